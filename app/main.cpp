@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::puts("tamblet client");
+  return 0;
+}
