@@ -1,0 +1,115 @@
+#pragma once
+// Client end of the TCP path to the game server. Socket work runs on a worker
+// thread; completions only set flags under the lock, and every notification is
+// delivered from Update() on the main thread.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tmb {
+
+using ConnDelegate = std::function<void()>;
+// Answers how many of the readLen bytes at the start of buf were consumed.
+using RecvDelegate = std::function<int(uint8_t* buf, int readLen)>;
+// Reports why the connection was failed by us (oversized or malformed input).
+using ErrorDelegate = std::function<void(const std::string& reason)>;
+
+// A multicast list of handlers, called in the order they were added.
+template <typename Fn>
+class HandlerList {
+ public:
+  int Add(Fn fn) {
+    items_.push_back({next_id_, std::move(fn)});
+    return next_id_++;
+  }
+  void Remove(int id) {
+    std::erase_if(items_, [id](const Item& i) { return i.id == id; });
+  }
+  bool Empty() const { return items_.empty(); }
+  template <typename... A>
+  void Call(A&&... args) {
+    auto snapshot = items_;
+    for (auto& i : snapshot) i.fn(args...);
+  }
+  // For handlers with a result: the last handler's answer.
+  template <typename R, typename... A>
+  R CallLast(R fallback, A&&... args) {
+    auto snapshot = items_;
+    R r = fallback;
+    for (auto& i : snapshot) r = i.fn(args...);
+    return r;
+  }
+
+ private:
+  struct Item {
+    int id;
+    Fn fn;
+  };
+  std::vector<Item> items_;
+  int next_id_ = 1;
+};
+
+class TCPConn {
+ public:
+  static constexpr int BUFFER_SIZE = 32768;
+
+  TCPConn();
+  virtual ~TCPConn();
+  TCPConn(const TCPConn&) = delete;
+  TCPConn& operator=(const TCPConn&) = delete;
+
+  // True only when already connected; otherwise the outcome arrives through Update().
+  bool Connect(const std::string& hostName, int port);
+  bool Connected() const;
+  virtual void Disconnect();
+  virtual void Write(uint8_t* data, int offset, int len);
+  virtual void Update();
+  std::optional<std::string> LastSuccessfulIP() const;
+
+  HandlerList<ConnDelegate> OnConnectCallback;
+  HandlerList<ConnDelegate> OnConnectFailCallback;
+  HandlerList<ConnDelegate> OnDisconnectCallback;
+  HandlerList<RecvDelegate> OnRecvCallback;
+  HandlerList<ErrorDelegate> OnErrorCallback;
+
+  // Test and diagnostics view of the receive buffer.
+  int BufferedBytes() const { return bufReceived_; }
+
+ protected:
+  virtual void onConnect();
+  virtual void onConnectFail();
+  virtual void onDisconnect();
+  virtual int onRecv(uint8_t* buf, int readCount);
+
+  std::recursive_mutex& Lock() const { return mutex_; }
+  // Drops unconsumed received bytes; used when the stream above cannot continue.
+  void DiscardReceived();
+  // Closes the connection because its input cannot be read further; the error
+  // handlers hear why and the disconnect is delivered at the next Update().
+  void FailConnection(const std::string& reason);
+
+ private:
+  struct Impl;
+  void StartReadLocked();
+  void CloseClientLocked();
+
+  mutable std::recursive_mutex mutex_;
+  std::unique_ptr<Impl> impl_;
+  std::vector<uint8_t> buf_;
+  std::atomic<int> bufReceived_{0};
+  std::atomic<bool> receivedData_{false};
+  std::atomic<bool> connecting_{false};
+  std::atomic<bool> triggerConnect_{false};
+  std::atomic<bool> triggerConnectFail_{false};
+  std::atomic<bool> triggerDisconnect_{false};
+  std::optional<std::string> lastSuccessfulIP_;
+};
+
+}  // namespace tmb

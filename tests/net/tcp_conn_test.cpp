@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <utility>  // before Asio: its headers miss it on this compiler
+
+#include <boost/asio.hpp>
+#include <chrono>
+#include <numeric>
+#include <thread>
+
+#include "net/tcp/pb_conn.h"
+
+namespace tmb {
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+// The server's half of the stream cipher, written apart from the client's so the
+// two are checked against each other rather than against themselves.
+struct ServerCipher {
+  uint8_t serverKey[128];
+  uint8_t up[64];    // client -> server
+  uint8_t down[64];  // server -> client
+  int upIndex = 0, downIndex = 0;
+  bool on = false;
+
+  void Keys(const uint8_t* clientKey) {
+    for (int i = 0; i < 64; ++i) {
+      up[i] = serverKey[i] ^ clientKey[i];
+      down[i] = serverKey[64 + i] ^ clientKey[64 + i];
+    }
+  }
+  void Scramble(std::vector<uint8_t>& b) {
+    if (!on) return;
+    for (auto& p : b) {
+      p = down[downIndex] ^ p;
+      down[downIndex] = p;
+      downIndex = (downIndex + 1) % 64;
+    }
+  }
+  void Unscramble(std::vector<uint8_t>& b) {
+    if (!on) return;
+    for (auto& c : b) {
+      uint8_t k = up[upIndex];
+      up[upIndex] = c;
+      c = k ^ c;
+      upIndex = (upIndex + 1) % 64;
+    }
+  }
+};
+
+std::array<uint8_t, 128> MakeServerKey(bool scrambled) {
+  std::array<uint8_t, 128> k;
+  for (int i = 0; i < 128; ++i) k[i] = static_cast<uint8_t>(i * 37 + 11);
+  uint8_t x = std::accumulate(k.begin(), k.end(), uint8_t{0}, [](uint8_t a, uint8_t b) { return uint8_t(a ^ b); });
+  if (((x & 1) == 1) != scrambled) k[0] ^= 1;
+  return k;
+}
+
+// A one-connection server on a free loopback port, driven from the test thread.
+class LoopbackServer {
+ public:
+  LoopbackServer() : acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {}
+  int Port() const { return acceptor_.local_endpoint().port(); }
+  void Accept() { sock_ = std::make_unique<tcp::socket>(acceptor_.accept()); }
+  void Send(const std::vector<uint8_t>& b) { asio::write(*sock_, asio::buffer(b)); }
+  std::vector<uint8_t> Read(size_t n) {
+    std::vector<uint8_t> b(n);
+    asio::read(*sock_, asio::buffer(b));
+    return b;
+  }
+  void Close() { sock_->close(); }
+
+ private:
+  asio::io_context io_;
+  tcp::acceptor acceptor_;
+  std::unique_ptr<tcp::socket> sock_;
+};
+
+template <typename Pred>
+bool PumpUntil(TCPConn& conn, Pred pred) {
+  for (int i = 0; i < 2000; ++i) {
+    conn.Update();
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+struct Received {
+  int id;
+  std::vector<uint8_t> body;
+};
+
+struct Session {
+  LoopbackServer server;
+  PBConn conn;
+  std::vector<Received> frames;
+  std::vector<std::string> errors;
+  int connects = 0, disconnects = 0, fails = 0;
+  ServerCipher cipher;
+
+  explicit Session(bool scrambled = true) {
+    conn.SetDispatch([this](int id, const uint8_t* b, int n) { frames.push_back({id, {b, b + n}}); });
+    conn.OnConnectCallback.Add([this] { ++connects; });
+    conn.OnDisconnectCallback.Add([this] { ++disconnects; });
+    conn.OnConnectFailCallback.Add([this] { ++fails; });
+    conn.OnErrorCallback.Add([this](const std::string& e) { errors.push_back(e); });
+    auto key = MakeServerKey(scrambled);
+    std::copy(key.begin(), key.end(), cipher.serverKey);
+    cipher.on = scrambled;
+  }
+  // Connects and completes the handshake: the server key, then the client's first frame.
+  void Open(int firstId, std::vector<uint8_t> firstBody) {
+    std::thread accept([this] { server.Accept(); });
+    int before = connects;
+    conn.Connect("127.0.0.1", server.Port());
+    accept.join();
+    server.Send({cipher.serverKey, cipher.serverKey + 128});
+    ASSERT_TRUE(PumpUntil(conn, [&] { return connects == before + 1; }));
+    conn.SendMsg(firstId, firstBody);
+    auto clientKey = server.Read(128);
+    cipher.Keys(clientKey.data());
+  }
+  std::vector<uint8_t> ReadFrameBytes(size_t n) {
+    auto b = server.Read(n);
+    cipher.Unscramble(b);
+    return b;
+  }
+  void SendFrames(std::vector<uint8_t> bytes) {
+    cipher.Scramble(bytes);
+    server.Send(bytes);
+  }
+};
+
+std::vector<uint8_t> Frame(int id, std::vector<uint8_t> body) { return PBConn::EncodeFrame(id, body); }
+
+TEST(MsgStream, VarintForms) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    bool complete;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {{0xAF, 0x0A}, true, 1327},
+      {{0x80, 0x01}, true, 128},
+      {{0xF4, 0x03}, true, 500},
+      {{0x80}, false, 0},
+      {{}, false, 0},
+      // Ten-byte negative: high bits beyond 32 are dropped.
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, true, -1},
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, false, 0},
+  };
+  for (const auto& c : cases) {
+    MsgStream s(c.bytes.data(), 0, static_cast<int>(c.bytes.size()));
+    int32_t v = 77;
+    EXPECT_EQ(s.ReadInt32(v), c.complete);
+    if (c.complete) {
+      EXPECT_EQ(v, c.value);
+    }
+  }
+  std::vector<uint8_t> bad(11, 0xFF);
+  MsgStream s(bad.data(), 0, 11);
+  int32_t v;
+  EXPECT_THROW(s.ReadInt32(v), MsgStreamException);
+  std::vector<uint8_t> out;
+  WriteVarint32(out, 1327);
+  EXPECT_EQ(out, (std::vector<uint8_t>{0xAF, 0x0A}));
+}
+
+TEST(SecureTcp, HandshakeAndScrambledFramesBothWays) {
+  Session s(true);
+  s.Open(500, {1, 2, 3});
+  EXPECT_EQ(s.conn.State(), CipherState::STATE_SENT_KEY);
+  EXPECT_TRUE(s.conn.CipherEnabled());
+  EXPECT_EQ(s.ReadFrameBytes(6), (std::vector<uint8_t>{0xF4, 0x03, 0x03, 1, 2, 3}));
+
+  // Two whole frames and half of a third in one write.
+  auto a = Frame(501, {9, 9}), b = Frame(570, {}), c = Frame(1327, std::vector<uint8_t>(300, 7));
+  std::vector<uint8_t> first = a;
+  first.insert(first.end(), b.begin(), b.end());
+  first.insert(first.end(), c.begin(), c.begin() + 150);
+  s.SendFrames(first);
+  ASSERT_TRUE(PumpUntil(s.conn, [&] { return s.frames.size() == 2; }));
+  EXPECT_EQ(s.frames[0].id, 501);
+  EXPECT_EQ(s.frames[0].body, (std::vector<uint8_t>{9, 9}));
+  EXPECT_EQ(s.frames[1].id, 570);
+  EXPECT_TRUE(s.frames[1].body.empty());
+  EXPECT_EQ(s.conn.BufferedBytes(), 150);
+  s.SendFrames({c.begin() + 150, c.end()});
+  ASSERT_TRUE(PumpUntil(s.conn, [&] { return s.frames.size() == 3; }));
+  EXPECT_EQ(s.frames[2].id, 1327);
+  EXPECT_EQ(s.frames[2].body, std::vector<uint8_t>(300, 7));
+  EXPECT_EQ(s.conn.BufferedBytes(), 0);
+}
+
+TEST(SecureTcp, EvenKeyChecksumTurnsScramblingOffButKeyIsStillSent) {
+  Session s(false);
+  s.Open(500, {0, 0});
+  EXPECT_FALSE(s.conn.CipherEnabled());
+  EXPECT_EQ(s.server.Read(5), (std::vector<uint8_t>{0xF4, 0x03, 0x02, 0x00, 0x00}));
+}
+
+TEST(SecureTcp, ServerKeySplitAcrossReadsAndDataBehindIt) {
+  struct Probe : PBConn {
+    using PBConn::onConnect;
+    using PBConn::onRecv;
+  } conn;
+  std::vector<Received> frames;
+  int opened = 0;
+  conn.SetDispatch([&](int id, const uint8_t* b, int n) { frames.push_back({id, {b, b + n}}); });
+  conn.OnConnectCallback.Add([&] { ++opened; });
+  conn.onConnect();
+  auto key = MakeServerKey(false);
+  std::vector<uint8_t> buf(key.begin(), key.end());
+  auto f = Frame(509, {4, 2});
+  buf.insert(buf.end(), f.begin(), f.end());
+  EXPECT_EQ(conn.onRecv(buf.data(), 100), 0);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(conn.onRecv(buf.data(), static_cast<int>(buf.size())), static_cast<int>(buf.size()));
+  EXPECT_EQ(opened, 1);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].id, 509);
+  EXPECT_EQ(frames[0].body, (std::vector<uint8_t>{4, 2}));
+}
+
+TEST(SecureTcp, RefusalsBeforeTheServerKey) {
+  struct Probe : PBConn {
+    using PBConn::onRecv;
+  } conn;
+  std::vector<uint8_t> zero{0, 0};
+  EXPECT_THROW(conn.Write(zero.data(), 0, 2), std::runtime_error);
+  try {
+    uint8_t junk[12] = {};
+    conn.onRecv(junk, 12);
+    FAIL() << "expected a refusal in the initial state";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "unexcepted OnRecv state : STATE_INIT : 0 : 12");
+  }
+}
+
+TEST(SecureTcp, ZeroBytesScrambleToTheDerivedKey) {
+  Session s(true);
+  std::thread accept([&] { s.server.Accept(); });
+  s.conn.Connect("127.0.0.1", s.server.Port());
+  accept.join();
+  s.server.Send({s.cipher.serverKey, s.cipher.serverKey + 128});
+  ASSERT_TRUE(PumpUntil(s.conn, [&] { return s.connects == 1; }));
+  std::vector<uint8_t> zero{0, 0};
+  s.conn.Write(zero.data(), 0, 2);
+  auto clientKey = s.server.Read(128);
+  s.cipher.Keys(clientKey.data());
+  auto wire = s.server.Read(2);
+  EXPECT_EQ(wire[0], s.cipher.up[0]);
+  EXPECT_EQ(wire[1], s.cipher.up[1]);
+  EXPECT_EQ(zero, wire);  // scrambled in place
+  // Key positions 0 and 1 now hold the bytes that passed them: once the index wraps
+  // round, zeros scramble to those same bytes again.
+  std::vector<uint8_t> rest(62, 0), again{0, 0};
+  s.conn.Write(rest.data(), 0, 62);
+  s.conn.Write(again.data(), 0, 2);
+  s.server.Read(62);
+  EXPECT_EQ(s.server.Read(2), wire);
+}
+
+TEST(PBConnFailures, BadInputClosesTheConnectionInsteadOfStalling) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"malformed varint", std::vector<uint8_t>(11, 0xFF)},
+      {"negative size", {0xF5, 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+      {"oversized frame", {0xF5, 0x03, 0xFF, 0xFF, 0x03}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s(true);
+    s.Open(500, {});
+    auto good = Frame(501, {1});
+    std::vector<uint8_t> bytes = good;
+    bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
+    s.SendFrames(bytes);
+    ASSERT_TRUE(PumpUntil(s.conn, [&] { return s.disconnects == 1; }));
+    EXPECT_EQ(s.frames.size(), 1u);  // the good frame, once
+    EXPECT_EQ(s.errors.size(), 1u);
+    EXPECT_EQ(s.conn.BufferedBytes(), 0);
+    EXPECT_FALSE(s.conn.Connected());
+    EXPECT_EQ(s.conn.State(), CipherState::STATE_INIT);
+  }
+}
+
+TEST(TcpConn, ConnectStatesAndDisconnectDelivery) {
+  Session s(true);
+  EXPECT_FALSE(s.conn.LastSuccessfulIP().has_value());
+  s.Open(500, {});
+  EXPECT_TRUE(s.conn.Connected());
+  EXPECT_TRUE(s.conn.Connect("127.0.0.1", s.server.Port()));  // already connected
+  EXPECT_EQ(s.conn.LastSuccessfulIP().value_or(""), "127.0.0.1");
+
+  s.conn.Disconnect();
+  EXPECT_EQ(s.disconnects, 0);  // delivered at the next Update
+  s.conn.Update();
+  EXPECT_EQ(s.disconnects, 1);
+  EXPECT_EQ(s.conn.LastSuccessfulIP().value_or(""), "127.0.0.1");
+  s.conn.Disconnect();  // while not connected: nothing more
+  s.conn.Update();
+  EXPECT_EQ(s.disconnects, 1);
+}
+
+TEST(TcpConn, ServerCloseIsOneDisconnectAndReconnectHandshakesAgain) {
+  Session s(true);
+  s.Open(500, {});
+  s.server.Close();
+  ASSERT_TRUE(PumpUntil(s.conn, [&] { return s.disconnects == 1; }));
+  EXPECT_EQ(s.conn.State(), CipherState::STATE_INIT);
+  s.cipher.upIndex = s.cipher.downIndex = 0;
+  s.Open(500, {5});
+  EXPECT_EQ(s.connects, 2);
+  EXPECT_EQ(s.ReadFrameBytes(4), (std::vector<uint8_t>{0xF4, 0x03, 0x01, 5}));
+}
+
+TEST(TcpConn, RefusedAndUnresolvableConnectsFailOnce) {
+  int port;
+  {
+    LoopbackServer closed;
+    port = closed.Port();
+  }
+  PBConn conn;
+  int fails = 0;
+  conn.OnConnectFailCallback.Add([&] { ++fails; });
+  EXPECT_FALSE(conn.Connect("127.0.0.1", port));
+  EXPECT_FALSE(conn.Connect("127.0.0.1", port));  // attempt under way: nothing new
+  ASSERT_TRUE(PumpUntil(conn, [&] { return fails == 1; }));
+  for (int i = 0; i < 5; ++i) conn.Update();
+  EXPECT_EQ(fails, 1);
+  EXPECT_FALSE(conn.Connect("no-such-host.invalid", 80));
+  ASSERT_TRUE(PumpUntil(conn, [&] { return fails == 2; }));
+}
+
+}  // namespace
+}  // namespace tmb
