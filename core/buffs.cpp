@@ -1,0 +1,64 @@
+#include "core/buffs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "core/date_time.h"
+
+namespace tmb {
+
+namespace {
+
+std::mutex& SourceMutex() {
+  static std::mutex m;
+  return m;
+}
+
+TMBSpecialItemBuffContainer::SpecialItemValueSource& Source() {
+  static TMBSpecialItemBuffContainer::SpecialItemValueSource source;
+  return source;
+}
+
+}  // namespace
+
+void TMBSpecialItemBuffContainer::SetSpecialItemValueSource(SpecialItemValueSource source) {
+  std::lock_guard lock(SourceMutex());
+  Source() = std::move(source);
+}
+
+void TMBSpecialItemBuffContainer::AddBuff(const TMBBuffRecord& buff) {
+  TMBSpecialItemBuffInfo info;
+  info.Set(buff);
+  _buffs.push_back(info);
+}
+
+void TMBSpecialItemBuffContainer::RemoveBuffs(const std::function<bool(const TMBSpecialItemBuffInfo&)>& match) {
+  if (!match) return;
+  _buffs.erase(std::remove_if(_buffs.begin(), _buffs.end(), match), _buffs.end());
+}
+
+std::vector<TMBSpecialItemBuffInfo>& TMBSpecialItemBuffContainer::GetBuffs() {
+  const double now = TMBClock::GetSystemTime();
+  _buffs.erase(std::remove_if(_buffs.begin(), _buffs.end(), [now](const auto& b) { return b.expireTime <= now; }),
+               _buffs.end());
+  return _buffs;
+}
+
+void TMBSpecialItemBuffContainer::ApplyBuffValue(int32_t type, float& value) const {
+  SpecialItemValueSource source;
+  {
+    std::lock_guard lock(SourceMutex());
+    source = Source();
+  }
+  for (const auto& buff : _buffs) {
+    if (buff.type != type) continue;
+    const std::optional<float> percent = source ? source(buff.itemId) : std::nullopt;
+    if (!percent) continue;
+    if (buff.type == SPECIAL_FARM_COOLTIME_PER) value = value + (value * *percent) * -0.01f;
+    else if (buff.type == SPECIAL_CAT_EXP_PER) value = value + (value * *percent) * 0.01f;
+  }
+  value = std::floor(value);
+}
+
+}  // namespace tmb

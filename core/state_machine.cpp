@@ -1,0 +1,328 @@
+#include "core/state_machine.h"
+
+#include <stdexcept>
+
+#include "core/event_router.h"
+#include "engine/camera.h"
+#include "engine/component.h"
+#include "engine/log.h"
+#include "engine/scene_object.h"
+
+namespace tmb {
+
+namespace {
+
+// Tags that name the machine's undo actions.
+char kDeployDone, kThemePurchaseCancel, kFireSkyTouched, kCancelPurchaseDeployment, kClosePictureViewer,
+    kCloseGlobalPopup, kCloseModalWindow;
+
+constexpr int32_t kRpyLogin = 501;
+
+void SendTo(engine::SceneObject* target, const char* message) {
+  if (engine::IsNull(target)) throw std::runtime_error(std::string("no object to send \"") + message + "\" to");
+  target->SendMessage(message);
+}
+
+engine::Component* DefaultCameraController() {
+  engine::Camera* camera = engine::Camera::Main();
+  if (!camera) return nullptr;
+  for (const auto& c : camera->object().components())
+    if (c && c->alive() && c->TypeName() == "TMBControllerCamera") return c.get();
+  return nullptr;
+}
+
+}  // namespace
+
+bool TMBGlobalAndroidBackBtnState::Pop() {
+  if (stateStack.empty()) return false;
+  // The action may change the stack; run a copy.
+  const TMBAndroidBackBtnAction top = stateStack.back();
+  try {
+    top.DoAction();
+  } catch (const std::exception& e) {
+    engine::Log::Warning(std::string("Back-key action failed, stack cleared: ") + e.what());
+    stateStack.clear();
+  } catch (...) {
+    engine::Log::Warning("Back-key action failed, stack cleared");
+    stateStack.clear();
+  }
+  return true;
+}
+
+TMBGlobalStateMachine::Seams& TMBGlobalStateMachine::seams() {
+  static Seams s;
+  return s;
+}
+
+TMBGlobalStateMachine::TMBGlobalStateMachine(TMBGlobalEventRouter* router,
+                                             std::function<engine::SceneObject*()> controller)
+    : _router(router), controller_(std::move(controller)) {
+  if (!_router) return;
+  _router->evt_NetworkPacketReceived.Register({this, &TMBGlobalStateMachine::Evt_NetworkPacketReceived_Handler});
+  _router->evt_DeploymentStart.Register({this, &TMBGlobalStateMachine::Evt_DeploymentStart_Handler});
+  _router->evt_DeploymentDone.Register({this, &TMBGlobalStateMachine::Evt_DeploymentDone_Handler});
+  _router->evt_MetaDataLoadingEnded.Register({this, &TMBGlobalStateMachine::Evt_MetaDataLoadingEnded_Handler});
+  _router->evt_GlobalMenuButtonClick.Register({this, &TMBGlobalStateMachine::Evt_GlobalMenuButtonClick_Handler});
+  _router->evt_AllWindowsClose.Register({this, &TMBGlobalStateMachine::Evt_AllWindowsClose_Handler});
+}
+
+void TMBGlobalStateMachine::Destroy() {
+  if (!_router) return;
+  auto& r = *_router;
+  r.evt_MetaDataLoadingEnded.UnRegister({this, &TMBGlobalStateMachine::Evt_MetaDataLoadingEnded_Handler});
+  r.evt_GlobalMenuButtonClick.UnRegister({this, &TMBGlobalStateMachine::Evt_GlobalMenuButtonClick_Handler});
+  r.evt_DeploymentStart.UnRegister({this, &TMBGlobalStateMachine::Evt_DeploymentStart_Handler});
+  r.evt_DeploymentDone.UnRegister({this, &TMBGlobalStateMachine::Evt_DeploymentDone_Handler});
+  r.evt_ThemeEditStarted.UnRegister({this, &TMBGlobalStateMachine::Evt_ThemeEditStarted_Handler});
+  r.evt_ThemeEditEnded.UnRegister({this, &TMBGlobalStateMachine::Evt_ThemeEditEnded_Handler});
+  r.evt_TreeEditStarted.UnRegister({this, &TMBGlobalStateMachine::Evt_TreeEditStarted_Handler});
+  r.evt_TreeEditEnded.UnRegister({this, &TMBGlobalStateMachine::Evt_TreeEditEnded_Handler});
+  r.evt_AllWindowsClose.UnRegister({this, &TMBGlobalStateMachine::Evt_AllWindowsClose_Handler});
+  // The first-log-in handler is gone once it ran; drop it in case it never did.
+  r.evt_NetworkPacketReceived.UnRegister({this, &TMBGlobalStateMachine::Evt_NetworkPacketReceived_Handler});
+  UnRegisterBackButtonEvent();
+  _router = nullptr;
+}
+
+void TMBGlobalStateMachine::RegisterBackButtonEvent() {
+  if (!_router) return;
+  auto& r = *_router;
+  using M = TMBGlobalStateMachine;
+  r.evt_FurnitureSelected.Register({this, &M::Evt_FurnitureSelected_Handler});
+  r.evt_CatSelected.Register({this, &M::Evt_CatSelected_Handler});
+  r.evt_CatOrderStarted.Register({this, &M::Evt_CatOrderStarted_Handler});
+  r.evt_GlobalDialogActivated.Register({this, &M::Evt_GlobalDialogActivated_Handler});
+  r.evt_ModalWindowOpened.Register({this, &M::Evt_ModalWindowOpened_Handler});
+  r.evt_ModalWindowClosed.Register({this, &M::Evt_ModalWindowClosed_Handler});
+  r.evt_PurchaseDeploymentStarted.Register({this, &M::Evt_PurchaseDeploymentStarted_Handler});
+  r.evt_PurchaseDeploymentEnded.Register({this, &M::Evt_PurchaseDeploymentEnded_Handler});
+  r.evt_ThemeEditStarted.Register({this, &M::Evt_ThemeEditStarted_Handler});
+  r.evt_ThemeEditEnded.Register({this, &M::Evt_ThemeEditEnded_Handler});
+  r.evt_TreeEditStarted.Register({this, &M::Evt_TreeEditStarted_Handler});
+  r.evt_TreeEditEnded.Register({this, &M::Evt_TreeEditEnded_Handler});
+  r.evt_ShowPictureViewer.Register({this, &M::Evt_ShowPictureViewer_Handler});
+  r.evt_SceneLoadingAnimationStarted.Register({this, &M::Evt_SceneLoadingAnimationStarted_Handler});
+  r.evt_SceneLoadingAnimationFinished.Register({this, &M::Evt_SceneLoadingAnimationFinished_Handler});
+  r.evt_SceneLoadingEnded.Register({this, &M::Evt_SceneLoadingEnded_Handler});
+  r.evt_SkyTouched.Register({this, &M::Evt_SkyTouched_Handler});
+  r.evt_FurnitureUnSelected.Register({this, &M::Evt_FurnitureUnSelected_Handler});
+  r.evt_GlobalDialogDeactivated.Register({this, &M::Evt_GlobalDialogDeactivated_Handler});
+  r.evt_PurchaseDeploymentCanceled.Register({this, &M::Evt_PurchaseDeploymentCanceled_Handler});
+  r.evt_ThemePurchaseModeStarted.Register({this, &M::Evt_ThemePurchaseModeStarted_Handler});
+  r.evt_ThemePurchaseModeEnded.Register({this, &M::Evt_ThemePurchaseModeEnded_Handler});
+  r.evt_MiniGameExit.Register({this, &M::Evt_MiniGameExit_Handler});
+  r.evt_ClosedPictureViewer.Register({this, &M::Evt_ClosedPictureViewer_Handler});
+}
+
+void TMBGlobalStateMachine::UnRegisterBackButtonEvent() {
+  if (!_router) return;
+  auto& r = *_router;
+  using M = TMBGlobalStateMachine;
+  r.evt_FurnitureSelected.UnRegister({this, &M::Evt_FurnitureSelected_Handler});
+  r.evt_CatSelected.UnRegister({this, &M::Evt_CatSelected_Handler});
+  r.evt_CatOrderStarted.UnRegister({this, &M::Evt_CatOrderStarted_Handler});
+  r.evt_GlobalDialogActivated.UnRegister({this, &M::Evt_GlobalDialogActivated_Handler});
+  r.evt_ModalWindowOpened.UnRegister({this, &M::Evt_ModalWindowOpened_Handler});
+  r.evt_ModalWindowClosed.UnRegister({this, &M::Evt_ModalWindowClosed_Handler});
+  r.evt_ShowPictureViewer.UnRegister({this, &M::Evt_ShowPictureViewer_Handler});
+  r.evt_PurchaseDeploymentStarted.UnRegister({this, &M::Evt_PurchaseDeploymentStarted_Handler});
+  r.evt_SkyTouched.UnRegister({this, &M::Evt_SkyTouched_Handler});
+  r.evt_FurnitureUnSelected.UnRegister({this, &M::Evt_FurnitureUnSelected_Handler});
+  r.evt_GlobalDialogDeactivated.UnRegister({this, &M::Evt_GlobalDialogDeactivated_Handler});
+  r.evt_PurchaseDeploymentCanceled.UnRegister({this, &M::Evt_PurchaseDeploymentCanceled_Handler});
+  r.evt_PurchaseDeploymentEnded.UnRegister({this, &M::Evt_PurchaseDeploymentEnded_Handler});
+  r.evt_SceneLoadingAnimationStarted.UnRegister({this, &M::Evt_SceneLoadingAnimationStarted_Handler});
+  r.evt_SceneLoadingAnimationFinished.UnRegister({this, &M::Evt_SceneLoadingAnimationFinished_Handler});
+  r.evt_SceneLoadingEnded.UnRegister({this, &M::Evt_SceneLoadingEnded_Handler});
+  r.evt_ThemePurchaseModeStarted.UnRegister({this, &M::Evt_ThemePurchaseModeStarted_Handler});
+  r.evt_ThemePurchaseModeEnded.UnRegister({this, &M::Evt_ThemePurchaseModeEnded_Handler});
+  r.evt_MiniGameExit.UnRegister({this, &M::Evt_MiniGameExit_Handler});
+  r.evt_ClosedPictureViewer.UnRegister({this, &M::Evt_ClosedPictureViewer_Handler});
+}
+
+bool TMBGlobalStateMachine::IsTutorialMode() const {
+  const auto& probe = seams().isTutorial;
+  return probe ? probe() : false;
+}
+
+bool TMBGlobalStateMachine::IsOverview() const {
+  engine::Component* camera = _camera.get();
+  if (!camera) return false;
+  const auto& probe = seams().isOverviewMode;
+  return probe ? probe(*camera) : false;
+}
+
+void TMBGlobalStateMachine::OnBackKey() {
+  if (!_router) return;
+  if (IsTutorialMode()) {
+    _router->evt_ExitConfrimRequested.Fire();
+    return;
+  }
+  if (!UnDoAction()) _router->evt_ExitConfrimRequested.Fire();
+}
+
+void TMBGlobalStateMachine::DeployDoneAction() {
+  SendTo(controller_ ? controller_() : nullptr, "OnClickDeploymentDone");
+}
+
+void TMBGlobalStateMachine::ThemePurchaseCancelAction() {
+  engine::SceneObject* controller = controller_ ? controller_() : nullptr;
+  SendTo(controller, "OnClickDeploymentDone");
+  SendTo(controller, "OpenInteriorShopUIOnClick");
+}
+
+void TMBGlobalStateMachine::MakeGlobalPopupDeactive(engine::SceneObject* popup) { SendTo(popup, "OnClickClose"); }
+
+void TMBGlobalStateMachine::MakeModalWindowDeactive(engine::SceneObject* window) { SendTo(window, "OnClickClose"); }
+
+bool TMBGlobalStateMachine::IsExcludedWindow(const engine::SceneObject& window) {
+  for (const auto& c : window.components()) {
+    if (!c || !c->alive()) continue;
+    const std::string type = c->TypeName();
+    if (type == "TMBUIWindowAskReview" || type == "TMBUIWindowReconnect" || type == "TMBUIWindowLuckyBox" ||
+        type == "TMBUIWindowUserProfileEdit")
+      return true;
+  }
+  return false;
+}
+
+void TMBGlobalStateMachine::PushFire(const void* tag, std::function<void()> fire) {
+  AddUndoAction({this, tag, std::move(fire)});
+}
+
+// ---- always-on ----
+
+void TMBGlobalStateMachine::Evt_NetworkPacketReceived_Handler(int32_t id) {
+  if (id != kRpyLogin || !_router) return;
+  RegisterBackButtonEvent();
+  _router->evt_NetworkPacketReceived.UnRegister({this, &TMBGlobalStateMachine::Evt_NetworkPacketReceived_Handler});
+}
+
+void TMBGlobalStateMachine::Evt_DeploymentStart_Handler() {
+  IsDeploymentMode = true;
+  AddUndoAction({this, &kDeployDone, [this] { DeployDoneAction(); }});
+}
+
+void TMBGlobalStateMachine::Evt_DeploymentDone_Handler() {
+  IsDeploymentMode = false;
+  IsEditThemeMode = false;
+  IsEditTreeMode = false;
+  androidState.Remove();
+}
+
+void TMBGlobalStateMachine::Evt_MetaDataLoadingEnded_Handler() { IsMetaDataLoaded = true; }
+
+void TMBGlobalStateMachine::Evt_GlobalMenuButtonClick_Handler(TMBUIGlobalMenuButton_Types button) {
+  if (button == TMBUIGlobalMenuButton_Types::ShowIcon) IsFriendSceneShowIcons = true;
+  else if (button == TMBUIGlobalMenuButton_Types::HideIcon) IsFriendSceneShowIcons = false;
+}
+
+void TMBGlobalStateMachine::Evt_AllWindowsClose_Handler() { androidState.Clear(); }
+
+// ---- back-button ----
+
+void TMBGlobalStateMachine::Evt_FurnitureSelected_Handler(TMBFurnitureBase*) {
+  if (IsPurchaseDeployMode) return;
+  auto* router = _router;
+  PushFire(&kFireSkyTouched, [router] { router->evt_SkyTouched.Fire(); });
+}
+
+void TMBGlobalStateMachine::Evt_CatSelected_Handler(TMBCatAI* cat) {
+  const auto& live = seams().isLiveCat;
+  const bool present = cat != nullptr && (!live || live(cat));
+  if (!present) {
+    androidState.Remove();
+    return;
+  }
+  auto* router = _router;
+  PushFire(&kFireSkyTouched, [router] { router->evt_SkyTouched.Fire(); });
+}
+
+void TMBGlobalStateMachine::Evt_CatOrderStarted_Handler(TMBCatAI*) { androidState.Remove(); }
+
+void TMBGlobalStateMachine::Evt_GlobalDialogActivated_Handler(engine::SceneObject* dialog) {
+  engine::ObjectRef<engine::SceneObject> ref(dialog);
+  AddUndoAction({this, &kCloseGlobalPopup, [ref] { MakeGlobalPopupDeactive(ref.get()); }});
+}
+
+void TMBGlobalStateMachine::Evt_ModalWindowOpened_Handler(engine::SceneObject* window) {
+  if (!engine::IsNull(window) && IsExcludedWindow(*window)) return;
+  engine::ObjectRef<engine::SceneObject> ref(window);
+  AddUndoAction({this, &kCloseModalWindow, [ref] { MakeModalWindowDeactive(ref.get()); }});
+}
+
+void TMBGlobalStateMachine::Evt_ModalWindowClosed_Handler(TMBControllerModalWindow_Types) { androidState.Remove(); }
+
+void TMBGlobalStateMachine::Evt_PurchaseDeploymentStarted_Handler(TMBFurnitureBase* furniture) {
+  IsPurchaseDeployMode = true;
+  auto* router = _router;
+  PushFire(&kCancelPurchaseDeployment, [router, furniture] { router->evt_PurchaseDeploymentCanceled.Fire(furniture); });
+}
+
+void TMBGlobalStateMachine::Evt_PurchaseDeploymentEnded_Handler() {
+  IsEditThemeMode = false;
+  IsPurchaseDeployMode = false;
+}
+
+void TMBGlobalStateMachine::Evt_ThemeEditStarted_Handler(TMBDeployment_State state) {
+  IsEditThemeMode = true;
+  androidState.Clear();
+  if (state == TMBDeployment_State::PurchaseFromStore)
+    AddUndoAction({this, &kThemePurchaseCancel, [this] { ThemePurchaseCancelAction(); }});
+  else
+    AddUndoAction({this, &kDeployDone, [this] { DeployDoneAction(); }});
+}
+
+void TMBGlobalStateMachine::Evt_ThemeEditEnded_Handler() { IsEditThemeMode = false; }
+
+void TMBGlobalStateMachine::Evt_TreeEditStarted_Handler(TMBDeployment_State) { IsEditTreeMode = true; }
+
+void TMBGlobalStateMachine::Evt_TreeEditEnded_Handler() { IsEditTreeMode = false; }
+
+void TMBGlobalStateMachine::Evt_ShowPictureViewer_Handler(const std::string&, int32_t, bool) {
+  auto* router = _router;
+  PushFire(&kClosePictureViewer, [router] { router->evt_ClosePictureViewer.Fire(); });
+}
+
+void TMBGlobalStateMachine::Evt_SceneLoadingAnimationStarted_Handler() {
+  const auto& find = seams().findCameraController;
+  _camera = find ? find() : DefaultCameraController();
+  IsSceneLoading = true;
+}
+
+void TMBGlobalStateMachine::Evt_SceneLoadingAnimationFinished_Handler() { IsSceneLoading = false; }
+
+void TMBGlobalStateMachine::Evt_SceneLoadingEnded_Handler() {
+  IsFriendSceneShowIcons = true;
+  androidState.Clear();
+}
+
+void TMBGlobalStateMachine::DeselectOrDeployDone() {
+  if (IsDeploymentMode && !IsPurchaseDeployMode) {
+    androidState.Clear();
+    AddUndoAction({this, &kDeployDone, [this] { DeployDoneAction(); }});
+  } else {
+    androidState.Remove();
+  }
+}
+
+void TMBGlobalStateMachine::Evt_SkyTouched_Handler() { DeselectOrDeployDone(); }
+
+void TMBGlobalStateMachine::Evt_FurnitureUnSelected_Handler(TMBFurnitureBase*) { DeselectOrDeployDone(); }
+
+void TMBGlobalStateMachine::Evt_GlobalDialogDeactivated_Handler(engine::SceneObject*) {
+  androidState.Remove();
+  if (const auto& enable = seams().enableCameraControl) enable();
+}
+
+void TMBGlobalStateMachine::Evt_PurchaseDeploymentCanceled_Handler(TMBFurnitureBase*) { androidState.Remove(); }
+
+void TMBGlobalStateMachine::Evt_ThemePurchaseModeStarted_Handler() { IsThemePurchaseMode = true; }
+
+void TMBGlobalStateMachine::Evt_ThemePurchaseModeEnded_Handler() { IsThemePurchaseMode = false; }
+
+void TMBGlobalStateMachine::Evt_MiniGameExit_Handler(int64_t) { androidState.Remove(); }
+
+void TMBGlobalStateMachine::Evt_ClosedPictureViewer_Handler() { androidState.Remove(); }
+
+}  // namespace tmb

@@ -1,0 +1,548 @@
+#include "core/text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/log.h"
+
+namespace tmb {
+
+// ---- localisation ----
+
+namespace {
+
+struct TextTable {
+  std::mutex mutex;
+  std::map<std::string, std::string, std::less<>> entries;
+};
+
+TextTable& Table() {
+  static TextTable table;
+  return table;
+}
+
+}  // namespace
+
+std::string TMBLocalization::Get(std::string_view keyOrText) {
+  if (keyOrText.empty() || keyOrText.front() != '@') return std::string(keyOrText);
+  std::lock_guard lock(Table().mutex);
+  auto it = Table().entries.find(keyOrText.substr(1));
+  if (it == Table().entries.end()) return std::string(keyOrText);
+  return it->second;
+}
+
+bool TMBLocalization::Has(std::string_view key) {
+  if (!key.empty() && key.front() == '@') key.remove_prefix(1);
+  std::lock_guard lock(Table().mutex);
+  return Table().entries.find(key) != Table().entries.end();
+}
+
+void TMBLocalization::SetTable(std::map<std::string, std::string, std::less<>> table) {
+  std::map<std::string, std::string, std::less<>> cleaned;
+  for (auto& [k, v] : table) cleaned[(!k.empty() && k.front() == '@') ? k.substr(1) : k] = std::move(v);
+  std::lock_guard lock(Table().mutex);
+  Table().entries = std::move(cleaned);
+}
+
+bool TMBLocalization::LoadTable(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    engine::Log::Warning("Text table not found: " + file.string());
+    return false;
+  }
+  nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+  if (json.is_discarded() || !json.is_object()) {
+    engine::Log::Error("Text table is not a JSON object: " + file.string());
+    return false;
+  }
+  std::map<std::string, std::string, std::less<>> table;
+  for (auto it = json.begin(); it != json.end(); ++it)
+    if (it->is_string()) table[it.key()] = it->get<std::string>();
+  SetTable(std::move(table));
+  return true;
+}
+
+void TMBLocalization::Clear() {
+  std::lock_guard lock(Table().mutex);
+  Table().entries.clear();
+}
+
+// ---- numbers ----
+
+namespace {
+
+std::string Group(const std::string& digits) {
+  std::string out;
+  const size_t n = digits.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+struct Digits {
+  bool negative = false;
+  std::string integer;   // no sign, no leading zeros except a lone "0"
+  std::string fraction;  // as many digits as asked for
+};
+
+Digits FromInteger(int64_t v) {
+  Digits d;
+  d.negative = v < 0;
+  const uint64_t mag = d.negative ? static_cast<uint64_t>(0) - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  d.integer = std::to_string(mag);
+  return d;
+}
+
+Digits FromUnsigned(uint64_t v) {
+  Digits d;
+  d.integer = std::to_string(v);
+  return d;
+}
+
+Digits FromDouble(double v, int decimals) {
+  Digits d;
+  if (!std::isfinite(v)) {
+    d.integer = std::isnan(v) ? "NaN" : (v < 0 ? "-Infinity" : "Infinity");
+    return d;
+  }
+  d.negative = std::signbit(v);
+  // Rounding half away from zero, on the decimal value the double stands for.
+  const double scale = std::pow(10.0, decimals);
+  double mag = std::fabs(v);
+  double scaled = std::round(mag * scale);
+  char buf[400];
+  if (scaled < 9e15) {
+    std::snprintf(buf, sizeof(buf), "%.0f", scaled);
+    std::string all = buf;
+    if (static_cast<int>(all.size()) <= decimals) all.insert(0, decimals - all.size() + 1, '0');
+    d.integer = all.substr(0, all.size() - decimals);
+    d.fraction = all.substr(all.size() - decimals);
+  } else {
+    std::snprintf(buf, sizeof(buf), "%.*f", decimals, mag);
+    std::string all = buf;
+    auto dot = all.find('.');
+    d.integer = all.substr(0, dot);
+    d.fraction = dot == std::string::npos ? "" : all.substr(dot + 1);
+  }
+  return d;
+}
+
+bool AllZero(const Digits& d) {
+  for (char c : d.integer)
+    if (c != '0') return false;
+  for (char c : d.fraction)
+    if (c != '0') return false;
+  return true;
+}
+
+int ParsePrecision(std::string_view f, int fallback) {
+  if (f.size() <= 1) return fallback;
+  int n = 0;
+  auto r = std::from_chars(f.data() + 1, f.data() + f.size(), n);
+  if (r.ec != std::errc() || r.ptr != f.data() + f.size() || n < 0 || n > 99) return -1;
+  return n;
+}
+
+struct CustomPattern {
+  std::string prefix, suffix;
+  int minInt = 0;
+  bool group = false;
+  int minDec = 0, maxDec = 0;
+  bool percent = false;
+};
+
+CustomPattern ParseCustom(std::string_view f) {
+  auto semi = f.find(';');
+  if (semi != std::string_view::npos) f = f.substr(0, semi);
+  CustomPattern p;
+  bool seenPlaceholder = false, afterDot = false;
+  std::string pendingLiteral;
+  for (size_t i = 0; i < f.size(); ++i) {
+    char c = f[i];
+    if (c == '0' || c == '#') {
+      if (!seenPlaceholder) p.prefix = pendingLiteral;
+      pendingLiteral.clear();
+      seenPlaceholder = true;
+      if (afterDot) {
+        ++p.maxDec;
+        if (c == '0') p.minDec = p.maxDec;
+      } else if (c == '0') {
+        ++p.minInt;
+      }
+    } else if (c == '.' && !afterDot) {
+      afterDot = true;
+      if (!seenPlaceholder) p.prefix = pendingLiteral, pendingLiteral.clear();
+      seenPlaceholder = true;
+    } else if (c == ',') {
+      if (seenPlaceholder && !afterDot) p.group = true;
+    } else if (c == '\'' || c == '"') {
+      size_t end = f.find(c, i + 1);
+      if (end == std::string_view::npos) end = f.size();
+      pendingLiteral.append(f.substr(i + 1, end - i - 1));
+      i = end;
+    } else if (c == '\\') {
+      if (i + 1 < f.size()) pendingLiteral += f[++i];
+    } else {
+      if (c == '%') p.percent = true;
+      pendingLiteral += c;
+    }
+  }
+  if (!seenPlaceholder) p.prefix = pendingLiteral;
+  else p.suffix = pendingLiteral;
+  return p;
+}
+
+std::string ApplyCustom(Digits d, const CustomPattern& p) {
+  if (d.integer == "0") d.integer.clear();
+  while (d.fraction.size() > static_cast<size_t>(p.minDec) && !d.fraction.empty() && d.fraction.back() == '0')
+    d.fraction.pop_back();
+  std::string integer = d.integer;
+  if (static_cast<int>(integer.size()) < p.minInt) integer.insert(0, p.minInt - integer.size(), '0');
+  if (p.group) integer = Group(integer);
+  std::string out;
+  if (d.negative && !AllZero(d)) out += '-';
+  out += p.prefix;
+  out += integer;
+  if (!d.fraction.empty()) {
+    out += '.';
+    out += d.fraction;
+  }
+  out += p.suffix;
+  return out;
+}
+
+std::string Standard(const Digits& d, bool group, bool showFraction) {
+  std::string out;
+  if (d.negative && !AllZero(d)) out += '-';
+  out += group ? Group(d.integer) : d.integer;
+  if (showFraction && !d.fraction.empty()) {
+    out += '.';
+    out += d.fraction;
+  }
+  return out;
+}
+
+bool IsStandard(std::string_view f) {
+  if (f.empty() || !std::isalpha(static_cast<unsigned char>(f[0]))) return false;
+  for (size_t i = 1; i < f.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(f[i]))) return false;
+  return true;
+}
+
+std::string Shortest(double v) {
+  if (!std::isfinite(v)) return std::isnan(v) ? "NaN" : (v < 0 ? "-Infinity" : "Infinity");
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof(buf), v);
+  return std::string(buf, r.ptr);
+}
+
+std::string Shortest(float v) {
+  if (!std::isfinite(v)) return std::isnan(v) ? "NaN" : (v < 0 ? "-Infinity" : "Infinity");
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof(buf), v);
+  return std::string(buf, r.ptr);
+}
+
+std::string FormatDigits(const Digits& base, std::string_view f, bool isInteger, double original) {
+  if (IsStandard(f)) {
+    const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(f[0])));
+    switch (kind) {
+      case 'D': {
+        int width = ParsePrecision(f, 0);
+        if (width < 0 || !isInteger) break;
+        Digits d = base;
+        if (static_cast<int>(d.integer.size()) < width) d.integer.insert(0, width - d.integer.size(), '0');
+        return Standard(d, false, false);
+      }
+      case 'N':
+      case 'F': {
+        int decimals = ParsePrecision(f, 2);
+        if (decimals < 0) break;
+        Digits d = isInteger ? base : FromDouble(original, decimals);
+        if (isInteger) d.fraction.assign(decimals, '0');
+        return Standard(d, kind == 'N', true);
+      }
+      case 'X': {
+        int width = ParsePrecision(f, 0);
+        if (width < 0 || !isInteger) break;
+        uint64_t mag = std::stoull(base.integer);
+        if (base.negative) mag = ~mag + 1;
+        char buf[32];
+        std::snprintf(buf, sizeof(buf), f[0] == 'X' ? "%0*llX" : "%0*llx", width, static_cast<unsigned long long>(mag));
+        return buf;
+      }
+      default:
+        break;
+    }
+  }
+  CustomPattern p = ParseCustom(f);
+  Digits d = isInteger ? base : FromDouble(p.percent ? original * 100.0 : original, p.maxDec);
+  if (isInteger && p.percent) d.integer += "00";
+  return ApplyCustom(d, p);
+}
+
+}  // namespace
+
+std::string TMBFormatInteger(int64_t value, std::string_view format) {
+  if (format.empty()) return std::to_string(value);
+  return FormatDigits(FromInteger(value), format, true, static_cast<double>(value));
+}
+
+std::string TMBFormatNumber(double value, std::string_view format) {
+  if (format.empty()) return Shortest(value);
+  return FormatDigits(Digits{}, format, false, value);
+}
+
+std::string TMBFormatArg::Format(std::string_view format) const {
+  struct Visitor {
+    std::string_view f;
+    std::string operator()(int64_t v) const { return TMBFormatInteger(v, f); }
+    std::string operator()(uint64_t v) const {
+      if (f.empty()) return std::to_string(v);
+      return FormatDigits(FromUnsigned(v), f, true, static_cast<double>(v));
+    }
+    std::string operator()(double v) const { return TMBFormatNumber(v, f); }
+    std::string operator()(float v) const { return f.empty() ? Shortest(v) : TMBFormatNumber(v, f); }
+    std::string operator()(bool v) const { return v ? "True" : "False"; }
+    std::string operator()(const std::string& v) const { return v; }
+    std::string operator()(const TMBDateTime& v) const {
+      if (f.empty()) return TMBFormatDateTime(v);
+      if (f.size() == 1) {
+        switch (f[0]) {
+          case 'd': return TMBFormatDateTime(v, "yyyy-MM-dd");
+          case 'D': return TMBFormatDateTime(v, "yyyy'년' M'월' d'일' dddd");
+          case 't': return TMBFormatDateTime(v, "tt h:mm");
+          case 'T': return TMBFormatDateTime(v, "tt h:mm:ss");
+          case 'g': return TMBFormatDateTime(v, "yyyy-MM-dd tt h:mm");
+          case 'G': return TMBFormatDateTime(v);
+          default: break;
+        }
+      }
+      return TMBFormatDateTime(v, f);
+    }
+  };
+  return std::visit(Visitor{format}, value_);
+}
+
+std::string TMBFormatList(std::string_view format, std::span<const TMBFormatArg> args) {
+  std::string out;
+  out.reserve(format.size() + 16);
+  size_t i = 0;
+  while (i < format.size()) {
+    const char c = format[i];
+    if (c == '{') {
+      if (i + 1 < format.size() && format[i + 1] == '{') {
+        out += '{';
+        i += 2;
+        continue;
+      }
+      const size_t close = format.find('}', i + 1);
+      if (close == std::string_view::npos) {
+        engine::Log::Warning("Format item without closing brace in \"" + std::string(format) + "\"");
+        out.append(format.substr(i));
+        break;
+      }
+      std::string_view item = format.substr(i + 1, close - i - 1);
+      std::string_view fmt;
+      if (auto colon = item.find(':'); colon != std::string_view::npos) {
+        fmt = item.substr(colon + 1);
+        item = item.substr(0, colon);
+      }
+      int alignment = 0;
+      bool alignOk = true;
+      if (auto comma = item.find(','); comma != std::string_view::npos) {
+        std::string_view a = item.substr(comma + 1);
+        while (!a.empty() && a.front() == ' ') a.remove_prefix(1);
+        auto r = std::from_chars(a.data(), a.data() + a.size(), alignment);
+        alignOk = r.ec == std::errc() && r.ptr == a.data() + a.size() && std::abs(alignment) <= 1000;
+        item = item.substr(0, comma);
+      }
+      while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+      size_t index = 0;
+      auto r = std::from_chars(item.data(), item.data() + item.size(), index);
+      if (item.empty() || r.ec != std::errc() || r.ptr != item.data() + item.size() || index >= args.size() ||
+          !alignOk) {
+        engine::Log::Warning("Format item {" + std::string(format.substr(i + 1, close - i - 1)) +
+                             "} has no argument in \"" + std::string(format) + "\"");
+        out.append(format.substr(i, close - i + 1));
+        i = close + 1;
+        continue;
+      }
+      std::string text = args[index].Format(fmt);
+      const size_t width = static_cast<size_t>(std::abs(alignment));
+      const size_t len = TMBToUtf16(text).size();
+      if (len < width) {
+        if (alignment > 0) text.insert(0, width - len, ' ');
+        else text.append(width - len, ' ');
+      }
+      out += text;
+      i = close + 1;
+      continue;
+    }
+    if (c == '}' && i + 1 < format.size() && format[i + 1] == '}') {
+      out += '}';
+      i += 2;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+// ---- markup ----
+
+namespace {
+
+bool IsHex(std::string_view s) {
+  for (char c : s)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+}  // namespace
+
+bool TMBMarkup::IsTag(std::string_view m, size_t pos, size_t* length) {
+  if (pos >= m.size() || m[pos] != '[') return false;
+  const size_t close = m.find(']', pos + 1);
+  if (close == std::string_view::npos) return false;
+  std::string_view inner = m.substr(pos + 1, close - pos - 1);
+  static constexpr std::string_view kStyles[] = {"-",  "b",  "/b",   "i",    "/i", "u",  "/u",
+                                                  "s",  "/s", "sub",  "/sub", "sup", "/sup", "c",
+                                                  "/c", "/url"};
+  bool tag = false;
+  for (auto s : kStyles) tag = tag || inner == s;
+  if (!tag && (inner.size() == 6 || inner.size() == 8) && IsHex(inner)) tag = true;
+  if (!tag && inner.substr(0, 4) == "url=") tag = true;
+  if (tag && length) *length = close - pos + 1;
+  return tag;
+}
+
+std::string TMBMarkup::Escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '[') out += "[[]";
+    else out += c;
+  }
+  return out;
+}
+
+std::string TMBMarkup::WrapColor(std::string_view text, std::string_view rrggbb) {
+  std::string out = "[";
+  out += rrggbb;
+  out += "]";
+  out += text;
+  out += "[-]";
+  return out;
+}
+
+std::string TMBMarkup::ToPlain(std::string_view m) {
+  std::string out;
+  size_t i = 0;
+  while (i < m.size()) {
+    if (m[i] == '[') {
+      if (m.substr(i, 3) == "[[]") {
+        out += '[';
+        i += 3;
+        continue;
+      }
+      size_t len = 0;
+      if (IsTag(m, i, &len)) {
+        i += len;
+        continue;
+      }
+    }
+    out += m[i++];
+  }
+  return out;
+}
+
+// ---- UTF ----
+
+std::u16string TMBToUtf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    uint32_t cp = 0xFFFD;
+    size_t n = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c >> 5) == 0x6) {
+      n = 2;
+    } else if ((c >> 4) == 0xE) {
+      n = 3;
+    } else if ((c >> 3) == 0x1E) {
+      n = 4;
+    }
+    if (n > 1) {
+      bool ok = i + n <= s.size();
+      uint32_t v = c & (0xFF >> (n + 1));
+      for (size_t k = 1; ok && k < n; ++k) {
+        const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc >> 6) != 0x2) ok = false;
+        v = (v << 6) | (cc & 0x3F);
+      }
+      if (ok && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) cp = v;
+      else n = 1;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::string TMBToUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool TMBHasKoreanFinalConsonant(std::string_view text) {
+  if (text.empty()) return false;
+  const std::u16string units = TMBToUtf16(text);
+  const uint32_t c = units.back();
+  return c % 28 != 16;
+}
+
+}  // namespace tmb

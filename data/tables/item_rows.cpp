@@ -1,0 +1,392 @@
+#include "data/tables/item_rows.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "data/tables/table_common.h"
+#include "engine/settings.h"
+
+namespace tmb {
+
+namespace {
+
+
+// "upgrade_price_7lv" with prefix "upgrade_price_" → 7; 0 when the name does not have that shape.
+int LevelOf(std::string_view n, std::string_view prefix) {
+  if (n.size() <= prefix.size() + 2 || n.substr(0, prefix.size()) != prefix || n.substr(n.size() - 2) != "lv") return 0;
+  std::string_view digits = n.substr(prefix.size(), n.size() - prefix.size() - 2);
+  int level = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), level);
+  if (error != std::errc() || end != digits.data() + digits.size()) return 0;
+  return level;
+}
+
+template <size_t N>
+bool FillLevelColumn(const pugi::xml_attribute& a, std::string_view prefix, std::array<int32_t, N>& column) {
+  int level = LevelOf(a.name(), prefix);
+  static_assert(N > 0);
+  if (level == 0) return false;
+  if (level >= 2 && static_cast<size_t>(level - 2) < N) {
+    column[static_cast<size_t>(level - 2)] = TMBItemMetaDataBase::ConvertToInt(a.value());
+  }
+  return true;  // a level outside the array is recognised and ignored
+}
+
+int32_t Int(const pugi::xml_attribute& a) { return TMBItemMetaDataBase::ConvertToInt(a.value()); }
+
+std::string FloatText(float value) {
+  char buffer[32];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return error == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+int32_t TMBItemMetaDataBase::ConvertToInt(std::string_view text) {
+  return text.empty() ? 0 : table_parse::Int32(text);
+}
+
+float TMBItemMetaDataBase::ConvertToFloat(std::string_view text) {
+  return text.empty() ? 0.0f : table_parse::Float(text);
+}
+
+double TMBItemMetaDataBase::ConvertToDouble(std::string_view text) {
+  return text.empty() ? 0.0 : table_parse::Double(text);
+}
+
+bool TMBItemMetaDataBase::FillBaseColumn(std::string_view n, const pugi::xml_attribute& a) {
+  if (n == "ID") itemId = Int(a);
+  else if (n == "name") name = a.value();
+  else if (n == "icon") icon = a.value();
+  else if (n == "pile_cnt_max") pileCntMax = Int(a);
+  else if (n == "description") description = a.value();
+  else return false;
+  return true;
+}
+
+void TMBItemMetaDataBase::FillData(const pugi::xml_node& element) {
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) FillBaseColumn(a.name(), a);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PassiveType TMBParsePassiveType(std::string_view text, bool allowNumbers) {
+  return static_cast<PassiveType>(TMBParseEnum(
+      text,
+      {
+          {"PASSIVE_INVALID", PASSIVE_INVALID},
+          {"PASSIVE_SELL_PRODUCT_MONEY", PASSIVE_SELL_PRODUCT_MONEY},
+          {"PASSIVE_SELL_PRODUCT_MONEY_PER", PASSIVE_SELL_PRODUCT_MONEY_PER},
+          {"PASSIVE_BUY_CATDECO_MONEY_PER", PASSIVE_BUY_CATDECO_MONEY_PER},
+          {"PASSIVE_BUY_DECORATION_MONEY_PER", PASSIVE_BUY_DECORATION_MONEY_PER},
+          {"PASSIVE_UPGRADE_FARM_MONEY_PER", PASSIVE_UPGRADE_FARM_MONEY_PER},
+          {"PASSIVE_INTERACT_COOLTIME", PASSIVE_INTERACT_COOLTIME},
+          {"PASSIVE_INTERACT_CAT_EXP", PASSIVE_INTERACT_CAT_EXP},
+          {"PASSIVE_INTERACT_CAT_EXP_PER", PASSIVE_INTERACT_CAT_EXP_PER},
+          {"PASSIVE_INTERACT_HUNGRY_CAT_HEART", PASSIVE_INTERACT_HUNGRY_CAT_HEART},
+          {"PASSIVE_INTERACT_FUR_ALL_PER", PASSIVE_INTERACT_FUR_ALL_PER},
+          {"PASSIVE_ORDER_CAT_EXP", PASSIVE_ORDER_CAT_EXP},
+          {"PASSIVE_ORDER_CAT_EXP_PER", PASSIVE_ORDER_CAT_EXP_PER},
+          {"PASSIVE_ORDER_CAT_MONEY", PASSIVE_ORDER_CAT_MONEY},
+          {"PASSIVE_ORDER_CAT_MONEY_PER", PASSIVE_ORDER_CAT_MONEY_PER},
+          {"PASSIVE_ORDER_CAT_MONEY_PER_MAXLEVEL", PASSIVE_ORDER_CAT_MONEY_PER_MAXLEVEL},
+          {"PASSIVE_GAME_CAT_ALL_PER", PASSIVE_GAME_CAT_ALL_PER},
+          {"PASSIVE_CONCERT_CAT_MONEY_PER", PASSIVE_CONCERT_CAT_MONEY_PER},
+          {"PASSIVE_ORDER_CAT_COOLTIME", PASSIVE_ORDER_CAT_COOLTIME},
+          {"PASSIVE_BUFF_RANGER_CAT", PASSIVE_BUFF_RANGER_CAT},
+          {"PASSIVE_HELP_EXP", PASSIVE_HELP_EXP},
+          {"PASSIVE_HELP_EXP_PER", PASSIVE_HELP_EXP_PER},
+          {"PASSIVE_HELP_MONEY", PASSIVE_HELP_MONEY},
+          {"PASSIVE_HELP_MONEY_PER", PASSIVE_HELP_MONEY_PER},
+          {"PASSIVE_HELP_ALL_PER", PASSIVE_HELP_ALL_PER},
+          {"PASSIVE_REWARD_HELP_ALL_PER", PASSIVE_REWARD_HELP_ALL_PER},
+          {"PASSIVE_HELP_BELL_PER", PASSIVE_HELP_BELL_PER},
+          {"PASSIVE_HELP_DOUBLE_HEART", PASSIVE_HELP_DOUBLE_HEART},
+          {"PASSIVE_QUEST_ALL", PASSIVE_QUEST_ALL},
+          {"PASSIVE_QUEST_ALL_PER", PASSIVE_QUEST_ALL_PER},
+          {"PASSIVE_DAILY_QUEST_BELL", PASSIVE_DAILY_QUEST_BELL},
+          {"PASSIVE_HEART_TIME", PASSIVE_HEART_TIME},
+          {"PASSIVE_MAX_HEART", PASSIVE_MAX_HEART},
+          {"PASSIVE_DECO_POINT", PASSIVE_DECO_POINT},
+          {"PASSIVE_FARM_COMPLETE_PROB_PER", PASSIVE_FARM_COMPLETE_PROB_PER},
+          {"PASSIVE_PIGCAT_COOLTIME_PER", PASSIVE_PIGCAT_COOLTIME_PER},
+          {"PASSIVE_PIGCAT_BELL", PASSIVE_PIGCAT_BELL},
+          {"PASSIVE_BISTRO_MENU", PASSIVE_BISTRO_MENU},
+          {"PASSIVE_MAX_VISIT_COUNT", PASSIVE_MAX_VISIT_COUNT},
+          {"PASSIVE_MAX_BISTRO_ORDER_COUNT", PASSIVE_MAX_BISTRO_ORDER_COUNT},
+          {"PASSIVE_CAT_MAX_COUNT_TREE", PASSIVE_CAT_MAX_COUNT_TREE},
+          {"PASSIVE_HEART_DAILY", PASSIVE_HEART_DAILY},
+          {"PASSIVE_GEM_DAILY", PASSIVE_GEM_DAILY},
+          {"PASSIVE_BELL_DAILY", PASSIVE_BELL_DAILY},
+          {"PASSIVE_RANDOM_PRODUCT_DAILY", PASSIVE_RANDOM_PRODUCT_DAILY},
+          {"PASSIVE_MAX", PASSIVE_MAX},
+      },
+      "PassiveType", allowNumbers));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TMBCatMetaData::FillData(const pugi::xml_node& element) {
+  // One walk: the parent's columns first, then this row's.
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view n(a.name());
+    if (FillBaseColumn(n, a)) continue;
+    if (n == "cat_type") catType = static_cast<CatType>(Int(a));
+    else if (n == "cat_category") category = Int(a);
+    else if (n == "res_name") resName = a.value();
+    else if (n == "face_tag") faceTag = a.value();
+    else if (n == "collection_order") collectionOrder = Int(a);
+    else if (n == "outline_color") outlineColor = a.value();
+    else if (n == "head") defalutDecoItemIds[CATDECO_PARTTYPE_HEAD] = Int(a);
+    else if (n == "face") defalutDecoItemIds[CATDECO_PARTTYPE_FACE] = Int(a);
+    else if (n == "front") defalutDecoItemIds[CATDECO_PARTTYPE_FRONT] = Int(a);
+    else if (n == "back") defalutDecoItemIds[CATDECO_PARTTYPE_BACK] = Int(a);
+    else if (n == "limit_level") limitLevel = Int(a);
+    else if (n == "hobby_appliance") hobbyAppliance = Int(a);
+    else if (n == "hobby_name") hobbyName = std::string(a.value());
+    else if (n.size() == 6 && n.substr(0, 5) == "order" && n[5] >= '1' && n[5] <= '5') orders.push_back(Int(a));
+    else if (n == "present") presentId = Int(a);
+    else if (n == "get_quest_id") getQuestId = Int(a);
+    else if (n == "passive_type") passiveType = TMBParsePassiveType(a.value(), true);
+    else if (n == "passive_value") passiveValue = std::string(a.value());
+    else if (n == "passive_type_maxlevel") passiveTypeMaxLevel = TMBParsePassiveType(a.value(), true);
+    else if (n == "passive_value_maxlevel") passiveValueMaxLevel = std::string(a.value());
+    else if (n == "collection_camera_info") {
+      std::string_view value(a.value());
+      std::string_view parts[4];
+      size_t count = 0;
+      bool tooMany = false;
+      while (true) {
+        size_t bar = value.find('|');
+        if (count == 4) {
+          tooMany = true;
+          break;
+        }
+        parts[count++] = value.substr(0, bar);
+        if (bar == std::string_view::npos) break;
+        value.remove_prefix(bar + 1);
+      }
+      if (!tooMany && count == 4) {
+        collectionCameraInfo.w = ConvertToFloat(parts[0]);
+        collectionCameraInfo.x = ConvertToFloat(parts[1]);
+        collectionCameraInfo.y = ConvertToFloat(parts[2]);
+        collectionCameraInfo.z = ConvertToFloat(parts[3]);
+      }
+    } else if (n == "atlas") atlas = a.value();
+    else if (n == "concert_name") concertName = a.value();
+    else if (n == "main_order") _mainOrder = Int(a);
+    else if (n == "private_motion") privateMotion = a.value();
+    else if (n == "new") _isNew = std::strcmp(a.value(), "0") != 0;
+    else {
+      if (n.size() >= 4 && n.substr(n.size() - 4) == "_exp") exps.push_back(Int(a));
+    }
+  }
+}
+
+int32_t TMBCatMetaData::MainOrder() const {
+  if (_mainOrder != 0) return _mainOrder;
+  return orders.empty() ? 0 : orders.front();
+}
+
+bool TMBCatMetaData::IsNew() const {
+  if (!_isNew) return false;
+  std::string key(confirmNewCatKeyPrefix);
+  key += std::to_string(itemId);
+  return !engine::Settings::Game().HasKey(key);
+}
+
+int32_t TMBCatMetaData::GetRequirementExp(int32_t catLevel) const {
+  if (catLevel < 1 || static_cast<size_t>(catLevel) > exps.size()) return 0;
+  return exps[static_cast<size_t>(catLevel - 1)];
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TMBCatDecoMetaData::FillData(const pugi::xml_node& element) {
+  // One walk: the parent's columns first, then this row's.
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view n(a.name());
+    if (FillBaseColumn(n, a)) continue;
+    if (n == "deco_part") decoPart = static_cast<CatDecoPartType>(Int(a));
+    else if (n == "cat_type") catType = static_cast<CatType>(Int(a));
+    else if (n == "res_name") resName = a.value();
+    else if (n == "buy_type") buyType = static_cast<BuyType>(Int(a));
+    else if (n == "buy_price") buyPrice = Int(a);
+    else if (n == "sell_price") sellPrice = Int(a);
+    else if (n == "atlas") atlas = a.value();
+  }
+}
+
+void TMBProductMetaData::FillData(const pugi::xml_node& element) {
+  // One walk: the parent's columns first, then this row's.
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view n(a.name());
+    if (FillBaseColumn(n, a)) continue;
+    if (n == "farm") farm = Int(a);
+    else if (n == "limit_level") limitLevel = Int(a);
+    else if (n == "cooltime") coolTime = Int(a);
+    else if (n == "cost_type") costType = static_cast<CostType>(Int(a));
+    else if (n == "cost") cost = Int(a);
+    else if (n == "sell_price") sellPrice = Int(a);
+    else if (n == "ingredient_1") ingredient1 = Int(a);
+    else if (n == "ingredient_2") ingredient2 = Int(a);
+    else if (n == "sell_bonus_type") sellBonusType = static_cast<SellBonusType>(Int(a));
+    else if (n == "sell_bonus") sellBonus = Int(a);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool TMBFurnitureMetaDataBase::FillFurnitureColumn(std::string_view n, const pugi::xml_attribute& a) {
+  if (FillBaseColumn(n, a)) return true;
+  if (n == "size") size = Int(a);
+  else if (n == "prefab") prefab = a.value();
+  else if (n == "audioclip") audioclip = a.value();
+  else return n == "alias";  // known and not kept
+  return true;
+}
+
+void TMBFurnitureMetaDataBase::FillData(const pugi::xml_node& element) {
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) FillFurnitureColumn(a.name(), a);
+}
+
+FurnitureType TMBFurnitureMetaDataBase::GetFurnitureType() const {
+  switch (itemId / 1000000) {
+    case ITEM_TYPE_APPLIANCE:
+      return FURNITURE_TYPE_APPLIANCE;
+    case ITEM_TYPE_FARM:
+      return FURNITURE_TYPE_FARM;
+    case ITEM_TYPE_DESIRE:
+      return FURNITURE_TYPE_DESIRE;
+    case ITEM_TYPE_UTILITY:
+      return FURNITURE_TYPE_UTILITY;
+    default:
+      return FURNITURE_TYPE_DECORATION;
+  }
+}
+
+void TMBApplianceMetaData::FillData(const pugi::xml_node& element) {
+  // One walk: the parent's columns first, then this row's.
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view n(a.name());
+    if (FillFurnitureColumn(n, a)) continue;
+    if (n == "motion") motionName = a.value();
+    else if (n == "atlas") atlas = a.value();
+  }
+}
+
+void TMBFarmMetaData::FillData(const pugi::xml_node& element) {
+  // One walk: the parent's columns first, then this row's.
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view n(a.name());
+    if (FillFurnitureColumn(n, a)) continue;
+    if (n == "floor") floor = Int(a);
+    else if (n == "default_slot_count") defaultSlotCount = Int(a);
+    else if (n == "upgrade_increase") upgradeIncrease = Int(a);
+    else if (n == "upgrade_prefab") upgrade_prefab = a.value();
+    else if (FillLevelColumn(a, "upgrade_level_", upgradeLevels)) {
+    } else if (FillLevelColumn(a, "upgrade_price_", upgradePrices)) {
+    } else if (FillLevelColumn(a, "upgrade_cash_", upgradeCashes)) {
+    }
+  }
+}
+
+void TMBDecorationMetaData::FillData(const pugi::xml_node& element) {
+  TMBFurnitureMetaDataBase::FillData(element);
+  roomPart = static_cast<RoomPartType>(TMBXmlValueGetter::GetInt32(element.attribute("room_part")));
+  decoPoint = TMBXmlValueGetter::GetInt32(element.attribute("deco_point"));
+  sellPrice = TMBXmlValueGetter::GetInt32(element.attribute("sell_price"));
+  set_id = TMBXmlValueGetter::GetInt32(element.attribute("set_id"));
+  atlas = TMBXmlValueGetter::GetString(element.attribute("atlas"));
+}
+
+void TMBDesireMetaData::FillData(const pugi::xml_node& element) {
+  // One walk: the parent's columns first, then this row's.
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view n(a.name());
+    if (FillFurnitureColumn(n, a)) continue;
+    if (n == "motion") motionName = a.value();
+    else if (n == "desire_type") desireType = static_cast<DesireType>(Int(a));
+  }
+}
+
+void TMBUtilityMetaData::FillData(const pugi::xml_node& element) {
+  // One walk: the parent's columns first, then this row's.
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view n(a.name());
+    if (FillFurnitureColumn(n, a)) continue;
+    if (n == "utility_type") utType = static_cast<UtilityType>(Int(a));
+    else if (n == "default_cnt") defaultCnt = Int(a);
+    else if (n == "upgrade_increase") upgradeIncrease = Int(a);
+    else FillLevelColumn(a, "upgrade_cnt_", upgradeCntLv);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TMBEmotionMetaData::FillData(const pugi::xml_node& element) {
+  // One walk: the parent's columns first, then this row's.
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view n(a.name());
+    if (FillBaseColumn(n, a)) continue;
+    if (n == "emotion_type") emotionType = static_cast<TMBCat::EmotionType>(Int(a));
+    else if (n == "ratio") ratio = ConvertToFloat(a.value());
+  }
+}
+
+void TMBTreeMetaData::FillData(const pugi::xml_node& element) {
+  TMBItemMetaDataBase::FillData(element);
+  deco_point = TMBXmlValueGetter::GetInt32(element.attribute("deco_point"));
+  sell_price = TMBXmlValueGetter::GetInt32(element.attribute("sell_price"));
+  prefab = TMBXmlValueGetter::GetString(element.attribute("prefab"));
+  atlas = TMBXmlValueGetter::GetString(element.attribute("atlas"));
+}
+
+void TMBRoomThemeMetaData::FillData(const pugi::xml_node& element) {
+  // One walk: the parent's columns first, then this row's.
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view n(a.name());
+    if (FillBaseColumn(n, a)) continue;
+    if (n == "part") part = a.value();
+    else if (n == "deco_point") deco_point = Int(a);
+    else if (n == "sell_price") sell_price = Int(a);
+    else if (n == "set_id") set_id = Int(a);
+    else if (n == "model_name") model_name = a.value();
+    else if (n == "prefab") prefab = a.value();
+    else if (n == "atlas") atlas = a.value();
+  }
+}
+
+RoomThemePartType TMBRoomThemeMetaData::GetRoomThemePartType(int32_t itemId) {
+  const int32_t block = itemId / 10000;
+  if (itemId > 6999999 && block < 703) return static_cast<RoomThemePartType>(block - 700);
+  return ROOMTheme_PARTTYPE_MAX;
+}
+
+void TMBSpecialItemMetaData::FillData(const pugi::xml_node& element) {
+  // One walk: the parent's columns first, then this row's.
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view n(a.name());
+    if (FillBaseColumn(n, a)) continue;
+    if (n == "type") type = static_cast<SpecialItemType>(Int(a));
+    else if (n == "value") value = ConvertToFloat(a.value());
+    else if (n == "period") period = Int(a);
+  }
+}
+
+std::string TMBSpecialItemMetaData::GetDescText() const {
+  const char* key = nullptr;
+  if (type == SPECIAL_FARM_COOLTIME_PER) key = "@SpecialItem_Desc_FarmCoolTimePer";
+  else if (type == SPECIAL_CAT_EXP_PER) key = "@SpecialItem_Desc_CatExpPer";
+  if (!key) return std::string();
+  std::string text = TMBTableEnv::LocalizedText(key);
+  const std::string argument = FloatText(value);
+  for (size_t at = text.find("{0}"); at != std::string::npos; at = text.find("{0}", at + argument.size())) {
+    text.replace(at, 3, argument);
+  }
+  return text;
+}
+
+}  // namespace tmb

@@ -1,0 +1,69 @@
+#include "data/tables/meta_data_binder.h"
+
+#include "core/event_router.h"
+#include "engine/log.h"
+
+namespace tmb {
+
+TMBMetaDataBinder::TMBMetaDataBinder()
+    : itemMetaData_(std::make_unique<TMBGlobalItemMetaData>()),
+      catFreeActMetaData_(std::make_unique<TMBGlobalCatFreeActMetaData>()),
+      catMotionMetaData_(std::make_unique<TMBGlobalCatMotionMetaData>()),
+      catHobbyMetaData_(std::make_unique<TMBGlobalCatHobbyMetaData>()),
+      catLinesMetaData_(std::make_unique<TMBGlobalCatLinesMetaData>()),
+      friendlyMetaData_(std::make_unique<TMBGlobalFriendlyMetaData>()),
+      roomTableMetaData_(std::make_unique<TMBGlobalRoomTableMetaData>()),
+      levelTableMetaData_(std::make_unique<TMBGlobalLevelTableMetaData>()),
+      bistroMenuMetaData_(std::make_unique<TMBGlobalBistroMenuMetaData>()),
+      luckyBoxMetaData_(std::make_unique<TMBGlobalLuckyBoxTableMetaData>()),
+      pigCatMetaData_(std::make_unique<TMBGlobalPigCatMetaData>()),
+      cashShopMetaData_(std::make_unique<TMBGlobalCashShopMetaData>()),
+      userTipMetaData_(std::make_unique<TMBGlobalUserTipMetaData>()),
+      textFilter_(std::make_unique<TMBGlobalTextFilter>()),
+      constTableMetaData_(std::make_unique<TMBGlobalConstTableMetaData>()),
+      passiveSkillMetaData_(std::make_unique<TMBGlobalPassiveSkillMetaData>()),
+      concertRewardMetaData_(std::make_unique<TMBGlobalConcertRewardTableMetaData>()),
+      eventTableMetaData_(std::make_unique<TMBGlobalEventTableMetaData>()),
+      shopItemContainer_(std::make_unique<TMBGlobalShopItemContainer>(itemMetaData_.get())) {}
+
+TMBMetaDataBinder::~TMBMetaDataBinder() {
+  if (router_) router_->evt_MetaDataLoadingEnded.UnRegister({this, &TMBMetaDataBinder::OnMetaDataLoadingEnded});
+}
+
+TMBMetaDataBinder& TMBMetaDataBinder::instance() {
+  static TMBMetaDataBinder binder;
+  return binder;
+}
+
+void TMBMetaDataBinder::_init(TMBGlobalEventRouter& router) {
+  if (router_) router_->evt_MetaDataLoadingEnded.UnRegister({this, &TMBMetaDataBinder::OnMetaDataLoadingEnded});
+  router_ = &router;
+  router.evt_MetaDataLoadingEnded.Register({this, &TMBMetaDataBinder::OnMetaDataLoadingEnded});
+}
+
+void TMBMetaDataBinder::OnMetaDataLoadingEnded() {
+  // Loading order matters: the shop container reads the item table.
+  TMBMetaTable* const tables[] = {
+      itemMetaData_.get(),       catFreeActMetaData_.get(),    catMotionMetaData_.get(),
+      catHobbyMetaData_.get(),   catLinesMetaData_.get(),      friendlyMetaData_.get(),
+      roomTableMetaData_.get(),  levelTableMetaData_.get(),    bistroMenuMetaData_.get(),
+      luckyBoxMetaData_.get(),   pigCatMetaData_.get(),        cashShopMetaData_.get(),
+      userTipMetaData_.get(),    textFilter_.get(),            constTableMetaData_.get(),
+      passiveSkillMetaData_.get(), concertRewardMetaData_.get(), eventTableMetaData_.get(),
+      shopItemContainer_.get(),
+  };
+  if (!loaded_) {
+    for (TMBMetaTable* table : tables) {
+      try {
+        table->Load();
+      } catch (const std::exception& error) {
+        // Tables contain their own failures; this guards the rest of the list against anything else.
+        engine::Log::Error(std::string("data table load failed: ") + error.what());
+      }
+    }
+    loaded_ = true;
+  }
+  if (router_) router_->evt_MetaDataLoadingEnded.UnRegister({this, &TMBMetaDataBinder::OnMetaDataLoadingEnded});
+}
+
+}  // namespace tmb

@@ -1,0 +1,307 @@
+#include "data/tables/shop_tables.h"
+
+#include <cstring>
+
+#include "engine/application.h"
+
+namespace tmb {
+
+namespace {
+
+int32_t Int(const pugi::xml_attribute& a) { return table_parse::Int32(a.value()); }
+bool Flag(const pugi::xml_attribute& a) { return TMBXmlValueGetter::GetBoolean(a); }
+
+}  // namespace
+
+TMBTableDateTime TMBReadOptionalDateTime(const pugi::xml_attribute& attribute) {
+  if (!attribute || attribute.value()[0] == '\0') return {};
+  return TMBTableDateTime::Parse(attribute.value(), TMBTableEnv::TimeZone());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shop and set rows
+
+void TMBShopData::FillData(const pugi::xml_node& element) {
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view n(a.name());
+    if (n == "shop_id") shop_id = Int(a);
+    else if (n == "itemid") itemid = Int(a);
+    else if (n == "name") name = a.value();
+    else if (n == "buy_type") buy_type = Int(a);
+    else if (n == "buy_level") buy_level = Int(a);
+    else if (n == "buy_price") buy_price = Int(a);
+    else if (n == "pile_cnt_max") pile_cnt_max = Int(a);
+    else if (n == "new") isNew = Flag(a);
+    else if (n == "start_time") startTime = TMBReadOptionalDateTime(a);
+    else if (n == "end_time") endTime = TMBReadOptionalDateTime(a);
+  }
+}
+
+void TMBShopSetItemData::FillData(const pugi::xml_node& element) {
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view n(a.name());
+    if (n == "set_id") set_id = Int(a);
+    else if (n == "set_name") set_name = a.value();
+    else if (n == "shop_order") shop_order = Int(a);
+    else if (n == "new") isNew = Flag(a);
+    else if (n == "icon_small_atlas") icon_small_atlas = a.value();
+    else if (n == "icon_small") icon_small = a.value();
+    else if (n == "icon_big_atlas") icon_big_atlas = a.value();
+    else if (n == "icon_big") icon_big = a.value();
+    else if (n == "start_time") startTime = TMBReadOptionalDateTime(a);
+    else if (n == "end_time") endTime = TMBReadOptionalDateTime(a);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shop container
+
+void TMBGlobalShopItemContainer::Load() {
+  LoadShopTable();
+  LoadSetItem();
+}
+
+void TMBGlobalShopItemContainer::LoadShopTable() {
+  TMBLoadTableRows("ShopTable.xml", "Element", [this](const pugi::xml_node& element) {
+    auto row = std::make_unique<TMBShopData>();
+    row->FillData(element);
+    datas.push_back(std::move(row));
+  });
+}
+
+void TMBGlobalShopItemContainer::LoadSetItem() {
+  TMBTableLoadResult result = TMBLoadTableRows("SetItemTable.xml", "Element", [this](const pugi::xml_node& element) {
+    auto row = std::make_unique<TMBShopSetItemData>();
+    row->FillData(element);
+    setDatas.push_back(std::move(row));
+  });
+  if (!result.complete) return;
+  setDatasCanBuy.clear();
+  for (const auto& set : setDatas) {
+    if (set->shop_order != 0) setDatasCanBuy.push_back(set.get());
+  }
+  _makeItemDatasBySetId();
+}
+
+void TMBGlobalShopItemContainer::_makeItemDatasBySetId() {
+  _itemsDataBySetId.clear();
+  if (!items_) return;
+  for (const TMBItemMetaDataBase* row : items_->GetCollection(ITEM_TYPE_DECORATION)) {
+    if (auto* decoration = dynamic_cast<const TMBDecorationMetaData*>(row)) {
+      _itemsDataBySetId[decoration->set_id].push_back(decoration);
+    }
+  }
+  for (const TMBItemMetaDataBase* row : items_->GetCollection(ITEM_TYPE_ROOM)) {
+    if (auto* theme = dynamic_cast<const TMBRoomThemeMetaData*>(row)) {
+      _itemsDataBySetId[theme->set_id].push_back(theme);
+    }
+  }
+}
+
+void TMBGlobalShopItemContainer::MakeShopDataBySetId() {
+  for (const auto& set : setDatas) {
+    if (set->shop_order == 0) continue;
+    std::vector<const TMBShopData*>& list = shopDataBySetId[set->set_id];
+    list.clear();
+    for (const auto& shop : datas) {
+      const int32_t setId = items_ ? items_->GetSetId(shop->itemid) : 0;
+      if (setId != 0 && setId == set->set_id) list.push_back(shop.get());
+    }
+  }
+}
+
+const std::map<int32_t, std::vector<const TMBShopData*>>& TMBGlobalShopItemContainer::ShopDataBySetId() {
+  if (shopDataBySetId.empty()) MakeShopDataBySetId();
+  return shopDataBySetId;
+}
+
+const TMBShopData* TMBGlobalShopItemContainer::GetUsingItemId(int32_t itemId) const {
+  for (const auto& row : datas) {
+    if (row->itemid == itemId) return row.get();
+  }
+  return nullptr;
+}
+
+const std::vector<const TMBItemMetaDataBase*>* TMBGlobalShopItemContainer::GetItemsData(int32_t setId) {
+  if (_itemsDataBySetId.empty()) _makeItemDatasBySetId();
+  auto it = _itemsDataBySetId.find(setId);
+  return it == _itemsDataBySetId.end() ? nullptr : &it->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cash shop
+
+TMBCashShopData::MoneyType TMBCashShopData::ConvertMoneyType(std::string_view text) {
+  return static_cast<MoneyType>(table_parse::Int32(text));
+}
+
+TMBCashShopData::BuyType TMBCashShopData::ConvertBuyType(std::string_view text) {
+  return static_cast<BuyType>(table_parse::Int32(text));
+}
+
+void TMBGlobalCashShopMetaData::Load() {
+  std::string text;
+  if (!TMBReadTableFile(filePath(), text)) return;
+  cashShopTable.clear();
+  TMBParseTableRows("CashShopTable.xml", text, "Element", [this](const pugi::xml_node& element) {
+    auto row = std::make_unique<TMBCashShopData>();
+    const TMBTimeZone& zone = TMBTableEnv::TimeZone();
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+      const std::string_view n(a.name());
+      if (n == "name") row->name = std::string(a.value());
+      else if (n == "icon") row->icon = std::string(a.value());
+      else if (n == "product_id") row->product_id = std::string(a.value());
+      else if (n == "buy_price") row->buy_price = table_parse::Double(a.value());
+      else if (n == "event_start") row->event_start = TMBTableDateTime::Parse(a.value(), zone);
+      else if (n == "event_end") row->event_end = TMBTableDateTime::Parse(a.value(), zone);
+      else if (n == "money_type") row->money_type = TMBCashShopData::ConvertMoneyType(a.value());
+      else if (n == "buy_type") row->buy_type = TMBCashShopData::ConvertBuyType(a.value());
+      else if (n == "cash_shop_id") row->cash_shop_id = Int(a);
+      else if (n == "amount") row->amount = Int(a);
+      else if (n == "event_value") row->event_value = Int(a);
+      else if (n == "monthly_event_start") row->monthly_event_start = Int(a);
+      else if (n == "monthly_event_end") row->monthly_event_end = Int(a);
+      else if (n == "cat_id") row->cat_id = Int(a);
+      else if (n == "menu_id") row->menu_id = Int(a);
+      else if (n == "period") row->period = Int(a);
+      else if (n == "foreach_value") row->foreach_value = Int(a);
+    }
+    cashShopTable.push_back(std::move(row));
+  });
+}
+
+const TMBCashShopData* TMBGlobalCashShopMetaData::GetUsingCashShopId(int32_t id) const {
+  for (const auto& row : cashShopTable) {
+    if (row->cash_shop_id == id) return row.get();
+  }
+  return nullptr;
+}
+
+const TMBCashShopData* TMBGlobalCashShopMetaData::GetUsingProductId(std::string_view productId) const {
+  const TMBCashShopData::BuyType channel = engine::Application::platform() == engine::Platform::kIPhone
+                                               ? TMBCashShopData::BuyType::ios
+                                               : TMBCashShopData::BuyType::android;
+  for (const auto& row : cashShopTable) {
+    if (row->product_id && *row->product_id == productId && row->buy_type == channel) return row.get();
+  }
+  return nullptr;
+}
+
+const std::vector<const TMBCashShopData*>& TMBGlobalCashShopMetaData::GetU2UCashShopData() {
+  if (!u2uGiftCashShopDatas) {
+    u2uGiftCashShopDatas.emplace();
+    for (const auto& row : cashShopTable) {
+      if (row->cash_shop_id > U2UGiftCashShopIdSeparator && row->cash_shop_id < U2UGiftCashShopIdSeparator + 1000) {
+        u2uGiftCashShopDatas->push_back(row.get());
+      }
+    }
+  }
+  return *u2uGiftCashShopDatas;
+}
+
+bool TMBGlobalCashShopMetaData::IsU2UCashShopData(std::string_view productId) {
+  for (const TMBCashShopData* row : GetU2UCashShopData()) {
+    if (row->product_id && *row->product_id == productId) return true;
+  }
+  return false;
+}
+
+bool TMBGlobalCashShopMetaData::IsPeriodProduct(std::string_view productId) const {
+  for (const auto& row : cashShopTable) {
+    if (row->product_id && *row->product_id == productId) return row->period != 0;
+  }
+  return false;
+}
+
+bool TMBGlobalCashShopMetaData::IsPeriodCashShopId(int32_t id) const {
+  const TMBCashShopData* row = GetUsingCashShopId(id);
+  return row && row->period != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lucky boxes
+
+bool TMBLuckyBoxTableData::IsInSaleTime(TMBTableDateTime now) const {
+  if (startTime.IsSet() && now < startTime) return false;
+  if (!endTime.IsSet()) return true;
+  if (IsFortuneBox()) now = now.WholeSeconds();
+  return !(endTime < now);
+}
+
+void TMBLuckyBoxItemTableData::ConvertRewardType(std::string_view text) {
+  if (text == "item") rewardType = item;
+  else if (text == "bell") rewardType = bell;
+  else if (text == "cash") rewardType = cash;
+}
+
+void TMBGlobalLuckyBoxTableMetaData::Load() {
+  LoadLuckyBox();
+  LoadLuckyBoxProduct();
+}
+
+void TMBGlobalLuckyBoxTableMetaData::LoadLuckyBox() {
+  luckyBoxTables.clear();
+  TMBLoadTableRows("LuckyBoxTable.xml", "Element", [this](const pugi::xml_node& element) {
+    auto row = std::make_unique<TMBLuckyBoxTableData>();
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+      const std::string_view n(a.name());
+      if (n == "box_id") row->box_id = Int(a);
+      else if (n == "box_name") row->box_name = a.value();
+      else if (n == "bell_cost") row->bell_cost = Int(a);
+      else if (n == "cash_cost") row->cash_cost = Int(a);
+      else if (n == "special_cost") row->special_cost = Int(a);
+      else if (n == "shop_order") row->shop_order = Int(a);
+      else if (n == "new") row->New = Flag(a);
+      else if (n == "box_icon") row->box_icon = a.value();
+      else if (n == "set_img") row->set_img = a.value();
+      else if (n == "atlas") row->atlas = a.value();
+      else if (n == "box_atlas") row->box_atlas = a.value();
+      else if (n == "start_time") row->startTime = TMBReadOptionalDateTime(a);
+      else if (n == "end_time") row->endTime = TMBReadOptionalDateTime(a);
+    }
+    luckyBoxTables.push_back(std::move(row));
+  });
+}
+
+void TMBGlobalLuckyBoxTableMetaData::LoadLuckyBoxProduct() {
+  luckyBoxItemTables.clear();
+  TMBLoadTableRows("LuckyBoxItemTable.xml", "Element", [this](const pugi::xml_node& element) {
+    auto row = std::make_unique<TMBLuckyBoxItemTableData>();
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+      const std::string_view n(a.name());
+      if (n == "box_id") row->box_id = Int(a);
+      else if (n == "reward_type") row->ConvertRewardType(a.value());
+      else if (n == "itemid") row->itemId = Int(a);
+      else if (n == "name") row->name = a.value();
+      else if (n == "prob") row->prob = Int(a);
+      else if (n == "cnt") row->count = Int(a);
+      else if (n == "overlap") row->overlap = Flag(a);
+    }
+    luckyBoxItemTables.push_back(std::move(row));
+  });
+}
+
+std::vector<const TMBLuckyBoxTableData*> TMBGlobalLuckyBoxTableMetaData::luckyBoxes() const {
+  std::vector<const TMBLuckyBoxTableData*> list;
+  const TMBTableDateTime now = TMBTableEnv::ServerDateTime();
+  for (const auto& box : luckyBoxTables) {
+    if (box->shop_order != 0 && box->IsInSaleTime(now)) list.push_back(box.get());
+  }
+  return list;
+}
+
+const TMBLuckyBoxTableData* TMBGlobalLuckyBoxTableMetaData::GetLuckBoxData(int32_t boxId) const {
+  for (const auto& box : luckyBoxTables) {
+    if (box->box_id == boxId) return box.get();
+  }
+  return nullptr;
+}
+
+const TMBLuckyBoxItemTableData* TMBGlobalLuckyBoxTableMetaData::GetLuckBoxItemData(int32_t itemId) const {
+  for (const auto& row : luckyBoxItemTables) {
+    if (row->itemId == itemId) return row.get();
+  }
+  return nullptr;
+}
+
+}  // namespace tmb

@@ -1,0 +1,443 @@
+#include "data/tables/table_common.h"
+
+#include <charconv>
+#include <cmath>
+#include <chrono>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/application.h"
+#include "engine/log.h"
+#include "engine/random.h"
+
+namespace tmb {
+
+// ---------------------------------------------------------------------------------------------
+// Numbers
+
+namespace table_parse {
+
+std::string_view Trim(std::string_view text) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+namespace {
+
+[[noreturn]] void Malformed(std::string_view kind, std::string_view text) {
+  throw TMBTableError("malformed " + std::string(kind) + " \"" + std::string(text) + "\"");
+}
+
+template <class T>
+T ParseInteger(std::string_view raw, std::string_view kind) {
+  std::string_view text = Trim(raw);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') Malformed(kind, raw);
+  }
+  T value{};
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) Malformed(kind, raw);
+  return value;
+}
+
+template <class T>
+T ParseReal(std::string_view raw, std::string_view kind) {
+  std::string_view text = Trim(raw);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') Malformed(kind, raw);
+  }
+  T value{};
+  // Plain decimal with "." only: no hex floats, no "inf" or "nan" spellings accepted by accident.
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+')) Malformed(kind, raw);
+  }
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) Malformed(kind, raw);
+  return value;
+}
+
+}  // namespace
+
+int32_t Int32(std::string_view text) { return ParseInteger<int32_t>(text, "integer"); }
+int64_t Int64(std::string_view text) { return ParseInteger<int64_t>(text, "64-bit integer"); }
+double Double(std::string_view text) { return ParseReal<double>(text, "number"); }
+float Float(std::string_view text) { return ParseReal<float>(text, "number"); }
+
+}  // namespace table_parse
+
+bool TMBTryParseEnumName(std::string_view text, std::initializer_list<TMBEnumName> members, int32_t& value) {
+  for (const TMBEnumName& member : members) {
+    if (member.name == text) {
+      value = member.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t TMBParseEnum(std::string_view text, std::initializer_list<TMBEnumName> members, std::string_view enumName,
+                     bool allowNumbers) {
+  int32_t value = 0;
+  if (TMBTryParseEnumName(text, members, value)) return value;
+  if (allowNumbers) {
+    std::string_view trimmed = table_parse::Trim(text);
+    if (!trimmed.empty() && (trimmed.front() == '-' || trimmed.front() == '+' ||
+                             (trimmed.front() >= '0' && trimmed.front() <= '9'))) {
+      try {
+        return table_parse::Int32(trimmed);
+      } catch (const TMBTableError&) {
+      }
+    }
+  }
+  throw TMBTableError("\"" + std::string(text) + "\" is no member of " + std::string(enumName));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMBXmlValueGetter
+
+int32_t TMBXmlValueGetter::GetInt32(const pugi::xml_attribute& attribute) {
+  return attribute ? table_parse::Int32(attribute.value()) : 0;
+}
+
+int64_t TMBXmlValueGetter::GetLong(const pugi::xml_attribute& attribute) {
+  return attribute ? table_parse::Int64(attribute.value()) : 0;
+}
+
+double TMBXmlValueGetter::GetDouble(const pugi::xml_attribute& attribute) {
+  return attribute ? table_parse::Double(attribute.value()) : 0.0;
+}
+
+bool TMBXmlValueGetter::GetBoolean(const pugi::xml_attribute& attribute) {
+  return attribute ? table_parse::Int32(attribute.value()) == 1 : false;
+}
+
+std::string TMBXmlValueGetter::GetString(const pugi::xml_attribute& attribute) {
+  return attribute ? std::string(attribute.value()) : std::string();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dates
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's civil algorithm).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp + (mp < 10 ? 3 : -9);
+  y += m <= 2;
+}
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
+}
+
+// Reads exactly `count` digits.
+bool Digits(std::string_view& text, size_t count, int& value) {
+  if (text.size() < count) return false;
+  value = 0;
+  for (size_t i = 0; i < count; ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  text.remove_prefix(count);
+  return true;
+}
+
+bool Expect(std::string_view& text, char c) {
+  if (text.empty() || text.front() != c) return false;
+  text.remove_prefix(1);
+  return true;
+}
+
+}  // namespace
+
+TMBTableDateTime TMBTableDateTime::FromCivil(int year, int month, int day, int hour, int minute, int second,
+                                   int64_t subSecondTicks) {
+  const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  const int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second;
+  return {kUnixEpochTicks + seconds * kTicksPerSecond + subSecondTicks};
+}
+
+TMBTableDateTime TMBTableDateTime::FromUnixTicks(int64_t unixTicks, const TMBTimeZone& zone) {
+  const int64_t seconds = unixTicks >= 0 ? unixTicks / kTicksPerSecond : -((-unixTicks + kTicksPerSecond - 1) / kTicksPerSecond);
+  return {kUnixEpochTicks + unixTicks + zone.OffsetSeconds(seconds) * kTicksPerSecond};
+}
+
+TMBTableDateTime TMBTableDateTime::Parse(std::string_view raw, const TMBTimeZone& zone) {
+  std::string_view text = table_parse::Trim(raw);
+  auto fail = [&]() -> TMBTableDateTime { throw TMBTableError("malformed date-time \"" + std::string(raw) + "\""); };
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  int64_t fraction = 0;
+  if (!Digits(text, 4, year)) return fail();
+  if (text.empty() || (text.front() != '-' && text.front() != '/')) return fail();
+  const char dateSeparator = text.front();
+  text.remove_prefix(1);
+  if (!Digits(text, 2, month) || !Expect(text, dateSeparator) || !Digits(text, 2, day)) return fail();
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return fail();
+  if (!text.empty()) {
+    if (text.front() != ' ' && text.front() != 'T') return fail();
+    text.remove_prefix(1);
+    if (!Digits(text, 2, hour) || !Expect(text, ':') || !Digits(text, 2, minute)) return fail();
+    if (!text.empty() && text.front() == ':') {
+      text.remove_prefix(1);
+      if (!Digits(text, 2, second)) return fail();
+      if (!text.empty() && text.front() == '.') {
+        text.remove_prefix(1);
+        size_t digits = 0;
+        while (!text.empty() && text.front() >= '0' && text.front() <= '9') {
+          if (++digits > 7) return fail();
+          fraction = fraction * 10 + (text.front() - '0');
+          text.remove_prefix(1);
+        }
+        if (digits == 0) return fail();
+        for (size_t i = digits; i < 7; ++i) fraction *= 10;
+      }
+    }
+    if (hour > 23 || minute > 59 || second > 59) return fail();
+  }
+  TMBTableDateTime local = FromCivil(year, month, day, hour, minute, second, fraction);
+  if (text.empty()) return local;
+  // A zone designator: the text names a UTC instant.
+  int64_t designatorOffset = 0;
+  if (text == "Z") {
+    text.remove_prefix(1);
+  } else if (text.front() == '+' || text.front() == '-') {
+    const int sign = text.front() == '-' ? -1 : 1;
+    text.remove_prefix(1);
+    int oh = 0, om = 0;
+    if (!Digits(text, 2, oh) || !Expect(text, ':') || !Digits(text, 2, om) || !text.empty() || oh > 14 || om > 59)
+      return fail();
+    designatorOffset = sign * (oh * 3600 + om * 60);
+  } else {
+    return fail();
+  }
+  const int64_t unixTicks = local.ticks - kUnixEpochTicks - designatorOffset * kTicksPerSecond;
+  return FromUnixTicks(unixTicks, zone);
+}
+
+std::string TMBTableDateTime::ToString() const {
+  const int64_t unixTicks = ticks - kUnixEpochTicks;
+  int64_t seconds = unixTicks / kTicksPerSecond;
+  int64_t sub = unixTicks % kTicksPerSecond;
+  if (sub < 0) {
+    sub += kTicksPerSecond;
+    --seconds;
+  }
+  int64_t days = seconds / 86400;
+  int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  int64_t y;
+  unsigned m, d;
+  CivilFromDays(days, y, m, d);
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u %02d:%02d:%02d.%07lld", static_cast<long long>(y), m, d,
+                static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60),
+                static_cast<long long>(sub));
+  return buffer;
+}
+
+int64_t TMBDeviceTimeZone::OffsetSeconds(int64_t unixSeconds) const {
+  return TMBClock::ToDeviceLocal(static_cast<double>(unixSeconds)).CivilSeconds() - unixSeconds;
+}
+
+TMBDateTime TMBTableDateTime::ToDateTime() const {
+  int64_t unixTicks = ticks - kUnixEpochTicks;
+  int64_t seconds = unixTicks / kTicksPerSecond;
+  if (unixTicks % kTicksPerSecond < 0) --seconds;
+  return TMBDateTime::FromCivilSeconds(seconds);
+}
+
+TMBTableDateTime TMBTableDateTime::FromDateTime(const TMBDateTime& value) {
+  return {kUnixEpochTicks + value.CivilSeconds() * kTicksPerSecond};
+}
+
+bool TMBIsInSaleWindow(TMBTableDateTime start, TMBTableDateTime end, TMBTableDateTime now) {
+  if (start.IsSet() && now < start) return false;
+  if (end.IsSet() && end < now) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Environment
+
+namespace {
+
+struct TableEnvState {
+  TMBTableEnv::FolderSource folder;
+  std::shared_ptr<const TMBTimeZone> zone;
+  TMBTableEnv::ServerTimeSource serverTime;
+  TMBTableEnv::RandomSource random;
+  TMBTableEnv::TextLookup text;
+};
+
+TableEnvState& EnvState() {
+  static TableEnvState state;
+  return state;
+}
+
+}  // namespace
+
+void TMBTableEnv::SetDataFolder(std::string folder) {
+  EnvState().folder = [folder = std::move(folder)] { return folder; };
+}
+
+void TMBTableEnv::SetDataFolderSource(FolderSource source) { EnvState().folder = std::move(source); }
+
+std::string TMBTableEnv::DataFolder() {
+  if (EnvState().folder) return EnvState().folder();
+  return engine::Application::PersistentDataPath().string();
+}
+
+std::string TMBTableEnv::FilePath(std::string_view fileName) {
+  std::string path = DataFolder();
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += fileName;
+  return path;
+}
+
+void TMBTableEnv::SetTimeZone(std::shared_ptr<const TMBTimeZone> zone) { EnvState().zone = std::move(zone); }
+
+const TMBTimeZone& TMBTableEnv::TimeZone() {
+  static const TMBDeviceTimeZone device;
+  return EnvState().zone ? *EnvState().zone : device;
+}
+
+void TMBTableEnv::SetServerTimeSource(ServerTimeSource source) { EnvState().serverTime = std::move(source); }
+
+TMBTableDateTime TMBTableEnv::ServerDateTime() {
+  int64_t unixTicks;
+  if (EnvState().serverTime) {
+    unixTicks = EnvState().serverTime();
+  } else {
+    const double serverSeconds = TMBClock::GetSystemTime() + TMBClock::DeltaToServerTime();
+    unixTicks = static_cast<int64_t>(std::floor(serverSeconds * static_cast<double>(TMBTableDateTime::kTicksPerSecond)));
+  }
+  return TMBTableDateTime::FromUnixTicks(unixTicks, TimeZone());
+}
+
+void TMBTableEnv::SetRandomSource(RandomSource source) { EnvState().random = std::move(source); }
+
+float TMBTableEnv::RandomUnit() {
+  if (EnvState().random) return EnvState().random();
+  return engine::Random::Value();
+}
+
+void TMBTableEnv::SetTextLookup(TextLookup lookup) { EnvState().text = std::move(lookup); }
+
+std::string TMBTableEnv::LocalizedText(std::string_view key) {
+  if (EnvState().text) return EnvState().text(key);
+  return std::string(key);
+}
+
+void TMBTableEnv::Reset() { EnvState() = TableEnvState{}; }
+
+// ---------------------------------------------------------------------------------------------
+// Files and documents
+
+bool TMBTableFileExists(const std::string& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool TMBReadTableFile(const std::string& path, std::string& text) {
+  text.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = false;
+  struct stat info{};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    text.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    ok = true;
+    while (done < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        // A file that shrank while being read is taken as it is now; an error is a failed read.
+        ok = n == 0;
+        text.resize(done);
+        break;
+      }
+      done += static_cast<size_t>(n);
+    }
+  }
+  ::close(fd);
+  if (!ok) {
+    text.clear();
+    return false;
+  }
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
+      static_cast<unsigned char>(text[2]) == 0xBF) {
+    text.erase(0, 3);
+  }
+  return true;
+}
+
+void TMBReportTableFailure(std::string_view fileName, size_t row, std::string_view reason, size_t rowsKept) {
+  std::string message = "data table ";
+  message += fileName;
+  if (row > 0) {
+    message += ": row ";
+    message += std::to_string(row);
+  }
+  message += ": ";
+  message += reason;
+  message += "; loading stopped, ";
+  message += std::to_string(rowsKept);
+  message += " rows kept";
+  engine::Log::Error(message);
+}
+
+pugi::xml_node TMBOpenTableDocument(pugi::xml_document& document, char* data, size_t size) {
+  // parse_doctype keeps the declaration as a node so that it can be refused; pugixml itself never
+  // reads an external subset or expands a declared entity.
+  const unsigned options = pugi::parse_default | pugi::parse_doctype;
+  pugi::xml_parse_result parsed = document.load_buffer_inplace(data, size, options, pugi::encoding_utf8);
+  if (!parsed) {
+    throw TMBTableError(std::string("malformed XML: ") + parsed.description() + " at offset " +
+                        std::to_string(parsed.offset));
+  }
+  for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
+    if (node.type() == pugi::node_doctype) throw TMBTableError("document type declaration refused");
+  }
+  pugi::xml_node root = document.document_element();
+  if (!root) throw TMBTableError("no root element");
+  return root;
+}
+
+}  // namespace tmb

@@ -1,0 +1,272 @@
+#pragma once
+
+// What every master table shares: reading its file from the data folder, the XML document,
+// strict value readers, sale-window date-times and the clock, zone and random source the tables use.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "core/date_time.h"
+
+namespace tmb {
+
+// A value or row that a table cannot accept; ends the loading of the file that holds it.
+class TMBTableError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Strict number readers: decimal, optional sign, surrounding white space allowed; anything else
+// (including the empty text) throws TMBTableError.
+namespace table_parse {
+int32_t Int32(std::string_view text);
+int64_t Int64(std::string_view text);
+double Double(std::string_view text);
+float Float(std::string_view text);
+std::string_view Trim(std::string_view text);
+}  // namespace table_parse
+
+// One name-to-number entry of an enumeration as the data files spell it.
+struct TMBEnumName {
+  std::string_view name;
+  int32_t value;
+};
+
+// A member name (exact) or the member's number in decimal; throws when it is neither.
+// `allowNumbers` off accepts names only.
+int32_t TMBParseEnum(std::string_view text, std::initializer_list<TMBEnumName> members, std::string_view enumName,
+                     bool allowNumbers = true);
+bool TMBTryParseEnumName(std::string_view text, std::initializer_list<TMBEnumName> members, int32_t& value);
+
+// Reader of one attribute that may be absent (an empty pugi::xml_attribute).
+class TMBXmlValueGetter {
+ public:
+  static int32_t GetInt32(const pugi::xml_attribute& attribute);
+  static int64_t GetLong(const pugi::xml_attribute& attribute);
+  static double GetDouble(const pugi::xml_attribute& attribute);
+  // True only for a value that parses as the integer 1.
+  static bool GetBoolean(const pugi::xml_attribute& attribute);
+  static std::string GetString(const pugi::xml_attribute& attribute);
+};
+
+// ---------------------------------------------------------------------------------------------
+// Time zones. The tables compare sale windows in the device's local wall-clock time; the zone is
+// injectable so that the comparison does not depend on the machine running it.
+class TMBTimeZone {
+ public:
+  virtual ~TMBTimeZone() = default;
+  // Offset of local wall-clock time from UTC at the given instant, in seconds.
+  virtual int64_t OffsetSeconds(int64_t unixSeconds) const = 0;
+};
+
+class TMBFixedTimeZone : public TMBTimeZone {
+ public:
+  explicit TMBFixedTimeZone(int64_t offsetSeconds) : offset_(offsetSeconds) {}
+  int64_t OffsetSeconds(int64_t) const override { return offset_; }
+
+ private:
+  int64_t offset_;
+};
+
+// The device's zone as the game's clock holds it (TMBClock).
+class TMBDeviceTimeZone : public TMBTimeZone {
+ public:
+  int64_t OffsetSeconds(int64_t unixSeconds) const override;
+};
+
+// A local wall-clock date-time in 100 ns ticks since 0001-01-01 00:00:00. Tick 0 is the
+// earliest representable value and doubles as "not set".
+struct TMBTableDateTime {
+  static constexpr int64_t kTicksPerSecond = 10'000'000;
+  // Ticks from 0001-01-01 to 1970-01-01.
+  static constexpr int64_t kUnixEpochTicks = 621'355'968'000'000'000;
+
+  int64_t ticks = 0;
+
+  bool IsSet() const { return ticks != 0; }
+  static TMBTableDateTime FromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                               int64_t subSecondTicks = 0);
+  // UTC instant (100 ns ticks since the Unix epoch) as wall-clock time of the zone.
+  static TMBTableDateTime FromUnixTicks(int64_t unixTicks, const TMBTimeZone& zone);
+  static TMBTableDateTime FromUnixSeconds(int64_t unixSeconds, const TMBTimeZone& zone) {
+    return FromUnixTicks(unixSeconds * kTicksPerSecond, zone);
+  }
+
+  // The invariant forms the data files use: "yyyy-MM-dd HH:mm:ss", with "T" instead of the space,
+  // "/" instead of "-", seconds optional, a fraction of up to seven digits, or the date alone.
+  // A trailing "Z" or "+hh:mm"/"-hh:mm" marks a UTC instant that is turned into wall-clock time
+  // of `zone`. Throws TMBTableError for any other text.
+  static TMBTableDateTime Parse(std::string_view text, const TMBTimeZone& zone);
+
+  // Whole seconds as the game's calendar date-time (the sub-second part is dropped), and back.
+  TMBDateTime ToDateTime() const;
+  static TMBTableDateTime FromDateTime(const TMBDateTime& value);
+
+  // The same value with its sub-second part removed.
+  TMBTableDateTime WholeSeconds() const { return {ticks - ticks % kTicksPerSecond}; }
+  std::string ToString() const;
+
+  friend bool operator==(TMBTableDateTime a, TMBTableDateTime b) { return a.ticks == b.ticks; }
+  friend auto operator<=>(TMBTableDateTime a, TMBTableDateTime b) { return a.ticks <=> b.ticks; }
+};
+
+// The sale-window test shared by shop rows, sets, lucky boxes and bistro menus: both ends
+// inclusive, an end that is not set is open.
+bool TMBIsInSaleWindow(TMBTableDateTime start, TMBTableDateTime end, TMBTableDateTime now);
+
+// ---------------------------------------------------------------------------------------------
+// Where the tables find their files, what time it is and where random numbers come from.
+// Set once at start-up (and by tests); read on the main thread.
+class TMBTableEnv {
+ public:
+  using FolderSource = std::function<std::string()>;
+  // UTC server time in 100 ns ticks since the Unix epoch.
+  using ServerTimeSource = std::function<int64_t()>;
+  // Uniform float from 0 to 1 inclusive.
+  using RandomSource = std::function<float()>;
+
+  static void SetDataFolder(std::string folder);
+  static void SetDataFolderSource(FolderSource source);
+  static std::string DataFolder();
+  // The data folder joined with a file name.
+  static std::string FilePath(std::string_view fileName);
+
+  static void SetTimeZone(std::shared_ptr<const TMBTimeZone> zone);
+  static const TMBTimeZone& TimeZone();
+
+  static void SetServerTimeSource(ServerTimeSource source);
+  // The server's current time as wall-clock time of the table zone. By default the game clock's
+  // device time plus its delta to the server.
+  static TMBTableDateTime ServerDateTime();
+
+  static void SetRandomSource(RandomSource source);
+  static float RandomUnit();
+
+  // Localised text of an "@key"; until the game's text tables are hooked in, the key itself.
+  using TextLookup = std::function<std::string(std::string_view key)>;
+  static void SetTextLookup(TextLookup lookup);
+  static std::string LocalizedText(std::string_view key);
+
+  // Back to the defaults: the persistent data folder, the device zone, the game clock, the engine's
+  // random source.
+  static void Reset();
+};
+
+// ---------------------------------------------------------------------------------------------
+// File reading and the row walk.
+
+// Reads the whole file as UTF-8 text, a leading byte-order mark dropped. False (and an empty
+// text) when the file is missing or cannot be read.
+bool TMBReadTableFile(const std::string& path, std::string& text);
+bool TMBTableFileExists(const std::string& path);
+
+// Logs a loading failure for developers; the player is told nothing.
+void TMBReportTableFailure(std::string_view fileName, size_t row, std::string_view reason, size_t rowsKept);
+
+// Parses the document in place. The document type declaration is refused (no DTD is read and no
+// entity is expanded). Returns the root element, or throws TMBTableError.
+pugi::xml_node TMBOpenTableDocument(pugi::xml_document& document, char* data, size_t size);
+
+struct TMBTableLoadResult {
+  bool read = false;      // the file was found and read
+  bool complete = false;  // every row was taken
+  size_t rows = 0;        // rows handed to the callback without failure
+};
+
+// Walks the direct children of the root named `rowName` in document order and calls
+// `onRow(element)` for each. The first failure (malformed document, a bad value, a refused row)
+// stops the walk; the rows taken before it stay with the caller, the failure is logged.
+template <class OnRow>
+TMBTableLoadResult TMBParseTableRows(std::string_view fileName, std::string& text, const char* rowName,
+                                     OnRow&& onRow) {
+  TMBTableLoadResult result;
+  result.read = true;
+  size_t row = 0;
+  try {
+    pugi::xml_document document;
+    pugi::xml_node root = TMBOpenTableDocument(document, text.data(), text.size());
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+      if (child.type() != pugi::node_element || std::strcmp(child.name(), rowName) != 0) continue;
+      ++row;
+      onRow(child);
+      ++result.rows;
+    }
+    result.complete = true;
+  } catch (const std::exception& error) {
+    TMBReportTableFailure(fileName, row, error.what(), result.rows);
+  }
+  return result;
+}
+
+// Reads the table file `fileName` from the data folder and walks its rows as above.
+// A missing file gives `read` false and touches nothing.
+template <class OnRow>
+TMBTableLoadResult TMBLoadTableRows(std::string_view fileName, const char* rowName, OnRow&& onRow) {
+  std::string text;
+  if (!TMBReadTableFile(TMBTableEnv::FilePath(fileName), text)) return {};
+  return TMBParseTableRows(fileName, text, rowName, std::forward<OnRow>(onRow));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows in file order with a dictionary by key; adding a key twice is refused.
+template <class Key, class Row>
+class TMBOrderedDict {
+ public:
+  // Throws TMBTableError for a key already present; the first row stays.
+  Row& Add(const Key& key, std::unique_ptr<Row> row) {
+    auto [it, inserted] = index_.try_emplace(key, nullptr);
+    if (!inserted) throw TMBTableError("duplicate key " + KeyText(key));
+    it->second = row.get();
+    rows_.push_back(std::move(row));
+    return *rows_.back();
+  }
+  const Row* Find(const Key& key) const {
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : it->second;
+  }
+  bool Contains(const Key& key) const { return index_.count(key) != 0; }
+  size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  const std::vector<std::unique_ptr<Row>>& rows() const { return rows_; }
+  void Reserve(size_t n) {
+    rows_.reserve(n);
+    index_.reserve(n);
+  }
+
+ private:
+  template <class K>
+  static std::string KeyText(const K& key) {
+    if constexpr (std::is_convertible_v<K, std::string_view>) {
+      return "\"" + std::string(std::string_view(key)) + "\"";
+    } else {
+      return std::to_string(static_cast<long long>(key));
+    }
+  }
+
+  std::vector<std::unique_ptr<Row>> rows_;
+  std::unordered_map<Key, Row*> index_;
+};
+
+// Common face of the table objects the metadata binder holds.
+class TMBMetaTable {
+ public:
+  virtual ~TMBMetaTable() = default;
+  virtual void Load() = 0;
+};
+
+}  // namespace tmb

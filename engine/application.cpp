@@ -1,0 +1,298 @@
+#include "engine/application.h"
+
+#include <mutex>
+
+#include "engine/settings.h"
+#include <utility>
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+template <typename F>
+struct HandlerList {
+  int next_id = 1;
+  std::vector<std::pair<int, F>> items;
+  int Add(F f) {
+    items.emplace_back(next_id, std::move(f));
+    return next_id++;
+  }
+  void Remove(int id) { std::erase_if(items, [id](const auto& p) { return p.first == id; }); }
+};
+
+struct AppState {
+  fs::path persistent;
+  fs::path cache;
+  bool quit_requested = false;
+  int exit_code = 0;
+  bool paused = false;
+  bool focused = true;
+  std::vector<std::string> opened_urls;
+  Platform platform = Platform::kAndroid;
+  std::string identifier = "com.wirk.tamblet";
+  std::string version = "1.0.0";
+  DeviceInfo device;
+  Reachability reachability = Reachability::kViaLocalArea;
+  int screen_width = 640;
+  int screen_height = 960;
+  bool never_sleep = false;
+  HandlerList<std::function<void()>> quit_handlers;
+  HandlerList<std::function<void(bool)>> pause_handlers;
+  HandlerList<std::function<void(bool)>> focus_handlers;
+};
+
+std::recursive_mutex& Mutex() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+AppState& State() {
+  static AppState state;
+  return state;
+}
+
+fs::path DefaultRoot() {
+  std::error_code ec;
+  fs::path base = fs::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  return base / "tamblet";
+}
+
+fs::path Ensure(const fs::path& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  return path;
+}
+
+// Handlers may call back into Application, so they run on a copy without the lock held.
+template <typename F, typename... Args>
+void Notify(const HandlerList<F>& list, Args... args) {
+  auto copy = list.items;
+  for (auto& [id, f] : copy) f(args...);
+}
+
+}  // namespace
+
+const char* PlatformName(Platform platform) {
+  switch (platform) {
+    case Platform::kAndroid: return "Android";
+    case Platform::kIPhone: return "IPhonePlayer";
+    case Platform::kWindows: return "WindowsPlayer";
+    case Platform::kLinuxEditor: return "LinuxEditor";
+  }
+  return "?";
+}
+
+fs::path Application::PersistentDataPath() {
+  std::lock_guard lock(Mutex());
+  auto& s = State();
+  return Ensure(s.persistent.empty() ? DefaultRoot() / "persistent" : s.persistent);
+}
+
+fs::path Application::TemporaryCachePath() {
+  std::lock_guard lock(Mutex());
+  auto& s = State();
+  return Ensure(s.cache.empty() ? DefaultRoot() / "cache" : s.cache);
+}
+
+void Application::SetPersistentDataPath(fs::path path) {
+  std::lock_guard lock(Mutex());
+  State().persistent = std::move(path);
+}
+
+void Application::SetTemporaryCachePath(fs::path path) {
+  std::lock_guard lock(Mutex());
+  State().cache = std::move(path);
+}
+
+void Application::Quit(int exit_code) {
+  HandlerList<std::function<void()>> handlers;
+  {
+    std::lock_guard lock(Mutex());
+    auto& s = State();
+    if (s.quit_requested) return;
+    s.quit_requested = true;
+    s.exit_code = exit_code;
+    handlers = s.quit_handlers;
+  }
+  Notify(handlers);
+  // The game's settings reach the disk at quit, as the platform would do.
+  if (Settings::HasGame()) Settings::Game().Save();
+}
+
+bool Application::QuitRequested() {
+  std::lock_guard lock(Mutex());
+  return State().quit_requested;
+}
+
+int Application::ExitCode() {
+  std::lock_guard lock(Mutex());
+  return State().exit_code;
+}
+
+int Application::AddQuitHandler(std::function<void()> handler) {
+  std::lock_guard lock(Mutex());
+  return State().quit_handlers.Add(std::move(handler));
+}
+
+void Application::RemoveQuitHandler(int id) {
+  std::lock_guard lock(Mutex());
+  State().quit_handlers.Remove(id);
+}
+
+void Application::SetPaused(bool paused) {
+  HandlerList<std::function<void(bool)>> handlers;
+  {
+    std::lock_guard lock(Mutex());
+    auto& s = State();
+    if (s.paused == paused) return;
+    s.paused = paused;
+    handlers = s.pause_handlers;
+  }
+  Notify(handlers, paused);
+  // A paused app may be killed without a quit.
+  if (paused && Settings::HasGame()) Settings::Game().Save();
+}
+
+bool Application::IsPaused() {
+  std::lock_guard lock(Mutex());
+  return State().paused;
+}
+
+void Application::SetFocused(bool focused) {
+  HandlerList<std::function<void(bool)>> handlers;
+  {
+    std::lock_guard lock(Mutex());
+    auto& s = State();
+    if (s.focused == focused) return;
+    s.focused = focused;
+    handlers = s.focus_handlers;
+  }
+  Notify(handlers, focused);
+}
+
+bool Application::IsFocused() {
+  std::lock_guard lock(Mutex());
+  return State().focused;
+}
+
+int Application::AddPauseHandler(std::function<void(bool)> handler) {
+  std::lock_guard lock(Mutex());
+  return State().pause_handlers.Add(std::move(handler));
+}
+
+int Application::AddFocusHandler(std::function<void(bool)> handler) {
+  std::lock_guard lock(Mutex());
+  return State().focus_handlers.Add(std::move(handler));
+}
+
+void Application::RemovePauseHandler(int id) {
+  std::lock_guard lock(Mutex());
+  State().pause_handlers.Remove(id);
+}
+
+void Application::RemoveFocusHandler(int id) {
+  std::lock_guard lock(Mutex());
+  State().focus_handlers.Remove(id);
+}
+
+void Application::OpenUrl(std::string_view url) {
+  std::lock_guard lock(Mutex());
+  State().opened_urls.emplace_back(url);
+}
+
+std::vector<std::string> Application::OpenedUrls() {
+  std::lock_guard lock(Mutex());
+  return State().opened_urls;
+}
+
+Platform Application::platform() {
+  std::lock_guard lock(Mutex());
+  return State().platform;
+}
+
+void Application::SetPlatform(Platform platform) {
+  std::lock_guard lock(Mutex());
+  State().platform = platform;
+}
+
+bool Application::IsMobilePlatform() {
+  Platform p = platform();
+  return p == Platform::kAndroid || p == Platform::kIPhone;
+}
+
+bool Application::IsEditor() { return platform() == Platform::kLinuxEditor; }
+
+std::string Application::Identifier() {
+  std::lock_guard lock(Mutex());
+  return State().identifier;
+}
+
+std::string Application::Version() {
+  std::lock_guard lock(Mutex());
+  return State().version;
+}
+
+void Application::SetIdentifier(std::string_view id) {
+  std::lock_guard lock(Mutex());
+  State().identifier = id;
+}
+
+void Application::SetVersion(std::string_view version) {
+  std::lock_guard lock(Mutex());
+  State().version = version;
+}
+
+DeviceInfo Application::Device() {
+  std::lock_guard lock(Mutex());
+  return State().device;
+}
+
+void Application::SetDevice(DeviceInfo device) {
+  std::lock_guard lock(Mutex());
+  State().device = std::move(device);
+}
+
+Reachability Application::InternetReachability() {
+  std::lock_guard lock(Mutex());
+  return State().reachability;
+}
+
+void Application::SetInternetReachability(Reachability reachability) {
+  std::lock_guard lock(Mutex());
+  State().reachability = reachability;
+}
+
+int Application::ScreenWidth() {
+  std::lock_guard lock(Mutex());
+  return State().screen_width;
+}
+
+int Application::ScreenHeight() {
+  std::lock_guard lock(Mutex());
+  return State().screen_height;
+}
+
+void Application::SetScreenSize(int width, int height) {
+  std::lock_guard lock(Mutex());
+  State().screen_width = width;
+  State().screen_height = height;
+}
+
+bool Application::NeverSleep() {
+  std::lock_guard lock(Mutex());
+  return State().never_sleep;
+}
+
+void Application::SetNeverSleep(bool never_sleep) {
+  std::lock_guard lock(Mutex());
+  State().never_sleep = never_sleep;
+}
+
+void Application::Reset() {
+  std::lock_guard lock(Mutex());
+  State() = AppState{};
+}
+
+}  // namespace engine

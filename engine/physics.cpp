@@ -1,0 +1,379 @@
+#include "engine/physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "engine/component_registry.h"
+#include "engine/log.h"
+#include "engine/runtime.h"
+
+namespace engine {
+namespace {
+
+constexpr float kHugeExtent = 1e18f;  // stands for an infinite box side in overlap tests
+
+class PhysicsScene;
+
+struct PhysicsGlobals {
+  std::unordered_map<const Runtime*, PhysicsScene*> scenes;
+  bool queries_hit_triggers = true;
+};
+
+PhysicsGlobals& G() {
+  static PhysicsGlobals g;
+  return g;
+}
+
+struct Contact {
+  ObjectRef<Collider> a, b;
+  bool seen = false;
+};
+
+class PhysicsScene {
+ public:
+  explicit PhysicsScene(Runtime* runtime) : runtime_(runtime) {}
+
+  void Add(Collider* c) {
+    if (std::find(colliders_.begin(), colliders_.end(), c) == colliders_.end()) colliders_.push_back(c);
+  }
+  void Remove(Collider* c) { std::erase(colliders_, c); }
+  const std::vector<Collider*>& colliders() const { return colliders_; }
+
+  void Step();
+
+ private:
+  Runtime* runtime_;
+  std::vector<Collider*> colliders_;  // enabled, on active objects, in the order they were enabled
+  std::map<std::pair<int64_t, int64_t>, Contact> contacts_;
+};
+
+// The scene's owner lives on an object in the runtime's template storage, so the scene goes with the
+// runtime and never outlives it (nothing finds or steps template objects).
+class PhysicsSceneHolder : public Component {
+ public:
+  std::unique_ptr<PhysicsScene> scene;
+  ~PhysicsSceneHolder() override {
+    for (auto it = G().scenes.begin(); it != G().scenes.end(); ++it) {
+      if (it->second == scene.get()) {
+        G().scenes.erase(it);
+        break;
+      }
+    }
+  }
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<PhysicsSceneHolder>(); }
+};
+
+PhysicsScene* SceneOf(const Runtime* runtime) {
+  auto it = G().scenes.find(runtime);
+  return it == G().scenes.end() ? nullptr : it->second;
+}
+
+PhysicsScene* EnsureScene(Runtime& runtime) {
+  if (PhysicsScene* s = SceneOf(&runtime)) return s;
+  SceneObject* holder_object = runtime.CreateTemplateObject("PhysicsScene");
+  auto* holder = holder_object->AddComponent<PhysicsSceneHolder>();
+  if (holder == nullptr) return nullptr;
+  holder->scene = std::make_unique<PhysicsScene>(&runtime);
+  G().scenes[&runtime] = holder->scene.get();
+  Runtime* rt = &runtime;
+  runtime.AddHook(FramePhase::kFixedStep, [rt] {
+    if (PhysicsScene* s = SceneOf(rt)) s->Step();
+  });
+  return holder->scene.get();
+}
+
+float FiniteExtent(float e) { return std::isfinite(e) ? std::min(e, kHugeExtent) : kHugeExtent; }
+
+enum class TriggerKind { kEnter, kStay, kExit };
+
+void Deliver(TriggerKind kind, const ObjectRef<Collider>& self, const ObjectRef<Collider>& other) {
+  static const char* const kNames[] = {"OnTriggerEnter", "OnTriggerStay", "OnTriggerExit"};
+  if (!self || !other) return;
+  std::vector<ObjectRef<Component>> receivers;
+  for (const auto& c : self->object().components()) receivers.emplace_back(c.get());
+  const char* name = kNames[static_cast<int>(kind)];
+  for (const auto& ref : receivers) {
+    Component* c = ref.get();
+    Collider* o = other.get();
+    if (c == nullptr || o == nullptr) continue;
+    if (auto* r = dynamic_cast<TriggerReceiver*>(c)) {
+      switch (kind) {
+        case TriggerKind::kEnter: r->OnTriggerEnter(*o); break;
+        case TriggerKind::kStay: r->OnTriggerStay(*o); break;
+        case TriggerKind::kExit: r->OnTriggerExit(*o); break;
+      }
+    } else if (c->AnswersMessage(name)) {
+      MessageArg arg(o);
+      c->ReceiveMessage(name, &arg);
+    }
+  }
+}
+
+void PhysicsScene::Step() {
+  // Boxes of this step; only box colliders exist so far.
+  struct Entry {
+    Collider* collider;
+    OrientedBox box;
+    Bounds aabb;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(colliders_.size());
+  for (Collider* c : colliders_) {
+    auto* box = dynamic_cast<BoxCollider*>(c);
+    if (box == nullptr) continue;
+    entries.push_back({c, box->WorldBox(), box->bounds()});
+  }
+  // Sweep along x: only pairs whose x ranges meet are tested.
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& x, const Entry& y) { return x.aabb.min().x < y.aabb.min().x; });
+  for (auto& [key, contact] : contacts_) contact.seen = false;
+  struct Event {
+    TriggerKind kind;
+    ObjectRef<Collider> a, b;
+  };
+  std::vector<Event> events;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const float max_x = entries[i].aabb.max().x;
+    for (size_t j = i + 1; j < entries.size() && entries[j].aabb.min().x <= max_x; ++j) {
+      Collider* a = entries[i].collider;
+      Collider* b = entries[j].collider;
+      if (!a->is_trigger() && !b->is_trigger()) continue;
+      if (&a->object() == &b->object()) continue;
+      if (!entries[i].aabb.Intersects(entries[j].aabb)) continue;
+      if (!OrientedBoxesOverlap(entries[i].box, entries[j].box)) continue;
+      if (a->instance_id() > b->instance_id()) std::swap(a, b);
+      auto key = std::make_pair(a->instance_id(), b->instance_id());
+      auto [it, added] = contacts_.try_emplace(key, Contact{a, b, true});
+      it->second.seen = true;
+      events.push_back({added ? TriggerKind::kEnter : TriggerKind::kStay, a, b});
+    }
+  }
+  // Pairs that came apart (or where one side left physics) get Exit while both still exist.
+  for (auto it = contacts_.begin(); it != contacts_.end();) {
+    if (it->second.seen) {
+      ++it;
+      continue;
+    }
+    if (it->second.a && it->second.b) events.push_back({TriggerKind::kExit, it->second.a, it->second.b});
+    it = contacts_.erase(it);
+  }
+  // Enter and stay in pair order, exits last; stable so a run repeats exactly.
+  std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
+    return (x.kind == TriggerKind::kExit) < (y.kind == TriggerKind::kExit);
+  });
+  for (const auto& e : events) {
+    Deliver(e.kind, e.a, e.b);
+    Deliver(e.kind, e.b, e.a);
+  }
+}
+
+bool SlabTest(Vector3 o, Vector3 d, Vector3 lo, Vector3 hi, float* t_enter, int* axis, float* sign) {
+  float t0 = -std::numeric_limits<float>::infinity();
+  float t1 = std::numeric_limits<float>::infinity();
+  const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z}, los[3] = {lo.x, lo.y, lo.z}, his[3] = {hi.x, hi.y, hi.z};
+  *axis = -1;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(ds[i]) < 1e-12f) {
+      if (os[i] < los[i] || os[i] > his[i]) return false;
+      continue;
+    }
+    const float inv = 1.0f / ds[i];
+    float ta = (los[i] - os[i]) * inv;
+    float tb = (his[i] - os[i]) * inv;
+    if (ta > tb) std::swap(ta, tb);
+    if (ta > t0) {
+      t0 = ta;
+      *axis = i;
+      *sign = ds[i] > 0 ? -1.0f : 1.0f;
+    }
+    t1 = std::min(t1, tb);
+    if (t0 > t1) return false;
+  }
+  *t_enter = t0;
+  return *axis >= 0;
+}
+
+void CollectHits(Runtime& runtime, const Ray& ray, float max_distance, uint32_t mask, std::vector<RaycastHit>* out,
+                 bool first_only) {
+  PhysicsScene* scene = SceneOf(&runtime);
+  if (scene == nullptr) return;
+  const bool hit_triggers = G().queries_hit_triggers;
+  for (Collider* c : scene->colliders()) {
+    if (!LayerMask::Contains(mask, c->object().layer())) continue;
+    if (c->is_trigger() && !hit_triggers) continue;
+    RaycastHit hit;
+    if (!c->Raycast(ray, &hit, max_distance)) continue;
+    if (first_only && !out->empty()) {
+      if (hit.distance < out->front().distance) out->front() = hit;
+    } else {
+      out->push_back(hit);
+    }
+  }
+  std::stable_sort(out->begin(), out->end(),
+                   [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+}
+
+Runtime* CurrentOrLog() {
+  Runtime* rt = Runtime::Current();
+  if (rt == nullptr) Log::Error("physics: no current runtime");
+  return rt;
+}
+
+}  // namespace
+
+SceneObject* RaycastHit::object() const { return collider ? collider->object_ptr() : nullptr; }
+Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }
+
+bool OrientedBoxesOverlap(const OrientedBox& a, const OrientedBox& b) {
+  const Vector3 t = b.center - a.center;
+  auto separated = [&](Vector3 axis) {
+    const float len = axis.Magnitude();
+    if (len < 1e-6f) return false;  // parallel edges: covered by the face axes
+    axis = axis / len;
+    float ra = 0, rb = 0;
+    for (int i = 0; i < 3; ++i) {
+      ra += a.extent[i] * std::fabs(Vector3::Dot(a.axis[i], axis));
+      rb += b.extent[i] * std::fabs(Vector3::Dot(b.axis[i], axis));
+    }
+    const float gap = std::fabs(Vector3::Dot(t, axis)) - (ra + rb);
+    return gap > 1e-5f * std::max(1.0f, ra + rb);  // a hair of slack so touching faces count
+  };
+  for (int i = 0; i < 3; ++i) {
+    if (separated(a.axis[i]) || separated(b.axis[i])) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      if (separated(Vector3::Cross(a.axis[i], b.axis[j]))) return false;
+    }
+  }
+  return true;
+}
+
+// ---- colliders ----
+
+Collider::~Collider() {
+  // The runtime may already be going; only the registry is touched, never the object.
+  for (auto& [rt, scene] : G().scenes) scene->Remove(this);
+}
+
+void Collider::OnEnable() {
+  if (PhysicsScene* s = EnsureScene(runtime())) s->Add(this);
+}
+
+void Collider::OnDisable() {
+  if (PhysicsScene* s = SceneOf(&runtime())) s->Remove(this);
+}
+
+OrientedBox BoxCollider::WorldBox() const {
+  const Matrix4x4 w = transform().local_to_world_matrix();
+  OrientedBox box;
+  box.center = w.MultiplyPoint3x4(center_);
+  const Vector3 units[3] = {Vector3::right(), Vector3::up(), Vector3::forward()};
+  const float sizes[3] = {size_.x, size_.y, size_.z};
+  for (int i = 0; i < 3; ++i) {
+    Vector3 v = w.MultiplyVector(units[i]);
+    float scale = v.Magnitude();
+    box.axis[i] = scale > 0 ? v / scale : units[i];
+    box.extent[i] = FiniteExtent(std::fabs(sizes[i]) * 0.5f * scale);
+  }
+  return box;
+}
+
+Bounds BoxCollider::bounds() const {
+  OrientedBox box = WorldBox();
+  Vector3 half;
+  for (int i = 0; i < 3; ++i) {
+    Vector3 a = box.axis[i] * box.extent[i];
+    half += Vector3(std::fabs(a.x), std::fabs(a.y), std::fabs(a.z));
+  }
+  Bounds b;
+  b.center = box.center;
+  b.extents = half;
+  return b;
+}
+
+bool BoxCollider::Raycast(const Ray& ray, RaycastHit* hit, float max_distance) const {
+  // In the object's local space the box is axis-aligned; the affine map keeps the ray parameter, so the
+  // entry parameter is the world distance along the (unit) world direction.
+  const Matrix4x4 inv = transform().local_to_world_matrix().Inverse();
+  const Vector3 o = inv.MultiplyPoint3x4(ray.origin);
+  const Vector3 d = inv.MultiplyVector(ray.direction);
+  const Vector3 half(std::fabs(size_.x) * 0.5f, std::fabs(size_.y) * 0.5f, std::fabs(size_.z) * 0.5f);
+  float t = 0, sign = 1;
+  int axis = -1;
+  if (!SlabTest(o, d, center_ - half, center_ + half, &t, &axis, &sign)) return false;
+  // A ray that starts inside the box does not hit it, nor does one whose box lies behind it.
+  if (t < 0 || t > max_distance) return false;
+  if (hit) {
+    hit->collider = const_cast<BoxCollider*>(this);
+    hit->distance = t;
+    hit->point = ray.GetPoint(t);
+    // Normal transform: the inverse's transpose applied to the local face normal.
+    Vector3 n(inv(axis, 0), inv(axis, 1), inv(axis, 2));
+    hit->normal = (n * sign).Normalized();
+  }
+  return true;
+}
+
+// ---- queries ----
+
+bool Physics::Raycast(const Ray& ray, RaycastHit* hit, float max_distance, uint32_t layer_mask) {
+  Runtime* rt = CurrentOrLog();
+  return rt && Raycast(*rt, ray, hit, max_distance, layer_mask);
+}
+
+bool Physics::Raycast(Runtime& runtime, const Ray& ray, RaycastHit* hit, float max_distance, uint32_t layer_mask) {
+  std::vector<RaycastHit> hits;
+  CollectHits(runtime, ray, max_distance, layer_mask, &hits, true);
+  if (hits.empty()) return false;
+  if (hit) *hit = hits.front();
+  return true;
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float max_distance, uint32_t layer_mask) {
+  Runtime* rt = CurrentOrLog();
+  return rt ? RaycastAll(*rt, ray, max_distance, layer_mask) : std::vector<RaycastHit>{};
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(Runtime& runtime, const Ray& ray, float max_distance, uint32_t layer_mask) {
+  std::vector<RaycastHit> hits;
+  CollectHits(runtime, ray, max_distance, layer_mask, &hits, false);
+  return hits;
+}
+
+std::vector<Collider*> Physics::OverlapBox(Runtime& runtime, Vector3 center, Vector3 half_extents, Quaternion rotation,
+                                           uint32_t layer_mask) {
+  std::vector<Collider*> out;
+  PhysicsScene* scene = SceneOf(&runtime);
+  if (scene == nullptr) return out;
+  OrientedBox query;
+  query.center = center;
+  query.axis[0] = rotation * Vector3::right();
+  query.axis[1] = rotation * Vector3::up();
+  query.axis[2] = rotation * Vector3::forward();
+  query.extent[0] = FiniteExtent(std::fabs(half_extents.x));
+  query.extent[1] = FiniteExtent(std::fabs(half_extents.y));
+  query.extent[2] = FiniteExtent(std::fabs(half_extents.z));
+  for (Collider* c : scene->colliders()) {
+    if (!LayerMask::Contains(layer_mask, c->object().layer())) continue;
+    auto* box = dynamic_cast<BoxCollider*>(c);
+    if (box && OrientedBoxesOverlap(query, box->WorldBox())) out.push_back(c);
+  }
+  return out;
+}
+
+bool Physics::queries_hit_triggers() { return G().queries_hit_triggers; }
+void Physics::set_queries_hit_triggers(bool hit) { G().queries_hit_triggers = hit; }
+
+size_t Physics::ActiveColliderCount(Runtime& runtime) {
+  PhysicsScene* scene = SceneOf(&runtime);
+  return scene ? scene->colliders().size() : 0;
+}
+
+void Physics::Simulate(Runtime& runtime) {
+  if (PhysicsScene* s = SceneOf(&runtime)) s->Step();
+}
+
+}  // namespace engine

@@ -1,0 +1,534 @@
+#include "engine/resources.h"
+
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include "engine/log.h"
+#include "engine/main_thread.h"
+#include "engine/object_template.h"
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kTextExtensions[] = {".txt", ".xml", ".json", ".csv", ".bytes", ".html"};
+
+struct ResourceState {
+  std::recursive_mutex mutex;  // loads nest (a sprite loads its texture)
+  fs::path root = "resources";
+  std::map<std::pair<std::string, AssetType>, std::shared_ptr<Asset>> cache;
+  bool shaders_scanned = false;  // shader assets under this root registered
+};
+
+ResourceState& S() {
+  static ResourceState s;
+  return s;
+}
+
+struct ShaderRegistry {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<Shader>, std::less<>> shaders;
+  ShaderRegistry() {
+    for (const char* n : {"Standard", "Unlit/Texture", "Unlit/Color", "Unlit/Transparent", "Sprites/Default", "UI/Default"}) {
+      shaders.emplace(n, std::make_shared<Shader>(n));
+    }
+  }
+};
+
+ShaderRegistry& Shaders() {
+  static ShaderRegistry r;
+  return r;
+}
+
+bool EndsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+std::optional<std::string> ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+// The resource path of a file relative to the root, and the kinds of asset it may hold; empty path for
+// files the loader does not know.
+std::string ResourcePathOf(const std::string& rel) {
+  for (std::string_view suffix : {".template.json", ".asset.json"}) {
+    if (EndsWith(rel, suffix)) return rel.substr(0, rel.size() - suffix.size());
+  }
+  if (EndsWith(rel, ".meta.json")) return {};
+  for (std::string_view suffix : kTextExtensions) {
+    if (EndsWith(rel, suffix)) return rel.substr(0, rel.size() - suffix.size());
+  }
+  if (EndsWith(rel, ".png")) return rel.substr(0, rel.size() - 4);
+  return {};
+}
+
+bool InsideRoot(const fs::path& file, const fs::path& root) {
+  std::error_code ec;
+  fs::path real_file = fs::weakly_canonical(file, ec);
+  if (ec) return false;
+  fs::path real_root = fs::weakly_canonical(root, ec);
+  if (ec) return false;
+  auto [r, f] = std::mismatch(real_root.begin(), real_root.end(), real_file.begin(), real_file.end());
+  return r == real_root.end();
+}
+
+Vector2 V2(const nlohmann::json& j, Vector2 fallback) {
+  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return fallback;
+  return {j[0].get<float>(), j[1].get<float>()};
+}
+
+Vector4 V4(const nlohmann::json& j, Vector4 fallback) {
+  if (!j.is_array() || j.size() != 4) return fallback;
+  for (const auto& v : j) {
+    if (!v.is_number()) return fallback;
+  }
+  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+}
+
+float Num(const nlohmann::json& j, const char* key, float fallback) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_number() ? it->get<float>() : fallback;
+}
+
+AssetType DescriptorType(const std::string& name, bool* known) {
+  static const std::pair<const char*, AssetType> kNames[] = {
+      {"texture", AssetType::kTexture},        {"sprite", AssetType::kSprite},     {"sound", AssetType::kSoundClip},
+      {"animation", AssetType::kAnimationClip}, {"material", AssetType::kMaterial}, {"shader", AssetType::kShader},
+      {"data", AssetType::kData},
+  };
+  for (const auto& [n, t] : kNames) {
+    if (name == n) {
+      *known = true;
+      return t;
+    }
+  }
+  *known = false;
+  return AssetType::kData;
+}
+
+}  // namespace
+
+const char* AssetTypeName(AssetType type) {
+  switch (type) {
+    case AssetType::kText: return "text";
+    case AssetType::kObjectTemplate: return "template";
+    case AssetType::kTexture: return "texture";
+    case AssetType::kSprite: return "sprite";
+    case AssetType::kSoundClip: return "sound";
+    case AssetType::kAnimationClip: return "animation";
+    case AssetType::kMaterial: return "material";
+    case AssetType::kShader: return "shader";
+    case AssetType::kData: return "data";
+  }
+  return "?";
+}
+
+// ---- assets ----
+
+std::string_view TextAsset::text() const {
+  std::string_view v = bytes_;
+  if (v.size() >= 3 && v.substr(0, 3) == "\xEF\xBB\xBF") v.remove_prefix(3);
+  return v;
+}
+
+bool Texture::LoadImage(const std::string& png) {
+  // Signature, then the IHDR chunk: length (4), "IHDR", width (4, big-endian), height (4).
+  static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+  if (png.size() < 24 || png.compare(0, 8, kSignature, 8) != 0 || png.compare(12, 4, "IHDR") != 0) return false;
+  auto be32 = [&](size_t at) {
+    return (static_cast<uint32_t>(static_cast<uint8_t>(png[at])) << 24) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 1])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 2])) << 8) | static_cast<uint8_t>(png[at + 3]);
+  };
+  uint32_t w = be32(16), h = be32(20);
+  if (w == 0 || h == 0 || w > (1u << 16) || h > (1u << 16)) return false;
+  width_ = static_cast<int>(w);
+  height_ = static_cast<int>(h);
+  encoded_ = png;
+  return true;
+}
+
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot, float pixels_per_unit,
+                                       Vector4 border) {
+  auto s = std::make_shared<Sprite>();
+  s->texture_ = std::move(texture);
+  s->rect_ = rect;
+  s->pivot_ = pivot;
+  s->pixels_per_unit_ = pixels_per_unit > 0 ? pixels_per_unit : 100.0f;
+  s->border_ = border;
+  return s;
+}
+
+void AnimationClip::AddEvent(AnimationEvent e) {
+  auto at = std::upper_bound(events_.begin(), events_.end(), e.time,
+                             [](float t, const AnimationEvent& x) { return t < x.time; });
+  events_.insert(at, std::move(e));
+}
+
+std::shared_ptr<Shader> Shader::Find(std::string_view name) {
+  auto& r = Shaders();
+  auto find = [&]() -> std::shared_ptr<Shader> {
+    std::lock_guard lock(r.mutex);
+    auto it = r.shaders.find(name);
+    return it == r.shaders.end() ? nullptr : it->second;
+  };
+  if (auto found = find()) return found;
+  {
+    // Shader assets register themselves on load; on a miss, load those of the root once.
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    if (!s.shaders_scanned) {
+      s.shaders_scanned = true;
+      Resources::LoadAll("", AssetType::kShader);
+      if (auto found = find()) return found;
+    }
+  }
+  Log::Warning("shader \"" + std::string(name) + "\" not found");
+  return nullptr;
+}
+
+std::shared_ptr<Shader> Shader::Register(std::string_view name) {
+  auto& r = Shaders();
+  std::lock_guard lock(r.mutex);
+  auto [it, added] = r.shaders.try_emplace(std::string(name), nullptr);
+  if (added) it->second = std::make_shared<Shader>(std::string(name));
+  return it->second;
+}
+
+bool Material::HasProperty(std::string_view name) const {
+  return floats_.count(name) || colors_.count(name) || textures_.count(name);
+}
+float Material::GetFloat(std::string_view name) const {
+  auto it = floats_.find(name);
+  return it == floats_.end() ? 0.0f : it->second;
+}
+void Material::SetFloat(std::string_view name, float value) { floats_.insert_or_assign(std::string(name), value); }
+Color Material::GetColor(std::string_view name) const {
+  auto it = colors_.find(name);
+  return it == colors_.end() ? Color::white() : it->second;
+}
+void Material::SetColor(std::string_view name, Color value) { colors_.insert_or_assign(std::string(name), value); }
+std::shared_ptr<Texture> Material::GetTexture(std::string_view name) const {
+  auto it = textures_.find(name);
+  return it == textures_.end() ? nullptr : it->second;
+}
+void Material::SetTexture(std::string_view name, std::shared_ptr<Texture> texture) {
+  textures_.insert_or_assign(std::string(name), std::move(texture));
+}
+void Material::EnableKeyword(std::string_view keyword) {
+  if (!IsKeywordEnabled(keyword)) keywords_.emplace_back(keyword);
+}
+void Material::DisableKeyword(std::string_view keyword) { std::erase(keywords_, std::string(keyword)); }
+bool Material::IsKeywordEnabled(std::string_view keyword) const {
+  return std::find(keywords_.begin(), keywords_.end(), keyword) != keywords_.end();
+}
+
+void ResourceRequest::OnCompleted(std::function<void(ResourceRequest&)> callback) {
+  if (done_) {
+    callback(*this);
+    return;
+  }
+  callbacks_.push_back(std::move(callback));
+}
+
+void ResourceRequest::Complete(std::shared_ptr<Asset> asset) {
+  asset_ = std::move(asset);
+  done_ = true;
+  auto callbacks = std::move(callbacks_);
+  for (auto& c : callbacks) c(*this);
+}
+
+// ---- loader ----
+
+void Resources::SetRoot(fs::path root) {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  s.root = std::move(root);
+  s.cache.clear();
+  s.shaders_scanned = false;
+}
+
+fs::path Resources::Root() {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  return s.root;
+}
+
+bool Resources::NormalizePath(std::string_view path, std::string* normalized) {
+  auto refuse = [&](const char* why) {
+    std::string shown;
+    for (char c : path) shown += (c == '\0') ? std::string("\\0") : std::string(1, c);
+    Log::Error("resources: refused path \"" + shown + "\": " + why);
+    return false;
+  };
+  if (path.find('\0') != std::string_view::npos) return refuse("contains NUL");
+  if (path.find('\\') != std::string_view::npos) return refuse("contains a back-slash");
+  if (!path.empty() && path.front() == '/') return refuse("absolute path");
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    return refuse("drive prefix");
+  }
+  std::string out;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view seg = path.substr(start, end - start);
+    if (seg == "..") return refuse("\"..\" segment");
+    if (!seg.empty() && seg != ".") {
+      if (!out.empty()) out += '/';
+      out += seg;
+    }
+    start = end + 1;
+  }
+  *normalized = std::move(out);
+  return true;
+}
+
+std::shared_ptr<Asset> Resources::LoadFile(const fs::path& file, const std::string& path, AssetType type) {
+  const std::string fname = file.filename().string();
+  auto bytes = ReadFile(file);
+  if (!bytes) {
+    Log::Error("resources: cannot read " + file.string());
+    return nullptr;
+  }
+  std::shared_ptr<Asset> asset;
+  if (EndsWith(fname, ".template.json")) {
+    if (type != AssetType::kObjectTemplate) return nullptr;
+    auto doc = nlohmann::json::parse(*bytes, nullptr, false);
+    std::string error = "not JSON";
+    std::shared_ptr<ObjectTemplate> t;
+    if (!doc.is_discarded()) t = ObjectTemplate::Parse(doc, &error);
+    if (!t) {
+      Log::Error("resources: template \"" + path + "\": " + error);
+      return nullptr;
+    }
+    asset = t;
+  } else if (EndsWith(fname, ".asset.json")) {
+    auto doc = nlohmann::json::parse(*bytes, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("type") || !doc["type"].is_string()) {
+      Log::Error("resources: \"" + path + "\" is not a valid asset description");
+      return nullptr;
+    }
+    bool known = false;
+    AssetType described = DescriptorType(doc["type"].get<std::string>(), &known);
+    if (!known) {
+      Log::Error("resources: \"" + path + "\" has unknown type " + doc["type"].dump());
+      return nullptr;
+    }
+    if (described != type) return nullptr;
+    switch (type) {
+      case AssetType::kTexture:
+        asset = std::make_shared<Texture>(static_cast<int>(Num(doc, "width", 0)), static_cast<int>(Num(doc, "height", 0)));
+        break;
+      case AssetType::kSprite: {
+        std::shared_ptr<Texture> texture;
+        if (doc.contains("texture") && doc["texture"].is_string()) {
+          texture = Load<Texture>(doc["texture"].get<std::string>());
+          if (!texture) Log::Warning("resources: sprite \"" + path + "\" has no texture");
+        }
+        Rect full = texture ? Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())) : Rect();
+        Vector4 r = V4(doc.value("rect", nlohmann::json()), {full.x, full.y, full.width, full.height});
+        asset = Sprite::Create(texture, Rect(r.x, r.y, r.z, r.w), V2(doc.value("pivot", nlohmann::json()), {0.5f, 0.5f}),
+                               Num(doc, "pixelsPerUnit", 100.0f), V4(doc.value("border", nlohmann::json()), {}));
+        break;
+      }
+      case AssetType::kSoundClip:
+        asset = std::make_shared<SoundClip>(Num(doc, "length", 0), static_cast<int>(Num(doc, "frequency", 44100)),
+                                            static_cast<int>(Num(doc, "channels", 2)));
+        break;
+      case AssetType::kAnimationClip: {
+        auto clip = std::make_shared<AnimationClip>(Num(doc, "length", 0), Num(doc, "frameRate", 30),
+                                                    doc.value("loop", false));
+        if (doc.contains("events") && doc["events"].is_array()) {
+          for (const auto& e : doc["events"]) {
+            if (!e.is_object()) continue;
+            AnimationEvent ev;
+            ev.time = Num(e, "time", 0);
+            ev.function_name = e.value("function", std::string());
+            ev.int_parameter = static_cast<int>(Num(e, "int", 0));
+            ev.float_parameter = Num(e, "float", 0);
+            ev.string_parameter = e.value("string", std::string());
+            clip->AddEvent(std::move(ev));
+          }
+        }
+        asset = clip;
+        break;
+      }
+      case AssetType::kMaterial: {
+        auto m = std::make_shared<Material>();
+        if (doc.contains("shader") && doc["shader"].is_string()) m->set_shader(Shader::Find(doc["shader"].get<std::string>()));
+        if (doc.contains("color")) {
+          Vector4 c = V4(doc["color"], {1, 1, 1, 1});
+          m->set_color({c.x, c.y, c.z, c.w});
+        }
+        if (doc.contains("floats") && doc["floats"].is_object()) {
+          for (const auto& [k, v] : doc["floats"].items()) {
+            if (v.is_number()) m->SetFloat(k, v.get<float>());
+          }
+        }
+        if (doc.contains("textures") && doc["textures"].is_object()) {
+          for (const auto& [k, v] : doc["textures"].items()) {
+            if (v.is_string()) m->SetTexture(k, Load<Texture>(v.get<std::string>()));
+          }
+        }
+        if (doc.contains("keywords") && doc["keywords"].is_array()) {
+          for (const auto& k : doc["keywords"]) {
+            if (k.is_string()) m->EnableKeyword(k.get<std::string>());
+          }
+        }
+        asset = m;
+        break;
+      }
+      case AssetType::kShader: {
+        std::string name = doc.value("name", path);
+        asset = Shader::Register(name);
+        break;
+      }
+      case AssetType::kData:
+        asset = std::make_shared<DataAsset>(std::move(doc));
+        break;
+      default:
+        return nullptr;
+    }
+  } else if (EndsWith(fname, ".png")) {
+    if (type != AssetType::kTexture && type != AssetType::kSprite) return nullptr;
+    auto texture = std::make_shared<Texture>();
+    if (!texture->LoadImage(*bytes)) {
+      Log::Error("resources: \"" + path + "\" is not a PNG image");
+      return nullptr;
+    }
+    if (type == AssetType::kTexture) {
+      asset = texture;
+    } else {
+      // The whole image as one sprite, as an image imported as a sprite would be.
+      texture->name_ = file.stem().string();
+      texture->path_ = path;
+      asset = Sprite::Create(texture, Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())));
+    }
+  } else {
+    if (type != AssetType::kText) return nullptr;
+    asset = std::make_shared<TextAsset>(std::move(*bytes));
+  }
+  if (asset && asset->path_.empty()) {
+    size_t slash = path.rfind('/');
+    asset->name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+    asset->path_ = path;
+  }
+  return asset;
+}
+
+std::shared_ptr<Asset> Resources::Load(std::string_view raw_path, AssetType type) {
+  std::string path;
+  if (!NormalizePath(raw_path, &path)) return nullptr;
+  if (path.empty()) {
+    Log::Error("resources: empty path");
+    return nullptr;
+  }
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  if (auto it = s.cache.find({path, type}); it != s.cache.end()) return it->second;
+
+  std::vector<std::string> suffixes;
+  switch (type) {
+    case AssetType::kText: suffixes.assign(std::begin(kTextExtensions), std::end(kTextExtensions)); break;
+    case AssetType::kObjectTemplate: suffixes = {".template.json"}; break;
+    case AssetType::kTexture:
+    case AssetType::kSprite: suffixes = {".asset.json", ".png"}; break;
+    default: suffixes = {".asset.json"}; break;
+  }
+  for (const auto& suffix : suffixes) {
+    fs::path file = s.root / (path + suffix);
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) continue;
+    if (!InsideRoot(file, s.root)) {
+      Log::Error("resources: refused \"" + path + "\": it leads outside the resources root");
+      return nullptr;
+    }
+    if (auto asset = LoadFile(file, path, type)) {
+      s.cache.emplace(std::make_pair(path, type), asset);
+      return asset;
+    }
+  }
+  return nullptr;
+}
+
+std::shared_ptr<Asset> Resources::Load(std::string_view path) {
+  for (AssetType t : {AssetType::kText, AssetType::kObjectTemplate, AssetType::kTexture, AssetType::kSprite,
+                      AssetType::kSoundClip, AssetType::kAnimationClip, AssetType::kMaterial, AssetType::kShader,
+                      AssetType::kData}) {
+    if (auto a = Load(path, t)) return a;
+  }
+  return nullptr;
+}
+
+std::vector<std::shared_ptr<Asset>> Resources::LoadAll(std::string_view raw_folder, AssetType type) {
+  std::vector<std::shared_ptr<Asset>> out;
+  std::string folder;
+  if (!NormalizePath(raw_folder, &folder)) return out;
+  fs::path root = Root();
+  fs::path dir = folder.empty() ? root : root / folder;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec) || !InsideRoot(dir, root)) return out;
+  std::set<std::string> paths;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::string rel = fs::relative(it->path(), root, ec).generic_string();
+    if (ec) continue;
+    std::string p = ResourcePathOf(rel);
+    if (!p.empty()) paths.insert(p);
+  }
+  for (const auto& p : paths) {
+    if (auto a = Load(p, type)) out.push_back(std::move(a));
+  }
+  return out;
+}
+
+std::shared_ptr<ResourceRequest> Resources::LoadAsync(std::string_view raw_path, AssetType type) {
+  auto request = std::make_shared<ResourceRequest>();
+  std::string path(raw_path);
+  MainThread::Post([request, path, type] { request->Complete(Load(path, type)); });
+  return request;
+}
+
+size_t Resources::UnloadUnusedAssets() {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  size_t dropped = 0;
+  // Repeat: dropping a sprite can leave its texture unused.
+  for (bool again = true; again;) {
+    again = false;
+    for (auto it = s.cache.begin(); it != s.cache.end();) {
+      if (it->second.use_count() == 1) {
+        it = s.cache.erase(it);
+        ++dropped;
+        again = true;
+      } else {
+        ++it;
+      }
+    }
+  }
+  return dropped;
+}
+
+void Resources::UnloadAsset(const std::shared_ptr<Asset>& asset) {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  std::erase_if(s.cache, [&](const auto& entry) { return entry.second == asset; });
+}
+
+size_t Resources::CachedCount() {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  return s.cache.size();
+}
+
+}  // namespace engine

@@ -1,0 +1,501 @@
+#include "net/https/codec.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace tmb {
+
+namespace {
+
+[[noreturn]] void Invalid(const std::string& text) { throw InvalidDataError(text); }
+
+uint64_t ReadVarint(const uint8_t*& p, const uint8_t* end) {
+  uint64_t v = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (p >= end) Invalid("Unexpected end of protobuf data");
+    uint8_t b = *p++;
+    if (i == 9 && b > 1) Invalid("Invalid protobuf varint");
+    v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
+    if (b < 0x80) return v;
+  }
+  Invalid("Invalid protobuf varint");
+}
+
+int64_t ZigZagDecode(uint64_t n) { return static_cast<int64_t>((n >> 1) ^ (0 - (n & 1))); }
+uint64_t ZigZagEncode(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
+
+template <typename T>
+T ReadFixed(const uint8_t*& p, const uint8_t* end) {
+  if (end - p < static_cast<ptrdiff_t>(sizeof(T))) Invalid("Unexpected end of protobuf data");
+  T v;
+  std::memcpy(&v, p, sizeof(T));  // little-endian host
+  p += sizeof(T);
+  return v;
+}
+
+std::pair<const uint8_t*, const uint8_t*> ReadLengthDelimited(const uint8_t*& p, const uint8_t* end) {
+  uint64_t len = ReadVarint(p, end);
+  if (len > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+    throw std::overflow_error("Protobuf length overflows a 32-bit integer");
+  if (static_cast<uint64_t>(end - p) < len) Invalid("Truncated protobuf message");
+  const uint8_t* start = p;
+  p += len;
+  return {start, p};
+}
+
+void SkipValue(int wire, const uint8_t*& p, const uint8_t* end) {
+  switch (wire) {
+    case 0: ReadVarint(p, end); return;
+    case 1: ReadFixed<uint64_t>(p, end); return;
+    case 2: ReadLengthDelimited(p, end); return;
+    case 5: ReadFixed<uint32_t>(p, end); return;
+    default: Invalid("Unsupported wire type " + std::to_string(wire));
+  }
+}
+
+void WriteVarint(std::vector<uint8_t>& out, uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<uint8_t>(v | 0x80));
+    v >>= 7;
+  }
+  out.push_back(static_cast<uint8_t>(v));
+}
+
+template <typename T>
+void WriteFixed(std::vector<uint8_t>& out, T v) {
+  uint8_t b[sizeof(T)];
+  std::memcpy(b, &v, sizeof(T));
+  out.insert(out.end(), b, b + sizeof(T));
+}
+
+// A JSON number or numeric string, as the invariant culture reads it.
+double NumberOf(const Json& v, const std::string& field) {
+  if (v.is_number()) return v.get<double>();
+  if (v.is_string()) {
+    const std::string& s = v.get_ref<const std::string&>();
+    double d = 0;
+    const char* b = s.data();
+    const char* e = b + s.size();
+    if (b != e && *b == '+') ++b;
+    auto [ptr, ec] = std::from_chars(b, e, d);
+    if (ec == std::errc::result_out_of_range) throw std::overflow_error("Value was either too large or too small for " + field);
+    if (ec != std::errc() || ptr != e || b == e) throw NumberFormatError("Input string was not in a correct format: " + field);
+    return d;
+  }
+  Invalid("Expected a JSON number for " + field);
+}
+
+int64_t IntegerOf(const Json& v, const std::string& field, int64_t lo, int64_t hi) {
+  if (v.is_number_integer() && !v.is_number_unsigned()) {
+    int64_t x = v.get<int64_t>();
+    if (x < lo || x > hi) throw std::overflow_error("Value was either too large or too small for " + field);
+    return x;
+  }
+  if (v.is_number_unsigned()) {
+    uint64_t x = v.get<uint64_t>();
+    if (x > static_cast<uint64_t>(hi)) throw std::overflow_error("Value was either too large or too small for " + field);
+    return static_cast<int64_t>(x);
+  }
+  double d = std::nearbyint(NumberOf(v, field));  // halves to even
+  if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi)))
+    throw std::overflow_error("Value was either too large or too small for " + field);
+  return static_cast<int64_t>(d);
+}
+
+int64_t Signed64(const Json& v) {
+  if (!v.is_string()) Invalid("Expected a string-encoded signed 64-bit value");
+  const std::string& s = v.get_ref<const std::string&>();
+  const char* b = s.data();
+  const char* e = b + s.size();
+  bool neg = false;
+  if (b != e && (*b == '+' || *b == '-')) neg = *b++ == '-';
+  if (b == e) Invalid("Expected a string-encoded signed 64-bit value");
+  for (const char* c = b; c != e; ++c)
+    if (*c < '0' || *c > '9') Invalid("Expected a string-encoded signed 64-bit value");
+  uint64_t mag = 0;
+  auto [ptr, ec] = std::from_chars(b, e, mag);
+  if (ec != std::errc() || ptr != e) throw std::overflow_error("Value was either too large or too small for an Int64.");
+  if (neg) {
+    if (mag > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1)
+      throw std::overflow_error("Value was either too large or too small for an Int64.");
+    return static_cast<int64_t>(0 - mag);
+  }
+  if (mag > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+    throw std::overflow_error("Value was either too large or too small for an Int64.");
+  return static_cast<int64_t>(mag);
+}
+
+uint64_t Unsigned64(const Json& v) {
+  if (!v.is_string()) Invalid("Expected a string-encoded unsigned 64-bit value");
+  const std::string& s = v.get_ref<const std::string&>();
+  if (s.empty()) Invalid("Expected a string-encoded unsigned 64-bit value");
+  for (char c : s)
+    if (c < '0' || c > '9') Invalid("Expected a string-encoded unsigned 64-bit value");
+  uint64_t x = 0;
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), x);
+  if (ec != std::errc() || ptr != s.data() + s.size())
+    throw std::overflow_error("Value was either too large or too small for a UInt64.");
+  return x;
+}
+
+int32_t SchemaInt(const Json& v, const char* what) {
+  if (v.is_number_integer()) {
+    int64_t x = v.get<int64_t>();
+    if (x < std::numeric_limits<int32_t>::min() || x > std::numeric_limits<int32_t>::max())
+      throw std::overflow_error(std::string("Schema value out of range: ") + what);
+    return static_cast<int32_t>(x);
+  }
+  if (v.is_string()) {
+    const std::string& s = v.get_ref<const std::string&>();
+    int32_t x = 0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), x);
+    if (ec != std::errc() || ptr != s.data() + s.size() || s.empty())
+      throw NumberFormatError(std::string("Schema value is not an integer: ") + what);
+    return x;
+  }
+  Invalid(std::string("Schema value is not an integer: ") + what);
+}
+
+const Json& Member(const Json& obj, const char* key) {
+  auto it = obj.find(key);
+  if (it == obj.end()) throw MissingKeyError(std::string("The given key '") + key + "' was not present");
+  return *it;
+}
+
+}  // namespace
+
+const Json& ZuroveRpcCodec::Object(const Json& value) {
+  if (!value.is_object()) Invalid("Expected JSON object");
+  return value;
+}
+
+const Json& ZuroveRpcCodec::Array(const Json& value) {
+  if (!value.is_array()) Invalid("Expected JSON array");
+  return value;
+}
+
+int ZuroveRpcCodec::WireType(int kind) {
+  static constexpr int kWire[] = {0, 1, 5, 0, 0, 0, 1, 5, 0, 2, 0, 2, 2, 0, 0, 5, 1};
+  return kind >= 1 && kind <= 16 ? kWire[kind] : 0;
+}
+
+ZuroveRpcCodec::ZuroveRpcCodec(const Json& schema) {
+  for (const auto& [name, value] : Object(schema).items()) {
+    Object(value);
+    auto shape = std::make_unique<MessageShape>();
+    shape->Name = name;
+    if (auto tag = value.find("wire_tag"); tag != value.end()) {
+      shape->Tag = SchemaInt(*tag, "wire_tag");
+      if (!byTag_.emplace(shape->Tag, shape.get()).second)
+        throw ArgumentError("Duplicate wire tag " + std::to_string(shape->Tag) + " in the message schema");
+    }
+    for (const auto& f : Array(Member(value, "fields"))) {
+      Object(f);
+      FieldShape field;
+      const Json& n = Member(f, "name");
+      const Json& t = Member(f, "type");
+      if (!n.is_string() || !(t.is_string() || t.is_null())) Invalid("Schema field name and type must be strings");
+      field.Name = n.get<std::string>();
+      field.Type = t.is_null() ? "" : t.get<std::string>();
+      field.Kind = SchemaInt(Member(f, "protobuf_type"), "protobuf_type");
+      field.Number = SchemaInt(Member(f, "number"), "number");
+      const Json& label = Member(f, "label");
+      field.Repeated = label.is_string() && label.get_ref<const std::string&>() == "repeated";
+      auto [it, fresh] = shape->ByNumber.emplace(field.Number, field);
+      if (!fresh) throw ArgumentError("Duplicate field number in " + name);
+      if (!shape->ByName.emplace(field.Name, &it->second).second) throw ArgumentError("Duplicate field name in " + name);
+    }
+    auto* raw = shape.get();
+    auto [it, fresh] = byName_.emplace(name, std::move(shape));
+    if (!fresh) {
+      byTag_.erase(raw->Tag);
+      throw ArgumentError("Duplicate type " + name);
+    }
+  }
+}
+
+std::shared_ptr<const ZuroveRpcCodec> ZuroveRpcCodec::FromText(const std::string& schemaText) {
+  return std::make_shared<const ZuroveRpcCodec>(Json::parse(schemaText));
+}
+
+const std::string& ZuroveRpcCodec::MessageName(int32_t tag) const {
+  auto it = byTag_.find(tag);
+  if (it == byTag_.end()) Invalid("Unknown message tag " + std::to_string(tag));
+  return it->second->Name;
+}
+
+int32_t ZuroveRpcCodec::MessageTag(const std::string& type) const {
+  auto it = byName_.find(type);
+  if (it == byName_.end() || it->second->Tag == 0) Invalid("Unknown message type " + type);
+  return it->second->Tag;
+}
+
+const MessageShape* ZuroveRpcCodec::Shape(const std::string& type) const {
+  auto it = byName_.find(type);
+  return it == byName_.end() ? nullptr : it->second.get();
+}
+
+const MessageShape& ZuroveRpcCodec::NestedShape(const FieldShape& f) const {
+  auto it = byName_.find(f.Type);
+  if (it == byName_.end()) throw MissingKeyError("The given key '" + f.Type + "' was not present");
+  return *it->second;
+}
+
+Json ZuroveRpcCodec::Decode(int32_t tag, std::span<const uint8_t> bytes) const {
+  const MessageShape& shape = *byName_.at(MessageName(tag));
+  const uint8_t* p = bytes.data();
+  return DecodeShape(shape, p, p + bytes.size(), 0);
+}
+
+std::vector<uint8_t> ZuroveRpcCodec::Encode(const std::string& type, const Json& payload) const {
+  MessageTag(type);
+  std::vector<uint8_t> out;
+  EncodeShape(*byName_.at(type), payload, 0, out);
+  return out;
+}
+
+Json ZuroveRpcCodec::DecodeShape(const MessageShape& shape, const uint8_t*& p, const uint8_t* end, int depth) const {
+  if (depth > 24) Invalid("Protobuf nesting is too deep");
+  Json payload = Json::object();
+  while (p < end) {
+    uint64_t key = ReadVarint(p, end);
+    uint64_t number = key >> 3;
+    if (number > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+      throw std::overflow_error("Protobuf field number overflows a 32-bit integer");
+    if (number == 0) Invalid("Invalid protobuf field number");
+    int wire = static_cast<int>(key & 7);
+    auto it = shape.ByNumber.find(static_cast<int32_t>(number));
+    if (it == shape.ByNumber.end()) {
+      SkipValue(wire, p, end);
+      continue;
+    }
+    const FieldShape& f = it->second;
+    if (wire == 2 && f.Repeated && WireType(f.Kind) != 2) {
+      auto [b, e] = ReadLengthDelimited(p, end);
+      Json& list = payload[f.Name];
+      if (!list.is_array()) list = Json::array();
+      while (b < e) list.push_back(ReadValue(f, b, e, depth));
+      if (list.empty()) payload.erase(f.Name);
+      continue;
+    }
+    if (wire != WireType(f.Kind)) Invalid("Unexpected protobuf type for " + f.Name);
+    ReadField(f, p, end, depth, payload);
+  }
+  return payload;
+}
+
+void ZuroveRpcCodec::ReadField(const FieldShape& f, const uint8_t*& p, const uint8_t* end, int depth,
+                               Json& payload) const {
+  Json v = ReadValue(f, p, end, depth);
+  if (f.Repeated) {
+    Json& list = payload[f.Name];
+    if (!list.is_array()) list = Json::array();
+    list.push_back(std::move(v));
+  } else {
+    payload[f.Name] = std::move(v);
+  }
+}
+
+Json ZuroveRpcCodec::ReadValue(const FieldShape& f, const uint8_t*& p, const uint8_t* end, int depth) const {
+  switch (f.Kind) {
+    case 1: return ReadFixed<double>(p, end);
+    case 2: return static_cast<double>(ReadFixed<float>(p, end));
+    case 3: return std::to_string(static_cast<int64_t>(ReadVarint(p, end)));
+    case 4: return std::to_string(ReadVarint(p, end));
+    case 5:
+    case 14: return static_cast<int32_t>(static_cast<uint32_t>(ReadVarint(p, end)));
+    case 6: return std::to_string(ReadFixed<uint64_t>(p, end));
+    case 7: return ReadFixed<uint32_t>(p, end);
+    case 8: return ReadVarint(p, end) != 0;
+    case 9: {
+      auto [b, e] = ReadLengthDelimited(p, end);
+      std::string s(reinterpret_cast<const char*>(b), static_cast<size_t>(e - b));
+      if (!IsValidUtf8(s)) Invalid("Invalid UTF-8 in string field " + f.Name);
+      return s;
+    }
+    case 11: {
+      const MessageShape& nested = NestedShape(f);
+      auto [b, e] = ReadLengthDelimited(p, end);
+      return DecodeShape(nested, b, e, depth + 1);
+    }
+    case 12: {
+      auto [b, e] = ReadLengthDelimited(p, end);
+      return Base64Encode(std::span<const uint8_t>(b, static_cast<size_t>(e - b)));
+    }
+    case 13: return static_cast<uint32_t>(ReadVarint(p, end));
+    case 15: return ReadFixed<int32_t>(p, end);
+    case 16: return std::to_string(ReadFixed<int64_t>(p, end));
+    case 17: return static_cast<int32_t>(static_cast<uint32_t>(ZigZagDecode(ReadVarint(p, end))));
+    case 18: return std::to_string(ZigZagDecode(ReadVarint(p, end)));
+    default: Invalid("Unsupported protobuf kind " + std::to_string(f.Kind));
+  }
+}
+
+void ZuroveRpcCodec::EncodeShape(const MessageShape& shape, const Json& payload, int depth,
+                                 std::vector<uint8_t>& out) const {
+  if (depth >= 25) Invalid("Protobuf nesting is too deep");
+  for (const auto& [key, value] : Object(payload).items()) {
+    auto it = shape.ByName.find(key);
+    if (it == shape.ByName.end()) Invalid("Unknown field " + shape.Name + "." + key);
+    const FieldShape& f = *it->second;
+    if (f.Repeated) {
+      for (const auto& element : Array(value)) WriteField(f, element, depth, out);
+    } else {
+      WriteField(f, value, depth, out);
+    }
+  }
+}
+
+void ZuroveRpcCodec::WriteField(const FieldShape& f, const Json& v, int depth, std::vector<uint8_t>& out) const {
+  if (v.is_null()) Invalid("Null protobuf field " + f.Name);
+  if (f.Kind < 1 || f.Kind > 18 || f.Kind == 10) Invalid("Unsupported protobuf kind " + std::to_string(f.Kind));
+  WriteVarint(out, (static_cast<uint64_t>(static_cast<uint32_t>(f.Number)) << 3) | static_cast<uint64_t>(WireType(f.Kind)));
+  constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min(), kI32Max = std::numeric_limits<int32_t>::max();
+  constexpr int64_t kU32Max = std::numeric_limits<uint32_t>::max();
+  switch (f.Kind) {
+    case 1: WriteFixed<double>(out, NumberOf(v, f.Name)); return;
+    case 2: {
+      double d = NumberOf(v, f.Name);
+      if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+        throw std::overflow_error("Value was either too large or too small for " + f.Name);
+      WriteFixed<float>(out, static_cast<float>(d));
+      return;
+    }
+    case 3: WriteVarint(out, static_cast<uint64_t>(Signed64(v))); return;
+    case 4: WriteVarint(out, Unsigned64(v)); return;
+    case 5:
+    case 14: WriteVarint(out, static_cast<uint64_t>(IntegerOf(v, f.Name, kI32Min, kI32Max))); return;
+    case 6: WriteFixed<uint64_t>(out, Unsigned64(v)); return;
+    case 7: WriteFixed<uint32_t>(out, static_cast<uint32_t>(IntegerOf(v, f.Name, 0, kU32Max))); return;
+    case 8:
+      if (!v.is_boolean()) Invalid("Expected a JSON boolean");
+      WriteVarint(out, v.get<bool>() ? 1 : 0);
+      return;
+    case 9: {
+      if (!v.is_string()) Invalid("Expected a JSON string for " + f.Name);
+      const std::string& s = v.get_ref<const std::string&>();
+      if (!IsValidUtf8(s)) Invalid("Invalid UTF-8 in string field " + f.Name);
+      WriteVarint(out, s.size());
+      out.insert(out.end(), s.begin(), s.end());
+      return;
+    }
+    case 11: {
+      std::vector<uint8_t> nested;
+      EncodeShape(NestedShape(f), Object(v), depth + 1, nested);
+      WriteVarint(out, nested.size());
+      out.insert(out.end(), nested.begin(), nested.end());
+      return;
+    }
+    case 12: {
+      if (!v.is_string()) Invalid("Expected Base64 text for " + f.Name);
+      auto bytes = Base64Decode(v.get_ref<const std::string&>());
+      WriteVarint(out, bytes.size());
+      out.insert(out.end(), bytes.begin(), bytes.end());
+      return;
+    }
+    case 13: WriteVarint(out, static_cast<uint64_t>(IntegerOf(v, f.Name, 0, kU32Max))); return;
+    case 15: WriteFixed<int32_t>(out, static_cast<int32_t>(IntegerOf(v, f.Name, kI32Min, kI32Max))); return;
+    case 16: WriteFixed<int64_t>(out, Signed64(v)); return;
+    case 17: WriteVarint(out, ZigZagEncode(IntegerOf(v, f.Name, kI32Min, kI32Max))); return;
+    case 18: WriteVarint(out, ZigZagEncode(Signed64(v))); return;
+  }
+}
+
+// ---- text helpers ----
+
+std::string Base64Encode(std::span<const uint8_t> in) {
+  static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((in.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < in.size(); i += 3) {
+    uint32_t n = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
+    out += t[n >> 18];
+    out += t[(n >> 12) & 63];
+    out += t[(n >> 6) & 63];
+    out += t[n & 63];
+  }
+  if (i + 1 == in.size()) {
+    uint32_t n = in[i] << 16;
+    out += t[n >> 18];
+    out += t[(n >> 12) & 63];
+    out += "==";
+  } else if (i + 2 == in.size()) {
+    uint32_t n = (in[i] << 16) | (in[i + 1] << 8);
+    out += t[n >> 18];
+    out += t[(n >> 12) & 63];
+    out += t[(n >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+std::vector<uint8_t> Base64Decode(const std::string& text) {
+  auto val = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  // White space between groups is tolerated, as the platform's reader does.
+  std::string s;
+  s.reserve(text.size());
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') s += c;
+  if (s.size() % 4 != 0) Invalid("Invalid Base64 text");
+  std::vector<uint8_t> out;
+  out.reserve(s.size() / 4 * 3);
+  for (size_t i = 0; i < s.size(); i += 4) {
+    int a = val(s[i]), b = val(s[i + 1]);
+    bool last = i + 4 == s.size();
+    int c = s[i + 2] == '=' && last ? -2 : val(s[i + 2]);
+    int d = s[i + 3] == '=' && last ? -2 : val(s[i + 3]);
+    if (a < 0 || b < 0 || c == -1 || d == -1 || (c == -2 && d != -2)) Invalid("Invalid Base64 text");
+    out.push_back(static_cast<uint8_t>((a << 2) | (b >> 4)));
+    if (c >= 0) out.push_back(static_cast<uint8_t>(((b & 15) << 4) | (c >> 2)));
+    if (d >= 0) out.push_back(static_cast<uint8_t>(((c & 3) << 6) | d));
+  }
+  return out;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int len;
+    uint32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (int k = 1; k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)) return false;
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+}  // namespace tmb

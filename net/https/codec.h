@@ -1,0 +1,71 @@
+#pragma once
+// Translates between protocol messages in wire form and the JSON objects of the
+// game server's HTTPS API, driven by a schema that lists every message type with
+// its wire tag and fields. Immutable after creation; safe to share across threads.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "net/https/errors.h"
+
+namespace tmb {
+
+using Json = nlohmann::ordered_json;
+
+struct FieldShape {
+  std::string Name;
+  int32_t Number = 0;
+  int32_t Kind = 0;
+  std::string Type;  // nested type name for message kinds; "" when null
+  bool Repeated = false;
+};
+
+struct MessageShape {
+  std::string Name;
+  int32_t Tag = 0;
+  std::unordered_map<int32_t, FieldShape> ByNumber;
+  std::unordered_map<std::string, const FieldShape*> ByName;
+};
+
+class ZuroveRpcCodec {
+ public:
+  // `schema` is the parsed schema document.
+  explicit ZuroveRpcCodec(const Json& schema);
+  static std::shared_ptr<const ZuroveRpcCodec> FromText(const std::string& schemaText);
+
+  std::vector<uint8_t> Encode(const std::string& type, const Json& payload) const;
+  Json Decode(int32_t tag, std::span<const uint8_t> bytes) const;
+  const std::string& MessageName(int32_t tag) const;
+  int32_t MessageTag(const std::string& type) const;
+  const MessageShape* Shape(const std::string& type) const;
+  size_t TypeCount() const { return byName_.size(); }
+
+  static const Json& Object(const Json& value);
+  static const Json& Array(const Json& value);
+  static int WireType(int kind);
+
+ private:
+  Json DecodeShape(const MessageShape& shape, const uint8_t*& p, const uint8_t* end, int depth) const;
+  void EncodeShape(const MessageShape& shape, const Json& payload, int depth, std::vector<uint8_t>& out) const;
+  void ReadField(const FieldShape& f, const uint8_t*& p, const uint8_t* end, int depth, Json& payload) const;
+  Json ReadValue(const FieldShape& f, const uint8_t*& p, const uint8_t* end, int depth) const;
+  void WriteField(const FieldShape& f, const Json& value, int depth, std::vector<uint8_t>& out) const;
+  const MessageShape& NestedShape(const FieldShape& f) const;
+
+  std::unordered_map<int32_t, const MessageShape*> byTag_;
+  std::unordered_map<std::string, std::unique_ptr<MessageShape>> byName_;
+};
+
+// Standard Base64 (with padding); Decode throws InvalidDataError on bad text.
+std::string Base64Encode(std::span<const uint8_t> bytes);
+std::vector<uint8_t> Base64Decode(const std::string& text);
+// Strict UTF-8: no overlongs, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view s);
+
+}  // namespace tmb

@@ -1,0 +1,67 @@
+#pragma once
+// The two ways the HTTPS session posts its requests: through the engine's web
+// request (the game's road) or through a built-in HTTP client.
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "engine/tasks.h"
+#include "engine/web_request.h"
+
+namespace tmb {
+
+// The error of a transfer that did not end with a 2xx answer.
+class HttpRequestError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// endpoint, body (none for GET), bearer token ("" for none), certificate pin ("" for none), cancellation.
+using HttpSender = std::function<engine::Task<std::string>(const std::string& endpoint,
+                                                           const std::optional<std::string>& body,
+                                                           const std::string& token,
+                                                           const std::string& certificateHash,
+                                                           engine::CancellationToken cancel)>;
+
+// Accepts exactly the certificate whose DER SHA-256 is the pin (any letter case).
+class LoopbackCertificate : public engine::CertificateHandler {
+ public:
+  explicit LoopbackCertificate(std::string expected) : expected_(std::move(expected)) {}
+  bool ValidateCertificate(std::span<const uint8_t> der) override;
+
+ private:
+  std::string expected_;
+};
+
+bool PinMatches(std::span<const uint8_t> der, const std::string& pin);
+
+struct ZuroveKilnHttp {
+  // Main thread only; completes on the main thread.
+  static engine::Task<std::string> Send(const std::string& endpoint, const std::optional<std::string>& body,
+                                        const std::string& token, const std::string& certificateHash,
+                                        engine::CancellationToken cancel);
+};
+
+// The built-in client: no redirects, no cookies, a proxy only for non-loopback
+// hosts, 20 s per request, and the pin rule when a pin is configured.
+class HttpClient {
+ public:
+  struct Options {
+    std::string pin;           // "" for the platform's normal validation
+    std::string endpointHost;  // the only host a pinned certificate is accepted for
+    double timeoutSeconds = 20;
+    size_t maxResponseBytes = 64u << 20;
+  };
+  explicit HttpClient(Options options);
+  // Runs on a pool thread; completes there.
+  engine::Task<std::string> Send(const std::string& uri, const std::optional<std::string>& body,
+                                 const std::string& token, engine::CancellationToken cancel) const;
+
+ private:
+  Options options_;
+};
+
+}  // namespace tmb

@@ -1,0 +1,231 @@
+#pragma once
+
+// The message class family: the abstract message and builder every generated class answers,
+// the frozen list of repeated fields, and the helpers the generated code shares (hash, equality,
+// debug text, parse entry points).
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "net/wire.h"
+
+namespace tmb {
+
+class ExtensionRegistry;
+class MessageBuilder;
+
+// A missing value given to a setter or adder; `ParamName` is "value" or "builderForValue".
+class ArgumentNullError : public std::invalid_argument {
+ public:
+  explicit ArgumentNullError(std::string param)
+      : std::invalid_argument("Value cannot be null. (Parameter '" + param + "')"), param_(std::move(param)) {}
+  const std::string& ParamName() const { return param_; }
+
+ private:
+  std::string param_;
+};
+
+// A change to the list of a built message.
+class ReadOnlyListError : public std::logic_error {
+ public:
+  ReadOnlyListError() : std::logic_error("List is read-only") {}
+};
+
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
+
+// The list of a repeated field: writable while its message is being built, frozen in place
+// once built. Record elements are shared, never copied.
+template <class T>
+class FrozenList {
+ public:
+  using value_type = T;
+  using const_iterator = typename std::vector<T>::const_iterator;
+
+  size_t size() const { return items_.size(); }
+  int Count() const { return static_cast<int>(items_.size()); }
+  bool empty() const { return items_.empty(); }
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+  const T& operator[](size_t i) const { return items_[i]; }
+  const T& at(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= items_.size()) {
+      throw std::out_of_range("Index was out of range. Must be non-negative and less than the size of the collection.");
+    }
+    return items_[static_cast<size_t>(index)];
+  }
+  const std::vector<T>& Items() const { return items_; }
+
+  bool IsReadOnly() const { return frozen_; }
+  void MakeReadOnly() { frozen_ = true; }
+
+  void Add(T value) {
+    CheckWritable();
+    CheckNotNull(value);
+    items_.push_back(std::move(value));
+  }
+  void Set(int index, T value) {
+    CheckWritable();
+    CheckNotNull(value);
+    at(index);
+    items_[static_cast<size_t>(index)] = std::move(value);
+  }
+  // All elements are checked first, so a refused range appends nothing.
+  template <class Range>
+  void AddRange(const Range& values) {
+    CheckWritable();
+    for (const auto& v : values) CheckNotNull(v);
+    for (const auto& v : values) items_.push_back(v);
+  }
+  void Clear() {
+    CheckWritable();
+    items_.clear();
+  }
+
+  bool operator==(const FrozenList& other) const = delete;
+
+  // For generated code: the caller already knows the list is writable and the value present.
+  void AddUnchecked(T value) { items_.push_back(std::move(value)); }
+  void AppendUnchecked(const FrozenList& other) { items_.insert(items_.end(), other.items_.begin(), other.items_.end()); }
+
+ private:
+  void CheckWritable() const {
+    if (frozen_) throw ReadOnlyListError();
+  }
+  static void CheckNotNull(const T& value) {
+    if constexpr (IsSharedPtr<T>::value) {
+      if (!value) throw ArgumentNullError("value");
+    }
+  }
+
+  std::vector<T> items_;
+  bool frozen_ = false;
+};
+
+// What every message class offers without knowing its type.
+class Message : public std::enable_shared_from_this<Message> {
+ public:
+  virtual ~Message() = default;
+
+  virtual std::string_view TypeName() const = 0;
+  // The wire id of a top-level message; 0 for records.
+  virtual int32_t MsgId() const { return 0; }
+  virtual int32_t SerializedSize() const = 0;
+  virtual void WriteTo(WireWriter& output) const = 0;
+  virtual bool IsInitialized() const { return true; }
+  virtual const Message& DefaultInstanceForType() const = 0;
+  virtual std::unique_ptr<MessageBuilder> NewBuilderForType() const = 0;
+  virtual std::unique_ptr<MessageBuilder> NewBuilderFromThis() const = 0;
+  virtual bool Equals(const Message& other) const = 0;
+  virtual int32_t GetHashCode() const = 0;
+  virtual void PrintTo(std::ostream& out) const = 0;
+  // The proto field names in ordinal order and, at the same positions, their wire tags.
+  virtual std::span<const std::string_view> FieldNames() const = 0;
+  virtual std::span<const uint32_t> FieldTags() const = 0;
+
+  std::vector<uint8_t> ToByteArray() const;
+  std::string ToByteString() const;
+  void WriteTo(std::ostream& out) const;
+  void WriteDelimitedTo(std::ostream& out) const;
+  std::string DebugString() const;
+
+  bool operator==(const Message& other) const { return Equals(other); }
+};
+
+// What every builder offers without knowing its type.
+class MessageBuilder {
+ public:
+  virtual ~MessageBuilder() = default;
+  // A message of another class changes nothing.
+  virtual MessageBuilder& MergeFrom(const Message& other) = 0;
+  virtual MessageBuilder& MergeFrom(WireReader& input) = 0;
+  virtual MessageBuilder& Clear() = 0;
+  virtual bool IsInitialized() const { return true; }
+  virtual const Message& DefaultInstanceForType() const = 0;
+  virtual std::shared_ptr<const Message> BuildMessage() = 0;
+  virtual std::unique_ptr<MessageBuilder> CloneBuilder() const = 0;
+};
+
+template <class T>
+using MsgPtr = std::shared_ptr<const T>;
+
+namespace internal {
+
+// Any message larger than this read from a stream fails the parse.
+inline constexpr size_t kStreamSizeLimit = 64u << 20;
+
+constexpr uint32_t Fnv1a(std::string_view s) {
+  uint32_t h = 2166136261u;
+  for (char c : s) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 16777619u;
+  }
+  return h;
+}
+
+inline int32_t HashInt32(int32_t v) { return v; }
+inline int32_t HashUInt32(uint32_t v) { return static_cast<int32_t>(v); }
+inline int32_t HashInt64(int64_t v) {
+  uint64_t u = static_cast<uint64_t>(v);
+  return static_cast<int32_t>(static_cast<uint32_t>(u) ^ static_cast<uint32_t>(u >> 32));
+}
+inline int32_t HashUInt64(uint64_t v) { return HashInt64(static_cast<int64_t>(v)); }
+inline int32_t HashBool(bool v) { return v ? 1 : 0; }
+int32_t HashDouble(double v);
+int32_t HashFloat(float v);
+inline int32_t HashString(std::string_view s) { return static_cast<int32_t>(Fnv1a(s)); }
+
+// Numerically equal (so +0 equals -0) or both NaN.
+inline bool DoubleEquals(double a, double b) { return a == b || (a != a && b != b); }
+
+void PrintEscaped(std::ostream& out, std::string_view bytes);
+void PrintDouble(std::ostream& out, double v);
+void PrintFloat(std::ostream& out, float v);
+void PrintStringField(std::ostream& out, std::string_view name, std::string_view value);
+void PrintRecordOpen(std::ostream& out, std::string_view name);
+void PrintRecordClose(std::ostream& out);
+
+[[noreturn]] void ThrowEndGroupMismatch();
+std::string ReadStreamForParse(std::istream& in);
+std::string ReadDelimitedForParse(std::istream& in);
+
+// Parse entry points shared by all generated classes.
+template <class M>
+MsgPtr<M> ParseBytes(const uint8_t* data, size_t size) {
+  WireReader reader(data, size);
+  MsgPtr<M> m = M::ParseFrom(reader);
+  // A whole-input parse must not stop at an end-group tag.
+  if (reader.LastTag() != 0) ThrowEndGroupMismatch();
+  return m;
+}
+
+template <class B>
+B& MergeBytes(B& builder, const uint8_t* data, size_t size) {
+  WireReader reader(data, size);
+  builder.MergeFrom(reader);
+  if (reader.LastTag() != 0) ThrowEndGroupMismatch();
+  return builder;
+}
+
+// The text setters' guard against a missing C string.
+inline std::string RequireText(const char* value) {
+  if (value == nullptr) throw ArgumentNullError("value");
+  return std::string(value);
+}
+
+inline std::span<const uint8_t> AsBytes(std::string_view s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+}  // namespace internal
+}  // namespace tmb

@@ -1,0 +1,69 @@
+#include "net/wire.h"
+
+namespace tmb {
+
+void WireReader::Truncated() {
+  throw ProtocolError(
+      "While parsing a protocol message, the input ended unexpectedly in the middle of a field.");
+}
+
+uint64_t WireReader::ReadVarint64Slow() {
+  uint64_t result = 0;
+  for (int shift = 0; shift < 70; shift += 7) {
+    if (pos_ == limit_) Truncated();
+    uint8_t b = *pos_++;
+    result |= static_cast<uint64_t>(b & 0x7F) << shift;
+    if ((b & 0x80) == 0) return result;
+  }
+  throw ProtocolError("Protocol message contained a malformed varint.");
+}
+
+void WireReader::SkipField(uint32_t tag) {
+  switch (wire::TagWireType(tag)) {
+    case wire::kVarint:
+      ReadVarint64();
+      return;
+    case wire::kFixed64:
+      Need(8);
+      pos_ += 8;
+      return;
+    case wire::kLengthDelimited: {
+      size_t length = ReadLength();
+      pos_ += length;
+      return;
+    }
+    case wire::kStartGroup:
+      SkipGroup(wire::TagFieldNumber(tag));
+      return;
+    case wire::kEndGroup:
+      // Only the merge loop may see an end-group tag; meeting one while skipping is a mismatch.
+      throw ProtocolError("Protocol message end-group tag did not match expected tag.");
+    case wire::kFixed32:
+      Need(4);
+      pos_ += 4;
+      return;
+    default:
+      throw ProtocolError("Protocol message contained a tag with an invalid wire type.");
+  }
+}
+
+void WireReader::SkipGroup(int field_number) {
+  if (++depth_ > recursion_limit_) throw ProtocolError("Protocol message had too many levels of nesting.");
+  for (;;) {
+    uint32_t tag = ReadTag();
+    if (tag == 0) Truncated();
+    if (wire::TagWireType(tag) == wire::kEndGroup) {
+      if (wire::TagFieldNumber(tag) != field_number) {
+        throw ProtocolError("Protocol message end-group tag did not match expected tag.");
+      }
+      break;
+    }
+    SkipField(tag);
+  }
+  last_tag_ = 0;
+  --depth_;
+}
+
+void WireWriter::Overflow() { throw std::logic_error("WireWriter: message larger than its computed size"); }
+
+}  // namespace tmb

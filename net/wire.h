@@ -1,0 +1,278 @@
+#pragma once
+
+// Protocol Buffers wire format: a bounds-checked reader over a byte slice and a writer into a
+// buffer sized beforehand. The generated message classes drive both.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tmb {
+
+// Bytes that are not a valid encoding of the message being read.
+class ProtocolError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+namespace wire {
+
+enum WireType : uint32_t {
+  kVarint = 0,
+  kFixed64 = 1,
+  kLengthDelimited = 2,
+  kStartGroup = 3,
+  kEndGroup = 4,
+  kFixed32 = 5,
+};
+
+constexpr uint32_t MakeTag(int field_number, WireType type) {
+  return (static_cast<uint32_t>(field_number) << 3) | type;
+}
+constexpr int TagFieldNumber(uint32_t tag) { return static_cast<int>(tag >> 3); }
+constexpr WireType TagWireType(uint32_t tag) { return static_cast<WireType>(tag & 7); }
+
+constexpr int VarintSize64(uint64_t value) {
+  int size = 1;
+  while (value >= 0x80) {
+    value >>= 7;
+    ++size;
+  }
+  return size;
+}
+constexpr int VarintSize32(uint32_t value) { return VarintSize64(value); }
+// A negative int32 is sign-extended to 64 bits and so takes ten bytes.
+constexpr int Int32Size(int32_t value) {
+  return value < 0 ? 10 : VarintSize32(static_cast<uint32_t>(value));
+}
+constexpr int Int64Size(int64_t value) { return VarintSize64(static_cast<uint64_t>(value)); }
+constexpr int UInt32Size(uint32_t value) { return VarintSize32(value); }
+constexpr int UInt64Size(uint64_t value) { return VarintSize64(value); }
+constexpr int EnumSize(int32_t value) { return Int32Size(value); }
+constexpr uint32_t ZigZag32(int32_t v) {
+  return (static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31);
+}
+constexpr uint64_t ZigZag64(int64_t v) {
+  return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
+}
+constexpr int SInt32Size(int32_t value) { return VarintSize32(ZigZag32(value)); }
+constexpr int SInt64Size(int64_t value) { return VarintSize64(ZigZag64(value)); }
+constexpr int LengthDelimitedSize(size_t length) {
+  return VarintSize32(static_cast<uint32_t>(length)) + static_cast<int>(length);
+}
+
+}  // namespace wire
+
+class WireReader {
+ public:
+  // Nested records deeper than this fail the parse instead of exhausting the stack.
+  static constexpr int kDefaultRecursionLimit = 64;
+
+  WireReader(const uint8_t* data, size_t size) : pos_(data), limit_(data + size) {}
+  explicit WireReader(std::span<const uint8_t> data) : WireReader(data.data(), data.size()) {}
+  explicit WireReader(std::string_view data)
+      : WireReader(reinterpret_cast<const uint8_t*>(data.data()), data.size()) {}
+
+  void SetRecursionLimit(int limit) { recursion_limit_ = limit; }
+  int RecursionDepth() const { return depth_; }
+
+  // The next field's tag, or 0 at the end of the input (or of the current nested record).
+  // A tag whose field number is 0 is never returned: it fails the parse.
+  uint32_t ReadTag() {
+    if (pos_ == limit_) {
+      last_tag_ = 0;
+      return 0;
+    }
+    uint32_t tag;
+    if (*pos_ < 0x80) {
+      tag = *pos_++;
+    } else {
+      uint64_t v = ReadVarint64Slow();
+      if (v > 0xFFFFFFFFu) throw ProtocolError("Protocol message contained an invalid tag.");
+      tag = static_cast<uint32_t>(v);
+    }
+    if ((tag >> 3) == 0) throw ProtocolError("Protocol message contained an invalid tag (zero).");
+    last_tag_ = tag;
+    return tag;
+  }
+  // The tag that stopped the last merge: 0 when it ran to the end, else an end-group tag.
+  uint32_t LastTag() const { return last_tag_; }
+  bool AtEnd() const { return pos_ == limit_; }
+  size_t Remaining() const { return static_cast<size_t>(limit_ - pos_); }
+
+  uint64_t ReadVarint64() {
+    if (pos_ != limit_ && *pos_ < 0x80) return *pos_++;
+    return ReadVarint64Slow();
+  }
+  uint32_t ReadVarint32() { return static_cast<uint32_t>(ReadVarint64()); }
+
+  int32_t ReadInt32() { return static_cast<int32_t>(ReadVarint64()); }
+  int64_t ReadInt64() { return static_cast<int64_t>(ReadVarint64()); }
+  uint32_t ReadUInt32() { return static_cast<uint32_t>(ReadVarint64()); }
+  uint64_t ReadUInt64() { return ReadVarint64(); }
+  int32_t ReadEnum() { return ReadInt32(); }
+  bool ReadBool() { return ReadVarint64() != 0; }
+  int32_t ReadSInt32() {
+    uint32_t n = ReadVarint32();
+    return static_cast<int32_t>((n >> 1) ^ (0u - (n & 1)));
+  }
+  int64_t ReadSInt64() {
+    uint64_t n = ReadVarint64();
+    return static_cast<int64_t>((n >> 1) ^ (0ull - (n & 1)));
+  }
+  uint32_t ReadFixed32() {
+    Need(4);
+    uint32_t v;
+    std::memcpy(&v, pos_, 4);
+    pos_ += 4;
+    return v;
+  }
+  uint64_t ReadFixed64() {
+    Need(8);
+    uint64_t v;
+    std::memcpy(&v, pos_, 8);
+    pos_ += 8;
+    return v;
+  }
+  int32_t ReadSFixed32() { return static_cast<int32_t>(ReadFixed32()); }
+  int64_t ReadSFixed64() { return static_cast<int64_t>(ReadFixed64()); }
+  float ReadFloat() {
+    uint32_t bits = ReadFixed32();
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+  }
+  double ReadDouble() {
+    uint64_t bits = ReadFixed64();
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+  }
+  // A length prefix, checked against the bytes that remain.
+  size_t ReadLength() {
+    uint64_t length = ReadVarint64();
+    if (length > 0x7FFFFFFFu) throw ProtocolError("Protocol message contained a negative or oversized length.");
+    if (length > Remaining()) Truncated();
+    return static_cast<size_t>(length);
+  }
+  void ReadString(std::string& out) {
+    size_t length = ReadLength();
+    out.assign(reinterpret_cast<const char*>(pos_), length);
+    pos_ += length;
+  }
+  std::string ReadString() {
+    std::string s;
+    ReadString(s);
+    return s;
+  }
+  void ReadBytes(std::string& out) { ReadString(out); }
+
+  // Reads one length-delimited record with `merge(reader)`, inside its own limit.
+  template <class MergeFn>
+  void ReadNested(MergeFn&& merge) {
+    size_t length = ReadLength();
+    if (++depth_ > recursion_limit_) {
+      throw ProtocolError("Protocol message had too many levels of nesting.");
+    }
+    const uint8_t* outer = limit_;
+    limit_ = pos_ + length;
+    merge(*this);
+    if (last_tag_ != 0) throw ProtocolError("Protocol message end-group tag did not match expected tag.");
+    pos_ = limit_;
+    limit_ = outer;
+    --depth_;
+  }
+
+  // A packed run of scalars: `read_one(reader)` until the run's bytes are used up.
+  template <class ReadOne>
+  void ReadPacked(ReadOne&& read_one) {
+    size_t length = ReadLength();
+    const uint8_t* outer = limit_;
+    limit_ = pos_ + length;
+    while (pos_ != limit_) read_one(*this);
+    limit_ = outer;
+  }
+
+  // Skips the value of a field whose tag was just read. Fails on wire types 6 and 7.
+  void SkipField(uint32_t tag);
+
+ private:
+  void Need(size_t n) {
+    if (static_cast<size_t>(limit_ - pos_) < n) Truncated();
+  }
+  [[noreturn]] static void Truncated();
+  uint64_t ReadVarint64Slow();
+  void SkipGroup(int field_number);
+
+  const uint8_t* pos_;
+  const uint8_t* limit_;
+  uint32_t last_tag_ = 0;
+  int depth_ = 0;
+  int recursion_limit_ = kDefaultRecursionLimit;
+};
+
+// Writes into a buffer whose size was computed beforehand; running past it is a bug and throws.
+class WireWriter {
+ public:
+  WireWriter(uint8_t* buffer, size_t size) : pos_(buffer), begin_(buffer), end_(buffer + size) {}
+  explicit WireWriter(std::span<uint8_t> buffer) : WireWriter(buffer.data(), buffer.size()) {}
+
+  size_t Position() const { return static_cast<size_t>(pos_ - begin_); }
+  size_t SpaceLeft() const { return static_cast<size_t>(end_ - pos_); }
+
+  void WriteVarint64(uint64_t value) {
+    if (static_cast<size_t>(end_ - pos_) < 10 && SpaceLeft() < static_cast<size_t>(wire::VarintSize64(value))) {
+      Overflow();
+    }
+    while (value >= 0x80) {
+      *pos_++ = static_cast<uint8_t>(value | 0x80);
+      value >>= 7;
+    }
+    *pos_++ = static_cast<uint8_t>(value);
+  }
+  void WriteVarint32(uint32_t value) { WriteVarint64(value); }
+  void WriteTag(uint32_t tag) {
+    if (tag < 0x80 && pos_ != end_) {
+      *pos_++ = static_cast<uint8_t>(tag);
+    } else {
+      WriteVarint64(tag);
+    }
+  }
+  void WriteInt32(int32_t v) { WriteVarint64(static_cast<uint64_t>(static_cast<int64_t>(v))); }
+  void WriteInt64(int64_t v) { WriteVarint64(static_cast<uint64_t>(v)); }
+  void WriteUInt32(uint32_t v) { WriteVarint64(v); }
+  void WriteUInt64(uint64_t v) { WriteVarint64(v); }
+  void WriteEnum(int32_t v) { WriteInt32(v); }
+  void WriteBool(bool v) { WriteVarint64(v ? 1 : 0); }
+  void WriteSInt32(int32_t v) { WriteVarint64(wire::ZigZag32(v)); }
+  void WriteSInt64(int64_t v) { WriteVarint64(wire::ZigZag64(v)); }
+  void WriteFixed32(uint32_t v) { WriteRaw(&v, 4); }
+  void WriteFixed64(uint64_t v) { WriteRaw(&v, 8); }
+  void WriteSFixed32(int32_t v) { WriteFixed32(static_cast<uint32_t>(v)); }
+  void WriteSFixed64(int64_t v) { WriteFixed64(static_cast<uint64_t>(v)); }
+  void WriteFloat(float v) { WriteRaw(&v, 4); }
+  void WriteDouble(double v) { WriteRaw(&v, 8); }
+  void WriteString(std::string_view v) {
+    WriteVarint32(static_cast<uint32_t>(v.size()));
+    WriteRaw(v.data(), v.size());
+  }
+  void WriteBytes(std::string_view v) { WriteString(v); }
+  void WriteRaw(const void* data, size_t n) {
+    if (SpaceLeft() < n) Overflow();
+    if (n != 0) std::memcpy(pos_, data, n);
+    pos_ += n;
+  }
+
+ private:
+  [[noreturn]] static void Overflow();
+
+  uint8_t* pos_;
+  uint8_t* begin_;
+  uint8_t* end_;
+};
+
+}  // namespace tmb

@@ -1,0 +1,181 @@
+#include "core/text.h"
+
+#include <gtest/gtest.h>
+
+#include "core/global_util.h"
+#include "engine/log.h"
+#include "test_support.h"
+
+namespace tmb {
+namespace {
+
+TEST(Localization, KeysResolveAndMissingKeysShowThemselves) {
+  testing::ScopedTexts texts;
+  EXPECT_EQ(TMBLocalization::Get("@GlobalPopupTitle"), "알림");
+  EXPECT_EQ(TMBLocalization::Get("@NoSuchKey"), "@NoSuchKey");
+  EXPECT_EQ(TMBLocalization::Get("plain text"), "plain text");
+  EXPECT_EQ(TMBLocalizedFormat("@RemainTimeOverDayWithHour", 2, 3), "2일 3시간");
+  EXPECT_FALSE(TMBLocalization::LoadTable("/nonexistent/texts.json"));
+  EXPECT_TRUE(TMBLocalization::Has("@LastDay"));  // a failed load keeps the table
+}
+
+struct FormatCase {
+  const char* format;
+  std::string expected;
+};
+
+TEST(CompositeFormat, NumbersAndDates) {
+  const TMBDateTime date = TMBDateTime::FromCivil(2024, 3, 5, 15, 4, 9);
+  const FormatCase cases[] = {
+      {"{0}", "7"},
+      {"{0:D2}", "07"},
+      {"{0:00}", "07"},
+      {"{0:#,##0}", "7"},
+      {"[{0,3}]", "[  7]"},
+      {"[{0,-3}]", "[7  ]"},
+      {"{{{0}}}", "{7}"},
+      {"{1:yyyyMMdd}", "20240305"},
+      {"{1:HH:mm}", "15:04"},
+      {"{1:yyyy.MM.dd tt h:mm:ss}", "2024.03.05 오후 3:04:09"},
+      {"{1:dddd}", "화요일"},
+      {"{1:'at' H'h'}", "at 15h"},
+      {"{2}", "2.5"},
+      {"{2:0.00}", "2.50"},
+      {"{2:0}", "3"},
+      {"{2:F1}", "2.5"},
+      {"{3:#,##0}", "1,234,567"},
+      {"{3:N0}", "1,234,567"},
+      {"{4:D3}", "-005"},
+      {"{4:00}", "-05"},
+      {"{5}", "이름"},
+      {"{6}", "True"},
+      {"{9}", "{9}"},   // no such argument: left as written
+      {"{x}", "{x}"},
+      {"a}b", "a}b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TMBFormat(c.format, 7, date, 2.5, 1234567, -5, std::string("이름"), true), c.expected) << c.format;
+  }
+}
+
+TEST(CompositeFormat, MissingArgumentIsLogged) {
+  engine::ScopedLogCapture log;
+  EXPECT_EQ(TMBFormat("{0} {1}", 1), "1 {1}");
+  EXPECT_EQ(log.Count(engine::LogLevel::kWarning), 1u);
+}
+
+TEST(DividedCount, GroupsByThreesAboveNineHundredNinetyNine) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0"},         {999, "999"},         {1000, "1,000"},   {1000001, "1,000,001"},
+      {1234567, "1,234,567"}, {-5000, "-5000"}, {100000, "100,000"},
+      {999999999999999999LL, "999,999,999,999,999,999"},
+  };
+  for (auto [v, text] : cases) EXPECT_EQ(TMBGlobalUtil::MakeDividedCount(v), text) << v;
+}
+
+TEST(KoreanParticles, FinalConsonantRuleOnCaseTable) {
+  testing::ScopedTexts texts;
+  struct Case {
+    const char* word;
+    bool final;
+    const char* ika;
+    const char* eulreul;
+    const char* euroro;
+  };
+  const Case cases[] = {
+      {"고양이", false, "고양이가", "고양이를", "고양이로"},  // 이: no final consonant
+      {"냥냥", true, "냥냥이", "냥냥을", "냥냥으로"},        // 냥: final ㅇ
+      {"밥", true, "밥이", "밥을", "밥으로"},
+      {"A", true, "A이", "A을", "A으로"},  // 65 % 28 != 16
+      {"x,", false, "x,가", "x,를", "x,로"},  // 44 % 28 == 16
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TMBGlobalUtil::HasKoreanFinalConsonant(c.word), c.final) << c.word;
+    EXPECT_EQ(TMBGlobalUtil::AddKoreanIKA(c.word), c.ika);
+    EXPECT_EQ(TMBGlobalUtil::AddKoreanEULREUL(c.word), c.eulreul);
+    EXPECT_EQ(TMBGlobalUtil::AddKoreanEURORO(c.word), c.euroro);
+  }
+  EXPECT_EQ(TMBGlobalUtil::AddKoreanEUNNEUN("책"), "책은");
+  EXPECT_EQ(TMBGlobalUtil::AddKoreanWAKWA("나비"), "나비와");
+  EXPECT_EQ(TMBGlobalUtil::AddKoreanAYA("철수"), "철수야");
+  // A character outside the basic plane ends in a low surrogate unit: 😀 is U+1F600, last unit 0xDE00.
+  EXPECT_EQ(TMBGlobalUtil::HasKoreanFinalConsonant("😀"), 0xDE00 % 28 != 16);
+}
+
+TEST(Markup, PlayerTextCannotOpenTags) {
+  EXPECT_EQ(TMBGlobalUtil::WrapDefaultColorTag("hi"), "[461E00]hi[-]");
+  const std::string hostile[] = {"[ff0000]red", "[-]", "[url=http://x]click[/url]", "[[]", "a[b]c", "[b][i]"};
+  for (const auto& text : hostile) {
+    const std::string wrapped = TMBGlobalUtil::WrapDefaultColorTag(TMBGlobalUtil::EscapeMarkup(text));
+    EXPECT_EQ(TMBMarkup::ToPlain(wrapped), text) << text;
+    // The only tags left are the wrapper's own.
+    size_t tags = 0;
+    for (size_t i = 0; i < wrapped.size(); ++i) {
+      size_t len = 0;
+      if (wrapped.compare(i, 3, "[[]") == 0) {
+        i += 2;
+        continue;
+      }
+      if (TMBMarkup::IsTag(wrapped, i, &len)) ++tags, i += len - 1;
+    }
+    EXPECT_EQ(tags, 2u) << wrapped;
+  }
+  EXPECT_EQ(TMBMarkup::ToPlain("[ff0000]red[-] and [b]bold[/b]"), "red and bold");
+}
+
+TEST(TextHelpers, ColorsAndLineBreak) {
+  const engine::Color c = TMBGlobalUtil::GetColor("#FF8000");
+  EXPECT_EQ(c, engine::Color(1.0f, 128.0f / 255.0f, 0.0f, 1.0f));
+  {
+    engine::ScopedLogCapture log;
+    EXPECT_EQ(TMBGlobalUtil::GetColor("#12"), TMBGlobalUtil::DefaultLabelColor);
+    EXPECT_EQ(log.Count(engine::LogLevel::kError), 1u);
+  }
+  EXPECT_EQ(TMBGlobalUtil::LineBreak("one two three"), "one two\nthree");
+  EXPECT_EQ(TMBGlobalUtil::LineBreak("one two  "), "one two \n");
+  EXPECT_EQ(TMBGlobalUtil::LineBreak("single"), "single");
+}
+
+TEST(InputFilters, NamesAndChats) {
+  TMBGlobalUtil::SetForbiddenWords({"바보", "bad"}, {"욕설", "nope"});
+  std::string word;
+  struct NickCase {
+    const char* name;
+    ValidNickResult player;
+    ValidNickResult cat;
+  };
+  const NickCase cases[] = {
+      {"a", ValidNickResult::invalidminsize, ValidNickResult::valid},
+      {"고양이고양", ValidNickResult::valid, ValidNickResult::valid},
+      {"고양이고양이", ValidNickResult::valid, ValidNickResult::invalidmaxsize},
+      {"abcdefghijk", ValidNickResult::invalidmaxsize, ValidNickResult::invalidmaxsize},
+      {"a b", ValidNickResult::invalidcharacter, ValidNickResult::invalidcharacter},
+      {"a!", ValidNickResult::invalidcharacter, ValidNickResult::invalidcharacter},
+      {"😀x", ValidNickResult::invalidcharacter, ValidNickResult::invalidcharacter},
+      {"바1보", ValidNickResult::invalidnick, ValidNickResult::invalidnick},
+      {"b4a2d", ValidNickResult::invalidnick, ValidNickResult::invalidnick},
+      {"냥이1234", ValidNickResult::valid, ValidNickResult::invalidmaxsize},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TMBGlobalUtil::IsValidNick(c.name, &word), c.player) << c.name;
+    EXPECT_EQ(TMBGlobalUtil::IsValidCatName(c.name), c.cat) << c.name;
+  }
+  EXPECT_EQ(TMBGlobalUtil::IsValidNick("바1보", &word), ValidNickResult::invalidnick);
+  EXPECT_EQ(word, "바보");
+  EXPECT_EQ(TMBGlobalUtil::IsValidNick("착한냥", &word), ValidNickResult::valid);
+  EXPECT_EQ(word, "");
+
+  EXPECT_FALSE(TMBGlobalUtil::IsValidChat("  욕!설_ ", &word));
+  EXPECT_EQ(word, "욕설");
+  EXPECT_FALSE(TMBGlobalUtil::IsValidChat("n1o-p(e)"));
+  EXPECT_TRUE(TMBGlobalUtil::IsValidChat("좋은 하루", &word));
+  EXPECT_EQ(word, "");
+
+  TMBGlobalUtil::SetForbiddenWords({""}, {""});
+  EXPECT_EQ(TMBGlobalUtil::IsValidNick("착한냥"), ValidNickResult::invalidnick);
+  EXPECT_FALSE(TMBGlobalUtil::IsValidChat("hello"));
+  TMBGlobalUtil::SetForbiddenWords({}, {});
+}
+
+}  // namespace
+}  // namespace tmb

@@ -1,0 +1,241 @@
+#include <chrono>
+#include <sstream>
+#include <thread>
+#include <typeinfo>
+
+#include <gtest/gtest.h>
+
+#include "data/tables/item_meta_data.h"
+#include "engine/settings.h"
+#include "table_test_util.h"
+
+namespace tmb {
+namespace {
+
+using testing::TableFolder;
+
+class ItemTable : public TableFolder {
+ protected:
+  // Every kind's rows as text, in file order, with the columns that tell rows apart.
+  static std::string Dump(const TMBGlobalItemMetaData& table) {
+    std::ostringstream out;
+    for (int kind = 0; kind < ITEM_TYPE_MAX; ++kind) {
+      for (const TMBItemMetaDataBase* row : table.GetCollection(static_cast<ItemType>(kind))) {
+        out << kind << ' ' << typeid(*row).name() << ' ' << row->itemId << ' ' << row->name << ' ' << row->icon << ' '
+            << row->pileCntMax << ' ' << row->description;
+        if (auto* cat = dynamic_cast<const TMBCatMetaData*>(row)) {
+          out << " exps" << cat->exps.size() << " orders" << cat->orders.size() << " p" << cat->passiveType;
+        }
+        if (auto* farm = dynamic_cast<const TMBFarmMetaData*>(row)) out << " price10=" << farm->upgradePrices[8];
+        if (auto* deco = dynamic_cast<const TMBDecorationMetaData*>(row)) out << " set=" << deco->set_id;
+        out << '\n';
+      }
+    }
+    return out.str();
+  }
+
+  static void RunPrepare(TMBGlobalItemMetaData& table) {
+    auto routine = table.PrepareItems();
+    int frames = 0;
+    while (routine.Step()) ++frames;
+    EXPECT_GE(frames, 11);  // one file per frame
+    for (int i = 0; i < 2000 && !table.PreparedParsesFinished(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(table.PreparedParsesFinished());
+  }
+};
+
+TEST_F(ItemTable, SampleSetAnswersByIdBlock) {
+  UseSampleData();
+  TMBGlobalItemMetaData table;
+  table.Load();
+  EXPECT_EQ(log_.Count(engine::LogLevel::kError), 0u);
+  for (int kind = 0; kind < ITEM_TYPE_MAX; ++kind) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(table.GetCollection(static_cast<ItemType>(kind)).empty(), kind == ITEM_TYPE_EMOTION);
+  }
+  // A decoration id belongs to its kind only.
+  EXPECT_EQ(TMBGlobalItemMetaData::GetItemType(5000001), ITEM_TYPE_DECORATION);
+  ASSERT_NE(table.GetDecorationData(5000001), nullptr);
+  EXPECT_EQ(table.GetFarmData(5000001), nullptr);
+  EXPECT_EQ(table.GetData(5000001), table.GetDecorationData(5000001));
+  EXPECT_EQ(table.GetCatData(-5), nullptr);
+  EXPECT_EQ(table.GetData(12000000), nullptr);
+  EXPECT_EQ(table.GetData(-1000001), nullptr);
+  EXPECT_EQ(table.GetSetId(5000001), 1);
+  EXPECT_EQ(table.GetSetId(7000002), 1);
+  EXPECT_EQ(table.GetSetId(6000002), 0);
+  EXPECT_EQ(table.GetSetId(5999999), 0);
+  EXPECT_FALSE(TMBGlobalItemMetaData::IsDeployAvailable(9000001));
+  EXPECT_TRUE(TMBGlobalItemMetaData::IsDeployAvailable(10000001));
+  EXPECT_FALSE(TMBGlobalItemMetaData::IsDeployAvailable(2000001));
+
+  std::vector<const TMBProductMetaData*> products;
+  table.GetDataUsingFarmId(products, 4000001);
+  ASSERT_EQ(products.size(), 2u);
+  EXPECT_EQ(products[0]->itemId, 2000001);
+  table.GetDataUsingFarmId(products, 4000002);  // appends, does not clear
+  EXPECT_EQ(products.size(), 4u);
+
+  const TMBTreeMetaData* tree = table.GetTreeData(6000001);
+  ASSERT_NE(tree, nullptr);
+  TMBFurnitureMetaDataBase treeAsFurniture;
+  treeAsFurniture.itemId = tree->itemId;
+  EXPECT_EQ(treeAsFurniture.GetFurnitureType(), FURNITURE_TYPE_DECORATION);
+  EXPECT_FALSE(tree->IsSnowTree());
+  EXPECT_TRUE(table.GetTreeData(6000002)->IsSnowTree());
+  EXPECT_EQ(table.GetApplianceData(3000001)->GetFurnitureType(), FURNITURE_TYPE_APPLIANCE);
+  EXPECT_EQ(table.GetUtilityData(10000001)->upgrade_prefab, "");
+  EXPECT_EQ(table.GetUtilityData(10000001)->upgradeCntLv[7], 9);
+}
+
+TEST(ItemIds, RoomThemePartsAndKinds) {
+  EXPECT_EQ(TMBRoomThemeMetaData::GetRoomThemePartType(7000001), ROOMTheme_PARTTYPE_ROOF);
+  EXPECT_EQ(TMBRoomThemeMetaData::GetRoomThemePartType(7015000), ROOMTheme_PARTTYPE_WALL);
+  EXPECT_EQ(TMBRoomThemeMetaData::GetRoomThemePartType(7029999), ROOMTheme_PARTTYPE_TILE);
+  EXPECT_EQ(TMBRoomThemeMetaData::GetRoomThemePartType(6999999), ROOMTheme_PARTTYPE_MAX);
+  EXPECT_EQ(TMBRoomThemeMetaData::GetRoomThemePartType(7030000), ROOMTheme_PARTTYPE_MAX);
+  EXPECT_EQ(TMBGlobalItemMetaData::GetItemType(-999999), ITEM_TYPE_CAT);
+  EXPECT_EQ(TMBTreeMetaData::GetDefaultThemeId(), 6000001);
+}
+
+TEST_F(ItemTable, CatColumns) {
+  WriteRows("Cat.xml", R"(
+    <Element ID="1" order1="101" order3="103" a_exp="10" b_exp="30" collection_camera_info="1|2|3|4" new="0" passive_type="PASSIVE_DECO_POINT"/>
+    <Element ID="2" order1="101" main_order="105" collection_camera_info="1|2|3" new="2" passive_type="601"/>
+    <Element ID="3" new="yes" hobby_name=""/>
+    <Element ID="4" passive_type="PASSIVE_NOTHING"/>
+    <Element ID="5"/>
+  )");
+  TMBGlobalItemMetaData table;
+  table.Load();
+  const TMBCatMetaData* one = table.GetCatData(1);
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->orders, (std::vector<int32_t>{101, 103}));
+  EXPECT_EQ(one->MainOrder(), 101);
+  EXPECT_EQ(one->GetRequirementExp(1), 10);
+  EXPECT_EQ(one->GetRequirementExp(2), 30);
+  EXPECT_EQ(one->GetRequirementExp(0), 0);
+  EXPECT_EQ(one->GetRequirementExp(3), 0);
+  EXPECT_FLOAT_EQ(one->collectionCameraInfo.x, 2);
+  EXPECT_FLOAT_EQ(one->collectionCameraInfo.y, 3);
+  EXPECT_FLOAT_EQ(one->collectionCameraInfo.z, 4);
+  EXPECT_FLOAT_EQ(one->collectionCameraInfo.w, 1);
+  EXPECT_FALSE(one->_isNew);
+  EXPECT_EQ(one->passiveType, PASSIVE_DECO_POINT);
+  EXPECT_FALSE(one->hobbyName.has_value());
+
+  const TMBCatMetaData* two = table.GetCatData(2);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(two->MainOrder(), 105);
+  EXPECT_FLOAT_EQ(two->collectionCameraInfo.x, 0);
+  EXPECT_TRUE(two->_isNew);
+  EXPECT_EQ(two->passiveType, PASSIVE_DECO_POINT);
+  ASSERT_NE(table.GetCatData(3), nullptr);
+  EXPECT_TRUE(table.GetCatData(3)->_isNew);
+  EXPECT_EQ(table.GetCatData(3)->hobbyName, std::optional<std::string>(""));
+  // An unknown passive name stops the file at that row.
+  EXPECT_EQ(table.GetCatData(4), nullptr);
+  EXPECT_EQ(table.GetCatData(5), nullptr);
+  EXPECT_TRUE(log_.Contains("Cat.xml: row 4"));
+}
+
+TEST_F(ItemTable, NewCatFlagClearsOnceTheDetailsWereSeen) {
+  engine::Settings::InstallGame(std::make_unique<engine::Settings>(folder() / "settings.json"));
+  WriteRows("Cat.xml", R"(<Element ID="7" new="1"/>)");
+  TMBGlobalItemMetaData table;
+  table.Load();
+  const TMBCatMetaData* cat = table.GetCatData(7);
+  ASSERT_NE(cat, nullptr);
+  EXPECT_TRUE(cat->IsNew());
+  engine::Settings::Game().SetInt("CONFIRM_NEWCAT7", 1);
+  EXPECT_FALSE(cat->IsNew());
+  engine::Settings::InstallGame(nullptr);
+}
+
+TEST_F(ItemTable, ReaderRulesDifferPerColumn) {
+  WriteRows("Decoration.xml", R"(
+    <Element ID="5000001" deco_point="4"/>
+    <Element ID="5000002" deco_point=""/>
+    <Element ID="5000003"/>)");
+  WriteRows("Product.xml", R"(<Element ID="2000001" cost=""/><Element ID="2000001"/><Element ID="2000003"/>)");
+  WriteRows("Farm.xml", R"(<Element ID="4000001" upgrade_price_10lv="900" upgrade_price_11lv="1100" upgrade_level_2lv="2"/>)");
+  WriteRows("Special.xml", R"(<Element ID="11000001" type="11" value="12.5"/><Element ID="11000002" type="21"/>)");
+  TMBGlobalItemMetaData table;
+  table.Load();
+  // The getter column fails on an empty value; the int reader maps it to 0.
+  EXPECT_NE(table.GetDecorationData(5000001), nullptr);
+  EXPECT_EQ(table.GetDecorationData(5000002), nullptr);
+  EXPECT_EQ(table.GetDecorationData(5000003), nullptr);
+  ASSERT_NE(table.GetProductData(2000001), nullptr);
+  EXPECT_EQ(table.GetProductData(2000001)->cost, 0);
+  // A repeated id keeps the rows before it only.
+  EXPECT_EQ(table.GetProductData(2000003), nullptr);
+  EXPECT_EQ(table.GetCollection(ITEM_TYPE_PRODUCT).size(), 1u);
+  const TMBFarmMetaData* farm = table.GetFarmData(4000001);
+  ASSERT_NE(farm, nullptr);
+  EXPECT_EQ(farm->upgradePrices[8], 900);
+  EXPECT_EQ(farm->upgradeLevels[0], 2);
+  TMBTableEnv::SetTextLookup([](std::string_view key) {
+    return key == "@SpecialItem_Desc_FarmCoolTimePer" ? std::string("재배 시간 {0}% 단축") : std::string(key);
+  });
+  EXPECT_EQ(table.GetSpecialItemData(11000001)->GetDescText(), "재배 시간 12.5% 단축");
+  EXPECT_EQ(table.GetSpecialItemData(11000002)->GetDescText(), "");
+}
+
+TEST_F(ItemTable, PreParseGivesTheSameRowsAsLoadingOnTheMainThread) {
+  UseSampleData();
+  TMBGlobalItemMetaData plain;
+  plain.Load();
+  EXPECT_EQ(plain.preparedKindsUsed(), 0);
+
+  TMBGlobalItemMetaData prepared;
+  RunPrepare(prepared);
+  prepared.Load();
+  EXPECT_EQ(prepared.preparedKindsUsed(), 11);
+  EXPECT_FALSE(prepared.preparing());
+  EXPECT_EQ(Dump(prepared), Dump(plain));
+  EXPECT_FALSE(Dump(plain).empty());
+}
+
+TEST_F(ItemTable, FileReplacedAfterThePreParseIsParsedAgain) {
+  WriteRows("Product.xml", R"(<Element ID="2000001" name="old"/>)");
+  WriteRows("Tree.xml", R"(<Element ID="6000001" name="tree"/>)");
+  TMBGlobalItemMetaData table;
+  RunPrepare(table);
+  WriteRows("Product.xml", R"(<Element ID="2000001" name="new"/><Element ID="2000002" name="more"/>)");
+  table.Load();
+  EXPECT_EQ(table.preparedKindsUsed(), 1);  // the tree only
+  ASSERT_NE(table.GetProductData(2000001), nullptr);
+  EXPECT_EQ(table.GetProductData(2000001)->name, "new");
+  EXPECT_NE(table.GetProductData(2000002), nullptr);
+  EXPECT_EQ(table.GetTreeData(6000001)->name, "tree");
+}
+
+TEST_F(ItemTable, PreParseOfABadFileKeepsTheSameRowsAsTheMainThread) {
+  WriteRows("Appliance.xml", R"(<Element ID="3000001"/><Element ID="3000002" size="big"/><Element ID="3000003"/>)");
+  TMBGlobalItemMetaData table;
+  RunPrepare(table);
+  table.Load();
+  EXPECT_EQ(table.preparedKindsUsed(), 0);
+  EXPECT_NE(table.GetApplianceData(3000001), nullptr);
+  EXPECT_EQ(table.GetApplianceData(3000002), nullptr);
+  EXPECT_EQ(table.GetApplianceData(3000003), nullptr);
+}
+
+TEST_F(ItemTable, LoadDuringAPreParseDoesNotWaitAndASecondPrepareStopsTheFirst) {
+  WriteRows("Cat.xml", R"(<Element ID="1"/>)");
+  TMBGlobalItemMetaData table;
+  auto first = table.PrepareItems();
+  EXPECT_TRUE(first.Step());  // waiting for the next frame
+  auto second = table.PrepareItems();
+  EXPECT_FALSE(first.Step());  // replaced
+  EXPECT_TRUE(second.Step());
+  table.Load();  // nothing started yet: parsed here
+  EXPECT_NE(table.GetCatData(1), nullptr);
+  EXPECT_FALSE(second.Step());  // Load ended the pre-parse
+}
+
+}  // namespace
+}  // namespace tmb

@@ -1,0 +1,134 @@
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <zlib.h>
+
+#include "core/event_router.h"
+#include "data/tables/meta_data_binder.h"
+#include "table_test_util.h"
+
+namespace tmb {
+namespace {
+
+using testing::TableFolder;
+
+class MetaDataBinder : public TableFolder {};
+
+TEST_F(MetaDataBinder, TablesAreEmptyUntilTheSyncEndsAndLoadOnce) {
+  UseSampleData();
+  TMBGlobalEventRouter router;
+  TMBMetaDataBinder binder;
+  binder._init(router);
+  EXPECT_EQ(binder.itemMetaData().GetData(1), nullptr);
+  EXPECT_EQ(binder.constTableMetaData().GetConstantInt("DEFAULT_MAX_HELP_COUNT"), -1);
+  EXPECT_TRUE(binder.shopItemContainer().Datas().empty());
+
+  // Another subscriber of the same firing still runs after the binder unregisters itself.
+  struct Flag : TMBSubscriber {
+    int fired = 0;
+    void On() { ++fired; }
+  } flag;
+  router.evt_MetaDataLoadingEnded.Register({&flag, &Flag::On});
+  router.evt_MetaDataLoadingEnded.Fire();
+  EXPECT_TRUE(binder.loaded());
+  EXPECT_EQ(flag.fired, 1);
+  EXPECT_EQ(log_.Count(engine::LogLevel::kError), 0u);
+  EXPECT_NE(binder.itemMetaData().GetCatData(1), nullptr);
+  EXPECT_EQ(binder.constTableMetaData().GetConstantInt("DEFAULT_MAX_HELP_COUNT"), 10);
+  const size_t shopRows = binder.shopItemContainer().Datas().size();
+  const size_t filterWords = binder.textFilter().Nicks().size();
+  EXPECT_GT(shopRows, 0u);
+  // The shop container was loaded after the item table, so its set index sees the decorations.
+  EXPECT_NE(binder.shopItemContainer().GetItemsData(1), nullptr);
+
+  router.evt_MetaDataLoadingEnded.Fire();
+  EXPECT_EQ(flag.fired, 2);
+  EXPECT_EQ(binder.shopItemContainer().Datas().size(), shopRows);
+  EXPECT_EQ(binder.textFilter().Nicks().size(), filterWords);
+}
+
+TEST_F(MetaDataBinder, AMissingItemFileLeavesTheOtherTablesLoading) {
+  for (const auto& entry : std::filesystem::directory_iterator(testing::SampleDataFolder())) {
+    if (entry.path().extension() == ".xml" && entry.path().filename() != "Cat.xml") {
+      std::filesystem::copy_file(entry.path(), folder() / entry.path().filename());
+    }
+  }
+  TMBGlobalEventRouter router;
+  TMBMetaDataBinder binder;
+  binder._init(router);
+  router.evt_MetaDataLoadingEnded.Fire();
+  EXPECT_TRUE(binder.itemMetaData().GetCollection(ITEM_TYPE_CAT).empty());
+  EXPECT_NE(binder.itemMetaData().GetDecorationData(5000001), nullptr);
+  EXPECT_NE(binder.catMotionMetaData().GetData("idle_sit"), nullptr);
+  EXPECT_EQ(binder.levelTableMetaData().MaxLevel(), 30);
+  EXPECT_EQ(binder.roomTableMetaData().GetMaxRoomFloor(), 6);
+  EXPECT_FALSE(binder.bistroMenuMetaData().GetBistroMenuDataList().empty());
+  EXPECT_FALSE(binder.luckyBoxMetaData().luckyBoxesAll().empty());
+  EXPECT_FALSE(binder.pigCatMetaData().Data().empty());
+  EXPECT_FALSE(binder.cashShopMetaData().Data().empty());
+  EXPECT_GT(binder.userTipMetaData().GetTipCount(), 0);
+  EXPECT_NE(binder.passiveSkillMetaData().GetData(PASSIVE_MAX_HEART), nullptr);
+  EXPECT_NE(binder.concertRewardMetaData().GetRewardTable(1), nullptr);
+  EXPECT_NE(binder.eventTableMetaData().Get(7), nullptr);
+  EXPECT_FALSE(binder.shopItemContainer().SetDatas().empty());
+}
+
+// The sample set is what the loopback server serves: its CRC-32 list must match the files, and
+// the ids one table names must exist where they are owned.
+TEST_F(MetaDataBinder, SampleSetMatchesItsCrcListAndItsOwnIds) {
+  std::ifstream listFile(testing::SampleDataFolder() / "CheckData.json");
+  ASSERT_TRUE(listFile);
+  const nlohmann::json list = nlohmann::json::parse(listFile);
+  size_t xmlFiles = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(testing::SampleDataFolder())) {
+    xmlFiles += entry.path().extension() == ".xml";
+  }
+  EXPECT_EQ(list.size(), xmlFiles);
+  for (const auto& item : list) {
+    const std::string name = item.at("filename");
+    std::ifstream in(testing::SampleDataFolder() / name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string data = bytes.str();
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+    EXPECT_EQ(crc, item.at("value").get<uint32_t>()) << name << ": run tools/sample_data/make_sample_data.py";
+  }
+
+  UseSampleData();
+  TMBGlobalEventRouter router;
+  TMBMetaDataBinder binder;
+  binder._init(router);
+  router.evt_MetaDataLoadingEnded.Fire();
+  const TMBGlobalItemMetaData& items = binder.itemMetaData();
+  for (const auto* row : items.GetCollection(ITEM_TYPE_CAT)) {
+    auto* cat = static_cast<const TMBCatMetaData*>(row);
+    EXPECT_NE(items.GetApplianceData(cat->hobbyAppliance), nullptr) << cat->itemId;
+    for (int32_t order : cat->orders) EXPECT_NE(binder.catHobbyMetaData().GetOrderData(order), nullptr) << order;
+    EXPECT_NE(binder.catLinesMetaData().GetLinesData(cat->itemId), nullptr) << cat->itemId;
+  }
+  for (const auto& shop : binder.shopItemContainer().Datas()) EXPECT_NE(items.GetData(shop->itemid), nullptr) << shop->itemid;
+  for (const auto& menu : binder.bistroMenuMetaData().GetBistroMenuDataList()) {
+    EXPECT_NE(items.GetProductData(menu->productId), nullptr) << menu->menuId;
+    if (menu->catId != 0) EXPECT_NE(items.GetCatData(menu->catId), nullptr) << menu->menuId;
+  }
+  for (const auto& reward : binder.luckyBoxMetaData().luckyBoxItems()) {
+    if (reward->rewardType == TMBLuckyBoxItemTableData::item) EXPECT_NE(items.GetData(reward->itemId), nullptr);
+    EXPECT_NE(binder.luckyBoxMetaData().GetLuckBoxData(reward->box_id), nullptr);
+  }
+  for (int floor = 1; floor <= binder.roomTableMetaData().GetMaxRoomFloor(); ++floor) {
+    const TMBRoomTable* room = binder.roomTableMetaData().GetRoomTable(floor);
+    ASSERT_NE(room, nullptr);
+    EXPECT_NE(items.GetRoomThemeData(room->roofId), nullptr);
+    EXPECT_NE(items.GetRoomThemeData(room->wallId), nullptr);
+    EXPECT_NE(items.GetRoomThemeData(room->floorId), nullptr);
+  }
+  EXPECT_NE(items.GetRoomThemeData(TMBGlobalRoomTableMetaData::DEFAULT_WALL_ITEM_ID), nullptr);
+  EXPECT_NE(items.GetTreeData(TMBTreeMetaData::GetDefaultThemeId()), nullptr);
+  for (const auto& wish : binder.pigCatMetaData().Data()) EXPECT_NE(items.GetProductData(wish.item_id), nullptr);
+  EXPECT_NE(binder.cashShopMetaData().GetUsingCashShopId(TMBGlobalCashShopMetaData::StarterPackCashShopId), nullptr);
+}
+
+}  // namespace
+}  // namespace tmb

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "data/tables/small_tables.h"
+#include "data/tables/table_common.h"
+#include "table_test_util.h"
+
+namespace tmb {
+namespace {
+
+using testing::TableFolder;
+
+TEST(TableValues, StrictNumbersAcceptOnlyDecimalText) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"42", true, 42},      {" -7 ", true, -7},     {"+5", true, 5},          {"2147483647", true, 2147483647},
+      {"", false, 0},        {"  ", false, 0},       {"abc", false, 0},        {"12abc", false, 0},
+      {"1.5", false, 0},     {"2147483648", false, 0}, {"+-1", false, 0},      {"0x10", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.ok) {
+      EXPECT_EQ(table_parse::Int32(c.text), c.value);
+    } else {
+      EXPECT_THROW(table_parse::Int32(c.text), TMBTableError);
+    }
+  }
+  EXPECT_DOUBLE_EQ(table_parse::Double(" 2.5 "), 2.5);
+  EXPECT_FLOAT_EQ(table_parse::Float("3"), 3.0f);
+  EXPECT_THROW(table_parse::Double("1,5"), TMBTableError);
+  EXPECT_THROW(table_parse::Double("inf"), TMBTableError);
+  EXPECT_THROW(table_parse::Double("nan"), TMBTableError);
+}
+
+TEST(TableValues, GetterAnswersDefaultsForMissingAttributesAndFailsOnEmptyNumbers) {
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(R"(<E one="1" two="2" word="true" empty="" big="9000000000" real="0.25"/>)"));
+  pugi::xml_node e = doc.first_child();
+  EXPECT_EQ(TMBXmlValueGetter::GetInt32(e.attribute("missing")), 0);
+  EXPECT_EQ(TMBXmlValueGetter::GetLong(e.attribute("big")), 9000000000LL);
+  EXPECT_DOUBLE_EQ(TMBXmlValueGetter::GetDouble(e.attribute("real")), 0.25);
+  EXPECT_EQ(TMBXmlValueGetter::GetString(e.attribute("missing")), "");
+  EXPECT_EQ(TMBXmlValueGetter::GetString(e.attribute("empty")), "");
+  EXPECT_THROW(TMBXmlValueGetter::GetInt32(e.attribute("empty")), TMBTableError);
+  EXPECT_THROW(TMBXmlValueGetter::GetInt32(e.attribute("big")), TMBTableError);
+  // Only the integer 1 is true; words fail.
+  EXPECT_TRUE(TMBXmlValueGetter::GetBoolean(e.attribute("one")));
+  EXPECT_FALSE(TMBXmlValueGetter::GetBoolean(e.attribute("two")));
+  EXPECT_FALSE(TMBXmlValueGetter::GetBoolean(e.attribute("missing")));
+  EXPECT_THROW(TMBXmlValueGetter::GetBoolean(e.attribute("word")), TMBTableError);
+}
+
+TEST(TableValues, EnumerationsByNameOrNumber) {
+  EXPECT_EQ(TMBParseEnum("Head", {{"Root", 0}, {"Head", 1}}, "AttachTarget"), 1);
+  EXPECT_EQ(TMBParseEnum("1", {{"Root", 0}, {"Head", 1}}, "AttachTarget"), 1);
+  EXPECT_THROW(TMBParseEnum("head", {{"Root", 0}, {"Head", 1}}, "AttachTarget"), TMBTableError);
+  EXPECT_THROW(TMBParseEnum("", {{"Root", 0}}, "AttachTarget"), TMBTableError);
+}
+
+TEST(TableDates, InvariantFormsParseAsWallClockTime) {
+  TMBFixedTimeZone seoul(9 * 3600);
+  struct Case {
+    const char* text;
+    TMBTableDateTime expected;
+  };
+  const Case cases[] = {
+      {"2027-01-31 12:00:00", TMBTableDateTime::FromCivil(2027, 1, 31, 12, 0, 0)},
+      {"2027-01-31T12:00:00", TMBTableDateTime::FromCivil(2027, 1, 31, 12, 0, 0)},
+      {"2027/01/31 12:00", TMBTableDateTime::FromCivil(2027, 1, 31, 12, 0, 0)},
+      {"2027-01-31", TMBTableDateTime::FromCivil(2027, 1, 31)},
+      {"2027-01-31 12:00:00.5", TMBTableDateTime::FromCivil(2027, 1, 31, 12, 0, 0, 5'000'000)},
+      {"2027-01-31 12:00:00.0000001", TMBTableDateTime::FromCivil(2027, 1, 31, 12, 0, 0, 1)},
+      {"2024-02-29 23:59:59", TMBTableDateTime::FromCivil(2024, 2, 29, 23, 59, 59)},
+      // An explicit UTC instant lands on the zone's wall clock.
+      {"2027-01-31T03:00:00Z", TMBTableDateTime::FromCivil(2027, 1, 31, 12, 0, 0)},
+      {"2027-01-31T12:00:00+09:00", TMBTableDateTime::FromCivil(2027, 1, 31, 12, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TMBTableDateTime::Parse(c.text, seoul), c.expected);
+  }
+  for (const char* bad : {"", "2027-13-01", "2027-02-29", "2027-01-31 24:00", "31/01/2027", "2027-01-31 12:00:00.12345678",
+                          "2027-01-31 12:00 PM", "2027-01-31Z12"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(TMBTableDateTime::Parse(bad, seoul), TMBTableError);
+  }
+  EXPECT_EQ(TMBTableDateTime::FromCivil(1, 1, 1).ticks, 0);
+  EXPECT_FALSE(TMBTableDateTime{}.IsSet());
+  EXPECT_EQ(TMBTableDateTime::FromCivil(2027, 1, 31, 12, 0, 0, 5'000'000).ToString(), "2027-01-31 12:00:00.5000000");
+}
+
+TEST(TableDates, ServerTimeIsReadInTheInjectedZone) {
+  TMBTableEnv::Reset();
+  // 2027-01-31 03:00:00 UTC
+  const int64_t unixSeconds = 1801364400;
+  TMBTableEnv::SetServerTimeSource([&] { return unixSeconds * TMBTableDateTime::kTicksPerSecond; });
+  TMBTableEnv::SetTimeZone(std::make_shared<TMBFixedTimeZone>(9 * 3600));
+  EXPECT_EQ(TMBTableEnv::ServerDateTime(), TMBTableDateTime::FromCivil(2027, 1, 31, 12, 0, 0));
+  TMBTableEnv::SetTimeZone(std::make_shared<TMBFixedTimeZone>(-5 * 3600));
+  EXPECT_EQ(TMBTableEnv::ServerDateTime(), TMBTableDateTime::FromCivil(2027, 1, 30, 22, 0, 0));
+  TMBTableEnv::Reset();
+}
+
+TEST(TableDates, SaleWindowBoundsAreInclusive) {
+  const auto start = TMBTableDateTime::FromCivil(2027, 1, 1);
+  const auto end = TMBTableDateTime::FromCivil(2027, 1, 31, 12, 0, 0);
+  const TMBTableDateTime notSet;
+  EXPECT_TRUE(TMBIsInSaleWindow(start, end, start));
+  EXPECT_TRUE(TMBIsInSaleWindow(start, end, end));
+  EXPECT_FALSE(TMBIsInSaleWindow(start, end, {start.ticks - 1}));
+  EXPECT_FALSE(TMBIsInSaleWindow(start, end, {end.ticks + 1}));
+  EXPECT_TRUE(TMBIsInSaleWindow(notSet, notSet, end));
+  EXPECT_TRUE(TMBIsInSaleWindow(notSet, end, start));
+  EXPECT_TRUE(TMBIsInSaleWindow(start, notSet, {end.ticks + 1}));
+}
+
+// The row walk: partial loads, skipped nodes, refused documents, all through one simple table.
+class TableLoading : public TableFolder {};
+
+TEST_F(TableLoading, MissingFileLeavesTheTableEmptyWithoutAnError) {
+  TMBGlobalConstTableMetaData table;
+  table.Load();
+  EXPECT_EQ(table.Count(), 0u);
+  EXPECT_EQ(log_.Count(engine::LogLevel::kError), 0u);
+}
+
+TEST_F(TableLoading, ByteOrderMarkCommentsAndOtherElementsAreSkipped) {
+  CopyFixture("bom_comments.xml", "ConstTable.xml");
+  TMBGlobalConstTableMetaData table;
+  table.Load();
+  EXPECT_EQ(table.Count(), 2u);
+  EXPECT_EQ(table.GetConstantInt("A"), 1);
+  EXPECT_EQ(table.GetConstantString("B"), "");
+  EXPECT_EQ(table.GetConstantString("C"), " 3 ");
+  EXPECT_EQ(table.GetConstantInt("C"), 3);
+}
+
+TEST_F(TableLoading, DocumentTypeDeclarationIsRefusedAndNoEntityIsRead) {
+  CopyFixture("doctype.xml", "ConstTable.xml");
+  TMBGlobalConstTableMetaData table;
+  table.Load();
+  EXPECT_EQ(table.Count(), 0u);
+  EXPECT_EQ(log_.Count(engine::LogLevel::kError, "ConstTable.xml"), 1u);
+  EXPECT_TRUE(log_.Contains("document type declaration refused"));
+}
+
+TEST_F(TableLoading, MalformedDocumentLoadsNothingAndIsLoggedWithTheFileName) {
+  CopyFixture("truncated.xml", "ConstTable.xml");
+  TMBGlobalConstTableMetaData table;
+  table.Load();
+  EXPECT_EQ(table.Count(), 0u);
+  EXPECT_EQ(log_.Count(engine::LogLevel::kError, "ConstTable.xml"), 1u);
+  EXPECT_TRUE(log_.Contains("malformed XML"));
+}
+
+TEST_F(TableLoading, ABadTenthRowKeepsTheFirstNine) {
+  std::string rows;
+  for (int level = 1; level <= 12; ++level) {
+    rows += "<Element level=\"" + std::to_string(level) + "\" exp=\"" + (level == 10 ? "ten" : std::to_string(level * 10)) + "\"/>\n";
+  }
+  WriteRows("LevelTable.xml", rows);
+  TMBGlobalLevelTableMetaData table;
+  table.Load();
+  EXPECT_EQ(table.MaxLevel(), 9);
+  EXPECT_NE(table.GetLevelTable(9), nullptr);
+  EXPECT_EQ(table.GetLevelTable(10), nullptr);
+  EXPECT_EQ(table.GetLevelTable(11), nullptr);
+  EXPECT_TRUE(log_.Contains("LevelTable.xml: row 10"));
+  EXPECT_TRUE(log_.Contains("9 rows kept"));
+}
+
+TEST_F(TableLoading, AnEmptyDocumentOrOneWithoutRowsLeavesTheTableEmpty) {
+  Write("ConstTable.xml", "");
+  TMBGlobalConstTableMetaData empty;
+  empty.Load();
+  EXPECT_EQ(empty.Count(), 0u);
+  WriteRows("ConstTable.xml", "<Row ID=\"A\" value=\"1\"/>");
+  TMBGlobalConstTableMetaData other;
+  other.Load();
+  EXPECT_EQ(other.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace tmb

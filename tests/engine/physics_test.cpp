@@ -1,0 +1,220 @@
+#include "engine/physics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/runtime.h"
+
+namespace engine {
+namespace {
+
+constexpr float kEps = 1e-4f;
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  BoxCollider* Box(const char* name, Vector3 position, Vector3 size, int layer = 0, SceneObject* parent = nullptr) {
+    SceneObject* o = rt_.CreateObject(name, parent);
+    o->transform().set_local_position(position);
+    o->set_layer(layer);
+    auto* c = o->AddComponent<BoxCollider>();
+    c->set_size(size);
+    return c;
+  }
+  Runtime rt_;
+};
+
+TEST_F(PhysicsTest, RaycastsAgainstLayerMaskWithHandComputedDistances) {
+  const int cat = LayerMask::NameToLayer("Cat");
+  BoxCollider* near = Box("Near", {0, 0, 10}, {2, 2, 2});
+  BoxCollider* cat_box = Box("CatBox", {0, 0, 20}, {2, 2, 2}, cat);
+  BoxCollider* turned = Box("Turned", {0, 0, 30}, {2, 2, 2});
+  turned->transform().set_local_rotation(Quaternion::Euler(0, 45, 0));  // an edge faces the ray
+  SceneObject* stretched = rt_.CreateObject("Stretched");
+  stretched->transform().set_local_position({0, 0, 40});
+  stretched->transform().set_local_scale({1, 1, 4});
+  BoxCollider* scaled = Box("Scaled", {0, 0, 0}, {1, 1, 1}, 0, stretched);
+  // Never hit: inactive object, disabled collider, the Ignore Raycast layer (by default).
+  Box("Inactive", {0, 0, 5}, {1, 1, 1})->object().SetActive(false);
+  Box("Disabled", {0, 0, 6}, {1, 1, 1})->set_enabled(false);
+  BoxCollider* ignored = Box("Ignored", {0, 0, 7}, {1, 1, 1}, LayerMask::kIgnoreRaycast);
+
+  const Ray ray({0, 0, 0}, {0, 0, 1});
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(ray, &hit));
+  EXPECT_EQ(hit.collider, near);
+  EXPECT_NEAR(hit.distance, 9.0f, kEps);
+  EXPECT_EQ(hit.point, Vector3(0, 0, 9));
+  EXPECT_EQ(hit.normal, Vector3(0, 0, -1));
+  EXPECT_EQ(hit.object(), &near->object());
+
+  std::vector<RaycastHit> all = Physics::RaycastAll(ray);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0].collider, near);
+  EXPECT_EQ(all[1].collider, cat_box);
+  EXPECT_NEAR(all[1].distance, 19.0f, kEps);
+  EXPECT_EQ(all[2].collider, turned);
+  EXPECT_NEAR(all[2].distance, 30.0f - std::sqrt(2.0f), kEps);
+  EXPECT_EQ(all[3].collider, scaled);
+  EXPECT_NEAR(all[3].distance, 38.0f, kEps);  // the parent's z scale of 4 makes the unit box 4 deep
+
+  // Only the Cat layer; everything (the Ignore Raycast box comes first); a short ray.
+  ASSERT_TRUE(Physics::Raycast(ray, &hit, Physics::kMaxDistance, LayerMask::Bit(cat)));
+  EXPECT_EQ(hit.collider, cat_box);
+  ASSERT_TRUE(Physics::Raycast(ray, &hit, Physics::kMaxDistance, LayerMask::kEverything));
+  EXPECT_EQ(hit.collider, ignored);
+  EXPECT_NEAR(hit.distance, 6.5f, kEps);
+  EXPECT_EQ(Physics::RaycastAll(ray, 15.0f).size(), 1u);
+  EXPECT_FALSE(Physics::Raycast(ray, &hit, 8.9f));
+
+  // A ray that starts inside a box does not hit it; nor one that points away.
+  ASSERT_TRUE(Physics::Raycast(Ray({0, 0, 10}, {0, 0, 1}), &hit));
+  EXPECT_EQ(hit.collider, cat_box);
+  EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, -1}), &hit));
+
+  // A slanted ray onto the top face of the near box: from (0, 5, 6) down-forward at 45 degrees it
+  // reaches y = 1 after 4 units of height, at z = 10, distance 4 * sqrt(2).
+  ASSERT_TRUE(Physics::Raycast(Ray({0, 5, 6}, {0, -1, 1}), &hit));
+  EXPECT_EQ(hit.collider, near);
+  EXPECT_NEAR(hit.distance, 4 * std::sqrt(2.0f), kEps);
+  EXPECT_EQ(hit.normal, Vector3(0, 1, 0));
+
+  // Disabling and deactivating take colliders out at once; re-enabling brings them back.
+  near->set_enabled(false);
+  stretched->SetActive(false);
+  all = Physics::RaycastAll(ray);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].collider, cat_box);
+  near->set_enabled(true);
+  ASSERT_TRUE(Physics::Raycast(ray, &hit));
+  EXPECT_EQ(hit.collider, near);
+
+  // World bounds of the turned box: the axis-aligned hull of the rotated cube.
+  Bounds b = turned->bounds();
+  EXPECT_NEAR(b.extents.x, std::sqrt(2.0f), kEps);
+  EXPECT_NEAR(b.extents.y, 1.0f, kEps);
+  EXPECT_EQ(b.center, Vector3(0, 0, 30));
+
+  // Destroyed colliders are gone from physics.
+  rt_.DestroyImmediate(&near->object());
+  ASSERT_TRUE(Physics::Raycast(ray, &hit));
+  EXPECT_EQ(hit.collider, cat_box);
+}
+
+// Records trigger notices as "<own object>:<kind>:<other object>".
+class TriggerLog : public ComponentOf<TriggerLog>, public TriggerReceiver {
+ public:
+  std::vector<std::string>* out = nullptr;
+  void OnTriggerEnter(Collider& o) override { Add("enter", o); }
+  void OnTriggerStay(Collider& o) override { Add("stay", o); }
+  void OnTriggerExit(Collider& o) override { Add("exit", o); }
+
+ private:
+  void Add(const char* kind, Collider& o) { out->push_back(object().name() + ":" + kind + ":" + o.object().name()); }
+};
+
+// Answers by name instead of through the interface.
+class TriggerByName : public ComponentOf<TriggerByName> {
+ public:
+  TriggerByName() { AnswerMessage("OnTriggerEnter", &TriggerByName::Entered); }
+  void Entered(Collider* other) { entered.push_back(other); }
+  std::vector<Collider*> entered;
+};
+
+TEST_F(PhysicsTest, TriggerEnterStayExit) {
+  std::vector<std::string> log;
+  BoxCollider* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+  zone->set_trigger(true);
+  zone->object().AddComponent<TriggerLog>()->out = &log;
+  BoxCollider* cat = Box("Cat", {5, 0, 0}, {1, 1, 1});
+  cat->object().AddComponent<TriggerLog>()->out = &log;
+  auto* by_name = cat->object().AddComponent<TriggerByName>();
+  BoxCollider* wall = Box("Wall", {5, 0, 0}, {1, 1, 1});  // overlaps the cat, but neither is a trigger
+  wall->object().AddComponent<TriggerLog>()->out = &log;
+
+  Physics::Simulate(rt_);
+  EXPECT_TRUE(log.empty());
+
+  cat->transform().set_position({1.5f, 0, 0});  // faces touch at x = 1: that counts
+  Physics::Simulate(rt_);
+  EXPECT_EQ(log, (std::vector<std::string>{"Zone:enter:Cat", "Cat:enter:Zone"}));
+  ASSERT_EQ(by_name->entered.size(), 1u);
+  EXPECT_EQ(by_name->entered[0], zone);
+  log.clear();
+  Physics::Simulate(rt_);
+  EXPECT_EQ(log, (std::vector<std::string>{"Zone:stay:Cat", "Cat:stay:Zone"}));
+  log.clear();
+  cat->transform().set_position({1.51f, 0, 0});
+  Physics::Simulate(rt_);
+  EXPECT_EQ(log, (std::vector<std::string>{"Zone:exit:Cat", "Cat:exit:Zone"}));
+  log.clear();
+  Physics::Simulate(rt_);
+  EXPECT_TRUE(log.empty());
+
+  // A rotated trigger: the cube turned 45 degrees reaches sqrt(2) along x.
+  zone->transform().set_rotation(Quaternion::Euler(0, 0, 45));
+  cat->transform().set_position({1.9f, 0, 0});  // cat's face at 1.4 < sqrt(2)
+  Physics::Simulate(rt_);
+  EXPECT_EQ(log, (std::vector<std::string>{"Zone:enter:Cat", "Cat:enter:Zone"}));
+  log.clear();
+
+  // Leaving physics while inside: disabling gives exit; destroying gives nothing to the gone side.
+  cat->set_enabled(false);
+  Physics::Simulate(rt_);
+  EXPECT_EQ(log, (std::vector<std::string>{"Zone:exit:Cat", "Cat:exit:Zone"}));
+  log.clear();
+  cat->set_enabled(true);
+  Physics::Simulate(rt_);
+  log.clear();
+  rt_.DestroyImmediate(&cat->object());
+  Physics::Simulate(rt_);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(PhysicsTest, TriggersRunInTheFixedStepOfTheFrame) {
+  std::vector<std::string> log;
+  BoxCollider* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+  zone->set_trigger(true);
+  zone->object().AddComponent<TriggerLog>()->out = &log;
+  Box("Cat", {0.5f, 0, 0}, {1, 1, 1});
+  rt_.time().set_fixed_delta_time(0.02f);
+  rt_.StepFor(0.02);  // one fixed step due
+  EXPECT_EQ(log, (std::vector<std::string>{"Zone:enter:Cat"}));
+  rt_.StepFor(0.005);  // no fixed step due: nothing
+  EXPECT_EQ(log.size(), 1u);
+}
+
+TEST(OrientedBoxTest, OverlapCasesIncludingInfiniteDepth) {
+  OrientedBox a;
+  a.extent[0] = a.extent[1] = a.extent[2] = 1;
+  OrientedBox b = a;
+  struct Case {
+    Vector3 center;
+    float extent_z;
+    bool overlap;
+  } cases[] = {
+      {{2, 0, 0}, 1, true},      // touching faces
+      {{2.01f, 0, 0}, 1, false},
+      {{1.5f, 1.5f, 0}, 1, true},
+      {{0, 0, 1e6f}, 1e18f, true},  // a box without end in z meets everything in its x/y footprint
+      {{2.5f, 0, 1e6f}, 1e18f, false},
+  };
+  for (const auto& c : cases) {
+    b.center = c.center;
+    b.extent[2] = c.extent_z;
+    EXPECT_EQ(OrientedBoxesOverlap(a, b), c.overlap) << c.center;
+  }
+  // Turned 45 degrees about z, the unit cube's corner reaches sqrt(2) along x: edge-on separation.
+  b = a;
+  Quaternion q = Quaternion::Euler(0, 0, 45);
+  for (int i = 0; i < 3; ++i) b.axis[i] = q * a.axis[i];
+  b.center = {1 + std::sqrt(2.0f) - 0.01f, 0, 0};
+  EXPECT_TRUE(OrientedBoxesOverlap(a, b));
+  b.center = {1 + std::sqrt(2.0f) + 0.01f, 0, 0};
+  EXPECT_FALSE(OrientedBoxesOverlap(a, b));
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,331 @@
+#include "engine/web_request.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "engine/main_thread.h"
+#include "tests/support/http_test_server.h"
+
+namespace engine {
+namespace {
+
+using tmb::testing::HttpTestServer;
+namespace http = boost::beast::http;
+
+bool PumpUntilDone(const WebRequest& r) {
+  for (int i = 0; i < 5000 && !r.IsDone(); ++i) {
+    MainThread::RunPending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return r.IsDone();
+}
+
+class PinHandler : public CertificateHandler {
+ public:
+  explicit PinHandler(std::string pin) : pin_(std::move(pin)) {}
+  bool ValidateCertificate(std::span<const uint8_t> der) override { return Sha256Hex(der) == pin_; }
+
+ private:
+  std::string pin_;
+};
+
+TEST(WebRequest, GetAndPostCarryWhatWasSet) {
+  HttpTestServer server([](const HttpTestServer::Request& req) {
+    auto r = HttpTestServer::Text(200, std::string(req.method_string()) + ":" + req.body());
+    r.set("X-Echo", "yes");
+    return r;
+  });
+  auto get = WebRequest::Create(server.Url("/readyz"), "GET");
+  bool called = false;
+  get->OnCompleted([&](WebRequest& r) {
+    called = true;
+    EXPECT_TRUE(IsMainThread());
+    EXPECT_TRUE(r.succeeded());
+  });
+  get->Send();
+  ASSERT_TRUE(PumpUntilDone(*get));
+  EXPECT_TRUE(called);
+  EXPECT_EQ(get->responseCode(), 200);
+  EXPECT_EQ(get->text(), "GET:");
+  EXPECT_EQ(get->GetResponseHeader("x-echo"), "yes");
+
+  auto post = WebRequest::Create(server.Url("/api/v1/game/request"), "POST");
+  post->SetUploadData("{\"a\":1}");
+  post->SetRequestHeader("Content-Type", "application/json");
+  post->SetRequestHeader("Authorization", "Bearer t0k");
+  post->SetRequestHeader("X-Bad", "a\r\nInjected: 1");  // refused
+  post->Send();
+  ASSERT_TRUE(PumpUntilDone(*post));
+  EXPECT_EQ(post->text(), "POST:{\"a\":1}");
+
+  auto seen = server.Requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].count(http::field::authorization), 0u);
+  EXPECT_EQ(seen[1][http::field::content_type], "application/json");
+  EXPECT_EQ(seen[1][http::field::authorization], "Bearer t0k");
+  EXPECT_EQ(seen[1].count("Injected"), 0u);
+  EXPECT_EQ(seen[1].count("X-Bad"), 0u);
+}
+
+TEST(WebRequest, FailuresAreReportedNotSucceeded) {
+  HttpTestServer server([](const HttpTestServer::Request& req) {
+    if (req.target() == "/moved") {
+      auto r = HttpTestServer::Text(302, "");
+      r.set(http::field::location, "/elsewhere");
+      return r;
+    }
+    if (req.target() == "/big") return HttpTestServer::Text(200, std::string(5000, 'x'));
+    return HttpTestServer::Text(500, "boom");
+  });
+  struct Case {
+    const char* path;
+    WebRequest::Result result;
+    long code;
+  };
+  const Case cases[] = {
+      {"/fail", WebRequest::Result::ProtocolError, 500},
+      {"/moved", WebRequest::Result::ProtocolError, 302},
+      {"/big", WebRequest::Result::DataProcessingError, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto r = WebRequest::Create(server.Url(c.path), "GET");
+    r->SetRedirectLimit(0);
+    r->SetMaxResponseBytes(1000);
+    r->Send();
+    ASSERT_TRUE(PumpUntilDone(*r));
+    EXPECT_FALSE(r->succeeded());
+    EXPECT_EQ(r->result(), c.result);
+    EXPECT_EQ(r->responseCode(), c.code);
+    EXPECT_FALSE(r->error().empty());
+  }
+  // A redirect is never followed with limit 0: only one request reached the server for /moved.
+  int moved = 0;
+  for (auto& req : server.Requests()) moved += req.target() == "/elsewhere";
+  EXPECT_EQ(moved, 0);
+}
+
+TEST(WebRequest, AbortEndsATransferUnderWay) {
+  std::atomic<bool> release{false};
+  HttpTestServer server([&](const HttpTestServer::Request&) {
+    for (int i = 0; i < 3000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return HttpTestServer::Text(200, "late");
+  });
+  auto r = WebRequest::Create(server.Url("/slow"), "GET");
+  r->Send();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  r->Abort();
+  ASSERT_TRUE(PumpUntilDone(*r));
+  release = true;
+  EXPECT_TRUE(r->aborted());
+  EXPECT_FALSE(r->succeeded());
+}
+
+TEST(WebRequest, CertificateHandlerDecidesForSelfSignedServers) {
+  HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Text(200, "ok"); }, true);
+  const std::string pin = Sha256Hex(server.Certificate().der);
+
+  auto plain = WebRequest::Create(server.Url("/"), "GET");
+  plain->Send();
+  ASSERT_TRUE(PumpUntilDone(*plain));
+  EXPECT_EQ(plain->result(), WebRequest::Result::ConnectionError);  // not trusted by normal validation
+
+  auto pinned = WebRequest::Create(server.Url("/"), "GET");
+  pinned->SetCertificateHandler(std::make_shared<PinHandler>(pin));
+  pinned->Send();
+  ASSERT_TRUE(PumpUntilDone(*pinned));
+  EXPECT_TRUE(pinned->succeeded()) << pinned->error();
+  EXPECT_EQ(pinned->text(), "ok");
+
+  auto wrong = WebRequest::Create(server.Url("/"), "GET");
+  wrong->SetCertificateHandler(std::make_shared<PinHandler>(std::string(64, '0')));
+  wrong->Send();
+  ASSERT_TRUE(PumpUntilDone(*wrong));
+  EXPECT_FALSE(wrong->succeeded());
+}
+
+TEST(WebRequest, TimeOutEndsASlowAnswerAsAConnectionError) {
+  std::atomic<bool> release{false};
+  HttpTestServer server([&](const HttpTestServer::Request&) {
+    for (int i = 0; i < 3000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return HttpTestServer::Text(200, "late");
+  });
+  auto r = WebRequest::Create(server.Url("/slow"), "GET");
+  r->SetTimeoutSeconds(0.2);
+  r->Send();
+  bool done = PumpUntilDone(*r);
+  release = true;
+  ASSERT_TRUE(done);
+  EXPECT_EQ(r->result(), WebRequest::Result::ConnectionError);
+  EXPECT_FALSE(r->aborted());
+  EXPECT_TRUE(r->text().empty());
+}
+
+TEST(WebRequest, OnlyHttpAddressesAreSent) {
+  for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://h/", "no-scheme"}) {
+    SCOPED_TRACE(url);
+    auto r = WebRequest::Create(url, "GET");
+    r->Send();
+    ASSERT_TRUE(PumpUntilDone(*r));
+    EXPECT_TRUE(r->refused_to_start());
+    EXPECT_EQ(r->result(), WebRequest::Result::ConnectionError);
+    EXPECT_TRUE(r->data().empty());
+  }
+}
+
+TEST(WebRequest, CertificateHandlerSeesTheServersDerAndItsRefusalFails) {
+  HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Text(200, "secret"); }, true);
+  struct Recording : CertificateHandler {
+    std::mutex m;
+    std::vector<uint8_t> seen;
+    bool ValidateCertificate(std::span<const uint8_t> der) override {
+      std::lock_guard lock(m);
+      seen.assign(der.begin(), der.end());
+      return false;
+    }
+  };
+  auto handler = std::make_shared<Recording>();
+  auto r = WebRequest::Create(server.Url("/"), "GET");
+  r->SetCertificateHandler(handler);
+  r->Send();
+  ASSERT_TRUE(PumpUntilDone(*r));
+  EXPECT_EQ(r->result(), WebRequest::Result::ConnectionError);
+  EXPECT_NE(r->error().find("certificate"), std::string::npos) << r->error();
+  EXPECT_TRUE(r->data().empty());
+  std::lock_guard lock(handler->m);
+  EXPECT_EQ(handler->seen, server.Certificate().der);
+}
+
+TEST(WebRequest, BoundedSinkCutsOffALongBody) {
+  const std::string body(4u << 20, 'z');
+  HttpTestServer server([&](const HttpTestServer::Request&) { return HttpTestServer::Text(200, body); });
+  const size_t limit = 64 * 1024;
+  std::atomic<size_t> taken{0};
+  auto r = WebRequest::Create(server.Url("/long"), "GET");
+  r->SetDownloadSink([&](std::span<const uint8_t> piece) {
+    if (taken + piece.size() > limit) return false;
+    taken += piece.size();
+    return true;
+  });
+  r->Send();
+  ASSERT_TRUE(PumpUntilDone(*r));
+  EXPECT_EQ(r->result(), WebRequest::Result::DataProcessingError);
+  EXPECT_LE(taken.load(), limit);
+  EXPECT_LT(r->downloadedBytes(), body.size());
+  EXPECT_TRUE(r->data().empty());  // the sink, not the buffer, had the body
+
+  // A sink that takes everything sees the whole body, and progress reaches the announced length.
+  std::string got;
+  auto all = WebRequest::Create(server.Url("/long"), "GET");
+  all->SetDownloadSink([&](std::span<const uint8_t> piece) {
+    got.append(piece.begin(), piece.end());
+    return true;
+  });
+  all->Send();
+  ASSERT_TRUE(PumpUntilDone(*all));
+  EXPECT_TRUE(all->succeeded()) << all->error();
+  EXPECT_EQ(got.size(), body.size());
+  EXPECT_EQ(all->contentLength(), static_cast<int64_t>(body.size()));
+  EXPECT_EQ(all->downloadedBytes(), body.size());
+  EXPECT_FLOAT_EQ(all->progress(), 1.0f);
+}
+
+std::string ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(WebRequest, FileDownloadResumesWithRangeAndNeverDoublesTheStart) {
+  std::string body;
+  for (int i = 0; i < 5000; ++i) body += static_cast<char>('a' + i % 26);
+  std::atomic<bool> honour_range{true};
+  HttpTestServer server([&](const HttpTestServer::Request& req) {
+    if (req.target() == "/missing") return HttpTestServer::Text(404, "no such file");
+    auto range = std::string(req[http::field::range]);
+    if (honour_range && range.rfind("bytes=", 0) == 0) {
+      size_t from = std::stoul(range.substr(6));
+      if (from >= body.size()) return HttpTestServer::Text(416, "");
+      auto r = HttpTestServer::Text(206, body.substr(from), "application/octet-stream");
+      r.set(http::field::content_range,
+            "bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" + std::to_string(body.size()));
+      return r;
+    }
+    return HttpTestServer::Text(200, body, "application/octet-stream");
+  });
+  auto dir = std::filesystem::temp_directory_path() / ("media_dl_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto file = dir / "pack.bin";
+
+  struct Case {
+    const char* what;
+    bool honour;
+    const char* path;
+    WebRequest::Result result;
+    std::string expect_file;
+  };
+  const Case cases[] = {
+      {"resumed", true, "/pack", WebRequest::Result::Success, body},
+      {"server ignores the range", false, "/pack", WebRequest::Result::Success, body},
+      {"error answer leaves the part alone", true, "/missing", WebRequest::Result::ProtocolError,
+       body.substr(0, 1234)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::ofstream part(file, std::ios::binary | std::ios::trunc);
+      part << body.substr(0, 1234);
+    }
+    honour_range = c.honour;
+    auto r = WebRequest::Create(server.Url(c.path), "GET");
+    r->SetDownloadFile(file, true);
+    r->SetResumeFrom(1234);
+    r->Send();
+    ASSERT_TRUE(PumpUntilDone(*r));
+    EXPECT_EQ(r->result(), c.result) << r->error();
+    EXPECT_EQ(ReadAll(file), c.expect_file);
+  }
+  auto seen = server.Requests();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0][http::field::range], "bytes=1234-");
+
+  // Without append the file is replaced.
+  auto fresh = WebRequest::Create(server.Url("/pack"), "GET");
+  fresh->SetDownloadFile(file);
+  fresh->Send();
+  ASSERT_TRUE(PumpUntilDone(*fresh));
+  EXPECT_TRUE(fresh->succeeded());
+  EXPECT_EQ(ReadAll(file), body);
+
+  // A file that cannot be opened fails the request instead of reporting success.
+  auto bad = WebRequest::Create(server.Url("/pack"), "GET");
+  bad->SetDownloadFile(dir / "no" / "such" / "dir" / "x.bin");
+  bad->Send();
+  ASSERT_TRUE(PumpUntilDone(*bad));
+  EXPECT_EQ(bad->result(), WebRequest::Result::DataProcessingError);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(WebRequestUrls, HostsPathsAndLoopback) {
+  EXPECT_EQ(UrlHost("https://User@Example.COM:8443/a/b?c=1"), "example.com");
+  EXPECT_EQ(UrlHost("https://[::1]:9000/x"), "[::1]");
+  EXPECT_EQ(UrlPath("https://h:1/api/v1/game/request?x=1"), "/api/v1/game/request");
+  EXPECT_EQ(UrlPath("https://h"), "/");
+  const std::pair<const char*, bool> hosts[] = {
+      {"127.0.0.1", true}, {"127.200.3.4", true}, {"localhost", true}, {"[::1]", true},
+      {"128.0.0.1", false}, {"127.0.0.256", false}, {"127.0.0", false}, {"example.com", false},
+      {"127.0.0.1.evil.com", false}, {"", false},
+  };
+  for (auto [h, loop] : hosts) EXPECT_EQ(IsLoopbackHost(h), loop) << h;
+}
+
+}  // namespace
+}  // namespace engine

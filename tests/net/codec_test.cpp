@@ -1,0 +1,206 @@
+#include "net/https/codec.h"
+
+#include <gtest/gtest.h>
+
+namespace tmb {
+namespace {
+
+std::vector<uint8_t> B(std::initializer_list<int> v) { return {v.begin(), v.end()}; }
+
+// Every kind once, a repeated scalar, a nested record and a self-nesting record.
+const char* kSchema = R"({
+  "M_Probe": {"wire_tag": 9001, "fields": [
+    {"name": "d", "type": null, "protobuf_type": 1, "number": 1, "label": "optional"},
+    {"name": "f", "type": null, "protobuf_type": 2, "number": 2, "label": "optional"},
+    {"name": "i64", "type": null, "protobuf_type": 3, "number": 3, "label": "optional"},
+    {"name": "u64", "type": null, "protobuf_type": 4, "number": 4, "label": "optional"},
+    {"name": "i32", "type": null, "protobuf_type": 5, "number": 5, "label": "optional"},
+    {"name": "fx64", "type": null, "protobuf_type": 6, "number": 6, "label": "optional"},
+    {"name": "fx32", "type": null, "protobuf_type": 7, "number": 7, "label": "optional"},
+    {"name": "b", "type": null, "protobuf_type": 8, "number": 8, "label": "optional"},
+    {"name": "name", "type": null, "protobuf_type": 9, "number": 9, "label": "optional"},
+    {"name": "g", "type": null, "protobuf_type": 10, "number": 10, "label": "optional"},
+    {"name": "rec", "type": "Rec", "protobuf_type": 11, "number": 11, "label": "optional"},
+    {"name": "raw", "type": null, "protobuf_type": 12, "number": 12, "label": "optional"},
+    {"name": "u32", "type": null, "protobuf_type": 13, "number": 13, "label": "optional"},
+    {"name": "e", "type": null, "protobuf_type": 14, "number": 14, "label": "optional"},
+    {"name": "sf32", "type": null, "protobuf_type": 15, "number": 15, "label": "optional"},
+    {"name": "sf64", "type": null, "protobuf_type": 16, "number": 16, "label": "optional"},
+    {"name": "s32", "type": null, "protobuf_type": 17, "number": 17, "label": "optional"},
+    {"name": "s64", "type": null, "protobuf_type": 18, "number": 18, "label": "optional"},
+    {"name": "list", "type": null, "protobuf_type": 5, "number": 19, "label": "repeated"},
+    {"name": "recs", "type": "Rec", "protobuf_type": 11, "number": 20, "label": "repeated"}
+  ]},
+  "Rec": {"fields": [
+    {"name": "id", "type": null, "protobuf_type": "5", "number": "1", "label": "optional"},
+    {"name": "child", "type": "Rec", "protobuf_type": 11, "number": 2, "label": "optional"}
+  ]},
+  "M_Other": {"wire_tag": "9002", "fields": []}
+})";
+
+const ZuroveRpcCodec& Codec() {
+  static auto c = ZuroveRpcCodec::FromText(kSchema);
+  return *c;
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(Codec, KindsRoundTripThroughWireAndJson) {
+  struct Case {
+    const char* payload;
+    std::vector<uint8_t> wire;
+  };
+  const Case cases[] = {
+      {R"({})", {}},
+      {R"({"i32":-1})", B({0x28, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
+      {R"({"i64":"-2"})", B({0x18, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
+      {R"({"u64":"18446744073709551615"})", B({0x20, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
+      {R"({"fx64":"1"})", B({0x31, 1, 0, 0, 0, 0, 0, 0, 0})},
+      {R"({"fx32":4294967295})", B({0x3D, 0xFF, 0xFF, 0xFF, 0xFF})},
+      {R"({"b":true})", B({0x40, 0x01})},
+      {R"({"name":"고양이"})", B({0x4A, 9, 0xEA, 0xB3, 0xA0, 0xEC, 0x96, 0x91, 0xEC, 0x9D, 0xB4})},
+      {R"({"rec":{"id":7}})", B({0x5A, 0x02, 0x08, 0x07})},
+      {R"({"raw":"AAEC"})", B({0x62, 0x03, 0x00, 0x01, 0x02})},
+      {R"({"u32":300})", B({0x68, 0xAC, 0x02})},
+      {R"({"e":3})", B({0x70, 0x03})},
+      {R"({"sf32":-2})", B({0x7D, 0xFE, 0xFF, 0xFF, 0xFF})},
+      {R"({"sf64":"-1"})", B({0x81, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
+      {R"({"s32":-1})", B({0x88, 0x01, 0x01})},
+      {R"({"s64":"-3"})", B({0x90, 0x01, 0x05})},
+      {R"({"d":0.5})", B({0x09, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F})},
+      {R"({"f":1.5})", B({0x15, 0, 0, 0xC0, 0x3F})},
+      {R"({"list":[1,2]})", B({0x98, 0x01, 0x01, 0x98, 0x01, 0x02})},
+      {R"({"recs":[{"id":1},{}]})", B({0xA2, 0x01, 0x02, 0x08, 0x01, 0xA2, 0x01, 0x00})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payload);
+    Json payload = Json::parse(c.payload);
+    EXPECT_EQ(Codec().Encode("M_Probe", payload), c.wire);
+    EXPECT_EQ(Codec().Decode(9001, c.wire), payload);
+  }
+}
+
+TEST(Codec, DecodingRules) {
+  // Packed and unpacked repeated scalars read alike; a repeated single field keeps the last value.
+  EXPECT_EQ(Codec().Decode(9001, B({0x9A, 0x01, 0x02, 0x01, 0x02})), Json::parse(R"({"list":[1,2]})"));
+  EXPECT_EQ(Codec().Decode(9001, B({0x28, 0x01, 0x28, 0x02})), Json::parse(R"({"i32":2})"));
+  // Unknown fields are skipped; keys keep their first-seen order.
+  auto mixed = Codec().Decode(9001, B({0xF8, 0x3F, 0x05, 0x40, 0x00, 0x28, 0x01}));
+  EXPECT_EQ(mixed.dump(), R"({"b":false,"i32":1})");
+  // Any non-zero varint is true.
+  EXPECT_EQ(Codec().Decode(9001, B({0x40, 0x05}))["b"], true);
+
+  struct Bad {
+    std::vector<uint8_t> wire;
+    const char* error;
+  };
+  const Bad bad[] = {
+      {B({0x00}), "Invalid protobuf field number"},
+      {B({0x2D, 0, 0, 0, 0}), "Unexpected protobuf type for i32"},
+      {B({0x53}), "Unexpected protobuf type for g"},  // listed field, group wire type
+      {B({0xFB, 0x3F}), "Unsupported wire type 3"},   // unlisted field 1023, group wire type
+      {B({0x28, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}), "Invalid protobuf varint"},
+      {B({0x4A, 0x05, 0x41}), "Truncated protobuf message"},
+      {B({0x50, 0x00}), "Unsupported protobuf kind 10"},
+      {B({0x4A, 0x02, 0xC0, 0xAF}), "Invalid UTF-8 in string field name"},
+      {B({0x28}), "Unexpected end of protobuf data"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.error);
+    EXPECT_EQ(ErrorOf([&] { Codec().Decode(9001, b.wire); }), b.error);
+  }
+  EXPECT_EQ(ErrorOf([] { Codec().Decode(1, {}); }), "Unknown message tag 1");
+}
+
+TEST(Codec, NestingLimitBothWays) {
+  auto nested = [](int levels) {
+    std::vector<uint8_t> inner;  // Rec at the deepest level: empty
+    for (int i = 0; i < levels; ++i) {
+      std::vector<uint8_t> outer{0x12, static_cast<uint8_t>(inner.size())};
+      outer.insert(outer.end(), inner.begin(), inner.end());
+      inner = outer;
+    }
+    std::vector<uint8_t> top{0x5A, static_cast<uint8_t>(inner.size())};
+    top.insert(top.end(), inner.begin(), inner.end());
+    return top;
+  };
+  EXPECT_NO_THROW(Codec().Decode(9001, nested(23)));  // the record at depth 24
+  EXPECT_EQ(ErrorOf([&] { Codec().Decode(9001, nested(24)); }), "Protobuf nesting is too deep");
+
+  Json deep = Json::object();
+  for (int i = 0; i < 24; ++i) deep = Json{{"child", deep}};
+  EXPECT_EQ(ErrorOf([&] { Codec().Encode("M_Probe", Json{{"rec", deep}}); }), "Protobuf nesting is too deep");
+  Json ok = Json::object();
+  for (int i = 0; i < 23; ++i) ok = Json{{"child", ok}};
+  EXPECT_NO_THROW(Codec().Encode("M_Probe", Json{{"rec", ok}}));
+}
+
+TEST(Codec, EncodingRefusals) {
+  struct Bad {
+    const char* payload;
+    const char* error;
+  };
+  const Bad bad[] = {
+      {R"({"i64":5})", "Expected a string-encoded signed 64-bit value"},
+      {R"({"i64":" 5"})", "Expected a string-encoded signed 64-bit value"},
+      {R"({"u64":"+5"})", "Expected a string-encoded unsigned 64-bit value"},
+      {R"({"fx64":7})", "Expected a string-encoded unsigned 64-bit value"},
+      {R"({"b":1})", "Expected a JSON boolean"},
+      {R"({"Name":"x"})", "Unknown field M_Probe.Name"},
+      {R"({"name":null})", "Null protobuf field name"},
+      {R"({"list":5})", "Expected JSON array"},
+      {R"({"rec":[1]})", "Expected JSON object"},
+      {R"({"g":1})", "Unsupported protobuf kind 10"},
+      {R"({"raw":"###"})", "Invalid Base64 text"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.payload);
+    EXPECT_EQ(ErrorOf([&] { Codec().Encode("M_Probe", Json::parse(b.payload)); }), b.error);
+  }
+  EXPECT_THROW(Codec().Encode("M_Probe", Json::parse(R"({"i32":2147483648})")), std::overflow_error);
+  EXPECT_THROW(Codec().Encode("M_Probe", Json::parse(R"({"u32":-1})")), std::overflow_error);
+  EXPECT_EQ(ErrorOf([] { Codec().Encode("Rec", Json::object()); }), "Unknown message type Rec");
+  EXPECT_EQ(ErrorOf([] { Codec().Encode("M_None", Json::object()); }), "Unknown message type M_None");
+  // A leading plus is a valid signed form; fractions round half to even; numeric strings are numbers.
+  EXPECT_EQ(Codec().Encode("M_Probe", Json::parse(R"({"i64":"+5"})")), B({0x18, 0x05}));
+  EXPECT_EQ(Codec().Encode("M_Probe", Json::parse(R"({"i32":2.5})")), B({0x28, 0x02}));
+  EXPECT_EQ(Codec().Encode("M_Probe", Json::parse(R"({"i32":"3"})")), B({0x28, 0x03}));
+}
+
+TEST(Codec, SchemaShapesAndRefusals) {
+  EXPECT_EQ(Codec().MessageTag("M_Other"), 9002);  // numeric string tag
+  EXPECT_EQ(Codec().MessageName(9002), "M_Other");
+  EXPECT_THROW(ZuroveRpcCodec(Json::parse(R"({"A":{"wire_tag":1,"fields":[]},"B":{"wire_tag":1,"fields":[]}})")),
+               ArgumentError);
+  EXPECT_THROW(ZuroveRpcCodec(Json::parse(R"({"A":{"wire_tag":1}})")), MissingKeyError);
+  EXPECT_THROW(ZuroveRpcCodec(Json::parse(R"({"A":{"fields":[
+      {"name":"x","type":null,"protobuf_type":5,"number":1,"label":""},
+      {"name":"y","type":null,"protobuf_type":5,"number":1,"label":""}]}})")),
+               ArgumentError);
+  EXPECT_THROW(ZuroveRpcCodec(Json::parse(R"([1])")), InvalidDataError);
+}
+
+TEST(Base64AndUtf8, Forms) {
+  EXPECT_EQ(Base64Encode(B({})), "");
+  EXPECT_EQ(Base64Encode(B({'f'})), "Zg==");
+  EXPECT_EQ(Base64Encode(B({'f', 'o'})), "Zm8=");
+  EXPECT_EQ(Base64Encode(B({'f', 'o', 'o'})), "Zm9v");
+  EXPECT_EQ(Base64Decode("Zm8="), B({'f', 'o'}));
+  EXPECT_THROW(Base64Decode("Zm8"), InvalidDataError);
+  EXPECT_THROW(Base64Decode("Z=8="), InvalidDataError);
+  EXPECT_TRUE(IsValidUtf8("plain 한글"));
+  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));          // overlong
+  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));      // surrogate
+  EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));  // above U+10FFFF
+  EXPECT_FALSE(IsValidUtf8("\xE2\x82"));          // cut short
+}
+
+}  // namespace
+}  // namespace tmb

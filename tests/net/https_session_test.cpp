@@ -1,0 +1,384 @@
+#include "net/https/https_session.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/main_thread.h"
+
+namespace tmb {
+namespace {
+
+const char* kSchema = R"({
+  "M_ReqLogin": {"wire_tag": 500, "fields": [
+    {"name": "kakaoid", "type": null, "protobuf_type": 9, "number": 1, "label": "optional"},
+    {"name": "access_token", "type": null, "protobuf_type": 9, "number": 2, "label": "optional"},
+    {"name": "device_id", "type": null, "protobuf_type": 9, "number": 3, "label": "optional"}]},
+  "M_RpyLogin": {"wire_tag": 501, "fields": [
+    {"name": "result", "type": null, "protobuf_type": 5, "number": 1, "label": "optional"},
+    {"name": "kakaoid", "type": null, "protobuf_type": 9, "number": 2, "label": "optional"}]},
+  "M_ReqGetTreelist": {"wire_tag": 511, "fields": []},
+  "M_RpyGetTreelist": {"wire_tag": 512, "fields": [
+    {"name": "result", "type": null, "protobuf_type": 5, "number": 1, "label": "optional"}]},
+  "M_ReqGetFurniturelist": {"wire_tag": 551, "fields": []},
+  "M_RpyGetFurniturelist": {"wire_tag": 552, "fields": [
+    {"name": "result", "type": null, "protobuf_type": 5, "number": 1, "label": "optional"}]},
+  "M_ReqEchoMsg": {"wire_tag": 570, "fields": [
+    {"name": "msgstr", "type": null, "protobuf_type": 9, "number": 1, "label": "optional"}]},
+  "M_RpyEchoMsg": {"wire_tag": 571, "fields": [
+    {"name": "msgstr", "type": null, "protobuf_type": 9, "number": 1, "label": "optional"}]}
+})";
+
+std::shared_ptr<const ZuroveRpcCodec> Codec() {
+  static auto c = ZuroveRpcCodec::FromText(kSchema);
+  return c;
+}
+
+// A sender whose answers the test gives by hand.
+struct FakeServer {
+  struct Call {
+    std::string endpoint;
+    std::optional<std::string> body;
+    std::string token;
+    engine::TaskCompletionSource<std::string> answer;
+    Json envelope;
+  };
+  std::vector<std::shared_ptr<Call>> calls;
+
+  HttpSender Sender() {
+    return [this](const std::string& endpoint, const std::optional<std::string>& body, const std::string& token,
+                  const std::string&, engine::CancellationToken) {
+      auto c = std::make_shared<Call>();
+      c->endpoint = endpoint;
+      c->body = body;
+      c->token = token;
+      if (body) c->envelope = Json::parse(*body);
+      calls.push_back(c);
+      return c->answer.GetTask();
+    };
+  }
+  std::vector<std::shared_ptr<Call>> Requests() const {
+    std::vector<std::shared_ptr<Call>> out;
+    for (auto& c : calls)
+      if (c->body) out.push_back(c);
+    return out;
+  }
+  static std::string Reply(const Call& c, const std::string& messages, const std::string& extra = "") {
+    return R"({"version":1,"request_id":")" + c.envelope["request_id"].get<std::string>() + "\"" + extra +
+           R"(,"messages":)" + messages + "}";
+  }
+};
+
+struct Fixture {
+  FakeServer server;
+  std::unique_ptr<ZuroveHttpsSession> session;
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> messages;
+  std::vector<std::string> errors;
+  int opened = 0, failed = 0, closed = 0;
+  std::string resume;
+
+  explicit Fixture(std::string resumePath = "", bool realtime = false) : resume(std::move(resumePath)) {
+    ZuroveHttpsSession::Options o;
+    o.url = "https://127.0.0.1:8443/api/v1/game/request";
+    o.schema = engine::Task<std::shared_ptr<const ZuroveRpcCodec>>::FromResult(Codec());
+    o.send = server.Sender();
+    o.resumeFile = resume;
+    o.enableRealtime = realtime;
+    session = std::make_unique<ZuroveHttpsSession>(std::move(o));
+    Subscribe();
+  }
+  void Subscribe() {
+    session->Message.Subscribe([this](int32_t t, const std::vector<uint8_t>& b) { messages.emplace_back(t, b); });
+    session->Error.Subscribe([this](const std::string& e) { errors.push_back(e); });
+    session->Opened.Subscribe([this] { ++opened; });
+    session->FailedToOpen.Subscribe([this] { ++failed; });
+    session->Closed.Subscribe([this] { ++closed; });
+  }
+  void Frame() {
+    engine::MainThread::RunPending();
+    session->Update();
+  }
+  template <typename P>
+  bool Until(P pred) {
+    for (int i = 0; i < 2000; ++i) {
+      Frame();
+      if (pred()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  void Open() {
+    ASSERT_TRUE(session->Connect());
+    ASSERT_EQ(server.calls.size(), 1u);
+    EXPECT_EQ(server.calls[0]->endpoint, "https://127.0.0.1:8443/readyz");
+    server.calls[0]->answer.SetResult("ok");
+    ASSERT_TRUE(Until([&] { return opened == 1; }));
+  }
+  void SendJson(const std::string& type, const std::string& payload) {
+    auto bytes = Codec()->Encode(type, Json::parse(payload));
+    session->Send(Codec()->MessageTag(type), bytes);
+  }
+};
+
+TEST(HttpsSession, EndpointAndPinRules) {
+  const char* refused[] = {
+      "http://127.0.0.1/api/v1/game/request",       "https://127.0.0.1/api/v1/game/request/",
+      "https://127.0.0.1/api/v1/game/request?x=1",  "https://127.0.0.1/api/v1/game/request#f",
+      "https://u:p@127.0.0.1/api/v1/game/request",  "/api/v1/game/request",
+  };
+  for (const char* url : refused) {
+    ZuroveHttpsSession::Options o;
+    o.url = url;
+    o.schema = engine::Task<std::shared_ptr<const ZuroveRpcCodec>>::FromResult(Codec());
+    o.send = [](auto&&...) { return engine::Task<std::string>::FromResult(""); };
+    EXPECT_THROW(ZuroveHttpsSession{o}, ArgumentError) << url;
+  }
+  auto make = [](const std::string& url, const std::string& pin) {
+    ZuroveHttpsSession::Options o;
+    o.url = url;
+    o.certificateHash = pin;
+    o.schema = engine::Task<std::shared_ptr<const ZuroveRpcCodec>>::FromResult(Codec());
+    o.send = [](auto&&...) { return engine::Task<std::string>::FromResult(""); };
+    return std::make_unique<ZuroveHttpsSession>(o);
+  };
+  EXPECT_THROW(make("https://game.example/api/v1/game/request", std::string(64, 'a')), ArgumentError);
+  EXPECT_THROW(make("https://127.0.0.1/api/v1/game/request", std::string(63, 'a')), ArgumentError);
+  EXPECT_NO_THROW(make("https://127.0.0.1/api/v1/game/request", std::string(64, 'a')));
+  EXPECT_NO_THROW(make("https://game.example/api/v1/game/request", ""));
+  EXPECT_TRUE(ZuroveHttpsSession::IsKakaoIdentity("12345"));
+  EXPECT_FALSE(ZuroveHttpsSession::IsKakaoIdentity("012"));
+  EXPECT_FALSE(ZuroveHttpsSession::IsKakaoIdentity("+1"));
+  EXPECT_FALSE(ZuroveHttpsSession::IsKakaoIdentity("9223372036854775808"));
+  EXPECT_FALSE(ZuroveHttpsSession::IsKakaoIdentity("guest-7"));
+}
+
+TEST(HttpsSession, OneRequestInFlightAndRepliesInOrder) {
+  Fixture f;
+  f.Open();
+  EXPECT_FALSE(f.session->Connect());
+  f.SendJson("M_ReqEchoMsg", R"({"msgstr":"a"})");
+  f.SendJson("M_ReqEchoMsg", R"({"msgstr":"b"})");
+  f.Frame();
+  ASSERT_EQ(f.server.Requests().size(), 1u);
+  auto first = f.server.Requests()[0];
+  EXPECT_EQ(first->envelope["type"], "M_ReqEchoMsg");
+  EXPECT_EQ(first->envelope["payload"]["msgstr"], "a");
+  EXPECT_EQ(first->envelope["request_id"].get<std::string>().size(), 32u);
+  first->answer.SetResult(FakeServer::Reply(*first, R"([{"type":"M_RpyEchoMsg","payload":{"msgstr":"A"}}])"));
+  ASSERT_TRUE(f.Until([&] { return f.messages.size() == 1; }));
+  EXPECT_EQ(f.messages[0].first, 571);
+  ASSERT_TRUE(f.Until([&] { return f.server.Requests().size() == 2; }));
+  auto second = f.server.Requests()[1];
+  EXPECT_EQ(second->envelope["payload"]["msgstr"], "b");
+  // An empty messages array raises nothing and lets the next request go.
+  second->answer.SetResult(FakeServer::Reply(*second, "[]"));
+  f.SendJson("M_ReqEchoMsg", R"({"msgstr":"c"})");
+  ASSERT_TRUE(f.Until([&] { return f.server.Requests().size() == 3; }));
+  EXPECT_EQ(f.messages.size(), 1u);
+}
+
+TEST(HttpsSession, LoginCarriesStoredIdentityAndHoldsForTheTitle) {
+  auto dir = std::filesystem::temp_directory_path() / ("tmb_session_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto resume = (dir / "guest.json").string();
+  {
+    std::ofstream(resume) << R"({"endpoint":"https://127.0.0.1:8443/api/v1/game/request","guest":"g-1","token":"old"})";
+  }
+  Fixture f(resume);
+  EXPECT_EQ(f.session->AccountIdentity(), "g-1");
+  f.Open();
+  f.session->SetWaitForTitle(true);
+  f.SendJson("M_ReqLogin", R"({"kakaoid":"999","access_token":"secret","device_id":"dev"})");
+  f.Frame();
+  auto login = f.server.Requests().at(0);
+  EXPECT_EQ(login->token, "old");
+  EXPECT_EQ(login->envelope["payload"].dump(), R"({"kakaoid":"g-1"})");
+  login->answer.SetResult(FakeServer::Reply(
+      *login, R"([{"type":"M_RpyLogin","payload":{"result":1,"kakaoid":"g-1"}}])", R"(,"session_token":"new")"));
+  ASSERT_TRUE(f.Until([&] { return f.session->SessionToken() == "new"; }));
+  // Adopted and saved at once, but held from the game while the title shows.
+  std::ifstream in(resume);
+  EXPECT_EQ(Json::parse(in)["token"], "new");
+  struct stat st {};
+  ::stat(resume.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_FALSE(std::filesystem::exists(resume + ".new"));
+  f.SendJson("M_ReqEchoMsg", R"({"msgstr":"x"})");
+  for (int i = 0; i < 20; ++i) f.Frame();
+  EXPECT_TRUE(f.messages.empty());
+  EXPECT_EQ(f.server.Requests().size(), 1u);
+  f.session->SetWaitForTitle(false);
+  f.Frame();
+  ASSERT_EQ(f.messages.size(), 1u);
+  EXPECT_EQ(f.messages[0].first, 501);
+  ASSERT_TRUE(f.Until([&] { return f.server.Requests().size() == 2; }));
+  EXPECT_EQ(f.server.Requests()[1]->token, "new");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(HttpsSession, BadRepliesReportAndClose) {
+  struct Case {
+    std::string extra;
+    std::string messages;
+    bool wrongId;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", "[]", true, "Go RPC response envelope does not match the request"},
+      {R"(,"session_token":"t")", R"([{"type":"M_RpyEchoMsg","payload":{}}])", false,
+       "Go RPC issued a credential for an unexpected identity"},
+      {R"(,"session_token":"t")", R"([{"type":"M_RpyLogin","payload":{"kakaoid":"12345"}}])", false,
+       "Go RPC issued a credential for an unexpected identity"},
+      {R"(,"event_after":5)", "[]", false, "Invalid cursor for Go WSS snapshot"},
+      {"", R"([{"type":"M_RpyNothing","payload":{}}])", false, "Unknown message type M_RpyNothing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    Fixture f;
+    f.Open();
+    f.SendJson("M_ReqEchoMsg", "{}");
+    f.Frame();
+    auto r = f.server.Requests().at(0);
+    std::string text = FakeServer::Reply(*r, c.messages, c.extra);
+    if (c.wrongId) text = R"({"version":1,"request_id":"other","messages":[]})";
+    r->answer.SetResult(text);
+    ASSERT_TRUE(f.Until([&] { return f.closed == 1; }));
+    ASSERT_EQ(f.errors.size(), 1u);
+    EXPECT_EQ(f.errors[0].rfind("Go transport: ", 0), 0u);
+    EXPECT_NE(f.errors[0].find(c.error), std::string::npos) << f.errors[0];
+    EXPECT_FALSE(f.session->Connected());
+  }
+  // A failed sender names the request in the chain.
+  Fixture f;
+  f.Open();
+  f.SendJson("M_ReqEchoMsg", "{}");
+  f.Frame();
+  f.server.Requests().at(0)->answer.SetException(std::make_exception_ptr(HttpRequestError("Go HTTPS POST x (HTTP 500)")));
+  ASSERT_TRUE(f.Until([&] { return f.closed == 1; }));
+  EXPECT_EQ(f.errors.at(0), "Go transport: HttpRequestError: Go RPC M_ReqEchoMsg: Go HTTPS POST x (HTTP 500); "
+                            "HttpRequestError: Go HTTPS POST x (HTTP 500); ");
+  // Disconnect on a closed session raises nothing more.
+  f.session->Disconnect();
+  EXPECT_EQ(f.closed, 1);
+}
+
+TEST(HttpsSession, PreparedReadyIsUsedWithinFourSeconds) {
+  double now = 100;
+  engine::MainThread::SetClock([&] { return now; });
+  {
+    Fixture f;
+    f.session->PrepareReady();
+    ASSERT_EQ(f.server.calls.size(), 1u);
+    now += 3.9;
+    EXPECT_TRUE(f.session->Connect());
+    EXPECT_EQ(f.server.calls.size(), 1u);  // no second readiness check
+  }
+  {
+    Fixture f;
+    f.session->PrepareReady();
+    now += 4.5;
+    EXPECT_TRUE(f.session->Connect());
+    EXPECT_EQ(f.server.calls.size(), 2u);
+  }
+  engine::MainThread::SetClock(nullptr);
+}
+
+TEST(HttpsSession, FailedReadinessCheckFailsToOpen) {
+  Fixture f;
+  ASSERT_TRUE(f.session->Connect());
+  f.server.calls[0]->answer.SetCanceled();
+  ASSERT_TRUE(f.Until([&] { return f.failed == 1; }));
+  EXPECT_EQ(f.errors.at(0), "Go HTTPS request was canceled");
+  EXPECT_EQ(f.opened, 0);
+  EXPECT_TRUE(f.session->Connect());  // a new opening may start
+}
+
+TEST(HttpsSession, WorldReadyStartsRealtimeWithTheCursor) {
+  Fixture f("", true);
+  std::optional<int64_t> startedAfter;
+  // Swap in a recorder for the realtime channel by rebuilding the session with one.
+  ZuroveHttpsSession::Options o;
+  o.url = "https://127.0.0.1:8443/api/v1/game/request";
+  o.schema = engine::Task<std::shared_ptr<const ZuroveRpcCodec>>::FromResult(Codec());
+  o.send = f.server.Sender();
+  o.makeRealtime = [&](const std::string&, std::shared_ptr<const ZuroveRpcCodec>, const std::string& token,
+                       const std::string&, int64_t after) {
+    startedAfter = after;
+    EXPECT_EQ(token, "tok");
+    return std::unique_ptr<ZuroveRealtimeClient>();
+  };
+  f.session = std::make_unique<ZuroveHttpsSession>(o);
+  f.Subscribe();
+  f.server.calls.clear();
+  f.Open();
+  f.SendJson("M_ReqLogin", "{}");
+  f.Frame();
+  auto login = f.server.Requests().at(0);
+  login->answer.SetResult(FakeServer::Reply(*login, R"([{"type":"M_RpyLogin","payload":{"result":1,"kakaoid":"g"}}])",
+                                            R"(,"session_token":"tok")"));
+  ASSERT_TRUE(f.Until([&] { return f.messages.size() == 1; }));
+  f.SendJson("M_ReqEchoMsg", "{}");
+  ASSERT_TRUE(f.Until([&] { return f.server.Requests().size() == 2; }));
+  auto echo = f.server.Requests()[1];
+  echo->answer.SetResult(FakeServer::Reply(*echo, R"([{"type":"M_RpyEchoMsg","payload":{"msgstr":"SceneDataEnd,1"}}])",
+                                           R"(,"event_after":"41")"));
+  ASSERT_TRUE(f.Until([&] { return startedAfter.has_value(); }));
+  EXPECT_EQ(*startedAfter, 41);
+  EXPECT_EQ(f.messages.size(), 2u);  // raised before the channel starts
+}
+
+TEST(HttpsSession, InitialTreeReadIsPrefetchedAndClaimed) {
+  Fixture f;
+  f.Open();
+  f.SendJson("M_ReqLogin", "{}");
+  f.Frame();
+  auto login = f.server.Requests().at(0);
+  login->answer.SetResult(FakeServer::Reply(*login, R"([{"type":"M_RpyLogin","payload":{"result":1,"kakaoid":"g"}}])",
+                                            R"(,"session_token":"tok")"));
+  ASSERT_TRUE(f.Until([&] { return f.messages.size() == 1; }));
+  f.session->PrepareInitialReads();
+  ASSERT_EQ(f.server.Requests().size(), 2u);
+  auto tree = f.server.Requests()[1];
+  EXPECT_EQ(tree->envelope["type"], "M_ReqGetTreelist");
+  tree->answer.SetResult(FakeServer::Reply(*tree, R"([{"type":"M_RpyGetTreelist","payload":{"result":2}}])"));
+  // A whole, small page lets the next read follow.
+  ASSERT_TRUE(f.Until([&] { return f.server.Requests().size() == 3; }));
+  EXPECT_EQ(f.server.Requests()[2]->envelope["type"], "M_ReqGetFurniturelist");
+  // The game's own tree request is served by the prefetched one.
+  f.session->Send(511, {});
+  ASSERT_TRUE(f.Until([&] { return f.messages.size() == 2; }));
+  EXPECT_EQ(f.messages[1].first, 512);
+  EXPECT_EQ(f.server.Requests().size(), 3u);
+  // Something else ends the prefetch and goes out normally.
+  f.SendJson("M_ReqEchoMsg", "{}");
+  EXPECT_FALSE(f.session->PrefetchUnderWay());
+  ASSERT_TRUE(f.Until([&] { return f.server.Requests().size() == 4; }));
+  EXPECT_EQ(f.server.Requests()[3]->envelope["type"], "M_ReqEchoMsg");
+}
+
+TEST(HttpsSession, DamagedOrForeignResumeFilesAreIgnored) {
+  auto dir = std::filesystem::temp_directory_path() / ("tmb_resume_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::pair<const char*, const char*> files[] = {
+      {"damaged", "{not json"},
+      {"array", "[1,2]"},
+      {"foreign", R"({"endpoint":"https://other/api/v1/game/request","guest":"g","token":"t"})"},
+      {"kakao guest", R"({"endpoint":"https://127.0.0.1:8443/api/v1/game/request","guest":"123","token":"t"})"},
+      {"no token", R"({"endpoint":"https://127.0.0.1:8443/api/v1/game/request","guest":"g"})"},
+  };
+  for (auto [name, text] : files) {
+    auto path = (dir / "guest.json").string();
+    std::ofstream(path) << text;
+    Fixture f(path);
+    EXPECT_TRUE(f.session->SessionToken().empty()) << name;
+    EXPECT_TRUE(f.session->AccountIdentity().empty()) << name;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tmb

@@ -1,0 +1,67 @@
+#pragma once
+// A small HTTP/HTTPS server on a free loopback port for tests: each request is
+// answered by a handler on the server's own thread. The certificate is made for
+// the run (self-signed, for 127.0.0.1 and localhost).
+
+#include <utility>  // before Asio: its headers miss it on this compiler
+
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast.hpp>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tmb::testing {
+
+struct TestCertificate {
+  std::string cert_pem;
+  std::string key_pem;
+  std::vector<uint8_t> der;
+  // Self-signed P-256 certificate valid from `not_before` to `not_after` seconds from now.
+  static TestCertificate Make(const std::string& common_name = "127.0.0.1", long not_before = -3600,
+                              long not_after = 86400);
+};
+
+class HttpTestServer {
+ public:
+  using Request = boost::beast::http::request<boost::beast::http::string_body>;
+  using Response = boost::beast::http::response<boost::beast::http::string_body>;
+  using Handler = std::function<Response(const Request&)>;
+
+  // tls: serve HTTPS with `cert` (a fresh one when not given).
+  explicit HttpTestServer(Handler handler, bool tls = false, const TestCertificate* cert = nullptr);
+  ~HttpTestServer();
+
+  int Port() const { return port_; }
+  std::string Url(const std::string& path) const;
+  const TestCertificate& Certificate() const { return cert_; }
+  // Requests seen so far (copies).
+  std::vector<Request> Requests() const;
+
+  static Response Text(int status, std::string body, std::string content_type = "text/plain");
+
+ private:
+  void Serve();
+  void HandleConnection(boost::asio::ip::tcp::socket sock);
+
+  Handler handler_;
+  bool tls_;
+  TestCertificate cert_;
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  std::unique_ptr<boost::asio::ssl::context> ssl_;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<Request> requests_;
+  std::vector<std::thread> connections_;
+  std::vector<int> open_fds_;
+};
+
+}  // namespace tmb::testing

@@ -1,0 +1,627 @@
+#include "tools/account_service/account_service.h"
+
+#include <openssl/crypto.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+namespace tmb::loopback {
+
+using json = nlohmann::json;
+
+namespace {
+
+std::string B64(const unsigned char* data, size_t size) {
+  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out;
+  size_t i = 0;
+  for (; i + 3 <= size; i += 3) {
+    uint32_t v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+    out += a[(v >> 18) & 63];
+    out += a[(v >> 12) & 63];
+    out += a[(v >> 6) & 63];
+    out += a[v & 63];
+  }
+  if (size - i == 1) {
+    uint32_t v = data[i] << 16;
+    out += a[(v >> 18) & 63];
+    out += a[(v >> 12) & 63];
+  } else if (size - i == 2) {
+    uint32_t v = (data[i] << 16) | (data[i + 1] << 8);
+    out += a[(v >> 18) & 63];
+    out += a[(v >> 12) & 63];
+    out += a[(v >> 6) & 63];
+  }
+  return out;
+}
+std::string B64(const std::string& s) { return B64(reinterpret_cast<const unsigned char*>(s.data()), s.size()); }
+
+std::string UnB64(const std::string& s) {
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : s) {
+    int v = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26 : c >= '0' && c <= '9' ? c - '0' + 52
+            : c == '-' ? 62 : c == '_' ? 63 : -1;
+    if (v < 0) return {};
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+std::string Hash(const std::string& value) {
+  unsigned char d[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(value.data()), value.size(), d);
+  return B64(d, sizeof d);
+}
+
+std::string Random43() {
+  unsigned char b[32];
+  RAND_bytes(b, sizeof b);
+  return B64(b, sizeof b);
+}
+
+bool Secret(const std::string& v) {
+  return v.size() == 43 && std::all_of(v.begin(), v.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+         });
+}
+
+bool Same(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string Error(const std::string& word) { return json{{"error", word}}.dump(); }
+
+std::string Field(const json& body, const char* key) {
+  auto it = body.find(key);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string Escape(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+AccountService::AccountService(Config config) : config_(std::move(config)) { provider_key_ = Random43(); }
+
+int64_t AccountService::Now() const {
+  if (config_.now) return config_.now();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string AccountService::MakeIdToken(const std::string& provider, const std::string& subject,
+                                        const std::string& nonce) const {
+  std::string aud = provider == "google" ? config_.google_client : config_.kakao_client;
+  std::string head = B64(json{{"alg", "HS256"}, {"typ", "JWT"}}.dump());
+  std::string body = B64(json{{"iss", provider}, {"aud", aud}, {"sub", subject}, {"nonce", nonce}}.dump());
+  std::string signing = head + "." + body;
+  unsigned char mac[32];
+  unsigned int len = 0;
+  HMAC(EVP_sha256(), provider_key_.data(), static_cast<int>(provider_key_.size()),
+       reinterpret_cast<const unsigned char*>(signing.data()), signing.size(), mac, &len);
+  return signing + "." + B64(mac, len);
+}
+
+std::optional<std::string> AccountService::VerifyIdToken(const std::string& provider, const std::string& token,
+                                                         const std::string& nonce) const {
+  size_t a = token.find('.');
+  size_t b = token.find('.', a + 1);
+  if (a == std::string::npos || b == std::string::npos) return std::nullopt;
+  std::string signing = token.substr(0, b);
+  unsigned char mac[32];
+  unsigned int len = 0;
+  HMAC(EVP_sha256(), provider_key_.data(), static_cast<int>(provider_key_.size()),
+       reinterpret_cast<const unsigned char*>(signing.data()), signing.size(), mac, &len);
+  if (!Same(B64(mac, len), token.substr(b + 1))) return std::nullopt;
+  json claims = json::parse(UnB64(token.substr(a + 1, b - a - 1)), nullptr, false);
+  if (!claims.is_object()) return std::nullopt;
+  std::string aud = provider == "google" ? config_.google_client : config_.kakao_client;
+  if (Field(claims, "iss") != provider || Field(claims, "aud") != aud || !Same(Field(claims, "nonce"), nonce))
+    return std::nullopt;
+  return Field(claims, "sub");
+}
+
+std::string AccountService::MakeNaverCode(const std::string& subject) {
+  std::lock_guard lock(mutex_);
+  std::string code = "nv-" + Random43();
+  naver_codes_[code] = subject;
+  return code;
+}
+
+std::string AccountService::NaverAuthorizationUrl(const std::string& state) const {
+  return "https://nid.naver.com/oauth2.0/authorize?client_id=" + config_.naver_client +
+         "&redirect_uri=" + Escape(config_.naver_redirect) + "&response_type=code&state=" + state;
+}
+
+std::pair<std::string, std::string> AccountService::CreateGamePlayer() {
+  std::lock_guard lock(mutex_);
+  std::string player = "p" + std::to_string(next_id_++);
+  std::string token = Random43();
+  game_tokens_[token] = player;
+  return {player, token};
+}
+
+void AccountService::FailNext(const std::string& key, int status, const std::string& body) {
+  std::lock_guard lock(mutex_);
+  faults_[key] = {status, body};
+}
+
+void AccountService::Hold(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  hold_key_ = key;
+  held_ = false;
+  released_ = false;
+}
+
+void AccountService::Release() {
+  std::lock_guard lock(mutex_);
+  released_ = true;
+  hold_cv_.notify_all();
+}
+
+void AccountService::WaitHeld() {
+  std::unique_lock lock(mutex_);
+  hold_cv_.wait(lock, [this] { return held_; });
+}
+
+std::vector<std::string> AccountService::Calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+int AccountService::Count(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(std::count(calls_.begin(), calls_.end(), key));
+}
+
+std::optional<HttpsRequest> AccountService::Last(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  auto it = last_.find(key);
+  if (it == last_.end()) return std::nullopt;
+  return it->second;
+}
+
+void AccountService::ClearCalls() {
+  std::lock_guard lock(mutex_);
+  calls_.clear();
+  last_.clear();
+}
+
+void AccountService::ExpireAttempt(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  if (auto it = attempts_.find(id); it != attempts_.end()) it->second.state = "expired";
+}
+
+bool AccountService::AccountExists(const std::string& user_id) const {
+  std::lock_guard lock(mutex_);
+  return accounts_.count(user_id) > 0;
+}
+
+std::string AccountService::AccountOfSubject(const std::string& provider, const std::string& subject) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [id, a] : accounts_) {
+    auto it = a.identities.find(provider);
+    if (it != a.identities.end() && it->second == subject) return id;
+  }
+  return {};
+}
+
+std::vector<std::string> AccountService::ProvidersOf(const std::string& user_id) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  if (auto it = accounts_.find(user_id); it != accounts_.end())
+    for (const auto& [p, s] : it->second.identities) out.push_back(p);
+  return out;
+}
+
+size_t AccountService::SessionCount(const std::string& user_id) const {
+  std::lock_guard lock(mutex_);
+  return std::count_if(sessions_.begin(), sessions_.end(), [&](const auto& s) { return s.second.user_id == user_id; });
+}
+
+HttpsResponse AccountService::Handle(const HttpsRequest& request) {
+  std::string path = request.Path();
+  std::string key;
+  bool relay = false;
+  if (path.rfind("/account/v1/", 0) == 0) {
+    key = "account:" + path.substr(12);
+  } else if (path.rfind("/cbt/account/", 0) == 0) {
+    key = "relay:" + path.substr(13);
+    relay = true;
+  } else {
+    return {404, Error("not_found")};
+  }
+  std::unique_lock lock(mutex_);
+  calls_.push_back(key);
+  last_[key] = request;
+  if (hold_key_ == key) {
+    hold_key_.clear();
+    held_ = true;
+    hold_cv_.notify_all();
+    hold_cv_.wait(lock, [this] { return released_; });
+  }
+  if (auto it = faults_.find(key); it != faults_.end()) {
+    auto [status, body] = it->second;
+    faults_.erase(it);
+    return {status, body};
+  }
+  Reply reply = relay ? Relay(key.substr(6), request) : Account_(key.substr(8), request);
+  return {reply.status, reply.body};
+}
+
+AccountService::Account& AccountService::NewAccount(bool guest) {
+  Account a;
+  a.user_id = "u" + std::to_string(next_id_++);
+  a.player_ref = "p" + std::to_string(next_id_++);
+  a.guest = guest;
+  return accounts_[a.user_id] = a;
+}
+
+AccountService::Session& AccountService::NewSession(const std::string& user_id, const std::string& device) {
+  Session s;
+  s.id = "s" + std::to_string(next_id_++);
+  s.user_id = user_id;
+  s.device = device;
+  s.access = Random43();
+  s.refresh = Random43();
+  s.expires_at = Now() + config_.session_seconds;
+  return sessions_[s.id] = s;
+}
+
+void AccountService::DropSession(const std::string& id) { sessions_.erase(id); }
+
+AccountService::Session* AccountService::ByAccess(const std::string& token) {
+  for (auto& [id, s] : sessions_)
+    if (Same(s.access, token) && s.expires_at > Now()) return &s;
+  return nullptr;
+}
+
+AccountService::Session* AccountService::Bearer(const HttpsRequest& request) {
+  std::string auth = request.Header("authorization");
+  if (auth.rfind("Bearer ", 0) != 0) return nullptr;
+  return ByAccess(auth.substr(7));
+}
+
+AccountService::Reply AccountService::SessionReply(const Session& session, bool with_tokens,
+                                                   const std::string& current_id) {
+  const Account& a = accounts_.at(session.user_id);
+  json providers = json::array();
+  for (const auto& [p, s] : a.identities) providers.push_back(p);
+  json devices = json::array();
+  for (const auto& [id, s] : sessions_) {
+    if (s.user_id != a.user_id) continue;
+    devices.push_back({{"session_id", s.id}, {"device_code", s.id.substr(0, 6)}, {"device", s.device},
+                       {"expires_at", std::to_string(s.expires_at)}, {"current", s.id == current_id}});
+  }
+  json j{{"status", "active"}, {"user_id", a.user_id}, {"player_ref", a.player_ref}, {"guest", a.guest},
+         {"recent_auth", a.recent_auth}, {"recovery", !a.recovery_hash.empty()}, {"providers", providers},
+         {"devices", devices}, {"expires_at", session.expires_at}};
+  if (with_tokens) {
+    j["session_token"] = session.access;
+    j["refresh_token"] = session.refresh;
+  }
+  return {200, j.dump()};
+}
+
+AccountService::Attempt* AccountService::Proven(const std::string& id, const std::string& proof, Reply& failure) {
+  auto it = attempts_.find(id);
+  if (it == attempts_.end()) {
+    failure = {404, Error("not_found")};
+    return nullptr;
+  }
+  if (!Secret(proof) || !Same(Hash(proof), it->second.challenge)) {
+    failure = {403, Error("proof_mismatch")};
+    return nullptr;
+  }
+  return &it->second;
+}
+
+AccountService::Reply AccountService::Account_(const std::string& path, const HttpsRequest& request) {
+  if (request.Header("x-vyx-app") != config_.app || request.Header("x-vyx-environment") != config_.environment)
+    return {403, Error("invalid_client")};
+  json body = json::object();
+  if (request.method == "POST") {
+    body = json::parse(request.body, nullptr, false);
+    if (!body.is_object()) return {400, Error("invalid_request")};
+  }
+  Session* bearer = Bearer(request);
+  bool has_auth = !request.Header("authorization").empty();
+  if (has_auth && !bearer) return {401, Error("authentication_required")};
+  auto need_session = [&]() -> std::optional<Reply> {
+    if (!bearer) return Reply{401, Error("authentication_required")};
+    return std::nullopt;
+  };
+
+  if (path == "options") {
+    json o{{"google", !config_.google_client.empty()}, {"kakao", !config_.kakao_client.empty()},
+           {"naver", !config_.naver_client.empty()}, {"allow_link", config_.allow_link},
+           {"allow_signup", config_.allow_signup}};
+    return {200, json{{"status", "ok"}, {"options", o}}.dump()};
+  }
+  if (path == "me") {
+    if (auto f = need_session()) return *f;
+    return SessionReply(*bearer, false, bearer->id);
+  }
+  if (path == "attempts") {
+    std::string purpose = Field(body, "purpose"), provider = Field(body, "provider");
+    static const std::set<std::string> kPurposes{"login", "link", "reauth", "recover"};
+    static const std::set<std::string> kProviders{"google", "kakao", "naver"};
+    if (!kPurposes.count(purpose) || !kProviders.count(provider) || !Secret(Field(body, "challenge")))
+      return {400, Error("invalid_request")};
+    bool needs = purpose == "link" || purpose == "reauth";
+    if (needs && !bearer) return {401, Error("authentication_required")};
+    if (!needs && bearer) return {409, Error("account_conflict")};
+    Attempt a;
+    a.id = "a" + std::to_string(next_id_++);
+    a.purpose = purpose;
+    a.provider = provider;
+    a.challenge = Field(body, "challenge");
+    a.device = Field(body, "device");
+    a.nonce = Random43();
+    a.signed_user = bearer ? bearer->user_id : "";
+    attempts_[a.id] = a;
+    json j{{"status", "created"}, {"attempt_id", a.id}, {"nonce", a.nonce}};
+    if (provider == "naver") j["authorization_url"] = NaverAuthorizationUrl(a.nonce);
+    return {200, j.dump()};
+  }
+  if (path.rfind("attempts/", 0) == 0) {
+    Reply failure{500, ""};
+    Attempt* a = Proven(Field(body, "attempt_id"), Field(body, "proof"), failure);
+    if (!a) return failure;
+    // An attempt is bound to who began it: signed attempts stay signed by the same user.
+    if (!a->signed_user.empty() && (!bearer || bearer->user_id != a->signed_user))
+      return {401, Error("authentication_required")};
+    if (a->signed_user.empty() && bearer) return {409, Error("account_conflict")};
+    if (path == "attempts/cancel") {
+      if (a->state == "consumed" || a->state == "cancelled" || a->state == "expired")
+        return {410, Error("expired_or_used")};
+      a->state = "cancelled";
+      return {200, json{{"status", "cancelled"}}.dump()};
+    }
+    if (path == "attempts/complete") {
+      if (a->state != "created") return {410, Error("expired_or_used")};
+      if (Field(body, "provider") != a->provider) return {400, Error("invalid_request")};
+      std::string subject;
+      if (a->provider == "naver") {
+        std::string code = Field(body, "authorization_code");
+        auto it = naver_codes_.find(code);
+        if (it == naver_codes_.end() || !Same(Field(body, "state"), a->nonce)) return {403, Error("invalid_grant")};
+        subject = it->second;
+        naver_codes_.erase(it);
+      } else {
+        auto sub = VerifyIdToken(a->provider, Field(body, "id_token"), a->nonce);
+        if (!sub) return {403, Error("invalid_token")};
+        subject = *sub;
+      }
+      std::string owner;
+      for (const auto& [id, acc] : accounts_) {
+        auto it = acc.identities.find(a->provider);
+        if (it != acc.identities.end() && it->second == subject) owner = id;
+      }
+      a->subject = subject;
+      if (a->purpose == "login") {
+        a->decision = owner.empty() ? "choice" : "return";
+        a->target_user = owner;
+      } else if (a->purpose == "link") {
+        if (!owner.empty()) return {409, Error("account_conflict")};
+        a->decision = "link";
+        a->target_user = a->signed_user;
+      } else if (a->purpose == "reauth") {
+        if (owner != a->signed_user) return {403, Error("identity_mismatch")};
+        a->decision = "reauth";
+        a->target_user = owner;
+      } else {
+        std::string code = Field(body, "code");
+        std::string found;
+        for (const auto& [id, acc] : accounts_)
+          if (!acc.recovery_hash.empty() && Secret(code) && Same(acc.recovery_hash, Hash(code))) found = id;
+        if (found.empty()) return {403, Error("invalid_recovery")};
+        a->decision = "recover";
+        a->target_user = found;
+      }
+      a->state = "completed";
+      json j{{"status", a->decision}, {"attempt_id", a->id}};
+      if (!a->target_user.empty()) j["player_ref"] = accounts_.at(a->target_user).player_ref;
+      return {200, j.dump()};
+    }
+    if (path == "attempts/confirm") {
+      if (a->state != "completed") return {410, Error("expired_or_used")};
+      std::string choice = Field(body, "choice");
+      if (a->decision == "reauth") {
+        accounts_.at(a->signed_user).recent_auth = true;
+        a->state = "consumed";
+        return {200, json{{"status", "verified"}}.dump()};
+      }
+      if (a->decision == "link") {
+        Account& acc = accounts_.at(a->signed_user);
+        if (choice == "link") {
+          acc.identities[a->provider] = a->subject;
+        } else if (choice.rfind("replace_", 0) == 0) {
+          std::string previous = choice.substr(8);
+          auto v = attempts_.find(Field(body, "confirmation"));
+          if (v == attempts_.end() || v->second.purpose != "reauth" || v->second.state != "consumed" ||
+              v->second.signed_user != acc.user_id || v->second.provider != previous || !acc.identities.count(previous))
+            return {403, Error("reauth_required")};
+          acc.identities.erase(previous);
+          acc.identities[a->provider] = a->subject;
+        } else {
+          return {400, Error("invalid_choice")};
+        }
+        acc.guest = false;
+        a->state = "consumed";
+        return {200, json{{"status", "verified"}}.dump()};
+      }
+      if (a->decision == "return" || a->decision == "recover") {
+        if (choice != a->decision) return {400, Error("invalid_choice")};
+        if (a->decision == "recover" && !Same(accounts_.at(a->target_user).recovery_hash, Hash(Field(body, "code"))))
+          return {403, Error("invalid_recovery")};
+      } else if (a->decision == "choice") {
+        if (choice != "new") return {400, Error("invalid_choice")};
+        if (!config_.allow_signup) return {403, Error("signup_closed")};
+        Account& acc = NewAccount(false);
+        acc.identities[a->provider] = a->subject;
+        a->target_user = acc.user_id;
+      }
+      a->state = "ready";
+      a->redeem_code = Random43();
+      return {200, json{{"status", "ready"}, {"code", a->redeem_code}}.dump()};
+    }
+    return {404, Error("not_found")};
+  }
+  if (path == "sessions/refresh") {
+    std::string refresh = Field(body, "refresh_token");
+    if (!Secret(Field(body, "challenge"))) return {400, Error("invalid_request")};
+    for (auto& [id, s] : sessions_) {
+      if (!Same(s.refresh, refresh)) continue;
+      spent_refresh_hashes_.insert(Hash(refresh));
+      s.access = Random43();
+      s.refresh = Random43();
+      s.expires_at = Now() + config_.session_seconds;
+      rotations_.push_back({Hash(refresh), Field(body, "challenge"), s.refresh, s.id});
+      return SessionReply(s, true, s.id);
+    }
+    // A spent refresh token presented again means it leaked: end that session.
+    if (spent_refresh_hashes_.count(Hash(refresh))) {
+      for (const auto& r : rotations_)
+        if (r.old_refresh_hash == Hash(refresh)) DropSession(r.session_id);
+    }
+    return {401, Error("authentication_required")};
+  }
+  if (path == "sessions/resolve") {
+    std::string proof = Field(body, "proof"), challenge = Field(body, "challenge");
+    for (auto it = rotations_.rbegin(); it != rotations_.rend(); ++it) {
+      if (Same(it->old_refresh_hash, challenge) && Secret(proof) && Same(it->challenge, Hash(proof))) {
+        auto s = sessions_.find(it->session_id);
+        if (s == sessions_.end() || !Same(s->second.refresh, it->new_refresh)) break;
+        return {200, json{{"status", "rotated"}, {"refresh_token", it->new_refresh}}.dump()};
+      }
+    }
+    return {404, Error("not_found")};
+  }
+  if (auto f = need_session()) return *f;
+  const std::string user = bearer->user_id;
+  if (path == "sessions/revoke") {
+    auto it = sessions_.find(Field(body, "session_id"));
+    if (it == sessions_.end() || it->second.user_id != user) return {404, Error("not_found")};
+    sessions_.erase(it);
+    return {200, json{{"status", "revoked"}}.dump()};
+  }
+  if (path == "sessions/logout") {
+    DropSession(bearer->id);
+    return {200, json{{"status", "logged_out"}}.dump()};
+  }
+  if (path == "sessions/logout-all") {
+    for (auto it = sessions_.begin(); it != sessions_.end();) it = it->second.user_id == user ? sessions_.erase(it) : ++it;
+    return {200, json{{"status", "logged_out"}}.dump()};
+  }
+  if (path == "recovery/issue") {
+    std::string code = Random43();
+    accounts_.at(user).recovery_hash = Hash(code);
+    return {200, json{{"status", "issued"}, {"code", code}}.dump()};
+  }
+  if (path == "identities/unlink") {
+    Account& acc = accounts_.at(user);
+    std::string provider = Field(body, "provider");
+    if (!acc.identities.count(provider)) return {404, Error("not_found")};
+    if (acc.identities.size() == 1) return {409, Error("account_conflict")};
+    acc.identities.erase(provider);
+    return {200, json{{"status", "unlinked"}}.dump()};
+  }
+  if (path == "withdraw/game" || path == "withdraw/all") {
+    if (Field(body, "confirmation") != path) return {400, Error("confirmation_required")};
+    for (auto it = sessions_.begin(); it != sessions_.end();) it = it->second.user_id == user ? sessions_.erase(it) : ++it;
+    accounts_.erase(user);
+    return {200, json{{"status", "withdrawn"}}.dump()};
+  }
+  return {404, Error("not_found")};
+}
+
+AccountService::Reply AccountService::Relay(const std::string& op, const HttpsRequest& request) {
+  if (request.Header("x-tamblet-version").empty()) return {400, Error("version_required")};
+  if (op == "options") {
+    if (request.method != "GET") return {405, Error("method_not_allowed")};
+    return {200, json{{"google", true}, {"app", config_.app}, {"environment", config_.environment}}.dump()};
+  }
+  if (request.method != "POST") return {405, Error("method_not_allowed")};
+  json body = json::parse(request.body, nullptr, false);
+  if (!body.is_object()) return {400, Error("invalid_request")};
+  std::string auth = request.Header("authorization");
+  std::string game_token = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : std::string();
+  std::string game_player;
+  if (!auth.empty()) {
+    auto it = game_tokens_.find(game_token);
+    if (it == game_tokens_.end()) return {401, Error("authentication_required")};
+    game_player = it->second;
+  }
+  if (op == "guest") {
+    std::string proof = Field(body, "proof");
+    if (!Secret(proof)) return {400, Error("invalid_request")};
+    std::string challenge = Hash(proof);
+    for (auto& [id, acc] : accounts_) {
+      if (acc.guest && Same(acc.guest_challenge, challenge)) return SessionReply(NewSession(id, Field(body, "device")), true, "");
+    }
+    Account& acc = NewAccount(true);
+    acc.guest_challenge = challenge;
+    if (!game_player.empty()) acc.player_ref = game_player;
+    Session& s = NewSession(acc.user_id, Field(body, "device"));
+    return SessionReply(s, true, s.id);
+  }
+  if (op == "status" || op == "redeem") {
+    Reply failure{500, ""};
+    Attempt* a = Proven(Field(body, "attempt_id"), Field(body, "proof"), failure);
+    if (!a) return failure;
+    if (op == "status") {
+      std::string word = a->state == "completed" ? a->decision : a->state;
+      return {200, json{{"status", word}}.dump()};
+    }
+    if (a->state != "ready") return {410, Error("expired_or_used")};
+    if (!Same(Field(body, "code"), a->redeem_code)) return {403, Error("invalid_code")};
+    a->state = "consumed";
+    Account& acc = accounts_.at(a->target_user);
+    acc.recent_auth = true;
+    Session& s = NewSession(acc.user_id, a->device);
+    return SessionReply(s, true, s.id);
+  }
+  if (op == "enter" || op == "chat") {
+    Session* s = ByAccess(Field(body, "session_token"));
+    if (!s) return {401, Error("authentication_required")};
+    Account& acc = accounts_.at(s->user_id);
+    if (op == "chat") return {200, json{{"access_token", Random43()}}.dump()};
+    if (acc.guest) return {403, Error("guest_account")};
+    std::string token = Random43();
+    game_tokens_[token] = acc.player_ref;
+    return {200, json{{"status", "active"}, {"guest", acc.player_ref}, {"token", token},
+                      {"expires_at", Now() + config_.session_seconds}}
+                     .dump()};
+  }
+  if (op == "logout") {
+    if (game_player.empty()) return {401, Error("authentication_required")};
+    game_tokens_.erase(game_token);
+    return {200, "{}"};
+  }
+  return {404, Error("unsupported_operation")};
+}
+
+}  // namespace tmb::loopback

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <condition_variable>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/loopback_https/https_server.h"
+
+namespace tmb::loopback {
+
+// An in-memory account service ("/account/v1/...") and game relay ("/cbt/account/...") that check
+// what a real one would: proofs against their hashes, single-use refresh tokens with rotation
+// resolve, bearer scopes (which requests must and must not be signed), ID token signatures and
+// nonces, and the app/environment headers.
+class AccountService {
+ public:
+  struct Config {
+    std::string app = "tamblet-zurove";
+    std::string environment = "dev";
+    std::string google_client = "web-client.apps.googleusercontent.com";
+    std::string kakao_client = "0123456789abcdef0123456789abcdef";
+    std::string naver_client = "naverClient";
+    std::string naver_redirect = "https://tamblet.example/naver/return";
+    bool allow_link = true;
+    bool allow_signup = true;
+    int64_t session_seconds = 3600;
+    std::function<int64_t()> now;  // Unix seconds; default the system clock
+  };
+
+  explicit AccountService(Config config);
+  AccountService() : AccountService(Config{}) {}
+
+  HttpsResponse Handle(const HttpsRequest& request);
+
+  // The provider stand-ins: tokens and codes this service accepts.
+  std::string MakeIdToken(const std::string& provider, const std::string& subject, const std::string& nonce) const;
+  std::string MakeNaverCode(const std::string& subject);
+  std::string NaverAuthorizationUrl(const std::string& state) const;
+
+  // A game player with a guest session token, as the game server would have made it.
+  std::pair<std::string, std::string> CreateGamePlayer();
+
+  // Observation and faults. Keys are "account:<path>" and "relay:<operation>".
+  void FailNext(const std::string& key, int status, const std::string& body);
+  void Hold(const std::string& key);  // the next such request waits until Release
+  void Release();
+  void WaitHeld();  // until a held request has arrived
+  std::vector<std::string> Calls() const;
+  int Count(const std::string& key) const;
+  std::optional<HttpsRequest> Last(const std::string& key) const;
+  void ClearCalls();
+
+  void ExpireAttempt(const std::string& attempt_id);
+  bool AccountExists(const std::string& user_id) const;
+  std::string AccountOfSubject(const std::string& provider, const std::string& subject) const;
+  std::vector<std::string> ProvidersOf(const std::string& user_id) const;
+  size_t SessionCount(const std::string& user_id) const;
+
+ private:
+  struct Account {
+    std::string user_id, player_ref;
+    bool guest = false;
+    std::string guest_challenge;
+    std::map<std::string, std::string> identities;  // provider -> subject
+    std::string recovery_hash;
+    bool recent_auth = false;
+  };
+  struct Session {
+    std::string id, user_id, device, access, refresh;
+    int64_t expires_at = 0;
+  };
+  struct Rotation {
+    std::string old_refresh_hash, challenge, new_refresh, session_id;
+  };
+  struct Attempt {
+    std::string id, purpose, provider, challenge, device, nonce, signed_user;
+    std::string state = "created";  // created, completed, ready, consumed, cancelled, expired
+    std::string subject, decision, target_user, redeem_code;
+  };
+  struct Reply {
+    int status;
+    std::string body;
+  };
+
+  Reply Account_(const std::string& path, const HttpsRequest& request);
+  Reply Relay(const std::string& operation, const HttpsRequest& request);
+  Reply SessionReply(const Session& session, bool with_tokens, const std::string& current_id);
+  Session& NewSession(const std::string& user_id, const std::string& device);
+  Session* Bearer(const HttpsRequest& request);
+  Session* ByAccess(const std::string& token);
+  Attempt* Proven(const std::string& id, const std::string& proof, Reply& failure);
+  std::optional<std::string> VerifyIdToken(const std::string& provider, const std::string& token,
+                                           const std::string& nonce) const;
+  Account& NewAccount(bool guest);
+  int64_t Now() const;
+  void DropSession(const std::string& id);
+
+  Config config_;
+  mutable std::mutex mutex_;
+  std::string provider_key_;
+  std::map<std::string, Account> accounts_;
+  std::map<std::string, Session> sessions_;
+  std::vector<Rotation> rotations_;
+  std::set<std::string> spent_refresh_hashes_;
+  std::map<std::string, Attempt> attempts_;
+  std::map<std::string, std::string> naver_codes_;  // code -> subject
+  std::map<std::string, std::string> game_tokens_;  // game session token -> player_ref
+  int next_id_ = 1;
+
+  std::map<std::string, std::pair<int, std::string>> faults_;
+  std::vector<std::string> calls_;
+  std::map<std::string, HttpsRequest> last_;
+  std::string hold_key_;
+  bool held_ = false;
+  bool released_ = false;
+  std::condition_variable hold_cv_;
+};
+
+}  // namespace tmb::loopback

@@ -1,0 +1,583 @@
+#include "tools/game_server/game_server.h"
+
+#include <utility>  // before Asio: its headers miss it on this compiler
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <chrono>
+#include <deque>
+
+#include "net/https/codec.h"
+#include "protocol/messages.tmb.h"
+
+namespace tmb::loopback {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using asio::ip::tcp;
+
+namespace {
+
+struct Certificate {
+  std::string certPem, keyPem, pin;
+};
+
+Certificate MakeCertificate() {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* x = X509_new();
+  X509_set_version(x, 2);
+  uint32_t serial = 0;
+  RAND_bytes(reinterpret_cast<unsigned char*>(&serial), sizeof serial);
+  ASN1_INTEGER_set(X509_get_serialNumber(x), static_cast<long>(serial & 0x7fffffff));
+  X509_gmtime_adj(X509_getm_notBefore(x), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(x), 7 * 86400);
+  X509_set_pubkey(x, key);
+  X509_NAME* name = X509_get_subject_name(x);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(x, name);
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
+  if (X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost")) {
+    X509_add_ext(x, ext, -1);
+    X509_EXTENSION_free(ext);
+  }
+  X509_sign(x, key, EVP_sha256());
+  Certificate out;
+  auto pem = [](auto write) {
+    BIO* b = BIO_new(BIO_s_mem());
+    write(b);
+    char* p = nullptr;
+    long n = BIO_get_mem_data(b, &p);
+    std::string s(p, static_cast<size_t>(n));
+    BIO_free(b);
+    return s;
+  };
+  out.certPem = pem([&](BIO* b) { PEM_write_bio_X509(b, x); });
+  out.keyPem = pem([&](BIO* b) { PEM_write_bio_PrivateKey(b, key, nullptr, nullptr, 0, nullptr, nullptr); });
+  unsigned char* der = nullptr;
+  int len = i2d_X509(x, &der);
+  unsigned char md[32];
+  unsigned int n = 0;
+  EVP_Digest(der, static_cast<size_t>(len), md, &n, EVP_sha256(), nullptr);
+  OPENSSL_free(der);
+  static const char* hex = "0123456789abcdef";
+  for (unsigned i = 0; i < n; ++i) {
+    out.pin += hex[md[i] >> 4];
+    out.pin += hex[md[i] & 15];
+  }
+  X509_free(x);
+  EVP_PKEY_free(key);
+  return out;
+}
+
+std::string RandomHex(size_t bytes) {
+  std::vector<uint8_t> b(bytes);
+  RAND_bytes(b.data(), static_cast<int>(b.size()));
+  static const char* hex = "0123456789abcdef";
+  std::string s;
+  for (uint8_t x : b) {
+    s += hex[x >> 4];
+    s += hex[x & 15];
+  }
+  return s;
+}
+
+void PutVarint(std::vector<uint8_t>& out, int32_t v) {
+  uint64_t u = static_cast<uint64_t>(static_cast<int64_t>(v));
+  while (u >= 0x80) {
+    out.push_back(static_cast<uint8_t>(u | 0x80));
+    u >>= 7;
+  }
+  out.push_back(static_cast<uint8_t>(u));
+}
+
+// Reads a varint from [p, end); false when incomplete.
+bool GetVarint(const uint8_t*& p, const uint8_t* end, int32_t& v) {
+  uint64_t r = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (p >= end) return false;
+    uint8_t b = *p++;
+    r |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
+    if (b < 0x80) {
+      v = static_cast<int32_t>(r);
+      return true;
+    }
+  }
+  throw std::runtime_error("malformed varint from client");
+}
+
+struct TcpClient {
+  tcp::socket socket;
+  std::mutex writeMutex;
+  uint8_t serverKey[128];
+  uint8_t up[64] = {}, down[64] = {};
+  int upIndex = 0, downIndex = 0;
+  bool scrambled = false;
+  bool keyed = false;
+  std::vector<std::vector<uint8_t>> heldWrites;  // written once the client's key is known
+
+  explicit TcpClient(tcp::socket s) : socket(std::move(s)) {}
+
+  void Scramble(std::vector<uint8_t>& b) {
+    if (!scrambled) return;
+    for (auto& p : b) {
+      p = down[downIndex] ^ p;
+      down[downIndex] = p;
+      downIndex = (downIndex + 1) % 64;
+    }
+  }
+  void Unscramble(uint8_t* b, size_t n) {
+    if (!scrambled) return;
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t c = b[i];
+      uint8_t k = up[upIndex];
+      up[upIndex] = c;
+      b[i] = k ^ c;
+      upIndex = (upIndex + 1) % 64;
+    }
+  }
+  // Writes plain frame bytes (scrambled here); `cut` > 0 sends only that many and closes.
+  void Write(std::vector<uint8_t> bytes, size_t cut = 0) {
+    std::lock_guard lock(writeMutex);
+    if (!keyed) {
+      heldWrites.push_back(std::move(bytes));
+      return;
+    }
+    Scramble(bytes);
+    boost::system::error_code ec;
+    if (cut > 0 && cut < bytes.size()) {
+      asio::write(socket, asio::buffer(bytes.data(), cut), ec);
+      socket.shutdown(tcp::socket::shutdown_both, ec);
+      return;
+    }
+    asio::write(socket, asio::buffer(bytes), ec);
+  }
+};
+
+std::vector<uint8_t> FrameBytes(const GameFrame& f) {
+  std::vector<uint8_t> out;
+  PutVarint(out, f.id);
+  PutVarint(out, static_cast<int32_t>(f.body.size()));
+  out.insert(out.end(), f.body.begin(), f.body.end());
+  return out;
+}
+
+}  // namespace
+
+struct GameServer::Impl {
+  Options options;
+  Certificate cert;
+  std::shared_ptr<const ZuroveRpcCodec> codec;
+  asio::io_context io;
+  std::unique_ptr<tcp::acceptor> tcpAcceptor, httpsAcceptor;
+  std::unique_ptr<asio::ssl::context> ssl;
+  std::atomic<bool> stopping{false};
+  std::thread tcpThread, httpsThread;
+
+  mutable std::mutex mutex;
+  mutable std::condition_variable changed;
+  std::map<int32_t, GameHandler> handlers;
+  std::vector<GameRequest> received;
+  std::vector<std::thread> connections;
+  std::vector<int> fds;
+  std::vector<std::shared_ptr<TcpClient>> tcpClients;
+  std::map<std::string, std::string> tokens;  // token -> identity
+  int guests = 0;
+  struct Event {
+    int64_t sequence;
+    std::string type;
+    Json payload;
+  };
+  std::vector<Event> events;
+
+  GameHandler HandlerFor(int32_t id) {
+    std::lock_guard lock(mutex);
+    auto it = handlers.find(id);
+    return it == handlers.end() ? GameHandler() : it->second;
+  }
+  void Record(const GameRequest& r) {
+    {
+      std::lock_guard lock(mutex);
+      received.push_back(r);
+    }
+    changed.notify_all();
+  }
+  void Track(int fd) {
+    std::lock_guard lock(mutex);
+    fds.push_back(fd);
+  }
+  void Spawn(std::function<void()> f) {
+    std::lock_guard lock(mutex);
+    connections.emplace_back(std::move(f));
+  }
+
+  // ---- TCP ----
+  void ServeTcp() {
+    while (!stopping) {
+      boost::system::error_code ec;
+      tcp::socket sock(io);
+      tcpAcceptor->accept(sock, ec);
+      if (ec || stopping) return;
+      Track(sock.native_handle());
+      auto client = std::make_shared<TcpClient>(std::move(sock));
+      {
+        std::lock_guard lock(mutex);
+        tcpClients.push_back(client);
+      }
+      Spawn([this, client] { TcpSession(client); });
+    }
+  }
+
+  void TcpSession(std::shared_ptr<TcpClient> c) {
+    RAND_bytes(c->serverKey, 128);
+    uint8_t x = 0;
+    for (uint8_t b : c->serverKey) x ^= b;
+    if (((x & 1) == 1) != options.scrambled) c->serverKey[0] ^= 1;
+    c->scrambled = options.scrambled;
+    boost::system::error_code ec;
+    asio::write(c->socket, asio::buffer(c->serverKey, 128), ec);
+    if (ec) return;
+    uint8_t clientKey[128];
+    asio::read(c->socket, asio::buffer(clientKey, 128), ec);
+    if (ec) return;
+    {
+      std::lock_guard lock(c->writeMutex);
+      for (int i = 0; i < 64; ++i) {
+        c->up[i] = c->serverKey[i] ^ clientKey[i];
+        c->down[i] = c->serverKey[64 + i] ^ clientKey[64 + i];
+      }
+      c->keyed = true;
+    }
+    std::vector<std::vector<uint8_t>> held;
+    {
+      std::lock_guard lock(c->writeMutex);
+      held.swap(c->heldWrites);
+    }
+    for (auto& h : held) c->Write(std::move(h));
+    std::vector<uint8_t> buffer;
+    uint8_t chunk[4096];
+    while (!stopping) {
+      size_t n = c->socket.read_some(asio::buffer(chunk), ec);
+      if (ec || n == 0) return;
+      c->Unscramble(chunk, n);
+      buffer.insert(buffer.end(), chunk, chunk + n);
+      for (;;) {
+        const uint8_t* p = buffer.data();
+        const uint8_t* end = p + buffer.size();
+        int32_t id = 0, size = 0;
+        if (!GetVarint(p, end, id) || !GetVarint(p, end, size)) break;
+        if (size < 0 || end - p < size) break;
+        GameRequest r{"tcp", id, std::vector<uint8_t>(p, p + size), ""};
+        buffer.erase(buffer.begin(), buffer.begin() + ((p - buffer.data()) + size));
+        Record(r);
+        if (!Answer(r, [&](const GameAnswer& a) {
+              std::vector<uint8_t> all;
+              for (auto& f : a.frames) {
+                auto b = FrameBytes(f);
+                all.insert(all.end(), b.begin(), b.end());
+              }
+              c->Write(std::move(all), a.cutAfterBytes);
+              return a.cutAfterBytes == 0;
+            })) {
+          c->socket.shutdown(tcp::socket::shutdown_both, ec);
+          return;
+        }
+      }
+    }
+  }
+
+  // Runs the scripted exchange; `deliver` sends the frames and answers whether to go on.
+  bool Answer(const GameRequest& r, const std::function<bool(const GameAnswer&)>& deliver) {
+    GameHandler h = HandlerFor(r.id);
+    if (!h) return true;
+    GameAnswer a = h(r);
+    if (a.delaySeconds > 0) {
+      auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(a.delaySeconds);
+      while (!stopping && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (a.dropConnection) return false;
+    if (a.silent) return true;
+    return deliver(a);
+  }
+
+  // ---- HTTPS ----
+  void ServeHttps() {
+    while (!stopping) {
+      boost::system::error_code ec;
+      tcp::socket sock(io);
+      httpsAcceptor->accept(sock, ec);
+      if (ec || stopping) return;
+      Track(sock.native_handle());
+      auto s = std::make_shared<tcp::socket>(std::move(sock));
+      Spawn([this, s] { HttpsSession(std::move(*s)); });
+    }
+  }
+
+  std::string Bearer(const http::request<http::string_body>& req) {
+    std::string auth(req[http::field::authorization]);
+    if (auth.rfind("Bearer ", 0) != 0) return "";
+    return auth.substr(7);
+  }
+
+  std::optional<std::string> IdentityOf(const std::string& token) {
+    std::lock_guard lock(mutex);
+    auto it = tokens.find(token);
+    if (it == tokens.end()) return std::nullopt;
+    return it->second;
+  }
+
+  http::response<http::string_body> Text(int status, std::string body, unsigned version, bool keepAlive) {
+    http::response<http::string_body> res{static_cast<http::status>(status), version};
+    res.set(http::field::content_type, "application/json");
+    res.keep_alive(keepAlive);
+    res.body() = std::move(body);
+    res.prepare_payload();
+    return res;
+  }
+
+  http::response<http::string_body> GameRequestReply(const http::request<http::string_body>& req) {
+    auto bad = [&](int status, const char* what) {
+      return Text(status, Json{{"error", what}}.dump(), req.version(), req.keep_alive());
+    };
+    Json env;
+    try {
+      env = Json::parse(req.body());
+    } catch (...) {
+      return bad(400, "invalid json");
+    }
+    if (!env.is_object() || env.value("version", 0) != 1 || !env.contains("request_id") ||
+        !env["request_id"].is_string() || !env.contains("type") || !env["type"].is_string() ||
+        !env.contains("payload") || !env["payload"].is_object())
+      return bad(400, "invalid envelope");
+    const std::string type = env["type"];
+    std::vector<uint8_t> bytes;
+    int32_t id = 0;
+    try {
+      id = codec->MessageTag(type);
+      bytes = codec->Encode(type, env["payload"]);
+    } catch (const std::exception&) {
+      return bad(400, "unknown message");
+    }
+    const std::string bearer = Bearer(req);
+    std::optional<std::string> identity = bearer.empty() ? std::nullopt : IdentityOf(bearer);
+    std::optional<std::string> issued;
+    if (type == "M_ReqLogin") {
+      if (!identity) {
+        std::lock_guard lock(mutex);
+        identity = "guest-" + std::to_string(++guests);
+        issued = RandomHex(24);
+        tokens[*issued] = *identity;
+      }
+    } else if (!identity) {
+      return bad(401, "unauthorized");
+    }
+    GameRequest r{"https", id, bytes, *identity};
+    Record(r);
+    GameAnswer answer;
+    bool any = false;
+    bool alive = Answer(r, [&](const GameAnswer& a) {
+      answer = a;
+      any = true;
+      return true;
+    });
+    if (!alive) return bad(503, "dropped");
+    if (any && answer.httpStatus != 200) return bad(answer.httpStatus, "scripted failure");
+    Json out = Json::object();
+    out["version"] = 1;
+    out["request_id"] = env["request_id"];
+    if (issued) out["session_token"] = *issued;
+    Json messages = Json::array();
+    for (const auto& f : answer.frames) {
+      Json payload = codec->Decode(f.id, f.body);
+      const std::string& name = codec->MessageName(f.id);
+      if (name == "M_RpyLogin") payload["kakaoid"] = *identity;
+      if (name == "M_RpyEchoMsg") {
+        auto m = payload.find("msgstr");
+        if (m != payload.end() && m->is_string() && m->get<std::string>().rfind("SceneDataEnd,", 0) == 0) {
+          std::lock_guard lock(mutex);
+          out["event_after"] = std::to_string(events.empty() ? 0 : events.back().sequence);
+        }
+      }
+      messages.push_back(Json{{"type", name}, {"payload", payload}});
+    }
+    out["messages"] = messages;
+    return Text(200, out.dump(), req.version(), req.keep_alive());
+  }
+
+  void HttpsSession(tcp::socket sock) {
+    beast::ssl_stream<tcp::socket> stream(std::move(sock), *ssl);
+    boost::system::error_code ec;
+    stream.handshake(asio::ssl::stream_base::server, ec);
+    if (ec) return;
+    beast::flat_buffer buffer;
+    while (!stopping) {
+      http::request<http::string_body> req;
+      http::read(stream, buffer, req, ec);
+      if (ec) return;
+      std::string target(req.target());
+      std::string path = target.substr(0, target.find('?'));
+      if (websocket::is_upgrade(req) && path == "/api/v1/realtime") {
+        Realtime(std::move(stream), req);
+        return;
+      }
+      http::response<http::string_body> res;
+      if (req.method() == http::verb::get && path == "/readyz") {
+        res = Text(200, "{\"ready\":true}", req.version(), req.keep_alive());
+      } else if (req.method() == http::verb::post && path == "/api/v1/game/request") {
+        res = GameRequestReply(req);
+      } else {
+        res = Text(404, "{}", req.version(), req.keep_alive());
+      }
+      http::write(stream, res, ec);
+      if (ec || !req.keep_alive()) return;
+    }
+  }
+
+  void Realtime(beast::ssl_stream<tcp::socket> stream, const http::request<http::string_body>& req) {
+    std::string target(req.target());
+    int64_t after = 0;
+    auto q = target.find("after=");
+    if (q != std::string::npos) after = std::atoll(target.c_str() + q + 6);
+    websocket::stream<beast::ssl_stream<tcp::socket>> ws(std::move(stream));
+    if (!IdentityOf(Bearer(req))) {
+      boost::system::error_code ec;
+      http::response<http::string_body> res = Text(401, "{}", req.version(), false);
+      http::write(ws.next_layer(), res, ec);
+      return;
+    }
+    boost::system::error_code ec;
+    ws.accept(req, ec);
+    if (ec) return;
+    ws.text(true);
+    while (!stopping) {
+      std::vector<Event> pending;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::milliseconds(50));
+        for (const auto& e : events)
+          if (e.sequence > after) pending.push_back(e);
+      }
+      for (const auto& e : pending) {
+        Json envelope = {{"version", 1},
+                         {"sequence", std::to_string(e.sequence)},
+                         {"message", Json{{"type", e.type}, {"payload", e.payload}}}};
+        ws.write(asio::buffer(envelope.dump()), ec);
+        if (ec) return;
+        after = e.sequence;
+      }
+    }
+    ws.close(websocket::close_code::going_away, ec);
+  }
+};
+
+GameServer::GameServer(Options options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = options;
+  impl_->codec = ZuroveRpcCodec::FromText(std::string(ZuroveWireSchema()));
+  auto loopback = asio::ip::make_address("127.0.0.1");
+  if (options.tcp) {
+    impl_->tcpAcceptor = std::make_unique<tcp::acceptor>(impl_->io, tcp::endpoint(loopback, 0));
+    tcpPort_ = impl_->tcpAcceptor->local_endpoint().port();
+    impl_->tcpThread = std::thread([this] { impl_->ServeTcp(); });
+  }
+  if (options.https) {
+    impl_->cert = MakeCertificate();
+    pin_ = impl_->cert.pin;
+    impl_->ssl = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+    impl_->ssl->use_certificate_chain(asio::buffer(impl_->cert.certPem));
+    impl_->ssl->use_private_key(asio::buffer(impl_->cert.keyPem), asio::ssl::context::pem);
+    impl_->httpsAcceptor = std::make_unique<tcp::acceptor>(impl_->io, tcp::endpoint(loopback, 0));
+    httpsPort_ = impl_->httpsAcceptor->local_endpoint().port();
+    impl_->httpsThread = std::thread([this] { impl_->ServeHttps(); });
+  }
+}
+
+GameServer::~GameServer() { Stop(); }
+
+std::string GameServer::RequestEndpoint() const {
+  return "https://127.0.0.1:" + std::to_string(httpsPort_) + "/api/v1/game/request";
+}
+
+void GameServer::On(int32_t id, GameHandler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->handlers[id] = std::move(handler);
+}
+
+void GameServer::Push(const GameFrame& frame) {
+  std::vector<std::shared_ptr<TcpClient>> clients;
+  {
+    std::lock_guard lock(impl_->mutex);
+    clients = impl_->tcpClients;
+    int64_t seq = impl_->events.empty() ? 1 : impl_->events.back().sequence + 1;
+    impl_->events.push_back({seq, impl_->codec->MessageName(frame.id), impl_->codec->Decode(frame.id, frame.body)});
+  }
+  impl_->changed.notify_all();
+  for (auto& c : clients) c->Write(FrameBytes(frame));
+}
+
+std::vector<GameRequest> GameServer::Received() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->received;
+}
+
+size_t GameServer::ReceivedCount(int32_t id) const {
+  std::lock_guard lock(impl_->mutex);
+  size_t n = 0;
+  for (const auto& r : impl_->received) n += r.id == id;
+  return n;
+}
+
+bool GameServer::WaitForRequests(int32_t id, size_t count, double seconds) const {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+    size_t n = 0;
+    for (const auto& r : impl_->received) n += r.id == id;
+    return n >= count;
+  });
+}
+
+void GameServer::DropConnections() {
+  std::lock_guard lock(impl_->mutex);
+  for (int fd : impl_->fds) ::shutdown(fd, SHUT_RDWR);
+  impl_->fds.clear();
+  impl_->tcpClients.clear();
+}
+
+void GameServer::Stop() {
+  if (!impl_ || impl_->stopping.exchange(true)) return;
+  boost::system::error_code ec;
+  auto poke = [&](tcp::acceptor* a) {
+    if (!a) return;
+    tcp::socket s(impl_->io);
+    s.connect(a->local_endpoint(), ec);
+  };
+  poke(impl_->tcpAcceptor.get());
+  poke(impl_->httpsAcceptor.get());
+  if (impl_->tcpThread.joinable()) impl_->tcpThread.join();
+  if (impl_->httpsThread.joinable()) impl_->httpsThread.join();
+  {
+    std::lock_guard lock(impl_->mutex);
+    for (int fd : impl_->fds) ::shutdown(fd, SHUT_RDWR);
+  }
+  impl_->changed.notify_all();
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(impl_->mutex);
+    threads.swap(impl_->connections);
+  }
+  for (auto& t : threads) t.join();
+}
+
+}  // namespace tmb::loopback

@@ -1,0 +1,95 @@
+#pragma once
+// A game server on 127.0.0.1 for tests and the run command. It speaks both of the
+// client's transports: framed TCP with the key exchange and stream scrambling, and
+// the HTTPS API ("/readyz", "/api/v1/game/request", "/api/v1/realtime" over TLS
+// with a certificate made for the run). Requests are answered from a table of
+// scripted exchanges keyed by message id; everything received is recorded.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/message.h"
+
+namespace tmb::loopback {
+
+struct GameFrame {
+  int32_t id = 0;
+  std::vector<uint8_t> body;
+  template <class M>
+  static GameFrame Of(const M& message) {
+    return GameFrame{M::MsgFieldNumber, message.ToByteArray()};
+  }
+};
+
+struct GameRequest {
+  std::string transport;  // "tcp" or "https"
+  int32_t id = 0;
+  std::vector<uint8_t> body;
+  std::string identity;  // the signed-in identity over HTTPS ("" over TCP)
+  template <class M>
+  MsgPtr<M> As() const {
+    return M::ParseFrom(std::span<const uint8_t>(body));
+  }
+};
+
+// What to do with one request.
+struct GameAnswer {
+  std::vector<GameFrame> frames;  // replies and pushes, in order
+  double delaySeconds = 0;        // wait before answering
+  bool silent = false;            // never answer
+  bool dropConnection = false;    // close the connection instead of answering
+  size_t cutAfterBytes = 0;       // TCP: send only this many bytes of the answer, then close
+  int httpStatus = 200;           // HTTPS: a failing status answers with an error body
+};
+
+using GameHandler = std::function<GameAnswer(const GameRequest&)>;
+
+class GameServer {
+ public:
+  struct Options {
+    bool tcp = true;
+    bool https = true;
+    bool scrambled = true;  // the server key's checksum turns the client's scrambling on
+  };
+  explicit GameServer(Options options);
+  GameServer() : GameServer(Options{}) {}
+  ~GameServer();
+  GameServer(const GameServer&) = delete;
+  GameServer& operator=(const GameServer&) = delete;
+
+  int TcpPort() const { return tcpPort_; }
+  int HttpsPort() const { return httpsPort_; }
+  std::string RequestEndpoint() const;
+  // SHA-256 of the run's certificate (DER), for pin-only trust on loopback.
+  const std::string& Pin() const { return pin_; }
+
+  // The answer to request `id`; replaces an earlier one. Unscripted requests get no answer.
+  void On(int32_t id, GameHandler handler);
+  // A server notice to every TCP client and into the realtime event log.
+  void Push(const GameFrame& frame);
+  std::vector<GameRequest> Received() const;
+  size_t ReceivedCount(int32_t id) const;
+  // Waits (up to `seconds`) until `count` requests with `id` were received.
+  bool WaitForRequests(int32_t id, size_t count, double seconds) const;
+  // Cuts every open connection (TCP and realtime).
+  void DropConnections();
+  void Stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  int tcpPort_ = 0;
+  int httpsPort_ = 0;
+  std::string pin_;
+};
+
+}  // namespace tmb::loopback

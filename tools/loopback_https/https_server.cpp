@@ -1,0 +1,208 @@
+#include "tools/loopback_https/https_server.h"
+
+#include <utility>
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <list>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace tmb::loopback {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+std::string HttpsRequest::Header(const std::string& name) const {
+  std::string key = name;
+  std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+  auto it = headers.find(key);
+  return it == headers.end() ? std::string() : it->second;
+}
+
+std::string HttpsRequest::Path() const { return target.substr(0, target.find('?')); }
+
+namespace {
+
+std::string Bio(BIO* bio) {
+  char* data = nullptr;
+  long len = BIO_get_mem_data(bio, &data);
+  return std::string(data, static_cast<size_t>(len));
+}
+
+void Check(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(std::string("certificate generation failed: ") + what);
+}
+
+LoopbackCertificate Generate() {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  Check(key != nullptr, "key");
+  X509* cert = X509_new();
+  X509_set_version(cert, 2);
+  unsigned char serial[16];
+  RAND_bytes(serial, sizeof serial);
+  serial[0] &= 0x7f;
+  BIGNUM* bn = BN_bin2bn(serial, sizeof serial, nullptr);
+  BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert));
+  BN_free(bn);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 7 * 24 * 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+  for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
+                            std::pair{NID_basic_constraints, "critical,CA:TRUE"},
+                            std::pair{NID_key_usage, "critical,digitalSignature,keyCertSign"},
+                            std::pair{NID_ext_key_usage, "serverAuth"}}) {
+    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+    Check(ext != nullptr, "extension");
+    X509_add_ext(cert, ext, -1);
+    X509_EXTENSION_free(ext);
+  }
+  Check(X509_sign(cert, key, EVP_sha256()) > 0, "sign");
+
+  LoopbackCertificate out;
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(bio, cert);
+  out.certificate_pem = Bio(bio);
+  BIO_free(bio);
+  bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+  out.key_pem = Bio(bio);
+  BIO_free(bio);
+  unsigned char* der = nullptr;
+  int len = i2d_X509(cert, &der);
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(der, static_cast<size_t>(len), digest);
+  OPENSSL_free(der);
+  static const char* hex = "0123456789abcdef";
+  for (unsigned char b : digest) {
+    out.sha256_hex += hex[b >> 4];
+    out.sha256_hex += hex[b & 15];
+  }
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return out;
+}
+
+}  // namespace
+
+const LoopbackCertificate& LoopbackCertificate::ForRun() {
+  static const LoopbackCertificate certificate = Generate();
+  return certificate;
+}
+
+struct HttpsServer::Impl {
+  Handler handler;
+  asio::io_context io;
+  asio::ssl::context tls{asio::ssl::context::tls_server};
+  tcp::acceptor acceptor{io};
+  uint16_t port = 0;
+  std::atomic<bool> stopping{false};
+  std::thread accept_thread;
+  std::mutex mutex;
+  std::list<std::thread> connections;
+
+  void Serve(tcp::socket socket) {
+    try {
+      asio::ssl::stream<tcp::socket> stream(std::move(socket), tls);
+      stream.handshake(asio::ssl::stream_base::server);
+      beast::flat_buffer buffer;
+      http::request<http::string_body> req;
+      http::read(stream, buffer, req);
+      HttpsRequest request;
+      request.method = std::string(req.method_string());
+      request.target = std::string(req.target());
+      for (const auto& field : req) {
+        std::string key(field.name_string());
+        std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+        request.headers[key] = std::string(field.value());
+      }
+      request.body = req.body();
+      HttpsResponse reply;
+      try {
+        reply = handler(request);
+      } catch (const std::exception& e) {
+        reply.status = 500;
+        reply.body = "{\"error\":\"server_error\"}";
+      }
+      http::response<http::string_body> res{static_cast<http::status>(reply.status), 11};
+      res.set(http::field::content_type, reply.content_type);
+      for (const auto& [n, v] : reply.headers) res.set(n, v);
+      res.keep_alive(false);
+      res.body() = reply.body;
+      res.prepare_payload();
+      http::write(stream, res);
+      beast::error_code ec;
+      stream.shutdown(ec);
+    } catch (...) {
+      // A client that went away mid-exchange is normal here (cancellation tests).
+    }
+  }
+};
+
+HttpsServer::HttpsServer(Handler handler) : impl_(std::make_unique<Impl>()) {
+  impl_->handler = std::move(handler);
+  const auto& cert = LoopbackCertificate::ForRun();
+  impl_->tls.use_certificate_chain(asio::buffer(cert.certificate_pem));
+  impl_->tls.use_private_key(asio::buffer(cert.key_pem), asio::ssl::context::pem);
+  tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+  impl_->acceptor.open(endpoint.protocol());
+  impl_->acceptor.set_option(tcp::acceptor::reuse_address(true));
+  impl_->acceptor.bind(endpoint);
+  impl_->acceptor.listen();
+  impl_->port = impl_->acceptor.local_endpoint().port();
+  impl_->accept_thread = std::thread([impl = impl_.get()] {
+    while (!impl->stopping) {
+      beast::error_code ec;
+      tcp::socket socket(impl->io);
+      impl->acceptor.accept(socket, ec);
+      if (impl->stopping) break;
+      if (ec) continue;
+      std::lock_guard lock(impl->mutex);
+      impl->connections.emplace_back([impl, s = std::move(socket)]() mutable { impl->Serve(std::move(s)); });
+    }
+  });
+}
+
+HttpsServer::~HttpsServer() { Stop(); }
+
+uint16_t HttpsServer::Port() const { return impl_->port; }
+
+std::string HttpsServer::Origin() const { return "https://127.0.0.1:" + std::to_string(impl_->port); }
+
+void HttpsServer::Stop() {
+  if (impl_->stopping.exchange(true)) return;
+  // Wake the blocking accept with one last connection.
+  try {
+    asio::io_context io;
+    tcp::socket poke(io);
+    poke.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), impl_->port));
+  } catch (...) {
+  }
+  if (impl_->accept_thread.joinable()) impl_->accept_thread.join();
+  beast::error_code ec;
+  impl_->acceptor.close(ec);
+  std::lock_guard lock(impl_->mutex);
+  for (auto& t : impl_->connections)
+    if (t.joinable()) t.join();
+  impl_->connections.clear();
+}
+
+}  // namespace tmb::loopback

@@ -1,0 +1,1223 @@
+// protoc-gen-tmb: writes our message classes from proto2 schema files.
+//
+// Run by CMake (cmake/TmbMessages.cmake, `tmb_generate_messages`). For every <stem>.proto it writes
+// <subdir>/<stem>.tmb.h and .cpp; with `aggregate=` also the registry of all messages and the wire
+// schema text that the HTTPS JSON codec reads.
+//
+// Generated API, per message or record X (namespace from the package, `tmb`):
+//   Constants   X::MsgFieldNumber (messages with option (tmb.msg_id) only), X::<P>FieldNumber per field,
+//               X::_<x>FieldNames / X::_<x>FieldTags (sorted proto names and their wire tags),
+//               X::kTypeName. <P> is the field name in Pascal case (`tree_no` -> `TreeNo`), or the
+//               field option (tmb.accessor) when given.
+//   Statics     X::DefaultInstance() (const X&), X::DefaultInstancePtr() (shared_ptr), X::Msg()
+//               (the registration, messages only), X::CreateBuilder(), X::CreateBuilder(prototype),
+//               X::ParseFrom(span<const uint8_t> | string_view | istream& | WireReader& [, registry]),
+//               X::ParseDelimitedFrom(istream& [, registry]), X::FieldTagForName(name) (0 if unknown).
+//   Message     Has<P>() and <P>() per optional field (a record field reads as the record's default
+//               instance when absent); <P>List(), <P>Count(), Get<P>(index) per repeated field;
+//               ToBuilder(), CreateBuilderForType(), SerializedSize(), WriteTo(WireWriter&),
+//               ToByteArray(), ToByteString(), Equals(), GetHashCode(), PrintTo(ostream&), DebugString(),
+//               ThisMessage(). Built messages are shared as tmb::MsgPtr<X> (shared_ptr<const X>).
+//   Builder     X::Builder: Has<P>/<P> (read without copying), Set<P>(v), Clear<P>(); record fields also
+//               Set<P>(X2::Builder&) and Merge<P>(v); repeated: <P>List() (live list), Set<P>(i, v),
+//               Add<P>(v), AddRange<P>(range), Clear<P>(), and builder-taking forms for records;
+//               MergeFrom(const X&), MergeFrom(const Message&), MergeFrom(WireReader&),
+//               MergeFrom(bytes), Build(), BuildPartial(), Clone(), Clear(), MessageBeingBuilt().
+//               Setters return the builder. Null record / const char* values throw
+//               tmb::ArgumentNullError("value"); a change to a built list throws ReadOnlyListError.
+//   Enums       `enum class E : int32_t`, nested ones reachable as X::Types::E (emitted as X_E);
+//               E_IsValid(int32_t) and E_Name(E) (empty when not a member).
+// Reading drops unknown fields, unknown enum numbers and known numbers with another wire type; a
+// zero tag, truncated input, bad varints, oversized lengths and nesting deeper than 64 throw
+// tmb::ProtocolError. Repeated scalars are read packed or unpacked and written as declared.
+
+#include <google/protobuf/compiler/code_generator.h>
+#include <google/protobuf/compiler/plugin.h>
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/io/zero_copy_stream.h>
+#include <google/protobuf/unknown_field_set.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace pb = google::protobuf;
+using pb::Descriptor;
+using pb::EnumDescriptor;
+using pb::FieldDescriptor;
+using pb::FileDescriptor;
+
+namespace {
+
+constexpr int kMsgIdOption = 50001;
+constexpr int kAccessorOption = 50101;
+
+struct Params {
+  std::string subdir = "protocol";
+  std::string extern_subdir = "net";
+  std::set<std::string> extern_files;
+  std::string aggregate;
+  std::string registry_class = "_Msg";
+  bool main = false;
+  std::string schema_fn;
+  std::string schema_file;
+};
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : s) {
+    if (c == sep) {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+Params ParseParams(const std::string& parameter) {
+  Params p;
+  for (const std::string& kv : Split(parameter, ',')) {
+    auto eq = kv.find('=');
+    std::string key = kv.substr(0, eq);
+    std::string value = eq == std::string::npos ? "" : kv.substr(eq + 1);
+    if (key == "subdir") p.subdir = value;
+    else if (key == "extern_subdir") p.extern_subdir = value;
+    else if (key == "extern") for (auto& f : Split(value, '+')) p.extern_files.insert(f);
+    else if (key == "aggregate") p.aggregate = value;
+    else if (key == "registry_class") p.registry_class = value;
+    else if (key == "main") p.main = value == "1" || value == "true";
+    else if (key == "schema_fn") p.schema_fn = value;
+    else if (key == "schema_file") p.schema_file = value;
+  }
+  return p;
+}
+
+// Custom options arrive as unknown fields: the plugin does not link the options' generated code.
+const pb::UnknownField* FindOption(const pb::Message& options, int number) {
+  const pb::UnknownFieldSet& unknown = options.GetReflection()->GetUnknownFields(options);
+  for (int i = unknown.field_count() - 1; i >= 0; --i) {
+    if (unknown.field(i).number() == number) return &unknown.field(i);
+  }
+  return nullptr;
+}
+
+int MsgId(const Descriptor* d) {
+  const pb::UnknownField* f = FindOption(d->options(), kMsgIdOption);
+  if (f == nullptr || f->type() != pb::UnknownField::TYPE_VARINT) return 0;
+  return static_cast<int>(static_cast<int32_t>(f->varint()));
+}
+
+std::string AccessorOption(const FieldDescriptor* fd) {
+  const pb::UnknownField* f = FindOption(fd->options(), kAccessorOption);
+  if (f == nullptr || f->type() != pb::UnknownField::TYPE_LENGTH_DELIMITED) return "";
+  return f->length_delimited();
+}
+
+std::string Stem(const std::string& file_name) {
+  std::string base = file_name.substr(file_name.find_last_of('/') + 1);
+  if (base.size() > 6 && base.substr(base.size() - 6) == ".proto") base.resize(base.size() - 6);
+  return base;
+}
+
+std::string Pascal(const std::string& name) {
+  std::string out;
+  bool up = true;
+  for (char c : name) {
+    if (c == '_') {
+      up = true;
+      continue;
+    }
+    out += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    up = false;
+  }
+  return out;
+}
+
+std::string LowerFirst(std::string s) {
+  if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+  return s;
+}
+
+std::string Namespace(const FileDescriptor* file) {
+  std::string ns;
+  for (const std::string& part : Split(file->package(), '.')) ns += "::" + part;
+  return ns;
+}
+
+// Name relative to the package: "Outer.Inner".
+std::string RelativeName(const std::string& full_name, const FileDescriptor* file) {
+  if (file->package().empty()) return full_name;
+  return full_name.substr(file->package().size() + 1);
+}
+
+std::string FlatName(const std::string& full_name, const FileDescriptor* file) {
+  std::string rel = RelativeName(full_name, file);
+  std::replace(rel.begin(), rel.end(), '.', '_');
+  return rel;
+}
+
+std::string ClassName(const Descriptor* d) { return FlatName(d->full_name(), d->file()); }
+std::string EnumName(const EnumDescriptor* e) { return FlatName(e->full_name(), e->file()); }
+std::string QualifiedClass(const Descriptor* d) { return Namespace(d->file()) + "::" + ClassName(d); }
+std::string QualifiedEnum(const EnumDescriptor* e) { return Namespace(e->file()) + "::" + EnumName(e); }
+
+std::string CEscape(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string JsonEscape(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+bool Write(pb::compiler::GeneratorContext* ctx, const std::string& name, const std::string& content) {
+  std::unique_ptr<pb::io::ZeroCopyOutputStream> out(ctx->Open(name));
+  void* data;
+  int size;
+  size_t done = 0;
+  while (done < content.size()) {
+    if (!out->Next(&data, &size)) return false;
+    size_t n = std::min(static_cast<size_t>(size), content.size() - done);
+    std::memcpy(data, content.data() + done, n);
+    done += n;
+    if (n < static_cast<size_t>(size)) out->BackUp(size - static_cast<int>(n));
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- field kinds
+
+struct Kind {
+  const char* cpp;     // C++ value type (enums and records are handled apart)
+  const char* suffix;  // WireReader::Read<suffix>, WireWriter::Write<suffix>
+  int fixed_size;      // bytes on the wire for fixed kinds, 0 for varints, -1 for length-delimited
+  const char* size_fn; // tmb::wire::<size_fn>(v) for varint kinds
+  int wire_type;
+  const char* hash_fn;
+};
+
+Kind KindOf(const FieldDescriptor* fd) {
+  switch (fd->type()) {
+    case FieldDescriptor::TYPE_DOUBLE: return {"double", "Double", 8, "", 1, "HashDouble"};
+    case FieldDescriptor::TYPE_FLOAT: return {"float", "Float", 4, "", 5, "HashFloat"};
+    case FieldDescriptor::TYPE_INT64: return {"int64_t", "Int64", 0, "Int64Size", 0, "HashInt64"};
+    case FieldDescriptor::TYPE_UINT64: return {"uint64_t", "UInt64", 0, "UInt64Size", 0, "HashUInt64"};
+    case FieldDescriptor::TYPE_INT32: return {"int32_t", "Int32", 0, "Int32Size", 0, "HashInt32"};
+    case FieldDescriptor::TYPE_FIXED64: return {"uint64_t", "Fixed64", 8, "", 1, "HashUInt64"};
+    case FieldDescriptor::TYPE_FIXED32: return {"uint32_t", "Fixed32", 4, "", 5, "HashUInt32"};
+    case FieldDescriptor::TYPE_BOOL: return {"bool", "Bool", 0, "", 0, "HashBool"};
+    case FieldDescriptor::TYPE_STRING: return {"std::string", "String", -1, "", 2, "HashString"};
+    case FieldDescriptor::TYPE_BYTES: return {"std::string", "Bytes", -1, "", 2, "HashString"};
+    case FieldDescriptor::TYPE_UINT32: return {"uint32_t", "UInt32", 0, "UInt32Size", 0, "HashUInt32"};
+    case FieldDescriptor::TYPE_ENUM: return {"int32_t", "Enum", 0, "EnumSize", 0, "HashInt32"};
+    case FieldDescriptor::TYPE_SFIXED32: return {"int32_t", "SFixed32", 4, "", 5, "HashInt32"};
+    case FieldDescriptor::TYPE_SFIXED64: return {"int64_t", "SFixed64", 8, "", 1, "HashInt64"};
+    case FieldDescriptor::TYPE_SINT32: return {"int32_t", "SInt32", 0, "SInt32Size", 0, "HashInt32"};
+    case FieldDescriptor::TYPE_SINT64: return {"int64_t", "SInt64", 0, "SInt64Size", 0, "HashInt64"};
+    case FieldDescriptor::TYPE_MESSAGE: return {"", "", -1, "", 2, ""};
+    default: return {"", "", -1, "", 3, ""};
+  }
+}
+
+bool IsMessage(const FieldDescriptor* fd) { return fd->type() == FieldDescriptor::TYPE_MESSAGE; }
+bool IsEnum(const FieldDescriptor* fd) { return fd->type() == FieldDescriptor::TYPE_ENUM; }
+bool IsStringLike(const FieldDescriptor* fd) {
+  return fd->type() == FieldDescriptor::TYPE_STRING || fd->type() == FieldDescriptor::TYPE_BYTES;
+}
+bool IsPackable(const FieldDescriptor* fd) { return !IsMessage(fd) && !IsStringLike(fd); }
+
+uint32_t WireTag(const FieldDescriptor* fd) {
+  return (static_cast<uint32_t>(fd->number()) << 3) | static_cast<uint32_t>(KindOf(fd).wire_type);
+}
+
+// The C++ type of one value of the field.
+std::string ValueType(const FieldDescriptor* fd) {
+  if (IsMessage(fd)) return "::tmb::MsgPtr<" + QualifiedClass(fd->message_type()) + ">";
+  if (IsEnum(fd)) return QualifiedEnum(fd->enum_type());
+  return KindOf(fd).cpp;
+}
+
+std::string DoubleLiteral(double v) {
+  if (std::isnan(v)) return "std::numeric_limits<double>::quiet_NaN()";
+  if (std::isinf(v)) return v > 0 ? "std::numeric_limits<double>::infinity()" : "-std::numeric_limits<double>::infinity()";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  std::string s = buf;
+  if (s.find_first_of(".e") == std::string::npos) s += ".0";
+  return s;
+}
+
+std::string DefaultValue(const FieldDescriptor* fd) {
+  switch (fd->cpp_type()) {
+    case FieldDescriptor::CPPTYPE_INT32: {
+      int32_t v = fd->default_value_int32();
+      return v == std::numeric_limits<int32_t>::min() ? "std::numeric_limits<int32_t>::min()" : std::to_string(v);
+    }
+    case FieldDescriptor::CPPTYPE_INT64: {
+      int64_t v = fd->default_value_int64();
+      return v == std::numeric_limits<int64_t>::min() ? "std::numeric_limits<int64_t>::min()"
+                                                      : std::to_string(v) + "LL";
+    }
+    case FieldDescriptor::CPPTYPE_UINT32: return std::to_string(fd->default_value_uint32()) + "u";
+    case FieldDescriptor::CPPTYPE_UINT64: return std::to_string(fd->default_value_uint64()) + "ull";
+    case FieldDescriptor::CPPTYPE_DOUBLE: return DoubleLiteral(fd->default_value_double());
+    case FieldDescriptor::CPPTYPE_FLOAT: return "static_cast<float>(" + DoubleLiteral(fd->default_value_float()) + ")";
+    case FieldDescriptor::CPPTYPE_BOOL: return fd->default_value_bool() ? "true" : "false";
+    case FieldDescriptor::CPPTYPE_ENUM:
+      return QualifiedEnum(fd->enum_type()) + "::" + fd->default_value_enum()->name();
+    case FieldDescriptor::CPPTYPE_STRING:
+      return fd->default_value_string().empty() ? "" : "\"" + CEscape(fd->default_value_string()) + "\"";
+    default: return "";
+  }
+}
+
+// ---------------------------------------------------------------- per-class model
+
+struct Field {
+  const FieldDescriptor* fd;
+  std::string P;       // accessor stem
+  std::string p;       // lower-camel stem for private names
+  std::string member;  // value member
+  std::string has;     // presence flag member
+  bool repeated;
+};
+
+struct ClassModel {
+  const Descriptor* d;
+  std::string name;       // C++ class name
+  std::string qualified;  // with namespace
+  std::string arrays;     // the <x> of _<x>FieldNames
+  int msg_id;
+  std::vector<Field> fields;  // in field-number order
+};
+
+bool BuildModel(const Descriptor* d, ClassModel* m, std::string* error) {
+  m->d = d;
+  m->name = ClassName(d);
+  m->qualified = QualifiedClass(d);
+  std::string no_underscores;
+  for (char c : m->name) if (c != '_') no_underscores += c;
+  m->arrays = LowerFirst(no_underscores);
+  m->msg_id = MsgId(d);
+  if (d->extension_range_count() > 0 || d->extension_count() > 0) {
+    *error = d->full_name() + ": extensions are not supported";
+    return false;
+  }
+  std::set<std::string> members = {m->name, "Builder", "Types", "MsgFieldNumber", "Msg", "DefaultInstance",
+                                     "DefaultInstancePtr", "kTypeName", "CreateBuilder", "ParseFrom",
+                                     "ParseDelimitedFrom", "ToBuilder", "FieldTagForName", "Clear", "Build",
+                                     "BuildPartial", "Clone", "MergeFrom", "ThisMessage", "ThisBuilder"};
+  std::vector<const FieldDescriptor*> fds;
+  for (int i = 0; i < d->field_count(); ++i) fds.push_back(d->field(i));
+  std::sort(fds.begin(), fds.end(), [](auto* a, auto* b) { return a->number() < b->number(); });
+  for (const FieldDescriptor* fd : fds) {
+    if (fd->type() == FieldDescriptor::TYPE_GROUP) {
+      *error = fd->full_name() + ": groups are not supported";
+      return false;
+    }
+    if (fd->is_map()) {
+      *error = fd->full_name() + ": maps are not supported";
+      return false;
+    }
+    if (fd->real_containing_oneof() != nullptr) {
+      *error = fd->full_name() + ": oneof is not supported";
+      return false;
+    }
+    Field f;
+    f.fd = fd;
+    std::string option = AccessorOption(fd);
+    f.P = option.empty() ? Pascal(fd->name()) : option;
+    f.p = LowerFirst(f.P);
+    f.member = f.p + "_";
+    f.has = "has" + f.P;
+    f.repeated = fd->is_repeated();
+    std::vector<std::string> names;
+    if (f.repeated) {
+      names = {f.P + "List", f.P + "Count", "Get" + f.P, "Set" + f.P, "Add" + f.P, "AddRange" + f.P, "Clear" + f.P};
+    } else {
+      names = {f.P, "Has" + f.P, "Set" + f.P, "Clear" + f.P};
+      if (IsMessage(fd)) names.push_back("Merge" + f.P);
+    }
+    names.push_back(f.P + "FieldNumber");
+    for (const std::string& n : names) {
+      if (!members.insert(n).second) {
+        *error = fd->full_name() + ": accessor name " + n +
+                 " collides with another member; set option (tmb.accessor) on the field";
+        return false;
+      }
+    }
+    m->fields.push_back(f);
+  }
+  return true;
+}
+
+void CollectMessages(const Descriptor* d, std::vector<const Descriptor*>* out) {
+  for (int i = 0; i < d->nested_type_count(); ++i) CollectMessages(d->nested_type(i), out);
+  out->push_back(d);
+}
+
+void CollectEnums(const Descriptor* d, std::vector<const EnumDescriptor*>* out) {
+  for (int i = 0; i < d->nested_type_count(); ++i) CollectEnums(d->nested_type(i), out);
+  for (int i = 0; i < d->enum_type_count(); ++i) out->push_back(d->enum_type(i));
+}
+
+// Classes of one file, each after the records of this file that it holds.
+bool OrderClasses(const FileDescriptor* file, std::vector<const Descriptor*>* ordered, std::string* error) {
+  std::vector<const Descriptor*> all;
+  for (int i = 0; i < file->message_type_count(); ++i) CollectMessages(file->message_type(i), &all);
+  std::map<const Descriptor*, int> state;  // 1 visiting, 2 done
+  std::function<bool(const Descriptor*)> visit = [&](const Descriptor* d) -> bool {
+    if (state[d] == 2) return true;
+    if (state[d] == 1) {
+      *error = d->full_name() + ": records that hold each other are not supported";
+      return false;
+    }
+    state[d] = 1;
+    for (int i = 0; i < d->field_count(); ++i) {
+      const FieldDescriptor* fd = d->field(i);
+      if (IsMessage(fd) && fd->message_type()->file() == file && !visit(fd->message_type())) return false;
+    }
+    state[d] = 2;
+    ordered->push_back(d);
+    return true;
+  };
+  for (const Descriptor* d : all) {
+    if (!visit(d)) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- header
+
+void EmitEnumDecl(std::ostringstream& h, const EnumDescriptor* e) {
+  std::string n = EnumName(e);
+  h << "enum class " << n << " : int32_t {\n";
+  for (int i = 0; i < e->value_count(); ++i) {
+    h << "  " << e->value(i)->name() << " = ";
+    int v = e->value(i)->number();
+    if (v == std::numeric_limits<int32_t>::min()) h << "std::numeric_limits<int32_t>::min()";
+    else h << v;
+    h << ",\n";
+  }
+  h << "};\n";
+  h << "bool " << n << "_IsValid(int32_t value);\n";
+  h << "// The member's name; empty for a number that is not a member.\n";
+  h << "std::string_view " << n << "_Name(" << n << " value);\n\n";
+}
+
+void EmitEnumDefs(std::ostringstream& c, const EnumDescriptor* e) {
+  std::string n = EnumName(e);
+  std::set<int> seen;
+  std::ostringstream cases_valid, cases_name;
+  for (int i = 0; i < e->value_count(); ++i) {
+    int v = e->value(i)->number();
+    if (!seen.insert(v).second) continue;  // aliases share the first name
+    cases_valid << "    case " << v << ":\n";
+    cases_name << "    case " << n << "::" << e->value(i)->name() << ": return \"" << e->value(i)->name() << "\";\n";
+  }
+  c << "bool " << n << "_IsValid(int32_t value) {\n  switch (value) {\n" << cases_valid.str()
+    << "      return true;\n    default:\n      return false;\n  }\n}\n\n";
+  c << "std::string_view " << n << "_Name(" << n << " value) {\n  switch (value) {\n" << cases_name.str()
+    << "  }\n  return {};\n}\n\n";
+}
+
+std::string ListType(const Field& f) { return "::tmb::FrozenList<" + ValueType(f.fd) + ">"; }
+
+void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
+  const std::string& X = m.name;
+  const Descriptor* d = m.d;
+  h << "class " << X << " final : public ::tmb::Message {\n";
+  h << "  struct PrivateKey {\n    explicit PrivateKey() = default;\n  };\n\n public:\n";
+  h << "  class Builder;\n";
+  // Types: nested enums and records.
+  h << "  struct Types {\n";
+  for (int i = 0; i < d->enum_type_count(); ++i) {
+    h << "    using " << d->enum_type(i)->name() << " = " << QualifiedEnum(d->enum_type(i)) << ";\n";
+  }
+  for (int i = 0; i < d->nested_type_count(); ++i) {
+    h << "    using " << d->nested_type(i)->name() << " = " << QualifiedClass(d->nested_type(i)) << ";\n";
+  }
+  h << "  };\n\n";
+  h << "  static constexpr std::string_view kTypeName = \"" << RelativeName(d->full_name(), d->file()) << "\";\n";
+  if (m.msg_id != 0) h << "  static constexpr int32_t MsgFieldNumber = " << m.msg_id << ";\n";
+  for (const Field& f : m.fields) {
+    h << "  static constexpr int " << f.P << "FieldNumber = " << f.fd->number() << ";\n";
+  }
+  std::vector<const Field*> sorted;
+  for (const Field& f : m.fields) sorted.push_back(&f);
+  std::sort(sorted.begin(), sorted.end(), [](const Field* a, const Field* b) { return a->fd->name() < b->fd->name(); });
+  h << "  static constexpr std::array<std::string_view, " << sorted.size() << "> _" << m.arrays << "FieldNames{";
+  for (size_t i = 0; i < sorted.size(); ++i) h << (i ? ", " : "") << "\"" << sorted[i]->fd->name() << "\"";
+  h << "};\n";
+  h << "  static constexpr std::array<uint32_t, " << sorted.size() << "> _" << m.arrays << "FieldTags{";
+  for (size_t i = 0; i < sorted.size(); ++i) h << (i ? ", " : "") << WireTag(sorted[i]->fd) << "u";
+  h << "};\n\n";
+
+  h << "  explicit " << X << "(PrivateKey) {}\n";
+  h << "  static const " << X << "& DefaultInstance();\n";
+  h << "  static const std::shared_ptr<const " << X << ">& DefaultInstancePtr();\n";
+  if (m.msg_id != 0) h << "  static const ::tmb::MessageExtension& Msg();\n";
+  h << "  // The wire tag of a field given by its proto name; 0 when the class has no such field.\n";
+  h << "  static uint32_t FieldTagForName(std::string_view name);\n";
+  h << "  const " << X << "& ThisMessage() const { return *this; }\n\n";
+
+  for (const Field& f : m.fields) {
+    const FieldDescriptor* fd = f.fd;
+    if (f.repeated) {
+      h << "  const " << ListType(f) << "& " << f.P << "List() const { return " << f.member << "; }\n";
+      h << "  int " << f.P << "Count() const { return " << f.member << ".Count(); }\n";
+      if (IsMessage(fd)) {
+        h << "  const " << QualifiedClass(fd->message_type()) << "& Get" << f.P << "(int index) const { return *"
+          << f.member << ".at(index); }\n";
+      } else if (IsStringLike(fd)) {
+        h << "  const std::string& Get" << f.P << "(int index) const { return " << f.member << ".at(index); }\n";
+      } else {
+        h << "  " << ValueType(fd) << " Get" << f.P << "(int index) const { return " << f.member << ".at(index); }\n";
+      }
+    } else {
+      h << "  bool Has" << f.P << "() const { return " << f.has << "; }\n";
+      if (IsMessage(fd)) {
+        std::string R = QualifiedClass(fd->message_type());
+        h << "  const " << R << "& " << f.P << "() const { return " << f.member << " ? *" << f.member << " : " << R
+          << "::DefaultInstance(); }\n";
+      } else if (IsStringLike(fd)) {
+        h << "  const std::string& " << f.P << "() const { return " << f.member << "; }\n";
+      } else {
+        h << "  " << ValueType(fd) << " " << f.P << "() const { return " << f.member << "; }\n";
+      }
+    }
+  }
+  h << "\n";
+  h << "  static Builder CreateBuilder();\n";
+  h << "  static Builder CreateBuilder(std::shared_ptr<const " << X << "> prototype);\n";
+  h << "  Builder ToBuilder() const;\n";
+  h << "  Builder CreateBuilderForType() const;\n\n";
+  h << "  static ::tmb::MsgPtr<" << X << "> ParseFrom(::tmb::WireReader& input);\n";
+  h << "  static ::tmb::MsgPtr<" << X << "> ParseFrom(::tmb::WireReader& input, const ::tmb::ExtensionRegistry*) { return ParseFrom(input); }\n";
+  h << "  static ::tmb::MsgPtr<" << X << "> ParseFrom(std::span<const uint8_t> data) { return ::tmb::internal::ParseBytes<" << X << ">(data.data(), data.size()); }\n";
+  h << "  static ::tmb::MsgPtr<" << X << "> ParseFrom(std::span<const uint8_t> data, const ::tmb::ExtensionRegistry*) { return ParseFrom(data); }\n";
+  h << "  static ::tmb::MsgPtr<" << X << "> ParseFrom(std::string_view data) { return ParseFrom(::tmb::internal::AsBytes(data)); }\n";
+  h << "  static ::tmb::MsgPtr<" << X << "> ParseFrom(std::string_view data, const ::tmb::ExtensionRegistry*) { return ParseFrom(data); }\n";
+  h << "  static ::tmb::MsgPtr<" << X << "> ParseFrom(std::istream& input) { return ParseFrom(std::string_view(::tmb::internal::ReadStreamForParse(input))); }\n";
+  h << "  static ::tmb::MsgPtr<" << X << "> ParseFrom(std::istream& input, const ::tmb::ExtensionRegistry*) { return ParseFrom(input); }\n";
+  h << "  static ::tmb::MsgPtr<" << X << "> ParseDelimitedFrom(std::istream& input) { return ParseFrom(std::string_view(::tmb::internal::ReadDelimitedForParse(input))); }\n";
+  h << "  static ::tmb::MsgPtr<" << X << "> ParseDelimitedFrom(std::istream& input, const ::tmb::ExtensionRegistry*) { return ParseDelimitedFrom(input); }\n\n";
+
+  h << "  std::string_view TypeName() const override { return kTypeName; }\n";
+  h << "  int32_t MsgId() const override { return " << m.msg_id << "; }\n";
+  h << "  int32_t SerializedSize() const override;\n";
+  h << "  using ::tmb::Message::WriteTo;\n";
+  h << "  void WriteTo(::tmb::WireWriter& output) const override;\n";
+  h << "  const " << X << "& DefaultInstanceForType() const override { return DefaultInstance(); }\n";
+  h << "  std::unique_ptr<::tmb::MessageBuilder> NewBuilderForType() const override;\n";
+  h << "  std::unique_ptr<::tmb::MessageBuilder> NewBuilderFromThis() const override;\n";
+  h << "  bool Equals(const ::tmb::Message& other) const override;\n";
+  h << "  int32_t GetHashCode() const override;\n";
+  h << "  void PrintTo(std::ostream& out) const override;\n";
+  h << "  std::span<const std::string_view> FieldNames() const override { return _" << m.arrays << "FieldNames; }\n";
+  h << "  std::span<const uint32_t> FieldTags() const override { return _" << m.arrays << "FieldTags; }\n";
+  h << "  // Freezes every list; only building calls it.\n";
+  h << "  " << X << "& MakeReadOnly();\n\n";
+  h << " private:\n  friend class Builder;\n";
+  h << "  static void MergeFields(" << X << "& m, ::tmb::WireReader& input);\n\n";
+  for (const Field& f : m.fields) {
+    if (f.repeated) {
+      h << "  " << ListType(f) << " " << f.member << ";\n";
+    } else {
+      h << "  bool " << f.has << " = false;\n";
+      std::string def = DefaultValue(f.fd);
+      h << "  " << (IsMessage(f.fd) ? ValueType(f.fd) : IsStringLike(f.fd) ? std::string("std::string") : ValueType(f.fd))
+        << " " << f.member;
+      if (IsMessage(f.fd)) h << ";\n";
+      else if (IsStringLike(f.fd)) h << (def.empty() ? "" : " = " + def) << ";\n";
+      else h << " = " << (IsEnum(f.fd) ? def : def) << ";\n";
+    }
+  }
+  h << "  mutable std::atomic<int32_t> memoizedSerializedSize{-1};\n";
+  h << "};\n\n";
+}
+
+void EmitBuilderDecl(std::ostringstream& h, const ClassModel& m) {
+  const std::string& X = m.name;
+  h << "class " << X << "::Builder final : public ::tmb::MessageBuilder {\n public:\n";
+  h << "  Builder();\n";
+  h << "  explicit Builder(std::shared_ptr<const " << X << "> prototype);\n";
+  h << "  Builder(Builder&&) noexcept = default;\n  Builder& operator=(Builder&&) noexcept = default;\n";
+  h << "  Builder(const Builder&) = delete;\n  Builder& operator=(const Builder&) = delete;\n\n";
+  h << "  Builder& ThisBuilder() { return *this; }\n";
+  h << "  const " << X << "& DefaultInstanceForType() const override { return " << X << "::DefaultInstance(); }\n";
+  h << "  bool IsInitialized() const override { return true; }\n";
+  h << "  // Makes the builder's own copy first, so the result may be changed in place.\n";
+  h << "  " << X << "& MessageBeingBuilt() { return PrepareBuilder(); }\n\n";
+  for (const Field& f : m.fields) {
+    const FieldDescriptor* fd = f.fd;
+    std::string VT = ValueType(fd);
+    if (f.repeated) {
+      h << "  " << ListType(f) << "& " << f.P << "List() { return PrepareBuilder()." << f.member << "; }\n";
+      h << "  int " << f.P << "Count() const { return result->" << f.P << "Count(); }\n";
+      if (IsMessage(fd)) {
+        std::string R = QualifiedClass(fd->message_type());
+        h << "  const " << R << "& Get" << f.P << "(int index) const { return result->Get" << f.P << "(index); }\n";
+        h << "  Builder& Set" << f.P << "(int index, " << VT << " value);\n";
+        h << "  Builder& Set" << f.P << "(int index, " << R << "::Builder& builderForValue) { return Set" << f.P
+          << "(index, builderForValue.Build()); }\n";
+        h << "  Builder& Add" << f.P << "(" << VT << " value);\n";
+        h << "  Builder& Add" << f.P << "(" << R << "::Builder& builderForValue) { return Add" << f.P
+          << "(builderForValue.Build()); }\n";
+        h << "  Builder& Add" << f.P << "(" << R << "::Builder&& builderForValue) { return Add" << f.P
+          << "(builderForValue.Build()); }\n";
+      } else if (IsStringLike(fd)) {
+        h << "  const std::string& Get" << f.P << "(int index) const { return result->Get" << f.P << "(index); }\n";
+        h << "  Builder& Set" << f.P << "(int index, std::string value);\n";
+        h << "  Builder& Set" << f.P << "(int index, const char* value) { return Set" << f.P
+          << "(index, ::tmb::internal::RequireText(value)); }\n";
+        h << "  Builder& Add" << f.P << "(std::string value);\n";
+        h << "  Builder& Add" << f.P << "(const char* value) { return Add" << f.P << "(::tmb::internal::RequireText(value)); }\n";
+      } else {
+        h << "  " << VT << " Get" << f.P << "(int index) const { return result->Get" << f.P << "(index); }\n";
+        h << "  Builder& Set" << f.P << "(int index, " << VT << " value);\n";
+        h << "  Builder& Add" << f.P << "(" << VT << " value);\n";
+      }
+      h << "  template <class Range>\n  Builder& AddRange" << f.P << "(const Range& values) {\n    PrepareBuilder()."
+        << f.member << ".AddRange(values);\n    return *this;\n  }\n";
+      h << "  Builder& AddRange" << f.P << "(std::initializer_list<" << VT << "> values) {\n    PrepareBuilder()."
+        << f.member << ".AddRange(values);\n    return *this;\n  }\n";
+      h << "  Builder& Clear" << f.P << "();\n";
+    } else {
+      h << "  bool Has" << f.P << "() const { return result->Has" << f.P << "(); }\n";
+      if (IsMessage(fd)) {
+        std::string R = QualifiedClass(fd->message_type());
+        h << "  const " << R << "& " << f.P << "() const { return result->" << f.P << "(); }\n";
+        h << "  Builder& Set" << f.P << "(" << VT << " value);\n";
+        h << "  Builder& Set" << f.P << "(" << R << "::Builder& builderForValue) { return Set" << f.P
+          << "(builderForValue.Build()); }\n";
+        h << "  Builder& Set" << f.P << "(" << R << "::Builder&& builderForValue) { return Set" << f.P
+          << "(builderForValue.Build()); }\n";
+        h << "  Builder& Merge" << f.P << "(" << VT << " value);\n";
+      } else if (IsStringLike(fd)) {
+        h << "  const std::string& " << f.P << "() const { return result->" << f.P << "(); }\n";
+        h << "  Builder& Set" << f.P << "(std::string value);\n";
+        h << "  Builder& Set" << f.P << "(const char* value) { return Set" << f.P << "(::tmb::internal::RequireText(value)); }\n";
+      } else {
+        h << "  " << VT << " " << f.P << "() const { return result->" << f.P << "(); }\n";
+        h << "  Builder& Set" << f.P << "(" << VT << " value);\n";
+      }
+      h << "  Builder& Clear" << f.P << "();\n";
+    }
+  }
+  h << "\n  Builder& Clear() override;\n";
+  h << "  Builder Clone() const;\n";
+  h << "  Builder& MergeFrom(const " << X << "& other);\n";
+  h << "  Builder& MergeFrom(const ::tmb::Message& other) override;\n";
+  h << "  Builder& MergeFrom(::tmb::WireReader& input) override;\n";
+  h << "  Builder& MergeFrom(::tmb::WireReader& input, const ::tmb::ExtensionRegistry*) { return MergeFrom(input); }\n";
+  h << "  Builder& MergeFrom(std::span<const uint8_t> data) { return ::tmb::internal::MergeBytes(*this, data.data(), data.size()); }\n";
+  h << "  Builder& MergeFrom(std::string_view data) { return MergeFrom(::tmb::internal::AsBytes(data)); }\n";
+  h << "  Builder& MergeDelimitedFrom(std::istream& input) { return MergeFrom(std::string_view(::tmb::internal::ReadDelimitedForParse(input))); }\n";
+  h << "  ::tmb::MsgPtr<" << X << "> Build() { return BuildPartial(); }\n";
+  h << "  ::tmb::MsgPtr<" << X << "> BuildPartial();\n";
+  h << "  ::tmb::MsgPtr<::tmb::Message> BuildMessage() override { return Build(); }\n";
+  h << "  std::unique_ptr<::tmb::MessageBuilder> CloneBuilder() const override;\n\n";
+  h << " private:\n";
+  h << "  " << X << "& PrepareBuilder();\n";
+  h << "  std::shared_ptr<" << X << "> result;\n";
+  h << "  bool resultIsReadOnly = true;\n";
+  h << "};\n\n";
+}
+
+// ---------------------------------------------------------------- source
+
+std::string SizeOfValue(const FieldDescriptor* fd, const std::string& v) {
+  Kind k = KindOf(fd);
+  if (IsMessage(fd)) return "::tmb::wire::LengthDelimitedSize(static_cast<size_t>(" + v + "->SerializedSize()))";
+  if (IsStringLike(fd)) return "::tmb::wire::LengthDelimitedSize(" + v + ".size())";
+  if (fd->type() == FieldDescriptor::TYPE_BOOL) return "1";
+  if (k.fixed_size > 0) return std::to_string(k.fixed_size);
+  if (IsEnum(fd)) return "::tmb::wire::EnumSize(static_cast<int32_t>(" + v + "))";
+  return std::string("::tmb::wire::") + k.size_fn + "(" + v + ")";
+}
+
+std::string WriteValue(const FieldDescriptor* fd, const std::string& v) {
+  if (IsMessage(fd)) {
+    return "output.WriteVarint32(static_cast<uint32_t>(" + v + "->SerializedSize()));\n    " + v + "->WriteTo(output);";
+  }
+  if (IsEnum(fd)) return "output.WriteEnum(static_cast<int32_t>(" + v + "));";
+  return std::string("output.Write") + KindOf(fd).suffix + "(" + v + ");";
+}
+
+std::string ReadValue(const FieldDescriptor* fd) {
+  return std::string("input.Read") + KindOf(fd).suffix + "()";
+}
+
+std::string HashValue(const FieldDescriptor* fd, const std::string& v) {
+  if (IsMessage(fd)) return v + "->GetHashCode()";
+  if (IsEnum(fd)) return "::tmb::internal::HashInt32(static_cast<int32_t>(" + v + "))";
+  return std::string("::tmb::internal::") + KindOf(fd).hash_fn + "(" + v + ")";
+}
+
+std::string EqualValues(const FieldDescriptor* fd, const std::string& a, const std::string& b) {
+  if (IsMessage(fd)) return a + "->Equals(*" + b + ")";
+  if (fd->type() == FieldDescriptor::TYPE_DOUBLE || fd->type() == FieldDescriptor::TYPE_FLOAT) {
+    return "::tmb::internal::DoubleEquals(" + a + ", " + b + ")";
+  }
+  return a + " == " + b;
+}
+
+void EmitPrintValue(std::ostringstream& c, const FieldDescriptor* fd, const std::string& v, const std::string& indent) {
+  const std::string& name = fd->name();
+  if (IsMessage(fd)) {
+    c << indent << "::tmb::internal::PrintRecordOpen(out, \"" << name << "\");\n";
+    c << indent << v << "->PrintTo(out);\n";
+    c << indent << "::tmb::internal::PrintRecordClose(out);\n";
+  } else if (IsStringLike(fd)) {
+    c << indent << "::tmb::internal::PrintStringField(out, \"" << name << "\", " << v << ");\n";
+  } else if (IsEnum(fd)) {
+    c << indent << "{\n" << indent << "  std::string_view n = " << QualifiedEnum(fd->enum_type()) << "_Name(" << v
+      << ");\n"
+      << indent << "  out << \"" << name << ": \";\n"
+      << indent << "  if (n.empty()) out << static_cast<int32_t>(" << v << "); else out << n;\n"
+      << indent << "  out << '\\n';\n" << indent << "}\n";
+  } else if (fd->type() == FieldDescriptor::TYPE_DOUBLE) {
+    c << indent << "out << \"" << name << ": \";\n" << indent << "::tmb::internal::PrintDouble(out, " << v
+      << ");\n" << indent << "out << '\\n';\n";
+  } else if (fd->type() == FieldDescriptor::TYPE_FLOAT) {
+    c << indent << "out << \"" << name << ": \";\n" << indent << "::tmb::internal::PrintFloat(out, " << v
+      << ");\n" << indent << "out << '\\n';\n";
+  } else if (fd->type() == FieldDescriptor::TYPE_BOOL) {
+    c << indent << "out << \"" << name << ": \" << (" << v << " ? \"true\" : \"false\") << '\\n';\n";
+  } else {
+    c << indent << "out << \"" << name << ": \" << " << v << " << '\\n';\n";
+  }
+}
+
+void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
+  const std::string& X = m.name;
+  c << "// ---------------------------------------------------------------- " << X << "\n\n";
+  c << "const std::shared_ptr<const " << X << ">& " << X << "::DefaultInstancePtr() {\n";
+  c << "  static const std::shared_ptr<const " << X << "> instance = [] {\n";
+  c << "    auto m = std::make_shared<" << X << ">(PrivateKey{});\n    m->MakeReadOnly();\n    return m;\n  }();\n";
+  c << "  return instance;\n}\n\n";
+  c << "const " << X << "& " << X << "::DefaultInstance() { return *DefaultInstancePtr(); }\n\n";
+  if (m.msg_id != 0) {
+    c << "const ::tmb::MessageExtension& " << X << "::Msg() {\n";
+    c << "  static const ::tmb::MessageExtension extension(kTypeName, MsgFieldNumber, &::tmb::internal::DefaultAsMessage<"
+      << X << ">, &::tmb::internal::ParseAsMessage<" << X << ">);\n";
+    c << "  return extension;\n}\n\n";
+  }
+  c << "uint32_t " << X << "::FieldTagForName(std::string_view name) {\n";
+  c << "  auto it = std::lower_bound(_" << m.arrays << "FieldNames.begin(), _" << m.arrays << "FieldNames.end(), name);\n";
+  c << "  if (it == _" << m.arrays << "FieldNames.end() || *it != name) return 0;\n";
+  c << "  return _" << m.arrays << "FieldTags[static_cast<size_t>(it - _" << m.arrays << "FieldNames.begin())];\n}\n\n";
+
+  c << X << "::Builder " << X << "::CreateBuilder() { return Builder(); }\n";
+  c << X << "::Builder " << X << "::CreateBuilder(std::shared_ptr<const " << X << "> prototype) { return Builder(std::move(prototype)); }\n";
+  c << X << "::Builder " << X << "::ToBuilder() const { return Builder(std::static_pointer_cast<const " << X
+    << ">(shared_from_this())); }\n";
+  c << X << "::Builder " << X << "::CreateBuilderForType() const { return Builder(); }\n";
+  c << "std::unique_ptr<::tmb::MessageBuilder> " << X << "::NewBuilderForType() const { return std::make_unique<Builder>(); }\n";
+  c << "std::unique_ptr<::tmb::MessageBuilder> " << X << "::NewBuilderFromThis() const {\n  return std::make_unique<Builder>(std::static_pointer_cast<const "
+    << X << ">(shared_from_this()));\n}\n\n";
+
+  // MakeReadOnly
+  c << X << "& " << X << "::MakeReadOnly() {\n";
+  for (const Field& f : m.fields) if (f.repeated) c << "  " << f.member << ".MakeReadOnly();\n";
+  c << "  return *this;\n}\n\n";
+
+  // ParseFrom(reader)
+  c << "::tmb::MsgPtr<" << X << "> " << X << "::ParseFrom(::tmb::WireReader& input) {\n";
+  c << "  auto m = std::make_shared<" << X << ">(PrivateKey{});\n  MergeFields(*m, input);\n  m->MakeReadOnly();\n  return m;\n}\n\n";
+
+  // MergeFields
+  c << "void " << X << "::MergeFields([[maybe_unused]] " << X << "& m, ::tmb::WireReader& input) {\n";
+  c << "  for (;;) {\n    const uint32_t tag = input.ReadTag();\n    switch (tag) {\n";
+  c << "      case 0:\n        return;\n";
+  for (const Field& f : m.fields) {
+    const FieldDescriptor* fd = f.fd;
+    uint32_t tag = WireTag(fd);
+    if (IsMessage(fd)) {
+      std::string R = QualifiedClass(fd->message_type());
+      c << "      case " << tag << ":\n";
+      if (f.repeated) {
+        c << "        input.ReadNested([&](::tmb::WireReader& r) { m." << f.member << ".AddUnchecked(" << R
+          << "::ParseFrom(r)); });\n";
+      } else {
+        c << "        {\n          " << R << "::Builder b = m." << f.has << " ? " << R << "::CreateBuilder(m." << f.member
+          << ") : " << R << "::CreateBuilder();\n";
+        c << "          input.ReadNested([&](::tmb::WireReader& r) { b.MergeFrom(r); });\n";
+        c << "          m." << f.member << " = b.BuildPartial();\n          m." << f.has << " = true;\n        }\n";
+      }
+      c << "        break;\n";
+      continue;
+    }
+    if (f.repeated) {
+      std::string add;
+      if (IsEnum(fd)) {
+        add = "{ const int32_t v = r.ReadEnum(); if (" + QualifiedEnum(fd->enum_type()) + "_IsValid(v)) m." + f.member +
+              ".AddUnchecked(static_cast<" + QualifiedEnum(fd->enum_type()) + ">(v)); }";
+      } else if (IsStringLike(fd)) {
+        add = "m." + f.member + ".AddUnchecked(r.ReadString());";
+      } else {
+        add = "m." + f.member + ".AddUnchecked(r.Read" + std::string(KindOf(fd).suffix) + "());";
+      }
+      c << "      case " << tag << ": {\n        ::tmb::WireReader& r = input;\n        " << add << "\n        break;\n      }\n";
+      if (IsPackable(fd)) {
+        uint32_t packed = (static_cast<uint32_t>(fd->number()) << 3) | 2u;
+        c << "      case " << packed << ":\n        input.ReadPacked([&](::tmb::WireReader& r) { " << add << " });\n        break;\n";
+      }
+      continue;
+    }
+    c << "      case " << tag << ":\n";
+    if (IsEnum(fd)) {
+      c << "        {\n          const int32_t v = input.ReadEnum();\n          // A number that is not a member is dropped; the field keeps its state.\n"
+        << "          if (" << QualifiedEnum(fd->enum_type()) << "_IsValid(v)) {\n            m." << f.member
+        << " = static_cast<" << QualifiedEnum(fd->enum_type()) << ">(v);\n            m." << f.has << " = true;\n          }\n        }\n";
+    } else if (IsStringLike(fd)) {
+      c << "        input.ReadString(m." << f.member << ");\n        m." << f.has << " = true;\n";
+    } else {
+      c << "        m." << f.member << " = " << ReadValue(fd) << ";\n        m." << f.has << " = true;\n";
+    }
+    c << "        break;\n";
+  }
+  c << "      default:\n        if (::tmb::wire::TagWireType(tag) == ::tmb::wire::kEndGroup) return;\n";
+  c << "        input.SkipField(tag);\n        break;\n    }\n  }\n}\n\n";
+
+  // SerializedSize
+  c << "int32_t " << X << "::SerializedSize() const {\n";
+  c << "  int32_t size = memoizedSerializedSize.load(std::memory_order_relaxed);\n  if (size != -1) return size;\n";
+  c << "  size_t total = 0;\n";
+  for (const Field& f : m.fields) {
+    const FieldDescriptor* fd = f.fd;
+    int tag_size = 1;
+    for (uint32_t t = WireTag(fd); t >= 0x80; t >>= 7) ++tag_size;
+    if (f.repeated) {
+      if (fd->is_packed()) {
+        c << "  if (!" << f.member << ".empty()) {\n    size_t data = 0;\n    for (const auto& v : " << f.member
+          << ") data += static_cast<size_t>(" << SizeOfValue(fd, "v") << ");\n"
+          << "    total += " << tag_size << " + ::tmb::wire::LengthDelimitedSize(data);\n  }\n";
+      } else {
+        c << "  for (const auto& v : " << f.member << ") total += " << tag_size << " + static_cast<size_t>("
+          << SizeOfValue(fd, "v") << ");\n";
+      }
+    } else {
+      c << "  if (" << f.has << ") total += " << tag_size << " + static_cast<size_t>(" << SizeOfValue(fd, f.member)
+        << ");\n";
+    }
+  }
+  c << "  if (total > 0x7FFFFFFFu) throw std::length_error(\"message too large to encode\");\n";
+  c << "  size = static_cast<int32_t>(total);\n  memoizedSerializedSize.store(size, std::memory_order_relaxed);\n  return size;\n}\n\n";
+
+  // WriteTo
+  c << "void " << X << "::WriteTo([[maybe_unused]] ::tmb::WireWriter& output) const {\n  SerializedSize();\n";
+  for (const Field& f : m.fields) {
+    const FieldDescriptor* fd = f.fd;
+    uint32_t tag = WireTag(fd);
+    if (f.repeated) {
+      if (fd->is_packed()) {
+        uint32_t packed = (static_cast<uint32_t>(fd->number()) << 3) | 2u;
+        c << "  if (!" << f.member << ".empty()) {\n    size_t data = 0;\n    for (const auto& v : " << f.member
+          << ") data += static_cast<size_t>(" << SizeOfValue(fd, "v") << ");\n"
+          << "    output.WriteTag(" << packed << ");\n    output.WriteVarint32(static_cast<uint32_t>(data));\n"
+          << "    for (const auto& v : " << f.member << ") { " << WriteValue(fd, "v") << " }\n  }\n";
+      } else {
+        c << "  for (const auto& v : " << f.member << ") {\n    output.WriteTag(" << tag << ");\n    " << WriteValue(fd, "v")
+          << "\n  }\n";
+      }
+    } else {
+      c << "  if (" << f.has << ") {\n    output.WriteTag(" << tag << ");\n    " << WriteValue(fd, f.member) << "\n  }\n";
+    }
+  }
+  c << "}\n\n";
+
+  // Equals
+  c << "bool " << X << "::Equals(const ::tmb::Message& other_message) const {\n";
+  c << "  if (this == &other_message) return true;\n";
+  c << "  if (typeid(other_message) != typeid(" << X << ")) return false;\n";
+  c << "  [[maybe_unused]] const " << X << "& other = static_cast<const " << X << "&>(other_message);\n";
+  for (const Field& f : m.fields) {
+    const FieldDescriptor* fd = f.fd;
+    if (f.repeated) {
+      c << "  if (" << f.member << ".size() != other." << f.member << ".size()) return false;\n";
+      c << "  for (size_t i = 0; i < " << f.member << ".size(); ++i) {\n    if (!("
+        << EqualValues(fd, f.member + "[i]", "other." + f.member + "[i]") << ")) return false;\n  }\n";
+    } else {
+      c << "  if (" << f.has << " != other." << f.has << ") return false;\n";
+      c << "  if (" << f.has << " && !(" << EqualValues(fd, f.member, "other." + f.member) << ")) return false;\n";
+    }
+  }
+  c << "  return true;\n}\n\n";
+
+  // GetHashCode
+  c << "int32_t " << X << "::GetHashCode() const {\n";
+  c << "  uint32_t h = " << [&] {
+    uint32_t h = 2166136261u;
+    for (char ch : m.d->full_name()) {
+      h ^= static_cast<uint8_t>(ch);
+      h *= 16777619u;
+    }
+    return std::to_string(h);
+  }() << "u;\n";
+  for (const Field& f : m.fields) {
+    const FieldDescriptor* fd = f.fd;
+    if (f.repeated) {
+      c << "  for (const auto& v : " << f.member << ") h ^= static_cast<uint32_t>(" << HashValue(fd, "v") << ");\n";
+    } else {
+      c << "  if (" << f.has << ") h ^= static_cast<uint32_t>(" << HashValue(fd, f.member) << ");\n";
+    }
+  }
+  c << "  return static_cast<int32_t>(h);\n}\n\n";
+
+  // PrintTo
+  c << "void " << X << "::PrintTo([[maybe_unused]] std::ostream& out) const {\n";
+  for (const Field& f : m.fields) {
+    if (f.repeated) {
+      c << "  for (const auto& v : " << f.member << ") {\n";
+      EmitPrintValue(c, f.fd, "v", "    ");
+      c << "  }\n";
+    } else {
+      c << "  if (" << f.has << ") {\n";
+      EmitPrintValue(c, f.fd, f.member, "    ");
+      c << "  }\n";
+    }
+  }
+  c << "}\n\n";
+
+  // Builder
+  const std::string B = X + "::Builder";
+  c << B << "::Builder() : result(std::const_pointer_cast<" << X << ">(" << X << "::DefaultInstancePtr())) {}\n\n";
+  c << B << "::Builder(std::shared_ptr<const " << X << "> prototype) {\n";
+  c << "  if (!prototype) throw ::tmb::ArgumentNullError(\"prototype\");\n";
+  c << "  result = std::const_pointer_cast<" << X << ">(std::move(prototype));\n}\n\n";
+  c << X << "& " << B << "::PrepareBuilder() {\n";
+  c << "  if (resultIsReadOnly) {\n    std::shared_ptr<" << X << "> original = std::move(result);\n";
+  c << "    result = std::make_shared<" << X << ">(PrivateKey{});\n    resultIsReadOnly = false;\n    MergeFrom(*original);\n  }\n";
+  c << "  // Any change invalidates a size computed through MessageBeingBuilt.\n";
+  c << "  result->memoizedSerializedSize.store(-1, std::memory_order_relaxed);\n  return *result;\n}\n\n";
+
+  for (const Field& f : m.fields) {
+    const FieldDescriptor* fd = f.fd;
+    std::string VT = ValueType(fd);
+    if (f.repeated) {
+      std::string argT = IsStringLike(fd) ? "std::string" : VT;
+      c << B << "& " << B << "::Set" << f.P << "(int index, " << argT << " value) {\n  PrepareBuilder()." << f.member
+        << ".Set(index, std::move(value));\n  return *this;\n}\n";
+      c << B << "& " << B << "::Add" << f.P << "(" << argT << " value) {\n  PrepareBuilder()." << f.member
+        << ".Add(std::move(value));\n  return *this;\n}\n";
+      c << B << "& " << B << "::Clear" << f.P << "() {\n  PrepareBuilder()." << f.member << ".Clear();\n  return *this;\n}\n\n";
+      continue;
+    }
+    if (IsMessage(fd)) {
+      std::string R = QualifiedClass(fd->message_type());
+      c << B << "& " << B << "::Set" << f.P << "(" << VT << " value) {\n  if (!value) throw ::tmb::ArgumentNullError(\"value\");\n";
+      c << "  " << X << "& m = PrepareBuilder();\n  m." << f.member << " = std::move(value);\n  m." << f.has << " = true;\n  return *this;\n}\n";
+      c << B << "& " << B << "::Merge" << f.P << "(" << VT << " value) {\n  if (!value) throw ::tmb::ArgumentNullError(\"value\");\n";
+      c << "  " << X << "& m = PrepareBuilder();\n";
+      c << "  if (m." << f.has << " && m." << f.member << " && m." << f.member << ".get() != &" << R << "::DefaultInstance()) {\n";
+      c << "    m." << f.member << " = " << R << "::CreateBuilder(m." << f.member << ").MergeFrom(*value).BuildPartial();\n";
+      c << "  } else {\n    m." << f.member << " = std::move(value);\n  }\n  m." << f.has << " = true;\n  return *this;\n}\n";
+      c << B << "& " << B << "::Clear" << f.P << "() {\n  " << X << "& m = PrepareBuilder();\n  m." << f.has
+        << " = false;\n  m." << f.member << ".reset();\n  return *this;\n}\n\n";
+      continue;
+    }
+    std::string argT = IsStringLike(fd) ? "std::string" : VT;
+    c << B << "& " << B << "::Set" << f.P << "(" << argT << " value) {\n  " << X << "& m = PrepareBuilder();\n  m." << f.member
+      << " = " << (IsStringLike(fd) ? "std::move(value)" : "value") << ";\n  m." << f.has << " = true;\n  return *this;\n}\n";
+    std::string def = DefaultValue(fd);
+    c << B << "& " << B << "::Clear" << f.P << "() {\n  " << X << "& m = PrepareBuilder();\n  m." << f.has << " = false;\n  m."
+      << f.member << " = " << (IsStringLike(fd) ? (def.empty() ? std::string("std::string()") : "std::string(" + def + ")") : def)
+      << ";\n  return *this;\n}\n\n";
+  }
+
+  c << B << "& " << B << "::Clear() {\n  result = std::const_pointer_cast<" << X << ">(" << X
+    << "::DefaultInstancePtr());\n  resultIsReadOnly = true;\n  return *this;\n}\n\n";
+  c << B << " " << B << "::Clone() const {\n  if (resultIsReadOnly) return Builder(result);\n  Builder copy;\n  copy.MergeFrom(*result);\n  return copy;\n}\n\n";
+  c << "std::unique_ptr<::tmb::MessageBuilder> " << B << "::CloneBuilder() const {\n  return std::make_unique<Builder>(Clone());\n}\n\n";
+  c << B << "& " << B << "::MergeFrom(const ::tmb::Message& other) {\n  if (typeid(other) == typeid(" << X
+    << ")) MergeFrom(static_cast<const " << X << "&>(other));\n  return *this;\n}\n\n";
+  c << B << "& " << B << "::MergeFrom(const " << X << "& other) {\n";
+  c << "  // Merging the default instance changes nothing, not even the builder's sharing.\n";
+  c << "  if (&other == &" << X << "::DefaultInstance()) return *this;\n";
+  c << "  [[maybe_unused]] " << X << "& m = PrepareBuilder();\n";
+  for (const Field& f : m.fields) {
+    if (f.repeated) {
+      c << "  if (!other." << f.member << ".empty()) m." << f.member << ".AppendUnchecked(other." << f.member << ");\n";
+    } else if (IsMessage(f.fd)) {
+      c << "  if (other." << f.has << ") Merge" << f.P << "(other." << f.member << " ? other." << f.member << " : "
+        << QualifiedClass(f.fd->message_type()) << "::DefaultInstancePtr());\n";
+    } else {
+      c << "  if (other." << f.has << ") {\n    m." << f.member << " = other." << f.member << ";\n    m." << f.has
+        << " = true;\n  }\n";
+    }
+  }
+  c << "  return *this;\n}\n\n";
+  c << B << "& " << B << "::MergeFrom(::tmb::WireReader& input) {\n  " << X << "::MergeFields(PrepareBuilder(), input);\n  return *this;\n}\n\n";
+  c << "::tmb::MsgPtr<" << X << "> " << B << "::BuildPartial() {\n  if (resultIsReadOnly) return result;\n";
+  c << "  resultIsReadOnly = true;\n  result->memoizedSerializedSize.store(-1, std::memory_order_relaxed);\n";
+  c << "  result->MakeReadOnly();\n  return result;\n}\n\n";
+}
+
+// ---------------------------------------------------------------- files
+
+std::string HeaderPath(const FileDescriptor* file, const Params& p) {
+  const std::string& sub = p.extern_files.count(file->name()) ? p.extern_subdir : p.subdir;
+  return sub + "/" + Stem(file->name()) + ".tmb.h";
+}
+
+bool HasTypes(const FileDescriptor* file) { return file->message_type_count() > 0 || file->enum_type_count() > 0; }
+
+std::string Guard(const std::string&) { return "#pragma once\n"; }
+
+bool GenerateFile(const FileDescriptor* file, const Params& p, pb::compiler::GeneratorContext* ctx, std::string* error) {
+  if (file->syntax() != FileDescriptor::SYNTAX_PROTO2) {
+    *error = file->name() + ": only proto2 files are supported";
+    return false;
+  }
+  std::vector<const Descriptor*> ordered;
+  if (!OrderClasses(file, &ordered, error)) return false;
+  std::vector<ClassModel> models;
+  for (const Descriptor* d : ordered) {
+    ClassModel m;
+    if (!BuildModel(d, &m, error)) return false;
+    models.push_back(std::move(m));
+  }
+  std::vector<const EnumDescriptor*> enums;
+  for (int i = 0; i < file->enum_type_count(); ++i) enums.push_back(file->enum_type(i));
+  for (int i = 0; i < file->message_type_count(); ++i) CollectEnums(file->message_type(i), &enums);
+
+  std::string header_path = HeaderPath(file, p);
+  std::ostringstream h;
+  h << "// Generated by protoc-gen-tmb from " << file->name() << ". Do not edit.\n";
+  h << Guard(header_path) << "\n";
+  h << "#include <array>\n#include <atomic>\n#include <cstdint>\n#include <initializer_list>\n#include <iosfwd>\n"
+       "#include <limits>\n#include <memory>\n#include <span>\n#include <string>\n#include <string_view>\n\n";
+  h << "#include \"net/message.h\"\n#include \"net/registry.h\"\n";
+  for (int i = 0; i < file->dependency_count(); ++i) {
+    const FileDescriptor* dep = file->dependency(i);
+    if (!HasTypes(dep) || dep->package().rfind("google.protobuf", 0) == 0) continue;
+    h << "#include \"" << HeaderPath(dep, p) << "\"\n";
+  }
+  std::string ns = file->package();
+  std::string ns_cpp;
+  for (const std::string& part : Split(ns, '.')) ns_cpp += (ns_cpp.empty() ? "" : "::") + part;
+  h << "\nnamespace " << ns_cpp << " {\n\n";
+  for (const EnumDescriptor* e : enums) EmitEnumDecl(h, e);
+  for (const ClassModel& m : models) h << "class " << m.name << ";\n";
+  h << "\n";
+  for (const ClassModel& m : models) {
+    EmitClassDecl(h, m);
+    EmitBuilderDecl(h, m);
+  }
+  h << "}  // namespace " << ns_cpp << "\n";
+
+  std::ostringstream c;
+  c << "// Generated by protoc-gen-tmb from " << file->name() << ". Do not edit.\n";
+  c << "#include \"" << header_path << "\"\n\n#include <algorithm>\n#include <ostream>\n#include <stdexcept>\n#include <typeinfo>\n\n";
+  c << "namespace " << ns_cpp << " {\n\n";
+  for (const EnumDescriptor* e : enums) EmitEnumDefs(c, e);
+  for (const ClassModel& m : models) EmitClassDefs(c, m);
+  c << "}  // namespace " << ns_cpp << "\n";
+
+  std::string base = p.subdir + "/" + Stem(file->name()) + ".tmb";
+  return Write(ctx, base + ".h", h.str()) && Write(ctx, base + ".cpp", c.str());
+}
+
+// ---------------------------------------------------------------- registry and wire schema
+
+struct AllTypes {
+  std::vector<const Descriptor*> messages;  // with ids, in id order
+  std::vector<const Descriptor*> records;   // without ids, file order
+};
+
+bool CollectAll(const std::vector<const FileDescriptor*>& files, AllTypes* all, std::string* error) {
+  std::map<int, const Descriptor*> by_id;
+  for (const FileDescriptor* file : files) {
+    std::vector<const Descriptor*> ds;
+    for (int i = 0; i < file->message_type_count(); ++i) CollectMessages(file->message_type(i), &ds);
+    for (const Descriptor* d : ds) {
+      int id = MsgId(d);
+      if (id == 0) {
+        all->records.push_back(d);
+        continue;
+      }
+      auto [it, inserted] = by_id.emplace(id, d);
+      if (!inserted) {
+        *error = "message id " + std::to_string(id) + " is used by both " + it->second->full_name() + " and " + d->full_name();
+        return false;
+      }
+    }
+  }
+  for (auto& [id, d] : by_id) all->messages.push_back(d);
+  return true;
+}
+
+std::string WireSchema(const AllTypes& all) {
+  std::ostringstream j;
+  j << "{\n";
+  bool first = true;
+  auto emit = [&](const Descriptor* d, int id) {
+    j << (first ? "" : ",\n") << "  \"" << JsonEscape(RelativeName(d->full_name(), d->file())) << "\": {";
+    first = false;
+    if (id != 0) j << "\"wire_tag\": " << id << ", ";
+    j << "\"fields\": [";
+    std::vector<const FieldDescriptor*> fds;
+    for (int i = 0; i < d->field_count(); ++i) fds.push_back(d->field(i));
+    std::sort(fds.begin(), fds.end(), [](auto* a, auto* b) { return a->number() < b->number(); });
+    for (size_t i = 0; i < fds.size(); ++i) {
+      const FieldDescriptor* fd = fds[i];
+      j << (i ? ", " : "") << "{\"name\": \"" << JsonEscape(fd->name()) << "\", \"type\": ";
+      if (IsMessage(fd)) j << "\"" << JsonEscape(RelativeName(fd->message_type()->full_name(), fd->message_type()->file())) << "\"";
+      else j << "null";
+      j << ", \"protobuf_type\": " << static_cast<int>(fd->type()) << ", \"number\": " << fd->number()
+        << ", \"label\": \"" << (fd->is_repeated() ? "repeated" : fd->is_required() ? "required" : "optional") << "\"}";
+    }
+    j << "]}";
+  };
+  for (const Descriptor* d : all.messages) emit(d, MsgId(d));
+  for (const Descriptor* d : all.records) emit(d, 0);
+  j << "\n}\n";
+  return j.str();
+}
+
+bool GenerateAggregate(const std::vector<const FileDescriptor*>& files, const Params& p,
+                       pb::compiler::GeneratorContext* ctx, std::string* error) {
+  AllTypes all;
+  if (!CollectAll(files, &all, error)) return false;
+  std::string schema = WireSchema(all);
+  if (!p.schema_file.empty() && !Write(ctx, p.schema_file, schema)) return false;
+  if (p.aggregate.empty()) return true;
+
+  const std::string R = p.registry_class;
+  std::string base = p.subdir + "/" + p.aggregate + ".tmb";
+  std::ostringstream h;
+  h << "// Generated by protoc-gen-tmb. Do not edit.\n#pragma once\n\n";
+  h << "#include <cstdint>\n#include <memory>\n#include <string_view>\n#include <vector>\n\n";
+  h << "#include \"net/dispatcher.h\"\n#include \"net/registry.h\"\n";
+  for (const FileDescriptor* f : files) {
+    if (HasTypes(f)) h << "#include \"" << HeaderPath(f, p) << "\"\n";
+  }
+  h << "\nnamespace tmb {\n\n";
+  h << "// The registry of every message of this set, in id order.\n";
+  h << "class " << R << " {\n public:\n";
+  h << "  static const void* Descriptor() { return nullptr; }\n";
+  h << "  static void RegisterAllExtensions(::tmb::ExtensionRegistry& registry);\n";
+  h << "  static const std::vector<const ::tmb::MessageExtension*>& Extensions();\n";
+  h << "  static const ::tmb::MessageTypeTable& TypeTable();\n";
+  h << "};\n\n";
+  if (p.main) {
+    h << "// The file class of the shared records: nothing to register.\n";
+    h << "class _CommonMsg {\n public:\n  static const void* Descriptor() { return nullptr; }\n";
+    h << "  static void RegisterAllExtensions(::tmb::ExtensionRegistry&) {}\n};\n\n";
+    h << "namespace msgid {\n";
+    for (const Descriptor* d : all.messages) {
+      h << "inline constexpr int32_t " << ClassName(d) << " = " << MsgId(d) << ";\n";
+    }
+    h << "}  // namespace msgid\n\n";
+    h << "// Parses each message by id and calls its own handler; a derived class overrides the handlers of\n"
+         "// the messages it cares about (bring the others in with `using _MsgDispatch::OnDispatch;`).\n";
+    h << "class _MsgDispatch : public ::tmb::MessageDispatcher {\n public:\n  _MsgDispatch();\n";
+    h << "  // The generic handler: never called by Dispatch.\n";
+    h << "  virtual void OnDispatch(const ::tmb::MsgPtr<::tmb::Message>& msg);\n";
+    for (const Descriptor* d : all.messages) {
+      h << "  virtual void OnDispatch(const ::tmb::MsgPtr<" << QualifiedClass(d) << ">& msg);\n";
+    }
+    h << "\n protected:\n  void Route(int32_t tag, const ::tmb::MsgPtr<::tmb::Message>& msg) override;\n};\n\n";
+  }
+  if (!p.schema_fn.empty()) {
+    h << "// The wire schema (\"Porting/ZuroveWire\") written from the same schema files as the classes.\n";
+    h << "std::string_view " << p.schema_fn << "();\n\n";
+  }
+  h << "}  // namespace tmb\n";
+
+  std::ostringstream c;
+  c << "// Generated by protoc-gen-tmb. Do not edit.\n#include \"" << base << ".h\"\n\nnamespace tmb {\n\n";
+  c << "const std::vector<const ::tmb::MessageExtension*>& " << R << "::Extensions() {\n";
+  c << "  static const std::vector<const ::tmb::MessageExtension*> extensions = {\n";
+  for (const Descriptor* d : all.messages) c << "      &" << QualifiedClass(d) << "::Msg(),\n";
+  c << "  };\n  return extensions;\n}\n\n";
+  c << "void " << R << "::RegisterAllExtensions(::tmb::ExtensionRegistry& registry) {\n";
+  c << "  for (const ::tmb::MessageExtension* ext : Extensions()) registry.Add(*ext);\n}\n\n";
+  c << "const ::tmb::MessageTypeTable& " << R << "::TypeTable() {\n";
+  c << "  static const ::tmb::MessageTypeTable table = [] {\n    ::tmb::MessageTypeTable t;\n";
+  c << "    for (const ::tmb::MessageExtension* ext : Extensions()) t.Add(*ext);\n    return t;\n  }();\n  return table;\n}\n\n";
+  if (p.main) {
+    c << "_MsgDispatch::_MsgDispatch() : ::tmb::MessageDispatcher(" << R << "::TypeTable()) {}\n\n";
+    c << "void _MsgDispatch::OnDispatch(const ::tmb::MsgPtr<::tmb::Message>&) {}\n";
+    for (const Descriptor* d : all.messages) {
+      c << "void _MsgDispatch::OnDispatch(const ::tmb::MsgPtr<" << QualifiedClass(d) << ">&) {}\n";
+    }
+    c << "\nvoid _MsgDispatch::Route(int32_t tag, const ::tmb::MsgPtr<::tmb::Message>& msg) {\n  switch (tag) {\n";
+    for (const Descriptor* d : all.messages) {
+      c << "    case " << MsgId(d) << ":\n      OnDispatch(std::static_pointer_cast<const " << QualifiedClass(d)
+        << ">(msg));\n      break;\n";
+    }
+    c << "    default:\n      break;\n  }\n  ::tmb::MessageDispatcher::Route(tag, msg);\n}\n\n";
+  }
+  if (!p.schema_fn.empty()) {
+    c << "std::string_view " << p.schema_fn << "() {\n  static constexpr char kText[] = R\"tmbwire(" << schema
+      << ")tmbwire\";\n  return {kText, sizeof kText - 1};\n}\n\n";
+  }
+  c << "}  // namespace tmb\n";
+  return Write(ctx, base + ".h", h.str()) && Write(ctx, base + ".cpp", c.str());
+}
+
+class TmbGenerator : public pb::compiler::CodeGenerator {
+ public:
+  bool Generate(const FileDescriptor*, const std::string&, pb::compiler::GeneratorContext*, std::string* error) const override {
+    *error = "protoc-gen-tmb generates all files at once";
+    return false;
+  }
+  bool HasGenerateAll() const override { return true; }
+  bool GenerateAll(const std::vector<const FileDescriptor*>& files, const std::string& parameter,
+                   pb::compiler::GeneratorContext* ctx, std::string* error) const override {
+    Params p = ParseParams(parameter);
+    for (const FileDescriptor* f : files) {
+      if (p.extern_files.count(f->name()) || !HasTypes(f)) continue;
+      if (!GenerateFile(f, p, ctx, error)) return false;
+    }
+    return GenerateAggregate(files, p, ctx, error);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  TmbGenerator generator;
+  return pb::compiler::PluginMain(argc, argv, &generator);
+}

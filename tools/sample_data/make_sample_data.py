@@ -1,0 +1,330 @@
+#!/usr/bin/env python3
+"""Writes the sample game data tables and their CRC-32 list into this folder.
+
+The set is small but coherent: every id one table names exists in the table that owns it.
+Run it again after changing it; the tests check that the list matches the files.
+"""
+import json
+import os
+import zlib
+from xml.sax.saxutils import quoteattr
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FILES = {}
+
+
+def element(tag, attrs, children=None, indent="  "):
+    text = indent + "<" + tag + "".join(" %s=%s" % (k, quoteattr(str(v))) for k, v in attrs)
+    if not children:
+        return text + " />\n"
+    return text + ">\n" + "".join(children) + indent + "</" + tag + ">\n"
+
+
+def table(name, rows, row="Element", root="Table"):
+    body = "".join(element(row, r) if isinstance(r, list) else r for r in rows)
+    FILES[name] = '<?xml version="1.0" encoding="utf-8"?>\n<' + root + ">\n" + body + "</" + root + ">\n"
+
+
+# --- items --------------------------------------------------------------------------------------
+CATS = [
+    # id, name, type, hobby appliance, orders, passive, passive value
+    (1, "나비", 0, 3000001, [101, 102], "PASSIVE_SELL_PRODUCT_MONEY_PER", "5"),
+    (2, "치즈", 0, 3000002, [103, 104], "PASSIVE_INTERACT_CAT_EXP", "2"),
+    (3, "모모", 0, 3000003, [105], "PASSIVE_HELP_MONEY", "10"),
+    (4, "코코", 1, 3000001, [106], "PASSIVE_DECO_POINT", "3"),
+    (5, "루루", 1, 3000004, [107, 108], "PASSIVE_MAX_HEART", "1"),
+    (6, "보리", 2, 3000002, [109], "PASSIVE_PIGCAT_BELL", "15"),
+    (7, "까미", 2, 3000005, [110], "PASSIVE_BISTRO_MENU", "1"),
+    (8, "레인저", 3, 3000003, [111], "PASSIVE_BUFF_RANGER_CAT", "1"),
+]
+rows = []
+for i, (cid, name, ctype, hobby, orders, passive, pvalue) in enumerate(CATS):
+    r = [("ID", cid), ("name", name), ("icon", "cat_icon_%02d" % cid), ("cat_type", ctype),
+         ("cat_category", 1 + cid % 3), ("res_name", "Cat%02d" % cid), ("face_tag", "face%02d" % cid),
+         ("collection_order", 10 * (len(CATS) - i)), ("outline_color", "FFAA00"),
+         ("head", 1000001 + (cid % 4)), ("face", 1000005), ("front", 0), ("back", 0),
+         ("limit_level", 1 + 2 * i), ("hobby_appliance", hobby), ("hobby_name", "취미%d" % cid)]
+    for n, o in enumerate(orders):
+        r.append(("order%d" % (n + 1), o))
+    r += [("present", 2000001 + cid % 6), ("get_quest_id", 100 + cid)]
+    for lv in range(1, 10):
+        r.append(("lv%d_exp" % lv, 20 * lv * lv))
+    r += [("passive_type", passive), ("passive_value", pvalue),
+          ("passive_type_maxlevel", passive), ("passive_value_maxlevel", str(int(pvalue) * 2)),
+          ("collection_camera_info", "1|0|1.2|-3.5"), ("atlas", "CatAtlas"), ("concert_name", "concert_%02d" % cid),
+          ("private_motion", "cat_private_%02d" % cid if cid <= 2 else ""), ("new", 1 if cid >= 7 else 0),
+          ("description", "@CatDesc_%02d" % cid)]
+    if cid == 5:
+        r.append(("main_order", 108))
+    rows.append(r)
+table("Cat.xml", rows)
+
+rows = []
+for n in range(1, 11):
+    rows.append([("ID", 1000000 + n), ("name", "꾸미기%d" % n), ("icon", "deco_icon_%02d" % n),
+                 ("deco_part", (n - 1) % 4), ("cat_type", 0), ("res_name", "CatDeco%02d" % n),
+                 ("buy_type", 1 if n <= 6 else 2), ("buy_price", 100 * n if n <= 6 else n),
+                 ("sell_price", 10 * n), ("atlas", "CatDecoAtlas")])
+table("CatDeco.xml", rows)
+
+PRODUCTS = [(2000001, "사과", 4000001, 1), (2000002, "딸기", 4000001, 2), (2000003, "당근", 4000002, 1),
+            (2000004, "감자", 4000002, 3), (2000005, "우유", 4000003, 5), (2000006, "치즈케이크", 4000003, 8),
+            (2000007, "샐러드", 0, 4), (2000008, "수프", 0, 6)]
+rows = []
+for pid, name, farm, lv in PRODUCTS:
+    r = [("ID", pid), ("name", name), ("icon", "product_%d" % (pid % 100)), ("pile_cnt_max", 999),
+         ("farm", farm), ("limit_level", lv), ("cooltime", 60 * lv), ("cost_type", 0), ("cost", 10 * lv),
+         ("sell_price", 15 * lv), ("sell_bonus_type", 1 if lv % 2 else 0), ("sell_bonus", lv)]
+    if farm == 0:
+        r += [("ingredient_1", 2000001), ("ingredient_2", 2000003)]
+    rows.append(r)
+table("Product.xml", rows)
+
+APPLIANCES = [(3000001, "캣타워", "hobby_tower"), (3000002, "피아노", "hobby_piano"),
+              (3000003, "이젤", "hobby_paint"), (3000004, "요리대", "hobby_cook"), (3000005, "책상", "hobby_study")]
+table("Appliance.xml", [[("ID", a), ("alias", "ap%d" % (a % 10)), ("name", n), ("icon", "appliance_%d" % (a % 10)),
+                         ("size", 2), ("prefab", "Furniture/Appliance/%d" % a), ("audioclip", "Sound/ap_%d" % (a % 10)),
+                         ("motion", m), ("atlas", "FurnitureAtlas")] for a, n, m in APPLIANCES])
+
+rows = []
+for n, (fid, name) in enumerate([(4000001, "과수원"), (4000002, "텃밭"), (4000003, "목장")]):
+    r = [("ID", fid), ("name", name), ("icon", "farm_%d" % (n + 1)), ("size", 3),
+         ("prefab", "Furniture/Farm/%d" % fid), ("floor", 1), ("default_slot_count", 2), ("upgrade_increase", 1),
+         ("upgrade_prefab", "Furniture/Farm/%d_up" % fid)]
+    for lv in range(2, 11):
+        r += [("upgrade_level_%dlv" % lv, lv * 2), ("upgrade_price_%dlv" % lv, lv * 500),
+              ("upgrade_cash_%dlv" % lv, lv)]
+    rows.append(r)
+table("Farm.xml", rows)
+
+DECORATIONS = []
+for n in range(1, 19):
+    set_id = 0 if n > 12 else 1 + (n - 1) // 4
+    DECORATIONS.append((5000000 + n, set_id))
+table("Decoration.xml", [[("ID", d), ("name", "가구%d" % (d % 100)), ("icon", "deco_%d" % (d % 100)), ("size", 1 + d % 2),
+                          ("prefab", "Furniture/Deco/%d" % d), ("room_part", d % 3), ("deco_point", 5 + d % 7),
+                          ("sell_price", 20 + d % 50), ("set_id", s), ("atlas", "FurnitureAtlas")]
+                         for d, s in DECORATIONS])
+
+table("Tree.xml", [[("ID", 6000001), ("name", "기본 나무"), ("deco_point", 0), ("sell_price", 0), ("prefab", "Tree/Default"), ("atlas", "TreeAtlas")],
+                   [("ID", 6000002), ("name", "눈 나무"), ("deco_point", 10), ("sell_price", 100), ("prefab", "Tree/Snow"), ("atlas", "TreeAtlas")],
+                   [("ID", 6000003), ("name", "눈꽃 나무"), ("deco_point", 15), ("sell_price", 150), ("prefab", "Tree/Snow2"), ("atlas", "TreeAtlas")],
+                   [("ID", 6000004), ("name", "벚꽃 나무"), ("deco_point", 20), ("sell_price", 200), ("prefab", "Tree/Cherry"), ("atlas", "TreeAtlas")]])
+
+THEMES = [(7000001, "roof", 0), (7000002, "roof", 1), (7000003, "roof", 2),
+          (7010001, "wall", 1), (7010002, "wall", 2), (7010017, "wall", 0), (7010018, "wall", 3),
+          (7020001, "floor", 0), (7020002, "floor", 1), (7020003, "floor", 3)]
+table("RoomTheme.xml", [[("ID", t), ("alias", "th%d" % (t % 100)), ("name", "테마%d" % (t % 100000)), ("part", p),
+                         ("deco_point", 3), ("sell_price", 30), ("set_id", s), ("model_name", "Theme_%d" % t),
+                         ("prefab", "Theme/%d" % t), ("atlas", "ThemeAtlas")] for t, p, s in THEMES])
+
+table("Desire.xml", [[("ID", 8000001), ("name", "밥그릇"), ("size", 1), ("prefab", "Furniture/Desire/Food"), ("motion", "desire_eat"), ("desire_type", 0)],
+                     [("ID", 8000002), ("name", "물그릇"), ("size", 1), ("prefab", "Furniture/Desire/Water"), ("motion", "desire_drink"), ("desire_type", 1)],
+                     [("ID", 8000003), ("name", "화장실"), ("size", 2), ("prefab", "Furniture/Desire/Toilet"), ("motion", "desire_toilet"), ("desire_type", 2)]])
+
+def utility(uid, name, ut):
+    r = [("ID", uid), ("name", name), ("size", 2), ("prefab", "Furniture/Utility/%d" % uid),
+         ("utility_type", ut), ("default_cnt", 2), ("upgrade_increase", 1), ("upgrade_prefab", "ignored")]
+    return r + [("upgrade_cnt_%dlv" % lv, lv) for lv in range(2, 10)]
+table("Utility.xml", [utility(10000001, "비스트로", 1), utility(10000002, "행운 고양이", 2)])
+
+table("Special.xml", [[("ID", 11000001), ("name", "경험치 부스터"), ("type", 1), ("value", 10), ("period", 3600)],
+                      [("ID", 11000002), ("name", "농장 촉진제"), ("type", 11), ("value", 25.5), ("period", 7200)],
+                      [("ID", 11000003), ("name", "주문 추가권"), ("type", 21), ("value", 1), ("period", 0)],
+                      [("ID", 11000004), ("name", "방문권"), ("type", 31), ("value", 1), ("period", 0)],
+                      [("ID", 11000005), ("name", "크리스마스 가위"), ("type", 41), ("value", 1), ("period", 0)]])
+
+# --- cats ---------------------------------------------------------------------------------------
+MOTIONS = ["idle_sit", "idle_lick", "play_ball", "roam_walk", "floor_jump", "use_appliance", "lethargy_lie",
+           "hobby_tower", "hobby_piano", "hobby_paint", "hobby_cook", "hobby_study",
+           "desire_eat", "desire_drink", "desire_toilet", "cat_private_01", "cat_private_02"]
+motion_rows = []
+for n, m in enumerate(MOTIONS):
+    kids = []
+    if m.startswith("hobby"):
+        kids.append(element("InAnim", [("name", m + "_in")], [element("propsAnim", [("id", "prop"), ("name", m + "_prop_in")], indent="      ")], indent="    "))
+    kids.append(element("Anim", [("name", m + "_a"), ("prob", 3)], indent="    "))
+    kids.append(element("Anim", [("name", m + "_b")], indent="    "))
+    if m.startswith("hobby"):
+        kids.append(element("OutAnim", [("name", m + "_out")], indent="    "))
+        kids.append(element("Props", [("id", "prop"), ("prefab", "Props/" + m), ("target", "RightHand"), ("grade", 1)], indent="    "))
+        kids.append(element("Effect", [("name", "Effect/Sparkle"), ("delayTime", 0.5), ("target", "Head"), ("layer", "FX")], indent="    "))
+        kids.append(element("Lines", [("type", "Normal"), ("time", 2.5)], indent="    "))
+    if m.startswith("desire"):
+        kids.append(element("Sound", [("path", "Sound/" + m)], indent="    "))
+    motion_rows.append(element("Motion", [("name", m)], kids))
+table("CatMotions.xml", motion_rows, root="Motions")
+
+def act(t, prob, time, motions):
+    attrs = [("type", t), ("time", time)]
+    if prob is not None:
+        attrs.insert(1, ("prob", prob))
+    return element("Act", attrs, [element("Motion", [("name", m)], indent="      ") for m in motions], indent="    ")
+states = [
+    element("State", [("type", "Normal")], [act("Stand", 1, 3, ["idle_sit"]), act("Idle", 2, 5, ["idle_sit", "idle_lick"]),
+                                            act("Play", 2, 6, ["play_ball"]), act("Roaming", 3, 8, ["roam_walk"]),
+                                            act("FloorChange", 1, 4, ["floor_jump"]), act("UseAppliance", 2, 10, ["use_appliance"])]),
+    element("State", [("type", "Lethargy")], [act("Stand", None, 5, ["lethargy_lie"]), act("Idle", 1, 8, ["lethargy_lie"])]),
+    element("State", [("type", "NoAct")], [act("Stand", 1, 10, ["idle_sit"])]),
+]
+table("CatFreeActs.xml", states, root="FreeActs")
+
+ORDERS = []
+oid = 101
+for cid, name, ctype, hobby, orders, passive, pvalue in CATS:
+    for o in orders:
+        ORDERS.append(o)
+APPLIANCE_MOTION = {a: m for a, n, m in APPLIANCES}
+rows = []
+for n, o in enumerate(range(101, 112)):
+    ap = APPLIANCES[n % len(APPLIANCES)][0]
+    rows.append([("id", o), ("level", 1 + n // len(APPLIANCES)), ("name", "주문%d" % o), ("appliance", ap),
+                 ("unlock_limit_cat_level", 1 + n % 3), ("heart", 1 + n % 4), ("cooltime", 300 + 60 * n),
+                 ("exp", 5 + n), ("cat_exp", 10 + n), ("money", 50 + 10 * n), ("motion", APPLIANCE_MOTION[ap])])
+table("CatOrderTable.xml", rows)
+
+LINE_NAMES = [("hello", "Normal", 3), ("hungry", "Interaction_Hungry_Fail", 1), ("deco_good", "Normal", 1),
+              ("deco_bad", "Normal", 1), ("longtime", "Normal", 1), ("sleep_01", "Sleep", 2), ("sleep_02", "Sleep", 1),
+              ("hide", "Interaction_Hide", 1), ("thirsty", "Interaction_Thirsty", 1), ("toilet", "Interaction_Defecation", 1),
+              ("makeup", "Makeup", 1)]
+table("CatLines.xml", [[("ID", cid)] + [(ln, "%s의 %s" % (name, ln)) for ln, _, _ in LINE_NAMES]
+                       for cid, name, *_ in CATS])
+table("CatLinesProb.xml", [[("name", ln), ("type", t), ("prob", p)] for ln, t, p in LINE_NAMES])
+
+# --- shops --------------------------------------------------------------------------------------
+rows = []
+sid = 1
+def shop(item, name, buy_type, level, price, new=0, start=None, end=None):
+    global sid
+    r = [("shop_id", sid), ("itemid", item), ("name", name), ("buy_type", buy_type), ("buy_level", level),
+         ("buy_price", price), ("pile_cnt_max", 99), ("new", new)]
+    if start is not None:
+        r.append(("start_time", start))
+    if end is not None:
+        r.append(("end_time", end))
+    sid += 1
+    rows.append(r)
+for d, s in DECORATIONS:
+    shop(d, "가구%d" % (d % 100), 1 if d % 3 else 2, 1 + d % 10, 100 + 10 * (d % 100))
+for t, p, s in THEMES:
+    shop(t, "테마%d" % (t % 100000), 1, 2, 300)
+for n in range(1, 7):
+    shop(1000000 + n, "꾸미기%d" % n, 1, 1, 100 * n)
+shop(3000004, "요리대", 1, 5, 1500)
+shop(4000002, "텃밭", 1, 3, 800)
+shop(6000002, "눈 나무", 2, 10, 50, new=1, start="2026-12-01 00:00:00", end="2027-02-28 23:59:59")
+shop(6000004, "벚꽃 나무", 2, 10, 60, new=1, start="2027-03-20 00:00:00", end="2027-04-30 23:59:59")
+shop(11000001, "경험치 부스터", 2, 1, 5, start="", end="")
+table("ShopTable.xml", rows)
+
+table("SetItemTable.xml", [
+    [("set_id", 1), ("set_name", "봄 세트"), ("shop_order", 2), ("new", 1), ("icon_small_atlas", "SetAtlas"), ("icon_small", "set1_s"), ("icon_big_atlas", "SetAtlas"), ("icon_big", "set1_b")],
+    [("set_id", 2), ("set_name", "겨울 세트"), ("shop_order", 1), ("new", 0), ("icon_small_atlas", "SetAtlas"), ("icon_small", "set2_s"), ("icon_big_atlas", "SetAtlas"), ("icon_big", "set2_b"), ("start_time", "2026-12-01 00:00:00"), ("end_time", "2027-02-28 23:59:59")],
+    [("set_id", 3), ("set_name", "숨은 세트"), ("shop_order", 0), ("new", 0), ("icon_small", "set3_s"), ("icon_big", "set3_b")],
+])
+
+rows = []
+def cash(cid, name, money, amount, buy, price, product=None, **extra):
+    r = [("cash_shop_id", cid), ("name", name), ("money_type", money), ("amount", amount), ("buy_type", buy),
+         ("buy_price", price), ("icon", "cash_%d" % cid)]
+    if product:
+        r.append(("product_id", product))
+    for k, v in extra.items():
+        r.append((k, v))
+    rows.append(r)
+for n, (gems, krw) in enumerate([(10, 1100), (55, 5500), (120, 11000), (330, 33000)]):
+    cash(10001 + n, "보석 %d개" % gems, 2, gems, 3, krw, "com.keld.tambletkr.product%d" % (n + 1),
+         event_value=10 if n == 3 else 0, event_start="2026-12-20 00:00:00", event_end="2027-01-05 00:00:00")
+    cash(11001 + n, "보석 %d개" % gems, 2, gems, 4, round(krw / 1100 - 0.01, 2), "com.keld.tambletkr.product%d" % (n + 1),
+         event_start="2026-12-20 00:00:00", event_end="2027-01-05 00:00:00")
+cash(12001, "방울 1000개", 1, 1000, 2, 10, event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
+cash(12002, "하트 5개", 5, 5, 2, 3, event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
+cash(21001, "선물 보석 10개", 2, 10, 3, 1100, "com.keld.tambletkr.gift1", event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
+cash(21002, "선물 보석 55개", 2, 55, 3, 5500, "com.keld.tambletkr.gift2", event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
+cash(30001, "스타터 팩", 2, 100, 3, 3300, "com.keld.tambletkr.product11", cat_id=6, menu_id=6, period=0,
+     event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
+cash(30002, "월정액", 2, 300, 3, 9900, "com.keld.tambletkr.product12", period=30, monthly_event_start=1,
+     monthly_event_end=7, foreach_value=10, event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
+cash(40001, "보석 열매", 2, 1, 3, 1100, "com.keld.tambletkr.product101", event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
+table("CashShopTable.xml", rows)
+
+table("LuckyBoxTable.xml", [
+    [("box_id", 1), ("box_name", "방울 상자"), ("bell_cost", 500), ("cash_cost", 0), ("special_cost", 0), ("shop_order", 1), ("new", 0), ("box_icon", "box1"), ("set_img", "set1"), ("atlas", "LuckyAtlas"), ("box_atlas", "LuckyAtlas")],
+    [("box_id", 2), ("box_name", "보석 상자"), ("bell_cost", 0), ("cash_cost", 10), ("special_cost", 0), ("shop_order", 2), ("new", 1), ("box_icon", "box2"), ("set_img", "set2"), ("atlas", "LuckyAtlas"), ("box_atlas", "LuckyAtlas"), ("start_time", "2026-01-01 00:00:00"), ("end_time", "2027-12-31 23:59:59")],
+    [("box_id", 3), ("box_name", "겨울 상자"), ("bell_cost", 0), ("cash_cost", 15), ("special_cost", 0), ("shop_order", 3), ("new", 1), ("box_icon", "box3"), ("set_img", "set3"), ("atlas", "LuckyAtlas"), ("box_atlas", "LuckyAtlas"), ("start_time", "2026-12-01 00:00:00"), ("end_time", "2027-02-28 23:59:59")],
+    [("box_id", 12), ("box_name", "복주머니"), ("bell_cost", 0), ("cash_cost", 0), ("special_cost", 3), ("shop_order", 4), ("new", 0), ("box_icon", "box12"), ("set_img", "set12"), ("atlas", "LuckyAtlas"), ("box_atlas", "LuckyAtlas"), ("start_time", "2027-01-01 00:00:00"), ("end_time", "2027-01-31 12:00:00")],
+    [("box_id", 20), ("box_name", "숨은 상자"), ("bell_cost", 100), ("shop_order", 0)],
+])
+rows = []
+for box, items in [(1, [5000013, 5000014, 2000001]), (2, [5000001, 5000005, 1000007]), (3, [6000002, 5000009]), (12, [1000008, 5000015])]:
+    for n, it in enumerate(items):
+        rows.append([("box_id", box), ("reward_type", "item"), ("itemid", it), ("name", "상품%d" % it), ("prob", 30 + 10 * n), ("cnt", 1), ("overlap", 1 if n == 0 else 0)])
+    rows.append([("box_id", box), ("reward_type", "bell"), ("itemid", 0), ("name", "방울"), ("prob", 20), ("cnt", 100 * box), ("overlap", 1)])
+rows.append([("box_id", 2), ("reward_type", "cash"), ("itemid", 0), ("name", "보석"), ("prob", 5), ("cnt", 5), ("overlap", 1)])
+table("LuckyBoxItemTable.xml", rows)
+
+# --- small tables -------------------------------------------------------------------------------
+CONSTS = [("CAT_MAX_COUNT_TREE", "5"), ("DEFAULT_MAX_BISTRO_ORDER_COUNT", "3"), ("DEFAULT_MAX_HELP_COUNT", "10"),
+          ("DEFAULT_MAX_VISIT_COUNT", "20"), ("DECO_GOOD_PER_ROOM", "60"), ("DECO_BAD_PER_ROOM", "15"),
+          ("MAX_INVITE_DAILY_COUNT", "30"), ("REWARD_INVITE_FRIEND_BELL", "100"),
+          ("REWARD_INVITE_FRIEND_3_GAMEMONEY", "1000"), ("REWARD_INVITE_FRIEND_5_GAMEMONEY", "2000"),
+          ("REWARD_INVITE_FRIEND_10_GAMEMONEY", "5000"), ("REWARD_INVITE_FRIEND_20_CASH", "10"),
+          ("REWARD_INVITE_FRIEND_30_CASH", "20"), ("REWARD_INVITE_FRIEND_40_CAT", "7"),
+          ("FIRST_BUY_GEM_PER", "100"), ("DEFAULT_PIGCAT_COOL_TIME", "14400"), ("DEFAULT_PIGCAT_EXPIRE_TIME", "3600"),
+          ("PIGCAT_REWARD_MONEY_PER", "1.5"), ("PIGCAT_CASH", "10"), ("CAT_HOBBY_COMPLETE_CASH", "0.01"),
+          ("CHECK_DURATION_DIRECTION_GAME", "1.2"), ("WIN_RATIO_DIRECTION_GAME_FAST", "0.3"),
+          ("WIN_RATIO_DIRECTION_GAME_SUCCESS", "0.7"), ("CHECK_DURATION_JUMP_GAME_BEFORE", "0.25"),
+          ("CHECK_DURATION_JUMP_GAME_AFTER", "0.15"), ("REWARD_INTERACT_CAT_EXP", "5"), ("REWARD_HELP_FARM_MONEY", "30"),
+          ("STARTER_PACK_BUY_MIN_LEVEL", "2"), ("STARTER_PACK_BUY_MAX_LEVEL", "14")]
+table("ConstTable.xml", [[("ID", k), ("value", v)] for k, v in CONSTS])
+
+table("LevelTable.xml", [[("level", lv), ("exp", 0 if lv == 1 else 50 * lv * (lv - 1)), ("reward_gamemoney", 100 * lv),
+                          ("reward_cash", 1 if lv % 5 == 0 else 0), ("friend_cnt", min(100, 10 + 3 * lv))] for lv in range(1, 31)])
+ROOMS = [(1, 1, 0, 0, 0, 5000013, 0, 0, 7000001, 7010017, 7020001), (2, 3, 20, 1000, 0, 5000014, 0, 0, 7000001, 7010001, 7020001),
+         (3, 6, 60, 3000, 5, 5000015, 8000001, 0, 7000002, 7010002, 7020002), (4, 10, 120, 8000, 10, 5000016, 0, 0, 7000002, 7010018, 7020002),
+         (5, 15, 200, 15000, 20, 5000017, 0, 0, 7000003, 7010017, 7020003), (6, 20, 300, 30000, 30, 5000018, 8000002, 8000003, 7000003, 7010002, 7020003)]
+table("RoomTable.xml", [[("room_floor", r[0]), ("limit_level", r[1]), ("limit_deco_point", r[2]), ("unlock_price", r[3]),
+                         ("cash", r[4]), ("furniture", r[5]), ("furniture2", r[6]), ("furniture3", r[7]),
+                         ("roof", r[8]), ("wall", r[9]), ("floor", r[10])] for r in ROOMS])
+table("EventTable.xml", [[("event_id", d), ("money", 0 if d in (3, 7) else 200 * d), ("cash", 5 if d == 3 else (10 if d == 7 else 0)),
+                          ("name", "%d일째" % d)] for d in range(1, 8)])
+BISTRO = [(6, 2000006, 8, 6, 0, 1, 0, 3, 0), (1, 2000001, 1, 0, 0, 0, 1, 2, 0), (3, 2000003, 2, 0, 0, 0, 1, 2, 0),
+          (2, 2000002, 2, 0, 0, 0, 0, 2, 0), (4, 2000007, 4, 0, 5, 0, 0, 3, 86400), (5, 2000008, 6, 7, 0, 0, 0, 3, 0),
+          (7, 2000005, 5, 0, 10, 0, 0, 4, 604800)]
+rows = []
+for m, p, lv, cat, cash_, starter, dq, accept, period in BISTRO:
+    r = [("menu_id", m), ("product_id", p), ("limit_level", lv), ("catid", cat), ("cash", cash_), ("starter_pack", starter),
+         ("daily_quest_1", dq), ("accept_cnt", accept), ("reward_cnt", accept * 2), ("reward_cnt_friend", accept), ("sell_bonus", m), ("period", period)]
+    if m == 7:
+        r += [("start_time", "2026-12-01 00:00:00"), ("end_time", "2027-02-28 23:59:59")]
+    rows.append(r)
+table("BistroMenuTable.xml", rows)
+
+table("ConcertRewardTable.xml", [[("concert_reward_id", 1), ("reward_type", "exp"), ("name", "경험치"), ("cnt", 50), ("prob", 30), ("last_prob", 10)],
+                                 [("concert_reward_id", 2), ("reward_type", "money"), ("name", "골드"), ("cnt", 500), ("prob", 30), ("last_prob", 20)],
+                                 [("concert_reward_id", 3), ("reward_type", "bell"), ("name", "방울"), ("cnt", 20), ("prob", 20), ("last_prob", 20)],
+                                 [("concert_reward_id", 4), ("reward_type", "cash"), ("name", "보석"), ("cnt", 2), ("prob", 5), ("last_prob", 20)],
+                                 [("concert_reward_id", 5), ("reward_type", "item"), ("itemid", 5000015), ("name", "가구15"), ("cnt", 1), ("prob", 15), ("last_prob", 30)]])
+table("PigCatTable.xml", [[("ID", p), ("cnt_min", 1 + n % 3), ("cnt_max", 3 + n % 3), ("grade", g), ("bell", 2.5 + n), ("cash", 0.1 * (n + 1))]
+                          for n, (p, g) in enumerate([(2000001, "easy"), (2000002, "easy"), (2000003, "normal"), (2000004, "normal"),
+                                                      (2000005, "hard"), (2000006, "hard"), (2000007, "Bistro"), (2000008, "Bistro")])])
+PASSIVES = sorted({c[5] for c in CATS})
+table("PassiveSkillTable.xml", [[("id", p), ("description", "@Passive_%s" % p), ("value_prefix", "+"), ("value_postfix", "%" if p.endswith("PER") else ""),
+                                 ("value_postfix_levelup", "↑"), ("additional_description", "")] for p in PASSIVES])
+table("UserTip.xml", [[("id", n), ("tip", t)] for n, t in enumerate(["고양이를 쓰다듬으면 경험치를 얻어요.", "농장은 업그레이드할수록 칸이 늘어나요.",
+                                                                    "친구 집을 방문해 도와주면 방울을 받아요.", "비스트로 메뉴는 레벨이 오르면 열려요.",
+                                                                    "돼지 고양이에게 먹이를 주면 보상이 있어요."], 1)])
+table("FilterNick.xml", [[("ID", n), ("Nick", w)] for n, w in enumerate(["운영자", "관리자", "admin", "GM"], 1)])
+table("FilterChat.xml", [[("ID", n), ("Chat", w)] for n, w in enumerate(["바보", "멍청이", "spam"], 1)])
+
+# --- write --------------------------------------------------------------------------------------
+crcs = []
+for name in sorted(FILES):
+    data = FILES[name].encode("utf-8")
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(data)
+    crcs.append({"filename": name, "value": zlib.crc32(data) & 0xFFFFFFFF})
+with open(os.path.join(HERE, "CheckData.json"), "w") as f:
+    json.dump(crcs, f, indent=1)
+    f.write("\n")
+print("wrote %d tables" % len(FILES))
