@@ -2,6 +2,10 @@
 // The firing must allocate nothing: the allocation count per firing is reported as a counter and a
 // firing that allocates fails the benchmark.
 
+// The counting operator new below hands out malloc memory, which its delete frees; GCC cannot see
+// that pairing once both are inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>

@@ -8,7 +8,7 @@
 //   3 UserInfo, 7 GemFruit, 8 Network (after obtaining the transport facade), 9 QuestContext,
 //   10 QuestVariables, 14 billing set-up, 15 metadata binder, 16 sound and reachability controllers.
 // A layer installs its seam before the binder is first used (the application does it at start); a
-// step whose seam is not installed is skipped and logged once. Seams may ask the binder for services
+// step whose seam is not installed is skipped (logged at debug level). Seams may ask the binder for services
 // made before them: the instance already answers with the binder under construction.
 
 #include <functional>

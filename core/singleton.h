@@ -69,6 +69,7 @@ class TMBSingleton : public engine::Component {
     return nullptr;
   }
 
+  // A derived class that overrides OnDestroy calls this one first.
   void OnDestroy() override {
     if (_instance.get() != nullptr && _instance.get() != static_cast<T*>(this)) return;
     _shuttingDown = true;

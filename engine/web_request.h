@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/routine.h"
@@ -20,7 +21,7 @@ namespace engine {
 // Where the body of a successful (2xx) answer goes. Other answers always land in the buffer (bounded by
 // the maximum response size), so an error page never ends up in a sink or a file.
 //   buffer  data() / text(), bounded by SetMaxResponseBytes
-//   sink    handed piece by piece to a receiver, which may refuse a piece to end the transfer
+//   sink    handed chunk by chunk to a receiver, which may refuse a chunk to end the transfer
 //   file    written to a file, from its start or appended (resuming with SetResumeFrom)
 enum class DownloadTarget { kBuffer, kSink, kFile };
 
@@ -53,7 +54,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   void SetCertificateHandler(std::shared_ptr<CertificateHandler> handler) { cert_handler_ = std::move(handler); }
   // The receiver runs on the transfer thread (it must not touch scene objects); returning false ends the
   // transfer with a DataProcessingError.
-  using Sink = std::function<bool(std::span<const uint8_t> piece)>;
+  using Sink = std::function<bool(std::span<const uint8_t> chunk)>;
   void SetDownloadSink(Sink sink);
   // Writes the body to `path`; with `append` the file keeps what it holds and the body follows it.
   void SetDownloadFile(std::filesystem::path path, bool append = false);
@@ -143,6 +144,11 @@ std::string Sha256Hex(std::span<const uint8_t> bytes);
 bool IsLoopbackHost(const std::string& host);
 // The host part of an absolute URL ("" when it has none).
 std::string UrlHost(const std::string& url);
+// Form-style escaping of one URL component: letters, digits and "-_.*" stay, a space becomes "+",
+// every other byte "%XX" (upper-case hexadecimal, UTF-8 bytes one by one).
+std::string EscapeUrl(std::string_view text);
+// The reverse; "+" reads as a space. A broken "%" sequence is kept as it is.
+std::string UnescapeUrl(std::string_view text);
 // The path part of an absolute URL, "/" when empty, without the query.
 std::string UrlPath(const std::string& url);
 

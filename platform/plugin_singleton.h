@@ -46,6 +46,7 @@ class PluginSingleton : public engine::Component {
     return nullptr;
   }
 
+  // A derived class that overrides Awake calls this one first.
   void Awake() override {
     T* current = m_Instance.get();
     if (!current) {

@@ -1,5 +1,7 @@
 #include "data/tables/meta_data_binder.h"
 
+#include "core/global_binder.h"
+
 #include "core/event_router.h"
 #include "engine/log.h"
 
@@ -33,6 +35,12 @@ TMBMetaDataBinder::~TMBMetaDataBinder() {
 TMBMetaDataBinder& TMBMetaDataBinder::instance() {
   static TMBMetaDataBinder binder;
   return binder;
+}
+
+void InstallMetaDataBinderSeam() {
+  TMBGlobalBinder::seams().metaDataBinder = [](TMBGlobalBinder& binder) {
+    if (TMBGlobalEventRouter* router = binder.router()) TMBMetaDataBinder::instance()._init(*router);
+  };
 }
 
 void TMBMetaDataBinder::_init(TMBGlobalEventRouter& router) {

@@ -15,6 +15,9 @@ namespace tmb {
 
 class TMBGlobalEventRouter;
 
+// Lets the global binder obtain the metadata binder in its place of the set-up order.
+void InstallMetaDataBinderSeam();
+
 class TMBMetaDataBinder : public TMBSubscriber {
  public:
   // Creates the tables, empty, in loading order.

@@ -6,7 +6,9 @@
 #include <zlib.h>
 
 #include "core/event_router.h"
+#include "core/global_binder.h"
 #include "data/tables/meta_data_binder.h"
+#include "engine/runtime.h"
 #include "table_test_util.h"
 
 namespace tmb {
@@ -128,6 +130,28 @@ TEST_F(MetaDataBinder, SampleSetMatchesItsCrcListAndItsOwnIds) {
   EXPECT_NE(items.GetTreeData(TMBTreeMetaData::GetDefaultThemeId()), nullptr);
   for (const auto& wish : binder.pigCatMetaData().Data()) EXPECT_NE(items.GetProductData(wish.item_id), nullptr);
   EXPECT_NE(binder.cashShopMetaData().GetUsingCashShopId(TMBGlobalCashShopMetaData::StarterPackCashShopId), nullptr);
+}
+
+}  // namespace
+}  // namespace tmb
+
+namespace tmb {
+namespace {
+
+TEST_F(MetaDataBinder, TheGlobalBinderObtainsItThroughItsSeam) {
+  UseSampleData();
+  engine::Runtime runtime;
+  TMBGlobalBinder::ResetSingletonForTesting();
+  InstallMetaDataBinderSeam();
+  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
+  ASSERT_NE(binder, nullptr);
+  const auto& steps = binder->SetupSteps();
+  EXPECT_NE(std::find(steps.begin(), steps.end(), "MetaDataBinder"), steps.end());
+  binder->router()->evt_MetaDataLoadingEnded.Fire();
+  EXPECT_TRUE(TMBMetaDataBinder::instance().loaded());
+  EXPECT_NE(TMBMetaDataBinder::instance().itemMetaData().GetCatData(1), nullptr);
+  TMBGlobalBinder::seams() = {};
+  TMBGlobalBinder::ResetSingletonForTesting();
 }
 
 }  // namespace

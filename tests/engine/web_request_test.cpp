@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/main_thread.h"
+#include "engine/runtime.h"
 #include "tests/support/http_test_server.h"
 
 namespace engine {
@@ -151,6 +152,32 @@ TEST(WebRequest, CertificateHandlerDecidesForSelfSignedServers) {
   EXPECT_FALSE(wrong->succeeded());
 }
 
+class AwaitsRequest : public ComponentOf<AwaitsRequest> {
+ public:
+  std::shared_ptr<WebRequest> request;
+  int resumed_at_frame = 0;
+  Routine Wait() {
+    co_await WaitFor(request);
+    resumed_at_frame = runtime().time().frame_count();
+  }
+};
+
+TEST(WebRequest, ARoutineWaitsForTheRequestFrameByFrame) {
+  HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Text(200, "hi"); });
+  Runtime rt;
+  auto* c = rt.CreateObject("Loader")->AddComponent<AwaitsRequest>();
+  c->request = WebRequest::Create(server.Url("/"), "GET");
+  c->request->Send();
+  c->StartRoutine(c->Wait());
+  for (int i = 0; i < 5000 && c->resumed_at_frame == 0; ++i) {
+    rt.StepFor(0.01);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GT(c->resumed_at_frame, 0);
+  EXPECT_TRUE(c->request->IsDone());
+  EXPECT_EQ(c->request->text(), "hi");
+}
+
 TEST(WebRequest, TimeOutEndsASlowAnswerAsAConnectionError) {
   std::atomic<bool> release{false};
   HttpTestServer server([&](const HttpTestServer::Request&) {
@@ -209,9 +236,9 @@ TEST(WebRequest, BoundedSinkCutsOffALongBody) {
   const size_t limit = 64 * 1024;
   std::atomic<size_t> taken{0};
   auto r = WebRequest::Create(server.Url("/long"), "GET");
-  r->SetDownloadSink([&](std::span<const uint8_t> piece) {
-    if (taken + piece.size() > limit) return false;
-    taken += piece.size();
+  r->SetDownloadSink([&](std::span<const uint8_t> chunk) {
+    if (taken + chunk.size() > limit) return false;
+    taken += chunk.size();
     return true;
   });
   r->Send();
@@ -224,8 +251,8 @@ TEST(WebRequest, BoundedSinkCutsOffALongBody) {
   // A sink that takes everything sees the whole body, and progress reaches the announced length.
   std::string got;
   auto all = WebRequest::Create(server.Url("/long"), "GET");
-  all->SetDownloadSink([&](std::span<const uint8_t> piece) {
-    got.append(piece.begin(), piece.end());
+  all->SetDownloadSink([&](std::span<const uint8_t> chunk) {
+    got.append(chunk.begin(), chunk.end());
     return true;
   });
   all->Send();
@@ -325,6 +352,22 @@ TEST(WebRequestUrls, HostsPathsAndLoopback) {
       {"127.0.0.1.evil.com", false}, {"", false},
   };
   for (auto [h, loop] : hosts) EXPECT_EQ(IsLoopbackHost(h), loop) << h;
+}
+
+TEST(WebRequestUrls, EscapingIsFormStyleAndRoundTrips) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Prefabs_Cat.unity3d", "Prefabs_Cat.unity3d"},
+      {"a b+c", "a+b%2Bc"},
+      {"x/y?z=1&w", "x%2Fy%3Fz%3D1%26w"},
+      {"\xea\xb3\xa0", "%EA%B3%A0"},  // one Korean syllable, byte by byte
+      {"", ""},
+  };
+  for (const auto& [plain, escaped] : cases) {
+    EXPECT_EQ(EscapeUrl(plain), escaped) << plain;
+    EXPECT_EQ(UnescapeUrl(escaped), plain) << escaped;
+  }
+  EXPECT_EQ(UnescapeUrl("100%"), "100%");
+  EXPECT_EQ(UnescapeUrl("%zz%4"), "%zz%4");
 }
 
 }  // namespace

@@ -1182,10 +1182,13 @@ bool GenerateAggregate(const std::vector<const FileDescriptor*>& files, const Pa
     for (const Descriptor* d : all.messages) {
       c << "void _MsgDispatch::OnDispatch(const ::tmb::MsgPtr<" << QualifiedClass(d) << ">&) {}\n";
     }
+    // Each overload is picked by its exact member-pointer type: calling OnDispatch by name would make
+    // the compiler weigh every message's conversion against all the overloads, which costs gigabytes.
     c << "\nvoid _MsgDispatch::Route(int32_t tag, const ::tmb::MsgPtr<::tmb::Message>& msg) {\n  switch (tag) {\n";
     for (const Descriptor* d : all.messages) {
-      c << "    case " << MsgId(d) << ":\n      OnDispatch(std::static_pointer_cast<const " << QualifiedClass(d)
-        << ">(msg));\n      break;\n";
+      c << "    case " << MsgId(d) << ": {\n      void (_MsgDispatch::*handler)(const ::tmb::MsgPtr<" << QualifiedClass(d)
+        << ">&) = &_MsgDispatch::OnDispatch;\n      (this->*handler)(std::static_pointer_cast<const " << QualifiedClass(d)
+        << ">(msg));\n      break;\n    }\n";
     }
     c << "    default:\n      break;\n  }\n  ::tmb::MessageDispatcher::Route(tag, msg);\n}\n\n";
   }

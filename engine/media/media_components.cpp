@@ -1,0 +1,192 @@
+#include "engine/media/media_components.h"
+
+#include <mutex>
+
+#include "engine/bundles/asset_bundle.h"
+#include "engine/component_registry.h"
+#include "engine/log.h"
+#include "engine/media/animation.h"
+#include "engine/media/audio.h"
+#include "engine/media/particles.h"
+#include "engine/media/rendering.h"
+
+namespace engine {
+
+namespace {
+
+template <typename T>
+std::shared_ptr<T> FindAsset(const std::string& name) {
+  for (auto& b : AssetBundle::AllLoaded()) {
+    if (b->Contains(name)) {
+      if (auto a = b->LoadAsset<T>(name)) return a;
+    }
+  }
+  return Resources::Load<T>(name);
+}
+
+bool Number(const nlohmann::json& v, float* out) {
+  if (!v.is_number()) return false;
+  *out = v.get<float>();
+  return true;
+}
+
+bool Flag(const nlohmann::json& v, bool* out) {
+  if (!v.is_boolean()) return false;
+  *out = v.get<bool>();
+  return true;
+}
+
+bool WrapFrom(const nlohmann::json& v, WrapMode* out) {
+  if (!v.is_string()) return false;
+  static const std::pair<const char*, WrapMode> kNames[] = {{"Default", WrapMode::kDefault},
+                                                             {"Once", WrapMode::kOnce},
+                                                             {"Loop", WrapMode::kLoop},
+                                                             {"PingPong", WrapMode::kPingPong},
+                                                             {"ClampForever", WrapMode::kClampForever}};
+  for (auto& [n, m] : kNames) {
+    if (v.get<std::string>() == n) {
+      *out = m;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SetAnimation(Animation& a, std::string_view field, const nlohmann::json& v) {
+  if (field == "clips") {
+    if (!v.is_array()) return false;
+    bool all = true;
+    for (const auto& c : v) {
+      std::string name, path;
+      if (c.is_string()) {
+        path = c.get<std::string>();
+      } else if (c.is_object() && c.contains("path") && c["path"].is_string()) {
+        path = c["path"].get<std::string>();
+        name = c.value("name", std::string());
+      } else {
+        all = false;
+        continue;
+      }
+      auto clip = FindAsset<AnimationClip>(path);
+      if (!clip) {
+        Log::Warning("animation: no clip \"" + path + "\"");
+        all = false;
+        continue;
+      }
+      if (name.empty()) {
+        // Bundled clips are named by their file, without its ending ("Assets/.../pop.anim" -> "pop").
+        name = clip->name();
+        if (name.empty()) {
+          name = path.substr(path.rfind('/') + 1);
+          name = name.substr(0, name.find('.'));
+        }
+      }
+      a.AddClip(clip, name);
+    }
+    return all;
+  }
+  if (field == "defaultClip" && v.is_string()) {
+    a.set_default_clip(v.get<std::string>());
+    return true;
+  }
+  bool b;
+  if (field == "playAutomatically" && Flag(v, &b)) {
+    a.set_play_automatically(b);
+    return true;
+  }
+  WrapMode m;
+  if (field == "wrapMode" && WrapFrom(v, &m)) {
+    a.set_wrap_mode(m);
+    return true;
+  }
+  return false;
+}
+
+bool SetParticles(ParticleSystem& p, std::string_view field, const nlohmann::json& v) {
+  float f;
+  bool b;
+  if (field == "duration" && Number(v, &f)) return p.set_duration(f), true;
+  if (field == "loop" && Flag(v, &b)) return p.set_loop(b), true;
+  if (field == "startLifetime" && Number(v, &f)) return p.set_start_lifetime(f), true;
+  if (field == "startLifetimeMultiplier" && Number(v, &f)) return p.set_start_lifetime_multiplier(f), true;
+  if (field == "startDelay" && Number(v, &f)) return p.set_start_delay(f), true;
+  if (field == "rateOverTime" && Number(v, &f)) return p.set_rate_over_time(f), true;
+  if (field == "emission" && Flag(v, &b)) return p.set_emission_enabled(b), true;
+  if (field == "burst" && Number(v, &f)) return p.set_burst_count(static_cast<int>(f)), true;
+  if (field == "maxParticles" && Number(v, &f)) return p.set_max_particles(static_cast<int>(f)), true;
+  if (field == "playOnAwake" && Flag(v, &b)) return p.set_play_on_awake(b), true;
+  if (field == "simulationSpeed" && Number(v, &f)) return p.set_simulation_speed(f), true;
+  return false;
+}
+
+bool SetAudio(AudioSource& s, std::string_view field, const nlohmann::json& v) {
+  float f;
+  bool b;
+  if (field == "clip" && v.is_string()) {
+    auto clip = FindAsset<SoundClip>(v.get<std::string>());
+    s.set_clip(clip);
+    return clip != nullptr;
+  }
+  if (field == "loop" && Flag(v, &b)) return s.set_loop(b), true;
+  if (field == "volume" && Number(v, &f)) return s.set_volume(f), true;
+  if (field == "pitch" && Number(v, &f)) return s.set_pitch(f), true;
+  if (field == "mute" && Flag(v, &b)) return s.set_mute(b), true;
+  if (field == "playOnAwake" && Flag(v, &b)) return s.set_play_on_awake(b), true;
+  return false;
+}
+
+bool SetRenderer(Renderer& r, std::string_view field, const nlohmann::json& v) {
+  if (field == "materials") {
+    if (!v.is_array()) return false;
+    std::vector<std::shared_ptr<Material>> mats;
+    bool all = true;
+    for (const auto& m : v) {
+      auto mat = m.is_string() ? FindAsset<Material>(m.get<std::string>()) : nullptr;
+      all = all && mat != nullptr;
+      mats.push_back(std::move(mat));
+    }
+    r.set_shared_materials(std::move(mats));
+    return all;
+  }
+  float f;
+  if (field == "sortingOrder" && Number(v, &f)) return r.set_sorting_order(static_cast<int>(f)), true;
+  return false;
+}
+
+bool SetMeshFilter(MeshFilter& m, std::string_view field, const nlohmann::json& v) {
+  if (field == "mesh" && v.is_string()) {
+    int count = m.shared_mesh() ? m.shared_mesh()->vertex_count() : 0;
+    m.set_shared_mesh(std::make_shared<Mesh>(v.get<std::string>(), count));
+    return true;
+  }
+  float f;
+  if (field == "vertexCount" && Number(v, &f)) {
+    if (!m.shared_mesh()) m.set_shared_mesh(std::make_shared<Mesh>());
+    m.shared_mesh()->set_vertex_count(static_cast<int>(f));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void RegisterMediaComponents() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    auto& r = ComponentRegistry::Default();
+    r.Register<Animation>("Animation", SetAnimation);
+    r.Register<ParticleSystem>("ParticleSystem", SetParticles);
+    r.Register<AudioSource>("AudioSource", SetAudio);
+    r.Register<AudioListener>("AudioListener");
+    r.Register<MeshRenderer>("MeshRenderer", [](MeshRenderer& c, std::string_view f, const nlohmann::json& v) {
+      return SetRenderer(c, f, v);
+    });
+    r.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer",
+                                    [](SkinnedMeshRenderer& c, std::string_view f, const nlohmann::json& v) {
+                                      return SetRenderer(c, f, v);
+                                    });
+    r.Register<MeshFilter>("MeshFilter", SetMeshFilter);
+  });
+}
+
+}  // namespace engine

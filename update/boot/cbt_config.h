@@ -1,0 +1,44 @@
+#pragma once
+// The build's fixed settings. They are read as constants by the game; tests and staging set them
+// through Set() without changing code.
+
+#include <optional>
+#include <string>
+
+namespace tmb::upd {
+
+struct CbtSettings {
+  std::string package = "com.tamblet.zurove.cbt";
+  std::string updates = "https://update.tamblet.co.kr";
+  std::string content;  // empty: updates + "/content/tamblet-zurove/"
+  std::string pin;      // certificate pin of the content transport; empty in release builds
+  std::string modulus;  // Base64, the content publisher's RSA modulus (3072 bits)
+  std::string exponent = "AQAB";
+  std::string game = "https://game.tamblet.co.kr";
+  // PEM roots trusted in place of the system store (test runs only; empty in release builds).
+  std::string ca_pem;
+};
+
+class CbtConfig {
+ public:
+  static const CbtSettings& Get();
+  static void Set(CbtSettings settings);
+  static void Reset();
+
+  static std::string Package() { return Get().package; }
+  static std::string Updates() { return Get().updates; }
+  static std::string Content();
+  static std::string Pin() { return Get().pin; }
+  static std::string Modulus() { return Get().modulus; }
+  static std::string Exponent() { return Get().exponent; }
+  static std::string Game() { return Get().game; }
+};
+
+// The guest record path, fixed by the boot before its first stage.
+class ZuroveCbtGate {
+ public:
+  static std::optional<std::string> ResumePath();
+  static void SetResumePath(std::optional<std::string> path);
+};
+
+}  // namespace tmb::upd
