@@ -1,5 +1,7 @@
 #include "engine/object_template.h"
 
+#include "engine/media/media_components.h"
+
 #include <mutex>
 
 #include "engine/camera.h"
@@ -229,6 +231,8 @@ void RegisterBuiltInComponents() {
     if (!registry.Has("BoxCollider")) registry.Register<BoxCollider>("BoxCollider", SetBoxColliderField);
     if (!registry.Has("Camera")) registry.Register<Camera>("Camera", SetCameraField);
   });
+  // Animation, particles, sound and renderers may be named in any template.
+  RegisterMediaComponents();
 }
 
 SceneObject* ObjectTemplate::Instantiate(Runtime& runtime, SceneObject* parent, bool clone_suffix) const {

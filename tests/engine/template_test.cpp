@@ -1,4 +1,5 @@
 #include "engine/object_template.h"
+#include "engine/media/particles.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,28 @@ TEST(TemplateParseTest, FaultsNameTheirPlace) {
     EXPECT_EQ(ObjectTemplate::Parse(nlohmann::json::parse(text), &error), nullptr) << text;
     EXPECT_NE(error.find(expected), std::string::npos) << error;
   }
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// Templates may name the media components without anyone registering them first.
+TEST(TemplateMedia, ParticleSystemsComeFromTemplates) {
+  Runtime rt;
+  std::string error;
+  auto t = ObjectTemplate::Parse(nlohmann::json::parse(R"({
+    "root": {"name": "Snow", "components": [{"type": "ParticleSystem", "fields": {"duration": 3, "loop": true}}]}})"),
+                                 &error);
+  ASSERT_NE(t, nullptr) << error;
+  SceneObject* snow = t->Instantiate(rt, nullptr);
+  ASSERT_NE(snow, nullptr);
+  auto* particles = snow->GetComponent<ParticleSystem>();
+  ASSERT_NE(particles, nullptr);
+  EXPECT_FLOAT_EQ(particles->duration(), 3.0f);
+  EXPECT_TRUE(particles->loop());
 }
 
 }  // namespace
