@@ -328,30 +328,30 @@ std::optional<std::string> Stored(std::string_view k) {
 }
 
 std::vector<std::string> Split(const std::string& value) {
-  std::vector<std::string> pieces;
+  std::vector<std::string> members;
   size_t start = 0;
   while (true) {
     const size_t bar = value.find(TMBGlobalUtil::SharedStringSet::kSeparator, start);
     if (bar == std::string::npos) {
-      pieces.push_back(value.substr(start));
-      return pieces;
+      members.push_back(value.substr(start));
+      return members;
     }
-    pieces.push_back(value.substr(start, bar - start));
+    members.push_back(value.substr(start, bar - start));
     start = bar + 1;
   }
 }
 
-std::string Join(const std::vector<std::string>& pieces) {
+std::string Join(const std::vector<std::string>& members) {
   std::string out;
-  for (size_t i = 0; i < pieces.size(); ++i) {
+  for (size_t i = 0; i < members.size(); ++i) {
     if (i) out += TMBGlobalUtil::SharedStringSet::kSeparator;
-    out += pieces[i];
+    out += members[i];
   }
   return out;
 }
 
-bool Holds(const std::vector<std::string>& pieces, std::string_view v) {
-  for (const auto& p : pieces)
+bool Holds(const std::vector<std::string>& members, std::string_view v) {
+  for (const auto& p : members)
     if (p == v) return true;
   return false;
 }
@@ -374,21 +374,21 @@ bool TMBGlobalUtil::SharedStringSet::Add(std::string_view k, std::string_view v)
     engine::Log::Warning("Refused a member of the set '" + std::string(k) + "' that holds the separator");
     return false;
   }
-  std::vector<std::string> pieces = Split(Stored(k).value_or(std::string()));
-  if (Stored(k) && Holds(pieces, v)) return false;
-  pieces.emplace_back(v);
-  engine::Settings::Game().SetString(k, Join(pieces));
+  std::vector<std::string> members = Split(Stored(k).value_or(std::string()));
+  if (Stored(k) && Holds(members, v)) return false;
+  members.emplace_back(v);
+  engine::Settings::Game().SetString(k, Join(members));
   return true;
 }
 
 bool TMBGlobalUtil::SharedStringSet::Remove(std::string_view k, std::string_view v) {
   auto value = Stored(k);
   if (!value) return false;
-  std::vector<std::string> pieces = Split(*value);
-  for (auto it = pieces.begin(); it != pieces.end(); ++it) {
+  std::vector<std::string> members = Split(*value);
+  for (auto it = members.begin(); it != members.end(); ++it) {
     if (*it == v) {
-      pieces.erase(it);
-      engine::Settings::Game().SetString(k, Join(pieces));
+      members.erase(it);
+      engine::Settings::Game().SetString(k, Join(members));
       return true;
     }
   }
@@ -399,10 +399,10 @@ void TMBGlobalUtil::SharedStringSet::Clear(std::string_view k) { engine::Setting
 
 void TMBGlobalUtil::SharedStringSet::Filter(std::string_view k, const std::vector<std::string>& vs) {
   auto value = Stored(k);
-  const std::vector<std::string> pieces = value ? Split(*value) : std::vector<std::string>{};
+  const std::vector<std::string> members = value ? Split(*value) : std::vector<std::string>{};
   std::vector<std::string> kept;
   for (const auto& v : vs)
-    if (value && Holds(pieces, v)) kept.push_back(v);
+    if (value && Holds(members, v)) kept.push_back(v);
   engine::Settings::Game().SetString(k, Join(kept));
 }
 

@@ -381,10 +381,11 @@ struct GameServer::Impl {
         issued = RandomHex(24);
         tokens[*issued] = *identity;
       }
-    } else if (!identity) {
+    } else if (!identity && type != "M_ReqCheckData" && type != "M_ReqGetData") {
+      // The data files are checked and fetched before the log-in; everything else needs a session.
       return bad(401, "unauthorized");
     }
-    GameRequest r{"https", id, bytes, *identity};
+    GameRequest r{"https", id, bytes, identity.value_or("")};
     Record(r);
     GameAnswer answer;
     bool any = false;
@@ -403,7 +404,7 @@ struct GameServer::Impl {
     for (const auto& f : answer.frames) {
       Json payload = codec->Decode(f.id, f.body);
       const std::string& name = codec->MessageName(f.id);
-      if (name == "M_RpyLogin") payload["kakaoid"] = *identity;
+      if (name == "M_RpyLogin" && identity) payload["kakaoid"] = *identity;
       if (name == "M_RpyEchoMsg") {
         auto m = payload.find("msgstr");
         if (m != payload.end() && m->is_string() && m->get<std::string>().rfind("SceneDataEnd,", 0) == 0) {

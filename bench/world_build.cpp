@@ -1,0 +1,86 @@
+// Building a 20-room house with 200 furniture items, and one frame of the built house.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "core/global_binder.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/table_common.h"
+#include "engine/application.h"
+#include "engine/camera.h"
+#include "engine/resources.h"
+#include "engine/runtime.h"
+#include "world/camera_controller.h"
+#include "world/state_seam.h"
+#include "world/tree_load.h"
+
+namespace {
+
+using namespace tmb;
+
+struct House {
+  std::unique_ptr<engine::Runtime> rt;
+  TMBControllerTreeLoad* loader = nullptr;
+  std::vector<TMBTreeRoomPropertyPtr> rooms;
+
+  House() {
+    engine::Application::Reset();
+    TMBGlobalBinder::ResetSingletonForTesting();
+    seam::TMBWorldContext::Reset();
+    engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
+    static bool loaded = false;
+    if (!loaded) {
+      TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
+      TMBMetaDataBinder::instance().itemMetaData().Load();
+      TMBMetaDataBinder::instance().roomTableMetaData().Load();
+      loaded = true;
+    }
+    rt = std::make_unique<engine::Runtime>();
+    TMBGlobalBinder::instance();
+    engine::SceneObject* cam = rt->CreateObject("Main Camera");
+    cam->set_tag("MainCamera");
+    cam->AddComponent<engine::Camera>()->set_orthographic(true);
+    cam->AddComponent<TMBControllerCamera>();
+    loader = rt->CreateObject("Controller")->AddComponent<TMBControllerTreeLoad>();
+    auto& ctx = seam::TMBWorldContext::Get();
+    ctx.tree.AddTreeProperty(TMBTreeProperty{1, 6000001});
+    for (int n = 1; n <= 20; ++n)
+      rooms.push_back(seam::TMBGlobalFactory::CreateRoomProperty(n * 10, n, 0, 0, 0, 7000001, 7010017, 7020001));
+    for (int i = 0; i < 200; ++i) {
+      TMBMap at(i / 10 + 1, i % 10);
+      ctx.furniture.AddFurnitureProperty(
+          seam::TMBGlobalFactory::CreateFurnitureProperty(1000 + i, i % 2 ? 5000004 : 5000010, &at));
+    }
+  }
+  ~House() {
+    rt.reset();
+    TMBGlobalBinder::ResetSingletonForTesting();
+    seam::TMBWorldContext::Reset();
+  }
+  void Build() { loader->CreatingTree(20, rooms, false); }
+};
+
+void BM_BuildTwentyRoomHouse(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto house = std::make_unique<House>();
+    state.ResumeTiming();
+    house->Build();
+    benchmark::DoNotOptimize(seam::TMBWorldContext::Get().tree.currentTree.get());
+    state.PauseTiming();
+    house.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BuildTwentyRoomHouse)->Unit(benchmark::kMillisecond);
+
+void BM_FrameOfTheHouse(benchmark::State& state) {
+  House house;
+  house.Build();
+  house.rt->StepFor(0.02);
+  for (auto _ : state) house.rt->StepFor(1.0 / 60);
+}
+BENCHMARK(BM_FrameOfTheHouse)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "data/state/friend_property.h"
+
+#include <charconv>
+
+#include "data/state/bistro_container.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/state_common.h"
+#include "data/tables/meta_data_binder.h"
+#include "engine/log.h"
+
+namespace tmb {
+
+TMBGenderType TranslateGender(std::string_view letter) {
+  if (letter == "M") return TMBGenderType::Male;
+  if (letter == "W") return TMBGenderType::Female;
+  if (letter == "N") return TMBGenderType::Unspecified;
+  engine::Log::Warning("Unknown gender letter \"" + std::string(letter) + "\"");
+  return TMBGenderType::Unspecified;
+}
+
+namespace {
+
+// Calls `f` with each decimal token of a comma-separated list; malformed tokens are skipped.
+template <class F>
+void ForEachId(std::string_view list, F f) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string_view::npos) comma = list.size();
+    std::string_view token = list.substr(start, comma - start);
+    while (!token.empty() && token.front() == ' ') token.remove_prefix(1);
+    while (!token.empty() && token.back() == ' ') token.remove_suffix(1);
+    int32_t value = 0;
+    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (!token.empty() && ec == std::errc() && end == token.data() + token.size()) {
+      f(value);
+    } else if (!token.empty()) {
+      engine::Log::Warning("Bistro menu id \"" + std::string(token) + "\" skipped");
+    }
+    start = comma + 1;
+  }
+}
+
+}  // namespace
+
+TMBFriendProperty::TMBFriendProperty(const TMBFriendRecord& record) { Fill(record); }
+
+TMBFriendProperty::TMBFriendProperty(const TMBInviteFriendRecord& record)
+    : kakaoid(record.kakaoid), _lastUpdatedTime(state::GameClock()) {}
+
+void TMBFriendProperty::Fill(const TMBFriendRecord& r) {
+  aguid = r.aguid;
+  kakaoid = r.kakaoid;
+  kakaoProfilePictureUrl = r.url;
+  kakaoNickName = r.nickname;
+  level = r.lev;
+  gender = r.gender;
+  isPigCatEnabled = r.pigcat != 0;
+  ecoPoint = r.deco_point;
+  isBoth = r.both != 0;
+  SetBistroInfo(r.bistro_menu);
+  bistroPoint = r.bistro_point;
+  catCount = r.catcnt % 10000;
+  isDoubleHeart = r.attr == "D";
+  birth = r.birth;
+  lastLoginTime = r.last_login_time;
+  _lastUpdatedTime = state::GameClock();
+}
+
+void TMBFriendProperty::SetBistroInfo(std::string_view info) {
+  isBistroOpen = true;
+  openedMenuIds.clear();
+  orderableMenuIds.clear();
+  if (info == "E") {
+    isBistroOpen = false;
+    return;
+  }
+  for (const auto& row : state::Tables().bistroMenuMetaData().GetBistroMenuDataList()) {
+    if (row->IsDefaultMenu() && row->IsInSaleTime() && row->limitLevel != 0 && row->limitLevel <= level) {
+      openedMenuIds.push_back(row->menuId);
+      orderableMenuIds.push_back(row->menuId);
+    }
+  }
+  if (info.empty()) return;
+  const size_t p = info.find('(');
+  ForEachId(info.substr(0, p), [this](int32_t id) {
+    openedMenuIds.push_back(id);
+    orderableMenuIds.push_back(id);
+  });
+  if (p == std::string_view::npos) return;
+  std::string_view tail = info.substr(p);
+  while (!tail.empty() && (tail.front() == '(' || tail.front() == ')')) tail.remove_prefix(1);
+  while (!tail.empty() && (tail.back() == '(' || tail.back() == ')')) tail.remove_suffix(1);
+  ForEachId(tail, [this](int32_t id) {
+    for (auto it = orderableMenuIds.begin(); it != orderableMenuIds.end(); ++it) {
+      if (*it == id) {
+        orderableMenuIds.erase(it);
+        break;
+      }
+    }
+  });
+}
+
+bool TMBFriendProperty::isBistroEnabled() const {
+  if (!isBistroOpen) return false;
+  TMBGameContextBinder* context = TMBGameContextBinder::instance();
+  TMBGlobalBistroContainer* bistro = context ? context->bistroContainer() : nullptr;
+  if (!bistro) return false;
+  return bistro->RemainOrderCnt() > 0 && bistro->GetMyOrder(kakaoid) == nullptr && !orderableMenuIds.empty();
+}
+
+bool TMBFriendProperty::IsUpdateRequired() const {
+  if (isNpc) return false;
+  return state::GameClock() - _lastUpdatedTime > DATA_EXPIRE_TIME;
+}
+
+void TMBFriendProperty::MarkAsUpdatedRequested() { _lastUpdatedTime = state::GameClock(); }
+
+bool TMBFriendProperty::IsNPC(std::string_view id) {
+  return id.find("npc") != std::string_view::npos || id == NPC_KAKAOID;
+}
+
+}  // namespace tmb

@@ -1,0 +1,81 @@
+#include "data/state/game_context_binder.h"
+
+#include "core/global_binder.h"
+#include "data/state/user_info.h"
+#include "data/tables/small_tables.h"
+#include "engine/log.h"
+#include "engine/scene_object.h"
+
+namespace tmb {
+
+TMBGameContextBinder::Seams& TMBGameContextBinder::seams() {
+  static Seams s;
+  return s;
+}
+
+TMBGameContextBinder::TMBGameContextBinder() = default;
+TMBGameContextBinder::~TMBGameContextBinder() = default;
+
+template <class T>
+T* TMBGameContextBinder::Add(engine::ObjectRef<T>& slot, const char* name) {
+  slot = object().AddComponent<T>();
+  creationOrder_.emplace_back(name);
+  return slot.get();
+}
+
+engine::Component* TMBGameContextBinder::AddSeam(engine::ObjectRef<engine::Component>& slot, const Seam& seam,
+                                                 const char* name) {
+  if (!seam) {
+    engine::Log::Debug(std::string("Game context: no ") + name + " yet");
+    return nullptr;
+  }
+  slot = seam(object());
+  creationOrder_.emplace_back(name);
+  return slot.get();
+}
+
+void TMBGameContextBinder::_init() {
+  TMBSingleton<TMBGameContextBinder>::_init();
+  const Seams& s = seams();
+  Add(_treeContainer, "treeContainer");
+  Add(_furnitureContainer, "furnitureContainer");
+  Add(_catContainer, "catContainer");
+  AddSeam(_catEffectContainer, s.catEffectContainer, "catEffectContainer");
+  AddSeam(_catPropsContainer, s.catPropsContainer, "catPropsContainer");
+  AddSeam(_catAnimContainer, s.catAnimContainer, "catAnimContainer");
+  AddSeam(_catActionStrategyProvider, s.catActionStrategyProvider, "catActionStrategyProvider");
+  Add(_catSkillContainer, "catSkillContainer");
+  Add(_inventory, "inventory");
+  Add(_friendGamePropertyContainer, "friendGamePropertyContainer");
+  Add(_bistroContainer, "bistroContainer");
+  Add(_pigcatContainer, "pigcatContainer");
+  AddSeam(_soundContainer, s.soundContainer, "soundContainer");
+  Add(_visitorBookContainer, "visitorBookContainer");
+  Add(_socialActivityContainer, "socialActivityContainer");
+  Add(_miniGameContext, "miniGameContext");
+  Add(_mailContainer, "mailContainer");
+  AddSeam(_atlasContainer, s.atlasContainer, "atlasContainer");
+  Add(_u2uContainer, "u2uContainer");
+  npcInfo_ = std::make_unique<TMBNpcInfo>();
+  object().DontDestroyOnLoad();
+}
+
+void TMBGameContextBinder::Clear() {
+  if (auto* c = treeContainer()) c->Clear();
+  if (auto* c = furnitureContainer()) c->Clear();
+  if (auto* c = catContainer()) c->ClearCatProperty();
+  if (auto* c = inventory()) c->Clear();
+  if (auto* c = bistroContainer()) c->Clear();
+  if (auto* c = pigcatContainer()) c->Clear();
+  if (auto* c = socialActivityContainer()) c->Clear();
+  if (auto* c = mailContainer()) c->Clear();
+  if (auto* c = visitorBookContainer()) c->Clear();
+}
+
+void InstallPlayerStateSeams() {
+  auto& s = TMBGlobalBinder::seams();
+  s.userInfo = [](TMBGlobalBinder& binder) { return std::make_shared<TMBGlobalUserInfo>(binder.router()); };
+  s.gemFruit = [](TMBGlobalBinder&) { return std::make_shared<TMBGlobalGemFruitContainer>(); };
+}
+
+}  // namespace tmb

@@ -1,0 +1,321 @@
+#include "data/state/house_containers.h"
+
+#include <algorithm>
+
+#include "core/event_router.h"
+#include "data/state/state_common.h"
+#include "data/state/world_links.h"
+#include "data/tables/meta_data_binder.h"
+#include "engine/settings.h"
+
+namespace tmb {
+
+TMBStateWorldLinks& StateWorldLinks() {
+  static TMBStateWorldLinks links;
+  return links;
+}
+
+namespace {
+
+bool RecordMatches(const TMBFurnitureProperty& p, int64_t guid, FurnitureType kind) {
+  const auto& l = StateWorldLinks();
+  return l.furnitureGuid && l.furnitureType && l.furnitureGuid(p) == guid && l.furnitureType(p) == kind;
+}
+
+int32_t RecordId(const TMBFurnitureProperty& p) {
+  return StateWorldLinks().furnitureId ? StateWorldLinks().furnitureId(p) : 0;
+}
+
+int64_t ObjectGuid(TMBFurnitureBase* object) {
+  const auto& l = StateWorldLinks();
+  TMBFurnitureProperty* p = l.furnitureRecord ? l.furnitureRecord(object) : nullptr;
+  return p && l.furnitureGuid ? l.furnitureGuid(*p) : 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Furniture
+
+void TMBGlobalFurnitureContainer::Awake() {
+  router = state::Router();
+  if (!router) return;
+  router->evt_FurnitureCreated.Register({this, &TMBGlobalFurnitureContainer::OnFurnitureCreated});
+  router->evt_FurnitureDestroyed.Register({this, &TMBGlobalFurnitureContainer::OnFurnitureDestroyed});
+  router->evt_SceneLoadingStarted.Register({this, &TMBGlobalFurnitureContainer::RemoveAllFurniture});
+}
+
+void TMBGlobalFurnitureContainer::OnDestroy() {
+  if (!router) return;
+  router->evt_FurnitureCreated.UnRegister({this, &TMBGlobalFurnitureContainer::OnFurnitureCreated});
+  router->evt_FurnitureDestroyed.UnRegister({this, &TMBGlobalFurnitureContainer::OnFurnitureDestroyed});
+  router->evt_SceneLoadingStarted.UnRegister({this, &TMBGlobalFurnitureContainer::RemoveAllFurniture});
+}
+
+std::optional<FurnitureType> TMBGlobalFurnitureContainer::KindOf(TMBFurnitureBase* object) const {
+  const auto& l = StateWorldLinks();
+  TMBFurnitureProperty* p = object && l.furnitureRecord ? l.furnitureRecord(object) : nullptr;
+  if (!p || !l.furnitureType) return std::nullopt;
+  return l.furnitureType(*p);
+}
+
+void TMBGlobalFurnitureContainer::AddFurniture(TMBFurnitureBase* object) {
+  if (auto kind = KindOf(object)) _furnituresByType[Slot(*kind)].push_back(object);
+}
+
+void TMBGlobalFurnitureContainer::RemoveFurnitureComponent(TMBFurnitureBase* object) {
+  auto kind = KindOf(object);
+  if (!kind) return;
+  auto& list = _furnituresByType[Slot(*kind)];
+  auto it = std::find(list.begin(), list.end(), object);
+  if (it != list.end()) list.erase(it);
+}
+
+void TMBGlobalFurnitureContainer::RemoveFurniture(TMBFurnitureBase* object) {
+  RemoveFurnitureComponent(object);
+  if (object && StateWorldLinks().destroyFurniture) StateWorldLinks().destroyFurniture(object);
+}
+
+void TMBGlobalFurnitureContainer::OnFurnitureDestroyed(TMBFurnitureBase* object) {
+  const auto& alive = StateWorldLinks().furnitureAlive;
+  if (object && alive && alive(object)) RemoveFurnitureComponent(object);
+}
+
+TMBFurnitureBase* TMBGlobalFurnitureContainer::Get(int64_t guid, FurnitureType kind) const {
+  for (TMBFurnitureBase* f : GetFurnitures(kind))
+    if (ObjectGuid(f) == guid) return f;
+  return nullptr;
+}
+
+TMBFurnitureBase* TMBGlobalFurnitureContainer::GetFurniture(int64_t guid, const std::vector<FurnitureType>& kinds) const {
+  const auto& alive = StateWorldLinks().furnitureAlive;
+  for (FurnitureType kind : kinds) {
+    TMBFurnitureBase* f = Get(guid, kind);
+    if (f && alive && alive(f)) return f;
+  }
+  return nullptr;
+}
+
+std::vector<TMBFurnitureBase*> TMBGlobalFurnitureContainer::GetFurnitureByFurnitureId(int32_t id, FurnitureType kind) const {
+  std::vector<TMBFurnitureBase*> out;
+  const auto& l = StateWorldLinks();
+  for (TMBFurnitureBase* f : GetFurnitures(kind)) {
+    TMBFurnitureProperty* p = l.furnitureRecord ? l.furnitureRecord(f) : nullptr;
+    if (p && RecordId(*p) == id) out.push_back(f);
+  }
+  return out;
+}
+
+TMBFurnitureBase* TMBGlobalFurnitureContainer::GetDesireAppliance(DesireType desireType) const {
+  const auto& l = StateWorldLinks();
+  for (TMBFurnitureBase* f : GetFurnitures(FURNITURE_TYPE_DESIRE)) {
+    TMBFurnitureProperty* p = l.furnitureRecord ? l.furnitureRecord(f) : nullptr;
+    const TMBDesireMetaData* row = p ? state::Tables().itemMetaData().GetDesireData(RecordId(*p)) : nullptr;
+    if (row && row->desireType == desireType) return f;
+  }
+  return nullptr;
+}
+
+TMBFurnitureUtility* TMBGlobalFurnitureContainer::GetBistro() const {
+  const auto& utilities = GetFurnitures(FURNITURE_TYPE_UTILITY);
+  if (utilities.empty() || !StateWorldLinks().asUtility) return nullptr;
+  return StateWorldLinks().asUtility(utilities.front());
+}
+
+std::vector<TMBFurnitureBase*> TMBGlobalFurnitureContainer::GetFurnituresInFloor(int32_t floor, FurnitureType kind) const {
+  std::vector<TMBFurnitureBase*> out;
+  const auto& attached = StateWorldLinks().attachedFloor;
+  if (!attached) return out;
+  for (TMBFurnitureBase* f : GetFurnitures(kind))
+    if (attached(f) == floor) out.push_back(f);
+  return out;
+}
+
+std::vector<TMBFurnitureBase*> TMBGlobalFurnitureContainer::GetFurnituresInFloor(int32_t floor) const {
+  std::vector<TMBFurnitureBase*> out;
+  for (int kind = 0; kind < FURNITURE_TYPE_MAX; ++kind) {
+    auto part = GetFurnituresInFloor(floor, static_cast<FurnitureType>(kind));
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+void TMBGlobalFurnitureContainer::RemoveAllFurniture() {
+  for (auto& list : _furnituresByType) {
+    std::vector<TMBFurnitureBase*> objects;
+    objects.swap(list);
+    if (StateWorldLinks().destroyFurniture)
+      for (TMBFurnitureBase* f : objects) StateWorldLinks().destroyFurniture(f);
+  }
+}
+
+void TMBGlobalFurnitureContainer::AddFurnitureProperty(const TMBFurniturePropertyPtr& record) {
+  if (!record || !StateWorldLinks().furnitureType) return;
+  _furniturePropertiesByType[Slot(StateWorldLinks().furnitureType(*record))].push_back(record);
+}
+
+void TMBGlobalFurnitureContainer::RemoveFurnitureProperty(const TMBFurnitureProperty* record) {
+  if (!record || !StateWorldLinks().furnitureType) return;
+  auto& list = _furniturePropertiesByType[Slot(StateWorldLinks().furnitureType(*record))];
+  auto it = std::find_if(list.begin(), list.end(), [record](const auto& p) { return p.get() == record; });
+  if (it != list.end()) list.erase(it);
+}
+
+TMBFurniturePropertyPtr TMBGlobalFurnitureContainer::GetFurnitureProperty(int64_t guid, FurnitureType kind) const {
+  for (const auto& p : GetFurnitureProperties(kind))
+    if (RecordMatches(*p, guid, kind)) return p;
+  return nullptr;
+}
+
+TMBFurniturePropertyPtr TMBGlobalFurnitureContainer::GetFurniturePropertyByFurnitureId(int32_t id, FurnitureType kind) const {
+  for (const auto& p : GetFurnitureProperties(kind))
+    if (RecordId(*p) == id) return p;
+  return nullptr;
+}
+
+std::vector<TMBFurniturePropertyPtr> TMBGlobalFurnitureContainer::GetFurniturePropertiesByFurnitureId(
+    int32_t id, FurnitureType kind) const {
+  std::vector<TMBFurniturePropertyPtr> out;
+  for (const auto& p : GetFurnitureProperties(kind))
+    if (RecordId(*p) == id) out.push_back(p);
+  return out;
+}
+
+void TMBGlobalFurnitureContainer::Clear() {
+  RemoveAllFurniture();
+  for (auto& l : _furniturePropertiesByType) l.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree
+
+void TMBGlobalTreeContainer::Awake() {
+  router = state::Router();
+  if (!router) return;
+  router->evt_SceneLoadingStarted.Register({this, &TMBGlobalTreeContainer::OnSceneLoadingStarted});
+  router->evt_DeploymentDone.Register({this, &TMBGlobalTreeContainer::DestroyReferences});
+}
+
+void TMBGlobalTreeContainer::OnDestroy() {
+  if (!router) return;
+  router->evt_SceneLoadingStarted.UnRegister({this, &TMBGlobalTreeContainer::OnSceneLoadingStarted});
+  router->evt_DeploymentDone.UnRegister({this, &TMBGlobalTreeContainer::DestroyReferences});
+}
+
+std::shared_ptr<TMBTreeRoomProperty> TMBGlobalTreeContainer::GetTreeRoomProperty(int32_t index) const {
+  if (index < 0 || index >= GetTreeRoomPropertyCount()) return nullptr;
+  return _roomProperties[static_cast<size_t>(index)];
+}
+
+void TMBGlobalTreeContainer::GetTreeReference(const std::string& name, const PartCallback& callback) {
+  auto it = treeMeshReferences.find(name);
+  if (it != treeMeshReferences.end() && it->second) {
+    if (callback) callback(it->second.get());
+    return;
+  }
+  const auto& load = StateWorldLinks().loadTreePart;
+  if (!load) return;
+  engine::ObjectRef<TMBGlobalTreeContainer> self(this);
+  load(name, [self, name, callback](engine::SceneObject* part) {
+    if (!self) return;
+    auto& cache = self->treeMeshReferences;
+    auto held = cache.find(name);
+    if (held != cache.end() && held->second && held->second.get() != part) {
+      // A second load of a cached part: keep the first, release the newcomer.
+      if (part && StateWorldLinks().destroyObject) StateWorldLinks().destroyObject(part);
+      part = held->second.get();
+    } else {
+      cache[name] = part;
+    }
+    if (callback) callback(part);
+  });
+}
+
+void TMBGlobalTreeContainer::DestroyReferences() {
+  auto refs = std::move(treeMeshReferences);
+  treeMeshReferences.clear();
+  if (StateWorldLinks().destroyObject)
+    for (auto& [name, ref] : refs)
+      if (ref) StateWorldLinks().destroyObject(ref.get());
+}
+
+void TMBGlobalTreeContainer::OnSceneLoadingStarted() {
+  if (_currentTree && StateWorldLinks().destroyTree) StateWorldLinks().destroyTree(_currentTree);
+  _currentTree = nullptr;
+  auto gone = std::move(clouds);
+  clouds.clear();
+  if (StateWorldLinks().destroyObject)
+    for (auto& c : gone)
+      if (c) StateWorldLinks().destroyObject(c.get());
+  DestroyReferences();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Friend house
+
+void TMBGlobalFriendGamePropertyContainer::ClearAllFriendProperties() {
+  _treeProperties.clear();
+  _catProperties.clear();
+  _furnitureProperties.clear();
+  _treeRoomProperties.clear();
+  _seedProperties.clear();
+}
+
+std::vector<TMBFurniturePropertyPtr> TMBGlobalFriendGamePropertyContainer::GetFurnitureProperties(FurnitureType kind) const {
+  std::vector<TMBFurniturePropertyPtr> out;
+  const auto& type = StateWorldLinks().furnitureType;
+  if (!type) return out;
+  for (const auto& p : _furnitureProperties)
+    if (type(*p) == kind) out.push_back(p);
+  return out;
+}
+
+TMBFurniturePropertyPtr TMBGlobalFriendGamePropertyContainer::GetFurnitureProperty(int64_t guid, FurnitureType kind) const {
+  for (const auto& p : _furnitureProperties)
+    if (RecordMatches(*p, guid, kind)) return p;
+  return nullptr;
+}
+
+TMBCatPropertyPtr TMBGlobalFriendGamePropertyContainer::GetCatProperty(
+    const std::function<bool(const TMBCatProperty&)>& condition) const {
+  for (const auto& c : _catProperties)
+    if (condition(*c)) return c;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gem fruits
+
+void TMBGlobalGemFruitContainer::Add(const TMBFruitRecord& r) {
+  if (Update(r.frtguid, r.cool_time, r.expire_time, r.pick_count, r.remain_count)) return;
+  _fruits.push_back({r.cashshopid, r.cool_time, r.expire_time, r.frtguid, r.pick_count, r.remain_count});
+}
+
+bool TMBGlobalGemFruitContainer::Update(int64_t guid, double coolTime, double expireTime, int32_t pickCount,
+                                        int32_t remainCount) {
+  for (auto& f : _fruits) {
+    if (f.guid != guid) continue;
+    f.coolTime = coolTime;
+    f.expireTime = expireTime;
+    f.pickCount = pickCount;
+    f.remainCount = remainCount;
+    return true;
+  }
+  return false;
+}
+
+const TMBGemFruitProperty* TMBGlobalGemFruitContainer::GetValidGemFruit() const {
+  for (const auto& f : _fruits)
+    if (state::CoolTime(f.expireTime) > 0) return &f;
+  return nullptr;
+}
+
+bool TMBGlobalGemFruitContainer::DonShowCheckOption() const {
+  return engine::Settings::Game().GetInt(GEM_FRUIT_ALERT_KEY, 0) == 1;
+}
+
+void TMBGlobalGemFruitContainer::SetDonShowCheckOption(bool dontShow) {
+  engine::Settings::Game().SetInt(GEM_FRUIT_ALERT_KEY, dontShow ? 1 : 0);
+}
+
+}  // namespace tmb

@@ -1,0 +1,228 @@
+#include "data/state/inventory.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/event_router.h"
+#include "core/text.h"
+#include "data/state/state_common.h"
+#include "data/state/world_links.h"
+#include "data/tables/meta_data_binder.h"
+#include "engine/log.h"
+
+namespace tmb {
+
+int32_t TMBThemeItem::PartOf(int32_t itemId) { return std::min(itemId / 10000, 703) - 700; }
+
+void TMBInventoryFurniture::Remove(int64_t g) {
+  auto it = std::find(guids.begin(), guids.end(), g);
+  if (it != guids.end()) guids.erase(it);
+}
+
+void TMBGlobalInventory::Awake() { router = state::Router(); }
+
+const TMBInventoryItem* TMBGlobalInventory::GetItem(int64_t guid) const {
+  auto it = _itemDictionary.find(guid);
+  return it == _itemDictionary.end() ? nullptr : it->second.get();
+}
+
+const TMBInventoryItem* TMBGlobalInventory::GetItemUsingItemId(int32_t itemId) const {
+  for (const auto& i : _items)
+    if (i->id == itemId) return i.get();
+  return nullptr;
+}
+
+int64_t TMBGlobalInventory::GetItemGuidUsingItemId(int32_t itemId) const {
+  const TMBInventoryItem* i = GetItemUsingItemId(itemId);
+  return i ? i->guid : 0;
+}
+
+int32_t TMBGlobalInventory::GetItemId(int64_t guid) const {
+  const TMBInventoryItem* i = GetItem(guid);
+  return i ? i->id : 0;
+}
+
+bool TMBGlobalInventory::UpdateItem(int64_t guid, int32_t itemId, int32_t count, ItemEvent itemEvent) {
+  if (itemId == 0) itemId = GetItemId(guid);
+  if (!state::Tables().itemMetaData().GetData(itemId)) {
+    engine::Log::Error(TMBFormat("[TMBException] {0} : not exist item id = {1}", ToString(), itemId));
+    return false;
+  }
+  if (count < 0) count = 0;  // a count below zero from the server means the pile is gone
+  int32_t change = count;
+  auto it = _itemDictionary.find(guid);
+  if (it != _itemDictionary.end()) {
+    change = count - it->second->cnt;
+    if (count != 0) {
+      it->second->cnt = count;
+    } else {
+      _items.erase(std::find(_items.begin(), _items.end(), it->second));
+      _itemDictionary.erase(it);
+    }
+  } else if (count != 0) {
+    auto pile = std::make_shared<TMBInventoryItem>(TMBInventoryItem{guid, itemId, count});
+    _itemDictionary[guid] = pile;
+    _items.push_back(pile);
+  }
+  if (router) router->evt_ItemCountChanged.Fire(itemId, count, change, static_cast<int32_t>(itemEvent));
+  SyncThemes(guid, itemId, count);
+  if (router) router->evt_InventoryUpdated.Fire();
+  return true;
+}
+
+void TMBGlobalInventory::SyncThemes(int64_t guid, int32_t itemId, int32_t count) {
+  if (!TMBThemeItem::IsThemeItem(itemId)) return;
+  if (count == 0) {
+    std::erase_if(_themes, [guid](const auto& t) { return t->realGuid == guid; });
+    return;
+  }
+  const int32_t held =
+      static_cast<int32_t>(std::count_if(_themes.begin(), _themes.end(), [guid](const auto& t) { return t->realGuid == guid; }));
+  int32_t diff = count - held;
+  if (diff > 0) {
+    for (int32_t i = 0; i < diff; ++i) _themes.push_back(std::make_shared<TMBThemeItem>(guid, itemId));
+    return;
+  }
+  if (diff == 0) return;
+  const auto& worn = StateWorldLinks().isThemeEquipped;
+  std::vector<const TMBThemeItem*> free;
+  for (const auto& t : _themes) {
+    if (t->realGuid != guid) continue;
+    const int32_t part = TMBThemeItem::PartOf(t->id);
+    if (part == 3 || !worn || !worn(t->guid, part)) free.push_back(t.get());
+  }
+  const size_t toRemove = static_cast<size_t>(-diff);
+  if (free.size() < toRemove) return;  // items in use are never taken away
+  std::set<const TMBThemeItem*> gone(free.begin(), free.begin() + static_cast<ptrdiff_t>(toRemove));
+  std::erase_if(_themes, [&](const auto& t) { return gone.count(t.get()) != 0; });
+}
+
+bool TMBGlobalInventory::UpdateItems(const std::vector<TMBItemRecord>& records, ItemEvent itemEvent) {
+  bool all = true;
+  for (const auto& r : records) all = UpdateItem(r.iguid, r.itemid, r.cnt, itemEvent) && all;
+  return all;
+}
+
+void TMBGlobalInventory::RestoreItems(const std::vector<TMBItemRecord>& records) {
+  std::set<int64_t> guids;
+  for (const auto& r : records) guids.insert(r.iguid);
+  std::vector<std::shared_ptr<TMBInventoryItem>> gone;
+  for (const auto& i : _items)
+    if (!guids.count(i->guid)) gone.push_back(i);
+  for (const auto& i : gone) UpdateItem(i->guid, i->id, 0, ItemEvent::GetItemList);
+  UpdateItems(records, ItemEvent::GetItemList);
+}
+
+void TMBGlobalInventory::ConsumeItem(int64_t guid, ItemEvent itemEvent) {
+  const TMBInventoryItem* i = GetItem(guid);
+  if (!i) return;
+  UpdateItem(guid, i->id, std::max(i->cnt - 1, 0), itemEvent);
+}
+
+bool TMBGlobalInventory::IsExceedPileCnt(int32_t itemId) const {
+  const TMBInventoryItem* i = GetItemUsingItemId(itemId);
+  if (!i) return false;
+  const TMBItemMetaDataBase* row = state::Tables().itemMetaData().GetData(itemId);
+  return row && i->cnt >= row->pileCntMax;
+}
+
+const TMBThemeItem* TMBGlobalInventory::GetTheme(int64_t clientGuid) const {
+  for (const auto& t : _themes)
+    if (t->guid == clientGuid) return t.get();
+  return nullptr;
+}
+
+const TMBThemeItem* TMBGlobalInventory::GetThemeUsingItemId(int32_t itemId) const {
+  for (const auto& t : _themes)
+    if (t->id == itemId) return t.get();
+  return nullptr;
+}
+
+namespace {
+template <class List, class Pred>
+void MoveMatchesToFront(List& list, Pred pred) {
+  std::vector<typename List::value_type> matches;
+  for (const auto& e : list)
+    if (pred(*e)) matches.push_back(e);
+  for (const auto& m : matches) {
+    auto it = std::find(list.begin(), list.end(), m);
+    if (it != list.begin()) std::rotate(list.begin(), it, it + 1);
+  }
+}
+}  // namespace
+
+void TMBGlobalInventory::ReArrangeItems(int32_t itemId) {
+  MoveMatchesToFront(_themes, [itemId](const TMBThemeItem& t) { return t.id == itemId; });
+}
+
+const TMBInventoryFurniture* TMBGlobalInventory::GetFurnitrue(int32_t furnitureId) const {
+  auto it = _furnitureDictionary.find(furnitureId);
+  return it == _furnitureDictionary.end() ? nullptr : it->second.get();
+}
+
+void TMBGlobalInventory::AddFurniture(int32_t furnitureId, int64_t fguid, TMBFurnitureProperty* record) {
+  auto it = _furnitureDictionary.find(furnitureId);
+  if (it != _furnitureDictionary.end()) {
+    // A push of a item already in store must not list it twice.
+    auto& guids = it->second->guids;
+    if (std::find(guids.begin(), guids.end(), fguid) == guids.end()) it->second->Add(fguid);
+  } else {
+    auto entry = std::make_shared<TMBInventoryFurniture>(furnitureId);
+    entry->Add(fguid);
+    _furnitureDictionary[furnitureId] = entry;
+    _furnitures.push_back(entry);
+  }
+  ReArrangeFurnitures(furnitureId);
+  if (record && StateWorldLinks().moveToInventory) StateWorldLinks().moveToInventory(*record);
+  if (router) router->evt_InventoryUpdated.Fire();
+}
+
+void TMBGlobalInventory::AddFurniture(TMBFurnitureProperty& record) {
+  const auto& links = StateWorldLinks();
+  if (!links.furnitureId || !links.furnitureGuid) return;
+  AddFurniture(links.furnitureId(record), links.furnitureGuid(record), &record);
+}
+
+void TMBGlobalInventory::RemoveFurniture(int32_t furnitureId, int64_t fguid) {
+  auto it = _furnitureDictionary.find(furnitureId);
+  if (it != _furnitureDictionary.end()) {
+    it->second->Remove(fguid);
+    if (it->second->guids.empty()) {
+      _furnitures.erase(std::find(_furnitures.begin(), _furnitures.end(), it->second));
+      _furnitureDictionary.erase(it);
+    }
+  }
+  if (router) router->evt_InventoryUpdated.Fire();
+}
+
+void TMBGlobalInventory::RemoveFurniture(const TMBFurnitureProperty& record) {
+  const auto& links = StateWorldLinks();
+  if (!links.furnitureId || !links.furnitureGuid) return;
+  RemoveFurniture(links.furnitureId(record), links.furnitureGuid(record));
+}
+
+void TMBGlobalInventory::ReArrangeFurnitures(int32_t furnitureId) {
+  MoveMatchesToFront(_furnitures, [furnitureId](const TMBInventoryFurniture& f) { return f.id == furnitureId; });
+}
+
+void TMBGlobalInventory::SortFurnitures() {
+  std::stable_sort(_furnitures.begin(), _furnitures.end(), TMBInvenFurnitureComparer{});
+}
+
+void TMBGlobalInventory::Clear() {
+  ClearItems();
+  ClearFurnitures();
+}
+
+void TMBGlobalInventory::ClearItems() {
+  _itemDictionary.clear();
+  _items.clear();
+  _themes.clear();
+}
+
+void TMBGlobalInventory::ClearFurnitures() {
+  _furnitureDictionary.clear();
+  _furnitures.clear();
+}
+
+}  // namespace tmb

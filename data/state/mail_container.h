@@ -1,0 +1,106 @@
+#pragma once
+
+// The player's mail box as far as it has been loaded (mails, notices, gifts) and the scratch record of
+// the user-to-user gift being sent.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/state/records.h"
+#include "engine/component.h"
+
+namespace tmb {
+
+class TMBGlobalEventRouter;
+
+class TMBMailProperty {
+ public:
+  static inline const std::string StateNew = "N", StateRead = "R", StateDelete = "D";
+  int64_t mguid = 0;
+  std::string state, message, fromKakaoId, fromNickName, fromURL;
+  double regTime = 0;
+  int32_t itemId = 0;
+  int32_t cashShopId = 0;
+  bool isNotice = false;
+  void SetReadState() { state = StateRead; }
+  bool IsNew() const { return state == StateNew; }
+  bool IsRead() const { return state == StateRead; }
+  bool IsDeleted() const { return state == StateDelete; }
+};
+
+class TMBGiftProperty : public TMBGiftRecord {
+ public:
+  static inline const std::string StateNew = "N", StateOpen = "O", StateDelete = "D", StateStarterPack = "S";
+  explicit TMBGiftProperty(const TMBGiftRecord& r) : TMBGiftRecord(r) {}
+  bool IsNew() const { return state == StateNew; }
+  bool IsOpened() const { return state == StateOpen; }
+  bool IsDeleted() const { return state == StateDelete; }
+  bool IsExpired() const;
+  bool IsOpenGiftAvailable() const { return !IsExpired() && !IsOpened(); }
+  void SetOpened() { state = StateOpen; }
+};
+
+class TMBGlobalMailContainer : public engine::ComponentOf<TMBGlobalMailContainer> {
+ public:
+  void Awake() override;
+
+  const std::vector<TMBMailProperty>& Mails() const { return _mails; }
+  const std::vector<TMBMailProperty>& Notices() const { return _notices; }
+  const std::vector<TMBGiftProperty>& Gifts() const { return _gifts; }
+
+  void AddMails(const std::vector<TMBMailRecord>& page);
+  void AddNotices(const std::vector<TMBMailRecord>& page, bool isNtf);
+  void AddMail(const TMBMailRecord& mail);
+  void AddNotice(const TMBMailRecord& mail);
+  void UpdateMail(const std::vector<TMBMailRecord>& mails);
+  void UpdateNotice(const std::vector<TMBMailRecord>& notices);
+  void SetUnreadMailCount(int32_t count) { SetUnreadMail(count); }
+  int32_t UnreadMailCount() const { return _unreadMailCount; }
+  int32_t UnreadNoticeCount() const { return _unreadNoticeCount; }
+  void SetUnreadMail(int32_t count);
+  void SetUnreadNotice(int32_t count);
+  int64_t GetLowestMailGuid() const;
+  int64_t GetLowestNoticeGuid() const;
+  std::string CreateMessageBody(const TMBMailRecord* mail) const;
+  void UpdateContents();
+  void Clear();
+
+  void AddGifts(const std::vector<TMBGiftRecord>& page);
+  void AddGift(const TMBGiftRecord& gift);
+  void DeleteGift(int64_t gguid);
+  void OpenGift(int64_t gguid);
+  void SortGift();
+  int32_t UnOpenedGiftCount() const;
+  int64_t GetLowestGiftGuid() const;
+
+  bool NoMoreMail = false, NoMoreNotice = false, NoMoreGift = false;
+
+ private:
+  bool Store(std::vector<TMBMailProperty>& list, const TMBMailRecord& r, bool notice);
+  void Apply(std::vector<TMBMailProperty>& list, const std::vector<TMBMailRecord>& records);
+  void Recount();
+
+  std::vector<TMBMailProperty> _mails, _notices;
+  std::vector<TMBGiftProperty> _gifts;
+  int32_t _unreadMailCount = 0;
+  int32_t _unreadNoticeCount = 0;
+  TMBGlobalEventRouter* router = nullptr;
+};
+
+class TMBGlobalU2UGiftContainer : public engine::ComponentOf<TMBGlobalU2UGiftContainer> {
+ public:
+  std::string RecipientKakaoId;
+  int32_t CashShopId = 0;
+  std::string ProductId;
+  std::string Message;
+  std::string RecipientNickname() const;
+  void Clear() {
+    RecipientKakaoId.clear();
+    CashShopId = 0;
+    ProductId.clear();
+    Message.clear();
+  }
+};
+
+}  // namespace tmb

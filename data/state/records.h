@@ -1,0 +1,147 @@
+#pragma once
+
+// The server's records as the player state takes them. The network front turns each message record
+// into one of these; the containers never see a message class. A balance or total that a reply may
+// leave out is optional: absent means "keep what is held".
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tmb {
+
+// An item pile (`Item`).
+struct TMBItemRecord {
+  int64_t iguid = 0;
+  int32_t itemid = 0;
+  int32_t cnt = 0;
+};
+
+// A friend-list entry (`Friend`).
+struct TMBFriendRecord {
+  int64_t aguid = 0;
+  std::string kakaoid, url, nickname, gender, attr;
+  int32_t lev = 0;
+  int32_t pigcat = 0;
+  int32_t deco_point = 0;
+  int32_t both = 0;
+  std::string bistro_menu;  // "E" closed, or "101,102(102)"
+  int32_t bistro_point = 0;
+  int32_t catcnt = 0;
+  int32_t birth = 0;
+  double last_login_time = 0;
+};
+
+// An invitation the player sent (`InviteFriend`).
+struct TMBInviteFriendRecord {
+  std::string kakaoid;
+  double reg_time = 0;
+};
+
+// One open menu of a friend's bistro (`Menu`).
+struct TMBBistroMenuRecord {
+  int32_t menuid = 0;
+  double expire_time = 0;
+};
+
+// An order placed in a bistro (`BistroOrder`).
+struct TMBBistroOrderRecord {
+  int64_t boguid = 0;
+  int32_t menuid = 0;
+  std::string order_kakaoid, order_nickname, order_url, message, state;
+};
+
+// The visited friend as the visit reply describes them (`FriendData`).
+struct TMBFriendDataRecord {
+  int64_t aguid = 0;
+  std::string kakaoid, nickname, url, message, gender, flags;
+  int32_t lev = 0;
+  int32_t deco_point = 0;
+  int32_t birth = 0;
+  std::vector<std::string> profile_url;
+  std::string pigcat_state;
+  double pigcat_expire_time = 0;
+  double bistro_expire_time = 0;
+  std::vector<TMBBistroMenuRecord> bistro_menu;
+  std::vector<TMBBistroOrderRecord> bistro_order;
+};
+
+// The player's own values from a log-in reply (`M_RpyLogin`).
+struct TMBLoginRecord {
+  int64_t aguid = 0;
+  std::string kakaoid, nickname, message, gender, flags, url, recommender;
+  std::vector<std::string> profile_url;
+  int32_t birth = 0;
+  std::optional<int32_t> lev, exp, money, cash, bell, deco_point;
+  std::optional<int32_t> heart, max_heart, heart_time;
+  std::optional<double> heart_cool_time;
+  double last_logintime = 0, last_logouttime = 0;
+  int32_t daily_login_count = 0, cons_daily_login_count = 0;
+  int32_t friend_cnt = 0, both_friend_cnt = 0, delete_cnt = 0;
+  int32_t daily_invite_cnt = 0, monthly_invite_cnt = 0, invite_cnt = 0, reset_invite_day = 0;
+};
+
+// Totals a reply carries (user-info check, rewards, purchases); absent fields are left alone.
+struct TMBBalanceRecord {
+  std::optional<int32_t> level, exp, money, cash, bell, ecoPoint, heart, maxHeart, heartTime;
+  std::optional<double> heartCoolTime;
+};
+
+// The profile update reply (`M_RpyUpdateProfile`).
+struct TMBProfileUpdateRecord {
+  std::string gender, message, nickname, recommender;
+  int32_t birth = 0;
+};
+
+// A mail or notice (`Mail`).
+struct TMBMailRecord {
+  int64_t mguid = 0;
+  std::string state, message, from_kakaoid, from_nickname, from_url;
+  double reg_time = 0;
+  int32_t itemid = 0;
+  int32_t cashshopid = 0;
+};
+
+// A gift (`Gift`).
+struct TMBGiftRecord {
+  int64_t gguid = 0;
+  std::string state;
+  int32_t money = 0, cash = 0, bell = 0, heart = 0;
+  int32_t itemid = 0, cnt = 0, cashshopid = 0;
+  std::string message, from_kakaoid, from_nickname, from_url;
+  double expire_time = 0;
+  double reg_time = 0;
+};
+
+// A gem fruit on the tree (`Fruit`).
+struct TMBFruitRecord {
+  int64_t frtguid = 0;
+  int32_t cashshopid = 0;
+  double cool_time = 0;
+  double expire_time = 0;
+  int32_t pick_count = 0;
+  int32_t remain_count = 0;
+};
+
+// A help a friend gave in the player's tree (`Help`).
+struct TMBHelpRecord {
+  std::string from_kakaoid, from_nickname, from_url;
+  int64_t hguid = 0;
+  int32_t itemid = 0;
+};
+
+// The helps the player gave in one friend's tree (`MyHelp`).
+struct TMBMyHelpRecord {
+  std::string kakaoid;
+  std::vector<int32_t> itemid;
+};
+
+// A visitor-book comment (`VisitorBook`).
+struct TMBVisitorBookRecord {
+  int64_t vguid = 0;
+  std::string state, from_url, from_kakaoid, from_nickname, message;
+  double reg_time = 0;
+};
+
+}  // namespace tmb

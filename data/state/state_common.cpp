@@ -1,0 +1,21 @@
+#include "data/state/state_common.h"
+
+#include "core/global_binder.h"
+#include "data/tables/meta_data_binder.h"
+#include "engine/runtime.h"
+
+namespace tmb::state {
+
+TMBGlobalEventRouter* Router() {
+  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
+  return binder ? binder->router() : nullptr;
+}
+
+TMBMetaDataBinder& Tables() { return TMBMetaDataBinder::instance(); }
+
+float GameClock() {
+  engine::Runtime* runtime = engine::Runtime::Current();
+  return runtime ? runtime->time().time() : 0.0f;
+}
+
+}  // namespace tmb::state

@@ -1,0 +1,33 @@
+#pragma once
+
+// Small helpers the player-state containers share: the server clock, the router and the master tables.
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/date_time.h"
+
+namespace tmb {
+
+class TMBGlobalEventRouter;
+class TMBMetaDataBinder;
+
+namespace state {
+
+// Seconds left until a moment on the server's clock; 0 once it has passed.
+inline double CoolTime(double serverTime) {
+  const double left = TMBClock::GetLocalTime(serverTime) - TMBClock::GetSystemTime();
+  return left > 0 ? left : 0;
+}
+
+// The global binder's router, none before the binder exists.
+TMBGlobalEventRouter* Router();
+
+// The master tables (created on first use).
+TMBMetaDataBinder& Tables();
+
+// The game clock in seconds since start; 0 without a running world.
+float GameClock();
+
+}  // namespace state
+}  // namespace tmb

@@ -1,0 +1,41 @@
+// Account deletion.
+
+#include "core/global_util.h"
+#include "core/text.h"
+#include "engine/application.h"
+#include "engine/settings.h"
+#include "protocol/front/network.h"
+
+namespace tmb {
+
+void TMBNetwork::ReqDeleteMe() {
+  std::string kakaoid;
+  if (KAKAOID) kakaoid = *KAKAOID;
+  else if (!USERID.empty()) kakaoid = USERID;
+  else kakaoid = SavedUserId();
+  Send(msgid::M_ReqDeleteMe, *M_ReqDeleteMe::CreateBuilder().SetKakaoid(kakaoid).Build());
+}
+
+void TMBNetwork::ForgetAccount() {
+  engine::Settings& s = engine::Settings::Game();
+  for (const char* key : {"USERID", "AGUID", "accessTokenKey"}) s.DeleteKey(key);
+  s.Save();
+  TMBGlobalUtil::DeletePlayerPreferences();
+  if (hooks.clearAccountCredentials) hooks.clearAccountCredentials();
+  USERID.clear();
+  KAKAOID.reset();
+  AGUID = 0;
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyDeleteMe>& msg) {
+  if (msg->Result() != M_RpyDeleteMe::Types::Result::RESULT_SUCCESS) return;
+  // The account is gone on the server: nothing of it may outlive the popup on this device.
+  ForgetAccount();
+  if (router) {
+    router->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"),
+                                     TMBLocalization::Get("@DeleteAccountDoneMessage"),
+                                     MakeOK([] { engine::Application::Quit(); }), true);
+  }
+}
+
+}  // namespace tmb

@@ -1,0 +1,220 @@
+// The house's lists after log-in (trees, rooms, furniture, items, cats) and their restore after a
+// reconnect, with the furniture and farm notifications that share their code.
+
+#include <algorithm>
+
+#include "engine/log.h"
+#include "protocol/front/network.h"
+
+namespace tmb {
+
+namespace {
+
+constexpr int32_t kFurnitureFarm = 1;
+constexpr int32_t kFurnitureDesire = 3;
+constexpr int32_t kItemEventGetItemList = 9;
+
+using Port = TMBNetworkState;
+
+Port::Buff ToBuff(const Buff& b) { return Port::Buff{b.Itemid(), b.Bufftype(), b.ExpireTime()}; }
+
+Port::Cat ToCat(const Cat& c) {
+  Port::Cat r;
+  r.cguid = c.Cguid();
+  r.name = c.Name();
+  r.catId = c.Catid();
+  r.level = c.Lev();
+  r.exp = c.Exp();
+  r.dayCount = c.DayCount();
+  r.stored = c.Inven() == "Y";
+  r.head = c.Head();
+  r.face = c.Face();
+  r.front = c.Front();
+  r.back = c.Back();
+  r.orderId = c.Orderid();
+  r.orderBuffItemId = c.OrderbuffItemid();
+  r.coolTime = c.CoolTime();
+  r.giftExpireTime = c.GiftExpireTime();
+  r.concertExpireTime = c.ConcertExpireTime();
+  for (const auto& b : c.BuffList()) r.buffs.push_back(ToBuff(*b));
+  return r;
+}
+
+// The slots a farm record really carries, at most its count; a count beyond the list is logged.
+std::vector<Port::FarmSlot> FarmSlots(const Farm& f, size_t limit) {
+  size_t count = f.SlotCnt() > 0 ? static_cast<size_t>(f.SlotCnt()) : 0;
+  if (count > static_cast<size_t>(f.SlotCount()) || count > limit) {
+    engine::Log::Warning("Farm " + std::to_string(f.Fguid()) + " names " + std::to_string(f.SlotCnt()) +
+                         " slots but carries " + std::to_string(f.SlotCount()));
+    count = std::min({count, static_cast<size_t>(f.SlotCount()), limit});
+  }
+  std::vector<Port::FarmSlot> slots;
+  for (size_t i = 0; i < count; ++i) {
+    const FarmSlot& s = f.GetSlot(static_cast<int>(i));
+    slots.push_back(Port::FarmSlot{s.CoolTime(), s.Item()});
+  }
+  return slots;
+}
+
+}  // namespace
+
+void TMBNetwork::ReqGetTreeList() { Send(msgid::M_ReqGetTreelist, *M_ReqGetTreelist::CreateBuilder().Build()); }
+void TMBNetwork::ReqGetRoomList() { Send(msgid::M_ReqGetRoomlist, *M_ReqGetRoomlist::CreateBuilder().Build()); }
+void TMBNetwork::ReqGetCatList() { Send(msgid::M_ReqGetCatlist, *M_ReqGetCatlist::CreateBuilder().Build()); }
+void TMBNetwork::ReqGetFurnitureList() {
+  Send(msgid::M_ReqGetFurniturelist, *M_ReqGetFurniturelist::CreateBuilder().Build());
+}
+void TMBNetwork::ReqGetItemList() { Send(msgid::M_ReqGetItemlist, *M_ReqGetItemlist::CreateBuilder().Build()); }
+void TMBNetwork::ReqGetQuestList() { Send(msgid::M_ReqGetQuestlist, *M_ReqGetQuestlist::CreateBuilder().Build()); }
+void TMBNetwork::ReqGetQuestComponent(int64_t qguid) {
+  Send(msgid::M_ReqGetQuestComponentlist, *M_ReqGetQuestComponentlist::CreateBuilder().SetQguid(qguid).Build());
+}
+
+std::optional<TMBNetworkState::Furniture> TMBNetwork::MakeFurniture(int64_t guid, int32_t furnitureId, int32_t map) const {
+  std::optional<int32_t> type = state->FurnitureType(furnitureId);
+  if (!type) {
+    engine::Log::Warning("Furniture id " + std::to_string(furnitureId) + " is not in the item tables; skipped");
+    return std::nullopt;
+  }
+  TMBNetworkState::Furniture r;
+  r.guid = guid;
+  r.furnitureId = furnitureId;
+  r.map = map;
+  r.type = *type;
+  return r;
+}
+
+std::optional<TMBNetworkState::Furniture> TMBNetwork::OnNTF_APPLIANCE(const Appliance& a, bool) {
+  std::optional<TMBNetworkState::Furniture> r = MakeFurniture(a.Apguid(), a.Furnitureid(), a.Map());
+  if (!r) return std::nullopt;
+  state->AddFurniture(*r);
+  if (r->type == kFurnitureDesire && !state->IsDesireEntry(r->furnitureId)) return std::nullopt;
+  if (r->InInventory()) state->AddFurnitureToInventory(*r);
+  return r;
+}
+
+void TMBNetwork::OnNTF_FARM(const Farm& f, bool) {
+  std::optional<TMBNetworkState::Furniture> r = MakeFurniture(f.Fguid(), f.Furnitureid(), f.Map());
+  if (!r) return;
+  if (r->type != kFurnitureFarm) {
+    // No farm part to fill: the record goes in as it is.
+    state->AddFurniture(*r);
+    return;
+  }
+  r->level = f.Lev();
+  r->slots = FarmSlots(f, SIZE_MAX);
+  for (const auto& b : f.BuffList()) r->buffs.push_back(ToBuff(*b));
+  state->AddFurniture(*r);
+}
+
+void TMBNetwork::OnNTF_DECORATION(const Decoration& d, bool) {
+  std::optional<TMBNetworkState::Furniture> r = MakeFurniture(d.Dguid(), d.Furnitureid(), d.Map());
+  if (!r) return;
+  state->AddFurniture(*r);
+  if (r->InInventory()) state->AddFurnitureToInventory(*r);
+}
+
+void TMBNetwork::OnNTF_UTILITY(const Utility& u, bool) {
+  std::optional<TMBNetworkState::Furniture> r = MakeFurniture(u.Uguid(), u.Furnitureid(), u.Map());
+  if (r) state->AddFurniture(*r);
+}
+
+void TMBNetwork::OnNTF_RESTORE_FARM(const Farm& f, bool) {
+  std::optional<size_t> existing = state->FarmSlotCount(f.Fguid());
+  if (!existing) return;
+  state->RestoreFarm(f.Fguid(), f.Lev(), FarmSlots(f, *existing));
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetTreelist>& msg) {
+  if (Restoring()) {
+    if (router) router->evt_TreeListRestored.Fire();
+    return;
+  }
+  for (const auto& t : msg->TreeList()) state->AddTree(TMBNetworkState::Tree{t->Tguid(), t->Theme()});
+  if (router) router->evt_TreeListLoadingEnded.Fire();
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetRoomlist>& msg) {
+  if (Restoring()) {
+    if (router) router->evt_RoomListRestored.Fire();
+    return;
+  }
+  std::vector<MsgPtr<Room>> rooms(msg->RoomList().begin(), msg->RoomList().end());
+  std::stable_sort(rooms.begin(), rooms.end(), [](const auto& a, const auto& b) { return a->Rguid() < b->Rguid(); });
+  int32_t number = 0;
+  for (const auto& room : rooms) {
+    state->AddRoom(TMBNetworkState::Room{room->Rguid(), ++number, room->Roof(), room->Wall(), room->Floor()});
+  }
+  if (hooks.creatingTree) hooks.creatingTree(static_cast<int32_t>(rooms.size()));
+}
+
+void TMBNetwork::CreateCatList(const M_RpyGetCatlist& msg) {
+  for (const auto& c : msg.CatList()) state->AddCat(ToCat(*c));
+  if (hooks.createCats) hooks.createCats();
+}
+
+void TMBNetwork::RestoreCatList(const M_RpyGetCatlist& msg) {
+  for (const auto& c : msg.CatList()) state->RestoreCat(ToCat(*c));
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetCatlist>& msg) {
+  if (Restoring()) {
+    RestoreCatList(*msg);
+    if (router) router->evt_CatListRestored.Fire();
+    return;
+  }
+  CreateCatList(*msg);
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetFurniturelist>& msg) {
+  if (Restoring()) {
+    for (const auto& f : msg->FarmList()) OnNTF_RESTORE_FARM(*f);
+    if (router) router->evt_FurnitureListRestored.Fire();
+    return;
+  }
+  for (const auto& a : msg->ApplianceList()) OnNTF_APPLIANCE(*a);
+  for (const auto& f : msg->FarmList()) OnNTF_FARM(*f);
+  for (const auto& d : msg->DecorationList()) OnNTF_DECORATION(*d);
+  for (const auto& u : msg->UtilityList()) OnNTF_UTILITY(*u);
+  if (router) router->evt_FurnitureListLoadingEnded.Fire();
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_NtfFurniture>& msg) {
+  if (Restoring()) {
+    for (const auto& f : msg->FarmList()) OnNTF_RESTORE_FARM(*f);
+    return;
+  }
+  for (const auto& a : msg->ApplianceList()) OnNTF_APPLIANCE(*a);
+  for (const auto& f : msg->FarmList()) OnNTF_FARM(*f);
+  for (const auto& d : msg->DecorationList()) OnNTF_DECORATION(*d);
+  for (const auto& u : msg->UtilityList()) OnNTF_UTILITY(*u);
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_NtfFarm>& msg) {
+  for (const auto& f : msg->FarmList()) OnNTF_FARM(*f);
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetItemlist>& msg) {
+  std::vector<TMBItemRecord> items;
+  for (const auto& i : msg->ItemList()) {
+    if (!state->KnowsItem(i->Itemid())) {
+      engine::Log::Warning("Item id " + std::to_string(i->Itemid()) + " is not in the item tables; skipped");
+      continue;
+    }
+    items.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
+  }
+  if (Restoring()) {
+    NetworkService* s = Service();
+    if (s && s->UsesPortedHttps() && msg->Result() == GlobalResult::RESULT_GET_START) {
+      state->RestoreItems(items);
+      if (router) router->evt_ItemListRestored.Fire();
+      if (router) router->evt_ItemListLoadingEnded.Fire();
+      return;
+    }
+    if (router) router->evt_ItemListRestored.Fire();
+  }
+  state->UpdateItems(items, kItemEventGetItemList);
+  if (router) router->evt_ItemListLoadingEnded.Fire();
+}
+
+}  // namespace tmb

@@ -1,0 +1,14 @@
+#include "core/global_binder.h"
+#include "protocol/front/network.h"
+#include "protocol/front/reconnect.h"
+
+namespace tmb {
+
+void InstallNetworkFrontSeams() {
+  TMBGlobalBinder::seams().network = [](TMBGlobalBinder&) {
+    return std::make_shared<TMBNetwork>(NetworkService::Instance());
+  };
+  TMBGlobalBinder::seams().netReachability = [](TMBGlobalBinder&) { TMBControllerNetReachability::instance(); };
+}
+
+}  // namespace tmb

@@ -1,0 +1,136 @@
+#include "protocol/front/meta_data_sync.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/state_machine.h"
+#include "core/text.h"
+#include "engine/application.h"
+#include "engine/log.h"
+#include "protocol/front/network.h"
+
+namespace tmb {
+
+TMBControllerMetaData::TMBControllerMetaData(TMBNetwork* network, TMBGlobalEventRouter* router,
+                                             std::filesystem::path folder)
+    : network_(network), router_(router), folder_(folder.empty() ? engine::Application::PersistentDataPath() : folder) {
+  if (network_) {
+    connectId_ = network_->ConnectCallback.Add([this](NetworkServiceContentBase* c) { onConnectHandler(c); });
+  }
+  if (router_) {
+    router_->evt_NetworkRpyCheckData.Register({this, &TMBControllerMetaData::Evt_NetworkRpyCheckData_Handler});
+    router_->evt_NetworkNtfDataBegin.Register({this, &TMBControllerMetaData::Evt_NetworkNtfDataBegin_Handler});
+    router_->evt_NetworkNtfUpdateData.Register({this, &TMBControllerMetaData::Evt_NetworkNtfUpdateData_Handler});
+    router_->evt_NetworkNtfDataEnd.Register({this, &TMBControllerMetaData::Evt_NetworkNtfDataEnd_Handler});
+    router_->evt_NetworkRpyGetData.Register({this, &TMBControllerMetaData::Evt_NetworkRpyGetData_Handler});
+  }
+}
+
+TMBControllerMetaData::~TMBControllerMetaData() {
+  if (network_) network_->ConnectCallback.Remove(connectId_);
+  if (router_) {
+    router_->evt_NetworkRpyCheckData.UnRegister({this, &TMBControllerMetaData::Evt_NetworkRpyCheckData_Handler});
+    router_->evt_NetworkNtfDataBegin.UnRegister({this, &TMBControllerMetaData::Evt_NetworkNtfDataBegin_Handler});
+    router_->evt_NetworkNtfUpdateData.UnRegister({this, &TMBControllerMetaData::Evt_NetworkNtfUpdateData_Handler});
+    router_->evt_NetworkNtfDataEnd.UnRegister({this, &TMBControllerMetaData::Evt_NetworkNtfDataEnd_Handler});
+    router_->evt_NetworkRpyGetData.UnRegister({this, &TMBControllerMetaData::Evt_NetworkRpyGetData_Handler});
+  }
+}
+
+void TMBControllerMetaData::onConnectHandler(NetworkServiceContentBase*) {
+  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
+  const bool loaded = binder && binder->State() && binder->State()->IsMetaDataLoaded;
+  if (loaded) network_->ReqLogin();
+  else network_->ReqCheckData();
+}
+
+std::filesystem::path TMBControllerMetaData::PartOf(const std::filesystem::path& target) const {
+  return target.string() + ".part";
+}
+
+void TMBControllerMetaData::Fail(const std::string& why) {
+  engine::Log::Error("Data file sync failed: " + why);
+  for (const TMBMetaData& m : metas_) {
+    if (auto target = TMBExternalData::PathInFolder(folder_, m.FileName())) TMBExternalData::DeleteFile(PartOf(*target));
+  }
+  metas_.clear();
+  expected_.clear();
+  if (router_) {
+    router_->evt_Error.Fire(TMBErrorCode::ERROR_NETWORK, TMBLocalization::Get("@NetworkError_UpdateFailed"), true);
+  }
+}
+
+void TMBControllerMetaData::Evt_NetworkRpyCheckData_Handler(const M_RpyCheckData* msg) {
+  metas_.clear();
+  expected_.clear();
+  for (const auto& entry : msg->DataList()) {
+    std::optional<std::filesystem::path> path = TMBExternalData::PathInFolder(folder_, entry->Filename());
+    if (!path) {
+      // A name with a folder part could reach outside the data folder.
+      engine::Log::Error("Data file name refused: " + entry->Filename());
+      continue;
+    }
+    const uint32_t server = static_cast<uint32_t>(entry->Value());
+    if (!TMBExternalData::ExistFile(*path)) {
+      metas_.emplace_back(entry->Filename(), 0u);
+    } else {
+      const uint32_t local = TMBExternalData::GetHash(*path);
+      if (local == server) continue;
+      metas_.emplace_back(entry->Filename(), local);
+    }
+    expected_[entry->Filename()] = server;
+  }
+  if (!metas_.empty()) {
+    network_->ReqGetData(metas_);
+    return;
+  }
+  if (router_) router_->evt_MetaDataLoadingEnded.Fire();
+  network_->ReqLogin();
+}
+
+void TMBControllerMetaData::Evt_NetworkNtfDataBegin_Handler(const M_NtfUpdateDataBegin* msg) {
+  if (!expected_.count(msg->Filename())) {
+    engine::Log::Warning("Data file not asked for: " + msg->Filename());
+    return;
+  }
+  if (auto target = TMBExternalData::PathInFolder(folder_, msg->Filename())) TMBExternalData::DeleteFile(PartOf(*target));
+}
+
+void TMBControllerMetaData::Evt_NetworkNtfUpdateData_Handler(const M_NtfUpdateData* msg) {
+  if (!expected_.count(msg->Filename())) {
+    engine::Log::Warning("Data file not asked for: " + msg->Filename());
+    return;
+  }
+  std::optional<std::filesystem::path> target = TMBExternalData::PathInFolder(folder_, msg->Filename());
+  if (!target) return;
+  std::ofstream out(PartOf(*target), std::ios::binary | std::ios::app);
+  out.write(msg->Data().data(), static_cast<std::streamsize>(msg->Data().size()));
+  if (!out) engine::Log::Error("Cannot write data file " + msg->Filename());
+}
+
+void TMBControllerMetaData::Evt_NetworkNtfDataEnd_Handler(const M_NtfUpdateDataEnd*) {}
+
+void TMBControllerMetaData::Evt_NetworkRpyGetData_Handler(const M_RpyGetData*) {
+  // Every file must have arrived whole before any replaces its target.
+  for (const TMBMetaData& m : metas_) {
+    std::optional<std::filesystem::path> target = TMBExternalData::PathInFolder(folder_, m.FileName());
+    const std::filesystem::path part = PartOf(*target);
+    if (!TMBExternalData::ExistFile(part)) return Fail(m.FileName() + " did not arrive");
+    const uint32_t crc = TMBExternalData::GetHash(part);
+    if (crc != expected_[m.FileName()]) return Fail(m.FileName() + " arrived with another checksum");
+  }
+  for (const TMBMetaData& m : metas_) {
+    const std::filesystem::path target = *TMBExternalData::PathInFolder(folder_, m.FileName());
+    std::error_code ec;
+    std::filesystem::rename(PartOf(target), target, ec);
+    if (ec) return Fail("cannot replace " + m.FileName() + ": " + ec.message());
+  }
+  metas_.clear();
+  expected_.clear();
+  if (router_) router_->evt_MetaDataLoadingEnded.Fire();
+  network_->ReqLogin();
+}
+
+}  // namespace tmb

@@ -1,0 +1,216 @@
+#pragma once
+
+// The game's one network front: connects and logs in, keeps the data files in step, keeps the
+// server clock's offset, sends every request (one sender each) and handles every reply and server
+// notice (one OnDispatch each). Each request family's senders and handlers live in a file of their
+// own beside this one.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/date_time.h"
+#include "core/event_router.h"
+#include "core/external_data.h"
+#include "engine/handle.h"
+#include "net/front/network_service.h"
+#include "protocol/front/network_hooks.h"
+#include "protocol/front/state_port.h"
+#include "protocol/messages.tmb.h"
+
+namespace tmb {
+
+class TMBNetwork;
+class TMBGlobalBinder;
+
+enum class ContentState : int32_t {
+  STATE_NOT_CONNECTED = 0,
+  STATE_TRYING_DNS = 1,
+  STATE_CONNECTED_DNS = 2,
+  STATE_TRYING_IP = 3,
+  STATE_CONNECTED_IP = 4,
+  STATE_TRYING_REDIRECT = 5,
+  STATE_CONNECTED_REDIRECT = 6,
+  STATE_LOGGED_IN = 7,
+  STATE_FAILED_CONNECT = 8,
+  STATE_TRYING_RECONNECT = 9,
+  STATE_CONNECTED_RECONNECT = 10,
+};
+
+using LoginDelegate = std::function<void(TMBNetwork* content, int32_t result, int64_t aguid, const std::string& userid)>;
+
+class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
+ public:
+  static constexpr const char* VERSION = "0.1.66";
+  static constexpr const char* KAKAO_SDK_VERSION = "1.1.4";
+  static constexpr const char* APP_VERSION = "1.3.4";
+  static constexpr int32_t DEFAULT_PORT = 28100;
+
+  // The game server's address, a deployment setting of the build.
+  static std::string& ConfiguredServerAddress();
+  // Hooks and state binding that a new front starts with (the layers above fill them at start).
+  static TMBNetworkHooks& DefaultHooks();
+  static std::shared_ptr<TMBNetworkState>& DefaultState();
+
+  using _MsgDispatch::OnDispatch;
+
+  explicit TMBNetwork(NetworkService* service);
+  ~TMBNetwork() override;
+
+  std::string SERVER_ADDR;
+  std::vector<int32_t> SERVER_PORTS;
+  std::string DEVICE_INFO;
+  int64_t AGUID = 0;
+  std::string USERID;
+  std::optional<std::string> KAKAOID;
+  ContentState contentState = ContentState::STATE_NOT_CONNECTED;
+  double deltaToServerTime = 0;
+  double latency = 60.0;
+  std::optional<std::string> connectingIP;
+  int32_t connectingPort = 0;
+  bool AwaitingPatchConfirmation = false;
+  HandlerList<LoginDelegate> LoginCallback;
+  bool noticeShown = false;
+
+  TMBNetworkHooks hooks;
+  std::shared_ptr<TMBNetworkState> state;
+
+  // ---- identity ----
+  static std::string SavedUserId();
+  static void SetSavedUserId(const std::string& id);
+  void TemporarySetAGuid(int32_t aguid);
+  int32_t GetRandomSeverPort() const;
+
+  // ---- connection ----
+  void Connect();
+  void Disconnect();
+  bool Reconnect();
+  bool LoggedIn() const { return contentState == ContentState::STATE_LOGGED_IN; }
+  void ExitGameCallback(int32_t msgType, int32_t msgResult);
+  NetworkService* Facade() const { return facade_.get(); }
+
+  // ---- server time ----
+  static double GetSystemTime();
+  double GetServerTime() const { return GetSystemTime() + deltaToServerTime; }
+  double GetServerTime(double loctm) const { return loctm + deltaToServerTime; }
+  double GetLocalTime(double gtime) const { return gtime - deltaToServerTime; }
+  double GetCoolTime(double cool_time) const;
+  static TMBDateTime GetDateTime(double totalSeconds);
+  TMBDateTime GetServerUtcDateTime() const { return GetDateTime(GetServerTime()); }
+  TMBDateTime GetServerDateTime() const;
+
+  // ---- popups ----
+  void showErrorMessage(const std::string& message, int32_t fieldNumber, int32_t errorCode);
+  void showErrorMessage(int32_t fieldNumber, int32_t errorCode);
+
+  // ---- session: log-in, data sync, notices, echo, checks ----
+  bool ReqLogin();
+  void ReqCheckData();
+  void ReqGetData(const std::vector<TMBMetaData>& metas);
+  void ReqEchoMsg();
+  void ReqCheckUserInfo();
+  void ReqCheckHeart();
+  void ReqCheckTime();
+  void ReqGetGiftBox();
+  void processServerProperty(const std::vector<MsgPtr<ServerProperty>>& properties);
+  void _addRandomNoticePopup(int32_t seqid, const std::vector<std::string>& values, bool isImagePopup);
+  void OnRPY_ECHO_MSG(const std::string& msg);
+
+  void OnDispatch(const MsgPtr<M_NtfServerMsg>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyLogin>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyCheckData>& msg) override;
+  void OnDispatch(const MsgPtr<M_NtfUpdateDataBegin>& msg) override;
+  void OnDispatch(const MsgPtr<M_NtfUpdateData>& msg) override;
+  void OnDispatch(const MsgPtr<M_NtfUpdateDataEnd>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetData>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyEchoMsg>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyCheckUserInfo>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyCheckHeart>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyCheckTime>& msg) override;
+
+  // ---- house lists ----
+  void ReqGetTreeList();
+  void ReqGetRoomList();
+  void ReqGetCatList();
+  void ReqGetFurnitureList();
+  void ReqGetItemList();
+  void ReqGetQuestList();
+  void ReqGetQuestComponent(int64_t qguid);
+  std::optional<TMBNetworkState::Furniture> OnNTF_APPLIANCE(const Appliance& a, bool unused = false);
+  void OnNTF_FARM(const Farm& f, bool unused = false);
+  void OnNTF_DECORATION(const Decoration& d, bool unused = false);
+  void OnNTF_UTILITY(const Utility& u, bool unused = false);
+  void OnNTF_RESTORE_FARM(const Farm& f, bool unused = false);
+  void CreateCatList(const M_RpyGetCatlist& msg);
+  void RestoreCatList(const M_RpyGetCatlist& msg);
+
+  void OnDispatch(const MsgPtr<M_RpyGetTreelist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetRoomlist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetCatlist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetFurniturelist>& msg) override;
+  void OnDispatch(const MsgPtr<M_NtfFurniture>& msg) override;
+  void OnDispatch(const MsgPtr<M_NtfFarm>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetItemlist>& msg) override;
+
+  // ---- profile, nickname and flags ----
+  void ReqUploadProfileBegin(const std::string& filename, const std::string& delete_url, int32_t isThumbNail);
+  void ReqUploadProfile(const std::string& filename, const std::vector<uint8_t>& buffer);
+  void ReqUploadProfileEnd(const std::string& filename, const std::string& delete_url, int32_t isThumbNail);
+  void ReqDeleteProfile(const std::string& url);
+  void ReqCheckNickname(const std::string& nickname);
+  void ReqSearchNickname(const std::string& nickname);
+  void ReqUpdateProfile(const std::string& gender, int32_t birth, const std::string& message, const std::string& url,
+                        const std::string& nickname);
+  void ReqPresentMe(int32_t eventid);
+  void ReqSetFlag(int32_t code);
+
+  void OnDispatch(const MsgPtr<M_RpyUploadProfileBegin>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyUploadProfileEnd>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyDeleteProfile>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyCheckNickname>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpySearchNickname>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyUpdateProfile>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyPresentMe>& msg) override;
+
+  // ---- account ----
+  void ReqDeleteMe();
+  void OnDispatch(const MsgPtr<M_RpyDeleteMe>& msg) override;
+  // Forgets who played on this device: stored user id, tokens and markers.
+  void ForgetAccount();
+
+  // Sends through the packet filter (the base's sendCommand) after logging the message redacted.
+  bool Send(int32_t id, const Message& msg);
+
+ protected:
+  void OnConnect(NetworkService* service) override;
+  void OnConnectFail(NetworkService* service) override;
+  void OnDisconnect(NetworkService* service) override;
+
+  TMBGlobalEventRouter* router = nullptr;
+
+ private:
+  // The popup of a log-in failure or a server notice: title, body, OK quits.
+  void ShowQuitPopup(const std::string& titleKey, const std::string& body);
+  std::shared_ptr<TMBUIOKProcedure> MakeOK(std::function<void()> action) const;
+  bool Restoring() const { return hooks.isSessionRestoring && hooks.isSessionRestoring(); }
+  void FirstLogin(const MsgPtr<M_RpyLogin>& msg);
+  void RestoreAfterReconnect(const MsgPtr<M_RpyLogin>& msg);
+  void CallLogin(int32_t result, int64_t aguid, const std::string& userid);
+  void AfterTimeReply(double svrtime, double loctime);
+  bool AddFurnitureRecord(const TMBNetworkState::Furniture& r);
+  std::optional<TMBNetworkState::Furniture> MakeFurniture(int64_t guid, int32_t furnitureId, int32_t map) const;
+
+  engine::ObjectRef<NetworkService> facade_;
+};
+
+// Converts a log-in reply into the state's record; absent balances stay unset.
+TMBLoginRecord ToLoginRecord(const M_RpyLogin& msg);
+
+// Installs TMBGlobalBinder::seams().network: the binder then makes the front with the facade.
+void InstallNetworkFrontSeams();
+
+}  // namespace tmb

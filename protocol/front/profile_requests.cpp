@@ -1,0 +1,168 @@
+// The player's own profile: picture upload and delete, nickname check and search, profile update,
+// the attendance reward and server-side flags.
+
+#include "core/global_util.h"
+#include "core/text.h"
+#include "engine/log.h"
+#include "protocol/front/network.h"
+
+namespace tmb {
+
+namespace {
+
+// TMBGenderType of a one-letter gender; none for any other text.
+std::optional<int32_t> GenderOf(const std::string& g) {
+  if (g == "M") return 2;
+  if (g == "W") return 1;
+  if (g == "N") return 3;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TMBNetwork::ReqUploadProfileBegin(const std::string& filename, const std::string& delete_url, int32_t isThumbNail) {
+  Send(msgid::M_ReqUploadProfileBegin, *M_ReqUploadProfileBegin::CreateBuilder()
+                                            .SetFilename(filename)
+                                            .SetDeleteUrl(delete_url)
+                                            .SetThumbnail(isThumbNail)
+                                            .Build());
+}
+
+void TMBNetwork::ReqUploadProfile(const std::string& filename, const std::vector<uint8_t>& buffer) {
+  Send(msgid::M_ReqUploadProfile, *M_ReqUploadProfile::CreateBuilder()
+                                       .SetFilename(filename)
+                                       .SetData(std::string(buffer.begin(), buffer.end()))
+                                       .Build());
+}
+
+void TMBNetwork::ReqUploadProfileEnd(const std::string& filename, const std::string& delete_url, int32_t isThumbNail) {
+  Send(msgid::M_ReqUploadProfileEnd, *M_ReqUploadProfileEnd::CreateBuilder()
+                                          .SetFilename(filename)
+                                          .SetDeleteUrl(delete_url)
+                                          .SetThumbnail(isThumbNail)
+                                          .Build());
+}
+
+void TMBNetwork::ReqDeleteProfile(const std::string& url) {
+  Send(msgid::M_ReqDeleteProfile, *M_ReqDeleteProfile::CreateBuilder().SetDeleteUrl(url).Build());
+}
+
+void TMBNetwork::ReqCheckNickname(const std::string& nickname) {
+  Send(msgid::M_ReqCheckNickname, *M_ReqCheckNickname::CreateBuilder().SetNickname(nickname).Build());
+}
+
+void TMBNetwork::ReqSearchNickname(const std::string& nickname) {
+  Send(msgid::M_ReqSearchNickname, *M_ReqSearchNickname::CreateBuilder().SetNickname(nickname).Build());
+}
+
+void TMBNetwork::ReqUpdateProfile(const std::string& gender, int32_t birth, const std::string& message,
+                                  const std::string& url, const std::string& nickname) {
+  Send(msgid::M_ReqUpdateProfile, *M_ReqUpdateProfile::CreateBuilder()
+                                       .SetGender(gender)
+                                       .SetBirth(birth)
+                                       .SetMessage(message)
+                                       .SetUrl(url)
+                                       .SetNickname(nickname)
+                                       .Build());
+}
+
+void TMBNetwork::ReqPresentMe(int32_t eventid) {
+  Send(msgid::M_ReqPresentMe, *M_ReqPresentMe::CreateBuilder().SetEventid(eventid).Build());
+}
+
+void TMBNetwork::ReqSetFlag(int32_t code) {
+  Send(msgid::M_ReqSetFlag, *M_ReqSetFlag::CreateBuilder().SetCode(static_cast<FlagCode>(code)).Build());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUploadProfileBegin>& msg) {
+  if (router) router->evt_NetworkRpyUploadProfileBegin.Fire(msg.get());
+}
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUploadProfileEnd>& msg) {
+  if (router) router->evt_NetworkRpyUploadProfileEnd.Fire(msg.get());
+}
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyDeleteProfile>& msg) {
+  if (router) router->evt_NetworkRpyDeleteProfile.Fire(msg.get());
+}
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCheckNickname>& msg) {
+  if (router) router->evt_NetworkRpyCheckNickname.Fire(msg.get());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpySearchNickname>& msg) {
+  if (state->MyKakaoId().empty()) return;
+  const M_RpySearchNickname& m = *msg;
+  if (m.Result() == M_RpySearchNickname::Types::Result::RESULT_SUCCESS && !m.Kakaoid().empty()) {
+    if (!GenderOf(m.Gender())) {
+      engine::Log::Error("Search reply with an unknown gender: " + m.Gender());
+      return;
+    }
+    TMBNetworkState::Profile p;
+    p.aguid = m.Aguid();
+    p.kakaoId = m.Kakaoid();
+    p.level = m.Lev();
+    p.nickname = m.Nickname();
+    p.url = m.Url();
+    p.gender = m.Gender();
+    p.birth = m.Birth();
+    p.message = m.Message();
+    for (const std::string& u : m.ProfileUrlList()) p.pictures.push_back(u);
+    state->StoreSearchedProfile(p);
+    if (router) router->evt_ShowUserProfileSearch.Fire(m.Kakaoid());
+    return;
+  }
+  if (router) {
+    router->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"),
+                                     TMBLocalization::Get("@UserProfileNotFound"), nullptr, true);
+  }
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateProfile>& msg) {
+  using R = M_RpyUpdateProfile::Types::Result;
+  const M_RpyUpdateProfile& m = *msg;
+  if (m.Result() != R::RESULT_SUCCESS) {
+    const char* key = m.Result() == R::RESULT_FAIL_ALREADY_NICKNAME ? "@ProfileNickNameDuplicated" : "@ProfileCreateFailed";
+    showErrorMessage(TMBLocalization::Get(key), msgid::M_RpyUpdateProfile, static_cast<int32_t>(m.Result()));
+    return;
+  }
+  std::optional<int32_t> gender = GenderOf(m.Gender());
+  if (!gender) {
+    engine::Log::Error("Profile reply with an unknown gender: " + m.Gender());
+    return;
+  }
+  const bool birthChanged = state->Birth() != m.Birth();
+  const bool memoChanged = state->Memo() != m.Message();
+  const bool genderChanged = state->Gender() != *gender;
+  TMBProfileUpdateRecord u;
+  u.gender = m.Gender();
+  u.birth = m.Birth();
+  u.message = m.Message();
+  u.nickname = m.Nickname();
+  u.recommender = m.Recommender();
+  std::vector<std::string> pictures(m.ProfileUrlList().begin(), m.ProfileUrlList().end());
+  state->ApplyProfileUpdate(u, m.Url(), pictures);
+  if (!router) return;
+  router->evt_MyProfileUpdated.Fire();
+  if (birthChanged) {
+    if (m.Birth() != 0 && hooks.reportAge) hooks.reportAge(TMBGlobalUtil::GetAgeFromBirth(m.Birth()));
+    router->evt_MyProfileBirthUpdated.Fire();
+  }
+  if (memoChanged) router->evt_MyProfileMemoUpdated.Fire();
+  if (genderChanged) {
+    if (hooks.reportGender && (m.Gender() == "M" || m.Gender() == "W")) hooks.reportGender(m.Gender() == "M");
+    router->evt_MyProfileGenderUpdated.Fire();
+  }
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyPresentMe>& msg) {
+  const M_RpyPresentMe& m = *msg;
+  if (m.Result() != M_RpyPresentMe::Types::Result::RESULT_SUCCESS) {
+    if (router) router->evt_AttendancePresentRewarded.Fire(-1);
+    return;
+  }
+  TMBBalanceRecord b;
+  if (m.HasMoney()) b.money = m.Money();
+  if (m.HasCash()) b.cash = m.Cash();
+  state->ApplyBalances(b);
+  if (router) router->evt_AttendancePresentRewarded.Fire(m.Eventid());
+}
+
+}  // namespace tmb

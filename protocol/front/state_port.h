@@ -1,0 +1,119 @@
+#pragma once
+
+// What the network front writes into and reads from the player's state. The handlers turn messages
+// into the plain records below and hand them over here; the binding to the state containers lives
+// behind this interface, so the handlers never see a container's insides. Every operation has a
+// harmless default, so a binding that covers only part of the state still works.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/state/records.h"
+
+namespace tmb {
+
+class TMBNetworkState {
+ public:
+  // Records of the house lists as the front hands them over.
+  struct Tree {
+    int64_t guid = 0;
+    int32_t themeId = 0;
+  };
+  struct Room {
+    int64_t rguid = 0;
+    int32_t roomNumber = 0;
+    int32_t roofItemId = 0, wallItemId = 0, floorItemId = 0;
+  };
+  struct FarmSlot {
+    double coolTime = 0;
+    int32_t item = 0;
+  };
+  struct Buff {
+    int32_t itemId = 0, buffType = 0;
+    double expireTime = 0;
+  };
+  // One furniture record; `type` is the protocol's furniture type.
+  struct Furniture {
+    int64_t guid = 0;
+    int32_t furnitureId = 0;
+    int32_t map = 0;  // room * 100 + slot; 0 is the inventory
+    int32_t type = 0;
+    int32_t level = 0;
+    std::vector<FarmSlot> slots;
+    std::vector<Buff> buffs;
+    bool InInventory() const { return map == 0; }
+  };
+  struct Cat {
+    int64_t cguid = 0;
+    std::string name;
+    int32_t catId = 0, level = 0, exp = 0, dayCount = 0;
+    bool stored = false;  // "inven" is "Y"
+    int32_t head = 0, face = 0, front = 0, back = 0, orderId = 0, orderBuffItemId = 0;
+    double coolTime = 0, giftExpireTime = 0, concertExpireTime = 0;
+    std::vector<Buff> buffs;
+  };
+  // A user found by nickname.
+  struct Profile {
+    int64_t aguid = 0;
+    std::string kakaoId, nickname, url, gender, message;
+    int32_t level = 0, birth = 0;
+    std::vector<std::string> pictures;
+  };
+
+  virtual ~TMBNetworkState() = default;
+
+  // Player info and scene info.
+  virtual void FillLogin(const TMBLoginRecord&) {}     // Fill, then FillMyDataToSceneInfo
+  virtual void RestoreLogin(const TMBLoginRecord&) {}  // Restore after a reconnect
+  virtual void SetAttendanceEventId(int32_t) {}
+  virtual int32_t DisplayLevel() const { return 0; }
+  virtual std::string MyKakaoId() const { return {}; }
+  virtual int64_t MyAguid() const { return 0; }
+  virtual bool IsMyScene() const { return true; }
+  virtual int64_t SceneAguid() const { return 0; }
+  virtual std::string SceneKakaoId() const { return {}; }
+  // SceneInfo.Initialize(aguid, no Kakao id): a non-zero aguid replaces the scene's, friends emptied.
+  virtual void InitializeScene(int64_t) {}
+  virtual void ApplyBalances(const TMBBalanceRecord&) {}
+  virtual int32_t Birth() const { return 0; }
+  virtual std::string Memo() const { return {}; }
+  virtual int32_t Gender() const { return 0; }  // TMBGenderType
+  // Birth, memo, nickname, gender, then the main picture and the picture list.
+  virtual void ApplyProfileUpdate(const TMBProfileUpdateRecord&, const std::string& /*url*/,
+                                  const std::vector<std::string>& /*pictures*/) {}
+  virtual void StoreSearchedProfile(const Profile&) {}
+
+  // Pig cat, mail, visitor book.
+  virtual void SetPigCatState(const std::string&, double, int32_t) {}
+  virtual void SetUnreadMailCount(int32_t) {}
+  virtual void ClearMail() {}
+  virtual void SetUnreadVisitorBookCount(int32_t) {}
+  virtual void ClearVisitorBook() {}
+
+  // Tree and rooms.
+  virtual void AddTree(const Tree&) {}
+  virtual void AddRoom(const Room&) {}
+  virtual int32_t RoomCount() const { return 0; }
+
+  // Furniture: the type of a furniture id from the item tables, none when it is not furniture.
+  virtual std::optional<int32_t> FurnitureType(int32_t) const { return std::nullopt; }
+  virtual bool IsDesireEntry(int32_t) const { return false; }
+  virtual void AddFurniture(const Furniture&) {}
+  // Existing farm: its number of slots, none when the farm is unknown.
+  virtual std::optional<size_t> FarmSlotCount(int64_t) const { return std::nullopt; }
+  virtual void RestoreFarm(int64_t, int32_t, const std::vector<FarmSlot>&) {}
+
+  // Inventory. `itemEvent` is the protocol's item event (9: the item list).
+  virtual bool KnowsItem(int32_t) const { return true; }
+  virtual void UpdateItems(const std::vector<TMBItemRecord>&, int32_t) {}
+  virtual void RestoreItems(const std::vector<TMBItemRecord>&) {}
+  virtual void AddFurnitureToInventory(const Furniture&) {}
+
+  // Cats.
+  virtual void AddCat(const Cat&) {}
+  virtual bool RestoreCat(const Cat&) { return false; }
+};
+
+}  // namespace tmb

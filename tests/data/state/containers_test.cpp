@@ -1,0 +1,341 @@
+#include <cmath>
+#include <set>
+
+#include "state_test_util.h"
+
+namespace tmb {
+namespace {
+
+using testing::PlayerState;
+
+struct ItemLog : TMBSubscriber {
+  std::vector<std::array<int32_t, 4>> changes;
+  int updates = 0;
+  void Count(int32_t id, int32_t cnt, int32_t change, int32_t ev) { changes.push_back({id, cnt, change, ev}); }
+  void Updated() { ++updates; }
+};
+
+class Containers : public PlayerState {
+ protected:
+  void SetUp() override {
+    PlayerState::SetUp();
+    router->evt_ItemCountChanged.Register({&items, &ItemLog::Count});
+    router->evt_InventoryUpdated.Register({&items, &ItemLog::Updated});
+  }
+  TMBGlobalInventory& inv() { return *context->inventory(); }
+  ItemLog items;
+};
+
+TEST_F(Containers, ItemPilesTakeAbsoluteCountsAndSkipUnknownItems) {
+  inv().UpdateItem(0x100000000LL, 2000001, 4, ItemEvent::BuyItem);
+  inv().UpdateItem(0x100000000LL, 2000001, 1, ItemEvent::SellItem);
+  inv().UpdateItem(0x100000000LL, 0, 0, ItemEvent::SellItem);
+  EXPECT_EQ(items.changes, (std::vector<std::array<int32_t, 4>>{
+                               {2000001, 4, 4, 0}, {2000001, 1, -3, 1}, {2000001, 0, -1, 1}}));
+  EXPECT_EQ(inv().GetItem(0x100000000LL), nullptr);
+
+  // A new pile under id 0 cannot be looked up: refused and reported, nothing announced.
+  items.changes.clear();
+  EXPECT_FALSE(inv().UpdateItem(9, 0, 3, ItemEvent::BuyItem));
+  EXPECT_TRUE(log_.Contains("not exist item id = 0"));
+  EXPECT_TRUE(items.changes.empty());
+
+  // Inside a list, the unknown item is skipped and the rest applied.
+  EXPECT_FALSE(inv().UpdateItems({{1, 2000001, 2}, {2, 1999999, 5}, {3, 2000002, 6}}, ItemEvent::GetItemList));
+  EXPECT_EQ(inv().Items().size(), 2u);
+  EXPECT_EQ(inv().GetItemUsingItemId(2000002)->cnt, 6);
+
+  // Two piles of one item: the first to arrive answers.
+  inv().UpdateItem(4, 2000001, 999, ItemEvent::BuyItem);
+  EXPECT_EQ(inv().GetItemGuidUsingItemId(2000001), 1);
+  EXPECT_FALSE(inv().IsExceedPileCnt(2000001));
+
+  inv().ConsumeItem(1, ItemEvent::SpecialItem);
+  inv().ConsumeItem(1, ItemEvent::SpecialItem);
+  EXPECT_EQ(inv().GetItem(1), nullptr);
+  const size_t before = items.changes.size();
+  inv().ConsumeItem(777, ItemEvent::SpecialItem);
+  EXPECT_EQ(items.changes.size(), before);
+}
+
+TEST_F(Containers, ThemePiecesFollowTheirPileButNeverLoseWornOnes) {
+  std::set<int64_t> worn;
+  StateWorldLinks().isThemeEquipped = [&](int64_t guid, int32_t part) { return part == 1 && worn.count(guid); };
+  inv().UpdateItem(50, 7010001, 3, ItemEvent::BuyItem);
+  ASSERT_EQ(inv().Themes().size(), 3u);
+  const int64_t first = inv().Themes()[0]->guid;
+  EXPECT_EQ(inv().Themes()[1]->guid, first + 1);
+  EXPECT_EQ(inv().Themes()[2]->guid, first + 2);
+
+  worn = {first, first + 1};
+  inv().UpdateItem(50, 7010001, 1, ItemEvent::SellItem);  // two must go, only one is free
+  EXPECT_EQ(inv().Themes().size(), 3u);
+  worn = {first + 1};
+  inv().UpdateItem(50, 7010001, 1, ItemEvent::SellItem);
+  ASSERT_EQ(inv().Themes().size(), 1u);
+  EXPECT_EQ(inv().Themes()[0]->guid, first + 1);
+
+  inv().UpdateItem(60, 8000000, 2, ItemEvent::BuyItem);  // not a theme id
+  EXPECT_EQ(inv().Themes().size(), 1u);
+}
+
+TEST_F(Containers, StoredFurnitureIsListedOncePerPieceAndComesFirst) {
+  inv().AddFurniture(3, 30);
+  inv().AddFurniture(1, 10);
+  inv().AddFurniture(2, 20);
+  inv().AddFurniture(3, 30);  // a push of a item already held
+  EXPECT_EQ(inv().GetFurnitrue(3)->Cnt(), 1);
+  EXPECT_EQ(inv().Furnitures().front()->id, 3);
+  EXPECT_EQ(items.updates, 4);
+  inv().SortFurnitures();
+  EXPECT_EQ(inv().Furnitures()[0]->id, 1);
+  EXPECT_EQ(inv().Furnitures()[2]->id, 3);
+  inv().RemoveFurniture(2, 20);
+  EXPECT_EQ(inv().GetFurnitrue(2), nullptr);
+  EXPECT_EQ(inv().Furnitures().size(), 2u);
+}
+
+TEST_F(Containers, SkillValuesFollowTheirTypesRule) {
+  auto& skills = *context->catSkillContainer();
+  auto& cats = *context->catContainer();
+  auto ranger = std::make_shared<TMBCatProperty>();
+  ranger->cuid = 1;
+  ranger->catId = 10003;
+  auto plain = std::make_shared<TMBCatProperty>();
+  plain->cuid = 2;
+  cats.AddCatProperty(ranger);
+  cats.AddCatProperty(plain);
+
+  struct Case {
+    const char* name;
+    PassiveType type;
+    std::vector<TMBCatSkillInfo> list;
+    bool rangerBuff;
+    float base;
+    float bonus;
+  };
+  auto s = [](PassiveType t, int64_t owner, int32_t level, float value) { return TMBCatSkillInfo{t, owner, level, value}; };
+  const Case cases[] = {
+      {"none held", PASSIVE_HELP_MONEY, {}, false, 50, 0},
+      {"amount", PASSIVE_HELP_MONEY, {s(PASSIVE_HELP_MONEY, 2, 3, 5), s(PASSIVE_HELP_MONEY, 2, 1, 2)}, false, 0, 17},
+      {"percentage", PASSIVE_HELP_MONEY_PER, {s(PASSIVE_HELP_MONEY_PER, 2, 2, 10)}, false, 55, 11},
+      {"at least one", PASSIVE_ORDER_CAT_EXP_PER, {s(PASSIVE_ORDER_CAT_EXP_PER, 2, 1, 10)}, false, 0, 1},
+      {"discount", PASSIVE_BUY_DECORATION_MONEY_PER, {s(PASSIVE_BUY_DECORATION_MONEY_PER, 2, 1, 10)}, false, 99, -9},
+      {"last value", PASSIVE_INTERACT_COOLTIME, {s(PASSIVE_INTERACT_COOLTIME, 2, 4, 3), s(PASSIVE_INTERACT_COOLTIME, 2, 4, 7)}, false, 60, -7},
+      {"time cut", PASSIVE_ORDER_CAT_COOLTIME, {s(PASSIVE_ORDER_CAT_COOLTIME, 2, 1, 0), s(PASSIVE_ORDER_CAT_COOLTIME, 2, 1, 0)}, false, 500, -480},
+      {"time cut rangers", PASSIVE_ORDER_CAT_COOLTIME, {s(PASSIVE_ORDER_CAT_COOLTIME, 1, 1, 0), s(PASSIVE_ORDER_CAT_COOLTIME, 1, 1, 0)}, true, 500, -480},
+      {"ranger doubled", PASSIVE_HELP_MONEY, {s(PASSIVE_HELP_MONEY, 1, 2, 4)}, true, 0, 16},
+      {"other cat single", PASSIVE_HELP_MONEY, {s(PASSIVE_HELP_MONEY, 2, 2, 4)}, true, 0, 8},
+      {"no bonus type", PASSIVE_HEART_TIME, {s(PASSIVE_HEART_TIME, 2, 5, 9)}, false, 10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    skills.ClearPassiveSkill();
+    for (const auto& k : c.list) skills.AddPassiveSkill(c.type, k);
+    if (c.rangerBuff) skills.AddPassiveSkill(PASSIVE_BUFF_RANGER_CAT, s(PASSIVE_BUFF_RANGER_CAT, 1, 1, 0));
+    EXPECT_FLOAT_EQ(skills.GetSkillValue(c.type, c.base), c.bonus);
+    float target = c.base;
+    skills.ApplySkillValue(c.type, target);
+    EXPECT_FLOAT_EQ(target, c.base + c.bonus);
+  }
+}
+
+TEST_F(Containers, LimitsAreConstantPlusBonus) {
+  auto& skills = *context->catSkillContainer();
+  skills.AddPassiveSkill(PASSIVE_MAX_VISIT_COUNT, {PASSIVE_MAX_VISIT_COUNT, 1, 2, 1});
+  skills.AddPassiveSkill(PASSIVE_MAX_VISIT_COUNT, {PASSIVE_MAX_VISIT_COUNT, 2, 3, 1});
+  EXPECT_EQ(context->socialActivityContainer()->MaxVisitCount(), 25);  // 20 + 2 + 3
+  auto& social = *context->socialActivityContainer();
+  social.AddMyHelp("f", 1);
+  social.FindMyHelp("f")->AddItemId(2);
+  EXPECT_EQ(social.RemainHelpCountTo("f"), 8);
+  EXPECT_EQ(social.RemainHelpCountTo("never"), 10);
+  EXPECT_EQ(context->catContainer()->MaxCatCount(), 5);
+  EXPECT_EQ(context->bistroContainer()->MaxOrderCount(), 3);
+}
+
+TEST_F(Containers, MailPagesSetMarksAndUnreadFollowsStoredMails) {
+  auto& mail = *context->mailContainer();
+  mail.SetUnreadMailCount(25);
+  std::vector<TMBMailRecord> page;
+  for (int i = 1; i <= 10; ++i) page.push_back({i, i <= 4 ? "N" : "R", "hello", "u", "n", "", 0, 0, 0});
+  mail.AddMails(page);
+  EXPECT_FALSE(mail.NoMoreMail);
+  EXPECT_EQ(mail.UnreadMailCount(), 4);
+  EXPECT_EQ(mail.Mails()[0].message, "hello");
+  mail.AddMails({page[0]});
+  EXPECT_TRUE(mail.NoMoreMail);
+  EXPECT_EQ(mail.Mails().size(), 10u);
+  mail.AddNotices({page[0], page[1], page[2]}, true);
+  EXPECT_FALSE(mail.NoMoreNotice);
+  EXPECT_EQ(mail.GetLowestMailGuid(), 1);
+  mail.Clear();
+  EXPECT_EQ(mail.GetLowestMailGuid(), 0);
+  EXPECT_FALSE(mail.NoMoreMail);
+}
+
+TEST_F(Containers, GiftsSortOpenableFirstThenNewest) {
+  auto& mail = *context->mailContainer();
+  TMBGiftRecord a, b, c;
+  a.gguid = 1, a.state = "N", a.reg_time = 100;
+  b.gguid = 2, b.state = "N", b.reg_time = 300, b.expire_time = 10;  // long past
+  c.gguid = 3, c.state = "N", c.reg_time = 200;
+  mail.AddGifts({a, b, c});
+  ASSERT_EQ(mail.Gifts().size(), 3u);
+  EXPECT_EQ(mail.Gifts()[0].gguid, 3);
+  EXPECT_EQ(mail.Gifts()[1].gguid, 1);
+  EXPECT_EQ(mail.Gifts()[2].gguid, 2);
+  EXPECT_EQ(mail.UnOpenedGiftCount(), 2);
+  mail.OpenGift(0);
+  EXPECT_EQ(mail.UnOpenedGiftCount(), 0);
+}
+
+TEST_F(Containers, OrderStateAnswersInItsOrderOfTests) {
+  auto& bistro = *context->bistroContainer();
+  auto info = std::make_shared<TMBBistroFriendMenuInfo>();
+  TMBFriendDataRecord f;
+  f.kakaoid = "f";
+  f.lev = 2;
+  for (int i = 0; i < 20; ++i) f.bistro_order.push_back({30 - i, 1, "o", "", "", "", i == 0 ? "A" : "O"});
+  info->SetInfo(f);
+  bistro.AddFriendMenuInfo(info);
+  ASSERT_EQ(info->OrderEntries().front()->boguid, 11);  // sorted ascending
+
+  EXPECT_EQ(bistro.GetMyOrderState("f", 999), MyOrderState::Invalid);
+  EXPECT_EQ(bistro.GetMyOrderState("stranger", 1), MyOrderState::Invalid);
+  EXPECT_EQ(bistro.GetMyOrderState("f", 1), MyOrderState::ExceedMaxOrderCnt);
+  info->RemoveOrderEntry([](const TMBBistroOrderEntry& e) { return e.boguid == 11; });
+  EXPECT_EQ(bistro.GetMyOrderState("f", 1), MyOrderState::Avaiable);  // 19 orders
+  bistro.AddMyOrder("f", 2);
+  EXPECT_EQ(bistro.GetMyOrderState("f", 1), MyOrderState::AlreadyOrder);
+  EXPECT_EQ(bistro.GetMyOrderState("f", 2), MyOrderState::Complete);
+  bistro.AddMyOrder("g", 1);
+  bistro.AddMyOrder("h", 1);
+  EXPECT_EQ(bistro.GetMyOrderState("f", 2), MyOrderState::Complete);
+  auto npc = std::make_shared<TMBBistroFriendMenuInfo>();
+  npc->kakaoid = "npc_01";
+  bistro.AddFriendMenuInfo(npc);
+  EXPECT_EQ(bistro.GetMyOrderState("npc_01", 1), MyOrderState::NoRemainMyOrderCnt);
+
+  // The player's own menus appear when first read.
+  EXPECT_EQ(bistro.GetMenuEntry(1), nullptr);
+  EXPECT_EQ(bistro.MenuEntries().size(), 7u);
+  EXPECT_NE(bistro.GetMenuEntry(1), nullptr);
+}
+
+TEST_F(Containers, FriendBistroTextOpensAndBlocksMenus) {
+  TMBFriendRecord r;
+  r.kakaoid = "f";
+  r.lev = 1;  // default menu 1 only
+  r.bistro_menu = "4,x,5(5)";
+  TMBFriendProperty f(r);
+  EXPECT_EQ(f.openedMenuIds, (std::vector<int32_t>{1, 4, 5}));
+  EXPECT_EQ(f.orderableMenuIds, (std::vector<int32_t>{1, 4}));
+  EXPECT_TRUE(f.isBistroEnabled());
+  f.SetBistroInfo("E");
+  EXPECT_FALSE(f.isBistroOpen);
+  EXPECT_FALSE(f.isBistroEnabled());
+}
+
+struct PigLog : TMBSubscriber {
+  std::vector<TMBPigCatState> states;
+  void On(TMBPigCatState s) { states.push_back(s); }
+};
+
+TEST_F(Containers, PigCatServerStateMapsByLetterAndRoomCount) {
+  auto& pig = *context->pigcatContainer();
+  PigLog log;
+  router->evt_PigCatStateChanged.Register({&log, &PigLog::On});
+  int32_t rooms = 4;
+  StateWorldLinks().unlockedRoomCount = [&] { return rooms; };
+  struct Case {
+    const char* letter;
+    double expire;
+    int32_t rooms;
+    TMBPigCatState expected;
+  };
+  const Case cases[] = {
+      {"W", 0, 4, TMBPigCatState::Unavailable}, {"W", 0, 5, TMBPigCatState::Waiting},
+      {"W", 9, 0, TMBPigCatState::Waiting},     {"S", 9, 0, TMBPigCatState::Started},
+      {"Q", 7, 0, TMBPigCatState::Started},     {"C", 9, 0, TMBPigCatState::Finished},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.letter) + std::to_string(c.rooms));
+    rooms = c.rooms;
+    pig.SetPigCatState(c.letter, c.expire, 12);
+    EXPECT_EQ(pig.State(), c.expected);
+    EXPECT_EQ(pig.LocalExpireTime(), c.expire);
+    EXPECT_EQ(pig.RewardBells(), 12);
+  }
+  // Waiting written twice in a row is announced once.
+  EXPECT_EQ(log.states, (std::vector<TMBPigCatState>{TMBPigCatState::Waiting, TMBPigCatState::Started,
+                                                      TMBPigCatState::Finished}));
+
+  // During a visit the friend's info takes the change; nothing is announced.
+  info->SceneInfo.Initialize(0, std::string("f"));
+  auto friendInfo = std::make_shared<TMBFriendPigCatInfo>();
+  pig.FriendPigCatInfos["f"] = friendInfo;
+  pig.SetPigCatState("S", 5, 1);
+  EXPECT_EQ(friendInfo->State, TMBPigCatState::Started);
+  EXPECT_EQ(pig.LocalState(), TMBPigCatState::Finished);
+  EXPECT_EQ(log.states.size(), 3u);
+
+  TMBPigCatComponentEntry e;
+  e.itemid = 2000003;
+  e.count = 3;
+  EXPECT_EQ(e.gemRequired(), 1);  // ceil(0.9)
+  e.itemid = 1;
+  EXPECT_THROW(e.gemRequired(), std::invalid_argument);
+}
+
+TEST_F(Containers, VisitorBookKeepsNewestFirstAndSwitchesWithTheScene) {
+  auto& book = *context->visitorBookContainer();
+  EXPECT_EQ(book.GetLowestGuid(), -1);
+  EXPECT_EQ(book.GetHighestGuid(), 0);
+  for (int64_t id : {5, 9, 7}) book.Add(TMBVisitorBookRecord{id, "N", "", "", "", "m", 0});
+  EXPECT_EQ(book.Comments()[0].guid, 9);
+  EXPECT_EQ(book.Comments()[2].guid, 5);
+  EXPECT_FALSE(book.AddToMe(TMBVisitorBookRecord{7, "N", "", "", "", "", 0}));
+
+  info->SceneInfo.Initialize(0, std::string("f"));
+  router->evt_SceneLoadingEnded.Fire();
+  EXPECT_TRUE(book.Comments().empty());
+  book.Add(TMBVisitorBookRecord{1, "R", "", "", "", "", 0});
+  book.myCommentNoMoreData = true;
+  book.Clear();
+  EXPECT_FALSE(book.myCommentNoMoreData);
+  info->FillMyDataToSceneInfo();
+  router->evt_SceneLoadingEnded.Fire();
+  EXPECT_EQ(book.Comments().size(), 3u);
+}
+
+TEST_F(Containers, GemFruitsUpdateInPlaceAndExpire) {
+  auto& fruits = *binder->GemFruit();
+  const double now = TMBClock::GetSystemTime();
+  fruits.Add({1, 11, 0, now - 5, 0, 0});
+  fruits.Add({2, 22, 0, now + 60, 0, 0});
+  fruits.Add({1, 99, 3, now + 30, 4, 5});
+  ASSERT_EQ(fruits.Fruits().size(), 2u);
+  EXPECT_EQ(fruits.Fruits()[0].cashShopId, 11);
+  EXPECT_EQ(fruits.Fruits()[0].pickCount, 4);
+  EXPECT_EQ(fruits.GetValidGemFruit()->guid, 1);
+  EXPECT_FALSE(fruits.Update(3, 0, 0, 0, 0));
+  EXPECT_FALSE(fruits.DonShowCheckOption());
+  fruits.SetDonShowCheckOption(true);
+  EXPECT_TRUE(fruits.DonShowCheckOption());
+}
+
+TEST_F(Containers, MiniGameRewardsAddUpDeltasAndKeepLatestTotals) {
+  auto& game = *context->miniGameContext();
+  game.ResetResultInfo();
+  game.AddGameReward(3, 10, 2, 5, 1, 100, 4, 2, 30);
+  game.AddGameReward(3, 14, 2, 7, 2, 150, 4, 2, 50);
+  EXPECT_EQ(game.ResultReward().deltaMoney, 80);
+  EXPECT_EQ(game.ResultReward().money, 150);
+  game.ResetResultInfo();
+  EXPECT_EQ(game.ResultReward().type, TMBCatRewardInfo::RewardType::MiniGame);
+  EXPECT_EQ(game.ResultReward().deltaMoney, 0);
+}
+
+}  // namespace
+}  // namespace tmb

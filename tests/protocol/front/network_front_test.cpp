@@ -1,0 +1,720 @@
+// The network front without a server: connection states, server time, the log-in roads, server
+// notices, the echo, the house lists and the reconnect timers, all on a set clock.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/push.h"
+#include "core/state_machine.h"
+#include "core/text.h"
+#include "engine/application.h"
+#include "engine/log.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/settings.h"
+#include "platform/message_box.h"
+#include "protocol/front/network.h"
+#include "protocol/front/reconnect.h"
+#include "protocol/front/redact.h"
+
+namespace tmb {
+namespace {
+
+using LoginResult = M_RpyLogin::Types::Result;
+
+class TestFront : public TMBNetwork {
+ public:
+  using TMBNetwork::TMBNetwork;
+  using TMBNetwork::OnConnect;
+  using TMBNetwork::OnConnectFail;
+  using TMBNetwork::OnDisconnect;
+};
+
+struct RecordingState : TMBNetworkState {
+  std::vector<std::string> calls;
+  int32_t level = 1;
+  int64_t sceneAguid = 0;
+  int32_t attendance = 0;
+  std::optional<TMBBalanceRecord> balances;
+  std::map<int32_t, int32_t> furnitureTypes;  // furniture id -> type
+  std::vector<Furniture> furniture, inventory;
+  std::vector<Room> rooms;
+  std::map<int64_t, size_t> farmSlots;
+  std::vector<TMBItemRecord> items;
+
+  void FillLogin(const TMBLoginRecord& r) override { calls.push_back("fill " + r.kakaoid); }
+  void RestoreLogin(const TMBLoginRecord& r) override { calls.push_back("restore " + r.kakaoid); }
+  void SetAttendanceEventId(int32_t id) override { attendance = id; }
+  int32_t DisplayLevel() const override { return level; }
+  int64_t SceneAguid() const override { return sceneAguid; }
+  void InitializeScene(int64_t a) override {
+    if (a != 0) sceneAguid = a;
+    calls.push_back("scene " + std::to_string(a));
+  }
+  void ApplyBalances(const TMBBalanceRecord& b) override { balances = b; }
+  void ClearMail() override { calls.push_back("clear mail"); }
+  void ClearVisitorBook() override { calls.push_back("clear visitor book"); }
+  void AddRoom(const Room& r) override { rooms.push_back(r); }
+  std::optional<int32_t> FurnitureType(int32_t id) const override {
+    auto it = furnitureTypes.find(id);
+    return it == furnitureTypes.end() ? std::nullopt : std::optional<int32_t>(it->second);
+  }
+  bool IsDesireEntry(int32_t id) const override { return id == 8000001; }
+  void AddFurniture(const Furniture& f) override { furniture.push_back(f); }
+  void AddFurnitureToInventory(const Furniture& f) override { inventory.push_back(f); }
+  std::optional<size_t> FarmSlotCount(int64_t g) const override {
+    auto it = farmSlots.find(g);
+    return it == farmSlots.end() ? std::nullopt : std::optional<size_t>(it->second);
+  }
+  void RestoreFarm(int64_t g, int32_t lev, const std::vector<FarmSlot>& s) override {
+    calls.push_back("restore farm " + std::to_string(g) + " lev " + std::to_string(lev) + " slots " +
+                    std::to_string(s.size()));
+  }
+  bool KnowsItem(int32_t id) const override { return id != 999; }
+  void UpdateItems(const std::vector<TMBItemRecord>& i, int32_t) override { items = i; }
+};
+
+struct Spy : TMBSubscriber {
+  std::vector<std::string> lines;
+  std::vector<std::tuple<std::string, std::string, bool>> popups;
+  void Popup(const std::string& t, const std::string& b, const std::shared_ptr<TMBUIOKProcedure>&, bool positive) {
+    popups.emplace_back(t, b, positive);
+  }
+  void Edit() { lines.push_back("edit profile"); }
+  void Dup() { lines.push_back("duplicated"); }
+  void SceneData() { lines.push_back("scene data"); }
+  void Echo() { lines.push_back("echo"); }
+  void Done(bool ok) { lines.push_back(std::string("reconnect done ") + (ok ? "true" : "false")); }
+  void Started() { lines.push_back("reconnect started"); }
+  void Hide() { lines.push_back("loading hide"); }
+  void Show(bool) { lines.push_back("loading show"); }
+  void FurnitureEnded() { lines.push_back("furniture ended"); }
+  void FurnitureRestored() { lines.push_back("furniture restored"); }
+  void ItemsRestored() { lines.push_back("items restored"); }
+  void ItemsEnded() { lines.push_back("items ended"); }
+};
+
+class NetworkFront : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Application::Reset();
+    TMBClock::Reset();
+    TMBClock::SetSystemTimeSource([this] { return now_; });
+    TMBLocalization::Clear();
+    TMBGlobalBinder::ResetSingletonForTesting();
+    TMBServerPush::ResetSingletonForTesting();
+    TMBControllerNetReachability::ResetSingletonForTesting();
+    platform::MessageBox::ForgetInstanceForTesting();
+    dir_ = std::filesystem::temp_directory_path() / ("front_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    engine::Settings::InstallGame(std::make_unique<engine::Settings>(dir_ / "settings.json"));
+    TMBGlobalBinder::seams() = {};
+    TMBGlobalBinder::seams().network = [](TMBGlobalBinder&) { return std::make_shared<TestFront>(nullptr); };
+    binder_ = TMBGlobalBinder::instance();
+    front_ = static_cast<TestFront*>(binder_->Network());
+    state_ = std::make_shared<RecordingState>();
+    front_->state = state_;
+    front_->hooks.makeOKProcedure = [this](std::function<void()> action) {
+      lastOk_ = std::move(action);
+      return std::shared_ptr<TMBUIOKProcedure>();
+    };
+    front_->hooks.loadGameScene = [this] { spy_.lines.push_back("load game scene"); };
+    front_->hooks.sessionRestore = [this](const MsgPtr<M_RpyLogin>&) { spy_.lines.push_back("session restore"); };
+    front_->LoginCallback.Add([this](TMBNetwork*, int32_t r, int64_t, const std::string&) {
+      spy_.lines.push_back("login callback " + std::to_string(r));
+    });
+    auto* r = binder_->router();
+    r->evt_NotifyPopupShow.Register({&spy_, &Spy::Popup});
+    r->evt_EditInitialUserProfile.Register({&spy_, &Spy::Edit});
+    r->evt_DuplicatedSessionOccured.Register({&spy_, &Spy::Dup});
+    r->evt_SceneDataUpdated.Register({&spy_, &Spy::SceneData});
+    r->evt_EchoMsgReceived.Register({&spy_, &Spy::Echo});
+    r->evt_ReconnectDone.Register({&spy_, &Spy::Done});
+    r->evt_ReconnectStarted.Register({&spy_, &Spy::Started});
+    r->evt_GlobalLoadingHide.Register({&spy_, &Spy::Hide});
+    r->evt_GlobalLoadingShow.Register({&spy_, &Spy::Show});
+    r->evt_FurnitureListLoadingEnded.Register({&spy_, &Spy::FurnitureEnded});
+    r->evt_FurnitureListRestored.Register({&spy_, &Spy::FurnitureRestored});
+    r->evt_ItemListRestored.Register({&spy_, &Spy::ItemsRestored});
+    r->evt_ItemListLoadingEnded.Register({&spy_, &Spy::ItemsEnded});
+  }
+  void TearDown() override {
+    TMBGlobalBinder::seams() = {};
+    TMBGlobalBinder::ResetSingletonForTesting();
+    TMBControllerNetReachability::ResetSingletonForTesting();
+    engine::Settings::InstallGame(nullptr);
+    TMBClock::Reset();
+    std::filesystem::remove_all(dir_);
+    engine::Application::Reset();
+  }
+  static MsgPtr<M_RpyLogin> Login(LoginResult r, const std::string& kakaoid = "k1", int64_t aguid = 7,
+                                  const std::string& nickname = "nick") {
+    return M_RpyLogin::CreateBuilder()
+        .SetResult(r)
+        .SetKakaoid(kakaoid)
+        .SetAguid(aguid)
+        .SetNickname(nickname)
+        .SetSvrtime(1100)
+        .SetLoctime(1000)
+        .Build();
+  }
+  TMBGlobalStateMachine& Flags() { return *binder_->State(); }
+
+  engine::Runtime rt_;
+  double now_ = 1000;
+  std::filesystem::path dir_;
+  TMBGlobalBinder* binder_ = nullptr;
+  TestFront* front_ = nullptr;
+  std::shared_ptr<RecordingState> state_;
+  std::function<void()> lastOk_;
+  Spy spy_;
+};
+
+// ---- connection states ----
+
+TEST_F(NetworkFront, ConnectionStateMachine) {
+  using S = ContentState;
+  enum class Ev { Connect, ConnectFail, Disconnect };
+  struct Case {
+    S from;
+    Ev ev;
+    bool ip;  // connectingIP set
+    S to;
+    int connectCalls, failCalls, disconnectCalls;
+    std::vector<S> seenDuringCallback;
+  };
+  const std::vector<Case> cases = {
+      {S::STATE_TRYING_DNS, Ev::Connect, false, S::STATE_CONNECTED_DNS, 1, 0, 0, {S::STATE_TRYING_DNS}},
+      {S::STATE_TRYING_RECONNECT, Ev::Connect, true, S::STATE_CONNECTED_IP, 1, 0, 0, {S::STATE_TRYING_RECONNECT}},
+      {S::STATE_TRYING_REDIRECT, Ev::Connect, true, S::STATE_CONNECTED_REDIRECT, 1, 0, 0, {S::STATE_TRYING_REDIRECT}},
+      {S::STATE_CONNECTED_DNS, Ev::Connect, true, S::STATE_CONNECTED_DNS, 1, 0, 0, {S::STATE_CONNECTED_DNS}},
+      {S::STATE_TRYING_DNS, Ev::ConnectFail, false, S::STATE_FAILED_CONNECT, 0, 1, 0, {S::STATE_FAILED_CONNECT}},
+      {S::STATE_TRYING_REDIRECT, Ev::ConnectFail, true, S::STATE_FAILED_CONNECT, 0, 1, 0, {S::STATE_FAILED_CONNECT}},
+      {S::STATE_TRYING_RECONNECT, Ev::ConnectFail, true, S::STATE_FAILED_CONNECT, 0, 1, 0, {S::STATE_FAILED_CONNECT}},
+      {S::STATE_CONNECTED_REDIRECT, Ev::ConnectFail, true, S::STATE_CONNECTED_REDIRECT, 0, 0, 0, {}},
+      {S::STATE_TRYING_REDIRECT, Ev::Disconnect, true, S::STATE_TRYING_REDIRECT, 0, 0, 0, {}},
+      {S::STATE_TRYING_REDIRECT, Ev::Disconnect, false, S::STATE_NOT_CONNECTED, 0, 0, 1, {S::STATE_NOT_CONNECTED}},
+      {S::STATE_CONNECTED_DNS, Ev::Disconnect, true, S::STATE_NOT_CONNECTED, 0, 0, 1, {S::STATE_NOT_CONNECTED}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.from) * 100 + static_cast<int>(c.ev));
+    int connects = 0, fails = 0, disconnects = 0;
+    std::vector<S> seen;
+    const int a = front_->ConnectCallback.Add([&](NetworkServiceContentBase*) { ++connects, seen.push_back(front_->contentState); });
+    const int b = front_->ConnectFailCallback.Add([&](NetworkServiceContentBase*) { ++fails, seen.push_back(front_->contentState); });
+    const int d = front_->DisconnectCallback.Add([&](NetworkServiceContentBase*) { ++disconnects, seen.push_back(front_->contentState); });
+    front_->contentState = c.from;
+    front_->connectingIP = c.ip ? std::optional<std::string>("10.0.0.2") : std::nullopt;
+    if (c.ev == Ev::Connect) front_->OnConnect(nullptr);
+    if (c.ev == Ev::ConnectFail) front_->OnConnectFail(nullptr);
+    if (c.ev == Ev::Disconnect) front_->OnDisconnect(nullptr);
+    EXPECT_EQ(front_->contentState, c.to);
+    EXPECT_EQ(connects, c.connectCalls);
+    EXPECT_EQ(fails, c.failCalls);
+    EXPECT_EQ(disconnects, c.disconnectCalls);
+    EXPECT_EQ(seen, c.seenDuringCallback);
+    front_->ConnectCallback.Remove(a);
+    front_->ConnectFailCallback.Remove(b);
+    front_->DisconnectCallback.Remove(d);
+  }
+}
+
+TEST_F(NetworkFront, ReconnectActsOnlyWhenDisconnectedOrFailed) {
+  for (ContentState s : {ContentState::STATE_TRYING_DNS, ContentState::STATE_CONNECTED_DNS,
+                         ContentState::STATE_TRYING_REDIRECT}) {
+    front_->contentState = s;
+    EXPECT_FALSE(front_->Reconnect());
+    EXPECT_EQ(front_->contentState, s);
+  }
+  front_->contentState = ContentState::STATE_FAILED_CONNECT;
+  front_->connectingIP.reset();
+  EXPECT_TRUE(front_->Reconnect());
+  EXPECT_EQ(front_->contentState, ContentState::STATE_TRYING_RECONNECT);
+  EXPECT_EQ(front_->connectingIP, front_->SERVER_ADDR);
+  EXPECT_EQ(front_->connectingPort, 28100);
+}
+
+TEST_F(NetworkFront, IdentityHelpers) {
+  front_->TemporarySetAGuid(1);
+  EXPECT_EQ(front_->AGUID, 1);
+  EXPECT_EQ(front_->USERID, "Player1");
+  front_->SERVER_PORTS.clear();
+  EXPECT_EQ(front_->GetRandomSeverPort(), 28100);
+  front_->SERVER_PORTS = {1, 2, 3};
+  for (int i = 0; i < 30; ++i) {
+    const int p = front_->GetRandomSeverPort();
+    EXPECT_TRUE(p >= 1 && p <= 3) << p;
+  }
+  const engine::DeviceInfo d = engine::Application::Device();
+  EXPECT_EQ(front_->DEVICE_INFO, d.operating_system + "\t" + d.model + "\t" + d.name + "\t" + d.unique_id);
+}
+
+// ---- server time ----
+
+TEST_F(NetworkFront, TimeConversions) {
+  front_->deltaToServerTime = 100;
+  EXPECT_DOUBLE_EQ(front_->GetServerTime(1000.0), 1100.0);
+  EXPECT_DOUBLE_EQ(front_->GetLocalTime(1100.0), 1000.0);
+  EXPECT_DOUBLE_EQ(front_->GetServerTime(), 1100.0);
+  struct Cool {
+    double serverTime, left;
+  };
+  for (const Cool& c : std::vector<Cool>{{1130, 30}, {1100, 0}, {1000, 0}, {1100.5, 0.5}}) {
+    EXPECT_DOUBLE_EQ(front_->GetCoolTime(c.serverTime), c.left) << c.serverTime;
+  }
+  TMBClock::SetDeviceTimeZone("Asia/Seoul");
+  EXPECT_EQ(front_->GetServerDateTime().CivilSeconds() - front_->GetServerUtcDateTime().CivilSeconds(), 9 * 3600);
+  EXPECT_EQ(TMBNetwork::GetDateTime(86400.0 + 61), TMBDateTime::FromCivil(1970, 1, 2, 0, 1, 1));
+}
+
+TEST_F(NetworkFront, TimeCheckSetsOffsetAndLatency) {
+  now_ = 1010;
+  front_->OnDispatch(M_RpyCheckTime::CreateBuilder().SetLoctime(1000).SetSvrtime(5000).Build());
+  EXPECT_DOUBLE_EQ(front_->deltaToServerTime, 4000);
+  EXPECT_DOUBLE_EQ(front_->latency, 10);
+  EXPECT_DOUBLE_EQ(TMBClock::DeltaToServerTime(), 4000);
+}
+
+TEST_F(NetworkFront, ErrorPopupFillsIdAndResult) {
+  TMBLocalization::SetTable({{"CommonFail2", "fail {0}/{1}"}, {"GlobalPopupTitle", "T"}});
+  front_->showErrorMessage(702, 5);
+  ASSERT_EQ(spy_.popups.size(), 1u);
+  EXPECT_EQ(spy_.popups[0], std::make_tuple(std::string("T"), std::string("fail 702/5"), false));
+}
+
+// ---- log-in ----
+
+TEST_F(NetworkFront, LoginRequestPicksTheUserId) {
+  // Without a transport nothing leaves, but the request is refused, not thrown.
+  EXPECT_FALSE(front_->ReqLogin());
+  front_->contentState = ContentState::STATE_LOGGED_IN;
+  EXPECT_FALSE(front_->ReqLogin());
+}
+
+TEST_F(NetworkFront, LoginFailuresShowTheirPopupAndStillCallBack) {
+  struct Case {
+    LoginResult result;
+    std::string title, body;
+  };
+  const std::vector<Case> cases = {
+      {LoginResult::RESULT_INVALID, "@GlobalPopupTitle", "@NetworkError_LoginFailed0"},
+      {LoginResult::RESULT_FAIL_CANNOT_CREATE, "@GlobalPopupTitle", "@NetworkError_LoginFailed5"},
+      {LoginResult::RESULT_FAIL_INVALID_VERSION, "@GlobalPopupTitle", "@NetworkError_InvalidVersion"},
+      {LoginResult::RESULT_FAIL_INVALID_KAKAOID, "@GlobalPopupTitle", "@NetworkError_LoginFailed7"},
+      {LoginResult::RESULT_FAIL_MAINTENANCE, "@Service_MaintenenceTitle", "@NetworkError_Maintenence"},
+      {LoginResult::RESULT_FAIL_AUTH, "@GlobalPopupTitle", "@NetworkError_LoginFailed"},
+      {LoginResult::RESULT_FAIL_UPDATE, "@GlobalPopupTitle", "@NetworkError_UpdateFailed"},
+      {LoginResult::RESULT_FAIL_BANNED, "@GlobalPopupTitle", "@NetworkError_Blocked11"},
+      {LoginResult::RESULT_FAIL, "@GlobalPopupTitle", "@NetworkError_LoginFailed12"},
+  };
+  for (const Case& c : cases) {
+    spy_.popups.clear();
+    spy_.lines.clear();
+    lastOk_ = nullptr;
+    engine::Application::Reset();
+    front_->OnDispatch(Login(c.result));
+    ASSERT_EQ(spy_.popups.size(), 1u) << static_cast<int>(c.result);
+    EXPECT_EQ(spy_.popups[0], std::make_tuple(c.title, c.body, false));
+    EXPECT_EQ(spy_.lines, std::vector<std::string>{"login callback " + std::to_string(static_cast<int>(c.result))});
+    EXPECT_FALSE(Flags().IsLoggedIn);
+    ASSERT_TRUE(lastOk_);
+    lastOk_();
+    EXPECT_TRUE(engine::Application::QuitRequested());
+  }
+  front_->hooks.maintenanceText = [] { return std::string("back at 6"); };
+  spy_.popups.clear();
+  front_->OnDispatch(Login(LoginResult::RESULT_FAIL_MAINTENANCE));
+  EXPECT_EQ(std::get<1>(spy_.popups.at(0)), "back at 6");
+}
+
+TEST_F(NetworkFront, FirstLoginFillsStateAndLoadsTheGame) {
+  for (LoginResult r : {LoginResult::RESULT_SUCCESS, LoginResult::RESULT_CACHED, LoginResult::RESULT_CREATED}) {
+    Flags().IsLoggedIn = false;
+    spy_.lines.clear();
+    state_->calls.clear();
+    now_ = 1004;
+    front_->OnDispatch(Login(r, "k1"));
+    EXPECT_EQ(front_->USERID, "k1");
+    EXPECT_EQ(front_->AGUID, 7);
+    EXPECT_EQ(TMBNetwork::SavedUserId(), "k1");
+    EXPECT_DOUBLE_EQ(front_->deltaToServerTime, 100);
+    EXPECT_DOUBLE_EQ(front_->latency, 4);
+    EXPECT_TRUE(Flags().IsLoggedIn);
+    EXPECT_EQ(state_->calls, std::vector<std::string>{"fill k1"});
+    EXPECT_EQ(spy_.lines, (std::vector<std::string>{"load game scene", "login callback " + std::to_string(static_cast<int>(r))}));
+  }
+  // No nickname yet: the initial profile is asked for instead of the game scene.
+  Flags().IsLoggedIn = false;
+  spy_.lines.clear();
+  front_->OnDispatch(Login(LoginResult::RESULT_CREATED, "k1", 7, ""));
+  EXPECT_EQ(spy_.lines, (std::vector<std::string>{"edit profile", "login callback 4"}));
+  EXPECT_TRUE(Flags().IsLoggedIn);
+}
+
+TEST_F(NetworkFront, DailyEventBits) {
+  struct Case {
+    int64_t bits;
+    int32_t id;
+  };
+  for (const Case& c : std::vector<Case>{{0b1001, 4}, {1, 1}, {64 | 1, 7}, {128, 99}, {0, 99}}) {
+    Flags().IsLoggedIn = false;
+    state_->attendance = 99;
+    front_->OnDispatch(M_RpyLogin::CreateBuilder().SetResult(LoginResult::RESULT_SUCCESS).SetNickname("n").SetServerEvent(c.bits).Build());
+    EXPECT_EQ(state_->attendance, c.id) << c.bits;
+  }
+}
+
+TEST_F(NetworkFront, RedirectStoresTargetAndReconnectsOnDisconnect) {
+  front_->contentState = ContentState::STATE_CONNECTED_DNS;
+  front_->OnDispatch(Login(LoginResult::RESULT_REDIRECT, "second.example", 28101));
+  EXPECT_EQ(engine::Settings::Game().GetString("SERVER_ADDR"), "second.example");
+  EXPECT_EQ(engine::Settings::Game().GetInt("SERVER_PORT"), 28101);
+  EXPECT_EQ(front_->contentState, ContentState::STATE_TRYING_REDIRECT);
+  EXPECT_EQ(front_->connectingIP, "second.example");
+  EXPECT_EQ(front_->connectingPort, 28101);
+  int disconnects = 0;
+  front_->DisconnectCallback.Add([&](NetworkServiceContentBase*) { ++disconnects; });
+  front_->OnDisconnect(nullptr);
+  EXPECT_EQ(disconnects, 0);
+  EXPECT_EQ(front_->contentState, ContentState::STATE_TRYING_REDIRECT);
+  EXPECT_TRUE(spy_.lines.empty());  // no log-in callback on a redirect
+}
+
+TEST_F(NetworkFront, LoginWhileLoggedInRestores) {
+  Flags().IsLoggedIn = true;
+  // A content update pending: popup, loading hidden, no restore.
+  front_->hooks.reloadCatalogue = [] { return true; };
+  front_->OnDispatch(Login(LoginResult::RESULT_SUCCESS));
+  EXPECT_EQ(spy_.lines, std::vector<std::string>{"loading hide"});
+  EXPECT_EQ(std::get<1>(spy_.popups.at(0)), "@Patch_NeedToUpdate");
+  EXPECT_FALSE(front_->AwaitingPatchConfirmation);  // no HTTPS transport
+  // Success: visitor book and mail cleared, player info restored, session restore begun.
+  front_->hooks.reloadCatalogue = [] { return false; };
+  spy_.lines.clear();
+  state_->calls.clear();
+  front_->OnDispatch(Login(LoginResult::RESULT_SUCCESS));
+  EXPECT_EQ(state_->calls, (std::vector<std::string>{"clear visitor book", "clear mail", "restore k1"}));
+  EXPECT_EQ(spy_.lines, std::vector<std::string>{"session restore"});
+  // Cached: no visitor-book decision and no content check.
+  front_->hooks.reloadCatalogue = [] {
+    ADD_FAILURE() << "no content check on a cached log-in";
+    return false;
+  };
+  state_->calls.clear();
+  front_->OnDispatch(Login(LoginResult::RESULT_CACHED));
+  EXPECT_EQ(state_->calls, (std::vector<std::string>{"clear mail", "restore k1"}));
+}
+
+// ---- server notices ----
+
+MsgPtr<ServerProperty> Property(const std::string& key, const std::string& value, double from, double to,
+                                const std::string& fromTime = "", const std::string& toTime = "",
+                                const std::string& week = "") {
+  return ServerProperty::CreateBuilder()
+      .SetSeqid(3)
+      .SetKey(key)
+      .SetValue(value)
+      .SetFromDate(from)
+      .SetToDate(to)
+      .SetFromTime(fromTime)
+      .SetToTime(toTime)
+      .SetWeekTime(week)
+      .Build();
+}
+
+TEST_F(NetworkFront, ServerPropertyWindows) {
+  std::vector<std::string> shown;
+  front_->hooks.addStringPopup = [&](int32_t seq, const std::string& t) { shown.push_back(std::to_string(seq) + " " + t); };
+  front_->hooks.addImagePopup = [&](int32_t seq, const std::string& u) { shown.push_back(std::to_string(seq) + " img " + u); };
+  // Server time: 2024-01-06 (a Saturday) 12:00 UTC.
+  const double t = 1704542400;
+  now_ = t;
+  struct Case {
+    const char* name;
+    MsgPtr<ServerProperty> p;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"from equals now", Property("NOTICE", "hello", t, t + 10), {"3 hello"}},
+      {"to equals now", Property("NOTICE", "hello", t - 10, t), {}},
+      {"hours 9 to 18", Property("NOTICE", "hi", t - 1, t + 1, "9", "18"), {"3 hi"}},
+      {"hours 13 to 18", Property("NOTICE", "hi", t - 1, t + 1, "13", "18"), {}},
+      {"hours up to 12", Property("NOTICE", "hi", t - 1, t + 1, "0", "12"), {"3 hi"}},
+      {"weekend", Property("NOTICE", "hi", t - 1, t + 1, "", "", "06"), {"3 hi"}},
+      {"weekdays", Property("NOTICE", "hi", t - 1, t + 1, "", "", "12345"), {}},
+      {"level ranges, none fits", Property("NOTICE", "1;10;greeting\n20;30;farewell", t - 1, t + 1), {}},
+      {"picture alone", Property("INOTICE", "http://img/a.png", t - 1, t + 1), {"3 img http://img/a.png"}},
+      {"other key", Property("EVENT", "x", t - 1, t + 1), {}},
+  };
+  state_->level = 15;
+  for (const Case& c : cases) {
+    shown.clear();
+    front_->noticeShown = false;
+    front_->processServerProperty({c.p});
+    EXPECT_EQ(shown, c.expected) << c.name;
+    EXPECT_TRUE(front_->noticeShown);
+  }
+  state_->level = 5;
+  shown.clear();
+  front_->noticeShown = false;
+  front_->processServerProperty({Property("NOTICE", "1;10;greeting\n20;30;farewell", t - 1, t + 1)});
+  EXPECT_EQ(shown, std::vector<std::string>{"3 greeting"});
+  // Only the first list of the run shows notices.
+  shown.clear();
+  front_->processServerProperty({Property("NOTICE", "again", t - 1, t + 1)});
+  EXPECT_TRUE(shown.empty());
+  // A bad hour ends the handling with an error and leaves notices possible later.
+  front_->noticeShown = false;
+  EXPECT_ANY_THROW(front_->processServerProperty({Property("NOTICE", "x", t - 1, t + 1, "nine", "18")}));
+  EXPECT_FALSE(front_->noticeShown);
+}
+
+TEST_F(NetworkFront, ServerNoticeTypes) {
+  std::vector<std::string> notices;
+  front_->hooks.enqueueInGameNotice = [&](const std::string& title, const std::string& m) { notices.push_back(title + ":" + m); };
+  using T = M_NtfServerMsg::Types::Type;
+  front_->OnDispatch(M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_DUPSESSION).Build());
+  EXPECT_EQ(std::get<1>(spy_.popups.at(0)), "@NetworkError_DuplicateSession");
+  EXPECT_EQ(spy_.lines, std::vector<std::string>{"duplicated"});
+  front_->OnDispatch(M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_NOTIFY).SetMessage("tea time").Build());
+  EXPECT_EQ(notices, std::vector<std::string>{"@GlobalNoticeTitle:tea time"});
+  front_->OnDispatch(M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_LOGOUT_FROM_ADMIN).Build());
+  EXPECT_EQ(std::get<1>(spy_.popups.at(1)), "@NetworkError_LogoutFromAdmin");
+  front_->OnDispatch(M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_MAINTENANCE).Build());
+  EXPECT_EQ(spy_.popups.size(), 2u);
+}
+
+// ---- echo and checks ----
+
+TEST_F(NetworkFront, EchoMarker) {
+  state_->sceneAguid = 42;
+  front_->OnDispatch(M_RpyEchoMsg::CreateBuilder().SetMsgstr("SceneDataEnd,0").Build());
+  EXPECT_EQ(state_->sceneAguid, 42);
+  EXPECT_EQ(state_->calls, std::vector<std::string>{"scene 0"});
+  EXPECT_EQ(spy_.lines, (std::vector<std::string>{"echo", "scene data"}));
+  front_->OnDispatch(M_RpyEchoMsg::CreateBuilder().SetMsgstr("SceneDataEnd,77").Build());
+  EXPECT_EQ(state_->sceneAguid, 77);
+  spy_.lines.clear();
+  front_->OnDispatch(M_RpyEchoMsg::CreateBuilder().SetMsgstr("hello,1").Build());
+  EXPECT_EQ(spy_.lines, std::vector<std::string>{"echo"});
+  EXPECT_ANY_THROW(front_->OnRPY_ECHO_MSG("SceneDataEnd"));
+  EXPECT_ANY_THROW(front_->OnRPY_ECHO_MSG("SceneDataEnd,x1"));
+}
+
+TEST_F(NetworkFront, UserInfoCheckKeepsMissingBalances) {
+  front_->OnDispatch(M_RpyCheckUserInfo::CreateBuilder().SetLev(3).SetMoney(500).Build());
+  ASSERT_TRUE(state_->balances);
+  EXPECT_EQ(state_->balances->level, 3);
+  EXPECT_EQ(state_->balances->money, 500);
+  EXPECT_FALSE(state_->balances->cash);
+  EXPECT_FALSE(state_->balances->bell);
+}
+
+// ---- house lists ----
+
+TEST_F(NetworkFront, RoomsAreNumberedByGuid) {
+  int built = -1;
+  front_->hooks.creatingTree = [&](int32_t n) { built = n; };
+  auto b = M_RpyGetRoomlist::CreateBuilder();
+  for (int64_t g : {30, 10, 20}) b.AddRoom(Room::CreateBuilder().SetRguid(g).SetRoof(static_cast<int32_t>(g) + 1).Build());
+  front_->OnDispatch(b.Build());
+  ASSERT_EQ(state_->rooms.size(), 3u);
+  EXPECT_EQ(state_->rooms[0].rguid, 10);
+  EXPECT_EQ(state_->rooms[0].roomNumber, 1);
+  EXPECT_EQ(state_->rooms[0].roofItemId, 11);
+  EXPECT_EQ(state_->rooms[2].rguid, 30);
+  EXPECT_EQ(state_->rooms[2].roomNumber, 3);
+  EXPECT_EQ(built, 3);
+  front_->OnDispatch(M_RpyGetRoomlist::CreateBuilder().Build());
+  EXPECT_EQ(built, 0);
+}
+
+TEST_F(NetworkFront, FurnitureListPlacesFurnitureAndSkipsUnknownIds) {
+  state_->furnitureTypes = {{3000001, 0}, {4000001, 1}, {5000001, 2}, {10000001, 4}, {8000001, 3}, {8000002, 3}};
+  auto farm = Farm::CreateBuilder();
+  farm.SetFguid(2).SetFurnitureid(4000001).SetLev(2).SetMap(0).SetSlotCnt(3);
+  farm.AddSlot(FarmSlot::CreateBuilder().SetItem(11).SetCoolTime(5).Build());
+  farm.AddSlot(FarmSlot::CreateBuilder().SetItem(12).Build());  // one fewer than slot_cnt says
+  auto msg = M_RpyGetFurniturelist::CreateBuilder()
+                 .AddAppliance(Appliance::CreateBuilder().SetApguid(1).SetFurnitureid(3000001).SetMap(0).Build())
+                 .AddAppliance(Appliance::CreateBuilder().SetApguid(9).SetFurnitureid(1234).SetMap(0).Build())
+                 .AddAppliance(Appliance::CreateBuilder().SetApguid(6).SetFurnitureid(8000002).SetMap(0).Build())
+                 .AddFarm(farm.Build())
+                 .AddDecoration(Decoration::CreateBuilder().SetDguid(3).SetFurnitureid(5000001).SetMap(101).Build())
+                 .AddUtility(Utility::CreateBuilder().SetUguid(4).SetFurnitureid(10000001).SetMap(0).Build())
+                 .Build();
+  engine::ScopedLogCapture log;
+  front_->OnDispatch(msg);
+  std::vector<int64_t> placed, stored;
+  for (const auto& f : state_->furniture) placed.push_back(f.guid);
+  for (const auto& f : state_->inventory) stored.push_back(f.guid);
+  EXPECT_EQ(placed, (std::vector<int64_t>{1, 6, 2, 3, 4}));
+  EXPECT_EQ(stored, std::vector<int64_t>{1});  // farms, utilities and non-desire entries stay out
+  EXPECT_EQ(state_->furniture[2].slots.size(), 2u);
+  EXPECT_EQ(state_->furniture[2].level, 2);
+  EXPECT_EQ(spy_.lines, std::vector<std::string>{"furniture ended"});
+  EXPECT_TRUE(log.Contains("1234"));
+  // Restore: only farms, bounded by the slots the farm already has.
+  state_->farmSlots = {{2, 1}};
+  front_->hooks.isSessionRestoring = [] { return true; };
+  spy_.lines.clear();
+  front_->OnDispatch(msg);
+  EXPECT_EQ(state_->furniture.size(), 5u);
+  EXPECT_EQ(state_->calls, std::vector<std::string>{"restore farm 2 lev 2 slots 1"});
+  EXPECT_EQ(spy_.lines, std::vector<std::string>{"furniture restored"});
+}
+
+TEST_F(NetworkFront, ItemListSkipsUnknownItemsAndRestoresOverTcpItemByItem) {
+  auto msg = M_RpyGetItemlist::CreateBuilder()
+                 .SetResult(GlobalResult::RESULT_GET_START)
+                 .AddItem(Item::CreateBuilder().SetIguid(1).SetItemid(999).SetCnt(2).Build())
+                 .AddItem(Item::CreateBuilder().SetIguid(2).SetItemid(2000001).SetCnt(5).Build())
+                 .Build();
+  front_->OnDispatch(msg);
+  ASSERT_EQ(state_->items.size(), 1u);
+  EXPECT_EQ(state_->items[0].itemid, 2000001);
+  EXPECT_EQ(spy_.lines, std::vector<std::string>{"items ended"});
+  front_->hooks.isSessionRestoring = [] { return true; };
+  spy_.lines.clear();
+  front_->OnDispatch(msg);
+  EXPECT_EQ(spy_.lines, (std::vector<std::string>{"items restored", "items ended"}));
+}
+
+// ---- profile ----
+
+TEST_F(NetworkFront, AttendanceAndProfileFailures) {
+  int rewarded = 0;
+  struct R : TMBSubscriber {
+    int* out;
+    void On(int32_t id) { *out = id; }
+  } r;
+  r.out = &rewarded;
+  binder_->router()->evt_AttendancePresentRewarded.Register({&r, &R::On});
+  front_->OnDispatch(M_RpyPresentMe::CreateBuilder().SetResult(M_RpyPresentMe::Types::Result::RESULT_FAIL_UPDATE).Build());
+  EXPECT_EQ(rewarded, -1);
+  EXPECT_FALSE(state_->balances);
+  front_->OnDispatch(M_RpyPresentMe::CreateBuilder().SetResult(M_RpyPresentMe::Types::Result::RESULT_SUCCESS).SetEventid(3).SetMoney(10).Build());
+  EXPECT_EQ(rewarded, 3);
+  EXPECT_EQ(state_->balances->money, 10);
+  EXPECT_FALSE(state_->balances->cash);  // absent: unchanged
+  TMBLocalization::SetTable({{"ProfileNickNameDuplicated", "dup {0} {1}"}});
+  front_->OnDispatch(M_RpyUpdateProfile::CreateBuilder().SetResult(M_RpyUpdateProfile::Types::Result::RESULT_FAIL_ALREADY_NICKNAME).Build());
+  EXPECT_EQ(std::get<1>(spy_.popups.at(0)), "dup 592 7");
+}
+
+// ---- account deletion ----
+
+TEST_F(NetworkFront, AccountDeletionForgetsTheAccountBeforeTheQuit) {
+  auto& s = engine::Settings::Game();
+  s.SetString("USERID", "k1");
+  s.SetString("accessTokenKey", "tok");
+  s.SetString("CandidateNewTag", "x");
+  bool cleared = false;
+  front_->hooks.clearAccountCredentials = [&] { cleared = true; };
+  front_->USERID = "k1";
+  front_->OnDispatch(M_RpyDeleteMe::CreateBuilder().SetResult(M_RpyDeleteMe::Types::Result::RESULT_SUCCESS).Build());
+  EXPECT_FALSE(s.HasKey("USERID"));
+  EXPECT_FALSE(s.HasKey("accessTokenKey"));
+  EXPECT_FALSE(s.HasKey("CandidateNewTag"));
+  EXPECT_TRUE(cleared);
+  EXPECT_TRUE(front_->USERID.empty());
+  EXPECT_FALSE(engine::Application::QuitRequested());
+  ASSERT_TRUE(lastOk_);
+  lastOk_();
+  EXPECT_TRUE(engine::Application::QuitRequested());
+}
+
+// ---- redaction ----
+
+TEST(FrontRedaction, SecretsNeverPrint) {
+  auto login = M_ReqLogin::CreateBuilder().SetKakaoid("k1").SetAccessToken("s3cr3t-token").Build();
+  const std::string text = TMBRedactedText(*login);
+  EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
+  EXPECT_NE(text.find("access_token: <redacted>"), std::string::npos) << text;
+  EXPECT_NE(text.find("k1"), std::string::npos);
+  EXPECT_EQ(TMBRedactPrinted("receipt {\n  data: \"abc\"\n}\nsignature: \"zz\"\nx: 1\n"),
+            "receipt: <redacted>\nsignature: <redacted>\nx: 1\n");
+}
+
+// ---- reconnect and reachability ----
+
+class ReconnectTimers : public NetworkFront {
+ protected:
+  void SetUp() override {
+    NetworkFront::SetUp();
+    auto* object = engine::SceneObject::Create("Reconnect");
+    controller_ = object->AddComponent<TMBControllerReconnect>();
+    rt_.StepFor(0.016);
+  }
+  TMBControllerReconnect* controller_ = nullptr;
+};
+
+TEST_F(ReconnectTimers, AttemptEndsByTimerWhenNothingAnswers) {
+  rt_.StepFor(0.1);
+  EXPECT_TRUE(spy_.lines.empty());  // not logged in: nothing
+  Flags().IsLoggedIn = true;
+  rt_.StepFor(0.016);
+  EXPECT_TRUE(controller_->IsReconnecting());
+  EXPECT_EQ(spy_.lines, (std::vector<std::string>{"reconnect started", "loading show"}));
+  EXPECT_EQ(front_->contentState, ContentState::STATE_TRYING_DNS);
+  for (int i = 0; i < 95; ++i) rt_.StepFor(0.1);
+  EXPECT_TRUE(controller_->IsReconnecting());
+  for (int i = 0; i < 6; ++i) rt_.StepFor(0.1);
+  // Ended by its timer; the next frame, still logged in and not connected, starts the next attempt.
+  EXPECT_EQ(spy_.lines, (std::vector<std::string>{"reconnect started", "loading show", "loading hide",
+                                                  "reconnect done false", "reconnect started", "loading show"}));
+}
+
+TEST_F(ReconnectTimers, LoginResultDecidesTheOutcome) {
+  Flags().IsLoggedIn = true;
+  struct Case {
+    int32_t result;
+    bool done;
+  };
+  for (const Case& c : std::vector<Case>{{1, true}, {2, true}, {4, true}, {9, false}, {12, false}}) {
+    rt_.StepFor(0.016);
+    ASSERT_TRUE(controller_->IsReconnecting());
+    spy_.lines.clear();
+    front_->LoginCallback.Call(front_, c.result, int64_t{7}, std::string("k1"));
+    EXPECT_FALSE(controller_->IsReconnecting());
+    EXPECT_EQ(spy_.lines, (std::vector<std::string>{"login callback " + std::to_string(c.result), "loading hide",
+                                                    std::string("reconnect done ") + (c.done ? "true" : "false")}));
+    rt_.StepFor(20);  // the stopped timer never fires
+    spy_.lines.erase(std::remove(spy_.lines.begin(), spy_.lines.end(), "reconnect started"), spy_.lines.end());
+  }
+}
+
+TEST_F(ReconnectTimers, LostConnectionWhileLoadingShowsTheExitBoxOnce) {
+  Flags().IsLoggedIn = true;
+  Flags().IsSceneLoading = true;
+  for (int i = 0; i < 3; ++i) rt_.StepFor(0.016);
+  platform::MessageBox* box = platform::MessageBox::Existing();
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(box->ShownBox());
+  EXPECT_EQ(box->ShownBox()->message, "@NetworkError_Exit");
+  EXPECT_EQ(box->MessageCallbackCount(), 1u);
+  EXPECT_TRUE(controller_->IsTerminateWndActivated());
+  box->Close(platform::MessageBox::RESULT_CANCEL);
+  EXPECT_FALSE(engine::Application::QuitRequested());
+  EXPECT_FALSE(controller_->IsTerminateWndActivated());
+  rt_.StepFor(0.016);
+  ASSERT_TRUE(box->ShownBox());
+  box->Close(platform::MessageBox::RESULT_OK);
+  EXPECT_TRUE(engine::Application::QuitRequested());
+}
+
+TEST_F(ReconnectTimers, ReturnWhileDisconnectedSendsNoHeartCheck) {
+  auto* reach = TMBControllerNetReachability::instance();
+  ASSERT_NE(reach, nullptr);
+  Flags().IsPausedByGame = true;
+  reach->OnApplicationPause(false);
+  EXPECT_FALSE(Flags().IsPausedByGame);
+  EXPECT_FALSE(reach->Waiting());  // not connected: no heart check
+}
+
+}  // namespace
+}  // namespace tmb

@@ -1,0 +1,249 @@
+// The network front against the loopback game server, over TCP and over HTTPS: connect, data-file
+// sync, log-in, the house lists and the closing echo.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/state_machine.h"
+#include "engine/application.h"
+#include "engine/runtime.h"
+#include "engine/settings.h"
+#include "net/front/network_service.h"
+#include "protocol/front/meta_data_sync.h"
+#include "protocol/front/network.h"
+#include "tools/game_server/game_server.h"
+#include "tools/game_server/sample_world.h"
+
+namespace tmb {
+namespace {
+
+using loopback::GameServer;
+
+struct House : TMBNetworkState {
+  std::vector<std::string> log;
+  int64_t sceneAguid = 0, myAguid = 0;
+  std::optional<TMBBalanceRecord> balances;
+  void FillLogin(const TMBLoginRecord& r) override {
+    myAguid = r.aguid;
+    sceneAguid = r.aguid;
+    log.push_back("fill " + r.kakaoid + " money " + std::to_string(r.money.value_or(-1)));
+  }
+  int64_t SceneAguid() const override { return sceneAguid; }
+  void InitializeScene(int64_t a) override { log.push_back("scene " + std::to_string(a)); }
+  void ApplyBalances(const TMBBalanceRecord& b) override { balances = b; }
+  void AddTree(const Tree& t) override { log.push_back("tree " + std::to_string(t.guid)); }
+  std::optional<int32_t> FurnitureType(int32_t id) const override { return id / 1000000 == 3 ? 0 : 2; }
+  void AddFurniture(const Furniture& f) override { log.push_back("furniture " + std::to_string(f.guid)); }
+  void AddFurnitureToInventory(const Furniture& f) override { log.push_back("stored " + std::to_string(f.guid)); }
+  void UpdateItems(const std::vector<TMBItemRecord>& items, int32_t) override {
+    log.push_back("items " + std::to_string(items.size()));
+  }
+  void AddRoom(const Room& r) override { log.push_back("room " + std::to_string(r.rguid) + "#" + std::to_string(r.roomNumber)); }
+  void AddCat(const Cat& c) override { log.push_back("cat " + c.name); }
+};
+
+// Plays the loading controller: each step's event starts the next request.
+struct Loading : TMBSubscriber {
+  TMBNetwork* front = nullptr;
+  TMBGlobalEventRouter* router = nullptr;
+  std::vector<std::string> events;
+  void MetaEnded() { events.push_back("meta data loaded"); }
+  void Tree() { events.push_back("tree list"), front->ReqGetFurnitureList(); }
+  void Furniture() { events.push_back("furniture list"), front->ReqGetItemList(); }
+  void Items() { events.push_back("item list"), front->ReqGetRoomList(); }
+  void TreeBuilt() { events.push_back("tree built"), front->ReqGetCatList(); }
+  void Cats() { events.push_back("cat list"), front->ReqEchoMsg(); }
+  void Echo() { events.push_back("echo"); }
+  void SceneData() { events.push_back("scene data"); }
+};
+
+struct Transport {
+  const char* name;
+  bool https;
+};
+
+class FrontE2E : public ::testing::TestWithParam<Transport> {
+ protected:
+  void SetUp() override {
+    engine::Application::Reset();
+    TMBGlobalBinder::ResetSingletonForTesting();
+    NetworkService::ForgetInstanceForTesting();
+    dir_ = std::filesystem::temp_directory_path() / ("front_e2e_" + std::to_string(::getpid()) + GetParam().name);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "data");
+    engine::Settings::InstallGame(std::make_unique<engine::Settings>(dir_ / "settings.json"));
+    world_.dataFolder = std::filesystem::path(TMB_SOURCE_DIR) / "tools" / "sample_data";
+    world_.chunkBytes = 1000;
+    server_ = std::make_unique<GameServer>();
+    world_.Install(*server_);
+    if (GetParam().https) {
+      NetworkService::RequestEndpoint() = server_->RequestEndpoint();
+      NetworkService::CertificatePin() = server_->Pin();
+    } else {
+      NetworkService::RequestEndpoint() = "";
+    }
+    NetworkService::SchemaSource() = [] { return std::optional<std::string>(std::string(ZuroveWireSchema())); };
+    InstallNetworkFrontSeams();
+    TMBGlobalBinder::seams().netReachability = nullptr;
+    binder_ = TMBGlobalBinder::instance();
+    front_ = binder_->Network();
+    ASSERT_NE(front_, nullptr);
+    front_->SERVER_ADDR = "127.0.0.1";
+    front_->SERVER_PORTS = {server_->TcpPort()};
+    house_ = std::make_shared<House>();
+    front_->state = house_;
+    front_->hooks.accessToken = [] { return std::string("loopback-token"); };
+    front_->hooks.creatingTree = [this](int32_t) { binder_->router()->evt_TreeLoadingEnded.Fire(); };
+    front_->hooks.createCats = [this] { binder_->router()->evt_CatListLoadingEnded.Fire(); };
+    front_->LoginCallback.Add([this](TMBNetwork* n, int32_t r, int64_t, const std::string&) {
+      loading_.events.push_back("login " + std::to_string(r));
+      n->ReqGetTreeList();
+    });
+    sync_ = std::make_unique<TMBControllerMetaData>(front_, binder_->router(), dir_ / "data");
+    auto* r = binder_->router();
+    loading_.front = front_;
+    r->evt_MetaDataLoadingEnded.Register({&loading_, &Loading::MetaEnded});
+    r->evt_TreeListLoadingEnded.Register({&loading_, &Loading::Tree});
+    r->evt_FurnitureListLoadingEnded.Register({&loading_, &Loading::Furniture});
+    r->evt_ItemListLoadingEnded.Register({&loading_, &Loading::Items});
+    r->evt_TreeLoadingEnded.Register({&loading_, &Loading::TreeBuilt});
+    r->evt_CatListLoadingEnded.Register({&loading_, &Loading::Cats});
+    r->evt_EchoMsgReceived.Register({&loading_, &Loading::Echo});
+    r->evt_SceneDataUpdated.Register({&loading_, &Loading::SceneData});
+  }
+  void TearDown() override {
+    sync_.reset();
+    server_->Stop();
+    TMBGlobalBinder::seams() = {};
+    TMBGlobalBinder::ResetSingletonForTesting();
+    NetworkService::RequestEndpoint() = "";
+    NetworkService::CertificatePin() = "";
+    engine::Settings::InstallGame(nullptr);
+    std::filesystem::remove_all(dir_);
+  }
+  template <typename P>
+  bool Until(P pred) {
+    for (int i = 0; i < 4000; ++i) {
+      runtime_.StepFor(0.016);
+      if (pred()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  // The loopback server answers only the log-in before a sign-in over HTTPS, so the pre-log-in data
+  // check cannot run there yet.
+  bool Has(const std::string& event) const {
+    return std::find(loading_.events.begin(), loading_.events.end(), event) != loading_.events.end();
+  }
+
+  engine::Runtime runtime_;
+  std::filesystem::path dir_;
+  loopback::SampleWorld world_;
+  std::unique_ptr<GameServer> server_;
+  TMBGlobalBinder* binder_ = nullptr;
+  TMBNetwork* front_ = nullptr;
+  std::shared_ptr<House> house_;
+  std::unique_ptr<TMBControllerMetaData> sync_;
+  Loading loading_;
+};
+
+TEST_P(FrontE2E, ConnectSyncLoginListsEcho) {
+  const auto list = world_.CheckList();
+  ASSERT_GE(list.size(), 3u);
+  auto it = list.begin();
+  const std::string same = it->first, changed = (++it)->first;
+  std::filesystem::copy_file(world_.dataFolder / same, dir_ / "data" / same);
+  { std::ofstream(dir_ / "data" / changed) << "stale"; }
+  const uint32_t staleCrc = TMBExternalData::GetHash(dir_ / "data" / changed);
+  { std::ofstream(dir_ / "data" / "Local.xml") << "mine"; }
+
+  front_->Connect();
+  ASSERT_TRUE(Until([&] { return Has("scene data"); })) << ::testing::PrintToString(loading_.events);
+  ASSERT_TRUE(Until([&] { return house_->balances.has_value(); }));
+
+  EXPECT_EQ(loading_.events, (std::vector<std::string>{"meta data loaded", "login 1", "tree list", "furniture list",
+                                                        "item list", "tree built", "cat list", "echo", "scene data"}));
+  for (const auto& [name, crc] : list) {
+    EXPECT_EQ(TMBExternalData::GetHash(dir_ / "data" / name), crc) << name;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / (name + ".part"))) << name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "data" / "Local.xml"));
+  // Only the missing and the changed files were asked for, with their local checksums.
+  auto got = server_->Received();
+  auto req = std::find_if(got.begin(), got.end(), [](const auto& r) { return r.id == 504; });
+  ASSERT_NE(req, got.end());
+  auto asked = req->As<M_ReqGetData>();
+  EXPECT_EQ(static_cast<size_t>(asked->DataCount()), list.size() - 1);
+  for (const auto& d : asked->DataList()) {
+    EXPECT_NE(d->Filename(), same);
+    EXPECT_EQ(d->Value(), d->Filename() == changed ? staleCrc : 0u) << d->Filename();
+  }
+  auto login = std::find_if(got.begin(), got.end(), [](const auto& r) { return r.id == 500; });
+  ASSERT_NE(login, got.end());
+  // Over HTTPS the session drops the platform token and the server names the player itself.
+  const bool https = GetParam().https;
+  const std::string player = https ? "guest-1" : "sample-player";
+  EXPECT_EQ(login->As<M_ReqLogin>()->AccessToken(), https ? "" : "loopback-token");
+  EXPECT_EQ(login->As<M_ReqLogin>()->Version(), "0.1.66");
+
+  EXPECT_EQ(house_->log, (std::vector<std::string>{"fill " + player + " money 3000", "tree 501", "furniture 601",
+                                                    "furniture 602", "stored 602", "items 1", "room 801#1",
+                                                    "room 802#2", "cat Nabi", "scene 1001"}));
+  EXPECT_EQ(front_->USERID, player);
+  EXPECT_EQ(TMBNetwork::SavedUserId(), player);
+  EXPECT_TRUE(binder_->State()->IsLoggedIn);
+  EXPECT_EQ(house_->balances->money, 3100);
+  EXPECT_FALSE(house_->balances->cash);  // not in the reply: left alone
+  EXPECT_EQ(front_->contentState, ContentState::STATE_CONNECTED_DNS);
+}
+
+TEST_P(FrontE2E, PacketFilterHoldsBackARepeatUntilItsReply) {
+  binder_->State()->IsMetaDataLoaded = true;  // straight to the log-in
+  server_->On(511, [](const loopback::GameRequest&) { return loopback::GameAnswer{{}, 0, true}; });
+  front_->LoginCallback.Add([this](TMBNetwork* n, int32_t, int64_t, const std::string&) { n->ReqGetTreeList(); });
+  front_->Connect();
+  ASSERT_TRUE(server_->WaitForRequests(511, 1, 5.0) || Until([&] { return server_->ReceivedCount(511) >= 1; }));
+  for (int i = 0; i < 30; ++i) runtime_.StepFor(0.016);
+  EXPECT_EQ(server_->ReceivedCount(511), 1u);  // the second tree-list request never left
+  EXPECT_EQ(front_->LastSendAdmission(), TMBSendAdmission::HeldBack);
+  front_->Disconnect();
+  ASSERT_TRUE(Until([&] { return !front_->Connected(); }));
+  EXPECT_EQ(front_->contentState, ContentState::STATE_NOT_CONNECTED);
+}
+
+TEST_P(FrontE2E, CorruptDownloadReportsInsteadOfLoading) {
+  world_.dataFolder = std::filesystem::path(TMB_SOURCE_DIR) / "tools" / "sample_data";
+  server_->On(504, [](const loopback::GameRequest& r) {
+    loopback::GameAnswer a;
+    const auto req = r.As<M_ReqGetData>();
+      for (const auto& d : req->DataList()) {
+      a.frames.push_back(loopback::GameFrame::Of(*M_NtfUpdateDataBegin::CreateBuilder().SetFilename(d->Filename()).Build()));
+      a.frames.push_back(loopback::GameFrame::Of(
+          *M_NtfUpdateData::CreateBuilder().SetFilename(d->Filename()).SetData("garbled").Build()));
+    }
+    a.frames.push_back(loopback::GameFrame::Of(*M_RpyGetData::CreateBuilder().Build()));
+    return a;
+  });
+  struct Errors : TMBSubscriber {
+    int fatal = 0;
+    void On(TMBErrorCode, const std::string&, bool quit) { fatal += quit; }
+  } errors;
+  binder_->router()->evt_Error.Register({&errors, &Errors::On});
+  front_->Connect();
+  ASSERT_TRUE(Until([&] { return errors.fatal > 0; }));
+  EXPECT_FALSE(Has("meta data loaded"));
+  EXPECT_EQ(server_->ReceivedCount(500), 0u);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ / "data")) ADD_FAILURE() << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, FrontE2E, ::testing::Values(Transport{"tcp", false}, Transport{"https", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tmb

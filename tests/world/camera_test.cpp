@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "engine/input.h"
+#include "world_fixture.h"
+
+namespace tmb {
+namespace {
+
+using engine::Vector3;
+using Modes = TMBControllerCamera::Modes;
+using FT = TMBControllerCamera::FocusTypes;
+
+struct Counter : TMBSubscriber {
+  int n = 0;
+  void On() { ++n; }
+};
+
+class CameraTest : public testing::WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    engine::Input::Reset();
+    rt_->StepFor(0.02);
+  }
+  void TearDown() override {
+    engine::Input::Reset();
+    WorldTest::TearDown();
+  }
+  // Runs frames until the camera's tween is over.
+  void Settle() {
+    for (int i = 0; i < 100 && cameraController_->Busy(); ++i) rt_->StepFor(0.02);
+  }
+};
+
+TEST_F(CameraTest, ClampKeepsTheViewInsideTheRange) {
+  // Range x -4.5..4.5, y -3..11; aspect 0.5.
+  struct Case {
+    Vector3 in;
+    float size;
+    Vector3 out;
+  } cases[] = {
+      {{3, 5, 50}, 7.7f, {0, 4.7f, 50}},   // above 7: x held at 0; y limited to [4.7, 3.3] -> lower limit
+      {{3, 5, 50}, 4.4f, {2.3f, 5, 50}},   // x limited to [-2.3, 2.3]
+      {{-9, -9, 50}, 4.4f, {-2.3f, 1.4f, 50}},
+      {{1, 9, 50}, 2, {1, 9, 50}},
+      {{1, 20, 50}, 2, {1, 9, 50}},
+  };
+  for (const Case& c : cases) {
+    Vector3 p = c.in;
+    cameraController_->AdjustCameraRange(p, c.size);
+    EXPECT_NEAR(p.x, c.out.x, 1e-4) << c.size;
+    EXPECT_NEAR(p.y, c.out.y, 1e-4) << c.size;
+    EXPECT_EQ(p.z, c.out.z);
+  }
+}
+
+TEST_F(CameraTest, RangeGrowsWithRoomsAndZoomStaysWithinLimits) {
+  cameraController_->_recalculateSceneRange(0);
+  EXPECT_FLOAT_EQ(cameraController_->SceneRange().w, 11);
+  EXPECT_FLOAT_EQ(cameraController_->OverviewOrthoCameraSize(), 8.5f);
+  cameraController_->_recalculateSceneRange(3);
+  EXPECT_FLOAT_EQ(cameraController_->SceneRange().w, 23);
+  EXPECT_FLOAT_EQ(cameraController_->OverviewSceneRange().w, 25.2f);
+  EXPECT_NEAR(cameraController_->OverviewOrthoCameraSize(), 15.1f, 1e-4);
+  cameraController_->_recalculateSceneRange(40);
+  const float cap = 17.0f * engine::Application::ScreenHeight() / engine::Application::ScreenWidth();
+  EXPECT_NEAR(cameraController_->OverviewOrthoCameraSize(), cap, 1e-3);
+
+  cameraController_->_recalculateSceneRange(2);
+  cameraController_->Zoom(-50);
+  Settle();
+  EXPECT_FLOAT_EQ(camera_->orthographic_size(), 4.4f);
+  Counter overview;
+  router_->evt_OverviewEnter.Register({&overview, &Counter::On});
+  cameraController_->Zoom(50);
+  Settle();
+  EXPECT_FLOAT_EQ(camera_->orthographic_size(), cameraController_->OverviewOrthoCameraSize());
+  EXPECT_EQ(overview.n, 1);  // crossing 10 enters the overview
+  EXPECT_EQ(cameraController_->Mode(), Modes::OverView);
+  EXPECT_EQ(cameraController_->RaycastLayerMask(), 0u);
+  router_->evt_OverviewEnter.UnRegister({&overview, &Counter::On});
+
+  cameraController_->ZoomFlagDisable();
+  Counter zoom;
+  router_->evt_CameraZoomStarted.Register({&zoom, &Counter::On});
+  cameraController_->Zoom(-3);
+  EXPECT_EQ(zoom.n, 0);
+  EXPECT_FALSE(cameraController_->Busy());
+  router_->evt_CameraZoomStarted.UnRegister({&zoom, &Counter::On});
+}
+
+TEST_F(CameraTest, ADragStartsOnlyPastTheThreshold) {
+  cameraController_->_recalculateSceneRange(6);
+  camera_->set_orthographic_size(4.4f);
+  cameraController_->SetPosition({0, 10, 50});
+  Counter started, finished;
+  router_->evt_CameraDragStarted.Register({&started, &Counter::On});
+  router_->evt_CameraDragFinished.Register({&finished, &Counter::On});
+  auto frame = [&] {
+    rt_->StepFor(0.02);
+    cameraController_->ProcessTouch();
+  };
+  engine::Input::TouchBegin(0, {100, 100});
+  frame();
+  const Vector3 start = cameraController_->transform().position();
+  engine::Input::TouchMove(0, {100, 101});  // a pixel: below the threshold
+  frame();
+  EXPECT_EQ(started.n, 0);
+  EXPECT_EQ(cameraController_->transform().position(), start);
+  engine::Input::TouchMove(0, {100, 160});
+  frame();
+  engine::Input::TouchMove(0, {100, 220});
+  frame();
+  EXPECT_EQ(started.n, 1);
+  EXPECT_LT(cameraController_->transform().position().y, start.y);  // dragging up moves the view down
+  engine::Input::TouchEnd(0);
+  frame();
+  EXPECT_EQ(finished.n, 1);
+  EXPECT_FALSE(cameraController_->IsDragging());
+  router_->evt_CameraDragStarted.UnRegister({&started, &Counter::On});
+  router_->evt_CameraDragFinished.UnRegister({&finished, &Counter::On});
+}
+
+TEST_F(CameraTest, FocusPresetsSaveThePlaceOnceAndRollBack) {
+  cameraController_->_recalculateSceneRange(6);
+  EXPECT_FLOAT_EQ(cameraController_->Preset(FT::Cat).OrthoCameraSize(), 5.5f);
+  EXPECT_EQ(cameraController_->Preset(FT::PigCatSign).Offset(), Vector3(-1.4f, 2.7f, 0));
+  engine::SceneObject* target = rt_->CreateObject("Target");
+  target->transform().set_position({1, 12, 0});
+  const Vector3 home = cameraController_->transform().position();
+  const float homeSize = camera_->orthographic_size();
+  cameraController_->Focus(&target->transform(), FT::Seed, true);
+  Settle();
+  EXPECT_FLOAT_EQ(camera_->orthographic_size(), 5.0f);
+  EXPECT_NEAR(cameraController_->transform().position().y, 9.0f, 1e-4);  // 12 - 3
+  // The same kind again does not move the saved place.
+  target->transform().set_position({0, 16, 0});
+  cameraController_->Focus(&target->transform(), FT::Seed, true);
+  Settle();
+  EXPECT_TRUE(cameraController_->RollBack());
+  Settle();
+  EXPECT_NEAR(cameraController_->transform().position().y, home.y, 1e-4);
+  EXPECT_FLOAT_EQ(camera_->orthographic_size(), homeSize);
+  EXPECT_FALSE(cameraController_->RollBack());
+  EXPECT_EQ(cameraController_->FocusType(), FT::Max);
+}
+
+}  // namespace
+}  // namespace tmb

@@ -1,0 +1,60 @@
+#include "house_messages.h"
+
+#include "protocol/furniture.tmb.h"
+#include "world/house_handlers.h"
+
+namespace tmb::testing {
+
+template <class M>
+static void Deliver(const M& msg) {
+  static TMBHouseDispatch dispatch;
+  std::vector<uint8_t> bytes = msg.ToByteArray();
+  dispatch.Dispatch(M::MsgFieldNumber, std::span<const uint8_t>(bytes));
+}
+
+void DeliverTreeList(int32_t theme) {
+  Deliver(*M_RpyGetTreelist::CreateBuilder().AddTree(Tree::CreateBuilder().SetTguid(1).SetTheme(theme)).Build());
+}
+
+void DeliverFurnitureAndItems() {
+  Farm::Builder farm = Farm::CreateBuilder();
+  farm.SetFguid(7).SetFurnitureid(4000002).SetLev(1).SetMap(250).SetSlotCnt(5);
+  farm.AddSlot(FarmSlot::CreateBuilder().SetSlot(1).SetCoolTime(1.5).SetItem(2000001));
+  farm.AddSlot(FarmSlot::CreateBuilder().SetSlot(2));
+  auto list = M_RpyGetFurniturelist::CreateBuilder();
+  list.AddAppliance(Appliance::CreateBuilder().SetApguid(5).SetFurnitureid(3000001).SetLev(1).SetMap(101));
+  list.AddFarm(farm);
+  list.AddDecoration(Decoration::CreateBuilder().SetDguid(9).SetFurnitureid(5000001).SetMap(105));
+  list.AddDecoration(Decoration::CreateBuilder().SetDguid(11).SetFurnitureid(5000003).SetMap(1013));
+  list.AddDecoration(Decoration::CreateBuilder().SetDguid(12).SetFurnitureid(5999999).SetMap(301));
+  list.AddUtility(Utility::CreateBuilder().SetUguid(21).SetFurnitureid(10000002).SetMap(201));
+  Deliver(*list.Build());
+  auto items = M_RpyGetItemlist::CreateBuilder();
+  items.AddItem(Item::CreateBuilder().SetIguid(0x100000005LL).SetItemid(7020001).SetCnt(1));
+  items.AddItem(Item::CreateBuilder().SetIguid(0x200000005LL).SetItemid(7020002).SetCnt(1));
+  Deliver(*items.Build());
+}
+
+void DeliverThreeRooms() {
+  auto rooms = M_RpyGetRoomlist::CreateBuilder();
+  rooms.AddRoom(Room::CreateBuilder().SetRguid(30).SetRoomNo(1).SetRoof(7000002).SetWall(7010002).SetFloor(7020002));
+  rooms.AddRoom(Room::CreateBuilder().SetRguid(10).SetRoomNo(3).SetRoof(7000001).SetWall(7010017).SetFloor(7020001));
+  rooms.AddRoom(Room::CreateBuilder().SetRguid(20).SetRoomNo(2).SetRoof(7000001).SetWall(7010001).SetFloor(7020001));
+  Deliver(*rooms.Build());
+}
+
+void DeliverOneOddRoom() {
+  auto rooms = M_RpyGetRoomlist::CreateBuilder();
+  rooms.AddRoom(Room::CreateBuilder().SetRguid(1).SetRoof(7999999).SetWall(0).SetFloor(7020001));
+  Deliver(*rooms.Build());
+}
+
+void DeliverDecorationPush() {
+  auto push = M_NtfFurniture::CreateBuilder();
+  push.AddDecoration(Decoration::CreateBuilder().SetDguid(9).SetFurnitureid(5000001).SetMap(106));
+  Deliver(*push.Build());
+}
+
+int32_t UpdateFurnitureId() { return M_ReqUpdateFurniture::MsgFieldNumber; }
+
+}  // namespace tmb::testing

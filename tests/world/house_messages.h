@@ -1,0 +1,22 @@
+#pragma once
+
+// The server's replies of a small house, as bytes through the dispatcher (kept apart from the files
+// that see the master tables).
+
+#include <cstdint>
+
+namespace tmb::testing {
+
+void DeliverTreeList(int32_t theme);
+// Appliance 5 in 101, farm 7 in 250 (two slots, count 5), decorations 9 in 105, 11 in 1013 and one
+// without a table row, utility 21 in 201; then two theme stacks with ids above 32 bits.
+void DeliverFurnitureAndItems();
+// Rooms with server ids 30, 10, 20.
+void DeliverThreeRooms();
+// One room whose roof theme has no row.
+void DeliverOneOddRoom();
+// Decoration 9 again, now in 106.
+void DeliverDecorationPush();
+int32_t UpdateFurnitureId();
+
+}  // namespace tmb::testing

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/global_binder.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/table_common.h"
+#include "engine/application.h"
+#include "engine/camera.h"
+#include "engine/resources.h"
+#include "engine/runtime.h"
+#include "world/camera_controller.h"
+#include "world/state_seam.h"
+#include "world/tree_load.h"
+#include "world/touch.h"
+#include "engine/media/rendering.h"
+
+namespace tmb::testing {
+
+// A world with the sample tables, the project's templates, the router, a controllers object with the
+// house builder and a main camera with its controller.
+class WorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Application::Reset();
+    TMBGlobalBinder::ResetSingletonForTesting();
+    seam::TMBWorldContext::Reset();
+    engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
+    static bool tablesLoaded = false;
+    if (!tablesLoaded) {
+      TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
+      TMBMetaDataBinder::instance().itemMetaData().Load();
+      TMBMetaDataBinder::instance().roomTableMetaData().Load();
+      tablesLoaded = true;
+    }
+    rt_ = std::make_unique<engine::Runtime>();
+    binder_ = TMBGlobalBinder::instance();
+    router_ = binder_->router();
+    engine::SceneObject* cam = rt_->CreateObject("Main Camera");
+    cam->set_tag("MainCamera");
+    camera_ = cam->AddComponent<engine::Camera>();
+    camera_->set_orthographic(true);
+    camera_->set_orthographic_size(7.7f);
+    camera_->set_aspect(0.5f);
+    cameraController_ = cam->AddComponent<TMBControllerCamera>();
+    engine::SceneObject* controller = rt_->CreateObject("Controller");
+    treeLoad_ = controller->AddComponent<TMBControllerTreeLoad>();
+    seam::TMBWorldContext::Get().send = [this](int32_t id, const Message&) { sent_.push_back(id); };
+  }
+  void TearDown() override {
+    rt_.reset();
+    TMBGlobalBinder::ResetSingletonForTesting();
+    seam::TMBWorldContext::Reset();
+    engine::Application::Reset();
+  }
+
+  std::unique_ptr<engine::Runtime> rt_;
+  TMBGlobalBinder* binder_ = nullptr;
+  TMBGlobalEventRouter* router_ = nullptr;
+  engine::Camera* camera_ = nullptr;
+  TMBControllerCamera* cameraController_ = nullptr;
+  TMBControllerTreeLoad* treeLoad_ = nullptr;
+  std::vector<int32_t> sent_;
+};
+
+}  // namespace tmb::testing

@@ -1,0 +1,720 @@
+#include "world/tree_load.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/state_machine.h"
+#include "engine/camera.h"
+#include "engine/log.h"
+#include "engine/media/particles.h"
+#include "engine/media/rendering.h"
+#include "engine/random.h"
+#include "engine/resources.h"
+#include "engine/runtime.h"
+#include "world/camera_controller.h"
+#include "world/tables.h"
+#include "world/touch.h"
+#include "world/tree.h"
+#include "world/tree_builder.h"
+
+namespace tmb {
+
+using engine::ObjectRef;
+using engine::SceneObject;
+using engine::Vector3;
+using seam::TMBFurniturePropertyPtr;
+using seam::TMBWorldContext;
+
+TMBControllerTreeLoad::TMBControllerTreeLoad() {
+  AnswerMessage("PlaySnowEffect", &TMBControllerTreeLoad::PlaySnowEffect);
+}
+
+void TMBControllerTreeLoad::Awake() {
+  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
+  router_ = binder ? binder->router() : nullptr;
+  if (!router_) return;
+  router_->evt_SceneLoadingStarted.Register({this, &TMBControllerTreeLoad::OnSceneLoadingStarted});
+  router_->evt_SceneLoadingEnded.Register({this, &TMBControllerTreeLoad::OnSceneLoadingEnded});
+  router_->evt_DeploymentStart.Register({this, &TMBControllerTreeLoad::OnDeploymentStart});
+  router_->evt_DeploymentDone.Register({this, &TMBControllerTreeLoad::OnDeploymentDone});
+  router_->evt_TreeEditStarted.Register({this, &TMBControllerTreeLoad::OnTreeEditStarted});
+  router_->evt_TreeEditEnded.Register({this, &TMBControllerTreeLoad::OnTreeEditEnded});
+}
+
+void TMBControllerTreeLoad::OnDestroy() {
+  if (!router_ || TMBGlobalBinder::IsShuttingDown()) return;
+  router_->evt_SceneLoadingStarted.UnRegister({this, &TMBControllerTreeLoad::OnSceneLoadingStarted});
+  router_->evt_SceneLoadingEnded.UnRegister({this, &TMBControllerTreeLoad::OnSceneLoadingEnded});
+  router_->evt_DeploymentStart.UnRegister({this, &TMBControllerTreeLoad::OnDeploymentStart});
+  router_->evt_DeploymentDone.UnRegister({this, &TMBControllerTreeLoad::OnDeploymentDone});
+  router_->evt_TreeEditStarted.UnRegister({this, &TMBControllerTreeLoad::OnTreeEditStarted});
+  router_->evt_TreeEditEnded.UnRegister({this, &TMBControllerTreeLoad::OnTreeEditEnded});
+}
+
+std::string TMBControllerTreeLoad::RoomName(const std::string& fmt, int n) const {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, fmt.c_str(), n);
+  return buf;
+}
+
+int TMBControllerTreeLoad::currentRoomCount() const {
+  TMBTree* t = TMBWorldContext::Get().tree.currentTree.get();
+  return t ? t->roomCount() : 0;
+}
+int TMBControllerTreeLoad::maxRoomCount() { return world::RoomTables().GetMaxRoomFloor(); }
+
+bool TMBControllerTreeLoad::IsUpperDecoration(const seam::TMBFurnitureProperty& p) {
+  return p.type == FURNITURE_TYPE_DECORATION && p.map.RoomNum() > 4;
+}
+
+void TMBControllerTreeLoad::FireError(TMBErrorCode code, const std::string& text) {
+  engine::Log::Error(text);
+  if (router_) router_->evt_Error.Fire(code, text, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+void TMBControllerTreeLoad::CreatingTree(int roomCount, const std::vector<TMBTreeRoomPropertyPtr>& rooms,
+                                         bool assignNewGuid) {
+  TMBWorldContext& ctx = TMBWorldContext::Get();
+  const TMBTreeProperty* tree = ctx.isMyScene ? ctx.tree.GetTreeProperty() : ctx.friendHouse.GetTreeProperty();
+  TMBTreeBuilder::RoomCount = roomCount;
+  TMBTreeBuilder::TreeId = tree ? tree->themeId : TMBTreeMetaData::GetDefaultThemeId();
+  // A skin the tables do not know would give no tree at all; the default skin stands in.
+  if (!world::Items().GetTreeData(TMBTreeBuilder::TreeId)) TMBTreeBuilder::TreeId = TMBTreeMetaData::GetDefaultThemeId();
+  std::vector<TMBTreeRoomPropertyPtr> list = rooms;
+  StartCreatingTree(roomCount, [this, list, assignNewGuid] {
+    buildOpen_ = true;
+    prefetched_.clear();
+    for (auto& r : list) {
+      if (r) LoadRoom(r);
+    }
+    EndCreatingTree();
+    if (assignNewGuid) AssignClientGuid();
+    buildOpen_ = false;
+  });
+}
+
+void TMBControllerTreeLoad::StartCreatingTree(int roomCount, std::function<void()> onBottom) {
+  roomCountExceptLock = roomCount;
+  engine::Runtime& rt = runtime();
+  SceneObject* root = rt.CreateObject(rootName);
+  root->transform().set_position(Vector3::zero());
+  treeRoot = root;
+  auto* tree = root->AddComponent<TMBTree>();
+  ObjectRef<SceneObject> rootRef(root);
+  ObjectRef<TMBTree> treeRef(tree);
+  TMBTreeBuilder::CreateGround([this, rootRef, treeRef](SceneObject* o) {
+    if (!o || !rootRef) return;
+    ground = o;
+    o->set_name(groundName);
+    o->SetParent(rootRef.get(), true);
+    if (treeRef) treeRef->ground = o;
+  });
+  TMBTreeBuilder::CreateSky([this, rootRef, treeRef](SceneObject* o) {
+    if (!o || !rootRef) return;
+    o->set_name(skyName);
+    o->SetParent(rootRef.get(), true);
+    if (engine::Camera* cam = engine::Camera::Main())
+      if (auto* cc = cam->GetComponent<TMBControllerCamera>()) {
+        cc->backGrounds.clear();
+        cc->backGrounds.emplace_back(o);
+      }
+    if (treeRef) treeRef->sky = o;
+  });
+  // The build goes on without a bottom segment too, so tree loading always ends.
+  TMBTreeBuilder::CreateBottom([this, rootRef, treeRef, onBottom](SceneObject* o) {
+    if (!rootRef || !treeRef) return;
+    if (o) {
+      treeBottom = o;
+      o->set_name(bottomName);
+      o->SetParent(rootRef.get(), true);
+    }
+    TMBWorldContext::Get().tree.currentTree = treeRef.get();
+    if (onBottom) onBottom();
+  });
+}
+
+Vector3 TMBControllerTreeLoad::GetHighestConnectionPosition(SceneObject* root, int n) const {
+  SceneObject* bottom = treeBottom.get();
+  if (n <= defaultRoomCount) {
+    SceneObject* a = bottom ? bottom->FindChild(RoomName(roomPositionFormat, n)) : nullptr;
+    return a ? a->transform().position() : Vector3(0, 4.0f * static_cast<float>(std::max(0, n - 1)), 0);
+  }
+  SceneObject* best = nullptr;
+  if (root) {
+    for (SceneObject* ch : root->children()) {
+      if (ch->name() != middleName || ch->destroy_pending()) continue;
+      SceneObject* t = ch->FindChild("Position_Top");
+      if (t && (!best || t->transform().position().y > best->transform().position().y)) best = t;
+    }
+  }
+  if (best) return best->transform().position();
+  SceneObject* a = bottom ? bottom->FindChild(RoomName(roomPositionFormat, 3)) : nullptr;
+  return a ? a->transform().position() : Vector3(0, 8, 0);
+}
+
+std::string TMBControllerTreeLoad::StairPath(const TMBRoomThemeMetaData* floor, bool odd) const {
+  if (!floor) return "";
+  return prefabDirectory + floor->prefab + (odd ? rightStairPrefabPostfix : leftStairPrefabPostfix);
+}
+
+void TMBControllerTreeLoad::LoadRoom(const TMBTreeRoomPropertyPtr& record, std::function<void()> onAdded) {
+  auto make = [this, record, onAdded] {
+    try {
+      TMBTreeRoom* room = CreateRoom(record);
+      if (TMBTree* t = treeRoot ? treeRoot->GetComponent<TMBTree>() : nullptr) t->Add(room);
+      if (onAdded) onAdded();
+    } catch (const std::exception& e) {
+      FireError(TMBErrorCode::ERROR_TREE_FAIL_TO_LOADROOM, e.what());
+    }
+  };
+  if (record->floorNum > defaultRoomCount) {
+    ObjectRef<SceneObject> rootRef = treeRoot;
+    const int below = record->floorNum - 1;
+    TMBTreeBuilder::CreateMiddle([this, rootRef, below, make](SceneObject* o) {
+      if (!rootRef) return;
+      if (o) {
+        o->set_name(middleName);
+        o->transform().set_position(GetHighestConnectionPosition(rootRef.get(), below));
+        o->SetParent(rootRef.get(), true);
+      }
+      make();
+    });
+  } else {
+    make();
+  }
+}
+
+TMBTreeRoom* TMBControllerTreeLoad::CreateRoom(const TMBTreeRoomPropertyPtr& record) {
+  SceneObject* root = treeRoot.get();
+  if (!root) throw std::runtime_error("no tree root to put a room under");
+  const int n = record->floorNum;
+  const Vector3 p = GetHighestConnectionPosition(root, n);
+  const float j = engine::Random::Range(0.01f, 0.03f);
+  const bool odd = n % 2 == 1;
+  const Vector3 pos(odd ? p.x + roomXOffset + j : p.x - roomXOffset - j, p.y, p.z);
+
+  engine::Runtime& rt = runtime();
+  SceneObject* roomRoot = rt.CreateObject(RoomName(roomNameFormat, n));
+  ObjectRef<SceneObject> rr(roomRoot);
+  auto place = [rr](const std::string& name, Vector3 at) {
+    return [rr, name, at](SceneObject* o) {
+      if (!o) return;
+      if (!rr) {
+        o->Destroy();
+        return;
+      }
+      o->set_name(name);
+      o->SetParent(rr.get(), true);
+      o->transform().set_position(at);
+    };
+  };
+  const auto& items = world::Items();
+  const TMBRoomThemeMetaData* floorRow = items.GetRoomThemeData(record->floorItemId);
+  const TMBRoomThemeMetaData* wallRow = items.GetRoomThemeData(record->wallItemId);
+  const TMBRoomThemeMetaData* roofRow = items.GetRoomThemeData(record->roofItemId);
+  if (floorRow) seam::TMBGlobalFactory::CreateTreePrefab2(prefabDirectory + floorRow->prefab, place(floorRootName, pos));
+  if (wallRow) seam::TMBGlobalFactory::CreateTreePrefab2(prefabDirectory + wallRow->prefab, place(wallRootName, pos));
+  if (roofRow) seam::TMBGlobalFactory::CreateTreePrefab2(prefabDirectory + roofRow->prefab, place(roofRootName, pos));
+  if (floorRow)
+    seam::TMBGlobalFactory::CreateTreePrefab2(StairPath(floorRow, odd), place(floorStairName, pos + Vector3(0, 0, -0.25f)));
+  SceneObject* wp = rt.CreateObject(wayPointsName, roomRoot);
+  wp->transform().set_position(pos + wayPointOffset);
+  seam::TMBGlobalFactory::CreateTreePrefab2(RoomName(roomNumberPrefabFormat, n),
+                                            place(RoomName(roomNumberNameFormat, n), pos + Vector3(0, 0, -1)));
+  roomRoot->SetParent(root, true);
+  auto* room = roomRoot->AddComponent<TMBTreeRoom>();
+  room->property = record;
+  room->AttachRoomSpaceComponents();
+  return room;
+}
+
+void TMBControllerTreeLoad::EndCreatingTree() {
+  TMBWorldContext& ctx = TMBWorldContext::Get();
+  SceneObject* root = treeRoot.get();
+  TMBTree* tree = root ? root->GetComponent<TMBTree>() : nullptr;
+  if (!tree) return;
+  const int n = currentRoomCount();
+  if (n < maxRoomCount()) {
+    const TMBRoomTable* row = world::RoomTables().GetRoomTable(n + 1);
+    if (!row) {
+      // A gap in the room table: no locked room, but the rest of the house still comes up.
+      FireError(TMBErrorCode::ERROR_TREE_INVALID_ROOM_TABLE, "Invalid room Table.");
+    } else {
+      auto record = seam::TMBGlobalFactory::CreateRoomProperty(0, n + 1, 0, 0, 0, row->roofId, row->wallId, row->floorId);
+      record->isLock = true;
+      LoadRoom(record, [this, record] {
+        TMBTree* t = treeRoot ? treeRoot->GetComponent<TMBTree>() : nullptr;
+        TMBTreeRoom* room = t ? t->GetRoom(record->floorNum) : nullptr;
+        if (!room) return;
+        AttachLock(room->object_ptr());
+        LoadRoomMapWithRoomTable(room);
+      });
+    }
+  }
+  const int count = currentRoomCount();
+  ObjectRef<SceneObject> rootRef(root);
+  ObjectRef<TMBTree> treeRef(tree);
+  TMBTreeBuilder::CreateTop([this, rootRef, treeRef, count](SceneObject* o) {
+    if (!o || !rootRef) return;
+    o->set_name(topName);
+    o->SetParent(rootRef.get(), true);
+    o->transform().set_position(GetHighestConnectionPosition(rootRef.get(), count));
+    if (treeRef) treeRef->top = o;
+  });
+  SceneObject* top = tree->top.get();
+  if (top && !seam::IsNPC(ctx.sceneKakaoId)) {
+    ObjectRef<SceneObject> topRef(top);
+    TMBTreeBuilder::CreateMailBox([this, topRef](SceneObject* o) {
+      if (!o || !topRef) return;
+      o->set_name(mailBoxName);
+      o->SetParent(topRef.get(), false);
+      o->transform().set_local_position(Vector3(0, 0, -4));
+      o->transform().set_local_scale(Vector3::one());
+    });
+    TMBTreeBuilder::CreateVisitorBook([topRef](SceneObject* o) {
+      if (!o || !topRef) return;
+      o->set_name(TMBTreeBuilder::visitorBookName);
+      o->SetParent(topRef.get(), false);
+      o->transform().set_local_position(Vector3(0, 0, -4));
+      auto* touch = o->AddComponent<TMBTouch>();
+      TMBGlobalBinder* b = TMBGlobalBinder::instance();
+      touch->listener = b ? b->Controller() : nullptr;
+      touch->touchMeHandler = "OnClickVisitorBook";
+    });
+  }
+  if (count > 4) {
+    const Vector3 at = GetHighestConnectionPosition(root, count) + cloudPositionOffset;
+    for (int i = 0; i < 2; ++i) {
+      TMBTreeBuilder::CreateCloud([at, i](SceneObject* o) {
+        if (!o) return;
+        o->transform().set_position(i == 0 ? at : at + Vector3(-20, 0, 0));
+        TMBWorldContext::Get().tree.clouds.emplace_back(o);
+      });
+    }
+  }
+  LoadRoomMapFurnitureMap(true);
+}
+
+void TMBControllerTreeLoad::AttachLock(SceneObject* room) {
+  if (!room) return;
+  ObjectRef<SceneObject> rr(room);
+  TMBTreeBuilder::CreateLock([this, rr](SceneObject* o) {
+    if (!o || !rr) return;
+    o->set_name(lockName);
+    SceneObject* floorRoot = rr->FindChild(floorRootName);
+    o->transform().set_position(floorRoot ? floorRoot->transform().position() : rr->transform().position());
+    o->SetParent(rr.get(), true);
+  });
+}
+
+void TMBControllerTreeLoad::LoadRoomMapWithRoomTable(TMBTreeRoom* room) {
+  if (!room || !room->property) return;
+  const TMBRoomTable* row = world::RoomTables().GetRoomTable(room->property->floorNum);
+  if (!row) {
+    FireError(TMBErrorCode::ERROR_TREE_INVALID_ROOM_TABLE, "Invalid room Table.");
+    return;
+  }
+  if (row->furnitureId) CreateLockedFurniture(room, row->furnitureId, LockedObjectPos::left);
+  if (row->furnitureId2) CreateLockedFurniture(room, row->furnitureId2, LockedObjectPos::middle);
+  if (row->furnitureId3) CreateLockedFurniture(room, row->furnitureId3, LockedObjectPos::right);
+}
+
+void TMBControllerTreeLoad::CreateLockedFurniture(TMBTreeRoom* room, int32_t furnitureId, LockedObjectPos pos) {
+  auto record = seam::TMBGlobalFactory::CreateFurnitureProperty(seam::TMBGlobalFurnitureContainer::lockedFurnitureGuid,
+                                                                furnitureId, nullptr);
+  if (!record) return;
+  ObjectRef<TMBTreeRoom> roomRef(room);
+  seam::TMBGlobalFactory::CreateFurniture2(record, [this, roomRef, record, pos](seam::TMBFurnitureBase* f) {
+    if (!f) return;
+    lockedFurnitures.emplace_back(f->object_ptr());
+    if (!roomRef) return;
+    int32_t index = 0;
+    if (pos == LockedObjectPos::left)
+      index = TMBTreeRoomSpaceFloor::tileMaxWidth - engine::RoundToInt(f->deployment.size_x);
+    else if (pos == LockedObjectPos::middle)
+      index = 6;
+    record->map.ReGenerate(roomRef->property->floorNum, index);
+    DeployFurnitureInRoom(roomRef.get(), record, index, nullptr);
+    if (SceneObject* b = f->boundObject.get())
+      if (auto* h = b->GetComponent<seam::TMBFurnitureInputHandler>()) h->runtime().DestroyImmediate(h);
+    auto& fc = TMBWorldContext::Get().furniture;
+    fc.RemoveFurnitureProperty(record.get());
+    fc.RemoveFurnitureComponent(f);
+  });
+}
+
+void TMBControllerTreeLoad::DestroyLockedFurniture() {
+  for (auto& o : lockedFurnitures)
+    if (o) o->Destroy();
+  lockedFurnitures.clear();
+}
+
+std::vector<TMBFurniturePropertyPtr> TMBControllerTreeLoad::GetFurniturePropertiesProxy(int type) const {
+  TMBWorldContext& ctx = TMBWorldContext::Get();
+  if (ctx.isMyScene) return ctx.furniture.GetFurnitureProperties(type);
+  return ctx.friendHouse.GetFurnitureProperties(type);
+}
+
+bool TMBControllerTreeLoad::RestoreMap(seam::TMBFurnitureProperty& p) {
+  if (seam::IsValidFurniturePosition(p)) return false;
+  switch (p.type) {
+    case FURNITURE_TYPE_UTILITY:
+      if (p.id == 10000002) p.map = TMBMap(100);
+      break;
+    case FURNITURE_TYPE_DESIRE:
+      if (p.id == 8000001) p.map = TMBMap(100);
+      if (p.id == 8000002) p.map = TMBMap(102);
+      break;
+    case FURNITURE_TYPE_FARM:
+      if (p.id == 4000001) p.map = TMBMap(100);
+      if (p.id == 4000002) p.map = TMBMap(104);
+      if (p.id == 4000003) p.map = TMBMap(108);
+      if (p.id == 4000004) p.map = TMBMap(111);
+      break;
+    default: p.map.MoveToInven(); break;
+  }
+  return true;
+}
+
+void TMBControllerTreeLoad::LoadRoomMapFurnitureMap(bool fireTreenEnd) {
+  TMBWorldContext& ctx = TMBWorldContext::Get();
+  furnituresOnMap.clear();
+  if (ctx.isMyScene) {
+    std::vector<seam::TMBFurniturePropertySnapshot> repaired;
+    for (int type = 0; type < FURNITURE_TYPE_MAX; ++type)
+      for (auto& p : ctx.furniture.GetFurnitureProperties(type))
+        if (!p->map.IsInInven() && RestoreMap(*p)) repaired.emplace_back(*p);
+    if (!repaired.empty()) ctx.ReqUpdateFurniture(repaired);
+  }
+  for (int type = 0; type < FURNITURE_TYPE_MAX; ++type)
+    for (auto& p : GetFurniturePropertiesProxy(type))
+      if (!p->map.IsInInven()) furnituresOnMap.push_back(p);
+  deployCounter_ = std::make_shared<TMBSimpleCounter>(static_cast<int32_t>(furnituresOnMap.size()));
+  fireTreeEnd_ = fireTreenEnd;
+  if (!furnituresOnMap.empty()) {
+    if (ctx.isMyScene)
+      CreateMyFurnitures();
+    else
+      DeployAllFurnitures();
+  } else if (fireTreenEnd) {
+    OnDeployEnded(nullptr);
+  }
+}
+
+void TMBControllerTreeLoad::CreateMyFurnitures() {
+  furnitureCounter_ = std::make_shared<TMBSimpleCounter>(static_cast<int32_t>(furnituresOnMap.size()));
+  auto& fc = TMBWorldContext::Get().furniture;
+  const auto list = furnituresOnMap;
+  for (auto& p : list) {
+    auto arrived = [this](seam::TMBFurnitureBase*) {
+      if (furnitureCounter_ && furnitureCounter_->Count() && furnitureCounter_->Current() == furnitureCounter_->Max())
+        DeployAllFurnitures();
+    };
+    if (seam::TMBFurnitureBase* f = fc.GetFurniture(p->fguid, p->type))
+      arrived(f);
+    else
+      seam::TMBGlobalFactory::CreateFurniture2(p, arrived);
+  }
+}
+
+void TMBControllerTreeLoad::DeployAllFurnitures() {
+  TMBTree* tree = TMBWorldContext::Get().tree.currentTree.get();
+  std::function<void(const TMBFurniturePropertyPtr&)> cb;
+  if (fireTreeEnd_) cb = [this](const TMBFurniturePropertyPtr& p) { OnDeployEnded(p); };
+  const auto list = furnituresOnMap;
+  for (auto& p : list) {
+    if (p->map.IsInInven()) continue;
+    TMBTreeRoom* room = tree ? tree->GetRoom(p->map.RoomNum()) : nullptr;
+    DeployFurnitureInRoom(room, p, p->map.Index(), cb);
+  }
+}
+
+void TMBControllerTreeLoad::DeployFurnitureInRoom(TMBTreeRoom* room, const TMBFurniturePropertyPtr& p, int32_t index,
+                                                  std::function<void(const TMBFurniturePropertyPtr&)> cb) {
+  seam::TMBFurnitureBase* f = TMBWorldContext::Get().furniture.GetFurniture(p->fguid, p->type);
+  if (!f && p->fguid == seam::TMBGlobalFurnitureContainer::lockedFurnitureGuid) {
+    for (auto& o : lockedFurnitures)
+      if (o)
+        if (auto* lf = o->GetComponent<seam::TMBFurnitureBase>(); lf && lf->property == p) f = lf;
+  }
+  if (f && room) {
+    engine::Bounds b;
+    bool ok = false;
+    try {
+      ok = room->GetEncapsulateBounds(f->deployment.deployType, index,
+                                      engine::Vector2(f->deployment.size_x, f->deployment.size_y), b);
+    } catch (const std::exception& e) {
+      engine::Log::Error(e.what());
+    }
+    if (ok) {
+      AttachFurniture(f, room, index, b);
+      room->MakeStaticTileNotEmpty(f->deployment.deployType, b);
+    }
+  }
+  if (cb) cb(p);
+}
+
+void TMBControllerTreeLoad::AttachFurniture(seam::TMBFurnitureBase* f, TMBTreeRoom* room, int32_t index,
+                                            const engine::Bounds& b) {
+  f->deployment.sIndex = index;
+  f->deployment.attachedRoom = room;
+  f->deployment.FitToBound(b);
+  f->deployment.DeploymentDone();
+}
+
+void TMBControllerTreeLoad::OnDeployEnded(const TMBFurniturePropertyPtr&) {
+  if (!deployCounter_) return;
+  const bool reached = deployCounter_->Count();
+  // Once per run: further calls past the end must not announce the house a second time.
+  if (reached && deployCounter_->Current() == std::max(1, deployCounter_->Max())) {
+    ++treeEndedCount_;
+    if (router_) router_->evt_TreeLoadingEnded.Fire();
+  }
+}
+
+void TMBControllerTreeLoad::AssignClientGuid() {
+  TMBWorldContext& ctx = TMBWorldContext::Get();
+  std::vector<TMBTreeRoomPropertyPtr> changed;
+  std::vector<std::pair<int, int64_t>> used;  // (part, guid) already worn by a room
+  auto pick = [&](int part, int64_t& guidField, int32_t& itemField, int32_t fallback) {
+    auto find = [&](int32_t itemId) -> bool {
+      for (auto& [g, it] : ctx.inventory.items) {
+        if (it.id != itemId) continue;
+        bool taken = false;
+        for (auto& u : used) taken |= (u.first == part && u.second == g);
+        if (taken) continue;
+        guidField = g;
+        used.emplace_back(part, g);
+        return true;
+      }
+      return false;
+    };
+    if (find(itemField)) return true;
+    itemField = fallback;
+    find(itemField);
+    return false;
+  };
+  for (auto& r : ctx.tree.roomProperties) {
+    bool ok = true;
+    ok &= pick(2, r->floorId, r->floorItemId, TMBGlobalRoomTableMetaData::DEFAULT_FLOOR_ITEM_ID);
+    ok &= pick(1, r->wallId, r->wallItemId, TMBGlobalRoomTableMetaData::DEFAULT_WALL_ITEM_ID);
+    ok &= pick(0, r->roofId, r->roofItemId, TMBGlobalRoomTableMetaData::DEFAULT_ROOF_ITEM_ID);
+    if (!ok) changed.push_back(r);
+  }
+  if (!changed.empty()) ctx.UpdateRoomTheme(changed);
+}
+
+void TMBControllerTreeLoad::PrepareRoomTemplates(const std::vector<TMBTreeRoomPropertyPtr>& rooms) {
+  const auto& items = world::Items();
+  auto request = [this](const std::string& path) {
+    if (path.empty()) return;
+    for (auto& p : prefetched_)
+      if (p == path) return;
+    prefetched_.push_back(path);
+    std::string normalized;
+    if (engine::Resources::NormalizePath(path, &normalized))
+      engine::Resources::LoadAsync(normalized, engine::AssetType::kObjectTemplate);
+  };
+  for (auto& r : rooms) {
+    if (!r) continue;
+    if (const auto* f = items.GetRoomThemeData(r->floorItemId)) {
+      request(prefabDirectory + f->prefab);
+      request(StairPath(f, r->floorNum % 2 == 1));
+    }
+    if (const auto* w = items.GetRoomThemeData(r->wallItemId)) request(prefabDirectory + w->prefab);
+    if (const auto* t = items.GetRoomThemeData(r->roofItemId)) request(prefabDirectory + t->prefab);
+  }
+}
+
+void TMBControllerTreeLoad::UnLock(int64_t rguid, int32_t roomNumber, int64_t roofId, int64_t wallId, int64_t floorId) {
+  DestroyLockedFurniture();
+  SceneObject* root = treeRoot.get();
+  SceneObject* roomRoot = root ? root->FindChild(RoomName(roomNameFormat, roomNumber)) : nullptr;
+  TMBTreeRoom* room = roomRoot ? roomRoot->GetComponent<TMBTreeRoom>() : nullptr;
+  if (!room || !room->property) return;
+  if (SceneObject* lock = roomRoot->FindChild(lockName)) {
+    for (auto* r : lock->GetComponentsInChildren<engine::MeshRenderer>(true)) r->set_enabled(false);
+    if (auto* t = lock->GetComponent<TMBTouch>()) t->runtime().DestroyImmediate(t);
+  }
+  auto& rec = *room->property;
+  rec.rguid = rguid;
+  rec.floorNum = roomNumber;
+  rec.roofId = roofId;
+  rec.wallId = wallId;
+  rec.floorId = floorId;
+  rec.isLock = false;
+  TMBWorldContext::Get().tree.AddTreeRoomProperty(room->property);
+  LoadRoomMapFurnitureMap(false);
+  if (roomNumber < maxRoomCount()) ExpandTree();
+}
+
+void TMBControllerTreeLoad::ExpandTree() {
+  const int n = currentRoomCount();
+  const TMBRoomTable* row = world::RoomTables().GetRoomTable(n + 1);
+  if (!row) return;
+  auto record = seam::TMBGlobalFactory::CreateRoomProperty(0, n + 1, 0, 0, 0, row->roofId, row->wallId, row->floorId);
+  LoadRoom(record, [this, record] {
+    SceneObject* root = treeRoot.get();
+    const int count = currentRoomCount();
+    SceneObject* rr = root ? root->FindChild(RoomName(roomNameFormat, count)) : nullptr;
+    if (!rr) return;
+    AttachLock(rr);
+    record->isLock = true;
+    LoadRoomMapWithRoomTable(rr->GetComponent<TMBTreeRoom>());
+    if (SceneObject* top = root->FindChild(topName)) top->transform().set_position(GetHighestConnectionPosition(root, count));
+    roomCountExceptLock = count - 1;
+  });
+}
+
+void TMBControllerTreeLoad::ReloadScene() {
+  DestroyLockedFurniture();
+  if (engine::Camera* cam = engine::Camera::Main())
+    if (auto* cc = cam->GetComponent<TMBControllerCamera>()) cc->backGrounds.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scene loading, effects, sky and snow
+
+void TMBControllerTreeLoad::OnSceneLoadingStarted() {
+  DeferVisitDecorations = false;
+  ReloadScene();
+  StopSnowEffect();
+  CancelInvoke("PlaySnowEffect");
+  TMBWorldContext::Get().tree.OnSceneLoadingStarted();
+  TMBWorldContext::Get().furniture.ForgetObjects();
+}
+
+void TMBControllerTreeLoad::OnSceneLoadingEnded() {
+  prefetched_.clear();
+  Invoke("PlaySnowEffect", 1.0f);
+}
+
+void TMBControllerTreeLoad::OnDeploymentStart() {
+  CancelInvoke("PlaySnowEffect");
+  StopSnowEffect();
+  ApplyDeployModeSky();
+}
+
+void TMBControllerTreeLoad::OnDeploymentDone() {
+  Invoke("PlaySnowEffect", 1.0f);
+  RollbackDeployModeSky();
+  TMBWorldContext::Get().tree.DestroyReferences();
+}
+
+void TMBControllerTreeLoad::OnTreeEditStarted(TMBDeployment_State) { RollbackDeployModeSky(); }
+
+void TMBControllerTreeLoad::OnTreeEditEnded() {
+  TMBGlobalBinder* b = TMBGlobalBinder::instance();
+  if (b && b->State() && b->State()->IsDeploymentMode) ApplyDeployModeSky();
+}
+
+void TMBControllerTreeLoad::CreateExpandingEffect(const std::string& path, const std::string& name, Vector3 local) {
+  ObjectRef<SceneObject> rootRef = treeRoot;
+  seam::TMBGlobalFactory::CreateFXPrefab2(path, [rootRef, name, local](SceneObject* o) {
+    if (!o) return;
+    if (!rootRef) {
+      o->Destroy();
+      return;
+    }
+    o->SetParent(rootRef.get(), false);
+    o->set_name(name);
+    o->transform().set_local_position(local);
+    o->SetActive(true);
+    o->SetLayerRecursively(engine::LayerMask::NameToLayer("Default"));
+    o->Destroy(10.0f);
+  });
+}
+
+static Vector3 LocalOf(SceneObject* root, const std::string& path) {
+  SceneObject* o = root ? root->FindChild(path) : nullptr;
+  return o ? o->transform().local_position() : Vector3::zero();
+}
+
+void TMBControllerTreeLoad::PlayTopEffect(const std::string& p) {
+  CreateExpandingEffect(p, "TopEffect", LocalOf(treeRoot.get(), topName) + Vector3(0, 0, 2));
+}
+void TMBControllerTreeLoad::PlayGroundEffect(const std::string& p) {
+  CreateExpandingEffect(p, "GroundEffect", LocalOf(treeRoot.get(), groundName));
+}
+void TMBControllerTreeLoad::PlayBottomEffect(const std::string& p) {
+  CreateExpandingEffect(p, "BottomEffect", LocalOf(treeRoot.get(), bottomName));
+}
+void TMBControllerTreeLoad::PlayMiddleEffect(const std::string& p) {
+  SceneObject* root = treeRoot.get();
+  if (!root) return;
+  std::vector<Vector3> at;
+  for (SceneObject* ch : root->children())
+    if (ch->name() == middleName) at.push_back(ch->transform().local_position());
+  for (auto& v : at) CreateExpandingEffect(p, "MiddleEffect", v);
+}
+void TMBControllerTreeLoad::PlayUnlockRoomEffect(const std::string& p) {
+  CreateExpandingEffect(p, "UnlockRoomEffect",
+                        LocalOf(treeRoot.get(), RoomName(roomNameFormat, currentRoomCount()) + "/" + floorRootName));
+}
+void TMBControllerTreeLoad::PlaySpawnLockRoomEffect(const std::string& p) {
+  CreateExpandingEffect(p, "SpawnLockRoomEffect",
+                        LocalOf(treeRoot.get(), RoomName(roomNameFormat, currentRoomCount()) + "/" + floorRootName));
+}
+
+void TMBControllerTreeLoad::ReplaceSkyLook(SceneObject* source) {
+  if (!source) return;
+  source->transform().set_position(Vector3(-100, -100, -100));
+  SceneObject* root = TMBTreeBuilder::TreeRoot();
+  SceneObject* sky = root ? root->FindChild(skyName) : nullptr;
+  if (sky) TMBTreeBuilder::ChangeMesh(sky, source);
+  source->DestroyImmediate();
+}
+
+void TMBControllerTreeLoad::ApplyDeployModeSky() {
+  if (!TMBTreeBuilder::TreeRoot()) return;
+  TMBTreeBuilder::CreateDeploySky([this](SceneObject* o) { ReplaceSkyLook(o); });
+}
+void TMBControllerTreeLoad::RollbackDeployModeSky() {
+  if (!TMBTreeBuilder::TreeRoot()) return;
+  TMBTreeBuilder::CreateSky([this](SceneObject* o) { ReplaceSkyLook(o); });
+}
+
+void TMBControllerTreeLoad::PlaySnowEffect() {
+  TMBWorldContext& ctx = TMBWorldContext::Get();
+  const TMBTreeProperty* tree = ctx.isMyScene ? ctx.tree.GetTreeProperty() : ctx.friendHouse.GetTreeProperty();
+  if (!tree) return;
+  const TMBTreeMetaData* row = world::Items().GetTreeData(tree->themeId);
+  if (row && row->IsSnowTree()) {
+    auto play = [](SceneObject* o) {
+      o->SetActive(true);
+      for (auto* ps : o->GetComponentsInChildren<engine::ParticleSystem>(true)) {
+        ps->set_loop(false);
+        ps->Play();
+      }
+    };
+    if (!snowEffect) {
+      seam::TMBGlobalFactory::CreateFXPrefab2(snowEffectPrefab, [this, play](SceneObject* o) {
+        if (!o) return;
+        snowEffect = o;
+        o->set_name("SnowEffect");
+        o->SetLayerRecursively(engine::LayerMask::NameToLayer("Effect"));
+        if (engine::Camera* cam = engine::Camera::Main()) o->SetParent(cam->object_ptr(), false);
+        o->transform().set_local_position(Vector3(0, 2, 10));
+        play(o);
+      });
+    } else {
+      play(snowEffect.get());
+    }
+  }
+  Invoke("PlaySnowEffect", engine::Random::Range(15.0f, 20.0f));
+}
+
+void TMBControllerTreeLoad::StopSnowEffect() {
+  SceneObject* o = snowEffect.get();
+  if (!o) return;
+  for (auto* ps : o->GetComponentsInChildren<engine::ParticleSystem>(true)) ps->Stop();
+  o->SetActive(false);
+}
+
+}  // namespace tmb

@@ -1,0 +1,124 @@
+#pragma once
+
+// Builds the house on screen (own or visited) from its room records: tree root with ground, sky and
+// bottom, the rooms on their trunk segments, the locked next room with its preview furniture, the top
+// with mailbox and visitor book, clouds, and the furniture in its places; then fires
+// evt_TreeLoadingEnded. Also grows the tree when a room is unlocked.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/buffs.h"
+#include "core/forward.h"
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/math.h"
+#include "engine/scene_object.h"
+#include "world/state_seam.h"
+#include "world/tree_records.h"
+
+namespace tmb {
+
+class TMBGlobalEventRouter;
+class TMBTree;
+class TMBTreeRoom;
+class TMBRoomThemeMetaData;
+
+class TMBControllerTreeLoad : public engine::ComponentOf<TMBControllerTreeLoad> {
+ public:
+  enum class LockedObjectPos { left = 0, middle = 1, right = 2 };
+
+  static inline const int treeLevel01 = 4;
+  static inline const int treeLevel02 = 7;
+
+  int defaultRoomCount = 2;
+  std::string rootName = "Tree", groundName = "Ground", skyName = "Sky", bottomName = "Bottom", topName = "Top",
+              middleName = "Middle", roomNameFormat = "Room%02d", roomPositionFormat = "Position_Room%02d",
+              floorRootName = "FloorRoot", floorStairName = "Stair", wallRootName = "WallRoot",
+              roofRootName = "RoofRoot", lockName = "Lock", wayPointsName = "WayPoints", mailBoxName = "MailBox",
+              roomNumberNameFormat = "RoomNumber%02d", prefabDirectory = "Prefabs/Tree/",
+              leftStairPrefabPostfix = "_SL", rightStairPrefabPostfix = "_SR",
+              roomNumberPrefabFormat = "Prefabs/Tree/Floor_%02d", snowEffectPrefab = "Prefabs/FX/Pf_FX_Snow01";
+  float roomXOffset = 0.4f;
+  engine::Vector3 wayPointOffset{0, 0, 1.75f};
+  engine::Vector3 cloudPositionOffset{0, -5, -5};
+
+  engine::ObjectRef<engine::SceneObject> treeRoot, treeBottom, ground, snowEffect;
+  std::vector<engine::ObjectRef<engine::SceneObject>> lockedFurnitures;
+  std::vector<seam::TMBFurniturePropertyPtr> furnituresOnMap;
+  int roomCountExceptLock = 0;
+  bool DeferVisitDecorations = false;
+
+  TMBControllerTreeLoad();
+  void Awake() override;
+  void OnDestroy() override;
+
+  int currentRoomCount() const;
+  static int maxRoomCount();
+  static bool IsUpperDecoration(const seam::TMBFurnitureProperty& p);
+
+  void CreatingTree(int roomCount, const std::vector<TMBTreeRoomPropertyPtr>& rooms, bool assignNewGuid);
+  void PrepareRoomTemplates(const std::vector<TMBTreeRoomPropertyPtr>& rooms);
+  void UnLock(int64_t rguid, int32_t roomNumber, int64_t roofId, int64_t wallId, int64_t floorId);
+  void ExpandTree();
+
+  void StartCreatingTree(int roomCount, std::function<void()> onBottom);
+  void EndCreatingTree();
+  void LoadRoom(const TMBTreeRoomPropertyPtr& record, std::function<void()> onAdded = {});
+  TMBTreeRoom* CreateRoom(const TMBTreeRoomPropertyPtr& record);
+  void AttachLock(engine::SceneObject* room);
+  void LoadRoomMapWithRoomTable(TMBTreeRoom* room);
+  void LoadRoomMapFurnitureMap(bool fireTreenEnd);
+  engine::Vector3 GetHighestConnectionPosition(engine::SceneObject* root, int n) const;
+  std::string StairPath(const TMBRoomThemeMetaData* floor, bool odd) const;
+  std::vector<seam::TMBFurniturePropertyPtr> GetFurniturePropertiesProxy(int type) const;
+  static bool RestoreMap(seam::TMBFurnitureProperty& p);
+  void CreateMyFurnitures();
+  void DeployAllFurnitures();
+  void DeployFurnitureInRoom(TMBTreeRoom* room, const seam::TMBFurniturePropertyPtr& p, int32_t index,
+                             std::function<void(const seam::TMBFurniturePropertyPtr&)> cb);
+  static void AttachFurniture(seam::TMBFurnitureBase* f, TMBTreeRoom* room, int32_t index, const engine::Bounds& b);
+  void CreateLockedFurniture(TMBTreeRoom* room, int32_t furnitureId, LockedObjectPos pos);
+  void DestroyLockedFurniture();
+  void AssignClientGuid();
+  void ReloadScene();
+
+  // ---- tree effects, deployment sky and snow ----
+  void CreateExpandingEffect(const std::string& path, const std::string& name, engine::Vector3 localPosition);
+  void PlayTopEffect(const std::string& path);
+  void PlayGroundEffect(const std::string& path);
+  void PlayBottomEffect(const std::string& path);
+  void PlayMiddleEffect(const std::string& path);
+  void PlayUnlockRoomEffect(const std::string& path);
+  void PlaySpawnLockRoomEffect(const std::string& path);
+  void ApplyDeployModeSky();
+  void RollbackDeployModeSky();
+  void PlaySnowEffect();
+  void StopSnowEffect();
+
+  // Tree loading ends once per build.
+  int treeLoadingEndedCount() const { return treeEndedCount_; }
+
+ private:
+  std::string RoomName(const std::string& fmt, int n) const;
+  void OnDeployEnded(const seam::TMBFurniturePropertyPtr&);
+  void OnSceneLoadingStarted();
+  void OnSceneLoadingEnded();
+  void OnDeploymentStart();
+  void OnDeploymentDone();
+  void OnTreeEditStarted(TMBDeployment_State);
+  void OnTreeEditEnded();
+  void ReplaceSkyLook(engine::SceneObject* source);
+  void FireError(TMBErrorCode code, const std::string& text);
+
+  TMBGlobalEventRouter* router_ = nullptr;
+  bool fireTreeEnd_ = false;
+  bool buildOpen_ = false;
+  int treeEndedCount_ = 0;
+  std::shared_ptr<TMBSimpleCounter> furnitureCounter_, deployCounter_;
+  std::vector<std::string> prefetched_;
+};
+
+}  // namespace tmb

@@ -1,0 +1,276 @@
+#include <stdexcept>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "engine/log.h"
+#include "engine/media/rendering.h"
+#include "engine/physics.h"
+#include "engine/resources.h"
+#include "engine/runtime.h"
+#include "world/state_seam.h"
+#include "world/tables.h"
+#include "world/touch.h"
+#include "world/tree.h"
+
+namespace tmb {
+
+using engine::SceneObject;
+
+static const engine::Vector3 kParked{-100, -100, -100};
+
+SceneObject* TMBTreeRoom::GetThemePartGameObject(RoomThemePartType part) {
+  switch (part) {
+    case ROOMTheme_PARTTYPE_ROOF: return roofMesh();
+    case ROOMTheme_PARTTYPE_WALL: return wallMesh();
+    case ROOMTheme_PARTTYPE_TILE: return floorMesh();
+    default: return nullptr;
+  }
+}
+
+void TMBTreeRoom::MakeTouchable(RoomThemePartType part) {
+  if (locked()) return;
+  static const char* kHandlers[] = {"TouchRoof", "TouchWall", "TouchFloor"};
+  SceneObject* mesh = GetThemePartGameObject(part);
+  if (!mesh || mesh->GetComponent<engine::BoxCollider>()) return;
+  mesh->AddComponent<engine::BoxCollider>();
+  auto* t = mesh->AddComponent<TMBTouch>();
+  t->listener = object_ptr();
+  t->touchMeHandler = kHandlers[part];
+}
+
+void TMBTreeRoom::MakeUnTouchable(RoomThemePartType part) {
+  if (locked()) return;
+  SceneObject* mesh = GetThemePartGameObject(part);
+  if (!mesh) return;
+  if (auto* t = mesh->GetComponent<TMBTouch>()) runtime().DestroyImmediate(t);
+  if (auto* c = mesh->GetComponent<engine::BoxCollider>()) runtime().DestroyImmediate(c);
+}
+
+void TMBTreeRoom::FireThemeTouched(RoomThemePartType part) {
+  if (delayProgressIng || !property) return;
+  if (!router)
+    if (TMBGlobalBinder* b = TMBGlobalBinder::instance()) router = b->router();
+  if (router) router->evt_ThemeTouched.Fire(property->floorNum, static_cast<int32_t>(property->GetId(part)), part,
+                                 GetThemePartGameObject(part));
+}
+
+std::string TMBTreeRoom::ThemePath(int32_t itemId) const {
+  const TMBRoomThemeMetaData* row = world::Items().GetRoomThemeData(itemId);
+  return row ? prefabDirectory + row->prefab : std::string();
+}
+
+std::string TMBTreeRoom::StairPath(int32_t itemId) const {
+  std::string p = ThemePath(itemId);
+  if (p.empty()) return p;
+  const bool odd = property && property->floorNum % 2 == 1;
+  return p + (odd ? rightStairPrefabPostfix : leftStairPrefabPostfix);
+}
+
+static void CopyMeshAndMaterials(SceneObject* to, SceneObject* from) {
+  if (!to || !from) return;
+  to->transform().set_local_rotation(from->transform().local_rotation());
+  auto* mf = from->GetComponent<engine::MeshFilter>();
+  auto* mt = to->GetComponent<engine::MeshFilter>();
+  if (mf && mt) mt->set_shared_mesh(mf->shared_mesh());
+  auto* rf = from->GetComponent<engine::MeshRenderer>();
+  auto* rt = to->GetComponent<engine::MeshRenderer>();
+  if (rf && rt) {
+    rt->set_shared_materials(rf->shared_materials());
+    rt->set_shared_material(rf->shared_material());
+  }
+}
+
+void TMBTreeRoom::CopyLook(RoomThemePartType part, SceneObject* reference) {
+  if (!reference) return;
+  reference->transform().set_position(kParked);
+  SceneObject* from = part == ROOMTheme_PARTTYPE_WALL ? reference : reference->FindChild("Mesh");
+  CopyMeshAndMaterials(GetThemePartGameObject(part), from);
+}
+
+void TMBTreeRoom::CopyStairLook(SceneObject* reference) {
+  if (!reference) return;
+  reference->transform().set_position(kParked);
+  SceneObject* stair = stairMesh();
+  if (!stair) return;
+  auto* mf = reference->GetComponent<engine::MeshFilter>();
+  auto* mt = stair->GetComponent<engine::MeshFilter>();
+  if (mf && mt) mt->set_shared_mesh(mf->shared_mesh());
+  auto* rf = reference->GetComponent<engine::MeshRenderer>();
+  auto* rt = stair->GetComponent<engine::MeshRenderer>();
+  if (rf && rt) {
+    rt->set_shared_materials(rf->shared_materials());
+    rt->set_shared_material(rf->shared_material());
+  }
+}
+
+void TMBTreeRoom::SetGuid(RoomThemePartType part, int64_t guid) {
+  switch (part) {
+    case ROOMTheme_PARTTYPE_ROOF: property->roofId = guid; break;
+    case ROOMTheme_PARTTYPE_WALL: property->wallId = guid; break;
+    case ROOMTheme_PARTTYPE_TILE: property->floorId = guid; break;
+    default: break;
+  }
+}
+void TMBTreeRoom::SetItemId(RoomThemePartType part, int32_t itemId) {
+  switch (part) {
+    case ROOMTheme_PARTTYPE_ROOF: property->roofItemId = itemId; break;
+    case ROOMTheme_PARTTYPE_WALL: property->wallItemId = itemId; break;
+    case ROOMTheme_PARTTYPE_TILE: property->floorItemId = itemId; break;
+    default: break;
+  }
+}
+
+void TMBTreeRoom::ChangePart(RoomThemePartType part, int64_t id, std::function<void()> onLoaded) {
+  if (!property || part < ROOMTheme_PARTTYPE_ROOF || part > ROOMTheme_PARTTYPE_TILE) return;
+  auto& inv = seam::TMBWorldContext::Get().inventory;
+  const seam::TMBInventoryItem* owned = inv.GetTheme(id);
+  // An id that is no owned item's guid is a theme item id (a preview); it fits 32 bits by then.
+  const int32_t itemId = owned ? owned->id : static_cast<int32_t>(id);
+  const std::string path = ThemePath(itemId);
+  if (path.empty()) {
+    engine::Log::Warning("No room theme row for item " + std::to_string(itemId));
+    return;
+  }
+  engine::ObjectRef<TMBTreeRoom> self(this);
+  auto& tree = seam::TMBWorldContext::Get().tree;
+  tree.GetTreeReference(path, [self, part, id, owned, onLoaded, itemId, &tree](SceneObject* ref) {
+    if (!self) return;
+    self->CopyLook(part, ref);
+    auto finish = [self, part, id, owned, onLoaded] {
+      if (!self) return;
+      if (owned) {
+        self->SetGuid(part, id);
+        const seam::TMBInventoryItem* again = seam::TMBWorldContext::Get().inventory.GetTheme(id);
+        if (!again) return;
+        self->SetItemId(part, again->id);
+      }
+      if (onLoaded) onLoaded();
+    };
+    if (part == ROOMTheme_PARTTYPE_TILE) {
+      tree.GetTreeReference(self->StairPath(itemId), [self](SceneObject* stair) {
+        if (self) self->CopyStairLook(stair);
+      });
+    }
+    finish();
+  });
+}
+
+void TMBTreeRoom::SwapPart(RoomThemePartType part, int64_t guid, int32_t itemId) {
+  if (!property || part < ROOMTheme_PARTTYPE_ROOF || part > ROOMTheme_PARTTYPE_TILE) return;
+  const std::string path = ThemePath(itemId);
+  engine::ObjectRef<TMBTreeRoom> self(this);
+  auto& tree = seam::TMBWorldContext::Get().tree;
+  if (!path.empty()) {
+    tree.GetTreeReference(path, [self, part](SceneObject* ref) {
+      if (self) self->CopyLook(part, ref);
+    });
+    if (part == ROOMTheme_PARTTYPE_TILE)
+      tree.GetTreeReference(StairPath(itemId), [self](SceneObject* s) {
+        if (self) self->CopyStairLook(s);
+      });
+  }
+  SetGuid(part, guid);
+  SetItemId(part, itemId);
+}
+
+void TMBTreeRoom::ChangeTheme(RoomThemePartType part, int64_t id, bool delay, bool ecoEffect,
+                              std::function<void()> finished, std::function<void()> onLoaded) {
+  if (!property) return;
+  const int64_t prevId = property->GetId(part);
+  SceneObject* target = GetThemePartGameObject(part);
+  switch (part) {
+    case ROOMTheme_PARTTYPE_ROOF: ChangeRoof(id, onLoaded); break;
+    case ROOMTheme_PARTTYPE_WALL: ChangeWall(id, onLoaded); break;
+    case ROOMTheme_PARTTYPE_TILE: ChangeFloor(id, onLoaded); break;
+    default: break;
+  }
+  if (delay) {
+    seam::TMBGlobalFactory::CreateTreePrefab2("Prefabs/UI/Common/TMBUIDelayProgress", [this, target](SceneObject* g) {
+      if (!g) return;
+      g->set_name("DelayProgress");
+      progress = g;
+      g->transform().set_local_scale(engine::Vector3(1.5f, 1.5f, 1));
+      if (target) g->transform().set_position(target->transform().position());
+    });
+    delayProgressIng = true;
+    if (ecoEffect) pendingFinish_ = [this, target, id, prevId, finished] { OnChangeTheme(target, id, prevId, finished); };
+  } else if (ecoEffect) {
+    OnChangeTheme(target, id, prevId, finished);
+  }
+}
+
+void TMBTreeRoom::FinishDelayProgress() {
+  if (progress) progress->Destroy();
+  progress = nullptr;
+  auto f = std::move(pendingFinish_);
+  pendingFinish_ = nullptr;
+  if (f) f();
+}
+
+void TMBTreeRoom::OnChangeTheme(SceneObject* target, int64_t currentId, int64_t prevGuid,
+                                std::function<void()> finished) {
+  delayProgressIng = false;
+  if (finished) finished();
+  if (seam::TMBWorldContext::Get().inventory.GetTheme(currentId)) {
+    if (!router)
+      if (TMBGlobalBinder* b = TMBGlobalBinder::instance()) router = b->router();
+    if (router) router->evt_RoomThemeChanged.Fire(target, currentId, prevGuid);
+  }
+}
+
+void TMBTreeRoom::RollBackTheme(RoomThemePartType part) {
+  switch (part) {
+    case ROOMTheme_PARTTYPE_ROOF: RollBackRoof(); break;
+    case ROOMTheme_PARTTYPE_WALL: RollBackWall(); break;
+    case ROOMTheme_PARTTYPE_TILE: RollBackFloor(); break;
+    default: break;
+  }
+}
+
+void TMBTreeRoom::SwapTheme(RoomThemePartType part, int64_t guid, int32_t itemId) {
+  switch (part) {
+    case ROOMTheme_PARTTYPE_ROOF: SwapRoof(guid, itemId); break;
+    case ROOMTheme_PARTTYPE_WALL: SwapWall(guid, itemId); break;
+    case ROOMTheme_PARTTYPE_TILE: SwapFloor(guid, itemId); break;
+    default: break;
+  }
+}
+
+static void SwapShaders(SceneObject* mesh, const std::string& from, const std::string& to, bool addHandler) {
+  if (!mesh) return;
+  auto* r = mesh->GetComponent<engine::MeshRenderer>();
+  if (!r) return;
+  for (auto& m : r->materials())
+    if (m && m->shader() && m->shader()->shader_name() == from) m->set_shader(engine::Shader::Find(to));
+  if (addHandler) {
+    auto* h = mesh->GetComponent<TMBFurnitureSelectedShaderHandler>();
+    if (!h) h = mesh->AddComponent<TMBFurnitureSelectedShaderHandler>();
+    h->mats = r->materials();
+  } else if (auto* h = mesh->GetComponent<TMBFurnitureSelectedShaderHandler>()) {
+    mesh->runtime().DestroyImmediate(h);
+  }
+}
+
+void TMBTreeRoom::ApplySelectedEffect(RoomThemePartType part) {
+  SceneObject* mesh = GetThemePartGameObject(part);
+  if (!mesh) return;
+  if (!mesh->GetComponent<TMBThemeDragSensor>()) mesh->AddComponent<TMBThemeDragSensor>();
+  SwapShaders(mesh, unlitTextureShader, selectedShader, true);
+  if (part == ROOMTheme_PARTTYPE_TILE) SwapShaders(stairMesh(), unlitTextureShader, selectedShader, true);
+}
+
+void TMBTreeRoom::RemoveSelectedEffect(RoomThemePartType part) {
+  SceneObject* mesh = GetThemePartGameObject(part);
+  if (!mesh) return;
+  if (auto* s = mesh->GetComponent<TMBThemeDragSensor>()) runtime().DestroyImmediate(s);
+  SwapShaders(mesh, selectedShader, unlitTextureShader, false);
+  if (part == ROOMTheme_PARTTYPE_TILE) SwapShaders(stairMesh(), selectedShader, unlitTextureShader, false);
+}
+
+bool TMBTreeRoom::CheckThemeBounds(RoomThemePartType part, const engine::Bounds& b) {
+  SceneObject* mesh = GetThemePartGameObject(part);
+  auto* c = mesh ? mesh->GetComponent<engine::BoxCollider>() : nullptr;
+  return c && c->bounds().Intersects(b);
+}
+
+}  // namespace tmb
