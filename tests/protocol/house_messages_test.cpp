@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "wire_golden.h"
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -14,52 +16,7 @@
 
 namespace {
 
-std::vector<uint8_t> Hex(std::string_view text) {
-  std::vector<uint8_t> out;
-  int high = -1;
-  for (char c : text) {
-    int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else continue;
-    if (high < 0) {
-      high = v;
-    } else {
-      out.push_back(static_cast<uint8_t>(high * 16 + v));
-      high = -1;
-    }
-  }
-  return out;
-}
-
-std::string HexOf(const std::vector<uint8_t>& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (uint8_t b : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
-std::string Canonical(std::string_view hex) { return HexOf(Hex(hex)); }
-
-using AnyMsg = tmb::MsgPtr<tmb::Message>;
-
-struct Golden {
-  std::string name;
-  std::function<AnyMsg()> build;
-  std::string hex;
-  std::function<AnyMsg(std::span<const uint8_t>)> parse;
-};
-
-template <class M, class F>
-Golden G(std::string name, F build, std::string hex) {
-  return {std::move(name), [build] { return AnyMsg(build()); }, std::move(hex),
-          [](std::span<const uint8_t> b) { return AnyMsg(M::ParseFrom(b)); }};
-}
+using namespace tmb::golden;
 
 using R = tmb::GlobalResult;
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "wire_golden.h"
+
 #include "protocol/gift.tmb.h"
 #include "protocol/mail.tmb.h"
 
@@ -16,61 +18,7 @@ namespace {
 
 using tmb::MsgPtr;
 
-std::vector<uint8_t> FromHex(std::string_view hex) {
-  std::vector<uint8_t> out;
-  int nibbles = 0;
-  uint8_t cur = 0;
-  for (char c : hex) {
-    int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else continue;
-    cur = static_cast<uint8_t>(cur << 4 | v);
-    if (++nibbles % 2 == 0) out.push_back(cur);
-  }
-  return out;
-}
-
-std::string ToHex(std::span<const uint8_t> bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (uint8_t b : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
-struct WireCase {
-  std::string_view name;
-  std::function<MsgPtr<tmb::Message>()> build;
-  std::string_view hex;
-};
-
-// Built message -> exact bytes, and the same bytes -> an equal message.
-void ExpectWireForms(const std::vector<WireCase>& cases) {
-  for (const WireCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    MsgPtr<tmb::Message> built = c.build();
-    std::vector<uint8_t> expected = FromHex(c.hex);
-    EXPECT_EQ(ToHex(built->ToByteArray()), ToHex(expected));
-    EXPECT_EQ(built->SerializedSize(), static_cast<int32_t>(expected.size()));
-    tmb::WireReader reader{std::span<const uint8_t>(expected)};
-    auto builder = built->NewBuilderForType();
-    builder->MergeFrom(reader);
-    MsgPtr<tmb::Message> parsed = builder->BuildMessage();
-    EXPECT_TRUE(parsed->Equals(*built)) << "parsed:\n" << parsed->DebugString() << "built:\n"
-                                        << built->DebugString();
-  }
-}
-
-template <class M>
-MsgPtr<M> Parse(std::string_view hex) {
-  std::vector<uint8_t> bytes = FromHex(hex);
-  return M::ParseFrom(std::span<const uint8_t>(bytes));
-}
+using namespace tmb::golden;
 
 MsgPtr<tmb::Mail> StateChange(int64_t mguid, const char* state) {
   return tmb::Mail::CreateBuilder().SetMguid(mguid).SetState(state).Build();
