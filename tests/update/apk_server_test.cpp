@@ -5,9 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/update/fixture.h"
+#include "tests/update/releases.h"
 #include "tools/update_server/update_server.h"
 #include "update/android/direct_installer.h"
 #include "update/android/local_installer.h"
+#include "update/boot/forest_content.h"
+#include "update/boot/forest_view.h"
 #include "update/support/files.h"
 #include "update/ui/apk_update_flow.h"
 
@@ -186,7 +189,7 @@ class ScriptedView : public IUpdateView {
   void Hide() override {}
 };
 
-TEST_F(ApkServerTest, EndToEndOptionalDeclinedThenRequiredInstalled) {
+TEST_F(ApkServerTest, EndToEndOptionalDeclinedRequiredInstalledThenMusicReady) {
   Publish(20'000);
   Release(50);
   auto options = std::make_shared<UpdateOptions>();
@@ -216,6 +219,27 @@ TEST_F(ApkServerTest, EndToEndOptionalDeclinedThenRequiredInstalled) {
   EXPECT_EQ(reports.back().outcome, "applied");
   EXPECT_EQ(std::count(view->shown.begin(), view->shown.end(), UpdateStep::Offer), 1) << "no second offer on retry";
   EXPECT_NE(std::find(view->shown.begin(), view->shown.end(), UpdateStep::Verifying), view->shown.end());
+
+  // The content stage of the same boot road: the music pack made ready from the same server.
+  auto& signer = testing::SharedSigner();
+  auto s = CbtConfig::Get();
+  s.package = "com.tamblet.zurove.stage";  // the loopback content origin needs a staging build
+  s.modulus = signer.ModulusBase64();
+  s.exponent = signer.ExponentBase64();
+  CbtConfig::Set(s);
+  auto music = testing::MakeRelease("music", true, ForestIndex::Music(), "audio", 1, "e2e");
+  server_.Put("/content/tamblet-zurove/music.manifest", signer.Envelope(music.json));
+  for (const auto& [path, bytes] : music.files) server_.Put("/content/tamblet-zurove/" + path, bytes);
+  struct Shutdown {
+    ~Shutdown() { ForestContent::Shutdown(); }
+  } shutdown;
+  auto dialog = std::make_shared<HeadlessForestDialog>();
+  auto forest = std::make_shared<ForestView>(dialog);
+  ASSERT_TRUE(ForestContent::RequiredAsync(forest, (dir_ / "data").string(), {}).Result());
+  auto track = ForestContent::Music("Sounds/bgm/TMB_BGM3");
+  ASSERT_NE(track, nullptr);
+  EXPECT_EQ(track->data, Bytes(music.files.at("music-r1/b3.bundle").begin(), music.files.at("music-r1/b3.bundle").end()));
+  EXPECT_EQ(ForestContent::Music("Sounds/bgm/TMB_BGM9"), nullptr);
 }
 
 }  // namespace

@@ -98,14 +98,27 @@ struct UpdateServer::Impl {
             body = body.substr(first, last - first + 1);
           }
         }
+        if (fault && fault->bad_signature) {
+          // The signature part follows the last dot; a change in its middle keeps the value below the
+          // modulus, so it is a wrong signature rather than an unusable one.
+          size_t dot = body.rfind('.');
+          if (dot != std::string::npos && dot + 8 < body.size()) {
+            char& ch = body[dot + 1 + (body.size() - dot - 1) / 2];
+            ch = ch == 'A' ? 'B' : 'A';
+          }
+        }
+        if (fault && fault->pad_to && *fault->pad_to > static_cast<int64_t>(body.size()))
+          body.append(static_cast<size_t>(*fault->pad_to) - body.size(), 'x');
         if (fault && fault->content_range) {
           status = 206;
           extra = "Content-Range: " + *fault->content_range + "\r\n";
         }
       }
-      std::string out = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: " + type +
-                        "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" + extra +
-                        "\r\n";
+      if (fault)
+        for (const auto& [name, value] : fault->headers) extra += name + ": " + value + "\r\n";
+      std::string length = fault && fault->no_length ? "" : "Content-Length: " + std::to_string(body.size()) + "\r\n";
+      std::string out = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: " + type + "\r\n" + length +
+                        "Connection: close\r\n" + extra + "\r\n";
       asio::write(stream, asio::buffer(out));
       if (fault && fault->cut_after && *fault->cut_after < static_cast<int64_t>(body.size())) {
         asio::write(stream, asio::buffer(body.data(), static_cast<size_t>(*fault->cut_after)));

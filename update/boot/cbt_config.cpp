@@ -26,7 +26,7 @@ CbtSettings& Current() {
 std::optional<std::string> g_resume;
 }  // namespace
 
-const CbtSettings& CbtConfig::Get() {
+CbtSettings CbtConfig::Get() {
   std::lock_guard lock(g_mutex);
   return Current();
 }

@@ -21,7 +21,8 @@ struct CbtSettings {
 
 class CbtConfig {
  public:
-  static const CbtSettings& Get();
+  // A copy: a reference would race with Set() on another thread.
+  static CbtSettings Get();
   static void Set(CbtSettings settings);
   static void Reset();
 

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/event_router.h"
+#include "engine/application.h"
+#include "engine/runtime.h"
+#include "engine/settings.h"
+#include "net/front/network_service.h"
+#include "platform/message_box.h"
+#include "ui/startup/intro_network_handler.h"
+#include "ui/startup/login_controller.h"
+#include "ui/startup/native_bridges.h"
+#include "ui/startup/patch_controller.h"
+
+namespace tmb {
+namespace {
+
+TEST(MessageBoxAnswer, ParsesOnlyDefinedTypeAndResult) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int type, result;
+  };
+  const std::vector<Case> cases = {
+      {"2\n0", true, 2, 0}, {"0\n2", true, 0, 2}, {"1\n1\nextra", true, 1, 1},
+      {"2", false, 0, 0},   {"2\n", false, 0, 0}, {"3\n0", false, 0, 0},
+      {"2\n3", false, 0, 0}, {"-1\n0", false, 0, 0}, {"x\n0", false, 0, 0}, {"", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto a = ParseMessageBoxAnswer(c.text);
+    ASSERT_EQ(a.has_value(), c.ok) << c.text;
+    if (a) EXPECT_EQ(*a, std::make_pair(c.type, c.result)) << c.text;
+  }
+}
+
+class BridgeFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = std::filesystem::temp_directory_path() / ("tmb_bridge_" + std::to_string(::getpid()) + ".settings");
+    std::filesystem::remove(path);
+    engine::Settings::InstallGame(std::make_unique<engine::Settings>(path));
+    engine::Application::SetPlatform(engine::Platform::kAndroid);
+    Notification::Instance().ResetForTesting();
+    Notification::Instance().pluginCall = [this](const std::string& m) { calls.push_back(m); };
+  }
+  void TearDown() override {
+    Notification::Instance().pluginCall = nullptr;
+    engine::Settings::InstallGame(nullptr);
+    std::filesystem::remove(path);
+  }
+  engine::Runtime rt;
+  std::filesystem::path path;
+  std::vector<std::string> calls;
+};
+
+TEST_F(BridgeFixture, FirstStartRegistersAndRemembers) {
+  auto& n = Notification::Instance();
+  EXPECT_FALSE(n.Registered());
+  n.Initialize();
+  n.Initialize();
+  EXPECT_EQ(calls, std::vector<std::string>{"registerForRemoteNotification"});
+  EXPECT_TRUE(n.Registered());
+  n.Unregister();
+  EXPECT_EQ(engine::Settings::Game().GetInt(Notification::NOTIFICATION_REGISTERED), 0);
+  EXPECT_EQ(calls.back(), "unregisterForRemoteNotifications");
+}
+
+TEST_F(BridgeFixture, StoredRefusalUnregistersAndRegisterBeforeInitializeRegistersAgain) {
+  auto& n = Notification::Instance();
+  engine::Settings::Game().SetInt(Notification::NOTIFICATION_REGISTERED, 1);
+  n.Register();  // not Registered before Initialize
+  EXPECT_EQ(calls, std::vector<std::string>{"registerForRemoteNotification"});
+  engine::Settings::Game().SetInt(Notification::NOTIFICATION_REGISTERED, 0);
+  n.Initialize();
+  EXPECT_EQ(calls.back(), "unregisterForRemoteNotifications");
+  EXPECT_FALSE(n.Registered());
+  n.Register();
+  EXPECT_TRUE(n.Registered());
+}
+
+struct FakeContent : NetworkServiceContentBase {
+  void DispatchMessage(int32_t, std::span<const uint8_t>, int32_t, int32_t) override {}
+};
+
+TEST_F(BridgeFixture, IntroConnectionFailuresShowOneBoxWhoseAnswerQuitsOnce) {
+  FakeContent content;
+  int quits = 0;
+  {
+    TMBIntroNetworkCallbackHandler handler(&content);
+    handler.quit = [&] { ++quits; };
+    content.ConnectFailCallback.Call(&content);
+    content.DisconnectCallback.Call(&content);
+    auto* box = platform::MessageBox::Instance();
+    ASSERT_TRUE(box->ShownBox());
+    EXPECT_EQ(box->ShownBox()->type, platform::MessageBox::TYPE_OK);
+    EXPECT_EQ(box->ShownBox()->message, "@LoginFailedContents");
+    EXPECT_EQ(box->ShownBox()->title, "@ErrorHeader");
+    EXPECT_TRUE(DeliverMessageBoxAnswer("2\n0"));
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(DeliverMessageBoxAnswer("2\n0")) << "the box is closed";
+  }
+  // Destroyed: later failures do nothing.
+  content.DisconnectCallback.Call(&content);
+  EXPECT_FALSE(platform::MessageBox::Instance()->ShownBox());
+  EXPECT_EQ(quits, 1);
+}
+
+TEST(LoginController, WithoutBundlesConnectsOnPatchCompleted) {
+  TMBGlobalEventRouter router;
+  TMBControllerKakao login(&router, nullptr);
+  int connects = 0;
+  login.connect = [&] { ++connects; };
+  router.evt_PatchCompleted.Fire();
+  EXPECT_EQ(connects, 1);
+}
+
+TEST(LoginController, StartUpBundleOrder) {
+  const std::vector<std::string> names = {"Tree", "UI_Atlas_Icon_01", "Etc", "UI_Atlas_Icon_02"};
+  auto all = TMBControllerKakao::StartUpBundles(names, true, false);
+  const std::vector<std::string> want = {"UI_Atlas_Icon_01", "UI_Atlas_Icon_02", "Sounds_sfx", "Tree", "Prefabs_Tree",
+                                         "Furniture", "Prefabs_Furniture", "Prefabs_FX_Cat", "Cat_BG_Acc",
+                                         "Prefabs_Cat_BG_Acc", "Prefabs_Etc", "Cat_Anim_Anim_Common", "Cat_Anim_Anim_Idle"};
+  EXPECT_EQ(all, want);
+  EXPECT_EQ(TMBControllerKakao::StartUpBundles({}, false, true)[0], "Sounds_bgm_TMB_BGM1");
+}
+
+TEST(LoginController, FriendsBeforeTheWaitTimeDelayTheConnect) {
+  struct Case {
+    double friendsAt;
+    double connectAt;
+  };
+  for (const Case c : {Case{2, 5}, Case{6, 6}}) {
+    TMBControllerKakao login(nullptr, nullptr);
+    int connects = 0;
+    login.connect = [&] { ++connects; };
+    login.Start(0);
+    login.onFriendsComplete(c.friendsAt);
+    EXPECT_EQ(connects, c.friendsAt >= 5 ? 1 : 0);
+    login.Update(c.connectAt - 0.1);
+    EXPECT_EQ(connects, c.friendsAt >= 5 ? 1 : 0);
+    login.Update(c.connectAt);
+    EXPECT_EQ(connects, 1) << c.friendsAt;
+  }
+}
+
+TEST(Version, LabelAndNumbers) {
+  EXPECT_EQ(TMBVersion::APP_VERSION(), "1.3.4");
+  EXPECT_EQ(TMBVersion::Label(), "DEV: 1.3.4");
+}
+
+}  // namespace
+}  // namespace tmb

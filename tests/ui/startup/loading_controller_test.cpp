@@ -1,0 +1,306 @@
+#include "ui/startup/loading_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/event_router.h"
+
+namespace tmb {
+namespace {
+
+using C = TMBControllerLoading;
+
+struct Progress {
+  int32_t percent;
+  std::string description;
+  bool operator==(const Progress&) const = default;
+};
+
+class LoadingFixture : public ::testing::Test, public TMBSubscriber {
+ protected:
+  void SetUp() override {
+    C::trigger = C::LoadingTrigger::session_restore;
+    C::loadingCinematic = C::loadingSpriteCamera = false;
+    loading = std::make_unique<C>(&router);
+    loading->onAction = [this](const std::string& a) { actions.push_back(a); };
+    router.evt_LoadingStatusChanged.Register({this, &LoadingFixture::OnProgress});
+    router.evt_SceneLoadingEnded.Register({this, &LoadingFixture::OnEnded});
+    router.evt_SessionRestored.Register({this, &LoadingFixture::OnRestored});
+  }
+  void OnProgress(int32_t p, const std::string& d) { progress.push_back({p, d}); }
+  void OnEnded() { ++ended; }
+  void OnRestored() { ++restored; }
+
+  TMBGlobalEventRouter router;
+  std::unique_ptr<C> loading;
+  std::vector<std::string> actions;
+  std::vector<Progress> progress;
+  int ended = 0;
+  int restored = 0;
+};
+
+// The step list from the server, each step with the event that ends it.
+TEST_F(LoadingFixture, StartUpListRunsInOrderWithItsProgressValues) {
+  const std::vector<std::pair<std::string, std::function<void()>>> table = {
+      {"ReqGetTreeList", [&] { router.evt_TreeListLoadingEnded.Fire(); }},
+      {"ReqGetFurnitureList", [&] { router.evt_FurnitureListLoadingEnded.Fire(); }},
+      {"ReqGetItemList", [&] { router.evt_ItemListLoadingEnded.Fire(); }},
+      {"ReqGetRoomList", [&] { router.evt_TreeLoadingEnded.Fire(); }},
+      {"ReqGetCatList", [&] { router.evt_CatListLoadingEnded.Fire(); }},
+      {"ReqGetQuestList", [&] { router.evt_QuestListLoadingEnded.Fire(); }},
+      {"ReqGetHelplist", [&] { router.evt_GetHelpListLoadingEnded.Fire(); }},
+      {"ReqFriendList", [&] { router.evt_GetFriendListLoadingEnded.Fire(); }},
+      {"ReqGetVisitorBookList", [&] { router.evt_NetworkRpyGetVisitorBookList.Fire(nullptr); }},
+      {"ReqGetGiftList", [&] { router.evt_GiftListChanged.Fire(); }},
+      {"ReqGetFruitlist", [&] { router.evt_NetworkRpyGetFruitList.Fire(nullptr); }},
+      {"ReqEchoMsg", [&] { router.evt_EchoMsgReceived.Fire(); }},
+  };
+  loading->StartGameLoading();
+  EXPECT_TRUE(C::IsShowingSceneTransition());
+  EXPECT_EQ(loading->totalSteps(), 12.f);
+  for (size_t i = 0; i < table.size(); ++i) {
+    ASSERT_EQ(actions.size(), i + 1) << "step " << i;
+    EXPECT_EQ(actions.back(), table[i].first);
+    table[i].second();
+  }
+  const std::vector<Progress> want = {
+      {0, ""},
+      {8, "@Loading_Furniture"},
+      {17, "@Loading_Item"},
+      {25, "@Loading_Room"},
+      {33, "@Loading_Cat"},
+      {42, "@Loading_Quest"},
+      {50, "@Loading_SocialActivity"},
+      {58, "@Loading_Friend_Information"},
+      {67, "@Loading_VisitorBook"},
+      {75, "@Loading_GiftList"},
+      {83, ""},
+      {92, "@Loading_End"},
+  };
+  EXPECT_EQ(progress, want);
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(C::IsShowingSceneTransition());
+  // The list released its handlers: a late event changes nothing.
+  router.evt_EchoMsgReceived.Fire();
+  router.evt_TreeListLoadingEnded.Fire();
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(actions.size(), 12u);
+}
+
+TEST(LoadingPercent, RoundsHalvesToEven) {
+  const std::vector<std::tuple<float, float, int32_t>> cases = {
+      {1, 12, 8}, {2, 12, 17}, {5, 12, 42}, {11, 12, 92}, {1, 8, 12}, {3, 8, 38}, {5, 8, 62}, {1, 3, 33}, {0, 0, 0}};
+  for (auto [s, t, want] : cases) EXPECT_EQ(C::Percent(s, t), want) << s << "/" << t;
+}
+
+TEST_F(LoadingFixture, FriendAndLocalListsBuildTheirSteps) {
+  struct Case {
+    C::LoadingTrigger trigger;
+    std::vector<std::string> actions;
+  };
+  const std::vector<Case> cases = {
+      {C::LoadingTrigger::visit_friend,
+       {"CreateFriendFurniture", "CreateFriendRooms", "CreateFriendCats", "RequestFriendFriend"}},
+      {C::LoadingTrigger::goback_home, {"LoadingFurnitures", "LoadingRooms", "LoadingCats"}},
+  };
+  for (const auto& c : cases) {
+    actions.clear();
+    C::trigger = c.trigger;
+    loading->StartLoadingSteps(false);
+    EXPECT_EQ(C::trigger, C::LoadingTrigger::session_restore) << "the build resets the trigger";
+    ASSERT_EQ(loading->totalSteps(), static_cast<float>(c.actions.size()));
+    // Without a cover the local furniture step ends inside its action and the room step follows at once.
+    ASSERT_EQ(actions.size(), c.trigger == C::LoadingTrigger::goback_home ? 2u : 1u);
+    // Ending every step in turn.
+    for (size_t i = 0; i < c.actions.size(); ++i) {
+      ASSERT_GT(actions.size(), i);
+      EXPECT_EQ(actions[i], c.actions[i]);
+      if (c.trigger == C::LoadingTrigger::visit_friend) {
+        TMBEvent<>* ends[] = {&router.evt_FriendFurnituresLoaded, &router.evt_TreeLoadingEnded,
+                              &router.evt_FriendCatsLoaded, &router.evt_GetFriendListLoadingEnded};
+        ends[i]->Fire();
+      } else if (i == 1) {
+        router.evt_TreeLoadingEnded.Fire();
+      } else if (i == 2) {
+        router.evt_CatListLoadingEnded.Fire();
+      }
+      // The local furniture step ends inside its own action (i == 0).
+    }
+    EXPECT_EQ(actions, c.actions);
+  }
+  EXPECT_EQ(ended, 2);
+}
+
+TEST_F(LoadingFixture, HouseSwitchDefersTheNextStepToTheNextFrame) {
+  loading->isMainScene = [] { return true; };
+  router.evt_GoBackHomeStarted.Fire();
+  loading->StartGameLoading();
+  EXPECT_TRUE(loading->houseCover());
+  EXPECT_TRUE(C::IsShowingSceneTransition());
+  // The furniture step ended inside its action; the room step waits for the next frame.
+  EXPECT_EQ(actions, (std::vector<std::string>{"LoadingFurnitures"}));
+  loading->Update(0.1);
+  EXPECT_EQ(actions.back(), "LoadingRooms");
+  // A visit asked for under the cover is ignored.
+  router.evt_VisitFriendStarted.Fire(7, "friend");
+  EXPECT_EQ(C::trigger, C::LoadingTrigger::session_restore);
+  router.evt_TreeLoadingEnded.Fire();  // one step left: runs at once
+  EXPECT_EQ(actions.back(), "LoadingCats");
+  router.evt_CatListLoadingEnded.Fire();
+  EXPECT_TRUE(loading->houseReady());
+  loading->ReleaseHouseCover();
+  EXPECT_FALSE(C::IsShowingSceneTransition());
+}
+
+TEST_F(LoadingFixture, RestoreListsByResult) {
+  using R = TMBGlobalEventRouter;
+  struct Step {
+    std::string action;
+    TMBEvent<> R::*ending;
+  };
+  struct Case {
+    const char* name;
+    int32_t result;
+    bool own;
+    std::vector<Step> steps;
+  };
+  const std::vector<Step> success_own = {
+      {"ReqGetFurnitureList", &R::evt_FurnitureListRestored}, {"ReqGetItemList", &R::evt_ItemListRestored},
+      {"ReqGetRoomList", &R::evt_RoomListRestored},           {"ReqGetCatList", &R::evt_CatListRestored},
+      {"ReqGetQuestList", &R::evt_QuestListRestored},         {"ReqGetPigCatComponentlist", &R::evt_PigcatComponentListRestored},
+      {"ReqGetHelplist", &R::evt_HelpListRestored},           {"ReqFriendList", &R::evt_FriendListRestored},
+      {"ReqGetVisitorBookList", &R::evt_VisitorBookListRestored}, {"ReqGetGiftList", &R::evt_GiftListRestored},
+      {"ReqGetFruitlist", &R::evt_GemFruitRestored},          {"ReqEchoMsg", &R::evt_EchoMsgReceived}};
+  std::vector<Step> success_visiting = success_own;
+  success_visiting.erase(success_visiting.begin() + 8);
+  const std::vector<Case> cases = {
+      {"success, own house", 1, true, success_own},
+      {"success, visiting", 1, false, success_visiting},
+      {"cached", 2, true,
+       {{"ReqGetFurnitureList", &R::evt_FurnitureListRestored}, {"ReqGetItemList", &R::evt_ItemListRestored},
+        {"ReqGetCatList", &R::evt_CatListRestored}, {"ReqGetHelplist", &R::evt_HelpListRestored},
+        {"ReqGetGiftList", &R::evt_GiftListRestored}, {"ReqGetFruitlist", &R::evt_GemFruitRestored},
+        {"ReqGetPigCatComponentlist", &R::evt_PigcatComponentListRestored}}},
+      {"refused", 5, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    actions.clear();
+    progress.clear();
+    restored = 0;
+    bool own = c.own;
+    int refresh = 0;
+    std::vector<int32_t> logins;
+    loading->isOwnScene = [&own] { return own; };
+    loading->refreshVisitorBookOnOpen = [&refresh] { ++refresh; };
+    loading->loginCallback = [&logins](int32_t r, int64_t, const std::string&) { logins.push_back(r); };
+    loading->SessionRestore(c.result, 42, "me");
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      ASSERT_EQ(actions.size(), i + 1);
+      EXPECT_EQ(actions[i], c.steps[i].action);
+      EXPECT_TRUE(loading->SessionRestoring());
+      EXPECT_EQ(restored, 0);
+      (router.*(c.steps[i].ending)).Fire();
+    }
+    EXPECT_EQ(actions.size(), c.steps.size());
+    EXPECT_FALSE(loading->SessionRestoring());
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(logins, std::vector<int32_t>{c.result});
+    EXPECT_EQ(refresh, c.own ? 0 : 1);
+    EXPECT_TRUE(progress.empty()) << "a restore reports no progress";
+    EXPECT_FALSE(C::IsShowingSceneTransition());
+  }
+}
+
+TEST_F(LoadingFixture, StepThatNeverEndsTimesOutIntoTheErrorPath) {
+  std::vector<std::string> timedOut;
+  loading->onStepTimeout = [&](const std::string& a) { timedOut.push_back(a); };
+  loading->StepTimeoutSeconds = 30;
+  loading->Update(100);
+  loading->StartGameLoading();
+  router.evt_TreeListLoadingEnded.Fire();  // furniture step now waits
+  loading->Update(129.9);
+  EXPECT_TRUE(timedOut.empty());
+  loading->Update(130.1);
+  EXPECT_EQ(timedOut, std::vector<std::string>{"ReqGetFurnitureList"});
+  // The abandoned list does not go on when the reply comes late.
+  router.evt_FurnitureListLoadingEnded.Fire();
+  EXPECT_EQ(actions.size(), 2u);
+  loading->Update(500);
+  EXPECT_EQ(timedOut.size(), 1u);
+}
+
+TEST_F(LoadingFixture, RestoreThatStallsTimesOutAndEndsTheRestore) {
+  std::vector<std::string> timedOut;
+  loading->onStepTimeout = [&](const std::string& a) { timedOut.push_back(a); };
+  loading->Update(0);
+  loading->SessionRestore(2, 1, "me");
+  EXPECT_TRUE(loading->SessionRestoring());
+  loading->Update(C::DefaultStepTimeoutSeconds + 1);
+  EXPECT_EQ(timedOut, std::vector<std::string>{"ReqGetFurnitureList"});
+  EXPECT_FALSE(loading->SessionRestoring());
+}
+
+}  // namespace
+}  // namespace tmb
+
+namespace tmb {
+namespace {
+
+TEST(SceneTransition, FallsBackToTheSceneLoadingFlag) {
+  C::loadingCinematic = C::loadingSpriteCamera = false;
+  bool loadingFlag = true;
+  C::SceneLoadingFlag() = [&] { return loadingFlag; };
+  EXPECT_TRUE(C::IsShowingSceneTransition());
+  loadingFlag = false;
+  EXPECT_FALSE(C::IsShowingSceneTransition());
+  C::loadingCinematic = true;
+  EXPECT_TRUE(C::IsShowingSceneTransition()) << "the cinematic shows whatever the flag says";
+  C::loadingCinematic = false;
+  C::SceneLoadingFlag() = nullptr;
+  EXPECT_FALSE(C::IsShowingSceneTransition());
+}
+
+TEST(SceneTransition, CinematicTimes) {
+  EXPECT_DOUBLE_EQ(C::CinematicSeconds(true, false), 0.3);
+  EXPECT_DOUBLE_EQ(C::CinematicSeconds(true, true), 0.5);
+  EXPECT_DOUBLE_EQ(C::CinematicSeconds(false, false), 1.0);
+  EXPECT_DOUBLE_EQ(C::CinematicSeconds(false, true), 1.0);
+}
+
+TEST_F(LoadingFixture, HouseSwitchSpinnerAndFade) {
+  struct Case {
+    double stepsEndAt;  // seconds after the request
+    bool spinner;
+  };
+  for (const Case c : {Case{0.3, false}, Case{0.8, true}}) {
+    loading->isMainScene = [] { return true; };
+    loading->Update(10.0);
+    router.evt_GoBackHomeStarted.Fire();
+    loading->StartGameLoading();
+    loading->Update(10.0 + c.stepsEndAt / 2);
+    router.evt_TreeLoadingEnded.Fire();
+    bool sawSpinner = loading->spinnerShown();
+    loading->Update(10.0 + c.stepsEndAt);
+    sawSpinner = sawSpinner || loading->spinnerShown();
+    router.evt_CatListLoadingEnded.Fire();
+    EXPECT_TRUE(loading->houseReady());
+    EXPECT_EQ(sawSpinner, c.spinner) << c.stepsEndAt;
+    const double t = 10.0 + c.stepsEndAt + 0.01;
+    loading->Update(t);
+    EXPECT_FLOAT_EQ(loading->coverAlpha(), 1.0f) << "fading starts after the last step";
+    loading->Update(t + 0.04);
+    EXPECT_NEAR(loading->coverAlpha(), 0.5f, 1e-3);
+    EXPECT_TRUE(loading->houseCover());
+    loading->Update(t + 0.08);
+    EXPECT_FALSE(loading->houseCover());
+    EXPECT_FALSE(C::IsShowingSceneTransition());
+  }
+}
+
+}  // namespace
+}  // namespace tmb

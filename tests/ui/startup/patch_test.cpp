@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/event_router.h"
+#include "engine/application.h"
+#include "engine/bundles/asset_bundle.h"
+#include "engine/main_thread.h"
+#include "engine/runtime.h"
+#include "engine/web_request.h"
+#include "tests/support/http_test_server.h"
+#include "ui/startup/asset_bundle_manager.h"
+#include "ui/startup/key_value_repository.h"
+#include "ui/startup/login_controller.h"
+#include "ui/startup/patch_controller.h"
+
+namespace tmb {
+namespace {
+
+namespace http = boost::beast::http;
+using tmb::testing::HttpTestServer;
+
+class SameCertificate : public engine::CertificateHandler {
+ public:
+  explicit SameCertificate(std::vector<uint8_t> der) : der_(std::move(der)) {}
+  bool ValidateCertificate(std::span<const uint8_t> der) override {
+    return std::equal(der.begin(), der.end(), der_.begin(), der_.end());
+  }
+
+ private:
+  std::vector<uint8_t> der_;
+};
+
+std::string Bundle(const std::string& name) {
+  return engine::BundleArchive::Write({{"catalogue.json", R"({"format":1,"name":")" + name + R"("})"}});
+}
+
+// A content server: the catalogue and the bundle files under "/content/Android/2.0/".
+struct Content {
+  std::mutex mu;
+  std::map<std::string, std::string> files;
+  std::map<std::string, int> hits;
+  HttpTestServer::Response Serve(const HttpTestServer::Request& req) {
+    std::lock_guard lock(mu);
+    const std::string target(req.target());
+    ++hits[target];
+    auto it = files.find(target);
+    if (it == files.end()) return HttpTestServer::Text(404, "missing");
+    return HttpTestServer::Text(200, it->second, "application/octet-stream");
+  }
+  int Hits(const std::string& t) {
+    std::lock_guard lock(mu);
+    return hits[t];
+  }
+};
+
+class PatchFixture : public ::testing::Test, public TMBSubscriber {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("tmb_patch_" + std::to_string(::getpid()) + "_" +
+                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "packaged");
+    engine::BundleCache::SetFolder(dir / "cache");
+    engine::Application::SetPlatform(engine::Platform::kAndroid);
+    engine::Application::SetInternetReachability(engine::Reachability::kViaLocalArea);
+    ApplicationConfig::PackagedDataFolder() = dir / "packaged";
+    AssetBundleManager::ResetForTesting();
+    router.evt_PatchCompleted.Register({this, &PatchFixture::OnPatched});
+    router.evt_NotifyPopupShow.Register({this, &PatchFixture::OnPopup});
+    router.evt_RequestAskPatch.Register({this, &PatchFixture::OnAsk});
+  }
+  void TearDown() override {
+    AssetBundleManager::ResetForTesting();
+    engine::AssetBundle::UnloadAll(true);
+    std::filesystem::remove_all(dir);
+  }
+  void OnPatched() { ++patched; }
+  void OnPopup(const std::string&, const std::string& body, const std::shared_ptr<TMBUIOKProcedure>&, bool) {
+    popups.push_back(body);
+  }
+  void OnAsk() { ++asked; }
+
+  void WriteConfig(const std::string& base) {
+    std::ofstream(dir / "packaged" / "ApplicationConfig.json")
+        << R"({"Product/":{"Version/":{"Compact":"2.0"},"UpdateBaseURL":")" << base
+        << R"(","CatalogueFile":"catalogue.json","BundleFileExt":".bnd"}})";
+  }
+  void Publish(const std::vector<std::tuple<std::string, int, std::string, uint32_t>>& bundles) {
+    std::string cat = "{";
+    for (const auto& [name, rev, bytes, crc] : bundles) {
+      if (cat.size() > 1) cat += ",";
+      cat += "\"" + name + "\":{\"rev#\":" + std::to_string(rev) + ",\"crc\":" + std::to_string(crc) +
+             ",\"size\":" + std::to_string(bytes.size()) + ",\"deps\":[]}";
+      std::lock_guard lock(content.mu);
+      content.files["/content/Android/2.0/" + std::to_string(rev) + "/" + name + ".bnd"] = bytes;
+    }
+    std::lock_guard lock(content.mu);
+    content.files["/content/Android/2.0/catalogue.json"] = cat + "}";
+  }
+  // Runs frames until the patch is done or a popup shows.
+  void RunPatch(TMBControllerPatch& patch) {
+    router.evt_IntroAnimStarted.Fire();
+    router.evt_IntroAnimCompleted.Fire();
+    for (int i = 0; i < 5000 && patched == 0 && popups.empty(); ++i) {
+      engine::MainThread::RunPending();
+      patch.Update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  engine::Runtime rt;
+  TMBGlobalEventRouter router;
+  Content content;
+  HttpTestServer server{[this](const HttpTestServer::Request& r) { return content.Serve(r); }, true};
+  std::filesystem::path dir;
+  int patched = 0;
+  int asked = 0;
+  std::vector<std::string> popups;
+};
+
+TEST_F(PatchFixture, FetchesEveryUncachedBundleThenCompletes) {
+  WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}"));
+  const std::string a = Bundle("A"), b = Bundle("B"), c = Bundle("C");
+  Publish({{"A", 1, a, engine::Crc32(a)}, {"B", 2, b, engine::Crc32(b)}, {"C", 3, c, engine::Crc32(c)}});
+  auto& manager = AssetBundleManager::Instance();
+  manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
+  TMBControllerVersionCheck check(&router);
+  TMBControllerPatch patch(&router, &manager);
+  patch.loadsFromBundles = true;
+  std::vector<std::string> percents;
+  patch.onPanelChanged = [&](const TMBPatchPanel& p) { percents.push_back(p.percent); };
+  RunPatch(patch);
+  ASSERT_TRUE(popups.empty()) << popups.front() << " " << manager.Error;
+  EXPECT_EQ(patched, 1);
+  EXPECT_EQ(percents, (std::vector<std::string>{"33%", "66%", "100%"}));
+  EXPECT_EQ(patch.TotalCount(), 3);
+  EXPECT_EQ(patch.TotalSize(), static_cast<int64_t>(a.size() + b.size() + c.size()));
+  EXPECT_EQ(patch.DownloadedSize(), patch.TotalSize());
+  EXPECT_FALSE(patch.panel().visible);
+  EXPECT_EQ(manager.Get("A"), nullptr) << "every bundle is unloaded before completion";
+  EXPECT_EQ(manager.UpdateBaseURL, server.Url("/content/Android/2.0/"));
+
+  // A second start finds every revision cached: nothing is fetched, nothing asked.
+  AssetBundleManager::ResetForTesting();
+  auto& again = AssetBundleManager::Instance();
+  again.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
+  engine::Application::SetInternetReachability(engine::Reachability::kViaCarrier);
+  TMBControllerPatch second(&router, &again);
+  second.loadsFromBundles = true;
+  patched = 0;
+  RunPatch(second);
+  EXPECT_EQ(patched, 1);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(second.TotalCount(), 0);
+  EXPECT_EQ(content.Hits("/content/Android/2.0/1/A.bnd"), 1);
+  EXPECT_EQ(content.Hits("/content/Android/2.0/catalogue.json"), 2);
+}
+
+TEST_F(PatchFixture, LogInPreloadsTheStartUpBundlesThenConnects) {
+  WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}"));
+  const std::string icon = Bundle("UI_Atlas_Icon_1"), tree = Bundle("Tree"), idle = Bundle("Cat_Anim_Anim_Idle");
+  Publish({{"UI_Atlas_Icon_1", 1, icon, engine::Crc32(icon)},
+           {"Tree", 1, tree, engine::Crc32(tree)},
+           {"Cat_Anim_Anim_Idle", 1, idle, engine::Crc32(idle)}});
+  auto& manager = AssetBundleManager::Instance();
+  manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
+  TMBControllerVersionCheck check(&router);
+  TMBControllerPatch patch(&router, &manager);
+  patch.loadsFromBundles = true;
+  TMBControllerKakao login(&router, &manager);
+  login.loadsFromBundles = true;
+  int connects = 0;
+  login.connect = [&] { ++connects; };
+  RunPatch(patch);
+  ASSERT_EQ(patched, 1);
+  EXPECT_EQ(connects, 0) << "waits for the preload";
+  for (int i = 0; i < 5000 && connects == 0; ++i) {
+    engine::MainThread::RunPending();
+    manager.Update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(connects, 1);
+  EXPECT_TRUE(manager.Error.empty()) << manager.Error;
+  EXPECT_NE(manager.Get("UI_Atlas_Icon_1"), nullptr);
+  EXPECT_NE(manager.Get("Cat_Anim_Anim_Idle"), nullptr);
+  // Patched bundles came from the cache: each file was fetched once.
+  EXPECT_EQ(content.Hits("/content/Android/2.0/1/Tree.bnd"), 1);
+}
+
+TEST_F(PatchFixture, BundleWithTheWrongCrcStopsThePatchAndIsNotCached) {
+  WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}/"));
+  const std::string a = Bundle("A"), b = Bundle("B");
+  Publish({{"A", 1, a, engine::Crc32(a)}, {"B", 4, b, engine::Crc32(b) ^ 1u}});
+  auto& manager = AssetBundleManager::Instance();
+  manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
+  TMBControllerVersionCheck check(&router);
+  TMBControllerPatch patch(&router, &manager);
+  patch.loadsFromBundles = true;
+  RunPatch(patch);
+  EXPECT_EQ(patched, 0);
+  EXPECT_EQ(popups, std::vector<std::string>{"@Patch_FailedToDownload"});
+  EXPECT_EQ(manager.Error, "Failed to load AssetBundle: B");
+  EXPECT_FALSE(engine::BundleCache::IsVersionCached(manager.DownloadAddress("B", 4), AssetBundleManager::CacheVersion(4)));
+  EXPECT_TRUE(engine::BundleCache::IsVersionCached(manager.DownloadAddress("A", 1), AssetBundleManager::CacheVersion(1)));
+}
+
+TEST_F(PatchFixture, PlainHttpContentAddressIsRefused) {
+  HttpTestServer plain([this](const HttpTestServer::Request& r) { return content.Serve(r); });
+  WriteConfig(plain.Url("/content/{PLATFORM}/{VERSION}"));
+  const std::string a = Bundle("A");
+  Publish({{"A", 1, a, engine::Crc32(a)}});
+  auto& manager = AssetBundleManager::Instance();
+  TMBControllerVersionCheck check(&router);
+  TMBControllerPatch patch(&router, &manager);
+  patch.loadsFromBundles = true;
+  RunPatch(patch);
+  EXPECT_EQ(patched, 0);
+  EXPECT_EQ(popups, std::vector<std::string>{"@Patch_FailedToInitialize"});
+  EXPECT_TRUE(plain.Requests().empty());
+}
+
+TEST_F(PatchFixture, OffWifiTheDownloadWaitsForTheAnswer) {
+  WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}"));
+  const std::string a = Bundle("A");
+  Publish({{"A", 1, a, engine::Crc32(a)}});
+  engine::Application::SetInternetReachability(engine::Reachability::kViaCarrier);
+  auto& manager = AssetBundleManager::Instance();
+  manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
+  TMBControllerVersionCheck check(&router);
+  TMBControllerPatch patch(&router, &manager);
+  patch.loadsFromBundles = true;
+  int quits = 0;
+  patch.quit = [&] { ++quits; };
+  router.evt_IntroAnimStarted.Fire();
+  router.evt_IntroAnimCompleted.Fire();
+  for (int i = 0; i < 5000 && asked == 0; ++i) {
+    engine::MainThread::RunPending();
+    patch.Update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(asked, 1);
+  EXPECT_EQ(content.Hits("/content/Android/2.0/1/A.bnd"), 0);
+  router.evt_ResponseAskPatch.Fire(false);
+  EXPECT_EQ(quits, 1);
+  router.evt_ResponseAskPatch.Fire(true);
+  for (int i = 0; i < 5000 && patched == 0 && popups.empty(); ++i) {
+    engine::MainThread::RunPending();
+    patch.Update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(patched, 1);
+}
+
+TEST_F(PatchFixture, WithoutBundlesThePatchCompletesAfterTheTitle) {
+  TMBControllerVersionCheck check(&router);
+  TMBControllerPatch patch(&router, &AssetBundleManager::Instance());
+  router.evt_IntroAnimStarted.Fire();
+  patch.Update();
+  EXPECT_EQ(patched, 0) << "waits for the title";
+  router.evt_IntroAnimCompleted.Fire();
+  patch.Update();
+  EXPECT_EQ(patched, 1);
+  patch.Update();
+  EXPECT_EQ(patched, 1);
+}
+
+TEST_F(PatchFixture, CatalogueRecheck) {
+  WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}"));
+  const std::string a = Bundle("A"), b = Bundle("B");
+  Publish({{"A", 1, a, 11}, {"B", 1, b, 12}});
+  auto& manager = AssetBundleManager::Instance();
+  manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
+  bool ready = false;
+  manager.ReadyToStart([&] { ready = true; });
+  for (int i = 0; i < 5000 && !ready; ++i) {
+    engine::MainThread::RunPending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(manager.IsReady()) << manager.Error;
+  // A second start only calls the new callback.
+  int again = 0;
+  manager.ReadyToStart([&] { ++again; });
+  EXPECT_EQ(again, 1);
+  EXPECT_TRUE(manager.IsReady());
+  EXPECT_EQ(content.Hits("/content/Android/2.0/catalogue.json"), 1);
+  struct Case {
+    const char* name;
+    std::string catalogue;
+    bool patch;
+    size_t bundles;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", R"({"A":{"rev#":1,"crc":11,"size":1,"deps":[]},"B":{"rev#":1,"crc":12,"size":1,"deps":[]}})", false, 2},
+      {"size change alone", R"({"A":{"rev#":1,"crc":11,"size":9,"deps":[]},"B":{"rev#":1,"crc":12,"size":1,"deps":[]}})", false, 2},
+      {"one removed", R"({"A":{"rev#":1,"crc":11,"size":1,"deps":[]}})", false, 1},
+      {"new bundle", R"({"A":{"rev#":1,"crc":11,"size":1,"deps":[]},"C":{"rev#":1,"crc":3,"size":1,"deps":[]}})", true, 2},
+      {"crc changed", R"({"A":{"rev#":1,"crc":99,"size":1,"deps":[]},"C":{"rev#":1,"crc":3,"size":1,"deps":[]}})", true, 2},
+      {"invalid keeps the current", R"({"A":{"rev#":1}})", false, 2},
+      {"bad utf-8 keeps the current", "{\"A\xff\":{\"rev#\":1,\"crc\":1,\"size\":1,\"deps\":[]}}", false, 2},
+  };
+  for (const auto& c : cases) {
+    {
+      std::lock_guard lock(content.mu);
+      content.files["/content/Android/2.0/catalogue.json"] = c.catalogue;
+    }
+    EXPECT_EQ(manager.ReloadCatalogueSync(), c.patch) << c.name;
+    EXPECT_EQ(manager.Catalogue->names.size(), c.bundles) << c.name;
+  }
+  // A server that does not answer as asked ends the re-check as a failure.
+  {
+    std::lock_guard lock(content.mu);
+    content.files.erase("/content/Android/2.0/catalogue.json");
+  }
+  EXPECT_FALSE(manager.ReloadCatalogueSync());
+  EXPECT_EQ(manager.Catalogue->names.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tmb

@@ -1,0 +1,167 @@
+#include "ui/startup/sound_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/media/audio.h"
+#include "engine/resources.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/settings.h"
+
+namespace tmb {
+namespace {
+
+using T = TMBControllerSound::ClipTypes;
+
+class SoundFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = std::filesystem::temp_directory_path() / ("tmb_sound_" + std::to_string(::getpid()) + ".settings");
+    std::filesystem::remove(path);
+    engine::Settings::InstallGame(std::make_unique<engine::Settings>(path));
+    engine::AudioOutput::Clear();
+    holder = rt.CreateObject("Listener");
+    sound = std::make_unique<TMBControllerSound>(nullptr, holder);
+    sound->clipLoader = [this](const std::string& p) -> std::shared_ptr<engine::SoundClip> {
+      loads.push_back(p);
+      if (p.find("Missing") != std::string::npos) return nullptr;
+      auto c = std::make_shared<engine::SoundClip>(2.0f);
+      return c;
+    };
+  }
+  void TearDown() override {
+    sound.reset();
+    engine::Settings::InstallGame(nullptr);
+    std::filesystem::remove(path);
+  }
+  engine::Runtime rt;
+  engine::SceneObject* holder = nullptr;
+  std::unique_ptr<TMBControllerSound> sound;
+  std::vector<std::string> loads;
+  std::filesystem::path path;
+};
+
+TEST_F(SoundFixture, CommonEffectsByTypeAndTheExclusiveChannel) {
+  const std::vector<std::tuple<T, std::string, bool>> table = {
+      {T::GlobalClick, "SFX_BtnClick1", true},       {T::Celebration, "SFX_Celebration1", false},
+      {T::RewardCelebration02, "SFX_Celebration2", false}, {T::MailOpen, "SFX_Mail_Open", true},
+      {T::MailSend, "SFX_Mail_Send", false},        {T::ShopEnter, "SFX_Shop_Enter", true},
+      {T::CatFeed, "SFX_BtnClick_P4", false},       {T::None, "", false}};
+  for (auto [type, p, ex] : table) {
+    EXPECT_EQ(TMBControllerSound::ClipPath(type), p);
+    EXPECT_EQ(TMBControllerSound::IsExclusive(type), ex) << p;
+  }
+  sound->Play(T::None);
+  EXPECT_TRUE(loads.empty());
+  sound->Play(T::GlobalClick);
+  sound->Play(T::GlobalClick);
+  EXPECT_EQ(loads, (std::vector<std::string>{"Sounds/sfx/SFX_BtnClick1", "Sounds/sfx/SFX_BtnClick1"}));
+  EXPECT_TRUE(sound->sourceEx()->is_playing());
+  sound->Play(T::Celebration);
+  sound->Play(T::Celebration);
+  int oneShots = 0;
+  for (const auto& s : engine::AudioOutput::Played()) oneShots += s.one_shot ? 1 : 0;
+  EXPECT_EQ(oneShots, 2) << "one-shot plays overlap";
+}
+
+TEST_F(SoundFixture, EffectsOptionOffSkipsPlayButNotPlayClip) {
+  sound->useEffectSound = [] { return false; };
+  sound->Play(T::Celebration);
+  sound->PlayEx("Sounds/sfx/SFX_Mail_Open");
+  EXPECT_TRUE(loads.empty());
+  sound->PlayClip(std::make_shared<engine::SoundClip>(1.0f));
+  EXPECT_EQ(engine::AudioOutput::Played().size(), 1u);
+}
+
+TEST_F(SoundFixture, VolumeScaleSetting) {
+  const std::vector<std::pair<float, size_t>> cases = {{0.01f, 0}, {0.02f, 1}, {1.0f, 1}};
+  for (auto [scale, plays] : cases) {
+    engine::AudioOutput::Clear();
+    engine::Settings::Game().SetFloat("Sound", scale);
+    sound->PlayClip(std::make_shared<engine::SoundClip>(1.0f));
+    ASSERT_EQ(engine::AudioOutput::Played().size(), plays) << scale;
+    if (plays) EXPECT_FLOAT_EQ(engine::AudioOutput::Played()[0].volume, scale);
+  }
+}
+
+TEST_F(SoundFixture, PlaylistStartsWithTheFirstThenPicksAtRandom) {
+  sound->pick = [](size_t n) { return n - 1; };
+  EXPECT_EQ(sound->NextBgm(), "Sounds/bgm/TMB_BGM1");
+  EXPECT_EQ(sound->NextBgm(), "Sounds/bgm/TMB_BGM3");
+  bool bgm = false;
+  sound->useBGM = [&bgm] { return bgm; };
+  loads.clear();
+  sound->MuteBGM(false);
+  EXPECT_TRUE(loads.empty()) << "MuteBGM does nothing while the music option is off";
+  bgm = true;
+  sound->OnUseBGMChanged(true);
+  EXPECT_TRUE(sound->currentBgm().source->is_playing());
+  sound->OnUseBGMChanged(false);
+  EXPECT_FALSE(sound->currentBgm().source->is_playing());
+}
+
+TEST_F(SoundFixture, FadeOutToSilenceStopsAndRestoresFullVolume) {
+  auto& bgm = sound->currentBgm();
+  sound->OnUseBGMChanged(true);
+  bgm.source->set_volume(0.3f);
+  sound->FadeOut(bgm, false);
+  for (int i = 0; i < 5; ++i) sound->FixedStep(0.2f);  // 0.3 per second: gone after one second
+  EXPECT_FALSE(bgm.source->is_playing());
+  EXPECT_FLOAT_EQ(bgm.source->volume(), 1.0f);
+  // A fade-in from silence takes about 3.3 seconds and stops early when forced to.
+  bgm.source->set_volume(0.f);
+  sound->FadeIn(bgm);
+  for (int i = 0; i < 10; ++i) sound->FixedStep(0.1f);
+  EXPECT_NEAR(bgm.source->volume(), 0.3f, 1e-4);
+  bgm.fadeInForceQuit = true;
+  sound->FixedStep(1.0f);
+  EXPECT_NEAR(bgm.source->volume(), 0.3f, 1e-4);
+}
+
+}  // namespace
+}  // namespace tmb
+
+#include "core/event_router.h"
+
+namespace tmb {
+namespace {
+
+TEST_F(SoundFixture, RoomEditingSwapsDayForNightAndOptionsDriveTheMusic) {
+  TMBGlobalEventRouter router;
+  TMBControllerSound s(&router, holder);
+  s.clipLoader = sound->clipLoader;
+  router.evt_OptionChanged.Fire(TMBGlobalOptions_Types::UseBGM, true);
+  EXPECT_TRUE(s.currentBgm().source->is_playing());
+  router.evt_DeploymentStart.Fire();
+  EXPECT_TRUE(s.sfxDeploy().source->is_playing());
+  EXPECT_FLOAT_EQ(s.sfxDeploy().source->volume(), 0.f);
+  EXPECT_TRUE(s.bgmRotationStopped());
+  for (int i = 0; i < 40; ++i) s.FixedStep(0.1f);
+  EXPECT_FLOAT_EQ(s.sfxDeploy().source->volume(), 1.f);
+  EXPECT_FALSE(s.currentBgm().source->is_playing()) << "faded out to silence";
+  router.evt_DeploymentDone.Fire();
+  EXPECT_TRUE(s.currentBgm().source->is_playing());
+  EXPECT_TRUE(s.sfxNormal().source->is_playing());
+  router.evt_OptionChanged.Fire(TMBGlobalOptions_Types::UseEffectSound, false);
+  EXPECT_TRUE(s.currentBgm().source->is_playing()) << "only the music option matters";
+  router.evt_OptionChanged.Fire(TMBGlobalOptions_Types::UseBGM, false);
+  EXPECT_FALSE(s.currentBgm().source->is_playing());
+}
+
+TEST_F(SoundFixture, MusicFollowsTheIntroAfterItsHandOver) {
+  TMBGlobalEventRouter router;
+  TMBControllerSound s(&router, holder);
+  s.clipLoader = sound->clipLoader;
+  router.evt_IntroStillCutStarted.Fire(true);
+  EXPECT_EQ(loads.back(), "Sounds/bgm/TMB_IntroBGM");
+  router.evt_IntroStillCutEnded.Fire();
+  for (int i = 0; i < 28; ++i) s.FixedStep(0.1f);
+  EXPECT_EQ(loads.back(), "Sounds/bgm/TMB_IntroBGM");
+  s.FixedStep(0.2f);
+  EXPECT_EQ(loads.back(), "Sounds/sfx/SFX_Ambience_Daylight");
+}
+
+}  // namespace
+}  // namespace tmb

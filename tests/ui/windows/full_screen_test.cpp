@@ -1,0 +1,134 @@
+#include <string>
+#include <vector>
+
+#include "tests/ui/windows/window_fixture.h"
+#include "ui/windows/full_screen_window.h"
+
+namespace tmb::windows_test {
+namespace {
+
+using FS = TMBControllerFullScreenWindow;
+using Types = FS::Types;
+
+class FullScreen : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    for (const char* name : {"Friends", "Inventory", "Collection", "Shop"})
+      WriteResource(std::string("FS/") + name + ".template.json",
+                    std::string(R"({"format": 1, "root": {"name": ")") + name +
+                        R"(", "components": [{"type": "TMBUIFullScreenWindowPlain", "fields": {"destroyOnClose": )" +
+                        (std::string(name) == "Collection" || std::string(name) == "Shop" ? "false" : "true") +
+                        "}}]}}");
+    sink.activated.clear();
+    sink.deactivated.clear();
+    router().evt_GlobalDialogActivated.Register({&sink, &Sink::Activated});
+    router().evt_GlobalDialogDeactivated.Register({&sink, &Sink::Deactivated});
+    TMBWindowServices::Get().setWorldVisible = [this](bool v) { worldVisible = v; };
+  }
+
+  FS* MakeController() {
+    engine::SceneObject* o = rt.CreateObject("FullScreenController");
+    o->SetActive(false);
+    auto* c = o->AddComponent<FS>();
+    c->windowProps.resize(17);
+    for (int i = 0; i < 17; ++i) c->windowProps[i].type = static_cast<Types>(i);
+    c->windowProps[0] = {Types::FriendList, FS::InstantiateTypes::Dynamic, "FS/Friends"};
+    c->windowProps[1] = {Types::Inventory, FS::InstantiateTypes::Dynamic, "FS/Inventory"};
+    c->windowProps[2] = {Types::CatCollection, FS::InstantiateTypes::Dynamic, "FS/Collection"};
+    c->windowProps[3] = {Types::InteriorShop, FS::InstantiateTypes::Static, "FS/Shop"};
+    o->SetActive(true);
+    Step();  // Start makes the pre-made windows
+    return c;
+  }
+
+  std::vector<Types> StackTypes(FS* c) {
+    std::vector<Types> out;
+    for (const auto& i : c->Stack()) out.push_back(i.type);
+    return out;
+  }
+
+  struct Sink : TMBSubscriber {
+    std::vector<engine::SceneObject*> activated, deactivated;
+    void Activated(engine::SceneObject* o) { activated.push_back(o); }
+    void Deactivated(engine::SceneObject* o) { deactivated.push_back(o); }
+  } sink;
+  bool worldVisible = true;
+};
+
+TEST_F(FullScreen, StackKeepsTheLastOpenedOnTop) {
+  FS* c = MakeController();
+  c->Open(Types::FriendList);
+  engine::SceneObject* friends = c->ActiveWindow();
+  ASSERT_NE(friends, nullptr);
+  EXPECT_FALSE(worldVisible);
+  c->Open(Types::Inventory);
+  engine::SceneObject* inventory = c->ActiveWindow();
+  EXPECT_EQ(StackTypes(c), (std::vector<Types>{Types::FriendList, Types::Inventory}));
+  EXPECT_EQ(sink.activated, (std::vector<engine::SceneObject*>{friends, inventory}));
+
+  // Re-opening an open dynamic window moves it to the top instead of making a second one.
+  c->Open(Types::FriendList);
+  EXPECT_EQ(StackTypes(c), (std::vector<Types>{Types::Inventory, Types::FriendList}));
+  EXPECT_EQ(c->ActiveWindow(), friends);
+  EXPECT_EQ(sink.activated.size(), 3u);
+
+  EXPECT_FALSE(c->Close(Types::Inventory));  // not on top
+  EXPECT_EQ(c->Stack().size(), 2u);
+  EXPECT_TRUE(c->Close(Types::FriendList));
+  EXPECT_EQ(c->ActiveWindow(), inventory);
+  EXPECT_EQ(sink.deactivated, (std::vector<engine::SceneObject*>{friends}));
+  EXPECT_EQ(sink.activated.size(), 3u);  // the one below becomes active without a new event
+  c->Close();
+  EXPECT_EQ(c->ActiveWindow(), nullptr);
+  EXPECT_TRUE(worldVisible);
+  Step();
+  EXPECT_EQ(rt.Find("Friends(Clone)", true), nullptr);  // dynamic windows are destroyed
+}
+
+TEST_F(FullScreen, CloseAllClosesOldestFirstAndDropsAHiddenCollection) {
+  FS* c = MakeController();
+  c->Open(Types::CatCollection);
+  engine::ObjectRef<engine::SceneObject> collection = c->ActiveWindow();
+  c->Close();
+  EXPECT_TRUE(collection);  // kept hidden between openings
+  c->Open(Types::CatCollection);
+  EXPECT_EQ(c->ActiveWindow(), collection.get());
+  c->Close();
+
+  c->Open(Types::FriendList);
+  c->Open(Types::InteriorShop);
+  c->Open(Types::Inventory);
+  std::vector<engine::SceneObject*> order;
+  for (const auto& i : c->Stack()) order.push_back(i.windowObject.get());
+  sink.deactivated.clear();
+  router().evt_AllWindowsClose.Fire();
+  EXPECT_TRUE(c->Stack().empty());
+  EXPECT_EQ(sink.deactivated, order);
+  Step();
+  EXPECT_FALSE(collection);
+  EXPECT_EQ(c->CollectionWindow(), nullptr);
+}
+
+TEST_F(FullScreen, TypesWithoutATemplateOpenNothing) {
+  FS* c = MakeController();
+  c->Open(Types::MailBox);
+  EXPECT_EQ(c->ActiveWindow(), nullptr);
+  EXPECT_TRUE(sink.activated.empty());
+  c->Close();  // nothing to close
+  EXPECT_TRUE(sink.deactivated.empty());
+}
+
+TEST_F(FullScreen, PreMadeWindowIsReused) {
+  FS* c = MakeController();
+  c->Open(Types::InteriorShop);
+  engine::SceneObject* shop = c->ActiveWindow();
+  c->Close();
+  EXPECT_FALSE(shop->active_self());
+  c->Open(Types::InteriorShop);
+  EXPECT_EQ(c->ActiveWindow(), shop);
+  EXPECT_TRUE(shop->active_self());
+}
+
+}  // namespace
+}  // namespace tmb::windows_test

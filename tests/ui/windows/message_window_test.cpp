@@ -1,0 +1,239 @@
+#include <string>
+#include <vector>
+
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "tests/ui/windows/window_fixture.h"
+#include "ui/windows/message_window.h"
+
+namespace tmb::windows_test {
+namespace {
+
+using Types = TMBControllerModalWindow::Types;
+
+class TestMessageWindow : public engine::ComponentOf<TestMessageWindow, TMBKilnUIMessageWindow> {
+ public:
+  std::string TypeName() const override { return "TestMessageWindow"; }
+  int ConfirmButtonIndex() const override { return confirmIndex; }
+  bool GuideDismissal() const override { return guideDismissal; }
+  Types WindowType() const override { return type; }
+  void Confirm() override { ++confirms; }
+  int confirmIndex = 1;
+  bool guideDismissal = false;
+  Types type = Types::OkCancel;
+  int confirms = 0;
+};
+
+class MessageWindow : public WindowTest {
+ protected:
+  TestMessageWindow* Make(int buttonCount, int confirmIndex = 1, engine::Vector2 dimension = {500, 300}) {
+    engine::SceneObject* o = rt.CreateObject("Window");
+    o->SetActive(false);
+    auto* w = o->AddComponent<TestMessageWindow>();
+    w->dimension = dimension;
+    w->confirmIndex = confirmIndex;
+    w->singleButtonX = 7;
+    w->messageFontSize = 24;
+    w->messageWidth = 300;
+    for (int i = 0; i < buttonCount; ++i) w->buttons.push_back({"B" + std::to_string(i), "Button" + std::to_string(i)});
+    o->SetActive(true);
+    return w;
+  }
+  static engine::Vector2 Pos(engine::ui::Button* b) {
+    return engine::ui::RectTransform::Of(b->object())->anchored_position();
+  }
+  static std::string Name(engine::ui::Button* b) { return b ? b->object().name() : ""; }
+};
+
+TEST_F(MessageWindow, FooterButtonsArePlacedByCountAndConfirmIndex) {
+  struct Case {
+    int count, confirmIndex;
+    std::string confirmName, cancelName, alternateName;
+    float confirmX, cancelX, alternateX;
+  };
+  const Case cases[] = {
+      {1, 1, "Button0", "", "", 7, 0, 0},  // alone: singleButtonX, index not consulted
+      {2, 1, "Button1", "Button0", "", 100, -100, 0},
+      {2, 0, "Button0", "Button1", "", -100, 100, 0},
+      {3, 2, "Button2", "Button0", "Button1", 150, -150, 0},
+      {3, 1, "Button1", "Button0", "Button2", 0, -150, 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " buttons, confirm " << c.confirmIndex);
+    auto* w = Make(c.count, c.confirmIndex);
+    EXPECT_EQ(Name(w->ConfirmControl()), c.confirmName);
+    EXPECT_EQ(Name(w->CancelControl()), c.cancelName);
+    EXPECT_EQ(Name(w->AlternateControl()), c.alternateName);
+    EXPECT_FLOAT_EQ(Pos(w->ConfirmControl()).x, c.confirmX);
+    EXPECT_FLOAT_EQ(Pos(w->ConfirmControl()).y, -300 * 0.5f + 45);
+    if (w->CancelControl()) EXPECT_FLOAT_EQ(Pos(w->CancelControl()).x, c.cancelX);
+    if (w->AlternateControl()) EXPECT_FLOAT_EQ(Pos(w->AlternateControl()).x, c.alternateX);
+    // The pointer sits over the confirm button.
+    EXPECT_FLOAT_EQ(engine::ui::RectTransform::Of(*w->TutorialPointer())->anchored_position().x, c.confirmX);
+  }
+}
+
+TEST_F(MessageWindow, ButtonsRunTheirRoles) {
+  auto* w = Make(3, 2);
+  w->ConfirmControl()->Press();
+  EXPECT_EQ(w->confirms, 1);
+  EXPECT_TRUE(w->object().active_self());
+  w->AlternateControl()->Press();  // Alternate closes by default
+  EXPECT_FALSE(w->object().active_self());
+}
+
+TEST_F(MessageWindow, LongMessagesBreakWhereTheKitsFontWouldWrap) {
+  auto* w = Make(1);
+  const float width = w->messageWidth;
+  struct Case {
+    std::string text;
+    bool expectBreak;
+  };
+  const std::string longWord(60, 'W');
+  const Case cases[] = {
+      {"고양이 집", false},                                                           // fits
+      {"고양이들이 나무 위의 집에서 함께 살고 있어요 오늘도 즐거운 하루", true},      // too wide, has spaces
+      {longWord + " end", false},                                                     // first word alone too wide
+      {std::string(257, 'a').replace(100, 1, " "), false},                            // over 256 characters
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string out = w->WrapWords(c.text);
+    EXPECT_EQ(out.find('\n') != std::string::npos, c.expectBreak);
+    if (c.expectBreak) {
+      size_t start = 0;
+      while (start <= out.size()) {
+        size_t nl = out.find('\n', start);
+        std::string line = out.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        EXPECT_LE(w->PreferredWidth(line), width) << line;
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+      }
+      // Only spaces were replaced.
+      std::string restored = out;
+      for (char& ch : restored)
+        if (ch == '\n') ch = ' ';
+      EXPECT_EQ(restored, c.text);
+    } else {
+      EXPECT_EQ(out, c.text);
+    }
+  }
+}
+
+TEST_F(MessageWindow, MessagesWithMarkupAreNeverWrapped) {
+  auto* w = Make(1);
+  const std::string plain = "고양이들이 나무 위의 집에서 함께 살고 있어요 오늘도 즐거운 하루";
+  w->SetMessage(plain);
+  EXPECT_NE(w->Body()->text().find('\n'), std::string::npos);
+  w->SetMessage("<b>" + plain + "</b>");
+  EXPECT_EQ(w->Body()->text(), "<b>" + plain + "</b>");
+}
+
+TEST_F(MessageWindow, TwoWordsThatDoNotFitTogetherSplitAtTheSpace) {
+  auto* w = Make(1);
+  const std::string a = "고양이가", b = "좋아요";
+  w->messageWidth = (w->PreferredWidth(a) + w->PreferredWidth(a + " " + b)) / 2;
+  ASSERT_LT(w->PreferredWidth(b), w->messageWidth);
+  EXPECT_EQ(w->WrapWords(a + " " + b), a + "\n" + b);
+}
+
+TEST_F(MessageWindow, SetMessageConvertsMarkupAndAddsLineHeight) {
+  auto* w = Make(1);
+  w->messageLineHeight = 34;
+  w->SetMessage("[ff0000]빨강[-]");
+  EXPECT_EQ(w->Body()->text(), "<line-height=34px><color=#ff0000>빨강</color></line-height>");
+}
+
+TEST_F(MessageWindow, DialogHeightMovesTheButtons) {
+  auto* w = Make(2);
+  float y = Pos(w->ConfirmControl()).y;
+  w->SetDialogHeight(300);
+  EXPECT_FLOAT_EQ(Pos(w->ConfirmControl()).y, y);
+  w->SetDialogHeight(200);
+  EXPECT_FLOAT_EQ(Pos(w->ConfirmControl()).y, y + 50);
+  EXPECT_FLOAT_EQ(Pos(w->CancelControl()).y, y + 50);
+  EXPECT_FLOAT_EQ(w->Card()->size_delta().y, 200);
+}
+
+TEST_F(MessageWindow, SingleActionHidesCancelAndMovesConfirm) {
+  auto* w = Make(2, 1, {503, 300});
+  w->SetSingleAction(true);
+  EXPECT_FALSE(w->CancelControl()->object().active_self());
+  EXPECT_FLOAT_EQ(Pos(w->ConfirmControl()).x, 7);
+  w->SetSingleAction(false);
+  EXPECT_TRUE(w->CancelControl()->object().active_self());
+  EXPECT_FLOAT_EQ(Pos(w->ConfirmControl()).x, 101);  // 100.6 to the nearest whole number
+}
+
+TEST_F(MessageWindow, TutorialInputDecidesWhatReacts) {
+  struct Case {
+    int mode;
+    bool guideDismissal;
+    bool confirm, cancel, close, backdrop, pointer;
+  };
+  const Case cases[] = {
+      {0, false, true, true, true, false, false},   // Normal
+      {1, false, false, false, false, false, false},  // Blocked
+      {2, false, false, false, false, true, false},   // Continue: only the backdrop
+      {3, false, true, false, false, false, true},    // Confirm: only confirm, pointer shows
+      {3, true, false, true, false, false, true},     // Confirm with dismissal guided: only cancel
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " guideDismissal " << c.guideDismissal);
+    int mode = c.mode;
+    TMBWindowServices::Get().messageDialogInput = [mode](const TMBKilnUIMessageWindow&) { return mode; };
+    auto* w = Make(2);
+    w->showTopCloseButton = true;
+    w->guideDismissal = c.guideDismissal;
+    w->RefreshInput();
+    EXPECT_EQ(w->ConfirmControl()->interactable(), c.confirm);
+    EXPECT_EQ(w->CancelControl()->interactable(), c.cancel);
+    EXPECT_EQ(w->CloseControl()->interactable(), c.close);
+    EXPECT_EQ(w->BackdropControl()->interactable(), c.backdrop);
+    EXPECT_EQ(w->TutorialPointer()->active_self(), c.pointer);
+    if (c.guideDismissal)
+      EXPECT_FLOAT_EQ(engine::ui::RectTransform::Of(*w->TutorialPointer())->anchored_position().x,
+                      Pos(w->CancelControl()).x);
+  }
+}
+
+TEST_F(MessageWindow, CloseIsIgnoredWhileClosingAndDirectWindowsReportIt) {
+  std::vector<Types> closed;
+  auto* w = Make(2);
+  struct Sink : TMBSubscriber {
+    std::vector<Types>* out;
+    void On(Types t) { out->push_back(t); }
+  } sink;
+  sink.out = &closed;
+  router().evt_ModalWindowClosed.Register({&sink, &Sink::On});
+  EXPECT_EQ(TMBKilnUI::OpenModalCount(), 1);
+  w->OnClickClose();
+  w->OnClickClose();
+  EXPECT_EQ(closed, (std::vector<Types>{Types::OkCancel}));
+  EXPECT_FALSE(w->object().active_self());
+  EXPECT_FALSE(w->CanvasRect()->object().active_self());
+  EXPECT_EQ(TMBKilnUI::OpenModalCount(), 0);
+
+  // A window outside the queue reports None and fires nothing.
+  auto* none = Make(1);
+  none->type = Types::None;
+  none->OnClickClose();
+  EXPECT_EQ(closed.size(), 1u);
+  router().evt_ModalWindowClosed.UnRegister({&sink, &Sink::On});
+}
+
+TEST_F(MessageWindow, ModalCanvasesStackInOpeningOrder) {
+  auto* a = Make(1);
+  auto* b = Make(1);
+  auto order = [](TMBKilnUIMessageWindow* w) {
+    return w->CanvasRect()->object().GetComponent<engine::ui::Canvas>()->sorting_order();
+  };
+  EXPECT_EQ(order(a), 100);
+  EXPECT_EQ(order(b), 101);
+  EXPECT_EQ(a->CanvasRect()->object().name(), "TestMessageWindowCanvas");
+}
+
+}  // namespace
+}  // namespace tmb::windows_test

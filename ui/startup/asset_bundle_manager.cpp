@@ -1,0 +1,452 @@
+#include "ui/startup/asset_bundle_manager.h"
+
+#include <chrono>
+#include <cctype>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/application.h"
+#include "engine/log.h"
+#include "engine/main_thread.h"
+#include "engine/web_request.h"
+#include "ui/startup/key_value_repository.h"
+
+namespace tmb {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::unique_ptr<AssetBundleManager>& Slot() {
+  static std::unique_ptr<AssetBundleManager> slot;
+  return slot;
+}
+
+bool NonNegativeInt(const Json& v, int64_t max, int64_t* out) {
+  if (!v.is_number_integer()) return false;  // floats (1.5, 1e3) and non-numbers are refused
+  if (v.is_number_unsigned()) {
+    const uint64_t u = v.get<uint64_t>();
+    if (u > static_cast<uint64_t>(max)) return false;
+    *out = static_cast<int64_t>(u);
+    return true;
+  }
+  const int64_t i = v.get<int64_t>();
+  if (i < 0 || i > max) return false;
+  *out = i;
+  return true;
+}
+
+bool IsBlank(std::string_view s) {
+  for (char c : s)
+    if (!std::isspace(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool ValidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n;
+    if (c < 0x80) n = 0;
+    else if ((c >> 5) == 0x6) n = 1;
+    else if ((c >> 4) == 0xE) n = 2;
+    else if ((c >> 3) == 0x1E) n = 3;
+    else return false;
+    if (i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+std::optional<TMBBundleEntry> ReadBundleEntry(const Json& v) {
+  if (!v.is_object()) return std::nullopt;
+  TMBBundleEntry e;
+  bool rev = false, crc = false, size = false, deps = false;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    const std::string& key = it.key();
+    const Json& val = it.value();
+    if (key == "rev#") {
+      if (!NonNegativeInt(val, INT64_MAX, &e.rev)) return std::nullopt;
+      rev = true;
+    } else if (key == "crc") {
+      if (!NonNegativeInt(val, 0xFFFFFFFFll, &e.crc)) return std::nullopt;
+      crc = true;
+    } else if (key == "size") {
+      if (!NonNegativeInt(val, INT64_MAX, &e.size)) return std::nullopt;
+      size = true;
+    } else if (key == "deps") {
+      if (!val.is_array()) return std::nullopt;
+      for (const auto& d : val) {
+        if (!d.is_string()) return std::nullopt;
+        e.deps.push_back(d.get<std::string>());
+      }
+      deps = true;
+    } else {
+      e.extra[key] = val;
+    }
+  }
+  if (!rev || !crc || !size || !deps) return std::nullopt;
+  return e;
+}
+
+}  // namespace
+
+AssetBundleManager& AssetBundleManager::Instance() {
+  auto& slot = Slot();
+  if (!slot) slot = std::make_unique<AssetBundleManager>();
+  return *slot;
+}
+
+void AssetBundleManager::ResetForTesting() { Slot().reset(); }
+
+AssetBundleManager::~AssetBundleManager() {
+  // A transfer still under way must not complete into a manager that is gone.
+  if (pending_) {
+    pending_->OnCompleted({});
+    pending_->Abort();
+  }
+}
+
+std::string AssetBundleManager::Platform() {
+  switch (engine::Application::platform()) {
+    case engine::Platform::kAndroid:
+    case engine::Platform::kWindows:
+      return "Android";
+    case engine::Platform::kIPhone:
+      return "iOS";
+    case engine::Platform::kLinuxEditor:
+      return "Linux";
+  }
+  throw std::runtime_error("Unknown Runtime Platform");
+}
+
+std::optional<TMBBundleCatalogue> AssetBundleManager::ReadCatalogue(std::string_view text) {
+  if (IsBlank(text)) return std::nullopt;
+  // The parsed tree keeps one value per key; repeats are found while parsing, at the catalogue's
+  // level (bundle names) and the entries' level (their keys).
+  std::vector<std::vector<std::string>> seen;
+  bool repeated = false;
+  Json::parser_callback_t cb = [&](int, Json::parse_event_t ev, Json& parsed) {
+    switch (ev) {
+      case Json::parse_event_t::object_start:
+        seen.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+        if (!seen.empty()) seen.pop_back();
+        break;
+      case Json::parse_event_t::key:
+        if (!seen.empty() && seen.size() <= 2) {
+          const std::string k = parsed.get<std::string>();
+          for (const auto& s : seen.back())
+            if (s == k) repeated = true;
+          seen.back().push_back(k);
+        }
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
+  Json doc = Json::parse(text.begin(), text.end(), cb, false);
+  if (doc.is_discarded() || repeated || !doc.is_object()) return std::nullopt;
+  TMBBundleCatalogue cat;
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    if (IsBlank(it.key())) return std::nullopt;
+    auto entry = ReadBundleEntry(it.value());
+    if (!entry) return std::nullopt;
+    cat.names.push_back(it.key());
+    cat.entries.emplace(it.key(), std::move(*entry));
+  }
+  for (const auto& [name, e] : cat.entries)
+    for (const auto& d : e.deps)
+      if (d == name || !cat.entries.count(d)) return std::nullopt;
+  if (cat.names.empty()) return std::nullopt;
+  return cat;
+}
+
+std::string AssetBundleManager::EscapeComponent(std::string_view text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += "%20";
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string AssetBundleManager::CatalogueAddress() const { return UpdateBaseURL + EscapeComponent(CatalogueFile); }
+
+std::string AssetBundleManager::DownloadAddress(const std::string& name, int64_t rev) const {
+  return UpdateBaseURL + std::to_string(rev) + "/" + EscapeComponent(name + BundleFileExt);
+}
+
+engine::Hash128 AssetBundleManager::CacheVersion(int64_t rev) {
+  return engine::Hash128::FromWords(0, 0, 0, static_cast<uint32_t>(rev & 0xFFFFFFFFll));
+}
+
+std::shared_ptr<engine::WebRequest> AssetBundleManager::NewRequest(const std::string& url, size_t cap) const {
+  // Addresses from the settings and the server are not trusted to pick the scheme.
+  if (url.rfind("https://", 0) != 0) return nullptr;
+  auto r = engine::WebRequest::Create(url, "GET");
+  r->SetTimeoutSeconds(RequestTimeoutSeconds);
+  r->SetMaxResponseBytes(cap);
+  r->SetRedirectLimit(0);
+  if (certificates_) r->SetCertificateHandler(certificates_);
+  return r;
+}
+
+void AssetBundleManager::ReadyToStart(std::function<void()> readyCallBack) {
+  ReadyCallBack = std::move(readyCallBack);
+  LoadAppConfigStage();
+}
+
+void AssetBundleManager::LoadAppConfigStage() {
+  if (State != StateType::Init || Ongoing || !Error.empty()) {
+    LoadCatalogueStage();
+    return;
+  }
+  State = StateType::LoadAppConfig;
+  Ongoing = true;
+  ApplicationConfig::LoadFile([this] {
+    auto& repos = ApplicationConfig::Repos();
+    const std::string* v = repos.GetString("Product/Version/Compact");
+    Version = v ? std::optional<std::string>(*v) : std::nullopt;
+    std::string platform;
+    try {
+      platform = Platform();
+    } catch (const std::exception& e) {
+      SetError(e.what());
+    }
+    auto fill = [&](const char* key) {
+      const std::string* s = repos.GetString(key);
+      std::string out = s ? *s : std::string();
+      for (size_t p; (p = out.find("{PLATFORM}")) != std::string::npos;) out.replace(p, 10, platform);
+      for (size_t p; (p = out.find("{VERSION}")) != std::string::npos;) out.replace(p, 9, Version.value_or(""));
+      return out;
+    };
+    UpdateBaseURL = fill("Product/UpdateBaseURL");
+    CatalogueFile = fill("Product/CatalogueFile");
+    BundleFileExt = fill("Product/BundleFileExt");
+    if (UpdateBaseURL.empty() || UpdateBaseURL.back() != '/') UpdateBaseURL += "/";
+    Ongoing = false;
+    LoadCatalogueStage();
+  });
+}
+
+void AssetBundleManager::LoadCatalogueStage() {
+  if (State != StateType::LoadAppConfig || Ongoing || !Error.empty()) {
+    EndStart();
+    return;
+  }
+  State = StateType::LoadCatalogue;
+  Ongoing = true;
+  auto request = NewRequest(CatalogueAddress(), MaxCatalogueBytes);
+  if (!request) {
+    SetError("Failed to load catalogue: the content address must be https");
+    Ongoing = false;
+    EndStart();
+    return;
+  }
+  pending_ = request;
+  request->OnCompleted([this](engine::WebRequest& r) {
+    if (r.succeeded()) {
+      auto cat = ReadCatalogue(r.text());
+      if (cat) {
+        Catalogue = std::move(cat);
+      } else {
+        SetError("Invalid catalogue.");
+      }
+    } else {
+      SetError("Failed to load catalogue: " + r.error());
+    }
+    Ongoing = false;
+    pending_.reset();
+    EndStart();
+  });
+  request->Send();
+}
+
+void AssetBundleManager::EndStart() {
+  if (State == StateType::LoadCatalogue && !Ongoing && Error.empty() && Catalogue) State = StateType::Ready;
+  if (ReadyCallBack) ReadyCallBack();
+}
+
+bool AssetBundleManager::ReloadCatalogueSync() {
+  if (UpdateBaseURL.empty() || CatalogueFile.empty()) {
+    engine::Log::Error("PreRequired information is empty. Check UpdateBaseURL and CatalogueFile.");
+    return false;
+  }
+  if (!Catalogue || Catalogue->empty()) {
+    engine::Log::Error("Current Catalogue is empty. Call ReloadCatalogueSync after LoadCatalogueAsync.");
+    return false;
+  }
+  auto request = NewRequest(CatalogueAddress(), MaxCatalogueBytes);
+  if (!request) {
+    engine::Log::Error("Can't reload asset bundle catalogue.");
+    return false;
+  }
+  request->SetTimeoutSeconds(ReloadTimeoutSeconds);
+  request->Send();
+  // Blocks the caller; bounded by the request's time-out and a hard stop shortly after it.
+  const auto stop = std::chrono::steady_clock::now() + std::chrono::duration<double>(ReloadTimeoutSeconds + 1.0);
+  while (!request->IsDone() && std::chrono::steady_clock::now() < stop) {
+    engine::MainThread::RunPending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!request->IsDone()) request->Abort();
+  if (!request->IsDone() || !request->succeeded() || !ValidUtf8(request->text())) {
+    engine::Log::Error("Can't reload asset bundle catalogue.");
+    return false;
+  }
+  auto fresh = ReadCatalogue(request->text());
+  if (!fresh) {
+    engine::Log::Error("Invalid asset bundle catalogue. Keeping the current catalogue.");
+    return false;
+  }
+  bool patch = false;
+  for (const auto& name : fresh->names) {
+    const TMBBundleEntry* old = Catalogue->Find(name);
+    if (!old) {
+      engine::Log::Info(name + " is newly added. Patching is required.");
+      patch = true;
+      break;
+    }
+    const TMBBundleEntry& now = fresh->entries.at(name);
+    if (now.rev != old->rev || now.crc != old->crc) {
+      engine::Log::Info(name + " is changed. Patching is required.");
+      patch = true;
+      break;
+    }
+  }
+  Catalogue = std::move(fresh);
+  return patch;
+}
+
+std::shared_ptr<engine::AssetBundle> AssetBundleManager::Get(std::string_view name) const {
+  auto it = _loadedBundles.find(name);
+  return it == _loadedBundles.end() ? nullptr : it->second;
+}
+
+void AssetBundleManager::Unload(std::string_view name, bool all) {
+  auto it = _loadedBundles.find(name);
+  if (it == _loadedBundles.end()) return;
+  auto bundle = it->second;
+  _loadedBundles.erase(it);
+  if (bundle) bundle->Unload(all);
+}
+
+void AssetBundleManager::LoadBundleAsync(const std::string& bundleName, std::function<void()> onFinish) {
+  if (!IsReady()) return;
+  State = StateType::LoadAssetBundle;
+  auto finish = [this, onFinish] {
+    Ongoing = false;
+    if (Error.empty()) State = StateType::Ready;
+    if (onFinish) onFinish();
+  };
+  if (_loadedBundles.count(bundleName)) {
+    finish();
+    return;
+  }
+  const TMBBundleEntry* entry = Catalogue->Find(bundleName);
+  if (!entry) {
+    SetError("Unknown AssetBundle: " + bundleName);
+    finish();
+    return;
+  }
+  Ongoing = true;
+  auto queue = std::make_shared<std::deque<std::pair<std::string, int64_t>>>();
+  int64_t total = 0;
+  for (const auto& d : entry->deps) {
+    if (_loadedBundles.count(d)) continue;
+    const TMBBundleEntry* de = Catalogue->Find(d);
+    queue->emplace_back(d, de->rev);
+    total += de->size;
+  }
+  queue->emplace_back(bundleName, entry->rev);
+  Progress = {static_cast<int64_t>(queue->size()), total + entry->size, 0, 0};
+  FetchNext(queue, finish);
+}
+
+void AssetBundleManager::FetchNext(std::shared_ptr<std::deque<std::pair<std::string, int64_t>>> queue,
+                                   std::function<void()> done) {
+  if (queue->empty()) {
+    done();
+    return;
+  }
+  auto [name, rev] = queue->front();
+  queue->pop_front();
+  const TMBBundleEntry& entry = Catalogue->entries.at(name);
+  const std::string url = DownloadAddress(name, rev);
+  const engine::Hash128 version = CacheVersion(rev);
+  const uint32_t crc = static_cast<uint32_t>(entry.crc);
+  auto loaded = [this, queue, done, name = name, size = entry.size](std::shared_ptr<engine::AssetBundle> b) {
+    if (!b) {
+      SetError("Failed to load AssetBundle: " + name);
+      done();
+      return;
+    }
+    _loadedBundles[name] = b;
+    Progress.DownloadedCount += 1;
+    Progress.DownloadedSize += size;
+    FetchNext(queue, done);
+  };
+  std::string bytes;
+  if (engine::BundleCache::Read(url, version, crc, &bytes)) {
+    loaded(engine::AssetBundle::LoadFromMemory(std::move(bytes)));
+    return;
+  }
+  auto request = NewRequest(url, MaxBundleBytes);
+  if (!request) {
+    loaded(nullptr);
+    return;
+  }
+  pending_ = request;
+  request->OnCompleted([this, loaded, url, version, crc](engine::WebRequest& r) {
+    pending_.reset();
+    if (!r.succeeded()) {
+      engine::Log::Error("Bundle download failed: " + url + ": " + r.error());
+      loaded(nullptr);
+      return;
+    }
+    std::string data(r.data().begin(), r.data().end());
+    // A bundle that does not match the catalogue's CRC-32 is neither cached nor loaded.
+    if (engine::Crc32(data) != crc) {
+      engine::Log::Error("Bundle CRC-32 mismatch: " + url);
+      loaded(nullptr);
+      return;
+    }
+    if (!engine::BundleCache::Store(url, version, data)) engine::Log::Warning("Bundle not cached: " + url);
+    loaded(engine::AssetBundle::LoadFromMemory(std::move(data)));
+  });
+  request->Send();
+}
+
+void AssetBundleManager::LoadBundle(const std::string& bundleName, std::function<void()> onLoaded) {
+  if (_loadedBundles.count(bundleName)) {
+    if (onLoaded) onLoaded();
+    return;
+  }
+  requests.push_back({bundleName, std::move(onLoaded)});
+}
+
+void AssetBundleManager::Update() {
+  if (requests.empty() || !IsReady() || doingLoadBundle) return;
+  doingLoadBundle = true;
+  BundleRequest r = std::move(requests.front());
+  requests.pop_front();
+  LoadBundleAsync(r.name, [this, action = std::move(r.action)] {
+    doingLoadBundle = false;
+    if (action) action();
+  });
+}
+
+}  // namespace tmb

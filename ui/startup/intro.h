@@ -1,0 +1,68 @@
+#pragma once
+
+// The intro scene's anchors: the title and artwork reveal (TMBControllerIntroLogo) and the game
+// scene's entry object (TMBGameEntryPoint).
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+class SceneObject;
+}
+
+namespace tmb {
+
+class TMBGlobalEventRouter;
+
+class TMBControllerIntroLogo {
+ public:
+  struct IntroStep {
+    std::vector<engine::SceneObject*> targets;
+    float interval = 0;
+  };
+  static constexpr double SplashDeadlineSeconds = 12.0;
+
+  TMBControllerIntroLogo(TMBGlobalEventRouter* router, std::vector<IntroStep> steps);
+
+  // The version label's text: "DEV: 1.3.4".
+  std::string versionLabel;
+  // Starts the intro; `titlePlayed` is the stored "Tamblet.TitlePlayed" = 1 and the first step carries
+  // the title. Fires both intro events at once then, else begins revealing.
+  void Start(bool titlePlayed, bool firstStepHasTitle, double now);
+  // Written by the platform's UI thread once the splash view is gone.
+  void SetIntroUncovered() { introUncovered_.store(true, std::memory_order_seq_cst); }
+  // Once a frame (real seconds): reveals the next step when its interval has passed.
+  void Update(double now);
+  int currentStep() const { return currentStep_; }
+
+ private:
+  void Reveal();
+  TMBGlobalEventRouter* router_;
+  std::vector<IntroStep> steps_;
+  int currentStep_ = 0;
+  bool running_ = false;
+  double waitUntil_ = 0;
+  double deadline_ = 0;
+  std::atomic<bool> introUncovered_{false};
+};
+
+class TMBGameEntryPoint {
+ public:
+  static constexpr int TargetFrameRate = 30;
+  float gcInterval = 1.0f;
+  bool useLogAggregator = true;
+  // The analytics session calls and the collector; unset ones are skipped.
+  std::function<void()> startSession, endSession, collect;
+
+  // Once a frame with game time: true when a collection was forced.
+  bool Update(double gameTime);
+  void OnApplicationPause(bool paused);
+  void OnApplicationQuit();
+
+ private:
+  double _lastGcTime = 0;
+};
+
+}  // namespace tmb

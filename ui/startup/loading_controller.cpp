@@ -1,0 +1,374 @@
+#include "ui/startup/loading_controller.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+
+#include "core/event_router.h"
+#include "core/text.h"
+#include "engine/log.h"
+#include "protocol/front/network.h"
+
+namespace tmb {
+
+namespace {
+TMBControllerLoading* g_instance = nullptr;
+}
+
+TMBControllerLoading::LoadingTrigger TMBControllerLoading::trigger = LoadingTrigger::session_restore;
+int64_t TMBControllerLoading::friend_aguid = 0;
+std::string TMBControllerLoading::friend_kakaoid;
+bool TMBControllerLoading::loadingCinematic = false;
+bool TMBControllerLoading::loadingSpriteCamera = false;
+
+TMBControllerLoading::TMBControllerLoading(TMBGlobalEventRouter* router, TMBNetwork* network)
+    : router_(router), network_(network) {
+  g_instance = this;
+  if (network_) {
+    TMBNetwork* n = network_;
+    actions_["ReqGetTreeList"] = [n] { n->ReqGetTreeList(); };
+    actions_["ReqGetFurnitureList"] = [n] { n->ReqGetFurnitureList(); };
+    actions_["ReqGetItemList"] = [n] { n->ReqGetItemList(); };
+    actions_["ReqGetRoomList"] = [n] { n->ReqGetRoomList(); };
+    actions_["ReqGetCatList"] = [n] { n->ReqGetCatList(); };
+    actions_["ReqGetQuestList"] = [n] { n->ReqGetQuestList(); };
+    actions_["ReqEchoMsg"] = [n] { n->ReqEchoMsg(); };
+  }
+  // The furniture records are already held: the step ends inside its own action.
+  actions_["LoadingFurnitures"] = [this] {
+    if (router_) router_->evt_FurnitureListLoadingEnded.Fire();
+  };
+  if (router_) {
+    router_->evt_VisitFriendStarted.Register({this, &TMBControllerLoading::Evt_VisitFriendStarted_Handler});
+    router_->evt_GoBackHomeStarted.Register({this, &TMBControllerLoading::Evt_GoBackHomeStarted_Handler});
+  }
+}
+
+TMBControllerLoading::~TMBControllerLoading() {
+  ReleaseSteps();
+  if (router_) {
+    router_->evt_VisitFriendStarted.UnRegister({this, &TMBControllerLoading::Evt_VisitFriendStarted_Handler});
+    router_->evt_GoBackHomeStarted.UnRegister({this, &TMBControllerLoading::Evt_GoBackHomeStarted_Handler});
+  }
+  if (g_instance == this) g_instance = nullptr;
+}
+
+TMBControllerLoading* TMBControllerLoading::instance() { return g_instance; }
+
+bool TMBControllerLoading::IsShowingSceneTransition() {
+  if (loadingCinematic || loadingSpriteCamera) return true;
+  if (g_instance && g_instance->houseCover_) return true;
+  auto& flag = SceneLoadingFlag();
+  return flag ? flag() : false;
+}
+
+std::function<bool()>& TMBControllerLoading::SceneLoadingFlag() {
+  static std::function<bool()> flag;
+  return flag;
+}
+
+int32_t TMBControllerLoading::Percent(float steps, float total) {
+  if (total <= 0) return 0;
+  const int old = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  const double v = std::nearbyint(static_cast<double>(steps) / static_cast<double>(total) * 100.0);
+  std::fesetround(old);
+  return static_cast<int32_t>(v);
+}
+
+void TMBControllerLoading::Evt_VisitFriendStarted_Handler(int64_t aguid, const std::string& userid) {
+  if (houseCover_) return;
+  requestedAt_ = now_;
+  trigger = LoadingTrigger::visit_friend;
+  friend_aguid = aguid;
+  friend_kakaoid = userid;
+  Run("RequestVisitFriend");
+}
+
+void TMBControllerLoading::Evt_GoBackHomeStarted_Handler() {
+  if (houseCover_) return;
+  requestedAt_ = now_;
+  trigger = LoadingTrigger::goback_home;
+}
+
+void TMBControllerLoading::StartGameLoading() {
+  if (houseCover_) return;
+  const bool main = isMainScene ? isMainScene() : false;
+  if (main && (trigger == LoadingTrigger::visit_friend || trigger == LoadingTrigger::goback_home)) {
+    // The house switch: the old house's freeze-frame covers the screen while the new one builds.
+    houseReady_ = false;
+    nextHouseStep_ = false;
+    visiting_ = trigger == LoadingTrigger::visit_friend;
+    spinnerShown_ = false;
+    coverAlpha_ = 1;
+    readyAt_ = -1;
+    if (router_) router_->evt_AllWindowsClose.Fire();
+    houseCover_ = true;
+    if (router_) router_->evt_SceneLoadingAnimationStarted.Fire();
+    StartLoadingSteps(false);
+    return;
+  }
+  if (router_) router_->evt_AllWindowsClose.Fire();
+  loadingCinematic = true;
+  loadingSpriteCamera = true;
+  StartLoadingSteps(!main);
+}
+
+void TMBControllerLoading::StartLoadingSteps(bool sceneReplaced) {
+  openingMain_ = sceneReplaced;
+  if (router_) {
+    if (!houseCover_) router_->evt_AllWindowsClose.Fire();
+    router_->evt_SceneLoadingStarted.Fire();
+    router_->evt_LoadingStatusChanged.Fire(0, "");
+    if (!sceneReplaced && !houseCover_) router_->evt_RequireUnloadUnusedAssets.Fire();
+  }
+  steps_ = 0;
+  MakeSteps();
+  Invoke();
+  if (sceneReplaced && !sessionRestoring_ && network_ && network_->Facade()) network_->Facade()->StartQueuedTreeLoad();
+}
+
+template <class... Ts>
+void TMBControllerLoading::Add(const std::string& action, const std::string& key, TMBEvent<Ts...>& ending,
+                               void (TMBControllerLoading::*handler)(TMBParam<Ts>...)) {
+  TMBLoadingStep step;
+  step.action = action;
+  step.description = key.empty() ? std::string() : TMBLocalization::Get(key);
+  step.invoke = [this, action] { Run(action); };
+  loadingSteps_.push_back(std::move(step));
+  typename TMBEvent<Ts...>::Delegator d(this, handler);
+  ending.Register(d);
+  releaseStep_.push_back([&ending, d] { ending.UnRegister(d); });
+}
+
+void TMBControllerLoading::MakeSteps() {
+  switch (trigger) {
+    case LoadingTrigger::visit_friend:
+      MakeFriendSceneSteps();
+      break;
+    case LoadingTrigger::goback_home:
+      MakeMySceneStepsUsingLocalData();
+      break;
+    case LoadingTrigger::session_restore:
+      MakeMySceneStepsUsingNetwork();
+      break;
+    case LoadingTrigger::none:
+      return;
+  }
+  totalSteps_ = static_cast<float>(loadingSteps_.size());
+  trigger = LoadingTrigger::session_restore;
+}
+
+void TMBControllerLoading::MakeMySceneStepsUsingNetwork() {
+  if (!router_) return;
+  auto& r = *router_;
+  using C = TMBControllerLoading;
+  Add("ReqGetTreeList", "@Loading_Tree", r.evt_TreeListLoadingEnded, &C::Evt_StepCompleted_Handler);
+  Add("ReqGetFurnitureList", "@Loading_Furniture", r.evt_FurnitureListLoadingEnded, &C::Evt_StepCompleted_Handler);
+  Add("ReqGetItemList", "@Loading_Item", r.evt_ItemListLoadingEnded, &C::Evt_StepCompleted_Handler);
+  Add("ReqGetRoomList", "@Loading_Room", r.evt_TreeLoadingEnded, &C::Evt_StepCompleted_Handler);
+  Add("ReqGetCatList", "@Loading_Cat", r.evt_CatListLoadingEnded, &C::Evt_StepCompleted_Handler);
+  Add("ReqGetQuestList", "@Loading_Quest", r.evt_QuestListLoadingEnded, &C::Evt_StepCompleted_Handler);
+  Add("ReqGetHelplist", "@Loading_SocialActivity", r.evt_GetHelpListLoadingEnded, &C::Evt_StepCompleted_Handler);
+  Add("ReqFriendList", "@Loading_Friend_Information", r.evt_GetFriendListLoadingEnded, &C::Evt_StepCompleted_Handler);
+  Add("ReqGetVisitorBookList", "@Loading_VisitorBook", r.evt_NetworkRpyGetVisitorBookList, &C::OnRpyGetVisitorBook);
+  Add("ReqGetGiftList", "@Loading_GiftList", r.evt_GiftListChanged, &C::OnRpyGetGiftList);
+  Add("ReqGetFruitlist", "", r.evt_NetworkRpyGetFruitList, &C::OnRpyGetFruitList);
+  Add("ReqEchoMsg", "@Loading_End", r.evt_EchoMsgReceived, &C::Evt_StepCompleted_Handler);
+}
+
+void TMBControllerLoading::MakeMySceneStepsUsingLocalData() {
+  if (!router_) return;
+  auto& r = *router_;
+  using C = TMBControllerLoading;
+  Add("LoadingFurnitures", "@Loading_Furniture", r.evt_FurnitureListLoadingEnded, &C::Evt_StepCompleted_Handler);
+  Add("LoadingRooms", "@Loading_Room", r.evt_TreeLoadingEnded, &C::Evt_StepCompleted_Handler);
+  Add("LoadingCats", "@Loading_Cat", r.evt_CatListLoadingEnded, &C::Evt_StepCompleted_Handler);
+}
+
+void TMBControllerLoading::MakeFriendSceneSteps() {
+  if (!router_) return;
+  auto& r = *router_;
+  using C = TMBControllerLoading;
+  Add("CreateFriendFurniture", "@Loading_Friend_Furniture", r.evt_FriendFurnituresLoaded, &C::Evt_StepCompleted_Handler);
+  Add("CreateFriendRooms", "@Loading_Friend_Room", r.evt_TreeLoadingEnded, &C::Evt_StepCompleted_Handler);
+  Add("CreateFriendCats", "@Loading_Friend_Cat", r.evt_FriendCatsLoaded, &C::Evt_StepCompleted_Handler);
+  Add("RequestFriendFriend", "@Loading_Friend_Information", r.evt_GetFriendListLoadingEnded, &C::Evt_StepCompleted_Handler);
+}
+
+void TMBControllerLoading::MakeRestoreSteps(int32_t result) {
+  if (!router_) return;
+  auto& r = *router_;
+  using C = TMBControllerLoading;
+  auto add = [&](const char* action, TMBEvent<>& ev) { Add(action, "", ev, &C::OnSessionRestoreCompleted); };
+  if (result == RESULT_SUCCESS) {
+    add("ReqGetFurnitureList", r.evt_FurnitureListRestored);
+    add("ReqGetItemList", r.evt_ItemListRestored);
+    add("ReqGetRoomList", r.evt_RoomListRestored);
+    add("ReqGetCatList", r.evt_CatListRestored);
+    add("ReqGetQuestList", r.evt_QuestListRestored);
+    add("ReqGetPigCatComponentlist", r.evt_PigcatComponentListRestored);
+    add("ReqGetHelplist", r.evt_HelpListRestored);
+    add("ReqFriendList", r.evt_FriendListRestored);
+    if (!isOwnScene || isOwnScene()) add("ReqGetVisitorBookList", r.evt_VisitorBookListRestored);
+    add("ReqGetGiftList", r.evt_GiftListRestored);
+    add("ReqGetFruitlist", r.evt_GemFruitRestored);
+    add("ReqEchoMsg", r.evt_EchoMsgReceived);
+  } else if (result == RESULT_CACHED) {
+    add("ReqGetFurnitureList", r.evt_FurnitureListRestored);
+    add("ReqGetItemList", r.evt_ItemListRestored);
+    add("ReqGetCatList", r.evt_CatListRestored);
+    add("ReqGetHelplist", r.evt_HelpListRestored);
+    add("ReqGetGiftList", r.evt_GiftListRestored);
+    add("ReqGetFruitlist", r.evt_GemFruitRestored);
+    add("ReqGetPigCatComponentlist", r.evt_PigcatComponentListRestored);
+  }
+}
+
+void TMBControllerLoading::Run(const std::string& action) {
+  if (onAction) onAction(action);
+  auto it = actions_.find(action);
+  if (it != actions_.end() && it->second) {
+    it->second();
+  } else {
+    engine::Log::Warning("Loading step without an action: " + action);
+  }
+}
+
+void TMBControllerLoading::Arm() { deadline_ = loadingSteps_.empty() && runningAction_.empty() ? -1 : now_ + StepTimeoutSeconds; }
+
+void TMBControllerLoading::Invoke() {
+  if (loadingSteps_.empty()) return;
+  TMBLoadingStep step = std::move(loadingSteps_.front());
+  loadingSteps_.pop_front();
+  runningAction_ = step.action;
+  Arm();
+  if (step.invoke) step.invoke();
+  stepDescription_ = step.description;
+}
+
+void TMBControllerLoading::Evt_StepCompleted_Handler() {
+  if (loadingSteps_.empty()) {
+    EndGameLoading();
+    return;
+  }
+  if (houseCover_ && loadingSteps_.size() > 1) {
+    nextHouseStep_ = true;
+    deadline_ = now_ + StepTimeoutSeconds;
+  } else {
+    Invoke();
+  }
+  steps_ += 1;
+  if (router_) router_->evt_LoadingStatusChanged.Fire(Percent(steps_, totalSteps_), stepDescription_);
+}
+
+void TMBControllerLoading::OnRpyGetVisitorBook(const M_RpyGetVisitorBooklist*) { Evt_StepCompleted_Handler(); }
+void TMBControllerLoading::OnRpyGetGiftList() { Evt_StepCompleted_Handler(); }
+void TMBControllerLoading::OnRpyGetFruitList(const M_RpyGetFruitlist*) { Evt_StepCompleted_Handler(); }
+
+void TMBControllerLoading::EndGameLoading() {
+  runningAction_.clear();
+  deadline_ = -1;
+  if (router_) router_->evt_SceneLoadingEnded.Fire();
+  ReleaseSteps();
+  if (!houseCover_) {
+    loadingSpriteCamera = false;
+    loadingCinematic = false;
+    if (router_) router_->evt_SceneLoadingAnimationFinished.Fire();
+  } else {
+    houseReady_ = true;
+  }
+}
+
+double TMBControllerLoading::CinematicSeconds(bool fromIntro, bool closing) {
+  if (!fromIntro) return 1.0;
+  return closing ? IntroOpenSeconds : IntroCloseSeconds;
+}
+
+void TMBControllerLoading::ReleaseHouseCover() {
+  spinnerShown_ = false;
+  readyAt_ = -1;
+  houseCover_ = false;
+  houseReady_ = false;
+  nextHouseStep_ = false;
+}
+
+void TMBControllerLoading::ReleaseSteps() {
+  auto release = std::move(releaseStep_);
+  releaseStep_.clear();
+  for (auto& f : release) f();
+  loadingSteps_.clear();
+}
+
+void TMBControllerLoading::SessionRestore(int32_t result, int64_t aguid, const std::string& userid) {
+  hasLogin_ = true;
+  loginResult_ = result;
+  loginAguid_ = aguid;
+  loginUserid_ = userid;
+  sessionRestoring_ = true;
+  ReleaseSteps();
+  if (isOwnScene && !isOwnScene() && refreshVisitorBookOnOpen) refreshVisitorBookOnOpen();
+  MakeRestoreSteps(result);
+  if (loadingSteps_.empty()) {
+    OnSessionRestoreCompleted();
+    return;
+  }
+  Invoke();
+}
+
+void TMBControllerLoading::OnSessionRestoreCompleted() {
+  if (!loadingSteps_.empty()) {
+    Invoke();
+    return;
+  }
+  runningAction_.clear();
+  deadline_ = -1;
+  ReleaseSteps();
+  if (hasLogin_) {
+    if (loginCallback) loginCallback(loginResult_, loginAguid_, loginUserid_);
+    hasLogin_ = false;
+  }
+  sessionRestoring_ = false;
+  if (router_) router_->evt_SessionRestored.Fire();
+}
+
+void TMBControllerLoading::Update(double now) {
+  now_ = now;
+  if (houseCover_ && !houseReady_ && !spinnerShown_ && now_ - requestedAt_ >= 0.5) spinnerShown_ = true;
+  if (nextHouseStep_) {
+    nextHouseStep_ = false;
+    Invoke();
+  }
+  if (houseCover_ && houseReady_) {
+    if (readyAt_ < 0) {
+      readyAt_ = now_;
+      spinnerShown_ = false;
+      if (router_) router_->evt_SceneLoadingAnimationFinished.Fire();
+    }
+    coverAlpha_ = static_cast<float>(std::clamp(1.0 - (now_ - readyAt_) / 0.08, 0.0, 1.0));
+    if (coverAlpha_ <= 0) {
+      engine::Log::Info(TMBFormat("TMB_VISIT reveal visiting={0} ms={1}", visiting_ ? 1 : 0,
+                                  static_cast<int64_t>((now_ - requestedAt_) * 1000.0)));
+      ReleaseHouseCover();
+    }
+  }
+  if (deadline_ >= 0 && now_ >= deadline_) {
+    const std::string action = runningAction_;
+    engine::Log::Error("Loading step timed out: " + action);
+    // The list is abandoned whole: a late reply must not run the rest of it.
+    deadline_ = -1;
+    runningAction_.clear();
+    ReleaseSteps();
+    sessionRestoring_ = false;
+    if (onStepTimeout) {
+      onStepTimeout(action);
+    } else if (network_) {
+      network_->Reconnect();
+    } else if (router_) {
+      router_->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"),
+                                        TMBLocalization::Get("@LoginFailedContents"), nullptr, false);
+    }
+  }
+}
+
+}  // namespace tmb

@@ -1,0 +1,154 @@
+#pragma once
+
+// Turns a request to show a house into an ordered list of loading steps and runs them one at a time,
+// each step ending on its own router event. Three lists show a house (own house from the server, own
+// house from local data, a friend's house); a fourth reloads the player's lists after a re-log-in
+// without any screen change.
+//
+// A step whose ending event never comes would leave the cover up for good; Update() ends such a list
+// after StepTimeoutSeconds through the time-out path (reconnect, else an error popup that quits).
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/event.h"
+#include "core/forward.h"
+
+namespace tmb {
+
+class TMBGlobalEventRouter;
+class TMBNetwork;
+
+struct TMBLoadingStep {
+  using InvokeDelegator = std::function<void()>;
+  InvokeDelegator invoke;
+  std::string description;  // already localised; may be empty
+  std::string action;       // the action's name, for logs and tests
+};
+
+class TMBControllerLoading : public TMBSubscriber {
+ public:
+  enum class LoadingTrigger : int32_t { none = 0, visit_friend = 1, goback_home = 2, session_restore = 3 };
+  static constexpr int32_t RESULT_SUCCESS = 1;
+  static constexpr int32_t RESULT_CACHED = 2;
+  static constexpr double IntroCloseSeconds = 0.3;
+  static constexpr double IntroOpenSeconds = 0.5;
+  static constexpr double DefaultStepTimeoutSeconds = 60.0;
+
+  // What the steps do, by action name ("ReqGetTreeList", "ReqGetVisitorBookList", "LoadingRooms", ...).
+  // Bound to the network front where it has the sender; other layers bind the rest with SetAction.
+  using Action = std::function<void()>;
+
+  TMBControllerLoading(TMBGlobalEventRouter* router, TMBNetwork* network = nullptr);
+  ~TMBControllerLoading();
+  TMBControllerLoading(const TMBControllerLoading&) = delete;
+  TMBControllerLoading& operator=(const TMBControllerLoading&) = delete;
+
+  static TMBControllerLoading* instance();
+  static bool IsShowingSceneTransition();
+  // The global state flag IsSceneLoading, read when no cinematic or cover is up; unset reads false
+  // (the game is starting or shutting down).
+  static std::function<bool()>& SceneLoadingFlag();
+  static LoadingTrigger trigger;
+  static int64_t friend_aguid;
+  static std::string friend_kakaoid;
+  // Set while the loading cinematic / loading screen exists.
+  static bool loadingCinematic;
+  static bool loadingSpriteCamera;
+
+  void SetAction(const std::string& name, Action action) { actions_[name] = std::move(action); }
+  // Called with every action name a step runs, before the action (for logs and tests).
+  std::function<void(const std::string&)> onAction;
+  // Whether the current scene is the game scene ("Main"); house switches happen only there.
+  std::function<bool()> isMainScene;
+  // Whether the scene shown is the player's own house.
+  std::function<bool()> isOwnScene;
+  // Marks the visitor book to refresh when opened (a restore while visiting).
+  std::function<void()> refreshVisitorBookOnOpen;
+  // The log-in callback the restore calls at its end (result, account id, user id).
+  std::function<void(int32_t, int64_t, const std::string&)> loginCallback;
+  // The time-out path: default reconnects through the network front, else raises the error popup.
+  std::function<void(const std::string& action)> onStepTimeout;
+  double StepTimeoutSeconds = DefaultStepTimeoutSeconds;
+
+  void StartGameLoading();
+  void StartLoadingSteps(bool sceneReplaced);
+  void SessionRestore(int32_t result, int64_t aguid, const std::string& userid);
+  bool SessionRestoring() const { return sessionRestoring_; }
+  // Once a frame: runs a deferred house-switch step and watches the time-out. `now` in real seconds.
+  void Update(double now);
+
+  // Router handlers.
+  void Evt_VisitFriendStarted_Handler(int64_t aguid, const std::string& userid);
+  void Evt_GoBackHomeStarted_Handler();
+  void Evt_StepCompleted_Handler();
+  void OnRpyGetVisitorBook(const M_RpyGetVisitorBooklist*);
+  void OnRpyGetGiftList();
+  void OnRpyGetFruitList(const M_RpyGetFruitlist*);
+  void OnSessionRestoreCompleted();
+
+  // Read-outs.
+  size_t QueuedSteps() const { return loadingSteps_.size(); }
+  float totalSteps() const { return totalSteps_; }
+  float steps() const { return steps_; }
+  const std::string& stepDescription() const { return stepDescription_; }
+  bool houseCover() const { return houseCover_; }
+  bool houseReady() const { return houseReady_; }
+  // Ends a house switch's cover (its fade is done).
+  void ReleaseHouseCover();
+  // The cinematic's opening and closing times: quick from the intro, a second inside the game scene.
+  static double CinematicSeconds(bool fromIntro, bool closing);
+  // The house switch's presentation: the spinner shows once the switch has taken half a second; the
+  // freeze-frame fades out over 0.08 seconds once the steps have ended.
+  bool spinnerShown() const { return spinnerShown_; }
+  float coverAlpha() const { return coverAlpha_; }
+  // Percent of `steps` of `total`, rounded to the nearest with halves to even.
+  static int32_t Percent(float steps, float total);
+
+ private:
+  void MakeSteps();
+  void MakeMySceneStepsUsingNetwork();
+  void MakeMySceneStepsUsingLocalData();
+  void MakeFriendSceneSteps();
+  void MakeRestoreSteps(int32_t result);
+  template <class... Ts>
+  void Add(const std::string& action, const std::string& key, TMBEvent<Ts...>& ending,
+           void (TMBControllerLoading::*handler)(TMBParam<Ts>...));
+  void Invoke();
+  void EndGameLoading();
+  void ReleaseSteps();
+  void Run(const std::string& action);
+  void Arm();
+
+  TMBGlobalEventRouter* router_;
+  TMBNetwork* network_;
+  std::map<std::string, Action> actions_;
+  std::deque<TMBLoadingStep> loadingSteps_;
+  std::vector<std::function<void()>> releaseStep_;
+  float totalSteps_ = 0;
+  float steps_ = 0;
+  std::string stepDescription_;
+  std::string runningAction_;
+  bool houseCover_ = false;
+  bool houseReady_ = false;
+  bool nextHouseStep_ = false;
+  bool openingMain_ = false;
+  bool sessionRestoring_ = false;
+  bool hasLogin_ = false;
+  int32_t loginResult_ = 0;
+  int64_t loginAguid_ = 0;
+  std::string loginUserid_;
+  double now_ = 0;
+  double requestedAt_ = 0;
+  double readyAt_ = -1;
+  bool visiting_ = false;
+  bool spinnerShown_ = false;
+  float coverAlpha_ = 1;
+  double deadline_ = -1;  // < 0: no step is waiting
+};
+
+}  // namespace tmb

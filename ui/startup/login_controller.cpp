@@ -1,0 +1,90 @@
+#include "ui/startup/login_controller.h"
+
+#include "core/event_router.h"
+#include "core/text.h"
+#include "ui/startup/asset_bundle_manager.h"
+
+namespace tmb {
+
+TMBControllerKakao::TMBControllerKakao(TMBGlobalEventRouter* router, AssetBundleManager* manager)
+    : router_(router), manager_(manager) {
+  if (router_) router_->evt_PatchCompleted.Register({this, &TMBControllerKakao::OnPatchCompleted});
+}
+
+TMBControllerKakao::~TMBControllerKakao() {
+  if (router_) router_->evt_PatchCompleted.UnRegister({this, &TMBControllerKakao::OnPatchCompleted});
+}
+
+std::vector<std::string> TMBControllerKakao::StartUpBundles(const std::vector<std::string>& names, bool sfx, bool bgm) {
+  std::vector<std::string> out;
+  for (const auto& n : names)
+    if (n.find("UI_Atlas_Icon") != std::string::npos) out.push_back(n);
+  if (sfx) out.push_back("Sounds_sfx");
+  if (bgm) out.push_back("Sounds_bgm_TMB_BGM1");
+  for (const char* n : {"Tree", "Prefabs_Tree", "Furniture", "Prefabs_Furniture", "Prefabs_FX_Cat", "Cat_BG_Acc",
+                        "Prefabs_Cat_BG_Acc", "Prefabs_Etc", "Cat_Anim_Anim_Common", "Cat_Anim_Anim_Idle"})
+    out.push_back(n);
+  return out;
+}
+
+void TMBControllerKakao::Start(double gameTime) {
+  logInButtonVisible = false;
+  startTime_ = gameTime;
+}
+
+void TMBControllerKakao::Connect() {
+  if (connect) connect();
+}
+
+void TMBControllerKakao::OnPatchCompleted() {
+  PreLoadAssetBundles([this] { Connect(); });
+}
+
+void TMBControllerKakao::OnClickKakaoLogIn() {
+  logInButtonVisible = false;
+  PreLoadAssetBundles([this] { Connect(); });
+}
+
+void TMBControllerKakao::PreLoadAssetBundles(std::function<void()> done) {
+  if (!loadsFromBundles || !manager_ || !manager_->Catalogue) {
+    if (done) done();
+    return;
+  }
+  auto names = StartUpBundles(manager_->Catalogue->names, effectSoundOn, bgmOn);
+  // A name the catalogue lacks would stop the manager's queue for good, and the connect with it.
+  std::erase_if(names, [this](const std::string& n) { return manager_->Catalogue->Find(n) == nullptr; });
+  if (names.empty()) {
+    if (done) done();
+    return;
+  }
+  const std::string last = names.back();
+  names.pop_back();
+  for (const auto& n : names) manager_->LoadBundle(n, {});
+  manager_->LoadBundle(last, std::move(done));
+}
+
+void TMBControllerKakao::onFriendsComplete(double gameTime) {
+  // The intro stays on screen for at least waitTime seconds before connecting.
+  const double at = startTime_ + waitTime;
+  if (gameTime < at) {
+    connectAt_ = at;
+    return;
+  }
+  description = TMBLocalization::Get("@ConnectingToGameServer");
+  PreLoadAssetBundles([this] { Connect(); });
+}
+
+void TMBControllerKakao::onLoginError() {
+  logInButtonVisible = true;
+  description.clear();
+}
+
+void TMBControllerKakao::Update(double gameTime) {
+  if (connectAt_ >= 0 && gameTime >= connectAt_) {
+    connectAt_ = -1;
+    description = TMBLocalization::Get("@ConnectingToGameServer");
+    PreLoadAssetBundles([this] { Connect(); });
+  }
+}
+
+}  // namespace tmb

@@ -1,0 +1,52 @@
+#pragma once
+
+// Decides when the client connects to the game server: on evt_PatchCompleted (or the log-in button)
+// it preloads the start-up bundles when the game runs from bundles, then asks the network front to
+// connect. The data-file sync and the log-in follow on the connection.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/event.h"
+
+namespace tmb {
+
+class TMBGlobalEventRouter;
+class AssetBundleManager;
+
+class TMBControllerKakao : public TMBSubscriber {
+ public:
+  TMBControllerKakao(TMBGlobalEventRouter* router, AssetBundleManager* manager);
+  ~TMBControllerKakao();
+  TMBControllerKakao(const TMBControllerKakao&) = delete;
+  TMBControllerKakao& operator=(const TMBControllerKakao&) = delete;
+
+  // The bundles preloaded before connecting, in load order (the last one completes the preload).
+  static std::vector<std::string> StartUpBundles(const std::vector<std::string>& catalogueNames, bool sfx, bool bgm);
+
+  bool loadsFromBundles = false;
+  bool effectSoundOn = true;
+  bool bgmOn = true;
+  float waitTime = 5;
+  std::function<void()> connect;  // the network front's Connect
+  bool logInButtonVisible = false;
+  std::string description;
+
+  void Start(double gameTime);
+  void OnPatchCompleted();
+  void OnClickKakaoLogIn();
+  void PreLoadAssetBundles(std::function<void()> done);
+  void onFriendsComplete(double gameTime);
+  void onLoginError();
+  void Update(double gameTime);
+
+ private:
+  void Connect();
+  TMBGlobalEventRouter* router_;
+  AssetBundleManager* manager_;
+  double startTime_ = 0;
+  double connectAt_ = -1;
+};
+
+}  // namespace tmb

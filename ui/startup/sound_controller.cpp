@@ -1,0 +1,272 @@
+#include "ui/startup/sound_controller.h"
+
+#include <algorithm>
+#include <random>
+#include <variant>
+
+#include "core/event_router.h"
+#include "engine/media/audio.h"
+#include "engine/resources.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/settings.h"
+
+namespace tmb {
+
+namespace {
+const std::map<TMBControllerSound::ClipTypes, const char*>& Paths() {
+  using T = TMBControllerSound::ClipTypes;
+  static const std::map<T, const char*> paths = {
+      {T::GlobalClick, "SFX_BtnClick1"},      {T::Celebration, "SFX_Celebration1"},
+      {T::RewardCelebration01, "SFX_Celebration1"}, {T::RewardCelebration02, "SFX_Celebration2"},
+      {T::MailOpen, "SFX_Mail_Open"},         {T::MailSend, "SFX_Mail_Send"},
+      {T::MailDelete, "SFX_Mail_Delete"},     {T::InventoryOpen, "SFX_Storage_Open"},
+      {T::InventoryClose, "SFX_Storage_Close"}, {T::ShopEnter, "SFX_Shop_Enter"},
+      {T::ConcertGift, "SFX_Cat_Concert_Gift"}, {T::MiniGameClick, "SFX_Game_BtnClick"},
+      {T::CatFeed, "SFX_BtnClick_P4"}};
+  return paths;
+}
+}  // namespace
+
+std::string TMBControllerSound::ClipPath(ClipTypes type) {
+  auto it = Paths().find(type);
+  return it == Paths().end() ? std::string() : it->second;
+}
+
+bool TMBControllerSound::IsExclusive(ClipTypes type) {
+  using T = ClipTypes;
+  static const std::set<T> ex = {T::GlobalClick, T::MailOpen, T::MailDelete, T::InventoryOpen, T::InventoryClose, T::ShopEnter};
+  return ex.count(type) > 0;
+}
+
+TMBControllerSound::TMBControllerSound(TMBGlobalEventRouter* router, engine::SceneObject* listenerObject)
+    : router_(router), holder_(listenerObject) {
+  for (const char* n : {"TMB_BGM1", "TMB_BGM2", "TMB_BGM3"}) bgmPaths.push_back(soundBgmRoot + n);
+  _currentBgm.source = NewSource();
+  _sfxNormal.source = NewSource();
+  _sfxDeploy.source = NewSource();
+  _sourceEx = NewSource();
+  _oneShot = NewSource();
+  if (router_) {
+    router_->evt_OptionChanged.Register({this, &TMBControllerSound::OnOptionChanged});
+    router_->evt_DeploymentStart.Register({this, &TMBControllerSound::OnDeploymentStart});
+    router_->evt_DeploymentDone.Register({this, &TMBControllerSound::OnDeploymentDone});
+    router_->evt_IntroStillCutStarted.Register({this, &TMBControllerSound::OnIntroStillCutStarted});
+    router_->evt_IntroStillCutEnded.Register({this, &TMBControllerSound::OnIntroStillCutEnded});
+  }
+}
+
+TMBControllerSound::~TMBControllerSound() {
+  if (router_) {
+    router_->evt_OptionChanged.UnRegister({this, &TMBControllerSound::OnOptionChanged});
+    router_->evt_DeploymentStart.UnRegister({this, &TMBControllerSound::OnDeploymentStart});
+    router_->evt_DeploymentDone.UnRegister({this, &TMBControllerSound::OnDeploymentDone});
+    router_->evt_IntroStillCutStarted.UnRegister({this, &TMBControllerSound::OnIntroStillCutStarted});
+    router_->evt_IntroStillCutEnded.UnRegister({this, &TMBControllerSound::OnIntroStillCutEnded});
+  }
+}
+
+void TMBControllerSound::PlayAmbience(TMBFadeInOutSound& channel, const std::string& name) {
+  if (!useBGM() || !clipLoader || !channel.source) return;
+  auto clip = clipLoader(soundFXRoot + name);
+  if (!clip) return;
+  channel.source->set_clip(clip);
+  channel.source->set_loop(true);
+  channel.source->Play();
+}
+
+void TMBControllerSound::OnOptionChanged(TMBGlobalOptions_Types option, const TMBOptionValue& value) {
+  if (option != TMBGlobalOptions_Types::UseBGM) return;
+  const bool on = std::holds_alternative<bool>(value) ? std::get<bool>(value) : std::get<int32_t>(value) != 0;
+  OnUseBGMChanged(on);
+}
+
+void TMBControllerSound::OnDeploymentStart() {
+  _currentBgm.fadeInForceQuit = _sfxNormal.fadeInForceQuit = true;
+  _sfxDeploy.fadeOutForceQuit = true;
+  PlayAmbience(_sfxDeploy, "SFX_Ambience_Night");
+  FadeOut(_currentBgm, false);
+  FadeOut(_sfxNormal, false);
+  if (_sfxDeploy.source) _sfxDeploy.source->set_volume(0);
+  FadeIn(_sfxDeploy);
+  _shuffleBgmForceQuit = true;
+}
+
+void TMBControllerSound::OnDeploymentDone() {
+  _currentBgm.fadeOutForceQuit = _sfxNormal.fadeOutForceQuit = true;
+  _sfxDeploy.fadeInForceQuit = true;
+  PlayBgm();
+  PlayAmbience(_sfxNormal, "SFX_Ambience_Daylight");
+  for (auto* c : {&_currentBgm, &_sfxNormal}) {
+    if (c->source) c->source->set_volume(0);
+    FadeIn(*c);
+  }
+  FadeOut(_sfxDeploy, false);
+}
+
+void TMBControllerSound::OnIntroStillCutStarted(bool firstStart) {
+  if (firstStart) {
+    if (!useBGM() || !clipLoader || !_currentBgm.source) return;
+    if (auto clip = clipLoader(soundBgmRoot + "TMB_IntroBGM")) {
+      _currentBgm.source->set_clip(clip);
+      _currentBgm.source->set_loop(false);
+      _currentBgm.source->Play();
+    }
+    return;
+  }
+  PlayBgm();
+  PlayAmbience(_sfxNormal, "SFX_Ambience_Daylight");
+}
+
+void TMBControllerSound::OnIntroStillCutEnded() { introHandOver_ = 2.9; }
+
+engine::AudioSource* TMBControllerSound::NewSource() {
+  if (!holder_) return nullptr;
+  auto* s = holder_->AddComponent<engine::AudioSource>();
+  s->set_play_on_awake(false);
+  s->set_volume(defaultVolume);
+  return s;
+}
+
+void TMBControllerSound::Play(const std::string& path) {
+  if (path.empty() || !useEffectSound()) return;
+  if (!clipLoader) return;
+  PlayClip(clipLoader(path));
+}
+
+void TMBControllerSound::Play(ClipTypes type) {
+  const std::string p = ClipPath(type);
+  if (p.empty()) return;
+  if (IsExclusive(type)) {
+    PlayEx(soundFXRoot + p);
+  } else {
+    Play(soundFXRoot + p);
+  }
+}
+
+void TMBControllerSound::PlayEx(const std::string& path) {
+  if (path.empty() || !useEffectSound() || !clipLoader) return;
+  auto clip = clipLoader(path);
+  if (!clip || !_sourceEx) return;
+  // A second exclusive effect cuts the first off.
+  if (_sourceEx->is_playing()) _sourceEx->Stop();
+  _sourceEx->set_clip(clip);
+  _sourceEx->Play();
+}
+
+void TMBControllerSound::PlayClip(const std::shared_ptr<engine::SoundClip>& clip) {
+  const float scale = engine::Settings::Game().GetFloat("Sound", 1.0f);
+  if (!clip || scale <= 0.01f || !_oneShot) return;
+  _oneShot->set_pitch(1);
+  _oneShot->PlayOneShot(clip, scale);
+}
+
+std::string TMBControllerSound::NextBgm() {
+  if (bgmPaths.empty()) return {};
+  if (!_playDefaultBgm) {
+    _playDefaultBgm = true;
+    return bgmPaths.front();
+  }
+  size_t i;
+  if (pick) {
+    i = std::min(pick(bgmPaths.size()), bgmPaths.size() - 1);
+  } else {
+    static std::mt19937 rng{std::random_device{}()};
+    i = std::uniform_int_distribution<size_t>(0, bgmPaths.size() - 1)(rng);
+  }
+  return bgmPaths[i];
+}
+
+void TMBControllerSound::PlayBgm() {
+  if (!useBGM() || !clipLoader) return;
+  auto clip = clipLoader(NextBgm());
+  if (!clip || !_currentBgm.source) return;
+  _currentBgm.source->set_clip(clip);
+  _currentBgm.source->set_loop(false);
+  _currentBgm.source->Play();
+  _shuffleBgmForceQuit = false;
+}
+
+void TMBControllerSound::StopBgm() {
+  for (auto* s : {&_currentBgm, &_sfxNormal, &_sfxDeploy})
+    if (s->source) s->source->Stop();
+  _shuffleBgmForceQuit = true;
+}
+
+void TMBControllerSound::MuteBGM(bool mute) {
+  if (!useBGM()) return;
+  if (mute) {
+    StopBgm();
+  } else {
+    PlayBgm();
+  }
+}
+
+void TMBControllerSound::OnUseBGMChanged(bool on) {
+  if (on) {
+    PlayBgm();
+  } else {
+    StopBgm();
+  }
+}
+
+void TMBControllerSound::FadeIn(TMBFadeInOutSound& s) {
+  if (!s.source || s.source->volume() >= defaultVolume) return;
+  s.fadeInForceQuit = false;
+  fades_.push_back({&s, true, false});
+}
+
+void TMBControllerSound::FadeOut(TMBFadeInOutSound& s, bool remove) {
+  if (!s.source) return;
+  if (s.source->volume() <= 0) {
+    if (remove) {
+      engine::Destroy(s.source);
+      s.source = nullptr;
+    }
+    return;
+  }
+  s.fadeOutForceQuit = false;
+  fades_.push_back({&s, false, remove});
+}
+
+void TMBControllerSound::Stop(TMBFadeInOutSound& s) {
+  s.fadeInForceQuit = true;
+  FadeOut(s, true);
+}
+
+void TMBControllerSound::FixedStep(float dt) {
+  if (introHandOver_ >= 0) {
+    introHandOver_ -= dt;
+    if (introHandOver_ < 0) {
+      PlayBgm();
+      PlayAmbience(_sfxNormal, "SFX_Ambience_Daylight");
+    }
+  }
+  std::vector<Fade> next;
+  for (auto& f : fades_) {
+    auto* src = f.sound->source;
+    if (!src) continue;
+    if (f.in) {
+      if (f.sound->fadeInForceQuit) continue;
+      src->set_volume(std::clamp(src->volume() + _fadeInWeight * dt, 0.f, defaultVolume));
+      if (src->volume() < defaultVolume) next.push_back(f);
+    } else {
+      if (f.sound->fadeOutForceQuit) continue;
+      src->set_volume(std::clamp(src->volume() - _fadeOutWeight * dt, 0.f, defaultVolume));
+      if (src->volume() > 0) {
+        next.push_back(f);
+        continue;
+      }
+      // Stopped at silence with its volume back at full, so that the next play is heard.
+      src->Stop();
+      src->set_volume(defaultVolume);
+      if (f.remove) {
+        engine::Destroy(src);
+        f.sound->source = nullptr;
+      }
+    }
+  }
+  fades_ = std::move(next);
+}
+
+}  // namespace tmb

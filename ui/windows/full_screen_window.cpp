@@ -1,0 +1,201 @@
+#include "ui/windows/full_screen_window.h"
+
+#include <algorithm>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "engine/log.h"
+#include "engine/object_template.h"
+#include "engine/runtime.h"
+
+namespace tmb {
+
+using engine::SceneObject;
+
+namespace {
+TMBGlobalEventRouter* Router() {
+  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
+  return binder ? binder->router() : nullptr;
+}
+void SetWorldVisible(bool visible) {
+  if (auto& f = TMBWindowServices::Get().setWorldVisible) f(visible);
+}
+}  // namespace
+
+// ---- TMBUIFullScreenWindowBase ----
+
+TMBUIFullScreenWindowBase::TMBUIFullScreenWindowBase() {
+  AnswerMessage("OnClickClose", &TMBUIFullScreenWindowBase::OnClickClose);
+  AnswerMessage("OnEnable", &TMBUIFullScreenWindowBase::OnEnable);
+}
+
+TMBUIFullScreenWindowBase::TMBUIFullScreenWindowBase(const TMBUIFullScreenWindowBase& o)
+    : TMBUIWindowBase(o),
+      title(o.title),
+      titleIconSpriteName(o.titleIconSpriteName),
+      backgroundFrameSpriteName(o.backgroundFrameSpriteName),
+      showTopCloseButton(o.showTopCloseButton),
+      buttons(o.buttons) {}
+
+void TMBUIFullScreenWindowBase::OnEnable() {
+  // Re-sent by the controller when the open window is opened again: it refreshes, but stays listed once.
+  const auto& l = list();
+  if (std::find(l.begin(), l.end(), this) == l.end()) {
+    TMBUIWindowBase::OnEnable();
+  } else if (TMBGlobalEventRouter* r = Router()) {
+    r->evt_WindowOpened.Fire(_identifier);
+  }
+  SetWorldVisible(false);
+}
+
+void TMBUIFullScreenWindowBase::OnDisable() {
+  TMBUIWindowBase::OnDisable();
+  if (SceneObject* owner = _caller.get()) {
+    owner->SendMessage("OnWindowClose", &object());
+    owner->SendMessage("OnWindowClosed", &object());
+  }
+}
+
+void TMBUIFullScreenWindowBase::OnClickClose() {
+  SetWorldVisible(true);
+  object().SetActive(false);
+  if (DestroyOnClose()) object().Destroy();
+}
+
+// ---- TMBControllerFullScreenWindow ----
+
+TMBControllerFullScreenWindow::TMBControllerFullScreenWindow() {
+  AnswerMessage("OnWindowClose", &TMBControllerFullScreenWindow::OnWindowClose);
+  AnswerMessage("OnWindowClosed", &TMBControllerFullScreenWindow::OnWindowClosed);
+}
+
+TMBControllerFullScreenWindow::TMBControllerFullScreenWindow(const TMBControllerFullScreenWindow& o)
+    : engine::ComponentOf<TMBControllerFullScreenWindow>(o), windowProps(o.windowProps) {}
+
+void TMBControllerFullScreenWindow::Awake() {
+  _instance = this;
+  if (TMBGlobalEventRouter* r = Router()) {
+    r->evt_AllWindowsClose.Register({this, &TMBControllerFullScreenWindow::Evt_AllWindowsClose});
+    _registered = true;
+  }
+}
+
+void TMBControllerFullScreenWindow::OnDestroy() {
+  if (_registered && !TMBGlobalBinder::IsShuttingDown())
+    if (TMBGlobalEventRouter* r = Router())
+      r->evt_AllWindowsClose.UnRegister({this, &TMBControllerFullScreenWindow::Evt_AllWindowsClose});
+  if (_instance.get() == this) _instance.reset();
+}
+
+void TMBControllerFullScreenWindow::Start() {
+  for (const WindowProperty& p : windowProps) {
+    if (p.instType != InstantiateTypes::Static || p.templatePath.empty()) continue;
+    SceneObject* window = engine::ObjectTemplate::Instantiate(p.templatePath);
+    if (!window) {
+      engine::Log::Warning("Full-screen window template missing: " + p.templatePath);
+      continue;
+    }
+    _instances[p.type] = window;
+    window->SetActive(false);
+    window->SetParent(&object(), false);
+  }
+}
+
+const TMBControllerFullScreenWindow::RuntimeInfo* TMBControllerFullScreenWindow::ActiveWindowInfo() const {
+  return _activeWindowInfos.empty() ? nullptr : &_activeWindowInfos.back();
+}
+
+SceneObject* TMBControllerFullScreenWindow::ActiveWindow() const {
+  const RuntimeInfo* info = ActiveWindowInfo();
+  return info ? info->windowObject.get() : nullptr;
+}
+
+void TMBControllerFullScreenWindow::FireActivated() {
+  if (TMBGlobalEventRouter* r = Router()) r->evt_GlobalDialogActivated.Fire(ActiveWindow());
+}
+
+void TMBControllerFullScreenWindow::PushAndOpen(Types type, SceneObject* window) {
+  _activeWindowInfos.push_back({type, window});
+  if (auto* base = window->GetComponent<TMBUIFullScreenWindowBase>()) base->SetOwner(&object());
+  TMBUIOpenCloseAnimation::Open(window);
+}
+
+void TMBControllerFullScreenWindow::Open(Types type) {
+  auto pre = _instances.find(type);
+  if (pre != _instances.end() && pre->second) {
+    PushAndOpen(type, pre->second.get());
+    FireActivated();
+    return;
+  }
+  auto index = static_cast<size_t>(type);
+  if (index >= windowProps.size() || windowProps[index].templatePath.empty()) return;
+  const WindowProperty& prop = windowProps[index];
+
+  for (auto it = _activeWindowInfos.begin(); it != _activeWindowInfos.end(); ++it) {
+    if (it->type != type) continue;
+    RuntimeInfo info = *it;
+    _activeWindowInfos.erase(it);
+    _activeWindowInfos.push_back(info);
+    if (SceneObject* w = ActiveWindow()) w->SendMessage("OnEnable");
+    FireActivated();
+    return;
+  }
+
+  SceneObject* window = nullptr;
+  if (type == Types::CatCollection && collectionWindow) {
+    window = collectionWindow.get();
+    window->SetSiblingIndex(window->parent() ? window->parent()->child_count() - 1 : 0);
+  } else {
+    window = engine::ObjectTemplate::Instantiate(prop.templatePath);
+    if (!window) {
+      engine::Log::Warning("Full-screen window template missing: " + prop.templatePath);
+      return;
+    }
+    window->SetActive(true);
+    window->SetParent(&object(), false);
+    if (auto* anim = window->GetComponent<TMBUIOpenCloseAnimation>())
+      anim->closeEvent = TMBUIOpenCloseAnimation::CloseEvent::DestroyAfterClose;
+    window->SetActive(false);
+    if (type == Types::CatCollection) collectionWindow = window;
+  }
+  PushAndOpen(type, window);
+  FireActivated();
+}
+
+void TMBControllerFullScreenWindow::Close() {
+  if (SceneObject* w = ActiveWindow()) w->SendMessage("OnClickClose");
+}
+
+bool TMBControllerFullScreenWindow::Close(Types type) {
+  const RuntimeInfo* info = ActiveWindowInfo();
+  if (!info || info->type != type || !info->windowObject) return false;
+  info->windowObject->SendMessage("OnClickClose");
+  return true;
+}
+
+void TMBControllerFullScreenWindow::CloseAll() {
+  std::vector<RuntimeInfo> copy = _activeWindowInfos;
+  for (const RuntimeInfo& info : copy)
+    if (SceneObject* w = info.windowObject.get()) w->SendMessage("OnClickClose");
+  // Entries whose window went without reporting (destroyed from outside) must not linger.
+  std::erase_if(_activeWindowInfos, [](const RuntimeInfo& i) { return !i.windowObject; });
+  if (collectionWindow && !collectionWindow->active_self()) {
+    collectionWindow->Destroy();
+    collectionWindow.reset();
+  }
+}
+
+void TMBControllerFullScreenWindow::OnWindowClose(SceneObject* window) {
+  for (auto it = _activeWindowInfos.begin(); it != _activeWindowInfos.end(); ++it) {
+    if (it->windowObject.get() == window) {
+      _activeWindowInfos.erase(it);
+      return;
+    }
+  }
+}
+
+void TMBControllerFullScreenWindow::OnWindowClosed(SceneObject* window) {
+  if (TMBGlobalEventRouter* r = Router()) r->evt_GlobalDialogDeactivated.Fire(window);
+}
+
+}  // namespace tmb

@@ -1,0 +1,401 @@
+#include "ui/windows/modal_window_controller.h"
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/scene_info.h"
+#include "engine/log.h"
+#include "engine/object_template.h"
+#include "engine/runtime.h"
+#include "engine/time.h"
+#include "ui/windows/message_window.h"
+
+namespace tmb {
+
+using engine::SceneObject;
+using Types = TMBControllerModalWindow::Types;
+
+namespace {
+
+TMBGlobalEventRouter* Router() {
+  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
+  return binder ? binder->router() : nullptr;
+}
+
+std::shared_ptr<TMBWindowData> Data(TMBWindowData values) {
+  return std::make_shared<TMBWindowData>(std::move(values));
+}
+
+void PutOnPopupLayer(SceneObject* object) {
+  int layer = engine::LayerMask::NameToLayer("UIPopup");
+  if (layer >= 0) object->SetLayerRecursively(layer);
+}
+
+void SetDisableAfterClose(SceneObject* window) {
+  if (auto* anim = window->GetComponent<TMBUIOpenCloseAnimation>())
+    anim->closeEvent = TMBUIOpenCloseAnimation::CloseEvent::DisableAfterClose;
+}
+
+double RealNow() { return engine::Time::Current().unscaled_time_double(); }
+
+}  // namespace
+
+TMBControllerModalWindow::TMBControllerModalWindow() {
+  AnswerMessage("OnWindowClose", &TMBControllerModalWindow::OnWindowClose);
+}
+
+TMBControllerModalWindow::TMBControllerModalWindow(const TMBControllerModalWindow& o)
+    : engine::ComponentOf<TMBControllerModalWindow>(o), windowProps(o.windowProps) {}
+
+void TMBControllerModalWindow::Awake() {
+  for (const WindowProperty& p : windowProps)
+    if (!p.templatePath.empty()) _registeredWindows[p.type] = p;
+  RegisterHandlers(true);
+  _instance = this;
+}
+
+void TMBControllerModalWindow::Start() {
+  engine::Scene scene = object().runtime().scenes().GetSceneByHandle(object().scene_handle());
+  if (scene.valid() && TMBGlobalSceneInfo::IsScene(scene, TMBGlobalSceneInfo_Type::Intro)) return;
+  StartRoutine("PrepareStaticWindows", PrepareStaticWindows());
+}
+
+engine::Routine TMBControllerModalWindow::PrepareStaticWindows() {
+  auto& services = TMBWindowServices::Get();
+  while (services.isShowingSceneTransition && services.isShowingSceneTransition()) co_await engine::WaitNextFrame{};
+  // Copied: the table may not change under the waits, but a copy keeps the loop safe if it does.
+  std::vector<WindowProperty> props = windowProps;
+  for (const WindowProperty& p : props) {
+    if (p.instType == InstantiateTypes::Dynamic || p.templatePath.empty()) continue;
+    co_await engine::WaitNextFrame{};
+    if (!_instances.count(p.type) || !_instances[p.type]) MakeStaticWindow(p);
+  }
+}
+
+void TMBControllerModalWindow::OnDestroy() {
+  if (!TMBGlobalBinder::IsShuttingDown()) RegisterHandlers(false);
+  if (_instance.get() == this) _instance.reset();
+}
+
+void TMBControllerModalWindow::RegisterHandlers(bool on) {
+  TMBGlobalEventRouter* r = Router();
+  if (!r) return;
+  if (on == _registered) return;
+  _registered = on;
+  auto reg = [on](auto& evt, auto delegator) {
+    if (on)
+      evt.Register(delegator);
+    else
+      evt.UnRegister(delegator);
+  };
+  using C = TMBControllerModalWindow;
+  reg(r->evt_OKCancelPopupShow, decltype(r->evt_OKCancelPopupShow)::Delegator(this, &C::Evt_OKCancelPopupShow));
+  reg(r->evt_NotifyPopupShow, decltype(r->evt_NotifyPopupShow)::Delegator(this, &C::Evt_NotifyPopupShow));
+  reg(r->evt_ReconnectDone, decltype(r->evt_ReconnectDone)::Delegator(this, &C::Evt_ReconnectDone));
+  reg(r->evt_OptionBtnClicked, decltype(r->evt_OptionBtnClicked)::Delegator(this, &C::Evt_OptionBtnClicked));
+  reg(r->evt_RequestAskPatch, decltype(r->evt_RequestAskPatch)::Delegator(this, &C::Evt_RequestAskPatch));
+  reg(r->evt_ExitConfrimRequested,
+      decltype(r->evt_ExitConfrimRequested)::Delegator(this, &C::Evt_ExitConfirmRequested));
+  reg(r->evt_ShowGemFruitAlert, decltype(r->evt_ShowGemFruitAlert)::Delegator(this, &C::Evt_ShowGemFruitAlert));
+  reg(r->evt_EditUserProfile, decltype(r->evt_EditUserProfile)::Delegator(this, &C::Evt_EditUserProfile));
+  reg(r->evt_EditInitialUserProfile,
+      decltype(r->evt_EditInitialUserProfile)::Delegator(this, &C::Evt_EditInitialUserProfile));
+  reg(r->evt_ConcertGroupIconClicked,
+      decltype(r->evt_ConcertGroupIconClicked)::Delegator(this, &C::Evt_ConcertGroupIconClicked));
+  reg(r->evt_StarterPackPurchaseRequested,
+      decltype(r->evt_StarterPackPurchaseRequested)::Delegator(this, &C::Evt_StarterPackPurchaseRequested));
+  reg(r->evt_DeployConstraintWindowShow,
+      decltype(r->evt_DeployConstraintWindowShow)::Delegator(this, &C::Evt_DeployConstraintWindowShow));
+  reg(r->evt_UnlockSelected, decltype(r->evt_UnlockSelected)::Delegator(this, &C::Evt_UnlockSelected));
+  reg(r->evt_ShowUserProfileSearch,
+      decltype(r->evt_ShowUserProfileSearch)::Delegator(this, &C::Evt_ShowUserProfileSearch));
+  reg(r->evt_AllWindowsClose, decltype(r->evt_AllWindowsClose)::Delegator(this, &C::Evt_AllWindowsClose));
+  reg(r->evt_PopupEventStarted, decltype(r->evt_PopupEventStarted)::Delegator(this, &C::Evt_PopupEventStarted));
+}
+
+std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::StandardWindowProps() {
+  using I = InstantiateTypes;
+  return {
+      {Types::OkCancel, I::Static, "UI/Windows/OKCancel", true},
+      {Types::Notify, I::Static, "UI/Windows/Notify", false},
+      {Types::Reconnect, I::Static, "UI/Windows/Reconnect", true},
+      {Types::NotEnoughCash, I::Dynamic, "UI/Windows/NotEnoughCash", true},
+      {Types::FinishNow, I::Dynamic, "UI/Windows/FinishNow", true},
+      {Types::AskPatch, I::Static, "UI/Windows/AskPatch", true},
+      {Types::AskReview, I::Dynamic, "UI/Windows/AskReview", true},
+      {Types::ExitConfirm, I::Dynamic, "UI/Windows/ExitConfirm", true},
+  };
+}
+
+// ---- windows ----
+
+SceneObject* TMBControllerModalWindow::InstantiateTemplate(const std::string& path) {
+  SceneObject* window = engine::ObjectTemplate::Instantiate(path);
+  if (!window) engine::Log::Warning("Modal window template missing: " + path);
+  return window;
+}
+
+SceneObject* TMBControllerModalWindow::MakeStaticWindow(const WindowProperty& prop) {
+  SceneObject* window = InstantiateTemplate(prop.templatePath);
+  if (!window) return nullptr;
+  window->SetActive(true);
+  window->SetParent(&object(), false);
+  SetDisableAfterClose(window);
+  PutOnPopupLayer(window);
+  window->SetActive(false);
+  _instances[prop.type] = window;
+  return window;
+}
+
+SceneObject* TMBControllerModalWindow::StaticInstance(Types type) const {
+  auto it = _instances.find(type);
+  return it == _instances.end() ? nullptr : it->second.get();
+}
+
+bool TMBControllerModalWindow::HasStaticWindow(Types type) {
+  if (StaticInstance(type)) return true;
+  auto it = _registeredWindows.find(type);
+  if (it != _registeredWindows.end() && it->second.instType == InstantiateTypes::Static)
+    return MakeStaticWindow(it->second) != nullptr;
+  return false;
+}
+
+void TMBControllerModalWindow::FireOpened(SceneObject* window) {
+  if (TMBGlobalEventRouter* r = Router()) r->evt_ModalWindowOpened.Fire(window);
+}
+
+void TMBControllerModalWindow::EnqueueWindow(Types type, std::shared_ptr<TMBWindowData> datas) {
+  // The cat details wait for the portraits content pack, which this client does not carry yet: they
+  // open as any other window.
+  Enqueue(WindowInfo{type, std::move(datas), {}});
+}
+
+void TMBControllerModalWindow::EnqueueWindow(Types type, std::shared_ptr<TMBWindowData> datas,
+                                             WindowInfo::CloseEvent closeEvent) {
+  Enqueue(WindowInfo{type, std::move(datas), std::move(closeEvent)});
+}
+
+void TMBControllerModalWindow::Enqueue(WindowInfo info) {
+  auto reg = _registeredWindows.find(info.type);
+  if (reg == _registeredWindows.end()) {
+    if (info.closeEvent) info.closeEvent();
+    return;
+  }
+  if (_windowsQueue.empty()) {
+    _windowsQueue.push_back(std::move(info));
+    OpenQueueHead();
+    return;
+  }
+  if (reg->second.onlyOneInQueue)
+    for (const WindowInfo& w : _windowsQueue)
+      if (w.type == info.type) return;
+  _windowsQueue.push_back(std::move(info));
+}
+
+void TMBControllerModalWindow::OpenQueueHead() {
+  if (_windowsQueue.empty()) return;
+  const WindowInfo head = _windowsQueue.front();
+  const TMBWindowData empty;
+  const TMBWindowData& data = head.datas ? *head.datas : empty;
+  _headLoading = false;
+
+  if (HasStaticWindow(head.type)) {
+    SceneObject* window = StaticInstance(head.type);
+    _activeWindow = window;
+    auto* modal = window->GetComponent<TMBUIModalWindowBase>();
+    if (modal && modal->openAfterContentLoading) {
+      _headLoading = true;
+      _headLoadingSince = RealNow();
+      engine::ObjectRef<SceneObject> ref(window);
+      engine::ObjectRef<TMBControllerModalWindow> self(this);
+      modal->SetContentLoadCallBack([self, ref]() {
+        if (self && ref) self->ContentLoaded(ref.get(), false, {});
+      });
+      modal->Set(data, &object());
+      return;
+    }
+    if (modal) modal->Set(data, &object());
+    SetDisableAfterClose(window);
+    TMBUIOpenCloseAnimation::Open(window);
+    FireOpened(window);
+    return;
+  }
+
+  auto reg = _registeredWindows.find(head.type);
+  SceneObject* window = reg == _registeredWindows.end() ? nullptr : InstantiateTemplate(reg->second.templatePath);
+  if (!window) {
+    // Nothing to show: treat the request as shown and closed so the queue goes on.
+    OnWindowClose(nullptr);
+    return;
+  }
+  _activeWindow = window;
+  auto* modal = window->GetComponent<TMBUIModalWindowBase>();
+  if (modal && modal->openAfterContentLoading) {
+    window->SetParent(&object(), false);
+    PutOnPopupLayer(window);
+    engine::Vector3 position = window->transform().local_position();
+    window->transform().set_local_position({-2000, -2000, 0});
+    _headLoading = true;
+    _headLoadingSince = RealNow();
+    engine::ObjectRef<SceneObject> ref(window);
+    engine::ObjectRef<TMBControllerModalWindow> self(this);
+    modal->SetContentLoadCallBack([self, ref, position]() {
+      if (self && ref) self->ContentLoaded(ref.get(), true, position);
+    });
+    modal->Set(data, &object());
+    return;
+  }
+  if (modal) modal->Set(data, &object());
+  window->SetParent(&object(), false);
+  PutOnPopupLayer(window);
+  window->SetActive(true);
+  FireOpened(window);
+}
+
+void TMBControllerModalWindow::ContentLoaded(SceneObject* window, bool restorePosition, engine::Vector3 position) {
+  // A late call from a window that was given up, or replaced, changes nothing.
+  if (!_headLoading || _activeWindow.get() != window) return;
+  _headLoading = false;
+  if (restorePosition) window->transform().set_local_position(position);
+  else SetDisableAfterClose(window);
+  TMBUIOpenCloseAnimation::Open(window);
+  FireOpened(window);
+}
+
+void TMBControllerModalWindow::Update() {
+  if (!_headLoading) return;
+  if (RealNow() - _headLoadingSince < kContentLoadTimeoutSeconds) return;
+  _headLoading = false;
+  engine::ObjectRef<SceneObject> window = _activeWindow;
+  engine::Log::Warning("Modal window gave no content-ready report in time; closing it");
+  // A shown window reports its own close when deactivated; a hidden one is closed here.
+  if (window && window->active_in_hierarchy()) window->SetActive(false);
+  if (window && _activeWindow.get() == window.get()) OnWindowClose(window.get());
+  bool isStatic = false;
+  for (auto& [t, ref] : _instances)
+    if (window && ref.get() == window.get()) isStatic = true;
+  if (window && !isStatic) window->Destroy();
+}
+
+void TMBControllerModalWindow::OnWindowClose(SceneObject* window) {
+  if (window && window != _activeWindow.get() && window->GetComponent<TMBKilnUIMessageWindow>()) return;
+  TMBGlobalEventRouter* r = Router();
+  if (!_windowsQueue.empty() && r) r->evt_ModalWindowClosing.Fire(_windowsQueue.front().type);
+  _activeWindow.reset();
+  _headLoading = false;
+  if (!_windowsQueue.empty()) {
+    WindowInfo head = std::move(_windowsQueue.front());
+    _windowsQueue.pop_front();
+    if (head.closeEvent) head.closeEvent();
+    if (r) r->evt_ModalWindowClosed.Fire(head.type);
+  }
+  OpenQueueHead();
+}
+
+void TMBControllerModalWindow::OpenDirect(Types type, std::shared_ptr<TMBWindowData> datas) {
+  const TMBWindowData empty;
+  const TMBWindowData& data = datas ? *datas : empty;
+  SceneObject* window = nullptr;
+  if (HasStaticWindow(type)) {
+    window = StaticInstance(type);
+    if (auto* modal = window->GetComponent<TMBUIModalWindowBase>()) modal->Set(data, &object());
+    window->SetActive(true);
+    SetDisableAfterClose(window);
+  } else {
+    auto reg = _registeredWindows.find(type);
+    if (reg == _registeredWindows.end()) return;
+    window = InstantiateTemplate(reg->second.templatePath);
+    if (!window) return;
+    if (auto* modal = window->GetComponent<TMBUIModalWindowBase>()) modal->Set(data, &object());
+    window->SetParent(&object(), false);
+    PutOnPopupLayer(window);
+    window->SetActive(true);
+  }
+  FireOpened(window);
+}
+
+bool TMBControllerModalWindow::CloseActiveWindow() {
+  SceneObject* window = _activeWindow.get();
+  if (!window) return false;
+  window->SendMessage("OnClickClose");
+  return true;
+}
+
+std::string TMBControllerModalWindow::ActiveWindowId() const {
+  SceneObject* window = _activeWindow.get();
+  if (!window) return {};
+  auto* base = window->GetComponent<TMBUIWindowBase>();
+  return base ? base->Identifier() : std::string();
+}
+
+// ---- router handlers ----
+
+void TMBControllerModalWindow::Evt_OKCancelPopupShow(const std::string& mainString, const std::string& subString,
+                                                     const std::shared_ptr<TMBUIOKProcedure>& proc,
+                                                     TMBUIWindowOKCancel_AutoCloseTag tag, const std::any& tagData,
+                                                     bool enqueue) {
+  auto data = Data({mainString, subString, proc, tag, tagData});
+  if (enqueue)
+    EnqueueWindow(Types::OkCancel, data);
+  else
+    OpenDirect(Types::OkCancel, data);
+}
+
+void TMBControllerModalWindow::Evt_NotifyPopupShow(const std::string& mainString, const std::string& subString,
+                                                   const std::shared_ptr<TMBUIOKProcedure>& proc, bool positive) {
+  OpenDirect(Types::Notify, Data({mainString, subString, proc, positive}));
+}
+
+void TMBControllerModalWindow::Evt_ReconnectDone(bool success) {
+  if (!success) OpenDirect(Types::Reconnect, Data({}));
+}
+void TMBControllerModalWindow::Evt_OptionBtnClicked() { EnqueueWindow(Types::Option, Data({})); }
+void TMBControllerModalWindow::Evt_RequestAskPatch() { EnqueueWindow(Types::AskPatch, Data({})); }
+void TMBControllerModalWindow::Evt_ExitConfirmRequested() { OpenDirect(Types::ExitConfirm, nullptr); }
+void TMBControllerModalWindow::Evt_ShowGemFruitAlert() { OpenDirect(Types::GemFruitAlert, nullptr); }
+void TMBControllerModalWindow::Evt_EditUserProfile() { EnqueueWindow(Types::UserProfileEdit, Data({false})); }
+void TMBControllerModalWindow::Evt_EditInitialUserProfile() { EnqueueWindow(Types::UserProfileEdit, Data({true})); }
+void TMBControllerModalWindow::Evt_ConcertGroupIconClicked() { EnqueueWindow(Types::ConcertGroup, nullptr); }
+void TMBControllerModalWindow::Evt_StarterPackPurchaseRequested() {
+  OpenDirect(Types::StarterPackAskPurchase, nullptr);
+}
+void TMBControllerModalWindow::Evt_DeployConstraintWindowShow(int32_t itemId) {
+  EnqueueWindow(Types::DeployConstraint, Data({itemId}));
+}
+void TMBControllerModalWindow::Evt_UnlockSelected(int32_t cash, int32_t money, int32_t level, int32_t ecoPoint) {
+  EnqueueWindow(Types::UnlockRoom, Data({cash, money, level, ecoPoint}));
+}
+void TMBControllerModalWindow::Evt_ShowUserProfileSearch(const std::string& userId) {
+  OpenDirect(Types::UserProfileSearch, Data({userId}));
+}
+
+void TMBControllerModalWindow::Evt_PopupEventStarted(TMBPopupEvent_Type type, const std::vector<std::any>& data) {
+  // Popup event types (their owner is the popup sequencer): attendance 0, level-up 12, start-up
+  // notice 20, starter pack 21. The kinds whose windows need quest or cat records come with those.
+  auto closeEvent = [type] {
+    if (TMBGlobalEventRouter* r = Router()) r->evt_PopupEventClose.Fire(type);
+  };
+  switch (static_cast<int32_t>(type)) {
+    case 0:
+      if (!data.empty()) EnqueueWindow(Types::Attendance, Data({data[0]}), closeEvent);
+      break;
+    case 12:
+      if (!data.empty()) EnqueueWindow(Types::LevelUp, Data({data[0]}), closeEvent);
+      break;
+    case 20:
+      EnqueueWindow(Types::StartUpNotice, Data(data), closeEvent);
+      break;
+    case 21:
+      EnqueueWindow(Types::StarterPack, Data(data), closeEvent);
+      break;
+    default:
+      break;
+  }
+}
+
+void TMBControllerModalWindow::Evt_AllWindowsClose() {
+  CloseActiveWindow();
+  _windowsQueue.clear();
+  _headLoading = false;
+}
+
+}  // namespace tmb

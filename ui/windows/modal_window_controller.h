@@ -1,0 +1,174 @@
+#pragma once
+
+// The one place through which the game opens its modal windows: a queue of requests of which one
+// shows at a time, the next opening when it closes, each with an optional callback that runs once its
+// window has closed; a few kinds open directly over whatever shows. Router events of the whole game
+// turn into requests here.
+
+#include <any>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/forward.h"
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/scene_object.h"
+#include "ui/windows/window_base.h"
+
+namespace tmb {
+
+enum class TMBControllerModalWindow_Types : int32_t {
+  LevelUp = 0,
+  QuestReward = 1,
+  DeployConstraint = 2,
+  UnlockRoom = 3,
+  CatHobbyReward = 4,
+  UserProfileView = 5,
+  OkCancel = 6,
+  RePurchase = 7,
+  Notify = 8,
+  Upgrade = 9,
+  LuckyBox = 10,
+  Reconnect = 11,
+  Option = 12,
+  NeedIngredient = 13,
+  UserProfileEdit = 14,
+  ExchangePurchaseConfirm = 15,
+  PigCatWelcome = 16,
+  MailRead = 17,
+  MailWrite = 18,
+  NotEnoughCash = 19,
+  FinishNow = 20,
+  GetCatOkCancel = 21,
+  NewCat = 22,
+  CatDetailInfo = 23,
+  CatLevelUp = 24,
+  VisitorBookWrite = 25,
+  GetUserPicture = 26,
+  SellItem = 27,
+  MiniGameHelp = 28,
+  FriendAddConfirm = 29,
+  FriendRemoveConfirm = 30,
+  ConcertRewardDisplay = 31,
+  GiftMailRead = 32,
+  CatMaxLevel = 33,
+  Attendance = 34,
+  AskPatch = 35,
+  AskReview = 36,
+  StartUpNotice = 37,
+  StarterPack = 38,
+  StarterPackAskPurchase = 39,
+  InGameNotice = 40,
+  UserProfileSearch = 41,
+  ConcertGroup = 42,
+  GroupConcertRewardDisplay = 43,
+  U2UGiftAlert = 44,
+  GemFruitAlert = 45,
+  SpecialItemTargetSelect = 46,
+  SpecialItemPurchaseConfirm = 47,
+  ItemBuySucceeded = 48,
+  ExitConfirm = 49,
+  None = 50,
+};
+
+class TMBControllerModalWindow : public engine::ComponentOf<TMBControllerModalWindow> {
+ public:
+  using Types = TMBControllerModalWindow_Types;
+  enum class InstantiateTypes : int32_t { Static = 0, Dynamic = 1 };
+
+  struct WindowProperty {
+    Types type = Types::None;
+    InstantiateTypes instType = InstantiateTypes::Dynamic;
+    std::string templatePath;
+    bool onlyOneInQueue = false;
+  };
+
+  struct WindowInfo {
+    using CloseEvent = std::function<void()>;
+    Types type = Types::None;
+    std::shared_ptr<TMBWindowData> datas;  // may be absent
+    CloseEvent closeEvent;
+  };
+
+  // A window that asks to wait for its content and never reports it ready is given up after this
+  // many seconds of real time, so that the queue behind it does not stall for good.
+  static constexpr double kContentLoadTimeoutSeconds = 10.0;
+
+  TMBControllerModalWindow();
+  TMBControllerModalWindow(const TMBControllerModalWindow& o);
+
+  static TMBControllerModalWindow* instance() { return _instance.get(); }
+  // The table of the windows this client carries templates for (under "UI/Windows/").
+  static std::vector<WindowProperty> StandardWindowProps();
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  void EnqueueWindow(Types type, std::shared_ptr<TMBWindowData> datas);
+  void EnqueueWindow(Types type, std::shared_ptr<TMBWindowData> datas, WindowInfo::CloseEvent closeEvent);
+  bool CloseActiveWindow();
+  engine::SceneObject* ActiveWindow() const { return _activeWindow.get(); }
+  // The active window's identifier; empty when no queued window shows.
+  std::string ActiveWindowId() const;
+  void OnWindowClose(engine::SceneObject* window);
+  // Opens a window over whatever shows, outside the queue.
+  void OpenDirect(Types type, std::shared_ptr<TMBWindowData> datas);
+
+  size_t QueueLength() const { return _windowsQueue.size(); }
+  const std::deque<WindowInfo>& Queue() const { return _windowsQueue; }
+  bool HeadLoading() const { return _headLoading; }
+  engine::SceneObject* StaticInstance(Types type) const;
+
+  // Authored in the scene.
+  std::vector<WindowProperty> windowProps;
+
+ private:
+  void Enqueue(WindowInfo info);
+  bool HasStaticWindow(Types type);
+  engine::SceneObject* MakeStaticWindow(const WindowProperty& prop);
+  engine::SceneObject* InstantiateTemplate(const std::string& path);
+  void OpenQueueHead();
+  void ContentLoaded(engine::SceneObject* window, bool restorePosition, engine::Vector3 position);
+  void FireOpened(engine::SceneObject* window);
+  void RegisterHandlers(bool on);
+  engine::Routine PrepareStaticWindows();
+
+  // Router handlers.
+  void Evt_OKCancelPopupShow(const std::string& mainString, const std::string& subString,
+                             const std::shared_ptr<TMBUIOKProcedure>& proc, TMBUIWindowOKCancel_AutoCloseTag tag,
+                             const std::any& tagData, bool enqueue);
+  void Evt_NotifyPopupShow(const std::string& mainString, const std::string& subString,
+                           const std::shared_ptr<TMBUIOKProcedure>& proc, bool positive);
+  void Evt_ReconnectDone(bool success);
+  void Evt_OptionBtnClicked();
+  void Evt_RequestAskPatch();
+  void Evt_ExitConfirmRequested();
+  void Evt_ShowGemFruitAlert();
+  void Evt_AllWindowsClose();
+  void Evt_PopupEventStarted(TMBPopupEvent_Type type, const std::vector<std::any>& data);
+  void Evt_EditUserProfile();
+  void Evt_EditInitialUserProfile();
+  void Evt_ConcertGroupIconClicked();
+  void Evt_StarterPackPurchaseRequested();
+  void Evt_DeployConstraintWindowShow(int32_t itemId);
+  void Evt_UnlockSelected(int32_t cash, int32_t money, int32_t level, int32_t ecoPoint);
+  void Evt_ShowUserProfileSearch(const std::string& userId);
+
+  std::deque<WindowInfo> _windowsQueue;
+  std::map<Types, WindowProperty> _registeredWindows;
+  std::map<Types, engine::ObjectRef<engine::SceneObject>> _instances;
+  engine::ObjectRef<engine::SceneObject> _activeWindow;
+  bool _headLoading = false;
+  double _headLoadingSince = 0;
+  bool _registered = false;
+  static inline engine::ObjectRef<TMBControllerModalWindow> _instance;
+};
+
+}  // namespace tmb

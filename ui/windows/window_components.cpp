@@ -1,0 +1,109 @@
+#include "ui/windows/window_components.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/component_registry.h"
+#include "ui/windows/full_screen_window.h"
+#include "ui/windows/standard_dialogs.h"
+
+namespace tmb {
+
+namespace {
+
+bool ReadVector2(const nlohmann::json& v, engine::Vector2* out) {
+  if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
+  *out = {v[0].get<float>(), v[1].get<float>()};
+  return true;
+}
+
+bool ReadColor(const nlohmann::json& v, engine::Color* out) {
+  if (!v.is_array() || v.size() != 4) return false;
+  for (const auto& c : v)
+    if (!c.is_number()) return false;
+  *out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
+  return true;
+}
+
+bool SetMessageWindowField(TMBKilnUIMessageWindow& w, std::string_view field, const nlohmann::json& v) {
+  if (field == "dimension") return ReadVector2(v, &w.dimension);
+  if (field == "dialogOffset") return ReadVector2(v, &w.dialogOffset);
+  if (field == "messageColor") return ReadColor(v, &w.messageColor);
+  if (field == "title" || field == "templatePath") {
+    if (!v.is_string()) return false;
+    (field == "title" ? w.title : w.templatePath) = v.get<std::string>();
+    return true;
+  }
+  if (field == "showTopCloseButton" || field == "showBackgroundPlane" || field == "openAfterContentLoading") {
+    if (!v.is_boolean()) return false;
+    bool b = v.get<bool>();
+    if (field == "showTopCloseButton") w.showTopCloseButton = b;
+    else if (field == "showBackgroundPlane") w.showBackgroundPlane = b;
+    else w.openAfterContentLoading = b;
+    return true;
+  }
+  if (field == "buttons") {
+    if (!v.is_array()) return false;
+    std::vector<TMBUIModalWindowBase::ButtonInfo> buttons;
+    for (const auto& b : v) {
+      if (!b.is_object()) return false;
+      TMBUIModalWindowBase::ButtonInfo info;
+      if (auto t = b.find("buttonText"); t != b.end() && t->is_string()) info.buttonText = t->get<std::string>();
+      if (auto f = b.find("functionName"); f != b.end() && f->is_string()) info.functionName = f->get<std::string>();
+      buttons.push_back(std::move(info));
+    }
+    w.buttons = std::move(buttons);
+    return true;
+  }
+  float* number = field == "singleButtonX"       ? &w.singleButtonX
+                  : field == "messageFontSize"   ? &w.messageFontSize
+                  : field == "messageLineHeight" ? &w.messageLineHeight
+                  : field == "messageWidth"      ? &w.messageWidth
+                  : field == "messageCenterY"    ? &w.messageCenterY
+                                                 : nullptr;
+  if (!number || !v.is_number()) return false;
+  *number = v.get<float>();
+  return true;
+}
+
+template <typename T>
+void RegisterMessageWindow(const char* name) {
+  engine::ComponentRegistry::Default().Register<T>(
+      name, [](T& w, std::string_view f, const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
+}
+
+}  // namespace
+
+void RegisterWindowComponents() {
+  RegisterMessageWindow<TMBUIWindowNotify>("TMBUIWindowNotify");
+  RegisterMessageWindow<TMBUIWindowOKCancel>("TMBUIWindowOKCancel");
+  RegisterMessageWindow<TMBUIWindowExitConfirm>("TMBUIWindowExitConfirm");
+  RegisterMessageWindow<TMBUIWindowReconnect>("TMBUIWindowReconnect");
+  RegisterMessageWindow<TMBUIWindowNotEnoughCash>("TMBUIWindowNotEnoughCash");
+  RegisterMessageWindow<TMBUIWindowFinishNow>("TMBUIWindowFinishNow");
+  RegisterMessageWindow<TMBUIWindowAskPatch>("TMBUIWindowAskPatch");
+  RegisterMessageWindow<TMBUIWindowAskReview>("TMBUIWindowAskReview");
+
+  engine::ComponentRegistry::Default().Register<TMBUIOpenCloseAnimation>(
+      "TMBUIOpenCloseAnimation", [](TMBUIOpenCloseAnimation& a, std::string_view f, const nlohmann::json& v) {
+        if (f == "openClipName" && v.is_string()) return (a.openClipName = v.get<std::string>(), true);
+        if (f == "closeClipName" && v.is_string()) return (a.closeClipName = v.get<std::string>(), true);
+        if (f == "closeEvent" && v.is_number_integer()) {
+          int e = v.get<int>();
+          if (e < 0 || e > 2) return false;
+          a.closeEvent = static_cast<TMBUIOpenCloseAnimation::CloseEvent>(e);
+          return true;
+        }
+        return false;
+      });
+
+  engine::ComponentRegistry::Default().Register<TMBUIFullScreenWindowPlain>(
+      "TMBUIFullScreenWindowPlain", [](TMBUIFullScreenWindowPlain& w, std::string_view f, const nlohmann::json& v) {
+        if (f == "title" && v.is_string()) return (w.title = v.get<std::string>(), true);
+        if (f == "titleIconSpriteName" && v.is_string()) return (w.titleIconSpriteName = v.get<std::string>(), true);
+        if (f == "showTopCloseButton" && v.is_boolean()) return (w.showTopCloseButton = v.get<bool>(), true);
+        if (f == "destroyOnClose" && v.is_boolean()) return (w.destroyOnClose = v.get<bool>(), true);
+        return false;
+      });
+}
+
+}  // namespace tmb

@@ -1,0 +1,17 @@
+#pragma once
+
+// Registers the window components under their class names, so that window templates
+// ("<path>.template.json") can carry them with their authored fields. Idempotent.
+//
+// Message-window fields: "dimension" [w, h], "title", "showTopCloseButton", "buttons"
+// [{"buttonText", "functionName"}], "showBackgroundPlane", "openAfterContentLoading", "templatePath",
+// "dialogOffset" [x, y], "singleButtonX", "messageFontSize", "messageLineHeight", "messageWidth",
+// "messageCenterY", "messageColor" [r, g, b, a].
+// TMBUIOpenCloseAnimation: "openClipName", "closeClipName", "closeEvent" (0, 1, 2).
+// TMBUIFullScreenWindowPlain: "title", "titleIconSpriteName", "showTopCloseButton", "destroyOnClose".
+
+namespace tmb {
+
+void RegisterWindowComponents();
+
+}  // namespace tmb
