@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/event_router.h"
+#include "engine/media/rendering.h"
+#include "engine/physics.h"
+#include "house_messages.h"
+#include "world/tree.h"
+#include "world_fixture.h"
+
+namespace tmb {
+namespace {
+
+constexpr int64_t kOwnedFloor1 = 0x100000005LL;  // stack of floor theme 7020001
+constexpr int64_t kOwnedFloor2 = 0x200000005LL;  // stack of floor theme 7020002
+
+struct ThemeLog : TMBSubscriber {
+  int touched = 0;
+  std::vector<std::pair<int64_t, int64_t>> changed;  // (new, previous)
+  void Touched(int32_t, int32_t, int32_t, engine::SceneObject*) { ++touched; }
+  void Changed(engine::SceneObject*, int64_t now, int64_t prev) { changed.push_back({now, prev}); }
+};
+
+class RoomThemeTest : public testing::WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    testing::DeliverTreeList(6000001);
+    testing::DeliverFurnitureAndItems();
+    testing::DeliverThreeRooms();
+    tree_ = seam::TMBWorldContext::Get().tree.currentTree.get();
+    ASSERT_NE(tree_, nullptr);
+    router_->evt_ThemeTouched.Register({&log_, &ThemeLog::Touched});
+    router_->evt_RoomThemeChanged.Register({&log_, &ThemeLog::Changed});
+  }
+  void TearDown() override {
+    router_->evt_ThemeTouched.UnRegister({&log_, &ThemeLog::Touched});
+    router_->evt_RoomThemeChanged.UnRegister({&log_, &ThemeLog::Changed});
+    WorldTest::TearDown();
+  }
+  static std::string MeshName(engine::SceneObject* o) {
+    auto* mf = o ? o->GetComponent<engine::MeshFilter>() : nullptr;
+    return mf && mf->shared_mesh() ? mf->shared_mesh()->name() : std::string();
+  }
+  TMBTree* tree_ = nullptr;
+  ThemeLog log_;
+};
+
+TEST_F(RoomThemeTest, OwnedChangeCommitsPreviewDoesNotAndRollBackReturns) {
+  TMBTreeRoom* room = tree_->GetRoom(1);
+  ASSERT_NE(room, nullptr);
+  int loaded = 0;
+  room->ChangeFloor(kOwnedFloor2, [&] { ++loaded; });
+  EXPECT_EQ(loaded, 1);
+  EXPECT_EQ(room->property->floorId, kOwnedFloor2);  // whole 64 bits
+  EXPECT_EQ(room->property->floorItemId, 7020002);
+  EXPECT_EQ(MeshName(room->floorMesh()), "Floor_7020002");
+
+  // A theme the player does not own: shown, reported, not committed.
+  room->ChangeFloor(7020003, [&] { ++loaded; });
+  EXPECT_EQ(loaded, 2);
+  EXPECT_EQ(MeshName(room->floorMesh()), "Floor_7020003");
+  EXPECT_EQ(room->property->floorId, kOwnedFloor2);
+  EXPECT_EQ(room->property->floorItemId, 7020002);
+
+  room->RollBackTheme(ROOMTheme_PARTTYPE_TILE);
+  EXPECT_EQ(MeshName(room->floorMesh()), "Floor_7020002");
+  EXPECT_EQ(room->property->floorId, kOwnedFloor2);
+}
+
+TEST_F(RoomThemeTest, TheStairFollowsTheSideOfTheRoom) {
+  struct Case {
+    int room;
+    const char* stair;
+  } cases[] = {{1, "Stair_7020002_SR"}, {2, "Stair_7020002_SL"}, {3, "Stair_7020002_SR"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    TMBTreeRoom* room = tree_->GetRoom(c.room);
+    ASSERT_NE(room, nullptr);
+    room->ChangeFloor(kOwnedFloor2, nullptr);
+    EXPECT_EQ(MeshName(room->stairMesh()), c.stair);
+  }
+}
+
+TEST_F(RoomThemeTest, SwapCommitsEvenWithoutTheItem) {
+  TMBTreeRoom* room = tree_->GetRoom(2);
+  room->SwapWall(0x700000001LL, 7010002);
+  EXPECT_EQ(room->property->wallId, 0x700000001LL);
+  EXPECT_EQ(room->property->wallItemId, 7010002);
+  EXPECT_EQ(room->GetThemeGuid(ROOMTheme_PARTTYPE_WALL), 0x700000001LL);
+  EXPECT_EQ(room->GetThemeItemId(ROOMTheme_PARTTYPE_WALL), 7010002);
+}
+
+TEST_F(RoomThemeTest, OutOfRangePartValues) {
+  TMBTreeRoom* room = tree_->GetRoom(1);
+  const auto bad = static_cast<RoomThemePartType>(3);
+  EXPECT_EQ(room->GetThemeGuid(bad), -1);
+  EXPECT_EQ(room->GetThemeItemId(bad), -1);
+  EXPECT_EQ(room->GetThemePartGameObject(bad), nullptr);
+  const int64_t before = room->property->floorId;
+  room->SwapTheme(bad, 5, 7020001);
+  room->RollBackTheme(bad);
+  EXPECT_EQ(room->property->floorId, before);
+  EXPECT_FALSE(room->CheckThemeBounds(bad, engine::Bounds({0, 0, 0}, {100, 100, 100})));
+}
+
+TEST_F(RoomThemeTest, MakeTouchableTwiceAddsOneOfEach) {
+  TMBTreeRoom* room = tree_->GetRoom(1);
+  room->MakeTouchable(ROOMTheme_PARTTYPE_TILE);
+  room->MakeTouchable(ROOMTheme_PARTTYPE_TILE);
+  engine::SceneObject* mesh = room->floorMesh();
+  EXPECT_EQ(mesh->GetComponents<engine::BoxCollider>().size(), 1u);
+  EXPECT_EQ(mesh->GetComponents<TMBTouch>().size(), 1u);
+  EXPECT_EQ(mesh->GetComponent<TMBTouch>()->touchMeHandler, "TouchFloor");
+  room->MakeUnTouchable(ROOMTheme_PARTTYPE_TILE);
+  EXPECT_TRUE(mesh->GetComponents<engine::BoxCollider>().empty());
+  EXPECT_TRUE(mesh->GetComponents<TMBTouch>().empty());
+  // The locked room is never touchable.
+  TMBTreeRoom* locked = tree_->GetRoom(4);
+  ASSERT_NE(locked, nullptr);
+  locked->MakeTouchable(ROOMTheme_PARTTYPE_ROOF);
+  if (engine::SceneObject* roof = locked->roofMesh()) EXPECT_EQ(roof->GetComponent<TMBTouch>(), nullptr);
+}
+
+TEST_F(RoomThemeTest, ATimedChangeIgnoresTouchesUntilItFinishes) {
+  TMBTreeRoom* room = tree_->GetRoom(1);
+  const int64_t prev = room->property->floorId;
+  int finished = 0;
+  room->ChangeTheme(ROOMTheme_PARTTYPE_TILE, kOwnedFloor1, true, true, [&] { ++finished; }, nullptr);
+  EXPECT_TRUE(room->delayProgressIng);
+  room->TouchFloor();
+  EXPECT_EQ(log_.touched, 0);
+  EXPECT_TRUE(log_.changed.empty());
+  room->FinishDelayProgress();
+  EXPECT_FALSE(room->delayProgressIng);
+  EXPECT_EQ(finished, 1);
+  ASSERT_EQ(log_.changed.size(), 1u);
+  EXPECT_EQ(log_.changed[0], std::make_pair(kOwnedFloor1, prev));
+  room->TouchFloor();
+  EXPECT_EQ(log_.touched, 1);
+}
+
+TEST_F(RoomThemeTest, ThemeChangedOnlyForOwnedThemes) {
+  TMBTreeRoom* room = tree_->GetRoom(2);
+  int finished = 0;
+  room->ChangeTheme(ROOMTheme_PARTTYPE_TILE, 7020003, false, true, [&] { ++finished; }, nullptr);
+  EXPECT_EQ(finished, 1);
+  EXPECT_TRUE(log_.changed.empty());
+  const int64_t prev = room->property->floorId;
+  room->ChangeTheme(ROOMTheme_PARTTYPE_TILE, kOwnedFloor2, false, true, nullptr, nullptr);
+  ASSERT_EQ(log_.changed.size(), 1u);
+  EXPECT_EQ(log_.changed[0], std::make_pair(kOwnedFloor2, prev));
+  // Neither timed nor with effect: the look changes and nothing else happens.
+  room->ChangeTheme(ROOMTheme_PARTTYPE_TILE, kOwnedFloor1, false, false, [&] { ++finished; }, nullptr);
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(log_.changed.size(), 1u);
+  EXPECT_FALSE(room->delayProgressIng);
+}
+
+}  // namespace
+}  // namespace tmb

@@ -1,0 +1,127 @@
+#include "world/component_types.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/component_registry.h"
+#include "engine/scene_object.h"
+#include "world/input_controller.h"
+#include "world/scene_controller.h"
+#include "world/touch.h"
+#include "world/utility_objects.h"
+
+namespace tmb {
+
+namespace {
+
+using Json = nlohmann::json;
+
+bool Number(const Json& v, float* out) {
+  if (!v.is_number()) return false;
+  *out = v.get<float>();
+  return true;
+}
+bool Flag(const Json& v, bool* out) {
+  if (!v.is_boolean()) return false;
+  *out = v.get<bool>();
+  return true;
+}
+bool Text(const Json& v, std::string* out) {
+  if (!v.is_string()) return false;
+  *out = v.get<std::string>();
+  return true;
+}
+// An enumeration value given as a number in [0, count).
+template <typename E>
+bool Enum(const Json& v, int count, E* out) {
+  if (!v.is_number_integer()) return false;
+  const int i = v.get<int>();
+  if (i < 0 || i >= count) return false;
+  *out = static_cast<E>(i);
+  return true;
+}
+
+}  // namespace
+
+void RegisterWorldSceneComponents() {
+  auto& r = engine::ComponentRegistry::Default();
+  r.Register<TMBControllerInput>("TMBControllerInput");
+  r.Register<TMBControllerDeviceInput>("TMBControllerDeviceInput");
+  r.Register<TMBControllerIdle>("TMBControllerIdle", [](TMBControllerIdle& c, std::string_view f, const Json& v) {
+    return f == "duration" && Number(v, &c.duration) && c.duration >= 0;
+  });
+  r.Register<TMBControllerScene>("TMBControllerScene");
+  r.Register<TMBDarkPlane>("TMBDarkPlane");
+  r.Register<TMBObjectPool>("TMBObjectPool");
+  r.Register<TMBSky>("TMBSky");
+  r.Register<TMBTouch>("TMBTouch", [](TMBTouch& c, std::string_view f, const Json& v) {
+    if (f == "listenerObjectName") return Text(v, &c.listenerObjectName);
+    if (f == "touchMeHandler") return Text(v, &c.touchMeHandler);
+    if (f == "touchMeBeganHandler") return Text(v, &c.touchMeBeganHandler);
+    if (f == "touchOtherHandler") return Text(v, &c.touchOtherHandler);
+    if (f == "includeChild") return Flag(v, &c.includeChild);
+    return false;
+  });
+  r.Register<TMBGameObjectSelector>("TMBGameObjectSelector");
+  r.Register<TMBStaticObject>("TMBStaticObject", [](TMBStaticObject& c, std::string_view f, const Json& v) {
+    return f == "type" && Enum(v, 4, &c.type);
+  });
+  r.Register<TMBDarkPlaneHighlight>(
+      "TMBDarkPlaneHighlight", [](TMBDarkPlaneHighlight& c, std::string_view f, const Json& v) {
+        if (f == "maskX") return Flag(v, &c.maskX);
+        if (f == "maskY") return Flag(v, &c.maskY);
+        if (f == "maskZ") return Flag(v, &c.maskZ);
+        if (f == "relativePosition" && v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() &&
+            v[2].is_number()) {
+          c.relativePosition = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+          return true;
+        }
+        return false;
+      });
+  r.Register<TMBBackgroundCloud>("TMBBackgroundCloud", [](TMBBackgroundCloud& c, std::string_view f, const Json& v) {
+    if (f != "velocities" || !v.is_array() || v.size() > c.velocities.size()) return false;
+    for (const Json& e : v)
+      if (!e.is_number()) return false;
+    for (size_t i = 0; i < v.size(); ++i) c.velocities[i] = v[i].get<float>();
+    return true;
+  });
+  r.Register<TMBEventBgEffect>("TMBEventBgEffect", [](TMBEventBgEffect& c, std::string_view f, const Json& v) {
+    if (f == "direction") return Enum(v, 2, &c.direction);
+    if (f == "velocity_X") return Number(v, &c.velocity_X);
+    if (f == "amplitude") return Number(v, &c._amplitude);
+    return false;
+  });
+  r.Register<TMBTemporaryLayerSetter>(
+      "TMBTemporaryLayerSetter", [](TMBTemporaryLayerSetter& c, std::string_view f, const Json& v) {
+        if (f == "includeChild") return Flag(v, &c.includeChild);
+        if (f != "layer") return false;
+        const int layer = v.is_string() ? engine::LayerMask::NameToLayer(v.get<std::string>())
+                          : v.is_number_integer() ? v.get<int>()
+                                                  : -1;
+        if (layer < 0 || layer >= engine::LayerMask::kCount) return false;
+        c.layer = layer;
+        return true;
+      });
+  r.Register<TMBAssetBundleAnimationAttacher>(
+      "TMBAssetBundleAnimationAttacher",
+      [](TMBAssetBundleAnimationAttacher& c, std::string_view f, const Json& v) {
+        if (f == "bundleName") return Text(v, &c.bundleName);
+        if (f == "inactiveUntilLoaded") return Flag(v, &c.inactiveUntilLoaded);
+        if (f != "animations" || !v.is_array()) return false;
+        std::vector<std::string> names;
+        for (const Json& e : v) {
+          if (!e.is_string()) return false;
+          names.push_back(e.get<std::string>());
+        }
+        c.animations = std::move(names);
+        return true;
+      });
+  r.Register<TMBAssetBundleMaterialTextureAttacher>(
+      "TMBAssetBundleMaterialTextureAttacher",
+      [](TMBAssetBundleMaterialTextureAttacher& c, std::string_view f, const Json& v) {
+        if (f == "bundleName") return Text(v, &c.bundleName);
+        if (f == "texturePath") return Text(v, &c.texturePath);
+        return false;
+      });
+}
+
+}  // namespace tmb
