@@ -28,9 +28,9 @@ TMBMetaDataBinder::TMBMetaDataBinder()
       eventTableMetaData_(std::make_unique<TMBGlobalEventTableMetaData>()),
       shopItemContainer_(std::make_unique<TMBGlobalShopItemContainer>(itemMetaData_.get())) {}
 
-TMBMetaDataBinder::~TMBMetaDataBinder() {
-  if (router_) router_->evt_MetaDataLoadingEnded.UnRegister({this, &TMBMetaDataBinder::OnMetaDataLoadingEnded});
-}
+// The router may already be gone (the game's binder outlives any one global binder); the event holds
+// its subscribers weakly, so nothing needs to be taken back here.
+TMBMetaDataBinder::~TMBMetaDataBinder() = default;
 
 TMBMetaDataBinder& TMBMetaDataBinder::instance() {
   static TMBMetaDataBinder binder;
@@ -44,7 +44,7 @@ void InstallMetaDataBinderSeam() {
 }
 
 void TMBMetaDataBinder::_init(TMBGlobalEventRouter& router) {
-  if (router_) router_->evt_MetaDataLoadingEnded.UnRegister({this, &TMBMetaDataBinder::OnMetaDataLoadingEnded});
+  // An earlier router is not touched: it may have been destroyed with its global binder.
   router_ = &router;
   router.evt_MetaDataLoadingEnded.Register({this, &TMBMetaDataBinder::OnMetaDataLoadingEnded});
 }
@@ -71,7 +71,9 @@ void TMBMetaDataBinder::OnMetaDataLoadingEnded() {
     }
     loaded_ = true;
   }
+  // Called from this router's own firing, so it is alive here; it is not kept afterwards.
   if (router_) router_->evt_MetaDataLoadingEnded.UnRegister({this, &TMBMetaDataBinder::OnMetaDataLoadingEnded});
+  router_ = nullptr;
 }
 
 }  // namespace tmb

@@ -1,6 +1,7 @@
 #include "core/global_binder.h"
 #include "protocol/front/network.h"
 #include "protocol/front/reconnect.h"
+#include "protocol/front/state_binding.h"
 
 namespace tmb {
 
@@ -10,5 +11,7 @@ void InstallNetworkFrontSeams() {
   };
   TMBGlobalBinder::seams().netReachability = [](TMBGlobalBinder&) { TMBControllerNetReachability::instance(); };
 }
+
+void InstallNetworkStateBinding() { TMBNetwork::DefaultState() = MakeStateBinding(); }
 
 }  // namespace tmb

@@ -1,0 +1,233 @@
+#include "protocol/front/state_binding.h"
+
+#include "core/global_binder.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/state_common.h"
+#include "data/state/user_info.h"
+#include "data/tables/item_meta_data.h"
+#include "data/tables/item_rows.h"
+#include "data/tables/meta_data_binder.h"
+#include "engine/log.h"
+
+namespace tmb {
+
+namespace {
+
+TMBGlobalUserInfo* Info() {
+  TMBGlobalBinder* b = TMBGlobalBinder::instance();
+  return b ? b->UserInfo() : nullptr;
+}
+
+TMBGameContextBinder* Context() { return TMBGameContextBinder::instance(); }
+
+template <class F>
+void WithInfo(const char* what, F&& f) {
+  if (TMBGlobalUserInfo* i = Info()) {
+    f(*i);
+    return;
+  }
+  engine::Log::Error(std::string("No player info for ") + what);
+}
+
+}  // namespace
+
+void TMBStateBinding::FillLogin(const TMBLoginRecord& r) {
+  WithInfo("the log-in reply", [&](TMBGlobalUserInfo& i) {
+    i.Fill(r);
+    i.FillMyDataToSceneInfo();
+  });
+}
+
+void TMBStateBinding::RestoreLogin(const TMBLoginRecord& r) {
+  WithInfo("the log-in restore", [&](TMBGlobalUserInfo& i) { i.Restore(r); });
+}
+
+void TMBStateBinding::SetAttendanceEventId(int32_t id) {
+  WithInfo("the attendance event", [&](TMBGlobalUserInfo& i) { i.MyInfo.AttendanceEventId = id; });
+}
+
+int32_t TMBStateBinding::DisplayLevel() const {
+  const TMBGlobalUserInfo* i = Info();
+  return i ? i->MyInfo.Level() : 0;
+}
+
+std::string TMBStateBinding::MyKakaoId() const {
+  const TMBGlobalUserInfo* i = Info();
+  return i ? i->MyInfo.KakaoId() : std::string();
+}
+
+int64_t TMBStateBinding::MyAguid() const {
+  const TMBGlobalUserInfo* i = Info();
+  return i ? i->MyInfo.AGuid() : 0;
+}
+
+bool TMBStateBinding::IsMyScene() const {
+  const TMBGlobalUserInfo* i = Info();
+  return i ? i->IsMyScene() : true;
+}
+
+int64_t TMBStateBinding::SceneAguid() const {
+  const TMBGlobalUserInfo* i = Info();
+  return i ? i->SceneInfo.AGuid() : 0;
+}
+
+std::string TMBStateBinding::SceneKakaoId() const {
+  const TMBGlobalUserInfo* i = Info();
+  return i ? i->SceneInfo.KakaoId() : std::string();
+}
+
+void TMBStateBinding::InitializeScene(int64_t aguid) {
+  WithInfo("the scene", [&](TMBGlobalUserInfo& i) { i.SceneInfo.Initialize(aguid, std::nullopt); });
+}
+
+void TMBStateBinding::ApplyBalances(const TMBBalanceRecord& b) {
+  WithInfo("the balances", [&](TMBGlobalUserInfo& i) { i.MyInfo.ApplyBalances(b); });
+}
+
+int32_t TMBStateBinding::Birth() const {
+  const TMBGlobalUserInfo* i = Info();
+  return i ? i->MyInfo.Birth() : 0;
+}
+
+std::string TMBStateBinding::Memo() const {
+  const TMBGlobalUserInfo* i = Info();
+  return i ? i->MyInfo.Memo() : std::string();
+}
+
+int32_t TMBStateBinding::Gender() const {
+  const TMBGlobalUserInfo* i = Info();
+  return static_cast<int32_t>(i ? i->MyInfo.Gender() : TMBGenderType::Unspecified);
+}
+
+void TMBStateBinding::ApplyProfileUpdate(const TMBProfileUpdateRecord& u, const std::string& url,
+                                         const std::vector<std::string>& pictures) {
+  WithInfo("the profile update", [&](TMBGlobalUserInfo& i) {
+    // The player's own values first (the front compares against them next time), then the profile
+    // record the profile window shows.
+    i.MyInfo.SetBirth(u.birth);
+    i.MyInfo.SetMemo(u.message);
+    i.MyInfo.SetNickName(u.nickname);
+    i.MyInfo.SetGender(TranslateGender(u.gender));
+    i.MyInfo.UpdateMyProfile(u);
+    i.MyInfo.SetMyMainProfileImage(url);
+    i.MyInfo.UpdateProfilePicture(pictures);
+  });
+}
+
+void TMBStateBinding::StoreSearchedProfile(const Profile& p) {
+  WithInfo("the searched profile", [&](TMBGlobalUserInfo& i) {
+    TMBUserProfile profile;
+    profile.AGuid = p.aguid;
+    profile.kakaoId = p.kakaoId;
+    profile.level = p.level;
+    profile.nickname = p.nickname;
+    profile.url = p.url;
+    profile.gender = TranslateGender(p.gender);
+    profile.birth = p.birth;
+    profile.message = p.message;
+    for (const std::string& pic : p.pictures) profile.pictures.emplace_back(pic, pic == p.url);
+    // A later search of the same user replaces the earlier answer.
+    i.MyInfo.userProfiles.insert_or_assign(p.kakaoId, std::move(profile));
+  });
+}
+
+void TMBStateBinding::SetPigCatState(const std::string& state, double expireTime, int32_t bell) {
+  if (TMBGameContextBinder* c = Context())
+    if (TMBGlobalPigCatContainer* p = c->pigcatContainer()) p->SetPigCatState(state, expireTime, bell);
+}
+
+void TMBStateBinding::SetUnreadMailCount(int32_t count) {
+  if (TMBGameContextBinder* c = Context())
+    if (TMBGlobalMailContainer* m = c->mailContainer()) m->SetUnreadMailCount(count);
+}
+
+void TMBStateBinding::ClearMail() {
+  if (TMBGameContextBinder* c = Context())
+    if (TMBGlobalMailContainer* m = c->mailContainer()) m->Clear();
+}
+
+void TMBStateBinding::SetUnreadVisitorBookCount(int32_t count) {
+  if (TMBGameContextBinder* c = Context())
+    if (TMBGlobalVisitorBookContainer* v = c->visitorBookContainer()) v->SetUnReadNewCommentCount(count);
+}
+
+void TMBStateBinding::ClearVisitorBook() {
+  if (TMBGameContextBinder* c = Context())
+    if (TMBGlobalVisitorBookContainer* v = c->visitorBookContainer()) v->Clear();
+}
+
+std::optional<int32_t> TMBStateBinding::FurnitureType(int32_t furnitureId) const {
+  // Only an item with furniture data is furniture; its kind follows from the item's type.
+  if (!dynamic_cast<const TMBFurnitureMetaDataBase*>(state::Tables().itemMetaData().GetData(furnitureId)))
+    return std::nullopt;
+  switch (TMBGlobalItemMetaData::GetItemType(furnitureId)) {
+    case ITEM_TYPE_APPLIANCE: return FURNITURE_TYPE_APPLIANCE;
+    case ITEM_TYPE_FARM: return FURNITURE_TYPE_FARM;
+    case ITEM_TYPE_DESIRE: return FURNITURE_TYPE_DESIRE;
+    case ITEM_TYPE_UTILITY: return FURNITURE_TYPE_UTILITY;
+    default: return FURNITURE_TYPE_DECORATION;
+  }
+}
+
+bool TMBStateBinding::IsDesireEntry(int32_t furnitureId) const {
+  return state::Tables().itemMetaData().GetDesireData(furnitureId) != nullptr;
+}
+
+bool TMBStateBinding::KnowsItem(int32_t itemId) const {
+  return state::Tables().itemMetaData().GetData(itemId) != nullptr;
+}
+
+void TMBStateBinding::UpdateItems(const std::vector<TMBItemRecord>& items, int32_t itemEvent) {
+  if (TMBGameContextBinder* c = Context())
+    if (TMBGlobalInventory* inv = c->inventory()) inv->UpdateItems(items, static_cast<ItemEvent>(itemEvent));
+}
+
+void TMBStateBinding::RestoreItems(const std::vector<TMBItemRecord>& items) {
+  if (TMBGameContextBinder* c = Context())
+    if (TMBGlobalInventory* inv = c->inventory()) inv->RestoreItems(items);
+}
+
+namespace {
+
+void CopyCat(const TMBNetworkState::Cat& c, TMBCatProperty& p) {
+  p.cuid = c.cguid;
+  p.catId = c.catId;
+  p.Name = c.name;
+  p.level = c.level;
+  p.exp = c.exp;
+  p.isStored = c.stored;
+  p.dayCount = c.dayCount;
+  p.coolTime = c.coolTime;
+  p.giftExpireTime = c.giftExpireTime;
+  p.concertExpireTime = c.concertExpireTime;
+  p.orderId = c.orderId;
+}
+
+}  // namespace
+
+void TMBStateBinding::AddCat(const Cat& c) {
+  TMBGameContextBinder* ctx = Context();
+  TMBGlobalCatContainer* cats = ctx ? ctx->catContainer() : nullptr;
+  if (!cats) return;
+  // A cat already held keeps its one record (the scene's cat points at it); a new id is appended.
+  if (TMBCatPropertyPtr held = cats->GetCatProperty(c.cguid)) {
+    CopyCat(c, *held);
+    return;
+  }
+  auto p = std::make_shared<TMBCatProperty>();
+  CopyCat(c, *p);
+  cats->AddCatProperty(p);
+}
+
+bool TMBStateBinding::RestoreCat(const Cat& c) {
+  TMBGameContextBinder* ctx = Context();
+  TMBGlobalCatContainer* cats = ctx ? ctx->catContainer() : nullptr;
+  TMBCatPropertyPtr held = cats ? cats->GetCatProperty(c.cguid) : nullptr;
+  if (!held) return false;
+  CopyCat(c, *held);
+  return true;
+}
+
+std::shared_ptr<TMBNetworkState> MakeStateBinding() { return std::make_shared<TMBStateBinding>(); }
+
+}  // namespace tmb

@@ -1,0 +1,57 @@
+#pragma once
+
+// The network front's state port bound onto the player-state containers: the player's info in the
+// global binder, the inventory, cats, mail, pig cat and visitor book in the game context. The house
+// records (trees, rooms, furniture) belong to the world layer, which extends this binding with them.
+// Containers are looked up on every call, so a binder rebuilt after a reset is picked up.
+
+#include <memory>
+
+#include "protocol/front/state_port.h"
+
+namespace tmb {
+
+class TMBStateBinding : public TMBNetworkState {
+ public:
+  void FillLogin(const TMBLoginRecord& r) override;
+  void RestoreLogin(const TMBLoginRecord& r) override;
+  void SetAttendanceEventId(int32_t id) override;
+  int32_t DisplayLevel() const override;
+  std::string MyKakaoId() const override;
+  int64_t MyAguid() const override;
+  bool IsMyScene() const override;
+  int64_t SceneAguid() const override;
+  std::string SceneKakaoId() const override;
+  void InitializeScene(int64_t aguid) override;
+  void ApplyBalances(const TMBBalanceRecord& b) override;
+  int32_t Birth() const override;
+  std::string Memo() const override;
+  int32_t Gender() const override;
+  void ApplyProfileUpdate(const TMBProfileUpdateRecord& u, const std::string& url,
+                          const std::vector<std::string>& pictures) override;
+  void StoreSearchedProfile(const Profile& p) override;
+
+  void SetPigCatState(const std::string& state, double expireTime, int32_t bell) override;
+  void SetUnreadMailCount(int32_t count) override;
+  void ClearMail() override;
+  void SetUnreadVisitorBookCount(int32_t count) override;
+  void ClearVisitorBook() override;
+
+  std::optional<int32_t> FurnitureType(int32_t furnitureId) const override;
+  bool IsDesireEntry(int32_t furnitureId) const override;
+
+  bool KnowsItem(int32_t itemId) const override;
+  void UpdateItems(const std::vector<TMBItemRecord>& items, int32_t itemEvent) override;
+  void RestoreItems(const std::vector<TMBItemRecord>& items) override;
+
+  void AddCat(const Cat& c) override;
+  bool RestoreCat(const Cat& c) override;
+};
+
+std::shared_ptr<TMBNetworkState> MakeStateBinding();
+
+// Makes every new network front write into the containers (the world layer installs its own
+// extension of this binding on top).
+void InstallNetworkStateBinding();
+
+}  // namespace tmb
