@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -8,6 +9,12 @@
 
 #include "account/client/cancel.h"
 #include "account/client/http.h"
+#include "engine/component.h"
+#include "engine/tasks.h"
+
+namespace tmb::vyx {
+class AccountClient;
+}
 
 namespace tmb {
 
@@ -20,9 +27,19 @@ struct CbtAccountConfig {
   std::string version = "0.1.66";
 };
 
-// The game's account bootstrap: its relay to the game service, the guest record and its markers.
-class CbtAccount {
+struct CbtAccountState;
+
+// The game's account bootstrap: its relay to the game service, the guest record and its markers,
+// and the one long-lived object ("Tamblet account") that signs the player in at boot, links,
+// switches and logs out from the options window, and renews a member's game ticket.
+class CbtAccount : public engine::ComponentOf<CbtAccount> {
  public:
+  CbtAccount();
+  // A copy is a fresh bootstrap without a client.
+  CbtAccount(const CbtAccount& o);
+  ~CbtAccount() override;
+  std::string TypeName() const override { return "CbtAccount"; }
+
   struct Options {
     bool google = false;
     std::string app;
@@ -73,6 +90,37 @@ class CbtAccount {
   // "<path>.new", mode 0600, then moved over the record. Skipped while a member plays.
   static void PersistResume(const std::filesystem::path& path, const std::string& endpoint, const std::string& guest,
                             const std::string& token);
+
+  // ---- the bootstrap (cbt_bootstrap.cpp) ----
+
+  // The boot's account stage. `hide` hides the boot's update dialog before anything is shown.
+  // Called from the boot's flow thread it runs there; from the main thread it runs on a worker.
+  static engine::Task<bool> StartAsync(std::function<void()> hide, engine::CancellationToken token);
+  static bool Available();
+  static bool Showing();
+  // Start their flow and return at once; a second call while a flow runs is dropped.
+  static void Manage(std::function<void()> logout);
+  static void LogOut(std::function<void()> done);
+
+  // Seams of the platform: how the account client is made (default: the installed account
+  // settings with the Android sign-in), the start-up cover's reveal, and the wall clock.
+  using ClientFactory = std::function<std::shared_ptr<vyx::AccountClient>(
+      std::function<std::string(const std::string&, const std::string&, const vyx::CancelToken&)> relay)>;
+  static void SetClientFactory(ClientFactory factory);
+  static void SetIntroReveal(std::function<void()> reveal);
+  static void SetClock(std::shared_ptr<vyx::Clock> clock);
+  // Plugs the ticket hand-over and the resume path into the game session.
+  static void InstallSession();
+
+  static CbtAccount* CurrentObject();
+  std::shared_ptr<vyx::AccountClient> client() const;
+  float next_check() const;
+
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  std::shared_ptr<CbtAccountState> state_;
 };
 
 }  // namespace tmb
