@@ -130,7 +130,7 @@ TEST_F(StateMachine, CatAndFurnitureSelection) {
   EXPECT_TRUE(machine_.IsPurchaseDeployMode);
   EXPECT_EQ(Depth(), 1u);
   router_.evt_FurnitureSelected.Fire(furniture);
-  EXPECT_EQ(Depth(), 1u);  // nothing while a bought piece is placed
+  EXPECT_EQ(Depth(), 1u);  // nothing while a bought item is placed
   router_.evt_SkyTouched.Fire();
   EXPECT_EQ(Depth(), 0u);
 }

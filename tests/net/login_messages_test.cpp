@@ -148,7 +148,7 @@ TEST(GoldenBytes, DataUpdateAndLevelUp) {
          return M_NtfUpdateData::CreateBuilder().SetFilename("f").SetData(std::string("\x00\xFF", 2)).Build();
        },
        {0x0A, 0x01, 'f', 0x12, 0x02, 0x00, 0xFF}},
-      {"empty piece", [] { return M_NtfUpdateData::CreateBuilder().Build(); }, {}},
+      {"empty chunk", [] { return M_NtfUpdateData::CreateBuilder().Build(); }, {}},
       {"level up", [] { return M_NtfLevelup::CreateBuilder().SetLevel(12).SetExp(300).Build(); },
        {0x08, 0x0C, 0x10, 0xAC, 0x02}},
   });

@@ -43,7 +43,7 @@ TEST(ProfileMessages, PictureWireForms) {
              .Build();
        },
        "08 03 12 01 66 1A 01 64 20 01"},
-      {"piece carries the file bytes unchanged",
+      {"chunk carries the file bytes unchanged",
        [] {
          return tmb::M_ReqUploadProfile::CreateBuilder()
              .SetFilename("f")
@@ -51,7 +51,7 @@ TEST(ProfileMessages, PictureWireForms) {
              .Build();
        },
        "0A 01 66 12 04 00 FF 0A 80"},
-      {"piece reply",
+      {"chunk reply",
        [] {
          return tmb::M_RpyUploadProfile::CreateBuilder()
              .SetResult(tmb::M_RpyUploadProfile::Types::Result::RESULT_FAIL_NO_DATA)
@@ -207,7 +207,7 @@ TEST(ProfileMessages, ResultsAndFlagCodesOutsideTheirEnumReadAsAbsent) {
   };
   const std::vector<Case> cases = {
       {"upload begin", [](auto b) { return tmb::M_RpyUploadProfileBegin::ParseFrom(b)->HasResult(); }, 7, 6},
-      {"upload piece", [](auto b) { return tmb::M_RpyUploadProfile::ParseFrom(b)->HasResult(); }, 5, 4},
+      {"upload chunk", [](auto b) { return tmb::M_RpyUploadProfile::ParseFrom(b)->HasResult(); }, 5, 4},
       {"upload end", [](auto b) { return tmb::M_RpyUploadProfileEnd::ParseFrom(b)->HasResult(); }, 6, 5},
       {"delete picture", [](auto b) { return tmb::M_RpyDeleteProfile::ParseFrom(b)->HasResult(); }, 7, 6},
       {"nickname check", [](auto b) { return tmb::M_RpyCheckNickname::ParseFrom(b)->HasResult(); }, 6, 5},
@@ -250,14 +250,14 @@ TEST(ProfileMessages, PictureListsAndPieces) {
   EXPECT_EQ(deleted->GetProfileUrl(1), "a");
   EXPECT_FALSE(deleted->HasUrl());
 
-  // A full piece of 8192 bytes takes a two-byte length.
-  const std::string piece(8192, 'Z');
-  auto msg = tmb::M_ReqUploadProfile::CreateBuilder().SetData(piece).Build();
+  // A full chunk of 8192 bytes takes a two-byte length.
+  const std::string chunk(8192, 'Z');
+  auto msg = tmb::M_ReqUploadProfile::CreateBuilder().SetData(chunk).Build();
   std::vector<uint8_t> bytes = msg->ToByteArray();
   ASSERT_EQ(bytes.size(), 8195u);
   EXPECT_EQ(ToHex(std::span<const uint8_t>(bytes).first(3)), "12 80 40");
   auto back = tmb::M_ReqUploadProfile::ParseFrom(std::span<const uint8_t>(bytes));
-  EXPECT_EQ(back->Data(), piece);
+  EXPECT_EQ(back->Data(), chunk);
 }
 
 }  // namespace
