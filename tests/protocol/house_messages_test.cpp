@@ -162,14 +162,7 @@ std::vector<Golden> HouseGoldens() {
 class HouseGolden : public ::testing::TestWithParam<Golden> {};
 
 TEST_P(HouseGolden, EncodesToAndParsesFromTheGoldenBytes) {
-  const Golden& c = GetParam();
-  const std::vector<uint8_t> bytes = Hex(c.hex);
-  AnyMsg built = c.build();
-  EXPECT_EQ(HexOf(built->ToByteArray()), Canonical(c.hex));
-  EXPECT_EQ(built->SerializedSize(), static_cast<int32_t>(bytes.size()));
-  AnyMsg parsed = c.parse(bytes);
-  EXPECT_TRUE(parsed->Equals(*built)) << parsed->DebugString() << "vs\n" << built->DebugString();
-  EXPECT_EQ(HexOf(parsed->ToByteArray()), Canonical(c.hex));
+  ExpectGolden(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, HouseGolden, ::testing::ValuesIn(HouseGoldens()),

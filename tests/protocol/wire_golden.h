@@ -121,4 +121,15 @@ MsgPtr<M> Parse(std::string_view hex) {
   return M::ParseFrom(std::span<const uint8_t>(bytes));
 }
 
+// Built message -> exactly the golden bytes; the bytes -> an equal message that writes them again.
+inline void ExpectGolden(const Golden& c) {
+  const std::vector<uint8_t> bytes = Hex(c.hex);
+  AnyMsg built = c.build();
+  EXPECT_EQ(HexOf(built->ToByteArray()), Canonical(c.hex));
+  EXPECT_EQ(built->SerializedSize(), static_cast<int32_t>(bytes.size()));
+  AnyMsg parsed = c.parse(bytes);
+  EXPECT_TRUE(parsed->Equals(*built)) << parsed->DebugString() << "vs\n" << built->DebugString();
+  EXPECT_EQ(HexOf(parsed->ToByteArray()), Canonical(c.hex));
+}
+
 }  // namespace tmb::golden
