@@ -10,6 +10,7 @@
 #include "engine/input.h"
 #include "engine/runtime.h"
 #include "engine/time.h"
+#include "world/cats.h"
 #include "world/state_seam.h"
 #include "world/tree.h"
 
@@ -286,6 +287,7 @@ void TMBControllerCamera::SetMode(Modes mode, float duration) {
 }
 
 TMBControllerCamera::FocusTypes TMBControllerCamera::_findFocusType(const engine::SceneObject& o) {
+  if (o.GetComponent<TMBCatView>()) return FT::Cat;
   if (o.GetComponent<seam::TMBFurnitureBase>()) return FT::Furniture;
   return FT::Default;
 }

@@ -172,7 +172,21 @@ class TMBControllerCamera : public engine::ComponentOf<TMBControllerCamera> {
   void OnThemeEditEnded();
   void OnUnlockEffectFinished();
   void OnMiniGameEnter(int64_t);
+  void OnMiniGameStarted(int64_t, int32_t);
+  void OnMiniGameCompleted(int64_t, int32_t);
   void OnMiniGameExit(int64_t);
+  // Moments of a cat (the payload is checked: a cat already gone is ignored).
+  void OnCatSelected(TMBCatAI*);
+  void OnCatBornStarted(TMBCatAI*);
+  void OnCatEntranceFinished(TMBCatAI*);
+  void OnCandidateCatFirstEntranceStarted(TMBCatAI*);
+  void OnFocusedCatTalkFinished(TMBCatAI*);
+  void OnUICatShortcut(int64_t);
+  void OnCatDragged(TMBCatAI*);
+  void OnCatDragEnded(TMBCatAI*);
+  void OnFurnitureDragged(TMBFurnitureBase*);
+  void OnFurnitureDragEnded(TMBFurnitureBase*);
+  void TweenToDefaultSize(engine::SceneObject& target);
 
   std::function<void()> onBusyUpdate;
   engine::ObjectRef<engine::Camera> _camera;

@@ -3,7 +3,10 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/state_machine.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
 #include "world/camera_controller.h"
+#include "world/cats.h"
 #include "world/state_seam.h"
 #include "world/tree.h"
 
@@ -12,6 +15,23 @@ namespace tmb {
 using engine::Vector3;
 using FT = TMBControllerCamera::FocusTypes;
 using Modes = TMBControllerCamera::Modes;
+
+// The cat an event names, or nullptr when it is gone (or never was one).
+static TMBCatAI* LiveCat(TMBCatAI* cat) { return TMBCatAI::IsLive(cat) ? cat : nullptr; }
+
+static TMBCatAI* CatOfUid(int64_t cuid) {
+  if (TMBGameContextBinder::IsShuttingDown()) return nullptr;
+  TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
+  TMBGlobalCatContainer* cats = ctx ? ctx->catContainer() : nullptr;
+  if (!cats) return nullptr;
+  return cats->GetCat([cuid](TMBCatAI* c) { return TMBCatAI::IsLive(c) && c->property && c->property->cuid == cuid; });
+}
+
+// Staged moments draw the cat with the house (layer "Default"); in play it sits on its own layer.
+static void MoveCatToLayer(TMBCatAI& cat, const char* layer) {
+  const int l = engine::LayerMask::NameToLayer(layer);
+  if (l >= 0) cat.object().SetLayerRecursively(l);
+}
 
 // Popup kinds that leave the saved place alone: the pig cat's own moments.
 static bool KeepsSavingPlaces(TMBPopupEvent_Type t) {
@@ -62,7 +82,20 @@ void TMBControllerCamera::RegisterReactions(bool on) {
   TMB_CAM_REACT(evt_UnlockTreeEffectFinished, OnUnlockEffectFinished);
   TMB_CAM_REACT(evt_UnlockBaseBuildingEffectFinished, OnUnlockEffectFinished);
   TMB_CAM_REACT(evt_MiniGameEnter, OnMiniGameEnter);
+  TMB_CAM_REACT(evt_MiniGameStarted, OnMiniGameStarted);
+  TMB_CAM_REACT(evt_MiniGameCompleted, OnMiniGameCompleted);
   TMB_CAM_REACT(evt_MiniGameExit, OnMiniGameExit);
+  TMB_CAM_REACT(evt_CatSelected, OnCatSelected);
+  TMB_CAM_REACT(evt_CatBornStarted, OnCatBornStarted);
+  TMB_CAM_REACT(evt_CatBornFinished, OnCatEntranceFinished);
+  TMB_CAM_REACT(evt_CandidateCatFirstEntranceFinished, OnCatEntranceFinished);
+  TMB_CAM_REACT(evt_CandidateCatFirstEntranceStarted, OnCandidateCatFirstEntranceStarted);
+  TMB_CAM_REACT(evt_FocusedCatTalkFinished, OnFocusedCatTalkFinished);
+  TMB_CAM_REACT(evt_UICatShortcut, OnUICatShortcut);
+  TMB_CAM_REACT(evt_CatDragged, OnCatDragged);
+  TMB_CAM_REACT(evt_CatDragEnded, OnCatDragEnded);
+  TMB_CAM_REACT(evt_FurnitureDragged, OnFurnitureDragged);
+  TMB_CAM_REACT(evt_FurnitureDragEnded, OnFurnitureDragEnded);
 #undef TMB_CAM_REACT
 }
 
@@ -163,18 +196,92 @@ void TMBControllerCamera::OnThemeEditEnded() {
   if (_lastMode == Modes::Deployment) SetMode(Modes::Deployment, 0);
 }
 void TMBControllerCamera::OnUnlockEffectFinished() { SetMode(Modes::Play, 0.1f); }
-void TMBControllerCamera::OnMiniGameEnter(int64_t) {
+void TMBControllerCamera::OnMiniGameEnter(int64_t cuid) {
+  TMBCatAI* cat = CatOfUid(cuid);
+  if (!cat) return;
+  MoveCatToLayer(*cat, "Default");
   _sceneRange.x = _miniGameSceneRange.x;
   _sceneRange.z = _miniGameSceneRange.z;
   ApplyMask(MaskOf("Default"));
+  _focus(&cat->transform(), FT::MiniGameIntro, true, true);
+  // The intro's place stays the one the exit returns to: roll-backs during the game do nothing.
   _isZoomRollbackRequired = false;
 }
-void TMBControllerCamera::OnMiniGameExit(int64_t) {
+void TMBControllerCamera::OnMiniGameStarted(int64_t cuid, int32_t gameId) {
+  if (gameId != 1 && gameId != 2) return;
+  if (TMBCatAI* cat = CatOfUid(cuid))
+    _focus(&cat->transform(), gameId == 1 ? FT::MiniGameDirectionTiming : FT::MiniGameJumpTiming, true, true);
+}
+void TMBControllerCamera::OnMiniGameCompleted(int64_t cuid, int32_t) {
+  if (TMBCatAI* cat = CatOfUid(cuid)) _focus(&cat->transform(), FT::MiniGameIntro, true, true);
+}
+void TMBControllerCamera::OnMiniGameExit(int64_t cuid) {
+  if (TMBCatAI* cat = CatOfUid(cuid)) MoveCatToLayer(*cat, "Cat");
   _sceneRange.x = _defalutSceneRange.x;
   _sceneRange.z = _defalutSceneRange.z;
   ApplyMask(_layerDefalut);
   _isZoomRollbackRequired = true;
   _rollback();
 }
+
+void TMBControllerCamera::TweenToDefaultSize(engine::SceneObject& target) {
+  Vector3 p = target.transform().position();
+  AdjustCameraRange(p, ORTHO_CAMERA_SIZE_DEFAULT);
+  _tweenCamera(p, ORTHO_CAMERA_SIZE_DEFAULT, _defaultMovingDuration);
+}
+
+void TMBControllerCamera::OnCatSelected(TMBCatAI* c) {
+  TMBCatAI* cat = LiveCat(c);
+  if (engine::SceneObject* view = cat ? cat->ViewObject() : nullptr) Focus(&view->transform(), true);
+}
+void TMBControllerCamera::OnCatBornStarted(TMBCatAI* c) {
+  TMBCatAI* cat = LiveCat(c);
+  engine::SceneObject* view = cat ? cat->ViewObject() : nullptr;
+  if (!view) return;
+  _isProcessInput = false;
+  MoveCatToLayer(*cat, "Default");
+  ApplyMask(MaskOf("Default"));
+  _focus(&view->transform(), FT::CatBorn, true, true);
+}
+// The end of a staged entrance gives input and the normal mask back even when the cat has gone
+// meanwhile: otherwise the camera would stay locked.
+void TMBControllerCamera::OnCatEntranceFinished(TMBCatAI* c) {
+  TMBCatAI* cat = LiveCat(c);
+  if (cat) MoveCatToLayer(*cat, "Cat");
+  ApplyMask(_layerDefalut);
+  if (engine::SceneObject* view = cat ? cat->ViewObject() : nullptr) TweenToDefaultSize(*view);
+  _isProcessInput = true;
+}
+void TMBControllerCamera::OnCandidateCatFirstEntranceStarted(TMBCatAI* c) {
+  TMBCatAI* cat = LiveCat(c);
+  if (!cat) return;
+  if (_mode == Modes::OverView) {
+    SetMode(Modes::Play, 0);
+    if (_router) _router->evt_OverviewExit.Fire();
+  }
+  _isProcessInput = false;
+  MoveCatToLayer(*cat, "Default");
+  ApplyMask(MaskOf("Default"));
+  _focus(&cat->transform(), FT::CandidateCatEntrance, true, true);
+}
+void TMBControllerCamera::OnFocusedCatTalkFinished(TMBCatAI* c) {
+  TMBCatAI* cat = LiveCat(c);
+  if (engine::SceneObject* view = cat ? cat->ViewObject() : nullptr) TweenToDefaultSize(*view);
+  _isProcessInput = true;
+}
+void TMBControllerCamera::OnUICatShortcut(int64_t cuid) {
+  if (TMBCatAI* cat = CatOfUid(cuid)) _focus(&cat->transform(), FT::CatShortcut, true, true);
+}
+void TMBControllerCamera::OnCatDragged(TMBCatAI* c) {
+  TMBCatAI* cat = LiveCat(c);
+  if (!cat) return;
+  _isObjectDragging = true;
+  ProcessObjectDrag(cat->transform().position());
+}
+// A drag that ends always frees the camera, whether or not the cat is still there.
+void TMBControllerCamera::OnCatDragEnded(TMBCatAI*) { _isObjectDragging = false; }
+// The furniture travels as a type this layer cannot open yet: only the drag flag follows it.
+void TMBControllerCamera::OnFurnitureDragged(TMBFurnitureBase*) { _isObjectDragging = true; }
+void TMBControllerCamera::OnFurnitureDragEnded(TMBFurnitureBase*) { _isObjectDragging = false; }
 
 }  // namespace tmb

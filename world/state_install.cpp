@@ -2,14 +2,17 @@
 // the world's records cannot sit beside.
 
 #include "protocol/front/network.h"
+#include "world/cats.h"
 #include "world/state_house.h"
 
 namespace tmb {
 
 void InstallWorldStateBinding() {
   InstallStateWorldLinks();
+  InstallCatWorldLinks();
   TMBNetwork::DefaultState() = MakeHouseState();
   TMBNetwork::DefaultHooks().creatingTree = BuildHouseFromRoomList;
+  TMBNetwork::DefaultHooks().createCats = CreateCatsOfScene;
 }
 
 }  // namespace tmb

@@ -278,6 +278,7 @@ TMBFurniturePropertyPtr TMBGlobalFriendGamePropertyContainer::GetFurnitureProper
 
 TMBCatPropertyPtr TMBGlobalFriendGamePropertyContainer::GetCatProperty(
     const std::function<bool(const TMBCatProperty&)>& condition) const {
+  if (!condition) return nullptr;
   for (const auto& c : _catProperties)
     if (condition(*c)) return c;
   return nullptr;

@@ -110,11 +110,12 @@ class TMBGlobalTreeContainer : public engine::ComponentOf<TMBGlobalTreeContainer
 
 class TMBGlobalFriendGamePropertyContainer : public engine::ComponentOf<TMBGlobalFriendGamePropertyContainer> {
  public:
-  void AddTreeProperty(const std::shared_ptr<TMBTreeProperty>& r) { _treeProperties.push_back(r); }
-  void AddCatProperty(const TMBCatPropertyPtr& r) { _catProperties.push_back(r); }
-  void AddFurnitureProperty(const TMBFurniturePropertyPtr& r) { _furnitureProperties.push_back(r); }
-  void AddTreeRoomProperty(const std::shared_ptr<TMBTreeRoomProperty>& r) { _treeRoomProperties.push_back(r); }
-  void AddSeedProperty(const std::shared_ptr<TMBSeedProperty>& r) { _seedProperties.push_back(r); }
+  // A missing record is not stored: the look-ups and the house loader read every entry.
+  void AddTreeProperty(const std::shared_ptr<TMBTreeProperty>& r) { AddTo(_treeProperties, r); }
+  void AddCatProperty(const TMBCatPropertyPtr& r) { AddTo(_catProperties, r); }
+  void AddFurnitureProperty(const TMBFurniturePropertyPtr& r) { AddTo(_furnitureProperties, r); }
+  void AddTreeRoomProperty(const std::shared_ptr<TMBTreeRoomProperty>& r) { AddTo(_treeRoomProperties, r); }
+  void AddSeedProperty(const std::shared_ptr<TMBSeedProperty>& r) { AddTo(_seedProperties, r); }
   void ResetAllFriendProperties() { ClearAllFriendProperties(); }
   void ClearAllFriendProperties();
   std::shared_ptr<TMBTreeProperty> GetTreeProperty() const { return _treeProperties.empty() ? nullptr : _treeProperties.front(); }
@@ -126,6 +127,11 @@ class TMBGlobalFriendGamePropertyContainer : public engine::ComponentOf<TMBGloba
   const std::vector<std::shared_ptr<TMBSeedProperty>>& SeedProperties() const { return _seedProperties; }
 
  private:
+  template <class T>
+  static void AddTo(std::vector<std::shared_ptr<T>>& list, const std::shared_ptr<T>& record) {
+    if (record) list.push_back(record);
+  }
+
   std::vector<std::shared_ptr<TMBTreeProperty>> _treeProperties;
   std::vector<TMBCatPropertyPtr> _catProperties;
   std::vector<TMBFurniturePropertyPtr> _furnitureProperties;

@@ -93,6 +93,21 @@ bool TMBGlobalVisitorBookContainer::AddToMe(const TMBVisitorBookRecord& r) {
   return true;
 }
 
+int32_t TMBGlobalVisitorBookContainer::AddMyPage(const std::vector<TMBVisitorBookRecord>& page, bool startsBook,
+                                                 const std::string& announcement, double announcementTime) {
+  if (page.size() <= 9) myCommentNoMoreData = true;
+  if (startsBook) {
+    myAnnounce.message = announcement;
+    myAnnounce.regTime = announcementTime;
+  }
+  int32_t added = 0;
+  for (const TMBVisitorBookRecord& r : page) {
+    if (r.state == "D") continue;
+    if (AddToMe(r)) ++added;
+  }
+  return added;
+}
+
 const TMBVisitorBookComment* TMBGlobalVisitorBookContainer::Get(int64_t guid) const {
   for (const auto& c : *current)
     if (c.guid == guid) return &c;

@@ -77,6 +77,11 @@ class TMBGlobalVisitorBookContainer : public engine::ComponentOf<TMBGlobalVisito
   void Add(const TMBVisitorBookRecord& record) { Add(TMBVisitorBookComment(record)); }
   void Add(const TMBVisitorBookComment& comment);
   bool AddToMe(const TMBVisitorBookRecord& record);
+  // One page of the player's own book from the list reply: a page of 9 comments or fewer is the last,
+  // deleted comments are left out, and the page that starts the book carries its announcement.
+  // Returns how many comments were new.
+  int32_t AddMyPage(const std::vector<TMBVisitorBookRecord>& page, bool startsBook, const std::string& announcement,
+                    double announcementTime);
   void Sort();
   const TMBVisitorBookComment* Get(int64_t guid) const;
   void Remove(int64_t guid);

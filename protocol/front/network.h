@@ -156,6 +156,30 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void OnDispatch(const MsgPtr<M_NtfFarm>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyGetItemlist>& msg) override;
 
+  // ---- quest lists (senders above) ----
+  void OnDispatch(const MsgPtr<M_RpyGetQuestlist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetQuestComponentlist>& msg) override;
+
+  // ---- the social, mail-box, fruit and pig-cat lists of the loading steps ----
+  // The player's own friend list; the list held is emptied once the request is on its way.
+  void ReqFriendList();
+  // The friend list of `kakaoid`: the player's own when it is the player's Kakao id, otherwise that of
+  // the house's owner on screen.
+  void ReqFriendList(const std::string& kakaoid);
+  void ReqGetHelplist();
+  // `vguid` / `gguid`: 0 for the first page, else the lowest id held.
+  void ReqGetVisitorBookList(int64_t vguid);
+  void ReqGetGiftList(int64_t gguid);
+  void ReqGetFruitlist();
+  void ReqGetPigCatComponentlist();
+
+  void OnDispatch(const MsgPtr<M_RpyGetFriendlist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetHelplist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetVisitorBooklist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetGiftlist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetFruitlist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetPigCatComponentlist>& msg) override;
+
   // ---- profile, nickname and flags ----
   void ReqUploadProfileBegin(const std::string& filename, const std::string& delete_url, int32_t isThumbNail);
   void ReqUploadProfile(const std::string& filename, const std::vector<uint8_t>& buffer);

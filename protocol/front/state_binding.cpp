@@ -7,6 +7,7 @@
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
+#include "data/tables/small_tables.h"
 #include "engine/log.h"
 
 namespace tmb {
@@ -226,6 +227,90 @@ bool TMBStateBinding::RestoreCat(const Cat& c) {
   if (!held) return false;
   CopyCat(c, *held);
   return true;
+}
+
+void TMBStateBinding::ClearFriends(bool own) {
+  WithInfo("the friend list", [&](TMBGlobalUserInfo& i) {
+    if (own) i.MyInfo.ClearFriends();
+    else i.SceneInfo.ClearFriends();
+  });
+}
+
+void TMBStateBinding::AddFriendPage(bool own, const std::vector<TMBFriendRecord>& npcs,
+                                    const std::vector<TMBFriendRecord>& friends) {
+  WithInfo("the friend list", [&](TMBGlobalUserInfo& i) {
+    for (const TMBFriendRecord& r : npcs) {
+      if (own) i.MyInfo.AddNpc(r);
+      else i.SceneInfo.AddNpc(r);
+    }
+    for (const TMBFriendRecord& r : friends) {
+      if (own) i.MyInfo.AddFriend(r);
+      else i.SceneInfo.AddFriend(r);
+    }
+  });
+}
+
+void TMBStateBinding::SetHelpLists(const std::vector<TMBHelpRecord>& helps, const std::vector<TMBMyHelpRecord>& myHelps,
+                                   double expireTime) {
+  TMBGameContextBinder* c = Context();
+  TMBGlobalSocialActivityContainer* social = c ? c->socialActivityContainer() : nullptr;
+  if (!social) return;
+  social->Clear();
+  for (const TMBHelpRecord& h : helps) social->AddHelpFrom(h);
+  for (const TMBMyHelpRecord& h : myHelps) social->AddMyHelp(h);
+  social->ExpireTime = expireTime;
+}
+
+void TMBStateBinding::AddMyVisitorBookPage(const std::vector<TMBVisitorBookRecord>& page, bool startsBook,
+                                           const std::string& announcement, double announcementTime) {
+  if (TMBGameContextBinder* c = Context())
+    if (TMBGlobalVisitorBookContainer* v = c->visitorBookContainer())
+      v->AddMyPage(page, startsBook, announcement, announcementTime);
+}
+
+void TMBStateBinding::AddGiftPage(const std::vector<TMBGiftRecord>& gifts) {
+  if (TMBGameContextBinder* c = Context())
+    if (TMBGlobalMailContainer* m = c->mailContainer()) m->AddGifts(gifts);
+}
+
+void TMBStateBinding::AddFruits(const std::vector<TMBFruitRecord>& fruits) {
+  TMBGlobalBinder* b = TMBGlobalBinder::instance();
+  TMBGlobalGemFruitContainer* g = b ? b->GemFruit() : nullptr;
+  if (!g) {
+    engine::Log::Error("No gem-fruit container for the fruit list");
+    return;
+  }
+  for (const TMBFruitRecord& f : fruits) g->Add(f);
+}
+
+void TMBStateBinding::SetWeeklyQuestRewardExpireTime(double t) {
+  WithInfo("the weekly reward expiry", [&](TMBGlobalUserInfo& i) { i.MyInfo.SetWeeklyQuestRewardExpireTime(t); });
+}
+
+bool TMBStateBinding::KnowsPigCatDish(int32_t itemId) const {
+  return state::Tables().pigCatMetaData().Find(itemId) != nullptr;
+}
+
+void TMBStateBinding::SetPigCatComponents(const std::vector<TMBPigCatComponentRecord>& components) {
+  TMBGameContextBinder* c = Context();
+  TMBGlobalPigCatContainer* p = c ? c->pigcatContainer() : nullptr;
+  if (!p) return;
+  // A new list object: holders of the old one keep what they had.
+  std::vector<TMBPigCatComponentEntry> entries;
+  entries.reserve(components.size());
+  for (const TMBPigCatComponentRecord& r : components) {
+    TMBPigCatComponentEntry e;
+    e.pcguid = r.pcguid;
+    e.itemid = r.itemid;
+    e.count = r.cnt;
+    e.complete = r.complete;
+    e.help = r.help;
+    e.fromKakaoId = r.from_kakaoid;
+    e.fromNickName = r.from_nickname;
+    e.fromUrl = r.from_url;
+    entries.push_back(std::move(e));
+  }
+  p->CurrentQuest.ComponentEntries = std::move(entries);
 }
 
 std::shared_ptr<TMBNetworkState> MakeStateBinding() { return std::make_shared<TMBStateBinding>(); }

@@ -1,8 +1,9 @@
 #pragma once
 
-// The network front's state port bound onto the player-state containers: the player's info in the
-// global binder, the inventory, cats, mail, pig cat and visitor book in the game context. The house
-// records (trees, rooms, furniture) belong to the world layer, which extends this binding with them.
+// The network front's state port bound onto the player-state containers: the player's info, friend
+// lists and gem fruits in the global binder, the inventory, cats, mail and gifts, pig cat, helps and
+// visitor book in the game context. The house records (trees, rooms, furniture) belong to the world
+// layer and the quests to the quest context above it; those layers extend this binding with them.
 // Containers are looked up on every call, so a binder rebuilt after a reset is picked up.
 
 #include <memory>
@@ -46,6 +47,19 @@ class TMBStateBinding : public TMBNetworkState {
 
   void AddCat(const Cat& c) override;
   bool RestoreCat(const Cat& c) override;
+
+  void ClearFriends(bool own) override;
+  void AddFriendPage(bool own, const std::vector<TMBFriendRecord>& npcs,
+                     const std::vector<TMBFriendRecord>& friends) override;
+  void SetHelpLists(const std::vector<TMBHelpRecord>& helps, const std::vector<TMBMyHelpRecord>& myHelps,
+                    double expireTime) override;
+  void AddMyVisitorBookPage(const std::vector<TMBVisitorBookRecord>& page, bool startsBook,
+                            const std::string& announcement, double announcementTime) override;
+  void AddGiftPage(const std::vector<TMBGiftRecord>& gifts) override;
+  void AddFruits(const std::vector<TMBFruitRecord>& fruits) override;
+  void SetWeeklyQuestRewardExpireTime(double t) override;
+  bool KnowsPigCatDish(int32_t itemId) const override;
+  void SetPigCatComponents(const std::vector<TMBPigCatComponentRecord>& components) override;
 };
 
 std::shared_ptr<TMBNetworkState> MakeStateBinding();

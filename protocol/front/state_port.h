@@ -114,6 +114,40 @@ class TMBNetworkState {
   // Cats.
   virtual void AddCat(const Cat&) {}
   virtual bool RestoreCat(const Cat&) { return false; }
+
+  // Friend lists: `own` is the player's list, otherwise the one of the house's owner on screen.
+  virtual void ClearFriends(bool /*own*/) {}
+  // One page: its NPC entries first, then its friends, appended in order.
+  virtual void AddFriendPage(bool /*own*/, const std::vector<TMBFriendRecord>& /*npcs*/,
+                             const std::vector<TMBFriendRecord>& /*friends*/) {}
+
+  // Helps received and given, rebuilt whole, with the server time at which the help day ends.
+  virtual void SetHelpLists(const std::vector<TMBHelpRecord>&, const std::vector<TMBMyHelpRecord>&, double) {}
+
+  // One page of the player's own visitor book; the page that starts the book carries the
+  // announcement (text and time).
+  virtual void AddMyVisitorBookPage(const std::vector<TMBVisitorBookRecord>&, bool /*startsBook*/,
+                                    const std::string& /*announcement*/, double /*announcementTime*/) {}
+
+  // One page of the gift box.
+  virtual void AddGiftPage(const std::vector<TMBGiftRecord>&) {}
+
+  // Gem fruits of the tree: a known guid is updated, a new one appended.
+  virtual void AddFruits(const std::vector<TMBFruitRecord>&) {}
+
+  // Quests, kept by the quest context of the layers above: a completed one joins the completed
+  // quests, any other the running ones (both keyed by quest id).
+  virtual void AddQuest(const TMBQuestRecord&, bool /*completed*/) {}
+  virtual void AddTimeQuest(const TMBTimeQuestRecord&, bool /*completed*/) {}
+  virtual void SetQuestComponents(const std::vector<TMBQuestComponentRecord>&) {}
+  // Every placed cat leaves the quest it was assigned to.
+  virtual void ReleaseCatsFromQuests() {}
+  virtual void SetWeeklyQuestRewardExpireTime(double) {}
+
+  // Pig cat: whether the dish table knows an item, and the current pig cat's components (in the
+  // order given), replacing the held list.
+  virtual bool KnowsPigCatDish(int32_t) const { return true; }
+  virtual void SetPigCatComponents(const std::vector<TMBPigCatComponentRecord>&) {}
 };
 
 }  // namespace tmb

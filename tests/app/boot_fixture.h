@@ -30,7 +30,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "net/https/session_seams.h"
-#include "tests/app/boot_join.h"
+#include "app/road/boot_join.h"
 #include "tools/account_service/account_service.h"
 #include "tools/update_server/update_server.h"
 #include "update/android/platform.h"

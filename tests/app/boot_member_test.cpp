@@ -16,6 +16,27 @@ class BootMemberTest : public BootTest {
     Tap("Confirm");
     ASSERT_TRUE(Until([&] { return Overlay() == nullptr && !CbtAccount::Showing(); }));
   }
+  // The options window's "계정 관리" once the previous flow has let go: a call while one runs is dropped.
+  void OpenManage() {
+    ASSERT_TRUE(Until([&] {
+      if (Overlay() == nullptr) CbtAccount::Manage([] {});
+      return Overlay() != nullptr;
+    }));
+  }
+  // Another device already linked its guest to `subject`; this one is a fresh install playing as a
+  // new guest. Returns the other device's player.
+  std::pair<std::string, std::string> LinkedElsewhere(const std::string& subject) {
+    auto first = PlayAsGuest();
+    BootToIntro();
+    google_subject_ = subject;
+    LinkFromOptions();
+    EndProcess();
+    std::filesystem::remove_all(dir_ / "nobackup");
+    std::filesystem::remove_all(dir_ / "persist");
+    std::filesystem::remove_all(dir_ / "files");
+    NewProcess();
+    return first;
+  }
 };
 
 TEST_F(BootMemberTest, LinkingAGuestThenStartingAsAReturningMember) {
@@ -106,17 +127,7 @@ TEST_F(BootMemberTest, ClosingTheChooserOffersSignInAgainOrQuitting) {
 }
 
 TEST_F(BootMemberTest, SwitchingToALinkedRecordTakesEffectAtTheNextStart) {
-  // Another device linked its guest to the Google account first.
-  auto first = PlayAsGuest();
-  BootToIntro();
-  google_subject_ = "google-home";
-  LinkFromOptions();
-  EndProcess();
-  // This device: a fresh install playing as a new guest.
-  std::filesystem::remove_all(dir_ / "nobackup");
-  std::filesystem::remove_all(dir_ / "persist");
-  std::filesystem::remove_all(dir_ / "files");
-  NewProcess();
+  auto first = LinkedElsewhere("google-home");
   auto second = PlayAsGuest();
   BootToIntro();
   ASSERT_FALSE(CbtAccount::Member());
@@ -142,15 +153,7 @@ TEST_F(BootMemberTest, SwitchingToALinkedRecordTakesEffectAtTheNextStart) {
 }
 
 TEST_F(BootMemberTest, LinkingToAnAccountWithItsOwnRecordKeepsTheGuest) {
-  auto first = PlayAsGuest();
-  BootToIntro();
-  google_subject_ = "google-taken";
-  LinkFromOptions();
-  EndProcess();
-  std::filesystem::remove_all(dir_ / "nobackup");
-  std::filesystem::remove_all(dir_ / "persist");
-  std::filesystem::remove_all(dir_ / "files");
-  NewProcess();
+  LinkedElsewhere("google-taken");
   PlayAsGuest();
   BootToIntro();
 
@@ -163,6 +166,114 @@ TEST_F(BootMemberTest, LinkingToAnAccountWithItsOwnRecordKeepsTheGuest) {
   EXPECT_FALSE(CbtAccount::Member());
   EXPECT_FALSE(Exists(CbtAccount::InProgress()));
   EXPECT_FALSE(Exists(CbtAccount::Marker()));
+}
+
+TEST_F(BootMemberTest, ARefusedLinkThenReturningToTheExistingRecordPlaysThatRecordNextStart) {
+  auto home = LinkedElsewhere("google-home");
+  auto guest = PlayAsGuest();
+  BootToIntro();
+  ASSERT_FALSE(CbtAccount::Member());
+
+  // Linking to the Google account that already carries a record is refused; the guest stays.
+  OpenManage();
+  Tap("Methods");
+  ASSERT_TRUE(WaitFor("로그인을 마치지 못했어요. 기존 게임 기록은 그대로입니다.")) << OverlayText();
+  Tap("Confirm");
+  ASSERT_TRUE(Until([&] { return Overlay() == nullptr && !CbtAccount::Showing(); }));
+  EXPECT_FALSE(CbtAccount::Member());
+  EXPECT_FALSE(Exists(CbtAccount::InProgress()));
+  EXPECT_FALSE(Exists(CbtAccount::Marker()));
+  auto profile = CbtAccount::CurrentObject()->client()->Profile();
+  ASSERT_TRUE(profile && profile->Guest()) << "the link made a guest account to link";
+  EXPECT_EQ(profile->PlayerRef(), guest.first);
+  int guest_logouts = service_->Count("account:sessions/logout");
+
+  // Returning to that record instead: the guest account's session goes first, then the switch.
+  OpenManage();
+  Tap("GuestLogin");
+  ASSERT_TRUE(WaitFor("현재 게스트 기록은 합쳐지지 않습니다.")) << OverlayText();
+  EXPECT_EQ(service_->Count("account:sessions/logout"), guest_logouts + 1);
+  Tap("Confirm");
+  ASSERT_TRUE(WaitFor("게임을 다시 열어 계정 확인을 마쳐 주세요.")) << OverlayText();
+  EXPECT_EQ(ReadText(CbtAccount::Returning()), guest.first);
+  EXPECT_FALSE(Exists(CbtAccount::Marker()));
+  EXPECT_FALSE(CbtAccount::Member()) << "the switch takes effect only at the next start";
+  Tap("Confirm");
+  ASSERT_TRUE(Until([&] { return engine::Application::QuitRequested(); }));
+  const std::string record = ReadText(Record());
+
+  EndProcess();
+  NewProcess();
+  choosers_ = 0;
+  int enters = service_->Count("relay:enter");
+  BootToIntro();
+  EXPECT_TRUE(IntroLoaded());
+  EXPECT_EQ(choosers_, 0) << "the stored session enters without asking";
+  EXPECT_EQ(reveals_, 0);
+  ASSERT_TRUE(CbtAccount::Member());
+  EXPECT_EQ(CbtAccount::CurrentTicket()->guest, home.first) << "the existing record is played, not the guest's";
+  EXPECT_EQ(CbtAccount::CurrentTicket()->token.size(), 43u);
+  EXPECT_EQ(service_->Count("relay:enter"), enters + 1);
+  EXPECT_EQ(service_->Last("relay:enter")->Header("authorization"), "") << "the old guest's token stays out";
+  EXPECT_EQ(ReadText(CbtAccount::Marker()), home.first);
+  EXPECT_FALSE(Exists(CbtAccount::Returning()));
+  EXPECT_FALSE(Exists(CbtAccount::InProgress()));
+  // The guest's record stays on the device untouched, and the member's play doesn't overwrite it.
+  EXPECT_EQ(ReadText(Record()), record);
+  CbtAccount::PersistResume(Record(), account_server_->Origin() + "/api/v1/game/request", home.first,
+                            CbtAccount::CurrentTicket()->token);
+  EXPECT_EQ(ReadText(Record()), record);
+  // The connection is handed the existing record's identity and ticket.
+  std::string identity, credential;
+  EXPECT_TRUE(SessionAccount::Current().Read(Record().string(), identity, credential));
+  EXPECT_EQ(identity, home.first);
+  EXPECT_EQ(credential, CbtAccount::CurrentTicket()->token);
+  std::string stale = guest.first;
+  EXPECT_THROW(SessionAccount::Current().Read(Record().string(), stale, credential), vyx::InvalidOperationError)
+      << "a connection still running as the guest is refused, not switched";
+
+  // A later start is the same member again.
+  EndProcess();
+  NewProcess();
+  BootToIntro();
+  ASSERT_TRUE(CbtAccount::Member());
+  EXPECT_EQ(CbtAccount::CurrentTicket()->guest, home.first);
+}
+
+TEST_F(BootMemberTest, ASwitchWhoseConfirmationIsLostEndsTheAppAndTheNextStartIsTheGuestAgain) {
+  auto home = LinkedElsewhere("google-home");
+  auto guest = PlayAsGuest();
+  BootToIntro();
+  const std::string record = ReadText(Record());
+
+  // The confirmation may or may not have reached the service: the app can only be reopened.
+  service_->FailNext("account:attempts/confirm", 503, "{}");
+  OpenManage();
+  Tap("GuestLogin");
+  ASSERT_TRUE(WaitFor("현재 게스트 기록은 합쳐지지 않습니다.")) << OverlayText();
+  Tap("Confirm");
+  ASSERT_TRUE(WaitFor("게임을 다시 열어 계정 확인을 마쳐 주세요.")) << OverlayText();
+  EXPECT_EQ(ReadText(CbtAccount::Returning()), guest.first);
+  Tap("Confirm");
+  ASSERT_TRUE(Until([&] { return engine::Application::QuitRequested(); }));
+  EXPECT_FALSE(CbtAccount::Member());
+
+  // Nothing of the Google account was kept: the next start drops the switch and plays the guest.
+  EndProcess();
+  NewProcess();
+  choosers_ = 0;
+  int enters = service_->Count("relay:enter");
+  BootToIntro();
+  EXPECT_FALSE(CbtAccount::Member());
+  EXPECT_FALSE(CbtAccount::CurrentTicket());
+  EXPECT_EQ(choosers_, 0);
+  EXPECT_EQ(service_->Count("relay:enter"), enters) << "no record was entered";
+  EXPECT_FALSE(Exists(CbtAccount::Returning()));
+  EXPECT_FALSE(Exists(CbtAccount::Marker()));
+  EXPECT_EQ(ReadText(Record()), record);
+  ASSERT_TRUE(CbtAccount::Guest());
+  EXPECT_EQ(CbtAccount::Guest()->guest, guest.first);
+  EXPECT_NE(CbtAccount::Guest()->guest, home.first);
 }
 
 TEST_F(BootMemberTest, TheTicketIsRenewedShortlyBeforeItExpires) {

@@ -9,46 +9,15 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/update/fixture.h"
+#include "tools/update_server/sample_release.h"
 #include "tools/update_server/update_server.h"
 #include "update/content/addressable_files.h"
 #include "update/content/file_pack.h"
 
 namespace tmb::upd::testing {
 
-struct TestRelease {
-  std::string pack;
-  std::string json;
-  std::map<std::string, std::string> files;  // path below the content origin -> bytes
-};
-
-inline TestRelease MakeRelease(const std::string& pack, bool required, const std::vector<std::string>& keys,
-                               const std::string& type, int revision, const std::string& tag, size_t unit = 3000) {
-  TestRelease r;
-  r.pack = pack;
-  std::string rel = pack + "-r" + std::to_string(revision);
-  nlohmann::json locations = nlohmann::json::array();
-  nlohmann::json files = nlohmann::json::array();
-  std::vector<std::string> bundles;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    std::string id = "b" + std::to_string(i + 1) + ".bundle";
-    std::string bytes = "asset " + keys[i] + " " + tag + std::string(unit * (i + 1), 'm');
-    r.files[rel + "/" + id] = bytes;
-    files.push_back({{"id", id}, {"path", rel + "/" + id}, {"sha256", updserver::Sha256Hex(bytes)},
-                     {"bytes", bytes.size()}, {"dependencies", nlohmann::json::array()}});
-    locations.push_back({{"key", keys[i]}, {"type", type}, {"id", "{Root}/" + id}, {"bundle", true}});
-    bundles.push_back(id);
-  }
-  std::string catalog = nlohmann::json{{"locations", locations}}.dump();
-  r.files[rel + "/catalog.json"] = catalog;
-  files.push_back({{"id", "catalog.json"}, {"path", rel + "/catalog.json"}, {"sha256", updserver::Sha256Hex(catalog)},
-                   {"bytes", catalog.size()}, {"dependencies", bundles}});
-  r.json = nlohmann::json{{"schema", 1},       {"revision", revision}, {"minVersion", 1},
-                          {"maxVersion", 100}, {"pack", pack},         {"release", rel},
-                          {"platform", "Android"}, {"catalog", "catalog.json"}, {"required", required},
-                          {"keys", keys},      {"files", files}}
-               .dump();
-  return r;
-}
+using TestRelease = updserver::SampleRelease;
+using updserver::MakeRelease;
 
 // Making a 3072-bit key takes a while; one per test run is enough.
 inline updserver::TestSigner& SharedSigner() {
@@ -71,8 +40,7 @@ class ServedContentTest : public UpdateTest {
     key_ = RsaPublicKey::FromBase64(signer_.ModulusBase64(), signer_.ExponentBase64());
   }
   void Publish(const TestRelease& r) {
-    server_.Put(std::string(kBase) + r.pack + ".manifest", signer_.Envelope(r.json));
-    for (const auto& [p, b] : r.files) server_.Put(std::string(kBase) + p, b);
+    updserver::Publish(server_, signer_, kBase, r);
   }
   std::string Url(const std::string& path) const { return std::string(kBase) + path; }
   std::filesystem::path Root() const { return dir_ / "data" / "forest"; }

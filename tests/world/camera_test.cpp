@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "data/state/game_context_binder.h"
+#include "data/state/world_links.h"
 #include "engine/input.h"
+#include "world/cats.h"
 #include "world_fixture.h"
 
 namespace tmb {
@@ -143,6 +146,96 @@ TEST_F(CameraTest, FocusPresetsSaveThePlaceOnceAndRollBack) {
   EXPECT_FLOAT_EQ(camera_->orthographic_size(), homeSize);
   EXPECT_FALSE(cameraController_->RollBack());
   EXPECT_EQ(cameraController_->FocusType(), FT::Max);
+}
+
+
+// A cat of the house (registered, with its view above its feet) for the cat moments.
+class CameraCatTest : public CameraTest {
+ protected:
+  void SetUp() override {
+    TMBGameContextBinder::ResetSingletonForTesting();
+    CameraTest::SetUp();
+    auto* cats = treeLoad_->object().AddComponent<TMBControllerCat>();
+    auto record = std::make_shared<TMBCatProperty>();
+    record->cuid = 77;
+    record->catId = 1;
+    TMBGameContextBinder::instance()->catContainer()->AddCatProperty(record);
+    cats->CreateCats();
+    cat_ = TMBGameContextBinder::instance()->catContainer()->GetCat(77);
+    ASSERT_NE(cat_, nullptr);
+    cat_->transform().set_position({1, 14, 0});
+    cat_->ViewObject()->transform().set_local_position({0, 0.5f, 0});
+    cameraController_->_recalculateSceneRange(6);
+  }
+  void TearDown() override {
+    StateWorldLinks() = {};
+    CameraTest::TearDown();
+    TMBGameContextBinder::ResetSingletonForTesting();
+  }
+  int CatLayer() const { return cat_->ViewObject()->layer(); }
+  TMBCatAI* cat_ = nullptr;
+};
+
+TEST_F(CameraCatTest, CatMomentsFocusTheCatAndIgnoreOneThatIsGone) {
+  const float viewY = cat_->ViewObject()->transform().position().y;
+  router_->evt_CatSelected.Fire(cat_);
+  Settle();
+  EXPECT_EQ(cameraController_->FocusType(), FT::Cat);  // found from the view
+  EXPECT_FLOAT_EQ(camera_->orthographic_size(), 5.5f);
+  EXPECT_NEAR(cameraController_->transform().position().y, viewY - 1.35f, 1e-4);
+  ASSERT_TRUE(cameraController_->RollBack());
+  Settle();
+
+  // A birth draws the cat with the house and holds the input until it is over.
+  router_->evt_CatBornStarted.Fire(cat_);
+  EXPECT_FALSE(cameraController_->IsProcessInput());
+  EXPECT_EQ(CatLayer(), engine::LayerMask::NameToLayer("Default"));
+  EXPECT_EQ(camera_->culling_mask(), engine::LayerMask::GetMask({"Default"}));
+  Settle();
+  EXPECT_FLOAT_EQ(camera_->orthographic_size(), 1.8f);
+  router_->evt_CatBornFinished.Fire(cat_);
+  Settle();
+  EXPECT_TRUE(cameraController_->IsProcessInput());
+  EXPECT_EQ(CatLayer(), engine::LayerMask::NameToLayer("Cat"));
+  EXPECT_FLOAT_EQ(camera_->orthographic_size(), 7.7f);
+
+  // The cat by its id from the shortcut; an unknown id and a cat that has gone move nothing.
+  router_->evt_UICatShortcut.Fire(77);
+  EXPECT_TRUE(cameraController_->Busy());
+  Settle();
+  EXPECT_EQ(cameraController_->FocusType(), FT::CatShortcut);
+  router_->evt_UICatShortcut.Fire(78);
+  EXPECT_FALSE(cameraController_->Busy());
+  TMBCatAI* gone = cat_;
+  gone->object().Destroy();
+  rt_->StepFor(0.02);
+  router_->evt_CatSelected.Fire(gone);
+  router_->evt_CatBornStarted.Fire(gone);
+  EXPECT_FALSE(cameraController_->Busy());
+  EXPECT_TRUE(cameraController_->IsProcessInput());
+}
+
+TEST_F(CameraCatTest, AMiniGameKeepsTheIntroPlaceUntilItsExit) {
+  const Vector3 home = cameraController_->transform().position();
+  router_->evt_MiniGameEnter.Fire(77);
+  Settle();
+  EXPECT_EQ(CatLayer(), engine::LayerMask::NameToLayer("Default"));
+  EXPECT_FLOAT_EQ(cameraController_->SceneRange().x, -6);
+  EXPECT_FLOAT_EQ(camera_->orthographic_size(), 1.9f);
+  EXPECT_FALSE(cameraController_->RollBack());  // nothing to return to during the game
+  router_->evt_MiniGameStarted.Fire(77, 3);       // no such game
+  EXPECT_FALSE(cameraController_->Busy());
+  router_->evt_MiniGameExit.Fire(77);
+  Settle();
+  EXPECT_EQ(CatLayer(), engine::LayerMask::NameToLayer("Cat"));
+  EXPECT_FLOAT_EQ(cameraController_->SceneRange().x, -4.5f);
+  EXPECT_NEAR(cameraController_->transform().position().y, home.y, 1e-4);
+  EXPECT_FLOAT_EQ(camera_->orthographic_size(), 7.7f);
+
+  router_->evt_MiniGameStarted.Fire(77, 2);
+  Settle();
+  EXPECT_EQ(cameraController_->FocusType(), FT::MiniGameJumpTiming);
+  EXPECT_FLOAT_EQ(camera_->orthographic_size(), 2.25f);
 }
 
 }  // namespace

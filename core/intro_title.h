@@ -1,0 +1,52 @@
+#pragma once
+
+// The intro scene's title: the title cats' animations, the logo, and the two intro events every
+// later start-up stage keys on. Remembers in the stored settings that the title played once, so that
+// later starts may skip the artwork.
+
+#include <functional>
+#include <vector>
+
+#include "core/event.h"
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/scene_object.h"
+
+namespace tmb {
+
+class TMBGlobalEventRouter;
+
+class TMBIntroTitle : public engine::ComponentOf<TMBIntroTitle>, public TMBSubscriber {
+ public:
+  static constexpr const char* PlayedKey = "Tamblet.TitlePlayed";
+  static constexpr float PlayAnimationDelay = 0.1f;
+  static constexpr float LogoDelay = 2.2f;
+  static constexpr float CompleteDelay = 2.5f;
+
+  engine::ObjectRef<engine::SceneObject> logoObject;
+  std::vector<engine::ObjectRef<engine::SceneObject>> animObjects;
+  // Plays the title's sound once with the animation; the sound service lives above this layer.
+  std::function<void()> playCatShowSound;
+  // Brings a title cat's looks up to date before the animation; the cat views live above this layer.
+  std::function<void(engine::SceneObject*)> updateAppearance;
+
+  TMBIntroTitle();
+  TMBIntroTitle(const TMBIntroTitle& o);
+  std::string TypeName() const override { return "TMBIntroTitle"; }
+
+  static bool HasPlayed();
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  void PlayAnimation();
+  void LogoActivate();
+  void FireIntroAnimComplete();
+  void OnEditInitialUserProfile();
+
+ private:
+  TMBGlobalEventRouter* router_ = nullptr;
+};
+
+}  // namespace tmb

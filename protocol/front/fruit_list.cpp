@@ -1,0 +1,26 @@
+// The gem fruits growing on the player's tree.
+
+#include "protocol/front/network.h"
+
+namespace tmb {
+
+void TMBNetwork::ReqGetFruitlist() {
+  Send(msgid::M_ReqGetFruitlist, *M_ReqGetFruitlist::CreateBuilder().Build());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetFruitlist>& msg) {
+  // Fruits count only when the list follows; the event goes out whatever the result.
+  if (msg->Result() == GlobalResult::RESULT_GET_START) {
+    std::vector<TMBFruitRecord> fruits;
+    fruits.reserve(static_cast<size_t>(msg->FruitCount()));
+    for (const auto& f : msg->FruitList())
+      fruits.push_back(TMBFruitRecord{f->Frtguid(), f->Cashshopid(), f->CoolTime(), f->ExpireTime(),
+                                      f->PickCount(), f->RemainCount()});
+    state->AddFruits(fruits);
+  }
+  if (!router) return;
+  router->evt_NetworkRpyGetFruitList.Fire(msg.get());
+  if (Restoring()) router->evt_GemFruitRestored.Fire();
+}
+
+}  // namespace tmb

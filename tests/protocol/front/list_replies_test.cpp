@@ -1,0 +1,491 @@
+// The list replies of the loading steps after log-in (friends, helps, visitor book, gifts, gem fruit,
+// quests, pig-cat components) dispatched into a front bound onto the player state: what each leaves
+// in its container and which loading and restore events it fires, in which order.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "data/state/mail_container.h"
+#include "data/state/pigcat_container.h"
+#include "data/state/social_containers.h"
+#include "data/state/user_info.h"
+#include "engine/runtime.h"
+#include "list_probe.h"
+#include "protocol/front/network.h"
+#include "protocol/front/state_binding.h"
+#include "state_probe.h"
+
+namespace tmb {
+namespace {
+
+// Every event the list replies fire, as one line each, in firing order.
+struct EventLog : TMBSubscriber {
+  std::vector<std::string> lines;
+  const void* lastReply = nullptr;
+
+  void Listen(TMBGlobalEventRouter& r) {
+    r.evt_FriendListUpdated.Register({this, &EventLog::FriendListUpdated});
+    r.evt_GetFriendListLoadingEnded.Register({this, &EventLog::FriendListEnded});
+    r.evt_FriendListRestored.Register({this, &EventLog::FriendListRestored});
+    r.evt_GetHelpListReceived.Register({this, &EventLog::HelpListReceived});
+    r.evt_GetHelpListLoadingEnded.Register({this, &EventLog::HelpListEnded});
+    r.evt_HelpListRestored.Register({this, &EventLog::HelpListRestored});
+    r.evt_NetworkRpyGetVisitorBookList.Register({this, &EventLog::VisitorBookReceived});
+    r.evt_VisitorBookListRestored.Register({this, &EventLog::VisitorBookRestored});
+    r.evt_GiftListChanged.Register({this, &EventLog::GiftListChanged});
+    r.evt_GiftListRestored.Register({this, &EventLog::GiftListRestored});
+    r.evt_NetworkRpyGetFruitList.Register({this, &EventLog::FruitListReceived});
+    r.evt_GemFruitRestored.Register({this, &EventLog::GemFruitRestored});
+    r.evt_QuestListLoadingEnded.Register({this, &EventLog::QuestListEnded});
+    r.evt_QuestListRestored.Register({this, &EventLog::QuestListRestored});
+    r.evt_QuestComponentRestored.Register({this, &EventLog::QuestComponentRestored});
+    r.evt_PigCatComponentListChanged.Register({this, &EventLog::PigCatChanged});
+    r.evt_PigcatComponentListRestored.Register({this, &EventLog::PigCatRestored});
+  }
+
+  void FriendListUpdated(const std::string& k) { lines.push_back("friends updated '" + k + "'"); }
+  void FriendListEnded() { lines.push_back("friends ended"); }
+  void FriendListRestored() { lines.push_back("friends restored"); }
+  void HelpListReceived(const M_RpyGetHelplist* m) { Reply("helps received", m); }
+  void HelpListEnded() { lines.push_back("helps ended"); }
+  void HelpListRestored() { lines.push_back("helps restored"); }
+  void VisitorBookReceived(const M_RpyGetVisitorBooklist* m) { Reply("visitor book received", m); }
+  void VisitorBookRestored() { lines.push_back("visitor book restored"); }
+  void GiftListChanged() { lines.push_back("gifts changed"); }
+  void GiftListRestored() { lines.push_back("gifts restored"); }
+  void FruitListReceived(const M_RpyGetFruitlist* m) { Reply("fruits received", m); }
+  void GemFruitRestored() { lines.push_back("fruits restored"); }
+  void QuestListEnded() { lines.push_back("quests ended"); }
+  void QuestListRestored() { lines.push_back("quests restored"); }
+  void QuestComponentRestored() { lines.push_back("quest components restored"); }
+  void PigCatChanged() { lines.push_back("pig cat changed"); }
+  void PigCatRestored() { lines.push_back("pig cat restored"); }
+
+ private:
+  void Reply(const char* line, const void* m) {
+    lines.push_back(line);
+    lastReply = m;
+  }
+};
+
+using Lines = std::vector<std::string>;
+
+class ListReplies : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::StartPlayerState();
+    InstallNetworkStateBinding();
+    front_ = std::make_unique<TMBNetwork>(nullptr);
+    front_->hooks.isSessionRestoring = [this] { return restoring_; };
+    info_ = TMBGlobalBinder::instance()->UserInfo();
+    info_->MyInfo.SetKakaoId("k-me");
+    log_.Listen(*TMBGlobalBinder::instance()->router());
+  }
+  void TearDown() override {
+    front_.reset();
+    TMBNetwork::DefaultState() = nullptr;
+    testing::StopPlayerState();
+  }
+
+  template <class T>
+  static T& Container() {
+    T* c = engine::Runtime::Current()->FindObjectOfType<T>();
+    EXPECT_NE(c, nullptr);
+    return *c;
+  }
+  static std::vector<std::string> Ids(const TMBFriendList& list) {
+    std::vector<std::string> ids;
+    for (const auto& f : list) ids.push_back(f->kakaoid + (f->isNpc ? "(npc)" : ""));
+    return ids;
+  }
+  static MsgPtr<Friend> F(const std::string& id) { return Friend::CreateBuilder().SetKakaoid(id).Build(); }
+
+  std::unique_ptr<TMBNetwork> front_;
+  TMBGlobalUserInfo* info_ = nullptr;
+  EventLog log_;
+  bool restoring_ = false;
+};
+
+// ---- friend list ----
+
+TEST_F(ListReplies, FriendPagesAppendNpcsThenFriendsAndOnlyTheLastEndsTheStep) {
+  front_->OnDispatch(M_RpyGetFriendlist::CreateBuilder()
+                         .SetResult(GlobalResult::RESULT_GET_START)
+                         .AddNpc(F("tamblet_npc"))
+                         .AddFriend(F("a"))
+                         .AddFriend(F("b"))
+                         .SetLast(0)
+                         .Build());
+  EXPECT_EQ(log_.lines, (Lines{"friends updated ''"}));
+  front_->OnDispatch(M_RpyGetFriendlist::CreateBuilder()
+                         .SetResult(GlobalResult::RESULT_GET_START)
+                         .SetKakaoid("k-me")
+                         .AddFriend(F("c"))
+                         .AddNpc(F("npc2"))
+                         .SetLast(1)
+                         .Build());
+  EXPECT_EQ(Ids(info_->MyInfo.Friends()),
+            (std::vector<std::string>{"tamblet_npc(npc)", "a", "b", "npc2(npc)", "c"}));
+  EXPECT_EQ(info_->MyInfo.FriendCount(), 5);
+  EXPECT_TRUE(info_->SceneInfo.Friends().empty());
+  EXPECT_EQ(log_.lines, (Lines{"friends updated ''", "friends updated 'k-me'", "friends ended"}));
+}
+
+TEST_F(ListReplies, FriendPageResultsAndRestore) {
+  struct Case {
+    const char* name;
+    GlobalResult result;
+    int32_t last;
+    bool restoring;
+    size_t added;
+    Lines events;
+  };
+  const std::vector<Case> cases = {
+      {"empty list, last page",
+       GlobalResult::RESULT_FAIL_NO_DATA,
+       1,
+       false,
+       0,
+       {"friends updated ''", "friends ended"}},
+      {"failed last page", GlobalResult::RESULT_FAIL, 1, false, 0, {"friends ended"}},
+      {"failed last page in a restore",
+       GlobalResult::RESULT_FAIL,
+       1,
+       true,
+       0,
+       {"friends ended", "friends restored"}},
+      {"middle page in a restore", GlobalResult::RESULT_GET_START, 0, true, 1, {"friends updated ''"}},
+      {"last page in a restore",
+       GlobalResult::RESULT_GET_START,
+       2,
+       true,
+       1,
+       {"friends updated ''", "friends ended", "friends restored"}},
+      {"success code is not a list", GlobalResult::RESULT_SUCCESS, 1, false, 0, {"friends ended"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    info_->MyInfo.ClearFriends();
+    log_.lines.clear();
+    restoring_ = c.restoring;
+    auto b = M_RpyGetFriendlist::CreateBuilder();
+    b.SetResult(c.result).SetLast(c.last);
+    if (c.result != GlobalResult::RESULT_FAIL_NO_DATA) b.AddFriend(F("a"));
+    front_->OnDispatch(b.Build());
+    EXPECT_EQ(info_->MyInfo.Friends().size(), c.added);
+    EXPECT_EQ(log_.lines, c.events);
+  }
+}
+
+TEST_F(ListReplies, FriendPageOfAnotherUserGoesToTheScenesList) {
+  front_->OnDispatch(M_RpyGetFriendlist::CreateBuilder()
+                         .SetResult(GlobalResult::RESULT_GET_START)
+                         .SetKakaoid("k-other")
+                         .AddNpc(F("n"))
+                         .AddFriend(F("x"))
+                         .SetLast(1)
+                         .Build());
+  EXPECT_TRUE(info_->MyInfo.Friends().empty());
+  EXPECT_EQ(Ids(info_->SceneInfo.Friends()), (std::vector<std::string>{"n(npc)", "x"}));
+  EXPECT_EQ(log_.lines, (Lines{"friends updated 'k-other'", "friends ended"}));
+}
+
+TEST_F(ListReplies, FriendListRequestWithoutConnectionKeepsTheHeldList) {
+  front_->OnDispatch(M_RpyGetFriendlist::CreateBuilder()
+                         .SetResult(GlobalResult::RESULT_GET_START)
+                         .AddFriend(F("a"))
+                         .SetLast(1)
+                         .Build());
+  front_->ReqFriendList();
+  front_->ReqFriendList("k-me");
+  EXPECT_EQ(Ids(info_->MyInfo.Friends()), (std::vector<std::string>{"a"}));
+}
+
+// ---- help list ----
+
+TEST_F(ListReplies, HelpListRebuildsTheSocialDayWhole) {
+  auto& social = Container<TMBGlobalSocialActivityContainer>();
+  social.AddMyHelp("stale", 1);
+  auto reply = M_RpyGetHelplist::CreateBuilder()
+                   .SetResult(GlobalResult::RESULT_GET_START)
+                   .SetExpireTime(5000.5)
+                   .AddHelp(Help::CreateBuilder()
+                                .SetHguid(11)
+                                .SetItemid(301)
+                                .SetFromKakaoid("a")
+                                .SetFromNickname("A")
+                                .Build())
+                   .AddHelp(Help::CreateBuilder().SetHguid(12).SetItemid(302).SetFromKakaoid("b").Build())
+                   .AddMyHelp(MyHelp::CreateBuilder().SetKakaoid("c").AddItemid(7).AddItemid(8).Build())
+                   .Build();
+  front_->OnDispatch(reply);
+  ASSERT_EQ(social.HelpFromList().size(), 2u);
+  EXPECT_EQ(social.HelpFromList()[0]->Hguid, 11);
+  EXPECT_EQ(social.HelpFromList()[0]->FromNickname, "A");
+  EXPECT_EQ(social.HelpFromList()[1]->Itemid, 302);
+  ASSERT_EQ(social.MyHelpList().size(), 1u);
+  EXPECT_EQ(social.MyHelpList()[0]->kakaoid, "c");
+  EXPECT_EQ(social.MyHelpList()[0]->itemIdList, (std::vector<int32_t>{7, 8}));
+  EXPECT_EQ(social.FindMyHelp("stale"), nullptr);
+  EXPECT_DOUBLE_EQ(social.ExpireTime, 5000.5);
+  EXPECT_EQ(log_.lines, (Lines{"helps received", "helps ended"}));
+  EXPECT_EQ(log_.lastReply, reply.get());
+
+  // A failed reply leaves the held day alone but still ends the step; a restore says so last.
+  log_.lines.clear();
+  restoring_ = true;
+  front_->OnDispatch(M_RpyGetHelplist::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL).Build());
+  EXPECT_EQ(social.HelpFromList().size(), 2u);
+  EXPECT_DOUBLE_EQ(social.ExpireTime, 5000.5);
+  EXPECT_EQ(log_.lines, (Lines{"helps received", "helps ended", "helps restored"}));
+
+  front_->OnDispatch(M_RpyGetHelplist::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL_NO_DATA).Build());
+  EXPECT_TRUE(social.HelpFromList().empty());
+  EXPECT_TRUE(social.MyHelpList().empty());
+  EXPECT_DOUBLE_EQ(social.ExpireTime, 0);
+}
+
+// ---- visitor book ----
+
+TEST_F(ListReplies, VisitorBookFirstPageFillsTheOwnBook) {
+  auto& book = Container<TMBGlobalVisitorBookContainer>();
+  auto V = [](int64_t id, const char* st) {
+    return VisitorBook::CreateBuilder().SetVguid(id).SetState(st).SetMessage("m").Build();
+  };
+  auto reply = M_RpyGetVisitorBooklist::CreateBuilder()
+                   .SetResult(GlobalResult::RESULT_GET_START)
+                   .SetVguid(0)
+                   .SetAnnouncement("Welcome")
+                   .SetAnnouncementTime(77)
+                   .AddVisitorbook(V(5, "N"))
+                   .AddVisitorbook(V(9, "R"))
+                   .AddVisitorbook(V(6, "D"))
+                   .AddVisitorbook(V(7, "N"))
+                   .AddVisitorbook(V(9, "N"))
+                   .Build();
+  restoring_ = true;
+  front_->OnDispatch(reply);
+  std::vector<int64_t> ids;
+  for (const auto& c : book.myComments) ids.push_back(c.guid);
+  EXPECT_EQ(ids, (std::vector<int64_t>{9, 7, 5}));  // deleted one left out, duplicate kept once
+  EXPECT_EQ(book.myComments[0].state, CommentState::Read);
+  EXPECT_EQ(book.myAnnounce.message, "Welcome");
+  EXPECT_DOUBLE_EQ(book.myAnnounce.regTime, 77);
+  EXPECT_TRUE(book.myCommentNoMoreData);
+  EXPECT_EQ(book.UnReadNewCommentCount(), 0);
+  EXPECT_EQ(log_.lines, (Lines{"visitor book restored", "visitor book received"}));
+  EXPECT_EQ(log_.lastReply, reply.get());
+}
+
+TEST_F(ListReplies, VisitorBookFullLaterPageKeepsPagingAndTheAnnouncement) {
+  auto& book = Container<TMBGlobalVisitorBookContainer>();
+  book.myAnnounce.message = "Pinned";
+  auto b = M_RpyGetVisitorBooklist::CreateBuilder();
+  b.SetResult(GlobalResult::RESULT_GET_START).SetVguid(100);
+  for (int64_t id = 90; id < 100; ++id)
+    b.AddVisitorbook(VisitorBook::CreateBuilder().SetVguid(id).SetState("N").Build());
+  front_->OnDispatch(b.Build());
+  EXPECT_EQ(book.myComments.size(), 10u);
+  EXPECT_FALSE(book.myCommentNoMoreData);
+  EXPECT_EQ(book.myAnnounce.message, "Pinned");
+
+  // A failed reply touches nothing but is still handed on.
+  front_->OnDispatch(M_RpyGetVisitorBooklist::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL).Build());
+  EXPECT_FALSE(book.myCommentNoMoreData);
+  EXPECT_EQ(book.myAnnounce.message, "Pinned");
+  EXPECT_EQ(log_.lines, (Lines{"visitor book received", "visitor book received"}));
+}
+
+// ---- gift list ----
+
+TEST_F(ListReplies, GiftPagesFillTheGiftBoxAndEndPagingWhenShort) {
+  auto& mail = Container<TMBGlobalMailContainer>();
+  auto b = M_RpyGetGiftlist::CreateBuilder();
+  b.SetResult(GlobalResult::RESULT_GET_START);
+  for (int64_t id = 1; id <= 10; ++id)
+    b.AddGift(Gift::CreateBuilder()
+                  .SetGguid(id)
+                  .SetState("N")
+                  .SetRegTime(static_cast<double>(id))
+                  .SetCash(3)
+                  .Build());
+  front_->OnDispatch(b.Build());
+  ASSERT_EQ(mail.Gifts().size(), 10u);
+  EXPECT_EQ(mail.Gifts().front().gguid, 10);  // the latest first
+  EXPECT_EQ(mail.Gifts().front().cash, 3);
+  EXPECT_FALSE(mail.NoMoreGift);
+  EXPECT_EQ(log_.lines, (Lines{"gifts changed"}));
+
+  log_.lines.clear();
+  restoring_ = true;
+  front_->OnDispatch(M_RpyGetGiftlist::CreateBuilder()
+                         .SetResult(GlobalResult::RESULT_GET_START)
+                         .AddGift(Gift::CreateBuilder().SetGguid(10).SetState("N").Build())
+                         .Build());
+  EXPECT_EQ(mail.Gifts().size(), 10u);
+  EXPECT_TRUE(mail.NoMoreGift);
+  EXPECT_EQ(log_.lines, (Lines{"gifts restored", "gifts changed"}));
+}
+
+// ---- gem fruit ----
+
+TEST_F(ListReplies, FruitListAddsOnlyADeliveredList) {
+  auto fruit = [](int64_t id, int32_t shop, int32_t remain) {
+    return Fruit::CreateBuilder()
+        .SetFrtguid(id)
+        .SetCashshopid(shop)
+        .SetExpireTime(2'000'000)
+        .SetRemainCount(remain)
+        .Build();
+  };
+  front_->OnDispatch(M_RpyGetFruitlist::CreateBuilder()
+                         .SetResult(GlobalResult::RESULT_FAIL_NO_DATA)
+                         .AddFruit(fruit(1, 50, 1))
+                         .Build());
+  EXPECT_TRUE(testing::HeldFruits().empty());
+
+  front_->OnDispatch(M_RpyGetFruitlist::CreateBuilder()
+                         .SetResult(GlobalResult::RESULT_GET_START)
+                         .AddFruit(fruit(1, 50, 3))
+                         .AddFruit(fruit(2, 51, 1))
+                         .Build());
+  restoring_ = true;
+  // A known guid is updated in place and keeps its shop entry.
+  auto again = M_RpyGetFruitlist::CreateBuilder()
+                   .SetResult(GlobalResult::RESULT_GET_START)
+                   .AddFruit(fruit(1, 99, 2))
+                   .Build();
+  front_->OnDispatch(again);
+  const auto held = testing::HeldFruits();
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(held[0].guid, 1);
+  EXPECT_EQ(held[0].cashShopId, 50);
+  EXPECT_EQ(held[0].remainCount, 2);
+  EXPECT_EQ(held[1].guid, 2);
+  EXPECT_EQ(log_.lines, (Lines{"fruits received", "fruits received", "fruits received", "fruits restored"}));
+  EXPECT_EQ(log_.lastReply, again.get());
+}
+
+// ---- pig-cat components ----
+
+TEST_F(ListReplies, PigCatComponentsAreSortedAndUnknownDishesSkipped) {
+  auto& pig = Container<TMBGlobalPigCatContainer>();
+  auto C = [](int64_t id, int32_t item) {
+    return PigCatComponent::CreateBuilder()
+        .SetPcguid(id)
+        .SetItemid(item)
+        .SetCnt(2)
+        .SetComplete("N")
+        .SetFromKakaoid("f")
+        .Build();
+  };
+  restoring_ = true;
+  front_->OnDispatch(M_RpyGetPigCatComponentlist::CreateBuilder()
+                         .SetResult(GlobalResult::RESULT_SUCCESS)
+                         .AddComponent(C(30, 2000003))
+                         .AddComponent(C(10, 2000001))
+                         .AddComponent(C(25, 1234567))  // not a dish of the table
+                         .AddComponent(C(20, 2000002))
+                         .Build());
+  std::vector<int64_t> ids;
+  for (const auto& e : pig.CurrentQuest.ComponentEntries) ids.push_back(e.pcguid);
+  EXPECT_EQ(ids, (std::vector<int64_t>{10, 20, 30}));
+  EXPECT_EQ(pig.CurrentQuest.ComponentEntries[0].count, 2);
+  EXPECT_EQ(pig.CurrentQuest.ComponentEntries[0].fromKakaoId, "f");
+  for (const auto& e : pig.CurrentQuest.ComponentEntries) EXPECT_NO_THROW(e.gemRequired());
+  EXPECT_EQ(log_.lines, (Lines{"pig cat restored", "pig cat changed"}));
+
+  // Whatever the result, the reply's list replaces the held one.
+  log_.lines.clear();
+  restoring_ = false;
+  front_->OnDispatch(
+      M_RpyGetPigCatComponentlist::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL).Build());
+  EXPECT_TRUE(pig.CurrentQuest.ComponentEntries.empty());
+  EXPECT_EQ(log_.lines, (Lines{"pig cat changed"}));
+}
+
+// ---- quests ----
+
+// The quest context lives above this layer; a port that records what the front hands it.
+struct QuestPort : TMBStateBinding {
+  std::vector<std::string> calls;
+  void AddQuest(const TMBQuestRecord& q, bool completed) override {
+    calls.push_back("quest " + std::to_string(q.questid) + (completed ? " done" : " running"));
+  }
+  void AddTimeQuest(const TMBTimeQuestRecord& q, bool completed) override {
+    calls.push_back("time quest " + std::to_string(q.questid) + (completed ? " done" : " running") +
+                    " items " + std::to_string(q.item.size()));
+  }
+  void ReleaseCatsFromQuests() override { calls.push_back("release cats"); }
+  void SetQuestComponents(const std::vector<TMBQuestComponentRecord>& c) override {
+    std::string line = "components";
+    for (const auto& r : c) line += " " + std::to_string(r.qcguid) + "/" + std::to_string(r.arg2);
+    calls.push_back(line);
+  }
+};
+
+class QuestListReplies : public ListReplies {
+ protected:
+  void SetUp() override {
+    ListReplies::SetUp();
+    port_ = std::make_shared<QuestPort>();
+    front_->state = port_;
+  }
+  static MsgPtr<M_RpyGetQuestlist> QuestList(int32_t last) {
+    return M_RpyGetQuestlist::CreateBuilder()
+        .SetResult(GlobalResult::RESULT_GET_START)
+        .AddQuest(Quest::CreateBuilder().SetQguid(1).SetQuestid(101).SetComplete("Y").Build())
+        .AddQuest(Quest::CreateBuilder().SetQguid(2).SetQuestid(102).SetComplete("N").Build())
+        .AddTimeQuest(TimeQuest::CreateBuilder()
+                          .SetTqguid(3)
+                          .SetQuestid(201)
+                          .AddItem(TimeQuestItem::CreateBuilder().SetItemid(5).SetCnt(1).Build())
+                          .Build())
+        .SetWeeklyQuestRewardExpireTime(4321.5)
+        .SetLast(last)
+        .Build();
+  }
+  std::shared_ptr<QuestPort> port_;
+};
+
+TEST_F(QuestListReplies, QuestListFillsTheQuestContextThenEndsOnTheLastPage) {
+  front_->OnDispatch(QuestList(0));
+  EXPECT_EQ(port_->calls,
+            (Lines{"quest 101 done", "quest 102 running", "release cats", "time quest 201 running items 1"}));
+  EXPECT_DOUBLE_EQ(info_->MyInfo.WeeklyQuestRewardExpireTime(), 4321.5);
+  EXPECT_TRUE(log_.lines.empty());
+  front_->OnDispatch(QuestList(1));
+  EXPECT_EQ(log_.lines, (Lines{"quests ended"}));
+}
+
+TEST_F(QuestListReplies, QuestListDuringARestoreChangesNothing) {
+  restoring_ = true;
+  front_->OnDispatch(QuestList(1));
+  EXPECT_TRUE(port_->calls.empty());
+  EXPECT_DOUBLE_EQ(info_->MyInfo.WeeklyQuestRewardExpireTime(), 0);
+  EXPECT_EQ(log_.lines, (Lines{"quests restored"}));
+}
+
+TEST_F(QuestListReplies, ComponentListAppliesOnlyAListThatFollows) {
+  auto components = [](GlobalResult r, int32_t last) {
+    return M_RpyGetQuestComponentlist::CreateBuilder()
+        .SetResult(r)
+        .AddComponent(QuestComponent::CreateBuilder().SetQcguid(8).SetArg2(4).Build())
+        .SetLast(last)
+        .Build();
+  };
+  front_->OnDispatch(components(GlobalResult::RESULT_SUCCESS, 0));
+  EXPECT_TRUE(port_->calls.empty());
+  EXPECT_TRUE(log_.lines.empty());
+  restoring_ = true;
+  front_->OnDispatch(components(GlobalResult::RESULT_GET_START, 1));
+  EXPECT_EQ(port_->calls, (Lines{"components 8/4"}));
+  EXPECT_EQ(log_.lines, (Lines{"quest components restored", "quests ended"}));
+}
+
+}  // namespace
+}  // namespace tmb
