@@ -1,175 +1,243 @@
-// The client's main job, headless: start the engine on the real clock, load the entry scene, run a
-// number of frames and print the scene tree.
+// The client's main job, headless: start the local update, account and game servers (unless pointed
+// at others), boot, sign in, load the house and run frames of it, then print what happened.
 //
-//   tamblet [--frames N] [--fps N] [--scene NAME] [--resources DIR]
+//   tamblet [--transport https|tcp] [--frames N] [--fps N] [--verbose] [--timing]
+//           [--updates URL --updates-ca FILE] [--account URL --account-ca FILE --account-pin HEX]
+//           [--game HOST:PORT] [--game-endpoint URL] [--game-pin HEX]
+//           [--data DIR] [--resources DIR] [--sample-data DIR] [--timeout SECONDS]
+//           [--restart-game-at STEP]
 //
-// Unknown options are ignored so that launch scripts can pass options meant for later stages.
+// The last line begins "house built:" when the house was built, "house not built:" otherwise; the
+// exit status is 0 only in the first case.
 
-#include <chrono>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
+#include <optional>
+#include <random>
 #include <string>
-#include <thread>
 
-#include "engine/application.h"
-#include "engine/component_registry.h"
+#include "app/road/local_peers.h"
+#include "app/road/road.h"
 #include "engine/log.h"
-#include "engine/object_template.h"
-#include "engine/resources.h"
-#include "engine/runtime.h"
 
 namespace {
 
 struct Options {
-  int frames = 60;
-  int fps = 0;  // 0: as fast as possible
-  std::string scene = "Boot";
-  std::string resources;
+  tmb::app::RoadOptions road;
+  bool timing = false;
+  bool keepData = false;
+  std::filesystem::path sampleData;
+  std::string updates, updatesCa, account, accountCa, accountPin, game, gameEndpoint, gamePin;
 };
 
-bool ParseInt(const char* text, int* out) {
+bool ParseNumber(const std::string& text, double max, double* out) {
   char* end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (!text[0] || *end || v < 0 || v > 1'000'000) return false;
-  *out = static_cast<int>(v);
+  double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end || !(v >= 0) || v > max) return false;
+  *out = v;
   return true;
 }
 
-bool ParseOptions(int argc, char** argv, Options* o) {
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::filesystem::path SourceDefault(const char* relative) {
+  // Beside the source tree when run from a build directory inside it, else the working folder.
+  for (std::filesystem::path p = std::filesystem::current_path(); !p.empty(); p = p.parent_path()) {
+    if (std::filesystem::exists(p / relative)) return p / relative;
+    if (p == p.parent_path()) break;
+  }
+  return relative;
+}
+
+int Usage(const std::string& why) {
+  std::cerr << "tamblet: " << why << "\n"
+            << "usage: tamblet [--transport https|tcp] [--frames N] [--fps N] [--verbose] [--timing]\n"
+               "               [--updates URL --updates-ca FILE] [--account URL --account-ca FILE --account-pin HEX]\n"
+               "               [--game HOST:PORT] [--game-endpoint URL] [--game-pin HEX]\n"
+               "               [--data DIR] [--resources DIR] [--sample-data DIR] [--timeout SECONDS]\n"
+               "               [--restart-game-at STEP]\n";
+  return 2;
+}
+
+int Parse(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    bool has_value = i + 1 < argc;
-    if (arg == "--frames" && has_value) {
-      if (!ParseInt(argv[++i], &o->frames)) {
-        std::cerr << "--frames needs a whole number\n";
-        return false;
-      }
-    } else if (arg == "--fps" && has_value) {
-      if (!ParseInt(argv[++i], &o->fps)) {
-        std::cerr << "--fps needs a whole number\n";
-        return false;
-      }
-    } else if (arg == "--scene" && has_value) {
-      o->scene = argv[++i];
-    } else if (arg == "--resources" && has_value) {
-      o->resources = argv[++i];
+    const std::string arg = argv[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) return false;
+      *out = argv[++i];
+      return true;
+    };
+    std::string v;
+    double n = 0;
+    if (arg == "--verbose") {
+      o->road.verbose = true;
+    } else if (arg == "--timing") {
+      o->timing = true;
+    } else if (arg == "--transport") {
+      if (!value(&v) || (v != "https" && v != "tcp")) return Usage("--transport takes https or tcp");
+      o->road.https = v == "https";
+    } else if (arg == "--frames") {
+      if (!value(&v) || !ParseNumber(v, 1e6, &n)) return Usage("--frames takes a whole number");
+      o->road.frames = static_cast<int>(n);
+    } else if (arg == "--fps") {
+      if (!value(&v) || !ParseNumber(v, 1000, &n)) return Usage("--fps takes a number up to 1000");
+      o->road.fps = n;
+    } else if (arg == "--timeout") {
+      if (!value(&v) || !ParseNumber(v, 86400, &n) || n < 1) return Usage("--timeout takes seconds");
+      o->road.timeout_seconds = n;
+    } else if (arg == "--data") {
+      if (!value(&v)) return Usage("--data takes a folder");
+      o->road.data = v;
+      o->keepData = true;
+    } else if (arg == "--resources") {
+      if (!value(&v)) return Usage("--resources takes a folder");
+      o->road.resources = v;
+    } else if (arg == "--sample-data") {
+      if (!value(&v)) return Usage("--sample-data takes a folder");
+      o->sampleData = v;
+    } else if (arg == "--restart-game-at") {
+      if (!value(&v)) return Usage("--restart-game-at takes a loading step name");
+      o->road.restart_game_at = v;
+    } else if (arg == "--updates" || arg == "--updates-ca" || arg == "--account" || arg == "--account-ca" ||
+               arg == "--account-pin" || arg == "--game" || arg == "--game-endpoint" || arg == "--game-pin") {
+      if (!value(&v)) return Usage(arg + " takes a value");
+      if (arg == "--updates") o->updates = v;
+      if (arg == "--updates-ca") o->updatesCa = v;
+      if (arg == "--account") o->account = v;
+      if (arg == "--account-ca") o->accountCa = v;
+      if (arg == "--account-pin") o->accountPin = v;
+      if (arg == "--game") o->game = v;
+      if (arg == "--game-endpoint") o->gameEndpoint = v;
+      if (arg == "--game-pin") o->gamePin = v;
+    } else {
+      return Usage("unknown option " + arg);
     }
-    // Anything else belongs to someone else.
   }
-  return true;
+  return 0;
 }
 
-// Counts frames on the boot controller, so the dump shows that the frame step ran.
-class FrameCounter : public engine::ComponentOf<FrameCounter> {
- public:
-  int frames = 0;
-  void Update() override { ++frames; }
-};
-
-// The entry scene when there is no data file for it.
-bool BuildBootInCode(engine::Runtime& rt) {
-  engine::SceneObject* camera = rt.CreateObject("Main Camera");
-  camera->set_tag("MainCamera");
-  engine::SceneObject* ui = rt.CreateObject("UIRoot");
-  ui->set_layer(engine::LayerMask::kUI);
-  engine::SceneObject* popup = rt.CreateObject("Popup", ui);
-  popup->set_layer(engine::LayerMask::NameToLayer("UIPopup"));
-  popup->SetActive(false);
-  return true;
-}
-
-std::string LayerText(int layer) {
-  std::string_view name = engine::LayerMask::LayerToName(layer);
-  return (name.empty() ? std::string("Layer") : std::string(name)) + "(" + std::to_string(layer) + ")";
-}
-
-void PrintObject(const engine::SceneObject& o, int depth, std::ostream& out) {
-  out << std::string(depth * 2, ' ') << "- " << o.name() << " [layer " << LayerText(o.layer());
-  if (o.tag() != "Untagged") out << ", tag " << o.tag();
-  out << ", " << (o.active_self() ? "active" : "inactive");
-  if (o.active_self() && !o.active_in_hierarchy()) out << " (parent inactive)";
-  out << "]";
-  const auto& comps = o.components();
-  if (!comps.empty()) {
-    out << " {";
-    for (size_t i = 0; i < comps.size(); ++i) {
-      std::string name = engine::ComponentRegistry::Default().NameOf(*comps[i]);
-      out << (i ? ", " : "") << (name.empty() ? comps[i]->TypeName() : name);
-      if (!comps[i]->enabled()) out << " (disabled)";
+// Fills the addresses the options left open with the local servers', and the rest from the options.
+int Address(Options& o, const tmb::app::LocalPeers* peers) {
+  tmb::app::RoadOptions& r = o.road;
+  if (peers) {
+    const auto& a = peers->Addresses();
+    r.updates = a.updates, r.updates_ca = a.updates_ca, r.modulus = a.modulus, r.exponent = a.exponent;
+    r.account = a.account, r.account_ca = a.account_ca, r.account_pin = a.account_pin;
+    r.game_host = a.game_host, r.game_port = a.game_tcp_port, r.game_endpoint = a.game_endpoint,
+    r.game_pin = a.game_pin;
+    r.package = tmb::app::LocalPeers::kPackage;
+    r.version_code = tmb::app::LocalPeers::kVersionCode;
+  }
+  if (!o.updates.empty()) {
+    r.updates = o.updates;
+    r.updates_ca.clear();
+    if (!o.updatesCa.empty()) {
+      auto pem = ReadFile(o.updatesCa);
+      if (!pem) return Usage("cannot read " + o.updatesCa);
+      r.updates_ca = *pem;
     }
-    out << "}";
   }
-  out << "\n";
-  for (const engine::SceneObject* c : o.children()) PrintObject(*c, depth + 1, out);
+  if (!o.account.empty()) {
+    r.account = o.account;
+    r.account_ca.clear();
+    r.account_pin = o.accountPin;
+    if (!o.accountCa.empty()) {
+      auto pem = ReadFile(o.accountCa);
+      if (!pem) return Usage("cannot read " + o.accountCa);
+      r.account_ca = *pem;
+    }
+  }
+  if (!o.game.empty()) {
+    const auto colon = o.game.rfind(':');
+    double port = 0;
+    if (colon == std::string::npos || !ParseNumber(o.game.substr(colon + 1), 65535, &port) || port < 1)
+      return Usage("--game takes HOST:PORT");
+    r.game_host = o.game.substr(0, colon);
+    r.game_port = static_cast<int>(port);
+    r.game_pin.clear();
+  }
+  if (!o.gameEndpoint.empty()) {
+    if (o.gameEndpoint.rfind("https://", 0) != 0) return Usage("--game-endpoint must be an https address");
+    r.game_endpoint = o.gameEndpoint;
+    r.game_pin.clear();
+  }
+  if (!o.gamePin.empty()) r.game_pin = o.gamePin;
+  if (r.https && r.game_endpoint.empty()) return Usage("HTTPS needs --game-endpoint");
+  return 0;
 }
 
-void PrintTree(engine::Runtime& rt, std::ostream& out) {
-  engine::SceneManager& sm = rt.scenes();
-  for (int i = 0; i < sm.scene_count(); ++i) {
-    engine::Scene s = sm.GetSceneAt(i);
-    out << "scene \"" << s.name << "\"" << (s == sm.active_scene() ? " (active)" : "") << "\n";
-    for (const engine::SceneObject* r : sm.GetRootObjects(s.handle)) PrintObject(*r, 1, out);
-  }
-  auto kept = sm.GetRootObjects(engine::SceneManager::kPersistentScene);
-  if (!kept.empty()) {
-    out << "scene \"" << engine::SceneManager::kPersistentSceneName << "\"\n";
-    for (const engine::SceneObject* r : kept) PrintObject(*r, 1, out);
-  }
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%7.3f s", s);
+  return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options opt;
-  if (!ParseOptions(argc, argv, &opt)) return 2;
+  Options o;
+  if (int rc = Parse(argc, argv, &o)) return rc;
+  if (o.road.resources.empty()) o.road.resources = SourceDefault("app/resources");
+  if (o.sampleData.empty()) o.sampleData = SourceDefault("tools/sample_data");
+  std::filesystem::path scratch;
+  if (o.road.data.empty()) {
+    std::random_device rd;
+    scratch = std::filesystem::temp_directory_path() / ("tamblet-run-" + std::to_string(::getpid()) + "-" +
+                                                         std::to_string(rd()));
+    o.road.data = scratch;
+  }
+  if (!o.road.verbose) engine::Log::SetLevel(engine::LogLevel::kError);
 
-  engine::RegisterBuiltInComponents();
-  engine::ComponentRegistry::Default().Register<FrameCounter>("FrameCounter");
-  bool have_resources = !opt.resources.empty() && std::filesystem::is_directory(opt.resources);
-  if (have_resources) engine::Resources::SetRoot(opt.resources);
+  // The local servers stand in for whichever the options do not name.
+  std::unique_ptr<tmb::app::LocalPeers> peers;
+  const bool allGiven = !o.updates.empty() && !o.account.empty() && (!o.game.empty() || !o.gameEndpoint.empty());
+  if (!allGiven) {
+    if (!std::filesystem::exists(o.sampleData / "CheckData.json"))
+      return Usage("no sample data at " + o.sampleData.string());
+    peers = std::make_unique<tmb::app::LocalPeers>(o.sampleData);
+  }
+  if (int rc = Address(o, peers.get())) return rc;
+  if (!o.road.restart_game_at.empty() && !peers) return Usage("--restart-game-at needs the local game server");
 
-  engine::Runtime rt(engine::RuntimeOptions{std::make_shared<engine::SystemClock>()});
-  rt.time().set_target_frame_rate(opt.fps > 0 ? opt.fps : -1);
-
-  // Scenes come from "Scenes/<name>" object templates under the resources root when present.
-  rt.scenes().SetSceneSource([have_resources](std::string_view name) -> engine::SceneBuilder {
-    if (!have_resources) return {};
-    std::string path = "Scenes/" + std::string(name);
-    auto tpl = engine::Resources::Load<engine::ObjectTemplate>(path);
-    if (!tpl) return {};
-    return [tpl](engine::Runtime& r) { return tpl->Instantiate(r, nullptr, false) != nullptr; };
+  std::cout << "tamblet: " << (o.road.https ? "HTTPS" : "TCP") << " to "
+            << (o.road.https ? o.road.game_endpoint : o.road.game_host + ":" + std::to_string(o.road.game_port))
+            << (peers ? " (local servers)" : "") << "\n";
+  std::cout.flush();
+  tmb::app::RoadReport report = tmb::app::RunRoad(o.road, peers.get(), [](const tmb::app::RoadStep& s) {
+    std::cout << Seconds(s.at) << "  " << s.name << "\n";
+    std::cout.flush();
   });
-  if (!rt.scenes().HasScene(opt.scene) && opt.scene == "Boot")
-    rt.scenes().RegisterScene("Boot", BuildBootInCode);
+  if (peers) peers->Stop();
+  if (!scratch.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+  }
 
-  if (!rt.scenes().LoadScene(opt.scene)) {
-    std::cerr << "cannot load scene \"" << opt.scene << "\"\n";
+  if (report.houseBuilt)
+    std::cout << "ran " << report.framesAfterHouse << " frames of the house"
+              << (report.reconnects ? ", after " + std::to_string(report.reconnects) + " reconnect(s)" : "") << "\n";
+  if (o.timing) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::cout << "timing: start to house built " << Seconds(report.seconds) << ", whole run "
+              << Seconds(report.wallSeconds) << ", peak memory " << usage.ru_maxrss / 1024 << " MiB\n";
+  }
+  if (!report.houseBuilt) {
+    std::cout << "house not built: " << report.error << "\n";
     return 1;
   }
-  // The boot controller lives across scene loads.
-  engine::SceneObject* controller = rt.CreateObject("Controller");
-  controller->DontDestroyOnLoad();
-  FrameCounter* counter = controller->AddComponent<FrameCounter>();
-
-  using Clock = std::chrono::steady_clock;
-  auto next = Clock::now();
-  int ran = 0;
-  for (; ran < opt.frames && !engine::Application::QuitRequested(); ++ran) {
-    rt.Step();
-    if (opt.fps > 0) {
-      next += std::chrono::microseconds(1'000'000 / opt.fps);
-      std::this_thread::sleep_until(next);
-    }
-  }
-
-  std::ostringstream out;
-  out << "frames " << ran << ", game time " << rt.time().time() << " s, controller updates "
-      << counter->frames << "\n";
-  PrintTree(rt, out);
-  std::cout << out.str();
-  return engine::Application::QuitRequested() ? engine::Application::ExitCode() : 0;
+  if (!report.error.empty()) std::cout << "after the house: " << report.error << "\n";
+  std::cout << tmb::app::HouseLine(report) << "\n";
+  return 0;
 }

@@ -77,7 +77,7 @@ class TMBProfilePictureProperty {
  public:
   TMBProfilePictureProperty(std::string url, bool main) : imageUrl(std::move(url)), isMain(main) {}
   std::string imageUrl;
-  bool isMain;
+  bool isMain = false;
 };
 
 }  // namespace tmb

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/buffs.h"
 #include "data/state/records.h"
 
 namespace tmb {
@@ -57,13 +58,6 @@ class TMBFriendProperty {
 
  private:
   float _lastUpdatedTime = 0;
-};
-
-class TMBProfilePictureProperty {
- public:
-  TMBProfilePictureProperty(std::string url, bool main) : imageUrl(std::move(url)), isMain(main) {}
-  std::string imageUrl;
-  bool isMain = false;
 };
 
 class TMBUserProfile {

@@ -1,11 +1,13 @@
-// The network front against the loopback game server, over TCP and over HTTPS: connect, data-file
-// sync, log-in, the house lists and the closing echo.
+// The network front against the loopback game server and its sample world, over TCP and over HTTPS:
+// connect, data-file sync, log-in, every list of the own-house loading and the closing echo.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "core/event_router.h"
@@ -40,26 +42,67 @@ struct House : TMBNetworkState {
   void AddTree(const Tree& t) override { log.push_back("tree " + std::to_string(t.guid)); }
   std::optional<int32_t> FurnitureType(int32_t id) const override { return id / 1000000 == 3 ? 0 : 2; }
   void AddFurniture(const Furniture& f) override { log.push_back("furniture " + std::to_string(f.guid)); }
-  void AddFurnitureToInventory(const Furniture& f) override { log.push_back("stored " + std::to_string(f.guid)); }
+  void AddFurnitureToInventory(const Furniture& f) override {
+    log.push_back("stored " + std::to_string(f.guid));
+  }
   void UpdateItems(const std::vector<TMBItemRecord>& items, int32_t) override {
     log.push_back("items " + std::to_string(items.size()));
   }
-  void AddRoom(const Room& r) override { log.push_back("room " + std::to_string(r.rguid) + "#" + std::to_string(r.roomNumber)); }
+  void AddRoom(const Room& r) override {
+    log.push_back("room " + std::to_string(r.rguid) + "#" + std::to_string(r.roomNumber));
+  }
   void AddCat(const Cat& c) override { log.push_back("cat " + c.name); }
 };
 
-// Plays the loading controller: each step's event starts the next request.
+// Plays the loading controller's own-house steps: each step's event starts the next request. The echo
+// ends the run; list events after it (the quest components') start nothing.
 struct Loading : TMBSubscriber {
   TMBNetwork* front = nullptr;
-  TMBGlobalEventRouter* router = nullptr;
   std::vector<std::string> events;
+  bool ended = false;
+  void Next(const char* step, const std::function<void()>& request) {
+    if (ended) return;
+    events.push_back(step);
+    request();
+  }
   void MetaEnded() { events.push_back("meta data loaded"); }
-  void Tree() { events.push_back("tree list"), front->ReqGetFurnitureList(); }
-  void Furniture() { events.push_back("furniture list"), front->ReqGetItemList(); }
-  void Items() { events.push_back("item list"), front->ReqGetRoomList(); }
-  void TreeBuilt() { events.push_back("tree built"), front->ReqGetCatList(); }
-  void Cats() { events.push_back("cat list"), front->ReqEchoMsg(); }
-  void Echo() { events.push_back("echo"); }
+  void Tree() {
+    Next("tree list", [this] { front->ReqGetFurnitureList(); });
+  }
+  void Furniture() {
+    Next("furniture list", [this] { front->ReqGetItemList(); });
+  }
+  void Items() {
+    Next("item list", [this] { front->ReqGetRoomList(); });
+  }
+  void TreeBuilt() {
+    Next("tree built", [this] { front->ReqGetCatList(); });
+  }
+  void Cats() {
+    Next("cat list", [this] { front->ReqGetQuestList(); });
+  }
+  void Quests() {
+    Next("quest list", [this] { front->ReqGetHelplist(); });
+  }
+  void Helps() {
+    Next("help list", [this] { front->ReqFriendList(); });
+  }
+  void Friends() {
+    Next("friend list", [this] { front->ReqGetVisitorBookList(0); });
+  }
+  void VisitorBook(const M_RpyGetVisitorBooklist*) {
+    Next("visitor book", [this] { front->ReqGetGiftList(0); });
+  }
+  void Gifts() {
+    Next("gift list", [this] { front->ReqGetFruitlist(); });
+  }
+  void Fruits(const M_RpyGetFruitlist*) {
+    Next("fruit list", [this] { front->ReqEchoMsg(); });
+  }
+  void Echo() {
+    if (!ended) events.push_back("echo");
+    ended = true;
+  }
   void SceneData() { events.push_back("scene data"); }
 };
 
@@ -74,7 +117,8 @@ class FrontE2E : public ::testing::TestWithParam<Transport> {
     engine::Application::Reset();
     TMBGlobalBinder::ResetSingletonForTesting();
     NetworkService::ForgetInstanceForTesting();
-    dir_ = std::filesystem::temp_directory_path() / ("front_e2e_" + std::to_string(::getpid()) + GetParam().name);
+    dir_ = std::filesystem::temp_directory_path() /
+           ("front_e2e_" + std::to_string(::getpid()) + GetParam().name);
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "data");
     engine::Settings::InstallGame(std::make_unique<engine::Settings>(dir_ / "settings.json"));
@@ -88,7 +132,9 @@ class FrontE2E : public ::testing::TestWithParam<Transport> {
     } else {
       NetworkService::RequestEndpoint() = "";
     }
-    NetworkService::SchemaSource() = [] { return std::optional<std::string>(std::string(ZuroveWireSchema())); };
+    NetworkService::SchemaSource() = [] {
+      return std::optional<std::string>(std::string(ZuroveWireSchema()));
+    };
     InstallNetworkFrontSeams();
     TMBGlobalBinder::seams().netReachability = nullptr;
     binder_ = TMBGlobalBinder::instance();
@@ -114,6 +160,12 @@ class FrontE2E : public ::testing::TestWithParam<Transport> {
     r->evt_ItemListLoadingEnded.Register({&loading_, &Loading::Items});
     r->evt_TreeLoadingEnded.Register({&loading_, &Loading::TreeBuilt});
     r->evt_CatListLoadingEnded.Register({&loading_, &Loading::Cats});
+    r->evt_QuestListLoadingEnded.Register({&loading_, &Loading::Quests});
+    r->evt_GetHelpListLoadingEnded.Register({&loading_, &Loading::Helps});
+    r->evt_GetFriendListLoadingEnded.Register({&loading_, &Loading::Friends});
+    r->evt_NetworkRpyGetVisitorBookList.Register({&loading_, &Loading::VisitorBook});
+    r->evt_GiftListChanged.Register({&loading_, &Loading::Gifts});
+    r->evt_NetworkRpyGetFruitList.Register({&loading_, &Loading::Fruits});
     r->evt_EchoMsgReceived.Register({&loading_, &Loading::Echo});
     r->evt_SceneDataUpdated.Register({&loading_, &Loading::SceneData});
   }
@@ -136,8 +188,6 @@ class FrontE2E : public ::testing::TestWithParam<Transport> {
     }
     return false;
   }
-  // The loopback server answers only the log-in before a sign-in over HTTPS, so the pre-log-in data
-  // check cannot run there yet.
   bool Has(const std::string& event) const {
     return std::find(loading_.events.begin(), loading_.events.end(), event) != loading_.events.end();
   }
@@ -167,8 +217,10 @@ TEST_P(FrontE2E, ConnectSyncLoginListsEcho) {
   ASSERT_TRUE(Until([&] { return Has("scene data"); })) << ::testing::PrintToString(loading_.events);
   ASSERT_TRUE(Until([&] { return house_->balances.has_value(); }));
 
-  EXPECT_EQ(loading_.events, (std::vector<std::string>{"meta data loaded", "login 1", "tree list", "furniture list",
-                                                        "item list", "tree built", "cat list", "echo", "scene data"}));
+  EXPECT_EQ(loading_.events, (std::vector<std::string>{
+                                 "meta data loaded", "login 1", "tree list", "furniture list", "item list",
+                                 "tree built", "cat list", "quest list", "help list", "friend list",
+                                 "visitor book", "gift list", "fruit list", "echo", "scene data"}));
   for (const auto& [name, crc] : list) {
     EXPECT_EQ(TMBExternalData::GetHash(dir_ / "data" / name), crc) << name;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / (name + ".part"))) << name;
@@ -192,13 +244,38 @@ TEST_P(FrontE2E, ConnectSyncLoginListsEcho) {
   EXPECT_EQ(login->As<M_ReqLogin>()->AccessToken(), https ? "" : "loopback-token");
   EXPECT_EQ(login->As<M_ReqLogin>()->Version(), "0.1.66");
 
-  EXPECT_EQ(house_->log, (std::vector<std::string>{"fill " + player + " money 3000", "tree 501", "furniture 601",
-                                                    "furniture 602", "stored 602", "items 1", "room 801#1",
-                                                    "room 802#2", "cat Nabi", "scene 1001"}));
+  // The house lists as the world has them: every piece of furniture once, the stored ones into the
+  // inventory too, every item pile, the rooms numbered by rguid although they came newest first.
+  const loopback::SampleWorld::Expected expected = world_.Expect();
+  const auto& log = house_->log;
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "fill " + player + " money " + std::to_string(expected.loginMoney));
+  EXPECT_EQ(log.back(), "scene " + std::to_string(world_.aguid));
+  auto lines = [&](const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& l : log)
+      if (l.rfind(prefix, 0) == 0) out.push_back(l.substr(prefix.size()));
+    return out;
+  };
+  EXPECT_EQ(lines("tree "), (std::vector<std::string>{std::to_string(world_.tree.tguid)}));
+  EXPECT_EQ(lines("furniture ").size(), expected.placedFurniture + expected.storedFurniture);
+  EXPECT_EQ(lines("stored ").size(), expected.storedFurniture);
+  EXPECT_EQ(lines("items "), (std::vector<std::string>{std::to_string(expected.items)}));
+  std::vector<std::string> rooms;
+  for (const auto& r : world_.rooms)
+    rooms.push_back(std::to_string(r.rguid) + "#" + std::to_string(r.roomNo));
+  std::sort(rooms.begin(), rooms.end());
+  EXPECT_EQ(lines("room "), rooms);
+  EXPECT_EQ(lines("cat "), expected.catNames);
+  // Every request of the road found its answer in the world.
+  const std::vector<int32_t> answered = loopback::SampleWorld::AnsweredIds();
+  for (const auto& r : server_->Received())
+    EXPECT_NE(std::find(answered.begin(), answered.end(), r.id), answered.end())
+        << "unanswered request " << r.id;
   EXPECT_EQ(front_->USERID, player);
   EXPECT_EQ(TMBNetwork::SavedUserId(), player);
   EXPECT_TRUE(binder_->State()->IsLoggedIn);
-  EXPECT_EQ(house_->balances->money, 3100);
+  EXPECT_EQ(house_->balances->money, expected.money);
   EXPECT_FALSE(house_->balances->cash);  // not in the reply: left alone
   EXPECT_EQ(front_->contentState, ContentState::STATE_CONNECTED_DNS);
 }
@@ -206,9 +283,11 @@ TEST_P(FrontE2E, ConnectSyncLoginListsEcho) {
 TEST_P(FrontE2E, PacketFilterHoldsBackARepeatUntilItsReply) {
   binder_->State()->IsMetaDataLoaded = true;  // straight to the log-in
   server_->On(511, [](const loopback::GameRequest&) { return loopback::GameAnswer{{}, 0, true}; });
-  front_->LoginCallback.Add([this](TMBNetwork* n, int32_t, int64_t, const std::string&) { n->ReqGetTreeList(); });
+  front_->LoginCallback.Add(
+      [this](TMBNetwork* n, int32_t, int64_t, const std::string&) { n->ReqGetTreeList(); });
   front_->Connect();
-  ASSERT_TRUE(server_->WaitForRequests(511, 1, 5.0) || Until([&] { return server_->ReceivedCount(511) >= 1; }));
+  // The front connects only while the runtime steps, so the wait steps it too.
+  ASSERT_TRUE(Until([&] { return server_->ReceivedCount(511) >= 1; }));
   for (int i = 0; i < 30; ++i) runtime_.StepFor(0.016);
   EXPECT_EQ(server_->ReceivedCount(511), 1u);  // the second tree-list request never left
   EXPECT_EQ(front_->LastSendAdmission(), TMBSendAdmission::HeldBack);
@@ -222,8 +301,9 @@ TEST_P(FrontE2E, CorruptDownloadReportsInsteadOfLoading) {
   server_->On(504, [](const loopback::GameRequest& r) {
     loopback::GameAnswer a;
     const auto req = r.As<M_ReqGetData>();
-      for (const auto& d : req->DataList()) {
-      a.frames.push_back(loopback::GameFrame::Of(*M_NtfUpdateDataBegin::CreateBuilder().SetFilename(d->Filename()).Build()));
+    for (const auto& d : req->DataList()) {
+      a.frames.push_back(
+          loopback::GameFrame::Of(*M_NtfUpdateDataBegin::CreateBuilder().SetFilename(d->Filename()).Build()));
       a.frames.push_back(loopback::GameFrame::Of(
           *M_NtfUpdateData::CreateBuilder().SetFilename(d->Filename()).SetData("garbled").Build()));
     }

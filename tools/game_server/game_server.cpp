@@ -1,6 +1,8 @@
 #include "tools/game_server/game_server.h"
 
+// clang-format off
 #include <utility>  // before Asio: its headers miss it on this compiler
+// clang-format on
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -15,6 +17,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 
 #include "net/https/codec.h"
@@ -30,69 +33,32 @@ using asio::ip::tcp;
 
 namespace {
 
-struct Certificate {
-  std::string certPem, keyPem, pin;
-};
-
-Certificate MakeCertificate() {
-  EVP_PKEY* key = EVP_EC_gen("P-256");
-  X509* x = X509_new();
-  X509_set_version(x, 2);
-  uint32_t serial = 0;
-  RAND_bytes(reinterpret_cast<unsigned char*>(&serial), sizeof serial);
-  ASN1_INTEGER_set(X509_get_serialNumber(x), static_cast<long>(serial & 0x7fffffff));
-  X509_gmtime_adj(X509_getm_notBefore(x), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(x), 7 * 86400);
-  X509_set_pubkey(x, key);
-  X509_NAME* name = X509_get_subject_name(x);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-  X509_set_issuer_name(x, name);
-  X509V3_CTX ctx;
-  X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
-  if (X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost")) {
-    X509_add_ext(x, ext, -1);
-    X509_EXTENSION_free(ext);
+std::string Hex(const unsigned char* b, size_t n) {
+  static const char* hex = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < n; ++i) {
+    s += hex[b[i] >> 4];
+    s += hex[b[i] & 15];
   }
-  X509_sign(x, key, EVP_sha256());
-  Certificate out;
-  auto pem = [](auto write) {
-    BIO* b = BIO_new(BIO_s_mem());
-    write(b);
-    char* p = nullptr;
-    long n = BIO_get_mem_data(b, &p);
-    std::string s(p, static_cast<size_t>(n));
-    BIO_free(b);
-    return s;
-  };
-  out.certPem = pem([&](BIO* b) { PEM_write_bio_X509(b, x); });
-  out.keyPem = pem([&](BIO* b) { PEM_write_bio_PrivateKey(b, key, nullptr, nullptr, 0, nullptr, nullptr); });
+  return s;
+}
+
+std::string PinOfCertificate(X509* x) {
   unsigned char* der = nullptr;
   int len = i2d_X509(x, &der);
+  if (len <= 0) return "";
   unsigned char md[32];
   unsigned int n = 0;
   EVP_Digest(der, static_cast<size_t>(len), md, &n, EVP_sha256(), nullptr);
   OPENSSL_free(der);
-  static const char* hex = "0123456789abcdef";
-  for (unsigned i = 0; i < n; ++i) {
-    out.pin += hex[md[i] >> 4];
-    out.pin += hex[md[i] & 15];
-  }
-  X509_free(x);
-  EVP_PKEY_free(key);
-  return out;
+  return Hex(md, n);
 }
 
 std::string RandomHex(size_t bytes) {
   std::vector<uint8_t> b(bytes);
-  RAND_bytes(b.data(), static_cast<int>(b.size()));
-  static const char* hex = "0123456789abcdef";
-  std::string s;
-  for (uint8_t x : b) {
-    s += hex[x >> 4];
-    s += hex[x & 15];
-  }
-  return s;
+  if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1)
+    throw std::runtime_error("secure random source failed");
+  return Hex(b.data(), b.size());
 }
 
 void PutVarint(std::vector<uint8_t>& out, int32_t v) {
@@ -177,9 +143,75 @@ std::vector<uint8_t> FrameBytes(const GameFrame& f) {
 
 }  // namespace
 
+ServerCertificate ServerCertificate::Make() {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  if (!key) throw std::runtime_error("cannot make the certificate key");
+  X509* x = X509_new();
+  X509_set_version(x, 2);
+  uint32_t serial = 0;
+  RAND_bytes(reinterpret_cast<unsigned char*>(&serial), sizeof serial);
+  ASN1_INTEGER_set(X509_get_serialNumber(x), static_cast<long>(serial & 0x7fffffff));
+  X509_gmtime_adj(X509_getm_notBefore(x), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(x), 7 * 86400);
+  X509_set_pubkey(x, key);
+  X509_NAME* name = X509_get_subject_name(x);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                             -1, -1, 0);
+  X509_set_issuer_name(x, name);
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
+  if (X509_EXTENSION* ext =
+          X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost")) {
+    X509_add_ext(x, ext, -1);
+    X509_EXTENSION_free(ext);
+  }
+  X509_sign(x, key, EVP_sha256());
+  auto pem = [](auto write) {
+    BIO* b = BIO_new(BIO_s_mem());
+    write(b);
+    char* p = nullptr;
+    long n = BIO_get_mem_data(b, &p);
+    std::string s(p, static_cast<size_t>(n));
+    BIO_free(b);
+    return s;
+  };
+  ServerCertificate out;
+  out.certificatePem = pem([&](BIO* b) { PEM_write_bio_X509(b, x); });
+  out.privateKeyPem =
+      pem([&](BIO* b) { PEM_write_bio_PrivateKey(b, key, nullptr, nullptr, 0, nullptr, nullptr); });
+  X509_free(x);
+  EVP_PKEY_free(key);
+  return out;
+}
+
+const ServerCertificate& ServerCertificate::ForProcess() {
+  static const ServerCertificate made = Make();
+  return made;
+}
+
+std::string ServerCertificate::PinOf(const std::string& certificatePem) {
+  BIO* b = BIO_new_mem_buf(certificatePem.data(), static_cast<int>(certificatePem.size()));
+  if (!b) return "";
+  X509* x = PEM_read_bio_X509(b, nullptr, nullptr, nullptr);
+  BIO_free(b);
+  if (!x) return "";
+  std::string pin = PinOfCertificate(x);
+  X509_free(x);
+  return pin;
+}
+
+struct GameSessions {
+  std::mutex mutex;
+  std::map<std::string, std::string> tokens;  // token -> identity
+  int guests = 0;
+  int64_t lastSequence = 0;  // of the realtime events pushed so far
+};
+
 struct GameServer::Impl {
   Options options;
-  Certificate cert;
+  ServerCertificate cert;
+  std::shared_ptr<GameSessions> sessions;
   std::shared_ptr<const ZuroveRpcCodec> codec;
   asio::io_context io;
   std::unique_ptr<tcp::acceptor> tcpAcceptor, httpsAcceptor;
@@ -194,8 +226,6 @@ struct GameServer::Impl {
   std::vector<std::thread> connections;
   std::vector<int> fds;
   std::vector<std::shared_ptr<TcpClient>> tcpClients;
-  std::map<std::string, std::string> tokens;  // token -> identity
-  int guests = 0;
   struct Event {
     int64_t sequence;
     std::string type;
@@ -303,10 +333,19 @@ struct GameServer::Impl {
   bool Answer(const GameRequest& r, const std::function<bool(const GameAnswer&)>& deliver) {
     GameHandler h = HandlerFor(r.id);
     if (!h) return true;
-    GameAnswer a = h(r);
+    GameAnswer a;
+    try {
+      a = h(r);
+    } catch (const std::exception& e) {
+      // A script that fails (a malformed request, a missing file) drops the connection instead of
+      // ending the whole process from a server thread.
+      std::fprintf(stderr, "loopback game server: handler of %d failed: %s\n", r.id, e.what());
+      return false;
+    }
     if (a.delaySeconds > 0) {
       auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(a.delaySeconds);
-      while (!stopping && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      while (!stopping && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (a.dropConnection) return false;
     if (a.silent) return true;
@@ -333,9 +372,9 @@ struct GameServer::Impl {
   }
 
   std::optional<std::string> IdentityOf(const std::string& token) {
-    std::lock_guard lock(mutex);
-    auto it = tokens.find(token);
-    if (it == tokens.end()) return std::nullopt;
+    std::lock_guard lock(sessions->mutex);
+    auto it = sessions->tokens.find(token);
+    if (it == sessions->tokens.end()) return std::nullopt;
     return it->second;
   }
 
@@ -376,10 +415,10 @@ struct GameServer::Impl {
     std::optional<std::string> issued;
     if (type == "M_ReqLogin") {
       if (!identity) {
-        std::lock_guard lock(mutex);
-        identity = "guest-" + std::to_string(++guests);
+        std::lock_guard lock(sessions->mutex);
+        identity = "guest-" + std::to_string(++sessions->guests);
         issued = RandomHex(24);
-        tokens[*issued] = *identity;
+        sessions->tokens[*issued] = *identity;
       }
     } else if (!identity && type != "M_ReqCheckData" && type != "M_ReqGetData") {
       // The data files are checked and fetched before the log-in; everything else needs a session.
@@ -408,8 +447,8 @@ struct GameServer::Impl {
       if (name == "M_RpyEchoMsg") {
         auto m = payload.find("msgstr");
         if (m != payload.end() && m->is_string() && m->get<std::string>().rfind("SceneDataEnd,", 0) == 0) {
-          std::lock_guard lock(mutex);
-          out["event_after"] = std::to_string(events.empty() ? 0 : events.back().sequence);
+          std::lock_guard lock(sessions->mutex);
+          out["event_after"] = std::to_string(sessions->lastSequence);
         }
       }
       messages.push_back(Json{{"type", name}, {"payload", payload}});
@@ -486,26 +525,50 @@ struct GameServer::Impl {
 
 GameServer::GameServer(Options options) : impl_(std::make_unique<Impl>()) {
   impl_->options = options;
+  impl_->sessions = options.sessions ? options.sessions : std::make_shared<GameSessions>();
   impl_->codec = ZuroveRpcCodec::FromText(std::string(ZuroveWireSchema()));
   auto loopback = asio::ip::make_address("127.0.0.1");
+  auto listen = [&](int port) {
+    // Reuses the address, so a restarted server gets its port back while old connections linger.
+    auto a = std::make_unique<tcp::acceptor>(impl_->io);
+    tcp::endpoint at(loopback, static_cast<unsigned short>(port));
+    a->open(at.protocol());
+    a->set_option(asio::socket_base::reuse_address(true));
+    a->bind(at);
+    a->listen();
+    return a;
+  };
+  // Both ports are bound before any thread starts, so a port in use fails the constructor cleanly.
   if (options.tcp) {
-    impl_->tcpAcceptor = std::make_unique<tcp::acceptor>(impl_->io, tcp::endpoint(loopback, 0));
+    impl_->tcpAcceptor = listen(options.tcpPort);
     tcpPort_ = impl_->tcpAcceptor->local_endpoint().port();
-    impl_->tcpThread = std::thread([this] { impl_->ServeTcp(); });
   }
   if (options.https) {
-    impl_->cert = MakeCertificate();
-    pin_ = impl_->cert.pin;
+    impl_->cert = options.certificate ? *options.certificate : ServerCertificate::ForProcess();
+    pin_ = ServerCertificate::PinOf(impl_->cert.certificatePem);
+    if (pin_.empty()) throw std::invalid_argument("the server certificate does not parse");
     impl_->ssl = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
-    impl_->ssl->use_certificate_chain(asio::buffer(impl_->cert.certPem));
-    impl_->ssl->use_private_key(asio::buffer(impl_->cert.keyPem), asio::ssl::context::pem);
-    impl_->httpsAcceptor = std::make_unique<tcp::acceptor>(impl_->io, tcp::endpoint(loopback, 0));
+    impl_->ssl->use_certificate_chain(asio::buffer(impl_->cert.certificatePem));
+    impl_->ssl->use_private_key(asio::buffer(impl_->cert.privateKeyPem), asio::ssl::context::pem);
+    impl_->httpsAcceptor = listen(options.httpsPort);
     httpsPort_ = impl_->httpsAcceptor->local_endpoint().port();
-    impl_->httpsThread = std::thread([this] { impl_->ServeHttps(); });
   }
+  if (impl_->tcpAcceptor) impl_->tcpThread = std::thread([this] { impl_->ServeTcp(); });
+  if (impl_->httpsAcceptor) impl_->httpsThread = std::thread([this] { impl_->ServeHttps(); });
 }
 
-GameServer::~GameServer() { Stop(); }
+GameServer::~GameServer() {
+  Stop();
+}
+
+GameServer::Options GameServer::RestartOptions() const {
+  Options o = impl_->options;
+  o.tcpPort = tcpPort_;
+  o.httpsPort = httpsPort_;
+  if (o.https) o.certificate = impl_->cert;
+  o.sessions = impl_->sessions;
+  return o;
+}
 
 std::string GameServer::RequestEndpoint() const {
   return "https://127.0.0.1:" + std::to_string(httpsPort_) + "/api/v1/game/request";
@@ -521,8 +584,13 @@ void GameServer::Push(const GameFrame& frame) {
   {
     std::lock_guard lock(impl_->mutex);
     clients = impl_->tcpClients;
-    int64_t seq = impl_->events.empty() ? 1 : impl_->events.back().sequence + 1;
-    impl_->events.push_back({seq, impl_->codec->MessageName(frame.id), impl_->codec->Decode(frame.id, frame.body)});
+    int64_t seq = 0;
+    {
+      std::lock_guard sessionLock(impl_->sessions->mutex);
+      seq = ++impl_->sessions->lastSequence;
+    }
+    impl_->events.push_back(
+        {seq, impl_->codec->MessageName(frame.id), impl_->codec->Decode(frame.id, frame.body)});
   }
   impl_->changed.notify_all();
   for (auto& c : clients) c->Write(FrameBytes(frame));
@@ -579,6 +647,9 @@ void GameServer::Stop() {
     threads.swap(impl_->connections);
   }
   for (auto& t : threads) t.join();
+  // The ports go free at once, for a server started again on them.
+  if (impl_->tcpAcceptor) impl_->tcpAcceptor->close(ec);
+  if (impl_->httpsAcceptor) impl_->httpsAcceptor->close(ec);
 }
 
 }  // namespace tmb::loopback

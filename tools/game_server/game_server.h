@@ -53,12 +53,35 @@ struct GameAnswer {
 
 using GameHandler = std::function<GameAnswer(const GameRequest&)>;
 
+// The run's HTTPS certificate and its private key, PEM.
+struct ServerCertificate {
+  std::string certificatePem, privateKeyPem;
+  // A self-signed certificate for 127.0.0.1 (P-256, valid for a week).
+  static ServerCertificate Make();
+  // One made on first use and kept for the rest of the process.
+  static const ServerCertificate& ForProcess();
+  // SHA-256 of the certificate (DER), lower-case hex; empty when the PEM does not parse.
+  static std::string PinOf(const std::string& certificatePem);
+};
+
+// The guest identities issued over HTTPS and the realtime event counter: held apart from one
+// server so that a restarted server still knows the client's session.
+struct GameSessions;
+
 class GameServer {
  public:
   struct Options {
     bool tcp = true;
     bool https = true;
     bool scrambled = true;  // the server key's checksum turns the client's scrambling on
+    // Fixed ports (bound with SO_REUSEADDR); 0 takes a free port.
+    int tcpPort = 0;
+    int httpsPort = 0;
+    // The certificate to present; none presents the process's (ForProcess), so a server started
+    // again with the same options keeps its pin.
+    std::optional<ServerCertificate> certificate;
+    // Shared with an earlier server to keep its sessions; none starts empty.
+    std::shared_ptr<GameSessions> sessions;
   };
   explicit GameServer(Options options);
   GameServer() : GameServer(Options{}) {}
@@ -71,6 +94,9 @@ class GameServer {
   std::string RequestEndpoint() const;
   // SHA-256 of the run's certificate (DER), for pin-only trust on loopback.
   const std::string& Pin() const { return pin_; }
+  // Options that start this server again as it is: its ports, its certificate and its sessions.
+  // Stop this one first (Stop releases the ports).
+  Options RestartOptions() const;
 
   // The answer to request `id`; replaces an earlier one. Unscripted requests get no answer.
   void On(int32_t id, GameHandler handler);
@@ -82,6 +108,7 @@ class GameServer {
   bool WaitForRequests(int32_t id, size_t count, double seconds) const;
   // Cuts every open connection (TCP and realtime).
   void DropConnections();
+  // Closes every connection and both listening ports; the server cannot start again.
   void Stop();
 
  private:

@@ -1,123 +1,284 @@
 #pragma once
-// A small scripted world for the loopback game server: the data check and download of the sample
-// data files, a log-in, the house lists and the echo. Header-only.
+// A player's whole world for the loopback game server: the data check and download of the sample
+// data files, the log-in, every list of the own-house loading road (tree, furniture, items, rooms,
+// cats, quests, help, friends, visitor book, gifts, gem fruit), the pig cat, mail, the echo and the
+// closing checks. Every id in it is a row of the sample tables in tools/sample_data, and every piece
+// of furniture stands on free tiles of its room, so the house builder has nothing to repair.
+//
+// The rows below are the world; Expect() sums them up for the tests and the run command.
 
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "protocol/messages.tmb.h"
 #include "tools/game_server/game_server.h"
 
 namespace tmb::loopback {
 
 struct SampleWorld {
+  // ---- set-up ----
   std::filesystem::path dataFolder;  // the sample files and their "CheckData.json"
   std::string kakaoid = "sample-player";
   int64_t aguid = 1001;
-  size_t chunkBytes = 4096;  // each file goes out in chunks of this size
-  double serverTime = 1.7e9;
+  size_t chunkBytes = 4096;   // each file goes out in chunks of this size
+  double serverTime = 1.7e9;  // the server's clock; the world's times are relative to it
 
-  std::map<std::string, uint32_t> CheckList() const {
-    std::map<std::string, uint32_t> out;
-    std::ifstream in(dataFolder / "CheckData.json");
-    for (const auto& e : nlohmann::json::parse(in)) out[e.at("filename").get<std::string>()] = e.at("value").get<uint32_t>();
-    return out;
-  }
+  // ---- the player ----
+  struct Player {
+    std::string nickname, gender, message, flags;
+    int32_t birth = 0;
+    int32_t lev = 0, exp = 0, decoPoint = 0, money = 0, cash = 0, bell = 0, heart = 0, maxHeart = 0,
+            heartTime = 0;
+    int32_t dailyLoginCount = 0, consDailyLoginCount = 0;
+  };
+  // Level 10 (exp 4500 to 5499 in LevelTable.xml) is what room 4 asks for (RoomTable.xml), and so
+  // are its 120 decoration points: the house's own sum, as the client counts it, is 123 (the placed
+  // decorations 67, the rooms' themes 12 x 3, the cherry tree 20). Flags: tutorial done ("T"), shop
+  // ("S") and bistro ("R") opened.
+  Player player{.nickname = "샘플",
+                .gender = "W",
+                .message = "고양이와 사는 나무집",
+                .flags = "TSR",
+                .birth = 19950301,
+                .lev = 10,
+                .exp = 4800,
+                .decoPoint = 123,
+                .money = 3000,
+                .cash = 40,
+                .bell = 7,
+                .heart = 5,
+                .maxHeart = 5,
+                .heartTime = 600,
+                .dailyLoginCount = 1,
+                .consDailyLoginCount = 3};
 
-  void Install(GameServer& server) const {
-    const SampleWorld world = *this;
-    server.On(502, [world](const GameRequest&) {
-      auto b = M_RpyCheckData::CreateBuilder();
-      b.SetResult(GlobalResult::RESULT_SUCCESS);
-      for (const auto& [name, crc] : world.CheckList()) b.AddData(CheckData::CreateBuilder().SetFilename(name).SetValue(crc).Build());
-      return GameAnswer{{GameFrame::Of(*b.Build())}};
-    });
-    server.On(504, [world](const GameRequest& r) {
-      GameAnswer a;
-      const auto req = r.As<M_ReqGetData>();
-      for (const auto& d : req->DataList()) {
-        std::ifstream in(world.dataFolder / std::filesystem::path(d->Filename()).filename(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        a.frames.push_back(GameFrame::Of(*M_NtfUpdateDataBegin::CreateBuilder().SetFilename(d->Filename()).Build()));
-        for (size_t at = 0; at < bytes.size(); at += world.chunkBytes) {
-          a.frames.push_back(GameFrame::Of(*M_NtfUpdateData::CreateBuilder()
-                                                .SetFilename(d->Filename())
-                                                .SetData(bytes.substr(at, world.chunkBytes))
-                                                .Build()));
-        }
-        a.frames.push_back(GameFrame::Of(*M_NtfUpdateDataEnd::CreateBuilder().SetFilename(d->Filename()).Build()));
-      }
-      a.frames.push_back(GameFrame::Of(*M_RpyGetData::CreateBuilder().SetResult(GlobalResult::RESULT_SUCCESS).Build()));
-      return a;
-    });
-    server.On(500, [world](const GameRequest& r) {
-      auto req = r.As<M_ReqLogin>();
-      auto reply = M_RpyLogin::CreateBuilder()
-                       .SetResult(M_RpyLogin::Types::Result::RESULT_SUCCESS)
-                       .SetKakaoid(world.kakaoid)
-                       .SetAguid(world.aguid)
-                       .SetNickname("Sample")
-                       .SetGender("W")
-                       .SetLev(5)
-                       .SetExp(120)
-                       .SetMoney(3000)
-                       .SetCash(40)
-                       .SetBell(7)
-                       .SetHeart(5)
-                       .SetMaxHeart(5)
-                       .SetNewMailCnt(2)
-                       .SetLoctime(req->Loctime())
-                       .SetSvrtime(world.serverTime)
-                       .Build();
-      return GameAnswer{{GameFrame::Of(*reply)}};
-    });
-    server.On(511, [](const GameRequest&) {
-      return GameAnswer{{GameFrame::Of(*M_RpyGetTreelist::CreateBuilder()
-                                            .SetResult(GlobalResult::RESULT_GET_START)
-                                            .AddTree(Tree::CreateBuilder().SetTguid(501).SetTheme(6000001).Build())
-                                            .Build())}};
-    });
-    server.On(551, [](const GameRequest&) {
-      return GameAnswer{{GameFrame::Of(*M_RpyGetFurniturelist::CreateBuilder()
-                                            .AddAppliance(Appliance::CreateBuilder().SetApguid(601).SetFurnitureid(3000001).SetMap(101).Build())
-                                            .AddDecoration(Decoration::CreateBuilder().SetDguid(602).SetFurnitureid(5000001).SetMap(0).Build())
-                                            .Build())}};
-    });
-    server.On(561, [](const GameRequest&) {
-      return GameAnswer{{GameFrame::Of(*M_RpyGetItemlist::CreateBuilder()
-                                            .SetResult(GlobalResult::RESULT_GET_START)
-                                            .AddItem(Item::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(3).Build())
-                                            .Build())}};
-    });
-    server.On(521, [](const GameRequest&) {
-      return GameAnswer{{GameFrame::Of(*M_RpyGetRoomlist::CreateBuilder()
-                                            .SetResult(GlobalResult::RESULT_GET_START)
-                                            .AddRoom(Room::CreateBuilder().SetRguid(802).Build())
-                                            .AddRoom(Room::CreateBuilder().SetRguid(801).Build())
-                                            .Build())}};
-    });
-    server.On(541, [](const GameRequest&) {
-      return GameAnswer{{GameFrame::Of(*M_RpyGetCatlist::CreateBuilder()
-                                            .SetResult(GlobalResult::RESULT_GET_START)
-                                            .AddCat(Cat::CreateBuilder().SetCguid(901).SetCatid(1).SetName("Nabi").Build())
-                                            .Build())}};
-    });
-    server.On(570, [](const GameRequest& r) {
-      return GameAnswer{{GameFrame::Of(*M_RpyEchoMsg::CreateBuilder().SetMsgstr(r.As<M_ReqEchoMsg>()->Msgstr()).Build())}};
-    });
-    server.On(572, [](const GameRequest&) {
-      return GameAnswer{{GameFrame::Of(*M_RpyCheckUserInfo::CreateBuilder().SetLev(5).SetMoney(3100).Build())}};
-    });
-    server.On(782, [](const GameRequest&) {
-      return GameAnswer{{GameFrame::Of(*M_RpyGetQuestComponentlist::CreateBuilder().Build())}};
-    });
-  }
+  // What the closing user-info check answers: the day's log-in reward of 100 money has arrived.
+  // Cash and bell are not in it, so the client keeps the log-in's values.
+  struct CheckedInfo {
+    int32_t lev = 0, exp = 0, money = 0, heart = 0, maxHeart = 0;
+  };
+  CheckedInfo checkedInfo{.lev = 10, .exp = 4800, .money = 3100, .heart = 5, .maxHeart = 5};
+
+  // ---- the house ----
+  struct TreeRow {
+    int64_t tguid = 0;
+    int32_t treeNo = 0, treeId = 0, lev = 0, theme = 0;
+  };
+  TreeRow tree{501, 1, 6000001, 1, 6000004};  // the default tree dressed as the cherry tree
+
+  // Each room wears the themes its row in RoomTable.xml gives it.
+  struct RoomRow {
+    int64_t rguid = 0;
+    int32_t roomNo = 0;  // the client's number for it: its place by ascending rguid
+    int32_t roof = 0, wall = 0, floor = 0;
+  };
+  std::vector<RoomRow> rooms{
+      {801, 1, 7000001, 7010017, 7020001},
+      {802, 2, 7000001, 7010001, 7020001},
+      {803, 3, 7000002, 7010002, 7020002},
+      {804, 4, 7000002, 7010018, 7020002},
+  };
+
+  // The record a piece travels as: desire furniture goes as an appliance.
+  enum class Record { Appliance, Farm, Decoration, Utility };
+  struct FarmSlotRow {
+    int32_t item = 0;           // product id; 0 is an idle slot
+    double readyInSeconds = 0;  // the slot's cool time from the server's clock
+  };
+  struct FurnitureRow {
+    int64_t guid = 0;
+    int32_t furnitureId = 0;
+    Record record = Record::Appliance;
+    int32_t map = 0;  // room number * 100 + first tile; 0 is the inventory
+    int32_t lev = 1;
+    std::vector<FarmSlotRow> slots;  // farms: one per slot of its level
+  };
+  // Floors and ceilings have 14 tiles, roofs 8. Room 1: the two farms on floor tiles 0-2 and 4-6,
+  // food and water bowls on 8 and 9, a decoration on 11-12, one on ceiling tile 3. Room 2: cat
+  // tower 1-2, a decoration 3-4, bistro 6-7, a roof decoration on 2-3. Room 3: piano 0-1, a
+  // decoration 4-5, toilet 10-11. Room 4: easel 4-5, a decoration on 9, one on ceiling tile 6.
+  // The decorations include the rewards of unlocking rooms 1 to 4 (5000013 to 5000016).
+  std::vector<FurnitureRow> furniture{
+      {611, 4000001, Record::Farm, 100, 1, {{2000001, 60}, {0, 0}}},
+      {612, 4000002, Record::Farm, 104, 1, {{2000003, 30}, {0, 0}}},
+      {602, 8000001, Record::Appliance, 108},
+      {603, 8000002, Record::Appliance, 109},
+      {621, 5000001, Record::Decoration, 111},
+      {622, 5000014, Record::Decoration, 103},
+      {601, 3000001, Record::Appliance, 201},
+      {623, 5000007, Record::Decoration, 203},
+      {631, 10000001, Record::Utility, 206},
+      {624, 5000015, Record::Decoration, 202},
+      {604, 3000002, Record::Appliance, 300},
+      {625, 5000013, Record::Decoration, 304},
+      {605, 8000003, Record::Appliance, 310},
+      {606, 3000003, Record::Appliance, 404},
+      {626, 5000016, Record::Decoration, 409},
+      {627, 5000008, Record::Decoration, 406},
+      {628, 5000004, Record::Decoration, 0},
+      {607, 3000004, Record::Appliance, 0},
+  };
+
+  struct ItemRow {
+    int64_t iguid = 0;
+    int32_t itemId = 0, cnt = 0;
+  };
+  // Products, a boost and a visit ticket.
+  std::vector<ItemRow> goods{
+      {701, 2000001, 3}, {702, 2000003, 5}, {703, 2000007, 1}, {704, 11000001, 1}, {705, 11000004, 2},
+  };
+  // The theme pieces the rooms wear: one pile per room and part, as the house builder gives each
+  // room's part its own pile. Made from `rooms` (ids 711 on: room 1 roof, wall, floor, room 2 ...).
+  std::vector<ItemRow> ThemePieces() const;
+
+  // ---- cats ----
+  struct CatRow {
+    int64_t cguid = 0;
+    int32_t catId = 0;
+    std::string name;
+    int32_t lev = 1, exp = 0, dayCount = 0, head = 0;
+  };
+  // The first three cats of Cat.xml (limit levels 1, 3 and 5).
+  std::vector<CatRow> cats{
+      {901, 1, "나비", 3, 100, 12, 1000001},
+      {902, 2, "치즈", 2, 30, 6, 0},
+      {903, 3, "모모", 1, 5, 2, 0},
+  };
+
+  // ---- friends and what they left ----
+  struct FriendRow {
+    std::string kakaoid, nickname, gender;
+    int64_t aguid = 0;
+    int32_t lev = 0, decoPoint = 0, catCount = 0;
+    bool both = false;  // a mutual follow
+  };
+  std::vector<FriendRow> friends{
+      {"friend-chorong", "초롱", "W", 2001, 12, 180, 4, true},
+      {"friend-dubu", "두부", "M", 2002, 8, 90, 3, true},
+      {"friend-borimom", "보리맘", "W", 2003, 15, 260, 5, false},
+  };
+
+  struct MailRow {
+    int64_t mguid = 0;
+    std::string state;  // "N" new, "R" read
+    std::string message, fromKakaoid, fromNickname;
+    int32_t itemId = 0;
+    double ageSeconds = 0;
+  };
+  std::vector<MailRow> mails{
+      {1501, "N", "하트를 보냈어요!", "friend-chorong", "초롱", 0, 3600},
+      {1502, "N", "출석 보상이에요", "", "운영자", 2000001, 7200},
+  };
+
+  struct GiftRow {
+    int64_t gguid = 0;
+    std::string state;  // "N" new
+    int32_t money = 0, itemId = 0, cnt = 0;
+    std::string message, fromKakaoid, fromNickname;
+    double expiresInSeconds = 0;  // 0 never expires
+  };
+  std::vector<GiftRow> gifts{
+      {1601, "N", 500, 0, 0, "생일 축하해!", "friend-dubu", "두부", 7 * 86400},
+      {1602, "N", 0, 2000003, 2, "당근 나눠요", "friend-chorong", "초롱", 0},
+  };
+
+  struct VisitorRow {
+    int64_t vguid = 0;
+    std::string state;  // "N" new, "R" read
+    std::string message, fromKakaoid, fromNickname;
+  };
+  std::vector<VisitorRow> visitorBook{
+      {1701, "N", "집이 너무 예뻐요!", "friend-chorong", "초롱"},
+      {1702, "R", "또 놀러 올게요", "friend-borimom", "보리맘"},
+  };
+
+  struct HelpRow {
+    int64_t hguid = 0;
+    int32_t itemId = 0;
+    std::string fromKakaoid, fromNickname;
+  };
+  std::vector<HelpRow> helps{
+      {1801, 2000001, "friend-dubu", "두부"},
+      {1802, 2000003, "friend-chorong", "초롱"},
+  };
+  // The player's own help at a friend's house.
+  std::string myHelpAt = "friend-borimom";
+  std::vector<int32_t> myHelpItems{2000001};
+
+  // ---- quests, gem fruit, pig cat ----
+  struct QuestRow {
+    int64_t qguid = 0;
+    int32_t questId = 0;
+    std::string complete;  // "Y" done
+  };
+  // The cats' own quests (get_quest_id in Cat.xml): the three cats held are won, 코코's (level 7)
+  // is under way.
+  std::vector<QuestRow> quests{{1101, 101, "Y"}, {1102, 102, "Y"}, {1103, 103, "Y"}, {1104, 104, "N"}};
+  struct QuestComponentRow {
+    int64_t qcguid = 0, qguid = 0;
+    int32_t questId = 0, no = 0;
+    std::string complete;
+    int32_t cnt = 0;
+  };
+  std::vector<QuestComponentRow> questComponents{{1201, 1104, 104, 1, "Y", 1}, {1202, 1104, 104, 2, "N", 0}};
+
+  struct FruitRow {
+    int64_t frtguid = 0;
+    int32_t cashShopId = 0;  // CashShopTable.xml
+    double readyInSeconds = 0, expiresInSeconds = 0;
+    int32_t pickCount = 0, remainCount = 0;
+  };
+  std::vector<FruitRow> fruits{{1401, 10001, 600, 86400, 1, 2}};
+
+  // A visit under way ("S"), asking for products of PigCatTable.xml within its counts.
+  std::string pigCatState = "S";
+  double pigCatExpiresInSeconds = 3600;
+  int32_t pigCatBell = 10;
+  struct PigCatRow {
+    int64_t pcguid = 0;
+    int32_t itemId = 0, cnt = 0;
+    std::string complete, help;
+  };
+  std::vector<PigCatRow> pigCat{{1901, 2000001, 2, "Y", "N"}, {1902, 2000003, 3, "N", "Y"}};
+
+  // ---- the summary ----
+  // With the rows as they stand: 4 rooms; 16 pieces placed, 2 stored; cats 나비, 치즈, 모모; 17 item
+  // piles (5 goods, 12 theme pieces); 3 friends; 2 mails, both new; 2 gifts; 2 visitor-book entries,
+  // 1 new; 2 helps; 4 quests with 2 components; 1 gem fruit; 2 pig-cat dishes; level 10; money 3000
+  // at log-in and 3100 after the closing check; cash 40; bell 7.
+  struct Expected {
+    size_t rooms = 0;
+    size_t placedFurniture = 0;         // standing in the rooms
+    size_t storedFurniture = 0;         // in the inventory (map 0)
+    std::vector<std::string> catNames;  // in list order
+    size_t goods = 0;                   // item piles besides the theme pieces
+    size_t themePieces = 0;             // one per room and part
+    size_t items = 0;                   // every pile of the item list: goods + theme pieces
+    size_t friends = 0;
+    size_t mails = 0, unreadMails = 0;
+    size_t gifts = 0;
+    size_t visitorBook = 0, unreadVisitorBook = 0;
+    size_t helps = 0;
+    size_t quests = 0, questComponents = 0;
+    size_t fruits = 0;
+    size_t pigCatComponents = 0;
+    int32_t level = 0;
+    // The balances the client holds after the whole road: the log-in's, then the closing check's
+    // money (3000 at log-in, 3100 after the check); cash and bell stay as the log-in gave them.
+    int32_t loginMoney = 0;
+    int32_t money = 0, cash = 0, bell = 0;
+  };
+  Expected Expect() const;
+
+  // The sample files' names and checksums from "CheckData.json".
+  std::map<std::string, uint32_t> CheckList() const;
+
+  // Scripts every request of the world on the server; earlier scripts for these ids are replaced.
+  void Install(GameServer& server) const;
+  // The message ids Install answers.
+  static std::vector<int32_t> AnsweredIds();
 };
 
 }  // namespace tmb::loopback

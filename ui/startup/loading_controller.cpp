@@ -5,15 +5,23 @@
 #include <cmath>
 
 #include "core/event_router.h"
+#include "core/global_binder.h"
 #include "core/text.h"
 #include "engine/log.h"
+#include "engine/resources.h"
+#include "engine/runtime.h"
 #include "protocol/front/network.h"
 
 namespace tmb {
 
 namespace {
-TMBControllerLoading* g_instance = nullptr;
+// Newest last. The intro's controller and the game scene's may overlap for a moment during a scene
+// change; whichever is destroyed first, the other stays the live one.
+std::vector<TMBControllerLoading*>& Live() {
+  static std::vector<TMBControllerLoading*> live;
+  return live;
 }
+}  // namespace
 
 TMBControllerLoading::LoadingTrigger TMBControllerLoading::trigger = LoadingTrigger::session_restore;
 int64_t TMBControllerLoading::friend_aguid = 0;
@@ -23,7 +31,7 @@ bool TMBControllerLoading::loadingSpriteCamera = false;
 
 TMBControllerLoading::TMBControllerLoading(TMBGlobalEventRouter* router, TMBNetwork* network)
     : router_(router), network_(network) {
-  g_instance = this;
+  Live().push_back(this);
   if (network_) {
     TMBNetwork* n = network_;
     actions_["ReqGetTreeList"] = [n] { n->ReqGetTreeList(); };
@@ -32,7 +40,16 @@ TMBControllerLoading::TMBControllerLoading(TMBGlobalEventRouter* router, TMBNetw
     actions_["ReqGetRoomList"] = [n] { n->ReqGetRoomList(); };
     actions_["ReqGetCatList"] = [n] { n->ReqGetCatList(); };
     actions_["ReqGetQuestList"] = [n] { n->ReqGetQuestList(); };
+    actions_["ReqGetHelplist"] = [n] { n->ReqGetHelplist(); };
+    actions_["ReqFriendList"] = [n] { n->ReqFriendList(); };
+    // The first page of each; later pages follow as the player scrolls.
+    actions_["ReqGetVisitorBookList"] = [n] { n->ReqGetVisitorBookList(0); };
+    actions_["ReqGetGiftList"] = [n] { n->ReqGetGiftList(0); };
+    actions_["ReqGetFruitlist"] = [n] { n->ReqGetFruitlist(); };
+    actions_["ReqGetPigCatComponentlist"] = [n] { n->ReqGetPigCatComponentlist(); };
     actions_["ReqEchoMsg"] = [n] { n->ReqEchoMsg(); };
+    disconnectId_ = n->DisconnectCallback.Add([this](NetworkServiceContentBase*) { OnConnectionLost(); });
+    connectFailId_ = n->ConnectFailCallback.Add([this](NetworkServiceContentBase*) { OnReconnectFailed(); });
   }
   // The furniture records are already held: the step ends inside its own action.
   actions_["LoadingFurnitures"] = [this] {
@@ -46,18 +63,31 @@ TMBControllerLoading::TMBControllerLoading(TMBGlobalEventRouter* router, TMBNetw
 
 TMBControllerLoading::~TMBControllerLoading() {
   ReleaseSteps();
+  if (network_ && !TMBGlobalBinder::IsShuttingDown()) {
+    network_->DisconnectCallback.Remove(disconnectId_);
+    network_->ConnectFailCallback.Remove(connectFailId_);
+  }
   if (router_) {
     router_->evt_VisitFriendStarted.UnRegister({this, &TMBControllerLoading::Evt_VisitFriendStarted_Handler});
     router_->evt_GoBackHomeStarted.UnRegister({this, &TMBControllerLoading::Evt_GoBackHomeStarted_Handler});
   }
-  if (g_instance == this) g_instance = nullptr;
+  auto& live = Live();
+  std::erase(live, this);
 }
 
-TMBControllerLoading* TMBControllerLoading::instance() { return g_instance; }
+TMBControllerLoading* TMBControllerLoading::instance() { return Live().empty() ? nullptr : Live().back(); }
+
+void TMBControllerLoading::PrepareIntroTransition() {
+  if (!engine::Runtime::Current()) return;
+  engine::Resources::LoadAsync(CinematicPath, engine::AssetType::kObjectTemplate);
+  engine::Resources::LoadAsync(LoadingScreenPath, engine::AssetType::kObjectTemplate);
+  engine::Resources::LoadAsync(CameraStartClipPath, engine::AssetType::kAnimationClip);
+  engine::Resources::LoadAsync(CameraEndClipPath, engine::AssetType::kAnimationClip);
+}
 
 bool TMBControllerLoading::IsShowingSceneTransition() {
   if (loadingCinematic || loadingSpriteCamera) return true;
-  if (g_instance && g_instance->houseCover_) return true;
+  if (TMBControllerLoading* live = instance(); live && live->houseCover_) return true;
   auto& flag = SceneLoadingFlag();
   return flag ? flag() : false;
 }
@@ -78,7 +108,7 @@ int32_t TMBControllerLoading::Percent(float steps, float total) {
 
 void TMBControllerLoading::Evt_VisitFriendStarted_Handler(int64_t aguid, const std::string& userid) {
   if (houseCover_) return;
-  requestedAt_ = now_;
+  requestedAt_ = Now();
   trigger = LoadingTrigger::visit_friend;
   friend_aguid = aguid;
   friend_kakaoid = userid;
@@ -87,7 +117,7 @@ void TMBControllerLoading::Evt_VisitFriendStarted_Handler(int64_t aguid, const s
 
 void TMBControllerLoading::Evt_GoBackHomeStarted_Handler() {
   if (houseCover_) return;
-  requestedAt_ = now_;
+  requestedAt_ = Now();
   trigger = LoadingTrigger::goback_home;
 }
 
@@ -96,22 +126,35 @@ void TMBControllerLoading::StartGameLoading() {
   const bool main = isMainScene ? isMainScene() : false;
   if (main && (trigger == LoadingTrigger::visit_friend || trigger == LoadingTrigger::goback_home)) {
     // The house switch: the old house's freeze-frame covers the screen while the new one builds.
-    houseReady_ = false;
-    nextHouseStep_ = false;
-    visiting_ = trigger == LoadingTrigger::visit_friend;
-    spinnerShown_ = false;
-    coverAlpha_ = 1;
-    readyAt_ = -1;
-    if (router_) router_->evt_AllWindowsClose.Fire();
-    houseCover_ = true;
+    const bool visiting = trigger == LoadingTrigger::visit_friend;
+    if (switchHouse) {
+      switchHouse(visiting);
+      return;
+    }
+    BeginHouseSwitch(visiting);
     if (router_) router_->evt_SceneLoadingAnimationStarted.Fire();
     StartLoadingSteps(false);
     return;
   }
   if (router_) router_->evt_AllWindowsClose.Fire();
+  if (showLoadingUI) {
+    showLoadingUI();
+    return;
+  }
   loadingCinematic = true;
   loadingSpriteCamera = true;
   StartLoadingSteps(!main);
+}
+
+void TMBControllerLoading::BeginHouseSwitch(bool visiting) {
+  houseReady_ = false;
+  nextHouseStep_ = false;
+  visiting_ = visiting;
+  spinnerShown_ = false;
+  coverAlpha_ = 1;
+  readyAt_ = -1;
+  if (router_) router_->evt_AllWindowsClose.Fire();
+  houseCover_ = true;
 }
 
 void TMBControllerLoading::StartLoadingSteps(bool sceneReplaced) {
@@ -142,6 +185,7 @@ void TMBControllerLoading::Add(const std::string& action, const std::string& key
 }
 
 void TMBControllerLoading::MakeSteps() {
+  listTrigger_ = trigger;
   switch (trigger) {
     case LoadingTrigger::visit_friend:
       MakeFriendSceneSteps();
@@ -272,6 +316,10 @@ void TMBControllerLoading::EndGameLoading() {
   if (router_) router_->evt_SceneLoadingEnded.Fire();
   ReleaseSteps();
   if (!houseCover_) {
+    if (hideLoadingUI) {
+      hideLoadingUI();
+      return;
+    }
     loadingSpriteCamera = false;
     loadingCinematic = false;
     if (router_) router_->evt_SceneLoadingAnimationFinished.Fire();
@@ -286,11 +334,19 @@ double TMBControllerLoading::CinematicSeconds(bool fromIntro, bool closing) {
 }
 
 void TMBControllerLoading::ReleaseHouseCover() {
+  const bool had = houseCover_;
   spinnerShown_ = false;
   readyAt_ = -1;
   houseCover_ = false;
   houseReady_ = false;
   nextHouseStep_ = false;
+  if (had && onHouseCoverReleased) onHouseCoverReleased();
+}
+
+void TMBControllerLoading::ForgetRouter() {
+  releaseStep_.clear();
+  loadingSteps_.clear();
+  router_ = nullptr;
 }
 
 void TMBControllerLoading::ReleaseSteps() {
@@ -330,10 +386,76 @@ void TMBControllerLoading::OnSessionRestoreCompleted() {
   }
   sessionRestoring_ = false;
   if (router_) router_->evt_SessionRestored.Fire();
+  ResumeInterruptedList();
+}
+
+void TMBControllerLoading::KeepForResume() {
+  if (sessionRestoring_ || houseCover_ || runningAction_.empty() || resumeTrigger_ != LoadingTrigger::none) return;
+  resumeTrigger_ = listTrigger_;
+  resumeAt_ = static_cast<int32_t>(steps_);
+  reconnectAttempts_ = 0;
+}
+
+void TMBControllerLoading::OnConnectionLost() {
+  // Only a list waiting for a reply loses anything; the restore after the log-in reloads the rest.
+  if (runningAction_.empty() || sessionRestoring_ || houseCover_) return;
+  engine::Log::Warning("Connection lost during loading step " + runningAction_ + "; reconnecting");
+  KeepForResume();
+  deadline_ = -1;
+  runningAction_.clear();
+  ReleaseSteps();
+  // Requests sent before the cut will never be answered; the packet filter forgets them on this.
+  if (router_) router_->evt_ReconnectStarted.Fire();
+  if (network_) network_->Reconnect();
+}
+
+void TMBControllerLoading::OnReconnectFailed() {
+  if (resumeTrigger_ == LoadingTrigger::none) return;
+  if (++reconnectAttempts_ > MaxReconnectAttempts) {
+    resumeTrigger_ = LoadingTrigger::none;
+    engine::Log::Error("The game server stayed unreachable during loading");
+    if (router_) router_->evt_ReconnectDone.Fire(false);
+    if (router_)
+      router_->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"),
+                                        TMBLocalization::Get("@LoginFailedContents"), nullptr, false);
+    return;
+  }
+  reconnectAt_ = now_ + ReconnectDelaySeconds;
+}
+
+void TMBControllerLoading::ResumeInterruptedList() {
+  if (resumeTrigger_ == LoadingTrigger::none) return;
+  const LoadingTrigger kind = resumeTrigger_;
+  const int32_t at = resumeAt_;
+  resumeTrigger_ = LoadingTrigger::none;
+  reconnectAttempts_ = 0;
+  if (router_) router_->evt_ReconnectDone.Fire(true);
+  trigger = kind;
+  ReleaseSteps();
+  MakeSteps();
+  // The steps that ended before the cut are done; their endings must not count again.
+  for (int32_t i = 0; i < at && !loadingSteps_.empty(); ++i) {
+    loadingSteps_.pop_front();
+    if (!releaseStep_.empty()) {
+      releaseStep_.front()();
+      releaseStep_.erase(releaseStep_.begin());
+    }
+  }
+  steps_ = static_cast<float>(at);
+  engine::Log::Info("Loading goes on from step " + std::to_string(at));
+  if (loadingSteps_.empty()) {
+    EndGameLoading();
+    return;
+  }
+  Invoke();
 }
 
 void TMBControllerLoading::Update(double now) {
   now_ = now;
+  if (reconnectAt_ >= 0 && now_ >= reconnectAt_) {
+    reconnectAt_ = -1;
+    if (network_ && resumeTrigger_ != LoadingTrigger::none) network_->Reconnect();
+  }
   if (houseCover_ && !houseReady_ && !spinnerShown_ && now_ - requestedAt_ >= 0.5) spinnerShown_ = true;
   if (nextHouseStep_) {
     nextHouseStep_ = false;
@@ -350,20 +472,28 @@ void TMBControllerLoading::Update(double now) {
       engine::Log::Info(TMBFormat("TMB_VISIT reveal visiting={0} ms={1}", visiting_ ? 1 : 0,
                                   static_cast<int64_t>((now_ - requestedAt_) * 1000.0)));
       ReleaseHouseCover();
+      if (onHouseRevealed) onHouseRevealed();
     }
   }
   if (deadline_ >= 0 && now_ >= deadline_) {
     const std::string action = runningAction_;
     engine::Log::Error("Loading step timed out: " + action);
-    // The list is abandoned whole: a late reply must not run the rest of it.
+    // The list is abandoned: a late reply must not run the rest of it. The log-in after the reconnect
+    // restores the lists and then goes on from the step that timed out.
     deadline_ = -1;
+    KeepForResume();
     runningAction_.clear();
     ReleaseSteps();
     sessionRestoring_ = false;
     if (onStepTimeout) {
       onStepTimeout(action);
     } else if (network_) {
-      network_->Reconnect();
+      if (router_) router_->evt_ReconnectStarted.Fire();
+      // A reply that never came means the connection is gone, whatever the socket says.
+      if (!network_->Reconnect()) {
+        network_->Disconnect();
+        network_->Reconnect();
+      }
     } else if (router_) {
       router_->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"),
                                         TMBLocalization::Get("@LoginFailedContents"), nullptr, false);

@@ -48,6 +48,7 @@ class TMBControllerLoading : public TMBSubscriber {
   TMBControllerLoading(const TMBControllerLoading&) = delete;
   TMBControllerLoading& operator=(const TMBControllerLoading&) = delete;
 
+  // The live controller: the newest one not yet destroyed.
   static TMBControllerLoading* instance();
   static bool IsShowingSceneTransition();
   // The global state flag IsSceneLoading, read when no cinematic or cover is up; unset reads false
@@ -71,14 +72,32 @@ class TMBControllerLoading : public TMBSubscriber {
   std::function<void()> refreshVisitorBookOnOpen;
   // The log-in callback the restore calls at its end (result, account id, user id).
   std::function<void(int32_t, int64_t, const std::string&)> loginCallback;
+  // The presentation, set by the scene component that carries this controller. Unset, the cinematic
+  // and the cover are flags only and the steps start at once.
+  //   showLoadingUI        opens the cinematic; it starts the steps (or loads the game scene) once covered
+  //   hideLoadingUI        closes the cinematic after the last step (no house cover)
+  //   switchHouse          runs the house switch; it calls BeginHouseSwitch and later StartLoadingSteps
+  //   onHouseCoverReleased the cover's objects go (ReleaseHouseCover)
+  //   onHouseRevealed      the freeze-frame has faded out
+  std::function<void()> showLoadingUI;
+  std::function<void()> hideLoadingUI;
+  std::function<void(bool visiting)> switchHouse;
+  std::function<void()> onHouseCoverReleased;
+  std::function<void()> onHouseRevealed;
+  // Real time since start-up in seconds; unset, the time of the last Update.
+  std::function<double()> realTime;
   // The time-out path: default reconnects through the network front, else raises the error popup.
   std::function<void(const std::string& action)> onStepTimeout;
   double StepTimeoutSeconds = DefaultStepTimeoutSeconds;
 
   void StartGameLoading();
+  // The house switch's state on: cover up, steps not ended, windows closed.
+  void BeginHouseSwitch(bool visiting);
   void StartLoadingSteps(bool sceneReplaced);
   void SessionRestore(int32_t result, int64_t aguid, const std::string& userid);
   bool SessionRestoring() const { return sessionRestoring_; }
+  // The router is going away (shut-down): drop it and the handlers registered on it unreleased.
+  void ForgetRouter();
   // Once a frame: runs a deferred house-switch step and watches the time-out. `now` in real seconds.
   void Update(double now);
 
@@ -90,6 +109,13 @@ class TMBControllerLoading : public TMBSubscriber {
   void OnRpyGetGiftList();
   void OnRpyGetFruitList(const M_RpyGetFruitlist*);
   void OnSessionRestoreCompleted();
+  // The connection went while a step waited for its reply: reconnect, and once the log-in has
+  // restored the lists, go on from that step.
+  void OnConnectionLost();
+  void OnReconnectFailed();
+  static constexpr int MaxReconnectAttempts = 10;
+  static constexpr double ReconnectDelaySeconds = 1.0;
+  bool ResumePending() const { return resumeTrigger_ != LoadingTrigger::none; }
 
   // Read-outs.
   size_t QueuedSteps() const { return loadingSteps_.size(); }
@@ -98,6 +124,9 @@ class TMBControllerLoading : public TMBSubscriber {
   const std::string& stepDescription() const { return stepDescription_; }
   bool houseCover() const { return houseCover_; }
   bool houseReady() const { return houseReady_; }
+  bool visiting() const { return visiting_; }
+  bool openingMain() const { return openingMain_; }
+  double requestedAt() const { return requestedAt_; }
   // Ends a house switch's cover (its fade is done).
   void ReleaseHouseCover();
   // The cinematic's opening and closing times: quick from the intro, a second inside the game scene.
@@ -109,6 +138,15 @@ class TMBControllerLoading : public TMBSubscriber {
   // Percent of `steps` of `total`, rounded to the nearest with halves to even.
   static int32_t Percent(float steps, float total);
 
+  // Resources of the transition.
+  static constexpr const char* CinematicPath = "Prefabs/FX/TMB_BG_Loading";
+  static constexpr const char* LoadingScreenPath = "Prefabs/Etc/LoadingSpriteCamera";
+  static constexpr const char* CameraStartClipPath = "Etc/Loading/Anim/Anim_Load_cam_Start.anim";
+  static constexpr const char* CameraEndClipPath = "Etc/Loading/Anim/Anim_Load_cam_End.anim";
+  // Starts background loads of the first cinematic's resources, keeping nothing, so that it opens
+  // without a stall.
+  static void PrepareIntroTransition();
+
  private:
   void MakeSteps();
   void MakeMySceneStepsUsingNetwork();
@@ -119,10 +157,13 @@ class TMBControllerLoading : public TMBSubscriber {
   void Add(const std::string& action, const std::string& key, TMBEvent<Ts...>& ending,
            void (TMBControllerLoading::*handler)(TMBParam<Ts>...));
   void Invoke();
+  void KeepForResume();
+  void ResumeInterruptedList();
   void EndGameLoading();
   void ReleaseSteps();
   void Run(const std::string& action);
   void Arm();
+  double Now() const { return realTime ? realTime() : now_; }
 
   TMBGlobalEventRouter* router_;
   TMBNetwork* network_;
@@ -149,6 +190,12 @@ class TMBControllerLoading : public TMBSubscriber {
   bool spinnerShown_ = false;
   float coverAlpha_ = 1;
   double deadline_ = -1;  // < 0: no step is waiting
+  LoadingTrigger listTrigger_ = LoadingTrigger::none;    // the list last built
+  LoadingTrigger resumeTrigger_ = LoadingTrigger::none;  // the list to go on with after a reconnect
+  int32_t resumeAt_ = 0;
+  int reconnectAttempts_ = 0;
+  double reconnectAt_ = -1;
+  int disconnectId_ = 0, connectFailId_ = 0;
 };
 
 }  // namespace tmb

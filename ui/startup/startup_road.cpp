@@ -1,6 +1,7 @@
 #include "ui/startup/startup_road.h"
 
 #include "core/event_router.h"
+#include "engine/runtime.h"
 #include "protocol/front/meta_data_sync.h"
 #include "protocol/front/network.h"
 #include "ui/startup/asset_bundle_manager.h"
@@ -8,18 +9,24 @@
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/login_controller.h"
 #include "ui/startup/patch_controller.h"
+#include "ui/startup/scene_transition.h"
 
 namespace tmb {
 
-void InstallStartupHooks(TMBNetworkHooks& hooks, TMBControllerLoading* loading, AssetBundleManager* manager) {
-  hooks.loadGameScene = [loading] {
-    if (loading) loading->StartGameLoading();
+void InstallStartupHooks(TMBNetworkHooks& hooks, AssetBundleManager* manager) {
+  hooks.loadGameScene = [] {
+    if (TMBControllerLoading* loading = TMBControllerLoading::instance()) loading->StartGameLoading();
   };
-  hooks.sessionRestore = [loading](const MsgPtr<M_RpyLogin>& msg) {
+  hooks.sessionRestore = [](const MsgPtr<M_RpyLogin>& msg) {
+    TMBControllerLoading* loading = TMBControllerLoading::instance();
     if (loading && msg) loading->SessionRestore(static_cast<int32_t>(msg->Result()), msg->Aguid(), msg->Kakaoid());
   };
-  hooks.isSessionRestoring = [loading] { return loading && loading->SessionRestoring(); };
-  hooks.reloadCatalogue = [manager] { return manager && manager->ReloadCatalogueSync(); };
+  hooks.isSessionRestoring = [] {
+    TMBControllerLoading* loading = TMBControllerLoading::instance();
+    return loading && loading->SessionRestoring();
+  };
+  // Without a catalogue this run fetched no bundles, so none can be out of date.
+  hooks.reloadCatalogue = [manager] { return manager && manager->Catalogue && manager->ReloadCatalogueSync(); };
   hooks.maintenanceText = [] { return TMBControllerVersionCheck::maintenanceText(); };
 }
 
@@ -28,28 +35,31 @@ TMBStartupRoad::TMBStartupRoad(TMBGlobalEventRouter* router, TMBNetwork* network
   versionCheck_ = std::make_unique<TMBControllerVersionCheck>(router);
   patch_ = std::make_unique<TMBControllerPatch>(router, manager);
   patch_->service = network ? network->Facade() : nullptr;
+  // The first cinematic opens without a stall when its resources are warm.
+  patch_->prepareIntroTransition = [] { TMBControllerLoading::PrepareIntroTransition(); };
   login_ = std::make_unique<TMBControllerKakao>(router, manager);
   if (network) login_->connect = [network] { network->Connect(); };
   if (network) {
     metaData_ = std::make_unique<TMBControllerMetaData>(network, router, std::move(dataFolder));
     introHandler_ = std::make_unique<TMBIntroNetworkCallbackHandler>(network);
   }
-  loading_ = std::make_unique<TMBControllerLoading>(router, network);
-  if (network) {
-    InstallStartupHooks(network->hooks, loading_.get(), manager);
-    loading_->loginCallback = [network](int32_t result, int64_t aguid, const std::string& userid) {
-      network->LoginCallback.Call(network, result, aguid, userid);
-    };
-  }
+  if (engine::Runtime* rt = engine::Runtime::Current())
+    scene_ = rt->FindObjectOfType<TMBControllerLoadingScene>(true);
+  if (network) InstallStartupHooks(network->hooks, manager);
 }
 
 TMBStartupRoad::~TMBStartupRoad() = default;
+
+TMBControllerLoading* TMBStartupRoad::loading() const {
+  if (TMBControllerLoadingScene* scene = scene_.get()) return scene->loading();
+  return loading_;
+}
 
 void TMBStartupRoad::Update(double now, double gameTime) {
   patch_->Update();
   login_->Update(gameTime);
   AssetBundleManager::Instance().Update();
-  loading_->Update(now);
+  (void)now;
 }
 
 }  // namespace tmb

@@ -1,12 +1,14 @@
 #pragma once
 
 // The intro scene's start-up road put together: version check, patch, log-in screen, data-file sync
-// and the intro's connection-failure handler, and the loading controller bound to the network
-// front's hooks. Update() is the per-frame step of the whole road.
+// and the intro's connection-failure handler, and the network front's hooks bound to the live loading
+// controller. Update() is the per-frame step of the road; the loading controller belongs to the
+// scene's TMBControllerLoadingScene, which steps it.
 
 #include <filesystem>
 #include <memory>
 
+#include "engine/handle.h"
 #include "protocol/front/network_hooks.h"
 
 namespace tmb {
@@ -19,13 +21,18 @@ class TMBControllerKakao;
 class TMBControllerMetaData;
 class TMBIntroNetworkCallbackHandler;
 class TMBControllerLoading;
+class TMBControllerLoadingScene;
 class AssetBundleManager;
 
-// Binds the loading, restore, catalogue re-check and maintenance hooks of the network front.
-void InstallStartupHooks(TMBNetworkHooks& hooks, TMBControllerLoading* loading, AssetBundleManager* manager);
+// Binds the loading, restore, catalogue re-check and maintenance hooks of the network front. The
+// loading hooks go to TMBControllerLoading::instance() when called: the intro's controller starts the
+// loading, the game scene's (made by the scene load) runs the steps and any later restore.
+void InstallStartupHooks(TMBNetworkHooks& hooks, AssetBundleManager* manager);
 
 class TMBStartupRoad {
  public:
+  // Takes the loading controller of the scene's TMBControllerLoadingScene (none when it has none yet;
+  // SetLoading names one later).
   TMBStartupRoad(TMBGlobalEventRouter* router, TMBNetwork* network, std::filesystem::path dataFolder = {});
   ~TMBStartupRoad();
 
@@ -35,7 +42,9 @@ class TMBStartupRoad {
   TMBControllerPatch& patch() { return *patch_; }
   TMBControllerKakao& login() { return *login_; }
   TMBControllerMetaData& metaData() { return *metaData_; }
-  TMBControllerLoading& loading() { return *loading_; }
+  // The scene's loading controller; nullptr until there is one.
+  TMBControllerLoading* loading() const;
+  void SetLoading(TMBControllerLoading* loading) { loading_ = loading; }
 
  private:
   std::unique_ptr<TMBControllerVersionCheck> versionCheck_;
@@ -43,7 +52,9 @@ class TMBStartupRoad {
   std::unique_ptr<TMBControllerKakao> login_;
   std::unique_ptr<TMBControllerMetaData> metaData_;
   std::unique_ptr<TMBIntroNetworkCallbackHandler> introHandler_;
-  std::unique_ptr<TMBControllerLoading> loading_;
+  // The scene's component, followed while it lives; else the one named by SetLoading.
+  engine::ObjectRef<TMBControllerLoadingScene> scene_;
+  TMBControllerLoading* loading_ = nullptr;
 };
 
 }  // namespace tmb

@@ -245,6 +245,85 @@ TEST_F(LoadingFixture, RestoreThatStallsTimesOutAndEndsTheRestore) {
   EXPECT_FALSE(loading->SessionRestoring());
 }
 
+struct Reconnects : TMBSubscriber {
+  std::vector<std::string> seen;
+  void Started() { seen.push_back("started"); }
+  void Done(bool ok) { seen.push_back(ok ? "done" : "failed"); }
+  void Popup(const std::string&, const std::string&, const std::shared_ptr<TMBUIOKProcedure>&, bool) {
+    seen.push_back("popup");
+  }
+};
+
+// The connection goes while the room list is awaited: after the log-in's restore the own-house list
+// goes on from that step, and the endings of the steps done before the cut no longer count.
+TEST_F(LoadingFixture, ConnectionLostMidListGoesOnFromThePendingStepAfterTheRestore) {
+  Reconnects r;
+  router.evt_ReconnectStarted.Register({&r, &Reconnects::Started});
+  router.evt_ReconnectDone.Register({&r, &Reconnects::Done});
+  loading->StartGameLoading();
+  router.evt_TreeListLoadingEnded.Fire();
+  router.evt_FurnitureListLoadingEnded.Fire();
+  router.evt_ItemListLoadingEnded.Fire();
+  ASSERT_EQ(actions.back(), "ReqGetRoomList");
+  loading->OnConnectionLost();
+  EXPECT_TRUE(loading->ResumePending());
+  EXPECT_EQ(r.seen, std::vector<std::string>{"started"});
+  router.evt_TreeLoadingEnded.Fire();  // a reply from before the cut
+  EXPECT_EQ(actions.size(), 4u);
+
+  loading->SessionRestore(C::RESULT_CACHED, 1, "me");
+  for (auto* e : {&router.evt_FurnitureListRestored, &router.evt_ItemListRestored, &router.evt_CatListRestored,
+                  &router.evt_HelpListRestored, &router.evt_GiftListRestored, &router.evt_GemFruitRestored,
+                  &router.evt_PigcatComponentListRestored})
+    e->Fire();
+  EXPECT_EQ(restored, 1);
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"started", "done"}));
+  ASSERT_EQ(actions.back(), "ReqGetRoomList") << "the lost step runs again";
+  EXPECT_FALSE(loading->ResumePending());
+
+  router.evt_TreeListLoadingEnded.Fire();  // ended a step done before the cut
+  EXPECT_EQ(actions.back(), "ReqGetRoomList");
+  progress.clear();
+  router.evt_TreeLoadingEnded.Fire();
+  router.evt_CatListLoadingEnded.Fire();
+  router.evt_QuestListLoadingEnded.Fire();
+  router.evt_GetHelpListLoadingEnded.Fire();
+  router.evt_GetFriendListLoadingEnded.Fire();
+  router.evt_NetworkRpyGetVisitorBookList.Fire(nullptr);
+  router.evt_GiftListChanged.Fire();
+  router.evt_NetworkRpyGetFruitList.Fire(nullptr);
+  EXPECT_EQ(ended, 0);
+  router.evt_EchoMsgReceived.Fire();
+  EXPECT_EQ(ended, 1);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front(), (Progress{33, "@Loading_Cat"})) << "progress goes on where it stopped";
+  EXPECT_EQ(progress.back().percent, 92);
+}
+
+TEST_F(LoadingFixture, LossOutsideAStepOrDuringARestoreKeepsNothing) {
+  loading->OnConnectionLost();  // nothing loads
+  EXPECT_FALSE(loading->ResumePending());
+  loading->SessionRestore(C::RESULT_CACHED, 1, "me");
+  loading->OnConnectionLost();  // the restore itself reloads everything on the next log-in
+  EXPECT_FALSE(loading->ResumePending());
+}
+
+TEST_F(LoadingFixture, ServerThatStaysAwayEndsInThePopupAfterTheLastAttempt) {
+  Reconnects r;
+  router.evt_ReconnectDone.Register({&r, &Reconnects::Done});
+  router.evt_NotifyPopupShow.Register({&r, &Reconnects::Popup});
+  loading->StartGameLoading();
+  loading->OnConnectionLost();
+  for (int i = 0; i < C::MaxReconnectAttempts; ++i) loading->OnReconnectFailed();
+  EXPECT_TRUE(r.seen.empty());
+  EXPECT_TRUE(loading->ResumePending());
+  loading->OnReconnectFailed();
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"failed", "popup"}));
+  EXPECT_FALSE(loading->ResumePending());
+  loading->OnReconnectFailed();
+  EXPECT_EQ(r.seen.size(), 2u);
+}
+
 }  // namespace
 }  // namespace tmb
 

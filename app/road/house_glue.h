@@ -1,0 +1,37 @@
+#pragma once
+// The world's side of the run: the game scene's objects and what the house holds once built. Kept
+// apart from the files that see the protocol's messages (their enumerations clash with the tables').
+
+#include <cstdint>
+#include <functional>
+
+#include "app/road/road.h"
+
+namespace engine {
+class Runtime;
+class SceneObject;
+}  // namespace engine
+
+namespace tmb {
+class Message;
+}
+
+namespace tmb::app {
+
+// The main camera with its controller; the intro's is kept into the game scene.
+engine::SceneObject* AddMainCamera(engine::Runtime& rt);
+
+// The game scene's main camera and controllers object (house builder, cats, scenes). Returns the
+// controllers object so that the caller adds the layers above the world.
+engine::SceneObject* BuildGameWorld(engine::Runtime& rt);
+
+// The world's requests (furniture repair, room themes) go out through `send`.
+void InstallWorldSender(std::function<void(int32_t, const Message&)> send);
+
+// Furniture pieces standing in the house on screen.
+int PlacedFurnitureCount(engine::Runtime& rt);
+
+// The house on screen and the player's state as the containers hold them.
+HouseReport ReadHouse(engine::Runtime& rt);
+
+}  // namespace tmb::app

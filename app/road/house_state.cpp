@@ -1,0 +1,45 @@
+#include "app/road/house_glue.h"
+
+#include "core/global_binder.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/house_containers.h"
+#include "data/state/inventory.h"
+#include "data/state/mail_container.h"
+#include "data/state/user_info.h"
+#include "engine/runtime.h"
+#include "world/cats.h"
+
+namespace tmb::app {
+
+HouseReport ReadHouse(engine::Runtime& rt) {
+  HouseReport h;
+  if (TMBGameContextBinder* ctx = TMBGameContextBinder::instance()) {
+    if (auto* tree = ctx->treeContainer()) h.rooms = tree->GetTreeRoomPropertyCount();
+    if (auto* cats = ctx->catContainer()) {
+      h.cats = cats->CatCount();
+      for (TMBCatAI* cat : cats->Cats())
+        if (cat && cat->property) h.catNames.push_back(cat->property->Name);
+    }
+    if (auto* inv = ctx->inventory()) {
+      h.items = static_cast<int>(inv->Items().size());
+      for (const auto& f : inv->Furnitures())
+        if (f) h.stored += f->Cnt();
+    }
+    if (auto* mail = ctx->mailContainer()) h.mails = mail->UnreadMailCount();
+  }
+  h.furniture = PlacedFurnitureCount(rt);
+  if (TMBGlobalBinder* b = TMBGlobalBinder::instance()) {
+    if (const TMBGlobalUserInfo* info = b->UserInfo()) {
+      h.money = info->MyInfo.Money();
+      h.cash = info->MyInfo.Cash();
+      h.bells = info->MyInfo.Bell();
+      h.level = info->MyInfo.Level();
+      h.nickname = info->MyInfo.NickName();
+      h.friends = static_cast<int>(info->MyInfo.Friends().size());
+    }
+  }
+  return h;
+}
+
+}  // namespace tmb::app

@@ -1,0 +1,76 @@
+#pragma once
+// The servers the run command starts on 127.0.0.1 when it is not pointed at real ones: the update
+// and content server (an up-to-date release and the signed music pack), the account service with
+// its game relay, and the game server with the sample world. The game server can be killed and
+// started again on the same ports, as a server restart looks to the client.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "tools/game_server/game_server.h"
+
+namespace tmb::loopback {
+class AccountService;
+class HttpsServer;
+struct SampleWorld;
+}  // namespace tmb::loopback
+namespace tmb::updserver {
+class UpdateServer;
+class TestSigner;
+}  // namespace tmb::updserver
+
+namespace tmb::app {
+
+struct PeerAddresses {
+  std::string updates;       // origin of the update and content server
+  std::string updates_ca;    // PEM the client trusts for it
+  std::string modulus, exponent;  // the content publisher's key
+  std::string account;       // origin of the account service and game relay
+  std::string account_ca;    // PEM of its certificate
+  std::string account_pin;   // SHA-256 of its certificate
+  std::string game_host = "127.0.0.1";
+  int game_tcp_port = 0;
+  std::string game_endpoint;  // the HTTPS request endpoint
+  std::string game_pin;
+};
+
+class LocalPeers {
+ public:
+  static constexpr const char* kPackage = "com.tamblet.zurove.stage";
+  static constexpr int kVersionCode = 57;
+
+  explicit LocalPeers(std::filesystem::path sampleData);
+  ~LocalPeers();
+  LocalPeers(const LocalPeers&) = delete;
+  LocalPeers& operator=(const LocalPeers&) = delete;
+
+  const PeerAddresses& Addresses() const { return addresses_; }
+  const loopback::SampleWorld& World() const { return *world_; }
+
+  // Kills the game server (every connection drops) and starts a new one on the same ports.
+  void RestartGame();
+  int GameRestarts() const;
+  // How many requests of message `id` the game servers received (all restarts together).
+  size_t GameRequests(int32_t id) const;
+  void Stop();
+
+ private:
+  void StartGame(std::optional<loopback::GameServer::Options> restart = std::nullopt);
+
+  std::unique_ptr<loopback::SampleWorld> world_;
+  std::unique_ptr<updserver::UpdateServer> updates_;
+  std::unique_ptr<loopback::AccountService> accounts_;
+  std::unique_ptr<loopback::HttpsServer> accountServer_;
+  mutable std::mutex gameMutex_;
+  std::unique_ptr<loopback::GameServer> game_;
+  std::map<int32_t, size_t> earlierRequests_;  // by message id, from servers already killed
+  int restarts_ = 0;
+  PeerAddresses addresses_;
+};
+
+}  // namespace tmb::app

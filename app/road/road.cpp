@@ -1,0 +1,457 @@
+#include "app/road/road.h"
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+#include "account/client/account_client.h"
+#include "account/client/http.h"
+#include "account/game/cbt_account.h"
+#include "account/platform/account_providers.h"
+#include "account/platform/account_settings.h"
+#include "account/platform/account_vault.h"
+#include "app/road/boot_join.h"
+#include "app/road/house_glue.h"
+#include "app/road/local_peers.h"
+#include "app/road/startup_driver.h"
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/intro_title.h"
+#include "core/scene_info.h"
+#include "engine/application.h"
+#include "engine/camera.h"
+#include "engine/component_registry.h"
+#include "engine/object_template.h"
+#include "engine/log.h"
+#include "engine/main_thread.h"
+#include "engine/resources.h"
+#include "engine/runtime.h"
+#include "engine/scene_manager.h"
+#include "engine/settings.h"
+#include "net/front/network_service.h"
+#include "net/https/session_seams.h"
+#include "protocol/front/meta_data_sync.h"
+#include "protocol/front/network.h"
+#include "protocol/front/state_binding.h"
+#include "protocol/messages.tmb.h"
+#include "ui/startup/loading_controller.h"
+#include "ui/startup/scene_transition.h"
+#include "ui/startup/startup_road.h"
+#include "update/android/platform.h"
+#include "update/boot/boot_driver.h"
+#include "update/boot/boot_stages.h"
+#include "update/boot/cbt_config.h"
+#include "update/boot/forest_content.h"
+#include "world/state_house.h"
+
+namespace tmb {
+// Declared beside the containers and tables, whose headers cannot sit beside the protocol's.
+void InstallPlayerStateSeams();
+void InstallMetaDataBinderSeam();
+}  // namespace tmb
+
+namespace tmb::app {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Notes each step of the road as the game reaches it. Everything here runs on the main thread,
+// except the boot stages, which note from the boot's flow thread.
+class RoadLog : public TMBSubscriber {
+ public:
+  RoadLog(Clock::time_point start, std::function<void(const RoadStep&)> onStep)
+      : start_(start), onStep_(std::move(onStep)) {}
+
+  void Note(const std::string& name) {
+    RoadStep step{name, std::chrono::duration<double>(Clock::now() - start_).count()};
+    {
+      std::lock_guard lock(mutex_);
+      steps_.push_back(step);
+    }
+    if (onStep_) onStep_(step);
+  }
+  std::vector<RoadStep> Steps() const {
+    std::lock_guard lock(mutex_);
+    return steps_;
+  }
+
+  // Router handlers.
+  void IntroAnimCompleted() { Note("intro title played"); }
+  void PatchCompleted() { Note("content patch checked"); }
+  void DataFileArrived(const M_NtfUpdateDataEnd* msg) {
+    ++filesFetched;
+    if (verbose && msg) Note("data file fetched: " + msg->Filename());
+  }
+  void MetaDataLoaded() { Note("data files synced (" + std::to_string(filesFetched) + " fetched), tables loaded"); }
+  void TreeBuilt() {
+    ++treesBuilt;
+    Note("tree built");
+  }
+  void CatsPlaced() { Note("cats placed"); }
+  void SceneLoadingEnded() {
+    loadingEnded = true;
+    Note("loading steps ended");
+  }
+  void TransitionFinished() {
+    if (loadingEnded) transitionClosed = true;
+    Note("transition closed");
+  }
+  void ReconnectStarted() {
+    ++reconnects;
+    Note("reconnecting");
+  }
+  void ReconnectDone(bool ok) { Note(ok ? "reconnected" : "reconnect failed"); }
+  void SessionRestored() { Note("session restored"); }
+  void Error(TMBErrorCode code, const std::string& message, bool fatal) {
+    Note(std::string(fatal ? "fatal error " : "error ") + std::to_string(static_cast<int>(code)) + ": " + message);
+    if (fatal) failure = message;
+  }
+  void NotifyPopup(const std::string& title, const std::string& message, const std::shared_ptr<TMBUIOKProcedure>&, bool) {
+    Note("popup: " + title + " / " + message);
+    failure = "popup: " + title + " / " + message;
+  }
+  void LoadingStatus(int32_t percent, const std::string&) { lastPercent = percent; }
+
+  bool verbose = false;
+  int filesFetched = 0;
+  int treesBuilt = 0;
+  int reconnects = 0;
+  int32_t lastPercent = 0;
+  bool loadingEnded = false;
+  bool transitionClosed = false;
+  std::string failure;
+
+ private:
+  Clock::time_point start_;
+  std::function<void(const RoadStep&)> onStep_;
+  mutable std::mutex mutex_;
+  std::vector<RoadStep> steps_;
+};
+
+void Register(TMBGlobalEventRouter& r, RoadLog& log) {
+  r.evt_IntroAnimCompleted.Register({&log, &RoadLog::IntroAnimCompleted});
+  r.evt_PatchCompleted.Register({&log, &RoadLog::PatchCompleted});
+  r.evt_NetworkNtfDataEnd.Register({&log, &RoadLog::DataFileArrived});
+  r.evt_MetaDataLoadingEnded.Register({&log, &RoadLog::MetaDataLoaded});
+  r.evt_TreeLoadingEnded.Register({&log, &RoadLog::TreeBuilt});
+  r.evt_CatListLoadingEnded.Register({&log, &RoadLog::CatsPlaced});
+  r.evt_SceneLoadingEnded.Register({&log, &RoadLog::SceneLoadingEnded});
+  r.evt_SceneLoadingAnimationFinished.Register({&log, &RoadLog::TransitionFinished});
+  r.evt_ReconnectStarted.Register({&log, &RoadLog::ReconnectStarted});
+  r.evt_ReconnectDone.Register({&log, &RoadLog::ReconnectDone});
+  r.evt_SessionRestored.Register({&log, &RoadLog::SessionRestored});
+  r.evt_Error.Register({&log, &RoadLog::Error});
+  r.evt_NotifyPopupShow.Register({&log, &RoadLog::NotifyPopup});
+  r.evt_LoadingStatusChanged.Register({&log, &RoadLog::LoadingStatus});
+}
+
+void Unregister(TMBGlobalEventRouter& r, RoadLog& log) {
+  r.evt_IntroAnimCompleted.UnRegister({&log, &RoadLog::IntroAnimCompleted});
+  r.evt_PatchCompleted.UnRegister({&log, &RoadLog::PatchCompleted});
+  r.evt_NetworkNtfDataEnd.UnRegister({&log, &RoadLog::DataFileArrived});
+  r.evt_MetaDataLoadingEnded.UnRegister({&log, &RoadLog::MetaDataLoaded});
+  r.evt_TreeLoadingEnded.UnRegister({&log, &RoadLog::TreeBuilt});
+  r.evt_CatListLoadingEnded.UnRegister({&log, &RoadLog::CatsPlaced});
+  r.evt_SceneLoadingEnded.UnRegister({&log, &RoadLog::SceneLoadingEnded});
+  r.evt_SceneLoadingAnimationFinished.UnRegister({&log, &RoadLog::TransitionFinished});
+  r.evt_ReconnectStarted.UnRegister({&log, &RoadLog::ReconnectStarted});
+  r.evt_ReconnectDone.UnRegister({&log, &RoadLog::ReconnectDone});
+  r.evt_SessionRestored.UnRegister({&log, &RoadLog::SessionRestored});
+  r.evt_Error.UnRegister({&log, &RoadLog::Error});
+  r.evt_NotifyPopupShow.UnRegister({&log, &RoadLog::NotifyPopup});
+  r.evt_LoadingStatusChanged.UnRegister({&log, &RoadLog::LoadingStatus});
+}
+
+const char* StateName(ContentState s) {
+  switch (s) {
+    case ContentState::STATE_CONNECTED_IP:
+    case ContentState::STATE_CONNECTED_DNS:
+      return "connected";
+    case ContentState::STATE_CONNECTED_REDIRECT:
+      return "connected to the redirected server";
+    case ContentState::STATE_LOGGED_IN:
+      return "logged in";
+    case ContentState::STATE_FAILED_CONNECT:
+      return "connection failed";
+    case ContentState::STATE_TRYING_RECONNECT:
+      return "trying to reconnect";
+    case ContentState::STATE_CONNECTED_RECONNECT:
+      return "connected again";
+    default:
+      return nullptr;
+  }
+}
+
+// The account step of the boot, noting when the player is signed in.
+class NotedAccountStep : public upd::BootAccountStep {
+ public:
+  NotedAccountStep(std::shared_ptr<upd::BootAccountStep> inner, RoadLog* log) : inner_(std::move(inner)), log_(log) {}
+  engine::Task<bool> StartAsync(upd::IUpdateView& view, engine::CancellationToken token) override {
+    log_->Note("account check started");
+    return inner_->StartAsync(view, std::move(token));
+  }
+
+ private:
+  std::shared_ptr<upd::BootAccountStep> inner_;
+  RoadLog* log_;
+};
+
+upd::BootStages NotedStages(RoadLog* log) {
+  upd::BootStages stages = upd::StandardBootStages(
+      std::make_shared<NotedAccountStep>(std::make_shared<CbtAccountBootStep>(), log));
+  auto packages = stages.packages;
+  stages.packages = [packages, log](const engine::CancellationToken& token) {
+    const bool go = packages(token);
+    log->Note(go ? "update check: this build may run" : "update check: the build must stop");
+    return go;
+  };
+  auto content = stages.content;
+  stages.content = [content, log](const std::filesystem::path& root, const engine::CancellationToken& token) {
+    log->Note(CbtAccount::Member() ? "signed in as a member" : "signed in as a guest");
+    const bool ok = content(root, token);
+    log->Note(ok ? "content pack ready" : "content pack refused");
+    return ok;
+  };
+  return stages;
+}
+
+void ConfigureBuild(const RoadOptions& o) {
+  upd::CbtSettings s = upd::CbtConfig::Get();
+  s.package = o.package;
+  s.updates = o.updates;
+  s.ca_pem = o.updates_ca;
+  s.modulus = o.modulus;
+  s.exponent = o.exponent;
+  s.game = o.account;  // the game service's account relay
+  s.pin = o.account_pin;
+  upd::CbtConfig::Set(s);
+  upd::android::SetCurrentPackage({o.package, o.version_code, false});
+
+  // The account client of the build, against the configured account service.
+  auto settings = std::make_shared<vyx::AccountGameSettings>();
+  // The sign-in settings name the service by host name; the loopback certificate covers "localhost".
+  std::string origin = o.account;
+  if (const auto at = origin.find("://127.0.0.1"); at != std::string::npos) origin.replace(at + 3, 9, "localhost");
+  settings->origin = origin;
+  settings->app_id = "tamblet-zurove";
+  settings->environment = "dev";
+  settings->android_package = o.package;
+  settings->google_client_id = "web-client.apps.googleusercontent.com";
+  const std::string ca = o.account_ca;
+  const std::filesystem::path vault = o.data / "persist";
+  CbtAccount::SetClientFactory([settings, origin, ca, vault](auto relay) {
+    auto bridge = std::make_shared<vyx::AccountProviderBridge>(
+        settings.get(), relay,
+        [](const vyx::AccountSignInRequest& r, const vyx::CancelToken& t) { return vyx::AndroidProvider::SignIn(r, t); });
+    vyx::AccountClientOptions options;
+    options.transport = std::make_shared<vyx::CurlTransport>(vyx::TlsTrust{ca, ""});
+    // The bridge reads the settings it was given for as long as the client lives.
+    auto client = std::make_shared<vyx::AccountClient>(origin + "/", "tamblet-zurove", "dev", "Tamblet Android", bridge,
+                                                       std::make_shared<vyx::MobileAccountVault>(vault), options);
+    return std::shared_ptr<vyx::AccountClient>(client.get(), [client, settings](vyx::AccountClient*) {});
+  });
+  CbtAccount::SetIntroReveal([] { StartupDriver::RevealIntro(); });
+
+  // The game connection.
+  NetworkService::RequestEndpoint() = o.https ? o.game_endpoint : std::string();
+  NetworkService::CertificatePin() = o.game_pin;
+  NetworkService::SchemaSource() = [] { return std::optional<std::string>(std::string(ZuroveWireSchema())); };
+  TMBNetwork::ConfiguredServerAddress() = o.game_host;
+}
+
+// The game server's token: the member ticket while a member plays, else the guest record's.
+std::string AccessToken() {
+  if (auto ticket = CbtAccount::CurrentTicket(); ticket && !ticket->token.empty()) return ticket->token;
+  if (auto guest = CbtAccount::Guest()) return guest->token;
+  return {};
+}
+
+// The game scene's half of the data-file sync: by then the tables are loaded, so a reconnect made
+// in the game scene goes straight to the log-in.
+class GameSceneSync : public engine::ComponentOf<GameSceneSync> {
+ public:
+  std::string TypeName() const override { return "GameSceneSync"; }
+  GameSceneSync() = default;
+  GameSceneSync(const GameSceneSync& o) : ComponentOf(o), dataFolder(o.dataFolder) {}
+  std::filesystem::path dataFolder;
+  void Awake() override {
+    TMBGlobalBinder* b = TMBGlobalBinder::instance();
+    if (b && b->Network()) sync_ = std::make_unique<TMBControllerMetaData>(b->Network(), b->router(), dataFolder);
+  }
+  void OnDestroy() override { sync_.reset(); }
+
+ private:
+  std::unique_ptr<TMBControllerMetaData> sync_;
+};
+
+void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::path& dataFolder) {
+  rt.scenes().RegisterScene("Boot", [log](engine::Runtime& r) {
+    engine::SceneObject* gate = r.CreateObject("Boot");
+    gate->AddComponent<upd::CbtBootDriver>()->Configure(NotedStages(log));
+    return true;
+  });
+  rt.scenes().RegisterScene(TMBGlobalSceneInfo::name(TMBGlobalSceneInfo::Type::Intro), [dataFolder](engine::Runtime& r) {
+    // The intro's camera is the one the game scene keeps (the cinematic hangs on it).
+    AddMainCamera(r);
+    engine::SceneObject* title = r.CreateObject("Title");
+    title->AddComponent<TMBIntroTitle>();
+    engine::SceneObject* controller = r.CreateObject("Controller");
+    controller->AddComponent<TMBControllerLoadingScene>();
+    auto* driver = controller->AddComponent<StartupDriver>();
+    driver->title = title;
+    driver->dataFolder = dataFolder;
+    return true;
+  });
+  rt.scenes().RegisterScene(TMBGlobalSceneInfo::name(TMBGlobalSceneInfo::Type::Main), [dataFolder](engine::Runtime& r) {
+    engine::SceneObject* controller = BuildGameWorld(r);
+    controller->AddComponent<TMBControllerLoadingScene>();
+    controller->AddComponent<GameSceneSync>()->dataFolder = dataFolder;
+    return true;
+  });
+}
+
+}  // namespace
+
+RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers, const std::function<void(const RoadStep&)>& onStep) {
+  const Clock::time_point start = Clock::now();
+  RoadReport report;
+  RoadLog log(start, onStep);
+  log.verbose = options.verbose;
+
+  std::filesystem::create_directories(options.data);
+  engine::Application::Reset();
+  engine::Application::SetScreenSize(1080, 2340);
+  engine::Application::SetIdentifier(options.package);
+  engine::Application::SetPersistentDataPath(options.data / "files");
+  engine::Application::SetTemporaryCachePath(options.data / "cache");
+  engine::Settings::InstallGame(std::make_unique<engine::Settings>(options.data / "settings.json"));
+  engine::RegisterBuiltInComponents();
+  if (!options.resources.empty()) engine::Resources::SetRoot(options.resources);
+  ConfigureBuild(options);
+
+  InstallPlayerStateSeams();
+  InstallMetaDataBinderSeam();
+  InstallNetworkFrontSeams();
+  InstallNetworkStateBinding();
+  InstallWorldStateBinding();
+
+  {
+    engine::Runtime rt(engine::RuntimeOptions{std::make_shared<engine::SystemClock>()});
+    engine::MainThread::Bind();
+    rt.time().set_target_frame_rate(options.fps > 0 ? static_cast<int>(options.fps) : -1);
+    RegisterScenes(rt, &log, options.data / "files");
+
+    TMBGlobalBinder* binder = TMBGlobalBinder::instance();
+    TMBNetwork* front = binder ? binder->Network() : nullptr;
+    if (!binder || !front) {
+      report.error = "the game's services did not start";
+      return report;
+    }
+    front->SERVER_ADDR = options.game_host;
+    front->SERVER_PORTS = {options.game_port};
+    front->hooks.accessToken = AccessToken;
+    InstallWorldSender([front](int32_t id, const Message& msg) { front->Send(id, msg); });
+    Register(*binder->router(), log);
+    const int loginHandler = front->LoginCallback.Add([&log](TMBNetwork*, int32_t result, int64_t aguid, const std::string& user) {
+      log.Note(result == 1 ? "logged in as " + user + " (account " + std::to_string(aguid) + ")"
+                           : "log-in answered " + std::to_string(result));
+    });
+    // Names each loading step as it starts; the drill restarts the server at the one asked for. The
+    // game scene's controller runs its first step in the frame the scene arrives, so it is watched
+    // from the scene-loaded notice on.
+    bool restarted = false;
+    std::string pendingRestart;
+    auto watchLoading = [&log, &pendingRestart, &restarted, &options, peers] {
+      TMBControllerLoading* loading = TMBControllerLoading::instance();
+      if (!loading || loading->onAction) return;
+      loading->onAction = [&log, &pendingRestart, &restarted, &options, peers](const std::string& action) {
+        log.Note("loading step " + action);
+        if (!restarted && peers && action == options.restart_game_at) pendingRestart = action;
+      };
+    };
+    rt.scenes().AddSceneLoadedListener([&log, &watchLoading](const engine::Scene& scene, engine::LoadSceneMode) {
+      log.Note("scene \"" + scene.name + "\" loaded");
+      watchLoading();
+    });
+
+    rt.scenes().LoadScene("Boot");
+    log.Note("boot started");
+
+    ContentState lastState = front->contentState;
+    int framesAfter = -1;
+    const double deadline = options.timeout_seconds;
+    while (true) {
+      rt.Step();
+      if (front->contentState != lastState) {
+        lastState = front->contentState;
+        if (const char* name = StateName(lastState)) log.Note(std::string(name) + " (" + front->SERVER_ADDR + ")");
+      }
+      // Name each loading step as it starts; the drill restarts the server at the one asked for.
+      watchLoading();
+      if (!pendingRestart.empty()) {
+        restarted = true;
+        log.Note("game server killed and started again");
+        peers->RestartGame();
+        pendingRestart.clear();
+      }
+      if (!log.failure.empty()) {
+        report.error = log.failure;
+        break;
+      }
+      if (engine::Application::QuitRequested()) {
+        report.error = "the game quit";
+        break;
+      }
+      if (framesAfter < 0 && log.loadingEnded && log.transitionClosed && log.treesBuilt > 0) {
+        report.houseBuilt = true;
+        report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        framesAfter = 0;
+        log.Note("house built");
+      }
+      if (framesAfter >= 0 && ++framesAfter > options.frames) break;
+      const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+      if (elapsed > deadline) {
+        auto steps = log.Steps();
+        report.error = "timed out after " + std::to_string(static_cast<int>(deadline)) + " s, at: " +
+                       (steps.empty() ? std::string("the start") : steps.back().name);
+        break;
+      }
+      // A frame's pace without a frame rate: let the servers' threads answer.
+      if (options.fps <= 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    report.framesAfterHouse = std::max(0, framesAfter - 1);
+    report.reconnects = log.reconnects;
+    if (report.houseBuilt) report.house = ReadHouse(rt);
+    if (TMBControllerLoading* loading = TMBControllerLoading::instance()) loading->onAction = nullptr;
+    front->LoginCallback.Remove(loginHandler);
+    Unregister(*binder->router(), log);
+    front->Disconnect();
+  }
+  report.steps = log.Steps();
+  report.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+  CbtAccount::SetClientFactory({});
+  CbtAccount::SetIntroReveal({});
+  upd::ForestContent::Shutdown();
+  engine::Settings::InstallGame(nullptr);
+  return report;
+}
+
+std::string HouseLine(const RoadReport& r) {
+  const HouseReport& h = r.house;
+  std::ostringstream out;
+  out << "house built: " << h.rooms << " rooms, " << h.furniture << " furniture (" << h.stored << " stored), " << h.cats
+      << " cats";
+  if (!h.catNames.empty()) {
+    out << " (";
+    for (size_t i = 0; i < h.catNames.size(); ++i) out << (i ? ", " : "") << h.catNames[i];
+    out << ")";
+  }
+  out << ", " << h.items << " items, " << h.friends << " friends, " << h.mails << " unread mails; money " << h.money
+      << ", cash " << h.cash << ", bells " << h.bells << "; level " << h.level;
+  return out.str();
+}
+
+}  // namespace tmb::app

@@ -1,0 +1,57 @@
+#include "app/road/startup_driver.h"
+
+#include "core/global_binder.h"
+#include "core/intro_title.h"
+#include "engine/runtime.h"
+#include "protocol/front/network.h"
+#include "ui/startup/intro.h"
+#include "ui/startup/login_controller.h"
+#include "ui/startup/startup_road.h"
+
+namespace tmb::app {
+
+namespace {
+StartupDriver* g_current = nullptr;
+}
+
+StartupDriver::StartupDriver() = default;
+StartupDriver::StartupDriver(const StartupDriver& o) : ComponentOf(o), title(o.title), dataFolder(o.dataFolder) {}
+StartupDriver::~StartupDriver() = default;
+
+void StartupDriver::Start() {
+  g_current = this;
+  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
+  if (!binder) return;
+  road_ = std::make_unique<TMBStartupRoad>(binder->router(), binder->Network(), dataFolder);
+  std::vector<TMBControllerIntroLogo::IntroStep> steps;
+  if (title) steps.push_back({{title.get()}, 0.0f});
+  logo_ = std::make_unique<TMBControllerIntroLogo>(binder->router(), std::move(steps));
+  entry_ = std::make_unique<TMBGameEntryPoint>();
+  const double now = runtime().time().RealTimeDouble();
+  const bool titleFirst = title && title->GetComponent<TMBIntroTitle>() != nullptr;
+  // No splash view stands in front of a headless run.
+  logo_->SetIntroUncovered();
+  logo_->Start(TMBIntroTitle::HasPlayed(), titleFirst, now);
+  road_->login().Start(runtime().time().time_double());
+}
+
+void StartupDriver::Update() {
+  if (!road_) return;
+  const double now = runtime().time().RealTimeDouble();
+  logo_->Update(now);
+  road_->Update(now, runtime().time().time_double());
+  entry_->Update(runtime().time().time_double());
+}
+
+void StartupDriver::OnDestroy() {
+  if (g_current == this) g_current = nullptr;
+  road_.reset();
+  logo_.reset();
+  entry_.reset();
+}
+
+void StartupDriver::RevealIntro() {
+  if (g_current && g_current->logo_) g_current->logo_->SetIntroUncovered();
+}
+
+}  // namespace tmb::app

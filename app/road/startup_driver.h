@@ -1,0 +1,45 @@
+#pragma once
+// The intro scene's controllers object: the title reveal, the start-up road (version check, patch,
+// log-in screen, data-file sync) and the entry point, stepped once a frame.
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/scene_object.h"
+
+namespace tmb {
+class TMBStartupRoad;
+class TMBControllerIntroLogo;
+class TMBGameEntryPoint;
+}  // namespace tmb
+
+namespace tmb::app {
+
+class StartupDriver : public engine::ComponentOf<StartupDriver> {
+ public:
+  StartupDriver();
+  StartupDriver(const StartupDriver&);
+  ~StartupDriver() override;
+  std::string TypeName() const override { return "StartupDriver"; }
+
+  // The intro artwork's first step (the title), revealed once the splash is gone.
+  engine::ObjectRef<engine::SceneObject> title;
+  std::filesystem::path dataFolder;
+
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  // The splash view is gone (the account bootstrap's reveal, or at once without one).
+  static void RevealIntro();
+  TMBStartupRoad* road() const { return road_.get(); }
+
+ private:
+  std::unique_ptr<TMBStartupRoad> road_;
+  std::unique_ptr<TMBControllerIntroLogo> logo_;
+  std::unique_ptr<TMBGameEntryPoint> entry_;
+};
+
+}  // namespace tmb::app

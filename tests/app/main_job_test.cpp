@@ -1,0 +1,158 @@
+// The run command's main job, as the README runs it: the executable starts the local servers, boots,
+// signs in as a guest, loads the house and runs frames of it. The outcome is read from what it
+// prints and compared with the sample world the local game server serves.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/game_server/sample_world.h"
+
+namespace tmb::app::testing {
+namespace {
+
+struct RunOutput {
+  int status = -1;
+  std::vector<std::string> lines;
+  bool Has(const std::string& text) const {
+    for (const auto& l : lines)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  // Index of the first line with `text` at or after `from`; -1 when none.
+  int Find(const std::string& text, int from = 0) const {
+    for (int i = from; i < static_cast<int>(lines.size()); ++i)
+      if (lines[i].find(text) != std::string::npos) return i;
+    return -1;
+  }
+  std::string All() const {
+    std::string s;
+    for (const auto& l : lines) s += l + "\n";
+    return s;
+  }
+};
+
+RunOutput Tamblet(const std::string& args) {
+  const std::string command = std::string(TMB_TAMBLET) + " --resources " TMB_SOURCE_DIR "/app/resources" +
+                              " --sample-data " TMB_SOURCE_DIR "/tools/sample_data --timeout 90 " + args + " 2>&1";
+  RunOutput run;
+  FILE* out = ::popen(command.c_str(), "r");
+  if (!out) return run;
+  std::string line;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, out)) {
+    line += buffer;
+    if (!line.empty() && line.back() == '\n') {
+      line.pop_back();
+      run.lines.push_back(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) run.lines.push_back(line);
+  const int status = ::pclose(out);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+struct House {
+  size_t rooms = 0, furniture = 0, stored = 0, cats = 0, items = 0, friends = 0, mails = 0;
+  std::string catNames;
+  long money = 0, cash = 0, bells = 0, level = 0;
+};
+
+bool ParseHouse(const std::string& line, House* h) {
+  static const std::regex form(
+      R"(^house built: (\d+) rooms, (\d+) furniture \((\d+) stored\), (\d+) cats \((.*)\), (\d+) items, (\d+) friends, )"
+      R"((\d+) unread mails; money (-?\d+), cash (-?\d+), bells (-?\d+); level (\d+)$)");
+  std::smatch m;
+  if (!std::regex_match(line, m, form)) return false;
+  h->rooms = std::stoul(m[1]), h->furniture = std::stoul(m[2]), h->stored = std::stoul(m[3]);
+  h->cats = std::stoul(m[4]), h->catNames = m[5], h->items = std::stoul(m[6]), h->friends = std::stoul(m[7]);
+  h->mails = std::stoul(m[8]), h->money = std::stol(m[9]), h->cash = std::stol(m[10]), h->bells = std::stol(m[11]);
+  h->level = std::stol(m[12]);
+  return true;
+}
+
+// The house the sample world describes, as the run must end with it.
+void ExpectSampleHouse(const RunOutput& run) {
+  ASSERT_EQ(run.status, 0) << run.All();
+  ASSERT_FALSE(run.lines.empty());
+  House h;
+  ASSERT_TRUE(ParseHouse(run.lines.back(), &h)) << run.lines.back();
+  const loopback::SampleWorld::Expected want = loopback::SampleWorld{}.Expect();
+  EXPECT_EQ(h.rooms, want.rooms);
+  EXPECT_EQ(h.furniture, want.placedFurniture);
+  EXPECT_EQ(h.stored, want.storedFurniture);
+  EXPECT_EQ(h.cats, want.catNames.size());
+  std::string names;
+  for (const auto& n : want.catNames) names += (names.empty() ? "" : ", ") + n;
+  EXPECT_EQ(h.catNames, names);
+  EXPECT_EQ(h.items, want.items);
+  EXPECT_EQ(h.friends, want.friends);
+  EXPECT_EQ(h.mails, want.unreadMails);
+  EXPECT_EQ(h.money, want.money);
+  EXPECT_EQ(h.cash, want.cash);
+  EXPECT_EQ(h.bells, want.bell);
+  EXPECT_EQ(h.level, want.level);
+}
+
+struct Transport {
+  const char* name;
+  const char* args;
+};
+
+class MainJob : public ::testing::TestWithParam<Transport> {};
+
+TEST_P(MainJob, BootsSignsInAndBuildsTheSampleHouse) {
+  const RunOutput run = Tamblet(std::string(GetParam().args) + " --frames 30 --timing");
+  ExpectSampleHouse(run);
+  // Every stage of the road, in order.
+  int at = 0;
+  for (const char* step : {"boot started", "update check: this build may run", "signed in as a guest",
+                           "content pack ready", "scene \"intro\" loaded", "intro title played", "connected",
+                           "data files synced", "logged in as", "scene \"main\" loaded", "loading step ReqGetTreeList",
+                           "loading step ReqGetRoomList", "tree built", "cats placed", "loading step ReqEchoMsg",
+                           "loading steps ended", "transition closed", "house built", "ran 30 frames of the house",
+                           "timing: start to house built"}) {
+    const int found = run.Find(step, at);
+    ASSERT_GE(found, 0) << "missing or out of order: " << step << "\n" << run.All();
+    at = found;
+  }
+  EXPECT_FALSE(run.Has("reconnect")) << run.All();
+  EXPECT_TRUE(std::regex_search(run.All(), std::regex(R"(peak memory \d+ MiB)")));
+}
+
+// The game server dies while the cat list is on its way and comes back: the client reconnects,
+// logs in again, restores its lists, goes on from the lost step, and nothing is missing or doubled.
+TEST_P(MainJob, GameServerRestartedMidLoadStillEndsWithTheWholeHouse) {
+  const RunOutput run = Tamblet(std::string(GetParam().args) + " --frames 10 --restart-game-at ReqGetCatList");
+  ExpectSampleHouse(run);
+  const int killed = run.Find("game server killed and started again");
+  ASSERT_GE(killed, 0) << run.All();
+  const int reconnected = run.Find("reconnected", killed);
+  ASSERT_GT(reconnected, killed) << run.All();
+  EXPECT_GT(run.Find("session restored", killed), killed);
+  EXPECT_GT(run.Find("loading steps ended", reconnected), reconnected);
+  EXPECT_TRUE(run.Has("after 1 reconnect(s)")) << run.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, MainJob,
+                         ::testing::Values(Transport{"tcp", "--transport tcp"}, Transport{"https", "--transport https"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MainJobOptions, BadOptionsAreRefusedWithTheUsage) {
+  for (const char* args : {"--transport udp", "--frames many", "--game nohost", "--restart-game-at"}) {
+    const RunOutput run = Tamblet(args);
+    EXPECT_EQ(run.status, 2) << args << "\n" << run.All();
+    EXPECT_TRUE(run.Has("usage: tamblet")) << args;
+  }
+}
+
+}  // namespace
+}  // namespace tmb::app::testing

@@ -1,0 +1,77 @@
+#include "house_world.h"
+
+#include "data/state/game_context_binder.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/table_common.h"
+#include "engine/resources.h"
+#include "engine/runtime.h"
+#include "world/state_furniture.h"
+#include "world/state_seam.h"
+#include "world/tree.h"
+#include "world/tree_load.h"
+
+namespace tmb::testing {
+
+using seam::TMBWorldContext;
+
+void StartHouseBuilder(std::function<void(int32_t, const Message&)> send) {
+  engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
+  TMBWorldContext::Reset();
+  TMBWorldContext::Get().send = std::move(send);
+  engine::Runtime* rt = engine::Runtime::Current();
+  if (rt) rt->CreateObject("Controller")->AddComponent<TMBControllerTreeLoad>();
+}
+
+void StopHouseBuilder() {
+  TMBWorldContext::Reset();
+}
+
+std::string InstallTables(const std::string& folder) {
+  std::string before = TMBTableEnv::DataFolder();
+  TMBTableEnv::SetDataFolder(folder);
+  InstallMetaDataBinderSeam();
+  return before;
+}
+
+void RestoreTableFolder(const std::string& folder) {
+  TMBTableEnv::SetDataFolder(folder);
+}
+
+bool TablesLoaded() {
+  return TMBMetaDataBinder::instance().loaded();
+}
+
+HouseView ViewHouse() {
+  HouseView v;
+  TMBWorldContext& world = TMBWorldContext::Get();
+  if (TMBTree* tree = world.tree.currentTree.get()) v.builtRooms = tree->roomCount();
+  TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
+  if (!ctx) return v;
+  if (TMBGlobalFurnitureContainer* fc = ctx->furnitureContainer()) {
+    for (int t = 0; t < FURNITURE_TYPE_MAX; ++t) {
+      for (const auto& p : fc->GetFurnitureProperties(static_cast<FurnitureType>(t))) {
+        if (p->map.IsInInven()) {
+          ++v.storedRecords;
+          continue;
+        }
+        ++v.placedRecords;
+        const seam::TMBFurnitureBase* f = world.furniture.GetFurniture(p->fguid, p->type);
+        const TMBTreeRoom* room = f ? f->deployment.attachedRoom.get() : nullptr;
+        const bool atPlace = f && f->deployment.done && room && room->property &&
+                             room->property->floorNum == p->map.RoomNum() &&
+                             f->deployment.sIndex == p->map.Index();
+        if (!atPlace) v.misplaced.push_back(p->fguid);
+      }
+    }
+  }
+  if (TMBGlobalInventory* inv = ctx->inventory()) {
+    for (const auto& f : inv->Furnitures()) v.inventoryFurniture += static_cast<size_t>(f->Cnt());
+    for (const auto& i : inv->Items()) v.itemPiles[i->guid] = {i->id, i->cnt};
+    v.themeItems = inv->Themes().size();
+  }
+  if (TMBGlobalCatContainer* cats = ctx->catContainer())
+    for (const auto& c : cats->CatProperties()) v.catNames.push_back(c->Name);
+  return v;
+}
+
+}  // namespace tmb::testing

@@ -1,0 +1,251 @@
+// The sample world against the sample tables: every id it uses is a row of the right kind, every
+// placed piece stands on free tiles of a room the world has, and the player could own all of it at
+// the world's level. A world that broke one of these would make the client skip or repair records.
+
+#include "tools/game_server/sample_world.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "core/event_router.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/table_common.h"
+#include "sample_tables.h"
+
+namespace tmb {
+namespace {
+
+using loopback::SampleWorld;
+
+class ToolsSampleWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::LoadSampleTablesOnce();
+    world_.dataFolder = std::filesystem::path(TMB_SOURCE_DIR) / "tools" / "sample_data";
+  }
+  const TMBGlobalItemMetaData& Items() const { return TMBMetaDataBinder::instance().itemMetaData(); }
+  SampleWorld world_;
+};
+
+TEST_F(ToolsSampleWorld, PlayerLevelHoldsTheRoomsAndCats) {
+  auto& tables = TMBMetaDataBinder::instance();
+  const TMBLevelData* level = tables.levelTableMetaData().GetLevelTable(world_.player.lev);
+  const TMBLevelData* next = tables.levelTableMetaData().GetLevelTable(world_.player.lev + 1);
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(next, nullptr);
+  EXPECT_GE(world_.player.exp, level->exp);
+  EXPECT_LT(world_.player.exp, next->exp);
+  EXPECT_EQ(world_.checkedInfo.lev, world_.player.lev);
+  EXPECT_LE(world_.friends.size(), static_cast<size_t>(level->friendCount));
+
+  // Rooms are numbered by ascending rguid, each wears theme items of its parts, and the level and
+  // decoration points open it; one more room is left to unlock.
+  std::vector<SampleWorld::RoomRow> rooms = world_.rooms;
+  std::sort(rooms.begin(), rooms.end(), [](const auto& a, const auto& b) { return a.rguid < b.rguid; });
+  for (size_t i = 0; i < rooms.size(); ++i) {
+    const auto& r = rooms[i];
+    SCOPED_TRACE(r.rguid);
+    EXPECT_EQ(r.roomNo, static_cast<int32_t>(i + 1));
+    const TMBRoomTable* row = tables.roomTableMetaData().GetRoomTable(r.roomNo);
+    ASSERT_NE(row, nullptr);
+    EXPECT_LE(row->limit_level, world_.player.lev);
+    EXPECT_LE(row->limit_deco_point, world_.player.decoPoint);
+    const std::pair<int32_t, RoomThemePartType> parts[] = {{r.roof, ROOMTheme_PARTTYPE_ROOF},
+                                                           {r.wall, ROOMTheme_PARTTYPE_WALL},
+                                                           {r.floor, ROOMTheme_PARTTYPE_TILE}};
+    for (const auto& [id, part] : parts) {
+      EXPECT_NE(Items().GetRoomThemeData(id), nullptr) << id;
+      EXPECT_EQ(TMBRoomThemeMetaData::GetRoomThemePartType(id), part) << id;
+    }
+  }
+  EXPECT_LT(static_cast<int32_t>(rooms.size()), tables.roomTableMetaData().GetMaxRoomFloor());
+  EXPECT_NE(Items().GetTreeData(world_.tree.theme), nullptr);
+  EXPECT_NE(Items().GetTreeData(world_.tree.treeId), nullptr);
+
+  std::set<int64_t> cguids;
+  for (const auto& c : world_.cats) {
+    SCOPED_TRACE(c.name);
+    const TMBCatMetaData* cat = Items().GetCatData(c.catId);
+    ASSERT_NE(cat, nullptr);
+    EXPECT_LE(cat->limitLevel, world_.player.lev);
+    EXPECT_FALSE(c.name.empty());
+    EXPECT_TRUE(cguids.insert(c.cguid).second);
+    if (c.head) {
+      const TMBCatDecoMetaData* head = Items().GetCatDecoData(c.head);
+      ASSERT_NE(head, nullptr);
+      EXPECT_EQ(head->decoPart, CATDECO_PARTTYPE_HEAD);
+    }
+  }
+  EXPECT_LE(static_cast<int32_t>(world_.cats.size()),
+            tables.constTableMetaData().GetConstantInt("CAT_MAX_COUNT_TREE"));
+}
+
+// The log-in's decoration points are the house's own, counted as the client counts them, and they
+// reach what the last room asked for.
+TEST_F(ToolsSampleWorld, DecorationPointsAreTheHousesSum) {
+  int32_t sum = 0;
+  for (const auto& f : world_.furniture)
+    if (const TMBDecorationMetaData* deco = Items().GetDecorationData(f.furnitureId); deco && f.map != 0)
+      sum += deco->decoPoint;
+  for (const auto& r : world_.rooms)
+    for (int32_t id : {r.roof, r.wall, r.floor})
+      if (const TMBRoomThemeMetaData* theme = Items().GetRoomThemeData(id)) sum += theme->deco_point;
+  const TMBTreeMetaData* tree = Items().GetTreeData(world_.tree.theme);
+  ASSERT_NE(tree, nullptr);
+  sum += tree->deco_point;
+  // No cat's skill changes the sum.
+  for (const auto& c : world_.cats) {
+    const TMBCatMetaData* cat = Items().GetCatData(c.catId);
+    ASSERT_NE(cat, nullptr);
+    EXPECT_NE(cat->passiveType, PASSIVE_DECO_POINT);
+    EXPECT_NE(cat->passiveTypeMaxLevel, PASSIVE_DECO_POINT);
+  }
+  EXPECT_EQ(world_.player.decoPoint, sum);
+}
+
+TEST_F(ToolsSampleWorld, FurnitureIsOfItsRecordAndStandsOnFreeTiles) {
+  using Record = SampleWorld::Record;
+  std::set<int64_t> guids;
+  // (room, surface) -> tiles taken
+  std::map<std::pair<int32_t, int>, std::vector<bool>> taken;
+  for (const auto& f : world_.furniture) {
+    SCOPED_TRACE(f.guid);
+    EXPECT_TRUE(guids.insert(f.guid).second);
+    const auto* base = dynamic_cast<const TMBFurnitureMetaDataBase*>(Items().GetData(f.furnitureId));
+    ASSERT_NE(base, nullptr) << f.furnitureId;
+    const ItemType type = TMBGlobalItemMetaData::GetItemType(f.furnitureId);
+    switch (f.record) {
+      case Record::Appliance:
+        EXPECT_TRUE(type == ITEM_TYPE_APPLIANCE || type == ITEM_TYPE_DESIRE);
+        break;
+      case Record::Farm:
+        EXPECT_EQ(type, ITEM_TYPE_FARM);
+        break;
+      case Record::Decoration:
+        EXPECT_EQ(type, ITEM_TYPE_DECORATION);
+        break;
+      case Record::Utility:
+        EXPECT_EQ(type, ITEM_TYPE_UTILITY);
+        break;
+    }
+    if (const TMBFarmMetaData* farm = Items().GetFarmData(f.furnitureId)) {
+      EXPECT_EQ(static_cast<int32_t>(f.slots.size()),
+                farm->defaultSlotCount + (f.lev - 1) * farm->upgradeIncrease);
+      for (const auto& s : f.slots) {
+        if (!s.item) continue;
+        const TMBProductMetaData* product = Items().GetProductData(s.item);
+        ASSERT_NE(product, nullptr) << s.item;
+        EXPECT_EQ(product->farm, f.furnitureId) << s.item;
+        EXPECT_LE(product->limitLevel, world_.player.lev);
+      }
+    } else {
+      EXPECT_TRUE(f.slots.empty());
+    }
+    if (f.map == 0) continue;
+    const int32_t room = f.map / 100, first = f.map % 100;
+    EXPECT_GE(room, 1);
+    EXPECT_LE(room, static_cast<int32_t>(world_.rooms.size()));
+    const auto* deco = dynamic_cast<const TMBDecorationMetaData*>(base);
+    const RoomPartType surface = deco ? deco->roomPart : ROOM_PARTTYPE_FLOOR;
+    const int width = surface == ROOM_PARTTYPE_ROOF ? 8 : 14;
+    const int size = std::max(1, base->size);
+    ASSERT_LE(first + size, width) << "beyond the surface";
+    auto& tiles = taken[{room, surface}];
+    tiles.resize(static_cast<size_t>(width));
+    for (int t = first; t < first + size; ++t) {
+      EXPECT_FALSE(tiles[static_cast<size_t>(t)]) << "tile " << t << " of room " << room << " taken twice";
+      tiles[static_cast<size_t>(t)] = true;
+    }
+  }
+}
+
+TEST_F(ToolsSampleWorld, ItemsQuestsAndSocialRecordsNameRealRows) {
+  auto& tables = TMBMetaDataBinder::instance();
+  std::set<int64_t> iguids;
+  for (const auto& list : {world_.goods, world_.ThemePieces()}) {
+    for (const auto& i : list) {
+      SCOPED_TRACE(i.iguid);
+      EXPECT_TRUE(iguids.insert(i.iguid).second);
+      const TMBItemMetaDataBase* row = Items().GetData(i.itemId);
+      ASSERT_NE(row, nullptr) << i.itemId;
+      EXPECT_GT(i.cnt, 0);
+      if (row->pileCntMax > 0) EXPECT_LE(i.cnt, row->pileCntMax);
+    }
+  }
+  // Every room part has a pile of its own.
+  EXPECT_EQ(world_.ThemePieces().size(), 3 * world_.rooms.size());
+
+  // The quests are the cats' own; those of the cats held are won.
+  std::set<int64_t> qguids;
+  for (const auto& q : world_.quests) {
+    SCOPED_TRACE(q.questId);
+    qguids.insert(q.qguid);
+    const TMBCatMetaData* owner = nullptr;
+    for (const auto* row : Items().GetCollection(ITEM_TYPE_CAT))
+      if (const auto* cat = dynamic_cast<const TMBCatMetaData*>(row); cat && cat->getQuestId == q.questId)
+        owner = cat;
+    ASSERT_NE(owner, nullptr);
+    const bool held = std::any_of(world_.cats.begin(), world_.cats.end(),
+                                  [&](const auto& c) { return c.catId == owner->itemId; });
+    EXPECT_EQ(q.complete == "Y", held);
+    if (!held) EXPECT_LE(owner->limitLevel, world_.player.lev);
+  }
+  for (const auto& c : world_.questComponents) {
+    EXPECT_TRUE(qguids.count(c.qguid)) << c.qcguid;
+    auto q = std::find_if(world_.quests.begin(), world_.quests.end(),
+                          [&](const auto& q) { return q.qguid == c.qguid; });
+    ASSERT_NE(q, world_.quests.end());
+    EXPECT_EQ(q->questId, c.questId);
+  }
+
+  for (const auto& f : world_.fruits)
+    EXPECT_NE(tables.cashShopMetaData().GetUsingCashShopId(f.cashShopId), nullptr);
+  for (const auto& p : world_.pigCat) {
+    const TMBPigCatGenMetaData* dish = tables.pigCatMetaData().Find(p.itemId);
+    ASSERT_NE(dish, nullptr) << p.itemId;
+    EXPECT_GE(p.cnt, dish->cnt_min);
+    EXPECT_LE(p.cnt, dish->cnt_max);
+  }
+
+  // Whatever friends left names a friend of the list.
+  std::set<std::string> friends;
+  for (const auto& f : world_.friends) EXPECT_TRUE(friends.insert(f.kakaoid).second) << f.kakaoid;
+  auto known = [&](const std::string& k) { return k.empty() || friends.count(k) > 0; };
+  for (const auto& h : world_.helps) {
+    EXPECT_TRUE(known(h.fromKakaoid)) << h.hguid;
+    EXPECT_NE(Items().GetProductData(h.itemId), nullptr) << h.hguid;
+  }
+  EXPECT_TRUE(known(world_.myHelpAt));
+  for (const auto& g : world_.gifts) {
+    EXPECT_TRUE(known(g.fromKakaoid)) << g.gguid;
+    if (g.itemId) EXPECT_NE(Items().GetData(g.itemId), nullptr) << g.gguid;
+  }
+  for (const auto& m : world_.mails) {
+    EXPECT_TRUE(known(m.fromKakaoid)) << m.mguid;
+    if (m.itemId) EXPECT_NE(Items().GetData(m.itemId), nullptr) << m.mguid;
+  }
+  for (const auto& v : world_.visitorBook) EXPECT_TRUE(known(v.fromKakaoid)) << v.vguid;
+}
+
+TEST_F(ToolsSampleWorld, SummaryFollowsTheRows) {
+  // A world changed by a test changes its summary with it: one source of truth.
+  SampleWorld smaller = world_;
+  smaller.rooms.pop_back();
+  smaller.cats.erase(smaller.cats.begin());
+  smaller.furniture.push_back({699, 5000006, SampleWorld::Record::Decoration, 0});
+  smaller.visitorBook.push_back({1799, "N", "안녕", "friend-dubu", "두부"});
+  const auto a = world_.Expect(), b = smaller.Expect();
+  EXPECT_EQ(b.rooms, a.rooms - 1);
+  EXPECT_EQ(b.themePieces, a.themePieces - 3);
+  EXPECT_EQ(b.items, a.items - 3);
+  EXPECT_EQ(b.storedFurniture, a.storedFurniture + 1);
+  EXPECT_EQ(b.placedFurniture, a.placedFurniture);
+  EXPECT_EQ(b.catNames, std::vector<std::string>(a.catNames.begin() + 1, a.catNames.end()));
+  EXPECT_EQ(b.unreadVisitorBook, a.unreadVisitorBook + 1);
+}
+
+}  // namespace
+}  // namespace tmb

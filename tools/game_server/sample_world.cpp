@@ -1,0 +1,493 @@
+#include "tools/game_server/sample_world.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "protocol/messages.tmb.h"
+
+namespace tmb::loopback {
+
+namespace {
+
+using World = std::shared_ptr<const SampleWorld>;
+
+constexpr int64_t kFirstThemePiece = 711;
+
+template <class M>
+GameAnswer Reply(const M& message) {
+  return GameAnswer{{GameFrame::Of(message)}};
+}
+
+MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, double loctime) {
+  const SampleWorld::Player& p = w.player;
+  const SampleWorld::Expected e = w.Expect();
+  int32_t both = 0;
+  for (const auto& f : w.friends) both += f.both ? 1 : 0;
+  return M_RpyLogin::CreateBuilder()
+      .SetResult(M_RpyLogin::Types::Result::RESULT_SUCCESS)
+      .SetKakaoid(w.kakaoid)
+      .SetAguid(w.aguid)
+      .SetNickname(p.nickname)
+      .SetGender(p.gender)
+      .SetBirth(p.birth)
+      .SetMessage(p.message)
+      .SetFlags(p.flags)
+      .SetLev(p.lev)
+      .SetExp(p.exp)
+      .SetDecoPoint(p.decoPoint)
+      .SetMoney(p.money)
+      .SetCash(p.cash)
+      .SetBell(p.bell)
+      .SetMainTreeNo(w.tree.treeNo)
+      .SetHeart(p.heart)
+      .SetMaxHeart(p.maxHeart)
+      .SetHeartTime(p.heartTime)
+      .SetLastLogintime(w.serverTime - 86400)
+      .SetLastLogouttime(w.serverTime - 80000)
+      .SetDailyLoginCount(p.dailyLoginCount)
+      .SetConsDailyLoginCount(p.consDailyLoginCount)
+      .SetPigcatState(w.pigCatState)
+      .SetPigcatExpireTime(w.serverTime + w.pigCatExpiresInSeconds)
+      .SetPigcatBell(w.pigCatBell)
+      .SetNewMailCnt(static_cast<int32_t>(e.unreadMails))
+      .SetNewVisitorbookCnt(static_cast<int32_t>(e.unreadVisitorBook))
+      .SetFriendCnt(static_cast<int32_t>(e.friends))
+      .SetBothFriendCnt(both)
+      .SetLoctime(loctime)
+      .SetSvrtime(w.serverTime)
+      .Build();
+}
+
+MsgPtr<M_RpyGetFurniturelist> FurnitureReply(const SampleWorld& w) {
+  using Record = SampleWorld::Record;
+  auto b = M_RpyGetFurniturelist::CreateBuilder();
+  b.SetResult(GlobalResult::RESULT_GET_START);
+  for (const auto& f : w.furniture) {
+    switch (f.record) {
+      case Record::Appliance:
+        b.AddAppliance(Appliance::CreateBuilder()
+                           .SetApguid(f.guid)
+                           .SetFurnitureid(f.furnitureId)
+                           .SetLev(f.lev)
+                           .SetMap(f.map));
+        break;
+      case Record::Farm: {
+        auto farm = Farm::CreateBuilder();
+        farm.SetFguid(f.guid).SetFurnitureid(f.furnitureId).SetLev(f.lev).SetMap(f.map);
+        farm.SetSlotCnt(static_cast<int32_t>(f.slots.size()));
+        int32_t no = 0;
+        for (const auto& s : f.slots) {
+          farm.AddSlot(FarmSlot::CreateBuilder().SetSlot(no++).SetItem(s.item).SetCoolTime(
+              s.item ? w.serverTime + s.readyInSeconds : 0));
+        }
+        b.AddFarm(farm.Build());
+        break;
+      }
+      case Record::Decoration:
+        b.AddDecoration(Decoration::CreateBuilder()
+                            .SetDguid(f.guid)
+                            .SetFurnitureid(f.furnitureId)
+                            .SetMap(f.map)
+                            .SetCnt(1));
+        break;
+      case Record::Utility:
+        b.AddUtility(Utility::CreateBuilder()
+                         .SetUguid(f.guid)
+                         .SetFurnitureid(f.furnitureId)
+                         .SetLev(f.lev)
+                         .SetMap(f.map));
+        break;
+    }
+  }
+  return b.Build();
+}
+
+MsgPtr<M_RpyGetItemlist> ItemReply(const SampleWorld& w) {
+  auto b = M_RpyGetItemlist::CreateBuilder();
+  b.SetResult(GlobalResult::RESULT_GET_START);
+  for (const auto& list : {w.goods, w.ThemePieces()})
+    for (const auto& i : list)
+      b.AddItem(Item::CreateBuilder().SetIguid(i.iguid).SetItemid(i.itemId).SetCnt(i.cnt));
+  return b.Build();
+}
+
+MsgPtr<M_RpyGetRoomlist> RoomReply(const SampleWorld& w) {
+  auto b = M_RpyGetRoomlist::CreateBuilder();
+  b.SetResult(GlobalResult::RESULT_GET_START);
+  // Newest first, as the server keeps them: the client numbers them by rguid itself.
+  for (auto it = w.rooms.rbegin(); it != w.rooms.rend(); ++it) {
+    b.AddRoom(Room::CreateBuilder()
+                  .SetRguid(it->rguid)
+                  .SetRoomNo(it->roomNo)
+                  .SetTreeNo(w.tree.treeNo)
+                  .SetRoof(it->roof)
+                  .SetWall(it->wall)
+                  .SetFloor(it->floor));
+  }
+  return b.Build();
+}
+
+MsgPtr<M_RpyGetCatlist> CatReply(const SampleWorld& w) {
+  auto b = M_RpyGetCatlist::CreateBuilder();
+  b.SetResult(GlobalResult::RESULT_GET_START);
+  for (const auto& c : w.cats) {
+    b.AddCat(Cat::CreateBuilder()
+                 .SetCguid(c.cguid)
+                 .SetCatid(c.catId)
+                 .SetName(c.name)
+                 .SetLev(c.lev)
+                 .SetExp(c.exp)
+                 .SetDayCount(c.dayCount)
+                 .SetInven("N")
+                 .SetHead(c.head));
+  }
+  return b.Build();
+}
+
+MsgPtr<M_RpyGetQuestlist> QuestReply(const SampleWorld& w) {
+  auto b = M_RpyGetQuestlist::CreateBuilder();
+  b.SetResult(GlobalResult::RESULT_GET_START);
+  for (const auto& q : w.quests) {
+    b.AddQuest(Quest::CreateBuilder()
+                   .SetQguid(q.qguid)
+                   .SetQuestid(q.questId)
+                   .SetComplete(q.complete)
+                   .SetExpireTime(0)
+                   .SetRegTime(w.serverTime - 86400));
+  }
+  b.SetWeeklyQuestRewardExpireTime(w.serverTime + 3 * 86400);
+  b.SetLast(1);
+  return b.Build();
+}
+
+MsgPtr<M_RpyGetQuestComponentlist> QuestComponentReply(const SampleWorld& w, int64_t qguid) {
+  auto b = M_RpyGetQuestComponentlist::CreateBuilder();
+  b.SetResult(GlobalResult::RESULT_GET_START);
+  b.SetQguid(qguid);
+  for (const auto& c : w.questComponents) {
+    if (qguid != 0 && c.qguid != qguid) continue;
+    b.AddComponent(QuestComponent::CreateBuilder()
+                       .SetQcguid(c.qcguid)
+                       .SetQguid(c.qguid)
+                       .SetQuestid(c.questId)
+                       .SetNo(c.no)
+                       .SetComplete(c.complete)
+                       .SetCnt(c.cnt)
+                       .SetUpdateTime(w.serverTime - 600));
+  }
+  b.SetLast(1);
+  return b.Build();
+}
+
+MsgPtr<M_RpyGetHelplist> HelpReply(const SampleWorld& w) {
+  auto b = M_RpyGetHelplist::CreateBuilder();
+  b.SetResult(GlobalResult::RESULT_GET_START);
+  b.SetExpireTime(0);
+  for (const auto& h : w.helps) {
+    b.AddHelp(Help::CreateBuilder()
+                  .SetHguid(h.hguid)
+                  .SetItemid(h.itemId)
+                  .SetFromKakaoid(h.fromKakaoid)
+                  .SetFromNickname(h.fromNickname));
+  }
+  if (!w.myHelpAt.empty()) {
+    auto mine = MyHelp::CreateBuilder();
+    mine.SetKakaoid(w.myHelpAt);
+    for (int32_t id : w.myHelpItems) mine.AddItemid(id);
+    b.AddMyHelp(mine.Build());
+  }
+  return b.Build();
+}
+
+MsgPtr<M_RpyGetFriendlist> FriendReply(const SampleWorld& w, const std::string& whose) {
+  auto b = M_RpyGetFriendlist::CreateBuilder();
+  b.SetResult(GlobalResult::RESULT_GET_START);
+  b.SetKakaoid(whose);
+  // A friend's own list is not part of this world: it comes back empty.
+  if (whose.empty()) {
+    for (const auto& f : w.friends) {
+      b.AddFriend(Friend::CreateBuilder()
+                      .SetKakaoid(f.kakaoid)
+                      .SetNickname(f.nickname)
+                      .SetAguid(f.aguid)
+                      .SetGender(f.gender)
+                      .SetLev(f.lev)
+                      .SetDecoPoint(f.decoPoint)
+                      .SetCatcnt(f.catCount)
+                      .SetBoth(f.both ? 1 : 0)
+                      .SetLastLoginTime(w.serverTime - 3600));
+    }
+  }
+  b.SetLast(1);
+  return b.Build();
+}
+
+MsgPtr<Mail> MailOf(const SampleWorld& w, const SampleWorld::MailRow& m) {
+  return Mail::CreateBuilder()
+      .SetMguid(m.mguid)
+      .SetState(m.state)
+      .SetMessage(m.message)
+      .SetItemid(m.itemId)
+      .SetFromKakaoid(m.fromKakaoid)
+      .SetFromNickname(m.fromNickname)
+      .SetRegTime(w.serverTime - m.ageSeconds)
+      .Build();
+}
+
+MsgPtr<M_RpyGetVisitorBooklist> VisitorBookReply(const SampleWorld& w) {
+  auto b = M_RpyGetVisitorBooklist::CreateBuilder();
+  b.SetResult(GlobalResult::RESULT_GET_START);
+  b.SetVguid(0);
+  int n = 0;
+  for (const auto& v : w.visitorBook) {
+    b.AddVisitorbook(VisitorBook::CreateBuilder()
+                         .SetVguid(v.vguid)
+                         .SetState(v.state)
+                         .SetMessage(v.message)
+                         .SetFromKakaoid(v.fromKakaoid)
+                         .SetFromNickname(v.fromNickname)
+                         .SetRegTime(w.serverTime - 1800.0 * ++n));
+  }
+  return b.Build();
+}
+
+MsgPtr<M_RpyGetGiftlist> GiftReply(const SampleWorld& w) {
+  auto b = M_RpyGetGiftlist::CreateBuilder();
+  b.SetResult(GlobalResult::RESULT_GET_START);
+  b.SetGguid(0);
+  for (const auto& g : w.gifts) {
+    b.AddGift(Gift::CreateBuilder()
+                  .SetGguid(g.gguid)
+                  .SetState(g.state)
+                  .SetMoney(g.money)
+                  .SetItemid(g.itemId)
+                  .SetCnt(g.cnt)
+                  .SetMessage(g.message)
+                  .SetFromKakaoid(g.fromKakaoid)
+                  .SetFromNickname(g.fromNickname)
+                  .SetExpireTime(g.expiresInSeconds > 0 ? w.serverTime + g.expiresInSeconds : 0)
+                  .SetRegTime(w.serverTime - 600));
+  }
+  return b.Build();
+}
+
+MsgPtr<M_RpyGetFruitlist> FruitReply(const SampleWorld& w) {
+  auto b = M_RpyGetFruitlist::CreateBuilder();
+  b.SetResult(GlobalResult::RESULT_GET_START);
+  for (const auto& f : w.fruits) {
+    b.AddFruit(Fruit::CreateBuilder()
+                   .SetFrtguid(f.frtguid)
+                   .SetCashshopid(f.cashShopId)
+                   .SetCoolTime(w.serverTime + f.readyInSeconds)
+                   .SetExpireTime(w.serverTime + f.expiresInSeconds)
+                   .SetPickCount(f.pickCount)
+                   .SetRemainCount(f.remainCount));
+  }
+  return b.Build();
+}
+
+MsgPtr<M_RpyGetPigCatComponentlist> PigCatReply(const SampleWorld& w) {
+  auto b = M_RpyGetPigCatComponentlist::CreateBuilder();
+  b.SetResult(GlobalResult::RESULT_GET_START);
+  for (const auto& c : w.pigCat) {
+    b.AddComponent(PigCatComponent::CreateBuilder()
+                       .SetPcguid(c.pcguid)
+                       .SetItemid(c.itemId)
+                       .SetCnt(c.cnt)
+                       .SetComplete(c.complete)
+                       .SetHelp(c.help));
+  }
+  return b.Build();
+}
+
+}  // namespace
+
+std::vector<SampleWorld::ItemRow> SampleWorld::ThemePieces() const {
+  std::vector<ItemRow> out;
+  int64_t next = kFirstThemePiece;
+  for (const RoomRow& r : rooms)
+    for (int32_t id : {r.roof, r.wall, r.floor}) out.push_back(ItemRow{next++, id, 1});
+  return out;
+}
+
+SampleWorld::Expected SampleWorld::Expect() const {
+  Expected e;
+  e.rooms = rooms.size();
+  for (const auto& f : furniture) (f.map == 0 ? e.storedFurniture : e.placedFurniture) += 1;
+  for (const auto& c : cats) e.catNames.push_back(c.name);
+  e.goods = goods.size();
+  e.themePieces = ThemePieces().size();
+  e.items = e.goods + e.themePieces;
+  e.friends = friends.size();
+  e.mails = mails.size();
+  e.unreadMails = static_cast<size_t>(
+      std::count_if(mails.begin(), mails.end(), [](const auto& m) { return m.state == "N"; }));
+  e.gifts = gifts.size();
+  e.visitorBook = visitorBook.size();
+  // Anything but "R" (and "D") counts as new.
+  e.unreadVisitorBook =
+      static_cast<size_t>(std::count_if(visitorBook.begin(), visitorBook.end(),
+                                        [](const auto& v) { return v.state != "R" && v.state != "D"; }));
+  e.helps = helps.size();
+  e.quests = quests.size();
+  e.questComponents = questComponents.size();
+  e.fruits = fruits.size();
+  e.pigCatComponents = pigCat.size();
+  e.level = checkedInfo.lev;
+  e.loginMoney = player.money;
+  e.money = checkedInfo.money;
+  e.cash = player.cash;
+  e.bell = player.bell;
+  return e;
+}
+
+std::map<std::string, uint32_t> SampleWorld::CheckList() const {
+  std::map<std::string, uint32_t> out;
+  std::ifstream in(dataFolder / "CheckData.json");
+  for (const auto& e : nlohmann::json::parse(in))
+    out[e.at("filename").get<std::string>()] = e.at("value").get<uint32_t>();
+  return out;
+}
+
+std::vector<int32_t> SampleWorld::AnsweredIds() {
+  return {msgid::M_ReqLogin,
+          msgid::M_ReqCheckData,
+          msgid::M_ReqGetData,
+          msgid::M_ReqGetTreelist,
+          msgid::M_ReqGetRoomlist,
+          msgid::M_ReqGetSeedlist,
+          msgid::M_ReqGetCatlist,
+          msgid::M_ReqGetVisitCatlist,
+          msgid::M_ReqGetFurniturelist,
+          msgid::M_ReqGetItemlist,
+          msgid::M_ReqGetGiftBox,
+          msgid::M_ReqEchoMsg,
+          msgid::M_ReqCheckUserInfo,
+          msgid::M_ReqCheckHeart,
+          msgid::M_ReqCheckTime,
+          msgid::M_ReqGetQuestlist,
+          msgid::M_ReqGetQuestComponentlist,
+          msgid::M_ReqGetNoticelist,
+          msgid::M_ReqGetMaillist,
+          msgid::M_ReqGetVisitorBooklist,
+          msgid::M_ReqGetGiftlist,
+          msgid::M_ReqGetFriendlist,
+          msgid::M_ReqGetHelplist,
+          msgid::M_ReqGetPigCatComponentlist,
+          msgid::M_ReqGetFruitlist};
+}
+
+void SampleWorld::Install(GameServer& server) const {
+  const World w = std::make_shared<const SampleWorld>(*this);
+  server.On(msgid::M_ReqCheckData, [w](const GameRequest&) {
+    auto b = M_RpyCheckData::CreateBuilder();
+    b.SetResult(GlobalResult::RESULT_SUCCESS);
+    for (const auto& [name, crc] : w->CheckList())
+      b.AddData(CheckData::CreateBuilder().SetFilename(name).SetValue(crc).Build());
+    return Reply(*b.Build());
+  });
+  server.On(msgid::M_ReqGetData, [w](const GameRequest& r) {
+    GameAnswer a;
+    const auto req = r.As<M_ReqGetData>();
+    for (const auto& d : req->DataList()) {
+      // Only the file name is taken from the request: nothing outside the data folder is read.
+      std::ifstream in(w->dataFolder / std::filesystem::path(d->Filename()).filename(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      a.frames.push_back(
+          GameFrame::Of(*M_NtfUpdateDataBegin::CreateBuilder().SetFilename(d->Filename()).Build()));
+      for (size_t at = 0; at < bytes.size(); at += w->chunkBytes) {
+        a.frames.push_back(GameFrame::Of(*M_NtfUpdateData::CreateBuilder()
+                                              .SetFilename(d->Filename())
+                                              .SetData(bytes.substr(at, w->chunkBytes))
+                                              .Build()));
+      }
+      a.frames.push_back(
+          GameFrame::Of(*M_NtfUpdateDataEnd::CreateBuilder().SetFilename(d->Filename()).Build()));
+    }
+    a.frames.push_back(
+        GameFrame::Of(*M_RpyGetData::CreateBuilder().SetResult(GlobalResult::RESULT_SUCCESS).Build()));
+    return a;
+  });
+  server.On(msgid::M_ReqLogin,
+            [w](const GameRequest& r) { return Reply(*LoginReply(*w, r.As<M_ReqLogin>()->Loctime())); });
+  server.On(msgid::M_ReqGetTreelist, [w](const GameRequest&) {
+    return Reply(*M_RpyGetTreelist::CreateBuilder()
+                      .SetResult(GlobalResult::RESULT_GET_START)
+                      .AddTree(Tree::CreateBuilder()
+                                   .SetTguid(w->tree.tguid)
+                                   .SetTreeNo(w->tree.treeNo)
+                                   .SetTreeid(w->tree.treeId)
+                                   .SetLev(w->tree.lev)
+                                   .SetTheme(w->tree.theme))
+                      .Build());
+  });
+  server.On(msgid::M_ReqGetFurniturelist, [w](const GameRequest&) { return Reply(*FurnitureReply(*w)); });
+  server.On(msgid::M_ReqGetItemlist, [w](const GameRequest&) { return Reply(*ItemReply(*w)); });
+  server.On(msgid::M_ReqGetRoomlist, [w](const GameRequest&) { return Reply(*RoomReply(*w)); });
+  server.On(msgid::M_ReqGetCatlist, [w](const GameRequest&) { return Reply(*CatReply(*w)); });
+  server.On(msgid::M_ReqGetSeedlist, [](const GameRequest&) {
+    return Reply(*M_RpyGetSeedlist::CreateBuilder().SetResult(GlobalResult::RESULT_GET_START).Build());
+  });
+  server.On(msgid::M_ReqGetVisitCatlist, [](const GameRequest&) {
+    return Reply(*M_RpyGetVisitCatlist::CreateBuilder().SetResult(GlobalResult::RESULT_GET_START).Build());
+  });
+  server.On(msgid::M_ReqGetQuestlist, [w](const GameRequest&) { return Reply(*QuestReply(*w)); });
+  server.On(msgid::M_ReqGetQuestComponentlist, [w](const GameRequest& r) {
+    return Reply(*QuestComponentReply(*w, r.As<M_ReqGetQuestComponentlist>()->Qguid()));
+  });
+  server.On(msgid::M_ReqGetHelplist, [w](const GameRequest&) { return Reply(*HelpReply(*w)); });
+  server.On(msgid::M_ReqGetFriendlist, [w](const GameRequest& r) {
+    return Reply(*FriendReply(*w, r.As<M_ReqGetFriendlist>()->Kakaoid()));
+  });
+  server.On(msgid::M_ReqGetVisitorBooklist, [w](const GameRequest&) { return Reply(*VisitorBookReply(*w)); });
+  server.On(msgid::M_ReqGetGiftlist, [w](const GameRequest&) { return Reply(*GiftReply(*w)); });
+  server.On(msgid::M_ReqGetFruitlist, [w](const GameRequest&) { return Reply(*FruitReply(*w)); });
+  server.On(msgid::M_ReqGetPigCatComponentlist, [w](const GameRequest&) { return Reply(*PigCatReply(*w)); });
+  server.On(msgid::M_ReqGetMaillist, [w](const GameRequest&) {
+    auto b = M_RpyGetMaillist::CreateBuilder();
+    b.SetResult(GlobalResult::RESULT_GET_START);
+    for (const auto& m : w->mails) b.AddMail(MailOf(*w, m));
+    return Reply(*b.Build());
+  });
+  server.On(msgid::M_ReqGetGiftBox, [w](const GameRequest&) {
+    auto b = M_RpyGetGiftBox::CreateBuilder();
+    b.SetResult(GlobalResult::RESULT_GET_START);
+    for (const auto& m : w->mails) b.AddMail(MailOf(*w, m));
+    return Reply(*b.Build());
+  });
+  server.On(msgid::M_ReqGetNoticelist, [](const GameRequest&) {
+    return Reply(*M_RpyGetNoticelist::CreateBuilder().SetResult(GlobalResult::RESULT_GET_START).Build());
+  });
+  server.On(msgid::M_ReqEchoMsg, [](const GameRequest& r) {
+    return Reply(*M_RpyEchoMsg::CreateBuilder().SetMsgstr(r.As<M_ReqEchoMsg>()->Msgstr()).Build());
+  });
+  server.On(msgid::M_ReqCheckUserInfo, [w](const GameRequest&) {
+    const CheckedInfo& c = w->checkedInfo;
+    return Reply(*M_RpyCheckUserInfo::CreateBuilder()
+                      .SetLev(c.lev)
+                      .SetExp(c.exp)
+                      .SetMoney(c.money)
+                      .SetHeart(c.heart)
+                      .SetMaxHeart(c.maxHeart)
+                      .Build());
+  });
+  server.On(msgid::M_ReqCheckHeart, [w](const GameRequest&) {
+    return Reply(*M_RpyCheckHeart::CreateBuilder()
+                      .SetHeart(w->checkedInfo.heart)
+                      .SetMaxHeart(w->checkedInfo.maxHeart)
+                      .SetHeartTime(w->player.heartTime)
+                      .SetHeartCoolTime(0)
+                      .Build());
+  });
+  server.On(msgid::M_ReqCheckTime, [w](const GameRequest& r) {
+    return Reply(*M_RpyCheckTime::CreateBuilder()
+                      .SetLoctime(r.As<M_ReqCheckTime>()->Loctime())
+                      .SetSvrtime(w->serverTime)
+                      .Build());
+  });
+}
+
+}  // namespace tmb::loopback
