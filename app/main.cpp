@@ -60,13 +60,15 @@ std::filesystem::path SourceDefault(const char* relative) {
   return relative;
 }
 
+constexpr const char* kUsage =
+    "usage: tamblet [--transport https|tcp] [--frames N] [--fps N] [--verbose] [--timing]\n"
+    "               [--updates URL --updates-ca FILE] [--account URL --account-ca FILE --account-pin HEX]\n"
+    "               [--game HOST:PORT] [--game-endpoint URL] [--game-pin HEX]\n"
+    "               [--data DIR] [--resources DIR] [--sample-data DIR] [--timeout SECONDS]\n"
+    "               [--restart-game-at STEP]\n";
+
 int Usage(const std::string& why) {
-  std::cerr << "tamblet: " << why << "\n"
-            << "usage: tamblet [--transport https|tcp] [--frames N] [--fps N] [--verbose] [--timing]\n"
-               "               [--updates URL --updates-ca FILE] [--account URL --account-ca FILE --account-pin HEX]\n"
-               "               [--game HOST:PORT] [--game-endpoint URL] [--game-pin HEX]\n"
-               "               [--data DIR] [--resources DIR] [--sample-data DIR] [--timeout SECONDS]\n"
-               "               [--restart-game-at STEP]\n";
+  std::cerr << "tamblet: " << why << "\n" << kUsage;
   return 2;
 }
 
@@ -80,7 +82,10 @@ int Parse(int argc, char** argv, Options* o) {
     };
     std::string v;
     double n = 0;
-    if (arg == "--verbose") {
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return -1;
+    } else if (arg == "--verbose") {
       o->road.verbose = true;
     } else if (arg == "--timing") {
       o->timing = true;
@@ -187,7 +192,7 @@ std::string Seconds(double s) {
 
 int main(int argc, char** argv) {
   Options o;
-  if (int rc = Parse(argc, argv, &o)) return rc;
+  if (int rc = Parse(argc, argv, &o)) return rc < 0 ? 0 : rc;
   if (o.road.resources.empty()) o.road.resources = SourceDefault("app/resources");
   if (o.sampleData.empty()) o.sampleData = SourceDefault("tools/sample_data");
   std::filesystem::path scratch;

@@ -112,7 +112,11 @@ class RoadLog : public TMBSubscriber {
     Note("popup: " + title + " / " + message);
     failure = "popup: " + title + " / " + message;
   }
-  void LoadingStatus(int32_t percent, const std::string&) { lastPercent = percent; }
+  // What the loading screen shows; a new list starts again from 0.
+  void LoadingStatus(int32_t percent, const std::string& description) {
+    lastPercent = percent;
+    Note("loading screen " + std::to_string(percent) + "%" + (description.empty() ? "" : " " + description));
+  }
 
   bool verbose = false;
   int filesFetched = 0;
@@ -130,38 +134,33 @@ class RoadLog : public TMBSubscriber {
   std::vector<RoadStep> steps_;
 };
 
-void Register(TMBGlobalEventRouter& r, RoadLog& log) {
-  r.evt_IntroAnimCompleted.Register({&log, &RoadLog::IntroAnimCompleted});
-  r.evt_PatchCompleted.Register({&log, &RoadLog::PatchCompleted});
-  r.evt_NetworkNtfDataEnd.Register({&log, &RoadLog::DataFileArrived});
-  r.evt_MetaDataLoadingEnded.Register({&log, &RoadLog::MetaDataLoaded});
-  r.evt_TreeLoadingEnded.Register({&log, &RoadLog::TreeBuilt});
-  r.evt_CatListLoadingEnded.Register({&log, &RoadLog::CatsPlaced});
-  r.evt_SceneLoadingEnded.Register({&log, &RoadLog::SceneLoadingEnded});
-  r.evt_SceneLoadingAnimationFinished.Register({&log, &RoadLog::TransitionFinished});
-  r.evt_ReconnectStarted.Register({&log, &RoadLog::ReconnectStarted});
-  r.evt_ReconnectDone.Register({&log, &RoadLog::ReconnectDone});
-  r.evt_SessionRestored.Register({&log, &RoadLog::SessionRestored});
-  r.evt_Error.Register({&log, &RoadLog::Error});
-  r.evt_NotifyPopupShow.Register({&log, &RoadLog::NotifyPopup});
-  r.evt_LoadingStatusChanged.Register({&log, &RoadLog::LoadingStatus});
+// Calls `f(event, handler)` for every router event the log follows.
+template <class F>
+void EachFollowed(TMBGlobalEventRouter& r, F&& f) {
+  f(r.evt_IntroAnimCompleted, &RoadLog::IntroAnimCompleted);
+  f(r.evt_PatchCompleted, &RoadLog::PatchCompleted);
+  f(r.evt_NetworkNtfDataEnd, &RoadLog::DataFileArrived);
+  f(r.evt_MetaDataLoadingEnded, &RoadLog::MetaDataLoaded);
+  f(r.evt_TreeLoadingEnded, &RoadLog::TreeBuilt);
+  f(r.evt_CatListLoadingEnded, &RoadLog::CatsPlaced);
+  f(r.evt_SceneLoadingEnded, &RoadLog::SceneLoadingEnded);
+  f(r.evt_SceneLoadingAnimationFinished, &RoadLog::TransitionFinished);
+  f(r.evt_ReconnectStarted, &RoadLog::ReconnectStarted);
+  f(r.evt_ReconnectDone, &RoadLog::ReconnectDone);
+  f(r.evt_SessionRestored, &RoadLog::SessionRestored);
+  f(r.evt_Error, &RoadLog::Error);
+  f(r.evt_NotifyPopupShow, &RoadLog::NotifyPopup);
+  f(r.evt_LoadingStatusChanged, &RoadLog::LoadingStatus);
 }
 
-void Unregister(TMBGlobalEventRouter& r, RoadLog& log) {
-  r.evt_IntroAnimCompleted.UnRegister({&log, &RoadLog::IntroAnimCompleted});
-  r.evt_PatchCompleted.UnRegister({&log, &RoadLog::PatchCompleted});
-  r.evt_NetworkNtfDataEnd.UnRegister({&log, &RoadLog::DataFileArrived});
-  r.evt_MetaDataLoadingEnded.UnRegister({&log, &RoadLog::MetaDataLoaded});
-  r.evt_TreeLoadingEnded.UnRegister({&log, &RoadLog::TreeBuilt});
-  r.evt_CatListLoadingEnded.UnRegister({&log, &RoadLog::CatsPlaced});
-  r.evt_SceneLoadingEnded.UnRegister({&log, &RoadLog::SceneLoadingEnded});
-  r.evt_SceneLoadingAnimationFinished.UnRegister({&log, &RoadLog::TransitionFinished});
-  r.evt_ReconnectStarted.UnRegister({&log, &RoadLog::ReconnectStarted});
-  r.evt_ReconnectDone.UnRegister({&log, &RoadLog::ReconnectDone});
-  r.evt_SessionRestored.UnRegister({&log, &RoadLog::SessionRestored});
-  r.evt_Error.UnRegister({&log, &RoadLog::Error});
-  r.evt_NotifyPopupShow.UnRegister({&log, &RoadLog::NotifyPopup});
-  r.evt_LoadingStatusChanged.UnRegister({&log, &RoadLog::LoadingStatus});
+void Follow(TMBGlobalEventRouter& r, RoadLog& log, bool on) {
+  EachFollowed(r, [&log, on](auto& event, auto handler) {
+    typename std::remove_reference_t<decltype(event)>::Delegator d(&log, handler);
+    if (on)
+      event.Register(d);
+    else
+      event.UnRegister(d);
+  });
 }
 
 const char* StateName(ContentState s) {
@@ -353,7 +352,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers, const std::fun
     front->SERVER_PORTS = {options.game_port};
     front->hooks.accessToken = AccessToken;
     InstallWorldSender([front](int32_t id, const Message& msg) { front->Send(id, msg); });
-    Register(*binder->router(), log);
+    Follow(*binder->router(), log, true);
     const int loginHandler = front->LoginCallback.Add([&log](TMBNetwork*, int32_t result, int64_t aguid, const std::string& user) {
       log.Note(result == 1 ? "logged in as " + user + " (account " + std::to_string(aguid) + ")"
                            : "log-in answered " + std::to_string(result));
@@ -426,7 +425,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers, const std::fun
     if (report.houseBuilt) report.house = ReadHouse(rt);
     if (TMBControllerLoading* loading = TMBControllerLoading::instance()) loading->onAction = nullptr;
     front->LoginCallback.Remove(loginHandler);
-    Unregister(*binder->router(), log);
+    Follow(*binder->router(), log, false);
     front->Disconnect();
   }
   report.steps = log.Steps();

@@ -125,6 +125,14 @@ TEST_P(MainJob, BootsSignsInAndBuildsTheSampleHouse) {
     at = found;
   }
   EXPECT_FALSE(run.Has("reconnect")) << run.All();
+  // The loading screen's progress, step by step.
+  std::vector<int> percents;
+  static const std::regex done(R"(loading screen (\d+)%)");
+  for (const auto& l : run.lines) {
+    std::smatch m;
+    if (std::regex_search(l, m, done)) percents.push_back(std::stoi(m[1]));
+  }
+  EXPECT_EQ(percents, (std::vector<int>{0, 8, 17, 25, 33, 42, 50, 58, 67, 75, 83, 92}));
   EXPECT_TRUE(std::regex_search(run.All(), std::regex(R"(peak memory \d+ MiB)")));
 }
 
