@@ -288,7 +288,7 @@ void TMBControllerCamera::SetMode(Modes mode, float duration) {
 
 TMBControllerCamera::FocusTypes TMBControllerCamera::_findFocusType(const engine::SceneObject& o) {
   if (o.GetComponent<TMBCatView>()) return FT::Cat;
-  if (o.GetComponent<seam::TMBFurnitureBase>()) return FT::Furniture;
+  if (o.GetComponent<TMBFurnitureBase>()) return FT::Furniture;
   return FT::Default;
 }
 

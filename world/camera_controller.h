@@ -184,6 +184,10 @@ class TMBControllerCamera : public engine::ComponentOf<TMBControllerCamera> {
   void OnUICatShortcut(int64_t);
   void OnCatDragged(TMBCatAI*);
   void OnCatDragEnded(TMBCatAI*);
+  // Moments of a furniture item (one already gone is ignored).
+  void OnFurnitureSelected(TMBFurnitureBase*);
+  void OnFurniturePlacementStarted(TMBFurnitureBase*);
+  void OnFurnitureSpawnedCompleted(TMBFurnitureBase*, TMBDeployment_State);
   void OnFurnitureDragged(TMBFurnitureBase*);
   void OnFurnitureDragEnded(TMBFurnitureBase*);
   void TweenToDefaultSize(engine::SceneObject& target);

@@ -33,6 +33,14 @@ static void MoveCatToLayer(TMBCatAI& cat, const char* layer) {
   if (l >= 0) cat.object().SetLayerRecursively(l);
 }
 
+static bool InDeploymentMode() {
+  TMBGlobalBinder* b = TMBGlobalBinder::instance();
+  return b && b->State() && b->State()->IsDeploymentMode;
+}
+
+// Selecting furniture of this item id never moves the camera.
+static constexpr int32_t kUnfocusedFurnitureItemId = 10000002;
+
 // Popup kinds that leave the saved place alone: the pig cat's own moments.
 static bool KeepsSavingPlaces(TMBPopupEvent_Type t) {
   const int32_t v = static_cast<int32_t>(t);
@@ -94,6 +102,10 @@ void TMBControllerCamera::RegisterReactions(bool on) {
   TMB_CAM_REACT(evt_UICatShortcut, OnUICatShortcut);
   TMB_CAM_REACT(evt_CatDragged, OnCatDragged);
   TMB_CAM_REACT(evt_CatDragEnded, OnCatDragEnded);
+  TMB_CAM_REACT(evt_FurnitureSelected, OnFurnitureSelected);
+  TMB_CAM_REACT(evt_TryingToBuyFurnitureCreated, OnFurniturePlacementStarted);
+  TMB_CAM_REACT(evt_PurchaseDeploymentStarted, OnFurniturePlacementStarted);
+  TMB_CAM_REACT(evt_FurnitureSpawnedCompleted, OnFurnitureSpawnedCompleted);
   TMB_CAM_REACT(evt_FurnitureDragged, OnFurnitureDragged);
   TMB_CAM_REACT(evt_FurnitureDragEnded, OnFurnitureDragEnded);
 #undef TMB_CAM_REACT
@@ -280,8 +292,25 @@ void TMBControllerCamera::OnCatDragged(TMBCatAI* c) {
 }
 // A drag that ends always frees the camera, whether or not the cat is still there.
 void TMBControllerCamera::OnCatDragEnded(TMBCatAI*) { _isObjectDragging = false; }
-// The furniture travels as a type this layer cannot open yet: only the drag flag follows it.
-void TMBControllerCamera::OnFurnitureDragged(TMBFurnitureBase*) { _isObjectDragging = true; }
+void TMBControllerCamera::OnFurnitureSelected(TMBFurnitureBase* f) {
+  if (!TMBFurnitureBase::IsLive(f)) return;
+  if (f->property && f->property->id == kUnfocusedFurnitureItemId) return;
+  // While placing, the item is centred at the editing size.
+  Focus(&f->transform(), !InDeploymentMode());
+}
+void TMBControllerCamera::OnFurniturePlacementStarted(TMBFurnitureBase* f) {
+  if (TMBFurnitureBase::IsLive(f)) _focus(&f->transform(), FT::Furniture, false, true);
+}
+// An item lifted by a long touch is already under the finger: the camera stays.
+void TMBControllerCamera::OnFurnitureSpawnedCompleted(TMBFurnitureBase* f, TMBDeployment_State state) {
+  if (state != TMBDeployment_State::LongTouch) OnFurniturePlacementStarted(f);
+}
+void TMBControllerCamera::OnFurnitureDragged(TMBFurnitureBase* f) {
+  if (!TMBFurnitureBase::IsLive(f)) return;
+  _isObjectDragging = true;
+  ProcessObjectDrag(f->transform().position());
+}
+// A drag that ends always frees the camera, whether or not the item is still there.
 void TMBControllerCamera::OnFurnitureDragEnded(TMBFurnitureBase*) { _isObjectDragging = false; }
 
 }  // namespace tmb

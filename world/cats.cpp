@@ -230,16 +230,16 @@ void TMBControllerCat::RestoreCatOrders() {
   seam::TMBWorldContext& ctx = seam::TMBWorldContext::Get();
   TMBTree* tree = ctx.tree.currentTree.get();
   const TMBGlobalCatHobbyMetaData& orders = TMBMetaDataBinder::instance().catHobbyMetaData();
-  std::vector<const seam::TMBFurnitureBase*> busy;
+  std::vector<const TMBFurnitureBase*> busy;
   for (TMBCatAI* cat : HouseCats()) {
     if (!cat->property || cat->property->orderId == 0) continue;
     const TMBCatOrderMetaData* order = orders.GetOrderData(cat->property->orderId);
     if (!order) continue;
-    seam::TMBFurnitureBase* appliance = nullptr;
+    TMBFurnitureBase* appliance = nullptr;
     for (const seam::TMBFurniturePropertyPtr& p :
          ctx.furniture.GetFurnitureProperties(FURNITURE_TYPE_APPLIANCE)) {
       if (!p || p->id != order->applianceId || p->map.IsInInven()) continue;
-      seam::TMBFurnitureBase* f = ctx.furniture.GetFurniture(p->fguid, FURNITURE_TYPE_APPLIANCE);
+      TMBFurnitureBase* f = ctx.furniture.GetFurniture(p->fguid, FURNITURE_TYPE_APPLIANCE);
       if (f && std::find(busy.begin(), busy.end(), f) == busy.end()) {
         appliance = f;
         break;

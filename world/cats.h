@@ -23,9 +23,7 @@ class TMBGlobalCatContainer;
 class TMBGlobalEventRouter;
 class TMBTreeRoom;
 class TMBWayPoints;
-namespace seam {
 class TMBFurnitureBase;
-}
 
 // The cat's look: the model object under the cat.
 class TMBCatView : public engine::ComponentOf<TMBCatView> {
@@ -45,7 +43,7 @@ class TMBCatAI : public engine::ComponentOf<TMBCatAI> {
   engine::ObjectRef<TMBCatView> catView;
   engine::ObjectRef<TMBTreeRoom> currentRoom;
   engine::ObjectRef<TMBTreeRoom> targetRoom;  // none unless changing floor
-  engine::ObjectRef<seam::TMBFurnitureBase> workingFurniture;
+  engine::ObjectRef<TMBFurnitureBase> workingFurniture;
   WorkingPhase workingPhase = WorkingPhase::None;
   State state = State::Normal;
   float moveSpeedFactor = moveSpeedFactor_Normal;

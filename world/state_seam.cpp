@@ -1,6 +1,7 @@
 #include "world/state_seam.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/log.h"
 #include "engine/media/media_components.h"
@@ -20,6 +21,38 @@ void TMBFurnitureDeployment::FitToBound(const engine::Bounds& b) {
   if (!owner) return;
   owner->transform().set_position(engine::Vector3(b.center.x, b.center.y - b.extents.y, b.center.z));
 }
+
+}  // namespace tmb::seam
+
+namespace tmb {
+
+namespace {
+// Furniture in memory now; a pointer an event carries is checked here before it is read.
+std::unordered_set<const TMBFurnitureBase*>& LiveFurniture() {
+  static std::unordered_set<const TMBFurnitureBase*> s;
+  return s;
+}
+}  // namespace
+
+TMBFurnitureBase::TMBFurnitureBase() { LiveFurniture().insert(this); }
+
+TMBFurnitureBase::TMBFurnitureBase(const TMBFurnitureBase& o)
+    : engine::ComponentOf<TMBFurnitureBase>(o),
+      property(o.property),
+      deployment(o.deployment),
+      boundObject(o.boundObject) {
+  LiveFurniture().insert(this);
+}
+
+TMBFurnitureBase::~TMBFurnitureBase() { LiveFurniture().erase(this); }
+
+bool TMBFurnitureBase::IsLive(const TMBFurnitureBase* f) {
+  return f && LiveFurniture().count(f) != 0 && f->alive();
+}
+
+}  // namespace tmb
+
+namespace tmb::seam {
 
 // ---- furniture container ----
 TMBFurniturePropertyPtr TMBGlobalFurnitureContainer::GetFurnitureProperty(int64_t fguid, int type) const {

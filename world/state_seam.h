@@ -92,13 +92,29 @@ class TMBFurnitureDeployment {
   void DeploymentDone() { done = true; }
 };
 
+}  // namespace tmb::seam
+
+namespace tmb {
+
+// The furniture component of the scene: the type the router's furniture events carry.
 class TMBFurnitureBase : public engine::ComponentOf<TMBFurnitureBase> {
  public:
-  TMBFurniturePropertyPtr property;
-  TMBFurnitureDeployment deployment;
+  seam::TMBFurniturePropertyPtr property;
+  seam::TMBFurnitureDeployment deployment;
   engine::ObjectRef<engine::SceneObject> boundObject;
+
+  TMBFurnitureBase();
+  TMBFurnitureBase(const TMBFurnitureBase& o);
+  ~TMBFurnitureBase() override;
   void Awake() override { deployment.owner = object_ptr(); }
+
+  // Whether `f` is furniture that exists now (events may carry a pointer to one already gone).
+  static bool IsLive(const TMBFurnitureBase* f);
 };
+
+}  // namespace tmb
+
+namespace tmb::seam {
 
 // ---- containers ----
 class TMBGlobalFurnitureContainer {

@@ -330,7 +330,7 @@ void TMBControllerTreeLoad::CreateLockedFurniture(TMBTreeRoom* room, int32_t fur
                                                                 furnitureId, nullptr);
   if (!record) return;
   ObjectRef<TMBTreeRoom> roomRef(room);
-  seam::TMBGlobalFactory::CreateFurniture2(record, [this, roomRef, record, pos](seam::TMBFurnitureBase* f) {
+  seam::TMBGlobalFactory::CreateFurniture2(record, [this, roomRef, record, pos](TMBFurnitureBase* f) {
     if (!f) return;
     lockedFurnitures.emplace_back(f->object_ptr());
     if (!roomRef) return;
@@ -412,11 +412,11 @@ void TMBControllerTreeLoad::CreateMyFurnitures() {
   auto& fc = TMBWorldContext::Get().furniture;
   const auto list = furnituresOnMap;
   for (auto& p : list) {
-    auto arrived = [this](seam::TMBFurnitureBase*) {
+    auto arrived = [this](TMBFurnitureBase*) {
       if (furnitureCounter_ && furnitureCounter_->Count() && furnitureCounter_->Current() == furnitureCounter_->Max())
         DeployAllFurnitures();
     };
-    if (seam::TMBFurnitureBase* f = fc.GetFurniture(p->fguid, p->type))
+    if (TMBFurnitureBase* f = fc.GetFurniture(p->fguid, p->type))
       arrived(f);
     else
       seam::TMBGlobalFactory::CreateFurniture2(p, arrived);
@@ -437,11 +437,11 @@ void TMBControllerTreeLoad::DeployAllFurnitures() {
 
 void TMBControllerTreeLoad::DeployFurnitureInRoom(TMBTreeRoom* room, const TMBFurniturePropertyPtr& p, int32_t index,
                                                   std::function<void(const TMBFurniturePropertyPtr&)> cb) {
-  seam::TMBFurnitureBase* f = TMBWorldContext::Get().furniture.GetFurniture(p->fguid, p->type);
+  TMBFurnitureBase* f = TMBWorldContext::Get().furniture.GetFurniture(p->fguid, p->type);
   if (!f && p->fguid == seam::TMBGlobalFurnitureContainer::lockedFurnitureGuid) {
     for (auto& o : lockedFurnitures)
       if (o)
-        if (auto* lf = o->GetComponent<seam::TMBFurnitureBase>(); lf && lf->property == p) f = lf;
+        if (auto* lf = o->GetComponent<TMBFurnitureBase>(); lf && lf->property == p) f = lf;
   }
   if (f && room) {
     engine::Bounds b;
@@ -460,7 +460,7 @@ void TMBControllerTreeLoad::DeployFurnitureInRoom(TMBTreeRoom* room, const TMBFu
   if (cb) cb(p);
 }
 
-void TMBControllerTreeLoad::AttachFurniture(seam::TMBFurnitureBase* f, TMBTreeRoom* room, int32_t index,
+void TMBControllerTreeLoad::AttachFurniture(TMBFurnitureBase* f, TMBTreeRoom* room, int32_t index,
                                             const engine::Bounds& b) {
   f->deployment.sIndex = index;
   f->deployment.attachedRoom = room;

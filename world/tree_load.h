@@ -79,7 +79,7 @@ class TMBControllerTreeLoad : public engine::ComponentOf<TMBControllerTreeLoad> 
   void DeployAllFurnitures();
   void DeployFurnitureInRoom(TMBTreeRoom* room, const seam::TMBFurniturePropertyPtr& p, int32_t index,
                              std::function<void(const seam::TMBFurniturePropertyPtr&)> cb);
-  static void AttachFurniture(seam::TMBFurnitureBase* f, TMBTreeRoom* room, int32_t index, const engine::Bounds& b);
+  static void AttachFurniture(TMBFurnitureBase* f, TMBTreeRoom* room, int32_t index, const engine::Bounds& b);
   void CreateLockedFurniture(TMBTreeRoom* room, int32_t furnitureId, LockedObjectPos pos);
   void DestroyLockedFurniture();
   void AssignClientGuid();

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "tests/app/boot_fixture.h"
 
 namespace tmb::app::testing {
@@ -36,6 +38,32 @@ class BootMemberTest : public BootTest {
     std::filesystem::remove_all(dir_ / "files");
     NewProcess();
     return first;
+  }
+  // From the options window: the guest `guest` gives way to the Google account's own record, which
+  // is played only from the next start, so the app ends. `warned` runs while the warning that the
+  // guest's record is not merged shows.
+  void SwitchToLinkedRecord(const std::string& guest, const std::function<void()>& warned = {}) {
+    Tap("GuestLogin");
+    ASSERT_TRUE(WaitFor("현재 게스트 기록은 합쳐지지 않습니다.")) << OverlayText();
+    if (warned) warned();
+    Tap("Confirm");
+    ASSERT_TRUE(WaitFor("게임을 다시 열어 계정 확인을 마쳐 주세요.")) << OverlayText();
+    EXPECT_EQ(ReadText(CbtAccount::Returning()), guest);
+    EXPECT_FALSE(Exists(CbtAccount::Marker()));
+    EXPECT_FALSE(CbtAccount::Member()) << "the switch takes effect only at the next start";
+    Tap("Confirm");
+    ASSERT_TRUE(Until([&] { return engine::Application::QuitRequested(); }));
+  }
+  // From the options window: the service refuses to link a Google account that already has a record
+  // of its own, and the guest plays on.
+  void LinkRefused() {
+    Tap("Methods");
+    ASSERT_TRUE(WaitFor("로그인을 마치지 못했어요. 기존 게임 기록은 그대로입니다.")) << OverlayText();
+    Tap("Confirm");
+    ASSERT_TRUE(Until([&] { return Overlay() == nullptr && !CbtAccount::Showing(); }));
+    EXPECT_FALSE(CbtAccount::Member());
+    EXPECT_FALSE(Exists(CbtAccount::InProgress()));
+    EXPECT_FALSE(Exists(CbtAccount::Marker()));
   }
 };
 
@@ -133,13 +161,7 @@ TEST_F(BootMemberTest, SwitchingToALinkedRecordTakesEffectAtTheNextStart) {
   ASSERT_FALSE(CbtAccount::Member());
 
   CbtAccount::Manage([] {});
-  Tap("GuestLogin");
-  ASSERT_TRUE(WaitFor("현재 게스트 기록은 합쳐지지 않습니다."));
-  Tap("Confirm");
-  ASSERT_TRUE(WaitFor("게임을 다시 열어 계정 확인을 마쳐 주세요."));
-  EXPECT_EQ(ReadText(CbtAccount::Returning()), second.first);
-  Tap("Confirm");
-  ASSERT_TRUE(Until([&] { return engine::Application::QuitRequested(); }));
+  ASSERT_NO_FATAL_FAILURE(SwitchToLinkedRecord(second.first));
   EXPECT_FALSE(CbtAccount::Member());
 
   EndProcess();
@@ -158,14 +180,7 @@ TEST_F(BootMemberTest, LinkingToAnAccountWithItsOwnRecordKeepsTheGuest) {
   BootToIntro();
 
   CbtAccount::Manage([] {});
-  Tap("Methods");
-  // The service refuses to link a Google account that already has a record of its own.
-  ASSERT_TRUE(WaitFor("로그인을 마치지 못했어요. 기존 게임 기록은 그대로입니다.")) << OverlayText();
-  Tap("Confirm");
-  ASSERT_TRUE(Until([&] { return Overlay() == nullptr && !CbtAccount::Showing(); }));
-  EXPECT_FALSE(CbtAccount::Member());
-  EXPECT_FALSE(Exists(CbtAccount::InProgress()));
-  EXPECT_FALSE(Exists(CbtAccount::Marker()));
+  LinkRefused();
 }
 
 TEST_F(BootMemberTest, ARefusedLinkThenReturningToTheExistingRecordPlaysThatRecordNextStart) {
@@ -176,13 +191,7 @@ TEST_F(BootMemberTest, ARefusedLinkThenReturningToTheExistingRecordPlaysThatReco
 
   // Linking to the Google account that already carries a record is refused; the guest stays.
   OpenManage();
-  Tap("Methods");
-  ASSERT_TRUE(WaitFor("로그인을 마치지 못했어요. 기존 게임 기록은 그대로입니다.")) << OverlayText();
-  Tap("Confirm");
-  ASSERT_TRUE(Until([&] { return Overlay() == nullptr && !CbtAccount::Showing(); }));
-  EXPECT_FALSE(CbtAccount::Member());
-  EXPECT_FALSE(Exists(CbtAccount::InProgress()));
-  EXPECT_FALSE(Exists(CbtAccount::Marker()));
+  ASSERT_NO_FATAL_FAILURE(LinkRefused());
   auto profile = CbtAccount::CurrentObject()->client()->Profile();
   ASSERT_TRUE(profile && profile->Guest()) << "the link made a guest account to link";
   EXPECT_EQ(profile->PlayerRef(), guest.first);
@@ -190,16 +199,8 @@ TEST_F(BootMemberTest, ARefusedLinkThenReturningToTheExistingRecordPlaysThatReco
 
   // Returning to that record instead: the guest account's session goes first, then the switch.
   OpenManage();
-  Tap("GuestLogin");
-  ASSERT_TRUE(WaitFor("현재 게스트 기록은 합쳐지지 않습니다.")) << OverlayText();
-  EXPECT_EQ(service_->Count("account:sessions/logout"), guest_logouts + 1);
-  Tap("Confirm");
-  ASSERT_TRUE(WaitFor("게임을 다시 열어 계정 확인을 마쳐 주세요.")) << OverlayText();
-  EXPECT_EQ(ReadText(CbtAccount::Returning()), guest.first);
-  EXPECT_FALSE(Exists(CbtAccount::Marker()));
-  EXPECT_FALSE(CbtAccount::Member()) << "the switch takes effect only at the next start";
-  Tap("Confirm");
-  ASSERT_TRUE(Until([&] { return engine::Application::QuitRequested(); }));
+  ASSERT_NO_FATAL_FAILURE(SwitchToLinkedRecord(
+      guest.first, [&] { EXPECT_EQ(service_->Count("account:sessions/logout"), guest_logouts + 1); }));
   const std::string record = ReadText(Record());
 
   EndProcess();
@@ -249,13 +250,7 @@ TEST_F(BootMemberTest, ASwitchWhoseConfirmationIsLostEndsTheAppAndTheNextStartIs
   // The confirmation may or may not have reached the service: the app can only be reopened.
   service_->FailNext("account:attempts/confirm", 503, "{}");
   OpenManage();
-  Tap("GuestLogin");
-  ASSERT_TRUE(WaitFor("현재 게스트 기록은 합쳐지지 않습니다.")) << OverlayText();
-  Tap("Confirm");
-  ASSERT_TRUE(WaitFor("게임을 다시 열어 계정 확인을 마쳐 주세요.")) << OverlayText();
-  EXPECT_EQ(ReadText(CbtAccount::Returning()), guest.first);
-  Tap("Confirm");
-  ASSERT_TRUE(Until([&] { return engine::Application::QuitRequested(); }));
+  ASSERT_NO_FATAL_FAILURE(SwitchToLinkedRecord(guest.first));
   EXPECT_FALSE(CbtAccount::Member());
 
   // Nothing of the Google account was kept: the next start drops the switch and plays the guest.

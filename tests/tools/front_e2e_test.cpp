@@ -4,28 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <thread>
 
-#include "core/event_router.h"
-#include "core/global_binder.h"
 #include "core/state_machine.h"
-#include "engine/application.h"
-#include "engine/runtime.h"
-#include "engine/settings.h"
-#include "net/front/network_service.h"
-#include "protocol/front/meta_data_sync.h"
-#include "protocol/front/network.h"
-#include "tools/game_server/game_server.h"
-#include "tools/game_server/sample_world.h"
+#include "front_fixture.h"
 
 namespace tmb {
 namespace {
-
-using loopback::GameServer;
 
 struct House : TMBNetworkState {
   std::vector<std::string> log;
@@ -54,153 +40,24 @@ struct House : TMBNetworkState {
   void AddCat(const Cat& c) override { log.push_back("cat " + c.name); }
 };
 
-// Plays the loading controller's own-house steps: each step's event starts the next request. The echo
-// ends the run; list events after it (the quest components') start nothing.
-struct Loading : TMBSubscriber {
-  TMBNetwork* front = nullptr;
-  std::vector<std::string> events;
-  bool ended = false;
-  void Next(const char* step, const std::function<void()>& request) {
-    if (ended) return;
-    events.push_back(step);
-    request();
-  }
-  void MetaEnded() { events.push_back("meta data loaded"); }
-  void Tree() {
-    Next("tree list", [this] { front->ReqGetFurnitureList(); });
-  }
-  void Furniture() {
-    Next("furniture list", [this] { front->ReqGetItemList(); });
-  }
-  void Items() {
-    Next("item list", [this] { front->ReqGetRoomList(); });
-  }
-  void TreeBuilt() {
-    Next("tree built", [this] { front->ReqGetCatList(); });
-  }
-  void Cats() {
-    Next("cat list", [this] { front->ReqGetQuestList(); });
-  }
-  void Quests() {
-    Next("quest list", [this] { front->ReqGetHelplist(); });
-  }
-  void Helps() {
-    Next("help list", [this] { front->ReqFriendList(); });
-  }
-  void Friends() {
-    Next("friend list", [this] { front->ReqGetVisitorBookList(0); });
-  }
-  void VisitorBook(const M_RpyGetVisitorBooklist*) {
-    Next("visitor book", [this] { front->ReqGetGiftList(0); });
-  }
-  void Gifts() {
-    Next("gift list", [this] { front->ReqGetFruitlist(); });
-  }
-  void Fruits(const M_RpyGetFruitlist*) {
-    Next("fruit list", [this] { front->ReqEchoMsg(); });
-  }
-  void Echo() {
-    if (!ended) events.push_back("echo");
-    ended = true;
-  }
-  void SceneData() { events.push_back("scene data"); }
-};
-
-struct Transport {
-  const char* name;
-  bool https;
-};
-
-class FrontE2E : public ::testing::TestWithParam<Transport> {
+class FrontE2E : public testing::FrontE2ETest {
  protected:
   void SetUp() override {
-    engine::Application::Reset();
-    TMBGlobalBinder::ResetSingletonForTesting();
-    NetworkService::ForgetInstanceForTesting();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("front_e2e_" + std::to_string(::getpid()) + GetParam().name);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_ / "data");
-    engine::Settings::InstallGame(std::make_unique<engine::Settings>(dir_ / "settings.json"));
-    world_.dataFolder = std::filesystem::path(TMB_SOURCE_DIR) / "tools" / "sample_data";
     world_.chunkBytes = 1000;
-    server_ = std::make_unique<GameServer>();
-    world_.Install(*server_);
-    if (GetParam().https) {
-      NetworkService::RequestEndpoint() = server_->RequestEndpoint();
-      NetworkService::CertificatePin() = server_->Pin();
-    } else {
-      NetworkService::RequestEndpoint() = "";
-    }
-    NetworkService::SchemaSource() = [] {
-      return std::optional<std::string>(std::string(ZuroveWireSchema()));
-    };
+    ServeWorld("front_e2e");
     InstallNetworkFrontSeams();
-    TMBGlobalBinder::seams().netReachability = nullptr;
-    binder_ = TMBGlobalBinder::instance();
-    front_ = binder_->Network();
-    ASSERT_NE(front_, nullptr);
-    front_->SERVER_ADDR = "127.0.0.1";
-    front_->SERVER_PORTS = {server_->TcpPort()};
+    steps_.namesMetaData = steps_.namesLogin = steps_.namesEcho = true;
+    ASSERT_NO_FATAL_FAILURE(StartFront());
     house_ = std::make_shared<House>();
     front_->state = house_;
-    front_->hooks.accessToken = [] { return std::string("loopback-token"); };
     front_->hooks.creatingTree = [this](int32_t) { binder_->router()->evt_TreeLoadingEnded.Fire(); };
-    front_->hooks.createCats = [this] { binder_->router()->evt_CatListLoadingEnded.Fire(); };
-    front_->LoginCallback.Add([this](TMBNetwork* n, int32_t r, int64_t, const std::string&) {
-      loading_.events.push_back("login " + std::to_string(r));
-      n->ReqGetTreeList();
-    });
-    sync_ = std::make_unique<TMBControllerMetaData>(front_, binder_->router(), dir_ / "data");
-    auto* r = binder_->router();
-    loading_.front = front_;
-    r->evt_MetaDataLoadingEnded.Register({&loading_, &Loading::MetaEnded});
-    r->evt_TreeListLoadingEnded.Register({&loading_, &Loading::Tree});
-    r->evt_FurnitureListLoadingEnded.Register({&loading_, &Loading::Furniture});
-    r->evt_ItemListLoadingEnded.Register({&loading_, &Loading::Items});
-    r->evt_TreeLoadingEnded.Register({&loading_, &Loading::TreeBuilt});
-    r->evt_CatListLoadingEnded.Register({&loading_, &Loading::Cats});
-    r->evt_QuestListLoadingEnded.Register({&loading_, &Loading::Quests});
-    r->evt_GetHelpListLoadingEnded.Register({&loading_, &Loading::Helps});
-    r->evt_GetFriendListLoadingEnded.Register({&loading_, &Loading::Friends});
-    r->evt_NetworkRpyGetVisitorBookList.Register({&loading_, &Loading::VisitorBook});
-    r->evt_GiftListChanged.Register({&loading_, &Loading::Gifts});
-    r->evt_NetworkRpyGetFruitList.Register({&loading_, &Loading::Fruits});
-    r->evt_EchoMsgReceived.Register({&loading_, &Loading::Echo});
-    r->evt_SceneDataUpdated.Register({&loading_, &Loading::SceneData});
   }
   void TearDown() override {
-    sync_.reset();
-    server_->Stop();
-    TMBGlobalBinder::seams() = {};
-    TMBGlobalBinder::ResetSingletonForTesting();
-    NetworkService::RequestEndpoint() = "";
-    NetworkService::CertificatePin() = "";
-    engine::Settings::InstallGame(nullptr);
-    std::filesystem::remove_all(dir_);
-  }
-  template <typename P>
-  bool Until(P pred) {
-    for (int i = 0; i < 4000; ++i) {
-      runtime_.StepFor(0.016);
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
-  bool Has(const std::string& event) const {
-    return std::find(loading_.events.begin(), loading_.events.end(), event) != loading_.events.end();
+    StopServing();
+    Forget();
   }
 
-  engine::Runtime runtime_;
-  std::filesystem::path dir_;
-  loopback::SampleWorld world_;
-  std::unique_ptr<GameServer> server_;
-  TMBGlobalBinder* binder_ = nullptr;
-  TMBNetwork* front_ = nullptr;
   std::shared_ptr<House> house_;
-  std::unique_ptr<TMBControllerMetaData> sync_;
-  Loading loading_;
 };
 
 TEST_P(FrontE2E, ConnectSyncLoginListsEcho) {
@@ -214,13 +71,13 @@ TEST_P(FrontE2E, ConnectSyncLoginListsEcho) {
   { std::ofstream(dir_ / "data" / "Local.xml") << "mine"; }
 
   front_->Connect();
-  ASSERT_TRUE(Until([&] { return Has("scene data"); })) << ::testing::PrintToString(loading_.events);
+  ASSERT_TRUE(Until([&] { return Has("scene data"); })) << ::testing::PrintToString(steps_.events);
   ASSERT_TRUE(Until([&] { return house_->balances.has_value(); }));
 
-  EXPECT_EQ(loading_.events, (std::vector<std::string>{
-                                 "meta data loaded", "login 1", "tree list", "furniture list", "item list",
-                                 "tree built", "cat list", "quest list", "help list", "friend list",
-                                 "visitor book", "gift list", "fruit list", "echo", "scene data"}));
+  EXPECT_EQ(steps_.events, (std::vector<std::string>{"meta data loaded", "login 1", "tree list",
+                                                     "furniture list", "item list", "tree built", "cat list",
+                                                     "quest list", "help list", "friend list", "visitor book",
+                                                     "gift list", "fruit list", "echo", "scene data"}));
   for (const auto& [name, crc] : list) {
     EXPECT_EQ(TMBExternalData::GetHash(dir_ / "data" / name), crc) << name;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / (name + ".part"))) << name;
@@ -288,7 +145,7 @@ TEST_P(FrontE2E, PacketFilterHoldsBackARepeatUntilItsReply) {
   front_->Connect();
   // The front connects only while the runtime steps, so the wait steps it too.
   ASSERT_TRUE(Until([&] { return server_->ReceivedCount(511) >= 1; }));
-  for (int i = 0; i < 30; ++i) runtime_.StepFor(0.016);
+  for (int i = 0; i < 30; ++i) runtime_->StepFor(0.016);
   EXPECT_EQ(server_->ReceivedCount(511), 1u);  // the second tree-list request never left
   EXPECT_EQ(front_->LastSendAdmission(), TMBSendAdmission::HeldBack);
   front_->Disconnect();
@@ -322,8 +179,7 @@ TEST_P(FrontE2E, CorruptDownloadReportsInsteadOfLoading) {
   for (const auto& entry : std::filesystem::directory_iterator(dir_ / "data")) ADD_FAILURE() << entry.path();
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, FrontE2E, ::testing::Values(Transport{"tcp", false}, Transport{"https", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Both, FrontE2E, testing::BothTransports(), testing::TransportName);
 
 }  // namespace
 }  // namespace tmb

@@ -5,27 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <thread>
-
-#include "core/event_router.h"
-#include "core/global_binder.h"
 #include "core/singleton.h"
 #include "data/state/mail_container.h"
 #include "data/state/user_info.h"
-#include "engine/application.h"
-#include "engine/runtime.h"
-#include "engine/settings.h"
+#include "front_fixture.h"
 #include "house_world.h"
-#include "net/front/network_service.h"
-#include "protocol/front/meta_data_sync.h"
-#include "protocol/front/network.h"
 #include "protocol/front/state_binding.h"
-#include "tools/game_server/game_server.h"
-#include "tools/game_server/sample_world.h"
 #include "world/state_house.h"
 
 namespace tmb {
@@ -36,89 +21,11 @@ void InstallPlayerStateSeams();
 
 namespace {
 
-using loopback::GameServer;
-
-// The own-house steps of the loading controller, each event starting the next request; the echo ends
-// them.
-struct Steps : TMBSubscriber {
-  TMBNetwork* front = nullptr;
-  std::vector<std::string> events;
-  int catsAdded = 0, treeBuilt = 0;
-  bool ended = false;
-  void Next(const char* step, const std::function<void()>& request) {
-    if (ended) return;
-    events.push_back(step);
-    request();
-  }
-  void Tree() {
-    Next("tree list", [this] { front->ReqGetFurnitureList(); });
-  }
-  void Furniture() {
-    Next("furniture list", [this] { front->ReqGetItemList(); });
-  }
-  void Items() {
-    Next("item list", [this] { front->ReqGetRoomList(); });
-  }
-  void TreeBuilt() {
-    ++treeBuilt;
-    Next("tree built", [this] { front->ReqGetCatList(); });
-  }
-  void CatAdded(TMBCatProperty*) { ++catsAdded; }
-  void Cats() {
-    Next("cat list", [this] { front->ReqGetQuestList(); });
-  }
-  void Quests() {
-    Next("quest list", [this] { front->ReqGetHelplist(); });
-  }
-  void Helps() {
-    Next("help list", [this] { front->ReqFriendList(); });
-  }
-  void Friends() {
-    Next("friend list", [this] { front->ReqGetVisitorBookList(0); });
-  }
-  void VisitorBook(const M_RpyGetVisitorBooklist*) {
-    Next("visitor book", [this] { front->ReqGetGiftList(0); });
-  }
-  void Gifts() {
-    Next("gift list", [this] { front->ReqGetFruitlist(); });
-  }
-  void Fruits(const M_RpyGetFruitlist*) {
-    Next("fruit list", [this] { front->ReqEchoMsg(); });
-  }
-  void Echo() { ended = true; }
-  void SceneData() { events.push_back("scene data"); }
-};
-
-struct Transport {
-  const char* name;
-  bool https;
-};
-
-class HouseE2E : public ::testing::TestWithParam<Transport> {
+class HouseE2E : public testing::FrontE2ETest {
  protected:
   void SetUp() override {
-    engine::Application::Reset();
-    TMBGlobalBinder::ResetSingletonForTesting();
+    ServeWorld("house_e2e");
     TMBSingleton<TMBGameContextBinder>::ResetSingletonForTesting();
-    NetworkService::ForgetInstanceForTesting();
-    runtime_ = std::make_unique<engine::Runtime>();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("house_e2e_" + std::to_string(::getpid()) + GetParam().name);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_ / "data");
-    engine::Settings::InstallGame(std::make_unique<engine::Settings>(dir_ / "settings.json"));
-    world_.dataFolder = std::filesystem::path(TMB_SOURCE_DIR) / "tools" / "sample_data";
-    server_ = std::make_unique<GameServer>();
-    world_.Install(*server_);
-    if (GetParam().https) {
-      NetworkService::RequestEndpoint() = server_->RequestEndpoint();
-      NetworkService::CertificatePin() = server_->Pin();
-    } else {
-      NetworkService::RequestEndpoint() = "";
-    }
-    NetworkService::SchemaSource() = [] {
-      return std::optional<std::string>(std::string(ZuroveWireSchema()));
-    };
     // The tables load from the files the sync brings, once per process as in the game: the binder
     // outlives every global binder and lets go of each router once it has loaded.
     tableFolder_ = testing::InstallTables((dir_ / "data").string());
@@ -126,79 +33,26 @@ class HouseE2E : public ::testing::TestWithParam<Transport> {
     InstallNetworkFrontSeams();
     InstallNetworkStateBinding();
     InstallWorldStateBinding();
-    TMBGlobalBinder::seams().netReachability = nullptr;
-    binder_ = TMBGlobalBinder::instance();
-    front_ = binder_->Network();
-    ASSERT_NE(front_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartFront());
     ASSERT_NE(dynamic_cast<TMBStateBinding*>(front_->state.get()), nullptr);
     testing::StartHouseBuilder([this](int32_t id, const Message& m) { front_->Send(id, m); });
-    front_->SERVER_ADDR = "127.0.0.1";
-    front_->SERVER_PORTS = {server_->TcpPort()};
-    front_->hooks.accessToken = [] { return std::string("loopback-token"); };
-    // The cats are not put on screen here: the list ends when the records are in.
-    front_->hooks.createCats = [this] { binder_->router()->evt_CatListLoadingEnded.Fire(); };
-    front_->LoginCallback.Add(
-        [](TMBNetwork* n, int32_t, int64_t, const std::string&) { n->ReqGetTreeList(); });
-    sync_ = std::make_unique<TMBControllerMetaData>(front_, binder_->router(), dir_ / "data");
-    auto* r = binder_->router();
-    steps_.front = front_;
-    r->evt_TreeListLoadingEnded.Register({&steps_, &Steps::Tree});
-    r->evt_FurnitureListLoadingEnded.Register({&steps_, &Steps::Furniture});
-    r->evt_ItemListLoadingEnded.Register({&steps_, &Steps::Items});
-    r->evt_TreeLoadingEnded.Register({&steps_, &Steps::TreeBuilt});
-    r->evt_CatPropertyAdded.Register({&steps_, &Steps::CatAdded});
-    r->evt_CatListLoadingEnded.Register({&steps_, &Steps::Cats});
-    r->evt_QuestListLoadingEnded.Register({&steps_, &Steps::Quests});
-    r->evt_GetHelpListLoadingEnded.Register({&steps_, &Steps::Helps});
-    r->evt_GetFriendListLoadingEnded.Register({&steps_, &Steps::Friends});
-    r->evt_NetworkRpyGetVisitorBookList.Register({&steps_, &Steps::VisitorBook});
-    r->evt_GiftListChanged.Register({&steps_, &Steps::Gifts});
-    r->evt_NetworkRpyGetFruitList.Register({&steps_, &Steps::Fruits});
-    r->evt_EchoMsgReceived.Register({&steps_, &Steps::Echo});
-    r->evt_SceneDataUpdated.Register({&steps_, &Steps::SceneData});
   }
   void TearDown() override {
-    sync_.reset();
-    server_->Stop();
+    StopServing();
     testing::StopHouseBuilder();
     runtime_.reset();
     TMBNetwork::DefaultState() = nullptr;
     TMBNetwork::DefaultHooks() = {};
-    TMBGlobalBinder::seams() = {};
-    TMBGlobalBinder::ResetSingletonForTesting();
+    Forget();
     TMBSingleton<TMBGameContextBinder>::ResetSingletonForTesting();
-    NetworkService::RequestEndpoint() = "";
-    NetworkService::CertificatePin() = "";
     testing::RestoreTableFolder(tableFolder_);
-    engine::Settings::InstallGame(nullptr);
-    std::filesystem::remove_all(dir_);
-  }
-  template <typename P>
-  bool Until(P pred) {
-    for (int i = 0; i < 4000; ++i) {
-      runtime_->StepFor(0.016);
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
-  bool Has(const std::string& event) const {
-    return std::find(steps_.events.begin(), steps_.events.end(), event) != steps_.events.end();
   }
   template <class C>
   C* Find() const {
     return runtime_->FindObjectOfType<C>();
   }
 
-  std::unique_ptr<engine::Runtime> runtime_;
-  std::filesystem::path dir_;
   std::string tableFolder_;
-  loopback::SampleWorld world_;
-  std::unique_ptr<GameServer> server_;
-  TMBGlobalBinder* binder_ = nullptr;
-  TMBNetwork* front_ = nullptr;
-  std::unique_ptr<TMBControllerMetaData> sync_;
-  Steps steps_;
 };
 
 TEST_P(HouseE2E, TheWorldFillsTheContainersAndBuildsWithoutRepair) {
@@ -255,8 +109,7 @@ TEST_P(HouseE2E, TheWorldFillsTheContainersAndBuildsWithoutRepair) {
   EXPECT_EQ(server_->ReceivedCount(msgid::M_ReqUpdateRoomtheme), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, HouseE2E, ::testing::Values(Transport{"tcp", false}, Transport{"https", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Both, HouseE2E, testing::BothTransports(), testing::TransportName);
 
 }  // namespace
 }  // namespace tmb

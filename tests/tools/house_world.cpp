@@ -55,7 +55,7 @@ HouseView ViewHouse() {
           continue;
         }
         ++v.placedRecords;
-        const seam::TMBFurnitureBase* f = world.furniture.GetFurniture(p->fguid, p->type);
+        const TMBFurnitureBase* f = world.furniture.GetFurniture(p->fguid, p->type);
         const TMBTreeRoom* room = f ? f->deployment.attachedRoom.get() : nullptr;
         const bool atPlace = f && f->deployment.done && room && room->property &&
                              room->property->floorNum == p->map.RoomNum() &&

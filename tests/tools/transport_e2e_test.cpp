@@ -2,18 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
-#include "core/event_router.h"
-#include "core/global_binder.h"
 #include "core/packet_filter.h"
 #include "engine/main_thread.h"
-#include "engine/runtime.h"
-#include "net/front/network_service.h"
+#include "front_fixture.h"
 #include "net/https/senders.h"
 #include "protocol/messages.tmb.h"
-#include "tools/game_server/game_server.h"
 
 namespace tmb {
 namespace {
@@ -62,12 +57,7 @@ class Front : public NetworkServiceContent<_MsgDispatch> {
   Journal& journal_;
 };
 
-struct Transport {
-  const char* name;
-  bool https;
-};
-
-class TransportE2E : public ::testing::TestWithParam<Transport> {
+class TransportE2E : public ::testing::TestWithParam<testing::Transport> {
  protected:
   void SetUp() override {
     TMBGlobalBinder::ResetSingletonForTesting();
@@ -80,13 +70,7 @@ class TransportE2E : public ::testing::TestWithParam<Transport> {
       auto echo = r.As<M_ReqEchoMsg>();
       return GameAnswer{{GameFrame::Of(*M_RpyEchoMsg::CreateBuilder().SetMsgstr(echo->Msgstr()).Build())}};
     });
-    if (GetParam().https) {
-      NetworkService::RequestEndpoint() = server_->RequestEndpoint();
-      NetworkService::CertificatePin() = server_->Pin();
-    } else {
-      NetworkService::RequestEndpoint() = "";
-    }
-    NetworkService::SchemaSource() = [] { return std::optional<std::string>(std::string(ZuroveWireSchema())); };
+    testing::UseTransport(GetParam(), *server_);
     binder_ = TMBGlobalBinder::instance();
     ASSERT_NE(binder_, nullptr);
     binder_->router()->evt_NetworkPacketSent.Register({&journal_, &Journal::Sent});
@@ -99,17 +83,11 @@ class TransportE2E : public ::testing::TestWithParam<Transport> {
   void TearDown() override {
     front_.reset();
     server_->Stop();
-    NetworkService::RequestEndpoint() = "";
-    NetworkService::CertificatePin() = "";
+    testing::ForgetTransport();
   }
   template <typename P>
   bool Until(P pred) {
-    for (int i = 0; i < 4000; ++i) {
-      runtime_.StepFor(0.016);
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return testing::StepUntil(runtime_, pred);
   }
   void Connect() {
     service_->Connect("127.0.0.1", server_->TcpPort());
@@ -181,8 +159,7 @@ TEST_P(TransportE2E, DroppedConnectionIsOneDisconnect) {
   EXPECT_EQ(std::count(journal_.lines.begin(), journal_.lines.end(), "received 571"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, TransportE2E, ::testing::Values(Transport{"tcp", false}, Transport{"https", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Both, TransportE2E, testing::BothTransports(), testing::TransportName);
 
 }  // namespace
 }  // namespace tmb

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "core/event_router.h"
+#include "core/state_machine.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/world_links.h"
 #include "engine/input.h"
@@ -236,6 +240,157 @@ TEST_F(CameraCatTest, AMiniGameKeepsTheIntroPlaceUntilItsExit) {
   Settle();
   EXPECT_EQ(cameraController_->FocusType(), FT::MiniGameJumpTiming);
   EXPECT_FLOAT_EQ(camera_->orthographic_size(), 2.25f);
+}
+
+// A furniture item standing high in a six-room house, the camera settled below it at size 5.
+class CameraFurnitureTest : public CameraTest {
+ protected:
+  void SetUp() override {
+    CameraTest::SetUp();
+    cameraController_->_recalculateSceneRange(6);
+    cameraController_->_tweenCamera({0, 10, 50}, 5, 0);
+    Settle();
+    home_ = cameraController_->transform().position();
+    item_ = MakeItem(1);
+  }
+  TMBFurnitureBase* MakeItem(int32_t itemId) {
+    engine::SceneObject* o = rt_->CreateObject("Furniture");
+    auto* f = o->AddComponent<TMBFurnitureBase>();
+    f->property = std::make_shared<seam::TMBFurnitureProperty>();
+    f->property->id = itemId;
+    o->transform().set_position({1, 14.5f, 0});
+    return f;
+  }
+  void SetDeploymentMode(bool on) { binder_->State()->IsDeploymentMode = on; }
+  // A one-finger drag across the screen; true when it moved the camera.
+  bool TouchDragMovesCamera() {
+    const Vector3 before = cameraController_->transform().position();
+    auto frame = [&] {
+      rt_->StepFor(0.02);
+      cameraController_->ProcessTouch();
+    };
+    engine::Input::TouchBegin(0, {100, 100});
+    frame();
+    engine::Input::TouchMove(0, {100, 160});
+    frame();
+    engine::Input::TouchMove(0, {100, 220});
+    frame();
+    engine::Input::TouchEnd(0);
+    frame();
+    engine::Input::Reset();
+    const bool moved = !(cameraController_->transform().position() == before);
+    for (int i = 0; i < 200 && !(cameraController_->transform().position() == home_); ++i) {
+      cameraController_->SetPosition(home_);
+      rt_->StepFor(0.02);  // let the drag's momentum run out
+    }
+    return moved;
+  }
+  Vector3 home_;
+  TMBFurnitureBase* item_ = nullptr;
+};
+
+using FurnitureFire = void (*)(TMBGlobalEventRouter&, TMBFurnitureBase*);
+
+struct FurnitureReaction {
+  const char* name;
+  FurnitureFire fire;
+  int32_t itemId;
+  bool deploymentMode;
+  bool moves;
+  Vector3 to;     // when it moves
+  float size;     // when it moves
+  bool zoomed;    // saves a place to roll back to, as a zooming focus does
+};
+
+void FireSelected(TMBGlobalEventRouter& r, TMBFurnitureBase* f) { r.evt_FurnitureSelected.Fire(f); }
+void FireTryingToBuy(TMBGlobalEventRouter& r, TMBFurnitureBase* f) { r.evt_TryingToBuyFurnitureCreated.Fire(f); }
+void FirePurchaseDeployment(TMBGlobalEventRouter& r, TMBFurnitureBase* f) { r.evt_PurchaseDeploymentStarted.Fire(f); }
+void FireSpawnedFromStore(TMBGlobalEventRouter& r, TMBFurnitureBase* f) {
+  r.evt_FurnitureSpawnedCompleted.Fire(f, TMBDeployment_State::PurchaseFromStore);
+}
+void FireSpawnedByLongTouch(TMBGlobalEventRouter& r, TMBFurnitureBase* f) {
+  r.evt_FurnitureSpawnedCompleted.Fire(f, TMBDeployment_State::LongTouch);
+}
+void FireDragged(TMBGlobalEventRouter& r, TMBFurnitureBase* f) { r.evt_FurnitureDragged.Fire(f); }
+
+// The item stands at (1, 14.5); the furniture preset adds 1 to y and is 7.7 wide (x held at 0).
+const FurnitureReaction kFurnitureReactions[] = {
+    {"selected", FireSelected, 1, false, true, {0, 15.5f, 50}, 7.7f, true},
+    {"selected while placing", FireSelected, 1, true, true, {1, 15.5f, 50}, 5, false},
+    {"selected, unfocused item", FireSelected, 10000002, false, false, {}, 0, false},
+    {"trying to buy", FireTryingToBuy, 1, false, true, {1, 15.5f, 50}, 5, false},
+    {"purchase deployment", FirePurchaseDeployment, 1, true, true, {1, 15.5f, 50}, 5, false},
+    {"spawned from the store", FireSpawnedFromStore, 1, false, true, {1, 15.5f, 50}, 5, false},
+    {"spawned by a long touch", FireSpawnedByLongTouch, 1, false, false, {}, 0, false},
+    // Near the top edge of the view: the camera follows to the item itself at its size.
+    {"dragged to the edge", FireDragged, 1, false, true, {1, 14.5f, 50}, 5, false},
+};
+
+TEST_F(CameraFurnitureTest, FurnitureMomentsMoveTheCameraToLiveFurniture) {
+  for (const FurnitureReaction& c : kFurnitureReactions) {
+    SCOPED_TRACE(c.name);
+    TMBFurnitureBase* f = MakeItem(c.itemId);
+    SetDeploymentMode(c.deploymentMode);
+    c.fire(*router_, f);
+    EXPECT_EQ(cameraController_->Busy(), c.moves);
+    Settle();
+    if (c.moves) {
+      const Vector3 p = cameraController_->transform().position();
+      EXPECT_NEAR(p.x, c.to.x, 1e-4);
+      EXPECT_NEAR(p.y, c.to.y, 1e-4);
+      EXPECT_FLOAT_EQ(p.z, c.to.z);
+      EXPECT_FLOAT_EQ(camera_->orthographic_size(), c.size);
+      EXPECT_EQ(cameraController_->ZoomRollbackRequired(), c.zoomed);
+      EXPECT_EQ(cameraController_->FocusType(), c.zoomed ? FT::Furniture : FT::Max);
+    } else {
+      EXPECT_EQ(cameraController_->transform().position(), home_);
+      EXPECT_FLOAT_EQ(camera_->orthographic_size(), 5);
+    }
+    // Back home at size 5 for the next case.
+    cameraController_->RollBack();
+    cameraController_->_tweenCamera(home_, 5, 0);
+    Settle();
+    router_->evt_FurnitureDragEnded.Fire(f);
+    SetDeploymentMode(false);
+    f->object().Destroy();
+    rt_->StepFor(0.02);
+  }
+}
+
+TEST_F(CameraFurnitureTest, FurnitureThatIsGoneOrMissingMovesNothing) {
+  TMBFurnitureBase* gone = MakeItem(1);
+  gone->object().Destroy();
+  rt_->StepFor(0.02);
+  ASSERT_FALSE(TMBFurnitureBase::IsLive(gone));
+  ASSERT_TRUE(TMBFurnitureBase::IsLive(item_));
+  for (TMBFurnitureBase* f : {gone, static_cast<TMBFurnitureBase*>(nullptr)}) {
+    for (const FurnitureReaction& c : kFurnitureReactions) {
+      SCOPED_TRACE(std::string(c.name) + (f ? " (destroyed)" : " (null)"));
+      SetDeploymentMode(c.deploymentMode);
+      c.fire(*router_, f);
+      EXPECT_FALSE(cameraController_->Busy());
+      EXPECT_EQ(cameraController_->transform().position(), home_);
+      EXPECT_FALSE(cameraController_->ZoomRollbackRequired());
+      SetDeploymentMode(false);
+    }
+  }
+  // Not even the drag flag: touch drags still move the camera.
+  router_->evt_FurnitureDragged.Fire(gone);
+  router_->evt_FurnitureDragged.Fire(nullptr);
+  EXPECT_TRUE(TouchDragMovesCamera());
+}
+
+TEST_F(CameraFurnitureTest, DraggingFurnitureHoldsTheCameraUntilTheDragEnds) {
+  // In the middle of the view: the camera neither follows nor takes touches.
+  item_->transform().set_position({0, 10, 0});
+  router_->evt_FurnitureDragged.Fire(item_);
+  EXPECT_FALSE(cameraController_->Busy());
+  EXPECT_FALSE(TouchDragMovesCamera());
+  // The end frees the camera even when the item went during the drag.
+  item_->object().Destroy();
+  rt_->StepFor(0.02);
+  router_->evt_FurnitureDragEnded.Fire(item_);
+  EXPECT_TRUE(TouchDragMovesCamera());
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST_F(CatsTest, ACatOnAnOrderGoesBackToItsAppliance) {
   AddRecord(2, false, 102);  // appliance 3000002, not in the house
   AddRecord(3, false, 106);  // 3000001 again: the only one is taken
   cats_->CreateCats();
-  seam::TMBFurnitureBase* appliance =
+  TMBFurnitureBase* appliance =
       seam::TMBWorldContext::Get().furniture.GetFurniture(5, FURNITURE_TYPE_APPLIANCE);
   ASSERT_NE(appliance, nullptr);
 

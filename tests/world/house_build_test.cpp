@@ -59,7 +59,7 @@ TEST_F(HouseBuildTest, ListRepliesBuildTheHouseAndRepairOnce) {
   EXPECT_EQ(std::count(sent_.begin(), sent_.end(), UpdateFurnitureId()), 1);
   EXPECT_EQ(farm->map.Value(), 104);
   EXPECT_TRUE(ctx.furniture.GetFurnitureProperty(11, FURNITURE_TYPE_DECORATION)->map.IsInInven());
-  seam::TMBFurnitureBase* appliance = ctx.furniture.GetFurniture(5, FURNITURE_TYPE_APPLIANCE);
+  TMBFurnitureBase* appliance = ctx.furniture.GetFurniture(5, FURNITURE_TYPE_APPLIANCE);
   ASSERT_NE(appliance, nullptr);
   EXPECT_EQ(appliance->deployment.attachedRoom.get(), tree->GetRoom(1));
   EXPECT_EQ(appliance->deployment.sIndex, 1);
