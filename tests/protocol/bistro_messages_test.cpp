@@ -165,29 +165,16 @@ TEST(BistroMessages, OrderWireForms) {
 }
 
 TEST(BistroMessages, ResultsOutsideTheirEnumReadAsAbsent) {
-  struct Case {
-    std::string_view name;
-    std::function<bool(std::span<const uint8_t>)> has_result;
-    int out_of_range;
-    int last_member;
+  const std::vector<ResultBoundCase> cases = {
+      {"bistro list", ReadResult<tmb::M_RpyGetBistrolist>(), 10, 9},
+      {"menu orders", ReadResult<tmb::M_RpyGetBistroOrderlist>(), 10, 9},
+      {"friend menu orders", ReadResult<tmb::M_RpyGetFriendBistroOrderlist>(), 10, 9},
+      {"menu opening", ReadResult<tmb::M_RpyOpenMenu>(), 9, 8},
+      {"order", ReadResult<tmb::M_RpyOrderMenu>(), 16, 15},
+      {"acceptance", ReadResult<tmb::M_RpyAcceptOrder>(), 11, 10},
+      {"refusal", ReadResult<tmb::M_RpyRefuseOrder>(), 7, 6},
   };
-  const std::vector<Case> cases = {
-      {"bistro list", [](auto b) { return tmb::M_RpyGetBistrolist::ParseFrom(b)->HasResult(); }, 10, 9},
-      {"menu orders", [](auto b) { return tmb::M_RpyGetBistroOrderlist::ParseFrom(b)->HasResult(); }, 10, 9},
-      {"friend menu orders",
-       [](auto b) { return tmb::M_RpyGetFriendBistroOrderlist::ParseFrom(b)->HasResult(); }, 10, 9},
-      {"menu opening", [](auto b) { return tmb::M_RpyOpenMenu::ParseFrom(b)->HasResult(); }, 9, 8},
-      {"order", [](auto b) { return tmb::M_RpyOrderMenu::ParseFrom(b)->HasResult(); }, 16, 15},
-      {"acceptance", [](auto b) { return tmb::M_RpyAcceptOrder::ParseFrom(b)->HasResult(); }, 11, 10},
-      {"refusal", [](auto b) { return tmb::M_RpyRefuseOrder::ParseFrom(b)->HasResult(); }, 7, 6},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> outside{0x08, static_cast<uint8_t>(c.out_of_range)};
-    const std::vector<uint8_t> member{0x08, static_cast<uint8_t>(c.last_member)};
-    EXPECT_FALSE(c.has_result(outside));
-    EXPECT_TRUE(c.has_result(member));
-  }
+  ExpectResultBounds(cases);
 
   auto order = Parse<tmb::M_RpyOrderMenu>("08 63 12 01 6B");
   EXPECT_EQ(order->Result(), tmb::M_RpyOrderMenu::Types::Result::RESULT_INVALID);

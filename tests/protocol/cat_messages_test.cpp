@@ -282,12 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Vectors, CatGolden, ::testing::ValuesIn(CatGoldens()),
                          [](const auto& info) { return info.param.name; });
 
 TEST(CatMessages, MessageIdsFollowTheTable) {
-  struct Case {
-    const char* name;
-    int32_t id;
-    int32_t expected;
-  };
-  const Case cases[] = {
+  const IdCase cases[] = {
       {"M_ReqStartGameCat", tmb::M_ReqStartGameCat::MsgFieldNumber, 701},
       {"M_RpyStartGameCat", tmb::M_RpyStartGameCat::MsgFieldNumber, 702},
       {"M_ReqRewardGameCat", tmb::M_ReqRewardGameCat::MsgFieldNumber, 703},
@@ -315,58 +310,40 @@ TEST(CatMessages, MessageIdsFollowTheTable) {
       {"M_ReqConcertCatAll", tmb::M_ReqConcertCatAll::MsgFieldNumber, 733},
       {"M_RpyConcertCatAll", tmb::M_RpyConcertCatAll::MsgFieldNumber, 734},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.id, c.expected) << c.name;
+  ExpectIds(cases);
 }
 
 // Each reply's own Result enum decides which numbers survive the parse.
 TEST(CatMessages, ResultsOutsideTheirEnumAreDropped) {
-  struct Case {
-    const char* name;
-    std::string hex;
-    std::function<std::pair<bool, int>(std::span<const uint8_t>)> read;
-    bool present;
-    int value;
+  const std::vector<ResultCase> cases = {
+      {"StartGame6", "08 06", ReadResult<tmb::M_RpyStartGameCat>(), true, 6},
+      {"StartGame7", "08 07", ReadResult<tmb::M_RpyStartGameCat>(), false, 0},
+      {"RewardGameFullCount", "08 09", ReadResult<tmb::M_RpyRewardGameCat>(), true, 9},
+      {"RewardGame11", "08 0B", ReadResult<tmb::M_RpyRewardGameCat>(), false, 0},
+      {"EndGame4", "08 04", ReadResult<tmb::M_RpyEndGameCat>(), true, 4},
+      {"EndGame5", "08 05", ReadResult<tmb::M_RpyEndGameCat>(), false, 0},
+      {"InteractUpdate", "08 09", ReadResult<tmb::M_RpyInteractCat>(), true, 9},
+      {"Interact10", "08 0A", ReadResult<tmb::M_RpyInteractCat>(), false, 0},
+      {"OrderNotEnoughHeart", "08 0A", ReadResult<tmb::M_RpyOrderCat>(), true, 10},
+      {"Order14", "08 0E", ReadResult<tmb::M_RpyOrderCat>(), false, 0},
+      {"RewardCatUpdate", "08 0A", ReadResult<tmb::M_RpyRewardCat>(), true, 10},
+      {"RewardCat11", "08 0B", ReadResult<tmb::M_RpyRewardCat>(), false, 0},
+      {"EquipMaxPile", "08 0E", ReadResult<tmb::M_RpyEquipCatDecoItem>(), true, 14},
+      {"Equip17", "08 11", ReadResult<tmb::M_RpyEquipCatDecoItem>(), false, 0},
+      {"UpdateCatName6", "08 06", ReadResult<tmb::M_RpyUpdateCatName>(), true, 6},
+      {"UpdateCatName7", "08 07", ReadResult<tmb::M_RpyUpdateCatName>(), false, 0},
+      {"UpdateCat13", "08 0D", ReadResult<tmb::M_RpyUpdateCat>(), true, 13},
+      {"UpdateCat14", "08 0E", ReadResult<tmb::M_RpyUpdateCat>(), false, 0},
+      {"InvenAlreadyInven", "08 04", ReadResult<tmb::M_RpyInvenCat>(), true, 4},
+      {"Inven9", "08 09", ReadResult<tmb::M_RpyInvenCat>(), false, 0},
+      {"Deploy6", "08 06", ReadResult<tmb::M_RpyDeployCat>(), true, 6},
+      {"Deploy7", "08 07", ReadResult<tmb::M_RpyDeployCat>(), false, 0},
+      {"ConcertNotExpired", "08 06", ReadResult<tmb::M_RpyConcertCat>(), true, 6},
+      {"Concert8", "08 08", ReadResult<tmb::M_RpyConcertCat>(), false, 0},
+      {"ConcertAll5", "08 05", ReadResult<tmb::M_RpyConcertCatAll>(), true, 5},
+      {"ConcertAll6", "08 06", ReadResult<tmb::M_RpyConcertCatAll>(), false, 0},
   };
-  auto read = []<class M>(M*) {
-    return [](std::span<const uint8_t> b) {
-      auto m = M::ParseFrom(b);
-      return std::pair{m->HasResult(), static_cast<int>(m->Result())};
-    };
-  };
-  const std::vector<Case> cases = {
-      {"StartGame6", "08 06", read((tmb::M_RpyStartGameCat*)nullptr), true, 6},
-      {"StartGame7", "08 07", read((tmb::M_RpyStartGameCat*)nullptr), false, 0},
-      {"RewardGameFullCount", "08 09", read((tmb::M_RpyRewardGameCat*)nullptr), true, 9},
-      {"RewardGame11", "08 0B", read((tmb::M_RpyRewardGameCat*)nullptr), false, 0},
-      {"EndGame4", "08 04", read((tmb::M_RpyEndGameCat*)nullptr), true, 4},
-      {"EndGame5", "08 05", read((tmb::M_RpyEndGameCat*)nullptr), false, 0},
-      {"InteractUpdate", "08 09", read((tmb::M_RpyInteractCat*)nullptr), true, 9},
-      {"Interact10", "08 0A", read((tmb::M_RpyInteractCat*)nullptr), false, 0},
-      {"OrderNotEnoughHeart", "08 0A", read((tmb::M_RpyOrderCat*)nullptr), true, 10},
-      {"Order14", "08 0E", read((tmb::M_RpyOrderCat*)nullptr), false, 0},
-      {"RewardCatUpdate", "08 0A", read((tmb::M_RpyRewardCat*)nullptr), true, 10},
-      {"RewardCat11", "08 0B", read((tmb::M_RpyRewardCat*)nullptr), false, 0},
-      {"EquipMaxPile", "08 0E", read((tmb::M_RpyEquipCatDecoItem*)nullptr), true, 14},
-      {"Equip17", "08 11", read((tmb::M_RpyEquipCatDecoItem*)nullptr), false, 0},
-      {"UpdateCatName6", "08 06", read((tmb::M_RpyUpdateCatName*)nullptr), true, 6},
-      {"UpdateCatName7", "08 07", read((tmb::M_RpyUpdateCatName*)nullptr), false, 0},
-      {"UpdateCat13", "08 0D", read((tmb::M_RpyUpdateCat*)nullptr), true, 13},
-      {"UpdateCat14", "08 0E", read((tmb::M_RpyUpdateCat*)nullptr), false, 0},
-      {"InvenAlreadyInven", "08 04", read((tmb::M_RpyInvenCat*)nullptr), true, 4},
-      {"Inven9", "08 09", read((tmb::M_RpyInvenCat*)nullptr), false, 0},
-      {"Deploy6", "08 06", read((tmb::M_RpyDeployCat*)nullptr), true, 6},
-      {"Deploy7", "08 07", read((tmb::M_RpyDeployCat*)nullptr), false, 0},
-      {"ConcertNotExpired", "08 06", read((tmb::M_RpyConcertCat*)nullptr), true, 6},
-      {"Concert8", "08 08", read((tmb::M_RpyConcertCat*)nullptr), false, 0},
-      {"ConcertAll5", "08 05", read((tmb::M_RpyConcertCatAll*)nullptr), true, 5},
-      {"ConcertAll6", "08 06", read((tmb::M_RpyConcertCatAll*)nullptr), false, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto [has, value] = c.read(Hex(c.hex));
-    EXPECT_EQ(has, c.present);
-    EXPECT_EQ(value, c.value);
-  }
+  ExpectResults(cases);
   auto full = tmb::M_RpyRewardGameCat::ParseFrom(Hex("08 09"));
   EXPECT_EQ(full->Result(), tmb::M_RpyRewardGameCat::Types::Result::RESULT_FAIL_FULL_COUNT);
   EXPECT_FALSE(full->HasCguid());

@@ -509,32 +509,20 @@ TEST(FriendsMessages, HelpAndLuckyBoxWireForms) {
 }
 
 TEST(FriendsMessages, ResultsOutsideTheirEnumReadAsAbsent) {
-  struct Case {
-    std::string_view name;
-    std::function<bool(std::span<const uint8_t>)> has_result;
-    int out_of_range;
-    int last_member;
+  const std::vector<ResultBoundCase> cases = {
+      {"friend list", ReadResult<tmb::M_RpyGetFriendlist>(), 10, 9},
+      {"visit", ReadResult<tmb::M_RpyVisitFriend>(), 7, 6},
+      {"follow", ReadResult<tmb::M_RpyAddFriend>(), 13, 12},
+      {"unfollow", ReadResult<tmb::M_RpyRemoveFriend>(), 6, 5},
+      {"search", ReadResult<tmb::M_RpySearchNickname>(), 6, 5},
+      {"lookup", ReadResult<tmb::M_RpyGetProfile>(), 6, 5},
+      {"invitation", ReadResult<tmb::M_RpyInviteFriend>(), 11, 10},
+      {"help list", ReadResult<tmb::M_RpyGetHelplist>(), 12, 9},
+      {"help", ReadResult<tmb::M_RpyHelpFriend>(), 11, 10},
+      {"help reward", ReadResult<tmb::M_RpyRewardHelp>(), 9, 8},
+      {"lucky box", ReadResult<tmb::M_RpyGiveLuckyBox>(), 11, 10},
   };
-  const std::vector<Case> cases = {
-      {"friend list", [](auto b) { return tmb::M_RpyGetFriendlist::ParseFrom(b)->HasResult(); }, 10, 9},
-      {"visit", [](auto b) { return tmb::M_RpyVisitFriend::ParseFrom(b)->HasResult(); }, 7, 6},
-      {"follow", [](auto b) { return tmb::M_RpyAddFriend::ParseFrom(b)->HasResult(); }, 13, 12},
-      {"unfollow", [](auto b) { return tmb::M_RpyRemoveFriend::ParseFrom(b)->HasResult(); }, 6, 5},
-      {"search", [](auto b) { return tmb::M_RpySearchNickname::ParseFrom(b)->HasResult(); }, 6, 5},
-      {"lookup", [](auto b) { return tmb::M_RpyGetProfile::ParseFrom(b)->HasResult(); }, 6, 5},
-      {"invitation", [](auto b) { return tmb::M_RpyInviteFriend::ParseFrom(b)->HasResult(); }, 11, 10},
-      {"help list", [](auto b) { return tmb::M_RpyGetHelplist::ParseFrom(b)->HasResult(); }, 12, 9},
-      {"help", [](auto b) { return tmb::M_RpyHelpFriend::ParseFrom(b)->HasResult(); }, 11, 10},
-      {"help reward", [](auto b) { return tmb::M_RpyRewardHelp::ParseFrom(b)->HasResult(); }, 9, 8},
-      {"lucky box", [](auto b) { return tmb::M_RpyGiveLuckyBox::ParseFrom(b)->HasResult(); }, 11, 10},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> outside{0x08, static_cast<uint8_t>(c.out_of_range)};
-    const std::vector<uint8_t> member{0x08, static_cast<uint8_t>(c.last_member)};
-    EXPECT_FALSE(c.has_result(outside));
-    EXPECT_TRUE(c.has_result(member));
-  }
+  ExpectResultBounds(cases);
 
   auto help = Parse<tmb::M_RpyRewardHelp>("08 09 10 07");
   EXPECT_EQ(help->Result(), tmb::M_RpyRewardHelp::Types::Result::RESULT_INVALID);

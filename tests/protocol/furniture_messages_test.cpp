@@ -230,12 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Vectors, FurnitureGolden, ::testing::ValuesIn(Furniture
                          [](const auto& info) { return info.param.name; });
 
 TEST(FurnitureMessages, MessageIdsFollowTheTable) {
-  struct Case {
-    const char* name;
-    int32_t id;
-    int32_t expected;
-  };
-  const Case cases[] = {
+  const IdCase cases[] = {
       {"M_ReqRewardAppliance", tmb::M_ReqRewardAppliance::MsgFieldNumber, 739},
       {"M_RpyRewardAppliance", tmb::M_RpyRewardAppliance::MsgFieldNumber, 740},
       {"M_ReqWorkFarm", tmb::M_ReqWorkFarm::MsgFieldNumber, 741},
@@ -261,55 +256,37 @@ TEST(FurnitureMessages, MessageIdsFollowTheTable) {
       {"M_ReqUnlockRoom", tmb::M_ReqUnlockRoom::MsgFieldNumber, 777},
       {"M_RpyUnlockRoom", tmb::M_RpyUnlockRoom::MsgFieldNumber, 778},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.id, c.expected) << c.name;
+  ExpectIds(cases);
 }
 
 TEST(FurnitureMessages, ResultsOutsideTheirEnumAreDropped) {
-  struct Case {
-    const char* name;
-    std::string hex;
-    std::function<std::pair<bool, int>(std::span<const uint8_t>)> read;
-    bool present;
-    int value;
+  const std::vector<ResultCase> cases = {
+      {"RewardAppliance8", "08 08", ReadResult<tmb::M_RpyRewardAppliance>(), true, 8},
+      {"RewardAppliance9", "08 09", ReadResult<tmb::M_RpyRewardAppliance>(), false, 0},
+      {"WorkFarmIngredient", "08 0C", ReadResult<tmb::M_RpyWorkFarm>(), true, 12},
+      {"WorkFarm99", "08 63", ReadResult<tmb::M_RpyWorkFarm>(), false, 0},
+      {"RewardFarm8", "08 08", ReadResult<tmb::M_RpyRewardFarm>(), true, 8},
+      {"RewardFarm9", "08 09", ReadResult<tmb::M_RpyRewardFarm>(), false, 0},
+      {"UpdateFarm11", "08 0B", ReadResult<tmb::M_RpyUpdateFarm>(), true, 11},
+      {"UpdateFarm12", "08 0C", ReadResult<tmb::M_RpyUpdateFarm>(), false, 0},
+      {"Deploy7", "08 07", ReadResult<tmb::M_RpyDeployFurniture>(), true, 7},
+      {"Deploy9", "08 09", ReadResult<tmb::M_RpyDeployFurniture>(), false, 0},
+      {"InvenWorking", "08 06", ReadResult<tmb::M_RpyInvenFurniture>(), true, 6},
+      {"Inven9", "08 09", ReadResult<tmb::M_RpyInvenFurniture>(), false, 0},
+      {"Upgrade14", "08 0E", ReadResult<tmb::M_RpyUpgradeFurniture>(), true, 14},
+      {"Upgrade15", "08 0F", ReadResult<tmb::M_RpyUpgradeFurniture>(), false, 0},
+      {"UpdateFurniture10", "08 0A", ReadResult<tmb::M_RpyUpdateFurniture>(), true, 10},
+      {"UpdateFurniture11", "08 0B", ReadResult<tmb::M_RpyUpdateFurniture>(), false, 0},
+      {"Roommap5", "08 05", ReadResult<tmb::M_RpyUpdateRoommap>(), true, 5},
+      {"Roommap6", "08 06", ReadResult<tmb::M_RpyUpdateRoommap>(), false, 0},
+      {"Roomtheme7", "08 07", ReadResult<tmb::M_RpyUpdateRoomtheme>(), true, 7},
+      {"Roomtheme8", "08 08", ReadResult<tmb::M_RpyUpdateRoomtheme>(), false, 0},
+      {"Treetheme6", "08 06", ReadResult<tmb::M_RpyUpdateTreetheme>(), true, 6},
+      {"Treetheme7", "08 07", ReadResult<tmb::M_RpyUpdateTreetheme>(), false, 0},
+      {"Unlock13", "08 0D", ReadResult<tmb::M_RpyUnlockRoom>(), true, 13},
+      {"Unlock14", "08 0E", ReadResult<tmb::M_RpyUnlockRoom>(), false, 0},
   };
-  auto read = []<class M>(M*) {
-    return [](std::span<const uint8_t> b) {
-      auto m = M::ParseFrom(b);
-      return std::pair{m->HasResult(), static_cast<int>(m->Result())};
-    };
-  };
-  const std::vector<Case> cases = {
-      {"RewardAppliance8", "08 08", read((tmb::M_RpyRewardAppliance*)nullptr), true, 8},
-      {"RewardAppliance9", "08 09", read((tmb::M_RpyRewardAppliance*)nullptr), false, 0},
-      {"WorkFarmIngredient", "08 0C", read((tmb::M_RpyWorkFarm*)nullptr), true, 12},
-      {"WorkFarm99", "08 63", read((tmb::M_RpyWorkFarm*)nullptr), false, 0},
-      {"RewardFarm8", "08 08", read((tmb::M_RpyRewardFarm*)nullptr), true, 8},
-      {"RewardFarm9", "08 09", read((tmb::M_RpyRewardFarm*)nullptr), false, 0},
-      {"UpdateFarm11", "08 0B", read((tmb::M_RpyUpdateFarm*)nullptr), true, 11},
-      {"UpdateFarm12", "08 0C", read((tmb::M_RpyUpdateFarm*)nullptr), false, 0},
-      {"Deploy7", "08 07", read((tmb::M_RpyDeployFurniture*)nullptr), true, 7},
-      {"Deploy9", "08 09", read((tmb::M_RpyDeployFurniture*)nullptr), false, 0},
-      {"InvenWorking", "08 06", read((tmb::M_RpyInvenFurniture*)nullptr), true, 6},
-      {"Inven9", "08 09", read((tmb::M_RpyInvenFurniture*)nullptr), false, 0},
-      {"Upgrade14", "08 0E", read((tmb::M_RpyUpgradeFurniture*)nullptr), true, 14},
-      {"Upgrade15", "08 0F", read((tmb::M_RpyUpgradeFurniture*)nullptr), false, 0},
-      {"UpdateFurniture10", "08 0A", read((tmb::M_RpyUpdateFurniture*)nullptr), true, 10},
-      {"UpdateFurniture11", "08 0B", read((tmb::M_RpyUpdateFurniture*)nullptr), false, 0},
-      {"Roommap5", "08 05", read((tmb::M_RpyUpdateRoommap*)nullptr), true, 5},
-      {"Roommap6", "08 06", read((tmb::M_RpyUpdateRoommap*)nullptr), false, 0},
-      {"Roomtheme7", "08 07", read((tmb::M_RpyUpdateRoomtheme*)nullptr), true, 7},
-      {"Roomtheme8", "08 08", read((tmb::M_RpyUpdateRoomtheme*)nullptr), false, 0},
-      {"Treetheme6", "08 06", read((tmb::M_RpyUpdateTreetheme*)nullptr), true, 6},
-      {"Treetheme7", "08 07", read((tmb::M_RpyUpdateTreetheme*)nullptr), false, 0},
-      {"Unlock13", "08 0D", read((tmb::M_RpyUnlockRoom*)nullptr), true, 13},
-      {"Unlock14", "08 0E", read((tmb::M_RpyUnlockRoom*)nullptr), false, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto [has, value] = c.read(Hex(c.hex));
-    EXPECT_EQ(has, c.present);
-    EXPECT_EQ(value, c.value);
-  }
+  ExpectResults(cases);
   // The two deploy and store enums part ways from 5 on.
   EXPECT_EQ(tmb::M_RpyInvenFurniture::ParseFrom(Hex("08 07"))->Result(),
             tmb::M_RpyInvenFurniture::Types::Result::RESULT_FAIL_CANT_INVEN_FURNITURE);
@@ -377,12 +354,7 @@ TEST(FurnitureMessages, UnlockReplyRoomIsMergedAndItemsAppend) {
 
 // The HTTPS codec looks fields up by these names, mixed case included.
 TEST(FurnitureMessages, FieldNamesMapToTheirTags) {
-  struct Case {
-    const char* name;
-    uint32_t tag;
-    uint32_t expected;
-  };
-  const Case cases[] = {
+  const TagCase cases[] = {
       {"DeployRequest furnitureType", tmb::M_ReqDeployFurniture::FieldTagForName("furnitureType"), 8},
       {"DeployRequest furniture_type", tmb::M_ReqDeployFurniture::FieldTagForName("furniture_type"), 0},
       {"DeployReply start_time", tmb::M_RpyDeployFurniture::FieldTagForName("start_time"), 33},
@@ -395,7 +367,7 @@ TEST(FurnitureMessages, FieldNamesMapToTheirTags) {
       {"RoomMap map", tmb::M_ReqUpdateRoommap::FieldTagForName("map"), 18},
       {"RewardFarm slot", tmb::M_RpyRewardFarm::FieldTagForName("slot"), 24},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.tag, c.expected) << c.name;
+  ExpectTags(cases);
 }
 
 TEST(FurnitureMessages, MissingArgumentsAreRefused) {

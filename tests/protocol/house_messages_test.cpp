@@ -208,12 +208,7 @@ TEST(HouseMessages, EmptyMessagesAreZeroBytesBothWays) {
 }
 
 TEST(HouseMessages, MessageIdsOfTheHouseExchanges) {
-  struct Case {
-    const char* name;
-    int32_t id;
-    int32_t expected;
-  };
-  const Case cases[] = {
+  const IdCase cases[] = {
       {"M_ReqGetTreelist", tmb::M_ReqGetTreelist::MsgFieldNumber, 511},
       {"M_RpyGetTreelist", tmb::M_RpyGetTreelist::MsgFieldNumber, 512},
       {"M_ReqGetRoomlist", tmb::M_ReqGetRoomlist::MsgFieldNumber, 521},
@@ -239,41 +234,23 @@ TEST(HouseMessages, MessageIdsOfTheHouseExchanges) {
       {"M_ReqUseItem", tmb::M_ReqUseItem::MsgFieldNumber, 1322},
       {"M_RpyUseItem", tmb::M_RpyUseItem::MsgFieldNumber, 1323},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.id, c.expected) << c.name;
+  ExpectIds(cases);
 }
 
 // A result number that is no member is dropped: the field stays absent and reads as 0.
 TEST(HouseMessages, ResultsOutsideTheirEnumAreDropped) {
-  struct Case {
-    const char* name;
-    std::string hex;
-    std::function<std::pair<bool, int>(std::span<const uint8_t>)> read;
-    bool present;
-    int value;
+  const std::vector<ResultCase> cases = {
+      {"TreeList42", "08 2A", ReadResult<tmb::M_RpyGetTreelist>(), false, 0},
+      {"FurnitureList10", "08 0A", ReadResult<tmb::M_RpyGetFurniturelist>(), false, 0},
+      {"FruitList9IsMember", "08 09", ReadResult<tmb::M_RpyGetFruitlist>(), true, 9},
+      {"ItemListGetStart", "08 02", ReadResult<tmb::M_RpyGetItemlist>(), true, 2},
+      {"PickFruit7", "08 07", ReadResult<tmb::M_RpyPickFruit>(), false, 0},
+      {"PickFruit6IsMember", "08 06", ReadResult<tmb::M_RpyPickFruit>(), true, 6},
+      {"UseItem7", "08 07", ReadResult<tmb::M_RpyUseItem>(), false, 0},
+      {"UseItem4IsInvalidItem", "08 04", ReadResult<tmb::M_RpyUseItem>(), true, 4},
+      {"NegativeResult", "08 FF FF FF FF FF FF FF FF FF 01", ReadResult<tmb::M_RpyGetCatlist>(), false, 0},
   };
-  auto read = []<class M>(M*) {
-    return [](std::span<const uint8_t> b) {
-      auto m = M::ParseFrom(b);
-      return std::pair{m->HasResult(), static_cast<int>(m->Result())};
-    };
-  };
-  const std::vector<Case> cases = {
-      {"TreeList42", "08 2A", read((tmb::M_RpyGetTreelist*)nullptr), false, 0},
-      {"FurnitureList10", "08 0A", read((tmb::M_RpyGetFurniturelist*)nullptr), false, 0},
-      {"FruitList9IsMember", "08 09", read((tmb::M_RpyGetFruitlist*)nullptr), true, 9},
-      {"ItemListGetStart", "08 02", read((tmb::M_RpyGetItemlist*)nullptr), true, 2},
-      {"PickFruit7", "08 07", read((tmb::M_RpyPickFruit*)nullptr), false, 0},
-      {"PickFruit6IsMember", "08 06", read((tmb::M_RpyPickFruit*)nullptr), true, 6},
-      {"UseItem7", "08 07", read((tmb::M_RpyUseItem*)nullptr), false, 0},
-      {"UseItem4IsInvalidItem", "08 04", read((tmb::M_RpyUseItem*)nullptr), true, 4},
-      {"NegativeResult", "08 FF FF FF FF FF FF FF FF FF 01", read((tmb::M_RpyGetCatlist*)nullptr), false, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto [has, value] = c.read(Hex(c.hex));
-    EXPECT_EQ(has, c.present);
-    EXPECT_EQ(value, c.value);
-  }
+  ExpectResults(cases);
   EXPECT_EQ(tmb::M_RpyUseItem::ParseFrom(Hex("08 04"))->Result(),
             tmb::M_RpyUseItem::Types::Result::RESULT_FAIL_INVALID_ITEM);
 }

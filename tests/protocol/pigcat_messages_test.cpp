@@ -220,29 +220,17 @@ TEST(PigCatMessages, HelpCompletionAndFriendWireForms) {
 }
 
 TEST(PigCatMessages, ResultsOutsideTheirEnumReadAsAbsent) {
-  struct Case {
-    std::string_view name;
-    std::function<bool(std::span<const uint8_t>)> has_result;
-    int out_of_range;
-    int last_member;
+  const std::vector<ResultBoundCase> cases = {
+      {"component list", ReadResult<tmb::M_RpyGetPigCatComponentlist>(), 10, 9},
+      {"setting", ReadResult<tmb::M_RpySettingPigCat>(), 7, 6},
+      {"start", ReadResult<tmb::M_RpyStartPigCat>(), 9, 8},
+      {"feed", ReadResult<tmb::M_RpyFeedPigCat>(), 13, 12},
+      {"help", ReadResult<tmb::M_RpyHelpPigCat>(), 8, 7},
+      {"completion", ReadResult<tmb::M_RpyCompletePigCat>(), 7, 6},
+      {"friend's components", ReadResult<tmb::M_RpyGetFriendPigCat>(), 7, 6},
+      {"friend feed", ReadResult<tmb::M_RpyFeedFriendPigCat>(), 15, 14},
   };
-  const std::vector<Case> cases = {
-      {"component list", [](auto b) { return tmb::M_RpyGetPigCatComponentlist::ParseFrom(b)->HasResult(); }, 10, 9},
-      {"setting", [](auto b) { return tmb::M_RpySettingPigCat::ParseFrom(b)->HasResult(); }, 7, 6},
-      {"start", [](auto b) { return tmb::M_RpyStartPigCat::ParseFrom(b)->HasResult(); }, 9, 8},
-      {"feed", [](auto b) { return tmb::M_RpyFeedPigCat::ParseFrom(b)->HasResult(); }, 13, 12},
-      {"help", [](auto b) { return tmb::M_RpyHelpPigCat::ParseFrom(b)->HasResult(); }, 8, 7},
-      {"completion", [](auto b) { return tmb::M_RpyCompletePigCat::ParseFrom(b)->HasResult(); }, 7, 6},
-      {"friend's components", [](auto b) { return tmb::M_RpyGetFriendPigCat::ParseFrom(b)->HasResult(); }, 7, 6},
-      {"friend feed", [](auto b) { return tmb::M_RpyFeedFriendPigCat::ParseFrom(b)->HasResult(); }, 15, 14},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> outside{0x08, static_cast<uint8_t>(c.out_of_range)};
-    const std::vector<uint8_t> member{0x08, static_cast<uint8_t>(c.last_member)};
-    EXPECT_FALSE(c.has_result(outside));
-    EXPECT_TRUE(c.has_result(member));
-  }
+  ExpectResultBounds(cases);
 
   auto completion = Parse<tmb::M_RpyCompletePigCat>("10 6E");
   EXPECT_FALSE(completion->HasResult());

@@ -199,31 +199,19 @@ TEST(ProfileMessages, NameTablesFollowTheProtoNames) {
 }
 
 TEST(ProfileMessages, ResultsAndFlagCodesOutsideTheirEnumReadAsAbsent) {
-  struct Case {
-    std::string_view name;
-    std::function<bool(std::span<const uint8_t>)> has_result;
-    int out_of_range;
-    int last_member;
+  const std::vector<ResultBoundCase> cases = {
+      {"upload begin", ReadResult<tmb::M_RpyUploadProfileBegin>(), 7, 6},
+      {"upload chunk", ReadResult<tmb::M_RpyUploadProfile>(), 5, 4},
+      {"upload end", ReadResult<tmb::M_RpyUploadProfileEnd>(), 6, 5},
+      {"delete picture", ReadResult<tmb::M_RpyDeleteProfile>(), 7, 6},
+      {"nickname check", ReadResult<tmb::M_RpyCheckNickname>(), 6, 5},
+      {"profile save", ReadResult<tmb::M_RpyUpdateProfile>(), 9, 8},
+      {"present", ReadResult<tmb::M_RpyPresentMe>(), 7, 6},
+      {"flag", ReadResult<tmb::M_RpySetFlag>(), 7, 6},
+      {"delete me", ReadResult<tmb::M_RpyDeleteMe>(), 6, 5},
+      {"push flag", ReadResult<tmb::M_RpyUpdatePushFlag>(), 6, 5},
   };
-  const std::vector<Case> cases = {
-      {"upload begin", [](auto b) { return tmb::M_RpyUploadProfileBegin::ParseFrom(b)->HasResult(); }, 7, 6},
-      {"upload chunk", [](auto b) { return tmb::M_RpyUploadProfile::ParseFrom(b)->HasResult(); }, 5, 4},
-      {"upload end", [](auto b) { return tmb::M_RpyUploadProfileEnd::ParseFrom(b)->HasResult(); }, 6, 5},
-      {"delete picture", [](auto b) { return tmb::M_RpyDeleteProfile::ParseFrom(b)->HasResult(); }, 7, 6},
-      {"nickname check", [](auto b) { return tmb::M_RpyCheckNickname::ParseFrom(b)->HasResult(); }, 6, 5},
-      {"profile save", [](auto b) { return tmb::M_RpyUpdateProfile::ParseFrom(b)->HasResult(); }, 9, 8},
-      {"present", [](auto b) { return tmb::M_RpyPresentMe::ParseFrom(b)->HasResult(); }, 7, 6},
-      {"flag", [](auto b) { return tmb::M_RpySetFlag::ParseFrom(b)->HasResult(); }, 7, 6},
-      {"delete me", [](auto b) { return tmb::M_RpyDeleteMe::ParseFrom(b)->HasResult(); }, 6, 5},
-      {"push flag", [](auto b) { return tmb::M_RpyUpdatePushFlag::ParseFrom(b)->HasResult(); }, 6, 5},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> outside{0x08, static_cast<uint8_t>(c.out_of_range)};
-    const std::vector<uint8_t> member{0x08, static_cast<uint8_t>(c.last_member)};
-    EXPECT_FALSE(c.has_result(outside));
-    EXPECT_TRUE(c.has_result(member));
-  }
+  ExpectResultBounds(cases);
 
   // 'A' (65) is no flag; every flag letter is.
   EXPECT_FALSE(Parse<tmb::M_ReqSetFlag>("08 41")->HasCode());

@@ -212,12 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Vectors, QuestGolden, ::testing::ValuesIn(QuestGoldens(
                          [](const auto& info) { return info.param.name; });
 
 TEST(QuestMessages, MessageIdsFollowTheTable) {
-  struct Case {
-    const char* name;
-    int32_t id;
-    int32_t expected;
-  };
-  const Case cases[] = {
+  const IdCase cases[] = {
       {"M_ReqGetQuestlist", tmb::M_ReqGetQuestlist::MsgFieldNumber, 780},
       {"M_RpyGetQuestlist", tmb::M_RpyGetQuestlist::MsgFieldNumber, 781},
       {"M_ReqGetQuestComponentlist", tmb::M_ReqGetQuestComponentlist::MsgFieldNumber, 782},
@@ -241,53 +236,35 @@ TEST(QuestMessages, MessageIdsFollowTheTable) {
       {"M_ReqRewardWeeklyAchievement", tmb::M_ReqRewardWeeklyAchievement::MsgFieldNumber, 1326},
       {"M_RpyRewardWeeklyAchievement", tmb::M_RpyRewardWeeklyAchievement::MsgFieldNumber, 1327},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.id, c.expected) << c.name;
+  ExpectIds(cases);
 }
 
 TEST(QuestMessages, ResultsOutsideTheirEnumAreDropped) {
-  struct Case {
-    const char* name;
-    std::string hex;
-    std::function<std::pair<bool, int>(std::span<const uint8_t>)> read;
-    bool present;
-    int value;
+  const std::vector<ResultCase> cases = {
+      {"QuestList9", "08 09", ReadResult<tmb::M_RpyGetQuestlist>(), true, 9},
+      {"QuestList10", "08 0A", ReadResult<tmb::M_RpyGetQuestlist>(), false, 0},
+      {"ComponentList2", "08 02", ReadResult<tmb::M_RpyGetQuestComponentlist>(), true, 2},
+      {"ComponentList42", "08 2A", ReadResult<tmb::M_RpyGetQuestComponentlist>(), false, 0},
+      {"Start10", "08 0A", ReadResult<tmb::M_RpyStartQuest>(), true, 10},
+      {"Start11", "08 0B", ReadResult<tmb::M_RpyStartQuest>(), false, 0},
+      {"StartAndComplete9", "08 09", ReadResult<tmb::M_RpyStartandCompleteQuest>(), true, 9},
+      {"StartAndComplete10", "08 0A", ReadResult<tmb::M_RpyStartandCompleteQuest>(), false, 0},
+      {"Component10", "08 0A", ReadResult<tmb::M_RpyUpdateQuestComponent>(), true, 10},
+      {"Component11", "08 0B", ReadResult<tmb::M_RpyUpdateQuestComponent>(), false, 0},
+      {"Update7", "08 07", ReadResult<tmb::M_RpyUpdateQuest>(), true, 7},
+      {"Update8", "08 08", ReadResult<tmb::M_RpyUpdateQuest>(), false, 0},
+      {"Complete19", "08 13", ReadResult<tmb::M_RpyCompleteQuest>(), true, 19},
+      {"Complete20", "08 14", ReadResult<tmb::M_RpyCompleteQuest>(), false, 0},
+      {"StartTime7", "08 07", ReadResult<tmb::M_RpyStartTimeQuest>(), true, 7},
+      {"StartTime8", "08 08", ReadResult<tmb::M_RpyStartTimeQuest>(), false, 0},
+      {"CompleteTime10", "08 0A", ReadResult<tmb::M_RpyCompleteTimeQuest>(), true, 10},
+      {"CompleteTime11", "08 0B", ReadResult<tmb::M_RpyCompleteTimeQuest>(), false, 0},
+      {"Set10", "08 0A", ReadResult<tmb::M_RpyStartQuestSet>(), true, 10},
+      {"Set11", "08 0B", ReadResult<tmb::M_RpyStartQuestSet>(), false, 0},
+      {"Weekly9", "08 09", ReadResult<tmb::M_RpyRewardWeeklyAchievement>(), true, 9},
+      {"Weekly10", "08 0A", ReadResult<tmb::M_RpyRewardWeeklyAchievement>(), false, 0},
   };
-  auto read = []<class M>(M*) {
-    return [](std::span<const uint8_t> b) {
-      auto m = M::ParseFrom(b);
-      return std::pair{m->HasResult(), static_cast<int>(m->Result())};
-    };
-  };
-  const std::vector<Case> cases = {
-      {"QuestList9", "08 09", read((tmb::M_RpyGetQuestlist*)nullptr), true, 9},
-      {"QuestList10", "08 0A", read((tmb::M_RpyGetQuestlist*)nullptr), false, 0},
-      {"ComponentList2", "08 02", read((tmb::M_RpyGetQuestComponentlist*)nullptr), true, 2},
-      {"ComponentList42", "08 2A", read((tmb::M_RpyGetQuestComponentlist*)nullptr), false, 0},
-      {"Start10", "08 0A", read((tmb::M_RpyStartQuest*)nullptr), true, 10},
-      {"Start11", "08 0B", read((tmb::M_RpyStartQuest*)nullptr), false, 0},
-      {"StartAndComplete9", "08 09", read((tmb::M_RpyStartandCompleteQuest*)nullptr), true, 9},
-      {"StartAndComplete10", "08 0A", read((tmb::M_RpyStartandCompleteQuest*)nullptr), false, 0},
-      {"Component10", "08 0A", read((tmb::M_RpyUpdateQuestComponent*)nullptr), true, 10},
-      {"Component11", "08 0B", read((tmb::M_RpyUpdateQuestComponent*)nullptr), false, 0},
-      {"Update7", "08 07", read((tmb::M_RpyUpdateQuest*)nullptr), true, 7},
-      {"Update8", "08 08", read((tmb::M_RpyUpdateQuest*)nullptr), false, 0},
-      {"Complete19", "08 13", read((tmb::M_RpyCompleteQuest*)nullptr), true, 19},
-      {"Complete20", "08 14", read((tmb::M_RpyCompleteQuest*)nullptr), false, 0},
-      {"StartTime7", "08 07", read((tmb::M_RpyStartTimeQuest*)nullptr), true, 7},
-      {"StartTime8", "08 08", read((tmb::M_RpyStartTimeQuest*)nullptr), false, 0},
-      {"CompleteTime10", "08 0A", read((tmb::M_RpyCompleteTimeQuest*)nullptr), true, 10},
-      {"CompleteTime11", "08 0B", read((tmb::M_RpyCompleteTimeQuest*)nullptr), false, 0},
-      {"Set10", "08 0A", read((tmb::M_RpyStartQuestSet*)nullptr), true, 10},
-      {"Set11", "08 0B", read((tmb::M_RpyStartQuestSet*)nullptr), false, 0},
-      {"Weekly9", "08 09", read((tmb::M_RpyRewardWeeklyAchievement*)nullptr), true, 9},
-      {"Weekly10", "08 0A", read((tmb::M_RpyRewardWeeklyAchievement*)nullptr), false, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto [has, value] = c.read(Hex(c.hex));
-    EXPECT_EQ(has, c.present);
-    EXPECT_EQ(value, c.value);
-  }
+  ExpectResults(cases);
   // Same names, different numbers in the two start enums.
   EXPECT_EQ(tmb::M_RpyStartQuest::ParseFrom(Hex("08 05"))->Result(), StartResult::RESULT_FAIL_CHECH_CONDITION);
   EXPECT_EQ(tmb::M_RpyStartandCompleteQuest::ParseFrom(Hex("08 06"))->Result(),

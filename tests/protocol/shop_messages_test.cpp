@@ -220,28 +220,16 @@ TEST(ShopMessages, ReceiptNamesKeepTheirCamelCase) {
 }
 
 TEST(ShopMessages, ResultsOutsideTheirEnumReadAsAbsent) {
-  struct Case {
-    std::string_view name;
-    std::function<bool(std::span<const uint8_t>)> has_result;
-    int out_of_range;
-    int last_member;
+  const std::vector<ResultBoundCase> cases = {
+      {"shop list", ReadResult<tmb::M_RpyGetShoplist>(), 10, 9},
+      {"purchase", ReadResult<tmb::M_RpyBuyItem>(), 15, 14},
+      {"sale", ReadResult<tmb::M_RpySellItem>(), 8, 7},
+      {"store purchase", ReadResult<tmb::M_RpyBuyGem>(), 9, 8},
+      {"gem-priced purchase", ReadResult<tmb::M_RpyBuyWithGem>(), 7, 6},
+      {"paid gift", ReadResult<tmb::M_RpySendGift>(), 10, 9},
+      {"gift check", ReadResult<tmb::M_RpyCheckSendGift>(), 13, 12},
   };
-  const std::vector<Case> cases = {
-      {"shop list", [](auto b) { return tmb::M_RpyGetShoplist::ParseFrom(b)->HasResult(); }, 10, 9},
-      {"purchase", [](auto b) { return tmb::M_RpyBuyItem::ParseFrom(b)->HasResult(); }, 15, 14},
-      {"sale", [](auto b) { return tmb::M_RpySellItem::ParseFrom(b)->HasResult(); }, 8, 7},
-      {"store purchase", [](auto b) { return tmb::M_RpyBuyGem::ParseFrom(b)->HasResult(); }, 9, 8},
-      {"gem-priced purchase", [](auto b) { return tmb::M_RpyBuyWithGem::ParseFrom(b)->HasResult(); }, 7, 6},
-      {"paid gift", [](auto b) { return tmb::M_RpySendGift::ParseFrom(b)->HasResult(); }, 10, 9},
-      {"gift check", [](auto b) { return tmb::M_RpyCheckSendGift::ParseFrom(b)->HasResult(); }, 13, 12},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> outside{0x08, static_cast<uint8_t>(c.out_of_range)};
-    const std::vector<uint8_t> member{0x08, static_cast<uint8_t>(c.last_member)};
-    EXPECT_FALSE(c.has_result(outside));
-    EXPECT_TRUE(c.has_result(member));
-  }
+  ExpectResultBounds(cases);
 
   auto gem = Parse<tmb::M_RpyBuyGem>("08 0C 1A 01 78");
   EXPECT_EQ(gem->Result(), tmb::M_RpyBuyGem::Types::Result::RESULT_INVALID);
