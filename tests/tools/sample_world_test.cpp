@@ -172,7 +172,9 @@ TEST_F(ToolsSampleWorld, ItemsQuestsAndSocialRecordsNameRealRows) {
       const TMBItemMetaDataBase* row = Items().GetData(i.itemId);
       ASSERT_NE(row, nullptr) << i.itemId;
       EXPECT_GT(i.cnt, 0);
-      if (row->pileCntMax > 0) EXPECT_LE(i.cnt, row->pileCntMax);
+      if (row->pileCntMax > 0) {
+        EXPECT_LE(i.cnt, row->pileCntMax);
+      }
     }
   }
   // Every room part has a pile of its own.
@@ -191,7 +193,9 @@ TEST_F(ToolsSampleWorld, ItemsQuestsAndSocialRecordsNameRealRows) {
     const bool held = std::any_of(world_.cats.begin(), world_.cats.end(),
                                   [&](const auto& c) { return c.catId == owner->itemId; });
     EXPECT_EQ(q.complete == "Y", held);
-    if (!held) EXPECT_LE(owner->limitLevel, world_.player.lev);
+    if (!held) {
+      EXPECT_LE(owner->limitLevel, world_.player.lev);
+    }
   }
   for (const auto& c : world_.questComponents) {
     EXPECT_TRUE(qguids.count(c.qguid)) << c.qcguid;
@@ -221,11 +225,15 @@ TEST_F(ToolsSampleWorld, ItemsQuestsAndSocialRecordsNameRealRows) {
   EXPECT_TRUE(known(world_.myHelpAt));
   for (const auto& g : world_.gifts) {
     EXPECT_TRUE(known(g.fromKakaoid)) << g.gguid;
-    if (g.itemId) EXPECT_NE(Items().GetData(g.itemId), nullptr) << g.gguid;
+    if (g.itemId) {
+      EXPECT_NE(Items().GetData(g.itemId), nullptr) << g.gguid;
+    }
   }
   for (const auto& m : world_.mails) {
     EXPECT_TRUE(known(m.fromKakaoid)) << m.mguid;
-    if (m.itemId) EXPECT_NE(Items().GetData(m.itemId), nullptr) << m.mguid;
+    if (m.itemId) {
+      EXPECT_NE(Items().GetData(m.itemId), nullptr) << m.mguid;
+    }
   }
   for (const auto& v : world_.visitorBook) EXPECT_TRUE(known(v.fromKakaoid)) << v.vguid;
 }
@@ -235,7 +243,7 @@ TEST_F(ToolsSampleWorld, SummaryFollowsTheRows) {
   SampleWorld smaller = world_;
   smaller.rooms.pop_back();
   smaller.cats.erase(smaller.cats.begin());
-  smaller.furniture.push_back({699, 5000006, SampleWorld::Record::Decoration, 0});
+  smaller.furniture.push_back({699, 5000006, SampleWorld::Record::Decoration, 0, 1, {}});
   smaller.visitorBook.push_back({1799, "N", "안녕", "friend-dubu", "두부"});
   const auto a = world_.Expect(), b = smaller.Expect();
   EXPECT_EQ(b.rooms, a.rooms - 1);
