@@ -163,6 +163,13 @@ int Address(Options& o, const tmb::app::LocalPeers* peers) {
       r.account_ca = *pem;
     }
   }
+  // A game server of one's own replaces the local one for both transports.
+  if (!o.game.empty() || !o.gameEndpoint.empty()) {
+    r.game_host.clear();
+    r.game_port = 0;
+    r.game_endpoint.clear();
+    r.game_pin.clear();
+  }
   if (!o.game.empty()) {
     const auto colon = o.game.rfind(':');
     double port = 0;
@@ -179,6 +186,7 @@ int Address(Options& o, const tmb::app::LocalPeers* peers) {
   }
   if (!o.gamePin.empty()) r.game_pin = o.gamePin;
   if (r.https && r.game_endpoint.empty()) return Usage("HTTPS needs --game-endpoint");
+  if (!r.https && (r.game_host.empty() || r.game_port <= 0)) return Usage("TCP needs --game HOST:PORT");
   return 0;
 }
 

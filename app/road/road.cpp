@@ -31,6 +31,7 @@
 #include "engine/settings.h"
 #include "net/front/network_service.h"
 #include "net/https/session_seams.h"
+#include "platform/message_box.h"
 #include "protocol/front/meta_data_sync.h"
 #include "protocol/front/network.h"
 #include "protocol/front/state_binding.h"
@@ -394,6 +395,13 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers, const std::fun
         log.Note("game server killed and started again");
         peers->RestartGame();
         pendingRestart.clear();
+      }
+      // A native message box ends the road: its only answer quits, and nobody is there to read it.
+      if (platform::MessageBox* box = platform::MessageBox::Existing(); box && box->ShownBox()) {
+        const auto shown = *box->ShownBox();
+        log.Note("message box: " + shown.title + " / " + shown.message);
+        log.failure = "message box: " + shown.title + " / " + shown.message;
+        box->Close(platform::MessageBox::RESULT_OK);
       }
       if (!log.failure.empty()) {
         report.error = log.failure;

@@ -162,5 +162,14 @@ TEST(MainJobOptions, BadOptionsAreRefusedWithTheUsage) {
   }
 }
 
+// A game server that is not there: the failure's message box ends the run at once, without a house.
+TEST(MainJobOptions, AnUnreachableGameServerEndsWithoutAHouse) {
+  const RunOutput run = Tamblet("--transport tcp --game 127.0.0.1:1");
+  EXPECT_EQ(run.status, 1) << run.All();
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines.back().rfind("house not built: message box:", 0), 0u) << run.All();
+  EXPECT_TRUE(run.Has("connection failed")) << run.All();
+}
+
 }  // namespace
 }  // namespace tmb::app::testing
