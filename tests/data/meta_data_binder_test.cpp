@@ -113,10 +113,14 @@ TEST_F(MetaDataBinder, SampleSetMatchesItsCrcListAndItsOwnIds) {
   for (const auto& shop : binder.shopItemContainer().Datas()) EXPECT_NE(items.GetData(shop->itemid), nullptr) << shop->itemid;
   for (const auto& menu : binder.bistroMenuMetaData().GetBistroMenuDataList()) {
     EXPECT_NE(items.GetProductData(menu->productId), nullptr) << menu->menuId;
-    if (menu->catId != 0) EXPECT_NE(items.GetCatData(menu->catId), nullptr) << menu->menuId;
+    if (menu->catId != 0) {
+      EXPECT_NE(items.GetCatData(menu->catId), nullptr) << menu->menuId;
+    }
   }
   for (const auto& reward : binder.luckyBoxMetaData().luckyBoxItems()) {
-    if (reward->rewardType == TMBLuckyBoxItemTableData::item) EXPECT_NE(items.GetData(reward->itemId), nullptr);
+    if (reward->rewardType == TMBLuckyBoxItemTableData::item) {
+      EXPECT_NE(items.GetData(reward->itemId), nullptr);
+    }
     EXPECT_NE(binder.luckyBoxMetaData().GetLuckBoxData(reward->box_id), nullptr);
   }
   for (int floor = 1; floor <= binder.roomTableMetaData().GetMaxRoomFloor(); ++floor) {

@@ -24,7 +24,9 @@ TEST(MessageTable, PairsAndGaps) {
   EXPECT_EQ(table.back().name, "M_RpyRewardWeeklyAchievement");
   std::map<MessageKind, int> kinds;
   for (size_t i = 0; i < table.size(); ++i) {
-    if (i > 0) EXPECT_LT(table[i - 1].id, table[i].id) << table[i].name;
+    if (i > 0) {
+      EXPECT_LT(table[i - 1].id, table[i].id) << table[i].name;
+    }
     ++kinds[MessageKindOf(table[i].name)];
     if (MessageKindOf(table[i].name) != MessageKind::kRequest) continue;
     // Every request is followed at once by its reply.

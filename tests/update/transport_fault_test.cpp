@@ -45,10 +45,14 @@ TEST_F(TransportFaultTest, FaultyManifestRepliesAreRefused) {
       ADD_FAILURE() << c.name << ": accepted";
     } catch (const InvalidDataError& e) {
       EXPECT_FALSE(c.io) << c.name;
-      if (!c.message.empty()) EXPECT_EQ(e.what(), c.message) << c.name;
+      if (!c.message.empty()) {
+        EXPECT_EQ(e.what(), c.message) << c.name;
+      }
     } catch (const IoError& e) {
       EXPECT_TRUE(c.io) << c.name;
-      if (!c.message.empty()) EXPECT_EQ(e.what(), c.message) << c.name;
+      if (!c.message.empty()) {
+        EXPECT_EQ(e.what(), c.message) << c.name;
+      }
     }
   }
   EXPECT_NO_THROW(pack_->Check({})) << "the plain reply still verifies";

@@ -120,7 +120,9 @@ TEST_F(RoomThemeTest, MakeTouchableTwiceAddsOneOfEach) {
   TMBTreeRoom* locked = tree_->GetRoom(4);
   ASSERT_NE(locked, nullptr);
   locked->MakeTouchable(ROOMTheme_PARTTYPE_ROOF);
-  if (engine::SceneObject* roof = locked->roofMesh()) EXPECT_EQ(roof->GetComponent<TMBTouch>(), nullptr);
+  if (engine::SceneObject* roof = locked->roofMesh()) {
+    EXPECT_EQ(roof->GetComponent<TMBTouch>(), nullptr);
+  }
 }
 
 TEST_F(RoomThemeTest, ATimedChangeIgnoresTouchesUntilItFinishes) {

@@ -251,7 +251,7 @@ HttpsResponse AccountService::Handle(const HttpsRequest& request) {
     key = "relay:" + path.substr(13);
     relay = true;
   } else {
-    return {404, Error("not_found")};
+    return {404, Error("not_found"), "application/json", {}};
   }
   std::unique_lock lock(mutex_);
   calls_.push_back(key);
@@ -265,10 +265,10 @@ HttpsResponse AccountService::Handle(const HttpsRequest& request) {
   if (auto it = faults_.find(key); it != faults_.end()) {
     auto [status, body] = it->second;
     faults_.erase(it);
-    return {status, body};
+    return {status, body, "application/json", {}};
   }
   Reply reply = relay ? Relay(key.substr(6), request) : Account_(key.substr(8), request);
-  return {reply.status, reply.body};
+  return {reply.status, reply.body, "application/json", {}};
 }
 
 AccountService::Account& AccountService::NewAccount(bool guest) {

@@ -33,7 +33,9 @@ TEST(MessageBoxAnswer, ParsesOnlyDefinedTypeAndResult) {
   for (const auto& c : cases) {
     auto a = ParseMessageBoxAnswer(c.text);
     ASSERT_EQ(a.has_value(), c.ok) << c.text;
-    if (a) EXPECT_EQ(*a, std::make_pair(c.type, c.result)) << c.text;
+    if (a) {
+      EXPECT_EQ(*a, std::make_pair(c.type, c.result)) << c.text;
+    }
   }
 }
 

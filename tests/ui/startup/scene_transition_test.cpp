@@ -301,7 +301,9 @@ TEST_F(SceneChange, HouseSwitchSpinnerAndFreezeFrameFade) {
     rt->StepFor(kFrame);
     EXPECT_EQ(animFinished, 1);
     EXPECT_FLOAT_EQ(image->color().a, 1.0f) << "the fade starts after the last step";
-    if (c.spinner) EXPECT_FALSE(main->spinner()->active_self()) << "the spinner hides when ready";
+    if (c.spinner) {
+      EXPECT_FALSE(main->spinner()->active_self()) << "the spinner hides when ready";
+    }
     rt->StepFor(0.04);
     ASSERT_NE(main->houseCover(), nullptr);
     EXPECT_NEAR(image->color().a, 0.5f, 0.01f);

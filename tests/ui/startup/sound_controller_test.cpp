@@ -82,7 +82,9 @@ TEST_F(SoundFixture, VolumeScaleSetting) {
     engine::Settings::Game().SetFloat("Sound", scale);
     sound->PlayClip(std::make_shared<engine::SoundClip>(1.0f));
     ASSERT_EQ(engine::AudioOutput::Played().size(), plays) << scale;
-    if (plays) EXPECT_FLOAT_EQ(engine::AudioOutput::Played()[0].volume, scale);
+    if (plays) {
+      EXPECT_FLOAT_EQ(engine::AudioOutput::Played()[0].volume, scale);
+    }
   }
 }
 

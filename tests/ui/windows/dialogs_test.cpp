@@ -174,7 +174,9 @@ TEST_F(Dialogs, ReviewPromptButtons) {
     b->Press();
     EXPECT_EQ(engine::Settings::Game().HasKey(TMBUIWindowAskReview::ReviewKey), c.keyKept);
     EXPECT_EQ(engine::Application::OpenedUrls().size() > urls, c.storeOpened);
-    if (c.storeOpened) EXPECT_EQ(engine::Application::OpenedUrls().back(), "market://details?id=com.keld.tambletkr");
+    if (c.storeOpened) {
+      EXPECT_EQ(engine::Application::OpenedUrls().back(), "market://details?id=com.keld.tambletkr");
+    }
   }
   engine::Settings::InstallGame(nullptr);
   std::filesystem::remove(file);

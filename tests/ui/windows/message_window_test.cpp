@@ -68,8 +68,12 @@ TEST_F(MessageWindow, FooterButtonsArePlacedByCountAndConfirmIndex) {
     EXPECT_EQ(Name(w->AlternateControl()), c.alternateName);
     EXPECT_FLOAT_EQ(Pos(w->ConfirmControl()).x, c.confirmX);
     EXPECT_FLOAT_EQ(Pos(w->ConfirmControl()).y, -300 * 0.5f + 45);
-    if (w->CancelControl()) EXPECT_FLOAT_EQ(Pos(w->CancelControl()).x, c.cancelX);
-    if (w->AlternateControl()) EXPECT_FLOAT_EQ(Pos(w->AlternateControl()).x, c.alternateX);
+    if (w->CancelControl()) {
+      EXPECT_FLOAT_EQ(Pos(w->CancelControl()).x, c.cancelX);
+    }
+    if (w->AlternateControl()) {
+      EXPECT_FLOAT_EQ(Pos(w->AlternateControl()).x, c.alternateX);
+    }
     // The pointer sits over the confirm button.
     EXPECT_FLOAT_EQ(engine::ui::RectTransform::Of(*w->TutorialPointer())->anchored_position().x, c.confirmX);
   }
@@ -193,9 +197,10 @@ TEST_F(MessageWindow, TutorialInputDecidesWhatReacts) {
     EXPECT_EQ(w->CloseControl()->interactable(), c.close);
     EXPECT_EQ(w->BackdropControl()->interactable(), c.backdrop);
     EXPECT_EQ(w->TutorialPointer()->active_self(), c.pointer);
-    if (c.guideDismissal)
+    if (c.guideDismissal) {
       EXPECT_FLOAT_EQ(engine::ui::RectTransform::Of(*w->TutorialPointer())->anchored_position().x,
                       Pos(w->CancelControl()).x);
+    }
   }
 }
 

@@ -108,10 +108,14 @@ TEST_F(WindowBase, CloseEventsAfterTheCloseClip) {
     TMBUIOpenCloseAnimation::Close(o);
     EXPECT_EQ(listener->onClose, 0);
     Step();
-    if (!c.destroyed) EXPECT_EQ(listener->onClose, 1);
+    if (!c.destroyed) {
+      EXPECT_EQ(listener->onClose, 1);
+    }
     Step();
     EXPECT_EQ(static_cast<bool>(ref), !c.destroyed);
-    if (ref) EXPECT_EQ(ref->active_self(), c.activeAfter);
+    if (ref) {
+      EXPECT_EQ(ref->active_self(), c.activeAfter);
+    }
     EXPECT_EQ(sink.n, c.unloads);
     router().evt_RequireUnloadUnusedAssets.UnRegister({&sink, &Sink::On});
   }
