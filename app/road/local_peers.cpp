@@ -64,22 +64,36 @@ void LocalPeers::StartGame(std::optional<loopback::GameServer::Options> restart)
   game_ = std::move(server);
 }
 
-void LocalPeers::RestartGame() {
+void LocalPeers::KillGame() {
   std::unique_ptr<loopback::GameServer> old;
   {
     std::lock_guard lock(gameMutex_);
     old = std::move(game_);
-    ++restarts_;
   }
   if (!old) return;
-  // Same ports, certificate and sessions: to the client it is the same server, restarted.
+  // Same ports, certificate and sessions when it comes back: to the client it is the same server.
   auto options = old->RestartOptions();
   old->Stop();
+  std::lock_guard lock(gameMutex_);
+  for (const auto& r : old->Received()) ++earlierRequests_[r.id];
+  restartOptions_ = std::move(options);
+}
+
+void LocalPeers::StartGameAgain() {
+  std::optional<loopback::GameServer::Options> options;
   {
     std::lock_guard lock(gameMutex_);
-    for (const auto& r : old->Received()) ++earlierRequests_[r.id];
+    if (game_ || !restartOptions_) return;
+    options = std::move(restartOptions_);
+    restartOptions_.reset();
+    ++restarts_;
   }
   StartGame(std::move(options));
+}
+
+void LocalPeers::RestartGame() {
+  KillGame();
+  StartGameAgain();
 }
 
 int LocalPeers::GameRestarts() const {

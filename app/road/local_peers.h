@@ -52,7 +52,9 @@ class LocalPeers {
   const PeerAddresses& Addresses() const { return addresses_; }
   const loopback::SampleWorld& World() const { return *world_; }
 
-  // Kills the game server (every connection drops) and starts a new one on the same ports.
+  // Kills the game server (every connection drops); StartGameAgain brings it back on the same ports.
+  void KillGame();
+  void StartGameAgain();
   void RestartGame();
   int GameRestarts() const;
   // How many requests of message `id` the game servers received (all restarts together).
@@ -70,6 +72,7 @@ class LocalPeers {
   std::unique_ptr<loopback::GameServer> game_;
   std::map<int32_t, size_t> earlierRequests_;  // by message id, from servers already killed
   int restarts_ = 0;
+  std::optional<loopback::GameServer::Options> restartOptions_;
   PeerAddresses addresses_;
 };
 

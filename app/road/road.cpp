@@ -58,6 +58,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long the drill keeps the game server down: long enough for a reconnect attempt to fail.
+constexpr double kServerDownSeconds = 1.5;
+
 // Notes each step of the road as the game reaches it. Everything here runs on the main thread,
 // except the boot stages, which note from the boot's flow thread.
 class RoadLog : public TMBSubscriber {
@@ -361,14 +364,20 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers, const std::fun
     // Names each loading step as it starts; the drill restarts the server at the one asked for. The
     // game scene's controller runs its first step in the frame the scene arrives, so it is watched
     // from the scene-loaded notice on.
-    bool restarted = false;
-    std::string pendingRestart;
-    auto watchLoading = [&log, &pendingRestart, &restarted, &options, peers] {
+    // The drill kills the game server as the step's request is about to go out, so that the request
+    // is lost, and brings it back a moment later, while the client is trying to reconnect.
+    bool killed = false;
+    double backAt = -1;
+    auto watchLoading = [&log, &killed, &backAt, &options, peers, start] {
       TMBControllerLoading* loading = TMBControllerLoading::instance();
       if (!loading || loading->onAction) return;
-      loading->onAction = [&log, &pendingRestart, &restarted, &options, peers](const std::string& action) {
+      loading->onAction = [&log, &killed, &backAt, &options, peers, start](const std::string& action) {
         log.Note("loading step " + action);
-        if (!restarted && peers && action == options.restart_game_at) pendingRestart = action;
+        if (killed || !peers || action != options.restart_game_at) return;
+        killed = true;
+        peers->KillGame();
+        log.Note("game server killed");
+        backAt = std::chrono::duration<double>(Clock::now() - start).count() + kServerDownSeconds;
       };
     };
     rt.scenes().AddSceneLoadedListener([&log, &watchLoading](const engine::Scene& scene, engine::LoadSceneMode) {
@@ -390,11 +399,10 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers, const std::fun
       }
       // Name each loading step as it starts; the drill restarts the server at the one asked for.
       watchLoading();
-      if (!pendingRestart.empty()) {
-        restarted = true;
-        log.Note("game server killed and started again");
-        peers->RestartGame();
-        pendingRestart.clear();
+      if (backAt >= 0 && std::chrono::duration<double>(Clock::now() - start).count() >= backAt) {
+        backAt = -1;
+        peers->StartGameAgain();
+        log.Note("game server started again");
       }
       // A native message box ends the road: its only answer quits, and nobody is there to read it.
       if (platform::MessageBox* box = platform::MessageBox::Existing(); box && box->ShownBox()) {

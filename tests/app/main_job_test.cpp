@@ -136,16 +136,31 @@ TEST_P(MainJob, BootsSignsInAndBuildsTheSampleHouse) {
   EXPECT_TRUE(std::regex_search(run.All(), std::regex(R"(peak memory \d+ MiB)")));
 }
 
-// The game server dies while the cat list is on its way and comes back: the client reconnects,
-// logs in again, restores its lists, goes on from the lost step, and nothing is missing or doubled.
+// The game server dies as the cat list is asked for and comes back a moment later: the client
+// loses the request, fails to reconnect while the server is down, reconnects once it is back, logs
+// in again, restores its lists, goes on from the lost step, and nothing is missing or doubled.
 TEST_P(MainJob, GameServerRestartedMidLoadStillEndsWithTheWholeHouse) {
   const RunOutput run = Tamblet(std::string(GetParam().args) + " --frames 10 --restart-game-at ReqGetCatList");
   ExpectSampleHouse(run);
-  const int killed = run.Find("game server killed and started again");
+  const int killed = run.Find("game server killed");
   ASSERT_GE(killed, 0) << run.All();
-  const int reconnected = run.Find("reconnected", killed);
-  ASSERT_GT(reconnected, killed) << run.All();
-  EXPECT_GT(run.Find("session restored", killed), killed);
+  const int failed = run.Find("connection failed", killed);
+  const int back = run.Find("game server started again", killed);
+  ASSERT_GT(failed, killed) << "a reconnect while the server is down fails\n" << run.All();
+  ASSERT_GT(back, failed) << run.All();
+  const int reconnected = run.Find("reconnected", back);
+  ASSERT_GT(reconnected, back) << run.All();
+  EXPECT_GT(run.Find("session restored", back), back);
+  // The step that was waiting when the connection went runs again first (over HTTPS the cat list may
+  // come from the session's early reads, and then the next step is the one lost).
+  const int lostAt = run.Find("reconnecting", killed);
+  ASSERT_GT(lostAt, killed) << run.All();
+  std::string lost;
+  for (int i = lostAt; i >= killed - 1 && lost.empty(); --i)
+    if (run.lines[i].find("loading step ") != std::string::npos) lost = run.lines[i].substr(run.lines[i].find("loading step "));
+  const int resumed = run.Find("loading step ", reconnected);
+  ASSERT_GT(resumed, reconnected) << run.All();
+  EXPECT_EQ(run.lines[resumed].substr(run.lines[resumed].find("loading step ")), lost) << run.All();
   EXPECT_GT(run.Find("loading steps ended", reconnected), reconnected);
   EXPECT_TRUE(run.Has("after 1 reconnect(s)")) << run.All();
 }
