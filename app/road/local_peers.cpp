@@ -54,67 +54,33 @@ LocalPeers::LocalPeers(std::filesystem::path sampleData) : world_(std::make_uniq
 
 LocalPeers::~LocalPeers() { Stop(); }
 
+// The servers are started and stopped from the main thread only.
 void LocalPeers::StartGame(std::optional<loopback::GameServer::Options> restart) {
-  auto server = std::make_unique<loopback::GameServer>(restart.value_or(loopback::GameServer::Options{}));
-  world_->Install(*server);
-  addresses_.game_tcp_port = server->TcpPort();
-  addresses_.game_endpoint = server->RequestEndpoint();
-  addresses_.game_pin = server->Pin();
-  std::lock_guard lock(gameMutex_);
-  game_ = std::move(server);
+  game_ = std::make_unique<loopback::GameServer>(restart.value_or(loopback::GameServer::Options{}));
+  world_->Install(*game_);
+  addresses_.game_tcp_port = game_->TcpPort();
+  addresses_.game_endpoint = game_->RequestEndpoint();
+  addresses_.game_pin = game_->Pin();
 }
 
 void LocalPeers::KillGame() {
-  std::unique_ptr<loopback::GameServer> old;
-  {
-    std::lock_guard lock(gameMutex_);
-    old = std::move(game_);
-  }
-  if (!old) return;
+  if (!game_) return;
   // Same ports, certificate and sessions when it comes back: to the client it is the same server.
-  auto options = old->RestartOptions();
-  old->Stop();
-  std::lock_guard lock(gameMutex_);
-  for (const auto& r : old->Received()) ++earlierRequests_[r.id];
-  restartOptions_ = std::move(options);
+  restartOptions_ = game_->RestartOptions();
+  game_->Stop();
+  game_.reset();
 }
 
 void LocalPeers::StartGameAgain() {
-  std::optional<loopback::GameServer::Options> options;
-  {
-    std::lock_guard lock(gameMutex_);
-    if (game_ || !restartOptions_) return;
-    options = std::move(restartOptions_);
-    restartOptions_.reset();
-    ++restarts_;
-  }
+  if (game_ || !restartOptions_) return;
+  auto options = std::move(restartOptions_);
+  restartOptions_.reset();
   StartGame(std::move(options));
 }
 
-void LocalPeers::RestartGame() {
-  KillGame();
-  StartGameAgain();
-}
-
-int LocalPeers::GameRestarts() const {
-  std::lock_guard lock(gameMutex_);
-  return restarts_;
-}
-
-size_t LocalPeers::GameRequests(int32_t id) const {
-  std::lock_guard lock(gameMutex_);
-  auto it = earlierRequests_.find(id);
-  size_t n = it == earlierRequests_.end() ? 0 : it->second;
-  return n + (game_ ? game_->ReceivedCount(id) : 0);
-}
-
 void LocalPeers::Stop() {
-  std::unique_ptr<loopback::GameServer> game;
-  {
-    std::lock_guard lock(gameMutex_);
-    game = std::move(game_);
-  }
-  if (game) game->Stop();
+  if (game_) game_->Stop();
+  game_.reset();
   if (accountServer_) accountServer_->Stop();
   if (updates_) updates_->Stop();
 }

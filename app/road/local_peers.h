@@ -6,9 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -50,15 +48,10 @@ class LocalPeers {
   LocalPeers& operator=(const LocalPeers&) = delete;
 
   const PeerAddresses& Addresses() const { return addresses_; }
-  const loopback::SampleWorld& World() const { return *world_; }
 
   // Kills the game server (every connection drops); StartGameAgain brings it back on the same ports.
   void KillGame();
   void StartGameAgain();
-  void RestartGame();
-  int GameRestarts() const;
-  // How many requests of message `id` the game servers received (all restarts together).
-  size_t GameRequests(int32_t id) const;
   void Stop();
 
  private:
@@ -68,10 +61,7 @@ class LocalPeers {
   std::unique_ptr<updserver::UpdateServer> updates_;
   std::unique_ptr<loopback::AccountService> accounts_;
   std::unique_ptr<loopback::HttpsServer> accountServer_;
-  mutable std::mutex gameMutex_;
   std::unique_ptr<loopback::GameServer> game_;
-  std::map<int32_t, size_t> earlierRequests_;  // by message id, from servers already killed
-  int restarts_ = 0;
   std::optional<loopback::GameServer::Options> restartOptions_;
   PeerAddresses addresses_;
 };
