@@ -206,25 +206,28 @@ int main(int argc, char** argv) {
   std::filesystem::path scratch;
   if (o.road.data.empty()) {
     std::random_device rd;
-    scratch = std::filesystem::temp_directory_path() / ("tamblet-run-" + std::to_string(::getpid()) + "-" +
-                                                         std::to_string(rd()));
+    scratch = std::filesystem::temp_directory_path() /
+              ("tamblet-run-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     o.road.data = scratch;
   }
   if (!o.road.verbose) engine::Log::SetLevel(engine::LogLevel::kError);
 
   // The local servers stand in for whichever the options do not name.
   std::unique_ptr<tmb::app::LocalPeers> peers;
-  const bool allGiven = !o.updates.empty() && !o.account.empty() && (!o.game.empty() || !o.gameEndpoint.empty());
+  const bool allGiven =
+      !o.updates.empty() && !o.account.empty() && (!o.game.empty() || !o.gameEndpoint.empty());
   if (!allGiven) {
     if (!std::filesystem::exists(o.sampleData / "CheckData.json"))
       return Usage("no sample data at " + o.sampleData.string());
     peers = std::make_unique<tmb::app::LocalPeers>(o.sampleData);
   }
   if (int rc = Address(o, peers.get())) return rc;
-  if (!o.road.restart_game_at.empty() && !peers) return Usage("--restart-game-at needs the local game server");
+  if (!o.road.restart_game_at.empty() && !peers)
+    return Usage("--restart-game-at needs the local game server");
 
   std::cout << "tamblet: " << (o.road.https ? "HTTPS" : "TCP") << " to "
-            << (o.road.https ? o.road.game_endpoint : o.road.game_host + ":" + std::to_string(o.road.game_port))
+            << (o.road.https ? o.road.game_endpoint
+                             : o.road.game_host + ":" + std::to_string(o.road.game_port))
             << (peers ? " (local servers)" : "") << "\n";
   std::cout.flush();
   tmb::app::RoadReport report = tmb::app::RunRoad(o.road, peers.get(), [](const tmb::app::RoadStep& s) {
@@ -239,7 +242,8 @@ int main(int argc, char** argv) {
 
   if (report.houseBuilt)
     std::cout << "ran " << report.framesAfterHouse << " frames of the house"
-              << (report.reconnects ? ", after " + std::to_string(report.reconnects) + " reconnect(s)" : "") << "\n";
+              << (report.reconnects ? ", after " + std::to_string(report.reconnects) + " reconnect(s)" : "")
+              << "\n";
   if (o.timing) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

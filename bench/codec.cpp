@@ -1,9 +1,10 @@
 // The HTTPS path's JSON codec on the log-in reply and a 200-record list reply, beside libprotobuf's
 // own JSON conversion of the same messages (field names preserved).
+#include "net/https/codec.h"
+
 #include <benchmark/benchmark.h>
 #include <google/protobuf/util/json_util.h>
 
-#include "net/https/codec.h"
 #include "protocol/messages.tmb.h"
 #include "sample_messages.h"
 
@@ -68,15 +69,27 @@ void EncodeLibprotobuf(benchmark::State& state, const std::string& type, const s
   }
 }
 
-void BM_LoginReply_Decode_Ours(benchmark::State& s) { DecodeOurs(s, 501, LoginBytes()); }
-void BM_LoginReply_Decode_Libprotobuf(benchmark::State& s) { DecodeLibprotobuf(s, "tmb.M_RpyLogin", LoginBytes()); }
-void BM_LoginReply_Encode_Ours(benchmark::State& s) { EncodeOurs(s, 501, LoginBytes()); }
-void BM_LoginReply_Encode_Libprotobuf(benchmark::State& s) { EncodeLibprotobuf(s, "tmb.M_RpyLogin", LoginBytes()); }
-void BM_RoomList200_Decode_Ours(benchmark::State& s) { DecodeOurs(s, 522, RoomBytes()); }
+void BM_LoginReply_Decode_Ours(benchmark::State& s) {
+  DecodeOurs(s, 501, LoginBytes());
+}
+void BM_LoginReply_Decode_Libprotobuf(benchmark::State& s) {
+  DecodeLibprotobuf(s, "tmb.M_RpyLogin", LoginBytes());
+}
+void BM_LoginReply_Encode_Ours(benchmark::State& s) {
+  EncodeOurs(s, 501, LoginBytes());
+}
+void BM_LoginReply_Encode_Libprotobuf(benchmark::State& s) {
+  EncodeLibprotobuf(s, "tmb.M_RpyLogin", LoginBytes());
+}
+void BM_RoomList200_Decode_Ours(benchmark::State& s) {
+  DecodeOurs(s, 522, RoomBytes());
+}
 void BM_RoomList200_Decode_Libprotobuf(benchmark::State& s) {
   DecodeLibprotobuf(s, "tmb.M_RpyGetRoomlist", RoomBytes());
 }
-void BM_RoomList200_Encode_Ours(benchmark::State& s) { EncodeOurs(s, 522, RoomBytes()); }
+void BM_RoomList200_Encode_Ours(benchmark::State& s) {
+  EncodeOurs(s, 522, RoomBytes());
+}
 void BM_RoomList200_Encode_Libprotobuf(benchmark::State& s) {
   EncodeLibprotobuf(s, "tmb.M_RpyGetRoomlist", RoomBytes());
 }

@@ -1,11 +1,12 @@
 // Loading the whole sample data set through the tables, beside a bare pugixml parse of the same
 // files. The load should stay within 1.5x of the bare parse.
 
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
 #include "core/event_router.h"
@@ -14,7 +15,9 @@
 
 namespace {
 
-std::filesystem::path SampleFolder() { return std::filesystem::path(TMB_SOURCE_DIR) / "tools/sample_data"; }
+std::filesystem::path SampleFolder() {
+  return std::filesystem::path(TMB_SOURCE_DIR) / "tools/sample_data";
+}
 
 std::vector<std::string> SampleFiles() {
   std::vector<std::string> files;

@@ -11,7 +11,8 @@ void Populate(engine::Runtime& rt, int count, int trigger_every) {
   const int side = 1;
   for (int i = 0; i < count; ++i) {
     engine::SceneObject* o = rt.CreateObject("Box");
-    o->transform().set_position({static_cast<float>((i % 100) * 2 * side), static_cast<float>((i / 100) * 2 * side), 0});
+    o->transform().set_position(
+        {static_cast<float>((i % 100) * 2 * side), static_cast<float>((i / 100) * 2 * side), 0});
     auto* c = o->AddComponent<engine::BoxCollider>();
     c->set_trigger(trigger_every > 0 && i % trigger_every == 0);
   }

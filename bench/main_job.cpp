@@ -13,9 +13,10 @@ namespace {
 
 void RunMainJob(benchmark::State& state, const char* transport) {
   const std::string command = std::string(TMB_TAMBLET) + " --transport " + transport +
-                              " --frames 0 --timing --resources " TMB_SOURCE_DIR "/app/resources --sample-data " TMB_SOURCE_DIR
-                              "/tools/sample_data 2>&1";
-  static const std::regex timing(R"(timing: start to house built +([0-9.]+) s, whole run +([0-9.]+) s, peak memory (\d+) MiB)");
+                              " --frames 0 --timing --resources " TMB_SOURCE_DIR
+                              "/app/resources --sample-data " TMB_SOURCE_DIR "/tools/sample_data 2>&1";
+  static const std::regex timing(
+      R"(timing: start to house built +([0-9.]+) s, whole run +([0-9.]+) s, peak memory (\d+) MiB)");
   double toHouse = 0, whole = 0, peak = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();

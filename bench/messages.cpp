@@ -61,22 +61,34 @@ void WriteOursFresh(benchmark::State& state, const std::string& bytes) {
   }
 }
 
-void BM_LoginReply_Parse_Ours(benchmark::State& s) { ParseOurs<M_RpyLogin>(s, LoginBytes()); }
-void BM_LoginReply_Parse_LibprotobufDynamic(benchmark::State& s) { ParseDynamic(s, "tmb.M_RpyLogin", LoginBytes()); }
+void BM_LoginReply_Parse_Ours(benchmark::State& s) {
+  ParseOurs<M_RpyLogin>(s, LoginBytes());
+}
+void BM_LoginReply_Parse_LibprotobufDynamic(benchmark::State& s) {
+  ParseDynamic(s, "tmb.M_RpyLogin", LoginBytes());
+}
 void BM_LoginReply_Parse_LibprotobufDynamicReused(benchmark::State& s) {
   ParseDynamicReused(s, "tmb.M_RpyLogin", LoginBytes());
 }
-void BM_LoginReply_Write_Ours(benchmark::State& s) { WriteOursFresh<M_RpyLogin>(s, LoginBytes()); }
-void BM_LoginReply_Write_LibprotobufDynamic(benchmark::State& s) { WriteDynamic(s, "tmb.M_RpyLogin", LoginBytes()); }
+void BM_LoginReply_Write_Ours(benchmark::State& s) {
+  WriteOursFresh<M_RpyLogin>(s, LoginBytes());
+}
+void BM_LoginReply_Write_LibprotobufDynamic(benchmark::State& s) {
+  WriteDynamic(s, "tmb.M_RpyLogin", LoginBytes());
+}
 
-void BM_RoomList200_Parse_Ours(benchmark::State& s) { ParseOurs<M_RpyGetRoomlist>(s, RoomBytes()); }
+void BM_RoomList200_Parse_Ours(benchmark::State& s) {
+  ParseOurs<M_RpyGetRoomlist>(s, RoomBytes());
+}
 void BM_RoomList200_Parse_LibprotobufDynamic(benchmark::State& s) {
   ParseDynamic(s, "tmb.M_RpyGetRoomlist", RoomBytes());
 }
 void BM_RoomList200_Parse_LibprotobufDynamicReused(benchmark::State& s) {
   ParseDynamicReused(s, "tmb.M_RpyGetRoomlist", RoomBytes());
 }
-void BM_RoomList200_Write_Ours(benchmark::State& s) { WriteOursFresh<M_RpyGetRoomlist>(s, RoomBytes()); }
+void BM_RoomList200_Write_Ours(benchmark::State& s) {
+  WriteOursFresh<M_RpyGetRoomlist>(s, RoomBytes());
+}
 void BM_RoomList200_Write_LibprotobufDynamic(benchmark::State& s) {
   WriteDynamic(s, "tmb.M_RpyGetRoomlist", RoomBytes());
 }

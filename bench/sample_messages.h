@@ -59,13 +59,39 @@ inline MsgPtr<M_RpyLogin> LoginReply() {
       .AddProfileUrl("https://example.invalid/p/1.png")
       .AddProfileUrl("https://example.invalid/p/2.png")
       .SetRecommender("friend")
-      .SetLev(23).SetExp(45678).SetDecoPoint(1200).SetMoney(987654).SetCash(120).SetBell(4400)
-      .SetMainTreeNo(1).SetHeart(5).SetMaxHeart(10).SetHeartTime(600).SetHeartCoolTime(1.7e9)
-      .SetLoctime(1.7e9).SetSvrtime(1.7e9 + 0.25).SetLastLogintime(1.69e9).SetLastLogouttime(1.69e9 + 60)
-      .SetLastDailyTime(1.69e9).SetServerEvent(5).SetDailyLoginCount(300).SetConsDailyLoginCount(12)
-      .SetFlags("TSB").SetGuestLogin(0).SetPigcatState("W").SetPigcatExpireTime(0).SetPigcatBell(300)
-      .SetNewMailCnt(3).SetNewVisitorbookCnt(1).SetFriendCnt(40).SetBothFriendCnt(20).SetInviteCnt(7)
-      .SetDailyInviteCnt(1).SetMonthlyInviteCnt(4).SetResetInviteDay(15).SetDeleteCnt(0)
+      .SetLev(23)
+      .SetExp(45678)
+      .SetDecoPoint(1200)
+      .SetMoney(987654)
+      .SetCash(120)
+      .SetBell(4400)
+      .SetMainTreeNo(1)
+      .SetHeart(5)
+      .SetMaxHeart(10)
+      .SetHeartTime(600)
+      .SetHeartCoolTime(1.7e9)
+      .SetLoctime(1.7e9)
+      .SetSvrtime(1.7e9 + 0.25)
+      .SetLastLogintime(1.69e9)
+      .SetLastLogouttime(1.69e9 + 60)
+      .SetLastDailyTime(1.69e9)
+      .SetServerEvent(5)
+      .SetDailyLoginCount(300)
+      .SetConsDailyLoginCount(12)
+      .SetFlags("TSB")
+      .SetGuestLogin(0)
+      .SetPigcatState("W")
+      .SetPigcatExpireTime(0)
+      .SetPigcatBell(300)
+      .SetNewMailCnt(3)
+      .SetNewVisitorbookCnt(1)
+      .SetFriendCnt(40)
+      .SetBothFriendCnt(20)
+      .SetInviteCnt(7)
+      .SetDailyInviteCnt(1)
+      .SetMonthlyInviteCnt(4)
+      .SetResetInviteDay(15)
+      .SetDeleteCnt(0)
       .Build();
 }
 
@@ -83,7 +109,6 @@ inline MsgPtr<M_RpyGetRoomlist> RoomList() {
   }
   return b.Build();
 }
-
 
 inline const std::string& LoginBytes() {
   static const std::string b = LoginReply()->ToByteString();

@@ -46,7 +46,8 @@ struct House {
     auto& ctx = seam::TMBWorldContext::Get();
     ctx.tree.AddTreeProperty(TMBTreeProperty{1, 6000001});
     for (int n = 1; n <= 20; ++n)
-      rooms.push_back(seam::TMBGlobalFactory::CreateRoomProperty(n * 10, n, 0, 0, 0, 7000001, 7010017, 7020001));
+      rooms.push_back(
+          seam::TMBGlobalFactory::CreateRoomProperty(n * 10, n, 0, 0, 0, 7000001, 7010017, 7020001));
     for (int i = 0; i < 200; ++i) {
       TMBMap at(i / 10 + 1, i % 10);
       ctx.furniture.AddFurnitureProperty(

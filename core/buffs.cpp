@@ -33,15 +33,17 @@ void TMBSpecialItemBuffContainer::AddBuff(const TMBBuffRecord& buff) {
   _buffs.push_back(info);
 }
 
-void TMBSpecialItemBuffContainer::RemoveBuffs(const std::function<bool(const TMBSpecialItemBuffInfo&)>& match) {
+void TMBSpecialItemBuffContainer::RemoveBuffs(
+    const std::function<bool(const TMBSpecialItemBuffInfo&)>& match) {
   if (!match) return;
   _buffs.erase(std::remove_if(_buffs.begin(), _buffs.end(), match), _buffs.end());
 }
 
 std::vector<TMBSpecialItemBuffInfo>& TMBSpecialItemBuffContainer::GetBuffs() {
   const double now = TMBClock::GetSystemTime();
-  _buffs.erase(std::remove_if(_buffs.begin(), _buffs.end(), [now](const auto& b) { return b.expireTime <= now; }),
-               _buffs.end());
+  _buffs.erase(
+      std::remove_if(_buffs.begin(), _buffs.end(), [now](const auto& b) { return b.expireTime <= now; }),
+      _buffs.end());
   return _buffs;
 }
 
@@ -55,8 +57,10 @@ void TMBSpecialItemBuffContainer::ApplyBuffValue(int32_t type, float& value) con
     if (buff.type != type) continue;
     const std::optional<float> percent = source ? source(buff.itemId) : std::nullopt;
     if (!percent) continue;
-    if (buff.type == SPECIAL_FARM_COOLTIME_PER) value = value + (value * *percent) * -0.01f;
-    else if (buff.type == SPECIAL_CAT_EXP_PER) value = value + (value * *percent) * 0.01f;
+    if (buff.type == SPECIAL_FARM_COOLTIME_PER)
+      value = value + (value * *percent) * -0.01f;
+    else if (buff.type == SPECIAL_CAT_EXP_PER)
+      value = value + (value * *percent) * 0.01f;
   }
   value = std::floor(value);
 }

@@ -16,7 +16,9 @@ namespace {
 
 using Seconds = std::chrono::seconds;
 
-date::local_seconds ToLocal(int64_t s) { return date::local_seconds{Seconds{s}}; }
+date::local_seconds ToLocal(int64_t s) {
+  return date::local_seconds{Seconds{s}};
+}
 
 struct CivilParts {
   date::year_month_day ymd;
@@ -77,14 +79,28 @@ TMBDateTime TMBDateTime::FromCivil(int year, int month, int day, int hour, int m
   return FromCivilSeconds(tp.time_since_epoch().count());
 }
 
-TMBDateTime TMBDateTime::MinValue() { return FromCivil(1, 1, 1); }
+TMBDateTime TMBDateTime::MinValue() {
+  return FromCivil(1, 1, 1);
+}
 
-int TMBDateTime::Year() const { return static_cast<int>(Split(seconds_).ymd.year()); }
-int TMBDateTime::Month() const { return static_cast<int>(static_cast<unsigned>(Split(seconds_).ymd.month())); }
-int TMBDateTime::Day() const { return static_cast<int>(static_cast<unsigned>(Split(seconds_).ymd.day())); }
-int TMBDateTime::Hour() const { return static_cast<int>(Split(seconds_).tod.hours().count()); }
-int TMBDateTime::Minute() const { return static_cast<int>(Split(seconds_).tod.minutes().count()); }
-int TMBDateTime::Second() const { return static_cast<int>(Split(seconds_).tod.seconds().count()); }
+int TMBDateTime::Year() const {
+  return static_cast<int>(Split(seconds_).ymd.year());
+}
+int TMBDateTime::Month() const {
+  return static_cast<int>(static_cast<unsigned>(Split(seconds_).ymd.month()));
+}
+int TMBDateTime::Day() const {
+  return static_cast<int>(static_cast<unsigned>(Split(seconds_).ymd.day()));
+}
+int TMBDateTime::Hour() const {
+  return static_cast<int>(Split(seconds_).tod.hours().count());
+}
+int TMBDateTime::Minute() const {
+  return static_cast<int>(Split(seconds_).tod.minutes().count());
+}
+int TMBDateTime::Second() const {
+  return static_cast<int>(Split(seconds_).tod.seconds().count());
+}
 int TMBDateTime::DayOfWeek() const {
   return static_cast<int>(date::weekday{date::floor<date::days>(ToLocal(seconds_))}.c_encoding());
 }
@@ -92,7 +108,9 @@ bool TMBDateTime::SameDay(const TMBDateTime& o) const {
   return date::floor<date::days>(ToLocal(seconds_)) == date::floor<date::days>(ToLocal(o.seconds_));
 }
 
-const char* TMBKoreanDayName(int dayOfWeek) { return kDayNames[((dayOfWeek % 7) + 7) % 7]; }
+const char* TMBKoreanDayName(int dayOfWeek) {
+  return kDayNames[((dayOfWeek % 7) + 7) % 7];
+}
 
 std::string TMBFormatDateTime(const TMBDateTime& t, std::string_view p) {
   std::string out;
@@ -110,16 +128,21 @@ std::string TMBFormatDateTime(const TMBDateTime& t, std::string_view p) {
     while (i + run < p.size() && p[i + run] == c) ++run;
     switch (c) {
       case 'y':
-        if (run <= 2) AppendNumber(out, year % 100, static_cast<int>(run));
-        else AppendNumber(out, year, static_cast<int>(run));
+        if (run <= 2)
+          AppendNumber(out, year % 100, static_cast<int>(run));
+        else
+          AppendNumber(out, year, static_cast<int>(run));
         break;
       case 'M':
         AppendNumber(out, month, run >= 2 ? 2 : 1);
         break;
       case 'd':
-        if (run >= 4) out += kDayNames[t.DayOfWeek()];
-        else if (run == 3) out += kShortDayNames[t.DayOfWeek()];
-        else AppendNumber(out, day, static_cast<int>(run));
+        if (run >= 4)
+          out += kDayNames[t.DayOfWeek()];
+        else if (run == 3)
+          out += kShortDayNames[t.DayOfWeek()];
+        else
+          AppendNumber(out, day, static_cast<int>(run));
         break;
       case 'H':
         AppendNumber(out, hour, run >= 2 ? 2 : 1);
@@ -157,7 +180,9 @@ std::string TMBFormatDateTime(const TMBDateTime& t, std::string_view p) {
   return out;
 }
 
-std::string TMBFormatDateTime(const TMBDateTime& t) { return TMBFormatDateTime(t, "yyyy-MM-dd tt h:mm:ss"); }
+std::string TMBFormatDateTime(const TMBDateTime& t) {
+  return TMBFormatDateTime(t, "yyyy-MM-dd tt h:mm:ss");
+}
 
 double TMBClock::GetSystemTime() {
   std::function<double()> source;
@@ -180,7 +205,9 @@ void TMBClock::SetDeltaToServerTime(double delta) {
   State().delta = delta;
 }
 
-double TMBClock::GetLocalTime(double serverTime) { return serverTime - DeltaToServerTime(); }
+double TMBClock::GetLocalTime(double serverTime) {
+  return serverTime - DeltaToServerTime();
+}
 
 void TMBClock::SetDeviceTimeZone(std::string_view zoneName) {
   const date::time_zone* zone = nullptr;
@@ -218,9 +245,13 @@ TMBDateTime TMBClock::ToDeviceLocal(double unixSeconds) {
   return TMBDateTime::FromCivilSeconds(local.time_since_epoch().count());
 }
 
-TMBDateTime TMBClock::GetServerDateTime() { return ToDeviceLocal(GetSystemTime() + DeltaToServerTime()); }
+TMBDateTime TMBClock::GetServerDateTime() {
+  return ToDeviceLocal(GetSystemTime() + DeltaToServerTime());
+}
 
-TMBDateTime TMBClock::LocalNow() { return ToDeviceLocal(GetSystemTime()); }
+TMBDateTime TMBClock::LocalNow() {
+  return ToDeviceLocal(GetSystemTime());
+}
 
 void TMBClock::SetSystemTimeSource(std::function<double()> source) {
   std::lock_guard lock(State().mutex);

@@ -33,6 +33,8 @@ void TMBGlobalErrorHandler::OnError(TMBErrorCode code, const std::string& errMes
   armed_ = true;
 }
 
-void TMBGlobalErrorHandler::OnMessageBoxClosed(int, int) { engine::Application::Quit(); }
+void TMBGlobalErrorHandler::OnMessageBoxClosed(int, int) {
+  engine::Application::Quit();
+}
 
 }  // namespace tmb

@@ -82,8 +82,8 @@ class TMBEvent {
 
     // A method of a subscriber that carries a liveness token.
     template <class O, class C>
-      requires std::is_base_of_v<C, O> && TMBLivenessBearing<O>
-    Delegator(O* object, void (C::*method)(TMBParam<Ts>...))
+    requires std::is_base_of_v<C, O> && TMBLivenessBearing<O> Delegator(O* object,
+                                                                        void (C::*method)(TMBParam<Ts>...))
         : object_(object ? static_cast<void*>(static_cast<C*>(object)) : nullptr),
           thunk_(object ? &CallMethod<C> : nullptr) {
       StoreMethod(method);

@@ -428,7 +428,9 @@ class TMBGlobalEventRouter {
   TMBEvent<int32_t, int32_t, double> evt_CatFeed;
   TMBEvent<TMBCatProperty*, int32_t> evt_CatFriendlyChanged;
   TMBEvent<TMBCatAI*, int32_t> evt_CatInteractionCompleted;
-  TMBEvent<engine::Vector3, std::vector<TMBSpecialItemBuffInfo*>, std::vector<int32_t>, std::vector<std::string>> evt_CatPassiveSkillTooltipShow;
+  TMBEvent<engine::Vector3, std::vector<TMBSpecialItemBuffInfo*>, std::vector<int32_t>,
+           std::vector<std::string>>
+      evt_CatPassiveSkillTooltipShow;
   TMBEvent<TMBCatAI*, std::shared_ptr<TMBCatRewardInfo>> evt_CatRewarded;
   TMBEvent<TMBCatAI*, TMBFurnitureBase*> evt_CatWorkingCompleted;
   TMBEvent<TMBFurnitureBase*, TMBFurnitureBase*, bool> evt_DeploymentTargetChanged;
@@ -450,10 +452,13 @@ class TMBGlobalEventRouter {
   TMBEvent<int64_t, int32_t> evt_MiniGameStarted;
   TMBEvent<int64_t, int32_t> evt_MiniGameSucceed;
   TMBEvent<std::string, std::string, std::shared_ptr<TMBUIOKProcedure>, bool> evt_NotifyPopupShow;
-  TMBEvent<std::string, std::string, std::shared_ptr<TMBUIOKProcedure>, TMBUIWindowOKCancel_AutoCloseTag, std::any, bool> evt_OKCancelPopupShow;
+  TMBEvent<std::string, std::string, std::shared_ptr<TMBUIOKProcedure>, TMBUIWindowOKCancel_AutoCloseTag,
+           std::any, bool>
+      evt_OKCancelPopupShow;
   TMBEvent<TMBGlobalOptions_Types, TMBOptionValue> evt_OptionChanged;
   TMBEvent<int64_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t> evt_PigCatFeedSucceeded;
-  TMBEvent<int64_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, std::vector<const Item*>> evt_PigCatFriendFeedSucceeded;
+  TMBEvent<int64_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, std::vector<const Item*>>
+      evt_PigCatFriendFeedSucceeded;
   TMBEvent<engine::SceneObject*, std::shared_ptr<TMBPopupClosure>> evt_PopupActivated;
   TMBEvent<TMBPopupEvent_Type, std::vector<std::any>> evt_PopupEventEnded;
   TMBEvent<TMBPopupEvent_Type, std::vector<std::any>> evt_PopupEventStarted;
@@ -475,7 +480,8 @@ class TMBGlobalEventRouter {
   TMBEvent<int32_t, int32_t, int32_t> evt_UIDateScrollValueChanged;
   TMBEvent<TMBShopData*, bool> evt_UIStoreTryingToBuy;
   TMBEvent<int32_t, int32_t, int32_t, int32_t> evt_UnlockSelected;
-  TMBEvent<int32_t, int32_t, int64_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t> evt_UnlockTransactionEnded;
+  TMBEvent<int32_t, int32_t, int64_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>
+      evt_UnlockTransactionEnded;
   TMBEvent<int64_t, std::string> evt_VisitFriendStarted;
   TMBEvent<int32_t, int32_t, int32_t> evt_WeeklyAchievementRewardPopUpShow;
 

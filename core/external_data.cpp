@@ -1,13 +1,12 @@
 #include "core/external_data.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
 #include <cstdio>
 #include <fstream>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "core/text.h"
 
@@ -44,8 +43,10 @@ bool ReplaceWith(const fs::path& target, const TMBBytes& head, const TMBBytes& t
     size_t done = 0;
     while (ok && done < part->size()) {
       const ssize_t n = ::write(fd, part->data() + done, part->size() - done);
-      if (n < 0) ok = false;
-      else done += static_cast<size_t>(n);
+      if (n < 0)
+        ok = false;
+      else
+        done += static_cast<size_t>(n);
     }
   }
   ok = ok && ::fsync(fd) == 0;
@@ -65,7 +66,8 @@ bool TMBExternalData::ExistFile(const fs::path& filePath) {
 bool TMBExternalData::DeleteFile(const fs::path& filePath) {
   std::error_code ec;
   const auto status = fs::symlink_status(filePath, ec);
-  if (ec || status.type() == fs::file_type::not_found) return !ec || ec == std::errc::no_such_file_or_directory;
+  if (ec || status.type() == fs::file_type::not_found)
+    return !ec || ec == std::errc::no_such_file_or_directory;
   if (status.type() == fs::file_type::directory) return false;
   fs::remove(filePath, ec);
   return !ec;
@@ -137,7 +139,9 @@ TMBBytes TMBExternalData::GetBytes(std::string_view text) {
   return out;
 }
 
-TMBBytes TMBExternalData::StrToByteArray(std::string_view text) { return TMBBytes(text.begin(), text.end()); }
+TMBBytes TMBExternalData::StrToByteArray(std::string_view text) {
+  return TMBBytes(text.begin(), text.end());
+}
 
 bool TMBExternalData::IsBareFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;

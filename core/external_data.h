@@ -46,7 +46,8 @@ class TMBExternalData {
   // no NUL or other control character.
   static bool IsBareFileName(std::string_view name);
   // folder / name when the name is bare; none otherwise.
-  static std::optional<std::filesystem::path> PathInFolder(const std::filesystem::path& folder, std::string_view name);
+  static std::optional<std::filesystem::path> PathInFolder(const std::filesystem::path& folder,
+                                                           std::string_view name);
 };
 
 // A data file's name (without folder) and its CRC-32 as the sync found it.

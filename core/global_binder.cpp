@@ -37,7 +37,9 @@ TMBGlobalBinder::TMBGlobalBinder() = default;
 // Services go before the router they subscribe to (the members' reverse order takes care of it).
 TMBGlobalBinder::~TMBGlobalBinder() = default;
 
-void TMBGlobalBinder::Step(const char* name) { setupSteps_.emplace_back(name); }
+void TMBGlobalBinder::Step(const char* name) {
+  setupSteps_.emplace_back(name);
+}
 
 void TMBGlobalBinder::_init() {
   TMBSingleton<TMBGlobalBinder>::_init();

@@ -1,9 +1,10 @@
 #include "core/global_util.h"
 
+#include <locale.h>
+
 #include <clocale>
 #include <cmath>
 #include <cwctype>
-#include <locale.h>
 #include <mutex>
 #include <optional>
 
@@ -36,7 +37,9 @@ std::string TMBGlobalUtil::MakeTimeString(int32_t s) {
   return TMBLocalizedFormat("@RemainTimeUnderMin", seconds);
 }
 
-int32_t TMBGlobalUtil::Now() { return static_cast<int32_t>(std::nearbyint(TMBClock::GetSystemTime())); }
+int32_t TMBGlobalUtil::Now() {
+  return static_cast<int32_t>(std::nearbyint(TMBClock::GetSystemTime()));
+}
 
 double TMBGlobalUtil::Elapsed(double serverTime) {
   return TMBClock::GetSystemTime() - TMBClock::GetLocalTime(serverTime);
@@ -82,9 +85,13 @@ std::string TMBGlobalUtil::GetEndTimeString(const TMBDateTime& endTime) {
   return TMBLocalizedFormat("@Shop_EndTimeFormat", endTime);
 }
 
-double TMBGlobalUtil::ConvertToLocalTime(double time) { return time + TimeZoneSeconds; }
+double TMBGlobalUtil::ConvertToLocalTime(double time) {
+  return time + TimeZoneSeconds;
+}
 
-int64_t TMBGlobalUtil::ConvertToTimestamp(const TMBDateTime& time) { return time.CivilSeconds(); }
+int64_t TMBGlobalUtil::ConvertToTimestamp(const TMBDateTime& time) {
+  return time.CivilSeconds();
+}
 
 int32_t TMBGlobalUtil::GetAgeFromBirth(int32_t b) {
   const int year = (b / 10000) % 10000;
@@ -142,7 +149,9 @@ std::string TMBGlobalUtil::MakeDividedCount(int64_t value) {
   return out;
 }
 
-bool TMBGlobalUtil::HasKoreanFinalConsonant(std::string_view text) { return TMBHasKoreanFinalConsonant(text); }
+bool TMBGlobalUtil::HasKoreanFinalConsonant(std::string_view text) {
+  return TMBHasKoreanFinalConsonant(text);
+}
 
 std::string TMBGlobalUtil::AddKoreanSubjectParticles(std::string_view text, std::string_view withFinal,
                                                      std::string_view withoutFinal) {
@@ -151,9 +160,10 @@ std::string TMBGlobalUtil::AddKoreanSubjectParticles(std::string_view text, std:
   return out;
 }
 
-#define TMB_PARTICLE(Name, WithFinal, WithoutFinal)                                                   \
-  std::string TMBGlobalUtil::Name(std::string_view text) {                                             \
-    return AddKoreanSubjectParticles(text, TMBLocalization::Get(WithFinal), TMBLocalization::Get(WithoutFinal)); \
+#define TMB_PARTICLE(Name, WithFinal, WithoutFinal)                         \
+  std::string TMBGlobalUtil::Name(std::string_view text) {                  \
+    return AddKoreanSubjectParticles(text, TMBLocalization::Get(WithFinal), \
+                                     TMBLocalization::Get(WithoutFinal));   \
   }
 TMB_PARTICLE(AddKoreanIKA, "@KrSubjectParticle_I", "@KrSubjectParticle_KA")
 TMB_PARTICLE(AddKoreanEUNNEUN, "@KrSubjectParticle_EUN", "@KrSubjectParticle_NEUN")
@@ -167,7 +177,9 @@ std::string TMBGlobalUtil::WrapDefaultColorTag(std::string_view text) {
   return TMBMarkup::WrapColor(text, DEFAULT_FONT_COLOR_CODE);
 }
 
-std::string TMBGlobalUtil::EscapeMarkup(std::string_view text) { return TMBMarkup::Escape(text); }
+std::string TMBGlobalUtil::EscapeMarkup(std::string_view text) {
+  return TMBMarkup::Escape(text);
+}
 
 namespace {
 
@@ -195,7 +207,8 @@ engine::Color TMBGlobalUtil::GetColor(std::string_view code) {
 }
 
 engine::Color TMBGlobalUtil::GetColor(int r, int g, int b) {
-  return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f, 1.0f};
+  return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
+          1.0f};
 }
 
 namespace {
@@ -256,7 +269,9 @@ bool IsLetterOrDigit(char16_t c) {
   return iswalnum_l(static_cast<wint_t>(c), loc) != 0;
 }
 
-bool IsDecimalDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDecimalDigit(char16_t c) {
+  return c >= u'0' && c <= u'9';
+}
 
 std::u16string StripDigitsAndDashes(const std::u16string& s) {
   std::u16string out;
@@ -395,7 +410,9 @@ bool TMBGlobalUtil::SharedStringSet::Remove(std::string_view k, std::string_view
   return false;
 }
 
-void TMBGlobalUtil::SharedStringSet::Clear(std::string_view k) { engine::Settings::Game().SetString(k, ""); }
+void TMBGlobalUtil::SharedStringSet::Clear(std::string_view k) {
+  engine::Settings::Game().SetString(k, "");
+}
 
 void TMBGlobalUtil::SharedStringSet::Filter(std::string_view k, const std::vector<std::string>& vs) {
   auto value = Stored(k);
@@ -413,17 +430,21 @@ bool TMBGlobalUtil::PlayOnlyOnce(std::string_view key) {
 }
 
 void TMBGlobalUtil::SetNewFlag(std::string_view id, bool on) {
-  if (on) SharedStringSet::Add(NEW_FLAG_SET, id);
-  else SharedStringSet::Remove(NEW_FLAG_SET, id);
+  if (on)
+    SharedStringSet::Add(NEW_FLAG_SET, id);
+  else
+    SharedStringSet::Remove(NEW_FLAG_SET, id);
 }
 
-bool TMBGlobalUtil::IsNewFlagOn(std::string_view id) { return SharedStringSet::Contains(NEW_FLAG_SET, id); }
+bool TMBGlobalUtil::IsNewFlagOn(std::string_view id) {
+  return SharedStringSet::Contains(NEW_FLAG_SET, id);
+}
 
 void TMBGlobalUtil::DeletePlayerPreferences() {
   engine::Settings& s = engine::Settings::Game();
-  for (const char* key : {"CandidateNewTag", "CandidateCompleteTag", "CandidateProgressRemoved",
-                          "NotificationNewRemoved", "NotificationProgressRemoved", "AchievementNewRemoved",
-                          "REVIEW"})
+  for (const char* key :
+       {"CandidateNewTag", "CandidateCompleteTag", "CandidateProgressRemoved", "NotificationNewRemoved",
+        "NotificationProgressRemoved", "AchievementNewRemoved", "REVIEW"})
     s.DeleteKey(key);
 }
 

@@ -84,6 +84,8 @@ void TMBIntroTitle::FireIntroAnimComplete() {
   if (router_) router_->evt_IntroAnimCompleted.Fire();
 }
 
-void TMBIntroTitle::OnEditInitialUserProfile() { object().SetActive(false); }
+void TMBIntroTitle::OnEditInitialUserProfile() {
+  object().SetActive(false);
+}
 
 }  // namespace tmb

@@ -8,12 +8,14 @@ namespace tmb {
 
 namespace {
 
-constexpr const char* kNames[] = {"UseBGM",         "UseEffectSound", "UseNotiEvent",       "UseNotiFarming",
+constexpr const char* kNames[] = {"UseBGM",          "UseEffectSound", "UseNotiEvent",       "UseNotiFarming",
                                   "UseNotiMaxHeart", "UseNotiPigcat",  "UseGlobalUiAutoHide"};
 
 }  // namespace
 
-TMBGlobalOptions::TMBGlobalOptions(TMBGlobalEventRouter* router) : router_(router) { LoadInitialValues(); }
+TMBGlobalOptions::TMBGlobalOptions(TMBGlobalEventRouter* router) : router_(router) {
+  LoadInitialValues();
+}
 
 int TMBGlobalOptions::Index(Types type) {
   const int i = static_cast<int>(type);
@@ -25,11 +27,14 @@ const char* TMBGlobalOptions::TypeName(Types type) {
   return i < 0 ? "Max" : kNames[i];
 }
 
-std::string TMBGlobalOptions::GetKeyString(Types type) { return std::string("TMBOptionString_") + TypeName(type); }
+std::string TMBGlobalOptions::GetKeyString(Types type) {
+  return std::string("TMBOptionString_") + TypeName(type);
+}
 
 const std::string& TMBGlobalOptions::OlderKey(int index) const {
-  const std::string* keys[] = {&bgmOffKey,         &effectSoundOffKey, &notiEventOffKey,       &notiFarmingOffKey,
-                               &notiMaxHeartOffKey, &notiPigcatOffKey,  &globalUiAutoHideOffKey};
+  const std::string* keys[] = {
+      &bgmOffKey,          &effectSoundOffKey, &notiEventOffKey,       &notiFarmingOffKey,
+      &notiMaxHeartOffKey, &notiPigcatOffKey,  &globalUiAutoHideOffKey};
   return *keys[index];
 }
 
@@ -44,9 +49,12 @@ void TMBGlobalOptions::LoadInitialValues() {
     const std::string key = GetKeyString(static_cast<Types>(i));
     if (!s.HasKey(key)) continue;
     const std::string text = s.GetString(key);
-    if (text == "true") values[i] = true;
-    else if (text == "false") values[i] = false;
-    else values[i] = static_cast<int32_t>(s.GetInt(key));
+    if (text == "true")
+      values[i] = true;
+    else if (text == "false")
+      values[i] = false;
+    else
+      values[i] = static_cast<int32_t>(s.GetInt(key));
   }
 }
 
@@ -74,8 +82,10 @@ void TMBGlobalOptions::SetItem(Types type, const Value& value) {
   }
   values[i] = value;
   engine::Settings& s = engine::Settings::Game();
-  if (const bool* b = std::get_if<bool>(&value)) s.SetString(GetKeyString(type), *b ? "true" : "false");
-  else s.SetInt(GetKeyString(type), std::get<int32_t>(value));
+  if (const bool* b = std::get_if<bool>(&value))
+    s.SetString(GetKeyString(type), *b ? "true" : "false");
+  else
+    s.SetInt(GetKeyString(type), std::get<int32_t>(value));
   if (router_) router_->evt_OptionChanged.Fire(type, value);
 }
 

@@ -45,7 +45,9 @@ void TMBGlobalPacketFilter::RemoveExceptList(int32_t reqId) {
   if (it != _except.end()) _except.erase(it);
 }
 
-void TMBGlobalPacketFilter::Clear() { _rqlist.clear(); }
+void TMBGlobalPacketFilter::Clear() {
+  _rqlist.clear();
+}
 
 void TMBGlobalPacketFilter::Destroy() {
   if (router_) {
@@ -56,9 +58,13 @@ void TMBGlobalPacketFilter::Destroy() {
   Clear();
 }
 
-void TMBGlobalPacketFilter::Evt_ReconnectStarted_Handler() { Clear(); }
+void TMBGlobalPacketFilter::Evt_ReconnectStarted_Handler() {
+  Clear();
+}
 
-void TMBGlobalPacketFilter::Evt_ReconnectDone_Handler(bool) { Clear(); }
+void TMBGlobalPacketFilter::Evt_ReconnectDone_Handler(bool) {
+  Clear();
+}
 
 TMBSendAdmission TMBGlobalPacketFilter::Admit(int32_t reqId) {
   if (!IsAvailableToSend(reqId)) {

@@ -5,7 +5,9 @@
 
 namespace tmb {
 
-void TMBClientPush::_init() { object().DontDestroyOnLoad(); }
+void TMBClientPush::_init() {
+  object().DontDestroyOnLoad();
+}
 
 void TMBClientPush::Request(Type type, int32_t, int32_t, const std::string&) {
   ++requests_;
@@ -15,17 +17,26 @@ void TMBClientPush::Request(Type type, int32_t, int32_t, const std::string&) {
 bool TMBClientPush::CheckOption(Type type) const {
   TMBGlobalOptions::Types option;
   switch (type) {
-    case Type::CompleteProduct: option = TMBGlobalOptions::Types::UseNotiFarming; break;
+    case Type::CompleteProduct:
+      option = TMBGlobalOptions::Types::UseNotiFarming;
+      break;
     case Type::PigCatVisit:
-    case Type::PigCatLeave: option = TMBGlobalOptions::Types::UseNotiPigcat; break;
-    case Type::MaxHeart: option = TMBGlobalOptions::Types::UseNotiMaxHeart; break;
-    default: return false;
+    case Type::PigCatLeave:
+      option = TMBGlobalOptions::Types::UseNotiPigcat;
+      break;
+    case Type::MaxHeart:
+      option = TMBGlobalOptions::Types::UseNotiMaxHeart;
+      break;
+    default:
+      return false;
   }
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
   TMBGlobalOptions* options = binder ? binder->Options() : nullptr;
   return options && options->IsOn(option);
 }
 
-void TMBServerPush::_init() { object().DontDestroyOnLoad(); }
+void TMBServerPush::_init() {
+  object().DontDestroyOnLoad();
+}
 
 }  // namespace tmb

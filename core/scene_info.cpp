@@ -23,7 +23,8 @@ TMBGlobalSceneInfo::TMBGlobalSceneInfo(TMBGlobalEventRouter* router)
 TMBGlobalSceneInfo::TMBGlobalSceneInfo(TMBGlobalEventRouter* router, std::string_view activeSceneName)
     : router_(router) {
   _prev = _current = type(activeSceneName);
-  if (router_) router_->evt_LevelLoadingFinished.Register({this, &TMBGlobalSceneInfo::OnLevelLoadingFinished});
+  if (router_)
+    router_->evt_LevelLoadingFinished.Register({this, &TMBGlobalSceneInfo::OnLevelLoadingFinished});
 }
 
 void TMBGlobalSceneInfo::Destroy() {

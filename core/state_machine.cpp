@@ -19,7 +19,8 @@ char kDeployDone, kThemePurchaseCancel, kFireSkyTouched, kCancelPurchaseDeployme
 constexpr int32_t kRpyLogin = 501;
 
 void SendTo(engine::SceneObject* target, const char* message) {
-  if (engine::IsNull(target)) throw std::runtime_error(std::string("no object to send \"") + message + "\" to");
+  if (engine::IsNull(target))
+    throw std::runtime_error(std::string("no object to send \"") + message + "\" to");
   target->SendMessage(message);
 }
 
@@ -58,11 +59,14 @@ TMBGlobalStateMachine::TMBGlobalStateMachine(TMBGlobalEventRouter* router,
                                              std::function<engine::SceneObject*()> controller)
     : _router(router), controller_(std::move(controller)) {
   if (!_router) return;
-  _router->evt_NetworkPacketReceived.Register({this, &TMBGlobalStateMachine::Evt_NetworkPacketReceived_Handler});
+  _router->evt_NetworkPacketReceived.Register(
+      {this, &TMBGlobalStateMachine::Evt_NetworkPacketReceived_Handler});
   _router->evt_DeploymentStart.Register({this, &TMBGlobalStateMachine::Evt_DeploymentStart_Handler});
   _router->evt_DeploymentDone.Register({this, &TMBGlobalStateMachine::Evt_DeploymentDone_Handler});
-  _router->evt_MetaDataLoadingEnded.Register({this, &TMBGlobalStateMachine::Evt_MetaDataLoadingEnded_Handler});
-  _router->evt_GlobalMenuButtonClick.Register({this, &TMBGlobalStateMachine::Evt_GlobalMenuButtonClick_Handler});
+  _router->evt_MetaDataLoadingEnded.Register(
+      {this, &TMBGlobalStateMachine::Evt_MetaDataLoadingEnded_Handler});
+  _router->evt_GlobalMenuButtonClick.Register(
+      {this, &TMBGlobalStateMachine::Evt_GlobalMenuButtonClick_Handler});
   _router->evt_AllWindowsClose.Register({this, &TMBGlobalStateMachine::Evt_AllWindowsClose_Handler});
 }
 
@@ -171,9 +175,13 @@ void TMBGlobalStateMachine::ThemePurchaseCancelAction() {
   SendTo(controller, "OpenInteriorShopUIOnClick");
 }
 
-void TMBGlobalStateMachine::MakeGlobalPopupDeactive(engine::SceneObject* popup) { SendTo(popup, "OnClickClose"); }
+void TMBGlobalStateMachine::MakeGlobalPopupDeactive(engine::SceneObject* popup) {
+  SendTo(popup, "OnClickClose");
+}
 
-void TMBGlobalStateMachine::MakeModalWindowDeactive(engine::SceneObject* window) { SendTo(window, "OnClickClose"); }
+void TMBGlobalStateMachine::MakeModalWindowDeactive(engine::SceneObject* window) {
+  SendTo(window, "OnClickClose");
+}
 
 bool TMBGlobalStateMachine::IsExcludedWindow(const engine::SceneObject& window) {
   for (const auto& c : window.components()) {
@@ -195,7 +203,8 @@ void TMBGlobalStateMachine::PushFire(const void* tag, std::function<void()> fire
 void TMBGlobalStateMachine::Evt_NetworkPacketReceived_Handler(int32_t id) {
   if (id != kRpyLogin || !_router) return;
   RegisterBackButtonEvent();
-  _router->evt_NetworkPacketReceived.UnRegister({this, &TMBGlobalStateMachine::Evt_NetworkPacketReceived_Handler});
+  _router->evt_NetworkPacketReceived.UnRegister(
+      {this, &TMBGlobalStateMachine::Evt_NetworkPacketReceived_Handler});
 }
 
 void TMBGlobalStateMachine::Evt_DeploymentStart_Handler() {
@@ -210,14 +219,20 @@ void TMBGlobalStateMachine::Evt_DeploymentDone_Handler() {
   androidState.Remove();
 }
 
-void TMBGlobalStateMachine::Evt_MetaDataLoadingEnded_Handler() { IsMetaDataLoaded = true; }
-
-void TMBGlobalStateMachine::Evt_GlobalMenuButtonClick_Handler(TMBUIGlobalMenuButton_Types button) {
-  if (button == TMBUIGlobalMenuButton_Types::ShowIcon) IsFriendSceneShowIcons = true;
-  else if (button == TMBUIGlobalMenuButton_Types::HideIcon) IsFriendSceneShowIcons = false;
+void TMBGlobalStateMachine::Evt_MetaDataLoadingEnded_Handler() {
+  IsMetaDataLoaded = true;
 }
 
-void TMBGlobalStateMachine::Evt_AllWindowsClose_Handler() { androidState.Clear(); }
+void TMBGlobalStateMachine::Evt_GlobalMenuButtonClick_Handler(TMBUIGlobalMenuButton_Types button) {
+  if (button == TMBUIGlobalMenuButton_Types::ShowIcon)
+    IsFriendSceneShowIcons = true;
+  else if (button == TMBUIGlobalMenuButton_Types::HideIcon)
+    IsFriendSceneShowIcons = false;
+}
+
+void TMBGlobalStateMachine::Evt_AllWindowsClose_Handler() {
+  androidState.Clear();
+}
 
 // ---- back-button ----
 
@@ -238,7 +253,9 @@ void TMBGlobalStateMachine::Evt_CatSelected_Handler(TMBCatAI* cat) {
   PushFire(&kFireSkyTouched, [router] { router->evt_SkyTouched.Fire(); });
 }
 
-void TMBGlobalStateMachine::Evt_CatOrderStarted_Handler(TMBCatAI*) { androidState.Remove(); }
+void TMBGlobalStateMachine::Evt_CatOrderStarted_Handler(TMBCatAI*) {
+  androidState.Remove();
+}
 
 void TMBGlobalStateMachine::Evt_GlobalDialogActivated_Handler(engine::SceneObject* dialog) {
   engine::ObjectRef<engine::SceneObject> ref(dialog);
@@ -251,12 +268,15 @@ void TMBGlobalStateMachine::Evt_ModalWindowOpened_Handler(engine::SceneObject* w
   AddUndoAction({this, &kCloseModalWindow, [ref] { MakeModalWindowDeactive(ref.get()); }});
 }
 
-void TMBGlobalStateMachine::Evt_ModalWindowClosed_Handler(TMBControllerModalWindow_Types) { androidState.Remove(); }
+void TMBGlobalStateMachine::Evt_ModalWindowClosed_Handler(TMBControllerModalWindow_Types) {
+  androidState.Remove();
+}
 
 void TMBGlobalStateMachine::Evt_PurchaseDeploymentStarted_Handler(TMBFurnitureBase* furniture) {
   IsPurchaseDeployMode = true;
   auto* router = _router;
-  PushFire(&kCancelPurchaseDeployment, [router, furniture] { router->evt_PurchaseDeploymentCanceled.Fire(furniture); });
+  PushFire(&kCancelPurchaseDeployment,
+           [router, furniture] { router->evt_PurchaseDeploymentCanceled.Fire(furniture); });
 }
 
 void TMBGlobalStateMachine::Evt_PurchaseDeploymentEnded_Handler() {
@@ -273,11 +293,17 @@ void TMBGlobalStateMachine::Evt_ThemeEditStarted_Handler(TMBDeployment_State sta
     AddUndoAction({this, &kDeployDone, [this] { DeployDoneAction(); }});
 }
 
-void TMBGlobalStateMachine::Evt_ThemeEditEnded_Handler() { IsEditThemeMode = false; }
+void TMBGlobalStateMachine::Evt_ThemeEditEnded_Handler() {
+  IsEditThemeMode = false;
+}
 
-void TMBGlobalStateMachine::Evt_TreeEditStarted_Handler(TMBDeployment_State) { IsEditTreeMode = true; }
+void TMBGlobalStateMachine::Evt_TreeEditStarted_Handler(TMBDeployment_State) {
+  IsEditTreeMode = true;
+}
 
-void TMBGlobalStateMachine::Evt_TreeEditEnded_Handler() { IsEditTreeMode = false; }
+void TMBGlobalStateMachine::Evt_TreeEditEnded_Handler() {
+  IsEditTreeMode = false;
+}
 
 void TMBGlobalStateMachine::Evt_ShowPictureViewer_Handler(const std::string&, int32_t, bool) {
   auto* router = _router;
@@ -290,7 +316,9 @@ void TMBGlobalStateMachine::Evt_SceneLoadingAnimationStarted_Handler() {
   IsSceneLoading = true;
 }
 
-void TMBGlobalStateMachine::Evt_SceneLoadingAnimationFinished_Handler() { IsSceneLoading = false; }
+void TMBGlobalStateMachine::Evt_SceneLoadingAnimationFinished_Handler() {
+  IsSceneLoading = false;
+}
 
 void TMBGlobalStateMachine::Evt_SceneLoadingEnded_Handler() {
   IsFriendSceneShowIcons = true;
@@ -306,23 +334,37 @@ void TMBGlobalStateMachine::DeselectOrDeployDone() {
   }
 }
 
-void TMBGlobalStateMachine::Evt_SkyTouched_Handler() { DeselectOrDeployDone(); }
+void TMBGlobalStateMachine::Evt_SkyTouched_Handler() {
+  DeselectOrDeployDone();
+}
 
-void TMBGlobalStateMachine::Evt_FurnitureUnSelected_Handler(TMBFurnitureBase*) { DeselectOrDeployDone(); }
+void TMBGlobalStateMachine::Evt_FurnitureUnSelected_Handler(TMBFurnitureBase*) {
+  DeselectOrDeployDone();
+}
 
 void TMBGlobalStateMachine::Evt_GlobalDialogDeactivated_Handler(engine::SceneObject*) {
   androidState.Remove();
   if (const auto& enable = seams().enableCameraControl) enable();
 }
 
-void TMBGlobalStateMachine::Evt_PurchaseDeploymentCanceled_Handler(TMBFurnitureBase*) { androidState.Remove(); }
+void TMBGlobalStateMachine::Evt_PurchaseDeploymentCanceled_Handler(TMBFurnitureBase*) {
+  androidState.Remove();
+}
 
-void TMBGlobalStateMachine::Evt_ThemePurchaseModeStarted_Handler() { IsThemePurchaseMode = true; }
+void TMBGlobalStateMachine::Evt_ThemePurchaseModeStarted_Handler() {
+  IsThemePurchaseMode = true;
+}
 
-void TMBGlobalStateMachine::Evt_ThemePurchaseModeEnded_Handler() { IsThemePurchaseMode = false; }
+void TMBGlobalStateMachine::Evt_ThemePurchaseModeEnded_Handler() {
+  IsThemePurchaseMode = false;
+}
 
-void TMBGlobalStateMachine::Evt_MiniGameExit_Handler(int64_t) { androidState.Remove(); }
+void TMBGlobalStateMachine::Evt_MiniGameExit_Handler(int64_t) {
+  androidState.Remove();
+}
 
-void TMBGlobalStateMachine::Evt_ClosedPictureViewer_Handler() { androidState.Remove(); }
+void TMBGlobalStateMachine::Evt_ClosedPictureViewer_Handler() {
+  androidState.Remove();
+}
 
 }  // namespace tmb

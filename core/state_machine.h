@@ -77,11 +77,11 @@ class TMBGlobalStateMachine : public TMBSubscriber {
   // What the machine asks of layers above the core. The layers install them when they start; until
   // then the machine answers as if there were no tutorial and no camera.
   struct Seams {
-    std::function<bool()> isTutorial;                                // the quest context's IsTutorial
-    std::function<engine::Component*()> findCameraController;        // on the main camera; default: by type name
-    std::function<bool(engine::Component&)> isOverviewMode;          // its mode is OverView
-    std::function<void()> enableCameraControl;                       // turn the camera control back on
-    std::function<bool(const TMBCatAI*)> isLiveCat;                  // still a live scene component
+    std::function<bool()> isTutorial;                          // the quest context's IsTutorial
+    std::function<engine::Component*()> findCameraController;  // on the main camera; default: by type name
+    std::function<bool(engine::Component&)> isOverviewMode;    // its mode is OverView
+    std::function<void()> enableCameraControl;                 // turn the camera control back on
+    std::function<bool(const TMBCatAI*)> isLiveCat;            // still a live scene component
   };
   static Seams& seams();
 
@@ -110,7 +110,9 @@ class TMBGlobalStateMachine : public TMBSubscriber {
   bool IsOverview() const;
 
   bool UnDoAction() { return androidState.Pop(); }
-  void AddUndoAction(TMBAndroidBackBtnAction::action a) { androidState.Push(TMBAndroidBackBtnAction(std::move(a))); }
+  void AddUndoAction(TMBAndroidBackBtnAction::action a) {
+    androidState.Push(TMBAndroidBackBtnAction(std::move(a)));
+  }
   // What the device-input controller does when the back key goes down.
   void OnBackKey();
 

@@ -96,7 +96,8 @@ struct Digits {
 Digits FromInteger(int64_t v) {
   Digits d;
   d.negative = v < 0;
-  const uint64_t mag = d.negative ? static_cast<uint64_t>(0) - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  const uint64_t mag =
+      d.negative ? static_cast<uint64_t>(0) - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
   d.integer = std::to_string(mag);
   return d;
 }
@@ -195,8 +196,10 @@ CustomPattern ParseCustom(std::string_view f) {
       pendingLiteral += c;
     }
   }
-  if (!seenPlaceholder) p.prefix = pendingLiteral;
-  else p.suffix = pendingLiteral;
+  if (!seenPlaceholder)
+    p.prefix = pendingLiteral;
+  else
+    p.suffix = pendingLiteral;
   return p;
 }
 
@@ -276,7 +279,8 @@ std::string FormatDigits(const Digits& base, std::string_view f, bool isInteger,
         uint64_t mag = std::stoull(base.integer);
         if (base.negative) mag = ~mag + 1;
         char buf[32];
-        std::snprintf(buf, sizeof(buf), f[0] == 'X' ? "%0*llX" : "%0*llx", width, static_cast<unsigned long long>(mag));
+        std::snprintf(buf, sizeof(buf), f[0] == 'X' ? "%0*llX" : "%0*llx", width,
+                      static_cast<unsigned long long>(mag));
         return buf;
       }
       default:
@@ -317,13 +321,20 @@ std::string TMBFormatArg::Format(std::string_view format) const {
       if (f.empty()) return TMBFormatDateTime(v);
       if (f.size() == 1) {
         switch (f[0]) {
-          case 'd': return TMBFormatDateTime(v, "yyyy-MM-dd");
-          case 'D': return TMBFormatDateTime(v, "yyyy'년' M'월' d'일' dddd");
-          case 't': return TMBFormatDateTime(v, "tt h:mm");
-          case 'T': return TMBFormatDateTime(v, "tt h:mm:ss");
-          case 'g': return TMBFormatDateTime(v, "yyyy-MM-dd tt h:mm");
-          case 'G': return TMBFormatDateTime(v);
-          default: break;
+          case 'd':
+            return TMBFormatDateTime(v, "yyyy-MM-dd");
+          case 'D':
+            return TMBFormatDateTime(v, "yyyy'년' M'월' d'일' dddd");
+          case 't':
+            return TMBFormatDateTime(v, "tt h:mm");
+          case 'T':
+            return TMBFormatDateTime(v, "tt h:mm:ss");
+          case 'g':
+            return TMBFormatDateTime(v, "yyyy-MM-dd tt h:mm");
+          case 'G':
+            return TMBFormatDateTime(v);
+          default:
+            break;
         }
       }
       return TMBFormatDateTime(v, f);
@@ -380,8 +391,10 @@ std::string TMBFormatList(std::string_view format, std::span<const TMBFormatArg>
       const size_t width = static_cast<size_t>(std::abs(alignment));
       const size_t len = TMBToUtf16(text).size();
       if (len < width) {
-        if (alignment > 0) text.insert(0, width - len, ' ');
-        else text.append(width - len, ' ');
+        if (alignment > 0)
+          text.insert(0, width - len, ' ');
+        else
+          text.append(width - len, ' ');
       }
       out += text;
       i = close + 1;
@@ -415,9 +428,8 @@ bool TMBMarkup::IsTag(std::string_view m, size_t pos, size_t* length) {
   const size_t close = m.find(']', pos + 1);
   if (close == std::string_view::npos) return false;
   std::string_view inner = m.substr(pos + 1, close - pos - 1);
-  static constexpr std::string_view kStyles[] = {"-",  "b",  "/b",   "i",    "/i", "u",  "/u",
-                                                  "s",  "/s", "sub",  "/sub", "sup", "/sup", "c",
-                                                  "/c", "/url"};
+  static constexpr std::string_view kStyles[] = {"-",  "b",   "/b",   "i",   "/i",   "u", "/u", "s",
+                                                 "/s", "sub", "/sub", "sup", "/sup", "c", "/c", "/url"};
   bool tag = false;
   for (auto s : kStyles) tag = tag || inner == s;
   if (!tag && (inner.size() == 6 || inner.size() == 8) && IsHex(inner)) tag = true;
@@ -430,8 +442,10 @@ std::string TMBMarkup::Escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    if (c == '[') out += "[[]";
-    else out += c;
+    if (c == '[')
+      out += "[[]";
+    else
+      out += c;
   }
   return out;
 }
@@ -493,8 +507,10 @@ std::u16string TMBToUtf16(std::string_view s) {
         if ((cc >> 6) != 0x2) ok = false;
         v = (v << 6) | (cc & 0x3F);
       }
-      if (ok && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) cp = v;
-      else n = 1;
+      if (ok && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF))
+        cp = v;
+      else
+        n = 1;
     }
     if (cp >= 0x10000) {
       cp -= 0x10000;

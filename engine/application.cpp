@@ -1,9 +1,9 @@
 #include "engine/application.h"
 
 #include <mutex>
+#include <utility>
 
 #include "engine/settings.h"
-#include <utility>
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -18,7 +18,9 @@ struct HandlerList {
     items.emplace_back(next_id, std::move(f));
     return next_id++;
   }
-  void Remove(int id) { std::erase_if(items, [id](const auto& p) { return p.first == id; }); }
+  void Remove(int id) {
+    std::erase_if(items, [id](const auto& p) { return p.first == id; });
+  }
 };
 
 struct AppState {
@@ -76,10 +78,14 @@ void Notify(const HandlerList<F>& list, Args... args) {
 
 const char* PlatformName(Platform platform) {
   switch (platform) {
-    case Platform::kAndroid: return "Android";
-    case Platform::kIPhone: return "IPhonePlayer";
-    case Platform::kWindows: return "WindowsPlayer";
-    case Platform::kLinuxEditor: return "LinuxEditor";
+    case Platform::kAndroid:
+      return "Android";
+    case Platform::kIPhone:
+      return "IPhonePlayer";
+    case Platform::kWindows:
+      return "WindowsPlayer";
+    case Platform::kLinuxEditor:
+      return "LinuxEditor";
   }
   return "?";
 }
@@ -222,7 +228,9 @@ bool Application::IsMobilePlatform() {
   return p == Platform::kAndroid || p == Platform::kIPhone;
 }
 
-bool Application::IsEditor() { return platform() == Platform::kLinuxEditor; }
+bool Application::IsEditor() {
+  return platform() == Platform::kLinuxEditor;
+}
 
 std::string Application::Identifier() {
   std::lock_guard lock(Mutex());

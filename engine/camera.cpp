@@ -72,8 +72,12 @@ void Camera::set_pixel_rect(Rect r) {
   rect_ = Rect(r.x / w, r.y / h, r.width / w, r.height / h);
 }
 
-int Camera::pixel_width() const { return static_cast<int>(std::lround(pixel_rect().width)); }
-int Camera::pixel_height() const { return static_cast<int>(std::lround(pixel_rect().height)); }
+int Camera::pixel_width() const {
+  return static_cast<int>(std::lround(pixel_rect().width));
+}
+int Camera::pixel_height() const {
+  return static_cast<int>(std::lround(pixel_rect().height));
+}
 
 float Camera::aspect() const {
   if (aspect_ > 0) return aspect_;
@@ -107,8 +111,8 @@ Matrix4x4 Camera::world_to_camera_matrix() const {
 Matrix4x4 Camera::projection_matrix() const {
   const float a = aspect();
   if (orthographic_) {
-    return Matrix4x4::Ortho(-orthographic_size_ * a, orthographic_size_ * a, -orthographic_size_, orthographic_size_,
-                            near_, far_);
+    return Matrix4x4::Ortho(-orthographic_size_ * a, orthographic_size_ * a, -orthographic_size_,
+                            orthographic_size_, near_, far_);
   }
   return Matrix4x4::Perspective(field_of_view_, a, near_, far_);
 }
@@ -147,9 +151,13 @@ Vector3 Camera::ViewportToScreenPoint(Vector3 v) const {
   return {p.x + v.x * p.width, p.y + v.y * p.height, v.z};
 }
 
-Vector3 Camera::WorldToScreenPoint(Vector3 world) const { return ViewportToScreenPoint(WorldToViewportPoint(world)); }
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+  return ViewportToScreenPoint(WorldToViewportPoint(world));
+}
 
-Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const { return ViewportToWorldPoint(ScreenToViewportPoint(screen)); }
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+  return ViewportToWorldPoint(ScreenToViewportPoint(screen));
+}
 
 Ray Camera::ViewportPointToRay(Vector3 v) const {
   Vector3 origin = ViewportToWorldPoint({v.x, v.y, near_});
@@ -157,6 +165,8 @@ Ray Camera::ViewportPointToRay(Vector3 v) const {
   return Ray(origin, origin - transform().position());
 }
 
-Ray Camera::ScreenPointToRay(Vector3 screen) const { return ViewportPointToRay(ScreenToViewportPoint(screen)); }
+Ray Camera::ScreenPointToRay(Vector3 screen) const {
+  return ViewportPointToRay(ScreenToViewportPoint(screen));
+}
 
 }  // namespace engine

@@ -12,11 +12,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/component.h"
 

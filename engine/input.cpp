@@ -17,8 +17,8 @@ namespace {
 
 // ---- joining the frame of each runtime ----
 // The snapshot must advance in the pre-update phase of whichever runtime is stepping. A runtime is
-// joined on the first feed made on the main thread while it is current; a marker component on an object in its
-// template storage forgets the runtime when it goes, so a later runtime at the same address is joined
+// joined on the first feed made on the main thread while it is current; a marker component on an object in
+// its template storage forgets the runtime when it goes, so a later runtime at the same address is joined
 // afresh.
 std::set<const Runtime*>& JoinedRuntimes() {
   static std::set<const Runtime*> joined;
@@ -44,7 +44,16 @@ void JoinCurrentRuntime() {
 
 constexpr int kKeyCount = static_cast<int>(KeyCode::kCount);
 
-enum class EventType { kTouchBegin, kTouchMove, kTouchEnd, kTouchCancel, kMouseMove, kKeyDown, kKeyUp, kScroll };
+enum class EventType {
+  kTouchBegin,
+  kTouchMove,
+  kTouchEnd,
+  kTouchCancel,
+  kMouseMove,
+  kKeyDown,
+  kKeyUp,
+  kScroll
+};
 
 struct RawEvent {
   EventType type;
@@ -82,9 +91,13 @@ InputState& S() {
   return s;
 }
 
-int K(KeyCode k) { return static_cast<int>(k); }
+int K(KeyCode k) {
+  return static_cast<int>(k);
+}
 
-void Queue(RawEvent e) { S().queue.push_back(e); }  // caller holds feed_mutex
+void Queue(RawEvent e) {
+  S().queue.push_back(e);
+}  // caller holds feed_mutex
 
 // Feeding from the main thread joins the current runtime's frame; other threads only queue.
 struct JoinOnMainThread {
@@ -94,13 +107,25 @@ struct JoinOnMainThread {
 };
 
 const std::pair<const char*, KeyCode> kKeyNames[] = {
-    {"Backspace", KeyCode::kBackspace}, {"Tab", KeyCode::kTab}, {"Return", KeyCode::kReturn},
-    {"Escape", KeyCode::kEscape}, {"Space", KeyCode::kSpace}, {"Delete", KeyCode::kDelete},
-    {"UpArrow", KeyCode::kUpArrow}, {"DownArrow", KeyCode::kDownArrow}, {"RightArrow", KeyCode::kRightArrow},
-    {"LeftArrow", KeyCode::kLeftArrow}, {"LeftShift", KeyCode::kLeftShift}, {"RightShift", KeyCode::kRightShift},
-    {"LeftControl", KeyCode::kLeftControl}, {"RightControl", KeyCode::kRightControl},
-    {"LeftAlt", KeyCode::kLeftAlt}, {"RightAlt", KeyCode::kRightAlt}, {"Mouse0", KeyCode::kMouse0},
-    {"Mouse1", KeyCode::kMouse1}, {"Mouse2", KeyCode::kMouse2},
+    {"Backspace", KeyCode::kBackspace},
+    {"Tab", KeyCode::kTab},
+    {"Return", KeyCode::kReturn},
+    {"Escape", KeyCode::kEscape},
+    {"Space", KeyCode::kSpace},
+    {"Delete", KeyCode::kDelete},
+    {"UpArrow", KeyCode::kUpArrow},
+    {"DownArrow", KeyCode::kDownArrow},
+    {"RightArrow", KeyCode::kRightArrow},
+    {"LeftArrow", KeyCode::kLeftArrow},
+    {"LeftShift", KeyCode::kLeftShift},
+    {"RightShift", KeyCode::kRightShift},
+    {"LeftControl", KeyCode::kLeftControl},
+    {"RightControl", KeyCode::kRightControl},
+    {"LeftAlt", KeyCode::kLeftAlt},
+    {"RightAlt", KeyCode::kRightAlt},
+    {"Mouse0", KeyCode::kMouse0},
+    {"Mouse1", KeyCode::kMouse1},
+    {"Mouse2", KeyCode::kMouse2},
 };
 
 bool ReportUnknown(std::string_view kind, std::string_view name) {
@@ -240,7 +265,9 @@ const char* KeyCodeName(KeyCode key) {
 
 // ---- reading ----
 
-int Input::TouchCount() { return static_cast<int>(S().touch_view.size()); }
+int Input::TouchCount() {
+  return static_cast<int>(S().touch_view.size());
+}
 
 Touch Input::GetTouch(int index) {
   const auto& v = S().touch_view;
@@ -248,10 +275,16 @@ Touch Input::GetTouch(int index) {
   return v[index];
 }
 
-const std::vector<Touch>& Input::Touches() { return S().touch_view; }
+const std::vector<Touch>& Input::Touches() {
+  return S().touch_view;
+}
 
-Vector3 Input::MousePosition() { return Vector3(S().mouse_position); }
-bool Input::MousePresent() { return S().mouse_seen; }
+Vector3 Input::MousePosition() {
+  return Vector3(S().mouse_position);
+}
+bool Input::MousePresent() {
+  return S().mouse_seen;
+}
 
 static bool MouseKey(int button, int& k) {
   if (button < 0 || button > 2) return false;
@@ -271,11 +304,19 @@ bool Input::GetMouseButtonUp(int button) {
   int k;
   return MouseKey(button, k) && S().up[k];
 }
-Vector2 Input::MouseScrollDelta() { return S().scroll; }
+Vector2 Input::MouseScrollDelta() {
+  return S().scroll;
+}
 
-bool Input::GetKey(KeyCode key) { return key != KeyCode::kNone && key < KeyCode::kCount && S().held[K(key)]; }
-bool Input::GetKeyDown(KeyCode key) { return key != KeyCode::kNone && key < KeyCode::kCount && S().down[K(key)]; }
-bool Input::GetKeyUp(KeyCode key) { return key != KeyCode::kNone && key < KeyCode::kCount && S().up[K(key)]; }
+bool Input::GetKey(KeyCode key) {
+  return key != KeyCode::kNone && key < KeyCode::kCount && S().held[K(key)];
+}
+bool Input::GetKeyDown(KeyCode key) {
+  return key != KeyCode::kNone && key < KeyCode::kCount && S().down[K(key)];
+}
+bool Input::GetKeyUp(KeyCode key) {
+  return key != KeyCode::kNone && key < KeyCode::kCount && S().up[K(key)];
+}
 bool Input::AnyKey() {
   const auto& h = S().held;
   return std::find(h.begin(), h.end(), true) != h.end();
@@ -369,8 +410,12 @@ static void EndTouch(int finger_id, EventType type) {
   }
 }
 
-void Input::TouchEnd(int finger_id) { EndTouch(finger_id, EventType::kTouchEnd); }
-void Input::TouchCancel(int finger_id) { EndTouch(finger_id, EventType::kTouchCancel); }
+void Input::TouchEnd(int finger_id) {
+  EndTouch(finger_id, EventType::kTouchEnd);
+}
+void Input::TouchCancel(int finger_id) {
+  EndTouch(finger_id, EventType::kTouchCancel);
+}
 
 void Input::MouseMove(Vector2 position) {
   JoinOnMainThread join;
@@ -515,7 +560,8 @@ bool InputScript::Parse(std::string_view text, std::string* error) {
     const std::string& c = e.command;
     if (c == "touch-begin" || c == "touch-move") {
       if (!(words >> e.a >> e.b >> e.c)) return fail("expected <finger> <x> <y>");
-    } else if (c == "touch-end" || c == "touch-cancel" || c == "mouse-down" || c == "mouse-up" || c == "scroll") {
+    } else if (c == "touch-end" || c == "touch-cancel" || c == "mouse-down" || c == "mouse-up" ||
+               c == "scroll") {
       if (!(words >> e.a)) return fail("expected one number");
     } else if (c == "mouse-move" || c == "tap") {
       if (!(words >> e.a >> e.b)) return fail("expected <x> <y>");
@@ -535,7 +581,8 @@ bool InputScript::Parse(std::string_view text, std::string* error) {
       parsed.push_back(e);
     }
   }
-  std::stable_sort(parsed.begin(), parsed.end(), [](const Event& x, const Event& y) { return x.frame < y.frame; });
+  std::stable_sort(parsed.begin(), parsed.end(),
+                   [](const Event& x, const Event& y) { return x.frame < y.frame; });
   events_ = std::move(parsed);
   next_ = 0;
   return true;
@@ -545,16 +592,26 @@ void InputScript::Feed(int frame) {
   for (; next_ < events_.size() && events_[next_].frame <= frame; ++next_) {
     const Event& e = events_[next_];
     const std::string& c = e.command;
-    if (c == "touch-begin") Input::TouchBegin(static_cast<int>(e.a), {e.b, e.c});
-    else if (c == "touch-move") Input::TouchMove(static_cast<int>(e.a), {e.b, e.c});
-    else if (c == "touch-end") Input::TouchEnd(static_cast<int>(e.a));
-    else if (c == "touch-cancel") Input::TouchCancel(static_cast<int>(e.a));
-    else if (c == "mouse-move") Input::MouseMove({e.a, e.b});
-    else if (c == "mouse-down") Input::MouseDown(static_cast<int>(e.a));
-    else if (c == "mouse-up") Input::MouseUp(static_cast<int>(e.a));
-    else if (c == "scroll") Input::Scroll(e.a);
-    else if (c == "key-down") Input::KeyDown(e.key);
-    else if (c == "key-up") Input::KeyUp(e.key);
+    if (c == "touch-begin")
+      Input::TouchBegin(static_cast<int>(e.a), {e.b, e.c});
+    else if (c == "touch-move")
+      Input::TouchMove(static_cast<int>(e.a), {e.b, e.c});
+    else if (c == "touch-end")
+      Input::TouchEnd(static_cast<int>(e.a));
+    else if (c == "touch-cancel")
+      Input::TouchCancel(static_cast<int>(e.a));
+    else if (c == "mouse-move")
+      Input::MouseMove({e.a, e.b});
+    else if (c == "mouse-down")
+      Input::MouseDown(static_cast<int>(e.a));
+    else if (c == "mouse-up")
+      Input::MouseUp(static_cast<int>(e.a));
+    else if (c == "scroll")
+      Input::Scroll(e.a);
+    else if (c == "key-down")
+      Input::KeyDown(e.key);
+    else if (c == "key-up")
+      Input::KeyUp(e.key);
   }
 }
 

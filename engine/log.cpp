@@ -14,7 +14,7 @@ LogLevel LevelFromEnvironment() {
   static const struct {
     const char* name;
     LogLevel level;
-  } kNames[] = {{"verbose", LogLevel::kVerbose}, {"debug", LogLevel::kDebug},   {"info", LogLevel::kInfo},
+  } kNames[] = {{"verbose", LogLevel::kVerbose}, {"debug", LogLevel::kDebug}, {"info", LogLevel::kInfo},
                 {"warning", LogLevel::kWarning}, {"error", LogLevel::kError}, {"none", LogLevel::kNone}};
   for (const auto& n : kNames) {
     if (std::strcmp(n.name, value) == 0) return n.level;
@@ -37,12 +37,18 @@ LogState& State() {
 
 const char* LogLevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::kVerbose: return "verbose";
-    case LogLevel::kDebug: return "debug";
-    case LogLevel::kInfo: return "info";
-    case LogLevel::kWarning: return "warning";
-    case LogLevel::kError: return "error";
-    case LogLevel::kNone: return "none";
+    case LogLevel::kVerbose:
+      return "verbose";
+    case LogLevel::kDebug:
+      return "debug";
+    case LogLevel::kInfo:
+      return "info";
+    case LogLevel::kWarning:
+      return "warning";
+    case LogLevel::kError:
+      return "error";
+    case LogLevel::kNone:
+      return "none";
   }
   return "?";
 }
@@ -96,9 +102,13 @@ std::shared_ptr<LogSink> Log::Sink() {
   return s.sink;
 }
 
-void Log::SetLevel(LogLevel level) { State().level.store(static_cast<int>(level)); }
+void Log::SetLevel(LogLevel level) {
+  State().level.store(static_cast<int>(level));
+}
 
-LogLevel Log::Level() { return static_cast<LogLevel>(State().level.load()); }
+LogLevel Log::Level() {
+  return static_cast<LogLevel>(State().level.load());
+}
 
 bool Log::Enabled(LogLevel level) {
   return level != LogLevel::kNone && static_cast<int>(level) >= State().level.load(std::memory_order_relaxed);

@@ -36,6 +36,8 @@ class MainThread {
   static void Clear();
 };
 
-inline bool IsMainThread() { return MainThread::IsCurrent(); }
+inline bool IsMainThread() {
+  return MainThread::IsCurrent();
+}
 
 }  // namespace engine

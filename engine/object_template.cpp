@@ -1,12 +1,11 @@
 #include "engine/object_template.h"
 
-#include "engine/media/media_components.h"
-
 #include <mutex>
 
 #include "engine/camera.h"
 #include "engine/component_registry.h"
 #include "engine/log.h"
+#include "engine/media/media_components.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
 
@@ -14,7 +13,8 @@ namespace engine {
 namespace {
 
 bool JsonVector3(const nlohmann::json& v, Vector3* out) {
-  if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number()) return false;
+  if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+    return false;
   *out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
   return true;
 }
@@ -71,10 +71,11 @@ bool SetCameraField(Camera& c, std::string_view field, const nlohmann::json& v) 
   if (field == "depth" && JsonFloat(v, &f)) return c.set_depth(f), true;
   if (field == "cullingMask" && JsonLayerMask(v, &mask)) return c.set_culling_mask(mask), true;
   if (field == "clearFlags" && v.is_string()) {
-    static const std::pair<const char*, CameraClearFlags> kFlags[] = {{"Skybox", CameraClearFlags::kSkybox},
-                                                                     {"SolidColor", CameraClearFlags::kSolidColor},
-                                                                     {"Depth", CameraClearFlags::kDepth},
-                                                                     {"Nothing", CameraClearFlags::kNothing}};
+    static const std::pair<const char*, CameraClearFlags> kFlags[] = {
+        {"Skybox", CameraClearFlags::kSkybox},
+        {"SolidColor", CameraClearFlags::kSolidColor},
+        {"Depth", CameraClearFlags::kDepth},
+        {"Nothing", CameraClearFlags::kNothing}};
     for (const auto& [n, flag] : kFlags) {
       if (v.get<std::string>() == n) return c.set_clear_flags(flag), true;
     }
@@ -97,7 +98,8 @@ void Build(Runtime& runtime, const TemplateNode& node, SceneObject* parent, Scen
   if (node.layer.is_string()) {
     int layer = LayerMask::NameToLayer(node.layer.get<std::string>());
     if (layer < 0) {
-      Log::Error("template \"" + template_path + "\": unknown layer " + node.layer.dump() + " on \"" + node.name + "\"");
+      Log::Error("template \"" + template_path + "\": unknown layer " + node.layer.dump() + " on \"" +
+                 node.name + "\"");
       layer = 0;
     }
     object->set_layer(layer);
@@ -112,7 +114,8 @@ void Build(Runtime& runtime, const TemplateNode& node, SceneObject* parent, Scen
   for (const auto& tc : node.components) {
     std::unique_ptr<Component> c = registry.Create(tc.type);
     if (!c) {
-      Log::Error("template \"" + template_path + "\": unknown component type \"" + tc.type + "\" on \"" + node.name + "\"");
+      Log::Error("template \"" + template_path + "\": unknown component type \"" + tc.type + "\" on \"" +
+                 node.name + "\"");
       continue;
     }
     std::string error;
@@ -138,7 +141,8 @@ bool ReadFloats(const nlohmann::json& v, float* out, size_t n) {
   return true;
 }
 
-bool ParseNode(const nlohmann::json& j, const std::string& where, TemplateNode& node, std::string* error, int depth) {
+bool ParseNode(const nlohmann::json& j, const std::string& where, TemplateNode& node, std::string* error,
+               int depth) {
   auto fail = [&](const std::string& why) {
     if (error) *error = where + ": " + why;
     return false;
@@ -214,7 +218,8 @@ bool ParseNode(const nlohmann::json& j, const std::string& where, TemplateNode& 
     if (!ch.is_array()) return fail("\"children\" is not an array");
     node.children.resize(ch.size());
     for (size_t i = 0; i < ch.size(); ++i) {
-      if (!ParseNode(ch[i], where + ".children[" + std::to_string(i) + "]", node.children[i], error, depth + 1)) {
+      if (!ParseNode(ch[i], where + ".children[" + std::to_string(i) + "]", node.children[i], error,
+                     depth + 1)) {
         return false;
       }
     }

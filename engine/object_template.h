@@ -64,7 +64,8 @@ class ObjectTemplate : public Asset {
   // built. Unknown component types and fields are logged and skipped; the rest is still built.
   SceneObject* Instantiate(Runtime& runtime, SceneObject* parent = nullptr, bool clone_suffix = true) const;
   // Loads "<path>" through Resources and instantiates it in the current runtime; nullptr when missing.
-  static SceneObject* Instantiate(std::string_view path, SceneObject* parent = nullptr, bool clone_suffix = true);
+  static SceneObject* Instantiate(std::string_view path, SceneObject* parent = nullptr,
+                                  bool clone_suffix = true);
 
  private:
   TemplateNode root_;

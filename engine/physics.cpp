@@ -84,7 +84,9 @@ PhysicsScene* EnsureScene(Runtime& runtime) {
   return holder->scene.get();
 }
 
-float FiniteExtent(float e) { return std::isfinite(e) ? std::min(e, kHugeExtent) : kHugeExtent; }
+float FiniteExtent(float e) {
+  return std::isfinite(e) ? std::min(e, kHugeExtent) : kHugeExtent;
+}
 
 enum class TriggerKind { kEnter, kStay, kExit };
 
@@ -100,9 +102,15 @@ void Deliver(TriggerKind kind, const ObjectRef<Collider>& self, const ObjectRef<
     if (c == nullptr || o == nullptr) continue;
     if (auto* r = dynamic_cast<TriggerReceiver*>(c)) {
       switch (kind) {
-        case TriggerKind::kEnter: r->OnTriggerEnter(*o); break;
-        case TriggerKind::kStay: r->OnTriggerStay(*o); break;
-        case TriggerKind::kExit: r->OnTriggerExit(*o); break;
+        case TriggerKind::kEnter:
+          r->OnTriggerEnter(*o);
+          break;
+        case TriggerKind::kStay:
+          r->OnTriggerStay(*o);
+          break;
+        case TriggerKind::kExit:
+          r->OnTriggerExit(*o);
+          break;
       }
     } else if (c->AnswersMessage(name)) {
       MessageArg arg(o);
@@ -172,7 +180,8 @@ void PhysicsScene::Step() {
 bool SlabTest(Vector3 o, Vector3 d, Vector3 lo, Vector3 hi, float* t_enter, int* axis, float* sign) {
   float t0 = -std::numeric_limits<float>::infinity();
   float t1 = std::numeric_limits<float>::infinity();
-  const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z}, los[3] = {lo.x, lo.y, lo.z}, his[3] = {hi.x, hi.y, hi.z};
+  const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z}, los[3] = {lo.x, lo.y, lo.z},
+              his[3] = {hi.x, hi.y, hi.z};
   *axis = -1;
   for (int i = 0; i < 3; ++i) {
     if (std::fabs(ds[i]) < 1e-12f) {
@@ -195,8 +204,8 @@ bool SlabTest(Vector3 o, Vector3 d, Vector3 lo, Vector3 hi, float* t_enter, int*
   return *axis >= 0;
 }
 
-void CollectHits(Runtime& runtime, const Ray& ray, float max_distance, uint32_t mask, std::vector<RaycastHit>* out,
-                 bool first_only) {
+void CollectHits(Runtime& runtime, const Ray& ray, float max_distance, uint32_t mask,
+                 std::vector<RaycastHit>* out, bool first_only) {
   PhysicsScene* scene = SceneOf(&runtime);
   if (scene == nullptr) return;
   const bool hit_triggers = G().queries_hit_triggers;
@@ -223,8 +232,12 @@ Runtime* CurrentOrLog() {
 
 }  // namespace
 
-SceneObject* RaycastHit::object() const { return collider ? collider->object_ptr() : nullptr; }
-Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }
+SceneObject* RaycastHit::object() const {
+  return collider ? collider->object_ptr() : nullptr;
+}
+Transform* RaycastHit::transform() const {
+  return collider ? &collider->transform() : nullptr;
+}
 
 bool OrientedBoxesOverlap(const OrientedBox& a, const OrientedBox& b) {
   const Vector3 t = b.center - a.center;
@@ -324,7 +337,8 @@ bool Physics::Raycast(const Ray& ray, RaycastHit* hit, float max_distance, uint3
   return rt && Raycast(*rt, ray, hit, max_distance, layer_mask);
 }
 
-bool Physics::Raycast(Runtime& runtime, const Ray& ray, RaycastHit* hit, float max_distance, uint32_t layer_mask) {
+bool Physics::Raycast(Runtime& runtime, const Ray& ray, RaycastHit* hit, float max_distance,
+                      uint32_t layer_mask) {
   std::vector<RaycastHit> hits;
   CollectHits(runtime, ray, max_distance, layer_mask, &hits, true);
   if (hits.empty()) return false;
@@ -337,14 +351,15 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float max_distance, 
   return rt ? RaycastAll(*rt, ray, max_distance, layer_mask) : std::vector<RaycastHit>{};
 }
 
-std::vector<RaycastHit> Physics::RaycastAll(Runtime& runtime, const Ray& ray, float max_distance, uint32_t layer_mask) {
+std::vector<RaycastHit> Physics::RaycastAll(Runtime& runtime, const Ray& ray, float max_distance,
+                                            uint32_t layer_mask) {
   std::vector<RaycastHit> hits;
   CollectHits(runtime, ray, max_distance, layer_mask, &hits, false);
   return hits;
 }
 
-std::vector<Collider*> Physics::OverlapBox(Runtime& runtime, Vector3 center, Vector3 half_extents, Quaternion rotation,
-                                           uint32_t layer_mask) {
+std::vector<Collider*> Physics::OverlapBox(Runtime& runtime, Vector3 center, Vector3 half_extents,
+                                           Quaternion rotation, uint32_t layer_mask) {
   std::vector<Collider*> out;
   PhysicsScene* scene = SceneOf(&runtime);
   if (scene == nullptr) return out;
@@ -364,8 +379,12 @@ std::vector<Collider*> Physics::OverlapBox(Runtime& runtime, Vector3 center, Vec
   return out;
 }
 
-bool Physics::queries_hit_triggers() { return G().queries_hit_triggers; }
-void Physics::set_queries_hit_triggers(bool hit) { G().queries_hit_triggers = hit; }
+bool Physics::queries_hit_triggers() {
+  return G().queries_hit_triggers;
+}
+void Physics::set_queries_hit_triggers(bool hit) {
+  G().queries_hit_triggers = hit;
+}
 
 size_t Physics::ActiveColliderCount(Runtime& runtime) {
   PhysicsScene* scene = SceneOf(&runtime);

@@ -94,12 +94,13 @@ class Physics {
 
   static bool Raycast(const Ray& ray, RaycastHit* hit = nullptr, float max_distance = kMaxDistance,
                       uint32_t layer_mask = kDefaultRaycastLayers);
-  static bool Raycast(Runtime& runtime, const Ray& ray, RaycastHit* hit = nullptr, float max_distance = kMaxDistance,
-                      uint32_t layer_mask = kDefaultRaycastLayers);
+  static bool Raycast(Runtime& runtime, const Ray& ray, RaycastHit* hit = nullptr,
+                      float max_distance = kMaxDistance, uint32_t layer_mask = kDefaultRaycastLayers);
   // Every hit, nearest first.
   static std::vector<RaycastHit> RaycastAll(const Ray& ray, float max_distance = kMaxDistance,
                                             uint32_t layer_mask = kDefaultRaycastLayers);
-  static std::vector<RaycastHit> RaycastAll(Runtime& runtime, const Ray& ray, float max_distance = kMaxDistance,
+  static std::vector<RaycastHit> RaycastAll(Runtime& runtime, const Ray& ray,
+                                            float max_distance = kMaxDistance,
                                             uint32_t layer_mask = kDefaultRaycastLayers);
   // Colliders whose world shape overlaps the box (touching counts).
   static std::vector<Collider*> OverlapBox(Runtime& runtime, Vector3 center, Vector3 half_extents,

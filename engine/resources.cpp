@@ -33,7 +33,8 @@ struct ShaderRegistry {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<Shader>, std::less<>> shaders;
   ShaderRegistry() {
-    for (const char* n : {"Standard", "Unlit/Texture", "Unlit/Color", "Unlit/Transparent", "Sprites/Default", "UI/Default"}) {
+    for (const char* n :
+         {"Standard", "Unlit/Texture", "Unlit/Color", "Unlit/Transparent", "Sprites/Default", "UI/Default"}) {
       shaders.emplace(n, std::make_shared<Shader>(n));
     }
   }
@@ -100,8 +101,9 @@ float Num(const nlohmann::json& j, const char* key, float fallback) {
 
 AssetType DescriptorType(const std::string& name, bool* known) {
   static const std::pair<const char*, AssetType> kNames[] = {
-      {"texture", AssetType::kTexture},        {"sprite", AssetType::kSprite},     {"sound", AssetType::kSoundClip},
-      {"animation", AssetType::kAnimationClip}, {"material", AssetType::kMaterial}, {"shader", AssetType::kShader},
+      {"texture", AssetType::kTexture},   {"sprite", AssetType::kSprite},
+      {"sound", AssetType::kSoundClip},   {"animation", AssetType::kAnimationClip},
+      {"material", AssetType::kMaterial}, {"shader", AssetType::kShader},
       {"data", AssetType::kData},
   };
   for (const auto& [n, t] : kNames) {
@@ -118,15 +120,24 @@ AssetType DescriptorType(const std::string& name, bool* known) {
 
 const char* AssetTypeName(AssetType type) {
   switch (type) {
-    case AssetType::kText: return "text";
-    case AssetType::kObjectTemplate: return "template";
-    case AssetType::kTexture: return "texture";
-    case AssetType::kSprite: return "sprite";
-    case AssetType::kSoundClip: return "sound";
-    case AssetType::kAnimationClip: return "animation";
-    case AssetType::kMaterial: return "material";
-    case AssetType::kShader: return "shader";
-    case AssetType::kData: return "data";
+    case AssetType::kText:
+      return "text";
+    case AssetType::kObjectTemplate:
+      return "template";
+    case AssetType::kTexture:
+      return "texture";
+    case AssetType::kSprite:
+      return "sprite";
+    case AssetType::kSoundClip:
+      return "sound";
+    case AssetType::kAnimationClip:
+      return "animation";
+    case AssetType::kMaterial:
+      return "material";
+    case AssetType::kShader:
+      return "shader";
+    case AssetType::kData:
+      return "data";
   }
   return "?";
 }
@@ -142,11 +153,13 @@ std::string_view TextAsset::text() const {
 bool Texture::LoadImage(const std::string& png) {
   // Signature, then the IHDR chunk: length (4), "IHDR", width (4, big-endian), height (4).
   static const char kSignature[] = "\x89PNG\r\n\x1a\n";
-  if (png.size() < 24 || png.compare(0, 8, kSignature, 8) != 0 || png.compare(12, 4, "IHDR") != 0) return false;
+  if (png.size() < 24 || png.compare(0, 8, kSignature, 8) != 0 || png.compare(12, 4, "IHDR") != 0)
+    return false;
   auto be32 = [&](size_t at) {
     return (static_cast<uint32_t>(static_cast<uint8_t>(png[at])) << 24) |
            (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 1])) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 2])) << 8) | static_cast<uint8_t>(png[at + 3]);
+           (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 2])) << 8) |
+           static_cast<uint8_t>(png[at + 3]);
   };
   uint32_t w = be32(16), h = be32(20);
   if (w == 0 || h == 0 || w > (1u << 16) || h > (1u << 16)) return false;
@@ -156,8 +169,8 @@ bool Texture::LoadImage(const std::string& png) {
   return true;
 }
 
-std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot, float pixels_per_unit,
-                                       Vector4 border) {
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot,
+                                       float pixels_per_unit, Vector4 border) {
   auto s = std::make_shared<Sprite>();
   s->texture_ = std::move(texture);
   s->rect_ = rect;
@@ -210,12 +223,16 @@ float Material::GetFloat(std::string_view name) const {
   auto it = floats_.find(name);
   return it == floats_.end() ? 0.0f : it->second;
 }
-void Material::SetFloat(std::string_view name, float value) { floats_.insert_or_assign(std::string(name), value); }
+void Material::SetFloat(std::string_view name, float value) {
+  floats_.insert_or_assign(std::string(name), value);
+}
 Color Material::GetColor(std::string_view name) const {
   auto it = colors_.find(name);
   return it == colors_.end() ? Color::white() : it->second;
 }
-void Material::SetColor(std::string_view name, Color value) { colors_.insert_or_assign(std::string(name), value); }
+void Material::SetColor(std::string_view name, Color value) {
+  colors_.insert_or_assign(std::string(name), value);
+}
 std::shared_ptr<Texture> Material::GetTexture(std::string_view name) const {
   auto it = textures_.find(name);
   return it == textures_.end() ? nullptr : it->second;
@@ -226,7 +243,9 @@ void Material::SetTexture(std::string_view name, std::shared_ptr<Texture> textur
 void Material::EnableKeyword(std::string_view keyword) {
   if (!IsKeywordEnabled(keyword)) keywords_.emplace_back(keyword);
 }
-void Material::DisableKeyword(std::string_view keyword) { std::erase(keywords_, std::string(keyword)); }
+void Material::DisableKeyword(std::string_view keyword) {
+  std::erase(keywords_, std::string(keyword));
+}
 bool Material::IsKeywordEnabled(std::string_view keyword) const {
   return std::find(keywords_.begin(), keywords_.end(), keyword) != keywords_.end();
 }
@@ -326,7 +345,8 @@ std::shared_ptr<Asset> Resources::LoadFile(const fs::path& file, const std::stri
     if (described != type) return nullptr;
     switch (type) {
       case AssetType::kTexture:
-        asset = std::make_shared<Texture>(static_cast<int>(Num(doc, "width", 0)), static_cast<int>(Num(doc, "height", 0)));
+        asset = std::make_shared<Texture>(static_cast<int>(Num(doc, "width", 0)),
+                                          static_cast<int>(Num(doc, "height", 0)));
         break;
       case AssetType::kSprite: {
         std::shared_ptr<Texture> texture;
@@ -334,15 +354,19 @@ std::shared_ptr<Asset> Resources::LoadFile(const fs::path& file, const std::stri
           texture = Load<Texture>(doc["texture"].get<std::string>());
           if (!texture) Log::Warning("resources: sprite \"" + path + "\" has no texture");
         }
-        Rect full = texture ? Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())) : Rect();
+        Rect full =
+            texture ? Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height()))
+                    : Rect();
         Vector4 r = V4(doc.value("rect", nlohmann::json()), {full.x, full.y, full.width, full.height});
-        asset = Sprite::Create(texture, Rect(r.x, r.y, r.z, r.w), V2(doc.value("pivot", nlohmann::json()), {0.5f, 0.5f}),
-                               Num(doc, "pixelsPerUnit", 100.0f), V4(doc.value("border", nlohmann::json()), {}));
+        asset = Sprite::Create(
+            texture, Rect(r.x, r.y, r.z, r.w), V2(doc.value("pivot", nlohmann::json()), {0.5f, 0.5f}),
+            Num(doc, "pixelsPerUnit", 100.0f), V4(doc.value("border", nlohmann::json()), {}));
         break;
       }
       case AssetType::kSoundClip:
-        asset = std::make_shared<SoundClip>(Num(doc, "length", 0), static_cast<int>(Num(doc, "frequency", 44100)),
-                                            static_cast<int>(Num(doc, "channels", 2)));
+        asset =
+            std::make_shared<SoundClip>(Num(doc, "length", 0), static_cast<int>(Num(doc, "frequency", 44100)),
+                                        static_cast<int>(Num(doc, "channels", 2)));
         break;
       case AssetType::kAnimationClip: {
         auto clip = std::make_shared<AnimationClip>(Num(doc, "length", 0), Num(doc, "frameRate", 30),
@@ -364,7 +388,8 @@ std::shared_ptr<Asset> Resources::LoadFile(const fs::path& file, const std::stri
       }
       case AssetType::kMaterial: {
         auto m = std::make_shared<Material>();
-        if (doc.contains("shader") && doc["shader"].is_string()) m->set_shader(Shader::Find(doc["shader"].get<std::string>()));
+        if (doc.contains("shader") && doc["shader"].is_string())
+          m->set_shader(Shader::Find(doc["shader"].get<std::string>()));
         if (doc.contains("color")) {
           Vector4 c = V4(doc["color"], {1, 1, 1, 1});
           m->set_color({c.x, c.y, c.z, c.w});
@@ -411,7 +436,8 @@ std::shared_ptr<Asset> Resources::LoadFile(const fs::path& file, const std::stri
       // The whole image as one sprite, as an image imported as a sprite would be.
       texture->name_ = file.stem().string();
       texture->path_ = path;
-      asset = Sprite::Create(texture, Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())));
+      asset = Sprite::Create(
+          texture, Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())));
     }
   } else {
     if (type != AssetType::kText) return nullptr;
@@ -438,11 +464,19 @@ std::shared_ptr<Asset> Resources::Load(std::string_view raw_path, AssetType type
 
   std::vector<std::string> suffixes;
   switch (type) {
-    case AssetType::kText: suffixes.assign(std::begin(kTextExtensions), std::end(kTextExtensions)); break;
-    case AssetType::kObjectTemplate: suffixes = {".template.json"}; break;
+    case AssetType::kText:
+      suffixes.assign(std::begin(kTextExtensions), std::end(kTextExtensions));
+      break;
+    case AssetType::kObjectTemplate:
+      suffixes = {".template.json"};
+      break;
     case AssetType::kTexture:
-    case AssetType::kSprite: suffixes = {".asset.json", ".png"}; break;
-    default: suffixes = {".asset.json"}; break;
+    case AssetType::kSprite:
+      suffixes = {".asset.json", ".png"};
+      break;
+    default:
+      suffixes = {".asset.json"};
+      break;
   }
   for (const auto& suffix : suffixes) {
     fs::path file = s.root / (path + suffix);
@@ -462,8 +496,8 @@ std::shared_ptr<Asset> Resources::Load(std::string_view raw_path, AssetType type
 
 std::shared_ptr<Asset> Resources::Load(std::string_view path) {
   for (AssetType t : {AssetType::kText, AssetType::kObjectTemplate, AssetType::kTexture, AssetType::kSprite,
-                      AssetType::kSoundClip, AssetType::kAnimationClip, AssetType::kMaterial, AssetType::kShader,
-                      AssetType::kData}) {
+                      AssetType::kSoundClip, AssetType::kAnimationClip, AssetType::kMaterial,
+                      AssetType::kShader, AssetType::kData}) {
     if (auto a = Load(path, t)) return a;
   }
   return nullptr;

@@ -38,7 +38,17 @@ namespace engine {
 // Paths stay inside the root: absolute paths, ".." segments, back-slashes, NUL and drive prefixes are
 // refused and logged; "." and empty segments are dropped. Links that lead outside the root are refused.
 
-enum class AssetType { kText, kObjectTemplate, kTexture, kSprite, kSoundClip, kAnimationClip, kMaterial, kShader, kData };
+enum class AssetType {
+  kText,
+  kObjectTemplate,
+  kTexture,
+  kSprite,
+  kSoundClip,
+  kAnimationClip,
+  kMaterial,
+  kShader,
+  kData
+};
 
 const char* AssetTypeName(AssetType type);
 
@@ -90,8 +100,9 @@ class Sprite : public Asset {
   static constexpr AssetType kType = AssetType::kSprite;
   AssetType type() const override { return kType; }
   // A sprite cut from a texture (rect in pixels, pivot normalised, border left/bottom/right/top).
-  static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot = {0.5f, 0.5f},
-                                        float pixels_per_unit = 100.0f, Vector4 border = {});
+  static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture, Rect rect,
+                                        Vector2 pivot = {0.5f, 0.5f}, float pixels_per_unit = 100.0f,
+                                        Vector4 border = {});
   const std::shared_ptr<Texture>& texture() const { return texture_; }
   Rect rect() const { return rect_; }
   Vector2 pivot() const { return pivot_; }
@@ -279,7 +290,8 @@ class Resources {
   static size_t CachedCount();
 
  private:
-  static std::shared_ptr<Asset> LoadFile(const std::filesystem::path& file, const std::string& path, AssetType type);
+  static std::shared_ptr<Asset> LoadFile(const std::filesystem::path& file, const std::string& path,
+                                         AssetType type);
 };
 
 }  // namespace engine

@@ -57,7 +57,9 @@ std::unique_ptr<Settings>& GameSlot() {
 
 }  // namespace
 
-Settings::Settings(fs::path file) : file_(std::move(file)) { Load(); }
+Settings::Settings(fs::path file) : file_(std::move(file)) {
+  Load();
+}
 
 Settings::~Settings() = default;
 

@@ -57,7 +57,8 @@ CancellationRegistration CancellationToken::Register(std::function<void()> callb
   return CancellationRegistration(state_, id);
 }
 
-CancellationTokenSource CancellationTokenSource::CreateLinked(std::initializer_list<CancellationToken> tokens) {
+CancellationTokenSource CancellationTokenSource::CreateLinked(
+    std::initializer_list<CancellationToken> tokens) {
   return CreateLinked(std::vector<CancellationToken>(tokens));
 }
 

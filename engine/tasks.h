@@ -52,8 +52,10 @@ struct CancelState : std::enable_shared_from_this<CancelState> {
 class CancellationRegistration {
  public:
   CancellationRegistration() = default;
-  CancellationRegistration(std::weak_ptr<detail::CancelState> state, uint64_t id) : state_(std::move(state)), id_(id) {}
-  CancellationRegistration(CancellationRegistration&& o) noexcept : state_(std::move(o.state_)), id_(std::exchange(o.id_, 0)) {}
+  CancellationRegistration(std::weak_ptr<detail::CancelState> state, uint64_t id)
+      : state_(std::move(state)), id_(id) {}
+  CancellationRegistration(CancellationRegistration&& o) noexcept
+      : state_(std::move(o.state_)), id_(std::exchange(o.id_, 0)) {}
   CancellationRegistration& operator=(CancellationRegistration&& o) noexcept {
     if (this != &o) {
       Unregister();
@@ -255,9 +257,12 @@ class Task : public AsyncOperation {
   void Check() const {
     state_->Wait();
     switch (status()) {
-      case TaskStatus::kFaulted: std::rethrow_exception(state_->error);
-      case TaskStatus::kCanceled: throw OperationCanceledError();
-      default: break;
+      case TaskStatus::kFaulted:
+        std::rethrow_exception(state_->error);
+      case TaskStatus::kCanceled:
+        throw OperationCanceledError();
+      default:
+        break;
     }
   }
 
@@ -280,7 +285,9 @@ class TaskCompletionSource {
   std::enable_if_t<std::is_void_v<U>, bool> SetResult() {
     return state_->Finish(TaskStatus::kSucceeded, std::monostate{}, nullptr);
   }
-  bool SetException(std::exception_ptr e) { return state_->Finish(TaskStatus::kFaulted, std::nullopt, std::move(e)); }
+  bool SetException(std::exception_ptr e) {
+    return state_->Finish(TaskStatus::kFaulted, std::nullopt, std::move(e));
+  }
   bool SetCanceled() { return state_->Finish(TaskStatus::kCanceled, std::nullopt, nullptr); }
 
  private:
@@ -307,7 +314,8 @@ class ThreadPool {
   template <typename F>
   auto Run(F f, CancellationToken token = {}) {
     constexpr bool kTakesToken = std::is_invocable_v<F, CancellationToken>;
-    using R = std::conditional_t<kTakesToken, std::invoke_result<F, CancellationToken>, std::invoke_result<F>>::type;
+    using R = std::conditional_t<kTakesToken, std::invoke_result<F, CancellationToken>,
+                                 std::invoke_result<F>>::type;
     auto state = std::make_shared<detail::TaskState<R>>();
     Post([state, token, f = std::move(f)]() mutable {
       if (token.IsCancellationRequested()) {

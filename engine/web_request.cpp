@@ -6,10 +6,10 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -232,8 +232,8 @@ struct WebRequestDriver {
     curl_slist_free_all(static_cast<curl_slist*>(r->curl_headers_));
     r->curl_headers_ = nullptr;
     r->easy_ = nullptr;
-    if (!aborted && code == CURLE_OK && r->target_ == DownloadTarget::kFile && r->body_route_ == 0 && status >= 200 &&
-        status <= 299) {
+    if (!aborted && code == CURLE_OK && r->target_ == DownloadTarget::kFile && r->body_route_ == 0 &&
+        status >= 200 && status <= 299) {
       OpenFileForEmptyBody(*r, status);
     }
     if (r->file_) {
@@ -317,7 +317,8 @@ struct WebRequestDriver {
   }
 };
 
-WebRequest::WebRequest(std::string url, std::string method) : url_(std::move(url)), method_(std::move(method)) {}
+WebRequest::WebRequest(std::string url, std::string method)
+    : url_(std::move(url)), method_(std::move(method)) {}
 WebRequest::~WebRequest() = default;
 
 std::shared_ptr<WebRequest> WebRequest::Create(std::string url, std::string method) {
@@ -326,7 +327,8 @@ std::shared_ptr<WebRequest> WebRequest::Create(std::string url, std::string meth
 
 void WebRequest::SetRequestHeader(const std::string& name, const std::string& value) {
   // Header injection through a value would let callers smuggle requests.
-  if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) return;
+  if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
+    return;
   for (auto& [k, v] : headers_) {
     if (Lower(k) == Lower(name)) {
       v = value;
@@ -365,7 +367,8 @@ float WebRequest::progress() const {
   if (done_) return 1.0f;
   int64_t total = content_length_.load();
   if (total <= 0) return 0.0f;
-  return std::min(1.0f, static_cast<float>(static_cast<double>(downloaded_.load()) / static_cast<double>(total)));
+  return std::min(1.0f,
+                  static_cast<float>(static_cast<double>(downloaded_.load()) / static_cast<double>(total)));
 }
 
 void WebRequest::Send() {
@@ -395,7 +398,9 @@ void WebRequest::Abort() {
   WebRequestDriver::Get().Abort(shared_from_this());
 }
 
-size_t WebRequest::ActiveCount() { return WebRequestDriver::Get().count.load(); }
+size_t WebRequest::ActiveCount() {
+  return WebRequestDriver::Get().count.load();
+}
 
 std::string Sha256Hex(std::span<const uint8_t> bytes) {
   unsigned char md[EVP_MAX_MD_SIZE];
@@ -456,7 +461,8 @@ std::string UnescapeUrl(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '+') {
       out.push_back(' ');
-    } else if (text[i] == '%' && i + 2 < text.size() && nibble(text[i + 1]) >= 0 && nibble(text[i + 2]) >= 0) {
+    } else if (text[i] == '%' && i + 2 < text.size() && nibble(text[i + 1]) >= 0 &&
+               nibble(text[i + 2]) >= 0) {
       out.push_back(static_cast<char>(nibble(text[i + 1]) * 16 + nibble(text[i + 2])));
       i += 2;
     } else {

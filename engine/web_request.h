@@ -46,12 +46,17 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
 
   // Settings, before Send.
   void SetRequestHeader(const std::string& name, const std::string& value);
-  void SetUploadData(std::string body) { upload_ = std::move(body); has_upload_ = true; }
+  void SetUploadData(std::string body) {
+    upload_ = std::move(body);
+    has_upload_ = true;
+  }
   void SetRedirectLimit(int limit) { redirect_limit_ = limit; }
   void SetTimeoutSeconds(double seconds) { timeout_ = seconds; }
   // Larger answers fail the request instead of filling memory.
   void SetMaxResponseBytes(size_t bytes) { max_response_ = bytes; }
-  void SetCertificateHandler(std::shared_ptr<CertificateHandler> handler) { cert_handler_ = std::move(handler); }
+  void SetCertificateHandler(std::shared_ptr<CertificateHandler> handler) {
+    cert_handler_ = std::move(handler);
+  }
   // The receiver runs on the transfer thread (it must not touch scene objects); returning false ends the
   // transfer with a DataProcessingError.
   using Sink = std::function<bool(std::span<const uint8_t> chunk)>;

@@ -43,7 +43,8 @@ void MessageDispatcher::Dispatch(int32_t tag, std::span<const uint8_t> buff, int
     Route(tag, msg);
   } catch (const std::exception& e) {
     // A failing handler ends only this message; the next one is dispatched as usual.
-    engine::Log::Debug(std::string("Handler of ") + std::string(type->MessageName()) + " failed: " + e.what());
+    engine::Log::Debug(std::string("Handler of ") + std::string(type->MessageName()) +
+                       " failed: " + e.what());
   } catch (...) {
     engine::Log::Debug(std::string("Handler of ") + std::string(type->MessageName()) + " failed");
   }

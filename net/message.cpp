@@ -59,22 +59,44 @@ int32_t HashDouble(double v) {
   return HashBits64(bits);
 }
 
-int32_t HashFloat(float v) { return HashDouble(static_cast<double>(v)); }
+int32_t HashFloat(float v) {
+  return HashDouble(static_cast<double>(v));
+}
 
 void PrintEscaped(std::ostream& out, std::string_view bytes) {
   for (char ch : bytes) {
     uint8_t c = static_cast<uint8_t>(ch);
     switch (c) {
-      case 7: out << "\\a"; break;
-      case 8: out << "\\b"; break;
-      case 12: out << "\\f"; break;
-      case 10: out << "\\n"; break;
-      case 13: out << "\\r"; break;
-      case 9: out << "\\t"; break;
-      case 11: out << "\\v"; break;
-      case '\\': out << "\\\\"; break;
-      case '\'': out << "\\'"; break;
-      case '"': out << "\\\""; break;
+      case 7:
+        out << "\\a";
+        break;
+      case 8:
+        out << "\\b";
+        break;
+      case 12:
+        out << "\\f";
+        break;
+      case 10:
+        out << "\\n";
+        break;
+      case 13:
+        out << "\\r";
+        break;
+      case 9:
+        out << "\\t";
+        break;
+      case 11:
+        out << "\\v";
+        break;
+      case '\\':
+        out << "\\\\";
+        break;
+      case '\'':
+        out << "\\'";
+        break;
+      case '"':
+        out << "\\\"";
+        break;
       default:
         if (c < 0x20 || c >= 0x80) {
           char oct[5] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
@@ -117,8 +139,12 @@ void PrintStringField(std::ostream& out, std::string_view name, std::string_view
   out << "\"\n";
 }
 
-void PrintRecordOpen(std::ostream& out, std::string_view name) { out << name << " {\n"; }
-void PrintRecordClose(std::ostream& out) { out << "}\n"; }
+void PrintRecordOpen(std::ostream& out, std::string_view name) {
+  out << name << " {\n";
+}
+void PrintRecordClose(std::ostream& out) {
+  out << "}\n";
+}
 
 void ThrowEndGroupMismatch() {
   throw ProtocolError("Protocol message end-group tag did not match expected tag.");
@@ -141,7 +167,8 @@ std::string ReadDelimitedForParse(std::istream& in) {
   for (int shift = 0;; shift += 7) {
     int c = in.get();
     if (c == std::char_traits<char>::eof()) {
-      throw ProtocolError("While parsing a protocol message, the input ended unexpectedly in the middle of a field.");
+      throw ProtocolError(
+          "While parsing a protocol message, the input ended unexpectedly in the middle of a field.");
     }
     if (shift >= 64) throw ProtocolError("Protocol message contained a malformed varint.");
     length |= static_cast<uint64_t>(c & 0x7F) << shift;
@@ -151,7 +178,8 @@ std::string ReadDelimitedForParse(std::istream& in) {
   std::string data(static_cast<size_t>(length), '\0');
   in.read(data.data(), static_cast<std::streamsize>(length));
   if (static_cast<uint64_t>(in.gcount()) != length) {
-    throw ProtocolError("While parsing a protocol message, the input ended unexpectedly in the middle of a field.");
+    throw ProtocolError(
+        "While parsing a protocol message, the input ended unexpectedly in the middle of a field.");
   }
   return data;
 }

@@ -26,7 +26,8 @@ class MessageBuilder;
 class ArgumentNullError : public std::invalid_argument {
  public:
   explicit ArgumentNullError(std::string param)
-      : std::invalid_argument("Value cannot be null. (Parameter '" + param + "')"), param_(std::move(param)) {}
+      : std::invalid_argument("Value cannot be null. (Parameter '" + param + "')"),
+        param_(std::move(param)) {}
   const std::string& ParamName() const { return param_; }
 
  private:
@@ -60,7 +61,8 @@ class FrozenList {
   const T& operator[](size_t i) const { return items_[i]; }
   const T& at(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= items_.size()) {
-      throw std::out_of_range("Index was out of range. Must be non-negative and less than the size of the collection.");
+      throw std::out_of_range(
+          "Index was out of range. Must be non-negative and less than the size of the collection.");
     }
     return items_[static_cast<size_t>(index)];
   }
@@ -96,7 +98,9 @@ class FrozenList {
 
   // For generated code: the caller already knows the list is writable and the value present.
   void AddUnchecked(T value) { items_.push_back(std::move(value)); }
-  void AppendUnchecked(const FrozenList& other) { items_.insert(items_.end(), other.items_.begin(), other.items_.end()); }
+  void AppendUnchecked(const FrozenList& other) {
+    items_.insert(items_.end(), other.items_.begin(), other.items_.end());
+  }
 
  private:
   void CheckWritable() const {
@@ -173,20 +177,32 @@ constexpr uint32_t Fnv1a(std::string_view s) {
   return h;
 }
 
-inline int32_t HashInt32(int32_t v) { return v; }
-inline int32_t HashUInt32(uint32_t v) { return static_cast<int32_t>(v); }
+inline int32_t HashInt32(int32_t v) {
+  return v;
+}
+inline int32_t HashUInt32(uint32_t v) {
+  return static_cast<int32_t>(v);
+}
 inline int32_t HashInt64(int64_t v) {
   uint64_t u = static_cast<uint64_t>(v);
   return static_cast<int32_t>(static_cast<uint32_t>(u) ^ static_cast<uint32_t>(u >> 32));
 }
-inline int32_t HashUInt64(uint64_t v) { return HashInt64(static_cast<int64_t>(v)); }
-inline int32_t HashBool(bool v) { return v ? 1 : 0; }
+inline int32_t HashUInt64(uint64_t v) {
+  return HashInt64(static_cast<int64_t>(v));
+}
+inline int32_t HashBool(bool v) {
+  return v ? 1 : 0;
+}
 int32_t HashDouble(double v);
 int32_t HashFloat(float v);
-inline int32_t HashString(std::string_view s) { return static_cast<int32_t>(Fnv1a(s)); }
+inline int32_t HashString(std::string_view s) {
+  return static_cast<int32_t>(Fnv1a(s));
+}
 
 // Numerically equal (so +0 equals -0) or both NaN.
-inline bool DoubleEquals(double a, double b) { return a == b || (a != a && b != b); }
+inline bool DoubleEquals(double a, double b) {
+  return a == b || (a != a && b != b);
+}
 
 void PrintEscaped(std::ostream& out, std::string_view bytes);
 void PrintDouble(std::ostream& out, double v);

@@ -13,7 +13,9 @@ MessageExtension::MessageExtension(std::string_view message_name, int32_t number
       message_default_(message_default),
       parse_(parse) {}
 
-const Message& MessageExtension::ContainingTypeDefaultInstance() const { return entry::DefaultInstance(); }
+const Message& MessageExtension::ContainingTypeDefaultInstance() const {
+  return entry::DefaultInstance();
+}
 
 MsgPtr<Message> MessageExtension::Parse(const uint8_t* data, size_t size) const {
   WireReader reader(data, size);
@@ -47,14 +49,18 @@ const std::shared_ptr<const entry>& entry::DefaultInstancePtr() {
   return instance;
 }
 
-const entry& entry::DefaultInstance() { return *DefaultInstancePtr(); }
+const entry& entry::DefaultInstance() {
+  return *DefaultInstancePtr();
+}
 
 const Message& entry::GetExtension(const MessageExtension& ext) const {
   auto it = extensions_.find(ext.FieldNumber());
   return it == extensions_.end() ? ext.MessageDefaultInstance() : *it->second.value;
 }
 
-entry::Builder entry::CreateBuilder() { return Builder(); }
+entry::Builder entry::CreateBuilder() {
+  return Builder();
+}
 
 entry::Builder entry::ToBuilder() const {
   return Builder(std::static_pointer_cast<const entry>(shared_from_this()));
@@ -90,7 +96,9 @@ void entry::WriteTo(WireWriter& output) const {
   }
 }
 
-std::unique_ptr<MessageBuilder> entry::NewBuilderForType() const { return std::make_unique<Builder>(); }
+std::unique_ptr<MessageBuilder> entry::NewBuilderForType() const {
+  return std::make_unique<Builder>();
+}
 
 std::unique_ptr<MessageBuilder> entry::NewBuilderFromThis() const {
   return std::make_unique<Builder>(std::static_pointer_cast<const entry>(shared_from_this()));

@@ -64,6 +64,8 @@ void WireReader::SkipGroup(int field_number) {
   --depth_;
 }
 
-void WireWriter::Overflow() { throw std::logic_error("WireWriter: message larger than its computed size"); }
+void WireWriter::Overflow() {
+  throw std::logic_error("WireWriter: message larger than its computed size");
+}
 
 }  // namespace tmb

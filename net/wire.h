@@ -33,8 +33,12 @@ enum WireType : uint32_t {
 constexpr uint32_t MakeTag(int field_number, WireType type) {
   return (static_cast<uint32_t>(field_number) << 3) | type;
 }
-constexpr int TagFieldNumber(uint32_t tag) { return static_cast<int>(tag >> 3); }
-constexpr WireType TagWireType(uint32_t tag) { return static_cast<WireType>(tag & 7); }
+constexpr int TagFieldNumber(uint32_t tag) {
+  return static_cast<int>(tag >> 3);
+}
+constexpr WireType TagWireType(uint32_t tag) {
+  return static_cast<WireType>(tag & 7);
+}
 
 constexpr int VarintSize64(uint64_t value) {
   int size = 1;
@@ -44,23 +48,37 @@ constexpr int VarintSize64(uint64_t value) {
   }
   return size;
 }
-constexpr int VarintSize32(uint32_t value) { return VarintSize64(value); }
+constexpr int VarintSize32(uint32_t value) {
+  return VarintSize64(value);
+}
 // A negative int32 is sign-extended to 64 bits and so takes ten bytes.
 constexpr int Int32Size(int32_t value) {
   return value < 0 ? 10 : VarintSize32(static_cast<uint32_t>(value));
 }
-constexpr int Int64Size(int64_t value) { return VarintSize64(static_cast<uint64_t>(value)); }
-constexpr int UInt32Size(uint32_t value) { return VarintSize32(value); }
-constexpr int UInt64Size(uint64_t value) { return VarintSize64(value); }
-constexpr int EnumSize(int32_t value) { return Int32Size(value); }
+constexpr int Int64Size(int64_t value) {
+  return VarintSize64(static_cast<uint64_t>(value));
+}
+constexpr int UInt32Size(uint32_t value) {
+  return VarintSize32(value);
+}
+constexpr int UInt64Size(uint64_t value) {
+  return VarintSize64(value);
+}
+constexpr int EnumSize(int32_t value) {
+  return Int32Size(value);
+}
 constexpr uint32_t ZigZag32(int32_t v) {
   return (static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31);
 }
 constexpr uint64_t ZigZag64(int64_t v) {
   return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
 }
-constexpr int SInt32Size(int32_t value) { return VarintSize32(ZigZag32(value)); }
-constexpr int SInt64Size(int64_t value) { return VarintSize64(ZigZag64(value)); }
+constexpr int SInt32Size(int32_t value) {
+  return VarintSize32(ZigZag32(value));
+}
+constexpr int SInt64Size(int64_t value) {
+  return VarintSize64(ZigZag64(value));
+}
 constexpr int LengthDelimitedSize(size_t length) {
   return VarintSize32(static_cast<uint32_t>(length)) + static_cast<int>(length);
 }
@@ -155,7 +173,8 @@ class WireReader {
   // A length prefix, checked against the bytes that remain.
   size_t ReadLength() {
     uint64_t length = ReadVarint64();
-    if (length > 0x7FFFFFFFu) throw ProtocolError("Protocol message contained a negative or oversized length.");
+    if (length > 0x7FFFFFFFu)
+      throw ProtocolError("Protocol message contained a negative or oversized length.");
     if (length > Remaining()) Truncated();
     return static_cast<size_t>(length);
   }
@@ -225,7 +244,8 @@ class WireWriter {
   size_t SpaceLeft() const { return static_cast<size_t>(end_ - pos_); }
 
   void WriteVarint64(uint64_t value) {
-    if (static_cast<size_t>(end_ - pos_) < 10 && SpaceLeft() < static_cast<size_t>(wire::VarintSize64(value))) {
+    if (static_cast<size_t>(end_ - pos_) < 10 &&
+        SpaceLeft() < static_cast<size_t>(wire::VarintSize64(value))) {
       Overflow();
     }
     while (value >= 0x80) {

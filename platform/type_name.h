@@ -20,9 +20,12 @@ inline std::string ShortTypeName(const std::type_info& type) {
   int depth = 0;
   size_t cut = 0;
   for (size_t i = 0; i + 1 < name.size(); ++i) {
-    if (name[i] == '<') ++depth;
-    else if (name[i] == '>') --depth;
-    else if (depth == 0 && name[i] == ':' && name[i + 1] == ':') cut = i + 2;
+    if (name[i] == '<')
+      ++depth;
+    else if (name[i] == '>')
+      --depth;
+    else if (depth == 0 && name[i] == ':' && name[i + 1] == ':')
+      cut = i + 2;
   }
   return name.substr(cut);
 }

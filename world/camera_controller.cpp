@@ -22,11 +22,14 @@ using engine::Vector4;
 using FT = TMBControllerCamera::FocusTypes;
 
 TMBControllerCamera::TMBControllerCamera() {
-  _focusPresets = {FocusPreset(7.7f, {0, 0, 0}),      FocusPreset(5.5f, {0, -1.35f, 0}), FocusPreset(5.5f, {0, 0, 0}),
-                   FocusPreset(6.0f, {0, -1.5f, 0}),  FocusPreset(7.7f, {0, 1, 0}),      FocusPreset(5.0f, {0, -3, 0}),
-                   FocusPreset(3.5f, {1.3f, 3.4f, 0}), FocusPreset(3.5f, {0, 1.3f, 0}),  FocusPreset(3.0f, {-1.4f, 2.7f, 0}),
-                   FocusPreset(1.8f, {0, 0.9f, 0}),   FocusPreset(6.8f, {0, 1, 0}),      FocusPreset(3.0f, {0, 1, 0}),
-                   FocusPreset(1.9f, {0, 0.7f, 0}),   FocusPreset(1.9f, {0, 0.7f, 0}),   FocusPreset(2.25f, {0, 0.9f, 0})};
+  _focusPresets = {FocusPreset(7.7f, {0, 0, 0}),        FocusPreset(5.5f, {0, -1.35f, 0}),
+                   FocusPreset(5.5f, {0, 0, 0}),        FocusPreset(6.0f, {0, -1.5f, 0}),
+                   FocusPreset(7.7f, {0, 1, 0}),        FocusPreset(5.0f, {0, -3, 0}),
+                   FocusPreset(3.5f, {1.3f, 3.4f, 0}),  FocusPreset(3.5f, {0, 1.3f, 0}),
+                   FocusPreset(3.0f, {-1.4f, 2.7f, 0}), FocusPreset(1.8f, {0, 0.9f, 0}),
+                   FocusPreset(6.8f, {0, 1, 0}),        FocusPreset(3.0f, {0, 1, 0}),
+                   FocusPreset(1.9f, {0, 0.7f, 0}),     FocusPreset(1.9f, {0, 0.7f, 0}),
+                   FocusPreset(2.25f, {0, 0.9f, 0})};
   AnswerMessage("ZoomFlagDisable", &TMBControllerCamera::ZoomFlagDisable);
 }
 
@@ -103,11 +106,13 @@ void TMBControllerCamera::_recalculateSceneRange() {
 }
 
 void TMBControllerCamera::_recalculateSceneRange(int n) {
-  _sceneRange.w = _cameraRangeAdjustValueForRoomCnt.w * static_cast<float>(n) + ORTHO_CAMERA_SIZE_MINIMUM_FLOOR_HEIGHT;
+  _sceneRange.w =
+      _cameraRangeAdjustValueForRoomCnt.w * static_cast<float>(n) + ORTHO_CAMERA_SIZE_MINIMUM_FLOOR_HEIGHT;
   const float w = static_cast<float>(std::max(1, engine::Application::ScreenWidth()));
   const float h = static_cast<float>(engine::Application::ScreenHeight());
-  _overviewOrthoCameraSize = std::min(ORTHO_CAMERA_SIZE_OVERVIEW_FLOOR_HEIGHT * static_cast<float>(n) + ORTHO_CAMERA_SIZE_OVERVIEW_0F,
-                                      ORTHO_CAMERA_SIZE_OVERVIEW_MAXIMUM_HALF_WIDTH * h / w);
+  _overviewOrthoCameraSize = std::min(
+      ORTHO_CAMERA_SIZE_OVERVIEW_FLOOR_HEIGHT * static_cast<float>(n) + ORTHO_CAMERA_SIZE_OVERVIEW_0F,
+      ORTHO_CAMERA_SIZE_OVERVIEW_MAXIMUM_HALF_WIDTH * h / w);
   _overviewSceneRange.w = _sceneRange.w + ORTHO_CAMERA_SIZE_OVERVIEW_FLOOR_HEIGHT;
 }
 
@@ -135,8 +140,8 @@ void TMBControllerCamera::TweenStep() {
       if (_router) _router->evt_SkyTouched.Fire();
       SetMode(Modes::OverView, 0);
       if (_router) _router->evt_OverviewEnter.Fire();
-    } else if (s < ORTHO_CAMERA_SIZE_OVERVIEW_BORDERLINE && current >= ORTHO_CAMERA_SIZE_OVERVIEW_BORDERLINE &&
-               _mode == Modes::OverView) {
+    } else if (s < ORTHO_CAMERA_SIZE_OVERVIEW_BORDERLINE &&
+               current >= ORTHO_CAMERA_SIZE_OVERVIEW_BORDERLINE && _mode == Modes::OverView) {
       SetMode(Modes::Play, 0);
       if (_router) _router->evt_OverviewExit.Fire();
     }
@@ -161,7 +166,8 @@ void TMBControllerCamera::LateUpdate() {
   }
   if (!backGrounds.empty()) {
     const float span = _sceneRange.w - _sceneRange.y;
-    const float y = span != 0 ? (transform().position().y - _sceneRange.y) / span * backGroundScrollFactor : 0;
+    const float y =
+        span != 0 ? (transform().position().y - _sceneRange.y) / span * backGroundScrollFactor : 0;
     for (auto& b : backGrounds)
       if (b) {
         Vector3 p = b->transform().position();
@@ -219,7 +225,8 @@ void TMBControllerCamera::ProcessTouch() {
   } else if (touches.size() == 2 && _mode != Modes::ThemeEdit) {
     if (touches[0].phase == engine::TouchPhase::kMoved && touches[1].phase == engine::TouchPhase::kMoved) {
       const float d = Vector2::Distance(touches[0].position, touches[1].position);
-      if (_lastTouchZoomMagnitude != 0) Zoom((_lastTouchZoomMagnitude - d) * 0.01f, runtime().time().delta_time());
+      if (_lastTouchZoomMagnitude != 0)
+        Zoom((_lastTouchZoomMagnitude - d) * 0.01f, runtime().time().delta_time());
       _lastTouchZoomMagnitude = d;
     } else if (touches[1].phase == engine::TouchPhase::kBegan) {
       _isDowned = false;
@@ -269,13 +276,17 @@ void TMBControllerCamera::SetMode(Modes mode, float duration) {
   AdjustCameraRange(p);
   float size = ORTHO_CAMERA_SIZE_DEFAULT;
   switch (mode) {
-    case Modes::OverView: ApplyMask(MaskOf("Default") | MaskOf("Background")); return;
+    case Modes::OverView:
+      ApplyMask(MaskOf("Default") | MaskOf("Background"));
+      return;
     case Modes::Deployment:
     case Modes::ThemeEdit:
       ApplyMask(MaskOf("Default"));
       size = ORTHO_CAMERA_SIZE_DEPLOYMENT;
       break;
-    case Modes::Play: ApplyMask(_layerDefalut); break;
+    case Modes::Play:
+      ApplyMask(_layerDefalut);
+      break;
   }
   if (duration <= 0) {
     transform().set_position(p);
@@ -333,7 +344,8 @@ void TMBControllerCamera::ProcessObjectDrag(Vector3 position) {
   engine::Camera* c = _camera.get();
   if (!c) return;
   const Vector3 v = c->WorldToViewportPoint(position);
-  if (v.x >= 1 - _objectDragMargin_X || v.x <= _objectDragMargin_X || v.y >= 0.8f || v.y <= _objectDragMargin_Y) {
+  if (v.x >= 1 - _objectDragMargin_X || v.x <= _objectDragMargin_X || v.y >= 0.8f ||
+      v.y <= _objectDragMargin_Y) {
     Vector3 target = position;
     AdjustCameraRange(target);
     _tweenCamera(target, c->orthographic_size(), 0.4f);

@@ -5,13 +5,12 @@
 // to the place before a focus, the overview, and the culling mask per situation.
 
 #include <algorithm>
+#include <any>
 #include <array>
 #include <functional>
-#include <vector>
-
-#include <any>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/event.h"
 #include "core/forward.h"
@@ -30,8 +29,22 @@ class TMBControllerCamera : public engine::ComponentOf<TMBControllerCamera> {
  public:
   enum class Modes { OverView = 0, Deployment = 1, ThemeEdit = 2, Play = 3 };
   enum class FocusTypes {
-    Default, Cat, CatShortcut, Farm, Furniture, Seed, PigCat, PigCatEntrance, PigCatSign, CatBorn, Room,
-    CandidateCatEntrance, MiniGameIntro, MiniGameDirectionTiming, MiniGameJumpTiming, Max
+    Default,
+    Cat,
+    CatShortcut,
+    Farm,
+    Furniture,
+    Seed,
+    PigCat,
+    PigCatEntrance,
+    PigCatSign,
+    CatBorn,
+    Room,
+    CandidateCatEntrance,
+    MiniGameIntro,
+    MiniGameDirectionTiming,
+    MiniGameJumpTiming,
+    Max
   };
   class FocusPreset {
    public:
@@ -88,7 +101,9 @@ class TMBControllerCamera : public engine::ComponentOf<TMBControllerCamera> {
   bool IsProcessInput() const { return _isProcessInput; }
   void SetIsProcessInput(bool v) { _isProcessInput = v; }
   bool IsZoomAvailable() const { return _isZoomAvailable; }
-  float CurrentZoomValue() const { return _zoomPhaseValues[static_cast<size_t>(std::clamp(zoomPhase, 0, 2))]; }
+  float CurrentZoomValue() const {
+    return _zoomPhaseValues[static_cast<size_t>(std::clamp(zoomPhase, 0, 2))];
+  }
   const FocusPreset& Preset(FocusTypes t) const { return _focusPresets[static_cast<size_t>(t)]; }
   engine::Vector4 SceneRange() const { return _sceneRange; }
   engine::Vector4 OverviewSceneRange() const { return _overviewSceneRange; }
@@ -106,7 +121,9 @@ class TMBControllerCamera : public engine::ComponentOf<TMBControllerCamera> {
   void Focus(engine::Transform* tr) { Focus(tr, true); }
   void Focus(engine::Transform* tr, bool zoom);
   void Focus(engine::Transform* tr, FocusTypes type, bool zoom) { _focus(tr, type, zoom, true); }
-  void Focus(engine::Transform* tr, FocusTypes type, bool zoom, bool rollback) { _focus(tr, type, zoom, rollback); }
+  void Focus(engine::Transform* tr, FocusTypes type, bool zoom, bool rollback) {
+    _focus(tr, type, zoom, rollback);
+  }
   bool RollBack() { return _rollback(); }
   void Zoom(float delta) { Zoom(delta, _defaultZoomTweenDuration); }
   void Zoom(float delta, float duration);

@@ -17,14 +17,17 @@ using FT = TMBControllerCamera::FocusTypes;
 using Modes = TMBControllerCamera::Modes;
 
 // The cat an event names, or nullptr when it is gone (or never was one).
-static TMBCatAI* LiveCat(TMBCatAI* cat) { return TMBCatAI::IsLive(cat) ? cat : nullptr; }
+static TMBCatAI* LiveCat(TMBCatAI* cat) {
+  return TMBCatAI::IsLive(cat) ? cat : nullptr;
+}
 
 static TMBCatAI* CatOfUid(int64_t cuid) {
   if (TMBGameContextBinder::IsShuttingDown()) return nullptr;
   TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
   TMBGlobalCatContainer* cats = ctx ? ctx->catContainer() : nullptr;
   if (!cats) return nullptr;
-  return cats->GetCat([cuid](TMBCatAI* c) { return TMBCatAI::IsLive(c) && c->property && c->property->cuid == cuid; });
+  return cats->GetCat(
+      [cuid](TMBCatAI* c) { return TMBCatAI::IsLive(c) && c->property && c->property->cuid == cuid; });
 }
 
 // Staged moments draw the cat with the house (layer "Default"); in play it sits on its own layer.
@@ -50,11 +53,11 @@ static bool KeepsSavingPlaces(TMBPopupEvent_Type t) {
 void TMBControllerCamera::RegisterReactions(bool on) {
   TMBGlobalEventRouter* r = _router;
   if (!r) return;
-#define TMB_CAM_REACT(evt, method)                        \
-  do {                                                    \
-    if (on)                                               \
-      r->evt.Register({this, &TMBControllerCamera::method}); \
-    else                                                  \
+#define TMB_CAM_REACT(evt, method)                             \
+  do {                                                         \
+    if (on)                                                    \
+      r->evt.Register({this, &TMBControllerCamera::method});   \
+    else                                                       \
       r->evt.UnRegister({this, &TMBControllerCamera::method}); \
   } while (0)
   TMB_CAM_REACT(evt_SceneLoadingEnded, OnSceneLoadingEnded);
@@ -115,7 +118,9 @@ void TMBControllerCamera::OnSceneLoadingEnded() {
   transform().set_position(Vector3(_defaultCameraPos.x, 10, _defaultCameraPos.z));
   _recalculateSceneRange();
 }
-void TMBControllerCamera::OnTreeRoomCreated(TMBTreeRoom*) { _recalculateSceneRange(); }
+void TMBControllerCamera::OnTreeRoomCreated(TMBTreeRoom*) {
+  _recalculateSceneRange();
+}
 
 void TMBControllerCamera::OnTreeExpandingStarted() {
   _isProcessInput = false;
@@ -172,15 +177,21 @@ void TMBControllerCamera::OnThemeDragged(engine::SceneObject* o, const std::shar
 void TMBControllerCamera::OnThemeDragEnded(engine::SceneObject*, const std::shared_ptr<TMBThemeDragInfo>&) {
   _isObjectDragging = false;
 }
-void TMBControllerCamera::OnRollBackEvent() { _rollback(); }
-void TMBControllerCamera::OnCatRollBackEvent(TMBCatAI*) { _rollback(); }
+void TMBControllerCamera::OnRollBackEvent() {
+  _rollback();
+}
+void TMBControllerCamera::OnCatRollBackEvent(TMBCatAI*) {
+  _rollback();
+}
 void TMBControllerCamera::OnWindowOpened(const std::string& id) {
   if (id == "CatLevelUp" || id == "LevelUp" || id == "NewCatNotice") _rollback();
 }
 void TMBControllerCamera::OnPopupEventReady(TMBPopupEvent_Type t) {
   if (!KeepsSavingPlaces(t)) _isPushLastPostion = false;
 }
-void TMBControllerCamera::OnPopupEventEnded(TMBPopupEvent_Type, const std::vector<std::any>&) { _isPushLastPostion = true; }
+void TMBControllerCamera::OnPopupEventEnded(TMBPopupEvent_Type, const std::vector<std::any>&) {
+  _isPushLastPostion = true;
+}
 void TMBControllerCamera::OnInputOffDefaultMask() {
   _isProcessInput = false;
   ApplyMask(MaskOf("Default"));
@@ -194,11 +205,21 @@ void TMBControllerCamera::OnTutorialStarted(int32_t, int32_t) {
   _lastCullingMask = c ? c->culling_mask() : _layerDefalut;
   ApplyMask(_lastCullingMask | engine::LayerMask::Bit(_layerTutorial));
 }
-void TMBControllerCamera::OnTutorialEnded() { ApplyMask(_lastCullingMask); }
-void TMBControllerCamera::OnIdleEnter() { ApplyMask(_pigcatCullingMask); }
-void TMBControllerCamera::OnIdleExit() { ApplyMask(_layerDefalut); }
-void TMBControllerCamera::OnPigCatUIOpened(bool open) { ApplyMask(open ? _pigcatCullingMask : _layerDefalut); }
-void TMBControllerCamera::OnDeploymentStart() { SetMode(Modes::Deployment, 0); }
+void TMBControllerCamera::OnTutorialEnded() {
+  ApplyMask(_lastCullingMask);
+}
+void TMBControllerCamera::OnIdleEnter() {
+  ApplyMask(_pigcatCullingMask);
+}
+void TMBControllerCamera::OnIdleExit() {
+  ApplyMask(_layerDefalut);
+}
+void TMBControllerCamera::OnPigCatUIOpened(bool open) {
+  ApplyMask(open ? _pigcatCullingMask : _layerDefalut);
+}
+void TMBControllerCamera::OnDeploymentStart() {
+  SetMode(Modes::Deployment, 0);
+}
 void TMBControllerCamera::OnDeploymentDone() {
   _isProcessInput = true;
   _isZoomAvailable = true;
@@ -207,7 +228,9 @@ void TMBControllerCamera::OnDeploymentDone() {
 void TMBControllerCamera::OnThemeEditEnded() {
   if (_lastMode == Modes::Deployment) SetMode(Modes::Deployment, 0);
 }
-void TMBControllerCamera::OnUnlockEffectFinished() { SetMode(Modes::Play, 0.1f); }
+void TMBControllerCamera::OnUnlockEffectFinished() {
+  SetMode(Modes::Play, 0.1f);
+}
 void TMBControllerCamera::OnMiniGameEnter(int64_t cuid) {
   TMBCatAI* cat = CatOfUid(cuid);
   if (!cat) return;
@@ -291,7 +314,9 @@ void TMBControllerCamera::OnCatDragged(TMBCatAI* c) {
   ProcessObjectDrag(cat->transform().position());
 }
 // A drag that ends always frees the camera, whether or not the cat is still there.
-void TMBControllerCamera::OnCatDragEnded(TMBCatAI*) { _isObjectDragging = false; }
+void TMBControllerCamera::OnCatDragEnded(TMBCatAI*) {
+  _isObjectDragging = false;
+}
 void TMBControllerCamera::OnFurnitureSelected(TMBFurnitureBase* f) {
   if (!TMBFurnitureBase::IsLive(f)) return;
   if (f->property && f->property->id == kUnfocusedFurnitureItemId) return;
@@ -311,6 +336,8 @@ void TMBControllerCamera::OnFurnitureDragged(TMBFurnitureBase* f) {
   ProcessObjectDrag(f->transform().position());
 }
 // A drag that ends always frees the camera, whether or not the item is still there.
-void TMBControllerCamera::OnFurnitureDragEnded(TMBFurnitureBase*) { _isObjectDragging = false; }
+void TMBControllerCamera::OnFurnitureDragEnded(TMBFurnitureBase*) {
+  _isObjectDragging = false;
+}
 
 }  // namespace tmb

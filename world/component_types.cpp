@@ -46,9 +46,10 @@ void RegisterWorldSceneComponents() {
   auto& r = engine::ComponentRegistry::Default();
   r.Register<TMBControllerInput>("TMBControllerInput");
   r.Register<TMBControllerDeviceInput>("TMBControllerDeviceInput");
-  r.Register<TMBControllerIdle>("TMBControllerIdle", [](TMBControllerIdle& c, std::string_view f, const Json& v) {
-    return f == "duration" && Number(v, &c.duration) && c.duration >= 0;
-  });
+  r.Register<TMBControllerIdle>("TMBControllerIdle",
+                                [](TMBControllerIdle& c, std::string_view f, const Json& v) {
+                                  return f == "duration" && Number(v, &c.duration) && c.duration >= 0;
+                                });
   r.Register<TMBControllerScene>("TMBControllerScene");
   r.Register<TMBDarkPlane>("TMBDarkPlane");
   r.Register<TMBObjectPool>("TMBObjectPool");
@@ -70,31 +71,34 @@ void RegisterWorldSceneComponents() {
         if (f == "maskX") return Flag(v, &c.maskX);
         if (f == "maskY") return Flag(v, &c.maskY);
         if (f == "maskZ") return Flag(v, &c.maskZ);
-        if (f == "relativePosition" && v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() &&
-            v[2].is_number()) {
+        if (f == "relativePosition" && v.is_array() && v.size() == 3 && v[0].is_number() &&
+            v[1].is_number() && v[2].is_number()) {
           c.relativePosition = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
           return true;
         }
         return false;
       });
-  r.Register<TMBBackgroundCloud>("TMBBackgroundCloud", [](TMBBackgroundCloud& c, std::string_view f, const Json& v) {
-    if (f != "velocities" || !v.is_array() || v.size() > c.velocities.size()) return false;
-    for (const Json& e : v)
-      if (!e.is_number()) return false;
-    for (size_t i = 0; i < v.size(); ++i) c.velocities[i] = v[i].get<float>();
-    return true;
-  });
-  r.Register<TMBEventBgEffect>("TMBEventBgEffect", [](TMBEventBgEffect& c, std::string_view f, const Json& v) {
-    if (f == "direction") return Enum(v, 2, &c.direction);
-    if (f == "velocity_X") return Number(v, &c.velocity_X);
-    if (f == "amplitude") return Number(v, &c._amplitude);
-    return false;
-  });
+  r.Register<TMBBackgroundCloud>("TMBBackgroundCloud",
+                                 [](TMBBackgroundCloud& c, std::string_view f, const Json& v) {
+                                   if (f != "velocities" || !v.is_array() || v.size() > c.velocities.size())
+                                     return false;
+                                   for (const Json& e : v)
+                                     if (!e.is_number()) return false;
+                                   for (size_t i = 0; i < v.size(); ++i) c.velocities[i] = v[i].get<float>();
+                                   return true;
+                                 });
+  r.Register<TMBEventBgEffect>("TMBEventBgEffect",
+                               [](TMBEventBgEffect& c, std::string_view f, const Json& v) {
+                                 if (f == "direction") return Enum(v, 2, &c.direction);
+                                 if (f == "velocity_X") return Number(v, &c.velocity_X);
+                                 if (f == "amplitude") return Number(v, &c._amplitude);
+                                 return false;
+                               });
   r.Register<TMBTemporaryLayerSetter>(
       "TMBTemporaryLayerSetter", [](TMBTemporaryLayerSetter& c, std::string_view f, const Json& v) {
         if (f == "includeChild") return Flag(v, &c.includeChild);
         if (f != "layer") return false;
-        const int layer = v.is_string() ? engine::LayerMask::NameToLayer(v.get<std::string>())
+        const int layer = v.is_string()           ? engine::LayerMask::NameToLayer(v.get<std::string>())
                           : v.is_number_integer() ? v.get<int>()
                                                   : -1;
         if (layer < 0 || layer >= engine::LayerMask::kCount) return false;

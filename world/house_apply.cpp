@@ -23,7 +23,9 @@ std::vector<TMBTreeRoomPropertyPtr> NumberRooms(const std::vector<wire::Room>& r
 
 namespace wire {
 
-bool SessionRestoring() { return TMBWorldContext::Get().sessionRestoring; }
+bool SessionRestoring() {
+  return TMBWorldContext::Get().sessionRestoring;
+}
 
 void ApplyTrees(const std::vector<Tree>& trees) {
   for (auto& t : trees) TMBWorldContext::Get().tree.AddTreeProperty(TMBTreeProperty{t.guid, t.themeId});
@@ -82,11 +84,14 @@ void ApplyFurniture(const Furniture& f, bool restoring) {
   if (p->type == FURNITURE_TYPE_FARM && p->derivedProperty) {
     p->derivedProperty->level = f.level;
     for (auto& s : f.slots)
-      p->derivedProperty->slots.push_back(seam::TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(s.coolTime, s.item));
-    for (auto& b : f.buffs) p->derivedProperty->buffContainer.AddBuff(TMBBuffRecord{b.itemId, b.buffType, b.expireTime});
+      p->derivedProperty->slots.push_back(
+          seam::TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(s.coolTime, s.item));
+    for (auto& b : f.buffs)
+      p->derivedProperty->buffContainer.AddBuff(TMBBuffRecord{b.itemId, b.buffType, b.expireTime});
   }
   p = AddOrReplace(p);
-  const bool intoInventory = (f.kind == 0 || f.kind == 2) && p->map.IsInInven() && p->type != FURNITURE_TYPE_DESIRE;
+  const bool intoInventory =
+      (f.kind == 0 || f.kind == 2) && p->map.IsInInven() && p->type != FURNITURE_TYPE_DESIRE;
   if (intoInventory) TMBWorldContext::Get().inventory.AddFurniture(*p);
 }
 

@@ -48,7 +48,8 @@ static wire::Furniture FromFarm(const Farm& f) {
   wire::Furniture w{1, f.Fguid(), f.Furnitureid(), f.Map(), f.Lev(), {}, {}};
   // The server's slot count is bounded by the slots it actually sent.
   const int n = std::clamp(f.SlotCnt(), 0, static_cast<int>(f.SlotCount()));
-  for (int i = 0; i < n; ++i) w.slots.push_back(wire::Slot{f.SlotList()[i]->CoolTime(), f.SlotList()[i]->Item()});
+  for (int i = 0; i < n; ++i)
+    w.slots.push_back(wire::Slot{f.SlotList()[i]->CoolTime(), f.SlotList()[i]->Item()});
   for (auto& b : f.BuffList()) w.buffs.push_back(wire::Buff{b->Itemid(), b->Bufftype(), b->ExpireTime()});
   return w;
 }
@@ -56,12 +57,15 @@ static wire::Furniture FromFarm(const Farm& f) {
 template <class M>
 static void ApplyLists(const M& msg, bool restoring) {
   if (!restoring) {
-    for (auto& a : msg.ApplianceList()) wire::ApplyFurniture({0, a->Apguid(), a->Furnitureid(), a->Map(), a->Lev(), {}, {}}, false);
+    for (auto& a : msg.ApplianceList())
+      wire::ApplyFurniture({0, a->Apguid(), a->Furnitureid(), a->Map(), a->Lev(), {}, {}}, false);
   }
   for (auto& f : msg.FarmList()) wire::ApplyFurniture(FromFarm(*f), restoring);
   if (restoring) return;
-  for (auto& d : msg.DecorationList()) wire::ApplyFurniture({2, d->Dguid(), d->Furnitureid(), d->Map(), 0, {}, {}}, false);
-  for (auto& u : msg.UtilityList()) wire::ApplyFurniture({4, u->Uguid(), u->Furnitureid(), u->Map(), u->Lev(), {}, {}}, false);
+  for (auto& d : msg.DecorationList())
+    wire::ApplyFurniture({2, d->Dguid(), d->Furnitureid(), d->Map(), 0, {}, {}}, false);
+  for (auto& u : msg.UtilityList())
+    wire::ApplyFurniture({4, u->Uguid(), u->Furnitureid(), u->Map(), u->Lev(), {}, {}}, false);
 }
 
 void TMBHouseListHandlers::OnFurnitureList(const M_RpyGetFurniturelist& msg) {
@@ -80,7 +84,9 @@ void TMBHouseListHandlers::OnNtfFarm(const M_NtfFarm& msg) {
   for (auto& f : msg.FarmList()) wire::ApplyFurniture(FromFarm(*f), false);
 }
 
-void TMBHouseListHandlers::OnNtfFurniture(const M_NtfFurniture& msg) { ApplyLists(msg, wire::SessionRestoring()); }
+void TMBHouseListHandlers::OnNtfFurniture(const M_NtfFurniture& msg) {
+  ApplyLists(msg, wire::SessionRestoring());
+}
 
 void TMBHouseListHandlers::OnUseItem(const MsgPtr<M_RpyUseItem>& msg) {
   if (TMBGlobalEventRouter* r = Router()) r->evt_NetworkRpyUseItem.Fire(msg.get());

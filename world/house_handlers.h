@@ -26,7 +26,9 @@ class TMBHouseDispatch : public _MsgDispatch {
   void OnDispatch(const MsgPtr<M_RpyGetTreelist>& m) override { TMBHouseListHandlers::OnTreeList(*m); }
   void OnDispatch(const MsgPtr<M_RpyGetRoomlist>& m) override { TMBHouseListHandlers::OnRoomList(*m); }
   void OnDispatch(const MsgPtr<M_RpyGetItemlist>& m) override { TMBHouseListHandlers::OnItemList(*m); }
-  void OnDispatch(const MsgPtr<M_RpyGetFurniturelist>& m) override { TMBHouseListHandlers::OnFurnitureList(*m); }
+  void OnDispatch(const MsgPtr<M_RpyGetFurniturelist>& m) override {
+    TMBHouseListHandlers::OnFurnitureList(*m);
+  }
   void OnDispatch(const MsgPtr<M_NtfFarm>& m) override { TMBHouseListHandlers::OnNtfFarm(*m); }
   void OnDispatch(const MsgPtr<M_NtfFurniture>& m) override { TMBHouseListHandlers::OnNtfFurniture(*m); }
   void OnDispatch(const MsgPtr<M_RpyUseItem>& m) override { TMBHouseListHandlers::OnUseItem(m); }

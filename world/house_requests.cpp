@@ -5,23 +5,33 @@
 
 namespace tmb::wire {
 
-void SendUpdateFurniture(const std::vector<FurnitureMove>& moves, const std::function<void(int32_t, const Message&)>& send) {
+void SendUpdateFurniture(const std::vector<FurnitureMove>& moves,
+                         const std::function<void(int32_t, const Message&)>& send) {
   auto b = M_ReqUpdateFurniture::CreateBuilder();
   for (auto& m : moves) {
     auto info = UpdateFurnitureInfo::CreateBuilder().SetGuid(m.guid).SetMap(m.map).Build();
     switch (m.kind) {
       case 0:
-      case 3: b.AddAppliance(info); break;
-      case 1: b.AddFarm(info); break;
-      case 2: b.AddDecoration(info); break;
-      default: b.AddUtility(info); break;
+      case 3:
+        b.AddAppliance(info);
+        break;
+      case 1:
+        b.AddFarm(info);
+        break;
+      case 2:
+        b.AddDecoration(info);
+        break;
+      default:
+        b.AddUtility(info);
+        break;
     }
   }
   auto msg = b.Build();
   if (send) send(M_ReqUpdateFurniture::MsgFieldNumber, *msg);
 }
 
-void SendUpdateRoomTheme(const std::vector<RoomThemeUpdate>& rooms, const std::function<void(int32_t, const Message&)>& send) {
+void SendUpdateRoomTheme(const std::vector<RoomThemeUpdate>& rooms,
+                         const std::function<void(int32_t, const Message&)>& send) {
   if (rooms.empty()) return;
   auto b = M_ReqUpdateRoomtheme::CreateBuilder();
   int n = 0;

@@ -11,7 +11,9 @@
 namespace tmb {
 
 namespace {
-bool Ask(const std::function<bool()>& f) { return f && f(); }
+bool Ask(const std::function<bool()>& f) {
+  return f && f();
+}
 }  // namespace
 
 // ---- input ----
@@ -23,14 +25,17 @@ TMBControllerInput::Seams& TMBControllerInput::seams() {
 
 void TMBControllerInput::Start() {
   if (!mainCamera) mainCamera = engine::Camera::Main(runtime());
-  if (engine::Camera* c = mainCamera.get()) _controllerCamera = c->object().GetComponent<TMBControllerCamera>();
+  if (engine::Camera* c = mainCamera.get())
+    _controllerCamera = c->object().GetComponent<TMBControllerCamera>();
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   _router = b ? b->router() : nullptr;
   const engine::Platform p = engine::Application::platform();
   _isUseMouse = p != engine::Platform::kAndroid && p != engine::Platform::kIPhone;
 }
 
-bool TMBControllerInput::TutorialExists() const { return Ask(seams().tutorialExists); }
+bool TMBControllerInput::TutorialExists() const {
+  return Ask(seams().tutorialExists);
+}
 
 void TMBControllerInput::Fire(engine::SceneObject* object, engine::TouchPhase phase) {
   if (_router) _router->evt_GameObjectTouched.Fire(object, phase);
@@ -98,7 +103,8 @@ TouchResult TMBControllerInput::CheckPointer(engine::Vector3 position, engine::T
     }
   }
   if (!uiOwnedPointers.contains(id)) return CheckTouch(position, phase);
-  if (phase == engine::TouchPhase::kEnded || phase == engine::TouchPhase::kCanceled) uiOwnedPointers.erase(id);
+  if (phase == engine::TouchPhase::kEnded || phase == engine::TouchPhase::kCanceled)
+    uiOwnedPointers.erase(id);
   return TouchResult::UI;
 }
 
@@ -162,7 +168,9 @@ TMBControllerDeviceInput::Seams& TMBControllerDeviceInput::seams() {
   return s;
 }
 
-void TMBControllerDeviceInput::Start() { engine::Application::SetNeverSleep(true); }
+void TMBControllerDeviceInput::Start() {
+  engine::Application::SetNeverSleep(true);
+}
 
 void TMBControllerDeviceInput::Update() {
   if (!engine::Input::GetKeyDown(engine::kBackKey)) return;
@@ -178,7 +186,9 @@ TMBControllerIdle::Seams& TMBControllerIdle::seams() {
   return s;
 }
 
-float TMBControllerIdle::Now() const { return runtime().time().time(); }
+float TMBControllerIdle::Now() const {
+  return runtime().time().time();
+}
 
 void TMBControllerIdle::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
@@ -211,7 +221,8 @@ bool TMBControllerIdle::Quiet() const {
   if (Ask(s.globalPanelHasActiveSubPanel)) return false;
   if (st.IsOverview()) return false;
   if (engine::Camera* c = engine::Camera::Main(runtime()))
-    if (auto* cc = c->object().GetComponent<TMBControllerCamera>(); cc && cc->Mode() == TMBControllerCamera::Modes::OverView)
+    if (auto* cc = c->object().GetComponent<TMBControllerCamera>();
+        cc && cc->Mode() == TMBControllerCamera::Modes::OverView)
       return false;
   return true;
 }
@@ -232,13 +243,17 @@ void TMBControllerIdle::Exit() {
   lastUpdateTime = Now();
 }
 
-void TMBControllerIdle::OnGameObjectTouched(engine::SceneObject*, engine::TouchPhase) { Exit(); }
+void TMBControllerIdle::OnGameObjectTouched(engine::SceneObject*, engine::TouchPhase) {
+  Exit();
+}
 
 void TMBControllerIdle::OnGlobalDialogActivated(engine::SceneObject*) {
   globalDialogActivated = true;
   Exit();
 }
 
-void TMBControllerIdle::OnGlobalDialogDeactivated(engine::SceneObject*) { globalDialogActivated = false; }
+void TMBControllerIdle::OnGlobalDialogDeactivated(engine::SceneObject*) {
+  globalDialogActivated = false;
+}
 
 }  // namespace tmb

@@ -27,8 +27,12 @@ static bool ProbeHits(const engine::Ray& ra, float reach, const Bounds& box) {
   return box.IntersectRay(ra, &d) && d <= reach;
 }
 
-bool TMBTreeRoomStaticTile::CheckBounds(const Bounds& box) const { return ProbeHits(ra, distance, box); }
-bool TMBTreeRoomDynamicTile::CheckBounds(const Bounds& box) const { return ProbeHits(ra, distance, box); }
+bool TMBTreeRoomStaticTile::CheckBounds(const Bounds& box) const {
+  return ProbeHits(ra, distance, box);
+}
+bool TMBTreeRoomDynamicTile::CheckBounds(const Bounds& box) const {
+  return ProbeHits(ra, distance, box);
+}
 
 void TMBTreeRoomStaticTile::ShowGrid() {
   if (engine::SceneObject* g = grid.get()) {
@@ -40,7 +44,8 @@ void TMBTreeRoomStaticTile::HideGrid() {
   if (engine::SceneObject* g = grid.get()) g->SetActive(false);
 }
 
-TMBTreeRoomSpaceBase::TMBTreeRoomSpaceBase(const TMBTreeRoomSpaceBase& o) : Component(o), _tileSize(o._tileSize) {}
+TMBTreeRoomSpaceBase::TMBTreeRoomSpaceBase(const TMBTreeRoomSpaceBase& o)
+    : Component(o), _tileSize(o._tileSize) {}
 
 void TMBTreeRoomSpaceBase::Awake() {
   GetDynamicBounds = [](TMBTreeRoomSpaceBase& s, Bounds& b) { return s.GetDynamicBounds_MiddleFirst(b); };
@@ -98,18 +103,32 @@ void TMBTreeRoomSpaceBase::BuildTiles(const Geometry& g) {
   }
 }
 
-void TMBTreeRoomSpaceFloor::CreateStaticTiles() { BuildTiles({-0.75f, 1.0f, Vector3::up(), Vector3::up()}); }
-void TMBTreeRoomSpaceCeiling::CreateStaticTiles() { BuildTiles({0.0f, 0.0f, Vector3::down(), Vector3::down()}); }
-void TMBTreeRoomSpaceRoof::CreateStaticTiles() { BuildTiles({0.5f, 1.0f, Vector3::up(), Vector3::up()}); }
+void TMBTreeRoomSpaceFloor::CreateStaticTiles() {
+  BuildTiles({-0.75f, 1.0f, Vector3::up(), Vector3::up()});
+}
+void TMBTreeRoomSpaceCeiling::CreateStaticTiles() {
+  BuildTiles({0.0f, 0.0f, Vector3::down(), Vector3::down()});
+}
+void TMBTreeRoomSpaceRoof::CreateStaticTiles() {
+  BuildTiles({0.5f, 1.0f, Vector3::up(), Vector3::up()});
+}
 
 static void SetCandidateDirection(TMBTreeRoomDynamicTile& t, Vector3 dir) {
   t.direction = dir;
   t.ra = MakeProbeRay(t.bound.center, dir);
 }
-void TMBTreeRoomSpaceFloor::AdjustDirection(TMBTreeRoomDynamicTile& t) { SetCandidateDirection(t, Vector3::up()); }
-void TMBTreeRoomSpaceCeiling::AdjustDirection(TMBTreeRoomDynamicTile& t) { SetCandidateDirection(t, Vector3::down()); }
-void TMBTreeRoomSpaceRoof::AdjustDirection(TMBTreeRoomDynamicTile& t) { SetCandidateDirection(t, Vector3::up()); }
-void TMBTreeRoomSpaceWall::AdjustDirection(TMBTreeRoomDynamicTile& t) { SetCandidateDirection(t, Vector3::back()); }
+void TMBTreeRoomSpaceFloor::AdjustDirection(TMBTreeRoomDynamicTile& t) {
+  SetCandidateDirection(t, Vector3::up());
+}
+void TMBTreeRoomSpaceCeiling::AdjustDirection(TMBTreeRoomDynamicTile& t) {
+  SetCandidateDirection(t, Vector3::down());
+}
+void TMBTreeRoomSpaceRoof::AdjustDirection(TMBTreeRoomDynamicTile& t) {
+  SetCandidateDirection(t, Vector3::up());
+}
+void TMBTreeRoomSpaceWall::AdjustDirection(TMBTreeRoomDynamicTile& t) {
+  SetCandidateDirection(t, Vector3::back());
+}
 
 bool TMBTreeRoomSpaceBase::RunFits(int32_t s, float width, std::vector<TMBTreeRoomStaticTile*>* run) const {
   const int32_t n = static_cast<int32_t>(staticTiles.size());
@@ -225,7 +244,8 @@ bool TMBTreeRoomSpaceBase::GetEncapsulateBounds(int32_t startingIndex, Vector2 s
     return false;
   }
   box = staticTiles[startingIndex]->bound;
-  for (int32_t k = 1; size.x > static_cast<float>(k); ++k) box.Encapsulate(staticTiles[startingIndex + k]->bound);
+  for (int32_t k = 1; size.x > static_cast<float>(k); ++k)
+    box.Encapsulate(staticTiles[startingIndex + k]->bound);
   box = const_cast<TMBTreeRoomSpaceBase*>(this)->AdjustDynamicBounds(box, size);
   return true;
 }

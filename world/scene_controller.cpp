@@ -23,7 +23,8 @@ void TMBControllerScene::Awake() {
   _instance = this;
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   _router = b ? b->router() : nullptr;
-  if (_router) _router->evt_RequireUnloadUnusedAssets.Register({this, &TMBControllerScene::OnRequireUnloadUnusedAssets});
+  if (_router)
+    _router->evt_RequireUnloadUnusedAssets.Register({this, &TMBControllerScene::OnRequireUnloadUnusedAssets});
 }
 
 void TMBControllerScene::OnEnable() {
@@ -41,12 +42,17 @@ void TMBControllerScene::OnDisable() {
 void TMBControllerScene::OnDestroy() {
   if (_instance == this) _instance = nullptr;
   if (_router && !TMBGlobalBinder::IsShuttingDown())
-    _router->evt_RequireUnloadUnusedAssets.UnRegister({this, &TMBControllerScene::OnRequireUnloadUnusedAssets});
+    _router->evt_RequireUnloadUnusedAssets.UnRegister(
+        {this, &TMBControllerScene::OnRequireUnloadUnusedAssets});
 }
 
-void TMBControllerScene::LoadIntroScene() { _loadScene(Type::Intro); }
+void TMBControllerScene::LoadIntroScene() {
+  _loadScene(Type::Intro);
+}
 
-void TMBControllerScene::_loadScene(Type type) { StartRoutine(_loadLevelAsync(type)); }
+void TMBControllerScene::_loadScene(Type type) {
+  StartRoutine(_loadLevelAsync(type));
+}
 
 void TMBControllerScene::LoadGameScene() {
   if (seams().startGameLoading) seams().startGameLoading();
@@ -57,7 +63,9 @@ void TMBControllerScene::OnClickHome() {
   LoadGameScene();
 }
 
-void TMBControllerScene::OnRequireUnloadUnusedAssets() { StartRoutine(UnlaodUnusedAssets()); }
+void TMBControllerScene::OnRequireUnloadUnusedAssets() {
+  StartRoutine(UnlaodUnusedAssets());
+}
 
 void TMBControllerScene::OnSceneLoaded(const engine::Scene& scene, engine::LoadSceneMode) {
   if (_router) _router->evt_LevelLoadingFinished.Fire(TMBGlobalSceneInfo::type(scene.name));

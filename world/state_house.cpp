@@ -16,7 +16,9 @@ using seam::TMBWorldContext;
 
 namespace {
 
-TMBGameContextBinder* Context() { return TMBGameContextBinder::instance(); }
+TMBGameContextBinder* Context() {
+  return TMBGameContextBinder::instance();
+}
 
 TMBGlobalTreeContainer* Trees() {
   TMBGameContextBinder* c = Context();
@@ -41,7 +43,8 @@ std::shared_ptr<TMBFurnitureProperty> HeldFurniture(int64_t guid, FurnitureType 
 
 void SyncWorldItems(const std::vector<TMBItemRecord>& items) {
   // The house builder reads the theme piles from its own view of the inventory.
-  for (const TMBItemRecord& it : items) TMBWorldContext::Get().inventory.UpdateItem(it.iguid, it.itemid, it.cnt);
+  for (const TMBItemRecord& it : items)
+    TMBWorldContext::Get().inventory.UpdateItem(it.iguid, it.itemid, it.cnt);
 }
 
 }  // namespace
@@ -96,7 +99,8 @@ int32_t TMBHouseState::RoomCount() const {
 
 void TMBHouseState::AddFurniture(const Furniture& f) {
   TMBMap m(f.map);
-  seam::TMBFurniturePropertyPtr made = seam::TMBGlobalFactory::CreateFurnitureProperty(f.guid, f.furnitureId, &m);
+  seam::TMBFurniturePropertyPtr made =
+      seam::TMBGlobalFactory::CreateFurnitureProperty(f.guid, f.furnitureId, &m);
   if (!made) {
     engine::Log::Warning("No furniture data for item " + std::to_string(f.furnitureId) + "; skipped");
     return;
@@ -150,13 +154,16 @@ void TMBHouseState::RestoreItems(const std::vector<TMBItemRecord>& items) {
 void TMBHouseState::AddFurnitureToInventory(const Furniture& f) {
   std::optional<int32_t> type = FurnitureType(f.furnitureId);
   if (!type) return;
-  std::shared_ptr<TMBFurnitureProperty> held = HeldFurniture(f.guid, static_cast<::tmb::FurnitureType>(*type));
+  std::shared_ptr<TMBFurnitureProperty> held =
+      HeldFurniture(f.guid, static_cast<::tmb::FurnitureType>(*type));
   if (!held) return;
   if (TMBGlobalInventory* inv = Inventory()) inv->AddFurniture(*held);
   TMBWorldContext::Get().inventory.AddFurniture(*held);
 }
 
-std::shared_ptr<TMBNetworkState> MakeHouseState() { return std::make_shared<TMBHouseState>(); }
+std::shared_ptr<TMBNetworkState> MakeHouseState() {
+  return std::make_shared<TMBHouseState>();
+}
 
 void InstallStateWorldLinks() {
   TMBStateWorldLinks& l = StateWorldLinks();
@@ -176,8 +183,9 @@ void InstallStateWorldLinks() {
   l.unlockedRoomCount = [] {
     TMBWorldContext& ctx = TMBWorldContext::Get();
     if (!ctx.tree.currentTree) return -1;
-    return static_cast<int32_t>(std::count_if(ctx.tree.roomProperties.begin(), ctx.tree.roomProperties.end(),
-                                              [](const TMBTreeRoomPropertyPtr& r) { return r && !r->isLock; }));
+    return static_cast<int32_t>(
+        std::count_if(ctx.tree.roomProperties.begin(), ctx.tree.roomProperties.end(),
+                      [](const TMBTreeRoomPropertyPtr& r) { return r && !r->isLock; }));
   };
   l.isThemeEquipped = [](int64_t themeGuid, int32_t part) {
     for (const TMBTreeRoomPropertyPtr& r : TMBWorldContext::Get().tree.roomProperties)

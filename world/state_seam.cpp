@@ -34,7 +34,9 @@ std::unordered_set<const TMBFurnitureBase*>& LiveFurniture() {
 }
 }  // namespace
 
-TMBFurnitureBase::TMBFurnitureBase() { LiveFurniture().insert(this); }
+TMBFurnitureBase::TMBFurnitureBase() {
+  LiveFurniture().insert(this);
+}
 
 TMBFurnitureBase::TMBFurnitureBase(const TMBFurnitureBase& o)
     : engine::ComponentOf<TMBFurnitureBase>(o),
@@ -44,7 +46,9 @@ TMBFurnitureBase::TMBFurnitureBase(const TMBFurnitureBase& o)
   LiveFurniture().insert(this);
 }
 
-TMBFurnitureBase::~TMBFurnitureBase() { LiveFurniture().erase(this); }
+TMBFurnitureBase::~TMBFurnitureBase() {
+  LiveFurniture().erase(this);
+}
 
 bool TMBFurnitureBase::IsLive(const TMBFurnitureBase* f) {
   return f && LiveFurniture().count(f) != 0 && f->alive();
@@ -64,7 +68,8 @@ TMBFurniturePropertyPtr TMBGlobalFurnitureContainer::GetFurnitureProperty(int64_
 void TMBGlobalFurnitureContainer::RemoveFurnitureProperty(const TMBFurnitureProperty* p) {
   if (!p) return;
   auto& l = props_.at(Slot(p->type));
-  l.erase(std::remove_if(l.begin(), l.end(), [p](const TMBFurniturePropertyPtr& q) { return q.get() == p; }), l.end());
+  l.erase(std::remove_if(l.begin(), l.end(), [p](const TMBFurniturePropertyPtr& q) { return q.get() == p; }),
+          l.end());
 }
 
 TMBFurnitureBase* TMBGlobalFurnitureContainer::GetFurniture(int64_t fguid, int type) const {
@@ -83,11 +88,13 @@ void TMBGlobalFurnitureContainer::AddFurniture(TMBFurnitureBase* f) {
 
 void TMBGlobalFurnitureContainer::RemoveFurnitureComponent(const TMBFurnitureBase* f) {
   for (auto& l : objs_)
-    l.erase(std::remove_if(l.begin(), l.end(), [f](const engine::ObjectRef<TMBFurnitureBase>& o) { return !o || o.get() == f; }),
+    l.erase(std::remove_if(l.begin(), l.end(),
+                           [f](const engine::ObjectRef<TMBFurnitureBase>& o) { return !o || o.get() == f; }),
             l.end());
 }
 
-std::vector<TMBFurnitureBase*> TMBGlobalFurnitureContainer::GetFurnituresInFloor(int32_t roomNum, int type) const {
+std::vector<TMBFurnitureBase*> TMBGlobalFurnitureContainer::GetFurnituresInFloor(int32_t roomNum,
+                                                                                 int type) const {
   std::vector<TMBFurnitureBase*> out;
   for (auto& f : objs_.at(Slot(type))) {
     TMBTreeRoom* r = f ? f->deployment.attachedRoom.get() : nullptr;
@@ -103,7 +110,8 @@ size_t TMBGlobalFurnitureContainer::PropertyCount() const {
 }
 
 // ---- tree container ----
-void TMBGlobalTreeContainer::GetTreeReference(const std::string& path, const std::function<void(SceneObject*)>& cb) {
+void TMBGlobalTreeContainer::GetTreeReference(const std::string& path,
+                                              const std::function<void(SceneObject*)>& cb) {
   auto it = references_.find(path);
   if (it != references_.end() && it->second) {
     if (cb) cb(it->second.get());
@@ -166,7 +174,8 @@ const TMBInventoryItem* TMBGlobalInventory::GetTheme(int64_t guid) const {
   return TMBGlobalItemMetaData::GetItemType(it->second.id) == ITEM_TYPE_ROOM ? &it->second : nullptr;
 }
 
-std::vector<TMBFurniturePropertyPtr> TMBGlobalFriendGamePropertyContainer::GetFurnitureProperties(int type) const {
+std::vector<TMBFurniturePropertyPtr> TMBGlobalFriendGamePropertyContainer::GetFurnitureProperties(
+    int type) const {
   std::vector<TMBFurniturePropertyPtr> out;
   for (auto& p : furnitureProperties)
     if (p->type == type) out.push_back(p);
@@ -182,7 +191,8 @@ static void EnsureComponentTypes() {
   engine::RegisterMediaComponents();
 }
 
-void TMBGlobalFactory::CreateTreePrefab2(const std::string& path, const std::function<void(SceneObject*)>& cb) {
+void TMBGlobalFactory::CreateTreePrefab2(const std::string& path,
+                                         const std::function<void(SceneObject*)>& cb) {
   EnsureComponentTypes();
   std::string normalized;
   SceneObject* o = nullptr;
@@ -195,7 +205,8 @@ void TMBGlobalFactory::CreateTreePrefab2(const std::string& path, const std::fun
   if (cb) cb(o);
 }
 
-TMBFurniturePropertyPtr TMBGlobalFactory::CreateFurnitureProperty(int64_t fguid, int32_t itemId, const TMBMap* map) {
+TMBFurniturePropertyPtr TMBGlobalFactory::CreateFurnitureProperty(int64_t fguid, int32_t itemId,
+                                                                  const TMBMap* map) {
   const auto* base = dynamic_cast<const TMBFurnitureMetaDataBase*>(world::Items().GetData(itemId));
   if (!base) return nullptr;
   auto p = std::make_shared<TMBFurnitureProperty>();
@@ -205,14 +216,22 @@ TMBFurniturePropertyPtr TMBGlobalFactory::CreateFurnitureProperty(int64_t fguid,
   p->size_x = static_cast<float>(std::max(1, base->size));
   p->size_y = 1;
   switch (TMBGlobalItemMetaData::GetItemType(itemId)) {
-    case ITEM_TYPE_APPLIANCE: p->type = FURNITURE_TYPE_APPLIANCE; break;
+    case ITEM_TYPE_APPLIANCE:
+      p->type = FURNITURE_TYPE_APPLIANCE;
+      break;
     case ITEM_TYPE_FARM:
       p->type = FURNITURE_TYPE_FARM;
       p->derivedProperty = std::make_shared<TMBFurnitureFarmProperty>();
       break;
-    case ITEM_TYPE_DESIRE: p->type = FURNITURE_TYPE_DESIRE; break;
-    case ITEM_TYPE_UTILITY: p->type = FURNITURE_TYPE_UTILITY; break;
-    default: p->type = FURNITURE_TYPE_DECORATION; break;
+    case ITEM_TYPE_DESIRE:
+      p->type = FURNITURE_TYPE_DESIRE;
+      break;
+    case ITEM_TYPE_UTILITY:
+      p->type = FURNITURE_TYPE_UTILITY;
+      break;
+    default:
+      p->type = FURNITURE_TYPE_DECORATION;
+      break;
   }
   if (const auto* deco = dynamic_cast<const TMBDecorationMetaData*>(base)) {
     p->deployType = deco->roomPart;
@@ -221,7 +240,8 @@ TMBFurniturePropertyPtr TMBGlobalFactory::CreateFurnitureProperty(int64_t fguid,
   return p;
 }
 
-void TMBGlobalFactory::CreateFurniture2(const TMBFurniturePropertyPtr& p, const std::function<void(TMBFurnitureBase*)>& cb) {
+void TMBGlobalFactory::CreateFurniture2(const TMBFurniturePropertyPtr& p,
+                                        const std::function<void(TMBFurnitureBase*)>& cb) {
   EnsureComponentTypes();
   engine::Runtime* rt = engine::Runtime::Current();
   if (!rt || !p) {
@@ -231,8 +251,10 @@ void TMBGlobalFactory::CreateFurniture2(const TMBFurniturePropertyPtr& p, const 
   SceneObject* o = nullptr;
   const auto* base = dynamic_cast<const TMBFurnitureMetaDataBase*>(world::Items().GetData(p->id));
   std::string normalized;
-  if (base && !base->prefab.empty() && engine::Resources::NormalizePath("Prefabs/" + base->prefab, &normalized))
-    if (auto t = engine::Resources::Load<engine::ObjectTemplate>(normalized)) o = t->Instantiate(*rt, nullptr, true);
+  if (base && !base->prefab.empty() &&
+      engine::Resources::NormalizePath("Prefabs/" + base->prefab, &normalized))
+    if (auto t = engine::Resources::Load<engine::ObjectTemplate>(normalized))
+      o = t->Instantiate(*rt, nullptr, true);
   if (!o) {
     // A plain box of the item's width stands in for a missing model.
     o = rt->CreateObject("Furniture_" + std::to_string(p->id));
@@ -255,8 +277,9 @@ void TMBGlobalFactory::CreateFurniture2(const TMBFurniturePropertyPtr& p, const 
 }
 
 TMBTreeRoomPropertyPtr TMBGlobalFactory::CreateRoomProperty(int64_t rguid, int32_t roomNumber, int64_t roofId,
-                                                            int64_t wallId, int64_t floorId, int32_t roofItemId,
-                                                            int32_t wallItemId, int32_t floorItemId) {
+                                                            int64_t wallId, int64_t floorId,
+                                                            int32_t roofItemId, int32_t wallItemId,
+                                                            int32_t floorItemId) {
   auto r = std::make_shared<TMBTreeRoomProperty>();
   r->rguid = rguid;
   r->floorNum = roomNumber;
@@ -278,11 +301,14 @@ TMBWorldContext& TMBWorldContext::Get() {
   if (!Slot()) Slot() = std::make_unique<TMBWorldContext>();
   return *Slot();
 }
-void TMBWorldContext::Reset() { Slot() = std::make_unique<TMBWorldContext>(); }
+void TMBWorldContext::Reset() {
+  Slot() = std::make_unique<TMBWorldContext>();
+}
 
 void TMBWorldContext::ReqUpdateFurniture(const std::vector<TMBFurniturePropertySnapshot>& snapshots) {
   std::vector<wire::FurnitureMove> moves;
-  for (auto& s : snapshots) moves.push_back(wire::FurnitureMove{static_cast<int>(s.type), s.fguid, s.map.Value()});
+  for (auto& s : snapshots)
+    moves.push_back(wire::FurnitureMove{static_cast<int>(s.type), s.fguid, s.map.Value()});
   wire::SendUpdateFurniture(moves, send);
 }
 
@@ -294,7 +320,9 @@ void TMBWorldContext::UpdateRoomTheme(const std::vector<TMBTreeRoomPropertyPtr>&
   wire::SendUpdateRoomTheme(out, send);
 }
 
-bool IsNPC(const std::string& kakaoId) { return kakaoId.find("npc") != std::string::npos; }
+bool IsNPC(const std::string& kakaoId) {
+  return kakaoId.find("npc") != std::string::npos;
+}
 
 bool IsValidFurniturePosition(const TMBFurnitureProperty& p) {
   if (p.map.IsInInven()) return true;

@@ -37,7 +37,8 @@ class TMBFurnitureFarmSlotProperty {
  public:
   double coolTime = 0;
   int32_t itemId = 0;
-  static std::shared_ptr<TMBFurnitureFarmSlotProperty> CreateFarmSlotProperty(double coolTime, int32_t itemId) {
+  static std::shared_ptr<TMBFurnitureFarmSlotProperty> CreateFarmSlotProperty(double coolTime,
+                                                                              int32_t itemId) {
     auto s = std::make_shared<TMBFurnitureFarmSlotProperty>();
     s->coolTime = coolTime;
     s->itemId = itemId;
@@ -73,7 +74,8 @@ struct TMBFurniturePropertySnapshot {
   int64_t fguid = 0;
   TMBMap map;
   FurnitureType type = FURNITURE_TYPE_DECORATION;
-  explicit TMBFurniturePropertySnapshot(const TMBFurnitureProperty& p) : fguid(p.fguid), map(p.map), type(p.type) {}
+  explicit TMBFurniturePropertySnapshot(const TMBFurnitureProperty& p)
+      : fguid(p.fguid), map(p.map), type(p.type) {}
 };
 
 // ---- furniture objects ----
@@ -141,7 +143,9 @@ class TMBGlobalFurnitureContainer {
   }
 
  private:
-  static size_t Slot(int type) { return type >= 0 && type < FURNITURE_TYPE_MAX ? static_cast<size_t>(type) : 0; }
+  static size_t Slot(int type) {
+    return type >= 0 && type < FURNITURE_TYPE_MAX ? static_cast<size_t>(type) : 0;
+  }
   std::array<std::vector<TMBFurniturePropertyPtr>, FURNITURE_TYPE_MAX> props_;
   std::array<std::vector<engine::ObjectRef<TMBFurnitureBase>>, FURNITURE_TYPE_MAX> objs_;
 };
@@ -156,7 +160,9 @@ class TMBGlobalTreeContainer {
   const std::vector<TMBTreeRoomPropertyPtr>& RoomProperties() const { return roomProperties; }
   void AddTreeRoomProperty(const TMBTreeRoomPropertyPtr& r) { roomProperties.push_back(r); }
   void AddTreeProperty(const TMBTreeProperty& t) { treeProperties.push_back(t); }
-  const TMBTreeProperty* GetTreeProperty() const { return treeProperties.empty() ? nullptr : &treeProperties[0]; }
+  const TMBTreeProperty* GetTreeProperty() const {
+    return treeProperties.empty() ? nullptr : &treeProperties[0];
+  }
   // One shared, parked instance per template path.
   void GetTreeReference(const std::string& path, const std::function<void(engine::SceneObject*)>& cb);
   void DestroyReferences();
@@ -190,7 +196,9 @@ class TMBGlobalFriendGamePropertyContainer {
   std::vector<TMBTreeProperty> treeProperties;
   std::vector<TMBTreeRoomPropertyPtr> treeRoomProperties;
   std::vector<TMBFurniturePropertyPtr> furnitureProperties;
-  const TMBTreeProperty* GetTreeProperty() const { return treeProperties.empty() ? nullptr : &treeProperties[0]; }
+  const TMBTreeProperty* GetTreeProperty() const {
+    return treeProperties.empty() ? nullptr : &treeProperties[0];
+  }
   std::vector<TMBFurniturePropertyPtr> GetFurnitureProperties(int type) const;
 };
 
@@ -205,10 +213,11 @@ class TMBGlobalFactory {
   }
   // nullptr when the item tables have no furniture data for the item.
   static TMBFurniturePropertyPtr CreateFurnitureProperty(int64_t fguid, int32_t itemId, const TMBMap* map);
-  static void CreateFurniture2(const TMBFurniturePropertyPtr& p, const std::function<void(TMBFurnitureBase*)>& cb);
-  static TMBTreeRoomPropertyPtr CreateRoomProperty(int64_t rguid, int32_t roomNumber, int64_t roofId, int64_t wallId,
-                                                   int64_t floorId, int32_t roofItemId, int32_t wallItemId,
-                                                   int32_t floorItemId);
+  static void CreateFurniture2(const TMBFurniturePropertyPtr& p,
+                               const std::function<void(TMBFurnitureBase*)>& cb);
+  static TMBTreeRoomPropertyPtr CreateRoomProperty(int64_t rguid, int32_t roomNumber, int64_t roofId,
+                                                   int64_t wallId, int64_t floorId, int32_t roofItemId,
+                                                   int32_t wallItemId, int32_t floorItemId);
 };
 
 // ---- the world's view of its neighbours ----

@@ -8,7 +8,11 @@
 
 namespace tmb::world {
 
-inline const TMBGlobalItemMetaData& Items() { return TMBMetaDataBinder::instance().itemMetaData(); }
-inline const TMBGlobalRoomTableMetaData& RoomTables() { return TMBMetaDataBinder::instance().roomTableMetaData(); }
+inline const TMBGlobalItemMetaData& Items() {
+  return TMBMetaDataBinder::instance().itemMetaData();
+}
+inline const TMBGlobalRoomTableMetaData& RoomTables() {
+  return TMBMetaDataBinder::instance().roomTableMetaData();
+}
 
 }  // namespace tmb::world

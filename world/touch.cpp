@@ -32,17 +32,20 @@ void TMBTouch::OnGameObjectTouched(engine::SceneObject* o, engine::TouchPhase ph
   if (phase == engine::TouchPhase::kBegan) {
     if (IsMine(o)) {
       began_ = true;
-      if (engine::SceneObject* l = Listener(); l && !touchMeBeganHandler.empty()) l->SendMessage(touchMeBeganHandler);
+      if (engine::SceneObject* l = Listener(); l && !touchMeBeganHandler.empty())
+        l->SendMessage(touchMeBeganHandler);
     } else {
       began_ = false;
-      if (engine::SceneObject* l = Listener(); l && !touchOtherHandler.empty()) l->SendMessage(touchOtherHandler);
+      if (engine::SceneObject* l = Listener(); l && !touchOtherHandler.empty())
+        l->SendMessage(touchOtherHandler);
     }
     return;
   }
   if (phase == engine::TouchPhase::kEnded && began_) {
     began_ = false;
     if (!IsMine(o)) return;
-    if (engine::SceneObject* l = Listener(); l && self && !touchMeHandler.empty()) l->SendMessage(touchMeHandler);
+    if (engine::SceneObject* l = Listener(); l && self && !touchMeHandler.empty())
+      l->SendMessage(touchMeHandler);
   }
   if (phase == engine::TouchPhase::kCanceled) began_ = false;
 }

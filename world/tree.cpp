@@ -131,18 +131,24 @@ void TMBTreeRoom::Start() {
 
 void TMBTreeRoom::AttachRoomSpaceComponents() {
   if (SceneObject* o = object().FindChild("FloorRoot/Tile")) floor = o->AddComponent<TMBTreeRoomSpaceFloor>();
-  if (SceneObject* o = object().FindChild("RoofRoot/CeilingTile")) ceiling = o->AddComponent<TMBTreeRoomSpaceCeiling>();
-  if (SceneObject* o = object().FindChild("RoofRoot/RoofTile")) roof = o->AddComponent<TMBTreeRoomSpaceRoof>();
+  if (SceneObject* o = object().FindChild("RoofRoot/CeilingTile"))
+    ceiling = o->AddComponent<TMBTreeRoomSpaceCeiling>();
+  if (SceneObject* o = object().FindChild("RoofRoot/RoofTile"))
+    roof = o->AddComponent<TMBTreeRoomSpaceRoof>();
   if (SceneObject* o = object().FindChild("WayPoints")) wayPoints = o->AddComponent<TMBWayPoints>();
   if (auto* wp = dynamic_cast<TMBWayPoints*>(wayPoints)) wp->SetStairPoint(property ? property->floorNum : 0);
 }
 
 TMBTreeRoomSpaceBase* TMBTreeRoom::GetSpace(RoomPartType type) const {
   switch (type) {
-    case ROOM_PARTTYPE_FLOOR: return floor;
-    case ROOM_PARTTYPE_CEILING: return ceiling;
-    case ROOM_PARTTYPE_ROOF: return roof;
-    default: throw TMBRoomSpaceError("TMBDeployment type is invalild.");
+    case ROOM_PARTTYPE_FLOOR:
+      return floor;
+    case ROOM_PARTTYPE_CEILING:
+      return ceiling;
+    case ROOM_PARTTYPE_ROOF:
+      return roof;
+    default:
+      throw TMBRoomSpaceError("TMBDeployment type is invalild.");
   }
 }
 
@@ -150,10 +156,18 @@ SceneObject* TMBTreeRoom::CachedChild(engine::ObjectRef<SceneObject>& cache, con
   if (!cache) cache = object().FindChild(path);
   return cache.get();
 }
-SceneObject* TMBTreeRoom::stairMesh() { return CachedChild(_stairMesh, "Stair"); }
-SceneObject* TMBTreeRoom::floorMesh() { return CachedChild(_floorMesh, "FloorRoot/Mesh"); }
-SceneObject* TMBTreeRoom::wallMesh() { return CachedChild(_wallMesh, "WallRoot"); }
-SceneObject* TMBTreeRoom::roofMesh() { return CachedChild(_roofMesh, "RoofRoot/Mesh"); }
+SceneObject* TMBTreeRoom::stairMesh() {
+  return CachedChild(_stairMesh, "Stair");
+}
+SceneObject* TMBTreeRoom::floorMesh() {
+  return CachedChild(_floorMesh, "FloorRoot/Mesh");
+}
+SceneObject* TMBTreeRoom::wallMesh() {
+  return CachedChild(_wallMesh, "WallRoot");
+}
+SceneObject* TMBTreeRoom::roofMesh() {
+  return CachedChild(_roofMesh, "RoofRoot/Mesh");
+}
 
 bool TMBTreeRoom::CheckBounds(RoomPartType type, const Bounds& src, Bounds& dst, int32_t& startingTileIndex) {
   TMBTreeRoomSpaceBase* s = GetSpace(type);
@@ -223,7 +237,8 @@ Vector2 TMBTreeRoom::GetTileSize(RoomPartType type) const {
   return s ? s->tileSize() : Vector2();
 }
 
-bool TMBTreeRoom::GetEncapsulateBounds(RoomPartType type, int32_t startingIndex, Vector2 size, Bounds& bounds) const {
+bool TMBTreeRoom::GetEncapsulateBounds(RoomPartType type, int32_t startingIndex, Vector2 size,
+                                       Bounds& bounds) const {
   TMBTreeRoomSpaceBase* s = GetSpace(type);
   if (!s) {
     bounds = Bounds();
@@ -248,7 +263,8 @@ int32_t TMBTreeRoom::GetDecoPoint() const {
     if (id == 0) continue;
     if (const auto* row = world::Items().GetRoomThemeData(id)) sum += row->deco_point;
   }
-  for (auto* f : seam::TMBWorldContext::Get().furniture.GetFurnituresInFloor(property->floorNum, FURNITURE_TYPE_DECORATION)) {
+  for (auto* f : seam::TMBWorldContext::Get().furniture.GetFurnituresInFloor(property->floorNum,
+                                                                             FURNITURE_TYPE_DECORATION)) {
     if (!f->property) continue;
     if (const auto* row = world::Items().GetDecorationData(f->property->id)) sum += row->decoPoint;
   }

@@ -84,7 +84,8 @@ class TMBTreeRoom : public engine::ComponentOf<TMBTreeRoom> {
   engine::SceneObject* wallMesh();
   engine::SceneObject* roofMesh();
 
-  bool CheckBounds(RoomPartType type, const engine::Bounds& src, engine::Bounds& dst, int32_t& startingTileIndex);
+  bool CheckBounds(RoomPartType type, const engine::Bounds& src, engine::Bounds& dst,
+                   int32_t& startingTileIndex);
   bool GetClosestPosition(RoomPartType type, const engine::Bounds& target, engine::Bounds& bounds);
   bool GetProperPosition(RoomPartType type, engine::Bounds& bounds);
   void MakeStaticTileNotEmpty(RoomPartType type, const engine::Bounds& bounds);
@@ -92,7 +93,8 @@ class TMBTreeRoom : public engine::ComponentOf<TMBTreeRoom> {
   void ClearDynamicTiles();
   void ResetStaticTileAsEmpty();
   engine::Vector2 GetTileSize(RoomPartType type) const;
-  bool GetEncapsulateBounds(RoomPartType type, int32_t startingIndex, engine::Vector2 size, engine::Bounds& bounds) const;
+  bool GetEncapsulateBounds(RoomPartType type, int32_t startingIndex, engine::Vector2 size,
+                            engine::Bounds& bounds) const;
   void ShowGrid(RoomPartType type);
   void HideGrid(RoomPartType type);
   int32_t GetDecoPoint() const;
@@ -104,18 +106,25 @@ class TMBTreeRoom : public engine::ComponentOf<TMBTreeRoom> {
   void TouchRoof() { FireThemeTouched(ROOMTheme_PARTTYPE_ROOF); }
   void TouchWall() { FireThemeTouched(ROOMTheme_PARTTYPE_WALL); }
   void TouchFloor() { FireThemeTouched(ROOMTheme_PARTTYPE_TILE); }
-  void ChangeRoof(int64_t id, std::function<void()> onLoaded) { ChangePart(ROOMTheme_PARTTYPE_ROOF, id, std::move(onLoaded)); }
-  void ChangeWall(int64_t id, std::function<void()> onLoaded) { ChangePart(ROOMTheme_PARTTYPE_WALL, id, std::move(onLoaded)); }
-  void ChangeFloor(int64_t id, std::function<void()> onLoaded) { ChangePart(ROOMTheme_PARTTYPE_TILE, id, std::move(onLoaded)); }
+  void ChangeRoof(int64_t id, std::function<void()> onLoaded) {
+    ChangePart(ROOMTheme_PARTTYPE_ROOF, id, std::move(onLoaded));
+  }
+  void ChangeWall(int64_t id, std::function<void()> onLoaded) {
+    ChangePart(ROOMTheme_PARTTYPE_WALL, id, std::move(onLoaded));
+  }
+  void ChangeFloor(int64_t id, std::function<void()> onLoaded) {
+    ChangePart(ROOMTheme_PARTTYPE_TILE, id, std::move(onLoaded));
+  }
   void RollBackRoof() { ChangeRoof(property->roofId, nullptr); }
   void RollBackWall() { ChangeWall(property->wallId, nullptr); }
   void RollBackFloor() { ChangeFloor(property->floorId, nullptr); }
   void SwapRoof(int64_t guid, int32_t itemId) { SwapPart(ROOMTheme_PARTTYPE_ROOF, guid, itemId); }
   void SwapWall(int64_t guid, int32_t itemId) { SwapPart(ROOMTheme_PARTTYPE_WALL, guid, itemId); }
   void SwapFloor(int64_t guid, int32_t itemId) { SwapPart(ROOMTheme_PARTTYPE_TILE, guid, itemId); }
-  void ChangeTheme(RoomThemePartType part, int64_t id, bool delay, bool ecoEffect, std::function<void()> finished,
-                   std::function<void()> onLoaded);
-  void OnChangeTheme(engine::SceneObject* target, int64_t currentId, int64_t prevGuid, std::function<void()> finished);
+  void ChangeTheme(RoomThemePartType part, int64_t id, bool delay, bool ecoEffect,
+                   std::function<void()> finished, std::function<void()> onLoaded);
+  void OnChangeTheme(engine::SceneObject* target, int64_t currentId, int64_t prevGuid,
+                     std::function<void()> finished);
   void RollBackTheme(RoomThemePartType part);
   void SwapTheme(RoomThemePartType part, int64_t guid, int32_t itemId);
   int64_t GetThemeGuid(RoomThemePartType part) const { return property ? property->GetId(part) : -1; }

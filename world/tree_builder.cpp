@@ -18,19 +18,23 @@ using engine::SceneObject;
 
 int TMBTreeBuilder::RoomCount = 0;
 int TMBTreeBuilder::TreeId = 0;
-ObjectRef<SceneObject> TMBTreeBuilder::beautyShopRef, TMBTreeBuilder::beautyShopLockRef, TMBTreeBuilder::interiorShopRef,
-    TMBTreeBuilder::interiorShopLockRef, TMBTreeBuilder::bistroRef, TMBTreeBuilder::bistroLockRef,
-    TMBTreeBuilder::inventoryRef, TMBTreeBuilder::pigCatSignRef, TMBTreeBuilder::pigCatSignLockRef,
-    TMBTreeBuilder::gemFruitRef;
+ObjectRef<SceneObject> TMBTreeBuilder::beautyShopRef, TMBTreeBuilder::beautyShopLockRef,
+    TMBTreeBuilder::interiorShopRef, TMBTreeBuilder::interiorShopLockRef, TMBTreeBuilder::bistroRef,
+    TMBTreeBuilder::bistroLockRef, TMBTreeBuilder::inventoryRef, TMBTreeBuilder::pigCatSignRef,
+    TMBTreeBuilder::pigCatSignLockRef, TMBTreeBuilder::gemFruitRef;
 
 SceneObject* TMBTreeBuilder::TreeRoot() {
   TMBTree* t = seam::TMBWorldContext::Get().tree.currentTree.get();
   return t ? t->object_ptr() : nullptr;
 }
 
-int TMBTreeBuilder::maxRoomCount() { return world::RoomTables().GetMaxRoomFloor(); }
+int TMBTreeBuilder::maxRoomCount() {
+  return world::RoomTables().GetMaxRoomFloor();
+}
 
-const TMBTreeMetaData* TMBTreeBuilder::GetTreeData(int itemId) { return world::Items().GetTreeData(itemId); }
+const TMBTreeMetaData* TMBTreeBuilder::GetTreeData(int itemId) {
+  return world::Items().GetTreeData(itemId);
+}
 
 std::string TMBTreeBuilder::LevelSuffix() {
   if (Level1Tree()) return "";
@@ -51,30 +55,56 @@ static std::string Skin(int itemId, const std::string& tail) {
   return SkinPrefix(itemId, &p) ? p + tail : std::string();
 }
 
-std::string TMBTreeBuilder::CombineTopPrefab(int id) { return Skin(id, "_Top" + LevelSuffix()); }
+std::string TMBTreeBuilder::CombineTopPrefab(int id) {
+  return Skin(id, "_Top" + LevelSuffix());
+}
 std::string TMBTreeBuilder::CombineMiddlePrefab(int id) {
   char style[16];
   std::snprintf(style, sizeof style, "_Middle%02d", engine::Random::Range(1, maxStyle + 1));
   return Skin(id, style + LevelSuffix());
 }
-std::string TMBTreeBuilder::CombineBottomPrefab(int id) { return Skin(id, "_Bottom" + LevelSuffix()); }
-std::string TMBTreeBuilder::CombineGroundPrefab(int id) { return Skin(id, "_Ground" + LevelSuffix()); }
-std::string TMBTreeBuilder::CombineSkyPrefab(int id) { return Skin(id, "_Sky"); }
-std::string TMBTreeBuilder::CombineDeploySkyPrefab(int) { return prefabDirectory + "TMB_BG_Tree_Sky_mode"; }
-std::string TMBTreeBuilder::CombineMailBoxPrefab(int id) { return Skin(id, "_MailBox"); }
-std::string TMBTreeBuilder::CombineVisitorBookPrefab(int id) { return Skin(id, "_GuestBook"); }
+std::string TMBTreeBuilder::CombineBottomPrefab(int id) {
+  return Skin(id, "_Bottom" + LevelSuffix());
+}
+std::string TMBTreeBuilder::CombineGroundPrefab(int id) {
+  return Skin(id, "_Ground" + LevelSuffix());
+}
+std::string TMBTreeBuilder::CombineSkyPrefab(int id) {
+  return Skin(id, "_Sky");
+}
+std::string TMBTreeBuilder::CombineDeploySkyPrefab(int) {
+  return prefabDirectory + "TMB_BG_Tree_Sky_mode";
+}
+std::string TMBTreeBuilder::CombineMailBoxPrefab(int id) {
+  return Skin(id, "_MailBox");
+}
+std::string TMBTreeBuilder::CombineVisitorBookPrefab(int id) {
+  return Skin(id, "_GuestBook");
+}
 std::string TMBTreeBuilder::CombineLockPrefab(int id) {
   return GetTreeData(id) ? prefabDirectory + "TMB_BG_Room_Lock" : std::string();
 }
 std::string TMBTreeBuilder::CombineCloudPrefab(int id) {
   return GetTreeData(id) ? prefabDirectory + "TMB_BG_Cloud" : std::string();
 }
-std::string TMBTreeBuilder::CombineInteriorShopPrefab(int id, bool l) { return Skin(id, l ? "_Shop_Interior_Lock" : "_Shop_Interior"); }
-std::string TMBTreeBuilder::CombineBeautyShopPrefab(int id, bool l) { return Skin(id, l ? "_Shop_Beauty_Lock" : "_Shop_Beauty"); }
-std::string TMBTreeBuilder::CombineBistroPrefab(int id, bool l) { return Skin(id, l ? "_Shop_Bistro_Lock" : "_Shop_Bistro"); }
-std::string TMBTreeBuilder::CombineInventoryPrefab(int id) { return Skin(id, "_cubbyhole"); }
-std::string TMBTreeBuilder::CombinePigCatSignPrefab(int id) { return Skin(id, "_PigCatSign"); }
-std::string TMBTreeBuilder::CombineGemFruitPrefab(int id) { return Skin(id, "_GemFruit"); }
+std::string TMBTreeBuilder::CombineInteriorShopPrefab(int id, bool l) {
+  return Skin(id, l ? "_Shop_Interior_Lock" : "_Shop_Interior");
+}
+std::string TMBTreeBuilder::CombineBeautyShopPrefab(int id, bool l) {
+  return Skin(id, l ? "_Shop_Beauty_Lock" : "_Shop_Beauty");
+}
+std::string TMBTreeBuilder::CombineBistroPrefab(int id, bool l) {
+  return Skin(id, l ? "_Shop_Bistro_Lock" : "_Shop_Bistro");
+}
+std::string TMBTreeBuilder::CombineInventoryPrefab(int id) {
+  return Skin(id, "_cubbyhole");
+}
+std::string TMBTreeBuilder::CombinePigCatSignPrefab(int id) {
+  return Skin(id, "_PigCatSign");
+}
+std::string TMBTreeBuilder::CombineGemFruitPrefab(int id) {
+  return Skin(id, "_GemFruit");
+}
 
 static void MakeAtOrigin(const std::string& path, const TMBTreeBuilder::Callback& cb) {
   seam::TMBGlobalFactory::CreateTreePrefab2(path, [cb](SceneObject* o) {
@@ -83,31 +113,68 @@ static void MakeAtOrigin(const std::string& path, const TMBTreeBuilder::Callback
   });
 }
 
-static void MakeRemembered(const std::string& path, ObjectRef<SceneObject>& ref, const TMBTreeBuilder::Callback& cb) {
+static void MakeRemembered(const std::string& path, ObjectRef<SceneObject>& ref,
+                           const TMBTreeBuilder::Callback& cb) {
   seam::TMBGlobalFactory::CreateTreePrefab2(path, [&ref, cb](SceneObject* o) {
     if (o && !ref) ref = o;
     if (cb) cb(o);
   });
 }
 
-void TMBTreeBuilder::CreateTop(Callback cb) { MakeAtOrigin(CombineTopPrefab(TreeId), cb); }
-void TMBTreeBuilder::CreateMiddle(Callback cb) { MakeAtOrigin(CombineMiddlePrefab(TreeId), cb); }
-void TMBTreeBuilder::CreateBottom(Callback cb) { MakeAtOrigin(CombineBottomPrefab(TreeId), cb); }
-void TMBTreeBuilder::CreateSky(Callback cb) { MakeAtOrigin(CombineSkyPrefab(TreeId), cb); }
-void TMBTreeBuilder::CreateDeploySky(Callback cb) { MakeAtOrigin(CombineDeploySkyPrefab(TreeId), cb); }
-void TMBTreeBuilder::CreateGround(Callback cb) { MakeAtOrigin(CombineGroundPrefab(TreeId), cb); }
-void TMBTreeBuilder::CreateMailBox(Callback cb) { MakeAtOrigin(CombineMailBoxPrefab(TreeId), cb); }
-void TMBTreeBuilder::CreateVisitorBook(Callback cb) { MakeAtOrigin(CombineVisitorBookPrefab(TreeId), cb); }
-void TMBTreeBuilder::CreateLock(Callback cb) { MakeAtOrigin(CombineLockPrefab(TreeId), cb); }
-void TMBTreeBuilder::CreateCloud(Callback cb) { MakeAtOrigin(CombineCloudPrefab(TreeId), cb); }
-void TMBTreeBuilder::CreateInteriorShop(Callback cb) { MakeRemembered(CombineInteriorShopPrefab(TreeId, false), interiorShopRef, cb); }
-void TMBTreeBuilder::CreateInteriorShopLock(Callback cb) { MakeRemembered(CombineInteriorShopPrefab(TreeId, true), interiorShopLockRef, cb); }
-void TMBTreeBuilder::CreateBeautyShop(Callback cb) { MakeRemembered(CombineBeautyShopPrefab(TreeId, false), beautyShopRef, cb); }
-void TMBTreeBuilder::CreateBeautyShopLock(Callback cb) { MakeRemembered(CombineBeautyShopPrefab(TreeId, true), beautyShopLockRef, cb); }
-void TMBTreeBuilder::CreateBistro(Callback cb) { MakeRemembered(CombineBistroPrefab(TreeId, false), bistroRef, cb); }
-void TMBTreeBuilder::CreateBistroLock(Callback cb) { MakeRemembered(CombineBistroPrefab(TreeId, true), bistroLockRef, cb); }
-void TMBTreeBuilder::CreatePigCatSign(Callback cb) { MakeRemembered(CombinePigCatSignPrefab(TreeId), pigCatSignRef, cb); }
-void TMBTreeBuilder::CreateGemFruit(Callback cb) { MakeRemembered(CombineGemFruitPrefab(TreeId), gemFruitRef, cb); }
+void TMBTreeBuilder::CreateTop(Callback cb) {
+  MakeAtOrigin(CombineTopPrefab(TreeId), cb);
+}
+void TMBTreeBuilder::CreateMiddle(Callback cb) {
+  MakeAtOrigin(CombineMiddlePrefab(TreeId), cb);
+}
+void TMBTreeBuilder::CreateBottom(Callback cb) {
+  MakeAtOrigin(CombineBottomPrefab(TreeId), cb);
+}
+void TMBTreeBuilder::CreateSky(Callback cb) {
+  MakeAtOrigin(CombineSkyPrefab(TreeId), cb);
+}
+void TMBTreeBuilder::CreateDeploySky(Callback cb) {
+  MakeAtOrigin(CombineDeploySkyPrefab(TreeId), cb);
+}
+void TMBTreeBuilder::CreateGround(Callback cb) {
+  MakeAtOrigin(CombineGroundPrefab(TreeId), cb);
+}
+void TMBTreeBuilder::CreateMailBox(Callback cb) {
+  MakeAtOrigin(CombineMailBoxPrefab(TreeId), cb);
+}
+void TMBTreeBuilder::CreateVisitorBook(Callback cb) {
+  MakeAtOrigin(CombineVisitorBookPrefab(TreeId), cb);
+}
+void TMBTreeBuilder::CreateLock(Callback cb) {
+  MakeAtOrigin(CombineLockPrefab(TreeId), cb);
+}
+void TMBTreeBuilder::CreateCloud(Callback cb) {
+  MakeAtOrigin(CombineCloudPrefab(TreeId), cb);
+}
+void TMBTreeBuilder::CreateInteriorShop(Callback cb) {
+  MakeRemembered(CombineInteriorShopPrefab(TreeId, false), interiorShopRef, cb);
+}
+void TMBTreeBuilder::CreateInteriorShopLock(Callback cb) {
+  MakeRemembered(CombineInteriorShopPrefab(TreeId, true), interiorShopLockRef, cb);
+}
+void TMBTreeBuilder::CreateBeautyShop(Callback cb) {
+  MakeRemembered(CombineBeautyShopPrefab(TreeId, false), beautyShopRef, cb);
+}
+void TMBTreeBuilder::CreateBeautyShopLock(Callback cb) {
+  MakeRemembered(CombineBeautyShopPrefab(TreeId, true), beautyShopLockRef, cb);
+}
+void TMBTreeBuilder::CreateBistro(Callback cb) {
+  MakeRemembered(CombineBistroPrefab(TreeId, false), bistroRef, cb);
+}
+void TMBTreeBuilder::CreateBistroLock(Callback cb) {
+  MakeRemembered(CombineBistroPrefab(TreeId, true), bistroLockRef, cb);
+}
+void TMBTreeBuilder::CreatePigCatSign(Callback cb) {
+  MakeRemembered(CombinePigCatSignPrefab(TreeId), pigCatSignRef, cb);
+}
+void TMBTreeBuilder::CreateGemFruit(Callback cb) {
+  MakeRemembered(CombineGemFruitPrefab(TreeId), gemFruitRef, cb);
+}
 void TMBTreeBuilder::CreateInventory(Callback cb) {
   seam::TMBGlobalFactory::CreateTreePrefab2(CombineInventoryPrefab(TreeId), [cb](SceneObject* o) {
     if (o && !o->GetComponent<TMBTouch>()) {
@@ -140,31 +207,62 @@ static SceneObject* RootChild(const char* path) {
   return root ? root->FindChild(path) : nullptr;
 }
 
-void TMBTreeBuilder::ChangeSky() { Reskin(RootChild("Sky"), "", [](Callback c) { CreateSky(c); }); }
-void TMBTreeBuilder::ChangeTop() { Reskin(RootChild("Top/Mesh"), "Mesh", [](Callback c) { CreateTop(c); }); }
+void TMBTreeBuilder::ChangeSky() {
+  Reskin(RootChild("Sky"), "", [](Callback c) { CreateSky(c); });
+}
+void TMBTreeBuilder::ChangeTop() {
+  Reskin(RootChild("Top/Mesh"), "Mesh", [](Callback c) { CreateTop(c); });
+}
 void TMBTreeBuilder::ChangeMiddle() {
   SceneObject* root = TreeRoot();
   if (!root) return;
   for (SceneObject* ch : root->children())
     if (ch->name() == middleName) Reskin(ch, "", [](Callback c) { CreateMiddle(c); });
 }
-void TMBTreeBuilder::ChangeBottom() { Reskin(RootChild("Bottom"), "", [](Callback c) { CreateBottom(c); }); }
-void TMBTreeBuilder::ChangeGround() { Reskin(RootChild("Ground"), "", [](Callback c) { CreateGround(c); }); }
-void TMBTreeBuilder::ChangeMailBox() { Reskin(RootChild("Top/MailBox"), "", [](Callback c) { CreateMailBox(c); }); }
-void TMBTreeBuilder::ChangeVisitorBook() { Reskin(RootChild("Top/VisitorBook"), "", [](Callback c) { CreateVisitorBook(c); }); }
+void TMBTreeBuilder::ChangeBottom() {
+  Reskin(RootChild("Bottom"), "", [](Callback c) { CreateBottom(c); });
+}
+void TMBTreeBuilder::ChangeGround() {
+  Reskin(RootChild("Ground"), "", [](Callback c) { CreateGround(c); });
+}
+void TMBTreeBuilder::ChangeMailBox() {
+  Reskin(RootChild("Top/MailBox"), "", [](Callback c) { CreateMailBox(c); });
+}
+void TMBTreeBuilder::ChangeVisitorBook() {
+  Reskin(RootChild("Top/VisitorBook"), "", [](Callback c) { CreateVisitorBook(c); });
+}
 
 static void ReskinRef(ObjectRef<SceneObject>& ref, const std::string& path) {
-  Reskin(ref.get(), "", [path](TMBTreeBuilder::Callback c) { seam::TMBGlobalFactory::CreateTreePrefab2(path, c); });
+  Reskin(ref.get(), "",
+         [path](TMBTreeBuilder::Callback c) { seam::TMBGlobalFactory::CreateTreePrefab2(path, c); });
 }
-void TMBTreeBuilder::ChangeInteriorShop() { ReskinRef(interiorShopRef, CombineInteriorShopPrefab(TreeId, false)); }
-void TMBTreeBuilder::ChangeInteriorShopLock() { ReskinRef(interiorShopLockRef, CombineInteriorShopPrefab(TreeId, true)); }
-void TMBTreeBuilder::ChangeBeautyShop() { ReskinRef(beautyShopRef, CombineBeautyShopPrefab(TreeId, false)); }
-void TMBTreeBuilder::ChangeBeautyShopLock() { ReskinRef(beautyShopLockRef, CombineBeautyShopPrefab(TreeId, true)); }
-void TMBTreeBuilder::ChangeBistro() { ReskinRef(bistroRef, CombineBistroPrefab(TreeId, false)); }
-void TMBTreeBuilder::ChangeBistroLock() { ReskinRef(bistroLockRef, CombineBistroPrefab(TreeId, true)); }
-void TMBTreeBuilder::ChangeInventory() { ReskinRef(inventoryRef, CombineInventoryPrefab(TreeId)); }
-void TMBTreeBuilder::ChangePigCatSign() { ReskinRef(pigCatSignRef, CombinePigCatSignPrefab(TreeId)); }
-void TMBTreeBuilder::ChangeGemFruit() { ReskinRef(gemFruitRef, CombineGemFruitPrefab(TreeId)); }
+void TMBTreeBuilder::ChangeInteriorShop() {
+  ReskinRef(interiorShopRef, CombineInteriorShopPrefab(TreeId, false));
+}
+void TMBTreeBuilder::ChangeInteriorShopLock() {
+  ReskinRef(interiorShopLockRef, CombineInteriorShopPrefab(TreeId, true));
+}
+void TMBTreeBuilder::ChangeBeautyShop() {
+  ReskinRef(beautyShopRef, CombineBeautyShopPrefab(TreeId, false));
+}
+void TMBTreeBuilder::ChangeBeautyShopLock() {
+  ReskinRef(beautyShopLockRef, CombineBeautyShopPrefab(TreeId, true));
+}
+void TMBTreeBuilder::ChangeBistro() {
+  ReskinRef(bistroRef, CombineBistroPrefab(TreeId, false));
+}
+void TMBTreeBuilder::ChangeBistroLock() {
+  ReskinRef(bistroLockRef, CombineBistroPrefab(TreeId, true));
+}
+void TMBTreeBuilder::ChangeInventory() {
+  ReskinRef(inventoryRef, CombineInventoryPrefab(TreeId));
+}
+void TMBTreeBuilder::ChangePigCatSign() {
+  ReskinRef(pigCatSignRef, CombinePigCatSignPrefab(TreeId));
+}
+void TMBTreeBuilder::ChangeGemFruit() {
+  ReskinRef(gemFruitRef, CombineGemFruitPrefab(TreeId));
+}
 
 void TMBTreeBuilder::ChangeTree(int itemId) {
   TreeId = itemId;

@@ -21,15 +21,17 @@ class TMBTreeBuilder {
   static inline const int maxStyle = 3;
   static inline const int treeLevel01 = 4;
   static inline const int treeLevel02 = 7;
-  static inline const std::string groundName = "Ground", skyName = "Sky", bottomName = "Bottom", topName = "Top",
-                                  middleName = "Middle", mailBoxName = "MailBox", visitorBookName = "VisitorBook";
+  static inline const std::string groundName = "Ground", skyName = "Sky", bottomName = "Bottom",
+                                  topName = "Top", middleName = "Middle", mailBoxName = "MailBox",
+                                  visitorBookName = "VisitorBook";
   static inline const std::string prefabDirectory = "Prefabs/Tree/";
   static inline const engine::Vector3 referencePos{-10000, -10000, -10000};
 
   static int RoomCount;
   static int TreeId;
-  static engine::ObjectRef<engine::SceneObject> beautyShopRef, beautyShopLockRef, interiorShopRef, interiorShopLockRef,
-      bistroRef, bistroLockRef, inventoryRef, pigCatSignRef, pigCatSignLockRef, gemFruitRef;
+  static engine::ObjectRef<engine::SceneObject> beautyShopRef, beautyShopLockRef, interiorShopRef,
+      interiorShopLockRef, bistroRef, bistroLockRef, inventoryRef, pigCatSignRef, pigCatSignLockRef,
+      gemFruitRef;
 
   static engine::SceneObject* TreeRoot();
   static int maxRoomCount();

@@ -64,7 +64,9 @@ int TMBControllerTreeLoad::currentRoomCount() const {
   TMBTree* t = TMBWorldContext::Get().tree.currentTree.get();
   return t ? t->roomCount() : 0;
 }
-int TMBControllerTreeLoad::maxRoomCount() { return world::RoomTables().GetMaxRoomFloor(); }
+int TMBControllerTreeLoad::maxRoomCount() {
+  return world::RoomTables().GetMaxRoomFloor();
+}
 
 bool TMBControllerTreeLoad::IsUpperDecoration(const seam::TMBFurnitureProperty& p) {
   return p.type == FURNITURE_TYPE_DECORATION && p.map.RoomNum() > 4;
@@ -81,11 +83,13 @@ void TMBControllerTreeLoad::FireError(TMBErrorCode code, const std::string& text
 void TMBControllerTreeLoad::CreatingTree(int roomCount, const std::vector<TMBTreeRoomPropertyPtr>& rooms,
                                          bool assignNewGuid) {
   TMBWorldContext& ctx = TMBWorldContext::Get();
-  const TMBTreeProperty* tree = ctx.isMyScene ? ctx.tree.GetTreeProperty() : ctx.friendHouse.GetTreeProperty();
+  const TMBTreeProperty* tree =
+      ctx.isMyScene ? ctx.tree.GetTreeProperty() : ctx.friendHouse.GetTreeProperty();
   TMBTreeBuilder::RoomCount = roomCount;
   TMBTreeBuilder::TreeId = tree ? tree->themeId : TMBTreeMetaData::GetDefaultThemeId();
   // A skin the tables do not know would give no tree at all; the default skin stands in.
-  if (!world::Items().GetTreeData(TMBTreeBuilder::TreeId)) TMBTreeBuilder::TreeId = TMBTreeMetaData::GetDefaultThemeId();
+  if (!world::Items().GetTreeData(TMBTreeBuilder::TreeId))
+    TMBTreeBuilder::TreeId = TMBTreeMetaData::GetDefaultThemeId();
   std::vector<TMBTreeRoomPropertyPtr> list = rooms;
   StartCreatingTree(roomCount, [this, list, assignNewGuid] {
     buildOpen_ = true;
@@ -218,15 +222,19 @@ TMBTreeRoom* TMBControllerTreeLoad::CreateRoom(const TMBTreeRoomPropertyPtr& rec
   const TMBRoomThemeMetaData* floorRow = items.GetRoomThemeData(record->floorItemId);
   const TMBRoomThemeMetaData* wallRow = items.GetRoomThemeData(record->wallItemId);
   const TMBRoomThemeMetaData* roofRow = items.GetRoomThemeData(record->roofItemId);
-  if (floorRow) seam::TMBGlobalFactory::CreateTreePrefab2(prefabDirectory + floorRow->prefab, place(floorRootName, pos));
-  if (wallRow) seam::TMBGlobalFactory::CreateTreePrefab2(prefabDirectory + wallRow->prefab, place(wallRootName, pos));
-  if (roofRow) seam::TMBGlobalFactory::CreateTreePrefab2(prefabDirectory + roofRow->prefab, place(roofRootName, pos));
   if (floorRow)
-    seam::TMBGlobalFactory::CreateTreePrefab2(StairPath(floorRow, odd), place(floorStairName, pos + Vector3(0, 0, -0.25f)));
+    seam::TMBGlobalFactory::CreateTreePrefab2(prefabDirectory + floorRow->prefab, place(floorRootName, pos));
+  if (wallRow)
+    seam::TMBGlobalFactory::CreateTreePrefab2(prefabDirectory + wallRow->prefab, place(wallRootName, pos));
+  if (roofRow)
+    seam::TMBGlobalFactory::CreateTreePrefab2(prefabDirectory + roofRow->prefab, place(roofRootName, pos));
+  if (floorRow)
+    seam::TMBGlobalFactory::CreateTreePrefab2(StairPath(floorRow, odd),
+                                              place(floorStairName, pos + Vector3(0, 0, -0.25f)));
   SceneObject* wp = rt.CreateObject(wayPointsName, roomRoot);
   wp->transform().set_position(pos + wayPointOffset);
-  seam::TMBGlobalFactory::CreateTreePrefab2(RoomName(roomNumberPrefabFormat, n),
-                                            place(RoomName(roomNumberNameFormat, n), pos + Vector3(0, 0, -1)));
+  seam::TMBGlobalFactory::CreateTreePrefab2(
+      RoomName(roomNumberPrefabFormat, n), place(RoomName(roomNumberNameFormat, n), pos + Vector3(0, 0, -1)));
   roomRoot->SetParent(root, true);
   auto* room = roomRoot->AddComponent<TMBTreeRoom>();
   room->property = record;
@@ -246,7 +254,8 @@ void TMBControllerTreeLoad::EndCreatingTree() {
       // A gap in the room table: no locked room, but the rest of the house still comes up.
       FireError(TMBErrorCode::ERROR_TREE_INVALID_ROOM_TABLE, "Invalid room Table.");
     } else {
-      auto record = seam::TMBGlobalFactory::CreateRoomProperty(0, n + 1, 0, 0, 0, row->roofId, row->wallId, row->floorId);
+      auto record = seam::TMBGlobalFactory::CreateRoomProperty(0, n + 1, 0, 0, 0, row->roofId, row->wallId,
+                                                               row->floorId);
       record->isLock = true;
       LoadRoom(record, [this, record] {
         TMBTree* t = treeRoot ? treeRoot->GetComponent<TMBTree>() : nullptr;
@@ -325,9 +334,10 @@ void TMBControllerTreeLoad::LoadRoomMapWithRoomTable(TMBTreeRoom* room) {
   if (row->furnitureId3) CreateLockedFurniture(room, row->furnitureId3, LockedObjectPos::right);
 }
 
-void TMBControllerTreeLoad::CreateLockedFurniture(TMBTreeRoom* room, int32_t furnitureId, LockedObjectPos pos) {
-  auto record = seam::TMBGlobalFactory::CreateFurnitureProperty(seam::TMBGlobalFurnitureContainer::lockedFurnitureGuid,
-                                                                furnitureId, nullptr);
+void TMBControllerTreeLoad::CreateLockedFurniture(TMBTreeRoom* room, int32_t furnitureId,
+                                                  LockedObjectPos pos) {
+  auto record = seam::TMBGlobalFactory::CreateFurnitureProperty(
+      seam::TMBGlobalFurnitureContainer::lockedFurnitureGuid, furnitureId, nullptr);
   if (!record) return;
   ObjectRef<TMBTreeRoom> roomRef(room);
   seam::TMBGlobalFactory::CreateFurniture2(record, [this, roomRef, record, pos](TMBFurnitureBase* f) {
@@ -377,7 +387,9 @@ bool TMBControllerTreeLoad::RestoreMap(seam::TMBFurnitureProperty& p) {
       if (p.id == 4000003) p.map = TMBMap(108);
       if (p.id == 4000004) p.map = TMBMap(111);
       break;
-    default: p.map.MoveToInven(); break;
+    default:
+      p.map.MoveToInven();
+      break;
   }
   return true;
 }
@@ -413,7 +425,8 @@ void TMBControllerTreeLoad::CreateMyFurnitures() {
   const auto list = furnituresOnMap;
   for (auto& p : list) {
     auto arrived = [this](TMBFurnitureBase*) {
-      if (furnitureCounter_ && furnitureCounter_->Count() && furnitureCounter_->Current() == furnitureCounter_->Max())
+      if (furnitureCounter_ && furnitureCounter_->Count() &&
+          furnitureCounter_->Current() == furnitureCounter_->Max())
         DeployAllFurnitures();
     };
     if (TMBFurnitureBase* f = fc.GetFurniture(p->fguid, p->type))
@@ -435,7 +448,8 @@ void TMBControllerTreeLoad::DeployAllFurnitures() {
   }
 }
 
-void TMBControllerTreeLoad::DeployFurnitureInRoom(TMBTreeRoom* room, const TMBFurniturePropertyPtr& p, int32_t index,
+void TMBControllerTreeLoad::DeployFurnitureInRoom(TMBTreeRoom* room, const TMBFurniturePropertyPtr& p,
+                                                  int32_t index,
                                                   std::function<void(const TMBFurniturePropertyPtr&)> cb) {
   TMBFurnitureBase* f = TMBWorldContext::Get().furniture.GetFurniture(p->fguid, p->type);
   if (!f && p->fguid == seam::TMBGlobalFurnitureContainer::lockedFurnitureGuid) {
@@ -532,7 +546,8 @@ void TMBControllerTreeLoad::PrepareRoomTemplates(const std::vector<TMBTreeRoomPr
   }
 }
 
-void TMBControllerTreeLoad::UnLock(int64_t rguid, int32_t roomNumber, int64_t roofId, int64_t wallId, int64_t floorId) {
+void TMBControllerTreeLoad::UnLock(int64_t rguid, int32_t roomNumber, int64_t roofId, int64_t wallId,
+                                   int64_t floorId) {
   DestroyLockedFurniture();
   SceneObject* root = treeRoot.get();
   SceneObject* roomRoot = root ? root->FindChild(RoomName(roomNameFormat, roomNumber)) : nullptr;
@@ -558,7 +573,8 @@ void TMBControllerTreeLoad::ExpandTree() {
   const int n = currentRoomCount();
   const TMBRoomTable* row = world::RoomTables().GetRoomTable(n + 1);
   if (!row) return;
-  auto record = seam::TMBGlobalFactory::CreateRoomProperty(0, n + 1, 0, 0, 0, row->roofId, row->wallId, row->floorId);
+  auto record =
+      seam::TMBGlobalFactory::CreateRoomProperty(0, n + 1, 0, 0, 0, row->roofId, row->wallId, row->floorId);
   LoadRoom(record, [this, record] {
     SceneObject* root = treeRoot.get();
     const int count = currentRoomCount();
@@ -567,7 +583,8 @@ void TMBControllerTreeLoad::ExpandTree() {
     AttachLock(rr);
     record->isLock = true;
     LoadRoomMapWithRoomTable(rr->GetComponent<TMBTreeRoom>());
-    if (SceneObject* top = root->FindChild(topName)) top->transform().set_position(GetHighestConnectionPosition(root, count));
+    if (SceneObject* top = root->FindChild(topName))
+      top->transform().set_position(GetHighestConnectionPosition(root, count));
     roomCountExceptLock = count - 1;
   });
 }
@@ -607,14 +624,17 @@ void TMBControllerTreeLoad::OnDeploymentDone() {
   TMBWorldContext::Get().tree.DestroyReferences();
 }
 
-void TMBControllerTreeLoad::OnTreeEditStarted(TMBDeployment_State) { RollbackDeployModeSky(); }
+void TMBControllerTreeLoad::OnTreeEditStarted(TMBDeployment_State) {
+  RollbackDeployModeSky();
+}
 
 void TMBControllerTreeLoad::OnTreeEditEnded() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   if (b && b->State() && b->State()->IsDeploymentMode) ApplyDeployModeSky();
 }
 
-void TMBControllerTreeLoad::CreateExpandingEffect(const std::string& path, const std::string& name, Vector3 local) {
+void TMBControllerTreeLoad::CreateExpandingEffect(const std::string& path, const std::string& name,
+                                                  Vector3 local) {
   ObjectRef<SceneObject> rootRef = treeRoot;
   seam::TMBGlobalFactory::CreateFXPrefab2(path, [rootRef, name, local](SceneObject* o) {
     if (!o) return;
@@ -654,12 +674,14 @@ void TMBControllerTreeLoad::PlayMiddleEffect(const std::string& p) {
   for (auto& v : at) CreateExpandingEffect(p, "MiddleEffect", v);
 }
 void TMBControllerTreeLoad::PlayUnlockRoomEffect(const std::string& p) {
-  CreateExpandingEffect(p, "UnlockRoomEffect",
-                        LocalOf(treeRoot.get(), RoomName(roomNameFormat, currentRoomCount()) + "/" + floorRootName));
+  CreateExpandingEffect(
+      p, "UnlockRoomEffect",
+      LocalOf(treeRoot.get(), RoomName(roomNameFormat, currentRoomCount()) + "/" + floorRootName));
 }
 void TMBControllerTreeLoad::PlaySpawnLockRoomEffect(const std::string& p) {
-  CreateExpandingEffect(p, "SpawnLockRoomEffect",
-                        LocalOf(treeRoot.get(), RoomName(roomNameFormat, currentRoomCount()) + "/" + floorRootName));
+  CreateExpandingEffect(
+      p, "SpawnLockRoomEffect",
+      LocalOf(treeRoot.get(), RoomName(roomNameFormat, currentRoomCount()) + "/" + floorRootName));
 }
 
 void TMBControllerTreeLoad::ReplaceSkyLook(SceneObject* source) {
@@ -682,7 +704,8 @@ void TMBControllerTreeLoad::RollbackDeployModeSky() {
 
 void TMBControllerTreeLoad::PlaySnowEffect() {
   TMBWorldContext& ctx = TMBWorldContext::Get();
-  const TMBTreeProperty* tree = ctx.isMyScene ? ctx.tree.GetTreeProperty() : ctx.friendHouse.GetTreeProperty();
+  const TMBTreeProperty* tree =
+      ctx.isMyScene ? ctx.tree.GetTreeProperty() : ctx.friendHouse.GetTreeProperty();
   if (!tree) return;
   const TMBTreeMetaData* row = world::Items().GetTreeData(tree->themeId);
   if (row && row->IsSnowTree()) {

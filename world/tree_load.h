@@ -34,13 +34,14 @@ class TMBControllerTreeLoad : public engine::ComponentOf<TMBControllerTreeLoad> 
   static inline const int treeLevel02 = 7;
 
   int defaultRoomCount = 2;
-  std::string rootName = "Tree", groundName = "Ground", skyName = "Sky", bottomName = "Bottom", topName = "Top",
-              middleName = "Middle", roomNameFormat = "Room%02d", roomPositionFormat = "Position_Room%02d",
-              floorRootName = "FloorRoot", floorStairName = "Stair", wallRootName = "WallRoot",
-              roofRootName = "RoofRoot", lockName = "Lock", wayPointsName = "WayPoints", mailBoxName = "MailBox",
-              roomNumberNameFormat = "RoomNumber%02d", prefabDirectory = "Prefabs/Tree/",
-              leftStairPrefabPostfix = "_SL", rightStairPrefabPostfix = "_SR",
-              roomNumberPrefabFormat = "Prefabs/Tree/Floor_%02d", snowEffectPrefab = "Prefabs/FX/Pf_FX_Snow01";
+  std::string rootName = "Tree", groundName = "Ground", skyName = "Sky", bottomName = "Bottom",
+              topName = "Top", middleName = "Middle", roomNameFormat = "Room%02d",
+              roomPositionFormat = "Position_Room%02d", floorRootName = "FloorRoot", floorStairName = "Stair",
+              wallRootName = "WallRoot", roofRootName = "RoofRoot", lockName = "Lock",
+              wayPointsName = "WayPoints", mailBoxName = "MailBox", roomNumberNameFormat = "RoomNumber%02d",
+              prefabDirectory = "Prefabs/Tree/", leftStairPrefabPostfix = "_SL",
+              rightStairPrefabPostfix = "_SR", roomNumberPrefabFormat = "Prefabs/Tree/Floor_%02d",
+              snowEffectPrefab = "Prefabs/FX/Pf_FX_Snow01";
   float roomXOffset = 0.4f;
   engine::Vector3 wayPointOffset{0, 0, 1.75f};
   engine::Vector3 cloudPositionOffset{0, -5, -5};

@@ -36,18 +36,26 @@ class TMBTreeRoomProperty {
 
   int64_t GetId(RoomThemePartType part) const {
     switch (part) {
-      case ROOMTheme_PARTTYPE_ROOF: return roofId;
-      case ROOMTheme_PARTTYPE_WALL: return wallId;
-      case ROOMTheme_PARTTYPE_TILE: return floorId;
-      default: return -1;
+      case ROOMTheme_PARTTYPE_ROOF:
+        return roofId;
+      case ROOMTheme_PARTTYPE_WALL:
+        return wallId;
+      case ROOMTheme_PARTTYPE_TILE:
+        return floorId;
+      default:
+        return -1;
     }
   }
   int32_t GetItemId(RoomThemePartType part) const {
     switch (part) {
-      case ROOMTheme_PARTTYPE_ROOF: return roofItemId;
-      case ROOMTheme_PARTTYPE_WALL: return wallItemId;
-      case ROOMTheme_PARTTYPE_TILE: return floorItemId;
-      default: return -1;
+      case ROOMTheme_PARTTYPE_ROOF:
+        return roofItemId;
+      case ROOMTheme_PARTTYPE_WALL:
+        return wallItemId;
+      case ROOMTheme_PARTTYPE_TILE:
+        return floorItemId;
+      default:
+        return -1;
     }
   }
 };

@@ -20,10 +20,14 @@ static const engine::Vector3 kParked{-100, -100, -100};
 
 SceneObject* TMBTreeRoom::GetThemePartGameObject(RoomThemePartType part) {
   switch (part) {
-    case ROOMTheme_PARTTYPE_ROOF: return roofMesh();
-    case ROOMTheme_PARTTYPE_WALL: return wallMesh();
-    case ROOMTheme_PARTTYPE_TILE: return floorMesh();
-    default: return nullptr;
+    case ROOMTheme_PARTTYPE_ROOF:
+      return roofMesh();
+    case ROOMTheme_PARTTYPE_WALL:
+      return wallMesh();
+    case ROOMTheme_PARTTYPE_TILE:
+      return floorMesh();
+    default:
+      return nullptr;
   }
 }
 
@@ -50,8 +54,9 @@ void TMBTreeRoom::FireThemeTouched(RoomThemePartType part) {
   if (delayProgressIng || !property) return;
   if (!router)
     if (TMBGlobalBinder* b = TMBGlobalBinder::instance()) router = b->router();
-  if (router) router->evt_ThemeTouched.Fire(property->floorNum, static_cast<int32_t>(property->GetId(part)), part,
-                                 GetThemePartGameObject(part));
+  if (router)
+    router->evt_ThemeTouched.Fire(property->floorNum, static_cast<int32_t>(property->GetId(part)), part,
+                                  GetThemePartGameObject(part));
 }
 
 std::string TMBTreeRoom::ThemePath(int32_t itemId) const {
@@ -105,18 +110,32 @@ void TMBTreeRoom::CopyStairLook(SceneObject* reference) {
 
 void TMBTreeRoom::SetGuid(RoomThemePartType part, int64_t guid) {
   switch (part) {
-    case ROOMTheme_PARTTYPE_ROOF: property->roofId = guid; break;
-    case ROOMTheme_PARTTYPE_WALL: property->wallId = guid; break;
-    case ROOMTheme_PARTTYPE_TILE: property->floorId = guid; break;
-    default: break;
+    case ROOMTheme_PARTTYPE_ROOF:
+      property->roofId = guid;
+      break;
+    case ROOMTheme_PARTTYPE_WALL:
+      property->wallId = guid;
+      break;
+    case ROOMTheme_PARTTYPE_TILE:
+      property->floorId = guid;
+      break;
+    default:
+      break;
   }
 }
 void TMBTreeRoom::SetItemId(RoomThemePartType part, int32_t itemId) {
   switch (part) {
-    case ROOMTheme_PARTTYPE_ROOF: property->roofItemId = itemId; break;
-    case ROOMTheme_PARTTYPE_WALL: property->wallItemId = itemId; break;
-    case ROOMTheme_PARTTYPE_TILE: property->floorItemId = itemId; break;
-    default: break;
+    case ROOMTheme_PARTTYPE_ROOF:
+      property->roofItemId = itemId;
+      break;
+    case ROOMTheme_PARTTYPE_WALL:
+      property->wallItemId = itemId;
+      break;
+    case ROOMTheme_PARTTYPE_TILE:
+      property->floorItemId = itemId;
+      break;
+    default:
+      break;
   }
 }
 
@@ -179,21 +198,30 @@ void TMBTreeRoom::ChangeTheme(RoomThemePartType part, int64_t id, bool delay, bo
   const int64_t prevId = property->GetId(part);
   SceneObject* target = GetThemePartGameObject(part);
   switch (part) {
-    case ROOMTheme_PARTTYPE_ROOF: ChangeRoof(id, onLoaded); break;
-    case ROOMTheme_PARTTYPE_WALL: ChangeWall(id, onLoaded); break;
-    case ROOMTheme_PARTTYPE_TILE: ChangeFloor(id, onLoaded); break;
-    default: break;
+    case ROOMTheme_PARTTYPE_ROOF:
+      ChangeRoof(id, onLoaded);
+      break;
+    case ROOMTheme_PARTTYPE_WALL:
+      ChangeWall(id, onLoaded);
+      break;
+    case ROOMTheme_PARTTYPE_TILE:
+      ChangeFloor(id, onLoaded);
+      break;
+    default:
+      break;
   }
   if (delay) {
-    seam::TMBGlobalFactory::CreateTreePrefab2("Prefabs/UI/Common/TMBUIDelayProgress", [this, target](SceneObject* g) {
-      if (!g) return;
-      g->set_name("DelayProgress");
-      progress = g;
-      g->transform().set_local_scale(engine::Vector3(1.5f, 1.5f, 1));
-      if (target) g->transform().set_position(target->transform().position());
-    });
+    seam::TMBGlobalFactory::CreateTreePrefab2(
+        "Prefabs/UI/Common/TMBUIDelayProgress", [this, target](SceneObject* g) {
+          if (!g) return;
+          g->set_name("DelayProgress");
+          progress = g;
+          g->transform().set_local_scale(engine::Vector3(1.5f, 1.5f, 1));
+          if (target) g->transform().set_position(target->transform().position());
+        });
     delayProgressIng = true;
-    if (ecoEffect) pendingFinish_ = [this, target, id, prevId, finished] { OnChangeTheme(target, id, prevId, finished); };
+    if (ecoEffect)
+      pendingFinish_ = [this, target, id, prevId, finished] { OnChangeTheme(target, id, prevId, finished); };
   } else if (ecoEffect) {
     OnChangeTheme(target, id, prevId, finished);
   }
@@ -220,19 +248,33 @@ void TMBTreeRoom::OnChangeTheme(SceneObject* target, int64_t currentId, int64_t 
 
 void TMBTreeRoom::RollBackTheme(RoomThemePartType part) {
   switch (part) {
-    case ROOMTheme_PARTTYPE_ROOF: RollBackRoof(); break;
-    case ROOMTheme_PARTTYPE_WALL: RollBackWall(); break;
-    case ROOMTheme_PARTTYPE_TILE: RollBackFloor(); break;
-    default: break;
+    case ROOMTheme_PARTTYPE_ROOF:
+      RollBackRoof();
+      break;
+    case ROOMTheme_PARTTYPE_WALL:
+      RollBackWall();
+      break;
+    case ROOMTheme_PARTTYPE_TILE:
+      RollBackFloor();
+      break;
+    default:
+      break;
   }
 }
 
 void TMBTreeRoom::SwapTheme(RoomThemePartType part, int64_t guid, int32_t itemId) {
   switch (part) {
-    case ROOMTheme_PARTTYPE_ROOF: SwapRoof(guid, itemId); break;
-    case ROOMTheme_PARTTYPE_WALL: SwapWall(guid, itemId); break;
-    case ROOMTheme_PARTTYPE_TILE: SwapFloor(guid, itemId); break;
-    default: break;
+    case ROOMTheme_PARTTYPE_ROOF:
+      SwapRoof(guid, itemId);
+      break;
+    case ROOMTheme_PARTTYPE_WALL:
+      SwapWall(guid, itemId);
+      break;
+    case ROOMTheme_PARTTYPE_TILE:
+      SwapFloor(guid, itemId);
+      break;
+    default:
+      break;
   }
 }
 

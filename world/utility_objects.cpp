@@ -4,9 +4,9 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
-#include "engine/media/rendering.h"
 #include "engine/log.h"
 #include "engine/media/animation.h"
+#include "engine/media/rendering.h"
 #include "engine/runtime.h"
 #include "world/touch.h"
 
@@ -90,7 +90,8 @@ void TMBDarkPlaneHighlight::Awake() {
   originPosition = tr.local_position();
   engine::Vector3 v = relativePosition;
   const engine::SceneObject* parent = object().parent();
-  if (parent && engine::Quaternion::Dot(parent->transform().rotation(), engine::Quaternion::identity()) <= 0.999999f) {
+  if (parent &&
+      engine::Quaternion::Dot(parent->transform().rotation(), engine::Quaternion::identity()) <= 0.999999f) {
     // Lift along world axes: undo the parent's turn, and pin all three axes so the lift holds.
     v = engine::Quaternion::Inverse(parent->transform().rotation()) * relativePosition;
     maskX = maskY = maskZ = true;
@@ -112,7 +113,9 @@ void TMBDarkPlaneHighlight::LateUpdate() {
   if (!_destroyed) ApplyMasked(initPosition);
 }
 
-void TMBDarkPlaneHighlight::OnDestroy() { ApplyMasked(originPosition); }
+void TMBDarkPlaneHighlight::OnDestroy() {
+  ApplyMasked(originPosition);
+}
 
 void TMBDarkPlaneHighlight::Destroy() {
   if (_destroyed) return;
@@ -172,7 +175,9 @@ TMBStaticObject* TMBStaticObject::Get(Types type) {
 
 // ---- sky ----
 
-TMBSky::TMBSky() { AnswerMessage("TouchSky", &TMBSky::TouchSky); }
+TMBSky::TMBSky() {
+  AnswerMessage("TouchSky", &TMBSky::TouchSky);
+}
 
 void TMBSky::Start() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
@@ -208,7 +213,9 @@ void TMBBackgroundCloud::Update() {
 
 // ---- event decoration ----
 
-void TMBEventBgEffect::Start() { _startPostion = object().transform().local_position(); }
+void TMBEventBgEffect::Start() {
+  _startPostion = object().transform().local_position();
+}
 
 void TMBEventBgEffect::Update() {
   const float dt = runtime().time().delta_time();
@@ -283,7 +290,8 @@ void TMBAssetBundleAnimationAttacher::Awake() {
   if (!Loaded() && inactiveUntilLoaded) object().SetActive(false);
 }
 
-void TMBAssetBundleAnimationAttacher::OnClip(const std::shared_ptr<engine::Asset>& asset, const std::string& asked) {
+void TMBAssetBundleAnimationAttacher::OnClip(const std::shared_ptr<engine::Asset>& asset,
+                                             const std::string& asked) {
   auto clip = asset && asset->type() == engine::AssetType::kAnimationClip
                   ? std::static_pointer_cast<engine::AnimationClip>(asset)
                   : nullptr;
@@ -305,7 +313,8 @@ void TMBAssetBundleMaterialTextureAttacher::Awake() {
                                  if (!self || !a || a->type() != engine::AssetType::kTexture) return;
                                  auto* r = self->GetComponent<engine::MeshRenderer>();
                                  auto m = r ? r->material() : nullptr;
-                                 if (m) m->SetTexture("_MainTex", std::static_pointer_cast<engine::Texture>(a));
+                                 if (m)
+                                   m->SetTexture("_MainTex", std::static_pointer_cast<engine::Texture>(a));
                                });
 }
 

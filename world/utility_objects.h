@@ -178,7 +178,8 @@ class TMBGameObjectSelector : public engine::ComponentOf<TMBGameObjectSelector> 
 // until then assets come from the resources at once and the bundle name is not used.
 struct TMBAttachedAssetLoader {
   using Done = std::function<void(std::shared_ptr<engine::Asset>)>;
-  using Loader = std::function<void(const std::string& bundle, const std::string& path, engine::AssetType, Done)>;
+  using Loader =
+      std::function<void(const std::string& bundle, const std::string& path, engine::AssetType, Done)>;
   static Loader& loader();
   static void Load(const std::string& bundle, const std::string& path, engine::AssetType type, Done done);
 };
@@ -200,7 +201,8 @@ class TMBAssetBundleAnimationAttacher : public engine::ComponentOf<TMBAssetBundl
   int _currentNumLoads = 0;
 };
 
-class TMBAssetBundleMaterialTextureAttacher : public engine::ComponentOf<TMBAssetBundleMaterialTextureAttacher> {
+class TMBAssetBundleMaterialTextureAttacher
+    : public engine::ComponentOf<TMBAssetBundleMaterialTextureAttacher> {
  public:
   std::string bundleName;
   std::string texturePath;

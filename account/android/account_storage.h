@@ -48,6 +48,7 @@ class AccountStorage {
 
 // Writes bytes to path through path + ".tmp" with the given mode, flushed, then renamed over path.
 // Throws the system error kinds of the account package.
-void WritePrivateFileAtomic(const std::filesystem::path& path, const std::string& bytes, unsigned mode = 0600);
+void WritePrivateFileAtomic(const std::filesystem::path& path, const std::string& bytes,
+                            unsigned mode = 0600);
 
 }  // namespace tmb::android

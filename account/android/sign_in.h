@@ -17,8 +17,9 @@ class SignInOperation {
 };
 
 // The static "begin"(activity, client id, nonce or state, authorization address).
-using SignInBegin = std::function<std::unique_ptr<SignInOperation>(
-    const std::string& activity, const std::string& client_id, const std::string& nonce, const std::string& url)>;
+using SignInBegin =
+    std::function<std::unique_ptr<SignInOperation>(const std::string& activity, const std::string& client_id,
+                                                   const std::string& nonce, const std::string& url)>;
 
 // The classes the runtime can find, by full name. Tests and the stand-in app register them.
 class SignInClasses {

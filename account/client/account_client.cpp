@@ -9,7 +9,9 @@ namespace tmb::vyx {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& word) { throw AccountException(word); }
+[[noreturn]] void Fail(const std::string& word) {
+  throw AccountException(word);
+}
 
 size_t Utf16Length(const std::string& text) {
   size_t units = 0;
@@ -28,7 +30,9 @@ struct RequestGuard {
   ~RequestGuard() { request.WipeSecrets(); }
 };
 
-bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, std::string_view prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
 
 }  // namespace
 
@@ -38,18 +42,20 @@ AccountClient::Flow::~Flow() {
   if (Candidate) Candidate->WipeSecrets();
 }
 
-std::string AccountClient::ScopeFor(const std::string& origin, const std::string& app, const std::string& environment,
-                                    const std::string& device) {
+std::string AccountClient::ScopeFor(const std::string& origin, const std::string& app,
+                                    const std::string& environment, const std::string& device) {
   std::string normalised = Uri::Parse(origin).Authority() + "/";
   std::string text = "vyx-account/v1/";
-  for (const std::string* field : std::initializer_list<const std::string*>{&normalised, &app, &environment, &device})
+  for (const std::string* field :
+       std::initializer_list<const std::string*>{&normalised, &app, &environment, &device})
     text += std::to_string(Utf16Length(*field)) + "/" + *field;
   return secret::Sha256Hex(text);
 }
 
-AccountClient::AccountClient(const std::string& origin, const std::string& app, const std::string& environment,
-                             const std::string& device, std::shared_ptr<IAccountBridge> bridge,
-                             std::shared_ptr<IAccountVault> vault, AccountClientOptions options) {
+AccountClient::AccountClient(const std::string& origin, const std::string& app,
+                             const std::string& environment, const std::string& device,
+                             std::shared_ptr<IAccountBridge> bridge, std::shared_ptr<IAccountVault> vault,
+                             AccountClientOptions options) {
   Uri uri = Uri::Parse(origin);
   bool https = uri.scheme == "https";
   bool loopback_http = uri.scheme == "http" && uri.host == "127.0.0.1" && !uri.ipv6;
@@ -68,7 +74,9 @@ AccountClient::AccountClient(const std::string& origin, const std::string& app, 
   if (vault) OpenSlot(vault);  // on failure nothing else is open: members clean up themselves
 }
 
-AccountClient::~AccountClient() { Dispose(); }
+AccountClient::~AccountClient() {
+  Dispose();
+}
 
 void AccountClient::Dispose() {
   if (disposed_.exchange(true)) return;
@@ -96,7 +104,9 @@ ProfilePtr AccountClient::Profile() const {
   return profile_;
 }
 
-bool AccountClient::HasPendingRestore() const { return !Profile() && saved_.has_value(); }
+bool AccountClient::HasPendingRestore() const {
+  return !Profile() && saved_.has_value();
+}
 
 bool AccountClient::NeedsRefresh() const {
   auto profile = Profile();
@@ -111,8 +121,12 @@ std::optional<std::string> AccountClient::Decision() const {
 std::optional<std::string> AccountClient::PendingProvider() const {
   return pending_ ? std::optional(pending_->Provider) : std::nullopt;
 }
-bool AccountClient::Confirming() const { return pending_ && pending_->Confirming; }
-bool AccountClient::SwitchingGuest() const { return pending_ && pending_->Switching; }
+bool AccountClient::Confirming() const {
+  return pending_ && pending_->Confirming;
+}
+bool AccountClient::SwitchingGuest() const {
+  return pending_ && pending_->Switching;
+}
 std::optional<std::string> AccountClient::TargetReference() const {
   return pending_ ? std::optional(pending_->Target) : std::nullopt;
 }
@@ -220,7 +234,8 @@ AccountReply AccountClient::Api(const std::string& path, const std::optional<Ord
   Fail(word);
 }
 
-AccountReply AccountClient::Game(const std::string& operation, const RequestRecord& request, const CancelToken& token) {
+AccountReply AccountClient::Game(const std::string& operation, const RequestRecord& request,
+                                 const CancelToken& token) {
   std::string json = Dump(GamePayload::FromRequest(request).ToJson());
   WipeOnExit json_guard(json);
   std::string text = bridge_->GameRequest(operation, json, token);
@@ -290,7 +305,8 @@ ProfilePtr AccountClient::Accept(const AccountReply& reply, bool renewed, bool p
   if (reply.status != "active" || reply.user_id.empty()) Fail("invalid_response");
   if (renewed) {
     // The slot can only hold secret-form tokens; anything else would be unreadable next start.
-    if (!secret::Secret(reply.session_token) || !secret::Secret(reply.refresh_token)) Fail("invalid_response");
+    if (!secret::Secret(reply.session_token) || !secret::Secret(reply.refresh_token))
+      Fail("invalid_response");
     Checkpoint(StoredRecord{reply.refresh_token, "", ""});
     Wipe(access_);
     access_ = reply.session_token;
@@ -305,7 +321,9 @@ ProfilePtr AccountClient::Accept(const AccountReply& reply, bool renewed, bool p
   return profile;
 }
 
-void AccountClient::DiscardFlow() { pending_.reset(); }
+void AccountClient::DiscardFlow() {
+  pending_.reset();
+}
 
 void AccountClient::Clear(bool erase) {
   DiscardFlow();
@@ -484,7 +502,8 @@ std::string AccountClient::BeginCore(const std::string& provider, const std::str
     if (!naver) Fail("provider_unavailable");
     NaverCallback callback = naver->AuthorizeNaver(created.authorization_url, created.nonce, token);
     if (!callback.Code().empty()) {
-      if (!secret::Secret(callback.State()) || callback.State() != created.nonce) Fail("authentication_required");
+      if (!secret::Secret(callback.State()) || callback.State() != created.nonce)
+        Fail("authentication_required");
       request.authorization_code = callback.Code();
       request.state = callback.State();
     }
@@ -509,7 +528,8 @@ std::string AccountClient::BeginCore(const std::string& provider, const std::str
     Api("attempts/cancel", cancel.ToJson(), token, false);
     Fail(done.status == "choice" ? "no_record" : "invalid_response");
   }
-  bool fits = done.status == purpose || (purpose == "login" && (done.status == "return" || done.status == "choice"));
+  bool fits =
+      done.status == purpose || (purpose == "login" && (done.status == "return" || done.status == "choice"));
   if (!fits) Fail("invalid_response");
 
   auto flow = std::make_unique<Flow>();
@@ -550,7 +570,8 @@ Task<std::string> AccountClient::BeginAsync(const std::string& provider, const s
 }
 
 Task<std::string> AccountClient::BeginRecoveryAsync(const std::string& provider,
-                                                    std::shared_ptr<RecoveryBuffer> recovery, CancelToken token) {
+                                                    std::shared_ptr<RecoveryBuffer> recovery,
+                                                    CancelToken token) {
   return Single<std::string>(
       [this, provider, recovery](const CancelToken& t) {
         return BeginCore(provider, "recover", recovery.get(), false, t);
@@ -560,14 +581,15 @@ Task<std::string> AccountClient::BeginRecoveryAsync(const std::string& provider,
 
 Task<std::string> AccountClient::BeginGuestSwitchAsync(const std::string& provider, CancelToken token) {
   return Single<std::string>(
-      [this, provider](const CancelToken& t) { return BeginCore(provider, "login", nullptr, true, t); }, token);
+      [this, provider](const CancelToken& t) { return BeginCore(provider, "login", nullptr, true, t); },
+      token);
 }
 
 void AccountClient::CheckEntry(const CancelToken& token) {
   if (!pending_ || !pending_->Candidate) return;
   const AccountReply& c = *pending_->Candidate;
-  if (c.status != "active" || c.guest || c.player_ref != pending_->Target || !secret::Secret(c.session_token) ||
-      !secret::Secret(c.refresh_token))
+  if (c.status != "active" || c.guest || c.player_ref != pending_->Target ||
+      !secret::Secret(c.session_token) || !secret::Secret(c.refresh_token))
     Fail("invalid_response");
   std::string json = Dump(GameBinding{c.session_token}.ToJson());
   WipeOnExit json_guard(json);
@@ -583,7 +605,8 @@ void AccountClient::CheckEntry(const CancelToken& token) {
 ProfilePtr AccountClient::ConfirmCore(bool switching, const CancelToken& token) {
   if (!pending_) Fail("no_attempt");
   auto profile = Profile();
-  if (pending_->Switching != switching || (switching && (!profile || !profile->Guest()))) Fail("account_conflict");
+  if (pending_->Switching != switching || (switching && (!profile || !profile->Guest())))
+    Fail("account_conflict");
 
   if (pending_->Candidate) {
     CheckEntry(token);
@@ -702,12 +725,14 @@ Task<bool> AccountClient::CheckGuestEntryAsync(CancelToken token) {
 
 Task<std::string> AccountClient::BeginChangeAsync(const std::string& previous, const std::string& next,
                                                   CancelToken token) {
-  if (disposed_) return FailedTask<std::string>(std::make_exception_ptr(ObjectDisposedError("AccountClient")));
+  if (disposed_)
+    return FailedTask<std::string>(std::make_exception_ptr(ObjectDisposedError("AccountClient")));
   // A sequence of wrapped operations; each one takes the single-flight slot in turn.
   return std::async(std::launch::async, [this, previous, next, token]() -> std::string {
     auto profile = Profile();
     if (!profile || profile->Guest() || previous == next ||
-        std::find(profile->Providers().begin(), profile->Providers().end(), previous) == profile->Providers().end())
+        std::find(profile->Providers().begin(), profile->Providers().end(), previous) ==
+            profile->Providers().end())
       Fail("account_conflict");
     std::string user = profile->UserId();
     std::string decision = BeginAsync(previous, "reauth", std::nullopt, token).get();
@@ -729,7 +754,8 @@ Task<std::string> AccountClient::BeginChangeAsync(const std::string& previous, c
 
 Task<std::string> AccountClient::IssueRecoveryAsync(CancelToken token) {
   return Single<std::string>(
-      [this](const CancelToken& t) { return Api("recovery/issue", RequestRecord{}.ToJson(), t, true).code; }, token);
+      [this](const CancelToken& t) { return Api("recovery/issue", RequestRecord{}.ToJson(), t, true).code; },
+      token);
 }
 
 Task<bool> AccountClient::RevokeAsync(const std::string& session_id, CancelToken token) {

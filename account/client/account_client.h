@@ -25,14 +25,15 @@ class IAccountBridge {
   virtual std::optional<std::string> GetIdToken(const std::string& provider, const std::string& nonce,
                                                 const CancelToken& token) = 0;
   // One game relay request; the relay's reply text.
-  virtual std::string GameRequest(const std::string& operation, const std::string& json, const CancelToken& token) = 0;
+  virtual std::string GameRequest(const std::string& operation, const std::string& json,
+                                  const CancelToken& token) = 0;
 };
 
 class INaverLoginBridge {
  public:
   virtual ~INaverLoginBridge() = default;
-  virtual NaverCallback AuthorizeNaver(const std::string& authorization_url, const std::string& expected_state,
-                                       const CancelToken& token) = 0;
+  virtual NaverCallback AuthorizeNaver(const std::string& authorization_url,
+                                       const std::string& expected_state, const CancelToken& token) = 0;
 };
 
 class IAccountGamePreview {
@@ -102,7 +103,8 @@ class AccountClient {
   Task<std::string> BeginRecoveryAsync(const std::string& provider, std::shared_ptr<RecoveryBuffer> recovery,
                                        CancelToken token = {});
   Task<std::string> BeginGuestSwitchAsync(const std::string& provider, CancelToken token = {});
-  Task<std::string> BeginChangeAsync(const std::string& previous, const std::string& next, CancelToken token = {});
+  Task<std::string> BeginChangeAsync(const std::string& previous, const std::string& next,
+                                     CancelToken token = {});
   Task<ProfilePtr> ConfirmAsync(CancelToken token = {});
   Task<ProfilePtr> ConfirmGuestSwitchAsync(CancelToken token = {});
   Task<bool> CancelAsync(CancelToken token = {});
@@ -118,8 +120,8 @@ class AccountClient {
   Task<std::string> GameProgressAsync(bool play, CancelToken token = {});
 
   // The slot scope for an origin, app, environment and device.
-  static std::string ScopeFor(const std::string& origin, const std::string& app, const std::string& environment,
-                              const std::string& device);
+  static std::string ScopeFor(const std::string& origin, const std::string& app,
+                              const std::string& environment, const std::string& device);
 
  private:
   struct Flow {

@@ -35,8 +35,8 @@ class SystemClock : public Clock {
 
 class ManualClock : public Clock {
  public:
-  explicit ManualClock(std::chrono::system_clock::time_point start = std::chrono::system_clock::time_point(
-                           std::chrono::seconds(1'700'000'000)))
+  explicit ManualClock(std::chrono::system_clock::time_point start =
+                           std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)))
       : now_(start) {}
   std::chrono::system_clock::time_point Now() override;
   void SleepFor(std::chrono::milliseconds duration, const std::function<bool()>& cancelled) override;
@@ -76,7 +76,9 @@ struct CancelToken::State {
 class CancelSource {
  public:
   CancelSource() : state_(std::make_shared<CancelToken::State>()) {}
-  explicit CancelSource(std::vector<CancelToken> parents) : CancelSource() { state_->parents = std::move(parents); }
+  explicit CancelSource(std::vector<CancelToken> parents) : CancelSource() {
+    state_->parents = std::move(parents);
+  }
   void Cancel() { state_->cancelled = true; }
   // Cancels itself once `clock` reaches now + after.
   void CancelAfter(std::shared_ptr<Clock> clock, std::chrono::milliseconds after);

@@ -1,11 +1,11 @@
 #include "account/client/http.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cctype>
 #include <mutex>
 
@@ -39,7 +39,8 @@ int PinVerify(X509_STORE_CTX* store, void* arg) {
   unsigned char* der = nullptr;
   int len = i2d_X509(cert, &der);
   if (len <= 0) return 0;
-  std::string hex = secret::Sha256Hex(std::string_view(reinterpret_cast<char*>(der), static_cast<size_t>(len)));
+  std::string hex =
+      secret::Sha256Hex(std::string_view(reinterpret_cast<char*>(der), static_cast<size_t>(len)));
   OPENSSL_free(der);
   return Lower(expected) == hex ? 1 : 0;
 }
@@ -71,7 +72,9 @@ bool IsLoopbackHost(std::string_view host) {
   return false;
 }
 
-CurlTransport::CurlTransport(TlsTrust trust) : trust_(std::move(trust)) { GlobalInit(); }
+CurlTransport::CurlTransport(TlsTrust trust) : trust_(std::move(trust)) {
+  GlobalInit();
+}
 
 HttpResponse CurlTransport::Send(const HttpRequest& request, const CancelToken& token) {
   token.ThrowIfCancelled();
@@ -151,7 +154,8 @@ HttpResponse CurlTransport::Send(const HttpRequest& request, const CancelToken& 
     throw CancelledError();
   }
   if (result == CURLE_OPERATION_TIMEDOUT) throw TimeoutError("The request timed out");
-  if (result != CURLE_OK) throw TransportError(std::string("HTTP exchange failed: ") + curl_easy_strerror(result));
+  if (result != CURLE_OK)
+    throw TransportError(std::string("HTTP exchange failed: ") + curl_easy_strerror(result));
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
   return response;
 }
@@ -163,7 +167,8 @@ Uri Uri::Parse(std::string_view text) {
   if (colon == std::string_view::npos || colon == 0) fail();
   for (size_t i = 0; i < colon; ++i) {
     char c = text[i];
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || (i > 0 && (c == '+' || c == '-' || c == '.')))) fail();
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || (i > 0 && (c == '+' || c == '-' || c == '.'))))
+      fail();
   }
   u.scheme = Lower(text.substr(0, colon));
   if (text.substr(colon, 3) != "://") fail();
@@ -197,7 +202,8 @@ Uri Uri::Parse(std::string_view text) {
   }
   if (u.host.empty()) fail();
   if (!port.empty()) {
-    if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return std::isdigit((unsigned char)c); }))
+    if (port.size() > 5 ||
+        !std::all_of(port.begin(), port.end(), [](char c) { return std::isdigit((unsigned char)c); }))
       fail();
     int p = std::stoi(std::string(port));
     if (p > 65535) fail();
@@ -222,7 +228,8 @@ bool Uri::HostIsIp() const {
   in_addr addr{};
   if (inet_pton(AF_INET, host.c_str(), &addr) == 1) return true;
   // Forms such as "127.1" or a bare number are addresses to most resolvers too.
-  return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) { return std::isdigit((unsigned char)c) || c == '.'; });
+  return !host.empty() && std::all_of(host.begin(), host.end(),
+                                      [](char c) { return std::isdigit((unsigned char)c) || c == '.'; });
 }
 
 std::string Uri::Authority() const {

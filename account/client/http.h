@@ -53,7 +53,8 @@ class CurlTransport : public HttpTransport {
 // "127.0.0.1" (and the rest of 127/8), "::1", "[::1]" and "localhost".
 bool IsLoopbackHost(std::string_view host);
 
-// A small absolute-URI reader, enough for origins and app links: scheme://[userinfo@]host[:port]path[?query][#fragment].
+// A small absolute-URI reader, enough for origins and app links:
+// scheme://[userinfo@]host[:port]path[?query][#fragment].
 struct Uri {
   std::string scheme;    // lower-cased
   std::string userinfo;  // empty when none

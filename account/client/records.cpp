@@ -25,7 +25,9 @@ const nlohmann::json* Find(const nlohmann::json& object, const char* key) {
   if (it == object.end() || it->is_null()) return nullptr;
   return &*it;
 }
-[[noreturn]] void WrongType(const char* key) { throw JsonError(std::string("Invalid JSON type for ") + key); }
+[[noreturn]] void WrongType(const char* key) {
+  throw JsonError(std::string("Invalid JSON type for ") + key);
+}
 }  // namespace
 
 std::string Text(const nlohmann::json& object, const char* key) {
@@ -215,7 +217,9 @@ void RequestRecord::WipeSecrets() {
   Wipe(refresh_token);
 }
 
-GamePayload GamePayload::FromRequest(const RequestRecord& r) { return {r.device, r.attempt_id, r.proof, r.code}; }
+GamePayload GamePayload::FromRequest(const RequestRecord& r) {
+  return {r.device, r.attempt_id, r.proof, r.code};
+}
 
 GamePayload GamePayload::From(const nlohmann::json& o) {
   return {Text(o, "device"), Text(o, "attempt_id"), Text(o, "proof"), Text(o, "code")};
@@ -267,6 +271,8 @@ void StoredRecord::WipeSecrets() {
   Wipe(guest);
 }
 
-std::string Dump(const OrderedJson& json) { return json.dump(); }
+std::string Dump(const OrderedJson& json) {
+  return json.dump();
+}
 
 }  // namespace tmb::vyx

@@ -112,8 +112,8 @@ struct StartRecord {
 };
 
 struct RequestRecord {
-  std::string attempt_id, proof, id_token, authorization_code, state, provider, choice, code, device, session_id,
-      refresh_token, confirmation, challenge;
+  std::string attempt_id, proof, id_token, authorization_code, state, provider, choice, code, device,
+      session_id, refresh_token, confirmation, challenge;
   OrderedJson ToJson() const;
   void WipeSecrets();
 };

@@ -93,7 +93,8 @@ std::optional<std::vector<uint8_t>> Decode(std::string_view text) {
 
 std::vector<uint8_t> RandomBytes(size_t count) {
   std::vector<uint8_t> bytes(count);
-  if (RAND_bytes(bytes.data(), static_cast<int>(count)) != 1) throw InvalidOperationError("Random generator failed");
+  if (RAND_bytes(bytes.data(), static_cast<int>(count)) != 1)
+    throw InvalidOperationError("Random generator failed");
   return bytes;
 }
 
@@ -135,7 +136,8 @@ using CipherPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
 std::vector<uint8_t> Crypt(bool encrypt, const std::vector<uint8_t>& key, const std::vector<uint8_t>& iv,
                            const uint8_t* data, size_t size) {
   CipherPtr ctx(EVP_CIPHER_CTX_new());
-  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1)
+  if (!ctx ||
+      EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1)
     throw InvalidOperationError("Cipher unavailable");
   std::vector<uint8_t> out(size + 16);
   int len = 0, tail = 0;
@@ -164,7 +166,9 @@ RecoveryBuffer::RecoveryBuffer(std::string_view value) {
   Wipe(plain);
 }
 
-RecoveryBuffer::~RecoveryBuffer() { Dispose(); }
+RecoveryBuffer::~RecoveryBuffer() {
+  Dispose();
+}
 
 std::string RecoveryBuffer::Read() const {
   if (disposed_) throw ObjectDisposedError("RecoveryBuffer");

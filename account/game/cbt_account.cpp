@@ -28,12 +28,15 @@ std::optional<std::string> ReadWhole(const std::filesystem::path& path) {
   return out.str();
 }
 
-std::filesystem::path Beside(const char* suffix) { return std::filesystem::path(CbtAccount::FileName().string() + suffix); }
+std::filesystem::path Beside(const char* suffix) {
+  return std::filesystem::path(CbtAccount::FileName().string() + suffix);
+}
 
 void WriteMarker(const std::filesystem::path& marker, const std::string& text) {
   std::filesystem::path staged = marker.string() + ".new";
   android::WritePrivateFileAtomic(staged, text);
-  if (::rename(staged.c_str(), marker.c_str()) != 0) vyx::ThrowSystemError(errno, "Cannot move " + staged.string());
+  if (::rename(staged.c_str(), marker.c_str()) != 0)
+    vyx::ThrowSystemError(errno, "Cannot move " + staged.string());
 }
 
 }  // namespace
@@ -49,7 +52,7 @@ std::optional<CbtAccount::Ticket> CbtAccount::Ticket::Parse(const std::string& t
   auto o = vyx::json_read::Object(text);
   if (!o) return std::nullopt;
   using namespace vyx::json_read;
-  return Ticket{Text(*o, "endpoint"), Text(*o, "guest"),  Text(*o, "token"),
+  return Ticket{Text(*o, "endpoint"), Text(*o, "guest"), Text(*o, "token"),
                 Text(*o, "status"),   Text(*o, "error"), Int(*o, "expires_at")};
 }
 
@@ -73,11 +76,19 @@ std::filesystem::path CbtAccount::FileName() {
   if (!path) throw vyx::InvalidOperationError("The guest record path is not set");
   return *path;
 }
-std::filesystem::path CbtAccount::Marker() { return Beside(".member"); }
-std::filesystem::path CbtAccount::InProgress() { return Beside(".linking"); }
-std::filesystem::path CbtAccount::Returning() { return Beside(".returning"); }
+std::filesystem::path CbtAccount::Marker() {
+  return Beside(".member");
+}
+std::filesystem::path CbtAccount::InProgress() {
+  return Beside(".linking");
+}
+std::filesystem::path CbtAccount::Returning() {
+  return Beside(".returning");
+}
 
-bool CbtAccount::Linked() { return std::filesystem::exists(Marker()); }
+bool CbtAccount::Linked() {
+  return std::filesystem::exists(Marker());
+}
 
 std::optional<CbtAccount::Ticket> CbtAccount::Guest() {
   auto text = ReadWhole(FileName());
@@ -125,7 +136,8 @@ bool CbtAccount::Read(const std::string& path, std::string& identity, std::strin
   auto ticket = CurrentTicket();
   auto resume = Config().resume_path;
   if (!ticket || !resume || path != resume->string()) return false;
-  if (!identity.empty() && identity != ticket->guest) throw vyx::InvalidOperationError("Refusing a live account switch");
+  if (!identity.empty() && identity != ticket->guest)
+    throw vyx::InvalidOperationError("Refusing a live account switch");
   bool changed = credential != ticket->token;
   identity = ticket->guest;
   credential = ticket->token;
@@ -136,8 +148,12 @@ void CbtAccount::WriteMemberMarker(const std::string& identity) {
   if (std::filesystem::exists(Marker())) return;
   WriteMarker(Marker(), identity);
 }
-void CbtAccount::WriteLinkingMarker() { WriteMarker(InProgress(), "1"); }
-void CbtAccount::WriteReturningMarker(const std::string& identity) { WriteMarker(Returning(), identity); }
+void CbtAccount::WriteLinkingMarker() {
+  WriteMarker(InProgress(), "1");
+}
+void CbtAccount::WriteReturningMarker(const std::string& identity) {
+  WriteMarker(Returning(), identity);
+}
 void CbtAccount::DeleteMarker(const std::filesystem::path& marker) {
   std::error_code ec;
   std::filesystem::remove(marker, ec);
@@ -156,7 +172,8 @@ void CbtAccount::PersistResume(const std::filesystem::path& path, const std::str
   vyx::WipeOnExit guard(text);
   std::filesystem::path staged = path.string() + ".new";
   android::WritePrivateFileAtomic(staged, text);
-  if (::rename(staged.c_str(), path.c_str()) != 0) vyx::ThrowSystemError(errno, "Cannot move " + staged.string());
+  if (::rename(staged.c_str(), path.c_str()) != 0)
+    vyx::ThrowSystemError(errno, "Cannot move " + staged.string());
 }
 
 std::string CbtAccount::Game(const std::string& operation, const std::optional<std::string>& body,
@@ -181,7 +198,8 @@ std::string CbtAccount::Game(const std::string& operation, const std::optional<s
     request.headers.emplace_back("Content-Type", "application/json");
   }
   if (operation == "logout") {
-    if (auto ticket = CurrentTicket()) request.headers.emplace_back("Authorization", "Bearer " + ticket->token);
+    if (auto ticket = CurrentTicket())
+      request.headers.emplace_back("Authorization", "Bearer " + ticket->token);
   } else if (operation == "guest" || (operation == "enter" && !ReturningGuest())) {
     if (!std::filesystem::exists(Marker())) {
       if (auto record = Guest()) request.headers.emplace_back("Authorization", "Bearer " + record->token);

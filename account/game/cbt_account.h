@@ -22,7 +22,7 @@ namespace tmb {
 // them at loopback peers. A pin replaces the certificate chain check and is loopback-only.
 struct CbtAccountConfig {
   std::string game_origin = "https://game.tamblet.example";
-  std::string pin;  // empty: the system's certificate checks
+  std::string pin;                                   // empty: the system's certificate checks
   std::optional<std::filesystem::path> resume_path;  // the guest record, "<no-backup>/guest.json"
   std::string version = "0.1.66";
 };
@@ -88,8 +88,8 @@ class CbtAccount : public engine::ComponentOf<CbtAccount> {
 
   // The server connection's guest record writer: {"endpoint","guest","token"} written through
   // "<path>.new", mode 0600, then moved over the record. Skipped while a member plays.
-  static void PersistResume(const std::filesystem::path& path, const std::string& endpoint, const std::string& guest,
-                            const std::string& token);
+  static void PersistResume(const std::filesystem::path& path, const std::string& endpoint,
+                            const std::string& guest, const std::string& token);
 
   // ---- the bootstrap (cbt_bootstrap.cpp) ----
 

@@ -107,8 +107,10 @@ auto OnMain(F work) -> decltype(work()) {
   });
   auto task = done.GetTask();
   task.Wait();
-  if constexpr (std::is_void_v<R>) task.Result();
-  else return task.Result();
+  if constexpr (std::is_void_v<R>)
+    task.Result();
+  else
+    return task.Result();
 }
 
 template <class T>
@@ -137,7 +139,8 @@ CbtAction Screen(CbtAccountState& s, CbtPage page, const Tokens& t, const std::s
   auto client = s.client;
   engine::CancellationTokenSource cancel = engine::CancellationTokenSource::CreateLinked({t.engine});
   engine::Task<CbtAction> shown = OnMain([&] {
-    return vyx::AccountLoginPanel::ShowTambletAsync(client, page, member, cancel.Token(), title, text, yes, no);
+    return vyx::AccountLoginPanel::ShowTambletAsync(client, page, member, cancel.Token(), title, text, yes,
+                                                    no);
   });
   // The account token is polled: pass its cancellation on to the overlay while waiting.
   while (!shown.IsDone()) {
@@ -196,14 +199,16 @@ bool SignInSteps(CbtAccountState& s, bool link, const Tokens& t, bool restore_gu
            "확인", "");
     return false;
   }
-  if (link && Screen(s, CbtPage::Notice, t, "Google 계정 연결", "선택한 Google 계정에 지금 플레이하는 기록을 연결할까요?",
-                     "연결하기", "취소") != CbtAction::Confirm) {
+  if (link && Screen(s, CbtPage::Notice, t, "Google 계정 연결",
+                     "선택한 Google 계정에 지금 플레이하는 기록을 연결할까요?", "연결하기",
+                     "취소") != CbtAction::Confirm) {
     Await(client.CancelAsync(t.account));
     return false;
   }
   if (restore_guest) {
     if (Screen(s, CbtPage::Notice, t, "기존 기록 불러오기",
-               "현재 게스트 기록은 합쳐지지 않습니다. 게임을 다시 열면 선택한 Google 계정의 기록으로 시작합니다.",
+               "현재 게스트 기록은 합쳐지지 않습니다. 게임을 다시 열면 선택한 Google 계정의 기록으로 "
+               "시작합니다.",
                "불러오기", "취소") != CbtAction::Confirm) {
       Await(client.CancelAsync(t.account));
       return false;
@@ -244,7 +249,8 @@ bool SignIn(CbtAccountState& s, bool link, const Tokens& t, bool restore_guest) 
     } catch (...) {
     }
     engine::Log::Info("Account sign-in failed: " + Word(error));
-    Screen(s, CbtPage::Notice, t, "로그인 확인", "로그인을 마치지 못했어요. 기존 게임 기록은 그대로입니다.", "확인", "");
+    Screen(s, CbtPage::Notice, t, "로그인 확인", "로그인을 마치지 못했어요. 기존 게임 기록은 그대로입니다.",
+           "확인", "");
     return false;
   }
 }
@@ -281,7 +287,8 @@ bool Boot(CbtAccountState& s, const Tokens& t) {
     while (true) {
       if (SignIn(s, false, t, false)) return true;
       auto answer = Screen(s, CbtPage::Notice, t, "계정 확인",
-                           "저장된 기록을 이어가려면 연결한 Google 계정으로 다시 로그인해 주세요.", "다시 로그인", "종료");
+                           "저장된 기록을 이어가려면 연결한 Google 계정으로 다시 로그인해 주세요.",
+                           "다시 로그인", "종료");
       if (answer != CbtAction::Confirm) return false;
     }
   }
@@ -299,7 +306,8 @@ std::shared_ptr<vyx::AccountClient> Create() {
     return CbtAccount::Game(operation, json, token);
   };
   if (factory) return factory(relay);
-  return std::shared_ptr<vyx::AccountClient>(vyx::AccountGameSettings::CreateAndroidClient("Tamblet Android", relay));
+  return std::shared_ptr<vyx::AccountClient>(
+      vyx::AccountGameSettings::CreateAndroidClient("Tamblet Android", relay));
 }
 
 bool StartBlocking(const std::function<void()>& hide, engine::CancellationToken token) {
@@ -308,7 +316,8 @@ bool StartBlocking(const std::function<void()>& hide, engine::CancellationToken 
   Tokens t{bridged.Token(), token};
   CbtAccount::InstallSession();
   if (!CbtAccount::Available()) {
-    bool required = Exists(CbtAccount::Marker()) || Exists(CbtAccount::InProgress()) || Exists(CbtAccount::Returning());
+    bool required =
+        Exists(CbtAccount::Marker()) || Exists(CbtAccount::InProgress()) || Exists(CbtAccount::Returning());
     try {
       std::string text = CbtAccount::Game("options", std::nullopt, t.account);
       std::optional<CbtAccount::Options> options;
@@ -354,11 +363,14 @@ bool StartBlocking(const std::function<void()>& hide, engine::CancellationToken 
   return Boot(*s, t);
 }
 
-Tokens LifetimeTokens(CbtAccountState& s) { return Tokens{s.lifetime.Token(), s.lifetime_engine.Token()}; }
+Tokens LifetimeTokens(CbtAccountState& s) {
+  return Tokens{s.lifetime.Token(), s.lifetime_engine.Token()};
+}
 
 void RestartNotice(CbtAccountState& s) {
   try {
-    Screen(s, CbtPage::Notice, LifetimeTokens(s), "계정 확인", "게임을 다시 열어 계정 확인을 마쳐 주세요.", "게임 종료", "");
+    Screen(s, CbtPage::Notice, LifetimeTokens(s), "계정 확인", "게임을 다시 열어 계정 확인을 마쳐 주세요.",
+           "게임 종료", "");
   } catch (const std::exception&) {
     engine::Log::Info("Restart notice ended: " + Word(std::current_exception()));
   }
@@ -410,8 +422,12 @@ CbtAccount* CbtAccount::CurrentObject() {
   return g_object.get();
 }
 
-std::shared_ptr<vyx::AccountClient> CbtAccount::client() const { return state_->client; }
-float CbtAccount::next_check() const { return state_->next_check; }
+std::shared_ptr<vyx::AccountClient> CbtAccount::client() const {
+  return state_->client;
+}
+float CbtAccount::next_check() const {
+  return state_->next_check;
+}
 
 void CbtAccount::Update() {
   CbtAccountState& s = *state_;
@@ -508,8 +524,8 @@ void CbtAccount::Manage(std::function<void()> logout) {
         if (action == CbtAction::Logout) call_logout = true;
         if (!Member() && action == CbtAction::Google) {
           if (SignIn(*s, true, t, false))
-            Screen(*s, CbtPage::Notice, t, "연결 완료", "다른 기기에서도 같은 Google 계정으로 이 기록을 불러올 수 있어요.",
-                   "확인", "");
+            Screen(*s, CbtPage::Notice, t, "연결 완료",
+                   "다른 기기에서도 같은 Google 계정으로 이 기록을 불러올 수 있어요.", "확인", "");
         }
       }
     } catch (...) {

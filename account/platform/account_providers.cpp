@@ -11,9 +11,13 @@ namespace tmb::vyx {
 
 namespace {
 
-[[noreturn]] void Fail(const char* word) { throw AccountException(word); }
+[[noreturn]] void Fail(const char* word) {
+  throw AccountException(word);
+}
 
-bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsHex(char c) {
+  return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 std::string FormDecode(const std::string& value) {
   std::string out;
@@ -33,8 +37,9 @@ std::string FormDecode(const std::string& value) {
 
 }  // namespace
 
-AccountProviderBridge::AccountProviderBridge(const AccountGameSettings* settings, GameRequestFunction game_request,
-                                             SignInFunction authorize, std::shared_ptr<Clock> clock) {
+AccountProviderBridge::AccountProviderBridge(const AccountGameSettings* settings,
+                                             GameRequestFunction game_request, SignInFunction authorize,
+                                             std::shared_ptr<Clock> clock) {
   if (!settings) throw ArgumentMissingError("settings");
   settings->ValidateFor(settings->android_package);
   google_ = settings->google_client_id;
@@ -82,12 +87,13 @@ std::optional<std::string> AccountProviderBridge::Authorize(const AccountSignInR
   }
 }
 
-std::optional<std::string> AccountProviderBridge::GetIdToken(const std::string& provider, const std::string& nonce,
+std::optional<std::string> AccountProviderBridge::GetIdToken(const std::string& provider,
+                                                             const std::string& nonce,
                                                              const CancelToken& token) {
   if (!Supports(provider) || provider == "naver") Fail("provider_unavailable");
   CheckNonce(nonce);
-  auto text = Authorize(AccountSignInRequest(provider, provider == "google" ? google_ : kakao_, nonce, std::nullopt),
-                        token);
+  auto text = Authorize(
+      AccountSignInRequest(provider, provider == "google" ? google_ : kakao_, nonce, std::nullopt), token);
   if (!text || text->empty()) return std::nullopt;
   static const std::regex kJwt(R"([A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+)");
   if (text->size() > 12288 || !std::regex_match(*text, kJwt)) {
@@ -113,8 +119,8 @@ std::string AccountProviderBridge::EscapeDataString(const std::string& text) {
 }
 
 std::string AccountProviderBridge::ExpectedAuthorizationUrl(const std::string& state) const {
-  return std::string(kNaverAuthorize) + "?client_id=" + naver_ + "&redirect_uri=" + EscapeDataString(redirect_) +
-         "&response_type=code&state=" + state;
+  return std::string(kNaverAuthorize) + "?client_id=" + naver_ +
+         "&redirect_uri=" + EscapeDataString(redirect_) + "&response_type=code&state=" + state;
 }
 
 NaverCallback AccountProviderBridge::ParseNaverReturn(const std::string& url, const std::string& redirect,
@@ -147,7 +153,8 @@ NaverCallback AccountProviderBridge::ParseNaverReturn(const std::string& url, co
   if (state == values.end() || state->second != expected_state) Fail("authentication_required");
   auto code = values.find("code");
   auto error = values.find("error");
-  if (error != values.end() && code == values.end() && error->second == "access_denied") return NaverCallback("", "");
+  if (error != values.end() && code == values.end() && error->second == "access_denied")
+    return NaverCallback("", "");
   if (values.size() != 2 || code == values.end()) Fail("invalid_response");
   const std::string& c = code->second;
   if (c.empty() || c.size() > 2048) Fail("invalid_response");
@@ -158,7 +165,8 @@ NaverCallback AccountProviderBridge::ParseNaverReturn(const std::string& url, co
 }
 
 NaverCallback AccountProviderBridge::AuthorizeNaver(const std::string& authorization_url,
-                                                    const std::string& expected_state, const CancelToken& token) {
+                                                    const std::string& expected_state,
+                                                    const CancelToken& token) {
   if (!Supports("naver")) Fail("provider_unavailable");
   CheckNonce(expected_state);
   std::string expected = ExpectedAuthorizationUrl(expected_state);
@@ -170,7 +178,8 @@ NaverCallback AccountProviderBridge::AuthorizeNaver(const std::string& authoriza
   return callback;
 }
 
-std::optional<std::string> AndroidProvider::SignIn(const AccountSignInRequest& request, const CancelToken& token,
+std::optional<std::string> AndroidProvider::SignIn(const AccountSignInRequest& request,
+                                                   const CancelToken& token,
                                                    const std::shared_ptr<Clock>& clock_in) {
   std::string name;
   if (request.Provider == "google")
@@ -183,7 +192,8 @@ std::optional<std::string> AndroidProvider::SignIn(const AccountSignInRequest& r
     Fail("provider_unavailable");
   auto clock = clock_in ? clock_in : SystemClock::Shared();
   auto begin = android::SignInClasses::Find("com.wirk.vyx.signin." + name);
-  auto operation = begin("current-activity", request.ClientId, request.Nonce, request.AuthorizationUrl.value_or(""));
+  auto operation =
+      begin("current-activity", request.ClientId, request.Nonce, request.AuthorizationUrl.value_or(""));
   if (!operation) throw android::AndroidException("java.lang.NullPointerException");
   struct Closer {
     android::SignInOperation* op;

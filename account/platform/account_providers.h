@@ -33,11 +33,12 @@ class AccountProviderBridge : public IAccountBridge, public INaverLoginBridge, p
   static constexpr const char* kNaverAuthorize = "https://nid.naver.com/oauth2.0/authorize";
   static constexpr std::chrono::minutes kSignInTimeout{4};
 
-  AccountProviderBridge(const AccountGameSettings* settings, GameRequestFunction game_request, SignInFunction authorize,
-                        std::shared_ptr<Clock> clock = nullptr);
+  AccountProviderBridge(const AccountGameSettings* settings, GameRequestFunction game_request,
+                        SignInFunction authorize, std::shared_ptr<Clock> clock = nullptr);
 
   bool Supports(const std::string& provider) const override;
-  std::string GameRequest(const std::string& operation, const std::string& json, const CancelToken& token) override;
+  std::string GameRequest(const std::string& operation, const std::string& json,
+                          const CancelToken& token) override;
   std::optional<std::string> GetIdToken(const std::string& provider, const std::string& nonce,
                                         const CancelToken& token) override;
   NaverCallback AuthorizeNaver(const std::string& authorization_url, const std::string& expected_state,

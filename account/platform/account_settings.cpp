@@ -14,7 +14,9 @@ namespace {
 std::mutex g_mutex;
 std::optional<AccountGameSettings> g_settings;
 
-bool Matches(const std::string& text, const char* pattern) { return std::regex_match(text, std::regex(pattern)); }
+bool Matches(const std::string& text, const char* pattern) {
+  return std::regex_match(text, std::regex(pattern));
+}
 
 bool DnsHost(const Uri& uri) {
   if (uri.HostIsIp() || uri.host.empty()) return false;
@@ -54,7 +56,8 @@ void AccountGameSettings::ValidateFor(const std::string& package) const {
       android_package != package)
     throw ArgumentError("Check VYX app, environment and Android package.");
   if (!ValidOrigin(origin)) throw ArgumentError("Use the HTTPS VYX origin without a path or credentials.");
-  if (!google_client_id.empty() && !Matches(google_client_id, R"([A-Za-z0-9_-]{1,160}\.apps\.googleusercontent\.com)"))
+  if (!google_client_id.empty() &&
+      !Matches(google_client_id, R"([A-Za-z0-9_-]{1,160}\.apps\.googleusercontent\.com)"))
     throw ArgumentError("Use the Google web client ID.");
   if (!kakao_client_id.empty() && !Matches(kakao_client_id, "[0-9a-f]{32}"))
     throw ArgumentError("Use the Kakao native app key.");
@@ -89,8 +92,8 @@ std::unique_ptr<AccountClient> AccountGameSettings::CreateAndroidClient(const st
         return AndroidProvider::SignIn(request, token, clock);
       },
       clock);
-  return std::make_unique<AccountClient>(settings->origin, settings->app_id, settings->environment, device, bridge,
-                                         AccountVault::ForCurrentPlatform(), std::move(options));
+  return std::make_unique<AccountClient>(settings->origin, settings->app_id, settings->environment, device,
+                                         bridge, AccountVault::ForCurrentPlatform(), std::move(options));
 }
 
 }  // namespace tmb::vyx

@@ -35,7 +35,8 @@ struct AccountGameSettings {
 
   // Builds the game's account client from the installed settings: provider bridge with the
   // Android sign-in, the platform vault and the given relay. `options` carries the transport seam.
-  static std::unique_ptr<AccountClient> CreateAndroidClient(const std::string& device, GameRequestFunction game_request,
+  static std::unique_ptr<AccountClient> CreateAndroidClient(const std::string& device,
+                                                            GameRequestFunction game_request,
                                                             AccountClientOptions options = {});
 };
 

@@ -13,7 +13,9 @@
 
 namespace tmb::vyx {
 
-std::shared_ptr<IAccountVault> AccountVault::ForCurrentPlatform() { return std::make_shared<MobileAccountVault>(); }
+std::shared_ptr<IAccountVault> AccountVault::ForCurrentPlatform() {
+  return std::make_shared<MobileAccountVault>();
+}
 
 MobileAccountVault::MobileAccountVault(std::optional<std::filesystem::path> persistent_root)
     : root_(std::move(persistent_root)) {}

@@ -32,7 +32,9 @@ namespace {
 std::mutex g_loader_mutex;
 AccountLoginPanel::ThemeLoader g_loader;
 
-Color Rgb(float r, float g, float b, float a = 255) { return Color(r / 255.f, g / 255.f, b / 255.f, a / 255.f); }
+Color Rgb(float r, float g, float b, float a = 255) {
+  return Color(r / 255.f, g / 255.f, b / 255.f, a / 255.f);
+}
 
 std::optional<Color> ReadColour(const nlohmann::json& data, const char* key) {
   auto it = data.find(key);
@@ -126,7 +128,9 @@ void AccountLoginPanel::Attach(std::shared_ptr<AccountClient> client, RectTransf
         {"Noto Sans CJK KR", "Noto Sans KR", "NotoSansCJK-Regular", "sans-serif", "Arial"}, 20);
 }
 
-SceneObject* AccountLoginPanel::screen() const { return screen_.get(); }
+SceneObject* AccountLoginPanel::screen() const {
+  return screen_.get();
+}
 
 std::string AccountLoginPanel::ProviderName(const std::string& id) {
   if (id == "google") return "Google";
@@ -162,7 +166,8 @@ void AccountLoginPanel::Place(RectTransform* node, float x, float y, float w, fl
   node->set_size_delta({w, h});
 }
 
-RectTransform* AccountLoginPanel::Box(SceneObject* parent, const std::string& id, float x, float y, float w, float h) {
+RectTransform* AccountLoginPanel::Box(SceneObject* parent, const std::string& id, float x, float y, float w,
+                                      float h) {
   RectTransform* r = RectTransform::Create(id, parent);
   Place(r, x, y, w, h);
   return r;
@@ -181,14 +186,15 @@ engine::ui::Image* AccountLoginPanel::Paint(SceneObject* node, const std::option
   return image;
 }
 
-engine::ui::Image* AccountLoginPanel::Art(SceneObject* parent, const std::optional<std::string>& key, float x, float y,
-                                          float w, float h, std::optional<Color> colour) {
+engine::ui::Image* AccountLoginPanel::Art(SceneObject* parent, const std::optional<std::string>& key, float x,
+                                          float y, float w, float h, std::optional<Color> colour) {
   RectTransform* r = Box(parent, key.value_or("Fill"), x, y, w, h);
   return Paint(&r->object(), key, colour);
 }
 
-engine::ui::Text* AccountLoginPanel::Words(SceneObject* parent, const std::string& text, float x, float y, float w,
-                                           float h, float size, Color colour, bool bold, TextAnchor alignment) {
+engine::ui::Text* AccountLoginPanel::Words(SceneObject* parent, const std::string& text, float x, float y,
+                                           float w, float h, float size, Color colour, bool bold,
+                                           TextAnchor alignment) {
   RectTransform* r = Box(parent, "Text", x, y, w, h);
   auto* t = r->object().AddComponent<engine::ui::Text>();
   if (bold && theme_ && theme_->bold)
@@ -206,21 +212,28 @@ engine::ui::Text* AccountLoginPanel::Words(SceneObject* parent, const std::strin
   return t;
 }
 
-engine::ui::Button* AccountLoginPanel::Tap(SceneObject* parent, const std::string& id, const std::string& label,
-                                           float x, float y, float w, float h, std::function<void()> action,
-                                           const std::string& style, const std::optional<std::string>& icon,
-                                           float size) {
+engine::ui::Button* AccountLoginPanel::Tap(SceneObject* parent, const std::string& id,
+                                           const std::string& label, float x, float y, float w, float h,
+                                           std::function<void()> action, const std::string& style,
+                                           const std::optional<std::string>& icon, float size) {
   RectTransform* node = Box(parent, id, x, y, w, h);
   const AccountTheme& t = *theme_;
   std::optional<std::string> key;
   Color fill = Color::white(), text = t.accent;
-  if (style == "Primary") key = "Primary", text = t.txt;
-  else if (style == "Danger") key = "Fill_R" + std::to_string(t.radius), fill = Rgb(174, 48, 59), text = Color::white();
-  else if (style == "Risk") key = "Risk", text = t.err;
-  else if (style == "Menu") key = "Fill_R33", fill = t.card, text = t.ink;
-  else if (style == "Soft") key = "Fill_R33", fill = t.tint, text = t.ink;
-  else if (style == "Text") fill = Color(1, 1, 1, 0), text = t.sub;
-  else key = style;
+  if (style == "Primary")
+    key = "Primary", text = t.txt;
+  else if (style == "Danger")
+    key = "Fill_R" + std::to_string(t.radius), fill = Rgb(174, 48, 59), text = Color::white();
+  else if (style == "Risk")
+    key = "Risk", text = t.err;
+  else if (style == "Menu")
+    key = "Fill_R33", fill = t.card, text = t.ink;
+  else if (style == "Soft")
+    key = "Fill_R33", fill = t.tint, text = t.ink;
+  else if (style == "Text")
+    fill = Color(1, 1, 1, 0), text = t.sub;
+  else
+    key = style;
   auto* image = Paint(&node->object(), key, fill);
   image->set_raycast_target(!blocked_);
   if (style == "Primary") {
@@ -243,7 +256,8 @@ engine::ui::Button* AccountLoginPanel::Tap(SceneObject* parent, const std::strin
     label_width = w - l - 92;
     anchor = TextAnchor::kMiddleLeft;
   }
-  if (!label.empty()) Words(&node->object(), label, l, 0, label_width, h, size, text, style != "Text", anchor);
+  if (!label.empty())
+    Words(&node->object(), label, l, 0, label_width, h, size, text, style != "Text", anchor);
   auto* button = node->object().AddComponent<engine::ui::Button>();
   button->set_target_graphic(image);
   button->set_interactable(!blocked_ && !busy_);
@@ -256,12 +270,14 @@ engine::ui::Button* AccountLoginPanel::Tap(SceneObject* parent, const std::strin
 engine::ui::Button* AccountLoginPanel::Row(const std::string& id, const std::string& label,
                                            std::function<void()> action, const std::string& style, float h,
                                            const std::optional<std::string>& icon) {
-  auto* b = Tap(body_.get(), id, label, 0, y_, width_, h, std::move(action), style, icon, style == "Text" ? 40 : 46);
+  auto* b = Tap(body_.get(), id, label, 0, y_, width_, h, std::move(action), style, icon,
+                style == "Text" ? 40 : 46);
   y_ += style == "Menu" ? h + 2 : h + 25;
   return b;
 }
 
-void AccountLoginPanel::Line(const std::string& text, float size, Color colour, bool bold, float h, bool left) {
+void AccountLoginPanel::Line(const std::string& text, float size, Color colour, bool bold, float h,
+                             bool left) {
   auto* t = Words(body_.get(), text, 0, y_, width_, h, size, colour, bold,
                   left ? TextAnchor::kMiddleLeft : TextAnchor::kMiddleCenter);
   float preferred = t->preferred_height();
@@ -333,7 +349,8 @@ void AccountLoginPanel::Metrics() {
   height_ = lastRect_.height / scale;
   top_ = lastSafe_.height > 0 ? height_ * (sh - (lastSafe_.y + lastSafe_.height)) / sh : 0;
   bottom_ = lastSafe_.y * height_ / std::max(sh, 1.f);
-  inset_ = std::clamp(std::max(lastSafe_.x, sw - (lastSafe_.x + lastSafe_.width)) * 1080 / std::max(sw, 1.f), 0.f, 250.f);
+  inset_ = std::clamp(std::max(lastSafe_.x, sw - (lastSafe_.x + lastSafe_.width)) * 1080 / std::max(sw, 1.f),
+                      0.f, 250.f);
 }
 
 bool AccountLoginPanel::NeedsDraw() const {
@@ -353,11 +370,12 @@ void AccountLoginPanel::AccountScreen(const AccountProfile& p) {
   Backdrop(true);
   float s = compact ? std::max(top_ + 202, 275.f) : 450;
   Art(screen_.get(), std::nullopt, 0, 0, 1080, s, Color(0, 0.08f, 0.2f, t.widthFit ? 0.49f : 0.16f));
-  Words(screen_.get(), "내 계정", 0, std::max(top_, 51.f), 1080, 132, 60, Color::white(), true, TextAnchor::kMiddleCenter);
+  Words(screen_.get(), "내 계정", 0, std::max(top_, 51.f), 1080, 132, 60, Color::white(), true,
+        TextAnchor::kMiddleCenter);
   const bool play = returnToGame_ || (client_ && client_->Preview());
   if (play) {
-    auto* close = Tap(screen_.get(), "Close", "", 885 - inset_, std::max(top_, 66.f), 132, 132, nullptr, "Text",
-                      std::nullopt, 46);
+    auto* close = Tap(screen_.get(), "Close", "", 885 - inset_, std::max(top_, 66.f), 132, 132, nullptr,
+                      "Text", std::nullopt, 46);
     Art(&close->object(), std::string("Circle"), 0, 0, 132, 132, Color(1, 1, 1, 0.14f));
     Art(&close->object(), std::string("Icon_x"), 32, 32, 68, 68, Color::white());
   }
@@ -386,10 +404,10 @@ void AccountLoginPanel::AccountScreen(const AccountProfile& p) {
     Art(&card->object(), std::string("Icon_shield"), c / 2 - 42, 30, 84, 84, t.accent);
     Words(&card->object(), "지금까지의 게임 기록을 보관하세요", 34, 118, c - 68, 100, 53, t.ink, true,
           TextAnchor::kMiddleCenter);
-    Words(&card->object(), "계정을 연결하면 기기를 바꾸거나\n앱을 다시 설치해도 이어할 수 있어요.", 40, 218, c - 80, 132, 41,
-          t.sub, false, TextAnchor::kMiddleCenter);
-    Tap(&card->object(), "Methods", "계정 연결하기", 48, compact ? 318 : 374, c - 96, compact ? 132 : 148, nullptr,
-        "Primary", std::nullopt, 46);
+    Words(&card->object(), "계정을 연결하면 기기를 바꾸거나\n앱을 다시 설치해도 이어할 수 있어요.", 40, 218,
+          c - 80, 132, 41, t.sub, false, TextAnchor::kMiddleCenter);
+    Tap(&card->object(), "Methods", "계정 연결하기", 48, compact ? 318 : 374, c - 96, compact ? 132 : 148,
+        nullptr, "Primary", std::nullopt, 46);
     y_ += compact ? 488 : 593;
     Row("GuestLogin", "기존 계정으로 로그인", nullptr, "Secondary", 144);
   } else {
@@ -405,12 +423,14 @@ void AccountLoginPanel::AccountScreen(const AccountProfile& p) {
   y_ += 140;
   FinishScroll();
   if (play)
-    Tap(screen_.get(), "Play", client_ && client_->Preview() ? client_->Preview()->PlayLabel() : "게임으로 돌아가기", m,
-        py, c, compact ? 144 : 156, nullptr, "Primary", std::nullopt, 54);
+    Tap(screen_.get(), "Play",
+        client_ && client_->Preview() ? client_->Preview()->PlayLabel() : "게임으로 돌아가기", m, py, c,
+        compact ? 144 : 156, nullptr, "Primary", std::nullopt, 54);
 }
 
 void AccountLoginPanel::DrawTamblet(CbtPage mode, const AccountProfile& profile, const std::string& title,
-                                    const std::string& message, const std::string& yes, const std::string& no) {
+                                    const std::string& message, const std::string& yes,
+                                    const std::string& no) {
   if (!root_ || !theme_) return;
   Metrics();
   if (height_ <= 0) return;
@@ -437,7 +457,8 @@ void AccountLoginPanel::DrawTamblet(CbtPage mode, const AccountProfile& profile,
     auto* dim = Art(screen_.get(), std::nullopt, 0, 0, 1080, height_, Rgb(6, 25, 53, 128));
     dim->set_raycast_target(true);
     float h = std::min(height_ - top_ - bottom_ - 48, no.empty() ? 640.f : 800.f);
-    auto* card = Art(screen_.get(), std::string("Dialog"), m, top_ + (height_ - top_ - bottom_ - h) / 2, 1080 - 2 * m, h);
+    auto* card = Art(screen_.get(), std::string("Dialog"), m, top_ + (height_ - top_ - bottom_ - h) / 2,
+                     1080 - 2 * m, h);
     Scroll(&card->object(), 54, 54, 1080 - 2 * m - 108, h - 108);
     Line(title, 54, t.ink, true, 116);
     Line(message, 42, t.sub, false, 185);
@@ -465,7 +486,8 @@ void AccountLoginPanel::DrawTamblet(CbtPage mode, const AccountProfile& profile,
       if (auto g = buttons_.find("GuestLogin"); g != buttons_.end()) {
         auto* r = g->second->GetComponent<RectTransform>();
         r->set_anchored_position({r->anchored_position().x, -(cursor + 16)});
-        if (auto* label = g->second->GetComponentInChildren<engine::ui::Text>()) label->set_text("Google로 기존 기록 불러오기");
+        if (auto* label = g->second->GetComponentInChildren<engine::ui::Text>())
+          label->set_text("Google로 기존 기록 불러오기");
         cursor += 16 + r->size_delta().y + 16;
       }
     } else {
@@ -484,12 +506,18 @@ void AccountLoginPanel::DrawTamblet(CbtPage mode, const AccountProfile& profile,
     button->on_click().RemoveAllListeners();
     std::optional<CbtAction> choice;
     bool copy = false;
-    if (id == "Play" || id == "Close" || id == "Cancel") choice = CbtAction::Back;
-    else if (id == "Logout" && mode == CbtPage::Manage) choice = CbtAction::Logout;
-    else if (id == "Confirm") choice = CbtAction::Confirm;
-    else if (id == "Methods" && guest) choice = CbtAction::Google;
-    else if (id == "GuestLogin" && guest) choice = CbtAction::Restore;
-    else if (id == "CopyRef" && !guest && !profile.PlayerRef().empty()) copy = true;
+    if (id == "Play" || id == "Close" || id == "Cancel")
+      choice = CbtAction::Back;
+    else if (id == "Logout" && mode == CbtPage::Manage)
+      choice = CbtAction::Logout;
+    else if (id == "Confirm")
+      choice = CbtAction::Confirm;
+    else if (id == "Methods" && guest)
+      choice = CbtAction::Google;
+    else if (id == "GuestLogin" && guest)
+      choice = CbtAction::Restore;
+    else if (id == "CopyRef" && !guest && !profile.PlayerRef().empty())
+      copy = true;
     if (choice) {
       button->on_click().AddListener([this, c = *choice] { Choose(c); });
     } else if (copy) {
@@ -507,10 +535,12 @@ void AccountLoginPanel::Choose(CbtAction action) {
 
 // ---- the overlay ----
 
-engine::Task<CbtAction> AccountLoginPanel::ShowTambletAsync(std::shared_ptr<AccountClient> account, CbtPage mode,
+engine::Task<CbtAction> AccountLoginPanel::ShowTambletAsync(std::shared_ptr<AccountClient> account,
+                                                            CbtPage mode,
                                                             std::shared_ptr<const AccountProfile> member,
-                                                            engine::CancellationToken token, std::string title,
-                                                            std::string message, std::string yes, std::string no) {
+                                                            engine::CancellationToken token,
+                                                            std::string title, std::string message,
+                                                            std::string yes, std::string no) {
   engine::TaskCompletionSource<CbtAction> result;
   if (token.IsCancellationRequested()) {
     result.SetCanceled();
@@ -586,19 +616,26 @@ engine::Task<CbtAction> AccountLoginPanel::ShowTambletAsync(std::shared_ptr<Acco
     int hook = 0;
     bool drew_once = false;
   };
-  auto loop = std::make_shared<Loop>(Loop{panel, profile, mode, title, message, yes, no, token, result, remove});
+  auto loop =
+      std::make_shared<Loop>(Loop{panel, profile, mode, title, message, yes, no, token, result, remove});
   auto finish = [&rt, loop](std::optional<CbtAction> action, std::exception_ptr error) {
     if (loop->hook) rt.RemoveHook(loop->hook);
     loop->hook = 0;
     loop->remove();
-    if (error) loop->result.SetException(error);
-    else if (action) loop->result.SetResult(*action);
-    else loop->result.SetCanceled();
+    if (error)
+      loop->result.SetException(error);
+    else if (action)
+      loop->result.SetResult(*action);
+    else
+      loop->result.SetCanceled();
   };
   auto step = [loop, finish]() {
     AccountLoginPanel* p = loop->panel.get();
-    if (!p) return finish(loop->token.IsCancellationRequested() ? std::nullopt : std::optional(CbtAction::Back), nullptr);
-    if (loop->drew_once && engine::Input::GetKeyDown(engine::kBackKey) && !p->selection_) p->selection_ = CbtAction::Back;
+    if (!p)
+      return finish(loop->token.IsCancellationRequested() ? std::nullopt : std::optional(CbtAction::Back),
+                    nullptr);
+    if (loop->drew_once && engine::Input::GetKeyDown(engine::kBackKey) && !p->selection_)
+      p->selection_ = CbtAction::Back;
     if (p->selection_) {
       if (loop->token.IsCancellationRequested()) return finish(std::nullopt, nullptr);
       return finish(p->selection_, nullptr);
@@ -615,8 +652,7 @@ engine::Task<CbtAction> AccountLoginPanel::ShowTambletAsync(std::shared_ptr<Acco
     loop->drew_once = true;
   };
   step();
-  if (!result.GetTask().IsDone())
-    loop->hook = rt.AddHook(engine::FramePhase::kLateUpdate, step);
+  if (!result.GetTask().IsDone()) loop->hook = rt.AddHook(engine::FramePhase::kLateUpdate, step);
   return result.GetTask();
 }
 

@@ -75,8 +75,8 @@ class AccountLoginPanel : public engine::ComponentOf<AccountLoginPanel> {
                                                   std::string message, std::string yes, std::string no);
 
   // Game drawing (every mode but Notice is the account page).
-  void DrawTamblet(CbtPage mode, const AccountProfile& profile, const std::string& title, const std::string& message,
-                   const std::string& yes, const std::string& no);
+  void DrawTamblet(CbtPage mode, const AccountProfile& profile, const std::string& title,
+                   const std::string& message, const std::string& yes, const std::string& no);
 
   // Utilities.
   static std::string ProviderName(const std::string& id);
@@ -96,19 +96,21 @@ class AccountLoginPanel : public engine::ComponentOf<AccountLoginPanel> {
 
   // Drawing primitives, in design units of the 1080-wide frame, y growing downward.
   static void Place(engine::ui::RectTransform* node, float x, float y, float w, float h);
-  static engine::ui::RectTransform* Box(engine::SceneObject* parent, const std::string& id, float x, float y, float w,
-                                        float h);
+  static engine::ui::RectTransform* Box(engine::SceneObject* parent, const std::string& id, float x, float y,
+                                        float w, float h);
   engine::ui::Image* Paint(engine::SceneObject* node, const std::optional<std::string>& key,
                            std::optional<engine::Color> colour);
-  engine::ui::Image* Art(engine::SceneObject* parent, const std::optional<std::string>& key, float x, float y, float w,
-                         float h, std::optional<engine::Color> colour = std::nullopt);
-  engine::ui::Text* Words(engine::SceneObject* parent, const std::string& text, float x, float y, float w, float h,
-                          float size, engine::Color colour, bool bold, engine::ui::TextAnchor alignment);
-  engine::ui::Button* Tap(engine::SceneObject* parent, const std::string& id, const std::string& label, float x,
-                          float y, float w, float h, std::function<void()> action, const std::string& style,
-                          const std::optional<std::string>& icon, float size);
+  engine::ui::Image* Art(engine::SceneObject* parent, const std::optional<std::string>& key, float x, float y,
+                         float w, float h, std::optional<engine::Color> colour = std::nullopt);
+  engine::ui::Text* Words(engine::SceneObject* parent, const std::string& text, float x, float y, float w,
+                          float h, float size, engine::Color colour, bool bold,
+                          engine::ui::TextAnchor alignment);
+  engine::ui::Button* Tap(engine::SceneObject* parent, const std::string& id, const std::string& label,
+                          float x, float y, float w, float h, std::function<void()> action,
+                          const std::string& style, const std::optional<std::string>& icon, float size);
   engine::ui::Button* Row(const std::string& id, const std::string& label, std::function<void()> action,
-                          const std::string& style, float h, const std::optional<std::string>& icon = std::nullopt);
+                          const std::string& style, float h,
+                          const std::optional<std::string>& icon = std::nullopt);
   void Line(const std::string& text, float size, engine::Color colour, bool bold, float h, bool left = false);
   engine::SceneObject* Scroll(engine::SceneObject* parent, float x, float y, float w, float h);
   void FinishScroll();

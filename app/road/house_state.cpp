@@ -1,5 +1,4 @@
 #include "app/road/house_glue.h"
-
 #include "core/global_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"

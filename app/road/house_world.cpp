@@ -1,5 +1,4 @@
 #include "app/road/house_glue.h"
-
 #include "engine/camera.h"
 #include "engine/runtime.h"
 #include "world/camera_controller.h"

@@ -26,15 +26,14 @@ LocalPeers::LocalPeers(std::filesystem::path sampleData) : world_(std::make_uniq
   world_->dataFolder = std::move(sampleData);
 
   updates_ = std::make_unique<updserver::UpdateServer>();
-  updates_->Put("/v1/app/android-release",
-                nlohmann::json{{"package_id", kPackage},
-                               {"version_code", kVersionCode},
-                               {"min_supported_version_code", kVersionCode},
-                               {"latest_version_code", kVersionCode},
-                               {"version_name", "1.5.7"},
-                               {"download_path", "/downloads/zurove"},
-                               {"status", "UP_TO_DATE"}}
-                    .dump());
+  updates_->Put("/v1/app/android-release", nlohmann::json{{"package_id", kPackage},
+                                                          {"version_code", kVersionCode},
+                                                          {"min_supported_version_code", kVersionCode},
+                                                          {"latest_version_code", kVersionCode},
+                                                          {"version_name", "1.5.7"},
+                                                          {"download_path", "/downloads/zurove"},
+                                                          {"status", "UP_TO_DATE"}}
+                                               .dump());
   auto music = updserver::MakeRelease("music", true, upd::ForestIndex::Music(), "audio", 1, "local", 2048);
   updserver::Publish(*updates_, Signer(), "/content/tamblet-zurove/", music);
 
@@ -52,7 +51,9 @@ LocalPeers::LocalPeers(std::filesystem::path sampleData) : world_(std::make_uniq
   StartGame();
 }
 
-LocalPeers::~LocalPeers() { Stop(); }
+LocalPeers::~LocalPeers() {
+  Stop();
+}
 
 // The servers are started and stopped from the main thread only.
 void LocalPeers::StartGame(std::optional<loopback::GameServer::Options> restart) {

@@ -25,12 +25,12 @@ class TestSigner;
 namespace tmb::app {
 
 struct PeerAddresses {
-  std::string updates;       // origin of the update and content server
-  std::string updates_ca;    // PEM the client trusts for it
+  std::string updates;            // origin of the update and content server
+  std::string updates_ca;         // PEM the client trusts for it
   std::string modulus, exponent;  // the content publisher's key
-  std::string account;       // origin of the account service and game relay
-  std::string account_ca;    // PEM of its certificate
-  std::string account_pin;   // SHA-256 of its certificate
+  std::string account;            // origin of the account service and game relay
+  std::string account_ca;         // PEM of its certificate
+  std::string account_pin;        // SHA-256 of its certificate
   std::string game_host = "127.0.0.1";
   int game_tcp_port = 0;
   std::string game_endpoint;  // the HTTPS request endpoint

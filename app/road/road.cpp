@@ -22,9 +22,9 @@
 #include "engine/application.h"
 #include "engine/camera.h"
 #include "engine/component_registry.h"
-#include "engine/object_template.h"
 #include "engine/log.h"
 #include "engine/main_thread.h"
+#include "engine/object_template.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_manager.h"
@@ -88,7 +88,9 @@ class RoadLog : public TMBSubscriber {
     ++filesFetched;
     if (verbose && msg) Note("data file fetched: " + msg->Filename());
   }
-  void MetaDataLoaded() { Note("data files synced (" + std::to_string(filesFetched) + " fetched), tables loaded"); }
+  void MetaDataLoaded() {
+    Note("data files synced (" + std::to_string(filesFetched) + " fetched), tables loaded");
+  }
   void TreeBuilt() {
     ++treesBuilt;
     Note("tree built");
@@ -109,10 +111,12 @@ class RoadLog : public TMBSubscriber {
   void ReconnectDone(bool ok) { Note(ok ? "reconnected" : "reconnect failed"); }
   void SessionRestored() { Note("session restored"); }
   void Error(TMBErrorCode code, const std::string& message, bool fatal) {
-    Note(std::string(fatal ? "fatal error " : "error ") + std::to_string(static_cast<int>(code)) + ": " + message);
+    Note(std::string(fatal ? "fatal error " : "error ") + std::to_string(static_cast<int>(code)) + ": " +
+         message);
     if (fatal) failure = message;
   }
-  void NotifyPopup(const std::string& title, const std::string& message, const std::shared_ptr<TMBUIOKProcedure>&, bool) {
+  void NotifyPopup(const std::string& title, const std::string& message,
+                   const std::shared_ptr<TMBUIOKProcedure>&, bool) {
     Note("popup: " + title + " / " + message);
     failure = "popup: " + title + " / " + message;
   }
@@ -190,7 +194,8 @@ const char* StateName(ContentState s) {
 // The account step of the boot, noting when the player is signed in.
 class NotedAccountStep : public upd::BootAccountStep {
  public:
-  NotedAccountStep(std::shared_ptr<upd::BootAccountStep> inner, RoadLog* log) : inner_(std::move(inner)), log_(log) {}
+  NotedAccountStep(std::shared_ptr<upd::BootAccountStep> inner, RoadLog* log)
+      : inner_(std::move(inner)), log_(log) {}
   engine::Task<bool> StartAsync(upd::IUpdateView& view, engine::CancellationToken token) override {
     log_->Note("account check started");
     return inner_->StartAsync(view, std::move(token));
@@ -236,7 +241,8 @@ void ConfigureBuild(const RoadOptions& o) {
   auto settings = std::make_shared<vyx::AccountGameSettings>();
   // The sign-in settings name the service by host name; the loopback certificate covers "localhost".
   std::string origin = o.account;
-  if (const auto at = origin.find("://127.0.0.1"); at != std::string::npos) origin.replace(at + 3, 9, "localhost");
+  if (const auto at = origin.find("://127.0.0.1"); at != std::string::npos)
+    origin.replace(at + 3, 9, "localhost");
   settings->origin = origin;
   settings->app_id = "tamblet-zurove";
   settings->environment = "dev";
@@ -246,13 +252,15 @@ void ConfigureBuild(const RoadOptions& o) {
   const std::filesystem::path vault = o.data / "persist";
   CbtAccount::SetClientFactory([settings, origin, ca, vault](auto relay) {
     auto bridge = std::make_shared<vyx::AccountProviderBridge>(
-        settings.get(), relay,
-        [](const vyx::AccountSignInRequest& r, const vyx::CancelToken& t) { return vyx::AndroidProvider::SignIn(r, t); });
+        settings.get(), relay, [](const vyx::AccountSignInRequest& r, const vyx::CancelToken& t) {
+          return vyx::AndroidProvider::SignIn(r, t);
+        });
     vyx::AccountClientOptions options;
     options.transport = std::make_shared<vyx::CurlTransport>(vyx::TlsTrust{ca, ""});
     // The bridge reads the settings it was given for as long as the client lives.
-    auto client = std::make_shared<vyx::AccountClient>(origin + "/", "tamblet-zurove", "dev", "Tamblet Android", bridge,
-                                                       std::make_shared<vyx::MobileAccountVault>(vault), options);
+    auto client =
+        std::make_shared<vyx::AccountClient>(origin + "/", "tamblet-zurove", "dev", "Tamblet Android", bridge,
+                                             std::make_shared<vyx::MobileAccountVault>(vault), options);
     return std::shared_ptr<vyx::AccountClient>(client.get(), [client, settings](vyx::AccountClient*) {});
   });
   CbtAccount::SetIntroReveal([] { StartupDriver::RevealIntro(); });
@@ -281,7 +289,8 @@ class GameSceneSync : public engine::ComponentOf<GameSceneSync> {
   std::filesystem::path dataFolder;
   void Awake() override {
     TMBGlobalBinder* b = TMBGlobalBinder::instance();
-    if (b && b->Network()) sync_ = std::make_unique<TMBControllerMetaData>(b->Network(), b->router(), dataFolder);
+    if (b && b->Network())
+      sync_ = std::make_unique<TMBControllerMetaData>(b->Network(), b->router(), dataFolder);
   }
   void OnDestroy() override { sync_.reset(); }
 
@@ -295,29 +304,33 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::pa
     gate->AddComponent<upd::CbtBootDriver>()->Configure(NotedStages(log));
     return true;
   });
-  rt.scenes().RegisterScene(TMBGlobalSceneInfo::name(TMBGlobalSceneInfo::Type::Intro), [dataFolder](engine::Runtime& r) {
-    // The intro's camera is the one the game scene keeps (the cinematic hangs on it).
-    AddMainCamera(r);
-    engine::SceneObject* title = r.CreateObject("Title");
-    title->AddComponent<TMBIntroTitle>();
-    engine::SceneObject* controller = r.CreateObject("Controller");
-    controller->AddComponent<TMBControllerLoadingScene>();
-    auto* driver = controller->AddComponent<StartupDriver>();
-    driver->title = title;
-    driver->dataFolder = dataFolder;
-    return true;
-  });
-  rt.scenes().RegisterScene(TMBGlobalSceneInfo::name(TMBGlobalSceneInfo::Type::Main), [dataFolder](engine::Runtime& r) {
-    engine::SceneObject* controller = BuildGameWorld(r);
-    controller->AddComponent<TMBControllerLoadingScene>();
-    controller->AddComponent<GameSceneSync>()->dataFolder = dataFolder;
-    return true;
-  });
+  rt.scenes().RegisterScene(TMBGlobalSceneInfo::name(TMBGlobalSceneInfo::Type::Intro),
+                            [dataFolder](engine::Runtime& r) {
+                              // The intro's camera is the one the game scene keeps (the cinematic hangs on
+                              // it).
+                              AddMainCamera(r);
+                              engine::SceneObject* title = r.CreateObject("Title");
+                              title->AddComponent<TMBIntroTitle>();
+                              engine::SceneObject* controller = r.CreateObject("Controller");
+                              controller->AddComponent<TMBControllerLoadingScene>();
+                              auto* driver = controller->AddComponent<StartupDriver>();
+                              driver->title = title;
+                              driver->dataFolder = dataFolder;
+                              return true;
+                            });
+  rt.scenes().RegisterScene(TMBGlobalSceneInfo::name(TMBGlobalSceneInfo::Type::Main),
+                            [dataFolder](engine::Runtime& r) {
+                              engine::SceneObject* controller = BuildGameWorld(r);
+                              controller->AddComponent<TMBControllerLoadingScene>();
+                              controller->AddComponent<GameSceneSync>()->dataFolder = dataFolder;
+                              return true;
+                            });
 }
 
 }  // namespace
 
-RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers, const std::function<void(const RoadStep&)>& onStep) {
+RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
+                   const std::function<void(const RoadStep&)>& onStep) {
   const Clock::time_point start = Clock::now();
   RoadReport report;
   RoadLog log(start, onStep);
@@ -357,10 +370,11 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers, const std::fun
     front->hooks.accessToken = AccessToken;
     InstallWorldSender([front](int32_t id, const Message& msg) { front->Send(id, msg); });
     Follow(*binder->router(), log, true);
-    const int loginHandler = front->LoginCallback.Add([&log](TMBNetwork*, int32_t result, int64_t aguid, const std::string& user) {
-      log.Note(result == 1 ? "logged in as " + user + " (account " + std::to_string(aguid) + ")"
-                           : "log-in answered " + std::to_string(result));
-    });
+    const int loginHandler =
+        front->LoginCallback.Add([&log](TMBNetwork*, int32_t result, int64_t aguid, const std::string& user) {
+          log.Note(result == 1 ? "logged in as " + user + " (account " + std::to_string(aguid) + ")"
+                               : "log-in answered " + std::to_string(result));
+        });
     // Names each loading step as it starts; the drill restarts the server at the one asked for. The
     // game scene's controller runs its first step in the frame the scene arrives, so it is watched
     // from the scene-loaded notice on.
@@ -380,10 +394,11 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers, const std::fun
         backAt = std::chrono::duration<double>(Clock::now() - start).count() + kServerDownSeconds;
       };
     };
-    rt.scenes().AddSceneLoadedListener([&log, &watchLoading](const engine::Scene& scene, engine::LoadSceneMode) {
-      log.Note("scene \"" + scene.name + "\" loaded");
-      watchLoading();
-    });
+    rt.scenes().AddSceneLoadedListener(
+        [&log, &watchLoading](const engine::Scene& scene, engine::LoadSceneMode) {
+          log.Note("scene \"" + scene.name + "\" loaded");
+          watchLoading();
+        });
 
     rt.scenes().LoadScene("Boot");
     log.Note("boot started");
@@ -395,7 +410,8 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers, const std::fun
       rt.Step();
       if (front->contentState != lastState) {
         lastState = front->contentState;
-        if (const char* name = StateName(lastState)) log.Note(std::string(name) + " (" + front->SERVER_ADDR + ")");
+        if (const char* name = StateName(lastState))
+          log.Note(std::string(name) + " (" + front->SERVER_ADDR + ")");
       }
       // Name each loading step as it starts; the drill restarts the server at the one asked for.
       watchLoading();
@@ -429,8 +445,8 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers, const std::fun
       const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
       if (elapsed > deadline) {
         auto steps = log.Steps();
-        report.error = "timed out after " + std::to_string(static_cast<int>(deadline)) + " s, at: " +
-                       (steps.empty() ? std::string("the start") : steps.back().name);
+        report.error = "timed out after " + std::to_string(static_cast<int>(deadline)) +
+                       " s, at: " + (steps.empty() ? std::string("the start") : steps.back().name);
         break;
       }
       // A frame's pace without a frame rate: let the servers' threads answer.
@@ -457,15 +473,15 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers, const std::fun
 std::string HouseLine(const RoadReport& r) {
   const HouseReport& h = r.house;
   std::ostringstream out;
-  out << "house built: " << h.rooms << " rooms, " << h.furniture << " furniture (" << h.stored << " stored), " << h.cats
-      << " cats";
+  out << "house built: " << h.rooms << " rooms, " << h.furniture << " furniture (" << h.stored << " stored), "
+      << h.cats << " cats";
   if (!h.catNames.empty()) {
     out << " (";
     for (size_t i = 0; i < h.catNames.size(); ++i) out << (i ? ", " : "") << h.catNames[i];
     out << ")";
   }
-  out << ", " << h.items << " items, " << h.friends << " friends, " << h.mails << " unread mails; money " << h.money
-      << ", cash " << h.cash << ", bells " << h.bells << "; level " << h.level;
+  out << ", " << h.items << " items, " << h.friends << " friends, " << h.mails << " unread mails; money "
+      << h.money << ", cash " << h.cash << ", bells " << h.bells << "; level " << h.level;
   return out.str();
 }
 

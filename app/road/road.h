@@ -40,14 +40,14 @@ struct RoadStep {
 };
 
 struct HouseReport {
-  int rooms = 0;          // rooms of the tree, the locked one not counted
-  int furniture = 0;      // pieces placed in the house
-  int stored = 0;         // pieces in the inventory
-  int cats = 0;           // cats in the house
+  int rooms = 0;      // rooms of the tree, the locked one not counted
+  int furniture = 0;  // pieces placed in the house
+  int stored = 0;     // pieces in the inventory
+  int cats = 0;       // cats in the house
   std::vector<std::string> catNames;
-  int items = 0;          // kinds of items held
+  int items = 0;  // kinds of items held
   int friends = 0;
-  int mails = 0;          // unread mails
+  int mails = 0;  // unread mails
   int64_t money = 0, cash = 0, bells = 0;
   int level = 0;
   std::string nickname;
@@ -60,7 +60,7 @@ struct RoadReport {
   HouseReport house;
   int framesAfterHouse = 0;
   int reconnects = 0;
-  double seconds = 0;  // start to house built
+  double seconds = 0;      // start to house built
   double wallSeconds = 0;  // the whole run
 };
 

@@ -15,7 +15,8 @@ StartupDriver* g_current = nullptr;
 }
 
 StartupDriver::StartupDriver() = default;
-StartupDriver::StartupDriver(const StartupDriver& o) : ComponentOf(o), title(o.title), dataFolder(o.dataFolder) {}
+StartupDriver::StartupDriver(const StartupDriver& o)
+    : ComponentOf(o), title(o.title), dataFolder(o.dataFolder) {}
 StartupDriver::~StartupDriver() = default;
 
 void StartupDriver::Start() {

@@ -31,8 +31,9 @@ void TMBBistroOrderEntry::Set(const TMBBistroOrderRecord& r) {
 }
 
 void TMBBistroOrderList::SortOrders() {
-  std::stable_sort(_orderEntries.begin(), _orderEntries.end(),
-                   [](const TMBBistroOrderPtr& a, const TMBBistroOrderPtr& b) { return a->boguid < b->boguid; });
+  std::stable_sort(
+      _orderEntries.begin(), _orderEntries.end(),
+      [](const TMBBistroOrderPtr& a, const TMBBistroOrderPtr& b) { return a->boguid < b->boguid; });
 }
 
 void TMBBistroOrderList::InitOrderEntries(const std::vector<TMBBistroOrderRecord>& orders) {
@@ -109,13 +110,14 @@ TMBBistroMenuPtr TMBGlobalBistroContainer::GetMenuEntry(int32_t menuId) const {
 }
 
 int32_t TMBGlobalBistroContainer::GetAcceptCnt(int32_t menuId) const {
-  return static_cast<int32_t>(std::count_if(_orderEntries.begin(), _orderEntries.end(), [menuId](const auto& e) {
-    return e->menuid == menuId && e->state == "A";
-  }));
+  return static_cast<int32_t>(
+      std::count_if(_orderEntries.begin(), _orderEntries.end(),
+                    [menuId](const auto& e) { return e->menuid == menuId && e->state == "A"; }));
 }
 
 void TMBGlobalBistroContainer::RemoveMyOrder(const TMBBistroMyOrderEntry* entry) {
-  auto it = std::find_if(_myOrderEntries.begin(), _myOrderEntries.end(), [entry](const auto& e) { return &e == entry; });
+  auto it = std::find_if(_myOrderEntries.begin(), _myOrderEntries.end(),
+                         [entry](const auto& e) { return &e == entry; });
   if (it != _myOrderEntries.end()) _myOrderEntries.erase(it);
 }
 
@@ -133,7 +135,8 @@ int32_t TMBGlobalBistroContainer::MaxOrderCount() const {
   return static_cast<int32_t>(base);
 }
 
-std::shared_ptr<TMBBistroFriendMenuInfo> TMBGlobalBistroContainer::GetFriendMenuInfo(const std::string& kakaoId) const {
+std::shared_ptr<TMBBistroFriendMenuInfo> TMBGlobalBistroContainer::GetFriendMenuInfo(
+    const std::string& kakaoId) const {
   auto it = _friendMenuInfos.find(kakaoId);
   return it == _friendMenuInfos.end() ? nullptr : it->second;
 }
@@ -154,12 +157,14 @@ MyOrderState TMBGlobalBistroContainer::GetMyOrderState(const std::string& kakaoI
   const TMBBistroMenuMetaData* row = state::Tables().bistroMenuMetaData().GetBistroMenuData(menuId);
   auto info = GetFriendMenuInfo(kakaoId);
   if (!row || !info) return MyOrderState::Invalid;
-  const auto orders = info->GetOrderEnties([menuId](const TMBBistroOrderEntry& e) { return e.menuid == menuId; });
+  const auto orders =
+      info->GetOrderEnties([menuId](const TMBBistroOrderEntry& e) { return e.menuid == menuId; });
   if (const TMBBistroMyOrderEntry* mine = GetMyOrder(kakaoId))
     return mine->menuid == menuId ? MyOrderState::Complete : MyOrderState::AlreadyOrder;
   if (RemainOrderCnt() < 1) return MyOrderState::NoRemainMyOrderCnt;
   if (kakaoId == NPC_ID) return MyOrderState::Avaiable;
-  const auto accepted = std::count_if(orders.begin(), orders.end(), [](const auto& e) { return e->state == "A"; });
+  const auto accepted =
+      std::count_if(orders.begin(), orders.end(), [](const auto& e) { return e->state == "A"; });
   if (accepted == row->acceptCnt) return MyOrderState::NoStock;
   return orders.size() > 19 ? MyOrderState::ExceedMaxOrderCnt : MyOrderState::Avaiable;
 }

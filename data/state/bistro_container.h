@@ -84,11 +84,18 @@ class TMBBistroFriendMenuInfo : public TMBBistroOrderList {
 };
 
 enum class MyOrderState : int32_t {
-  Avaiable = 0, Complete = 1, NoRemainMyOrderCnt = 2, AlreadyOrder = 3, NoStock = 4, LevelLimit = 5,
-  ExceedMaxOrderCnt = 6, Invalid = 7,
+  Avaiable = 0,
+  Complete = 1,
+  NoRemainMyOrderCnt = 2,
+  AlreadyOrder = 3,
+  NoStock = 4,
+  LevelLimit = 5,
+  ExceedMaxOrderCnt = 6,
+  Invalid = 7,
 };
 
-class TMBGlobalBistroContainer : public engine::ComponentOf<TMBGlobalBistroContainer>, public TMBBistroOrderList {
+class TMBGlobalBistroContainer : public engine::ComponentOf<TMBGlobalBistroContainer>,
+                                 public TMBBistroOrderList {
  public:
   static inline const std::string NPC_ID = "npc_01";
 
@@ -97,11 +104,15 @@ class TMBGlobalBistroContainer : public engine::ComponentOf<TMBGlobalBistroConta
   // Filled with one closed entry per menu row when read empty.
   const std::vector<TMBBistroMenuPtr>& MenuEntries();
   TMBBistroMenuPtr GetMenuEntry(int32_t menuId) const;
-  void AddMenuEntry(const TMBBistroMenuPtr& entry) { if (entry) _menuEntries.push_back(entry); }
+  void AddMenuEntry(const TMBBistroMenuPtr& entry) {
+    if (entry) _menuEntries.push_back(entry);
+  }
   int32_t GetAcceptCnt(int32_t menuId) const;
 
   const std::vector<TMBBistroMyOrderEntry>& MyOrderList() const { return _myOrderEntries; }
-  void AddMyOrder(const std::string& kakaoId, int32_t menuId) { _myOrderEntries.push_back({kakaoId, menuId}); }
+  void AddMyOrder(const std::string& kakaoId, int32_t menuId) {
+    _myOrderEntries.push_back({kakaoId, menuId});
+  }
   void RemoveMyOrder(const TMBBistroMyOrderEntry* entry);
   void ClearMyOrder() { _myOrderEntries.clear(); }
   const TMBBistroMyOrderEntry* GetMyOrder(const std::string& kakaoId) const;

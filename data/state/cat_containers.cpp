@@ -11,7 +11,9 @@
 
 namespace tmb {
 
-bool TMBCatProperty::IsConcertAvailable() const { return IsMaxLevel() && state::CoolTime(concertExpireTime) <= 0; }
+bool TMBCatProperty::IsConcertAvailable() const {
+  return IsMaxLevel() && state::CoolTime(concertExpireTime) <= 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Cat container
@@ -22,7 +24,8 @@ void TMBGlobalCatContainer::Awake() {
 }
 
 void TMBGlobalCatContainer::OnDestroy() {
-  if (router) router->evt_SceneLoadingStarted.UnRegister({this, &TMBGlobalCatContainer::OnSceneLoadingStarted});
+  if (router)
+    router->evt_SceneLoadingStarted.UnRegister({this, &TMBGlobalCatContainer::OnSceneLoadingStarted});
 }
 
 int32_t TMBGlobalCatContainer::MaxCatCount() const {
@@ -138,8 +141,9 @@ int32_t TMBGlobalCatContainer::GetMaxLevelCatCount() const {
 }
 
 int32_t TMBGlobalCatContainer::GetConcertAvailableCatCount() const {
-  return static_cast<int32_t>(std::count_if(_catProperties.begin(), _catProperties.end(),
-                                            [](const TMBCatPropertyPtr& c) { return c->IsConcertAvailable(); }));
+  return static_cast<int32_t>(
+      std::count_if(_catProperties.begin(), _catProperties.end(),
+                    [](const TMBCatPropertyPtr& c) { return c->IsConcertAvailable(); }));
 }
 
 void TMBGlobalCatContainer::ReloadScene() {

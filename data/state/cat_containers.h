@@ -74,7 +74,9 @@ class TMBGlobalCatContainer : public engine::ComponentOf<TMBGlobalCatContainer> 
   std::vector<TMBCatAI*> GetCats(const CatMatch& match) const;
   void ClearAllCats();
 
-  void AddCatFur(TMBCatFur* fur) { if (fur) _furs.push_back(fur); }
+  void AddCatFur(TMBCatFur* fur) {
+    if (fur) _furs.push_back(fur);
+  }
   TMBCatFur* GetCatFur(int64_t uid) const;
   void RemoveCatFur(int64_t uid);
   void ClearCatFurs();
@@ -106,14 +108,18 @@ struct TMBCatSkillInfo {
 
 class TMBGlobalCatSkillContainer : public engine::ComponentOf<TMBGlobalCatSkillContainer> {
  public:
-  void AddPassiveSkill(PassiveType type, const TMBCatSkillInfo& skill) { _passiveSkillDictionary[type].push_back(skill); }
+  void AddPassiveSkill(PassiveType type, const TMBCatSkillInfo& skill) {
+    _passiveSkillDictionary[type].push_back(skill);
+  }
   void ClearPassiveSkill() { _passiveSkillDictionary.clear(); }
   const std::vector<TMBCatSkillInfo>* GetPassiveSkill(PassiveType type) const;
   const TMBCatSkillInfo* GetPassiveSkill(PassiveType type, int64_t ownerId) const;
   TMBCatSkillInfo* GetPassiveSkill(PassiveType type, int64_t ownerId);
   bool IsContainPassiveSkill(PassiveType type) const { return _passiveSkillDictionary.count(type) != 0; }
   bool IsContainPassiveSkill(const std::vector<PassiveType>& types) const;
-  bool IsContainPassiveSkill(PassiveType type, int64_t ownerId) const { return GetPassiveSkill(type, ownerId) != nullptr; }
+  bool IsContainPassiveSkill(PassiveType type, int64_t ownerId) const {
+    return GetPassiveSkill(type, ownerId) != nullptr;
+  }
   float GetSkillValue(PassiveType type, float originValue) const;
   void ApplySkillValue(PassiveType type, float& target) const { target += GetSkillValue(type, target); }
   // Ranger cats are found through the game context's cat container.

@@ -43,7 +43,9 @@ void ForEachId(std::string_view list, F f) {
 
 }  // namespace
 
-TMBFriendProperty::TMBFriendProperty(const TMBFriendRecord& record) { Fill(record); }
+TMBFriendProperty::TMBFriendProperty(const TMBFriendRecord& record) {
+  Fill(record);
+}
 
 TMBFriendProperty::TMBFriendProperty(const TMBInviteFriendRecord& record)
     : kakaoid(record.kakaoid), _lastUpdatedTime(state::GameClock()) {}
@@ -114,7 +116,9 @@ bool TMBFriendProperty::IsUpdateRequired() const {
   return state::GameClock() - _lastUpdatedTime > DATA_EXPIRE_TIME;
 }
 
-void TMBFriendProperty::MarkAsUpdatedRequested() { _lastUpdatedTime = state::GameClock(); }
+void TMBFriendProperty::MarkAsUpdatedRequested() {
+  _lastUpdatedTime = state::GameClock();
+}
 
 bool TMBFriendProperty::IsNPC(std::string_view id) {
   return id.find("npc") != std::string_view::npos || id == NPC_KAKAOID;

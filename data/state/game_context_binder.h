@@ -45,7 +45,9 @@ class TMBGameContextBinder : public TMBSingleton<TMBGameContextBinder> {
   engine::Component* catActionStrategyProvider() const { return _catActionStrategyProvider.get(); }
   TMBGlobalCatSkillContainer* catSkillContainer() const { return _catSkillContainer.get(); }
   TMBGlobalInventory* inventory() const { return _inventory.get(); }
-  TMBGlobalFriendGamePropertyContainer* friendGamePropertyContainer() const { return _friendGamePropertyContainer.get(); }
+  TMBGlobalFriendGamePropertyContainer* friendGamePropertyContainer() const {
+    return _friendGamePropertyContainer.get();
+  }
   TMBGlobalBistroContainer* bistroContainer() const { return _bistroContainer.get(); }
   TMBGlobalPigCatContainer* pigcatContainer() const { return _pigcatContainer.get(); }
   engine::Component* soundContainer() const { return _soundContainer.get(); }

@@ -87,7 +87,8 @@ TMBFurnitureBase* TMBGlobalFurnitureContainer::Get(int64_t guid, FurnitureType k
   return nullptr;
 }
 
-TMBFurnitureBase* TMBGlobalFurnitureContainer::GetFurniture(int64_t guid, const std::vector<FurnitureType>& kinds) const {
+TMBFurnitureBase* TMBGlobalFurnitureContainer::GetFurniture(int64_t guid,
+                                                            const std::vector<FurnitureType>& kinds) const {
   const auto& alive = StateWorldLinks().furnitureAlive;
   for (FurnitureType kind : kinds) {
     TMBFurnitureBase* f = Get(guid, kind);
@@ -96,7 +97,8 @@ TMBFurnitureBase* TMBGlobalFurnitureContainer::GetFurniture(int64_t guid, const 
   return nullptr;
 }
 
-std::vector<TMBFurnitureBase*> TMBGlobalFurnitureContainer::GetFurnitureByFurnitureId(int32_t id, FurnitureType kind) const {
+std::vector<TMBFurnitureBase*> TMBGlobalFurnitureContainer::GetFurnitureByFurnitureId(
+    int32_t id, FurnitureType kind) const {
   std::vector<TMBFurnitureBase*> out;
   const auto& l = StateWorldLinks();
   for (TMBFurnitureBase* f : GetFurnitures(kind)) {
@@ -122,7 +124,8 @@ TMBFurnitureUtility* TMBGlobalFurnitureContainer::GetBistro() const {
   return StateWorldLinks().asUtility(utilities.front());
 }
 
-std::vector<TMBFurnitureBase*> TMBGlobalFurnitureContainer::GetFurnituresInFloor(int32_t floor, FurnitureType kind) const {
+std::vector<TMBFurnitureBase*> TMBGlobalFurnitureContainer::GetFurnituresInFloor(int32_t floor,
+                                                                                 FurnitureType kind) const {
   std::vector<TMBFurnitureBase*> out;
   const auto& attached = StateWorldLinks().attachedFloor;
   if (!attached) return out;
@@ -161,13 +164,15 @@ void TMBGlobalFurnitureContainer::RemoveFurnitureProperty(const TMBFurnitureProp
   if (it != list.end()) list.erase(it);
 }
 
-TMBFurniturePropertyPtr TMBGlobalFurnitureContainer::GetFurnitureProperty(int64_t guid, FurnitureType kind) const {
+TMBFurniturePropertyPtr TMBGlobalFurnitureContainer::GetFurnitureProperty(int64_t guid,
+                                                                          FurnitureType kind) const {
   for (const auto& p : GetFurnitureProperties(kind))
     if (RecordMatches(*p, guid, kind)) return p;
   return nullptr;
 }
 
-TMBFurniturePropertyPtr TMBGlobalFurnitureContainer::GetFurniturePropertyByFurnitureId(int32_t id, FurnitureType kind) const {
+TMBFurniturePropertyPtr TMBGlobalFurnitureContainer::GetFurniturePropertyByFurnitureId(
+    int32_t id, FurnitureType kind) const {
   for (const auto& p : GetFurnitureProperties(kind))
     if (RecordId(*p) == id) return p;
   return nullptr;
@@ -261,7 +266,8 @@ void TMBGlobalFriendGamePropertyContainer::ClearAllFriendProperties() {
   _seedProperties.clear();
 }
 
-std::vector<TMBFurniturePropertyPtr> TMBGlobalFriendGamePropertyContainer::GetFurnitureProperties(FurnitureType kind) const {
+std::vector<TMBFurniturePropertyPtr> TMBGlobalFriendGamePropertyContainer::GetFurnitureProperties(
+    FurnitureType kind) const {
   std::vector<TMBFurniturePropertyPtr> out;
   const auto& type = StateWorldLinks().furnitureType;
   if (!type) return out;
@@ -270,7 +276,8 @@ std::vector<TMBFurniturePropertyPtr> TMBGlobalFriendGamePropertyContainer::GetFu
   return out;
 }
 
-TMBFurniturePropertyPtr TMBGlobalFriendGamePropertyContainer::GetFurnitureProperty(int64_t guid, FurnitureType kind) const {
+TMBFurniturePropertyPtr TMBGlobalFriendGamePropertyContainer::GetFurnitureProperty(int64_t guid,
+                                                                                   FurnitureType kind) const {
   for (const auto& p : _furnitureProperties)
     if (RecordMatches(*p, guid, kind)) return p;
   return nullptr;

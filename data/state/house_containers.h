@@ -39,7 +39,9 @@ class TMBGlobalFurnitureContainer : public engine::ComponentOf<TMBGlobalFurnitur
   void Awake() override;
   void OnDestroy() override;
 
-  const std::vector<TMBFurnitureBase*>& GetFurnitures(FurnitureType kind) const { return _furnituresByType.at(Slot(kind)); }
+  const std::vector<TMBFurnitureBase*>& GetFurnitures(FurnitureType kind) const {
+    return _furnituresByType.at(Slot(kind));
+  }
   void AddFurniture(TMBFurnitureBase* object);
   void RemoveFurniture(TMBFurnitureBase* object);
   void RemoveFurnitureComponent(TMBFurnitureBase* object);
@@ -61,13 +63,18 @@ class TMBGlobalFurnitureContainer : public engine::ComponentOf<TMBGlobalFurnitur
   void RemoveFurnitureProperty(const TMBFurnitureProperty* record);
   TMBFurniturePropertyPtr GetFurnitureProperty(int64_t guid, FurnitureType kind) const;
   TMBFurniturePropertyPtr GetFurniturePropertyByFurnitureId(int32_t furnitureId, FurnitureType kind) const;
-  std::vector<TMBFurniturePropertyPtr> GetFurniturePropertiesByFurnitureId(int32_t furnitureId, FurnitureType kind) const;
+  std::vector<TMBFurniturePropertyPtr> GetFurniturePropertiesByFurnitureId(int32_t furnitureId,
+                                                                           FurnitureType kind) const;
 
-  static bool IsClientOnlyFurniture(int64_t guid) { return guid == lockedFurnitureGuid || guid == prePurchasedFurnitureGuid; }
+  static bool IsClientOnlyFurniture(int64_t guid) {
+    return guid == lockedFurnitureGuid || guid == prePurchasedFurnitureGuid;
+  }
   void Clear();
 
  private:
-  static size_t Slot(int kind) { return kind >= 0 && kind < FURNITURE_TYPE_MAX ? static_cast<size_t>(kind) : 0; }
+  static size_t Slot(int kind) {
+    return kind >= 0 && kind < FURNITURE_TYPE_MAX ? static_cast<size_t>(kind) : 0;
+  }
   std::optional<FurnitureType> KindOf(TMBFurnitureBase* object) const;
   void OnFurnitureCreated(TMBFurnitureBase* object) { AddFurniture(object); }
   void OnFurnitureDestroyed(TMBFurnitureBase* object);
@@ -85,7 +92,9 @@ class TMBGlobalTreeContainer : public engine::ComponentOf<TMBGlobalTreeContainer
   void OnDestroy() override;
 
   void AddTreeProperty(const std::shared_ptr<TMBTreeProperty>& record) { _treeProperty.push_back(record); }
-  std::shared_ptr<TMBTreeProperty> GetTreeProperty() const { return _treeProperty.empty() ? nullptr : _treeProperty.front(); }
+  std::shared_ptr<TMBTreeProperty> GetTreeProperty() const {
+    return _treeProperty.empty() ? nullptr : _treeProperty.front();
+  }
   void AddTreeRoomProperty(const std::shared_ptr<TMBTreeRoomProperty>& r) { _roomProperties.push_back(r); }
   const std::vector<std::shared_ptr<TMBTreeRoomProperty>>& RoomProperties() const { return _roomProperties; }
   int32_t GetTreeRoomPropertyCount() const { return static_cast<int32_t>(_roomProperties.size()); }
@@ -108,7 +117,8 @@ class TMBGlobalTreeContainer : public engine::ComponentOf<TMBGlobalTreeContainer
   TMBGlobalEventRouter* router = nullptr;
 };
 
-class TMBGlobalFriendGamePropertyContainer : public engine::ComponentOf<TMBGlobalFriendGamePropertyContainer> {
+class TMBGlobalFriendGamePropertyContainer
+    : public engine::ComponentOf<TMBGlobalFriendGamePropertyContainer> {
  public:
   // A missing record is not stored: the look-ups and the house loader read every entry.
   void AddTreeProperty(const std::shared_ptr<TMBTreeProperty>& r) { AddTo(_treeProperties, r); }
@@ -118,12 +128,16 @@ class TMBGlobalFriendGamePropertyContainer : public engine::ComponentOf<TMBGloba
   void AddSeedProperty(const std::shared_ptr<TMBSeedProperty>& r) { AddTo(_seedProperties, r); }
   void ResetAllFriendProperties() { ClearAllFriendProperties(); }
   void ClearAllFriendProperties();
-  std::shared_ptr<TMBTreeProperty> GetTreeProperty() const { return _treeProperties.empty() ? nullptr : _treeProperties.front(); }
+  std::shared_ptr<TMBTreeProperty> GetTreeProperty() const {
+    return _treeProperties.empty() ? nullptr : _treeProperties.front();
+  }
   std::vector<TMBFurniturePropertyPtr> GetFurnitureProperties(FurnitureType kind) const;
   TMBFurniturePropertyPtr GetFurnitureProperty(int64_t guid, FurnitureType kind) const;
   TMBCatPropertyPtr GetCatProperty(const std::function<bool(const TMBCatProperty&)>& condition) const;
 
-  const std::vector<std::shared_ptr<TMBTreeRoomProperty>>& TreeRoomProperties() const { return _treeRoomProperties; }
+  const std::vector<std::shared_ptr<TMBTreeRoomProperty>>& TreeRoomProperties() const {
+    return _treeRoomProperties;
+  }
   const std::vector<std::shared_ptr<TMBSeedProperty>>& SeedProperties() const { return _seedProperties; }
 
  private:

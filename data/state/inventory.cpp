@@ -12,14 +12,18 @@
 
 namespace tmb {
 
-int32_t TMBThemeItem::PartOf(int32_t itemId) { return std::min(itemId / 10000, 703) - 700; }
+int32_t TMBThemeItem::PartOf(int32_t itemId) {
+  return std::min(itemId / 10000, 703) - 700;
+}
 
 void TMBInventoryFurniture::Remove(int64_t g) {
   auto it = std::find(guids.begin(), guids.end(), g);
   if (it != guids.end()) guids.erase(it);
 }
 
-void TMBGlobalInventory::Awake() { router = state::Router(); }
+void TMBGlobalInventory::Awake() {
+  router = state::Router();
+}
 
 const TMBInventoryItem* TMBGlobalInventory::GetItem(int64_t guid) const {
   auto it = _itemDictionary.find(guid);
@@ -76,8 +80,8 @@ void TMBGlobalInventory::SyncThemes(int64_t guid, int32_t itemId, int32_t count)
     std::erase_if(_themes, [guid](const auto& t) { return t->realGuid == guid; });
     return;
   }
-  const int32_t held =
-      static_cast<int32_t>(std::count_if(_themes.begin(), _themes.end(), [guid](const auto& t) { return t->realGuid == guid; }));
+  const int32_t held = static_cast<int32_t>(
+      std::count_if(_themes.begin(), _themes.end(), [guid](const auto& t) { return t->realGuid == guid; }));
   int32_t diff = count - held;
   if (diff > 0) {
     for (int32_t i = 0; i < diff; ++i) _themes.push_back(std::make_shared<TMBThemeItem>(guid, itemId));
@@ -202,7 +206,8 @@ void TMBGlobalInventory::RemoveFurniture(const TMBFurnitureProperty& record) {
 }
 
 void TMBGlobalInventory::ReArrangeFurnitures(int32_t furnitureId) {
-  MoveMatchesToFront(_furnitures, [furnitureId](const TMBInventoryFurniture& f) { return f.id == furnitureId; });
+  MoveMatchesToFront(_furnitures,
+                     [furnitureId](const TMBInventoryFurniture& f) { return f.id == furnitureId; });
 }
 
 void TMBGlobalInventory::SortFurnitures() {

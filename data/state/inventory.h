@@ -18,10 +18,27 @@ class TMBGlobalEventRouter;
 class TMBFurnitureProperty;
 
 enum class ItemEvent : int32_t {
-  BuyItem = 0, SellItem = 1, FeedCat = 2, WorkFarm = 3, RewardFarm = 4, CompleteQuest = 5,
-  OrderBistroMenu = 6, FinishBistroOrder = 7, ReceiveBistroOrder = 8, GetItemList = 9, LuckyBox = 10,
-  FeedPigCat = 11, RewardHobby = 12, UnlockRoom = 13, Concert = 14, Gift = 15, InviteFriend = 16,
-  SpecialItem = 17, DailyGift = 18, HelpFriend = 19, U2UGift = 20,
+  BuyItem = 0,
+  SellItem = 1,
+  FeedCat = 2,
+  WorkFarm = 3,
+  RewardFarm = 4,
+  CompleteQuest = 5,
+  OrderBistroMenu = 6,
+  FinishBistroOrder = 7,
+  ReceiveBistroOrder = 8,
+  GetItemList = 9,
+  LuckyBox = 10,
+  FeedPigCat = 11,
+  RewardHobby = 12,
+  UnlockRoom = 13,
+  Concert = 14,
+  Gift = 15,
+  InviteFriend = 16,
+  SpecialItem = 17,
+  DailyGift = 18,
+  HelpFriend = 19,
+  U2UGift = 20,
 };
 
 struct TMBInventoryItem {
@@ -58,7 +75,8 @@ class TMBInventoryFurniture {
 };
 
 struct TMBInvenFurnitureComparer {
-  bool operator()(const std::shared_ptr<TMBInventoryFurniture>& a, const std::shared_ptr<TMBInventoryFurniture>& b) const {
+  bool operator()(const std::shared_ptr<TMBInventoryFurniture>& a,
+                  const std::shared_ptr<TMBInventoryFurniture>& b) const {
     return a->id < b->id;
   }
 };

@@ -14,9 +14,13 @@
 
 namespace tmb {
 
-bool TMBGiftProperty::IsExpired() const { return expire_time != 0 && state::CoolTime(expire_time) <= 0; }
+bool TMBGiftProperty::IsExpired() const {
+  return expire_time != 0 && state::CoolTime(expire_time) <= 0;
+}
 
-void TMBGlobalMailContainer::Awake() { router = state::Router(); }
+void TMBGlobalMailContainer::Awake() {
+  router = state::Router();
+}
 
 bool TMBGlobalMailContainer::Store(std::vector<TMBMailProperty>& list, const TMBMailRecord& r, bool notice) {
   for (const auto& m : list)
@@ -68,7 +72,8 @@ void TMBGlobalMailContainer::AddNotice(const TMBMailRecord& r) {
   Recount();
 }
 
-void TMBGlobalMailContainer::Apply(std::vector<TMBMailProperty>& list, const std::vector<TMBMailRecord>& records) {
+void TMBGlobalMailContainer::Apply(std::vector<TMBMailProperty>& list,
+                                   const std::vector<TMBMailRecord>& records) {
   for (const auto& r : records) {
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& m) { return m.mguid == r.mguid; });
     if (it == list.end()) continue;
@@ -81,8 +86,12 @@ void TMBGlobalMailContainer::Apply(std::vector<TMBMailProperty>& list, const std
   Recount();
 }
 
-void TMBGlobalMailContainer::UpdateMail(const std::vector<TMBMailRecord>& m) { Apply(_mails, m); }
-void TMBGlobalMailContainer::UpdateNotice(const std::vector<TMBMailRecord>& n) { Apply(_notices, n); }
+void TMBGlobalMailContainer::UpdateMail(const std::vector<TMBMailRecord>& m) {
+  Apply(_mails, m);
+}
+void TMBGlobalMailContainer::UpdateNotice(const std::vector<TMBMailRecord>& n) {
+  Apply(_notices, n);
+}
 
 void TMBGlobalMailContainer::SetUnreadMail(int32_t count) {
   if (count == _unreadMailCount) return;
@@ -137,12 +146,13 @@ std::string TMBGlobalMailContainer::CreateMessageBody(const TMBMailRecord* mail)
     }
     TMBGameContextBinder* context = TMBGameContextBinder::instance();
     if (context && context->catContainer()) {
-      if (auto cat = context->catContainer()->GetCatProperty([catId](const TMBCatProperty& c) { return c.catId == catId; }))
+      if (auto cat = context->catContainer()->GetCatProperty(
+              [catId](const TMBCatProperty& c) { return c.catId == catId; }))
         catName = cat->Name;
     }
     const std::string product = productName(mail->itemid);
-    return TMBFormat(TMBLocalization::Get("@CatRewardMailFormat"), TMBGlobalUtil::AddKoreanIKA(catName), product,
-                     EulReul(product));
+    return TMBFormat(TMBLocalization::Get("@CatRewardMailFormat"), TMBGlobalUtil::AddKoreanIKA(catName),
+                     product, EulReul(product));
   }
   if (mail->itemid != 0) {
     const std::string product = productName(mail->itemid);
@@ -152,20 +162,22 @@ std::string TMBGlobalMailContainer::CreateMessageBody(const TMBMailRecord* mail)
   if (tables.cashShopMetaData().IsPeriodCashShopId(mail->cashshopid)) {
     const size_t semi = mail->message.find(';');
     if (semi == std::string::npos || mail->message.find(';', semi + 1) != std::string::npos) return {};
-    const std::string when = TMBGlobalUtil::GetTime(mail->reg_time, TMBLocalization::Get("@GemFruit_NotiMailTimeFormat"));
+    const std::string when =
+        TMBGlobalUtil::GetTime(mail->reg_time, TMBLocalization::Get("@GemFruit_NotiMailTimeFormat"));
     return TMBFormat(TMBLocalization::Get("@GemFruit_NotiMailMessage"), when, mail->message.substr(0, semi),
                      mail->message.substr(semi + 1));
   }
   const TMBCashShopData* entry = tables.cashShopMetaData().GetUsingCashShopId(mail->cashshopid);
   if (!entry) return {};
-  return TMBFormat(TMBLocalization::Get("@U2UGift_SenderMailFormat"), mail->from_nickname, entry->name.value_or(""),
-                   EulReul(entry->name.value_or("")));
+  return TMBFormat(TMBLocalization::Get("@U2UGift_SenderMailFormat"), mail->from_nickname,
+                   entry->name.value_or(""), EulReul(entry->name.value_or("")));
 }
 
 void TMBGlobalMailContainer::UpdateContents() {
   for (auto* list : {&_mails, &_notices}) {
     for (auto& m : *list) {
-      TMBMailRecord r{m.mguid, m.state, m.message, m.fromKakaoId, m.fromNickName, m.fromURL, m.regTime, m.itemId, m.cashShopId};
+      TMBMailRecord r{m.mguid,   m.state,   m.message, m.fromKakaoId, m.fromNickName,
+                      m.fromURL, m.regTime, m.itemId,  m.cashShopId};
       m.message = CreateMessageBody(&r);
     }
   }
@@ -214,7 +226,8 @@ void TMBGlobalMailContainer::SortGift() {
 }
 
 int32_t TMBGlobalMailContainer::UnOpenedGiftCount() const {
-  return static_cast<int32_t>(std::count_if(_gifts.begin(), _gifts.end(), [](const auto& g) { return g.IsOpenGiftAvailable(); }));
+  return static_cast<int32_t>(
+      std::count_if(_gifts.begin(), _gifts.end(), [](const auto& g) { return g.IsOpenGiftAvailable(); }));
 }
 
 std::string TMBGlobalU2UGiftContainer::RecipientNickname() const {

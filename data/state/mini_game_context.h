@@ -51,8 +51,8 @@ class TMBGlobalMiniGameContext : public engine::ComponentOf<TMBGlobalMiniGameCon
   }
 
   // A won game's reward reply: totals copied, deltas added up over the games of this mini-game.
-  void AddGameReward(int32_t level, int32_t exp, int32_t catLevel, int32_t catExp, int32_t gameCount, int32_t money,
-                     int32_t deltaExp, int32_t deltaCatExp, int32_t deltaMoney) {
+  void AddGameReward(int32_t level, int32_t exp, int32_t catLevel, int32_t catExp, int32_t gameCount,
+                     int32_t money, int32_t deltaExp, int32_t deltaCatExp, int32_t deltaMoney) {
     TMBCatRewardInfo& r = *resultReward;
     r.level = level;
     r.exp = exp;

@@ -19,7 +19,9 @@ int32_t TMBPigCatComponentEntry::gemRequired() const {
   throw std::invalid_argument("pigcat itemid not found.");
 }
 
-void TMBGlobalPigCatContainer::Awake() { router = state::Router(); }
+void TMBGlobalPigCatContainer::Awake() {
+  router = state::Router();
+}
 
 namespace {
 TMBGlobalUserInfo* UserInfo() {
@@ -89,7 +91,8 @@ void TMBGlobalPigCatContainer::SetPigCatState(const std::string& s, double expir
   _expireTime = expireTime;
   RewardBellMax = bell;
   if (s == "W") {
-    SetState(expireTime == 0 && !PigCatStartCondition() ? TMBPigCatState::Unavailable : TMBPigCatState::Waiting);
+    SetState(expireTime == 0 && !PigCatStartCondition() ? TMBPigCatState::Unavailable
+                                                        : TMBPigCatState::Waiting);
   } else if (s == "S") {
     SetState(TMBPigCatState::Started);
   } else if (s == "C") {

@@ -14,7 +14,14 @@
 
 namespace tmb {
 
-enum class TMBPigCatState : int32_t { Unavailable = 0, Waiting = 1, Started = 2, Finished = 3, Failed = 4, WaitResponse = 5 };
+enum class TMBPigCatState : int32_t {
+  Unavailable = 0,
+  Waiting = 1,
+  Started = 2,
+  Finished = 3,
+  Failed = 4,
+  WaitResponse = 5
+};
 
 struct TMBPigCatComponentEntry {
   int64_t pcguid = 0;

@@ -31,7 +31,8 @@ std::shared_ptr<TMBMyHelp> TMBGlobalSocialActivityContainer::FindMyHelp(const st
 }
 
 void TMBGlobalSocialActivityContainer::RemoveHelpFrom(const TMBHelpFrom* help) {
-  auto it = std::find_if(helpFromList.begin(), helpFromList.end(), [help](const auto& h) { return h.get() == help; });
+  auto it = std::find_if(helpFromList.begin(), helpFromList.end(),
+                         [help](const auto& h) { return h.get() == help; });
   if (it != helpFromList.end()) helpFromList.erase(it);
 }
 
@@ -41,14 +42,17 @@ int32_t TMBGlobalSocialActivityContainer::RemainHelpCountTo(const std::string& k
 }
 
 int32_t TMBGlobalSocialActivityContainer::MaxHelpCount() {
-  if (_MaxHelpCount == -1) _MaxHelpCount = state::Tables().constTableMetaData().GetConstantInt("DEFAULT_MAX_HELP_COUNT");
+  if (_MaxHelpCount == -1)
+    _MaxHelpCount = state::Tables().constTableMetaData().GetConstantInt("DEFAULT_MAX_HELP_COUNT");
   return _MaxHelpCount;
 }
 
 int32_t TMBGlobalSocialActivityContainer::MaxVisitCount() const {
-  float count = static_cast<float>(state::Tables().constTableMetaData().GetConstantInt("DEFAULT_MAX_VISIT_COUNT"));
+  float count =
+      static_cast<float>(state::Tables().constTableMetaData().GetConstantInt("DEFAULT_MAX_VISIT_COUNT"));
   TMBGameContextBinder* context = TMBGameContextBinder::instance();
-  if (context && context->catSkillContainer()) context->catSkillContainer()->ApplySkillValue(PASSIVE_MAX_VISIT_COUNT, count);
+  if (context && context->catSkillContainer())
+    context->catSkillContainer()->ApplySkillValue(PASSIVE_MAX_VISIT_COUNT, count);
   return static_cast<int32_t>(count);
 }
 
@@ -59,26 +63,36 @@ void TMBGlobalSocialActivityContainer::Clear() {
 }
 
 TMBVisitorBookComment::TMBVisitorBookComment(const TMBVisitorBookRecord& r)
-    : guid(r.vguid), profileUrl(r.from_url), kakaoid(r.from_kakaoid), nickName(r.from_nickname), message(r.message),
+    : guid(r.vguid),
+      profileUrl(r.from_url),
+      kakaoid(r.from_kakaoid),
+      nickName(r.from_nickname),
+      message(r.message),
       regTime(r.reg_time) {
-  if (r.state == "D") state = CommentState::Deleted;
-  else if (r.state == "R") state = CommentState::Read;
+  if (r.state == "D")
+    state = CommentState::Deleted;
+  else if (r.state == "R")
+    state = CommentState::Read;
 }
 
 void TMBGlobalVisitorBookContainer::Awake() {
   router = state::Router();
-  if (router) router->evt_SceneLoadingEnded.Register({this, &TMBGlobalVisitorBookContainer::OnSceneLoadingEnded});
+  if (router)
+    router->evt_SceneLoadingEnded.Register({this, &TMBGlobalVisitorBookContainer::OnSceneLoadingEnded});
 }
 
 void TMBGlobalVisitorBookContainer::OnDestroy() {
-  if (router) router->evt_SceneLoadingEnded.UnRegister({this, &TMBGlobalVisitorBookContainer::OnSceneLoadingEnded});
+  if (router)
+    router->evt_SceneLoadingEnded.UnRegister({this, &TMBGlobalVisitorBookContainer::OnSceneLoadingEnded});
 }
 
 void TMBGlobalVisitorBookContainer::SortList(std::vector<TMBVisitorBookComment>& list) {
   std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.guid > b.guid; });
 }
 
-void TMBGlobalVisitorBookContainer::Sort() { SortList(*current); }
+void TMBGlobalVisitorBookContainer::Sort() {
+  SortList(*current);
+}
 
 void TMBGlobalVisitorBookContainer::Add(const TMBVisitorBookComment& c) {
   if (Get(c.guid)) return;
@@ -87,14 +101,16 @@ void TMBGlobalVisitorBookContainer::Add(const TMBVisitorBookComment& c) {
 }
 
 bool TMBGlobalVisitorBookContainer::AddToMe(const TMBVisitorBookRecord& r) {
-  if (std::any_of(myComments.begin(), myComments.end(), [&](const auto& c) { return c.guid == r.vguid; })) return false;
+  if (std::any_of(myComments.begin(), myComments.end(), [&](const auto& c) { return c.guid == r.vguid; }))
+    return false;
   myComments.emplace_back(r);
   SortList(myComments);
   return true;
 }
 
-int32_t TMBGlobalVisitorBookContainer::AddMyPage(const std::vector<TMBVisitorBookRecord>& page, bool startsBook,
-                                                 const std::string& announcement, double announcementTime) {
+int32_t TMBGlobalVisitorBookContainer::AddMyPage(const std::vector<TMBVisitorBookRecord>& page,
+                                                 bool startsBook, const std::string& announcement,
+                                                 double announcementTime) {
   if (page.size() <= 9) myCommentNoMoreData = true;
   if (startsBook) {
     myAnnounce.message = announcement;
@@ -122,7 +138,8 @@ void TMBGlobalVisitorBookContainer::Remove(int64_t guid) {
 }
 
 void TMBGlobalVisitorBookContainer::RemoveMine(int64_t guid) {
-  auto it = std::find_if(myComments.begin(), myComments.end(), [guid](const auto& c) { return c.guid == guid; });
+  auto it =
+      std::find_if(myComments.begin(), myComments.end(), [guid](const auto& c) { return c.guid == guid; });
   if (it == myComments.end()) return;
   myComments.erase(it);
   Sort();

@@ -17,7 +17,11 @@ class TMBGlobalEventRouter;
 
 struct TMBHelpFrom {
   explicit TMBHelpFrom(const TMBHelpRecord& r)
-      : FromKakaoid(r.from_kakaoid), FromNickname(r.from_nickname), FromUrl(r.from_url), Hguid(r.hguid), Itemid(r.itemid) {}
+      : FromKakaoid(r.from_kakaoid),
+        FromNickname(r.from_nickname),
+        FromUrl(r.from_url),
+        Hguid(r.hguid),
+        Itemid(r.itemid) {}
   std::string FromKakaoid, FromNickname, FromUrl;
   int64_t Hguid = 0;
   int32_t Itemid = 0;
@@ -37,7 +41,9 @@ class TMBGlobalSocialActivityContainer : public engine::ComponentOf<TMBGlobalSoc
   const std::vector<std::shared_ptr<TMBMyHelp>>& MyHelpList() const { return myHelpList; }
   void AddHelpFrom(const TMBHelpRecord& r) { helpFromList.push_back(std::make_shared<TMBHelpFrom>(r)); }
   void AddMyHelp(const TMBMyHelpRecord& r) { myHelpList.push_back(std::make_shared<TMBMyHelp>(r)); }
-  void AddMyHelp(const std::string& kakaoid, int32_t itemId) { myHelpList.push_back(std::make_shared<TMBMyHelp>(kakaoid, itemId)); }
+  void AddMyHelp(const std::string& kakaoid, int32_t itemId) {
+    myHelpList.push_back(std::make_shared<TMBMyHelp>(kakaoid, itemId));
+  }
   std::shared_ptr<TMBHelpFrom> FindHelpFromGuid(int64_t hGuid) const;
   std::shared_ptr<TMBHelpFrom> FindHelpFromItemId(int32_t itemId) const;
   std::shared_ptr<TMBMyHelp> FindMyHelp(const std::string& kakaoid) const;
@@ -80,8 +86,8 @@ class TMBGlobalVisitorBookContainer : public engine::ComponentOf<TMBGlobalVisito
   // One page of the player's own book from the list reply: a page of 9 comments or fewer is the last,
   // deleted comments are left out, and the page that starts the book carries its announcement.
   // Returns how many comments were new.
-  int32_t AddMyPage(const std::vector<TMBVisitorBookRecord>& page, bool startsBook, const std::string& announcement,
-                    double announcementTime);
+  int32_t AddMyPage(const std::vector<TMBVisitorBookRecord>& page, bool startsBook,
+                    const std::string& announcement, double announcementTime);
   void Sort();
   const TMBVisitorBookComment* Get(int64_t guid) const;
   void Remove(int64_t guid);

@@ -11,7 +11,9 @@ TMBGlobalEventRouter* Router() {
   return binder ? binder->router() : nullptr;
 }
 
-TMBMetaDataBinder& Tables() { return TMBMetaDataBinder::instance(); }
+TMBMetaDataBinder& Tables() {
+  return TMBMetaDataBinder::instance();
+}
 
 float GameClock() {
   engine::Runtime* runtime = engine::Runtime::Current();

@@ -9,9 +9,9 @@ namespace tmb {
 
 namespace {
 
-TMBUserProfile ProfileFrom(int64_t aguid, const std::string& kakaoId, int32_t level, const std::string& nickname,
-                           const std::string& url, const std::string& gender, int32_t birth,
-                           const std::string& message, const std::string& recommender,
+TMBUserProfile ProfileFrom(int64_t aguid, const std::string& kakaoId, int32_t level,
+                           const std::string& nickname, const std::string& url, const std::string& gender,
+                           int32_t birth, const std::string& message, const std::string& recommender,
                            const std::vector<std::string>& pictures) {
   TMBUserProfile p;
   p.AGuid = aguid;
@@ -27,7 +27,9 @@ TMBUserProfile ProfileFrom(int64_t aguid, const std::string& kakaoId, int32_t le
   return p;
 }
 
-double ToLocal(double serverTime) { return serverTime == 0 ? 0 : TMBClock::GetLocalTime(serverTime); }
+double ToLocal(double serverTime) {
+  return serverTime == 0 ? 0 : TMBClock::GetLocalTime(serverTime);
+}
 
 }  // namespace
 
@@ -36,7 +38,8 @@ TMBGlobalUserInfo::Hooks& TMBGlobalUserInfo::hooks() {
   return h;
 }
 
-TMBGlobalUserInfo::TMBGlobalUserInfo(TMBGlobalEventRouter* router) : MyInfo(router, this), SceneInfo(router) {}
+TMBGlobalUserInfo::TMBGlobalUserInfo(TMBGlobalEventRouter* router)
+    : MyInfo(router, this), SceneInfo(router) {}
 
 // ---------------------------------------------------------------------------------------------
 // MyInfo setters
@@ -97,8 +100,12 @@ void TMBGlobalUserInfo::MyInfoProperty::SetMemo(std::string v) {
   if (router) router->evt_GameInfoMemoChanged.Fire(_memo);
 }
 
-void TMBGlobalUserInfo::MyInfoProperty::SetLastLoginTime(double t) { _lastLoginTime = ToLocal(t); }
-void TMBGlobalUserInfo::MyInfoProperty::SetLastLogoutTime(double t) { _lastLogoutTime = ToLocal(t); }
+void TMBGlobalUserInfo::MyInfoProperty::SetLastLoginTime(double t) {
+  _lastLoginTime = ToLocal(t);
+}
+void TMBGlobalUserInfo::MyInfoProperty::SetLastLogoutTime(double t) {
+  _lastLogoutTime = ToLocal(t);
+}
 
 void TMBGlobalUserInfo::MyInfoProperty::SetHeart(int32_t v) {
   if (_heart == v) return;
@@ -176,18 +183,36 @@ void TMBGlobalUserInfo::Fill(const TMBLoginRecord& r) {
   me._aguid = r.aguid;
   me._kakaoId = r.kakaoid;
   me._nickName = r.nickname;
-  if (r.lev) me.SetLevel(*r.lev); else me._level = oldLevel;
+  if (r.lev)
+    me.SetLevel(*r.lev);
+  else
+    me._level = oldLevel;
   me.SyncDisplayLevel();
-  if (r.exp) me.SetExp(*r.exp); else me._exp = oldExp;
-  if (r.money) me.SetMoney(*r.money); else me._money = oldMoney;
-  if (r.deco_point) me.SetEcoPoint(*r.deco_point); else me._ecoPoint = oldEco;
+  if (r.exp)
+    me.SetExp(*r.exp);
+  else
+    me._exp = oldExp;
+  if (r.money)
+    me.SetMoney(*r.money);
+  else
+    me._money = oldMoney;
+  if (r.deco_point)
+    me.SetEcoPoint(*r.deco_point);
+  else
+    me._ecoPoint = oldEco;
   me.SetLoginTime(TMBClock::GetSystemTime());
   me.SetLastLoginTime(r.last_logintime);
   me.SetLastLogoutTime(r.last_logouttime);
   me.SetDailyLoginCount(r.daily_login_count);
   me.SetConsDailyLoginCount(r.cons_daily_login_count);
-  if (r.bell) me.SetBell(*r.bell); else me._bell = oldBell;
-  if (r.cash) me.SetCash(*r.cash); else me._cash = oldCash;
+  if (r.bell)
+    me.SetBell(*r.bell);
+  else
+    me._bell = oldBell;
+  if (r.cash)
+    me.SetCash(*r.cash);
+  else
+    me._cash = oldCash;
   me.SetMemo(r.message);
   me.SetBirth(r.birth);
   me.SetGender(TranslateGender(r.gender));
@@ -246,8 +271,8 @@ void TMBGlobalUserInfo::Fill(const TMBFriendDataRecord& f) {
   s.SetGender(TranslateGender(f.gender));
   s.SetBirth(f.birth);
   s.SetFlags(f.flags);
-  MyInfo.userProfiles[f.kakaoid] =
-      ProfileFrom(f.aguid, f.kakaoid, f.lev, f.nickname, f.url, f.gender, f.birth, f.message, "", f.profile_url);
+  MyInfo.userProfiles[f.kakaoid] = ProfileFrom(f.aguid, f.kakaoid, f.lev, f.nickname, f.url, f.gender,
+                                               f.birth, f.message, "", f.profile_url);
 }
 
 void TMBGlobalUserInfo::FillMyDataToSceneInfo() {
@@ -276,16 +301,25 @@ void TMBGlobalUserInfo::SceneInfoProperty::SetHelpCount(int32_t v) {
   if (router) router->evt_HelpCountChanged.Fire(v);
 }
 
-void TMBGlobalUserInfo::SceneInfoProperty::Initialize(int64_t aguid, const std::optional<std::string>& kakaoId) {
+void TMBGlobalUserInfo::SceneInfoProperty::Initialize(int64_t aguid,
+                                                      const std::optional<std::string>& kakaoId) {
   if (aguid != 0) _aguid = aguid;
   if (kakaoId) _kakaoId = *kakaoId;
   _friends.clear();
 }
 
-void TMBGlobalUserInfo::SceneInfoProperty::SetFriends(const std::vector<TMBFriendRecord>& r) { _setFriends(_friends, r); }
-void TMBGlobalUserInfo::SceneInfoProperty::AddNpc(const TMBFriendRecord& r) { _addNpc(_friends, r); }
-void TMBGlobalUserInfo::SceneInfoProperty::AddFriend(const TMBFriendRecord& r) { _addFriend(_friends, r); }
-void TMBGlobalUserInfo::SceneInfoProperty::RemoveFriend(std::string_view id) { _removeFriend(_friends, id); }
+void TMBGlobalUserInfo::SceneInfoProperty::SetFriends(const std::vector<TMBFriendRecord>& r) {
+  _setFriends(_friends, r);
+}
+void TMBGlobalUserInfo::SceneInfoProperty::AddNpc(const TMBFriendRecord& r) {
+  _addNpc(_friends, r);
+}
+void TMBGlobalUserInfo::SceneInfoProperty::AddFriend(const TMBFriendRecord& r) {
+  _addFriend(_friends, r);
+}
+void TMBGlobalUserInfo::SceneInfoProperty::RemoveFriend(std::string_view id) {
+  _removeFriend(_friends, id);
+}
 TMBFriendPtr TMBGlobalUserInfo::SceneInfoProperty::FindFriend(std::string_view id) const {
   return _findFriend(_friends, id);
 }
@@ -359,12 +393,18 @@ TMBFriendPtr TMBGlobalUserInfo::MyInfoProperty::UpdateFriend(const TMBFriendReco
   RecountFriends();
   return found;
 }
-TMBFriendPtr TMBGlobalUserInfo::MyInfoProperty::FindFriend(std::string_view id) const { return _findFriend(_friends, id); }
+TMBFriendPtr TMBGlobalUserInfo::MyInfoProperty::FindFriend(std::string_view id) const {
+  return _findFriend(_friends, id);
+}
 void TMBGlobalUserInfo::MyInfoProperty::SetRecommendFriends(const std::vector<TMBFriendRecord>& r) {
   _setFriends(_recommendFriends, r);
 }
-void TMBGlobalUserInfo::MyInfoProperty::AddRecommendFriend(const TMBFriendRecord& r) { _addFriend(_recommendFriends, r); }
-void TMBGlobalUserInfo::MyInfoProperty::RemoveRecommendFriend(std::string_view id) { _removeFriend(_recommendFriends, id); }
+void TMBGlobalUserInfo::MyInfoProperty::AddRecommendFriend(const TMBFriendRecord& r) {
+  _addFriend(_recommendFriends, r);
+}
+void TMBGlobalUserInfo::MyInfoProperty::RemoveRecommendFriend(std::string_view id) {
+  _removeFriend(_recommendFriends, id);
+}
 TMBFriendPtr TMBGlobalUserInfo::MyInfoProperty::FindRecommendFriend(std::string_view id) const {
   return _findFriend(_recommendFriends, id);
 }
@@ -384,7 +424,9 @@ void TMBGlobalUserInfo::MyInfoProperty::RemoveFollwer(std::string_view id) {
   _removeFriend(_followers, id);
   RecountFriends();
 }
-TMBFriendPtr TMBGlobalUserInfo::MyInfoProperty::FindFollwer(std::string_view id) const { return _findFriend(_followers, id); }
+TMBFriendPtr TMBGlobalUserInfo::MyInfoProperty::FindFollwer(std::string_view id) const {
+  return _findFriend(_followers, id);
+}
 void TMBGlobalUserInfo::MyInfoProperty::AddInviteFriend(const TMBInviteFriendRecord& r) {
   _invites.push_back(std::make_shared<TMBFriendProperty>(r));
 }
@@ -428,13 +470,15 @@ std::string TMBGlobalUserInfo::MyInfoProperty::GetMyMainProfileImage() const {
   const TMBUserProfile* p = MyProfile();
   return p ? p->url : std::string();
 }
-void TMBGlobalUserInfo::MyInfoProperty::UpdateProfilePicture(const std::optional<std::vector<std::string>>& urls) {
+void TMBGlobalUserInfo::MyInfoProperty::UpdateProfilePicture(
+    const std::optional<std::vector<std::string>>& urls) {
   TMBUserProfile* p = MyProfile();
   if (!p || !urls) return;
   p->pictures.clear();
   for (const std::string& u : *urls) p->pictures.emplace_back(u, false);
 }
-void TMBGlobalUserInfo::MyInfoProperty::ChangeProfilePicture(const std::string& oldUrl, const std::string& newUrl) {
+void TMBGlobalUserInfo::MyInfoProperty::ChangeProfilePicture(const std::string& oldUrl,
+                                                             const std::string& newUrl) {
   TMBUserProfile* p = MyProfile();
   if (!p) return;
   if (p->url == oldUrl) {

@@ -10,20 +10,23 @@ bool Named(const pugi::xml_node& n, const char* name) {
   return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
 }
 
-float Real(const pugi::xml_attribute& a) { return table_parse::Float(a.value()); }
+float Real(const pugi::xml_attribute& a) {
+  return table_parse::Float(a.value());
+}
 
 TMBCatViewAttach::AttachTarget ParseAttachTarget(std::string_view text) {
-  return static_cast<TMBCatViewAttach::AttachTarget>(TMBParseEnum(text,
-                                                                   {
-                                                                       {"Root", TMBCatViewAttach::Root},
-                                                                       {"Head", TMBCatViewAttach::Head},
-                                                                       {"Body", TMBCatViewAttach::Body},
-                                                                       {"LeftHand", TMBCatViewAttach::LeftHand},
-                                                                       {"RightHand", TMBCatViewAttach::RightHand},
-                                                                       {"LeftFoot", TMBCatViewAttach::LeftFoot},
-                                                                       {"RightFoot", TMBCatViewAttach::RightFoot},
-                                                                   },
-                                                                   "AttachTarget"));
+  return static_cast<TMBCatViewAttach::AttachTarget>(
+      TMBParseEnum(text,
+                   {
+                       {"Root", TMBCatViewAttach::Root},
+                       {"Head", TMBCatViewAttach::Head},
+                       {"Body", TMBCatViewAttach::Body},
+                       {"LeftHand", TMBCatViewAttach::LeftHand},
+                       {"RightHand", TMBCatViewAttach::RightHand},
+                       {"LeftFoot", TMBCatViewAttach::LeftFoot},
+                       {"RightFoot", TMBCatViewAttach::RightFoot},
+                   },
+                   "AttachTarget"));
 }
 
 }  // namespace
@@ -83,14 +86,18 @@ void TMBGlobalCatFreeActMetaData::Load() {
       throw TMBTableError("State \"" + std::string(typeAttribute.value()) + "\" has no acts");
     }
     auto& acts = _datasByState[static_cast<size_t>(state)];
-    for (pugi::xml_node actElement = stateElement.first_child(); actElement; actElement = actElement.next_sibling()) {
+    for (pugi::xml_node actElement = stateElement.first_child(); actElement;
+         actElement = actElement.next_sibling()) {
       if (!Named(actElement, "Act")) continue;
       auto act = std::make_unique<TMBCatFreeActData>();
       for (pugi::xml_attribute a = actElement.first_attribute(); a; a = a.next_attribute()) {
         const std::string_view n(a.name());
-        if (n == "type") act->type = TMBParseActType(a.value());
-        else if (n == "prob") act->prob = Real(a);
-        else if (n == "time") act->time = Real(a);
+        if (n == "type")
+          act->type = TMBParseActType(a.value());
+        else if (n == "prob")
+          act->prob = Real(a);
+        else if (n == "time")
+          act->time = Real(a);
       }
       for (pugi::xml_node motion = actElement.first_child(); motion; motion = motion.next_sibling()) {
         if (!Named(motion, "Motion")) continue;
@@ -103,14 +110,15 @@ void TMBGlobalCatFreeActMetaData::Load() {
   });
 }
 
-const std::vector<std::unique_ptr<TMBCatFreeActData>>& TMBGlobalCatFreeActMetaData::Acts(int32_t state) const {
+const std::vector<std::unique_ptr<TMBCatFreeActData>>& TMBGlobalCatFreeActMetaData::Acts(
+    int32_t state) const {
   static const std::vector<std::unique_ptr<TMBCatFreeActData>> kNone;
   if (state < 0 || state >= TMBCatAIState::State_Max) return kNone;
   return _datasByState[static_cast<size_t>(state)];
 }
 
-const TMBCatFreeActData* TMBGlobalCatFreeActMetaData::ChooseAct(int32_t state,
-                                                                const std::set<TMBCat::ActType>& excluded) const {
+const TMBCatFreeActData* TMBGlobalCatFreeActMetaData::ChooseAct(
+    int32_t state, const std::set<TMBCat::ActType>& excluded) const {
   return ChooseAct(state, excluded, TMBTableEnv::RandomUnit());
 }
 
@@ -121,7 +129,8 @@ const TMBCatFreeActData* TMBGlobalCatFreeActMetaData::ChooseAct(int32_t state,
   for (const auto& act : Acts(state)) {
     if (!excluded.count(act->type)) candidates.push_back(act.get());
   }
-  const int index = TMBWeightedDraw(candidates, [](const TMBCatFreeActData* act) { return act->prob; }, u);
+  const int index = TMBWeightedDraw(
+      candidates, [](const TMBCatFreeActData* act) { return act->prob; }, u);
   return index < 0 ? nullptr : candidates[static_cast<size_t>(index)];
 }
 
@@ -133,17 +142,28 @@ void TMBGlobalCatHobbyMetaData::Load() {
     auto row = std::make_unique<TMBCatOrderMetaData>();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
       const std::string_view n(a.name());
-      if (n == "id") row->id = table_parse::Int32(a.value());
-      else if (n == "level") row->level = table_parse::Int32(a.value());
-      else if (n == "name") row->name = std::string(a.value());
-      else if (n == "appliance") row->applianceId = table_parse::Int32(a.value());
-      else if (n == "unlock_limit_cat_level") row->unlockLimitCatLevel = table_parse::Int32(a.value());
-      else if (n == "heart") row->heartCount = table_parse::Int32(a.value());
-      else if (n == "cooltime") row->coolTime = Real(a);
-      else if (n == "exp") row->exp = table_parse::Int32(a.value());
-      else if (n == "cat_exp") row->catExp = table_parse::Int32(a.value());
-      else if (n == "money") row->money = table_parse::Int32(a.value());
-      else if (n == "motion") row->motionName = a.value();
+      if (n == "id")
+        row->id = table_parse::Int32(a.value());
+      else if (n == "level")
+        row->level = table_parse::Int32(a.value());
+      else if (n == "name")
+        row->name = std::string(a.value());
+      else if (n == "appliance")
+        row->applianceId = table_parse::Int32(a.value());
+      else if (n == "unlock_limit_cat_level")
+        row->unlockLimitCatLevel = table_parse::Int32(a.value());
+      else if (n == "heart")
+        row->heartCount = table_parse::Int32(a.value());
+      else if (n == "cooltime")
+        row->coolTime = Real(a);
+      else if (n == "exp")
+        row->exp = table_parse::Int32(a.value());
+      else if (n == "cat_exp")
+        row->catExp = table_parse::Int32(a.value());
+      else if (n == "money")
+        row->money = table_parse::Int32(a.value());
+      else if (n == "motion")
+        row->motionName = a.value();
     }
     TMBCatOrderMetaData* raw = row.get();
     _orderDatas.push_back(std::move(row));
@@ -159,7 +179,8 @@ const TMBCatOrderMetaData* TMBGlobalCatHobbyMetaData::GetOrderData(int32_t order
 }
 
 const TMBCatOrderMetaData* TMBGlobalCatHobbyMetaData::GetOrderData(int32_t applianceId, int32_t level) const {
-  return GetOrderData([&](const TMBCatOrderMetaData& row) { return row.applianceId == applianceId && row.level == level; });
+  return GetOrderData(
+      [&](const TMBCatOrderMetaData& row) { return row.applianceId == applianceId && row.level == level; });
 }
 
 const TMBCatOrderMetaData* TMBGlobalCatHobbyMetaData::GetOrderData(const Predicate& predicate) const {
@@ -169,7 +190,8 @@ const TMBCatOrderMetaData* TMBGlobalCatHobbyMetaData::GetOrderData(const Predica
   return nullptr;
 }
 
-std::vector<const TMBCatOrderMetaData*> TMBGlobalCatHobbyMetaData::GetOrderDatas(const Predicate& predicate) const {
+std::vector<const TMBCatOrderMetaData*> TMBGlobalCatHobbyMetaData::GetOrderDatas(
+    const Predicate& predicate) const {
   std::vector<const TMBCatOrderMetaData*> list;
   for (const auto& row : _orderDatas) {
     if (predicate(*row)) list.push_back(row.get());
@@ -199,8 +221,10 @@ void TMBGlobalCatLinesMetaData::Load() {
     auto row = std::make_unique<TMBCatLinesMetaData>();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
       const std::string_view n(a.name());
-      if (n == "ID") row->id = table_parse::Int32(a.value());
-      else row->AddLines(a.name(), a.value());
+      if (n == "ID")
+        row->id = table_parse::Int32(a.value());
+      else
+        row->AddLines(a.name(), a.value());
     }
     TMBCatLinesMetaData* raw = row.get();
     _linesDatas.push_back(std::move(row));
@@ -212,9 +236,12 @@ void TMBGlobalCatLinesMetaData::Load() {
     auto row = std::make_unique<TMBCatLinesProbMetaData>();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
       const std::string_view n(a.name());
-      if (n == "name") row->name = a.value();
-      else if (n == "type") row->type = TMBParseLinesType(a.value());
-      else if (n == "prob") row->prob = Real(a);
+      if (n == "name")
+        row->name = a.value();
+      else if (n == "type")
+        row->type = TMBParseLinesType(a.value());
+      else if (n == "prob")
+        row->prob = Real(a);
     }
     _linesProbDatas.push_back(std::move(row));
   });
@@ -230,7 +257,8 @@ std::string TMBGlobalCatLinesMetaData::GetLines(int32_t catId, std::string_view 
   return row ? row->GetLines(lineName) : std::string();
 }
 
-std::vector<const TMBCatLinesProbMetaData*> TMBGlobalCatLinesMetaData::GetLinesProbData(TMBCat::LinesType type) const {
+std::vector<const TMBCatLinesProbMetaData*> TMBGlobalCatLinesMetaData::GetLinesProbData(
+    TMBCat::LinesType type) const {
   std::vector<const TMBCatLinesProbMetaData*> list;
   for (const auto& row : _linesProbDatas) {
     if (row->type == type) list.push_back(row.get());
@@ -244,8 +272,10 @@ std::vector<const TMBCatLinesProbMetaData*> TMBGlobalCatLinesMetaData::GetLinesP
 void TMBCatAnimData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const std::string_view n(a.name());
-    if (n == "name") animName = a.value();
-    else if (n == "prob") prob = Real(a);
+    if (n == "name")
+      animName = a.value();
+    else if (n == "prob")
+      prob = Real(a);
   }
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
     if (!Named(child, "propsAnim")) continue;
@@ -256,20 +286,28 @@ void TMBCatAnimData::FillData(const pugi::xml_node& element) {
 void TMBCatPropsData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const std::string_view n(a.name());
-    if (n == "id") id = a.value();
-    else if (n == "prefab") prefabPath = a.value();
-    else if (n == "target") target = ParseAttachTarget(a.value());
-    else if (n == "grade") grade = table_parse::Int32(a.value());
+    if (n == "id")
+      id = a.value();
+    else if (n == "prefab")
+      prefabPath = a.value();
+    else if (n == "target")
+      target = ParseAttachTarget(a.value());
+    else if (n == "grade")
+      grade = table_parse::Int32(a.value());
   }
 }
 
 void TMBCatEffectData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const std::string_view n(a.name());
-    if (n == "name") effectName = a.value();
-    else if (n == "delayTime") delayTime = Real(a);
-    else if (n == "target") target = ParseAttachTarget(a.value());
-    else if (n == "layer") layerName = a.value();
+    if (n == "name")
+      effectName = a.value();
+    else if (n == "delayTime")
+      delayTime = Real(a);
+    else if (n == "target")
+      target = ParseAttachTarget(a.value());
+    else if (n == "layer")
+      layerName = a.value();
   }
 }
 
@@ -297,10 +335,13 @@ void TMBCatMotionData::FillData(const pugi::xml_node& element) {
   }
 }
 
-const TMBCatAnimData* TMBCatMotionData::GetAnimDataByProb() const { return GetAnimDataByProb(TMBTableEnv::RandomUnit()); }
+const TMBCatAnimData* TMBCatMotionData::GetAnimDataByProb() const {
+  return GetAnimDataByProb(TMBTableEnv::RandomUnit());
+}
 
 const TMBCatAnimData* TMBCatMotionData::GetAnimDataByProb(float u) const {
-  const int index = TMBWeightedDraw(anims, [](const TMBCatAnimData& anim) { return anim.prob; }, u);
+  const int index = TMBWeightedDraw(
+      anims, [](const TMBCatAnimData& anim) { return anim.prob; }, u);
   return index < 0 ? nullptr : &anims[static_cast<size_t>(index)];
 }
 

@@ -150,7 +150,15 @@ class TMBGlobalCatLinesMetaData : public TMBMetaTable {
 
 // Where a prop or effect is attached on the cat (of the cat view, TMBCatView).
 namespace TMBCatViewAttach {
-enum AttachTarget : int32_t { Root = 0, Head = 1, Body = 2, LeftHand = 3, RightHand = 4, LeftFoot = 5, RightFoot = 6 };
+enum AttachTarget : int32_t {
+  Root = 0,
+  Head = 1,
+  Body = 2,
+  LeftHand = 3,
+  RightHand = 4,
+  LeftFoot = 5,
+  RightFoot = 6
+};
 }
 
 struct TMBCatPropsAnimData {
@@ -208,7 +216,8 @@ class TMBGlobalCatMotionMetaData : public TMBMetaTable {
   std::string filePath() const { return TMBTableEnv::FilePath("CatMotions.xml"); }
 
   const TMBCatMotionData* GetData(std::string_view name) const;
-  std::vector<const TMBCatMotionData*> GetDatas(const std::function<bool(const TMBCatMotionData&)>& predicate) const;
+  std::vector<const TMBCatMotionData*> GetDatas(
+      const std::function<bool(const TMBCatMotionData&)>& predicate) const;
   size_t Count() const { return dataDictionary.size(); }
 
  private:

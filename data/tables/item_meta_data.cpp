@@ -10,8 +10,9 @@ namespace tmb {
 namespace {
 
 const char* const kItemFiles[ITEM_TYPE_MAX] = {
-    "Cat.xml",  "CatDeco.xml",   "Product.xml", "Appliance.xml", "Farm.xml",    "Decoration.xml",
-    "Tree.xml", "RoomTheme.xml", "Desire.xml",  "",              "Utility.xml", "Special.xml",
+    "Cat.xml",        "CatDeco.xml", "Product.xml",   "Appliance.xml", "Farm.xml",
+    "Decoration.xml", "Tree.xml",    "RoomTheme.xml", "Desire.xml",    "",
+    "Utility.xml",    "Special.xml",
 };
 
 }  // namespace
@@ -26,29 +27,55 @@ TMBGlobalItemMetaData::~TMBGlobalItemMetaData() = default;
 // Loading
 
 std::unique_ptr<TMBItemMetaDataBase> TMBGlobalItemMetaData::CreateItemData(ItemType kind,
-                                                                          const pugi::xml_node& element) {
+                                                                           const pugi::xml_node& element) {
   std::unique_ptr<TMBItemMetaDataBase> row;
   switch (kind) {
-    case ITEM_TYPE_CAT: row = std::make_unique<TMBCatMetaData>(); break;
-    case ITEM_TYPE_CAT_DECO: row = std::make_unique<TMBCatDecoMetaData>(); break;
-    case ITEM_TYPE_PRODUCT: row = std::make_unique<TMBProductMetaData>(); break;
-    case ITEM_TYPE_APPLIANCE: row = std::make_unique<TMBApplianceMetaData>(); break;
-    case ITEM_TYPE_FARM: row = std::make_unique<TMBFarmMetaData>(); break;
-    case ITEM_TYPE_DECORATION: row = std::make_unique<TMBDecorationMetaData>(); break;
-    case ITEM_TYPE_TREE: row = std::make_unique<TMBTreeMetaData>(); break;
-    case ITEM_TYPE_ROOM: row = std::make_unique<TMBRoomThemeMetaData>(); break;
-    case ITEM_TYPE_DESIRE: row = std::make_unique<TMBDesireMetaData>(); break;
-    case ITEM_TYPE_EMOTION: row = std::make_unique<TMBEmotionMetaData>(); break;
-    case ITEM_TYPE_UTILITY: row = std::make_unique<TMBUtilityMetaData>(); break;
-    case ITEM_TYPE_SPECIAL: row = std::make_unique<TMBSpecialItemMetaData>(); break;
-    default: return nullptr;
+    case ITEM_TYPE_CAT:
+      row = std::make_unique<TMBCatMetaData>();
+      break;
+    case ITEM_TYPE_CAT_DECO:
+      row = std::make_unique<TMBCatDecoMetaData>();
+      break;
+    case ITEM_TYPE_PRODUCT:
+      row = std::make_unique<TMBProductMetaData>();
+      break;
+    case ITEM_TYPE_APPLIANCE:
+      row = std::make_unique<TMBApplianceMetaData>();
+      break;
+    case ITEM_TYPE_FARM:
+      row = std::make_unique<TMBFarmMetaData>();
+      break;
+    case ITEM_TYPE_DECORATION:
+      row = std::make_unique<TMBDecorationMetaData>();
+      break;
+    case ITEM_TYPE_TREE:
+      row = std::make_unique<TMBTreeMetaData>();
+      break;
+    case ITEM_TYPE_ROOM:
+      row = std::make_unique<TMBRoomThemeMetaData>();
+      break;
+    case ITEM_TYPE_DESIRE:
+      row = std::make_unique<TMBDesireMetaData>();
+      break;
+    case ITEM_TYPE_EMOTION:
+      row = std::make_unique<TMBEmotionMetaData>();
+      break;
+    case ITEM_TYPE_UTILITY:
+      row = std::make_unique<TMBUtilityMetaData>();
+      break;
+    case ITEM_TYPE_SPECIAL:
+      row = std::make_unique<TMBSpecialItemMetaData>();
+      break;
+    default:
+      return nullptr;
   }
   row->FillData(element);
   return row;
 }
 
-void TMBGlobalItemMetaData::ParseItems(ItemType kind, std::string& text,
-                                       const std::function<void(std::unique_ptr<TMBItemMetaDataBase>)>& callback) {
+void TMBGlobalItemMetaData::ParseItems(
+    ItemType kind, std::string& text,
+    const std::function<void(std::unique_ptr<TMBItemMetaDataBase>)>& callback) {
   pugi::xml_document document;
   pugi::xml_node root = TMBOpenTableDocument(document, text.data(), text.size());
   for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
@@ -58,7 +85,8 @@ void TMBGlobalItemMetaData::ParseItems(ItemType kind, std::string& text,
   }
 }
 
-void TMBGlobalItemMetaData::LoadMetaData(const std::string& path, const std::function<void(std::string&)>& callback) {
+void TMBGlobalItemMetaData::LoadMetaData(const std::string& path,
+                                         const std::function<void(std::string&)>& callback) {
   // The read itself checks that a regular file exists (fstat on the opened file).
   std::string text;
   if (TMBReadTableFile(path, text) && callback) callback(text);
@@ -242,9 +270,11 @@ bool TMBGlobalItemMetaData::IsDeployAvailable(int32_t itemId) {
   }
 }
 
-void TMBGlobalItemMetaData::GetDataUsingFarmId(std::vector<const TMBProductMetaData*>& list, int32_t farmId) const {
+void TMBGlobalItemMetaData::GetDataUsingFarmId(std::vector<const TMBProductMetaData*>& list,
+                                               int32_t farmId) const {
   for (const auto& row : _itemDataDictionaries[ITEM_TYPE_PRODUCT].rows()) {
-    if (auto* product = dynamic_cast<const TMBProductMetaData*>(row.get()); product && product->farm == farmId) {
+    if (auto* product = dynamic_cast<const TMBProductMetaData*>(row.get());
+        product && product->farm == farmId) {
       list.push_back(product);
     }
   }
@@ -253,7 +283,8 @@ void TMBGlobalItemMetaData::GetDataUsingFarmId(std::vector<const TMBProductMetaD
 void TMBGlobalItemMetaData::GetEmotionDataUsingEmotionType(std::vector<const TMBEmotionMetaData*>& list,
                                                            TMBCat::EmotionType type) const {
   for (const auto& row : _itemDataDictionaries[ITEM_TYPE_EMOTION].rows()) {
-    if (auto* emotion = dynamic_cast<const TMBEmotionMetaData*>(row.get()); emotion && emotion->emotionType == type) {
+    if (auto* emotion = dynamic_cast<const TMBEmotionMetaData*>(row.get());
+        emotion && emotion->emotionType == type) {
       list.push_back(emotion);
     }
   }

@@ -24,8 +24,8 @@ class TMBGlobalItemMetaData : public TMBMetaTable {
   // One background parse of one kind's file.
   struct PreparedParse {
     std::atomic<bool> finished{false};
-    std::string text;                  // the text that was parsed
-    std::optional<ItemRows> rows;      // none when parsing failed
+    std::string text;              // the text that was parsed
+    std::optional<ItemRows> rows;  // none when parsing failed
   };
   struct PreparedBatch {
     std::array<std::shared_ptr<PreparedParse>, ITEM_TYPE_MAX> slots;

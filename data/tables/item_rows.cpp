@@ -10,10 +10,10 @@ namespace tmb {
 
 namespace {
 
-
 // "upgrade_price_7lv" with prefix "upgrade_price_" → 7; 0 when the name does not have that shape.
 int LevelOf(std::string_view n, std::string_view prefix) {
-  if (n.size() <= prefix.size() + 2 || n.substr(0, prefix.size()) != prefix || n.substr(n.size() - 2) != "lv") return 0;
+  if (n.size() <= prefix.size() + 2 || n.substr(0, prefix.size()) != prefix || n.substr(n.size() - 2) != "lv")
+    return 0;
   std::string_view digits = n.substr(prefix.size(), n.size() - prefix.size() - 2);
   int level = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), level);
@@ -32,7 +32,9 @@ bool FillLevelColumn(const pugi::xml_attribute& a, std::string_view prefix, std:
   return true;  // a level outside the array is recognised and ignored
 }
 
-int32_t Int(const pugi::xml_attribute& a) { return TMBItemMetaDataBase::ConvertToInt(a.value()); }
+int32_t Int(const pugi::xml_attribute& a) {
+  return TMBItemMetaDataBase::ConvertToInt(a.value());
+}
 
 std::string FloatText(float value) {
   char buffer[32];
@@ -57,73 +59,80 @@ double TMBItemMetaDataBase::ConvertToDouble(std::string_view text) {
 }
 
 bool TMBItemMetaDataBase::FillBaseColumn(std::string_view n, const pugi::xml_attribute& a) {
-  if (n == "ID") itemId = Int(a);
-  else if (n == "name") name = a.value();
-  else if (n == "icon") icon = a.value();
-  else if (n == "pile_cnt_max") pileCntMax = Int(a);
-  else if (n == "description") description = a.value();
-  else return false;
+  if (n == "ID")
+    itemId = Int(a);
+  else if (n == "name")
+    name = a.value();
+  else if (n == "icon")
+    icon = a.value();
+  else if (n == "pile_cnt_max")
+    pileCntMax = Int(a);
+  else if (n == "description")
+    description = a.value();
+  else
+    return false;
   return true;
 }
 
 void TMBItemMetaDataBase::FillData(const pugi::xml_node& element) {
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) FillBaseColumn(a.name(), a);
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+    FillBaseColumn(a.name(), a);
 }
 
 // ---------------------------------------------------------------------------------------------
 
 PassiveType TMBParsePassiveType(std::string_view text, bool allowNumbers) {
-  return static_cast<PassiveType>(TMBParseEnum(
-      text,
-      {
-          {"PASSIVE_INVALID", PASSIVE_INVALID},
-          {"PASSIVE_SELL_PRODUCT_MONEY", PASSIVE_SELL_PRODUCT_MONEY},
-          {"PASSIVE_SELL_PRODUCT_MONEY_PER", PASSIVE_SELL_PRODUCT_MONEY_PER},
-          {"PASSIVE_BUY_CATDECO_MONEY_PER", PASSIVE_BUY_CATDECO_MONEY_PER},
-          {"PASSIVE_BUY_DECORATION_MONEY_PER", PASSIVE_BUY_DECORATION_MONEY_PER},
-          {"PASSIVE_UPGRADE_FARM_MONEY_PER", PASSIVE_UPGRADE_FARM_MONEY_PER},
-          {"PASSIVE_INTERACT_COOLTIME", PASSIVE_INTERACT_COOLTIME},
-          {"PASSIVE_INTERACT_CAT_EXP", PASSIVE_INTERACT_CAT_EXP},
-          {"PASSIVE_INTERACT_CAT_EXP_PER", PASSIVE_INTERACT_CAT_EXP_PER},
-          {"PASSIVE_INTERACT_HUNGRY_CAT_HEART", PASSIVE_INTERACT_HUNGRY_CAT_HEART},
-          {"PASSIVE_INTERACT_FUR_ALL_PER", PASSIVE_INTERACT_FUR_ALL_PER},
-          {"PASSIVE_ORDER_CAT_EXP", PASSIVE_ORDER_CAT_EXP},
-          {"PASSIVE_ORDER_CAT_EXP_PER", PASSIVE_ORDER_CAT_EXP_PER},
-          {"PASSIVE_ORDER_CAT_MONEY", PASSIVE_ORDER_CAT_MONEY},
-          {"PASSIVE_ORDER_CAT_MONEY_PER", PASSIVE_ORDER_CAT_MONEY_PER},
-          {"PASSIVE_ORDER_CAT_MONEY_PER_MAXLEVEL", PASSIVE_ORDER_CAT_MONEY_PER_MAXLEVEL},
-          {"PASSIVE_GAME_CAT_ALL_PER", PASSIVE_GAME_CAT_ALL_PER},
-          {"PASSIVE_CONCERT_CAT_MONEY_PER", PASSIVE_CONCERT_CAT_MONEY_PER},
-          {"PASSIVE_ORDER_CAT_COOLTIME", PASSIVE_ORDER_CAT_COOLTIME},
-          {"PASSIVE_BUFF_RANGER_CAT", PASSIVE_BUFF_RANGER_CAT},
-          {"PASSIVE_HELP_EXP", PASSIVE_HELP_EXP},
-          {"PASSIVE_HELP_EXP_PER", PASSIVE_HELP_EXP_PER},
-          {"PASSIVE_HELP_MONEY", PASSIVE_HELP_MONEY},
-          {"PASSIVE_HELP_MONEY_PER", PASSIVE_HELP_MONEY_PER},
-          {"PASSIVE_HELP_ALL_PER", PASSIVE_HELP_ALL_PER},
-          {"PASSIVE_REWARD_HELP_ALL_PER", PASSIVE_REWARD_HELP_ALL_PER},
-          {"PASSIVE_HELP_BELL_PER", PASSIVE_HELP_BELL_PER},
-          {"PASSIVE_HELP_DOUBLE_HEART", PASSIVE_HELP_DOUBLE_HEART},
-          {"PASSIVE_QUEST_ALL", PASSIVE_QUEST_ALL},
-          {"PASSIVE_QUEST_ALL_PER", PASSIVE_QUEST_ALL_PER},
-          {"PASSIVE_DAILY_QUEST_BELL", PASSIVE_DAILY_QUEST_BELL},
-          {"PASSIVE_HEART_TIME", PASSIVE_HEART_TIME},
-          {"PASSIVE_MAX_HEART", PASSIVE_MAX_HEART},
-          {"PASSIVE_DECO_POINT", PASSIVE_DECO_POINT},
-          {"PASSIVE_FARM_COMPLETE_PROB_PER", PASSIVE_FARM_COMPLETE_PROB_PER},
-          {"PASSIVE_PIGCAT_COOLTIME_PER", PASSIVE_PIGCAT_COOLTIME_PER},
-          {"PASSIVE_PIGCAT_BELL", PASSIVE_PIGCAT_BELL},
-          {"PASSIVE_BISTRO_MENU", PASSIVE_BISTRO_MENU},
-          {"PASSIVE_MAX_VISIT_COUNT", PASSIVE_MAX_VISIT_COUNT},
-          {"PASSIVE_MAX_BISTRO_ORDER_COUNT", PASSIVE_MAX_BISTRO_ORDER_COUNT},
-          {"PASSIVE_CAT_MAX_COUNT_TREE", PASSIVE_CAT_MAX_COUNT_TREE},
-          {"PASSIVE_HEART_DAILY", PASSIVE_HEART_DAILY},
-          {"PASSIVE_GEM_DAILY", PASSIVE_GEM_DAILY},
-          {"PASSIVE_BELL_DAILY", PASSIVE_BELL_DAILY},
-          {"PASSIVE_RANDOM_PRODUCT_DAILY", PASSIVE_RANDOM_PRODUCT_DAILY},
-          {"PASSIVE_MAX", PASSIVE_MAX},
-      },
-      "PassiveType", allowNumbers));
+  return static_cast<PassiveType>(
+      TMBParseEnum(text,
+                   {
+                       {"PASSIVE_INVALID", PASSIVE_INVALID},
+                       {"PASSIVE_SELL_PRODUCT_MONEY", PASSIVE_SELL_PRODUCT_MONEY},
+                       {"PASSIVE_SELL_PRODUCT_MONEY_PER", PASSIVE_SELL_PRODUCT_MONEY_PER},
+                       {"PASSIVE_BUY_CATDECO_MONEY_PER", PASSIVE_BUY_CATDECO_MONEY_PER},
+                       {"PASSIVE_BUY_DECORATION_MONEY_PER", PASSIVE_BUY_DECORATION_MONEY_PER},
+                       {"PASSIVE_UPGRADE_FARM_MONEY_PER", PASSIVE_UPGRADE_FARM_MONEY_PER},
+                       {"PASSIVE_INTERACT_COOLTIME", PASSIVE_INTERACT_COOLTIME},
+                       {"PASSIVE_INTERACT_CAT_EXP", PASSIVE_INTERACT_CAT_EXP},
+                       {"PASSIVE_INTERACT_CAT_EXP_PER", PASSIVE_INTERACT_CAT_EXP_PER},
+                       {"PASSIVE_INTERACT_HUNGRY_CAT_HEART", PASSIVE_INTERACT_HUNGRY_CAT_HEART},
+                       {"PASSIVE_INTERACT_FUR_ALL_PER", PASSIVE_INTERACT_FUR_ALL_PER},
+                       {"PASSIVE_ORDER_CAT_EXP", PASSIVE_ORDER_CAT_EXP},
+                       {"PASSIVE_ORDER_CAT_EXP_PER", PASSIVE_ORDER_CAT_EXP_PER},
+                       {"PASSIVE_ORDER_CAT_MONEY", PASSIVE_ORDER_CAT_MONEY},
+                       {"PASSIVE_ORDER_CAT_MONEY_PER", PASSIVE_ORDER_CAT_MONEY_PER},
+                       {"PASSIVE_ORDER_CAT_MONEY_PER_MAXLEVEL", PASSIVE_ORDER_CAT_MONEY_PER_MAXLEVEL},
+                       {"PASSIVE_GAME_CAT_ALL_PER", PASSIVE_GAME_CAT_ALL_PER},
+                       {"PASSIVE_CONCERT_CAT_MONEY_PER", PASSIVE_CONCERT_CAT_MONEY_PER},
+                       {"PASSIVE_ORDER_CAT_COOLTIME", PASSIVE_ORDER_CAT_COOLTIME},
+                       {"PASSIVE_BUFF_RANGER_CAT", PASSIVE_BUFF_RANGER_CAT},
+                       {"PASSIVE_HELP_EXP", PASSIVE_HELP_EXP},
+                       {"PASSIVE_HELP_EXP_PER", PASSIVE_HELP_EXP_PER},
+                       {"PASSIVE_HELP_MONEY", PASSIVE_HELP_MONEY},
+                       {"PASSIVE_HELP_MONEY_PER", PASSIVE_HELP_MONEY_PER},
+                       {"PASSIVE_HELP_ALL_PER", PASSIVE_HELP_ALL_PER},
+                       {"PASSIVE_REWARD_HELP_ALL_PER", PASSIVE_REWARD_HELP_ALL_PER},
+                       {"PASSIVE_HELP_BELL_PER", PASSIVE_HELP_BELL_PER},
+                       {"PASSIVE_HELP_DOUBLE_HEART", PASSIVE_HELP_DOUBLE_HEART},
+                       {"PASSIVE_QUEST_ALL", PASSIVE_QUEST_ALL},
+                       {"PASSIVE_QUEST_ALL_PER", PASSIVE_QUEST_ALL_PER},
+                       {"PASSIVE_DAILY_QUEST_BELL", PASSIVE_DAILY_QUEST_BELL},
+                       {"PASSIVE_HEART_TIME", PASSIVE_HEART_TIME},
+                       {"PASSIVE_MAX_HEART", PASSIVE_MAX_HEART},
+                       {"PASSIVE_DECO_POINT", PASSIVE_DECO_POINT},
+                       {"PASSIVE_FARM_COMPLETE_PROB_PER", PASSIVE_FARM_COMPLETE_PROB_PER},
+                       {"PASSIVE_PIGCAT_COOLTIME_PER", PASSIVE_PIGCAT_COOLTIME_PER},
+                       {"PASSIVE_PIGCAT_BELL", PASSIVE_PIGCAT_BELL},
+                       {"PASSIVE_BISTRO_MENU", PASSIVE_BISTRO_MENU},
+                       {"PASSIVE_MAX_VISIT_COUNT", PASSIVE_MAX_VISIT_COUNT},
+                       {"PASSIVE_MAX_BISTRO_ORDER_COUNT", PASSIVE_MAX_BISTRO_ORDER_COUNT},
+                       {"PASSIVE_CAT_MAX_COUNT_TREE", PASSIVE_CAT_MAX_COUNT_TREE},
+                       {"PASSIVE_HEART_DAILY", PASSIVE_HEART_DAILY},
+                       {"PASSIVE_GEM_DAILY", PASSIVE_GEM_DAILY},
+                       {"PASSIVE_BELL_DAILY", PASSIVE_BELL_DAILY},
+                       {"PASSIVE_RANDOM_PRODUCT_DAILY", PASSIVE_RANDOM_PRODUCT_DAILY},
+                       {"PASSIVE_MAX", PASSIVE_MAX},
+                   },
+                   "PassiveType", allowNumbers));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -133,26 +142,46 @@ void TMBCatMetaData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const std::string_view n(a.name());
     if (FillBaseColumn(n, a)) continue;
-    if (n == "cat_type") catType = static_cast<CatType>(Int(a));
-    else if (n == "cat_category") category = Int(a);
-    else if (n == "res_name") resName = a.value();
-    else if (n == "face_tag") faceTag = a.value();
-    else if (n == "collection_order") collectionOrder = Int(a);
-    else if (n == "outline_color") outlineColor = a.value();
-    else if (n == "head") defalutDecoItemIds[CATDECO_PARTTYPE_HEAD] = Int(a);
-    else if (n == "face") defalutDecoItemIds[CATDECO_PARTTYPE_FACE] = Int(a);
-    else if (n == "front") defalutDecoItemIds[CATDECO_PARTTYPE_FRONT] = Int(a);
-    else if (n == "back") defalutDecoItemIds[CATDECO_PARTTYPE_BACK] = Int(a);
-    else if (n == "limit_level") limitLevel = Int(a);
-    else if (n == "hobby_appliance") hobbyAppliance = Int(a);
-    else if (n == "hobby_name") hobbyName = std::string(a.value());
-    else if (n.size() == 6 && n.substr(0, 5) == "order" && n[5] >= '1' && n[5] <= '5') orders.push_back(Int(a));
-    else if (n == "present") presentId = Int(a);
-    else if (n == "get_quest_id") getQuestId = Int(a);
-    else if (n == "passive_type") passiveType = TMBParsePassiveType(a.value(), true);
-    else if (n == "passive_value") passiveValue = std::string(a.value());
-    else if (n == "passive_type_maxlevel") passiveTypeMaxLevel = TMBParsePassiveType(a.value(), true);
-    else if (n == "passive_value_maxlevel") passiveValueMaxLevel = std::string(a.value());
+    if (n == "cat_type")
+      catType = static_cast<CatType>(Int(a));
+    else if (n == "cat_category")
+      category = Int(a);
+    else if (n == "res_name")
+      resName = a.value();
+    else if (n == "face_tag")
+      faceTag = a.value();
+    else if (n == "collection_order")
+      collectionOrder = Int(a);
+    else if (n == "outline_color")
+      outlineColor = a.value();
+    else if (n == "head")
+      defalutDecoItemIds[CATDECO_PARTTYPE_HEAD] = Int(a);
+    else if (n == "face")
+      defalutDecoItemIds[CATDECO_PARTTYPE_FACE] = Int(a);
+    else if (n == "front")
+      defalutDecoItemIds[CATDECO_PARTTYPE_FRONT] = Int(a);
+    else if (n == "back")
+      defalutDecoItemIds[CATDECO_PARTTYPE_BACK] = Int(a);
+    else if (n == "limit_level")
+      limitLevel = Int(a);
+    else if (n == "hobby_appliance")
+      hobbyAppliance = Int(a);
+    else if (n == "hobby_name")
+      hobbyName = std::string(a.value());
+    else if (n.size() == 6 && n.substr(0, 5) == "order" && n[5] >= '1' && n[5] <= '5')
+      orders.push_back(Int(a));
+    else if (n == "present")
+      presentId = Int(a);
+    else if (n == "get_quest_id")
+      getQuestId = Int(a);
+    else if (n == "passive_type")
+      passiveType = TMBParsePassiveType(a.value(), true);
+    else if (n == "passive_value")
+      passiveValue = std::string(a.value());
+    else if (n == "passive_type_maxlevel")
+      passiveTypeMaxLevel = TMBParsePassiveType(a.value(), true);
+    else if (n == "passive_value_maxlevel")
+      passiveValueMaxLevel = std::string(a.value());
     else if (n == "collection_camera_info") {
       std::string_view value(a.value());
       std::string_view parts[4];
@@ -174,11 +203,16 @@ void TMBCatMetaData::FillData(const pugi::xml_node& element) {
         collectionCameraInfo.y = ConvertToFloat(parts[2]);
         collectionCameraInfo.z = ConvertToFloat(parts[3]);
       }
-    } else if (n == "atlas") atlas = a.value();
-    else if (n == "concert_name") concertName = a.value();
-    else if (n == "main_order") _mainOrder = Int(a);
-    else if (n == "private_motion") privateMotion = a.value();
-    else if (n == "new") _isNew = std::strcmp(a.value(), "0") != 0;
+    } else if (n == "atlas")
+      atlas = a.value();
+    else if (n == "concert_name")
+      concertName = a.value();
+    else if (n == "main_order")
+      _mainOrder = Int(a);
+    else if (n == "private_motion")
+      privateMotion = a.value();
+    else if (n == "new")
+      _isNew = std::strcmp(a.value(), "0") != 0;
     else {
       if (n.size() >= 4 && n.substr(n.size() - 4) == "_exp") exps.push_back(Int(a));
     }
@@ -209,13 +243,20 @@ void TMBCatDecoMetaData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const std::string_view n(a.name());
     if (FillBaseColumn(n, a)) continue;
-    if (n == "deco_part") decoPart = static_cast<CatDecoPartType>(Int(a));
-    else if (n == "cat_type") catType = static_cast<CatType>(Int(a));
-    else if (n == "res_name") resName = a.value();
-    else if (n == "buy_type") buyType = static_cast<BuyType>(Int(a));
-    else if (n == "buy_price") buyPrice = Int(a);
-    else if (n == "sell_price") sellPrice = Int(a);
-    else if (n == "atlas") atlas = a.value();
+    if (n == "deco_part")
+      decoPart = static_cast<CatDecoPartType>(Int(a));
+    else if (n == "cat_type")
+      catType = static_cast<CatType>(Int(a));
+    else if (n == "res_name")
+      resName = a.value();
+    else if (n == "buy_type")
+      buyType = static_cast<BuyType>(Int(a));
+    else if (n == "buy_price")
+      buyPrice = Int(a);
+    else if (n == "sell_price")
+      sellPrice = Int(a);
+    else if (n == "atlas")
+      atlas = a.value();
   }
 }
 
@@ -224,16 +265,26 @@ void TMBProductMetaData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const std::string_view n(a.name());
     if (FillBaseColumn(n, a)) continue;
-    if (n == "farm") farm = Int(a);
-    else if (n == "limit_level") limitLevel = Int(a);
-    else if (n == "cooltime") coolTime = Int(a);
-    else if (n == "cost_type") costType = static_cast<CostType>(Int(a));
-    else if (n == "cost") cost = Int(a);
-    else if (n == "sell_price") sellPrice = Int(a);
-    else if (n == "ingredient_1") ingredient1 = Int(a);
-    else if (n == "ingredient_2") ingredient2 = Int(a);
-    else if (n == "sell_bonus_type") sellBonusType = static_cast<SellBonusType>(Int(a));
-    else if (n == "sell_bonus") sellBonus = Int(a);
+    if (n == "farm")
+      farm = Int(a);
+    else if (n == "limit_level")
+      limitLevel = Int(a);
+    else if (n == "cooltime")
+      coolTime = Int(a);
+    else if (n == "cost_type")
+      costType = static_cast<CostType>(Int(a));
+    else if (n == "cost")
+      cost = Int(a);
+    else if (n == "sell_price")
+      sellPrice = Int(a);
+    else if (n == "ingredient_1")
+      ingredient1 = Int(a);
+    else if (n == "ingredient_2")
+      ingredient2 = Int(a);
+    else if (n == "sell_bonus_type")
+      sellBonusType = static_cast<SellBonusType>(Int(a));
+    else if (n == "sell_bonus")
+      sellBonus = Int(a);
   }
 }
 
@@ -241,15 +292,20 @@ void TMBProductMetaData::FillData(const pugi::xml_node& element) {
 
 bool TMBFurnitureMetaDataBase::FillFurnitureColumn(std::string_view n, const pugi::xml_attribute& a) {
   if (FillBaseColumn(n, a)) return true;
-  if (n == "size") size = Int(a);
-  else if (n == "prefab") prefab = a.value();
-  else if (n == "audioclip") audioclip = a.value();
-  else return n == "alias";  // known and not kept
+  if (n == "size")
+    size = Int(a);
+  else if (n == "prefab")
+    prefab = a.value();
+  else if (n == "audioclip")
+    audioclip = a.value();
+  else
+    return n == "alias";  // known and not kept
   return true;
 }
 
 void TMBFurnitureMetaDataBase::FillData(const pugi::xml_node& element) {
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) FillFurnitureColumn(a.name(), a);
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+    FillFurnitureColumn(a.name(), a);
 }
 
 FurnitureType TMBFurnitureMetaDataBase::GetFurnitureType() const {
@@ -272,8 +328,10 @@ void TMBApplianceMetaData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const std::string_view n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
-    if (n == "motion") motionName = a.value();
-    else if (n == "atlas") atlas = a.value();
+    if (n == "motion")
+      motionName = a.value();
+    else if (n == "atlas")
+      atlas = a.value();
   }
 }
 
@@ -282,10 +340,14 @@ void TMBFarmMetaData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const std::string_view n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
-    if (n == "floor") floor = Int(a);
-    else if (n == "default_slot_count") defaultSlotCount = Int(a);
-    else if (n == "upgrade_increase") upgradeIncrease = Int(a);
-    else if (n == "upgrade_prefab") upgrade_prefab = a.value();
+    if (n == "floor")
+      floor = Int(a);
+    else if (n == "default_slot_count")
+      defaultSlotCount = Int(a);
+    else if (n == "upgrade_increase")
+      upgradeIncrease = Int(a);
+    else if (n == "upgrade_prefab")
+      upgrade_prefab = a.value();
     else if (FillLevelColumn(a, "upgrade_level_", upgradeLevels)) {
     } else if (FillLevelColumn(a, "upgrade_price_", upgradePrices)) {
     } else if (FillLevelColumn(a, "upgrade_cash_", upgradeCashes)) {
@@ -307,8 +369,10 @@ void TMBDesireMetaData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const std::string_view n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
-    if (n == "motion") motionName = a.value();
-    else if (n == "desire_type") desireType = static_cast<DesireType>(Int(a));
+    if (n == "motion")
+      motionName = a.value();
+    else if (n == "desire_type")
+      desireType = static_cast<DesireType>(Int(a));
   }
 }
 
@@ -317,10 +381,14 @@ void TMBUtilityMetaData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const std::string_view n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
-    if (n == "utility_type") utType = static_cast<UtilityType>(Int(a));
-    else if (n == "default_cnt") defaultCnt = Int(a);
-    else if (n == "upgrade_increase") upgradeIncrease = Int(a);
-    else FillLevelColumn(a, "upgrade_cnt_", upgradeCntLv);
+    if (n == "utility_type")
+      utType = static_cast<UtilityType>(Int(a));
+    else if (n == "default_cnt")
+      defaultCnt = Int(a);
+    else if (n == "upgrade_increase")
+      upgradeIncrease = Int(a);
+    else
+      FillLevelColumn(a, "upgrade_cnt_", upgradeCntLv);
   }
 }
 
@@ -331,8 +399,10 @@ void TMBEmotionMetaData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const std::string_view n(a.name());
     if (FillBaseColumn(n, a)) continue;
-    if (n == "emotion_type") emotionType = static_cast<TMBCat::EmotionType>(Int(a));
-    else if (n == "ratio") ratio = ConvertToFloat(a.value());
+    if (n == "emotion_type")
+      emotionType = static_cast<TMBCat::EmotionType>(Int(a));
+    else if (n == "ratio")
+      ratio = ConvertToFloat(a.value());
   }
 }
 
@@ -349,13 +419,20 @@ void TMBRoomThemeMetaData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const std::string_view n(a.name());
     if (FillBaseColumn(n, a)) continue;
-    if (n == "part") part = a.value();
-    else if (n == "deco_point") deco_point = Int(a);
-    else if (n == "sell_price") sell_price = Int(a);
-    else if (n == "set_id") set_id = Int(a);
-    else if (n == "model_name") model_name = a.value();
-    else if (n == "prefab") prefab = a.value();
-    else if (n == "atlas") atlas = a.value();
+    if (n == "part")
+      part = a.value();
+    else if (n == "deco_point")
+      deco_point = Int(a);
+    else if (n == "sell_price")
+      sell_price = Int(a);
+    else if (n == "set_id")
+      set_id = Int(a);
+    else if (n == "model_name")
+      model_name = a.value();
+    else if (n == "prefab")
+      prefab = a.value();
+    else if (n == "atlas")
+      atlas = a.value();
   }
 }
 
@@ -370,16 +447,21 @@ void TMBSpecialItemMetaData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const std::string_view n(a.name());
     if (FillBaseColumn(n, a)) continue;
-    if (n == "type") type = static_cast<SpecialItemType>(Int(a));
-    else if (n == "value") value = ConvertToFloat(a.value());
-    else if (n == "period") period = Int(a);
+    if (n == "type")
+      type = static_cast<SpecialItemType>(Int(a));
+    else if (n == "value")
+      value = ConvertToFloat(a.value());
+    else if (n == "period")
+      period = Int(a);
   }
 }
 
 std::string TMBSpecialItemMetaData::GetDescText() const {
   const char* key = nullptr;
-  if (type == SPECIAL_FARM_COOLTIME_PER) key = "@SpecialItem_Desc_FarmCoolTimePer";
-  else if (type == SPECIAL_CAT_EXP_PER) key = "@SpecialItem_Desc_CatExpPer";
+  if (type == SPECIAL_FARM_COOLTIME_PER)
+    key = "@SpecialItem_Desc_FarmCoolTimePer";
+  else if (type == SPECIAL_CAT_EXP_PER)
+    key = "@SpecialItem_Desc_CatExpPer";
   if (!key) return std::string();
   std::string text = TMBTableEnv::LocalizedText(key);
   const std::string argument = FloatText(value);

@@ -34,7 +34,6 @@ class TMBItemMetaDataBase {
   bool FillBaseColumn(std::string_view n, const pugi::xml_attribute& a);
 
  public:
-
   int32_t itemId = 0;
   std::string name;
   std::string icon;
@@ -131,7 +130,6 @@ class TMBFurnitureMetaDataBase : public TMBItemMetaDataBase {
   bool FillFurnitureColumn(std::string_view n, const pugi::xml_attribute& a);
 
  public:
-
   int32_t size = 0;
   std::string prefab;
   std::string audioclip;

@@ -1,8 +1,7 @@
 #include "data/tables/meta_data_binder.h"
 
-#include "core/global_binder.h"
-
 #include "core/event_router.h"
+#include "core/global_binder.h"
 #include "engine/log.h"
 
 namespace tmb {
@@ -52,12 +51,15 @@ void TMBMetaDataBinder::_init(TMBGlobalEventRouter& router) {
 void TMBMetaDataBinder::OnMetaDataLoadingEnded() {
   // Loading order matters: the shop container reads the item table.
   TMBMetaTable* const tables[] = {
-      itemMetaData_.get(),       catFreeActMetaData_.get(),    catMotionMetaData_.get(),
-      catHobbyMetaData_.get(),   catLinesMetaData_.get(),      friendlyMetaData_.get(),
-      roomTableMetaData_.get(),  levelTableMetaData_.get(),    bistroMenuMetaData_.get(),
-      luckyBoxMetaData_.get(),   pigCatMetaData_.get(),        cashShopMetaData_.get(),
-      userTipMetaData_.get(),    textFilter_.get(),            constTableMetaData_.get(),
-      passiveSkillMetaData_.get(), concertRewardMetaData_.get(), eventTableMetaData_.get(),
+      itemMetaData_.get(),          catFreeActMetaData_.get(),
+      catMotionMetaData_.get(),     catHobbyMetaData_.get(),
+      catLinesMetaData_.get(),      friendlyMetaData_.get(),
+      roomTableMetaData_.get(),     levelTableMetaData_.get(),
+      bistroMenuMetaData_.get(),    luckyBoxMetaData_.get(),
+      pigCatMetaData_.get(),        cashShopMetaData_.get(),
+      userTipMetaData_.get(),       textFilter_.get(),
+      constTableMetaData_.get(),    passiveSkillMetaData_.get(),
+      concertRewardMetaData_.get(), eventTableMetaData_.get(),
       shopItemContainer_.get(),
   };
   if (!loaded_) {
@@ -72,7 +74,8 @@ void TMBMetaDataBinder::OnMetaDataLoadingEnded() {
     loaded_ = true;
   }
   // Called from this router's own firing, so it is alive here; it is not kept afterwards.
-  if (router_) router_->evt_MetaDataLoadingEnded.UnRegister({this, &TMBMetaDataBinder::OnMetaDataLoadingEnded});
+  if (router_)
+    router_->evt_MetaDataLoadingEnded.UnRegister({this, &TMBMetaDataBinder::OnMetaDataLoadingEnded});
   router_ = nullptr;
 }
 

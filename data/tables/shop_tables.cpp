@@ -8,8 +8,12 @@ namespace tmb {
 
 namespace {
 
-int32_t Int(const pugi::xml_attribute& a) { return table_parse::Int32(a.value()); }
-bool Flag(const pugi::xml_attribute& a) { return TMBXmlValueGetter::GetBoolean(a); }
+int32_t Int(const pugi::xml_attribute& a) {
+  return table_parse::Int32(a.value());
+}
+bool Flag(const pugi::xml_attribute& a) {
+  return TMBXmlValueGetter::GetBoolean(a);
+}
 
 }  // namespace
 
@@ -24,32 +28,52 @@ TMBTableDateTime TMBReadOptionalDateTime(const pugi::xml_attribute& attribute) {
 void TMBShopData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const std::string_view n(a.name());
-    if (n == "shop_id") shop_id = Int(a);
-    else if (n == "itemid") itemid = Int(a);
-    else if (n == "name") name = a.value();
-    else if (n == "buy_type") buy_type = Int(a);
-    else if (n == "buy_level") buy_level = Int(a);
-    else if (n == "buy_price") buy_price = Int(a);
-    else if (n == "pile_cnt_max") pile_cnt_max = Int(a);
-    else if (n == "new") isNew = Flag(a);
-    else if (n == "start_time") startTime = TMBReadOptionalDateTime(a);
-    else if (n == "end_time") endTime = TMBReadOptionalDateTime(a);
+    if (n == "shop_id")
+      shop_id = Int(a);
+    else if (n == "itemid")
+      itemid = Int(a);
+    else if (n == "name")
+      name = a.value();
+    else if (n == "buy_type")
+      buy_type = Int(a);
+    else if (n == "buy_level")
+      buy_level = Int(a);
+    else if (n == "buy_price")
+      buy_price = Int(a);
+    else if (n == "pile_cnt_max")
+      pile_cnt_max = Int(a);
+    else if (n == "new")
+      isNew = Flag(a);
+    else if (n == "start_time")
+      startTime = TMBReadOptionalDateTime(a);
+    else if (n == "end_time")
+      endTime = TMBReadOptionalDateTime(a);
   }
 }
 
 void TMBShopSetItemData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const std::string_view n(a.name());
-    if (n == "set_id") set_id = Int(a);
-    else if (n == "set_name") set_name = a.value();
-    else if (n == "shop_order") shop_order = Int(a);
-    else if (n == "new") isNew = Flag(a);
-    else if (n == "icon_small_atlas") icon_small_atlas = a.value();
-    else if (n == "icon_small") icon_small = a.value();
-    else if (n == "icon_big_atlas") icon_big_atlas = a.value();
-    else if (n == "icon_big") icon_big = a.value();
-    else if (n == "start_time") startTime = TMBReadOptionalDateTime(a);
-    else if (n == "end_time") endTime = TMBReadOptionalDateTime(a);
+    if (n == "set_id")
+      set_id = Int(a);
+    else if (n == "set_name")
+      set_name = a.value();
+    else if (n == "shop_order")
+      shop_order = Int(a);
+    else if (n == "new")
+      isNew = Flag(a);
+    else if (n == "icon_small_atlas")
+      icon_small_atlas = a.value();
+    else if (n == "icon_small")
+      icon_small = a.value();
+    else if (n == "icon_big_atlas")
+      icon_big_atlas = a.value();
+    else if (n == "icon_big")
+      icon_big = a.value();
+    else if (n == "start_time")
+      startTime = TMBReadOptionalDateTime(a);
+    else if (n == "end_time")
+      endTime = TMBReadOptionalDateTime(a);
   }
 }
 
@@ -70,11 +94,12 @@ void TMBGlobalShopItemContainer::LoadShopTable() {
 }
 
 void TMBGlobalShopItemContainer::LoadSetItem() {
-  TMBTableLoadResult result = TMBLoadTableRows("SetItemTable.xml", "Element", [this](const pugi::xml_node& element) {
-    auto row = std::make_unique<TMBShopSetItemData>();
-    row->FillData(element);
-    setDatas.push_back(std::move(row));
-  });
+  TMBTableLoadResult result =
+      TMBLoadTableRows("SetItemTable.xml", "Element", [this](const pugi::xml_node& element) {
+        auto row = std::make_unique<TMBShopSetItemData>();
+        row->FillData(element);
+        setDatas.push_back(std::move(row));
+      });
   if (!result.complete) return;
   setDatasCanBuy.clear();
   for (const auto& set : setDatas) {
@@ -148,23 +173,40 @@ void TMBGlobalCashShopMetaData::Load() {
     const TMBTimeZone& zone = TMBTableEnv::TimeZone();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
       const std::string_view n(a.name());
-      if (n == "name") row->name = std::string(a.value());
-      else if (n == "icon") row->icon = std::string(a.value());
-      else if (n == "product_id") row->product_id = std::string(a.value());
-      else if (n == "buy_price") row->buy_price = table_parse::Double(a.value());
-      else if (n == "event_start") row->event_start = TMBTableDateTime::Parse(a.value(), zone);
-      else if (n == "event_end") row->event_end = TMBTableDateTime::Parse(a.value(), zone);
-      else if (n == "money_type") row->money_type = TMBCashShopData::ConvertMoneyType(a.value());
-      else if (n == "buy_type") row->buy_type = TMBCashShopData::ConvertBuyType(a.value());
-      else if (n == "cash_shop_id") row->cash_shop_id = Int(a);
-      else if (n == "amount") row->amount = Int(a);
-      else if (n == "event_value") row->event_value = Int(a);
-      else if (n == "monthly_event_start") row->monthly_event_start = Int(a);
-      else if (n == "monthly_event_end") row->monthly_event_end = Int(a);
-      else if (n == "cat_id") row->cat_id = Int(a);
-      else if (n == "menu_id") row->menu_id = Int(a);
-      else if (n == "period") row->period = Int(a);
-      else if (n == "foreach_value") row->foreach_value = Int(a);
+      if (n == "name")
+        row->name = std::string(a.value());
+      else if (n == "icon")
+        row->icon = std::string(a.value());
+      else if (n == "product_id")
+        row->product_id = std::string(a.value());
+      else if (n == "buy_price")
+        row->buy_price = table_parse::Double(a.value());
+      else if (n == "event_start")
+        row->event_start = TMBTableDateTime::Parse(a.value(), zone);
+      else if (n == "event_end")
+        row->event_end = TMBTableDateTime::Parse(a.value(), zone);
+      else if (n == "money_type")
+        row->money_type = TMBCashShopData::ConvertMoneyType(a.value());
+      else if (n == "buy_type")
+        row->buy_type = TMBCashShopData::ConvertBuyType(a.value());
+      else if (n == "cash_shop_id")
+        row->cash_shop_id = Int(a);
+      else if (n == "amount")
+        row->amount = Int(a);
+      else if (n == "event_value")
+        row->event_value = Int(a);
+      else if (n == "monthly_event_start")
+        row->monthly_event_start = Int(a);
+      else if (n == "monthly_event_end")
+        row->monthly_event_end = Int(a);
+      else if (n == "cat_id")
+        row->cat_id = Int(a);
+      else if (n == "menu_id")
+        row->menu_id = Int(a);
+      else if (n == "period")
+        row->period = Int(a);
+      else if (n == "foreach_value")
+        row->foreach_value = Int(a);
     }
     cashShopTable.push_back(std::move(row));
   });
@@ -191,7 +233,8 @@ const std::vector<const TMBCashShopData*>& TMBGlobalCashShopMetaData::GetU2UCash
   if (!u2uGiftCashShopDatas) {
     u2uGiftCashShopDatas.emplace();
     for (const auto& row : cashShopTable) {
-      if (row->cash_shop_id > U2UGiftCashShopIdSeparator && row->cash_shop_id < U2UGiftCashShopIdSeparator + 1000) {
+      if (row->cash_shop_id > U2UGiftCashShopIdSeparator &&
+          row->cash_shop_id < U2UGiftCashShopIdSeparator + 1000) {
         u2uGiftCashShopDatas->push_back(row.get());
       }
     }
@@ -229,9 +272,12 @@ bool TMBLuckyBoxTableData::IsInSaleTime(TMBTableDateTime now) const {
 }
 
 void TMBLuckyBoxItemTableData::ConvertRewardType(std::string_view text) {
-  if (text == "item") rewardType = item;
-  else if (text == "bell") rewardType = bell;
-  else if (text == "cash") rewardType = cash;
+  if (text == "item")
+    rewardType = item;
+  else if (text == "bell")
+    rewardType = bell;
+  else if (text == "cash")
+    rewardType = cash;
 }
 
 void TMBGlobalLuckyBoxTableMetaData::Load() {
@@ -245,19 +291,32 @@ void TMBGlobalLuckyBoxTableMetaData::LoadLuckyBox() {
     auto row = std::make_unique<TMBLuckyBoxTableData>();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
       const std::string_view n(a.name());
-      if (n == "box_id") row->box_id = Int(a);
-      else if (n == "box_name") row->box_name = a.value();
-      else if (n == "bell_cost") row->bell_cost = Int(a);
-      else if (n == "cash_cost") row->cash_cost = Int(a);
-      else if (n == "special_cost") row->special_cost = Int(a);
-      else if (n == "shop_order") row->shop_order = Int(a);
-      else if (n == "new") row->New = Flag(a);
-      else if (n == "box_icon") row->box_icon = a.value();
-      else if (n == "set_img") row->set_img = a.value();
-      else if (n == "atlas") row->atlas = a.value();
-      else if (n == "box_atlas") row->box_atlas = a.value();
-      else if (n == "start_time") row->startTime = TMBReadOptionalDateTime(a);
-      else if (n == "end_time") row->endTime = TMBReadOptionalDateTime(a);
+      if (n == "box_id")
+        row->box_id = Int(a);
+      else if (n == "box_name")
+        row->box_name = a.value();
+      else if (n == "bell_cost")
+        row->bell_cost = Int(a);
+      else if (n == "cash_cost")
+        row->cash_cost = Int(a);
+      else if (n == "special_cost")
+        row->special_cost = Int(a);
+      else if (n == "shop_order")
+        row->shop_order = Int(a);
+      else if (n == "new")
+        row->New = Flag(a);
+      else if (n == "box_icon")
+        row->box_icon = a.value();
+      else if (n == "set_img")
+        row->set_img = a.value();
+      else if (n == "atlas")
+        row->atlas = a.value();
+      else if (n == "box_atlas")
+        row->box_atlas = a.value();
+      else if (n == "start_time")
+        row->startTime = TMBReadOptionalDateTime(a);
+      else if (n == "end_time")
+        row->endTime = TMBReadOptionalDateTime(a);
     }
     luckyBoxTables.push_back(std::move(row));
   });
@@ -269,13 +328,20 @@ void TMBGlobalLuckyBoxTableMetaData::LoadLuckyBoxProduct() {
     auto row = std::make_unique<TMBLuckyBoxItemTableData>();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
       const std::string_view n(a.name());
-      if (n == "box_id") row->box_id = Int(a);
-      else if (n == "reward_type") row->ConvertRewardType(a.value());
-      else if (n == "itemid") row->itemId = Int(a);
-      else if (n == "name") row->name = a.value();
-      else if (n == "prob") row->prob = Int(a);
-      else if (n == "cnt") row->count = Int(a);
-      else if (n == "overlap") row->overlap = Flag(a);
+      if (n == "box_id")
+        row->box_id = Int(a);
+      else if (n == "reward_type")
+        row->ConvertRewardType(a.value());
+      else if (n == "itemid")
+        row->itemId = Int(a);
+      else if (n == "name")
+        row->name = a.value();
+      else if (n == "prob")
+        row->prob = Int(a);
+      else if (n == "cnt")
+        row->count = Int(a);
+      else if (n == "overlap")
+        row->overlap = Flag(a);
     }
     luckyBoxItemTables.push_back(std::move(row));
   });

@@ -197,7 +197,9 @@ class TMBGlobalLuckyBoxTableMetaData : public TMBMetaTable {
 
   const std::vector<std::unique_ptr<TMBLuckyBoxTableData>>& luckyBoxesAll() const { return luckyBoxTables; }
   std::vector<const TMBLuckyBoxTableData*> luckyBoxes() const;
-  const std::vector<std::unique_ptr<TMBLuckyBoxItemTableData>>& luckyBoxItems() const { return luckyBoxItemTables; }
+  const std::vector<std::unique_ptr<TMBLuckyBoxItemTableData>>& luckyBoxItems() const {
+    return luckyBoxItemTables;
+  }
   const TMBLuckyBoxTableData* GetLuckBoxData(int32_t boxId) const;
   const TMBLuckyBoxItemTableData* GetLuckBoxItemData(int32_t itemId) const;
 

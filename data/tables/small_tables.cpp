@@ -9,7 +9,9 @@ namespace tmb {
 
 namespace {
 
-int32_t GetInt(const pugi::xml_node& e, const char* name) { return TMBXmlValueGetter::GetInt32(e.attribute(name)); }
+int32_t GetInt(const pugi::xml_node& e, const char* name) {
+  return TMBXmlValueGetter::GetInt32(e.attribute(name));
+}
 std::string GetText(const pugi::xml_node& e, const char* name) {
   return TMBXmlValueGetter::GetString(e.attribute(name));
 }
@@ -131,29 +133,30 @@ void TMBGlobalBistroMenuMetaData::Load() {
   std::string text;
   if (!TMBReadTableFile(filePath(), text)) return;
   _BistroData.clear();
-  TMBTableLoadResult result = TMBParseTableRows("BistroMenuTable.xml", text, "Element", [this](const pugi::xml_node& e) {
-    auto row = std::make_unique<TMBBistroMenuMetaData>();
-    row->menuId = GetInt(e, "menu_id");
-    row->productId = GetInt(e, "product_id");
-    row->limitLevel = GetInt(e, "limit_level");
-    row->catId = GetInt(e, "catid");
-    row->cash = GetInt(e, "cash");
-    row->isStarterPack = GetInt(e, "starter_pack") != 0;
-    row->isDailyQuest1 = GetInt(e, "daily_quest_1") != 0;
-    row->acceptCnt = GetInt(e, "accept_cnt");
-    row->rewardCnt = GetInt(e, "reward_cnt");
-    row->rewardCnt_Friend = GetInt(e, "reward_cnt_friend");
-    row->sell_bonus = GetInt(e, "sell_bonus");
-    // Here the attribute's presence alone decides: an empty value is a bad date.
-    if (pugi::xml_attribute a = e.attribute("start_time")) {
-      row->start_saleTime = TMBTableDateTime::Parse(a.value(), TMBTableEnv::TimeZone());
-    }
-    if (pugi::xml_attribute a = e.attribute("end_time")) {
-      row->end_saleTime = TMBTableDateTime::Parse(a.value(), TMBTableEnv::TimeZone());
-    }
-    row->period = GetInt(e, "period");
-    _BistroData.push_back(std::move(row));
-  });
+  TMBTableLoadResult result =
+      TMBParseTableRows("BistroMenuTable.xml", text, "Element", [this](const pugi::xml_node& e) {
+        auto row = std::make_unique<TMBBistroMenuMetaData>();
+        row->menuId = GetInt(e, "menu_id");
+        row->productId = GetInt(e, "product_id");
+        row->limitLevel = GetInt(e, "limit_level");
+        row->catId = GetInt(e, "catid");
+        row->cash = GetInt(e, "cash");
+        row->isStarterPack = GetInt(e, "starter_pack") != 0;
+        row->isDailyQuest1 = GetInt(e, "daily_quest_1") != 0;
+        row->acceptCnt = GetInt(e, "accept_cnt");
+        row->rewardCnt = GetInt(e, "reward_cnt");
+        row->rewardCnt_Friend = GetInt(e, "reward_cnt_friend");
+        row->sell_bonus = GetInt(e, "sell_bonus");
+        // Here the attribute's presence alone decides: an empty value is a bad date.
+        if (pugi::xml_attribute a = e.attribute("start_time")) {
+          row->start_saleTime = TMBTableDateTime::Parse(a.value(), TMBTableEnv::TimeZone());
+        }
+        if (pugi::xml_attribute a = e.attribute("end_time")) {
+          row->end_saleTime = TMBTableDateTime::Parse(a.value(), TMBTableEnv::TimeZone());
+        }
+        row->period = GetInt(e, "period");
+        _BistroData.push_back(std::move(row));
+      });
   if (result.complete) std::sort(_BistroData.begin(), _BistroData.end(), MenuDataComparer());
 }
 
@@ -230,19 +233,26 @@ void TMBGlobalPassiveSkillMetaData::Load() {
     auto row = std::make_unique<TMBPassiveSkillMetaData>();
     for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
       const std::string_view n(a.name());
-      if (n == "id") row->passiveType = TMBParsePassiveType(a.value(), true);
-      else if (n == "description") row->description = a.value();
-      else if (n == "value_prefix") row->value_prefix = a.value();
-      else if (n == "value_postfix") row->value_postfix = a.value();
-      else if (n == "value_postfix_levelup") row->value_postfix_levelup = a.value();
-      else if (n == "additional_description") row->additionalDescription = a.value();
+      if (n == "id")
+        row->passiveType = TMBParsePassiveType(a.value(), true);
+      else if (n == "description")
+        row->description = a.value();
+      else if (n == "value_prefix")
+        row->value_prefix = a.value();
+      else if (n == "value_postfix")
+        row->value_postfix = a.value();
+      else if (n == "value_postfix_levelup")
+        row->value_postfix_levelup = a.value();
+      else if (n == "additional_description")
+        row->additionalDescription = a.value();
     }
     const PassiveType key = row->passiveType;
     dataDictionary.Add(key, std::move(row));
   });
 }
 
-std::string TMBGlobalPassiveSkillMetaData::GetSkillDescription(PassiveType type, std::string_view value) const {
+std::string TMBGlobalPassiveSkillMetaData::GetSkillDescription(PassiveType type,
+                                                               std::string_view value) const {
   const TMBPassiveSkillMetaData* row = GetData(type);
   if (!row) return std::string();
   if (type == PASSIVE_BUFF_RANGER_CAT || type == PASSIVE_HELP_DOUBLE_HEART || type == PASSIVE_BISTRO_MENU) {

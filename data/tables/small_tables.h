@@ -134,7 +134,9 @@ class TMBBistroMenuMetaData {
  public:
   bool IsDefaultMenu() const { return catId == 0 && cash == 0 && period == 0; }
   bool IsInSaleTime() const { return IsInSaleTime(TMBTableEnv::ServerDateTime()); }
-  bool IsInSaleTime(TMBTableDateTime now) const { return TMBIsInSaleWindow(start_saleTime, end_saleTime, now); }
+  bool IsInSaleTime(TMBTableDateTime now) const {
+    return TMBIsInSaleWindow(start_saleTime, end_saleTime, now);
+  }
 
   int32_t menuId = 0;
   int32_t productId = 0;
@@ -153,7 +155,8 @@ class TMBBistroMenuMetaData {
 };
 
 struct MenuDataComparer {
-  bool operator()(const std::unique_ptr<TMBBistroMenuMetaData>& a, const std::unique_ptr<TMBBistroMenuMetaData>& b) const {
+  bool operator()(const std::unique_ptr<TMBBistroMenuMetaData>& a,
+                  const std::unique_ptr<TMBBistroMenuMetaData>& b) const {
     return a->menuId < b->menuId;
   }
 };
@@ -163,7 +166,9 @@ class TMBGlobalBistroMenuMetaData : public TMBMetaTable {
   std::string filePath() const { return TMBTableEnv::FilePath("BistroMenuTable.xml"); }
   void Load() override;
   const TMBBistroMenuMetaData* GetBistroMenuData(int32_t menuId) const;
-  const std::vector<std::unique_ptr<TMBBistroMenuMetaData>>& GetBistroMenuDataList() const { return _BistroData; }
+  const std::vector<std::unique_ptr<TMBBistroMenuMetaData>>& GetBistroMenuDataList() const {
+    return _BistroData;
+  }
 
  private:
   std::vector<std::unique_ptr<TMBBistroMenuMetaData>> _BistroData;
@@ -270,13 +275,35 @@ class TMBGlobalUserTipMetaData : public TMBMetaTable {
 class TMBNpcProperty {
  public:
   enum Types : int32_t {
-    None = 0, SOtter00 = 1, Otter00 = 2, Llama00 = 3, SLlama00 = 4, Panda00 = 5, SPanda00 = 6, Fox00 = 7,
-    SFox00 = 8, SPopoki00 = 9, SPopoki01 = 10, SPopoki02 = 11, Popoki00 = 12, Popoki01 = 13, Popoki02 = 14,
-    SMailMan00 = 15, MailMan00 = 16, Cat = 17, Pumpkin = 18, BlueRanger = 19, PinkRanger = 20, RedRanger = 21,
+    None = 0,
+    SOtter00 = 1,
+    Otter00 = 2,
+    Llama00 = 3,
+    SLlama00 = 4,
+    Panda00 = 5,
+    SPanda00 = 6,
+    Fox00 = 7,
+    SFox00 = 8,
+    SPopoki00 = 9,
+    SPopoki01 = 10,
+    SPopoki02 = 11,
+    Popoki00 = 12,
+    Popoki01 = 13,
+    Popoki02 = 14,
+    SMailMan00 = 15,
+    MailMan00 = 16,
+    Cat = 17,
+    Pumpkin = 18,
+    BlueRanger = 19,
+    PinkRanger = 20,
+    RedRanger = 21,
   };
 
   TMBNpcProperty(Types type, std::string atlasPath, std::string spriteName, std::string name)
-      : Type(type), atlasPath(std::move(atlasPath)), spriteName(std::move(spriteName)), name(std::move(name)) {}
+      : Type(type),
+        atlasPath(std::move(atlasPath)),
+        spriteName(std::move(spriteName)),
+        name(std::move(name)) {}
 
   const Types Type;
   const std::string atlasPath;

@@ -1,18 +1,18 @@
 #include "data/tables/table_common.h"
 
-#include <charconv>
-#include <cmath>
-#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "engine/application.h"
 #include "engine/log.h"
@@ -26,7 +26,9 @@ namespace tmb {
 namespace table_parse {
 
 std::string_view Trim(std::string_view text) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+  auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+  };
   while (!text.empty() && space(text.front())) text.remove_prefix(1);
   while (!text.empty() && space(text.back())) text.remove_suffix(1);
   return text;
@@ -61,19 +63,29 @@ T ParseReal(std::string_view raw, std::string_view kind) {
   T value{};
   // Plain decimal with "." only: no hex floats, no "inf" or "nan" spellings accepted by accident.
   for (char c : text) {
-    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+')) Malformed(kind, raw);
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+'))
+      Malformed(kind, raw);
   }
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) Malformed(kind, raw);
   return value;
 }
 
 }  // namespace
 
-int32_t Int32(std::string_view text) { return ParseInteger<int32_t>(text, "integer"); }
-int64_t Int64(std::string_view text) { return ParseInteger<int64_t>(text, "64-bit integer"); }
-double Double(std::string_view text) { return ParseReal<double>(text, "number"); }
-float Float(std::string_view text) { return ParseReal<float>(text, "number"); }
+int32_t Int32(std::string_view text) {
+  return ParseInteger<int32_t>(text, "integer");
+}
+int64_t Int64(std::string_view text) {
+  return ParseInteger<int64_t>(text, "64-bit integer");
+}
+double Double(std::string_view text) {
+  return ParseReal<double>(text, "number");
+}
+float Float(std::string_view text) {
+  return ParseReal<float>(text, "number");
+}
 
 }  // namespace table_parse
 
@@ -87,8 +99,8 @@ bool TMBTryParseEnumName(std::string_view text, std::initializer_list<TMBEnumNam
   return false;
 }
 
-int32_t TMBParseEnum(std::string_view text, std::initializer_list<TMBEnumName> members, std::string_view enumName,
-                     bool allowNumbers) {
+int32_t TMBParseEnum(std::string_view text, std::initializer_list<TMBEnumName> members,
+                     std::string_view enumName, bool allowNumbers) {
   int32_t value = 0;
   if (TMBTryParseEnumName(text, members, value)) return value;
   if (allowNumbers) {
@@ -155,7 +167,9 @@ void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
   y += m <= 2;
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -184,20 +198,23 @@ bool Expect(std::string_view& text, char c) {
 }  // namespace
 
 TMBTableDateTime TMBTableDateTime::FromCivil(int year, int month, int day, int hour, int minute, int second,
-                                   int64_t subSecondTicks) {
+                                             int64_t subSecondTicks) {
   const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   const int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second;
   return {kUnixEpochTicks + seconds * kTicksPerSecond + subSecondTicks};
 }
 
 TMBTableDateTime TMBTableDateTime::FromUnixTicks(int64_t unixTicks, const TMBTimeZone& zone) {
-  const int64_t seconds = unixTicks >= 0 ? unixTicks / kTicksPerSecond : -((-unixTicks + kTicksPerSecond - 1) / kTicksPerSecond);
+  const int64_t seconds =
+      unixTicks >= 0 ? unixTicks / kTicksPerSecond : -((-unixTicks + kTicksPerSecond - 1) / kTicksPerSecond);
   return {kUnixEpochTicks + unixTicks + zone.OffsetSeconds(seconds) * kTicksPerSecond};
 }
 
 TMBTableDateTime TMBTableDateTime::Parse(std::string_view raw, const TMBTimeZone& zone) {
   std::string_view text = table_parse::Trim(raw);
-  auto fail = [&]() -> TMBTableDateTime { throw TMBTableError("malformed date-time \"" + std::string(raw) + "\""); };
+  auto fail = [&]() -> TMBTableDateTime {
+    throw TMBTableError("malformed date-time \"" + std::string(raw) + "\"");
+  };
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   int64_t fraction = 0;
   if (!Digits(text, 4, year)) return fail();
@@ -237,7 +254,8 @@ TMBTableDateTime TMBTableDateTime::Parse(std::string_view raw, const TMBTimeZone
     const int sign = text.front() == '-' ? -1 : 1;
     text.remove_prefix(1);
     int oh = 0, om = 0;
-    if (!Digits(text, 2, oh) || !Expect(text, ':') || !Digits(text, 2, om) || !text.empty() || oh > 14 || om > 59)
+    if (!Digits(text, 2, oh) || !Expect(text, ':') || !Digits(text, 2, om) || !text.empty() || oh > 14 ||
+        om > 59)
       return fail();
     designatorOffset = sign * (oh * 3600 + om * 60);
   } else {
@@ -265,9 +283,9 @@ std::string TMBTableDateTime::ToString() const {
   unsigned m, d;
   CivilFromDays(days, y, m, d);
   char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u %02d:%02d:%02d.%07lld", static_cast<long long>(y), m, d,
-                static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60),
-                static_cast<long long>(sub));
+  std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u %02d:%02d:%02d.%07lld", static_cast<long long>(y), m,
+                d, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+                static_cast<int>(rest % 60), static_cast<long long>(sub));
   return buffer;
 }
 
@@ -316,7 +334,9 @@ void TMBTableEnv::SetDataFolder(std::string folder) {
   EnvState().folder = [folder = std::move(folder)] { return folder; };
 }
 
-void TMBTableEnv::SetDataFolderSource(FolderSource source) { EnvState().folder = std::move(source); }
+void TMBTableEnv::SetDataFolderSource(FolderSource source) {
+  EnvState().folder = std::move(source);
+}
 
 std::string TMBTableEnv::DataFolder() {
   if (EnvState().folder) return EnvState().folder();
@@ -330,14 +350,18 @@ std::string TMBTableEnv::FilePath(std::string_view fileName) {
   return path;
 }
 
-void TMBTableEnv::SetTimeZone(std::shared_ptr<const TMBTimeZone> zone) { EnvState().zone = std::move(zone); }
+void TMBTableEnv::SetTimeZone(std::shared_ptr<const TMBTimeZone> zone) {
+  EnvState().zone = std::move(zone);
+}
 
 const TMBTimeZone& TMBTableEnv::TimeZone() {
   static const TMBDeviceTimeZone device;
   return EnvState().zone ? *EnvState().zone : device;
 }
 
-void TMBTableEnv::SetServerTimeSource(ServerTimeSource source) { EnvState().serverTime = std::move(source); }
+void TMBTableEnv::SetServerTimeSource(ServerTimeSource source) {
+  EnvState().serverTime = std::move(source);
+}
 
 TMBTableDateTime TMBTableEnv::ServerDateTime() {
   int64_t unixTicks;
@@ -345,32 +369,39 @@ TMBTableDateTime TMBTableEnv::ServerDateTime() {
     unixTicks = EnvState().serverTime();
   } else {
     const double serverSeconds = TMBClock::GetSystemTime() + TMBClock::DeltaToServerTime();
-    unixTicks = static_cast<int64_t>(std::floor(serverSeconds * static_cast<double>(TMBTableDateTime::kTicksPerSecond)));
+    unixTicks = static_cast<int64_t>(
+        std::floor(serverSeconds * static_cast<double>(TMBTableDateTime::kTicksPerSecond)));
   }
   return TMBTableDateTime::FromUnixTicks(unixTicks, TimeZone());
 }
 
-void TMBTableEnv::SetRandomSource(RandomSource source) { EnvState().random = std::move(source); }
+void TMBTableEnv::SetRandomSource(RandomSource source) {
+  EnvState().random = std::move(source);
+}
 
 float TMBTableEnv::RandomUnit() {
   if (EnvState().random) return EnvState().random();
   return engine::Random::Value();
 }
 
-void TMBTableEnv::SetTextLookup(TextLookup lookup) { EnvState().text = std::move(lookup); }
+void TMBTableEnv::SetTextLookup(TextLookup lookup) {
+  EnvState().text = std::move(lookup);
+}
 
 std::string TMBTableEnv::LocalizedText(std::string_view key) {
   if (EnvState().text) return EnvState().text(key);
   return std::string(key);
 }
 
-void TMBTableEnv::Reset() { EnvState() = TableEnvState{}; }
+void TMBTableEnv::Reset() {
+  EnvState() = TableEnvState{};
+}
 
 // ---------------------------------------------------------------------------------------------
 // Files and documents
 
 bool TMBTableFileExists(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -379,7 +410,7 @@ bool TMBReadTableFile(const std::string& path, std::string& text) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = false;
-  struct stat info{};
+  struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     text.resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
@@ -401,8 +432,8 @@ bool TMBReadTableFile(const std::string& path, std::string& text) {
     text.clear();
     return false;
   }
-  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
-      static_cast<unsigned char>(text[2]) == 0xBF) {
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
     text.erase(0, 3);
   }
   return true;

@@ -49,8 +49,8 @@ struct TMBEnumName {
 
 // A member name (exact) or the member's number in decimal; throws when it is neither.
 // `allowNumbers` off accepts names only.
-int32_t TMBParseEnum(std::string_view text, std::initializer_list<TMBEnumName> members, std::string_view enumName,
-                     bool allowNumbers = true);
+int32_t TMBParseEnum(std::string_view text, std::initializer_list<TMBEnumName> members,
+                     std::string_view enumName, bool allowNumbers = true);
 bool TMBTryParseEnumName(std::string_view text, std::initializer_list<TMBEnumName> members, int32_t& value);
 
 // Reader of one attribute that may be absent (an empty pugi::xml_attribute).
@@ -99,8 +99,8 @@ struct TMBTableDateTime {
   int64_t ticks = 0;
 
   bool IsSet() const { return ticks != 0; }
-  static TMBTableDateTime FromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-                               int64_t subSecondTicks = 0);
+  static TMBTableDateTime FromCivil(int year, int month, int day, int hour = 0, int minute = 0,
+                                    int second = 0, int64_t subSecondTicks = 0);
   // UTC instant (100 ns ticks since the Unix epoch) as wall-clock time of the zone.
   static TMBTableDateTime FromUnixTicks(int64_t unixTicks, const TMBTimeZone& zone);
   static TMBTableDateTime FromUnixSeconds(int64_t unixSeconds, const TMBTimeZone& zone) {

@@ -162,7 +162,8 @@ std::string BundleArchive::Write(const std::map<std::string, std::string>& entri
   return out;
 }
 
-bool BundleArchive::Read(std::string_view bytes, std::map<std::string, std::string>* entries, std::string* error) {
+bool BundleArchive::Read(std::string_view bytes, std::map<std::string, std::string>* entries,
+                         std::string* error) {
   if (bytes.size() < kMagicSize || bytes.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize)) {
     if (error) *error = "not a bundle archive";
     return false;
@@ -375,14 +376,17 @@ std::vector<std::string> AssetBundle::GetAllScenePaths() const {
   return out;
 }
 
-bool AssetBundle::Contains(std::string_view asset_name) const { return assets_.find(asset_name) != assets_.end(); }
+bool AssetBundle::Contains(std::string_view asset_name) const {
+  return assets_.find(asset_name) != assets_.end();
+}
 
 std::shared_ptr<Texture> AssetBundle::TextureNamed(const std::string& name) {
   if (Contains(name)) return std::static_pointer_cast<Texture>(LoadAsset(name, AssetType::kTexture));
   return Resources::Load<Texture>(name);
 }
 
-std::shared_ptr<Asset> AssetBundle::Parse(const std::string& asset_name, const std::string& file, AssetType type) {
+std::shared_ptr<Asset> AssetBundle::Parse(const std::string& asset_name, const std::string& file,
+                                          AssetType type) {
   const std::string& bytes = files_.at(file);
   const std::string where = "bundle \"" + name_ + "\" asset \"" + asset_name + "\": ";
   if (EndsWith(file, ".template.json")) {
@@ -400,12 +404,15 @@ std::shared_ptr<Asset> AssetBundle::Parse(const std::string& asset_name, const s
     }
     const std::string kind = doc["type"].get<std::string>();
     if (kind == "texture" && type == AssetType::kTexture)
-      return std::make_shared<Texture>(static_cast<int>(Num(doc, "width", 0)), static_cast<int>(Num(doc, "height", 0)));
+      return std::make_shared<Texture>(static_cast<int>(Num(doc, "width", 0)),
+                                       static_cast<int>(Num(doc, "height", 0)));
     if (kind == "sound" && type == AssetType::kSoundClip)
-      return std::make_shared<SoundClip>(Num(doc, "length", 0), static_cast<int>(Num(doc, "frequency", 44100)),
+      return std::make_shared<SoundClip>(Num(doc, "length", 0),
+                                         static_cast<int>(Num(doc, "frequency", 44100)),
                                          static_cast<int>(Num(doc, "channels", 2)));
     if (kind == "animation" && type == AssetType::kAnimationClip) {
-      auto clip = std::make_shared<AnimationClip>(Num(doc, "length", 0), Num(doc, "frameRate", 30), doc.value("loop", false));
+      auto clip = std::make_shared<AnimationClip>(Num(doc, "length", 0), Num(doc, "frameRate", 30),
+                                                  doc.value("loop", false));
       if (doc.contains("events") && doc["events"].is_array()) {
         for (const auto& e : doc["events"]) {
           if (!e.is_object()) continue;
@@ -422,7 +429,8 @@ std::shared_ptr<Asset> AssetBundle::Parse(const std::string& asset_name, const s
     }
     if (kind == "material" && type == AssetType::kMaterial) {
       auto m = std::make_shared<Material>();
-      if (doc.contains("shader") && doc["shader"].is_string()) m->set_shader(Shader::Find(doc["shader"].get<std::string>()));
+      if (doc.contains("shader") && doc["shader"].is_string())
+        m->set_shader(Shader::Find(doc["shader"].get<std::string>()));
       if (doc.contains("color")) {
         Vector4 c = V4(doc["color"], {1, 1, 1, 1});
         m->set_color({c.x, c.y, c.z, c.w});
@@ -440,17 +448,20 @@ std::shared_ptr<Asset> AssetBundle::Parse(const std::string& asset_name, const s
     }
     if (kind == "sprite" && type == AssetType::kSprite) {
       std::shared_ptr<Texture> tex;
-      if (doc.contains("texture") && doc["texture"].is_string()) tex = TextureNamed(doc["texture"].get<std::string>());
-      Vector4 full = tex ? Vector4(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())) : Vector4();
+      if (doc.contains("texture") && doc["texture"].is_string())
+        tex = TextureNamed(doc["texture"].get<std::string>());
+      Vector4 full = tex ? Vector4(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height()))
+                         : Vector4();
       Vector4 r = V4(doc.value("rect", nlohmann::json()), full);
       Vector2 pivot{0.5f, 0.5f};
-      if (doc.contains("pivot") && doc["pivot"].is_array() && doc["pivot"].size() == 2 && doc["pivot"][0].is_number() &&
-          doc["pivot"][1].is_number())
+      if (doc.contains("pivot") && doc["pivot"].is_array() && doc["pivot"].size() == 2 &&
+          doc["pivot"][0].is_number() && doc["pivot"][1].is_number())
         pivot = {doc["pivot"][0].get<float>(), doc["pivot"][1].get<float>()};
       return Sprite::Create(tex, Rect(r.x, r.y, r.z, r.w), pivot, Num(doc, "pixelsPerUnit", 100.0f),
                             V4(doc.value("border", nlohmann::json()), {}));
     }
-    if (kind == "shader" && type == AssetType::kShader) return Shader::Register(doc.value("name", asset_name));
+    if (kind == "shader" && type == AssetType::kShader)
+      return Shader::Register(doc.value("name", asset_name));
     if (kind == "data" && type == AssetType::kData) return std::make_shared<DataAsset>(std::move(doc));
     return nullptr;
   }
@@ -463,7 +474,8 @@ std::shared_ptr<Asset> AssetBundle::Parse(const std::string& asset_name, const s
       return nullptr;
     }
     if (type == AssetType::kTexture) return tex;
-    return Sprite::Create(tex, Rect(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())));
+    return Sprite::Create(tex,
+                          Rect(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())));
   }
   if (EndsWith(file, ".scene.json")) return nullptr;
   if (type != AssetType::kText) return nullptr;
@@ -485,9 +497,9 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view asset_name, Asset
 }
 
 std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view asset_name) {
-  for (AssetType t : {AssetType::kObjectTemplate, AssetType::kTexture, AssetType::kSprite, AssetType::kSoundClip,
-                      AssetType::kAnimationClip, AssetType::kMaterial, AssetType::kShader, AssetType::kData,
-                      AssetType::kText}) {
+  for (AssetType t : {AssetType::kObjectTemplate, AssetType::kTexture, AssetType::kSprite,
+                      AssetType::kSoundClip, AssetType::kAnimationClip, AssetType::kMaterial,
+                      AssetType::kShader, AssetType::kData, AssetType::kText}) {
     if (auto a = LoadAsset(asset_name, t)) return a;
     if (unloaded_) return nullptr;
   }
@@ -612,7 +624,8 @@ void BundleLoadRequest::Complete(std::shared_ptr<AssetBundle> bundle, std::strin
 bool BundleFolder::LoadOne(const std::string& name, std::vector<std::string>& path, std::string* error,
                            std::vector<std::shared_ptr<AssetBundle>>* order) {
   if (AssetBundle::GetLoaded(name)) return true;
-  if (std::find(path.begin(), path.end(), name) != path.end()) return Fail(error, "dependency circle through \"" + name + "\"");
+  if (std::find(path.begin(), path.end(), name) != path.end())
+    return Fail(error, "dependency circle through \"" + name + "\"");
   if (!IsSafeBundleEntryName(name + ending_) || name.find('/') != std::string::npos)
     return Fail(error, "refused bundle name \"" + name + "\"");
   const fs::path where = folder_ / (name + ending_);
@@ -677,13 +690,16 @@ fs::path& CacheFolder() {
 fs::path CacheFile(std::string_view url, const Hash128& version) {
   const std::string name = BundleCache::NameOf(url);
   // The name is hashed so that no address can pick the file's path.
-  const std::string key = Sha256Hex(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
+  const std::string key =
+      Sha256Hex(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
   return BundleCache::Folder() / key.substr(0, 32) / (version.ToString() + ".bundle");
 }
 
 }  // namespace
 
-void BundleCache::SetFolder(fs::path folder) { CacheFolder() = std::move(folder); }
+void BundleCache::SetFolder(fs::path folder) {
+  CacheFolder() = std::move(folder);
+}
 
 fs::path BundleCache::Folder() {
   if (CacheFolder().empty()) return Application::TemporaryCachePath() / "bundles";

@@ -96,9 +96,11 @@ class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
   // nullptr with a reason in *error (also logged) when the bundle is damaged, refused or a bundle of
   // that name is already loaded. New bundles' scenes are registered with the current runtime's scenes.
   static std::shared_ptr<AssetBundle> LoadFromMemory(std::string bytes, std::string* error = nullptr);
-  static std::shared_ptr<AssetBundle> LoadFromFolder(const std::filesystem::path& folder, std::string* error = nullptr);
+  static std::shared_ptr<AssetBundle> LoadFromFolder(const std::filesystem::path& folder,
+                                                     std::string* error = nullptr);
   // A folder or an archive file.
-  static std::shared_ptr<AssetBundle> LoadFromFile(const std::filesystem::path& path, std::string* error = nullptr);
+  static std::shared_ptr<AssetBundle> LoadFromFile(const std::filesystem::path& path,
+                                                   std::string* error = nullptr);
 
   // Loaded bundles.
   static std::shared_ptr<AssetBundle> GetLoaded(std::string_view name);
@@ -183,7 +185,8 @@ class BundleLoadRequest : public AsyncOperation {
 // dependencies first. Dependencies already loaded are used as they are.
 class BundleFolder {
  public:
-  explicit BundleFolder(std::filesystem::path folder, std::string ending = "") : folder_(std::move(folder)), ending_(std::move(ending)) {}
+  explicit BundleFolder(std::filesystem::path folder, std::string ending = "")
+      : folder_(std::move(folder)), ending_(std::move(ending)) {}
   // The bundle with every missing dependency; nullptr with a reason when one fails (those loaded before
   // it stay loaded) or the dependencies go round in a circle.
   std::shared_ptr<AssetBundle> Load(std::string_view name, std::string* error = nullptr,
@@ -229,7 +232,9 @@ class BundleDownload : public AsyncOperation {
   bool from_cache() const { return from_cache_; }
   // Ends a download under way; the request fails.
   void Abort();
-  void OnCompleted(std::function<void(BundleLoadRequest&)> callback) { request_->OnCompleted(std::move(callback)); }
+  void OnCompleted(std::function<void(BundleLoadRequest&)> callback) {
+    request_->OnCompleted(std::move(callback));
+  }
 
  private:
   BundleDownload() = default;

@@ -33,8 +33,8 @@ std::vector<std::shared_ptr<ResourceLocator>>& Global() {
 
 std::optional<AssetType> TypeNamed(std::string_view name) {
   for (AssetType t : {AssetType::kText, AssetType::kObjectTemplate, AssetType::kTexture, AssetType::kSprite,
-                      AssetType::kSoundClip, AssetType::kAnimationClip, AssetType::kMaterial, AssetType::kShader,
-                      AssetType::kData}) {
+                      AssetType::kSoundClip, AssetType::kAnimationClip, AssetType::kMaterial,
+                      AssetType::kShader, AssetType::kData}) {
     if (name == AssetTypeName(t)) return t;
   }
   return std::nullopt;
@@ -61,8 +61,8 @@ bool ParseCatalog(const nlohmann::json& doc, const fs::path& folder, std::string
   }
   const auto& entries = doc["locations"];
   for (const auto& e : entries) {
-    if (!e.is_object() || !e.contains("key") || !e["key"].is_string() || !e.contains("id") || !e["id"].is_string() ||
-        !e.contains("type") || !e["type"].is_string()) {
+    if (!e.is_object() || !e.contains("key") || !e["key"].is_string() || !e.contains("id") ||
+        !e["id"].is_string() || !e.contains("type") || !e["type"].is_string()) {
       *error = "a location lacks its key, id or type";
       return false;
     }
@@ -104,14 +104,16 @@ bool ParseCatalog(const nlohmann::json& doc, const fs::path& folder, std::string
       if (e.contains("bundle") && e["bundle"].is_object()) {
         const auto& b = e["bundle"];
         data->bundle_name = b.value("name", std::string());
-        if (b.contains("crc") && b["crc"].is_number_unsigned()) data->crc = static_cast<uint32_t>(b["crc"].get<uint64_t>());
+        if (b.contains("crc") && b["crc"].is_number_unsigned())
+          data->crc = static_cast<uint32_t>(b["crc"].get<uint64_t>());
         data->hash = b.value("hash", std::string());
         if (b.contains("size") && b["size"].is_number_integer()) data->size = b["size"].get<int64_t>();
       }
       if (id.find("://") == std::string::npos && fs::path(id).is_relative()) id = (folder / id).string();
     }
-    built[i] = std::make_shared<ResourceLocation>(e["key"].get<std::string>(), id, e.value("provider", std::string()),
-                                                  type, std::move(deps), std::move(data));
+    built[i] = std::make_shared<ResourceLocation>(e["key"].get<std::string>(), id,
+                                                  e.value("provider", std::string()), type, std::move(deps),
+                                                  std::move(data));
     visiting.erase(i);
     return true;
   };
@@ -252,9 +254,12 @@ void CatalogAssetLoader::RemoveLocator(const std::shared_ptr<ResourceLocator>& l
   std::erase(Global(), locator);
 }
 
-const std::vector<std::shared_ptr<ResourceLocator>>& CatalogAssetLoader::Locators() { return Global(); }
+const std::vector<std::shared_ptr<ResourceLocator>>& CatalogAssetLoader::Locators() {
+  return Global();
+}
 
-std::shared_ptr<AssetHandle> CatalogAssetLoader::LoadAssetAsync(const std::shared_ptr<ResourceLocation>& location) {
+std::shared_ptr<AssetHandle> CatalogAssetLoader::LoadAssetAsync(
+    const std::shared_ptr<ResourceLocation>& location) {
   auto h = std::make_shared<AssetHandle>();
   MainThread::Post([h, location] {
     if (!h->valid_) {
@@ -267,7 +272,8 @@ std::shared_ptr<AssetHandle> CatalogAssetLoader::LoadAssetAsync(const std::share
     }
     auto type = TypeNamed(location->resource_type());
     if (!type) {
-      h->Complete(nullptr, "\"" + location->primary_key() + "\" is not an asset (" + location->resource_type() + ")");
+      h->Complete(nullptr,
+                  "\"" + location->primary_key() + "\" is not an asset (" + location->resource_type() + ")");
       return;
     }
     std::vector<const ResourceLocation*> bundles;
@@ -323,6 +329,8 @@ void CatalogAssetLoader::Release(const std::shared_ptr<CatalogHandle>& handle) {
   handle->locator_.reset();
 }
 
-size_t CatalogAssetLoader::OpenBundleCount() { return Open().size(); }
+size_t CatalogAssetLoader::OpenBundleCount() {
+  return Open().size();
+}
 
 }  // namespace engine

@@ -43,7 +43,8 @@ struct BundleRequestOptions {
 
 class ResourceLocation {
  public:
-  ResourceLocation(std::string primary_key, std::string internal_id, std::string provider_id, std::string resource_type,
+  ResourceLocation(std::string primary_key, std::string internal_id, std::string provider_id,
+                   std::string resource_type,
                    std::vector<std::shared_ptr<ResourceLocation>> dependencies = {},
                    std::shared_ptr<BundleRequestOptions> data = nullptr)
       : primary_key_(std::move(primary_key)),
@@ -70,7 +71,8 @@ class ResourceLocation {
 class ResourceLocator {
  public:
   // Locations of `key` whose resource type is `type`'s name; false when there are none.
-  bool Locate(std::string_view key, AssetType type, std::vector<std::shared_ptr<ResourceLocation>>* out) const;
+  bool Locate(std::string_view key, AssetType type,
+              std::vector<std::shared_ptr<ResourceLocation>>* out) const;
   bool Locate(std::string_view key, std::string_view resource_type,
               std::vector<std::shared_ptr<ResourceLocation>>* out) const;
   std::vector<std::string> Keys() const;

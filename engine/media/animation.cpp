@@ -78,7 +78,8 @@ std::shared_ptr<AnimationClip> Animation::GetClip(std::string_view name) const {
 }
 
 int Animation::clip_count() const {
-  return static_cast<int>(std::count_if(states_.begin(), states_.end(), [](const auto& s) { return !s->queued_clone_; }));
+  return static_cast<int>(
+      std::count_if(states_.begin(), states_.end(), [](const auto& s) { return !s->queued_clone_; }));
 }
 
 std::vector<AnimationState*> Animation::states() const {
@@ -223,7 +224,8 @@ AnimationState* Animation::PlayQueued(std::string_view name, QueueMode queue, Pl
   return CrossFadeQueued(name, 0.0f, queue, mode);
 }
 
-AnimationState* Animation::CrossFadeQueued(std::string_view name, float fade_length, QueueMode queue, PlayMode mode) {
+AnimationState* Animation::CrossFadeQueued(std::string_view name, float fade_length, QueueMode queue,
+                                           PlayMode mode) {
   AnimationState* base = FindState(name);
   if (!base) {
     Log::Warning("animation: no clip \"" + std::string(name) + "\" to queue on " + object().name());
@@ -263,7 +265,8 @@ void Animation::Stop() {
 }
 
 void Animation::Stop(std::string_view name) {
-  std::erase_if(queue_, [&](const Queued& q) { return q.state->base_name_ == name || q.state->name_ == name; });
+  std::erase_if(queue_,
+                [&](const Queued& q) { return q.state->base_name_ == name || q.state->name_ == name; });
   for (auto& s : states_) {
     if (s->name_ == name || s->base_name_ == name) StopState(*s);
   }
@@ -302,7 +305,8 @@ float WrapTime(float t, float len, WrapMode m) {
       float r = std::fmod(std::fabs(t), 2 * len);
       return r <= len ? r : 2 * len - r;
     }
-    default: return std::clamp(t, 0.0f, len);
+    default:
+      return std::clamp(t, 0.0f, len);
   }
 }
 
@@ -419,6 +423,8 @@ void Animation::Start() {
   if (play_automatically_ && !default_clip_.empty() && !is_playing()) Play(default_clip_);
 }
 
-void Animation::Update() { Advance(runtime().time().delta_time()); }
+void Animation::Update() {
+  Advance(runtime().time().delta_time());
+}
 
 }  // namespace engine

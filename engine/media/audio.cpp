@@ -22,7 +22,9 @@ AudioState& A() {
   return s;
 }
 
-std::string ClipName(const SoundClip& c) { return c.path().empty() ? c.name() : c.path(); }
+std::string ClipName(const SoundClip& c) {
+  return c.path().empty() ? c.name() : c.path();
+}
 
 float PlayTime(const SoundClip& c, float pitch) {
   float p = std::fabs(pitch);
@@ -31,16 +33,32 @@ float PlayTime(const SoundClip& c, float pitch) {
 
 }  // namespace
 
-const std::vector<PlayedSound>& AudioOutput::Played() { return A().played; }
-void AudioOutput::Clear() { A().played.clear(); }
-void AudioOutput::Record(PlayedSound sound) { A().played.push_back(std::move(sound)); }
+const std::vector<PlayedSound>& AudioOutput::Played() {
+  return A().played;
+}
+void AudioOutput::Clear() {
+  A().played.clear();
+}
+void AudioOutput::Record(PlayedSound sound) {
+  A().played.push_back(std::move(sound));
+}
 
-float AudioListener::volume() { return A().listener_volume; }
-void AudioListener::set_volume(float v) { A().listener_volume = std::clamp(v, 0.0f, 1.0f); }
-bool AudioListener::pause() { return A().listener_pause; }
-void AudioListener::set_pause(bool p) { A().listener_pause = p; }
+float AudioListener::volume() {
+  return A().listener_volume;
+}
+void AudioListener::set_volume(float v) {
+  A().listener_volume = std::clamp(v, 0.0f, 1.0f);
+}
+bool AudioListener::pause() {
+  return A().listener_pause;
+}
+void AudioListener::set_pause(bool p) {
+  A().listener_pause = p;
+}
 
-void AudioSource::set_volume(float v) { volume_ = std::clamp(v, 0.0f, 1.0f); }
+void AudioSource::set_volume(float v) {
+  volume_ = std::clamp(v, 0.0f, 1.0f);
+}
 
 void AudioSource::Play() {
   if (!clip_) return;
@@ -71,8 +89,8 @@ void AudioSource::UnPause() {
 
 void AudioSource::PlayOneShot(std::shared_ptr<SoundClip> clip, float volume_scale) {
   if (!clip) return;
-  AudioOutput::Record({ClipName(*clip), object().name(), mute_ ? 0.0f : volume_ * std::max(0.0f, volume_scale), pitch_,
-                       false, true});
+  AudioOutput::Record({ClipName(*clip), object().name(),
+                       mute_ ? 0.0f : volume_ * std::max(0.0f, volume_scale), pitch_, false, true});
   float t = PlayTime(*clip, pitch_);
   if (t > 0) one_shots_.push_back(t);
 }
@@ -84,7 +102,9 @@ void AudioSource::OnEnable() {
   }
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+  Stop();
+}
 
 void AudioSource::Step(float dt) {
   if (AudioListener::pause() || dt <= 0) return;
@@ -103,7 +123,9 @@ void AudioSource::Step(float dt) {
   }
 }
 
-void AudioSource::Update() { Step(runtime().time().unscaled_delta_time()); }
+void AudioSource::Update() {
+  Step(runtime().time().unscaled_delta_time());
+}
 
 AudioListener* FindOrAddListener(SceneObject* fallback_holder) {
   if (Runtime* rt = Runtime::Current()) {

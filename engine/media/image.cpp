@@ -1,6 +1,7 @@
 #include "engine/media/image.h"
 
 #include <png.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -76,10 +77,11 @@ bool DecodeJpeg(std::span<const uint8_t> bytes, Image* out, std::string* error, 
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
-  if (info.image_width == 0 || info.image_height == 0 || info.image_width > static_cast<JDIMENSION>(max_side) ||
+  if (info.image_width == 0 || info.image_height == 0 ||
+      info.image_width > static_cast<JDIMENSION>(max_side) ||
       info.image_height > static_cast<JDIMENSION>(max_side)) {
-    SetError(error, "JPEG size " + std::to_string(info.image_width) + "x" + std::to_string(info.image_height) +
-                        " refused");
+    SetError(error, "JPEG size " + std::to_string(info.image_width) + "x" +
+                        std::to_string(info.image_height) + " refused");
     jpeg_destroy_decompress(&info);
     delete pixels;
     return false;
@@ -112,9 +114,13 @@ ImageFormat DetectImageFormat(std::span<const uint8_t> b) {
 
 bool DecodeImage(std::span<const uint8_t> bytes, Image* out, std::string* error, int max_side) {
   switch (DetectImageFormat(bytes)) {
-    case ImageFormat::kPng: return DecodePng(bytes, out, error, max_side);
-    case ImageFormat::kJpeg: return DecodeJpeg(bytes, out, error, max_side);
-    default: SetError(error, "not a PNG or JPEG image"); return false;
+    case ImageFormat::kPng:
+      return DecodePng(bytes, out, error, max_side);
+    case ImageFormat::kJpeg:
+      return DecodeJpeg(bytes, out, error, max_side);
+    default:
+      SetError(error, "not a PNG or JPEG image");
+      return false;
   }
 }
 

@@ -50,8 +50,8 @@ class ImageTexture : public Texture {
 
 std::shared_ptr<ImageTexture> LoadImageTexture(std::span<const uint8_t> bytes, std::string* error = nullptr);
 inline std::shared_ptr<ImageTexture> LoadImageTexture(std::string_view bytes, std::string* error = nullptr) {
-  return LoadImageTexture(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-                          error);
+  return LoadImageTexture(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), error);
 }
 // The texture a finished, successful request downloaded; nullptr (with a reason) otherwise.
 std::shared_ptr<ImageTexture> TextureFromRequest(const WebRequest& request, std::string* error = nullptr);

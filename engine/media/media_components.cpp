@@ -39,10 +39,10 @@ bool Flag(const nlohmann::json& v, bool* out) {
 bool WrapFrom(const nlohmann::json& v, WrapMode* out) {
   if (!v.is_string()) return false;
   static const std::pair<const char*, WrapMode> kNames[] = {{"Default", WrapMode::kDefault},
-                                                             {"Once", WrapMode::kOnce},
-                                                             {"Loop", WrapMode::kLoop},
-                                                             {"PingPong", WrapMode::kPingPong},
-                                                             {"ClampForever", WrapMode::kClampForever}};
+                                                            {"Once", WrapMode::kOnce},
+                                                            {"Loop", WrapMode::kLoop},
+                                                            {"PingPong", WrapMode::kPingPong},
+                                                            {"ClampForever", WrapMode::kClampForever}};
   for (auto& [n, m] : kNames) {
     if (v.get<std::string>() == n) {
       *out = m;
@@ -178,9 +178,8 @@ void RegisterMediaComponents() {
     r.Register<ParticleSystem>("ParticleSystem", SetParticles);
     r.Register<AudioSource>("AudioSource", SetAudio);
     r.Register<AudioListener>("AudioListener");
-    r.Register<MeshRenderer>("MeshRenderer", [](MeshRenderer& c, std::string_view f, const nlohmann::json& v) {
-      return SetRenderer(c, f, v);
-    });
+    r.Register<MeshRenderer>("MeshRenderer", [](MeshRenderer& c, std::string_view f,
+                                                const nlohmann::json& v) { return SetRenderer(c, f, v); });
     r.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer",
                                     [](SkinnedMeshRenderer& c, std::string_view f, const nlohmann::json& v) {
                                       return SetRenderer(c, f, v);

@@ -69,7 +69,9 @@ void ParticleSystem::Clear(bool with_children) {
   for (ParticleSystem* p : Targets(with_children)) p->ages_.clear();
 }
 
-void ParticleSystem::Emit(int count) { Spawn(count); }
+void ParticleSystem::Emit(int count) {
+  Spawn(count);
+}
 
 void ParticleSystem::Simulate(float seconds, bool with_children, bool restart) {
   for (ParticleSystem* p : Targets(with_children)) {
@@ -133,6 +135,8 @@ void ParticleSystem::Step(float dt) {
   if (!emitting_ && ages_.empty()) playing_ = false;
 }
 
-void ParticleSystem::Update() { Step(runtime().time().delta_time() * simulation_speed_); }
+void ParticleSystem::Update() {
+  Step(runtime().time().delta_time() * simulation_speed_);
+}
 
 }  // namespace engine

@@ -89,7 +89,7 @@ class ParticleSystem : public ComponentOf<ParticleSystem> {
 
   bool playing_ = false, paused_ = false, emitting_ = false, awoken_play_ = false;
   float time_ = 0, delay_left_ = 0, emit_carry_ = 0;
-  std::vector<float> ages_;       // seconds left for each live particle
+  std::vector<float> ages_;  // seconds left for each live particle
 };
 
 }  // namespace engine

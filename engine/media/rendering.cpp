@@ -135,8 +135,12 @@ void RenderTexture::ReleaseTemporary(const std::shared_ptr<RenderTexture>& textu
   pool.push_back(texture);
 }
 
-size_t RenderTexture::TemporaryPoolSize() { return Pool().size(); }
-void RenderTexture::ClearTemporaryPool() { Pool().clear(); }
+size_t RenderTexture::TemporaryPoolSize() {
+  return Pool().size();
+}
+void RenderTexture::ClearTemporaryPool() {
+  Pool().clear();
+}
 
 void RenderCamera(Camera& camera) {
   auto target = std::dynamic_pointer_cast<RenderTexture>(camera.target_texture());
@@ -156,12 +160,16 @@ void RenderCameras(Runtime& runtime) {
 
 // ---- globals ----
 
-void ShaderGlobals::SetFloat(std::string_view name, float v) { G().floats.insert_or_assign(std::string(name), v); }
+void ShaderGlobals::SetFloat(std::string_view name, float v) {
+  G().floats.insert_or_assign(std::string(name), v);
+}
 float ShaderGlobals::GetFloat(std::string_view name) {
   auto it = G().floats.find(name);
   return it == G().floats.end() ? 0.0f : it->second;
 }
-void ShaderGlobals::SetColor(std::string_view name, Color c) { G().colors.insert_or_assign(std::string(name), c); }
+void ShaderGlobals::SetColor(std::string_view name, Color c) {
+  G().colors.insert_or_assign(std::string(name), c);
+}
 Color ShaderGlobals::GetColor(std::string_view name) {
   auto it = G().colors.find(name);
   return it == G().colors.end() ? Color(1, 1, 1, 1) : it->second;
@@ -173,7 +181,8 @@ void ShaderGlobals::Clear() {
 
 // ---- screen capture ----
 
-void ScreenCapture::CaptureAtEndOfFrame(Runtime& runtime, std::function<void(std::shared_ptr<Texture>)> done) {
+void ScreenCapture::CaptureAtEndOfFrame(Runtime& runtime,
+                                        std::function<void(std::shared_ptr<Texture>)> done) {
   auto id = std::make_shared<int>(0);
   auto fired = std::make_shared<bool>(false);
   Runtime* rt = &runtime;
@@ -187,6 +196,8 @@ void ScreenCapture::CaptureAtEndOfFrame(Runtime& runtime, std::function<void(std
   });
 }
 
-int ScreenCapture::capture_count() { return Captures(); }
+int ScreenCapture::capture_count() {
+  return Captures();
+}
 
 }  // namespace engine

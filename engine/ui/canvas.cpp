@@ -86,8 +86,9 @@ void Canvas::UpdateCanvas() {
         t.set_position({screen.x * 0.5f, screen.y * 0.5f, 0});
       } else {
         const Transform& ct = cam->transform();
-        float view_height = cam->orthographic() ? 2.0f * cam->orthographic_size()
-                                                : 2.0f * plane_distance_ * std::tan(cam->field_of_view() * 0.5f * kDeg2Rad);
+        float view_height = cam->orthographic()
+                                ? 2.0f * cam->orthographic_size()
+                                : 2.0f * plane_distance_ * std::tan(cam->field_of_view() * 0.5f * kDeg2Rad);
         float units_per_pixel = screen.y > 0 ? view_height / screen.y : 1.0f;
         t.set_rotation(ct.rotation());
         const float k = units_per_pixel * s;
@@ -148,7 +149,8 @@ float CanvasScaler::ComputeScaleFactor(Vector2 screen) const {
     case ScaleMode::kScaleWithScreenSize:
       break;
   }
-  if (reference_resolution_.x <= 0 || reference_resolution_.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
+  if (reference_resolution_.x <= 0 || reference_resolution_.y <= 0 || screen.x <= 0 || screen.y <= 0)
+    return 1.0f;
   const float sx = screen.x / reference_resolution_.x;
   const float sy = screen.y / reference_resolution_.y;
   switch (match_mode_) {

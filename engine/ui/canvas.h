@@ -153,7 +153,8 @@ struct CanvasSetup {
   CanvasScaler* scaler;
   RectTransform* rect;
 };
-CanvasSetup CreateCanvas(Runtime& runtime, std::string name, RenderMode mode = RenderMode::kScreenSpaceOverlay,
+CanvasSetup CreateCanvas(Runtime& runtime, std::string name,
+                         RenderMode mode = RenderMode::kScreenSpaceOverlay,
                          Vector2 reference_resolution = {640, 960},
                          ScreenMatchMode match = ScreenMatchMode::kExpand);
 

@@ -34,8 +34,12 @@ Camera* PointerEventData::enter_event_camera() const {
 
 // ---------------------------------------------------------------- ray casters
 
-void BaseRaycaster::OnEnable() { Raycasters().push_back(this); }
-void BaseRaycaster::OnDisable() { std::erase(Raycasters(), this); }
+void BaseRaycaster::OnEnable() {
+  Raycasters().push_back(this);
+}
+void BaseRaycaster::OnDisable() {
+  std::erase(Raycasters(), this);
+}
 
 std::vector<BaseRaycaster*> BaseRaycaster::All(Runtime& runtime) {
   std::vector<BaseRaycaster*> out;
@@ -114,7 +118,8 @@ void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<Raycast
     r.index = index++;
     r.screen_position = data.position;
     Vector3 world;
-    if (RectTransformUtility::ScreenPointToWorldPointInRectangle(g->rect_transform(), data.position, cam, &world)) {
+    if (RectTransformUtility::ScreenPointToWorldPointInRectangle(g->rect_transform(), data.position, cam,
+                                                                 &world)) {
       r.world_position = world;
       r.distance = cam ? Vector3::Distance(cam->transform().position(), world) : 0;
     }
@@ -122,7 +127,9 @@ void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<Raycast
   }
 }
 
-Camera* PhysicsRaycaster::event_camera() const { return GetComponent<Camera>(); }
+Camera* PhysicsRaycaster::event_camera() const {
+  return GetComponent<Camera>();
+}
 
 void PhysicsRaycaster::Raycast(const PointerEventData& data, std::vector<RaycastResult>& results) {
   Camera* cam = event_camera();
@@ -330,7 +337,8 @@ void PointerInputModule::ProcessPress(EventSystem& system, PointerEventData& p, 
     if (select_handler != system.current_selected_object()) system.SetSelectedGameObject(nullptr, p);
     // Hover belongs to touches and the left mouse pointer only.
     if (p.pointer_id >= -1 && p.pointer_enter.get() != current) HandleEnterExit(p, current);
-    SceneObject* new_pressed = ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(current, p, &IPointerDownHandler::OnPointerDown);
+    SceneObject* new_pressed =
+        ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(current, p, &IPointerDownHandler::OnPointerDown);
     if (!new_pressed) new_pressed = ExecuteEvents::GetEventHandler<IPointerClickHandler>(current);
     const float now = system.runtime().time().unscaled_time();
     if (new_pressed && new_pressed == p.pointer_click.get() && now - p.click_time < 0.3f)
@@ -343,14 +351,15 @@ void PointerInputModule::ProcessPress(EventSystem& system, PointerEventData& p, 
     p.pointer_click = ExecuteEvents::GetEventHandler<IPointerClickHandler>(current);
     p.pointer_drag = ExecuteEvents::GetEventHandler<IDragHandler>(current);
     if (p.pointer_drag)
-      ExecuteEvents::Execute<IInitializePotentialDragHandler>(p.pointer_drag.get(), p,
-                                                             &IInitializePotentialDragHandler::OnInitializePotentialDrag);
+      ExecuteEvents::Execute<IInitializePotentialDragHandler>(
+          p.pointer_drag.get(), p, &IInitializePotentialDragHandler::OnInitializePotentialDrag);
   }
   if (released) {
     ExecuteEvents::Execute<IPointerUpHandler>(p.pointer_press.get(), p, &IPointerUpHandler::OnPointerUp);
     SceneObject* click_handler = ExecuteEvents::GetEventHandler<IPointerClickHandler>(current);
     if (p.pointer_click && p.pointer_click.get() == click_handler && p.eligible_for_click) {
-      ExecuteEvents::Execute<IPointerClickHandler>(p.pointer_click.get(), p, &IPointerClickHandler::OnPointerClick);
+      ExecuteEvents::Execute<IPointerClickHandler>(p.pointer_click.get(), p,
+                                                   &IPointerClickHandler::OnPointerClick);
     } else if (p.pointer_drag && p.dragging) {
       ExecuteEvents::ExecuteHierarchy<IDropHandler>(current, p, &IDropHandler::OnDrop);
     }
@@ -364,7 +373,9 @@ void PointerInputModule::ProcessPress(EventSystem& system, PointerEventData& p, 
   }
 }
 
-void PointerInputModule::ProcessMove(PointerEventData& p) { HandleEnterExit(p, p.pointer_current_raycast.object); }
+void PointerInputModule::ProcessMove(PointerEventData& p) {
+  HandleEnterExit(p, p.pointer_current_raycast.object);
+}
 
 void PointerInputModule::ProcessDrag(EventSystem& system, PointerEventData& p) {
   if (!p.IsPointerMoving() || !p.pointer_drag) return;
@@ -410,7 +421,8 @@ void PointerInputModule::Process(EventSystem& system) {
       } else {
         HandleEnterExit(p, nullptr);
         const int id = t.finger_id;
-        std::erase_if(pointers_, [id](const std::unique_ptr<PointerEventData>& q) { return q->pointer_id == id; });
+        std::erase_if(pointers_,
+                      [id](const std::unique_ptr<PointerEventData>& q) { return q->pointer_id == id; });
       }
     }
     return;
@@ -437,8 +449,8 @@ void PointerInputModule::Process(EventSystem& system) {
   }
 }
 
-void PointerInputModule::ProcessMouseButton(EventSystem& system, int button, bool pressed, bool released, Vector2 pos,
-                                            Vector2 delta, const RaycastResult& hit) {
+void PointerInputModule::ProcessMouseButton(EventSystem& system, int button, bool pressed, bool released,
+                                            Vector2 pos, Vector2 delta, const RaycastResult& hit) {
   bool created = false;
   // Only the left button keeps state when idle; the others exist while pressed.
   if (button != 0 && !pressed && !released && !GetPointerData(-1 - button)) return;
@@ -455,7 +467,8 @@ void PointerInputModule::ProcessMouseButton(EventSystem& system, int button, boo
   if (Input::GetMouseButton(button) || p.dragging) ProcessDrag(system, p);
   if (released && button != 0) {
     const int id = -1 - button;
-    std::erase_if(pointers_, [id](const std::unique_ptr<PointerEventData>& q) { return q->pointer_id == id; });
+    std::erase_if(pointers_,
+                  [id](const std::unique_ptr<PointerEventData>& q) { return q->pointer_id == id; });
   }
 }
 

@@ -38,8 +38,8 @@ struct RaycastResult {
   BaseRaycaster* module = nullptr;
   RaycasterKind kind = RaycasterKind::kGraphic;
   float distance = 0;
-  int index = 0;           // position in its ray caster's own list
-  int depth = 0;           // draw order within the canvas (higher is drawn later, on top)
+  int index = 0;  // position in its ray caster's own list
+  int depth = 0;  // draw order within the canvas (higher is drawn later, on top)
   int sorting_order = 0;
   Vector3 world_position;
   Vector2 screen_position;
@@ -73,8 +73,8 @@ class PointerEventData : public BaseEventData {
   Vector2 press_position;
   Vector2 scroll_delta;
   ObjectRef<SceneObject> pointer_enter;
-  ObjectRef<SceneObject> pointer_press;       // the handler that took the down
-  ObjectRef<SceneObject> raw_pointer_press;   // what was hit at the down
+  ObjectRef<SceneObject> pointer_press;      // the handler that took the down
+  ObjectRef<SceneObject> raw_pointer_press;  // what was hit at the down
   ObjectRef<SceneObject> pointer_drag;
   ObjectRef<SceneObject> pointer_click;
   RaycastResult pointer_current_raycast;
@@ -91,22 +91,86 @@ class PointerEventData : public BaseEventData {
 };
 
 // ---- handlers: components implement these to receive events ----
-class IPointerEnterHandler { public: virtual ~IPointerEnterHandler() = default; virtual void OnPointerEnter(PointerEventData& e) = 0; };
-class IPointerExitHandler { public: virtual ~IPointerExitHandler() = default; virtual void OnPointerExit(PointerEventData& e) = 0; };
-class IPointerDownHandler { public: virtual ~IPointerDownHandler() = default; virtual void OnPointerDown(PointerEventData& e) = 0; };
-class IPointerUpHandler { public: virtual ~IPointerUpHandler() = default; virtual void OnPointerUp(PointerEventData& e) = 0; };
-class IPointerClickHandler { public: virtual ~IPointerClickHandler() = default; virtual void OnPointerClick(PointerEventData& e) = 0; };
-class IInitializePotentialDragHandler { public: virtual ~IInitializePotentialDragHandler() = default; virtual void OnInitializePotentialDrag(PointerEventData& e) = 0; };
-class IBeginDragHandler { public: virtual ~IBeginDragHandler() = default; virtual void OnBeginDrag(PointerEventData& e) = 0; };
-class IDragHandler { public: virtual ~IDragHandler() = default; virtual void OnDrag(PointerEventData& e) = 0; };
-class IEndDragHandler { public: virtual ~IEndDragHandler() = default; virtual void OnEndDrag(PointerEventData& e) = 0; };
-class IDropHandler { public: virtual ~IDropHandler() = default; virtual void OnDrop(PointerEventData& e) = 0; };
-class IScrollHandler { public: virtual ~IScrollHandler() = default; virtual void OnScroll(PointerEventData& e) = 0; };
-class ISelectHandler { public: virtual ~ISelectHandler() = default; virtual void OnSelect(BaseEventData& e) = 0; };
-class IDeselectHandler { public: virtual ~IDeselectHandler() = default; virtual void OnDeselect(BaseEventData& e) = 0; };
-class IUpdateSelectedHandler { public: virtual ~IUpdateSelectedHandler() = default; virtual void OnUpdateSelected(BaseEventData& e) = 0; };
-class ISubmitHandler { public: virtual ~ISubmitHandler() = default; virtual void OnSubmit(BaseEventData& e) = 0; };
-class ICancelHandler { public: virtual ~ICancelHandler() = default; virtual void OnCancel(BaseEventData& e) = 0; };
+class IPointerEnterHandler {
+ public:
+  virtual ~IPointerEnterHandler() = default;
+  virtual void OnPointerEnter(PointerEventData& e) = 0;
+};
+class IPointerExitHandler {
+ public:
+  virtual ~IPointerExitHandler() = default;
+  virtual void OnPointerExit(PointerEventData& e) = 0;
+};
+class IPointerDownHandler {
+ public:
+  virtual ~IPointerDownHandler() = default;
+  virtual void OnPointerDown(PointerEventData& e) = 0;
+};
+class IPointerUpHandler {
+ public:
+  virtual ~IPointerUpHandler() = default;
+  virtual void OnPointerUp(PointerEventData& e) = 0;
+};
+class IPointerClickHandler {
+ public:
+  virtual ~IPointerClickHandler() = default;
+  virtual void OnPointerClick(PointerEventData& e) = 0;
+};
+class IInitializePotentialDragHandler {
+ public:
+  virtual ~IInitializePotentialDragHandler() = default;
+  virtual void OnInitializePotentialDrag(PointerEventData& e) = 0;
+};
+class IBeginDragHandler {
+ public:
+  virtual ~IBeginDragHandler() = default;
+  virtual void OnBeginDrag(PointerEventData& e) = 0;
+};
+class IDragHandler {
+ public:
+  virtual ~IDragHandler() = default;
+  virtual void OnDrag(PointerEventData& e) = 0;
+};
+class IEndDragHandler {
+ public:
+  virtual ~IEndDragHandler() = default;
+  virtual void OnEndDrag(PointerEventData& e) = 0;
+};
+class IDropHandler {
+ public:
+  virtual ~IDropHandler() = default;
+  virtual void OnDrop(PointerEventData& e) = 0;
+};
+class IScrollHandler {
+ public:
+  virtual ~IScrollHandler() = default;
+  virtual void OnScroll(PointerEventData& e) = 0;
+};
+class ISelectHandler {
+ public:
+  virtual ~ISelectHandler() = default;
+  virtual void OnSelect(BaseEventData& e) = 0;
+};
+class IDeselectHandler {
+ public:
+  virtual ~IDeselectHandler() = default;
+  virtual void OnDeselect(BaseEventData& e) = 0;
+};
+class IUpdateSelectedHandler {
+ public:
+  virtual ~IUpdateSelectedHandler() = default;
+  virtual void OnUpdateSelected(BaseEventData& e) = 0;
+};
+class ISubmitHandler {
+ public:
+  virtual ~ISubmitHandler() = default;
+  virtual void OnSubmit(BaseEventData& e) = 0;
+};
+class ICancelHandler {
+ public:
+  virtual ~ICancelHandler() = default;
+  virtual void OnCancel(BaseEventData& e) = 0;
+};
 
 struct ExecuteEvents {
   // Calls `fn` on every active-and-enabled component of `target` that implements H. Whether any did.
@@ -211,8 +275,8 @@ class PointerInputModule : public ComponentOf<PointerInputModule> {
   void ProcessMove(PointerEventData& p);
   void ProcessDrag(EventSystem& system, PointerEventData& p);
   void HandleEnterExit(PointerEventData& p, SceneObject* new_enter);
-  void ProcessMouseButton(EventSystem& system, int button, bool pressed, bool released, Vector2 pos, Vector2 delta,
-                          const RaycastResult& hit);
+  void ProcessMouseButton(EventSystem& system, int button, bool pressed, bool released, Vector2 pos,
+                          Vector2 delta, const RaycastResult& hit);
   std::vector<std::unique_ptr<PointerEventData>> pointers_;
   Vector2 last_mouse_;
   bool mouse_seen_ = false;
@@ -267,15 +331,39 @@ EventSystem* EnsureEventSystem(Runtime& runtime, const std::string& name = "Even
 
 // Per-object callbacks for chosen events, set up by code.
 enum class EventTriggerType {
-  kPointerEnter, kPointerExit, kPointerDown, kPointerUp, kPointerClick,
-  kInitializePotentialDrag, kBeginDrag, kDrag, kEndDrag, kDrop, kScroll, kSelect, kDeselect, kSubmit, kCancel,
+  kPointerEnter,
+  kPointerExit,
+  kPointerDown,
+  kPointerUp,
+  kPointerClick,
+  kInitializePotentialDrag,
+  kBeginDrag,
+  kDrag,
+  kEndDrag,
+  kDrop,
+  kScroll,
+  kSelect,
+  kDeselect,
+  kSubmit,
+  kCancel,
 };
 
-class EventTrigger : public ComponentOf<EventTrigger>, public IPointerEnterHandler, public IPointerExitHandler,
-                     public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler,
-                     public IInitializePotentialDragHandler, public IBeginDragHandler, public IDragHandler,
-                     public IEndDragHandler, public IDropHandler, public IScrollHandler, public ISelectHandler,
-                     public IDeselectHandler, public ISubmitHandler, public ICancelHandler {
+class EventTrigger : public ComponentOf<EventTrigger>,
+                     public IPointerEnterHandler,
+                     public IPointerExitHandler,
+                     public IPointerDownHandler,
+                     public IPointerUpHandler,
+                     public IPointerClickHandler,
+                     public IInitializePotentialDragHandler,
+                     public IBeginDragHandler,
+                     public IDragHandler,
+                     public IEndDragHandler,
+                     public IDropHandler,
+                     public IScrollHandler,
+                     public ISelectHandler,
+                     public IDeselectHandler,
+                     public ISubmitHandler,
+                     public ICancelHandler {
  public:
   std::string TypeName() const override { return "EventTrigger"; }
   void Add(EventTriggerType type, std::function<void(BaseEventData&)> callback) {
@@ -287,7 +375,9 @@ class EventTrigger : public ComponentOf<EventTrigger>, public IPointerEnterHandl
   void OnPointerDown(PointerEventData& e) override { Fire(EventTriggerType::kPointerDown, e); }
   void OnPointerUp(PointerEventData& e) override { Fire(EventTriggerType::kPointerUp, e); }
   void OnPointerClick(PointerEventData& e) override { Fire(EventTriggerType::kPointerClick, e); }
-  void OnInitializePotentialDrag(PointerEventData& e) override { Fire(EventTriggerType::kInitializePotentialDrag, e); }
+  void OnInitializePotentialDrag(PointerEventData& e) override {
+    Fire(EventTriggerType::kInitializePotentialDrag, e);
+  }
   void OnBeginDrag(PointerEventData& e) override { Fire(EventTriggerType::kBeginDrag, e); }
   void OnDrag(PointerEventData& e) override { Fire(EventTriggerType::kDrag, e); }
   void OnEndDrag(PointerEventData& e) override { Fire(EventTriggerType::kEndDrag, e); }

@@ -1,8 +1,8 @@
 #include "engine/ui/font.h"
 
-#include <filesystem>
-
 #include <ft2build.h>
+
+#include <filesystem>
 #include FT_FREETYPE_H
 
 #include "engine/log.h"
@@ -18,19 +18,41 @@ std::u32string Utf8ToUtf32(std::string_view s) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     char32_t cp;
     int n;
-    if (c < 0x80) { cp = c; n = 1; }
-    else if ((c >> 5) == 6) { cp = c & 0x1f; n = 2; }
-    else if ((c >> 4) == 14) { cp = c & 0x0f; n = 3; }
-    else if ((c >> 3) == 30) { cp = c & 0x07; n = 4; }
-    else { out.push_back(0xFFFD); ++i; continue; }
-    if (i + n > s.size()) { out.push_back(0xFFFD); break; }
+    if (c < 0x80) {
+      cp = c;
+      n = 1;
+    } else if ((c >> 5) == 6) {
+      cp = c & 0x1f;
+      n = 2;
+    } else if ((c >> 4) == 14) {
+      cp = c & 0x0f;
+      n = 3;
+    } else if ((c >> 3) == 30) {
+      cp = c & 0x07;
+      n = 4;
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    if (i + n > s.size()) {
+      out.push_back(0xFFFD);
+      break;
+    }
     bool ok = true;
     for (int k = 1; k < n; ++k) {
       unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc >> 6) != 2) { ok = false; break; }
+      if ((cc >> 6) != 2) {
+        ok = false;
+        break;
+      }
       cp = (cp << 6) | (cc & 0x3f);
     }
-    if (!ok) { out.push_back(0xFFFD); ++i; continue; }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
     out.push_back(cp);
     i += n;
   }
@@ -40,9 +62,12 @@ std::u32string Utf8ToUtf32(std::string_view s) {
 std::string Utf32ToUtf8(std::u32string_view s) {
   std::string out;
   for (char32_t c : s) {
-    if (c < 0x80) out.push_back(static_cast<char>(c));
-    else if (c < 0x800) { out.push_back(static_cast<char>(0xC0 | (c >> 6))); out.push_back(static_cast<char>(0x80 | (c & 0x3f))); }
-    else if (c < 0x10000) {
+    if (c < 0x80)
+      out.push_back(static_cast<char>(c));
+    else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+    } else if (c < 0x10000) {
       out.push_back(static_cast<char>(0xE0 | (c >> 12)));
       out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
       out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
@@ -65,7 +90,8 @@ size_t Utf8Length(std::string_view s) {
 
 // ---------------------------------------------------------------- fixed font
 
-FixedFont::FixedFont(float advance, float line_height, float bold_extra) : advance_(advance), bold_extra_(bold_extra) {
+FixedFont::FixedFont(float advance, float line_height, float bold_extra)
+    : advance_(advance), bold_extra_(bold_extra) {
   face_.family_name = "Fixed";
   face_.point_size = 10;
   face_.line_height = line_height;
@@ -79,7 +105,8 @@ namespace {
 
 class FreeTypeFont : public Font {
  public:
-  static std::shared_ptr<FreeTypeFont> Open(const std::string& regular, const std::string& bold, float point_size) {
+  static std::shared_ptr<FreeTypeFont> Open(const std::string& regular, const std::string& bold,
+                                            float point_size) {
     auto f = std::shared_ptr<FreeTypeFont>(new FreeTypeFont());
     if (FT_Init_FreeType(&f->library_) != 0) return nullptr;
     if (FT_New_Face(f->library_, regular.c_str(), 0, &f->regular_) != 0) {
@@ -148,7 +175,8 @@ constexpr const char* kFontDir = "/usr/share/fonts/truetype/nanum/";
 
 }  // namespace
 
-std::shared_ptr<Font> Font::FromFiles(const std::string& regular_path, const std::string& bold_path, float point_size) {
+std::shared_ptr<Font> Font::FromFiles(const std::string& regular_path, const std::string& bold_path,
+                                      float point_size) {
   auto f = FreeTypeFont::Open(regular_path, bold_path, point_size);
   if (!f) Log::Warning("Font: cannot open " + regular_path);
   return f;
@@ -156,27 +184,30 @@ std::shared_ptr<Font> Font::FromFiles(const std::string& regular_path, const std
 
 std::shared_ptr<Font> Font::Default() {
   static std::shared_ptr<Font> font = [] {
-    std::shared_ptr<Font> f =
-        FromFiles(std::string(kFontDir) + "NanumGothic.ttf", std::string(kFontDir) + "NanumGothicBold.ttf", 90);
+    std::shared_ptr<Font> f = FromFiles(std::string(kFontDir) + "NanumGothic.ttf",
+                                        std::string(kFontDir) + "NanumGothicBold.ttf", 90);
     if (f) f->set_material(std::make_shared<Material>(Shader::Find("UI/Default")));
     return f;
   }();
   return font;
 }
 
-std::shared_ptr<Font> Font::CreateDynamicFontFromOSFont(const std::vector<std::string>& names, float /*size*/) {
+std::shared_ptr<Font> Font::CreateDynamicFontFromOSFont(const std::vector<std::string>& names,
+                                                        float /*size*/) {
   namespace fs = std::filesystem;
   auto squash = [](std::string s) {
     std::string out;
     for (char c : s)
-      if (c != ' ' && c != '-' && c != '_') out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+      if (c != ' ' && c != '-' && c != '_')
+        out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     return out;
   };
   std::error_code ec;
   for (const std::string& name : names) {
     const std::string want = squash(name);
     if (want.empty()) continue;
-    for (fs::recursive_directory_iterator it("/usr/share/fonts", ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::recursive_directory_iterator it("/usr/share/fonts", ec), end; !ec && it != end;
+         it.increment(ec)) {
       if (!it->is_regular_file(ec)) continue;
       const fs::path& p = it->path();
       if (p.extension() != ".ttf" && p.extension() != ".otf") continue;

@@ -34,10 +34,18 @@ class Font {
   virtual bool HasCharacter(char32_t c) const = 0;
 
   // At a label size.
-  float AdvanceAt(char32_t c, float size, bool bold) const { return Advance(c, bold) * size / face_info().point_size; }
-  float LineHeightAt(float size) const { return face_info().line_height * face_info().scale * size / face_info().point_size; }
-  float AscentAt(float size) const { return face_info().ascent_line * face_info().scale * size / face_info().point_size; }
-  float DescentAt(float size) const { return face_info().descent_line * face_info().scale * size / face_info().point_size; }
+  float AdvanceAt(char32_t c, float size, bool bold) const {
+    return Advance(c, bold) * size / face_info().point_size;
+  }
+  float LineHeightAt(float size) const {
+    return face_info().line_height * face_info().scale * size / face_info().point_size;
+  }
+  float AscentAt(float size) const {
+    return face_info().ascent_line * face_info().scale * size / face_info().point_size;
+  }
+  float DescentAt(float size) const {
+    return face_info().descent_line * face_info().scale * size / face_info().point_size;
+  }
 
   // Label fonts keep a material (outline, underlay); a dynamic font asset starts with its own copy.
   const std::shared_ptr<Material>& material() const { return material_; }

@@ -42,11 +42,17 @@ Rect VertexHelper::Bounds() const {
 
 // ---------------------------------------------------------------- graphic
 
-RectTransform& Graphic::rect_transform() const { return *RectTransform::Of(object()); }
+RectTransform& Graphic::rect_transform() const {
+  return *RectTransform::Of(object());
+}
 
-Canvas* Graphic::canvas() const { return object().GetComponentInParent<Canvas>(); }
+Canvas* Graphic::canvas() const {
+  return object().GetComponentInParent<Canvas>();
+}
 
-float Graphic::group_alpha() const { return CanvasGroup::GroupAlpha(object()); }
+float Graphic::group_alpha() const {
+  return CanvasGroup::GroupAlpha(object());
+}
 
 Color Graphic::vertex_color() const {
   Color c = color_ * tint_;
@@ -82,16 +88,20 @@ void Graphic::FillRect(VertexHelper& vh, Rect r, Vector2 uv_min, Vector2 uv_max)
   vh.AddQuad(r.min(), r.max(), Color32::FromColor(vertex_color()), uv_min, uv_max);
 }
 
-void Graphic::OnPopulateMesh(VertexHelper& vh) { FillRect(vh, rect_transform().rect()); }
+void Graphic::OnPopulateMesh(VertexHelper& vh) {
+  FillRect(vh, rect_transform().rect());
+}
 
 bool Graphic::Raycast(Vector2 screen_point, const Camera* camera) const {
   if (!is_active_and_enabled()) return false;
-  if (!RectTransformUtility::RectangleContainsScreenPoint(rect_transform(), screen_point, camera, raycast_padding_))
+  if (!RectTransformUtility::RectangleContainsScreenPoint(rect_transform(), screen_point, camera,
+                                                          raycast_padding_))
     return false;
   for (const SceneObject* o = &object(); o; o = o->parent()) {
     for (auto& c : o->components()) {
       if (!c->enabled()) continue;
-      if (auto* f = dynamic_cast<const IRaycastFilter*>(c.get()); f && !f->IsRaycastLocationValid(screen_point, camera))
+      if (auto* f = dynamic_cast<const IRaycastFilter*>(c.get());
+          f && !f->IsRaycastLocationValid(screen_point, camera))
         return false;
     }
     // A canvas that sorts on its own stops the filters of what lies above it.
@@ -109,7 +119,8 @@ bool Graphic::GetClipRect(Rect* rect, Vector2* softness) const {
     auto* m = o->GetComponent<RectMask2D>();
     if (!m || !m->enabled()) continue;
     Rect r = m->clip_rect();
-    Vector3 corners[4] = {{r.xMin(), r.yMin(), 0}, {r.xMin(), r.yMax(), 0}, {r.xMax(), r.yMax(), 0}, {r.xMax(), r.yMin(), 0}};
+    Vector3 corners[4] = {
+        {r.xMin(), r.yMin(), 0}, {r.xMin(), r.yMax(), 0}, {r.xMax(), r.yMax(), 0}, {r.xMax(), r.yMin(), 0}};
     Vector2 mn{kInfinity, kInfinity}, mx{-kInfinity, -kInfinity};
     for (auto& c : corners) {
       Vector3 local = self.InverseTransformPoint(m->transform().TransformPoint(c));
@@ -137,7 +148,8 @@ float Graphic::ClipAlphaAt(Vector2 local_point) const {
   for (const SceneObject* o = object().parent(); o; o = o->parent()) {
     auto* m = o->GetComponent<RectMask2D>();
     if (!m || !m->enabled()) continue;
-    Vector3 p = m->transform().InverseTransformPoint(transform().TransformPoint({local_point.x, local_point.y, 0}));
+    Vector3 p =
+        m->transform().InverseTransformPoint(transform().TransformPoint({local_point.x, local_point.y, 0}));
     Rect r = m->clip_rect();
     float dx = std::min(p.x - r.xMin(), r.xMax() - p.x);
     float dy = std::min(p.y - r.yMin(), r.yMax() - p.y);
@@ -158,7 +170,8 @@ void Graphic::OnDisable() {}
 
 // ---------------------------------------------------------------- shadow and outline
 
-std::vector<int> Shadow::AddShadowCopy(VertexHelper& vh, int count, const std::vector<int>& original, Vector2 offset) {
+std::vector<int> Shadow::AddShadowCopy(VertexHelper& vh, int count, const std::vector<int>& original,
+                                       Vector2 offset) {
   auto& verts = vh.vertices();
   const int base = static_cast<int>(verts.size());
   for (int i = 0; i < count; ++i) {
@@ -207,7 +220,8 @@ bool Mask::IsRaycastLocationValid(Vector2 screen_point, const Camera* camera) co
 Rect RectMask2D::clip_rect() const {
   const RectTransform* r = object().GetComponent<RectTransform>();
   Rect rect = r ? r->rect() : Rect();
-  return Rect::MinMaxRect(rect.xMin() + padding_.x, rect.yMin() + padding_.y, std::max(rect.xMin() + padding_.x, rect.xMax() - padding_.z),
+  return Rect::MinMaxRect(rect.xMin() + padding_.x, rect.yMin() + padding_.y,
+                          std::max(rect.xMin() + padding_.x, rect.xMax() - padding_.z),
                           std::max(rect.yMin() + padding_.y, rect.yMax() - padding_.w));
 }
 

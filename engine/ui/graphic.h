@@ -145,7 +145,8 @@ class Shadow : public ComponentOf<Shadow>, public IMeshModifier {
 
  protected:
   // Appends a moved, recoloured copy of the first `count` vertices; returns the copy's triangles.
-  std::vector<int> AddShadowCopy(VertexHelper& vh, int count, const std::vector<int>& original, Vector2 offset);
+  std::vector<int> AddShadowCopy(VertexHelper& vh, int count, const std::vector<int>& original,
+                                 Vector2 offset);
   Color color_{0, 0, 0, 0.5f};
   Vector2 distance_{1, -1};
   bool use_graphic_alpha_ = true;

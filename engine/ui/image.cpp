@@ -8,7 +8,9 @@
 namespace engine::ui {
 
 namespace {
-Color32 ToColor32(Color c) { return Color32::FromColor(c); }
+Color32 ToColor32(Color c) {
+  return Color32::FromColor(c);
+}
 }  // namespace
 
 float Image::pixels_per_unit() const {
@@ -122,15 +124,18 @@ void Image::GenerateSliced(VertexHelper& vh, bool tile_center) const {
       if (xs[i + 1] - xs[i] <= 0 || ys[j + 1] - ys[j] <= 0) continue;
       if (center && tile_center && s) {
         // Tiles of the sprite's inner size, the last ones cut short.
-        const float tw = std::max(1e-3f, (s->rect().width - s->border().x - s->border().z) / (pixels_per_unit() * ppu_multiplier_));
-        const float th = std::max(1e-3f, (s->rect().height - s->border().y - s->border().w) / (pixels_per_unit() * ppu_multiplier_));
+        const float tw = std::max(
+            1e-3f, (s->rect().width - s->border().x - s->border().z) / (pixels_per_unit() * ppu_multiplier_));
+        const float th = std::max(1e-3f, (s->rect().height - s->border().y - s->border().w) /
+                                             (pixels_per_unit() * ppu_multiplier_));
         const int nx = std::min(1000, static_cast<int>(std::ceil((xs[2] - xs[1]) / tw)));
         const int ny = std::min(1000, static_cast<int>(std::ceil((ys[2] - ys[1]) / th)));
         for (int ty = 0; ty < ny; ++ty) {
           for (int tx = 0; tx < nx; ++tx) {
             float x0 = xs[1] + tx * tw, y0 = ys[1] + ty * th;
             float x1 = std::min(x0 + tw, xs[2]), y1 = std::min(y0 + th, ys[2]);
-            float u1 = us[1] + (us[2] - us[1]) * (x1 - x0) / tw, v1 = vs[1] + (vs[2] - vs[1]) * (y1 - y0) / th;
+            float u1 = us[1] + (us[2] - us[1]) * (x1 - x0) / tw,
+                  v1 = vs[1] + (vs[2] - vs[1]) * (y1 - y0) / th;
             vh.AddQuad({x0, y0}, {x1, y1}, c, {us[1], vs[1]}, {u1, v1});
           }
         }
@@ -167,10 +172,16 @@ void Image::GenerateFilled(VertexHelper& vh) const {
     Vector2 mn = r.min(), mx = r.max();
     if (fill_method_ == FillMethod::kHorizontal) {
       const float w = r.width * fill_amount_;
-      if (fill_origin_ == 1) mn.x = mx.x - w; else mx.x = mn.x + w;
+      if (fill_origin_ == 1)
+        mn.x = mx.x - w;
+      else
+        mx.x = mn.x + w;
     } else {
       const float h = r.height * fill_amount_;
-      if (fill_origin_ == 1) mn.y = mx.y - h; else mx.y = mn.y + h;
+      if (fill_origin_ == 1)
+        mn.y = mx.y - h;
+      else
+        mx.y = mn.y + h;
     }
     vh.AddQuad(mn, mx, c, uv_at(mn), uv_at(mx));
     return;
@@ -185,14 +196,18 @@ void Image::GenerateFilled(VertexHelper& vh) const {
     start_deg = starts[o];
     sweep_deg = 360;
   } else if (fill_method_ == FillMethod::kRadial180) {
-    const Vector2 mids[4] = {{r.center().x, r.yMin()}, {r.xMin(), r.center().y}, {r.center().x, r.yMax()}, {r.xMax(), r.center().y}};
+    const Vector2 mids[4] = {{r.center().x, r.yMin()},
+                             {r.xMin(), r.center().y},
+                             {r.center().x, r.yMax()},
+                             {r.xMax(), r.center().y}};
     centre = mids[o];
     // Clockwise sweeps start from the edge's counter-clockwise end (bottom edge: from the left).
     const float cw_starts[4] = {180, 90, 0, 270};
     start_deg = fill_clockwise_ ? cw_starts[o] : cw_starts[o] - 180;
     sweep_deg = 180;
   } else {
-    const Vector2 corners[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
+    const Vector2 corners[4] = {
+        {r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
     centre = corners[o];
     const float cw_starts[4] = {90, 0, 270, 180};  // bottom left turns from up to right
     start_deg = fill_clockwise_ ? cw_starts[o] : cw_starts[o] - 90;
@@ -202,7 +217,8 @@ void Image::GenerateFilled(VertexHelper& vh) const {
   const float end_deg = start_deg + dir * sweep_deg * fill_amount_;
   // Sample at the ends and at every corner direction in between, so the outline follows the edges.
   std::vector<float> angles{start_deg};
-  const Vector2 rc[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
+  const Vector2 rc[4] = {
+      {r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
   std::vector<float> corner_angles;
   for (auto& p : rc) {
     Vector2 d = p - centre;
@@ -225,7 +241,8 @@ void Image::GenerateFilled(VertexHelper& vh) const {
     Vector2 p = ExitPoint(r, centre, d);
     vh.AddVert({p.x, p.y, 0}, c, uv_at(p));
   }
-  for (size_t i = 1; i + 1 < angles.size() + 1; ++i) vh.AddTriangle(base, base + static_cast<int>(i), base + static_cast<int>(i) + 1);
+  for (size_t i = 1; i + 1 < angles.size() + 1; ++i)
+    vh.AddTriangle(base, base + static_cast<int>(i), base + static_cast<int>(i) + 1);
 }
 
 void Image::OnPopulateMesh(VertexHelper& vh) {
@@ -234,10 +251,16 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
       GenerateSimple(vh);
       break;
     case ImageType::kSliced:
-      if (has_border()) GenerateSliced(vh, false); else GenerateSimple(vh);
+      if (has_border())
+        GenerateSliced(vh, false);
+      else
+        GenerateSimple(vh);
       break;
     case ImageType::kTiled:
-      if (active_sprite()) GenerateSliced(vh, true); else GenerateSimple(vh);
+      if (active_sprite())
+        GenerateSliced(vh, true);
+      else
+        GenerateSimple(vh);
       break;
     case ImageType::kFilled:
       GenerateFilled(vh);
@@ -269,15 +292,18 @@ bool CustomMeshGraphic::Raycast(Vector2 screen_point, const Camera* camera) cons
   if (!Graphic::Raycast(screen_point, camera)) return false;
   if (!raycast_on_mesh_) return true;
   Vector2 p;
-  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(rect_transform(), screen_point, camera, &p)) return false;
+  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(rect_transform(), screen_point, camera, &p))
+    return false;
   const VertexHelper& m = const_cast<CustomMeshGraphic*>(this)->mesh();
-  auto cross = [](Vector2 a, Vector2 b, Vector2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); };
+  auto cross = [](Vector2 a, Vector2 b, Vector2 c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+  };
   for (size_t i = 0; i + 2 < m.indices().size(); i += 3) {
     Vector3 a3 = m.vertices()[m.indices()[i]].position, b3 = m.vertices()[m.indices()[i + 1]].position,
             c3 = m.vertices()[m.indices()[i + 2]].position;
     Vector2 a{a3.x, a3.y}, b{b3.x, b3.y}, c{c3.x, c3.y};
     float d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
-    bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
     if (!(neg && pos)) return true;
   }
   return false;

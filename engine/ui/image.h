@@ -34,7 +34,9 @@ class Image : public ComponentOf<Image, Graphic>, public ILayoutElement {
     override_sprite_ = std::move(s);
     SetVerticesDirty();
   }
-  const std::shared_ptr<Sprite>& active_sprite() const { return override_sprite_ ? override_sprite_ : sprite_; }
+  const std::shared_ptr<Sprite>& active_sprite() const {
+    return override_sprite_ ? override_sprite_ : sprite_;
+  }
 
   ImageType type() const { return type_; }
   void set_type(ImageType t) {

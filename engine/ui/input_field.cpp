@@ -41,7 +41,8 @@ std::u32string InputField::Validate(std::u32string_view in) const {
         if (!((c >= U'0' && c <= U'9') || (c == U'-' && out.empty()))) continue;
         break;
       case ContentType::kDecimalNumber:
-        if (!((c >= U'0' && c <= U'9') || (c == U'-' && out.empty()) || (c == U'.' && out.find(U'.') == std::u32string::npos)))
+        if (!((c >= U'0' && c <= U'9') || (c == U'-' && out.empty()) ||
+              (c == U'.' && out.find(U'.') == std::u32string::npos)))
           continue;
         break;
       case ContentType::kAlphanumeric:
@@ -190,7 +191,9 @@ void InputField::ActivateInputField() {
   UpdateLabel();
 }
 
-void InputField::DeactivateInputField() { EndEdit(false); }
+void InputField::DeactivateInputField() {
+  EndEdit(false);
+}
 
 void InputField::EndEdit(bool submit) {
   if (!focused_) return;
@@ -202,7 +205,9 @@ void InputField::EndEdit(bool submit) {
   on_end_edit_.Invoke(text_);
 }
 
-void InputField::OnPointerDown(PointerEventData& e) { Selectable::OnPointerDown(e); }
+void InputField::OnPointerDown(PointerEventData& e) {
+  Selectable::OnPointerDown(e);
+}
 
 void InputField::OnPointerClick(PointerEventData& e) {
   if (e.button != InputButton::kLeft || !IsInteractable()) return;

@@ -44,7 +44,10 @@ class InputField : public ComponentOf<InputField, Selectable>,
   bool read_only() const { return read_only_; }
   void set_read_only(bool r) { read_only_ = r; }
   char32_t asterisk_char() const { return asterisk_; }
-  void set_asterisk_char(char32_t c) { asterisk_ = c; UpdateLabel(); }
+  void set_asterisk_char(char32_t c) {
+    asterisk_ = c;
+    UpdateLabel();
+  }
 
   Text* text_component() const { return text_component_.get(); }
   void set_text_component(Text* t);

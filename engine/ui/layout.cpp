@@ -6,8 +6,12 @@
 
 namespace engine::ui {
 
-float AnchorFractionX(TextAnchor a) { return static_cast<int>(a) % 3 * 0.5f; }
-float AnchorFractionFromTop(TextAnchor a) { return static_cast<int>(a) / 3 * 0.5f; }
+float AnchorFractionX(TextAnchor a) {
+  return static_cast<int>(a) % 3 * 0.5f;
+}
+float AnchorFractionFromTop(TextAnchor a) {
+  return static_cast<int>(a) / 3 * 0.5f;
+}
 
 // ---------------------------------------------------------------- utility
 
@@ -38,7 +42,9 @@ float LayoutProperty(const RectTransform& rect, Axis axis, Prop prop) {
 }
 }  // namespace
 
-float LayoutUtility::GetMinSize(const RectTransform& rect, Axis axis) { return LayoutProperty(rect, axis, Prop::kMin); }
+float LayoutUtility::GetMinSize(const RectTransform& rect, Axis axis) {
+  return LayoutProperty(rect, axis, Prop::kMin);
+}
 float LayoutUtility::GetPreferredSize(const RectTransform& rect, Axis axis) {
   return std::max(LayoutProperty(rect, axis, Prop::kMin), LayoutProperty(rect, axis, Prop::kPreferred));
 }
@@ -65,8 +71,8 @@ std::vector<RectTransform*> LayoutGroup::rect_children() const {
   return out;
 }
 
-void LayoutGroup::ChildSizes(const RectTransform& child, int axis, bool control, bool expand, float* min, float* pref,
-                             float* flex) const {
+void LayoutGroup::ChildSizes(const RectTransform& child, int axis, bool control, bool expand, float* min,
+                             float* pref, float* flex) const {
   const Axis a = static_cast<Axis>(axis);
   if (!control) {
     *min = axis == 0 ? child.size_delta().x : child.size_delta().y;
@@ -179,7 +185,8 @@ void LayoutGroup::SetChildrenAlongAxis(int axis) {
 void ContentSizeFitter::Fit(Axis axis, FitMode mode) {
   if (mode == FitMode::kUnconstrained) return;
   RectTransform* r = RectTransform::Of(object());
-  float size = mode == FitMode::kMinSize ? LayoutUtility::GetMinSize(*r, axis) : LayoutUtility::GetPreferredSize(*r, axis);
+  float size = mode == FitMode::kMinSize ? LayoutUtility::GetMinSize(*r, axis)
+                                         : LayoutUtility::GetPreferredSize(*r, axis);
   r->SetSizeWithCurrentAnchors(axis, size);
 }
 

@@ -13,9 +13,15 @@
 namespace engine::ui {
 
 enum class TextAnchor {
-  kUpperLeft, kUpperCenter, kUpperRight,
-  kMiddleLeft, kMiddleCenter, kMiddleRight,
-  kLowerLeft, kLowerCenter, kLowerRight,
+  kUpperLeft,
+  kUpperCenter,
+  kUpperRight,
+  kMiddleLeft,
+  kMiddleCenter,
+  kMiddleRight,
+  kLowerLeft,
+  kLowerCenter,
+  kLowerRight,
 };
 // 0, 0.5 or 1 along x (left to right) and along y (top to bottom, as layout groups count).
 float AnchorFractionX(TextAnchor a);

@@ -91,7 +91,8 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
   int i = static_cast<int>(axis);
   Vector2 parent_size;
   if (RectTransform* p = parent_rect()) parent_size = p->rect().size();
-  float span = i == 0 ? parent_size.x * (anchor_max_.x - anchor_min_.x) : parent_size.y * (anchor_max_.y - anchor_min_.y);
+  float span = i == 0 ? parent_size.x * (anchor_max_.x - anchor_min_.x)
+                      : parent_size.y * (anchor_max_.y - anchor_min_.y);
   if (i == 0)
     size_delta_.x = size - span;
   else
@@ -142,7 +143,7 @@ void RectTransform::ApplySelf() {
   if (RectTransform* p = parent_rect()) parent = p->rect();
   // Pivots outside 0..1 are legal, so no clamping lerp here.
   Vector2 ref{anchor_min_.x + (anchor_max_.x - anchor_min_.x) * pivot_.x,
-         anchor_min_.y + (anchor_max_.y - anchor_min_.y) * pivot_.y};
+              anchor_min_.y + (anchor_max_.y - anchor_min_.y) * pivot_.y};
   Vector2 pos = parent.position() + Vector2::Scale(parent.size(), ref) + anchored_position_;
   Vector3 lp = transform().local_position();
   transform().set_local_position({pos.x, pos.y, lp.z});

@@ -44,8 +44,8 @@ class RectTransform : public ComponentOf<RectTransform> {
   void set_size_delta(Vector2 v);
 
   // All five at once, placed once (`apply` false leaves the placement to a later Apply).
-  void Set(Vector2 anchor_min, Vector2 anchor_max, Vector2 pivot, Vector2 anchored_position, Vector2 size_delta,
-           bool apply = true);
+  void Set(Vector2 anchor_min, Vector2 anchor_max, Vector2 pivot, Vector2 anchored_position,
+           Vector2 size_delta, bool apply = true);
 
   // Offsets of the rectangle's corners from the anchor corners.
   Vector2 offset_min() const;
@@ -93,13 +93,13 @@ class RectTransform : public ComponentOf<RectTransform> {
 // whose world space is the screen.
 struct RectTransformUtility {
   // The point in the rectangle's local space (plane z = 0); false when the ray misses the plane.
-  static bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screen_point, const Camera* camera,
-                                                 Vector2* local_point);
-  static bool ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 screen_point, const Camera* camera,
-                                                 Vector3* world_point);
+  static bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screen_point,
+                                                 const Camera* camera, Vector2* local_point);
+  static bool ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 screen_point,
+                                                 const Camera* camera, Vector3* world_point);
   // Edges count as inside. `padding` (left, bottom, right, top) shrinks the rectangle (negative grows it).
-  static bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screen_point, const Camera* camera,
-                                           Vector4 padding = {});
+  static bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screen_point,
+                                           const Camera* camera, Vector4 padding = {});
   static Vector2 WorldToScreenPoint(const Camera* camera, Vector3 world);
   // Axis-aligned screen rectangle that holds the four world corners.
   static Rect ScreenRect(const RectTransform& rect, const Camera* camera);

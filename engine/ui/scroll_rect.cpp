@@ -79,12 +79,16 @@ Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
   Bounds2 content = ContentBounds();
   Vector2 mn = content.min + delta, mx = content.max + delta;
   if (horizontal_) {
-    if (mn.x > view.min.x) offset.x = view.min.x - mn.x;
-    else if (mx.x < view.max.x) offset.x = view.max.x - mx.x;
+    if (mn.x > view.min.x)
+      offset.x = view.min.x - mn.x;
+    else if (mx.x < view.max.x)
+      offset.x = view.max.x - mx.x;
   }
   if (vertical_) {
-    if (mx.y < view.max.y) offset.y = view.max.y - mx.y;
-    else if (mn.y > view.min.y) offset.y = view.min.y - mn.y;
+    if (mx.y < view.max.y)
+      offset.y = view.max.y - mx.y;
+    else if (mn.y > view.min.y)
+      offset.y = view.min.y - mn.y;
   }
   return offset;
 }
@@ -115,15 +119,18 @@ void ScrollRect::OnBeginDrag(PointerEventData& e) {
   if (e.button != InputButton::kLeft || !is_active_and_enabled() || !content_) return;
   routed_to_parent_ = !TakesDrag(e);
   if (routed_to_parent_) {
-    parent_drag_ = object().parent() ? ExecuteEvents::GetEventHandler<IDragHandler>(object().parent()) : nullptr;
+    parent_drag_ =
+        object().parent() ? ExecuteEvents::GetEventHandler<IDragHandler>(object().parent()) : nullptr;
     if (SceneObject* p = parent_drag_.get()) {
-      ExecuteEvents::Execute<IInitializePotentialDragHandler>(p, e, &IInitializePotentialDragHandler::OnInitializePotentialDrag);
+      ExecuteEvents::Execute<IInitializePotentialDragHandler>(
+          p, e, &IInitializePotentialDragHandler::OnInitializePotentialDrag);
       ExecuteEvents::Execute<IBeginDragHandler>(p, e, &IBeginDragHandler::OnBeginDrag);
     }
     return;
   }
   RectTransform* v = viewport();
-  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*v, e.position, e.press_event_camera(), &pointer_start_local_))
+  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*v, e.position, e.press_event_camera(),
+                                                                &pointer_start_local_))
     return;
   content_start_ = content_->anchored_position();
   dragging_ = true;
@@ -131,12 +138,14 @@ void ScrollRect::OnBeginDrag(PointerEventData& e) {
 
 void ScrollRect::OnDrag(PointerEventData& e) {
   if (routed_to_parent_) {
-    if (SceneObject* p = parent_drag_.get()) ExecuteEvents::Execute<IDragHandler>(p, e, &IDragHandler::OnDrag);
+    if (SceneObject* p = parent_drag_.get())
+      ExecuteEvents::Execute<IDragHandler>(p, e, &IDragHandler::OnDrag);
     return;
   }
   if (!dragging_ || e.button != InputButton::kLeft || !is_active_and_enabled() || !content_) return;
   Vector2 local;
-  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*viewport(), e.position, e.press_event_camera(), &local))
+  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*viewport(), e.position,
+                                                                e.press_event_camera(), &local))
     return;
   Vector2 position = content_start_ + (local - pointer_start_local_);
   Vector2 offset = CalculateOffset(position - content_->anchored_position());
@@ -151,7 +160,8 @@ void ScrollRect::OnDrag(PointerEventData& e) {
 
 void ScrollRect::OnEndDrag(PointerEventData& e) {
   if (routed_to_parent_) {
-    if (SceneObject* p = parent_drag_.get()) ExecuteEvents::Execute<IEndDragHandler>(p, e, &IEndDragHandler::OnEndDrag);
+    if (SceneObject* p = parent_drag_.get())
+      ExecuteEvents::Execute<IEndDragHandler>(p, e, &IEndDragHandler::OnEndDrag);
     routed_to_parent_ = false;
     parent_drag_ = nullptr;
     return;
@@ -173,7 +183,8 @@ void ScrollRect::OnScroll(PointerEventData& e) {
     delta.y = 0;
   }
   Vector2 position = content_->anchored_position() + delta * scroll_sensitivity_;
-  if (movement_ == MovementType::kClamped) position += CalculateOffset(position - content_->anchored_position());
+  if (movement_ == MovementType::kClamped)
+    position += CalculateOffset(position - content_->anchored_position());
   SetContentAnchoredPosition(position);
 }
 
@@ -230,7 +241,9 @@ void ScrollRect::UpdatePrevData() {
   has_prev_ = true;
 }
 
-void ScrollRect::LateUpdate() { Step(runtime().time().unscaled_delta_time()); }
+void ScrollRect::LateUpdate() {
+  Step(runtime().time().unscaled_delta_time());
+}
 
 void ScrollRect::OnDisable() {
   dragging_ = false;
@@ -271,9 +284,12 @@ void ScrollRect::SetNormalized(int axis, float value) {
   const float delta = wanted_min - content_min;
   Vector2 p = c->anchored_position();
   if (std::fabs(delta) < 0.01f) return;
-  if (axis == 0) p.x += delta;
-  else p.y += delta;
-  // Set through the content directly through the content directly: normalised setters work even on a locked axis.
+  if (axis == 0)
+    p.x += delta;
+  else
+    p.y += delta;
+  // Set through the content directly through the content directly: normalised setters work even on a locked
+  // axis.
   c->set_anchored_position(p);
   velocity_ = {};
 }

@@ -20,7 +20,9 @@ void Selectable::set_interactable(bool i) {
   EvaluateAndTransition();
 }
 
-bool Selectable::IsInteractable() const { return interactable_ && CanvasGroup::AllowsInteraction(object()); }
+bool Selectable::IsInteractable() const {
+  return interactable_ && CanvasGroup::AllowsInteraction(object());
+}
 
 void Selectable::set_transition(Transition t) {
   transition_ = t;
@@ -149,7 +151,9 @@ void Selectable::OnDisable() {
   shown_valid_ = false;
 }
 
-void Selectable::Update() { EvaluateAndTransition(); }
+void Selectable::Update() {
+  EvaluateAndTransition();
+}
 
 // ---------------------------------------------------------------- button
 
@@ -163,7 +167,9 @@ void Button::OnPointerClick(PointerEventData& e) {
   Press();
 }
 
-void Button::OnSubmit(BaseEventData&) { Press(); }
+void Button::OnSubmit(BaseEventData&) {
+  Press();
+}
 
 // ---------------------------------------------------------------- toggle
 
@@ -187,7 +193,8 @@ void Toggle::Set(bool on, bool notify) {
   if (is_on_ == on) return;
   ToggleGroup* g = group_.get();
   // A group that refuses switch-off keeps its one toggle on.
-  if (!on && g && !g->allow_switch_off() && is_active_and_enabled() && g->ActiveToggles().size() <= 1 && !g->toggles().empty())
+  if (!on && g && !g->allow_switch_off() && is_active_and_enabled() && g->ActiveToggles().size() <= 1 &&
+      !g->toggles().empty())
     return;
   is_on_ = on;
   if (on && g && is_active_and_enabled()) g->NotifyToggleOn(this, notify);
@@ -245,7 +252,9 @@ void ToggleGroup::NotifyToggleOn(Toggle* toggle, bool send_callback) {
   }
 }
 
-bool ToggleGroup::AnyTogglesOn() const { return GetFirstActiveToggle() != nullptr; }
+bool ToggleGroup::AnyTogglesOn() const {
+  return GetFirstActiveToggle() != nullptr;
+}
 
 std::vector<Toggle*> ToggleGroup::ActiveToggles() const {
   std::vector<Toggle*> out;
@@ -279,9 +288,13 @@ void ToggleGroup::EnsureValidState() {
 
 // ---------------------------------------------------------------- slider
 
-float Slider::normalized_value() const { return max_ == min_ ? 0.0f : InverseLerp(min_, max_, value_); }
+float Slider::normalized_value() const {
+  return max_ == min_ ? 0.0f : InverseLerp(min_, max_, value_);
+}
 
-void Slider::set_normalized_value(float n) { set_value(LerpUnclamped(min_, max_, Clamp01(n))); }
+void Slider::set_normalized_value(float n) {
+  set_value(LerpUnclamped(min_, max_, Clamp01(n)));
+}
 
 void Slider::Set(float v, bool notify) {
   float lo = std::min(min_, max_), hi = std::max(min_, max_);
@@ -298,22 +311,39 @@ void Slider::Set(float v, bool notify) {
 
 void Slider::UpdateVisuals() {
   const float n = normalized_value();
-  const bool vertical = direction_ == SliderDirection::kBottomToTop || direction_ == SliderDirection::kTopToBottom;
-  const bool reverse = direction_ == SliderDirection::kRightToLeft || direction_ == SliderDirection::kTopToBottom;
+  const bool vertical =
+      direction_ == SliderDirection::kBottomToTop || direction_ == SliderDirection::kTopToBottom;
+  const bool reverse =
+      direction_ == SliderDirection::kRightToLeft || direction_ == SliderDirection::kTopToBottom;
   const int a = vertical ? 1 : 0;
   if (RectTransform* f = fill_.get()) {
     Vector2 mn = f->anchor_min(), mx = f->anchor_max();
     if (a == 0) {
-      if (reverse) { mn.x = 1 - n; mx.x = 1; } else { mn.x = 0; mx.x = n; }
+      if (reverse) {
+        mn.x = 1 - n;
+        mx.x = 1;
+      } else {
+        mn.x = 0;
+        mx.x = n;
+      }
     } else {
-      if (reverse) { mn.y = 1 - n; mx.y = 1; } else { mn.y = 0; mx.y = n; }
+      if (reverse) {
+        mn.y = 1 - n;
+        mx.y = 1;
+      } else {
+        mn.y = 0;
+        mx.y = n;
+      }
     }
     f->set_anchors(mn, mx);
   }
   if (RectTransform* h = handle_.get()) {
     Vector2 mn = h->anchor_min(), mx = h->anchor_max();
     const float p = reverse ? 1 - n : n;
-    if (a == 0) mn.x = mx.x = p; else mn.y = mx.y = p;
+    if (a == 0)
+      mn.x = mx.x = p;
+    else
+      mn.y = mx.y = p;
     h->set_anchors(mn, mx);
   }
 }
@@ -323,11 +353,16 @@ void Slider::UpdateDrag(const PointerEventData& e) {
                         : fill_ && fill_->parent_rect()   ? fill_->parent_rect()
                                                           : RectTransform::Of(object());
   Vector2 local;
-  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*area, e.position, e.press_event_camera(), &local)) return;
+  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*area, e.position, e.press_event_camera(),
+                                                                &local))
+    return;
   Rect r = area->rect();
-  const bool vertical = direction_ == SliderDirection::kBottomToTop || direction_ == SliderDirection::kTopToBottom;
-  const bool reverse = direction_ == SliderDirection::kRightToLeft || direction_ == SliderDirection::kTopToBottom;
-  float n = vertical ? (r.height > 0 ? (local.y - r.yMin()) / r.height : 0) : (r.width > 0 ? (local.x - r.xMin()) / r.width : 0);
+  const bool vertical =
+      direction_ == SliderDirection::kBottomToTop || direction_ == SliderDirection::kTopToBottom;
+  const bool reverse =
+      direction_ == SliderDirection::kRightToLeft || direction_ == SliderDirection::kTopToBottom;
+  float n = vertical ? (r.height > 0 ? (local.y - r.yMin()) / r.height : 0)
+                     : (r.width > 0 ? (local.x - r.xMin()) / r.width : 0);
   n = Clamp01(n);
   set_normalized_value(reverse ? 1 - n : n);
 }

@@ -175,26 +175,46 @@ enum class SliderDirection { kLeftToRight, kRightToLeft, kBottomToTop, kTopToBot
 
 // A value between min and max, shown by a fill rectangle and a handle; dragging or pressing on it
 // sets the value from the pointer's place in the handle area (the slider's own rectangle when unset).
-class Slider : public ComponentOf<Slider, Selectable>, public IDragHandler, public IInitializePotentialDragHandler {
+class Slider : public ComponentOf<Slider, Selectable>,
+               public IDragHandler,
+               public IInitializePotentialDragHandler {
  public:
   std::string TypeName() const override { return "Slider"; }
   float min_value() const { return min_; }
   float max_value() const { return max_; }
-  void set_min_value(float v) { min_ = v; Set(value_, true); }
-  void set_max_value(float v) { max_ = v; Set(value_, true); }
+  void set_min_value(float v) {
+    min_ = v;
+    Set(value_, true);
+  }
+  void set_max_value(float v) {
+    max_ = v;
+    Set(value_, true);
+  }
   bool whole_numbers() const { return whole_; }
-  void set_whole_numbers(bool w) { whole_ = w; Set(value_, true); }
+  void set_whole_numbers(bool w) {
+    whole_ = w;
+    Set(value_, true);
+  }
   float value() const { return value_; }
   void set_value(float v) { Set(v, true); }
   void SetValueWithoutNotify(float v) { Set(v, false); }
   float normalized_value() const;
   void set_normalized_value(float n);
   SliderDirection direction() const { return direction_; }
-  void set_direction(SliderDirection d) { direction_ = d; UpdateVisuals(); }
+  void set_direction(SliderDirection d) {
+    direction_ = d;
+    UpdateVisuals();
+  }
   RectTransform* fill_rect() const { return fill_.get(); }
-  void set_fill_rect(RectTransform* r) { fill_ = r; UpdateVisuals(); }
+  void set_fill_rect(RectTransform* r) {
+    fill_ = r;
+    UpdateVisuals();
+  }
   RectTransform* handle_rect() const { return handle_.get(); }
-  void set_handle_rect(RectTransform* r) { handle_ = r; UpdateVisuals(); }
+  void set_handle_rect(RectTransform* r) {
+    handle_ = r;
+    UpdateVisuals();
+  }
   UiEvent<float>& on_value_changed() { return on_value_changed_; }
 
   void OnPointerDown(PointerEventData& e) override;

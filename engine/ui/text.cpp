@@ -18,10 +18,14 @@ bool ParseHexColor(std::string_view hex, Color* out) {
     for (int k = 0; k < 2; ++k) {
       char c = hex[i * 2 + k];
       x <<= 4;
-      if (c >= '0' && c <= '9') x |= c - '0';
-      else if (c >= 'a' && c <= 'f') x |= c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') x |= c - 'A' + 10;
-      else return false;
+      if (c >= '0' && c <= '9')
+        x |= c - '0';
+      else if (c >= 'a' && c <= 'f')
+        x |= c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        x |= c - 'A' + 10;
+      else
+        return false;
     }
     v[i] = x;
   }
@@ -30,11 +34,15 @@ bool ParseHexColor(std::string_view hex, Color* out) {
 }
 
 bool NamedColor(std::string_view name, Color* out) {
-  struct Named { const char* n; Color c; };
-  static const Named table[] = {{"white", Color::white()}, {"black", Color::black()}, {"red", Color::red()},
-                                {"green", Color::green()}, {"blue", Color::blue()}, {"yellow", Color::yellow()},
+  struct Named {
+    const char* n;
+    Color c;
+  };
+  static const Named table[] = {{"white", Color::white()},     {"black", Color::black()},
+                                {"red", Color::red()},         {"green", Color::green()},
+                                {"blue", Color::blue()},       {"yellow", Color::yellow()},
                                 {"orange", Color(1, 0.5f, 0)}, {"purple", Color(0.63f, 0.13f, 0.94f)},
-                                {"grey", Color::gray()}, {"gray", Color::gray()}};
+                                {"grey", Color::gray()},       {"gray", Color::gray()}};
   for (auto& n : table)
     if (name == n.n) {
       *out = n.c;
@@ -69,7 +77,8 @@ struct Style {
 
 }  // namespace
 
-std::vector<StyledChar> ParseRichText(std::string_view text, bool rich_text, Color base_color, bool base_bold) {
+std::vector<StyledChar> ParseRichText(std::string_view text, bool rich_text, Color base_color,
+                                      bool base_bold) {
   std::u32string s = Utf8ToUtf32(text);
   std::vector<StyledChar> out;
   out.reserve(s.size());
@@ -106,18 +115,26 @@ std::vector<StyledChar> ParseRichText(std::string_view text, bool rich_text, Col
     std::string lower;
     for (char c : tag) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     bool known = true;
-    if (lower == "b") ++bold_depth;
-    else if (lower == "/b") { if (bold_depth > 0) --bold_depth; }
-    else if (lower == "nobr") { if (nobr_depth++ == 0) nobr_run = next_run++; }
-    else if (lower == "/nobr") { if (nobr_depth > 0) --nobr_depth; }
-    else if (lower == "/color") { if (!colors.empty()) colors.pop_back(); }
-    else if (lower == "/size") { if (!sizes.empty()) sizes.pop_back(); }
-    else if (lower == "/line-height") { if (!line_heights.empty()) line_heights.pop_back(); }
-    else if (lower.rfind("color=", 0) == 0) {
+    if (lower == "b")
+      ++bold_depth;
+    else if (lower == "/b") {
+      if (bold_depth > 0) --bold_depth;
+    } else if (lower == "nobr") {
+      if (nobr_depth++ == 0) nobr_run = next_run++;
+    } else if (lower == "/nobr") {
+      if (nobr_depth > 0) --nobr_depth;
+    } else if (lower == "/color") {
+      if (!colors.empty()) colors.pop_back();
+    } else if (lower == "/size") {
+      if (!sizes.empty()) sizes.pop_back();
+    } else if (lower == "/line-height") {
+      if (!line_heights.empty()) line_heights.pop_back();
+    } else if (lower.rfind("color=", 0) == 0) {
       std::string v = tag.substr(6);
       if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'')) v = v.substr(1, v.size() - 2);
       Color c;
-      if ((!v.empty() && v[0] == '#' && ParseHexColor(std::string_view(v).substr(1), &c)) || NamedColor(v, &c))
+      if ((!v.empty() && v[0] == '#' && ParseHexColor(std::string_view(v).substr(1), &c)) ||
+          NamedColor(v, &c))
         colors.push_back(c);
       else
         known = false;
@@ -127,16 +144,20 @@ std::vector<StyledChar> ParseRichText(std::string_view text, bool rich_text, Col
       bool pct = !v.empty() && v.back() == '%';
       if (pct) v.pop_back();
       if (v.size() > 2 && v.substr(v.size() - 2) == "px") v.resize(v.size() - 2);
-      if (ParseNumber(v, &n)) sizes.push_back(pct ? -n / 100.0f - 1000.0f : n);  // percent marked below -1000
-      else known = false;
+      if (ParseNumber(v, &n))
+        sizes.push_back(pct ? -n / 100.0f - 1000.0f : n);  // percent marked below -1000
+      else
+        known = false;
     } else if (lower.rfind("line-height=", 0) == 0) {
       std::string v = lower.substr(12);
       float n;
       if (v.size() > 1 && v.back() == '%' && ParseNumber(std::string_view(v).substr(0, v.size() - 1), &n))
         line_heights.push_back({-1, n / 100.0f});
-      else if (v.size() > 2 && v.substr(v.size() - 2) == "em" && ParseNumber(std::string_view(v).substr(0, v.size() - 2), &n))
+      else if (v.size() > 2 && v.substr(v.size() - 2) == "em" &&
+               ParseNumber(std::string_view(v).substr(0, v.size() - 2), &n))
         line_heights.push_back({-1, -n - 1000.0f});  // em: resolved against the size below
-      else if (v.size() > 2 && v.substr(v.size() - 2) == "px" && ParseNumber(std::string_view(v).substr(0, v.size() - 2), &n))
+      else if (v.size() > 2 && v.substr(v.size() - 2) == "px" &&
+               ParseNumber(std::string_view(v).substr(0, v.size() - 2), &n))
         line_heights.push_back({n, -1});
       else if (ParseNumber(v, &n))
         line_heights.push_back({n, -1});
@@ -164,7 +185,9 @@ std::string StripRichText(std::string_view text) {
 
 namespace {
 
-bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+bool IsSpace(char32_t c) {
+  return c == U' ' || c == U'\t' || c == 0x3000;
+}
 
 bool IsCjk(char32_t c) {
   return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3130 && c <= 0x318F) ||
@@ -195,11 +218,15 @@ TextLayout LayoutText(const std::vector<StyledChar>& chars, const TextSettings& 
   const bool wrap = st.wrapping && max_width > 0;
 
   // Pass 1: break into lines of indices into `chars` ([begin, end), newline excluded).
-  struct Range { int begin, end; };
+  struct Range {
+    int begin, end;
+  };
   std::vector<Range> ranges;
   std::vector<float> adv(chars.size());
   for (size_t i = 0; i < chars.size(); ++i)
-    adv[i] = chars[i].ch == U'\n' ? 0 : font.AdvanceAt(chars[i].ch, CharSize(chars[i], st.font_size), chars[i].bold);
+    adv[i] = chars[i].ch == U'\n'
+                 ? 0
+                 : font.AdvanceAt(chars[i].ch, CharSize(chars[i], st.font_size), chars[i].bold);
   auto can_break_before = [&](int i) {
     // Between chars[i-1] and chars[i].
     if (i <= 0) return false;
@@ -251,11 +278,15 @@ TextLayout LayoutText(const std::vector<StyledChar>& chars, const TextSettings& 
     line.descent = font.DescentAt(size);
     float advance = font.LineHeightAt(size) + st.font_size * st.line_spacing / 100.0f;
     // A <line-height> in effect where the line starts sets its distance from the previous baseline.
-    const StyledChar* lead = r.begin < static_cast<int>(chars.size()) ? &chars[r.begin]
-                             : (r.begin > 0 ? &chars[r.begin - 1] : nullptr);
-    if (lead && lead->line_height >= 0) advance = lead->line_height;
-    else if (lead && lead->line_height_scale >= 0) advance = base_line_height * lead->line_height_scale;
-    else if (lead && lead->line_height_scale <= -1000.0f) advance = st.font_size * (-(lead->line_height_scale + 1000.0f));
+    const StyledChar* lead = r.begin < static_cast<int>(chars.size())
+                                 ? &chars[r.begin]
+                                 : (r.begin > 0 ? &chars[r.begin - 1] : nullptr);
+    if (lead && lead->line_height >= 0)
+      advance = lead->line_height;
+    else if (lead && lead->line_height_scale >= 0)
+      advance = base_line_height * lead->line_height_scale;
+    else if (lead && lead->line_height_scale <= -1000.0f)
+      advance = st.font_size * (-(lead->line_height_scale + 1000.0f));
     baseline = li == 0 ? line.ascent : baseline + advance;
     line.baseline = baseline;
     float pen = 0, width = 0;
@@ -291,7 +322,8 @@ TextLayout LayoutText(const std::vector<StyledChar>& chars, const TextSettings& 
       if (st.overflow == TextOverflow::kEllipsis && keep > 0) {
         TextLine& last = out.lines.back();
         const float dots = font.AdvanceAt(U'\u2026', st.font_size, st.bold);
-        while (last.end > last.first && out.glyphs[last.end - 1].x + out.glyphs[last.end - 1].advance + dots > max_width &&
+        while (last.end > last.first &&
+               out.glyphs[last.end - 1].x + out.glyphs[last.end - 1].advance + dots > max_width &&
                max_width > 0)
           --last.end;
         while (last.end > last.first && IsSpace(out.glyphs[last.end - 1].ch)) --last.end;
@@ -329,7 +361,9 @@ TextLayout LayoutText(const std::vector<StyledChar>& chars, const TextSettings& 
 
 // ---------------------------------------------------------------- label
 
-Text::Text() { font_ = Font::Default(); }
+Text::Text() {
+  font_ = Font::Default();
+}
 
 void Text::Dirty() {
   layout_dirty_ = true;
@@ -386,7 +420,9 @@ void Text::set_preprocessor(Preprocessor p) {
   Dirty();
 }
 
-std::string Text::Source() const { return preprocessor_ && !text_.empty() ? preprocessor_(text_) : text_; }
+std::string Text::Source() const {
+  return preprocessor_ && !text_.empty() ? preprocessor_(text_) : text_;
+}
 
 std::string Text::parsed_text() const {
   std::u32string out;
@@ -466,7 +502,9 @@ float Text::preferred_width() const {
   return Compute(font_size_, {0, 0}).width;
 }
 
-float Text::preferred_height() const { return GetPreferredValues().y; }
+float Text::preferred_height() const {
+  return GetPreferredValues().y;
+}
 
 void Text::OnPopulateMesh(VertexHelper& vh) {
   const TextLayout& l = layout();
@@ -477,7 +515,8 @@ void Text::OnPopulateMesh(VertexHelper& vh) {
     const float bottom = r.yMax() - g.baseline + (font_ ? font_->DescentAt(g.size) : 0);
     Color c = g.color * tint();
     c.a *= group_alpha();
-    vh.AddQuad({r.xMin() + g.x, bottom}, {r.xMin() + g.x + g.advance, top}, Color32::FromColor(c), {0, 0}, {1, 1});
+    vh.AddQuad({r.xMin() + g.x, bottom}, {r.xMin() + g.x + g.advance, top}, Color32::FromColor(c), {0, 0},
+               {1, 1});
   }
 }
 

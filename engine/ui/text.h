@@ -32,15 +32,15 @@ struct StyledChar {
   bool has_color = false;
   bool bold = false;
   bool nobr = false;
-  int nobr_run = -1;         // which <nobr> span it belongs to
-  float size = -1;           // label units; -1 = the label's size
-  float line_height = -1;    // label units; -1 = the font's
+  int nobr_run = -1;             // which <nobr> span it belongs to
+  float size = -1;               // label units; -1 = the label's size
+  float line_height = -1;        // label units; -1 = the font's
   float line_height_scale = -1;  // fraction of the font's line height; -1 = none
 };
 
 // `base_bold` is the label's own style; colours default to `base_color`.
-std::vector<StyledChar> ParseRichText(std::string_view text, bool rich_text, Color base_color = Color::white(),
-                                      bool base_bold = false);
+std::vector<StyledChar> ParseRichText(std::string_view text, bool rich_text,
+                                      Color base_color = Color::white(), bool base_bold = false);
 // The characters left after markup is taken out.
 std::string StripRichText(std::string_view text);
 

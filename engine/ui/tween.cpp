@@ -32,7 +32,8 @@ AnimationCurve AnimationCurve::Constant(float t0, float t1, float v) {
 }
 
 int AnimationCurve::AddKey(Keyframe k) {
-  auto it = std::lower_bound(keys_.begin(), keys_.end(), k.time, [](const Keyframe& a, float t) { return a.time < t; });
+  auto it = std::lower_bound(keys_.begin(), keys_.end(), k.time,
+                             [](const Keyframe& a, float t) { return a.time < t; });
   if (it != keys_.end() && it->time == k.time) {
     *it = k;
     return static_cast<int>(it - keys_.begin());
@@ -73,7 +74,8 @@ float AnimationCurve::Evaluate(float time) const {
   };
   if (time < t0) time = wrap(pre_wrap_mode, time);
   if (time > t1) time = wrap(post_wrap_mode, time);
-  auto it = std::upper_bound(keys_.begin(), keys_.end(), time, [](float t, const Keyframe& k) { return t < k.time; });
+  auto it = std::upper_bound(keys_.begin(), keys_.end(), time,
+                             [](float t, const Keyframe& k) { return t < k.time; });
   if (it == keys_.begin()) return keys_.front().value;
   if (it == keys_.end()) return keys_.back().value;
   const Keyframe& a = *(it - 1);
@@ -154,7 +156,9 @@ void TweenPosition::OnApply(float v) {
   }
 }
 
-void TweenScale::OnApply(float v) { transform().set_local_scale(Vector3::LerpUnclamped(from, to, v)); }
+void TweenScale::OnApply(float v) {
+  transform().set_local_scale(Vector3::LerpUnclamped(from, to, v));
+}
 
 void TweenAlpha::OnApply(float v) {
   const float a = LerpUnclamped(from, to, v);

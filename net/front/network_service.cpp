@@ -51,7 +51,8 @@ void NetworkService::Init() {
   connection_->OnConnectCallback.Add([this] { OnConnect.Call(this); });
   connection_->OnConnectFailCallback.Add([this] { OnConnectFail.Call(this); });
   connection_->OnDisconnectCallback.Add([this] { OnDisconnect.Call(this); });
-  connection_->OnErrorCallback.Add([](const std::string& e) { engine::Log::Error("TCP connection failed: " + e); });
+  connection_->OnErrorCallback.Add(
+      [](const std::string& e) { engine::Log::Error("TCP connection failed: " + e); });
   connection_->SetDispatch([this](int id, const uint8_t* body, int size) {
     Dispatch(id, std::span<const uint8_t>(body, static_cast<size_t>(size)), 0, size);
   });
@@ -177,8 +178,12 @@ void NetworkServiceContentBase::OnConnect(NetworkService* service) {
   networkService_ = service;
   ConnectCallback.Call(this);
 }
-void NetworkServiceContentBase::OnConnectFail(NetworkService*) { ConnectFailCallback.Call(this); }
-void NetworkServiceContentBase::OnDisconnect(NetworkService*) { DisconnectCallback.Call(this); }
+void NetworkServiceContentBase::OnConnectFail(NetworkService*) {
+  ConnectFailCallback.Call(this);
+}
+void NetworkServiceContentBase::OnDisconnect(NetworkService*) {
+  DisconnectCallback.Call(this);
+}
 
 bool NetworkServiceContentBase::Connected() const {
   NetworkService* s = networkService_.get();
@@ -193,8 +198,8 @@ bool NetworkServiceContentBase::sendCommand(int32_t cmd, const Message& msg) {
     if (s) s->Disconnect();
     lastAdmission_.reset();
     if (router)
-      router->evt_Error.Fire(TMBErrorCode::ERROR_NETWORK_DISCONNECTED, TMBLocalization::Get("@DisconnectedToServer"),
-                             false);
+      router->evt_Error.Fire(TMBErrorCode::ERROR_NETWORK_DISCONNECTED,
+                             TMBLocalization::Get("@DisconnectedToServer"), false);
     return false;
   }
   TMBGlobalPacketFilter* filter = binder ? binder->PacketFilter() : nullptr;
@@ -208,10 +213,12 @@ bool NetworkServiceContentBase::sendCommand(int32_t cmd, const Message& msg) {
   return true;
 }
 
-bool NetworkServiceContentBase::sendCommand(const std::string&, const std::vector<std::string>&) { return false; }
+bool NetworkServiceContentBase::sendCommand(const std::string&, const std::vector<std::string>&) {
+  return false;
+}
 
 void NetworkServiceContentBase::DispatchFrame(int32_t tag, std::span<const uint8_t> buff, int32_t offset,
-                                             int32_t size) {
+                                              int32_t size) {
   DispatchMessage(tag, buff, offset, size);
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
   if (!binder) return;

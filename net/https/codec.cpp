@@ -10,7 +10,9 @@ namespace tmb {
 
 namespace {
 
-[[noreturn]] void Invalid(const std::string& text) { throw InvalidDataError(text); }
+[[noreturn]] void Invalid(const std::string& text) {
+  throw InvalidDataError(text);
+}
 
 uint64_t ReadVarint(const uint8_t*& p, const uint8_t* end) {
   uint64_t v = 0;
@@ -24,8 +26,12 @@ uint64_t ReadVarint(const uint8_t*& p, const uint8_t* end) {
   Invalid("Invalid protobuf varint");
 }
 
-int64_t ZigZagDecode(uint64_t n) { return static_cast<int64_t>((n >> 1) ^ (0 - (n & 1))); }
-uint64_t ZigZagEncode(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
+int64_t ZigZagDecode(uint64_t n) {
+  return static_cast<int64_t>((n >> 1) ^ (0 - (n & 1)));
+}
+uint64_t ZigZagEncode(int64_t v) {
+  return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
+}
 
 template <typename T>
 T ReadFixed(const uint8_t*& p, const uint8_t* end) {
@@ -48,11 +54,20 @@ std::pair<const uint8_t*, const uint8_t*> ReadLengthDelimited(const uint8_t*& p,
 
 void SkipValue(int wire, const uint8_t*& p, const uint8_t* end) {
   switch (wire) {
-    case 0: ReadVarint(p, end); return;
-    case 1: ReadFixed<uint64_t>(p, end); return;
-    case 2: ReadLengthDelimited(p, end); return;
-    case 5: ReadFixed<uint32_t>(p, end); return;
-    default: Invalid("Unsupported wire type " + std::to_string(wire));
+    case 0:
+      ReadVarint(p, end);
+      return;
+    case 1:
+      ReadFixed<uint64_t>(p, end);
+      return;
+    case 2:
+      ReadLengthDelimited(p, end);
+      return;
+    case 5:
+      ReadFixed<uint32_t>(p, end);
+      return;
+    default:
+      Invalid("Unsupported wire type " + std::to_string(wire));
   }
 }
 
@@ -81,8 +96,10 @@ double NumberOf(const Json& v, const std::string& field) {
     const char* e = b + s.size();
     if (b != e && *b == '+') ++b;
     auto [ptr, ec] = std::from_chars(b, e, d);
-    if (ec == std::errc::result_out_of_range) throw std::overflow_error("Value was either too large or too small for " + field);
-    if (ec != std::errc() || ptr != e || b == e) throw NumberFormatError("Input string was not in a correct format: " + field);
+    if (ec == std::errc::result_out_of_range)
+      throw std::overflow_error("Value was either too large or too small for " + field);
+    if (ec != std::errc() || ptr != e || b == e)
+      throw NumberFormatError("Input string was not in a correct format: " + field);
     return d;
   }
   Invalid("Expected a JSON number for " + field);
@@ -96,7 +113,8 @@ int64_t IntegerOf(const Json& v, const std::string& field, int64_t lo, int64_t h
   }
   if (v.is_number_unsigned()) {
     uint64_t x = v.get<uint64_t>();
-    if (x > static_cast<uint64_t>(hi)) throw std::overflow_error("Value was either too large or too small for " + field);
+    if (x > static_cast<uint64_t>(hi))
+      throw std::overflow_error("Value was either too large or too small for " + field);
     return static_cast<int64_t>(x);
   }
   double d = std::nearbyint(NumberOf(v, field));  // halves to even
@@ -117,7 +135,8 @@ int64_t Signed64(const Json& v) {
     if (*c < '0' || *c > '9') Invalid("Expected a string-encoded signed 64-bit value");
   uint64_t mag = 0;
   auto [ptr, ec] = std::from_chars(b, e, mag);
-  if (ec != std::errc() || ptr != e) throw std::overflow_error("Value was either too large or too small for an Int64.");
+  if (ec != std::errc() || ptr != e)
+    throw std::overflow_error("Value was either too large or too small for an Int64.");
   if (neg) {
     if (mag > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1)
       throw std::overflow_error("Value was either too large or too small for an Int64.");
@@ -197,7 +216,8 @@ ZuroveRpcCodec::ZuroveRpcCodec(const Json& schema) {
       FieldShape field;
       const Json& n = Member(f, "name");
       const Json& t = Member(f, "type");
-      if (!n.is_string() || !(t.is_string() || t.is_null())) Invalid("Schema field name and type must be strings");
+      if (!n.is_string() || !(t.is_string() || t.is_null()))
+        Invalid("Schema field name and type must be strings");
       field.Name = n.get<std::string>();
       field.Type = t.is_null() ? "" : t.get<std::string>();
       field.Kind = SchemaInt(Member(f, "protobuf_type"), "protobuf_type");
@@ -206,7 +226,8 @@ ZuroveRpcCodec::ZuroveRpcCodec(const Json& schema) {
       field.Repeated = label.is_string() && label.get_ref<const std::string&>() == "repeated";
       auto [it, fresh] = shape->ByNumber.emplace(field.Number, field);
       if (!fresh) throw ArgumentError("Duplicate field number in " + name);
-      if (!shape->ByName.emplace(field.Name, &it->second).second) throw ArgumentError("Duplicate field name in " + name);
+      if (!shape->ByName.emplace(field.Name, &it->second).second)
+        throw ArgumentError("Duplicate field name in " + name);
     }
     auto* raw = shape.get();
     auto [it, fresh] = byName_.emplace(name, std::move(shape));
@@ -257,7 +278,8 @@ std::vector<uint8_t> ZuroveRpcCodec::Encode(const std::string& type, const Json&
   return out;
 }
 
-Json ZuroveRpcCodec::DecodeShape(const MessageShape& shape, const uint8_t*& p, const uint8_t* end, int depth) const {
+Json ZuroveRpcCodec::DecodeShape(const MessageShape& shape, const uint8_t*& p, const uint8_t* end,
+                                 int depth) const {
   if (depth > 24) Invalid("Protobuf nesting is too deep");
   Json payload = Json::object();
   while (p < end) {
@@ -301,15 +323,23 @@ void ZuroveRpcCodec::ReadField(const FieldShape& f, const uint8_t*& p, const uin
 
 Json ZuroveRpcCodec::ReadValue(const FieldShape& f, const uint8_t*& p, const uint8_t* end, int depth) const {
   switch (f.Kind) {
-    case 1: return ReadFixed<double>(p, end);
-    case 2: return static_cast<double>(ReadFixed<float>(p, end));
-    case 3: return std::to_string(static_cast<int64_t>(ReadVarint(p, end)));
-    case 4: return std::to_string(ReadVarint(p, end));
+    case 1:
+      return ReadFixed<double>(p, end);
+    case 2:
+      return static_cast<double>(ReadFixed<float>(p, end));
+    case 3:
+      return std::to_string(static_cast<int64_t>(ReadVarint(p, end)));
+    case 4:
+      return std::to_string(ReadVarint(p, end));
     case 5:
-    case 14: return static_cast<int32_t>(static_cast<uint32_t>(ReadVarint(p, end)));
-    case 6: return std::to_string(ReadFixed<uint64_t>(p, end));
-    case 7: return ReadFixed<uint32_t>(p, end);
-    case 8: return ReadVarint(p, end) != 0;
+    case 14:
+      return static_cast<int32_t>(static_cast<uint32_t>(ReadVarint(p, end)));
+    case 6:
+      return std::to_string(ReadFixed<uint64_t>(p, end));
+    case 7:
+      return ReadFixed<uint32_t>(p, end);
+    case 8:
+      return ReadVarint(p, end) != 0;
     case 9: {
       auto [b, e] = ReadLengthDelimited(p, end);
       std::string s(reinterpret_cast<const char*>(b), static_cast<size_t>(e - b));
@@ -325,12 +355,18 @@ Json ZuroveRpcCodec::ReadValue(const FieldShape& f, const uint8_t*& p, const uin
       auto [b, e] = ReadLengthDelimited(p, end);
       return Base64Encode(std::span<const uint8_t>(b, static_cast<size_t>(e - b)));
     }
-    case 13: return static_cast<uint32_t>(ReadVarint(p, end));
-    case 15: return ReadFixed<int32_t>(p, end);
-    case 16: return std::to_string(ReadFixed<int64_t>(p, end));
-    case 17: return static_cast<int32_t>(static_cast<uint32_t>(ZigZagDecode(ReadVarint(p, end))));
-    case 18: return std::to_string(ZigZagDecode(ReadVarint(p, end)));
-    default: Invalid("Unsupported protobuf kind " + std::to_string(f.Kind));
+    case 13:
+      return static_cast<uint32_t>(ReadVarint(p, end));
+    case 15:
+      return ReadFixed<int32_t>(p, end);
+    case 16:
+      return std::to_string(ReadFixed<int64_t>(p, end));
+    case 17:
+      return static_cast<int32_t>(static_cast<uint32_t>(ZigZagDecode(ReadVarint(p, end))));
+    case 18:
+      return std::to_string(ZigZagDecode(ReadVarint(p, end)));
+    default:
+      Invalid("Unsupported protobuf kind " + std::to_string(f.Kind));
   }
 }
 
@@ -349,14 +385,20 @@ void ZuroveRpcCodec::EncodeShape(const MessageShape& shape, const Json& payload,
   }
 }
 
-void ZuroveRpcCodec::WriteField(const FieldShape& f, const Json& v, int depth, std::vector<uint8_t>& out) const {
+void ZuroveRpcCodec::WriteField(const FieldShape& f, const Json& v, int depth,
+                                std::vector<uint8_t>& out) const {
   if (v.is_null()) Invalid("Null protobuf field " + f.Name);
-  if (f.Kind < 1 || f.Kind > 18 || f.Kind == 10) Invalid("Unsupported protobuf kind " + std::to_string(f.Kind));
-  WriteVarint(out, (static_cast<uint64_t>(static_cast<uint32_t>(f.Number)) << 3) | static_cast<uint64_t>(WireType(f.Kind)));
-  constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min(), kI32Max = std::numeric_limits<int32_t>::max();
+  if (f.Kind < 1 || f.Kind > 18 || f.Kind == 10)
+    Invalid("Unsupported protobuf kind " + std::to_string(f.Kind));
+  WriteVarint(out, (static_cast<uint64_t>(static_cast<uint32_t>(f.Number)) << 3) |
+                       static_cast<uint64_t>(WireType(f.Kind)));
+  constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min(),
+                    kI32Max = std::numeric_limits<int32_t>::max();
   constexpr int64_t kU32Max = std::numeric_limits<uint32_t>::max();
   switch (f.Kind) {
-    case 1: WriteFixed<double>(out, NumberOf(v, f.Name)); return;
+    case 1:
+      WriteFixed<double>(out, NumberOf(v, f.Name));
+      return;
     case 2: {
       double d = NumberOf(v, f.Name);
       if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
@@ -364,12 +406,22 @@ void ZuroveRpcCodec::WriteField(const FieldShape& f, const Json& v, int depth, s
       WriteFixed<float>(out, static_cast<float>(d));
       return;
     }
-    case 3: WriteVarint(out, static_cast<uint64_t>(Signed64(v))); return;
-    case 4: WriteVarint(out, Unsigned64(v)); return;
+    case 3:
+      WriteVarint(out, static_cast<uint64_t>(Signed64(v)));
+      return;
+    case 4:
+      WriteVarint(out, Unsigned64(v));
+      return;
     case 5:
-    case 14: WriteVarint(out, static_cast<uint64_t>(IntegerOf(v, f.Name, kI32Min, kI32Max))); return;
-    case 6: WriteFixed<uint64_t>(out, Unsigned64(v)); return;
-    case 7: WriteFixed<uint32_t>(out, static_cast<uint32_t>(IntegerOf(v, f.Name, 0, kU32Max))); return;
+    case 14:
+      WriteVarint(out, static_cast<uint64_t>(IntegerOf(v, f.Name, kI32Min, kI32Max)));
+      return;
+    case 6:
+      WriteFixed<uint64_t>(out, Unsigned64(v));
+      return;
+    case 7:
+      WriteFixed<uint32_t>(out, static_cast<uint32_t>(IntegerOf(v, f.Name, 0, kU32Max)));
+      return;
     case 8:
       if (!v.is_boolean()) Invalid("Expected a JSON boolean");
       WriteVarint(out, v.get<bool>() ? 1 : 0);
@@ -396,11 +448,21 @@ void ZuroveRpcCodec::WriteField(const FieldShape& f, const Json& v, int depth, s
       out.insert(out.end(), bytes.begin(), bytes.end());
       return;
     }
-    case 13: WriteVarint(out, static_cast<uint64_t>(IntegerOf(v, f.Name, 0, kU32Max))); return;
-    case 15: WriteFixed<int32_t>(out, static_cast<int32_t>(IntegerOf(v, f.Name, kI32Min, kI32Max))); return;
-    case 16: WriteFixed<int64_t>(out, Signed64(v)); return;
-    case 17: WriteVarint(out, ZigZagEncode(IntegerOf(v, f.Name, kI32Min, kI32Max))); return;
-    case 18: WriteVarint(out, ZigZagEncode(Signed64(v))); return;
+    case 13:
+      WriteVarint(out, static_cast<uint64_t>(IntegerOf(v, f.Name, 0, kU32Max)));
+      return;
+    case 15:
+      WriteFixed<int32_t>(out, static_cast<int32_t>(IntegerOf(v, f.Name, kI32Min, kI32Max)));
+      return;
+    case 16:
+      WriteFixed<int64_t>(out, Signed64(v));
+      return;
+    case 17:
+      WriteVarint(out, ZigZagEncode(IntegerOf(v, f.Name, kI32Min, kI32Max)));
+      return;
+    case 18:
+      WriteVarint(out, ZigZagEncode(Signed64(v)));
+      return;
   }
 }
 

@@ -52,7 +52,8 @@ class ZuroveRpcCodec {
 
  private:
   Json DecodeShape(const MessageShape& shape, const uint8_t*& p, const uint8_t* end, int depth) const;
-  void EncodeShape(const MessageShape& shape, const Json& payload, int depth, std::vector<uint8_t>& out) const;
+  void EncodeShape(const MessageShape& shape, const Json& payload, int depth,
+                   std::vector<uint8_t>& out) const;
   void ReadField(const FieldShape& f, const uint8_t*& p, const uint8_t* end, int depth, Json& payload) const;
   Json ReadValue(const FieldShape& f, const uint8_t*& p, const uint8_t* end, int depth) const;
   void WriteField(const FieldShape& f, const Json& value, int depth, std::vector<uint8_t>& out) const;

@@ -29,10 +29,10 @@ struct InitialRead {
   const char* key;  // the one member its payload carries, or nullptr
 };
 constexpr InitialRead kInitialReads[] = {
-    {"M_ReqGetTreelist", nullptr},   {"M_ReqGetFurniturelist", nullptr}, {"M_ReqGetItemlist", nullptr},
-    {"M_ReqGetRoomlist", nullptr},   {"M_ReqGetCatlist", nullptr},       {"M_ReqGetQuestlist", nullptr},
-    {"M_ReqGetHelplist", nullptr},   {"M_ReqGetFriendlist", nullptr},    {"M_ReqGetVisitorBooklist", "vguid"},
-    {"M_ReqGetGiftlist", "gguid"},   {"M_ReqGetFruitlist", nullptr},
+    {"M_ReqGetTreelist", nullptr}, {"M_ReqGetFurniturelist", nullptr}, {"M_ReqGetItemlist", nullptr},
+    {"M_ReqGetRoomlist", nullptr}, {"M_ReqGetCatlist", nullptr},       {"M_ReqGetQuestlist", nullptr},
+    {"M_ReqGetHelplist", nullptr}, {"M_ReqGetFriendlist", nullptr},    {"M_ReqGetVisitorBooklist", "vguid"},
+    {"M_ReqGetGiftlist", "gguid"}, {"M_ReqGetFruitlist", nullptr},
 };
 constexpr int kInitialReadCount = 11;
 
@@ -163,7 +163,9 @@ ZuroveHttpsSession::ZuroveHttpsSession(Options o)
   ReadResumeFile();
 }
 
-ZuroveHttpsSession::~ZuroveHttpsSession() { Dispose(); }
+ZuroveHttpsSession::~ZuroveHttpsSession() {
+  Dispose();
+}
 
 void ZuroveHttpsSession::ReadResumeFile() {
   if (resumeFile_.empty()) return;
@@ -188,7 +190,9 @@ void ZuroveHttpsSession::ReadResumeFile() {
   }
 }
 
-std::string ZuroveHttpsSession::Host() const { return engine::UrlHost(endpoint_); }
+std::string ZuroveHttpsSession::Host() const {
+  return engine::UrlHost(endpoint_);
+}
 
 engine::Task<std::string> ZuroveHttpsSession::ReadyCheck() {
   auto u = UrlParts::Parse(endpoint_);
@@ -351,7 +355,8 @@ void ZuroveHttpsSession::Send(int32_t tag, std::span<const uint8_t> body) {
 }
 
 void ZuroveHttpsSession::Issue(const Request& r) {
-  std::string token = (!r->LoginIdentity || *r->LoginIdentity == accountIdentity_) ? sessionToken_ : std::string();
+  std::string token =
+      (!r->LoginIdentity || *r->LoginIdentity == accountIdentity_) ? sessionToken_ : std::string();
   try {
     r->Response = send_(endpoint_, r->Body, token, certificateHash_,
                         lifetime_ ? lifetime_->Token() : engine::CancellationToken());
@@ -368,8 +373,9 @@ void ZuroveHttpsSession::Issue(const Request& r) {
 namespace {
 
 // Runs the decoding of one reply into `done`.
-void DecodeInto(engine::TaskCompletionSource<ZuroveHttpsSession::Reply> done, const engine::Task<std::string>& response,
-                const std::string& name, const std::string& id, const std::optional<std::string>& login, bool kakao,
+void DecodeInto(engine::TaskCompletionSource<ZuroveHttpsSession::Reply> done,
+                const engine::Task<std::string>& response, const std::string& name, const std::string& id,
+                const std::optional<std::string>& login, bool kakao,
                 std::shared_ptr<const ZuroveRpcCodec> codec) {
   if (response.IsCanceled()) {
     done.SetCanceled();
@@ -437,7 +443,8 @@ ZuroveHttpsSession::Reply ZuroveHttpsSession::DecodeReply(const std::string& tex
   const Json& envelope = ZuroveRpcCodec::Object(doc);
   const std::string& requestId = Required(envelope, "request_id").get_ref<const std::string&>();
   bool versionOne = ConvertsToOne(Required(envelope, "version"));
-  if (requestId != id || !versionOne) throw InvalidDataError("Go RPC response envelope does not match the request");
+  if (requestId != id || !versionOne)
+    throw InvalidDataError("Go RPC response envelope does not match the request");
   Reply reply;
   reply.TextLength = text.size();
   if (loginIdentity) {
@@ -458,16 +465,18 @@ ZuroveHttpsSession::Reply ZuroveHttpsSession::DecodeReply(const std::string& tex
     const std::string& type = Required(m, "type").get_ref<const std::string&>();
     const Json& payload = ZuroveRpcCodec::Object(Required(m, "payload"));
     if (name == "M_ReqLogin" && type == "M_RpyLogin") reply.InitialLogin = IsInteger(payload, "result", 1);
-    bool pageOk = type == "M_RpyGetFriendlist" ? IsInteger(payload, "last", 1) && IsInteger(payload, "result", 2)
-                                                : IsInteger(payload, "result", 2);
-    reply.CanReadNext = reply.Frames.empty() && !reply.EventAfter && !reply.Token && name.rfind("M_ReqGet", 0) == 0 &&
-                        type == rpyName && pageOk;
+    bool pageOk = type == "M_RpyGetFriendlist"
+                      ? IsInteger(payload, "last", 1) && IsInteger(payload, "result", 2)
+                      : IsInteger(payload, "result", 2);
+    reply.CanReadNext = reply.Frames.empty() && !reply.EventAfter && !reply.Token &&
+                        name.rfind("M_ReqGet", 0) == 0 && type == rpyName && pageOk;
     if (type == "M_RpyLogin") {
       if (auto k = payload.find("kakaoid"); k != payload.end()) reply.Identity = k->get<std::string>();
     }
     if (type == "M_RpyEchoMsg") {
       auto s = payload.find("msgstr");
-      if (s != payload.end() && s->is_string() && s->get_ref<const std::string&>().rfind("SceneDataEnd,", 0) == 0)
+      if (s != payload.end() && s->is_string() &&
+          s->get_ref<const std::string&>().rfind("SceneDataEnd,", 0) == 0)
         reply.WorldReady = true;
     }
     reply.Frames.emplace_back(codec.MessageTag(type), codec.Encode(type, payload));
@@ -500,8 +509,10 @@ void ZuroveHttpsSession::PersistResume() {
   std::string text = doc.dump();
   std::string temp = resumeFile_ + ".new";
   auto fail = [&](int err) {
-    if (err == EACCES || err == EPERM) Error.Raise("Cannot access the Go session credential path");
-    else Error.Raise("Could not save the Go session credential");
+    if (err == EACCES || err == EPERM)
+      Error.Raise("Cannot access the Go session credential path");
+    else
+      Error.Raise("Could not save the Go session credential");
   };
   // The token is a secret: owner-only, and replaced in one step.
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -533,8 +544,8 @@ void ZuroveHttpsSession::PersistResume() {
 }
 
 void ZuroveHttpsSession::DispatchReply(const Reply& reply) {
-  canPrepareScene_ = reply.InitialLogin && reply.Identity && !reply.Identity->empty() &&
-                     *reply.Identity == accountIdentity_;
+  canPrepareScene_ =
+      reply.InitialLogin && reply.Identity && !reply.Identity->empty() && *reply.Identity == accountIdentity_;
   if (reply.WorldReady) awaitingWorld_ = false;
   if (reply.EventAfter) eventAfter_ = reply.EventAfter;
   auto lifetime = lifetime_;
@@ -542,12 +553,13 @@ void ZuroveHttpsSession::DispatchReply(const Reply& reply) {
     if (lifetime_ != lifetime || !connected_) break;
     Message.Raise(tag, bytes);
   }
-  if (enableRealtime_ && reply.WorldReady && lifetime_ == lifetime && connected_ && !realtime_ && eventAfter_ &&
-      !sessionToken_.empty()) {
+  if (enableRealtime_ && reply.WorldReady && lifetime_ == lifetime && connected_ && !realtime_ &&
+      eventAfter_ && !sessionToken_.empty()) {
     if (makeRealtime_) {
       realtime_ = makeRealtime_(endpoint_, codec_, sessionToken_, certificateHash_, *eventAfter_);
     } else {
-      realtime_ = std::make_unique<ZuroveRealtimeClient>(endpoint_, codec_, sessionToken_, certificateHash_, *eventAfter_);
+      realtime_ = std::make_unique<ZuroveRealtimeClient>(endpoint_, codec_, sessionToken_, certificateHash_,
+                                                         *eventAfter_);
     }
   }
 }
@@ -578,8 +590,8 @@ void ZuroveHttpsSession::DispatchPending() {
       return;
     }
     const Reply& reply = request->Parsed->Result();
-    recentDisconnect_ = reply.RecentDisconnect && !reply.Token && reply.Identity && !reply.Identity->empty() &&
-                        *reply.Identity == accountIdentity_;
+    recentDisconnect_ = reply.RecentDisconnect && !reply.Token && reply.Identity &&
+                        !reply.Identity->empty() && *reply.Identity == accountIdentity_;
     if (reply.Token && !reply.Token->empty()) {
       sessionToken_ = *reply.Token;
       accountIdentity_ = reply.Identity.value_or("");
@@ -635,8 +647,8 @@ void ZuroveHttpsSession::Update() {
 // ---- initial reads ----
 
 void ZuroveHttpsSession::PrepareInitialReads() {
-  if (!canPrepareScene_ || !connected_ || useKakao_ || decodeInitialLists_ || realtime_ || sessionToken_.empty() ||
-      active_ || !queue_.empty() || preparedReads_)
+  if (!canPrepareScene_ || !connected_ || useKakao_ || decodeInitialLists_ || realtime_ ||
+      sessionToken_.empty() || active_ || !queue_.empty() || preparedReads_)
     return;
   canPrepareScene_ = false;
   preparedReads_.emplace();

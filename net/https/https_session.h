@@ -24,7 +24,8 @@ namespace tmb {
 // "Go RPC <name>: <sender text>", keeping the sender's error as its inner error.
 class RpcRequestError : public HttpRequestError {
  public:
-  RpcRequestError(const std::string& text, std::exception_ptr inner) : HttpRequestError(text), inner_(inner) {}
+  RpcRequestError(const std::string& text, std::exception_ptr inner)
+      : HttpRequestError(text), inner_(inner) {}
   std::exception_ptr Inner() const { return inner_; }
 
  private:
@@ -96,9 +97,9 @@ class ZuroveHttpsSession {
     bool useKakaoAuthentication = false;
     bool decodeInitialLists = false;
     // Replaces how the realtime channel is made (tests).
-    std::function<std::unique_ptr<ZuroveRealtimeClient>(const std::string& endpoint,
-                                                        std::shared_ptr<const ZuroveRpcCodec>, const std::string& token,
-                                                        const std::string& pin, int64_t after)>
+    std::function<std::unique_ptr<ZuroveRealtimeClient>(
+        const std::string& endpoint, std::shared_ptr<const ZuroveRpcCodec>, const std::string& token,
+        const std::string& pin, int64_t after)>
         makeRealtime;
   };
 

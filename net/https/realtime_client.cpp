@@ -36,8 +36,8 @@ std::string ZuroveRealtimeClient::RealtimeEndpoint(const std::string& requestEnd
 
 ZuroveRealtimeClient::ZuroveRealtimeClient(const std::string& requestEndpoint,
                                            std::shared_ptr<const ZuroveRpcCodec> codec,
-                                           const std::string& credential, const std::string& pin, int64_t after,
-                                           Waiter waiter, Opener opener)
+                                           const std::string& credential, const std::string& pin,
+                                           int64_t after, Waiter waiter, Opener opener)
     : endpoint_(RealtimeEndpoint(requestEndpoint)),
       codec_(std::move(codec)),
       credential_(credential),
@@ -91,9 +91,10 @@ std::string ZuroveRealtimeClient::KindName(const std::exception& e) {
 }
 
 bool ZuroveRealtimeClient::IsTransient(const std::exception& e) {
-  return dynamic_cast<const engine::OperationCanceledError*>(&e) || dynamic_cast<const AuthenticationError*>(&e) ||
-         dynamic_cast<const WebSocketError*>(&e) || dynamic_cast<const IoError*>(&e) ||
-         dynamic_cast<const NumberFormatError*>(&e) || dynamic_cast<const MissingKeyError*>(&e);
+  return dynamic_cast<const engine::OperationCanceledError*>(&e) ||
+         dynamic_cast<const AuthenticationError*>(&e) || dynamic_cast<const WebSocketError*>(&e) ||
+         dynamic_cast<const IoError*>(&e) || dynamic_cast<const NumberFormatError*>(&e) ||
+         dynamic_cast<const MissingKeyError*>(&e);
 }
 
 namespace {
@@ -123,7 +124,8 @@ bool VersionIsOne(const Json& v) {
 
 }  // namespace
 
-ZuroveRealtimeClient::Frame ZuroveRealtimeClient::ParseEnvelope(const std::string& text, const ZuroveRpcCodec& codec) {
+ZuroveRealtimeClient::Frame ZuroveRealtimeClient::ParseEnvelope(const std::string& text,
+                                                                const ZuroveRpcCodec& codec) {
   Json doc;
   try {
     doc = Json::parse(SanitizeUtf8(text));
@@ -133,7 +135,8 @@ ZuroveRealtimeClient::Frame ZuroveRealtimeClient::ParseEnvelope(const std::strin
   const Json& envelope = ZuroveRpcCodec::Object(doc);
   auto version = envelope.find("version");
   auto sequence = envelope.find("sequence");
-  if (version == envelope.end() || sequence == envelope.end()) throw InvalidDataError("Invalid realtime envelope");
+  if (version == envelope.end() || sequence == envelope.end())
+    throw InvalidDataError("Invalid realtime envelope");
   if (!VersionIsOne(*version)) throw InvalidDataError("Invalid realtime envelope");
   if (!sequence->is_string()) throw InvalidDataError("Invalid realtime envelope");
   const std::string& seq = sequence->get_ref<const std::string&>();

@@ -37,13 +37,13 @@ class ZuroveRealtimeClient {
   // Waits `ms` milliseconds unless `cancel` fires first (then throws OperationCanceledError).
   using Waiter = std::function<void(int ms, const engine::CancellationToken& cancel)>;
   // Opens one connection; the default is ZuroveWssConnection::Open.
-  using Opener = std::function<std::unique_ptr<ZuroveWssConnection>(const std::string& endpoint, const std::string& token,
-                                                                     const std::string& pin, int64_t after,
-                                                                     const engine::CancellationToken& cancel)>;
+  using Opener = std::function<std::unique_ptr<ZuroveWssConnection>(
+      const std::string& endpoint, const std::string& token, const std::string& pin, int64_t after,
+      const engine::CancellationToken& cancel)>;
 
   ZuroveRealtimeClient(const std::string& requestEndpoint, std::shared_ptr<const ZuroveRpcCodec> codec,
-                       const std::string& credential, const std::string& pin, int64_t after, Waiter waiter = {},
-                       Opener opener = {});
+                       const std::string& credential, const std::string& pin, int64_t after,
+                       Waiter waiter = {}, Opener opener = {});
   ~ZuroveRealtimeClient();
   ZuroveRealtimeClient(const ZuroveRealtimeClient&) = delete;
   ZuroveRealtimeClient& operator=(const ZuroveRealtimeClient&) = delete;

@@ -24,9 +24,12 @@ bool PinMatches(std::span<const uint8_t> der, const std::string& pin) {
   return !pin.empty() && engine::Sha256Hex(der) == LowerHex(pin);
 }
 
-bool LoopbackCertificate::ValidateCertificate(std::span<const uint8_t> der) { return PinMatches(der, expected_); }
+bool LoopbackCertificate::ValidateCertificate(std::span<const uint8_t> der) {
+  return PinMatches(der, expected_);
+}
 
-engine::Task<std::string> ZuroveKilnHttp::Send(const std::string& endpoint, const std::optional<std::string>& body,
+engine::Task<std::string> ZuroveKilnHttp::Send(const std::string& endpoint,
+                                               const std::optional<std::string>& body,
                                                const std::string& token, const std::string& certificateHash,
                                                engine::CancellationToken cancel) {
   if (cancel.IsCancellationRequested()) return engine::Task<std::string>::FromCanceled();
@@ -55,8 +58,8 @@ engine::Task<std::string> ZuroveKilnHttp::Send(const std::string& endpoint, cons
     } else if (r.succeeded()) {
       completed.SetResult(r.text());
     } else {
-      std::string text = "Go HTTPS " + method + " " + engine::UrlPath(endpoint) + ": " + r.error() + " (HTTP " +
-                         std::to_string(r.responseCode()) + ")";
+      std::string text = "Go HTTPS " + method + " " + engine::UrlPath(endpoint) + ": " + r.error() +
+                         " (HTTP " + std::to_string(r.responseCode()) + ")";
       completed.SetException(std::make_exception_ptr(HttpRequestError(text)));
     }
   });
@@ -107,7 +110,8 @@ int VerifyPinned(X509_STORE_CTX* ctx, void* arg) {
     ok = hostOk == 1;
   }
   ok = ok && t->requestHost == t->options->endpointHost;
-  ok = ok && X509_cmp_current_time(X509_get0_notBefore(cert)) < 0 && X509_cmp_current_time(X509_get0_notAfter(cert)) > 0;
+  ok = ok && X509_cmp_current_time(X509_get0_notBefore(cert)) < 0 &&
+       X509_cmp_current_time(X509_get0_notAfter(cert)) > 0;
   if (ok) {
     unsigned char* der = nullptr;
     int len = i2d_X509(cert, &der);
@@ -125,7 +129,9 @@ CURLcode OnSslContext(CURL*, void* sslctx, void* arg) {
 
 }  // namespace
 
-HttpClient::HttpClient(Options options) : options_(std::move(options)) { curl_global_init(CURL_GLOBAL_DEFAULT); }
+HttpClient::HttpClient(Options options) : options_(std::move(options)) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+}
 
 engine::Task<std::string> HttpClient::Send(const std::string& uri, const std::optional<std::string>& body,
                                            const std::string& token, engine::CancellationToken cancel) const {
@@ -166,7 +172,8 @@ engine::Task<std::string> HttpClient::Send(const std::string& uri, const std::op
         if (ct.IsCancellationRequested()) throw engine::OperationCanceledError();
         long status = 0;
         curl_easy_getinfo(e.get(), CURLINFO_RESPONSE_CODE, &status);
-        if (t.tooLarge) throw HttpRequestError("Response exceeded " + std::to_string(options.maxResponseBytes) + " bytes");
+        if (t.tooLarge)
+          throw HttpRequestError("Response exceeded " + std::to_string(options.maxResponseBytes) + " bytes");
         if (code != CURLE_OK)
           throw HttpRequestError(t.certRefused ? std::string("The remote certificate was rejected")
                                                : std::string(curl_easy_strerror(code)));

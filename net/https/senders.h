@@ -20,11 +20,9 @@ class HttpRequestError : public std::runtime_error {
 };
 
 // endpoint, body (none for GET), bearer token ("" for none), certificate pin ("" for none), cancellation.
-using HttpSender = std::function<engine::Task<std::string>(const std::string& endpoint,
-                                                           const std::optional<std::string>& body,
-                                                           const std::string& token,
-                                                           const std::string& certificateHash,
-                                                           engine::CancellationToken cancel)>;
+using HttpSender = std::function<engine::Task<std::string>(
+    const std::string& endpoint, const std::optional<std::string>& body, const std::string& token,
+    const std::string& certificateHash, engine::CancellationToken cancel)>;
 
 // Accepts exactly the certificate whose DER SHA-256 is the pin (any letter case).
 class LoopbackCertificate : public engine::CertificateHandler {

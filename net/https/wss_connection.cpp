@@ -67,7 +67,8 @@ std::optional<UrlParts> UrlParts::Parse(const std::string& url) {
   size_t start = sep + 3;
   size_t end = url.find_first_of("/?#", start);
   std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  if (authority.find('@') != std::string::npos) return std::nullopt;  // user information is never ours to send
+  if (authority.find('@') != std::string::npos)
+    return std::nullopt;  // user information is never ours to send
   std::string rest = end == std::string::npos ? "" : url.substr(end);
   if (rest.find('#') != std::string::npos) {
     u.query = "#";  // a fragment: callers refuse it like a query
@@ -86,8 +87,10 @@ std::optional<UrlParts> UrlParts::Parse(const std::string& url) {
     u.host = hostport.substr(0, close + 1);
     hostport = hostport.substr(close + 1);
     if (!hostport.empty() && hostport[0] != ':') return std::nullopt;
-    if (!hostport.empty()) hostport = hostport.substr(1);
-    else hostport.clear();
+    if (!hostport.empty())
+      hostport = hostport.substr(1);
+    else
+      hostport.clear();
     if (!hostport.empty()) {
       u.explicitPort = true;
       u.port = std::stoi(hostport);
@@ -105,17 +108,23 @@ std::optional<UrlParts> UrlParts::Parse(const std::string& url) {
     }
   }
   if (u.host.empty() || u.port > 65535) return std::nullopt;
-  int defaultPort = (u.scheme == "https" || u.scheme == "wss") ? 443 : (u.scheme == "http" || u.scheme == "ws") ? 80 : 0;
+  int defaultPort = (u.scheme == "https" || u.scheme == "wss") ? 443
+                    : (u.scheme == "http" || u.scheme == "ws") ? 80
+                                                               : 0;
   if (!u.explicitPort) u.port = defaultPort;
   if (u.explicitPort && u.port == defaultPort) u.explicitPort = false;
   return u;
 }
 
-std::string UrlParts::Authority() const { return explicitPort ? host + ":" + std::to_string(port) : host; }
+std::string UrlParts::Authority() const {
+  return explicitPort ? host + ":" + std::to_string(port) : host;
+}
 
 // ---- TLS stream ----
 
-TlsStream::~TlsStream() { Close(); }
+TlsStream::~TlsStream() {
+  Close();
+}
 
 void TlsStream::Connect(const std::string& hostIn, int port, double timeoutSeconds,
                         const engine::CancellationToken& cancel) {
@@ -153,7 +162,8 @@ void TlsStream::Connect(const std::string& hostIn, int port, double timeoutSecon
         ::close(fd);
         throw engine::OperationCanceledError();
       }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       pollfd p{fd, POLLOUT, 0};
       int n = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 50)));
@@ -161,7 +171,8 @@ void TlsStream::Connect(const std::string& hostIn, int port, double timeoutSecon
         int err = 0;
         socklen_t len = sizeof err;
         getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-        if (err == 0) connected = true;
+        if (err == 0)
+          connected = true;
         else {
           lastError = std::strerror(err);
           break;
@@ -210,7 +221,8 @@ TlsStream::PeerCheck TlsStream::Handshake(const std::string& hostIn) {
   OPENSSL_free(der);
   check.chainError = SSL_get_verify_result(ssl_) != X509_V_OK;
   int ipMatch = X509_check_ip_asc(cert, host.c_str(), 0);
-  bool nameOk = ipMatch == 1 || (ipMatch < 0 && X509_check_host(cert, host.c_str(), host.size(), 0, nullptr) == 1);
+  bool nameOk =
+      ipMatch == 1 || (ipMatch < 0 && X509_check_host(cert, host.c_str(), host.size(), 0, nullptr) == 1);
   check.nameMismatch = !nameOk;
   check.notBefore = AsnTimeToEpoch(X509_get0_notBefore(cert));
   check.notAfter = AsnTimeToEpoch(X509_get0_notAfter(cert));
@@ -356,8 +368,11 @@ WebSocketClient::Message WebSocketClient::Receive(size_t maxBytes, bool textOnly
           closeSent_ = true;
         }
         return Message{MessageType::Close, {}};
-      case 9: WriteFrame(10, f.payload.data(), f.payload.size()); continue;
-      case 10: continue;
+      case 9:
+        WriteFrame(10, f.payload.data(), f.payload.size());
+        continue;
+      case 10:
+        continue;
       case 0:
         if (!started) throw WebSocketError("WebSocket continuation without a message");
         break;
@@ -368,7 +383,8 @@ WebSocketClient::Message WebSocketClient::Receive(size_t maxBytes, bool textOnly
         m.type = f.opcode == 1 ? MessageType::Text : MessageType::Binary;
         if (textOnly && m.type != MessageType::Text) throw InvalidDataError("Unexpected realtime message");
         break;
-      default: throw WebSocketError("Unknown WebSocket opcode " + std::to_string(f.opcode));
+      default:
+        throw WebSocketError("Unknown WebSocket opcode " + std::to_string(f.opcode));
     }
     if (m.data.size() + f.payload.size() > maxBytes) throw InvalidDataError("Unexpected realtime message");
     m.data.insert(m.data.end(), f.payload.begin(), f.payload.end());
@@ -387,7 +403,9 @@ void WebSocketClient::Close(uint16_t code) {
   WriteFrame(8, c, 2);
 }
 
-void WebSocketClient::Abort() { stream_->Cancel(); }
+void WebSocketClient::Abort() {
+  stream_->Cancel();
+}
 
 // ---- the connection ----
 
@@ -395,7 +413,8 @@ bool ZuroveWssConnection::HeaderContainsUpgrade(const std::string& value) {
   size_t start = 0;
   while (start <= value.size()) {
     size_t comma = value.find(',', start);
-    std::string item = Trim(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    std::string item =
+        Trim(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     if (Lower(item) == "upgrade") return true;
     if (comma == std::string::npos) break;
     start = comma + 1;
@@ -411,8 +430,8 @@ std::string ZuroveWssConnection::ExpectedAccept(const std::string& key) {
   return Base64Encode(std::span<const uint8_t>(md, n));
 }
 
-std::string ZuroveWssConnection::UpgradeRequest(const std::string& endpoint, int64_t after, const std::string& key,
-                                                const std::string& token) {
+std::string ZuroveWssConnection::UpgradeRequest(const std::string& endpoint, int64_t after,
+                                                const std::string& key, const std::string& token) {
   auto u = UrlParts::Parse(endpoint);
   if (!u) throw ArgumentError("Invalid realtime endpoint");
   return "GET " + u->path + "?after=" + std::to_string(after) + " HTTP/1.1\r\n" + "Host: " + u->Authority() +
@@ -424,7 +443,8 @@ void ZuroveWssConnection::VerifyUpgrade(TlsStream& stream, const std::string& ke
   VerifyUpgrade([&](uint8_t* b, size_t n) { return stream.Read(b, n); }, key);
 }
 
-void ZuroveWssConnection::VerifyUpgrade(const std::function<size_t(uint8_t*, size_t)>& read, const std::string& key) {
+void ZuroveWssConnection::VerifyUpgrade(const std::function<size_t(uint8_t*, size_t)>& read,
+                                        const std::string& key) {
   std::string text;
   while (text.size() < 8192) {
     uint8_t b;
@@ -432,7 +452,8 @@ void ZuroveWssConnection::VerifyUpgrade(const std::function<size_t(uint8_t*, siz
     text.push_back(static_cast<char>(b));
     if (text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n\r\n") == 0) break;
   }
-  if (text.size() < 4 || text.compare(text.size() - 4, 4, "\r\n\r\n") != 0) throw IoError("Incomplete realtime upgrade");
+  if (text.size() < 4 || text.compare(text.size() - 4, 4, "\r\n\r\n") != 0)
+    throw IoError("Incomplete realtime upgrade");
   std::vector<std::string> parts;
   size_t start = 0;
   for (;;) {
@@ -444,7 +465,8 @@ void ZuroveWssConnection::VerifyUpgrade(const std::function<size_t(uint8_t*, siz
     parts.push_back(text.substr(start, at - start));
     start = at + 2;
   }
-  if (parts.size() < 4 || parts[0].rfind("HTTP/1.1 101 ", 0) != 0) throw IoError("Go did not accept the realtime upgrade");
+  if (parts.size() < 4 || parts[0].rfind("HTTP/1.1 101 ", 0) != 0)
+    throw IoError("Go did not accept the realtime upgrade");
   std::map<std::string, std::string> headers;
   for (size_t i = 1; i < parts.size() && !parts[i].empty(); ++i) {
     auto colon = parts[i].find(':');
@@ -458,8 +480,8 @@ void ZuroveWssConnection::VerifyUpgrade(const std::function<size_t(uint8_t*, siz
   const std::string* upgrade = get("upgrade");
   const std::string* connection = get("connection");
   const std::string* accept = get("sec-websocket-accept");
-  if (!upgrade || Lower(*upgrade) != "websocket" || !connection || !HeaderContainsUpgrade(*connection) || !accept ||
-      *accept != ExpectedAccept(key))
+  if (!upgrade || Lower(*upgrade) != "websocket" || !connection || !HeaderContainsUpgrade(*connection) ||
+      !accept || *accept != ExpectedAccept(key))
     throw IoError("Invalid response to the realtime upgrade");
 }
 
@@ -475,8 +497,9 @@ bool ZuroveWssConnection::Trust(const std::string& endpointHost, const std::stri
 }
 
 std::unique_ptr<ZuroveWssConnection> ZuroveWssConnection::Open(const std::string& endpoint,
-                                                               const std::string& token, const std::string& pin,
-                                                               int64_t after, const engine::CancellationToken& cancel) {
+                                                               const std::string& token,
+                                                               const std::string& pin, int64_t after,
+                                                               const engine::CancellationToken& cancel) {
   auto u = UrlParts::Parse(endpoint);
   if (!u) throw ArgumentError("Invalid realtime endpoint");
   auto stream = std::make_unique<TlsStream>();

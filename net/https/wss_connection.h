@@ -43,7 +43,8 @@ class TlsStream {
   TlsStream(const TlsStream&) = delete;
   TlsStream& operator=(const TlsStream&) = delete;
 
-  void Connect(const std::string& host, int port, double timeoutSeconds, const engine::CancellationToken& cancel);
+  void Connect(const std::string& host, int port, double timeoutSeconds,
+               const engine::CancellationToken& cancel);
   // Handshake with SNI for `host`; returns the leaf certificate's DER and the validation findings.
   struct PeerCheck {
     std::vector<uint8_t> der;
@@ -116,7 +117,8 @@ class ZuroveWssConnection {
   static void VerifyUpgrade(TlsStream& stream, const std::string& key);
   // The same over any byte source (read up to n bytes, 0 at the end).
   static void VerifyUpgrade(const std::function<size_t(uint8_t*, size_t)>& read, const std::string& key);
-  static bool Trust(const std::string& endpointHost, const std::string& pin, const TlsStream::PeerCheck* cert);
+  static bool Trust(const std::string& endpointHost, const std::string& pin,
+                    const TlsStream::PeerCheck* cert);
   static bool HeaderContainsUpgrade(const std::string& connectionValue);
   static std::string ExpectedAccept(const std::string& key);
   static std::string UpgradeRequest(const std::string& endpoint, int64_t after, const std::string& key,

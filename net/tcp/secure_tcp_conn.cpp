@@ -7,10 +7,14 @@ namespace tmb {
 
 const char* CipherStateName(CipherState s) {
   switch (s) {
-    case CipherState::STATE_INIT: return "STATE_INIT";
-    case CipherState::STATE_BEGIN: return "STATE_BEGIN";
-    case CipherState::STATE_RECEIVED_KEY: return "STATE_RECEIVED_KEY";
-    case CipherState::STATE_SENT_KEY: return "STATE_SENT_KEY";
+    case CipherState::STATE_INIT:
+      return "STATE_INIT";
+    case CipherState::STATE_BEGIN:
+      return "STATE_BEGIN";
+    case CipherState::STATE_RECEIVED_KEY:
+      return "STATE_RECEIVED_KEY";
+    case CipherState::STATE_SENT_KEY:
+      return "STATE_SENT_KEY";
   }
   return "UNKNOWN";
 }
@@ -91,7 +95,9 @@ void SecureTCPConn::cipherDecodeL(uint8_t* data, int offset, int len) {
   }
 }
 
-void SecureTCPConn::onConnect() { cipherBegin(); }
+void SecureTCPConn::onConnect() {
+  cipherBegin();
+}
 
 void SecureTCPConn::onDisconnect() {
   cipherEnd();
@@ -103,7 +109,9 @@ void SecureTCPConn::Disconnect() {
   TCPConn::Disconnect();
 }
 
-int SecureTCPConn::onSecureRecv(uint8_t* buf, int readCount) { return TCPConn::onRecv(buf, readCount); }
+int SecureTCPConn::onSecureRecv(uint8_t* buf, int readCount) {
+  return TCPConn::onRecv(buf, readCount);
+}
 
 int SecureTCPConn::processDataL(uint8_t* buf, int readCount) {
   if (decodedReceiveLen_ < readCount) cipherDecodeL(buf, decodedReceiveLen_, readCount - decodedReceiveLen_);
@@ -131,7 +139,8 @@ int SecureTCPConn::onRecv(uint8_t* buf, int readCount) {
     case CipherState::STATE_INIT:
     default:
       throw std::runtime_error(std::string("unexcepted OnRecv state : ") + CipherStateName(cipherState_) +
-                               " : " + std::to_string(decodedReceiveLen_) + " : " + std::to_string(readCount));
+                               " : " + std::to_string(decodedReceiveLen_) + " : " +
+                               std::to_string(readCount));
   }
 }
 

@@ -5,11 +5,11 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <cstring>
+#include <random>
 #include <utility>  // before Asio: its headers miss it on this compiler
 
 #include <boost/asio.hpp>
-#include <cstring>
-#include <random>
 
 namespace tmb {
 
@@ -113,25 +113,24 @@ bool TCPConn::Connect(const std::string& hostName, int port) {
   }
   auto resolver = std::make_shared<tcp::resolver>(impl_->io);
   impl_->resolver = resolver;
-  resolver->async_resolve(
-      hostName, std::to_string(port),
-      [this, sock, resolver, startConnect](const boost::system::error_code& err,
-                                           tcp::resolver::results_type results) {
-        std::lock_guard lock(mutex_);
-        if (impl_->client != sock) return;
-        if (err || results.empty()) {
-          connecting_ = false;
-          triggerConnectFail_ = true;
-          return;
-        }
-        std::vector<asio::ip::address> addrs;
-        for (auto& r : results) addrs.push_back(r.endpoint().address());
-        std::uniform_int_distribution<size_t> d(0, addrs.size() - 1);
-        if (!startConnect(addrs[d(impl_->pick)])) {
-          connecting_ = false;
-          triggerConnectFail_ = true;
-        }
-      });
+  resolver->async_resolve(hostName, std::to_string(port),
+                          [this, sock, resolver, startConnect](const boost::system::error_code& err,
+                                                               tcp::resolver::results_type results) {
+                            std::lock_guard lock(mutex_);
+                            if (impl_->client != sock) return;
+                            if (err || results.empty()) {
+                              connecting_ = false;
+                              triggerConnectFail_ = true;
+                              return;
+                            }
+                            std::vector<asio::ip::address> addrs;
+                            for (auto& r : results) addrs.push_back(r.endpoint().address());
+                            std::uniform_int_distribution<size_t> d(0, addrs.size() - 1);
+                            if (!startConnect(addrs[d(impl_->pick)])) {
+                              connecting_ = false;
+                              triggerConnectFail_ = true;
+                            }
+                          });
   return false;
 }
 
@@ -144,21 +143,20 @@ void TCPConn::StartReadLocked() {
   auto sock = impl_->client;
   if (!sock) return;
   int received = bufReceived_;
-  sock->async_read_some(
-      asio::buffer(buf_.data() + received, BUFFER_SIZE - received),
-      [this, sock](const boost::system::error_code& err, size_t n) {
-        std::lock_guard lock(mutex_);
-        if (impl_->client != sock) return;
-        bool disconnect = triggerDisconnect_;
-        if (!err && n >= 1) {
-          bufReceived_ += static_cast<int>(n);
-          receivedData_ = true;
-        } else {
-          triggerDisconnect_ = true;
-          disconnect = true;
-        }
-        if (disconnect) CloseClientLocked();
-      });
+  sock->async_read_some(asio::buffer(buf_.data() + received, BUFFER_SIZE - received),
+                        [this, sock](const boost::system::error_code& err, size_t n) {
+                          std::lock_guard lock(mutex_);
+                          if (impl_->client != sock) return;
+                          bool disconnect = triggerDisconnect_;
+                          if (!err && n >= 1) {
+                            bufReceived_ += static_cast<int>(n);
+                            receivedData_ = true;
+                          } else {
+                            triggerDisconnect_ = true;
+                            disconnect = true;
+                          }
+                          if (disconnect) CloseClientLocked();
+                        });
 }
 
 void TCPConn::CloseClientLocked() {

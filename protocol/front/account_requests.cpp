@@ -10,9 +10,12 @@ namespace tmb {
 
 void TMBNetwork::ReqDeleteMe() {
   std::string kakaoid;
-  if (KAKAOID) kakaoid = *KAKAOID;
-  else if (!USERID.empty()) kakaoid = USERID;
-  else kakaoid = SavedUserId();
+  if (KAKAOID)
+    kakaoid = *KAKAOID;
+  else if (!USERID.empty())
+    kakaoid = USERID;
+  else
+    kakaoid = SavedUserId();
   Send(msgid::M_ReqDeleteMe, *M_ReqDeleteMe::CreateBuilder().SetKakaoid(kakaoid).Build());
 }
 

@@ -16,7 +16,9 @@ constexpr int32_t kItemEventGetItemList = 9;
 
 using Port = TMBNetworkState;
 
-Port::Buff ToBuff(const Buff& b) { return Port::Buff{b.Itemid(), b.Bufftype(), b.ExpireTime()}; }
+Port::Buff ToBuff(const Buff& b) {
+  return Port::Buff{b.Itemid(), b.Bufftype(), b.ExpireTime()};
+}
 
 Port::Cat ToCat(const Cat& c) {
   Port::Cat r;
@@ -58,22 +60,35 @@ std::vector<Port::FarmSlot> FarmSlots(const Farm& f, size_t limit) {
 
 }  // namespace
 
-void TMBNetwork::ReqGetTreeList() { Send(msgid::M_ReqGetTreelist, *M_ReqGetTreelist::CreateBuilder().Build()); }
-void TMBNetwork::ReqGetRoomList() { Send(msgid::M_ReqGetRoomlist, *M_ReqGetRoomlist::CreateBuilder().Build()); }
-void TMBNetwork::ReqGetCatList() { Send(msgid::M_ReqGetCatlist, *M_ReqGetCatlist::CreateBuilder().Build()); }
+void TMBNetwork::ReqGetTreeList() {
+  Send(msgid::M_ReqGetTreelist, *M_ReqGetTreelist::CreateBuilder().Build());
+}
+void TMBNetwork::ReqGetRoomList() {
+  Send(msgid::M_ReqGetRoomlist, *M_ReqGetRoomlist::CreateBuilder().Build());
+}
+void TMBNetwork::ReqGetCatList() {
+  Send(msgid::M_ReqGetCatlist, *M_ReqGetCatlist::CreateBuilder().Build());
+}
 void TMBNetwork::ReqGetFurnitureList() {
   Send(msgid::M_ReqGetFurniturelist, *M_ReqGetFurniturelist::CreateBuilder().Build());
 }
-void TMBNetwork::ReqGetItemList() { Send(msgid::M_ReqGetItemlist, *M_ReqGetItemlist::CreateBuilder().Build()); }
-void TMBNetwork::ReqGetQuestList() { Send(msgid::M_ReqGetQuestlist, *M_ReqGetQuestlist::CreateBuilder().Build()); }
+void TMBNetwork::ReqGetItemList() {
+  Send(msgid::M_ReqGetItemlist, *M_ReqGetItemlist::CreateBuilder().Build());
+}
+void TMBNetwork::ReqGetQuestList() {
+  Send(msgid::M_ReqGetQuestlist, *M_ReqGetQuestlist::CreateBuilder().Build());
+}
 void TMBNetwork::ReqGetQuestComponent(int64_t qguid) {
-  Send(msgid::M_ReqGetQuestComponentlist, *M_ReqGetQuestComponentlist::CreateBuilder().SetQguid(qguid).Build());
+  Send(msgid::M_ReqGetQuestComponentlist,
+       *M_ReqGetQuestComponentlist::CreateBuilder().SetQguid(qguid).Build());
 }
 
-std::optional<TMBNetworkState::Furniture> TMBNetwork::MakeFurniture(int64_t guid, int32_t furnitureId, int32_t map) const {
+std::optional<TMBNetworkState::Furniture> TMBNetwork::MakeFurniture(int64_t guid, int32_t furnitureId,
+                                                                    int32_t map) const {
   std::optional<int32_t> type = state->FurnitureType(furnitureId);
   if (!type) {
-    engine::Log::Warning("Furniture id " + std::to_string(furnitureId) + " is not in the item tables; skipped");
+    engine::Log::Warning("Furniture id " + std::to_string(furnitureId) +
+                         " is not in the item tables; skipped");
     return std::nullopt;
   }
   TMBNetworkState::Furniture r;
@@ -140,7 +155,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetRoomlist>& msg) {
     return;
   }
   std::vector<MsgPtr<Room>> rooms(msg->RoomList().begin(), msg->RoomList().end());
-  std::stable_sort(rooms.begin(), rooms.end(), [](const auto& a, const auto& b) { return a->Rguid() < b->Rguid(); });
+  std::stable_sort(rooms.begin(), rooms.end(),
+                   [](const auto& a, const auto& b) { return a->Rguid() < b->Rguid(); });
   int32_t number = 0;
   for (const auto& room : rooms) {
     state->AddRoom(TMBNetworkState::Room{room->Rguid(), ++number, room->Roof(), room->Wall(), room->Floor()});

@@ -9,9 +9,13 @@ void InstallNetworkFrontSeams() {
   TMBGlobalBinder::seams().network = [](TMBGlobalBinder&) {
     return std::make_shared<TMBNetwork>(NetworkService::Instance());
   };
-  TMBGlobalBinder::seams().netReachability = [](TMBGlobalBinder&) { TMBControllerNetReachability::instance(); };
+  TMBGlobalBinder::seams().netReachability = [](TMBGlobalBinder&) {
+    TMBControllerNetReachability::instance();
+  };
 }
 
-void InstallNetworkStateBinding() { TMBNetwork::DefaultState() = MakeStateBinding(); }
+void InstallNetworkStateBinding() {
+  TMBNetwork::DefaultState() = MakeStateBinding();
+}
 
 }  // namespace tmb

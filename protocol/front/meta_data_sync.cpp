@@ -15,14 +15,19 @@ namespace tmb {
 
 TMBControllerMetaData::TMBControllerMetaData(TMBNetwork* network, TMBGlobalEventRouter* router,
                                              std::filesystem::path folder)
-    : network_(network), router_(router), folder_(folder.empty() ? engine::Application::PersistentDataPath() : folder) {
+    : network_(network),
+      router_(router),
+      folder_(folder.empty() ? engine::Application::PersistentDataPath() : folder) {
   if (network_) {
     connectId_ = network_->ConnectCallback.Add([this](NetworkServiceContentBase* c) { onConnectHandler(c); });
   }
   if (router_) {
-    router_->evt_NetworkRpyCheckData.Register({this, &TMBControllerMetaData::Evt_NetworkRpyCheckData_Handler});
-    router_->evt_NetworkNtfDataBegin.Register({this, &TMBControllerMetaData::Evt_NetworkNtfDataBegin_Handler});
-    router_->evt_NetworkNtfUpdateData.Register({this, &TMBControllerMetaData::Evt_NetworkNtfUpdateData_Handler});
+    router_->evt_NetworkRpyCheckData.Register(
+        {this, &TMBControllerMetaData::Evt_NetworkRpyCheckData_Handler});
+    router_->evt_NetworkNtfDataBegin.Register(
+        {this, &TMBControllerMetaData::Evt_NetworkNtfDataBegin_Handler});
+    router_->evt_NetworkNtfUpdateData.Register(
+        {this, &TMBControllerMetaData::Evt_NetworkNtfUpdateData_Handler});
     router_->evt_NetworkNtfDataEnd.Register({this, &TMBControllerMetaData::Evt_NetworkNtfDataEnd_Handler});
     router_->evt_NetworkRpyGetData.Register({this, &TMBControllerMetaData::Evt_NetworkRpyGetData_Handler});
   }
@@ -31,9 +36,12 @@ TMBControllerMetaData::TMBControllerMetaData(TMBNetwork* network, TMBGlobalEvent
 TMBControllerMetaData::~TMBControllerMetaData() {
   if (network_) network_->ConnectCallback.Remove(connectId_);
   if (router_) {
-    router_->evt_NetworkRpyCheckData.UnRegister({this, &TMBControllerMetaData::Evt_NetworkRpyCheckData_Handler});
-    router_->evt_NetworkNtfDataBegin.UnRegister({this, &TMBControllerMetaData::Evt_NetworkNtfDataBegin_Handler});
-    router_->evt_NetworkNtfUpdateData.UnRegister({this, &TMBControllerMetaData::Evt_NetworkNtfUpdateData_Handler});
+    router_->evt_NetworkRpyCheckData.UnRegister(
+        {this, &TMBControllerMetaData::Evt_NetworkRpyCheckData_Handler});
+    router_->evt_NetworkNtfDataBegin.UnRegister(
+        {this, &TMBControllerMetaData::Evt_NetworkNtfDataBegin_Handler});
+    router_->evt_NetworkNtfUpdateData.UnRegister(
+        {this, &TMBControllerMetaData::Evt_NetworkNtfUpdateData_Handler});
     router_->evt_NetworkNtfDataEnd.UnRegister({this, &TMBControllerMetaData::Evt_NetworkNtfDataEnd_Handler});
     router_->evt_NetworkRpyGetData.UnRegister({this, &TMBControllerMetaData::Evt_NetworkRpyGetData_Handler});
   }
@@ -42,8 +50,10 @@ TMBControllerMetaData::~TMBControllerMetaData() {
 void TMBControllerMetaData::onConnectHandler(NetworkServiceContentBase*) {
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
   const bool loaded = binder && binder->State() && binder->State()->IsMetaDataLoaded;
-  if (loaded) network_->ReqLogin();
-  else network_->ReqCheckData();
+  if (loaded)
+    network_->ReqLogin();
+  else
+    network_->ReqCheckData();
 }
 
 std::filesystem::path TMBControllerMetaData::PartOf(const std::filesystem::path& target) const {
@@ -53,12 +63,14 @@ std::filesystem::path TMBControllerMetaData::PartOf(const std::filesystem::path&
 void TMBControllerMetaData::Fail(const std::string& why) {
   engine::Log::Error("Data file sync failed: " + why);
   for (const TMBMetaData& m : metas_) {
-    if (auto target = TMBExternalData::PathInFolder(folder_, m.FileName())) TMBExternalData::DeleteFile(PartOf(*target));
+    if (auto target = TMBExternalData::PathInFolder(folder_, m.FileName()))
+      TMBExternalData::DeleteFile(PartOf(*target));
   }
   metas_.clear();
   expected_.clear();
   if (router_) {
-    router_->evt_Error.Fire(TMBErrorCode::ERROR_NETWORK, TMBLocalization::Get("@NetworkError_UpdateFailed"), true);
+    router_->evt_Error.Fire(TMBErrorCode::ERROR_NETWORK, TMBLocalization::Get("@NetworkError_UpdateFailed"),
+                            true);
   }
 }
 
@@ -95,7 +107,8 @@ void TMBControllerMetaData::Evt_NetworkNtfDataBegin_Handler(const M_NtfUpdateDat
     engine::Log::Warning("Data file not asked for: " + msg->Filename());
     return;
   }
-  if (auto target = TMBExternalData::PathInFolder(folder_, msg->Filename())) TMBExternalData::DeleteFile(PartOf(*target));
+  if (auto target = TMBExternalData::PathInFolder(folder_, msg->Filename()))
+    TMBExternalData::DeleteFile(PartOf(*target));
 }
 
 void TMBControllerMetaData::Evt_NetworkNtfUpdateData_Handler(const M_NtfUpdateData* msg) {

@@ -33,7 +33,10 @@ std::shared_ptr<TMBNetworkState>& TMBNetwork::DefaultState() {
 }
 
 TMBNetwork::TMBNetwork(NetworkService* service)
-    : SERVER_ADDR(ConfiguredServerAddress()), SERVER_PORTS{DEFAULT_PORT}, hooks(DefaultHooks()), state(DefaultState()) {
+    : SERVER_ADDR(ConfiguredServerAddress()),
+      SERVER_PORTS{DEFAULT_PORT},
+      hooks(DefaultHooks()),
+      state(DefaultState()) {
   if (!state) state = std::make_shared<TMBNetworkState>();
   const engine::DeviceInfo device = engine::Application::Device();
   DEVICE_INFO = device.operating_system + "\t" + device.model + "\t" + device.name + "\t" + device.unique_id;
@@ -47,7 +50,9 @@ TMBNetwork::~TMBNetwork() {
   if (platform::MessageBox* box = platform::MessageBox::Existing()) box->RemoveMessageCallback(this);
 }
 
-std::string TMBNetwork::SavedUserId() { return engine::Settings::Game().GetString(kUserIdKey, ""); }
+std::string TMBNetwork::SavedUserId() {
+  return engine::Settings::Game().GetString(kUserIdKey, "");
+}
 
 void TMBNetwork::SetSavedUserId(const std::string& id) {
   engine::Settings::Game().SetString(kUserIdKey, id);
@@ -70,8 +75,10 @@ void TMBNetwork::Connect() {
   connectingIP.reset();
   connectingPort = GetRandomSeverPort();
   contentState = ContentState::STATE_TRYING_DNS;
-  if (NetworkService* s = facade_.get()) s->Connect(SERVER_ADDR, connectingPort);
-  else engine::Log::Error("No transport to connect with");
+  if (NetworkService* s = facade_.get())
+    s->Connect(SERVER_ADDR, connectingPort);
+  else
+    engine::Log::Error("No transport to connect with");
 }
 
 void TMBNetwork::Disconnect() {
@@ -79,7 +86,8 @@ void TMBNetwork::Disconnect() {
 }
 
 bool TMBNetwork::Reconnect() {
-  if (contentState != ContentState::STATE_NOT_CONNECTED && contentState != ContentState::STATE_FAILED_CONNECT) {
+  if (contentState != ContentState::STATE_NOT_CONNECTED &&
+      contentState != ContentState::STATE_FAILED_CONNECT) {
     return false;
   }
   if (!connectingIP) {
@@ -135,7 +143,9 @@ void TMBNetwork::ExitGameCallback(int32_t, int32_t msgResult) {
 
 // ---- server time ----
 
-double TMBNetwork::GetSystemTime() { return TMBClock::GetSystemTime(); }
+double TMBNetwork::GetSystemTime() {
+  return TMBClock::GetSystemTime();
+}
 
 double TMBNetwork::GetCoolTime(double cool_time) const {
   const double t = cool_time - deltaToServerTime;
@@ -147,7 +157,9 @@ TMBDateTime TMBNetwork::GetDateTime(double totalSeconds) {
   return TMBDateTime::FromCivilSeconds(static_cast<int64_t>(std::floor(totalSeconds)));
 }
 
-TMBDateTime TMBNetwork::GetServerDateTime() const { return TMBClock::ToDeviceLocal(GetServerTime()); }
+TMBDateTime TMBNetwork::GetServerDateTime() const {
+  return TMBClock::ToDeviceLocal(GetServerTime());
+}
 
 void TMBNetwork::AfterTimeReply(double svrtime, double loctime) {
   deltaToServerTime = svrtime - loctime;
@@ -165,8 +177,8 @@ std::shared_ptr<TMBUIOKProcedure> TMBNetwork::MakeOK(std::function<void()> actio
 
 void TMBNetwork::showErrorMessage(const std::string& message, int32_t fieldNumber, int32_t errorCode) {
   if (!router) return;
-  router->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"), TMBFormat(message, fieldNumber, errorCode),
-                                   nullptr, false);
+  router->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"),
+                                   TMBFormat(message, fieldNumber, errorCode), nullptr, false);
 }
 
 void TMBNetwork::showErrorMessage(int32_t fieldNumber, int32_t errorCode) {
@@ -175,8 +187,8 @@ void TMBNetwork::showErrorMessage(int32_t fieldNumber, int32_t errorCode) {
 
 void TMBNetwork::ShowQuitPopup(const std::string& titleKey, const std::string& body) {
   if (!router) return;
-  router->evt_NotifyPopupShow.Fire(TMBLocalization::Get(titleKey), body, MakeOK([] { engine::Application::Quit(); }),
-                                   false);
+  router->evt_NotifyPopupShow.Fire(TMBLocalization::Get(titleKey), body,
+                                   MakeOK([] { engine::Application::Quit(); }), false);
 }
 
 bool TMBNetwork::Send(int32_t id, const Message& msg) {

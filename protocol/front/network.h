@@ -41,7 +41,8 @@ enum class ContentState : int32_t {
   STATE_CONNECTED_RECONNECT = 10,
 };
 
-using LoginDelegate = std::function<void(TMBNetwork* content, int32_t result, int64_t aguid, const std::string& userid)>;
+using LoginDelegate =
+    std::function<void(TMBNetwork* content, int32_t result, int64_t aguid, const std::string& userid)>;
 
 class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
  public:
@@ -187,8 +188,8 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void ReqDeleteProfile(const std::string& url);
   void ReqCheckNickname(const std::string& nickname);
   void ReqSearchNickname(const std::string& nickname);
-  void ReqUpdateProfile(const std::string& gender, int32_t birth, const std::string& message, const std::string& url,
-                        const std::string& nickname);
+  void ReqUpdateProfile(const std::string& gender, int32_t birth, const std::string& message,
+                        const std::string& url, const std::string& nickname);
   void ReqPresentMe(int32_t eventid);
   void ReqSetFlag(int32_t code);
 
@@ -226,7 +227,8 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void CallLogin(int32_t result, int64_t aguid, const std::string& userid);
   void AfterTimeReply(double svrtime, double loctime);
   bool AddFurnitureRecord(const TMBNetworkState::Furniture& r);
-  std::optional<TMBNetworkState::Furniture> MakeFurniture(int64_t guid, int32_t furnitureId, int32_t map) const;
+  std::optional<TMBNetworkState::Furniture> MakeFurniture(int64_t guid, int32_t furnitureId,
+                                                          int32_t map) const;
 
   engine::ObjectRef<NetworkService> facade_;
 };

@@ -20,7 +20,8 @@ std::optional<int32_t> GenderOf(const std::string& g) {
 
 }  // namespace
 
-void TMBNetwork::ReqUploadProfileBegin(const std::string& filename, const std::string& delete_url, int32_t isThumbNail) {
+void TMBNetwork::ReqUploadProfileBegin(const std::string& filename, const std::string& delete_url,
+                                       int32_t isThumbNail) {
   Send(msgid::M_ReqUploadProfileBegin, *M_ReqUploadProfileBegin::CreateBuilder()
                                             .SetFilename(filename)
                                             .SetDeleteUrl(delete_url)
@@ -35,7 +36,8 @@ void TMBNetwork::ReqUploadProfile(const std::string& filename, const std::vector
                                        .Build());
 }
 
-void TMBNetwork::ReqUploadProfileEnd(const std::string& filename, const std::string& delete_url, int32_t isThumbNail) {
+void TMBNetwork::ReqUploadProfileEnd(const std::string& filename, const std::string& delete_url,
+                                     int32_t isThumbNail) {
   Send(msgid::M_ReqUploadProfileEnd, *M_ReqUploadProfileEnd::CreateBuilder()
                                           .SetFilename(filename)
                                           .SetDeleteUrl(delete_url)
@@ -119,7 +121,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateProfile>& msg) {
   using R = M_RpyUpdateProfile::Types::Result;
   const M_RpyUpdateProfile& m = *msg;
   if (m.Result() != R::RESULT_SUCCESS) {
-    const char* key = m.Result() == R::RESULT_FAIL_ALREADY_NICKNAME ? "@ProfileNickNameDuplicated" : "@ProfileCreateFailed";
+    const char* key =
+        m.Result() == R::RESULT_FAIL_ALREADY_NICKNAME ? "@ProfileNickNameDuplicated" : "@ProfileCreateFailed";
     showErrorMessage(TMBLocalization::Get(key), msgid::M_RpyUpdateProfile, static_cast<int32_t>(m.Result()));
     return;
   }

@@ -39,7 +39,8 @@ void TMBControllerNetReachability::_init() {
         {this, &TMBControllerNetReachability::Evt_NetworkCheckHeartReceived_Handler});
   }
   if (network) {
-    disconnectId_ = network->DisconnectCallback.Add([this](NetworkServiceContentBase* c) { DisconnectCallback(c); });
+    disconnectId_ =
+        network->DisconnectCallback.Add([this](NetworkServiceContentBase* c) { DisconnectCallback(c); });
   }
   object().DontDestroyOnLoad();
 }
@@ -73,8 +74,12 @@ void TMBControllerNetReachability::StopWaiting() {
   waiting_ = false;
 }
 
-void TMBControllerNetReachability::Evt_NetworkCheckHeartReceived_Handler(const M_RpyCheckHeart*) { StopWaiting(); }
-void TMBControllerNetReachability::DisconnectCallback(NetworkServiceContentBase*) { StopWaiting(); }
+void TMBControllerNetReachability::Evt_NetworkCheckHeartReceived_Handler(const M_RpyCheckHeart*) {
+  StopWaiting();
+}
+void TMBControllerNetReachability::DisconnectCallback(NetworkServiceContentBase*) {
+  StopWaiting();
+}
 
 engine::Routine TMBControllerNetReachability::DelayDisconnect(float delay) {
   co_await engine::WaitSeconds{delay};
@@ -92,11 +97,13 @@ void TMBControllerReconnect::Awake() {
   if (network) {
     loginId_ = network->LoginCallback.Add(
         [this](TMBNetwork* n, int32_t r, int64_t a, const std::string& u) { onLoginHandler(n, r, a, u); });
-    failId_ = network->ConnectFailCallback.Add([this](NetworkServiceContentBase* c) { onConnectFailHandler(c); });
+    failId_ =
+        network->ConnectFailCallback.Add([this](NetworkServiceContentBase* c) { onConnectFailHandler(c); });
     hooked_ = true;
   }
   if (router) {
-    router->evt_DuplicatedSessionOccured.Register({this, &TMBControllerReconnect::Evt_DuplicatedSessionOccured_Handler});
+    router->evt_DuplicatedSessionOccured.Register(
+        {this, &TMBControllerReconnect::Evt_DuplicatedSessionOccured_Handler});
     router->evt_RetryConnect.Register({this, &TMBControllerReconnect::Evt_RetryConnect_Handler});
     router->evt_ModalWindowOpened.Register({this, &TMBControllerReconnect::Evt_ModalWindowOpened_Handler});
     router->evt_ModalWindowClosed.Register({this, &TMBControllerReconnect::Evt_ModalWindowClosed_Handler});
@@ -192,11 +199,17 @@ void TMBControllerReconnect::onLoginHandler(TMBNetwork*, int32_t result, int64_t
   StopReconnect(accepted);
 }
 
-void TMBControllerReconnect::onConnectFailHandler(NetworkServiceContentBase*) { StopReconnect(false); }
+void TMBControllerReconnect::onConnectFailHandler(NetworkServiceContentBase*) {
+  StopReconnect(false);
+}
 
-void TMBControllerReconnect::Evt_DuplicatedSessionOccured_Handler() { Unhook(); }
+void TMBControllerReconnect::Evt_DuplicatedSessionOccured_Handler() {
+  Unhook();
+}
 
-void TMBControllerReconnect::Evt_RetryConnect_Handler() { StartReconnect(); }
+void TMBControllerReconnect::Evt_RetryConnect_Handler() {
+  StartReconnect();
+}
 
 void TMBControllerReconnect::Evt_ModalWindowOpened_Handler(engine::SceneObject* window) {
   if (!window) return;
@@ -218,7 +231,9 @@ void TMBControllerNetwork::Connect() {
   if (TMBNetwork* n = Front()) n->Connect();
 }
 
-void TMBControllerNetwork::ConnectLogin() { Connect(); }
+void TMBControllerNetwork::ConnectLogin() {
+  Connect();
+}
 
 void TMBControllerNetwork::ConnectNewAccount() {
   engine::Settings& s = engine::Settings::Game();

@@ -43,7 +43,9 @@ class TMBControllerNetReachability : public TMBSingleton<TMBControllerNetReachab
 
 class TMBControllerReconnect : public engine::Component {
  public:
-  std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<TMBControllerReconnect>(); }
+  std::unique_ptr<engine::Component> Clone() const override {
+    return std::make_unique<TMBControllerReconnect>();
+  }
   std::string TypeName() const override { return "TMBControllerReconnect"; }
 
   float timeout = 10.0f;
@@ -83,7 +85,9 @@ class TMBControllerReconnect : public engine::Component {
 // Connect operations for the buttons of a scene.
 class TMBControllerNetwork : public engine::Component {
  public:
-  std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<TMBControllerNetwork>(); }
+  std::unique_ptr<engine::Component> Clone() const override {
+    return std::make_unique<TMBControllerNetwork>();
+  }
   std::string TypeName() const override { return "TMBControllerNetwork"; }
 
   void Connect();

@@ -4,7 +4,9 @@
 
 namespace tmb {
 
-void TMBNetwork::ReqCheckData() { Send(msgid::M_ReqCheckData, *M_ReqCheckData::CreateBuilder().Build()); }
+void TMBNetwork::ReqCheckData() {
+  Send(msgid::M_ReqCheckData, *M_ReqCheckData::CreateBuilder().Build());
+}
 
 void TMBNetwork::ReqGetData(const std::vector<TMBMetaData>& metas) {
   auto b = M_ReqGetData::CreateBuilder();

@@ -8,13 +8,20 @@
 namespace tmb {
 
 void TMBNetwork::ReqEchoMsg() {
-  Send(msgid::M_ReqEchoMsg,
-       *M_ReqEchoMsg::CreateBuilder().SetMsgstr("SceneDataEnd," + std::to_string(state->SceneAguid())).Build());
+  Send(msgid::M_ReqEchoMsg, *M_ReqEchoMsg::CreateBuilder()
+                                 .SetMsgstr("SceneDataEnd," + std::to_string(state->SceneAguid()))
+                                 .Build());
 }
 
-void TMBNetwork::ReqCheckUserInfo() { Send(msgid::M_ReqCheckUserInfo, *M_ReqCheckUserInfo::CreateBuilder().Build()); }
-void TMBNetwork::ReqCheckHeart() { Send(msgid::M_ReqCheckHeart, *M_ReqCheckHeart::CreateBuilder().Build()); }
-void TMBNetwork::ReqGetGiftBox() { Send(msgid::M_ReqGetGiftBox, *M_ReqGetGiftBox::CreateBuilder().Build()); }
+void TMBNetwork::ReqCheckUserInfo() {
+  Send(msgid::M_ReqCheckUserInfo, *M_ReqCheckUserInfo::CreateBuilder().Build());
+}
+void TMBNetwork::ReqCheckHeart() {
+  Send(msgid::M_ReqCheckHeart, *M_ReqCheckHeart::CreateBuilder().Build());
+}
+void TMBNetwork::ReqGetGiftBox() {
+  Send(msgid::M_ReqGetGiftBox, *M_ReqGetGiftBox::CreateBuilder().Build());
+}
 
 void TMBNetwork::ReqCheckTime() {
   Send(msgid::M_ReqCheckTime, *M_ReqCheckTime::CreateBuilder().SetLoctime(GetSystemTime()).Build());
@@ -65,6 +72,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCheckHeart>& msg) {
   if (router) router->evt_NetworkCheckHeartReceived.Fire(msg.get());
 }
 
-void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCheckTime>& msg) { AfterTimeReply(msg->Svrtime(), msg->Loctime()); }
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCheckTime>& msg) {
+  AfterTimeReply(msg->Svrtime(), msg->Loctime());
+}
 
 }  // namespace tmb

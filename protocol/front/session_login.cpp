@@ -72,9 +72,12 @@ TMBLoginRecord ToLoginRecord(const M_RpyLogin& m) {
 bool TMBNetwork::ReqLogin() {
   if (contentState == ContentState::STATE_LOGGED_IN) return false;
   std::string kakaoid;
-  if (KAKAOID) kakaoid = *KAKAOID;
-  else if (!USERID.empty()) kakaoid = USERID;
-  else kakaoid = SavedUserId();
+  if (KAKAOID)
+    kakaoid = *KAKAOID;
+  else if (!USERID.empty())
+    kakaoid = USERID;
+  else
+    kakaoid = SavedUserId();
   std::string deviceId;
   if (TMBServerPush* push = TMBServerPush::instance()) deviceId = push->GetRegisterID();
   // The token comes from the sign-in's own storage; it is never logged (Send redacts it).
@@ -138,18 +141,20 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyLogin>& msg) {
     case LoginResult::RESULT_FAIL_AUTH: {
       NetworkService* s = Service();
       const bool plain = s == nullptr || s->UsesNonKakaoHttps();
-      ShowQuitPopup("@GlobalPopupTitle",
-                    TMBLocalization::Get(plain ? "@NetworkError_LoginFailed" : "@NetworkError_KakaoAuthFailed"));
+      ShowQuitPopup("@GlobalPopupTitle", TMBLocalization::Get(plain ? "@NetworkError_LoginFailed"
+                                                                    : "@NetworkError_KakaoAuthFailed"));
       break;
     }
     case LoginResult::RESULT_FAIL_UPDATE:
       ShowQuitPopup("@GlobalPopupTitle", TMBLocalization::Get("@NetworkError_UpdateFailed"));
       break;
     case LoginResult::RESULT_FAIL_BANNED:
-      ShowQuitPopup("@GlobalPopupTitle", TMBLocalization::Get("@NetworkError_Blocked") + std::to_string(code));
+      ShowQuitPopup("@GlobalPopupTitle",
+                    TMBLocalization::Get("@NetworkError_Blocked") + std::to_string(code));
       break;
     default:
-      ShowQuitPopup("@GlobalPopupTitle", TMBLocalization::Get("@NetworkError_LoginFailed") + std::to_string(code));
+      ShowQuitPopup("@GlobalPopupTitle",
+                    TMBLocalization::Get("@NetworkError_LoginFailed") + std::to_string(code));
       break;
   }
   CallLogin(code, msg->Aguid(), msg->Kakaoid());

@@ -40,7 +40,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_NtfServerMsg>& msg) {
   using Type = M_NtfServerMsg::Types::Type;
   switch (msg->Type()) {
     case Type::TYPE_SERVER_PROPERTY: {
-      processServerProperty(std::vector<MsgPtr<ServerProperty>>(msg->PropertyList().begin(), msg->PropertyList().end()));
+      processServerProperty(
+          std::vector<MsgPtr<ServerProperty>>(msg->PropertyList().begin(), msg->PropertyList().end()));
       break;
     }
     case Type::TYPE_DUPSESSION:
@@ -48,7 +49,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_NtfServerMsg>& msg) {
       if (router) router->evt_DuplicatedSessionOccured.Fire();
       break;
     case Type::TYPE_NOTIFY:
-      if (hooks.enqueueInGameNotice) hooks.enqueueInGameNotice(TMBLocalization::Get("@GlobalNoticeTitle"), msg->Message());
+      if (hooks.enqueueInGameNotice)
+        hooks.enqueueInGameNotice(TMBLocalization::Get("@GlobalNoticeTitle"), msg->Message());
       break;
     case Type::TYPE_LOGOUT_FROM_ADMIN:
       ShowQuitPopup("@GlobalPopupTitle", TMBLocalization::Get("@NetworkError_LogoutFromAdmin"));
@@ -96,7 +98,8 @@ void TMBNetwork::processServerProperty(const std::vector<MsgPtr<ServerProperty>>
   noticeShown = true;
 }
 
-void TMBNetwork::_addRandomNoticePopup(int32_t seqid, const std::vector<std::string>& values, bool isImagePopup) {
+void TMBNetwork::_addRandomNoticePopup(int32_t seqid, const std::vector<std::string>& values,
+                                       bool isImagePopup) {
   const int32_t level = state->DisplayLevel();
   std::vector<std::string> candidates;
   for (const std::string& line : values) {
@@ -108,7 +111,8 @@ void TMBNetwork::_addRandomNoticePopup(int32_t seqid, const std::vector<std::str
     }
   }
   if (candidates.empty()) return;
-  const std::string& pick = candidates[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))];
+  const std::string& pick =
+      candidates[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))];
   if (isImagePopup) {
     if (hooks.addImagePopup) hooks.addImagePopup(seqid, pick);
   } else if (hooks.addStringPopup) {

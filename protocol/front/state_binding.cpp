@@ -19,7 +19,9 @@ TMBGlobalUserInfo* Info() {
   return b ? b->UserInfo() : nullptr;
 }
 
-TMBGameContextBinder* Context() { return TMBGameContextBinder::instance(); }
+TMBGameContextBinder* Context() {
+  return TMBGameContextBinder::instance();
+}
 
 template <class F>
 void WithInfo(const char* what, F&& f) {
@@ -162,11 +164,16 @@ std::optional<int32_t> TMBStateBinding::FurnitureType(int32_t furnitureId) const
   if (!dynamic_cast<const TMBFurnitureMetaDataBase*>(state::Tables().itemMetaData().GetData(furnitureId)))
     return std::nullopt;
   switch (TMBGlobalItemMetaData::GetItemType(furnitureId)) {
-    case ITEM_TYPE_APPLIANCE: return FURNITURE_TYPE_APPLIANCE;
-    case ITEM_TYPE_FARM: return FURNITURE_TYPE_FARM;
-    case ITEM_TYPE_DESIRE: return FURNITURE_TYPE_DESIRE;
-    case ITEM_TYPE_UTILITY: return FURNITURE_TYPE_UTILITY;
-    default: return FURNITURE_TYPE_DECORATION;
+    case ITEM_TYPE_APPLIANCE:
+      return FURNITURE_TYPE_APPLIANCE;
+    case ITEM_TYPE_FARM:
+      return FURNITURE_TYPE_FARM;
+    case ITEM_TYPE_DESIRE:
+      return FURNITURE_TYPE_DESIRE;
+    case ITEM_TYPE_UTILITY:
+      return FURNITURE_TYPE_UTILITY;
+    default:
+      return FURNITURE_TYPE_DECORATION;
   }
 }
 
@@ -231,8 +238,10 @@ bool TMBStateBinding::RestoreCat(const Cat& c) {
 
 void TMBStateBinding::ClearFriends(bool own) {
   WithInfo("the friend list", [&](TMBGlobalUserInfo& i) {
-    if (own) i.MyInfo.ClearFriends();
-    else i.SceneInfo.ClearFriends();
+    if (own)
+      i.MyInfo.ClearFriends();
+    else
+      i.SceneInfo.ClearFriends();
   });
 }
 
@@ -240,18 +249,22 @@ void TMBStateBinding::AddFriendPage(bool own, const std::vector<TMBFriendRecord>
                                     const std::vector<TMBFriendRecord>& friends) {
   WithInfo("the friend list", [&](TMBGlobalUserInfo& i) {
     for (const TMBFriendRecord& r : npcs) {
-      if (own) i.MyInfo.AddNpc(r);
-      else i.SceneInfo.AddNpc(r);
+      if (own)
+        i.MyInfo.AddNpc(r);
+      else
+        i.SceneInfo.AddNpc(r);
     }
     for (const TMBFriendRecord& r : friends) {
-      if (own) i.MyInfo.AddFriend(r);
-      else i.SceneInfo.AddFriend(r);
+      if (own)
+        i.MyInfo.AddFriend(r);
+      else
+        i.SceneInfo.AddFriend(r);
     }
   });
 }
 
-void TMBStateBinding::SetHelpLists(const std::vector<TMBHelpRecord>& helps, const std::vector<TMBMyHelpRecord>& myHelps,
-                                   double expireTime) {
+void TMBStateBinding::SetHelpLists(const std::vector<TMBHelpRecord>& helps,
+                                   const std::vector<TMBMyHelpRecord>& myHelps, double expireTime) {
   TMBGameContextBinder* c = Context();
   TMBGlobalSocialActivityContainer* social = c ? c->socialActivityContainer() : nullptr;
   if (!social) return;
@@ -284,7 +297,8 @@ void TMBStateBinding::AddFruits(const std::vector<TMBFruitRecord>& fruits) {
 }
 
 void TMBStateBinding::SetWeeklyQuestRewardExpireTime(double t) {
-  WithInfo("the weekly reward expiry", [&](TMBGlobalUserInfo& i) { i.MyInfo.SetWeeklyQuestRewardExpireTime(t); });
+  WithInfo("the weekly reward expiry",
+           [&](TMBGlobalUserInfo& i) { i.MyInfo.SetWeeklyQuestRewardExpireTime(t); });
 }
 
 bool TMBStateBinding::KnowsPigCatDish(int32_t itemId) const {
@@ -313,6 +327,8 @@ void TMBStateBinding::SetPigCatComponents(const std::vector<TMBPigCatComponentRe
   p->CurrentQuest.ComponentEntries = std::move(entries);
 }
 
-std::shared_ptr<TMBNetworkState> MakeStateBinding() { return std::make_shared<TMBStateBinding>(); }
+std::shared_ptr<TMBNetworkState> MakeStateBinding() {
+  return std::make_shared<TMBStateBinding>();
+}
 
 }  // namespace tmb

@@ -14,7 +14,8 @@ TEST(AccountScreenTexts, ReferencesProvidersAndConnections) {
   struct RefCase {
     std::string id, shown;
   };
-  for (const auto& c : std::vector<RefCase>{{"", "—"}, {"p1", "p1"}, {"abcdef", "abcdef"}, {"p1234567", "234567"}})
+  for (const auto& c :
+       std::vector<RefCase>{{"", "—"}, {"p1", "p1"}, {"abcdef", "abcdef"}, {"p1234567", "234567"}})
     EXPECT_EQ(AccountLoginPanel::Ref(c.id), c.shown) << c.id;
   EXPECT_EQ(AccountLoginPanel::ProviderName("kakao"), "카카오");
   EXPECT_EQ(AccountLoginPanel::ProviderName("apple"), "apple");
@@ -30,7 +31,8 @@ TEST(AccountScreenTexts, ReferencesProvidersAndConnections) {
   EXPECT_EQ(AccountLoginPanel::Connection(profile(true, {})), "게스트");
   EXPECT_EQ(AccountLoginPanel::Connection(profile(false, {})), "회원");
   EXPECT_EQ(AccountLoginPanel::Connection(profile(false, {"naver"})), "네이버 연결됨");
-  EXPECT_EQ(AccountLoginPanel::Connection(profile(false, {"google", "kakao", "naver"})), "로그인 수단 3개 연결됨");
+  EXPECT_EQ(AccountLoginPanel::Connection(profile(false, {"google", "kakao", "naver"})),
+            "로그인 수단 3개 연결됨");
 }
 
 class GameOverlayTest : public ::testing::Test {
@@ -52,14 +54,17 @@ class GameOverlayTest : public ::testing::Test {
 TEST_F(GameOverlayTest, ACancelledTokenFailsAtOnceAndBuildsNothing) {
   engine::CancellationTokenSource cancel;
   cancel.Cancel();
-  auto shown = AccountLoginPanel::ShowTambletAsync(nullptr, CbtPage::Notice, nullptr, cancel.Token(), "t", "m", "y", "");
+  auto shown = AccountLoginPanel::ShowTambletAsync(nullptr, CbtPage::Notice, nullptr, cancel.Token(), "t",
+                                                   "m", "y", "");
   EXPECT_TRUE(shown.IsCanceled());
   EXPECT_EQ(rt_->Find("Tamblet Account UI"), nullptr);
 }
 
 TEST_F(GameOverlayTest, AMissingSkinOrAccountFailsAndRemovesTheOverlay) {
-  AccountLoginPanel::SetThemeLoader([](const std::string&) { return std::optional<AccountTheme>(AccountTheme{}); });
-  auto no_backdrop = AccountLoginPanel::ShowTambletAsync(nullptr, CbtPage::Notice, nullptr, {}, "t", "m", "y", "");
+  AccountLoginPanel::SetThemeLoader(
+      [](const std::string&) { return std::optional<AccountTheme>(AccountTheme{}); });
+  auto no_backdrop =
+      AccountLoginPanel::ShowTambletAsync(nullptr, CbtPage::Notice, nullptr, {}, "t", "m", "y", "");
   ASSERT_TRUE(no_backdrop.IsFaulted());
   try {
     no_backdrop.Result();
@@ -72,7 +77,8 @@ TEST_F(GameOverlayTest, AMissingSkinOrAccountFailsAndRemovesTheOverlay) {
                                                                 engine::Rect(0, 0, 4, 4))});
     return std::optional<AccountTheme>(theme);
   });
-  auto no_account = AccountLoginPanel::ShowTambletAsync(nullptr, CbtPage::Notice, nullptr, {}, "t", "m", "y", "");
+  auto no_account =
+      AccountLoginPanel::ShowTambletAsync(nullptr, CbtPage::Notice, nullptr, {}, "t", "m", "y", "");
   ASSERT_TRUE(no_account.IsFaulted());
   EXPECT_THROW(no_account.Result(), ArgumentMissingError);
   EXPECT_EQ(rt_->Find("Tamblet Account UI"), nullptr);

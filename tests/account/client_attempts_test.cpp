@@ -20,19 +20,21 @@ TEST_F(LoopbackTest, MemberSignUpThenReturnThroughTheAndroidStandInProvider) {
   };
   bool closed = false;
   std::string seen_client;
-  android::SignInClasses::Register("com.wirk.vyx.signin.GoogleLogin",
-                                   [&](const std::string&, const std::string& client, const std::string& nonce,
-                                       const std::string&) {
-                                     seen_client = client;
-                                     auto op = std::make_unique<Op>();
-                                     op->token = service_.MakeIdToken("google", "g-member", nonce);
-                                     op->closed = &closed;
-                                     return op;
-                                   });
+  android::SignInClasses::Register(
+      "com.wirk.vyx.signin.GoogleLogin",
+      [&](const std::string&, const std::string& client, const std::string& nonce, const std::string&) {
+        seen_client = client;
+        auto op = std::make_unique<Op>();
+        op->token = service_.MakeIdToken("google", "g-member", nonce);
+        op->closed = &closed;
+        return op;
+      });
   auto clock = clock_;
   auto bridge = std::make_shared<vyx::AccountProviderBridge>(
       &settings, [this](auto& op, auto& json, auto& t) { return bridge_->GameRequest(op, json, t); },
-      [clock](const vyx::AccountSignInRequest& r, const vyx::CancelToken& t) { return vyx::AndroidProvider::SignIn(r, t, clock); },
+      [clock](const vyx::AccountSignInRequest& r, const vyx::CancelToken& t) {
+        return vyx::AndroidProvider::SignIn(r, t, clock);
+      },
       clock_);
   client_ = NewClient(bridge);
   EXPECT_EQ(Client().BeginAsync("google", "login").get(), "choice");
@@ -93,7 +95,8 @@ TEST_F(LoopbackTest, TransientConfirmationFailureKeepsTheAttemptAndChecksStatusF
   Client().BeginAsync("google", "login").get();
   service_.FailNext("account:attempts/confirm", 503, "{}");
   EXPECT_EQ(FailureWord(Client().ConfirmAsync()), "unavailable");
-  auto id = nlohmann::json::parse(service_.Last("account:attempts/confirm")->body)["attempt_id"].get<std::string>();
+  auto id =
+      nlohmann::json::parse(service_.Last("account:attempts/confirm")->body)["attempt_id"].get<std::string>();
   service_.ExpireAttempt(id);
   EXPECT_EQ(FailureWord(Client().ConfirmAsync()), "expired_or_used");
   EXPECT_FALSE(Client().Decision());
@@ -138,8 +141,8 @@ TEST_F(LoopbackTest, RecoveryDevicesProviderChangeUnlinkAndWithdraw) {
   EXPECT_EQ(FailureWord(Client().BeginChangeAsync("google", "naver")), "account_conflict");
 
   // Devices: revoking another session keeps ours; revoking our own clears it.
-  auto other = std::make_unique<vyx::AccountClient>(server_->Origin() + "/", "tamblet-zurove", "dev", "Other phone",
-                                                    bridge_, nullptr, Options());
+  auto other = std::make_unique<vyx::AccountClient>(server_->Origin() + "/", "tamblet-zurove", "dev",
+                                                    "Other phone", bridge_, nullptr, Options());
   bridge_->subject = "g-owner";
   EXPECT_EQ(other->BeginAsync("kakao", "login").get(), "return");
   other->ConfirmAsync().get();
@@ -147,8 +150,10 @@ TEST_F(LoopbackTest, RecoveryDevicesProviderChangeUnlinkAndWithdraw) {
   ASSERT_EQ(profile->Devices().size(), 2u);
   std::string mine, theirs;
   for (const auto& d : profile->Devices()) {
-    if (d.current) mine = d.session_id;
-    else if (d.device == "Other phone") theirs = d.session_id;
+    if (d.current)
+      mine = d.session_id;
+    else if (d.device == "Other phone")
+      theirs = d.session_id;
   }
   EXPECT_TRUE(Client().RevokeAsync(theirs).get());
   EXPECT_TRUE(Client().Profile());
@@ -172,7 +177,8 @@ TEST_F(LoopbackTest, RecoveryDevicesProviderChangeUnlinkAndWithdraw) {
   Client().BeginAsync("google", "login").get();
   Client().ConfirmAsync().get();
   EXPECT_TRUE(Client().WithdrawAsync(false).get());
-  EXPECT_EQ(nlohmann::json::parse(service_.Last("account:withdraw/game")->body)["confirmation"], "withdraw/game");
+  EXPECT_EQ(nlohmann::json::parse(service_.Last("account:withdraw/game")->body)["confirmation"],
+            "withdraw/game");
   EXPECT_FALSE(service_.AccountExists(member->UserId()));
   EXPECT_FALSE(Stored());
 }

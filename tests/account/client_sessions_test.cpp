@@ -58,10 +58,14 @@ TEST_F(LoopbackTest, GuestPendingRecordSurvivesACrashAndResumesWithTheSameProof)
 }
 
 TEST_F(LoopbackTest, RefusedGuestResumeErasesTheSlotOthersKeepIt) {
-  for (auto [status, word, erased] : {std::tuple{403, "access_denied", true}, std::tuple{409, "account_conflict", true},
-                                      std::tuple{500, "unavailable", false}}) {
+  for (auto [status, word, erased] :
+       {std::tuple{403, "access_denied", true}, std::tuple{409, "account_conflict", true},
+        std::tuple{500, "unavailable", false}}) {
     client_.reset();
-    android::AccountStorage(android::AndroidContext::Current(), vyx::AccountClient::ScopeFor(server_->Origin() + "/", "tamblet-zurove", "dev", "Tamblet Android")).erase();
+    android::AccountStorage(
+        android::AndroidContext::Current(),
+        vyx::AccountClient::ScopeFor(server_->Origin() + "/", "tamblet-zurove", "dev", "Tamblet Android"))
+        .erase();
     service_.FailNext("relay:guest", status, std::string("{\"error\":\"") + word + "\"}");
     EXPECT_EQ(FailureWord(Client().GuestAsync()), word);
     EXPECT_EQ(!Stored().has_value(), erased) << word;
@@ -85,13 +89,15 @@ TEST_F(LoopbackTest, RotationInterruptedBetweenItsTwoWritesIsResolved) {
   body.challenge = vyx::secret::Hash(proof);
   request.body = body.ToJson().dump();
   ASSERT_EQ(transport.Send(request, {}).status, 200);
-  std::string scope = vyx::AccountClient::ScopeFor(server_->Origin() + "/", "tamblet-zurove", "dev", "Tamblet Android");
+  std::string scope =
+      vyx::AccountClient::ScopeFor(server_->Origin() + "/", "tamblet-zurove", "dev", "Tamblet Android");
   WriteStored(scope, {first, proof, ""});
 
   service_.ClearCalls();
   auto restored = Client().RestoreAsync().get();
   EXPECT_EQ(restored->UserId(), guest->UserId());
-  EXPECT_EQ(service_.Calls(), (std::vector<std::string>{"account:sessions/resolve", "account:sessions/refresh"}));
+  EXPECT_EQ(service_.Calls(),
+            (std::vector<std::string>{"account:sessions/resolve", "account:sessions/refresh"}));
   EXPECT_TRUE(Stored()->rotation.empty());
 
   // Crash before the refresh request left: resolve says not_found and the stored token is used.
@@ -100,7 +106,8 @@ TEST_F(LoopbackTest, RotationInterruptedBetweenItsTwoWritesIsResolved) {
   WriteStored(scope, {current, vyx::secret::NewProof(), ""});
   service_.ClearCalls();
   EXPECT_EQ(Client().RestoreAsync().get()->UserId(), guest->UserId());
-  EXPECT_EQ(service_.Calls(), (std::vector<std::string>{"account:sessions/resolve", "account:sessions/refresh"}));
+  EXPECT_EQ(service_.Calls(),
+            (std::vector<std::string>{"account:sessions/resolve", "account:sessions/refresh"}));
 
   // The spent token is refused by the service and the 401 clears the local session.
   client_.reset();
@@ -110,7 +117,8 @@ TEST_F(LoopbackTest, RotationInterruptedBetweenItsTwoWritesIsResolved) {
 }
 
 TEST_F(LoopbackTest, StoredRecordsOfOtherShapesFailConstruction) {
-  std::string scope = vyx::AccountClient::ScopeFor(server_->Origin() + "/", "tamblet-zurove", "dev", "Tamblet Android");
+  std::string scope =
+      vyx::AccountClient::ScopeFor(server_->Origin() + "/", "tamblet-zurove", "dev", "Tamblet Android");
   std::string p = vyx::secret::NewProof();
   for (const vyx::StoredRecord& bad : {vyx::StoredRecord{p, "", p}, vyx::StoredRecord{"", "", p.substr(1)},
                                        vyx::StoredRecord{"", p, ""}, vyx::StoredRecord{p + "A", "", ""}}) {
@@ -137,11 +145,12 @@ TEST_F(LoopbackTest, SecondClientOfTheSameScopeIsRefusedUntilTheFirstIsDisposed)
 }
 
 TEST_F(LoopbackTest, OriginRules) {
-  for (auto [origin, ok] : {std::pair{"https://vyx.example/", true}, std::pair{"https://vyx.example:8443/", true},
-                            std::pair{"http://127.0.0.1:9000/", true}, std::pair{"http://localhost:9000/", false},
-                            std::pair{"http://vyx.example/", false}, std::pair{"https://vyx.example/account", false},
-                            std::pair{"https://u:p@vyx.example/", false}, std::pair{"https://vyx.example/?q=1", false},
-                            std::pair{"https://vyx.example/#f", false}}) {
+  for (auto [origin, ok] :
+       {std::pair{"https://vyx.example/", true}, std::pair{"https://vyx.example:8443/", true},
+        std::pair{"http://127.0.0.1:9000/", true}, std::pair{"http://localhost:9000/", false},
+        std::pair{"http://vyx.example/", false}, std::pair{"https://vyx.example/account", false},
+        std::pair{"https://u:p@vyx.example/", false}, std::pair{"https://vyx.example/?q=1", false},
+        std::pair{"https://vyx.example/#f", false}}) {
     bool built = true;
     try {
       vyx::AccountClient client(origin, "app", "dev", "d", bridge_);
@@ -182,7 +191,8 @@ TEST_F(LoopbackTest, SingleFlightDisposalAndNoSecretsInTheLog) {
   EXPECT_TRUE(capture.Contains("Account request"));
   auto stored = Stored();
   ASSERT_TRUE(stored);
-  for (const auto& record : capture.sink().Records()) EXPECT_EQ(record.text.find(stored->refresh), std::string::npos);
+  for (const auto& record : capture.sink().Records())
+    EXPECT_EQ(record.text.find(stored->refresh), std::string::npos);
 }
 
 TEST_F(LoopbackTest, LogoutFailureKeepsTheSessionSuccessErasesIt) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 #include "account/client/records.h"
 #include "account/client/secret.h"
@@ -17,18 +17,19 @@ TEST(SecretForms, EncodeHashAndSecretTest) {
   struct Case {
     std::string bytes, text;
   };
-  for (const Case& c : {Case{"", ""}, Case{"f", "Zg"}, Case{"fo", "Zm8"}, Case{"foo", "Zm9v"}, Case{"foob", "Zm9vYg"},
-                        Case{"\xfb\xff", "-_8"}, Case{"\xff\xfe\xfd", "__79"}}) {
+  for (const Case& c : {Case{"", ""}, Case{"f", "Zg"}, Case{"fo", "Zm8"}, Case{"foo", "Zm9v"},
+                        Case{"foob", "Zm9vYg"}, Case{"\xfb\xff", "-_8"}, Case{"\xff\xfe\xfd", "__79"}}) {
     std::vector<uint8_t> b(c.bytes.begin(), c.bytes.end());
     EXPECT_EQ(secret::Encode(b), c.text);
     EXPECT_EQ(secret::Decode(c.text), b);
   }
   // RFC 7636 appendix B.
-  EXPECT_EQ(secret::Hash("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+  EXPECT_EQ(secret::Hash("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+            "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
   std::string ok(43, 'a');
-  for (auto [text, want] : {std::pair{ok, true}, std::pair{ok + "a", false}, std::pair{ok.substr(1) + "+", false},
-                            std::pair{ok.substr(1) + "=", false}, std::pair{std::string(), false},
-                            std::pair{ok.substr(1) + "-", true}}) {
+  for (auto [text, want] : {std::pair{ok, true}, std::pair{ok + "a", false},
+                            std::pair{ok.substr(1) + "+", false}, std::pair{ok.substr(1) + "=", false},
+                            std::pair{std::string(), false}, std::pair{ok.substr(1) + "-", true}}) {
     EXPECT_EQ(secret::Secret(text), want) << text;
   }
   std::string a = secret::NewProof(), b = secret::NewProof();
@@ -70,7 +71,8 @@ TEST(Records, WritingAndReading) {
   EXPECT_FALSE(AccountReply::Parse(""));
   EXPECT_THROW(AccountReply::Parse("{not json"), JsonError);
   EXPECT_THROW(AccountReply::Parse("{\"status\":5}"), JsonError);
-  EXPECT_EQ((StoredRecord{"r", "", ""}.ToJson().dump()), "{\"refresh\":\"r\",\"rotation\":\"\",\"guest\":\"\"}");
+  EXPECT_EQ((StoredRecord{"r", "", ""}.ToJson().dump()),
+            "{\"refresh\":\"r\",\"rotation\":\"\",\"guest\":\"\"}");
 }
 
 TEST(Errors, KindsFormAHierarchy) {
@@ -134,12 +136,25 @@ TEST(Settings, Validation) {
       {[](auto& s) { s.app_id = std::string(65, 'a'); }, kApp},
       {[](auto& s) { s.app_id = "_app"; }, kApp},
       {[](auto& s) { s.android_package = "nodots"; }, kApp},
-      {[](auto& s) { s.google_client_id = "abc.apps.googleusercontent.com.evil"; }, "Use the Google web client ID."},
+      {[](auto& s) { s.google_client_id = "abc.apps.googleusercontent.com.evil"; },
+       "Use the Google web client ID."},
       {[](auto& s) { s.kakao_client_id = std::string(32, 'A'); }, "Use the Kakao native app key."},
       {[](auto& s) { s.kakao_client_id = std::string(32, 'a'); }, ""},
-      {[](auto& s) { s.naver_client_id = "nv"; s.naver_redirect_uri = "https://app.example/naver"; }, ""},
-      {[](auto& s) { s.naver_client_id = "nv"; s.naver_redirect_uri = "https://app.example/naver/"; }, kNaver},
-      {[](auto& s) { s.naver_client_id = "nv"; s.naver_redirect_uri = "https://app.example/naver?x=1"; }, kNaver},
+      {[](auto& s) {
+         s.naver_client_id = "nv";
+         s.naver_redirect_uri = "https://app.example/naver";
+       },
+       ""},
+      {[](auto& s) {
+         s.naver_client_id = "nv";
+         s.naver_redirect_uri = "https://app.example/naver/";
+       },
+       kNaver},
+      {[](auto& s) {
+         s.naver_client_id = "nv";
+         s.naver_redirect_uri = "https://app.example/naver?x=1";
+       },
+       kNaver},
       {[](auto& s) { s.naver_redirect_uri = "https://app.example/naver"; }, kNaver},
       {[](auto& s) { s.google_client_id = ""; }, "Configure at least one VYX login provider."},
   };
@@ -192,8 +207,9 @@ TEST(NaverReturn, Parser) {
     }
     EXPECT_EQ(got, c.result) << c.query;
   }
-  EXPECT_THROW(AccountProviderBridge::ParseNaverReturn("https://app.example/naverx?code=a&state=" + st, r, st),
-               AccountException);
+  EXPECT_THROW(
+      AccountProviderBridge::ParseNaverReturn("https://app.example/naverx?code=a&state=" + st, r, st),
+      AccountException);
 }
 
 TEST(ProviderBridge, NonceTokenAndTimeout) {

@@ -19,7 +19,8 @@ namespace tmb::test {
 
 inline std::filesystem::path MakeTempDir() {
   std::random_device rd;
-  auto dir = std::filesystem::temp_directory_path() / ("tmb-account-" + std::to_string(rd()) + std::to_string(rd()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("tmb-account-" + std::to_string(rd()) + std::to_string(rd()));
   std::filesystem::create_directories(dir);
   return dir;
 }
@@ -61,11 +62,13 @@ class StandInBridge : public vyx::IAccountBridge, public vyx::INaverLoginBridge 
     if (give_up) return std::string();
     return service_.MakeIdToken(provider, subject, nonce);
   }
-  vyx::NaverCallback AuthorizeNaver(const std::string&, const std::string& state, const vyx::CancelToken&) override {
+  vyx::NaverCallback AuthorizeNaver(const std::string&, const std::string& state,
+                                    const vyx::CancelToken&) override {
     if (give_up) return {"", ""};
     return {service_.MakeNaverCode(subject), naver_state_override.value_or(state)};
   }
-  std::string GameRequest(const std::string& operation, const std::string& json, const vyx::CancelToken& token) override {
+  std::string GameRequest(const std::string& operation, const std::string& json,
+                          const vyx::CancelToken& token) override {
     static const std::set<std::string> kGame{"guest", "status", "redeem", "enter", "logout", "options"};
     if (kGame.count(operation)) return CbtAccount::Game(operation, json, token);
     auto config = CbtAccount::Config();
@@ -111,13 +114,15 @@ class LoopbackTest : public ::testing::Test {
 
   vyx::AccountClientOptions Options() {
     vyx::AccountClientOptions options;
-    options.transport = std::make_shared<vyx::CurlTransport>(vyx::TlsTrust{server_->Certificate().certificate_pem, ""});
+    options.transport =
+        std::make_shared<vyx::CurlTransport>(vyx::TlsTrust{server_->Certificate().certificate_pem, ""});
     options.clock = clock_;
     return options;
   }
   std::unique_ptr<vyx::AccountClient> NewClient(std::shared_ptr<vyx::IAccountBridge> bridge = nullptr) {
-    return std::make_unique<vyx::AccountClient>(server_->Origin() + "/", "tamblet-zurove", "dev", "Tamblet Android",
-                                                bridge ? bridge : bridge_, vault_, Options());
+    return std::make_unique<vyx::AccountClient>(server_->Origin() + "/", "tamblet-zurove", "dev",
+                                                "Tamblet Android", bridge ? bridge : bridge_, vault_,
+                                                Options());
   }
   vyx::AccountClient& Client() {
     if (!client_) client_ = NewClient();
@@ -149,7 +154,8 @@ class LoopbackTest : public ::testing::Test {
   loopback::AccountService service_;
   std::unique_ptr<loopback::HttpsServer> server_;
   std::shared_ptr<StandInBridge> bridge_;
-  std::shared_ptr<vyx::ManualClock> clock_ = std::make_shared<vyx::ManualClock>(std::chrono::system_clock::now());
+  std::shared_ptr<vyx::ManualClock> clock_ =
+      std::make_shared<vyx::ManualClock>(std::chrono::system_clock::now());
   std::shared_ptr<vyx::IAccountVault> vault_;
   std::unique_ptr<vyx::AccountClient> client_;
 };

@@ -25,11 +25,16 @@ TEST_F(RelayTest, StatusMapping) {
     const char* body;
     const char* word;
   };
-  for (const Case& c : {Case{"options", 404, "{\"error\":\"x\"}", "unavailable"}, Case{"enter", 403, "{\"error\":\"closed\"}", "closed"},
-                        Case{"enter", 403, "{}", "invalid_response"}, Case{"status", 401, "{\"error\":\"x\"}", "authentication_required"},
-                        Case{"redeem", 409, "{\"error\":\"x\"}", "account_conflict"}, Case{"status", 502, "{\"error\":\"x\"}", "unavailable"}}) {
+  for (const Case& c :
+       {Case{"options", 404, "{\"error\":\"x\"}", "unavailable"},
+        Case{"enter", 403, "{\"error\":\"closed\"}", "closed"}, Case{"enter", 403, "{}", "invalid_response"},
+        Case{"status", 401, "{\"error\":\"x\"}", "authentication_required"},
+        Case{"redeem", 409, "{\"error\":\"x\"}", "account_conflict"},
+        Case{"status", 502, "{\"error\":\"x\"}", "unavailable"}}) {
     service_.FailNext(std::string("relay:") + c.op, c.status, c.body);
-    EXPECT_EQ(GameWord(c.op, std::string(c.op) == "options" ? std::nullopt : std::optional<std::string>("{}")), c.word)
+    EXPECT_EQ(
+        GameWord(c.op, std::string(c.op) == "options" ? std::nullopt : std::optional<std::string>("{}")),
+        c.word)
         << c.op << " " << c.status;
   }
   auto options = CbtAccount::Options::Parse(CbtAccount::Game("options", std::nullopt, {}));
@@ -60,9 +65,10 @@ TEST_F(RelayTest, GuestRecordMarkersAndAuthorization) {
   auto write = [&](const std::string& endpoint, const std::string& token) {
     CbtAccount::PersistResume(CbtAccount::FileName(), endpoint, player.first, token);
   };
-  for (auto [endpoint, token] : {std::pair{Endpoint(), player.second + "x"},
-                                 std::pair{server_->Origin() + "/api/v2/game/request", player.second},
-                                 std::pair{std::string("https://other.example/api/v1/game/request"), player.second}}) {
+  for (auto [endpoint, token] :
+       {std::pair{Endpoint(), player.second + "x"},
+        std::pair{server_->Origin() + "/api/v2/game/request", player.second},
+        std::pair{std::string("https://other.example/api/v1/game/request"), player.second}}) {
     write(endpoint, token);
     EXPECT_THROW(CbtAccount::Guest(), vyx::InvalidDataError);
   }

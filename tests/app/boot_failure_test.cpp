@@ -24,7 +24,8 @@ TEST_F(BootTest, EachFailingStageShowsTheRetryPromptAndARetryRunsTheWholePass) {
        [&] {
          std::filesystem::create_directories(Record().parent_path());
          std::ofstream(Record().string() + ".member") << "p-someone";
-         service_->FailNext("relay:options", 200, R"({"google":true,"app":"tamblet-zurove","environment":"prod"})");
+         service_->FailNext("relay:options", 200,
+                            R"({"google":true,"app":"tamblet-zurove","environment":"prod"})");
        }},
       {"the required content fails", [&] { content_failures_ = 1; }},
   };
@@ -46,7 +47,8 @@ TEST_F(BootTest, EachFailingStageShowsTheRetryPromptAndARetryRunsTheWholePass) {
     std::filesystem::remove(Record().string() + ".member");
     dialog_->Answer(1);
     ASSERT_TRUE(Until([&] { return IntroLoaded(); })) << "retry ends at the intro";
-    EXPECT_EQ(updates_.Count("/v1/app/android-release"), checks + 2) << "a retry starts with the package check";
+    EXPECT_EQ(updates_.Count("/v1/app/android-release"), checks + 2)
+        << "a retry starts with the package check";
     EXPECT_EQ(dialog_->Prompts().size(), 1u);
     EXPECT_FALSE(engine::Application::QuitRequested());
   }
@@ -54,7 +56,8 @@ TEST_F(BootTest, EachFailingStageShowsTheRetryPromptAndARetryRunsTheWholePass) {
 
 TEST_F(BootTest, ABrokenGuestRecordAsksAndQuittingFromThePromptEndsTheBoot) {
   std::filesystem::create_directories(Record().parent_path());
-  std::ofstream(Record()) << R"({"endpoint":"https://elsewhere/api/v1/game/request","guest":"p1","token":"x"})";
+  std::ofstream(Record())
+      << R"({"endpoint":"https://elsewhere/api/v1/game/request","guest":"p1","token":"x"})";
   LoadBoot();
   ASSERT_TRUE(Until([&] { return dialog_->Prompting(); }));
   EXPECT_TRUE(IsRetryPrompt(dialog_->Prompts().at(0)));

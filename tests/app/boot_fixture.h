@@ -19,6 +19,7 @@
 #include "account/platform/account_providers.h"
 #include "account/platform/account_vault.h"
 #include "account/screen/account_login_panel.h"
+#include "app/road/boot_join.h"
 #include "engine/application.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -30,11 +31,10 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "net/https/session_seams.h"
-#include "app/road/boot_join.h"
 #include "tools/account_service/account_service.h"
 #include "tools/update_server/update_server.h"
-#include "update/android/platform.h"
 #include "update/android/direct_installer.h"
+#include "update/android/platform.h"
 #include "update/android/release_check.h"
 #include "update/boot/boot_driver.h"
 #include "update/boot/cbt_config.h"
@@ -66,8 +66,8 @@ class ScriptedDialog : public upd::IBootDialog {
     ++hides;
     prompting = false;
   }
-  void Prompt(const std::string& id, const std::string& title, const std::string& message, const std::string& yes,
-              const std::string& no) override {
+  void Prompt(const std::string& id, const std::string& title, const std::string& message,
+              const std::string& yes, const std::string& no) override {
     std::lock_guard lock(mutex_);
     prompts.push_back({id, title, message, yes, no});
     prompting = true;
@@ -110,7 +110,8 @@ class BootTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("tmb-boot-" + std::to_string(rd()) + std::to_string(rd()));
+    dir_ =
+        std::filesystem::temp_directory_path() / ("tmb-boot-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
     engine::Application::Reset();
     engine::Application::SetScreenSize(1080, 2340);
@@ -163,18 +164,19 @@ class BootTest : public ::testing::Test {
           },
           wall_);
       vyx::AccountClientOptions options;
-      options.transport =
-          std::make_shared<vyx::CurlTransport>(vyx::TlsTrust{account_server_->Certificate().certificate_pem, ""});
+      options.transport = std::make_shared<vyx::CurlTransport>(
+          vyx::TlsTrust{account_server_->Certificate().certificate_pem, ""});
       options.clock = wall_;
-      return std::make_shared<vyx::AccountClient>(account_server_->Origin() + "/", "tamblet-zurove", "dev",
-                                                  "Tamblet Android", bridge,
-                                                  std::make_shared<vyx::MobileAccountVault>(dir_ / "persist"), options);
+      return std::make_shared<vyx::AccountClient>(
+          account_server_->Origin() + "/", "tamblet-zurove", "dev", "Tamblet Android", bridge,
+          std::make_shared<vyx::MobileAccountVault>(dir_ / "persist"), options);
     });
     vyx::AccountLoginPanel::SetThemeLoader([](const std::string& path) -> std::optional<vyx::AccountTheme> {
       if (path != vyx::AccountLoginPanel::kThemePath) return std::nullopt;
       vyx::AccountTheme theme;
-      theme.sprites.push_back({"Backdrop", engine::Sprite::Create(std::make_shared<engine::Texture>(1080, 1400),
-                                                                  engine::Rect(0, 0, 1080, 1400))});
+      theme.sprites.push_back(
+          {"Backdrop", engine::Sprite::Create(std::make_shared<engine::Texture>(1080, 1400),
+                                              engine::Rect(0, 0, 1080, 1400))});
       theme.surface = engine::Color(0.95f, 0.97f, 0.97f);
       return theme;
     });
@@ -243,9 +245,9 @@ class BootTest : public ::testing::Test {
     auto options = std::make_shared<upd::UpdateOptions>();
     options->Network = [] { return upd::UpdateNetwork::Wifi; };
     options->AvailableBytes = [](upd::UpdateTarget) { return std::optional<int64_t>(int64_t{1} << 40); };
-    auto flow = std::make_shared<upd::ApkUpdateFlow>(dialog_, std::make_shared<upd::AndroidReleaseCheck>(updates_.Origin()),
-                                                     std::make_shared<upd::DirectApkInstaller>(), [] { return true; },
-                                                     options);
+    auto flow = std::make_shared<upd::ApkUpdateFlow>(
+        dialog_, std::make_shared<upd::AndroidReleaseCheck>(updates_.Origin()),
+        std::make_shared<upd::DirectApkInstaller>(), [] { return true; }, options);
     stages.packages = [flow](const engine::CancellationToken& token) { return flow->CanEnter(token); };
     stages.account = std::make_shared<CbtAccountBootStep>();
     stages.content = [this](const std::filesystem::path& root, const engine::CancellationToken&) {
@@ -344,7 +346,9 @@ class BootTest : public ::testing::Test {
     return all;
   }
   bool Shows(const std::string& text) { return OverlayText().find(text) != std::string::npos; }
-  bool WaitFor(const std::string& text) { return Until([&] { return Shows(text); }); }
+  bool WaitFor(const std::string& text) {
+    return Until([&] { return Shows(text); });
+  }
   // A tap on the middle of the button, through the engine's input and event system.
   void Tap(const std::string& id) {
     engine::ui::Button* button = nullptr;
@@ -385,7 +389,8 @@ class BootTest : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
-  std::shared_ptr<vyx::ManualClock> wall_ = std::make_shared<vyx::ManualClock>(std::chrono::system_clock::now());
+  std::shared_ptr<vyx::ManualClock> wall_ =
+      std::make_shared<vyx::ManualClock>(std::chrono::system_clock::now());
   std::shared_ptr<engine::ManualClock> update_clock_;
   updserver::UpdateServer updates_;
   std::unique_ptr<loopback::AccountService> service_;

@@ -96,7 +96,8 @@ TEST_F(BootMemberTest, LinkingAGuestThenStartingAsAReturningMember) {
   EXPECT_EQ(credential.size(), 43u);
   EXPECT_FALSE(SessionAccount::Current().Read(Record().string(), identity, credential)) << "nothing changed";
   std::string other = "another-player";
-  EXPECT_THROW(SessionAccount::Current().Read(Record().string(), other, credential), vyx::InvalidOperationError);
+  EXPECT_THROW(SessionAccount::Current().Read(Record().string(), other, credential),
+               vyx::InvalidOperationError);
   // The resume writer leaves the guest record alone while a member plays.
   std::string before = ReadText(Record());
   CbtAccount::PersistResume(Record(), "x", "y", std::string(43, 'z'));
@@ -212,7 +213,8 @@ TEST_F(BootMemberTest, ARefusedLinkThenReturningToTheExistingRecordPlaysThatReco
   EXPECT_EQ(choosers_, 0) << "the stored session enters without asking";
   EXPECT_EQ(reveals_, 0);
   ASSERT_TRUE(CbtAccount::Member());
-  EXPECT_EQ(CbtAccount::CurrentTicket()->guest, home.first) << "the existing record is played, not the guest's";
+  EXPECT_EQ(CbtAccount::CurrentTicket()->guest, home.first)
+      << "the existing record is played, not the guest's";
   EXPECT_EQ(CbtAccount::CurrentTicket()->token.size(), 43u);
   EXPECT_EQ(service_->Count("relay:enter"), enters + 1);
   EXPECT_EQ(service_->Last("relay:enter")->Header("authorization"), "") << "the old guest's token stays out";
@@ -230,7 +232,8 @@ TEST_F(BootMemberTest, ARefusedLinkThenReturningToTheExistingRecordPlaysThatReco
   EXPECT_EQ(identity, home.first);
   EXPECT_EQ(credential, CbtAccount::CurrentTicket()->token);
   std::string stale = guest.first;
-  EXPECT_THROW(SessionAccount::Current().Read(Record().string(), stale, credential), vyx::InvalidOperationError)
+  EXPECT_THROW(SessionAccount::Current().Read(Record().string(), stale, credential),
+               vyx::InvalidOperationError)
       << "a connection still running as the guest is refused, not switched";
 
   // A later start is the same member again.
@@ -310,7 +313,8 @@ TEST_F(BootMemberTest, AFailedRenewalIsTriedAgainTenSecondsLater) {
   wall_->SetUnixSeconds(ticket.expires_at - 30);
   rt_->StepFor(10.0);
   ASSERT_TRUE(Until([&] { return service_->Count("relay:enter") == enters + 1; }, 2000));
-  ASSERT_TRUE(Until([&] { return !CbtAccount::CurrentObject() || CbtAccount::CurrentObject()->next_check() > 0; }));
+  ASSERT_TRUE(
+      Until([&] { return !CbtAccount::CurrentObject() || CbtAccount::CurrentObject()->next_check() > 0; }));
   for (int i = 0; i < 60; ++i) Frame();  // one second: no second try yet
   EXPECT_EQ(service_->Count("relay:enter"), enters + 1);
   EXPECT_EQ(CbtAccount::CurrentTicket()->token, ticket.token) << "the old ticket stays until a renewal works";

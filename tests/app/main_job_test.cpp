@@ -3,7 +3,6 @@
 // prints and compared with the sample world the local game server serves.
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -40,7 +39,8 @@ struct RunOutput {
 
 RunOutput Tamblet(const std::string& args) {
   const std::string command = std::string(TMB_TAMBLET) + " --resources " TMB_SOURCE_DIR "/app/resources" +
-                              " --sample-data " TMB_SOURCE_DIR "/tools/sample_data --timeout 90 " + args + " 2>&1";
+                              " --sample-data " TMB_SOURCE_DIR "/tools/sample_data --timeout 90 " + args +
+                              " 2>&1";
   RunOutput run;
   FILE* out = ::popen(command.c_str(), "r");
   if (!out) return run;
@@ -74,7 +74,8 @@ bool ParseHouse(const std::string& line, House* h) {
   if (!std::regex_match(line, m, form)) return false;
   h->rooms = std::stoul(m[1]), h->furniture = std::stoul(m[2]), h->stored = std::stoul(m[3]);
   h->cats = std::stoul(m[4]), h->catNames = m[5], h->items = std::stoul(m[6]), h->friends = std::stoul(m[7]);
-  h->mails = std::stoul(m[8]), h->money = std::stol(m[9]), h->cash = std::stol(m[10]), h->bells = std::stol(m[11]);
+  h->mails = std::stoul(m[8]), h->money = std::stol(m[9]), h->cash = std::stol(m[10]),
+  h->bells = std::stol(m[11]);
   h->level = std::stol(m[12]);
   return true;
 }
@@ -114,11 +115,25 @@ TEST_P(MainJob, BootsSignsInAndBuildsTheSampleHouse) {
   ExpectSampleHouse(run);
   // Every stage of the road, in order.
   int at = 0;
-  for (const char* step : {"boot started", "update check: this build may run", "signed in as a guest",
-                           "content pack ready", "scene \"intro\" loaded", "intro title played", "connected",
-                           "data files synced", "logged in as", "scene \"main\" loaded", "loading step ReqGetTreeList",
-                           "loading step ReqGetRoomList", "tree built", "cats placed", "loading step ReqEchoMsg",
-                           "loading steps ended", "transition closed", "house built", "ran 30 frames of the house",
+  for (const char* step : {"boot started",
+                           "update check: this build may run",
+                           "signed in as a guest",
+                           "content pack ready",
+                           "scene \"intro\" loaded",
+                           "intro title played",
+                           "connected",
+                           "data files synced",
+                           "logged in as",
+                           "scene \"main\" loaded",
+                           "loading step ReqGetTreeList",
+                           "loading step ReqGetRoomList",
+                           "tree built",
+                           "cats placed",
+                           "loading step ReqEchoMsg",
+                           "loading steps ended",
+                           "transition closed",
+                           "house built",
+                           "ran 30 frames of the house",
                            "timing: start to house built"}) {
     const int found = run.Find(step, at);
     ASSERT_GE(found, 0) << "missing or out of order: " << step << "\n" << run.All();
@@ -140,7 +155,8 @@ TEST_P(MainJob, BootsSignsInAndBuildsTheSampleHouse) {
 // loses the request, fails to reconnect while the server is down, reconnects once it is back, logs
 // in again, restores its lists, goes on from the lost step, and nothing is missing or doubled.
 TEST_P(MainJob, GameServerRestartedMidLoadStillEndsWithTheWholeHouse) {
-  const RunOutput run = Tamblet(std::string(GetParam().args) + " --frames 10 --restart-game-at ReqGetCatList");
+  const RunOutput run =
+      Tamblet(std::string(GetParam().args) + " --frames 10 --restart-game-at ReqGetCatList");
   ExpectSampleHouse(run);
   const int killed = run.Find("game server killed");
   ASSERT_GE(killed, 0) << run.All();
@@ -157,7 +173,8 @@ TEST_P(MainJob, GameServerRestartedMidLoadStillEndsWithTheWholeHouse) {
   ASSERT_GT(lostAt, killed) << run.All();
   std::string lost;
   for (int i = lostAt; i >= killed - 1 && lost.empty(); --i)
-    if (run.lines[i].find("loading step ") != std::string::npos) lost = run.lines[i].substr(run.lines[i].find("loading step "));
+    if (run.lines[i].find("loading step ") != std::string::npos)
+      lost = run.lines[i].substr(run.lines[i].find("loading step "));
   const int resumed = run.Find("loading step ", reconnected);
   ASSERT_GT(resumed, reconnected) << run.All();
   EXPECT_EQ(run.lines[resumed].substr(run.lines[resumed].find("loading step ")), lost) << run.All();
@@ -166,7 +183,8 @@ TEST_P(MainJob, GameServerRestartedMidLoadStillEndsWithTheWholeHouse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, MainJob,
-                         ::testing::Values(Transport{"tcp", "--transport tcp"}, Transport{"https", "--transport https"}),
+                         ::testing::Values(Transport{"tcp", "--transport tcp"},
+                                           Transport{"https", "--transport https"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MainJobOptions, BadOptionsAreRefusedWithTheUsage) {

@@ -1,8 +1,7 @@
-#include "core/global_binder.h"
-
 #include <gtest/gtest.h>
 
 #include "core/error_handler.h"
+#include "core/global_binder.h"
 #include "core/options.h"
 #include "core/packet_filter.h"
 #include "core/push.h"
@@ -101,10 +100,11 @@ TEST_F(GlobalBinder, CreatesEverythingOnceInOrder) {
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
   ASSERT_NE(binder, nullptr);
   EXPECT_EQ(TMBGlobalBinder::instance(), binder);
-  EXPECT_EQ(binder->SetupSteps(),
-            (std::vector<std::string>{"router", "UserInfo", "SceneInfo", "State", "PacketFilter", "GemFruit",
-                                      "Network", "QuestContext", "QuestVariables", "ErrorHandler", "Options",
-                                      "Push", "Billing", "MetaDataBinder", "SoundController", "NetReachability"}));
+  EXPECT_EQ(
+      binder->SetupSteps(),
+      (std::vector<std::string>{"router", "UserInfo", "SceneInfo", "State", "PacketFilter", "GemFruit",
+                                "Network", "QuestContext", "QuestVariables", "ErrorHandler", "Options",
+                                "Push", "Billing", "MetaDataBinder", "SoundController", "NetReachability"}));
   EXPECT_EQ(order_.size(), 9u);  // every seam once
   EXPECT_EQ(binder->Network()->router, binder->router());
   EXPECT_TRUE(binder->PacketFilter()->IsExcepted(788));

@@ -33,11 +33,14 @@ TEST_F(Buffs, ValueArithmetic) {
     float out;
   };
   const Case cases[] = {
-      {{}, C::SPECIAL_CAT_EXP_PER, 12.7f, 12.0f},                                    // floor only
+      {{}, C::SPECIAL_CAT_EXP_PER, 12.7f, 12.0f},  // floor only
       {{{501, C::SPECIAL_CAT_EXP_PER, 2000}}, C::SPECIAL_CAT_EXP_PER, 10.0f, 15.0f},
-      {{{501, C::SPECIAL_CAT_EXP_PER, 2000}, {501, C::SPECIAL_CAT_EXP_PER, 2000}}, C::SPECIAL_CAT_EXP_PER, 10.0f, 22.0f},
+      {{{501, C::SPECIAL_CAT_EXP_PER, 2000}, {501, C::SPECIAL_CAT_EXP_PER, 2000}},
+       C::SPECIAL_CAT_EXP_PER,
+       10.0f,
+       22.0f},
       {{{502, C::SPECIAL_FARM_COOLTIME_PER, 2000}}, C::SPECIAL_FARM_COOLTIME_PER, 100.0f, 70.0f},
-      {{{999, C::SPECIAL_CAT_EXP_PER, 2000}}, C::SPECIAL_CAT_EXP_PER, 10.0f, 10.0f},  // unknown item
+      {{{999, C::SPECIAL_CAT_EXP_PER, 2000}}, C::SPECIAL_CAT_EXP_PER, 10.0f, 10.0f},        // unknown item
       {{{501, C::SPECIAL_CAT_EXP_PER, 2000}}, C::SPECIAL_FARM_COOLTIME_PER, 10.0f, 10.0f},  // other type
       {{{501, C::SPECIAL_CAT_EXP_PER, 10}}, C::SPECIAL_CAT_EXP_PER, 10.0f, 15.0f},  // expired still counts
   };

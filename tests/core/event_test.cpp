@@ -1,15 +1,15 @@
 #include "core/event.h"
 
-#include "engine/component.h"
-#include "engine/runtime.h"
-#include "engine/scene_object.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "engine/component.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
 
 namespace tmb {
 namespace {
@@ -69,7 +69,7 @@ TEST(GameEvent, UnRegisterResults) {
   Ev ev;
   EXPECT_FALSE(ev.UnRegister({&a, &Listener::OnFire}));  // empty chain
   ev.Register({&a, &Listener::OnFire});
-  EXPECT_TRUE(ev.UnRegister({&b, &Listener::OnFire}));  // not registered: true, no change
+  EXPECT_TRUE(ev.UnRegister({&b, &Listener::OnFire}));   // not registered: true, no change
   EXPECT_TRUE(ev.UnRegister({&a, &Listener::OnOther}));  // same object, other method
   EXPECT_EQ(ev.HandlerCount(), 1u);
   // A handler built anew from the same object and method removes the registered one.
@@ -244,7 +244,9 @@ TEST(GameEvent, DestroyedEngineComponentIsNeverCalled) {
 }
 
 int g_calls = 0;
-void FreeHandler(int v) { g_calls += v; }
+void FreeHandler(int v) {
+  g_calls += v;
+}
 
 TEST(GameEvent, FreeFunctionsCompareByFunction) {
   TMBEvent<int> ev;

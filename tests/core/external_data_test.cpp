@@ -61,9 +61,18 @@ TEST(ExternalData, FailuresAreResults) {
 
 TEST(ExternalData, ServerNamesMustBeBareFileNames) {
   const std::pair<const char*, bool> cases[] = {
-      {"Item.xml", true},     {"Cat Lines.xml", true}, {"..", false},        {".", false},
-      {"", false},            {"../settings.json", false}, {"a/b.xml", false}, {"a\\b.xml", false},
-      {"/etc/passwd", false}, {"C:x.xml", false},       {"..xml", true},       {"a\tb", false},
+      {"Item.xml", true},
+      {"Cat Lines.xml", true},
+      {"..", false},
+      {".", false},
+      {"", false},
+      {"../settings.json", false},
+      {"a/b.xml", false},
+      {"a\\b.xml", false},
+      {"/etc/passwd", false},
+      {"C:x.xml", false},
+      {"..xml", true},
+      {"a\tb", false},
   };
   for (auto [name, ok] : cases) EXPECT_EQ(TMBExternalData::IsBareFileName(name), ok) << name;
   EXPECT_FALSE(TMBExternalData::IsBareFileName(std::string_view("a\0b", 3)));

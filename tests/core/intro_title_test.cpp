@@ -39,7 +39,8 @@ class IntroTitleTest : public ::testing::Test {
     logo_->SetActive(false);
     cat_ = rt_->CreateObject("Cat", o);
     auto* anim = cat_->AddComponent<engine::Animation>();
-    for (const char* n : {"dress", "wave", "bow"}) anim->AddClip(std::make_shared<engine::AnimationClip>(0.5f), n);
+    for (const char* n : {"dress", "wave", "bow"})
+      anim->AddClip(std::make_shared<engine::AnimationClip>(0.5f), n);
     auto* t = o->AddComponent<TMBIntroTitle>();
     t->logoObject = logo_;
     t->animObjects = {cat_};

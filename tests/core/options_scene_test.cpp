@@ -29,14 +29,15 @@ TEST_F(Options, FirstStartHasEverythingOn) {
     EXPECT_EQ(options.Item(static_cast<Types>(i)), TMBOptionValue(true)) << i;
   }
   EXPECT_EQ(TMBGlobalOptions::GetKeyString(Types::UseBGM), "TMBOptionString_UseBGM");
-  EXPECT_EQ(TMBGlobalOptions::GetKeyString(Types::UseGlobalUiAutoHide), "TMBOptionString_UseGlobalUiAutoHide");
+  EXPECT_EQ(TMBGlobalOptions::GetKeyString(Types::UseGlobalUiAutoHide),
+            "TMBOptionString_UseGlobalUiAutoHide");
 }
 
 TEST_F(Options, LegacyKeysAndCurrentKeys) {
   auto& s = settings_.settings();
-  s.SetString("BGM_OFF", "true");             // music was turned off in the old form
-  s.SetString("EFFECT_SOUND_OFF", "false");   // not "true": on
-  s.SetString("NOTI_EVENT_OFF", "");          // empty: on
+  s.SetString("BGM_OFF", "true");            // music was turned off in the old form
+  s.SetString("EFFECT_SOUND_OFF", "false");  // not "true": on
+  s.SetString("NOTI_EVENT_OFF", "");         // empty: on
   s.SetString("NOTI_PIGCAT_OFF", "true");
   s.SetString("TMBOptionString_UseNotiPigcat", "true");  // the current key wins
   s.SetInt("TMBOptionString_UseNotiFarming", 3);         // neither text: a stored integer

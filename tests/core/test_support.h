@@ -1,11 +1,11 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "core/date_time.h"
 #include "core/text.h"
@@ -54,7 +54,8 @@ class ScopedGameSettings {
 // A device clock that stands still at a set instant, in a set zone.
 class ScopedClock {
  public:
-  explicit ScopedClock(double unixSeconds, const char* zone = "Asia/Seoul") : now_(std::make_shared<double>(unixSeconds)) {
+  explicit ScopedClock(double unixSeconds, const char* zone = "Asia/Seoul")
+      : now_(std::make_shared<double>(unixSeconds)) {
     auto now = now_;
     TMBClock::SetSystemTimeSource([now] { return *now; });
     TMBClock::SetDeviceTimeZone(zone);
@@ -70,7 +71,9 @@ class ScopedClock {
 // The small text table of the tests.
 class ScopedTexts {
  public:
-  ScopedTexts() { TMBLocalization::LoadTable(std::filesystem::path(TMB_SOURCE_DIR) / "tests/core/fixtures/texts.json"); }
+  ScopedTexts() {
+    TMBLocalization::LoadTable(std::filesystem::path(TMB_SOURCE_DIR) / "tests/core/fixtures/texts.json");
+  }
   ~ScopedTexts() { TMBLocalization::Clear(); }
 };
 

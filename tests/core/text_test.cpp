@@ -49,12 +49,13 @@ TEST(CompositeFormat, NumbersAndDates) {
       {"{4:00}", "-05"},
       {"{5}", "이름"},
       {"{6}", "True"},
-      {"{9}", "{9}"},   // no such argument: left as written
+      {"{9}", "{9}"},  // no such argument: left as written
       {"{x}", "{x}"},
       {"a}b", "a}b"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TMBFormat(c.format, 7, date, 2.5, 1234567, -5, std::string("이름"), true), c.expected) << c.format;
+    EXPECT_EQ(TMBFormat(c.format, 7, date, 2.5, 1234567, -5, std::string("이름"), true), c.expected)
+        << c.format;
   }
 }
 
@@ -66,8 +67,13 @@ TEST(CompositeFormat, MissingArgumentIsLogged) {
 
 TEST(DividedCount, GroupsByThreesAboveNineHundredNinetyNine) {
   const std::pair<int64_t, const char*> cases[] = {
-      {0, "0"},         {999, "999"},         {1000, "1,000"},   {1000001, "1,000,001"},
-      {1234567, "1,234,567"}, {-5000, "-5000"}, {100000, "100,000"},
+      {0, "0"},
+      {999, "999"},
+      {1000, "1,000"},
+      {1000001, "1,000,001"},
+      {1234567, "1,234,567"},
+      {-5000, "-5000"},
+      {100000, "100,000"},
       {999999999999999999LL, "999,999,999,999,999,999"},
   };
   for (auto [v, text] : cases) EXPECT_EQ(TMBGlobalUtil::MakeDividedCount(v), text) << v;
@@ -84,9 +90,9 @@ TEST(KoreanParticles, FinalConsonantRuleOnCaseTable) {
   };
   const Case cases[] = {
       {"고양이", false, "고양이가", "고양이를", "고양이로"},  // 이: no final consonant
-      {"냥냥", true, "냥냥이", "냥냥을", "냥냥으로"},        // 냥: final ㅇ
+      {"냥냥", true, "냥냥이", "냥냥을", "냥냥으로"},         // 냥: final ㅇ
       {"밥", true, "밥이", "밥을", "밥으로"},
-      {"A", true, "A이", "A을", "A으로"},  // 65 % 28 != 16
+      {"A", true, "A이", "A을", "A으로"},     // 65 % 28 != 16
       {"x,", false, "x,가", "x,를", "x,로"},  // 44 % 28 == 16
   };
   for (const auto& c : cases) {

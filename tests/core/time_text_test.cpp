@@ -24,9 +24,10 @@ class TimeTexts : public ::testing::Test {
 
 TEST_F(TimeTexts, DurationShowsLargestUnitAndNextOne) {
   const std::pair<int, const char*> cases[] = {
-      {90061, "1일 1시간"}, {86400, "1일"},   {86400 + 59 * 60, "1일"}, {3660, "1시간 1분"},
-      {3600, "1시간"},      {3601, "1시간"}, {61, "1분 1초"},          {60, "1분"},
-      {59, "59초"},         {0, "0초"},      {-30, "-30초"},           {2 * 86400 + 3 * 3600 + 5, "2일 3시간"},
+      {90061, "1일 1시간"}, {86400, "1일"},  {86400 + 59 * 60, "1일"},
+      {3660, "1시간 1분"},  {3600, "1시간"}, {3601, "1시간"},
+      {61, "1분 1초"},      {60, "1분"},     {59, "59초"},
+      {0, "0초"},           {-30, "-30초"},  {2 * 86400 + 3 * 3600 + 5, "2일 3시간"},
   };
   for (auto [s, text] : cases) EXPECT_EQ(TMBGlobalUtil::MakeTimeString(s), text) << s;
 }
@@ -75,9 +76,8 @@ TEST_F(TimeTexts, AgesCountYearsOf365Days) {
   EXPECT_EQ(TMBGlobalUtil::GetAgeFromBirth(20000316), 24);
   EXPECT_EQ(TMBGlobalUtil::GetAgeFromBirth(20000317), 23);
   const std::pair<int, const char*> cases[] = {
-      {20000310, "24세"}, {20240310, "0세"},  {20000230, "**세"}, {20001301, "**세"},
-      {20240311, "**세"}, {0, "**세"},       {20000100, "**세"}, {20000229, "24세"},
-      {19990229, "**세"},
+      {20000310, "24세"}, {20240310, "0세"},  {20000230, "**세"}, {20001301, "**세"}, {20240311, "**세"},
+      {0, "**세"},        {20000100, "**세"}, {20000229, "24세"}, {19990229, "**세"},
   };
   for (auto [b, text] : cases) EXPECT_EQ(TMBGlobalUtil::GetProfileAgeText(b), text) << b;
 }

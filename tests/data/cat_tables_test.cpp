@@ -1,6 +1,7 @@
+#include "data/tables/cat_tables.h"
+
 #include <gtest/gtest.h>
 
-#include "data/tables/cat_tables.h"
 #include "engine/random.h"
 #include "table_test_util.h"
 
@@ -18,7 +19,8 @@ TEST(WeightedDraw, WalksTheWeightsInOrder) {
     float u;
     int index;
   };
-  for (const Case& c : {Case{0.0f, 0}, Case{0.2f, 0}, Case{0.3f, 1}, Case{0.5f, 2}, Case{0.9f, 2}, Case{1.0f, 0}}) {
+  for (const Case& c :
+       {Case{0.0f, 0}, Case{0.2f, 0}, Case{0.3f, 1}, Case{0.5f, 2}, Case{0.9f, 2}, Case{1.0f, 0}}) {
     SCOPED_TRACE(c.u);
     EXPECT_EQ(TMBWeightedDraw(weights, weight, c.u), c.index);
   }
@@ -31,7 +33,8 @@ TEST(WeightedDraw, SeededSourceFollowsTheWeights) {
   const std::vector<float> weights{3, 1};
   int first = 0;
   for (int i = 0; i < 4000; ++i) {
-    first += TMBWeightedDraw(weights, [](float w) { return w; }, random.NextValue()) == 0;
+    first += TMBWeightedDraw(
+                 weights, [](float w) { return w; }, random.NextValue()) == 0;
   }
   // 3 in 4 expected; the seed fixes the outcome, the margin only guards against a biased walk.
   EXPECT_GT(first, 2850);
@@ -62,7 +65,8 @@ TEST_F(CatTables, FreeActsPerStateWithExclusions) {
   EXPECT_EQ(table.ChooseAct(TMBCatAIState::Normal, {}, 0.3f)->type, ActType::Idle);
   EXPECT_EQ(table.ChooseAct(TMBCatAIState::Normal, {}, 0.9f)->type, ActType::Play);
   EXPECT_EQ(table.ChooseAct(TMBCatAIState::Normal, {ActType::Stand}, 0.0f)->type, ActType::Idle);
-  EXPECT_EQ(table.ChooseAct(TMBCatAIState::Normal, {ActType::Stand, ActType::Idle, ActType::Play}, 0.5f), nullptr);
+  EXPECT_EQ(table.ChooseAct(TMBCatAIState::Normal, {ActType::Stand, ActType::Idle, ActType::Play}, 0.5f),
+            nullptr);
   EXPECT_EQ(table.ChooseAct(TMBCatAIState::Lethargy, {}, 0.5f)->type, ActType::Stand);  // all weights 0
   // "State_Max" stops the file: the states before it keep their acts.
   EXPECT_TRUE(table.Acts(TMBCatAIState::NoAct).empty());
@@ -88,12 +92,15 @@ TEST_F(CatTables, HobbyOrdersAndTheirDuplicates) {
   // The repeated row was appended before its key was refused; nothing after it is read.
   EXPECT_EQ(table.OrderDatas().size(), 4u);
   EXPECT_EQ(table.GetOrderData(104), nullptr);
-  EXPECT_EQ(table.GetOrderDatas([](const TMBCatOrderMetaData& o) { return o.applianceId == 3000001; }).size(), 3u);
+  EXPECT_EQ(table.GetOrderDatas([](const TMBCatOrderMetaData& o) { return o.applianceId == 3000001; }).size(),
+            3u);
 }
 
 TEST_F(CatTables, LinesAndWeightsLoadFromTwoFilesIndependently) {
-  Write("CatLines.xml", "<Table><Element ID=\"1\" hello=\"안녕\" sleep_01=\"zzz\"/><Element ID=\"x\"/></Table>");
-  WriteRows("CatLinesProb.xml", R"(<Element name="hello" prob="3"/><Element name="makeup" type="Makeup" prob="1"/>
+  Write("CatLines.xml",
+        "<Table><Element ID=\"1\" hello=\"안녕\" sleep_01=\"zzz\"/><Element ID=\"x\"/></Table>");
+  WriteRows("CatLinesProb.xml",
+            R"(<Element name="hello" prob="3"/><Element name="makeup" type="Makeup" prob="1"/>
     <Element name="sleep_01" type="Sleep" prob="2"/><Element name="bad" type="Dance"/>)");
   TMBGlobalCatLinesMetaData table;
   table.Load();
@@ -163,7 +170,8 @@ TEST_F(CatTables, SampleSetIsConsistent) {
   lines.Load();
   EXPECT_EQ(log_.Count(engine::LogLevel::kError), 0u);
   ASSERT_FALSE(orders.OrderDatas().empty());
-  for (const auto& order : orders.OrderDatas()) EXPECT_NE(motions.GetData(order->motionName), nullptr) << order->id;
+  for (const auto& order : orders.OrderDatas())
+    EXPECT_NE(motions.GetData(order->motionName), nullptr) << order->id;
   for (int state = 0; state < TMBCatAIState::State_Max; ++state) {
     ASSERT_FALSE(acts.Acts(state).empty());
     for (const auto& act : acts.Acts(state))

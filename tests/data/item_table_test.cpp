@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <sstream>
 #include <thread>
 #include <typeinfo>
-
-#include <gtest/gtest.h>
 
 #include "data/tables/item_meta_data.h"
 #include "engine/settings.h"
@@ -21,12 +21,13 @@ class ItemTable : public TableFolder {
     std::ostringstream out;
     for (int kind = 0; kind < ITEM_TYPE_MAX; ++kind) {
       for (const TMBItemMetaDataBase* row : table.GetCollection(static_cast<ItemType>(kind))) {
-        out << kind << ' ' << typeid(*row).name() << ' ' << row->itemId << ' ' << row->name << ' ' << row->icon << ' '
-            << row->pileCntMax << ' ' << row->description;
+        out << kind << ' ' << typeid(*row).name() << ' ' << row->itemId << ' ' << row->name << ' '
+            << row->icon << ' ' << row->pileCntMax << ' ' << row->description;
         if (auto* cat = dynamic_cast<const TMBCatMetaData*>(row)) {
           out << " exps" << cat->exps.size() << " orders" << cat->orders.size() << " p" << cat->passiveType;
         }
-        if (auto* farm = dynamic_cast<const TMBFarmMetaData*>(row)) out << " price10=" << farm->upgradePrices[8];
+        if (auto* farm = dynamic_cast<const TMBFarmMetaData*>(row))
+          out << " price10=" << farm->upgradePrices[8];
         if (auto* deco = dynamic_cast<const TMBDecorationMetaData*>(row)) out << " set=" << deco->set_id;
         out << '\n';
       }
@@ -159,9 +160,13 @@ TEST_F(ItemTable, ReaderRulesDifferPerColumn) {
     <Element ID="5000001" deco_point="4"/>
     <Element ID="5000002" deco_point=""/>
     <Element ID="5000003"/>)");
-  WriteRows("Product.xml", R"(<Element ID="2000001" cost=""/><Element ID="2000001"/><Element ID="2000003"/>)");
-  WriteRows("Farm.xml", R"(<Element ID="4000001" upgrade_price_10lv="900" upgrade_price_11lv="1100" upgrade_level_2lv="2"/>)");
-  WriteRows("Special.xml", R"(<Element ID="11000001" type="11" value="12.5"/><Element ID="11000002" type="21"/>)");
+  WriteRows("Product.xml",
+            R"(<Element ID="2000001" cost=""/><Element ID="2000001"/><Element ID="2000003"/>)");
+  WriteRows(
+      "Farm.xml",
+      R"(<Element ID="4000001" upgrade_price_10lv="900" upgrade_price_11lv="1100" upgrade_level_2lv="2"/>)");
+  WriteRows("Special.xml",
+            R"(<Element ID="11000001" type="11" value="12.5"/><Element ID="11000002" type="21"/>)");
   TMBGlobalItemMetaData table;
   table.Load();
   // The getter column fails on an empty value; the int reader maps it to 0.
@@ -214,7 +219,8 @@ TEST_F(ItemTable, FileReplacedAfterThePreParseIsParsedAgain) {
 }
 
 TEST_F(ItemTable, PreParseOfABadFileKeepsTheSameRowsAsTheMainThread) {
-  WriteRows("Appliance.xml", R"(<Element ID="3000001"/><Element ID="3000002" size="big"/><Element ID="3000003"/>)");
+  WriteRows("Appliance.xml",
+            R"(<Element ID="3000001"/><Element ID="3000002" size="big"/><Element ID="3000003"/>)");
   TMBGlobalItemMetaData table;
   RunPrepare(table);
   table.Load();

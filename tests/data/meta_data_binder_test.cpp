@@ -1,13 +1,15 @@
+#include "data/tables/meta_data_binder.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
 #include <fstream>
 #include <sstream>
 
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <zlib.h>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
-#include "data/tables/meta_data_binder.h"
 #include "engine/runtime.h"
 #include "table_test_util.h"
 
@@ -107,10 +109,12 @@ TEST_F(MetaDataBinder, SampleSetMatchesItsCrcListAndItsOwnIds) {
   for (const auto* row : items.GetCollection(ITEM_TYPE_CAT)) {
     auto* cat = static_cast<const TMBCatMetaData*>(row);
     EXPECT_NE(items.GetApplianceData(cat->hobbyAppliance), nullptr) << cat->itemId;
-    for (int32_t order : cat->orders) EXPECT_NE(binder.catHobbyMetaData().GetOrderData(order), nullptr) << order;
+    for (int32_t order : cat->orders)
+      EXPECT_NE(binder.catHobbyMetaData().GetOrderData(order), nullptr) << order;
     EXPECT_NE(binder.catLinesMetaData().GetLinesData(cat->itemId), nullptr) << cat->itemId;
   }
-  for (const auto& shop : binder.shopItemContainer().Datas()) EXPECT_NE(items.GetData(shop->itemid), nullptr) << shop->itemid;
+  for (const auto& shop : binder.shopItemContainer().Datas())
+    EXPECT_NE(items.GetData(shop->itemid), nullptr) << shop->itemid;
   for (const auto& menu : binder.bistroMenuMetaData().GetBistroMenuDataList()) {
     EXPECT_NE(items.GetProductData(menu->productId), nullptr) << menu->menuId;
     if (menu->catId != 0) {
@@ -132,8 +136,10 @@ TEST_F(MetaDataBinder, SampleSetMatchesItsCrcListAndItsOwnIds) {
   }
   EXPECT_NE(items.GetRoomThemeData(TMBGlobalRoomTableMetaData::DEFAULT_WALL_ITEM_ID), nullptr);
   EXPECT_NE(items.GetTreeData(TMBTreeMetaData::GetDefaultThemeId()), nullptr);
-  for (const auto& wish : binder.pigCatMetaData().Data()) EXPECT_NE(items.GetProductData(wish.item_id), nullptr);
-  EXPECT_NE(binder.cashShopMetaData().GetUsingCashShopId(TMBGlobalCashShopMetaData::StarterPackCashShopId), nullptr);
+  for (const auto& wish : binder.pigCatMetaData().Data())
+    EXPECT_NE(items.GetProductData(wish.item_id), nullptr);
+  EXPECT_NE(binder.cashShopMetaData().GetUsingCashShopId(TMBGlobalCashShopMetaData::StarterPackCashShopId),
+            nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
+#include "data/tables/shop_tables.h"
+
 #include <gtest/gtest.h>
 
-#include "data/tables/shop_tables.h"
 #include "engine/application.h"
 #include "table_test_util.h"
 
@@ -167,7 +168,8 @@ TEST_F(ShopTables, LuckyBoxWindowsAndTheFortuneBoxSecond) {
   EXPECT_FALSE(fortune.IsInSaleTime(TMBTableDateTime::FromCivil(2027, 1, 15, 12, 0, 1)));
   // The start is compared with the uncut time.
   EXPECT_TRUE(boxes.GetLuckBoxData(4)->IsInSaleTime(halfPast));
-  EXPECT_FALSE(boxes.GetLuckBoxData(4)->IsInSaleTime(TMBTableDateTime::FromCivil(2027, 1, 15, 12, 0, 0, 4'999'999)));
+  EXPECT_FALSE(
+      boxes.GetLuckBoxData(4)->IsInSaleTime(TMBTableDateTime::FromCivil(2027, 1, 15, 12, 0, 0, 4'999'999)));
 
   auto ids = [&] {
     std::vector<int32_t> out;

@@ -1,6 +1,7 @@
+#include "data/tables/small_tables.h"
+
 #include <gtest/gtest.h>
 
-#include "data/tables/small_tables.h"
 #include "table_test_util.h"
 
 namespace tmb {
@@ -42,8 +43,10 @@ TEST_F(SmallTables, ConstantRowWithoutValueStopsTheFile) {
 TEST_F(SmallTables, LevelsRoomsAndEvents) {
   WriteRows("LevelTable.xml", R"(<Element level="1" exp="0"/><Element level="2" exp="100" reward_cash="1"/>
     <Element level="3" exp="300" friend_cnt="20"/><Element level="1" exp="5"/><Element level="4"/>)");
-  WriteRows("RoomTable.xml", R"(<Element room_floor="1" furniture="5000013" roof="7000001"/><Element room_floor="2"/>)");
-  WriteRows("EventTable.xml", R"(<Element event_id="1" money="200" name="1일째"/><Element event_id="3" cash="5"/>)");
+  WriteRows("RoomTable.xml",
+            R"(<Element room_floor="1" furniture="5000013" roof="7000001"/><Element room_floor="2"/>)");
+  WriteRows("EventTable.xml",
+            R"(<Element event_id="1" money="200" name="1일째"/><Element event_id="3" cash="5"/>)");
   TMBGlobalLevelTableMetaData levels;
   TMBGlobalRoomTableMetaData rooms;
   TMBGlobalEventTableMetaData events;
@@ -84,7 +87,8 @@ TEST_F(SmallTables, BistroMenusSortOnlyAfterACompleteRead) {
   EXPECT_TRUE(menus.GetBistroMenuData(40)->IsInSaleTime());   // ends exactly now
   EXPECT_EQ(menus.GetBistroMenuData(99), nullptr);
 
-  WriteRows("BistroMenuTable.xml", R"(<Element menu_id="3"/><Element menu_id="1"/><Element menu_id="2" start_time=""/>)");
+  WriteRows("BistroMenuTable.xml",
+            R"(<Element menu_id="3"/><Element menu_id="1"/><Element menu_id="2" start_time=""/>)");
   TMBGlobalBistroMenuMetaData failed;
   failed.Load();
   order.clear();
@@ -142,8 +146,10 @@ TEST_F(SmallTables, PigCatRowWithoutCashStopsTheFile) {
 }
 
 TEST_F(SmallTables, FilterListsLoadIndependently) {
-  WriteRows("FilterNick.xml", R"(<Element ID="1" Nick="운영자"/><Element ID="2"/><Element ID="x" Nick="late"/>)");
-  WriteRows("FilterChat.xml", R"(<Element ID="1" Chat="바보"/><Element ID="2" Chat="바보"/><Element ID="3" chat="lower"/>)");
+  WriteRows("FilterNick.xml",
+            R"(<Element ID="1" Nick="운영자"/><Element ID="2"/><Element ID="x" Nick="late"/>)");
+  WriteRows("FilterChat.xml",
+            R"(<Element ID="1" Chat="바보"/><Element ID="2" Chat="바보"/><Element ID="3" chat="lower"/>)");
   TMBGlobalTextFilter filter;
   filter.Load();
   ASSERT_EQ(filter.Nicks().size(), 2u);

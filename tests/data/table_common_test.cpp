@@ -1,7 +1,8 @@
+#include "data/tables/table_common.h"
+
 #include <gtest/gtest.h>
 
 #include "data/tables/small_tables.h"
-#include "data/tables/table_common.h"
 #include "table_test_util.h"
 
 namespace tmb {
@@ -16,9 +17,9 @@ TEST(TableValues, StrictNumbersAcceptOnlyDecimalText) {
     int32_t value;
   };
   const Case cases[] = {
-      {"42", true, 42},      {" -7 ", true, -7},     {"+5", true, 5},          {"2147483647", true, 2147483647},
-      {"", false, 0},        {"  ", false, 0},       {"abc", false, 0},        {"12abc", false, 0},
-      {"1.5", false, 0},     {"2147483648", false, 0}, {"+-1", false, 0},      {"0x10", false, 0},
+      {"42", true, 42},  {" -7 ", true, -7},       {"+5", true, 5},   {"2147483647", true, 2147483647},
+      {"", false, 0},    {"  ", false, 0},         {"abc", false, 0}, {"12abc", false, 0},
+      {"1.5", false, 0}, {"2147483648", false, 0}, {"+-1", false, 0}, {"0x10", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -82,14 +83,15 @@ TEST(TableDates, InvariantFormsParseAsWallClockTime) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(TMBTableDateTime::Parse(c.text, seoul), c.expected);
   }
-  for (const char* bad : {"", "2027-13-01", "2027-02-29", "2027-01-31 24:00", "31/01/2027", "2027-01-31 12:00:00.12345678",
-                          "2027-01-31 12:00 PM", "2027-01-31Z12"}) {
+  for (const char* bad : {"", "2027-13-01", "2027-02-29", "2027-01-31 24:00", "31/01/2027",
+                          "2027-01-31 12:00:00.12345678", "2027-01-31 12:00 PM", "2027-01-31Z12"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(TMBTableDateTime::Parse(bad, seoul), TMBTableError);
   }
   EXPECT_EQ(TMBTableDateTime::FromCivil(1, 1, 1).ticks, 0);
   EXPECT_FALSE(TMBTableDateTime{}.IsSet());
-  EXPECT_EQ(TMBTableDateTime::FromCivil(2027, 1, 31, 12, 0, 0, 5'000'000).ToString(), "2027-01-31 12:00:00.5000000");
+  EXPECT_EQ(TMBTableDateTime::FromCivil(2027, 1, 31, 12, 0, 0, 5'000'000).ToString(),
+            "2027-01-31 12:00:00.5000000");
 }
 
 TEST(TableDates, ServerTimeIsReadInTheInjectedZone) {
@@ -159,7 +161,8 @@ TEST_F(TableLoading, MalformedDocumentLoadsNothingAndIsLoggedWithTheFileName) {
 TEST_F(TableLoading, ABadTenthRowKeepsTheFirstNine) {
   std::string rows;
   for (int level = 1; level <= 12; ++level) {
-    rows += "<Element level=\"" + std::to_string(level) + "\" exp=\"" + (level == 10 ? "ten" : std::to_string(level * 10)) + "\"/>\n";
+    rows += "<Element level=\"" + std::to_string(level) + "\" exp=\"" +
+            (level == 10 ? "ten" : std::to_string(level * 10)) + "\"/>\n";
   }
   WriteRows("LevelTable.xml", rows);
   TMBGlobalLevelTableMetaData table;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -7,17 +10,17 @@
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include "data/tables/table_common.h"
 #include "engine/log.h"
 
 namespace tmb::testing {
 
-inline std::filesystem::path SampleDataFolder() { return std::filesystem::path(TMB_SOURCE_DIR) / "tools/sample_data"; }
-inline std::filesystem::path FixtureFolder() { return std::filesystem::path(TMB_SOURCE_DIR) / "tests/data/fixtures"; }
+inline std::filesystem::path SampleDataFolder() {
+  return std::filesystem::path(TMB_SOURCE_DIR) / "tools/sample_data";
+}
+inline std::filesystem::path FixtureFolder() {
+  return std::filesystem::path(TMB_SOURCE_DIR) / "tests/data/fixtures";
+}
 
 // A data folder of its own for one test, with the table environment pointed at it and a fixed
 // zone (+09:00) and clock; everything is restored afterwards.
@@ -46,16 +49,19 @@ class TableFolder : public ::testing::Test {
   }
   // A document with the given rows inside a root element.
   void WriteRows(std::string_view name, std::string_view rows) {
-    Write(name, std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Table>\n") + std::string(rows) + "</Table>\n");
+    Write(name, std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Table>\n") + std::string(rows) +
+                    "</Table>\n");
   }
   void CopyFixture(std::string_view fixture, std::string_view as) {
-    std::filesystem::copy_file(FixtureFolder() / fixture, folder_ / as, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(FixtureFolder() / fixture, folder_ / as,
+                               std::filesystem::copy_options::overwrite_existing);
   }
   void UseSampleData() { TMBTableEnv::SetDataFolder(SampleDataFolder().string()); }
 
   // The server's "now" given as wall-clock time of the +09:00 zone.
   void SetServerNow(TMBTableDateTime localNow) {
-    const int64_t unixTicks = localNow.ticks - TMBTableDateTime::kUnixEpochTicks - 9 * 3600 * TMBTableDateTime::kTicksPerSecond;
+    const int64_t unixTicks =
+        localNow.ticks - TMBTableDateTime::kUnixEpochTicks - 9 * 3600 * TMBTableDateTime::kTicksPerSecond;
     TMBTableEnv::SetServerTimeSource([unixTicks] { return unixTicks; });
   }
 

@@ -52,7 +52,8 @@ TEST_F(ApplicationTest, StandInIdentityAndRecordedAddresses) {
   Application::SetInternetReachability(Reachability::kNotReachable);
   EXPECT_EQ(Application::InternetReachability(), Reachability::kNotReachable);
 
-  auto dir = std::filesystem::temp_directory_path() / ("tmb_app_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  auto dir = std::filesystem::temp_directory_path() /
+             ("tmb_app_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   Application::SetPersistentDataPath(dir / "persistent");
   EXPECT_EQ(Application::PersistentDataPath(), dir / "persistent");
   EXPECT_TRUE(std::filesystem::is_directory(dir / "persistent"));  // made on first use

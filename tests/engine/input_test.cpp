@@ -18,7 +18,9 @@ struct Edge {
   bool down, held, up;
 };
 
-Edge Fire1() { return {Input::GetButtonDown("Fire1"), Input::GetButton("Fire1"), Input::GetButtonUp("Fire1")}; }
+Edge Fire1() {
+  return {Input::GetButtonDown("Fire1"), Input::GetButton("Fire1"), Input::GetButtonUp("Fire1")};
+}
 
 TEST_F(InputTest, ButtonEdgesLastOneFrameAndQuickTapsAreNotLost) {
   Input::SetSimulateMouseWithTouches(false);
@@ -127,7 +129,9 @@ TEST_F(InputTest, ScriptFeedsEventsByFrame) {
     1 tap 320 480
     3 key-down Escape
     4 key-up Escape
-  )", &error)) << error;
+  )",
+                           &error))
+      << error;
   Edge seen[6];
   bool escape_down[6];
   for (int frame = 0; frame < 6; ++frame) {

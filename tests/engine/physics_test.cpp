@@ -15,7 +15,8 @@ constexpr float kEps = 1e-4f;
 
 class PhysicsTest : public ::testing::Test {
  protected:
-  BoxCollider* Box(const char* name, Vector3 position, Vector3 size, int layer = 0, SceneObject* parent = nullptr) {
+  BoxCollider* Box(const char* name, Vector3 position, Vector3 size, int layer = 0,
+                   SceneObject* parent = nullptr) {
     SceneObject* o = rt_.CreateObject(name, parent);
     o->transform().set_local_position(position);
     o->set_layer(layer);
@@ -112,7 +113,9 @@ class TriggerLog : public ComponentOf<TriggerLog>, public TriggerReceiver {
   void OnTriggerExit(Collider& o) override { Add("exit", o); }
 
  private:
-  void Add(const char* kind, Collider& o) { out->push_back(object().name() + ":" + kind + ":" + o.object().name()); }
+  void Add(const char* kind, Collider& o) {
+    out->push_back(object().name() + ":" + kind + ":" + o.object().name());
+  }
 };
 
 // Answers by name instead of through the interface.
@@ -195,7 +198,7 @@ TEST(OrientedBoxTest, OverlapCasesIncludingInfiniteDepth) {
     float extent_z;
     bool overlap;
   } cases[] = {
-      {{2, 0, 0}, 1, true},      // touching faces
+      {{2, 0, 0}, 1, true},  // touching faces
       {{2.01f, 0, 0}, 1, false},
       {{1.5f, 1.5f, 0}, 1, true},
       {{0, 0, 1e6f}, 1e18f, true},  // a box without end in z meets everything in its x/y footprint

@@ -1,11 +1,10 @@
 #include "engine/resources.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 #include "engine/log.h"
 #include "engine/main_thread.h"
@@ -33,13 +32,9 @@ class ResourcesTest : public ::testing::Test {
 
 TEST_F(ResourcesTest, RefusedPathsNeverReachTheDisk) {
   const std::string refused[] = {
-      "../secret",          // exists just outside the root
-      "Texts/../../secret",
-      "..",
-      "Texts/..",
-      "/etc/passwd",
-      "Texts\\hello",
-      std::string("Texts/hello\0.png", 16),
+      "../secret",  // exists just outside the root
+      "Texts/../../secret", "..",           "Texts/..",
+      "/etc/passwd",        "Texts\\hello", std::string("Texts/hello\0.png", 16),
       "C:/Windows/win",
   };
   for (const auto& path : refused) {

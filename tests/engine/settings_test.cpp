@@ -1,11 +1,10 @@
 #include "engine/settings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 #include "engine/application.h"
 #include "engine/log.h"
@@ -17,18 +16,15 @@ namespace fs = std::filesystem;
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tmb_settings_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("tmb_settings_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     file_ = dir_ / "prefs.json";
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  void WriteRaw(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-  }
+  void WriteRaw(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
   fs::path dir_;
   fs::path file_;
@@ -111,10 +107,10 @@ TEST_F(SettingsTest, CrashMidSaveKeepsThePreviousSave) {
 
 TEST_F(SettingsTest, DamagedFileCountsAsEmptyAndIsLogged) {
   const std::string cases[] = {
-      "",                                          // zero-length
-      "{\"format\":1,\"values\":{\"A\":1",         // torn
-      "\x01\x02garbage\xff",                       // garbled
-      "[1,2,3]",                                   // wrong shape
+      "",                                   // zero-length
+      "{\"format\":1,\"values\":{\"A\":1",  // torn
+      "\x01\x02garbage\xff",                // garbled
+      "[1,2,3]",                            // wrong shape
       "{\"format\":1,\"values\":\"not an object\"}",
   };
   for (const auto& text : cases) {

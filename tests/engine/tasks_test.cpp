@@ -117,7 +117,9 @@ TEST_F(TasksTest, LinkedSourcesFollowAnyParent) {
   // A dropped registration is never called; registering after cancel calls at once.
   CancellationTokenSource c;
   int dropped = 0;
-  { auto r = c.Token().Register([&] { ++dropped; }); }
+  {
+    auto r = c.Token().Register([&] { ++dropped; });
+  }
   c.Cancel();
   EXPECT_EQ(dropped, 0);
   int immediate = 0;

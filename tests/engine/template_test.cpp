@@ -1,11 +1,10 @@
-#include "engine/object_template.h"
-#include "engine/media/particles.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/camera.h"
 #include "engine/component_registry.h"
 #include "engine/log.h"
+#include "engine/media/particles.h"
+#include "engine/object_template.h"
 #include "engine/physics.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"

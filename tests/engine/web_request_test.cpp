@@ -208,7 +208,8 @@ TEST(WebRequest, OnlyHttpAddressesAreSent) {
 }
 
 TEST(WebRequest, CertificateHandlerSeesTheServersDerAndItsRefusalFails) {
-  HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Text(200, "secret"); }, true);
+  HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Text(200, "secret"); },
+                        true);
   struct Recording : CertificateHandler {
     std::mutex m;
     std::vector<uint8_t> seen;
@@ -282,8 +283,9 @@ TEST(WebRequest, FileDownloadResumesWithRangeAndNeverDoublesTheStart) {
       size_t from = std::stoul(range.substr(6));
       if (from >= body.size()) return HttpTestServer::Text(416, "");
       auto r = HttpTestServer::Text(206, body.substr(from), "application/octet-stream");
-      r.set(http::field::content_range,
-            "bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" + std::to_string(body.size()));
+      r.set(http::field::content_range, "bytes " + std::to_string(from) + "-" +
+                                            std::to_string(body.size() - 1) + "/" +
+                                            std::to_string(body.size()));
       return r;
     }
     return HttpTestServer::Text(200, body, "application/octet-stream");
@@ -347,9 +349,10 @@ TEST(WebRequestUrls, HostsPathsAndLoopback) {
   EXPECT_EQ(UrlPath("https://h:1/api/v1/game/request?x=1"), "/api/v1/game/request");
   EXPECT_EQ(UrlPath("https://h"), "/");
   const std::pair<const char*, bool> hosts[] = {
-      {"127.0.0.1", true}, {"127.200.3.4", true}, {"localhost", true}, {"[::1]", true},
-      {"128.0.0.1", false}, {"127.0.0.256", false}, {"127.0.0", false}, {"example.com", false},
-      {"127.0.0.1.evil.com", false}, {"", false},
+      {"127.0.0.1", true}, {"127.200.3.4", true},  {"localhost", true},
+      {"[::1]", true},     {"128.0.0.1", false},   {"127.0.0.256", false},
+      {"127.0.0", false},  {"example.com", false}, {"127.0.0.1.evil.com", false},
+      {"", false},
   };
   for (auto [h, loop] : hosts) EXPECT_EQ(IsLoopbackHost(h), loop) << h;
 }

@@ -5,7 +5,9 @@
 namespace tmb {
 namespace {
 
-std::vector<uint8_t> B(std::initializer_list<int> v) { return {v.begin(), v.end()}; }
+std::vector<uint8_t> B(std::initializer_list<int> v) {
+  return {v.begin(), v.end()};
+}
 
 // Every kind once, a repeated scalar, a nested record and a self-nesting record.
 const char* kSchema = R"({
@@ -61,7 +63,8 @@ TEST(Codec, KindsRoundTripThroughWireAndJson) {
       {R"({})", {}},
       {R"({"i32":-1})", B({0x28, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
       {R"({"i64":"-2"})", B({0x18, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
-      {R"({"u64":"18446744073709551615"})", B({0x20, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
+      {R"({"u64":"18446744073709551615"})",
+       B({0x20, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
       {R"({"fx64":"1"})", B({0x31, 1, 0, 0, 0, 0, 0, 0, 0})},
       {R"({"fx32":4294967295})", B({0x3D, 0xFF, 0xFF, 0xFF, 0xFF})},
       {R"({"b":true})", B({0x40, 0x01})},
@@ -177,8 +180,9 @@ TEST(Codec, EncodingRefusals) {
 TEST(Codec, SchemaShapesAndRefusals) {
   EXPECT_EQ(Codec().MessageTag("M_Other"), 9002);  // numeric string tag
   EXPECT_EQ(Codec().MessageName(9002), "M_Other");
-  EXPECT_THROW(ZuroveRpcCodec(Json::parse(R"({"A":{"wire_tag":1,"fields":[]},"B":{"wire_tag":1,"fields":[]}})")),
-               ArgumentError);
+  EXPECT_THROW(
+      ZuroveRpcCodec(Json::parse(R"({"A":{"wire_tag":1,"fields":[]},"B":{"wire_tag":1,"fields":[]}})")),
+      ArgumentError);
   EXPECT_THROW(ZuroveRpcCodec(Json::parse(R"({"A":{"wire_tag":1}})")), MissingKeyError);
   EXPECT_THROW(ZuroveRpcCodec(Json::parse(R"({"A":{"fields":[
       {"name":"x","type":null,"protobuf_type":5,"number":1,"label":""},

@@ -50,8 +50,8 @@ struct FakeServer {
   std::vector<std::shared_ptr<Call>> calls;
 
   HttpSender Sender() {
-    return [this](const std::string& endpoint, const std::optional<std::string>& body, const std::string& token,
-                  const std::string&, engine::CancellationToken) {
+    return [this](const std::string& endpoint, const std::optional<std::string>& body,
+                  const std::string& token, const std::string&, engine::CancellationToken) {
       auto c = std::make_shared<Call>();
       c->endpoint = endpoint;
       c->body = body;
@@ -92,7 +92,8 @@ struct Fixture {
     Subscribe();
   }
   void Subscribe() {
-    session->Message.Subscribe([this](int32_t t, const std::vector<uint8_t>& b) { messages.emplace_back(t, b); });
+    session->Message.Subscribe(
+        [this](int32_t t, const std::vector<uint8_t>& b) { messages.emplace_back(t, b); });
     session->Error.Subscribe([this](const std::string& e) { errors.push_back(e); });
     session->Opened.Subscribe([this] { ++opened; });
     session->FailedToOpen.Subscribe([this] { ++failed; });
@@ -126,9 +127,9 @@ struct Fixture {
 
 TEST(HttpsSession, EndpointAndPinRules) {
   const char* refused[] = {
-      "http://127.0.0.1/api/v1/game/request",       "https://127.0.0.1/api/v1/game/request/",
-      "https://127.0.0.1/api/v1/game/request?x=1",  "https://127.0.0.1/api/v1/game/request#f",
-      "https://u:p@127.0.0.1/api/v1/game/request",  "/api/v1/game/request",
+      "http://127.0.0.1/api/v1/game/request",      "https://127.0.0.1/api/v1/game/request/",
+      "https://127.0.0.1/api/v1/game/request?x=1", "https://127.0.0.1/api/v1/game/request#f",
+      "https://u:p@127.0.0.1/api/v1/game/request", "/api/v1/game/request",
   };
   for (const char* url : refused) {
     ZuroveHttpsSession::Options o;
@@ -186,7 +187,8 @@ TEST(HttpsSession, LoginCarriesStoredIdentityAndHoldsForTheTitle) {
   std::filesystem::create_directories(dir);
   auto resume = (dir / "guest.json").string();
   {
-    std::ofstream(resume) << R"({"endpoint":"https://127.0.0.1:8443/api/v1/game/request","guest":"g-1","token":"old"})";
+    std::ofstream(resume)
+        << R"({"endpoint":"https://127.0.0.1:8443/api/v1/game/request","guest":"g-1","token":"old"})";
   }
   Fixture f(resume);
   EXPECT_EQ(f.session->AccountIdentity(), "g-1");
@@ -197,8 +199,9 @@ TEST(HttpsSession, LoginCarriesStoredIdentityAndHoldsForTheTitle) {
   auto login = f.server.Requests().at(0);
   EXPECT_EQ(login->token, "old");
   EXPECT_EQ(login->envelope["payload"].dump(), R"({"kakaoid":"g-1"})");
-  login->answer.SetResult(FakeServer::Reply(
-      *login, R"([{"type":"M_RpyLogin","payload":{"result":1,"kakaoid":"g-1"}}])", R"(,"session_token":"new")"));
+  login->answer.SetResult(
+      FakeServer::Reply(*login, R"([{"type":"M_RpyLogin","payload":{"result":1,"kakaoid":"g-1"}}])",
+                        R"(,"session_token":"new")"));
   ASSERT_TRUE(f.Until([&] { return f.session->SessionToken() == "new"; }));
   // Adopted and saved at once, but held from the game while the title shows.
   std::ifstream in(resume);
@@ -257,10 +260,12 @@ TEST(HttpsSession, BadRepliesReportAndClose) {
   f.Open();
   f.SendJson("M_ReqEchoMsg", "{}");
   f.Frame();
-  f.server.Requests().at(0)->answer.SetException(std::make_exception_ptr(HttpRequestError("Go HTTPS POST x (HTTP 500)")));
+  f.server.Requests().at(0)->answer.SetException(
+      std::make_exception_ptr(HttpRequestError("Go HTTPS POST x (HTTP 500)")));
   ASSERT_TRUE(f.Until([&] { return f.closed == 1; }));
-  EXPECT_EQ(f.errors.at(0), "Go transport: HttpRequestError: Go RPC M_ReqEchoMsg: Go HTTPS POST x (HTTP 500); "
-                            "HttpRequestError: Go HTTPS POST x (HTTP 500); ");
+  EXPECT_EQ(f.errors.at(0),
+            "Go transport: HttpRequestError: Go RPC M_ReqEchoMsg: Go HTTPS POST x (HTTP 500); "
+            "HttpRequestError: Go HTTPS POST x (HTTP 500); ");
   // Disconnect on a closed session raises nothing more.
   f.session->Disconnect();
   EXPECT_EQ(f.closed, 1);
@@ -318,14 +323,15 @@ TEST(HttpsSession, WorldReadyStartsRealtimeWithTheCursor) {
   f.SendJson("M_ReqLogin", "{}");
   f.Frame();
   auto login = f.server.Requests().at(0);
-  login->answer.SetResult(FakeServer::Reply(*login, R"([{"type":"M_RpyLogin","payload":{"result":1,"kakaoid":"g"}}])",
+  login->answer.SetResult(FakeServer::Reply(*login,
+                                            R"([{"type":"M_RpyLogin","payload":{"result":1,"kakaoid":"g"}}])",
                                             R"(,"session_token":"tok")"));
   ASSERT_TRUE(f.Until([&] { return f.messages.size() == 1; }));
   f.SendJson("M_ReqEchoMsg", "{}");
   ASSERT_TRUE(f.Until([&] { return f.server.Requests().size() == 2; }));
   auto echo = f.server.Requests()[1];
-  echo->answer.SetResult(FakeServer::Reply(*echo, R"([{"type":"M_RpyEchoMsg","payload":{"msgstr":"SceneDataEnd,1"}}])",
-                                           R"(,"event_after":"41")"));
+  echo->answer.SetResult(FakeServer::Reply(
+      *echo, R"([{"type":"M_RpyEchoMsg","payload":{"msgstr":"SceneDataEnd,1"}}])", R"(,"event_after":"41")"));
   ASSERT_TRUE(f.Until([&] { return startedAfter.has_value(); }));
   EXPECT_EQ(*startedAfter, 41);
   EXPECT_EQ(f.messages.size(), 2u);  // raised before the channel starts
@@ -337,7 +343,8 @@ TEST(HttpsSession, InitialTreeReadIsPrefetchedAndClaimed) {
   f.SendJson("M_ReqLogin", "{}");
   f.Frame();
   auto login = f.server.Requests().at(0);
-  login->answer.SetResult(FakeServer::Reply(*login, R"([{"type":"M_RpyLogin","payload":{"result":1,"kakaoid":"g"}}])",
+  login->answer.SetResult(FakeServer::Reply(*login,
+                                            R"([{"type":"M_RpyLogin","payload":{"result":1,"kakaoid":"g"}}])",
                                             R"(,"session_token":"tok")"));
   ASSERT_TRUE(f.Until([&] { return f.messages.size() == 1; }));
   f.session->PrepareInitialReads();
@@ -367,7 +374,8 @@ TEST(HttpsSession, DamagedOrForeignResumeFilesAreIgnored) {
       {"damaged", "{not json"},
       {"array", "[1,2]"},
       {"foreign", R"({"endpoint":"https://other/api/v1/game/request","guest":"g","token":"t"})"},
-      {"kakao guest", R"({"endpoint":"https://127.0.0.1:8443/api/v1/game/request","guest":"123","token":"t"})"},
+      {"kakao guest",
+       R"({"endpoint":"https://127.0.0.1:8443/api/v1/game/request","guest":"123","token":"t"})"},
       {"no token", R"({"endpoint":"https://127.0.0.1:8443/api/v1/game/request","guest":"g"})"},
   };
   for (auto [name, text] : files) {

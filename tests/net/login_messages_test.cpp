@@ -22,7 +22,9 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
-Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(std::string_view s) {
+  return Bytes(s.begin(), s.end());
+}
 Bytes Le(double v) {
   Bytes b(8);
   std::memcpy(b.data(), &v, 8);
@@ -62,7 +64,11 @@ TEST(GoldenBytes, ServerMessage) {
              .AddProperty(p2)
              .Build();
        },
-       Cat({{0x08, 0x01, 0x1A, 0x08, 0x12, 0x06}, Text("NOTICE"), {0x1A, 0x14, 0x08, 0x02, 0x21}, Le(1.5), {0x29},
+       Cat({{0x08, 0x01, 0x1A, 0x08, 0x12, 0x06},
+            Text("NOTICE"),
+            {0x1A, 0x14, 0x08, 0x02, 0x21},
+            Le(1.5),
+            {0x29},
             Le(2.5)})},
   });
   // An unknown type number leaves the field absent.
@@ -89,8 +95,20 @@ TEST(GoldenBytes, LogIn) {
              .SetKakaoid("42")
              .Build();
        },
-       Cat({{0x0A, 0x02}, Text("42"), {0x12, 0x06}, Text("0.1.66"), {0x1A, 0x03}, Text("a\tb"), {0x21}, Le(2.0),
-            {0x2A, 0x00, 0x32, 0x01}, Text("t"), {0x3A, 0x05}, Text("1.1.4"), {0x42, 0x05}, Text("1.3.4")})},
+       Cat({{0x0A, 0x02},
+            Text("42"),
+            {0x12, 0x06},
+            Text("0.1.66"),
+            {0x1A, 0x03},
+            Text("a\tb"),
+            {0x21},
+            Le(2.0),
+            {0x2A, 0x00, 0x32, 0x01},
+            Text("t"),
+            {0x3A, 0x05},
+            Text("1.1.4"),
+            {0x42, 0x05},
+            Text("1.3.4")})},
       {"reply: result, two-byte tags, negative int32, int64 and repeated text",
        [] {
          return M_RpyLogin::CreateBuilder()
@@ -102,8 +120,8 @@ TEST(GoldenBytes, LogIn) {
              .SetDeleteCnt(1)
              .Build();
        },
-       Cat({{0x08, 0x01, 0x18, 0xAC, 0x02, 0x4A, 0x01, 'p', 0x4A, 0x01, 'q', 0xA8, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-             0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0xF0, 0x04, 0x01}})},
+       Cat({{0x08, 0x01, 0x18, 0xAC, 0x02, 0x4A, 0x01, 'p',  0x4A, 0x01, 'q',  0xA8, 0x01,
+             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0xF0, 0x04, 0x01}})},
   });
   // Result 13 is no member: dropped, the other fields still read; list order survives interleaving.
   auto m = M_RpyLogin::ParseFrom(Bytes{0x4A, 0x01, 'a', 0x08, 0x0D, 0xA8, 0x01, 0x05, 0x4A, 0x01, 'b'});
@@ -131,8 +149,10 @@ TEST(GoldenBytes, DataCheck) {
        {0x08, 0x02}},
   });
   // Any well-formed body parses into the field-less request; result 10 is no GlobalResult.
-  EXPECT_TRUE(M_ReqCheckData::ParseFrom(Bytes{0x08, 0x01, 0x12, 0x00})->Equals(M_ReqCheckData::DefaultInstance()));
-  auto reply = M_RpyCheckData::ParseFrom(Bytes{0x08, 0x0A, 0x12, 0x00, 0x12, 0x03, 0x0A, 0x01, 'z', 0x12, 0x00});
+  EXPECT_TRUE(
+      M_ReqCheckData::ParseFrom(Bytes{0x08, 0x01, 0x12, 0x00})->Equals(M_ReqCheckData::DefaultInstance()));
+  auto reply =
+      M_RpyCheckData::ParseFrom(Bytes{0x08, 0x0A, 0x12, 0x00, 0x12, 0x03, 0x0A, 0x01, 'z', 0x12, 0x00});
   EXPECT_FALSE(reply->HasResult());
   ASSERT_EQ(reply->DataCount(), 3);
   EXPECT_EQ(reply->GetData(1).Filename(), "z");
@@ -149,7 +169,8 @@ TEST(GoldenBytes, DataUpdateAndLevelUp) {
        },
        {0x0A, 0x01, 'f', 0x12, 0x02, 0x00, 0xFF}},
       {"empty chunk", [] { return M_NtfUpdateData::CreateBuilder().Build(); }, {}},
-      {"level up", [] { return M_NtfLevelup::CreateBuilder().SetLevel(12).SetExp(300).Build(); },
+      {"level up",
+       [] { return M_NtfLevelup::CreateBuilder().SetLevel(12).SetExp(300).Build(); },
        {0x08, 0x0C, 0x10, 0xAC, 0x02}},
   });
   EXPECT_EQ(M_NtfUpdateData::DefaultInstance().DebugString(), "");
@@ -163,11 +184,20 @@ TEST(GoldenBytes, EchoAndChecks) {
       {"user info, ten fields",
        [] {
          return M_RpyCheckUserInfo::CreateBuilder()
-             .SetLev(1).SetExp(2).SetMoney(3).SetCash(4).SetBell(5).SetDecoPoint(6)
-             .SetHeart(7).SetMaxHeart(8).SetHeartTime(9).SetHeartCoolTime(0.5)
+             .SetLev(1)
+             .SetExp(2)
+             .SetMoney(3)
+             .SetCash(4)
+             .SetBell(5)
+             .SetDecoPoint(6)
+             .SetHeart(7)
+             .SetMaxHeart(8)
+             .SetHeartTime(9)
+             .SetHeartCoolTime(0.5)
              .Build();
        },
-       Cat({{0x08, 1, 0x10, 2, 0x18, 3, 0x20, 4, 0x28, 5, 0x30, 6, 0x38, 7, 0x40, 8, 0x48, 9, 0x51}, Le(0.5)})},
+       Cat({{0x08, 1, 0x10, 2, 0x18, 3, 0x20, 4, 0x28, 5, 0x30, 6, 0x38, 7, 0x40, 8, 0x48, 9, 0x51},
+            Le(0.5)})},
       {"heart", [] { return M_RpyCheckHeart::CreateBuilder().SetHeart(3).SetHeartCoolTime(1.0).Build(); },
        Cat({{0x08, 3, 0x21}, Le(1.0)})},
       {"time", [] { return M_RpyCheckTime::CreateBuilder().SetLoctime(1.0).SetSvrtime(2.0).Build(); },

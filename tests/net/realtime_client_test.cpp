@@ -54,10 +54,12 @@ struct Harness {
   ~Harness() { client.reset(); }
   void Pump() {
     engine::MainThread::RunPending();
-    client->Dispatch([this](int32_t tag, const std::vector<uint8_t>& body) {
-      EXPECT_EQ(tag, 907);
-      published.push_back(body);
-    }, [this](const std::string& r) { reports.push_back(r); });
+    client->Dispatch(
+        [this](int32_t tag, const std::vector<uint8_t>& body) {
+          EXPECT_EQ(tag, 907);
+          published.push_back(body);
+        },
+        [this](const std::string& r) { reports.push_back(r); });
   }
   template <typename P>
   bool Until(P pred) {
@@ -74,7 +76,9 @@ struct Harness {
   }
 };
 
-std::vector<uint8_t> Body(int n) { return {0x08, static_cast<uint8_t>(n)}; }
+std::vector<uint8_t> Body(int n) {
+  return {0x08, static_cast<uint8_t>(n)};
+}
 
 TEST(Realtime, EndpointFromRequestEndpoint) {
   EXPECT_EQ(ZuroveRealtimeClient::RealtimeEndpoint("https://127.0.0.1:8443/api/v1/game/request"),
@@ -160,9 +164,12 @@ TEST(Realtime, BackoffDoublesToFiveSecondsAndAnEventResetsIt) {
     if (c.index < 7) throw std::runtime_error("drop");
     p.Receive();
   });
-  ASSERT_TRUE(h.Until([&] { return h.Waits().size() >= 8; })) << ::testing::PrintToString(h.Waits()) << " attempts " << attempts.load() << " reports " << ::testing::PrintToString(h.reports);
+  ASSERT_TRUE(h.Until([&] { return h.Waits().size() >= 8; }))
+      << ::testing::PrintToString(h.Waits()) << " attempts " << attempts.load() << " reports "
+      << ::testing::PrintToString(h.reports);
   auto w = h.Waits();
-  EXPECT_EQ(std::vector<int>(w.begin(), w.begin() + 8), (std::vector<int>{250, 500, 1000, 2000, 4000, 5000, 5000, 250}));
+  EXPECT_EQ(std::vector<int>(w.begin(), w.begin() + 8),
+            (std::vector<int>{250, 500, 1000, 2000, 4000, 5000, 5000, 250}));
 }
 
 TEST(Realtime, BufferHoldsAtMost256AndDrains64PerFrame) {

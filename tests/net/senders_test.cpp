@@ -55,8 +55,8 @@ HttpTestServer::Response Route(const HttpTestServer::Request& req) {
 // Both senders must behave the same on every case below.
 struct SenderCase {
   const char* name;
-  std::function<engine::Task<std::string>(const std::string&, const std::optional<std::string>&, const std::string&,
-                                          const std::string&, engine::CancellationToken)>
+  std::function<engine::Task<std::string>(const std::string&, const std::optional<std::string>&,
+                                          const std::string&, const std::string&, engine::CancellationToken)>
       make;
 };
 
@@ -64,8 +64,10 @@ std::vector<SenderCase> Senders(const std::string& host) {
   return {
       {"engine", ZuroveKilnHttp::Send},
       {"built-in",
-       [host](const std::string& u, const std::optional<std::string>& b, const std::string& t, const std::string& pin,
-              engine::CancellationToken c) { return HttpClient({pin, host}).Send(u, b, t, c); }},
+       [host](const std::string& u, const std::optional<std::string>& b, const std::string& t,
+              const std::string& pin, engine::CancellationToken c) {
+         return HttpClient({pin, host}).Send(u, b, t, c);
+       }},
   };
 }
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <utility>  // before Asio: its headers miss it on this compiler
-
-#include <boost/asio.hpp>
 #include <chrono>
 #include <numeric>
 #include <thread>
+#include <utility>  // before Asio: its headers miss it on this compiler
+
+#include <boost/asio.hpp>
 
 #include "net/tcp/pb_conn.h"
 
@@ -52,7 +52,8 @@ struct ServerCipher {
 std::array<uint8_t, 128> MakeServerKey(bool scrambled) {
   std::array<uint8_t, 128> k;
   for (int i = 0; i < 128; ++i) k[i] = static_cast<uint8_t>(i * 37 + 11);
-  uint8_t x = std::accumulate(k.begin(), k.end(), uint8_t{0}, [](uint8_t a, uint8_t b) { return uint8_t(a ^ b); });
+  uint8_t x =
+      std::accumulate(k.begin(), k.end(), uint8_t{0}, [](uint8_t a, uint8_t b) { return uint8_t(a ^ b); });
   if (((x & 1) == 1) != scrambled) k[0] ^= 1;
   return k;
 }
@@ -133,7 +134,9 @@ struct Session {
   }
 };
 
-std::vector<uint8_t> Frame(int id, std::vector<uint8_t> body) { return PBConn::EncodeFrame(id, body); }
+std::vector<uint8_t> Frame(int id, std::vector<uint8_t> body) {
+  return PBConn::EncodeFrame(id, body);
+}
 
 TEST(MsgStream, VarintForms) {
   struct Case {

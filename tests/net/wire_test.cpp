@@ -23,12 +23,16 @@ TEST(WireWriter, VarintsAndFixedWidthValues) {
     Bytes expected;
   };
   const std::vector<Case> cases = {
-      {"int32 -1 takes ten bytes", [](WireWriter& w) { w.WriteInt32(-1); },
+      {"int32 -1 takes ten bytes",
+       [](WireWriter& w) { w.WriteInt32(-1); },
        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
       {"300", [](WireWriter& w) { w.WriteUInt32(300); }, {0xAC, 0x02}},
       {"uint64 2^32", [](WireWriter& w) { w.WriteUInt64(4294967296ull); }, {0x80, 0x80, 0x80, 0x80, 0x10}},
-      {"two-byte tag of field 16", [](WireWriter& w) { w.WriteTag(wire::MakeTag(16, wire::kVarint)); }, {0x80, 0x01}},
-      {"double 1.0 little-endian", [](WireWriter& w) { w.WriteDouble(1.0); },
+      {"two-byte tag of field 16",
+       [](WireWriter& w) { w.WriteTag(wire::MakeTag(16, wire::kVarint)); },
+       {0x80, 0x01}},
+      {"double 1.0 little-endian",
+       [](WireWriter& w) { w.WriteDouble(1.0); },
        {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F}},
       {"sint32 -1 zigzag", [](WireWriter& w) { w.WriteSInt32(-1); }, {0x01}},
   };
@@ -77,7 +81,8 @@ TEST(WireReader, MalformedBodiesFailCleanly) {
   for (const Case& c : cases) {
     std::unique_ptr<uint8_t[]> exact(new uint8_t[c.body.size()]);
     std::copy(c.body.begin(), c.body.end(), exact.get());
-    EXPECT_THROW(M_NtfServerMsg::ParseFrom(std::span<const uint8_t>(exact.get(), c.body.size())), ProtocolError)
+    EXPECT_THROW(M_NtfServerMsg::ParseFrom(std::span<const uint8_t>(exact.get(), c.body.size())),
+                 ProtocolError)
         << c.what;
   }
 }
@@ -106,10 +111,10 @@ TEST(WireReader, NestingDeeperThanTheLimitFails) {
 TEST(WireReader, SkipsUnknownFieldsOfEveryWireType) {
   Bytes body = {
       0xB8, 0x01, 0x96, 0x01,                          // field 23 varint (unknown in M_RpyLogin)
-      0xB9, 0x01, 1, 2, 3, 4, 5, 6, 7, 8,              // field 23 fixed64
-      0xBA, 0x01, 0x02, 'x', 'y',                      // field 23 length-delimited
+      0xB9, 0x01, 1,    2,    3,    4,    5, 6, 7, 8,  // field 23 fixed64
+      0xBA, 0x01, 0x02, 'x',  'y',                     // field 23 length-delimited
       0xBB, 0x01, 0x08, 0x01, 0xBC, 0x01,              // field 23 group holding a varint
-      0xBD, 0x01, 1, 2, 3, 4,                          // field 23 fixed32
+      0xBD, 0x01, 1,    2,    3,    4,                 // field 23 fixed32
       0x10, 0x05,                                      // kakaoid (a string) sent as a varint
       0xA8, 0x01, 0x07,                                // lev = 7
   };

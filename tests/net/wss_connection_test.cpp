@@ -52,18 +52,21 @@ TEST(WssUpgrade, ResponseChecks) {
     const char* error;  // "" for accepted
   };
   const Case cases[] = {
-      {"HTTP/1.1 101 Switching\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " + good +
-           "\r\n\r\n",
+      {"HTTP/1.1 101 Switching\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
+           good + "\r\n\r\n",
        ""},
-      {"HTTP/1.1 101 Switching\r\nupgrade: WebSocket\r\nCONNECTION: keep-alive, Upgrade\r\nsec-websocket-accept: " +
+      {"HTTP/1.1 101 Switching\r\nupgrade: WebSocket\r\nCONNECTION: keep-alive, "
+       "Upgrade\r\nsec-websocket-accept: " +
            good + "\r\n\r\n",
        ""},
       {"HTTP/1.1 200 OK\r\nA: b\r\nC: d\r\n\r\n", "Go did not accept the realtime upgrade"},
       {"HTTP/1.0 101 Switching\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n",
        "Go did not accept the realtime upgrade"},
-      {"HTTP/1.1 101 Switching\r\nUpgrade websocket\r\nConnection: Upgrade\r\n\r\n", "Malformed realtime upgrade"},
+      {"HTTP/1.1 101 Switching\r\nUpgrade websocket\r\nConnection: Upgrade\r\n\r\n",
+       "Malformed realtime upgrade"},
       {"HTTP/1.1 101 Switching\r\n: websocket\r\nConnection: Upgrade\r\n\r\n", "Malformed realtime upgrade"},
-      {"HTTP/1.1 101 Switching\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: x\r\n\r\n",
+      {"HTTP/1.1 101 Switching\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: "
+       "x\r\n\r\n",
        "Invalid response to the realtime upgrade"},
       {"HTTP/1.1 101 Switching\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nX: y\r\n\r\n",
        "Invalid response to the realtime upgrade"},
@@ -99,11 +102,11 @@ TEST(WssTrust, PinsOnlyOnLoopback) {
   std::string upper = pin;
   for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   const Case cases[] = {
-      {"game.example", "", &valid, true},      {"game.example", "", &chain, false},
-      {"game.example", pin, &chain, false},    {"127.0.0.1", pin, &chain, true},
-      {"127.0.0.1", upper, &chain, true},      {"127.0.0.1", std::string(64, '0'), &chain, false},
-      {"127.0.0.1", pin, &wrongHost, false},   {"127.0.0.1", pin, &expired, false},
-      {"127.0.0.1", pin, nullptr, false},      {"127.0.0.1", "", &chain, false},
+      {"game.example", "", &valid, true},    {"game.example", "", &chain, false},
+      {"game.example", pin, &chain, false},  {"127.0.0.1", pin, &chain, true},
+      {"127.0.0.1", upper, &chain, true},    {"127.0.0.1", std::string(64, '0'), &chain, false},
+      {"127.0.0.1", pin, &wrongHost, false}, {"127.0.0.1", pin, &expired, false},
+      {"127.0.0.1", pin, nullptr, false},    {"127.0.0.1", "", &chain, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ZuroveWssConnection::Trust(c.host, c.pin, c.cert), c.trusted) << c.host << " " << c.pin;
@@ -144,7 +147,8 @@ TEST(WssConnection, SizeLimitAndRefusedCertificates) {
   EXPECT_EQ(conn->Socket().Receive(131072, true).data.size(), 131072u);
   EXPECT_EQ(ErrorOf([&] { conn->Socket().Receive(131072, true); }), "Unexpected realtime message");
 
-  EXPECT_THROW(ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "t", "", 0, {}), AuthenticationError);
+  EXPECT_THROW(ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "t", "", 0, {}),
+               AuthenticationError);
   EXPECT_THROW(ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "t", std::string(64, 'f'), 0, {}),
                AuthenticationError);
 }

@@ -1,5 +1,7 @@
 // Wire form of the bistro records, list, menu and order messages.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -7,11 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "wire_golden.h"
-
 #include "protocol/bistro.tmb.h"
+#include "wire_golden.h"
 
 namespace {
 
@@ -59,10 +58,11 @@ TEST(BistroMessages, ListAndMenuWireForms) {
              .SetBuffCnt(4)
              .Build();
        },
-       "08 02 11 00 00 00 00 00 00 F8 3F 1A 0B 08 03 11 00 00 00 00 00 00 F0 3F 22 02 08 01 2A 05 08 02 12 01 6B"
+       "08 02 11 00 00 00 00 00 00 F8 3F 1A 0B 08 03 11 00 00 00 00 00 00 F0 3F 22 02 08 01 2A 05 08 02 12 "
+       "01 6B"
        " 30 04"},
-      {"orders of one menu", [] { return tmb::M_ReqGetBistroOrderlist::CreateBuilder().SetMenuid(101).Build(); },
-       "08 65"},
+      {"orders of one menu",
+       [] { return tmb::M_ReqGetBistroOrderlist::CreateBuilder().SetMenuid(101).Build(); }, "08 65"},
       {"orders of one menu, reply",
        [] {
          return tmb::M_RpyGetBistroOrderlist::CreateBuilder()
@@ -89,7 +89,8 @@ TEST(BistroMessages, ListAndMenuWireForms) {
              .Build();
        },
        "08 02 12 01 6B 18 03 21 00 00 00 00 00 00 F0 3F 2A 02 08 01"},
-      {"buying a cash menu", [] { return tmb::M_ReqOpenMenu::CreateBuilder().SetMenuid(3).Build(); }, "08 03"},
+      {"buying a cash menu", [] { return tmb::M_ReqOpenMenu::CreateBuilder().SetMenuid(3).Build(); },
+       "08 03"},
       {"menu bought",
        [] {
          return tmb::M_RpyOpenMenu::CreateBuilder()
@@ -106,7 +107,9 @@ TEST(BistroMessages, ListAndMenuWireForms) {
 TEST(BistroMessages, OrderWireForms) {
   ExpectWireForms({
       {"order with an empty note still writes it",
-       [] { return tmb::M_ReqOrderMenu::CreateBuilder().SetKakaoid("k").SetMenuid(3).SetMessage("").Build(); },
+       [] {
+         return tmb::M_ReqOrderMenu::CreateBuilder().SetKakaoid("k").SetMenuid(3).SetMessage("").Build();
+       },
        "0A 01 6B 10 03 1A 00"},
       {"order reply",
        [] {
@@ -128,7 +131,8 @@ TEST(BistroMessages, OrderWireForms) {
        },
        "0A 04 08 05 10 03"},
       {"acceptance; the 64-bit menu id has the bytes a 32-bit one would",
-       [] { return tmb::M_ReqAcceptOrder::CreateBuilder().SetMenuid(101).SetBoguid(5).Build(); }, "08 65 10 05"},
+       [] { return tmb::M_ReqAcceptOrder::CreateBuilder().SetMenuid(101).SetBoguid(5).Build(); },
+       "08 65 10 05"},
       {"a negative menu id is sign-extended",
        [] { return tmb::M_ReqAcceptOrder::CreateBuilder().SetMenuid(-1).SetBoguid(5).Build(); },
        "08 FF FF FF FF FF FF FF FF FF 01 10 05"},

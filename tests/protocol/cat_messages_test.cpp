@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "wire_golden.h"
-
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -12,263 +10,289 @@
 #include <vector>
 
 #include "protocol/cat.tmb.h"
+#include "wire_golden.h"
 
 namespace {
 
 using namespace tmb::golden;
 
-tmb::Item::Builder GrantedItem() { return std::move(tmb::Item::CreateBuilder().SetIguid(7).SetItemid(1001).SetCnt(2)); }
+tmb::Item::Builder GrantedItem() {
+  return std::move(tmb::Item::CreateBuilder().SetIguid(7).SetItemid(1001).SetCnt(2));
+}
 
 std::vector<Golden> CatGoldens() {
   return {
-      G<tmb::M_ReqStartGameCat>("StartGame",
-                                [] { return tmb::M_ReqStartGameCat::CreateBuilder().SetCguid(5).SetGameid(1).Build(); },
-                                "08 05 10 01"),
-      G<tmb::M_ReqRewardGameCat>("RewardGameSameBytesAsStart",
-                                 [] { return tmb::M_ReqRewardGameCat::CreateBuilder().SetCguid(5).SetGameid(1).Build(); },
-                                 "08 05 10 01"),
-      G<tmb::M_ReqEndGameCat>("EndGame", [] { return tmb::M_ReqEndGameCat::CreateBuilder().SetCguid(5).Build(); },
-                              "08 05"),
-      G<tmb::M_RpyStartGameCat>("StartGameReply",
-                                [] {
-                                  return tmb::M_RpyStartGameCat::CreateBuilder()
-                                      .SetResult(tmb::M_RpyStartGameCat::Types::Result::RESULT_SUCCESS)
-                                      .SetCguid(5)
-                                      .SetGameid(2)
-                                      .Build();
-                                },
-                                "08 01 10 05 18 02"),
-      G<tmb::M_RpyEndGameCat>("EndGameReply",
-                              [] {
-                                return tmb::M_RpyEndGameCat::CreateBuilder()
-                                    .SetResult(tmb::M_RpyEndGameCat::Types::Result::RESULT_SUCCESS)
-                                    .SetCguid(5)
-                                    .SetGameid(2)
-                                    .Build();
-                              },
-                              "08 01 10 05 18 02"),
-      G<tmb::M_RpyRewardGameCat>("RewardGameReplyWideFields",
-                                 [] {
-                                   return tmb::M_RpyRewardGameCat::CreateBuilder()
-                                       .SetDeltaMoney(-100)
-                                       .SetMaxHeart(30)
-                                       .SetHeartCoolTime(1.5)
-                                       .AddItem(GrantedItem())
-                                       .SetCatGameCnt(4)
-                                       .Build();
-                                 },
-                                 "50 9C FF FF FF FF FF FF FF FF 01 80 01 1E 91 01 00 00 00 00 00 00 F8 3F"
-                                 " B2 01 07 08 07 10 E9 07 18 02 C8 01 04"),
-      G<tmb::M_ReqInteractCat>("InteractHungry",
-                               [] {
-                                 return tmb::M_ReqInteractCat::CreateBuilder()
-                                     .SetCguid(5)
-                                     .SetInteractType(4)
-                                     .SetItemid(1001)
-                                     .Build();
-                               },
-                               "08 05 10 04 18 E9 07"),
-      G<tmb::M_ReqInteractCat>("InteractFurKeepsZeros",
-                               [] {
-                                 return tmb::M_ReqInteractCat::CreateBuilder()
-                                     .SetCguid(0)
-                                     .SetInteractType(7)
-                                     .SetItemid(0)
-                                     .Build();
-                               },
-                               "08 00 10 07 18 00"),
-      G<tmb::M_RpyInteractCat>("InteractReplyListsAndWideFields",
-                               [] {
-                                 return tmb::M_RpyInteractCat::CreateBuilder()
-                                     .SetDeltaHeart(-1)
-                                     .SetMaxHeart(30)
-                                     .SetHeartCoolTime(1.5)
-                                     .AddAdditem(GrantedItem())
-                                     .AddSubitem(GrantedItem())
-                                     .SetMenuid(3)
-                                     .Build();
-                               },
-                               "68 FF FF FF FF FF FF FF FF FF 01 80 01 1E 91 01 00 00 00 00 00 00 F8 3F"
-                               " B2 01 07 08 07 10 E9 07 18 02 BA 01 07 08 07 10 E9 07 18 02 C8 01 03"),
-      G<tmb::M_ReqOrderCat>("Order", [] { return tmb::M_ReqOrderCat::CreateBuilder().SetCguid(5).SetOrderid(3).Build(); },
-                            "08 05 10 03"),
-      G<tmb::M_ReqOrderCat>("OrderCancelKeepsZero",
-                            [] { return tmb::M_ReqOrderCat::CreateBuilder().SetCguid(5).SetOrderid(0).Build(); },
-                            "08 05 10 00"),
-      G<tmb::M_ReqRewardCat>("RewardCat", [] { return tmb::M_ReqRewardCat::CreateBuilder().SetCguid(5).Build(); },
-                             "08 05"),
-      G<tmb::M_RpyOrderCat>("OrderReply",
-                            [] {
-                              return tmb::M_RpyOrderCat::CreateBuilder()
-                                  .SetResult(tmb::M_RpyOrderCat::Types::Result::RESULT_SUCCESS)
-                                  .SetCguid(5)
-                                  .SetOrderid(3)
-                                  .SetCoolTime(600.5)
-                                  .SetHeart(20)
-                                  .SetHeartCoolTime(300.0)
-                                  .SetApguid(77)
-                                  .SetOrderbuffItemid(0)
-                                  .Build();
-                            },
-                            "08 01 10 05 18 03 21 00 00 00 00 00 C4 82 40 28 14 31 00 00 00 00 00 C0 72 40 38 4D 40 00"),
-      G<tmb::M_RpyRewardCat>("RewardCatReplyTagsAroundSixteen",
-                             [] {
-                               return tmb::M_RpyRewardCat::CreateBuilder()
-                                   .SetHeartCoolTime(1.5)
-                                   .SetCatlev(3)
-                                   .AddItem(GrantedItem())
-                                   .AddDecoration(
-                                       tmb::Decoration::CreateBuilder().SetDguid(9).SetFurnitureid(50001).SetMap(102).SetCnt(1))
-                                   .SetMenuid(3)
-                                   .SetOrderbuffItemid(5)
-                                   .Build();
-                             },
-                             "79 00 00 00 00 00 00 F8 3F 80 01 03 9A 01 07 08 07 10 E9 07 18 02"
-                             " A2 01 0A 08 09 10 D1 86 03 18 66 20 01 A8 01 03 B0 01 05"),
-      G<tmb::M_ReqEquipCatDecoItem>("DressUpAllNineFieldsPresent",
-                                    [] {
-                                      return tmb::M_ReqEquipCatDecoItem::CreateBuilder()
-                                          .SetCguid(5)
-                                          .SetHeadShopid(0)
-                                          .SetHead(3001)
-                                          .SetFaceShopid(0)
-                                          .SetFace(0)
-                                          .SetFrontShopid(0)
-                                          .SetFront(0)
-                                          .SetBackShopid(0)
-                                          .SetBack(0)
-                                          .Build();
-                                    },
-                                    "08 05 10 00 18 B9 17 20 00 28 00 30 00 38 00 40 00 48 00"),
-      G<tmb::M_ReqEquipCatDecoItem>("BeautyShopBuysTheHead",
-                                    [] {
-                                      return tmb::M_ReqEquipCatDecoItem::CreateBuilder()
-                                          .SetCguid(5)
-                                          .SetHeadShopid(120)
-                                          .SetHead(3001)
-                                          .SetFaceShopid(0)
-                                          .SetFace(0)
-                                          .SetFrontShopid(0)
-                                          .SetFront(0)
-                                          .SetBackShopid(0)
-                                          .SetBack(0)
-                                          .Build();
-                                    },
-                                    "08 05 10 78 18 B9 17 20 00 28 00 30 00 38 00 40 00 48 00"),
-      G<tmb::M_RpyEquipCatDecoItem>("DressUpReply",
-                                    [] {
-                                      return tmb::M_RpyEquipCatDecoItem::CreateBuilder()
-                                          .SetResult(tmb::M_RpyEquipCatDecoItem::Types::Result::RESULT_SUCCESS)
-                                          .SetCguid(5)
-                                          .SetHead(3001)
-                                          .SetFace(0)
-                                          .SetFront(0)
-                                          .SetBack(0)
-                                          .AddItem(tmb::Item::CreateBuilder().SetIguid(7).SetItemid(3001).SetCnt(1))
-                                          .SetMoney(1500)
-                                          .SetCash(20)
-                                          .Build();
-                                    },
-                                    "08 01 10 05 18 B9 17 20 00 28 00 30 00 3A 07 08 07 10 B9 17 18 01 40 DC 0B 48 14"),
-      G<tmb::M_ReqUpdateCat>("DailyGiftKeepsEmptyName",
-                             [] {
-                               return tmb::M_ReqUpdateCat::CreateBuilder()
-                                   .SetCguid(5)
-                                   .SetUpdateType(3)
-                                   .SetName("")
-                                   .SetCash(0)
-                                   .SetGift(1)
-                                   .Build();
-                             },
-                             "08 05 10 03 1A 00 20 00 28 01"),
-      G<tmb::M_ReqUpdateCat>("FinishNow",
-                             [] {
-                               return tmb::M_ReqUpdateCat::CreateBuilder()
-                                   .SetCguid(5)
-                                   .SetUpdateType(2)
-                                   .SetName("")
-                                   .SetCash(6)
-                                   .SetGift(0)
-                                   .Build();
-                             },
-                             "08 05 10 02 1A 00 20 06 28 00"),
+      G<tmb::M_ReqStartGameCat>(
+          "StartGame",
+          [] { return tmb::M_ReqStartGameCat::CreateBuilder().SetCguid(5).SetGameid(1).Build(); },
+          "08 05 10 01"),
+      G<tmb::M_ReqRewardGameCat>(
+          "RewardGameSameBytesAsStart",
+          [] { return tmb::M_ReqRewardGameCat::CreateBuilder().SetCguid(5).SetGameid(1).Build(); },
+          "08 05 10 01"),
+      G<tmb::M_ReqEndGameCat>(
+          "EndGame", [] { return tmb::M_ReqEndGameCat::CreateBuilder().SetCguid(5).Build(); }, "08 05"),
+      G<tmb::M_RpyStartGameCat>(
+          "StartGameReply",
+          [] {
+            return tmb::M_RpyStartGameCat::CreateBuilder()
+                .SetResult(tmb::M_RpyStartGameCat::Types::Result::RESULT_SUCCESS)
+                .SetCguid(5)
+                .SetGameid(2)
+                .Build();
+          },
+          "08 01 10 05 18 02"),
+      G<tmb::M_RpyEndGameCat>(
+          "EndGameReply",
+          [] {
+            return tmb::M_RpyEndGameCat::CreateBuilder()
+                .SetResult(tmb::M_RpyEndGameCat::Types::Result::RESULT_SUCCESS)
+                .SetCguid(5)
+                .SetGameid(2)
+                .Build();
+          },
+          "08 01 10 05 18 02"),
+      G<tmb::M_RpyRewardGameCat>(
+          "RewardGameReplyWideFields",
+          [] {
+            return tmb::M_RpyRewardGameCat::CreateBuilder()
+                .SetDeltaMoney(-100)
+                .SetMaxHeart(30)
+                .SetHeartCoolTime(1.5)
+                .AddItem(GrantedItem())
+                .SetCatGameCnt(4)
+                .Build();
+          },
+          "50 9C FF FF FF FF FF FF FF FF 01 80 01 1E 91 01 00 00 00 00 00 00 F8 3F"
+          " B2 01 07 08 07 10 E9 07 18 02 C8 01 04"),
+      G<tmb::M_ReqInteractCat>(
+          "InteractHungry",
+          [] {
+            return tmb::M_ReqInteractCat::CreateBuilder()
+                .SetCguid(5)
+                .SetInteractType(4)
+                .SetItemid(1001)
+                .Build();
+          },
+          "08 05 10 04 18 E9 07"),
+      G<tmb::M_ReqInteractCat>(
+          "InteractFurKeepsZeros",
+          [] {
+            return tmb::M_ReqInteractCat::CreateBuilder().SetCguid(0).SetInteractType(7).SetItemid(0).Build();
+          },
+          "08 00 10 07 18 00"),
+      G<tmb::M_RpyInteractCat>(
+          "InteractReplyListsAndWideFields",
+          [] {
+            return tmb::M_RpyInteractCat::CreateBuilder()
+                .SetDeltaHeart(-1)
+                .SetMaxHeart(30)
+                .SetHeartCoolTime(1.5)
+                .AddAdditem(GrantedItem())
+                .AddSubitem(GrantedItem())
+                .SetMenuid(3)
+                .Build();
+          },
+          "68 FF FF FF FF FF FF FF FF FF 01 80 01 1E 91 01 00 00 00 00 00 00 F8 3F"
+          " B2 01 07 08 07 10 E9 07 18 02 BA 01 07 08 07 10 E9 07 18 02 C8 01 03"),
+      G<tmb::M_ReqOrderCat>(
+          "Order", [] { return tmb::M_ReqOrderCat::CreateBuilder().SetCguid(5).SetOrderid(3).Build(); },
+          "08 05 10 03"),
+      G<tmb::M_ReqOrderCat>(
+          "OrderCancelKeepsZero",
+          [] { return tmb::M_ReqOrderCat::CreateBuilder().SetCguid(5).SetOrderid(0).Build(); },
+          "08 05 10 00"),
+      G<tmb::M_ReqRewardCat>(
+          "RewardCat", [] { return tmb::M_ReqRewardCat::CreateBuilder().SetCguid(5).Build(); }, "08 05"),
+      G<tmb::M_RpyOrderCat>(
+          "OrderReply",
+          [] {
+            return tmb::M_RpyOrderCat::CreateBuilder()
+                .SetResult(tmb::M_RpyOrderCat::Types::Result::RESULT_SUCCESS)
+                .SetCguid(5)
+                .SetOrderid(3)
+                .SetCoolTime(600.5)
+                .SetHeart(20)
+                .SetHeartCoolTime(300.0)
+                .SetApguid(77)
+                .SetOrderbuffItemid(0)
+                .Build();
+          },
+          "08 01 10 05 18 03 21 00 00 00 00 00 C4 82 40 28 14 31 00 00 00 00 00 C0 72 40 38 4D 40 00"),
+      G<tmb::M_RpyRewardCat>(
+          "RewardCatReplyTagsAroundSixteen",
+          [] {
+            return tmb::M_RpyRewardCat::CreateBuilder()
+                .SetHeartCoolTime(1.5)
+                .SetCatlev(3)
+                .AddItem(GrantedItem())
+                .AddDecoration(
+                    tmb::Decoration::CreateBuilder().SetDguid(9).SetFurnitureid(50001).SetMap(102).SetCnt(1))
+                .SetMenuid(3)
+                .SetOrderbuffItemid(5)
+                .Build();
+          },
+          "79 00 00 00 00 00 00 F8 3F 80 01 03 9A 01 07 08 07 10 E9 07 18 02"
+          " A2 01 0A 08 09 10 D1 86 03 18 66 20 01 A8 01 03 B0 01 05"),
+      G<tmb::M_ReqEquipCatDecoItem>(
+          "DressUpAllNineFieldsPresent",
+          [] {
+            return tmb::M_ReqEquipCatDecoItem::CreateBuilder()
+                .SetCguid(5)
+                .SetHeadShopid(0)
+                .SetHead(3001)
+                .SetFaceShopid(0)
+                .SetFace(0)
+                .SetFrontShopid(0)
+                .SetFront(0)
+                .SetBackShopid(0)
+                .SetBack(0)
+                .Build();
+          },
+          "08 05 10 00 18 B9 17 20 00 28 00 30 00 38 00 40 00 48 00"),
+      G<tmb::M_ReqEquipCatDecoItem>(
+          "BeautyShopBuysTheHead",
+          [] {
+            return tmb::M_ReqEquipCatDecoItem::CreateBuilder()
+                .SetCguid(5)
+                .SetHeadShopid(120)
+                .SetHead(3001)
+                .SetFaceShopid(0)
+                .SetFace(0)
+                .SetFrontShopid(0)
+                .SetFront(0)
+                .SetBackShopid(0)
+                .SetBack(0)
+                .Build();
+          },
+          "08 05 10 78 18 B9 17 20 00 28 00 30 00 38 00 40 00 48 00"),
+      G<tmb::M_RpyEquipCatDecoItem>(
+          "DressUpReply",
+          [] {
+            return tmb::M_RpyEquipCatDecoItem::CreateBuilder()
+                .SetResult(tmb::M_RpyEquipCatDecoItem::Types::Result::RESULT_SUCCESS)
+                .SetCguid(5)
+                .SetHead(3001)
+                .SetFace(0)
+                .SetFront(0)
+                .SetBack(0)
+                .AddItem(tmb::Item::CreateBuilder().SetIguid(7).SetItemid(3001).SetCnt(1))
+                .SetMoney(1500)
+                .SetCash(20)
+                .Build();
+          },
+          "08 01 10 05 18 B9 17 20 00 28 00 30 00 3A 07 08 07 10 B9 17 18 01 40 DC 0B 48 14"),
+      G<tmb::M_ReqUpdateCat>(
+          "DailyGiftKeepsEmptyName",
+          [] {
+            return tmb::M_ReqUpdateCat::CreateBuilder()
+                .SetCguid(5)
+                .SetUpdateType(3)
+                .SetName("")
+                .SetCash(0)
+                .SetGift(1)
+                .Build();
+          },
+          "08 05 10 03 1A 00 20 00 28 01"),
+      G<tmb::M_ReqUpdateCat>(
+          "FinishNow",
+          [] {
+            return tmb::M_ReqUpdateCat::CreateBuilder()
+                .SetCguid(5)
+                .SetUpdateType(2)
+                .SetName("")
+                .SetCash(6)
+                .SetGift(0)
+                .Build();
+          },
+          "08 05 10 02 1A 00 20 06 28 00"),
       // The length is the UTF-8 byte count of the two Hangul syllables.
-      G<tmb::M_ReqUpdateCat>("RenameInHangul",
-                             [] {
-                               return tmb::M_ReqUpdateCat::CreateBuilder()
-                                   .SetCguid(5)
-                                   .SetUpdateType(1)
-                                   .SetName("\xEB\x82\x98\xEB\xB9\x84")
-                                   .SetCash(0)
-                                   .SetGift(0)
-                                   .Build();
-                             },
-                             "08 05 10 01 1A 06 EB 82 98 EB B9 84 20 00 28 00"),
-      G<tmb::M_ReqUpdateCatName>("RenameByName",
-                                 [] {
-                                   return tmb::M_ReqUpdateCatName::CreateBuilder()
-                                       .SetCguid(5)
-                                       .SetName("\xEB\x82\x98\xEB\xB9\x84")
-                                       .Build();
-                                 },
-                                 "08 05 12 06 EB 82 98 EB B9 84"),
-      G<tmb::M_RpyUpdateCat>("UpdateCatReplyTimesAndItem",
-                             [] {
-                               return tmb::M_RpyUpdateCat::CreateBuilder()
-                                   .SetCoolTime(1.5)
-                                   .SetGiftExpireTime(1.5)
-                                   .SetDeltaHeart(-1)
-                                   .SetHeartCoolTime(1.5)
-                                   .AddItem(tmb::Item::CreateBuilder().SetIguid(7).SetItemid(3001).SetCnt(1))
-                                   .Build();
-                             },
-                             "29 00 00 00 00 00 00 F8 3F 31 00 00 00 00 00 00 F8 3F 58 FF FF FF FF FF FF FF FF FF 01"
-                             " 69 00 00 00 00 00 00 F8 3F 72 07 08 07 10 B9 17 18 01"),
-      G<tmb::M_ReqInvenCat>("Store", [] { return tmb::M_ReqInvenCat::CreateBuilder().SetCguid(5).Build(); }, "08 05"),
-      G<tmb::M_ReqDeployCat>("Deploy", [] { return tmb::M_ReqDeployCat::CreateBuilder().SetCguid(5).Build(); }, "08 05"),
-      G<tmb::M_RpyDeployCat>("DeployReply",
-                             [] {
-                               return tmb::M_RpyDeployCat::CreateBuilder()
-                                   .SetResult(tmb::M_RpyDeployCat::Types::Result::RESULT_SUCCESS)
-                                   .SetCguid(5)
-                                   .SetInven("Y")
-                                   .Build();
-                             },
-                             "08 01 10 05 1A 01 59"),
-      G<tmb::M_RpyInvenCat>("StoreReplyAllFields",
-                            [] {
-                              return tmb::M_RpyInvenCat::CreateBuilder()
-                                  .SetResult(tmb::M_RpyInvenCat::Types::Result::RESULT_SUCCESS)
-                                  .SetCguid(5)
-                                  .SetInven("Y")
-                                  .SetOrderid(0)
-                                  .SetCoolTime(0.0)
-                                  .SetHeart(3)
-                                  .SetHeartCoolTime(2.0)
-                                  .SetApguid(8)
-                                  .Build();
-                            },
-                            "08 01 10 05 1A 01 59 20 00 29 00 00 00 00 00 00 00 00 30 03"
-                            " 39 00 00 00 00 00 00 00 40 40 08"),
-      G<tmb::M_ReqConcertCat>("Concert", [] { return tmb::M_ReqConcertCat::CreateBuilder().SetCguid(5).Build(); },
-                              "08 05"),
-      G<tmb::M_ReqConcertCatAll>("GroupConcertUnpacked",
-                                 [] { return tmb::M_ReqConcertCatAll::CreateBuilder().AddCatsCguid(5).AddCatsCguid(7).Build(); },
-                                 "08 05 08 07"),
-      G<tmb::M_ReqConcertCatAll>("GroupConcertEmpty", [] { return tmb::M_ReqConcertCatAll::CreateBuilder().Build(); },
-                                 ""),
-      G<tmb::M_RpyConcertCat>("ConcertReplyRewardIds",
-                              [] {
-                                return tmb::M_RpyConcertCat::CreateBuilder()
-                                    .SetResult(tmb::M_RpyConcertCat::Types::Result::RESULT_SUCCESS)
-                                    .AddConcertRewardId(3)
-                                    .AddConcertRewardId(4)
-                                    .Build();
-                              },
-                              "08 01 68 03 68 04"),
-      G<tmb::M_RpyConcertCatAll>("GroupConcertReplyCats",
-                                 [] { return tmb::M_RpyConcertCatAll::CreateBuilder().AddCatsCguid(5).AddCatsCguid(7).Build(); },
-                                 "70 05 70 07"),
+      G<tmb::M_ReqUpdateCat>(
+          "RenameInHangul",
+          [] {
+            return tmb::M_ReqUpdateCat::CreateBuilder()
+                .SetCguid(5)
+                .SetUpdateType(1)
+                .SetName("\xEB\x82\x98\xEB\xB9\x84")
+                .SetCash(0)
+                .SetGift(0)
+                .Build();
+          },
+          "08 05 10 01 1A 06 EB 82 98 EB B9 84 20 00 28 00"),
+      G<tmb::M_ReqUpdateCatName>(
+          "RenameByName",
+          [] {
+            return tmb::M_ReqUpdateCatName::CreateBuilder()
+                .SetCguid(5)
+                .SetName("\xEB\x82\x98\xEB\xB9\x84")
+                .Build();
+          },
+          "08 05 12 06 EB 82 98 EB B9 84"),
+      G<tmb::M_RpyUpdateCat>(
+          "UpdateCatReplyTimesAndItem",
+          [] {
+            return tmb::M_RpyUpdateCat::CreateBuilder()
+                .SetCoolTime(1.5)
+                .SetGiftExpireTime(1.5)
+                .SetDeltaHeart(-1)
+                .SetHeartCoolTime(1.5)
+                .AddItem(tmb::Item::CreateBuilder().SetIguid(7).SetItemid(3001).SetCnt(1))
+                .Build();
+          },
+          "29 00 00 00 00 00 00 F8 3F 31 00 00 00 00 00 00 F8 3F 58 FF FF FF FF FF FF FF FF FF 01"
+          " 69 00 00 00 00 00 00 F8 3F 72 07 08 07 10 B9 17 18 01"),
+      G<tmb::M_ReqInvenCat>(
+          "Store", [] { return tmb::M_ReqInvenCat::CreateBuilder().SetCguid(5).Build(); }, "08 05"),
+      G<tmb::M_ReqDeployCat>(
+          "Deploy", [] { return tmb::M_ReqDeployCat::CreateBuilder().SetCguid(5).Build(); }, "08 05"),
+      G<tmb::M_RpyDeployCat>(
+          "DeployReply",
+          [] {
+            return tmb::M_RpyDeployCat::CreateBuilder()
+                .SetResult(tmb::M_RpyDeployCat::Types::Result::RESULT_SUCCESS)
+                .SetCguid(5)
+                .SetInven("Y")
+                .Build();
+          },
+          "08 01 10 05 1A 01 59"),
+      G<tmb::M_RpyInvenCat>(
+          "StoreReplyAllFields",
+          [] {
+            return tmb::M_RpyInvenCat::CreateBuilder()
+                .SetResult(tmb::M_RpyInvenCat::Types::Result::RESULT_SUCCESS)
+                .SetCguid(5)
+                .SetInven("Y")
+                .SetOrderid(0)
+                .SetCoolTime(0.0)
+                .SetHeart(3)
+                .SetHeartCoolTime(2.0)
+                .SetApguid(8)
+                .Build();
+          },
+          "08 01 10 05 1A 01 59 20 00 29 00 00 00 00 00 00 00 00 30 03"
+          " 39 00 00 00 00 00 00 00 40 40 08"),
+      G<tmb::M_ReqConcertCat>(
+          "Concert", [] { return tmb::M_ReqConcertCat::CreateBuilder().SetCguid(5).Build(); }, "08 05"),
+      G<tmb::M_ReqConcertCatAll>(
+          "GroupConcertUnpacked",
+          [] { return tmb::M_ReqConcertCatAll::CreateBuilder().AddCatsCguid(5).AddCatsCguid(7).Build(); },
+          "08 05 08 07"),
+      G<tmb::M_ReqConcertCatAll>(
+          "GroupConcertEmpty", [] { return tmb::M_ReqConcertCatAll::CreateBuilder().Build(); }, ""),
+      G<tmb::M_RpyConcertCat>(
+          "ConcertReplyRewardIds",
+          [] {
+            return tmb::M_RpyConcertCat::CreateBuilder()
+                .SetResult(tmb::M_RpyConcertCat::Types::Result::RESULT_SUCCESS)
+                .AddConcertRewardId(3)
+                .AddConcertRewardId(4)
+                .Build();
+          },
+          "08 01 68 03 68 04"),
+      G<tmb::M_RpyConcertCatAll>(
+          "GroupConcertReplyCats",
+          [] { return tmb::M_RpyConcertCatAll::CreateBuilder().AddCatsCguid(5).AddCatsCguid(7).Build(); },
+          "70 05 70 07"),
   };
 }
 
@@ -468,7 +492,10 @@ TEST(CatMessages, ClearingRestoresAbsenceAndDefault) {
   EXPECT_FALSE(inven->HasInven());
   EXPECT_EQ(inven->Inven(), "");
 
-  auto items = tmb::M_RpyRewardGameCat::CreateBuilder().AddItem(tmb::Item::CreateBuilder().SetIguid(1)).ClearItem().Build();
+  auto items = tmb::M_RpyRewardGameCat::CreateBuilder()
+                   .AddItem(tmb::Item::CreateBuilder().SetIguid(1))
+                   .ClearItem()
+                   .Build();
   EXPECT_EQ(items->ItemCount(), 0);
   EXPECT_TRUE(items->ToByteArray().empty());
 }

@@ -1,5 +1,7 @@
 // Wire form of the friend, visit, follow, lookup, invitation, help and lucky-box messages.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -7,12 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "wire_golden.h"
-
 #include "protocol/friends.tmb.h"
 #include "protocol/friends_help.tmb.h"
+#include "wire_golden.h"
 
 namespace {
 
@@ -113,8 +112,7 @@ TEST(FriendsMessages, ListAndVisitWireForms) {
       {"own friend list request is empty", [] { return tmb::M_ReqGetFriendlist::CreateBuilder().Build(); },
        ""},
       {"another player's friend list",
-       [] { return tmb::M_ReqGetFriendlist::CreateBuilder().SetKakaoid("abc").Build(); },
-       "0A 03 61 62 63"},
+       [] { return tmb::M_ReqGetFriendlist::CreateBuilder().SetKakaoid("abc").Build(); }, "0A 03 61 62 63"},
       {"last page marker",
        [] {
          return tmb::M_RpyGetFriendlist::CreateBuilder()
@@ -227,7 +225,9 @@ TEST(FriendsMessages, ListAndVisitWireForms) {
        },
        "0A 02 08 1E 12 02 08 01"},
       {"cat push",
-       [] { return tmb::M_NtfFriendCat::CreateBuilder().AddCat(tmb::Cat::CreateBuilder().SetCguid(4)).Build(); },
+       [] {
+         return tmb::M_NtfFriendCat::CreateBuilder().AddCat(tmb::Cat::CreateBuilder().SetCguid(4)).Build();
+       },
        "0A 02 08 04"},
       {"final furniture push",
        [] {
@@ -406,7 +406,9 @@ TEST(FriendsMessages, HelpAndLuckyBoxWireForms) {
        " 5A 09 08 01 10 A4 B2 9F 05 18 02"},
       {"help push",
        [] {
-         return tmb::M_NtfHelp::CreateBuilder().SetHelp(tmb::Help::CreateBuilder().SetHguid(5).SetItemid(3)).Build();
+         return tmb::M_NtfHelp::CreateBuilder()
+             .SetHelp(tmb::Help::CreateBuilder().SetHguid(5).SetItemid(3))
+             .Build();
        },
        "0A 04 08 05 10 03"},
       {"reward request", [] { return tmb::M_ReqRewardHelp::CreateBuilder().SetHguid(300).Build(); },
@@ -566,7 +568,8 @@ TEST(FriendsMessages, DecodingEdgeCases) {
   EXPECT_EQ(furniture->Last(), 0);
 
   // A request without fields ignores whatever bytes it is sent.
-  EXPECT_TRUE(Parse<tmb::M_ReqGetHelplist>("08 01 12 01 61")->Equals(tmb::M_ReqGetHelplist::DefaultInstance()));
+  EXPECT_TRUE(
+      Parse<tmb::M_ReqGetHelplist>("08 01 12 01 61")->Equals(tmb::M_ReqGetHelplist::DefaultInstance()));
 
   // The follower push may carry neither part.
   auto follower = Parse<tmb::M_NtfFollower>("12 01 62");

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "wire_golden.h"
-
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "protocol/furniture.tmb.h"
+#include "wire_golden.h"
 
 namespace {
 
@@ -19,204 +18,224 @@ using namespace tmb::golden;
 
 std::vector<Golden> FurnitureGoldens() {
   return {
-      G<tmb::M_ReqUnlockRoom>("UnlockWithGems",
-                              [] { return tmb::M_ReqUnlockRoom::CreateBuilder().SetFloor(5).SetCash(1).Build(); },
-                              "08 05 10 01"),
-      G<tmb::M_ReqUnlockRoom>("UnlockWithCoinsKeepsZero",
-                              [] { return tmb::M_ReqUnlockRoom::CreateBuilder().SetFloor(5).SetCash(0).Build(); },
-                              "08 05 10 00"),
-      G<tmb::M_RpyUnlockRoom>("UnlockReplyWithRoomAndItems",
-                              [] {
-                                return tmb::M_RpyUnlockRoom::CreateBuilder()
-                                    .SetResult(tmb::M_RpyUnlockRoom::Types::Result::RESULT_SUCCESS)
-                                    .SetUnlockfloor(5)
-                                    .SetRoom(tmb::Room::CreateBuilder().SetRguid(40).SetTreeNo(1))
-                                    .SetMoney(100)
-                                    .SetCash(3)
-                                    .AddItem(tmb::Item::CreateBuilder().SetIguid(1).SetCnt(0))
-                                    .AddItem(tmb::Item::CreateBuilder().SetIguid(1).SetCnt(2))
-                                    .Build();
-                              },
-                              "08 01 10 05 1A 04 08 28 18 01 20 64 28 03 32 04 08 01 18 00 32 04 08 01 18 02"),
-      G<tmb::M_ReqWorkFarm>("WorkTwoWaitingSlots",
-                            [] {
-                              return tmb::M_ReqWorkFarm::CreateBuilder()
-                                  .SetFguid(7)
-                                  .AddSlot(tmb::WorkFarmSlot::CreateBuilder().SetSlot(1).SetItem(2000001))
-                                  .AddSlot(tmb::WorkFarmSlot::CreateBuilder().SetSlot(3).SetItem(2000002))
-                                  .Build();
-                            },
-                            "08 07 12 06 08 01 10 81 89 7A 12 06 08 03 10 82 89 7A"),
-      G<tmb::M_RpyWorkFarm>("WorkReply",
-                            [] {
-                              return tmb::M_RpyWorkFarm::CreateBuilder()
-                                  .SetResult(tmb::M_RpyWorkFarm::Types::Result::RESULT_SUCCESS)
-                                  .SetFguid(7)
-                                  .SetMoney(900)
-                                  .AddSlot(tmb::FarmSlot::CreateBuilder().SetSlot(1).SetCoolTime(1.5).SetItem(2000001))
-                                  .AddItem(tmb::Item::CreateBuilder().SetIguid(4).SetItemid(2000009).SetCnt(0))
-                                  .SetComplete(1)
-                                  .Build();
-                            },
-                            "08 01 10 07 18 84 07 22 0F 08 01 11 00 00 00 00 00 00 F8 3F 18 81 89 7A"
-                            " 2A 08 08 04 10 89 89 7A 18 00 30 01"),
-      G<tmb::M_ReqUpdateFarm>("FinishSlotsUnpacked",
-                              [] {
-                                return tmb::M_ReqUpdateFarm::CreateBuilder()
-                                    .SetFguid(7)
-                                    .AddSlotidx(2)
-                                    .AddSlotidx(4)
-                                    .SetCash(3)
-                                    .Build();
-                              },
-                              "08 07 10 02 10 04 18 03"),
-      G<tmb::M_RpyUpdateFarm>("FinishReply",
-                              [] {
-                                return tmb::M_RpyUpdateFarm::CreateBuilder()
-                                    .SetResult(tmb::M_RpyUpdateFarm::Types::Result::RESULT_SUCCESS)
-                                    .SetFguid(7)
-                                    .AddSlot(tmb::FarmSlot::CreateBuilder().SetSlot(2))
-                                    .SetCash(17)
-                                    .Build();
-                              },
-                              "08 01 10 07 1A 02 08 02 20 11"),
-      G<tmb::M_ReqRewardFarm>("Harvest", [] { return tmb::M_ReqRewardFarm::CreateBuilder().SetFguid(7).Build(); },
-                              "08 07"),
-      G<tmb::M_RpyRewardFarm>("HarvestReplySlotsUnpacked",
-                              [] {
-                                return tmb::M_RpyRewardFarm::CreateBuilder()
-                                    .SetResult(tmb::M_RpyRewardFarm::Types::Result::RESULT_SUCCESS)
-                                    .SetFguid(7)
-                                    .AddSlot(1)
-                                    .AddSlot(3)
-                                    .AddItem(tmb::RewardItem::CreateBuilder().SetIguid(4).SetItemid(2000001).SetCnt(12))
-                                    .Build();
-                              },
-                              "08 01 10 07 18 01 18 03 22 08 08 04 10 81 89 7A 18 0C"),
-      G<tmb::M_RpyRewardAppliance>("ApplianceRewardReply",
-                                   [] {
-                                     return tmb::M_RpyRewardAppliance::CreateBuilder()
-                                         .SetApguid(5)
-                                         .SetStartTime(1.5)
-                                         .SetDeltaCash(1)
-                                         .Build();
-                                   },
-                                   "10 05 19 00 00 00 00 00 00 F8 3F 50 01"),
-      G<tmb::M_ReqDeployFurniture>("DeployOnlyGuid",
-                                   [] { return tmb::M_ReqDeployFurniture::CreateBuilder().SetGuid(9).Build(); }, "10 09"),
-      G<tmb::M_RpyDeployFurniture>("DeployReply",
-                                   [] {
-                                     return tmb::M_RpyDeployFurniture::CreateBuilder()
-                                         .SetResult(tmb::M_RpyDeployFurniture::Types::Result::RESULT_SUCCESS)
-                                         .SetFurnitureType(2)
-                                         .SetGuid(9)
-                                         .SetStartTime(0.5)
-                                         .SetDecoPoint(30)
-                                         .Build();
-                                   },
-                                   "08 01 10 02 18 09 21 00 00 00 00 00 00 E0 3F 28 1E"),
-      G<tmb::M_ReqInvenFurniture>("StoreFurniture",
-                                  [] { return tmb::M_ReqInvenFurniture::CreateBuilder().SetFurnitureType(0).SetGuid(9).Build(); },
-                                  "08 00 10 09"),
-      G<tmb::M_ReqUpgradeFurniture>("UpgradeWithMoneyKeepsZero",
-                                    [] {
-                                      return tmb::M_ReqUpgradeFurniture::CreateBuilder()
-                                          .SetFurnitureType(1)
-                                          .SetGuid(7)
-                                          .SetCash(0)
-                                          .Build();
-                                    },
-                                    "08 01 10 07 18 00"),
-      G<tmb::M_RpyUpgradeFurniture>("UpgradeReply",
-                                    [] {
-                                      return tmb::M_RpyUpgradeFurniture::CreateBuilder()
-                                          .SetResult(tmb::M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
-                                          .SetFurnitureType(1)
-                                          .SetGuid(7)
-                                          .SetLev(2)
-                                          .SetMoney(500)
-                                          .SetCash(10)
-                                          .SetSlotCnt(3)
-                                          .SetAcceptCnt(0)
-                                          .SetMaxAcceptCnt(4)
-                                          .Build();
-                                    },
-                                    "08 01 10 01 18 07 20 02 28 F4 03 30 0A 38 03 40 00 48 04"),
-      G<tmb::M_ReqUpdateFurniture>("LocationsByKind",
-                                   [] {
-                                     return tmb::M_ReqUpdateFurniture::CreateBuilder()
-                                         .AddAppliance(tmb::UpdateFurnitureInfo::CreateBuilder().SetGuid(1).SetMap(101))
-                                         .AddDecoration(tmb::UpdateFurnitureInfo::CreateBuilder().SetGuid(2).SetMap(0))
-                                         .AddFarm(tmb::UpdateFurnitureInfo::CreateBuilder().SetGuid(3).SetMap(102))
-                                         .AddUtility(tmb::UpdateFurnitureInfo::CreateBuilder().SetGuid(4).SetMap(201))
-                                         .Build();
-                                   },
-                                   "0A 04 08 01 10 65 12 04 08 02 10 00 1A 04 08 03 10 66 22 05 08 04 10 C9 01"),
-      G<tmb::M_RpyUpdateFurniture>("LocationReplyDecorationsBeforeFarms",
-                                   [] {
-                                     return tmb::M_RpyUpdateFurniture::CreateBuilder()
-                                         .SetResult(tmb::M_RpyUpdateFurniture::Types::Result::RESULT_SUCCESS)
-                                         .AddAppliance(tmb::Appliance::CreateBuilder().SetApguid(1).SetMap(101))
-                                         .AddDecoration(tmb::Decoration::CreateBuilder().SetDguid(2).SetMap(0))
-                                         .AddFarm(tmb::Farm::CreateBuilder().SetFguid(3).SetMap(102))
-                                         .AddUtility(tmb::Utility::CreateBuilder().SetUguid(4).SetMap(201))
-                                         .SetDecoPoint(12)
-                                         .Build();
-                                   },
-                                   "08 01 12 04 08 01 20 65 1A 04 08 02 18 00 22 04 08 03 20 66 2A 05 08 04 20 C9 01 30 0C"),
-      G<tmb::M_ReqUpdateRoomtheme>("RoomThemeIguidsOnly",
-                                   [] {
-                                     return tmb::M_ReqUpdateRoomtheme::CreateBuilder()
-                                         .AddRoom(tmb::RoomTheme::CreateBuilder()
-                                                      .SetRguid(10)
-                                                      .SetRoofIguid(1)
-                                                      .SetWallIguid(2)
-                                                      .SetFloorIguid(3))
-                                         .Build();
-                                   },
-                                   "0A 08 08 0A 10 01 18 02 20 03"),
-      G<tmb::M_RpyUpdateRoomtheme>("RoomThemeReply",
-                                   [] {
-                                     return tmb::M_RpyUpdateRoomtheme::CreateBuilder()
-                                         .SetResult(tmb::M_RpyUpdateRoomtheme::Types::Result::RESULT_SUCCESS)
-                                         .AddRoom(tmb::RoomTheme::CreateBuilder().SetRguid(10).SetRoof(7000001))
-                                         .SetDecoPoint(40)
-                                         .Build();
-                                   },
-                                   "08 01 12 07 08 0A 28 C1 9F AB 03 18 28"),
+      G<tmb::M_ReqUnlockRoom>(
+          "UnlockWithGems",
+          [] { return tmb::M_ReqUnlockRoom::CreateBuilder().SetFloor(5).SetCash(1).Build(); }, "08 05 10 01"),
+      G<tmb::M_ReqUnlockRoom>(
+          "UnlockWithCoinsKeepsZero",
+          [] { return tmb::M_ReqUnlockRoom::CreateBuilder().SetFloor(5).SetCash(0).Build(); }, "08 05 10 00"),
+      G<tmb::M_RpyUnlockRoom>(
+          "UnlockReplyWithRoomAndItems",
+          [] {
+            return tmb::M_RpyUnlockRoom::CreateBuilder()
+                .SetResult(tmb::M_RpyUnlockRoom::Types::Result::RESULT_SUCCESS)
+                .SetUnlockfloor(5)
+                .SetRoom(tmb::Room::CreateBuilder().SetRguid(40).SetTreeNo(1))
+                .SetMoney(100)
+                .SetCash(3)
+                .AddItem(tmb::Item::CreateBuilder().SetIguid(1).SetCnt(0))
+                .AddItem(tmb::Item::CreateBuilder().SetIguid(1).SetCnt(2))
+                .Build();
+          },
+          "08 01 10 05 1A 04 08 28 18 01 20 64 28 03 32 04 08 01 18 00 32 04 08 01 18 02"),
+      G<tmb::M_ReqWorkFarm>(
+          "WorkTwoWaitingSlots",
+          [] {
+            return tmb::M_ReqWorkFarm::CreateBuilder()
+                .SetFguid(7)
+                .AddSlot(tmb::WorkFarmSlot::CreateBuilder().SetSlot(1).SetItem(2000001))
+                .AddSlot(tmb::WorkFarmSlot::CreateBuilder().SetSlot(3).SetItem(2000002))
+                .Build();
+          },
+          "08 07 12 06 08 01 10 81 89 7A 12 06 08 03 10 82 89 7A"),
+      G<tmb::M_RpyWorkFarm>(
+          "WorkReply",
+          [] {
+            return tmb::M_RpyWorkFarm::CreateBuilder()
+                .SetResult(tmb::M_RpyWorkFarm::Types::Result::RESULT_SUCCESS)
+                .SetFguid(7)
+                .SetMoney(900)
+                .AddSlot(tmb::FarmSlot::CreateBuilder().SetSlot(1).SetCoolTime(1.5).SetItem(2000001))
+                .AddItem(tmb::Item::CreateBuilder().SetIguid(4).SetItemid(2000009).SetCnt(0))
+                .SetComplete(1)
+                .Build();
+          },
+          "08 01 10 07 18 84 07 22 0F 08 01 11 00 00 00 00 00 00 F8 3F 18 81 89 7A"
+          " 2A 08 08 04 10 89 89 7A 18 00 30 01"),
+      G<tmb::M_ReqUpdateFarm>(
+          "FinishSlotsUnpacked",
+          [] {
+            return tmb::M_ReqUpdateFarm::CreateBuilder()
+                .SetFguid(7)
+                .AddSlotidx(2)
+                .AddSlotidx(4)
+                .SetCash(3)
+                .Build();
+          },
+          "08 07 10 02 10 04 18 03"),
+      G<tmb::M_RpyUpdateFarm>(
+          "FinishReply",
+          [] {
+            return tmb::M_RpyUpdateFarm::CreateBuilder()
+                .SetResult(tmb::M_RpyUpdateFarm::Types::Result::RESULT_SUCCESS)
+                .SetFguid(7)
+                .AddSlot(tmb::FarmSlot::CreateBuilder().SetSlot(2))
+                .SetCash(17)
+                .Build();
+          },
+          "08 01 10 07 1A 02 08 02 20 11"),
+      G<tmb::M_ReqRewardFarm>(
+          "Harvest", [] { return tmb::M_ReqRewardFarm::CreateBuilder().SetFguid(7).Build(); }, "08 07"),
+      G<tmb::M_RpyRewardFarm>(
+          "HarvestReplySlotsUnpacked",
+          [] {
+            return tmb::M_RpyRewardFarm::CreateBuilder()
+                .SetResult(tmb::M_RpyRewardFarm::Types::Result::RESULT_SUCCESS)
+                .SetFguid(7)
+                .AddSlot(1)
+                .AddSlot(3)
+                .AddItem(tmb::RewardItem::CreateBuilder().SetIguid(4).SetItemid(2000001).SetCnt(12))
+                .Build();
+          },
+          "08 01 10 07 18 01 18 03 22 08 08 04 10 81 89 7A 18 0C"),
+      G<tmb::M_RpyRewardAppliance>(
+          "ApplianceRewardReply",
+          [] {
+            return tmb::M_RpyRewardAppliance::CreateBuilder()
+                .SetApguid(5)
+                .SetStartTime(1.5)
+                .SetDeltaCash(1)
+                .Build();
+          },
+          "10 05 19 00 00 00 00 00 00 F8 3F 50 01"),
+      G<tmb::M_ReqDeployFurniture>(
+          "DeployOnlyGuid", [] { return tmb::M_ReqDeployFurniture::CreateBuilder().SetGuid(9).Build(); },
+          "10 09"),
+      G<tmb::M_RpyDeployFurniture>(
+          "DeployReply",
+          [] {
+            return tmb::M_RpyDeployFurniture::CreateBuilder()
+                .SetResult(tmb::M_RpyDeployFurniture::Types::Result::RESULT_SUCCESS)
+                .SetFurnitureType(2)
+                .SetGuid(9)
+                .SetStartTime(0.5)
+                .SetDecoPoint(30)
+                .Build();
+          },
+          "08 01 10 02 18 09 21 00 00 00 00 00 00 E0 3F 28 1E"),
+      G<tmb::M_ReqInvenFurniture>(
+          "StoreFurniture",
+          [] { return tmb::M_ReqInvenFurniture::CreateBuilder().SetFurnitureType(0).SetGuid(9).Build(); },
+          "08 00 10 09"),
+      G<tmb::M_ReqUpgradeFurniture>(
+          "UpgradeWithMoneyKeepsZero",
+          [] {
+            return tmb::M_ReqUpgradeFurniture::CreateBuilder()
+                .SetFurnitureType(1)
+                .SetGuid(7)
+                .SetCash(0)
+                .Build();
+          },
+          "08 01 10 07 18 00"),
+      G<tmb::M_RpyUpgradeFurniture>(
+          "UpgradeReply",
+          [] {
+            return tmb::M_RpyUpgradeFurniture::CreateBuilder()
+                .SetResult(tmb::M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
+                .SetFurnitureType(1)
+                .SetGuid(7)
+                .SetLev(2)
+                .SetMoney(500)
+                .SetCash(10)
+                .SetSlotCnt(3)
+                .SetAcceptCnt(0)
+                .SetMaxAcceptCnt(4)
+                .Build();
+          },
+          "08 01 10 01 18 07 20 02 28 F4 03 30 0A 38 03 40 00 48 04"),
+      G<tmb::M_ReqUpdateFurniture>(
+          "LocationsByKind",
+          [] {
+            return tmb::M_ReqUpdateFurniture::CreateBuilder()
+                .AddAppliance(tmb::UpdateFurnitureInfo::CreateBuilder().SetGuid(1).SetMap(101))
+                .AddDecoration(tmb::UpdateFurnitureInfo::CreateBuilder().SetGuid(2).SetMap(0))
+                .AddFarm(tmb::UpdateFurnitureInfo::CreateBuilder().SetGuid(3).SetMap(102))
+                .AddUtility(tmb::UpdateFurnitureInfo::CreateBuilder().SetGuid(4).SetMap(201))
+                .Build();
+          },
+          "0A 04 08 01 10 65 12 04 08 02 10 00 1A 04 08 03 10 66 22 05 08 04 10 C9 01"),
+      G<tmb::M_RpyUpdateFurniture>(
+          "LocationReplyDecorationsBeforeFarms",
+          [] {
+            return tmb::M_RpyUpdateFurniture::CreateBuilder()
+                .SetResult(tmb::M_RpyUpdateFurniture::Types::Result::RESULT_SUCCESS)
+                .AddAppliance(tmb::Appliance::CreateBuilder().SetApguid(1).SetMap(101))
+                .AddDecoration(tmb::Decoration::CreateBuilder().SetDguid(2).SetMap(0))
+                .AddFarm(tmb::Farm::CreateBuilder().SetFguid(3).SetMap(102))
+                .AddUtility(tmb::Utility::CreateBuilder().SetUguid(4).SetMap(201))
+                .SetDecoPoint(12)
+                .Build();
+          },
+          "08 01 12 04 08 01 20 65 1A 04 08 02 18 00 22 04 08 03 20 66 2A 05 08 04 20 C9 01 30 0C"),
+      G<tmb::M_ReqUpdateRoomtheme>(
+          "RoomThemeIguidsOnly",
+          [] {
+            return tmb::M_ReqUpdateRoomtheme::CreateBuilder()
+                .AddRoom(tmb::RoomTheme::CreateBuilder()
+                             .SetRguid(10)
+                             .SetRoofIguid(1)
+                             .SetWallIguid(2)
+                             .SetFloorIguid(3))
+                .Build();
+          },
+          "0A 08 08 0A 10 01 18 02 20 03"),
+      G<tmb::M_RpyUpdateRoomtheme>(
+          "RoomThemeReply",
+          [] {
+            return tmb::M_RpyUpdateRoomtheme::CreateBuilder()
+                .SetResult(tmb::M_RpyUpdateRoomtheme::Types::Result::RESULT_SUCCESS)
+                .AddRoom(tmb::RoomTheme::CreateBuilder().SetRguid(10).SetRoof(7000001))
+                .SetDecoPoint(40)
+                .Build();
+          },
+          "08 01 12 07 08 0A 28 C1 9F AB 03 18 28"),
       // A theme guid above 32 bits travels as its low 32 bits, which here read as a negative int32.
-      G<tmb::M_ReqUpdateTreetheme>("TreeThemeLowBitsOfGuid",
-                                   [] {
-                                     return tmb::M_ReqUpdateTreetheme::CreateBuilder()
-                                         .SetTguid(3)
-                                         .SetTheme(6000002)
-                                         .SetThemeIguid(static_cast<int32_t>(static_cast<uint32_t>(0x1FFFFFFFFLL)))
-                                         .Build();
-                                   },
-                                   "08 03 10 82 9B EE 02 18 FF FF FF FF FF FF FF FF FF 01"),
-      G<tmb::M_RpyUpdateTreetheme>("TreeThemeReply",
-                                   [] {
-                                     return tmb::M_RpyUpdateTreetheme::CreateBuilder()
-                                         .SetResult(tmb::M_RpyUpdateTreetheme::Types::Result::RESULT_SUCCESS)
-                                         .SetTguid(3)
-                                         .SetTheme(6000002)
-                                         .SetThemeIguid(8)
-                                         .SetDecoPoint(40)
-                                         .Build();
-                                   },
-                                   "08 01 10 03 18 82 9B EE 02 20 08 28 28"),
-      G<tmb::M_ReqUpdateRoommap>("RoomMap",
-                                 [] { return tmb::M_ReqUpdateRoommap::CreateBuilder().SetRguid(10).SetMap("ab").Build(); },
-                                 "08 0A 12 02 61 62"),
-      G<tmb::M_RpyUpdateRoommap>("RoomMapReply",
-                                 [] {
-                                   return tmb::M_RpyUpdateRoommap::CreateBuilder()
-                                       .SetResult(tmb::M_RpyUpdateRoommap::Types::Result::RESULT_FAIL)
-                                       .SetRguid(10)
-                                       .SetMap("")
-                                       .Build();
-                                 },
-                                 "08 05 10 0A 1A 00"),
+      G<tmb::M_ReqUpdateTreetheme>(
+          "TreeThemeLowBitsOfGuid",
+          [] {
+            return tmb::M_ReqUpdateTreetheme::CreateBuilder()
+                .SetTguid(3)
+                .SetTheme(6000002)
+                .SetThemeIguid(static_cast<int32_t>(static_cast<uint32_t>(0x1FFFFFFFFLL)))
+                .Build();
+          },
+          "08 03 10 82 9B EE 02 18 FF FF FF FF FF FF FF FF FF 01"),
+      G<tmb::M_RpyUpdateTreetheme>(
+          "TreeThemeReply",
+          [] {
+            return tmb::M_RpyUpdateTreetheme::CreateBuilder()
+                .SetResult(tmb::M_RpyUpdateTreetheme::Types::Result::RESULT_SUCCESS)
+                .SetTguid(3)
+                .SetTheme(6000002)
+                .SetThemeIguid(8)
+                .SetDecoPoint(40)
+                .Build();
+          },
+          "08 01 10 03 18 82 9B EE 02 20 08 28 28"),
+      G<tmb::M_ReqUpdateRoommap>(
+          "RoomMap",
+          [] { return tmb::M_ReqUpdateRoommap::CreateBuilder().SetRguid(10).SetMap("ab").Build(); },
+          "08 0A 12 02 61 62"),
+      G<tmb::M_RpyUpdateRoommap>(
+          "RoomMapReply",
+          [] {
+            return tmb::M_RpyUpdateRoommap::CreateBuilder()
+                .SetResult(tmb::M_RpyUpdateRoommap::Types::Result::RESULT_FAIL)
+                .SetRguid(10)
+                .SetMap("")
+                .Build();
+          },
+          "08 05 10 0A 1A 00"),
   };
 }
 
@@ -322,7 +341,8 @@ TEST(FurnitureMessages, SlotListsReadPackedAndUnpacked) {
 }
 
 TEST(FurnitureMessages, UnlockReplyRoomIsMergedAndItemsAppend) {
-  auto reply = tmb::M_RpyUnlockRoom::ParseFrom(Hex("1A 02 08 28 32 04 08 01 18 05 1A 02 18 01 32 04 08 01 18 06"));
+  auto reply =
+      tmb::M_RpyUnlockRoom::ParseFrom(Hex("1A 02 08 28 32 04 08 01 18 05 1A 02 18 01 32 04 08 01 18 06"));
   ASSERT_TRUE(reply->HasRoom());
   EXPECT_EQ(reply->Room().Rguid(), 40);
   EXPECT_EQ(reply->Room().TreeNo(), 1);

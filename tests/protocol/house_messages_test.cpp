@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "wire_golden.h"
-
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "protocol/house.tmb.h"
+#include "wire_golden.h"
 
 namespace {
 
@@ -22,140 +21,157 @@ using R = tmb::GlobalResult;
 
 std::vector<Golden> HouseGoldens() {
   return {
-      G<tmb::M_RpyGetCatlist>("CatListWithOneCat",
-                              [] {
-                                return tmb::M_RpyGetCatlist::CreateBuilder()
-                                    .SetResult(R::RESULT_GET_START)
-                                    .AddCat(tmb::Cat::CreateBuilder().SetCguid(5).SetName("abc").SetInven("Y"))
-                                    .Build();
-                              },
-                              "08 02 12 0A 08 05 12 03 61 62 63 3A 01 59"),
-      G<tmb::Cat>("CatTwoByteTagsAfterField15",
-                  [] {
-                    return tmb::Cat::CreateBuilder()
-                        .SetCoolTime(1.5)
-                        .AddBuff(tmb::Buff::CreateBuilder().SetItemid(1))
-                        .SetOrderbuffItemid(2)
-                        .Build();
-                  },
-                  "69 00 00 00 00 00 00 F8 3F 82 01 02 08 01 88 01 02"),
-      G<tmb::Cat>("CatPresentZeroCoolTime", [] { return tmb::Cat::CreateBuilder().SetCoolTime(0.0).Build(); },
-                  "69 00 00 00 00 00 00 00 00"),
-      G<tmb::VisitCat>("VisitCatNegativeFromCguid",
-                       [] { return tmb::VisitCat::CreateBuilder().SetFromCguid(-1).Build(); },
-                       "58 FF FF FF FF FF FF FF FF FF 01"),
-      G<tmb::Appliance>("Appliance",
-                        [] {
-                          return tmb::Appliance::CreateBuilder()
-                              .SetApguid(5)
-                              .SetFurnitureid(3000001)
-                              .SetLev(1)
-                              .SetMap(101)
-                              .Build();
-                        },
-                        "08 05 10 C1 8D B7 01 18 01 20 65"),
-      G<tmb::M_RpyGetFurniturelist>("FurnitureListWithOneAppliance",
-                                    [] {
-                                      return tmb::M_RpyGetFurniturelist::CreateBuilder()
-                                          .SetResult(R::RESULT_GET_START)
-                                          .AddAppliance(tmb::Appliance::CreateBuilder()
-                                                            .SetApguid(5)
-                                                            .SetFurnitureid(3000001)
-                                                            .SetLev(1)
-                                                            .SetMap(101))
-                                          .Build();
-                                    },
-                                    "08 02 12 0B 08 05 10 C1 8D B7 01 18 01 20 65"),
-      G<tmb::Decoration>("DecorationMapIsFieldThreeAndPresentZero",
-                         [] {
-                           return tmb::Decoration::CreateBuilder().SetDguid(9).SetFurnitureid(5020002).SetMap(0).Build();
-                         },
-                         "08 09 10 E2 B2 B2 02 18 00"),
-      G<tmb::FarmSlot>("FarmSlot",
-                       [] { return tmb::FarmSlot::CreateBuilder().SetSlot(1).SetCoolTime(1.5).SetItem(2000001).Build(); },
-                       "08 01 11 00 00 00 00 00 00 F8 3F 18 81 89 7A"),
-      G<tmb::Farm>("FarmWithTwoSlotsAndABuff",
-                   [] {
-                     return tmb::Farm::CreateBuilder()
-                         .SetFguid(7)
-                         .SetFurnitureid(4000001)
-                         .SetLev(1)
-                         .SetMap(102)
-                         .SetSlotCnt(2)
-                         .AddSlot(tmb::FarmSlot::CreateBuilder().SetSlot(1).SetCoolTime(1.5).SetItem(2000001))
-                         .AddSlot(tmb::FarmSlot::CreateBuilder().SetSlot(2))
-                         .AddBuff(tmb::Buff::CreateBuilder().SetBufftype(11))
-                         .Build();
-                   },
-                   "08 07 10 81 92 F4 01 18 01 20 66 28 02 32 0F 08 01 11 00 00 00 00 00 00 F8 3F 18 81 89 7A"
-                   " 32 02 08 02 3A 02 10 0B"),
-      G<tmb::Utility>("UtilityNegativeMap", [] { return tmb::Utility::CreateBuilder().SetMap(-1).Build(); },
-                      "20 FF FF FF FF FF FF FF FF FF 01"),
-      G<tmb::Tree>("TreePresentZeroTreeNo", [] { return tmb::Tree::CreateBuilder().SetTreeNo(0).Build(); }, "10 00"),
-      G<tmb::Tree>("TreeNegativeTreeNo", [] { return tmb::Tree::CreateBuilder().SetTreeNo(-1).Build(); },
-                   "10 FF FF FF FF FF FF FF FF FF 01"),
-      G<tmb::Room>("RoomAllFields",
-                   [] {
-                     return tmb::Room::CreateBuilder()
-                         .SetRguid(10)
-                         .SetRoomNo(2)
-                         .SetTreeNo(1)
-                         .SetRoof(7000001)
-                         .SetWall(7000002)
-                         .SetFloor(7000003)
-                         .Build();
-                   },
-                   "08 0A 10 02 18 01 20 C1 9F AB 03 28 C2 9F AB 03 30 C3 9F AB 03"),
-      G<tmb::Seed>("SeedCoolTimeIsFixed64",
-                   [] { return tmb::Seed::CreateBuilder().SetSguid(3).SetGenPoint(7).SetCoolTime(2.0).Build(); },
-                   "08 03 28 07 39 00 00 00 00 00 00 00 40"),
-      G<tmb::Buff>("BuffExpireTimeIsFixed64", [] { return tmb::Buff::CreateBuilder().SetExpireTime(0.5).Build(); },
-                   "19 00 00 00 00 00 00 E0 3F"),
-      G<tmb::Fruit>("FruitOnlyGuid", [] { return tmb::Fruit::CreateBuilder().SetFrtguid(1).Build(); }, "08 01"),
-      G<tmb::Fruit>("FruitPresentZeroCoolTime",
-                    [] { return tmb::Fruit::CreateBuilder().SetFrtguid(1).SetCoolTime(0.0).Build(); },
-                    "08 01 19 00 00 00 00 00 00 00 00"),
-      G<tmb::M_RpyPickFruit>("PickReplyResultFirstMailLast",
-                             [] {
-                               return tmb::M_RpyPickFruit::CreateBuilder()
-                                   .SetMail(tmb::Mail::CreateBuilder().SetMguid(4).Build())
-                                   .SetRemainCount(2)
-                                   .SetResult(tmb::M_RpyPickFruit::Types::Result::RESULT_SUCCESS)
-                                   .Build();
-                             },
-                             "08 01 40 02 4A 02 08 04"),
-      G<tmb::M_ReqUseItem>("UseItemOnCatKeepsZeroFarm",
-                           [] { return tmb::M_ReqUseItem::CreateBuilder().SetIguid(5).SetCguid(7).SetFguid(0).Build(); },
-                           "08 05 10 07 18 00"),
-      G<tmb::M_ReqUseItem>("UseItemOnFarmKeepsZeroCat",
-                           [] { return tmb::M_ReqUseItem::CreateBuilder().SetIguid(5).SetCguid(0).SetFguid(9).Build(); },
-                           "08 05 10 00 18 09"),
-      G<tmb::M_NtfRecvItem>("RecvItemNegativeDeltaAndFractionalHeartTime",
-                            [] {
-                              return tmb::M_NtfRecvItem::CreateBuilder()
-                                  .SetHeartCoolTime(12.25)
-                                  .SetDeltaMoney(-100)
-                                  .Build();
-                            },
-                            "71 00 00 00 00 00 80 28 40 78 9C FF FF FF FF FF FF FF FF 01"),
-      G<tmb::M_NtfFurniture>("NtfFurnitureListsNumberedFromOne",
-                             [] {
-                               return tmb::M_NtfFurniture::CreateBuilder()
-                                   .AddAppliance(tmb::Appliance::CreateBuilder().SetApguid(1))
-                                   .AddFarm(tmb::Farm::CreateBuilder().SetFguid(2))
-                                   .AddDecoration(tmb::Decoration::CreateBuilder().SetDguid(3))
-                                   .AddUtility(tmb::Utility::CreateBuilder().SetUguid(4))
-                                   .Build();
-                             },
-                             "0A 02 08 01 12 02 08 02 1A 02 08 03 22 02 08 04"),
-      G<tmb::M_RpyGetVisitCatlist>("VisitCatList",
-                                   [] {
-                                     return tmb::M_RpyGetVisitCatlist::CreateBuilder()
-                                         .SetResult(R::RESULT_SUCCESS)
-                                         .AddVisitCat(tmb::VisitCat::CreateBuilder().SetState("ok"))
-                                         .Build();
-                                   },
-                                   "08 01 12 04 4A 02 6F 6B"),
+      G<tmb::M_RpyGetCatlist>(
+          "CatListWithOneCat",
+          [] {
+            return tmb::M_RpyGetCatlist::CreateBuilder()
+                .SetResult(R::RESULT_GET_START)
+                .AddCat(tmb::Cat::CreateBuilder().SetCguid(5).SetName("abc").SetInven("Y"))
+                .Build();
+          },
+          "08 02 12 0A 08 05 12 03 61 62 63 3A 01 59"),
+      G<tmb::Cat>(
+          "CatTwoByteTagsAfterField15",
+          [] {
+            return tmb::Cat::CreateBuilder()
+                .SetCoolTime(1.5)
+                .AddBuff(tmb::Buff::CreateBuilder().SetItemid(1))
+                .SetOrderbuffItemid(2)
+                .Build();
+          },
+          "69 00 00 00 00 00 00 F8 3F 82 01 02 08 01 88 01 02"),
+      G<tmb::Cat>(
+          "CatPresentZeroCoolTime", [] { return tmb::Cat::CreateBuilder().SetCoolTime(0.0).Build(); },
+          "69 00 00 00 00 00 00 00 00"),
+      G<tmb::VisitCat>(
+          "VisitCatNegativeFromCguid", [] { return tmb::VisitCat::CreateBuilder().SetFromCguid(-1).Build(); },
+          "58 FF FF FF FF FF FF FF FF FF 01"),
+      G<tmb::Appliance>(
+          "Appliance",
+          [] {
+            return tmb::Appliance::CreateBuilder()
+                .SetApguid(5)
+                .SetFurnitureid(3000001)
+                .SetLev(1)
+                .SetMap(101)
+                .Build();
+          },
+          "08 05 10 C1 8D B7 01 18 01 20 65"),
+      G<tmb::M_RpyGetFurniturelist>(
+          "FurnitureListWithOneAppliance",
+          [] {
+            return tmb::M_RpyGetFurniturelist::CreateBuilder()
+                .SetResult(R::RESULT_GET_START)
+                .AddAppliance(
+                    tmb::Appliance::CreateBuilder().SetApguid(5).SetFurnitureid(3000001).SetLev(1).SetMap(
+                        101))
+                .Build();
+          },
+          "08 02 12 0B 08 05 10 C1 8D B7 01 18 01 20 65"),
+      G<tmb::Decoration>(
+          "DecorationMapIsFieldThreeAndPresentZero",
+          [] {
+            return tmb::Decoration::CreateBuilder().SetDguid(9).SetFurnitureid(5020002).SetMap(0).Build();
+          },
+          "08 09 10 E2 B2 B2 02 18 00"),
+      G<tmb::FarmSlot>(
+          "FarmSlot",
+          [] { return tmb::FarmSlot::CreateBuilder().SetSlot(1).SetCoolTime(1.5).SetItem(2000001).Build(); },
+          "08 01 11 00 00 00 00 00 00 F8 3F 18 81 89 7A"),
+      G<tmb::Farm>(
+          "FarmWithTwoSlotsAndABuff",
+          [] {
+            return tmb::Farm::CreateBuilder()
+                .SetFguid(7)
+                .SetFurnitureid(4000001)
+                .SetLev(1)
+                .SetMap(102)
+                .SetSlotCnt(2)
+                .AddSlot(tmb::FarmSlot::CreateBuilder().SetSlot(1).SetCoolTime(1.5).SetItem(2000001))
+                .AddSlot(tmb::FarmSlot::CreateBuilder().SetSlot(2))
+                .AddBuff(tmb::Buff::CreateBuilder().SetBufftype(11))
+                .Build();
+          },
+          "08 07 10 81 92 F4 01 18 01 20 66 28 02 32 0F 08 01 11 00 00 00 00 00 00 F8 3F 18 81 89 7A"
+          " 32 02 08 02 3A 02 10 0B"),
+      G<tmb::Utility>(
+          "UtilityNegativeMap", [] { return tmb::Utility::CreateBuilder().SetMap(-1).Build(); },
+          "20 FF FF FF FF FF FF FF FF FF 01"),
+      G<tmb::Tree>(
+          "TreePresentZeroTreeNo", [] { return tmb::Tree::CreateBuilder().SetTreeNo(0).Build(); }, "10 00"),
+      G<tmb::Tree>(
+          "TreeNegativeTreeNo", [] { return tmb::Tree::CreateBuilder().SetTreeNo(-1).Build(); },
+          "10 FF FF FF FF FF FF FF FF FF 01"),
+      G<tmb::Room>(
+          "RoomAllFields",
+          [] {
+            return tmb::Room::CreateBuilder()
+                .SetRguid(10)
+                .SetRoomNo(2)
+                .SetTreeNo(1)
+                .SetRoof(7000001)
+                .SetWall(7000002)
+                .SetFloor(7000003)
+                .Build();
+          },
+          "08 0A 10 02 18 01 20 C1 9F AB 03 28 C2 9F AB 03 30 C3 9F AB 03"),
+      G<tmb::Seed>(
+          "SeedCoolTimeIsFixed64",
+          [] { return tmb::Seed::CreateBuilder().SetSguid(3).SetGenPoint(7).SetCoolTime(2.0).Build(); },
+          "08 03 28 07 39 00 00 00 00 00 00 00 40"),
+      G<tmb::Buff>(
+          "BuffExpireTimeIsFixed64", [] { return tmb::Buff::CreateBuilder().SetExpireTime(0.5).Build(); },
+          "19 00 00 00 00 00 00 E0 3F"),
+      G<tmb::Fruit>(
+          "FruitOnlyGuid", [] { return tmb::Fruit::CreateBuilder().SetFrtguid(1).Build(); }, "08 01"),
+      G<tmb::Fruit>(
+          "FruitPresentZeroCoolTime",
+          [] { return tmb::Fruit::CreateBuilder().SetFrtguid(1).SetCoolTime(0.0).Build(); },
+          "08 01 19 00 00 00 00 00 00 00 00"),
+      G<tmb::M_RpyPickFruit>(
+          "PickReplyResultFirstMailLast",
+          [] {
+            return tmb::M_RpyPickFruit::CreateBuilder()
+                .SetMail(tmb::Mail::CreateBuilder().SetMguid(4).Build())
+                .SetRemainCount(2)
+                .SetResult(tmb::M_RpyPickFruit::Types::Result::RESULT_SUCCESS)
+                .Build();
+          },
+          "08 01 40 02 4A 02 08 04"),
+      G<tmb::M_ReqUseItem>(
+          "UseItemOnCatKeepsZeroFarm",
+          [] { return tmb::M_ReqUseItem::CreateBuilder().SetIguid(5).SetCguid(7).SetFguid(0).Build(); },
+          "08 05 10 07 18 00"),
+      G<tmb::M_ReqUseItem>(
+          "UseItemOnFarmKeepsZeroCat",
+          [] { return tmb::M_ReqUseItem::CreateBuilder().SetIguid(5).SetCguid(0).SetFguid(9).Build(); },
+          "08 05 10 00 18 09"),
+      G<tmb::M_NtfRecvItem>(
+          "RecvItemNegativeDeltaAndFractionalHeartTime",
+          [] {
+            return tmb::M_NtfRecvItem::CreateBuilder().SetHeartCoolTime(12.25).SetDeltaMoney(-100).Build();
+          },
+          "71 00 00 00 00 00 80 28 40 78 9C FF FF FF FF FF FF FF FF 01"),
+      G<tmb::M_NtfFurniture>(
+          "NtfFurnitureListsNumberedFromOne",
+          [] {
+            return tmb::M_NtfFurniture::CreateBuilder()
+                .AddAppliance(tmb::Appliance::CreateBuilder().SetApguid(1))
+                .AddFarm(tmb::Farm::CreateBuilder().SetFguid(2))
+                .AddDecoration(tmb::Decoration::CreateBuilder().SetDguid(3))
+                .AddUtility(tmb::Utility::CreateBuilder().SetUguid(4))
+                .Build();
+          },
+          "0A 02 08 01 12 02 08 02 1A 02 08 03 22 02 08 04"),
+      G<tmb::M_RpyGetVisitCatlist>(
+          "VisitCatList",
+          [] {
+            return tmb::M_RpyGetVisitCatlist::CreateBuilder()
+                .SetResult(R::RESULT_SUCCESS)
+                .AddVisitCat(tmb::VisitCat::CreateBuilder().SetState("ok"))
+                .Build();
+          },
+          "08 01 12 04 4A 02 6F 6B"),
   };
 }
 
@@ -256,7 +272,8 @@ TEST(HouseMessages, ResultsOutsideTheirEnumAreDropped) {
 }
 
 TEST(HouseMessages, FurnitureListWithUnknownResultKeepsItsLists) {
-  auto reply = tmb::M_RpyGetFurniturelist::ParseFrom(Hex("08 0A 12 02 08 05 1A 02 08 07 22 02 08 09 2A 02 08 0B"));
+  auto reply =
+      tmb::M_RpyGetFurniturelist::ParseFrom(Hex("08 0A 12 02 08 05 1A 02 08 07 22 02 08 09 2A 02 08 0B"));
   EXPECT_FALSE(reply->HasResult());
   ASSERT_EQ(reply->ApplianceCount(), 1);
   ASSERT_EQ(reply->FarmCount(), 1);
@@ -373,10 +390,13 @@ TEST(HouseMessages, DebugTextUsesSchemaNamesInFieldOrder) {
   auto tree = tmb::Tree::CreateBuilder().SetLev(3).SetTguid(7).Build();
   EXPECT_EQ(tree->DebugString(), "tguid: 7\nlev: 3\n");
 
-  auto visits = tmb::M_RpyGetVisitCatlist::CreateBuilder().AddVisitCat(tmb::VisitCat::CreateBuilder().SetLev(2)).Build();
+  auto visits = tmb::M_RpyGetVisitCatlist::CreateBuilder()
+                    .AddVisitCat(tmb::VisitCat::CreateBuilder().SetLev(2))
+                    .Build();
   EXPECT_EQ(visits->DebugString(), "visitCat {\nlev: 2\n}\n");
 
-  auto cats = tmb::M_RpyGetCatlist::CreateBuilder().AddCat(tmb::Cat::CreateBuilder().SetName("a\n\xC3")).Build();
+  auto cats =
+      tmb::M_RpyGetCatlist::CreateBuilder().AddCat(tmb::Cat::CreateBuilder().SetName("a\n\xC3")).Build();
   EXPECT_EQ(cats->DebugString(), "cat {\nname: \"a\\n\\303\"\n}\n");
 }
 

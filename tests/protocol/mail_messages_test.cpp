@@ -1,5 +1,7 @@
 // Wire form of the mail, notice, visitor-book and gift messages.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -7,12 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "wire_golden.h"
-
 #include "protocol/gift.tmb.h"
 #include "protocol/mail.tmb.h"
+#include "wire_golden.h"
 
 namespace {
 
@@ -44,7 +43,8 @@ TEST(MailMessages, MailAndNoticeWireForms) {
              .SetMguid(1)
              .Build();
        },
-       "08 01 12 01 52 1A 01 6D 20 81 89 7A 28 B1 EA 01 32 0A 43 41 54 5F 52 45 57 41 52 44 3A 01 37 42 01 75"},
+       "08 01 12 01 52 1A 01 6D 20 81 89 7A 28 B1 EA 01 32 0A 43 41 54 5F 52 45 57 41 52 44 3A 01 37 42 01 "
+       "75"},
       {"first mail page asks with mguid 0",
        [] { return tmb::M_ReqGetMaillist::CreateBuilder().SetMguid(0).Build(); }, "08 00"},
       {"state change embedded in the update request",
@@ -139,10 +139,8 @@ TEST(MailMessages, MailAndNoticeWireForms) {
 TEST(MailMessages, VisitorBookWireForms) {
   ExpectWireForms({
       {"entry with id and state, whatever the setting order",
-       [] { return tmb::VisitorBook::CreateBuilder().SetState("N").SetVguid(5).Build(); },
-       "08 05 12 01 4E"},
-      {"entry with only its time",
-       [] { return tmb::VisitorBook::CreateBuilder().SetRegTime(1.5).Build(); },
+       [] { return tmb::VisitorBook::CreateBuilder().SetState("N").SetVguid(5).Build(); }, "08 05 12 01 4E"},
+      {"entry with only its time", [] { return tmb::VisitorBook::CreateBuilder().SetRegTime(1.5).Build(); },
        "39 00 00 00 00 00 00 F8 3F"},
       {"negative entry id takes ten bytes",
        [] { return tmb::VisitorBook::CreateBuilder().SetVguid(-1).Build(); },
@@ -163,9 +161,7 @@ TEST(MailMessages, VisitorBookWireForms) {
       {"own book, first page",
        [] { return tmb::M_ReqGetVisitorBooklist::CreateBuilder().SetVguid(0).Build(); }, "08 00"},
       {"friend's book, first page",
-       [] {
-         return tmb::M_ReqGetFriendVisitorBooklist::CreateBuilder().SetKakaoid("7").SetVguid(0).Build();
-       },
+       [] { return tmb::M_ReqGetFriendVisitorBooklist::CreateBuilder().SetKakaoid("7").SetVguid(0).Build(); },
        "0A 01 37 10 00"},
       {"own page with announcement",
        [] {
@@ -247,10 +243,10 @@ TEST(MailMessages, VisitorBookWireForms) {
 
 TEST(MailMessages, GiftWireForms) {
   ExpectWireForms({
-      {"gift with id and state",
-       [] { return tmb::Gift::CreateBuilder().SetState("N").SetGguid(5).Build(); }, "08 05 12 01 4E"},
-      {"gift with only its expiry",
-       [] { return tmb::Gift::CreateBuilder().SetExpireTime(1.5).Build(); }, "71 00 00 00 00 00 00 F8 3F"},
+      {"gift with id and state", [] { return tmb::Gift::CreateBuilder().SetState("N").SetGguid(5).Build(); },
+       "08 05 12 01 4E"},
+      {"gift with only its expiry", [] { return tmb::Gift::CreateBuilder().SetExpireTime(1.5).Build(); },
+       "71 00 00 00 00 00 00 F8 3F"},
       {"gift with every field",
        [] {
          return tmb::Gift::CreateBuilder()
@@ -292,8 +288,8 @@ TEST(MailMessages, GiftWireForms) {
              .Build();
        },
        "0A 05 08 07 12 01 4E"},
-      {"single delete request",
-       [] { return tmb::M_ReqDeleteGift::CreateBuilder().SetGguid(7).Build(); }, "08 07"},
+      {"single delete request", [] { return tmb::M_ReqDeleteGift::CreateBuilder().SetGguid(7).Build(); },
+       "08 07"},
       {"single delete reply",
        [] {
          return tmb::M_RpyDeleteGift::CreateBuilder()
@@ -342,12 +338,10 @@ TEST(MailMessages, GiftWireForms) {
        },
        "20 04 28 05 30 06 38 07 40 08 48 09 51 00 00 00 00 00 00 F8 3F 58 0B 60 0C 68 0D 70 0E 7A 02 08 01"},
       {"deleting several gifts writes one tag per id",
-       [] {
-         return tmb::M_ReqDeleteGifts::CreateBuilder().AddGguid(1).AddGguid(2).AddGguid(300).Build();
-       },
+       [] { return tmb::M_ReqDeleteGifts::CreateBuilder().AddGguid(1).AddGguid(2).AddGguid(300).Build(); },
        "08 01 08 02 08 AC 02"},
-      {"deleting an empty list sends no field",
-       [] { return tmb::M_ReqDeleteGifts::CreateBuilder().Build(); }, ""},
+      {"deleting an empty list sends no field", [] { return tmb::M_ReqDeleteGifts::CreateBuilder().Build(); },
+       ""},
       {"delete reply lists the deleted gifts",
        [] {
          return tmb::M_RpyDeleteGifts::CreateBuilder()

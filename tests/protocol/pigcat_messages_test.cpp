@@ -1,5 +1,7 @@
 // Wire form of the pig-cat component record and its messages, at home and at a friend's.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -7,11 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "wire_golden.h"
-
 #include "protocol/pigcat.tmb.h"
+#include "wire_golden.h"
 
 namespace {
 
@@ -67,7 +66,8 @@ TEST(PigCatMessages, OwnPigCatWireForms) {
              .AddComponent(Proposed(2000002, 1))
              .Build();
        },
-       "09 00 00 00 00 00 00 F0 3F 11 00 00 00 00 00 20 AC 40 18 1E 22 06 10 81 89 7A 18 03 22 06 10 82 89 7A 18 01"},
+       "09 00 00 00 00 00 00 F0 3F 11 00 00 00 00 00 20 AC 40 18 1E 22 06 10 81 89 7A 18 03 22 06 10 82 89 "
+       "7A 18 01"},
       {"setting reply",
        [] {
          return tmb::M_RpySettingPigCat::CreateBuilder()
@@ -120,7 +120,8 @@ TEST(PigCatMessages, HelpCompletionAndFriendWireForms) {
   ExpectWireForms({
       {"ask for help", [] { return tmb::M_ReqHelpPigCat::CreateBuilder().SetPcguid(5).SetHelp("Y").Build(); },
        "08 05 12 01 59"},
-      {"withdraw the wish", [] { return tmb::M_ReqHelpPigCat::CreateBuilder().SetPcguid(5).SetHelp("N").Build(); },
+      {"withdraw the wish",
+       [] { return tmb::M_ReqHelpPigCat::CreateBuilder().SetPcguid(5).SetHelp("N").Build(); },
        "08 05 12 01 4E"},
       {"help reply",
        [] {
@@ -153,8 +154,8 @@ TEST(PigCatMessages, HelpCompletionAndFriendWireForms) {
              .Build();
        },
        "08 01 10 6E 1A 01 57 21 00 00 00 00 00 00 F8 3F 28 28 32 02 08 01 38 0A"},
-      {"friend's components", [] { return tmb::M_ReqGetFriendPigCat::CreateBuilder().SetKakaoid("abc").Build(); },
-       "0A 03 61 62 63"},
+      {"friend's components",
+       [] { return tmb::M_ReqGetFriendPigCat::CreateBuilder().SetKakaoid("abc").Build(); }, "0A 03 61 62 63"},
       {"friend's components, reply",
        [] {
          return tmb::M_RpyGetFriendPigCat::CreateBuilder()
@@ -208,11 +209,13 @@ TEST(PigCatMessages, HelpCompletionAndFriendWireForms) {
              .SetComponent(Component(5))
              .Build();
        },
-       "08 01 12 01 6B 1A 01 53 22 03 31 2E 35 28 01 30 02 38 03 40 04 48 05 50 06 5A 04 08 07 18 01 62 02 08 05"},
+       "08 01 12 01 6B 1A 01 53 22 03 31 2E 35 28 01 30 02 38 03 40 04 48 05 50 06 5A 04 08 07 18 01 62 02 "
+       "08 05"},
       {"feed push",
        [] {
          return tmb::M_NtfFeedPigCat::CreateBuilder()
-             .SetComponent(tmb::PigCatComponent::CreateBuilder().SetPcguid(5).SetComplete("Y").SetFromKakaoid("k"))
+             .SetComponent(
+                 tmb::PigCatComponent::CreateBuilder().SetPcguid(5).SetComplete("Y").SetFromKakaoid("k"))
              .Build();
        },
        "0A 08 08 05 22 01 59 32 01 6B"},

@@ -1,6 +1,8 @@
 // Wire form of the player's own profile messages: pictures, nickname, profile, present, flags,
 // push flag and account deletion.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -8,11 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "wire_golden.h"
-
 #include "protocol/profile.tmb.h"
+#include "wire_golden.h"
 
 namespace {
 

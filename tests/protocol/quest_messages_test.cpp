@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "wire_golden.h"
-
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "protocol/quest.tmb.h"
+#include "wire_golden.h"
 
 namespace {
 
@@ -21,184 +20,198 @@ using StartResult = tmb::M_RpyStartQuest::Types::Result;
 
 std::vector<Golden> QuestGoldens() {
   return {
-      G<tmb::M_ReqGetQuestlist>("QuestListRequestIsEmpty", [] { return tmb::M_ReqGetQuestlist::CreateBuilder().Build(); },
-                                ""),
-      G<tmb::M_ReqGetQuestComponentlist>("AllComponentsKeepsZeroGuid",
-                                         [] { return tmb::M_ReqGetQuestComponentlist::CreateBuilder().SetQguid(0).Build(); },
-                                         "08 00"),
-      G<tmb::M_RpyGetQuestlist>("QuestListPage",
-                                [] {
-                                  return tmb::M_RpyGetQuestlist::CreateBuilder()
-                                      .SetResult(tmb::GlobalResult::RESULT_GET_START)
-                                      .AddQuest(tmb::Quest::CreateBuilder().SetQguid(1).SetQuestid(2000001).SetComplete("Y"))
-                                      .AddTimeQuest(tmb::TimeQuest::CreateBuilder().SetTqguid(2).AddItem(
-                                          tmb::TimeQuestItem::CreateBuilder().SetItemid(2000001).SetCnt(3)))
-                                      .SetWeeklyQuestRewardExpireTime(1.5)
-                                      .SetLast(1)
-                                      .Build();
-                                },
-                                "08 02 12 09 08 01 10 81 89 7A 1A 01 59 1A 0A 08 02 3A 06 08 81 89 7A 10 03"
-                                " 21 00 00 00 00 00 00 F8 3F 28 01"),
-      G<tmb::M_RpyGetQuestComponentlist>("ComponentListPage",
-                                         [] {
-                                           return tmb::M_RpyGetQuestComponentlist::CreateBuilder()
-                                               .SetResult(tmb::GlobalResult::RESULT_GET_START)
-                                               .SetQguid(0)
-                                               .AddComponent(tmb::QuestComponent::CreateBuilder()
-                                                                 .SetQcguid(9)
-                                                                 .SetNo(1)
-                                                                 .SetComplete("N")
-                                                                 .SetUpdateTime(2.0))
-                                               .SetLast(1)
-                                               .Build();
-                                         },
-                                         "08 02 10 00 1A 10 08 09 18 01 22 01 4E 51 00 00 00 00 00 00 00 40 20 01"),
-      G<tmb::M_ReqStartQuest>("StartKeepsZeroRelatedQuest",
-                              [] {
-                                return tmb::M_ReqStartQuest::CreateBuilder()
-                                    .SetQuestid(12)
-                                    .SetComponentCnt(3)
-                                    .SetRelatedQuestid(0)
-                                    .Build();
-                              },
-                              "08 0C 10 03 18 00"),
-      G<tmb::M_RpyStartQuest>("StartReply",
-                              [] {
-                                return tmb::M_RpyStartQuest::CreateBuilder()
-                                    .SetResult(StartResult::RESULT_SUCCESS)
-                                    .SetQuest(tmb::Quest::CreateBuilder().SetQguid(4).SetQuestid(12))
-                                    .AddComponent(tmb::QuestComponent::CreateBuilder().SetQcguid(5).SetQguid(4))
-                                    .Build();
-                              },
-                              "08 01 12 04 08 04 10 0C 1A 04 08 05 48 04"),
-      G<tmb::M_ReqStartQuestSet>("WeeklySetOfOne",
-                                 [] {
-                                   return tmb::M_ReqStartQuestSet::CreateBuilder()
-                                       .AddQuestSet(tmb::M_ReqStartQuest::CreateBuilder().SetQuestid(5).AddComponent(
-                                           tmb::QuestComponent::CreateBuilder().SetNo(1).SetArg1(0).SetArg2(0).SetArg3(10)))
-                                       .Build();
-                                 },
-                                 "0A 0C 08 05 22 08 18 01 30 00 38 00 40 0A"),
-      G<tmb::M_ReqStartQuestSet>("EmptySet", [] { return tmb::M_ReqStartQuestSet::CreateBuilder().Build(); }, ""),
-      G<tmb::M_RpyStartQuestSet>("SetReplyEmbedsStartReplies",
-                                 [] {
-                                   return tmb::M_RpyStartQuestSet::CreateBuilder()
-                                       .SetResult(StartResult::RESULT_SUCCESS)
-                                       .AddQuestSet(tmb::M_RpyStartQuest::CreateBuilder()
-                                                        .SetResult(StartResult::RESULT_FAIL_ALREADY_STARTED)
-                                                        .SetQuest(tmb::Quest::CreateBuilder().SetQuestid(5)))
-                                       .Build();
-                                 },
-                                 "08 01 1A 06 08 06 12 02 10 05"),
-      G<tmb::M_ReqUpdateQuestComponent>("ComponentCompletion",
-                                        [] {
-                                          return tmb::M_ReqUpdateQuestComponent::CreateBuilder()
-                                              .SetComponent(tmb::QuestComponent::CreateBuilder()
-                                                                .SetQcguid(9)
-                                                                .SetQuestid(2000001)
-                                                                .SetNo(2)
-                                                                .SetComplete("Y")
-                                                                .SetCnt(1)
-                                                                .SetArg1(3)
-                                                                .SetArg2(0)
-                                                                .SetArg3(0)
-                                                                .SetQguid(4))
-                                              .SetCash(0)
-                                              .Build();
-                                        },
-                                        "0A 15 08 09 10 81 89 7A 18 02 22 01 59 28 01 30 03 38 00 40 00 48 04 18 00"),
-      G<tmb::M_ReqUpdateQuest>("UpdateQuestHasNoCoolTime",
-                               [] { return tmb::M_ReqUpdateQuest::CreateBuilder().SetQguid(4).SetCash(5).Build(); },
-                               "08 04 18 05"),
-      G<tmb::M_ReqCompleteQuest>("Complete", [] { return tmb::M_ReqCompleteQuest::CreateBuilder().SetQguid(4).Build(); },
-                                 "08 04"),
-      G<tmb::M_RpyCompleteQuest>("CompleteReplyAllFieldsInNumberOrder",
-                                 [] {
-                                   return tmb::M_RpyCompleteQuest::CreateBuilder()
-                                       .AddCat(tmb::Cat::CreateBuilder().SetCguid(8))
-                                       .AddItem(tmb::Item::CreateBuilder().SetIguid(7))
-                                       .AddDecoration(tmb::Decoration::CreateBuilder().SetDguid(6))
-                                       .AddAppliance(tmb::Appliance::CreateBuilder().SetApguid(5))
-                                       .SetFlags("ST")
-                                       .SetHeartTime(600)
-                                       .SetHeartCoolTime(1.5)
-                                       .SetMaxHeart(30)
-                                       .SetHeart(20)
-                                       .SetDecoPoint(10)
-                                       .SetBell(9)
-                                       .SetCash(8)
-                                       .SetMoney(7)
-                                       .SetExp(6)
-                                       .SetLev(5)
-                                       .SetQuest(tmb::Quest::CreateBuilder().SetQguid(4))
-                                       .SetResult(tmb::M_RpyCompleteQuest::Types::Result::RESULT_SUCCESS)
-                                       .Build();
-                                 },
-                                 "08 01 12 02 08 04 18 05 20 06 28 07 30 08 38 09 40 0A 48 14 50 1E"
-                                 " 59 00 00 00 00 00 00 F8 3F 60 D8 04 6A 02 53 54"
-                                 " 72 02 08 05 7A 02 08 06 82 01 02 08 07 8A 01 02 08 08"),
-      G<tmb::M_RpyStartandCompleteQuest>("StartAndCompleteSharesTheLayout",
-                                         [] {
-                                           return tmb::M_RpyStartandCompleteQuest::CreateBuilder()
-                                               .SetResult(tmb::M_RpyStartandCompleteQuest::Types::Result::RESULT_FAIL_UPDATE)
-                                               .SetMoney(7)
-                                               .AddCat(tmb::Cat::CreateBuilder().SetCguid(8))
-                                               .Build();
-                                         },
-                                         "08 09 28 07 8A 01 02 08 08"),
-      G<tmb::M_ReqStartTimeQuest>("StartTimeQuestItemsInOrder",
-                                  [] {
-                                    return tmb::M_ReqStartTimeQuest::CreateBuilder()
-                                        .SetQuestid(4000001)
-                                        .SetCatid(1)
-                                        .AddItem(tmb::TimeQuestItem::CreateBuilder().SetItemid(2000002).SetCnt(1))
-                                        .AddItem(tmb::TimeQuestItem::CreateBuilder().SetItemid(2000001).SetCnt(2))
-                                        .Build();
-                                  },
-                                  "08 81 92 F4 01 10 01 1A 06 08 82 89 7A 10 01 1A 06 08 81 89 7A 10 02"),
-      G<tmb::M_RpyStartTimeQuest>("StartTimeQuestReply",
-                                  [] {
-                                    return tmb::M_RpyStartTimeQuest::CreateBuilder()
-                                        .SetResult(tmb::M_RpyStartTimeQuest::Types::Result::RESULT_SUCCESS)
-                                        .SetTimeQuest(tmb::TimeQuest::CreateBuilder().SetTqguid(3).SetCatid(1).SetExpireTime(0.5))
-                                        .Build();
-                                  },
-                                  "08 01 12 0D 08 03 20 01 29 00 00 00 00 00 00 E0 3F"),
-      G<tmb::M_ReqCompleteTimeQuest>("CompleteTimeQuest",
-                                     [] { return tmb::M_ReqCompleteTimeQuest::CreateBuilder().SetTqguid(3).Build(); },
-                                     "08 03"),
-      G<tmb::M_RpyCompleteTimeQuest>("CompleteTimeQuestReply",
-                                     [] {
-                                       return tmb::M_RpyCompleteTimeQuest::CreateBuilder()
-                                           .SetResult(tmb::M_RpyCompleteTimeQuest::Types::Result::RESULT_SUCCESS)
-                                           .SetBell(9)
-                                           .SetHeartCoolTime(0.5)
-                                           .AddItem(tmb::Item::CreateBuilder().SetIguid(7).SetCnt(0))
-                                           .Build();
-                                     },
-                                     "08 01 38 09 51 00 00 00 00 00 00 E0 3F 5A 04 08 07 18 00"),
-      G<tmb::M_ReqRewardWeeklyAchievement>("WeeklyIdsUnpacked",
-                                           [] {
-                                             return tmb::M_ReqRewardWeeklyAchievement::CreateBuilder()
-                                                 .AddQuestid(6000001)
-                                                 .AddQuestid(6000002)
-                                                 .Build();
-                                           },
-                                           "08 81 9B EE 02 08 82 9B EE 02"),
-      G<tmb::M_RpyRewardWeeklyAchievement>("WeeklyReplyRecordsAndExpiry",
-                                           [] {
-                                             return tmb::M_RpyRewardWeeklyAchievement::CreateBuilder()
-                                                 .SetResult(tmb::M_RpyRewardWeeklyAchievement::Types::Result::RESULT_SUCCESS)
-                                                 .SetDeltaBell(3)
-                                                 .SetWeeklyQuestRewardExpireTime(2.0)
-                                                 .SetCat(tmb::Cat::CreateBuilder().SetCguid(1))
-                                                 .SetAppliance(tmb::Appliance::CreateBuilder().SetApguid(2))
-                                                 .SetDecoration(tmb::Decoration::CreateBuilder().SetDguid(3))
-                                                 .AddItem(tmb::Item::CreateBuilder().SetIguid(4))
-                                                 .Build();
-                                           },
-                                           "08 01 30 03 69 00 00 00 00 00 00 00 40 72 02 08 01 7A 02 08 02"
-                                           " 82 01 02 08 03 8A 01 02 08 04"),
+      G<tmb::M_ReqGetQuestlist>(
+          "QuestListRequestIsEmpty", [] { return tmb::M_ReqGetQuestlist::CreateBuilder().Build(); }, ""),
+      G<tmb::M_ReqGetQuestComponentlist>(
+          "AllComponentsKeepsZeroGuid",
+          [] { return tmb::M_ReqGetQuestComponentlist::CreateBuilder().SetQguid(0).Build(); }, "08 00"),
+      G<tmb::M_RpyGetQuestlist>(
+          "QuestListPage",
+          [] {
+            return tmb::M_RpyGetQuestlist::CreateBuilder()
+                .SetResult(tmb::GlobalResult::RESULT_GET_START)
+                .AddQuest(tmb::Quest::CreateBuilder().SetQguid(1).SetQuestid(2000001).SetComplete("Y"))
+                .AddTimeQuest(tmb::TimeQuest::CreateBuilder().SetTqguid(2).AddItem(
+                    tmb::TimeQuestItem::CreateBuilder().SetItemid(2000001).SetCnt(3)))
+                .SetWeeklyQuestRewardExpireTime(1.5)
+                .SetLast(1)
+                .Build();
+          },
+          "08 02 12 09 08 01 10 81 89 7A 1A 01 59 1A 0A 08 02 3A 06 08 81 89 7A 10 03"
+          " 21 00 00 00 00 00 00 F8 3F 28 01"),
+      G<tmb::M_RpyGetQuestComponentlist>(
+          "ComponentListPage",
+          [] {
+            return tmb::M_RpyGetQuestComponentlist::CreateBuilder()
+                .SetResult(tmb::GlobalResult::RESULT_GET_START)
+                .SetQguid(0)
+                .AddComponent(
+                    tmb::QuestComponent::CreateBuilder().SetQcguid(9).SetNo(1).SetComplete("N").SetUpdateTime(
+                        2.0))
+                .SetLast(1)
+                .Build();
+          },
+          "08 02 10 00 1A 10 08 09 18 01 22 01 4E 51 00 00 00 00 00 00 00 40 20 01"),
+      G<tmb::M_ReqStartQuest>(
+          "StartKeepsZeroRelatedQuest",
+          [] {
+            return tmb::M_ReqStartQuest::CreateBuilder()
+                .SetQuestid(12)
+                .SetComponentCnt(3)
+                .SetRelatedQuestid(0)
+                .Build();
+          },
+          "08 0C 10 03 18 00"),
+      G<tmb::M_RpyStartQuest>(
+          "StartReply",
+          [] {
+            return tmb::M_RpyStartQuest::CreateBuilder()
+                .SetResult(StartResult::RESULT_SUCCESS)
+                .SetQuest(tmb::Quest::CreateBuilder().SetQguid(4).SetQuestid(12))
+                .AddComponent(tmb::QuestComponent::CreateBuilder().SetQcguid(5).SetQguid(4))
+                .Build();
+          },
+          "08 01 12 04 08 04 10 0C 1A 04 08 05 48 04"),
+      G<tmb::M_ReqStartQuestSet>(
+          "WeeklySetOfOne",
+          [] {
+            return tmb::M_ReqStartQuestSet::CreateBuilder()
+                .AddQuestSet(tmb::M_ReqStartQuest::CreateBuilder().SetQuestid(5).AddComponent(
+                    tmb::QuestComponent::CreateBuilder().SetNo(1).SetArg1(0).SetArg2(0).SetArg3(10)))
+                .Build();
+          },
+          "0A 0C 08 05 22 08 18 01 30 00 38 00 40 0A"),
+      G<tmb::M_ReqStartQuestSet>(
+          "EmptySet", [] { return tmb::M_ReqStartQuestSet::CreateBuilder().Build(); }, ""),
+      G<tmb::M_RpyStartQuestSet>(
+          "SetReplyEmbedsStartReplies",
+          [] {
+            return tmb::M_RpyStartQuestSet::CreateBuilder()
+                .SetResult(StartResult::RESULT_SUCCESS)
+                .AddQuestSet(tmb::M_RpyStartQuest::CreateBuilder()
+                                 .SetResult(StartResult::RESULT_FAIL_ALREADY_STARTED)
+                                 .SetQuest(tmb::Quest::CreateBuilder().SetQuestid(5)))
+                .Build();
+          },
+          "08 01 1A 06 08 06 12 02 10 05"),
+      G<tmb::M_ReqUpdateQuestComponent>(
+          "ComponentCompletion",
+          [] {
+            return tmb::M_ReqUpdateQuestComponent::CreateBuilder()
+                .SetComponent(tmb::QuestComponent::CreateBuilder()
+                                  .SetQcguid(9)
+                                  .SetQuestid(2000001)
+                                  .SetNo(2)
+                                  .SetComplete("Y")
+                                  .SetCnt(1)
+                                  .SetArg1(3)
+                                  .SetArg2(0)
+                                  .SetArg3(0)
+                                  .SetQguid(4))
+                .SetCash(0)
+                .Build();
+          },
+          "0A 15 08 09 10 81 89 7A 18 02 22 01 59 28 01 30 03 38 00 40 00 48 04 18 00"),
+      G<tmb::M_ReqUpdateQuest>(
+          "UpdateQuestHasNoCoolTime",
+          [] { return tmb::M_ReqUpdateQuest::CreateBuilder().SetQguid(4).SetCash(5).Build(); },
+          "08 04 18 05"),
+      G<tmb::M_ReqCompleteQuest>(
+          "Complete", [] { return tmb::M_ReqCompleteQuest::CreateBuilder().SetQguid(4).Build(); }, "08 04"),
+      G<tmb::M_RpyCompleteQuest>(
+          "CompleteReplyAllFieldsInNumberOrder",
+          [] {
+            return tmb::M_RpyCompleteQuest::CreateBuilder()
+                .AddCat(tmb::Cat::CreateBuilder().SetCguid(8))
+                .AddItem(tmb::Item::CreateBuilder().SetIguid(7))
+                .AddDecoration(tmb::Decoration::CreateBuilder().SetDguid(6))
+                .AddAppliance(tmb::Appliance::CreateBuilder().SetApguid(5))
+                .SetFlags("ST")
+                .SetHeartTime(600)
+                .SetHeartCoolTime(1.5)
+                .SetMaxHeart(30)
+                .SetHeart(20)
+                .SetDecoPoint(10)
+                .SetBell(9)
+                .SetCash(8)
+                .SetMoney(7)
+                .SetExp(6)
+                .SetLev(5)
+                .SetQuest(tmb::Quest::CreateBuilder().SetQguid(4))
+                .SetResult(tmb::M_RpyCompleteQuest::Types::Result::RESULT_SUCCESS)
+                .Build();
+          },
+          "08 01 12 02 08 04 18 05 20 06 28 07 30 08 38 09 40 0A 48 14 50 1E"
+          " 59 00 00 00 00 00 00 F8 3F 60 D8 04 6A 02 53 54"
+          " 72 02 08 05 7A 02 08 06 82 01 02 08 07 8A 01 02 08 08"),
+      G<tmb::M_RpyStartandCompleteQuest>(
+          "StartAndCompleteSharesTheLayout",
+          [] {
+            return tmb::M_RpyStartandCompleteQuest::CreateBuilder()
+                .SetResult(tmb::M_RpyStartandCompleteQuest::Types::Result::RESULT_FAIL_UPDATE)
+                .SetMoney(7)
+                .AddCat(tmb::Cat::CreateBuilder().SetCguid(8))
+                .Build();
+          },
+          "08 09 28 07 8A 01 02 08 08"),
+      G<tmb::M_ReqStartTimeQuest>(
+          "StartTimeQuestItemsInOrder",
+          [] {
+            return tmb::M_ReqStartTimeQuest::CreateBuilder()
+                .SetQuestid(4000001)
+                .SetCatid(1)
+                .AddItem(tmb::TimeQuestItem::CreateBuilder().SetItemid(2000002).SetCnt(1))
+                .AddItem(tmb::TimeQuestItem::CreateBuilder().SetItemid(2000001).SetCnt(2))
+                .Build();
+          },
+          "08 81 92 F4 01 10 01 1A 06 08 82 89 7A 10 01 1A 06 08 81 89 7A 10 02"),
+      G<tmb::M_RpyStartTimeQuest>(
+          "StartTimeQuestReply",
+          [] {
+            return tmb::M_RpyStartTimeQuest::CreateBuilder()
+                .SetResult(tmb::M_RpyStartTimeQuest::Types::Result::RESULT_SUCCESS)
+                .SetTimeQuest(tmb::TimeQuest::CreateBuilder().SetTqguid(3).SetCatid(1).SetExpireTime(0.5))
+                .Build();
+          },
+          "08 01 12 0D 08 03 20 01 29 00 00 00 00 00 00 E0 3F"),
+      G<tmb::M_ReqCompleteTimeQuest>(
+          "CompleteTimeQuest",
+          [] { return tmb::M_ReqCompleteTimeQuest::CreateBuilder().SetTqguid(3).Build(); }, "08 03"),
+      G<tmb::M_RpyCompleteTimeQuest>(
+          "CompleteTimeQuestReply",
+          [] {
+            return tmb::M_RpyCompleteTimeQuest::CreateBuilder()
+                .SetResult(tmb::M_RpyCompleteTimeQuest::Types::Result::RESULT_SUCCESS)
+                .SetBell(9)
+                .SetHeartCoolTime(0.5)
+                .AddItem(tmb::Item::CreateBuilder().SetIguid(7).SetCnt(0))
+                .Build();
+          },
+          "08 01 38 09 51 00 00 00 00 00 00 E0 3F 5A 04 08 07 18 00"),
+      G<tmb::M_ReqRewardWeeklyAchievement>(
+          "WeeklyIdsUnpacked",
+          [] {
+            return tmb::M_ReqRewardWeeklyAchievement::CreateBuilder()
+                .AddQuestid(6000001)
+                .AddQuestid(6000002)
+                .Build();
+          },
+          "08 81 9B EE 02 08 82 9B EE 02"),
+      G<tmb::M_RpyRewardWeeklyAchievement>(
+          "WeeklyReplyRecordsAndExpiry",
+          [] {
+            return tmb::M_RpyRewardWeeklyAchievement::CreateBuilder()
+                .SetResult(tmb::M_RpyRewardWeeklyAchievement::Types::Result::RESULT_SUCCESS)
+                .SetDeltaBell(3)
+                .SetWeeklyQuestRewardExpireTime(2.0)
+                .SetCat(tmb::Cat::CreateBuilder().SetCguid(1))
+                .SetAppliance(tmb::Appliance::CreateBuilder().SetApguid(2))
+                .SetDecoration(tmb::Decoration::CreateBuilder().SetDguid(3))
+                .AddItem(tmb::Item::CreateBuilder().SetIguid(4))
+                .Build();
+          },
+          "08 01 30 03 69 00 00 00 00 00 00 00 40 72 02 08 01 7A 02 08 02"
+          " 82 01 02 08 03 8A 01 02 08 04"),
   };
 }
 
@@ -266,7 +279,8 @@ TEST(QuestMessages, ResultsOutsideTheirEnumAreDropped) {
   };
   ExpectResults(cases);
   // Same names, different numbers in the two start enums.
-  EXPECT_EQ(tmb::M_RpyStartQuest::ParseFrom(Hex("08 05"))->Result(), StartResult::RESULT_FAIL_CHECH_CONDITION);
+  EXPECT_EQ(tmb::M_RpyStartQuest::ParseFrom(Hex("08 05"))->Result(),
+            StartResult::RESULT_FAIL_CHECH_CONDITION);
   EXPECT_EQ(tmb::M_RpyStartandCompleteQuest::ParseFrom(Hex("08 06"))->Result(),
             tmb::M_RpyStartandCompleteQuest::Types::Result::RESULT_FAIL_CHECH_CONDITION);
   EXPECT_EQ(tmb::M_RpyCompleteTimeQuest::ParseFrom(Hex("08 07"))->Result(),

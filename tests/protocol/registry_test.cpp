@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "protocol/message_table.h"
 #include "protocol/messages.tmb.h"
@@ -64,7 +65,8 @@ TEST(Registry, EveryTableIdHasItsClass) {
     generated.erase(it);
   }
   EXPECT_EQ(missing.str(), "") << "ids of the table without a generated class";
-  for (const auto& [id, ext] : generated) ADD_FAILURE() << "class not in the table: " << id << ' ' << ext->MessageName();
+  for (const auto& [id, ext] : generated)
+    ADD_FAILURE() << "class not in the table: " << id << ' ' << ext->MessageName();
 }
 
 TEST(Registry, RegistersInIdOrderAndCommonAddsNothing) {
@@ -87,7 +89,10 @@ TEST(Registry, EntryCarriesMessagesAsExtensions) {
   _Msg::RegisterAllExtensions(registry);
   auto login = M_ReqLogin::CreateBuilder().SetKakaoid("7").Build();
   auto echo = M_ReqEchoMsg::CreateBuilder().SetMsgstr("x").Build();
-  auto e = entry::CreateBuilder().SetExtension(M_ReqEchoMsg::Msg(), echo).SetExtension(M_ReqLogin::Msg(), login).Build();
+  auto e = entry::CreateBuilder()
+               .SetExtension(M_ReqEchoMsg::Msg(), echo)
+               .SetExtension(M_ReqLogin::Msg(), login)
+               .Build();
   auto bytes = e->ToByteArray();
   // Written in field-number order: 500 first, then 570.
   ASSERT_GE(bytes.size(), 3u);
@@ -103,10 +108,20 @@ TEST(Registry, EntryCarriesMessagesAsExtensions) {
 
 int WireTypeOfKind(int kind) {
   switch (kind) {
-    case 1: case 6: case 16: return 1;
-    case 2: case 7: case 15: return 5;
-    case 9: case 11: case 12: return 2;
-    default: return 0;
+    case 1:
+    case 6:
+    case 16:
+      return 1;
+    case 2:
+    case 7:
+    case 15:
+      return 5;
+    case 9:
+    case 11:
+    case 12:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -128,13 +143,17 @@ TEST(WireSchema, AgreesWithTheClasses) {
     std::map<std::string, uint32_t> from_schema;
     for (const auto& f : shape.at("fields")) {
       int kind = f.at("protobuf_type").get<int>();
-      from_schema[f.at("name").get<std::string>()] = (f.at("number").get<uint32_t>() << 3) | WireTypeOfKind(kind);
-      if (kind == 11) EXPECT_TRUE(schema.contains(f.at("type").get<std::string>())) << e.name;
-      else EXPECT_TRUE(f.at("type").is_null()) << e.name;
+      from_schema[f.at("name").get<std::string>()] =
+          (f.at("number").get<uint32_t>() << 3) | WireTypeOfKind(kind);
+      if (kind == 11)
+        EXPECT_TRUE(schema.contains(f.at("type").get<std::string>())) << e.name;
+      else
+        EXPECT_TRUE(f.at("type").is_null()) << e.name;
     }
     const Message& d = ext->MessageDefaultInstance();
     std::map<std::string, uint32_t> from_class;
-    for (size_t i = 0; i < d.FieldNames().size(); ++i) from_class[std::string(d.FieldNames()[i])] = d.FieldTags()[i];
+    for (size_t i = 0; i < d.FieldNames().size(); ++i)
+      from_class[std::string(d.FieldNames()[i])] = d.FieldTags()[i];
     EXPECT_EQ(from_schema, from_class) << e.name;
   }
   // Only the table's messages travel with a wire tag.

@@ -1,5 +1,7 @@
 // Wire form of the shop, sale, store purchase, gem-priced purchase and paid gift messages.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -7,11 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "wire_golden.h"
-
 #include "protocol/shop.tmb.h"
+#include "wire_golden.h"
 
 namespace {
 
@@ -49,8 +48,8 @@ TEST(ShopMessages, ShopAndSaleWireForms) {
          return tmb::M_RpyGetShoplist::CreateBuilder().SetResult(tmb::GlobalResult::RESULT_GET_START).Build();
        },
        "08 02"},
-      {"purchase names the shop row", [] { return tmb::M_ReqBuyItem::CreateBuilder().SetShopid(101).Build(); },
-       "08 65"},
+      {"purchase names the shop row",
+       [] { return tmb::M_ReqBuyItem::CreateBuilder().SetShopid(101).Build(); }, "08 65"},
       {"cat purchase reply; heart_cool_time is the double under tag 65",
        [] {
          return tmb::M_RpyBuyItem::CreateBuilder()
@@ -64,7 +63,8 @@ TEST(ShopMessages, ShopAndSaleWireForms) {
              .SetHeartCoolTime(1.5)
              .SetItemid(7)
              .SetCat(tmb::Cat::CreateBuilder().SetCguid(8))
-             .SetAppliance(tmb::Appliance::CreateBuilder().SetApguid(9).SetFurnitureid(3000001).SetLev(1).SetMap(101))
+             .SetAppliance(
+                 tmb::Appliance::CreateBuilder().SetApguid(9).SetFurnitureid(3000001).SetLev(1).SetMap(101))
              .SetDecoration(tmb::Decoration::CreateBuilder().SetDguid(10))
              .AddItem(tmb::Item::CreateBuilder().SetIguid(11).SetItemid(12).SetCnt(1))
              .Build();
@@ -130,7 +130,11 @@ TEST(ShopMessages, PurchaseAndGiftWireForms) {
        "0A 01 61 12 01 62 1A 01 63 20 80 E0 82 B4 DF 28 2A 01 30 32 01 74 3A 01 73"},
       {"failed store purchase still sends all seven receipt fields",
        [] {
-         return tmb::M_ReqBuyGem::CreateBuilder().SetCashshopid(10001).SetPinfo(FailedReceipt()).SetSuccess(0).Build();
+         return tmb::M_ReqBuyGem::CreateBuilder()
+             .SetCashshopid(10001)
+             .SetPinfo(FailedReceipt())
+             .SetSuccess(0)
+             .Build();
        },
        "08 91 4E 12 2A 0A 00 12 01 70 1A 1B 63 6F 6D 2E 6B 65 6C 64 2E 74 61 6D 62 6C 65 74 6B 72 2E 70 72 6F"
        " 64 75 63 74 31 20 00 2A 00 32 00 3A 00 18 00"},
@@ -150,8 +154,8 @@ TEST(ShopMessages, PurchaseAndGiftWireForms) {
              .Build();
        },
        "08 01 10 B1 EA 01 1A 01 78 20 01 28 64 30 32 3A 02 47 50 40 07 48 08 51 00 00 00 00 00 00 F8 3F"},
-      {"gem-priced purchase", [] { return tmb::M_ReqBuyWithGem::CreateBuilder().SetCashshopid(20001).Build(); },
-       "08 A1 9C 01"},
+      {"gem-priced purchase",
+       [] { return tmb::M_ReqBuyWithGem::CreateBuilder().SetCashshopid(20001).Build(); }, "08 A1 9C 01"},
       {"gem-priced purchase reply",
        [] {
          return tmb::M_RpyBuyWithGem::CreateBuilder()

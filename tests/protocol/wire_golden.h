@@ -25,10 +25,14 @@ inline std::vector<uint8_t> Hex(std::string_view text) {
   int high = -1;
   for (char c : text) {
     int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else continue;
+    if (c >= '0' && c <= '9')
+      v = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      v = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      v = c - 'a' + 10;
+    else
+      continue;
     if (high < 0) {
       high = v;
     } else {
@@ -50,7 +54,9 @@ inline std::string HexOf(std::span<const uint8_t> bytes) {
   return out;
 }
 
-inline std::string Canonical(std::string_view hex) { return HexOf(Hex(hex)); }
+inline std::string Canonical(std::string_view hex) {
+  return HexOf(Hex(hex));
+}
 
 using AnyMsg = tmb::MsgPtr<tmb::Message>;
 
@@ -68,9 +74,13 @@ Golden G(std::string name, F build, std::string hex) {
 }
 
 // The wire-form tables spell bytes through these names.
-inline std::vector<uint8_t> FromHex(std::string_view hex) { return Hex(hex); }
+inline std::vector<uint8_t> FromHex(std::string_view hex) {
+  return Hex(hex);
+}
 
-inline std::string ToHex(std::span<const uint8_t> bytes) { return HexOf(bytes); }
+inline std::string ToHex(std::span<const uint8_t> bytes) {
+  return HexOf(bytes);
+}
 
 struct WireCase {
   std::string_view name;
@@ -90,7 +100,8 @@ inline void ExpectWireForms(const std::vector<WireCase>& cases) {
     auto builder = built->NewBuilderForType();
     builder->MergeFrom(reader);
     MsgPtr<tmb::Message> parsed = builder->BuildMessage();
-    EXPECT_TRUE(parsed->Equals(*built)) << "parsed:\n" << parsed->DebugString() << "built:\n"
+    EXPECT_TRUE(parsed->Equals(*built)) << "parsed:\n"
+                                        << parsed->DebugString() << "built:\n"
                                         << built->DebugString();
   }
 }
@@ -175,7 +186,11 @@ void ExpectNumbers(std::span<const NumberCase<T>> cases) {
   for (const NumberCase<T>& c : cases) EXPECT_EQ(c.actual, c.expected) << c.name;
 }
 
-inline void ExpectIds(std::span<const IdCase> cases) { ExpectNumbers(cases); }
-inline void ExpectTags(std::span<const TagCase> cases) { ExpectNumbers(cases); }
+inline void ExpectIds(std::span<const IdCase> cases) {
+  ExpectNumbers(cases);
+}
+inline void ExpectTags(std::span<const TagCase> cases) {
+  ExpectNumbers(cases);
+}
 
 }  // namespace tmb::golden

@@ -24,8 +24,8 @@ TestCertificate TestCertificate::Make(const std::string& cn, long not_before, lo
   X509_gmtime_adj(X509_getm_notAfter(x), not_after);
   X509_set_pubkey(x, key);
   X509_NAME* name = X509_get_subject_name(x);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1,
-                             0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1,
+                             -1, 0);
   X509_set_issuer_name(x, name);
   X509V3_CTX ctx;
   X509V3_set_ctx_nodb(&ctx);
@@ -59,7 +59,9 @@ TestCertificate TestCertificate::Make(const std::string& cn, long not_before, lo
 }
 
 HttpTestServer::HttpTestServer(Handler handler, bool tls, const TestCertificate* cert)
-    : handler_(std::move(handler)), tls_(tls), acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+    : handler_(std::move(handler)),
+      tls_(tls),
+      acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
   port_ = acceptor_.local_endpoint().port();
   if (tls_) {
     cert_ = cert ? *cert : TestCertificate::Make();

@@ -3,18 +3,18 @@
 // answered by a handler on the server's own thread. The certificate is made for
 // the run (self-signed, for 127.0.0.1 and localhost).
 
-#include <utility>  // before Asio: its headers miss it on this compiler
-
 #include <atomic>
-#include <boost/asio.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/beast.hpp>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>  // before Asio: its headers miss it on this compiler
 #include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast.hpp>
 
 namespace tmb::testing {
 

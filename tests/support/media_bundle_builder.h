@@ -2,6 +2,8 @@
 // Builds asset bundles for tests, as folders or archives, under a scratch directory that goes with
 // the builder.
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include "engine/bundles/asset_bundle.h"
 
@@ -50,7 +51,9 @@ class MediaScratchDir {
   }
   const std::filesystem::path& path() const { return path_; }
 
-  void WriteFile(const std::filesystem::path& rel, const std::string& bytes) const { WriteFileAt(path_ / rel, bytes); }
+  void WriteFile(const std::filesystem::path& rel, const std::string& bytes) const {
+    WriteFileAt(path_ / rel, bytes);
+  }
   static void WriteFileAt(const std::filesystem::path& p, const std::string& bytes) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);

@@ -3,19 +3,19 @@
 // hand-written client is checked against an independent implementation. Each
 // connection runs the script on the server's thread, then closes normally.
 
-#include <utility>  // before Asio: its headers miss it on this compiler
-
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>  // before Asio: its headers miss it on this compiler
+#include <vector>
+
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <functional>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
 
 #include "tests/support/http_test_server.h"
 

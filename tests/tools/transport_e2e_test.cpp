@@ -31,7 +31,8 @@ class Front : public NetworkServiceContent<_MsgDispatch> {
   bool Send(int32_t id, const Message& m) { return sendCommand(id, m); }
   void OnDispatch(const MsgPtr<M_RpyEchoMsg>& m) override {
     auto* filter = TMBGlobalBinder::instance()->PacketFilter();
-    journal_.lines.push_back("handler " + m->Msgstr() + (filter->IsAvailableToSend(570) ? " settled" : " pending"));
+    journal_.lines.push_back("handler " + m->Msgstr() +
+                             (filter->IsAvailableToSend(570) ? " settled" : " pending"));
   }
   void OnDispatch(const MsgPtr<M_RpyLogin>& m) override {
     journal_.lines.push_back("login " + std::to_string(static_cast<int>(m->Result())));
@@ -64,7 +65,8 @@ class TransportE2E : public ::testing::TestWithParam<testing::Transport> {
     NetworkService::ForgetInstanceForTesting();
     server_ = std::make_unique<GameServer>();
     server_->On(500, [](const GameRequest&) {
-      return GameAnswer{{GameFrame::Of(*M_RpyLogin::CreateBuilder().SetResult(M_RpyLogin::Types::Result::RESULT_SUCCESS).Build())}};
+      return GameAnswer{{GameFrame::Of(
+          *M_RpyLogin::CreateBuilder().SetResult(M_RpyLogin::Types::Result::RESULT_SUCCESS).Build())}};
     });
     server_->On(570, [](const GameRequest& r) {
       auto echo = r.As<M_ReqEchoMsg>();
@@ -94,7 +96,9 @@ class TransportE2E : public ::testing::TestWithParam<testing::Transport> {
     ASSERT_TRUE(Until([&] { return front_->connects == 1; }));
     EXPECT_TRUE(front_->Connected());
   }
-  MsgPtr<M_ReqEchoMsg> Echo(const std::string& text) { return M_ReqEchoMsg::CreateBuilder().SetMsgstr(text).Build(); }
+  MsgPtr<M_ReqEchoMsg> Echo(const std::string& text) {
+    return M_ReqEchoMsg::CreateBuilder().SetMsgstr(text).Build();
+  }
 
   engine::Runtime runtime_;
   std::unique_ptr<GameServer> server_;
@@ -117,7 +121,7 @@ TEST_P(TransportE2E, RequestReplyRunsHandlerThenFilterThenEvent) {
   ASSERT_TRUE(Until([&] { return journal_.lines.size() >= 6; }));
   for (int i = 0; i < 20; ++i) runtime_.StepFor(0.016);
   EXPECT_EQ(journal_.lines, (std::vector<std::string>{"sent 500", "login 1", "received 501", "sent 570",
-                                                        "handler hi pending", "received 571"}));
+                                                      "handler hi pending", "received 571"}));
   EXPECT_EQ(server_->ReceivedCount(570), 1u);
 }
 
@@ -134,7 +138,9 @@ TEST_P(TransportE2E, ServerNoticesReachTheFront) {
     ASSERT_TRUE(Until([&] { return service_->Session()->HasRealtime(); }));
   }
   server_->Push(GameFrame::Of(*M_NtfServerMsg::CreateBuilder().Build()));
-  ASSERT_TRUE(Until([&] { return std::find(journal_.lines.begin(), journal_.lines.end(), "notice") != journal_.lines.end(); }));
+  ASSERT_TRUE(Until([&] {
+    return std::find(journal_.lines.begin(), journal_.lines.end(), "notice") != journal_.lines.end();
+  }));
   auto it = std::find(journal_.lines.begin(), journal_.lines.end(), "notice");
   ASSERT_NE(it + 1, journal_.lines.end());
   EXPECT_EQ(*(it + 1), "received 499");

@@ -44,11 +44,11 @@ class ApkServerTest : public testing::UpdateTest {
     nlohmann::json chunks = nlohmann::json::array();
     for (size_t off = 0; off < pkg.size(); off += DirectApkInstaller::kChunk)
       chunks.push_back(updserver::Sha256Hex(pkg.substr(off, DirectApkInstaller::kChunk)));
-    std::string index = nlohmann::json{{"sha256", updserver::Sha256Hex(pkg)},
-                                       {"size_bytes", pkg.size()},
-                                       {"chunk_bytes", DirectApkInstaller::kChunk},
-                                       {"chunks", chunks}}
-                            .dump();
+    std::string index = nlohmann::json{
+        {"sha256", updserver::Sha256Hex(pkg)},
+        {"size_bytes", pkg.size()},
+        {"chunk_bytes", DirectApkInstaller::kChunk},
+        {"chunks", chunks}}.dump();
     server_.Put(base + ".chunks.json", index);
     nlohmann::json meta{{"package_id", "com.tamblet.zurove.cbt"},
                         {"version_code", 60},
@@ -70,7 +70,8 @@ class ApkServerTest : public testing::UpdateTest {
                     .dump());
   }
   NoticePtr Notice() {
-    return AndroidUpdateNotice::Make(AndroidUpdateStatus::Optional, "1.6.0", server_.Origin() + "/downloads/zurove", 60);
+    return AndroidUpdateNotice::Make(AndroidUpdateStatus::Optional, "1.6.0",
+                                     server_.Origin() + "/downloads/zurove", 60);
   }
   std::string Apk() { return server_.Origin() + "/downloads/zurove/zurove-60.apk"; }
   static std::string Read(const std::filesystem::path& p) {
@@ -120,8 +121,8 @@ TEST_F(ApkServerTest, WrongRangeIsCutBackAndIgnoredRangeRestarts) {
   EXPECT_EQ(*files::Length(file), 1000);
   std::vector<int64_t> cached;
   server_.AddFault("/downloads/zurove/zurove-60.apk", Fault{.ignore_range = true});
-  installer.Download(Apk(), file, artifact, [&](const DirectDownloadPlan& p) { cached.push_back(p.CachedBytes); }, {},
-                     {});
+  installer.Download(Apk(), file, artifact,
+                     [&](const DirectDownloadPlan& p) { cached.push_back(p.CachedBytes); }, {}, {});
   EXPECT_EQ(cached, (std::vector<int64_t>{1000, 0}));
   EXPECT_EQ(Read(file), pkg);
 }
@@ -136,13 +137,14 @@ TEST_F(ApkServerTest, DamagedChunkIsRepairedInPlace) {
   damaged[DirectApkInstaller::kChunk + 5] ^= 0x40;
   files::WriteAll(file, std::span(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size()));
   std::vector<DirectDownloadPlan> plans;
-  installer.VerifyOrRepair(Apk(), file, artifact, [&](const DirectDownloadPlan& p) { plans.push_back(p); }, {}, {});
+  installer.VerifyOrRepair(Apk(), file, artifact, [&](const DirectDownloadPlan& p) { plans.push_back(p); },
+                           {}, {});
   EXPECT_EQ(Read(file), pkg);
   ASSERT_EQ(plans.size(), 1u);
   EXPECT_TRUE(plans[0].Repair);
   EXPECT_EQ(plans[0].CacheSpaceBytes, DirectApkInstaller::kChunk);
-  EXPECT_EQ(server_.Requests().back().range,
-            "bytes=" + std::to_string(DirectApkInstaller::kChunk) + "-" + std::to_string(2 * DirectApkInstaller::kChunk - 1));
+  EXPECT_EQ(server_.Requests().back().range, "bytes=" + std::to_string(DirectApkInstaller::kChunk) + "-" +
+                                                 std::to_string(2 * DirectApkInstaller::kChunk - 1));
   EXPECT_FALSE(files::Exists(file.string() + ".repair"));
 }
 
@@ -200,8 +202,9 @@ TEST_F(ApkServerTest, EndToEndOptionalDeclinedRequiredInstalledThenMusicReady) {
   options->OnResult = [&](const UpdateReport& r) { reports.push_back(r); };
   auto view = std::make_shared<ScriptedView>();
   view->answers[UpdateStep::Offer] = {UpdateAction::Later};
-  auto flow = std::make_shared<ApkUpdateFlow>(view, std::make_shared<AndroidReleaseCheck>(server_.Origin()),
-                                              std::make_shared<DirectApkInstaller>(), [] { return true; }, options);
+  auto flow = std::make_shared<ApkUpdateFlow>(
+      view, std::make_shared<AndroidReleaseCheck>(server_.Origin()), std::make_shared<DirectApkInstaller>(),
+      [] { return true; }, options);
   EXPECT_TRUE(flow->CanEnter({}));
   EXPECT_EQ(server_.Count("/downloads/zurove/zurove-60.apk"), 0);
   ASSERT_EQ(reports.size(), 1u);
@@ -217,7 +220,8 @@ TEST_F(ApkServerTest, EndToEndOptionalDeclinedRequiredInstalledThenMusicReady) {
   ASSERT_TRUE(installed.has_value());
   EXPECT_EQ(installed->version, 60);
   EXPECT_EQ(reports.back().outcome, "applied");
-  EXPECT_EQ(std::count(view->shown.begin(), view->shown.end(), UpdateStep::Offer), 1) << "no second offer on retry";
+  EXPECT_EQ(std::count(view->shown.begin(), view->shown.end(), UpdateStep::Offer), 1)
+      << "no second offer on retry";
   EXPECT_NE(std::find(view->shown.begin(), view->shown.end(), UpdateStep::Verifying), view->shown.end());
 
   // The content stage of the same boot road: the music pack made ready from the same server.
@@ -238,7 +242,8 @@ TEST_F(ApkServerTest, EndToEndOptionalDeclinedRequiredInstalledThenMusicReady) {
   ASSERT_TRUE(ForestContent::RequiredAsync(forest, (dir_ / "data").string(), {}).Result());
   auto track = ForestContent::Music("Sounds/bgm/TMB_BGM3");
   ASSERT_NE(track, nullptr);
-  EXPECT_EQ(track->data, Bytes(music.files.at("music-r1/b3.bundle").begin(), music.files.at("music-r1/b3.bundle").end()));
+  EXPECT_EQ(track->data,
+            Bytes(music.files.at("music-r1/b3.bundle").begin(), music.files.at("music-r1/b3.bundle").end()));
   EXPECT_EQ(ForestContent::Music("Sounds/bgm/TMB_BGM9"), nullptr);
 }
 

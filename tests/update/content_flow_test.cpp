@@ -78,7 +78,8 @@ class ContentFlowTest : public testing::ServedContentTest {
   std::shared_ptr<FilePack> Music() { return MakePack("music", true, kKeys, "audio", transport_); }
   std::shared_ptr<FilePack> Portraits() { return MakePack("portraits", false, kKeys, "texture", transport_); }
   testing::TestRelease Release(const std::string& pack, int revision, const std::string& tag = "a") {
-    return testing::MakeRelease(pack, pack == "music", kKeys, pack == "music" ? "audio" : "texture", revision, tag);
+    return testing::MakeRelease(pack, pack == "music", kKeys, pack == "music" ? "audio" : "texture", revision,
+                                tag);
   }
   // A condition reader the test can change while the flow runs.
   ContentUpdateFlow::Observe Conditions() {
@@ -139,7 +140,8 @@ TEST_F(ContentFlowTest, PauseSurvivesAndResumeContinuesFromPartialFiles) {
   auto candidate = pack->Check({});
   auto first = (*candidate.Cache->Release()->files)[0];
   const std::string bytes = r.files.at(first->path);
-  files::WriteAll(candidate.Cache->Part(*first), std::span(reinterpret_cast<const uint8_t*>(bytes.data()), 100));
+  files::WriteAll(candidate.Cache->Part(*first),
+                  std::span(reinterpret_cast<const uint8_t*>(bytes.data()), 100));
 
   // The transfer is held at the server, so the player's pause is read while it runs.
   server_.AddFault(Url(first->path), Fault{.hold = true});
@@ -160,7 +162,8 @@ TEST_F(ContentFlowTest, PauseSurvivesAndResumeContinuesFromPartialFiles) {
   EXPECT_EQ(steps.front(), UpdateStep::Paused);
   EXPECT_EQ(view->Shown(UpdateStep::Paused).front()->Received, 100);
   bool resumed = false;
-  for (const auto& seen : server_.Requests()) resumed = resumed || (seen.path == Url(first->path) && seen.range == "bytes=100-");
+  for (const auto& seen : server_.Requests())
+    resumed = resumed || (seen.path == Url(first->path) && seen.range == "bytes=100-");
   EXPECT_TRUE(resumed) << "the transfer continued from the partial file";
   EXPECT_FALSE(candidate.Cache->Paused());
 }
@@ -291,9 +294,10 @@ TEST_F(ContentFlowTest, PostponementsAreNotifiedOnce) {
     ContentResult result;
     int deferred;
   };
-  for (const auto& c : {Case{"portraits", false, UpdateStep::Offer, UpdateAction::Later, ContentResult::Deferred, 1},
-                        Case{"portraits", true, UpdateStep::Failed, UpdateAction::Later, ContentResult::Deferred, 1},
-                        Case{"music", true, UpdateStep::Failed, UpdateAction::Exit, ContentResult::Exit, 0}}) {
+  for (const auto& c :
+       {Case{"portraits", false, UpdateStep::Offer, UpdateAction::Later, ContentResult::Deferred, 1},
+        Case{"portraits", true, UpdateStep::Failed, UpdateAction::Later, ContentResult::Deferred, 1},
+        Case{"music", true, UpdateStep::Failed, UpdateAction::Exit, ContentResult::Exit, 0}}) {
     Publish(Release(c.pack, 3));
     if (c.fail_check) server_.AddFault(Url(c.pack + ".manifest"), Fault{.status = 503});
     auto options = std::make_shared<UpdateOptions>();

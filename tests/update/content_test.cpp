@@ -30,19 +30,27 @@ Release MakeRelease(int revision, const std::string& tag) {
     std::string id = "bgm" + std::to_string(i + 1) + ".bundle";
     std::string bytes = "clip " + kMusic[i] + " " + tag + std::string(3000 * (i + 1), 'm');
     r.files[rel + "/" + id] = bytes;
-    files.push_back({{"id", id}, {"path", rel + "/" + id}, {"sha256", updserver::Sha256Hex(bytes)},
-                     {"bytes", bytes.size()}, {"dependencies", nlohmann::json::array()}});
+    files.push_back({{"id", id},
+                     {"path", rel + "/" + id},
+                     {"sha256", updserver::Sha256Hex(bytes)},
+                     {"bytes", bytes.size()},
+                     {"dependencies", nlohmann::json::array()}});
     locations.push_back({{"key", kMusic[i]}, {"type", "audio"}, {"id", "{Root}/" + id}, {"bundle", true}});
     bundles.push_back(id);
   }
   std::string catalog = nlohmann::json{{"locations", locations}}.dump();
   r.files[rel + "/catalog.json"] = catalog;
-  files.push_back({{"id", "catalog.json"}, {"path", rel + "/catalog.json"}, {"sha256", updserver::Sha256Hex(catalog)},
-                   {"bytes", catalog.size()}, {"dependencies", bundles}});
-  r.json = nlohmann::json{{"schema", 1}, {"revision", revision}, {"minVersion", 1}, {"maxVersion", 100},
-                          {"pack", "music"}, {"release", rel}, {"platform", "Android"}, {"catalog", "catalog.json"},
-                          {"required", true}, {"keys", kMusic}, {"files", files}}
-               .dump();
+  files.push_back({{"id", "catalog.json"},
+                   {"path", rel + "/catalog.json"},
+                   {"sha256", updserver::Sha256Hex(catalog)},
+                   {"bytes", catalog.size()},
+                   {"dependencies", bundles}});
+  r.json =
+      nlohmann::json{
+          {"schema", 1},      {"revision", revision}, {"minVersion", 1},       {"maxVersion", 100},
+          {"pack", "music"},  {"release", rel},       {"platform", "Android"}, {"catalog", "catalog.json"},
+          {"required", true}, {"keys", kMusic},       {"files", files}}
+          .dump();
   return r;
 }
 
@@ -63,8 +71,9 @@ class ContentTest : public testing::UpdateTest {
   }
   std::shared_ptr<FilePack> Pack() {
     return std::make_shared<FilePack>(
-        (dir_ / "data" / "forest").string(), origin_, "music", "게임 음악", true, "Android", 57, key_, transport_,
-        &FileRelease::FromJson, [](std::shared_ptr<const ContentCache> c, const engine::CancellationToken& t) {
+        (dir_ / "data" / "forest").string(), origin_, "music", "게임 음악", true, "Android", 57, key_,
+        transport_, &FileRelease::FromJson,
+        [](std::shared_ptr<const ContentCache> c, const engine::CancellationToken& t) {
           return std::static_pointer_cast<Disposable>(AddressableFiles::Load(*c, kMusic, "audio", t));
         });
   }
@@ -85,7 +94,8 @@ class ContentTest : public testing::UpdateTest {
 TEST_F(ContentTest, EnvelopeRefusedWhenOneByteChanges) {
   auto r = MakeRelease(3, "a");
   std::string env = signer_.Envelope(r.json);
-  EXPECT_NO_THROW(FileRelease::Verify(B(env + "\n"), key_, &FileRelease::FromJson, "music", true, "Android", 57, 0));
+  EXPECT_NO_THROW(
+      FileRelease::Verify(B(env + "\n"), key_, &FileRelease::FromJson, "music", true, "Android", 57, 0));
   std::string changed = r.json;
   changed[changed.find("\"revision\":3") + 11] = '4';
   std::string forged = updserver::Base64(changed) + env.substr(env.find('.'));
@@ -101,12 +111,13 @@ TEST_F(ContentTest, EnvelopeRefusedWhenOneByteChanges) {
     EXPECT_STREQ(e.what(), "Untrusted content release.");
   }
   EXPECT_FALSE(parsed) << "nothing is parsed before the signature holds";
-  EXPECT_THROW(FileRelease::Verify(B(env + ".x"), key_, spy, "music", true, "Android", 57, 0), InvalidDataError);
+  EXPECT_THROW(FileRelease::Verify(B(env + ".x"), key_, spy, "music", true, "Android", 57, 0),
+               InvalidDataError);
   EXPECT_THROW(FileRelease::Verify(B(env), key_, spy, "music", true, "Android", 57, 4), InvalidDataError);
   updserver::TestSigner small(2040);
   EXPECT_THROW(FileRelease::Verify(B(small.Envelope(r.json)),
-                                   RsaPublicKey::FromBase64(small.ModulusBase64(), small.ExponentBase64()), spy, "music",
-                                   true, "Android", 57, 0),
+                                   RsaPublicKey::FromBase64(small.ModulusBase64(), small.ExponentBase64()),
+                                   spy, "music", true, "Android", 57, 0),
                InvalidDataError);
 }
 

@@ -25,7 +25,8 @@ class UpdateTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     });
     std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("tmb-upd-" + std::to_string(rd()) + std::to_string(rd()));
+    dir_ =
+        std::filesystem::temp_directory_path() / ("tmb-upd-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(dir_ / "cache");
     std::filesystem::create_directories(dir_ / "data");
     engine::Application::SetTemporaryCachePath(dir_ / "cache");

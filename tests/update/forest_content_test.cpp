@@ -1,9 +1,10 @@
+#include "update/boot/forest_content.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "tests/update/releases.h"
-#include "update/boot/forest_content.h"
 #include "update/boot/forest_view.h"
 
 namespace tmb::upd {
@@ -39,8 +40,9 @@ TEST_F(ForestContentTest, StagingBuildIsTheIdSuffix) {
     std::string package;
     bool stage;
   };
-  for (const auto& c : {Case{"com.tamblet.zurove.cbt", false}, Case{"com.tamblet.zurove.stage", true},
-                        Case{"com.tamblet.zurove.Stage", false}, Case{"stage", false}, Case{".stage", true}}) {
+  for (const auto& c :
+       {Case{"com.tamblet.zurove.cbt", false}, Case{"com.tamblet.zurove.stage", true},
+        Case{"com.tamblet.zurove.Stage", false}, Case{"stage", false}, Case{".stage", true}}) {
     auto s = CbtConfig::Get();
     s.package = c.package;
     CbtConfig::Set(s);
@@ -53,8 +55,9 @@ TEST_F(ForestContentTest, ContentOriginMustMatchTheBuild) {
   struct Case {
     std::string package, content;
   };
-  for (const auto& c : {Case{"com.tamblet.zurove.cbt", ""},  // the loopback server in a release build
-                        Case{"com.tamblet.zurove.stage", "https://cdn.tamblet.co.kr/content/tamblet-zurove/"}}) {
+  for (const auto& c :
+       {Case{"com.tamblet.zurove.cbt", ""},  // the loopback server in a release build
+        Case{"com.tamblet.zurove.stage", "https://cdn.tamblet.co.kr/content/tamblet-zurove/"}}) {
     auto s = CbtConfig::Get();
     s.package = c.package;
     s.content = c.content;

@@ -1,6 +1,7 @@
+#include "update/boot/forest_view.h"
+
 #include <gtest/gtest.h>
 
-#include "update/boot/forest_view.h"
 #include "update/support/errors.h"
 #include "update/ui/update_text.h"
 
@@ -19,9 +20,9 @@ TEST(UpdateTextTable, Sizes) {
     std::optional<int64_t> bytes;
     std::string text;
   };
-  for (const auto& c : {Case{std::nullopt, ""}, Case{0, "0 B"}, Case{1023, "1023 B"}, Case{-5, "-5 B"},
-                        Case{1024, "1 KiB"}, Case{1536, "1.5 KiB"}, Case{1048575, "1024 KiB"},
-                        Case{1048576, "1.0 MiB"}, Case{1572864, "1.5 MiB"}})
+  for (const auto& c :
+       {Case{std::nullopt, ""}, Case{0, "0 B"}, Case{1023, "1023 B"}, Case{-5, "-5 B"}, Case{1024, "1 KiB"},
+        Case{1536, "1.5 KiB"}, Case{1048575, "1024 KiB"}, Case{1048576, "1.0 MiB"}, Case{1572864, "1.5 MiB"}})
     EXPECT_EQ(UpdateText::Size(c.bytes), c.text) << c.bytes.value_or(-1);
 }
 
@@ -32,17 +33,21 @@ TEST(UpdateTextTable, TitlesMessagesButtons) {
   EXPECT_EQ(t.Title(*Apk(true)->At(UpdateStep::Offer, 0)), "필수 업데이트");
   EXPECT_EQ(t.Title(*Apk(false)->At(UpdateStep::Offer, 0)), "업데이트 안내");
   EXPECT_EQ(t.Title(*content->At(UpdateStep::LowSpace, 0)), "저장 공간 확인");
-  EXPECT_EQ(t.Message(*content->At(UpdateStep::Offer, 0)), "게임 음악  ·  1.5 KiB\n원할 때 받을 수 있는 콘텐츠입니다.");
+  EXPECT_EQ(t.Message(*content->At(UpdateStep::Offer, 0)),
+            "게임 음악  ·  1.5 KiB\n원할 때 받을 수 있는 콘텐츠입니다.");
   EXPECT_EQ(t.Message(*content->At(UpdateStep::Offer, 500)),
             "게임 음악  ·  1.5 KiB  ·  추가 다운로드 1000 B\n원할 때 받을 수 있는 콘텐츠입니다.");
   auto bare = UpdateOffer::Make(UpdateTarget::Content, true, "", std::nullopt, false);
-  EXPECT_EQ(t.Message(*bare->At(UpdateStep::Offer, 0)), "계속하려면 콘텐츠가 필요합니다.") << "the body alone";
+  EXPECT_EQ(t.Message(*bare->At(UpdateStep::Offer, 0)), "계속하려면 콘텐츠가 필요합니다.")
+      << "the body alone";
   EXPECT_EQ(t.Message(*bare->At(UpdateStep::Downloading, 10)), "다운로드 중");
   EXPECT_EQ(t.Message(*content->At(UpdateStep::Downloading, 750)), "다운로드 중  50%\n750 B / 1.5 KiB");
   auto big = Content(true, 10 * 1048576);
   EXPECT_EQ(t.Message(*big->Progress(1048576 * 2, 1048576, 10.0)),
-            "다운로드 중  20%\n2.0 MiB / 10.0 MiB  ·  약 2분 남음") << "8 MiB left at 1 MiB per 10 s";
-  EXPECT_EQ(t.Message(*content->At(UpdateStep::LowSpace, 0, 2048)), "기기에서 2 KiB의 공간을 더 확보해 주세요.");
+            "다운로드 중  20%\n2.0 MiB / 10.0 MiB  ·  약 2분 남음")
+      << "8 MiB left at 1 MiB per 10 s";
+  EXPECT_EQ(t.Message(*content->At(UpdateStep::LowSpace, 0, 2048)),
+            "기기에서 2 KiB의 공간을 더 확보해 주세요.");
   EXPECT_EQ(t.Message(*content->At(UpdateStep::LowSpace, 0)), "기기의 저장 공간을 확인해 주세요.");
   EXPECT_EQ(t.Message(*content->Problem(UpdateStep::Failed, {"CONTENT-01", true}, 0)),
             "콘텐츠 검증에 실패했습니다. 이전 콘텐츠를 유지합니다.");
@@ -67,8 +72,10 @@ TEST(UpdateTextTable, TitlesMessagesButtons) {
                         ButtonCase{UpdateStep::Offer, UpdateAction::None, ""}})
     EXPECT_EQ(t.Button(*content->At(c.step, 0), c.action), c.text) << static_cast<int>(c.step);
   EXPECT_EQ(t.Button(*Apk(false)->At(UpdateStep::Offer, 0), UpdateAction::Accept), "업데이트");
-  EXPECT_EQ(t.Button(*Apk(false)->At(UpdateStep::InstallPending, 0), UpdateAction::Recheck), "설치 결과 확인");
-  EXPECT_THROW(t.Button(*content->At(UpdateStep::Offer, 0), static_cast<UpdateAction>(11)), ArgumentOutOfRangeError);
+  EXPECT_EQ(t.Button(*Apk(false)->At(UpdateStep::InstallPending, 0), UpdateAction::Recheck),
+            "설치 결과 확인");
+  EXPECT_THROW(t.Button(*content->At(UpdateStep::Offer, 0), static_cast<UpdateAction>(11)),
+               ArgumentOutOfRangeError);
 }
 
 class ForestViewTest : public ::testing::Test {
@@ -83,12 +90,12 @@ TEST_F(ForestViewTest, IdsBySteps) {
     UpdateStep step;
     std::string id;
   };
-  for (const auto& c : {Case{Content(true), UpdateStep::Checking, "P01"}, Case{Content(false), UpdateStep::Offer, "P03"},
-                        Case{Content(false), UpdateStep::Failed, "P10"}, Case{Content(false), UpdateStep::WifiOnly, "P05"},
-                        Case{Content(false), UpdateStep::SpaceUnknown, "P08"}, Case{Apk(true), UpdateStep::Offer, "U02"},
-                        Case{Apk(false), UpdateStep::Offer, "U01"}, Case{Apk(false), UpdateStep::Blocked, "U10"},
-                        Case{Apk(false), UpdateStep::InstallPending, "U08"},
-                        Case{Apk(false), UpdateStep::MobileData, "U12"}})
+  for (const auto& c :
+       {Case{Content(true), UpdateStep::Checking, "P01"}, Case{Content(false), UpdateStep::Offer, "P03"},
+        Case{Content(false), UpdateStep::Failed, "P10"}, Case{Content(false), UpdateStep::WifiOnly, "P05"},
+        Case{Content(false), UpdateStep::SpaceUnknown, "P08"}, Case{Apk(true), UpdateStep::Offer, "U02"},
+        Case{Apk(false), UpdateStep::Offer, "U01"}, Case{Apk(false), UpdateStep::Blocked, "U10"},
+        Case{Apk(false), UpdateStep::InstallPending, "U08"}, Case{Apk(false), UpdateStep::MobileData, "U12"}})
     EXPECT_EQ(ForestView::Id(*c.offer->At(c.step, 0)), c.id) << static_cast<int>(c.step);
   try {
     ForestView::Id(*Content(false)->At(UpdateStep::CheckFailed, 0));
@@ -145,7 +152,8 @@ TEST_F(ForestViewTest, ContentTextsAndInfo) {
   };
   for (const auto& c : {Case{1, "0.1"}, Case{1048576, "1.0"}, Case{1100000, "1.1"}}) {
     view_.Show(Content(false)->At(UpdateStep::LowSpace, 0, c.extra));
-    EXPECT_EQ(dialog_->Content().message, "기기에서 " + c.x + " MiB만 더 비워 주세요.\n받은 파일은 유지돼요.");
+    EXPECT_EQ(dialog_->Content().message,
+              "기기에서 " + c.x + " MiB만 더 비워 주세요.\n받은 파일은 유지돼요.");
   }
   view_.Show(Content(false)->At(UpdateStep::Offer, 0));
   auto c = dialog_->Content();
@@ -162,7 +170,8 @@ TEST_F(ForestViewTest, ContentTextsAndInfo) {
   view_.Show(Content(true)->Problem(UpdateStep::Failed, {"POLICY-01", true}, 0));
   EXPECT_EQ(dialog_->Content().message, "콘텐츠 목록을 확인할 수 없어요. 다시 확인해 주세요.");
   view_.Show(Content(true)->Problem(UpdateStep::Failed, {"NET-01", true}, 0));
-  EXPECT_EQ(dialog_->Content().message, "다운로드가 중단됐습니다. 연결을 확인해 주세요.") << "the standard one";
+  EXPECT_EQ(dialog_->Content().message, "다운로드가 중단됐습니다. 연결을 확인해 주세요.")
+      << "the standard one";
   view_.Show(Content(false)->At(UpdateStep::Applied, 0));
   EXPECT_EQ(dialog_->Content().message, "고양이 배경을 적용했어요.");
   view_.Show(Content(false)->At(UpdateStep::Paused, 0));

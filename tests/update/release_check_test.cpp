@@ -1,7 +1,8 @@
+#include "update/android/release_check.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/update/fixture.h"
-#include "update/android/release_check.h"
 #include "update/support/errors.h"
 
 namespace tmb::upd {
@@ -26,17 +27,18 @@ class StubTransport : public IAndroidReleaseTransport {
 std::string Reply(int code, int min, int latest, const std::string& status, const std::string& extra = "",
                   const std::string& path = "\"/downloads/zurove\"") {
   return "{\"package_id\":\"com.tamblet.zurove.cbt\",\"version_code\":" + std::to_string(code) +
-         ",\"min_supported_version_code\":" + std::to_string(min) + ",\"latest_version_code\":" +
-         std::to_string(latest) + ",\"version_name\":\"1.6.0\",\"download_path\":" + path + ",\"status\":\"" + status +
-         "\"" + extra + "}";
+         ",\"min_supported_version_code\":" + std::to_string(min) +
+         ",\"latest_version_code\":" + std::to_string(latest) +
+         ",\"version_name\":\"1.6.0\",\"download_path\":" + path + ",\"status\":\"" + status + "\"" + extra +
+         "}";
 }
 
 TEST(ReleaseOrigin, AcceptsOnlyBareHttpsOrigins) {
   auto t = std::make_shared<StubTransport>();
   EXPECT_EQ(AndroidReleaseCheck("https://u.example:8443", t).Origin(), "https://u.example:8443");
   EXPECT_EQ(AndroidReleaseCheck("https://u.example/", t).Origin(), "https://u.example");
-  for (std::string bad : {"http://u.example", "https://u.example/v1", "https://me@u.example", "https://u.example/?a=1",
-                          "https://u.example/#f", "", "https://u.example/\x01"}) {
+  for (std::string bad : {"http://u.example", "https://u.example/v1", "https://me@u.example",
+                          "https://u.example/?a=1", "https://u.example/#f", "", "https://u.example/\x01"}) {
     EXPECT_THROW(AndroidReleaseCheck(bad, t), ArgumentError) << bad;
   }
   EXPECT_THROW(AndroidReleaseCheck("https://" + std::string(2041, 'a'), t), ArgumentError);
@@ -77,22 +79,31 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{60, Reply(60, 50, 60, "UP_TO_DATE"), 200, AndroidUpdateStatus::Current},
         ReplyCase{61, Reply(61, 50, 60, "CLIENT_AHEAD"), 200, AndroidUpdateStatus::Current},
         ReplyCase{61, Reply(61, 50, 60, "UP_TO_DATE"), 200, AndroidUpdateStatus::Unavailable},
-        ReplyCase{60, Reply(60, 50, 60, "UP_TO_DATE", "", "\"/downloads/\""), 200, AndroidUpdateStatus::Unavailable},
-        ReplyCase{60, Reply(60, 50, 60, "UP_TO_DATE", "", "\"/downloads/" + std::string(200, 'a') + "\""), 200,
+        ReplyCase{60, Reply(60, 50, 60, "UP_TO_DATE", "", "\"/downloads/\""), 200,
                   AndroidUpdateStatus::Unavailable},
+        ReplyCase{60, Reply(60, 50, 60, "UP_TO_DATE", "", "\"/downloads/" + std::string(200, 'a') + "\""),
+                  200, AndroidUpdateStatus::Unavailable},
         ReplyCase{57, Reply(57, 50, 60, "UPDATE_OPTIONAL", "", "\"/downloads/../x\""), 200,
                   AndroidUpdateStatus::Unavailable},
         ReplyCase{57, Reply(57, 50, 60, "UPDATE_OPTIONAL", ",\"status\":\"UPDATE_OPTIONAL\""), 200,
                   AndroidUpdateStatus::Unavailable},  // duplicate member
         ReplyCase{57, Reply(57, 50, 60, "UPDATE_OPTIONAL") + "{}", 200, AndroidUpdateStatus::Unavailable},
-        ReplyCase{57, R"({"package_id":"com.tamblet.zurove.cbt","version_code":"57","min_supported_version_code":50,"latest_version_code":60,"version_name":"1.6","download_path":"/downloads/z","status":"UPDATE_OPTIONAL"})",
-                  200, AndroidUpdateStatus::Unavailable},
-        ReplyCase{57, R"({"package_id":"com.tamblet.zurove.cbt","version_code":57.0,"min_supported_version_code":50,"latest_version_code":60,"version_name":"1.6","download_path":"/downloads/z","status":"UPDATE_OPTIONAL"})",
-                  200, AndroidUpdateStatus::Unavailable},
-        ReplyCase{57, R"({"package_id":"COM.tamblet.zurove.cbt","version_code":57,"min_supported_version_code":50,"latest_version_code":60,"version_name":"1.6","download_path":"/downloads/z","status":"UPDATE_OPTIONAL"})",
-                  200, AndroidUpdateStatus::Unavailable},
-        ReplyCase{57, R"({"package_id":"com.tamblet.zurove.cbt","version_code":57,"min_supported_version_code":61,"latest_version_code":60,"version_name":"1.6","download_path":"/downloads/z","status":"UPDATE_REQUIRED"})",
-                  200, AndroidUpdateStatus::Unavailable},
+        ReplyCase{
+            57,
+            R"({"package_id":"com.tamblet.zurove.cbt","version_code":"57","min_supported_version_code":50,"latest_version_code":60,"version_name":"1.6","download_path":"/downloads/z","status":"UPDATE_OPTIONAL"})",
+            200, AndroidUpdateStatus::Unavailable},
+        ReplyCase{
+            57,
+            R"({"package_id":"com.tamblet.zurove.cbt","version_code":57.0,"min_supported_version_code":50,"latest_version_code":60,"version_name":"1.6","download_path":"/downloads/z","status":"UPDATE_OPTIONAL"})",
+            200, AndroidUpdateStatus::Unavailable},
+        ReplyCase{
+            57,
+            R"({"package_id":"COM.tamblet.zurove.cbt","version_code":57,"min_supported_version_code":50,"latest_version_code":60,"version_name":"1.6","download_path":"/downloads/z","status":"UPDATE_OPTIONAL"})",
+            200, AndroidUpdateStatus::Unavailable},
+        ReplyCase{
+            57,
+            R"({"package_id":"com.tamblet.zurove.cbt","version_code":57,"min_supported_version_code":61,"latest_version_code":60,"version_name":"1.6","download_path":"/downloads/z","status":"UPDATE_REQUIRED"})",
+            200, AndroidUpdateStatus::Unavailable},
         ReplyCase{57, Reply(57, 50, 60, "UPDATE_OPTIONAL", kBig), 200, AndroidUpdateStatus::Unavailable},
         ReplyCase{57, "[1]", 200, AndroidUpdateStatus::Unavailable},
         ReplyCase{57, "garbage", 204, AndroidUpdateStatus::Current},
@@ -104,7 +115,8 @@ TEST_F(UpdateTest, RefusedInputsSendNothing) {
   auto t = std::make_shared<StubTransport>();
   AndroidReleaseCheck check("https://u.example", t);
   EXPECT_EQ(check.Check("com.tamblet.zurove.cbt", 0, 5, {})->Status(), AndroidUpdateStatus::Unavailable);
-  EXPECT_EQ(check.Check("com.tamblet.zurove.cbt", 2'100'000'001LL, 5, {})->Status(), AndroidUpdateStatus::Unavailable);
+  EXPECT_EQ(check.Check("com.tamblet.zurove.cbt", 2'100'000'001LL, 5, {})->Status(),
+            AndroidUpdateStatus::Unavailable);
   EXPECT_EQ(check.Check("nodots", 57, 5, {})->Status(), AndroidUpdateStatus::Unavailable);
   EXPECT_EQ(check.Check("a." + std::string(149, 'b'), 57, 5, {})->Status(), AndroidUpdateStatus::Unavailable);
   EXPECT_EQ(t->calls, 0);

@@ -39,16 +39,15 @@ class ServedContentTest : public UpdateTest {
     origin_ = server_.Origin() + kBase;
     key_ = RsaPublicKey::FromBase64(signer_.ModulusBase64(), signer_.ExponentBase64());
   }
-  void Publish(const TestRelease& r) {
-    updserver::Publish(server_, signer_, kBase, r);
-  }
+  void Publish(const TestRelease& r) { updserver::Publish(server_, signer_, kBase, r); }
   std::string Url(const std::string& path) const { return std::string(kBase) + path; }
   std::filesystem::path Root() const { return dir_ / "data" / "forest"; }
-  std::shared_ptr<FilePack> MakePack(const std::string& id, bool required, const std::vector<std::string>& keys,
-                                     const std::string& type, std::shared_ptr<ContentTransport> transport) {
+  std::shared_ptr<FilePack> MakePack(const std::string& id, bool required,
+                                     const std::vector<std::string>& keys, const std::string& type,
+                                     std::shared_ptr<ContentTransport> transport) {
     return std::make_shared<FilePack>(
-        Root().string(), origin_, id, id == "music" ? "게임 음악" : "고양이 상세 배경", required, "Android", 57, key_,
-        std::move(transport), &FileRelease::FromJson,
+        Root().string(), origin_, id, id == "music" ? "게임 음악" : "고양이 상세 배경", required, "Android",
+        57, key_, std::move(transport), &FileRelease::FromJson,
         [keys, type](std::shared_ptr<const ContentCache> c, const engine::CancellationToken& t) {
           return std::static_pointer_cast<Disposable>(AddressableFiles::Load(*c, keys, type, t));
         });

@@ -14,7 +14,9 @@ struct StepCase {
 };
 
 TEST(UpdateScreenTable, ButtonsByStep) {
-  auto make = [](bool required) { return UpdateOffer::Make(UpdateTarget::Apk, required, "1.6", 1000, true, 60); };
+  auto make = [](bool required) {
+    return UpdateOffer::Make(UpdateTarget::Apk, required, "1.6", 1000, true, 60);
+  };
   for (auto c : {StepCase{UpdateStep::Offer, false, UpdateAction::Accept, UpdateAction::Later},
                  StepCase{UpdateStep::Offer, true, UpdateAction::Accept, UpdateAction::Exit},
                  StepCase{UpdateStep::MobileData, false, UpdateAction::UseData, UpdateAction::WaitForWifi},
@@ -33,12 +35,16 @@ TEST(UpdateScreenTable, ButtonsByStep) {
   EXPECT_EQ(offer->At(UpdateStep::Downloading, 5000)->Received, 1000);
   EXPECT_EQ(*offer->At(UpdateStep::Verifying, 1000)->Percent, 100);
   EXPECT_THROW(make(true)->At(UpdateStep::Deferred, 0), ArgumentError);
-  EXPECT_THROW(UpdateOffer::Make(UpdateTarget::Content, false, "", 1, true)->At(UpdateStep::Permission, 0), ArgumentError);
-  EXPECT_THROW(UpdateOffer::Make(UpdateTarget::Apk, false, "", 1, false)->At(UpdateStep::Paused, 0), ArgumentError);
+  EXPECT_THROW(UpdateOffer::Make(UpdateTarget::Content, false, "", 1, true)->At(UpdateStep::Permission, 0),
+               ArgumentError);
+  EXPECT_THROW(UpdateOffer::Make(UpdateTarget::Apk, false, "", 1, false)->At(UpdateStep::Paused, 0),
+               ArgumentError);
 }
 
 TEST(UpdateFailureTable, ClassifiesByKind) {
-  auto code = [](std::exception_ptr e, UpdateTarget t, bool m) { return *UpdateFailure::Classify(e, t, m).Code; };
+  auto code = [](std::exception_ptr e, UpdateTarget t, bool m) {
+    return *UpdateFailure::Classify(e, t, m).Code;
+  };
   using T = UpdateTarget;
   EXPECT_EQ(code(nullptr, T::Apk, false), "UNKNOWN-01");
   EXPECT_EQ(code(std::make_exception_ptr(engine::OperationCanceledError()), T::Apk, false), "USER-01");
@@ -81,7 +87,8 @@ TEST_F(GateTest, ConsentIsBoundToTheConnectionKind) {
   clock_->Advance(1);
   net = UpdateNetwork::MeteredWifi;
   EXPECT_TRUE(gate.ShouldSuspend()) << "consent given on Metered does not hold for MeteredWifi";
-  view.script = {{UpdateStep::MobileData, UpdateAction::WaitForWifi}, {UpdateStep::WaitingForWifi, UpdateAction::Later}};
+  view.script = {{UpdateStep::MobileData, UpdateAction::WaitForWifi},
+                 {UpdateStep::WaitingForWifi, UpdateAction::Later}};
   EXPECT_EQ(gate.Confirm(view, offer, true, 0, {}), UpdateAction::Later);
 }
 

@@ -33,12 +33,13 @@ TEST_F(TransportFaultTest, FaultyManifestRepliesAreRefused) {
     bool io;              // an I/O error rather than invalid data
   };
   const int64_t over = static_cast<int64_t>(FileRelease::kMaxEnvelope) + 1;
-  for (const auto& c : {Case{"bad signature", Fault{.bad_signature = true}, "Untrusted content release.", false},
-                        Case{"oversize, declared", Fault{.pad_to = over}, "Content manifest unavailable.", true},
-                        Case{"oversize, streamed", Fault{.pad_to = over, .no_length = true},
-                             "Content manifest too large.", false},
-                        Case{"not found", Fault{.status = 404}, "Content manifest unavailable.", true},
-                        Case{"cut", Fault{.cut_after = 40}, "", true}}) {
+  for (const auto& c :
+       {Case{"bad signature", Fault{.bad_signature = true}, "Untrusted content release.", false},
+        Case{"oversize, declared", Fault{.pad_to = over}, "Content manifest unavailable.", true},
+        Case{"oversize, streamed", Fault{.pad_to = over, .no_length = true}, "Content manifest too large.",
+             false},
+        Case{"not found", Fault{.status = 404}, "Content manifest unavailable.", true},
+        Case{"cut", Fault{.cut_after = 40}, "", true}}) {
     server_.AddFault(Url("music.manifest"), c.fault);
     try {
       pack_->Check({});
@@ -67,19 +68,20 @@ TEST_F(TransportFaultTest, FaultyFileRepliesAreRefused) {
     const char* name;
     Fault fault;
     std::string message;
-    bool range;         // a content range error: the partial file is gone
+    bool range;  // a content range error: the partial file is gone
     int64_t prefix_after;
   };
   const int64_t size = file->bytes;
-  for (const auto& c : {Case{"416", Fault{.status = 416}, "Range rejected.", true, 0},
-                        Case{"gzip", Fault{.headers = {{"Content-Encoding", "gzip"}}}, "Unexpected content encoding.",
-                             true, 0},
-                        Case{"oversize, declared", Fault{.pad_to = size + 10}, "Content length mismatch.", true, 0},
-                        Case{"oversize, streamed", Fault{.pad_to = size + 10, .no_length = true}, "Excess bytes.", true,
-                             0},
-                        Case{"wrong range", Fault{.content_range = "bytes 5-9/10"}, "Incorrect range.", true, 0}}) {
+  for (const auto& c :
+       {Case{"416", Fault{.status = 416}, "Range rejected.", true, 0},
+        Case{"gzip", Fault{.headers = {{"Content-Encoding", "gzip"}}}, "Unexpected content encoding.", true,
+             0},
+        Case{"oversize, declared", Fault{.pad_to = size + 10}, "Content length mismatch.", true, 0},
+        Case{"oversize, streamed", Fault{.pad_to = size + 10, .no_length = true}, "Excess bytes.", true, 0},
+        Case{"wrong range", Fault{.content_range = "bytes 5-9/10"}, "Incorrect range.", true, 0}}) {
     // Each case starts from 100 bytes held, so a resume is asked for.
-    files::WriteAll(candidate.Cache->Part(*file), std::span(reinterpret_cast<const uint8_t*>(bytes.data()), 100));
+    files::WriteAll(candidate.Cache->Part(*file),
+                    std::span(reinterpret_cast<const uint8_t*>(bytes.data()), 100));
     server_.AddFault(Url(file->path), c.fault);
     try {
       transport_->Receive(*candidate.Cache, file, {}, {});

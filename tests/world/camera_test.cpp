@@ -46,11 +46,9 @@ TEST_F(CameraTest, ClampKeepsTheViewInsideTheRange) {
     float size;
     Vector3 out;
   } cases[] = {
-      {{3, 5, 50}, 7.7f, {0, 4.7f, 50}},   // above 7: x held at 0; y limited to [4.7, 3.3] -> lower limit
-      {{3, 5, 50}, 4.4f, {2.3f, 5, 50}},   // x limited to [-2.3, 2.3]
-      {{-9, -9, 50}, 4.4f, {-2.3f, 1.4f, 50}},
-      {{1, 9, 50}, 2, {1, 9, 50}},
-      {{1, 20, 50}, 2, {1, 9, 50}},
+      {{3, 5, 50}, 7.7f, {0, 4.7f, 50}},  // above 7: x held at 0; y limited to [4.7, 3.3] -> lower limit
+      {{3, 5, 50}, 4.4f, {2.3f, 5, 50}},  // x limited to [-2.3, 2.3]
+      {{-9, -9, 50}, 4.4f, {-2.3f, 1.4f, 50}}, {{1, 9, 50}, 2, {1, 9, 50}}, {{1, 20, 50}, 2, {1, 9, 50}},
   };
   for (const Case& c : cases) {
     Vector3 p = c.in;
@@ -152,7 +150,6 @@ TEST_F(CameraTest, FocusPresetsSaveThePlaceOnceAndRollBack) {
   EXPECT_EQ(cameraController_->FocusType(), FT::Max);
 }
 
-
 // A cat of the house (registered, with its view above its feet) for the cat moments.
 class CameraCatTest : public CameraTest {
  protected:
@@ -227,7 +224,7 @@ TEST_F(CameraCatTest, AMiniGameKeepsTheIntroPlaceUntilItsExit) {
   EXPECT_FLOAT_EQ(cameraController_->SceneRange().x, -6);
   EXPECT_FLOAT_EQ(camera_->orthographic_size(), 1.9f);
   EXPECT_FALSE(cameraController_->RollBack());  // nothing to return to during the game
-  router_->evt_MiniGameStarted.Fire(77, 3);       // no such game
+  router_->evt_MiniGameStarted.Fire(77, 3);     // no such game
   EXPECT_FALSE(cameraController_->Busy());
   router_->evt_MiniGameExit.Fire(77);
   Settle();
@@ -297,21 +294,29 @@ struct FurnitureReaction {
   int32_t itemId;
   bool deploymentMode;
   bool moves;
-  Vector3 to;     // when it moves
-  float size;     // when it moves
-  bool zoomed;    // saves a place to roll back to, as a zooming focus does
+  Vector3 to;   // when it moves
+  float size;   // when it moves
+  bool zoomed;  // saves a place to roll back to, as a zooming focus does
 };
 
-void FireSelected(TMBGlobalEventRouter& r, TMBFurnitureBase* f) { r.evt_FurnitureSelected.Fire(f); }
-void FireTryingToBuy(TMBGlobalEventRouter& r, TMBFurnitureBase* f) { r.evt_TryingToBuyFurnitureCreated.Fire(f); }
-void FirePurchaseDeployment(TMBGlobalEventRouter& r, TMBFurnitureBase* f) { r.evt_PurchaseDeploymentStarted.Fire(f); }
+void FireSelected(TMBGlobalEventRouter& r, TMBFurnitureBase* f) {
+  r.evt_FurnitureSelected.Fire(f);
+}
+void FireTryingToBuy(TMBGlobalEventRouter& r, TMBFurnitureBase* f) {
+  r.evt_TryingToBuyFurnitureCreated.Fire(f);
+}
+void FirePurchaseDeployment(TMBGlobalEventRouter& r, TMBFurnitureBase* f) {
+  r.evt_PurchaseDeploymentStarted.Fire(f);
+}
 void FireSpawnedFromStore(TMBGlobalEventRouter& r, TMBFurnitureBase* f) {
   r.evt_FurnitureSpawnedCompleted.Fire(f, TMBDeployment_State::PurchaseFromStore);
 }
 void FireSpawnedByLongTouch(TMBGlobalEventRouter& r, TMBFurnitureBase* f) {
   r.evt_FurnitureSpawnedCompleted.Fire(f, TMBDeployment_State::LongTouch);
 }
-void FireDragged(TMBGlobalEventRouter& r, TMBFurnitureBase* f) { r.evt_FurnitureDragged.Fire(f); }
+void FireDragged(TMBGlobalEventRouter& r, TMBFurnitureBase* f) {
+  r.evt_FurnitureDragged.Fire(f);
+}
 
 // The item stands at (1, 14.5); the furniture preset adds 1 to y and is 7.7 wide (x held at 0).
 const FurnitureReaction kFurnitureReactions[] = {

@@ -13,7 +13,8 @@ static void Deliver(const M& msg) {
 }
 
 void DeliverTreeList(int32_t theme) {
-  Deliver(*M_RpyGetTreelist::CreateBuilder().AddTree(Tree::CreateBuilder().SetTguid(1).SetTheme(theme)).Build());
+  Deliver(
+      *M_RpyGetTreelist::CreateBuilder().AddTree(Tree::CreateBuilder().SetTguid(1).SetTheme(theme)).Build());
 }
 
 void DeliverFurnitureAndItems() {
@@ -37,9 +38,12 @@ void DeliverFurnitureAndItems() {
 
 void DeliverThreeRooms() {
   auto rooms = M_RpyGetRoomlist::CreateBuilder();
-  rooms.AddRoom(Room::CreateBuilder().SetRguid(30).SetRoomNo(1).SetRoof(7000002).SetWall(7010002).SetFloor(7020002));
-  rooms.AddRoom(Room::CreateBuilder().SetRguid(10).SetRoomNo(3).SetRoof(7000001).SetWall(7010017).SetFloor(7020001));
-  rooms.AddRoom(Room::CreateBuilder().SetRguid(20).SetRoomNo(2).SetRoof(7000001).SetWall(7010001).SetFloor(7020001));
+  rooms.AddRoom(
+      Room::CreateBuilder().SetRguid(30).SetRoomNo(1).SetRoof(7000002).SetWall(7010002).SetFloor(7020002));
+  rooms.AddRoom(
+      Room::CreateBuilder().SetRguid(10).SetRoomNo(3).SetRoof(7000001).SetWall(7010017).SetFloor(7020001));
+  rooms.AddRoom(
+      Room::CreateBuilder().SetRguid(20).SetRoomNo(2).SetRoof(7000001).SetWall(7010001).SetFloor(7020001));
   Deliver(*rooms.Build());
 }
 
@@ -55,6 +59,8 @@ void DeliverDecorationPush() {
   Deliver(*push.Build());
 }
 
-int32_t UpdateFurnitureId() { return M_ReqUpdateFurniture::MsgFieldNumber; }
+int32_t UpdateFurnitureId() {
+  return M_ReqUpdateFurniture::MsgFieldNumber;
+}
 
 }  // namespace tmb::testing

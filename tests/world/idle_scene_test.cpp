@@ -97,7 +97,8 @@ TEST_F(IdleTest, ConditionsThatHoldTheDetector) {
       {"no full-screen window controller", [] { TMBControllerIdle::seams().fullScreenWindowIdle = nullptr; }},
       {"a modal window shows", [] { TMBControllerIdle::seams().modalWindowIdle = [] { return false; }; }},
       {"a popup event runs", [] { TMBControllerIdle::seams().popupEventIdle = [] { return false; }; }},
-      {"a sub-panel is open", [] { TMBControllerIdle::seams().globalPanelHasActiveSubPanel = [] { return true; }; }},
+      {"a sub-panel is open",
+       [] { TMBControllerIdle::seams().globalPanelHasActiveSubPanel = [] { return true; }; }},
       {"a global dialog is open", [&] { router_->evt_GlobalDialogActivated.Fire(nullptr); }},
       {"camera overview", [&] { cameraController_->SetModeImmediate(TMBControllerCamera::Modes::OverView); }},
   };
@@ -171,7 +172,9 @@ class BackKeyTest : public testing::WorldTest {
   Log log_;
 };
 
-TEST_F(BackKeyTest, KeepsTheScreenAwake) { EXPECT_TRUE(engine::Application::NeverSleep()); }
+TEST_F(BackKeyTest, KeepsTheScreenAwake) {
+  EXPECT_TRUE(engine::Application::NeverSleep());
+}
 
 TEST_F(BackKeyTest, RunsTheNewestUndoOrAsksToExit) {
   PushUndo();

@@ -1,3 +1,5 @@
+#include "world/input_controller.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,7 +16,6 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
-#include "world/input_controller.h"
 #include "world_fixture.h"
 
 namespace tmb {
@@ -138,9 +139,8 @@ TEST_F(InputTest, RoutingTable) {
       {"empty sky", [] {}, kSkyPoint, TouchResult::None, 1, nullptr, false},
       {"cat", [] {}, CatPoint(), TouchResult::World, 1, cat_, false},
       {"world-space button", [] {}, ButtonPoint(), TouchResult::UI, 1, button_, false},
-      {"navigation target before the world",
-       [&] { s.navigationTarget = [&](Vector3) { return navTarget; }; }, CatPoint(), TouchResult::UI, 1, navTarget,
-       false},
+      {"navigation target before the world", [&] { s.navigationTarget = [&](Vector3) { return navTarget; }; },
+       CatPoint(), TouchResult::UI, 1, navTarget, false},
       {"inventory list before navigation",
        [&] {
          s.navigationTarget = [&](Vector3) { return navTarget; };
@@ -167,8 +167,8 @@ TEST_F(InputTest, RoutingTable) {
        },
        CatPoint(), TouchResult::UI, 1, nullptr, false},
       {"guide questions without a tutorial are not asked",
-       [&] { s.isCatFurnitureDeploymentGuide = [] { return true; }; }, CatPoint(), TouchResult::World, 1, cat_,
-       false},
+       [&] { s.isCatFurnitureDeploymentGuide = [] { return true; }; }, CatPoint(), TouchResult::World, 1,
+       cat_, false},
       {"interior shop dialogue takes the pointer",
        [&] {
          tutorial();
@@ -185,7 +185,8 @@ TEST_F(InputTest, RoutingTable) {
        },
        CatPoint(), TouchResult::World, 1, tutorialTarget, false},
       {"appliance info panel takes the pointer", [] {}, kPanelPoint, TouchResult::UI, 0, nullptr, true},
-      {"a child of the panel counts as the panel", [] {}, Vector2{320, 100}, TouchResult::UI, 0, nullptr, true},
+      {"a child of the panel counts as the panel", [] {}, Vector2{320, 100}, TouchResult::UI, 0, nullptr,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,12 +10,10 @@ TEST(TMBMapTest, BuildsAndTakesApartLocations) {
     int32_t room, idx, value, readRoom, readIdx;
     bool inInven;
   } cases[] = {
-      {3, 5, 305, 3, 5, false},
-      {0, 0, 0, 0, 0, true},
-      {12, 13, 1213, 12, 13, false},
-      {1, 100, 200, 2, 0, false},  // an index of 100 carries into the room
-      {2, 0, 200, 2, 0, false},
-      {-1, 5, -95, 0, -95, false},  // truncation toward zero, remainder with the value's sign
+      {3, 5, 305, 3, 5, false},   {0, 0, 0, 0, 0, true},       {12, 13, 1213, 12, 13, false},
+      {1, 100, 200, 2, 0, false},                               // an index of 100 carries into the room
+      {2, 0, 200, 2, 0, false},   {-1, 5, -95, 0, -95, false},  // truncation toward zero, remainder with the
+                                                                // value's sign
   };
   for (const Case& c : cases) {
     TMBMap m(c.room, c.idx);

@@ -129,7 +129,8 @@ TEST_F(RoomThemeTest, ATimedChangeIgnoresTouchesUntilItFinishes) {
   TMBTreeRoom* room = tree_->GetRoom(1);
   const int64_t prev = room->property->floorId;
   int finished = 0;
-  room->ChangeTheme(ROOMTheme_PARTTYPE_TILE, kOwnedFloor1, true, true, [&] { ++finished; }, nullptr);
+  room->ChangeTheme(
+      ROOMTheme_PARTTYPE_TILE, kOwnedFloor1, true, true, [&] { ++finished; }, nullptr);
   EXPECT_TRUE(room->delayProgressIng);
   room->TouchFloor();
   EXPECT_EQ(log_.touched, 0);
@@ -146,7 +147,8 @@ TEST_F(RoomThemeTest, ATimedChangeIgnoresTouchesUntilItFinishes) {
 TEST_F(RoomThemeTest, ThemeChangedOnlyForOwnedThemes) {
   TMBTreeRoom* room = tree_->GetRoom(2);
   int finished = 0;
-  room->ChangeTheme(ROOMTheme_PARTTYPE_TILE, 7020003, false, true, [&] { ++finished; }, nullptr);
+  room->ChangeTheme(
+      ROOMTheme_PARTTYPE_TILE, 7020003, false, true, [&] { ++finished; }, nullptr);
   EXPECT_EQ(finished, 1);
   EXPECT_TRUE(log_.changed.empty());
   const int64_t prev = room->property->floorId;
@@ -154,7 +156,8 @@ TEST_F(RoomThemeTest, ThemeChangedOnlyForOwnedThemes) {
   ASSERT_EQ(log_.changed.size(), 1u);
   EXPECT_EQ(log_.changed[0], std::make_pair(kOwnedFloor2, prev));
   // Neither timed nor with effect: the look changes and nothing else happens.
-  room->ChangeTheme(ROOMTheme_PARTTYPE_TILE, kOwnedFloor1, false, false, [&] { ++finished; }, nullptr);
+  room->ChangeTheme(
+      ROOMTheme_PARTTYPE_TILE, kOwnedFloor1, false, false, [&] { ++finished; }, nullptr);
   EXPECT_EQ(finished, 1);
   EXPECT_EQ(log_.changed.size(), 1u);
   EXPECT_FALSE(room->delayProgressIng);

@@ -41,11 +41,12 @@ TEST_F(StateHouseFrontTest, HouseListsBuildTheHouseOnce) {
                        .SetResult(GlobalResult::RESULT_GET_START)
                        .AddTree(Tree::CreateBuilder().SetTguid(501).SetTheme(6000001).Build())
                        .Build());
-  front.OnDispatch(M_RpyGetFurniturelist::CreateBuilder()
-                       .AddAppliance(Appliance::CreateBuilder().SetApguid(601).SetFurnitureid(3000001).SetMap(101).Build())
-                       .AddDecoration(Decoration::CreateBuilder().SetDguid(602).SetFurnitureid(5000001).SetMap(0).Build())
-                       .AddDecoration(Decoration::CreateBuilder().SetDguid(603).SetFurnitureid(5999999).SetMap(0).Build())
-                       .Build());
+  front.OnDispatch(
+      M_RpyGetFurniturelist::CreateBuilder()
+          .AddAppliance(Appliance::CreateBuilder().SetApguid(601).SetFurnitureid(3000001).SetMap(101).Build())
+          .AddDecoration(Decoration::CreateBuilder().SetDguid(602).SetFurnitureid(5000001).SetMap(0).Build())
+          .AddDecoration(Decoration::CreateBuilder().SetDguid(603).SetFurnitureid(5999999).SetMap(0).Build())
+          .Build());
   front.OnDispatch(M_RpyGetItemlist::CreateBuilder()
                        .SetResult(GlobalResult::RESULT_GET_START)
                        .AddItem(Item::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(3).Build())

@@ -14,7 +14,7 @@ void StopHouseWorld();
 size_t ContextRoomCount();
 size_t ContextFurnitureCount();
 size_t WorldFurnitureCount();
-int32_t BuiltRoomCount();  // rooms of the tree on screen, -1 without one
+int32_t BuiltRoomCount();                 // rooms of the tree on screen, -1 without one
 int32_t ContextItemCount(int64_t iguid);  // -1 when not held
 
 }  // namespace tmb::testing

@@ -1,13 +1,14 @@
 // The house's share of the state port: the game context's containers and the world's view hold the
 // same records, the links answer for the world's records, and the room list builds the house once.
 
+#include "world/state_house.h"
+
 #include <gtest/gtest.h>
 
 #include "data/state/game_context_binder.h"
 #include "data/state/world_links.h"
 #include "state_house_probe.h"
 #include "world/state_furniture.h"
-#include "world/state_house.h"
 #include "world/tree.h"
 #include "world_fixture.h"
 
@@ -32,7 +33,9 @@ class HouseWorld : public WorldTest {
 
 HouseWorld* g_world = nullptr;
 
-TMBGameContextBinder* Ctx() { return TMBGameContextBinder::instance(); }
+TMBGameContextBinder* Ctx() {
+  return TMBGameContextBinder::instance();
+}
 
 }  // namespace
 
@@ -48,7 +51,9 @@ void StopHouseWorld() {
   g_world = nullptr;
 }
 
-size_t ContextRoomCount() { return Ctx()->treeContainer()->RoomProperties().size(); }
+size_t ContextRoomCount() {
+  return Ctx()->treeContainer()->RoomProperties().size();
+}
 
 size_t ContextFurnitureCount() {
   size_t n = 0;
@@ -57,7 +62,9 @@ size_t ContextFurnitureCount() {
   return n;
 }
 
-size_t WorldFurnitureCount() { return seam::TMBWorldContext::Get().furniture.PropertyCount(); }
+size_t WorldFurnitureCount() {
+  return seam::TMBWorldContext::Get().furniture.PropertyCount();
+}
 
 int32_t BuiltRoomCount() {
   TMBTree* tree = seam::TMBWorldContext::Get().tree.currentTree.get();

@@ -15,10 +15,12 @@ TEST_F(TreeBuilderTest, TrunkPathsFollowTheRoomCount) {
   struct Case {
     int rooms;
     const char* top;
-  } cases[] = {{1, "_Top"}, {3, "_Top"}, {4, "_Top_Lv01"}, {6, "_Top_Lv01"}, {7, "_Top_Lv02"}, {0, "_Top_Lv02"}, {20, "_Top_Lv02"}};
+  } cases[] = {{1, "_Top"},      {3, "_Top"},      {4, "_Top_Lv01"}, {6, "_Top_Lv01"},
+               {7, "_Top_Lv02"}, {0, "_Top_Lv02"}, {20, "_Top_Lv02"}};
   for (const Case& c : cases) {
     TMBTreeBuilder::RoomCount = c.rooms;
-    EXPECT_EQ(TMBTreeBuilder::CombineTopPrefab(6000001), std::string("Prefabs/Tree/Tree/Default") + c.top) << c.rooms;
+    EXPECT_EQ(TMBTreeBuilder::CombineTopPrefab(6000001), std::string("Prefabs/Tree/Tree/Default") + c.top)
+        << c.rooms;
     // Segments that do not grow keep their path.
     EXPECT_EQ(TMBTreeBuilder::CombineSkyPrefab(6000001), "Prefabs/Tree/Tree/Default_Sky");
     EXPECT_EQ(TMBTreeBuilder::CombineVisitorBookPrefab(6000001), "Prefabs/Tree/Tree/Default_GuestBook");
@@ -26,7 +28,8 @@ TEST_F(TreeBuilderTest, TrunkPathsFollowTheRoomCount) {
   TMBTreeBuilder::RoomCount = 5;
   std::set<std::string> styles;
   for (int i = 0; i < 200; ++i) styles.insert(TMBTreeBuilder::CombineMiddlePrefab(6000002));
-  EXPECT_EQ(styles, (std::set<std::string>{"Prefabs/Tree/Tree/Snow_Middle01_Lv01", "Prefabs/Tree/Tree/Snow_Middle02_Lv01",
+  EXPECT_EQ(styles, (std::set<std::string>{"Prefabs/Tree/Tree/Snow_Middle01_Lv01",
+                                           "Prefabs/Tree/Tree/Snow_Middle02_Lv01",
                                            "Prefabs/Tree/Tree/Snow_Middle03_Lv01"}));
   // A skin the tables lack gives no path, except the deployment sky.
   EXPECT_EQ(TMBTreeBuilder::CombineBottomPrefab(6999999), "");

@@ -1,3 +1,5 @@
+#include "world/utility_objects.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "engine/physics.h"
 #include "engine/resources.h"
 #include "world/touch.h"
-#include "world/utility_objects.h"
 #include "world_fixture.h"
 
 namespace tmb {
@@ -215,7 +216,7 @@ TEST_F(UtilityTest, EventDecorationDriftsBobsAndEnds) {
   }
   EXPECT_TRUE(wentDown);
   EXPECT_LT(maxY - start.y, 0.4f + 0.2f);  // turns back soon after passing the amplitude
-  EXPECT_FALSE(ref);                        // gone after ten seconds
+  EXPECT_FALSE(ref);                       // gone after ten seconds
 }
 
 TEST_F(UtilityTest, TemporaryLayerComesBack) {
@@ -275,7 +276,9 @@ class AttacherTest : public testing::WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     TMBAttachedAssetLoader::loader() = [this](const std::string& b, const std::string& p, engine::AssetType,
-                                              TMBAttachedAssetLoader::Done d) { pending_.push_back({b, p, d}); };
+                                              TMBAttachedAssetLoader::Done d) {
+      pending_.push_back({b, p, d});
+    };
   }
   void TearDown() override {
     TMBAttachedAssetLoader::loader() = nullptr;

@@ -9,13 +9,13 @@
 #include "data/tables/table_common.h"
 #include "engine/application.h"
 #include "engine/camera.h"
+#include "engine/media/rendering.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "world/camera_controller.h"
 #include "world/state_seam.h"
-#include "world/tree_load.h"
 #include "world/touch.h"
-#include "engine/media/rendering.h"
+#include "world/tree_load.h"
 
 namespace tmb::testing {
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+
 #include <nlohmann/json.hpp>
 
 namespace tmb::loopback {
@@ -38,15 +39,21 @@ std::string B64(const unsigned char* data, size_t size) {
   }
   return out;
 }
-std::string B64(const std::string& s) { return B64(reinterpret_cast<const unsigned char*>(s.data()), s.size()); }
+std::string B64(const std::string& s) {
+  return B64(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+}
 
 std::string UnB64(const std::string& s) {
   std::string out;
   uint32_t acc = 0;
   int bits = 0;
   for (char c : s) {
-    int v = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26 : c >= '0' && c <= '9' ? c - '0' + 52
-            : c == '-' ? 62 : c == '_' ? 63 : -1;
+    int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+            : c >= 'a' && c <= 'z' ? c - 'a' + 26
+            : c >= '0' && c <= '9' ? c - '0' + 52
+            : c == '-'             ? 62
+            : c == '_'             ? 63
+                                   : -1;
     if (v < 0) return {};
     acc = (acc << 6) | static_cast<uint32_t>(v);
     bits += 6;
@@ -80,7 +87,9 @@ bool Same(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::string Error(const std::string& word) { return json{{"error", word}}.dump(); }
+std::string Error(const std::string& word) {
+  return json{{"error", word}}.dump();
+}
 
 std::string Field(const json& body, const char* key) {
   auto it = body.find(key);
@@ -104,11 +113,14 @@ std::string Escape(const std::string& text) {
 
 }  // namespace
 
-AccountService::AccountService(Config config) : config_(std::move(config)) { provider_key_ = Random43(); }
+AccountService::AccountService(Config config) : config_(std::move(config)) {
+  provider_key_ = Random43();
+}
 
 int64_t AccountService::Now() const {
   if (config_.now) return config_.now();
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 std::string AccountService::MakeIdToken(const std::string& provider, const std::string& subject,
@@ -124,7 +136,8 @@ std::string AccountService::MakeIdToken(const std::string& provider, const std::
   return signing + "." + B64(mac, len);
 }
 
-std::optional<std::string> AccountService::VerifyIdToken(const std::string& provider, const std::string& token,
+std::optional<std::string> AccountService::VerifyIdToken(const std::string& provider,
+                                                         const std::string& token,
                                                          const std::string& nonce) const {
   size_t a = token.find('.');
   size_t b = token.find('.', a + 1);
@@ -238,7 +251,8 @@ std::vector<std::string> AccountService::ProvidersOf(const std::string& user_id)
 
 size_t AccountService::SessionCount(const std::string& user_id) const {
   std::lock_guard lock(mutex_);
-  return std::count_if(sessions_.begin(), sessions_.end(), [&](const auto& s) { return s.second.user_id == user_id; });
+  return std::count_if(sessions_.begin(), sessions_.end(),
+                       [&](const auto& s) { return s.second.user_id == user_id; });
 }
 
 HttpsResponse AccountService::Handle(const HttpsRequest& request) {
@@ -290,7 +304,9 @@ AccountService::Session& AccountService::NewSession(const std::string& user_id, 
   return sessions_[s.id] = s;
 }
 
-void AccountService::DropSession(const std::string& id) { sessions_.erase(id); }
+void AccountService::DropSession(const std::string& id) {
+  sessions_.erase(id);
+}
 
 AccountService::Session* AccountService::ByAccess(const std::string& token) {
   for (auto& [id, s] : sessions_)
@@ -312,12 +328,15 @@ AccountService::Reply AccountService::SessionReply(const Session& session, bool 
   json devices = json::array();
   for (const auto& [id, s] : sessions_) {
     if (s.user_id != a.user_id) continue;
-    devices.push_back({{"session_id", s.id}, {"device_code", s.id.substr(0, 6)}, {"device", s.device},
-                       {"expires_at", std::to_string(s.expires_at)}, {"current", s.id == current_id}});
+    devices.push_back({{"session_id", s.id},
+                       {"device_code", s.id.substr(0, 6)},
+                       {"device", s.device},
+                       {"expires_at", std::to_string(s.expires_at)},
+                       {"current", s.id == current_id}});
   }
-  json j{{"status", "active"}, {"user_id", a.user_id}, {"player_ref", a.player_ref}, {"guest", a.guest},
-         {"recent_auth", a.recent_auth}, {"recovery", !a.recovery_hash.empty()}, {"providers", providers},
-         {"devices", devices}, {"expires_at", session.expires_at}};
+  json j{{"status", "active"},     {"user_id", a.user_id},         {"player_ref", a.player_ref},
+         {"guest", a.guest},       {"recent_auth", a.recent_auth}, {"recovery", !a.recovery_hash.empty()},
+         {"providers", providers}, {"devices", devices},           {"expires_at", session.expires_at}};
   if (with_tokens) {
     j["session_token"] = session.access;
     j["refresh_token"] = session.refresh;
@@ -325,7 +344,8 @@ AccountService::Reply AccountService::SessionReply(const Session& session, bool 
   return {200, j.dump()};
 }
 
-AccountService::Attempt* AccountService::Proven(const std::string& id, const std::string& proof, Reply& failure) {
+AccountService::Attempt* AccountService::Proven(const std::string& id, const std::string& proof,
+                                                Reply& failure) {
   auto it = attempts_.find(id);
   if (it == attempts_.end()) {
     failure = {404, Error("not_found")};
@@ -339,7 +359,8 @@ AccountService::Attempt* AccountService::Proven(const std::string& id, const std
 }
 
 AccountService::Reply AccountService::Account_(const std::string& path, const HttpsRequest& request) {
-  if (request.Header("x-vyx-app") != config_.app || request.Header("x-vyx-environment") != config_.environment)
+  if (request.Header("x-vyx-app") != config_.app ||
+      request.Header("x-vyx-environment") != config_.environment)
     return {403, Error("invalid_client")};
   json body = json::object();
   if (request.method == "POST") {
@@ -355,8 +376,10 @@ AccountService::Reply AccountService::Account_(const std::string& path, const Ht
   };
 
   if (path == "options") {
-    json o{{"google", !config_.google_client.empty()}, {"kakao", !config_.kakao_client.empty()},
-           {"naver", !config_.naver_client.empty()}, {"allow_link", config_.allow_link},
+    json o{{"google", !config_.google_client.empty()},
+           {"kakao", !config_.kakao_client.empty()},
+           {"naver", !config_.naver_client.empty()},
+           {"allow_link", config_.allow_link},
            {"allow_signup", config_.allow_signup}};
     return {200, json{{"status", "ok"}, {"options", o}}.dump()};
   }
@@ -407,7 +430,8 @@ AccountService::Reply AccountService::Account_(const std::string& path, const Ht
       if (a->provider == "naver") {
         std::string code = Field(body, "authorization_code");
         auto it = naver_codes_.find(code);
-        if (it == naver_codes_.end() || !Same(Field(body, "state"), a->nonce)) return {403, Error("invalid_grant")};
+        if (it == naver_codes_.end() || !Same(Field(body, "state"), a->nonce))
+          return {403, Error("invalid_grant")};
         subject = it->second;
         naver_codes_.erase(it);
       } else {
@@ -462,7 +486,8 @@ AccountService::Reply AccountService::Account_(const std::string& path, const Ht
           std::string previous = choice.substr(8);
           auto v = attempts_.find(Field(body, "confirmation"));
           if (v == attempts_.end() || v->second.purpose != "reauth" || v->second.state != "consumed" ||
-              v->second.signed_user != acc.user_id || v->second.provider != previous || !acc.identities.count(previous))
+              v->second.signed_user != acc.user_id || v->second.provider != previous ||
+              !acc.identities.count(previous))
             return {403, Error("reauth_required")};
           acc.identities.erase(previous);
           acc.identities[a->provider] = a->subject;
@@ -475,7 +500,8 @@ AccountService::Reply AccountService::Account_(const std::string& path, const Ht
       }
       if (a->decision == "return" || a->decision == "recover") {
         if (choice != a->decision) return {400, Error("invalid_choice")};
-        if (a->decision == "recover" && !Same(accounts_.at(a->target_user).recovery_hash, Hash(Field(body, "code"))))
+        if (a->decision == "recover" &&
+            !Same(accounts_.at(a->target_user).recovery_hash, Hash(Field(body, "code"))))
           return {403, Error("invalid_recovery")};
       } else if (a->decision == "choice") {
         if (choice != "new") return {400, Error("invalid_choice")};
@@ -533,7 +559,8 @@ AccountService::Reply AccountService::Account_(const std::string& path, const Ht
     return {200, json{{"status", "logged_out"}}.dump()};
   }
   if (path == "sessions/logout-all") {
-    for (auto it = sessions_.begin(); it != sessions_.end();) it = it->second.user_id == user ? sessions_.erase(it) : ++it;
+    for (auto it = sessions_.begin(); it != sessions_.end();)
+      it = it->second.user_id == user ? sessions_.erase(it) : ++it;
     return {200, json{{"status", "logged_out"}}.dump()};
   }
   if (path == "recovery/issue") {
@@ -551,7 +578,8 @@ AccountService::Reply AccountService::Account_(const std::string& path, const Ht
   }
   if (path == "withdraw/game" || path == "withdraw/all") {
     if (Field(body, "confirmation") != path) return {400, Error("confirmation_required")};
-    for (auto it = sessions_.begin(); it != sessions_.end();) it = it->second.user_id == user ? sessions_.erase(it) : ++it;
+    for (auto it = sessions_.begin(); it != sessions_.end();)
+      it = it->second.user_id == user ? sessions_.erase(it) : ++it;
     accounts_.erase(user);
     return {200, json{{"status", "withdrawn"}}.dump()};
   }
@@ -580,7 +608,8 @@ AccountService::Reply AccountService::Relay(const std::string& op, const HttpsRe
     if (!Secret(proof)) return {400, Error("invalid_request")};
     std::string challenge = Hash(proof);
     for (auto& [id, acc] : accounts_) {
-      if (acc.guest && Same(acc.guest_challenge, challenge)) return SessionReply(NewSession(id, Field(body, "device")), true, "");
+      if (acc.guest && Same(acc.guest_challenge, challenge))
+        return SessionReply(NewSession(id, Field(body, "device")), true, "");
     }
     Account& acc = NewAccount(true);
     acc.guest_challenge = challenge;
@@ -612,7 +641,9 @@ AccountService::Reply AccountService::Relay(const std::string& op, const HttpsRe
     if (acc.guest) return {403, Error("guest_account")};
     std::string token = Random43();
     game_tokens_[token] = acc.player_ref;
-    return {200, json{{"status", "active"}, {"guest", acc.player_ref}, {"token", token},
+    return {200, json{{"status", "active"},
+                      {"guest", acc.player_ref},
+                      {"token", token},
                       {"expires_at", Now() + config_.session_seconds}}
                      .dump()};
   }

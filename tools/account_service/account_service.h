@@ -1,11 +1,11 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <condition_variable>
 #include <optional>
 #include <set>
 #include <string>
@@ -40,7 +40,8 @@ class AccountService {
   HttpsResponse Handle(const HttpsRequest& request);
 
   // The provider stand-ins: tokens and codes this service accepts.
-  std::string MakeIdToken(const std::string& provider, const std::string& subject, const std::string& nonce) const;
+  std::string MakeIdToken(const std::string& provider, const std::string& subject,
+                          const std::string& nonce) const;
   std::string MakeNaverCode(const std::string& subject);
   std::string NaverAuthorizationUrl(const std::string& state) const;
 

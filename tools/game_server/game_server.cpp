@@ -10,15 +10,16 @@
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
 
+#include <chrono>
+#include <cstdio>
+#include <deque>
+
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <chrono>
-#include <cstdio>
-#include <deque>
 
 #include "net/https/codec.h"
 #include "protocol/messages.tmb.h"

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+
 #include <nlohmann/json.hpp>
 
 #include "protocol/messages.tmb.h"

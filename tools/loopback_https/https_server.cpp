@@ -1,10 +1,5 @@
 #include "tools/loopback_https/https_server.h"
 
-#include <utility>
-#include <boost/asio.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
@@ -17,6 +12,12 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
 namespace tmb::loopback {
 
@@ -32,7 +33,9 @@ std::string HttpsRequest::Header(const std::string& name) const {
   return it == headers.end() ? std::string() : it->second;
 }
 
-std::string HttpsRequest::Path() const { return target.substr(0, target.find('?')); }
+std::string HttpsRequest::Path() const {
+  return target.substr(0, target.find('?'));
+}
 
 namespace {
 
@@ -61,7 +64,8 @@ LoopbackCertificate Generate() {
   X509_gmtime_adj(X509_getm_notAfter(cert), 7 * 24 * 3600);
   X509_set_pubkey(cert, key);
   X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                             -1, -1, 0);
   X509_set_issuer_name(cert, name);
   X509V3_CTX ctx;
   X509V3_set_ctx_nodb(&ctx);
@@ -181,11 +185,17 @@ HttpsServer::HttpsServer(Handler handler) : impl_(std::make_unique<Impl>()) {
   });
 }
 
-HttpsServer::~HttpsServer() { Stop(); }
+HttpsServer::~HttpsServer() {
+  Stop();
+}
 
-uint16_t HttpsServer::Port() const { return impl_->port; }
+uint16_t HttpsServer::Port() const {
+  return impl_->port;
+}
 
-std::string HttpsServer::Origin() const { return "https://127.0.0.1:" + std::to_string(impl_->port); }
+std::string HttpsServer::Origin() const {
+  return "https://127.0.0.1:" + std::to_string(impl_->port);
+}
 
 void HttpsServer::Stop() {
   if (impl_->stopping.exchange(true)) return;

@@ -11,7 +11,7 @@ namespace tmb::loopback {
 
 struct HttpsRequest {
   std::string method;
-  std::string target;  // path and query as sent
+  std::string target;                          // path and query as sent
   std::map<std::string, std::string> headers;  // names lower-cased
   std::string body;
   std::string Header(const std::string& name) const;

@@ -93,14 +93,22 @@ Params ParseParams(const std::string& parameter) {
     auto eq = kv.find('=');
     std::string key = kv.substr(0, eq);
     std::string value = eq == std::string::npos ? "" : kv.substr(eq + 1);
-    if (key == "subdir") p.subdir = value;
-    else if (key == "extern_subdir") p.extern_subdir = value;
-    else if (key == "extern") for (auto& f : Split(value, '+')) p.extern_files.insert(f);
-    else if (key == "aggregate") p.aggregate = value;
-    else if (key == "registry_class") p.registry_class = value;
-    else if (key == "main") p.main = value == "1" || value == "true";
-    else if (key == "schema_fn") p.schema_fn = value;
-    else if (key == "schema_file") p.schema_file = value;
+    if (key == "subdir")
+      p.subdir = value;
+    else if (key == "extern_subdir")
+      p.extern_subdir = value;
+    else if (key == "extern")
+      for (auto& f : Split(value, '+')) p.extern_files.insert(f);
+    else if (key == "aggregate")
+      p.aggregate = value;
+    else if (key == "registry_class")
+      p.registry_class = value;
+    else if (key == "main")
+      p.main = value == "1" || value == "true";
+    else if (key == "schema_fn")
+      p.schema_fn = value;
+    else if (key == "schema_file")
+      p.schema_file = value;
   }
   return p;
 }
@@ -169,10 +177,18 @@ std::string FlatName(const std::string& full_name, const FileDescriptor* file) {
   return rel;
 }
 
-std::string ClassName(const Descriptor* d) { return FlatName(d->full_name(), d->file()); }
-std::string EnumName(const EnumDescriptor* e) { return FlatName(e->full_name(), e->file()); }
-std::string QualifiedClass(const Descriptor* d) { return Namespace(d->file()) + "::" + ClassName(d); }
-std::string QualifiedEnum(const EnumDescriptor* e) { return Namespace(e->file()) + "::" + EnumName(e); }
+std::string ClassName(const Descriptor* d) {
+  return FlatName(d->full_name(), d->file());
+}
+std::string EnumName(const EnumDescriptor* e) {
+  return FlatName(e->full_name(), e->file());
+}
+std::string QualifiedClass(const Descriptor* d) {
+  return Namespace(d->file()) + "::" + ClassName(d);
+}
+std::string QualifiedEnum(const EnumDescriptor* e) {
+  return Namespace(e->file()) + "::" + EnumName(e);
+}
 
 std::string CEscape(const std::string& s) {
   std::string out;
@@ -226,43 +242,67 @@ bool Write(pb::compiler::GeneratorContext* ctx, const std::string& name, const s
 // ---------------------------------------------------------------- field kinds
 
 struct Kind {
-  const char* cpp;     // C++ value type (enums and records are handled apart)
-  const char* suffix;  // WireReader::Read<suffix>, WireWriter::Write<suffix>
-  int fixed_size;      // bytes on the wire for fixed kinds, 0 for varints, -1 for length-delimited
-  const char* size_fn; // tmb::wire::<size_fn>(v) for varint kinds
+  const char* cpp;      // C++ value type (enums and records are handled apart)
+  const char* suffix;   // WireReader::Read<suffix>, WireWriter::Write<suffix>
+  int fixed_size;       // bytes on the wire for fixed kinds, 0 for varints, -1 for length-delimited
+  const char* size_fn;  // tmb::wire::<size_fn>(v) for varint kinds
   int wire_type;
   const char* hash_fn;
 };
 
 Kind KindOf(const FieldDescriptor* fd) {
   switch (fd->type()) {
-    case FieldDescriptor::TYPE_DOUBLE: return {"double", "Double", 8, "", 1, "HashDouble"};
-    case FieldDescriptor::TYPE_FLOAT: return {"float", "Float", 4, "", 5, "HashFloat"};
-    case FieldDescriptor::TYPE_INT64: return {"int64_t", "Int64", 0, "Int64Size", 0, "HashInt64"};
-    case FieldDescriptor::TYPE_UINT64: return {"uint64_t", "UInt64", 0, "UInt64Size", 0, "HashUInt64"};
-    case FieldDescriptor::TYPE_INT32: return {"int32_t", "Int32", 0, "Int32Size", 0, "HashInt32"};
-    case FieldDescriptor::TYPE_FIXED64: return {"uint64_t", "Fixed64", 8, "", 1, "HashUInt64"};
-    case FieldDescriptor::TYPE_FIXED32: return {"uint32_t", "Fixed32", 4, "", 5, "HashUInt32"};
-    case FieldDescriptor::TYPE_BOOL: return {"bool", "Bool", 0, "", 0, "HashBool"};
-    case FieldDescriptor::TYPE_STRING: return {"std::string", "String", -1, "", 2, "HashString"};
-    case FieldDescriptor::TYPE_BYTES: return {"std::string", "Bytes", -1, "", 2, "HashString"};
-    case FieldDescriptor::TYPE_UINT32: return {"uint32_t", "UInt32", 0, "UInt32Size", 0, "HashUInt32"};
-    case FieldDescriptor::TYPE_ENUM: return {"int32_t", "Enum", 0, "EnumSize", 0, "HashInt32"};
-    case FieldDescriptor::TYPE_SFIXED32: return {"int32_t", "SFixed32", 4, "", 5, "HashInt32"};
-    case FieldDescriptor::TYPE_SFIXED64: return {"int64_t", "SFixed64", 8, "", 1, "HashInt64"};
-    case FieldDescriptor::TYPE_SINT32: return {"int32_t", "SInt32", 0, "SInt32Size", 0, "HashInt32"};
-    case FieldDescriptor::TYPE_SINT64: return {"int64_t", "SInt64", 0, "SInt64Size", 0, "HashInt64"};
-    case FieldDescriptor::TYPE_MESSAGE: return {"", "", -1, "", 2, ""};
-    default: return {"", "", -1, "", 3, ""};
+    case FieldDescriptor::TYPE_DOUBLE:
+      return {"double", "Double", 8, "", 1, "HashDouble"};
+    case FieldDescriptor::TYPE_FLOAT:
+      return {"float", "Float", 4, "", 5, "HashFloat"};
+    case FieldDescriptor::TYPE_INT64:
+      return {"int64_t", "Int64", 0, "Int64Size", 0, "HashInt64"};
+    case FieldDescriptor::TYPE_UINT64:
+      return {"uint64_t", "UInt64", 0, "UInt64Size", 0, "HashUInt64"};
+    case FieldDescriptor::TYPE_INT32:
+      return {"int32_t", "Int32", 0, "Int32Size", 0, "HashInt32"};
+    case FieldDescriptor::TYPE_FIXED64:
+      return {"uint64_t", "Fixed64", 8, "", 1, "HashUInt64"};
+    case FieldDescriptor::TYPE_FIXED32:
+      return {"uint32_t", "Fixed32", 4, "", 5, "HashUInt32"};
+    case FieldDescriptor::TYPE_BOOL:
+      return {"bool", "Bool", 0, "", 0, "HashBool"};
+    case FieldDescriptor::TYPE_STRING:
+      return {"std::string", "String", -1, "", 2, "HashString"};
+    case FieldDescriptor::TYPE_BYTES:
+      return {"std::string", "Bytes", -1, "", 2, "HashString"};
+    case FieldDescriptor::TYPE_UINT32:
+      return {"uint32_t", "UInt32", 0, "UInt32Size", 0, "HashUInt32"};
+    case FieldDescriptor::TYPE_ENUM:
+      return {"int32_t", "Enum", 0, "EnumSize", 0, "HashInt32"};
+    case FieldDescriptor::TYPE_SFIXED32:
+      return {"int32_t", "SFixed32", 4, "", 5, "HashInt32"};
+    case FieldDescriptor::TYPE_SFIXED64:
+      return {"int64_t", "SFixed64", 8, "", 1, "HashInt64"};
+    case FieldDescriptor::TYPE_SINT32:
+      return {"int32_t", "SInt32", 0, "SInt32Size", 0, "HashInt32"};
+    case FieldDescriptor::TYPE_SINT64:
+      return {"int64_t", "SInt64", 0, "SInt64Size", 0, "HashInt64"};
+    case FieldDescriptor::TYPE_MESSAGE:
+      return {"", "", -1, "", 2, ""};
+    default:
+      return {"", "", -1, "", 3, ""};
   }
 }
 
-bool IsMessage(const FieldDescriptor* fd) { return fd->type() == FieldDescriptor::TYPE_MESSAGE; }
-bool IsEnum(const FieldDescriptor* fd) { return fd->type() == FieldDescriptor::TYPE_ENUM; }
+bool IsMessage(const FieldDescriptor* fd) {
+  return fd->type() == FieldDescriptor::TYPE_MESSAGE;
+}
+bool IsEnum(const FieldDescriptor* fd) {
+  return fd->type() == FieldDescriptor::TYPE_ENUM;
+}
 bool IsStringLike(const FieldDescriptor* fd) {
   return fd->type() == FieldDescriptor::TYPE_STRING || fd->type() == FieldDescriptor::TYPE_BYTES;
 }
-bool IsPackable(const FieldDescriptor* fd) { return !IsMessage(fd) && !IsStringLike(fd); }
+bool IsPackable(const FieldDescriptor* fd) {
+  return !IsMessage(fd) && !IsStringLike(fd);
+}
 
 uint32_t WireTag(const FieldDescriptor* fd) {
   return (static_cast<uint32_t>(fd->number()) << 3) | static_cast<uint32_t>(KindOf(fd).wire_type);
@@ -277,7 +317,8 @@ std::string ValueType(const FieldDescriptor* fd) {
 
 std::string DoubleLiteral(double v) {
   if (std::isnan(v)) return "std::numeric_limits<double>::quiet_NaN()";
-  if (std::isinf(v)) return v > 0 ? "std::numeric_limits<double>::infinity()" : "-std::numeric_limits<double>::infinity()";
+  if (std::isinf(v))
+    return v > 0 ? "std::numeric_limits<double>::infinity()" : "-std::numeric_limits<double>::infinity()";
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.17g", v);
   std::string s = buf;
@@ -289,23 +330,30 @@ std::string DefaultValue(const FieldDescriptor* fd) {
   switch (fd->cpp_type()) {
     case FieldDescriptor::CPPTYPE_INT32: {
       int32_t v = fd->default_value_int32();
-      return v == std::numeric_limits<int32_t>::min() ? "std::numeric_limits<int32_t>::min()" : std::to_string(v);
+      return v == std::numeric_limits<int32_t>::min() ? "std::numeric_limits<int32_t>::min()"
+                                                      : std::to_string(v);
     }
     case FieldDescriptor::CPPTYPE_INT64: {
       int64_t v = fd->default_value_int64();
       return v == std::numeric_limits<int64_t>::min() ? "std::numeric_limits<int64_t>::min()"
                                                       : std::to_string(v) + "LL";
     }
-    case FieldDescriptor::CPPTYPE_UINT32: return std::to_string(fd->default_value_uint32()) + "u";
-    case FieldDescriptor::CPPTYPE_UINT64: return std::to_string(fd->default_value_uint64()) + "ull";
-    case FieldDescriptor::CPPTYPE_DOUBLE: return DoubleLiteral(fd->default_value_double());
-    case FieldDescriptor::CPPTYPE_FLOAT: return "static_cast<float>(" + DoubleLiteral(fd->default_value_float()) + ")";
-    case FieldDescriptor::CPPTYPE_BOOL: return fd->default_value_bool() ? "true" : "false";
+    case FieldDescriptor::CPPTYPE_UINT32:
+      return std::to_string(fd->default_value_uint32()) + "u";
+    case FieldDescriptor::CPPTYPE_UINT64:
+      return std::to_string(fd->default_value_uint64()) + "ull";
+    case FieldDescriptor::CPPTYPE_DOUBLE:
+      return DoubleLiteral(fd->default_value_double());
+    case FieldDescriptor::CPPTYPE_FLOAT:
+      return "static_cast<float>(" + DoubleLiteral(fd->default_value_float()) + ")";
+    case FieldDescriptor::CPPTYPE_BOOL:
+      return fd->default_value_bool() ? "true" : "false";
     case FieldDescriptor::CPPTYPE_ENUM:
       return QualifiedEnum(fd->enum_type()) + "::" + fd->default_value_enum()->name();
     case FieldDescriptor::CPPTYPE_STRING:
       return fd->default_value_string().empty() ? "" : "\"" + CEscape(fd->default_value_string()) + "\"";
-    default: return "";
+    default:
+      return "";
   }
 }
 
@@ -334,17 +382,34 @@ bool BuildModel(const Descriptor* d, ClassModel* m, std::string* error) {
   m->name = ClassName(d);
   m->qualified = QualifiedClass(d);
   std::string no_underscores;
-  for (char c : m->name) if (c != '_') no_underscores += c;
+  for (char c : m->name)
+    if (c != '_') no_underscores += c;
   m->arrays = LowerFirst(no_underscores);
   m->msg_id = MsgId(d);
   if (d->extension_range_count() > 0 || d->extension_count() > 0) {
     *error = d->full_name() + ": extensions are not supported";
     return false;
   }
-  std::set<std::string> members = {m->name, "Builder", "Types", "MsgFieldNumber", "Msg", "DefaultInstance",
-                                     "DefaultInstancePtr", "kTypeName", "CreateBuilder", "ParseFrom",
-                                     "ParseDelimitedFrom", "ToBuilder", "FieldTagForName", "Clear", "Build",
-                                     "BuildPartial", "Clone", "MergeFrom", "ThisMessage", "ThisBuilder"};
+  std::set<std::string> members = {m->name,
+                                   "Builder",
+                                   "Types",
+                                   "MsgFieldNumber",
+                                   "Msg",
+                                   "DefaultInstance",
+                                   "DefaultInstancePtr",
+                                   "kTypeName",
+                                   "CreateBuilder",
+                                   "ParseFrom",
+                                   "ParseDelimitedFrom",
+                                   "ToBuilder",
+                                   "FieldTagForName",
+                                   "Clear",
+                                   "Build",
+                                   "BuildPartial",
+                                   "Clone",
+                                   "MergeFrom",
+                                   "ThisMessage",
+                                   "ThisBuilder"};
   std::vector<const FieldDescriptor*> fds;
   for (int i = 0; i < d->field_count(); ++i) fds.push_back(d->field(i));
   std::sort(fds.begin(), fds.end(), [](auto* a, auto* b) { return a->number() < b->number(); });
@@ -371,7 +436,8 @@ bool BuildModel(const Descriptor* d, ClassModel* m, std::string* error) {
     f.repeated = fd->is_repeated();
     std::vector<std::string> names;
     if (f.repeated) {
-      names = {f.P + "List", f.P + "Count", "Get" + f.P, "Set" + f.P, "Add" + f.P, "AddRange" + f.P, "Clear" + f.P};
+      names = {f.P + "List", f.P + "Count",    "Get" + f.P,  "Set" + f.P,
+               "Add" + f.P,  "AddRange" + f.P, "Clear" + f.P};
     } else {
       names = {f.P, "Has" + f.P, "Set" + f.P, "Clear" + f.P};
       if (IsMessage(fd)) names.push_back("Merge" + f.P);
@@ -433,8 +499,10 @@ void EmitEnumDecl(std::ostringstream& h, const EnumDescriptor* e) {
   for (int i = 0; i < e->value_count(); ++i) {
     h << "  " << e->value(i)->name() << " = ";
     int v = e->value(i)->number();
-    if (v == std::numeric_limits<int32_t>::min()) h << "std::numeric_limits<int32_t>::min()";
-    else h << v;
+    if (v == std::numeric_limits<int32_t>::min())
+      h << "std::numeric_limits<int32_t>::min()";
+    else
+      h << v;
     h << ",\n";
   }
   h << "};\n";
@@ -451,15 +519,18 @@ void EmitEnumDefs(std::ostringstream& c, const EnumDescriptor* e) {
     int v = e->value(i)->number();
     if (!seen.insert(v).second) continue;  // aliases share the first name
     cases_valid << "    case " << v << ":\n";
-    cases_name << "    case " << n << "::" << e->value(i)->name() << ": return \"" << e->value(i)->name() << "\";\n";
+    cases_name << "    case " << n << "::" << e->value(i)->name() << ": return \"" << e->value(i)->name()
+               << "\";\n";
   }
-  c << "bool " << n << "_IsValid(int32_t value) {\n  switch (value) {\n" << cases_valid.str()
-    << "      return true;\n    default:\n      return false;\n  }\n}\n\n";
-  c << "std::string_view " << n << "_Name(" << n << " value) {\n  switch (value) {\n" << cases_name.str()
-    << "  }\n  return {};\n}\n\n";
+  c << "bool " << n << "_IsValid(int32_t value) {\n  switch (value) {\n"
+    << cases_valid.str() << "      return true;\n    default:\n      return false;\n  }\n}\n\n";
+  c << "std::string_view " << n << "_Name(" << n << " value) {\n  switch (value) {\n"
+    << cases_name.str() << "  }\n  return {};\n}\n\n";
 }
 
-std::string ListType(const Field& f) { return "::tmb::FrozenList<" + ValueType(f.fd) + ">"; }
+std::string ListType(const Field& f) {
+  return "::tmb::FrozenList<" + ValueType(f.fd) + ">";
+}
 
 void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
   const std::string& X = m.name;
@@ -476,15 +547,18 @@ void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
     h << "    using " << d->nested_type(i)->name() << " = " << QualifiedClass(d->nested_type(i)) << ";\n";
   }
   h << "  };\n\n";
-  h << "  static constexpr std::string_view kTypeName = \"" << RelativeName(d->full_name(), d->file()) << "\";\n";
+  h << "  static constexpr std::string_view kTypeName = \"" << RelativeName(d->full_name(), d->file())
+    << "\";\n";
   if (m.msg_id != 0) h << "  static constexpr int32_t MsgFieldNumber = " << m.msg_id << ";\n";
   for (const Field& f : m.fields) {
     h << "  static constexpr int " << f.P << "FieldNumber = " << f.fd->number() << ";\n";
   }
   std::vector<const Field*> sorted;
   for (const Field& f : m.fields) sorted.push_back(&f);
-  std::sort(sorted.begin(), sorted.end(), [](const Field* a, const Field* b) { return a->fd->name() < b->fd->name(); });
-  h << "  static constexpr std::array<std::string_view, " << sorted.size() << "> _" << m.arrays << "FieldNames{";
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Field* a, const Field* b) { return a->fd->name() < b->fd->name(); });
+  h << "  static constexpr std::array<std::string_view, " << sorted.size() << "> _" << m.arrays
+    << "FieldNames{";
   for (size_t i = 0; i < sorted.size(); ++i) h << (i ? ", " : "") << "\"" << sorted[i]->fd->name() << "\"";
   h << "};\n";
   h << "  static constexpr std::array<uint32_t, " << sorted.size() << "> _" << m.arrays << "FieldTags{";
@@ -505,19 +579,21 @@ void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
       h << "  const " << ListType(f) << "& " << f.P << "List() const { return " << f.member << "; }\n";
       h << "  int " << f.P << "Count() const { return " << f.member << ".Count(); }\n";
       if (IsMessage(fd)) {
-        h << "  const " << QualifiedClass(fd->message_type()) << "& Get" << f.P << "(int index) const { return *"
-          << f.member << ".at(index); }\n";
+        h << "  const " << QualifiedClass(fd->message_type()) << "& Get" << f.P
+          << "(int index) const { return *" << f.member << ".at(index); }\n";
       } else if (IsStringLike(fd)) {
-        h << "  const std::string& Get" << f.P << "(int index) const { return " << f.member << ".at(index); }\n";
+        h << "  const std::string& Get" << f.P << "(int index) const { return " << f.member
+          << ".at(index); }\n";
       } else {
-        h << "  " << ValueType(fd) << " Get" << f.P << "(int index) const { return " << f.member << ".at(index); }\n";
+        h << "  " << ValueType(fd) << " Get" << f.P << "(int index) const { return " << f.member
+          << ".at(index); }\n";
       }
     } else {
       h << "  bool Has" << f.P << "() const { return " << f.has << "; }\n";
       if (IsMessage(fd)) {
         std::string R = QualifiedClass(fd->message_type());
-        h << "  const " << R << "& " << f.P << "() const { return " << f.member << " ? *" << f.member << " : " << R
-          << "::DefaultInstance(); }\n";
+        h << "  const " << R << "& " << f.P << "() const { return " << f.member << " ? *" << f.member << " : "
+          << R << "::DefaultInstance(); }\n";
       } else if (IsStringLike(fd)) {
         h << "  const std::string& " << f.P << "() const { return " << f.member << "; }\n";
       } else {
@@ -531,15 +607,30 @@ void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
   h << "  Builder ToBuilder() const;\n";
   h << "  Builder CreateBuilderForType() const;\n\n";
   h << "  static ::tmb::MsgPtr<" << X << "> ParseFrom(::tmb::WireReader& input);\n";
-  h << "  static ::tmb::MsgPtr<" << X << "> ParseFrom(::tmb::WireReader& input, const ::tmb::ExtensionRegistry*) { return ParseFrom(input); }\n";
-  h << "  static ::tmb::MsgPtr<" << X << "> ParseFrom(std::span<const uint8_t> data) { return ::tmb::internal::ParseBytes<" << X << ">(data.data(), data.size()); }\n";
-  h << "  static ::tmb::MsgPtr<" << X << "> ParseFrom(std::span<const uint8_t> data, const ::tmb::ExtensionRegistry*) { return ParseFrom(data); }\n";
-  h << "  static ::tmb::MsgPtr<" << X << "> ParseFrom(std::string_view data) { return ParseFrom(::tmb::internal::AsBytes(data)); }\n";
-  h << "  static ::tmb::MsgPtr<" << X << "> ParseFrom(std::string_view data, const ::tmb::ExtensionRegistry*) { return ParseFrom(data); }\n";
-  h << "  static ::tmb::MsgPtr<" << X << "> ParseFrom(std::istream& input) { return ParseFrom(std::string_view(::tmb::internal::ReadStreamForParse(input))); }\n";
-  h << "  static ::tmb::MsgPtr<" << X << "> ParseFrom(std::istream& input, const ::tmb::ExtensionRegistry*) { return ParseFrom(input); }\n";
-  h << "  static ::tmb::MsgPtr<" << X << "> ParseDelimitedFrom(std::istream& input) { return ParseFrom(std::string_view(::tmb::internal::ReadDelimitedForParse(input))); }\n";
-  h << "  static ::tmb::MsgPtr<" << X << "> ParseDelimitedFrom(std::istream& input, const ::tmb::ExtensionRegistry*) { return ParseDelimitedFrom(input); }\n\n";
+  h << "  static ::tmb::MsgPtr<" << X
+    << "> ParseFrom(::tmb::WireReader& input, const ::tmb::ExtensionRegistry*) { return ParseFrom(input); "
+       "}\n";
+  h << "  static ::tmb::MsgPtr<" << X
+    << "> ParseFrom(std::span<const uint8_t> data) { return ::tmb::internal::ParseBytes<" << X
+    << ">(data.data(), data.size()); }\n";
+  h << "  static ::tmb::MsgPtr<" << X
+    << "> ParseFrom(std::span<const uint8_t> data, const ::tmb::ExtensionRegistry*) { return "
+       "ParseFrom(data); }\n";
+  h << "  static ::tmb::MsgPtr<" << X
+    << "> ParseFrom(std::string_view data) { return ParseFrom(::tmb::internal::AsBytes(data)); }\n";
+  h << "  static ::tmb::MsgPtr<" << X
+    << "> ParseFrom(std::string_view data, const ::tmb::ExtensionRegistry*) { return ParseFrom(data); }\n";
+  h << "  static ::tmb::MsgPtr<" << X
+    << "> ParseFrom(std::istream& input) { return "
+       "ParseFrom(std::string_view(::tmb::internal::ReadStreamForParse(input))); }\n";
+  h << "  static ::tmb::MsgPtr<" << X
+    << "> ParseFrom(std::istream& input, const ::tmb::ExtensionRegistry*) { return ParseFrom(input); }\n";
+  h << "  static ::tmb::MsgPtr<" << X
+    << "> ParseDelimitedFrom(std::istream& input) { return "
+       "ParseFrom(std::string_view(::tmb::internal::ReadDelimitedForParse(input))); }\n";
+  h << "  static ::tmb::MsgPtr<" << X
+    << "> ParseDelimitedFrom(std::istream& input, const ::tmb::ExtensionRegistry*) { return "
+       "ParseDelimitedFrom(input); }\n\n";
 
   h << "  std::string_view TypeName() const override { return kTypeName; }\n";
   h << "  int32_t MsgId() const override { return " << m.msg_id << "; }\n";
@@ -552,7 +643,8 @@ void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
   h << "  bool Equals(const ::tmb::Message& other) const override;\n";
   h << "  int32_t GetHashCode() const override;\n";
   h << "  void PrintTo(std::ostream& out) const override;\n";
-  h << "  std::span<const std::string_view> FieldNames() const override { return _" << m.arrays << "FieldNames; }\n";
+  h << "  std::span<const std::string_view> FieldNames() const override { return _" << m.arrays
+    << "FieldNames; }\n";
   h << "  std::span<const uint32_t> FieldTags() const override { return _" << m.arrays << "FieldTags; }\n";
   h << "  // Freezes every list; only building calls it.\n";
   h << "  " << X << "& MakeReadOnly();\n\n";
@@ -564,11 +656,17 @@ void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
     } else {
       h << "  bool " << f.has << " = false;\n";
       std::string def = DefaultValue(f.fd);
-      h << "  " << (IsMessage(f.fd) ? ValueType(f.fd) : IsStringLike(f.fd) ? std::string("std::string") : ValueType(f.fd))
+      h << "  "
+        << (IsMessage(f.fd)      ? ValueType(f.fd)
+            : IsStringLike(f.fd) ? std::string("std::string")
+                                 : ValueType(f.fd))
         << " " << f.member;
-      if (IsMessage(f.fd)) h << ";\n";
-      else if (IsStringLike(f.fd)) h << (def.empty() ? "" : " = " + def) << ";\n";
-      else h << " = " << (IsEnum(f.fd) ? def : def) << ";\n";
+      if (IsMessage(f.fd))
+        h << ";\n";
+      else if (IsStringLike(f.fd))
+        h << (def.empty() ? "" : " = " + def) << ";\n";
+      else
+        h << " = " << (IsEnum(f.fd) ? def : def) << ";\n";
     }
   }
   h << "  mutable std::atomic<int32_t> memoizedSerializedSize{-1};\n";
@@ -583,7 +681,8 @@ void EmitBuilderDecl(std::ostringstream& h, const ClassModel& m) {
   h << "  Builder(Builder&&) noexcept = default;\n  Builder& operator=(Builder&&) noexcept = default;\n";
   h << "  Builder(const Builder&) = delete;\n  Builder& operator=(const Builder&) = delete;\n\n";
   h << "  Builder& ThisBuilder() { return *this; }\n";
-  h << "  const " << X << "& DefaultInstanceForType() const override { return " << X << "::DefaultInstance(); }\n";
+  h << "  const " << X << "& DefaultInstanceForType() const override { return " << X
+    << "::DefaultInstance(); }\n";
   h << "  bool IsInitialized() const override { return true; }\n";
   h << "  // Makes the builder's own copy first, so the result may be changed in place.\n";
   h << "  " << X << "& MessageBeingBuilt() { return PrepareBuilder(); }\n\n";
@@ -595,31 +694,35 @@ void EmitBuilderDecl(std::ostringstream& h, const ClassModel& m) {
       h << "  int " << f.P << "Count() const { return result->" << f.P << "Count(); }\n";
       if (IsMessage(fd)) {
         std::string R = QualifiedClass(fd->message_type());
-        h << "  const " << R << "& Get" << f.P << "(int index) const { return result->Get" << f.P << "(index); }\n";
+        h << "  const " << R << "& Get" << f.P << "(int index) const { return result->Get" << f.P
+          << "(index); }\n";
         h << "  Builder& Set" << f.P << "(int index, " << VT << " value);\n";
-        h << "  Builder& Set" << f.P << "(int index, " << R << "::Builder& builderForValue) { return Set" << f.P
-          << "(index, builderForValue.Build()); }\n";
+        h << "  Builder& Set" << f.P << "(int index, " << R << "::Builder& builderForValue) { return Set"
+          << f.P << "(index, builderForValue.Build()); }\n";
         h << "  Builder& Add" << f.P << "(" << VT << " value);\n";
         h << "  Builder& Add" << f.P << "(" << R << "::Builder& builderForValue) { return Add" << f.P
           << "(builderForValue.Build()); }\n";
         h << "  Builder& Add" << f.P << "(" << R << "::Builder&& builderForValue) { return Add" << f.P
           << "(builderForValue.Build()); }\n";
       } else if (IsStringLike(fd)) {
-        h << "  const std::string& Get" << f.P << "(int index) const { return result->Get" << f.P << "(index); }\n";
+        h << "  const std::string& Get" << f.P << "(int index) const { return result->Get" << f.P
+          << "(index); }\n";
         h << "  Builder& Set" << f.P << "(int index, std::string value);\n";
         h << "  Builder& Set" << f.P << "(int index, const char* value) { return Set" << f.P
           << "(index, ::tmb::internal::RequireText(value)); }\n";
         h << "  Builder& Add" << f.P << "(std::string value);\n";
-        h << "  Builder& Add" << f.P << "(const char* value) { return Add" << f.P << "(::tmb::internal::RequireText(value)); }\n";
+        h << "  Builder& Add" << f.P << "(const char* value) { return Add" << f.P
+          << "(::tmb::internal::RequireText(value)); }\n";
       } else {
         h << "  " << VT << " Get" << f.P << "(int index) const { return result->Get" << f.P << "(index); }\n";
         h << "  Builder& Set" << f.P << "(int index, " << VT << " value);\n";
         h << "  Builder& Add" << f.P << "(" << VT << " value);\n";
       }
-      h << "  template <class Range>\n  Builder& AddRange" << f.P << "(const Range& values) {\n    PrepareBuilder()."
-        << f.member << ".AddRange(values);\n    return *this;\n  }\n";
-      h << "  Builder& AddRange" << f.P << "(std::initializer_list<" << VT << "> values) {\n    PrepareBuilder()."
-        << f.member << ".AddRange(values);\n    return *this;\n  }\n";
+      h << "  template <class Range>\n  Builder& AddRange" << f.P
+        << "(const Range& values) {\n    PrepareBuilder()." << f.member
+        << ".AddRange(values);\n    return *this;\n  }\n";
+      h << "  Builder& AddRange" << f.P << "(std::initializer_list<" << VT
+        << "> values) {\n    PrepareBuilder()." << f.member << ".AddRange(values);\n    return *this;\n  }\n";
       h << "  Builder& Clear" << f.P << "();\n";
     } else {
       h << "  bool Has" << f.P << "() const { return result->Has" << f.P << "(); }\n";
@@ -635,7 +738,8 @@ void EmitBuilderDecl(std::ostringstream& h, const ClassModel& m) {
       } else if (IsStringLike(fd)) {
         h << "  const std::string& " << f.P << "() const { return result->" << f.P << "(); }\n";
         h << "  Builder& Set" << f.P << "(std::string value);\n";
-        h << "  Builder& Set" << f.P << "(const char* value) { return Set" << f.P << "(::tmb::internal::RequireText(value)); }\n";
+        h << "  Builder& Set" << f.P << "(const char* value) { return Set" << f.P
+          << "(::tmb::internal::RequireText(value)); }\n";
       } else {
         h << "  " << VT << " " << f.P << "() const { return result->" << f.P << "(); }\n";
         h << "  Builder& Set" << f.P << "(" << VT << " value);\n";
@@ -648,10 +752,13 @@ void EmitBuilderDecl(std::ostringstream& h, const ClassModel& m) {
   h << "  Builder& MergeFrom(const " << X << "& other);\n";
   h << "  Builder& MergeFrom(const ::tmb::Message& other) override;\n";
   h << "  Builder& MergeFrom(::tmb::WireReader& input) override;\n";
-  h << "  Builder& MergeFrom(::tmb::WireReader& input, const ::tmb::ExtensionRegistry*) { return MergeFrom(input); }\n";
-  h << "  Builder& MergeFrom(std::span<const uint8_t> data) { return ::tmb::internal::MergeBytes(*this, data.data(), data.size()); }\n";
+  h << "  Builder& MergeFrom(::tmb::WireReader& input, const ::tmb::ExtensionRegistry*) { return "
+       "MergeFrom(input); }\n";
+  h << "  Builder& MergeFrom(std::span<const uint8_t> data) { return ::tmb::internal::MergeBytes(*this, "
+       "data.data(), data.size()); }\n";
   h << "  Builder& MergeFrom(std::string_view data) { return MergeFrom(::tmb::internal::AsBytes(data)); }\n";
-  h << "  Builder& MergeDelimitedFrom(std::istream& input) { return MergeFrom(std::string_view(::tmb::internal::ReadDelimitedForParse(input))); }\n";
+  h << "  Builder& MergeDelimitedFrom(std::istream& input) { return "
+       "MergeFrom(std::string_view(::tmb::internal::ReadDelimitedForParse(input))); }\n";
   h << "  ::tmb::MsgPtr<" << X << "> Build() { return BuildPartial(); }\n";
   h << "  ::tmb::MsgPtr<" << X << "> BuildPartial();\n";
   h << "  ::tmb::MsgPtr<::tmb::Message> BuildMessage() override { return Build(); }\n";
@@ -667,7 +774,8 @@ void EmitBuilderDecl(std::ostringstream& h, const ClassModel& m) {
 
 std::string SizeOfValue(const FieldDescriptor* fd, const std::string& v) {
   Kind k = KindOf(fd);
-  if (IsMessage(fd)) return "::tmb::wire::LengthDelimitedSize(static_cast<size_t>(" + v + "->SerializedSize()))";
+  if (IsMessage(fd))
+    return "::tmb::wire::LengthDelimitedSize(static_cast<size_t>(" + v + "->SerializedSize()))";
   if (IsStringLike(fd)) return "::tmb::wire::LengthDelimitedSize(" + v + ".size())";
   if (fd->type() == FieldDescriptor::TYPE_BOOL) return "1";
   if (k.fixed_size > 0) return std::to_string(k.fixed_size);
@@ -677,7 +785,8 @@ std::string SizeOfValue(const FieldDescriptor* fd, const std::string& v) {
 
 std::string WriteValue(const FieldDescriptor* fd, const std::string& v) {
   if (IsMessage(fd)) {
-    return "output.WriteVarint32(static_cast<uint32_t>(" + v + "->SerializedSize()));\n    " + v + "->WriteTo(output);";
+    return "output.WriteVarint32(static_cast<uint32_t>(" + v + "->SerializedSize()));\n    " + v +
+           "->WriteTo(output);";
   }
   if (IsEnum(fd)) return "output.WriteEnum(static_cast<int32_t>(" + v + "));";
   return std::string("output.Write") + KindOf(fd).suffix + "(" + v + ");";
@@ -701,7 +810,8 @@ std::string EqualValues(const FieldDescriptor* fd, const std::string& a, const s
   return a + " == " + b;
 }
 
-void EmitPrintValue(std::ostringstream& c, const FieldDescriptor* fd, const std::string& v, const std::string& indent) {
+void EmitPrintValue(std::ostringstream& c, const FieldDescriptor* fd, const std::string& v,
+                    const std::string& indent) {
   const std::string& name = fd->name();
   if (IsMessage(fd)) {
     c << indent << "::tmb::internal::PrintRecordOpen(out, \"" << name << "\");\n";
@@ -710,17 +820,20 @@ void EmitPrintValue(std::ostringstream& c, const FieldDescriptor* fd, const std:
   } else if (IsStringLike(fd)) {
     c << indent << "::tmb::internal::PrintStringField(out, \"" << name << "\", " << v << ");\n";
   } else if (IsEnum(fd)) {
-    c << indent << "{\n" << indent << "  std::string_view n = " << QualifiedEnum(fd->enum_type()) << "_Name(" << v
-      << ");\n"
+    c << indent << "{\n"
+      << indent << "  std::string_view n = " << QualifiedEnum(fd->enum_type()) << "_Name(" << v << ");\n"
       << indent << "  out << \"" << name << ": \";\n"
       << indent << "  if (n.empty()) out << static_cast<int32_t>(" << v << "); else out << n;\n"
-      << indent << "  out << '\\n';\n" << indent << "}\n";
+      << indent << "  out << '\\n';\n"
+      << indent << "}\n";
   } else if (fd->type() == FieldDescriptor::TYPE_DOUBLE) {
-    c << indent << "out << \"" << name << ": \";\n" << indent << "::tmb::internal::PrintDouble(out, " << v
-      << ");\n" << indent << "out << '\\n';\n";
+    c << indent << "out << \"" << name << ": \";\n"
+      << indent << "::tmb::internal::PrintDouble(out, " << v << ");\n"
+      << indent << "out << '\\n';\n";
   } else if (fd->type() == FieldDescriptor::TYPE_FLOAT) {
-    c << indent << "out << \"" << name << ": \";\n" << indent << "::tmb::internal::PrintFloat(out, " << v
-      << ");\n" << indent << "out << '\\n';\n";
+    c << indent << "out << \"" << name << ": \";\n"
+      << indent << "::tmb::internal::PrintFloat(out, " << v << ");\n"
+      << indent << "out << '\\n';\n";
   } else if (fd->type() == FieldDescriptor::TYPE_BOOL) {
     c << indent << "out << \"" << name << ": \" << (" << v << " ? \"true\" : \"false\") << '\\n';\n";
   } else {
@@ -733,37 +846,46 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   c << "// ---------------------------------------------------------------- " << X << "\n\n";
   c << "const std::shared_ptr<const " << X << ">& " << X << "::DefaultInstancePtr() {\n";
   c << "  static const std::shared_ptr<const " << X << "> instance = [] {\n";
-  c << "    auto m = std::make_shared<" << X << ">(PrivateKey{});\n    m->MakeReadOnly();\n    return m;\n  }();\n";
+  c << "    auto m = std::make_shared<" << X
+    << ">(PrivateKey{});\n    m->MakeReadOnly();\n    return m;\n  }();\n";
   c << "  return instance;\n}\n\n";
   c << "const " << X << "& " << X << "::DefaultInstance() { return *DefaultInstancePtr(); }\n\n";
   if (m.msg_id != 0) {
     c << "const ::tmb::MessageExtension& " << X << "::Msg() {\n";
-    c << "  static const ::tmb::MessageExtension extension(kTypeName, MsgFieldNumber, &::tmb::internal::DefaultAsMessage<"
+    c << "  static const ::tmb::MessageExtension extension(kTypeName, MsgFieldNumber, "
+         "&::tmb::internal::DefaultAsMessage<"
       << X << ">, &::tmb::internal::ParseAsMessage<" << X << ">);\n";
     c << "  return extension;\n}\n\n";
   }
   c << "uint32_t " << X << "::FieldTagForName(std::string_view name) {\n";
-  c << "  auto it = std::lower_bound(_" << m.arrays << "FieldNames.begin(), _" << m.arrays << "FieldNames.end(), name);\n";
+  c << "  auto it = std::lower_bound(_" << m.arrays << "FieldNames.begin(), _" << m.arrays
+    << "FieldNames.end(), name);\n";
   c << "  if (it == _" << m.arrays << "FieldNames.end() || *it != name) return 0;\n";
-  c << "  return _" << m.arrays << "FieldTags[static_cast<size_t>(it - _" << m.arrays << "FieldNames.begin())];\n}\n\n";
+  c << "  return _" << m.arrays << "FieldTags[static_cast<size_t>(it - _" << m.arrays
+    << "FieldNames.begin())];\n}\n\n";
 
   c << X << "::Builder " << X << "::CreateBuilder() { return Builder(); }\n";
-  c << X << "::Builder " << X << "::CreateBuilder(std::shared_ptr<const " << X << "> prototype) { return Builder(std::move(prototype)); }\n";
+  c << X << "::Builder " << X << "::CreateBuilder(std::shared_ptr<const " << X
+    << "> prototype) { return Builder(std::move(prototype)); }\n";
   c << X << "::Builder " << X << "::ToBuilder() const { return Builder(std::static_pointer_cast<const " << X
     << ">(shared_from_this())); }\n";
   c << X << "::Builder " << X << "::CreateBuilderForType() const { return Builder(); }\n";
-  c << "std::unique_ptr<::tmb::MessageBuilder> " << X << "::NewBuilderForType() const { return std::make_unique<Builder>(); }\n";
-  c << "std::unique_ptr<::tmb::MessageBuilder> " << X << "::NewBuilderFromThis() const {\n  return std::make_unique<Builder>(std::static_pointer_cast<const "
+  c << "std::unique_ptr<::tmb::MessageBuilder> " << X
+    << "::NewBuilderForType() const { return std::make_unique<Builder>(); }\n";
+  c << "std::unique_ptr<::tmb::MessageBuilder> " << X
+    << "::NewBuilderFromThis() const {\n  return std::make_unique<Builder>(std::static_pointer_cast<const "
     << X << ">(shared_from_this()));\n}\n\n";
 
   // MakeReadOnly
   c << X << "& " << X << "::MakeReadOnly() {\n";
-  for (const Field& f : m.fields) if (f.repeated) c << "  " << f.member << ".MakeReadOnly();\n";
+  for (const Field& f : m.fields)
+    if (f.repeated) c << "  " << f.member << ".MakeReadOnly();\n";
   c << "  return *this;\n}\n\n";
 
   // ParseFrom(reader)
   c << "::tmb::MsgPtr<" << X << "> " << X << "::ParseFrom(::tmb::WireReader& input) {\n";
-  c << "  auto m = std::make_shared<" << X << ">(PrivateKey{});\n  MergeFields(*m, input);\n  m->MakeReadOnly();\n  return m;\n}\n\n";
+  c << "  auto m = std::make_shared<" << X
+    << ">(PrivateKey{});\n  MergeFields(*m, input);\n  m->MakeReadOnly();\n  return m;\n}\n\n";
 
   // MergeFields
   c << "void " << X << "::MergeFields([[maybe_unused]] " << X << "& m, ::tmb::WireReader& input) {\n";
@@ -779,10 +901,11 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
         c << "        input.ReadNested([&](::tmb::WireReader& r) { m." << f.member << ".AddUnchecked(" << R
           << "::ParseFrom(r)); });\n";
       } else {
-        c << "        {\n          " << R << "::Builder b = m." << f.has << " ? " << R << "::CreateBuilder(m." << f.member
-          << ") : " << R << "::CreateBuilder();\n";
+        c << "        {\n          " << R << "::Builder b = m." << f.has << " ? " << R << "::CreateBuilder(m."
+          << f.member << ") : " << R << "::CreateBuilder();\n";
         c << "          input.ReadNested([&](::tmb::WireReader& r) { b.MergeFrom(r); });\n";
-        c << "          m." << f.member << " = b.BuildPartial();\n          m." << f.has << " = true;\n        }\n";
+        c << "          m." << f.member << " = b.BuildPartial();\n          m." << f.has
+          << " = true;\n        }\n";
       }
       c << "        break;\n";
       continue;
@@ -790,25 +913,29 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
     if (f.repeated) {
       std::string add;
       if (IsEnum(fd)) {
-        add = "{ const int32_t v = r.ReadEnum(); if (" + QualifiedEnum(fd->enum_type()) + "_IsValid(v)) m." + f.member +
-              ".AddUnchecked(static_cast<" + QualifiedEnum(fd->enum_type()) + ">(v)); }";
+        add = "{ const int32_t v = r.ReadEnum(); if (" + QualifiedEnum(fd->enum_type()) + "_IsValid(v)) m." +
+              f.member + ".AddUnchecked(static_cast<" + QualifiedEnum(fd->enum_type()) + ">(v)); }";
       } else if (IsStringLike(fd)) {
         add = "m." + f.member + ".AddUnchecked(r.ReadString());";
       } else {
         add = "m." + f.member + ".AddUnchecked(r.Read" + std::string(KindOf(fd).suffix) + "());";
       }
-      c << "      case " << tag << ": {\n        ::tmb::WireReader& r = input;\n        " << add << "\n        break;\n      }\n";
+      c << "      case " << tag << ": {\n        ::tmb::WireReader& r = input;\n        " << add
+        << "\n        break;\n      }\n";
       if (IsPackable(fd)) {
         uint32_t packed = (static_cast<uint32_t>(fd->number()) << 3) | 2u;
-        c << "      case " << packed << ":\n        input.ReadPacked([&](::tmb::WireReader& r) { " << add << " });\n        break;\n";
+        c << "      case " << packed << ":\n        input.ReadPacked([&](::tmb::WireReader& r) { " << add
+          << " });\n        break;\n";
       }
       continue;
     }
     c << "      case " << tag << ":\n";
     if (IsEnum(fd)) {
-      c << "        {\n          const int32_t v = input.ReadEnum();\n          // A number that is not a member is dropped; the field keeps its state.\n"
+      c << "        {\n          const int32_t v = input.ReadEnum();\n          // A number that is not a "
+           "member is dropped; the field keeps its state.\n"
         << "          if (" << QualifiedEnum(fd->enum_type()) << "_IsValid(v)) {\n            m." << f.member
-        << " = static_cast<" << QualifiedEnum(fd->enum_type()) << ">(v);\n            m." << f.has << " = true;\n          }\n        }\n";
+        << " = static_cast<" << QualifiedEnum(fd->enum_type()) << ">(v);\n            m." << f.has
+        << " = true;\n          }\n        }\n";
     } else if (IsStringLike(fd)) {
       c << "        input.ReadString(m." << f.member << ");\n        m." << f.has << " = true;\n";
     } else {
@@ -821,7 +948,8 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
 
   // SerializedSize
   c << "int32_t " << X << "::SerializedSize() const {\n";
-  c << "  int32_t size = memoizedSerializedSize.load(std::memory_order_relaxed);\n  if (size != -1) return size;\n";
+  c << "  int32_t size = memoizedSerializedSize.load(std::memory_order_relaxed);\n  if (size != -1) return "
+       "size;\n";
   c << "  size_t total = 0;\n";
   for (const Field& f : m.fields) {
     const FieldDescriptor* fd = f.fd;
@@ -829,7 +957,8 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
     for (uint32_t t = WireTag(fd); t >= 0x80; t >>= 7) ++tag_size;
     if (f.repeated) {
       if (fd->is_packed()) {
-        c << "  if (!" << f.member << ".empty()) {\n    size_t data = 0;\n    for (const auto& v : " << f.member
+        c << "  if (!" << f.member
+          << ".empty()) {\n    size_t data = 0;\n    for (const auto& v : " << f.member
           << ") data += static_cast<size_t>(" << SizeOfValue(fd, "v") << ");\n"
           << "    total += " << tag_size << " + ::tmb::wire::LengthDelimitedSize(data);\n  }\n";
       } else {
@@ -837,12 +966,13 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
           << SizeOfValue(fd, "v") << ");\n";
       }
     } else {
-      c << "  if (" << f.has << ") total += " << tag_size << " + static_cast<size_t>(" << SizeOfValue(fd, f.member)
-        << ");\n";
+      c << "  if (" << f.has << ") total += " << tag_size << " + static_cast<size_t>("
+        << SizeOfValue(fd, f.member) << ");\n";
     }
   }
   c << "  if (total > 0x7FFFFFFFu) throw std::length_error(\"message too large to encode\");\n";
-  c << "  size = static_cast<int32_t>(total);\n  memoizedSerializedSize.store(size, std::memory_order_relaxed);\n  return size;\n}\n\n";
+  c << "  size = static_cast<int32_t>(total);\n  memoizedSerializedSize.store(size, "
+       "std::memory_order_relaxed);\n  return size;\n}\n\n";
 
   // WriteTo
   c << "void " << X << "::WriteTo([[maybe_unused]] ::tmb::WireWriter& output) const {\n  SerializedSize();\n";
@@ -852,16 +982,19 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
     if (f.repeated) {
       if (fd->is_packed()) {
         uint32_t packed = (static_cast<uint32_t>(fd->number()) << 3) | 2u;
-        c << "  if (!" << f.member << ".empty()) {\n    size_t data = 0;\n    for (const auto& v : " << f.member
+        c << "  if (!" << f.member
+          << ".empty()) {\n    size_t data = 0;\n    for (const auto& v : " << f.member
           << ") data += static_cast<size_t>(" << SizeOfValue(fd, "v") << ");\n"
-          << "    output.WriteTag(" << packed << ");\n    output.WriteVarint32(static_cast<uint32_t>(data));\n"
+          << "    output.WriteTag(" << packed
+          << ");\n    output.WriteVarint32(static_cast<uint32_t>(data));\n"
           << "    for (const auto& v : " << f.member << ") { " << WriteValue(fd, "v") << " }\n  }\n";
       } else {
-        c << "  for (const auto& v : " << f.member << ") {\n    output.WriteTag(" << tag << ");\n    " << WriteValue(fd, "v")
-          << "\n  }\n";
+        c << "  for (const auto& v : " << f.member << ") {\n    output.WriteTag(" << tag << ");\n    "
+          << WriteValue(fd, "v") << "\n  }\n";
       }
     } else {
-      c << "  if (" << f.has << ") {\n    output.WriteTag(" << tag << ");\n    " << WriteValue(fd, f.member) << "\n  }\n";
+      c << "  if (" << f.has << ") {\n    output.WriteTag(" << tag << ");\n    " << WriteValue(fd, f.member)
+        << "\n  }\n";
     }
   }
   c << "}\n\n";
@@ -879,25 +1012,29 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
         << EqualValues(fd, f.member + "[i]", "other." + f.member + "[i]") << ")) return false;\n  }\n";
     } else {
       c << "  if (" << f.has << " != other." << f.has << ") return false;\n";
-      c << "  if (" << f.has << " && !(" << EqualValues(fd, f.member, "other." + f.member) << ")) return false;\n";
+      c << "  if (" << f.has << " && !(" << EqualValues(fd, f.member, "other." + f.member)
+        << ")) return false;\n";
     }
   }
   c << "  return true;\n}\n\n";
 
   // GetHashCode
   c << "int32_t " << X << "::GetHashCode() const {\n";
-  c << "  uint32_t h = " << [&] {
-    uint32_t h = 2166136261u;
-    for (char ch : m.d->full_name()) {
-      h ^= static_cast<uint8_t>(ch);
-      h *= 16777619u;
-    }
-    return std::to_string(h);
-  }() << "u;\n";
+  c << "  uint32_t h = " <<
+      [&] {
+        uint32_t h = 2166136261u;
+        for (char ch : m.d->full_name()) {
+          h ^= static_cast<uint8_t>(ch);
+          h *= 16777619u;
+        }
+        return std::to_string(h);
+      }()
+    << "u;\n";
   for (const Field& f : m.fields) {
     const FieldDescriptor* fd = f.fd;
     if (f.repeated) {
-      c << "  for (const auto& v : " << f.member << ") h ^= static_cast<uint32_t>(" << HashValue(fd, "v") << ");\n";
+      c << "  for (const auto& v : " << f.member << ") h ^= static_cast<uint32_t>(" << HashValue(fd, "v")
+        << ");\n";
     } else {
       c << "  if (" << f.has << ") h ^= static_cast<uint32_t>(" << HashValue(fd, f.member) << ");\n";
     }
@@ -921,13 +1058,15 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
 
   // Builder
   const std::string B = X + "::Builder";
-  c << B << "::Builder() : result(std::const_pointer_cast<" << X << ">(" << X << "::DefaultInstancePtr())) {}\n\n";
+  c << B << "::Builder() : result(std::const_pointer_cast<" << X << ">(" << X
+    << "::DefaultInstancePtr())) {}\n\n";
   c << B << "::Builder(std::shared_ptr<const " << X << "> prototype) {\n";
   c << "  if (!prototype) throw ::tmb::ArgumentNullError(\"prototype\");\n";
   c << "  result = std::const_pointer_cast<" << X << ">(std::move(prototype));\n}\n\n";
   c << X << "& " << B << "::PrepareBuilder() {\n";
   c << "  if (resultIsReadOnly) {\n    std::shared_ptr<" << X << "> original = std::move(result);\n";
-  c << "    result = std::make_shared<" << X << ">(PrivateKey{});\n    resultIsReadOnly = false;\n    MergeFrom(*original);\n  }\n";
+  c << "    result = std::make_shared<" << X
+    << ">(PrivateKey{});\n    resultIsReadOnly = false;\n    MergeFrom(*original);\n  }\n";
   c << "  // Any change invalidates a size computed through MessageBeingBuilt.\n";
   c << "  result->memoizedSerializedSize.store(-1, std::memory_order_relaxed);\n  return *result;\n}\n\n";
 
@@ -936,39 +1075,52 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
     std::string VT = ValueType(fd);
     if (f.repeated) {
       std::string argT = IsStringLike(fd) ? "std::string" : VT;
-      c << B << "& " << B << "::Set" << f.P << "(int index, " << argT << " value) {\n  PrepareBuilder()." << f.member
-        << ".Set(index, std::move(value));\n  return *this;\n}\n";
+      c << B << "& " << B << "::Set" << f.P << "(int index, " << argT << " value) {\n  PrepareBuilder()."
+        << f.member << ".Set(index, std::move(value));\n  return *this;\n}\n";
       c << B << "& " << B << "::Add" << f.P << "(" << argT << " value) {\n  PrepareBuilder()." << f.member
         << ".Add(std::move(value));\n  return *this;\n}\n";
-      c << B << "& " << B << "::Clear" << f.P << "() {\n  PrepareBuilder()." << f.member << ".Clear();\n  return *this;\n}\n\n";
+      c << B << "& " << B << "::Clear" << f.P << "() {\n  PrepareBuilder()." << f.member
+        << ".Clear();\n  return *this;\n}\n\n";
       continue;
     }
     if (IsMessage(fd)) {
       std::string R = QualifiedClass(fd->message_type());
-      c << B << "& " << B << "::Set" << f.P << "(" << VT << " value) {\n  if (!value) throw ::tmb::ArgumentNullError(\"value\");\n";
-      c << "  " << X << "& m = PrepareBuilder();\n  m." << f.member << " = std::move(value);\n  m." << f.has << " = true;\n  return *this;\n}\n";
-      c << B << "& " << B << "::Merge" << f.P << "(" << VT << " value) {\n  if (!value) throw ::tmb::ArgumentNullError(\"value\");\n";
+      c << B << "& " << B << "::Set" << f.P << "(" << VT
+        << " value) {\n  if (!value) throw ::tmb::ArgumentNullError(\"value\");\n";
+      c << "  " << X << "& m = PrepareBuilder();\n  m." << f.member << " = std::move(value);\n  m." << f.has
+        << " = true;\n  return *this;\n}\n";
+      c << B << "& " << B << "::Merge" << f.P << "(" << VT
+        << " value) {\n  if (!value) throw ::tmb::ArgumentNullError(\"value\");\n";
       c << "  " << X << "& m = PrepareBuilder();\n";
-      c << "  if (m." << f.has << " && m." << f.member << " && m." << f.member << ".get() != &" << R << "::DefaultInstance()) {\n";
-      c << "    m." << f.member << " = " << R << "::CreateBuilder(m." << f.member << ").MergeFrom(*value).BuildPartial();\n";
-      c << "  } else {\n    m." << f.member << " = std::move(value);\n  }\n  m." << f.has << " = true;\n  return *this;\n}\n";
+      c << "  if (m." << f.has << " && m." << f.member << " && m." << f.member << ".get() != &" << R
+        << "::DefaultInstance()) {\n";
+      c << "    m." << f.member << " = " << R << "::CreateBuilder(m." << f.member
+        << ").MergeFrom(*value).BuildPartial();\n";
+      c << "  } else {\n    m." << f.member << " = std::move(value);\n  }\n  m." << f.has
+        << " = true;\n  return *this;\n}\n";
       c << B << "& " << B << "::Clear" << f.P << "() {\n  " << X << "& m = PrepareBuilder();\n  m." << f.has
         << " = false;\n  m." << f.member << ".reset();\n  return *this;\n}\n\n";
       continue;
     }
     std::string argT = IsStringLike(fd) ? "std::string" : VT;
-    c << B << "& " << B << "::Set" << f.P << "(" << argT << " value) {\n  " << X << "& m = PrepareBuilder();\n  m." << f.member
-      << " = " << (IsStringLike(fd) ? "std::move(value)" : "value") << ";\n  m." << f.has << " = true;\n  return *this;\n}\n";
+    c << B << "& " << B << "::Set" << f.P << "(" << argT << " value) {\n  " << X
+      << "& m = PrepareBuilder();\n  m." << f.member << " = "
+      << (IsStringLike(fd) ? "std::move(value)" : "value") << ";\n  m." << f.has
+      << " = true;\n  return *this;\n}\n";
     std::string def = DefaultValue(fd);
-    c << B << "& " << B << "::Clear" << f.P << "() {\n  " << X << "& m = PrepareBuilder();\n  m." << f.has << " = false;\n  m."
-      << f.member << " = " << (IsStringLike(fd) ? (def.empty() ? std::string("std::string()") : "std::string(" + def + ")") : def)
+    c << B << "& " << B << "::Clear" << f.P << "() {\n  " << X << "& m = PrepareBuilder();\n  m." << f.has
+      << " = false;\n  m." << f.member << " = "
+      << (IsStringLike(fd) ? (def.empty() ? std::string("std::string()") : "std::string(" + def + ")") : def)
       << ";\n  return *this;\n}\n\n";
   }
 
   c << B << "& " << B << "::Clear() {\n  result = std::const_pointer_cast<" << X << ">(" << X
     << "::DefaultInstancePtr());\n  resultIsReadOnly = true;\n  return *this;\n}\n\n";
-  c << B << " " << B << "::Clone() const {\n  if (resultIsReadOnly) return Builder(result);\n  Builder copy;\n  copy.MergeFrom(*result);\n  return copy;\n}\n\n";
-  c << "std::unique_ptr<::tmb::MessageBuilder> " << B << "::CloneBuilder() const {\n  return std::make_unique<Builder>(Clone());\n}\n\n";
+  c << B << " " << B
+    << "::Clone() const {\n  if (resultIsReadOnly) return Builder(result);\n  Builder copy;\n  "
+       "copy.MergeFrom(*result);\n  return copy;\n}\n\n";
+  c << "std::unique_ptr<::tmb::MessageBuilder> " << B
+    << "::CloneBuilder() const {\n  return std::make_unique<Builder>(Clone());\n}\n\n";
   c << B << "& " << B << "::MergeFrom(const ::tmb::Message& other) {\n  if (typeid(other) == typeid(" << X
     << ")) MergeFrom(static_cast<const " << X << "&>(other));\n  return *this;\n}\n\n";
   c << B << "& " << B << "::MergeFrom(const " << X << "& other) {\n";
@@ -977,17 +1129,19 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   c << "  [[maybe_unused]] " << X << "& m = PrepareBuilder();\n";
   for (const Field& f : m.fields) {
     if (f.repeated) {
-      c << "  if (!other." << f.member << ".empty()) m." << f.member << ".AppendUnchecked(other." << f.member << ");\n";
+      c << "  if (!other." << f.member << ".empty()) m." << f.member << ".AppendUnchecked(other." << f.member
+        << ");\n";
     } else if (IsMessage(f.fd)) {
-      c << "  if (other." << f.has << ") Merge" << f.P << "(other." << f.member << " ? other." << f.member << " : "
-        << QualifiedClass(f.fd->message_type()) << "::DefaultInstancePtr());\n";
+      c << "  if (other." << f.has << ") Merge" << f.P << "(other." << f.member << " ? other." << f.member
+        << " : " << QualifiedClass(f.fd->message_type()) << "::DefaultInstancePtr());\n";
     } else {
-      c << "  if (other." << f.has << ") {\n    m." << f.member << " = other." << f.member << ";\n    m." << f.has
-        << " = true;\n  }\n";
+      c << "  if (other." << f.has << ") {\n    m." << f.member << " = other." << f.member << ";\n    m."
+        << f.has << " = true;\n  }\n";
     }
   }
   c << "  return *this;\n}\n\n";
-  c << B << "& " << B << "::MergeFrom(::tmb::WireReader& input) {\n  " << X << "::MergeFields(PrepareBuilder(), input);\n  return *this;\n}\n\n";
+  c << B << "& " << B << "::MergeFrom(::tmb::WireReader& input) {\n  " << X
+    << "::MergeFields(PrepareBuilder(), input);\n  return *this;\n}\n\n";
   c << "::tmb::MsgPtr<" << X << "> " << B << "::BuildPartial() {\n  if (resultIsReadOnly) return result;\n";
   c << "  resultIsReadOnly = true;\n  result->memoizedSerializedSize.store(-1, std::memory_order_relaxed);\n";
   c << "  result->MakeReadOnly();\n  return result;\n}\n\n";
@@ -1000,11 +1154,16 @@ std::string HeaderPath(const FileDescriptor* file, const Params& p) {
   return sub + "/" + Stem(file->name()) + ".tmb.h";
 }
 
-bool HasTypes(const FileDescriptor* file) { return file->message_type_count() > 0 || file->enum_type_count() > 0; }
+bool HasTypes(const FileDescriptor* file) {
+  return file->message_type_count() > 0 || file->enum_type_count() > 0;
+}
 
-std::string Guard(const std::string&) { return "#pragma once\n"; }
+std::string Guard(const std::string&) {
+  return "#pragma once\n";
+}
 
-bool GenerateFile(const FileDescriptor* file, const Params& p, pb::compiler::GeneratorContext* ctx, std::string* error) {
+bool GenerateFile(const FileDescriptor* file, const Params& p, pb::compiler::GeneratorContext* ctx,
+                  std::string* error) {
   if (file->syntax() != FileDescriptor::SYNTAX_PROTO2) {
     *error = file->name() + ": only proto2 files are supported";
     return false;
@@ -1025,7 +1184,8 @@ bool GenerateFile(const FileDescriptor* file, const Params& p, pb::compiler::Gen
   std::ostringstream h;
   h << "// Generated by protoc-gen-tmb from " << file->name() << ". Do not edit.\n";
   h << Guard(header_path) << "\n";
-  h << "#include <array>\n#include <atomic>\n#include <cstdint>\n#include <initializer_list>\n#include <iosfwd>\n"
+  h << "#include <array>\n#include <atomic>\n#include <cstdint>\n#include <initializer_list>\n#include "
+       "<iosfwd>\n"
        "#include <limits>\n#include <memory>\n#include <span>\n#include <string>\n#include <string_view>\n\n";
   h << "#include \"net/message.h\"\n#include \"net/registry.h\"\n";
   for (int i = 0; i < file->dependency_count(); ++i) {
@@ -1048,7 +1208,8 @@ bool GenerateFile(const FileDescriptor* file, const Params& p, pb::compiler::Gen
 
   std::ostringstream c;
   c << "// Generated by protoc-gen-tmb from " << file->name() << ". Do not edit.\n";
-  c << "#include \"" << header_path << "\"\n\n#include <algorithm>\n#include <ostream>\n#include <stdexcept>\n#include <typeinfo>\n\n";
+  c << "#include \"" << header_path
+    << "\"\n\n#include <algorithm>\n#include <ostream>\n#include <stdexcept>\n#include <typeinfo>\n\n";
   c << "namespace " << ns_cpp << " {\n\n";
   for (const EnumDescriptor* e : enums) EmitEnumDefs(c, e);
   for (const ClassModel& m : models) EmitClassDefs(c, m);
@@ -1078,7 +1239,8 @@ bool CollectAll(const std::vector<const FileDescriptor*>& files, AllTypes* all, 
       }
       auto [it, inserted] = by_id.emplace(id, d);
       if (!inserted) {
-        *error = "message id " + std::to_string(id) + " is used by both " + it->second->full_name() + " and " + d->full_name();
+        *error = "message id " + std::to_string(id) + " is used by both " + it->second->full_name() +
+                 " and " + d->full_name();
         return false;
       }
     }
@@ -1102,10 +1264,17 @@ std::string WireSchema(const AllTypes& all) {
     for (size_t i = 0; i < fds.size(); ++i) {
       const FieldDescriptor* fd = fds[i];
       j << (i ? ", " : "") << "{\"name\": \"" << JsonEscape(fd->name()) << "\", \"type\": ";
-      if (IsMessage(fd)) j << "\"" << JsonEscape(RelativeName(fd->message_type()->full_name(), fd->message_type()->file())) << "\"";
-      else j << "null";
+      if (IsMessage(fd))
+        j << "\"" << JsonEscape(RelativeName(fd->message_type()->full_name(), fd->message_type()->file()))
+          << "\"";
+      else
+        j << "null";
       j << ", \"protobuf_type\": " << static_cast<int>(fd->type()) << ", \"number\": " << fd->number()
-        << ", \"label\": \"" << (fd->is_repeated() ? "repeated" : fd->is_required() ? "required" : "optional") << "\"}";
+        << ", \"label\": \""
+        << (fd->is_repeated()   ? "repeated"
+            : fd->is_required() ? "required"
+                                : "optional")
+        << "\"}";
     }
     j << "]}";
   };
@@ -1157,7 +1326,8 @@ bool GenerateAggregate(const std::vector<const FileDescriptor*>& files, const Pa
     for (const Descriptor* d : all.messages) {
       h << "  virtual void OnDispatch(const ::tmb::MsgPtr<" << QualifiedClass(d) << ">& msg);\n";
     }
-    h << "\n protected:\n  void Route(int32_t tag, const ::tmb::MsgPtr<::tmb::Message>& msg) override;\n};\n\n";
+    h << "\n protected:\n  void Route(int32_t tag, const ::tmb::MsgPtr<::tmb::Message>& msg) "
+         "override;\n};\n\n";
   }
   if (!p.schema_fn.empty()) {
     h << "// The wire schema (\"Porting/ZuroveWire\") written from the same schema files as the classes.\n";
@@ -1175,7 +1345,8 @@ bool GenerateAggregate(const std::vector<const FileDescriptor*>& files, const Pa
   c << "  for (const ::tmb::MessageExtension* ext : Extensions()) registry.Add(*ext);\n}\n\n";
   c << "const ::tmb::MessageTypeTable& " << R << "::TypeTable() {\n";
   c << "  static const ::tmb::MessageTypeTable table = [] {\n    ::tmb::MessageTypeTable t;\n";
-  c << "    for (const ::tmb::MessageExtension* ext : Extensions()) t.Add(*ext);\n    return t;\n  }();\n  return table;\n}\n\n";
+  c << "    for (const ::tmb::MessageExtension* ext : Extensions()) t.Add(*ext);\n    return t;\n  }();\n  "
+       "return table;\n}\n\n";
   if (p.main) {
     c << "_MsgDispatch::_MsgDispatch() : ::tmb::MessageDispatcher(" << R << "::TypeTable()) {}\n\n";
     c << "void _MsgDispatch::OnDispatch(const ::tmb::MsgPtr<::tmb::Message>&) {}\n";
@@ -1184,11 +1355,13 @@ bool GenerateAggregate(const std::vector<const FileDescriptor*>& files, const Pa
     }
     // Each overload is picked by its exact member-pointer type: calling OnDispatch by name would make
     // the compiler weigh every message's conversion against all the overloads, which costs gigabytes.
-    c << "\nvoid _MsgDispatch::Route(int32_t tag, const ::tmb::MsgPtr<::tmb::Message>& msg) {\n  switch (tag) {\n";
+    c << "\nvoid _MsgDispatch::Route(int32_t tag, const ::tmb::MsgPtr<::tmb::Message>& msg) {\n  switch "
+         "(tag) {\n";
     for (const Descriptor* d : all.messages) {
-      c << "    case " << MsgId(d) << ": {\n      void (_MsgDispatch::*handler)(const ::tmb::MsgPtr<" << QualifiedClass(d)
-        << ">&) = &_MsgDispatch::OnDispatch;\n      (this->*handler)(std::static_pointer_cast<const " << QualifiedClass(d)
-        << ">(msg));\n      break;\n    }\n";
+      c << "    case " << MsgId(d) << ": {\n      void (_MsgDispatch::*handler)(const ::tmb::MsgPtr<"
+        << QualifiedClass(d)
+        << ">&) = &_MsgDispatch::OnDispatch;\n      (this->*handler)(std::static_pointer_cast<const "
+        << QualifiedClass(d) << ">(msg));\n      break;\n    }\n";
     }
     c << "    default:\n      break;\n  }\n  ::tmb::MessageDispatcher::Route(tag, msg);\n}\n\n";
   }
@@ -1202,7 +1375,8 @@ bool GenerateAggregate(const std::vector<const FileDescriptor*>& files, const Pa
 
 class TmbGenerator : public pb::compiler::CodeGenerator {
  public:
-  bool Generate(const FileDescriptor*, const std::string&, pb::compiler::GeneratorContext*, std::string* error) const override {
+  bool Generate(const FileDescriptor*, const std::string&, pb::compiler::GeneratorContext*,
+                std::string* error) const override {
     *error = "protoc-gen-tmb generates all files at once";
     return false;
   }

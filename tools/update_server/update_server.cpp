@@ -1,8 +1,5 @@
 #include "tools/update_server/update_server.h"
 
-#include <utility>
-#include <boost/asio.hpp>
-#include <boost/asio/ssl.hpp>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -11,6 +8,10 @@
 #include <list>
 #include <regex>
 #include <thread>
+#include <utility>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 
 #include "tools/loopback_https/https_server.h"
 
@@ -116,9 +117,10 @@ struct UpdateServer::Impl {
       }
       if (fault)
         for (const auto& [name, value] : fault->headers) extra += name + ": " + value + "\r\n";
-      std::string length = fault && fault->no_length ? "" : "Content-Length: " + std::to_string(body.size()) + "\r\n";
-      std::string out = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: " + type + "\r\n" + length +
-                        "Connection: close\r\n" + extra + "\r\n";
+      std::string length =
+          fault && fault->no_length ? "" : "Content-Length: " + std::to_string(body.size()) + "\r\n";
+      std::string out = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: " + type + "\r\n" +
+                        length + "Connection: close\r\n" + extra + "\r\n";
       asio::write(stream, asio::buffer(out));
       if (fault && fault->cut_after && *fault->cut_after < static_cast<int64_t>(body.size())) {
         asio::write(stream, asio::buffer(body.data(), static_cast<size_t>(*fault->cut_after)));
@@ -155,9 +157,13 @@ UpdateServer::UpdateServer() : impl_(std::make_unique<Impl>()) {
   });
 }
 
-UpdateServer::~UpdateServer() { Stop(); }
+UpdateServer::~UpdateServer() {
+  Stop();
+}
 
-std::string UpdateServer::Origin() const { return "https://127.0.0.1:" + std::to_string(impl_->port); }
+std::string UpdateServer::Origin() const {
+  return "https://127.0.0.1:" + std::to_string(impl_->port);
+}
 const std::string& UpdateServer::CertificatePem() const {
   return loopback::LoopbackCertificate::ForRun().certificate_pem;
 }
@@ -235,8 +241,12 @@ std::string Base64(const std::string& data) {
   return out;
 }
 
-TestSigner::TestSigner(int bits) { key_ = EVP_RSA_gen(static_cast<unsigned>(bits)); }
-TestSigner::~TestSigner() { EVP_PKEY_free(static_cast<EVP_PKEY*>(key_)); }
+TestSigner::TestSigner(int bits) {
+  key_ = EVP_RSA_gen(static_cast<unsigned>(bits));
+}
+TestSigner::~TestSigner() {
+  EVP_PKEY_free(static_cast<EVP_PKEY*>(key_));
+}
 
 static std::string BnParam(void* key, const char* name) {
   BIGNUM* bn = nullptr;
@@ -247,8 +257,12 @@ static std::string BnParam(void* key, const char* name) {
   return bytes;
 }
 
-std::string TestSigner::ModulusBase64() const { return Base64(BnParam(key_, OSSL_PKEY_PARAM_RSA_N)); }
-std::string TestSigner::ExponentBase64() const { return Base64(BnParam(key_, OSSL_PKEY_PARAM_RSA_E)); }
+std::string TestSigner::ModulusBase64() const {
+  return Base64(BnParam(key_, OSSL_PKEY_PARAM_RSA_N));
+}
+std::string TestSigner::ExponentBase64() const {
+  return Base64(BnParam(key_, OSSL_PKEY_PARAM_RSA_E));
+}
 
 std::vector<uint8_t> TestSigner::Sign(const std::string& data) const {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();

@@ -17,16 +17,16 @@
 namespace tmb::updserver {
 
 struct Fault {
-  std::optional<int64_t> cut_after{};  // close the connection after this many body bytes
+  std::optional<int64_t> cut_after{};          // close the connection after this many body bytes
   std::optional<std::string> content_range{};  // send this Content-Range instead of the right one
-  bool ignore_range = false;                  // answer 200 with the whole file
-  bool hold = false;                          // wait for Release() before answering
-  std::optional<int> status{};                  // answer this status with an empty body
-  int times = 1;                              // how many requests it applies to
+  bool ignore_range = false;                   // answer 200 with the whole file
+  bool hold = false;                           // wait for Release() before answering
+  std::optional<int> status{};                 // answer this status with an empty body
+  int times = 1;                               // how many requests it applies to
   std::vector<std::pair<std::string, std::string>> headers{};  // extra reply headers (say, Content-Encoding)
-  std::optional<int64_t> pad_to{};              // oversize: the body is padded with bytes up to this length
-  bool no_length = false;                     // send no Content-Length; the body ends with the connection
-  bool bad_signature = false;                 // flip one byte of an envelope's signature part
+  std::optional<int64_t> pad_to{};  // oversize: the body is padded with bytes up to this length
+  bool no_length = false;           // send no Content-Length; the body ends with the connection
+  bool bad_signature = false;       // flip one byte of an envelope's signature part
 };
 
 struct Seen {

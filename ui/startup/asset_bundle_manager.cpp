@@ -1,7 +1,7 @@
 #include "ui/startup/asset_bundle_manager.h"
 
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -47,11 +47,16 @@ bool ValidUtf8(std::string_view s) {
   while (i < s.size()) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     size_t n;
-    if (c < 0x80) n = 0;
-    else if ((c >> 5) == 0x6) n = 1;
-    else if ((c >> 4) == 0xE) n = 2;
-    else if ((c >> 3) == 0x1E) n = 3;
-    else return false;
+    if (c < 0x80)
+      n = 0;
+    else if ((c >> 5) == 0x6)
+      n = 1;
+    else if ((c >> 4) == 0xE)
+      n = 2;
+    else if ((c >> 3) == 0x1E)
+      n = 3;
+    else
+      return false;
     if (i + n >= s.size()) return false;
     for (size_t k = 1; k <= n; ++k)
       if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
@@ -99,7 +104,9 @@ AssetBundleManager& AssetBundleManager::Instance() {
   return *slot;
 }
 
-void AssetBundleManager::ResetForTesting() { Slot().reset(); }
+void AssetBundleManager::ResetForTesting() {
+  Slot().reset();
+}
 
 AssetBundleManager::~AssetBundleManager() {
   // A transfer still under way must not complete into a manager that is gone.
@@ -183,7 +190,9 @@ std::string AssetBundleManager::EscapeComponent(std::string_view text) {
   return out;
 }
 
-std::string AssetBundleManager::CatalogueAddress() const { return UpdateBaseURL + EscapeComponent(CatalogueFile); }
+std::string AssetBundleManager::CatalogueAddress() const {
+  return UpdateBaseURL + EscapeComponent(CatalogueFile);
+}
 
 std::string AssetBundleManager::DownloadAddress(const std::string& name, int64_t rev) const {
   return UpdateBaseURL + std::to_string(rev) + "/" + EscapeComponent(name + BundleFileExt);
@@ -230,7 +239,8 @@ void AssetBundleManager::LoadAppConfigStage() {
       const std::string* s = repos.GetString(key);
       std::string out = s ? *s : std::string();
       for (size_t p; (p = out.find("{PLATFORM}")) != std::string::npos;) out.replace(p, 10, platform);
-      for (size_t p; (p = out.find("{VERSION}")) != std::string::npos;) out.replace(p, 9, Version.value_or(""));
+      for (size_t p; (p = out.find("{VERSION}")) != std::string::npos;)
+        out.replace(p, 9, Version.value_or(""));
       return out;
     };
     UpdateBaseURL = fill("Product/UpdateBaseURL");
@@ -297,7 +307,8 @@ bool AssetBundleManager::ReloadCatalogueSync() {
   request->SetTimeoutSeconds(ReloadTimeoutSeconds);
   request->Send();
   // Blocks the caller; bounded by the request's time-out and a hard stop shortly after it.
-  const auto stop = std::chrono::steady_clock::now() + std::chrono::duration<double>(ReloadTimeoutSeconds + 1.0);
+  const auto stop =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(ReloadTimeoutSeconds + 1.0);
   while (!request->IsDone() && std::chrono::steady_clock::now() < stop) {
     engine::MainThread::RunPending();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

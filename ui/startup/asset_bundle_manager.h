@@ -50,7 +50,14 @@ struct TMBBundleCatalogue {
 
 class AssetBundleManager {
  public:
-  enum class StateType : int32_t { Init = 0, LoadAppConfig = 1, LoadCatalogue = 2, Ready = 3, LoadAssetBundle = 4, LoadLevel = 5 };
+  enum class StateType : int32_t {
+    Init = 0,
+    LoadAppConfig = 1,
+    LoadCatalogue = 2,
+    Ready = 3,
+    LoadAssetBundle = 4,
+    LoadLevel = 5
+  };
   struct ProgressType {
     int64_t TotalCount = 0, TotalSize = 0, DownloadedCount = 0, DownloadedSize = 0;
   };
@@ -117,7 +124,8 @@ class AssetBundleManager {
   void LoadCatalogueStage();
   void EndStart();
   std::shared_ptr<engine::WebRequest> NewRequest(const std::string& url, size_t cap) const;
-  void FetchNext(std::shared_ptr<std::deque<std::pair<std::string, int64_t>>> queue, std::function<void()> done);
+  void FetchNext(std::shared_ptr<std::deque<std::pair<std::string, int64_t>>> queue,
+                 std::function<void()> done);
   void SetError(const std::string& e) {
     if (Error.empty()) Error = e;
   }

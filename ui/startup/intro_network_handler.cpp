@@ -7,11 +7,14 @@
 
 namespace tmb {
 
-TMBIntroNetworkCallbackHandler::TMBIntroNetworkCallbackHandler(NetworkServiceContentBase* network) : network_(network) {
+TMBIntroNetworkCallbackHandler::TMBIntroNetworkCallbackHandler(NetworkServiceContentBase* network)
+    : network_(network) {
   if (!network_) return;
   connectId_ = network_->ConnectCallback.Add([](NetworkServiceContentBase*) {});
-  failId_ = network_->ConnectFailCallback.Add([this](NetworkServiceContentBase*) { onConnectToServerFail(); });
-  disconnectId_ = network_->DisconnectCallback.Add([this](NetworkServiceContentBase*) { onDisconnectHandler(); });
+  failId_ =
+      network_->ConnectFailCallback.Add([this](NetworkServiceContentBase*) { onConnectToServerFail(); });
+  disconnectId_ =
+      network_->DisconnectCallback.Add([this](NetworkServiceContentBase*) { onDisconnectHandler(); });
 }
 
 TMBIntroNetworkCallbackHandler::~TMBIntroNetworkCallbackHandler() {
@@ -23,13 +26,18 @@ TMBIntroNetworkCallbackHandler::~TMBIntroNetworkCallbackHandler() {
   if (auto* box = platform::MessageBox::Existing()) box->RemoveMessageCallback(this);
 }
 
-void TMBIntroNetworkCallbackHandler::onConnectToServerFail() { _loadFailed(); }
-void TMBIntroNetworkCallbackHandler::onDisconnectHandler() { _loadFailed(); }
+void TMBIntroNetworkCallbackHandler::onConnectToServerFail() {
+  _loadFailed();
+}
+void TMBIntroNetworkCallbackHandler::onDisconnectHandler() {
+  _loadFailed();
+}
 
 void TMBIntroNetworkCallbackHandler::_loadFailed() {
   auto* box = platform::MessageBox::Instance();
   if (!box) return;
-  box->Show(platform::MessageBox::TYPE_OK, TMBLocalization::Get("@LoginFailedContents"), TMBLocalization::Get("@ErrorHeader"));
+  box->Show(platform::MessageBox::TYPE_OK, TMBLocalization::Get("@LoginFailedContents"),
+            TMBLocalization::Get("@ErrorHeader"));
   // Removed, then added: one answer quits once, however many failures came before it.
   box->RemoveMessageCallback(this);
   box->AddMessageCallback(this, [this](int t, int r) { _loadFailedMessageBoxCallback(t, r); });

@@ -71,7 +71,8 @@ int64_t KeyValueRepository::GetLong(std::string_view k) const {
   const Value* v = Get(k);
   if (!v) return 0;
   if (v->is_number_integer() && !v->is_number_unsigned()) return v->get<int64_t>();
-  if (v->is_number_unsigned() && v->get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX)) return v->get<int64_t>();
+  if (v->is_number_unsigned() && v->get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX))
+    return v->get<int64_t>();
   return 0;
 }
 double KeyValueRepository::GetDouble(std::string_view k) const {
@@ -93,7 +94,8 @@ const KeyValueRepository::Value* KeyValueRepository::GetDictionary(std::string_v
 
 bool KeyValueRepository::Set(std::string_view pathKey, Value val, bool overwrite) {
   if (pathKey.empty()) {
-    if (!val.is_object()) throw std::invalid_argument("Empty pathKey indicates Root, whose value must be an IDictionary<> type.");
+    if (!val.is_object())
+      throw std::invalid_argument("Empty pathKey indicates Root, whose value must be an IDictionary<> type.");
     if (!overwrite) return false;
     root_ = std::move(val);
     return true;

@@ -75,7 +75,9 @@ TMBControllerLoading::~TMBControllerLoading() {
   std::erase(live, this);
 }
 
-TMBControllerLoading* TMBControllerLoading::instance() { return Live().empty() ? nullptr : Live().back(); }
+TMBControllerLoading* TMBControllerLoading::instance() {
+  return Live().empty() ? nullptr : Live().back();
+}
 
 void TMBControllerLoading::PrepareIntroTransition() {
   if (!engine::Runtime::Current()) return;
@@ -168,7 +170,8 @@ void TMBControllerLoading::StartLoadingSteps(bool sceneReplaced) {
   steps_ = 0;
   MakeSteps();
   Invoke();
-  if (sceneReplaced && !sessionRestoring_ && network_ && network_->Facade()) network_->Facade()->StartQueuedTreeLoad();
+  if (sceneReplaced && !sessionRestoring_ && network_ && network_->Facade())
+    network_->Facade()->StartQueuedTreeLoad();
 }
 
 template <class... Ts>
@@ -208,14 +211,18 @@ void TMBControllerLoading::MakeMySceneStepsUsingNetwork() {
   auto& r = *router_;
   using C = TMBControllerLoading;
   Add("ReqGetTreeList", "@Loading_Tree", r.evt_TreeListLoadingEnded, &C::Evt_StepCompleted_Handler);
-  Add("ReqGetFurnitureList", "@Loading_Furniture", r.evt_FurnitureListLoadingEnded, &C::Evt_StepCompleted_Handler);
+  Add("ReqGetFurnitureList", "@Loading_Furniture", r.evt_FurnitureListLoadingEnded,
+      &C::Evt_StepCompleted_Handler);
   Add("ReqGetItemList", "@Loading_Item", r.evt_ItemListLoadingEnded, &C::Evt_StepCompleted_Handler);
   Add("ReqGetRoomList", "@Loading_Room", r.evt_TreeLoadingEnded, &C::Evt_StepCompleted_Handler);
   Add("ReqGetCatList", "@Loading_Cat", r.evt_CatListLoadingEnded, &C::Evt_StepCompleted_Handler);
   Add("ReqGetQuestList", "@Loading_Quest", r.evt_QuestListLoadingEnded, &C::Evt_StepCompleted_Handler);
-  Add("ReqGetHelplist", "@Loading_SocialActivity", r.evt_GetHelpListLoadingEnded, &C::Evt_StepCompleted_Handler);
-  Add("ReqFriendList", "@Loading_Friend_Information", r.evt_GetFriendListLoadingEnded, &C::Evt_StepCompleted_Handler);
-  Add("ReqGetVisitorBookList", "@Loading_VisitorBook", r.evt_NetworkRpyGetVisitorBookList, &C::OnRpyGetVisitorBook);
+  Add("ReqGetHelplist", "@Loading_SocialActivity", r.evt_GetHelpListLoadingEnded,
+      &C::Evt_StepCompleted_Handler);
+  Add("ReqFriendList", "@Loading_Friend_Information", r.evt_GetFriendListLoadingEnded,
+      &C::Evt_StepCompleted_Handler);
+  Add("ReqGetVisitorBookList", "@Loading_VisitorBook", r.evt_NetworkRpyGetVisitorBookList,
+      &C::OnRpyGetVisitorBook);
   Add("ReqGetGiftList", "@Loading_GiftList", r.evt_GiftListChanged, &C::OnRpyGetGiftList);
   Add("ReqGetFruitlist", "", r.evt_NetworkRpyGetFruitList, &C::OnRpyGetFruitList);
   Add("ReqEchoMsg", "@Loading_End", r.evt_EchoMsgReceived, &C::Evt_StepCompleted_Handler);
@@ -225,7 +232,8 @@ void TMBControllerLoading::MakeMySceneStepsUsingLocalData() {
   if (!router_) return;
   auto& r = *router_;
   using C = TMBControllerLoading;
-  Add("LoadingFurnitures", "@Loading_Furniture", r.evt_FurnitureListLoadingEnded, &C::Evt_StepCompleted_Handler);
+  Add("LoadingFurnitures", "@Loading_Furniture", r.evt_FurnitureListLoadingEnded,
+      &C::Evt_StepCompleted_Handler);
   Add("LoadingRooms", "@Loading_Room", r.evt_TreeLoadingEnded, &C::Evt_StepCompleted_Handler);
   Add("LoadingCats", "@Loading_Cat", r.evt_CatListLoadingEnded, &C::Evt_StepCompleted_Handler);
 }
@@ -234,10 +242,12 @@ void TMBControllerLoading::MakeFriendSceneSteps() {
   if (!router_) return;
   auto& r = *router_;
   using C = TMBControllerLoading;
-  Add("CreateFriendFurniture", "@Loading_Friend_Furniture", r.evt_FriendFurnituresLoaded, &C::Evt_StepCompleted_Handler);
+  Add("CreateFriendFurniture", "@Loading_Friend_Furniture", r.evt_FriendFurnituresLoaded,
+      &C::Evt_StepCompleted_Handler);
   Add("CreateFriendRooms", "@Loading_Friend_Room", r.evt_TreeLoadingEnded, &C::Evt_StepCompleted_Handler);
   Add("CreateFriendCats", "@Loading_Friend_Cat", r.evt_FriendCatsLoaded, &C::Evt_StepCompleted_Handler);
-  Add("RequestFriendFriend", "@Loading_Friend_Information", r.evt_GetFriendListLoadingEnded, &C::Evt_StepCompleted_Handler);
+  Add("RequestFriendFriend", "@Loading_Friend_Information", r.evt_GetFriendListLoadingEnded,
+      &C::Evt_StepCompleted_Handler);
 }
 
 void TMBControllerLoading::MakeRestoreSteps(int32_t result) {
@@ -279,7 +289,9 @@ void TMBControllerLoading::Run(const std::string& action) {
   }
 }
 
-void TMBControllerLoading::Arm() { deadline_ = loadingSteps_.empty() && runningAction_.empty() ? -1 : now_ + StepTimeoutSeconds; }
+void TMBControllerLoading::Arm() {
+  deadline_ = loadingSteps_.empty() && runningAction_.empty() ? -1 : now_ + StepTimeoutSeconds;
+}
 
 void TMBControllerLoading::Invoke() {
   if (loadingSteps_.empty()) return;
@@ -306,9 +318,15 @@ void TMBControllerLoading::Evt_StepCompleted_Handler() {
   if (router_) router_->evt_LoadingStatusChanged.Fire(Percent(steps_, totalSteps_), stepDescription_);
 }
 
-void TMBControllerLoading::OnRpyGetVisitorBook(const M_RpyGetVisitorBooklist*) { Evt_StepCompleted_Handler(); }
-void TMBControllerLoading::OnRpyGetGiftList() { Evt_StepCompleted_Handler(); }
-void TMBControllerLoading::OnRpyGetFruitList(const M_RpyGetFruitlist*) { Evt_StepCompleted_Handler(); }
+void TMBControllerLoading::OnRpyGetVisitorBook(const M_RpyGetVisitorBooklist*) {
+  Evt_StepCompleted_Handler();
+}
+void TMBControllerLoading::OnRpyGetGiftList() {
+  Evt_StepCompleted_Handler();
+}
+void TMBControllerLoading::OnRpyGetFruitList(const M_RpyGetFruitlist*) {
+  Evt_StepCompleted_Handler();
+}
 
 void TMBControllerLoading::EndGameLoading() {
   runningAction_.clear();
@@ -390,7 +408,8 @@ void TMBControllerLoading::OnSessionRestoreCompleted() {
 }
 
 void TMBControllerLoading::KeepForResume() {
-  if (sessionRestoring_ || houseCover_ || runningAction_.empty() || resumeTrigger_ != LoadingTrigger::none) return;
+  if (sessionRestoring_ || houseCover_ || runningAction_.empty() || resumeTrigger_ != LoadingTrigger::none)
+    return;
   resumeTrigger_ = listTrigger_;
   resumeAt_ = static_cast<int32_t>(steps_);
   reconnectAttempts_ = 0;

@@ -189,7 +189,7 @@ class TMBControllerLoading : public TMBSubscriber {
   bool visiting_ = false;
   bool spinnerShown_ = false;
   float coverAlpha_ = 1;
-  double deadline_ = -1;  // < 0: no step is waiting
+  double deadline_ = -1;                                 // < 0: no step is waiting
   LoadingTrigger listTrigger_ = LoadingTrigger::none;    // the list last built
   LoadingTrigger resumeTrigger_ = LoadingTrigger::none;  // the list to go on with after a reconnect
   int32_t resumeAt_ = 0;

@@ -12,11 +12,13 @@ TMBUILoadingSprite::TMBUILoadingSprite(TMBGlobalEventRouter* router, const std::
   std::string tip = GetRandomTip(tips, pick);
   for (size_t p; (p = tip.find("\\n")) != std::string::npos;) tip.replace(p, 2, "\n");
   statusLabel_ = tip;
-  if (router_) router_->evt_LoadingStatusChanged.Register({this, &TMBUILoadingSprite::OnLoadingStatusChanged});
+  if (router_)
+    router_->evt_LoadingStatusChanged.Register({this, &TMBUILoadingSprite::OnLoadingStatusChanged});
 }
 
 TMBUILoadingSprite::~TMBUILoadingSprite() {
-  if (router_) router_->evt_LoadingStatusChanged.UnRegister({this, &TMBUILoadingSprite::OnLoadingStatusChanged});
+  if (router_)
+    router_->evt_LoadingStatusChanged.UnRegister({this, &TMBUILoadingSprite::OnLoadingStatusChanged});
 }
 
 std::string TMBUILoadingSprite::GetRandomTip(const std::vector<std::string>& tips,

@@ -21,7 +21,8 @@ class TMBUILoadingSprite : public TMBSubscriber {
                      std::function<size_t(size_t)> pick = {});
   ~TMBUILoadingSprite();
 
-  static std::string GetRandomTip(const std::vector<std::string>& tips, const std::function<size_t(size_t)>& pick);
+  static std::string GetRandomTip(const std::vector<std::string>& tips,
+                                  const std::function<size_t(size_t)>& pick);
   void OnLoadingStatusChanged(int32_t percent, const std::string& description);
   void StartLoadingAnimation();
   void StopLoadingAnimation() { animating_ = false; }

@@ -15,14 +15,16 @@ TMBControllerKakao::~TMBControllerKakao() {
   if (router_) router_->evt_PatchCompleted.UnRegister({this, &TMBControllerKakao::OnPatchCompleted});
 }
 
-std::vector<std::string> TMBControllerKakao::StartUpBundles(const std::vector<std::string>& names, bool sfx, bool bgm) {
+std::vector<std::string> TMBControllerKakao::StartUpBundles(const std::vector<std::string>& names, bool sfx,
+                                                            bool bgm) {
   std::vector<std::string> out;
   for (const auto& n : names)
     if (n.find("UI_Atlas_Icon") != std::string::npos) out.push_back(n);
   if (sfx) out.push_back("Sounds_sfx");
   if (bgm) out.push_back("Sounds_bgm_TMB_BGM1");
-  for (const char* n : {"Tree", "Prefabs_Tree", "Furniture", "Prefabs_Furniture", "Prefabs_FX_Cat", "Cat_BG_Acc",
-                        "Prefabs_Cat_BG_Acc", "Prefabs_Etc", "Cat_Anim_Anim_Common", "Cat_Anim_Anim_Idle"})
+  for (const char* n :
+       {"Tree", "Prefabs_Tree", "Furniture", "Prefabs_Furniture", "Prefabs_FX_Cat", "Cat_BG_Acc",
+        "Prefabs_Cat_BG_Acc", "Prefabs_Etc", "Cat_Anim_Anim_Common", "Cat_Anim_Anim_Idle"})
     out.push_back(n);
   return out;
 }

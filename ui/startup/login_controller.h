@@ -23,7 +23,8 @@ class TMBControllerKakao : public TMBSubscriber {
   TMBControllerKakao& operator=(const TMBControllerKakao&) = delete;
 
   // The bundles preloaded before connecting, in load order (the last one completes the preload).
-  static std::vector<std::string> StartUpBundles(const std::vector<std::string>& catalogueNames, bool sfx, bool bgm);
+  static std::vector<std::string> StartUpBundles(const std::vector<std::string>& catalogueNames, bool sfx,
+                                                 bool bgm);
 
   bool loadsFromBundles = false;
   bool effectSoundOn = true;

@@ -25,8 +25,10 @@ std::optional<std::pair<int, int>> ParseMessageBoxAnswer(std::string_view text) 
   auto type = ParseInt(first);
   auto result = ParseInt(second);
   if (!type || !result) return std::nullopt;
-  if (*type < platform::MessageBox::TYPE_OKIGNORECANCEL || *type > platform::MessageBox::TYPE_OK) return std::nullopt;
-  if (*result < platform::MessageBox::RESULT_OK || *result > platform::MessageBox::RESULT_CANCEL) return std::nullopt;
+  if (*type < platform::MessageBox::TYPE_OKIGNORECANCEL || *type > platform::MessageBox::TYPE_OK)
+    return std::nullopt;
+  if (*result < platform::MessageBox::RESULT_OK || *result > platform::MessageBox::RESULT_CANCEL)
+    return std::nullopt;
   return std::make_pair(*type, *result);
 }
 
@@ -66,7 +68,8 @@ bool Notification::Registered() const {
 }
 
 std::string Notification::GetRegisterID() const {
-  if (!Registered() || engine::Application::platform() != engine::Platform::kAndroid || !pluginRegisterId) return {};
+  if (!Registered() || engine::Application::platform() != engine::Platform::kAndroid || !pluginRegisterId)
+    return {};
   return pluginRegisterId();
 }
 

@@ -13,7 +13,9 @@ namespace tmb {
 std::string TMBVersion::APP_VERSION() {
   return TMBFormat("{0}.{1}.{2}", APP_VERSION_MAJOR, APP_VERSION_MINOR, APP_VERSION_BUILD);
 }
-std::string TMBVersion::Label() { return TMBFormat("{0}: {1}", VERSION_PREPIX, APP_VERSION()); }
+std::string TMBVersion::Label() {
+  return TMBFormat("{0}: {1}", VERSION_PREPIX, APP_VERSION());
+}
 
 std::string& TMBControllerVersionCheck::maintenanceText() {
   static std::string text;
@@ -35,7 +37,8 @@ void TMBControllerVersionCheck::CheckVersion() {
 TMBControllerPatch::TMBControllerPatch(TMBGlobalEventRouter* router, AssetBundleManager* manager)
     : router_(router), manager_(manager) {
   if (router_) {
-    router_->evt_VersionCheckCompleted.Register({this, &TMBControllerPatch::Evt_VersionCheckCompleted_Hadler});
+    router_->evt_VersionCheckCompleted.Register(
+        {this, &TMBControllerPatch::Evt_VersionCheckCompleted_Hadler});
     router_->evt_IntroAnimCompleted.Register({this, &TMBControllerPatch::Evt_IntroAnimCompleted_Handler});
     router_->evt_ResponseAskPatch.Register({this, &TMBControllerPatch::Evt_ResponseAskPatch_Handler});
   }
@@ -44,7 +47,8 @@ TMBControllerPatch::TMBControllerPatch(TMBGlobalEventRouter* router, AssetBundle
 TMBControllerPatch::~TMBControllerPatch() {
   ReleaseTitle();
   if (router_) {
-    router_->evt_VersionCheckCompleted.UnRegister({this, &TMBControllerPatch::Evt_VersionCheckCompleted_Hadler});
+    router_->evt_VersionCheckCompleted.UnRegister(
+        {this, &TMBControllerPatch::Evt_VersionCheckCompleted_Hadler});
     router_->evt_IntroAnimCompleted.UnRegister({this, &TMBControllerPatch::Evt_IntroAnimCompleted_Handler});
     router_->evt_ResponseAskPatch.UnRegister({this, &TMBControllerPatch::Evt_ResponseAskPatch_Handler});
   }
@@ -114,7 +118,8 @@ void TMBControllerPatch::Initialize() {
 void TMBControllerPatch::FailPopup(const char* key) {
   if (!router_) return;
   // The popup's only answer quits; the window layer binds its OK to the quit.
-  router_->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"), TMBLocalization::Get(key), nullptr, false);
+  router_->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"), TMBLocalization::Get(key),
+                                    nullptr, false);
 }
 
 void TMBControllerPatch::OnReady() {

@@ -46,15 +46,21 @@ void SyncFlags() {
   Loading::loadingSpriteCamera = static_cast<bool>(s_loadingScreen);
 }
 
-std::string MainSceneName() { return TMBGlobalSceneInfo::name(SceneType::Main); }
+std::string MainSceneName() {
+  return TMBGlobalSceneInfo::name(SceneType::Main);
+}
 
 std::string ActiveSceneName() {
   return engine::Runtime::Current() ? engine::SceneManager::Current().active_scene_name() : std::string();
 }
 
 // Any scene that is not the game scene counts as the intro, as the scene information has it.
-bool InIntroScene() { return TMBGlobalSceneInfo::type(ActiveSceneName()) == SceneType::Intro; }
-bool InMainScene() { return ActiveSceneName() == MainSceneName(); }
+bool InIntroScene() {
+  return TMBGlobalSceneInfo::type(ActiveSceneName()) == SceneType::Intro;
+}
+bool InMainScene() {
+  return ActiveSceneName() == MainSceneName();
+}
 
 // The camera the cinematic hangs under; before it exists, the main camera.
 Camera* CinematicCamera() {
@@ -96,11 +102,12 @@ void CameraControl(bool on) {
 
 void PlayLayers(const char* phase, float seconds) {
   for (int i = 0; i < 4; ++i)
-    TMBControllerLoadingScene::PlayTransitionClip(LayerAnimation(i),
-                                                  "Anim_Load_0" + std::to_string(i + 1) + "_" + phase, seconds);
+    TMBControllerLoadingScene::PlayTransitionClip(
+        LayerAnimation(i), "Anim_Load_0" + std::to_string(i + 1) + "_" + phase, seconds);
   Camera* cam = CinematicCamera();
-  TMBControllerLoadingScene::PlayTransitionClip(cam ? cam->object().GetComponent<engine::Animation>() : nullptr,
-                                                std::string("Anim_Load_cam_") + phase, seconds);
+  TMBControllerLoadingScene::PlayTransitionClip(
+      cam ? cam->object().GetComponent<engine::Animation>() : nullptr, std::string("Anim_Load_cam_") + phase,
+      seconds);
 }
 
 SceneObject* InstantiateTemplate(const char* path, SceneObject* parent) {
@@ -125,9 +132,15 @@ TMBControllerLoadingScene::TMBControllerLoadingScene(const TMBControllerLoadingS
 
 TMBControllerLoadingScene::~TMBControllerLoadingScene() = default;
 
-SceneObject* TMBControllerLoadingScene::loadingCinematic() { return s_cinematic.get(); }
-SceneObject* TMBControllerLoadingScene::loadingSpriteCamera() { return s_loadingScreen.get(); }
-uint32_t TMBControllerLoadingScene::transitionCullingMask() { return s_transitionCullingMask; }
+SceneObject* TMBControllerLoadingScene::loadingCinematic() {
+  return s_cinematic.get();
+}
+SceneObject* TMBControllerLoadingScene::loadingSpriteCamera() {
+  return s_loadingScreen.get();
+}
+uint32_t TMBControllerLoadingScene::transitionCullingMask() {
+  return s_transitionCullingMask;
+}
 
 void TMBControllerLoadingScene::Awake() {
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
@@ -239,7 +252,9 @@ void TMBControllerLoadingScene::PlayTransitionClip(engine::Animation* animation,
   animation->Play(clip, engine::PlayMode::kStopAll);
 }
 
-void TMBControllerLoadingScene::PrepareIntroTransition() { TMBControllerLoading::PrepareIntroTransition(); }
+void TMBControllerLoadingScene::PrepareIntroTransition() {
+  TMBControllerLoading::PrepareIntroTransition();
+}
 
 // ---- the cinematic ----
 
@@ -307,8 +322,8 @@ engine::Routine TMBControllerLoadingScene::OpenCinematic() {
     pendingMain_ = runtime().scenes().LoadSceneAsync(MainSceneName(), engine::LoadSceneMode::kSingle);
     if (pendingMain_) {
       pendingMain_->set_allow_scene_activation(false);
-      if (Loading::trigger == Loading::LoadingTrigger::session_restore && !loading_->SessionRestoring() && network_ &&
-          network_->Facade())
+      if (Loading::trigger == Loading::LoadingTrigger::session_restore && !loading_->SessionRestoring() &&
+          network_ && network_->Facade())
         network_->Facade()->PrepareInitialReads();
     }
   }
@@ -421,7 +436,7 @@ engine::Routine TMBControllerLoadingScene::HouseSwitch(bool visiting) {
   co_await engine::WaitEndOfFrame{};
   // The headless renderer keeps no pixels: the texture stands for the frame just drawn.
   previousFrame_ = engine::RenderTexture::GetTemporary(engine::Application::ScreenWidth(),
-                                                      engine::Application::ScreenHeight(), 0);
+                                                       engine::Application::ScreenHeight(), 0);
   previousFrame_->Create();
   engine::ObjectRef<engine::ui::RawImage> image;
   if (houseCover_) {

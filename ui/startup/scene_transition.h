@@ -38,10 +38,10 @@ class TMBControllerLoadingScene : public engine::ComponentOf<TMBControllerLoadin
  public:
   // Services of other layers; each unset one is skipped.
   struct Seams {
-    std::function<void(bool on)> setCameraControl;          // touch control of the world camera
-    std::function<void()> cameraToPlay;                      // camera controller: Play at once, re-initialise
+    std::function<void(bool on)> setCameraControl;  // touch control of the world camera
+    std::function<void()> cameraToPlay;             // camera controller: Play at once, re-initialise
     std::function<void(bool visiting)> prepareRoomTemplates;  // tree-load: the friend's or the own rooms
-    std::function<void()> releaseRetiredHouse;               // tree-load: the old house goes
+    std::function<void()> releaseRetiredHouse;                // tree-load: the old house goes
     // A copy of the network overlay's spinner under `parent`; unset, a plain "SpriteCircle".
     std::function<engine::SceneObject*(engine::SceneObject* parent)> copyVisitCircle;
     std::function<void(engine::SceneObject* screen)> startLoadingScreen;  // its frame animation

@@ -16,14 +16,19 @@ namespace tmb {
 namespace {
 const std::map<TMBControllerSound::ClipTypes, const char*>& Paths() {
   using T = TMBControllerSound::ClipTypes;
-  static const std::map<T, const char*> paths = {
-      {T::GlobalClick, "SFX_BtnClick1"},      {T::Celebration, "SFX_Celebration1"},
-      {T::RewardCelebration01, "SFX_Celebration1"}, {T::RewardCelebration02, "SFX_Celebration2"},
-      {T::MailOpen, "SFX_Mail_Open"},         {T::MailSend, "SFX_Mail_Send"},
-      {T::MailDelete, "SFX_Mail_Delete"},     {T::InventoryOpen, "SFX_Storage_Open"},
-      {T::InventoryClose, "SFX_Storage_Close"}, {T::ShopEnter, "SFX_Shop_Enter"},
-      {T::ConcertGift, "SFX_Cat_Concert_Gift"}, {T::MiniGameClick, "SFX_Game_BtnClick"},
-      {T::CatFeed, "SFX_BtnClick_P4"}};
+  static const std::map<T, const char*> paths = {{T::GlobalClick, "SFX_BtnClick1"},
+                                                 {T::Celebration, "SFX_Celebration1"},
+                                                 {T::RewardCelebration01, "SFX_Celebration1"},
+                                                 {T::RewardCelebration02, "SFX_Celebration2"},
+                                                 {T::MailOpen, "SFX_Mail_Open"},
+                                                 {T::MailSend, "SFX_Mail_Send"},
+                                                 {T::MailDelete, "SFX_Mail_Delete"},
+                                                 {T::InventoryOpen, "SFX_Storage_Open"},
+                                                 {T::InventoryClose, "SFX_Storage_Close"},
+                                                 {T::ShopEnter, "SFX_Shop_Enter"},
+                                                 {T::ConcertGift, "SFX_Cat_Concert_Gift"},
+                                                 {T::MiniGameClick, "SFX_Game_BtnClick"},
+                                                 {T::CatFeed, "SFX_BtnClick_P4"}};
   return paths;
 }
 }  // namespace
@@ -35,7 +40,8 @@ std::string TMBControllerSound::ClipPath(ClipTypes type) {
 
 bool TMBControllerSound::IsExclusive(ClipTypes type) {
   using T = ClipTypes;
-  static const std::set<T> ex = {T::GlobalClick, T::MailOpen, T::MailDelete, T::InventoryOpen, T::InventoryClose, T::ShopEnter};
+  static const std::set<T> ex = {T::GlobalClick,   T::MailOpen,       T::MailDelete,
+                                 T::InventoryOpen, T::InventoryClose, T::ShopEnter};
   return ex.count(type) > 0;
 }
 
@@ -118,7 +124,9 @@ void TMBControllerSound::OnIntroStillCutStarted(bool firstStart) {
   PlayAmbience(_sfxNormal, "SFX_Ambience_Daylight");
 }
 
-void TMBControllerSound::OnIntroStillCutEnded() { introHandOver_ = 2.9; }
+void TMBControllerSound::OnIntroStillCutEnded() {
+  introHandOver_ = 2.9;
+}
 
 engine::AudioSource* TMBControllerSound::NewSource() {
   if (!holder_) return nullptr;

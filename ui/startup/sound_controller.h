@@ -34,9 +34,20 @@ struct TMBFadeInOutSound {
 class TMBControllerSound : public TMBSubscriber {
  public:
   enum class ClipTypes : int32_t {
-    None = 0, GlobalClick = 1, Celebration = 2, RewardCelebration01 = 3, RewardCelebration02 = 4, MailOpen = 5,
-    MailSend = 6, MailDelete = 7, InventoryOpen = 8, InventoryClose = 9, ShopEnter = 10, ConcertGift = 11,
-    MiniGameClick = 12, CatFeed = 13,
+    None = 0,
+    GlobalClick = 1,
+    Celebration = 2,
+    RewardCelebration01 = 3,
+    RewardCelebration02 = 4,
+    MailOpen = 5,
+    MailSend = 6,
+    MailDelete = 7,
+    InventoryOpen = 8,
+    InventoryClose = 9,
+    ShopEnter = 10,
+    ConcertGift = 11,
+    MiniGameClick = 12,
+    CatFeed = 13,
   };
   static constexpr const char* _name = "TMBControllerSound";
 

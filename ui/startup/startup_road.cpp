@@ -19,18 +19,22 @@ void InstallStartupHooks(TMBNetworkHooks& hooks, AssetBundleManager* manager) {
   };
   hooks.sessionRestore = [](const MsgPtr<M_RpyLogin>& msg) {
     TMBControllerLoading* loading = TMBControllerLoading::instance();
-    if (loading && msg) loading->SessionRestore(static_cast<int32_t>(msg->Result()), msg->Aguid(), msg->Kakaoid());
+    if (loading && msg)
+      loading->SessionRestore(static_cast<int32_t>(msg->Result()), msg->Aguid(), msg->Kakaoid());
   };
   hooks.isSessionRestoring = [] {
     TMBControllerLoading* loading = TMBControllerLoading::instance();
     return loading && loading->SessionRestoring();
   };
   // Without a catalogue this run fetched no bundles, so none can be out of date.
-  hooks.reloadCatalogue = [manager] { return manager && manager->Catalogue && manager->ReloadCatalogueSync(); };
+  hooks.reloadCatalogue = [manager] {
+    return manager && manager->Catalogue && manager->ReloadCatalogueSync();
+  };
   hooks.maintenanceText = [] { return TMBControllerVersionCheck::maintenanceText(); };
 }
 
-TMBStartupRoad::TMBStartupRoad(TMBGlobalEventRouter* router, TMBNetwork* network, std::filesystem::path dataFolder) {
+TMBStartupRoad::TMBStartupRoad(TMBGlobalEventRouter* router, TMBNetwork* network,
+                               std::filesystem::path dataFolder) {
   auto* manager = &AssetBundleManager::Instance();
   versionCheck_ = std::make_unique<TMBControllerVersionCheck>(router);
   patch_ = std::make_unique<TMBControllerPatch>(router, manager);

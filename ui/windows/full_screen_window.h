@@ -46,7 +46,8 @@ class TMBUIFullScreenWindowBase : public TMBUIWindowBase {
 
 // A full-screen window with no content of its own: for types whose screens are not built yet, and
 // for templates that only carry the frame settings.
-class TMBUIFullScreenWindowPlain : public engine::ComponentOf<TMBUIFullScreenWindowPlain, TMBUIFullScreenWindowBase> {
+class TMBUIFullScreenWindowPlain
+    : public engine::ComponentOf<TMBUIFullScreenWindowPlain, TMBUIFullScreenWindowBase> {
  public:
   std::string TypeName() const override { return "TMBUIFullScreenWindowPlain"; }
   bool destroyOnClose = true;

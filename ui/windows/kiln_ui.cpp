@@ -32,7 +32,9 @@ void TMBKilnUI::ResetForTesting() {
 }
 
 namespace {
-int CurrentFrame() { return engine::Runtime::Current() ? engine::Time::Current().frame_count() : 0; }
+int CurrentFrame() {
+  return engine::Runtime::Current() ? engine::Time::Current().frame_count() : 0;
+}
 }  // namespace
 
 ui::RectTransform* TMBKilnUI::CreateModal(const std::string& name) {
@@ -66,7 +68,9 @@ void TMBKilnUI::EndModal(SceneObject* owner) {
   if (blockingModals().erase(owner->instance_id()) > 0) lastModalCloseFrame = CurrentFrame();
 }
 
-bool TMBKilnUI::BlocksZuroveInput() { return !blockingModals().empty() || lastModalCloseFrame == CurrentFrame(); }
+bool TMBKilnUI::BlocksZuroveInput() {
+  return !blockingModals().empty() || lastModalCloseFrame == CurrentFrame();
+}
 
 void TMBKilnUI::EnsureEventSystem() {
   engine::Runtime* rt = engine::Runtime::Current();
@@ -78,7 +82,8 @@ void TMBKilnUI::EnsureEventSystem() {
   object->AddComponent<ui::PointerInputModule>();
 }
 
-ui::RectTransform* TMBKilnUI::Rect(SceneObject* parent, const std::string& name, Vector2 position, Vector2 size) {
+ui::RectTransform* TMBKilnUI::Rect(SceneObject* parent, const std::string& name, Vector2 position,
+                                   Vector2 size) {
   ui::RectTransform* rect = ui::RectTransform::Create(name, parent);
   rect->set_anchors({0.5f, 0.5f}, {0.5f, 0.5f});
   rect->set_anchored_position(position);
@@ -93,8 +98,8 @@ void TMBKilnUI::Stretch(ui::RectTransform* rect) {
   rect->set_offset_max({0, 0});
 }
 
-ui::Image* TMBKilnUI::Image(ui::RectTransform* rect, std::shared_ptr<engine::Sprite> sprite, engine::Color color,
-                            bool raycast) {
+ui::Image* TMBKilnUI::Image(ui::RectTransform* rect, std::shared_ptr<engine::Sprite> sprite,
+                            engine::Color color, bool raycast) {
   if (!rect) return nullptr;
   auto* image = rect->object().AddComponent<ui::Image>();
   bool sliced = false;
@@ -109,16 +114,16 @@ ui::Image* TMBKilnUI::Image(ui::RectTransform* rect, std::shared_ptr<engine::Spr
   return image;
 }
 
-std::shared_ptr<engine::Sprite> TMBKilnUI::Slice(const std::shared_ptr<engine::Texture>& texture, int x, int y,
-                                                 int width, int height, engine::Vector4 border) {
+std::shared_ptr<engine::Sprite> TMBKilnUI::Slice(const std::shared_ptr<engine::Texture>& texture, int x,
+                                                 int y, int width, int height, engine::Vector4 border) {
   if (!texture) return nullptr;
   if (x < 0 || y < 0 || width < 0 || height < 0) return nullptr;
   if (x + width > texture->width() || y + height > texture->height()) return nullptr;
   float bottom = static_cast<float>(texture->height() - y - height);
-  return engine::Sprite::Create(texture,
-                                engine::Rect{static_cast<float>(x), bottom, static_cast<float>(width),
-                                             static_cast<float>(height)},
-                                {0.5f, 0.5f}, 100.0f, border);
+  return engine::Sprite::Create(
+      texture,
+      engine::Rect{static_cast<float>(x), bottom, static_cast<float>(width), static_cast<float>(height)},
+      {0.5f, 0.5f}, 100.0f, border);
 }
 
 namespace {
@@ -134,7 +139,8 @@ void SetSpriteStates(ui::Button* button, std::shared_ptr<engine::Sprite> pressed
 }  // namespace
 
 ui::Button* TMBKilnUI::Button(ui::Graphic* graphic, std::function<void()> onClick,
-                              std::shared_ptr<engine::Sprite> pressed, std::shared_ptr<engine::Sprite> disabled) {
+                              std::shared_ptr<engine::Sprite> pressed,
+                              std::shared_ptr<engine::Sprite> disabled) {
   if (!graphic) return nullptr;
   auto* button = graphic->object().AddComponent<ui::Button>();
   graphic->set_raycast_target(true);
@@ -146,7 +152,8 @@ ui::Button* TMBKilnUI::Button(ui::Graphic* graphic, std::function<void()> onClic
 }
 
 void TMBKilnUI::ApplyButtonSprites(ui::Button* button, std::shared_ptr<engine::Sprite> normal,
-                                   std::shared_ptr<engine::Sprite> pressed, std::shared_ptr<engine::Sprite> disabled) {
+                                   std::shared_ptr<engine::Sprite> pressed,
+                                   std::shared_ptr<engine::Sprite> disabled) {
   if (!button) return;
   if (ui::Image* image = button->image()) image->set_sprite(std::move(normal));
   SetSpriteStates(button, std::move(pressed), std::move(disabled));
@@ -204,7 +211,9 @@ void TMBKilnUI::ApplyFont(ui::Text* label, const std::shared_ptr<ui::Font>& font
 }
 
 // The kit's fonts serve labels directly, so the "generated label font" is the font itself.
-std::shared_ptr<ui::Font> TMBKilnUI::ResolveFont(const std::shared_ptr<ui::Font>& font) { return font; }
+std::shared_ptr<ui::Font> TMBKilnUI::ResolveFont(const std::shared_ptr<ui::Font>& font) {
+  return font;
+}
 
 std::string TMBKilnUI::PreprocessText(std::string_view text) {
   if (text.empty()) return std::string(text);

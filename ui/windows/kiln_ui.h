@@ -45,8 +45,8 @@ class TMBKilnUI {
   static int OpenModalCount() { return static_cast<int>(blockingModals().size()); }
 
   // ---- rectangles, images and buttons ----
-  static engine::ui::RectTransform* Rect(engine::SceneObject* parent, const std::string& name, engine::Vector2 position,
-                                         engine::Vector2 size);
+  static engine::ui::RectTransform* Rect(engine::SceneObject* parent, const std::string& name,
+                                         engine::Vector2 position, engine::Vector2 size);
   static void Stretch(engine::ui::RectTransform* rect);
   static engine::ui::Image* Image(engine::ui::RectTransform* rect, std::shared_ptr<engine::Sprite> sprite,
                                   engine::Color color, bool raycast);
@@ -54,12 +54,15 @@ class TMBKilnUI {
   static std::shared_ptr<engine::Sprite> Slice(const std::shared_ptr<engine::Texture>& texture, int x, int y,
                                                int width, int height, engine::Vector4 border = {});
   static engine::ui::Button* Button(engine::ui::Graphic* graphic, std::function<void()> onClick,
-                                    std::shared_ptr<engine::Sprite> pressed, std::shared_ptr<engine::Sprite> disabled);
+                                    std::shared_ptr<engine::Sprite> pressed,
+                                    std::shared_ptr<engine::Sprite> disabled);
   static void ApplyButtonSprites(engine::ui::Button* button, std::shared_ptr<engine::Sprite> normal,
-                                 std::shared_ptr<engine::Sprite> pressed, std::shared_ptr<engine::Sprite> disabled);
+                                 std::shared_ptr<engine::Sprite> pressed,
+                                 std::shared_ptr<engine::Sprite> disabled);
   static std::shared_ptr<engine::Sprite> HeaderCloseSprite(bool pressed);
-  static engine::ui::Button* CreateHeaderClose(engine::SceneObject* parent, engine::Vector2 position, engine::Vector2 size,
-                                               std::function<void()> onClick, bool highlightOnHover);
+  static engine::ui::Button* CreateHeaderClose(engine::SceneObject* parent, engine::Vector2 position,
+                                               engine::Vector2 size, std::function<void()> onClick,
+                                               bool highlightOnHover);
   static void StyleHeaderClose(engine::ui::Button* button, bool highlightOnHover);
 
   // ---- labels ----

@@ -80,9 +80,12 @@ void TMBKilnUIMessageWindow::Build() {
   ui::Image* backdropImage = AddImage(backdropRect, {0, 0, 0, 0.6f}, true);
   if (!showBackgroundPlane) backdropImage->set_color({0, 0, 0, 0});
   engine::ObjectRef<TMBKilnUIMessageWindow> self(this);
-  backdrop = TMBKilnUI::Button(backdropImage, [self] {
-    if (self) self->OnBackdropTouch();
-  }, nullptr, nullptr);
+  backdrop = TMBKilnUI::Button(
+      backdropImage,
+      [self] {
+        if (self) self->OnBackdropTouch();
+      },
+      nullptr, nullptr);
 
   ui::RectTransform* cardRect = TMBKilnUI::Rect(&frame->object(), "Dialog", {0, 0}, dimension);
   ui::Image* cardImage = AddImage(cardRect, engine::Color::white(), true);
@@ -95,14 +98,18 @@ void TMBKilnUIMessageWindow::Build() {
 
   ui::RectTransform* titleRect =
       TMBKilnUI::Rect(cardObject, "Title", {0, dimension.y * 0.5f - 40}, {dimension.x - 120, 50});
-  ui::Text* titleLabel = TMBKilnUI::Text(titleRect, messageFont, "", 30, engine::Color::white(), ui::TextAnchor::kMiddleCenter);
-  ui::RectTransform* messageRect = TMBKilnUI::Rect(cardObject, "Message", {0, 0}, {dimension.x - 60, dimension.y - 160});
+  ui::Text* titleLabel =
+      TMBKilnUI::Text(titleRect, messageFont, "", 30, engine::Color::white(), ui::TextAnchor::kMiddleCenter);
+  ui::RectTransform* messageRect =
+      TMBKilnUI::Rect(cardObject, "Message", {0, 0}, {dimension.x - 60, dimension.y - 160});
   ui::Text* messageLabel =
       TMBKilnUI::Text(messageRect, messageFont, "", 24, messageColor, ui::TextAnchor::kMiddleCenter);
   messageRect->object().SetActive(false);
-  ui::Button* closeButton = TMBKilnUI::CreateHeaderClose(
-      cardObject, {dimension.x * 0.5f - 30, dimension.y * 0.5f - 30}, TMBKilnUI::HeaderCloseSize, nullptr, false);
-  ui::RectTransform* pointerRect = TMBKilnUI::Rect(cardObject, "TutorialPointer", {0, -dimension.y * 0.5f + 45}, {80, 80});
+  ui::Button* closeButton =
+      TMBKilnUI::CreateHeaderClose(cardObject, {dimension.x * 0.5f - 30, dimension.y * 0.5f - 30},
+                                   TMBKilnUI::HeaderCloseSize, nullptr, false);
+  ui::RectTransform* pointerRect =
+      TMBKilnUI::Rect(cardObject, "TutorialPointer", {0, -dimension.y * 0.5f + 45}, {80, 80});
   AddImage(pointerRect, engine::Color::white(), false);
 
   Vector2 pointerOffset{0, 0};
@@ -132,16 +139,16 @@ void TMBKilnUIMessageWindow::Build() {
     if (c < 0 || c >= n) c = 0;
     float y = -dimension.y * 0.5f + 45;
     if (n > 0) {
-      confirm = CreateMessageButton(cardObject, buttons[c].functionName, ButtonX(c, n), y, buttons[c].buttonText,
-                                    [self] {
+      confirm = CreateMessageButton(cardObject, buttons[c].functionName, ButtonX(c, n), y,
+                                    buttons[c].buttonText, [self] {
                                       if (self) self->Confirm();
                                     });
       pointerOffset = {ButtonX(c, n), 0};
     }
     if (n >= 2) {
       int ci = c == 0 ? 1 : 0;
-      cancel = CreateMessageButton(cardObject, buttons[ci].functionName, ButtonX(ci, n), y, buttons[ci].buttonText,
-                                   [self] {
+      cancel = CreateMessageButton(cardObject, buttons[ci].functionName, ButtonX(ci, n), y,
+                                   buttons[ci].buttonText, [self] {
                                      if (self) self->Dismiss();
                                    });
     }
@@ -169,8 +176,8 @@ void TMBKilnUIMessageWindow::Build() {
   canvasObject->SetActive(object().active_in_hierarchy() && enabled());
 }
 
-ui::Button* TMBKilnUIMessageWindow::CreateMessageButton(SceneObject* cardObject, const std::string& name, float x,
-                                                        float y, const std::string& text,
+ui::Button* TMBKilnUIMessageWindow::CreateMessageButton(SceneObject* cardObject, const std::string& name,
+                                                        float x, float y, const std::string& text,
                                                         std::function<void()> action) {
   ui::RectTransform* rect = TMBKilnUI::Rect(cardObject, name, {0, 0}, {180, 64});
   rect->set_anchored_position(rect->anchored_position() + Vector2{x, y});
@@ -193,8 +200,8 @@ std::string TMBKilnUIMessageWindow::ConvertMarkup(const std::string& message) {
   return TMBKilnUI::ConvertColorMarkup(message);
 }
 
-std::shared_ptr<engine::Sprite> TMBKilnUIMessageWindow::NamedSprite(const std::string& atlas, const std::string& name,
-                                                                    bool sliced) {
+std::shared_ptr<engine::Sprite> TMBKilnUIMessageWindow::NamedSprite(const std::string& atlas,
+                                                                    const std::string& name, bool sliced) {
   auto sprite = TMBNativeAtlas::CreateSprite("UI/Atlas/" + atlas, name, sliced);
   if (sprite) sprites.push_back(sprite);
   return sprite;
@@ -208,8 +215,9 @@ void TMBKilnUIMessageWindow::TrackOwnedSprite(std::shared_ptr<engine::Sprite> sp
   if (sprite) sprites.push_back(std::move(sprite));
 }
 
-std::shared_ptr<engine::Sprite> TMBKilnUIMessageWindow::Slice(const std::shared_ptr<engine::Texture>& texture, int x,
-                                                              int y, int width, int height, engine::Vector4 border) {
+std::shared_ptr<engine::Sprite> TMBKilnUIMessageWindow::Slice(const std::shared_ptr<engine::Texture>& texture,
+                                                              int x, int y, int width, int height,
+                                                              engine::Vector4 border) {
   auto sprite = TMBKilnUI::Slice(texture, x, y, width, height, border);
   if (sprite) sprites.push_back(sprite);
   return sprite;
@@ -283,7 +291,8 @@ void TMBKilnUIMessageWindow::AttachPooledFrame() {
   close = frame->CloseButton();
   if (tutorialPointer && confirm) {
     auto* r = ui::RectTransform::Of(*tutorialPointer);
-    r->set_anchored_position({ui::RectTransform::Of(confirm->object())->anchored_position().x, r->anchored_position().y});
+    r->set_anchored_position(
+        {ui::RectTransform::Of(confirm->object())->anchored_position().x, r->anchored_position().y});
   }
 }
 
@@ -305,7 +314,9 @@ void TMBKilnUIMessageWindow::OnDestroy() {
   TMBUIModalWindowBase::OnDestroy();
 }
 
-void TMBKilnUIMessageWindow::Update() { RefreshInput(); }
+void TMBKilnUIMessageWindow::Update() {
+  RefreshInput();
+}
 
 void TMBKilnUIMessageWindow::SetCanvasVisible(bool visible) {
   if (!canvas) return;
@@ -328,11 +339,13 @@ float TMBKilnUIMessageWindow::PreferredWidth(const std::string& text) const {
   settings.wrapping = false;
   settings.rich_text = label->rich_text();
   settings.extents = {1e9f, 1e9f};
-  return ui::LayoutText(ui::ParseRichText(text, label->rich_text(), label->color(), label->bold()), settings).width;
+  return ui::LayoutText(ui::ParseRichText(text, label->rich_text(), label->color(), label->bold()), settings)
+      .width;
 }
 
 std::string TMBKilnUIMessageWindow::WrapWords(const std::string& text) const {
-  if (engine::ui::Utf8Length(text) > 256 || text.find(' ') == std::string::npos || PreferredWidth(text) <= messageWidth)
+  if (engine::ui::Utf8Length(text) > 256 || text.find(' ') == std::string::npos ||
+      PreferredWidth(text) <= messageWidth)
     return text;
   std::vector<std::string> lines;
   size_t from = 0;
@@ -464,7 +477,8 @@ void TMBKilnUIMessageWindow::RefreshInput() {
     auto* r = ui::RectTransform::Of(*tutorialPointer);
     if (guideDismiss) {
       if (!unguidedPointerX) unguidedPointerX = r->anchored_position().x;
-      r->set_anchored_position({ui::RectTransform::Of(cancel->object())->anchored_position().x, r->anchored_position().y});
+      r->set_anchored_position(
+          {ui::RectTransform::Of(cancel->object())->anchored_position().x, r->anchored_position().y});
     } else if (unguidedPointerX) {
       r->set_anchored_position({*unguidedPointerX, r->anchored_position().y});
       unguidedPointerX.reset();

@@ -68,16 +68,17 @@ class TMBKilnUIMessageWindow : public TMBUIModalWindowBase {
   void SetSingleAction(bool single);
   void SetCanvasVisible(bool visible);
   void RefreshInput();
-  engine::ui::Button* CreateMessageButton(engine::SceneObject* card, const std::string& name, float x, float y,
-                                          const std::string& text, std::function<void()> action);
+  engine::ui::Button* CreateMessageButton(engine::SceneObject* card, const std::string& name, float x,
+                                          float y, const std::string& text, std::function<void()> action);
   static void SetClickable(engine::ui::Button* button, bool enabled);
   static std::string ConvertMarkup(const std::string& message);
   std::shared_ptr<engine::Sprite> NamedSprite(const std::string& atlas, const std::string& name, bool sliced);
   std::shared_ptr<engine::Sprite> NamedShopCurrencySprite(bool gems);
   void TrackOwnedSprite(std::shared_ptr<engine::Sprite> sprite);
-  std::shared_ptr<engine::Sprite> Slice(const std::shared_ptr<engine::Texture>& texture, int x, int y, int width,
-                                        int height, engine::Vector4 border = {});
-  void SetAtlasIcon(engine::ui::Image* image, const std::string& atlas, const std::string& icon, bool nativeSize);
+  std::shared_ptr<engine::Sprite> Slice(const std::shared_ptr<engine::Texture>& texture, int x, int y,
+                                        int width, int height, engine::Vector4 border = {});
+  void SetAtlasIcon(engine::ui::Image* image, const std::string& atlas, const std::string& icon,
+                    bool nativeSize);
   // The word wrapping of long messages (see SetMessage), exposed for its own checks.
   std::string WrapWords(const std::string& text) const;
   float PreferredWidth(const std::string& text) const;
@@ -94,7 +95,9 @@ class TMBKilnUIMessageWindow : public TMBUIModalWindowBase {
   engine::ui::Text* Heading() const { return heading.get(); }
   engine::ui::Text* Body() const { return body.get(); }
   std::shared_ptr<engine::ui::Font> MessageFont() const { return messageFont; }
-  std::shared_ptr<engine::ui::Font> MessageBodyFont() const { return messageBodyFont ? messageBodyFont : messageFont; }
+  std::shared_ptr<engine::ui::Font> MessageBodyFont() const {
+    return messageBodyFont ? messageBodyFont : messageFont;
+  }
   bool ShowsTutorialPointer() const;
   bool Closing() const { return closing; }
   size_t OwnedSpriteCount() const { return sprites.size(); }

@@ -35,7 +35,9 @@ void SetDisableAfterClose(SceneObject* window) {
     anim->closeEvent = TMBUIOpenCloseAnimation::CloseEvent::DisableAfterClose;
 }
 
-double RealNow() { return engine::Time::Current().unscaled_time_double(); }
+double RealNow() {
+  return engine::Time::Current().unscaled_time_double();
+}
 
 }  // namespace
 
@@ -61,7 +63,8 @@ void TMBControllerModalWindow::Start() {
 
 engine::Routine TMBControllerModalWindow::PrepareStaticWindows() {
   auto& services = TMBWindowServices::Get();
-  while (services.isShowingSceneTransition && services.isShowingSceneTransition()) co_await engine::WaitNextFrame{};
+  while (services.isShowingSceneTransition && services.isShowingSceneTransition())
+    co_await engine::WaitNextFrame{};
   // Copied: the table may not change under the waits, but a copy keeps the loop safe if it does.
   std::vector<WindowProperty> props = windowProps;
   for (const WindowProperty& p : props) {
@@ -88,14 +91,16 @@ void TMBControllerModalWindow::RegisterHandlers(bool on) {
       evt.UnRegister(delegator);
   };
   using C = TMBControllerModalWindow;
-  reg(r->evt_OKCancelPopupShow, decltype(r->evt_OKCancelPopupShow)::Delegator(this, &C::Evt_OKCancelPopupShow));
+  reg(r->evt_OKCancelPopupShow,
+      decltype(r->evt_OKCancelPopupShow)::Delegator(this, &C::Evt_OKCancelPopupShow));
   reg(r->evt_NotifyPopupShow, decltype(r->evt_NotifyPopupShow)::Delegator(this, &C::Evt_NotifyPopupShow));
   reg(r->evt_ReconnectDone, decltype(r->evt_ReconnectDone)::Delegator(this, &C::Evt_ReconnectDone));
   reg(r->evt_OptionBtnClicked, decltype(r->evt_OptionBtnClicked)::Delegator(this, &C::Evt_OptionBtnClicked));
   reg(r->evt_RequestAskPatch, decltype(r->evt_RequestAskPatch)::Delegator(this, &C::Evt_RequestAskPatch));
   reg(r->evt_ExitConfrimRequested,
       decltype(r->evt_ExitConfrimRequested)::Delegator(this, &C::Evt_ExitConfirmRequested));
-  reg(r->evt_ShowGemFruitAlert, decltype(r->evt_ShowGemFruitAlert)::Delegator(this, &C::Evt_ShowGemFruitAlert));
+  reg(r->evt_ShowGemFruitAlert,
+      decltype(r->evt_ShowGemFruitAlert)::Delegator(this, &C::Evt_ShowGemFruitAlert));
   reg(r->evt_EditUserProfile, decltype(r->evt_EditUserProfile)::Delegator(this, &C::Evt_EditUserProfile));
   reg(r->evt_EditInitialUserProfile,
       decltype(r->evt_EditInitialUserProfile)::Delegator(this, &C::Evt_EditInitialUserProfile));
@@ -109,7 +114,8 @@ void TMBControllerModalWindow::RegisterHandlers(bool on) {
   reg(r->evt_ShowUserProfileSearch,
       decltype(r->evt_ShowUserProfileSearch)::Delegator(this, &C::Evt_ShowUserProfileSearch));
   reg(r->evt_AllWindowsClose, decltype(r->evt_AllWindowsClose)::Delegator(this, &C::Evt_AllWindowsClose));
-  reg(r->evt_PopupEventStarted, decltype(r->evt_PopupEventStarted)::Delegator(this, &C::Evt_PopupEventStarted));
+  reg(r->evt_PopupEventStarted,
+      decltype(r->evt_PopupEventStarted)::Delegator(this, &C::Evt_PopupEventStarted));
 }
 
 std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::StandardWindowProps() {
@@ -221,7 +227,8 @@ void TMBControllerModalWindow::OpenQueueHead() {
   }
 
   auto reg = _registeredWindows.find(head.type);
-  SceneObject* window = reg == _registeredWindows.end() ? nullptr : InstantiateTemplate(reg->second.templatePath);
+  SceneObject* window =
+      reg == _registeredWindows.end() ? nullptr : InstantiateTemplate(reg->second.templatePath);
   if (!window) {
     // Nothing to show: treat the request as shown and closed so the queue goes on.
     OnWindowClose(nullptr);
@@ -251,12 +258,15 @@ void TMBControllerModalWindow::OpenQueueHead() {
   FireOpened(window);
 }
 
-void TMBControllerModalWindow::ContentLoaded(SceneObject* window, bool restorePosition, engine::Vector3 position) {
+void TMBControllerModalWindow::ContentLoaded(SceneObject* window, bool restorePosition,
+                                             engine::Vector3 position) {
   // A late call from a window that was given up, or replaced, changes nothing.
   if (!_headLoading || _activeWindow.get() != window) return;
   _headLoading = false;
-  if (restorePosition) window->transform().set_local_position(position);
-  else SetDisableAfterClose(window);
+  if (restorePosition)
+    window->transform().set_local_position(position);
+  else
+    SetDisableAfterClose(window);
   TMBUIOpenCloseAnimation::Open(window);
   FireOpened(window);
 }
@@ -329,10 +339,11 @@ std::string TMBControllerModalWindow::ActiveWindowId() const {
 
 // ---- router handlers ----
 
-void TMBControllerModalWindow::Evt_OKCancelPopupShow(const std::string& mainString, const std::string& subString,
+void TMBControllerModalWindow::Evt_OKCancelPopupShow(const std::string& mainString,
+                                                     const std::string& subString,
                                                      const std::shared_ptr<TMBUIOKProcedure>& proc,
-                                                     TMBUIWindowOKCancel_AutoCloseTag tag, const std::any& tagData,
-                                                     bool enqueue) {
+                                                     TMBUIWindowOKCancel_AutoCloseTag tag,
+                                                     const std::any& tagData, bool enqueue) {
   auto data = Data({mainString, subString, proc, tag, tagData});
   if (enqueue)
     EnqueueWindow(Types::OkCancel, data);
@@ -340,35 +351,53 @@ void TMBControllerModalWindow::Evt_OKCancelPopupShow(const std::string& mainStri
     OpenDirect(Types::OkCancel, data);
 }
 
-void TMBControllerModalWindow::Evt_NotifyPopupShow(const std::string& mainString, const std::string& subString,
-                                                   const std::shared_ptr<TMBUIOKProcedure>& proc, bool positive) {
+void TMBControllerModalWindow::Evt_NotifyPopupShow(const std::string& mainString,
+                                                   const std::string& subString,
+                                                   const std::shared_ptr<TMBUIOKProcedure>& proc,
+                                                   bool positive) {
   OpenDirect(Types::Notify, Data({mainString, subString, proc, positive}));
 }
 
 void TMBControllerModalWindow::Evt_ReconnectDone(bool success) {
   if (!success) OpenDirect(Types::Reconnect, Data({}));
 }
-void TMBControllerModalWindow::Evt_OptionBtnClicked() { EnqueueWindow(Types::Option, Data({})); }
-void TMBControllerModalWindow::Evt_RequestAskPatch() { EnqueueWindow(Types::AskPatch, Data({})); }
-void TMBControllerModalWindow::Evt_ExitConfirmRequested() { OpenDirect(Types::ExitConfirm, nullptr); }
-void TMBControllerModalWindow::Evt_ShowGemFruitAlert() { OpenDirect(Types::GemFruitAlert, nullptr); }
-void TMBControllerModalWindow::Evt_EditUserProfile() { EnqueueWindow(Types::UserProfileEdit, Data({false})); }
-void TMBControllerModalWindow::Evt_EditInitialUserProfile() { EnqueueWindow(Types::UserProfileEdit, Data({true})); }
-void TMBControllerModalWindow::Evt_ConcertGroupIconClicked() { EnqueueWindow(Types::ConcertGroup, nullptr); }
+void TMBControllerModalWindow::Evt_OptionBtnClicked() {
+  EnqueueWindow(Types::Option, Data({}));
+}
+void TMBControllerModalWindow::Evt_RequestAskPatch() {
+  EnqueueWindow(Types::AskPatch, Data({}));
+}
+void TMBControllerModalWindow::Evt_ExitConfirmRequested() {
+  OpenDirect(Types::ExitConfirm, nullptr);
+}
+void TMBControllerModalWindow::Evt_ShowGemFruitAlert() {
+  OpenDirect(Types::GemFruitAlert, nullptr);
+}
+void TMBControllerModalWindow::Evt_EditUserProfile() {
+  EnqueueWindow(Types::UserProfileEdit, Data({false}));
+}
+void TMBControllerModalWindow::Evt_EditInitialUserProfile() {
+  EnqueueWindow(Types::UserProfileEdit, Data({true}));
+}
+void TMBControllerModalWindow::Evt_ConcertGroupIconClicked() {
+  EnqueueWindow(Types::ConcertGroup, nullptr);
+}
 void TMBControllerModalWindow::Evt_StarterPackPurchaseRequested() {
   OpenDirect(Types::StarterPackAskPurchase, nullptr);
 }
 void TMBControllerModalWindow::Evt_DeployConstraintWindowShow(int32_t itemId) {
   EnqueueWindow(Types::DeployConstraint, Data({itemId}));
 }
-void TMBControllerModalWindow::Evt_UnlockSelected(int32_t cash, int32_t money, int32_t level, int32_t ecoPoint) {
+void TMBControllerModalWindow::Evt_UnlockSelected(int32_t cash, int32_t money, int32_t level,
+                                                  int32_t ecoPoint) {
   EnqueueWindow(Types::UnlockRoom, Data({cash, money, level, ecoPoint}));
 }
 void TMBControllerModalWindow::Evt_ShowUserProfileSearch(const std::string& userId) {
   OpenDirect(Types::UserProfileSearch, Data({userId}));
 }
 
-void TMBControllerModalWindow::Evt_PopupEventStarted(TMBPopupEvent_Type type, const std::vector<std::any>& data) {
+void TMBControllerModalWindow::Evt_PopupEventStarted(TMBPopupEvent_Type type,
+                                                     const std::vector<std::any>& data) {
   // Popup event types (their owner is the popup sequencer): attendance 0, level-up 12, start-up
   // notice 20, starter pack 21. The kinds whose windows need quest or cat records come with those.
   auto closeEvent = [type] {

@@ -142,8 +142,8 @@ class TMBControllerModalWindow : public engine::ComponentOf<TMBControllerModalWi
 
   // Router handlers.
   void Evt_OKCancelPopupShow(const std::string& mainString, const std::string& subString,
-                             const std::shared_ptr<TMBUIOKProcedure>& proc, TMBUIWindowOKCancel_AutoCloseTag tag,
-                             const std::any& tagData, bool enqueue);
+                             const std::shared_ptr<TMBUIOKProcedure>& proc,
+                             TMBUIWindowOKCancel_AutoCloseTag tag, const std::any& tagData, bool enqueue);
   void Evt_NotifyPopupShow(const std::string& mainString, const std::string& subString,
                            const std::shared_ptr<TMBUIOKProcedure>& proc, bool positive);
   void Evt_ReconnectDone(bool success);

@@ -109,15 +109,14 @@ bool TMBNativeAtlas::TryGetRegion(Atlas& atlas, const std::string& name, Region*
   return true;
 }
 
-std::shared_ptr<engine::Sprite> TMBNativeAtlas::CreateRegionSprite(Atlas& atlas,
-                                                                   const std::shared_ptr<engine::Texture>& texture,
-                                                                   const std::string& name, bool sliced) {
+std::shared_ptr<engine::Sprite> TMBNativeAtlas::CreateRegionSprite(
+    Atlas& atlas, const std::shared_ptr<engine::Texture>& texture, const std::string& name, bool sliced) {
   Region r;
   if (!TryGetRegion(atlas, name, &r)) return nullptr;
   engine::Vector4 border{};
   if (sliced)
-    border = {static_cast<float>(r.borderLeft), static_cast<float>(r.borderBottom), static_cast<float>(r.borderRight),
-              static_cast<float>(r.borderTop)};
+    border = {static_cast<float>(r.borderLeft), static_cast<float>(r.borderBottom),
+              static_cast<float>(r.borderRight), static_cast<float>(r.borderTop)};
   return TMBKilnUI::Slice(texture, r.x, r.y, r.width, r.height, border);
 }
 
@@ -141,7 +140,8 @@ std::shared_ptr<engine::Sprite> TMBNativeAtlas::CreateSprite(const std::string& 
   return CreateRegionSprite(*atlas, texture, name, sliced);
 }
 
-std::shared_ptr<engine::Sprite> TMBNativeAtlas::CreateIcon(const std::string& atlas, const std::string& name) {
+std::shared_ptr<engine::Sprite> TMBNativeAtlas::CreateIcon(const std::string& atlas,
+                                                           const std::string& name) {
   if (UseAssetBundles() || atlas.empty()) return nullptr;
   return CreateSprite("UI/Atlas/Icon/" + atlas, name, false);
 }
@@ -158,7 +158,8 @@ bool TMBNativeAtlas::FindRegion(const std::string& atlasPath, const std::string&
 }
 
 void TMBNativeAtlas::ApplyOriginalSpriteSize(engine::ui::Image* image, const std::string& atlasPath,
-                                             const std::string& name, Vector2 authoredPosition, bool pixelPerfect) {
+                                             const std::string& name, Vector2 authoredPosition,
+                                             bool pixelPerfect) {
   if (!image) return;
   auto* rect = engine::ui::RectTransform::Of(image->object());
   image->SetNativeSize();
@@ -173,7 +174,8 @@ void TMBNativeAtlas::ApplyOriginalSpriteSize(engine::ui::Image* image, const std
   if (pixelPerfect) {
     s = {ex > 0 ? static_cast<float>(ex + oddx) / static_cast<float>(ex) : 1.0f,
          ey > 0 ? static_cast<float>(ey + oddy) / static_cast<float>(ey) : 1.0f};
-    rect->set_size_delta({s.x * static_cast<float>(r.width - oddx), s.y * static_cast<float>(r.height - oddy)});
+    rect->set_size_delta(
+        {s.x * static_cast<float>(r.width - oddx), s.y * static_cast<float>(r.height - oddy)});
     rightMargin += static_cast<float>(oddx);
     topMargin += static_cast<float>(oddy);
   }
@@ -204,8 +206,8 @@ void TMBNativeAtlas::ApplyOriginalFixedSpritePadding(engine::ui::Image* image, c
   Vector2 move{(1 - p.x) * k.x * static_cast<float>(l) - p.x * k.x * static_cast<float>(rt + oddx),
                (1 - p.y) * k.y * static_cast<float>(b) - p.y * k.y * static_cast<float>(t + oddy)};
   rect->set_anchored_position(rect->anchored_position() + move);
-  rect->set_size_delta(rect->size_delta() -
-                       Vector2{k.x * static_cast<float>(l + rt + oddx), k.y * static_cast<float>(b + t + oddy)});
+  rect->set_size_delta(rect->size_delta() - Vector2{k.x * static_cast<float>(l + rt + oddx),
+                                                    k.y * static_cast<float>(b + t + oddy)});
 }
 
 }  // namespace tmb

@@ -52,17 +52,20 @@ class TMBNativeAtlas {
   // The atlases of a catalogue text; none when it does not parse or has no "atlases" array.
   static std::optional<std::vector<Atlas>> ParseCatalog(std::string_view text);
 
-  static std::shared_ptr<engine::Sprite> CreateSprite(const std::string& path, const std::string& name, bool sliced);
+  static std::shared_ptr<engine::Sprite> CreateSprite(const std::string& path, const std::string& name,
+                                                      bool sliced);
   static std::shared_ptr<engine::Sprite> CreateIcon(const std::string& atlas, const std::string& name);
-  static std::shared_ptr<engine::Sprite> CreateRegionSprite(Atlas& atlas, const std::shared_ptr<engine::Texture>& texture,
+  static std::shared_ptr<engine::Sprite> CreateRegionSprite(Atlas& atlas,
+                                                            const std::shared_ptr<engine::Texture>& texture,
                                                             const std::string& name, bool sliced);
   static bool TryGetRegion(Atlas& atlas, const std::string& name, Region* region);
   static SpriteSource ReadResourceIcons(const std::string& atlasName);
 
-  static void ApplyOriginalSpriteSize(engine::ui::Image* image, const std::string& atlasPath, const std::string& name,
-                                      engine::Vector2 authoredPosition, bool pixelPerfect);
-  static void ApplyOriginalIconSize(engine::ui::Image* image, const std::string& atlasName, const std::string& name,
-                                    engine::Vector2 authoredPosition);
+  static void ApplyOriginalSpriteSize(engine::ui::Image* image, const std::string& atlasPath,
+                                      const std::string& name, engine::Vector2 authoredPosition,
+                                      bool pixelPerfect);
+  static void ApplyOriginalIconSize(engine::ui::Image* image, const std::string& atlasName,
+                                    const std::string& name, engine::Vector2 authoredPosition);
   static void ApplyOriginalFixedSpritePadding(engine::ui::Image* image, const std::string& atlasPath,
                                               const std::string& name);
 

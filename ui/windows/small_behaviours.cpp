@@ -132,7 +132,8 @@ void TMBUIListItemLocator::Locate(Vector3 position) {
   if (TMBUIListItemLocator* n = next.get()) {
     Vector3 b = Bounds();
     Vector3 p = transform().local_position();
-    n->Locate({b.x * scale.x + p.x + margin.x, b.y * scale.y + p.y + margin.y, b.z * scale.z + p.z + margin.z});
+    n->Locate(
+        {b.x * scale.x + p.x + margin.x, b.y * scale.y + p.y + margin.y, b.z * scale.z + p.z + margin.z});
   }
 }
 
@@ -176,7 +177,11 @@ void TMBUIDisableCollider::OnDestroy() {
   }
 }
 
-void TMBUIDisableCollider::Started() { object().SetActive(true); }
-void TMBUIDisableCollider::Finished() { object().SetActive(false); }
+void TMBUIDisableCollider::Started() {
+  object().SetActive(true);
+}
+void TMBUIDisableCollider::Finished() {
+  object().SetActive(false);
+}
 
 }  // namespace tmb

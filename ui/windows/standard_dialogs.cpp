@@ -23,10 +23,12 @@ void PlayPopupSound() {
   if (auto& play = TMBWindowServices::Get().playSound) play("Sounds/sfx/SFX_Popup_P1");
 }
 
-engine::ui::Text* ContentLabel(engine::SceneObject* cardObject, const std::string& name, engine::Vector2 position,
-                               engine::Vector2 size, const std::shared_ptr<engine::ui::Font>& font) {
+engine::ui::Text* ContentLabel(engine::SceneObject* cardObject, const std::string& name,
+                               engine::Vector2 position, engine::Vector2 size,
+                               const std::shared_ptr<engine::ui::Font>& font) {
   auto* rect = TMBKilnUI::Rect(cardObject, name, position, size);
-  return TMBKilnUI::Text(rect, font, "", 24, {0.306f, 0.047f, 0.047f, 1}, engine::ui::TextAnchor::kMiddleCenter);
+  return TMBKilnUI::Text(rect, font, "", 24, {0.306f, 0.047f, 0.047f, 1},
+                         engine::ui::TextAnchor::kMiddleCenter);
 }
 
 }  // namespace
@@ -136,8 +138,8 @@ void TMBUIWindowExitConfirm::Awake() {
   auto* contentRect = engine::ui::RectTransform::Create("ExitContent", cardObject);
   contentRect->object().SetSiblingIndex(0);
   TMBKilnUI::Stretch(contentRect);
-  message = ContentLabel(&contentRect->object(), "ExitMessage", {0, 20}, {dimension.x - 80, dimension.y - 160},
-                         MessageFont());
+  message = ContentLabel(&contentRect->object(), "ExitMessage", {0, 20},
+                         {dimension.x - 80, dimension.y - 160}, MessageFont());
 }
 
 void TMBUIWindowExitConfirm::Set(const TMBWindowData& datas, engine::SceneObject* caller) {
@@ -146,7 +148,9 @@ void TMBUIWindowExitConfirm::Set(const TMBWindowData& datas, engine::SceneObject
     message->set_text("<line-height=34px>" + TMBLocalization::Get("@ExitConfirmMessage") + "</line-height>");
 }
 
-void TMBUIWindowExitConfirm::Confirm() { engine::Application::Quit(); }
+void TMBUIWindowExitConfirm::Confirm() {
+  engine::Application::Quit();
+}
 
 // ---- reconnect ----
 
@@ -165,7 +169,9 @@ void TMBUIWindowReconnect::Confirm() {
   OnClickClose();
 }
 
-void TMBUIWindowReconnect::Dismiss() { engine::Application::Quit(); }
+void TMBUIWindowReconnect::Dismiss() {
+  engine::Application::Quit();
+}
 
 // ---- not enough cash ----
 
@@ -245,8 +251,10 @@ void TMBUIWindowAskReview::Awake() {
   if (!Card()) return;
   auto* contentRect = engine::ui::RectTransform::Create("AskReviewContent", &Card()->object());
   TMBKilnUI::Stretch(contentRect);
-  invitation = ContentLabel(&contentRect->object(), "Invitation", {0, 60}, {dimension.x - 80, 60}, MessageFont());
-  explanation = ContentLabel(&contentRect->object(), "Explanation", {0, -10}, {dimension.x - 80, 80}, MessageFont());
+  invitation =
+      ContentLabel(&contentRect->object(), "Invitation", {0, 60}, {dimension.x - 80, 60}, MessageFont());
+  explanation =
+      ContentLabel(&contentRect->object(), "Explanation", {0, -10}, {dimension.x - 80, 80}, MessageFont());
 }
 
 void TMBUIWindowAskReview::Set(const TMBWindowData& datas, engine::SceneObject* caller) {

@@ -14,7 +14,11 @@
 
 namespace tmb {
 
-enum class TMBUIWindowOKCancel_AutoCloseTag : int32_t { None = 0, FarmProductDone = 1, CatWorkingCompleted = 2 };
+enum class TMBUIWindowOKCancel_AutoCloseTag : int32_t {
+  None = 0,
+  FarmProductDone = 1,
+  CatWorkingCompleted = 2
+};
 
 // Reads of the values handed over in a data array; a missing or differently typed value gives the
 // fallback.
@@ -26,7 +30,9 @@ class TMBUIWindowNotify : public engine::ComponentOf<TMBUIWindowNotify, TMBKilnU
   std::string TypeName() const override { return "TMBUIWindowNotify"; }
   void Awake() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
-  TMBControllerModalWindow::Types WindowType() const override { return TMBControllerModalWindow::Types::Notify; }
+  TMBControllerModalWindow::Types WindowType() const override {
+    return TMBControllerModalWindow::Types::Notify;
+  }
   void Confirm() override { OnClickClose(); }
   void OnClickClose() override;
 
@@ -40,7 +46,9 @@ class TMBUIWindowOKCancel : public engine::ComponentOf<TMBUIWindowOKCancel, TMBK
   void Awake() override;
   void OnDestroy() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
-  TMBControllerModalWindow::Types WindowType() const override { return TMBControllerModalWindow::Types::OkCancel; }
+  TMBControllerModalWindow::Types WindowType() const override {
+    return TMBControllerModalWindow::Types::OkCancel;
+  }
   void Confirm() override;
   void OnClickClose() override;
 
@@ -64,7 +72,9 @@ class TMBUIWindowExitConfirm : public engine::ComponentOf<TMBUIWindowExitConfirm
   bool ReuseAfterClose() const override { return false; }
   bool FollowTutorial() const override { return false; }
   int ConfirmButtonIndex() const override { return 0; }
-  TMBControllerModalWindow::Types WindowType() const override { return TMBControllerModalWindow::Types::ExitConfirm; }
+  TMBControllerModalWindow::Types WindowType() const override {
+    return TMBControllerModalWindow::Types::ExitConfirm;
+  }
   void Confirm() override;
   engine::ui::Text* Message() const { return message.get(); }
 
@@ -78,12 +88,15 @@ class TMBUIWindowReconnect : public engine::ComponentOf<TMBUIWindowReconnect, TM
   void Awake() override;
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   bool FollowTutorial() const override { return false; }
-  TMBControllerModalWindow::Types WindowType() const override { return TMBControllerModalWindow::Types::Reconnect; }
+  TMBControllerModalWindow::Types WindowType() const override {
+    return TMBControllerModalWindow::Types::Reconnect;
+  }
   void Confirm() override;
   void Dismiss() override;
 };
 
-class TMBUIWindowNotEnoughCash : public engine::ComponentOf<TMBUIWindowNotEnoughCash, TMBKilnUIMessageWindow> {
+class TMBUIWindowNotEnoughCash
+    : public engine::ComponentOf<TMBUIWindowNotEnoughCash, TMBKilnUIMessageWindow> {
  public:
   std::string TypeName() const override { return "TMBUIWindowNotEnoughCash"; }
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
@@ -102,7 +115,9 @@ class TMBUIWindowFinishNow : public engine::ComponentOf<TMBUIWindowFinishNow, TM
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   bool ReuseAfterClose() const override { return false; }
   bool CanConfirm() const override { return static_cast<bool>(process); }
-  TMBControllerModalWindow::Types WindowType() const override { return TMBControllerModalWindow::Types::FinishNow; }
+  TMBControllerModalWindow::Types WindowType() const override {
+    return TMBControllerModalWindow::Types::FinishNow;
+  }
   void Update() override;
   void Confirm() override;
 
@@ -119,7 +134,9 @@ class TMBUIWindowAskPatch : public engine::ComponentOf<TMBUIWindowAskPatch, TMBK
   std::string TypeName() const override { return "TMBUIWindowAskPatch"; }
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   bool FollowTutorial() const override { return false; }
-  TMBControllerModalWindow::Types WindowType() const override { return TMBControllerModalWindow::Types::AskPatch; }
+  TMBControllerModalWindow::Types WindowType() const override {
+    return TMBControllerModalWindow::Types::AskPatch;
+  }
   void Confirm() override { Reply(true); }
   void Dismiss() override { Reply(false); }
   // Closing by any other way than confirming answers no as well.
@@ -141,7 +158,9 @@ class TMBUIWindowAskReview : public engine::ComponentOf<TMBUIWindowAskReview, TM
   bool ShowMessageBody() const override { return false; }
   bool FollowTutorial() const override { return false; }
   bool ReuseAfterClose() const override { return false; }
-  TMBControllerModalWindow::Types WindowType() const override { return TMBControllerModalWindow::Types::AskReview; }
+  TMBControllerModalWindow::Types WindowType() const override {
+    return TMBControllerModalWindow::Types::AskReview;
+  }
   void Dismiss() override;
   void CloseFromHeader() override { OnClickClose(); }
   void Confirm() override;

@@ -67,7 +67,9 @@ void TMBUIModalWindowBase::Awake() {
   }
 }
 
-void TMBUIModalWindowBase::Set(const TMBWindowData&, engine::SceneObject* caller) { _caller = caller; }
+void TMBUIModalWindowBase::Set(const TMBWindowData&, engine::SceneObject* caller) {
+  _caller = caller;
+}
 
 void TMBUIModalWindowBase::OnDisable() {
   TMBUIWindowBase::OnDisable();
@@ -82,7 +84,9 @@ void TMBUIModalWindowBase::OnDestroy() {
   }
 }
 
-void TMBUIModalWindowBase::Evt_AllWindowsClose_Handler() { OnClickClose(); }
+void TMBUIModalWindowBase::Evt_AllWindowsClose_Handler() {
+  OnClickClose();
+}
 
 // ---- TMBUIOpenCloseAnimation ----
 
@@ -153,7 +157,8 @@ void TMBUIPopupBase::MakeModal() {
   auto* box = GetComponent<engine::BoxCollider>();
   if (!box) box = object().AddComponent<engine::BoxCollider>();
   if (box)
-    box->set_size({2.0f * engine::Application::ScreenWidth(), 2.0f * engine::Application::ScreenHeight(), 1.0f});
+    box->set_size(
+        {2.0f * engine::Application::ScreenWidth(), 2.0f * engine::Application::ScreenHeight(), 1.0f});
   if (auto& f = TMBWindowServices::Get().setCameraControl) f(false);
 }
 

@@ -36,9 +36,12 @@ bool SetMessageWindowField(TMBKilnUIMessageWindow& w, std::string_view field, co
   if (field == "showTopCloseButton" || field == "showBackgroundPlane" || field == "openAfterContentLoading") {
     if (!v.is_boolean()) return false;
     bool b = v.get<bool>();
-    if (field == "showTopCloseButton") w.showTopCloseButton = b;
-    else if (field == "showBackgroundPlane") w.showBackgroundPlane = b;
-    else w.openAfterContentLoading = b;
+    if (field == "showTopCloseButton")
+      w.showTopCloseButton = b;
+    else if (field == "showBackgroundPlane")
+      w.showBackgroundPlane = b;
+    else
+      w.openAfterContentLoading = b;
     return true;
   }
   if (field == "buttons") {
@@ -47,8 +50,10 @@ bool SetMessageWindowField(TMBKilnUIMessageWindow& w, std::string_view field, co
     for (const auto& b : v) {
       if (!b.is_object()) return false;
       TMBUIModalWindowBase::ButtonInfo info;
-      if (auto t = b.find("buttonText"); t != b.end() && t->is_string()) info.buttonText = t->get<std::string>();
-      if (auto f = b.find("functionName"); f != b.end() && f->is_string()) info.functionName = f->get<std::string>();
+      if (auto t = b.find("buttonText"); t != b.end() && t->is_string())
+        info.buttonText = t->get<std::string>();
+      if (auto f = b.find("functionName"); f != b.end() && f->is_string())
+        info.functionName = f->get<std::string>();
       buttons.push_back(std::move(info));
     }
     w.buttons = std::move(buttons);
@@ -97,9 +102,11 @@ void RegisterWindowComponents() {
       });
 
   engine::ComponentRegistry::Default().Register<TMBUIFullScreenWindowPlain>(
-      "TMBUIFullScreenWindowPlain", [](TMBUIFullScreenWindowPlain& w, std::string_view f, const nlohmann::json& v) {
+      "TMBUIFullScreenWindowPlain",
+      [](TMBUIFullScreenWindowPlain& w, std::string_view f, const nlohmann::json& v) {
         if (f == "title" && v.is_string()) return (w.title = v.get<std::string>(), true);
-        if (f == "titleIconSpriteName" && v.is_string()) return (w.titleIconSpriteName = v.get<std::string>(), true);
+        if (f == "titleIconSpriteName" && v.is_string())
+          return (w.titleIconSpriteName = v.get<std::string>(), true);
         if (f == "showTopCloseButton" && v.is_boolean()) return (w.showTopCloseButton = v.get<bool>(), true);
         if (f == "destroyOnClose" && v.is_boolean()) return (w.destroyOnClose = v.get<bool>(), true);
         return false;

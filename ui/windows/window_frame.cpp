@@ -52,9 +52,12 @@ void TMBUIWindowFrame::Prepare() {
   ui::RectTransform* iconRect = TMBKilnUI::Rect(so, "Icon", {-230, 380}, {60, 60});
   icon = TMBKilnUI::Image(iconRect, nullptr, engine::Color::white(), false);
   engine::ObjectRef<TMBUIWindowFrame> self(this);
-  close = TMBKilnUI::CreateHeaderClose(so, {280, 380}, TMBKilnUI::HeaderCloseSize, [self] {
-    if (self) self->Send("OnClickClose");
-  }, true);
+  close = TMBKilnUI::CreateHeaderClose(
+      so, {280, 380}, TMBKilnUI::HeaderCloseSize,
+      [self] {
+        if (self) self->Send("OnClickClose");
+      },
+      true);
 
   auto highlightSprite = Sprite("TMB_PopUp", "PopUp_Btn01_Fx", false);
   auto disabledSprite = Sprite("TMB_PopUp", "PopUp_Btn01_disable", false);
@@ -65,14 +68,19 @@ void TMBUIWindowFrame::Prepare() {
     h->set_enabled(false);
     ui::RectTransform* aRect = TMBKilnUI::Rect(so, "Action" + std::to_string(i), at, {180, 64});
     ui::Image* aImage = TMBKilnUI::Image(aRect, nullptr, engine::Color::white(), true);
-    ui::Button* action = TMBKilnUI::Button(aImage, [self, i] {
-      // Looked up at click time: the borrower may have changed the buttons.
-      if (self && i < static_cast<int>(self->buttons.size())) self->Send(self->buttons[static_cast<size_t>(i)].functionName);
-    }, nullptr, nullptr);
+    ui::Button* action = TMBKilnUI::Button(
+        aImage,
+        [self, i] {
+          // Looked up at click time: the borrower may have changed the buttons.
+          if (self && i < static_cast<int>(self->buttons.size()))
+            self->Send(self->buttons[static_cast<size_t>(i)].functionName);
+        },
+        nullptr, nullptr);
     TMBKilnUI::ApplyButtonSprites(action, nullptr, nullptr, disabledSprite);
     ui::RectTransform* lRect = ui::RectTransform::Create("Label", &aRect->object());
     TMBKilnUI::Stretch(lRect);
-    labels.push_back(TMBKilnUI::Text(lRect, font, "", 26, engine::Color::white(), ui::TextAnchor::kMiddleCenter));
+    labels.push_back(
+        TMBKilnUI::Text(lRect, font, "", 26, engine::Color::white(), ui::TextAnchor::kMiddleCenter));
     actions.push_back(action);
     highlights.push_back(h);
     highlightStartedAt.push_back({0, 0});
@@ -111,7 +119,8 @@ void TMBUIWindowFrame::Apply() {
     Vector2 p = actionPositions[static_cast<size_t>(i)] +
                 Vector2{spacing * (static_cast<float>(i) - static_cast<float>(count - 1) / 2.0f), 0};
     ui::RectTransform::Of(a->object())->set_anchored_position(p);
-    if (ui::Text* l = labels[static_cast<size_t>(i)].get()) l->set_text(FormatLabel(buttons[static_cast<size_t>(i)].buttonText));
+    if (ui::Text* l = labels[static_cast<size_t>(i)].get())
+      l->set_text(FormatLabel(buttons[static_cast<size_t>(i)].buttonText));
   }
 }
 
@@ -137,12 +146,14 @@ void TMBUIWindowFrame::SetTitle(const std::string& value) {
 }
 
 ui::Button* TMBUIWindowFrame::Action(int index) const {
-  return index >= 0 && index < static_cast<int>(actions.size()) ? actions[static_cast<size_t>(index)].get() : nullptr;
+  return index >= 0 && index < static_cast<int>(actions.size()) ? actions[static_cast<size_t>(index)].get()
+                                                                : nullptr;
 }
 
 ui::Image* TMBUIWindowFrame::Highlight(int index) const {
-  return index >= 0 && index < static_cast<int>(highlights.size()) ? highlights[static_cast<size_t>(index)].get()
-                                                                    : nullptr;
+  return index >= 0 && index < static_cast<int>(highlights.size())
+             ? highlights[static_cast<size_t>(index)].get()
+             : nullptr;
 }
 
 void TMBUIWindowFrame::SetActionEnabled(int index, bool enabled) {

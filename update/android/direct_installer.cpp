@@ -30,7 +30,9 @@ const char* kMetadataMismatch = "APK metadata does not match the approved update
 
 constexpr float kAlmostOne = 0.99999988f;
 
-std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+std::string Text(const std::vector<uint8_t>& b) {
+  return std::string(b.begin(), b.end());
+}
 
 // Reads members by exact name; absent members stay empty.
 nlohmann::json ReadObject(const std::string& text) {
@@ -56,7 +58,8 @@ bool DirectApkInstaller::ValidDigest(const std::string& text) {
 
 std::string DirectApkInstaller::ArtifactUri(const NoticePtr& notice) {
   if (!notice || !notice->DownloadPage() ||
-      (notice->Status() != AndroidUpdateStatus::Optional && notice->Status() != AndroidUpdateStatus::Required) ||
+      (notice->Status() != AndroidUpdateStatus::Optional &&
+       notice->Status() != AndroidUpdateStatus::Required) ||
       AndroidReleaseCheck::InstalledVersionCode() >= notice->LatestVersionCode())
     throw ArgumentError("A current optional or required notice is needed.", "notice");
   const std::string& page = *notice->DownloadPage();
@@ -64,7 +67,9 @@ std::string DirectApkInstaller::ArtifactUri(const NoticePtr& notice) {
   return page + "/" + segment + "-" + std::to_string(notice->LatestVersionCode()) + ".apk";
 }
 
-fs::path DirectApkInstaller::CacheFolder() { return engine::Application::TemporaryCachePath() / "oqa-install"; }
+fs::path DirectApkInstaller::CacheFolder() {
+  return engine::Application::TemporaryCachePath() / "oqa-install";
+}
 
 fs::path DirectApkInstaller::CachePath(const std::string& apk, const Artifact& artifact) {
   std::string sha = artifact.sha256;
@@ -114,7 +119,8 @@ void DirectApkInstaller::CleanCache(const std::optional<fs::path>& current) {
   }
 }
 
-std::vector<uint8_t> DirectApkInstaller::SendSmall(const std::string& url, int64_t limit, double timeout_seconds,
+std::vector<uint8_t> DirectApkInstaller::SendSmall(const std::string& url, int64_t limit,
+                                                   double timeout_seconds,
                                                    const engine::CancellationToken& token) const {
   HttpExchange ex;
   ex.url = url;
@@ -176,7 +182,8 @@ bool DirectApkInstaller::Transfer(const std::string& apk, const fs::path& file, 
   ex.overall_seconds = 120;
   ex.trust = trust_;
   if (offset > 0 || part_end)
-    ex.headers.push_back({"Range", "bytes=" + std::to_string(offset) + "-" + (part_end ? std::to_string(*part_end) : "")});
+    ex.headers.push_back(
+        {"Range", "bytes=" + std::to_string(offset) + "-" + (part_end ? std::to_string(*part_end) : "")});
   bool too_many = false;
   int64_t arrived = 0;
   HttpHead head;
@@ -222,10 +229,14 @@ bool DirectApkInstaller::Transfer(const std::string& apk, const fs::path& file, 
   const std::string expected =
       "bytes " + std::to_string(offset) + "-" + std::to_string(end) + "/" + std::to_string(total);
   bool keep;
-  if (too_many) keep = false;
-  else if (offset == 0 && !part_end) keep = status == 200;
-  else if (status == 206) keep = outcome.head.Has("content-range") && outcome.head.Header("content-range") == expected;
-  else keep = false;
+  if (too_many)
+    keep = false;
+  else if (offset == 0 && !part_end)
+    keep = status == 200;
+  else if (status == 206)
+    keep = outcome.head.Has("content-range") && outcome.head.Header("content-range") == expected;
+  else
+    keep = false;
   auto cut = [&] {
     if (!keep && files::Exists(file)) {
       int64_t len = *files::Length(file);
@@ -234,7 +245,8 @@ bool DirectApkInstaller::Transfer(const std::string& apk, const fs::path& file, 
   };
   cut();
   if (sink_error) std::rethrow_exception(sink_error);
-  if (outcome.kind == HttpOutcome::Kind::Cancelled || token.IsCancellationRequested()) throw OperationCanceled();
+  if (outcome.kind == HttpOutcome::Kind::Cancelled || token.IsCancellationRequested())
+    throw OperationCanceled();
   if (append && status == 200) return false;
   if (keep && outcome.kind == HttpOutcome::Kind::Completed && arrived == length) {
     if (progress) progress(1.0f);
@@ -254,7 +266,8 @@ void DirectApkInstaller::Download(const std::string& apk, const fs::path& file, 
   }
   if (before) before(DirectDownloadPlan(total, offset, false));
   token.ThrowIfCancellationRequested();
-  if (offset > 0 && files::Length(file) != offset) throw IoError("APK cache changed while awaiting transfer.");
+  if (offset > 0 && files::Length(file) != offset)
+    throw IoError("APK cache changed while awaiting transfer.");
   if (offset == total) {
     if (progress) progress(1.0f);
     return;
@@ -274,7 +287,8 @@ DirectDownloadPlan DirectApkInstaller::GetDownloadPlan(const NoticePtr& notice,
   int64_t cached = 0;
   auto len = files::Length(file);
   auto written = files::LastWriteUtc(file);
-  if (len && written && *written >= UpdateClock::UtcSeconds() - kStaleSeconds && *len <= a.size_bytes) cached = *len;
+  if (len && written && *written >= UpdateClock::UtcSeconds() - kStaleSeconds && *len <= a.size_bytes)
+    cached = *len;
   return DirectDownloadPlan(a.size_bytes, cached, false);
 }
 
@@ -323,7 +337,8 @@ DirectApkInstaller::ChunkIndex DirectApkInstaller::ReadIndex(const std::string& 
   }
   int64_t expected = (artifact.size_bytes + kChunk - 1) / kChunk;
   ok = ok && EqualsIgnoreCase(index.sha256, artifact.sha256) && index.size_bytes == artifact.size_bytes &&
-       index.chunk_bytes == kChunk && index.has_chunks && static_cast<int64_t>(index.chunks.size()) == expected;
+       index.chunk_bytes == kChunk && index.has_chunks &&
+       static_cast<int64_t>(index.chunks.size()) == expected;
   if (ok)
     for (const auto& c : index.chunks) ok = ok && ValidDigest(c);
   if (!ok) throw FormatError("Inconsistent APK chunk index.");
@@ -346,7 +361,8 @@ std::vector<int64_t> DirectApkInstaller::FindDamage(const fs::path& file, const 
       if (r == 0) throw EndOfStreamError();
       got += r;
     }
-    if (!DigestMatches(Sha256(std::span<const uint8_t>(buf.data(), want)), index.chunks[n])) damaged.push_back(n);
+    if (!DigestMatches(Sha256(std::span<const uint8_t>(buf.data(), want)), index.chunks[n]))
+      damaged.push_back(n);
   }
   return damaged;
 }
@@ -366,8 +382,9 @@ struct PartProgress {
 };
 }  // namespace
 
-void DirectApkInstaller::VerifyOrRepair(const std::string& apk, const fs::path& file, const Artifact& artifact,
-                                        const BeforeTransfer& before, const ProgressReceiver& progress,
+void DirectApkInstaller::VerifyOrRepair(const std::string& apk, const fs::path& file,
+                                        const Artifact& artifact, const BeforeTransfer& before,
+                                        const ProgressReceiver& progress,
                                         const engine::CancellationToken& token) const {
   if (ValidFile(file, artifact, token)) return;
   if (artifact.chunks_sha256.empty() || files::Length(file) != artifact.size_bytes) {
@@ -376,7 +393,8 @@ void DirectApkInstaller::VerifyOrRepair(const std::string& apk, const fs::path& 
   }
   ChunkIndex index = ReadIndex(apk, artifact, token);
   std::vector<int64_t> damaged =
-      engine::RunTask([&](engine::CancellationToken t) { return FindDamage(file, index, t); }, token).Result();
+      engine::RunTask([&](engine::CancellationToken t) { return FindDamage(file, index, t); }, token)
+          .Result();
   PartProgress part;
   part.target = progress;
   part.total = artifact.size_bytes;
@@ -420,15 +438,24 @@ void DirectApkInstaller::VerifyOrRepair(const std::string& apk, const fs::path& 
 
 DirectInstallResult DirectApkInstaller::FromPackageInstallerStatus(int32_t code) {
   switch (code) {
-    case 0: return DirectInstallResult::Installed;
-    case 2: return DirectInstallResult::InstallationBlocked;
-    case 3: return DirectInstallResult::InstallationAborted;
-    case 4: return DirectInstallResult::InvalidApk;
-    case 6: return DirectInstallResult::StorageFull;
-    case -1000: return DirectInstallResult::InstallationPending;
-    case -1002: return DirectInstallResult::PackageMismatch;
-    case -1003: return DirectInstallResult::SignerMismatch;
-    default: return DirectInstallResult::InstallationFailed;
+    case 0:
+      return DirectInstallResult::Installed;
+    case 2:
+      return DirectInstallResult::InstallationBlocked;
+    case 3:
+      return DirectInstallResult::InstallationAborted;
+    case 4:
+      return DirectInstallResult::InvalidApk;
+    case 6:
+      return DirectInstallResult::StorageFull;
+    case -1000:
+      return DirectInstallResult::InstallationPending;
+    case -1002:
+      return DirectInstallResult::PackageMismatch;
+    case -1003:
+      return DirectInstallResult::SignerMismatch;
+    default:
+      return DirectInstallResult::InstallationFailed;
   }
 }
 
@@ -455,11 +482,13 @@ DirectInstallResult DirectApkInstaller::InstallChecked(const NoticePtr& notice, 
                                                        const engine::CancellationToken& token) const {
   token.ThrowIfCancellationRequested();
   int32_t expected = 0;
-  if (!g_busy.compare_exchange_strong(expected, 1)) throw InvalidOperationError("An install is already in progress.");
+  if (!g_busy.compare_exchange_strong(expected, 1))
+    throw InvalidOperationError("An install is already in progress.");
   BusyGuard guard;
   auto plugin = android::InstallerPlugin::Get();
   std::string apk = ArtifactUri(notice);
-  if (ReadStatus(-1) == DirectInstallResult::InstallationPending) return DirectInstallResult::InstallationPending;
+  if (ReadStatus(-1) == DirectInstallResult::InstallationPending)
+    return DirectInstallResult::InstallationPending;
   if (!plugin->Allowed()) return DirectInstallResult::PermissionRequired;
   Artifact artifact = ReadArtifact(notice, apk, token);
   files::CreateDirectories(CacheFolder());
@@ -470,7 +499,8 @@ DirectInstallResult DirectApkInstaller::InstallChecked(const NoticePtr& notice, 
   token.ThrowIfCancellationRequested();
   if (!plugin->Allowed()) return DirectInstallResult::PermissionRequired;
   // The submit runs off the flow's thread, as the plug-in's call blocks.
-  int32_t session = engine::RunTask([&] { return plugin->Submit(file.string(), artifact.version_code); }).Result();
+  int32_t session =
+      engine::RunTask([&] { return plugin->Submit(file.string(), artifact.version_code); }).Result();
   if (session < 0) return FromPackageInstallerStatus(session);
   DirectInstallResult r = WaitForSession(session, 120, token);
   if (r == DirectInstallResult::Installed) CleanCache(std::nullopt);
@@ -485,6 +515,8 @@ std::optional<DirectInstallResult> DirectApkInstaller::Recover() const {
   return ReadStatus(-1);
 }
 
-void DirectApkInstaller::OpenInstallSettings() const { android::InstallerPlugin::Get()->OpenSettings(); }
+void DirectApkInstaller::OpenInstallSettings() const {
+  android::InstallerPlugin::Get()->OpenSettings();
+}
 
 }  // namespace tmb::upd

@@ -45,7 +45,9 @@ struct DirectDownloadPlan {
 class DirectTransferException : public IoError {
  public:
   DirectTransferException(int64_t status, bool invalid_range)
-      : IoError("APK transfer failed (HTTP " + std::to_string(status) + ")."), status_(status), invalid_(invalid_range) {}
+      : IoError("APK transfer failed (HTTP " + std::to_string(status) + ")."),
+        status_(status),
+        invalid_(invalid_range) {}
   int64_t HttpStatus() const { return status_; }
   bool InvalidRange() const { return invalid_; }
 
@@ -80,13 +82,15 @@ class DirectApkInstaller {
   // The flow's entry points; they block the calling (flow) thread.
   DirectDownloadPlan GetDownloadPlan(const NoticePtr& notice, const engine::CancellationToken& token) const;
   DirectInstallResult InstallChecked(const NoticePtr& notice, const BeforeTransfer& before,
-                                     const ProgressReceiver& progress, const engine::CancellationToken& token) const;
+                                     const ProgressReceiver& progress,
+                                     const engine::CancellationToken& token) const;
   std::optional<DirectInstallResult> Recover() const;
   void OpenInstallSettings() const;
 
   // Parts of the download, verification and install (public for their tests).
   static std::string ArtifactUri(const NoticePtr& notice);
-  Artifact ReadArtifact(const NoticePtr& notice, const std::string& apk, const engine::CancellationToken& token) const;
+  Artifact ReadArtifact(const NoticePtr& notice, const std::string& apk,
+                        const engine::CancellationToken& token) const;
   static std::filesystem::path CacheFolder();
   static std::filesystem::path CachePath(const std::string& apk, const Artifact& artifact);
   static void CleanCache(const std::optional<std::filesystem::path>& current);
@@ -103,7 +107,8 @@ class DirectApkInstaller {
                       const engine::CancellationToken& token) const;
   static bool ValidFile(const std::filesystem::path& file, const Artifact& artifact,
                         const engine::CancellationToken& token);
-  ChunkIndex ReadIndex(const std::string& apk, const Artifact& artifact, const engine::CancellationToken& token) const;
+  ChunkIndex ReadIndex(const std::string& apk, const Artifact& artifact,
+                       const engine::CancellationToken& token) const;
   static std::vector<int64_t> FindDamage(const std::filesystem::path& file, const ChunkIndex& index,
                                          const engine::CancellationToken& token);
   static int32_t BlockBytes(const ChunkIndex& index, int64_t n);

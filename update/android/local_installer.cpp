@@ -50,8 +50,8 @@ std::optional<PackageManifest> ReadPackageManifest(const std::filesystem::path& 
 
 std::string MakePackage(const PackageManifest& manifest, const std::string& payload) {
   std::ostringstream s;
-  s << kMagic << "\npackage=" << manifest.package << "\nversion=" << manifest.version << "\nsigner=" << manifest.signer
-    << "\n\n"
+  s << kMagic << "\npackage=" << manifest.package << "\nversion=" << manifest.version
+    << "\nsigner=" << manifest.signer << "\n\n"
     << payload;
   return s.str();
 }
@@ -72,11 +72,16 @@ void LocalInstaller::OpenSettings() {
 
 int32_t LocalInstaller::CodeOf(Decision d) const {
   switch (d) {
-    case Decision::Accept: return 0;
-    case Decision::Decline: return 3;
-    case Decision::Wait: return kWaiting;
-    case Decision::Block: return 2;
-    case Decision::NoStorage: return 6;
+    case Decision::Accept:
+      return 0;
+    case Decision::Decline:
+      return 3;
+    case Decision::Wait:
+      return kWaiting;
+    case Decision::Block:
+      return 2;
+    case Decision::NoStorage:
+      return 6;
   }
   return 1;
 }

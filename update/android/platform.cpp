@@ -41,8 +41,8 @@ void SetCurrentPackage(RunningPackage package) {
 std::shared_ptr<InstallerPlugin> InstallerPlugin::Get() {
   std::lock_guard lock(g_mutex);
   if (!g_installer) {
-    g_installer = std::make_shared<LocalInstaller>(std::filesystem::temp_directory_path() / "oqa-install-session",
-                                                   std::string(64, '0'));
+    g_installer = std::make_shared<LocalInstaller>(
+        std::filesystem::temp_directory_path() / "oqa-install-session", std::string(64, '0'));
   }
   return g_installer;
 }

@@ -11,9 +11,9 @@ namespace tmb::upd::android {
 
 // The running package as the package manager reports it.
 struct RunningPackage {
-  std::string id;               // empty: the build's application id
+  std::string id;  // empty: the build's application id
   int64_t version_code = 1;
-  bool manager_fails = false;   // the Android side raises on every call
+  bool manager_fails = false;  // the Android side raises on every call
 };
 RunningPackage CurrentPackage();
 void SetCurrentPackage(RunningPackage package);

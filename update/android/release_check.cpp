@@ -100,7 +100,8 @@ NoticePtr AndroidUpdateNotice::Make(AndroidUpdateStatus status, std::optional<st
 
 NoticePtr AndroidUpdateNotice::AfterRetry(const NoticePtr& self, const NoticePtr& latest) {
   if (!latest) throw ArgumentMissingError("latest");
-  if (self && self->Status() == AndroidUpdateStatus::Required && latest->Status() == AndroidUpdateStatus::Unavailable)
+  if (self && self->Status() == AndroidUpdateStatus::Required &&
+      latest->Status() == AndroidUpdateStatus::Unavailable)
     return self;
   return latest;
 }
@@ -108,7 +109,8 @@ NoticePtr AndroidUpdateNotice::AfterRetry(const NoticePtr& self, const NoticePtr
 KilnReleaseTransport::KilnReleaseTransport(std::optional<int32_t> bucket, TlsTrust trust)
     : bucket_(bucket), trust_(std::move(trust)) {}
 
-AndroidReleaseResponse KilnReleaseTransport::Get(const std::string& uri, const engine::CancellationToken& token) {
+AndroidReleaseResponse KilnReleaseTransport::Get(const std::string& uri,
+                                                 const engine::CancellationToken& token) {
   token.ThrowIfCancellationRequested();
   HttpExchange ex;
   ex.url = uri;
@@ -169,13 +171,14 @@ NoticePtr AndroidReleaseCheck::CheckInstalled(const engine::CancellationToken& t
   return CheckInstalled(kDefaultCheckTimeout, token);
 }
 
-NoticePtr AndroidReleaseCheck::CheckInstalled(double timeout_seconds, const engine::CancellationToken& token) const {
+NoticePtr AndroidReleaseCheck::CheckInstalled(double timeout_seconds,
+                                              const engine::CancellationToken& token) const {
   token.ThrowIfCancellationRequested();
   return Check(android::CurrentPackage().id, InstalledVersionCode(), timeout_seconds, token);
 }
 
-NoticePtr AndroidReleaseCheck::Check(const std::string& package_id, int64_t version_code, double timeout_seconds,
-                                     const engine::CancellationToken& token) const {
+NoticePtr AndroidReleaseCheck::Check(const std::string& package_id, int64_t version_code,
+                                     double timeout_seconds, const engine::CancellationToken& token) const {
   token.ThrowIfCancellationRequested();
   if (timeout_seconds < 0.001 || timeout_seconds > kDefaultCheckTimeout)
     throw ArgumentOutOfRangeError("timeout", "Use a timeout between 1 millisecond and 5 seconds.");
@@ -220,8 +223,8 @@ NoticePtr AndroidReleaseCheck::Check(const std::string& package_id, int64_t vers
   }
 }
 
-NoticePtr AndroidReleaseCheck::ReadNotice(const std::optional<std::string>& body, const std::string& package_id,
-                                          int64_t version_code) const {
+NoticePtr AndroidReleaseCheck::ReadNotice(const std::optional<std::string>& body,
+                                          const std::string& package_id, int64_t version_code) const {
   auto unavailable = AndroidUpdateNotice::Make(AndroidUpdateStatus::Unavailable);
   if (!body || body->size() > 4096) return unavailable;
   nlohmann::json o = ReadStrictObject(*body, 32);
@@ -234,7 +237,8 @@ NoticePtr AndroidReleaseCheck::ReadNotice(const std::optional<std::string>& body
   auto latest = TryReadVersion(o, "latest_version_code");
   if (!min || !latest || *latest < *min) return unavailable;
   if (!std::regex_match(version_name, VersionNamePattern())) return unavailable;
-  if (download_path.size() > 200 || !std::regex_match(download_path, DownloadPathPattern())) return unavailable;
+  if (download_path.size() > 200 || !std::regex_match(download_path, DownloadPathPattern()))
+    return unavailable;
   std::string status = JsonString(o, "status");
   if (version_code < *latest) {
     bool required = version_code < *min;

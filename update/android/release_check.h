@@ -23,12 +23,14 @@ class AndroidUpdateNotice {
   int32_t LatestVersionCode() const { return latest_; }
   bool CanContinue() const { return status_ != AndroidUpdateStatus::Required; }
   // A required notice survives a later Unavailable answer.
-  static std::shared_ptr<const AndroidUpdateNotice> AfterRetry(const std::shared_ptr<const AndroidUpdateNotice>& self,
-                                                               const std::shared_ptr<const AndroidUpdateNotice>& latest);
+  static std::shared_ptr<const AndroidUpdateNotice> AfterRetry(
+      const std::shared_ptr<const AndroidUpdateNotice>& self,
+      const std::shared_ptr<const AndroidUpdateNotice>& latest);
 
   static std::shared_ptr<const AndroidUpdateNotice> Make(AndroidUpdateStatus status,
                                                          std::optional<std::string> name = {},
-                                                         std::optional<std::string> page = {}, int32_t latest = 0);
+                                                         std::optional<std::string> page = {},
+                                                         int32_t latest = 0);
 
  private:
   AndroidUpdateStatus status_ = AndroidUpdateStatus::Unavailable;
@@ -79,7 +81,8 @@ class AndroidReleaseCheck {
   // The running package's version code; 0 when the package manager cannot tell.
   static int64_t InstalledVersionCode();
   // The reply rules; exposed for the table of reply cases.
-  NoticePtr ReadNotice(const std::optional<std::string>& body, const std::string& package_id, int64_t version_code) const;
+  NoticePtr ReadNotice(const std::optional<std::string>& body, const std::string& package_id,
+                       int64_t version_code) const;
 
  private:
   std::string origin_;

@@ -19,8 +19,12 @@ struct CbtBootDriver::Shared {
   std::atomic<int> passes{0};
 };
 
-CbtBootDriver::Outcome CbtBootDriver::outcome() const { return shared_ ? shared_->outcome.load() : Outcome::Running; }
-int CbtBootDriver::passes() const { return shared_ ? shared_->passes.load() : 0; }
+CbtBootDriver::Outcome CbtBootDriver::outcome() const {
+  return shared_ ? shared_->outcome.load() : Outcome::Running;
+}
+int CbtBootDriver::passes() const {
+  return shared_ ? shared_->passes.load() : 0;
+}
 
 void CbtBootDriver::Start() {
   if (shared_) return;

@@ -13,9 +13,10 @@ BootStages StandardBootStages(std::shared_ptr<BootAccountStep> account) {
   auto view = std::make_shared<ForestView>();
   auto dialog = std::make_shared<ForestBootDialog>(view);
   // Built once: a retry reuses the flow, so it keeps what it learned in earlier passes.
-  auto flow = std::make_shared<ApkUpdateFlow>(view, std::make_shared<AndroidReleaseCheck>(CbtConfig::Updates()),
-                                              std::make_shared<DirectApkInstaller>(),
-                                              [view] { return view->CanRequestInstall(); }, UpdateOptions::Platform());
+  auto flow = std::make_shared<ApkUpdateFlow>(
+      view, std::make_shared<AndroidReleaseCheck>(CbtConfig::Updates()),
+      std::make_shared<DirectApkInstaller>(), [view] { return view->CanRequestInstall(); },
+      UpdateOptions::Platform());
   BootStages stages;
   stages.dialog = dialog;
   stages.packages = [flow](const engine::CancellationToken& token) { return flow->CanEnter(token); };

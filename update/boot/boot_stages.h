@@ -16,8 +16,8 @@ class ForestBootDialog : public IBootDialog {
   void Show(const ScreenPtr& screen) override { view_->Show(screen); }
   UpdateAction Read(const ScreenPtr& screen) override { return view_->Read(screen); }
   void Hide() override { view_->Hide(); }
-  void Prompt(const std::string& id, const std::string& title, const std::string& message, const std::string& yes,
-              const std::string& no) override {
+  void Prompt(const std::string& id, const std::string& title, const std::string& message,
+              const std::string& yes, const std::string& no) override {
     view_->Prompt(id, title, message, yes, no);
   }
   int ReadPrompt() override { return view_->ReadPrompt(); }

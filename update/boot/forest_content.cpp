@@ -31,17 +31,19 @@ int g_quit_handler = 0;
 }  // namespace
 
 const std::vector<std::string>& ForestIndex::Music() {
-  static const std::vector<std::string> keys = {"Sounds/bgm/TMB_BGM1", "Sounds/bgm/TMB_BGM2", "Sounds/bgm/TMB_BGM3"};
+  static const std::vector<std::string> keys = {"Sounds/bgm/TMB_BGM1", "Sounds/bgm/TMB_BGM2",
+                                                "Sounds/bgm/TMB_BGM3"};
   return keys;
 }
 
 const std::vector<std::string>& ForestIndex::Portraits() {
   static const std::vector<std::string> keys = {
-      "Cat/Collection/Cat_R0001", "Cat/Collection/Cat_R0004", "Cat/Collection/Cat_R0005", "Cat/Collection/Cat_R0006",
-      "Cat/Collection/Cat_R0007", "Cat/Collection/Cat_R0009", "Cat/Collection/Cat_R0011", "Cat/Collection/Cat_R0012",
-      "Cat/Collection/Cat_R0013", "Cat/Collection/Cat_R0014", "Cat/Collection/Cat_R0018", "Cat/Collection/Cat_R0019",
-      "Cat/Collection/Cat_R0020", "Cat/Collection/Cat_R0021", "Cat/Collection/Cat_R0024", "Cat/Collection/Cat_R0026",
-      "Cat/Collection/Cat_R0027"};
+      "Cat/Collection/Cat_R0001", "Cat/Collection/Cat_R0004", "Cat/Collection/Cat_R0005",
+      "Cat/Collection/Cat_R0006", "Cat/Collection/Cat_R0007", "Cat/Collection/Cat_R0009",
+      "Cat/Collection/Cat_R0011", "Cat/Collection/Cat_R0012", "Cat/Collection/Cat_R0013",
+      "Cat/Collection/Cat_R0014", "Cat/Collection/Cat_R0018", "Cat/Collection/Cat_R0019",
+      "Cat/Collection/Cat_R0020", "Cat/Collection/Cat_R0021", "Cat/Collection/Cat_R0024",
+      "Cat/Collection/Cat_R0026", "Cat/Collection/Cat_R0027"};
   return keys;
 }
 
@@ -64,8 +66,8 @@ std::shared_ptr<ContentTransport> ForestContent::Transport() {
   return g_transport;
 }
 
-std::shared_ptr<FilePack> ForestContent::Pack(const std::string& root, int32_t installed, const std::string& id,
-                                              const std::string& name, bool required,
+std::shared_ptr<FilePack> ForestContent::Pack(const std::string& root, int32_t installed,
+                                              const std::string& id, const std::string& name, bool required,
                                               const std::vector<std::string>& keys, const std::string& type) {
   RsaPublicKey key = RsaPublicKey::FromBase64(CbtConfig::Modulus(), CbtConfig::Exponent());
   const std::string origin = CbtConfig::Content();
@@ -82,11 +84,13 @@ std::shared_ptr<FilePack> ForestContent::Pack(const std::string& root, int32_t i
     }
     transport = g_transport;
   }
-  auto load = [keys, type](std::shared_ptr<const ContentCache> cache, const engine::CancellationToken& token) {
+  auto load = [keys, type](std::shared_ptr<const ContentCache> cache,
+                           const engine::CancellationToken& token) {
     return std::static_pointer_cast<Disposable>(AddressableFiles::Load(*cache, keys, type, token));
   };
-  return std::make_shared<FilePack>((std::filesystem::path(root) / "forest").string(), origin, id, name, required,
-                                    "Android", installed, std::move(key), transport, &FileRelease::FromJson, load);
+  return std::make_shared<FilePack>((std::filesystem::path(root) / "forest").string(), origin, id, name,
+                                    required, "Android", installed, std::move(key), transport,
+                                    &FileRelease::FromJson, load);
 }
 
 bool ForestContent::Check(std::shared_ptr<IUpdateView> view, const std::shared_ptr<FilePack>& pack,
@@ -122,7 +126,8 @@ bool ForestContent::Required(std::shared_ptr<IUpdateView> view, const std::strin
     need_portraits = !g_portraits;
   }
   if (need_portraits) {
-    auto portraits = Pack(root, installed, "portraits", "고양이 상세 배경", false, ForestIndex::Portraits(), kTexture);
+    auto portraits =
+        Pack(root, installed, "portraits", "고양이 상세 배경", false, ForestIndex::Portraits(), kTexture);
     std::lock_guard lock(g_mutex);
     g_portraits = portraits;
   }
@@ -134,8 +139,8 @@ engine::Task<bool> ForestContent::RequiredAsync(std::shared_ptr<IUpdateView> vie
   return engine::RunTask([view, root, token] { return Required(view, root, token); });
 }
 
-std::shared_ptr<const LoadedAsset> ForestContent::Lookup(const std::shared_ptr<FilePack>& pack, const std::string& type,
-                                                         const std::string& path) {
+std::shared_ptr<const LoadedAsset> ForestContent::Lookup(const std::shared_ptr<FilePack>& pack,
+                                                         const std::string& type, const std::string& path) {
   if (!pack) return nullptr;
   auto assets = std::dynamic_pointer_cast<AddressableFiles>(pack->Active());
   if (!assets || assets->Type() != type) return nullptr;

@@ -46,12 +46,12 @@ class ForestContent {
 
  private:
   static std::shared_ptr<FilePack> Pack(const std::string& root, int32_t installed, const std::string& id,
-                                        const std::string& name, bool required, const std::vector<std::string>& keys,
-                                        const std::string& type);
+                                        const std::string& name, bool required,
+                                        const std::vector<std::string>& keys, const std::string& type);
   static bool Check(std::shared_ptr<IUpdateView> view, const std::shared_ptr<FilePack>& pack,
                     const engine::CancellationToken& token);
-  static std::shared_ptr<const LoadedAsset> Lookup(const std::shared_ptr<FilePack>& pack, const std::string& type,
-                                                   const std::string& path);
+  static std::shared_ptr<const LoadedAsset> Lookup(const std::shared_ptr<FilePack>& pack,
+                                                   const std::string& type, const std::string& path);
 };
 
 }  // namespace tmb::upd

@@ -8,46 +8,77 @@ namespace tmb::upd {
 
 namespace {
 
-std::string Tenths(int64_t tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
+std::string Tenths(int64_t tenths) {
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
 
 const char* ContentId(UpdateStep step) {
   switch (step) {
-    case UpdateStep::Checking: return "P01";
-    case UpdateStep::Offer: return "P03";
-    case UpdateStep::MobileData: return "P04";
-    case UpdateStep::WaitingForWifi: return "P05";
-    case UpdateStep::Preparing: return "P01";
-    case UpdateStep::Downloading: return "P02";
-    case UpdateStep::Paused: return "P06";
-    case UpdateStep::Offline: return "P07";
-    case UpdateStep::LowSpace: return "P08";
-    case UpdateStep::Verifying: return "P09";
-    case UpdateStep::RetryFile: return "P10";
-    case UpdateStep::Applied: return "P11";
-    case UpdateStep::Deferred: return "P12";
-    case UpdateStep::Failed: return "P10";
-    case UpdateStep::SpaceUnknown: return "P08";
-    case UpdateStep::WifiOnly: return "P05";
-    default: throw ArgumentError("This step does not occur for content.", "Step");
+    case UpdateStep::Checking:
+      return "P01";
+    case UpdateStep::Offer:
+      return "P03";
+    case UpdateStep::MobileData:
+      return "P04";
+    case UpdateStep::WaitingForWifi:
+      return "P05";
+    case UpdateStep::Preparing:
+      return "P01";
+    case UpdateStep::Downloading:
+      return "P02";
+    case UpdateStep::Paused:
+      return "P06";
+    case UpdateStep::Offline:
+      return "P07";
+    case UpdateStep::LowSpace:
+      return "P08";
+    case UpdateStep::Verifying:
+      return "P09";
+    case UpdateStep::RetryFile:
+      return "P10";
+    case UpdateStep::Applied:
+      return "P11";
+    case UpdateStep::Deferred:
+      return "P12";
+    case UpdateStep::Failed:
+      return "P10";
+    case UpdateStep::SpaceUnknown:
+      return "P08";
+    case UpdateStep::WifiOnly:
+      return "P05";
+    default:
+      throw ArgumentError("This step does not occur for content.", "Step");
   }
 }
 
 std::string ApkId(const UpdateScreen& s) {
   switch (s.Step) {
     case UpdateStep::Checking:
-    case UpdateStep::Preparing: return "U06";
-    case UpdateStep::Offer: return s.Offer->Required ? "U02" : "U01";
+    case UpdateStep::Preparing:
+      return "U06";
+    case UpdateStep::Offer:
+      return s.Offer->Required ? "U02" : "U01";
     case UpdateStep::Downloading:
-    case UpdateStep::Paused: return "U07";
-    case UpdateStep::Verifying: return "U08";
-    case UpdateStep::CheckFailed: return "U03";
-    case UpdateStep::Permission: return "U04";
-    case UpdateStep::PermissionReturn: return "U05";
-    case UpdateStep::InstallPending: return "U08";
-    case UpdateStep::Aborted: return "U09";
-    case UpdateStep::Blocked: return "U10";
-    case UpdateStep::Failed: return "U11";
-    default: return "U12";
+    case UpdateStep::Paused:
+      return "U07";
+    case UpdateStep::Verifying:
+      return "U08";
+    case UpdateStep::CheckFailed:
+      return "U03";
+    case UpdateStep::Permission:
+      return "U04";
+    case UpdateStep::PermissionReturn:
+      return "U05";
+    case UpdateStep::InstallPending:
+      return "U08";
+    case UpdateStep::Aborted:
+      return "U09";
+    case UpdateStep::Blocked:
+      return "U10";
+    case UpdateStep::Failed:
+      return "U11";
+    default:
+      return "U12";
   }
 }
 
@@ -78,20 +109,33 @@ std::string ForestView::TambletText::Title(const UpdateScreen& s) const {
   }
   switch (s.Step) {
     case UpdateStep::Checking:
-    case UpdateStep::Preparing: return "필요한 파일을 찾고 있어요";
-    case UpdateStep::Offer: return "고양이 배경이 도착했어요";
-    case UpdateStep::MobileData: return "모바일 데이터로 받을까요?";
+    case UpdateStep::Preparing:
+      return "필요한 파일을 찾고 있어요";
+    case UpdateStep::Offer:
+      return "고양이 배경이 도착했어요";
+    case UpdateStep::MobileData:
+      return "모바일 데이터로 받을까요?";
     case UpdateStep::WaitingForWifi:
-    case UpdateStep::WifiOnly: return "Wi-Fi를 기다리고 있어요";
-    case UpdateStep::Downloading: return o.Required ? "게임을 준비하고 있어요" : "배경을 받고 있어요";
-    case UpdateStep::Paused: return "잠시 멈췄어요";
-    case UpdateStep::Offline: return "인터넷 연결이 끊겼어요";
-    case UpdateStep::LowSpace: return "공간이 조금 더 필요해요";
-    case UpdateStep::Verifying: return "파일을 확인하고 있어요";
-    case UpdateStep::RetryFile: return "파일 하나를 다시 받아요";
-    case UpdateStep::Applied: return "다 준비됐어요!";
-    case UpdateStep::Failed: return "콘텐츠를 확인해 주세요";
-    default: return UpdateText::Title(s);
+    case UpdateStep::WifiOnly:
+      return "Wi-Fi를 기다리고 있어요";
+    case UpdateStep::Downloading:
+      return o.Required ? "게임을 준비하고 있어요" : "배경을 받고 있어요";
+    case UpdateStep::Paused:
+      return "잠시 멈췄어요";
+    case UpdateStep::Offline:
+      return "인터넷 연결이 끊겼어요";
+    case UpdateStep::LowSpace:
+      return "공간이 조금 더 필요해요";
+    case UpdateStep::Verifying:
+      return "파일을 확인하고 있어요";
+    case UpdateStep::RetryFile:
+      return "파일 하나를 다시 받아요";
+    case UpdateStep::Applied:
+      return "다 준비됐어요!";
+    case UpdateStep::Failed:
+      return "콘텐츠를 확인해 주세요";
+    default:
+      return UpdateText::Title(s);
   }
 }
 
@@ -99,27 +143,39 @@ std::string ForestView::TambletText::Message(const UpdateScreen& s) const {
   const auto& o = *s.Offer;
   if (o.Target == UpdateTarget::Apk) {
     switch (s.Step) {
-      case UpdateStep::Offer: return o.Required ? "업데이트 후 게임을 시작할 수 있습니다." : "새 버전을 설치할 수 있습니다.";
-      case UpdateStep::Downloading: return "다운로드 중";
+      case UpdateStep::Offer:
+        return o.Required ? "업데이트 후 게임을 시작할 수 있습니다." : "새 버전을 설치할 수 있습니다.";
+      case UpdateStep::Downloading:
+        return "다운로드 중";
       case UpdateStep::CheckFailed:
         if (!o.Required) return "설치 파일 용량을 확인하지 못했습니다. 잠시 후 다시 시도해 주세요.";
         break;
-      case UpdateStep::Permission: return "기기 설정에서 탐블렛의 앱 설치를 허용한 뒤 돌아와 주세요.";
-      case UpdateStep::PermissionReturn: return "설치를 허용하면 자동으로 이어집니다.";
-      default: break;
+      case UpdateStep::Permission:
+        return "기기 설정에서 탐블렛의 앱 설치를 허용한 뒤 돌아와 주세요.";
+      case UpdateStep::PermissionReturn:
+        return "설치를 허용하면 자동으로 이어집니다.";
+      default:
+        break;
     }
     return UpdateText::Message(s);
   }
   switch (s.Step) {
     case UpdateStep::Checking:
-    case UpdateStep::Preparing: return "필요한 게임 음악만 준비할게요.";
-    case UpdateStep::Offer: return "고양이 상세 화면에서 특별한 배경을 볼 수 있어요.";
-    case UpdateStep::MobileData: return Size(s.Remaining()) + "를 받으면 가입한 요금제에 따라 비용이 생길 수 있어요.";
+    case UpdateStep::Preparing:
+      return "필요한 게임 음악만 준비할게요.";
+    case UpdateStep::Offer:
+      return "고양이 상세 화면에서 특별한 배경을 볼 수 있어요.";
+    case UpdateStep::MobileData:
+      return Size(s.Remaining()) + "를 받으면 가입한 요금제에 따라 비용이 생길 수 있어요.";
     case UpdateStep::WaitingForWifi:
-    case UpdateStep::WifiOnly: return "요금이 없는 Wi-Fi에 연결되면 자동으로 받아요.";
-    case UpdateStep::Downloading: return o.Name + "을 불러오고 있어요.";
-    case UpdateStep::Paused: return "받은 파일은 그대로 보관할게요.";
-    case UpdateStep::Offline: return "다시 연결되면 이어서 받을게요.";
+    case UpdateStep::WifiOnly:
+      return "요금이 없는 Wi-Fi에 연결되면 자동으로 받아요.";
+    case UpdateStep::Downloading:
+      return o.Name + "을 불러오고 있어요.";
+    case UpdateStep::Paused:
+      return "받은 파일은 그대로 보관할게요.";
+    case UpdateStep::Offline:
+      return "다시 연결되면 이어서 받을게요.";
     case UpdateStep::LowSpace:
       if (s.ExtraBytes && *s.ExtraBytes >= 1) {
         // tenths of a MiB, rounded up, so that freeing what is shown is always enough
@@ -128,13 +184,17 @@ std::string ForestView::TambletText::Message(const UpdateScreen& s) const {
         return "기기에서 " + Tenths(t) + " MiB만 더 비워 주세요.\n받은 파일은 유지돼요.";
       }
       break;
-    case UpdateStep::Verifying: return "잠시만 기다려 주세요.";
-    case UpdateStep::RetryFile: return "문제가 생긴 파일 " + Size(s.Remaining()) + "만 다시 받아요.";
-    case UpdateStep::Applied: return o.Required ? "곧 게임이 시작돼요." : "고양이 배경을 적용했어요.";
+    case UpdateStep::Verifying:
+      return "잠시만 기다려 주세요.";
+    case UpdateStep::RetryFile:
+      return "문제가 생긴 파일 " + Size(s.Remaining()) + "만 다시 받아요.";
+    case UpdateStep::Applied:
+      return o.Required ? "곧 게임이 시작돼요." : "고양이 배경을 적용했어요.";
     case UpdateStep::Failed:
       if (s.Failure.Code == "POLICY-01") return "콘텐츠 목록을 확인할 수 없어요. 다시 확인해 주세요.";
       break;
-    default: break;
+    default:
+      break;
   }
   return UpdateText::Message(s);
 }
@@ -231,9 +291,12 @@ void ForestView::Show(const ScreenPtr& screen) {
   c.eta = eta;
   c.primary = text_.Button(s, s.Primary);
   c.secondary = text_.Button(s, s.Secondary);
-  if (s.Step == UpdateStep::Paused) c.icon = "resume";
-  else if (s.Step == UpdateStep::Downloading) c.icon = "pause";
-  else if (s.Primary == UpdateAction::Accept) c.icon = "get";
+  if (s.Step == UpdateStep::Paused)
+    c.icon = "resume";
+  else if (s.Step == UpdateStep::Downloading)
+    c.icon = "pause";
+  else if (s.Primary == UpdateAction::Accept)
+    c.icon = "get";
   dialog_->Show(c);
   current_ = screen;
 }

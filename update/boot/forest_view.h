@@ -34,8 +34,8 @@ class ForestView : public IUpdateView {
   UpdateAction Read(const ScreenPtr& screen) override;
   void Hide() override;
 
-  void Prompt(const std::string& id, const std::string& title, const std::string& body, const std::string& primary,
-              const std::string& secondary);
+  void Prompt(const std::string& id, const std::string& title, const std::string& body,
+              const std::string& primary, const std::string& secondary);
   int32_t ReadPrompt();
   bool CanRequestInstall();
   void Dispose();

@@ -7,7 +7,8 @@
 
 namespace tmb::upd {
 
-std::shared_ptr<AddressableFiles> AddressableFiles::Load(const ContentCache& cache, const std::vector<std::string>& keys,
+std::shared_ptr<AddressableFiles> AddressableFiles::Load(const ContentCache& cache,
+                                                         const std::vector<std::string>& keys,
                                                          const std::string& type,
                                                          const engine::CancellationToken& token) {
   const auto& release = *cache.Release();
@@ -24,7 +25,8 @@ std::shared_ptr<AddressableFiles> AddressableFiles::Load(const ContentCache& cac
     auto bytes = files::ReadAll(cache.FilePath(*catalog->second), 64 << 20);
     if (!bytes) throw InvalidDataError("Invalid local catalog.");
     doc = ReadStrictObject(std::string(bytes->begin(), bytes->end()), 32);
-    if (!doc.contains("locations") || !doc["locations"].is_array()) throw InvalidDataError("Invalid local catalog.");
+    if (!doc.contains("locations") || !doc["locations"].is_array())
+      throw InvalidDataError("Invalid local catalog.");
   } catch (const FormatError&) {
     throw InvalidDataError("Invalid local catalog.");
   }

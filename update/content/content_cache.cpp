@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 
 bool IsFixedHttpsDirectory(const std::string& origin) {
   auto o = HttpsOrigin::Parse(origin);
-  return o && o->scheme == "https" && !o->host.empty() && !o->has_userinfo && !o->has_query && !o->has_fragment &&
-         !o->path.empty() && o->path.back() == '/';
+  return o && o->scheme == "https" && !o->host.empty() && !o->has_userinfo && !o->has_query &&
+         !o->has_fragment && !o->path.empty() && o->path.back() == '/';
 }
 
 ContentCache::ContentCache(const std::string& directory, const std::string& origin, ReleasePtr release) {
@@ -36,11 +36,13 @@ fs::path ContentCache::FilePath(const ContentFile& file) const {
   return root_ / "objects" / (file.sha256 + fs::path(file.id).extension().string());
 }
 
-std::string ContentCache::HashText(const std::string& text) { return HexLower(Sha256(text)); }
+std::string ContentCache::HashText(const std::string& text) {
+  return HexLower(Sha256(text));
+}
 
 fs::path ContentCache::Part(const ContentFile& file) const {
-  std::string name = HashText(release_->release + "/" + std::to_string(release_->revision) + "/" + file.path + "/" +
-                              std::to_string(file.bytes) + "/" + file.sha256);
+  std::string name = HashText(release_->release + "/" + std::to_string(release_->revision) + "/" + file.path +
+                              "/" + std::to_string(file.bytes) + "/" + file.sha256);
   return state_ / (name + ".part");
 }
 
@@ -50,7 +52,9 @@ bool ContentCache::Matches(const fs::path& path, const ContentFile& file) {
   return HexLower(Sha256File(path)) == file.sha256;
 }
 
-bool ContentCache::Valid(const ContentFile& file) const { return Matches(FilePath(file), file); }
+bool ContentCache::Valid(const ContentFile& file) const {
+  return Matches(FilePath(file), file);
+}
 
 int64_t ContentCache::Prefix(const ContentFile& file) const {
   fs::path part = Part(file);
@@ -103,7 +107,9 @@ void ContentCache::Commit(const Bytes& envelope, bool keep_previous) const {
   files::AtomicWrite(active, envelope);
 }
 
-bool ContentCache::Paused() const { return files::Exists(state_ / "paused"); }
+bool ContentCache::Paused() const {
+  return files::Exists(state_ / "paused");
+}
 
 void ContentCache::SetPaused(bool paused) const {
   if (paused) {
@@ -114,10 +120,12 @@ void ContentCache::SetPaused(bool paused) const {
   }
 }
 
-std::optional<Bytes> ContentCache::ReadActive(const std::string& directory, const std::string& pack, bool previous) {
+std::optional<Bytes> ContentCache::ReadActive(const std::string& directory, const std::string& pack,
+                                              bool previous) {
   static const std::regex atom("[a-zA-Z0-9][a-zA-Z0-9_.-]{0,159}");
   if (pack.empty() || !std::regex_match(pack, atom)) throw ArgumentError("pack", "pack");
-  return files::ReadAll(fs::path(directory) / pack / (previous ? "previous" : "active"), FileRelease::kMaxEnvelope);
+  return files::ReadAll(fs::path(directory) / pack / (previous ? "previous" : "active"),
+                        FileRelease::kMaxEnvelope);
 }
 
 }  // namespace tmb::upd

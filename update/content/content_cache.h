@@ -30,7 +30,8 @@ class ContentCache {
   bool Paused() const;
   void SetPaused(bool paused) const;
 
-  static std::optional<Bytes> ReadActive(const std::string& directory, const std::string& pack, bool previous);
+  static std::optional<Bytes> ReadActive(const std::string& directory, const std::string& pack,
+                                         bool previous);
   static bool Matches(const std::filesystem::path& path, const ContentFile& file);
   static std::string HashText(const std::string& text);
 

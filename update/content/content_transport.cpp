@@ -35,7 +35,8 @@ bool Under(const std::string& url, const std::string& origin) {
   if (url.compare(0, origin.size(), origin) != 0) return false;
   std::string rest = url.substr(origin.size());
   return rest.find("..") == std::string::npos && rest.find("//") == std::string::npos &&
-         rest.find('?') == std::string::npos && rest.find('#') == std::string::npos && rest.find('\\') == std::string::npos;
+         rest.find('?') == std::string::npos && rest.find('#') == std::string::npos &&
+         rest.find('\\') == std::string::npos;
 }
 }  // namespace
 
@@ -54,9 +55,13 @@ ContentTransport::ContentTransport(const std::string& origin, const std::string&
   }
 }
 
-ContentTransport::~ContentTransport() { Dispose(); }
+ContentTransport::~ContentTransport() {
+  Dispose();
+}
 
-void ContentTransport::Dispose() { disposed_ = true; }
+void ContentTransport::Dispose() {
+  disposed_ = true;
+}
 
 Bytes ContentTransport::Manifest(const std::string& pack, const engine::CancellationToken& token) {
   static const std::regex id("[A-Za-z0-9][A-Za-z0-9_-]{0,63}");
@@ -77,7 +82,8 @@ Bytes ContentTransport::Manifest(const std::string& pack, const engine::Cancella
         declared = std::stoll(head.Header("content-length"));
       } catch (...) {
       }
-      if (declared > static_cast<int64_t>(FileRelease::kMaxEnvelope)) throw IoError("Content manifest unavailable.");
+      if (declared > static_cast<int64_t>(FileRelease::kMaxEnvelope))
+        throw IoError("Content manifest unavailable.");
     }
   };
   ex.on_body = [&](const uint8_t* d, size_t n) {
@@ -94,7 +100,8 @@ Bytes ContentTransport::Manifest(const std::string& pack, const engine::Cancella
   return body;
 }
 
-void ContentTransport::CheckFile(const ContentCache& cache, const std::shared_ptr<const ContentFile>& file) const {
+void ContentTransport::CheckFile(const ContentCache& cache,
+                                 const std::shared_ptr<const ContentFile>& file) const {
   bool found = false;
   if (file)
     for (const auto& f : *cache.Release()->files) found = found || f.get() == file.get();
@@ -106,11 +113,13 @@ engine::Task<void> ContentTransport::DownloadAsync(std::shared_ptr<const Content
                                                    std::function<void(int64_t)> on_bytes,
                                                    engine::CancellationToken token) {
   CheckFile(*cache, file);
-  return engine::RunTask([this, cache, file, on_bytes, token] { Receive(*cache, file, on_bytes, token); }, token);
+  return engine::RunTask([this, cache, file, on_bytes, token] { Receive(*cache, file, on_bytes, token); },
+                         token);
 }
 
 void ContentTransport::Receive(const ContentCache& cache, const std::shared_ptr<const ContentFile>& file,
-                               const std::function<void(int64_t)>& on_bytes, const engine::CancellationToken& token) {
+                               const std::function<void(int64_t)>& on_bytes,
+                               const engine::CancellationToken& token) {
   CheckFile(cache, file);
   if (cache.Valid(*file)) return;
   int64_t offset = cache.Prefix(*file);
@@ -137,8 +146,8 @@ void ContentTransport::Receive(const ContentCache& cache, const std::shared_ptr<
         if (head.Has("content-range")) throw ContentRangeException("Unexpected Content-Range.");
       } else if (head.status == 206) {
         int64_t a = 0, b = 0, t = 0;
-        if (!ParseContentRange(head.Header("content-range"), a, b, t) || a != offset || b != file->bytes - 1 ||
-            t != file->bytes)
+        if (!ParseContentRange(head.Header("content-range"), a, b, t) || a != offset ||
+            b != file->bytes - 1 || t != file->bytes)
           throw ContentRangeException("Incorrect range.");
       } else if (head.status == 416) {
         throw ContentRangeException("Range rejected.");

@@ -22,7 +22,8 @@ class ContentRangeException : public IoError {
 
 class ContentTransport {
  public:
-  ContentTransport(const std::string& origin, const std::string& loopback_certificate_sha256, int timeout_seconds);
+  ContentTransport(const std::string& origin, const std::string& loopback_certificate_sha256,
+                   int timeout_seconds);
   ~ContentTransport();
 
   // Block the calling thread.
@@ -30,7 +31,8 @@ class ContentTransport {
   void Receive(const ContentCache& cache, const std::shared_ptr<const ContentFile>& file,
                const std::function<void(int64_t)>& on_bytes, const engine::CancellationToken& token);
   // Checks its arguments at the call, then receives on a pool thread.
-  engine::Task<void> DownloadAsync(std::shared_ptr<const ContentCache> cache, std::shared_ptr<const ContentFile> file,
+  engine::Task<void> DownloadAsync(std::shared_ptr<const ContentCache> cache,
+                                   std::shared_ptr<const ContentFile> file,
                                    std::function<void(int64_t)> on_bytes, engine::CancellationToken token);
 
   int64_t Received() const { return received_.load(); }

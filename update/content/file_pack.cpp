@@ -4,8 +4,8 @@
 
 namespace tmb::upd {
 
-FilePack::FilePack(std::string directory, std::string origin, std::string pack, std::string name, bool required,
-                   std::string platform, int32_t installed, RsaPublicKey key,
+FilePack::FilePack(std::string directory, std::string origin, std::string pack, std::string name,
+                   bool required, std::string platform, int32_t installed, RsaPublicKey key,
                    std::shared_ptr<ContentTransport> transport, FileRelease::Deserialize parse, Load load)
     : parse_(std::move(parse)),
       load_(std::move(load)),

@@ -29,8 +29,8 @@ class FilePack {
                                                          const engine::CancellationToken&)>;
 
   FilePack(std::string directory, std::string origin, std::string pack, std::string name, bool required,
-           std::string platform, int32_t installed, RsaPublicKey key, std::shared_ptr<ContentTransport> transport,
-           FileRelease::Deserialize parse, Load load);
+           std::string platform, int32_t installed, RsaPublicKey key,
+           std::shared_ptr<ContentTransport> transport, FileRelease::Deserialize parse, Load load);
   ~FilePack();
 
   Candidate Check(const engine::CancellationToken& token);

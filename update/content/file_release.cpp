@@ -40,9 +40,10 @@ void FileRelease::Validate() const {
   std::unordered_map<std::string, const ContentFile*> table;
   const bool catalog_ok = catalog == "catalog.bin" || catalog == "catalog.json";
   for (const auto& f : *files) {
-    bool ok = f && std::regex_match(f->id, Atom()) && !table.count(f->id) && f->path == release + "/" + f->id &&
-              std::regex_match(f->sha256, Digest()) && f->bytes >= 1 && f->bytes <= (int64_t{1} << 34) &&
-              f->dependencies && (EndsWith(f->id, ".bundle") || (f->id == catalog && catalog_ok));
+    bool ok = f && std::regex_match(f->id, Atom()) && !table.count(f->id) &&
+              f->path == release + "/" + f->id && std::regex_match(f->sha256, Digest()) && f->bytes >= 1 &&
+              f->bytes <= (int64_t{1} << 34) && f->dependencies &&
+              (EndsWith(f->id, ".bundle") || (f->id == catalog && catalog_ok));
     if (!ok) throw InvalidDataError("Invalid content file.");
     table[f->id] = f.get();
   }
@@ -52,7 +53,8 @@ void FileRelease::Validate() const {
   std::unordered_set<std::string> on_path;
   std::function<void(const std::string&)> visit = [&](const std::string& id) {
     if (finished.count(id)) return;
-    if (path.size() > 128 || on_path.count(id) || !table.count(id)) throw InvalidDataError("Broken content dependency.");
+    if (path.size() > 128 || on_path.count(id) || !table.count(id))
+      throw InvalidDataError("Broken content dependency.");
     path.push_back(id);
     on_path.insert(id);
     for (const auto& d : *table[id]->dependencies) visit(d);
@@ -67,7 +69,8 @@ void FileRelease::Validate() const {
 ReleasePtr FileRelease::Verify(const Bytes& envelope, const RsaPublicKey& key, const Deserialize& deserialize,
                                const std::string& expected_pack, bool required, const std::string& platform,
                                int32_t installed, int32_t floor) {
-  if (envelope.empty() || envelope.size() > kMaxEnvelope) throw InvalidDataError("Invalid content envelope length.");
+  if (envelope.empty() || envelope.size() > kMaxEnvelope)
+    throw InvalidDataError("Invalid content envelope length.");
   std::string text;
   text.reserve(envelope.size());
   for (uint8_t b : envelope) text += b > 127 ? '?' : static_cast<char>(b);
@@ -83,9 +86,9 @@ ReleasePtr FileRelease::Verify(const Bytes& envelope, const RsaPublicKey& key, c
   std::string json(payload.begin(), payload.end());
   if (!IsValidUtf8(json)) throw ArgumentError("Invalid UTF-8 in the content release.", "bytes");
   std::shared_ptr<FileRelease> r = deserialize ? deserialize(json) : nullptr;
-  if (!r || r->schema != 1 || r->pack != expected_pack || r->required != required || r->platform != platform ||
-      r->minVersion < 1 || r->minVersion > installed || r->maxVersion < installed || r->revision < 1 ||
-      r->revision < floor)
+  if (!r || r->schema != 1 || r->pack != expected_pack || r->required != required ||
+      r->platform != platform || r->minVersion < 1 || r->minVersion > installed ||
+      r->maxVersion < installed || r->revision < 1 || r->revision < floor)
     throw InvalidDataError("Incompatible content release.");
   r->Validate();
   return r;
@@ -127,7 +130,8 @@ std::shared_ptr<FileRelease> FileRelease::FromJson(const std::string& text) {
       c->path = JsonString(f, "path");
       c->sha256 = JsonString(f, "sha256");
       c->bytes = JsonInteger(f, "bytes").value_or(0);
-      if (f.contains("dependencies") && f["dependencies"].is_array()) c->dependencies = strings(f["dependencies"]);
+      if (f.contains("dependencies") && f["dependencies"].is_array())
+        c->dependencies = strings(f["dependencies"]);
       files.push_back(c);
     }
     r->files = std::move(files);

@@ -38,8 +38,9 @@ struct FileRelease {
 
   using Deserialize = std::function<std::shared_ptr<FileRelease>(const std::string&)>;
   static std::shared_ptr<const FileRelease> Verify(const Bytes& envelope, const RsaPublicKey& key,
-                                                   const Deserialize& deserialize, const std::string& expected_pack,
-                                                   bool required, const std::string& platform, int32_t installed,
+                                                   const Deserialize& deserialize,
+                                                   const std::string& expected_pack, bool required,
+                                                   const std::string& platform, int32_t installed,
                                                    int32_t floor);
 
   // The game's reader: fields by name, absent ones left empty.

@@ -29,7 +29,10 @@ class UpdateClock {
 
 class Stopwatch {
  public:
-  void Start() { start_ = UpdateClock::Seconds(); running_ = true; }
+  void Start() {
+    start_ = UpdateClock::Seconds();
+    running_ = true;
+  }
   void Reset() { running_ = false; }
   bool Running() const { return running_; }
   double Elapsed() const { return running_ ? UpdateClock::Seconds() - start_ : 0.0; }

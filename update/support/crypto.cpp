@@ -55,8 +55,12 @@ static std::string Hex(std::span<const uint8_t> bytes, const char* digits) {
   return s;
 }
 
-std::string HexUpper(std::span<const uint8_t> bytes) { return Hex(bytes, "0123456789ABCDEF"); }
-std::string HexLower(std::span<const uint8_t> bytes) { return Hex(bytes, "0123456789abcdef"); }
+std::string HexUpper(std::span<const uint8_t> bytes) {
+  return Hex(bytes, "0123456789ABCDEF");
+}
+std::string HexLower(std::span<const uint8_t> bytes) {
+  return Hex(bytes, "0123456789abcdef");
+}
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -130,7 +134,8 @@ RsaPublicKey RsaPublicKey::FromBase64(std::string_view modulus, std::string_view
   return {Base64Decode(modulus), Base64Decode(exponent)};
 }
 
-bool RsaVerifySha256(const RsaPublicKey& key, std::span<const uint8_t> data, std::span<const uint8_t> signature) {
+bool RsaVerifySha256(const RsaPublicKey& key, std::span<const uint8_t> data,
+                     std::span<const uint8_t> signature) {
   if (key.modulus.empty() || key.exponent.empty()) throw CryptoError("The RSA key is incomplete.");
   BIGNUM* n = BN_bin2bn(key.modulus.data(), static_cast<int>(key.modulus.size()), nullptr);
   BIGNUM* e = BN_bin2bn(key.exponent.data(), static_cast<int>(key.exponent.size()), nullptr);

@@ -36,7 +36,8 @@ struct RsaPublicKey {
 };
 
 // RSASSA-PKCS1-v1_5 with SHA-256. False on a mismatch; CryptoError when the key or signature is unusable.
-bool RsaVerifySha256(const RsaPublicKey& key, std::span<const uint8_t> data, std::span<const uint8_t> signature);
+bool RsaVerifySha256(const RsaPublicKey& key, std::span<const uint8_t> data,
+                     std::span<const uint8_t> signature);
 
 // 32 lower-case hex digits from the system's random source.
 std::string RandomHex128();

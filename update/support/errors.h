@@ -15,7 +15,8 @@ class Error : public std::runtime_error {
 
 class ArgumentError : public Error {
  public:
-  ArgumentError(const std::string& message, std::string param = {}) : Error(message), param_(std::move(param)) {}
+  ArgumentError(const std::string& message, std::string param = {})
+      : Error(message), param_(std::move(param)) {}
   const std::string& Param() const { return param_; }
 
  private:
@@ -24,7 +25,8 @@ class ArgumentError : public Error {
 
 class ArgumentMissingError : public ArgumentError {
  public:
-  explicit ArgumentMissingError(const std::string& param) : ArgumentError("Value cannot be null: " + param, param) {}
+  explicit ArgumentMissingError(const std::string& param)
+      : ArgumentError("Value cannot be null: " + param, param) {}
 };
 
 class ArgumentOutOfRangeError : public ArgumentError {
@@ -101,7 +103,9 @@ class AccessDeniedError : public Error {
 // A cancellation; also catchable as the engine's cancellation.
 using OperationCanceled = engine::OperationCanceledError;
 
-inline void ThrowIfCancelled(const engine::CancellationToken& token) { token.ThrowIfCancellationRequested(); }
+inline void ThrowIfCancelled(const engine::CancellationToken& token) {
+  token.ThrowIfCancellationRequested();
+}
 
 // Throws the error matching errno `code` for a file operation: access denied for EACCES/EPERM,
 // an I/O error carrying the code otherwise.

@@ -12,7 +12,9 @@
 
 namespace tmb::upd {
 
-bool IsDiskFullCode(int code) { return code == ENOSPC || code == EDQUOT; }
+bool IsDiskFullCode(int code) {
+  return code == ENOSPC || code == EDQUOT;
+}
 
 void ThrowFileError(const std::string& what, int code) {
   std::string message = what + ": " + std::strerror(code);
@@ -34,7 +36,9 @@ std::optional<int64_t> Length(const fs::path& path) {
   return static_cast<int64_t>(st.st_size);
 }
 
-bool Exists(const fs::path& path) { return Length(path).has_value(); }
+bool Exists(const fs::path& path) {
+  return Length(path).has_value();
+}
 
 std::optional<double> LastWriteUtc(const fs::path& path) {
   struct stat st;

@@ -21,8 +21,8 @@ class Transfer {
     view_.Show(offer_->At(UpdateStep::Preparing, received));
   }
   void Report(float value) {
-    if (attempt_.IsCancellationRequested() || (current_ && current_->Step == UpdateStep::Verifying) || value < 0 ||
-        std::isnan(value))
+    if (attempt_.IsCancellationRequested() || (current_ && current_->Step == UpdateStep::Verifying) ||
+        value < 0 || std::isnan(value))
       return;
     if (value < 1) {
       if (current_ && view_.Read(current_) == UpdateAction::Pause) {
@@ -41,7 +41,8 @@ class Transfer {
       start_bytes_ = received_;
       timer_.Start();
     }
-    int percent = value >= 1 ? 100 : static_cast<int>(std::min<int64_t>(99, size ? received_ * 100 / size : 0));
+    int percent =
+        value >= 1 ? 100 : static_cast<int>(std::min<int64_t>(99, size ? received_ * 100 / size : 0));
     if (current_ && current_->Percent && *current_->Percent == percent) return;
     current_ = value >= 1 ? offer_->At(UpdateStep::Verifying, received_)
                           : offer_->Progress(received_, start_bytes_, timer_.Elapsed());
@@ -65,8 +66,8 @@ class Transfer {
 }  // namespace
 
 ApkUpdateFlow::ApkUpdateFlow(std::shared_ptr<IUpdateView> view, std::shared_ptr<AndroidReleaseCheck> policy,
-                             std::shared_ptr<DirectApkInstaller> installer, std::function<bool()> permission_granted,
-                             std::shared_ptr<UpdateOptions> options)
+                             std::shared_ptr<DirectApkInstaller> installer,
+                             std::function<bool()> permission_granted, std::shared_ptr<UpdateOptions> options)
     : policy_(std::move(policy)),
       installer_(std::move(installer)),
       permission_(std::move(permission_granted)),
@@ -93,15 +94,24 @@ UpdateFailure ApkUpdateFlow::Failure(std::exception_ptr error, bool metadata) {
 
 ScreenPtr ApkUpdateFlow::Outcome(const OfferPtr& offer, DirectInstallResult result) {
   switch (result) {
-    case DirectInstallResult::PermissionRequired: return offer->At(UpdateStep::Permission, 0);
-    case DirectInstallResult::InstallationBlocked: return offer->At(UpdateStep::Blocked, 0);
-    case DirectInstallResult::InstallationAborted: return offer->At(UpdateStep::Aborted, 0);
-    case DirectInstallResult::InstallationPending: return offer->At(UpdateStep::InstallPending, 0);
-    case DirectInstallResult::StorageFull: return offer->At(UpdateStep::LowSpace, 0);
-    case DirectInstallResult::PackageMismatch: return offer->Problem(UpdateStep::Failed, {"POLICY-01", false}, 0);
-    case DirectInstallResult::SignerMismatch: return offer->Problem(UpdateStep::Failed, {"SIGN-01", false}, 0);
-    case DirectInstallResult::InvalidApk: return offer->Problem(UpdateStep::Failed, {"APK-01", false}, 0);
-    default: return offer->At(UpdateStep::Failed, 0);
+    case DirectInstallResult::PermissionRequired:
+      return offer->At(UpdateStep::Permission, 0);
+    case DirectInstallResult::InstallationBlocked:
+      return offer->At(UpdateStep::Blocked, 0);
+    case DirectInstallResult::InstallationAborted:
+      return offer->At(UpdateStep::Aborted, 0);
+    case DirectInstallResult::InstallationPending:
+      return offer->At(UpdateStep::InstallPending, 0);
+    case DirectInstallResult::StorageFull:
+      return offer->At(UpdateStep::LowSpace, 0);
+    case DirectInstallResult::PackageMismatch:
+      return offer->Problem(UpdateStep::Failed, {"POLICY-01", false}, 0);
+    case DirectInstallResult::SignerMismatch:
+      return offer->Problem(UpdateStep::Failed, {"SIGN-01", false}, 0);
+    case DirectInstallResult::InvalidApk:
+      return offer->Problem(UpdateStep::Failed, {"APK-01", false}, 0);
+    default:
+      return offer->At(UpdateStep::Failed, 0);
   }
 }
 
@@ -114,20 +124,21 @@ bool ApkUpdateFlow::Offline() const {
   return options_ && options_->Network && options_->Network() == UpdateNetwork::Offline;
 }
 
-UpdateAction ApkUpdateFlow::WaitForRetry(const OfferPtr& offer, int64_t received, std::optional<UpdateFailure> failure,
+UpdateAction ApkUpdateFlow::WaitForRetry(const OfferPtr& offer, int64_t received,
+                                         std::optional<UpdateFailure> failure,
                                          const engine::CancellationToken& token) {
-  if (Offline())
-    return Ask(offer->At(UpdateStep::Offline, received), token, [this] { return !Offline(); });
-  return Ask(offer->Problem(UpdateStep::CheckFailed, failure.value_or(UpdateFailure::For(UpdateStep::CheckFailed)),
-                            received),
+  if (Offline()) return Ask(offer->At(UpdateStep::Offline, received), token, [this] { return !Offline(); });
+  return Ask(offer->Problem(UpdateStep::CheckFailed,
+                            failure.value_or(UpdateFailure::For(UpdateStep::CheckFailed)), received),
              token);
 }
 
 void ApkUpdateFlow::ReportInstalled() const {
   int64_t code = AndroidReleaseCheck::InstalledVersionCode();
   if (code >= 1 && code <= 2147483647 && options_)
-    options_->Notify(UpdateOffer::Make(UpdateTarget::Apk, false, "", std::nullopt, false, static_cast<int32_t>(code))
-                         ->At(UpdateStep::Applied, 0));
+    options_->Notify(
+        UpdateOffer::Make(UpdateTarget::Apk, false, "", std::nullopt, false, static_cast<int32_t>(code))
+            ->At(UpdateStep::Applied, 0));
 }
 
 bool ApkUpdateFlow::CanEnter(const engine::CancellationToken& token) {
@@ -160,7 +171,8 @@ std::optional<bool> ApkUpdateFlow::Pass(const engine::CancellationToken& token) 
   notice_ = notice_ ? AndroidUpdateNotice::AfterRetry(notice_, n) : n;
   const auto status = notice_->Status();
   if (status == AndroidUpdateStatus::Unavailable) {
-    auto a = WaitForRetry(UpdateOffer::Make(UpdateTarget::Apk, true, "", std::nullopt, false), 0, std::nullopt, token);
+    auto a = WaitForRetry(UpdateOffer::Make(UpdateTarget::Apk, true, "", std::nullopt, false), 0,
+                          std::nullopt, token);
     if (a == UpdateAction::Exit) return false;
     return std::nullopt;
   }
@@ -170,13 +182,15 @@ std::optional<bool> ApkUpdateFlow::Pass(const engine::CancellationToken& token) 
   }
   const bool required = !notice_->CanContinue();
   const std::string name = notice_->VersionName().value_or("");
-  OfferPtr offer = UpdateOffer::Make(UpdateTarget::Apk, required, name, std::nullopt, false, notice_->LatestVersionCode());
+  OfferPtr offer =
+      UpdateOffer::Make(UpdateTarget::Apk, required, name, std::nullopt, false, notice_->LatestVersionCode());
   if (auto r = installer_->Recover()) {
     if (*r == DirectInstallResult::Installed) {
       ReportInstalled();
       return std::nullopt;
     }
-    auto a = Ask(Outcome(UpdateOffer::Make(UpdateTarget::Apk, required, name, std::nullopt, false), *r), token);
+    auto a =
+        Ask(Outcome(UpdateOffer::Make(UpdateTarget::Apk, required, name, std::nullopt, false), *r), token);
     if (a == UpdateAction::Later) return true;
     if (a == UpdateAction::Exit) return false;
     return std::nullopt;
@@ -196,7 +210,8 @@ std::optional<bool> ApkUpdateFlow::Pass(const engine::CancellationToken& token) 
   token.ThrowIfCancellationRequested();
   offer = UpdateOffer::Make(UpdateTarget::Apk, required, name, bytes, true, notice_->LatestVersionCode());
   bool same = accepted_ && accepted_->LatestVersionCode() == notice_->LatestVersionCode() &&
-              accepted_->Status() == notice_->Status() && accepted_->VersionName() == notice_->VersionName() &&
+              accepted_->Status() == notice_->Status() &&
+              accepted_->VersionName() == notice_->VersionName() &&
               accepted_->DownloadPage() == notice_->DownloadPage() && accepted_bytes_ == bytes;
   if (!same) {
     auto a = Ask(offer->At(UpdateStep::Offer, cached), token);
@@ -216,13 +231,15 @@ std::optional<bool> ApkUpdateFlow::Pass(const engine::CancellationToken& token) 
       auto opts = options_;
       int64_t growth = plan.Repair ? 0 : plan.CacheSpaceBytes;
       int64_t staging = plan.SizeBytes;
-      gate = std::make_unique<DownloadGate>([opts, growth, staging] { return opts->Measure(UpdateTarget::Apk, growth, staging); },
-                                            opts->Network, opts->WifiOnly);
+      gate = std::make_unique<DownloadGate>(
+          [opts, growth, staging] { return opts->Measure(UpdateTarget::Apk, growth, staging); },
+          opts->Network, opts->WifiOnly);
       auto a = gate->Confirm(*view_, offer, true, plan.CachedBytes, attempt.Token());
       if (a != UpdateAction::Accept) throw Declined(a);
       progress.Begin(gate.get(), plan.CachedBytes);
     };
-    result = installer_->InstallChecked(notice_, check, [&](float v) { progress.Report(v); }, attempt.Token());
+    result = installer_->InstallChecked(
+        notice_, check, [&](float v) { progress.Report(v); }, attempt.Token());
   } catch (const Declined& d) {
     return d.Choice == UpdateAction::Later;
   } catch (const engine::OperationCanceledError&) {
@@ -245,7 +262,8 @@ std::optional<bool> ApkUpdateFlow::Pass(const engine::CancellationToken& token) 
     if (options_ && options_->Network && Offline()) {
       a = WaitForRetry(offer, progress.Received(), f, token);
     } else {
-      a = Ask(offer->Problem(f.Code == "DISK-01" ? UpdateStep::LowSpace : UpdateStep::Failed, f, progress.Received()),
+      a = Ask(offer->Problem(f.Code == "DISK-01" ? UpdateStep::LowSpace : UpdateStep::Failed, f,
+                             progress.Received()),
               token);
     }
     if (a == UpdateAction::Later) return true;

@@ -33,7 +33,8 @@ class ApkUpdateFlow {
 
  private:
   std::optional<bool> Pass(const engine::CancellationToken& token);
-  UpdateAction Ask(const ScreenPtr& screen, const engine::CancellationToken& token, std::function<bool()> recheck = {});
+  UpdateAction Ask(const ScreenPtr& screen, const engine::CancellationToken& token,
+                   std::function<bool()> recheck = {});
   UpdateAction WaitForRetry(const OfferPtr& offer, int64_t received, std::optional<UpdateFailure> failure,
                             const engine::CancellationToken& token);
   bool Offline() const;

@@ -29,18 +29,26 @@ bool IsRangeError(const std::exception_ptr& e) {
 }
 
 // The flow runs on its caller's thread; letting others run once is all a yield can mean here.
-void YieldOnce() { std::this_thread::yield(); }
+void YieldOnce() {
+  std::this_thread::yield();
+}
 
 }  // namespace
 
 UpdateNetwork ContentUpdateFlow::Map(ContentConnection c) {
   switch (c) {
-    case ContentConnection::Unmetered: return UpdateNetwork::Unmetered;
-    case ContentConnection::Metered: return UpdateNetwork::Metered;
-    case ContentConnection::Offline: return UpdateNetwork::Offline;
-    case ContentConnection::Wifi: return UpdateNetwork::Wifi;
-    case ContentConnection::MeteredWifi: return UpdateNetwork::MeteredWifi;
-    default: return UpdateNetwork::Unknown;
+    case ContentConnection::Unmetered:
+      return UpdateNetwork::Unmetered;
+    case ContentConnection::Metered:
+      return UpdateNetwork::Metered;
+    case ContentConnection::Offline:
+      return UpdateNetwork::Offline;
+    case ContentConnection::Wifi:
+      return UpdateNetwork::Wifi;
+    case ContentConnection::MeteredWifi:
+      return UpdateNetwork::MeteredWifi;
+    default:
+      return UpdateNetwork::Unknown;
   }
 }
 
@@ -111,7 +119,8 @@ ContentResult ContentUpdateFlow::Run(FilePack& pack, const engine::CancellationT
       }
     }
   } end{this};
-  OfferPtr offer = UpdateOffer::Make(UpdateTarget::Content, pack.Required(), pack.Name(), std::nullopt, false);
+  OfferPtr offer =
+      UpdateOffer::Make(UpdateTarget::Content, pack.Required(), pack.Name(), std::nullopt, false);
   int policy_retries = 0;
   while (true) {
     token.ThrowIfCancellationRequested();
@@ -168,8 +177,8 @@ std::optional<ContentResult> ContentUpdateFlow::RunRound(FilePack& pack, OfferPt
       if (answer != UpdateAction::Accept) return Deferred(offer, answer == UpdateAction::Later);
     }
   }
-  DownloadGate gate([this, &remaining] { return Measure(remaining); }, [this, &remaining] { return Network(remaining); },
-                    options_ ? options_->WifiOnly : false);
+  DownloadGate gate([this, &remaining] { return Measure(remaining); },
+                    [this, &remaining] { return Network(remaining); }, options_ ? options_->WifiOnly : false);
   int64_t completed = total - remaining;
   Stopwatch stopwatch;
   stopwatch.Start();
@@ -202,8 +211,8 @@ std::optional<ContentResult> ContentUpdateFlow::RunRound(FilePack& pack, OfferPt
       bool interrupted = false;
       try {
         const int64_t base = completed;
-        transfer = transport->DownloadAsync(cache, file, [position, base](int64_t n) { position->store(base + n); },
-                                            attempt.Token());
+        transfer = transport->DownloadAsync(
+            cache, file, [position, base](int64_t n) { position->store(base + n); }, attempt.Token());
         while (!transfer.IsDone()) {
           token.ThrowIfCancellationRequested();
           UpdateAction pressed = view_->Read(screen);
@@ -249,11 +258,12 @@ std::optional<ContentResult> ContentUpdateFlow::RunRound(FilePack& pack, OfferPt
         // Offline and disk-full conditions are left to the gate's screens of the next attempt.
         if (Network(left) != UpdateNetwork::Offline && !disk_full) {
           if (++retries >= 2) {
-            OfferPtr file_offer =
-                UpdateOffer::Make(UpdateTarget::Content, pack.Required(), file->id, file->bytes, true, revision);
+            OfferPtr file_offer = UpdateOffer::Make(UpdateTarget::Content, pack.Required(), file->id,
+                                                    file->bytes, true, revision);
             UpdateAction a =
                 AskAsync(*view_, file_offer->At(UpdateStep::RetryFile, cache->Prefix(*file)), token);
-            if (a != UpdateAction::Retry) return pack.Required() ? ContentResult::Exit : ContentResult::Deferred;
+            if (a != UpdateAction::Retry)
+              return pack.Required() ? ContentResult::Exit : ContentResult::Deferred;
             retries = 0;
           }
         }

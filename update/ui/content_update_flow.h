@@ -13,7 +13,14 @@
 
 namespace tmb::upd {
 
-enum class ContentConnection : int32_t { Unknown = 0, Unmetered = 1, Metered = 2, Offline = 3, Wifi = 4, MeteredWifi = 5 };
+enum class ContentConnection : int32_t {
+  Unknown = 0,
+  Unmetered = 1,
+  Metered = 2,
+  Offline = 3,
+  Wifi = 4,
+  MeteredWifi = 5
+};
 
 struct ContentConditions {
   ContentConnection Connection = ContentConnection::Unknown;
@@ -27,12 +34,14 @@ class ContentUpdateFlow {
   // A caller's own reader of the conditions, for the bytes still needed; replaces the options' readers.
   using Observe = std::function<ContentConditions(int64_t remaining)>;
 
-  ContentUpdateFlow(std::shared_ptr<IUpdateView> view, Observe observe, std::shared_ptr<UpdateOptions> options);
+  ContentUpdateFlow(std::shared_ptr<IUpdateView> view, Observe observe,
+                    std::shared_ptr<UpdateOptions> options);
 
   // Blocks the calling (flow) thread. One refresh at a time per flow object.
   ContentResult RefreshFiles(const std::shared_ptr<FilePack>& pack, const engine::CancellationToken& token);
   // Refuses at the call like RefreshFiles, then runs on a pool thread.
-  engine::Task<ContentResult> RefreshFilesAsync(std::shared_ptr<FilePack> pack, engine::CancellationToken token);
+  engine::Task<ContentResult> RefreshFilesAsync(std::shared_ptr<FilePack> pack,
+                                                engine::CancellationToken token);
 
   bool Running() const { return running_.load(); }
   static UpdateNetwork Map(ContentConnection connection);
@@ -40,7 +49,8 @@ class ContentUpdateFlow {
  private:
   void Begin(const std::shared_ptr<FilePack>& pack);
   ContentResult Run(FilePack& pack, const engine::CancellationToken& token);
-  std::optional<ContentResult> RunRound(FilePack& pack, OfferPtr& offer, const engine::CancellationToken& token);
+  std::optional<ContentResult> RunRound(FilePack& pack, OfferPtr& offer,
+                                        const engine::CancellationToken& token);
   UpdateNetwork Network(int64_t size) const;
   DownloadObservation Measure(int64_t size) const;
   ContentResult Deferred(const OfferPtr& offer, bool already_notified) const;

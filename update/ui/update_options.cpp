@@ -22,15 +22,27 @@ std::optional<UpdateReport> UpdateReport::From(const std::string& package, const
   if (screen.Offer->VersionCode <= 0) return std::nullopt;
   std::string outcome;
   switch (screen.Step) {
-    case UpdateStep::Applied: outcome = "applied"; break;
-    case UpdateStep::Deferred: outcome = "deferred"; break;
-    case UpdateStep::Aborted: outcome = "aborted"; break;
+    case UpdateStep::Applied:
+      outcome = "applied";
+      break;
+    case UpdateStep::Deferred:
+      outcome = "deferred";
+      break;
+    case UpdateStep::Aborted:
+      outcome = "aborted";
+      break;
     case UpdateStep::Blocked:
-    case UpdateStep::Failed: outcome = "failed"; break;
-    default: return std::nullopt;
+    case UpdateStep::Failed:
+      outcome = "failed";
+      break;
+    default:
+      return std::nullopt;
   }
-  return UpdateReport{RandomHex128(), package, screen.Offer->VersionCode,
-                      screen.Offer->Target == UpdateTarget::Apk ? "apk" : "content", outcome,
+  return UpdateReport{RandomHex128(),
+                      package,
+                      screen.Offer->VersionCode,
+                      screen.Offer->Target == UpdateTarget::Apk ? "apk" : "content",
+                      outcome,
                       screen.Failure.Code.value_or("")};
 }
 
@@ -113,9 +125,12 @@ UpdateAction AskAsync(IUpdateView& view, const ScreenPtr& screen, const engine::
   }
 }
 
-DownloadGate::DownloadGate(std::function<DownloadObservation()> observe, std::function<UpdateNetwork()> network,
-                           bool wifi_only)
-    : observe_(std::move(observe)), network_(std::move(network)), wifi_only_(wifi_only), wait_for_wifi_(wifi_only) {}
+DownloadGate::DownloadGate(std::function<DownloadObservation()> observe,
+                           std::function<UpdateNetwork()> network, bool wifi_only)
+    : observe_(std::move(observe)),
+      network_(std::move(network)),
+      wifi_only_(wifi_only),
+      wait_for_wifi_(wifi_only) {}
 
 UpdateAction DownloadGate::Confirm(IUpdateView& view, const OfferPtr& offer, bool accepted, int64_t received,
                                    const engine::CancellationToken& token) {
@@ -126,19 +141,28 @@ UpdateAction DownloadGate::Confirm(IUpdateView& view, const OfferPtr& offer, boo
     if (consent_ && *consent_ != state.Connection) consent_.reset();
     UpdateStep step;
     const auto k = state.Connection;
-    if (state.Missing && *state.Missing >= 1) step = UpdateStep::LowSpace;
-    else if (!state.Missing && !accept_unknown) step = UpdateStep::SpaceUnknown;
+    if (state.Missing && *state.Missing >= 1)
+      step = UpdateStep::LowSpace;
+    else if (!state.Missing && !accept_unknown)
+      step = UpdateStep::SpaceUnknown;
     else if (!offer->Bytes || *offer->Bytes <= received) {
       if (accepted) return UpdateAction::Accept;
       step = UpdateStep::Offer;
-    } else if (k == UpdateNetwork::Offline) step = UpdateStep::Offline;
-    else if (!accepted) step = UpdateStep::Offer;
-    else if (WifiNeeded(k)) step = UpdateStep::WaitingForWifi;
-    else if (k == UpdateNetwork::Wifi || k == UpdateNetwork::Unmetered) return UpdateAction::Accept;
-    else if (consent_ == k) return UpdateAction::Accept;
-    else step = UpdateStep::MobileData;
-    ScreenPtr screen = wifi_only_ && step == UpdateStep::WaitingForWifi ? offer->At(UpdateStep::WifiOnly, received)
-                                                                         : offer->At(step, received, state.Missing);
+    } else if (k == UpdateNetwork::Offline)
+      step = UpdateStep::Offline;
+    else if (!accepted)
+      step = UpdateStep::Offer;
+    else if (WifiNeeded(k))
+      step = UpdateStep::WaitingForWifi;
+    else if (k == UpdateNetwork::Wifi || k == UpdateNetwork::Unmetered)
+      return UpdateAction::Accept;
+    else if (consent_ == k)
+      return UpdateAction::Accept;
+    else
+      step = UpdateStep::MobileData;
+    ScreenPtr screen = wifi_only_ && step == UpdateStep::WaitingForWifi
+                           ? offer->At(UpdateStep::WifiOnly, received)
+                           : offer->At(step, received, state.Missing);
     std::function<bool()> recheck;
     const bool content_pause = offer->Target == UpdateTarget::Content && offer->CanPause;
     if (step == UpdateStep::WaitingForWifi || step == UpdateStep::Offline) {
@@ -157,17 +181,23 @@ UpdateAction DownloadGate::Confirm(IUpdateView& view, const OfferPtr& offer, boo
     UpdateAction answer = AskAsync(view, screen, token, recheck);
     switch (answer) {
       case UpdateAction::Accept:
-        if (step == UpdateStep::SpaceUnknown) accept_unknown = true;
-        else accepted = true;
+        if (step == UpdateStep::SpaceUnknown)
+          accept_unknown = true;
+        else
+          accepted = true;
         break;
       case UpdateAction::Later:
-      case UpdateAction::Exit: return answer;
+      case UpdateAction::Exit:
+        return answer;
       case UpdateAction::UseData:
         if (!wifi_only_) wait_for_wifi_ = false;
         if (step == UpdateStep::MobileData) consent_ = state.Connection;
         break;
-      case UpdateAction::WaitForWifi: wait_for_wifi_ = true; break;
-      default: break;
+      case UpdateAction::WaitForWifi:
+        wait_for_wifi_ = true;
+        break;
+      default:
+        break;
     }
   }
 }

@@ -49,7 +49,8 @@ class UpdateOptions : public std::enable_shared_from_this<UpdateOptions> {
 
 class DownloadGate {
  public:
-  DownloadGate(std::function<DownloadObservation()> observe, std::function<UpdateNetwork()> network, bool wifi_only);
+  DownloadGate(std::function<DownloadObservation()> observe, std::function<UpdateNetwork()> network,
+               bool wifi_only);
   UpdateAction Confirm(IUpdateView& view, const OfferPtr& offer, bool accepted, int64_t received,
                        const engine::CancellationToken& token);
   bool ShouldSuspend();

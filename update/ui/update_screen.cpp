@@ -8,14 +8,22 @@ namespace tmb::upd {
 
 UpdateFailure UpdateFailure::For(UpdateStep step) {
   switch (step) {
-    case UpdateStep::Offline: return {"NET-01", true};
-    case UpdateStep::LowSpace: return {"DISK-01", true};
-    case UpdateStep::CheckFailed: return {"POLICY-01", true};
-    case UpdateStep::Permission: return {"PERM-01", true};
-    case UpdateStep::Aborted: return {"USER-01", true};
-    case UpdateStep::Blocked: return {"BLOCK-01", false};
-    case UpdateStep::Failed: return {"INSTALL-01", true};
-    default: return {};
+    case UpdateStep::Offline:
+      return {"NET-01", true};
+    case UpdateStep::LowSpace:
+      return {"DISK-01", true};
+    case UpdateStep::CheckFailed:
+      return {"POLICY-01", true};
+    case UpdateStep::Permission:
+      return {"PERM-01", true};
+    case UpdateStep::Aborted:
+      return {"USER-01", true};
+    case UpdateStep::Blocked:
+      return {"BLOCK-01", false};
+    case UpdateStep::Failed:
+      return {"INSTALL-01", true};
+    default:
+      return {};
   }
 }
 
@@ -83,7 +91,8 @@ ScreenPtr UpdateOffer::Problem(UpdateStep step, UpdateFailure failure, int64_t r
 
 ScreenPtr UpdateOffer::Build(UpdateStep step, int64_t received, std::optional<int64_t> extra,
                              std::optional<UpdateFailure> failure, std::optional<double> rate) const {
-  if (received < 0 || (extra && *extra < 0)) throw ArgumentOutOfRangeError(received < 0 ? "received" : "extraBytes");
+  if (received < 0 || (extra && *extra < 0))
+    throw ArgumentOutOfRangeError(received < 0 ? "received" : "extraBytes");
   auto s = std::make_shared<UpdateScreen>();
   s->Offer = shared_from_this();
   s->Step = step;
@@ -92,10 +101,12 @@ ScreenPtr UpdateOffer::Build(UpdateStep step, int64_t received, std::optional<in
   s->BytesPerSecond = rate;
   s->Received = std::min(received, Bytes.value_or(std::numeric_limits<int64_t>::max()));
   int v = static_cast<int>(step);
-  if (v >= 14 && v <= 18 && Target != UpdateTarget::Apk) throw ArgumentError("An install dialog requires an APK.", "step");
+  if (v >= 14 && v <= 18 && Target != UpdateTarget::Apk)
+    throw ArgumentError("An install dialog requires an APK.", "step");
   const UpdateAction back = Required ? UpdateAction::Exit : UpdateAction::Later;
   auto percent = [&] {
-    if (Bytes && *Bytes > 0) s->Percent = static_cast<int32_t>(std::min<int64_t>(99, s->Received * 100 / *Bytes));
+    if (Bytes && *Bytes > 0)
+      s->Percent = static_cast<int32_t>(std::min<int64_t>(99, s->Received * 100 / *Bytes));
   };
   auto problem = [&](UpdateStep st) {
     s->Phase = UpdatePhase::Problem;
@@ -113,13 +124,25 @@ ScreenPtr UpdateOffer::Build(UpdateStep step, int64_t received, std::optional<in
     s->Secondary = b;
   };
   switch (step) {
-    case UpdateStep::Checking: set(UpdatePhase::Check, UpdateAction::None, UpdateAction::None); break;
+    case UpdateStep::Checking:
+      set(UpdatePhase::Check, UpdateAction::None, UpdateAction::None);
+      break;
     case UpdateStep::Offer:
-    case UpdateStep::SpaceUnknown: set(UpdatePhase::Choice, UpdateAction::Accept, back); break;
-    case UpdateStep::MobileData: set(UpdatePhase::Choice, UpdateAction::UseData, UpdateAction::WaitForWifi); break;
-    case UpdateStep::WaitingForWifi: set(UpdatePhase::Waiting, UpdateAction::UseData, back); break;
-    case UpdateStep::WifiOnly: set(UpdatePhase::Waiting, UpdateAction::Recheck, back); break;
-    case UpdateStep::Preparing: set(UpdatePhase::Transfer, UpdateAction::None, UpdateAction::None); break;
+    case UpdateStep::SpaceUnknown:
+      set(UpdatePhase::Choice, UpdateAction::Accept, back);
+      break;
+    case UpdateStep::MobileData:
+      set(UpdatePhase::Choice, UpdateAction::UseData, UpdateAction::WaitForWifi);
+      break;
+    case UpdateStep::WaitingForWifi:
+      set(UpdatePhase::Waiting, UpdateAction::UseData, back);
+      break;
+    case UpdateStep::WifiOnly:
+      set(UpdatePhase::Waiting, UpdateAction::Recheck, back);
+      break;
+    case UpdateStep::Preparing:
+      set(UpdatePhase::Transfer, UpdateAction::None, UpdateAction::None);
+      break;
     case UpdateStep::Downloading:
       set(UpdatePhase::Transfer, CanPause ? UpdateAction::Pause : UpdateAction::None, UpdateAction::None);
       percent();
@@ -139,19 +162,28 @@ ScreenPtr UpdateOffer::Build(UpdateStep step, int64_t received, std::optional<in
     case UpdateStep::PermissionReturn:
     case UpdateStep::Aborted:
     case UpdateStep::Blocked:
-    case UpdateStep::Failed: problem(step); break;
+    case UpdateStep::Failed:
+      problem(step);
+      break;
     case UpdateStep::Verifying:
       set(UpdatePhase::Verify, UpdateAction::None, UpdateAction::None);
       s->Percent = 100;
       break;
-    case UpdateStep::Applied: set(UpdatePhase::Finished, UpdateAction::None, UpdateAction::None); break;
+    case UpdateStep::Applied:
+      set(UpdatePhase::Finished, UpdateAction::None, UpdateAction::None);
+      break;
     case UpdateStep::Deferred:
       if (Required) throw ArgumentError("A required update cannot be deferred.", "step");
       set(UpdatePhase::Finished, UpdateAction::None, UpdateAction::None);
       break;
-    case UpdateStep::Permission: set(UpdatePhase::Choice, UpdateAction::Settings, back); break;
-    case UpdateStep::InstallPending: set(UpdatePhase::Waiting, UpdateAction::Recheck, back); break;
-    default: throw ArgumentOutOfRangeError("step");
+    case UpdateStep::Permission:
+      set(UpdatePhase::Choice, UpdateAction::Settings, back);
+      break;
+    case UpdateStep::InstallPending:
+      set(UpdatePhase::Waiting, UpdateAction::Recheck, back);
+      break;
+    default:
+      throw ArgumentOutOfRangeError("step");
   }
   return s;
 }

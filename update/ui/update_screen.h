@@ -15,12 +15,41 @@ namespace tmb::upd {
 enum class UpdateTarget : int32_t { Apk = 0, Content = 1 };
 enum class UpdatePhase : int32_t { Check, Choice, Transfer, Waiting, Problem, Verify, Finished };
 enum class UpdateStep : int32_t {
-  Checking, Offer, MobileData, WaitingForWifi, Preparing, Downloading, Paused, Offline, LowSpace, Verifying,
-  RetryFile, Applied, Deferred, CheckFailed, Permission, PermissionReturn, InstallPending, Aborted, Blocked, Failed,
-  SpaceUnknown, WifiOnly
+  Checking,
+  Offer,
+  MobileData,
+  WaitingForWifi,
+  Preparing,
+  Downloading,
+  Paused,
+  Offline,
+  LowSpace,
+  Verifying,
+  RetryFile,
+  Applied,
+  Deferred,
+  CheckFailed,
+  Permission,
+  PermissionReturn,
+  InstallPending,
+  Aborted,
+  Blocked,
+  Failed,
+  SpaceUnknown,
+  WifiOnly
 };
 enum class UpdateAction : int32_t {
-  None, Accept, Later, Exit, UseData, WaitForWifi, Pause, Resume, Settings, Retry, Recheck
+  None,
+  Accept,
+  Later,
+  Exit,
+  UseData,
+  WaitForWifi,
+  Pause,
+  Resume,
+  Settings,
+  Retry,
+  Recheck
 };
 
 struct UpdateFailure {
@@ -36,7 +65,8 @@ class UpdateScreen;
 class UpdateOffer : public std::enable_shared_from_this<UpdateOffer> {
  public:
   static std::shared_ptr<const UpdateOffer> Make(UpdateTarget target, bool required, std::string name,
-                                                 std::optional<int64_t> bytes, bool can_pause, int32_t version = 0);
+                                                 std::optional<int64_t> bytes, bool can_pause,
+                                                 int32_t version = 0);
   UpdateTarget Target;
   bool Required;
   std::string Name;
@@ -44,14 +74,17 @@ class UpdateOffer : public std::enable_shared_from_this<UpdateOffer> {
   bool CanPause;
   int32_t VersionCode;
 
-  std::shared_ptr<const UpdateScreen> At(UpdateStep step, int64_t received, std::optional<int64_t> extra = {}) const;
-  std::shared_ptr<const UpdateScreen> Progress(int64_t received, int64_t start_bytes, double elapsed_seconds) const;
+  std::shared_ptr<const UpdateScreen> At(UpdateStep step, int64_t received,
+                                         std::optional<int64_t> extra = {}) const;
+  std::shared_ptr<const UpdateScreen> Progress(int64_t received, int64_t start_bytes,
+                                               double elapsed_seconds) const;
   std::shared_ptr<const UpdateScreen> Problem(UpdateStep step, UpdateFailure failure, int64_t received) const;
 
  private:
   UpdateOffer() = default;
   std::shared_ptr<const UpdateScreen> Build(UpdateStep step, int64_t received, std::optional<int64_t> extra,
-                                            std::optional<UpdateFailure> failure, std::optional<double> rate) const;
+                                            std::optional<UpdateFailure> failure,
+                                            std::optional<double> rate) const;
 };
 using OfferPtr = std::shared_ptr<const UpdateOffer>;
 

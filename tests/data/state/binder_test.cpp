@@ -6,10 +6,19 @@ namespace {
 using testing::PlayerState;
 
 TEST_F(PlayerState, ContextMakesContainersInOrderAndClearsOnlyPlayerState) {
-  const std::vector<std::string> expected = {"treeContainer", "furnitureContainer", "catContainer", "catSkillContainer",
-                                             "inventory", "friendGamePropertyContainer", "bistroContainer",
-                                             "pigcatContainer", "visitorBookContainer", "socialActivityContainer",
-                                             "miniGameContext", "mailContainer", "u2uContainer"};
+  const std::vector<std::string> expected = {"treeContainer",
+                                             "furnitureContainer",
+                                             "catContainer",
+                                             "catSkillContainer",
+                                             "inventory",
+                                             "friendGamePropertyContainer",
+                                             "bistroContainer",
+                                             "pigcatContainer",
+                                             "visitorBookContainer",
+                                             "socialActivityContainer",
+                                             "miniGameContext",
+                                             "mailContainer",
+                                             "u2uContainer"};
   EXPECT_EQ(context->CreationOrder(), expected);
   EXPECT_EQ(TMBGameContextBinder::Create(), context);
   EXPECT_EQ(context->CreationOrder().size(), expected.size());  // no second set-up

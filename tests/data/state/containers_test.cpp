@@ -11,7 +11,9 @@ using testing::PlayerState;
 struct ItemLog : TMBSubscriber {
   std::vector<std::array<int32_t, 4>> changes;
   int updates = 0;
-  void Count(int32_t id, int32_t cnt, int32_t change, int32_t ev) { changes.push_back({id, cnt, change, ev}); }
+  void Count(int32_t id, int32_t cnt, int32_t change, int32_t ev) {
+    changes.push_back({id, cnt, change, ev});
+  }
   void Updated() { ++updates; }
 };
 
@@ -41,7 +43,8 @@ TEST_F(Containers, ItemPilesTakeAbsoluteCountsAndSkipUnknownItems) {
   EXPECT_TRUE(items.changes.empty());
 
   // Inside a list, the unknown item is skipped and the rest applied.
-  EXPECT_FALSE(inv().UpdateItems({{1, 2000001, 2}, {2, 1999999, 5}, {3, 2000002, 6}}, ItemEvent::GetItemList));
+  EXPECT_FALSE(
+      inv().UpdateItems({{1, 2000001, 2}, {2, 1999999, 5}, {3, 2000002, 6}}, ItemEvent::GetItemList));
   EXPECT_EQ(inv().Items().size(), 2u);
   EXPECT_EQ(inv().GetItemUsingItemId(2000002)->cnt, 6);
 
@@ -60,7 +63,9 @@ TEST_F(Containers, ItemPilesTakeAbsoluteCountsAndSkipUnknownItems) {
 
 TEST_F(Containers, ThemePiecesFollowTheirPileButNeverLoseWornOnes) {
   std::set<int64_t> worn;
-  StateWorldLinks().isThemeEquipped = [&](int64_t guid, int32_t part) { return part == 1 && worn.count(guid); };
+  StateWorldLinks().isThemeEquipped = [&](int64_t guid, int32_t part) {
+    return part == 1 && worn.count(guid);
+  };
   inv().UpdateItem(50, 7010001, 3, ItemEvent::BuyItem);
   ASSERT_EQ(inv().Themes().size(), 3u);
   const int64_t first = inv().Themes()[0]->guid;
@@ -114,16 +119,43 @@ TEST_F(Containers, SkillValuesFollowTheirTypesRule) {
     float base;
     float bonus;
   };
-  auto s = [](PassiveType t, int64_t owner, int32_t level, float value) { return TMBCatSkillInfo{t, owner, level, value}; };
+  auto s = [](PassiveType t, int64_t owner, int32_t level, float value) {
+    return TMBCatSkillInfo{t, owner, level, value};
+  };
   const Case cases[] = {
       {"none held", PASSIVE_HELP_MONEY, {}, false, 50, 0},
-      {"amount", PASSIVE_HELP_MONEY, {s(PASSIVE_HELP_MONEY, 2, 3, 5), s(PASSIVE_HELP_MONEY, 2, 1, 2)}, false, 0, 17},
+      {"amount",
+       PASSIVE_HELP_MONEY,
+       {s(PASSIVE_HELP_MONEY, 2, 3, 5), s(PASSIVE_HELP_MONEY, 2, 1, 2)},
+       false,
+       0,
+       17},
       {"percentage", PASSIVE_HELP_MONEY_PER, {s(PASSIVE_HELP_MONEY_PER, 2, 2, 10)}, false, 55, 11},
       {"at least one", PASSIVE_ORDER_CAT_EXP_PER, {s(PASSIVE_ORDER_CAT_EXP_PER, 2, 1, 10)}, false, 0, 1},
-      {"discount", PASSIVE_BUY_DECORATION_MONEY_PER, {s(PASSIVE_BUY_DECORATION_MONEY_PER, 2, 1, 10)}, false, 99, -9},
-      {"last value", PASSIVE_INTERACT_COOLTIME, {s(PASSIVE_INTERACT_COOLTIME, 2, 4, 3), s(PASSIVE_INTERACT_COOLTIME, 2, 4, 7)}, false, 60, -7},
-      {"time cut", PASSIVE_ORDER_CAT_COOLTIME, {s(PASSIVE_ORDER_CAT_COOLTIME, 2, 1, 0), s(PASSIVE_ORDER_CAT_COOLTIME, 2, 1, 0)}, false, 500, -480},
-      {"time cut rangers", PASSIVE_ORDER_CAT_COOLTIME, {s(PASSIVE_ORDER_CAT_COOLTIME, 1, 1, 0), s(PASSIVE_ORDER_CAT_COOLTIME, 1, 1, 0)}, true, 500, -480},
+      {"discount",
+       PASSIVE_BUY_DECORATION_MONEY_PER,
+       {s(PASSIVE_BUY_DECORATION_MONEY_PER, 2, 1, 10)},
+       false,
+       99,
+       -9},
+      {"last value",
+       PASSIVE_INTERACT_COOLTIME,
+       {s(PASSIVE_INTERACT_COOLTIME, 2, 4, 3), s(PASSIVE_INTERACT_COOLTIME, 2, 4, 7)},
+       false,
+       60,
+       -7},
+      {"time cut",
+       PASSIVE_ORDER_CAT_COOLTIME,
+       {s(PASSIVE_ORDER_CAT_COOLTIME, 2, 1, 0), s(PASSIVE_ORDER_CAT_COOLTIME, 2, 1, 0)},
+       false,
+       500,
+       -480},
+      {"time cut rangers",
+       PASSIVE_ORDER_CAT_COOLTIME,
+       {s(PASSIVE_ORDER_CAT_COOLTIME, 1, 1, 0), s(PASSIVE_ORDER_CAT_COOLTIME, 1, 1, 0)},
+       true,
+       500,
+       -480},
       {"ranger doubled", PASSIVE_HELP_MONEY, {s(PASSIVE_HELP_MONEY, 1, 2, 4)}, true, 0, 16},
       {"other cat single", PASSIVE_HELP_MONEY, {s(PASSIVE_HELP_MONEY, 2, 2, 4)}, true, 0, 8},
       {"no bonus type", PASSIVE_HEART_TIME, {s(PASSIVE_HEART_TIME, 2, 5, 9)}, false, 10, 0},
@@ -269,7 +301,7 @@ TEST_F(Containers, PigCatServerStateMapsByLetterAndRoomCount) {
   }
   // Waiting written twice in a row is announced once.
   EXPECT_EQ(log.states, (std::vector<TMBPigCatState>{TMBPigCatState::Waiting, TMBPigCatState::Started,
-                                                      TMBPigCatState::Finished}));
+                                                     TMBPigCatState::Finished}));
 
   // During a visit the friend's info takes the change; nothing is announced.
   info->SceneInfo.Initialize(0, std::string("f"));

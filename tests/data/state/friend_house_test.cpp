@@ -53,7 +53,8 @@ class FriendHouse : public PlayerState {
   bool Empty() const {
     for (int kind = 0; kind < FURNITURE_TYPE_MAX; ++kind)
       if (!house->GetFurnitureProperties(static_cast<FurnitureType>(kind)).empty()) return false;
-    return !house->GetTreeProperty() && house->TreeRoomProperties().empty() && house->SeedProperties().empty() &&
+    return !house->GetTreeProperty() && house->TreeRoomProperties().empty() &&
+           house->SeedProperties().empty() &&
            !house->GetCatProperty([](const TMBCatProperty&) { return true; });
   }
 
@@ -109,7 +110,7 @@ TEST_F(FriendHouse, FurnitureIsFoundByGuidAndKindTogether) {
     TMBFurniturePropertyPtr want;
   } cases[] = {
       {1, FURNITURE_TYPE_APPLIANCE, appliance}, {1, FURNITURE_TYPE_DECORATION, decoration},
-      {2, FURNITURE_TYPE_FARM, farm_a},  // the first of two with that guid
+      {2, FURNITURE_TYPE_FARM, farm_a},        // the first of two with that guid
       {3, FURNITURE_TYPE_APPLIANCE, nullptr},  // right guid, other kind
       {1, FURNITURE_TYPE_UTILITY, nullptr},     {9, FURNITURE_TYPE_FARM, nullptr},
   };
@@ -133,7 +134,8 @@ TEST_F(FriendHouse, CatsAreFoundByTheCallersConditionInArrivalOrder) {
   for (const auto& c : {young, old, older_twin}) house->AddCatProperty(c);
 
   EXPECT_EQ(house->GetCatProperty([](const TMBCatProperty& c) { return c.cuid == 9; }), older_twin);
-  EXPECT_EQ(house->GetCatProperty([](const TMBCatProperty& c) { return c.IsMaxLevel(); }), old) << "the first match";
+  EXPECT_EQ(house->GetCatProperty([](const TMBCatProperty& c) { return c.IsMaxLevel(); }), old)
+      << "the first match";
   EXPECT_EQ(house->GetCatProperty([](const TMBCatProperty& c) { return c.cuid == 1; }), nullptr);
   EXPECT_EQ(house->GetCatProperty({}), nullptr) << "no condition matches nothing";
 }

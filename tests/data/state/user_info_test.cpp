@@ -52,9 +52,9 @@ TEST_F(UserInfo, SettersFireAlwaysOrOnlyOnChange) {
     size_t eventsOnRepeat;
   };
   const Case cases[] = {
-      {"money", [&] { me.SetMoney(7); }, 1},   {"cash", [&] { me.SetCash(7); }, 1},
-      {"bell", [&] { me.SetBell(7); }, 1},     {"birth", [&] { me.SetBirth(7); }, 1},
-      {"heart", [&] { me.SetHeart(7); }, 0},   {"maxheart", [&] { me.SetMaxHeart(7); }, 0},
+      {"money", [&] { me.SetMoney(7); }, 1}, {"cash", [&] { me.SetCash(7); }, 1},
+      {"bell", [&] { me.SetBell(7); }, 1},   {"birth", [&] { me.SetBirth(7); }, 1},
+      {"heart", [&] { me.SetHeart(7); }, 0}, {"maxheart", [&] { me.SetMaxHeart(7); }, 0},
       {"level", [&] { me.SetLevel(7); }, 0},
   };
   for (const Case& c : cases) {
@@ -184,7 +184,9 @@ TEST_F(UserInfo, FriendListsRecountAndLookUpFirstMatch) {
   EXPECT_EQ(me.UpdateFriend(stranger), nullptr);
   EXPECT_EQ(me.Friends().size(), 4u);
 
-  TMBGlobalUserInfo::hooks().sdkOtherFriends = [] { return std::vector<TMBKakaoFriend>{{"K", "k1", "", false, true}}; };
+  TMBGlobalUserInfo::hooks().sdkOtherFriends = [] {
+    return std::vector<TMBKakaoFriend>{{"K", "k1", "", false, true}};
+  };
   ASSERT_TRUE(me.FindKakaoFriend("k1"));
   EXPECT_EQ(me.FindKakaoFriend("k1")->nickname, "K");
 }

@@ -1,10 +1,9 @@
-#include "engine/bundles/asset_bundle.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include "engine/bundles/asset_bundle.h"
 #include "engine/main_thread.h"
 #include "engine/media/animation.h"
 #include "engine/media/audio.h"
@@ -188,7 +187,8 @@ TEST_F(BundleTest, UnloadKeepsOrDropsInstances) {
 TEST_F(BundleTest, ScenesInsideBundlesLoadUntilTheBundleGoes) {
   MediaBundleDraft s = Draft("Scenes_Mini");
   s.scenes["MiniGame"] = "mini.scene.json";
-  s.files["mini.scene.json"] = R"({"format": 1, "roots": [{"name": "Board"}, {"name": "MiniCamera", "tag": "MainCamera"}]})";
+  s.files["mini.scene.json"] =
+      R"({"format": 1, "roots": [{"name": "Board"}, {"name": "MiniCamera", "tag": "MainCamera"}]})";
   auto b = AssetBundle::LoadFromMemory(s.Archive());
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->GetAllScenePaths(), std::vector<std::string>{"MiniGame"});
@@ -243,9 +243,9 @@ TEST_F(BundleTest, BundledTemplatesCarryMediaComponentsWithTheirSettings) {
 
 TEST_F(BundleTest, EntryNamesNeverLeaveTheBundle) {
   const std::pair<const char*, bool> names[] = {
-      {"a.txt", true},      {"dir/a.txt", true},  {"../a.txt", false}, {"dir/../../a", false},
-      {"/etc/passwd", false}, {"C:/x", false},    {"a\\b", false},     {"", false},
-      {"./a", false},       {"a//b", false},
+      {"a.txt", true},        {"dir/a.txt", true}, {"../a.txt", false}, {"dir/../../a", false},
+      {"/etc/passwd", false}, {"C:/x", false},     {"a\\b", false},     {"", false},
+      {"./a", false},         {"a//b", false},
   };
   for (auto [n, ok] : names) EXPECT_EQ(IsSafeBundleEntryName(n), ok) << n;
   EXPECT_FALSE(IsSafeBundleEntryName(std::string("a\0b", 3)));

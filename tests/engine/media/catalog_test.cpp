@@ -1,7 +1,6 @@
-#include "engine/bundles/content_catalog.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/bundles/content_catalog.h"
 #include "engine/main_thread.h"
 #include "engine/runtime.h"
 #include "tests/support/media_bundle_builder.h"
@@ -37,11 +36,17 @@ class BundleCatalogTest : public ::testing::Test {
     return h;
   }
   nlohmann::json Bundle(uint32_t with_crc, std::string id = "music.bundle") {
-    return {{"key", "music.bundle"}, {"id", id}, {"provider", "AssetBundleProvider"}, {"type", "AssetBundle"},
+    return {{"key", "music.bundle"},
+            {"id", id},
+            {"provider", "AssetBundleProvider"},
+            {"type", "AssetBundle"},
             {"bundle", {{"name", "music"}, {"crc", with_crc}}}};
   }
   static nlohmann::json Sound(const std::string& key, const std::string& id) {
-    return {{"key", key}, {"id", id}, {"provider", "BundledAssetProvider"}, {"type", "sound"},
+    return {{"key", key},
+            {"id", id},
+            {"provider", "BundledAssetProvider"},
+            {"type", "sound"},
             {"dependencies", {"music.bundle"}}};
   }
   Runtime rt;
@@ -50,7 +55,8 @@ class BundleCatalogTest : public ::testing::Test {
 };
 
 TEST_F(BundleCatalogTest, AssetsShareTheirBundleUntilTheLastHandleGoes) {
-  auto cat = Catalog({Bundle(crc), Sound("bgm/1", "Assets/Music/track01.ogg"), Sound("bgm/2", "Assets/Music/track02.ogg")});
+  auto cat = Catalog(
+      {Bundle(crc), Sound("bgm/1", "Assets/Music/track01.ogg"), Sound("bgm/2", "Assets/Music/track02.ogg")});
   ASSERT_EQ(cat->status(), LoadStatus::kSucceeded) << cat->error();
   std::vector<std::shared_ptr<ResourceLocation>> found;
   ASSERT_TRUE(cat->locator()->Locate("bgm/1", AssetType::kSoundClip, &found));

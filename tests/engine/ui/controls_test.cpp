@@ -123,7 +123,8 @@ TEST_F(UiButtonTest, PointerEventsReachATriggerWithIdsAndButtons) {
   auto record = [&](const char* what) {
     return [&seen, what](BaseEventData& e) {
       auto& p = static_cast<PointerEventData&>(e);
-      seen.push_back(std::string(what) + ":" + std::to_string(p.pointer_id) + ":" + std::to_string(static_cast<int>(p.button)));
+      seen.push_back(std::string(what) + ":" + std::to_string(p.pointer_id) + ":" +
+                     std::to_string(static_cast<int>(p.button)));
     };
   };
   trigger->Add(EventTriggerType::kPointerEnter, record("enter"));
@@ -140,7 +141,8 @@ TEST_F(UiButtonTest, PointerEventsReachATriggerWithIdsAndButtons) {
   Frame();
   Input::MouseUp(1);
   Frame();
-  EXPECT_EQ(seen, (std::vector<std::string>{"enter:-1:0", "down:-2:1", "potential:-2:1", "up:-2:1", "click:-2:1"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"enter:-1:0", "down:-2:1", "potential:-2:1", "up:-2:1", "click:-2:1"}));
   seen.clear();
   MoveTo({5, 5});
   Input::TouchBegin(7, inside_);
@@ -151,8 +153,9 @@ TEST_F(UiButtonTest, PointerEventsReachATriggerWithIdsAndButtons) {
   Frame();
   Input::TouchEnd(7);
   Frame();
-  EXPECT_EQ(seen, (std::vector<std::string>{"exit:-1:0", "enter:7:0", "down:7:0", "potential:7:0", "begin:7:0",
-                                            "drag:7:0", "up:7:0", "click:7:0", "end:7:0", "exit:7:0"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"exit:-1:0", "enter:7:0", "down:7:0", "potential:7:0", "begin:7:0",
+                                      "drag:7:0", "up:7:0", "click:7:0", "end:7:0", "exit:7:0"}));
 }
 
 using UiToggleTest = UiTest;

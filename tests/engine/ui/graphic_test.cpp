@@ -219,7 +219,7 @@ TEST_F(UiTweenTest, TweensRunOnGameOrUnscaledTime) {
   rt().time().set_time_scale(0);
   for (int i = 0; i < 2; ++i) rt().StepFor(0.25);
   EXPECT_FLOAT_EQ(r->anchored_position().x, 0);  // paused game time
-  EXPECT_NEAR(group->alpha(), 0.5f, 1e-4f);       // unscaled time goes on
+  EXPECT_NEAR(group->alpha(), 0.5f, 1e-4f);      // unscaled time goes on
   rt().time().set_time_scale(1);
   for (int i = 0; i < 2; ++i) rt().StepFor(0.25);
   EXPECT_NEAR(r->anchored_position().x, 50, 1e-3f);

@@ -1,6 +1,7 @@
+#include "engine/ui/layout.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/ui/layout.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace ui_test {
@@ -168,7 +169,8 @@ TEST_F(UiLayoutGroupTest, HorizontalGroupExpandsOrAlignsChildren) {
   LayoutRebuilder::ForceRebuildLayoutImmediate(*row);
   // Row spans x 170..470, y 430..530; three equal cells share 280.
   const float w = 280.0f / 3;
-  for (int i = 0; i < 3; ++i) ExpectCorners(*cells[i], {170 + i * (w + 10), 430}, {170 + i * (w + 10) + w, 530});
+  for (int i = 0; i < 3; ++i)
+    ExpectCorners(*cells[i], {170 + i * (w + 10), 430}, {170 + i * (w + 10) + w, 530});
 
   // Sizes left to the children, centred in the row.
   group->set_child_control_width(false);
@@ -194,7 +196,11 @@ TEST_F(UiLayoutGroupTest, ContentSizeFitterGrowsContentToItsRows) {
   group->set_child_force_expand_height(false);
   auto* fitter = content->object().AddComponent<ContentSizeFitter>();
   fitter->set_vertical_fit(FitMode::kPreferredSize);
-  for (int i = 0; i < 3; ++i) Box(&content->object(), "Row", {}, {1, 1})->object().AddComponent<LayoutElement>()->set_preferred_height(50);
+  for (int i = 0; i < 3; ++i)
+    Box(&content->object(), "Row", {}, {1, 1})
+        ->object()
+        .AddComponent<LayoutElement>()
+        ->set_preferred_height(50);
   Frame();  // the canvas pass rebuilds layouts
   EXPECT_FLOAT_EQ(content->rect().height, 170);
   ExpectCorners(*content, {0, 960 - 170}, {640, 960});

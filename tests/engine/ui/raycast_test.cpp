@@ -24,7 +24,8 @@ TEST_F(UiRaycastTest, TopmostFirstAcrossCanvasesAndWithinOne) {
   ImageBox(&panel->object(), "Child", {}, {50, 50});
   ImageBox(&high.rect->object(), "Sibling", {10, 0}, {50, 50});  // later sibling: over the child
   const Vector2 centre{320, 480};
-  EXPECT_EQ(Names(es->RaycastAll(centre)), (std::vector<std::string>{"Sibling", "Child", "Panel", "LowBack"}));
+  EXPECT_EQ(Names(es->RaycastAll(centre)),
+            (std::vector<std::string>{"Sibling", "Child", "Panel", "LowBack"}));
   EXPECT_EQ(Names(es->RaycastAll({320 + 80, 480})), (std::vector<std::string>{"Panel", "LowBack"}));
   EXPECT_TRUE(es->RaycastAll({10, 10}).empty());
 
@@ -101,7 +102,8 @@ TEST_F(UiRaycastTest, OverlayIsAboveCameraCanvasesAndPhysicsHitsReportTheirKind)
   EXPECT_EQ(hits[2].kind, RaycasterKind::kPhysics);
   EXPECT_NEAR(hits[1].distance, 50, 1e-3f);
   // The camera canvas fills the view: its image is 100 reference units = 100 pixels on a 1:1 screen.
-  EXPECT_EQ(Names(es->RaycastAll({320 + 45, 480 + 45})), (std::vector<std::string>{"OverlayImage", "CameraImage", "Crate"}));
+  EXPECT_EQ(Names(es->RaycastAll({320 + 45, 480 + 45})),
+            (std::vector<std::string>{"OverlayImage", "CameraImage", "Crate"}));
   EXPECT_EQ(Names(es->RaycastAll({320 + 55, 480})), (std::vector<std::string>{}));
 }
 

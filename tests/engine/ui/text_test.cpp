@@ -1,16 +1,18 @@
+#include "engine/ui/text.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "engine/ui/layout.h"
-#include "engine/ui/text.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace ui_test {
 namespace {
 
 TEST(UiRichTextTest, TagsStyleCharactersAndUnknownTagsStayAsText) {
-  auto chars = ParseRichText("<color=#ff0000>re<b>d</b></color> <foo>x<nobr>ab</nobr>c<", true, Color::white());
+  auto chars =
+      ParseRichText("<color=#ff0000>re<b>d</b></color> <foo>x<nobr>ab</nobr>c<", true, Color::white());
   std::u32string plain;
   for (auto& c : chars) plain.push_back(c.ch);
   EXPECT_EQ(Utf32ToUtf8(plain), "red <foo>xabc<");
@@ -43,8 +45,8 @@ TEST(UiRichTextTest, TagsStyleCharactersAndUnknownTagsStayAsText) {
 class UiTextLayoutTest : public ::testing::Test {
  protected:
   FixedFont font{10, 12};
-  TextLayout Layout(std::string_view text, float width, float height = 0, TextOverflow overflow = TextOverflow::kOverflow,
-                    float line_spacing = 0) {
+  TextLayout Layout(std::string_view text, float width, float height = 0,
+                    TextOverflow overflow = TextOverflow::kOverflow, float line_spacing = 0) {
     TextSettings s;
     s.font = &font;
     s.font_size = 10;
@@ -68,9 +70,9 @@ TEST_F(UiTextLayoutTest, WrapsAtSpacesKoreanBetweenSyllablesAndNobrKeepsWordsWho
   } cases[] = {
       {"aaa bbb ccc", 55, {"aaa ", "bbb ", "ccc"}},
       {"aaa bbb ccc", 75, {"aaa bbb ", "ccc"}},
-      {"aaa bbb ccc", 0, {"aaa bbb ccc"}},         // no width: no wrapping
-      {"abcdefgh", 35, {"abc", "def", "gh"}},      // a word wider than the line
-      {"가나 다라마", 45, {"가나 다", "라마"}},     // Korean breaks between syllables
+      {"aaa bbb ccc", 0, {"aaa bbb ccc"}},       // no width: no wrapping
+      {"abcdefgh", 35, {"abc", "def", "gh"}},    // a word wider than the line
+      {"가나 다라마", 45, {"가나 다", "라마"}},  // Korean breaks between syllables
       {"<nobr>가나</nobr> <nobr>다라마</nobr>", 45, {"가나 ", "다라마"}},
       {"a\n\nb", 100, {"a", "", "b"}},
   };
@@ -166,12 +168,14 @@ TEST_F(UiTextTest, DefaultFontMeasuresRealGlyphsTheSameAtEverySize) {
   auto* label = Box(&c.rect->object(), "Label", {}, {1000, 100})->object().AddComponent<Text>();
   label->set_font_size(30);
   label->set_text("가나다");
-  const float one = font->AdvanceAt(U'가', 30, false) + font->AdvanceAt(U'나', 30, false) + font->AdvanceAt(U'다', 30, false);
+  const float one = font->AdvanceAt(U'가', 30, false) + font->AdvanceAt(U'나', 30, false) +
+                    font->AdvanceAt(U'다', 30, false);
   EXPECT_NEAR(label->preferred_width(), one, 1e-3f);
   // Just too narrow for the three syllables: the last one wraps.
   label->rect_transform().set_size_delta({one - 1, 100});
   EXPECT_EQ(label->line_count(), 2);
-  EXPECT_NEAR(label->preferred_height(), font->AscentAt(30) - font->DescentAt(30) + font->LineHeightAt(30), 1e-3f);
+  EXPECT_NEAR(label->preferred_height(), font->AscentAt(30) - font->DescentAt(30) + font->LineHeightAt(30),
+              1e-3f);
 }
 
 // The screen toolkit sets line spacing so that lines sit a chosen distance apart:

@@ -37,7 +37,8 @@ class UiTest : public ::testing::Test {
 
   // An overlay canvas with a 1:1 scaler unless told otherwise.
   CanvasSetup Overlay(const std::string& name, int sorting_order = 0) {
-    CanvasSetup c = CreateCanvas(rt(), name, RenderMode::kScreenSpaceOverlay, {640, 960}, ScreenMatchMode::kExpand);
+    CanvasSetup c =
+        CreateCanvas(rt(), name, RenderMode::kScreenSpaceOverlay, {640, 960}, ScreenMatchMode::kExpand);
     c.canvas->set_sorting_order(sorting_order);
     c.canvas->UpdateCanvas();
     return c;

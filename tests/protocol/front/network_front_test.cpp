@@ -28,10 +28,10 @@ using LoginResult = M_RpyLogin::Types::Result;
 
 class TestFront : public TMBNetwork {
  public:
-  using TMBNetwork::TMBNetwork;
   using TMBNetwork::OnConnect;
   using TMBNetwork::OnConnectFail;
   using TMBNetwork::OnDisconnect;
+  using TMBNetwork::TMBNetwork;
 };
 
 struct RecordingState : TMBNetworkState {
@@ -81,7 +81,8 @@ struct RecordingState : TMBNetworkState {
 struct Spy : TMBSubscriber {
   std::vector<std::string> lines;
   std::vector<std::tuple<std::string, std::string, bool>> popups;
-  void Popup(const std::string& t, const std::string& b, const std::shared_ptr<TMBUIOKProcedure>&, bool positive) {
+  void Popup(const std::string& t, const std::string& b, const std::shared_ptr<TMBUIOKProcedure>&,
+             bool positive) {
     popups.emplace_back(t, b, positive);
   }
   void Edit() { lines.push_back("edit profile"); }
@@ -123,7 +124,9 @@ class NetworkFront : public ::testing::Test {
       return std::shared_ptr<TMBUIOKProcedure>();
     };
     front_->hooks.loadGameScene = [this] { spy_.lines.push_back("load game scene"); };
-    front_->hooks.sessionRestore = [this](const MsgPtr<M_RpyLogin>&) { spy_.lines.push_back("session restore"); };
+    front_->hooks.sessionRestore = [this](const MsgPtr<M_RpyLogin>&) {
+      spy_.lines.push_back("session restore");
+    };
     front_->LoginCallback.Add([this](TMBNetwork*, int32_t r, int64_t, const std::string&) {
       spy_.lines.push_back("login callback " + std::to_string(r));
     });
@@ -189,24 +192,76 @@ TEST_F(NetworkFront, ConnectionStateMachine) {
   };
   const std::vector<Case> cases = {
       {S::STATE_TRYING_DNS, Ev::Connect, false, S::STATE_CONNECTED_DNS, 1, 0, 0, {S::STATE_TRYING_DNS}},
-      {S::STATE_TRYING_RECONNECT, Ev::Connect, true, S::STATE_CONNECTED_IP, 1, 0, 0, {S::STATE_TRYING_RECONNECT}},
-      {S::STATE_TRYING_REDIRECT, Ev::Connect, true, S::STATE_CONNECTED_REDIRECT, 1, 0, 0, {S::STATE_TRYING_REDIRECT}},
+      {S::STATE_TRYING_RECONNECT,
+       Ev::Connect,
+       true,
+       S::STATE_CONNECTED_IP,
+       1,
+       0,
+       0,
+       {S::STATE_TRYING_RECONNECT}},
+      {S::STATE_TRYING_REDIRECT,
+       Ev::Connect,
+       true,
+       S::STATE_CONNECTED_REDIRECT,
+       1,
+       0,
+       0,
+       {S::STATE_TRYING_REDIRECT}},
       {S::STATE_CONNECTED_DNS, Ev::Connect, true, S::STATE_CONNECTED_DNS, 1, 0, 0, {S::STATE_CONNECTED_DNS}},
-      {S::STATE_TRYING_DNS, Ev::ConnectFail, false, S::STATE_FAILED_CONNECT, 0, 1, 0, {S::STATE_FAILED_CONNECT}},
-      {S::STATE_TRYING_REDIRECT, Ev::ConnectFail, true, S::STATE_FAILED_CONNECT, 0, 1, 0, {S::STATE_FAILED_CONNECT}},
-      {S::STATE_TRYING_RECONNECT, Ev::ConnectFail, true, S::STATE_FAILED_CONNECT, 0, 1, 0, {S::STATE_FAILED_CONNECT}},
+      {S::STATE_TRYING_DNS,
+       Ev::ConnectFail,
+       false,
+       S::STATE_FAILED_CONNECT,
+       0,
+       1,
+       0,
+       {S::STATE_FAILED_CONNECT}},
+      {S::STATE_TRYING_REDIRECT,
+       Ev::ConnectFail,
+       true,
+       S::STATE_FAILED_CONNECT,
+       0,
+       1,
+       0,
+       {S::STATE_FAILED_CONNECT}},
+      {S::STATE_TRYING_RECONNECT,
+       Ev::ConnectFail,
+       true,
+       S::STATE_FAILED_CONNECT,
+       0,
+       1,
+       0,
+       {S::STATE_FAILED_CONNECT}},
       {S::STATE_CONNECTED_REDIRECT, Ev::ConnectFail, true, S::STATE_CONNECTED_REDIRECT, 0, 0, 0, {}},
       {S::STATE_TRYING_REDIRECT, Ev::Disconnect, true, S::STATE_TRYING_REDIRECT, 0, 0, 0, {}},
-      {S::STATE_TRYING_REDIRECT, Ev::Disconnect, false, S::STATE_NOT_CONNECTED, 0, 0, 1, {S::STATE_NOT_CONNECTED}},
-      {S::STATE_CONNECTED_DNS, Ev::Disconnect, true, S::STATE_NOT_CONNECTED, 0, 0, 1, {S::STATE_NOT_CONNECTED}},
+      {S::STATE_TRYING_REDIRECT,
+       Ev::Disconnect,
+       false,
+       S::STATE_NOT_CONNECTED,
+       0,
+       0,
+       1,
+       {S::STATE_NOT_CONNECTED}},
+      {S::STATE_CONNECTED_DNS,
+       Ev::Disconnect,
+       true,
+       S::STATE_NOT_CONNECTED,
+       0,
+       0,
+       1,
+       {S::STATE_NOT_CONNECTED}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.from) * 100 + static_cast<int>(c.ev));
     int connects = 0, fails = 0, disconnects = 0;
     std::vector<S> seen;
-    const int a = front_->ConnectCallback.Add([&](NetworkServiceContentBase*) { ++connects, seen.push_back(front_->contentState); });
-    const int b = front_->ConnectFailCallback.Add([&](NetworkServiceContentBase*) { ++fails, seen.push_back(front_->contentState); });
-    const int d = front_->DisconnectCallback.Add([&](NetworkServiceContentBase*) { ++disconnects, seen.push_back(front_->contentState); });
+    const int a = front_->ConnectCallback.Add(
+        [&](NetworkServiceContentBase*) { ++connects, seen.push_back(front_->contentState); });
+    const int b = front_->ConnectFailCallback.Add(
+        [&](NetworkServiceContentBase*) { ++fails, seen.push_back(front_->contentState); });
+    const int d = front_->DisconnectCallback.Add(
+        [&](NetworkServiceContentBase*) { ++disconnects, seen.push_back(front_->contentState); });
     front_->contentState = c.from;
     front_->connectingIP = c.ip ? std::optional<std::string>("10.0.0.2") : std::nullopt;
     if (c.ev == Ev::Connect) front_->OnConnect(nullptr);
@@ -267,7 +322,8 @@ TEST_F(NetworkFront, TimeConversions) {
     EXPECT_DOUBLE_EQ(front_->GetCoolTime(c.serverTime), c.left) << c.serverTime;
   }
   TMBClock::SetDeviceTimeZone("Asia/Seoul");
-  EXPECT_EQ(front_->GetServerDateTime().CivilSeconds() - front_->GetServerUtcDateTime().CivilSeconds(), 9 * 3600);
+  EXPECT_EQ(front_->GetServerDateTime().CivilSeconds() - front_->GetServerUtcDateTime().CivilSeconds(),
+            9 * 3600);
   EXPECT_EQ(TMBNetwork::GetDateTime(86400.0 + 61), TMBDateTime::FromCivil(1970, 1, 2, 0, 1, 1));
 }
 
@@ -319,7 +375,8 @@ TEST_F(NetworkFront, LoginFailuresShowTheirPopupAndStillCallBack) {
     front_->OnDispatch(Login(c.result));
     ASSERT_EQ(spy_.popups.size(), 1u) << static_cast<int>(c.result);
     EXPECT_EQ(spy_.popups[0], std::make_tuple(c.title, c.body, false));
-    EXPECT_EQ(spy_.lines, std::vector<std::string>{"login callback " + std::to_string(static_cast<int>(c.result))});
+    EXPECT_EQ(spy_.lines,
+              std::vector<std::string>{"login callback " + std::to_string(static_cast<int>(c.result))});
     EXPECT_FALSE(Flags().IsLoggedIn);
     ASSERT_TRUE(lastOk_);
     lastOk_();
@@ -332,7 +389,8 @@ TEST_F(NetworkFront, LoginFailuresShowTheirPopupAndStillCallBack) {
 }
 
 TEST_F(NetworkFront, FirstLoginFillsStateAndLoadsTheGame) {
-  for (LoginResult r : {LoginResult::RESULT_SUCCESS, LoginResult::RESULT_CACHED, LoginResult::RESULT_CREATED}) {
+  for (LoginResult r :
+       {LoginResult::RESULT_SUCCESS, LoginResult::RESULT_CACHED, LoginResult::RESULT_CREATED}) {
     Flags().IsLoggedIn = false;
     spy_.lines.clear();
     state_->calls.clear();
@@ -345,7 +403,8 @@ TEST_F(NetworkFront, FirstLoginFillsStateAndLoadsTheGame) {
     EXPECT_DOUBLE_EQ(front_->latency, 4);
     EXPECT_TRUE(Flags().IsLoggedIn);
     EXPECT_EQ(state_->calls, std::vector<std::string>{"fill k1"});
-    EXPECT_EQ(spy_.lines, (std::vector<std::string>{"load game scene", "login callback " + std::to_string(static_cast<int>(r))}));
+    EXPECT_EQ(spy_.lines, (std::vector<std::string>{
+                              "load game scene", "login callback " + std::to_string(static_cast<int>(r))}));
   }
   // No nickname yet: the initial profile is asked for instead of the game scene.
   Flags().IsLoggedIn = false;
@@ -363,7 +422,11 @@ TEST_F(NetworkFront, DailyEventBits) {
   for (const Case& c : std::vector<Case>{{0b1001, 4}, {1, 1}, {64 | 1, 7}, {128, 99}, {0, 99}}) {
     Flags().IsLoggedIn = false;
     state_->attendance = 99;
-    front_->OnDispatch(M_RpyLogin::CreateBuilder().SetResult(LoginResult::RESULT_SUCCESS).SetNickname("n").SetServerEvent(c.bits).Build());
+    front_->OnDispatch(M_RpyLogin::CreateBuilder()
+                           .SetResult(LoginResult::RESULT_SUCCESS)
+                           .SetNickname("n")
+                           .SetServerEvent(c.bits)
+                           .Build());
     EXPECT_EQ(state_->attendance, c.id) << c.bits;
   }
 }
@@ -428,8 +491,12 @@ MsgPtr<ServerProperty> Property(const std::string& key, const std::string& value
 
 TEST_F(NetworkFront, ServerPropertyWindows) {
   std::vector<std::string> shown;
-  front_->hooks.addStringPopup = [&](int32_t seq, const std::string& t) { shown.push_back(std::to_string(seq) + " " + t); };
-  front_->hooks.addImagePopup = [&](int32_t seq, const std::string& u) { shown.push_back(std::to_string(seq) + " img " + u); };
+  front_->hooks.addStringPopup = [&](int32_t seq, const std::string& t) {
+    shown.push_back(std::to_string(seq) + " " + t);
+  };
+  front_->hooks.addImagePopup = [&](int32_t seq, const std::string& u) {
+    shown.push_back(std::to_string(seq) + " img " + u);
+  };
   // Server time: 2024-01-06 (a Saturday) 12:00 UTC.
   const double t = 1704542400;
   now_ = t;
@@ -475,7 +542,9 @@ TEST_F(NetworkFront, ServerPropertyWindows) {
 
 TEST_F(NetworkFront, ServerNoticeTypes) {
   std::vector<std::string> notices;
-  front_->hooks.enqueueInGameNotice = [&](const std::string& title, const std::string& m) { notices.push_back(title + ":" + m); };
+  front_->hooks.enqueueInGameNotice = [&](const std::string& title, const std::string& m) {
+    notices.push_back(title + ":" + m);
+  };
   using T = M_NtfServerMsg::Types::Type;
   front_->OnDispatch(M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_DUPSESSION).Build());
   EXPECT_EQ(std::get<1>(spy_.popups.at(0)), "@NetworkError_DuplicateSession");
@@ -520,7 +589,8 @@ TEST_F(NetworkFront, RoomsAreNumberedByGuid) {
   int built = -1;
   front_->hooks.creatingTree = [&](int32_t n) { built = n; };
   auto b = M_RpyGetRoomlist::CreateBuilder();
-  for (int64_t g : {30, 10, 20}) b.AddRoom(Room::CreateBuilder().SetRguid(g).SetRoof(static_cast<int32_t>(g) + 1).Build());
+  for (int64_t g : {30, 10, 20})
+    b.AddRoom(Room::CreateBuilder().SetRguid(g).SetRoof(static_cast<int32_t>(g) + 1).Build());
   front_->OnDispatch(b.Build());
   ASSERT_EQ(state_->rooms.size(), 3u);
   EXPECT_EQ(state_->rooms[0].rguid, 10);
@@ -534,19 +604,21 @@ TEST_F(NetworkFront, RoomsAreNumberedByGuid) {
 }
 
 TEST_F(NetworkFront, FurnitureListPlacesFurnitureAndSkipsUnknownIds) {
-  state_->furnitureTypes = {{3000001, 0}, {4000001, 1}, {5000001, 2}, {10000001, 4}, {8000001, 3}, {8000002, 3}};
+  state_->furnitureTypes = {{3000001, 0},  {4000001, 1}, {5000001, 2},
+                            {10000001, 4}, {8000001, 3}, {8000002, 3}};
   auto farm = Farm::CreateBuilder();
   farm.SetFguid(2).SetFurnitureid(4000001).SetLev(2).SetMap(0).SetSlotCnt(3);
   farm.AddSlot(FarmSlot::CreateBuilder().SetItem(11).SetCoolTime(5).Build());
   farm.AddSlot(FarmSlot::CreateBuilder().SetItem(12).Build());  // one fewer than slot_cnt says
-  auto msg = M_RpyGetFurniturelist::CreateBuilder()
-                 .AddAppliance(Appliance::CreateBuilder().SetApguid(1).SetFurnitureid(3000001).SetMap(0).Build())
-                 .AddAppliance(Appliance::CreateBuilder().SetApguid(9).SetFurnitureid(1234).SetMap(0).Build())
-                 .AddAppliance(Appliance::CreateBuilder().SetApguid(6).SetFurnitureid(8000002).SetMap(0).Build())
-                 .AddFarm(farm.Build())
-                 .AddDecoration(Decoration::CreateBuilder().SetDguid(3).SetFurnitureid(5000001).SetMap(101).Build())
-                 .AddUtility(Utility::CreateBuilder().SetUguid(4).SetFurnitureid(10000001).SetMap(0).Build())
-                 .Build();
+  auto msg =
+      M_RpyGetFurniturelist::CreateBuilder()
+          .AddAppliance(Appliance::CreateBuilder().SetApguid(1).SetFurnitureid(3000001).SetMap(0).Build())
+          .AddAppliance(Appliance::CreateBuilder().SetApguid(9).SetFurnitureid(1234).SetMap(0).Build())
+          .AddAppliance(Appliance::CreateBuilder().SetApguid(6).SetFurnitureid(8000002).SetMap(0).Build())
+          .AddFarm(farm.Build())
+          .AddDecoration(Decoration::CreateBuilder().SetDguid(3).SetFurnitureid(5000001).SetMap(101).Build())
+          .AddUtility(Utility::CreateBuilder().SetUguid(4).SetFurnitureid(10000001).SetMap(0).Build())
+          .Build();
   engine::ScopedLogCapture log;
   front_->OnDispatch(msg);
   std::vector<int64_t> placed, stored;
@@ -594,15 +666,22 @@ TEST_F(NetworkFront, AttendanceAndProfileFailures) {
   } r;
   r.out = &rewarded;
   binder_->router()->evt_AttendancePresentRewarded.Register({&r, &R::On});
-  front_->OnDispatch(M_RpyPresentMe::CreateBuilder().SetResult(M_RpyPresentMe::Types::Result::RESULT_FAIL_UPDATE).Build());
+  front_->OnDispatch(
+      M_RpyPresentMe::CreateBuilder().SetResult(M_RpyPresentMe::Types::Result::RESULT_FAIL_UPDATE).Build());
   EXPECT_EQ(rewarded, -1);
   EXPECT_FALSE(state_->balances);
-  front_->OnDispatch(M_RpyPresentMe::CreateBuilder().SetResult(M_RpyPresentMe::Types::Result::RESULT_SUCCESS).SetEventid(3).SetMoney(10).Build());
+  front_->OnDispatch(M_RpyPresentMe::CreateBuilder()
+                         .SetResult(M_RpyPresentMe::Types::Result::RESULT_SUCCESS)
+                         .SetEventid(3)
+                         .SetMoney(10)
+                         .Build());
   EXPECT_EQ(rewarded, 3);
   EXPECT_EQ(state_->balances->money, 10);
   EXPECT_FALSE(state_->balances->cash);  // absent: unchanged
   TMBLocalization::SetTable({{"ProfileNickNameDuplicated", "dup {0} {1}"}});
-  front_->OnDispatch(M_RpyUpdateProfile::CreateBuilder().SetResult(M_RpyUpdateProfile::Types::Result::RESULT_FAIL_ALREADY_NICKNAME).Build());
+  front_->OnDispatch(M_RpyUpdateProfile::CreateBuilder()
+                         .SetResult(M_RpyUpdateProfile::Types::Result::RESULT_FAIL_ALREADY_NICKNAME)
+                         .Build());
   EXPECT_EQ(std::get<1>(spy_.popups.at(0)), "dup 592 7");
 }
 
@@ -616,7 +695,8 @@ TEST_F(NetworkFront, AccountDeletionForgetsTheAccountBeforeTheQuit) {
   bool cleared = false;
   front_->hooks.clearAccountCredentials = [&] { cleared = true; };
   front_->USERID = "k1";
-  front_->OnDispatch(M_RpyDeleteMe::CreateBuilder().SetResult(M_RpyDeleteMe::Types::Result::RESULT_SUCCESS).Build());
+  front_->OnDispatch(
+      M_RpyDeleteMe::CreateBuilder().SetResult(M_RpyDeleteMe::Types::Result::RESULT_SUCCESS).Build());
   EXPECT_FALSE(s.HasKey("USERID"));
   EXPECT_FALSE(s.HasKey("accessTokenKey"));
   EXPECT_FALSE(s.HasKey("CandidateNewTag"));
@@ -665,8 +745,9 @@ TEST_F(ReconnectTimers, AttemptEndsByTimerWhenNothingAnswers) {
   EXPECT_TRUE(controller_->IsReconnecting());
   for (int i = 0; i < 6; ++i) rt_.StepFor(0.1);
   // Ended by its timer; the next frame, still logged in and not connected, starts the next attempt.
-  EXPECT_EQ(spy_.lines, (std::vector<std::string>{"reconnect started", "loading show", "loading hide",
-                                                  "reconnect done false", "reconnect started", "loading show"}));
+  EXPECT_EQ(spy_.lines,
+            (std::vector<std::string>{"reconnect started", "loading show", "loading hide",
+                                      "reconnect done false", "reconnect started", "loading show"}));
 }
 
 TEST_F(ReconnectTimers, LoginResultDecidesTheOutcome) {
@@ -681,10 +762,12 @@ TEST_F(ReconnectTimers, LoginResultDecidesTheOutcome) {
     spy_.lines.clear();
     front_->LoginCallback.Call(front_, c.result, int64_t{7}, std::string("k1"));
     EXPECT_FALSE(controller_->IsReconnecting());
-    EXPECT_EQ(spy_.lines, (std::vector<std::string>{"login callback " + std::to_string(c.result), "loading hide",
-                                                    std::string("reconnect done ") + (c.done ? "true" : "false")}));
+    EXPECT_EQ(spy_.lines,
+              (std::vector<std::string>{"login callback " + std::to_string(c.result), "loading hide",
+                                        std::string("reconnect done ") + (c.done ? "true" : "false")}));
     rt_.StepFor(20);  // the stopped timer never fires
-    spy_.lines.erase(std::remove(spy_.lines.begin(), spy_.lines.end(), "reconnect started"), spy_.lines.end());
+    spy_.lines.erase(std::remove(spy_.lines.begin(), spy_.lines.end(), "reconnect started"),
+                     spy_.lines.end());
   }
 }
 

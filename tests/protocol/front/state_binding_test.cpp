@@ -1,10 +1,11 @@
 // The front's state port bound onto the player-state containers: what a log-in reply, the item list
 // and the cat list leave in the containers.
 
+#include "protocol/front/state_binding.h"
+
 #include <gtest/gtest.h>
 
 #include "data/state/state_common.h"
-#include "protocol/front/state_binding.h"
 #include "state_probe.h"
 #include "tests/data/state/state_test_util.h"
 
@@ -22,7 +23,9 @@ class PlayerStateHolder : public PlayerState {
 
 PlayerStateHolder* g_state = nullptr;
 
-TMBGlobalCatContainer* Cats() { return TMBGameContextBinder::instance()->catContainer(); }
+TMBGlobalCatContainer* Cats() {
+  return TMBGameContextBinder::instance()->catContainer();
+}
 
 }  // namespace
 
@@ -42,7 +45,9 @@ int32_t HeldCatLevel(int64_t cguid) {
   return c ? c->level : -1;
 }
 
-size_t HeldCatCount() { return Cats()->CatProperties().size(); }
+size_t HeldCatCount() {
+  return Cats()->CatProperties().size();
+}
 
 }  // namespace testing
 
@@ -105,8 +110,12 @@ TEST_F(StateBindingTest, FurnitureTypeFollowsTheItemTables) {
     std::optional<int32_t> type;
   };
   const Case cases[] = {
-      {3000001, FURNITURE_TYPE_APPLIANCE}, {4000001, FURNITURE_TYPE_FARM},   {5000001, FURNITURE_TYPE_DECORATION},
-      {8000001, FURNITURE_TYPE_DESIRE},    {10000001, FURNITURE_TYPE_UTILITY}, {2000001, std::nullopt},
+      {3000001, FURNITURE_TYPE_APPLIANCE},
+      {4000001, FURNITURE_TYPE_FARM},
+      {5000001, FURNITURE_TYPE_DECORATION},
+      {8000001, FURNITURE_TYPE_DESIRE},
+      {10000001, FURNITURE_TYPE_UTILITY},
+      {2000001, std::nullopt},
       {3999999, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(binding.FurnitureType(c.id), c.type) << c.id;

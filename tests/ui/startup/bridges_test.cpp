@@ -26,9 +26,9 @@ TEST(MessageBoxAnswer, ParsesOnlyDefinedTypeAndResult) {
     int type, result;
   };
   const std::vector<Case> cases = {
-      {"2\n0", true, 2, 0}, {"0\n2", true, 0, 2}, {"1\n1\nextra", true, 1, 1},
-      {"2", false, 0, 0},   {"2\n", false, 0, 0}, {"3\n0", false, 0, 0},
-      {"2\n3", false, 0, 0}, {"-1\n0", false, 0, 0}, {"x\n0", false, 0, 0}, {"", false, 0, 0},
+      {"2\n0", true, 2, 0},  {"0\n2", true, 0, 2},  {"1\n1\nextra", true, 1, 1}, {"2", false, 0, 0},
+      {"2\n", false, 0, 0},  {"3\n0", false, 0, 0}, {"2\n3", false, 0, 0},       {"-1\n0", false, 0, 0},
+      {"x\n0", false, 0, 0}, {"", false, 0, 0},
   };
   for (const auto& c : cases) {
     auto a = ParseMessageBoxAnswer(c.text);
@@ -42,7 +42,8 @@ TEST(MessageBoxAnswer, ParsesOnlyDefinedTypeAndResult) {
 class BridgeFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    path = std::filesystem::temp_directory_path() / ("tmb_bridge_" + std::to_string(::getpid()) + ".settings");
+    path =
+        std::filesystem::temp_directory_path() / ("tmb_bridge_" + std::to_string(::getpid()) + ".settings");
     std::filesystem::remove(path);
     engine::Settings::InstallGame(std::make_unique<engine::Settings>(path));
     engine::Application::SetPlatform(engine::Platform::kAndroid);
@@ -123,9 +124,10 @@ TEST(LoginController, WithoutBundlesConnectsOnPatchCompleted) {
 TEST(LoginController, StartUpBundleOrder) {
   const std::vector<std::string> names = {"Tree", "UI_Atlas_Icon_01", "Etc", "UI_Atlas_Icon_02"};
   auto all = TMBControllerKakao::StartUpBundles(names, true, false);
-  const std::vector<std::string> want = {"UI_Atlas_Icon_01", "UI_Atlas_Icon_02", "Sounds_sfx", "Tree", "Prefabs_Tree",
-                                         "Furniture", "Prefabs_Furniture", "Prefabs_FX_Cat", "Cat_BG_Acc",
-                                         "Prefabs_Cat_BG_Acc", "Prefabs_Etc", "Cat_Anim_Anim_Common", "Cat_Anim_Anim_Idle"};
+  const std::vector<std::string> want = {
+      "UI_Atlas_Icon_01", "UI_Atlas_Icon_02",     "Sounds_sfx",        "Tree",       "Prefabs_Tree",
+      "Furniture",        "Prefabs_Furniture",    "Prefabs_FX_Cat",    "Cat_BG_Acc", "Prefabs_Cat_BG_Acc",
+      "Prefabs_Etc",      "Cat_Anim_Anim_Common", "Cat_Anim_Anim_Idle"};
   EXPECT_EQ(all, want);
   EXPECT_EQ(TMBControllerKakao::StartUpBundles({}, false, true)[0], "Sounds_bgm_TMB_BGM1");
 }

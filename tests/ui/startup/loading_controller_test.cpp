@@ -92,8 +92,9 @@ TEST_F(LoadingFixture, StartUpListRunsInOrderWithItsProgressValues) {
 }
 
 TEST(LoadingPercent, RoundsHalvesToEven) {
-  const std::vector<std::tuple<float, float, int32_t>> cases = {
-      {1, 12, 8}, {2, 12, 17}, {5, 12, 42}, {11, 12, 92}, {1, 8, 12}, {3, 8, 38}, {5, 8, 62}, {1, 3, 33}, {0, 0, 0}};
+  const std::vector<std::tuple<float, float, int32_t>> cases = {{1, 12, 8},   {2, 12, 17}, {5, 12, 42},
+                                                                {11, 12, 92}, {1, 8, 12},  {3, 8, 38},
+                                                                {5, 8, 62},   {1, 3, 33},  {0, 0, 0}};
   for (auto [s, t, want] : cases) EXPECT_EQ(C::Percent(s, t), want) << s << "/" << t;
 }
 
@@ -168,22 +169,32 @@ TEST_F(LoadingFixture, RestoreListsByResult) {
     bool own;
     std::vector<Step> steps;
   };
-  const std::vector<Step> success_own = {
-      {"ReqGetFurnitureList", &R::evt_FurnitureListRestored}, {"ReqGetItemList", &R::evt_ItemListRestored},
-      {"ReqGetRoomList", &R::evt_RoomListRestored},           {"ReqGetCatList", &R::evt_CatListRestored},
-      {"ReqGetQuestList", &R::evt_QuestListRestored},         {"ReqGetPigCatComponentlist", &R::evt_PigcatComponentListRestored},
-      {"ReqGetHelplist", &R::evt_HelpListRestored},           {"ReqFriendList", &R::evt_FriendListRestored},
-      {"ReqGetVisitorBookList", &R::evt_VisitorBookListRestored}, {"ReqGetGiftList", &R::evt_GiftListRestored},
-      {"ReqGetFruitlist", &R::evt_GemFruitRestored},          {"ReqEchoMsg", &R::evt_EchoMsgReceived}};
+  const std::vector<Step> success_own = {{"ReqGetFurnitureList", &R::evt_FurnitureListRestored},
+                                         {"ReqGetItemList", &R::evt_ItemListRestored},
+                                         {"ReqGetRoomList", &R::evt_RoomListRestored},
+                                         {"ReqGetCatList", &R::evt_CatListRestored},
+                                         {"ReqGetQuestList", &R::evt_QuestListRestored},
+                                         {"ReqGetPigCatComponentlist", &R::evt_PigcatComponentListRestored},
+                                         {"ReqGetHelplist", &R::evt_HelpListRestored},
+                                         {"ReqFriendList", &R::evt_FriendListRestored},
+                                         {"ReqGetVisitorBookList", &R::evt_VisitorBookListRestored},
+                                         {"ReqGetGiftList", &R::evt_GiftListRestored},
+                                         {"ReqGetFruitlist", &R::evt_GemFruitRestored},
+                                         {"ReqEchoMsg", &R::evt_EchoMsgReceived}};
   std::vector<Step> success_visiting = success_own;
   success_visiting.erase(success_visiting.begin() + 8);
   const std::vector<Case> cases = {
       {"success, own house", 1, true, success_own},
       {"success, visiting", 1, false, success_visiting},
-      {"cached", 2, true,
-       {{"ReqGetFurnitureList", &R::evt_FurnitureListRestored}, {"ReqGetItemList", &R::evt_ItemListRestored},
-        {"ReqGetCatList", &R::evt_CatListRestored}, {"ReqGetHelplist", &R::evt_HelpListRestored},
-        {"ReqGetGiftList", &R::evt_GiftListRestored}, {"ReqGetFruitlist", &R::evt_GemFruitRestored},
+      {"cached",
+       2,
+       true,
+       {{"ReqGetFurnitureList", &R::evt_FurnitureListRestored},
+        {"ReqGetItemList", &R::evt_ItemListRestored},
+        {"ReqGetCatList", &R::evt_CatListRestored},
+        {"ReqGetHelplist", &R::evt_HelpListRestored},
+        {"ReqGetGiftList", &R::evt_GiftListRestored},
+        {"ReqGetFruitlist", &R::evt_GemFruitRestored},
         {"ReqGetPigCatComponentlist", &R::evt_PigcatComponentListRestored}}},
       {"refused", 5, true, {}},
   };
@@ -272,9 +283,9 @@ TEST_F(LoadingFixture, ConnectionLostMidListGoesOnFromThePendingStepAfterTheRest
   EXPECT_EQ(actions.size(), 4u);
 
   loading->SessionRestore(C::RESULT_CACHED, 1, "me");
-  for (auto* e : {&router.evt_FurnitureListRestored, &router.evt_ItemListRestored, &router.evt_CatListRestored,
-                  &router.evt_HelpListRestored, &router.evt_GiftListRestored, &router.evt_GemFruitRestored,
-                  &router.evt_PigcatComponentListRestored})
+  for (auto* e : {&router.evt_FurnitureListRestored, &router.evt_ItemListRestored,
+                  &router.evt_CatListRestored, &router.evt_HelpListRestored, &router.evt_GiftListRestored,
+                  &router.evt_GemFruitRestored, &router.evt_PigcatComponentListRestored})
     e->Fire();
   EXPECT_EQ(restored, 1);
   EXPECT_EQ(r.seen, (std::vector<std::string>{"started", "done"}));

@@ -40,17 +40,17 @@ TEST(LoadingSprite, ShowsTheControllersProgressInOrder) {
   TMBControllerLoading loading(&router);
   TMBUILoadingSprite screen(&router, {}, 1);
   loading.StartGameLoading();
-  TMBEvent<>* ends[] = {&router.evt_TreeListLoadingEnded,   &router.evt_FurnitureListLoadingEnded,
-                        &router.evt_ItemListLoadingEnded,   &router.evt_TreeLoadingEnded,
-                        &router.evt_CatListLoadingEnded,    &router.evt_QuestListLoadingEnded,
+  TMBEvent<>* ends[] = {&router.evt_TreeListLoadingEnded,    &router.evt_FurnitureListLoadingEnded,
+                        &router.evt_ItemListLoadingEnded,    &router.evt_TreeLoadingEnded,
+                        &router.evt_CatListLoadingEnded,     &router.evt_QuestListLoadingEnded,
                         &router.evt_GetHelpListLoadingEnded, &router.evt_GetFriendListLoadingEnded};
   for (auto* e : ends) e->Fire();
   router.evt_NetworkRpyGetVisitorBookList.Fire(nullptr);
   router.evt_GiftListChanged.Fire();
   router.evt_NetworkRpyGetFruitList.Fire(nullptr);
   router.evt_EchoMsgReceived.Fire();
-  EXPECT_EQ(screen.shown(), (std::vector<std::string>{"0%", "8%", "17%", "25%", "33%", "42%", "50%", "58%", "67%",
-                                                      "75%", "83%", "92%"}));
+  EXPECT_EQ(screen.shown(), (std::vector<std::string>{"0%", "8%", "17%", "25%", "33%", "42%", "50%", "58%",
+                                                      "67%", "75%", "83%", "92%"}));
   EXPECT_FALSE(TMBControllerLoading::IsShowingSceneTransition());
 }
 
@@ -60,7 +60,8 @@ TEST(GlobalLoading, VisitActivationShowsAfterHalfASecond) {
     double deactivateAt;  // < 0: never
     bool shownAt04, shownAt06;
   };
-  for (const Case c : {Case{true, -1, false, true}, Case{true, 0.3, false, false}, Case{false, -1, true, true}}) {
+  for (const Case c :
+       {Case{true, -1, false, true}, Case{true, 0.3, false, false}, Case{false, -1, true, true}}) {
     TMBUIGlobalLoading g;
     g.Activate(true, c.visiting, 10.0);
     EXPECT_TRUE(g.descriptionVisible());

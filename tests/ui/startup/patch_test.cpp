@@ -64,8 +64,9 @@ struct Content {
 class PatchFixture : public ::testing::Test, public TMBSubscriber {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("tmb_patch_" + std::to_string(::getpid()) + "_" +
-                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = std::filesystem::temp_directory_path() /
+          ("tmb_patch_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "packaged");
     engine::BundleCache::SetFolder(dir / "cache");
@@ -166,7 +167,8 @@ TEST_F(PatchFixture, FetchesEveryUncachedBundleThenCompletes) {
 
 TEST_F(PatchFixture, LogInPreloadsTheStartUpBundlesThenConnects) {
   WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}"));
-  const std::string icon = Bundle("UI_Atlas_Icon_1"), tree = Bundle("Tree"), idle = Bundle("Cat_Anim_Anim_Idle");
+  const std::string icon = Bundle("UI_Atlas_Icon_1"), tree = Bundle("Tree"),
+                    idle = Bundle("Cat_Anim_Anim_Idle");
   Publish({{"UI_Atlas_Icon_1", 1, icon, engine::Crc32(icon)},
            {"Tree", 1, tree, engine::Crc32(tree)},
            {"Cat_Anim_Anim_Idle", 1, idle, engine::Crc32(idle)}});
@@ -208,8 +210,10 @@ TEST_F(PatchFixture, BundleWithTheWrongCrcStopsThePatchAndIsNotCached) {
   EXPECT_EQ(patched, 0);
   EXPECT_EQ(popups, std::vector<std::string>{"@Patch_FailedToDownload"});
   EXPECT_EQ(manager.Error, "Failed to load AssetBundle: B");
-  EXPECT_FALSE(engine::BundleCache::IsVersionCached(manager.DownloadAddress("B", 4), AssetBundleManager::CacheVersion(4)));
-  EXPECT_TRUE(engine::BundleCache::IsVersionCached(manager.DownloadAddress("A", 1), AssetBundleManager::CacheVersion(1)));
+  EXPECT_FALSE(engine::BundleCache::IsVersionCached(manager.DownloadAddress("B", 4),
+                                                    AssetBundleManager::CacheVersion(4)));
+  EXPECT_TRUE(engine::BundleCache::IsVersionCached(manager.DownloadAddress("A", 1),
+                                                   AssetBundleManager::CacheVersion(1)));
 }
 
 TEST_F(PatchFixture, PlainHttpContentAddressIsRefused) {
@@ -298,11 +302,17 @@ TEST_F(PatchFixture, CatalogueRecheck) {
     size_t bundles;
   };
   const std::vector<Case> cases = {
-      {"unchanged", R"({"A":{"rev#":1,"crc":11,"size":1,"deps":[]},"B":{"rev#":1,"crc":12,"size":1,"deps":[]}})", false, 2},
-      {"size change alone", R"({"A":{"rev#":1,"crc":11,"size":9,"deps":[]},"B":{"rev#":1,"crc":12,"size":1,"deps":[]}})", false, 2},
+      {"unchanged",
+       R"({"A":{"rev#":1,"crc":11,"size":1,"deps":[]},"B":{"rev#":1,"crc":12,"size":1,"deps":[]}})", false,
+       2},
+      {"size change alone",
+       R"({"A":{"rev#":1,"crc":11,"size":9,"deps":[]},"B":{"rev#":1,"crc":12,"size":1,"deps":[]}})", false,
+       2},
       {"one removed", R"({"A":{"rev#":1,"crc":11,"size":1,"deps":[]}})", false, 1},
-      {"new bundle", R"({"A":{"rev#":1,"crc":11,"size":1,"deps":[]},"C":{"rev#":1,"crc":3,"size":1,"deps":[]}})", true, 2},
-      {"crc changed", R"({"A":{"rev#":1,"crc":99,"size":1,"deps":[]},"C":{"rev#":1,"crc":3,"size":1,"deps":[]}})", true, 2},
+      {"new bundle",
+       R"({"A":{"rev#":1,"crc":11,"size":1,"deps":[]},"C":{"rev#":1,"crc":3,"size":1,"deps":[]}})", true, 2},
+      {"crc changed",
+       R"({"A":{"rev#":1,"crc":99,"size":1,"deps":[]},"C":{"rev#":1,"crc":3,"size":1,"deps":[]}})", true, 2},
       {"invalid keeps the current", R"({"A":{"rev#":1}})", false, 2},
       {"bad utf-8 keeps the current", "{\"A\xff\":{\"rev#\":1,\"crc\":1,\"size\":1,\"deps\":[]}}", false, 2},
   };

@@ -35,8 +35,12 @@ using engine::SceneObject;
 
 constexpr double kFrame = 0.02;
 
-std::string IntroName() { return TMBGlobalSceneInfo::name(TMBGlobalSceneInfo_Type::Intro); }
-std::string MainName() { return TMBGlobalSceneInfo::name(TMBGlobalSceneInfo_Type::Main); }
+std::string IntroName() {
+  return TMBGlobalSceneInfo::name(TMBGlobalSceneInfo_Type::Intro);
+}
+std::string MainName() {
+  return TMBGlobalSceneInfo::name(TMBGlobalSceneInfo_Type::Main);
+}
 
 class SceneChange : public ::testing::Test, public TMBSubscriber {
  protected:
@@ -56,7 +60,8 @@ class SceneChange : public ::testing::Test, public TMBSubscriber {
       rt->scenes().RegisterScene(name, [](engine::Runtime& r) {
         SceneObject* cam = r.CreateObject("Main Camera");
         cam->set_tag("MainCamera");
-        cam->AddComponent<Camera>()->set_culling_mask(engine::LayerMask::GetMask({"Default", "InGameUI", "Cat"}));
+        cam->AddComponent<Camera>()->set_culling_mask(
+            engine::LayerMask::GetMask({"Default", "InGameUI", "Cat"}));
         SceneObject* ui = r.CreateObject("UIRoot");
         r.CreateObject("Camera", ui)->AddComponent<Camera>()->set_depth(1);
         r.CreateObject("Controller")->AddComponent<S>();
@@ -219,14 +224,16 @@ TEST_F(SceneChange, FromTheIntroTheCinematicCoversTheGameSceneLoad) {
   EXPECT_FALSE(C::IsShowingSceneTransition());
   EXPECT_EQ(animFinished, 1);
   EXPECT_FALSE(main->cullingRestorerInstalled());
-  EXPECT_EQ(cam->object().GetComponent<engine::Animation>(), nullptr) << "the added camera animation is removed";
+  EXPECT_EQ(cam->object().GetComponent<engine::Animation>(), nullptr)
+      << "the added camera animation is removed";
   EXPECT_FLOAT_EQ(cam->depth(), 0.0f);
   EXPECT_EQ(cam->clear_flags(), engine::CameraClearFlags::kSkybox);
   Camera* ui = rt->Find("UIRoot")->GetComponentInChildren<Camera>(true);
   EXPECT_TRUE(ui->enabled());
   EXPECT_FLOAT_EQ(ui->depth(), 1.0f);
   EXPECT_EQ(cam->culling_mask(), S::transitionCullingMask());
-  EXPECT_EQ(S::transitionCullingMask(), mask & ~engine::LayerMask::Bit(engine::LayerMask::NameToLayer("InGameUI")));
+  EXPECT_EQ(S::transitionCullingMask(),
+            mask & ~engine::LayerMask::Bit(engine::LayerMask::NameToLayer("InGameUI")));
   EXPECT_EQ(rt->Find("LoadingSpriteCamera(Clone)", true), nullptr);
   EXPECT_EQ(rt->Find("TMB_BG_Loading(Clone)", true), nullptr);
 }
@@ -362,7 +369,8 @@ TEST(TransitionClip, StretchesTheClipToTheSeconds) {
   auto* anim = rt.CreateObject("A")->AddComponent<engine::Animation>();
   anim->AddClip(std::make_shared<engine::AnimationClip>(2.0f), "clip");
   anim->AddClip(std::make_shared<engine::AnimationClip>(1.0f), "other");
-  const std::vector<std::pair<float, float>> cases = {{1.0f, 1.0f}, {0.5f, 4.0f}, {0.3f, 2.0f / 0.3f}, {4.0f, 0.5f}};
+  const std::vector<std::pair<float, float>> cases = {
+      {1.0f, 1.0f}, {0.5f, 4.0f}, {0.3f, 2.0f / 0.3f}, {4.0f, 0.5f}};
   for (auto [seconds, speed] : cases) {
     anim->Play("other");
     S::PlayTransitionClip(anim, "clip", seconds);

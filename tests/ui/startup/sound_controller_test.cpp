@@ -45,10 +45,14 @@ class SoundFixture : public ::testing::Test {
 
 TEST_F(SoundFixture, CommonEffectsByTypeAndTheExclusiveChannel) {
   const std::vector<std::tuple<T, std::string, bool>> table = {
-      {T::GlobalClick, "SFX_BtnClick1", true},       {T::Celebration, "SFX_Celebration1", false},
-      {T::RewardCelebration02, "SFX_Celebration2", false}, {T::MailOpen, "SFX_Mail_Open", true},
-      {T::MailSend, "SFX_Mail_Send", false},        {T::ShopEnter, "SFX_Shop_Enter", true},
-      {T::CatFeed, "SFX_BtnClick_P4", false},       {T::None, "", false}};
+      {T::GlobalClick, "SFX_BtnClick1", true},
+      {T::Celebration, "SFX_Celebration1", false},
+      {T::RewardCelebration02, "SFX_Celebration2", false},
+      {T::MailOpen, "SFX_Mail_Open", true},
+      {T::MailSend, "SFX_Mail_Send", false},
+      {T::ShopEnter, "SFX_Shop_Enter", true},
+      {T::CatFeed, "SFX_BtnClick_P4", false},
+      {T::None, "", false}};
   for (auto [type, p, ex] : table) {
     EXPECT_EQ(TMBControllerSound::ClipPath(type), p);
     EXPECT_EQ(TMBControllerSound::IsExclusive(type), ex) << p;

@@ -23,7 +23,8 @@ TEST(StartupHooks, BindTheNetworkFrontToTheLoadingController) {
   AssetBundleManager manager;
   TMBNetworkHooks hooks;
   InstallStartupHooks(hooks, &manager);
-  ASSERT_TRUE(hooks.loadGameScene && hooks.isSessionRestoring && hooks.reloadCatalogue && hooks.maintenanceText);
+  ASSERT_TRUE(hooks.loadGameScene && hooks.isSessionRestoring && hooks.reloadCatalogue &&
+              hooks.maintenanceText);
   hooks.loadGameScene();
   EXPECT_EQ(actions, std::vector<std::string>{"ReqGetTreeList"});
   EXPECT_FALSE(hooks.isSessionRestoring());

@@ -135,7 +135,8 @@ TEST_F(Dialogs, PatchPromptAnswersNoToEveryCloseButConfirm) {
   } sink;
   router().evt_ResponseAskPatch.Register({&sink, &Sink::On});
   enum Way { kConfirm, kCancel, kHeader, kCloseAll };
-  const std::vector<std::pair<Way, bool>> cases = {{kConfirm, true}, {kCancel, false}, {kHeader, false}, {kCloseAll, false}};
+  const std::vector<std::pair<Way, bool>> cases = {
+      {kConfirm, true}, {kCancel, false}, {kHeader, false}, {kCloseAll, false}};
   for (auto [way, expected] : cases) {
     SCOPED_TRACE(way);
     sink.answers.clear();
@@ -159,8 +160,8 @@ TEST_F(Dialogs, ReviewPromptButtons) {
     bool keyKept;
     bool storeOpened;
   };
-  for (const Case& c : {Case{"first", 0, false, false}, Case{"middle", 1, true, false}, Case{"confirm", 2, false, true},
-                        Case{"header", 3, true, false}}) {
+  for (const Case& c : {Case{"first", 0, false, false}, Case{"middle", 1, true, false},
+                        Case{"confirm", 2, false, true}, Case{"header", 3, true, false}}) {
     SCOPED_TRACE(c.name);
     engine::Settings::Game().SetString(TMBUIWindowAskReview::ReviewKey, "NEXT");
     size_t urls = engine::Application::OpenedUrls().size();

@@ -15,11 +15,12 @@ class FullScreen : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     for (const char* name : {"Friends", "Inventory", "Collection", "Shop"})
-      WriteResource(std::string("FS/") + name + ".template.json",
-                    std::string(R"({"format": 1, "root": {"name": ")") + name +
-                        R"(", "components": [{"type": "TMBUIFullScreenWindowPlain", "fields": {"destroyOnClose": )" +
-                        (std::string(name) == "Collection" || std::string(name) == "Shop" ? "false" : "true") +
-                        "}}]}}");
+      WriteResource(
+          std::string("FS/") + name + ".template.json",
+          std::string(R"({"format": 1, "root": {"name": ")") + name +
+              R"(", "components": [{"type": "TMBUIFullScreenWindowPlain", "fields": {"destroyOnClose": )" +
+              (std::string(name) == "Collection" || std::string(name) == "Shop" ? "false" : "true") +
+              "}}]}}");
     sink.activated.clear();
     sink.deactivated.clear();
     router().evt_GlobalDialogActivated.Register({&sink, &Sink::Activated});

@@ -28,7 +28,8 @@ TEST_F(KilnUI, ColorMarkupBecomesLabelTags) {
 }
 
 TEST_F(KilnUI, PreprocessorKeepsWordsTogether) {
-  EXPECT_EQ(TMBKilnUI::PreprocessText("고양이 집  좋아"), "<nobr>고양이</nobr> <nobr>집</nobr>  <nobr>좋아</nobr>");
+  EXPECT_EQ(TMBKilnUI::PreprocessText("고양이 집  좋아"),
+            "<nobr>고양이</nobr> <nobr>집</nobr>  <nobr>좋아</nobr>");
   EXPECT_EQ(TMBKilnUI::PreprocessText(""), "");
 }
 
@@ -72,10 +73,12 @@ TEST_F(KilnUI, SliceCutsFromTheTopAndRefusesOutOfRange) {
   EXPECT_FLOAT_EQ(s->rect().height, 32);
 
   auto* rect = TMBKilnUI::Rect(rt.CreateObject("p"), "img", {0, 0}, {10, 10});
-  EXPECT_EQ(TMBKilnUI::Image(rect, TMBKilnUI::Slice(texture, 0, 0, 8, 8), engine::Color::white(), false)->type(),
-            engine::ui::ImageType::kSimple);
+  EXPECT_EQ(
+      TMBKilnUI::Image(rect, TMBKilnUI::Slice(texture, 0, 0, 8, 8), engine::Color::white(), false)->type(),
+      engine::ui::ImageType::kSimple);
   auto* rect2 = TMBKilnUI::Rect(rt.CreateObject("q"), "img", {0, 0}, {10, 10});
-  EXPECT_EQ(TMBKilnUI::Image(rect2, s, engine::Color::white(), false)->type(), engine::ui::ImageType::kSliced);
+  EXPECT_EQ(TMBKilnUI::Image(rect2, s, engine::Color::white(), false)->type(),
+            engine::ui::ImageType::kSliced);
 }
 
 // ---- atlas catalogue ----
@@ -164,7 +167,8 @@ TEST_F(Atlas, TrimmedSpritesArePlacedWhereTheUntrimmedPictureStands) {
   WriteResource("UI/Atlas/PT.asset.json", R"({"type": "texture", "width": 256, "height": 256})");
   auto image = [&](const std::string& region, engine::Vector2 size) {
     auto* rect = TMBKilnUI::Rect(rt.CreateObject("host"), "img", {10, 10}, size);
-    auto* img = TMBKilnUI::Image(rect, TMBNativeAtlas::CreateSprite("UI/Atlas/P", region, false), engine::Color::white(), false);
+    auto* img = TMBKilnUI::Image(rect, TMBNativeAtlas::CreateSprite("UI/Atlas/P", region, false),
+                                 engine::Color::white(), false);
     return std::make_pair(rect, img);
   };
 

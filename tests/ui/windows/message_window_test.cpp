@@ -1,3 +1,5 @@
+#include "ui/windows/message_window.h"
+
 #include <string>
 #include <vector>
 
@@ -6,7 +8,6 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "tests/ui/windows/window_fixture.h"
-#include "ui/windows/message_window.h"
 
 namespace tmb::windows_test {
 namespace {
@@ -37,7 +38,8 @@ class MessageWindow : public WindowTest {
     w->singleButtonX = 7;
     w->messageFontSize = 24;
     w->messageWidth = 300;
-    for (int i = 0; i < buttonCount; ++i) w->buttons.push_back({"B" + std::to_string(i), "Button" + std::to_string(i)});
+    for (int i = 0; i < buttonCount; ++i)
+      w->buttons.push_back({"B" + std::to_string(i), "Button" + std::to_string(i)});
     o->SetActive(true);
     return w;
   }
@@ -97,10 +99,10 @@ TEST_F(MessageWindow, LongMessagesBreakWhereTheKitsFontWouldWrap) {
   };
   const std::string longWord(60, 'W');
   const Case cases[] = {
-      {"고양이 집", false},                                                           // fits
-      {"고양이들이 나무 위의 집에서 함께 살고 있어요 오늘도 즐거운 하루", true},      // too wide, has spaces
-      {longWord + " end", false},                                                     // first word alone too wide
-      {std::string(257, 'a').replace(100, 1, " "), false},                            // over 256 characters
+      {"고양이 집", false},                                                       // fits
+      {"고양이들이 나무 위의 집에서 함께 살고 있어요 오늘도 즐거운 하루", true},  // too wide, has spaces
+      {longWord + " end", false},                                                 // first word alone too wide
+      {std::string(257, 'a').replace(100, 1, " "), false},                        // over 256 characters
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -178,7 +180,7 @@ TEST_F(MessageWindow, TutorialInputDecidesWhatReacts) {
     bool confirm, cancel, close, backdrop, pointer;
   };
   const Case cases[] = {
-      {0, false, true, true, true, false, false},   // Normal
+      {0, false, true, true, true, false, false},     // Normal
       {1, false, false, false, false, false, false},  // Blocked
       {2, false, false, false, false, true, false},   // Continue: only the backdrop
       {3, false, true, false, false, false, true},    // Confirm: only confirm, pointer shows

@@ -28,10 +28,8 @@ class ModalQueue : public WindowTest {
     WriteResource("W/Notify.template.json", WindowTemplate("TMBUIWindowNotify"));
     WriteResource("W/AskPatch.template.json", WindowTemplate("TMBUIWindowAskPatch"));
     WriteResource("W/Slow.template.json", WindowTemplate("TMBUIWindowNotEnoughCash", true));
-    router().evt_ModalWindowClosed.Register(
-        decltype(router().evt_ModalWindowClosed)::Delegator(&OnClosed));
-    router().evt_ModalWindowOpened.Register(
-        decltype(router().evt_ModalWindowOpened)::Delegator(&OnOpened));
+    router().evt_ModalWindowClosed.Register(decltype(router().evt_ModalWindowClosed)::Delegator(&OnClosed));
+    router().evt_ModalWindowOpened.Register(decltype(router().evt_ModalWindowOpened)::Delegator(&OnOpened));
     closed().clear();
     opened() = 0;
   }
@@ -57,8 +55,8 @@ TEST_F(ModalQueue, OnlyOneInQueueDropsTheSecondRequestOfAType) {
     Inst inst;
     int expectedCallbacks;
   };
-  for (const Case& c : {Case{true, Inst::Static, 1}, Case{false, Inst::Static, 2}, Case{true, Inst::Dynamic, 1},
-                        Case{false, Inst::Dynamic, 2}}) {
+  for (const Case& c : {Case{true, Inst::Static, 1}, Case{false, Inst::Static, 2},
+                        Case{true, Inst::Dynamic, 1}, Case{false, Inst::Dynamic, 2}}) {
     SCOPED_TRACE(testing::Message() << "onlyOne " << c.onlyOne << " inst " << static_cast<int>(c.inst));
     auto* controller = MakeModalController({{Types::OkCancel, c.inst, "W/OkCancel", c.onlyOne}});
     int callbacks = 0;
@@ -91,11 +89,15 @@ TEST_F(ModalQueue, WindowsOpenOneAtATimeInRequestOrder) {
   auto* controller = MakeModalController({{Types::OkCancel, Inst::Dynamic, "W/OkCancel", false},
                                           {Types::AskPatch, Inst::Static, "W/AskPatch", false}});
   std::vector<std::string> ran;
-  controller->EnqueueWindow(Types::OkCancel, std::make_shared<TMBWindowData>(TMBWindowData{std::string("T1"), std::string("first")}),
-                            [&] { ran.push_back("first"); });
+  controller->EnqueueWindow(
+      Types::OkCancel,
+      std::make_shared<TMBWindowData>(TMBWindowData{std::string("T1"), std::string("first")}),
+      [&] { ran.push_back("first"); });
   controller->EnqueueWindow(Types::AskPatch, nullptr, [&] { ran.push_back("second"); });
-  controller->EnqueueWindow(Types::OkCancel, std::make_shared<TMBWindowData>(TMBWindowData{std::string("T3"), std::string("third")}),
-                            [&] { ran.push_back("third"); });
+  controller->EnqueueWindow(
+      Types::OkCancel,
+      std::make_shared<TMBWindowData>(TMBWindowData{std::string("T3"), std::string("third")}),
+      [&] { ran.push_back("third"); });
   EXPECT_EQ(opened(), 1);
   ASSERT_NE(ActiveMessageWindow(controller), nullptr);
   EXPECT_EQ(ActiveMessageWindow(controller)->WindowType(), Types::OkCancel);
@@ -120,7 +122,8 @@ TEST_F(ModalQueue, WindowsOpenOneAtATimeInRequestOrder) {
 TEST_F(ModalQueue, CloseAllClosesTheShowingWindowAndDropsTheRest) {
   auto* controller = MakeModalController({{Types::OkCancel, Inst::Static, "W/OkCancel", false}});
   std::vector<int> ran;
-  for (int i = 1; i <= 3; ++i) controller->EnqueueWindow(Types::OkCancel, nullptr, [&ran, i] { ran.push_back(i); });
+  for (int i = 1; i <= 3; ++i)
+    controller->EnqueueWindow(Types::OkCancel, nullptr, [&ran, i] { ran.push_back(i); });
   router().evt_AllWindowsClose.Fire();
   EXPECT_EQ(ran, (std::vector<int>{1}));
   EXPECT_EQ(closed(), (std::vector<Types>{Types::OkCancel}));
@@ -204,7 +207,8 @@ TEST_F(ModalQueue, RouterEventsBecomeRequests) {
   auto* controller = MakeModalController({{Types::OkCancel, Inst::Static, "W/OkCancel", true},
                                           {Types::AskPatch, Inst::Static, "W/AskPatch", true}});
   router().evt_RequestAskPatch.Fire();
-  router().evt_OKCancelPopupShow.Fire("T", "question", nullptr, TMBUIWindowOKCancel_AutoCloseTag::None, {}, true);
+  router().evt_OKCancelPopupShow.Fire("T", "question", nullptr, TMBUIWindowOKCancel_AutoCloseTag::None, {},
+                                      true);
   EXPECT_EQ(controller->QueueLength(), 2u);
   EXPECT_EQ(ActiveMessageWindow(controller)->WindowType(), Types::AskPatch);
 
@@ -227,7 +231,7 @@ TEST_F(ModalQueue, PopupEventsBecomeQueuedWindowsThatEndTheEvent) {
   };
   popup(20, {std::string("notice")});  // no start-up notice window here: ends at once
   EXPECT_EQ(sink.ended, std::vector<int32_t>{20});
-  popup(5, {});  // not a window event
+  popup(5, {});   // not a window event
   popup(12, {});  // level-up without data
   EXPECT_EQ(sink.ended, std::vector<int32_t>{20});
   EXPECT_EQ(controller->QueueLength(), 0u);

@@ -1,7 +1,8 @@
+#include "ui/windows/small_behaviours.h"
+
 #include <string>
 
 #include "tests/ui/windows/window_fixture.h"
-#include "ui/windows/small_behaviours.h"
 #include "ui/windows/window_base.h"
 
 namespace tmb::windows_test {

@@ -1,10 +1,11 @@
+#include "ui/windows/window_base.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/physics.h"
 #include "tests/ui/windows/window_fixture.h"
-#include "ui/windows/window_base.h"
 
 namespace tmb::windows_test {
 namespace {

@@ -1,3 +1,5 @@
+#include "ui/windows/window_frame.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,7 +11,6 @@
 #include "tests/ui/windows/window_fixture.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/small_behaviours.h"
-#include "ui/windows/window_frame.h"
 
 namespace tmb::windows_test {
 namespace {
@@ -29,7 +30,9 @@ class QuestDialog : public engine::ComponentOf<QuestDialog, TMBKilnUIMessageWind
  public:
   std::string TypeName() const override { return "QuestDialog"; }
   std::optional<std::string> QuestActionKey() const override { return std::string("@BtnText_Accept"); }
-  TMBControllerModalWindow::Types WindowType() const override { return TMBControllerModalWindow::Types::None; }
+  TMBControllerModalWindow::Types WindowType() const override {
+    return TMBControllerModalWindow::Types::None;
+  }
   void Confirm() override { ++confirms; }
   int confirms = 0;
 };
@@ -46,7 +49,9 @@ class WindowFrame : public WindowTest {
   TMBUIWindowFrame* MakeFrame(engine::SceneObject* parent = nullptr) {
     return rt.CreateObject("Frame", parent)->AddComponent<TMBUIWindowFrame>();
   }
-  static float X(engine::ui::Button* b) { return engine::ui::RectTransform::Of(b->object())->anchored_position().x; }
+  static float X(engine::ui::Button* b) {
+    return engine::ui::RectTransform::Of(b->object())->anchored_position().x;
+  }
 };
 
 TEST_F(WindowFrame, ActionsSpreadByCount) {
@@ -114,7 +119,8 @@ TEST_F(WindowFrame, TitleIconComesFromTheQuestOrPigAtlas) {
 TEST_F(WindowFrame, HighlightPulsesFromWhenItWasSwitchedOn) {
   auto* frame = MakeFrame();
   frame->buttons = {{"a", "A"}, {"b", "B"}};
-  frame->Attach(rt.CreateObject("owner"), TMBKilnUI::Rect(rt.CreateObject("overlay"), "o", {0, 0}, {640, 960}));
+  frame->Attach(rt.CreateObject("owner"),
+                TMBKilnUI::Rect(rt.CreateObject("overlay"), "o", {0, 0}, {640, 960}));
   Step();
   frame->SetActionHighlighted(1, true);
   rt.StepFor(0.25);
