@@ -26,6 +26,8 @@
 #include "app/road/local_peers.h"
 #include "app/road/road.h"
 #include "engine/log.h"
+#include "engine/web_request.h"
+#include "net/https/wss_connection.h"
 
 namespace {
 
@@ -180,11 +182,19 @@ int Address(Options& o, const tmb::app::LocalPeers* peers) {
     r.game_pin.clear();
   }
   if (!o.gameEndpoint.empty()) {
-    if (o.gameEndpoint.rfind("https://", 0) != 0) return Usage("--game-endpoint must be an https address");
+    const auto u = tmb::UrlParts::Parse(o.gameEndpoint);
+    if (!u || u->scheme != "https" || u->path != "/api/v1/game/request" || !u->query.empty())
+      return Usage("--game-endpoint takes https://HOST[:PORT]/api/v1/game/request");
     r.game_endpoint = o.gameEndpoint;
     r.game_pin.clear();
   }
-  if (!o.gamePin.empty()) r.game_pin = o.gamePin;
+  if (!o.gamePin.empty()) {
+    // A pin stands in for the certificate chain, which the client allows on loopback only.
+    const auto u = tmb::UrlParts::Parse(r.game_endpoint);
+    if (r.https && (o.gamePin.size() != 64 || !u || !engine::IsLoopbackHost(u->host)))
+      return Usage("--game-pin takes 64 hex digits, for a loopback --game-endpoint only");
+    r.game_pin = o.gamePin;
+  }
   if (r.https && r.game_endpoint.empty()) return Usage("HTTPS needs --game-endpoint");
   if (!r.https && (r.game_host.empty() || r.game_port <= 0)) return Usage("TCP needs --game HOST:PORT");
   return 0;

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -83,16 +85,23 @@ void Settings::Load() {
   }
   for (const auto& [key, value] : doc["values"].items()) {
     if (value.is_number_integer()) {
-      // Out-of-range integers come from a foreign writer; keep what fits.
-      auto v = value.is_number_unsigned() ? static_cast<long long>(value.get<unsigned long long>())
-                                          : value.get<long long>();
-      if (v < INT32_MIN || v > INT32_MAX) {
+      // Out-of-range integers come from a foreign writer; keep what fits. An unsigned value is
+      // compared as unsigned: above INT64_MAX it would wrap to a negative number in a signed cast.
+      const bool fits = value.is_number_unsigned()
+                            ? value.get<unsigned long long>() <= static_cast<unsigned long long>(INT32_MAX)
+                            : value.get<long long>() >= INT32_MIN && value.get<long long>() <= INT32_MAX;
+      if (!fits) {
         Log::Warning("settings: dropping out-of-range int \"" + key + "\"");
         continue;
       }
-      values_.emplace(key, static_cast<int>(v));
+      values_.emplace(key, static_cast<int>(value.get<long long>()));
     } else if (value.is_number_float()) {
-      values_.emplace(key, static_cast<float>(value.get<double>()));
+      const double d = value.get<double>();
+      if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
+        Log::Warning("settings: dropping out-of-range float \"" + key + "\"");
+        continue;
+      }
+      values_.emplace(key, static_cast<float>(d));
     } else if (value.is_string()) {
       values_.emplace(key, value.get<std::string>());
     } else {
@@ -197,7 +206,7 @@ bool Settings::Save() {
   std::error_code ec;
   if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
   fs::path temp = TempPathFor(file_);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     Log::Error("settings: cannot write " + temp.string() + ": " + std::strerror(errno));
     return false;

@@ -514,8 +514,9 @@ void ZuroveHttpsSession::PersistResume() {
     else
       Error.Raise("Could not save the Go session credential");
   };
-  // The token is a secret: owner-only, and replaced in one step.
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // The token is a secret: owner-only, and replaced in one step. A link planted at the temporary's
+  // name must not redirect the write.
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return fail(errno);
   ::fchmod(fd, 0600);
   const char* p = text.data();

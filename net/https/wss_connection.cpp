@@ -81,27 +81,25 @@ std::optional<UrlParts> UrlParts::Parse(const std::string& url) {
   }
   u.path = rest.empty() ? "/" : rest;
   std::string hostport = authority;
+  // Both host forms end in an optional ":port" of one to five decimal digits.
+  auto takePort = [&u](const std::string& p) {
+    if (p.empty() || p.size() > 5 ||
+        !std::all_of(p.begin(), p.end(), [](unsigned char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    u.port = std::stoi(p);
+    u.explicitPort = true;
+    return true;
+  };
   if (!hostport.empty() && hostport[0] == '[') {
     auto close = hostport.find(']');
     if (close == std::string::npos) return std::nullopt;
-    u.host = hostport.substr(0, close + 1);
+    u.host = Lower(hostport.substr(0, close + 1));
     hostport = hostport.substr(close + 1);
-    if (!hostport.empty() && hostport[0] != ':') return std::nullopt;
-    if (!hostport.empty())
-      hostport = hostport.substr(1);
-    else
-      hostport.clear();
-    if (!hostport.empty()) {
-      u.explicitPort = true;
-      u.port = std::stoi(hostport);
-    }
+    if (!hostport.empty() && (hostport[0] != ':' || !takePort(hostport.substr(1)))) return std::nullopt;
   } else {
     auto colon = hostport.rfind(':');
     if (colon != std::string::npos) {
-      std::string p = hostport.substr(colon + 1);
-      if (p.empty() || p.size() > 5 || !std::all_of(p.begin(), p.end(), ::isdigit)) return std::nullopt;
-      u.port = std::stoi(p);
-      u.explicitPort = true;
+      if (!takePort(hostport.substr(colon + 1))) return std::nullopt;
       u.host = Lower(hostport.substr(0, colon));
     } else {
       u.host = Lower(hostport);

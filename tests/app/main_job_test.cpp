@@ -188,7 +188,13 @@ INSTANTIATE_TEST_SUITE_P(Transports, MainJob,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MainJobOptions, BadOptionsAreRefusedWithTheUsage) {
-  for (const char* args : {"--transport udp", "--frames many", "--game nohost", "--restart-game-at"}) {
+  for (const char* args : {"--transport udp", "--frames many", "--game nohost", "--restart-game-at",
+                           "--game-endpoint https://[::1]:x/api/v1/game/request",
+                           "--game-endpoint https://[::1]:99999999999/api/v1/game/request",
+                           "--game-endpoint https://[::1]:-5/api/v1/game/request",
+                           "--game-endpoint https://127.0.0.1:8443/other",
+                           "--game-endpoint https://game.example/api/v1/game/request --game-pin "
+                           "0000000000000000000000000000000000000000000000000000000000000000"}) {
     const RunOutput run = Tamblet(args);
     EXPECT_EQ(run.status, 2) << args << "\n" << run.All();
     EXPECT_TRUE(run.Has("usage: tamblet")) << args;

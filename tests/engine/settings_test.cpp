@@ -136,6 +136,39 @@ TEST_F(SettingsTest, ForeignValuesAreDroppedNotFatal) {
   EXPECT_EQ(s.GetFloat("F"), 100.0f);
 }
 
+// Values a foreign writer may leave that a plain cast would wrap or overflow: each is dropped, and
+// the values around it are kept.
+TEST_F(SettingsTest, OutOfRangeNumbersAreDropped) {
+  const struct {
+    const char* json;
+    bool kept;
+  } cases[] = {
+      {"18446744073709551615", false},  // UINT64_MAX: a signed cast reads it as -1
+      {"9223372036854775808", false},   // INT64_MAX + 1
+      {"2147483648", false},
+      {"-2147483649", false},
+      {"2147483647", true},
+      {"-2147483648", true},
+      {"1e300", false},  // beyond float: a cast gives inf
+      {"-1e300", false},
+      {"3.5e38", false},
+      {"3.0e38", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    WriteRaw(file_, std::string(R"({"format":1,"values":{"A":1,"V":)") + c.json + R"(,"Z":2}})");
+    ScopedLogCapture log;
+    Settings s(file_);
+    EXPECT_EQ(s.HasKey("V"), c.kept);
+    EXPECT_EQ(s.GetInt("A"), 1);
+    EXPECT_EQ(s.GetInt("Z"), 2);
+  }
+  WriteRaw(file_, R"({"format":1,"values":{"V":2147483647}})");
+  EXPECT_EQ(Settings(file_).GetInt("V"), 2147483647);
+  WriteRaw(file_, R"({"format":1,"values":{"V":-2147483648}})");
+  EXPECT_EQ(Settings(file_).GetInt("V"), INT32_MIN);
+}
+
 TEST_F(SettingsTest, SaveIntoMissingFolderCreatesIt) {
   Settings s(dir_ / "a" / "b" / "prefs.json");
   s.SetInt("A", 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -365,6 +366,32 @@ TEST(HttpsSession, InitialTreeReadIsPrefetchedAndClaimed) {
   EXPECT_FALSE(f.session->PrefetchUnderWay());
   ASSERT_TRUE(f.Until([&] { return f.server.Requests().size() == 4; }));
   EXPECT_EQ(f.server.Requests()[3]->envelope["type"], "M_ReqEchoMsg");
+}
+
+// A link planted where the save writes its temporary must not carry the token elsewhere.
+TEST(HttpsSession, ResumeSaveDoesNotFollowALinkAtItsTemporary) {
+  auto dir = std::filesystem::temp_directory_path() / ("tmb_resume_link_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto resume = (dir / "guest.json").string();
+  const auto victim = dir / "victim";
+  std::ofstream(victim) << "untouched";
+  std::filesystem::create_symlink(victim, resume + ".new");
+  Fixture f(resume);
+  f.Open();
+  f.SendJson("M_ReqLogin", R"({"kakaoid":"999","access_token":"secret","device_id":"dev"})");
+  f.Frame();
+  auto login = f.server.Requests().at(0);
+  login->answer.SetResult(
+      FakeServer::Reply(*login, R"([{"type":"M_RpyLogin","payload":{"result":1,"kakaoid":"g-2"}}])",
+                        R"(,"session_token":"new")"));
+  ASSERT_TRUE(f.Until([&] { return !f.errors.empty(); }));
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "untouched");
+  EXPECT_FALSE(std::filesystem::exists(resume));
+  EXPECT_NE(std::find(f.errors.begin(), f.errors.end(), "Could not save the Go session credential"),
+            f.errors.end());
+  std::filesystem::remove_all(dir);
 }
 
 TEST(HttpsSession, DamagedOrForeignResumeFilesAreIgnored) {

@@ -44,6 +44,39 @@ TEST(WssUpgrade, RequestForm) {
   EXPECT_EQ(ZuroveWssConnection::ExpectedAccept("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
 }
 
+// Ports are checked alike after a bracketed IPv6 host and after a name: a bad one refuses the URL
+// instead of throwing out of the parser.
+TEST(UrlParts, PortsAreCheckedForEveryHostForm) {
+  const struct {
+    const char* url;
+    int port;  // 0: refused
+  } cases[] = {
+      {"https://[::1]:8443/api/v1/game/request", 8443},
+      {"https://[::1]/api/v1/game/request", 443},
+      {"wss://[::1]:65535/x", 65535},
+      {"https://[::1]:x/api/v1/game/request", 0},
+      {"https://[::1]:99999999999/api/v1/game/request", 0},
+      {"https://[::1]:-5/api/v1/game/request", 0},
+      {"https://[::1]:+5/x", 0},
+      {"https://[::1]:/x", 0},
+      {"https://[::1]:65536/x", 0},
+      {"https://[::1]x/x", 0},
+      {"https://127.0.0.1:8443/x", 8443},
+      {"https://127.0.0.1:x/x", 0},
+      {"https://127.0.0.1:-5/x", 0},
+      {"https://127.0.0.1:/x", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    std::optional<UrlParts> u;
+    ASSERT_NO_THROW(u = UrlParts::Parse(c.url));
+    ASSERT_EQ(u.has_value(), c.port != 0);
+    if (u) {
+      EXPECT_EQ(u->port, c.port);
+    }
+  }
+}
+
 TEST(WssUpgrade, ResponseChecks) {
   const std::string key = "dGhlIHNhbXBsZSBub25jZQ==";
   const std::string good = "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=";
