@@ -80,6 +80,7 @@ void TMBGlobalItemMetaData::ParseItems(
   pugi::xml_node root = TMBOpenTableDocument(document, text.data(), text.size());
   for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element || std::strcmp(child.name(), "Element") != 0) continue;
+    TMBCheckRowText(child);
     auto row = CreateItemData(kind, child);
     if (row && callback) callback(std::move(row));
   }

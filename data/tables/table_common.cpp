@@ -457,7 +457,8 @@ void TMBReportTableFailure(std::string_view fileName, size_t row, std::string_vi
 pugi::xml_node TMBOpenTableDocument(pugi::xml_document& document, char* data, size_t size) {
   // parse_doctype keeps the declaration as a node so that it can be refused; pugixml itself never
   // reads an external subset or expands a declared entity.
-  const unsigned options = pugi::parse_default | pugi::parse_doctype;
+  // parse_fragment keeps text outside the root as nodes, so that it can be refused below.
+  const unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_fragment;
   pugi::xml_parse_result parsed = document.load_buffer_inplace(data, size, options, pugi::encoding_utf8);
   if (!parsed) {
     throw TMBTableError(std::string("malformed XML: ") + parsed.description() + " at offset " +
@@ -466,9 +467,63 @@ pugi::xml_node TMBOpenTableDocument(pugi::xml_document& document, char* data, si
   for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
     if (node.type() == pugi::node_doctype) throw TMBTableError("document type declaration refused");
   }
-  pugi::xml_node root = document.document_element();
+  // pugixml reads on past the first root element; a table file is one document.
+  pugi::xml_node root;
+  for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
+    if (node.type() == pugi::node_element) {
+      if (root) throw TMBTableError(std::string("a second root element <") + node.name() + ">");
+      root = node;
+    } else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+      if (!table_parse::Trim(node.value()).empty()) throw TMBTableError("text outside the root element");
+    }
+  }
   if (!root) throw TMBTableError("no root element");
   return root;
+}
+
+namespace {
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t extra = 0;
+    uint32_t cp = 0, min = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, cp = c & 0x0F, min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3, cp = c & 0x07, min = 0x10000;
+    } else {
+      return false;
+    }
+    if (s.size() - i <= extra) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      const unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TMBCheckRowText(const pugi::xml_node& row) {
+  for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+    if (!IsUtf8(a.value()))
+      throw TMBTableError(std::string("invalid UTF-8 in attribute \"") + a.name() + "\"");
+  }
+  for (pugi::xml_node child = row.first_child(); child; child = child.next_sibling())
+    if (child.type() == pugi::node_element) TMBCheckRowText(child);
 }
 
 }  // namespace tmb

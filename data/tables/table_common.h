@@ -179,8 +179,12 @@ bool TMBTableFileExists(const std::string& path);
 void TMBReportTableFailure(std::string_view fileName, size_t row, std::string_view reason, size_t rowsKept);
 
 // Parses the document in place. The document type declaration is refused (no DTD is read and no
-// entity is expanded). Returns the root element, or throws TMBTableError.
+// entity is expanded), and so is anything that is not one well-formed document: a second root
+// element or text beside the root. Returns the root element, or throws TMBTableError.
 pugi::xml_node TMBOpenTableDocument(pugi::xml_document& document, char* data, size_t size);
+
+// Throws TMBTableError when an attribute of the row, or of an element inside it, is not UTF-8.
+void TMBCheckRowText(const pugi::xml_node& row);
 
 struct TMBTableLoadResult {
   bool read = false;      // the file was found and read
@@ -203,6 +207,7 @@ TMBTableLoadResult TMBParseTableRows(std::string_view fileName, std::string& tex
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
       if (child.type() != pugi::node_element || std::strcmp(child.name(), rowName) != 0) continue;
       ++row;
+      TMBCheckRowText(child);
       onRow(child);
       ++result.rows;
     }

@@ -142,6 +142,16 @@ TEST_F(ItemTable, CatColumns) {
   EXPECT_TRUE(log_.Contains("Cat.xml: row 4"));
 }
 
+TEST_F(ItemTable, InvalidUtf8InAValueStopsTheFileAtItsRow) {
+  WriteRows("Cat.xml", "<Element ID=\"7\"/><Element ID=\"8\" name=\"\xC3\x28\"/><Element ID=\"9\"/>");
+  TMBGlobalItemMetaData table;
+  table.Load();
+  EXPECT_NE(table.GetCatData(7), nullptr);
+  EXPECT_EQ(table.GetCatData(8), nullptr);
+  EXPECT_EQ(table.GetCatData(9), nullptr);
+  EXPECT_TRUE(log_.Contains("Cat.xml: row 2: invalid UTF-8 in attribute \"name\""));
+}
+
 TEST_F(ItemTable, NewCatFlagClearsOnceTheDetailsWereSeen) {
   engine::Settings::InstallGame(std::make_unique<engine::Settings>(folder() / "settings.json"));
   WriteRows("Cat.xml", R"(<Element ID="7" new="1"/>)");

@@ -175,6 +175,51 @@ TEST_F(TableLoading, ABadTenthRowKeepsTheFirstNine) {
   EXPECT_TRUE(log_.Contains("9 rows kept"));
 }
 
+// A table file is one well-formed document: rows in a second root element are not dropped quietly,
+// the file is refused and the refusal is logged with its name.
+TEST_F(TableLoading, ASecondRootElementOrTextBesideTheRootRefusesTheFile) {
+  const char* documents[] = {
+      "<Table><Element ID=\"A\" value=\"1\"/></Table>\n<Table><Element ID=\"B\" value=\"2\"/></Table>",
+      "<Table><Element ID=\"A\" value=\"1\"/></Table><Element ID=\"B\" value=\"2\"/>",
+      "<Table><Element ID=\"A\" value=\"1\"/></Table>trailing words",
+  };
+  size_t refused = 0;
+  for (const char* text : documents) {
+    SCOPED_TRACE(text);
+    Write("ConstTable.xml", text);
+    TMBGlobalConstTableMetaData table;
+    table.Load();
+    EXPECT_EQ(table.Count(), 0u);
+    EXPECT_EQ(log_.Count(engine::LogLevel::kError, "ConstTable.xml"), ++refused);
+  }
+  EXPECT_TRUE(log_.Contains("a second root element <Table>"));
+  EXPECT_TRUE(log_.Contains("a second root element <Element>"));
+  EXPECT_TRUE(log_.Contains("text outside the root element"));
+}
+
+// Bytes that are not UTF-8 in a value stop the file at that row, named with the file and the row;
+// the rows before it stay. The item table walks its rows itself and follows the same rule.
+TEST_F(TableLoading, InvalidUtf8InAnAttributeStopsAtItsRow) {
+  const char* bad[] = {"\xFF", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8"};
+  size_t refused = 0;
+  for (const char* bytes : bad) {
+    WriteRows("ConstTable.xml", std::string("<Element ID=\"A\" value=\"1\"/>\n<Element ID=\"B\" value=\"x") +
+                                    bytes + "y\"/>\n<Element ID=\"C\" value=\"3\"/>");
+    TMBGlobalConstTableMetaData table;
+    table.Load();
+    EXPECT_EQ(table.Count(), 1u);
+    EXPECT_EQ(
+        log_.Count(engine::LogLevel::kError, "ConstTable.xml: row 2: invalid UTF-8 in attribute \"value\""),
+        ++refused);
+  }
+  // Korean text and four-byte forms are kept.
+  WriteRows("ConstTable.xml",
+            "<Element ID=\"A\" value=\"\xEA\xB3\xA0\xEC\x96\x91\xEC\x9D\xB4 \xF0\x9F\x90\xB1\"/>");
+  TMBGlobalConstTableMetaData good;
+  good.Load();
+  EXPECT_EQ(good.GetConstantString("A"), "\xEA\xB3\xA0\xEC\x96\x91\xEC\x9D\xB4 \xF0\x9F\x90\xB1");
+}
+
 TEST_F(TableLoading, AnEmptyDocumentOrOneWithoutRowsLeavesTheTableEmpty) {
   Write("ConstTable.xml", "");
   TMBGlobalConstTableMetaData empty;
