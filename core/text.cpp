@@ -31,8 +31,11 @@ TextTable& Table() {
 
 std::string TMBLocalization::Get(std::string_view keyOrText) {
   if (keyOrText.empty() || keyOrText.front() != '@') return std::string(keyOrText);
+  const std::string_view key = keyOrText.substr(1);
   std::lock_guard lock(Table().mutex);
-  auto it = Table().entries.find(keyOrText.substr(1));
+  // A text written for the phone's screen wins over the general one.
+  auto it = Table().entries.find(std::string(key).append(kMobileSuffix));
+  if (it == Table().entries.end()) it = Table().entries.find(key);
   if (it == Table().entries.end()) return std::string(keyOrText);
   return it->second;
 }

@@ -19,10 +19,12 @@ namespace tmb {
 // The game's text table. Keys are stored without their leading "@".
 class TMBLocalization {
  public:
-  // A text that starts with "@" is a key: its entry, or the text itself when the table lacks it (so a
-  // missing entry shows on screen instead of vanishing). Any other text is returned as it is.
+  // A text that starts with "@" is a key: the entry of the key followed by " Mobile", else the key's
+  // own entry, else the text itself (so a missing entry shows on screen instead of vanishing). Any
+  // other text is returned as it is.
   static std::string Get(std::string_view keyOrText);
   static bool Has(std::string_view key);
+  static constexpr std::string_view kMobileSuffix = " Mobile";
 
   static void SetTable(std::map<std::string, std::string, std::less<>> table);
   // A JSON object of key to text. False (and the table unchanged) when the file is missing or invalid.

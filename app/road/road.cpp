@@ -19,6 +19,7 @@
 #include "core/global_binder.h"
 #include "core/intro_title.h"
 #include "core/scene_info.h"
+#include "data/tables/text_table.h"
 #include "engine/application.h"
 #include "engine/camera.h"
 #include "engine/component_registry.h"
@@ -346,6 +347,8 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
   engine::RegisterBuiltInComponents();
   if (!options.resources.empty()) engine::Resources::SetRoot(options.resources);
   ConfigureBuild(options);
+  // The intro's texts come from the table a previous run synced; this run's sync loads it afresh.
+  TMBGlobalTextTable::LoadSynced();
 
   InstallPlayerStateSeams();
   InstallMetaDataBinderSeam();

@@ -25,7 +25,8 @@ TMBMetaDataBinder::TMBMetaDataBinder()
       passiveSkillMetaData_(std::make_unique<TMBGlobalPassiveSkillMetaData>()),
       concertRewardMetaData_(std::make_unique<TMBGlobalConcertRewardTableMetaData>()),
       eventTableMetaData_(std::make_unique<TMBGlobalEventTableMetaData>()),
-      shopItemContainer_(std::make_unique<TMBGlobalShopItemContainer>(itemMetaData_.get())) {}
+      shopItemContainer_(std::make_unique<TMBGlobalShopItemContainer>(itemMetaData_.get())),
+      textTable_(std::make_unique<TMBGlobalTextTable>()) {}
 
 // The router may already be gone (the game's binder outlives any one global binder); the event holds
 // its subscribers weakly, so nothing needs to be taken back here.
@@ -49,18 +50,16 @@ void TMBMetaDataBinder::_init(TMBGlobalEventRouter& router) {
 }
 
 void TMBMetaDataBinder::OnMetaDataLoadingEnded() {
-  // Loading order matters: the shop container reads the item table.
+  // Loading order matters: the shop container reads the item table; the texts come first, for the
+  // rows that keep a localised name.
   TMBMetaTable* const tables[] = {
-      itemMetaData_.get(),          catFreeActMetaData_.get(),
-      catMotionMetaData_.get(),     catHobbyMetaData_.get(),
-      catLinesMetaData_.get(),      friendlyMetaData_.get(),
-      roomTableMetaData_.get(),     levelTableMetaData_.get(),
-      bistroMenuMetaData_.get(),    luckyBoxMetaData_.get(),
-      pigCatMetaData_.get(),        cashShopMetaData_.get(),
-      userTipMetaData_.get(),       textFilter_.get(),
-      constTableMetaData_.get(),    passiveSkillMetaData_.get(),
-      concertRewardMetaData_.get(), eventTableMetaData_.get(),
-      shopItemContainer_.get(),
+      textTable_.get(),          itemMetaData_.get(),         catFreeActMetaData_.get(),
+      catMotionMetaData_.get(),  catHobbyMetaData_.get(),     catLinesMetaData_.get(),
+      friendlyMetaData_.get(),   roomTableMetaData_.get(),    levelTableMetaData_.get(),
+      bistroMenuMetaData_.get(), luckyBoxMetaData_.get(),     pigCatMetaData_.get(),
+      cashShopMetaData_.get(),   userTipMetaData_.get(),      textFilter_.get(),
+      constTableMetaData_.get(), passiveSkillMetaData_.get(), concertRewardMetaData_.get(),
+      eventTableMetaData_.get(), shopItemContainer_.get(),
   };
   if (!loaded_) {
     for (TMBMetaTable* table : tables) {

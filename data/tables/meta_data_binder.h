@@ -1,7 +1,7 @@
 #pragma once
 
-// Creates and holds the nineteen master tables and fills them once, when the data-file sync reports
-// that the files in the data folder are current (the first evt_MetaDataLoadingEnded).
+// Creates and holds the nineteen master tables and the text table, and fills them once, when the data-file
+// sync reports that the files in the data folder are current (the first evt_MetaDataLoadingEnded).
 
 #include <memory>
 
@@ -10,6 +10,7 @@
 #include "data/tables/item_meta_data.h"
 #include "data/tables/shop_tables.h"
 #include "data/tables/small_tables.h"
+#include "data/tables/text_table.h"
 
 namespace tmb {
 
@@ -51,6 +52,7 @@ class TMBMetaDataBinder : public TMBSubscriber {
   TMBGlobalConcertRewardTableMetaData& concertRewardMetaData() const { return *concertRewardMetaData_; }
   TMBGlobalEventTableMetaData& eventTableMetaData() const { return *eventTableMetaData_; }
   TMBGlobalShopItemContainer& shopItemContainer() const { return *shopItemContainer_; }
+  TMBGlobalTextTable& textTable() const { return *textTable_; }
 
   // Whether the tables have been filled.
   bool loaded() const { return loaded_; }
@@ -77,6 +79,7 @@ class TMBMetaDataBinder : public TMBSubscriber {
   std::unique_ptr<TMBGlobalConcertRewardTableMetaData> concertRewardMetaData_;
   std::unique_ptr<TMBGlobalEventTableMetaData> eventTableMetaData_;
   std::unique_ptr<TMBGlobalShopItemContainer> shopItemContainer_;
+  std::unique_ptr<TMBGlobalTextTable> textTable_;
 
   TMBGlobalEventRouter* router_ = nullptr;
   bool loaded_ = false;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/text.h"
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/random.h"
@@ -390,7 +391,7 @@ void TMBTableEnv::SetTextLookup(TextLookup lookup) {
 
 std::string TMBTableEnv::LocalizedText(std::string_view key) {
   if (EnvState().text) return EnvState().text(key);
-  return std::string(key);
+  return TMBLocalization::Get(key);
 }
 
 void TMBTableEnv::Reset() {

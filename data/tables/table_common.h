@@ -157,7 +157,7 @@ class TMBTableEnv {
   static void SetRandomSource(RandomSource source);
   static float RandomUnit();
 
-  // Localised text of an "@key"; until the game's text tables are hooked in, the key itself.
+  // Localised text of an "@key": the game's text table unless a lookup is set.
   using TextLookup = std::function<std::string(std::string_view key)>;
   static void SetTextLookup(TextLookup lookup);
   static std::string LocalizedText(std::string_view key);

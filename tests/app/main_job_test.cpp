@@ -148,6 +148,10 @@ TEST_P(MainJob, BootsSignsInAndBuildsTheSampleHouse) {
     if (std::regex_search(l, m, done)) percents.push_back(std::stoi(m[1]));
   }
   EXPECT_EQ(percents, (std::vector<int>{0, 8, 17, 25, 33, 42, 50, 58, 67, 75, 83, 92}));
+  // The loading screen's texts come from the synced text table: no key shows.
+  EXPECT_TRUE(run.Has("% 가구를 옮기는 중...")) << run.All();
+  EXPECT_TRUE(run.Has("% 고양이들을 부르는 중...")) << run.All();
+  EXPECT_FALSE(std::regex_search(run.All(), std::regex(R"(@[A-Za-z][A-Za-z0-9_]+)"))) << run.All();
   EXPECT_TRUE(std::regex_search(run.All(), std::regex(R"(peak memory \d+ MiB)")));
 }
 

@@ -19,6 +19,20 @@ TEST(Localization, KeysResolveAndMissingKeysShowThemselves) {
   EXPECT_TRUE(TMBLocalization::Has("@LastDay"));  // a failed load keeps the table
 }
 
+// The phone's own wording wins; a key with only the general text, or only the phone's, still shows.
+TEST(Localization, APhoneTextWinsOverTheGeneralOne) {
+  testing::ScopedTexts texts;
+  TMBLocalization::SetTable({{"Both", "general"},
+                             {"Both Mobile", "phone"},
+                             {"@OnlyGeneral", "general only"},
+                             {"OnlyPhone Mobile", "phone only"}});
+  EXPECT_EQ(TMBLocalization::Get("@Both"), "phone");
+  EXPECT_EQ(TMBLocalization::Get("@OnlyGeneral"), "general only");
+  EXPECT_EQ(TMBLocalization::Get("@OnlyPhone"), "phone only");
+  EXPECT_EQ(TMBLocalization::Get("@Both Mobile"), "phone");
+  EXPECT_EQ(TMBLocalization::Get("Both"), "Both");
+}
+
 struct FormatCase {
   const char* format;
   std::string expected;

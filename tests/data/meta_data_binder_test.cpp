@@ -4,12 +4,15 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/text.h"
 #include "engine/runtime.h"
 #include "table_test_util.h"
 
@@ -85,11 +88,15 @@ TEST_F(MetaDataBinder, SampleSetMatchesItsCrcListAndItsOwnIds) {
   std::ifstream listFile(testing::SampleDataFolder() / "CheckData.json");
   ASSERT_TRUE(listFile);
   const nlohmann::json list = nlohmann::json::parse(listFile);
-  size_t xmlFiles = 0;
+  // Every table and the text table are listed, so the sync fetches and checks each of them.
+  std::set<std::string> files, listed;
   for (const auto& entry : std::filesystem::directory_iterator(testing::SampleDataFolder())) {
-    xmlFiles += entry.path().extension() == ".xml";
+    if (entry.path().extension() == ".xml" || entry.path().filename() == TMBGlobalTextTable::FileName)
+      files.insert(entry.path().filename().string());
   }
-  EXPECT_EQ(list.size(), xmlFiles);
+  for (const auto& item : list) listed.insert(item.at("filename").get<std::string>());
+  EXPECT_EQ(listed, files);
+  EXPECT_TRUE(listed.count(TMBGlobalTextTable::FileName));
   for (const auto& item : list) {
     const std::string name = item.at("filename");
     std::ifstream in(testing::SampleDataFolder() / name, std::ios::binary);
@@ -140,6 +147,72 @@ TEST_F(MetaDataBinder, SampleSetMatchesItsCrcListAndItsOwnIds) {
     EXPECT_NE(items.GetProductData(wish.item_id), nullptr);
   EXPECT_NE(binder.cashShopMetaData().GetUsingCashShopId(TMBGlobalCashShopMetaData::StarterPackCashShopId),
             nullptr);
+}
+
+// The "@key" texts of the client: every key the built code, its templates or its tables show.
+std::set<std::string> KeysShownByTheClient() {
+  static const std::regex key(R"re("@([A-Za-z][A-Za-z0-9_]*)")re");
+  std::set<std::string> keys;
+  const std::filesystem::path root(TMB_SOURCE_DIR);
+  for (const char* folder : {"account", "app", "core", "data", "engine", "features", "net", "platform",
+                             "protocol", "ui", "update", "world", "tools/sample_data"}) {
+    if (!std::filesystem::exists(root / folder)) continue;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
+      const std::string ext = entry.path().extension().string();
+      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".json" && ext != ".xml"))
+        continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      const std::string body = text.str();
+      for (std::sregex_iterator it(body.begin(), body.end(), key), end; it != end; ++it)
+        keys.insert((*it)[1].str());
+    }
+  }
+  return keys;
+}
+
+// The sync's text table reaches the localised texts with the tables, and holds a Korean text for
+// every key the client shows, so no screen shows a key.
+TEST_F(MetaDataBinder, TheTextTableLoadsWithTheTablesAndCoversEveryKeyShown) {
+  TMBLocalization::Clear();
+  UseSampleData();
+  TMBGlobalEventRouter router;
+  TMBMetaDataBinder binder;
+  binder._init(router);
+  EXPECT_EQ(TMBLocalization::Get("@Loading_Furniture"), "@Loading_Furniture");
+  router.evt_MetaDataLoadingEnded.Fire();
+  EXPECT_EQ(TMBLocalization::Get("@Loading_Furniture"), "가구를 옮기는 중...");
+  // The tables' own localised names read the same texts.
+  EXPECT_EQ(TMBTableEnv::LocalizedText("@NpcName_Popoki"), TMBLocalization::Get("@NpcName_Popoki"));
+
+  const std::set<std::string> keys = KeysShownByTheClient();
+  EXPECT_GT(keys.size(), 50u);
+  for (const std::string& k : keys) {
+    if (k == "key") continue;  // the word itself, in comments
+    ASSERT_TRUE(TMBLocalization::Has(k)) << "\"@" << k << "\" has no text: add it to the texts of "
+                                         << "tools/sample_data/make_sample_data.py and run it";
+    const std::u16string text = TMBToUtf16(TMBLocalization::Get("@" + k));
+    const bool korean =
+        std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0xAC00 && c <= 0xD7A3; });
+    // A text of placeholders and units only, such as "{0}일", need not hold a whole word.
+    if (text.find(u'{') == std::u16string::npos) EXPECT_TRUE(korean) << k;
+  }
+  TMBLocalization::Clear();
+}
+
+// A broken synced copy keeps the texts already loaded; a missing one is reported as none.
+TEST_F(MetaDataBinder, ABrokenOrMissingTextTableKeepsTheTextsThere) {
+  TMBLocalization::SetTable({{"GlobalPopupTitle", "알림"}});
+  EXPECT_FALSE(TMBGlobalTextTable::LoadSynced());  // the test's empty data folder
+  {
+    std::ofstream out(folder() / TMBGlobalTextTable::FileName);
+    out << "{ not json";
+  }
+  EXPECT_FALSE(TMBGlobalTextTable::LoadSynced());
+  TMBGlobalTextTable{}.Load();
+  EXPECT_EQ(TMBLocalization::Get("@GlobalPopupTitle"), "알림");
+  TMBLocalization::Clear();
 }
 
 }  // namespace

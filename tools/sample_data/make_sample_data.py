@@ -11,6 +11,7 @@ from xml.sax.saxutils import quoteattr
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FILES = {}
+TEXT_TABLE = "TextTable.json"  # the text table; every other file is an XML table
 
 
 def element(tag, attrs, children=None, indent="  "):
@@ -316,6 +317,141 @@ table("UserTip.xml", [[("id", n), ("tip", t)] for n, t in enumerate(["고양이�
                                                                     "돼지 고양이에게 먹이를 주면 보상이 있어요."], 1)])
 table("FilterNick.xml", [[("ID", n), ("Nick", w)] for n, w in enumerate(["운영자", "관리자", "admin", "GM"], 1)])
 table("FilterChat.xml", [[("ID", n), ("Chat", w)] for n, w in enumerate(["바보", "멍청이", "spam"], 1)])
+
+# --- texts --------------------------------------------------------------------------------------
+# The text table: the Korean text of every "@key" the client shows, keyed without the "@". A key
+# followed by " Mobile" would win over the key itself; this set needs none.
+TEXTS = {
+    # common titles and buttons
+    "GlobalPopupTitle": "알림",
+    "GlobalOKCancelTitle": "확인",
+    "GlobalNoticeTitle": "공지사항",
+    "ErrorHeader": "오류",
+    "NetworkError_Title": "네트워크 오류",
+    "BtnText_OK": "확인",
+    "BtnText_Cancel": "취소",
+    "BtnText_Close": "닫기",
+    "BtnText_Quit": "종료",
+    "BtnText_Retry": "다시 시도",
+    "CommonFail2": "요청을 처리하지 못했어요. (메시지 {0}, 결과 {1})",
+    "ExitConfirmMessage": "벌써 가시려고요?\n고양이들이 기다리고 있을 거예요.",
+    "QuestPopUpFinishNowDesc": "보석 {0}개로 지금 바로 완료할까요?",
+    # connection and log-in
+    "ConnectingToGameServer": "게임 서버에 연결하는 중...",
+    "DisconnectedToServer": "서버와의 연결이 끊어졌어요.",
+    "LoginFailedContents": "서버에 접속하지 못했어요.\n잠시 후 다시 실행해 주세요.",
+    "NetworkError_Blocked": "이용이 제한된 계정이에요.\n고객센터로 문의해 주세요.",
+    "NetworkError_DuplicateSession": "다른 기기에서 같은 계정으로 접속했어요.\n게임을 종료합니다.",
+    "NetworkError_Exit": "네트워크 연결이 원활하지 않아 게임을 종료합니다.",
+    "NetworkError_InvalidVersion": "새 버전이 나왔어요.\n업데이트 후 다시 실행해 주세요.",
+    "NetworkError_KakaoAuthFailed": "카카오 인증에 실패했어요.\n다시 로그인해 주세요.",
+    "NetworkError_LoginFailed": "로그인에 실패했어요.\n잠시 후 다시 시도해 주세요.",
+    "NetworkError_LogoutFromAdmin": "운영자에 의해 접속이 종료되었어요.",
+    "NetworkError_Maintenence": "지금은 서버 점검 중이에요.\n점검이 끝난 뒤 다시 만나요.",
+    "NetworkError_ReconnectFailMessage": "서버에 다시 연결하지 못했어요.\n다시 시도할까요?",
+    "NetworkError_UpdateFailed": "업데이트를 받지 못했어요.\n잠시 후 다시 실행해 주세요.",
+    "Service_MaintenenceTitle": "서버 점검",
+    "DeleteAccountDoneMessage": "계정이 삭제되었어요. 그동안 함께해 주셔서 고마워요.",
+    # patch and review
+    "Patch_Initialize": "추가 파일을 확인하는 중...",
+    "Patch_DownloadingFiles": "추가 파일을 받는 중... ({0}/{1})",
+    "Patch_Completed": "준비가 끝났어요!",
+    "Patch_FailedToInitialize": "추가 파일을 확인하지 못했어요.\n게임을 종료합니다.",
+    "Patch_FailedToDownload": "추가 파일을 받지 못했어요.\n게임을 종료합니다.",
+    "Patch_MessageInNotWifiConnection": "Wi-Fi에 연결되어 있지 않아요.\n모바일 데이터로 추가 파일을 받을까요?",
+    "Patch_NeedToUpdate": "새로운 추가 파일이 있어요.\n게임을 다시 시작해 주세요.",
+    "Review_Main": "[ff7f00]탐블렛[-]이 마음에 드셨나요?",
+    "Review_Sub": "따뜻한 리뷰는 고양이들에게 큰 힘이 돼요.",
+    "Review_Now": "리뷰 쓰기",
+    "Review_Later": "다음에",
+    "Review_Never": "다시 보지 않기",
+    # loading steps
+    "Loading_Tree": "나무를 심는 중...",
+    "Loading_Furniture": "가구를 옮기는 중...",
+    "Loading_Item": "가방을 정리하는 중...",
+    "Loading_Room": "방을 꾸미는 중...",
+    "Loading_Cat": "고양이들을 부르는 중...",
+    "Loading_Quest": "퀘스트를 확인하는 중...",
+    "Loading_SocialActivity": "이웃 소식을 모으는 중...",
+    "Loading_VisitorBook": "방명록을 펼치는 중...",
+    "Loading_GiftList": "선물함을 확인하는 중...",
+    "Loading_End": "거의 다 됐어요!",
+    "Loading_Friend_Information": "친구 정보를 받는 중...",
+    "Loading_Friend_Room": "친구의 방을 둘러보는 중...",
+    "Loading_Friend_Furniture": "친구의 가구를 살펴보는 중...",
+    "Loading_Friend_Cat": "친구의 고양이들을 만나는 중...",
+    # profile
+    "ProfileCreateFailed": "프로필을 만들지 못했어요.\n다시 시도해 주세요.",
+    "ProfileNickNameDuplicated": "이미 쓰고 있는 닉네임이에요.",
+    "UserProfileNotFound": "사용자를 찾을 수 없어요.",
+    # times and dates
+    "RemainTimeOverDayWithHour": "{0}일 {1}시간",
+    "RemainTimeOverDay": "{0}일",
+    "RemainTimeOverHourWithMin": "{0}시간 {1}분",
+    "RemainTimeOverHour": "{0}시간",
+    "RemainTimeOverMinWithSec": "{0}분 {1}초",
+    "RemainTimeOverMin": "{0}분",
+    "RemainTimeUnderMin": "{0}초",
+    "LastDay": "{0}일 전",
+    "AgeFormat": "{0}세",
+    "Gift_ExpireTimeFormat": "{0:yyyy.MM.dd HH:mm}까지",
+    "Shop_EndTimeFormat": "{0:yyyy.MM.dd} 종료",
+    # Korean particles: after a final consonant, then after none
+    "KrSubjectParticle_I": "이",
+    "KrSubjectParticle_KA": "가",
+    "KrSubjectParticle_EUN": "은",
+    "KrSubjectParticle_NEUN": "는",
+    "KrSubjectParticle_EUL": "을",
+    "KrSubjectParticle_REUL": "를",
+    "KrSubjectParticle_KWA": "과",
+    "KrSubjectParticle_WA": "와",
+    "KrSubjectParticle_A": "아",
+    "KrSubjectParticle_YA": "야",
+    "KrSubjectParticle_EURO": "으로",
+    "KrSubjectParticle_RO": "로",
+    # mail bodies
+    "CatRewardMailFormat": "{0} 취미 활동을 하고 {1}{2} 가져왔어요.",
+    "BistroOrderMailFormat": "비스트로 손님이 {0}{1} 맛있게 먹고 보답을 보냈어요.",
+    "GemFruit_NotiMailTimeFormat": "MM월 dd일 HH:mm",
+    "GemFruit_NotiMailMessage": "{0}에 보석 열매가 열렸어요. {1} {2}",
+    "U2UGift_SenderMailFormat": "{0}님이 {1}{2} 선물했어요.",
+    # special items
+    "SpecialItem_Desc_FarmCoolTimePer": "농장 생산 시간 {0}% 단축",
+    "SpecialItem_Desc_CatExpPer": "고양이 경험치 {0}% 증가",
+    # characters
+    "NpcName_Popoki": "포포키",
+    "NpcName_SPopoki": "꼬마 포포키",
+    "NpcName_MailMan": "우체부",
+    "NpcName_SMailMan": "꼬마 우체부",
+    "NpcName_Fox": "여우",
+    "NpcName_SFox": "꼬마 여우",
+    "NpcName_Llama": "라마",
+    "NpcName_SLlama": "꼬마 라마",
+    "NpcName_Otter": "수달",
+    "NpcName_SOtter": "꼬마 수달",
+    "NpcName_Panda": "판다",
+    "NpcName_SPanda": "꼬마 판다",
+    "NpcName_Pumpkin": "호박",
+    "NpcName_RedRanger": "레드 레인저",
+    "NpcName_BlueRanger": "블루 레인저",
+    "NpcName_PinkRanger": "핑크 레인저",
+}
+for cid, name, *_ in CATS:
+    TEXTS["CatDesc_%02d" % cid] = "%s는 햇살 드는 창가를 제일 좋아해요." % name if cid % 2 else \
+        "%s는 친구들과 노는 걸 좋아해요." % name
+PASSIVE_TEXTS = {
+    "PASSIVE_SELL_PRODUCT_MONEY_PER": "생산품 판매 골드 증가",
+    "PASSIVE_INTERACT_CAT_EXP": "쓰다듬기 경험치 증가",
+    "PASSIVE_HELP_MONEY": "친구 돕기 골드 증가",
+    "PASSIVE_DECO_POINT": "꾸미기 점수 증가",
+    "PASSIVE_MAX_HEART": "최대 하트 증가",
+    "PASSIVE_PIGCAT_BELL": "돼지 고양이 방울 증가",
+    "PASSIVE_BISTRO_MENU": "비스트로 메뉴 추가",
+    "PASSIVE_BUFF_RANGER_CAT": "레인저 고양이 능력 강화",
+}
+for p in PASSIVES:
+    TEXTS["Passive_" + p] = PASSIVE_TEXTS[p]
+FILES[TEXT_TABLE] = json.dumps(TEXTS, ensure_ascii=False, indent=1, sort_keys=True) + "\n"
 
 # --- write --------------------------------------------------------------------------------------
 crcs = []
