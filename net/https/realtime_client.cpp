@@ -55,7 +55,11 @@ ZuroveRealtimeClient::ZuroveRealtimeClient(const std::string& requestEndpoint,
       cancel.ThrowIfCancellationRequested();
     };
   }
-  if (!opener_) opener_ = &ZuroveWssConnection::Open;
+  if (!opener_)
+    opener_ = [](const std::string& endpoint, const std::string& token, const std::string& pin, int64_t after,
+                 const engine::CancellationToken& cancel) {
+      return ZuroveWssConnection::Open(endpoint, token, pin, after, cancel);
+    };
   receiver_ = std::thread([this] { Receive(); });
 }
 
@@ -183,22 +187,12 @@ void ZuroveRealtimeClient::Receive() {
             self->connection_ = nullptr;
           }
         } current(this, connection.get());
-        while (!lifetime.IsCancellationRequested()) {
-          auto message = connection->Socket().Receive(kMaxMessageBytes, true);
-          if (message.type == WebSocketClient::MessageType::Close) break;
-          Frame frame = ParseEnvelope(std::string(message.data.begin(), message.data.end()), *codec_);
-          if (frame.Sequence <= after_) continue;  // a repeat after resuming
-          if (frame.Sequence != after_ + 1) throw InvalidDataError("Inconsistent realtime sequence");
-          {
-            std::unique_lock lock(mutex_);
-            space_.wait(lock, [&] {
-              return pending_.size() < static_cast<size_t>(kCapacity) || lifetime.IsCancellationRequested();
-            });
-            lifetime.ThrowIfCancellationRequested();
-            after_ = frame.Sequence;
-            pending_.push_back(std::move(frame));
-          }
-          delay = 250;
+        try {
+          ReadEvents(*connection, lifetime, delay);
+        } catch (const InvalidDataError&) {
+          // Data the channel cannot take ends it for good; tell the server why before going.
+          connection->Close(1008);
+          throw;
         }
       } catch (const std::exception& e) {
         if (!IsTransient(e)) throw;
@@ -217,6 +211,27 @@ void ZuroveRealtimeClient::Receive() {
     // The channel stops for good; the session keeps it until it resets.
     stopped_ = true;
     engine::Log::Warning(std::string("realtime channel stopped: ") + e.what());
+  }
+}
+
+void ZuroveRealtimeClient::ReadEvents(ZuroveWssConnection& connection,
+                                      const engine::CancellationToken& lifetime, int& delay) {
+  while (!lifetime.IsCancellationRequested()) {
+    auto message = connection.Socket().Receive(kMaxMessageBytes, true);
+    if (message.type == WebSocketClient::MessageType::Close) break;
+    Frame frame = ParseEnvelope(std::string(message.data.begin(), message.data.end()), *codec_);
+    if (frame.Sequence <= after_) continue;  // a repeat after resuming
+    if (frame.Sequence != after_ + 1) throw InvalidDataError("Inconsistent realtime sequence");
+    {
+      std::unique_lock lock(mutex_);
+      space_.wait(lock, [&] {
+        return pending_.size() < static_cast<size_t>(kCapacity) || lifetime.IsCancellationRequested();
+      });
+      lifetime.ThrowIfCancellationRequested();
+      after_ = frame.Sequence;
+      pending_.push_back(std::move(frame));
+    }
+    delay = 250;
   }
 }
 

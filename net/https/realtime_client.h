@@ -69,6 +69,8 @@ class ZuroveRealtimeClient {
 
  private:
   void Receive();
+  // Reads events from one open connection into the buffer until it closes.
+  void ReadEvents(ZuroveWssConnection& connection, const engine::CancellationToken& lifetime, int& delay);
   std::string Credential() const;
 
   std::string endpoint_;

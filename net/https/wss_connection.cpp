@@ -12,6 +12,7 @@
 #include <openssl/x509v3.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -120,8 +121,44 @@ std::string UrlParts::Authority() const {
 
 // ---- TLS stream ----
 
+TlsStream::TlsStream() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
 TlsStream::~TlsStream() {
   Close();
+  if (wake_ >= 0) ::close(wake_);
+}
+
+void TlsStream::Interrupt() {
+  interrupted_ = true;
+  const uint64_t one = 1;
+  if (wake_ >= 0) (void)!::write(wake_, &one, sizeof one);
+}
+
+void TlsStream::BeginClosing(std::chrono::steady_clock::time_point deadline) {
+  closing_ = true;
+  deadline_ = deadline;
+}
+
+bool TlsStream::Wait(short events, Deadline until) {
+  using std::chrono::steady_clock;
+  const bool interruptible = !closing_;
+  for (;;) {
+    if (canceled_ || (interruptible && interrupted_)) throw engine::OperationCanceledError();
+    const auto now = steady_clock::now();
+    if (deadline_ && now >= *deadline_) throw engine::OperationCanceledError();
+    if (until && now >= *until) return false;
+    int timeout = -1;
+    for (const Deadline& d : {deadline_, until}) {
+      if (!d) continue;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*d - now).count();
+      timeout =
+          static_cast<int>(std::min<int64_t>(timeout < 0 ? left : std::min<int64_t>(timeout, left), 60000));
+    }
+    pollfd p[2] = {{fd_, events, 0}, {wake_, POLLIN, 0}};
+    const int n = ::poll(p, interruptible && wake_ >= 0 ? 2 : 1, timeout);
+    if (n < 0 && errno != EINTR) throw IoError(std::string("poll failed: ") + std::strerror(errno));
+    if (n > 0 && p[0].revents) return true;
+  }
 }
 
 void TlsStream::Connect(const std::string& hostIn, int port, double timeoutSeconds,
@@ -202,11 +239,20 @@ TlsStream::PeerCheck TlsStream::Handshake(const std::string& hostIn) {
   SSL_CTX_set_verify(ctx_, SSL_VERIFY_NONE, nullptr);
   ssl_ = SSL_new(ctx_);
   SSL_set_fd(ssl_, fd_);
+  // Non-blocking under the stream's own waits, so that a deadline or an interruption can end any of them.
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL, 0) | O_NONBLOCK);
   in_addr a4;
   in6_addr a6;
   bool isIp = inet_pton(AF_INET, host.c_str(), &a4) == 1 || inet_pton(AF_INET6, host.c_str(), &a6) == 1;
   if (!isIp) SSL_set_tlsext_host_name(ssl_, host.c_str());
-  if (SSL_connect(ssl_) != 1) {
+  for (;;) {
+    const int r = SSL_connect(ssl_);
+    if (r == 1) break;
+    const int err = SSL_get_error(ssl_, r);
+    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
+      Wait(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT);
+      continue;
+    }
     if (canceled_) throw engine::OperationCanceledError();
     throw AuthenticationError(SslError("TLS handshake failed"));
   }
@@ -229,23 +275,29 @@ TlsStream::PeerCheck TlsStream::Handshake(const std::string& hostIn) {
 }
 
 size_t TlsStream::Read(uint8_t* buf, size_t n) {
-  if (canceled_) throw engine::OperationCanceledError();
-  if (!ssl_) throw IoError("The stream is closed");
-  int r = SSL_read(ssl_, buf, static_cast<int>(std::min<size_t>(n, 1 << 30)));
-  if (r > 0) return static_cast<size_t>(r);
-  if (canceled_) throw engine::OperationCanceledError();
-  int err = SSL_get_error(ssl_, r);
-  if (err == SSL_ERROR_ZERO_RETURN) return 0;
-  if (err == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) return 0;  // the peer closed without close_notify
-  throw IoError(SslError("Unable to read data from the transport connection"));
+  for (;;) {
+    if (canceled_ || (!closing_ && interrupted_)) throw engine::OperationCanceledError();
+    if (!ssl_) throw IoError("The stream is closed");
+    ERR_clear_error();
+    const int r = SSL_read(ssl_, buf, static_cast<int>(std::min<size_t>(n, 1 << 30)));
+    if (r > 0) return static_cast<size_t>(r);
+    if (canceled_) throw engine::OperationCanceledError();
+    const int err = SSL_get_error(ssl_, r);
+    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
+      Wait(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT);
+      continue;
+    }
+    if (err == SSL_ERROR_ZERO_RETURN) return 0;
+    if (err == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) return 0;  // the peer closed without close_notify
+    throw IoError(SslError("Unable to read data from the transport connection"));
+  }
 }
 
 bool TlsStream::WaitReadable(double seconds) {
   if (ssl_ && SSL_pending(ssl_) > 0) return true;
-  pollfd p{fd_, POLLIN, 0};
-  int n = ::poll(&p, 1, static_cast<int>(seconds * 1000));
-  if (canceled_) throw engine::OperationCanceledError();
-  return n != 0;
+  return Wait(POLLIN, std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds)));
 }
 
 void TlsStream::WriteAll(const uint8_t* data, size_t n) {
@@ -253,8 +305,14 @@ void TlsStream::WriteAll(const uint8_t* data, size_t n) {
   if (canceled_) throw engine::OperationCanceledError();
   if (!ssl_) throw IoError("The stream is closed");
   while (n > 0) {
-    int w = SSL_write(ssl_, data, static_cast<int>(std::min<size_t>(n, 1 << 30)));
+    ERR_clear_error();
+    const int w = SSL_write(ssl_, data, static_cast<int>(std::min<size_t>(n, 1 << 30)));
     if (w <= 0) {
+      const int err = SSL_get_error(ssl_, w);
+      if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
+        Wait(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT);
+        continue;
+      }
       if (canceled_) throw engine::OperationCanceledError();
       throw IoError(SslError("Unable to write data to the transport connection"));
     }
@@ -300,11 +358,13 @@ void WebSocketClient::ReadExact(uint8_t* buf, size_t n) {
 }
 
 WebSocketClient::Frame WebSocketClient::ReadFrame(size_t maxBytes) {
-  // Idle: keep the connection alive with pings until the server speaks.
-  while (!stream_->WaitReadable(keepAlive_)) WriteFrame(9, nullptr, 0);
+  // Idle: keep the connection alive with pings until the server speaks (none once closing).
+  while (!stream_->WaitReadable(keepAlive_))
+    if (!closeSent_) WriteFrame(9, nullptr, 0);
   uint8_t h[2];
   size_t r = stream_->Read(h, 1);
-  if (r == 0) return {true, 8, {}};  // the stream ended: treat as a close
+  if (r == 0) return {true, -1, {}};  // the stream ended without a close frame
+  inFrame_ = true;
   ReadExact(h + 1, 1);
   Frame f;
   f.fin = (h[0] & 0x80) != 0;
@@ -327,6 +387,7 @@ WebSocketClient::Frame WebSocketClient::ReadFrame(size_t maxBytes) {
   if (!control && len > maxBytes) throw InvalidDataError("Unexpected realtime message");
   f.payload.resize(static_cast<size_t>(len));
   if (len) ReadExact(f.payload.data(), f.payload.size());
+  inFrame_ = false;
   return f;
 }
 
@@ -357,15 +418,24 @@ WebSocketClient::Message WebSocketClient::Receive(size_t maxBytes, bool textOnly
   for (;;) {
     Frame f = ReadFrame(maxBytes - std::min(maxBytes, m.data.size()));
     switch (f.opcode) {
-      case 8:
+      case -1:
+        closeReceived_ = true;  // nothing more can come
+        return Message{MessageType::Close, {}};
+      case 8: {
+        closeReceived_ = true;
+        const uint16_t answer = CloseAnswer(f.payload);
         if (!closeSent_) {
+          closeSent_ = true;
+          const uint8_t code[2] = {static_cast<uint8_t>(answer >> 8), static_cast<uint8_t>(answer)};
           try {
-            WriteFrame(8, f.payload.data(), std::min<size_t>(f.payload.size(), 2));
+            WriteFrame(8, code, answer ? 2 : 0);
           } catch (...) {
           }
-          closeSent_ = true;
         }
+        if (answer == 1002) throw WebSocketError("Invalid WebSocket close frame");
+        if (answer == 1007) throw WebSocketError("WebSocket close reason is not UTF-8");
         return Message{MessageType::Close, {}};
+      }
       case 9:
         WriteFrame(10, f.payload.data(), f.payload.size());
         continue;
@@ -394,15 +464,45 @@ void WebSocketClient::SendText(const std::string& text) {
   WriteFrame(1, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
+uint16_t WebSocketClient::CloseAnswer(const std::vector<uint8_t>& payload) {
+  if (payload.empty()) return 0;
+  if (payload.size() < 2) return 1002;
+  const uint16_t code = static_cast<uint16_t>((payload[0] << 8) | payload[1]);
+  // Codes an endpoint may send: the defined ones but 1004 (reserved), 1005, 1006 and 1015 (never
+  // sent), and those for libraries and applications.
+  const bool sendable =
+      (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+  if (!sendable) return 1002;
+  const std::string_view reason(reinterpret_cast<const char*>(payload.data()) + 2, payload.size() - 2);
+  if (!IsValidUtf8(reason)) return 1007;
+  return code;
+}
+
 void WebSocketClient::Close(uint16_t code) {
   if (closeSent_) return;
-  uint8_t c[2] = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
   closeSent_ = true;
-  WriteFrame(8, c, 2);
+  try {
+    stream_->BeginClosing(std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(kCloseSeconds)));
+    const uint8_t c[2] = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
+    WriteFrame(8, c, 2);
+    // The server answers with its close frame and then ends the TCP connection.
+    while (!closeReceived_ && !inFrame_) {
+      const Frame f = ReadFrame(SIZE_MAX);
+      if (f.opcode == 8 || f.opcode == -1) closeReceived_ = true;
+    }
+  } catch (const std::exception&) {
+    // A peer that does not answer in time, or has gone: nothing more is owed to it.
+  }
 }
 
 void WebSocketClient::Abort() {
   stream_->Cancel();
+}
+
+void WebSocketClient::Interrupt() {
+  stream_->Interrupt();
 }
 
 // ---- the connection ----
@@ -497,14 +597,19 @@ bool ZuroveWssConnection::Trust(const std::string& endpointHost, const std::stri
 std::unique_ptr<ZuroveWssConnection> ZuroveWssConnection::Open(const std::string& endpoint,
                                                                const std::string& token,
                                                                const std::string& pin, int64_t after,
-                                                               const engine::CancellationToken& cancel) {
+                                                               const engine::CancellationToken& cancel,
+                                                               double timeoutSeconds) {
   auto u = UrlParts::Parse(endpoint);
   if (!u) throw ArgumentError("Invalid realtime endpoint");
   auto stream = std::make_unique<TlsStream>();
   TlsStream* raw = stream.get();
   auto registration = cancel.Register([raw] { raw->Cancel(); });
   cancel.ThrowIfCancellationRequested();
-  raw->Connect(u->host, u->port, 3600, cancel);
+  // The stream's own deadline bounds the opening: no timer of another thread is needed for it.
+  raw->SetDeadline(std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(timeoutSeconds)));
+  raw->Connect(u->host, u->port, timeoutSeconds, cancel);
   auto check = raw->Handshake(u->host);
   if (!Trust(u->host, pin, &check))
     throw AuthenticationError("The remote certificate is invalid according to the validation procedure");
@@ -517,14 +622,21 @@ std::unique_ptr<ZuroveWssConnection> ZuroveWssConnection::Open(const std::string
   VerifyUpgrade(*raw, key);
   registration.Unregister();
   cancel.ThrowIfCancellationRequested();
+  raw->SetDeadline(std::nullopt);
   auto socket = std::make_unique<WebSocketClient>(std::move(stream), 20.0);
   return std::unique_ptr<ZuroveWssConnection>(new ZuroveWssConnection(std::move(socket)));
 }
 
 void ZuroveWssConnection::Dispose() {
-  if (socket_) socket_->Abort();
+  if (socket_) socket_->Interrupt();
 }
 
-ZuroveWssConnection::~ZuroveWssConnection() = default;
+void ZuroveWssConnection::Close(uint16_t code) {
+  if (socket_) socket_->Close(code);
+}
+
+ZuroveWssConnection::~ZuroveWssConnection() {
+  Close(1000);
+}
 
 }  // namespace tmb

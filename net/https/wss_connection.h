@@ -4,6 +4,7 @@
 // a client WebSocket over that same TLS stream.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -34,11 +35,13 @@ class WebSocketError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A blocking TLS client stream over a socket. Cancel() from any thread makes a
-// blocked call fail at once.
+// A TLS client stream over a socket, blocking for its caller. Cancel() from any thread makes a
+// blocked call fail at once; Interrupt() does the same for reads while the TLS session stays usable
+// for a last write. Every wait is bounded by the deadline while one is set.
 class TlsStream {
  public:
-  TlsStream() = default;
+  using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+  TlsStream();
   ~TlsStream();
   TlsStream(const TlsStream&) = delete;
   TlsStream& operator=(const TlsStream&) = delete;
@@ -60,8 +63,21 @@ class TlsStream {
   void WriteAll(const uint8_t* data, size_t n);
   void Cancel();
   void Close();
+  // From any thread: waits of the stream fail with OperationCanceledError from now on, except those
+  // of the closing (see BeginClosing).
+  void Interrupt();
+  // The stream's own thread: the waits that follow ignore Interrupt and end at `deadline` instead.
+  void BeginClosing(std::chrono::steady_clock::time_point deadline);
+  void SetDeadline(Deadline deadline) { deadline_ = deadline; }
 
  private:
+  // Waits until the socket is ready for `events`; false when `until` passes first. Throws on
+  // cancellation, interruption or the stream's deadline.
+  bool Wait(short events, Deadline until = std::nullopt);
+  int wake_ = -1;  // an eventfd that Interrupt makes readable
+  std::atomic<bool> interrupted_{false};
+  bool closing_ = false;
+  Deadline deadline_;
   int fd_ = -1;
   SSL_CTX* ctx_ = nullptr;
   SSL* ssl_ = nullptr;
@@ -86,8 +102,19 @@ class WebSocketClient {
   // or for a message of another type than text when `textOnly` is set.
   Message Receive(size_t maxBytes, bool textOnly);
   void SendText(const std::string& text);
+  // Sends a close frame with `code` (once) and waits a moment for the server's, as RFC 6455 7.1
+  // asks of a client. Never throws.
   void Close(uint16_t code = 1000);
   void Abort();
+  // From any thread: makes a waiting Receive fail, so that its thread can close the socket.
+  void Interrupt();
+
+  // The code to answer a received close frame's payload with (RFC 6455 7.4): the code echoed, 0 for
+  // an empty payload (answered with an empty close), 1002 for a malformed or unsendable code, 1007
+  // for a reason that is not UTF-8.
+  static uint16_t CloseAnswer(const std::vector<uint8_t>& payload);
+  // How long Close waits for the server's close frame.
+  static constexpr double kCloseSeconds = 1.0;
 
  private:
   struct Frame {
@@ -102,15 +129,24 @@ class WebSocketClient {
   std::unique_ptr<TlsStream> stream_;
   double keepAlive_;
   bool closeSent_ = false;
+  bool closeReceived_ = false;
+  bool inFrame_ = false;  // a read stopped inside a frame: the stream cannot be read any further
 };
 
 class ZuroveWssConnection {
  public:
+  // The opening (connect, TLS, upgrade) ends within `timeoutSeconds` on its own, whether or not the
+  // caller's token is ever cancelled: a silent peer fails it with OperationCanceledError.
+  static constexpr double kOpeningSeconds = 10;
   static std::unique_ptr<ZuroveWssConnection> Open(const std::string& endpoint, const std::string& token,
                                                    const std::string& pin, int64_t after,
-                                                   const engine::CancellationToken& cancel);
+                                                   const engine::CancellationToken& cancel,
+                                                   double timeoutSeconds = kOpeningSeconds);
   WebSocketClient& Socket() { return *socket_; }
+  // From any thread: stops the reading; the reading thread then sends the close frame.
   void Dispose();
+  // Closes the WebSocket with `code` (the destructor closes with 1000).
+  void Close(uint16_t code);
   ~ZuroveWssConnection();
 
   // Reads the upgrade answer byte by byte up to the blank line and checks it.

@@ -1,6 +1,13 @@
 #include "net/https/wss_connection.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "engine/web_request.h"
 #include "tests/support/wss_test_server.h"
@@ -191,6 +198,141 @@ TEST(WssConnection, CancelledOpeningFails) {
   cts.Cancel();
   EXPECT_THROW(ZuroveWssConnection::Open("wss://127.0.0.1:9/api/v1/realtime", "t", "", 0, cts.Token()),
                engine::OperationCanceledError);
+}
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string out;
+  for (int b : bytes) out.push_back(static_cast<char>(b));
+  return out;
+}
+
+// A close frame from the server, unmasked, with the given payload.
+std::string ServerClose(const std::string& payload) {
+  return Bytes({0x88, static_cast<int>(payload.size())}) + payload;
+}
+
+// What the client answers to each close frame a server may send: RFC 6455 section 7 (a code is
+// echoed, 1005 and codes never sent are protocol errors, as is a one-byte payload; a reason that is
+// not UTF-8 fails with 1007).
+TEST(WssClosing, CloseFramesAreAnsweredAsTheProtocolAsks) {
+  const struct {
+    const char* name;
+    std::string payload;  // of the server's close frame
+    std::string answer;   // payload of the client's close frame
+    bool fails;           // Receive throws instead of returning the close
+  } cases[] = {
+      {"empty", "", "", false},
+      {"normal", Bytes({0x03, 0xE8}), Bytes({0x03, 0xE8}), false},
+      {"normal with a reason", Bytes({0x03, 0xE8}) + "bye", Bytes({0x03, 0xE8}), false},
+      {"going away", Bytes({0x03, 0xE9}), Bytes({0x03, 0xE9}), false},
+      {"application code", Bytes({0x0F, 0xA0}), Bytes({0x0F, 0xA0}), false},
+      {"one byte", Bytes({0x03}), Bytes({0x03, 0xEA}), true},
+      {"code 0", Bytes({0x00, 0x00}), Bytes({0x03, 0xEA}), true},
+      {"code 999", Bytes({0x03, 0xE7}), Bytes({0x03, 0xEA}), true},
+      {"reserved 1004", Bytes({0x03, 0xEC}), Bytes({0x03, 0xEA}), true},
+      {"no status 1005", Bytes({0x03, 0xED}), Bytes({0x03, 0xEA}), true},
+      {"abnormal 1006", Bytes({0x03, 0xEE}), Bytes({0x03, 0xEA}), true},
+      {"TLS 1015", Bytes({0x03, 0xF7}), Bytes({0x03, 0xEA}), true},
+      {"unassigned 2999", Bytes({0x0B, 0xB7}), Bytes({0x03, 0xEA}), true},
+      {"code 5000", Bytes({0x13, 0x88}), Bytes({0x03, 0xEA}), true},
+      {"reason not UTF-8", Bytes({0x03, 0xE8, 0xFF, 0xFE}), Bytes({0x03, 0xEF}), true},
+      {"reason cut mid-character", Bytes({0x03, 0xE8, 0xE4, 0xB8}), Bytes({0x03, 0xEF}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto answer = std::make_shared<std::promise<std::pair<int, std::string>>>();
+    WssTestServer server([&, answer](const WssTestServer::Connection&, WssTestServer::Peer& peer) {
+      peer.SendRaw(ServerClose(c.payload));
+      answer->set_value(peer.ReceiveRawFrame());
+      throw std::runtime_error("the script closed by hand");
+    });
+    auto conn = ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "t",
+                                          engine::Sha256Hex(server.Certificate().der), 0, {});
+    if (c.fails) {
+      EXPECT_THROW(conn->Socket().Receive(1 << 20, true), WebSocketError);
+    } else {
+      EXPECT_EQ(conn->Socket().Receive(1 << 20, true).type, WebSocketClient::MessageType::Close);
+    }
+    auto got = answer->get_future();
+    ASSERT_EQ(got.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const auto [opcode, payload] = got.get();
+    EXPECT_EQ(opcode, 8);
+    EXPECT_EQ(payload, c.answer);
+  }
+}
+
+// The client that stops reading says so with a close frame: the server sees 1000, not 1006.
+TEST(WssClosing, TheClientClosesWithNormalClosureWhenItStops) {
+  auto code = std::make_shared<std::promise<int>>();
+  WssTestServer server([code](const WssTestServer::Connection&, WssTestServer::Peer& peer) {
+    peer.SendText("hello");
+    const std::string more = peer.Receive();
+    code->set_value(more.empty() ? peer.CloseCode() : -1);
+  });
+  auto conn = ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "t",
+                                        engine::Sha256Hex(server.Certificate().der), 0, {});
+  EXPECT_EQ(conn->Socket().Receive(1 << 20, true).data.size(), 5u);
+  conn.reset();
+  auto got = code->get_future();
+  ASSERT_EQ(got.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(got.get(), 1000);
+}
+
+// A disposed connection (the realtime channel's stop, from another thread) wakes its reader, which
+// then closes with 1000.
+TEST(WssClosing, DisposeWakesTheReaderWhichThenCloses) {
+  auto code = std::make_shared<std::promise<int>>();
+  WssTestServer server([code](const WssTestServer::Connection&, WssTestServer::Peer& peer) {
+    const std::string more = peer.Receive();
+    code->set_value(more.empty() ? peer.CloseCode() : -1);
+  });
+  auto conn = ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "t",
+                                        engine::Sha256Hex(server.Certificate().der), 0, {});
+  auto reader = std::async(std::launch::async, [&] {
+    try {
+      conn->Socket().Receive(1 << 20, true);
+    } catch (const engine::OperationCanceledError&) {
+      return true;
+    }
+    return false;
+  });
+  conn->Dispose();
+  ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(reader.get());
+  conn.reset();
+  auto got = code->get_future();
+  ASSERT_EQ(got.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(got.get(), 1000);
+}
+
+// A peer that accepts the TCP connection and never speaks TLS: the opening ends on its own deadline,
+// with no timer of another thread and no cancellation from the caller.
+TEST(WssConnection, ASilentPeerEndsTheOpeningOnItsOwn) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  const std::string url = "wss://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/api/v1/realtime";
+  auto opening = std::async(std::launch::async, [&] {
+    try {
+      ZuroveWssConnection::Open(url, "t", std::string(64, 'a'), 0, {}, 0.3);
+    } catch (const engine::OperationCanceledError&) {
+      return std::string("cancelled");
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+    return std::string("opened");
+  });
+  const bool ended = opening.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  ::shutdown(listener, SHUT_RDWR);  // frees a hung opening so that the test can end either way
+  ::close(listener);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(opening.get(), "cancelled");
 }
 
 }  // namespace

@@ -73,12 +73,40 @@ class BeastPeer : public WssTestServer::Peer {
     beast::flat_buffer b;
     boost::system::error_code ec;
     ws_.read(b, ec);
-    if (ec) return "";
+    if (ec) {
+      // The close frame counts even when the TLS teardown after it was not clean.
+      closeCode_ = ws_.reason().code != websocket::close_code::none ? ws_.reason().code : 1006;
+      return "";
+    }
     return beast::buffers_to_string(b.data());
+  }
+  int CloseCode() override { return closeCode_; }
+  void SendRaw(const std::string& bytes) override { asio::write(ws_.next_layer(), asio::buffer(bytes)); }
+  std::pair<int, std::string> ReceiveRawFrame() override {
+    boost::system::error_code ec;
+    auto read = [&](size_t n) {
+      std::string out(n, '\0');
+      if (n) asio::read(ws_.next_layer(), asio::buffer(out), ec);
+      return out;
+    };
+    const std::string h = read(2);
+    if (ec) return {-1, ""};
+    uint64_t len = static_cast<uint8_t>(h[1]) & 0x7F;
+    if (len >= 126) {
+      const std::string e = read(len == 126 ? 2 : 8);
+      len = 0;
+      for (char c : e) len = (len << 8) | static_cast<uint8_t>(c);
+    }
+    const std::string mask = (static_cast<uint8_t>(h[1]) & 0x80) ? read(4) : std::string(4, '\0');
+    std::string payload = read(static_cast<size_t>(len));
+    if (ec) return {-1, ""};
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(payload[i] ^ mask[i & 3]);
+    return {static_cast<uint8_t>(h[0]) & 0x0F, payload};
   }
 
  private:
   websocket::stream<asio::ssl::stream<tcp::socket>>& ws_;
+  int closeCode_ = 1006;
 };
 
 }  // namespace

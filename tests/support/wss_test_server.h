@@ -35,6 +35,13 @@ class WssTestServer {
     virtual void SendBinary(const std::string& data) = 0;
     // Waits for a message from the client ("" when the connection ended).
     virtual std::string Receive() = 0;
+    // The code of the client's close frame after Receive gave "" (1006 when it sent none).
+    virtual int CloseCode() = 0;
+    // Bytes written as they stand, past the WebSocket layer (hand-made frames).
+    virtual void SendRaw(const std::string& bytes) = 0;
+    // One frame of the client read past the WebSocket layer: its opcode and unmasked payload
+    // (opcode -1 when the connection ended first).
+    virtual std::pair<int, std::string> ReceiveRawFrame() = 0;
   };
   using Script = std::function<void(const Connection&, Peer&)>;
 
