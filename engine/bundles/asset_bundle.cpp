@@ -3,8 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -86,16 +89,46 @@ struct Reader {
   }
 };
 
+// Asset descriptions come from downloaded bundles, which only a CRC-32 vouches for: every field is
+// read as outside input. A field of the wrong type or out of range gives the fallback.
+bool AsFloat(const nlohmann::json& v, float* out) {
+  if (!v.is_number()) return false;
+  const double d = v.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
+  *out = static_cast<float>(d);
+  return true;
+}
+
 float Num(const nlohmann::json& j, const char* key, float fallback) {
   auto it = j.find(key);
-  return it != j.end() && it->is_number() ? it->get<float>() : fallback;
+  float v = fallback;
+  return it != j.end() && AsFloat(*it, &v) ? v : fallback;
+}
+
+int Int(const nlohmann::json& j, const char* key, int fallback, int lo = INT_MIN, int hi = INT_MAX) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_number()) return fallback;
+  const double d = it->get<double>();
+  if (!(d >= lo && d <= hi)) return fallback;  // NaN fails both
+  return static_cast<int>(d);
+}
+
+std::string Str(const nlohmann::json& j, const char* key, std::string fallback = {}) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+bool Bool(const nlohmann::json& j, const char* key, bool fallback) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
 Vector4 V4(const nlohmann::json& j, Vector4 fallback) {
   if (!j.is_array() || j.size() != 4) return fallback;
-  for (const auto& v : j)
-    if (!v.is_number()) return fallback;
-  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+  float v[4];
+  for (size_t i = 0; i < 4; ++i)
+    if (!AsFloat(j[i], &v[i])) return fallback;
+  return {v[0], v[1], v[2], v[3]};
 }
 
 std::shared_ptr<ObjectTemplate> ParseTemplate(const nlohmann::json& doc, std::string* error) {
@@ -404,24 +437,22 @@ std::shared_ptr<Asset> AssetBundle::Parse(const std::string& asset_name, const s
     }
     const std::string kind = doc["type"].get<std::string>();
     if (kind == "texture" && type == AssetType::kTexture)
-      return std::make_shared<Texture>(static_cast<int>(Num(doc, "width", 0)),
-                                       static_cast<int>(Num(doc, "height", 0)));
+      return std::make_shared<Texture>(Int(doc, "width", 0, 0), Int(doc, "height", 0, 0));
     if (kind == "sound" && type == AssetType::kSoundClip)
-      return std::make_shared<SoundClip>(Num(doc, "length", 0),
-                                         static_cast<int>(Num(doc, "frequency", 44100)),
-                                         static_cast<int>(Num(doc, "channels", 2)));
+      return std::make_shared<SoundClip>(Num(doc, "length", 0), Int(doc, "frequency", 44100, 1),
+                                         Int(doc, "channels", 2, 1));
     if (kind == "animation" && type == AssetType::kAnimationClip) {
       auto clip = std::make_shared<AnimationClip>(Num(doc, "length", 0), Num(doc, "frameRate", 30),
-                                                  doc.value("loop", false));
+                                                  Bool(doc, "loop", false));
       if (doc.contains("events") && doc["events"].is_array()) {
         for (const auto& e : doc["events"]) {
           if (!e.is_object()) continue;
           AnimationEvent ev;
           ev.time = Num(e, "time", 0);
-          ev.function_name = e.value("function", std::string());
-          ev.int_parameter = static_cast<int>(Num(e, "int", 0));
+          ev.function_name = Str(e, "function");
+          ev.int_parameter = Int(e, "int", 0);
           ev.float_parameter = Num(e, "float", 0);
-          ev.string_parameter = e.value("string", std::string());
+          ev.string_parameter = Str(e, "string");
           clip->AddEvent(std::move(ev));
         }
       }
@@ -437,7 +468,7 @@ std::shared_ptr<Asset> AssetBundle::Parse(const std::string& asset_name, const s
       }
       if (doc.contains("floats") && doc["floats"].is_object())
         for (const auto& [k, v] : doc["floats"].items())
-          if (v.is_number()) m->SetFloat(k, v.get<float>());
+          if (float f = 0; AsFloat(v, &f)) m->SetFloat(k, f);
       if (doc.contains("textures") && doc["textures"].is_object())
         for (const auto& [k, v] : doc["textures"].items())
           if (v.is_string()) m->SetTexture(k, TextureNamed(v.get<std::string>()));
@@ -454,14 +485,14 @@ std::shared_ptr<Asset> AssetBundle::Parse(const std::string& asset_name, const s
                          : Vector4();
       Vector4 r = V4(doc.value("rect", nlohmann::json()), full);
       Vector2 pivot{0.5f, 0.5f};
-      if (doc.contains("pivot") && doc["pivot"].is_array() && doc["pivot"].size() == 2 &&
-          doc["pivot"][0].is_number() && doc["pivot"][1].is_number())
-        pivot = {doc["pivot"][0].get<float>(), doc["pivot"][1].get<float>()};
+      if (float x = 0, y = 0; doc.contains("pivot") && doc["pivot"].is_array() && doc["pivot"].size() == 2 &&
+                              AsFloat(doc["pivot"][0], &x) && AsFloat(doc["pivot"][1], &y))
+        pivot = {x, y};
       return Sprite::Create(tex, Rect(r.x, r.y, r.z, r.w), pivot, Num(doc, "pixelsPerUnit", 100.0f),
                             V4(doc.value("border", nlohmann::json()), {}));
     }
     if (kind == "shader" && type == AssetType::kShader)
-      return Shader::Register(doc.value("name", asset_name));
+      return Shader::Register(Str(doc, "name", std::string(asset_name)));
     if (kind == "data" && type == AssetType::kData) return std::make_shared<DataAsset>(std::move(doc));
     return nullptr;
   }
@@ -491,7 +522,14 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view asset_name, Asset
   if (entry == assets_.end()) return nullptr;
   auto key = std::make_pair(std::string(asset_name), type);
   if (auto it = loaded_.find(key); it != loaded_.end()) return it->second;
-  auto asset = Parse(entry->first, entry->second, type);
+  std::shared_ptr<Asset> asset;
+  try {
+    asset = Parse(entry->first, entry->second, type);
+  } catch (const std::exception& e) {
+    // A broken asset is nullptr, whatever part of it was broken.
+    Log::Error("bundle \"" + name_ + "\" asset \"" + std::string(asset_name) + "\": " + e.what());
+    return nullptr;
+  }
   if (asset) loaded_.emplace(std::move(key), asset);
   return asset;
 }
@@ -738,6 +776,11 @@ bool BundleCache::Read(std::string_view url, const Hash128& version, uint32_t cr
   return true;
 }
 
+void BundleCache::Drop(std::string_view url, const Hash128& version) {
+  std::error_code ec;
+  fs::remove(CacheFile(url, version), ec);
+}
+
 bool BundleCache::Store(std::string_view url, const Hash128& version, std::string_view bytes) {
   const fs::path file = CacheFile(url, version);
   std::error_code ec;
@@ -768,13 +811,36 @@ bool BundleCache::ClearCache() {
 
 // ---- cached download ----
 
+namespace {
+
+// The checks of opening a bundle that do not depend on what else is loaded.
+bool OpensAsBundle(const std::string& bytes) {
+  std::map<std::string, std::string> files;
+  std::string why;
+  if (!BundleArchive::Read(bytes, &files, &why)) return false;
+  auto cat = files.find(kCatalogue);
+  if (cat == files.end()) return false;
+  auto doc = nlohmann::json::parse(cat->second, nullptr, false);
+  return doc.is_object() && doc.contains("name") && doc["name"].is_string() &&
+         !doc["name"].get_ref<const std::string&>().empty();
+}
+
+}  // namespace
+
 std::shared_ptr<BundleDownload> BundleDownload::Start(std::string url, Hash128 version, uint32_t crc) {
   auto d = std::shared_ptr<BundleDownload>(new BundleDownload());
   d->url_ = std::move(url);
   d->version_ = version;
   d->crc_ = crc;
   std::string bytes;
-  if (BundleCache::Read(d->url_, version, crc, &bytes)) {
+  bool cached = BundleCache::Read(d->url_, version, crc, &bytes);
+  if (cached && !OpensAsBundle(bytes)) {
+    // With CRC 0 nothing else checks the copy: one that cannot open would fail every later call.
+    Log::Warning("bundles: cached " + BundleCache::NameOf(d->url_) + " does not open; fetching it again");
+    BundleCache::Drop(d->url_, version);
+    cached = false;
+  }
+  if (cached) {
     d->from_cache_ = true;
     auto request = d->request_;
     MainThread::Post([request, bytes = std::move(bytes)]() mutable {
@@ -787,6 +853,8 @@ std::shared_ptr<BundleDownload> BundleDownload::Start(std::string url, Hash128 v
   }
   d->web_ = WebRequest::Create(d->url_, "GET");
   d->web_->SetMaxResponseBytes(kMaxBundleBytes);
+  // A redirect could hand over another host's bundle, which would then be cached under this address.
+  d->web_->SetRedirectLimit(0);
   std::weak_ptr<BundleDownload> weak = d;
   auto request = d->request_;
   d->web_->OnCompleted([weak, request](WebRequest& r) {

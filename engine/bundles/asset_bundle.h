@@ -211,6 +211,8 @@ class BundleCache {
   static bool IsVersionCached(std::string_view url, const Hash128& version);
   // The cached bytes when that version is held and (crc != 0) its CRC-32 matches.
   static bool Read(std::string_view url, const Hash128& version, uint32_t crc, std::string* bytes);
+  // Removes that version's copy (one that does not open).
+  static void Drop(std::string_view url, const Hash128& version);
   // Stores in one step (a crash leaves the old state); false when it cannot be written.
   static bool Store(std::string_view url, const Hash128& version, std::string_view bytes);
   static bool ClearCache();

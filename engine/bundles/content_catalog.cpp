@@ -1,10 +1,12 @@
 #include "engine/bundles/content_catalog.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +17,9 @@ namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
+
+// How deep dependencies may nest: far beyond any real catalogue, well within the stack.
+constexpr int kMaxDependencyDepth = 64;
 
 struct OpenBundle {
   std::shared_ptr<AssetBundle> bundle;
@@ -67,33 +72,59 @@ bool ParseCatalog(const nlohmann::json& doc, const fs::path& folder, std::string
       return false;
     }
   }
-  std::vector<std::shared_ptr<ResourceLocation>> built(entries.size());
-  std::set<size_t> visiting;
-  std::function<bool(size_t)> build = [&](size_t i) -> bool {
-    if (built[i]) return true;
-    if (!visiting.insert(i).second) {
-      *error = "dependency circle through \"" + entries[i]["key"].get<std::string>() + "\"";
+  // A dependency names a key; where a key is given twice, the bundle location of that key counts,
+  // else the first.
+  std::unordered_map<std::string, size_t> byKey;
+  for (size_t j = 0; j < entries.size(); ++j) {
+    auto [it, added] = byKey.try_emplace(entries[j]["key"].get<std::string>(), j);
+    if (!added && entries[it->second]["type"] != std::string(kAssetBundleResourceType) &&
+        entries[j]["type"] == std::string(kAssetBundleResourceType))
+      it->second = j;
+  }
+  auto text = [&](const nlohmann::json& obj, const char* field, const std::string& key, std::string* out) {
+    auto f = obj.find(field);
+    if (f == obj.end()) return true;
+    if (!f->is_string()) {
+      *error = "\"" + key + "\": " + field + " is not a text";
       return false;
     }
+    *out = f->get<std::string>();
+    return true;
+  };
+  std::vector<std::shared_ptr<ResourceLocation>> built(entries.size());
+  std::vector<bool> visiting(entries.size(), false);
+  // How deep each built location's dependencies nest; loads walk them to the bottom.
+  std::vector<int> levels(entries.size(), 0);
+  auto tooDeep = [&](const std::string& key) {
+    *error = "dependencies of \"" + key + "\" nest deeper than " + std::to_string(kMaxDependencyDepth);
+    return false;
+  };
+  std::function<bool(size_t, int)> build = [&](size_t i, int depth) -> bool {
+    if (built[i]) return true;
     const auto& e = entries[i];
+    const std::string key = e["key"].get<std::string>();
+    if (visiting[i]) {
+      *error = "dependency circle through \"" + key + "\"";
+      return false;
+    }
+    if (depth > kMaxDependencyDepth) return tooDeep(key);
+    visiting[i] = true;
     std::vector<std::shared_ptr<ResourceLocation>> deps;
     if (e.contains("dependencies")) {
       if (!e["dependencies"].is_array()) {
-        *error = "dependencies of \"" + e["key"].get<std::string>() + "\" are not a list";
+        *error = "dependencies of \"" + key + "\" are not a list";
         return false;
       }
       for (const auto& d : e["dependencies"]) {
-        std::optional<size_t> target;
-        for (size_t j = 0; j < entries.size() && d.is_string(); ++j) {
-          if (entries[j]["key"] != d) continue;
-          if (!target || entries[j]["type"] == std::string(kAssetBundleResourceType)) target = j;
-        }
-        if (!target) {
-          *error = "\"" + e["key"].get<std::string>() + "\" depends on the unknown " + d.dump();
+        auto target = d.is_string() ? byKey.find(d.get<std::string>()) : byKey.end();
+        if (target == byKey.end()) {
+          *error = "\"" + key + "\" depends on the unknown " + d.dump();
           return false;
         }
-        if (!build(*target)) return false;
-        deps.push_back(built[*target]);
+        if (!build(target->second, depth + 1)) return false;
+        levels[i] = std::max(levels[i], levels[target->second] + 1);
+        if (levels[i] > kMaxDependencyDepth) return tooDeep(key);
+        deps.push_back(built[target->second]);
       }
     }
     std::string id = e["id"].get<std::string>();
@@ -103,31 +134,33 @@ bool ParseCatalog(const nlohmann::json& doc, const fs::path& folder, std::string
       data = std::make_shared<BundleRequestOptions>();
       if (e.contains("bundle") && e["bundle"].is_object()) {
         const auto& b = e["bundle"];
-        data->bundle_name = b.value("name", std::string());
-        if (b.contains("crc") && b["crc"].is_number_unsigned())
+        if (!text(b, "name", key, &data->bundle_name) || !text(b, "hash", key, &data->hash)) return false;
+        if (b.contains("crc") && b["crc"].is_number_unsigned() && b["crc"].get<uint64_t>() <= UINT32_MAX)
           data->crc = static_cast<uint32_t>(b["crc"].get<uint64_t>());
-        data->hash = b.value("hash", std::string());
         if (b.contains("size") && b["size"].is_number_integer()) data->size = b["size"].get<int64_t>();
       }
       if (id.find("://") == std::string::npos && fs::path(id).is_relative()) id = (folder / id).string();
     }
-    built[i] = std::make_shared<ResourceLocation>(e["key"].get<std::string>(), id,
-                                                  e.value("provider", std::string()), type, std::move(deps),
+    std::string provider;
+    if (!text(e, "provider", key, &provider)) return false;
+    built[i] = std::make_shared<ResourceLocation>(key, id, std::move(provider), type, std::move(deps),
                                                   std::move(data));
-    visiting.erase(i);
+    visiting[i] = false;
     return true;
   };
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!build(i)) return false;
+    if (!build(i, 0)) return false;
   }
   *locations = std::move(built);
   return true;
 }
 
-void CollectBundles(const ResourceLocation& loc, std::vector<const ResourceLocation*>* out) {
+// Depth-first, each location once: shared dependencies are not walked again.
+void CollectBundles(const ResourceLocation& loc, std::vector<const ResourceLocation*>* out,
+                    std::set<const ResourceLocation*>* seen) {
   for (const auto& d : loc.dependencies()) {
-    if (!d) continue;
-    CollectBundles(*d, out);
+    if (!d || !seen->insert(d.get()).second) continue;
+    CollectBundles(*d, out, seen);
     if (d->resource_type() == kAssetBundleResourceType &&
         std::find(out->begin(), out->end(), d.get()) == out->end())
       out->push_back(d.get());
@@ -230,7 +263,14 @@ std::shared_ptr<CatalogHandle> CatalogAssetLoader::LoadContentCatalogAsync(const
     if (bytes) {
       auto doc = nlohmann::json::parse(*bytes, nullptr, false);
       error.clear();
-      if (doc.is_discarded() || !ParseCatalog(doc, path.parent_path(), &error, &locator->locations_)) {
+      bool ok = false;
+      try {
+        ok = !doc.is_discarded() && ParseCatalog(doc, path.parent_path(), &error, &locator->locations_);
+      } catch (const std::exception& e) {
+        // Whatever the catalogue holds, the handle must end, failed with the reason.
+        error = std::string("malformed catalog: ") + e.what();
+      }
+      if (!ok) {
         if (error.empty()) error = "catalog is not JSON";
         locator.reset();
       }
@@ -277,7 +317,8 @@ std::shared_ptr<AssetHandle> CatalogAssetLoader::LoadAssetAsync(
       return;
     }
     std::vector<const ResourceLocation*> bundles;
-    CollectBundles(*location, &bundles);
+    std::set<const ResourceLocation*> seen;
+    CollectBundles(*location, &bundles, &seen);
     std::string error;
     for (const ResourceLocation* b : bundles) {
       if (!OpenBundleAt(*b, &h->bundles_, &error)) {

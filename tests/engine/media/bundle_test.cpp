@@ -339,6 +339,100 @@ TEST_F(BundleTest, DownloadIsCachedByVersionAndRefusedOnCrcMismatch) {
   ASSERT_TRUE(PumpUntil(rt, *missing));
 }
 
+// Asset descriptions are outside input: a field of the wrong type or beyond its range gives the
+// field's fallback (or no asset), never an exception out of LoadAsset or an out-of-range cast.
+TEST_F(BundleTest, HostileAssetFieldsNeverEscapeLoadAsset) {
+  MediaBundleDraft s = Draft("Hostile");
+  const std::pair<const char*, const char*> files[] = {
+      {"event.asset.json", R"({"type": "animation", "loop": "yes", "events": [{"function": 1, "string": [2],
+                              "int": 1e30, "float": 1e300, "time": -1e300}]})"},
+      {"tex.asset.json", R"({"type": "texture", "width": 1e30, "height": -5})"},
+      {"sound.asset.json", R"({"type": "sound", "length": 1e300, "frequency": 1e19, "channels": "two"})"},
+      {"mat.asset.json", R"({"type": "material", "shader": 3, "color": [1e300, 0, 0, 1],
+                            "floats": {"_A": 1e300, "_B": 0.25}, "textures": {"_MainTex": 4}})"},
+      {"sprite.asset.json", R"({"type": "sprite", "texture": 9, "pivot": [1e300, 0], "rect": "r",
+                               "pixelsPerUnit": 1e300})"},
+      {"shader.asset.json", R"({"type": "shader", "name": 12})"},
+      {"tpl.template.json", R"({"format": 1, "root": {"name": 5, "children": "x"}})"},
+  };
+  for (const auto& [file, json] : files) {
+    s.assets[std::string("Assets/") + file] = file;
+    s.files[file] = json;
+  }
+  dir.WriteArchiveBundle(s, "hostile.bundle");
+  auto b = AssetBundle::LoadFromFile(dir.path() / "hostile.bundle");
+  ASSERT_NE(b, nullptr);
+  for (const auto& [file, json] : files) {
+    SCOPED_TRACE(file);
+    EXPECT_NO_THROW(b->LoadAsset(std::string("Assets/") + file));
+  }
+  auto clip = b->LoadAsset<AnimationClip>("Assets/event.asset.json");
+  ASSERT_NE(clip, nullptr);
+  EXPECT_FALSE(clip->loop());
+  ASSERT_EQ(clip->events().size(), 1u);
+  EXPECT_EQ(clip->events()[0].function_name, "");
+  EXPECT_EQ(clip->events()[0].int_parameter, 0);
+  EXPECT_EQ(clip->events()[0].float_parameter, 0.0f);
+  auto tex = b->LoadAsset<Texture>("Assets/tex.asset.json");
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(tex->width(), 0);
+  EXPECT_EQ(tex->height(), 0);
+  auto sound = b->LoadAsset<SoundClip>("Assets/sound.asset.json");
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(sound->length(), 0.0f);
+  auto mat = b->LoadAsset<Material>("Assets/mat.asset.json");
+  ASSERT_NE(mat, nullptr);
+  EXPECT_FALSE(mat->HasProperty("_A"));
+  EXPECT_FLOAT_EQ(mat->GetFloat("_B"), 0.25f);
+}
+
+// No redirect is followed: another host's bundle would be taken and cached under this address.
+TEST_F(BundleTest, DownloadFollowsNoRedirect) {
+  const std::string archive = Draft("Prefabs_Other").Archive();
+  HttpTestServer other([&](const HttpTestServer::Request&) {
+    return HttpTestServer::Text(200, archive, "application/octet-stream");
+  });
+  HttpTestServer first([&](const HttpTestServer::Request&) {
+    auto r = HttpTestServer::Text(302, "");
+    r.set(boost::beast::http::field::location, other.Url("/7/Prefabs_Other.unity3d"));
+    return r;
+  });
+  const std::string url = first.Url("/7/Prefabs_Other.unity3d");
+  const Hash128 v7 = Hash128::FromWords(0, 0, 0, 7);
+  auto d = BundleDownload::Start(url, v7, 0);
+  ASSERT_TRUE(PumpUntil(rt, *d));
+  EXPECT_FALSE(d->succeeded());
+  EXPECT_TRUE(other.Requests().empty());
+  EXPECT_EQ(AssetBundle::GetLoaded("Prefabs_Other"), nullptr);
+  EXPECT_FALSE(BundleCache::IsVersionCached(url, v7));
+}
+
+// With CRC 0 nothing vouches for a cached copy: one that does not open is dropped and fetched again,
+// rather than failing every later call.
+TEST_F(BundleTest, ACachedCopyThatDoesNotOpenIsFetchedAgain) {
+  const std::string archive = Draft("Prefabs_Cat").Archive();
+  HttpTestServer server([&](const HttpTestServer::Request&) {
+    return HttpTestServer::Text(200, archive, "application/octet-stream");
+  });
+  const std::string url = server.Url("/7/Prefabs_Cat.unity3d");
+  const Hash128 v7 = Hash128::FromWords(0, 0, 0, 7);
+  auto first = BundleDownload::Start(url, v7, 0);
+  ASSERT_TRUE(PumpUntil(rt, *first));
+  ASSERT_TRUE(first->succeeded()) << first->error();
+  first->bundle()->Unload(true);
+  for (auto& e : std::filesystem::recursive_directory_iterator(BundleCache::Folder()))
+    if (e.is_regular_file()) tmb::testing::MediaScratchDir::WriteFileAt(e.path(), "garbage");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto again = BundleDownload::Start(url, v7, 0);
+    ASSERT_TRUE(PumpUntil(rt, *again));
+    ASSERT_TRUE(again->succeeded()) << again->error();
+    EXPECT_EQ(again->from_cache(), round == 1);  // fetched once, then served from the new copy
+    again->bundle()->Unload(true);
+  }
+  EXPECT_EQ(server.Requests().size(), 2u);
+}
+
 TEST(BundleCrc, MatchesTheStandardCheckValue) {
   EXPECT_EQ(Crc32(std::string_view("123456789")), 0xCBF43926u);
   EXPECT_EQ(Crc32(std::string_view("")), 0u);

@@ -124,5 +124,59 @@ TEST_F(BundleCatalogTest, BadLocationsFailTheLoadAndLeaveNoBundleOpen) {
   }
 }
 
+// Fields of the wrong type end the load as a failure with the reason, rather than throwing out of
+// the posted load and leaving the handle waiting for ever.
+TEST_F(BundleCatalogTest, FieldsOfTheWrongTypeFailTheLoadWithTheReason) {
+  const struct {
+    const char* field;
+    std::function<void(nlohmann::json&)> spoil;
+  } cases[] = {
+      {"name", [](nlohmann::json& b) { b["bundle"]["name"] = 7; }},
+      {"hash", [](nlohmann::json& b) { b["bundle"]["hash"] = nlohmann::json::array({1}); }},
+      {"provider", [](nlohmann::json& b) { b["provider"] = false; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    nlohmann::json bundle = Bundle(crc);
+    c.spoil(bundle);
+    auto cat = Catalog({bundle, Sound("k", "Assets/Music/track01.ogg")});
+    ASSERT_TRUE(cat->IsDone());
+    EXPECT_EQ(cat->status(), LoadStatus::kFailed);
+    EXPECT_EQ(cat->locator(), nullptr);
+    EXPECT_NE(cat->error().find(std::string(c.field) + " is not a text"), std::string::npos) << cat->error();
+  }
+}
+
+// A long chain of dependencies is refused past a fixed depth instead of overflowing the stack; a
+// chain within it resolves, each dependency found by its key.
+TEST_F(BundleCatalogTest, DependencyDepthIsBounded) {
+  auto chain = [&](int length) {
+    nlohmann::json locations = nlohmann::json::array({Bundle(crc)});
+    std::string previous = "music.bundle";
+    for (int i = 0; i < length; ++i) {
+      const std::string key = "link" + std::to_string(i);
+      locations.push_back({{"key", key}, {"id", key}, {"type", "text"}, {"dependencies", {previous}}});
+      previous = key;
+    }
+    locations.push_back(Sound("end", "Assets/Music/track01.ogg"));
+    locations.back()["dependencies"] = {previous};
+    return locations;
+  };
+  auto deep = Catalog(chain(20000));
+  ASSERT_TRUE(deep->IsDone());
+  EXPECT_EQ(deep->status(), LoadStatus::kFailed);
+  EXPECT_NE(deep->error().find("nest deeper than"), std::string::npos) << deep->error();
+
+  auto fine = Catalog(chain(40));
+  ASSERT_EQ(fine->status(), LoadStatus::kSucceeded) << fine->error();
+  std::vector<std::shared_ptr<ResourceLocation>> found;
+  ASSERT_TRUE(fine->locator()->Locate("end", AssetType::kSoundClip, &found));
+  auto h = CatalogAssetLoader::LoadAssetAsync(found[0]);
+  rt.Step();
+  EXPECT_EQ(h->status(), LoadStatus::kSucceeded) << h->error();
+  EXPECT_EQ(CatalogAssetLoader::OpenBundleCount(), 1u);
+  CatalogAssetLoader::Release(h);
+}
+
 }  // namespace
 }  // namespace engine
