@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/date_time.h"
+#include "core/seam_registry.h"
 
 namespace tmb {
 
@@ -20,6 +21,14 @@ TMBSpecialItemBuffContainer::SpecialItemValueSource& Source() {
   return source;
 }
 
+}  // namespace
+
+namespace {
+const TMBSeamRegistration kSpecialItemValues{
+    "TMBSpecialItemBuffContainer::SetSpecialItemValueSource (item table)", [] {
+      std::lock_guard lock(SourceMutex());
+      return static_cast<bool>(Source());
+    }};
 }  // namespace
 
 void TMBSpecialItemBuffContainer::SetSpecialItemValueSource(SpecialItemValueSource source) {

@@ -5,6 +5,7 @@
 #include "core/packet_filter.h"
 #include "core/push.h"
 #include "core/scene_info.h"
+#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -31,6 +32,27 @@ TMBGlobalBinder::Seams& TMBGlobalBinder::seams() {
   static Seams s;
   return s;
 }
+
+namespace {
+using B = TMBGlobalBinder;
+const TMBSeamRegistration kBinderSeams[] = {
+    {"TMBGlobalBinder.userInfo", TMBSeamIsSet(&B::seams, &B::Seams::userInfo)},
+    {"TMBGlobalBinder.gemFruit", TMBSeamIsSet(&B::seams, &B::Seams::gemFruit)},
+    {"TMBGlobalBinder.network", TMBSeamIsSet(&B::seams, &B::Seams::network)},
+    {"TMBGlobalBinder.questContext", TMBSeamIsSet(&B::seams, &B::Seams::questContext),
+     "the quest services come with the quest issue"},
+    {"TMBGlobalBinder.questVariables", TMBSeamIsSet(&B::seams, &B::Seams::questVariables),
+     "the quest services come with the quest issue"},
+    {"TMBGlobalBinder.destroyQuestVariables", TMBSeamIsSet(&B::seams, &B::Seams::destroyQuestVariables),
+     "the quest services come with the quest issue"},
+    {"TMBGlobalBinder.billing", TMBSeamIsSet(&B::seams, &B::Seams::billing),
+     "the shop layer's billing comes with the shops issue; the store bridge is set up without it"},
+    {"TMBGlobalBinder.metaDataBinder", TMBSeamIsSet(&B::seams, &B::Seams::metaDataBinder)},
+    {"TMBGlobalBinder.soundController", TMBSeamIsSet(&B::seams, &B::Seams::soundController),
+     "the sound controller is being built (the global binder's sound step)"},
+    {"TMBGlobalBinder.netReachability", TMBSeamIsSet(&B::seams, &B::Seams::netReachability)},
+};
+}  // namespace
 
 TMBGlobalBinder::TMBGlobalBinder() = default;
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/seam_registry.h"
 #include "core/text.h"
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -245,6 +246,7 @@ struct ForbiddenWords {
   std::mutex mutex;
   std::vector<std::string> nicks;
   std::vector<std::string> chats;
+  bool filled = false;  // the text filter table has handed its words over
 };
 
 ForbiddenWords& Words() {
@@ -330,7 +332,15 @@ void TMBGlobalUtil::SetForbiddenWords(std::vector<std::string> nicks, std::vecto
   std::lock_guard lock(Words().mutex);
   Words().nicks = std::move(nicks);
   Words().chats = std::move(chats);
+  Words().filled = true;
 }
+
+namespace {
+const TMBSeamRegistration kForbiddenWords{"TMBGlobalUtil::SetForbiddenWords (text filter table)", [] {
+                                            std::lock_guard lock(Words().mutex);
+                                            return Words().filled;
+                                          }};
+}  // namespace
 
 // ---- stored string sets ----
 

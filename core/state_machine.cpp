@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/event_router.h"
+#include "core/seam_registry.h"
 #include "engine/camera.h"
 #include "engine/component.h"
 #include "engine/log.h"
@@ -54,6 +55,22 @@ TMBGlobalStateMachine::Seams& TMBGlobalStateMachine::seams() {
   static Seams s;
   return s;
 }
+
+namespace {
+using M = TMBGlobalStateMachine;
+const TMBSeamRegistration kStateSeams[] = {
+    {"TMBGlobalStateMachine.isTutorial", TMBSeamIsSet(&M::seams, &M::Seams::isTutorial),
+     "the quest context (tutorial) comes with the quest issue"},
+    {"TMBGlobalStateMachine.findCameraController", TMBSeamIsSet(&M::seams, &M::Seams::findCameraController),
+     "the world camera does not install its links yet; found by type name meanwhile"},
+    {"TMBGlobalStateMachine.isOverviewMode", TMBSeamIsSet(&M::seams, &M::Seams::isOverviewMode),
+     "the world camera does not install its links yet"},
+    {"TMBGlobalStateMachine.enableCameraControl", TMBSeamIsSet(&M::seams, &M::Seams::enableCameraControl),
+     "the world camera does not install its links yet"},
+    {"TMBGlobalStateMachine.isLiveCat", TMBSeamIsSet(&M::seams, &M::Seams::isLiveCat),
+     "the cats do not install this link yet"},
+};
+}  // namespace
 
 TMBGlobalStateMachine::TMBGlobalStateMachine(TMBGlobalEventRouter* router,
                                              std::function<engine::SceneObject*()> controller)

@@ -3,6 +3,7 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/options.h"
+#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "engine/application.h"
 #include "engine/runtime.h"
@@ -22,6 +23,31 @@ TMBControllerInput::Seams& TMBControllerInput::seams() {
   static Seams s;
   return s;
 }
+
+namespace {
+const TMBSeamRegistration kInputSeams[] = {
+    {"TMBControllerInput.blocksInput",
+     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::blocksInput)},
+    {"TMBControllerInput.tutorialExists",
+     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::tutorialExists)},
+    {"TMBControllerInput.isCatHobbyMenuActionStep",
+     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::isCatHobbyMenuActionStep)},
+    {"TMBControllerInput.isInteriorShopIntroDialogue",
+     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::isInteriorShopIntroDialogue)},
+    {"TMBControllerInput.isCatFurnitureDeploymentGuide",
+     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::isCatFurnitureDeploymentGuide)},
+    {"TMBControllerInput.isCatFurnitureDialogueStep",
+     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::isCatFurnitureDialogueStep)},
+    {"TMBControllerInput.tutorialRaycastWorldInputTarget",
+     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::tutorialRaycastWorldInputTarget)},
+    {"TMBControllerInput.deploymentInventoryTarget",
+     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::deploymentInventoryTarget)},
+    {"TMBControllerInput.navigationTarget",
+     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::navigationTarget)},
+    {"TMBControllerInput.notifyIconsTarget",
+     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::notifyIconsTarget)},
+};
+}  // namespace
 
 void TMBControllerInput::Start() {
   if (!mainCamera) mainCamera = engine::Camera::Main(runtime());
@@ -168,6 +194,12 @@ TMBControllerDeviceInput::Seams& TMBControllerDeviceInput::seams() {
   return s;
 }
 
+namespace {
+const TMBSeamRegistration kDeviceInputSeams{
+    "TMBControllerDeviceInput.accountShowing",
+    TMBSeamIsSet(&TMBControllerDeviceInput::seams, &TMBControllerDeviceInput::Seams::accountShowing)};
+}  // namespace
+
 void TMBControllerDeviceInput::Start() {
   engine::Application::SetNeverSleep(true);
 }
@@ -185,6 +217,19 @@ TMBControllerIdle::Seams& TMBControllerIdle::seams() {
   static Seams s;
   return s;
 }
+
+namespace {
+const TMBSeamRegistration kIdleSeams[] = {
+    {"TMBControllerIdle.fullScreenWindowIdle",
+     TMBSeamIsSet(&TMBControllerIdle::seams, &TMBControllerIdle::Seams::fullScreenWindowIdle)},
+    {"TMBControllerIdle.modalWindowIdle",
+     TMBSeamIsSet(&TMBControllerIdle::seams, &TMBControllerIdle::Seams::modalWindowIdle)},
+    {"TMBControllerIdle.popupEventIdle",
+     TMBSeamIsSet(&TMBControllerIdle::seams, &TMBControllerIdle::Seams::popupEventIdle)},
+    {"TMBControllerIdle.globalPanelHasActiveSubPanel",
+     TMBSeamIsSet(&TMBControllerIdle::seams, &TMBControllerIdle::Seams::globalPanelHasActiveSubPanel)},
+};
+}  // namespace
 
 float TMBControllerIdle::Now() const {
   return runtime().time().time();

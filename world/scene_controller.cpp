@@ -3,6 +3,7 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/scene_info.h"
+#include "core/seam_registry.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
 
@@ -12,6 +13,12 @@ TMBControllerScene::Seams& TMBControllerScene::seams() {
   static Seams s;
   return s;
 }
+
+namespace {
+const TMBSeamRegistration kSceneSeams{
+    "TMBControllerScene.startGameLoading",
+    TMBSeamIsSet(&TMBControllerScene::seams, &TMBControllerScene::Seams::startGameLoading)};
+}  // namespace
 
 TMBControllerScene::TMBControllerScene() {
   AnswerMessage("LoadIntroScene", &TMBControllerScene::LoadIntroScene);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/seam_registry.h"
 #include "engine/log.h"
 #include "engine/media/media_components.h"
 #include "engine/object_template.h"
@@ -304,6 +305,11 @@ TMBWorldContext& TMBWorldContext::Get() {
 void TMBWorldContext::Reset() {
   Slot() = std::make_unique<TMBWorldContext>();
 }
+
+namespace {
+const TMBSeamRegistration kWorldSend{"seam::TMBWorldContext.send",
+                                     [] { return static_cast<bool>(TMBWorldContext::Get().send); }};
+}  // namespace
 
 void TMBWorldContext::ReqUpdateFurniture(const std::vector<TMBFurniturePropertySnapshot>& snapshots) {
   std::vector<wire::FurnitureMove> moves;

@@ -51,6 +51,8 @@ class LocalPeers {
 
   // Kills the game server (every connection drops); StartGameAgain brings it back on the same ports.
   void KillGame();
+  // The game server running now (none while it is killed).
+  loopback::GameServer* Game() const { return game_.get(); }
   void StartGameAgain();
   void Stop();
 

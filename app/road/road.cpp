@@ -18,6 +18,7 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/intro_title.h"
+#include "core/ok_procedure.h"
 #include "core/scene_info.h"
 #include "data/tables/text_table.h"
 #include "engine/application.h"
@@ -116,10 +117,14 @@ class RoadLog : public TMBSubscriber {
          message);
     if (fatal) failure = message;
   }
+  // Nobody reads a popup in a headless run: the road presses its OK on the next frame, as the player
+  // would, and the popup ends the run.
   void NotifyPopup(const std::string& title, const std::string& message,
-                   const std::shared_ptr<TMBUIOKProcedure>&, bool) {
+                   const std::shared_ptr<TMBUIOKProcedure>& ok, bool) {
     Note("popup: " + title + " / " + message);
-    failure = "popup: " + title + " / " + message;
+    popups.push_back(title + " / " + message);
+    pendingOK.push_back(ok);
+    if (failure.empty()) failure = "popup: " + title + " / " + message;
   }
   // What the loading screen shows; a new list starts again from 0.
   void LoadingStatus(int32_t percent, const std::string& description) {
@@ -135,6 +140,8 @@ class RoadLog : public TMBSubscriber {
   bool loadingEnded = false;
   bool transitionClosed = false;
   std::string failure;
+  std::vector<std::string> popups;
+  std::vector<std::shared_ptr<TMBUIOKProcedure>> pendingOK;
 
  private:
   Clock::time_point start_;
@@ -430,6 +437,12 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
         log.failure = "message box: " + shown.title + " / " + shown.message;
         box->Close(platform::MessageBox::RESULT_OK);
       }
+      if (!log.pendingOK.empty()) {
+        auto pressed = std::move(log.pendingOK);
+        log.pendingOK.clear();
+        for (const auto& ok : pressed)
+          if (ok) ok->Call();
+      }
       if (!log.failure.empty()) {
         report.error = log.failure;
         break;
@@ -444,7 +457,11 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
         framesAfter = 0;
         log.Note("house built");
       }
-      if (framesAfter >= 0 && ++framesAfter > options.frames) break;
+      if (framesAfter >= 0 && options.afterHouse) {
+        if (!options.afterHouse(framesAfter++)) break;
+      } else if (framesAfter >= 0 && ++framesAfter > options.frames) {
+        break;
+      }
       const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
       if (elapsed > deadline) {
         auto steps = log.Steps();
@@ -457,6 +474,8 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
     }
     report.framesAfterHouse = std::max(0, framesAfter - 1);
     report.reconnects = log.reconnects;
+    report.popups = log.popups;
+    report.quit = engine::Application::QuitRequested();
     if (report.houseBuilt) report.house = ReadHouse(rt);
     if (TMBControllerLoading* loading = TMBControllerLoading::instance()) loading->onAction = nullptr;
     front->LoginCallback.Remove(loginHandler);
@@ -471,6 +490,18 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
   upd::ForestContent::Shutdown();
   engine::Settings::InstallGame(nullptr);
   return report;
+}
+
+RoadOptions LocalRoadOptions(const LocalPeers& peers) {
+  RoadOptions r;
+  const PeerAddresses& a = peers.Addresses();
+  r.updates = a.updates, r.updates_ca = a.updates_ca, r.modulus = a.modulus, r.exponent = a.exponent;
+  r.account = a.account, r.account_ca = a.account_ca, r.account_pin = a.account_pin;
+  r.game_host = a.game_host, r.game_port = a.game_tcp_port, r.game_endpoint = a.game_endpoint;
+  r.game_pin = a.game_pin;
+  r.package = LocalPeers::kPackage;
+  r.version_code = LocalPeers::kVersionCode;
+  return r;
 }
 
 std::string HouseLine(const RoadReport& r) {

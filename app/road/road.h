@@ -32,6 +32,9 @@ struct RoadOptions {
   bool verbose = false;
   // A step name at which the local game server is killed and started again (tests and drills).
   std::string restart_game_at;
+  // Tests: told once a frame after the house is built (from 0), while the client runs; answering false
+  // ends the run. When set, it decides the run's end in place of `frames`.
+  std::function<bool(int frame)> afterHouse;
 };
 
 struct RoadStep {
@@ -60,14 +63,19 @@ struct RoadReport {
   HouseReport house;
   int framesAfterHouse = 0;
   int reconnects = 0;
-  double seconds = 0;      // start to house built
-  double wallSeconds = 0;  // the whole run
+  std::vector<std::string> popups;  // "title / message" of each popup raised, in order
+  bool quit = false;                // the game asked to quit
+  double seconds = 0;               // start to house built
+  double wallSeconds = 0;           // the whole run
 };
 
 // Runs the road. `peers` (may be null) is what the run started, for the restart drill. `onStep` is
 // told each step as it is reached (the verbose log prints them at once).
 RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
                    const std::function<void(const RoadStep&)>& onStep = {});
+
+// The road's options for the servers `peers` started.
+RoadOptions LocalRoadOptions(const LocalPeers& peers);
 
 // The last line of the account: "house built: 4 rooms, 12 furniture, 3 cats (...), money ...".
 std::string HouseLine(const RoadReport& report);

@@ -1,6 +1,7 @@
 #include "data/state/game_context_binder.h"
 
 #include "core/global_binder.h"
+#include "core/seam_registry.h"
 #include "data/state/user_info.h"
 #include "data/tables/small_tables.h"
 #include "engine/log.h"
@@ -12,6 +13,29 @@ TMBGameContextBinder::Seams& TMBGameContextBinder::seams() {
   static Seams s;
   return s;
 }
+
+namespace {
+const TMBSeamRegistration kContextSeams[] = {
+    {"TMBGameContextBinder.catEffectContainer",
+     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catEffectContainer),
+     "the cat asset caches come with the core issue"},
+    {"TMBGameContextBinder.catPropsContainer",
+     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catPropsContainer),
+     "the cat asset caches come with the core issue"},
+    {"TMBGameContextBinder.catAnimContainer",
+     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catAnimContainer),
+     "the cat asset caches come with the core issue"},
+    {"TMBGameContextBinder.catActionStrategyProvider",
+     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catActionStrategyProvider),
+     "the cat action strategies come with the core issue"},
+    {"TMBGameContextBinder.soundContainer",
+     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::soundContainer),
+     "the sound container is being built (sound and atlas containers)"},
+    {"TMBGameContextBinder.atlasContainer",
+     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::atlasContainer),
+     "the icon-atlas container is being built (sound and atlas containers)"},
+};
+}  // namespace
 
 TMBGameContextBinder::TMBGameContextBinder() = default;
 TMBGameContextBinder::~TMBGameContextBinder() = default;

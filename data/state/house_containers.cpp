@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/event_router.h"
+#include "core/seam_registry.h"
 #include "data/state/state_common.h"
 #include "data/state/world_links.h"
 #include "data/tables/meta_data_binder.h"
@@ -14,6 +15,42 @@ TMBStateWorldLinks& StateWorldLinks() {
   static TMBStateWorldLinks links;
   return links;
 }
+
+namespace {
+const TMBSeamRegistration kWorldLinks[] = {
+    {"TMBStateWorldLinks.furnitureGuid", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::furnitureGuid)},
+    {"TMBStateWorldLinks.furnitureId", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::furnitureId)},
+    {"TMBStateWorldLinks.furnitureType", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::furnitureType)},
+    {"TMBStateWorldLinks.moveToInventory",
+     TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::moveToInventory)},
+    {"TMBStateWorldLinks.furnitureRecord",
+     TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::furnitureRecord),
+     "the furniture objects do not install their links yet (furniture issue)"},
+    {"TMBStateWorldLinks.furnitureAlive", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::furnitureAlive),
+     "the furniture objects do not install their links yet (furniture issue)"},
+    {"TMBStateWorldLinks.destroyFurniture",
+     TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::destroyFurniture),
+     "the furniture objects do not install their links yet (furniture issue)"},
+    {"TMBStateWorldLinks.attachedFloor", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::attachedFloor),
+     "the furniture objects do not install their links yet (furniture issue)"},
+    {"TMBStateWorldLinks.asUtility", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::asUtility),
+     "the furniture objects do not install their links yet (furniture issue)"},
+    {"TMBStateWorldLinks.catBehaviour", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::catBehaviour)},
+    {"TMBStateWorldLinks.catRecord", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::catRecord)},
+    {"TMBStateWorldLinks.destroyCat", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::destroyCat)},
+    {"TMBStateWorldLinks.furUid", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::furUid),
+     "the cat furs do not install their links yet"},
+    {"TMBStateWorldLinks.destroyFur", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::destroyFur),
+     "the cat furs do not install their links yet"},
+    {"TMBStateWorldLinks.destroyTree", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::destroyTree)},
+    {"TMBStateWorldLinks.destroyObject", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::destroyObject)},
+    {"TMBStateWorldLinks.loadTreePart", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::loadTreePart)},
+    {"TMBStateWorldLinks.isThemeEquipped",
+     TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::isThemeEquipped)},
+    {"TMBStateWorldLinks.unlockedRoomCount",
+     TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::unlockedRoomCount)},
+};
+}  // namespace
 
 namespace {
 

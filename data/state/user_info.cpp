@@ -4,6 +4,7 @@
 
 #include "core/date_time.h"
 #include "core/event_router.h"
+#include "core/seam_registry.h"
 
 namespace tmb {
 
@@ -37,6 +38,18 @@ TMBGlobalUserInfo::Hooks& TMBGlobalUserInfo::hooks() {
   static Hooks h;
   return h;
 }
+
+namespace {
+using U = TMBGlobalUserInfo;
+const TMBSeamRegistration kUserInfoHooks[] = {
+    {"TMBGlobalUserInfo.sdkAppFriends", TMBSeamIsSet(&U::hooks, &U::Hooks::sdkAppFriends),
+     "there is no Kakao SDK stand-in; the friends issue brings the friend lists"},
+    {"TMBGlobalUserInfo.sdkOtherFriends", TMBSeamIsSet(&U::hooks, &U::Hooks::sdkOtherFriends),
+     "there is no Kakao SDK stand-in; the friends issue brings the friend lists"},
+    {"TMBGlobalUserInfo.resetFriendRequests", TMBSeamIsSet(&U::hooks, &U::Hooks::resetFriendRequests),
+     "the friends controller comes with the friends issue"},
+};
+}  // namespace
 
 TMBGlobalUserInfo::TMBGlobalUserInfo(TMBGlobalEventRouter* router)
     : MyInfo(router, this), SceneInfo(router) {}

@@ -1,7 +1,9 @@
 #include "data/tables/meta_data_binder.h"
 
+#include "core/buffs.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/global_util.h"
 #include "engine/log.h"
 
 namespace tmb {
@@ -71,11 +73,26 @@ void TMBMetaDataBinder::OnMetaDataLoadingEnded() {
       }
     }
     loaded_ = true;
+    HandOverToCore();
   }
   // Called from this router's own firing, so it is alive here; it is not kept afterwards.
   if (router_)
     router_->evt_MetaDataLoadingEnded.UnRegister({this, &TMBMetaDataBinder::OnMetaDataLoadingEnded});
   router_ = nullptr;
+}
+
+void TMBMetaDataBinder::HandOverToCore() {
+  // The core's input filters and buff arithmetic sit below the tables; they get what they read here.
+  std::vector<std::string> nicks, chats;
+  for (const TMBNickFilterData& row : textFilter_->Nicks()) nicks.push_back(row.nick);
+  for (const TMBChatFilterData& row : textFilter_->Chats()) chats.push_back(row.chat);
+  TMBGlobalUtil::SetForbiddenWords(std::move(nicks), std::move(chats));
+  TMBSpecialItemBuffContainer::SetSpecialItemValueSource(
+      [items = itemMetaData_.get()](int32_t itemId) -> std::optional<float> {
+        const TMBSpecialItemMetaData* row = items->GetSpecialItemData(itemId);
+        if (!row) return std::nullopt;
+        return row->value;
+      });
 }
 
 }  // namespace tmb

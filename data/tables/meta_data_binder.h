@@ -59,6 +59,7 @@ class TMBMetaDataBinder : public TMBSubscriber {
 
  private:
   void OnMetaDataLoadingEnded();
+  void HandOverToCore();
 
   std::unique_ptr<TMBGlobalItemMetaData> itemMetaData_;
   std::unique_ptr<TMBGlobalCatFreeActMetaData> catFreeActMetaData_;

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "core/global_binder.h"
+#include "core/ok_procedure.h"
+#include "core/seam_registry.h"
 #include "core/text.h"
 #include "engine/application.h"
 #include "engine/log.h"
@@ -31,6 +33,55 @@ std::shared_ptr<TMBNetworkState>& TMBNetwork::DefaultState() {
   static std::shared_ptr<TMBNetworkState> state;
   return state;
 }
+
+namespace {
+
+// The hooks of the running front (the one the global binder holds).
+template <class H>
+TMBSeamRegistration FrontHook(const char* name, H TMBNetworkHooks::*hook, std::string openReason = {}) {
+  return TMBSeamRegistration(
+      std::string("TMBNetwork.hooks.") + name,
+      [hook] {
+        TMBGlobalBinder* b = TMBGlobalBinder::IsShuttingDown() ? nullptr : TMBGlobalBinder::instance();
+        return b && b->Network() && static_cast<bool>(b->Network()->hooks.*hook);
+      },
+      std::move(openReason));
+}
+
+const TMBSeamRegistration kFrontHooks[] = {
+    FrontHook("accessToken", &TMBNetworkHooks::accessToken),
+    FrontHook("clearAccountCredentials", &TMBNetworkHooks::clearAccountCredentials,
+              "the account sign-in's clearing is installed with the account deletion work (being built)"),
+    FrontHook("loadGameScene", &TMBNetworkHooks::loadGameScene),
+    FrontHook("sessionRestore", &TMBNetworkHooks::sessionRestore),
+    FrontHook("isSessionRestoring", &TMBNetworkHooks::isSessionRestoring),
+    FrontHook("reloadCatalogue", &TMBNetworkHooks::reloadCatalogue),
+    FrontHook("closeFullScreenWindow", &TMBNetworkHooks::closeFullScreenWindow,
+              "filled by the full-screen window controller (being built)"),
+    FrontHook("enqueueInGameNotice", &TMBNetworkHooks::enqueueInGameNotice,
+              "filled by the in-game notice window of the screens issue"),
+    FrontHook("maintenanceText", &TMBNetworkHooks::maintenanceText),
+    FrontHook("addStringPopup", &TMBNetworkHooks::addStringPopup,
+              "filled by the start-up events of the quest issue (text notices)"),
+    FrontHook("addImagePopup", &TMBNetworkHooks::addImagePopup,
+              "filled by the start-up events of the quest issue (picture notices)"),
+    FrontHook("creatingTree", &TMBNetworkHooks::creatingTree),
+    FrontHook("createCats", &TMBNetworkHooks::createCats),
+    FrontHook("reportUser", &TMBNetworkHooks::reportUser,
+              "no analytics, advertising or crash-report SDK stand-in exists; the report is skipped"),
+    FrontHook("reportAge", &TMBNetworkHooks::reportAge,
+              "no analytics SDK stand-in exists; the report is skipped"),
+    FrontHook("reportGender", &TMBNetworkHooks::reportGender,
+              "no analytics SDK stand-in exists; the report is skipped"),
+};
+
+const TMBSeamRegistration kFrontState{
+    "TMBNetwork.state", [] {
+      TMBGlobalBinder* b = TMBGlobalBinder::IsShuttingDown() ? nullptr : TMBGlobalBinder::instance();
+      return b && b->Network() && b->Network()->state != nullptr;
+    }};
+
+}  // namespace
 
 TMBNetwork::TMBNetwork(NetworkService* service)
     : SERVER_ADDR(ConfiguredServerAddress()),
@@ -171,8 +222,7 @@ void TMBNetwork::AfterTimeReply(double svrtime, double loctime) {
 // ---- popups ----
 
 std::shared_ptr<TMBUIOKProcedure> TMBNetwork::MakeOK(std::function<void()> action) const {
-  if (hooks.makeOKProcedure) return hooks.makeOKProcedure(std::move(action));
-  return nullptr;
+  return std::make_shared<TMBUIOKProcedure>(std::move(action));
 }
 
 void TMBNetwork::showErrorMessage(const std::string& message, int32_t fieldNumber, int32_t errorCode) {

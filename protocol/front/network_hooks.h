@@ -17,9 +17,6 @@ namespace tmb {
 class M_RpyLogin;
 
 struct TMBNetworkHooks {
-  // The OK procedure of a popup that runs `action`; none leaves the popup without one.
-  std::function<std::shared_ptr<TMBUIOKProcedure>(std::function<void()> action)> makeOKProcedure;
-
   // The account sign-in's stored access token for the game server (never a plain setting).
   std::function<std::string()> accessToken;
   // Forgets the sign-in's tokens and markers (account deletion).

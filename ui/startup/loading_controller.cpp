@@ -6,6 +6,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/seam_registry.h"
 #include "core/text.h"
 #include "engine/log.h"
 #include "engine/resources.h"
@@ -78,6 +79,35 @@ TMBControllerLoading::~TMBControllerLoading() {
 TMBControllerLoading* TMBControllerLoading::instance() {
   return Live().empty() ? nullptr : Live().back();
 }
+
+namespace {
+// The hooks of the live loading controller (the game scene's once the house is built).
+template <class H>
+TMBSeamRegistration LoadingHook(const char* name, H TMBControllerLoading::*hook,
+                                std::string openReason = {}) {
+  return TMBSeamRegistration(
+      std::string("TMBControllerLoading.") + name,
+      [hook] {
+        TMBControllerLoading* live = TMBControllerLoading::instance();
+        return live && static_cast<bool>(live->*hook);
+      },
+      std::move(openReason));
+}
+const TMBSeamRegistration kLoadingHooks[] = {
+    LoadingHook("isMainScene", &TMBControllerLoading::isMainScene),
+    LoadingHook("isOwnScene", &TMBControllerLoading::isOwnScene,
+                "friend visits are not built yet; a restore then counts the own house as shown"),
+    LoadingHook("refreshVisitorBookOnOpen", &TMBControllerLoading::refreshVisitorBookOnOpen,
+                "the visitor-book window is not built yet"),
+    LoadingHook("loginCallback", &TMBControllerLoading::loginCallback),
+    LoadingHook("showLoadingUI", &TMBControllerLoading::showLoadingUI),
+    LoadingHook("hideLoadingUI", &TMBControllerLoading::hideLoadingUI),
+    LoadingHook("switchHouse", &TMBControllerLoading::switchHouse),
+    LoadingHook("onHouseCoverReleased", &TMBControllerLoading::onHouseCoverReleased),
+    LoadingHook("onHouseRevealed", &TMBControllerLoading::onHouseRevealed),
+    LoadingHook("realTime", &TMBControllerLoading::realTime),
+};
+}  // namespace
 
 void TMBControllerLoading::PrepareIntroTransition() {
   if (!engine::Runtime::Current()) return;

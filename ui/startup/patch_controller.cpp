@@ -1,6 +1,7 @@
 #include "ui/startup/patch_controller.h"
 
 #include "core/event_router.h"
+#include "core/ok_procedure.h"
 #include "core/text.h"
 #include "engine/application.h"
 #include "engine/bundles/asset_bundle.h"
@@ -117,9 +118,15 @@ void TMBControllerPatch::Initialize() {
 
 void TMBControllerPatch::FailPopup(const char* key) {
   if (!router_) return;
-  // The popup's only answer quits; the window layer binds its OK to the quit.
+  // The popup's only answer quits: the patch cannot go on.
+  auto quitGame = std::make_shared<TMBUIOKProcedure>([this] {
+    if (quit)
+      quit();
+    else
+      engine::Application::Quit();
+  });
   router_->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"), TMBLocalization::Get(key),
-                                    nullptr, false);
+                                    quitGame, false);
 }
 
 void TMBControllerPatch::OnReady() {

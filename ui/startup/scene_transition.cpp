@@ -5,6 +5,7 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/scene_info.h"
+#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "engine/application.h"
 #include "engine/camera.h"
@@ -126,6 +127,43 @@ TMBControllerLoadingScene::Seams& TMBControllerLoadingScene::seams() {
   static Seams s;
   return s;
 }
+
+namespace {
+const TMBSeamRegistration kLoadingSceneSeams[] = {
+    {"TMBControllerLoadingScene.setCameraControl",
+     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::setCameraControl),
+     "the world camera does not install its links into the transition yet"},
+    {"TMBControllerLoadingScene.cameraToPlay",
+     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::cameraToPlay),
+     "the world camera does not install its links into the transition yet"},
+    {"TMBControllerLoadingScene.prepareRoomTemplates",
+     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::prepareRoomTemplates),
+     "friend visits (the friend's room templates) are not built yet"},
+    {"TMBControllerLoadingScene.releaseRetiredHouse",
+     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::releaseRetiredHouse),
+     "friend visits (the house switch) are not built yet"},
+    {"TMBControllerLoadingScene.copyVisitCircle",
+     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::copyVisitCircle),
+     "the network overlay's spinner comes with the loading canvases; a plain circle stands in"},
+    {"TMBControllerLoadingScene.startLoadingScreen",
+     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::startLoadingScreen),
+     "the loading screens come with the loading canvases"},
+    {"TMBControllerLoadingScene.stopLoadingScreen",
+     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::stopLoadingScreen),
+     "the loading screens come with the loading canvases"},
+    {"TMBControllerLoadingScene.startCatCollectionPrep",
+     TMBSeamIsSet(&TMBControllerLoadingScene::seams,
+                  &TMBControllerLoadingScene::Seams::startCatCollectionPrep),
+     "the cat-collection window is not built yet"},
+    {"TMBControllerLoadingScene.stopCatCollectionPrep",
+     TMBSeamIsSet(&TMBControllerLoadingScene::seams,
+                  &TMBControllerLoadingScene::Seams::stopCatCollectionPrep),
+     "the cat-collection window is not built yet"},
+    {"TMBControllerLoadingScene.useAssetBundles",
+     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::useAssetBundles),
+     "the object factory does not load from asset bundles yet (scene loads from bundles)"},
+};
+}  // namespace
 
 TMBControllerLoadingScene::TMBControllerLoadingScene(const TMBControllerLoadingScene& other)
     : engine::ComponentOf<TMBControllerLoadingScene>(other) {}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/forward.h"
+#include "core/ok_procedure.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -24,18 +25,6 @@ class Animation;
 namespace tmb {
 
 class TMBGlobalEventRouter;
-
-// The confirm action that dialogs carry in their data arrays.
-class TMBUIOKProcedure {
- public:
-  using Proc = std::function<void()>;
-  TMBUIOKProcedure() = default;
-  explicit TMBUIOKProcedure(Proc p) : procedure(std::move(p)) {}
-  void Call() const {
-    if (procedure) procedure();
-  }
-  Proc procedure;
-};
 
 class TMBPopupClosure {
  public:

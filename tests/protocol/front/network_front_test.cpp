@@ -8,6 +8,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/ok_procedure.h"
 #include "core/push.h"
 #include "core/state_machine.h"
 #include "core/text.h"
@@ -81,10 +82,12 @@ struct RecordingState : TMBNetworkState {
 struct Spy : TMBSubscriber {
   std::vector<std::string> lines;
   std::vector<std::tuple<std::string, std::string, bool>> popups;
-  void Popup(const std::string& t, const std::string& b, const std::shared_ptr<TMBUIOKProcedure>&,
+  void Popup(const std::string& t, const std::string& b, const std::shared_ptr<TMBUIOKProcedure>& ok,
              bool positive) {
     popups.emplace_back(t, b, positive);
+    lastOk = ok;
   }
+  std::shared_ptr<TMBUIOKProcedure> lastOk;
   void Edit() { lines.push_back("edit profile"); }
   void Dup() { lines.push_back("duplicated"); }
   void SceneData() { lines.push_back("scene data"); }
@@ -119,10 +122,6 @@ class NetworkFront : public ::testing::Test {
     front_ = static_cast<TestFront*>(binder_->Network());
     state_ = std::make_shared<RecordingState>();
     front_->state = state_;
-    front_->hooks.makeOKProcedure = [this](std::function<void()> action) {
-      lastOk_ = std::move(action);
-      return std::shared_ptr<TMBUIOKProcedure>();
-    };
     front_->hooks.loadGameScene = [this] { spy_.lines.push_back("load game scene"); };
     front_->hooks.sessionRestore = [this](const MsgPtr<M_RpyLogin>&) {
       spy_.lines.push_back("session restore");
@@ -173,7 +172,6 @@ class NetworkFront : public ::testing::Test {
   TMBGlobalBinder* binder_ = nullptr;
   TestFront* front_ = nullptr;
   std::shared_ptr<RecordingState> state_;
-  std::function<void()> lastOk_;
   Spy spy_;
 };
 
@@ -370,7 +368,7 @@ TEST_F(NetworkFront, LoginFailuresShowTheirPopupAndStillCallBack) {
   for (const Case& c : cases) {
     spy_.popups.clear();
     spy_.lines.clear();
-    lastOk_ = nullptr;
+    spy_.lastOk = nullptr;
     engine::Application::Reset();
     front_->OnDispatch(Login(c.result));
     ASSERT_EQ(spy_.popups.size(), 1u) << static_cast<int>(c.result);
@@ -378,8 +376,8 @@ TEST_F(NetworkFront, LoginFailuresShowTheirPopupAndStillCallBack) {
     EXPECT_EQ(spy_.lines,
               std::vector<std::string>{"login callback " + std::to_string(static_cast<int>(c.result))});
     EXPECT_FALSE(Flags().IsLoggedIn);
-    ASSERT_TRUE(lastOk_);
-    lastOk_();
+    ASSERT_TRUE(spy_.lastOk);
+    spy_.lastOk->Call();
     EXPECT_TRUE(engine::Application::QuitRequested());
   }
   front_->hooks.maintenanceText = [] { return std::string("back at 6"); };
@@ -455,6 +453,10 @@ TEST_F(NetworkFront, LoginWhileLoggedInRestores) {
   EXPECT_EQ(spy_.lines, std::vector<std::string>{"loading hide"});
   EXPECT_EQ(std::get<1>(spy_.popups.at(0)), "@Patch_NeedToUpdate");
   EXPECT_FALSE(front_->AwaitingPatchConfirmation);  // no HTTPS transport
+  ASSERT_TRUE(spy_.lastOk);
+  spy_.lastOk->Call();
+  EXPECT_TRUE(engine::Application::QuitRequested());
+  engine::Application::Reset();
   // Success: visitor book and mail cleared, player info restored, session restore begun.
   front_->hooks.reloadCatalogue = [] { return false; };
   spy_.lines.clear();
@@ -549,10 +551,19 @@ TEST_F(NetworkFront, ServerNoticeTypes) {
   front_->OnDispatch(M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_DUPSESSION).Build());
   EXPECT_EQ(std::get<1>(spy_.popups.at(0)), "@NetworkError_DuplicateSession");
   EXPECT_EQ(spy_.lines, std::vector<std::string>{"duplicated"});
+  auto quitsOnOK = [this] {
+    engine::Application::Reset();
+    ASSERT_TRUE(spy_.lastOk);
+    spy_.lastOk->Call();
+    EXPECT_TRUE(engine::Application::QuitRequested());
+    spy_.lastOk = nullptr;
+  };
+  quitsOnOK();
   front_->OnDispatch(M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_NOTIFY).SetMessage("tea time").Build());
   EXPECT_EQ(notices, std::vector<std::string>{"@GlobalNoticeTitle:tea time"});
   front_->OnDispatch(M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_LOGOUT_FROM_ADMIN).Build());
   EXPECT_EQ(std::get<1>(spy_.popups.at(1)), "@NetworkError_LogoutFromAdmin");
+  quitsOnOK();
   front_->OnDispatch(M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_MAINTENANCE).Build());
   EXPECT_EQ(spy_.popups.size(), 2u);
 }
@@ -703,8 +714,8 @@ TEST_F(NetworkFront, AccountDeletionForgetsTheAccountBeforeTheQuit) {
   EXPECT_TRUE(cleared);
   EXPECT_TRUE(front_->USERID.empty());
   EXPECT_FALSE(engine::Application::QuitRequested());
-  ASSERT_TRUE(lastOk_);
-  lastOk_();
+  ASSERT_TRUE(spy_.lastOk);
+  spy_.lastOk->Call();
   EXPECT_TRUE(engine::Application::QuitRequested());
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/event_router.h"
+#include "core/ok_procedure.h"
 #include "engine/application.h"
 #include "engine/bundles/asset_bundle.h"
 #include "engine/main_thread.h"
@@ -84,8 +85,19 @@ class PatchFixture : public ::testing::Test, public TMBSubscriber {
     std::filesystem::remove_all(dir);
   }
   void OnPatched() { ++patched; }
-  void OnPopup(const std::string&, const std::string& body, const std::shared_ptr<TMBUIOKProcedure>&, bool) {
+  void OnPopup(const std::string&, const std::string& body, const std::shared_ptr<TMBUIOKProcedure>& ok,
+               bool) {
     popups.push_back(body);
+    okProcedures.push_back(ok);
+  }
+  // The failure popup's OK is the only way on, and it ends the game.
+  void ExpectOKQuits() {
+    ASSERT_EQ(okProcedures.size(), 1u);
+    ASSERT_NE(okProcedures[0], nullptr);
+    int quits = 0;
+    patchQuit = [&quits] { ++quits; };
+    okProcedures[0]->Call();
+    EXPECT_EQ(quits, 1);
   }
   void OnAsk() { ++asked; }
 
@@ -125,6 +137,8 @@ class PatchFixture : public ::testing::Test, public TMBSubscriber {
   int patched = 0;
   int asked = 0;
   std::vector<std::string> popups;
+  std::vector<std::shared_ptr<TMBUIOKProcedure>> okProcedures;
+  std::function<void()> patchQuit;
 };
 
 TEST_F(PatchFixture, FetchesEveryUncachedBundleThenCompletes) {
@@ -209,6 +223,8 @@ TEST_F(PatchFixture, BundleWithTheWrongCrcStopsThePatchAndIsNotCached) {
   RunPatch(patch);
   EXPECT_EQ(patched, 0);
   EXPECT_EQ(popups, std::vector<std::string>{"@Patch_FailedToDownload"});
+  patch.quit = [this] { patchQuit(); };
+  ExpectOKQuits();
   EXPECT_EQ(manager.Error, "Failed to load AssetBundle: B");
   EXPECT_FALSE(engine::BundleCache::IsVersionCached(manager.DownloadAddress("B", 4),
                                                     AssetBundleManager::CacheVersion(4)));
@@ -228,6 +244,8 @@ TEST_F(PatchFixture, PlainHttpContentAddressIsRefused) {
   RunPatch(patch);
   EXPECT_EQ(patched, 0);
   EXPECT_EQ(popups, std::vector<std::string>{"@Patch_FailedToInitialize"});
+  patch.quit = [this] { patchQuit(); };
+  ExpectOKQuits();
   EXPECT_TRUE(plain.Requests().empty());
 }
 

@@ -1,0 +1,62 @@
+#pragma once
+// The real start-up, in process: the local servers, then the road the executable runs, to the built
+// house; the test then acts on the running client from the road's once-a-frame call. The road sets up
+// the game's process-wide services once, so a process runs one road: ctest runs each case in a
+// process of its own.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/road/local_peers.h"
+#include "app/road/road.h"
+#include "engine/log.h"
+
+namespace tmb::app::testing {
+
+class RunningClient : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int roads = 0;
+    ASSERT_EQ(roads++, 0) << "one road per process; run the cases one at a time (ctest does)";
+    std::random_device rd;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tmb-client-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+    engine::Log::SetLevel(engine::LogLevel::kError);
+    peers_ = std::make_unique<LocalPeers>(TMB_SOURCE_DIR "/tools/sample_data");
+  }
+  void TearDown() override {
+    if (peers_) peers_->Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  RoadOptions Options(bool https = true) {
+    RoadOptions o = LocalRoadOptions(*peers_);
+    o.https = https;
+    o.resources = TMB_SOURCE_DIR "/app/resources";
+    o.data = dir_;
+    o.timeout_seconds = 150;
+    return o;
+  }
+  // Runs the road; `afterHouse` is told each frame of the built house and ends the run with false.
+  RoadReport Run(std::function<bool(int frame)> afterHouse, bool https = true) {
+    RoadOptions o = Options(https);
+    o.afterHouse = std::move(afterHouse);
+    return RunRoad(o, peers_.get());
+  }
+  static std::string Steps(const RoadReport& r) {
+    std::string all;
+    for (const RoadStep& s : r.steps) all += s.name + "\n";
+    return all;
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<LocalPeers> peers_;
+};
+
+}  // namespace tmb::app::testing

@@ -1,0 +1,36 @@
+// After the real start-up to the built house, every seam and hook that the program is meant to fill
+// is filled; the ones left open on purpose say why, and none of those is filled behind its mark.
+
+#include "core/seam_registry.h"
+#include "tests/app/running_client.h"
+
+namespace tmb::app::testing {
+namespace {
+
+std::string Lines(const std::vector<std::string>& names) {
+  std::string all;
+  for (const auto& n : names) all += "  " + n + "\n";
+  return all;
+}
+
+TEST_F(RunningClient, EverySeamIsFilledOnceTheHouseIsBuilt) {
+  std::vector<std::string> unfilled, stale;
+  std::vector<TMBSeam> all;
+  const RoadReport report = Run([&](int) {
+    unfilled = TMBSeamRegistry::Unfilled();
+    stale = TMBSeamRegistry::FilledButMarkedOpen();
+    all = TMBSeamRegistry::All();
+    return false;
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_FALSE(all.empty());
+  EXPECT_TRUE(unfilled.empty()) << "left empty by the start-up:\n" << Lines(unfilled);
+  EXPECT_TRUE(stale.empty()) << "marked open but filled (drop the mark):\n" << Lines(stale);
+  std::vector<std::string> open;
+  for (const TMBSeam& s : all)
+    if (s.open()) open.push_back(s.name + ": " + s.openReason);
+  ::testing::Test::RecordProperty("open_seams", Lines(open));
+}
+
+}  // namespace
+}  // namespace tmb::app::testing
