@@ -5,6 +5,9 @@
 #   IMPORT_DIRS <dirs...>
 #   OUTPUT_SUBDIR <dir>          e.g. "net": classes land in generated/<dir>/<stem>.tmb.{h,cpp}
 #   [EXTERN_SUBDIR <dir>]
+#   [ENUM_PROTOS <files...>]     schema files of enums alone generated elsewhere (ENUMS_ONLY, under
+#   [ENUM_SUBDIR <dir>]          ENUM_SUBDIR, default "enums")
+#   [ENUMS_ONLY]                 PROTOS are files of enums alone: plain enums, no message code
 #   [AGGREGATE <stem>]           also write generated/<dir>/<stem>.tmb.{h,cpp}: the registry class
 #   [REGISTRY_CLASS <name>]      (default _Msg), and with MAIN the _CommonMsg, _MsgDispatch and msgid
 #   [MAIN]                       constants
@@ -14,8 +17,9 @@
 set(TMB_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 
 function(tmb_generate_messages out_var)
-  cmake_parse_arguments(ARG "MAIN" "OUTPUT_SUBDIR;EXTERN_SUBDIR;AGGREGATE;REGISTRY_CLASS;SCHEMA_FUNCTION;SCHEMA_FILE"
-                        "PROTOS;EXTERN_PROTOS;IMPORT_DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "MAIN;ENUMS_ONLY"
+                        "OUTPUT_SUBDIR;EXTERN_SUBDIR;ENUM_SUBDIR;AGGREGATE;REGISTRY_CLASS;SCHEMA_FUNCTION;SCHEMA_FILE"
+                        "PROTOS;EXTERN_PROTOS;ENUM_PROTOS;IMPORT_DIRS" ${ARGN})
   if(NOT ARG_OUTPUT_SUBDIR)
     message(FATAL_ERROR "tmb_generate_messages: OUTPUT_SUBDIR is required")
   endif()
@@ -40,6 +44,21 @@ function(tmb_generate_messages out_var)
     string(APPEND options ",extern=${joined}")
     if(ARG_EXTERN_SUBDIR)
       string(APPEND options ",extern_subdir=${ARG_EXTERN_SUBDIR}")
+    endif()
+  endif()
+  if(ARG_ENUMS_ONLY)
+    string(APPEND options ",enums_only=1")
+  endif()
+  if(ARG_ENUM_PROTOS)
+    set(names)
+    foreach(proto ${ARG_ENUM_PROTOS})
+      get_filename_component(name ${proto} NAME)
+      list(APPEND names ${name})
+    endforeach()
+    list(JOIN names "+" joined)
+    string(APPEND options ",enum_files=${joined}")
+    if(ARG_ENUM_SUBDIR)
+      string(APPEND options ",enum_subdir=${ARG_ENUM_SUBDIR}")
     endif()
   endif()
   if(ARG_AGGREGATE)
@@ -67,8 +86,8 @@ function(tmb_generate_messages out_var)
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND protobuf::protoc --plugin=protoc-gen-tmb=$<TARGET_FILE:protoc-gen-tmb> --tmb_out=${gen}
-            --tmb_opt=${options} ${includes} ${ARG_EXTERN_PROTOS} ${ARG_PROTOS}
-    DEPENDS ${ARG_PROTOS} ${ARG_EXTERN_PROTOS} protoc-gen-tmb protobuf::protoc
+            --tmb_opt=${options} ${includes} ${ARG_ENUM_PROTOS} ${ARG_EXTERN_PROTOS} ${ARG_PROTOS}
+    DEPENDS ${ARG_PROTOS} ${ARG_EXTERN_PROTOS} ${ARG_ENUM_PROTOS} protoc-gen-tmb protobuf::protoc
     COMMENT "Generating message classes in generated/${ARG_OUTPUT_SUBDIR}"
     VERBATIM)
   set(${out_var} ${outputs} PARENT_SCOPE)

@@ -15,11 +15,11 @@
 
 #include "core/buffs.h"
 #include "core/event.h"
-#include "data/tables/shared_enums.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/scene_object.h"
+#include "enums/common.tmb.h"
 #include "world/map.h"
 #include "world/tree_records.h"
 

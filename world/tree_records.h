@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/tables/shared_enums.h"
+#include "enums/common.tmb.h"
 
 namespace tmb {
 

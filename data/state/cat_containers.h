@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/event.h"
-#include "data/tables/shared_enums.h"
 #include "engine/component.h"
+#include "enums/common.tmb.h"
 
 namespace tmb {
 

@@ -15,10 +15,10 @@
 #include "core/forward.h"
 #include "data/state/cat_containers.h"
 #include "data/state/records.h"
-#include "data/tables/shared_enums.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/scene_object.h"
+#include "enums/common.tmb.h"
 
 namespace tmb {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/forward.h"
-#include "data/tables/shared_enums.h"
+#include "enums/common.tmb.h"
 
 namespace tmb {
 

@@ -13,7 +13,7 @@
 #include <pugixml.hpp>
 
 #include "data/tables/cat_enums.h"
-#include "data/tables/shared_enums.h"
+#include "enums/common.tmb.h"
 
 namespace tmb {
 

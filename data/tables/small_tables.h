@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/tables/shared_enums.h"
 #include "data/tables/table_common.h"
+#include "enums/common.tmb.h"
 
 namespace tmb {
 
