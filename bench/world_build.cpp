@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "core/global_binder.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/world_links.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/table_common.h"
 #include "engine/application.h"
@@ -12,7 +14,9 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "world/camera_controller.h"
-#include "world/state_seam.h"
+#include "world/factory.h"
+#include "world/house_state.h"
+#include "world/state_house.h"
 #include "world/tree_load.h"
 
 namespace {
@@ -27,7 +31,7 @@ struct House {
   House() {
     engine::Application::Reset();
     TMBGlobalBinder::ResetSingletonForTesting();
-    seam::TMBWorldContext::Reset();
+    TMBGameContextBinder::ResetSingletonForTesting();
     engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
     static bool loaded = false;
     if (!loaded) {
@@ -43,21 +47,24 @@ struct House {
     cam->AddComponent<engine::Camera>()->set_orthographic(true);
     cam->AddComponent<TMBControllerCamera>();
     loader = rt->CreateObject("Controller")->AddComponent<TMBControllerTreeLoad>();
-    auto& ctx = seam::TMBWorldContext::Get();
-    ctx.tree.AddTreeProperty(TMBTreeProperty{1, 6000001});
+    InstallStateWorldLinks();
+    auto tree = std::make_shared<TMBTreeProperty>();
+    tree->guid = 1;
+    tree->themeId = 6000001;
+    house::Trees()->AddTreeProperty(tree);
     for (int n = 1; n <= 20; ++n)
-      rooms.push_back(
-          seam::TMBGlobalFactory::CreateRoomProperty(n * 10, n, 0, 0, 0, 7000001, 7010017, 7020001));
+      rooms.push_back(TMBGlobalFactory::CreateRoomProperty(n * 10, n, 0, 0, 0, 7000001, 7010017, 7020001));
     for (int i = 0; i < 200; ++i) {
       TMBMap at(i / 10 + 1, i % 10);
-      ctx.furniture.AddFurnitureProperty(
-          seam::TMBGlobalFactory::CreateFurnitureProperty(1000 + i, i % 2 ? 5000004 : 5000010, &at));
+      house::Furnitures()->AddFurnitureProperty(
+          TMBGlobalFactory::CreateFurnitureProperty(1000 + i, i % 2 ? 5000004 : 5000010, &at));
     }
   }
   ~House() {
     rt.reset();
+    StateWorldLinks() = {};
     TMBGlobalBinder::ResetSingletonForTesting();
-    seam::TMBWorldContext::Reset();
+    TMBGameContextBinder::ResetSingletonForTesting();
   }
   void Build() { loader->CreatingTree(20, rooms, false); }
 };
@@ -68,7 +75,7 @@ void BM_BuildTwentyRoomHouse(benchmark::State& state) {
     auto house = std::make_unique<House>();
     state.ResumeTiming();
     house->Build();
-    benchmark::DoNotOptimize(seam::TMBWorldContext::Get().tree.currentTree.get());
+    benchmark::DoNotOptimize(house::CurrentTree());
     state.PauseTiming();
     house.reset();
     state.ResumeTiming();

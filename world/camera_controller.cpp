@@ -11,7 +11,8 @@
 #include "engine/runtime.h"
 #include "engine/time.h"
 #include "world/cats.h"
-#include "world/state_seam.h"
+#include "world/furniture_base.h"
+#include "world/house_state.h"
 #include "world/tree.h"
 
 namespace tmb {
@@ -101,7 +102,7 @@ void TMBControllerCamera::SetPosition(Vector3 p) {
 }
 
 void TMBControllerCamera::_recalculateSceneRange() {
-  TMBTree* t = seam::TMBWorldContext::Get().tree.currentTree.get();
+  TMBTree* t = house::CurrentTree();
   if (t) _recalculateSceneRange(t->roomCount());
 }
 

@@ -7,7 +7,8 @@
 #include "data/state/game_context_binder.h"
 #include "world/camera_controller.h"
 #include "world/cats.h"
-#include "world/state_seam.h"
+#include "world/furniture_base.h"
+#include "world/house_state.h"
 #include "world/tree.h"
 
 namespace tmb {
@@ -125,7 +126,7 @@ void TMBControllerCamera::OnTreeRoomCreated(TMBTreeRoom*) {
 void TMBControllerCamera::OnTreeExpandingStarted() {
   _isProcessInput = false;
   ApplyMask(MaskOf("Default"));
-  TMBTree* t = seam::TMBWorldContext::Get().tree.currentTree.get();
+  TMBTree* t = house::CurrentTree();
   _recalculateSceneRange((t ? t->roomCount() : 0) + 1);
   Vector3 p = transform().position();
   AdjustCameraRange(p, _overviewOrthoCameraSize);

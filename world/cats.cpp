@@ -12,7 +12,9 @@
 #include "data/tables/cat_tables.h"
 #include "engine/log.h"
 #include "engine/random.h"
-#include "world/state_seam.h"
+#include "world/factory.h"
+#include "world/furniture_base.h"
+#include "world/house_state.h"
 #include "world/tables.h"
 #include "world/touch.h"
 #include "world/tree.h"
@@ -129,7 +131,7 @@ TMBCatAI* TMBControllerCat::CreateCat(const std::shared_ptr<TMBCatProperty>& rec
   auto* cat = root->AddComponent<TMBCatAI>();
   cat->property = record;
   SceneObject* model = nullptr;
-  seam::TMBGlobalFactory::CreateTreePrefab2(catPrefabPath, [&model](SceneObject* o) { model = o; });
+  TMBGlobalFactory::CreateTreePrefab2(catPrefabPath, [&model](SceneObject* o) { model = o; });
   // A missing template still leaves a cat that can be placed, focused and touched by its id.
   if (!model) model = runtime().CreateObject(catViewName);
   model->set_name(catViewName);
@@ -192,7 +194,7 @@ TMBWayPoints* TMBControllerCat::PrepareWayPoints(TMBTreeRoom& room) const {
 }
 
 void TMBControllerCat::DistributeCats() {
-  TMBTree* tree = seam::TMBWorldContext::Get().tree.currentTree.get();
+  TMBTree* tree = house::CurrentTree();
   if (!tree) return;
   std::vector<TMBTreeRoom*> rooms;
   for (TMBTreeRoom* r : tree->rooms)
@@ -227,8 +229,8 @@ void TMBControllerCat::DistributeCats() {
 }
 
 void TMBControllerCat::RestoreCatOrders() {
-  seam::TMBWorldContext& ctx = seam::TMBWorldContext::Get();
-  TMBTree* tree = ctx.tree.currentTree.get();
+  TMBTree* tree = house::CurrentTree();
+  TMBGlobalFurnitureContainer* fc = house::Furnitures();
   const TMBGlobalCatHobbyMetaData& orders = TMBMetaDataBinder::instance().catHobbyMetaData();
   std::vector<const TMBFurnitureBase*> busy;
   for (TMBCatAI* cat : HouseCats()) {
@@ -236,10 +238,10 @@ void TMBControllerCat::RestoreCatOrders() {
     const TMBCatOrderMetaData* order = orders.GetOrderData(cat->property->orderId);
     if (!order) continue;
     TMBFurnitureBase* appliance = nullptr;
-    for (const seam::TMBFurniturePropertyPtr& p :
-         ctx.furniture.GetFurnitureProperties(FURNITURE_TYPE_APPLIANCE)) {
+    for (const TMBFurniturePropertyPtr& p :
+         fc ? fc->GetFurnitureProperties(FURNITURE_TYPE_APPLIANCE) : std::vector<TMBFurniturePropertyPtr>{}) {
       if (!p || p->id != order->applianceId || p->map.IsInInven()) continue;
-      TMBFurnitureBase* f = ctx.furniture.GetFurniture(p->fguid, FURNITURE_TYPE_APPLIANCE);
+      TMBFurnitureBase* f = fc->GetFurniture(p->fguid, FURNITURE_TYPE_APPLIANCE);
       if (f && std::find(busy.begin(), busy.end(), f) == busy.end()) {
         appliance = f;
         break;

@@ -6,7 +6,7 @@
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
-#include "world/state_seam.h"
+#include "world/factory.h"
 
 namespace tmb {
 
@@ -88,7 +88,7 @@ void TMBTreeRoomSpaceBase::BuildTiles(const Geometry& g) {
     if (!grid.empty()) {
       engine::ObjectRef<TMBTreeRoomStaticTile> ref(tile);
       engine::ObjectRef<engine::SceneObject> self(object_ptr());
-      seam::TMBGlobalFactory::CreateTreePrefab2(grid, [ref, self](engine::SceneObject* marker) {
+      TMBGlobalFactory::CreateTreePrefab2(grid, [ref, self](engine::SceneObject* marker) {
         if (!marker) return;
         if (!ref || !self) {
           marker->Destroy();

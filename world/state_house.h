@@ -1,9 +1,9 @@
 #pragma once
 
-// The house's share of the network front's state port: trees, rooms and furniture go into the game
-// context's containers, as records the world defines, and into the world's own view that the house
-// builder reads (the very same record objects, so the two never disagree). Also fills the player
-// state's links to the world and hands the room list over to the house builder.
+// The world's share of the network front's state port: new furniture and room records come from the
+// object factory, and the records go into the game context's containers that the house builder
+// reads. Also fills the player state's links to the world's objects and hands the room list over to
+// the house builder.
 
 #include <cstdint>
 #include <memory>
@@ -14,25 +14,14 @@ namespace tmb {
 
 class TMBHouseState : public TMBStateBinding {
  public:
-  void FillLogin(const TMBLoginRecord& r) override;
-  void InitializeScene(int64_t aguid) override;
-
-  void AddTree(const Tree& t) override;
+  TMBFurniturePropertyPtr CreateFurnitureProperty(int64_t guid, int32_t furnitureId, int32_t map,
+                                                  int32_t type) const override;
   void AddRoom(const Room& r) override;
-  int32_t RoomCount() const override;
-
-  void AddFurniture(const Furniture& f) override;
-  std::optional<size_t> FarmSlotCount(int64_t fguid) const override;
-  void RestoreFarm(int64_t fguid, int32_t level, const std::vector<FarmSlot>& slots) override;
-
-  void UpdateItems(const std::vector<TMBItemRecord>& items, int32_t itemEvent) override;
-  void RestoreItems(const std::vector<TMBItemRecord>& items) override;
-  void AddFurnitureToInventory(const Furniture& f) override;
 };
 
 std::shared_ptr<TMBNetworkState> MakeHouseState();
 
-// Fills StateWorldLinks() with the world's answers about its records and objects.
+// Fills StateWorldLinks() with the world's answers about its objects.
 void InstallStateWorldLinks();
 
 // Builds the house from the rooms received so far (the front's creatingTree hook).

@@ -9,7 +9,8 @@
 #include "engine/media/rendering.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
-#include "world/state_seam.h"
+#include "world/furniture_base.h"
+#include "world/house_state.h"
 #include "world/tables.h"
 #include "world/touch.h"
 
@@ -263,8 +264,9 @@ int32_t TMBTreeRoom::GetDecoPoint() const {
     if (id == 0) continue;
     if (const auto* row = world::Items().GetRoomThemeData(id)) sum += row->deco_point;
   }
-  for (auto* f : seam::TMBWorldContext::Get().furniture.GetFurnituresInFloor(property->floorNum,
-                                                                             FURNITURE_TYPE_DECORATION)) {
+  TMBGlobalFurnitureContainer* fc = house::Furnitures();
+  if (!fc) return sum;
+  for (auto* f : fc->GetFurnituresInFloor(property->floorNum, FURNITURE_TYPE_DECORATION)) {
     if (!f->property) continue;
     if (const auto* row = world::Items().GetDecorationData(f->property->id)) sum += row->decoPoint;
   }

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "data/state/house_records.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/scene_object.h"
 #include "enums/common.tmb.h"
 #include "world/room_space.h"
-#include "world/tree_records.h"
 
 namespace tmb {
 

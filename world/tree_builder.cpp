@@ -6,7 +6,8 @@
 #include "engine/physics.h"
 #include "engine/random.h"
 #include "engine/runtime.h"
-#include "world/state_seam.h"
+#include "world/factory.h"
+#include "world/house_state.h"
 #include "world/tables.h"
 #include "world/touch.h"
 #include "world/tree.h"
@@ -24,7 +25,7 @@ ObjectRef<SceneObject> TMBTreeBuilder::beautyShopRef, TMBTreeBuilder::beautyShop
     TMBTreeBuilder::pigCatSignLockRef, TMBTreeBuilder::gemFruitRef;
 
 SceneObject* TMBTreeBuilder::TreeRoot() {
-  TMBTree* t = seam::TMBWorldContext::Get().tree.currentTree.get();
+  TMBTree* t = house::CurrentTree();
   return t ? t->object_ptr() : nullptr;
 }
 
@@ -107,7 +108,7 @@ std::string TMBTreeBuilder::CombineGemFruitPrefab(int id) {
 }
 
 static void MakeAtOrigin(const std::string& path, const TMBTreeBuilder::Callback& cb) {
-  seam::TMBGlobalFactory::CreateTreePrefab2(path, [cb](SceneObject* o) {
+  TMBGlobalFactory::CreateTreePrefab2(path, [cb](SceneObject* o) {
     if (o) o->transform().set_local_position(engine::Vector3::zero());
     if (cb) cb(o);
   });
@@ -115,7 +116,7 @@ static void MakeAtOrigin(const std::string& path, const TMBTreeBuilder::Callback
 
 static void MakeRemembered(const std::string& path, ObjectRef<SceneObject>& ref,
                            const TMBTreeBuilder::Callback& cb) {
-  seam::TMBGlobalFactory::CreateTreePrefab2(path, [&ref, cb](SceneObject* o) {
+  TMBGlobalFactory::CreateTreePrefab2(path, [&ref, cb](SceneObject* o) {
     if (o && !ref) ref = o;
     if (cb) cb(o);
   });
@@ -176,7 +177,7 @@ void TMBTreeBuilder::CreateGemFruit(Callback cb) {
   MakeRemembered(CombineGemFruitPrefab(TreeId), gemFruitRef, cb);
 }
 void TMBTreeBuilder::CreateInventory(Callback cb) {
-  seam::TMBGlobalFactory::CreateTreePrefab2(CombineInventoryPrefab(TreeId), [cb](SceneObject* o) {
+  TMBGlobalFactory::CreateTreePrefab2(CombineInventoryPrefab(TreeId), [cb](SceneObject* o) {
     if (o && !o->GetComponent<TMBTouch>()) {
       auto* t = o->AddComponent<TMBTouch>();
       t->listenerObjectName = "Controller";
@@ -233,8 +234,7 @@ void TMBTreeBuilder::ChangeVisitorBook() {
 }
 
 static void ReskinRef(ObjectRef<SceneObject>& ref, const std::string& path) {
-  Reskin(ref.get(), "",
-         [path](TMBTreeBuilder::Callback c) { seam::TMBGlobalFactory::CreateTreePrefab2(path, c); });
+  Reskin(ref.get(), "", [path](TMBTreeBuilder::Callback c) { TMBGlobalFactory::CreateTreePrefab2(path, c); });
 }
 void TMBTreeBuilder::ChangeInteriorShop() {
   ReskinRef(interiorShopRef, CombineInteriorShopPrefab(TreeId, false));

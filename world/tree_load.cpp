@@ -15,6 +15,9 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "world/camera_controller.h"
+#include "world/factory.h"
+#include "world/furniture_base.h"
+#include "world/house_state.h"
 #include "world/tables.h"
 #include "world/touch.h"
 #include "world/tree.h"
@@ -25,8 +28,6 @@ namespace tmb {
 using engine::ObjectRef;
 using engine::SceneObject;
 using engine::Vector3;
-using seam::TMBFurniturePropertyPtr;
-using seam::TMBWorldContext;
 
 TMBControllerTreeLoad::TMBControllerTreeLoad() {
   AnswerMessage("PlaySnowEffect", &TMBControllerTreeLoad::PlaySnowEffect);
@@ -61,14 +62,14 @@ std::string TMBControllerTreeLoad::RoomName(const std::string& fmt, int n) const
 }
 
 int TMBControllerTreeLoad::currentRoomCount() const {
-  TMBTree* t = TMBWorldContext::Get().tree.currentTree.get();
+  TMBTree* t = house::CurrentTree();
   return t ? t->roomCount() : 0;
 }
 int TMBControllerTreeLoad::maxRoomCount() {
   return world::RoomTables().GetMaxRoomFloor();
 }
 
-bool TMBControllerTreeLoad::IsUpperDecoration(const seam::TMBFurnitureProperty& p) {
+bool TMBControllerTreeLoad::IsUpperDecoration(const TMBFurnitureProperty& p) {
   return p.type == FURNITURE_TYPE_DECORATION && p.map.RoomNum() > 4;
 }
 
@@ -82,9 +83,7 @@ void TMBControllerTreeLoad::FireError(TMBErrorCode code, const std::string& text
 
 void TMBControllerTreeLoad::CreatingTree(int roomCount, const std::vector<TMBTreeRoomPropertyPtr>& rooms,
                                          bool assignNewGuid) {
-  TMBWorldContext& ctx = TMBWorldContext::Get();
-  const TMBTreeProperty* tree =
-      ctx.isMyScene ? ctx.tree.GetTreeProperty() : ctx.friendHouse.GetTreeProperty();
+  std::shared_ptr<TMBTreeProperty> tree = house::SceneTreeProperty();
   TMBTreeBuilder::RoomCount = roomCount;
   TMBTreeBuilder::TreeId = tree ? tree->themeId : TMBTreeMetaData::GetDefaultThemeId();
   // A skin the tables do not know would give no tree at all; the default skin stands in.
@@ -138,7 +137,7 @@ void TMBControllerTreeLoad::StartCreatingTree(int roomCount, std::function<void(
       o->set_name(bottomName);
       o->SetParent(rootRef.get(), true);
     }
-    TMBWorldContext::Get().tree.currentTree = treeRef.get();
+    house::SetCurrentTree(treeRef.get());
     if (onBottom) onBottom();
   });
 }
@@ -223,18 +222,18 @@ TMBTreeRoom* TMBControllerTreeLoad::CreateRoom(const TMBTreeRoomPropertyPtr& rec
   const TMBRoomThemeMetaData* wallRow = items.GetRoomThemeData(record->wallItemId);
   const TMBRoomThemeMetaData* roofRow = items.GetRoomThemeData(record->roofItemId);
   if (floorRow)
-    seam::TMBGlobalFactory::CreateTreePrefab2(prefabDirectory + floorRow->prefab, place(floorRootName, pos));
+    TMBGlobalFactory::CreateTreePrefab2(prefabDirectory + floorRow->prefab, place(floorRootName, pos));
   if (wallRow)
-    seam::TMBGlobalFactory::CreateTreePrefab2(prefabDirectory + wallRow->prefab, place(wallRootName, pos));
+    TMBGlobalFactory::CreateTreePrefab2(prefabDirectory + wallRow->prefab, place(wallRootName, pos));
   if (roofRow)
-    seam::TMBGlobalFactory::CreateTreePrefab2(prefabDirectory + roofRow->prefab, place(roofRootName, pos));
+    TMBGlobalFactory::CreateTreePrefab2(prefabDirectory + roofRow->prefab, place(roofRootName, pos));
   if (floorRow)
-    seam::TMBGlobalFactory::CreateTreePrefab2(StairPath(floorRow, odd),
-                                              place(floorStairName, pos + Vector3(0, 0, -0.25f)));
+    TMBGlobalFactory::CreateTreePrefab2(StairPath(floorRow, odd),
+                                        place(floorStairName, pos + Vector3(0, 0, -0.25f)));
   SceneObject* wp = rt.CreateObject(wayPointsName, roomRoot);
   wp->transform().set_position(pos + wayPointOffset);
-  seam::TMBGlobalFactory::CreateTreePrefab2(
-      RoomName(roomNumberPrefabFormat, n), place(RoomName(roomNumberNameFormat, n), pos + Vector3(0, 0, -1)));
+  TMBGlobalFactory::CreateTreePrefab2(RoomName(roomNumberPrefabFormat, n),
+                                      place(RoomName(roomNumberNameFormat, n), pos + Vector3(0, 0, -1)));
   roomRoot->SetParent(root, true);
   auto* room = roomRoot->AddComponent<TMBTreeRoom>();
   room->property = record;
@@ -243,7 +242,6 @@ TMBTreeRoom* TMBControllerTreeLoad::CreateRoom(const TMBTreeRoomPropertyPtr& rec
 }
 
 void TMBControllerTreeLoad::EndCreatingTree() {
-  TMBWorldContext& ctx = TMBWorldContext::Get();
   SceneObject* root = treeRoot.get();
   TMBTree* tree = root ? root->GetComponent<TMBTree>() : nullptr;
   if (!tree) return;
@@ -254,8 +252,8 @@ void TMBControllerTreeLoad::EndCreatingTree() {
       // A gap in the room table: no locked room, but the rest of the house still comes up.
       FireError(TMBErrorCode::ERROR_TREE_INVALID_ROOM_TABLE, "Invalid room Table.");
     } else {
-      auto record = seam::TMBGlobalFactory::CreateRoomProperty(0, n + 1, 0, 0, 0, row->roofId, row->wallId,
-                                                               row->floorId);
+      auto record =
+          TMBGlobalFactory::CreateRoomProperty(0, n + 1, 0, 0, 0, row->roofId, row->wallId, row->floorId);
       record->isLock = true;
       LoadRoom(record, [this, record] {
         TMBTree* t = treeRoot ? treeRoot->GetComponent<TMBTree>() : nullptr;
@@ -277,7 +275,7 @@ void TMBControllerTreeLoad::EndCreatingTree() {
     if (treeRef) treeRef->top = o;
   });
   SceneObject* top = tree->top.get();
-  if (top && !seam::IsNPC(ctx.sceneKakaoId)) {
+  if (top && !house::IsNPC(house::SceneKakaoId())) {
     ObjectRef<SceneObject> topRef(top);
     TMBTreeBuilder::CreateMailBox([this, topRef](SceneObject* o) {
       if (!o || !topRef) return;
@@ -303,7 +301,7 @@ void TMBControllerTreeLoad::EndCreatingTree() {
       TMBTreeBuilder::CreateCloud([at, i](SceneObject* o) {
         if (!o) return;
         o->transform().set_position(i == 0 ? at : at + Vector3(-20, 0, 0));
-        TMBWorldContext::Get().tree.clouds.emplace_back(o);
+        if (TMBGlobalTreeContainer* trees = house::Trees()) trees->clouds.emplace_back(o);
       });
     }
   }
@@ -336,11 +334,11 @@ void TMBControllerTreeLoad::LoadRoomMapWithRoomTable(TMBTreeRoom* room) {
 
 void TMBControllerTreeLoad::CreateLockedFurniture(TMBTreeRoom* room, int32_t furnitureId,
                                                   LockedObjectPos pos) {
-  auto record = seam::TMBGlobalFactory::CreateFurnitureProperty(
-      seam::TMBGlobalFurnitureContainer::lockedFurnitureGuid, furnitureId, nullptr);
+  auto record = TMBGlobalFactory::CreateFurnitureProperty(TMBGlobalFurnitureContainer::lockedFurnitureGuid,
+                                                          furnitureId, nullptr);
   if (!record) return;
   ObjectRef<TMBTreeRoom> roomRef(room);
-  seam::TMBGlobalFactory::CreateFurniture2(record, [this, roomRef, record, pos](TMBFurnitureBase* f) {
+  TMBGlobalFactory::CreateFurniture2(record, [this, roomRef, record, pos](TMBFurnitureBase* f) {
     if (!f) return;
     lockedFurnitures.emplace_back(f->object_ptr());
     if (!roomRef) return;
@@ -352,10 +350,12 @@ void TMBControllerTreeLoad::CreateLockedFurniture(TMBTreeRoom* room, int32_t fur
     record->map.ReGenerate(roomRef->property->floorNum, index);
     DeployFurnitureInRoom(roomRef.get(), record, index, nullptr);
     if (SceneObject* b = f->boundObject.get())
-      if (auto* h = b->GetComponent<seam::TMBFurnitureInputHandler>()) h->runtime().DestroyImmediate(h);
-    auto& fc = TMBWorldContext::Get().furniture;
-    fc.RemoveFurnitureProperty(record.get());
-    fc.RemoveFurnitureComponent(f);
+      if (auto* h = b->GetComponent<TMBFurnitureInputHandler>()) h->runtime().DestroyImmediate(h);
+    // Display only: the preview pieces are not the player's furniture.
+    if (TMBGlobalFurnitureContainer* fc = house::Furnitures()) {
+      fc->RemoveFurnitureProperty(record.get());
+      fc->RemoveFurnitureComponent(f);
+    }
   });
 }
 
@@ -366,13 +366,12 @@ void TMBControllerTreeLoad::DestroyLockedFurniture() {
 }
 
 std::vector<TMBFurniturePropertyPtr> TMBControllerTreeLoad::GetFurniturePropertiesProxy(int type) const {
-  TMBWorldContext& ctx = TMBWorldContext::Get();
-  if (ctx.isMyScene) return ctx.furniture.GetFurnitureProperties(type);
-  return ctx.friendHouse.GetFurnitureProperties(type);
+  if (type < 0 || type >= FURNITURE_TYPE_MAX) return {};
+  return house::SceneFurnitureProperties(static_cast<FurnitureType>(type));
 }
 
-bool TMBControllerTreeLoad::RestoreMap(seam::TMBFurnitureProperty& p) {
-  if (seam::IsValidFurniturePosition(p)) return false;
+bool TMBControllerTreeLoad::RestoreMap(TMBFurnitureProperty& p) {
+  if (house::IsValidFurniturePosition(p)) return false;
   switch (p.type) {
     case FURNITURE_TYPE_UTILITY:
       if (p.id == 10000002) p.map = TMBMap(100);
@@ -395,14 +394,14 @@ bool TMBControllerTreeLoad::RestoreMap(seam::TMBFurnitureProperty& p) {
 }
 
 void TMBControllerTreeLoad::LoadRoomMapFurnitureMap(bool fireTreenEnd) {
-  TMBWorldContext& ctx = TMBWorldContext::Get();
+  const bool mine = house::IsMyScene();
   furnituresOnMap.clear();
-  if (ctx.isMyScene) {
-    std::vector<seam::TMBFurniturePropertySnapshot> repaired;
+  if (mine) {
+    std::vector<TMBFurniturePropertySnapshot> repaired;
     for (int type = 0; type < FURNITURE_TYPE_MAX; ++type)
-      for (auto& p : ctx.furniture.GetFurnitureProperties(type))
+      for (auto& p : house::SceneFurnitureProperties(static_cast<FurnitureType>(type)))
         if (!p->map.IsInInven() && RestoreMap(*p)) repaired.emplace_back(*p);
-    if (!repaired.empty()) ctx.ReqUpdateFurniture(repaired);
+    if (!repaired.empty()) house::ReqUpdateFurniture(repaired);
   }
   for (int type = 0; type < FURNITURE_TYPE_MAX; ++type)
     for (auto& p : GetFurniturePropertiesProxy(type))
@@ -410,7 +409,7 @@ void TMBControllerTreeLoad::LoadRoomMapFurnitureMap(bool fireTreenEnd) {
   deployCounter_ = std::make_shared<TMBSimpleCounter>(static_cast<int32_t>(furnituresOnMap.size()));
   fireTreeEnd_ = fireTreenEnd;
   if (!furnituresOnMap.empty()) {
-    if (ctx.isMyScene)
+    if (mine)
       CreateMyFurnitures();
     else
       DeployAllFurnitures();
@@ -421,7 +420,7 @@ void TMBControllerTreeLoad::LoadRoomMapFurnitureMap(bool fireTreenEnd) {
 
 void TMBControllerTreeLoad::CreateMyFurnitures() {
   furnitureCounter_ = std::make_shared<TMBSimpleCounter>(static_cast<int32_t>(furnituresOnMap.size()));
-  auto& fc = TMBWorldContext::Get().furniture;
+  TMBGlobalFurnitureContainer* fc = house::Furnitures();
   const auto list = furnituresOnMap;
   for (auto& p : list) {
     auto arrived = [this](TMBFurnitureBase*) {
@@ -429,15 +428,15 @@ void TMBControllerTreeLoad::CreateMyFurnitures() {
           furnitureCounter_->Current() == furnitureCounter_->Max())
         DeployAllFurnitures();
     };
-    if (TMBFurnitureBase* f = fc.GetFurniture(p->fguid, p->type))
+    if (TMBFurnitureBase* f = fc ? fc->GetFurniture(p->fguid, p->type) : nullptr)
       arrived(f);
     else
-      seam::TMBGlobalFactory::CreateFurniture2(p, arrived);
+      TMBGlobalFactory::CreateFurniture2(p, arrived);
   }
 }
 
 void TMBControllerTreeLoad::DeployAllFurnitures() {
-  TMBTree* tree = TMBWorldContext::Get().tree.currentTree.get();
+  TMBTree* tree = house::CurrentTree();
   std::function<void(const TMBFurniturePropertyPtr&)> cb;
   if (fireTreeEnd_) cb = [this](const TMBFurniturePropertyPtr& p) { OnDeployEnded(p); };
   const auto list = furnituresOnMap;
@@ -451,8 +450,9 @@ void TMBControllerTreeLoad::DeployAllFurnitures() {
 void TMBControllerTreeLoad::DeployFurnitureInRoom(TMBTreeRoom* room, const TMBFurniturePropertyPtr& p,
                                                   int32_t index,
                                                   std::function<void(const TMBFurniturePropertyPtr&)> cb) {
-  TMBFurnitureBase* f = TMBWorldContext::Get().furniture.GetFurniture(p->fguid, p->type);
-  if (!f && p->fguid == seam::TMBGlobalFurnitureContainer::lockedFurnitureGuid) {
+  TMBGlobalFurnitureContainer* fc = house::Furnitures();
+  TMBFurnitureBase* f = fc ? fc->GetFurniture(p->fguid, p->type) : nullptr;
+  if (!f && p->fguid == TMBGlobalFurnitureContainer::lockedFurnitureGuid) {
     for (auto& o : lockedFurnitures)
       if (o)
         if (auto* lf = o->GetComponent<TMBFurnitureBase>(); lf && lf->property == p) f = lf;
@@ -493,13 +493,16 @@ void TMBControllerTreeLoad::OnDeployEnded(const TMBFurniturePropertyPtr&) {
 }
 
 void TMBControllerTreeLoad::AssignClientGuid() {
-  TMBWorldContext& ctx = TMBWorldContext::Get();
+  TMBGlobalTreeContainer* trees = house::Trees();
+  TMBGlobalInventory* inventory = house::Inventory();
+  if (!trees || !inventory) return;
   std::vector<TMBTreeRoomPropertyPtr> changed;
   std::vector<std::pair<int, int64_t>> used;  // (part, guid) already worn by a room
   auto pick = [&](int part, int64_t& guidField, int32_t& itemField, int32_t fallback) {
     auto find = [&](int32_t itemId) -> bool {
-      for (auto& [g, it] : ctx.inventory.items) {
-        if (it.id != itemId) continue;
+      for (const auto& pile : inventory->Items()) {
+        const int64_t g = pile->guid;
+        if (pile->id != itemId) continue;
         bool taken = false;
         for (auto& u : used) taken |= (u.first == part && u.second == g);
         if (taken) continue;
@@ -514,14 +517,14 @@ void TMBControllerTreeLoad::AssignClientGuid() {
     find(itemField);
     return false;
   };
-  for (auto& r : ctx.tree.roomProperties) {
+  for (auto& r : trees->RoomProperties()) {
     bool ok = true;
     ok &= pick(2, r->floorId, r->floorItemId, TMBGlobalRoomTableMetaData::DEFAULT_FLOOR_ITEM_ID);
     ok &= pick(1, r->wallId, r->wallItemId, TMBGlobalRoomTableMetaData::DEFAULT_WALL_ITEM_ID);
     ok &= pick(0, r->roofId, r->roofItemId, TMBGlobalRoomTableMetaData::DEFAULT_ROOF_ITEM_ID);
     if (!ok) changed.push_back(r);
   }
-  if (!changed.empty()) ctx.UpdateRoomTheme(changed);
+  if (!changed.empty()) house::UpdateRoomTheme(changed);
 }
 
 void TMBControllerTreeLoad::PrepareRoomTemplates(const std::vector<TMBTreeRoomPropertyPtr>& rooms) {
@@ -564,7 +567,7 @@ void TMBControllerTreeLoad::UnLock(int64_t rguid, int32_t roomNumber, int64_t ro
   rec.wallId = wallId;
   rec.floorId = floorId;
   rec.isLock = false;
-  TMBWorldContext::Get().tree.AddTreeRoomProperty(room->property);
+  if (TMBGlobalTreeContainer* trees = house::Trees()) trees->AddTreeRoomProperty(room->property);
   LoadRoomMapFurnitureMap(false);
   if (roomNumber < maxRoomCount()) ExpandTree();
 }
@@ -574,7 +577,7 @@ void TMBControllerTreeLoad::ExpandTree() {
   const TMBRoomTable* row = world::RoomTables().GetRoomTable(n + 1);
   if (!row) return;
   auto record =
-      seam::TMBGlobalFactory::CreateRoomProperty(0, n + 1, 0, 0, 0, row->roofId, row->wallId, row->floorId);
+      TMBGlobalFactory::CreateRoomProperty(0, n + 1, 0, 0, 0, row->roofId, row->wallId, row->floorId);
   LoadRoom(record, [this, record] {
     SceneObject* root = treeRoot.get();
     const int count = currentRoomCount();
@@ -603,8 +606,6 @@ void TMBControllerTreeLoad::OnSceneLoadingStarted() {
   ReloadScene();
   StopSnowEffect();
   CancelInvoke("PlaySnowEffect");
-  TMBWorldContext::Get().tree.OnSceneLoadingStarted();
-  TMBWorldContext::Get().furniture.ForgetObjects();
 }
 
 void TMBControllerTreeLoad::OnSceneLoadingEnded() {
@@ -621,7 +622,6 @@ void TMBControllerTreeLoad::OnDeploymentStart() {
 void TMBControllerTreeLoad::OnDeploymentDone() {
   Invoke("PlaySnowEffect", 1.0f);
   RollbackDeployModeSky();
-  TMBWorldContext::Get().tree.DestroyReferences();
 }
 
 void TMBControllerTreeLoad::OnTreeEditStarted(TMBDeployment_State) {
@@ -636,7 +636,7 @@ void TMBControllerTreeLoad::OnTreeEditEnded() {
 void TMBControllerTreeLoad::CreateExpandingEffect(const std::string& path, const std::string& name,
                                                   Vector3 local) {
   ObjectRef<SceneObject> rootRef = treeRoot;
-  seam::TMBGlobalFactory::CreateFXPrefab2(path, [rootRef, name, local](SceneObject* o) {
+  TMBGlobalFactory::CreateFXPrefab2(path, [rootRef, name, local](SceneObject* o) {
     if (!o) return;
     if (!rootRef) {
       o->Destroy();
@@ -703,9 +703,7 @@ void TMBControllerTreeLoad::RollbackDeployModeSky() {
 }
 
 void TMBControllerTreeLoad::PlaySnowEffect() {
-  TMBWorldContext& ctx = TMBWorldContext::Get();
-  const TMBTreeProperty* tree =
-      ctx.isMyScene ? ctx.tree.GetTreeProperty() : ctx.friendHouse.GetTreeProperty();
+  std::shared_ptr<TMBTreeProperty> tree = house::SceneTreeProperty();
   if (!tree) return;
   const TMBTreeMetaData* row = world::Items().GetTreeData(tree->themeId);
   if (row && row->IsSnowTree()) {
@@ -717,7 +715,7 @@ void TMBControllerTreeLoad::PlaySnowEffect() {
       }
     };
     if (!snowEffect) {
-      seam::TMBGlobalFactory::CreateFXPrefab2(snowEffectPrefab, [this, play](SceneObject* o) {
+      TMBGlobalFactory::CreateFXPrefab2(snowEffectPrefab, [this, play](SceneObject* o) {
         if (!o) return;
         snowEffect = o;
         o->set_name("SnowEffect");

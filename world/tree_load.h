@@ -12,16 +12,16 @@
 
 #include "core/buffs.h"
 #include "core/forward.h"
+#include "data/state/house_records.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/scene_object.h"
-#include "world/state_seam.h"
-#include "world/tree_records.h"
 
 namespace tmb {
 
 class TMBGlobalEventRouter;
+class TMBFurnitureBase;
 class TMBTree;
 class TMBTreeRoom;
 class TMBRoomThemeMetaData;
@@ -48,7 +48,7 @@ class TMBControllerTreeLoad : public engine::ComponentOf<TMBControllerTreeLoad> 
 
   engine::ObjectRef<engine::SceneObject> treeRoot, treeBottom, ground, snowEffect;
   std::vector<engine::ObjectRef<engine::SceneObject>> lockedFurnitures;
-  std::vector<seam::TMBFurniturePropertyPtr> furnituresOnMap;
+  std::vector<TMBFurniturePropertyPtr> furnituresOnMap;
   int roomCountExceptLock = 0;
   bool DeferVisitDecorations = false;
 
@@ -58,7 +58,7 @@ class TMBControllerTreeLoad : public engine::ComponentOf<TMBControllerTreeLoad> 
 
   int currentRoomCount() const;
   static int maxRoomCount();
-  static bool IsUpperDecoration(const seam::TMBFurnitureProperty& p);
+  static bool IsUpperDecoration(const TMBFurnitureProperty& p);
 
   void CreatingTree(int roomCount, const std::vector<TMBTreeRoomPropertyPtr>& rooms, bool assignNewGuid);
   void PrepareRoomTemplates(const std::vector<TMBTreeRoomPropertyPtr>& rooms);
@@ -74,12 +74,12 @@ class TMBControllerTreeLoad : public engine::ComponentOf<TMBControllerTreeLoad> 
   void LoadRoomMapFurnitureMap(bool fireTreenEnd);
   engine::Vector3 GetHighestConnectionPosition(engine::SceneObject* root, int n) const;
   std::string StairPath(const TMBRoomThemeMetaData* floor, bool odd) const;
-  std::vector<seam::TMBFurniturePropertyPtr> GetFurniturePropertiesProxy(int type) const;
-  static bool RestoreMap(seam::TMBFurnitureProperty& p);
+  std::vector<TMBFurniturePropertyPtr> GetFurniturePropertiesProxy(int type) const;
+  static bool RestoreMap(TMBFurnitureProperty& p);
   void CreateMyFurnitures();
   void DeployAllFurnitures();
-  void DeployFurnitureInRoom(TMBTreeRoom* room, const seam::TMBFurniturePropertyPtr& p, int32_t index,
-                             std::function<void(const seam::TMBFurniturePropertyPtr&)> cb);
+  void DeployFurnitureInRoom(TMBTreeRoom* room, const TMBFurniturePropertyPtr& p, int32_t index,
+                             std::function<void(const TMBFurniturePropertyPtr&)> cb);
   static void AttachFurniture(TMBFurnitureBase* f, TMBTreeRoom* room, int32_t index, const engine::Bounds& b);
   void CreateLockedFurniture(TMBTreeRoom* room, int32_t furnitureId, LockedObjectPos pos);
   void DestroyLockedFurniture();
@@ -104,7 +104,7 @@ class TMBControllerTreeLoad : public engine::ComponentOf<TMBControllerTreeLoad> 
 
  private:
   std::string RoomName(const std::string& fmt, int n) const;
-  void OnDeployEnded(const seam::TMBFurniturePropertyPtr&);
+  void OnDeployEnded(const TMBFurniturePropertyPtr&);
   void OnSceneLoadingStarted();
   void OnSceneLoadingEnded();
   void OnDeploymentStart();

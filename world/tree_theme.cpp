@@ -7,7 +7,8 @@
 #include "engine/physics.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
-#include "world/state_seam.h"
+#include "world/factory.h"
+#include "world/house_state.h"
 #include "world/tables.h"
 #include "world/touch.h"
 #include "world/tree.h"
@@ -141,8 +142,7 @@ void TMBTreeRoom::SetItemId(RoomThemePartType part, int32_t itemId) {
 
 void TMBTreeRoom::ChangePart(RoomThemePartType part, int64_t id, std::function<void()> onLoaded) {
   if (!property || part < ROOMTheme_PARTTYPE_ROOF || part > ROOMTheme_PARTTYPE_TILE) return;
-  auto& inv = seam::TMBWorldContext::Get().inventory;
-  const seam::TMBInventoryItem* owned = inv.GetTheme(id);
+  const TMBInventoryItem* owned = house::OwnedTheme(id);
   // An id that is no owned item's guid is a theme item id (a preview); it fits 32 bits by then.
   const int32_t itemId = owned ? owned->id : static_cast<int32_t>(id);
   const std::string path = ThemePath(itemId);
@@ -151,22 +151,23 @@ void TMBTreeRoom::ChangePart(RoomThemePartType part, int64_t id, std::function<v
     return;
   }
   engine::ObjectRef<TMBTreeRoom> self(this);
-  auto& tree = seam::TMBWorldContext::Get().tree;
-  tree.GetTreeReference(path, [self, part, id, owned, onLoaded, itemId, &tree](SceneObject* ref) {
+  engine::ObjectRef<TMBGlobalTreeContainer> tree(house::Trees());
+  if (!tree) return;
+  tree->GetTreeReference(path, [self, part, id, owned, onLoaded, itemId, tree](SceneObject* ref) {
     if (!self) return;
     self->CopyLook(part, ref);
     auto finish = [self, part, id, owned, onLoaded] {
       if (!self) return;
       if (owned) {
         self->SetGuid(part, id);
-        const seam::TMBInventoryItem* again = seam::TMBWorldContext::Get().inventory.GetTheme(id);
+        const TMBInventoryItem* again = house::OwnedTheme(id);
         if (!again) return;
         self->SetItemId(part, again->id);
       }
       if (onLoaded) onLoaded();
     };
-    if (part == ROOMTheme_PARTTYPE_TILE) {
-      tree.GetTreeReference(self->StairPath(itemId), [self](SceneObject* stair) {
+    if (part == ROOMTheme_PARTTYPE_TILE && tree) {
+      tree->GetTreeReference(self->StairPath(itemId), [self](SceneObject* stair) {
         if (self) self->CopyStairLook(stair);
       });
     }
@@ -178,13 +179,13 @@ void TMBTreeRoom::SwapPart(RoomThemePartType part, int64_t guid, int32_t itemId)
   if (!property || part < ROOMTheme_PARTTYPE_ROOF || part > ROOMTheme_PARTTYPE_TILE) return;
   const std::string path = ThemePath(itemId);
   engine::ObjectRef<TMBTreeRoom> self(this);
-  auto& tree = seam::TMBWorldContext::Get().tree;
-  if (!path.empty()) {
-    tree.GetTreeReference(path, [self, part](SceneObject* ref) {
+  TMBGlobalTreeContainer* tree = house::Trees();
+  if (!path.empty() && tree) {
+    tree->GetTreeReference(path, [self, part](SceneObject* ref) {
       if (self) self->CopyLook(part, ref);
     });
     if (part == ROOMTheme_PARTTYPE_TILE)
-      tree.GetTreeReference(StairPath(itemId), [self](SceneObject* s) {
+      tree->GetTreeReference(StairPath(itemId), [self](SceneObject* s) {
         if (self) self->CopyStairLook(s);
       });
   }
@@ -211,14 +212,15 @@ void TMBTreeRoom::ChangeTheme(RoomThemePartType part, int64_t id, bool delay, bo
       break;
   }
   if (delay) {
-    seam::TMBGlobalFactory::CreateTreePrefab2(
-        "Prefabs/UI/Common/TMBUIDelayProgress", [this, target](SceneObject* g) {
-          if (!g) return;
-          g->set_name("DelayProgress");
-          progress = g;
-          g->transform().set_local_scale(engine::Vector3(1.5f, 1.5f, 1));
-          if (target) g->transform().set_position(target->transform().position());
-        });
+    TMBGlobalFactory::CreateTreePrefab2("Prefabs/UI/Common/TMBUIDelayProgress",
+                                        [this, target](SceneObject* g) {
+                                          if (!g) return;
+                                          g->set_name("DelayProgress");
+                                          progress = g;
+                                          g->transform().set_local_scale(engine::Vector3(1.5f, 1.5f, 1));
+                                          if (target)
+                                            g->transform().set_position(target->transform().position());
+                                        });
     delayProgressIng = true;
     if (ecoEffect)
       pendingFinish_ = [this, target, id, prevId, finished] { OnChangeTheme(target, id, prevId, finished); };
@@ -239,7 +241,7 @@ void TMBTreeRoom::OnChangeTheme(SceneObject* target, int64_t currentId, int64_t 
                                 std::function<void()> finished) {
   delayProgressIng = false;
   if (finished) finished();
-  if (seam::TMBWorldContext::Get().inventory.GetTheme(currentId)) {
+  if (house::OwnedTheme(currentId)) {
     if (!router)
       if (TMBGlobalBinder* b = TMBGlobalBinder::instance()) router = b->router();
     if (router) router->evt_RoomThemeChanged.Fire(target, currentId, prevGuid);

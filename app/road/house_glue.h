@@ -1,6 +1,5 @@
 #pragma once
-// The world's side of the run: the game scene's objects and what the house holds once built. Kept
-// apart from the files that see the protocol's messages (their enumerations clash with the tables').
+// The world's side of the run: the game scene's objects and what the house holds once built.
 
 #include <cstdint>
 #include <functional>

@@ -3,12 +3,9 @@
 #include "engine/runtime.h"
 #include "world/camera_controller.h"
 #include "world/cats.h"
+#include "world/house_state.h"
 #include "world/scene_controller.h"
-#include "world/state_seam.h"
 #include "world/tree_load.h"
-
-// The world's objects; the player state's records are read in house_state.cpp, whose headers
-// cannot sit beside the world's view of the same records.
 
 namespace tmb::app {
 
@@ -32,7 +29,7 @@ engine::SceneObject* BuildGameWorld(engine::Runtime& rt) {
 }
 
 void InstallWorldSender(std::function<void(int32_t, const Message&)> send) {
-  seam::TMBWorldContext::Get().send = std::move(send);
+  house::RequestSender() = std::move(send);
 }
 
 int PlacedFurnitureCount(engine::Runtime& rt) {

@@ -18,23 +18,15 @@ TMBStateWorldLinks& StateWorldLinks() {
 
 namespace {
 const TMBSeamRegistration kWorldLinks[] = {
-    {"TMBStateWorldLinks.furnitureGuid", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::furnitureGuid)},
-    {"TMBStateWorldLinks.furnitureId", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::furnitureId)},
-    {"TMBStateWorldLinks.furnitureType", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::furnitureType)},
-    {"TMBStateWorldLinks.moveToInventory",
-     TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::moveToInventory)},
     {"TMBStateWorldLinks.furnitureRecord",
-     TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::furnitureRecord),
-     "the furniture objects do not install their links yet (furniture issue)"},
-    {"TMBStateWorldLinks.furnitureAlive", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::furnitureAlive),
-     "the furniture objects do not install their links yet (furniture issue)"},
+     TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::furnitureRecord)},
+    {"TMBStateWorldLinks.furnitureAlive",
+     TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::furnitureAlive)},
     {"TMBStateWorldLinks.destroyFurniture",
-     TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::destroyFurniture),
-     "the furniture objects do not install their links yet (furniture issue)"},
-    {"TMBStateWorldLinks.attachedFloor", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::attachedFloor),
-     "the furniture objects do not install their links yet (furniture issue)"},
+     TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::destroyFurniture)},
+    {"TMBStateWorldLinks.attachedFloor", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::attachedFloor)},
     {"TMBStateWorldLinks.asUtility", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::asUtility),
-     "the furniture objects do not install their links yet (furniture issue)"},
+     "the utility furniture (the bistro) is not built yet"},
     {"TMBStateWorldLinks.catBehaviour", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::catBehaviour)},
     {"TMBStateWorldLinks.catRecord", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::catRecord)},
     {"TMBStateWorldLinks.destroyCat", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::destroyCat)},
@@ -55,18 +47,17 @@ const TMBSeamRegistration kWorldLinks[] = {
 namespace {
 
 bool RecordMatches(const TMBFurnitureProperty& p, int64_t guid, FurnitureType kind) {
-  const auto& l = StateWorldLinks();
-  return l.furnitureGuid && l.furnitureType && l.furnitureGuid(p) == guid && l.furnitureType(p) == kind;
+  return p.fguid == guid && p.type == kind;
 }
 
 int32_t RecordId(const TMBFurnitureProperty& p) {
-  return StateWorldLinks().furnitureId ? StateWorldLinks().furnitureId(p) : 0;
+  return p.id;
 }
 
 int64_t ObjectGuid(TMBFurnitureBase* object) {
   const auto& l = StateWorldLinks();
   TMBFurnitureProperty* p = l.furnitureRecord ? l.furnitureRecord(object) : nullptr;
-  return p && l.furnitureGuid ? l.furnitureGuid(*p) : 0;
+  return p ? p->fguid : 0;
 }
 
 }  // namespace
@@ -92,8 +83,8 @@ void TMBGlobalFurnitureContainer::OnDestroy() {
 std::optional<FurnitureType> TMBGlobalFurnitureContainer::KindOf(TMBFurnitureBase* object) const {
   const auto& l = StateWorldLinks();
   TMBFurnitureProperty* p = object && l.furnitureRecord ? l.furnitureRecord(object) : nullptr;
-  if (!p || !l.furnitureType) return std::nullopt;
-  return l.furnitureType(*p);
+  if (!p) return std::nullopt;
+  return p->type;
 }
 
 void TMBGlobalFurnitureContainer::AddFurniture(TMBFurnitureBase* object) {
@@ -190,13 +181,13 @@ void TMBGlobalFurnitureContainer::RemoveAllFurniture() {
 }
 
 void TMBGlobalFurnitureContainer::AddFurnitureProperty(const TMBFurniturePropertyPtr& record) {
-  if (!record || !StateWorldLinks().furnitureType) return;
-  _furniturePropertiesByType[Slot(StateWorldLinks().furnitureType(*record))].push_back(record);
+  if (!record) return;
+  _furniturePropertiesByType[Slot(record->type)].push_back(record);
 }
 
 void TMBGlobalFurnitureContainer::RemoveFurnitureProperty(const TMBFurnitureProperty* record) {
-  if (!record || !StateWorldLinks().furnitureType) return;
-  auto& list = _furniturePropertiesByType[Slot(StateWorldLinks().furnitureType(*record))];
+  if (!record) return;
+  auto& list = _furniturePropertiesByType[Slot(record->type)];
   auto it = std::find_if(list.begin(), list.end(), [record](const auto& p) { return p.get() == record; });
   if (it != list.end()) list.erase(it);
 }
@@ -282,8 +273,8 @@ void TMBGlobalTreeContainer::DestroyReferences() {
 }
 
 void TMBGlobalTreeContainer::OnSceneLoadingStarted() {
-  if (_currentTree && StateWorldLinks().destroyTree) StateWorldLinks().destroyTree(_currentTree);
-  _currentTree = nullptr;
+  if (TMBTree* t = tree(); t && StateWorldLinks().destroyTree) StateWorldLinks().destroyTree(t);
+  set_tree(nullptr);
   auto gone = std::move(clouds);
   clouds.clear();
   if (StateWorldLinks().destroyObject)
@@ -306,10 +297,8 @@ void TMBGlobalFriendGamePropertyContainer::ClearAllFriendProperties() {
 std::vector<TMBFurniturePropertyPtr> TMBGlobalFriendGamePropertyContainer::GetFurnitureProperties(
     FurnitureType kind) const {
   std::vector<TMBFurniturePropertyPtr> out;
-  const auto& type = StateWorldLinks().furnitureType;
-  if (!type) return out;
   for (const auto& p : _furnitureProperties)
-    if (type(*p) == kind) out.push_back(p);
+    if (p->type == kind) out.push_back(p);
   return out;
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/forward.h"
 #include "data/state/cat_containers.h"
+#include "data/state/house_records.h"
 #include "data/state/records.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -23,13 +24,8 @@
 namespace tmb {
 
 class TMBGlobalEventRouter;
-class TMBFurnitureProperty;
 class TMBFurnitureUtility;
-class TMBTreeProperty;
-class TMBTreeRoomProperty;
 class TMBSeedProperty;
-
-using TMBFurniturePropertyPtr = std::shared_ptr<TMBFurnitureProperty>;
 
 class TMBGlobalFurnitureContainer : public engine::ComponentOf<TMBGlobalFurnitureContainer> {
  public:
@@ -99,8 +95,17 @@ class TMBGlobalTreeContainer : public engine::ComponentOf<TMBGlobalTreeContainer
   const std::vector<std::shared_ptr<TMBTreeRoomProperty>>& RoomProperties() const { return _roomProperties; }
   int32_t GetTreeRoomPropertyCount() const { return static_cast<int32_t>(_roomProperties.size()); }
   std::shared_ptr<TMBTreeRoomProperty> GetTreeRoomProperty(int32_t index) const;
-  TMBTree* tree() const { return _currentTree; }
-  void set_tree(TMBTree* t) { _currentTree = t; }
+  // None once the tree object is gone.
+  TMBTree* tree() const { return _currentTreeAlive ? _currentTree : nullptr; }
+  template <class Tree>
+  void set_tree(Tree* t) {
+    _currentTree = t;
+    _currentTreeAlive = t;
+  }
+  void set_tree(std::nullptr_t) {
+    _currentTree = nullptr;
+    _currentTreeAlive = nullptr;
+  }
   void GetTreeReference(const std::string& name, const PartCallback& callback);
   void Clear() { _roomProperties.clear(); }
 
@@ -114,6 +119,7 @@ class TMBGlobalTreeContainer : public engine::ComponentOf<TMBGlobalTreeContainer
   std::vector<std::shared_ptr<TMBTreeProperty>> _treeProperty;
   std::vector<std::shared_ptr<TMBTreeRoomProperty>> _roomProperties;
   TMBTree* _currentTree = nullptr;
+  engine::ObjectRef<engine::Component> _currentTreeAlive;
   TMBGlobalEventRouter* router = nullptr;
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/event_router.h"
 #include "core/text.h"
+#include "data/state/house_records.h"
 #include "data/state/state_common.h"
 #include "data/state/world_links.h"
 #include "data/tables/meta_data_binder.h"
@@ -177,14 +178,12 @@ void TMBGlobalInventory::AddFurniture(int32_t furnitureId, int64_t fguid, TMBFur
     _furnitures.push_back(entry);
   }
   ReArrangeFurnitures(furnitureId);
-  if (record && StateWorldLinks().moveToInventory) StateWorldLinks().moveToInventory(*record);
+  if (record) record->map.MoveToInven();
   if (router) router->evt_InventoryUpdated.Fire();
 }
 
 void TMBGlobalInventory::AddFurniture(TMBFurnitureProperty& record) {
-  const auto& links = StateWorldLinks();
-  if (!links.furnitureId || !links.furnitureGuid) return;
-  AddFurniture(links.furnitureId(record), links.furnitureGuid(record), &record);
+  AddFurniture(record.id, record.fguid, &record);
 }
 
 void TMBGlobalInventory::RemoveFurniture(int32_t furnitureId, int64_t fguid) {
@@ -200,9 +199,7 @@ void TMBGlobalInventory::RemoveFurniture(int32_t furnitureId, int64_t fguid) {
 }
 
 void TMBGlobalInventory::RemoveFurniture(const TMBFurnitureProperty& record) {
-  const auto& links = StateWorldLinks();
-  if (!links.furnitureId || !links.furnitureGuid) return;
-  RemoveFurniture(links.furnitureId(record), links.furnitureGuid(record));
+  RemoveFurniture(record.id, record.fguid);
 }
 
 void TMBGlobalInventory::ReArrangeFurnitures(int32_t furnitureId) {

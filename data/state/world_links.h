@@ -1,7 +1,7 @@
 #pragma once
 
-// The house's objects and some of its records belong to the world layer above the player state. The
-// containers reach what they need of them through these links, which the world installs when it
+// The house's objects belong to the world layer above the player state. The containers reach what
+// they need of them through these links, which the world installs when it
 // starts; an unset link answers "nothing" (no object, no floor, not worn) and destroys nothing.
 
 #include <cstdint>
@@ -15,16 +15,9 @@ namespace tmb {
 
 class TMBFurnitureProperty;
 class TMBFurnitureUtility;
-class TMBTreeProperty;
-class TMBTreeRoomProperty;
 class TMBCatCollection;
 
 struct TMBStateWorldLinks {
-  // Furniture records.
-  std::function<int64_t(const TMBFurnitureProperty&)> furnitureGuid;
-  std::function<int32_t(const TMBFurnitureProperty&)> furnitureId;
-  std::function<FurnitureType(const TMBFurnitureProperty&)> furnitureType;
-  std::function<void(TMBFurnitureProperty&)> moveToInventory;
   // Furniture objects.
   std::function<TMBFurnitureProperty*(TMBFurnitureBase*)> furnitureRecord;
   std::function<bool(TMBFurnitureBase*)> furnitureAlive;

@@ -43,17 +43,17 @@ Port::Cat ToCat(const Cat& c) {
 }
 
 // The slots a farm record really carries, at most its count; a count beyond the list is logged.
-std::vector<Port::FarmSlot> FarmSlots(const Farm& f, size_t limit) {
+std::vector<std::shared_ptr<TMBFurnitureFarmSlotProperty>> FarmSlots(const Farm& f, size_t limit) {
   size_t count = f.SlotCnt() > 0 ? static_cast<size_t>(f.SlotCnt()) : 0;
   if (count > static_cast<size_t>(f.SlotCount()) || count > limit) {
     engine::Log::Warning("Farm " + std::to_string(f.Fguid()) + " names " + std::to_string(f.SlotCnt()) +
                          " slots but carries " + std::to_string(f.SlotCount()));
     count = std::min({count, static_cast<size_t>(f.SlotCount()), limit});
   }
-  std::vector<Port::FarmSlot> slots;
+  std::vector<std::shared_ptr<TMBFurnitureFarmSlotProperty>> slots;
   for (size_t i = 0; i < count; ++i) {
     const FarmSlot& s = f.GetSlot(static_cast<int>(i));
-    slots.push_back(Port::FarmSlot{s.CoolTime(), s.Item()});
+    slots.push_back(TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(s.CoolTime(), s.Item()));
   }
   return slots;
 }
@@ -83,61 +83,55 @@ void TMBNetwork::ReqGetQuestComponent(int64_t qguid) {
        *M_ReqGetQuestComponentlist::CreateBuilder().SetQguid(qguid).Build());
 }
 
-std::optional<TMBNetworkState::Furniture> TMBNetwork::MakeFurniture(int64_t guid, int32_t furnitureId,
-                                                                    int32_t map) const {
+TMBFurniturePropertyPtr TMBNetwork::MakeFurniture(int64_t guid, int32_t furnitureId, int32_t map) const {
   std::optional<int32_t> type = state->FurnitureType(furnitureId);
-  if (!type) {
+  TMBFurniturePropertyPtr r = type ? state->CreateFurnitureProperty(guid, furnitureId, map, *type) : nullptr;
+  if (!r)
     engine::Log::Warning("Furniture id " + std::to_string(furnitureId) +
                          " is not in the item tables; skipped");
-    return std::nullopt;
-  }
-  TMBNetworkState::Furniture r;
-  r.guid = guid;
-  r.furnitureId = furnitureId;
-  r.map = map;
-  r.type = *type;
   return r;
 }
 
-std::optional<TMBNetworkState::Furniture> TMBNetwork::OnNTF_APPLIANCE(const Appliance& a, bool) {
-  std::optional<TMBNetworkState::Furniture> r = MakeFurniture(a.Apguid(), a.Furnitureid(), a.Map());
-  if (!r) return std::nullopt;
-  state->AddFurniture(*r);
-  if (r->type == kFurnitureDesire && !state->IsDesireEntry(r->furnitureId)) return std::nullopt;
-  if (r->InInventory()) state->AddFurnitureToInventory(*r);
+TMBFurniturePropertyPtr TMBNetwork::OnNTF_APPLIANCE(const Appliance& a, bool) {
+  TMBFurniturePropertyPtr r = MakeFurniture(a.Apguid(), a.Furnitureid(), a.Map());
+  if (!r) return nullptr;
+  r = state->AddFurniture(r);
+  if (r->type == kFurnitureDesire && !state->IsDesireEntry(r->id)) return nullptr;
+  if (r->map.IsInInven()) state->AddFurnitureToInventory(*r);
   return r;
 }
 
 void TMBNetwork::OnNTF_FARM(const Farm& f, bool) {
-  std::optional<TMBNetworkState::Furniture> r = MakeFurniture(f.Fguid(), f.Furnitureid(), f.Map());
+  TMBFurniturePropertyPtr r = MakeFurniture(f.Fguid(), f.Furnitureid(), f.Map());
   if (!r) return;
-  if (r->type != kFurnitureFarm) {
-    // No farm part to fill: the record goes in as it is.
-    state->AddFurniture(*r);
-    return;
+  if (r->type == kFurnitureFarm && r->derivedProperty) {
+    r->derivedProperty->level = f.Lev();
+    r->derivedProperty->slots = FarmSlots(f, SIZE_MAX);
+    for (const auto& b : f.BuffList())
+      r->derivedProperty->buffContainer.AddBuff(TMBBuffRecord{b->Itemid(), b->Bufftype(), b->ExpireTime()});
   }
-  r->level = f.Lev();
-  r->slots = FarmSlots(f, SIZE_MAX);
-  for (const auto& b : f.BuffList()) r->buffs.push_back(ToBuff(*b));
-  state->AddFurniture(*r);
+  // Without a farm part the record goes in as it is.
+  state->AddFurniture(r);
 }
 
 void TMBNetwork::OnNTF_DECORATION(const Decoration& d, bool) {
-  std::optional<TMBNetworkState::Furniture> r = MakeFurniture(d.Dguid(), d.Furnitureid(), d.Map());
+  TMBFurniturePropertyPtr r = MakeFurniture(d.Dguid(), d.Furnitureid(), d.Map());
   if (!r) return;
-  state->AddFurniture(*r);
-  if (r->InInventory()) state->AddFurnitureToInventory(*r);
+  r = state->AddFurniture(r);
+  if (r->map.IsInInven()) state->AddFurnitureToInventory(*r);
 }
 
 void TMBNetwork::OnNTF_UTILITY(const Utility& u, bool) {
-  std::optional<TMBNetworkState::Furniture> r = MakeFurniture(u.Uguid(), u.Furnitureid(), u.Map());
-  if (r) state->AddFurniture(*r);
+  if (TMBFurniturePropertyPtr r = MakeFurniture(u.Uguid(), u.Furnitureid(), u.Map())) state->AddFurniture(r);
 }
 
 void TMBNetwork::OnNTF_RESTORE_FARM(const Farm& f, bool) {
-  std::optional<size_t> existing = state->FarmSlotCount(f.Fguid());
-  if (!existing) return;
-  state->RestoreFarm(f.Fguid(), f.Lev(), FarmSlots(f, *existing));
+  TMBFurniturePropertyPtr held = state->GetFurnitureProperty(f.Fguid(), kFurnitureFarm);
+  if (!held || !held->derivedProperty) return;
+  TMBFurnitureFarmProperty& farm = *held->derivedProperty;
+  const auto slots = FarmSlots(f, farm.slots.size());
+  farm.level = f.Lev();
+  for (size_t i = 0; i < slots.size(); ++i) farm.slots[i]->Restore(slots[i]->coolTime, slots[i]->itemId);
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetTreelist>& msg) {

@@ -141,7 +141,7 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void ReqGetItemList();
   void ReqGetQuestList();
   void ReqGetQuestComponent(int64_t qguid);
-  std::optional<TMBNetworkState::Furniture> OnNTF_APPLIANCE(const Appliance& a, bool unused = false);
+  TMBFurniturePropertyPtr OnNTF_APPLIANCE(const Appliance& a, bool unused = false);
   void OnNTF_FARM(const Farm& f, bool unused = false);
   void OnNTF_DECORATION(const Decoration& d, bool unused = false);
   void OnNTF_UTILITY(const Utility& u, bool unused = false);
@@ -226,9 +226,7 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void RestoreAfterReconnect(const MsgPtr<M_RpyLogin>& msg);
   void CallLogin(int32_t result, int64_t aguid, const std::string& userid);
   void AfterTimeReply(double svrtime, double loctime);
-  bool AddFurnitureRecord(const TMBNetworkState::Furniture& r);
-  std::optional<TMBNetworkState::Furniture> MakeFurniture(int64_t guid, int32_t furnitureId,
-                                                          int32_t map) const;
+  TMBFurniturePropertyPtr MakeFurniture(int64_t guid, int32_t furnitureId, int32_t map) const;
 
   engine::ObjectRef<NetworkService> facade_;
 };

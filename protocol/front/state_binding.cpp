@@ -181,6 +181,48 @@ bool TMBStateBinding::IsDesireEntry(int32_t furnitureId) const {
   return state::Tables().itemMetaData().GetDesireData(furnitureId) != nullptr;
 }
 
+void TMBStateBinding::AddTree(const Tree& t) {
+  TMBGameContextBinder* c = Context();
+  TMBGlobalTreeContainer* trees = c ? c->treeContainer() : nullptr;
+  if (!trees) return;
+  auto record = std::make_shared<TMBTreeProperty>();
+  record->guid = t.guid;
+  record->themeId = t.themeId;
+  trees->AddTreeProperty(record);
+}
+
+int32_t TMBStateBinding::RoomCount() const {
+  TMBGameContextBinder* c = Context();
+  TMBGlobalTreeContainer* trees = c ? c->treeContainer() : nullptr;
+  return trees ? trees->GetTreeRoomPropertyCount() : 0;
+}
+
+TMBFurniturePropertyPtr TMBStateBinding::AddFurniture(const TMBFurniturePropertyPtr& r) {
+  TMBGameContextBinder* c = Context();
+  TMBGlobalFurnitureContainer* fc = c ? c->furnitureContainer() : nullptr;
+  if (!fc || !r) return r;
+  // Furniture held under the same server id is overwritten in place, so its object keeps pointing at
+  // the one record; only a new id is appended.
+  if (TMBFurniturePropertyPtr held = fc->GetFurnitureProperty(r->fguid, r->type)) {
+    if (held != r) *held = *r;
+    return held;
+  }
+  fc->AddFurnitureProperty(r);
+  return r;
+}
+
+TMBFurniturePropertyPtr TMBStateBinding::GetFurnitureProperty(int64_t guid, int32_t type) const {
+  TMBGameContextBinder* c = Context();
+  TMBGlobalFurnitureContainer* fc = c ? c->furnitureContainer() : nullptr;
+  if (!fc || type < 0 || type >= FURNITURE_TYPE_MAX) return nullptr;
+  return fc->GetFurnitureProperty(guid, static_cast<::tmb::FurnitureType>(type));
+}
+
+void TMBStateBinding::AddFurnitureToInventory(TMBFurnitureProperty& r) {
+  if (TMBGameContextBinder* c = Context())
+    if (TMBGlobalInventory* inv = c->inventory()) inv->AddFurniture(r);
+}
+
 bool TMBStateBinding::KnowsItem(int32_t itemId) const {
   return state::Tables().itemMetaData().GetData(itemId) != nullptr;
 }

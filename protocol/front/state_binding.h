@@ -2,8 +2,9 @@
 
 // The network front's state port bound onto the player-state containers: the player's info, friend
 // lists and gem fruits in the global binder, the inventory, cats, mail and gifts, pig cat, helps and
-// visitor book in the game context. The house records (trees, rooms, furniture) belong to the world
-// layer and the quests to the quest context above it; those layers extend this binding with them.
+// visitor book, the tree and the furniture records in the game context. What needs the world's object
+// factory (new furniture and room records) and the quests, kept by the quest context above, come
+// from the layers that extend this binding.
 // Containers are looked up on every call, so a binder rebuilt after a reset is picked up.
 
 #include <memory>
@@ -38,8 +39,14 @@ class TMBStateBinding : public TMBNetworkState {
   void SetUnreadVisitorBookCount(int32_t count) override;
   void ClearVisitorBook() override;
 
+  void AddTree(const Tree& t) override;
+  int32_t RoomCount() const override;
+
   std::optional<int32_t> FurnitureType(int32_t furnitureId) const override;
   bool IsDesireEntry(int32_t furnitureId) const override;
+  TMBFurniturePropertyPtr AddFurniture(const TMBFurniturePropertyPtr& r) override;
+  TMBFurniturePropertyPtr GetFurnitureProperty(int64_t guid, int32_t type) const override;
+  void AddFurnitureToInventory(TMBFurnitureProperty& r) override;
 
   bool KnowsItem(int32_t itemId) const override;
   void UpdateItems(const std::vector<TMBItemRecord>& items, int32_t itemEvent) override;

@@ -6,10 +6,12 @@
 // harmless default, so a binding that covers only part of the state still works.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "data/state/house_records.h"
 #include "data/state/records.h"
 
 namespace tmb {
@@ -26,24 +28,9 @@ class TMBNetworkState {
     int32_t roomNumber = 0;
     int32_t roofItemId = 0, wallItemId = 0, floorItemId = 0;
   };
-  struct FarmSlot {
-    double coolTime = 0;
-    int32_t item = 0;
-  };
   struct Buff {
     int32_t itemId = 0, buffType = 0;
     double expireTime = 0;
-  };
-  // One furniture record; `type` is the protocol's furniture type.
-  struct Furniture {
-    int64_t guid = 0;
-    int32_t furnitureId = 0;
-    int32_t map = 0;  // room * 100 + slot; 0 is the inventory
-    int32_t type = 0;
-    int32_t level = 0;
-    std::vector<FarmSlot> slots;
-    std::vector<Buff> buffs;
-    bool InInventory() const { return map == 0; }
   };
   struct Cat {
     int64_t cguid = 0;
@@ -100,16 +87,29 @@ class TMBNetworkState {
   // Furniture: the type of a furniture id from the item tables, none when it is not furniture.
   virtual std::optional<int32_t> FurnitureType(int32_t) const { return std::nullopt; }
   virtual bool IsDesireEntry(int32_t) const { return false; }
-  virtual void AddFurniture(const Furniture&) {}
-  // Existing farm: its number of slots, none when the farm is unknown.
-  virtual std::optional<size_t> FarmSlotCount(int64_t) const { return std::nullopt; }
-  virtual void RestoreFarm(int64_t, int32_t, const std::vector<FarmSlot>&) {}
+  // A new record of a furniture piece of that type (a farm's with its farm part); none when the item
+  // tables have no furniture data for it. The world's binding takes it from the object factory.
+  virtual TMBFurniturePropertyPtr CreateFurnitureProperty(int64_t guid, int32_t furnitureId, int32_t map,
+                                                          int32_t type) const {
+    auto r = std::make_shared<TMBFurnitureProperty>();
+    r->fguid = guid;
+    r->id = furnitureId;
+    r->map = TMBMap(map);
+    r->type = static_cast<::tmb::FurnitureType>(type);
+    if (type == FURNITURE_TYPE_FARM) r->derivedProperty = std::make_shared<TMBFurnitureFarmProperty>();
+    return r;
+  }
+  // Stores the record; one already held under the same server id and type is overwritten in place
+  // (its object keeps pointing at it). Returns the record held.
+  virtual TMBFurniturePropertyPtr AddFurniture(const TMBFurniturePropertyPtr& r) { return r; }
+  // The record held under a server id and type, none when unknown.
+  virtual TMBFurniturePropertyPtr GetFurnitureProperty(int64_t, int32_t) const { return nullptr; }
 
   // Inventory. `itemEvent` is the protocol's item event (9: the item list).
   virtual bool KnowsItem(int32_t) const { return true; }
   virtual void UpdateItems(const std::vector<TMBItemRecord>&, int32_t) {}
   virtual void RestoreItems(const std::vector<TMBItemRecord>&) {}
-  virtual void AddFurnitureToInventory(const Furniture&) {}
+  virtual void AddFurnitureToInventory(TMBFurnitureProperty&) {}
 
   // Cats.
   virtual void AddCat(const Cat&) {}

@@ -27,9 +27,12 @@ struct House : TMBNetworkState {
   void ApplyBalances(const TMBBalanceRecord& b) override { balances = b; }
   void AddTree(const Tree& t) override { log.push_back("tree " + std::to_string(t.guid)); }
   std::optional<int32_t> FurnitureType(int32_t id) const override { return id / 1000000 == 3 ? 0 : 2; }
-  void AddFurniture(const Furniture& f) override { log.push_back("furniture " + std::to_string(f.guid)); }
-  void AddFurnitureToInventory(const Furniture& f) override {
-    log.push_back("stored " + std::to_string(f.guid));
+  TMBFurniturePropertyPtr AddFurniture(const TMBFurniturePropertyPtr& f) override {
+    log.push_back("furniture " + std::to_string(f->fguid));
+    return f;
+  }
+  void AddFurnitureToInventory(TMBFurnitureProperty& f) override {
+    log.push_back("stored " + std::to_string(f.fguid));
   }
   void UpdateItems(const std::vector<TMBItemRecord>& items, int32_t) override {
     log.push_back("items " + std::to_string(items.size()));

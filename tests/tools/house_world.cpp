@@ -5,25 +5,22 @@
 #include "data/tables/table_common.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
-#include "world/state_furniture.h"
-#include "world/state_seam.h"
+#include "world/furniture_base.h"
+#include "world/house_state.h"
 #include "world/tree.h"
 #include "world/tree_load.h"
 
 namespace tmb::testing {
 
-using seam::TMBWorldContext;
-
 void StartHouseBuilder(std::function<void(int32_t, const Message&)> send) {
   engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
-  TMBWorldContext::Reset();
-  TMBWorldContext::Get().send = std::move(send);
+  house::RequestSender() = std::move(send);
   engine::Runtime* rt = engine::Runtime::Current();
   if (rt) rt->CreateObject("Controller")->AddComponent<TMBControllerTreeLoad>();
 }
 
 void StopHouseBuilder() {
-  TMBWorldContext::Reset();
+  house::RequestSender() = nullptr;
 }
 
 std::string InstallTables(const std::string& folder) {
@@ -43,8 +40,7 @@ bool TablesLoaded() {
 
 HouseView ViewHouse() {
   HouseView v;
-  TMBWorldContext& world = TMBWorldContext::Get();
-  if (TMBTree* tree = world.tree.currentTree.get()) v.builtRooms = tree->roomCount();
+  if (TMBTree* tree = house::CurrentTree()) v.builtRooms = tree->roomCount();
   TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
   if (!ctx) return v;
   if (TMBGlobalFurnitureContainer* fc = ctx->furnitureContainer()) {
@@ -55,7 +51,7 @@ HouseView ViewHouse() {
           continue;
         }
         ++v.placedRecords;
-        const TMBFurnitureBase* f = world.furniture.GetFurniture(p->fguid, p->type);
+        const TMBFurnitureBase* f = fc->GetFurniture(p->fguid, p->type);
         const TMBTreeRoom* room = f ? f->deployment.attachedRoom.get() : nullptr;
         const bool atPlace = f && f->deployment.done && room && room->property &&
                              room->property->floorNum == p->map.RoomNum() &&

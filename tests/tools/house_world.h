@@ -1,7 +1,5 @@
 #pragma once
-// The house builder for the end-to-end tests, and what the house holds once built. Kept apart from
-// the tests that see the protocol's messages, whose enumerations the world's headers cannot sit
-// beside.
+// The house builder for the end-to-end tests, and what the house holds once built.
 
 #include <cstddef>
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "data/state/world_links.h"
 #include "engine/input.h"
 #include "world/cats.h"
+#include "world/furniture_base.h"
 #include "world_fixture.h"
 
 namespace tmb {
@@ -253,7 +254,7 @@ class CameraFurnitureTest : public CameraTest {
   TMBFurnitureBase* MakeItem(int32_t itemId) {
     engine::SceneObject* o = rt_->CreateObject("Furniture");
     auto* f = o->AddComponent<TMBFurnitureBase>();
-    f->property = std::make_shared<seam::TMBFurnitureProperty>();
+    f->property = std::make_shared<TMBFurnitureProperty>();
     f->property->id = itemId;
     o->transform().set_position({1, 14.5f, 0});
     return f;

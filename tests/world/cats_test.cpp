@@ -13,7 +13,9 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/world_links.h"
 #include "data/tables/cat_tables.h"
-#include "house_messages.h"
+#include "house_replies.h"
+#include "world/furniture_base.h"
+#include "world/house_state.h"
 #include "world/tree.h"
 #include "world_fixture.h"
 
@@ -54,7 +56,7 @@ class CatsTest : public testing::WorldTest {
     testing::DeliverThreeRooms();
     ASSERT_NE(Tree(), nullptr);
   }
-  TMBTree* Tree() const { return seam::TMBWorldContext::Get().tree.currentTree.get(); }
+  TMBTree* Tree() const { return house::CurrentTree(); }
   TMBCatPropertyPtr AddRecord(int64_t cuid, bool stored = false, int32_t orderId = 0) {
     auto p = std::make_shared<TMBCatProperty>();
     p->cuid = cuid;
@@ -181,8 +183,7 @@ TEST_F(CatsTest, ACatOnAnOrderGoesBackToItsAppliance) {
   AddRecord(2, false, 102);  // appliance 3000002, not in the house
   AddRecord(3, false, 106);  // 3000001 again: the only one is taken
   cats_->CreateCats();
-  TMBFurnitureBase* appliance =
-      seam::TMBWorldContext::Get().furniture.GetFurniture(5, FURNITURE_TYPE_APPLIANCE);
+  TMBFurnitureBase* appliance = house::Furnitures()->GetFurniture(5, FURNITURE_TYPE_APPLIANCE);
   ASSERT_NE(appliance, nullptr);
 
   TMBCatAI* working = container_->GetCat(1);

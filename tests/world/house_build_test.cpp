@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "house_messages.h"
+#include "house_replies.h"
+#include "world/furniture_base.h"
+#include "world/house_state.h"
 #include "world/tree.h"
 #include "world_fixture.h"
 
@@ -16,6 +18,13 @@ struct Counter : TMBSubscriber {
 
 using namespace tmb::testing;
 
+size_t FurnitureRecordCount() {
+  size_t n = 0;
+  for (int t = 0; t < FURNITURE_TYPE_MAX; ++t)
+    n += house::Furnitures()->GetFurnitureProperties(static_cast<FurnitureType>(t)).size();
+  return n;
+}
+
 class HouseBuildTest : public testing::WorldTest {};
 
 TEST_F(HouseBuildTest, ListRepliesBuildTheHouseAndRepairOnce) {
@@ -23,18 +32,18 @@ TEST_F(HouseBuildTest, ListRepliesBuildTheHouseAndRepairOnce) {
   router_->evt_TreeLoadingEnded.Register({&ended, &Counter::On});
   DeliverTreeList(6000001);
   DeliverFurnitureAndItems();
-  auto& ctx = seam::TMBWorldContext::Get();
+  TMBGlobalFurnitureContainer& furniture = *house::Furnitures();
   // 64-bit stack ids survive whole.
-  ASSERT_EQ(ctx.inventory.items.count(0x100000005LL), 1u);
-  EXPECT_EQ(ctx.inventory.items.count(0x200000005LL), 1u);
-  EXPECT_EQ(ctx.furniture.PropertyCount(), 5u);  // the item without a row is skipped
-  auto farm = ctx.furniture.GetFurnitureProperty(7, FURNITURE_TYPE_FARM);
+  ASSERT_NE(house::Inventory()->GetItem(0x100000005LL), nullptr);
+  EXPECT_NE(house::Inventory()->GetItem(0x200000005LL), nullptr);
+  EXPECT_EQ(FurnitureRecordCount(), 5u);  // the item without a row is skipped
+  auto farm = furniture.GetFurnitureProperty(7, FURNITURE_TYPE_FARM);
   ASSERT_NE(farm, nullptr);
   EXPECT_EQ(farm->derivedProperty->slots.size(), 2u);  // slot_cnt 5, two sent
 
   DeliverThreeRooms();
   EXPECT_EQ(ended.n, 1);
-  TMBTree* tree = ctx.tree.currentTree.get();
+  TMBTree* tree = house::CurrentTree();
   ASSERT_NE(tree, nullptr);
   ASSERT_EQ(tree->roomCount(), 4);
   EXPECT_EQ(tree->unlockedRoomCount(), 3);
@@ -58,8 +67,8 @@ TEST_F(HouseBuildTest, ListRepliesBuildTheHouseAndRepairOnce) {
   // The invalid places were repaired and reported in one update.
   EXPECT_EQ(std::count(sent_.begin(), sent_.end(), UpdateFurnitureId()), 1);
   EXPECT_EQ(farm->map.Value(), 104);
-  EXPECT_TRUE(ctx.furniture.GetFurnitureProperty(11, FURNITURE_TYPE_DECORATION)->map.IsInInven());
-  TMBFurnitureBase* appliance = ctx.furniture.GetFurniture(5, FURNITURE_TYPE_APPLIANCE);
+  EXPECT_TRUE(furniture.GetFurnitureProperty(11, FURNITURE_TYPE_DECORATION)->map.IsInInven());
+  TMBFurnitureBase* appliance = furniture.GetFurniture(5, FURNITURE_TYPE_APPLIANCE);
   ASSERT_NE(appliance, nullptr);
   EXPECT_EQ(appliance->deployment.attachedRoom.get(), tree->GetRoom(1));
   EXPECT_EQ(appliance->deployment.sIndex, 1);
@@ -68,8 +77,8 @@ TEST_F(HouseBuildTest, ListRepliesBuildTheHouseAndRepairOnce) {
 
   // A push of furniture already held replaces it.
   DeliverDecorationPush();
-  EXPECT_EQ(ctx.furniture.PropertyCount(), 5u);
-  EXPECT_EQ(ctx.furniture.GetFurnitureProperty(9, FURNITURE_TYPE_DECORATION)->map.Value(), 106);
+  EXPECT_EQ(FurnitureRecordCount(), 5u);
+  EXPECT_EQ(furniture.GetFurnitureProperty(9, FURNITURE_TYPE_DECORATION)->map.Value(), 106);
   router_->evt_TreeLoadingEnded.UnRegister({&ended, &Counter::On});
 }
 
@@ -79,7 +88,7 @@ TEST_F(HouseBuildTest, AnEmptyHouseOnAnUnknownSkinStillEnds) {
   DeliverTreeList(6999999);
   DeliverOneOddRoom();
   EXPECT_EQ(ended.n, 1);
-  TMBTree* tree = seam::TMBWorldContext::Get().tree.currentTree.get();
+  TMBTree* tree = house::CurrentTree();
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(tree->roomCount(), 2);
   EXPECT_EQ(tree->GetRoom(1)->roof, nullptr);  // no roof part, the rest stands
@@ -98,10 +107,10 @@ TEST_F(HouseBuildTest, ThemeGuidsAboveThirtyTwoBitsAreKeptWhole) {
   testing::DeliverTreeList(6000001);
   testing::DeliverFurnitureAndItems();  // floor theme 7020001 is owned as stack 0x100000005
   testing::DeliverThreeRooms();
-  auto& rooms = seam::TMBWorldContext::Get().tree.RoomProperties();
+  auto& rooms = house::Trees()->RoomProperties();
   ASSERT_EQ(rooms.size(), 3u);
   EXPECT_EQ(rooms[0]->floorId, 0x100000005LL);  // room 1 wears floor 7020001
-  TMBTree* tree = seam::TMBWorldContext::Get().tree.currentTree.get();
+  TMBTree* tree = house::CurrentTree();
   EXPECT_EQ(tree->GetRoom(1)->GetThemeGuid(ROOMTheme_PARTTYPE_TILE), 0x100000005LL);
   EXPECT_EQ(tree->GetRoom(1)->GetThemeGuid(static_cast<RoomThemePartType>(3)), -1);
   EXPECT_EQ(tree->GetRoom(1)->GetThemePartGameObject(static_cast<RoomThemePartType>(3)), nullptr);

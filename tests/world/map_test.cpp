@@ -1,6 +1,6 @@
-#include "world/map.h"
-
 #include <gtest/gtest.h>
+
+#include "data/state/house_records.h"
 
 namespace tmb {
 namespace {

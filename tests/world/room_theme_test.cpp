@@ -5,7 +5,8 @@
 #include "core/event_router.h"
 #include "engine/media/rendering.h"
 #include "engine/physics.h"
-#include "house_messages.h"
+#include "house_replies.h"
+#include "world/house_state.h"
 #include "world/tree.h"
 #include "world_fixture.h"
 
@@ -29,7 +30,7 @@ class RoomThemeTest : public testing::WorldTest {
     testing::DeliverTreeList(6000001);
     testing::DeliverFurnitureAndItems();
     testing::DeliverThreeRooms();
-    tree_ = seam::TMBWorldContext::Get().tree.currentTree.get();
+    tree_ = house::CurrentTree();
     ASSERT_NE(tree_, nullptr);
     router_->evt_ThemeTouched.Register({&log_, &ThemeLog::Touched});
     router_->evt_RoomThemeChanged.Register({&log_, &ThemeLog::Changed});

@@ -52,7 +52,6 @@ TEST_F(StateHouseFrontTest, HouseListsBuildTheHouseOnce) {
                        .AddItem(Item::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(3).Build())
                        .Build());
   EXPECT_EQ(testing::ContextFurnitureCount(), 2u);  // the id without a row is skipped
-  EXPECT_EQ(testing::WorldFurnitureCount(), 2u);
   EXPECT_EQ(testing::ContextItemCount(701), 3);
   EXPECT_EQ(ended.n, 0);
 

@@ -1,5 +1,6 @@
-// The house's share of the state port: the game context's containers and the world's view hold the
-// same records, the links answer for the world's records, and the room list builds the house once.
+// The world's share of the state port: the records go into the game context's containers that the
+// house builder reads, the links answer for the world's objects, and the room list builds the house
+// once.
 
 #include "world/state_house.h"
 
@@ -7,8 +8,11 @@
 
 #include "data/state/game_context_binder.h"
 #include "data/state/world_links.h"
+#include "protocol/front/network.h"
 #include "state_house_probe.h"
-#include "world/state_furniture.h"
+#include "world/factory.h"
+#include "world/furniture_base.h"
+#include "world/house_state.h"
 #include "world/tree.h"
 #include "world_fixture.h"
 
@@ -62,12 +66,8 @@ size_t ContextFurnitureCount() {
   return n;
 }
 
-size_t WorldFurnitureCount() {
-  return seam::TMBWorldContext::Get().furniture.PropertyCount();
-}
-
 int32_t BuiltRoomCount() {
-  TMBTree* tree = seam::TMBWorldContext::Get().tree.currentTree.get();
+  TMBTree* tree = house::CurrentTree();
   return tree ? tree->roomCount() : -1;
 }
 
@@ -97,76 +97,91 @@ class StateHouseTest : public WorldTest {
     WorldTest::TearDown();
     TMBGameContextBinder::ResetSingletonForTesting();
   }
-  static TMBNetworkState::Furniture Record(int64_t guid, int32_t id, int32_t map, int32_t type) {
-    TMBNetworkState::Furniture f;
-    f.guid = guid;
-    f.furnitureId = id;
-    f.map = map;
-    f.type = type;
-    return f;
+  // A record as the network front makes it and hands it over; none for an id without furniture data.
+  TMBFurniturePropertyPtr Add(int64_t guid, int32_t id, int32_t map, int32_t type) {
+    TMBFurniturePropertyPtr r = state_.CreateFurnitureProperty(guid, id, map, type);
+    return r ? state_.AddFurniture(r) : nullptr;
+  }
+  size_t FurnitureRecords() const {
+    size_t n = 0;
+    for (int t = 0; t < FURNITURE_TYPE_MAX; ++t)
+      n += context_->furnitureContainer()->GetFurnitureProperties(static_cast<FurnitureType>(t)).size();
+    return n;
   }
   TMBHouseState state_;
   TMBGameContextBinder* context_ = nullptr;
 };
 
-TEST_F(StateHouseTest, FurnitureIsOneRecordInBothViews) {
-  state_.AddFurniture(Record(601, 3000001, 101, FURNITURE_TYPE_APPLIANCE));
-  auto held = context_->furnitureContainer()->GetFurnitureProperty(601, FURNITURE_TYPE_APPLIANCE);
+TEST_F(StateHouseTest, FurnitureHeldUnderOneServerIdIsOneRecord) {
+  TMBFurniturePropertyPtr held = Add(601, 3000001, 101, FURNITURE_TYPE_APPLIANCE);
   ASSERT_NE(held, nullptr);
-  auto seen = seam::TMBWorldContext::Get().furniture.GetFurnitureProperty(601, FURNITURE_TYPE_APPLIANCE);
-  EXPECT_EQ(static_cast<seam::TMBFurnitureProperty*>(held.get()), seen.get());
+  EXPECT_EQ(context_->furnitureContainer()->GetFurnitureProperty(601, FURNITURE_TYPE_APPLIANCE), held);
   EXPECT_EQ(held->map.Value(), 101);
+  EXPECT_EQ(held->size_x, 2.0f);  // from the item tables, through the factory
 
   // The same server id again replaces the record in place.
-  state_.AddFurniture(Record(601, 3000001, 102, FURNITURE_TYPE_APPLIANCE));
-  EXPECT_EQ(context_->furnitureContainer()->GetFurnitureProperties(FURNITURE_TYPE_APPLIANCE).size(), 1u);
+  EXPECT_EQ(Add(601, 3000001, 102, FURNITURE_TYPE_APPLIANCE), held);
+  EXPECT_EQ(FurnitureRecords(), 1u);
   EXPECT_EQ(held->map.Value(), 102);
-  EXPECT_EQ(seam::TMBWorldContext::Get().furniture.PropertyCount(), 1u);
 
   // An item without furniture data is not furniture.
-  state_.AddFurniture(Record(603, 2000001, 0, FURNITURE_TYPE_DECORATION));
-  EXPECT_EQ(seam::TMBWorldContext::Get().furniture.PropertyCount(), 1u);
+  EXPECT_EQ(Add(603, 2000001, 0, FURNITURE_TYPE_DECORATION), nullptr);
+  EXPECT_EQ(FurnitureRecords(), 1u);
 }
 
-TEST_F(StateHouseTest, StoredFurnitureGoesToBothInventories) {
-  state_.AddFurniture(Record(602, 5000001, 0, FURNITURE_TYPE_DECORATION));
-  state_.AddFurnitureToInventory(Record(602, 5000001, 0, FURNITURE_TYPE_DECORATION));
+TEST_F(StateHouseTest, StoredFurnitureGoesToTheInventoryOnce) {
+  TMBFurniturePropertyPtr held = Add(602, 5000001, 0, FURNITURE_TYPE_DECORATION);
+  ASSERT_NE(held, nullptr);
+  state_.AddFurnitureToInventory(*held);
+  state_.AddFurnitureToInventory(*held);  // a push of a piece already in store
   const TMBInventoryFurniture* stored = context_->inventory()->GetFurnitrue(5000001);
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->Guids(), std::vector<int64_t>{602});
-  EXPECT_EQ(seam::TMBWorldContext::Get().inventory.furnitures[5000001], std::vector<int64_t>{602});
-  // Unknown to the furniture container: nothing stored.
-  state_.AddFurnitureToInventory(Record(699, 5000001, 0, FURNITURE_TYPE_DECORATION));
-  EXPECT_EQ(context_->inventory()->GetFurnitrue(5000001)->Cnt(), 1);
+  EXPECT_TRUE(held->map.IsInInven());
 }
 
-TEST_F(StateHouseTest, FarmSlotsAndRestore) {
-  auto farm = Record(7, 4000001, 103, FURNITURE_TYPE_FARM);
-  farm.level = 2;
-  farm.slots = {{10, 2000001}, {20, 2000002}};
-  EXPECT_EQ(state_.FarmSlotCount(7), std::nullopt);
-  state_.AddFurniture(farm);
-  ASSERT_EQ(state_.FarmSlotCount(7), std::optional<size_t>(2));
-  state_.RestoreFarm(7, 3, {{30, 2000003}, {40, 2000004}, {50, 2000005}});
+TEST_F(StateHouseTest, AFarmRestoreKeepsItsSlotCount) {
+  TMBFurniturePropertyPtr made = state_.CreateFurnitureProperty(7, 4000001, 103, FURNITURE_TYPE_FARM);
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(made->derivedProperty, nullptr);
+  made->derivedProperty->level = 2;
+  made->derivedProperty->slots = {TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(10, 2000001),
+                                  TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(20, 2000002)};
+  state_.AddFurniture(made);
+  Farm::Builder farm = Farm::CreateBuilder();
+  farm.SetFguid(7).SetFurnitureid(4000001).SetLev(3).SetMap(103).SetSlotCnt(3);
+  farm.AddSlot(FarmSlot::CreateBuilder().SetCoolTime(30).SetItem(2000003));
+  farm.AddSlot(FarmSlot::CreateBuilder().SetCoolTime(40).SetItem(2000004));
+  farm.AddSlot(FarmSlot::CreateBuilder().SetCoolTime(50).SetItem(2000005));
+  TMBNetwork front(nullptr);
+  front.state = std::make_shared<TMBHouseState>();
+  front.OnNTF_RESTORE_FARM(*farm.Build());
   auto held = context_->furnitureContainer()->GetFurnitureProperty(7, FURNITURE_TYPE_FARM);
-  ASSERT_NE(held, nullptr);
-  ASSERT_NE(held->derivedProperty, nullptr);
+  ASSERT_EQ(held, made);
   EXPECT_EQ(held->derivedProperty->level, 3);
   ASSERT_EQ(held->derivedProperty->slots.size(), 2u);  // never more slots than the farm has
   EXPECT_EQ(held->derivedProperty->slots[1]->itemId, 2000004);
+  EXPECT_EQ(held->derivedProperty->slots[1]->coolTime, 40);
 }
 
-TEST_F(StateHouseTest, LinksAnswerForTheWorldsRecords) {
-  state_.AddFurniture(Record(601, 3000001, 101, FURNITURE_TYPE_APPLIANCE));
-  auto held = context_->furnitureContainer()->GetFurnitureProperty(601, FURNITURE_TYPE_APPLIANCE);
+TEST_F(StateHouseTest, LinksAnswerForTheWorldsObjects) {
+  TMBFurniturePropertyPtr held = Add(601, 3000001, 101, FURNITURE_TYPE_APPLIANCE);
   ASSERT_NE(held, nullptr);
+  TMBFurnitureBase* made = nullptr;
+  TMBGlobalFactory::CreateFurniture2(held, [&](TMBFurnitureBase* f) { made = f; });
+  ASSERT_NE(made, nullptr);
+  TMBGlobalFurnitureContainer* fc = context_->furnitureContainer();
+  EXPECT_EQ(fc->GetFurniture(601, FURNITURE_TYPE_APPLIANCE), made);  // registered by the factory
   const TMBStateWorldLinks& l = StateWorldLinks();
-  EXPECT_EQ(l.furnitureGuid(*held), 601);
-  EXPECT_EQ(l.furnitureId(*held), 3000001);
-  EXPECT_EQ(l.furnitureType(*held), FURNITURE_TYPE_APPLIANCE);
-  l.moveToInventory(*held);
-  EXPECT_TRUE(held->map.IsInInven());
+  EXPECT_EQ(l.furnitureRecord(made), held.get());
+  EXPECT_EQ(l.attachedFloor(made), -1);  // not in a room yet
   EXPECT_EQ(l.unlockedRoomCount(), -1);  // no tree yet
+  engine::ObjectRef<TMBFurnitureBase> ref(made);
+  router_->evt_SceneLoadingStarted.Fire();  // the scene's objects go, the records stay
+  rt_->StepFor(0.016);
+  EXPECT_FALSE(ref);
+  EXPECT_TRUE(fc->GetFurnitures(FURNITURE_TYPE_APPLIANCE).empty());
+  EXPECT_EQ(fc->GetFurnitureProperty(601, FURNITURE_TYPE_APPLIANCE), held);
 }
 
 TEST_F(StateHouseTest, TreePartsComeFromTheTemplatesAndGoWithTheScene) {
@@ -189,17 +204,15 @@ TEST_F(StateHouseTest, ASecondRoomListRefreshesTheRoomsHeld) {
   state_.AddRoom({801, 1, 7010002, 0, 0});
   state_.AddRoom({802, 2, 0, 0, 0});
   ASSERT_EQ(context_->treeContainer()->RoomProperties().size(), 2u);
-  EXPECT_EQ(seam::TMBWorldContext::Get().tree.RoomProperties().size(), 2u);
   EXPECT_EQ(context_->treeContainer()->RoomProperties()[0], first);
   EXPECT_EQ(first->roofItemId, 7010002);
-  EXPECT_EQ(seam::TMBWorldContext::Get().tree.RoomProperties()[0], first);
 }
 
 TEST_F(StateHouseTest, RoomListBuildsTheHouseOnce) {
   Counter ended;
   router_->evt_TreeLoadingEnded.Register({&ended, &Counter::On});
   state_.AddTree({501, 6000001});
-  state_.AddFurniture(Record(601, 3000001, 101, FURNITURE_TYPE_APPLIANCE));
+  Add(601, 3000001, 101, FURNITURE_TYPE_APPLIANCE);
   state_.AddRoom({801, 1, 0, 0, 0});
   state_.AddRoom({802, 2, 0, 0, 0});
   EXPECT_EQ(state_.RoomCount(), 2);
@@ -207,7 +220,7 @@ TEST_F(StateHouseTest, RoomListBuildsTheHouseOnce) {
   EXPECT_EQ(context_->treeContainer()->GetTreeProperty()->guid, 501);
   BuildHouseFromRoomList(2);
   EXPECT_EQ(ended.n, 1);
-  TMBTree* tree = seam::TMBWorldContext::Get().tree.currentTree.get();
+  TMBTree* tree = house::CurrentTree();
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(tree->unlockedRoomCount(), 2);
   EXPECT_EQ(StateWorldLinks().unlockedRoomCount(), 2);

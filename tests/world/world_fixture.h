@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "core/global_binder.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/world_links.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/table_common.h"
 #include "engine/application.h"
@@ -13,7 +15,10 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "world/camera_controller.h"
-#include "world/state_seam.h"
+#include "world/factory.h"
+#include "world/furniture_base.h"
+#include "world/house_state.h"
+#include "world/state_house.h"
 #include "world/touch.h"
 #include "world/tree_load.h"
 
@@ -26,7 +31,7 @@ class WorldTest : public ::testing::Test {
   void SetUp() override {
     engine::Application::Reset();
     TMBGlobalBinder::ResetSingletonForTesting();
-    seam::TMBWorldContext::Reset();
+    TMBGameContextBinder::ResetSingletonForTesting();
     engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
     static bool tablesLoaded = false;
     if (!tablesLoaded) {
@@ -47,12 +52,16 @@ class WorldTest : public ::testing::Test {
     cameraController_ = cam->AddComponent<TMBControllerCamera>();
     engine::SceneObject* controller = rt_->CreateObject("Controller");
     treeLoad_ = controller->AddComponent<TMBControllerTreeLoad>();
-    seam::TMBWorldContext::Get().send = [this](int32_t id, const Message&) { sent_.push_back(id); };
+    // The world's own start-up: its links into the player state and where its requests go.
+    InstallStateWorldLinks();
+    house::RequestSender() = [this](int32_t id, const Message&) { sent_.push_back(id); };
   }
   void TearDown() override {
     rt_.reset();
+    house::RequestSender() = nullptr;
+    StateWorldLinks() = {};
     TMBGlobalBinder::ResetSingletonForTesting();
-    seam::TMBWorldContext::Reset();
+    TMBGameContextBinder::ResetSingletonForTesting();
     engine::Application::Reset();
   }
 

@@ -6,30 +6,21 @@ namespace {
 
 using testing::PlayerState;
 
-// The house records belong to the world layer; here each is a small stand-in that the container
-// only holds and hands back, and that the installed links read for furniture.
-struct FakeFurniture {
-  int64_t guid = 0;
-  FurnitureType type = FURNITURE_TYPE_APPLIANCE;
-};
-
 class FriendHouse : public PlayerState {
  protected:
   void SetUp() override {
     PlayerState::SetUp();
-    StateWorldLinks().furnitureGuid = [](const TMBFurnitureProperty& p) { return Fake(p).guid; };
-    StateWorldLinks().furnitureType = [](const TMBFurnitureProperty& p) { return Fake(p).type; };
     house = context->friendGamePropertyContainer();
     ASSERT_NE(house, nullptr);
   }
 
-  static const FakeFurniture& Fake(const TMBFurnitureProperty& p) {
-    return *reinterpret_cast<const FakeFurniture*>(&p);
+  static TMBFurniturePropertyPtr Furniture(int64_t guid, FurnitureType type) {
+    auto f = std::make_shared<TMBFurnitureProperty>();
+    f->fguid = guid;
+    f->type = type;
+    return f;
   }
-  TMBFurniturePropertyPtr Furniture(int64_t guid, FurnitureType type) {
-    auto fake = std::make_shared<FakeFurniture>(FakeFurniture{guid, type});
-    return TMBFurniturePropertyPtr(fake, reinterpret_cast<TMBFurnitureProperty*>(fake.get()));
-  }
+  // No seed record class exists yet; a stand-in that the container only holds.
   template <class T>
   std::shared_ptr<T> Record() {
     auto holder = std::make_shared<int>(0);
@@ -44,8 +35,8 @@ class FriendHouse : public PlayerState {
   // What one visit's notifications bring.
   void Visit(int trees) {
     house->ResetAllFriendProperties();
-    for (int i = 0; i < trees; ++i) house->AddTreeProperty(Record<TMBTreeProperty>());
-    house->AddTreeRoomProperty(Record<TMBTreeRoomProperty>());
+    for (int i = 0; i < trees; ++i) house->AddTreeProperty(std::make_shared<TMBTreeProperty>());
+    house->AddTreeRoomProperty(std::make_shared<TMBTreeRoomProperty>());
     house->AddSeedProperty(Record<TMBSeedProperty>());
     house->AddFurnitureProperty(Furniture(1, FURNITURE_TYPE_APPLIANCE));
     house->AddCatProperty(Cat(1, 1));
@@ -85,10 +76,10 @@ TEST_F(FriendHouse, EachVisitStartsEmptyAndTheLastHouseStaysUntilTheNext) {
   }
 
   // The next visit holds only the new friend's house; its first tree is the tree.
-  auto kept_tree = Record<TMBTreeProperty>();
+  auto kept_tree = std::make_shared<TMBTreeProperty>();
   Visit(0);
   house->AddTreeProperty(kept_tree);
-  house->AddTreeProperty(Record<TMBTreeProperty>());
+  house->AddTreeProperty(std::make_shared<TMBTreeProperty>());
   EXPECT_EQ(house->GetTreeProperty(), kept_tree);
   EXPECT_EQ(house->TreeRoomProperties().size(), 1u);
   EXPECT_EQ(house->SeedProperties().size(), 1u);
@@ -142,7 +133,7 @@ TEST_F(FriendHouse, CatsAreFoundByTheCallersConditionInArrivalOrder) {
 
 TEST_F(FriendHouse, AMissingRecordIsNotStoredAndBreaksNoLookUp) {
   house->AddTreeProperty(nullptr);
-  auto tree = Record<TMBTreeProperty>();
+  auto tree = std::make_shared<TMBTreeProperty>();
   house->AddTreeProperty(tree);
   house->AddTreeRoomProperty(nullptr);
   house->AddSeedProperty(nullptr);

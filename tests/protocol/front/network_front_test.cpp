@@ -42,9 +42,9 @@ struct RecordingState : TMBNetworkState {
   int32_t attendance = 0;
   std::optional<TMBBalanceRecord> balances;
   std::map<int32_t, int32_t> furnitureTypes;  // furniture id -> type
-  std::vector<Furniture> furniture, inventory;
+  std::vector<TMBFurniturePropertyPtr> furniture, inventory;
   std::vector<Room> rooms;
-  std::map<int64_t, size_t> farmSlots;
+  std::map<int64_t, TMBFurniturePropertyPtr> farms;  // farms held before a restore
   std::vector<TMBItemRecord> items;
 
   void FillLogin(const TMBLoginRecord& r) override { calls.push_back("fill " + r.kakaoid); }
@@ -65,15 +65,17 @@ struct RecordingState : TMBNetworkState {
     return it == furnitureTypes.end() ? std::nullopt : std::optional<int32_t>(it->second);
   }
   bool IsDesireEntry(int32_t id) const override { return id == 8000001; }
-  void AddFurniture(const Furniture& f) override { furniture.push_back(f); }
-  void AddFurnitureToInventory(const Furniture& f) override { inventory.push_back(f); }
-  std::optional<size_t> FarmSlotCount(int64_t g) const override {
-    auto it = farmSlots.find(g);
-    return it == farmSlots.end() ? std::nullopt : std::optional<size_t>(it->second);
+  TMBFurniturePropertyPtr AddFurniture(const TMBFurniturePropertyPtr& f) override {
+    furniture.push_back(f);
+    return f;
   }
-  void RestoreFarm(int64_t g, int32_t lev, const std::vector<FarmSlot>& s) override {
-    calls.push_back("restore farm " + std::to_string(g) + " lev " + std::to_string(lev) + " slots " +
-                    std::to_string(s.size()));
+  void AddFurnitureToInventory(TMBFurnitureProperty& f) override {
+    for (const auto& held : furniture)
+      if (held.get() == &f) inventory.push_back(held);
+  }
+  TMBFurniturePropertyPtr GetFurnitureProperty(int64_t g, int32_t type) const override {
+    auto it = farms.find(g);
+    return type == FURNITURE_TYPE_FARM && it != farms.end() ? it->second : nullptr;
   }
   bool KnowsItem(int32_t id) const override { return id != 999; }
   void UpdateItems(const std::vector<TMBItemRecord>& i, int32_t) override { items = i; }
@@ -633,21 +635,29 @@ TEST_F(NetworkFront, FurnitureListPlacesFurnitureAndSkipsUnknownIds) {
   engine::ScopedLogCapture log;
   front_->OnDispatch(msg);
   std::vector<int64_t> placed, stored;
-  for (const auto& f : state_->furniture) placed.push_back(f.guid);
-  for (const auto& f : state_->inventory) stored.push_back(f.guid);
+  for (const auto& f : state_->furniture) placed.push_back(f->fguid);
+  for (const auto& f : state_->inventory) stored.push_back(f->fguid);
   EXPECT_EQ(placed, (std::vector<int64_t>{1, 6, 2, 3, 4}));
   EXPECT_EQ(stored, std::vector<int64_t>{1});  // farms, utilities and non-desire entries stay out
-  EXPECT_EQ(state_->furniture[2].slots.size(), 2u);
-  EXPECT_EQ(state_->furniture[2].level, 2);
+  ASSERT_NE(state_->furniture[2]->derivedProperty, nullptr);
+  EXPECT_EQ(state_->furniture[2]->derivedProperty->slots.size(), 2u);
+  EXPECT_EQ(state_->furniture[2]->derivedProperty->level, 2);
+  EXPECT_EQ(state_->furniture[2]->derivedProperty->slots[0]->itemId, 11);
   EXPECT_EQ(spy_.lines, std::vector<std::string>{"furniture ended"});
   EXPECT_TRUE(log.Contains("1234"));
   // Restore: only farms, bounded by the slots the farm already has.
-  state_->farmSlots = {{2, 1}};
+  auto held = std::make_shared<TMBFurnitureProperty>();
+  held->derivedProperty = std::make_shared<TMBFurnitureFarmProperty>();
+  held->derivedProperty->slots = {TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0)};
+  state_->farms = {{2, held}};
   front_->hooks.isSessionRestoring = [] { return true; };
   spy_.lines.clear();
   front_->OnDispatch(msg);
   EXPECT_EQ(state_->furniture.size(), 5u);
-  EXPECT_EQ(state_->calls, std::vector<std::string>{"restore farm 2 lev 2 slots 1"});
+  EXPECT_EQ(held->derivedProperty->level, 2);
+  ASSERT_EQ(held->derivedProperty->slots.size(), 1u);
+  EXPECT_EQ(held->derivedProperty->slots[0]->itemId, 11);
+  EXPECT_EQ(held->derivedProperty->slots[0]->coolTime, 5);
   EXPECT_EQ(spy_.lines, std::vector<std::string>{"furniture restored"});
 }
 

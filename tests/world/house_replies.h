@@ -1,7 +1,7 @@
 #pragma once
 
-// The server's replies of a small house, as bytes through the dispatcher (kept apart from the files
-// that see the master tables).
+// The server's replies of a small house, handed to a network front with the world's state binding,
+// as the running client receives them.
 
 #include <cstdint>
 

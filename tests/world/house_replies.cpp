@@ -1,20 +1,27 @@
-#include "house_messages.h"
+#include "house_replies.h"
 
-#include "protocol/furniture.tmb.h"
-#include "world/house_handlers.h"
+#include "protocol/front/network.h"
+#include "world/state_house.h"
 
 namespace tmb::testing {
 
 template <class M>
-static void Deliver(const M& msg) {
-  static TMBHouseDispatch dispatch;
-  std::vector<uint8_t> bytes = msg.ToByteArray();
-  dispatch.Dispatch(M::MsgFieldNumber, std::span<const uint8_t>(bytes));
+static void Deliver(const MsgPtr<M>& msg) {
+  // The front the client starts with: the world's binding and house builder installed.
+  InstallWorldStateBinding();
+  {
+    TMBNetwork front(nullptr);
+    front.OnDispatch(msg);
+  }
+  TMBNetwork::DefaultState() = nullptr;
+  TMBNetwork::DefaultHooks() = {};
 }
 
 void DeliverTreeList(int32_t theme) {
-  Deliver(
-      *M_RpyGetTreelist::CreateBuilder().AddTree(Tree::CreateBuilder().SetTguid(1).SetTheme(theme)).Build());
+  Deliver(M_RpyGetTreelist::CreateBuilder()
+              .SetResult(GlobalResult::RESULT_GET_START)
+              .AddTree(Tree::CreateBuilder().SetTguid(1).SetTheme(theme))
+              .Build());
 }
 
 void DeliverFurnitureAndItems() {
@@ -29,34 +36,37 @@ void DeliverFurnitureAndItems() {
   list.AddDecoration(Decoration::CreateBuilder().SetDguid(11).SetFurnitureid(5000003).SetMap(1013));
   list.AddDecoration(Decoration::CreateBuilder().SetDguid(12).SetFurnitureid(5999999).SetMap(301));
   list.AddUtility(Utility::CreateBuilder().SetUguid(21).SetFurnitureid(10000002).SetMap(201));
-  Deliver(*list.Build());
+  Deliver(list.Build());
   auto items = M_RpyGetItemlist::CreateBuilder();
+  items.SetResult(GlobalResult::RESULT_GET_START);
   items.AddItem(Item::CreateBuilder().SetIguid(0x100000005LL).SetItemid(7020001).SetCnt(1));
   items.AddItem(Item::CreateBuilder().SetIguid(0x200000005LL).SetItemid(7020002).SetCnt(1));
-  Deliver(*items.Build());
+  Deliver(items.Build());
 }
 
 void DeliverThreeRooms() {
   auto rooms = M_RpyGetRoomlist::CreateBuilder();
+  rooms.SetResult(GlobalResult::RESULT_GET_START);
   rooms.AddRoom(
       Room::CreateBuilder().SetRguid(30).SetRoomNo(1).SetRoof(7000002).SetWall(7010002).SetFloor(7020002));
   rooms.AddRoom(
       Room::CreateBuilder().SetRguid(10).SetRoomNo(3).SetRoof(7000001).SetWall(7010017).SetFloor(7020001));
   rooms.AddRoom(
       Room::CreateBuilder().SetRguid(20).SetRoomNo(2).SetRoof(7000001).SetWall(7010001).SetFloor(7020001));
-  Deliver(*rooms.Build());
+  Deliver(rooms.Build());
 }
 
 void DeliverOneOddRoom() {
   auto rooms = M_RpyGetRoomlist::CreateBuilder();
+  rooms.SetResult(GlobalResult::RESULT_GET_START);
   rooms.AddRoom(Room::CreateBuilder().SetRguid(1).SetRoof(7999999).SetWall(0).SetFloor(7020001));
-  Deliver(*rooms.Build());
+  Deliver(rooms.Build());
 }
 
 void DeliverDecorationPush() {
   auto push = M_NtfFurniture::CreateBuilder();
   push.AddDecoration(Decoration::CreateBuilder().SetDguid(9).SetFurnitureid(5000001).SetMap(106));
-  Deliver(*push.Build());
+  Deliver(push.Build());
 }
 
 int32_t UpdateFurnitureId() {

@@ -1,0 +1,150 @@
+#pragma once
+
+// The client's records of the house: furniture locations, the tree and its rooms, and the furniture
+// pieces with their farm part. The containers hold them and the world places them; both work on
+// these very objects.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/buffs.h"
+#include "enums/common.tmb.h"
+
+namespace tmb {
+
+// A furniture location: room number * 100 + slot index, 0 meaning the inventory. Held as one int32 on
+// the wire and in the records; this class only builds and takes it apart.
+class TMBMap {
+ public:
+  static inline const int32_t separator = 100;
+  static inline const int32_t invenflag = 0;
+
+  TMBMap() = default;
+  explicit TMBMap(int32_t map) : _map(map) { InvalidMap(_map); }
+  TMBMap(int32_t roomNum, int32_t idx) { ReGenerate(roomNum, idx); }
+  TMBMap(const TMBMap& copy) { ReGenerate(copy.RoomNum(), copy.Index()); }
+  TMBMap& operator=(const TMBMap& other) {
+    _map = other._map;
+    return *this;
+  }
+
+  // Plain 32-bit arithmetic: an index of 100 or more carries into the room number. Unsigned math keeps
+  // wild server values from being undefined behaviour while giving the same two's-complement result.
+  int32_t ReGenerate(int32_t roomNum, int32_t idx) {
+    _map = static_cast<int32_t>(static_cast<uint32_t>(roomNum) * static_cast<uint32_t>(separator) +
+                                static_cast<uint32_t>(idx));
+    InvalidMap(_map);
+    return _map;
+  }
+  void MoveToInven() { _map = invenflag; }
+  bool IsInInven() const { return _map == invenflag; }
+  int32_t RoomNum() const { return _map / separator; }
+  int32_t Index() const { return _map % separator; }
+  int32_t Value() const { return _map; }
+
+  // Well-formed values are 0 or at least 100; the answer never changes what is stored.
+  static bool InvalidMap(int32_t map) { return map == 0 || map >= 100; }
+
+ private:
+  int32_t _map = 0;
+};
+
+class TMBTreeProperty {
+ public:
+  int64_t guid = 0;
+  int32_t themeId = 0;
+};
+using TMBTreePropertyPtr = std::shared_ptr<TMBTreeProperty>;
+
+class TMBTreeRoomProperty {
+ public:
+  int64_t rguid = 0;
+  int32_t floorNum = 0;
+  bool isLock = false;
+  // Inventory guids of the worn theme items: kept whole (64-bit), like every server id.
+  int64_t roofId = 0, wallId = 0, floorId = 0;
+  int32_t roofItemId = 0, wallItemId = 0, floorItemId = 0;
+
+  int64_t GetId(RoomThemePartType part) const {
+    switch (part) {
+      case ROOMTheme_PARTTYPE_ROOF:
+        return roofId;
+      case ROOMTheme_PARTTYPE_WALL:
+        return wallId;
+      case ROOMTheme_PARTTYPE_TILE:
+        return floorId;
+      default:
+        return -1;
+    }
+  }
+  int32_t GetItemId(RoomThemePartType part) const {
+    switch (part) {
+      case ROOMTheme_PARTTYPE_ROOF:
+        return roofItemId;
+      case ROOMTheme_PARTTYPE_WALL:
+        return wallItemId;
+      case ROOMTheme_PARTTYPE_TILE:
+        return floorItemId;
+      default:
+        return -1;
+    }
+  }
+};
+using TMBTreeRoomPropertyPtr = std::shared_ptr<TMBTreeRoomProperty>;
+
+// Rooms are numbered by ascending server id (signed 64-bit).
+struct RoomComparer {
+  static int Compare(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+  template <class R>
+  bool operator()(const R& a, const R& b) const {
+    return Compare(a.rguid, b.rguid) < 0;
+  }
+};
+
+class TMBFurnitureFarmSlotProperty {
+ public:
+  double coolTime = 0;
+  int32_t itemId = 0;
+  static std::shared_ptr<TMBFurnitureFarmSlotProperty> CreateFarmSlotProperty(double coolTime,
+                                                                              int32_t itemId) {
+    auto s = std::make_shared<TMBFurnitureFarmSlotProperty>();
+    s->coolTime = coolTime;
+    s->itemId = itemId;
+    return s;
+  }
+  void Restore(double c, int32_t i) {
+    coolTime = c;
+    itemId = i;
+  }
+};
+
+class TMBFurnitureFarmProperty {
+ public:
+  int32_t level = 0;
+  std::vector<std::shared_ptr<TMBFurnitureFarmSlotProperty>> slots;
+  TMBSpecialItemBuffContainer buffContainer;
+};
+
+class TMBFurnitureProperty {
+ public:
+  int64_t fguid = 0;
+  int32_t id = 0;
+  FurnitureType type = FURNITURE_TYPE_DECORATION;
+  float size_x = 1, size_y = 1;
+  RoomPartType deployType = ROOM_PARTTYPE_FLOOR;
+  int32_t decoPoint = 0;
+  TMBMap map;
+  std::shared_ptr<TMBFurnitureFarmProperty> derivedProperty;  // farms only
+};
+using TMBFurniturePropertyPtr = std::shared_ptr<TMBFurnitureProperty>;
+
+struct TMBFurniturePropertySnapshot {
+  int64_t fguid = 0;
+  TMBMap map;
+  FurnitureType type = FURNITURE_TYPE_DECORATION;
+  explicit TMBFurniturePropertySnapshot(const TMBFurnitureProperty& p)
+      : fguid(p.fguid), map(p.map), type(p.type) {}
+};
+
+}  // namespace tmb

@@ -1,0 +1,156 @@
+#include "world/house_state.h"
+
+#include <climits>
+
+#include "core/global_binder.h"
+#include "core/seam_registry.h"
+#include "data/state/user_info.h"
+#include "protocol/furniture.tmb.h"
+#include "world/tables.h"
+#include "world/tree.h"
+
+namespace tmb::house {
+
+namespace {
+
+TMBGameContextBinder* Context() {
+  return TMBGameContextBinder::instance();
+}
+
+TMBGlobalUserInfo* Info() {
+  TMBGlobalBinder* b = TMBGlobalBinder::instance();
+  return b ? b->UserInfo() : nullptr;
+}
+
+}  // namespace
+
+TMBGlobalTreeContainer* Trees() {
+  TMBGameContextBinder* c = Context();
+  return c ? c->treeContainer() : nullptr;
+}
+
+TMBGlobalFurnitureContainer* Furnitures() {
+  TMBGameContextBinder* c = Context();
+  return c ? c->furnitureContainer() : nullptr;
+}
+
+TMBGlobalInventory* Inventory() {
+  TMBGameContextBinder* c = Context();
+  return c ? c->inventory() : nullptr;
+}
+
+TMBGlobalFriendGamePropertyContainer* FriendHouse() {
+  TMBGameContextBinder* c = Context();
+  return c ? c->friendGamePropertyContainer() : nullptr;
+}
+
+TMBTree* CurrentTree() {
+  TMBGlobalTreeContainer* t = Trees();
+  return t ? t->tree() : nullptr;
+}
+
+void SetCurrentTree(TMBTree* tree) {
+  if (TMBGlobalTreeContainer* t = Trees()) t->set_tree(tree);
+}
+
+bool IsMyScene() {
+  const TMBGlobalUserInfo* i = Info();
+  return i ? i->IsMyScene() : true;
+}
+
+std::string SceneKakaoId() {
+  const TMBGlobalUserInfo* i = Info();
+  return i ? i->SceneInfo.KakaoId() : std::string();
+}
+
+std::shared_ptr<TMBTreeProperty> SceneTreeProperty() {
+  if (IsMyScene()) {
+    TMBGlobalTreeContainer* t = Trees();
+    return t ? t->GetTreeProperty() : nullptr;
+  }
+  TMBGlobalFriendGamePropertyContainer* f = FriendHouse();
+  return f ? f->GetTreeProperty() : nullptr;
+}
+
+std::vector<TMBFurniturePropertyPtr> SceneFurnitureProperties(FurnitureType type) {
+  if (IsMyScene()) {
+    TMBGlobalFurnitureContainer* fc = Furnitures();
+    return fc ? fc->GetFurnitureProperties(type) : std::vector<TMBFurniturePropertyPtr>{};
+  }
+  TMBGlobalFriendGamePropertyContainer* f = FriendHouse();
+  return f ? f->GetFurnitureProperties(type) : std::vector<TMBFurniturePropertyPtr>{};
+}
+
+const TMBInventoryItem* OwnedTheme(int64_t guid) {
+  TMBGlobalInventory* inv = Inventory();
+  const TMBInventoryItem* item = inv ? inv->GetItem(guid) : nullptr;
+  return item && TMBGlobalItemMetaData::GetItemType(item->id) == ITEM_TYPE_ROOM ? item : nullptr;
+}
+
+bool IsNPC(const std::string& kakaoId) {
+  return kakaoId.find("npc") != std::string::npos;
+}
+
+bool IsValidFurniturePosition(const TMBFurnitureProperty& p) {
+  if (p.map.IsInInven()) return true;
+  const int32_t idx = p.map.Index();
+  const int32_t width = p.deployType == ROOM_PARTTYPE_ROOF ? 8 : 14;
+  return p.map.RoomNum() >= 1 && idx >= 0 && static_cast<float>(idx) + p.size_x <= static_cast<float>(width);
+}
+
+std::function<void(int32_t, const Message&)>& RequestSender() {
+  static std::function<void(int32_t, const Message&)> send;
+  return send;
+}
+
+namespace {
+const TMBSeamRegistration kRequestSender{"house::RequestSender",
+                                         [] { return static_cast<bool>(RequestSender()); }};
+}  // namespace
+
+void ReqUpdateFurniture(const std::vector<TMBFurniturePropertySnapshot>& snapshots) {
+  auto b = M_ReqUpdateFurniture::CreateBuilder();
+  for (const TMBFurniturePropertySnapshot& s : snapshots) {
+    auto info = UpdateFurnitureInfo::CreateBuilder().SetGuid(s.fguid).SetMap(s.map.Value()).Build();
+    switch (s.type) {
+      case FURNITURE_TYPE_APPLIANCE:
+      case FURNITURE_TYPE_DESIRE:
+        b.AddAppliance(info);
+        break;
+      case FURNITURE_TYPE_FARM:
+        b.AddFarm(info);
+        break;
+      case FURNITURE_TYPE_DECORATION:
+        b.AddDecoration(info);
+        break;
+      default:
+        b.AddUtility(info);
+        break;
+    }
+  }
+  auto msg = b.Build();
+  if (RequestSender()) RequestSender()(M_ReqUpdateFurniture::MsgFieldNumber, *msg);
+}
+
+void UpdateRoomTheme(const std::vector<TMBTreeRoomPropertyPtr>& rooms) {
+  auto b = M_ReqUpdateRoomtheme::CreateBuilder();
+  int n = 0;
+  // The room-theme request carries 32-bit item guids; a guid that does not fit is not sent cut short.
+  auto fits = [](int64_t g) { return g >= INT32_MIN && g <= INT32_MAX; };
+  for (const TMBTreeRoomPropertyPtr& r : rooms) {
+    if (!OwnedTheme(r->roofId) || !OwnedTheme(r->wallId) || !OwnedTheme(r->floorId)) continue;
+    if (!fits(r->roofId) || !fits(r->wallId) || !fits(r->floorId)) continue;
+    ++n;
+    b.AddRoom(RoomTheme::CreateBuilder()
+                  .SetRguid(r->rguid)
+                  .SetRoofIguid(static_cast<int32_t>(r->roofId))
+                  .SetWallIguid(static_cast<int32_t>(r->wallId))
+                  .SetFloorIguid(static_cast<int32_t>(r->floorId))
+                  .Build());
+  }
+  if (n == 0) return;
+  auto msg = b.Build();
+  if (RequestSender()) RequestSender()(M_ReqUpdateRoomtheme::MsgFieldNumber, *msg);
+}
+
+}  // namespace tmb::house

@@ -1,0 +1,51 @@
+#pragma once
+
+// The player state as the world reads and changes it: the game context's containers hold the own
+// house, the friend container the house being visited, and the user info tells whose house is on
+// screen. The house's requests to the server leave through here too.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/state/game_context_binder.h"
+#include "data/state/house_records.h"
+
+namespace tmb {
+class Message;
+class TMBTree;
+}  // namespace tmb
+
+namespace tmb::house {
+
+// None while no game context runs (before start-up and after shut-down).
+TMBGlobalTreeContainer* Trees();
+TMBGlobalFurnitureContainer* Furnitures();
+TMBGlobalInventory* Inventory();
+TMBGlobalFriendGamePropertyContainer* FriendHouse();
+
+// The tree built in the scene, none before the build.
+TMBTree* CurrentTree();
+void SetCurrentTree(TMBTree* tree);
+
+bool IsMyScene();
+std::string SceneKakaoId();
+// The tree record and the furniture records of one kind of the house on screen.
+std::shared_ptr<TMBTreeProperty> SceneTreeProperty();
+std::vector<TMBFurniturePropertyPtr> SceneFurnitureProperties(FurnitureType type);
+
+// The player's pile with that server guid when it holds a room theme; none otherwise.
+const TMBInventoryItem* OwnedTheme(int64_t guid);
+
+bool IsNPC(const std::string& kakaoId);
+bool IsValidFurniturePosition(const TMBFurnitureProperty& p);
+
+// Where the house's requests go (the network front's Send, installed at start); dropped when unset.
+std::function<void(int32_t msgId, const Message& msg)>& RequestSender();
+void ReqUpdateFurniture(const std::vector<TMBFurniturePropertySnapshot>& snapshots);
+// Asks the server to store the theme items of the given rooms (those whose items are all owned).
+void UpdateRoomTheme(const std::vector<TMBTreeRoomPropertyPtr>& rooms);
+
+}  // namespace tmb::house
