@@ -49,7 +49,7 @@
 #include "world/state_house.h"
 
 namespace tmb {
-// Declared beside the containers and tables, whose headers cannot sit beside the protocol's.
+// Declared beside the containers and the tables' binder.
 void InstallPlayerStateSeams();
 void InstallMetaDataBinderSeam();
 }  // namespace tmb

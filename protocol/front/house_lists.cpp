@@ -10,8 +10,6 @@ namespace tmb {
 
 namespace {
 
-constexpr int32_t kFurnitureFarm = 1;
-constexpr int32_t kFurnitureDesire = 3;
 constexpr int32_t kItemEventGetItemList = 9;
 
 using Port = TMBNetworkState;
@@ -96,7 +94,7 @@ TMBFurniturePropertyPtr TMBNetwork::OnNTF_APPLIANCE(const Appliance& a, bool) {
   TMBFurniturePropertyPtr r = MakeFurniture(a.Apguid(), a.Furnitureid(), a.Map());
   if (!r) return nullptr;
   r = state->AddFurniture(r);
-  if (r->type == kFurnitureDesire && !state->IsDesireEntry(r->id)) return nullptr;
+  if (r->type == FURNITURE_TYPE_DESIRE && !state->IsDesireEntry(r->id)) return nullptr;
   if (r->map.IsInInven()) state->AddFurnitureToInventory(*r);
   return r;
 }
@@ -104,7 +102,7 @@ TMBFurniturePropertyPtr TMBNetwork::OnNTF_APPLIANCE(const Appliance& a, bool) {
 void TMBNetwork::OnNTF_FARM(const Farm& f, bool) {
   TMBFurniturePropertyPtr r = MakeFurniture(f.Fguid(), f.Furnitureid(), f.Map());
   if (!r) return;
-  if (r->type == kFurnitureFarm && r->derivedProperty) {
+  if (r->type == FURNITURE_TYPE_FARM && r->derivedProperty) {
     r->derivedProperty->level = f.Lev();
     r->derivedProperty->slots = FarmSlots(f, SIZE_MAX);
     for (const auto& b : f.BuffList())
@@ -126,7 +124,7 @@ void TMBNetwork::OnNTF_UTILITY(const Utility& u, bool) {
 }
 
 void TMBNetwork::OnNTF_RESTORE_FARM(const Farm& f, bool) {
-  TMBFurniturePropertyPtr held = state->GetFurnitureProperty(f.Fguid(), kFurnitureFarm);
+  TMBFurniturePropertyPtr held = state->GetFurnitureProperty(f.Fguid(), FURNITURE_TYPE_FARM);
   if (!held || !held->derivedProperty) return;
   TMBFurnitureFarmProperty& farm = *held->derivedProperty;
   const auto slots = FarmSlots(f, farm.slots.size());

@@ -15,7 +15,7 @@
 
 namespace tmb {
 
-// Declared beside the containers and tables, whose headers cannot sit beside the protocol's.
+// Declared beside the containers.
 class TMBGameContextBinder;
 void InstallPlayerStateSeams();
 
