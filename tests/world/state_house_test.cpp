@@ -9,7 +9,6 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/world_links.h"
 #include "protocol/front/network.h"
-#include "state_house_probe.h"
 #include "world/factory.h"
 #include "world/furniture_base.h"
 #include "world/house_state.h"
@@ -18,63 +17,6 @@
 
 namespace tmb {
 namespace testing {
-
-namespace {
-
-class HouseWorld : public WorldTest {
- public:
-  void Start() {
-    TMBGameContextBinder::ResetSingletonForTesting();
-    SetUp();
-  }
-  void Stop() {
-    StateWorldLinks() = {};
-    TearDown();
-    TMBGameContextBinder::ResetSingletonForTesting();
-  }
-  void TestBody() override {}
-};
-
-HouseWorld* g_world = nullptr;
-
-TMBGameContextBinder* Ctx() {
-  return TMBGameContextBinder::instance();
-}
-
-}  // namespace
-
-void StartHouseWorld() {
-  g_world = new HouseWorld();
-  g_world->Start();
-  InstallStateWorldLinks();
-}
-
-void StopHouseWorld() {
-  g_world->Stop();
-  delete g_world;
-  g_world = nullptr;
-}
-
-size_t ContextRoomCount() {
-  return Ctx()->treeContainer()->RoomProperties().size();
-}
-
-size_t ContextFurnitureCount() {
-  size_t n = 0;
-  for (int t = 0; t < FURNITURE_TYPE_MAX; ++t)
-    n += Ctx()->furnitureContainer()->GetFurnitureProperties(static_cast<FurnitureType>(t)).size();
-  return n;
-}
-
-int32_t BuiltRoomCount() {
-  TMBTree* tree = house::CurrentTree();
-  return tree ? tree->roomCount() : -1;
-}
-
-int32_t ContextItemCount(int64_t iguid) {
-  const TMBInventoryItem* it = Ctx()->inventory()->GetItem(iguid);
-  return it ? it->cnt : -1;
-}
 
 namespace {
 
@@ -225,6 +167,61 @@ TEST_F(StateHouseTest, RoomListBuildsTheHouseOnce) {
   EXPECT_EQ(tree->unlockedRoomCount(), 2);
   EXPECT_EQ(StateWorldLinks().unlockedRoomCount(), 2);
   EXPECT_EQ(tree->GetRoom(1)->property, context_->treeContainer()->RoomProperties()[0]);
+}
+
+// The network front the client starts with: the house lists it receives fill the game context and
+// build the house, and the tree loading ends once.
+class StateHouseFrontTest : public StateHouseTest {
+ protected:
+  void SetUp() override {
+    StateHouseTest::SetUp();
+    InstallWorldStateBinding();
+  }
+  void TearDown() override {
+    TMBNetwork::DefaultState() = nullptr;
+    TMBNetwork::DefaultHooks() = {};
+    StateHouseTest::TearDown();
+  }
+};
+
+TEST_F(StateHouseFrontTest, HouseListsBuildTheHouseOnce) {
+  TMBNetwork front(nullptr);
+  ASSERT_NE(dynamic_cast<TMBHouseState*>(front.state.get()), nullptr);
+  ASSERT_TRUE(front.hooks.creatingTree);
+  Counter ended;
+  router_->evt_TreeLoadingEnded.Register({&ended, &Counter::On});
+
+  front.OnDispatch(M_RpyGetTreelist::CreateBuilder()
+                       .SetResult(GlobalResult::RESULT_GET_START)
+                       .AddTree(Tree::CreateBuilder().SetTguid(501).SetTheme(6000001).Build())
+                       .Build());
+  front.OnDispatch(
+      M_RpyGetFurniturelist::CreateBuilder()
+          .AddAppliance(Appliance::CreateBuilder().SetApguid(601).SetFurnitureid(3000001).SetMap(101).Build())
+          .AddDecoration(Decoration::CreateBuilder().SetDguid(602).SetFurnitureid(5000001).SetMap(0).Build())
+          .AddDecoration(Decoration::CreateBuilder().SetDguid(603).SetFurnitureid(5999999).SetMap(0).Build())
+          .Build());
+  front.OnDispatch(M_RpyGetItemlist::CreateBuilder()
+                       .SetResult(GlobalResult::RESULT_GET_START)
+                       .AddItem(Item::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(3).Build())
+                       .Build());
+  EXPECT_EQ(FurnitureRecords(), 2u);  // the id without a row is skipped
+  const TMBInventoryItem* pile = context_->inventory()->GetItem(701);
+  ASSERT_NE(pile, nullptr);
+  EXPECT_EQ(pile->cnt, 3);
+  EXPECT_EQ(ended.n, 0);
+
+  front.OnDispatch(M_RpyGetRoomlist::CreateBuilder()
+                       .SetResult(GlobalResult::RESULT_GET_START)
+                       .AddRoom(Room::CreateBuilder().SetRguid(802).Build())
+                       .AddRoom(Room::CreateBuilder().SetRguid(801).Build())
+                       .Build());
+  EXPECT_EQ(context_->treeContainer()->RoomProperties().size(), 2u);
+  EXPECT_EQ(ended.n, 1);
+  TMBTree* tree = house::CurrentTree();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->roomCount(), 3);  // two rooms and the locked next one
+  router_->evt_TreeLoadingEnded.UnRegister({&ended, &Counter::On});
 }
 
 }  // namespace
