@@ -2,7 +2,8 @@
 // at others), boot, sign in, load the house and run frames of it, then print what happened.
 //
 //   tamblet [--transport https|tcp] [--frames N] [--fps N] [--verbose] [--timing]
-//           [--updates URL --updates-ca FILE] [--account URL --account-ca FILE --account-pin HEX]
+//           [--updates URL --updates-ca FILE --updates-pin HEX --content-key BASE64]
+//           [--account URL --account-ca FILE --account-pin HEX]
 //           [--game HOST:PORT] [--game-endpoint URL] [--game-pin HEX]
 //           [--data DIR] [--resources DIR] [--sample-data DIR] [--timeout SECONDS]
 //           [--restart-game-at STEP]
@@ -13,6 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +38,8 @@ struct Options {
   bool timing = false;
   bool keepData = false;
   std::filesystem::path sampleData;
-  std::string updates, updatesCa, account, accountCa, accountPin, game, gameEndpoint, gamePin;
+  std::string updates, updatesCa, updatesPin, contentKey, account, accountCa, accountPin, game, gameEndpoint,
+      gamePin;
 };
 
 bool ParseNumber(const std::string& text, double max, double* out) {
@@ -64,7 +67,8 @@ std::filesystem::path SourceDefault(const char* relative) {
 
 constexpr const char* kUsage =
     "usage: tamblet [--transport https|tcp] [--frames N] [--fps N] [--verbose] [--timing]\n"
-    "               [--updates URL --updates-ca FILE] [--account URL --account-ca FILE --account-pin HEX]\n"
+    "               [--updates URL --updates-ca FILE --updates-pin HEX --content-key BASE64]\n"
+    "               [--account URL --account-ca FILE --account-pin HEX]\n"
     "               [--game HOST:PORT] [--game-endpoint URL] [--game-pin HEX]\n"
     "               [--data DIR] [--resources DIR] [--sample-data DIR] [--timeout SECONDS]\n"
     "               [--restart-game-at STEP]\n";
@@ -114,13 +118,21 @@ int Parse(int argc, char** argv, Options* o) {
       if (!value(&v)) return Usage("--sample-data takes a folder");
       o->sampleData = v;
     } else if (arg == "--restart-game-at") {
-      if (!value(&v)) return Usage("--restart-game-at takes a loading step name");
+      const auto& steps = tmb::app::DrillSteps();
+      if (!value(&v) || std::find(steps.begin(), steps.end(), v) == steps.end()) {
+        std::string names;
+        for (const auto& s : steps) names += (names.empty() ? "" : ", ") + s;
+        return Usage("--restart-game-at takes one of " + names);
+      }
       o->road.restart_game_at = v;
-    } else if (arg == "--updates" || arg == "--updates-ca" || arg == "--account" || arg == "--account-ca" ||
+    } else if (arg == "--updates" || arg == "--updates-ca" || arg == "--updates-pin" ||
+               arg == "--content-key" || arg == "--account" || arg == "--account-ca" ||
                arg == "--account-pin" || arg == "--game" || arg == "--game-endpoint" || arg == "--game-pin") {
       if (!value(&v)) return Usage(arg + " takes a value");
       if (arg == "--updates") o->updates = v;
       if (arg == "--updates-ca") o->updatesCa = v;
+      if (arg == "--updates-pin") o->updatesPin = v;
+      if (arg == "--content-key") o->contentKey = v;
       if (arg == "--account") o->account = v;
       if (arg == "--account-ca") o->accountCa = v;
       if (arg == "--account-pin") o->accountPin = v;
@@ -139,16 +151,19 @@ int Address(Options& o, const tmb::app::LocalPeers* peers) {
   tmb::app::RoadOptions& r = o.road;
   if (peers) {
     const auto& a = peers->Addresses();
-    r.updates = a.updates, r.updates_ca = a.updates_ca, r.modulus = a.modulus, r.exponent = a.exponent;
+    r.updates = a.updates, r.updates_ca = a.updates_ca, r.updates_pin = a.updates_pin;
+    r.modulus = a.modulus, r.exponent = a.exponent;
     r.account = a.account, r.account_ca = a.account_ca, r.account_pin = a.account_pin;
     r.game_host = a.game_host, r.game_port = a.game_tcp_port, r.game_endpoint = a.game_endpoint,
     r.game_pin = a.game_pin;
-    r.package = tmb::app::LocalPeers::kPackage;
-    r.version_code = tmb::app::LocalPeers::kVersionCode;
   }
+  // Each service has a pin of its own: the update server and the account relay may be different hosts.
   if (!o.updates.empty()) {
     r.updates = o.updates;
     r.updates_ca.clear();
+    r.updates_pin = o.updatesPin;
+    // The content publisher's key (RSA modulus, exponent 65537) that the packs of that server carry.
+    if (!o.contentKey.empty()) r.modulus = o.contentKey, r.exponent = "AQAB";
     if (!o.updatesCa.empty()) {
       auto pem = ReadFile(o.updatesCa);
       if (!pem) return Usage("cannot read " + o.updatesCa);
@@ -164,6 +179,12 @@ int Address(Options& o, const tmb::app::LocalPeers* peers) {
       if (!pem) return Usage("cannot read " + o.accountCa);
       r.account_ca = *pem;
     }
+  }
+  // A build that talks to an update server on this machine is a staging build (the content pack
+  // allows a loopback origin to staging builds only), whether the server is ours or one's own.
+  if (const auto u = tmb::UrlParts::Parse(r.updates); u && engine::IsLoopbackHost(u->host)) {
+    r.package = tmb::app::LocalPeers::kPackage;
+    r.version_code = tmb::app::LocalPeers::kVersionCode;
   }
   // A game server of one's own replaces the local one for both transports.
   if (!o.game.empty() || !o.gameEndpoint.empty()) {
@@ -229,7 +250,12 @@ int main(int argc, char** argv) {
   if (!allGiven) {
     if (!std::filesystem::exists(o.sampleData / "CheckData.json"))
       return Usage("no sample data at " + o.sampleData.string());
-    peers = std::make_unique<tmb::app::LocalPeers>(o.sampleData);
+    try {
+      peers = std::make_unique<tmb::app::LocalPeers>(o.sampleData);
+    } catch (const std::exception& e) {
+      std::cout << "house not built: the local servers did not start: " << e.what() << "\n";
+      return 1;
+    }
   }
   if (int rc = Address(o, peers.get())) return rc;
   if (!o.road.restart_game_at.empty() && !peers)

@@ -14,7 +14,7 @@ class CbtAccountBootStep : public upd::BootAccountStep {
     CbtAccountConfig config = CbtAccount::Config();
     if (auto path = upd::ZuroveCbtGate::ResumePath()) config.resume_path = *path;
     config.game_origin = upd::CbtConfig::Game();
-    config.pin = upd::CbtConfig::Pin();
+    config.pin = upd::CbtConfig::GamePin();
     CbtAccount::Configure(config);
     return CbtAccount::StartAsync([&view] { view.Hide(); }, std::move(token));
   }

@@ -1,54 +1,163 @@
 #include "app/road/local_peers.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
-#include "tools/account_service/account_service.h"
-#include "tools/game_server/game_server.h"
-#include "tools/game_server/sample_world.h"
-#include "tools/loopback_https/https_server.h"
-#include "tools/update_server/sample_release.h"
-#include "tools/update_server/update_server.h"
-#include "update/boot/forest_content.h"
+extern char** environ;
 
 namespace tmb::app {
 
 namespace {
 
-// Making a 3072-bit key takes a while; one per process is enough.
-updserver::TestSigner& Signer() {
-  static updserver::TestSigner signer;
-  return signer;
+using Clock = std::chrono::steady_clock;
+
+// Making the content publisher's 3072-bit key takes a while on a busy machine.
+constexpr double kStartSeconds = 120;
+constexpr double kAnswerSeconds = 30;
+
+std::string Text(const nlohmann::json& doc, const char* key) {
+  auto it = doc.find(key);
+  if (it == doc.end() || !it->is_string())
+    throw std::runtime_error(std::string("no \"") + key + "\" announced");
+  return it->get<std::string>();
 }
 
 }  // namespace
 
-LocalPeers::LocalPeers(std::filesystem::path sampleData) : world_(std::make_unique<loopback::SampleWorld>()) {
-  world_->dataFolder = std::move(sampleData);
+std::filesystem::path LocalPeers::ProgramFolder() {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path() : self.parent_path();
+}
 
-  updates_ = std::make_unique<updserver::UpdateServer>();
-  updates_->Put("/v1/app/android-release", nlohmann::json{{"package_id", kPackage},
-                                                          {"version_code", kVersionCode},
-                                                          {"min_supported_version_code", kVersionCode},
-                                                          {"latest_version_code", kVersionCode},
-                                                          {"version_name", "1.5.7"},
-                                                          {"download_path", "/downloads/zurove"},
-                                                          {"status", "UP_TO_DATE"}}
-                                               .dump());
-  auto music = updserver::MakeRelease("music", true, upd::ForestIndex::Music(), "audio", 1, "local", 2048);
-  updserver::Publish(*updates_, Signer(), "/content/tamblet-zurove/", music);
+LocalPeers::Process LocalPeers::Spawn(const std::filesystem::path& program,
+                                      const std::vector<std::string>& args) {
+  int toChild[2], fromChild[2];
+  if (::pipe2(toChild, O_CLOEXEC) != 0) throw std::runtime_error("cannot start " + program.string());
+  if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+    ::close(toChild[0]);
+    ::close(toChild[1]);
+    throw std::runtime_error("cannot start " + program.string());
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+  std::vector<std::string> argvText{program.string()};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  if (rc != 0) {
+    ::close(toChild[1]);
+    ::close(fromChild[0]);
+    throw std::runtime_error("cannot start " + program.string() + ": " + std::strerror(rc));
+  }
+  Process p;
+  p.pid = pid;
+  p.in = toChild[1];
+  p.out = fromChild[0];
+  return p;
+}
 
-  accounts_ = std::make_unique<loopback::AccountService>();
-  accountServer_ = std::make_unique<loopback::HttpsServer>(
-      [svc = accounts_.get()](const loopback::HttpsRequest& r) { return svc->Handle(r); });
+std::string LocalPeers::ReadAnswer(Process& p, const std::string& name, double seconds) {
+  const auto deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  for (;;) {
+    for (size_t nl; (nl = p.buffered.find('\n')) != std::string::npos;) {
+      std::string line = p.buffered.substr(0, nl);
+      p.buffered.erase(0, nl + 1);
+      if (!line.empty() && line.front() == '{') return line;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0)
+      throw std::runtime_error(name + " did not answer within " + std::to_string(static_cast<int>(seconds)) +
+                               " s");
+    pollfd fd{p.out, POLLIN, 0};
+    const int n = ::poll(&fd, 1, static_cast<int>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) continue;
+    char chunk[4096];
+    const ssize_t got = ::read(p.out, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw std::runtime_error(name + " ended before it answered");
+    p.buffered.append(chunk, static_cast<size_t>(got));
+  }
+}
 
-  addresses_.updates = updates_->Origin();
-  addresses_.updates_ca = updates_->CertificatePem();
-  addresses_.modulus = Signer().ModulusBase64();
-  addresses_.exponent = Signer().ExponentBase64();
-  addresses_.account = accountServer_->Origin();
-  addresses_.account_ca = accountServer_->Certificate().certificate_pem;
-  addresses_.account_pin = accountServer_->Certificate().sha256_hex;
-  StartGame();
+void LocalPeers::Command(Process& p, const std::string& line) {
+  const std::string text = line + "\n";
+  if (p.in < 0 || ::write(p.in, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    throw std::runtime_error("a local server has gone");
+}
+
+void LocalPeers::End(Process& p) {
+  if (p.pid < 0) return;
+  // The end of its input asks it to stop; one that does not within a few seconds is killed.
+  if (p.in >= 0) ::close(p.in);
+  p.in = -1;
+  int status = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (::waitpid(p.pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      ::kill(p.pid, SIGKILL);
+      ::waitpid(p.pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (p.out >= 0) ::close(p.out);
+  p = Process{};
+}
+
+LocalPeers::LocalPeers(std::filesystem::path sampleData, std::filesystem::path programs) {
+  if (programs.empty()) programs = ProgramFolder();
+  // A peer that went away must not end the client with SIGPIPE when it is told to stop.
+  ::signal(SIGPIPE, SIG_IGN);
+  try {
+    // All three start at once; the update server's key takes the longest.
+    updates_ = Spawn(programs / "tamblet-update-server",
+                     {"--package", kPackage, "--version-code", std::to_string(kVersionCode)});
+    accounts_ = Spawn(programs / "tamblet-account-service", {});
+    game_ = Spawn(programs / "tamblet-game-server", {"--sample-data", sampleData.string()});
+
+    auto updates = nlohmann::json::parse(ReadAnswer(updates_, "the local update server", kStartSeconds));
+    addresses_.updates = Text(updates, "origin");
+    addresses_.updates_ca = Text(updates, "ca_pem");
+    addresses_.updates_pin = Text(updates, "pin");
+    addresses_.modulus = Text(updates, "modulus");
+    addresses_.exponent = Text(updates, "exponent");
+
+    auto accounts = nlohmann::json::parse(ReadAnswer(accounts_, "the local account service", kStartSeconds));
+    addresses_.account = Text(accounts, "origin");
+    addresses_.account_ca = Text(accounts, "ca_pem");
+    addresses_.account_pin = Text(accounts, "pin");
+
+    auto game = nlohmann::json::parse(ReadAnswer(game_, "the local game server", kStartSeconds));
+    addresses_.game_tcp_port = game.value("tcp_port", 0);
+    addresses_.game_endpoint = Text(game, "endpoint");
+    addresses_.game_pin = Text(game, "pin");
+  } catch (...) {
+    Stop();
+    throw;
+  }
 }
 
 LocalPeers::~LocalPeers() {
@@ -56,34 +165,28 @@ LocalPeers::~LocalPeers() {
 }
 
 // The servers are started and stopped from the main thread only.
-void LocalPeers::StartGame(std::optional<loopback::GameServer::Options> restart) {
-  game_ = std::make_unique<loopback::GameServer>(restart.value_or(loopback::GameServer::Options{}));
-  world_->Install(*game_);
-  addresses_.game_tcp_port = game_->TcpPort();
-  addresses_.game_endpoint = game_->RequestEndpoint();
-  addresses_.game_pin = game_->Pin();
-}
-
 void LocalPeers::KillGame() {
-  if (!game_) return;
+  if (gameDown_ || game_.pid < 0) return;
   // Same ports, certificate and sessions when it comes back: to the client it is the same server.
-  restartOptions_ = game_->RestartOptions();
-  game_->Stop();
-  game_.reset();
+  Command(game_, "kill");
+  ReadAnswer(game_, "the local game server", kAnswerSeconds);
+  gameDown_ = true;
 }
 
 void LocalPeers::StartGameAgain() {
-  if (game_ || !restartOptions_) return;
-  auto options = std::move(restartOptions_);
-  restartOptions_.reset();
-  StartGame(std::move(options));
+  if (!gameDown_) return;
+  Command(game_, "start");
+  auto game = nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds));
+  addresses_.game_tcp_port = game.value("tcp_port", 0);
+  addresses_.game_endpoint = Text(game, "endpoint");
+  addresses_.game_pin = Text(game, "pin");
+  gameDown_ = false;
 }
 
 void LocalPeers::Stop() {
-  if (game_) game_->Stop();
-  game_.reset();
-  if (accountServer_) accountServer_->Stop();
-  if (updates_) updates_->Stop();
+  End(game_);
+  End(accounts_);
+  End(updates_);
 }
 
 }  // namespace tmb::app

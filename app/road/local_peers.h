@@ -1,32 +1,23 @@
 #pragma once
 // The servers the run command starts on 127.0.0.1 when it is not pointed at real ones: the update
 // and content server (an up-to-date release and the signed music pack), the account service with
-// its game relay, and the game server with the sample world. The game server can be killed and
-// started again on the same ports, as a server restart looks to the client.
+// its game relay, and the game server with the sample world. Each runs as a process of its own
+// (tamblet-update-server, tamblet-account-service, tamblet-game-server, beside the client), with a
+// certificate of its own; the client holds none of them. The game server can be killed and started
+// again on the same ports, as a server restart looks to the client.
 
-#include <cstdint>
+#include <sys/types.h>
+
 #include <filesystem>
-#include <memory>
-#include <optional>
 #include <string>
-
-#include "tools/game_server/game_server.h"
-
-namespace tmb::loopback {
-class AccountService;
-class HttpsServer;
-struct SampleWorld;
-}  // namespace tmb::loopback
-namespace tmb::updserver {
-class UpdateServer;
-class TestSigner;
-}  // namespace tmb::updserver
+#include <vector>
 
 namespace tmb::app {
 
 struct PeerAddresses {
   std::string updates;            // origin of the update and content server
   std::string updates_ca;         // PEM the client trusts for it
+  std::string updates_pin;        // SHA-256 of its certificate
   std::string modulus, exponent;  // the content publisher's key
   std::string account;            // origin of the account service and game relay
   std::string account_ca;         // PEM of its certificate
@@ -42,7 +33,9 @@ class LocalPeers {
   static constexpr const char* kPackage = "com.tamblet.zurove.stage";
   static constexpr int kVersionCode = 57;
 
-  explicit LocalPeers(std::filesystem::path sampleData);
+  // Starts the three servers from the executables in `programs` (by default the client's own folder)
+  // and waits until each has told its addresses; throws std::runtime_error when one does not.
+  explicit LocalPeers(std::filesystem::path sampleData, std::filesystem::path programs = {});
   ~LocalPeers();
   LocalPeers(const LocalPeers&) = delete;
   LocalPeers& operator=(const LocalPeers&) = delete;
@@ -51,20 +44,27 @@ class LocalPeers {
 
   // Kills the game server (every connection drops); StartGameAgain brings it back on the same ports.
   void KillGame();
-  // The game server running now (none while it is killed).
-  loopback::GameServer* Game() const { return game_.get(); }
   void StartGameAgain();
   void Stop();
 
- private:
-  void StartGame(std::optional<loopback::GameServer::Options> restart = std::nullopt);
+  // The folder of the running executable.
+  static std::filesystem::path ProgramFolder();
 
-  std::unique_ptr<loopback::SampleWorld> world_;
-  std::unique_ptr<updserver::UpdateServer> updates_;
-  std::unique_ptr<loopback::AccountService> accounts_;
-  std::unique_ptr<loopback::HttpsServer> accountServer_;
-  std::unique_ptr<loopback::GameServer> game_;
-  std::optional<loopback::GameServer::Options> restartOptions_;
+ private:
+  // One server process: its standard input for commands, its standard output for answers.
+  struct Process {
+    pid_t pid = -1;
+    int in = -1, out = -1;
+    std::string buffered;
+  };
+  static Process Spawn(const std::filesystem::path& program, const std::vector<std::string>& args);
+  // The next JSON line the process writes, within `seconds`; throws when none comes.
+  static std::string ReadAnswer(Process& p, const std::string& name, double seconds);
+  static void Command(Process& p, const std::string& line);
+  static void End(Process& p);
+
+  Process updates_, accounts_, game_;
+  bool gameDown_ = false;
   PeerAddresses addresses_;
 };
 

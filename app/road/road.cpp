@@ -63,6 +63,17 @@ using Clock = std::chrono::steady_clock;
 // How long the drill keeps the game server down: long enough for a reconnect attempt to fail.
 constexpr double kServerDownSeconds = 1.5;
 
+// The drill steps that are requests of the start-up rather than loading steps, with their messages.
+struct RequestDrill {
+  const char* name;
+  int32_t id;
+};
+constexpr RequestDrill kRequestDrills[] = {
+    {"ReqLogin", msgid::M_ReqLogin},
+    {"ReqCheckData", msgid::M_ReqCheckData},
+    {"ReqGetData", msgid::M_ReqGetData},
+};
+
 // Notes each step of the road as the game reaches it. Everything here runs on the main thread,
 // except the boot stages, which note from the boot's flow thread.
 class RoadLog : public TMBSubscriber {
@@ -112,6 +123,9 @@ class RoadLog : public TMBSubscriber {
   }
   void ReconnectDone(bool ok) { Note(ok ? "reconnected" : "reconnect failed"); }
   void SessionRestored() { Note("session restored"); }
+  void PacketSent(int32_t id) {
+    if (onSent) onSent(id);
+  }
   void Error(TMBErrorCode code, const std::string& message, bool fatal) {
     Note(std::string(fatal ? "fatal error " : "error ") + std::to_string(static_cast<int>(code)) + ": " +
          message);
@@ -132,6 +146,7 @@ class RoadLog : public TMBSubscriber {
     Note("loading screen " + std::to_string(percent) + "%" + (description.empty() ? "" : " " + description));
   }
 
+  std::function<void(int32_t)> onSent;
   bool verbose = false;
   int filesFetched = 0;
   int treesBuilt = 0;
@@ -164,6 +179,7 @@ void EachFollowed(TMBGlobalEventRouter& r, F&& f) {
   f(r.evt_ReconnectStarted, &RoadLog::ReconnectStarted);
   f(r.evt_ReconnectDone, &RoadLog::ReconnectDone);
   f(r.evt_SessionRestored, &RoadLog::SessionRestored);
+  f(r.evt_NetworkPacketSent, &RoadLog::PacketSent);
   f(r.evt_Error, &RoadLog::Error);
   f(r.evt_NotifyPopupShow, &RoadLog::NotifyPopup);
   f(r.evt_LoadingStatusChanged, &RoadLog::LoadingStatus);
@@ -240,8 +256,9 @@ void ConfigureBuild(const RoadOptions& o) {
   s.ca_pem = o.updates_ca;
   s.modulus = o.modulus;
   s.exponent = o.exponent;
+  s.pin = o.updates_pin;
   s.game = o.account;  // the game service's account relay
-  s.pin = o.account_pin;
+  s.game_pin = o.account_pin;
   upd::CbtConfig::Set(s);
   upd::android::SetCurrentPackage({o.package, o.version_code, false});
 
@@ -392,16 +409,29 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
     // is lost, and brings it back a moment later, while the client is trying to reconnect.
     bool killed = false;
     double backAt = -1;
-    auto watchLoading = [&log, &killed, &backAt, &options, peers, start] {
+    auto kill = [&log, &killed, &backAt, peers, start] {
+      if (killed || !peers) return;
+      killed = true;
+      peers->KillGame();
+      log.Note("game server killed");
+      backAt = std::chrono::duration<double>(Clock::now() - start).count() + kServerDownSeconds;
+    };
+    // The log-in and the data sync are requests the front sends itself: the server goes down as the
+    // request is handed to the connection.
+    for (const RequestDrill& d : kRequestDrills) {
+      if (options.restart_game_at != d.name) continue;
+      log.onSent = [&log, &kill, d](int32_t id) {
+        if (id != d.id) return;
+        log.Note(std::string("request ") + d.name + " leaving");
+        kill();
+      };
+    }
+    auto watchLoading = [&log, &kill, &options] {
       TMBControllerLoading* loading = TMBControllerLoading::instance();
       if (!loading || loading->onAction) return;
-      loading->onAction = [&log, &killed, &backAt, &options, peers, start](const std::string& action) {
+      loading->onAction = [&log, &kill, &options](const std::string& action) {
         log.Note("loading step " + action);
-        if (killed || !peers || action != options.restart_game_at) return;
-        killed = true;
-        peers->KillGame();
-        log.Note("game server killed");
-        backAt = std::chrono::duration<double>(Clock::now() - start).count() + kServerDownSeconds;
+        if (action == options.restart_game_at) kill();
       };
     };
     rt.scenes().AddSceneLoadedListener(
@@ -472,6 +502,9 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
       // A frame's pace without a frame rate: let the servers' threads answer.
       if (options.fps <= 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
+    if (!options.restart_game_at.empty() && !killed && report.error.empty())
+      report.error = "the restart drill found no step " + options.restart_game_at;
+    log.onSent = nullptr;
     report.framesAfterHouse = std::max(0, framesAfter - 1);
     report.reconnects = log.reconnects;
     report.popups = log.popups;
@@ -495,13 +528,28 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
 RoadOptions LocalRoadOptions(const LocalPeers& peers) {
   RoadOptions r;
   const PeerAddresses& a = peers.Addresses();
-  r.updates = a.updates, r.updates_ca = a.updates_ca, r.modulus = a.modulus, r.exponent = a.exponent;
+  r.updates = a.updates, r.updates_ca = a.updates_ca, r.updates_pin = a.updates_pin;
+  r.modulus = a.modulus, r.exponent = a.exponent;
   r.account = a.account, r.account_ca = a.account_ca, r.account_pin = a.account_pin;
   r.game_host = a.game_host, r.game_port = a.game_tcp_port, r.game_endpoint = a.game_endpoint;
   r.game_pin = a.game_pin;
   r.package = LocalPeers::kPackage;
   r.version_code = LocalPeers::kVersionCode;
   return r;
+}
+
+const std::vector<std::string>& DrillSteps() {
+  // The loading steps are those the loading controller runs for the player's own house.
+  static const std::vector<std::string> steps = [] {
+    std::vector<std::string> s;
+    for (const RequestDrill& d : kRequestDrills) s.push_back(d.name);
+    for (const char* step : {"ReqGetTreeList", "ReqGetFurnitureList", "ReqGetItemList", "ReqGetRoomList",
+                             "ReqGetCatList", "ReqGetQuestList", "ReqGetHelplist", "ReqFriendList",
+                             "ReqGetVisitorBookList", "ReqGetGiftList", "ReqGetFruitlist", "ReqEchoMsg"})
+      s.push_back(step);
+    return s;
+  }();
+  return steps;
 }
 
 std::string HouseLine(const RoadReport& r) {

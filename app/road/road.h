@@ -16,7 +16,7 @@ class LocalPeers;
 struct RoadOptions {
   bool https = true;  // false: framed TCP
   // Where the servers are. Filled from the local peers when the run starts them.
-  std::string updates, updates_ca, modulus, exponent;
+  std::string updates, updates_ca, updates_pin, modulus, exponent;
   std::string account, account_ca, account_pin;
   std::string game_host = "127.0.0.1";
   int game_port = 0;
@@ -30,7 +30,8 @@ struct RoadOptions {
   double fps = 0;                   // 0: as fast as possible
   double timeout_seconds = 180;
   bool verbose = false;
-  // A step name at which the local game server is killed and started again (tests and drills).
+  // A step name at which the local game server is killed and started again (tests and drills): one
+  // of DrillSteps().
   std::string restart_game_at;
   // Tests: told once a frame after the house is built (from 0), while the client runs; answering false
   // ends the run. When set, it decides the run's end in place of `frames`.
@@ -76,6 +77,10 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
 
 // The road's options for the servers `peers` started.
 RoadOptions LocalRoadOptions(const LocalPeers& peers);
+
+// The steps the restart drill can be set at: the log-in, the data-file sync's two requests, and
+// every loading step of the player's house. The server goes down as the step's request leaves.
+const std::vector<std::string>& DrillSteps();
 
 // The last line of the account: "house built: 4 rooms, 12 furniture, 3 cats (...), money ...".
 std::string HouseLine(const RoadReport& report);

@@ -141,7 +141,8 @@ class BootTest : public ::testing::Test {
     s.updates = updates_.Origin();
     s.ca_pem = updates_.CertificatePem();
     s.game = account_server_->Origin();
-    s.pin = account_server_->Certificate().sha256_hex;
+    s.pin = updates_.CertificateSha256();
+    s.game_pin = account_server_->Certificate().sha256_hex;
     upd::CbtConfig::Set(s);
     PublishRelease(57);
 

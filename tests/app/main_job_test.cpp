@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/road/local_peers.h"
 #include "tools/game_server/sample_world.h"
 
 namespace tmb::app::testing {
@@ -186,6 +190,38 @@ TEST_P(MainJob, GameServerRestartedMidLoadStillEndsWithTheWholeHouse) {
   EXPECT_TRUE(run.Has("after 1 reconnect(s)")) << run.All();
 }
 
+// Services of one's own, each named apart with its own address, certificate and pin. Here they are
+// the local servers started as processes of their own, as the run command starts them, so that each
+// has a certificate of its own: a pin handed to the wrong service fails the run.
+TEST_P(MainJob, ServicesOfOnesOwnEachWithItsOwnPin) {
+  const std::filesystem::path programs = std::filesystem::path(TMB_TAMBLET).parent_path();
+  LocalPeers peers(TMB_SOURCE_DIR "/tools/sample_data", programs);
+  const PeerAddresses& a = peers.Addresses();
+  ASSERT_NE(a.updates_pin, a.account_pin);
+  ASSERT_NE(a.account_pin, a.game_pin);
+  ASSERT_NE(a.updates_pin, a.game_pin);
+  ASSERT_EQ(a.exponent, "AQAB");
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("tmb_own_services_" + std::to_string(::getpid()) + "_" + GetParam().name);
+  std::filesystem::create_directories(dir);
+  const auto updatesCa = dir / "updates.pem", accountCa = dir / "account.pem";
+  std::ofstream(updatesCa) << a.updates_ca;
+  std::ofstream(accountCa) << a.account_ca;
+  std::string args = std::string(GetParam().args) + " --frames 5 --updates " + a.updates + " --updates-ca " +
+                     updatesCa.string() + " --updates-pin " + a.updates_pin + " --content-key " + a.modulus +
+                     " --account " + a.account + " --account-ca " + accountCa.string() + " --account-pin " +
+                     a.account_pin;
+  if (std::string(GetParam().name) == "https")
+    args += " --game-endpoint " + a.game_endpoint + " --game-pin " + a.game_pin;
+  else
+    args += " --game 127.0.0.1:" + std::to_string(a.game_tcp_port);
+  const RunOutput run = Tamblet(args);
+  std::filesystem::remove_all(dir);
+  ExpectSampleHouse(run);
+  EXPECT_FALSE(run.Has("(local servers)")) << run.All();
+  EXPECT_TRUE(run.Has("content pack ready")) << run.All();
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, MainJob,
                          ::testing::Values(Transport{"tcp", "--transport tcp"},
                                            Transport{"https", "--transport https"}),
@@ -193,6 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Transports, MainJob,
 
 TEST(MainJobOptions, BadOptionsAreRefusedWithTheUsage) {
   for (const char* args : {"--transport udp", "--frames many", "--game nohost", "--restart-game-at",
+                           "--restart-game-at ReqGetPigCatComponentlist", "--restart-game-at ReqGetCatlist",
                            "--game-endpoint https://[::1]:x/api/v1/game/request",
                            "--game-endpoint https://[::1]:99999999999/api/v1/game/request",
                            "--game-endpoint https://[::1]:-5/api/v1/game/request",

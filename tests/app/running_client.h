@@ -27,7 +27,9 @@ class RunningClient : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() /
            ("tmb-client-" + std::to_string(rd()) + "-" + std::to_string(rd()));
     engine::Log::SetLevel(engine::LogLevel::kError);
-    peers_ = std::make_unique<LocalPeers>(TMB_SOURCE_DIR "/tools/sample_data");
+    // The servers' executables are built beside the client's.
+    peers_ = std::make_unique<LocalPeers>(TMB_SOURCE_DIR "/tools/sample_data",
+                                          std::filesystem::path(TMB_TAMBLET).parent_path());
   }
   void TearDown() override {
     if (peers_) peers_->Stop();

@@ -11,10 +11,13 @@ struct CbtSettings {
   std::string package = "com.tamblet.zurove.cbt";
   std::string updates = "https://update.tamblet.co.kr";
   std::string content;  // empty: updates + "/content/tamblet-zurove/"
-  std::string pin;      // certificate pin of the content transport; empty in release builds
+  std::string pin;      // certificate pin of the update and content server; empty in release builds
   std::string modulus;  // Base64, the content publisher's RSA modulus (3072 bits)
   std::string exponent = "AQAB";
   std::string game = "https://game.tamblet.co.kr";
+  // Certificate pin of the game service's account relay, which may be another host than the
+  // content's; empty in release builds.
+  std::string game_pin;
   // PEM roots trusted in place of the system store (test runs only; empty in release builds).
   std::string ca_pem;
 };
@@ -33,6 +36,7 @@ class CbtConfig {
   static std::string Modulus() { return Get().modulus; }
   static std::string Exponent() { return Get().exponent; }
   static std::string Game() { return Get().game; }
+  static std::string GamePin() { return Get().game_pin; }
 };
 
 // The guest record path, fixed by the boot before its first stage.

@@ -1,0 +1,34 @@
+// The loopback account service and game relay as a process of its own, for the run command: HTTPS on
+// 127.0.0.1 with a certificate of its own.
+//
+//   tamblet-account-service
+//
+// It writes its addresses as one JSON line on standard output ({"origin", "ca_pem", "pin"}) and
+// serves until "quit" or the end of its standard input.
+
+#include <iostream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/account_service/account_service.h"
+#include "tools/loopback_https/https_server.h"
+
+int main(int argc, char**) {
+  if (argc > 1) {
+    std::cerr << "usage: tamblet-account-service\n";
+    return 2;
+  }
+  tmb::loopback::AccountService accounts;
+  tmb::loopback::HttpsServer server(
+      [&accounts](const tmb::loopback::HttpsRequest& r) { return accounts.Handle(r); });
+  std::cout << nlohmann::json{{"origin", server.Origin()},
+                              {"ca_pem", server.Certificate().certificate_pem},
+                              {"pin", server.Certificate().sha256_hex}}
+                   .dump()
+            << std::endl;
+  for (std::string line; std::getline(std::cin, line) && line != "quit";) {
+  }
+  server.Stop();
+  return 0;
+}

@@ -1,0 +1,65 @@
+// The loopback game server as a process of its own, for the run command: TCP and HTTPS on 127.0.0.1
+// serving the sample world, with a certificate of its own.
+//
+//   tamblet-game-server --sample-data DIR
+//
+// It writes its addresses as one JSON line on standard output ({"tcp_port", "endpoint", "pin"}),
+// then takes commands, one a line, on standard input: "kill" drops every connection and closes
+// both ports (answered {"killed":true}); "start" brings it back on the same ports with the same
+// certificate and sessions (answered with the addresses again); "quit", or the end of input, ends it.
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/game_server/game_server.h"
+#include "tools/game_server/sample_world.h"
+
+int main(int argc, char** argv) {
+  using tmb::loopback::GameServer;
+  tmb::loopback::SampleWorld world;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--sample-data" && i + 1 < argc) {
+      world.dataFolder = argv[++i];
+    } else {
+      std::cerr << "usage: tamblet-game-server --sample-data DIR\n";
+      return 2;
+    }
+  }
+  if (!std::filesystem::exists(world.dataFolder / "CheckData.json")) {
+    std::cerr << "tamblet-game-server: no sample data at " << world.dataFolder << "\n";
+    return 2;
+  }
+  std::unique_ptr<GameServer> game;
+  std::optional<GameServer::Options> restart;
+  auto start = [&](GameServer::Options options) {
+    game = std::make_unique<GameServer>(std::move(options));
+    world.Install(*game);
+    std::cout << nlohmann::json{{"tcp_port", game->TcpPort()},
+                                {"endpoint", game->RequestEndpoint()},
+                                {"pin", game->Pin()}}
+                     .dump()
+              << std::endl;
+  };
+  start({});
+  for (std::string line; std::getline(std::cin, line);) {
+    if (line == "kill" && game) {
+      restart = game->RestartOptions();
+      game->Stop();
+      game.reset();
+      std::cout << R"({"killed":true})" << std::endl;
+    } else if (line == "start" && !game && restart) {
+      start(std::move(*restart));
+      restart.reset();
+    } else if (line == "quit") {
+      break;
+    }
+  }
+  if (game) game->Stop();
+  return 0;
+}
