@@ -57,6 +57,8 @@ class TMBSingleton : public engine::Component {
   }
 
   static bool IsShuttingDown() { return _shuttingDown; }
+  // The instance when it was made already; never makes one.
+  static T* Existing() { return _shuttingDown ? nullptr : _instance.get(); }
 
   // For tests that start a new world in the same process.
   static void ResetSingletonForTesting() {

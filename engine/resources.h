@@ -58,6 +58,11 @@ class Asset {
   virtual AssetType type() const = 0;
   const std::string& name() const { return name_; }  // last path segment
   const std::string& path() const { return path_; }  // as loaded, without extension
+  // Names an asset made outside the loaders (from downloaded content) as if loaded from `path`.
+  void set_path(std::string path) {
+    name_ = path.substr(path.find_last_of('/') + 1);
+    path_ = std::move(path);
+  }
 
  private:
   friend class Resources;

@@ -54,6 +54,11 @@ class TMBRoomSpaceError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Where a theme change's gauge stands from the part it changes.
+struct TMBUIDelayProgressThemeOffset {
+  static engine::Vector3 Value(RoomThemePartType part);
+};
+
 class TMBTreeRoom : public engine::ComponentOf<TMBTreeRoom> {
  public:
   TMBTreeRoom();

@@ -193,6 +193,19 @@ void TMBTreeRoom::SwapPart(RoomThemePartType part, int64_t guid, int32_t itemId)
   SetItemId(part, itemId);
 }
 
+engine::Vector3 TMBUIDelayProgressThemeOffset::Value(RoomThemePartType part) {
+  switch (part) {
+    case ROOMTheme_PARTTYPE_ROOF:
+      return {0.3f, 0.9f, 0};
+    case ROOMTheme_PARTTYPE_WALL:
+      return {0.3f, -0.3f, 0};
+    case ROOMTheme_PARTTYPE_TILE:
+      return {0.3f, -1.7f, 0};
+    default:
+      return {};
+  }
+}
+
 void TMBTreeRoom::ChangeTheme(RoomThemePartType part, int64_t id, bool delay, bool ecoEffect,
                               std::function<void()> finished, std::function<void()> onLoaded) {
   if (!property) return;
@@ -212,15 +225,15 @@ void TMBTreeRoom::ChangeTheme(RoomThemePartType part, int64_t id, bool delay, bo
       break;
   }
   if (delay) {
-    TMBGlobalFactory::CreateTreePrefab2("Prefabs/UI/Common/TMBUIDelayProgress",
-                                        [this, target](SceneObject* g) {
-                                          if (!g) return;
-                                          g->set_name("DelayProgress");
-                                          progress = g;
-                                          g->transform().set_local_scale(engine::Vector3(1.5f, 1.5f, 1));
-                                          if (target)
-                                            g->transform().set_position(target->transform().position());
-                                        });
+    TMBGlobalFactory::CreateTreePrefab2(
+        "Prefabs/UI/Common/TMBUIDelayProgress", [this, target, part](SceneObject* g) {
+          if (!g) return;
+          g->set_name("DelayProgress");
+          progress = g;
+          g->transform().set_local_scale(engine::Vector3(1.5f, 1.5f, 1));
+          const engine::Vector3 offset = TMBUIDelayProgressThemeOffset::Value(part);
+          if (target) g->transform().set_position(target->transform().position() + offset);
+        });
     delayProgressIng = true;
     if (ecoEffect)
       pendingFinish_ = [this, target, id, prevId, finished] { OnChangeTheme(target, id, prevId, finished); };

@@ -4,6 +4,7 @@
 #include "world/camera_controller.h"
 #include "world/cats.h"
 #include "world/house_state.h"
+#include "world/input_controller.h"
 #include "world/scene_controller.h"
 #include "world/tree_load.h"
 
@@ -25,6 +26,9 @@ engine::SceneObject* BuildGameWorld(engine::Runtime& rt) {
   controller->AddComponent<TMBControllerTreeLoad>();
   controller->AddComponent<TMBControllerCat>();
   controller->AddComponent<TMBControllerScene>();
+  controller->AddComponent<TMBControllerInput>();
+  controller->AddComponent<TMBControllerDeviceInput>();
+  controller->AddComponent<TMBControllerIdle>();
   return controller;
 }
 

@@ -14,6 +14,7 @@
 #include "app/road/boot_join.h"
 #include "app/road/house_glue.h"
 #include "app/road/local_peers.h"
+#include "app/road/sound_and_input.h"
 #include "app/road/startup_driver.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -379,6 +380,8 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
   InstallNetworkFrontSeams();
   InstallNetworkStateBinding();
   InstallWorldStateBinding();
+  InstallSoundAndAtlasSeams();
+  InstallInputSeams();
 
   {
     engine::Runtime rt(engine::RuntimeOptions{std::make_shared<engine::SystemClock>()});

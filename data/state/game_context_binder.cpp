@@ -2,7 +2,10 @@
 
 #include "core/global_binder.h"
 #include "core/seam_registry.h"
+#include "data/state/state_common.h"
 #include "data/state/user_info.h"
+#include "data/tables/item_meta_data.h"
+#include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
 #include "engine/log.h"
 #include "engine/scene_object.h"
@@ -28,12 +31,6 @@ const TMBSeamRegistration kContextSeams[] = {
     {"TMBGameContextBinder.catActionStrategyProvider",
      TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catActionStrategyProvider),
      "the cat action strategies come with the core issue"},
-    {"TMBGameContextBinder.soundContainer",
-     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::soundContainer),
-     "the sound container is being built (sound and atlas containers)"},
-    {"TMBGameContextBinder.atlasContainer",
-     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::atlasContainer),
-     "the icon-atlas container is being built (sound and atlas containers)"},
 };
 }  // namespace
 
@@ -73,12 +70,12 @@ void TMBGameContextBinder::_init() {
   Add(_friendGamePropertyContainer, "friendGamePropertyContainer");
   Add(_bistroContainer, "bistroContainer");
   Add(_pigcatContainer, "pigcatContainer");
-  AddSeam(_soundContainer, s.soundContainer, "soundContainer");
+  Add(_soundContainer, "soundContainer");
   Add(_visitorBookContainer, "visitorBookContainer");
   Add(_socialActivityContainer, "socialActivityContainer");
   Add(_miniGameContext, "miniGameContext");
   Add(_mailContainer, "mailContainer");
-  AddSeam(_atlasContainer, s.atlasContainer, "atlasContainer");
+  Add(_atlasContainer, "atlasContainer");
   Add(_u2uContainer, "u2uContainer");
   npcInfo_ = std::make_unique<TMBNpcInfo>();
   object().DontDestroyOnLoad();
@@ -96,10 +93,43 @@ void TMBGameContextBinder::Clear() {
   if (auto* c = visitorBookContainer()) c->Clear();
 }
 
+namespace {
+
+// The atlas column of the item's row; empty when the table has no row for the id.
+std::string ItemAtlasColumn(int32_t itemId) {
+  const TMBGlobalItemMetaData& items = state::Tables().itemMetaData();
+  switch (TMBGlobalItemMetaData::GetItemType(itemId)) {
+    case ITEM_TYPE_CAT:
+      if (const auto* row = items.GetCatData(itemId)) return row->atlas;
+      break;
+    case ITEM_TYPE_CAT_DECO:
+      if (const auto* row = items.GetCatDecoData(itemId)) return row->atlas;
+      break;
+    case ITEM_TYPE_APPLIANCE:
+      if (const auto* row = items.GetApplianceData(itemId)) return row->atlas;
+      break;
+    case ITEM_TYPE_DECORATION:
+      if (const auto* row = items.GetDecorationData(itemId)) return row->atlas;
+      break;
+    case ITEM_TYPE_TREE:
+      if (const auto* row = items.GetTreeData(itemId)) return row->atlas;
+      break;
+    case ITEM_TYPE_ROOM:
+      if (const auto* row = items.GetRoomThemeData(itemId)) return row->atlas;
+      break;
+    default:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
 void InstallPlayerStateSeams() {
   auto& s = TMBGlobalBinder::seams();
   s.userInfo = [](TMBGlobalBinder& binder) { return std::make_shared<TMBGlobalUserInfo>(binder.router()); };
   s.gemFruit = [](TMBGlobalBinder&) { return std::make_shared<TMBGlobalGemFruitContainer>(); };
+  TMBGlobalAtlasContainer::seams().itemAtlasColumn = [](int32_t itemId) { return ItemAtlasColumn(itemId); };
 }
 
 }  // namespace tmb

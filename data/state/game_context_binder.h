@@ -1,8 +1,8 @@
 #pragma once
 
 // Holds the game's state containers as components of one scene object that survives scene loads.
-// Containers of later layers (cat assets, strategies, sounds, atlases) come through seams; an
-// uninstalled seam leaves its slot empty.
+// Containers of later layers (cat assets, strategies) come through seams; an uninstalled seam
+// leaves its slot empty.
 
 #include <array>
 #include <functional>
@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/atlas_container.h"
 #include "core/singleton.h"
+#include "core/sound_container.h"
 #include "data/state/bistro_container.h"
 #include "data/state/cat_containers.h"
 #include "data/state/house_containers.h"
@@ -29,7 +31,6 @@ class TMBGameContextBinder : public TMBSingleton<TMBGameContextBinder> {
   using Seam = std::function<engine::Component*(engine::SceneObject&)>;
   struct Seams {
     Seam catEffectContainer, catPropsContainer, catAnimContainer, catActionStrategyProvider;
-    Seam soundContainer, atlasContainer;
   };
   static Seams& seams();
 
@@ -50,12 +51,12 @@ class TMBGameContextBinder : public TMBSingleton<TMBGameContextBinder> {
   }
   TMBGlobalBistroContainer* bistroContainer() const { return _bistroContainer.get(); }
   TMBGlobalPigCatContainer* pigcatContainer() const { return _pigcatContainer.get(); }
-  engine::Component* soundContainer() const { return _soundContainer.get(); }
+  TMBGlobalSoundContainer* soundContainer() const { return _soundContainer.get(); }
   TMBGlobalVisitorBookContainer* visitorBookContainer() const { return _visitorBookContainer.get(); }
   TMBGlobalSocialActivityContainer* socialActivityContainer() const { return _socialActivityContainer.get(); }
   TMBGlobalMiniGameContext* miniGameContext() const { return _miniGameContext.get(); }
   TMBGlobalMailContainer* mailContainer() const { return _mailContainer.get(); }
-  engine::Component* atlasContainer() const { return _atlasContainer.get(); }
+  TMBGlobalAtlasContainer* atlasContainer() const { return _atlasContainer.get(); }
   TMBGlobalU2UGiftContainer* u2uContainer() const { return _u2uContainer.get(); }
 
   engine::ObjectRef<engine::SceneObject> controllers;
@@ -85,19 +86,20 @@ class TMBGameContextBinder : public TMBSingleton<TMBGameContextBinder> {
   engine::ObjectRef<TMBGlobalFriendGamePropertyContainer> _friendGamePropertyContainer;
   engine::ObjectRef<TMBGlobalBistroContainer> _bistroContainer;
   engine::ObjectRef<TMBGlobalPigCatContainer> _pigcatContainer;
-  engine::ObjectRef<engine::Component> _soundContainer;
+  engine::ObjectRef<TMBGlobalSoundContainer> _soundContainer;
   engine::ObjectRef<TMBGlobalVisitorBookContainer> _visitorBookContainer;
   engine::ObjectRef<TMBGlobalSocialActivityContainer> _socialActivityContainer;
   engine::ObjectRef<TMBGlobalMiniGameContext> _miniGameContext;
   engine::ObjectRef<TMBGlobalMailContainer> _mailContainer;
-  engine::ObjectRef<engine::Component> _atlasContainer;
+  engine::ObjectRef<TMBGlobalAtlasContainer> _atlasContainer;
   engine::ObjectRef<TMBGlobalU2UGiftContainer> _u2uContainer;
   std::unique_ptr<TMBNpcInfo> npcInfo_;
   std::vector<std::string> creationOrder_;
 };
 
-// Installs the global binder's seams for the player info and the gem-fruit container. The application
-// and tests call it before the global binder is first used.
+// Installs the global binder's seams for the player info and the gem-fruit container, and the atlas
+// container's look-up of the item table. The application and tests call it before the global binder
+// is first used.
 void InstallPlayerStateSeams();
 
 }  // namespace tmb

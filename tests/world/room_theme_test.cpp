@@ -145,6 +145,34 @@ TEST_F(RoomThemeTest, ATimedChangeIgnoresTouchesUntilItFinishes) {
   EXPECT_EQ(log_.touched, 1);
 }
 
+// The gauge of a timed change stands beside its part, by the part's own offset.
+TEST_F(RoomThemeTest, TheTimedChangesGaugeStandsByThePartsOffset) {
+  struct Case {
+    RoomThemePartType part;
+    engine::Vector3 offset;
+  };
+  const std::vector<Case> cases = {{ROOMTheme_PARTTYPE_ROOF, {0.3f, 0.9f, 0}},
+                                   {ROOMTheme_PARTTYPE_WALL, {0.3f, -0.3f, 0}},
+                                   {ROOMTheme_PARTTYPE_TILE, {0.3f, -1.7f, 0}}};
+  TMBTreeRoom* room = tree_->GetRoom(1);
+  ASSERT_NE(room, nullptr);
+  for (const Case& c : cases) {
+    engine::SceneObject* part = room->GetThemePartGameObject(c.part);
+    ASSERT_NE(part, nullptr) << c.part;
+    room->ChangeTheme(c.part, room->property->GetId(c.part), true, true, nullptr, nullptr);
+    ASSERT_TRUE(room->progress) << c.part;
+    const engine::Vector3 at = room->progress->transform().position();
+    const engine::Vector3 want = part->transform().position() + c.offset;
+    EXPECT_NEAR(at.x, want.x, 1e-4) << c.part;
+    EXPECT_NEAR(at.y, want.y, 1e-4) << c.part;
+    EXPECT_NEAR(at.z, want.z, 1e-4) << c.part;
+    EXPECT_FLOAT_EQ(room->progress->transform().local_scale().x, 1.5f);
+    room->FinishDelayProgress();
+  }
+  const engine::Vector3 none = TMBUIDelayProgressThemeOffset::Value(static_cast<RoomThemePartType>(3));
+  EXPECT_EQ(none.x + none.y + none.z, 0.f);
+}
+
 TEST_F(RoomThemeTest, ThemeChangedOnlyForOwnedThemes) {
   TMBTreeRoom* room = tree_->GetRoom(2);
   int finished = 0;

@@ -8,6 +8,9 @@
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/main_thread.h"
+#include "engine/routine.h"
+#include "engine/runtime.h"
+#include "engine/scene_manager.h"
 #include "engine/web_request.h"
 #include "ui/startup/key_value_repository.h"
 
@@ -447,6 +450,55 @@ void AssetBundleManager::LoadBundle(const std::string& bundleName, std::function
     return;
   }
   requests.push_back({bundleName, std::move(onLoaded)});
+}
+
+void AssetBundleManager::LoadLevelAsync(const std::string& bundleName, const std::string& levelName,
+                                        std::function<void()> onFinish) {
+  LoadLevelFromBundle(bundleName, levelName, false, std::move(onFinish));
+}
+
+void AssetBundleManager::LoadLevelAdditiveAsync(const std::string& bundleName, const std::string& levelName,
+                                                std::function<void()> onFinish) {
+  LoadLevelFromBundle(bundleName, levelName, true, std::move(onFinish));
+}
+
+namespace {
+
+// Waits for the scene load, then hands the manager back its ready state.
+engine::Routine AwaitLevel(std::shared_ptr<engine::SceneLoadOperation> op, std::function<void()> done) {
+  co_await engine::WaitUntil{[op] { return op->IsDone(); }};
+  done();
+}
+
+}  // namespace
+
+void AssetBundleManager::LoadLevelFromBundle(const std::string& bundleName, const std::string& levelName,
+                                             bool additive, std::function<void()> onFinish) {
+  if (!IsReady()) return;
+  LoadBundleAsync(bundleName, [this, levelName, additive, onFinish] {
+    // A failed bundle load leaves the state where it stopped.
+    if (Ongoing || !Error.empty()) return;
+    engine::Runtime* rt = engine::Runtime::Current();
+    if (!rt) return;
+    State = StateType::LoadLevel;
+    Ongoing = true;
+    auto op = rt->scenes().LoadSceneAsync(
+        levelName, additive ? engine::LoadSceneMode::kAdditive : engine::LoadSceneMode::kSingle);
+    auto end = [this] {
+      Ongoing = false;
+      if (Error.empty()) State = StateType::Ready;
+    };
+    if (!op) {
+      end();
+      return;
+    }
+    rt->StartRoutine(AwaitLevel(op,
+                                [end, op, onFinish] {
+                                  end();
+                                  if (op->succeeded() && onFinish) onFinish();
+                                }),
+                     nullptr, "LoadLevel");
+  });
 }
 
 void AssetBundleManager::Update() {

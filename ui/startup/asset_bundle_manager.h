@@ -96,6 +96,21 @@ class AssetBundleManager {
   // Queued form: served one at a time from Update().
   void LoadBundle(const std::string& bundleName, std::function<void()> onLoaded);
   std::shared_ptr<engine::AssetBundle> Get(std::string_view bundleName) const;
+  // Loads the bundle, then the scene `levelName` from it, in place of the open scenes or beside them;
+  // onFinish (may be null) runs once the scene is in, not when a load failed or the manager was busy.
+  void LoadLevelAsync(const std::string& bundleName, const std::string& levelName,
+                      std::function<void()> onFinish = {});
+  void LoadLevelAdditiveAsync(const std::string& bundleName, const std::string& levelName,
+                              std::function<void()> onFinish = {});
+  // The same, started as a step of the manager; with one name the bundle has the scene's name.
+  void LoadLevel(const std::string& levelName) { LoadLevel(levelName, levelName); }
+  void LoadLevel(const std::string& bundleName, const std::string& levelName) {
+    LoadLevelAsync(bundleName, levelName);
+  }
+  void LoadLevelAdditive(const std::string& levelName) { LoadLevelAdditive(levelName, levelName); }
+  void LoadLevelAdditive(const std::string& bundleName, const std::string& levelName) {
+    LoadLevelAdditiveAsync(bundleName, levelName);
+  }
   void Unload(std::string_view bundleName, bool unloadAllLoadedObjects);
   void Update();
 
@@ -120,6 +135,8 @@ class AssetBundleManager {
     std::string name;
     std::function<void()> action;
   };
+  void LoadLevelFromBundle(const std::string& bundleName, const std::string& levelName, bool additive,
+                           std::function<void()> onFinish);
   void LoadAppConfigStage();
   void LoadCatalogueStage();
   void EndStart();

@@ -5,11 +5,17 @@
 #include <variant>
 
 #include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/options.h"
+#include "core/sound_container.h"
+#include "core/state_machine.h"
+#include "data/state/game_context_binder.h"
 #include "engine/media/audio.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/settings.h"
+#include "ui/startup/asset_bundle_manager.h"
 
 namespace tmb {
 
@@ -45,40 +51,109 @@ bool TMBControllerSound::IsExclusive(ClipTypes type) {
   return ex.count(type) > 0;
 }
 
-TMBControllerSound::TMBControllerSound(TMBGlobalEventRouter* router, engine::SceneObject* listenerObject)
-    : router_(router), holder_(listenerObject) {
-  for (const char* n : {"TMB_BGM1", "TMB_BGM2", "TMB_BGM3"}) bgmPaths.push_back(soundBgmRoot + n);
+TMBControllerSound::TMBControllerSound(const TMBControllerSound& o)
+    : ComponentOf(o), useBGM(o.useBGM), useEffectSound(o.useEffectSound), pick(o.pick) {}
+
+TMBControllerSound::~TMBControllerSound() {
+  Unbind();
+}
+
+TMBControllerSound* TMBControllerSound::instance() {
+  if (_instance) return _instance.get();
+  engine::Runtime* rt = engine::Runtime::Current();
+  if (!rt) return nullptr;
+  engine::SceneObject* holder = rt->Find(_name);
+  TMBControllerSound* found = holder ? holder->GetComponent<TMBControllerSound>() : nullptr;
+  if (!found) {
+    if (!holder) holder = engine::SceneObject::Create(_name);
+    found = holder->AddComponent<TMBControllerSound>();
+  }
+  _instance = found;
+  return found;
+}
+
+bool TMBControllerSound::OptionOn(bool music) {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  if (!b || !b->Options()) return true;
+  return b->Options()->IsOn(music ? TMBGlobalOptions::Types::UseBGM
+                                  : TMBGlobalOptions::Types::UseEffectSound);
+}
+
+void TMBControllerSound::Awake() {
+  Build();
+  // During the global binder's own set-up its instance already answers, with the router made.
+  if (TMBGlobalBinder* b = TMBGlobalBinder::Existing()) Bind(b->router());
+  object().DontDestroyOnLoad();
+}
+
+void TMBControllerSound::Build() {
+  if (built_) return;
+  built_ = true;
+  if (bgmPaths.empty())
+    for (const char* n : {"TMB_BGM1", "TMB_BGM2", "TMB_BGM3"}) bgmPaths.push_back(soundBgmRoot + n);
   _currentBgm.source = NewSource();
   _sfxNormal.source = NewSource();
   _sfxDeploy.source = NewSource();
   _sourceEx = NewSource();
   _oneShot = NewSource();
-  if (router_) {
-    router_->evt_OptionChanged.Register({this, &TMBControllerSound::OnOptionChanged});
-    router_->evt_DeploymentStart.Register({this, &TMBControllerSound::OnDeploymentStart});
-    router_->evt_DeploymentDone.Register({this, &TMBControllerSound::OnDeploymentDone});
-    router_->evt_IntroStillCutStarted.Register({this, &TMBControllerSound::OnIntroStillCutStarted});
-    router_->evt_IntroStillCutEnded.Register({this, &TMBControllerSound::OnIntroStillCutEnded});
-  }
 }
 
-TMBControllerSound::~TMBControllerSound() {
-  if (router_) {
-    router_->evt_OptionChanged.UnRegister({this, &TMBControllerSound::OnOptionChanged});
-    router_->evt_DeploymentStart.UnRegister({this, &TMBControllerSound::OnDeploymentStart});
-    router_->evt_DeploymentDone.UnRegister({this, &TMBControllerSound::OnDeploymentDone});
-    router_->evt_IntroStillCutStarted.UnRegister({this, &TMBControllerSound::OnIntroStillCutStarted});
-    router_->evt_IntroStillCutEnded.UnRegister({this, &TMBControllerSound::OnIntroStillCutEnded});
-  }
+void TMBControllerSound::OnDestroy() {
+  // Once the global binder is going, its router may be gone already.
+  if (TMBGlobalBinder::IsShuttingDown()) router_ = nullptr;
+  Unbind();
+  fades_.clear();
+}
+
+void TMBControllerSound::Bind(TMBGlobalEventRouter* router) {
+  Unbind();
+  router_ = router;
+  if (!router_) return;
+  router_->evt_OptionChanged.Register({this, &TMBControllerSound::OnOptionChanged});
+  router_->evt_DeploymentStart.Register({this, &TMBControllerSound::OnDeploymentStart});
+  router_->evt_DeploymentDone.Register({this, &TMBControllerSound::OnDeploymentDone});
+  router_->evt_IntroStillCutStarted.Register({this, &TMBControllerSound::OnIntroStillCutStarted});
+  router_->evt_IntroStillCutEnded.Register({this, &TMBControllerSound::OnIntroStillCutEnded});
+}
+
+void TMBControllerSound::Unbind() {
+  if (!router_) return;
+  router_->evt_OptionChanged.UnRegister({this, &TMBControllerSound::OnOptionChanged});
+  router_->evt_DeploymentStart.UnRegister({this, &TMBControllerSound::OnDeploymentStart});
+  router_->evt_DeploymentDone.UnRegister({this, &TMBControllerSound::OnDeploymentDone});
+  router_->evt_IntroStillCutStarted.UnRegister({this, &TMBControllerSound::OnIntroStillCutStarted});
+  router_->evt_IntroStillCutEnded.UnRegister({this, &TMBControllerSound::OnIntroStillCutEnded});
+  router_ = nullptr;
+}
+
+TMBGlobalSoundContainer* TMBControllerSound::Container() {
+  if (!container)
+    if (TMBGameContextBinder* ctx = TMBGameContextBinder::instance()) container = ctx->soundContainer();
+  return container.get();
+}
+
+void TMBControllerSound::GetSound(const std::string& path, std::function<void(const Clip&)> then) {
+  if (TMBGlobalSoundContainer* c = Container()) c->GetSound(path, std::move(then));
+}
+
+void TMBControllerSound::GetBGM(const std::string& path, std::function<void(const Clip&)> then) {
+  if (TMBGlobalSoundContainer* c = Container()) c->GetBGM(path, std::move(then));
+}
+
+void TMBControllerSound::FixedUpdate() {
+  FixedStep(runtime().time().delta_time());
 }
 
 void TMBControllerSound::PlayAmbience(TMBFadeInOutSound& channel, const std::string& name) {
-  if (!useBGM() || !clipLoader || !channel.source) return;
-  auto clip = clipLoader(soundFXRoot + name);
-  if (!clip) return;
-  channel.source->set_clip(clip);
-  channel.source->set_loop(true);
-  channel.source->Play();
+  if (!useBGM()) return;
+  engine::ObjectRef<TMBControllerSound> self(this);
+  TMBFadeInOutSound* target = &channel;
+  GetSound(soundFXRoot + name, [self, target](const Clip& clip) {
+    if (!self || !target->source) return;
+    target->source->set_clip(clip);
+    target->source->set_loop(true);
+    target->source->Play();
+  });
 }
 
 void TMBControllerSound::OnOptionChanged(TMBGlobalOptions_Types option, const TMBOptionValue& value) {
@@ -101,6 +176,7 @@ void TMBControllerSound::OnDeploymentStart() {
 void TMBControllerSound::OnDeploymentDone() {
   _currentBgm.fadeOutForceQuit = _sfxNormal.fadeOutForceQuit = true;
   _sfxDeploy.fadeInForceQuit = true;
+  UnloadBgm();
   PlayBgm();
   PlayAmbience(_sfxNormal, "SFX_Ambience_Daylight");
   for (auto* c : {&_currentBgm, &_sfxNormal}) {
@@ -112,12 +188,14 @@ void TMBControllerSound::OnDeploymentDone() {
 
 void TMBControllerSound::OnIntroStillCutStarted(bool firstStart) {
   if (firstStart) {
-    if (!useBGM() || !clipLoader || !_currentBgm.source) return;
-    if (auto clip = clipLoader(soundBgmRoot + "TMB_IntroBGM")) {
-      _currentBgm.source->set_clip(clip);
-      _currentBgm.source->set_loop(false);
-      _currentBgm.source->Play();
-    }
+    if (!useBGM()) return;
+    engine::ObjectRef<TMBControllerSound> self(this);
+    GetBGM(soundBgmRoot + "TMB_IntroBGM", [self](const Clip& clip) {
+      if (!self || !self->_currentBgm.source) return;
+      self->_currentBgm.source->set_clip(clip);
+      self->_currentBgm.source->set_loop(false);
+      self->_currentBgm.source->Play();
+    });
     return;
   }
   PlayBgm();
@@ -129,8 +207,7 @@ void TMBControllerSound::OnIntroStillCutEnded() {
 }
 
 engine::AudioSource* TMBControllerSound::NewSource() {
-  if (!holder_) return nullptr;
-  auto* s = holder_->AddComponent<engine::AudioSource>();
+  auto* s = object().AddComponent<engine::AudioSource>();
   s->set_play_on_awake(false);
   s->set_volume(defaultVolume);
   return s;
@@ -138,8 +215,10 @@ engine::AudioSource* TMBControllerSound::NewSource() {
 
 void TMBControllerSound::Play(const std::string& path) {
   if (path.empty() || !useEffectSound()) return;
-  if (!clipLoader) return;
-  PlayClip(clipLoader(path));
+  engine::ObjectRef<TMBControllerSound> self(this);
+  GetSound(path, [self](const Clip& clip) {
+    if (self) self->PlayClip(clip);
+  });
 }
 
 void TMBControllerSound::Play(ClipTypes type) {
@@ -153,13 +232,53 @@ void TMBControllerSound::Play(ClipTypes type) {
 }
 
 void TMBControllerSound::PlayEx(const std::string& path) {
-  if (path.empty() || !useEffectSound() || !clipLoader) return;
-  auto clip = clipLoader(path);
-  if (!clip || !_sourceEx) return;
-  // A second exclusive effect cuts the first off.
-  if (_sourceEx->is_playing()) _sourceEx->Stop();
-  _sourceEx->set_clip(clip);
-  _sourceEx->Play();
+  if (path.empty() || !useEffectSound()) return;
+  engine::ObjectRef<TMBControllerSound> self(this);
+  GetSound(path, [self](const Clip& clip) {
+    engine::AudioSource* ex = self ? self->_sourceEx : nullptr;
+    if (!ex) return;
+    // A second exclusive effect cuts the first off.
+    if (ex->is_playing()) ex->Stop();
+    ex->set_clip(clip);
+    ex->Play();
+  });
+}
+
+void TMBControllerSound::Stop(const std::string& path) {
+  engine::ObjectRef<TMBControllerSound> self(this);
+  GetSound(path, [self](const Clip& clip) {
+    if (!self) return;
+    for (engine::AudioSource* source : self->object().GetComponents<engine::AudioSource>()) {
+      if (source->clip() == clip) {
+        source->Stop();
+        return;
+      }
+    }
+  });
+}
+
+void TMBControllerSound::PlayLooping(const std::string& path) {
+  engine::ObjectRef<TMBControllerSound> self(this);
+  GetSound(path, [self](const Clip& clip) {
+    if (!self) return;
+    TMBControllerSound& s = *self;
+    TMBFadeInOutSound& channel = s.loops_.emplace_back();
+    channel.source = s.NewSource();
+    channel.source->set_clip(clip);
+    channel.source->set_loop(true);
+    channel.source->set_volume(0);
+    channel.source->Play();
+    TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+    const bool editing = b && b->State() && b->State()->IsDeploymentMode;
+    if (!editing) s.FadeIn(channel);
+  });
+}
+
+void TMBControllerSound::MuteAllExceptBGM(bool mute) {
+  for (engine::AudioSource* source : object().GetComponents<engine::AudioSource>()) {
+    if (source == _currentBgm.source || source == _sfxNormal.source || source == _sfxDeploy.source) continue;
+    source->set_volume(mute ? 0.f : 1.f);
+  }
 }
 
 void TMBControllerSound::PlayClip(const std::shared_ptr<engine::SoundClip>& clip) {
@@ -186,13 +305,26 @@ std::string TMBControllerSound::NextBgm() {
 }
 
 void TMBControllerSound::PlayBgm() {
-  if (!useBGM() || !clipLoader) return;
-  auto clip = clipLoader(NextBgm());
-  if (!clip || !_currentBgm.source) return;
-  _currentBgm.source->set_clip(clip);
-  _currentBgm.source->set_loop(false);
-  _currentBgm.source->Play();
-  _shuffleBgmForceQuit = false;
+  if (!useBGM()) return;
+  engine::ObjectRef<TMBControllerSound> self(this);
+  GetBGM(NextBgm(), [self](const Clip& clip) {
+    if (!self || !self->_currentBgm.source) return;
+    TMBControllerSound& s = *self;
+    s._currentBgm.source->set_clip(clip);
+    s._currentBgm.source->set_loop(false);
+    s._currentBgm.source->Play();
+    s._shuffleBgmForceQuit = false;
+    s.rotationLeft_ = clip->length() + 2.0;
+  });
+}
+
+void TMBControllerSound::UnloadBgm() {
+  // Only the music that plays stays in memory.
+  TMBGlobalSoundContainer* c = Container();
+  for (const std::string& path : bgmPaths) {
+    if (c) c->Remove(path);
+    AssetBundleManager::Instance().Unload(TMBGlobalSoundContainer::GetBundleNameFromPath(path), true);
+  }
 }
 
 void TMBControllerSound::StopBgm() {
@@ -206,12 +338,14 @@ void TMBControllerSound::MuteBGM(bool mute) {
   if (mute) {
     StopBgm();
   } else {
+    UnloadBgm();
     PlayBgm();
   }
 }
 
 void TMBControllerSound::OnUseBGMChanged(bool on) {
   if (on) {
+    UnloadBgm();
     PlayBgm();
   } else {
     StopBgm();
@@ -243,6 +377,15 @@ void TMBControllerSound::Stop(TMBFadeInOutSound& s) {
 }
 
 void TMBControllerSound::FixedStep(float dt) {
+  if (rotationLeft_ >= 0) {
+    if (_shuffleBgmForceQuit) {
+      rotationLeft_ = -1;
+    } else if ((rotationLeft_ -= dt) <= 0) {
+      rotationLeft_ = -1;
+      UnloadBgm();
+      PlayBgm();
+    }
+  }
   if (introHandOver_ >= 0) {
     introHandOver_ -= dt;
     if (introHandOver_ < 0) {

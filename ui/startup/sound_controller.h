@@ -1,11 +1,13 @@
 #pragma once
 
 // The game's one sound service: one-shot and exclusive effects by path or by a common-effect type,
-// the background-music playlist, the day and night ambience, fades, and the player's two sound
-// options. Clips come from the sound container (clipLoader); a clip that does not load never plays.
+// looping effects, the background-music playlist, the day and night ambience, fades, and the
+// player's two sound options. A component on its own scene object that survives scene loads; clips
+// come from the game context's sound container, and a clip that does not load never plays.
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,6 +16,8 @@
 
 #include "core/event.h"
 #include "core/forward.h"
+#include "engine/component.h"
+#include "engine/handle.h"
 
 namespace engine {
 class AudioSource;
@@ -24,6 +28,7 @@ class SoundClip;
 namespace tmb {
 
 class TMBGlobalEventRouter;
+class TMBGlobalSoundContainer;
 
 struct TMBFadeInOutSound {
   engine::AudioSource* source = nullptr;
@@ -31,7 +36,7 @@ struct TMBFadeInOutSound {
   bool fadeInForceQuit = false;
 };
 
-class TMBControllerSound : public TMBSubscriber {
+class TMBControllerSound : public engine::ComponentOf<TMBControllerSound> {
  public:
   enum class ClipTypes : int32_t {
     None = 0,
@@ -51,13 +56,22 @@ class TMBControllerSound : public TMBSubscriber {
   };
   static constexpr const char* _name = "TMBControllerSound";
 
-  TMBControllerSound(TMBGlobalEventRouter* router, engine::SceneObject* listenerObject);
-  ~TMBControllerSound();
+  using Clip = std::shared_ptr<engine::SoundClip>;
 
-  std::function<std::shared_ptr<engine::SoundClip>(const std::string& path)> clipLoader;
-  std::function<bool()> useBGM = [] { return true; };
-  std::function<bool()> useEffectSound = [] { return true; };
+  TMBControllerSound() = default;
+  TMBControllerSound(const TMBControllerSound&);
+  ~TMBControllerSound() override;
+  std::string TypeName() const override { return _name; }
+
+  // The one manager: the component of the scene object "TMBControllerSound", made when missing.
+  static TMBControllerSound* instance();
+
+  // The sound options of the global options; on while there are none.
+  std::function<bool()> useBGM = [] { return OptionOn(true); };
+  std::function<bool()> useEffectSound = [] { return OptionOn(false); };
   std::function<size_t(size_t)> pick;  // random playlist index; uniform by default
+  // Where clips come from: the game context's sound container unless one is given.
+  engine::ObjectRef<TMBGlobalSoundContainer> container;
 
   std::string soundBgmRoot = "Sounds/bgm/";
   std::string soundFXRoot = "Sounds/sfx/";
@@ -66,6 +80,12 @@ class TMBControllerSound : public TMBSubscriber {
 
   static std::string ClipPath(ClipTypes type);  // below soundFXRoot; empty for None
   static bool IsExclusive(ClipTypes type);
+
+  void Awake() override;
+  void FixedUpdate() override;
+  void OnDestroy() override;
+  // Subscribes to the router's five sound events (none: nothing is followed).
+  void Bind(TMBGlobalEventRouter* router);
 
   void Play(const std::string& path);
   void Play(ClipTypes type);
@@ -77,6 +97,12 @@ class TMBControllerSound : public TMBSubscriber {
   // The next music of the playlist: the first of the run, then a random one.
   std::string NextBgm();
   void Stop(TMBFadeInOutSound& sound);
+  // Stops the first source of the manager whose clip is the clip of `path`.
+  void Stop(const std::string& path);
+  // Loops an effect on a new channel, faded in (silent during room editing); stopped by Stop(path).
+  void PlayLooping(const std::string& path);
+  // Every source but the music and ambience channels to volume 0 (mute) or 1.
+  void MuteAllExceptBGM(bool mute);
   void FadeIn(TMBFadeInOutSound& sound);
   void FadeOut(TMBFadeInOutSound& sound, bool remove);
   // One fixed-rate step of the running fades.
@@ -94,6 +120,8 @@ class TMBControllerSound : public TMBSubscriber {
   TMBFadeInOutSound& sfxDeploy() { return _sfxDeploy; }
   bool bgmRotationStopped() const { return _shuffleBgmForceQuit; }
   engine::AudioSource* sourceEx() const { return _sourceEx; }
+  const std::list<TMBFadeInOutSound>& loops() const { return loops_; }
+  TMBGlobalSoundContainer* Container();
 
  private:
   struct Fade {
@@ -101,20 +129,29 @@ class TMBControllerSound : public TMBSubscriber {
     bool in;
     bool remove;
   };
+  static bool OptionOn(bool music);
   engine::AudioSource* NewSource();
+  void Build();
+  void Unbind();
+  void GetSound(const std::string& path, std::function<void(const Clip&)> then);
+  void GetBGM(const std::string& path, std::function<void(const Clip&)> then);
+  void UnloadBgm();
   void PlayBgm();
   void StopBgm();
   void PlayAmbience(TMBFadeInOutSound& channel, const std::string& name);
 
-  TMBGlobalEventRouter* router_;
-  engine::SceneObject* holder_;
+  TMBGlobalEventRouter* router_ = nullptr;
+  bool built_ = false;
   TMBFadeInOutSound _currentBgm, _sfxNormal, _sfxDeploy;
+  std::list<TMBFadeInOutSound> loops_;  // stable places: fades point at them
   engine::AudioSource* _sourceEx = nullptr;
   engine::AudioSource* _oneShot = nullptr;
   bool _playDefaultBgm = false;
   bool _shuffleBgmForceQuit = false;
   std::vector<Fade> fades_;
   double introHandOver_ = -1;  // seconds left until the music follows the intro
+  double rotationLeft_ = -1;   // seconds left until the next music of the playlist
+  static inline engine::ObjectRef<TMBControllerSound> _instance;
 };
 
 }  // namespace tmb

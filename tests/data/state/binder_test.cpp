@@ -14,15 +14,20 @@ TEST_F(PlayerState, ContextMakesContainersInOrderAndClearsOnlyPlayerState) {
                                              "friendGamePropertyContainer",
                                              "bistroContainer",
                                              "pigcatContainer",
+                                             "soundContainer",
                                              "visitorBookContainer",
                                              "socialActivityContainer",
                                              "miniGameContext",
                                              "mailContainer",
+                                             "atlasContainer",
                                              "u2uContainer"};
   EXPECT_EQ(context->CreationOrder(), expected);
   EXPECT_EQ(TMBGameContextBinder::Create(), context);
   EXPECT_EQ(context->CreationOrder().size(), expected.size());  // no second set-up
   EXPECT_EQ(&context->inventory()->object(), &context->mailContainer()->object());
+  ASSERT_NE(context->soundContainer(), nullptr);
+  ASSERT_NE(context->atlasContainer(), nullptr);
+  EXPECT_EQ(&context->soundContainer()->object(), &context->atlasContainer()->object());
   const auto& steps = binder->SetupSteps();
   EXPECT_NE(std::find(steps.begin(), steps.end(), "UserInfo"), steps.end());
   EXPECT_NE(binder->GemFruit(), nullptr);

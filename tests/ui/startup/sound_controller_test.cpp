@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "core/sound_container.h"
 #include "engine/media/audio.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
@@ -15,32 +17,57 @@ namespace {
 
 using T = TMBControllerSound::ClipTypes;
 
+// Clips come from the built-in resources through the real sound container; "Loads" lists the
+// paths the container was asked for, in order.
 class SoundFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    path = std::filesystem::temp_directory_path() / ("tmb_sound_" + std::to_string(::getpid()) + ".settings");
+    const std::string id = std::to_string(::getpid());
+    path = std::filesystem::temp_directory_path() / ("tmb_sound_" + id + ".settings");
+    root = std::filesystem::temp_directory_path() / ("tmb_sound_res_" + id);
     std::filesystem::remove(path);
+    std::filesystem::remove_all(root);
+    for (const char* p :
+         {"Sounds/sfx/SFX_BtnClick1", "Sounds/sfx/SFX_Celebration1", "Sounds/sfx/SFX_Celebration2",
+          "Sounds/sfx/SFX_Mail_Open", "Sounds/sfx/SFX_Mail_Send", "Sounds/sfx/SFX_Shop_Enter",
+          "Sounds/sfx/SFX_BtnClick_P4", "Sounds/sfx/SFX_Ambience_Daylight", "Sounds/sfx/SFX_Ambience_Night",
+          "Sounds/sfx/SFX_Fire", "Sounds/bgm/TMB_BGM1", "Sounds/bgm/TMB_BGM2", "Sounds/bgm/TMB_BGM3",
+          "Sounds/bgm/TMB_IntroBGM"}) {
+      std::filesystem::create_directories((root / p).parent_path());
+      std::ofstream(root / (std::string(p) + ".asset.json")) << R"({"type": "sound", "length": 2.0})";
+    }
+    engine::Resources::SetRoot(root);
     engine::Settings::InstallGame(std::make_unique<engine::Settings>(path));
     engine::AudioOutput::Clear();
-    holder = rt.CreateObject("Listener");
-    sound = std::make_unique<TMBControllerSound>(nullptr, holder);
-    sound->clipLoader = [this](const std::string& p) -> std::shared_ptr<engine::SoundClip> {
-      loads.push_back(p);
-      if (p.find("Missing") != std::string::npos) return nullptr;
-      auto c = std::make_shared<engine::SoundClip>(2.0f);
-      return c;
-    };
+    holder = rt.CreateObject("Sounds");
+    container = holder->AddComponent<TMBGlobalSoundContainer>();
+    sound = Make(nullptr);
   }
   void TearDown() override {
-    sound.reset();
+    for (auto* s : made) s->Bind(nullptr);
     engine::Settings::InstallGame(nullptr);
     std::filesystem::remove(path);
+    std::filesystem::remove_all(root);
+  }
+  TMBControllerSound* Make(TMBGlobalEventRouter* router) {
+    auto* s = rt.CreateObject(TMBControllerSound::_name)->AddComponent<TMBControllerSound>();
+    s->container = container;
+    s->Bind(router);
+    made.push_back(s);
+    return s;
+  }
+  // The clips started, by path.
+  std::vector<std::string> Played() const {
+    std::vector<std::string> out;
+    for (const auto& p : engine::AudioOutput::Played()) out.push_back(p.clip);
+    return out;
   }
   engine::Runtime rt;
   engine::SceneObject* holder = nullptr;
-  std::unique_ptr<TMBControllerSound> sound;
-  std::vector<std::string> loads;
-  std::filesystem::path path;
+  TMBGlobalSoundContainer* container = nullptr;
+  TMBControllerSound* sound = nullptr;
+  std::vector<TMBControllerSound*> made;
+  std::filesystem::path path, root;
 };
 
 TEST_F(SoundFixture, CommonEffectsByTypeAndTheExclusiveChannel) {
@@ -58,11 +85,12 @@ TEST_F(SoundFixture, CommonEffectsByTypeAndTheExclusiveChannel) {
     EXPECT_EQ(TMBControllerSound::IsExclusive(type), ex) << p;
   }
   sound->Play(T::None);
-  EXPECT_TRUE(loads.empty());
+  EXPECT_TRUE(Played().empty());
   sound->Play(T::GlobalClick);
   sound->Play(T::GlobalClick);
-  EXPECT_EQ(loads, (std::vector<std::string>{"Sounds/sfx/SFX_BtnClick1", "Sounds/sfx/SFX_BtnClick1"}));
+  EXPECT_EQ(Played(), (std::vector<std::string>{"Sounds/sfx/SFX_BtnClick1", "Sounds/sfx/SFX_BtnClick1"}));
   EXPECT_TRUE(sound->sourceEx()->is_playing());
+  EXPECT_EQ(sound->sourceEx()->time(), 0.f) << "the second click started the channel again";
   sound->Play(T::Celebration);
   sound->Play(T::Celebration);
   int oneShots = 0;
@@ -74,7 +102,8 @@ TEST_F(SoundFixture, EffectsOptionOffSkipsPlayButNotPlayClip) {
   sound->useEffectSound = [] { return false; };
   sound->Play(T::Celebration);
   sound->PlayEx("Sounds/sfx/SFX_Mail_Open");
-  EXPECT_TRUE(loads.empty());
+  EXPECT_TRUE(Played().empty());
+  EXPECT_FALSE(container->Has("Sounds/sfx/SFX_Mail_Open")) << "nothing was even loaded";
   sound->PlayClip(std::make_shared<engine::SoundClip>(1.0f));
   EXPECT_EQ(engine::AudioOutput::Played().size(), 1u);
 }
@@ -98,9 +127,8 @@ TEST_F(SoundFixture, PlaylistStartsWithTheFirstThenPicksAtRandom) {
   EXPECT_EQ(sound->NextBgm(), "Sounds/bgm/TMB_BGM3");
   bool bgm = false;
   sound->useBGM = [&bgm] { return bgm; };
-  loads.clear();
   sound->MuteBGM(false);
-  EXPECT_TRUE(loads.empty()) << "MuteBGM does nothing while the music option is off";
+  EXPECT_TRUE(Played().empty()) << "MuteBGM does nothing while the music option is off";
   bgm = true;
   sound->OnUseBGMChanged(true);
   EXPECT_TRUE(sound->currentBgm().source->is_playing());
@@ -136,8 +164,7 @@ namespace {
 
 TEST_F(SoundFixture, RoomEditingSwapsDayForNightAndOptionsDriveTheMusic) {
   TMBGlobalEventRouter router;
-  TMBControllerSound s(&router, holder);
-  s.clipLoader = sound->clipLoader;
+  TMBControllerSound& s = *Make(&router);
   router.evt_OptionChanged.Fire(TMBGlobalOptions_Types::UseBGM, true);
   EXPECT_TRUE(s.currentBgm().source->is_playing());
   router.evt_DeploymentStart.Fire();
@@ -158,15 +185,14 @@ TEST_F(SoundFixture, RoomEditingSwapsDayForNightAndOptionsDriveTheMusic) {
 
 TEST_F(SoundFixture, MusicFollowsTheIntroAfterItsHandOver) {
   TMBGlobalEventRouter router;
-  TMBControllerSound s(&router, holder);
-  s.clipLoader = sound->clipLoader;
+  TMBControllerSound& s = *Make(&router);
   router.evt_IntroStillCutStarted.Fire(true);
-  EXPECT_EQ(loads.back(), "Sounds/bgm/TMB_IntroBGM");
+  EXPECT_EQ(Played().back(), "Sounds/bgm/TMB_IntroBGM");
   router.evt_IntroStillCutEnded.Fire();
   for (int i = 0; i < 28; ++i) s.FixedStep(0.1f);
-  EXPECT_EQ(loads.back(), "Sounds/bgm/TMB_IntroBGM");
+  EXPECT_EQ(Played().back(), "Sounds/bgm/TMB_IntroBGM");
   s.FixedStep(0.2f);
-  EXPECT_EQ(loads.back(), "Sounds/sfx/SFX_Ambience_Daylight");
+  EXPECT_EQ(Played().back(), "Sounds/sfx/SFX_Ambience_Daylight");
 }
 
 }  // namespace

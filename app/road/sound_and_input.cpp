@@ -1,0 +1,103 @@
+#include "app/road/sound_and_input.h"
+
+#include <memory>
+#include <string>
+
+#include "account/game/cbt_account.h"
+#include "core/atlas_container.h"
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/sound_container.h"
+#include "engine/resources.h"
+#include "ui/startup/asset_bundle_manager.h"
+#include "ui/startup/sound_controller.h"
+#include "ui/windows/full_screen_window.h"
+#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/native_atlas.h"
+#include "update/boot/forest_content.h"
+#include "world/input_controller.h"
+
+namespace tmb::app {
+
+namespace {
+
+// The pack's tracks carry no length of their own in this build's content form: a track lasts as
+// long as its bytes would at 128 kbit/s.
+constexpr double kPackBytesPerSecond = 16000.0;
+
+std::shared_ptr<engine::SoundClip> PackClip(const std::string& path) {
+  auto asset = upd::ForestContent::Music(path);
+  if (!asset) return nullptr;
+  auto clip =
+      std::make_shared<engine::SoundClip>(static_cast<float>(asset->data.size() / kPackBytesPerSecond));
+  clip->set_path(path);
+  return clip;
+}
+
+void LoadBundle(const std::string& name, std::function<void(std::shared_ptr<engine::AssetBundle>)> done) {
+  AssetBundleManager::Instance().LoadBundle(name,
+                                            [name, done] { done(AssetBundleManager::Instance().Get(name)); });
+}
+
+// Popup events run between their start and end events; the popup event controller itself comes
+// with the quest screens.
+class PopupEventWatch : public TMBSubscriber {
+ public:
+  void Started(TMBPopupEvent_Type, const std::vector<std::any>&) { running_ = true; }
+  void Ended(TMBPopupEvent_Type, const std::vector<std::any>&) { running_ = false; }
+  bool Idle() {
+    Follow();
+    return !running_;
+  }
+
+ private:
+  // The router is the global binder's, made on first use; a new binder (a new run) is followed anew.
+  void Follow() {
+    TMBGlobalBinder* b = TMBGlobalBinder::instance();
+    TMBGlobalEventRouter* r = b ? b->router() : nullptr;
+    if (r == router_) return;
+    router_ = r;
+    running_ = false;
+    if (!r) return;
+    r->evt_PopupEventStarted.Register({this, &PopupEventWatch::Started});
+    r->evt_PopupEventEnded.Register({this, &PopupEventWatch::Ended});
+  }
+  TMBGlobalEventRouter* router_ = nullptr;
+  bool running_ = false;
+};
+
+}  // namespace
+
+void InstallSoundAndAtlasSeams() {
+  auto& sound = TMBGlobalSoundContainer::seams();
+  sound.contentPack = PackClip;
+  sound.useAssetBundles = [] { return TMBNativeAtlas::UseAssetBundles(); };
+  sound.loadBundle = LoadBundle;
+
+  auto& atlas = TMBGlobalAtlasContainer::seams();
+  atlas.readResourceIcons = [](const std::string& name) { return TMBNativeAtlas::ReadResourceIcons(name); };
+  atlas.useAssetBundles = [] { return TMBNativeAtlas::UseAssetBundles(); };
+  atlas.loadBundle = LoadBundle;
+  atlas.unloadBundleKeepAssets = [](const std::string& name) {
+    AssetBundleManager::Instance().Unload(name, false);
+  };
+
+  TMBGlobalBinder::seams().soundController = [](TMBGlobalBinder&) { TMBControllerSound::instance(); };
+}
+
+void InstallInputSeams() {
+  TMBControllerDeviceInput::seams().accountShowing = [] { return CbtAccount::Showing(); };
+  auto& idle = TMBControllerIdle::seams();
+  idle.fullScreenWindowIdle = [] {
+    TMBControllerFullScreenWindow* c = TMBControllerFullScreenWindow::instance();
+    return c && !c->ActiveWindow();
+  };
+  idle.modalWindowIdle = [] {
+    TMBControllerModalWindow* c = TMBControllerModalWindow::instance();
+    return c && !c->ActiveWindow();
+  };
+  static PopupEventWatch popups;
+  idle.popupEventIdle = [] { return popups.Idle(); };
+}
+
+}  // namespace tmb::app

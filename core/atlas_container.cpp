@@ -1,0 +1,94 @@
+#include "core/atlas_container.h"
+
+#include "core/sound_container.h"
+#include "engine/handle.h"
+
+namespace tmb {
+
+TMBGlobalAtlasContainer::Seams& TMBGlobalAtlasContainer::seams() {
+  static Seams s;
+  return s;
+}
+
+std::string TMBGlobalAtlasContainer::GetItemAtlasName(int32_t itemId) {
+  // The item's kind is its id divided by a million (the tables' item kinds).
+  switch (itemId / 1000000) {
+    case 0:    // cat
+    case 1:    // cat decoration
+    case 3:    // appliance
+    case 5:    // decoration
+    case 6:    // tree
+    case 7: {  // room
+      const auto& column = seams().itemAtlasColumn;
+      return column ? column(itemId) : std::string();
+    }
+    case 2:   // product
+    case 11:  // special
+      return "TMB_ProductIcon";
+    case 4:   // farm
+    case 10:  // utility
+      return "TMB_FarmIcon";
+    case 8:
+      return "TMB_DesireIcon";
+    case 9:
+      return "TMB_Emoticon";
+    default:
+      return {};
+  }
+}
+
+void TMBGlobalAtlasContainer::Clear() {
+  pendingIcons.clear();
+  nativeIcons.clear();
+}
+
+void TMBGlobalAtlasContainer::GetNativeIconSource(const std::string& name, OnLoaded onLoaded) {
+  if (name.empty()) {
+    if (onLoaded) onLoaded(nullptr);
+    return;
+  }
+  if (auto it = nativeIcons.find(name); it != nativeIcons.end()) {
+    if (onLoaded) onLoaded(it->second);
+    return;
+  }
+  if (auto it = pendingIcons.find(name); it != pendingIcons.end()) {
+    it->second->push_back(std::move(onLoaded));
+    return;
+  }
+  auto list = std::make_shared<Pending>();
+  list->push_back(std::move(onLoaded));
+  pendingIcons[name] = list;
+  const Seams& s = seams();
+  auto fromResources = [&s](const std::string& atlas) {
+    return s.readResourceIcons ? s.readResourceIcons(atlas) : IconSource();
+  };
+  if (!(s.useAssetBundles && s.useAssetBundles() && s.loadBundle)) {
+    Finish(name, list, fromResources(name));
+    return;
+  }
+  const std::string bundleName = TMBGlobalSoundContainer::GetBundleNameFromPath(IconAtlasPath + name);
+  engine::ObjectRef<TMBGlobalAtlasContainer> self(this);
+  s.loadBundle(
+      bundleName, [self, name, list, bundleName, fromResources](std::shared_ptr<engine::AssetBundle> b) {
+        if (!self) return;
+        const Seams& seams = TMBGlobalAtlasContainer::seams();
+        IconSource source = b && seams.readBundleIcons ? seams.readBundleIcons(b, name) : IconSource();
+        // The sprites taken from the bundle stay; the bundle itself is not kept.
+        if (b && seams.unloadBundleKeepAssets) seams.unloadBundleKeepAssets(bundleName);
+        if (!source) source = fromResources(name);
+        self->Finish(name, list, source);
+      });
+}
+
+void TMBGlobalAtlasContainer::Finish(const std::string& name, const std::shared_ptr<Pending>& list,
+                                     const IconSource& source) {
+  // A load that Clear overtook is stale.
+  auto it = pendingIcons.find(name);
+  if (it == pendingIcons.end() || it->second != list) return;
+  pendingIcons.erase(it);
+  if (source) nativeIcons[name] = source;
+  for (const auto& callback : *list)
+    if (callback) callback(source);
+}
+
+}  // namespace tmb

@@ -1,0 +1,61 @@
+#pragma once
+
+// The game's cache of icon atlases by atlas name: per atlas an icon source that turns an icon name
+// into a sprite. Callers that ask for an atlas while it loads wait on the same load; an atlas that
+// gave nothing is not kept, so the next request loads it again.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace engine {
+class AssetBundle;
+class Sprite;
+}  // namespace engine
+
+namespace tmb {
+
+class TMBGlobalAtlasContainer : public engine::ComponentOf<TMBGlobalAtlasContainer> {
+ public:
+  using IconSource = std::function<std::shared_ptr<engine::Sprite>(const std::string& iconName)>;
+  using OnLoaded = std::function<void(const IconSource&)>;
+  using Pending = std::vector<OnLoaded>;
+  using OnBundle = std::function<void(std::shared_ptr<engine::AssetBundle>)>;
+
+  // What the container reads that lives in other layers; each is filled by the program at start.
+  struct Seams {
+    std::function<IconSource(const std::string& atlasName)> readResourceIcons;  // none: not in the catalogue
+    std::function<IconSource(const std::shared_ptr<engine::AssetBundle>&, const std::string& atlasName)>
+        readBundleIcons;
+    std::function<bool()> useAssetBundles;  // the object factory's source switch
+    std::function<void(const std::string& bundleName, OnBundle)> loadBundle;
+    std::function<void(const std::string& bundleName)> unloadBundleKeepAssets;
+    std::function<std::string(int32_t itemId)> itemAtlasColumn;  // the item row's atlas; empty without a row
+  };
+  static Seams& seams();
+
+  static constexpr const char* IconAtlasPath = "UI/Atlas/Icon/";
+
+  std::string TypeName() const override { return "TMBGlobalAtlasContainer"; }
+  void OnDestroy() override { Clear(); }
+
+  void GetNativeIconSource(const std::string& name, OnLoaded onLoaded);
+  void Clear();
+  static std::string GetItemAtlasName(int32_t itemId);
+
+  bool Has(const std::string& name) const { return nativeIcons.count(name) > 0; }
+  bool Loading(const std::string& name) const { return pendingIcons.count(name) > 0; }
+
+ private:
+  void Finish(const std::string& name, const std::shared_ptr<Pending>& list, const IconSource& source);
+
+  std::map<std::string, IconSource> nativeIcons;
+  std::map<std::string, std::shared_ptr<Pending>> pendingIcons;
+};
+
+}  // namespace tmb
