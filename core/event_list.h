@@ -450,7 +450,7 @@ TMB_EVENT(evt_SpecialItemTooltipShow, engine::Vector3, std::vector<TMBSpecialIte
 TMB_EVENT(evt_ThemeDragEnded, engine::SceneObject*, std::shared_ptr<TMBThemeDragInfo>)
 TMB_EVENT(evt_ThemeDragStarted, engine::SceneObject*, std::shared_ptr<TMBThemeDragInfo>)
 TMB_EVENT(evt_ThemeDragged, engine::SceneObject*, std::shared_ptr<TMBThemeDragInfo>)
-TMB_EVENT(evt_ThemeTouched, int32_t, int32_t, int32_t, engine::SceneObject*)
+TMB_EVENT(evt_ThemeTouched, int32_t, int64_t, int32_t, engine::SceneObject*)
 TMB_EVENT(evt_TimeQuestRewardPopUpShow, int32_t, int32_t, int32_t, int32_t)
 TMB_EVENT(evt_TutorialStarted, int32_t, int32_t)
 TMB_EVENT(evt_U2UGiftSelected, std::string, TMBCashShopData*)

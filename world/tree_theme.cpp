@@ -56,7 +56,7 @@ void TMBTreeRoom::FireThemeTouched(RoomThemePartType part) {
   if (!router)
     if (TMBGlobalBinder* b = TMBGlobalBinder::instance()) router = b->router();
   if (router)
-    router->evt_ThemeTouched.Fire(property->floorNum, static_cast<int32_t>(property->GetId(part)), part,
+    router->evt_ThemeTouched.Fire(property->floorNum, property->GetId(part), part,
                                   GetThemePartGameObject(part));
 }
 

@@ -18,8 +18,12 @@ constexpr int64_t kOwnedFloor2 = 0x200000005LL;  // stack of floor theme 7020002
 
 struct ThemeLog : TMBSubscriber {
   int touched = 0;
+  int64_t touchedGuid = 0;
   std::vector<std::pair<int64_t, int64_t>> changed;  // (new, previous)
-  void Touched(int32_t, int32_t, int32_t, engine::SceneObject*) { ++touched; }
+  void Touched(int32_t, int64_t guid, int32_t, engine::SceneObject*) {
+    ++touched;
+    touchedGuid = guid;
+  }
   void Changed(engine::SceneObject*, int64_t now, int64_t prev) { changed.push_back({now, prev}); }
 };
 
@@ -143,6 +147,7 @@ TEST_F(RoomThemeTest, ATimedChangeIgnoresTouchesUntilItFinishes) {
   EXPECT_EQ(log_.changed[0], std::make_pair(kOwnedFloor1, prev));
   room->TouchFloor();
   EXPECT_EQ(log_.touched, 1);
+  EXPECT_EQ(log_.touchedGuid, kOwnedFloor1) << "the touched part's guid keeps all 64 bits";
 }
 
 // The gauge of a timed change stands beside its part, by the part's own offset.
