@@ -1,7 +1,9 @@
 #include "app/road/sound_and_input.h"
 
+#include <any>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "account/game/cbt_account.h"
 #include "core/atlas_container.h"
@@ -12,6 +14,7 @@
 #include "ui/startup/asset_bundle_manager.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/full_screen_window.h"
+#include "ui/windows/kiln_ui.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/native_atlas.h"
 #include "update/boot/forest_content.h"
@@ -86,6 +89,7 @@ void InstallSoundAndAtlasSeams() {
 }
 
 void InstallInputSeams() {
+  TMBControllerInput::seams().blocksInput = [] { return TMBKilnUI::BlocksZuroveInput(); };
   TMBControllerDeviceInput::seams().accountShowing = [] { return CbtAccount::Showing(); };
   auto& idle = TMBControllerIdle::seams();
   idle.fullScreenWindowIdle = [] {

@@ -8,8 +8,8 @@ namespace tmb::app {
 // global binder's set-up makes the sound controller.
 void InstallSoundAndAtlasSeams();
 
-// The account screen keeps the back key while it shows; idle waits for the window controllers and
-// for a running popup event.
+// The interface layer may take the pointers for a frame; the account screen keeps the back key while
+// it shows; idle waits for the window controllers and for a running popup event.
 void InstallInputSeams();
 
 }  // namespace tmb::app

@@ -351,5 +351,60 @@ TEST_F(PatchFixture, CatalogueRecheck) {
   EXPECT_EQ(manager.Catalogue->names.size(), 2u);
 }
 
+// Scenes from bundles: the bundle comes first, then its scene, beside the open ones or in their place.
+TEST_F(PatchFixture, ScenesLoadFromTheirBundles) {
+  WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}"));
+  const std::string games = engine::BundleArchive::Write(
+      {{"catalogue.json", R"({"format":1,"name":"Scenes_Games","scenes":{"MiniGame":"mini.scene.json"}})"},
+       {"mini.scene.json", R"({"format": 1, "roots": [{"name": "Board"}]})"}});
+  const std::string garden = engine::BundleArchive::Write(
+      {{"catalogue.json", R"({"format":1,"name":"Garden","scenes":{"Garden":"garden.scene.json"}})"},
+       {"garden.scene.json", R"({"format": 1, "roots": [{"name": "Flower"}]})"}});
+  Publish({{"Scenes_Games", 1, games, engine::Crc32(games)}, {"Garden", 2, garden, engine::Crc32(garden)}});
+  rt.scenes().RegisterScene("Home", [](engine::Runtime& r) {
+    r.CreateObject("Sofa");
+    return true;
+  });
+  rt.scenes().LoadScene("Home");
+  auto& manager = AssetBundleManager::Instance();
+  manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
+  bool ready = false;
+  manager.ReadyToStart([&ready] { ready = true; });
+  // Frames until `done`, bounded: a load that never ends fails the test.
+  auto runUntil = [this](const std::function<bool()>& done) {
+    const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < stop) {
+      rt.Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  ASSERT_TRUE(runUntil([&] { return ready && manager.IsReady(); })) << manager.Error;
+
+  int finished = 0;
+  manager.LoadLevelAdditiveAsync("Scenes_Games", "MiniGame", [&finished] { ++finished; });
+  EXPECT_FALSE(manager.IsReady());
+  ASSERT_TRUE(runUntil([&] { return finished > 0; })) << manager.Error;
+  EXPECT_EQ(finished, 1);
+  EXPECT_NE(rt.Find("Board"), nullptr);
+  EXPECT_NE(rt.Find("Sofa"), nullptr) << "the additive form keeps the open scene";
+  EXPECT_NE(manager.Get("Scenes_Games"), nullptr);
+  EXPECT_EQ(manager.State, AssetBundleManager::StateType::Ready);
+
+  // One name: the bundle has the scene's name; the scene replaces the open ones.
+  manager.LoadLevel("Garden");
+  ASSERT_TRUE(runUntil([&] { return rt.Find("Flower") != nullptr && manager.IsReady(); })) << manager.Error;
+  EXPECT_EQ(rt.Find("Sofa"), nullptr);
+  EXPECT_EQ(rt.scenes().active_scene_name(), "Garden");
+
+  // A bundle the catalogue lacks: no scene, the error stays, the state is left where the load stopped.
+  int never = 0;
+  manager.LoadLevelAsync("Nowhere", "Nowhere", [&never] { ++never; });
+  rt.Step();
+  EXPECT_EQ(never, 0);
+  EXPECT_EQ(manager.Error, "Unknown AssetBundle: Nowhere");
+  EXPECT_EQ(manager.State, AssetBundleManager::StateType::LoadAssetBundle);
+}
+
 }  // namespace
 }  // namespace tmb

@@ -1,10 +1,12 @@
 #include "ui/startup/sound_controller.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "core/event_router.h"
 #include "core/sound_container.h"
 #include "engine/media/audio.h"
 #include "engine/resources.h"
@@ -36,6 +38,7 @@ class SoundFixture : public ::testing::Test {
       std::filesystem::create_directories((root / p).parent_path());
       std::ofstream(root / (std::string(p) + ".asset.json")) << R"({"type": "sound", "length": 2.0})";
     }
+    previousRoot = engine::Resources::Root();
     engine::Resources::SetRoot(root);
     engine::Settings::InstallGame(std::make_unique<engine::Settings>(path));
     engine::AudioOutput::Clear();
@@ -46,6 +49,7 @@ class SoundFixture : public ::testing::Test {
   void TearDown() override {
     for (auto* s : made) s->Bind(nullptr);
     engine::Settings::InstallGame(nullptr);
+    engine::Resources::SetRoot(previousRoot);
     std::filesystem::remove(path);
     std::filesystem::remove_all(root);
   }
@@ -62,12 +66,13 @@ class SoundFixture : public ::testing::Test {
     for (const auto& p : engine::AudioOutput::Played()) out.push_back(p.clip);
     return out;
   }
+  TMBGlobalEventRouter router;  // outlives the world and its components
   engine::Runtime rt;
   engine::SceneObject* holder = nullptr;
   TMBGlobalSoundContainer* container = nullptr;
   TMBControllerSound* sound = nullptr;
   std::vector<TMBControllerSound*> made;
-  std::filesystem::path path, root;
+  std::filesystem::path path, root, previousRoot;
 };
 
 TEST_F(SoundFixture, CommonEffectsByTypeAndTheExclusiveChannel) {
@@ -154,16 +159,61 @@ TEST_F(SoundFixture, FadeOutToSilenceStopsAndRestoresFullVolume) {
   EXPECT_NEAR(bgm.source->volume(), 0.3f, 1e-4);
 }
 
-}  // namespace
-}  // namespace tmb
+// A looping effect fades in on a channel of its own; muting leaves only the music and ambience
+// channels as they were; the effect stops by its path.
+TEST_F(SoundFixture, LoopingEffectsFadeInMuteWithAllButTheMusicAndStopByPath) {
+  sound->OnUseBGMChanged(true);
+  sound->PlayLooping("Sounds/sfx/SFX_Fire");
+  ASSERT_EQ(sound->loops().size(), 1u);
+  engine::AudioSource* fire = sound->loops().front().source;
+  ASSERT_NE(fire, nullptr);
+  EXPECT_TRUE(fire->is_playing());
+  EXPECT_TRUE(fire->loop());
+  EXPECT_FLOAT_EQ(fire->volume(), 0.f);
+  for (int i = 0; i < 10; ++i) sound->FixedStep(0.1f);
+  EXPECT_NEAR(fire->volume(), 0.3f, 1e-4);
 
-#include "core/event_router.h"
+  sound->MuteAllExceptBGM(true);
+  EXPECT_FLOAT_EQ(fire->volume(), 0.f);
+  EXPECT_FLOAT_EQ(sound->sourceEx()->volume(), 0.f);
+  EXPECT_FLOAT_EQ(sound->currentBgm().source->volume(), 1.f);
+  sound->MuteAllExceptBGM(false);
+  EXPECT_FLOAT_EQ(fire->volume(), 1.f);
 
-namespace tmb {
-namespace {
+  sound->Stop("Sounds/sfx/SFX_Fire");
+  EXPECT_FALSE(fire->is_playing());
+  EXPECT_TRUE(sound->currentBgm().source->is_playing()) << "only the effect's source stops";
+  sound->Stop("Sounds/sfx/SFX_Celebration1");  // playing nowhere: nothing to stop
+  EXPECT_TRUE(sound->currentBgm().source->is_playing());
+}
+
+TEST_F(SoundFixture, ALoopingEffectStartedDuringRoomEditingStaysSilent) {
+  // Without the global binder's state flags the game is not editing: the fade runs.
+  sound->PlayLooping("Sounds/sfx/SFX_Fire");
+  sound->FixedStep(1.0f);
+  ASSERT_EQ(sound->loops().size(), 1u);
+  EXPECT_GT(sound->loops().front().source->volume(), 0.f);
+  sound->PlayLooping("Sounds/sfx/Missing");
+  EXPECT_EQ(sound->loops().size(), 1u) << "a clip that does not load makes no channel";
+}
+
+// The playlist moves on two seconds after a track ends, until the music is stopped.
+TEST_F(SoundFixture, TheNextTrackFollowsTwoSecondsAfterTheLast) {
+  sound->pick = [](size_t) { return 1; };
+  sound->OnUseBGMChanged(true);
+  ASSERT_EQ(Played().back(), "Sounds/bgm/TMB_BGM1");
+  for (int i = 0; i < 7; ++i) sound->FixedStep(0.5f);  // 3.5 s of a 2 s track and its pause
+  EXPECT_EQ(Played().back(), "Sounds/bgm/TMB_BGM1");
+  sound->FixedStep(0.5f);
+  EXPECT_EQ(Played().back(), "Sounds/bgm/TMB_BGM2");
+  EXPECT_FALSE(container->Has("Sounds/bgm/TMB_BGM1")) << "only the music that plays is kept";
+  sound->OnUseBGMChanged(false);
+  const size_t plays = Played().size();
+  for (int i = 0; i < 20; ++i) sound->FixedStep(0.5f);
+  EXPECT_EQ(Played().size(), plays);
+}
 
 TEST_F(SoundFixture, RoomEditingSwapsDayForNightAndOptionsDriveTheMusic) {
-  TMBGlobalEventRouter router;
   TMBControllerSound& s = *Make(&router);
   router.evt_OptionChanged.Fire(TMBGlobalOptions_Types::UseBGM, true);
   EXPECT_TRUE(s.currentBgm().source->is_playing());
@@ -184,7 +234,6 @@ TEST_F(SoundFixture, RoomEditingSwapsDayForNightAndOptionsDriveTheMusic) {
 }
 
 TEST_F(SoundFixture, MusicFollowsTheIntroAfterItsHandOver) {
-  TMBGlobalEventRouter router;
   TMBControllerSound& s = *Make(&router);
   router.evt_IntroStillCutStarted.Fire(true);
   EXPECT_EQ(Played().back(), "Sounds/bgm/TMB_IntroBGM");

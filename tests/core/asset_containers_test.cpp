@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/atlas_container.h"
+#include "core/sound_container.h"
+#include "engine/bundles/asset_bundle.h"
+#include "engine/resources.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+
+namespace tmb {
+namespace {
+
+using Clip = TMBGlobalSoundContainer::Clip;
+
+// A bundle manager that answers when the test says so, oldest request first.
+struct SlowBundles {
+  std::vector<std::pair<std::string, TMBGlobalSoundContainer::OnBundle>> asked;
+  void Answer(std::shared_ptr<engine::AssetBundle> bundle) {
+    auto [name, done] = std::move(asked.front());
+    asked.erase(asked.begin());
+    done(std::move(bundle));
+  }
+};
+
+std::shared_ptr<engine::AssetBundle> SoundBundle(const std::string& name, const std::string& asset) {
+  return engine::AssetBundle::LoadFromMemory(engine::BundleArchive::Write(
+      {{"catalogue.json",
+        R"({"format": 1, "name": ")" + name + R"(", "assets": {")" + asset + R"(": "clip.asset.json"}})"},
+       {"clip.asset.json", R"({"type": "sound", "length": 3.0})"}}));
+}
+
+class AssetContainers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() / ("tmb_containers_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "Sounds/sfx");
+    std::ofstream(root_ / "Sounds/sfx/SFX_Click.asset.json") << R"({"type": "sound", "length": 0.5})";
+    previousRoot_ = engine::Resources::Root();
+    engine::Resources::SetRoot(root_);
+    TMBGlobalSoundContainer::seams() = {};
+    TMBGlobalAtlasContainer::seams() = {};
+    holder_ = rt_.CreateObject("Context");
+    sounds_ = holder_->AddComponent<TMBGlobalSoundContainer>();
+    atlases_ = holder_->AddComponent<TMBGlobalAtlasContainer>();
+  }
+  void TearDown() override {
+    TMBGlobalSoundContainer::seams() = {};
+    TMBGlobalAtlasContainer::seams() = {};
+    engine::AssetBundle::UnloadAll(true);
+    engine::Resources::SetRoot(previousRoot_);
+    std::filesystem::remove_all(root_);
+  }
+  void UseSlowBundles() {
+    auto& s = TMBGlobalSoundContainer::seams();
+    s.useAssetBundles = [] { return true; };
+    s.loadBundle = [this](const std::string& name, TMBGlobalSoundContainer::OnBundle done) {
+      bundles_.asked.emplace_back(name, std::move(done));
+    };
+  }
+
+  engine::Runtime rt_;
+  std::filesystem::path root_, previousRoot_;
+  engine::SceneObject* holder_ = nullptr;
+  TMBGlobalSoundContainer* sounds_ = nullptr;
+  TMBGlobalAtlasContainer* atlases_ = nullptr;
+  SlowBundles bundles_;
+};
+
+TEST_F(AssetContainers, SoundsFromThePackOrTheResourcesArriveBeforeTheCallReturns) {
+  std::vector<std::string> asked;
+  TMBGlobalSoundContainer::seams().contentPack = [&asked](const std::string& path) -> Clip {
+    asked.push_back(path);
+    if (path != "Sounds/bgm/TMB_BGM2") return nullptr;
+    auto clip = std::make_shared<engine::SoundClip>(60.0f);
+    clip->set_path(path);
+    return clip;
+  };
+  Clip got;
+  sounds_->GetBGM("Sounds/bgm/TMB_BGM2", [&got](const Clip& c) { got = c; });
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->path(), "Sounds/bgm/TMB_BGM2");
+  EXPECT_FLOAT_EQ(got->length(), 60.0f);
+
+  Clip click;
+  sounds_->GetSound("Sounds/sfx/SFX_Click", [&click](const Clip& c) { click = c; });
+  ASSERT_NE(click, nullptr) << "the pack has none: the built-in clip";
+  EXPECT_FLOAT_EQ(click->length(), 0.5f);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Sounds/bgm/TMB_BGM2", "Sounds/sfx/SFX_Click"}));
+
+  // Cached now: the pack is not asked again.
+  Clip again;
+  sounds_->GetSound("Sounds/sfx/SFX_Click", [&again](const Clip& c) { again = c; });
+  EXPECT_EQ(again, click);
+  EXPECT_EQ(asked.size(), 2u);
+  sounds_->Remove("Sounds/sfx/SFX_Click");
+  EXPECT_FALSE(sounds_->Has("Sounds/sfx/SFX_Click"));
+  EXPECT_TRUE(sounds_->Has("Sounds/bgm/TMB_BGM2"));
+  sounds_->RemoveAll();
+  EXPECT_FALSE(sounds_->Has("Sounds/bgm/TMB_BGM2"));
+}
+
+TEST_F(AssetContainers, AMissingSoundIsNeverDeliveredNorKept) {
+  int calls = 0;
+  sounds_->GetSound("Sounds/sfx/Nothing", [&calls](const Clip&) { ++calls; });
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(sounds_->Waiting(), 0u) << "the request is dropped";
+  EXPECT_FALSE(sounds_->Has("Sounds/sfx/Nothing"));
+  // Without a callback the clip is still kept.
+  sounds_->GetSound("Sounds/sfx/SFX_Click", nullptr);
+  EXPECT_TRUE(sounds_->Has("Sounds/sfx/SFX_Click"));
+}
+
+TEST_F(AssetContainers, EachBundleLoadServesTheOldestWaitingRequestOfItsPath) {
+  UseSlowBundles();
+  std::vector<std::string> served;
+  sounds_->GetSound("Sounds/sfx/SFX_Pop", [&served](const Clip&) { served.push_back("first"); });
+  sounds_->GetSound("Sounds/sfx/SFX_Pop", [&served](const Clip&) { served.push_back("second"); });
+  sounds_->GetBGM("Sounds/bgm/TMB_BGM1", nullptr);
+  ASSERT_EQ(bundles_.asked.size(), 3u) << "every miss starts its own load";
+  EXPECT_EQ(bundles_.asked[0].first, "Sounds_sfx");
+  EXPECT_EQ(bundles_.asked[2].first, "Sounds_bgm_TMB_BGM1");
+  EXPECT_TRUE(served.empty());
+
+  auto bundle = SoundBundle("Sounds_sfx", "Assets/Resources/Sounds/sfx/SFX_Pop.ogg");
+  ASSERT_NE(bundle, nullptr);
+  bundles_.Answer(bundle);
+  EXPECT_EQ(served, std::vector<std::string>{"first"});
+  bundles_.Answer(bundle);
+  EXPECT_EQ(served, (std::vector<std::string>{"first", "second"}));
+  EXPECT_TRUE(sounds_->Has("Sounds/sfx/SFX_Pop"));
+
+  // A bundle that did not load leaves its request waiting.
+  bundles_.Answer(nullptr);
+  EXPECT_EQ(sounds_->Waiting(), 1u);
+  EXPECT_FALSE(sounds_->Has("Sounds/bgm/TMB_BGM1"));
+}
+
+TEST_F(AssetContainers, ItemAtlasNamesByKind) {
+  struct Case {
+    int32_t itemId;
+    std::string atlas;
+  };
+  // Without an item table the kinds with a column of their own have no atlas.
+  const std::vector<Case> cases = {{2000001, "TMB_ProductIcon"},
+                                   {11000002, "TMB_ProductIcon"},
+                                   {4000001, "TMB_FarmIcon"},
+                                   {10000001, "TMB_FarmIcon"},
+                                   {8000003, "TMB_DesireIcon"},
+                                   {9000001, "TMB_Emoticon"},
+                                   {1001, ""},
+                                   {5000001, ""},
+                                   {50000001, ""}};
+  for (const Case& c : cases)
+    EXPECT_EQ(TMBGlobalAtlasContainer::GetItemAtlasName(c.itemId), c.atlas) << c.itemId;
+}
+
+TEST_F(AssetContainers, AtlasRequestsShareOneLoadAndAnEmptyNameAnswersNone) {
+  int reads = 0;
+  auto& s = TMBGlobalAtlasContainer::seams();
+  s.readResourceIcons = [&reads](const std::string& atlas) -> TMBGlobalAtlasContainer::IconSource {
+    ++reads;
+    if (atlas != "TMB_FarmIcon") return nullptr;
+    return [](const std::string&) { return std::shared_ptr<engine::Sprite>(); };
+  };
+  bool none = false;
+  atlases_->GetNativeIconSource("", [&none](const auto& src) { none = !src; });
+  EXPECT_TRUE(none);
+  EXPECT_EQ(reads, 0);
+
+  // From the resources: served before the call returns, and kept.
+  int served = 0;
+  atlases_->GetNativeIconSource("TMB_FarmIcon", [&served](const auto& src) { served += src ? 1 : 0; });
+  EXPECT_EQ(served, 1);
+  atlases_->GetNativeIconSource("TMB_FarmIcon", [&served](const auto& src) { served += src ? 1 : 0; });
+  EXPECT_EQ(served, 2);
+  EXPECT_EQ(reads, 1);
+  // An atlas that gave nothing is read again next time.
+  atlases_->GetNativeIconSource("TMB_Unknown", nullptr);
+  atlases_->GetNativeIconSource("TMB_Unknown", nullptr);
+  EXPECT_EQ(reads, 3);
+  EXPECT_FALSE(atlases_->Has("TMB_Unknown"));
+
+  // From bundles: two requests during one load, both served in call order; Clear makes a load stale.
+  std::vector<std::pair<std::string, TMBGlobalAtlasContainer::OnBundle>> asked;
+  s.useAssetBundles = [] { return true; };
+  s.loadBundle = [&asked](const std::string& name, TMBGlobalAtlasContainer::OnBundle done) {
+    asked.emplace_back(name, std::move(done));
+  };
+  std::vector<int> order;
+  atlases_->GetNativeIconSource("TMB_DesireIcon", [&order](const auto&) { order.push_back(1); });
+  atlases_->GetNativeIconSource("TMB_DesireIcon", [&order](const auto&) { order.push_back(2); });
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].first, "UI_Atlas_Icon_TMB_DesireIcon");
+  asked[0].second(nullptr);
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+
+  atlases_->GetNativeIconSource("TMB_Emoticon", [&order](const auto&) { order.push_back(3); });
+  ASSERT_EQ(asked.size(), 2u);
+  atlases_->Clear();
+  asked[1].second(nullptr);
+  EXPECT_EQ(order, (std::vector<int>{1, 2})) << "a request dropped by Clear is never answered";
+}
+
+}  // namespace
+}  // namespace tmb
