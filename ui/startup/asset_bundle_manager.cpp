@@ -466,7 +466,7 @@ namespace {
 
 // Waits for the scene load, then hands the manager back its ready state.
 engine::Routine AwaitLevel(std::shared_ptr<engine::SceneLoadOperation> op, std::function<void()> done) {
-  co_await engine::WaitUntil{[op] { return op->IsDone(); }};
+  co_await engine::WaitFor(op);
   done();
 }
 

@@ -187,7 +187,7 @@ TEST_F(SoundFixture, LoopingEffectsFadeInMuteWithAllButTheMusicAndStopByPath) {
   EXPECT_TRUE(sound->currentBgm().source->is_playing());
 }
 
-TEST_F(SoundFixture, ALoopingEffectStartedDuringRoomEditingStaysSilent) {
+TEST_F(SoundFixture, ALoopingEffectFadesInAndAMissingClipMakesNoChannel) {
   // Without the global binder's state flags the game is not editing: the fade runs.
   sound->PlayLooping("Sounds/sfx/SFX_Fire");
   sound->FixedStep(1.0f);
