@@ -1,5 +1,6 @@
 #include "core/atlas_container.h"
 
+#include "core/seam_registry.h"
 #include "core/sound_container.h"
 #include "engine/handle.h"
 
@@ -9,6 +10,20 @@ TMBGlobalAtlasContainer::Seams& TMBGlobalAtlasContainer::seams() {
   static Seams s;
   return s;
 }
+
+namespace {
+using A = TMBGlobalAtlasContainer;
+const TMBSeamRegistration kAtlasSeams[] = {
+    {"TMBGlobalAtlasContainer.readResourceIcons", TMBSeamIsSet(&A::seams, &A::Seams::readResourceIcons)},
+    {"TMBGlobalAtlasContainer.readBundleIcons", TMBSeamIsSet(&A::seams, &A::Seams::readBundleIcons),
+     "the bundles' icon reader comes with the HUD issue's bundle icons; built-in atlases serve meanwhile"},
+    {"TMBGlobalAtlasContainer.useAssetBundles", TMBSeamIsSet(&A::seams, &A::Seams::useAssetBundles)},
+    {"TMBGlobalAtlasContainer.loadBundle", TMBSeamIsSet(&A::seams, &A::Seams::loadBundle)},
+    {"TMBGlobalAtlasContainer.unloadBundleKeepAssets",
+     TMBSeamIsSet(&A::seams, &A::Seams::unloadBundleKeepAssets)},
+    {"TMBGlobalAtlasContainer.itemAtlasColumn", TMBSeamIsSet(&A::seams, &A::Seams::itemAtlasColumn)},
+};
+}  // namespace
 
 std::string TMBGlobalAtlasContainer::GetItemAtlasName(int32_t itemId) {
   // The item's kind is its id divided by a million (the tables' item kinds).

@@ -48,8 +48,7 @@ const TMBSeamRegistration kBinderSeams[] = {
     {"TMBGlobalBinder.billing", TMBSeamIsSet(&B::seams, &B::Seams::billing),
      "the shop layer's billing comes with the shops issue; the store bridge is set up without it"},
     {"TMBGlobalBinder.metaDataBinder", TMBSeamIsSet(&B::seams, &B::Seams::metaDataBinder)},
-    {"TMBGlobalBinder.soundController", TMBSeamIsSet(&B::seams, &B::Seams::soundController),
-     "the sound controller is being built (the global binder's sound step)"},
+    {"TMBGlobalBinder.soundController", TMBSeamIsSet(&B::seams, &B::Seams::soundController)},
     {"TMBGlobalBinder.netReachability", TMBSeamIsSet(&B::seams, &B::Seams::netReachability)},
 };
 }  // namespace

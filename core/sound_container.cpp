@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/seam_registry.h"
 #include "engine/bundles/asset_bundle.h"
 #include "engine/handle.h"
 #include "engine/resources.h"
@@ -12,6 +13,15 @@ TMBGlobalSoundContainer::Seams& TMBGlobalSoundContainer::seams() {
   static Seams s;
   return s;
 }
+
+namespace {
+using S = TMBGlobalSoundContainer;
+const TMBSeamRegistration kSoundSeams[] = {
+    {"TMBGlobalSoundContainer.contentPack", TMBSeamIsSet(&S::seams, &S::Seams::contentPack)},
+    {"TMBGlobalSoundContainer.useAssetBundles", TMBSeamIsSet(&S::seams, &S::Seams::useAssetBundles)},
+    {"TMBGlobalSoundContainer.loadBundle", TMBSeamIsSet(&S::seams, &S::Seams::loadBundle)},
+};
+}  // namespace
 
 std::string TMBGlobalSoundContainer::GetBundleNameFromPath(const std::string& path) {
   std::string name = path;

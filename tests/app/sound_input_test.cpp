@@ -1,0 +1,110 @@
+// The back key and the music, through the running client after the real start-up to the
+// built house: the road's once-a-frame call acts as the player and the device would.
+
+#include <string>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/options.h"
+#include "core/sound_container.h"
+#include "core/state_machine.h"
+#include "data/state/game_context_binder.h"
+#include "engine/input.h"
+#include "engine/media/audio.h"
+#include "engine/resources.h"
+#include "engine/runtime.h"
+#include "tests/app/running_client.h"
+#include "ui/startup/sound_controller.h"
+#include "update/boot/forest_content.h"
+#include "world/input_controller.h"
+
+namespace tmb::app::testing {
+namespace {
+
+struct Seen : TMBSubscriber {
+  int exitAsked = 0, undone = 0;
+  void ExitAsked() { ++exitAsked; }
+};
+
+class SoundAndInput : public RunningClient {};
+
+// The game scene carries the three input controllers. The back key runs the newest undo step, and
+// with none left asks to exit.
+TEST_F(SoundAndInput, TheBackKeyUndoesThenAsksToExit) {
+  Seen seen;
+  TMBGlobalEventRouter* router = nullptr;
+  int phase = 0;
+  std::string failed;
+  const RoadReport report = Run([&](int frame) {
+    TMBGlobalBinder* b = TMBGlobalBinder::instance();
+    if (frame == 0) {
+      engine::Runtime* rt = engine::Runtime::Current();
+      if (!rt || !rt->FindObjectOfType<TMBControllerIdle>() || !rt->FindObjectOfType<TMBControllerInput>() ||
+          !rt->FindObjectOfType<TMBControllerDeviceInput>()) {
+        failed = "the game scene lacks its input controllers";
+        return false;
+      }
+      router = b->router();
+      router->evt_ExitConfrimRequested.Register({&seen, &Seen::ExitAsked});
+      b->State()->AddUndoAction({&seen, nullptr, [&seen] { ++seen.undone; }});
+    }
+    // Down and up on alternate frames: one press, then a second one.
+    switch (phase++) {
+      case 0:
+      case 2:
+        engine::Input::KeyDown(engine::kBackKey);
+        return true;
+      case 1:
+      case 3:
+        engine::Input::KeyUp(engine::kBackKey);
+        if (phase == 2 && seen.undone != 1) failed = "the first press did not undo";
+        return failed.empty();
+      default:
+        return false;
+    }
+  });
+  if (router) router->evt_ExitConfrimRequested.UnRegister({&seen, &Seen::ExitAsked});
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(failed.empty()) << failed;
+  EXPECT_EQ(seen.undone, 1) << "the first press ran the undo step";
+  EXPECT_EQ(seen.exitAsked, 1) << "the second press, with nothing to undo, asked to exit";
+}
+
+// The music pack fetched at boot plays on the sound controller: the player turns the music off and
+// on again in the options, and the first track of the playlist comes from the pack.
+TEST_F(SoundAndInput, TheMusicPacksTrackPlaysOnTheSoundController) {
+  std::string failed;
+  size_t playedBefore = 0;
+  const RoadReport report = Run([&](int frame) {
+    TMBGlobalBinder* b = TMBGlobalBinder::instance();
+    if (frame == 0) {
+      if (!TMBControllerSound::instance() || !TMBControllerSound::instance()->object().alive()) {
+        failed = "no sound controller";
+        return false;
+      }
+      // Only the pack has the track: the built-in resources carry no music.
+      if (!upd::ForestContent::Music("Sounds/bgm/TMB_BGM1") ||
+          engine::Resources::Load<engine::SoundClip>("Sounds/bgm/TMB_BGM1")) {
+        failed = "the track should come from the music pack alone";
+        return false;
+      }
+      playedBefore = engine::AudioOutput::Played().size();
+      b->Options()->SetItem(TMBGlobalOptions::Types::UseBGM, false);
+      b->Options()->SetItem(TMBGlobalOptions::Types::UseBGM, true);
+      return true;
+    }
+    return frame < 3;
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(failed.empty()) << failed;
+  const auto& played = engine::AudioOutput::Played();
+  ASSERT_GT(played.size(), playedBefore);
+  bool track = false;
+  for (size_t i = playedBefore; i < played.size(); ++i)
+    if (played[i].clip == "Sounds/bgm/TMB_BGM1" && played[i].object == TMBControllerSound::_name)
+      track = true;
+  EXPECT_TRUE(track) << "the playlist's first track played on the sound controller";
+}
+
+}  // namespace
+}  // namespace tmb::app::testing
