@@ -46,7 +46,12 @@ TEST_F(SoundAndInput, TheBackKeyUndoesThenAsksToExit) {
       }
       router = b->router();
       router->evt_ExitConfrimRequested.Register({&seen, &Seen::ExitAsked});
-      b->State()->AddUndoAction({&seen, nullptr, [&seen] { ++seen.undone; }});
+      // As a window closed by the key does, the step takes itself off the stack.
+      TMBGlobalStateMachine* state = b->State();
+      state->AddUndoAction({&seen, nullptr, [&seen, state] {
+                              ++seen.undone;
+                              state->androidState.Remove();
+                            }});
     }
     // Down and up on alternate frames: one press, then a second one.
     switch (phase++) {
