@@ -196,7 +196,9 @@ TEST_F(MetaDataBinder, TheTextTableLoadsWithTheTablesAndCoversEveryKeyShown) {
     const bool korean =
         std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0xAC00 && c <= 0xD7A3; });
     // A text of placeholders and units only, such as "{0}일", need not hold a whole word.
-    if (text.find(u'{') == std::u16string::npos) EXPECT_TRUE(korean) << k;
+    if (text.find(u'{') == std::u16string::npos) {
+      EXPECT_TRUE(korean) << k;
+    }
   }
   TMBLocalization::Clear();
 }

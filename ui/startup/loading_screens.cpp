@@ -9,8 +9,19 @@ namespace tmb {
 TMBUILoadingSprite::TMBUILoadingSprite(TMBGlobalEventRouter* router, const std::vector<std::string>& tips,
                                        int frameCount, std::function<size_t(size_t)> pick)
     : router_(router), frameCount_(frameCount < 1 ? 1 : frameCount) {
-  std::string tip = GetRandomTip(tips, pick);
-  for (size_t p; (p = tip.find("\\n")) != std::string::npos;) tip.replace(p, 2, "\n");
+  // A written-out "\n" in a tip is a line break. Copied rather than replaced in place: GCC 12 reports
+  // a false -Wrestrict overlap for string::replace with a shorter text when inlined here.
+  const std::string raw = GetRandomTip(tips, pick);
+  std::string tip;
+  tip.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == 'n') {
+      tip += '\n';
+      ++i;
+    } else {
+      tip += raw[i];
+    }
+  }
   statusLabel_ = tip;
   if (router_)
     router_->evt_LoadingStatusChanged.Register({this, &TMBUILoadingSprite::OnLoadingStatusChanged});

@@ -95,7 +95,7 @@ void TMBControllerSound::Build() {
   _sfxNormal.source = NewSource();
   _sfxDeploy.source = NewSource();
   _sourceEx = NewSource();
-  _oneShot = NewSource();
+  oneShot_ = NewSource();
 }
 
 void TMBControllerSound::OnDestroy() {
@@ -283,9 +283,9 @@ void TMBControllerSound::MuteAllExceptBGM(bool mute) {
 
 void TMBControllerSound::PlayClip(const std::shared_ptr<engine::SoundClip>& clip) {
   const float scale = engine::Settings::Game().GetFloat("Sound", 1.0f);
-  if (!clip || scale <= 0.01f || !_oneShot) return;
-  _oneShot->set_pitch(1);
-  _oneShot->PlayOneShot(clip, scale);
+  if (!clip || scale <= 0.01f || !oneShot_) return;
+  oneShot_->set_pitch(1);
+  oneShot_->PlayOneShot(clip, scale);
 }
 
 std::string TMBControllerSound::NextBgm() {

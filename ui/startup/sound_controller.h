@@ -145,7 +145,7 @@ class TMBControllerSound : public engine::ComponentOf<TMBControllerSound> {
   TMBFadeInOutSound _currentBgm, _sfxNormal, _sfxDeploy;
   std::list<TMBFadeInOutSound> loops_;  // stable places: fades point at them
   engine::AudioSource* _sourceEx = nullptr;
-  engine::AudioSource* _oneShot = nullptr;
+  engine::AudioSource* oneShot_ = nullptr;
   bool _playDefaultBgm = false;
   bool _shuffleBgmForceQuit = false;
   std::vector<Fade> fades_;
