@@ -314,8 +314,8 @@ class ThreadPool {
   template <typename F>
   auto Run(F f, CancellationToken token = {}) {
     constexpr bool kTakesToken = std::is_invocable_v<F, CancellationToken>;
-    using R = std::conditional_t<kTakesToken, std::invoke_result<F, CancellationToken>,
-                                 std::invoke_result<F>>::type;
+    using R = typename std::conditional_t<kTakesToken, std::invoke_result<F, CancellationToken>,
+                                          std::invoke_result<F>>::type;
     auto state = std::make_shared<detail::TaskState<R>>();
     Post([state, token, f = std::move(f)]() mutable {
       if (token.IsCancellationRequested()) {

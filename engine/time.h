@@ -3,6 +3,7 @@
 // Frame time, driven by an injectable clock. Tests hand the runtime a ManualClock and move it; the
 // executable uses SystemClock. Nothing here reads the wall clock on its own.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -27,21 +28,26 @@ class SystemClock : public Clock {
   int64_t Ticks() const override;
 };
 
-// A clock that moves only when told. The UTC time moves with it.
+// A clock that moves only when told. The UTC time moves with it. Tests move it from one thread (a
+// waiter of the code under test, say) while others read it, so both parts are atomic.
 class ManualClock : public Clock {
  public:
   explicit ManualClock(double utc_epoch_seconds = 1'700'000'000.0) : utc_origin_(utc_epoch_seconds) {}
-  double Seconds() const override { return now_; }
-  double UtcEpochSeconds() const override { return utc_origin_ + now_; }
-  int64_t Ticks() const override { return static_cast<int64_t>(now_ * kTicksPerSecond); }
+  double Seconds() const override { return now_.load(); }
+  double UtcEpochSeconds() const override { return utc_origin_.load() + now_.load(); }
+  int64_t Ticks() const override { return static_cast<int64_t>(now_.load() * kTicksPerSecond); }
 
-  void Advance(double seconds) { now_ += seconds; }
-  void SetSeconds(double seconds) { now_ = seconds; }
-  void SetUtcEpochSeconds(double utc) { utc_origin_ = utc - now_; }
+  void Advance(double seconds) {
+    double now = now_.load();
+    while (!now_.compare_exchange_weak(now, now + seconds)) {
+    }
+  }
+  void SetSeconds(double seconds) { now_.store(seconds); }
+  void SetUtcEpochSeconds(double utc) { utc_origin_.store(utc - now_.load()); }
 
  private:
-  double now_ = 0.0;
-  double utc_origin_;
+  std::atomic<double> now_{0.0};
+  std::atomic<double> utc_origin_;
 };
 
 // Time as the game sees it during a frame. One per runtime; Runtime::time() or Time::Current().

@@ -408,13 +408,22 @@ void DecodeInto(engine::TaskCompletionSource<ZuroveHttpsSession::Reply> done,
 void ZuroveHttpsSession::BeginDecode(const Request& r) {
   engine::TaskCompletionSource<Reply> done;
   r->Parsed = done.GetTask();
-  auto response = *r->Response;
   std::string name = r->Name, id = r->ID;
   auto login = r->LoginIdentity;
   bool kakao = useKakao_;
   auto codec = codec_;
-  // JSON work never runs on the main thread.
-  response.OnDone([=] {
+  // The continuation is kept by the response itself, so it holds the request only weakly: a strong
+  // hold would keep both alive for good when the sender never finishes.
+  std::weak_ptr<PendingRequest> weak = r;
+  r->Response->OnDone([=] {
+    auto request = weak.lock();
+    if (!request) {
+      auto abandoned = done;
+      abandoned.SetCanceled();
+      return;
+    }
+    auto response = *request->Response;
+    // JSON work never runs on the main thread.
     engine::ThreadPool::Shared().Post([=] { DecodeInto(done, response, name, id, login, kakao, codec); });
   });
 }
@@ -500,7 +509,7 @@ void ZuroveHttpsSession::StartNextRequest() {
 
 void ZuroveHttpsSession::PersistResume() {
   if (resumeFile_.empty()) return;
-  const auto& account = SessionAccount::Current();
+  const auto account = SessionAccount::Current();
   if (account.Member() && resumeFile_ == account.ResumePath()) return;
   Json doc = Json::object();
   doc["endpoint"] = endpoint_;

@@ -10,7 +10,7 @@ SessionAccount& Storage() {
 }
 }  // namespace
 
-SessionAccount& SessionAccount::Current() {
+SessionAccount SessionAccount::Current() {
   std::lock_guard lock(g_mutex);
   return Storage();
 }

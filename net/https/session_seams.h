@@ -17,7 +17,9 @@ struct SessionAccount {
   // The boot driver's resume path ("" until the boot has set it).
   std::function<std::string()> resumePath;
 
-  static SessionAccount& Current();
+  // A copy taken under the lock: the bootstrap replaces the hooks from its own thread while the
+  // session's frame step calls them.
+  static SessionAccount Current();
   static void Set(SessionAccount account);
   static void Reset() { Set({}); }
 

@@ -221,7 +221,10 @@ void TlsStream::Connect(const std::string& hostIn, int port, double timeoutSecon
     fcntl(fd, F_SETFL, flags);  // blocking from here on
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    fd_ = fd;
+    {
+      std::lock_guard lock(fd_mutex_);
+      fd_ = fd;
+    }
     if (canceled_) Cancel();
     return;
   }
@@ -323,6 +326,7 @@ void TlsStream::WriteAll(const uint8_t* data, size_t n) {
 
 void TlsStream::Cancel() {
   canceled_ = true;
+  std::lock_guard lock(fd_mutex_);
   if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
 }
 
@@ -335,6 +339,7 @@ void TlsStream::Close() {
     SSL_CTX_free(ctx_);
     ctx_ = nullptr;
   }
+  std::lock_guard lock(fd_mutex_);
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;

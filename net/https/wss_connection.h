@@ -78,7 +78,10 @@ class TlsStream {
   std::atomic<bool> interrupted_{false};
   bool closing_ = false;
   Deadline deadline_;
+  // Written only by the owning thread; Cancel reads it from others, so both sides hold fd_mutex_
+  // (a socket shut down after it was closed could be another one by then).
   int fd_ = -1;
+  std::mutex fd_mutex_;
   SSL_CTX* ctx_ = nullptr;
   SSL* ssl_ = nullptr;
   std::atomic<bool> canceled_{false};

@@ -11,6 +11,7 @@ TEST_F(LoopbackTest, GuestIsCreatedThenResumedFromTheStoredRefreshToken) {
   CbtAccount::PersistResume(dir_ / "guest.json", server_->Origin() + "/api/v1/game/request", player.first,
                             player.second);
   int changes = 0;
+  // The client is replaced below, before `changes` goes.
   Client().SubscribeChanged([&](vyx::ProfilePtr) { ++changes; });
   auto guest = Client().GuestAsync().get();
   ASSERT_TRUE(guest);
@@ -178,7 +179,7 @@ TEST_F(LoopbackTest, SingleFlightDisposalAndNoSecretsInTheLog) {
 
   // A running operation fails as cancelled on disposal; afterwards everything is refused.
   int cleared = 0;
-  Client().SubscribeChanged([&](vyx::ProfilePtr p) { cleared += p ? 0 : 1; });
+  const int watch = Client().SubscribeChanged([&](vyx::ProfilePtr p) { cleared += p ? 0 : 1; });
   service_.Hold("account:me");
   auto running = Client().ReloadAsync();
   service_.WaitHeld();
@@ -188,6 +189,7 @@ TEST_F(LoopbackTest, SingleFlightDisposalAndNoSecretsInTheLog) {
   EXPECT_THROW(running.get(), vyx::CancelledError);
   EXPECT_THROW(client_->RestoreAsync().get(), vyx::ObjectDisposedError);
   EXPECT_EQ(cleared, 1);
+  client_->UnsubscribeChanged(watch);  // the handler writes into this frame
   EXPECT_TRUE(capture.Contains("Account request"));
   auto stored = Stored();
   ASSERT_TRUE(stored);
@@ -202,9 +204,11 @@ TEST_F(LoopbackTest, LogoutFailureKeepsTheSessionSuccessErasesIt) {
   EXPECT_TRUE(Client().Profile());
   EXPECT_TRUE(Stored());
   vyx::ProfilePtr last = Client().Profile();
-  Client().SubscribeChanged([&](vyx::ProfilePtr p) { last = p; });
+  const int watch = Client().SubscribeChanged([&](vyx::ProfilePtr p) { last = p; });
   EXPECT_TRUE(Client().LogoutAsync(false).get());
   EXPECT_FALSE(last);
+  // The handler writes into this frame; the client outlives it.
+  Client().UnsubscribeChanged(watch);
   EXPECT_FALSE(Stored());
   // Signed requests now fail before anything is sent.
   service_.ClearCalls();

@@ -8,6 +8,7 @@
 #include "data/tables/item_meta_data.h"
 #include "engine/settings.h"
 #include "table_test_util.h"
+#include "tests/support/wait.h"
 
 namespace tmb {
 namespace {
@@ -40,10 +41,7 @@ class ItemTable : public TableFolder {
     int frames = 0;
     while (routine.Step()) ++frames;
     EXPECT_GE(frames, 11);  // one file per frame
-    for (int i = 0; i < 2000 && !table.PreparedParsesFinished(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(table.PreparedParsesFinished());
+    ASSERT_TRUE(deadline::WaitUntil([&] { return table.PreparedParsesFinished(); }));
   }
 };
 

@@ -13,6 +13,7 @@
 #include "engine/main_thread.h"
 #include "engine/runtime.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/wait.h"
 
 namespace engine {
 namespace {
@@ -21,11 +22,7 @@ using tmb::testing::HttpTestServer;
 namespace http = boost::beast::http;
 
 bool PumpUntilDone(const WebRequest& r) {
-  for (int i = 0; i < 5000 && !r.IsDone(); ++i) {
-    MainThread::RunPending();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return r.IsDone();
+  return tmb::deadline::WaitUntil([&] { return r.IsDone(); }, [] { MainThread::RunPending(); });
 }
 
 class PinHandler : public CertificateHandler {

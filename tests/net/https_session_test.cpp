@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/main_thread.h"
+#include "tests/support/wait.h"
 
 namespace tmb {
 namespace {
@@ -106,12 +107,7 @@ struct Fixture {
   }
   template <typename P>
   bool Until(P pred) {
-    for (int i = 0; i < 2000; ++i) {
-      Frame();
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return deadline::WaitUntil(pred, [this] { Frame(); });
   }
   void Open() {
     ASSERT_TRUE(session->Connect());

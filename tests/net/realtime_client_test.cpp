@@ -8,6 +8,7 @@
 #include "engine/main_thread.h"
 #include "engine/web_request.h"
 #include "net/https/wss_connection.h"
+#include "tests/support/wait.h"
 #include "tests/support/wss_test_server.h"
 
 namespace tmb {
@@ -63,12 +64,7 @@ struct Harness {
   }
   template <typename P>
   bool Until(P pred) {
-    for (int i = 0; i < 3000; ++i) {
-      Pump();
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return deadline::WaitUntil(pred, [this] { Pump(); });
   }
   std::vector<int> Waits() {
     std::lock_guard lock(mutex);
@@ -178,8 +174,7 @@ TEST(Realtime, BufferHoldsAtMost256AndDrains64PerFrame) {
     for (int i = 0; i < 300; ++i) p.SendText(Event(5 + i, i % 100));
     p.Receive();
   });
-  for (int i = 0; i < 3000 && h.client->PendingCount() < 256; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(deadline::WaitUntil([&] { return h.client->PendingCount() >= 256; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(h.client->PendingCount(), 256u);
   h.Pump();

@@ -8,6 +8,7 @@
 
 #include "engine/main_thread.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/wait.h"
 
 namespace tmb {
 namespace {
@@ -17,10 +18,7 @@ namespace http = boost::beast::http;
 
 template <typename T>
 bool Pump(const engine::Task<T>& t) {
-  for (int i = 0; i < 5000 && !t.IsDone(); ++i) {
-    engine::MainThread::RunPending();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  deadline::WaitUntil([&] { return t.IsDone(); }, [] { engine::MainThread::RunPending(); });
   engine::MainThread::RunPending();
   return t.IsDone();
 }
@@ -122,7 +120,9 @@ TEST(HttpSenders, CancellationBeforeAndDuring) {
 
     engine::CancellationTokenSource during;
     auto slow = s.make(server.Url("/slow"), std::nullopt, "", "", during.Token());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Cancelled once the server holds the request, so the transfer is under way.
+    ASSERT_TRUE(deadline::WaitUntil([&] { return !server.Requests().empty(); },
+                                    [] { engine::MainThread::RunPending(); }));
     during.Cancel();
     ASSERT_TRUE(Pump(slow));
     EXPECT_TRUE(slow.IsCanceled());

@@ -8,6 +8,7 @@
 #include <boost/asio.hpp>
 
 #include "net/tcp/pb_conn.h"
+#include "tests/support/wait.h"
 
 namespace tmb {
 namespace {
@@ -80,12 +81,7 @@ class LoopbackServer {
 
 template <typename Pred>
 bool PumpUntil(TCPConn& conn, Pred pred) {
-  for (int i = 0; i < 2000; ++i) {
-    conn.Update();
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
+  return deadline::WaitUntil(pred, [&] { conn.Update(); });
 }
 
 struct Received {

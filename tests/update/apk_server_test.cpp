@@ -239,7 +239,9 @@ TEST_F(ApkServerTest, EndToEndOptionalDeclinedRequiredInstalledThenMusicReady) {
   } shutdown;
   auto dialog = std::make_shared<HeadlessForestDialog>();
   auto forest = std::make_shared<ForestView>(dialog);
-  ASSERT_TRUE(ForestContent::RequiredAsync(forest, (dir_ / "data").string(), {}).Result());
+  auto required = ForestContent::RequiredAsync(forest, (dir_ / "data").string(), {});
+  ASSERT_TRUE(deadline::Finishes(required));
+  ASSERT_TRUE(required.Result());
   auto track = ForestContent::Music("Sounds/bgm/TMB_BGM3");
   ASSERT_NE(track, nullptr);
   EXPECT_EQ(track->data,

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
+#include "tests/support/wait.h"
 #include "tests/update/releases.h"
 #include "update/support/files.h"
 #include "update/ui/content_update_flow.h"
@@ -32,8 +34,11 @@ class ScriptedView : public IUpdateView {
   }
   UpdateAction Read(const ScreenPtr& s) override {
     std::lock_guard l(m_);
-    // A screen left waiting for an answer the script lacks fails the test instead of hanging it.
-    if (++reads_[s.get()] > 50000) throw std::runtime_error("no scripted answer");
+    // A screen left waiting for an answer the script lacks fails the test instead of hanging it. The
+    // limit is a time, not a count of reads: a busy machine reads faster than the flow moves on.
+    auto first = first_read_.try_emplace(s.get(), std::chrono::steady_clock::now()).first->second;
+    if (std::chrono::steady_clock::now() - first > deadline::kPatience)
+      throw std::runtime_error("no scripted answer");
     auto& q = answers_[s->Step];
     if (q.empty()) return UpdateAction::None;
     auto a = q.front();
@@ -60,7 +65,7 @@ class ScriptedView : public IUpdateView {
   std::mutex m_;
   std::map<UpdateStep, std::vector<UpdateAction>> answers_;
   std::vector<ScreenPtr> shown_;
-  std::map<const UpdateScreen*, int> reads_;
+  std::map<const UpdateScreen*, std::chrono::steady_clock::time_point> first_read_;
   std::atomic<int> hides_{0};
 };
 
@@ -129,6 +134,7 @@ TEST_F(ContentFlowTest, SecondRefreshWhileOneRunsIsRefused) {
   }
   EXPECT_THROW(flow.RefreshFiles(nullptr, {}), ArgumentMissingError);
   server_.Release();
+  ASSERT_TRUE(deadline::Finishes(first));
   EXPECT_EQ(first.Result(), ContentResult::Applied) << "the first refresh is not disturbed";
   EXPECT_THROW(ContentUpdateFlow(nullptr, nullptr, nullptr), ArgumentMissingError);
 }

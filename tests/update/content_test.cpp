@@ -231,7 +231,12 @@ TEST_F(ContentTest, SilentManifestIsATimeoutNotACancel) {
   Publish(r, signer_.Envelope(r.json));
   server_.AddFault("/content/tamblet-zurove/music.manifest", updserver::Fault{.hold = true});
   std::thread mover([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Time moves once the request is held at the server, so the transport's own wait is under way.
+    EXPECT_TRUE(deadline::WaitUntil([&] {
+      for (const auto& seen : server_.Requests())
+        if (seen.path.starts_with("/content/tamblet-zurove/music.manifest")) return true;
+      return false;
+    })) << "the manifest request never arrived";
     clock_->Advance(16);
   });
   EXPECT_THROW(transport_->Manifest("music", {}), TimeoutError);

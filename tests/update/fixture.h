@@ -9,6 +9,7 @@
 #include <random>
 
 #include "engine/application.h"
+#include "tests/support/wait.h"
 #include "update/android/platform.h"
 #include "update/boot/cbt_config.h"
 #include "update/support/clock.h"

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "tests/support/wait.h"
 #include "tests/update/releases.h"
 #include "update/boot/forest_view.h"
 
@@ -97,7 +98,9 @@ TEST_F(ForestContentTest, MusicPackReadyThroughTheFlowAndTrackFoundByKey) {
   auto music = ForestContent::MusicPack();
   auto portraits = ForestContent::PortraitsPack();
   auto transport = ForestContent::Transport();
-  EXPECT_TRUE(ForestContent::RequiredAsync(view_, Root(), {}).Result());
+  auto retry = ForestContent::RequiredAsync(view_, Root(), {});
+  ASSERT_TRUE(deadline::Finishes(retry));
+  EXPECT_TRUE(retry.Result());
   EXPECT_EQ(ForestContent::MusicPack(), music);
   EXPECT_EQ(ForestContent::PortraitsPack(), portraits);
   EXPECT_EQ(ForestContent::Transport(), transport);
@@ -113,8 +116,7 @@ TEST_F(ForestContentTest, QuittingTheMusicScreenGivesFalse) {
   server_.AddFault(Url("music.manifest"), Fault{.status = 404});
   std::thread player([this] {
     // Quit on the failure screen ("P10"), pressing its second button.
-    for (int i = 0; i < 20000 && dialog_->Content().id != "P10"; ++i)
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    EXPECT_TRUE(deadline::WaitUntil([&] { return dialog_->Content().id == "P10"; })) << "no failure screen";
     EXPECT_EQ(dialog_->Content().secondary, "종료");
     dialog_->Press(2);
   });
@@ -124,19 +126,23 @@ TEST_F(ForestContentTest, QuittingTheMusicScreenGivesFalse) {
 }
 
 TEST_F(ForestContentTest, PortraitsArePreparedOnceAtATime) {
-  EXPECT_FALSE(ForestContent::PreparePortraitsAsync({}).Result()) << "no packs before the boot";
+  auto early = ForestContent::PreparePortraitsAsync({});
+  ASSERT_TRUE(deadline::Finishes(early));
+  EXPECT_FALSE(early.Result()) << "no packs before the boot";
   PublishMusic(3);
   ASSERT_TRUE(ForestContent::Required(view_, Root(), {}));
   Publish(testing::MakeRelease("portraits", false, ForestIndex::Portraits(), "texture", 2, "p", 100));
   auto dialog = std::make_shared<HeadlessForestDialog>();
   ForestDialog::SetFactory([dialog] { return dialog; });
   auto first = ForestContent::PreparePortraitsAsync({});
-  EXPECT_FALSE(ForestContent::PreparePortraitsAsync({}).Result()) << "the second request gets false at once";
+  auto second = ForestContent::PreparePortraitsAsync({});
+  ASSERT_TRUE(deadline::Finishes(second));
+  EXPECT_FALSE(second.Result()) << "the second request gets false at once";
   // Accept the offer ("P03") in the portraits' own dialog.
-  for (int i = 0; i < 20000 && dialog->Content().id != "P03"; ++i)
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  ASSERT_TRUE(deadline::WaitUntil([&] { return dialog->Content().id == "P03"; })) << "no offer";
   EXPECT_EQ(dialog->Content().title, "고양이 배경이 도착했어요");
   dialog->Press(1);
+  ASSERT_TRUE(deadline::Finishes(first));
   EXPECT_TRUE(first.Result());
   EXPECT_TRUE(dialog->Released()) << "the portraits' dialog is disposed";
   EXPECT_TRUE(ForestContent::HasPortraits());
@@ -145,7 +151,9 @@ TEST_F(ForestContentTest, PortraitsArePreparedOnceAtATime) {
   EXPECT_EQ(texture->type, "texture");
   EXPECT_EQ(ForestContent::Portrait("Cat/Collection/Cat_R0002"), nullptr);
   EXPECT_EQ(ForestContent::Music("Cat/Collection/Cat_R0027"), nullptr) << "each pack answers its own keys";
-  EXPECT_TRUE(ForestContent::PreparePortraitsAsync({}).Result());
+  auto ready = ForestContent::PreparePortraitsAsync({});
+  ASSERT_TRUE(deadline::Finishes(ready));
+  EXPECT_TRUE(ready.Result());
 }
 
 TEST_F(ForestContentTest, FailedPortraitsGiveFalseAndTheNextRequestTriesAgain) {
@@ -155,14 +163,16 @@ TEST_F(ForestContentTest, FailedPortraitsGiveFalseAndTheNextRequestTriesAgain) {
   dialog->CloseActivity();  // every read fails: the preparation ends with an error
   ForestDialog::SetFactory([dialog] { return dialog; });
   Publish(testing::MakeRelease("portraits", false, ForestIndex::Portraits(), "texture", 2, "p", 100));
-  EXPECT_FALSE(ForestContent::PreparePortraitsAsync({}).Result());
+  auto failed = ForestContent::PreparePortraitsAsync({});
+  ASSERT_TRUE(deadline::Finishes(failed));
+  EXPECT_FALSE(failed.Result());
   EXPECT_FALSE(ForestContent::HasPortraits());
   auto working = std::make_shared<HeadlessForestDialog>();
   ForestDialog::SetFactory([working] { return working; });
   auto again = ForestContent::PreparePortraitsAsync({});
-  for (int i = 0; i < 20000 && working->Content().id != "P03"; ++i)
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  ASSERT_TRUE(deadline::WaitUntil([&] { return working->Content().id == "P03"; })) << "no offer";
   working->Press(1);
+  ASSERT_TRUE(deadline::Finishes(again));
   EXPECT_TRUE(again.Result());
 }
 

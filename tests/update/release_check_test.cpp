@@ -132,7 +132,8 @@ TEST_F(UpdateTest, DeadlineIsUnavailableButCallerCancelIsCancellation) {
   AndroidReleaseCheck check("https://u.example", t);
   t->during = [this](const engine::CancellationToken& token) {
     clock_->Advance(6);
-    while (!token.IsCancellationRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(deadline::WaitUntil([&] { return token.IsCancellationRequested(); }))
+        << "the check's deadline never cancelled the request";
     throw engine::OperationCanceledError();
   };
   EXPECT_EQ(check.Check("com.a.b", 57, 5, {})->Status(), AndroidUpdateStatus::Unavailable);

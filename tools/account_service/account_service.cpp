@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -196,7 +197,9 @@ void AccountService::Release() {
 
 void AccountService::WaitHeld() {
   std::unique_lock lock(mutex_);
-  hold_cv_.wait(lock, [this] { return held_; });
+  // A test that waits for a request the client never sends fails here instead of hanging.
+  if (!hold_cv_.wait_for(lock, std::chrono::seconds(60), [this] { return held_; }))
+    throw std::runtime_error("no held request arrived within 60 s");
 }
 
 std::vector<std::string> AccountService::Calls() const {
@@ -274,7 +277,8 @@ HttpsResponse AccountService::Handle(const HttpsRequest& request) {
     hold_key_.clear();
     held_ = true;
     hold_cv_.notify_all();
-    hold_cv_.wait(lock, [this] { return released_; });
+    // Bounded, so a test that forgets to release cannot keep the server's thread for good.
+    hold_cv_.wait_for(lock, std::chrono::seconds(120), [this] { return released_; });
   }
   if (auto it = faults_.find(key); it != faults_.end()) {
     auto [status, body] = it->second;

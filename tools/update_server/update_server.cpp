@@ -5,6 +5,7 @@
 #include <openssl/sha.h>
 
 #include <atomic>
+#include <chrono>
 #include <list>
 #include <regex>
 #include <thread>
@@ -71,7 +72,9 @@ struct UpdateServer::Impl {
         fault = TakeFault(path);
         auto it = files.find(path);
         if (it != files.end()) entry = it->second;
-        if (fault && fault->hold) released_cv.wait(lock, [&] { return released || stopping.load(); });
+        // Bounded, so a test that forgets to release cannot keep the server's thread for good.
+        if (fault && fault->hold)
+          released_cv.wait_for(lock, std::chrono::seconds(120), [&] { return released || stopping.load(); });
       }
       int status = 200;
       std::string body, extra;

@@ -14,6 +14,7 @@
 #include "engine/scene_manager.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/media_bundle_builder.h"
+#include "tests/support/wait.h"
 
 namespace engine {
 namespace {
@@ -275,11 +276,7 @@ TEST_F(BundleTest, EntryNamesNeverLeaveTheBundle) {
 }
 
 bool PumpUntil(Runtime& rt, const AsyncOperation& op) {
-  for (int i = 0; i < 5000 && !op.IsDone(); ++i) {
-    rt.Step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return op.IsDone();
+  return tmb::deadline::WaitUntil([&] { return op.IsDone(); }, [&] { rt.Step(); });
 }
 
 TEST_F(BundleTest, DownloadIsCachedByVersionAndRefusedOnCrcMismatch) {

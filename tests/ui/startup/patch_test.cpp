@@ -17,6 +17,7 @@
 #include "engine/runtime.h"
 #include "engine/web_request.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/wait.h"
 #include "ui/startup/asset_bundle_manager.h"
 #include "ui/startup/key_value_repository.h"
 #include "ui/startup/login_controller.h"
@@ -122,11 +123,11 @@ class PatchFixture : public ::testing::Test, public TMBSubscriber {
   void RunPatch(TMBControllerPatch& patch) {
     router.evt_IntroAnimStarted.Fire();
     router.evt_IntroAnimCompleted.Fire();
-    for (int i = 0; i < 5000 && patched == 0 && popups.empty(); ++i) {
-      engine::MainThread::RunPending();
-      patch.Update();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    deadline::WaitUntil([&] { return patched != 0 || !popups.empty(); },
+                        [&] {
+                          engine::MainThread::RunPending();
+                          patch.Update();
+                        });
   }
 
   engine::Runtime rt;
@@ -198,11 +199,11 @@ TEST_F(PatchFixture, LogInPreloadsTheStartUpBundlesThenConnects) {
   RunPatch(patch);
   ASSERT_EQ(patched, 1);
   EXPECT_EQ(connects, 0) << "waits for the preload";
-  for (int i = 0; i < 5000 && connects == 0; ++i) {
-    engine::MainThread::RunPending();
-    manager.Update();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  deadline::WaitUntil([&] { return connects != 0; },
+                      [&] {
+                        engine::MainThread::RunPending();
+                        manager.Update();
+                      });
   EXPECT_EQ(connects, 1);
   EXPECT_TRUE(manager.Error.empty()) << manager.Error;
   EXPECT_NE(manager.Get("UI_Atlas_Icon_1"), nullptr);
@@ -263,21 +264,21 @@ TEST_F(PatchFixture, OffWifiTheDownloadWaitsForTheAnswer) {
   patch.quit = [&] { ++quits; };
   router.evt_IntroAnimStarted.Fire();
   router.evt_IntroAnimCompleted.Fire();
-  for (int i = 0; i < 5000 && asked == 0; ++i) {
-    engine::MainThread::RunPending();
-    patch.Update();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  deadline::WaitUntil([&] { return asked != 0; },
+                      [&] {
+                        engine::MainThread::RunPending();
+                        patch.Update();
+                      });
   ASSERT_EQ(asked, 1);
   EXPECT_EQ(content.Hits("/content/Android/2.0/1/A.bnd"), 0);
   router.evt_ResponseAskPatch.Fire(false);
   EXPECT_EQ(quits, 1);
   router.evt_ResponseAskPatch.Fire(true);
-  for (int i = 0; i < 5000 && patched == 0 && popups.empty(); ++i) {
-    engine::MainThread::RunPending();
-    patch.Update();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  deadline::WaitUntil([&] { return patched != 0 || !popups.empty(); },
+                      [&] {
+                        engine::MainThread::RunPending();
+                        patch.Update();
+                      });
   EXPECT_EQ(patched, 1);
 }
 
@@ -302,10 +303,7 @@ TEST_F(PatchFixture, CatalogueRecheck) {
   manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
   bool ready = false;
   manager.ReadyToStart([&] { ready = true; });
-  for (int i = 0; i < 5000 && !ready; ++i) {
-    engine::MainThread::RunPending();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  deadline::WaitUntil([&] { return ready; }, [] { engine::MainThread::RunPending(); });
   ASSERT_TRUE(manager.IsReady()) << manager.Error;
   // A second start only calls the new callback.
   int again = 0;
