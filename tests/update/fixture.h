@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "engine/application.h"
 #include "tests/support/wait.h"
@@ -23,7 +26,9 @@ class UpdateTest : public ::testing::Test {
     UpdateClock::Set(clock_);
     UpdateClock::SetWaiter([c = clock_](double seconds, const engine::CancellationToken&) {
       c->Advance(seconds);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      // Test time runs at most fifty times real time (a long wait at most 20 ms): the transfers still
+      // run on the real clock, and a busy machine must not see them time out on the test's.
+      std::this_thread::sleep_for(std::chrono::duration<double>(std::clamp(seconds / 50, 0.0002, 0.02)));
     });
     std::random_device rd;
     dir_ =
