@@ -27,6 +27,7 @@
 
 #include "app/road/local_peers.h"
 #include "app/road/road.h"
+#include "engine/base/files.h"
 #include "engine/log.h"
 #include "engine/web_request.h"
 #include "net/https/wss_connection.h"
@@ -50,11 +51,7 @@ bool ParseNumber(const std::string& text, double max, double* out) {
   return true;
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using base::ReadFile;
 
 std::filesystem::path SourceDefault(const char* relative) {
   // Beside the source tree when run from a build directory inside it, else the working folder.

@@ -1,7 +1,6 @@
 #include "engine/web_request.h"
 
 #include <curl/curl.h>
-#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -15,25 +14,13 @@
 #include <thread>
 #include <unordered_map>
 
+#include "engine/base/text.h"
 #include "engine/main_thread.h"
 
 namespace engine {
 
-namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
-
-}  // namespace
+using base::Lower;
+using base::Trim;
 
 struct WebRequestAccess {
   static size_t OnData(char* ptr, size_t size, size_t n, void* user) {
@@ -400,107 +387,6 @@ void WebRequest::Abort() {
 
 size_t WebRequest::ActiveCount() {
   return WebRequestDriver::Get().count.load();
-}
-
-std::string Sha256Hex(std::span<const uint8_t> bytes) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha256(), nullptr);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  out.reserve(n * 2);
-  for (unsigned i = 0; i < n; ++i) {
-    out.push_back(hex[md[i] >> 4]);
-    out.push_back(hex[md[i] & 15]);
-  }
-  return out;
-}
-
-std::string UrlHost(const std::string& url) {
-  auto scheme = url.find("://");
-  if (scheme == std::string::npos) return "";
-  size_t start = scheme + 3;
-  size_t end = url.find_first_of("/?#", start);
-  std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  auto at = authority.rfind('@');
-  if (at != std::string::npos) authority = authority.substr(at + 1);
-  if (!authority.empty() && authority[0] == '[') {
-    auto close = authority.find(']');
-    return close == std::string::npos ? "" : authority.substr(0, close + 1);
-  }
-  auto colon = authority.find(':');
-  return Lower(colon == std::string::npos ? authority : authority.substr(0, colon));
-}
-
-std::string EscapeUrl(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '*') {
-      out.push_back(static_cast<char>(c));
-    } else if (c == ' ') {
-      out.push_back('+');
-    } else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
-  }
-  return out;
-}
-
-std::string UnescapeUrl(std::string_view text) {
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out.push_back(' ');
-    } else if (text[i] == '%' && i + 2 < text.size() && nibble(text[i + 1]) >= 0 &&
-               nibble(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(nibble(text[i + 1]) * 16 + nibble(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-std::string UrlPath(const std::string& url) {
-  auto scheme = url.find("://");
-  if (scheme == std::string::npos) return "/";
-  size_t start = url.find('/', scheme + 3);
-  if (start == std::string::npos) return "/";
-  size_t end = url.find_first_of("?#", start);
-  return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-bool IsLoopbackHost(const std::string& host_in) {
-  std::string host = Lower(host_in);
-  if (host == "localhost" || host == "[::1]" || host == "::1") return true;
-  // 127.0.0.0/8, written as a dotted quad.
-  int parts = 0, value = -1;
-  std::vector<int> octets;
-  for (char c : host + ".") {
-    if (c == '.') {
-      if (value < 0 || value > 255) return false;
-      octets.push_back(value);
-      value = -1;
-      ++parts;
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
-      value = (value < 0 ? 0 : value * 10) + (c - '0');
-      if (value > 255) return false;
-    } else {
-      return false;
-    }
-  }
-  return parts == 4 && octets[0] == 127;
 }
 
 }  // namespace engine

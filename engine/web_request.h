@@ -143,18 +143,4 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::atomic<int64_t> content_length_{-1};
 };
 
-// Lower-case hexadecimal SHA-256 of `bytes` (certificate pins).
-std::string Sha256Hex(std::span<const uint8_t> bytes);
-// Whether `host` (a URL's host, brackets allowed for IPv6) names this machine's loopback.
-bool IsLoopbackHost(const std::string& host);
-// The host part of an absolute URL ("" when it has none).
-std::string UrlHost(const std::string& url);
-// Form-style escaping of one URL component: letters, digits and "-_.*" stay, a space becomes "+",
-// every other byte "%XX" (upper-case hexadecimal, UTF-8 bytes one by one).
-std::string EscapeUrl(std::string_view text);
-// The reverse; "+" reads as a space. A broken "%" sequence is kept as it is.
-std::string UnescapeUrl(std::string_view text);
-// The path part of an absolute URL, "/" when empty, without the query.
-std::string UrlPath(const std::string& url);
-
 }  // namespace engine

@@ -10,6 +10,9 @@
 #include <mutex>
 
 #include "account/client/secret.h"
+#include "engine/base/hash.h"
+#include "engine/base/host.h"
+#include "engine/base/text.h"
 
 namespace tmb::vyx {
 
@@ -25,11 +28,8 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
+using base::IsLoopbackHost;
+using base::Lower;
 
 // The pinned check replaces chain verification entirely: the leaf's DER digest must match.
 int PinVerify(X509_STORE_CTX* store, void* arg) {
@@ -39,8 +39,7 @@ int PinVerify(X509_STORE_CTX* store, void* arg) {
   unsigned char* der = nullptr;
   int len = i2d_X509(cert, &der);
   if (len <= 0) return 0;
-  std::string hex =
-      secret::Sha256Hex(std::string_view(reinterpret_cast<char*>(der), static_cast<size_t>(len)));
+  std::string hex = base::Sha256Hex(std::span<const uint8_t>(der, static_cast<size_t>(len)));
   OPENSSL_free(der);
   return Lower(expected) == hex ? 1 : 0;
 }
@@ -62,15 +61,6 @@ struct Easy {
 };
 
 }  // namespace
-
-bool IsLoopbackHost(std::string_view host) {
-  std::string h = Lower(host);
-  if (h.size() > 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
-  if (h == "localhost" || h == "::1") return true;
-  in_addr addr{};
-  if (inet_pton(AF_INET, h.c_str(), &addr) == 1) return (ntohl(addr.s_addr) >> 24) == 127;
-  return false;
-}
 
 CurlTransport::CurlTransport(TlsTrust trust) : trust_(std::move(trust)) {
   GlobalInit();

@@ -50,9 +50,6 @@ class CurlTransport : public HttpTransport {
   TlsTrust trust_;
 };
 
-// "127.0.0.1" (and the rest of 127/8), "::1", "[::1]" and "localhost".
-bool IsLoopbackHost(std::string_view host);
-
 // A small absolute-URI reader, enough for origins and app links:
 // scheme://[userinfo@]host[:port]path[?query][#fragment].
 struct Uri {

@@ -9,19 +9,14 @@
 #include <cctype>
 #include <memory>
 
+#include "engine/base/hash.h"
+#include "engine/base/host.h"
+#include "engine/base/text.h"
+
 namespace tmb {
 
-namespace {
-
-std::string LowerHex(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
-}  // namespace
-
 bool PinMatches(std::span<const uint8_t> der, const std::string& pin) {
-  return !pin.empty() && engine::Sha256Hex(der) == LowerHex(pin);
+  return !pin.empty() && base::Sha256Hex(der) == base::Lower(pin);
 }
 
 bool LoopbackCertificate::ValidateCertificate(std::span<const uint8_t> der) {
@@ -43,7 +38,7 @@ engine::Task<std::string> ZuroveKilnHttp::Send(const std::string& endpoint,
     request->SetRequestHeader("Content-Type", "application/json");
   }
   if (!token.empty()) request->SetRequestHeader("Authorization", "Bearer " + token);
-  if (!certificateHash.empty() && engine::IsLoopbackHost(engine::UrlHost(endpoint)))
+  if (!certificateHash.empty() && base::IsLoopbackHost(base::UrlHost(endpoint)))
     request->SetCertificateHandler(std::make_shared<LoopbackCertificate>(certificateHash));
 
   struct State {
@@ -58,8 +53,8 @@ engine::Task<std::string> ZuroveKilnHttp::Send(const std::string& endpoint,
     } else if (r.succeeded()) {
       completed.SetResult(r.text());
     } else {
-      std::string text = "Go HTTPS " + method + " " + engine::UrlPath(endpoint) + ": " + r.error() +
-                         " (HTTP " + std::to_string(r.responseCode()) + ")";
+      std::string text = "Go HTTPS " + method + " " + base::UrlPath(endpoint) + ": " + r.error() + " (HTTP " +
+                         std::to_string(r.responseCode()) + ")";
       completed.SetException(std::make_exception_ptr(HttpRequestError(text)));
     }
   });
@@ -138,7 +133,7 @@ engine::Task<std::string> HttpClient::Send(const std::string& uri, const std::op
   Options options = options_;
   return engine::RunTask(
       [options, uri, body, token](engine::CancellationToken ct) -> std::string {
-        Transfer t{&options, engine::UrlHost(uri), {}, false, false, ct};
+        Transfer t{&options, base::UrlHost(uri), {}, false, false, ct};
         std::unique_ptr<CURL, void (*)(CURL*)> e(curl_easy_init(), curl_easy_cleanup);
         curl_slist* headers = nullptr;
         if (!token.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + token).c_str());
@@ -151,7 +146,7 @@ engine::Task<std::string> HttpClient::Send(const std::string& uri, const std::op
         curl_easy_setopt(e.get(), CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(e.get(), CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeoutSeconds * 1000));
-        if (engine::IsLoopbackHost(t.requestHost)) curl_easy_setopt(e.get(), CURLOPT_NOPROXY, "*");
+        if (base::IsLoopbackHost(t.requestHost)) curl_easy_setopt(e.get(), CURLOPT_NOPROXY, "*");
         if (body) {
           curl_easy_setopt(e.get(), CURLOPT_POSTFIELDS, body->data());
           curl_easy_setopt(e.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));

@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "engine/base/hash.h"
 #include "engine/web_request.h"
 #include "tests/support/wss_test_server.h"
 
@@ -132,7 +133,7 @@ TEST(WssTrust, PinsOnlyOnLoopback) {
   wrongHost.nameMismatch = true;
   TlsStream::PeerCheck expired = chain;
   expired.notAfter = 1;
-  const std::string pin = engine::Sha256Hex(valid.der);
+  const std::string pin = base::Sha256Hex(valid.der);
   struct Case {
     const char* host;
     std::string pin;
@@ -159,7 +160,7 @@ TEST(WssConnection, OpensAgainstBeastAndReadsMessages) {
     peer.SendBinary("bin");
     peer.SendText(peer.Receive() + "!");
   });
-  const std::string pin = engine::Sha256Hex(server.Certificate().der);
+  const std::string pin = base::Sha256Hex(server.Certificate().der);
   auto conn = ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "tok", pin, 17, {});
   auto& ws = conn->Socket();
   auto m = ws.Receive(1 << 20, false);
@@ -182,7 +183,7 @@ TEST(WssConnection, SizeLimitAndRefusedCertificates) {
     peer.SendText(std::string(131072, 'a'));
     peer.SendText(std::string(131073, 'a'));
   });
-  const std::string pin = engine::Sha256Hex(server.Certificate().der);
+  const std::string pin = base::Sha256Hex(server.Certificate().der);
   auto conn = ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "t", pin, 0, {});
   EXPECT_EQ(conn->Socket().Receive(131072, true).data.size(), 131072u);
   EXPECT_EQ(ErrorOf([&] { conn->Socket().Receive(131072, true); }), "Unexpected realtime message");

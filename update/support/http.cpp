@@ -9,6 +9,7 @@
 #include <exception>
 #include <mutex>
 
+#include "engine/base/escape.h"
 #include "update/support/clock.h"
 #include "update/support/crypto.h"
 
@@ -216,19 +217,7 @@ HttpOutcome PerformHttp(const HttpExchange& exchange, const engine::Cancellation
 }
 
 std::string PercentEncode(const std::string& text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
+  return base::PercentEncode(text);
 }
 
 }  // namespace tmb::upd
