@@ -248,7 +248,7 @@ TEST(WssClosing, CloseFramesAreAnsweredAsTheProtocolAsks) {
       throw std::runtime_error("the script closed by hand");
     });
     auto conn = ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "t",
-                                          engine::Sha256Hex(server.Certificate().der), 0, {});
+                                          base::Sha256Hex(server.Certificate().der), 0, {});
     if (c.fails) {
       EXPECT_THROW(conn->Socket().Receive(1 << 20, true), WebSocketError);
     } else {
@@ -271,7 +271,7 @@ TEST(WssClosing, TheClientClosesWithNormalClosureWhenItStops) {
     code->set_value(more.empty() ? peer.CloseCode() : -1);
   });
   auto conn = ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "t",
-                                        engine::Sha256Hex(server.Certificate().der), 0, {});
+                                        base::Sha256Hex(server.Certificate().der), 0, {});
   EXPECT_EQ(conn->Socket().Receive(1 << 20, true).data.size(), 5u);
   conn.reset();
   auto got = code->get_future();
@@ -288,7 +288,7 @@ TEST(WssClosing, DisposeWakesTheReaderWhichThenCloses) {
     code->set_value(more.empty() ? peer.CloseCode() : -1);
   });
   auto conn = ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "t",
-                                        engine::Sha256Hex(server.Certificate().der), 0, {});
+                                        base::Sha256Hex(server.Certificate().der), 0, {});
   auto reader = std::async(std::launch::async, [&] {
     try {
       conn->Socket().Receive(1 << 20, true);

@@ -62,11 +62,14 @@ struct UpdateServer::Impl {
       std::smatch m;
       static const std::regex range_re("\r\n[Rr]ange: *([^\r\n]*)");
       if (std::regex_search(head, m, range_re)) range = m[1];
+      std::string accept_encoding;
+      static const std::regex encoding_re("\r\n[Aa]ccept-[Ee]ncoding: *([^\r\n]*)");
+      if (std::regex_search(head, m, encoding_re)) accept_encoding = m[1];
       std::optional<Fault> fault;
       std::optional<Entry> entry;
       {
         std::unique_lock lock(mutex);
-        seen.push_back({target, range});
+        seen.push_back({target, range, accept_encoding});
         fault = TakeFault(path);
         auto it = files.find(path);
         if (it != files.end()) entry = it->second;

@@ -35,6 +35,7 @@ struct Fault {
 struct Seen {
   std::string path;
   std::string range;
+  std::string accept_encoding;
 };
 
 class UpdateServer {
