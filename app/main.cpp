@@ -27,6 +27,8 @@
 
 #include "app/road/local_peers.h"
 #include "app/road/road.h"
+#include "engine/base/files.h"
+#include "engine/base/host.h"
 #include "engine/log.h"
 #include "engine/web_request.h"
 #include "net/https/wss_connection.h"
@@ -50,11 +52,7 @@ bool ParseNumber(const std::string& text, double max, double* out) {
   return true;
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using base::ReadFile;
 
 std::filesystem::path SourceDefault(const char* relative) {
   // Beside the source tree when run from a build directory inside it, else the working folder.
@@ -182,7 +180,7 @@ int Address(Options& o, const tmb::app::LocalPeers* peers) {
   }
   // A build that talks to an update server on this machine is a staging build (the content pack
   // allows a loopback origin to staging builds only), whether the server is ours or one's own.
-  if (const auto u = tmb::UrlParts::Parse(r.updates); u && engine::IsLoopbackHost(u->host)) {
+  if (const auto u = tmb::UrlParts::Parse(r.updates); u && base::IsLoopbackHost(u->host)) {
     r.package = tmb::app::LocalPeers::kPackage;
     r.version_code = tmb::app::LocalPeers::kVersionCode;
   }
@@ -212,7 +210,7 @@ int Address(Options& o, const tmb::app::LocalPeers* peers) {
   if (!o.gamePin.empty()) {
     // A pin stands in for the certificate chain, which the client allows on loopback only.
     const auto u = tmb::UrlParts::Parse(r.game_endpoint);
-    if (r.https && (o.gamePin.size() != 64 || !u || !engine::IsLoopbackHost(u->host)))
+    if (r.https && (o.gamePin.size() != 64 || !u || !base::IsLoopbackHost(u->host)))
       return Usage("--game-pin takes 64 hex digits, for a loopback --game-endpoint only");
     r.game_pin = o.gamePin;
   }

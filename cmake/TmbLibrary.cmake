@@ -1,8 +1,12 @@
-# tmb_library(<name> [DEPS <targets>...])
-# One static library per folder, from every .cpp under it.
+# tmb_library(<name> [DEPS <targets>...] [EXCLUDE <subfolders>...])
+# One static library per folder, from every .cpp under it but those of the EXCLUDE subfolders (libraries
+# of their own).
 function(tmb_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(sub ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
+  endforeach()
   list(APPEND srcs ${ARG_SOURCES})
   if(NOT srcs)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)

@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/base/files.h"
+#include "engine/base/text.h"
 #include "engine/log.h"
 #include "engine/main_thread.h"
 #include "engine/object_template.h"
@@ -45,17 +47,8 @@ ShaderRegistry& Shaders() {
   return r;
 }
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-std::optional<std::string> ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using base::EndsWith;
+using base::ReadFile;
 
 // The resource path of a file relative to the root, and the kinds of asset it may hold; empty path for
 // files the loader does not know.

@@ -1,9 +1,6 @@
 #include "engine/web_request.h"
 
 #include <curl/curl.h>
-#include <openssl/evp.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,68 +12,15 @@
 #include <thread>
 #include <unordered_map>
 
+#include "engine/base/http.h"
+#include "engine/base/text.h"
 #include "engine/main_thread.h"
 
 namespace engine {
 
-namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
-
-}  // namespace
+using base::Lower;
 
 struct WebRequestAccess {
-  static size_t OnData(char* ptr, size_t size, size_t n, void* user) {
-    auto* r = static_cast<WebRequest*>(user);
-    size_t len = size * n;
-    if (r->body_route_ == 0) r->body_route_ = ChooseRoute(*r);
-    if (r->body_route_ < 0) return 0;
-    r->downloaded_ += len;
-    if (r->body_route_ == 1) {
-      if (r->target_ == DownloadTarget::kSink) {
-        bool ok = false;
-        try {
-          ok = r->sink_(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(ptr), len));
-        } catch (...) {
-          ok = false;
-        }
-        if (!ok) {
-          r->sink_refused_ = true;
-          return 0;  // ends the transfer with a write error
-        }
-        return len;
-      }
-      if (std::fwrite(ptr, 1, len, r->file_) != len) {
-        r->file_failed_ = true;
-        return 0;
-      }
-      return len;
-    }
-    if (r->body_.size() + len > r->max_response_) {
-      r->too_large_ = true;
-      return 0;  // ends the transfer with a write error
-    }
-    r->body_.insert(r->body_.end(), ptr, ptr + len);
-    return len;
-  }
-  // 1: the chosen target, 2: the buffer, -1: the target could not be opened.
-  static int ChooseRoute(WebRequest& r) {
-    long status = 0;
-    curl_easy_getinfo(static_cast<CURL*>(r.easy_), CURLINFO_RESPONSE_CODE, &status);
-    if (r.target_ == DownloadTarget::kBuffer || status < 200 || status > 299) return 2;
-    if (r.target_ == DownloadTarget::kFile && !OpenFile(r, status)) return -1;
-    return 1;
-  }
   static bool OpenFile(WebRequest& r, long status) {
     // A server that ignored the range sends the whole body: start the file over.
     bool restart = r.has_resume_ && status != 206;
@@ -85,46 +29,49 @@ struct WebRequestAccess {
     if (!r.file_) r.file_failed_ = true;
     return r.file_ != nullptr;
   }
-  static size_t OnHeader(char* ptr, size_t size, size_t n, void* user) {
-    auto* r = static_cast<WebRequest*>(user);
-    std::string line(ptr, size * n);
-    if (line.rfind("HTTP/", 0) == 0) {  // a new response (after 100-continue or a redirect)
-      r->response_headers_.clear();
-      r->content_length_ = -1;
-    }
-    auto colon = line.find(':');
-    if (colon != std::string::npos && colon > 0) {
-      std::string key = Lower(Trim(line.substr(0, colon)));
-      std::string value = Trim(line.substr(colon + 1));
-      if (key == "content-length") {
-        char* end = nullptr;
-        long long v = std::strtoll(value.c_str(), &end, 10);
-        if (end && *end == 0 && v >= 0) r->content_length_ = v;
+  // The target's receiver of a 2xx body, on the transfer thread.
+  static bool OnBody(WebRequest& r, std::span<const uint8_t> chunk) {
+    if (r.target_ == DownloadTarget::kSink) {
+      bool ok = false;
+      try {
+        ok = r.sink_(chunk);
+      } catch (...) {
+        ok = false;
       }
-      r->response_headers_[key] = std::move(value);
+      if (!ok) r.sink_refused_ = true;
+      return ok;
     }
-    return size * n;
-  }
-  static int VerifyLeaf(X509_STORE_CTX* ctx, void* arg) {
-    auto* r = static_cast<WebRequest*>(arg);
-    X509* cert = X509_STORE_CTX_get0_cert(ctx);
-    if (!cert || !r->cert_handler_) return 0;
-    unsigned char* der = nullptr;
-    int len = i2d_X509(cert, &der);
-    if (len <= 0) return 0;
-    bool ok = false;
-    try {
-      ok = r->cert_handler_->ValidateCertificate(std::span<const uint8_t>(der, static_cast<size_t>(len)));
-    } catch (...) {
-      ok = false;
+    if (!r.file_ && (r.file_failed_ || !OpenFile(r, r.head_status_))) return false;
+    if (std::fwrite(chunk.data(), 1, chunk.size(), r.file_) != chunk.size()) {
+      r.file_failed_ = true;
+      return false;
     }
-    OPENSSL_free(der);
-    if (!ok) r->cert_refused_ = true;
-    return ok ? 1 : 0;
+    return true;
   }
-  static CURLcode OnSslContext(CURL*, void* sslctx, void* arg) {
-    SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslctx), &VerifyLeaf, arg);
-    return CURLE_OK;
+
+  static std::shared_ptr<base::HttpTransfer> MakeTransfer(WebRequest& r) {
+    base::HttpRequest q;
+    q.url = r.url_;
+    q.method = r.method_;
+    q.headers = r.headers_;
+    if (r.has_upload_) q.body = r.upload_;
+    q.max_redirects = r.redirect_limit_;
+    q.timeout_seconds = r.timeout_;
+    q.max_response_bytes = r.max_response_;
+    if (r.cert_handler_) {
+      auto handler = r.cert_handler_;
+      q.trust.leaf_check = [handler](std::span<const uint8_t> der) {
+        return handler->ValidateCertificate(der);
+      };
+    }
+    WebRequest* self = &r;  // the driver holds the request while its transfer runs
+    q.on_head = [self](const base::HttpHead& head) { self->head_status_ = head.status; };
+    if (r.target_ != DownloadTarget::kBuffer) {
+      // Other answers always land in the buffer, so an error page never ends up in a sink or a file.
+      q.stream_only_success = true;
+      q.on_body = [self](std::span<const uint8_t> chunk) { return OnBody(*self, chunk); };
+    }
+    return std::make_shared<base::HttpTransfer>(std::move(q));
   }
 };
 
@@ -155,11 +102,8 @@ struct WebRequestDriver {
     }
     curl_multi_wakeup(multi);
     if (worker.joinable()) worker.join();
-    for (auto& [easy, r] : active) {
-      curl_multi_remove_handle(multi, easy);
-      curl_easy_cleanup(easy);
-      r->easy_ = nullptr;
-    }
+    for (auto& [easy, r] : active) curl_multi_remove_handle(multi, easy);
+    active.clear();
     curl_multi_cleanup(multi);
   }
 
@@ -179,62 +123,18 @@ struct WebRequestDriver {
     curl_multi_wakeup(multi);
   }
 
-  static void Configure(WebRequest& r, CURL* e) {
-    curl_easy_setopt(e, CURLOPT_URL, r.url_.c_str());
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method_.c_str());
-    if (r.method_ == "HEAD") curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-    if (r.has_upload_) {
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.upload_.data());
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.upload_.size()));
+  void Finish(const std::shared_ptr<WebRequest>& r, CURL* e, CURLcode code, bool aborted) {
+    if (e) {
+      active.erase(e);
+      curl_multi_remove_handle(multi, e);
     }
-    curl_slist* list = nullptr;
-    bool has_expect = false;
-    for (auto& [k, v] : r.headers_) {
-      list = curl_slist_append(list, (k + ": " + v).c_str());
-      if (Lower(k) == "expect") has_expect = true;
-    }
-    if (!has_expect) list = curl_slist_append(list, "Expect:");
-    r.curl_headers_ = list;
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.redirect_limit_ > 0 ? 1L : 0L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, r.redirect_limit_)));
-    if (r.timeout_ > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout_ * 1000));
-    curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WebRequestAccess::OnData);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &WebRequestAccess::OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &r);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    if (r.cert_handler_) {
-      // The handler replaces chain and host checks, as its owner asked.
-      curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-      curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
-      curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &WebRequestAccess::OnSslContext);
-      curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &r);
-      // A reused connection or resumed session would skip the handler's judgement.
-      curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
-      curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
-      curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    }
-  }
-
-  void Finish(CURL* e, CURLcode code, bool aborted) {
-    auto it = active.find(e);
-    if (it == active.end()) return;
-    auto r = it->second;
-    active.erase(it);
-    curl_multi_remove_handle(multi, e);
-    long status = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(e);
-    curl_slist_free_all(static_cast<curl_slist*>(r->curl_headers_));
-    r->curl_headers_ = nullptr;
-    r->easy_ = nullptr;
-    if (!aborted && code == CURLE_OK && r->target_ == DownloadTarget::kFile && r->body_route_ == 0 &&
-        status >= 200 && status <= 299) {
-      OpenFileForEmptyBody(*r, status);
+    base::HttpResult out = r->transfer_->Finish(code, aborted);
+    long status = out.head.status;
+    using F = base::HttpResult::Failure;
+    if (out.ok() && r->target_ == DownloadTarget::kFile && !r->file_ && !r->file_failed_ && status >= 200 &&
+        status <= 299) {
+      // An empty successful body still makes (or empties) the file it was meant for.
+      WebRequestAccess::OpenFile(*r, status);
     }
     if (r->file_) {
       if (std::fclose(r->file_) != 0) r->file_failed_ = true;
@@ -252,30 +152,31 @@ struct WebRequestDriver {
     } else if (r->file_failed_) {
       result = WebRequest::Result::DataProcessingError;
       error = "Cannot write the download file " + r->file_path_.string();
-    } else if (r->too_large_) {
+    } else if (out.failure == F::kTooLarge) {
       result = WebRequest::Result::DataProcessingError;
-      error = "Response larger than " + std::to_string(r->max_response_) + " bytes";
-    } else if (code == CURLE_TOO_MANY_REDIRECTS) {
-      result = WebRequest::Result::ConnectionError;
-      error = "Redirect limit exceeded";
-    } else if (r->cert_refused_) {
+      error = out.error;
+    } else if (out.failure == F::kCertificate) {
       result = WebRequest::Result::ConnectionError;
       error = "Unable to complete SSL connection: certificate refused";
-    } else if (code != CURLE_OK) {
+    } else if (!out.ok()) {
       result = WebRequest::Result::ConnectionError;
-      error = curl_easy_strerror(code);
+      error = out.error;
     } else if (status < 200 || status > 299) {
       result = WebRequest::Result::ProtocolError;
       error = "HTTP/1.1 " + std::to_string(status);
     } else {
       result = WebRequest::Result::Success;
     }
+    std::vector<uint8_t> body(out.body.begin(), out.body.end());
     // The outcome becomes visible on the main thread only, all at once.
-    MainThread::Post([this, r, result, error = std::move(error), status, aborted] {
+    MainThread::Post([this, r, result, error = std::move(error), status, aborted, body = std::move(body),
+                      headers = std::move(out.head.headers)]() mutable {
       r->result_ = result;
       r->error_ = error;
       r->response_code_ = status;
       r->aborted_ = aborted;
+      r->body_ = std::move(body);
+      r->response_headers_ = std::move(headers);
       r->done_ = true;
       --count;
       auto cb = std::move(r->on_completed_);
@@ -283,9 +184,6 @@ struct WebRequestDriver {
       if (cb) cb(*r);
     });
   }
-
-  // An empty successful body still makes (or empties) the file it was meant for.
-  static void OpenFileForEmptyBody(WebRequest& r, long status) { WebRequestAccess::OpenFile(r, status); }
 
   void Loop() {
     for (;;) {
@@ -297,20 +195,31 @@ struct WebRequestDriver {
         aborts.swap(to_abort);
       }
       for (auto& r : adds) {
-        CURL* e = curl_easy_init();
-        r->easy_ = e;
-        Configure(*r, e);
+        CURL* e = static_cast<CURL*>(r->transfer_->Attach());
+        if (!e) {
+          Finish(r, nullptr, CURLE_OK, false);
+          continue;
+        }
         active[e] = r;
         curl_multi_add_handle(multi, e);
       }
       for (auto& r : aborts) {
-        if (r->easy_) Finish(static_cast<CURL*>(r->easy_), CURLE_ABORTED_BY_CALLBACK, true);
+        for (auto& [e, a] : active) {
+          if (a == r) {
+            Finish(r, e, CURLE_ABORTED_BY_CALLBACK, true);
+            break;
+          }
+        }
       }
       int running = 0;
       curl_multi_perform(multi, &running);
       int left = 0;
       while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
-        if (m->msg == CURLMSG_DONE) Finish(m->easy_handle, m->data.result, false);
+        if (m->msg != CURLMSG_DONE) continue;
+        auto it = active.find(m->easy_handle);
+        if (it == active.end()) continue;
+        auto r = it->second;
+        Finish(r, m->easy_handle, m->data.result, false);
       }
       curl_multi_poll(multi, nullptr, 0, 200, nullptr);
     }
@@ -365,10 +274,10 @@ void WebRequest::SetResumeFrom(uint64_t offset) {
 
 float WebRequest::progress() const {
   if (done_) return 1.0f;
-  int64_t total = content_length_.load();
+  int64_t total = contentLength();
   if (total <= 0) return 0.0f;
   return std::min(1.0f,
-                  static_cast<float>(static_cast<double>(downloaded_.load()) / static_cast<double>(total)));
+                  static_cast<float>(static_cast<double>(downloadedBytes()) / static_cast<double>(total)));
 }
 
 void WebRequest::Send() {
@@ -390,7 +299,16 @@ void WebRequest::Send() {
     });
     return;
   }
+  transfer_ = WebRequestAccess::MakeTransfer(*this);
   WebRequestDriver::Get().Add(shared_from_this());
+}
+
+uint64_t WebRequest::downloadedBytes() const {
+  return transfer_ ? static_cast<uint64_t>(transfer_->received()) : 0;
+}
+
+int64_t WebRequest::contentLength() const {
+  return transfer_ ? transfer_->content_length() : -1;
 }
 
 void WebRequest::Abort() {
@@ -400,107 +318,6 @@ void WebRequest::Abort() {
 
 size_t WebRequest::ActiveCount() {
   return WebRequestDriver::Get().count.load();
-}
-
-std::string Sha256Hex(std::span<const uint8_t> bytes) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha256(), nullptr);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  out.reserve(n * 2);
-  for (unsigned i = 0; i < n; ++i) {
-    out.push_back(hex[md[i] >> 4]);
-    out.push_back(hex[md[i] & 15]);
-  }
-  return out;
-}
-
-std::string UrlHost(const std::string& url) {
-  auto scheme = url.find("://");
-  if (scheme == std::string::npos) return "";
-  size_t start = scheme + 3;
-  size_t end = url.find_first_of("/?#", start);
-  std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  auto at = authority.rfind('@');
-  if (at != std::string::npos) authority = authority.substr(at + 1);
-  if (!authority.empty() && authority[0] == '[') {
-    auto close = authority.find(']');
-    return close == std::string::npos ? "" : authority.substr(0, close + 1);
-  }
-  auto colon = authority.find(':');
-  return Lower(colon == std::string::npos ? authority : authority.substr(0, colon));
-}
-
-std::string EscapeUrl(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '*') {
-      out.push_back(static_cast<char>(c));
-    } else if (c == ' ') {
-      out.push_back('+');
-    } else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
-  }
-  return out;
-}
-
-std::string UnescapeUrl(std::string_view text) {
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out.push_back(' ');
-    } else if (text[i] == '%' && i + 2 < text.size() && nibble(text[i + 1]) >= 0 &&
-               nibble(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(nibble(text[i + 1]) * 16 + nibble(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-std::string UrlPath(const std::string& url) {
-  auto scheme = url.find("://");
-  if (scheme == std::string::npos) return "/";
-  size_t start = url.find('/', scheme + 3);
-  if (start == std::string::npos) return "/";
-  size_t end = url.find_first_of("?#", start);
-  return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-bool IsLoopbackHost(const std::string& host_in) {
-  std::string host = Lower(host_in);
-  if (host == "localhost" || host == "[::1]" || host == "::1") return true;
-  // 127.0.0.0/8, written as a dotted quad.
-  int parts = 0, value = -1;
-  std::vector<int> octets;
-  for (char c : host + ".") {
-    if (c == '.') {
-      if (value < 0 || value > 255) return false;
-      octets.push_back(value);
-      value = -1;
-      ++parts;
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
-      value = (value < 0 ? 0 : value * 10) + (c - '0');
-      if (value > 255) return false;
-    } else {
-      return false;
-    }
-  }
-  return parts == 4 && octets[0] == 127;
 }
 
 }  // namespace engine

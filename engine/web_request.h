@@ -1,5 +1,5 @@
 #pragma once
-// The engine's web request: one HTTP(S) transfer, run off the main thread and
+// The engine's web request: one HTTP(S) transfer on the one HTTP client, run off the main thread and
 // completed on it. Requests are driven by one shared transfer thread.
 
 #include <atomic>
@@ -16,6 +16,10 @@
 
 #include "engine/routine.h"
 
+namespace base {
+class HttpTransfer;
+}
+
 namespace engine {
 
 // Where the body of a successful (2xx) answer goes. Other answers always land in the buffer (bounded by
@@ -25,7 +29,8 @@ namespace engine {
 //   file    written to a file, from its start or appended (resuming with SetResumeFrom)
 enum class DownloadTarget { kBuffer, kSink, kFile };
 
-// Judges a server certificate in place of the normal validation (chain, host).
+// Judges a server certificate in place of the chain check, as a pin does (loopback hosts only; the
+// certificate must still name the host and be within its validity period).
 class CertificateHandler {
  public:
   virtual ~CertificateHandler() = default;
@@ -50,6 +55,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
     upload_ = std::move(body);
     has_upload_ = true;
   }
+  // Redirects followed (http and https only); none unless asked.
   void SetRedirectLimit(int limit) { redirect_limit_ = limit; }
   void SetTimeoutSeconds(double seconds) { timeout_ = seconds; }
   // Larger answers fail the request instead of filling memory.
@@ -81,9 +87,9 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // 0..1 of the announced body length (0 while it is unknown), 1 once done.
   float progress() const override;
   // Body bytes received so far (any thread may read it while the transfer runs).
-  uint64_t downloadedBytes() const { return downloaded_.load(); }
+  uint64_t downloadedBytes() const;
   // The answer's Content-Length, or -1 while unknown.
-  int64_t contentLength() const { return content_length_.load(); }
+  int64_t contentLength() const;
   Result result() const { return result_; }
   bool succeeded() const { return result_ == Result::Success; }
   bool aborted() const { return aborted_; }
@@ -108,7 +114,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::vector<std::pair<std::string, std::string>> headers_;
   std::string upload_;
   bool has_upload_ = false;
-  int redirect_limit_ = 32;
+  int redirect_limit_ = 0;
   double timeout_ = 0;
   size_t max_response_ = 64u << 20;
   std::shared_ptr<CertificateHandler> cert_handler_;
@@ -123,10 +129,8 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::string error_;
   std::vector<uint8_t> body_;
   std::map<std::string, std::string> response_headers_;
-  void* easy_ = nullptr;
-  void* curl_headers_ = nullptr;
-  bool too_large_ = false;
-  bool cert_refused_ = false;
+  // The transfer on the one HTTP client; set by Send, before the transfer thread sees the request.
+  std::shared_ptr<base::HttpTransfer> transfer_;
 
   DownloadTarget target_ = DownloadTarget::kBuffer;
   Sink sink_;
@@ -135,26 +139,10 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   bool has_resume_ = false;
   uint64_t resume_from_ = 0;
   // Transfer-thread state of one body.
-  int body_route_ = 0;  // 0 undecided, 1 the target, 2 the buffer
+  long head_status_ = 0;
   std::FILE* file_ = nullptr;
   bool sink_refused_ = false;
   bool file_failed_ = false;
-  std::atomic<uint64_t> downloaded_{0};
-  std::atomic<int64_t> content_length_{-1};
 };
-
-// Lower-case hexadecimal SHA-256 of `bytes` (certificate pins).
-std::string Sha256Hex(std::span<const uint8_t> bytes);
-// Whether `host` (a URL's host, brackets allowed for IPv6) names this machine's loopback.
-bool IsLoopbackHost(const std::string& host);
-// The host part of an absolute URL ("" when it has none).
-std::string UrlHost(const std::string& url);
-// Form-style escaping of one URL component: letters, digits and "-_.*" stay, a space becomes "+",
-// every other byte "%XX" (upper-case hexadecimal, UTF-8 bytes one by one).
-std::string EscapeUrl(std::string_view text);
-// The reverse; "+" reads as a space. A broken "%" sequence is kept as it is.
-std::string UnescapeUrl(std::string_view text);
-// The path part of an absolute URL, "/" when empty, without the query.
-std::string UrlPath(const std::string& url);
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include "account/client/errors.h"
 #include "account/client/secret.h"
 #include "engine/application.h"
+#include "engine/base/files.h"
 
 namespace tmb::android {
 
@@ -26,13 +27,7 @@ constexpr size_t kNonceSize = 12;
 constexpr size_t kTagSize = 16;
 constexpr char kMagic[] = "VYX1";
 
-std::optional<std::string> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using base::ReadFile;
 
 struct CtxFree {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "engine/base/text.h"
 #include "engine/log.h"
 
 namespace tmb::vyx {
@@ -30,9 +31,7 @@ struct RequestGuard {
   ~RequestGuard() { request.WipeSecrets(); }
 };
 
-bool StartsWith(const std::string& text, std::string_view prefix) {
-  return text.rfind(prefix, 0) == 0;
-}
+using base::StartsWith;
 
 }  // namespace
 

@@ -1,162 +1,52 @@
 #include "account/client/http.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 
 #include "account/client/secret.h"
+#include "engine/base/host.h"
+#include "engine/base/http.h"
+#include "engine/base/text.h"
 
 namespace tmb::vyx {
 
-namespace {
+using base::Lower;
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-size_t WriteBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-// The pinned check replaces chain verification entirely: the leaf's DER digest must match.
-int PinVerify(X509_STORE_CTX* store, void* arg) {
-  const std::string& expected = *static_cast<const std::string*>(arg);
-  X509* cert = X509_STORE_CTX_get0_cert(store);
-  if (cert == nullptr) return 0;
-  unsigned char* der = nullptr;
-  int len = i2d_X509(cert, &der);
-  if (len <= 0) return 0;
-  std::string hex =
-      secret::Sha256Hex(std::string_view(reinterpret_cast<char*>(der), static_cast<size_t>(len)));
-  OPENSSL_free(der);
-  return Lower(expected) == hex ? 1 : 0;
-}
-
-CURLcode PinContext(CURL*, void* ssl_ctx, void* arg) {
-  auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
-  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-  SSL_CTX_set_cert_verify_callback(ctx, PinVerify, arg);
-  return CURLE_OK;
-}
-
-struct Easy {
-  CURL* handle = curl_easy_init();
-  curl_slist* headers = nullptr;
-  ~Easy() {
-    if (headers) curl_slist_free_all(headers);
-    if (handle) curl_easy_cleanup(handle);
-  }
-};
-
-}  // namespace
-
-bool IsLoopbackHost(std::string_view host) {
-  std::string h = Lower(host);
-  if (h.size() > 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
-  if (h == "localhost" || h == "::1") return true;
-  in_addr addr{};
-  if (inet_pton(AF_INET, h.c_str(), &addr) == 1) return (ntohl(addr.s_addr) >> 24) == 127;
-  return false;
-}
-
-CurlTransport::CurlTransport(TlsTrust trust) : trust_(std::move(trust)) {
-  GlobalInit();
-}
+CurlTransport::CurlTransport(TlsTrust trust, size_t max_response_bytes)
+    : trust_(std::move(trust)), max_response_bytes_(max_response_bytes) {}
 
 HttpResponse CurlTransport::Send(const HttpRequest& request, const CancelToken& token) {
   token.ThrowIfCancelled();
   Uri uri = Uri::Parse(request.url);
-  if (!trust_.pin_sha256.empty() && !IsLoopbackHost(uri.host))
+  if (!trust_.pin_sha256.empty() && !base::IsLoopbackHost(uri.host))
     throw InvalidOperationError("Certificate pins are accepted only for loopback origins");
 
-  Easy easy;
-  if (!easy.handle) throw TransportError("HTTP client unavailable");
-  CURL* h = easy.handle;
-  HttpResponse response;
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
-  curl_easy_setopt(h, CURLOPT_PROXY, "");
-  if (request.method == "GET") {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  } else {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    // curl reads the body in place while the exchange runs, so point into the caller's request.
-    static const char kEmpty[] = "";
-    const char* data = request.body ? request.body->data() : kEmpty;
-    size_t size = request.body ? request.body->size() : 0;
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, data);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
-  }
-  // curl would otherwise add its own content type and expect header to bodies.
-  easy.headers = curl_slist_append(easy.headers, "Expect:");
-  bool has_type = false;
-  for (const auto& [name, value] : request.headers) {
-    if (Lower(name) == "content-type") has_type = true;
-    std::string line = name + ": " + value;
-    easy.headers = curl_slist_append(easy.headers, line.c_str());
-    Wipe(line);
-  }
-  if (!has_type && request.method != "GET") easy.headers = curl_slist_append(easy.headers, "Content-Type:");
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, easy.headers);
-
-  std::string pin = trust_.pin_sha256;
-  if (!pin.empty()) {
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, PinContext);
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &pin);
-  } else if (!trust_.ca_pem.empty()) {
-    curl_blob blob{const_cast<char*>(trust_.ca_pem.data()), trust_.ca_pem.size(), CURL_BLOB_COPY};
-    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
-  }
-
-  CURLM* multi = curl_multi_init();
-  curl_multi_add_handle(multi, h);
-  bool cancelled = false;
-  int running = 1;
-  while (running > 0) {
-    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-    if (running == 0) break;
-    if (token.IsCancelled()) {
-      cancelled = true;
-      break;
-    }
-    curl_multi_poll(multi, nullptr, 0, 20, nullptr);
-  }
-  CURLcode result = CURLE_OK;
-  int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-    if (msg->msg == CURLMSG_DONE) result = msg->data.result;
-  }
-  curl_multi_remove_handle(multi, h);
-  curl_multi_cleanup(multi);
-  if (cancelled) {
-    Wipe(response.body);
+  base::HttpRequest exchange;
+  exchange.url = request.url;
+  exchange.method = request.method;
+  exchange.headers = request.headers;
+  exchange.body = request.body;
+  exchange.timeout_seconds = static_cast<double>(request.timeout.count()) / 1000.0;
+  exchange.max_response_bytes = max_response_bytes_;
+  exchange.trust.ca_pem = trust_.ca_pem;
+  exchange.trust.pin_sha256 = trust_.pin_sha256;
+  base::HttpTransfer transfer(std::move(exchange));
+  base::HttpResult result = transfer.Run([&token] { return !token.IsCancelled(); });
+  using F = base::HttpResult::Failure;
+  if (result.failure == F::kStopped) {
+    Wipe(result.body);
     throw CancelledError();
   }
-  if (result == CURLE_OPERATION_TIMEDOUT) throw TimeoutError("The request timed out");
-  if (result != CURLE_OK)
-    throw TransportError(std::string("HTTP exchange failed: ") + curl_easy_strerror(result));
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  if (result.failure == F::kTimeout) throw TimeoutError("The request timed out");
+  if (!result.ok()) {
+    Wipe(result.body);
+    throw TransportError("HTTP exchange failed: " + result.error);
+  }
+  HttpResponse response;
+  response.status = result.head.status;
+  response.body = std::move(result.body);
   return response;
 }
 

@@ -34,24 +34,26 @@ struct TlsTrust {
 };
 
 // One exchange: redirects are never followed and no cookies are kept. Throws CancelledError,
-// TimeoutError or TransportError; any HTTP status is a response.
+// TimeoutError or TransportError (a reply larger than the transport's limit too); any HTTP status is a
+// response.
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
   virtual HttpResponse Send(const HttpRequest& request, const CancelToken& token) = 0;
 };
 
+// The account service's and the game relay's exchanges on the one HTTP client.
 class CurlTransport : public HttpTransport {
  public:
-  explicit CurlTransport(TlsTrust trust = {});
+  // Account replies are small JSON documents; anything near the limit is not one.
+  static constexpr size_t kMaxResponseBytes = 4u << 20;
+  explicit CurlTransport(TlsTrust trust = {}, size_t max_response_bytes = kMaxResponseBytes);
   HttpResponse Send(const HttpRequest& request, const CancelToken& token) override;
 
  private:
   TlsTrust trust_;
+  size_t max_response_bytes_;
 };
-
-// "127.0.0.1" (and the rest of 127/8), "::1", "[::1]" and "localhost".
-bool IsLoopbackHost(std::string_view host);
 
 // A small absolute-URI reader, enough for origins and app links:
 // scheme://[userinfo@]host[:port]path[?query][#fragment].

@@ -3,11 +3,12 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 
 #include <memory>
 
 #include "account/client/errors.h"
+#include "engine/base/base64.h"
+#include "engine/base/hash.h"
 
 namespace tmb::vyx {
 
@@ -26,8 +27,6 @@ void Wipe(std::vector<uint8_t>& bytes) {
 namespace secret {
 
 namespace {
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-
 int Index(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
@@ -47,48 +46,11 @@ bool Secret(std::string_view value) {
 }
 
 std::string Encode(std::span<const uint8_t> bytes) {
-  std::string out;
-  out.reserve((bytes.size() * 4 + 2) / 3);
-  size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
-  }
-  size_t rest = bytes.size() - i;
-  if (rest == 1) {
-    uint32_t v = bytes[i] << 16;
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-  } else if (rest == 2) {
-    uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-  }
-  return out;
+  return base::Base64Encode(bytes, base::Base64Form::kUrlUnpadded);
 }
 
 std::optional<std::vector<uint8_t>> Decode(std::string_view text) {
-  if (text.size() % 4 == 1) return std::nullopt;
-  std::vector<uint8_t> out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : text) {
-    int v = Index(c);
-    if (v < 0) return std::nullopt;
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<uint8_t>((acc >> bits) & 0xFF));
-    }
-  }
-  // Leftover bits must be zero, or the text isn't canonical.
-  if (bits > 0 && (acc & ((1u << bits) - 1)) != 0) return std::nullopt;
-  return out;
+  return base::Base64Decode(text, base::Base64Form::kUrlUnpadded);
 }
 
 std::vector<uint8_t> RandomBytes(size_t count) {
@@ -106,23 +68,14 @@ std::string NewProof() {
 }
 
 std::string Hash(std::string_view value) {
-  uint8_t digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const uint8_t*>(value.data()), value.size(), digest);
+  base::Sha256Digest digest = base::Sha256(value);
   std::string out = Encode(digest);
-  Wipe(digest, sizeof digest);
+  Wipe(digest.data(), digest.size());
   return out;
 }
 
 std::string Sha256Hex(std::string_view bytes) {
-  uint8_t digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), digest);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (uint8_t b : digest) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
+  return base::Sha256Hex(bytes);
 }
 
 }  // namespace secret

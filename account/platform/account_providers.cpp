@@ -6,6 +6,7 @@
 
 #include "account/android/account_storage.h"
 #include "account/android/sign_in.h"
+#include "engine/base/escape.h"
 
 namespace tmb::vyx {
 
@@ -20,19 +21,7 @@ bool IsHex(char c) {
 }
 
 std::string FormDecode(const std::string& value) {
-  std::string out;
-  for (size_t i = 0; i < value.size(); ++i) {
-    char c = value[i];
-    if (c == '+') {
-      out += ' ';
-    } else if (c == '%' && i + 2 < value.size() + 0 && IsHex(value[i + 1]) && IsHex(value[i + 2])) {
-      out += static_cast<char>(std::stoi(value.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return base::PercentDecode(value, true);
 }
 
 }  // namespace
@@ -104,18 +93,7 @@ std::optional<std::string> AccountProviderBridge::GetIdToken(const std::string& 
 }
 
 std::string AccountProviderBridge::EscapeDataString(const std::string& text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
+  return base::PercentEncode(text);
 }
 
 std::string AccountProviderBridge::ExpectedAuthorizationUrl(const std::string& state) const {

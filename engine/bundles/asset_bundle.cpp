@@ -13,6 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/application.h"
+#include "engine/base/files.h"
+#include "engine/base/hash.h"
+#include "engine/base/host.h"
+#include "engine/base/text.h"
 #include "engine/log.h"
 #include "engine/main_thread.h"
 #include "engine/media/image.h"
@@ -44,18 +48,10 @@ bool Fail(std::string* error, std::string text) {
   return false;
 }
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-std::optional<std::string> ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return buffer.str();
-}
+using base::EndsWith;
+using base::ReadFile;
+using base::Sha256Hex;
+using base::UrlPath;
 
 void PutU32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));

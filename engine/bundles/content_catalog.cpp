@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/files.h"
 #include "engine/log.h"
 #include "engine/main_thread.h"
 
@@ -45,13 +46,7 @@ std::optional<AssetType> TypeNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<std::string> ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using base::ReadFile;
 
 // Builds the locations of a catalog; false with a reason for a malformed one.
 bool ParseCatalog(const nlohmann::json& doc, const fs::path& folder, std::string* error,

@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/base/base64.h"
+
 namespace tmb {
 
 namespace {
@@ -469,60 +471,18 @@ void ZuroveRpcCodec::WriteField(const FieldShape& f, const Json& v, int depth,
 // ---- text helpers ----
 
 std::string Base64Encode(std::span<const uint8_t> in) {
-  static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((in.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < in.size(); i += 3) {
-    uint32_t n = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
-    out += t[n >> 18];
-    out += t[(n >> 12) & 63];
-    out += t[(n >> 6) & 63];
-    out += t[n & 63];
-  }
-  if (i + 1 == in.size()) {
-    uint32_t n = in[i] << 16;
-    out += t[n >> 18];
-    out += t[(n >> 12) & 63];
-    out += "==";
-  } else if (i + 2 == in.size()) {
-    uint32_t n = (in[i] << 16) | (in[i + 1] << 8);
-    out += t[n >> 18];
-    out += t[(n >> 12) & 63];
-    out += t[(n >> 6) & 63];
-    out += '=';
-  }
-  return out;
+  return base::Base64Encode(in);
 }
 
 std::vector<uint8_t> Base64Decode(const std::string& text) {
-  auto val = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
   // White space between groups is tolerated, as the platform's reader does.
   std::string s;
   s.reserve(text.size());
   for (char c : text)
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n') s += c;
-  if (s.size() % 4 != 0) Invalid("Invalid Base64 text");
-  std::vector<uint8_t> out;
-  out.reserve(s.size() / 4 * 3);
-  for (size_t i = 0; i < s.size(); i += 4) {
-    int a = val(s[i]), b = val(s[i + 1]);
-    bool last = i + 4 == s.size();
-    int c = s[i + 2] == '=' && last ? -2 : val(s[i + 2]);
-    int d = s[i + 3] == '=' && last ? -2 : val(s[i + 3]);
-    if (a < 0 || b < 0 || c == -1 || d == -1 || (c == -2 && d != -2)) Invalid("Invalid Base64 text");
-    out.push_back(static_cast<uint8_t>((a << 2) | (b >> 4)));
-    if (c >= 0) out.push_back(static_cast<uint8_t>(((b & 15) << 4) | (c >> 2)));
-    if (d >= 0) out.push_back(static_cast<uint8_t>(((c & 3) << 6) | d));
-  }
-  return out;
+  auto bytes = base::Base64Decode(s);
+  if (!bytes) Invalid("Invalid Base64 text");
+  return std::move(*bytes);
 }
 
 bool IsValidUtf8(std::string_view s) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/base/host.h"
 #include "engine/log.h"
 #include "engine/main_thread.h"
 #include "engine/web_request.h"
@@ -143,7 +144,7 @@ ZuroveHttpsSession::ZuroveHttpsSession(Options o)
   if (!u || u->scheme != "https" || u->path != kRequestPath || !u->query.empty())
     throw ArgumentError("Expected an HTTPS RPC endpoint ending in /api/v1/game/request");
   endpoint_ = "https://" + u->Authority() + u->path;
-  if (!certificateHash_.empty() && (!engine::IsLoopbackHost(u->host) || certificateHash_.size() != 64))
+  if (!certificateHash_.empty() && (!base::IsLoopbackHost(u->host) || certificateHash_.size() != 64))
     throw ArgumentError("Verification certificate pins require a loopback HTTPS endpoint");
   if (!o.schema.valid()) throw ArgumentError("Value cannot be null. (Parameter 'schema')");
   if (o.schema.IsDone() && o.schema.IsSucceeded()) {
@@ -191,7 +192,7 @@ void ZuroveHttpsSession::ReadResumeFile() {
 }
 
 std::string ZuroveHttpsSession::Host() const {
-  return engine::UrlHost(endpoint_);
+  return base::UrlHost(endpoint_);
 }
 
 engine::Task<std::string> ZuroveHttpsSession::ReadyCheck() {

@@ -22,6 +22,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/base/hash.h"
+#include "engine/base/host.h"
+#include "engine/base/text.h"
 #include "engine/web_request.h"
 #include "net/https/codec.h"
 
@@ -29,17 +32,8 @@ namespace tmb {
 
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
+using base::Lower;
+using base::Trim;
 
 std::string SslError(const char* what) {
   unsigned long e = ERR_get_error();
@@ -592,11 +586,11 @@ bool ZuroveWssConnection::Trust(const std::string& endpointHost, const std::stri
                                 const TlsStream::PeerCheck* cert) {
   bool errors = !cert || cert->chainError || cert->nameMismatch;
   if (!errors && pin.empty()) return true;
-  if (!engine::IsLoopbackHost(endpointHost)) return false;
+  if (!base::IsLoopbackHost(endpointHost)) return false;
   if (!cert || cert->nameMismatch || pin.empty()) return false;
   int64_t now = static_cast<int64_t>(std::time(nullptr));
   if (now < cert->notBefore || now > cert->notAfter) return false;
-  return engine::Sha256Hex(cert->der) == Lower(pin);
+  return base::Sha256Hex(cert->der) == Lower(pin);
 }
 
 std::unique_ptr<ZuroveWssConnection> ZuroveWssConnection::Open(const std::string& endpoint,

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/base/hash.h"
 #include "engine/main_thread.h"
 #include "engine/runtime.h"
 #include "tests/support/http_test_server.h"
@@ -28,7 +29,7 @@ bool PumpUntilDone(const WebRequest& r) {
 class PinHandler : public CertificateHandler {
  public:
   explicit PinHandler(std::string pin) : pin_(std::move(pin)) {}
-  bool ValidateCertificate(std::span<const uint8_t> der) override { return Sha256Hex(der) == pin_; }
+  bool ValidateCertificate(std::span<const uint8_t> der) override { return base::Sha256Hex(der) == pin_; }
 
  private:
   std::string pin_;
@@ -128,7 +129,7 @@ TEST(WebRequest, AbortEndsATransferUnderWay) {
 
 TEST(WebRequest, CertificateHandlerDecidesForSelfSignedServers) {
   HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Text(200, "ok"); }, true);
-  const std::string pin = Sha256Hex(server.Certificate().der);
+  const std::string pin = base::Sha256Hex(server.Certificate().der);
 
   auto plain = WebRequest::Create(server.Url("/"), "GET");
   plain->Send();
@@ -338,36 +339,6 @@ TEST(WebRequest, FileDownloadResumesWithRangeAndNeverDoublesTheStart) {
   ASSERT_TRUE(PumpUntilDone(*bad));
   EXPECT_EQ(bad->result(), WebRequest::Result::DataProcessingError);
   std::filesystem::remove_all(dir);
-}
-
-TEST(WebRequestUrls, HostsPathsAndLoopback) {
-  EXPECT_EQ(UrlHost("https://User@Example.COM:8443/a/b?c=1"), "example.com");
-  EXPECT_EQ(UrlHost("https://[::1]:9000/x"), "[::1]");
-  EXPECT_EQ(UrlPath("https://h:1/api/v1/game/request?x=1"), "/api/v1/game/request");
-  EXPECT_EQ(UrlPath("https://h"), "/");
-  const std::pair<const char*, bool> hosts[] = {
-      {"127.0.0.1", true}, {"127.200.3.4", true},  {"localhost", true},
-      {"[::1]", true},     {"128.0.0.1", false},   {"127.0.0.256", false},
-      {"127.0.0", false},  {"example.com", false}, {"127.0.0.1.evil.com", false},
-      {"", false},
-  };
-  for (auto [h, loop] : hosts) EXPECT_EQ(IsLoopbackHost(h), loop) << h;
-}
-
-TEST(WebRequestUrls, EscapingIsFormStyleAndRoundTrips) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"Prefabs_Cat.unity3d", "Prefabs_Cat.unity3d"},
-      {"a b+c", "a+b%2Bc"},
-      {"x/y?z=1&w", "x%2Fy%3Fz%3D1%26w"},
-      {"\xea\xb3\xa0", "%EA%B3%A0"},  // one Korean syllable, byte by byte
-      {"", ""},
-  };
-  for (const auto& [plain, escaped] : cases) {
-    EXPECT_EQ(EscapeUrl(plain), escaped) << plain;
-    EXPECT_EQ(UnescapeUrl(escaped), plain) << escaped;
-  }
-  EXPECT_EQ(UnescapeUrl("100%"), "100%");
-  EXPECT_EQ(UnescapeUrl("%zz%4"), "%zz%4");
 }
 
 }  // namespace

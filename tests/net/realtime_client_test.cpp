@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/base/hash.h"
 #include "engine/main_thread.h"
 #include "engine/web_request.h"
 #include "net/https/wss_connection.h"
@@ -38,7 +39,7 @@ struct Harness {
 
   explicit Harness(WssTestServer::Script script, int64_t after = 4) {
     server = std::make_unique<WssTestServer>(std::move(script));
-    std::string pin = engine::Sha256Hex(server->Certificate().der);
+    std::string pin = base::Sha256Hex(server->Certificate().der);
     std::string request = "https://127.0.0.1:" + std::to_string(server->Port()) + "/api/v1/game/request";
     client = std::make_unique<ZuroveRealtimeClient>(
         request, TestCodec(), "tok", pin, after, [this](int ms, const engine::CancellationToken& c) {

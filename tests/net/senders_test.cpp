@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/base/hash.h"
 #include "engine/main_thread.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/wait.h"
@@ -131,7 +132,7 @@ TEST(HttpSenders, CancellationBeforeAndDuring) {
 
 TEST(HttpSenders, PinsOnLoopback) {
   HttpTestServer server(Route, true);
-  const std::string pin = engine::Sha256Hex(server.Certificate().der);
+  const std::string pin = base::Sha256Hex(server.Certificate().der);
   for (const auto& s : Senders("127.0.0.1")) {
     SCOPED_TRACE(s.name);
     auto none = s.make(server.Url("/readyz"), std::nullopt, "", "", {});

@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "engine/base/hash.h"
 #include "engine/web_request.h"
 #include "tests/support/wss_test_server.h"
 
@@ -132,7 +133,7 @@ TEST(WssTrust, PinsOnlyOnLoopback) {
   wrongHost.nameMismatch = true;
   TlsStream::PeerCheck expired = chain;
   expired.notAfter = 1;
-  const std::string pin = engine::Sha256Hex(valid.der);
+  const std::string pin = base::Sha256Hex(valid.der);
   struct Case {
     const char* host;
     std::string pin;
@@ -159,7 +160,7 @@ TEST(WssConnection, OpensAgainstBeastAndReadsMessages) {
     peer.SendBinary("bin");
     peer.SendText(peer.Receive() + "!");
   });
-  const std::string pin = engine::Sha256Hex(server.Certificate().der);
+  const std::string pin = base::Sha256Hex(server.Certificate().der);
   auto conn = ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "tok", pin, 17, {});
   auto& ws = conn->Socket();
   auto m = ws.Receive(1 << 20, false);
@@ -182,7 +183,7 @@ TEST(WssConnection, SizeLimitAndRefusedCertificates) {
     peer.SendText(std::string(131072, 'a'));
     peer.SendText(std::string(131073, 'a'));
   });
-  const std::string pin = engine::Sha256Hex(server.Certificate().der);
+  const std::string pin = base::Sha256Hex(server.Certificate().der);
   auto conn = ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "t", pin, 0, {});
   EXPECT_EQ(conn->Socket().Receive(131072, true).data.size(), 131072u);
   EXPECT_EQ(ErrorOf([&] { conn->Socket().Receive(131072, true); }), "Unexpected realtime message");
@@ -247,7 +248,7 @@ TEST(WssClosing, CloseFramesAreAnsweredAsTheProtocolAsks) {
       throw std::runtime_error("the script closed by hand");
     });
     auto conn = ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "t",
-                                          engine::Sha256Hex(server.Certificate().der), 0, {});
+                                          base::Sha256Hex(server.Certificate().der), 0, {});
     if (c.fails) {
       EXPECT_THROW(conn->Socket().Receive(1 << 20, true), WebSocketError);
     } else {
@@ -270,7 +271,7 @@ TEST(WssClosing, TheClientClosesWithNormalClosureWhenItStops) {
     code->set_value(more.empty() ? peer.CloseCode() : -1);
   });
   auto conn = ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "t",
-                                        engine::Sha256Hex(server.Certificate().der), 0, {});
+                                        base::Sha256Hex(server.Certificate().der), 0, {});
   EXPECT_EQ(conn->Socket().Receive(1 << 20, true).data.size(), 5u);
   conn.reset();
   auto got = code->get_future();
@@ -287,7 +288,7 @@ TEST(WssClosing, DisposeWakesTheReaderWhichThenCloses) {
     code->set_value(more.empty() ? peer.CloseCode() : -1);
   });
   auto conn = ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "t",
-                                        engine::Sha256Hex(server.Certificate().der), 0, {});
+                                        base::Sha256Hex(server.Certificate().der), 0, {});
   auto reader = std::async(std::launch::async, [&] {
     try {
       conn->Socket().Receive(1 << 20, true);

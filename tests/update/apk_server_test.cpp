@@ -127,6 +127,24 @@ TEST_F(ApkServerTest, WrongRangeIsCutBackAndIgnoredRangeRestarts) {
   EXPECT_EQ(Read(file), pkg);
 }
 
+TEST_F(ApkServerTest, EncodedAnswerIsRefusedBeforeAnyByteIsStored) {
+  const std::string pkg = Publish(9'000);
+  DirectApkInstaller installer;
+  auto artifact = installer.ReadArtifact(Notice(), Apk(), {});
+  files::CreateDirectories(DirectApkInstaller::CacheFolder());
+  auto file = DirectApkInstaller::CachePath(Apk(), artifact);
+  server_.AddFault("/downloads/zurove/zurove-60.apk", Fault{.headers = {{"Content-Encoding", "gzip"}}});
+  EXPECT_THROW(installer.Download(Apk(), file, artifact, {}, {}, {}), DirectTransferException);
+  EXPECT_EQ(files::Length(file).value_or(0), 0) << "no encoded byte is kept as package bytes";
+  auto reqs = server_.Requests();
+  ASSERT_FALSE(reqs.empty());
+  EXPECT_EQ(reqs.back().path, "/downloads/zurove/zurove-60.apk");
+  EXPECT_EQ(reqs.back().accept_encoding, "identity");
+  // The next answer is plain again and the package arrives whole.
+  installer.Download(Apk(), file, artifact, {}, {}, {});
+  EXPECT_EQ(Read(file), pkg);
+}
+
 TEST_F(ApkServerTest, DamagedChunkIsRepairedInPlace) {
   const std::string pkg = Publish(2 * DirectApkInstaller::kChunk + 100);
   DirectApkInstaller installer;

@@ -3,13 +3,16 @@
 #include <openssl/crypto.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/base/base64.h"
+#include "engine/base/escape.h"
+#include "engine/base/hash.h"
 
 namespace tmb::loopback {
 
@@ -18,58 +21,20 @@ using json = nlohmann::json;
 namespace {
 
 std::string B64(const unsigned char* data, size_t size) {
-  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string out;
-  size_t i = 0;
-  for (; i + 3 <= size; i += 3) {
-    uint32_t v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-    out += a[(v >> 18) & 63];
-    out += a[(v >> 12) & 63];
-    out += a[(v >> 6) & 63];
-    out += a[v & 63];
-  }
-  if (size - i == 1) {
-    uint32_t v = data[i] << 16;
-    out += a[(v >> 18) & 63];
-    out += a[(v >> 12) & 63];
-  } else if (size - i == 2) {
-    uint32_t v = (data[i] << 16) | (data[i + 1] << 8);
-    out += a[(v >> 18) & 63];
-    out += a[(v >> 12) & 63];
-    out += a[(v >> 6) & 63];
-  }
-  return out;
+  return base::Base64Encode(std::span<const uint8_t>(data, size), base::Base64Form::kUrlUnpadded);
 }
 std::string B64(const std::string& s) {
-  return B64(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+  return base::Base64Encode(s, base::Base64Form::kUrlUnpadded);
 }
 
 std::string UnB64(const std::string& s) {
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : s) {
-    int v = c >= 'A' && c <= 'Z'   ? c - 'A'
-            : c >= 'a' && c <= 'z' ? c - 'a' + 26
-            : c >= '0' && c <= '9' ? c - '0' + 52
-            : c == '-'             ? 62
-            : c == '_'             ? 63
-                                   : -1;
-    if (v < 0) return {};
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
-  }
-  return out;
+  auto bytes = base::Base64Decode(s, base::Base64Form::kUrlUnpadded);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
 std::string Hash(const std::string& value) {
-  unsigned char d[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(value.data()), value.size(), d);
-  return B64(d, sizeof d);
+  auto d = base::Sha256(value);
+  return B64(d.data(), d.size());
 }
 
 std::string Random43() {
@@ -98,18 +63,7 @@ std::string Field(const json& body, const char* key) {
 }
 
 std::string Escape(const std::string& text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
+  return base::PercentEncode(text);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include <atomic>
 #include <chrono>
@@ -64,11 +63,14 @@ struct UpdateServer::Impl {
       std::smatch m;
       static const std::regex range_re("\r\n[Rr]ange: *([^\r\n]*)");
       if (std::regex_search(head, m, range_re)) range = m[1];
+      std::string accept_encoding;
+      static const std::regex encoding_re("\r\n[Aa]ccept-[Ee]ncoding: *([^\r\n]*)");
+      if (std::regex_search(head, m, encoding_re)) accept_encoding = m[1];
       std::optional<Fault> fault;
       std::optional<Entry> entry;
       {
         std::unique_lock lock(mutex);
-        seen.push_back({target, range});
+        seen.push_back({target, range, accept_encoding});
         fault = TakeFault(path);
         auto it = files.find(path);
         if (it != files.end()) entry = it->second;
@@ -222,26 +224,6 @@ void UpdateServer::Stop() {
   }
   for (auto& t : threads)
     if (t.joinable()) t.join();
-}
-
-std::string Sha256Hex(const std::string& data) {
-  unsigned char d[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), d);
-  static const char* hex = "0123456789abcdef";
-  std::string s;
-  for (unsigned char b : d) {
-    s += hex[b >> 4];
-    s += hex[b & 15];
-  }
-  return s;
-}
-
-std::string Base64(const std::string& data) {
-  std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
 }
 
 TestSigner::TestSigner(int bits) {

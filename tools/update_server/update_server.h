@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/base64.h"
+#include "engine/base/hash.h"
+
 namespace tmb::updserver {
 
 struct Fault {
@@ -32,6 +35,7 @@ struct Fault {
 struct Seen {
   std::string path;
   std::string range;
+  std::string accept_encoding;
 };
 
 class UpdateServer {
@@ -69,7 +73,9 @@ struct TestSigner {
   void* key_;
 };
 
-std::string Sha256Hex(const std::string& data);
-std::string Base64(const std::string& data);
+using base::Sha256Hex;
+inline std::string Base64(const std::string& data) {
+  return base::Base64Encode(data);
+}
 
 }  // namespace tmb::updserver

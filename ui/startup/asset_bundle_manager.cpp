@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/application.h"
+#include "engine/base/escape.h"
 #include "engine/log.h"
 #include "engine/main_thread.h"
 #include "engine/routine.h"
@@ -177,20 +178,8 @@ std::optional<TMBBundleCatalogue> AssetBundleManager::ReadCatalogue(std::string_
 }
 
 std::string AssetBundleManager::EscapeComponent(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
-      out += static_cast<char>(c);
-    } else if (c == ' ') {
-      out += "%20";
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
+  // Letters, digits and "-_." stay; every other byte, "~" too, is escaped.
+  return base::PercentEncode(text, "-_.");
 }
 
 std::string AssetBundleManager::CatalogueAddress() const {

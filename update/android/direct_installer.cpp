@@ -49,7 +49,7 @@ bool DigestMatches(std::span<const uint8_t> digest, const std::string& expected)
 
 }  // namespace
 
-DirectApkInstaller::DirectApkInstaller() : trust_{CbtConfig::Get().ca_pem, {}} {}
+DirectApkInstaller::DirectApkInstaller() : trust_(TlsTrust::Roots(CbtConfig::Get().ca_pem)) {}
 
 bool DirectApkInstaller::ValidDigest(const std::string& text) {
   static const std::regex r("[0-9a-fA-F]{64}");
@@ -180,6 +180,8 @@ bool DirectApkInstaller::Transfer(const std::string& apk, const fs::path& file, 
   HttpExchange ex;
   ex.url = apk;
   ex.overall_seconds = 120;
+  // The bytes go to the package file as they come: an encoded answer is refused before any is written.
+  ex.identity_only = true;
   ex.trust = trust_;
   if (offset > 0 || part_end)
     ex.headers.push_back(

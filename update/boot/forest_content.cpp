@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/application.h"
+#include "engine/base/host.h"
 #include "engine/web_request.h"
 #include "update/android/release_check.h"
 #include "update/boot/cbt_config.h"
@@ -72,7 +73,7 @@ std::shared_ptr<FilePack> ForestContent::Pack(const std::string& root, int32_t i
   RsaPublicKey key = RsaPublicKey::FromBase64(CbtConfig::Modulus(), CbtConfig::Exponent());
   const std::string origin = CbtConfig::Content();
   auto parsed = HttpsOrigin::Parse(origin);
-  const bool loopback = parsed && engine::IsLoopbackHost(parsed->host);
+  const bool loopback = parsed && base::IsLoopbackHost(parsed->host);
   // A staging build must talk to a local test server, any other build must not.
   if (loopback != Stage()) throw InvalidDataError("Content origin mismatch.");
   std::shared_ptr<ContentTransport> transport;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <regex>
 
+#include "engine/base/host.h"
 #include "engine/web_request.h"
 #include "update/android/release_check.h"
 #include "update/boot/cbt_config.h"
@@ -49,7 +50,7 @@ ContentTransport::ContentTransport(const std::string& origin, const std::string&
   if (!pin.empty()) {
     auto o = HttpsOrigin::Parse(origin);
     std::string host = o->host;
-    if (!engine::IsLoopbackHost(host) || pin.size() != 64)
+    if (!base::IsLoopbackHost(host) || pin.size() != 64)
       throw ArgumentError("A test certificate requires a loopback endpoint.", "loopbackCertificateSha256");
     trust_.pin_sha256 = pin;
   }

@@ -20,9 +20,7 @@ const std::regex& Digest() {
   static const std::regex r("[0-9a-f]{64}");
   return r;
 }
-bool EndsWith(const std::string& s, const std::string& t) {
-  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
+using base::EndsWith;
 bool Blank(const std::string& s) {
   return s.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
 }

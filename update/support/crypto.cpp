@@ -5,20 +5,19 @@
 #include <openssl/param_build.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
-#include <openssl/sha.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 
+#include "engine/base/base64.h"
 #include "update/support/errors.h"
 
 namespace tmb::upd {
 
 Bytes Sha256(std::span<const uint8_t> data) {
-  Bytes out(SHA256_DIGEST_LENGTH);
-  SHA256(data.data(), data.size(), out.data());
-  return out;
+  auto digest = base::Sha256(data);
+  return Bytes(digest.begin(), digest.end());
 }
 
 Bytes Sha256(std::string_view text) {
@@ -28,100 +27,29 @@ Bytes Sha256(std::string_view text) {
 Bytes Sha256File(const std::filesystem::path& path, const engine::CancellationToken& token) {
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!f) ThrowFileError("Cannot open " + path.string(), errno);
-  SHA256_CTX ctx;
-  SHA256_Init(&ctx);
+  base::Sha256Stream digest;
   std::vector<uint8_t> buf(1 << 16);
   while (true) {
     token.ThrowIfCancellationRequested();
     size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
-    if (n > 0) SHA256_Update(&ctx, buf.data(), n);
+    if (n > 0) digest.Update(std::span<const uint8_t>(buf.data(), n));
     if (n < buf.size()) {
       if (std::ferror(f.get())) ThrowFileError("Cannot read " + path.string(), errno);
       break;
     }
   }
-  Bytes out(SHA256_DIGEST_LENGTH);
-  SHA256_Final(out.data(), &ctx);
-  return out;
-}
-
-static std::string Hex(std::span<const uint8_t> bytes, const char* digits) {
-  std::string s;
-  s.reserve(bytes.size() * 2);
-  for (uint8_t b : bytes) {
-    s += digits[b >> 4];
-    s += digits[b & 15];
-  }
-  return s;
-}
-
-std::string HexUpper(std::span<const uint8_t> bytes) {
-  return Hex(bytes, "0123456789ABCDEF");
-}
-std::string HexLower(std::span<const uint8_t> bytes) {
-  return Hex(bytes, "0123456789abcdef");
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-static int B64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
+  auto out = digest.Finish();
+  return Bytes(out.begin(), out.end());
 }
 
 Bytes Base64Decode(std::string_view text) {
-  if (text.size() % 4 != 0) throw FormatError("The input is not a valid Base-64 string.");
-  Bytes out;
-  out.reserve(text.size() / 4 * 3);
-  for (size_t i = 0; i < text.size(); i += 4) {
-    int v[4];
-    int pad = 0;
-    for (int j = 0; j < 4; ++j) {
-      char c = text[i + j];
-      if (c == '=') {
-        if (i + 4 != text.size() || j < 2) throw FormatError("The input is not a valid Base-64 string.");
-        v[j] = 0;
-        ++pad;
-      } else {
-        if (pad) throw FormatError("The input is not a valid Base-64 string.");
-        v[j] = B64Value(c);
-        if (v[j] < 0) throw FormatError("The input is not a valid Base-64 string.");
-      }
-    }
-    uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-    out.push_back(static_cast<uint8_t>(n >> 16));
-    if (pad < 2) out.push_back(static_cast<uint8_t>(n >> 8));
-    if (pad < 1) out.push_back(static_cast<uint8_t>(n));
-  }
-  return out;
+  auto bytes = base::Base64Decode(text);
+  if (!bytes) throw FormatError("The input is not a valid Base-64 string.");
+  return std::move(*bytes);
 }
 
 std::string Base64Encode(std::span<const uint8_t> data) {
-  static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string s;
-  for (size_t i = 0; i < data.size(); i += 3) {
-    uint32_t n = data[i] << 16;
-    if (i + 1 < data.size()) n |= data[i + 1] << 8;
-    if (i + 2 < data.size()) n |= data[i + 2];
-    s += t[(n >> 18) & 63];
-    s += t[(n >> 12) & 63];
-    s += i + 1 < data.size() ? t[(n >> 6) & 63] : '=';
-    s += i + 2 < data.size() ? t[n & 63] : '=';
-  }
-  return s;
+  return base::Base64Encode(data);
 }
 
 size_t RsaPublicKey::ModulusLength() const {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/hash.h"
+#include "engine/base/text.h"
 #include "engine/tasks.h"
 
 namespace tmb::upd {
@@ -18,9 +20,9 @@ Bytes Sha256(std::string_view text);
 // Streams the file once; throws the file's error when it cannot be read.
 Bytes Sha256File(const std::filesystem::path& path, const engine::CancellationToken& token = {});
 
-std::string HexUpper(std::span<const uint8_t> bytes);
-std::string HexLower(std::span<const uint8_t> bytes);
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+using base::EqualsIgnoreCase;
+using base::HexLower;
+using base::HexUpper;
 
 // Standard Base64 with padding; throws FormatError on anything else.
 Bytes Base64Decode(std::string_view text);

@@ -1,6 +1,6 @@
 #pragma once
-// The update package's HTTP exchange over libcurl: no redirects, no cookies, no decompression; the
-// body streams into a caller's sink; an overall and an idle time limit on the update clock; a
+// The update package's HTTP exchange on the one HTTP client: no redirects, no cookies, no decompression;
+// the body streams into a caller's sink; an overall and an idle time limit on the update clock; a
 // certificate pin checked in the TLS handshake.
 
 #include <cstdint>
@@ -10,27 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/http.h"
 #include "engine/tasks.h"
 
 namespace tmb::upd {
 
-struct TlsTrust {
-  // PEM roots trusted instead of the system store (a private CA, a test certificate).
-  std::string ca_pem;
-  // Hex SHA-256 of the server certificate's DER bytes. When set it replaces the chain check; the leaf
-  // must also be within its validity period.
-  std::string pin_sha256;
-};
-
-struct HttpHead {
-  long status = 0;
-  std::map<std::string, std::string> headers;  // names lower-cased, last value wins
-  std::string Header(const std::string& lower_name) const {
-    auto it = headers.find(lower_name);
-    return it == headers.end() ? std::string() : it->second;
-  }
-  bool Has(const std::string& lower_name) const { return headers.count(lower_name) != 0; }
-};
+// The one client's trust: PEM roots instead of the system store, or a pin. A pinned leaf is judged by
+// the update clock.
+using TlsTrust = base::HttpTrust;
+using HttpHead = base::HttpHead;
 
 struct HttpExchange {
   std::string url;
@@ -39,6 +27,9 @@ struct HttpExchange {
   double overall_seconds = 0;  // 0: none
   double idle_seconds = 0;     // 0: none
   bool rearm_idle_on_data = true;
+  // Sends "Accept-Encoding: identity" and ends the exchange on an encoded answer before any body byte
+  // reaches on_body (a connection error).
+  bool identity_only = false;
   TlsTrust trust;
   // Called once when the reply's header block is complete; may throw to end the exchange.
   std::function<void(const HttpHead&)> on_head;
