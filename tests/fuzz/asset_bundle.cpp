@@ -1,0 +1,18 @@
+// Asset bundles as downloaded: the archive, then every asset in it loaded by name.
+#include "engine/bundles/asset_bundle.h"
+
+#include <stdexcept>
+
+#include "tests/fuzz/fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string error;
+  auto bundle = engine::AssetBundle::LoadFromMemory(tmb::fuzz::Text(data, size), &error);
+  if (!bundle) return 0;
+  try {
+    for (const auto& name : bundle->GetAllAssetNames()) bundle->LoadAsset(name);
+  } catch (const std::exception&) {
+  }
+  bundle->Unload(true);
+  return 0;
+}
