@@ -9,9 +9,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   auto bundle = engine::AssetBundle::LoadFromMemory(tmb::fuzz::Text(data, size), &error);
   if (!bundle) return 0;
+  // A broken asset loads as nullptr; nothing escapes LoadAsset.
   try {
     for (const auto& name : bundle->GetAllAssetNames()) bundle->LoadAsset(name);
   } catch (const std::exception&) {
+    tmb::fuzz::Broken("an exception escaped LoadAsset");
   }
   bundle->Unload(true);
   return 0;

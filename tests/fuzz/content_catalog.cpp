@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     auto handle = engine::CatalogAssetLoader::LoadContentCatalogAsync(file);
     for (int i = 0; i < 100 && handle && !handle->IsDone(); ++i) engine::MainThread::RunPending();
+    // Every load ends, in success or in a reported failure.
+    if (!handle || !handle->IsDone()) tmb::fuzz::Broken("the catalogue load never finished");
     for (const auto& locator : engine::CatalogAssetLoader::Locators())
       for (const auto& key : locator->Keys())
         engine::CatalogAssetLoader::LoadAssetAsync(key, engine::AssetType::kText);
