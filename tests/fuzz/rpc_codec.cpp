@@ -1,0 +1,40 @@
+// The JSON codec of the game requests: message bytes to the server's JSON form and back, and JSON
+// payloads from the server to bytes. The first byte picks the message; a '{' after it means JSON.
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "net/https/codec.h"
+#include "protocol/messages.tmb.h"
+#include "tests/fuzz/fuzz.h"
+
+namespace {
+const tmb::ZuroveRpcCodec& Codec() {
+  static auto codec = tmb::ZuroveRpcCodec::FromText(std::string(tmb::ZuroveWireSchema()));
+  return *codec;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto& all = tmb::_Msg::Extensions();
+  if (size < 1 || all.empty()) return 0;
+  const int32_t tag = all[data[0] % all.size()]->FieldNumber();
+  const auto& codec = Codec();
+  try {
+    const std::string& name = codec.MessageName(tag);
+    if (size > 1 && data[1] == '{') {
+      auto payload = tmb::Json::parse(data + 1, data + size);
+      auto bytes = codec.Encode(name, payload);
+      codec.Decode(tag, bytes);
+    } else {
+      auto payload = codec.Decode(tag, std::span<const uint8_t>(data + 1, size - 1));
+      // The JSON form of bytes that decoded encodes again and decodes to the same JSON.
+      auto bytes = codec.Encode(name, payload);
+      // (Compared as text: a NaN is not equal to itself.)
+      if (codec.Decode(tag, bytes).dump() != payload.dump())
+        tmb::fuzz::Broken("decoded JSON does not survive a round trip");
+    }
+  } catch (const std::exception&) {
+  }
+  return 0;
+}
