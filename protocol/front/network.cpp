@@ -246,4 +246,8 @@ bool TMBNetwork::Send(int32_t id, const Message& msg) {
   return sendCommand(id, msg);
 }
 
+TMBNetworkControllers* NetworkControllers(TMBNetwork* network) {
+  return network ? &network->controllers : nullptr;
+}
+
 }  // namespace tmb
