@@ -6,6 +6,7 @@
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
+#include "ui/windows/window_components.h"
 #include "ui/windows/window_services.h"
 #include "update/boot/forest_content.h"
 #include "world/camera_controller.h"
@@ -28,6 +29,8 @@ void AddWindowControllers(engine::SceneObject* controllers, bool gameScene) {
 }
 
 void InstallWindowServices(TMBNetwork& front) {
+  // The components the windows' templates name.
+  RegisterWindowComponents();
   TMBWindowServices& s = TMBWindowServices::Get();
   s.isShowingSceneTransition = [] { return TMBControllerLoading::IsShowingSceneTransition(); };
   s.setCameraControl = [](bool on) {

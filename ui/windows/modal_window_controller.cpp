@@ -4,6 +4,7 @@
 #include "core/global_binder.h"
 #include "core/popup_event_type.h"
 #include "core/scene_info.h"
+#include "core/seam_registry.h"
 #include "data/state/cat_containers.h"
 #include "data/state/friend_property.h"
 #include "data/state/game_context_binder.h"
@@ -20,6 +21,43 @@ using engine::SceneObject;
 using Types = TMBControllerModalWindow::Types;
 
 namespace {
+
+template <class M>
+TMBSeamRegistration WindowService(const char* name, M TMBWindowServices::*member,
+                                  std::string openReason = {}) {
+  return TMBSeamRegistration(
+      std::string("TMBWindowServices.") + name,
+      [member] { return static_cast<bool>(TMBWindowServices::Get().*member); }, std::move(openReason));
+}
+
+const TMBSeamRegistration kWindowServices[] = {
+    WindowService("setCameraControl", &TMBWindowServices::setCameraControl),
+    WindowService("setWorldVisible", &TMBWindowServices::setWorldVisible),
+    WindowService("messageDialogInput", &TMBWindowServices::messageDialogInput,
+                  "the tutorial controller is not built yet (quest issue)"),
+    WindowService("messageDialogTouched", &TMBWindowServices::messageDialogTouched,
+                  "the tutorial controller is not built yet (quest issue)"),
+    WindowService("messageDialogConfirmed", &TMBWindowServices::messageDialogConfirmed,
+                  "the tutorial controller is not built yet (quest issue)"),
+    WindowService("playSound", &TMBWindowServices::playSound, "filled by the sound controller (being built)"),
+    WindowService("isShowingSceneTransition", &TMBWindowServices::isShowingSceneTransition),
+    WindowService("hasPortraits", &TMBWindowServices::hasPortraits),
+    WindowService("preparePortraits", &TMBWindowServices::preparePortraits),
+    WindowService("releaseCatDetailReservation", &TMBWindowServices::releaseCatDetailReservation,
+                  "the cat detail window is not built yet (cat screens)"),
+    WindowService("addPopupEvent", &TMBWindowServices::addPopupEvent,
+                  "the popup event sequencer is not built yet (quest issue)"),
+    WindowService("questKind", &TMBWindowServices::questKind,
+                  "the quest collection is not built yet (quest issue)"),
+    WindowService("questHasReward", &TMBWindowServices::questHasReward,
+                  "the quest collection is not built yet (quest issue)"),
+    WindowService("questItem", &TMBWindowServices::questItem,
+                  "the quest collection is not built yet (quest issue)"),
+    WindowService("timeQuest", &TMBWindowServices::timeQuest,
+                  "the quest context is not built yet (quest issue)"),
+    WindowService("takeCatRewardItem", &TMBWindowServices::takeCatRewardItem,
+                  "living cats carry no hobby reward yet (cat hobbies)"),
+};
 
 TMBGlobalEventRouter* Router() {
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
