@@ -18,6 +18,7 @@
 namespace tmb::app::testing {
 namespace {
 
+// Subscribers are held weakly: the road's router may go first.
 struct Retries : TMBSubscriber {
   int count = 0;
   void On() { ++count; }
@@ -63,7 +64,6 @@ TEST_F(RunningClient, TheGameSceneCarriesItsWindowsAndAFailedReconnectAsksThePla
     }
     return false;
   });
-  if (router) router->evt_RetryConnect.UnRegister({&retries, &Retries::On});
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
   EXPECT_TRUE(modal);
   EXPECT_TRUE(fullScreen);
