@@ -12,6 +12,7 @@
 #include "data/tables/cat_tables.h"
 #include "engine/log.h"
 #include "engine/random.h"
+#include "protocol/front/network_controllers.h"
 #include "world/factory.h"
 #include "world/furniture_base.h"
 #include "world/house_state.h"
@@ -268,8 +269,11 @@ void TMBControllerCat::RestoreCatOrders() {
 
 void CreateCatsOfScene() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
-  SceneObject* controllers = b ? b->Controller() : nullptr;
-  TMBControllerCat* cats = controllers ? controllers->GetComponent<TMBControllerCat>() : nullptr;
+  // The reference the game's entry point handed over; a scene without one is looked at directly.
+  TMBNetworkControllers* refs = NetworkControllers(b ? b->Network() : nullptr);
+  TMBControllerCat* cats = refs ? dynamic_cast<TMBControllerCat*>(refs->controllerCat.get()) : nullptr;
+  SceneObject* controllers = !cats && b ? b->Controller() : nullptr;
+  if (controllers) cats = controllers->GetComponent<TMBControllerCat>();
   if (cats) {
     cats->CreateCats();
     return;

@@ -6,6 +6,7 @@
 #include "data/state/world_links.h"
 #include "engine/log.h"
 #include "protocol/front/network.h"
+#include "protocol/front/network_controllers.h"
 #include "world/cats.h"
 #include "world/factory.h"
 #include "world/furniture_base.h"
@@ -81,8 +82,13 @@ void InstallStateWorldLinks() {
 
 void BuildHouseFromRoomList(int32_t roomCountExceptLock) {
   TMBControllerTreeLoad* loader = nullptr;
-  if (TMBGlobalBinder* b = TMBGlobalBinder::instance())
-    if (engine::SceneObject* c = b->Controller()) loader = c->GetComponent<TMBControllerTreeLoad>();
+  if (TMBGlobalBinder* b = TMBGlobalBinder::instance()) {
+    // The reference the game's entry point handed over; a scene without one is looked at directly.
+    if (TMBNetworkControllers* refs = NetworkControllers(b->Network()))
+      loader = dynamic_cast<TMBControllerTreeLoad*>(refs->controllerTreeLoad.get());
+    if (engine::SceneObject* c = loader ? nullptr : b->Controller())
+      loader = c->GetComponent<TMBControllerTreeLoad>();
+  }
   TMBGlobalTreeContainer* trees = house::Trees();
   if (!loader || !trees) {
     engine::Log::Error("No house builder on the controllers object for the room list");

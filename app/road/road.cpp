@@ -14,6 +14,7 @@
 #include "app/road/boot_join.h"
 #include "app/road/house_glue.h"
 #include "app/road/local_peers.h"
+#include "app/road/screens.h"
 #include "app/road/sound_and_input.h"
 #include "app/road/startup_driver.h"
 #include "core/event_router.h"
@@ -39,6 +40,7 @@
 #include "protocol/front/network.h"
 #include "protocol/front/state_binding.h"
 #include "protocol/messages.tmb.h"
+#include "ui/startup/intro.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/scene_transition.h"
 #include "ui/startup/startup_road.h"
@@ -324,6 +326,15 @@ class GameSceneSync : public engine::ComponentOf<GameSceneSync> {
   std::unique_ptr<TMBControllerMetaData> sync_;
 };
 
+// The game scene's entry object beside the controllers, as the scene holds it: its reference is set
+// before it wakes, so the controllers are handed over before any reply can reach them.
+void AddEntryPoint(engine::Runtime& rt, engine::SceneObject* controllers) {
+  engine::SceneObject* entry = rt.CreateObject("GameEntryPoint");
+  entry->SetActive(false);
+  entry->AddComponent<TMBGameEntryPoint>()->controllers = controllers;
+  entry->SetActive(true);
+}
+
 void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::path& dataFolder) {
   rt.scenes().RegisterScene("Boot", [log](engine::Runtime& r) {
     engine::SceneObject* gate = r.CreateObject("Boot");
@@ -339,6 +350,7 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::pa
                               title->AddComponent<TMBIntroTitle>();
                               engine::SceneObject* controller = r.CreateObject("Controller");
                               controller->AddComponent<TMBControllerLoadingScene>();
+                              AddWindowControllers(controller, false);
                               auto* driver = controller->AddComponent<StartupDriver>();
                               driver->title = title;
                               driver->dataFolder = dataFolder;
@@ -347,8 +359,10 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::pa
   rt.scenes().RegisterScene(TMBGlobalSceneInfo::name(TMBGlobalSceneInfo::Type::Main),
                             [dataFolder](engine::Runtime& r) {
                               engine::SceneObject* controller = BuildGameWorld(r);
+                              AddEntryPoint(r, controller);
                               controller->AddComponent<TMBControllerLoadingScene>();
                               controller->AddComponent<GameSceneSync>()->dataFolder = dataFolder;
+                              AddWindowControllers(controller, true);
                               return true;
                             });
 }
@@ -398,6 +412,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
     front->SERVER_ADDR = options.game_host;
     front->SERVER_PORTS = {options.game_port};
     front->hooks.accessToken = AccessToken;
+    InstallWindowServices(*front);
     InstallWorldSender([front](int32_t id, const Message& msg) { front->Send(id, msg); });
     Follow(*binder->router(), log, true);
     const int loginHandler =

@@ -27,7 +27,6 @@ void StartupDriver::Start() {
   std::vector<TMBControllerIntroLogo::IntroStep> steps;
   if (title) steps.push_back({{title.get()}, 0.0f});
   logo_ = std::make_unique<TMBControllerIntroLogo>(binder->router(), std::move(steps));
-  entry_ = std::make_unique<TMBGameEntryPoint>();
   const double now = runtime().time().RealTimeDouble();
   const bool titleFirst = title && title->GetComponent<TMBIntroTitle>() != nullptr;
   // No splash view stands in front of a headless run.
@@ -41,14 +40,12 @@ void StartupDriver::Update() {
   const double now = runtime().time().RealTimeDouble();
   logo_->Update(now);
   road_->Update(now, runtime().time().time_double());
-  entry_->Update(runtime().time().time_double());
 }
 
 void StartupDriver::OnDestroy() {
   if (g_current == this) g_current = nullptr;
   road_.reset();
   logo_.reset();
-  entry_.reset();
 }
 
 void StartupDriver::RevealIntro() {

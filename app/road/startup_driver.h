@@ -1,6 +1,6 @@
 #pragma once
-// The intro scene's controllers object: the title reveal, the start-up road (version check, patch,
-// log-in screen, data-file sync) and the entry point, stepped once a frame.
+// The intro scene's controllers object: the title reveal and the start-up road (version check, patch,
+// log-in screen, data-file sync), stepped once a frame.
 
 #include <filesystem>
 #include <memory>
@@ -12,7 +12,6 @@
 namespace tmb {
 class TMBStartupRoad;
 class TMBControllerIntroLogo;
-class TMBGameEntryPoint;
 }  // namespace tmb
 
 namespace tmb::app {
@@ -39,7 +38,6 @@ class StartupDriver : public engine::ComponentOf<StartupDriver> {
  private:
   std::unique_ptr<TMBStartupRoad> road_;
   std::unique_ptr<TMBControllerIntroLogo> logo_;
-  std::unique_ptr<TMBGameEntryPoint> entry_;
 };
 
 }  // namespace tmb::app

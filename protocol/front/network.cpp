@@ -56,10 +56,8 @@ const TMBSeamRegistration kFrontHooks[] = {
     FrontHook("sessionRestore", &TMBNetworkHooks::sessionRestore),
     FrontHook("isSessionRestoring", &TMBNetworkHooks::isSessionRestoring),
     FrontHook("reloadCatalogue", &TMBNetworkHooks::reloadCatalogue),
-    FrontHook("closeFullScreenWindow", &TMBNetworkHooks::closeFullScreenWindow,
-              "filled by the full-screen window controller (being built)"),
-    FrontHook("enqueueInGameNotice", &TMBNetworkHooks::enqueueInGameNotice,
-              "filled by the in-game notice window of the screens issue"),
+    FrontHook("closeFullScreenWindow", &TMBNetworkHooks::closeFullScreenWindow),
+    FrontHook("enqueueInGameNotice", &TMBNetworkHooks::enqueueInGameNotice),
     FrontHook("maintenanceText", &TMBNetworkHooks::maintenanceText),
     FrontHook("addStringPopup", &TMBNetworkHooks::addStringPopup,
               "filled by the start-up events of the quest issue (text notices)"),
@@ -244,6 +242,39 @@ void TMBNetwork::ShowQuitPopup(const std::string& titleKey, const std::string& b
 bool TMBNetwork::Send(int32_t id, const Message& msg) {
   if (engine::Log::Level() <= engine::LogLevel::kDebug) engine::Log::Debug("send " + TMBRedactedText(msg));
   return sendCommand(id, msg);
+}
+
+namespace {
+
+template <class M>
+TMBSeamRegistration FrontController(const char* name, M TMBNetworkControllers::*ref,
+                                    std::string openReason = {}) {
+  return TMBSeamRegistration(
+      std::string("TMBNetwork.controllers.") + name,
+      [ref] {
+        TMBGlobalBinder* b = TMBGlobalBinder::IsShuttingDown() ? nullptr : TMBGlobalBinder::instance();
+        return b && b->Network() && static_cast<bool>(b->Network()->controllers.*ref);
+      },
+      std::move(openReason));
+}
+
+const TMBSeamRegistration kFrontControllers[] = {
+    FrontController("controllerTreeLoad", &TMBNetworkControllers::controllerTreeLoad),
+    FrontController("controllerCat", &TMBNetworkControllers::controllerCat),
+    FrontController("controllerFurniture", &TMBNetworkControllers::controllerFurniture,
+                    "the furniture controller is not built yet"),
+    FrontController("controllerSeed", &TMBNetworkControllers::controllerSeed,
+                    "the seed controller is not built yet"),
+    FrontController("controllerBistro", &TMBNetworkControllers::controllerBistro,
+                    "the bistro controller comes with the bistro"),
+    FrontController("controllerVisitFriend", &TMBNetworkControllers::controllerVisitFriend,
+                    "friend visits are not built yet"),
+};
+
+}  // namespace
+
+TMBNetworkControllers* NetworkControllers(TMBNetwork* network) {
+  return network ? &network->controllers : nullptr;
 }
 
 }  // namespace tmb

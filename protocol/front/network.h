@@ -18,6 +18,7 @@
 #include "core/external_data.h"
 #include "engine/handle.h"
 #include "net/front/network_service.h"
+#include "protocol/front/network_controllers.h"
 #include "protocol/front/network_hooks.h"
 #include "protocol/front/state_port.h"
 #include "protocol/messages.tmb.h"
@@ -79,6 +80,8 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
 
   TMBNetworkHooks hooks;
   std::shared_ptr<TMBNetworkState> state;
+  // The game scene's controllers that replies go to (NetworkControllers).
+  TMBNetworkControllers controllers;
 
   // ---- identity ----
   static std::string SavedUserId();

@@ -1,8 +1,14 @@
 #include "ui/startup/intro.h"
 
 #include "core/event_router.h"
+#include "core/global_binder.h"
+#include "data/state/game_context_binder.h"
+#include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "protocol/front/network_controllers.h"
 #include "ui/startup/patch_controller.h"
+#include "world/cats.h"
+#include "world/tree_load.h"
 
 namespace tmb {
 
@@ -47,7 +53,55 @@ void TMBControllerIntroLogo::Update(double now) {
   Reveal();
 }
 
-bool TMBGameEntryPoint::Update(double gameTime) {
+TMBGameEntryPoint::TMBGameEntryPoint(const TMBGameEntryPoint& o)
+    : ComponentOf(o),
+      controllers(o.controllers),
+      gcInterval(o.gcInterval),
+      useLogAggregator(o.useLogAggregator),
+      startSession(o.startSession),
+      endSession(o.endSession),
+      collect(o.collect) {}
+
+void TMBGameEntryPoint::Awake() {
+  runtime().time().set_target_frame_rate(TargetFrameRate);
+  RegisterControllersForNetwork();
+}
+
+namespace {
+
+engine::Component* ComponentNamed(engine::SceneObject* object, std::string_view type) {
+  if (!object) return nullptr;
+  for (engine::Component* c : object->GetComponents<engine::Component>())
+    if (c->TypeName() == type) return c;
+  return nullptr;
+}
+
+}  // namespace
+
+void TMBGameEntryPoint::RegisterControllersForNetwork() {
+  engine::SceneObject* c = controllers.get();
+  if (TMBGameContextBinder* context = TMBGameContextBinder::instance()) context->controllers = c;
+  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
+  TMBNetworkControllers* network = NetworkControllers(binder ? binder->Network() : nullptr);
+  if (!network) return;
+  // Replies reach these controllers through the references; a kind this scene does not carry stays none.
+  network->controllerTreeLoad = c ? c->GetComponent<TMBControllerTreeLoad>() : nullptr;
+  network->controllerCat = c ? c->GetComponent<TMBControllerCat>() : nullptr;
+  network->controllerFurniture = ComponentNamed(c, "TMBControllerFurniture");
+  network->controllerSeed = ComponentNamed(c, "TMBControllerSeed");
+  network->controllerBistro = ComponentNamed(c, "TMBControllerBistro");
+  network->controllerVisitFriend = ComponentNamed(c, "TMBControllerVisitFriend");
+}
+
+void TMBGameEntryPoint::Start() {
+  TMBGameContextBinder::instance();
+}
+
+void TMBGameEntryPoint::Update() {
+  CollectIfDue(runtime().time().time_double());
+}
+
+bool TMBGameEntryPoint::CollectIfDue(double gameTime) {
   if (gameTime <= _lastGcTime + gcInterval) return false;
   _lastGcTime = gameTime;
   if (collect) collect();

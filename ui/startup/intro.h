@@ -1,16 +1,16 @@
 #pragma once
 
-// The intro scene's anchors: the title and artwork reveal (TMBControllerIntroLogo) and the game
-// scene's entry object (TMBGameEntryPoint).
+// The intro scene's title and artwork reveal (TMBControllerIntroLogo) and the game scene's entry
+// object (TMBGameEntryPoint).
 
 #include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace engine {
-class SceneObject;
-}
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/scene_object.h"
 
 namespace tmb {
 
@@ -48,18 +48,33 @@ class TMBControllerIntroLogo {
   std::atomic<bool> introUncovered_{false};
 };
 
-class TMBGameEntryPoint {
+// Sits in the game scene beside the object that carries the game controllers: fixes the frame rate,
+// hands the controllers to the game context and the network front, keeps the collector on its
+// interval and tells the analytics session about pause, resume and quit.
+class TMBGameEntryPoint : public engine::ComponentOf<TMBGameEntryPoint> {
  public:
   static constexpr int TargetFrameRate = 30;
+
+  TMBGameEntryPoint() = default;
+  TMBGameEntryPoint(const TMBGameEntryPoint& o);
+  std::string TypeName() const override { return "TMBGameEntryPoint"; }
+
+  // Set in the scene: the object that carries every game controller.
+  engine::ObjectRef<engine::SceneObject> controllers;
   float gcInterval = 1.0f;
   bool useLogAggregator = true;
   // The analytics session calls and the collector; unset ones are skipped.
   std::function<void()> startSession, endSession, collect;
 
-  // Once a frame with game time: true when a collection was forced.
-  bool Update(double gameTime);
-  void OnApplicationPause(bool paused);
-  void OnApplicationQuit();
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnApplicationPause(bool paused) override;
+  void OnApplicationQuit() override;
+
+  void RegisterControllersForNetwork();
+  // The collector's step with game time: true when a collection was forced.
+  bool CollectIfDue(double gameTime);
 
  private:
   double _lastGcTime = 0;

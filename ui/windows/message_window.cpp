@@ -4,6 +4,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/text.h"
 #include "engine/media/animation.h"
 #include "engine/runtime.h"
 #include "engine/ui/canvas.h"
@@ -120,7 +121,8 @@ void TMBKilnUIMessageWindow::Build() {
   } else {
     heading = titleLabel;
     TMBKilnUI::ApplyFont(titleLabel, messageFont);
-    titleLabel->set_text(title);
+    // Authored titles and button captions are keys of the text table.
+    titleLabel->set_text(TMBLocalization::Get(title));
     if (ShowMessageBody()) {
       body = messageLabel;
       TMBKilnUI::ApplyFont(messageLabel, MessageBodyFont());
@@ -185,8 +187,8 @@ ui::Button* TMBKilnUIMessageWindow::CreateMessageButton(SceneObject* cardObject,
   ui::Button* button = TMBKilnUI::Button(image, std::move(action), nullptr, nullptr);
   ui::RectTransform* labelRect = ui::RectTransform::Create("Label", &rect->object());
   TMBKilnUI::Stretch(labelRect);
-  TMBKilnUI::Text(labelRect, messageFont, TMBKilnUI::ConvertColorMarkup(text), 26, engine::Color::white(),
-                  ui::TextAnchor::kMiddleCenter);
+  TMBKilnUI::Text(labelRect, messageFont, TMBKilnUI::ConvertColorMarkup(TMBLocalization::Get(text)), 26,
+                  engine::Color::white(), ui::TextAnchor::kMiddleCenter);
   return button;
 }
 
@@ -382,7 +384,7 @@ void TMBKilnUIMessageWindow::SetMessage(const std::string& message) {
   if (TMBUIWindowFrame* frame = pooledFrame.get())
     frame->SetTitle(title);
   else if (heading)
-    heading->set_text(title);
+    heading->set_text(TMBLocalization::Get(title));
   if (!body) return;
   std::string text = ConvertMarkup(message);
   if (messageFontSize > 0 && !text.empty() && text.find('<') == std::string::npos) text = WrapWords(text);
@@ -395,7 +397,8 @@ void TMBKilnUIMessageWindow::SetMessage(const std::string& message) {
 void TMBKilnUIMessageWindow::SetButtonLabels(const std::string& dismiss, const std::string& confirmText) {
   auto label = [](ui::Button* b, const std::string& t) {
     if (!b) return;
-    if (auto* text = b->object().GetComponentInChildren<ui::Text>(true)) text->set_text(t);
+    if (auto* text = b->object().GetComponentInChildren<ui::Text>(true))
+      text->set_text(TMBLocalization::Get(t));
   };
   if (cancel) label(cancel.get(), dismiss);
   label(confirm.get(), confirmText);

@@ -2,12 +2,18 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/popup_event_type.h"
 #include "core/scene_info.h"
+#include "core/seam_registry.h"
+#include "data/state/cat_containers.h"
+#include "data/state/friend_property.h"
+#include "data/state/game_context_binder.h"
 #include "engine/log.h"
 #include "engine/object_template.h"
 #include "engine/runtime.h"
 #include "engine/time.h"
 #include "ui/windows/message_window.h"
+#include "ui/windows/window_services.h"
 
 namespace tmb {
 
@@ -15,6 +21,43 @@ using engine::SceneObject;
 using Types = TMBControllerModalWindow::Types;
 
 namespace {
+
+template <class M>
+TMBSeamRegistration WindowService(const char* name, M TMBWindowServices::*member,
+                                  std::string openReason = {}) {
+  return TMBSeamRegistration(
+      std::string("TMBWindowServices.") + name,
+      [member] { return static_cast<bool>(TMBWindowServices::Get().*member); }, std::move(openReason));
+}
+
+const TMBSeamRegistration kWindowServices[] = {
+    WindowService("setCameraControl", &TMBWindowServices::setCameraControl),
+    WindowService("setWorldVisible", &TMBWindowServices::setWorldVisible),
+    WindowService("messageDialogInput", &TMBWindowServices::messageDialogInput,
+                  "the tutorial controller is not built yet (quest issue)"),
+    WindowService("messageDialogTouched", &TMBWindowServices::messageDialogTouched,
+                  "the tutorial controller is not built yet (quest issue)"),
+    WindowService("messageDialogConfirmed", &TMBWindowServices::messageDialogConfirmed,
+                  "the tutorial controller is not built yet (quest issue)"),
+    WindowService("playSound", &TMBWindowServices::playSound, "filled by the sound controller (being built)"),
+    WindowService("isShowingSceneTransition", &TMBWindowServices::isShowingSceneTransition),
+    WindowService("hasPortraits", &TMBWindowServices::hasPortraits),
+    WindowService("preparePortraits", &TMBWindowServices::preparePortraits),
+    WindowService("releaseCatDetailReservation", &TMBWindowServices::releaseCatDetailReservation,
+                  "the cat detail window is not built yet (cat screens)"),
+    WindowService("addPopupEvent", &TMBWindowServices::addPopupEvent,
+                  "the popup event sequencer is not built yet (quest issue)"),
+    WindowService("questKind", &TMBWindowServices::questKind,
+                  "the quest collection is not built yet (quest issue)"),
+    WindowService("questHasReward", &TMBWindowServices::questHasReward,
+                  "the quest collection is not built yet (quest issue)"),
+    WindowService("questItem", &TMBWindowServices::questItem,
+                  "the quest collection is not built yet (quest issue)"),
+    WindowService("timeQuest", &TMBWindowServices::timeQuest,
+                  "the quest context is not built yet (quest issue)"),
+    WindowService("takeCatRewardItem", &TMBWindowServices::takeCatRewardItem,
+                  "living cats carry no hobby reward yet (cat hobbies)"),
+};
 
 TMBGlobalEventRouter* Router() {
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
@@ -75,6 +118,7 @@ engine::Routine TMBControllerModalWindow::PrepareStaticWindows() {
 }
 
 void TMBControllerModalWindow::OnDestroy() {
+  _destroyed.Cancel();
   if (!TMBGlobalBinder::IsShuttingDown()) RegisterHandlers(false);
   if (_instance.get() == this) _instance.reset();
 }
@@ -113,6 +157,31 @@ void TMBControllerModalWindow::RegisterHandlers(bool on) {
   reg(r->evt_UnlockSelected, decltype(r->evt_UnlockSelected)::Delegator(this, &C::Evt_UnlockSelected));
   reg(r->evt_ShowUserProfileSearch,
       decltype(r->evt_ShowUserProfileSearch)::Delegator(this, &C::Evt_ShowUserProfileSearch));
+  reg(r->evt_LevelUp, decltype(r->evt_LevelUp)::Delegator(this, &C::Evt_LevelUp));
+  reg(r->evt_CatLevelChanged, decltype(r->evt_CatLevelChanged)::Delegator(this, &C::Evt_CatLevelChanged));
+  reg(r->evt_QuestRewardPopUpShow,
+      decltype(r->evt_QuestRewardPopUpShow)::Delegator(this, &C::Evt_QuestRewardPopUpShow));
+  reg(r->evt_TimeQuestRewardPopUpShow,
+      decltype(r->evt_TimeQuestRewardPopUpShow)::Delegator(this, &C::Evt_TimeQuestRewardPopUpShow));
+  reg(r->evt_ShowUserProfile, decltype(r->evt_ShowUserProfile)::Delegator(this, &C::Evt_ShowUserProfile));
+  reg(r->evt_UIStoreTryingToRePurchase,
+      decltype(r->evt_UIStoreTryingToRePurchase)::Delegator(this, &C::Evt_UIStoreTryingToRePurchase));
+  reg(r->evt_UpgradeRequested, decltype(r->evt_UpgradeRequested)::Delegator(this, &C::Evt_UpgradeRequested));
+  reg(r->evt_LuckyBoxEffectRequested,
+      decltype(r->evt_LuckyBoxEffectRequested)::Delegator(this, &C::Evt_LuckyBoxEffectRequested));
+  reg(r->evt_NeedIngredients, decltype(r->evt_NeedIngredients)::Delegator(this, &C::Evt_NeedIngredients));
+  reg(r->evt_ShowExchangePurchaseConfirm,
+      decltype(r->evt_ShowExchangePurchaseConfirm)::Delegator(this, &C::Evt_ShowExchangePurchaseConfirm));
+  reg(r->evt_ShowResultConcertCat,
+      decltype(r->evt_ShowResultConcertCat)::Delegator(this, &C::Evt_ShowResultConcertCat));
+  reg(r->evt_ShowResultGroupConcertCat,
+      decltype(r->evt_ShowResultGroupConcertCat)::Delegator(this, &C::Evt_ShowResultGroupConcertCat));
+  reg(r->evt_AttendancePresentReady,
+      decltype(r->evt_AttendancePresentReady)::Delegator(this, &C::Evt_AttendancePresentReady));
+  reg(r->evt_U2UGiftSelected, decltype(r->evt_U2UGiftSelected)::Delegator(this, &C::Evt_U2UGiftSelected));
+  reg(r->evt_SpecialItemPurchaseConfirm,
+      decltype(r->evt_SpecialItemPurchaseConfirm)::Delegator(this, &C::Evt_SpecialItemPurchaseConfirm));
+  reg(r->evt_ItemBuySucceeded, decltype(r->evt_ItemBuySucceeded)::Delegator(this, &C::Evt_ItemBuySucceeded));
   reg(r->evt_AllWindowsClose, decltype(r->evt_AllWindowsClose)::Delegator(this, &C::Evt_AllWindowsClose));
   reg(r->evt_PopupEventStarted,
       decltype(r->evt_PopupEventStarted)::Delegator(this, &C::Evt_PopupEventStarted));
@@ -170,9 +239,34 @@ void TMBControllerModalWindow::FireOpened(SceneObject* window) {
 }
 
 void TMBControllerModalWindow::EnqueueWindow(Types type, std::shared_ptr<TMBWindowData> datas) {
-  // The cat details wait for the portraits content pack, which this client does not carry yet: they
-  // open as any other window.
+  if (type == Types::CatDetailInfo) {
+    // The details show the cat's portrait, which comes in its own content pack.
+    auto& services = TMBWindowServices::Get();
+    if (!services.hasPortraits || !services.hasPortraits()) {
+      if (_openingPortraits) return;
+      _openingPortraits = true;
+      StartRoutine("OpenCatDetailsWithPortraits", OpenCatDetailsWithPortraits(std::move(datas)));
+      return;
+    }
+  }
   Enqueue(WindowInfo{type, std::move(datas), {}});
+}
+
+engine::Routine TMBControllerModalWindow::OpenCatDetailsWithPortraits(std::shared_ptr<TMBWindowData> datas) {
+  auto& services = TMBWindowServices::Get();
+  const engine::CancellationToken token = _destroyed.Token();
+  bool ready = false;
+  if (services.preparePortraits) {
+    engine::Task<bool> prepared = services.preparePortraits(token);
+    co_await engine::WaitFor(&prepared);
+    ready = prepared.IsSucceeded() && prepared.Result();
+  }
+  _openingPortraits = false;
+  if (!ready || token.IsCancellationRequested() || !is_active_and_enabled()) {
+    if (services.releaseCatDetailReservation) services.releaseCatDetailReservation();
+    co_return;
+  }
+  Enqueue(WindowInfo{Types::CatDetailInfo, std::move(datas), {}});
 }
 
 void TMBControllerModalWindow::EnqueueWindow(Types type, std::shared_ptr<TMBWindowData> datas,
@@ -396,24 +490,163 @@ void TMBControllerModalWindow::Evt_ShowUserProfileSearch(const std::string& user
   OpenDirect(Types::UserProfileSearch, Data({userId}));
 }
 
+void TMBControllerModalWindow::Evt_LevelUp(int32_t level) {
+  AddPopup(TMBPopupEvent_Type::LevelUpWindow, {level});
+}
+
+void TMBControllerModalWindow::Evt_CatLevelChanged(TMBCatProperty* cat) {
+  if (!cat) return;
+  AddPopup(TMBPopupEvent_Type::CatLevelUpWindow, {cat});
+  TMBGameContextBinder* context = TMBGameContextBinder::instance();
+  TMBGlobalCatContainer* cats = context ? context->catContainer() : nullptr;
+  if (!cats || !cats->GetCat(cat->cuid)) return;
+  auto& take = TMBWindowServices::Get().takeCatRewardItem;
+  if (const int32_t reward = take ? take(cat->cuid) : 0; reward != 0)
+    AddPopup(TMBPopupEvent_Type::CatHobbyRewardWindow, {cat, reward});
+  if (cat->IsMaxLevel()) AddPopup(TMBPopupEvent_Type::CatMaxLevelWindow, {cat});
+}
+
+void TMBControllerModalWindow::Evt_QuestRewardPopUpShow(int32_t questId) {
+  auto& s = TMBWindowServices::Get();
+  const int32_t kind = s.questKind ? s.questKind(questId) : -1;
+  // Quest kinds: Normal 0, Tutorial 1, Daily 2, GetCat 3, Achievement 4, WeeklyAchievement 5.
+  if (kind < 0 || kind > 5 || kind == 3) return;
+  if (!s.questHasReward || !s.questHasReward(questId)) return;
+  AddPopup(TMBPopupEvent_Type::QuestRewardWindow, {questId});
+}
+
+void TMBControllerModalWindow::Evt_TimeQuestRewardPopUpShow(int32_t questId, int32_t money, int32_t exp,
+                                                            int32_t bell) {
+  AddPopup(TMBPopupEvent_Type::QuestRewardWindow, {questId, money, exp, bell});
+}
+
+void TMBControllerModalWindow::Evt_ShowUserProfile(const std::string& userId) {
+  if (TMBFriendProperty::IsNPC(userId)) return;
+  OpenDirect(Types::UserProfileView, Data({userId}));
+}
+
+void TMBControllerModalWindow::Evt_UIStoreTryingToRePurchase(TMBShopData* item) {
+  EnqueueWindow(Types::RePurchase, Data({item}));
+}
+
+void TMBControllerModalWindow::Evt_UpgradeRequested(TMBFurnitureBase* furniture) {
+  EnqueueWindow(Types::Upgrade, Data({furniture}));
+}
+
+void TMBControllerModalWindow::Evt_LuckyBoxEffectRequested(
+    const std::shared_ptr<TMBLuckyBoxEffectParam>& param) {
+  EnqueueWindow(Types::LuckyBox, Data({param}));
+}
+
+void TMBControllerModalWindow::Evt_NeedIngredients(
+    const std::vector<std::shared_ptr<TMBNeedIngredient>>& list) {
+  EnqueueWindow(Types::NeedIngredient, Data({list}));
+}
+
+void TMBControllerModalWindow::Evt_ShowExchangePurchaseConfirm(TMBCashShopData* item) {
+  OpenDirect(Types::ExchangePurchaseConfirm, Data({item}));
+}
+
+void TMBControllerModalWindow::Evt_AttendancePresentReady(int32_t serverEvent) {
+  AddPopup(TMBPopupEvent_Type::AttendanceWindow, {serverEvent});
+}
+
+void TMBControllerModalWindow::Evt_U2UGiftSelected(const std::string& recipient, TMBCashShopData* item) {
+  OpenDirect(Types::U2UGiftAlert, Data({recipient, item}));
+}
+
+void TMBControllerModalWindow::Evt_SpecialItemPurchaseConfirm(TMBShopData* item) {
+  OpenDirect(Types::SpecialItemPurchaseConfirm, Data({item}));
+}
+
+void TMBControllerModalWindow::Evt_ItemBuySucceeded(TMBShopData* item) {
+  OpenDirect(Types::ItemBuySucceeded, Data({item}));
+}
+
+void TMBControllerModalWindow::AddPopup(TMBPopupEvent_Type type, std::vector<std::any> data) {
+  if (auto& add = TMBWindowServices::Get().addPopupEvent) add(type, std::move(data));
+}
+
+void TMBControllerModalWindow::QueueQuestReward(int32_t questId, std::vector<std::any> rest,
+                                                WindowInfo::CloseEvent closeEvent) {
+  auto& s = TMBWindowServices::Get();
+  const int32_t kind = s.questKind ? s.questKind(questId) : -1;
+  if (kind == 0 || kind == 1 || kind == 4 || kind == 5) {
+    if (!s.questHasReward || !s.questHasReward(questId)) return;
+    EnqueueWindow(Types::QuestReward, Data({s.questItem ? s.questItem(questId) : std::any()}),
+                  std::move(closeEvent));
+  } else if (kind == 2) {
+    TMBWindowData data{s.timeQuest ? s.timeQuest(questId) : std::any()};
+    for (std::any& v : rest) data.push_back(std::move(v));
+    EnqueueWindow(Types::QuestReward, Data(std::move(data)), std::move(closeEvent));
+  }
+}
+
+namespace {
+
+template <class T>
+std::any As(const std::any& value) {
+  if (const T* v = std::any_cast<T>(&value)) return *v;
+  return {};
+}
+
+std::optional<int32_t> AsInt(const std::any& value) {
+  if (const int32_t* v = std::any_cast<int32_t>(&value)) return *v;
+  if (const int64_t* v = std::any_cast<int64_t>(&value)) return static_cast<int32_t>(*v);
+  return std::nullopt;
+}
+
+}  // namespace
+
 void TMBControllerModalWindow::Evt_PopupEventStarted(TMBPopupEvent_Type type,
                                                      const std::vector<std::any>& data) {
-  // Popup event types (their owner is the popup sequencer): attendance 0, level-up 12, start-up
-  // notice 20, starter pack 21. The kinds whose windows need quest or cat records come with those.
+  using P = TMBPopupEvent_Type;
   auto closeEvent = [type] {
     if (TMBGlobalEventRouter* r = Router()) r->evt_PopupEventClose.Fire(type);
   };
-  switch (static_cast<int32_t>(type)) {
-    case 0:
+  switch (type) {
+    case P::AttendanceWindow:
       if (!data.empty()) EnqueueWindow(Types::Attendance, Data({data[0]}), closeEvent);
       break;
-    case 12:
+    case P::QuestRewardWindow:
+      if (data.empty()) break;
+      if (const auto questId = AsInt(data[0]))
+        QueueQuestReward(*questId, std::vector<std::any>(data.begin() + 1, data.end()), closeEvent);
+      break;
+    case P::LevelUpWindow:
       if (!data.empty()) EnqueueWindow(Types::LevelUp, Data({data[0]}), closeEvent);
       break;
-    case 20:
+    case P::CatLevelUpWindow:
+      if (!data.empty()) EnqueueWindow(Types::CatLevelUp, Data({As<TMBCatProperty*>(data[0])}), closeEvent);
+      break;
+    case P::CatHobbyRewardWindow:
+      if (data.size() >= 2)
+        EnqueueWindow(Types::CatHobbyReward, Data({As<TMBCatProperty*>(data[0]), As<int32_t>(data[1])}),
+                      closeEvent);
+      break;
+    case P::GetCatWindow:
+      if (data.size() >= 2)
+        EnqueueWindow(Types::GetCatOkCancel,
+                      Data({As<int32_t>(data[0]), As<std::shared_ptr<TMBUIOKProcedure>>(data[1])}),
+                      closeEvent);
+      break;
+    case P::ConcertRewardWindow:
+      if (!data.empty())
+        EnqueueWindow(Types::ConcertRewardDisplay,
+                      Data({As<std::shared_ptr<const M_RpyConcertCat>>(data[0])}), closeEvent);
+      break;
+    case P::GroupConcertRewardWindow:
+      if (!data.empty())
+        EnqueueWindow(Types::GroupConcertRewardDisplay,
+                      Data({As<std::shared_ptr<const M_RpyConcertCatAll>>(data[0])}), closeEvent);
+      break;
+    case P::CatMaxLevelWindow:
+      if (!data.empty()) EnqueueWindow(Types::CatMaxLevel, Data({As<TMBCatProperty*>(data[0])}), closeEvent);
+      break;
+    case P::StartUpNoticeWindow:
       EnqueueWindow(Types::StartUpNotice, Data(data), closeEvent);
       break;
-    case 21:
+    case P::StarterPackWindow:
       EnqueueWindow(Types::StarterPack, Data(data), closeEvent);
       break;
     default:

@@ -18,6 +18,7 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/scene_object.h"
+#include "engine/tasks.h"
 #include "ui/windows/window_base.h"
 
 namespace tmb {
@@ -124,6 +125,7 @@ class TMBControllerModalWindow : public engine::ComponentOf<TMBControllerModalWi
   size_t QueueLength() const { return _windowsQueue.size(); }
   const std::deque<WindowInfo>& Queue() const { return _windowsQueue; }
   bool HeadLoading() const { return _headLoading; }
+  bool OpeningPortraits() const { return _openingPortraits; }
   engine::SceneObject* StaticInstance(Types type) const;
 
   // Authored in the scene.
@@ -160,6 +162,26 @@ class TMBControllerModalWindow : public engine::ComponentOf<TMBControllerModalWi
   void Evt_DeployConstraintWindowShow(int32_t itemId);
   void Evt_UnlockSelected(int32_t cash, int32_t money, int32_t level, int32_t ecoPoint);
   void Evt_ShowUserProfileSearch(const std::string& userId);
+  void Evt_LevelUp(int32_t level);
+  void Evt_CatLevelChanged(TMBCatProperty* cat);
+  void Evt_QuestRewardPopUpShow(int32_t questId);
+  void Evt_TimeQuestRewardPopUpShow(int32_t questId, int32_t money, int32_t exp, int32_t bell);
+  void Evt_ShowUserProfile(const std::string& userId);
+  void Evt_UIStoreTryingToRePurchase(TMBShopData* item);
+  void Evt_UpgradeRequested(TMBFurnitureBase* furniture);
+  void Evt_LuckyBoxEffectRequested(const std::shared_ptr<TMBLuckyBoxEffectParam>& param);
+  void Evt_NeedIngredients(const std::vector<std::shared_ptr<TMBNeedIngredient>>& list);
+  void Evt_ShowExchangePurchaseConfirm(TMBCashShopData* item);
+  void Evt_ShowResultConcertCat(const M_RpyConcertCat* reply);
+  void Evt_ShowResultGroupConcertCat(const M_RpyConcertCatAll* reply);
+  void Evt_AttendancePresentReady(int32_t serverEvent);
+  void Evt_U2UGiftSelected(const std::string& recipient, TMBCashShopData* item);
+  void Evt_SpecialItemPurchaseConfirm(TMBShopData* item);
+  void Evt_ItemBuySucceeded(TMBShopData* item);
+  // A popup event for the sequencer; nothing while there is none.
+  void AddPopup(TMBPopupEvent_Type type, std::vector<std::any> data);
+  void QueueQuestReward(int32_t questId, std::vector<std::any> rest, WindowInfo::CloseEvent closeEvent);
+  engine::Routine OpenCatDetailsWithPortraits(std::shared_ptr<TMBWindowData> datas);
 
   std::deque<WindowInfo> _windowsQueue;
   std::map<Types, WindowProperty> _registeredWindows;
@@ -168,6 +190,9 @@ class TMBControllerModalWindow : public engine::ComponentOf<TMBControllerModalWi
   bool _headLoading = false;
   double _headLoadingSince = 0;
   bool _registered = false;
+  // A preparation of the cat portraits pack is running; cancelled with the controller.
+  bool _openingPortraits = false;
+  engine::CancellationTokenSource _destroyed;
   static inline engine::ObjectRef<TMBControllerModalWindow> _instance;
 };
 

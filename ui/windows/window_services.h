@@ -4,8 +4,14 @@
 // screen, content packs). Each is optional: an uninstalled one answers with the neutral value, so
 // windows run in a scene that has none of those controllers.
 
+#include <any>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "core/popup_event_type.h"
+#include "engine/tasks.h"
 
 namespace engine {
 class SceneObject;
@@ -28,6 +34,21 @@ struct TMBWindowServices {
   std::function<void(const std::string&)> playSound;
   // A loading cinematic or loading screen is on.
   std::function<bool()> isShowingSceneTransition;
+  // The cat portraits content pack: active now, and its preparation (false on any failure).
+  std::function<bool()> hasPortraits;
+  std::function<engine::Task<bool>(engine::CancellationToken)> preparePortraits;
+  // Lets the player ask for the cat details again (their window's reservation).
+  std::function<void()> releaseCatDetailReservation;
+  // The popup event sequencer: a popup event of a type with its data, presented in its turn.
+  std::function<void(TMBPopupEvent_Type, std::vector<std::any>)> addPopupEvent;
+  // The quests: a quest's kind (Normal 0 .. WeeklyAchievement 5; -1 unknown), whether its reward has
+  // an element, its quest item, and the time quest of a daily quest (empty when none).
+  std::function<int32_t(int32_t questId)> questKind;
+  std::function<bool(int32_t questId)> questHasReward;
+  std::function<std::any(int32_t questId)> questItem;
+  std::function<std::any(int32_t questId)> timeQuest;
+  // The hobby reward a living cat brought (0: none); taking it resets it.
+  std::function<int32_t(int64_t cuid)> takeCatRewardItem;
 
   static TMBWindowServices& Get() {
     static TMBWindowServices services;

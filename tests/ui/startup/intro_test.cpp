@@ -67,7 +67,7 @@ TEST(GameEntryPoint, CollectsAtMostOncePerInterval) {
   entry.collect = [&] { ++collections; };
   const std::vector<std::pair<double, bool>> frames = {{0.5, false}, {1.0, false}, {1.01, true}, {1.5, false},
                                                        {2.0, false}, {2.02, true}, {5.0, true}};
-  for (auto [t, want] : frames) EXPECT_EQ(entry.Update(t), want) << t;
+  for (auto [t, want] : frames) EXPECT_EQ(entry.CollectIfDue(t), want) << t;
   EXPECT_EQ(collections, 3);
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+// The windows of the running client: the modal window queue on the intro and game scenes, the
+// full-screen windows on the game scene, and what the windows need of the other layers.
+
+namespace engine {
+class SceneObject;
+}
+
+namespace tmb {
+class TMBNetwork;
+}
+
+namespace tmb::app {
+
+// Puts the window controllers on a scene's controllers object; the full-screen windows only on the
+// game scene's.
+void AddWindowControllers(engine::SceneObject* controllers, bool gameScene);
+
+// The windows' services (loading screen, world camera, content packs) and the network front's window
+// hooks, bound to the running client.
+void InstallWindowServices(TMBNetwork& front);
+
+}  // namespace tmb::app
