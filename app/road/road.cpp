@@ -37,6 +37,7 @@
 #include "platform/message_box.h"
 #include "protocol/front/meta_data_sync.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reconnect.h"
 #include "protocol/front/state_binding.h"
 #include "protocol/messages.tmb.h"
 #include "ui/startup/loading_controller.h"
@@ -305,6 +306,13 @@ std::string AccessToken() {
   return {};
 }
 
+// The front's ties to the account sign-in: the game server's token, and what an account deletion
+// wipes from the device.
+void InstallAccountHooks(TMBNetwork& front) {
+  front.hooks.accessToken = AccessToken;
+  front.hooks.clearAccountCredentials = [] { CbtAccount::ForgetDevice(); };
+}
+
 // The game scene's half of the data-file sync: by then the tables are loaded, so a reconnect made
 // in the game scene goes straight to the log-in.
 class GameSceneSync : public engine::ComponentOf<GameSceneSync> {
@@ -324,14 +332,15 @@ class GameSceneSync : public engine::ComponentOf<GameSceneSync> {
   std::unique_ptr<TMBControllerMetaData> sync_;
 };
 
-void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::path& dataFolder) {
+void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::path& dataFolder,
+                    bool assetBundles) {
   rt.scenes().RegisterScene("Boot", [log](engine::Runtime& r) {
     engine::SceneObject* gate = r.CreateObject("Boot");
     gate->AddComponent<upd::CbtBootDriver>()->Configure(NotedStages(log));
     return true;
   });
   rt.scenes().RegisterScene(TMBGlobalSceneInfo::name(TMBGlobalSceneInfo::Type::Intro),
-                            [dataFolder](engine::Runtime& r) {
+                            [dataFolder, assetBundles](engine::Runtime& r) {
                               // The intro's camera is the one the game scene keeps (the cinematic hangs on
                               // it).
                               AddMainCamera(r);
@@ -342,12 +351,15 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::pa
                               auto* driver = controller->AddComponent<StartupDriver>();
                               driver->title = title;
                               driver->dataFolder = dataFolder;
+                              driver->assetBundles = assetBundles;
                               return true;
                             });
   rt.scenes().RegisterScene(TMBGlobalSceneInfo::name(TMBGlobalSceneInfo::Type::Main),
                             [dataFolder](engine::Runtime& r) {
                               engine::SceneObject* controller = BuildGameWorld(r);
                               controller->AddComponent<TMBControllerLoadingScene>();
+                              // A connection lost once the house stands is won back here.
+                              controller->AddComponent<TMBControllerReconnect>();
                               controller->AddComponent<GameSceneSync>()->dataFolder = dataFolder;
                               return true;
                             });
@@ -387,7 +399,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
     engine::Runtime rt(engine::RuntimeOptions{std::make_shared<engine::SystemClock>()});
     engine::MainThread::Bind();
     rt.time().set_target_frame_rate(options.fps > 0 ? static_cast<int>(options.fps) : -1);
-    RegisterScenes(rt, &log, options.data / "files");
+    RegisterScenes(rt, &log, options.data / "files", options.assetBundles);
 
     TMBGlobalBinder* binder = TMBGlobalBinder::instance();
     TMBNetwork* front = binder ? binder->Network() : nullptr;
@@ -397,7 +409,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
     }
     front->SERVER_ADDR = options.game_host;
     front->SERVER_PORTS = {options.game_port};
-    front->hooks.accessToken = AccessToken;
+    InstallAccountHooks(*front);
     InstallWorldSender([front](int32_t id, const Message& msg) { front->Send(id, msg); });
     Follow(*binder->router(), log, true);
     const int loginHandler =
