@@ -80,6 +80,30 @@ class TMBGlobalUtil {
   static engine::Color GetColor(int r, int g, int b);
   static std::string LineBreak(std::string_view text);
 
+  // ---- system senders: mail and gifts from the game itself carry these ids, compared exactly ----
+  static constexpr std::string_view adminKakaoId = "ADMIN";
+  static constexpr std::string_view couponKakaoId = "COUPON";
+  static constexpr std::string_view eventKakaoId = "EVENT";
+  static constexpr std::string_view inviteKakaoId = "INVITE_FRIEND";
+  static constexpr std::string_view maintenanceKakaoId = "MAINTENANCE";
+  static constexpr std::string_view luckyBoxKakaoId = "LUCKYBOX_OVER_INVEN";
+  static constexpr std::string_view mailManKakaoId = "U2U_GIFT";
+  static constexpr std::string_view noticeKakaoId = "NOTICE";
+  static bool IsAdminKakaoId(std::string_view id) { return id == adminKakaoId; }
+  static bool IsCouponKakaoId(std::string_view id) { return id == couponKakaoId; }
+  static bool IsEventKakaoId(std::string_view id) { return id == eventKakaoId; }
+  static bool IsInviteKakaoId(std::string_view id) { return id == inviteKakaoId; }
+  static bool IsMaintenanceId(std::string_view id) { return id == maintenanceKakaoId; }
+  static bool IsLuckyBoxKakaoId(std::string_view id) { return id == luckyBoxKakaoId; }
+  static bool IsMailManKakaoId(std::string_view id) { return id == mailManKakaoId; }
+  static bool IsNoticeKakaoId(std::string_view id) { return id == noticeKakaoId; }
+  static bool IsCatRewardKakaoId(std::string_view id) { return id == "CAT_REWARD"; }
+  // The senders shown with the game's own portrait (not the mail man's, not the cat reward's).
+  static bool IsPopokiKakaoId(std::string_view id) {
+    return IsAdminKakaoId(id) || IsCouponKakaoId(id) || IsEventKakaoId(id) || IsMaintenanceId(id) ||
+           IsInviteKakaoId(id) || IsNoticeKakaoId(id) || IsLuckyBoxKakaoId(id);
+  }
+
   // ---- input filters ----
   static ValidNickResult IsValidNick(std::string_view name, std::string* forbiddenWord = nullptr);
   static ValidNickResult IsValidCatName(std::string_view name, std::string* forbiddenWord = nullptr);

@@ -12,6 +12,7 @@ MessageDispatcher::MessageDispatcher(const MessageTypeTable& table) : table_(tab
 }
 
 void MessageDispatcher::Drop(int32_t tag, const char* what) {
+  lastDropped_ = true;
   engine::Log::Error("Dropped message " + std::to_string(tag) + ": " + what);
   if (releasePending_) {
     try {
@@ -25,6 +26,7 @@ void MessageDispatcher::Drop(int32_t tag, const char* what) {
 }
 
 void MessageDispatcher::Dispatch(int32_t tag, std::span<const uint8_t> buff, int32_t offset, int32_t size) {
+  lastDropped_ = false;
   const MessageExtension* type = table_.Find(tag);
   if (type == nullptr) return;  // ids outside the table are ignored
   if (offset < 0 || size < 0 || static_cast<uint64_t>(offset) + static_cast<uint64_t>(size) > buff.size()) {

@@ -50,6 +50,8 @@ class MessageDispatcher {
   }
 
   const MessageTypeTable& Table() const { return table_; }
+  // Whether the last message dispatched was dropped (its body lay outside the buffer or did not parse).
+  bool LastDropped() const { return lastDropped_; }
 
  protected:
   // Calls the handler for the message's type; derived dispatchers add their own routes.
@@ -61,6 +63,7 @@ class MessageDispatcher {
   const MessageTypeTable& table_;
   std::unordered_map<int32_t, Handler> handlers_;
   ReleasePending_t releasePending_;
+  bool lastDropped_ = false;
 };
 
 }  // namespace tmb

@@ -90,6 +90,10 @@ class AccountClient {
   void UnsubscribeChanged(int id);
 
   // Sessions.
+  // Forgets the signed-in record on this device, its tokens and its stored slot, without asking the
+  // service (the game account behind it is gone).
+  void ForgetOnDevice() { Clear(true); }
+
   Task<ProfilePtr> GuestAsync(CancelToken token = {});
   Task<ProfilePtr> RestoreAsync(CancelToken token = {});
   Task<ProfilePtr> RefreshAsync(CancelToken token = {});

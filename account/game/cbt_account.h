@@ -111,6 +111,9 @@ class CbtAccount : public engine::ComponentOf<CbtAccount> {
   static void SetClock(std::shared_ptr<vyx::Clock> clock);
   // Plugs the ticket hand-over and the resume path into the game session.
   static void InstallSession();
+  // The game account was deleted: the member ticket, the account client's stored record, the guest
+  // record (the resume file) and every marker go, so that the next start signs in afresh.
+  static void ForgetDevice();
 
   static CbtAccount* CurrentObject();
   std::shared_ptr<vyx::AccountClient> client() const;

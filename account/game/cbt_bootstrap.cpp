@@ -422,6 +422,26 @@ CbtAccount* CbtAccount::CurrentObject() {
   return g_object.get();
 }
 
+void CbtAccount::ForgetDevice() {
+  SetTicket(std::nullopt);
+  if (CbtAccount* object = CurrentObject()) {
+    if (auto client = object->client()) {
+      try {
+        client->ForgetOnDevice();
+      } catch (const std::exception& e) {
+        engine::Log::Error(std::string("The account record could not be erased: ") + e.what());
+      }
+    }
+  }
+  if (!Config().resume_path) return;
+  for (const std::filesystem::path& file : {FileName(), std::filesystem::path(FileName().string() + ".new"),
+                                            Marker(), InProgress(), Returning()}) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    if (ec) engine::Log::Error("Cannot delete " + file.string() + ": " + ec.message());
+  }
+}
+
 std::shared_ptr<vyx::AccountClient> CbtAccount::client() const {
   return state_->client;
 }

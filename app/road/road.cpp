@@ -38,6 +38,7 @@
 #include "platform/message_box.h"
 #include "protocol/front/meta_data_sync.h"
 #include "protocol/front/network.h"
+#include "protocol/front/reconnect.h"
 #include "protocol/front/state_binding.h"
 #include "protocol/messages.tmb.h"
 #include "ui/startup/intro.h"
@@ -307,6 +308,13 @@ std::string AccessToken() {
   return {};
 }
 
+// The front's ties to the account sign-in: the game server's token, and what an account deletion
+// wipes from the device.
+void InstallAccountHooks(TMBNetwork& front) {
+  front.hooks.accessToken = AccessToken;
+  front.hooks.clearAccountCredentials = [] { CbtAccount::ForgetDevice(); };
+}
+
 // The game scene's half of the data-file sync: by then the tables are loaded, so a reconnect made
 // in the game scene goes straight to the log-in.
 class GameSceneSync : public engine::ComponentOf<GameSceneSync> {
@@ -335,14 +343,15 @@ void AddEntryPoint(engine::Runtime& rt, engine::SceneObject* controllers) {
   entry->SetActive(true);
 }
 
-void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::path& dataFolder) {
+void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::path& dataFolder,
+                    bool assetBundles) {
   rt.scenes().RegisterScene("Boot", [log](engine::Runtime& r) {
     engine::SceneObject* gate = r.CreateObject("Boot");
     gate->AddComponent<upd::CbtBootDriver>()->Configure(NotedStages(log));
     return true;
   });
   rt.scenes().RegisterScene(TMBGlobalSceneInfo::name(TMBGlobalSceneInfo::Type::Intro),
-                            [dataFolder](engine::Runtime& r) {
+                            [dataFolder, assetBundles](engine::Runtime& r) {
                               // The intro's camera is the one the game scene keeps (the cinematic hangs on
                               // it).
                               AddMainCamera(r);
@@ -354,6 +363,7 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::pa
                               auto* driver = controller->AddComponent<StartupDriver>();
                               driver->title = title;
                               driver->dataFolder = dataFolder;
+                              driver->assetBundles = assetBundles;
                               return true;
                             });
   rt.scenes().RegisterScene(TMBGlobalSceneInfo::name(TMBGlobalSceneInfo::Type::Main),
@@ -361,6 +371,8 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::pa
                               engine::SceneObject* controller = BuildGameWorld(r);
                               AddEntryPoint(r, controller);
                               controller->AddComponent<TMBControllerLoadingScene>();
+                              // A connection lost once the house stands is won back here.
+                              controller->AddComponent<TMBControllerReconnect>();
                               controller->AddComponent<GameSceneSync>()->dataFolder = dataFolder;
                               AddWindowControllers(controller, true);
                               return true;
@@ -401,7 +413,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
     engine::Runtime rt(engine::RuntimeOptions{std::make_shared<engine::SystemClock>()});
     engine::MainThread::Bind();
     rt.time().set_target_frame_rate(options.fps > 0 ? static_cast<int>(options.fps) : -1);
-    RegisterScenes(rt, &log, options.data / "files");
+    RegisterScenes(rt, &log, options.data / "files", options.assetBundles);
 
     TMBGlobalBinder* binder = TMBGlobalBinder::instance();
     TMBNetwork* front = binder ? binder->Network() : nullptr;
@@ -411,7 +423,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
     }
     front->SERVER_ADDR = options.game_host;
     front->SERVER_PORTS = {options.game_port};
-    front->hooks.accessToken = AccessToken;
+    InstallAccountHooks(*front);
     InstallWindowServices(*front);
     InstallWorldSender([front](int32_t id, const Message& msg) { front->Send(id, msg); });
     Follow(*binder->router(), log, true);

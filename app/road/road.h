@@ -27,6 +27,7 @@ struct RoadOptions {
   std::filesystem::path resources;  // the client's resources root
   std::filesystem::path data;       // the player's device folder (settings, data files, records)
   int frames = 120;                 // frames of the house after it is built
+  bool assetBundles = false;        // assets come from asset bundles: the intro patches them first
   double fps = 0;                   // 0: as fast as possible
   double timeout_seconds = 180;
   bool verbose = false;

@@ -6,6 +6,7 @@
 #include "protocol/front/network.h"
 #include "ui/startup/intro.h"
 #include "ui/startup/login_controller.h"
+#include "ui/startup/patch_controller.h"
 #include "ui/startup/startup_road.h"
 
 namespace tmb::app {
@@ -16,7 +17,7 @@ StartupDriver* g_current = nullptr;
 
 StartupDriver::StartupDriver() = default;
 StartupDriver::StartupDriver(const StartupDriver& o)
-    : ComponentOf(o), title(o.title), dataFolder(o.dataFolder) {}
+    : ComponentOf(o), title(o.title), dataFolder(o.dataFolder), assetBundles(o.assetBundles) {}
 StartupDriver::~StartupDriver() = default;
 
 void StartupDriver::Start() {
@@ -24,6 +25,8 @@ void StartupDriver::Start() {
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
   if (!binder) return;
   road_ = std::make_unique<TMBStartupRoad>(binder->router(), binder->Network(), dataFolder);
+  road_->patch().loadsFromBundles = assetBundles;
+  road_->login().loadsFromBundles = assetBundles;
   std::vector<TMBControllerIntroLogo::IntroStep> steps;
   if (title) steps.push_back({{title.get()}, 0.0f});
   logo_ = std::make_unique<TMBControllerIntroLogo>(binder->router(), std::move(steps));

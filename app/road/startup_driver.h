@@ -26,6 +26,7 @@ class StartupDriver : public engine::ComponentOf<StartupDriver> {
   // The intro artwork's first step (the title), revealed once the splash is gone.
   engine::ObjectRef<engine::SceneObject> title;
   std::filesystem::path dataFolder;
+  bool assetBundles = false;  // the intro patches the asset bundles before the log-in
 
   void Start() override;
   void Update() override;

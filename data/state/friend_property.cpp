@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "core/global_util.h"
 #include "data/state/bistro_container.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/state_common.h"
@@ -120,8 +121,18 @@ void TMBFriendProperty::MarkAsUpdatedRequested() {
   _lastUpdatedTime = state::GameClock();
 }
 
+bool TMBFriendProperty::HasCashBistroMenu() const {
+  const auto& menus = state::Tables().bistroMenuMetaData();
+  for (int32_t id : openedMenuIds) {
+    const TMBBistroMenuMetaData* row = menus.GetBistroMenuData(id);
+    if (row && row->cash >= 1) return true;
+  }
+  return false;
+}
+
 bool TMBFriendProperty::IsNPC(std::string_view id) {
-  return id.find("npc") != std::string_view::npos || id == NPC_KAKAOID;
+  return id.find("npc") != std::string_view::npos || id == NPC_KAKAOID ||
+         TMBGlobalUtil::IsMailManKakaoId(id) || TMBGlobalUtil::IsNoticeKakaoId(id);
 }
 
 }  // namespace tmb

@@ -33,6 +33,8 @@ class TMBFriendProperty {
   void SetBoth(bool both) { isBoth = both; }
   void SetPigCatEnabled(bool enabled) { isPigCatEnabled = enabled; }
   bool isBistroEnabled() const;
+  // Whether an open menu costs gems.
+  bool HasCashBistroMenu() const;
   bool IsUpdateRequired() const;
   void MarkAsUpdatedRequested();
   static bool IsNPC(std::string_view kakaoid);

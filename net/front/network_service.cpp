@@ -219,10 +219,13 @@ bool NetworkServiceContentBase::sendCommand(const std::string&, const std::vecto
 
 void NetworkServiceContentBase::DispatchFrame(int32_t tag, std::span<const uint8_t> buff, int32_t offset,
                                               int32_t size) {
-  DispatchMessage(tag, buff, offset, size);
+  const bool parsed = DispatchMessage(tag, buff, offset, size);
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
   if (!binder) return;
+  // A body that did not parse still settles its request (the filter has no time-out, so the request
+  // would stay blocked for the run), but it is not announced as received.
   if (TMBGlobalPacketFilter* filter = binder->PacketFilter()) filter->PerformReply(tag);
+  if (!parsed) return;
   if (TMBGlobalEventRouter* router = binder->router()) router->evt_NetworkPacketReceived.Fire(tag);
 }
 

@@ -100,8 +100,9 @@ class NetworkServiceContentBase {
   bool sendCommand(int32_t cmd, const Message& msg);
   bool sendCommand(const std::string& cmd, const std::vector<std::string>& args);
 
-  // The generated dispatcher's own decoding and handler call.
-  virtual void DispatchMessage(int32_t tag, std::span<const uint8_t> buff, int32_t offset, int32_t size) = 0;
+  // The generated dispatcher's own decoding and handler call; false when the message was dropped
+  // because its body did not parse.
+  virtual bool DispatchMessage(int32_t tag, std::span<const uint8_t> buff, int32_t offset, int32_t size) = 0;
 
  private:
   engine::ObjectRef<NetworkService> networkService_;
@@ -122,8 +123,9 @@ class NetworkServiceContent : public D, public NetworkServiceContentBase {
   }
 
  protected:
-  void DispatchMessage(int32_t tag, std::span<const uint8_t> buff, int32_t offset, int32_t size) override {
+  bool DispatchMessage(int32_t tag, std::span<const uint8_t> buff, int32_t offset, int32_t size) override {
     D::Dispatch(tag, buff, offset, size);
+    return !D::LastDropped();
   }
 };
 

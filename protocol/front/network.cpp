@@ -5,6 +5,7 @@
 #include "core/global_binder.h"
 #include "core/ok_procedure.h"
 #include "core/seam_registry.h"
+#include "core/state_machine.h"
 #include "core/text.h"
 #include "engine/application.h"
 #include "engine/log.h"
@@ -50,8 +51,7 @@ TMBSeamRegistration FrontHook(const char* name, H TMBNetworkHooks::*hook, std::s
 
 const TMBSeamRegistration kFrontHooks[] = {
     FrontHook("accessToken", &TMBNetworkHooks::accessToken),
-    FrontHook("clearAccountCredentials", &TMBNetworkHooks::clearAccountCredentials,
-              "the account sign-in's clearing is installed with the account deletion work (being built)"),
+    FrontHook("clearAccountCredentials", &TMBNetworkHooks::clearAccountCredentials),
     FrontHook("loadGameScene", &TMBNetworkHooks::loadGameScene),
     FrontHook("sessionRestore", &TMBNetworkHooks::sessionRestore),
     FrontHook("isSessionRestoring", &TMBNetworkHooks::isSessionRestoring),
@@ -241,7 +241,25 @@ void TMBNetwork::ShowQuitPopup(const std::string& titleKey, const std::string& b
 
 bool TMBNetwork::Send(int32_t id, const Message& msg) {
   if (engine::Log::Level() <= engine::LogLevel::kDebug) engine::Log::Debug("send " + TMBRedactedText(msg));
-  return sendCommand(id, msg);
+  const bool sent = sendCommand(id, msg);
+  // A placement or room-theme save is under way until its reply: a connection lost meanwhile ends
+  // the game rather than reconnecting over a half-saved map.
+  if (sent && (id == msgid::M_ReqUpdateFurniture || id == msgid::M_ReqUpdateRoomtheme)) SetUpdatingMap(true);
+  return sent;
+}
+
+void TMBNetwork::SetUpdatingMap(bool on) {
+  TMBGlobalBinder* b = TMBGlobalBinder::instance();
+  if (b && b->State()) b->State()->IsUpdatingMap = on;
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateFurniture>&) {
+  SetUpdatingMap(false);
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateRoomtheme>& msg) {
+  SetUpdatingMap(false);
+  if (router) router->evt_NetworkRpyUpdateRoomTheme.Fire(msg.get());
 }
 
 namespace {

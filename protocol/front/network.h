@@ -121,7 +121,8 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void ReqCheckTime();
   void ReqGetGiftBox();
   void processServerProperty(const std::vector<MsgPtr<ServerProperty>>& properties);
-  void _addRandomNoticePopup(int32_t seqid, const std::vector<std::string>& values, bool isImagePopup);
+  // Whether a notice was handed to the start-up popups.
+  bool _addRandomNoticePopup(int32_t seqid, const std::vector<std::string>& values, bool isImagePopup);
   void OnRPY_ECHO_MSG(const std::string& msg);
 
   void OnDispatch(const MsgPtr<M_NtfServerMsg>& msg) override;
@@ -184,6 +185,11 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void OnDispatch(const MsgPtr<M_RpyGetFruitlist>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyGetPigCatComponentlist>& msg) override;
 
+  // ---- special items ----
+  // `cguid` or `fguid` is 0 for the kind of target not chosen.
+  void ReqUseItem(int64_t iguid, int64_t cguid, int64_t fguid);
+  void OnDispatch(const MsgPtr<M_RpyUseItem>& msg) override;
+
   // ---- profile, nickname and flags ----
   void ReqUploadProfileBegin(const std::string& filename, const std::string& delete_url, int32_t isThumbNail);
   void ReqUploadProfile(const std::string& filename, const std::vector<uint8_t>& buffer);
@@ -213,6 +219,11 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   // Sends through the packet filter (the base's sendCommand) after logging the message redacted.
   bool Send(int32_t id, const Message& msg);
 
+  // ---- map saves: only the flag of the global state here; the placement's records are the
+  // furniture's ----
+  void OnDispatch(const MsgPtr<M_RpyUpdateFurniture>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyUpdateRoomtheme>& msg) override;
+
  protected:
   void OnConnect(NetworkService* service) override;
   void OnConnectFail(NetworkService* service) override;
@@ -225,6 +236,7 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void ShowQuitPopup(const std::string& titleKey, const std::string& body);
   std::shared_ptr<TMBUIOKProcedure> MakeOK(std::function<void()> action) const;
   bool Restoring() const { return hooks.isSessionRestoring && hooks.isSessionRestoring(); }
+  static void SetUpdatingMap(bool on);
   void FirstLogin(const MsgPtr<M_RpyLogin>& msg);
   void RestoreAfterReconnect(const MsgPtr<M_RpyLogin>& msg);
   void CallLogin(int32_t result, int64_t aguid, const std::string& userid);

@@ -107,6 +107,8 @@ void TMBControllerReconnect::Awake() {
     router->evt_RetryConnect.Register({this, &TMBControllerReconnect::Evt_RetryConnect_Handler});
     router->evt_ModalWindowOpened.Register({this, &TMBControllerReconnect::Evt_ModalWindowOpened_Handler});
     router->evt_ModalWindowClosed.Register({this, &TMBControllerReconnect::Evt_ModalWindowClosed_Handler});
+    router->evt_ReconnectStarted.Register({this, &TMBControllerReconnect::Evt_ReconnectStarted_Handler});
+    router->evt_ReconnectDone.Register({this, &TMBControllerReconnect::Evt_ReconnectDone_Handler});
   }
 }
 
@@ -126,6 +128,8 @@ void TMBControllerReconnect::OnDestroy() {
     router->evt_RetryConnect.UnRegister({this, &TMBControllerReconnect::Evt_RetryConnect_Handler});
     router->evt_ModalWindowOpened.UnRegister({this, &TMBControllerReconnect::Evt_ModalWindowOpened_Handler});
     router->evt_ModalWindowClosed.UnRegister({this, &TMBControllerReconnect::Evt_ModalWindowClosed_Handler});
+    router->evt_ReconnectStarted.UnRegister({this, &TMBControllerReconnect::Evt_ReconnectStarted_Handler});
+    router->evt_ReconnectDone.UnRegister({this, &TMBControllerReconnect::Evt_ReconnectDone_Handler});
   }
   if (platform::MessageBox* box = platform::MessageBox::Existing()) box->RemoveMessageCallback(this);
 }
@@ -134,7 +138,7 @@ void TMBControllerReconnect::Update() {
   TMBGlobalStateMachine* flags = Flags();
   if (!network || !flags) return;
   if (network->AwaitingPatchConfirmation || !flags->IsLoggedIn || network->Connected() || isReconnecting ||
-      isReconnectWndActivated) {
+      isReconnectWndActivated || othersReconnecting_) {
     return;
   }
   if (!flags->IsSceneLoading && !flags->IsUpdatingMap) {
@@ -205,6 +209,14 @@ void TMBControllerReconnect::onConnectFailHandler(NetworkServiceContentBase*) {
 
 void TMBControllerReconnect::Evt_DuplicatedSessionOccured_Handler() {
   Unhook();
+}
+
+void TMBControllerReconnect::Evt_ReconnectStarted_Handler() {
+  if (!isReconnecting) othersReconnecting_ = true;
+}
+
+void TMBControllerReconnect::Evt_ReconnectDone_Handler(bool) {
+  othersReconnecting_ = false;
 }
 
 void TMBControllerReconnect::Evt_RetryConnect_Handler() {

@@ -64,6 +64,8 @@ class TMBControllerReconnect : public engine::Component {
   void Evt_RetryConnect_Handler();
   void Evt_ModalWindowOpened_Handler(engine::SceneObject* window);
   void Evt_ModalWindowClosed_Handler(TMBControllerModalWindow_Types type);
+  void Evt_ReconnectStarted_Handler();
+  void Evt_ReconnectDone_Handler(bool succeeded);
 
   bool IsReconnecting() const { return isReconnecting; }
   bool IsReconnectWndActivated() const { return isReconnectWndActivated; }
@@ -78,6 +80,8 @@ class TMBControllerReconnect : public engine::Component {
   bool isReconnecting = false;
   bool isReconnectWndActivated = false;
   bool isTerminateWndActivated = false;
+  // A reconnect that someone else runs (the loading steps recover a list on their own).
+  bool othersReconnecting_ = false;
   int loginId_ = 0, failId_ = 0;
   bool hooked_ = false;
 };

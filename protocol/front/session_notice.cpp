@@ -61,6 +61,9 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_NtfServerMsg>& msg) {
 }
 
 void TMBNetwork::processServerProperty(const std::vector<MsgPtr<ServerProperty>>& properties) {
+  // Only a notice that reached the start-up popups counts as shown: without them a later list may
+  // still show its notices.
+  bool shown = false;
   for (const MsgPtr<ServerProperty>& item : properties) {
     const ServerProperty& p = *item;
     const double now = GetServerTime();
@@ -87,18 +90,19 @@ void TMBNetwork::processServerProperty(const std::vector<MsgPtr<ServerProperty>>
         }
       }
       if (wellFormed) {
-        _addRandomNoticePopup(p.Seqid(), lines, false);
+        shown = _addRandomNoticePopup(p.Seqid(), lines, false) || shown;
       } else if (hooks.addStringPopup) {
         hooks.addStringPopup(p.Seqid(), p.Value());
+        shown = true;
       }
     } else if (p.Key() == "INOTICE") {
-      _addRandomNoticePopup(p.Seqid(), SplitKeep(p.Value(), '\n'), true);
+      shown = _addRandomNoticePopup(p.Seqid(), SplitKeep(p.Value(), '\n'), true) || shown;
     }
   }
-  noticeShown = true;
+  if (shown) noticeShown = true;
 }
 
-void TMBNetwork::_addRandomNoticePopup(int32_t seqid, const std::vector<std::string>& values,
+bool TMBNetwork::_addRandomNoticePopup(int32_t seqid, const std::vector<std::string>& values,
                                        bool isImagePopup) {
   const int32_t level = state->DisplayLevel();
   std::vector<std::string> candidates;
@@ -110,14 +114,17 @@ void TMBNetwork::_addRandomNoticePopup(int32_t seqid, const std::vector<std::str
       if (Decimal(parts[0]) <= level && level <= Decimal(parts[1])) candidates.push_back(parts[2]);
     }
   }
-  if (candidates.empty()) return;
+  if (candidates.empty()) return false;
   const std::string& pick =
       candidates[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))];
   if (isImagePopup) {
-    if (hooks.addImagePopup) hooks.addImagePopup(seqid, pick);
-  } else if (hooks.addStringPopup) {
+    if (!hooks.addImagePopup) return false;
+    hooks.addImagePopup(seqid, pick);
+  } else {
+    if (!hooks.addStringPopup) return false;
     hooks.addStringPopup(seqid, pick);
   }
+  return true;
 }
 
 }  // namespace tmb

@@ -165,6 +165,30 @@ TEST_P(TransportE2E, DroppedConnectionIsOneDisconnect) {
   EXPECT_EQ(std::count(journal_.lines.begin(), journal_.lines.end(), "received 571"), 0);
 }
 
+TEST_P(TransportE2E, ABodyThatDoesNotParseSettlesItsRequestButIsNotAnnounced) {
+  Connect();
+  server_->On(570, [](const GameRequest&) {
+    GameAnswer a;
+    a.silent = true;
+    return a;
+  });
+  ASSERT_TRUE(front_->Send(570, *Echo("lost")));
+  TMBGlobalPacketFilter* filter = binder_->PacketFilter();
+  EXPECT_FALSE(filter->IsAvailableToSend(570));
+  // A text field that claims five bytes and holds one.
+  const std::vector<uint8_t> broken = {0x0a, 0x05, 'x'};
+  front_->Dispatch(571, std::span<const uint8_t>(broken), 0, static_cast<int32_t>(broken.size()));
+  EXPECT_TRUE(filter->IsAvailableToSend(570)) << "the request is not left blocked for the run";
+  EXPECT_EQ(std::count(journal_.lines.begin(), journal_.lines.end(), "received 571"), 0);
+  EXPECT_EQ(std::count_if(journal_.lines.begin(), journal_.lines.end(),
+                          [](const std::string& l) { return l.rfind("handler", 0) == 0; }),
+            0);
+  // A body that parses is announced as before.
+  const auto good = M_RpyEchoMsg::CreateBuilder().SetMsgstr("ok").Build()->ToByteArray();
+  front_->Dispatch(571, std::span<const uint8_t>(good), 0, static_cast<int32_t>(good.size()));
+  EXPECT_EQ(std::count(journal_.lines.begin(), journal_.lines.end(), "received 571"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, TransportE2E, testing::BothTransports(), testing::TransportName);
 
 }  // namespace

@@ -269,6 +269,26 @@ TEST_F(Containers, FriendBistroTextOpensAndBlocksMenus) {
   EXPECT_FALSE(f.isBistroEnabled());
 }
 
+TEST_F(Containers, CashMenusAndSystemSenders) {
+  struct Case {
+    const char* bistro;
+    bool cash;
+  };
+  // Menu 4 costs gems; 5 does not; 99 is not in the table.
+  for (const Case& c :
+       {Case{"5", false}, Case{"4,5", true}, Case{"99", false}, Case{"(4)", false}, Case{"5,4(4)", true}}) {
+    TMBFriendRecord r;
+    r.kakaoid = "f";
+    r.lev = 1;
+    r.bistro_menu = c.bistro;
+    EXPECT_EQ(TMBFriendProperty(r).HasCashBistroMenu(), c.cash) << c.bistro;
+  }
+  for (const char* id : {"tamblet_npc", "NOTICE", "U2U_GIFT", "my_npc_2"})
+    EXPECT_TRUE(TMBFriendProperty::IsNPC(id)) << id;
+  for (const char* id : {"kakao-123", "notice", "NPC", "ADMIN"})
+    EXPECT_FALSE(TMBFriendProperty::IsNPC(id)) << id;
+}
+
 struct PigLog : TMBSubscriber {
   std::vector<TMBPigCatState> states;
   void On(TMBPigCatState s) { states.push_back(s); }

@@ -456,7 +456,10 @@ TEST_F(NetworkFront, LoginWhileLoggedInRestores) {
   EXPECT_EQ(std::get<1>(spy_.popups.at(0)), "@Patch_NeedToUpdate");
   EXPECT_FALSE(front_->AwaitingPatchConfirmation);  // no HTTPS transport
   ASSERT_TRUE(spy_.lastOk);
+  // Over HTTPS the wait for the confirmation ends with the OK, as the game quits.
+  front_->AwaitingPatchConfirmation = true;
   spy_.lastOk->Call();
+  EXPECT_FALSE(front_->AwaitingPatchConfirmation);
   EXPECT_TRUE(engine::Application::QuitRequested());
   engine::Application::Reset();
   // Success: visitor book and mail cleared, player info restored, session restore begun.
@@ -527,7 +530,7 @@ TEST_F(NetworkFront, ServerPropertyWindows) {
     front_->noticeShown = false;
     front_->processServerProperty({c.p});
     EXPECT_EQ(shown, c.expected) << c.name;
-    EXPECT_TRUE(front_->noticeShown);
+    EXPECT_EQ(front_->noticeShown, !c.expected.empty()) << "only a notice shown counts: " << c.name;
   }
   state_->level = 5;
   shown.clear();
@@ -538,6 +541,13 @@ TEST_F(NetworkFront, ServerPropertyWindows) {
   shown.clear();
   front_->processServerProperty({Property("NOTICE", "again", t - 1, t + 1)});
   EXPECT_TRUE(shown.empty());
+  // Without the start-up popups nothing is shown, so a later list may still show its notices.
+  front_->hooks.addStringPopup = nullptr;
+  front_->hooks.addImagePopup = nullptr;
+  front_->noticeShown = false;
+  front_->processServerProperty({Property("NOTICE", "plain", t - 1, t + 1)});
+  front_->processServerProperty({Property("INOTICE", "http://img/b.png", t - 1, t + 1)});
+  EXPECT_FALSE(front_->noticeShown);
   // A bad hour ends the handling with an error and leaves notices possible later.
   front_->noticeShown = false;
   EXPECT_ANY_THROW(front_->processServerProperty({Property("NOTICE", "x", t - 1, t + 1, "nine", "18")}));

@@ -86,7 +86,7 @@ TEST_F(BridgeFixture, StoredRefusalUnregistersAndRegisterBeforeInitializeRegiste
 }
 
 struct FakeContent : NetworkServiceContentBase {
-  void DispatchMessage(int32_t, std::span<const uint8_t>, int32_t, int32_t) override {}
+  bool DispatchMessage(int32_t, std::span<const uint8_t>, int32_t, int32_t) override { return true; }
 };
 
 TEST_F(BridgeFixture, IntroConnectionFailuresShowOneBoxWhoseAnswerQuitsOnce) {
