@@ -65,10 +65,11 @@ TEST_F(SoundAndInput, TheBackKeyUndoesThenAsksToExit) {
         if (phase == 2 && seen.undone != 1) failed = "the first press did not undo";
         return failed.empty();
       default:
+        // The road's router ends with the road, so the handler leaves it while it still stands.
+        router->evt_ExitConfrimRequested.UnRegister({&seen, &Seen::ExitAsked});
         return false;
     }
   });
-  if (router) router->evt_ExitConfrimRequested.UnRegister({&seen, &Seen::ExitAsked});
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
   ASSERT_TRUE(failed.empty()) << failed;
   EXPECT_EQ(seen.undone, 1) << "the first press ran the undo step";
