@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "account/client/http.h"
+#include "engine/base/host.h"
 #include "engine/web_request.h"
 #include "net/https/wss_connection.h"
 #include "tests/fuzz/fuzz.h"
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::exception&) {
   }
   try {
-    engine::IsLoopbackHost(text);
+    base::IsLoopbackHost(text);
   } catch (const std::exception&) {
   }
   return 0;
