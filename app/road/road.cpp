@@ -371,8 +371,6 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::pa
                               engine::SceneObject* controller = BuildGameWorld(r);
                               AddEntryPoint(r, controller);
                               controller->AddComponent<TMBControllerLoadingScene>();
-                              // A connection lost once the house stands is won back here.
-                              controller->AddComponent<TMBControllerReconnect>();
                               controller->AddComponent<GameSceneSync>()->dataFolder = dataFolder;
                               AddWindowControllers(controller, true);
                               return true;
