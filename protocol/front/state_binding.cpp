@@ -160,21 +160,11 @@ void TMBStateBinding::ClearVisitorBook() {
 }
 
 std::optional<int32_t> TMBStateBinding::FurnitureType(int32_t furnitureId) const {
-  // Only an item with furniture data is furniture; its kind follows from the item's type.
-  if (!dynamic_cast<const TMBFurnitureMetaDataBase*>(state::Tables().itemMetaData().GetData(furnitureId)))
-    return std::nullopt;
-  switch (TMBGlobalItemMetaData::GetItemType(furnitureId)) {
-    case ITEM_TYPE_APPLIANCE:
-      return FURNITURE_TYPE_APPLIANCE;
-    case ITEM_TYPE_FARM:
-      return FURNITURE_TYPE_FARM;
-    case ITEM_TYPE_DESIRE:
-      return FURNITURE_TYPE_DESIRE;
-    case ITEM_TYPE_UTILITY:
-      return FURNITURE_TYPE_UTILITY;
-    default:
-      return FURNITURE_TYPE_DECORATION;
-  }
+  // Only an item with furniture data is furniture; its row knows its kind.
+  const auto* furniture =
+      dynamic_cast<const TMBFurnitureMetaDataBase*>(state::Tables().itemMetaData().GetData(furnitureId));
+  if (!furniture) return std::nullopt;
+  return furniture->GetFurnitureType();
 }
 
 bool TMBStateBinding::IsDesireEntry(int32_t furnitureId) const {
