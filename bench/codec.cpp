@@ -1,5 +1,6 @@
 // The HTTPS path's JSON codec on the log-in reply and a 200-record list reply, beside libprotobuf's
-// own JSON conversion of the same messages (field names preserved).
+// own JSON conversion (field names preserved) on the classes protoc generates from the same schema
+// files. Decode: message bytes to JSON text; encode: JSON text to message bytes.
 #include "net/https/codec.h"
 
 #include <benchmark/benchmark.h>
@@ -44,26 +45,29 @@ google::protobuf::util::JsonPrintOptions PrintOptions() {
   return o;
 }
 
-void DecodeLibprotobuf(benchmark::State& state, const std::string& type, const std::string& bytes) {
-  std::unique_ptr<google::protobuf::Message> m(Ref().Prototype(type)->New());
+// The peer reuses its message, its fastest way.
+template <class P>
+void DecodeLibprotobuf(benchmark::State& state, const std::string& bytes) {
+  P m;
   for (auto _ : state) {
-    m->ParseFromString(bytes);
+    m.ParseFromString(bytes);
     std::string json;
-    auto status = google::protobuf::util::MessageToJsonString(*m, &json, PrintOptions());
+    auto status = google::protobuf::util::MessageToJsonString(m, &json, PrintOptions());
     benchmark::DoNotOptimize(status);
     benchmark::DoNotOptimize(json);
   }
 }
 
-void EncodeLibprotobuf(benchmark::State& state, const std::string& type, const std::string& bytes) {
-  std::unique_ptr<google::protobuf::Message> m(Ref().Prototype(type)->New());
-  m->ParseFromString(bytes);
+template <class P>
+void EncodeLibprotobuf(benchmark::State& state, const std::string& bytes) {
+  P m;
+  m.ParseFromString(bytes);
   std::string json;
-  (void)google::protobuf::util::MessageToJsonString(*m, &json, PrintOptions());
+  (void)google::protobuf::util::MessageToJsonString(m, &json, PrintOptions());
+  P target;
   for (auto _ : state) {
-    std::unique_ptr<google::protobuf::Message> fresh(m->New());
-    auto status = google::protobuf::util::JsonStringToMessage(json, fresh.get());
-    std::string out = fresh->SerializeAsString();
+    auto status = google::protobuf::util::JsonStringToMessage(json, &target);
+    std::string out = target.SerializeAsString();
     benchmark::DoNotOptimize(status);
     benchmark::DoNotOptimize(out);
   }
@@ -73,25 +77,25 @@ void BM_LoginReply_Decode_Ours(benchmark::State& s) {
   DecodeOurs(s, 501, LoginBytes());
 }
 void BM_LoginReply_Decode_Libprotobuf(benchmark::State& s) {
-  DecodeLibprotobuf(s, "tmb.M_RpyLogin", LoginBytes());
+  DecodeLibprotobuf<tmb_pb::M_RpyLogin>(s, LoginBytes());
 }
 void BM_LoginReply_Encode_Ours(benchmark::State& s) {
   EncodeOurs(s, 501, LoginBytes());
 }
 void BM_LoginReply_Encode_Libprotobuf(benchmark::State& s) {
-  EncodeLibprotobuf(s, "tmb.M_RpyLogin", LoginBytes());
+  EncodeLibprotobuf<tmb_pb::M_RpyLogin>(s, LoginBytes());
 }
 void BM_RoomList200_Decode_Ours(benchmark::State& s) {
   DecodeOurs(s, 522, RoomBytes());
 }
 void BM_RoomList200_Decode_Libprotobuf(benchmark::State& s) {
-  DecodeLibprotobuf(s, "tmb.M_RpyGetRoomlist", RoomBytes());
+  DecodeLibprotobuf<tmb_pb::M_RpyGetRoomlist>(s, RoomBytes());
 }
 void BM_RoomList200_Encode_Ours(benchmark::State& s) {
   EncodeOurs(s, 522, RoomBytes());
 }
 void BM_RoomList200_Encode_Libprotobuf(benchmark::State& s) {
-  EncodeLibprotobuf(s, "tmb.M_RpyGetRoomlist", RoomBytes());
+  EncodeLibprotobuf<tmb_pb::M_RpyGetRoomlist>(s, RoomBytes());
 }
 
 BENCHMARK(BM_LoginReply_Decode_Ours);
