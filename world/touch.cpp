@@ -2,52 +2,63 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "engine/physics.h"
 #include "engine/runtime.h"
 
 namespace tmb {
 
-void TMBTouch::OnEnable() {
+void TMBTouch::Start() {
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
   router_ = binder ? binder->router() : nullptr;
-  if (router_) router_->evt_GameObjectTouched.Register({this, &TMBTouch::OnGameObjectTouched});
+  if (!listenerObjectName.empty()) listener = runtime().Find(listenerObjectName);
+  if (!listener) listener = object_ptr();
+  Register();
 }
 
-void TMBTouch::OnDisable() {
-  if (router_) router_->evt_GameObjectTouched.UnRegister({this, &TMBTouch::OnGameObjectTouched});
-  began_ = false;
+void TMBTouch::OnDestroy() {
+  // The router may already be gone when the game shuts down.
+  if (TMBGlobalBinder::Existing()) UnRegister();
+  router_ = nullptr;
 }
 
-engine::SceneObject* TMBTouch::Listener() {
-  if (!listener && !listenerObjectName.empty()) listener = runtime().Find(listenerObjectName);
-  return listener.get();
+void TMBTouch::Register() {
+  if (router_) router_->evt_GameObjectTouched.Register({this, &TMBTouch::Evt_GameObject_Touched_Handler});
 }
 
-bool TMBTouch::IsMine(engine::SceneObject* o) const {
+void TMBTouch::UnRegister() {
+  if (router_) router_->evt_GameObjectTouched.UnRegister({this, &TMBTouch::Evt_GameObject_Touched_Handler});
+}
+
+void TMBTouch::Send(const std::string& handler) {
+  engine::SceneObject* l = listener.get();
+  if (!l || handler.empty()) return;
+  l->SendMessage(handler, object_ptr());
+}
+
+bool TMBTouch::CheckIsMe(engine::SceneObject* o) const {
   if (!o) return false;
-  return o == object_ptr() || (includeChild && o->IsChildOf(object()));
+  if (!includeChild) return o == object_ptr();
+  // Only objects that can be hit count: those of the colliders at or below this object.
+  for (engine::Collider* c : object().GetComponentsInChildren<engine::Collider>(false))
+    if (c->object_ptr() == o) return true;
+  return false;
 }
 
-void TMBTouch::OnGameObjectTouched(engine::SceneObject* o, engine::TouchPhase phase) {
-  engine::ObjectRef<TMBTouch> self(this);
-  if (phase == engine::TouchPhase::kBegan) {
-    if (IsMine(o)) {
-      began_ = true;
-      if (engine::SceneObject* l = Listener(); l && !touchMeBeganHandler.empty())
-        l->SendMessage(touchMeBeganHandler);
-    } else {
-      began_ = false;
-      if (engine::SceneObject* l = Listener(); l && !touchOtherHandler.empty())
-        l->SendMessage(touchOtherHandler);
+void TMBTouch::Evt_GameObject_Touched_Handler(engine::SceneObject* o, engine::TouchPhase phase) {
+  if (CheckIsMe(o)) {
+    if (phase == engine::TouchPhase::kBegan) {
+      bTouchBegan = true;
+      SendTouchMeBeganMessage();
+    } else if (phase == engine::TouchPhase::kEnded && bTouchBegan) {
+      // Cleared first: the listener may destroy this component.
+      bTouchBegan = false;
+      SendTouchMeMessage();
     }
     return;
   }
-  if (phase == engine::TouchPhase::kEnded && began_) {
-    began_ = false;
-    if (!IsMine(o)) return;
-    if (engine::SceneObject* l = Listener(); l && self && !touchMeHandler.empty())
-      l->SendMessage(touchMeHandler);
-  }
-  if (phase == engine::TouchPhase::kCanceled) began_ = false;
+  // Anything about another object, or about nothing, cancels a tap in progress.
+  bTouchBegan = false;
+  if (phase == engine::TouchPhase::kBegan) SendTouchOtherMessage();
 }
 
 }  // namespace tmb

@@ -19,23 +19,33 @@ namespace tmb {
 class TMBGlobalEventRouter;
 class TMBThemeDragInfo;
 
-// Relays touches of its object (or of a collider among its children) to a listener by message name.
+// Makes its object tappable: listens to every touch the input reports and tells a listener, by message
+// name with this object as the argument, of a touch-down on it, a tap on it (down and up on it with no
+// event about anything else between), or a touch-down elsewhere.
 class TMBTouch : public engine::ComponentOf<TMBTouch> {
  public:
+  bool bTouchBegan = false;
+  engine::ObjectRef<engine::SceneObject> root;  // the icon this touch belongs to, for the listener's use
   engine::ObjectRef<engine::SceneObject> listener;
   std::string listenerObjectName;
-  std::string touchMeHandler, touchMeBeganHandler, touchOtherHandler;
+  std::string touchMeBeganHandler, touchMeHandler, touchOtherHandler;
   bool includeChild = true;
 
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnGameObjectTouched(engine::SceneObject* object, engine::TouchPhase phase);
+  std::string TypeName() const override { return "TMBTouch"; }
+  void Start() override;
+  void OnDestroy() override;
+
+  void Register();
+  void UnRegister();
+  void SendTouchMeBeganMessage() { Send(touchMeBeganHandler); }
+  void SendTouchMeMessage() { Send(touchMeHandler); }
+  void SendTouchOtherMessage() { Send(touchOtherHandler); }
+  bool CheckIsMe(engine::SceneObject* object) const;
+  void Evt_GameObject_Touched_Handler(engine::SceneObject* object, engine::TouchPhase phase);
 
  private:
-  engine::SceneObject* Listener();
-  bool IsMine(engine::SceneObject* object) const;
+  void Send(const std::string& handler);
   TMBGlobalEventRouter* router_ = nullptr;
-  bool began_ = false;
 };
 
 // The cats' path points of a room; the cat code fills the points.

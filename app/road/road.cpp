@@ -13,6 +13,7 @@
 #include "account/platform/account_vault.h"
 #include "app/road/boot_join.h"
 #include "app/road/house_glue.h"
+#include "app/road/hud.h"
 #include "app/road/local_peers.h"
 #include "app/road/screens.h"
 #include "app/road/sound_and_input.h"
@@ -373,6 +374,7 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::pa
                               controller->AddComponent<TMBControllerLoadingScene>();
                               controller->AddComponent<GameSceneSync>()->dataFolder = dataFolder;
                               AddWindowControllers(controller, true);
+                              AddHud(r, controller);
                               return true;
                             });
 }
@@ -406,6 +408,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
   InstallWorldStateBinding();
   InstallSoundAndAtlasSeams();
   InstallInputSeams();
+  InstallHudSeams();
 
   {
     engine::Runtime rt(engine::RuntimeOptions{std::make_shared<engine::SystemClock>()});

@@ -11,6 +11,7 @@
 #include "core/global_binder.h"
 #include "core/sound_container.h"
 #include "engine/resources.h"
+#include "features/rewards/popup_event.h"
 #include "ui/startup/asset_bundle_manager.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/full_screen_window.h"
@@ -41,33 +42,6 @@ void LoadBundle(const std::string& name, std::function<void(std::shared_ptr<engi
   AssetBundleManager::Instance().LoadBundle(name,
                                             [name, done] { done(AssetBundleManager::Instance().Get(name)); });
 }
-
-// Popup events run between their start and end events; the popup event controller itself comes
-// with the quest screens.
-class PopupEventWatch : public TMBSubscriber {
- public:
-  void Started(TMBPopupEvent_Type, const std::vector<std::any>&) { running_ = true; }
-  void Ended(TMBPopupEvent_Type, const std::vector<std::any>&) { running_ = false; }
-  bool Idle() {
-    Follow();
-    return !running_;
-  }
-
- private:
-  // The router is the global binder's, made on first use; a new binder (a new run) is followed anew.
-  void Follow() {
-    TMBGlobalBinder* b = TMBGlobalBinder::instance();
-    TMBGlobalEventRouter* r = b ? b->router() : nullptr;
-    if (r == router_) return;
-    router_ = r;
-    running_ = false;
-    if (!r) return;
-    r->evt_PopupEventStarted.Register({this, &PopupEventWatch::Started});
-    r->evt_PopupEventEnded.Register({this, &PopupEventWatch::Ended});
-  }
-  TMBGlobalEventRouter* router_ = nullptr;
-  bool running_ = false;
-};
 
 }  // namespace
 
@@ -100,8 +74,10 @@ void InstallInputSeams() {
     TMBControllerModalWindow* c = TMBControllerModalWindow::instance();
     return c && !c->ActiveWindow();
   };
-  static PopupEventWatch popups;
-  idle.popupEventIdle = [] { return popups.Idle(); };
+  idle.popupEventIdle = [] {
+    const TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+    return !queue || queue->GetCurrentEventType() == TMBPopupEvent_Type::None;
+  };
 }
 
 }  // namespace tmb::app

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data/state/records.h"
@@ -11,17 +12,25 @@
 
 namespace tmb {
 
-// A reward to show: what was gained and the totals after it.
+// A cat's reward to show: the player's totals after it, and what this reward added (the deltas).
 class TMBCatRewardInfo {
  public:
-  enum class RewardType : int32_t { None = 0, Hobby = 1, MiniGame = 2, Concert = 3 };
+  enum class RewardType : int32_t { Hobby = 0, Interaction = 1, MiniGame = 2, DailyGift = 3 };
+  struct Decoration {
+    int64_t dguid = 0;
+    int32_t furnitureid = 0;
+    int32_t map = 0;
+  };
 
-  RewardType type = RewardType::None;
-  int32_t level = 0, exp = 0, money = 0, cash = 0, bell = 0, gameCount = 0;
-  int32_t catLevel = 0, catExp = 0;
-  int32_t deltaExp = 0, deltaMoney = 0, deltaCash = 0, deltaBell = 0, deltaCatExp = 0;
+  RewardType type = RewardType::Hobby;
+  int32_t orderId = 0;
+  int32_t level = 0, exp = 0, deltaExp = 0;
+  int32_t money = 0, deltaMoney = 0;
+  int32_t bell = 0, deltaBell = 0;
+  int32_t cash = 0, deltaCash = 0;
+  int32_t catLevel = 0, catExp = 0, catGameCount = 0, deltaCatExp = 0;
   std::vector<TMBItemRecord> items;
-  int32_t decoItemId = 0;
+  std::optional<Decoration> deco;
   int32_t menuId = 0;
 
   // Every amount and delta back to 0; the type stays.
@@ -30,6 +39,15 @@ class TMBCatRewardInfo {
     *this = TMBCatRewardInfo{};
     type = keep;
   }
+};
+
+// What selling items brought: the totals after the sale and what it added.
+class TMBSoldRewardInfo {
+ public:
+  int32_t level = 0, exp = 0, deltaExp = 0;
+  int32_t money = 0, deltaMoney = 0;
+  int32_t bell = 0, deltaBell = 0;
+  int32_t cash = 0, deltaCash = 0;
 };
 
 class TMBGlobalMiniGameContext : public engine::ComponentOf<TMBGlobalMiniGameContext> {
@@ -58,7 +76,7 @@ class TMBGlobalMiniGameContext : public engine::ComponentOf<TMBGlobalMiniGameCon
     r.exp = exp;
     r.catLevel = catLevel;
     r.catExp = catExp;
-    r.gameCount = gameCount;
+    r.catGameCount = gameCount;
     r.money = money;
     r.deltaExp += deltaExp;
     r.deltaCatExp += deltaCatExp;

@@ -1,0 +1,458 @@
+#include "features/rewards/reward_controller.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/packet_filter.h"
+#include "core/ui_binder.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/mini_game_context.h"
+#include "data/state/user_info.h"
+#include "data/tables/cat_tables.h"
+#include "data/tables/item_meta_data.h"
+#include "data/tables/item_rows.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/small_tables.h"
+#include "engine/camera.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/transform.h"
+#include "ui/hud/reward_effect.h"
+#include "ui/startup/sound_controller.h"
+#include "ui/windows/small_behaviours.h"
+#include "world/cats.h"
+#include "world/utility_objects.h"
+
+namespace tmb {
+
+namespace {
+
+using Type = TMBRewardEffectType;
+using Kind = TMBPassiveSkillBonusRewardType;
+using Clip = TMBControllerSound::ClipTypes;
+
+constexpr int32_t kFarmWorkRequest = 741;  // never held back by the one-pending-request rule
+constexpr float kFollowDelay = 0.1f;
+
+TMBGlobalUserInfo* UserInfo() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b ? b->UserInfo() : nullptr;
+}
+
+bool IsMyScene() {
+  TMBGlobalUserInfo* u = UserInfo();
+  return !u || u->IsMyScene();
+}
+
+engine::Camera* UICamera() {
+  TMBUIBinder* b = TMBUIBinder::Existing();
+  return b ? b->camera() : nullptr;
+}
+
+// Whether the interface camera draws the object's layer.
+bool OnUILayer(engine::SceneObject* o) {
+  engine::Camera* ui = UICamera();
+  return o && ui && engine::LayerMask::Contains(ui->culling_mask(), o->layer());
+}
+
+void Play(Clip clip) {
+  if (TMBControllerSound* s = TMBControllerSound::instance()) s->Play(clip);
+}
+
+TMBGlobalCatSkillContainer* Skills() {
+  TMBGameContextBinder* c = TMBGameContextBinder::Existing();
+  return c ? c->catSkillContainer() : nullptr;
+}
+
+TMBGlobalCatContainer* Cats() {
+  TMBGameContextBinder* c = TMBGameContextBinder::Existing();
+  return c ? c->catContainer() : nullptr;
+}
+
+// Ties to the even neighbour, whatever rounding mode the process was left in.
+float Nearest(float v) {
+  const int mode = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  const float r = std::nearbyint(v);
+  std::fesetround(mode);
+  return r;
+}
+
+// The icon sprite of each kind of reward.
+const char* IconOf(Type t) {
+  switch (t) {
+    case Type::Money:
+      return "Reward_Money";
+    case Type::Exp:
+      return "Reward_Exp";
+    case Type::Gem:
+      return "Reward_Gem";
+    case Type::Bell:
+      return "Reward_Bell";
+    case Type::Heart:
+      return "Reward_Heart";
+    case Type::Scissor:
+      return "Reward_Scissor";
+    case Type::CatExp:
+      return "Reward_CatExp";
+    default:
+      return "";
+  }
+}
+constexpr const char* kRewardAtlas = "TMB_Reward";
+
+}  // namespace
+
+TMBControllerReward::Option& TMBControllerReward::Option::CatExp(const std::shared_ptr<TMBCatProperty>& cat,
+                                                                 int32_t catLevel, int32_t catExp) {
+  Set("catProperty", cat);
+  Set("catLevel", catLevel);
+  return Set("catExp", catExp);
+}
+
+void TMBControllerReward::Awake() {
+  _instance = this;
+  TMBGlobalBinder* b = TMBGlobalBinder::instance();
+  router_ = b ? b->router() : nullptr;
+  if (router_) {
+    router_->evt_CatRewarded.Register({this, &TMBControllerReward::Evt_CatRewarded});
+    router_->evt_SoldRewarded.Register({this, &TMBControllerReward::Evt_SoldRewarded});
+  }
+  if (b && b->PacketFilter()) b->PacketFilter()->AddExceptList(kFarmWorkRequest);
+}
+
+void TMBControllerReward::Start() {
+  // By now every object of the scene exists.
+  TMBUIBinder* ui = TMBUIBinder::Existing();
+  if (!ui) ui = TMBUIBinder::instance();
+  TMBStaticObject* inventory = TMBStaticObject::Get(TMBStaticObject::Types::Inventory);
+  auto set = [this](Type t, engine::SceneObject* o) { myRewardTarget[static_cast<size_t>(t)] = o; };
+  set(Type::Item, inventory ? inventory->object_ptr() : nullptr);
+  set(Type::Scissor, inventory ? inventory->object_ptr() : nullptr);
+  if (ui) {
+    set(Type::Money, ui->rewardMoneyTarget.get());
+    set(Type::Exp, ui->rewardEnvPointTarget.get());
+    set(Type::Gem, ui->rewardGemTarget.get());
+    set(Type::Bell, ui->rewardBellTarget.get());
+    set(Type::Heart, ui->rewardHeartTarget.get());
+  }
+}
+
+void TMBControllerReward::OnDestroy() {
+  if (router_ && TMBGlobalBinder::Existing()) {
+    router_->evt_CatRewarded.UnRegister({this, &TMBControllerReward::Evt_CatRewarded});
+    router_->evt_SoldRewarded.UnRegister({this, &TMBControllerReward::Evt_SoldRewarded});
+  }
+  router_ = nullptr;
+  pending_.clear();
+}
+
+// ---- effect makers ----
+
+engine::SceneObject* TMBControllerReward::Target(Type type, engine::SceneObject* from) {
+  if (!IsMyScene()) {
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return ui ? ui->rewardHelpTarget.get() : nullptr;
+  }
+  if (type == Type::CatExp) return from;
+  return myRewardTarget[static_cast<size_t>(type)].get();
+}
+
+TMBControllerReward::Option& TMBControllerReward::Create(Type type, engine::SceneObject* from,
+                                                         int32_t count) {
+  return Create(type, from, Target(type, from), count);
+}
+
+TMBControllerReward::Option& TMBControllerReward::Create(Type type, engine::SceneObject* from,
+                                                         engine::SceneObject* to, int32_t count) {
+  if (!from)
+    if (TMBUIBinder* ui = TMBUIBinder::Existing()) from = ui->rewardHeartTarget.get();
+  const engine::Vector3 fromPos = from ? from->transform().position() : engine::Vector3{};
+  const engine::Vector3 toPos = to ? to->transform().position() : engine::Vector3{};
+  auto option = std::make_shared<Option>(type, count, fromPos, toPos, OnUILayer(from), OnUILayer(to));
+  pending_.push_back(option);
+  StartRoutine(DelayedCreate(option));
+  return *option;
+}
+
+engine::Routine TMBControllerReward::DelayedCreate(OptionPtr option) {
+  // One frame, so that the caller's chained settings are in place.
+  co_await engine::WaitNextFrame{};
+  if (const float* delay = option->Get<float>("delay"); delay && *delay > 0)
+    co_await engine::WaitSeconds{*delay};
+  std::erase(pending_, option);
+  CreateRewardEffect(*option);
+}
+
+TMBControllerReward::Option& TMBControllerReward::CreateItem(engine::SceneObject* from, int32_t itemId,
+                                                             int32_t index) {
+  return Create(Type::Item, from, 0).ItemId(itemId).Index(index);
+}
+TMBControllerReward::Option& TMBControllerReward::CreateCatExp(engine::SceneObject* from, int32_t delta,
+                                                               const std::shared_ptr<TMBCatProperty>& cat,
+                                                               int32_t catLevel, int32_t catExp) {
+  return Create(Type::CatExp, from, delta).CatExp(cat, catLevel, catExp);
+}
+TMBControllerReward::Option& TMBControllerReward::CreateExp(engine::SceneObject* from, int32_t delta,
+                                                            int32_t exp) {
+  return Create(Type::Exp, from, delta).Exp(exp);
+}
+TMBControllerReward::Option& TMBControllerReward::CreateMoney(engine::SceneObject* from, int32_t delta,
+                                                              int32_t money) {
+  return Create(Type::Money, from, delta).Money(money);
+}
+TMBControllerReward::Option& TMBControllerReward::CreateGem(engine::SceneObject* from, int32_t delta,
+                                                            int32_t cash) {
+  return Create(Type::Gem, from, delta).Cash(cash);
+}
+TMBControllerReward::Option& TMBControllerReward::CreateBell(engine::SceneObject* from, int32_t delta,
+                                                             int32_t bell) {
+  return Create(Type::Bell, from, delta).Bell(bell);
+}
+TMBControllerReward::Option& TMBControllerReward::CreateHeart(engine::SceneObject* from, int32_t delta,
+                                                              int32_t heart) {
+  return Create(Type::Heart, from, delta).Heart(heart);
+}
+TMBControllerReward::Option& TMBControllerReward::CreateHeart(engine::SceneObject* from, int32_t delta,
+                                                              int32_t heart, int32_t maxHeart,
+                                                              double heartCoolTime) {
+  return Create(Type::Heart, from, delta).Heart(heart).MaxHeart(maxHeart).HeartCoolTime(heartCoolTime);
+}
+TMBControllerReward::Option& TMBControllerReward::CreateScissor(engine::SceneObject* from, int32_t delta) {
+  return Create(Type::Scissor, from, delta);
+}
+
+bool TMBControllerReward::CreateRewardEffect(const Option& option) {
+  const int32_t count = option.Count();
+  const bool shownAnyway = option.Type() == Type::Item || (option.Type() == Type::Exp && count < 0);
+  if (count <= 0 && !shownAnyway) return false;
+  engine::Runtime* rt = engine::Runtime::Current();
+  if (!rt) return false;
+  TMBUIRewardEffect* effect = nullptr;
+  if (TMBUIObjectPool* pool = TMBUIObjectPool::instance()) effect = pool->Get<TMBUIRewardEffect>();
+  if (!effect) effect = rt->CreateObject("RewardEffect")->AddComponent<TMBUIRewardEffect>();
+  if (option.Type() == Type::Item) {
+    if (const int32_t* item = option.Get<int32_t>("itemId")) effect->SetItemIcon(*item);
+  } else {
+    effect->SetIcon(kRewardAtlas, IconOf(option.Type()));
+  }
+  effect->SetScore(count, engine::Color::white());
+  const bool quiet = option.Has("noSound");
+  effect->clipTypeOnStart =
+      quiet || option.Has("noStartSound") ? 0 : static_cast<int32_t>(Clip::RewardCelebration01);
+  effect->clipTypeOnFinish =
+      quiet || option.Has("noFinishSound") ? 0 : static_cast<int32_t>(Clip::RewardCelebration02);
+  // Item icons of one reward leave one after another.
+  if (const int32_t* index = option.Get<int32_t>("index"))
+    effect->pauseTime = 0.05f * static_cast<float>(*index);
+  auto landed = std::make_shared<Option>(option);
+  effect->onDestroyed = [landed] { ApplyLanding(*landed); };
+  effect->Initialize(option.FromPosition(), option.FromUI(), option.ToPosition(), option.ToUI(),
+                     option.Has("topMost"));
+  return true;
+}
+
+void TMBControllerReward::ApplyLanding(const Option& option) {
+  if (TMBGlobalUserInfo* u = UserInfo()) {
+    auto& my = u->MyInfo;
+    if (const int32_t* v = option.Get<int32_t>("bell")) my.SetBell(*v);
+    if (const int32_t* v = option.Get<int32_t>("money")) my.SetMoney(*v);
+    if (const int32_t* v = option.Get<int32_t>("exp")) my.SetExp(*v);
+    if (const int32_t* v = option.Get<int32_t>("cash")) my.SetCash(*v);
+    if (const int32_t* v = option.Get<int32_t>("heart")) my.SetHeart(*v);
+    if (const int32_t* v = option.Get<int32_t>("maxHeart")) my.SetMaxHeart(*v);
+    if (const double* v = option.Get<double>("heartCoolTime")) my.SetHeartCoolTime(*v);
+  }
+  if (const auto* cat = option.Get<std::shared_ptr<TMBCatProperty>>("catProperty"); cat && *cat) {
+    if (const int32_t* v = option.Get<int32_t>("catLevel")) (*cat)->level = *v;
+    if (const int32_t* v = option.Get<int32_t>("catExp")) (*cat)->exp = *v;
+  }
+}
+
+// ---- cat rewards ----
+
+void TMBControllerReward::Evt_CatRewarded(TMBCatAI* cat, const std::shared_ptr<TMBCatRewardInfo>& info) {
+  if (!cat || !info) return;
+  ShowCatReward(cat, *info);
+}
+
+void TMBControllerReward::ShowCatReward(TMBCatAI* cat, TMBCatRewardInfo& info) {
+  engine::SceneObject* from = cat->object_ptr();
+  bonuses_.clear();  // a reward without a check shows none
+  switch (info.type) {
+    case TMBCatRewardInfo::RewardType::Hobby:
+      OnCheckCatPassiveSkillForHobby(from, info);
+      break;
+    case TMBCatRewardInfo::RewardType::Interaction:
+      OnCheckCatPassiveSkillForInteraction(from, info);
+      break;
+    case TMBCatRewardInfo::RewardType::MiniGame:
+      OnCheckCatPassiveSkillForMiniGame(from, info);
+      break;
+    default:
+      break;
+  }
+  CreateCatExp(from, info.deltaCatExp, cat->property, info.catLevel, info.catExp);
+  CreateExp(from, info.deltaExp, info.exp);
+  CreateMoney(from, info.deltaMoney, info.money).Delay(kFollowDelay);
+  CreateGem(from, info.deltaCash, info.cash).Delay(kFollowDelay);
+  CreateBell(from, info.deltaBell, info.bell).Delay(kFollowDelay);
+
+  TMBGameContextBinder* context = TMBGameContextBinder::Existing();
+  if (TMBGlobalInventory* inventory = context ? context->inventory() : nullptr) {
+    int32_t index = 0;
+    for (const TMBItemRecord& item : info.items) {
+      const TMBInventoryItem* held = inventory->GetItem(item.iguid);
+      const int32_t shown = item.cnt - (held ? held->cnt : 0);
+      inventory->UpdateItem(item.iguid, item.itemid, item.cnt, ItemEvent::DailyGift);
+      for (int32_t i = 0; i < shown; ++i) CreateItem(from, item.itemid, index + i).Delay(kFollowDelay);
+      if (shown > 0) index += shown;
+    }
+  }
+  if (info.menuId != 0 && context && context->bistroContainer())
+    if (auto menu = context->bistroContainer()->GetMenuEntry(info.menuId)) {
+      menu->SetOpened(true);
+      if (router_) router_->evt_BistroMenuChanged.Fire();
+    }
+  Play(Clip::RewardCelebration01);
+}
+
+void TMBControllerReward::Evt_SoldRewarded(const std::shared_ptr<TMBSoldRewardInfo>& info) {
+  if (!info) return;
+  engine::Camera* ui = UICamera();
+  engine::SceneObject* from = ui ? ui->object_ptr() : nullptr;
+  CreateMoney(from, info->deltaMoney, info->money).TopMost();
+  CreateGem(from, info->deltaCash, info->cash).TopMost();
+  CreateBell(from, info->deltaBell, info->bell).TopMost();
+  CreateExp(from, info->deltaExp, info->exp).TopMost();
+  if (TMBControllerSound* s = TMBControllerSound::instance()) s->Play("Sounds/sfx/SFX_Storage_Sell");
+}
+
+// ---- passive-skill bonuses ----
+
+void TMBControllerReward::CreateCatPassiveSkillReward(engine::Vector3 from, engine::Vector3 to, bool toUI,
+                                                      const std::string& catIcon, Kind kind, int32_t amount) {
+  if (amount < 0) return;
+  engine::Runtime* rt = engine::Runtime::Current();
+  if (!rt) return;
+  auto* effect = rt->CreateObject("PassiveSkillReward")->AddComponent<TMBUIRewardEffect>();
+  effect->SetIcon(TMBGlobalAtlasContainer::IconAtlasPath, catIcon);
+  effect->SetSubIcon(kRewardAtlas, kind == Kind::Money ? "Reward_Money"
+                                   : kind == Kind::Exp ? "Reward_Exp"
+                                                       : "Reward_CatExp");
+  effect->SetScore(amount, engine::Color::white());
+  effect->clipTypeOnFinish = static_cast<int32_t>(Clip::RewardCelebration02);
+  effect->Initialize(from, false, to, toUI, false);
+}
+
+void TMBControllerReward::MakeBonus(engine::SceneObject* cat, Kind kind, int32_t amount, int64_t owner) {
+  TMBGlobalCatContainer* cats = Cats();
+  TMBCatPropertyPtr property = cats ? cats->GetCatProperty(owner) : nullptr;
+  if (!property) return;  // an owner no longer here gets no icon
+  const bool toCat = kind == Kind::CatExp;
+  TMBUIBinder* ui = TMBUIBinder::Existing();
+  engine::SceneObject* dest =
+      toCat ? cat
+            : (ui ? (kind == Kind::Exp ? ui->rewardEnvPointTarget.get() : ui->rewardMoneyTarget.get())
+                  : nullptr);
+  const TMBCatMetaData* row = TMBMetaDataBinder::instance().itemMetaData().GetCatData(property->catId);
+  bonuses_.push_back({kind, amount, toCat});
+  const engine::Vector3 fromPos = cat ? cat->transform().position() : engine::Vector3{};
+  const engine::Vector3 toPos = dest ? dest->transform().position() : fromPos;
+  CreateCatPassiveSkillReward(fromPos, toPos, !toCat, row ? row->icon : std::string(), kind, amount);
+}
+
+namespace {
+
+// One flat or percent type against a delta: lowers the delta by the container's total and gives each
+// entry its share as an icon. Answers the total, or nothing when the type is not held.
+struct SkillRun {
+  TMBGlobalCatSkillContainer& skills;
+  std::function<void(Kind, int32_t, int64_t)> icon;
+
+  std::optional<float> Run(PassiveType type, bool flat, int32_t& delta, float origin, Kind kind,
+                           std::optional<float> leastShare) const {
+    if (!skills.IsContainPassiveSkill(type)) return std::nullopt;
+    const float total = skills.GetSkillValue(type, origin);
+    delta = static_cast<int32_t>(std::trunc(static_cast<float>(delta) - total));
+    float remaining = total;
+    if (const auto* list = skills.GetPassiveSkill(type)) {
+      for (const TMBCatSkillInfo& e : *list) {
+        float share = flat ? e.value * static_cast<float>(e.level)
+                           : origin * (e.value / 100.0f * static_cast<float>(e.level));
+        if (leastShare) share = std::max(share, *leastShare);
+        icon(kind, static_cast<int32_t>(std::trunc(std::min(remaining, share))), e.ownerUid);
+        remaining = std::max(remaining - share, 0.0f);
+      }
+    }
+    return total;
+  }
+  // The flat type, then the percent type on the origin raised by the flat total.
+  void Section(PassiveType flatType, PassiveType percentType, int32_t& delta, float origin, Kind kind,
+               std::optional<float> leastPercentShare) const {
+    if (delta < 1) return;
+    const std::optional<float> flatTotal = Run(flatType, true, delta, origin, kind, std::nullopt);
+    Run(percentType, false, delta, flatTotal ? origin + *flatTotal : origin, kind, leastPercentShare);
+  }
+};
+
+}  // namespace
+
+void TMBControllerReward::OnCheckCatPassiveSkillForHobby(engine::SceneObject* cat, TMBCatRewardInfo& info) {
+  bonuses_.clear();
+  TMBGlobalCatSkillContainer* skills = Skills();
+  const TMBCatOrderMetaData* row =
+      TMBMetaDataBinder::instance().catHobbyMetaData().GetOrderData(info.orderId);
+  if (!skills || !row) return;
+  SkillRun run{*skills,
+               [this, cat](Kind k, int32_t amount, int64_t owner) { MakeBonus(cat, k, amount, owner); }};
+  run.Section(PASSIVE_ORDER_CAT_EXP, PASSIVE_ORDER_CAT_EXP_PER, info.deltaCatExp,
+              static_cast<float>(row->catExp), Kind::CatExp, 1.0f);
+  run.Section(PASSIVE_ORDER_CAT_EXP, PASSIVE_ORDER_CAT_EXP_PER, info.deltaExp, static_cast<float>(row->exp),
+              Kind::Exp, 1.0f);
+  run.Section(PASSIVE_ORDER_CAT_MONEY, PASSIVE_ORDER_CAT_MONEY_PER, info.deltaMoney,
+              static_cast<float>(row->money), Kind::Money, std::nullopt);
+}
+
+void TMBControllerReward::OnCheckCatPassiveSkillForInteraction(engine::SceneObject* cat,
+                                                               TMBCatRewardInfo& info) {
+  bonuses_.clear();
+  TMBGlobalCatSkillContainer* skills = Skills();
+  if (!skills) return;
+  const float origin =
+      TMBMetaDataBinder::instance().constTableMetaData().GetConstantFloat("REWARD_INTERACT_CAT_EXP");
+  SkillRun run{*skills,
+               [this, cat](Kind k, int32_t amount, int64_t owner) { MakeBonus(cat, k, amount, owner); }};
+  run.Section(PASSIVE_INTERACT_CAT_EXP, PASSIVE_INTERACT_CAT_EXP_PER, info.deltaExp, origin, Kind::Exp,
+              std::nullopt);
+}
+
+void TMBControllerReward::OnCheckCatPassiveSkillForMiniGame(engine::SceneObject* cat,
+                                                            TMBCatRewardInfo& info) {
+  bonuses_.clear();
+  TMBGlobalCatSkillContainer* skills = Skills();
+  if (!skills || !skills->IsContainPassiveSkill(PASSIVE_GAME_CAT_ALL_PER)) return;
+  const auto* list = skills->GetPassiveSkill(PASSIVE_GAME_CAT_ALL_PER);
+  if (!list) return;
+  float sum = 0;
+  for (const TMBCatSkillInfo& e : *list) sum += e.value / 100.0f * static_cast<float>(e.level);
+  auto split = [&](int32_t& delta, Kind kind) {
+    const int32_t base = static_cast<int32_t>(Nearest(static_cast<float>(delta) / (sum + 1)));
+    const int32_t bonus = delta - base;
+    if (bonus < 1) return;
+    for (const TMBCatSkillInfo& e : *list) {
+      const float share =
+          Nearest(e.value / 100.0f * static_cast<float>(e.level) / sum * static_cast<float>(bonus));
+      MakeBonus(cat, kind, static_cast<int32_t>(share), e.ownerUid);
+    }
+    delta -= bonus;
+  };
+  split(info.deltaExp, Kind::Exp);
+  split(info.deltaMoney, Kind::Money);
+}
+
+}  // namespace tmb

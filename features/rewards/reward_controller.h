@@ -1,0 +1,167 @@
+#pragma once
+
+// The reward hub. The server has already granted every reward; this controller shows it: small icons
+// fly from where it was earned to the counter of its kind, and the client's copy of each total
+// (money, experience, gems, bells, hearts, a cat's level and experience) is written when the icon
+// that carries it lands. It is the one place that writes those totals from rewards.
+
+#include <any>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/event.h"
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/math.h"
+
+namespace engine {
+class SceneObject;
+}
+
+namespace tmb {
+
+class TMBCatAI;
+class TMBCatProperty;
+class TMBCatRewardInfo;
+class TMBSoldRewardInfo;
+class TMBGlobalEventRouter;
+
+enum class TMBRewardEffectType : int32_t {
+  Item = 0,
+  Money = 1,
+  Exp = 2,
+  Gem = 3,
+  Bell = 4,
+  Heart = 5,
+  Scissor = 6,
+  CatExp = 7,
+  Max = 8,
+};
+
+// The sign beside a cat's passive-skill bonus icon.
+enum class TMBPassiveSkillBonusRewardType : int32_t { Money = 0, Exp = 1, CatExp = 2, Bell = 3, Heart = 4 };
+
+// One per house scene, on the controllers object; a new scene brings a new one.
+class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
+ public:
+  static TMBControllerReward* instance() { return _instance.get(); }
+  using EffectType = TMBRewardEffectType;
+
+  // One reward effect being prepared; the effect is made a frame later, so settings chained on the
+  // returned option in the same frame are in place by then. Each key is set once.
+  class Option {
+   public:
+    Option(EffectType type, int32_t count, engine::Vector3 from, engine::Vector3 to, bool fromUI, bool toUI)
+        : type_(type), count_(count), from_(from), to_(to), fromUI_(fromUI), toUI_(toUI) {}
+    EffectType Type() const { return type_; }
+    int32_t Count() const { return count_; }
+    engine::Vector3 FromPosition() const { return from_; }
+    engine::Vector3 ToPosition() const { return to_; }
+    bool FromUI() const { return fromUI_; }
+    bool ToUI() const { return toUI_; }
+
+    Option& Bell(int32_t v) { return Set("bell", v); }
+    Option& Exp(int32_t v) { return Set("exp", v); }
+    Option& Cash(int32_t v) { return Set("cash", v); }
+    Option& Money(int32_t v) { return Set("money", v); }
+    Option& Heart(int32_t v) { return Set("heart", v); }
+    Option& MaxHeart(int32_t v) { return Set("maxHeart", v); }
+    Option& HeartCoolTime(double v) { return Set("heartCoolTime", v); }
+    Option& ItemId(int32_t v) { return Set("itemId", v); }
+    Option& Index(int32_t v) { return Set("index", v); }
+    Option& CatExp(const std::shared_ptr<TMBCatProperty>& cat, int32_t catLevel, int32_t catExp);
+    Option& Delay(float seconds) { return Set("delay", seconds); }
+    Option& TopMost() { return Set("topMost", true); }
+    Option& Mode(const std::string& mode) { return Set("mode", mode); }
+    Option& NoSound() { return Set("noSound", true); }
+    Option& NoStartSound() { return Set("noStartSound", true); }
+    Option& NoFinishSound() { return Set("noFinishSound", true); }
+
+    bool Has(const std::string& key) const { return options.count(key) != 0; }
+    template <class T>
+    const T* Get(const std::string& key) const {
+      auto it = options.find(key);
+      return it == options.end() ? nullptr : std::any_cast<T>(&it->second);
+    }
+
+    std::map<std::string, std::any> options;
+
+   private:
+    template <class T>
+    Option& Set(const std::string& key, T value) {
+      options.emplace(key, std::any(std::move(value)));  // a second setting of a key is ignored
+      return *this;
+    }
+    EffectType type_;
+    int32_t count_;
+    engine::Vector3 from_, to_;
+    bool fromUI_, toUI_;
+  };
+  using OptionPtr = std::shared_ptr<Option>;
+
+  std::array<engine::ObjectRef<engine::SceneObject>, static_cast<size_t>(EffectType::Max)> myRewardTarget;
+
+  std::string TypeName() const override { return "TMBControllerReward"; }
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  // ---- effect makers; a missing `from` starts at the heart counter ----
+  Option& Create(EffectType type, engine::SceneObject* from, int32_t count);
+  Option& Create(EffectType type, engine::SceneObject* from, engine::SceneObject* to, int32_t count);
+  Option& CreateItem(engine::SceneObject* from, int32_t itemId, int32_t index);
+  Option& CreateCatExp(engine::SceneObject* from, int32_t delta, const std::shared_ptr<TMBCatProperty>& cat,
+                       int32_t catLevel, int32_t catExp);
+  Option& CreateExp(engine::SceneObject* from, int32_t delta, int32_t exp);
+  Option& CreateMoney(engine::SceneObject* from, int32_t delta, int32_t money);
+  Option& CreateGem(engine::SceneObject* from, int32_t delta, int32_t cash);
+  Option& CreateBell(engine::SceneObject* from, int32_t delta, int32_t bell);
+  Option& CreateHeart(engine::SceneObject* from, int32_t delta, int32_t heart);
+  Option& CreateHeart(engine::SceneObject* from, int32_t delta, int32_t heart, int32_t maxHeart,
+                      double heartCoolTime);
+  Option& CreateScissor(engine::SceneObject* from, int32_t delta);
+
+  // Makes the flying icon of an option; nothing for a count of 0 or less, except an item and a lost
+  // amount of experience. Returns whether an effect was made.
+  static bool CreateRewardEffect(const Option& option);
+  // Writes the totals an option carries into the player's state: what its icon does when it lands.
+  static void ApplyLanding(const Option& option);
+
+  // ---- passive-skill bonuses of the player's cats, shown apart from the reward they were part of ----
+  void OnCheckCatPassiveSkillForHobby(engine::SceneObject* cat, TMBCatRewardInfo& info);
+  void OnCheckCatPassiveSkillForInteraction(engine::SceneObject* cat, TMBCatRewardInfo& info);
+  void OnCheckCatPassiveSkillForMiniGame(engine::SceneObject* cat, TMBCatRewardInfo& info);
+  // Makes one bonus icon; the default flies a score icon of the owning cat.
+  static void CreateCatPassiveSkillReward(engine::Vector3 from, engine::Vector3 to, bool toUI,
+                                          const std::string& catIcon, TMBPassiveSkillBonusRewardType kind,
+                                          int32_t amount);
+
+  // Router handlers.
+  void Evt_CatRewarded(TMBCatAI* cat, const std::shared_ptr<TMBCatRewardInfo>& info);
+  void Evt_SoldRewarded(const std::shared_ptr<TMBSoldRewardInfo>& info);
+
+  // The bonus icons the last check made (kind, amount, whether it flies back to the cat).
+  struct Bonus {
+    TMBPassiveSkillBonusRewardType kind;
+    int32_t amount;
+    bool toCat;
+  };
+  const std::vector<Bonus>& LastBonuses() const { return bonuses_; }
+
+ private:
+  engine::Routine DelayedCreate(OptionPtr option);
+  void ShowCatReward(TMBCatAI* cat, TMBCatRewardInfo& info);
+  void MakeBonus(engine::SceneObject* cat, TMBPassiveSkillBonusRewardType kind, int32_t amount,
+                 int64_t owner);
+  engine::SceneObject* Target(EffectType type, engine::SceneObject* from);
+  TMBGlobalEventRouter* router_ = nullptr;
+  std::vector<OptionPtr> pending_;
+  std::vector<Bonus> bonuses_;
+  static inline engine::ObjectRef<TMBControllerReward> _instance;
+};
+
+}  // namespace tmb
