@@ -183,6 +183,12 @@ void LocalPeers::StartGameAgain() {
   gameDown_ = false;
 }
 
+void LocalPeers::DropGameConnections() {
+  if (gameDown_ || game_.pid < 0) return;
+  Command(game_, "drop");
+  ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
 void LocalPeers::Stop() {
   End(game_);
   End(accounts_);

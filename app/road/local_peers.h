@@ -45,6 +45,8 @@ class LocalPeers {
   // Kills the game server (every connection drops); StartGameAgain brings it back on the same ports.
   void KillGame();
   void StartGameAgain();
+  // Closes every connection to the game server, which stays up: the client sees its connection drop.
+  void DropGameConnections();
   void Stop();
 
   // The folder of the running executable.

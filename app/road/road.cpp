@@ -360,6 +360,9 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::pa
                               title->AddComponent<TMBIntroTitle>();
                               engine::SceneObject* controller = r.CreateObject("Controller");
                               controller->AddComponent<TMBControllerLoadingScene>();
+                              // A connection lost once the house stands is won back here; during
+                              // the loading steps the loading controller recovers on its own.
+                              controller->AddComponent<TMBControllerReconnect>();
                               AddWindowControllers(controller, false);
                               auto* driver = controller->AddComponent<StartupDriver>();
                               driver->title = title;
@@ -372,6 +375,9 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::pa
                               engine::SceneObject* controller = BuildGameWorld(r);
                               AddEntryPoint(r, controller);
                               controller->AddComponent<TMBControllerLoadingScene>();
+                              // A connection lost once the house stands is won back here; during
+                              // the loading steps the loading controller recovers on its own.
+                              controller->AddComponent<TMBControllerReconnect>();
                               controller->AddComponent<GameSceneSync>()->dataFolder = dataFolder;
                               AddWindowControllers(controller, true);
                               AddHud(r, controller);

@@ -96,6 +96,8 @@ void SecureTCPConn::cipherDecodeL(uint8_t* data, int offset, int len) {
 }
 
 void SecureTCPConn::onConnect() {
+  // Every connection begins its own key exchange, whatever the last one left behind.
+  cipherEnd();
   cipherBegin();
 }
 

@@ -62,6 +62,11 @@ bool TCPConn::Connect(const std::string& hostName, int port) {
   std::lock_guard lock(mutex_);
   if (impl_->client && impl_->socketConnected && impl_->client->is_open()) return true;
   if (connecting_) return false;
+  if (triggerDisconnect_) {
+    DeliverDisconnectLocked();
+    // A disconnect handler may have connected again.
+    if (connecting_ || (impl_->client && impl_->socketConnected)) return false;
+  }
   connecting_ = true;
   bufReceived_ = 0;
   receivedData_ = false;
@@ -136,7 +141,7 @@ bool TCPConn::Connect(const std::string& hostName, int port) {
 
 bool TCPConn::Connected() const {
   std::lock_guard lock(mutex_);
-  return impl_->client && impl_->socketConnected && impl_->client->is_open();
+  return lostUnreported_ || (impl_->client && impl_->socketConnected && impl_->client->is_open());
 }
 
 void TCPConn::StartReadLocked() {
@@ -152,6 +157,7 @@ void TCPConn::StartReadLocked() {
                             bufReceived_ += static_cast<int>(n);
                             receivedData_ = true;
                           } else {
+                            if (!triggerDisconnect_) lostUnreported_ = true;
                             triggerDisconnect_ = true;
                             disconnect = true;
                           }
@@ -167,12 +173,25 @@ void TCPConn::CloseClientLocked() {
   impl_->socketConnected = false;
 }
 
+void TCPConn::DeliverDisconnectLocked() {
+  impl_->client.reset();
+  impl_->socketConnected = false;
+  triggerDisconnect_ = false;
+  lostUnreported_ = false;
+  // Bytes of an ended stream can never complete a frame.
+  bufReceived_ = 0;
+  receivedData_ = false;
+  onDisconnect();
+}
+
 void TCPConn::Disconnect() {
   std::lock_guard lock(mutex_);
   if (impl_->client && impl_->socketConnected && impl_->client->is_open()) {
     CloseClientLocked();
     triggerDisconnect_ = true;
   }
+  // Asked for: from now on the caller sees no connection, while the handlers still hear of the end.
+  lostUnreported_ = false;
   connecting_ = false;
 }
 
@@ -182,7 +201,10 @@ void TCPConn::Write(uint8_t* data, int offset, int len) {
   if (!sock || !impl_->socketConnected || !sock->is_open() || len <= 0) return;
   boost::system::error_code ec;
   asio::write(*sock, asio::buffer(data + offset, static_cast<size_t>(len)), ec);
-  if (ec) CloseClientLocked();  // the outstanding read then reports the disconnect
+  if (ec) {
+    CloseClientLocked();  // the outstanding read then reports the disconnect
+    if (!triggerDisconnect_) lostUnreported_ = true;
+  }
 }
 
 void TCPConn::DiscardReceived() {
@@ -196,6 +218,7 @@ void TCPConn::FailConnection(const std::string& reason) {
   DiscardReceived();
   if (impl_->client) {
     CloseClientLocked();
+    if (!triggerDisconnect_) lostUnreported_ = true;
     triggerDisconnect_ = true;
   }
   connecting_ = false;
@@ -204,15 +227,7 @@ void TCPConn::FailConnection(const std::string& reason) {
 
 void TCPConn::Update() {
   std::lock_guard lock(mutex_);
-  if (triggerDisconnect_) {
-    impl_->client.reset();
-    impl_->socketConnected = false;
-    triggerDisconnect_ = false;
-    // Bytes of an ended stream can never complete a frame.
-    bufReceived_ = 0;
-    receivedData_ = false;
-    onDisconnect();
-  }
+  if (triggerDisconnect_) DeliverDisconnectLocked();
   if (triggerConnect_) {
     triggerConnect_ = false;
     onConnect();

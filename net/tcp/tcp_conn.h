@@ -65,8 +65,11 @@ class TCPConn {
   TCPConn(const TCPConn&) = delete;
   TCPConn& operator=(const TCPConn&) = delete;
 
-  // True only when already connected; otherwise the outcome arrives through Update().
+  // True only when already connected; otherwise the outcome arrives through Update(). A loss not yet
+  // reported is reported first: a new connection never hides the end of the last one.
   bool Connect(const std::string& hostName, int port);
+  // The main thread's view: a connection the peer or the stream ended stays connected until Update()
+  // has told the handlers, so nobody acts on a loss before the ones it is reported to.
   bool Connected() const;
   virtual void Disconnect();
   virtual void Write(uint8_t* data, int offset, int len);
@@ -99,6 +102,7 @@ class TCPConn {
   struct Impl;
   void StartReadLocked();
   void CloseClientLocked();
+  void DeliverDisconnectLocked();
 
   mutable std::recursive_mutex mutex_;
   std::unique_ptr<Impl> impl_;
@@ -109,6 +113,8 @@ class TCPConn {
   std::atomic<bool> triggerConnect_{false};
   std::atomic<bool> triggerConnectFail_{false};
   std::atomic<bool> triggerDisconnect_{false};
+  // The connection ended without our Disconnect() and Update() has not reported it yet.
+  bool lostUnreported_ = false;
   std::optional<std::string> lastSuccessfulIP_;
 };
 

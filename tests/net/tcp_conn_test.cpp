@@ -319,6 +319,39 @@ TEST(TcpConn, ServerCloseIsOneDisconnectAndReconnectHandshakesAgain) {
   EXPECT_EQ(s.ReadFrameBytes(4), (std::vector<uint8_t>{0xF4, 0x03, 0x01, 5}));
 }
 
+// A loss is the main thread's news only once Update() has reported it: until then the connection
+// answers connected, and a Connect() made meanwhile reports the loss before it starts, so the new
+// connection's key exchange never meets the old connection's keys.
+TEST(TcpConn, AnUnreportedLossIsReportedBeforeTheNextConnect) {
+  Session s(true);
+  s.Open(500, {});
+  std::thread accept([&] { s.server.Accept(); });
+  s.server.Close();
+  bool stayedConnected = true;
+  const bool reported = deadline::WaitUntil([&] {
+    if (s.disconnects == 0 && !s.conn.Connected()) stayedConnected = false;
+    s.conn.Connect("127.0.0.1", s.server.Port());  // no Update(): the worker alone sees the end
+    return s.disconnects == 1;
+  });
+  accept.join();
+  ASSERT_TRUE(reported) << "the loss was swallowed by the new connect";
+  EXPECT_TRUE(stayedConnected);
+  EXPECT_EQ(s.connects, 1);
+  // The new connection starts its own exchange: the server's fresh key, then frames both ways.
+  s.cipher.upIndex = s.cipher.downIndex = 0;
+  s.server.Send({s.cipher.serverKey, s.cipher.serverKey + 128});
+  ASSERT_TRUE(PumpUntil(s.conn, [&] { return s.connects == 2; }));
+  s.conn.SendMsg(500, std::vector<uint8_t>{7});
+  s.cipher.Keys(s.server.Read(128).data());
+  EXPECT_EQ(s.ReadFrameBytes(4), (std::vector<uint8_t>{0xF4, 0x03, 0x01, 7}));
+  s.SendFrames(Frame(501, {1, 2, 3}));
+  ASSERT_TRUE(PumpUntil(s.conn, [&] { return !s.frames.empty() || !s.errors.empty(); }));
+  EXPECT_TRUE(s.errors.empty()) << s.errors.front();
+  ASSERT_EQ(s.frames.size(), 1u);
+  EXPECT_EQ(s.frames[0].id, 501);
+  EXPECT_EQ(s.frames[0].body, (std::vector<uint8_t>{1, 2, 3}));
+}
+
 TEST(TcpConn, RefusedAndUnresolvableConnectsFailOnce) {
   int port;
   {

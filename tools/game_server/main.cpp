@@ -6,7 +6,8 @@
 // It writes its addresses as one JSON line on standard output ({"tcp_port", "endpoint", "pin"}),
 // then takes commands, one a line, on standard input: "kill" drops every connection and closes
 // both ports (answered {"killed":true}); "start" brings it back on the same ports with the same
-// certificate and sessions (answered with the addresses again); "quit", or the end of input, ends it.
+// certificate and sessions (answered with the addresses again); "drop" closes every client connection
+// while the server stays up (answered {"dropped":true}); "quit", or the end of input, ends it.
 
 #include <filesystem>
 #include <iostream>
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
     } else if (line == "start" && !game && restart) {
       start(std::move(*restart));
       restart.reset();
+    } else if (line == "drop" && game) {
+      game->DropConnections();
+      std::cout << R"({"dropped":true})" << std::endl;
     } else if (line == "quit") {
       break;
     }

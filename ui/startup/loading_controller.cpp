@@ -434,6 +434,11 @@ void TMBControllerLoading::OnSessionRestoreCompleted() {
   }
   sessionRestoring_ = false;
   if (router_) router_->evt_SessionRestored.Fire();
+  // A reconnect of ours with no list to go on with (a restore step that timed out) ends here.
+  if (resumeTrigger_ == LoadingTrigger::none) {
+    reconnectAttempts_ = 0;
+    EndReconnect(true);
+  }
   ResumeInterruptedList();
 }
 
@@ -445,7 +450,32 @@ void TMBControllerLoading::KeepForResume() {
   reconnectAttempts_ = 0;
 }
 
+void TMBControllerLoading::AnnounceReconnect() {
+  ownReconnect_ = true;
+  // Requests sent before the cut will never be answered; the packet filter forgets them on this.
+  if (router_) router_->evt_ReconnectStarted.Fire();
+}
+
+void TMBControllerLoading::EndReconnect(bool succeeded) {
+  if (!ownReconnect_) return;
+  ownReconnect_ = false;
+  if (router_) router_->evt_ReconnectDone.Fire(succeeded);
+}
+
 void TMBControllerLoading::OnConnectionLost() {
+  if (ownReconnect_ || droppingForResume_) {
+    // The connection won back for this recovery ended too, or we dropped it: the recovery is still
+    // ours, and nobody else reconnects while it runs.
+    deadline_ = -1;
+    runningAction_.clear();
+    ReleaseSteps();
+    sessionRestoring_ = false;
+    if (!droppingForResume_ && router_) router_->evt_ReconnectStarted.Fire();
+    ownReconnect_ = true;
+    droppingForResume_ = false;
+    if (network_) network_->Reconnect();
+    return;
+  }
   // Only a list waiting for a reply loses anything; the restore after the log-in reloads the rest.
   if (runningAction_.empty() || sessionRestoring_ || houseCover_) return;
   engine::Log::Warning("Connection lost during loading step " + runningAction_ + "; reconnecting");
@@ -453,17 +483,17 @@ void TMBControllerLoading::OnConnectionLost() {
   deadline_ = -1;
   runningAction_.clear();
   ReleaseSteps();
-  // Requests sent before the cut will never be answered; the packet filter forgets them on this.
-  if (router_) router_->evt_ReconnectStarted.Fire();
+  AnnounceReconnect();
   if (network_) network_->Reconnect();
 }
 
 void TMBControllerLoading::OnReconnectFailed() {
-  if (resumeTrigger_ == LoadingTrigger::none) return;
+  if (!ownReconnect_) return;
   if (++reconnectAttempts_ > MaxReconnectAttempts) {
     resumeTrigger_ = LoadingTrigger::none;
+    reconnectAttempts_ = 0;
     engine::Log::Error("The game server stayed unreachable during loading");
-    if (router_) router_->evt_ReconnectDone.Fire(false);
+    EndReconnect(false);
     if (router_)
       router_->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"),
                                         TMBLocalization::Get("@LoginFailedContents"), nullptr, false);
@@ -478,7 +508,7 @@ void TMBControllerLoading::ResumeInterruptedList() {
   const int32_t at = resumeAt_;
   resumeTrigger_ = LoadingTrigger::none;
   reconnectAttempts_ = 0;
-  if (router_) router_->evt_ReconnectDone.Fire(true);
+  EndReconnect(true);
   trigger = kind;
   ReleaseSteps();
   MakeSteps();
@@ -503,7 +533,7 @@ void TMBControllerLoading::Update(double now) {
   now_ = now;
   if (reconnectAt_ >= 0 && now_ >= reconnectAt_) {
     reconnectAt_ = -1;
-    if (network_ && resumeTrigger_ != LoadingTrigger::none) network_->Reconnect();
+    if (network_ && ownReconnect_) network_->Reconnect();
   }
   if (houseCover_ && !houseReady_ && !spinnerShown_ && now_ - requestedAt_ >= 0.5) spinnerShown_ = true;
   if (nextHouseStep_) {
@@ -537,11 +567,12 @@ void TMBControllerLoading::Update(double now) {
     if (onStepTimeout) {
       onStepTimeout(action);
     } else if (network_) {
-      if (router_) router_->evt_ReconnectStarted.Fire();
-      // A reply that never came means the connection is gone, whatever the socket says.
+      AnnounceReconnect();
+      // A reply that never came means the connection is gone, whatever the socket says: drop it, and
+      // its reported end reconnects.
       if (!network_->Reconnect()) {
+        droppingForResume_ = true;
         network_->Disconnect();
-        network_->Reconnect();
       }
     } else if (router_) {
       router_->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"),

@@ -113,9 +113,13 @@ class TMBControllerLoading : public TMBSubscriber {
   // restored the lists, go on from that step.
   void OnConnectionLost();
   void OnReconnectFailed();
+  void AnnounceReconnect();
+  void EndReconnect(bool succeeded);
   static constexpr int MaxReconnectAttempts = 10;
   static constexpr double ReconnectDelaySeconds = 1.0;
   bool ResumePending() const { return resumeTrigger_ != LoadingTrigger::none; }
+  // A reconnect of ours is under way: announced, not yet ended.
+  bool Reconnecting() const { return ownReconnect_; }
 
   // Read-outs.
   size_t QueuedSteps() const { return loadingSteps_.size(); }
@@ -194,6 +198,8 @@ class TMBControllerLoading : public TMBSubscriber {
   LoadingTrigger resumeTrigger_ = LoadingTrigger::none;  // the list to go on with after a reconnect
   int32_t resumeAt_ = 0;
   int reconnectAttempts_ = 0;
+  bool droppingForResume_ = false;  // we dropped a connection that gave no reply; its end reconnects
+  bool ownReconnect_ = false;       // we announced a reconnect and owe its end
   double reconnectAt_ = -1;
   int disconnectId_ = 0, connectFailId_ = 0;
 };

@@ -1,0 +1,179 @@
+// The session once the house stands, through the running client after the real start-up: the game
+// server, a process of its own, is told from here what to do to the connection.
+
+#include <chrono>
+#include <string>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/state_machine.h"
+#include "data/state/game_context_binder.h"
+#include "engine/application.h"
+#include "engine/runtime.h"
+#include "protocol/front/network.h"
+#include "protocol/front/reconnect.h"
+#include "tests/app/running_client.h"
+#include "tools/game_server/sample_world.h"
+#include "ui/windows/standard_dialogs.h"
+
+namespace tmb::app::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct SessionSeen : TMBSubscriber {
+  int started = 0, succeeded = 0, failed = 0, restored = 0, itemsRestored = 0;
+  void Started() { ++started; }
+  void Done(bool ok) { ++(ok ? succeeded : failed); }
+  void Restored() { ++restored; }
+  void ItemsRestored() { ++itemsRestored; }
+  void Follow(TMBGlobalEventRouter& r, bool on) {
+    if (on) {
+      r.evt_ReconnectStarted.Register({this, &SessionSeen::Started});
+      r.evt_ReconnectDone.Register({this, &SessionSeen::Done});
+      r.evt_SessionRestored.Register({this, &SessionSeen::Restored});
+      r.evt_ItemListRestored.Register({this, &SessionSeen::ItemsRestored});
+    } else {
+      r.evt_ReconnectStarted.UnRegister({this, &SessionSeen::Started});
+      r.evt_ReconnectDone.UnRegister({this, &SessionSeen::Done});
+      r.evt_SessionRestored.UnRegister({this, &SessionSeen::Restored});
+      r.evt_ItemListRestored.UnRegister({this, &SessionSeen::ItemsRestored});
+    }
+  }
+};
+
+class Session : public RunningClient, public ::testing::WithParamInterface<bool> {};
+
+// The server drops the connection once the house is built: the game scene's reconnect controller
+// connects again, the log-in follows, and the restore refills the lists (the items, emptied here
+// before the drop, come back whole). Over TCP: over HTTPS the realtime channel resumes a dropped
+// stream by itself and the session stays.
+TEST_F(Session, AConnectionDroppedAfterTheHouseReconnectsAndRestoresTheLists) {
+  SessionSeen seen;
+  TMBGlobalEventRouter* router = nullptr;
+  TMBNetwork* front = nullptr;
+  int logins = 0, loginHandler = 0;
+  bool reconnectController = false, dropped = false;
+  Clock::time_point droppedAt;
+  std::string failed;
+  const RoadReport report = Run(
+      [&](int frame) {
+        TMBGlobalBinder* b = TMBGlobalBinder::instance();
+        if (frame == 0) {
+          engine::Runtime* rt = engine::Runtime::Current();
+          reconnectController = rt && rt->FindObjectOfType<TMBControllerReconnect>();
+          if (!reconnectController) return false;
+          router = b->router();
+          front = b->Network();
+          seen.Follow(*router, true);
+          loginHandler =
+              front->LoginCallback.Add([&](TMBNetwork*, int32_t, int64_t, const std::string&) { ++logins; });
+          return true;
+        }
+        if (!dropped) {
+          // Wait for the connection to settle into the house before cutting it.
+          if (!front->Connected()) return true;
+          TMBGameContextBinder::instance()->inventory()->ClearItems();
+          peers_->DropGameConnections();
+          dropped = true;
+          droppedAt = Clock::now();
+          return true;
+        }
+        const bool done = seen.succeeded == 1 && seen.restored >= 1 && logins >= 1 && front->Connected();
+        if (done || seen.failed > 0 || Clock::now() - droppedAt > std::chrono::seconds(60)) {
+          if (!done) failed = "no reconnect within 60 s of the drop";
+          front->LoginCallback.Remove(loginHandler);
+          seen.Follow(*router, false);
+          return false;
+        }
+        return true;
+      },
+      false);
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(reconnectController) << "the game scene carries no reconnect controller";
+  ASSERT_TRUE(dropped);
+  EXPECT_TRUE(failed.empty()) << failed << "\n" << Steps(report);
+  EXPECT_EQ(seen.started, 1) << Steps(report);
+  EXPECT_EQ(seen.succeeded, 1);
+  EXPECT_EQ(seen.failed, 0);
+  EXPECT_EQ(logins, 1) << "one log-in after the reconnect";
+  EXPECT_EQ(seen.itemsRestored, 1);
+  EXPECT_EQ(report.house.items, static_cast<int>(loopback::SampleWorld{}.Expect().items))
+      << "the restore brought the item list back";
+  EXPECT_TRUE(report.popups.empty()) << report.popups.front();
+  EXPECT_TRUE(report.error.empty()) << report.error;
+}
+
+// The game server goes down once the house is built and the player comes back from the background:
+// the heart check finds no server, the reconnect fails and the reconnect window opens, holding off new
+// attempts; once the server is back, the window's confirm reconnects, logs in and restores.
+TEST_P(Session, AServerDownAfterTheHouseOpensTheReconnectWindowWhoseRetryWinsItBack) {
+  SessionSeen seen;
+  TMBGlobalEventRouter* router = nullptr;
+  TMBNetwork* front = nullptr;
+  enum { kill, waitWindow, retry, waitBack, done } phase = kill;
+  int startedWhileOpen = 0, framesOpen = 0;
+  Clock::time_point since;
+  std::string failed;
+  auto window = [] { return engine::Runtime::Current()->FindObjectOfType<TMBUIWindowReconnect>(); };
+  const RoadReport report = Run(
+      [&](int frame) {
+        TMBGlobalBinder* b = TMBGlobalBinder::instance();
+        if (frame == 0) {
+          router = b->router();
+          front = b->Network();
+          seen.Follow(*router, true);
+        }
+        if (Clock::now() - since > std::chrono::seconds(60) && phase != kill) {
+          failed = "stuck in phase " + std::to_string(phase);
+          phase = done;
+        }
+        switch (phase) {
+          case kill:
+            if (!front->Connected()) return true;
+            peers_->KillGame();
+            // Back from the background: the reachability check asks the server for its heart.
+            engine::Application::SetPaused(true);
+            engine::Application::SetPaused(false);
+            since = Clock::now();
+            phase = waitWindow;
+            return true;
+          case waitWindow:
+            if (seen.failed == 0 || !window() || !window()->object().active_in_hierarchy()) return true;
+            startedWhileOpen = seen.started;
+            phase = retry;
+            return true;
+          case retry:
+            // However many frames pass with the window open, no new attempt starts.
+            if (++framesOpen < 30) return true;
+            if (seen.started != startedWhileOpen) failed = "an attempt started while the window was open";
+            peers_->StartGameAgain();
+            window()->Confirm();
+            since = Clock::now();
+            phase = waitBack;
+            return true;
+          case waitBack:
+            if (seen.succeeded == 0 || seen.restored == 0 || !front->Connected()) return true;
+            phase = done;
+            [[fallthrough]];
+          case done:
+            seen.Follow(*router, false);
+            return false;
+        }
+        return false;
+      },
+      GetParam());
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_TRUE(failed.empty()) << failed << "\n" << Steps(report);
+  EXPECT_GE(seen.failed, 1);
+  EXPECT_EQ(seen.succeeded, 1);
+  EXPECT_GE(seen.restored, 1);
+  EXPECT_EQ(report.house.items, static_cast<int>(loopback::SampleWorld{}.Expect().items));
+  EXPECT_TRUE(report.error.empty()) << report.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, Session, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "https" : "tcp"; });
+
+}  // namespace
+}  // namespace tmb::app::testing
