@@ -202,8 +202,10 @@ void TCPConn::Write(uint8_t* data, int offset, int len) {
   boost::system::error_code ec;
   asio::write(*sock, asio::buffer(data + offset, static_cast<size_t>(len)), ec);
   if (ec) {
-    CloseClientLocked();  // the outstanding read then reports the disconnect
+    // No read may be outstanding (a handler inside Update() writing): report the end from here.
+    CloseClientLocked();
     if (!triggerDisconnect_) lostUnreported_ = true;
+    triggerDisconnect_ = true;
   }
 }
 

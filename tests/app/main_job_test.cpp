@@ -190,6 +190,26 @@ TEST_P(MainJob, GameServerRestartedMidLoadStillEndsWithTheWholeHouse) {
   EXPECT_TRUE(run.Has("after 1 reconnect(s)")) << run.All();
 }
 
+// The log-in and the data sync's two requests can be lost too: the intro wins the connection back,
+// asks again on it, and the run ends with the same house.
+TEST_P(MainJob, GameServerRestartedDuringTheLogInOrTheSyncStillEndsWithTheWholeHouse) {
+  for (const char* step : {"ReqCheckData", "ReqGetData", "ReqLogin"}) {
+    SCOPED_TRACE(step);
+    const RunOutput run = Tamblet(std::string(GetParam().args) + " --frames 5 --restart-game-at " + step);
+    ExpectSampleHouse(run);
+    const int leaving = run.Find(std::string("request ") + step + " leaving");
+    ASSERT_GE(leaving, 0) << run.All();
+    const int killed = run.Find("game server killed", leaving);
+    const int back = run.Find("game server started again", killed);
+    ASSERT_GT(killed, leaving) << run.All();
+    ASSERT_GT(back, killed) << run.All();
+    EXPECT_GT(run.Find("reconnecting", killed), killed) << run.All();
+    EXPECT_GT(run.Find("reconnected", back), back) << run.All();
+    EXPECT_GT(run.Find("logged in as", back), back) << run.All();
+    EXPECT_TRUE(run.Has("after 1 reconnect(s)")) << run.All();
+  }
+}
+
 // Services of one's own, each named apart with its own address, certificate and pin. Here they are
 // the local servers started as processes of their own, as the run command starts them, so that each
 // has a certificate of its own: a pin handed to the wrong service fails the run.

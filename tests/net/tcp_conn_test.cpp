@@ -352,6 +352,28 @@ TEST(TcpConn, AnUnreportedLossIsReportedBeforeTheNextConnect) {
   EXPECT_EQ(s.frames[0].body, (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// A frame handler runs inside Update(), when no read is outstanding: a write that fails there (the
+// server went away as the handler answered) must still end in one reported disconnect.
+TEST(TcpConn, AWriteFailingInsideAHandlerIsReported) {
+  Session s(true);
+  s.Open(500, {});
+  s.conn.SetDispatch([&](int, const uint8_t*, int) {
+    s.server.Close();
+    // The first write after the close is taken by the kernel; the ones after the peer's reset fail.
+    deadline::WaitUntil(
+        [&] {
+          s.conn.SendMsg(502, std::vector<uint8_t>{1});
+          return false;
+        },
+        std::chrono::milliseconds(100));
+  });
+  s.SendFrames(Frame(501, {}));
+  ASSERT_TRUE(PumpUntil(s.conn, [&] { return s.disconnects == 1; })) << "the failed write was never reported";
+  EXPECT_FALSE(s.conn.Connected());
+  for (int i = 0; i < 5; ++i) s.conn.Update();
+  EXPECT_EQ(s.disconnects, 1);
+}
+
 TEST(TcpConn, RefusedAndUnresolvableConnectsFailOnce) {
   int port;
   {

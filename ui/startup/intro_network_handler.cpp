@@ -1,16 +1,19 @@
 #include "ui/startup/intro_network_handler.h"
 
+#include "core/event_router.h"
 #include "core/text.h"
 #include "engine/application.h"
+#include "engine/log.h"
 #include "net/front/network_service.h"
 #include "platform/message_box.h"
 
 namespace tmb {
 
-TMBIntroNetworkCallbackHandler::TMBIntroNetworkCallbackHandler(NetworkServiceContentBase* network)
-    : network_(network) {
+TMBIntroNetworkCallbackHandler::TMBIntroNetworkCallbackHandler(NetworkServiceContentBase* network,
+                                                               TMBGlobalEventRouter* router)
+    : network_(network), router_(router) {
   if (!network_) return;
-  connectId_ = network_->ConnectCallback.Add([](NetworkServiceContentBase*) {});
+  connectId_ = network_->ConnectCallback.Add([this](NetworkServiceContentBase*) { onConnectHandler(); });
   failId_ =
       network_->ConnectFailCallback.Add([this](NetworkServiceContentBase*) { onConnectToServerFail(); });
   disconnectId_ =
@@ -26,10 +29,52 @@ TMBIntroNetworkCallbackHandler::~TMBIntroNetworkCallbackHandler() {
   if (auto* box = platform::MessageBox::Existing()) box->RemoveMessageCallback(this);
 }
 
-void TMBIntroNetworkCallbackHandler::onConnectToServerFail() {
-  _loadFailed();
+void TMBIntroNetworkCallbackHandler::onConnectHandler() {
+  if (!recovering_) return;
+  // The sync's own connect handler has already asked again for the check or the log-in.
+  recovering_ = false;
+  retryAt_ = -1;
+  if (router_) router_->evt_ReconnectDone.Fire(true);
 }
+
+void TMBIntroNetworkCallbackHandler::onConnectToServerFail() {
+  if (recovering_ && attempts_ < MaxReconnectAttempts) {
+    retryAt_ = now_ + ReconnectDelaySeconds;
+    return;
+  }
+  GiveUp();
+}
+
 void TMBIntroNetworkCallbackHandler::onDisconnectHandler() {
+  if (recovering_) return;
+  // The attempts count for the whole intro: a server that takes connections only to drop them ends it.
+  if (!reconnect || attempts_ >= MaxReconnectAttempts) {
+    _loadFailed();
+    return;
+  }
+  engine::Log::Warning("Connection lost during the data-file sync or the log-in; reconnecting");
+  recovering_ = true;
+  // Requests sent before the cut will never be answered; the packet filter forgets them on this.
+  if (router_) router_->evt_ReconnectStarted.Fire();
+  ++attempts_;
+  if (!reconnect()) retryAt_ = now_ + ReconnectDelaySeconds;
+}
+
+void TMBIntroNetworkCallbackHandler::Update(double now) {
+  now_ = now;
+  if (retryAt_ < 0 || now_ < retryAt_) return;
+  retryAt_ = -1;
+  if (!recovering_) return;
+  ++attempts_;
+  if (!reconnect || !reconnect()) onConnectToServerFail();
+}
+
+void TMBIntroNetworkCallbackHandler::GiveUp() {
+  if (recovering_) {
+    recovering_ = false;
+    retryAt_ = -1;
+    engine::Log::Error("The game server stayed unreachable during the log-in");
+  }
   _loadFailed();
 }
 

@@ -45,7 +45,8 @@ TMBStartupRoad::TMBStartupRoad(TMBGlobalEventRouter* router, TMBNetwork* network
   if (network) login_->connect = [network] { network->Connect(); };
   if (network) {
     metaData_ = std::make_unique<TMBControllerMetaData>(network, router, std::move(dataFolder));
-    introHandler_ = std::make_unique<TMBIntroNetworkCallbackHandler>(network);
+    introHandler_ = std::make_unique<TMBIntroNetworkCallbackHandler>(network, router);
+    introHandler_->reconnect = [network] { return network->Reconnect(); };
   }
   if (engine::Runtime* rt = engine::Runtime::Current())
     scene_ = rt->FindObjectOfType<TMBControllerLoadingScene>(true);
@@ -63,7 +64,7 @@ void TMBStartupRoad::Update(double now, double gameTime) {
   patch_->Update();
   login_->Update(gameTime);
   AssetBundleManager::Instance().Update();
-  (void)now;
+  if (introHandler_) introHandler_->Update(now);
 }
 
 }  // namespace tmb

@@ -112,6 +112,58 @@ TEST_F(BridgeFixture, IntroConnectionFailuresShowOneBoxWhoseAnswerQuitsOnce) {
   EXPECT_EQ(quits, 1);
 }
 
+// A connection lost while the sync or the log-in waits is won back: the loss announces a reconnect
+// and starts one; a failed connect tries again a second later; the connect ends the recovery. Only
+// when every attempt of the intro has failed does the quitting box come.
+TEST_F(BridgeFixture, IntroConnectionLostIsWonBackBeforeTheBoxComes) {
+  struct Seen : TMBSubscriber {
+    int started = 0, won = 0, lost = 0;
+    void Started() { ++started; }
+    void Done(bool ok) { ++(ok ? won : lost); }
+  } seen;
+  TMBGlobalEventRouter router;
+  router.evt_ReconnectStarted.Register({&seen, &Seen::Started});
+  router.evt_ReconnectDone.Register({&seen, &Seen::Done});
+  FakeContent content;
+  TMBIntroNetworkCallbackHandler handler(&content, &router);
+  int reconnects = 0, quits = 0;
+  handler.reconnect = [&] { return ++reconnects, true; };
+  handler.quit = [&] { ++quits; };
+  auto* box = platform::MessageBox::Instance();
+
+  handler.Update(100.0);
+  content.DisconnectCallback.Call(&content);
+  EXPECT_EQ(seen.started, 1);
+  EXPECT_EQ(reconnects, 1);
+  EXPECT_TRUE(handler.Recovering());
+  content.ConnectFailCallback.Call(&content);  // the server is still down
+  handler.Update(100.5);
+  EXPECT_EQ(reconnects, 1) << "the next attempt waits its second";
+  handler.Update(101.0);
+  EXPECT_EQ(reconnects, 2);
+  EXPECT_FALSE(box->ShownBox());
+  content.ConnectCallback.Call(&content);
+  EXPECT_FALSE(handler.Recovering());
+  EXPECT_EQ(seen.won, 1);
+  EXPECT_EQ(seen.started, 1) << "one reconnect, however many attempts";
+
+  // Lost again, and the server never comes back: the attempts left run out, then the box.
+  content.DisconnectCallback.Call(&content);
+  double now = 101.0;
+  while (handler.Recovering() && now < 200) {
+    content.ConnectFailCallback.Call(&content);
+    handler.Update(now += 1.0);
+  }
+  EXPECT_EQ(reconnects, TMBIntroNetworkCallbackHandler::MaxReconnectAttempts);
+  ASSERT_TRUE(box->ShownBox());
+  EXPECT_EQ(box->ShownBox()->message, "@LoginFailedContents");
+  EXPECT_TRUE(DeliverMessageBoxAnswer("2\n0"));
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(seen.lost, 0) << "the reconnect window is not opened over the intro's box";
+  router.evt_ReconnectStarted.UnRegister({&seen, &Seen::Started});
+  router.evt_ReconnectDone.UnRegister({&seen, &Seen::Done});
+}
+
 TEST(LoginController, WithoutBundlesConnectsOnPatchCompleted) {
   TMBGlobalEventRouter router;
   TMBControllerKakao login(&router, nullptr);
