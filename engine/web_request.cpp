@@ -63,6 +63,7 @@ struct WebRequestAccess {
       q.trust.leaf_check = [handler](std::span<const uint8_t> der) {
         return handler->ValidateCertificate(der);
       };
+      q.trust.connection_group = handler->ConnectionGroup();
     }
     WebRequest* self = &r;  // the driver holds the request while its transfer runs
     q.on_head = [self](const base::HttpHead& head) { self->head_status_ = head.status; };

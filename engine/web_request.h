@@ -36,6 +36,10 @@ class CertificateHandler {
   virtual ~CertificateHandler() = default;
   // `der` is the server's leaf certificate in DER form.
   virtual bool ValidateCertificate(std::span<const uint8_t> der) = 0;
+  // Handlers that accept exactly the same certificates name the same group, so that a connection one of
+  // them accepted may carry the requests of another. Empty (the default): each request opens and
+  // judges a connection of its own.
+  virtual std::string ConnectionGroup() const { return {}; }
 };
 
 // The request is an AsyncOperation, so a routine can WaitFor it; IsDone is polled once a frame.

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
+#include <string_view>
 
 #include "engine/base/hash.h"
 #include "engine/base/host.h"
@@ -24,6 +26,45 @@ void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+// The connections of one pinned trust, kept apart from every other trust's: a connection is only ever
+// handed to a transfer whose check would have accepted it. The shares live as long as the program.
+class PinnedConnections {
+ public:
+  static CURLSH* For(const HttpTrust& trust) {
+    static std::mutex mutex;
+    static auto* shares = new std::map<std::string, PinnedConnections*>();
+    std::string key = trust.connection_group + '\n' + Lower(trust.pin_sha256) + '\n' +
+                      Sha256Hex(std::string_view(trust.ca_pem));
+    std::lock_guard lock(mutex);
+    PinnedConnections*& entry = (*shares)[key];
+    if (!entry) entry = new PinnedConnections();
+    return entry->share_;
+  }
+
+ private:
+  PinnedConnections() {
+    share_ = curl_share_init();
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &Lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Unlock);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+  }
+  // Transfers on several threads (the web requests' thread, tasks) may use one share.
+  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<PinnedConnections*>(user)->Slot(data).lock();
+  }
+  static void Unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<PinnedConnections*>(user)->Slot(data).unlock();
+  }
+  std::mutex& Slot(curl_lock_data data) {
+    size_t i = static_cast<size_t>(data);
+    return locks_[i < kSlots ? i : kSlots - 1];
+  }
+  static constexpr size_t kSlots = CURL_LOCK_DATA_LAST + 1;
+  CURLSH* share_ = nullptr;
+  std::mutex locks_[kSlots];
+};
 
 bool IsEncoded(const HttpHead& head) {
   std::string enc = Lower(Trim(head.Header("content-encoding")));
@@ -151,7 +192,11 @@ struct HttpTransfer::Access {
   }
 
   static CURLcode OnSslContext(CURL*, void* ssl_ctx, void* arg) {
-    SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(ssl_ctx), &VerifyLeaf, arg);
+    auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
+    SSL_CTX_set_cert_verify_callback(ctx, &VerifyLeaf, arg);
+    // The check runs in the handshake of the transfer that opens the connection; a connection kept for
+    // others outlives that transfer, so no later handshake may call back into it.
+    SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION);
     return CURLE_OK;
   }
 };
@@ -244,10 +289,16 @@ void* HttpTransfer::Attach() {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
     curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Access::OnSslContext);
     curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, this);
-    // A resumed session would skip the check; so would a connection opened by another transfer.
+    // A resumed session would skip the check.
     curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    if (trust.connection_group.empty()) {
+      // So would a connection opened by another transfer.
+      curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+      curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    } else {
+      // Only transfers of the same trust meet in this pool of connections.
+      curl_easy_setopt(e, CURLOPT_SHARE, PinnedConnections::For(trust));
+    }
   }
   if (!trust.ca_pem.empty()) {
     // Also under a pin: the small store spares loading the system's for each handshake.

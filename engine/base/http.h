@@ -5,7 +5,9 @@
 //   - no pin: the system's CA store, or the service's own PEM roots in place of it; host names checked
 //   - a pin (hex SHA-256 of the leaf's DER bytes) or a leaf check replaces the chain check, and is
 //     accepted only for loopback hosts; the leaf must still name the host and be within its validity
-//     period; a pinned transfer never resumes a TLS session nor shares a connection
+//     period; a pinned transfer never resumes a TLS session, and it shares connections only with
+//     transfers of the same trust (same pin, roots and connection group), each new connection
+//     judged by the check as it opens; without a connection group it opens a connection of its own
 //   - loopback hosts never go through a proxy; no cookies; http and https only
 //   - redirects are followed only when the request asks for them
 //   - a buffered body is capped; a larger answer fails the transfer with a clear error
@@ -35,6 +37,10 @@ struct HttpTrust {
   // Seconds since 1970 (UTC) against which a pinned leaf's validity is judged; the system clock when
   // empty (a test clock may stand in).
   std::function<double()> utc_now;
+  // Names what the pin and leaf check accept: pinned transfers of one group (and the same pin and
+  // roots) may send over a connection another of them opened and the check passed. Empty: every
+  // pinned transfer opens, and judges, a connection of its own.
+  std::string connection_group;
 
   bool Pinned() const { return !pin_sha256.empty() || static_cast<bool>(leaf_check); }
   static HttpTrust Roots(std::string pem) {

@@ -19,6 +19,11 @@ bool LoopbackCertificate::ValidateCertificate(std::span<const uint8_t> der) {
   return PinMatches(der, expected_);
 }
 
+std::string LoopbackCertificate::ConnectionGroup() const {
+  // The pin alone decides, so handlers of one pin accept alike.
+  return "loopback-pin:" + base::Lower(expected_);
+}
+
 engine::Task<std::string> ZuroveKilnHttp::Send(const std::string& endpoint,
                                                const std::optional<std::string>& body,
                                                const std::string& token, const std::string& certificateHash,

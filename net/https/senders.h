@@ -29,6 +29,7 @@ class LoopbackCertificate : public engine::CertificateHandler {
  public:
   explicit LoopbackCertificate(std::string expected) : expected_(std::move(expected)) {}
   bool ValidateCertificate(std::span<const uint8_t> der) override;
+  std::string ConnectionGroup() const override;
 
  private:
   std::string expected_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +149,87 @@ TEST(WebRequest, CertificateHandlerDecidesForSelfSignedServers) {
   wrong->Send();
   ASSERT_TRUE(PumpUntilDone(*wrong));
   EXPECT_FALSE(wrong->succeeded());
+}
+
+// Accepts one pin under a connection group, counting the connections it judges.
+class GroupPin : public CertificateHandler {
+ public:
+  GroupPin(std::string pin, std::string group, std::shared_ptr<std::atomic<int>> judged)
+      : pin_(std::move(pin)), group_(std::move(group)), judged_(std::move(judged)) {}
+  bool ValidateCertificate(std::span<const uint8_t> der) override {
+    ++*judged_;
+    return base::Sha256Hex(der) == pin_;
+  }
+  std::string ConnectionGroup() const override { return group_; }
+
+ private:
+  std::string pin_, group_;
+  std::shared_ptr<std::atomic<int>> judged_;
+};
+
+std::shared_ptr<WebRequest> Sent(const std::string& url, std::shared_ptr<CertificateHandler> handler) {
+  auto r = WebRequest::Create(url, "GET");
+  if (handler) r->SetCertificateHandler(std::move(handler));
+  r->Send();
+  return r;
+}
+
+TEST(WebRequest, PinnedRequestsOfOneGroupReuseTheConnectionTheirCheckAccepted) {
+  HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Text(200, "ok"); }, true);
+  const std::string pin = base::Sha256Hex(server.Certificate().der);
+  auto judged = std::make_shared<std::atomic<int>>(0);
+  for (int i = 0; i < 3; ++i) {
+    auto r = Sent(server.Url("/"), std::make_shared<GroupPin>(pin, "reuse-one", judged));
+    ASSERT_TRUE(PumpUntilDone(*r));
+    EXPECT_TRUE(r->succeeded()) << r->error();
+  }
+  EXPECT_EQ(server.Connections(), 1u);
+  EXPECT_EQ(judged->load(), 1);
+
+  // Several at once may open more connections: every one of them is judged.
+  std::vector<std::shared_ptr<WebRequest>> together;
+  for (int i = 0; i < 4; ++i)
+    together.push_back(Sent(server.Url("/"), std::make_shared<GroupPin>(pin, "reuse-one", judged)));
+  for (auto& r : together) {
+    ASSERT_TRUE(PumpUntilDone(*r));
+    EXPECT_TRUE(r->succeeded()) << r->error();
+  }
+  EXPECT_EQ(static_cast<size_t>(judged->load()), server.Connections());
+}
+
+TEST(WebRequest, AnOpenPinnedConnectionNeverCarriesARequestOfAnotherTrust) {
+  HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Text(200, "ok"); }, true);
+  const std::string pin = base::Sha256Hex(server.Certificate().der);
+  auto judged = std::make_shared<std::atomic<int>>(0);
+  auto first = Sent(server.Url("/"), std::make_shared<GroupPin>(pin, "reuse-two", judged));
+  ASSERT_TRUE(PumpUntilDone(*first));
+  ASSERT_TRUE(first->succeeded()) << first->error();
+  ASSERT_EQ(server.Connections(), 1u);
+
+  // Another group's check refuses this server: it is asked on a connection of its own, and fails.
+  auto refusing_judged = std::make_shared<std::atomic<int>>(0);
+  auto refused =
+      Sent(server.Url("/"), std::make_shared<GroupPin>(std::string(64, '0'), "reuse-other", refusing_judged));
+  ASSERT_TRUE(PumpUntilDone(*refused));
+  EXPECT_EQ(refused->result(), WebRequest::Result::ConnectionError);
+  EXPECT_EQ(refusing_judged->load(), 1);
+
+  // A handler without a group judges a fresh connection every time, and a request without a handler
+  // meets the normal validation, which refuses the self-signed certificate.
+  auto ungrouped = Sent(server.Url("/"), std::make_shared<PinHandler>(std::string(64, '0')));
+  ASSERT_TRUE(PumpUntilDone(*ungrouped));
+  EXPECT_FALSE(ungrouped->succeeded());
+  auto plain = Sent(server.Url("/"), nullptr);
+  ASSERT_TRUE(PumpUntilDone(*plain));
+  EXPECT_EQ(plain->result(), WebRequest::Result::ConnectionError);
+  EXPECT_EQ(server.Requests().size(), 1u);
+
+  // The first group still finds its connection.
+  auto again = Sent(server.Url("/"), std::make_shared<GroupPin>(pin, "reuse-two", judged));
+  ASSERT_TRUE(PumpUntilDone(*again));
+  EXPECT_TRUE(again->succeeded()) << again->error();
+  EXPECT_EQ(judged->load(), 1);
+  EXPECT_EQ(server.Requests().size(), 2u);
 }
 
 class AwaitsRequest : public ComponentOf<AwaitsRequest> {

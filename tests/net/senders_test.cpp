@@ -151,5 +151,22 @@ TEST(HttpSenders, PinsOnLoopback) {
   EXPECT_TRUE(elsewhere.IsFaulted());
 }
 
+// The engine sender's pinned requests share one connection, the pin judged when it opened; a request
+// under another pin never rides on it.
+TEST(HttpSenders, EngineSenderReusesAPinnedConnectionOnlyForTheSamePin) {
+  HttpTestServer server(Route, true);
+  const std::string pin = base::Sha256Hex(server.Certificate().der);
+  for (const std::string& each : {pin, Upper(pin), pin}) {
+    auto sent = ZuroveKilnHttp::Send(server.Url("/readyz"), std::nullopt, "", each, {});
+    ASSERT_TRUE(Pump(sent));
+    EXPECT_TRUE(sent.IsSucceeded()) << ErrorText(sent);
+  }
+  EXPECT_EQ(server.Connections(), 1u);
+  auto other = ZuroveKilnHttp::Send(server.Url("/readyz"), std::nullopt, "", std::string(64, 'a'), {});
+  ASSERT_TRUE(Pump(other));
+  EXPECT_TRUE(other.IsFaulted());
+  EXPECT_EQ(server.Requests().size(), 3u);
+}
+
 }  // namespace
 }  // namespace tmb

@@ -95,6 +95,11 @@ std::vector<HttpTestServer::Request> HttpTestServer::Requests() const {
   return requests_;
 }
 
+size_t HttpTestServer::Connections() const {
+  std::lock_guard lock(mutex_);
+  return open_fds_.size();
+}
+
 HttpTestServer::Response HttpTestServer::Text(int status, std::string body, std::string content_type) {
   Response r{static_cast<http::status>(status), 11};
   r.set(http::field::content_type, content_type);

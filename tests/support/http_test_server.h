@@ -42,6 +42,8 @@ class HttpTestServer {
   const TestCertificate& Certificate() const { return cert_; }
   // Requests seen so far (copies).
   std::vector<Request> Requests() const;
+  // Connections accepted so far.
+  size_t Connections() const;
 
   static Response Text(int status, std::string body, std::string content_type = "text/plain");
 
