@@ -8,13 +8,35 @@ void WireReader::Truncated() {
 }
 
 uint64_t WireReader::ReadVarint64Slow() {
+  // A local cursor kept in a register; pos_ is stored once, also before any throw.
+  const uint8_t* p = pos_;
   uint64_t result = 0;
-  for (int shift = 0; shift < 70; shift += 7) {
-    if (pos_ == limit_) Truncated();
-    uint8_t b = *pos_++;
-    result |= static_cast<uint64_t>(b & 0x7F) << shift;
-    if ((b & 0x80) == 0) return result;
+  if (limit_ - p >= 10) {
+    // Room for the longest varint: no end check per byte.
+    for (int shift = 0; shift < 70; shift += 7) {
+      uint8_t b = *p++;
+      result |= static_cast<uint64_t>(b & 0x7F) << shift;
+      if ((b & 0x80) == 0) {
+        pos_ = p;
+        return result;
+      }
+    }
+    pos_ = p;
+    throw ProtocolError("Protocol message contained a malformed varint.");
   }
+  for (int shift = 0; shift < 70; shift += 7) {
+    if (p == limit_) {
+      pos_ = p;
+      Truncated();
+    }
+    uint8_t b = *p++;
+    result |= static_cast<uint64_t>(b & 0x7F) << shift;
+    if ((b & 0x80) == 0) {
+      pos_ = p;
+      return result;
+    }
+  }
+  pos_ = p;
   throw ProtocolError("Protocol message contained a malformed varint.");
 }
 

@@ -244,20 +244,25 @@ class WireWriter {
   size_t SpaceLeft() const { return static_cast<size_t>(end_ - pos_); }
 
   void WriteVarint64(uint64_t value) {
-    if (static_cast<size_t>(end_ - pos_) < 10 &&
-        SpaceLeft() < static_cast<size_t>(wire::VarintSize64(value))) {
+    // A local cursor: stores through a byte pointer could alias pos_, which would otherwise be written
+    // back to memory for every byte.
+    uint8_t* p = pos_;
+    if (static_cast<size_t>(end_ - p) < 10 && static_cast<size_t>(end_ - p) < VarintBytes(value)) {
       Overflow();
     }
     while (value >= 0x80) {
-      *pos_++ = static_cast<uint8_t>(value | 0x80);
+      *p++ = static_cast<uint8_t>(value | 0x80);
       value >>= 7;
     }
-    *pos_++ = static_cast<uint8_t>(value);
+    *p++ = static_cast<uint8_t>(value);
+    pos_ = p;
   }
   void WriteVarint32(uint32_t value) { WriteVarint64(value); }
   void WriteTag(uint32_t tag) {
-    if (tag < 0x80 && pos_ != end_) {
-      *pos_++ = static_cast<uint8_t>(tag);
+    uint8_t* p = pos_;
+    if (tag < 0x80 && p != end_) {
+      *p = static_cast<uint8_t>(tag);
+      pos_ = p + 1;
     } else {
       WriteVarint64(tag);
     }
@@ -282,13 +287,15 @@ class WireWriter {
   }
   void WriteBytes(std::string_view v) { WriteString(v); }
   void WriteRaw(const void* data, size_t n) {
-    if (SpaceLeft() < n) Overflow();
-    if (n != 0) std::memcpy(pos_, data, n);
-    pos_ += n;
+    uint8_t* p = pos_;
+    if (static_cast<size_t>(end_ - p) < n) Overflow();
+    if (n != 0) std::memcpy(p, data, n);
+    pos_ = p + n;
   }
 
  private:
   [[noreturn]] static void Overflow();
+  static size_t VarintBytes(uint64_t value) { return static_cast<size_t>(wire::VarintSize64(value)); }
 
   uint8_t* pos_;
   uint8_t* begin_;

@@ -45,6 +45,74 @@ TEST(WireWriter, VarintsAndFixedWidthValues) {
   }
 }
 
+// Every length class of varint, written into a buffer of exactly its size and into a roomy one, and
+// read back both at the very end of the input and with more input after it: the writer and the reader
+// take other roads near the end of their buffers.
+TEST(WireVarint, EdgeValuesRoundTripNearAndFarFromTheEnd) {
+  auto reference = [](uint64_t v) {
+    Bytes b;
+    do {
+      uint8_t byte = v & 0x7F;
+      v >>= 7;
+      b.push_back(v ? byte | 0x80 : byte);
+    } while (v);
+    return b;
+  };
+  std::vector<uint64_t> values = {0, 1, UINT64_MAX, uint64_t{1} << 63, (uint64_t{1} << 63) - 1};
+  for (int bits = 7; bits < 64; bits += 7) {
+    values.push_back((uint64_t{1} << bits) - 1);
+    values.push_back(uint64_t{1} << bits);
+  }
+  for (uint64_t v : values) {
+    const Bytes expected = reference(v);
+    ASSERT_EQ(static_cast<size_t>(wire::VarintSize64(v)), expected.size()) << v;
+
+    std::vector<uint8_t> exact(expected.size());
+    WireWriter tight(exact.data(), exact.size());
+    tight.WriteVarint64(v);
+    EXPECT_EQ(exact, expected) << v;
+    EXPECT_EQ(tight.SpaceLeft(), 0u) << v;
+    if (!exact.empty()) {
+      WireWriter short_by_one(exact.data(), exact.size() - 1);
+      EXPECT_THROW(short_by_one.WriteVarint64(v), std::logic_error) << v;
+    }
+    uint8_t roomy[32];
+    WireWriter loose(roomy, sizeof roomy);
+    loose.WriteTag(static_cast<uint32_t>(v & 0x7F) | 8);
+    loose.WriteVarint64(v);
+    EXPECT_EQ(Bytes(roomy + 1, roomy + loose.Position()), expected) << v;
+
+    // At the end: the heap copy is exactly the varint, so a sanitizer build catches an overread.
+    std::unique_ptr<uint8_t[]> at_end(new uint8_t[expected.size()]);
+    std::copy(expected.begin(), expected.end(), at_end.get());
+    WireReader near(at_end.get(), expected.size());
+    EXPECT_EQ(near.ReadVarint64(), v);
+    EXPECT_TRUE(near.AtEnd()) << v;
+
+    Bytes padded = expected;
+    padded.insert(padded.end(), 12, 0x7F);
+    WireReader far(padded);
+    EXPECT_EQ(far.ReadVarint64(), v);
+    EXPECT_EQ(far.Remaining(), 12u) << v;
+
+    // One byte short fails at the end and reads nothing beyond.
+    if (expected.size() > 1) {
+      std::unique_ptr<uint8_t[]> cut(new uint8_t[expected.size() - 1]);
+      std::copy(expected.begin(), expected.end() - 1, cut.get());
+      WireReader truncated(cut.get(), expected.size() - 1);
+      EXPECT_THROW(truncated.ReadVarint64(), ProtocolError) << v;
+    }
+  }
+  // Ten bytes that all continue are malformed, at the end of the input and before more of it.
+  Bytes endless(10, 0xFF);
+  WireReader endless_at_end(endless);
+  EXPECT_THROW(endless_at_end.ReadVarint64(), ProtocolError);
+  endless.push_back(0x01);
+  endless.insert(endless.end(), 8, 0x00);
+  WireReader endless_before_more(endless);
+  EXPECT_THROW(endless_before_more.ReadVarint64(), ProtocolError);
+}
+
 TEST(WireWriter, RefusesToRunPastItsBuffer) {
   uint8_t buf[3];
   WireWriter w(buf, sizeof buf);
