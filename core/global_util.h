@@ -1,15 +1,36 @@
 #pragma once
 
-// The game's static utilities: time and duration texts, number and text formatting, input filters and
-// the stored string sets. Object and scene helpers join this class as the scene layer grows.
+// The game's static utilities: null checks, object, scene and platform helpers, profile pictures,
+// time and duration texts, number and text formatting, input filters and the stored string sets.
+// What needs the player's state or the house lives with those (house checks, user profiles).
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/date_time.h"
+#include "engine/handle.h"
 #include "engine/math.h"
+#include "engine/random.h"
+#include "engine/routine.h"
+
+namespace engine {
+class Camera;
+class Collider;
+class Renderer;
+class SceneObject;
+class Texture;
+class Transform;
+}  // namespace engine
 
 namespace tmb {
 
@@ -37,6 +58,114 @@ class TMBGlobalUtil {
   static constexpr engine::Color DefaultLabelColor{78.0f / 255.0f, 12.0f / 255.0f, 12.0f / 255.0f, 1.0f};
   static constexpr engine::Color LimitLabelColor{1.0f, 0.0f, 0.0f, 1.0f};
   static constexpr engine::Color EcoLabelColor{15.0f / 255.0f, 140.0f / 255.0f, 15.0f / 255.0f, 1.0f};
+
+  // ---- null checks: a destroyed engine object counts as absent ----
+  template <typename T>
+  static bool IsNull(const std::shared_ptr<T>& p) {
+    if constexpr (std::is_base_of_v<engine::Object, T>)
+      return !p || !p->alive();
+    else
+      return !p;
+  }
+  template <typename T>
+  static bool IsNull(const T* p) {
+    if constexpr (std::is_base_of_v<engine::Object, T>)
+      return engine::IsNull(static_cast<const engine::Object*>(p));
+    else
+      return p == nullptr;
+  }
+  template <typename T>
+  static bool IsNull(const engine::ObjectRef<T>& r) {
+    return engine::IsNull(r);
+  }
+  template <typename T>
+  static bool IsNotNull(const T& p) {
+    return !IsNull(p);
+  }
+
+  // ---- scene objects ----
+  static void SetLayerRecursively(engine::SceneObject* go, int layer);
+  // Keeps the child's placement relative to its parent (the scale only when asked), not its world place.
+  static void AttachToParent(engine::SceneObject* child, engine::Transform* parent, bool isAdjustScale);
+  // Own renderer first, then each child's list, pre-order.
+  static std::vector<engine::Renderer*> GetRenderersInChildren(engine::Transform* t);
+  static std::string GetObjectPath(const engine::SceneObject* go);
+  // With includeChild: whether obj carries an active collider of me's tree.
+  static bool CheckIsMe(const engine::SceneObject* me, const engine::SceneObject* obj, bool includeChild);
+  static bool DoesInputPointHitCollider(const engine::Camera* camera, engine::Vector3 screenPosition,
+                                        const engine::Collider* collider, bool includeChild);
+  // Activates the object and restarts every particle system of its tree, inactive ones too.
+  static void PlayEffectGroup(engine::SceneObject* go, bool isClear);
+  // Eases the local position from start to end on unscaled time; ends quietly when the target goes.
+  static engine::Routine MoveLocalPosition(engine::ObjectRef<engine::SceneObject> target,
+                                           engine::Vector3 start, engine::Vector3 end, float delay,
+                                           float duration);
+
+  // ---- cat stat bands and money amounts ----
+  // 0 for a negative value; then 1, 2, 3 by the upper bounds 1500 and 3000 (hunger), 5000 and 10000.
+  static int GetHungerStat(int32_t hunger);
+  static int GetClosenessStat(int32_t closeness);
+  // (level x 0.1 + 1) x amount in single precision, ties to even.
+  static int32_t CalculateMoneyAmount(int32_t amount, int32_t level);
+
+  // ---- the world camera ----
+  // The camera controller of the main camera lives in the world; the world fills these when it starts.
+  // Each answers "nothing done" when the main camera carries no controller.
+  struct CameraSeams {
+    std::function<void(bool enable)> setCameraControl;
+    std::function<void(engine::SceneObject* target, int focusType, bool zoom)> manualFocus;
+    // Clamps a camera position to the scene's range at the current zoom.
+    std::function<engine::Vector3(engine::Vector3)> adjustCameraRange;
+  };
+  static CameraSeams& cameraSeams();
+  static void SetCameraControl(bool enable);
+  static void EnableCameraControl() { SetCameraControl(true); }
+  static void DisableCameraControl() { SetCameraControl(false); }
+  static void ManualFocus(engine::SceneObject* target, int type, bool zoom);
+  // A touch on empty sky: world menus and the deployment controller close.
+  static void ZoomOut();
+  static engine::Vector3 GetObjectViewPortPoint(const engine::SceneObject* go);
+  static engine::Vector3 GetFocusedObjectViewPortPoint(const engine::SceneObject* go);
+
+  // ---- platform, paths ----
+  static bool IsMobilePlatform();
+  static bool IsWiFiConnection();
+  static std::filesystem::path LocalDataPath();
+  static std::string GetBundleNameFromPath(std::string_view path);
+
+  // ---- random numbers ----
+  static std::mt19937& Random();
+  // Fisher-Yates on the engine's random source.
+  template <typename T>
+  static void Shuffle(std::vector<T>& array) {
+    for (size_t n = array.size(); n > 1; --n) {
+      const auto k = static_cast<size_t>(engine::Random::Range(0, static_cast<int>(n)));
+      std::swap(array[k], array[n - 1]);
+    }
+  }
+
+  // ---- profile pictures ----
+  static inline const std::string defaultProfileUrl = "UI/sprites/Common/User01";
+  static inline const std::string popokiProfileUrl = "UI/sprites/Common/Popoki";
+  static inline const std::string mailManProfileUrl = "UI/sprites/Common/Deliver";
+  static constexpr const char* pandaProfileUrl = "UI/sprites/Common/PandaProfile";
+  // The picture address the panda NPC's records carry.
+  static inline const std::string pandaPlaceholderUrl = "https://tamblet.invalid/npc/panda_profile.png";
+  // Pictures come from other players' records: bounded in size and time, http(s) only.
+  static constexpr size_t MaxProfileImageBytes = 2u << 20;
+  static constexpr double ProfileImageTimeoutSeconds = 15;
+  using ProfileSink = std::function<void(std::shared_ptr<engine::Texture>)>;
+  using OnVerifyURL = std::function<bool(const std::string&)>;
+  // Run it on one of the caller's components; the generic portrait is shown at once.
+  static engine::Routine LoadProfileImage(std::string url, ProfileSink sink,
+                                          std::function<void(bool)> finished = {}, OnVerifyURL verify = {},
+                                          bool usePandaPortrait = false);
+  static void RemoveCachedProfileImage(const std::string& url);
+  static void ClearCachedProfileImage();
+  static size_t CachedProfileImageCount();
+  static std::string GetKakaoDisplayNickName(std::string_view name);
+  // A name cut to maxLength 16-bit units followed by "..".
+  static std::string ShortenName(std::string_view name, int maxLength);
 
   // ---- time, date and duration ----
   // A remaining duration: the largest non-zero unit and, when not zero, the next smaller one.
@@ -130,6 +259,43 @@ class TMBGlobalUtil {
   static void SetNewFlag(std::string_view id, bool on);
   static bool IsNewFlagOn(std::string_view id);
   static void DeletePlayerPreferences();
+};
+
+// Generic sequence helpers.
+class UtilityExtension {
+ public:
+  UtilityExtension() = delete;
+  template <typename T>
+  static std::vector<T> Concat(const std::vector<T>* x, const std::vector<T>* y) {
+    if (!x) throw std::invalid_argument("x");
+    if (!y) throw std::invalid_argument("y");
+    std::vector<T> out(*x);
+    out.insert(out.end(), y->begin(), y->end());
+    return out;
+  }
+  template <typename Seq>
+  static std::string ToDelimitedString(const Seq* source, const std::string* delimiter,
+                                       const std::string* begin, const std::string* end) {
+    if (!source) throw std::invalid_argument("source");
+    if (!delimiter) throw std::invalid_argument("delimiter");
+    if (!begin) throw std::invalid_argument("begin");
+    if (!end) throw std::invalid_argument("end");
+    std::ostringstream out;
+    out << *begin;
+    bool first = true;
+    for (const auto& e : *source) {
+      if (!first) out << *delimiter;
+      first = false;
+      out << e;
+    }
+    out << *end;
+    return out.str();
+  }
+  template <typename Seq>
+  static std::string ToDelimitedString(const Seq& source, const std::string& delimiter,
+                                       const std::string& begin, const std::string& end) {
+    return ToDelimitedString(&source, &delimiter, &begin, &end);
+  }
 };
 
 }  // namespace tmb

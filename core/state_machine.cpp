@@ -65,8 +65,7 @@ const TMBSeamRegistration kStateSeams[] = {
      "the world camera does not install its links yet; found by type name meanwhile"},
     {"TMBGlobalStateMachine.isOverviewMode", TMBSeamIsSet(&M::seams, &M::Seams::isOverviewMode),
      "the world camera does not install its links yet"},
-    {"TMBGlobalStateMachine.enableCameraControl", TMBSeamIsSet(&M::seams, &M::Seams::enableCameraControl),
-     "the world camera does not install its links yet"},
+    {"TMBGlobalStateMachine.enableCameraControl", TMBSeamIsSet(&M::seams, &M::Seams::enableCameraControl)},
     {"TMBGlobalStateMachine.isLiveCat", TMBSeamIsSet(&M::seams, &M::Seams::isLiveCat),
      "the cats do not install this link yet"},
 };

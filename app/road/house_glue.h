@@ -24,6 +24,9 @@ engine::SceneObject* AddMainCamera(engine::Runtime& rt);
 // controllers object so that the caller adds the layers above the world.
 engine::SceneObject* BuildGameWorld(engine::Runtime& rt);
 
+// The world camera behind the game's camera helpers.
+void InstallCameraSeams();
+
 // The world's requests (furniture repair, room themes) go out through `send`.
 void InstallWorldSender(std::function<void(int32_t, const Message&)> send);
 

@@ -1,6 +1,9 @@
 #include "app/road/house_glue.h"
+#include "core/global_util.h"
+#include "core/state_machine.h"
 #include "engine/camera.h"
 #include "engine/runtime.h"
+#include "ui/startup/scene_transition.h"
 #include "world/camera_controller.h"
 #include "world/cats.h"
 #include "world/house_state.h"
@@ -30,6 +33,37 @@ engine::SceneObject* BuildGameWorld(engine::Runtime& rt) {
   controller->AddComponent<TMBControllerDeviceInput>();
   controller->AddComponent<TMBControllerIdle>();
   return controller;
+}
+
+namespace {
+
+TMBControllerCamera* MainCameraController() {
+  engine::Camera* main = engine::Camera::Main();
+  return main ? main->GetComponent<TMBControllerCamera>() : nullptr;
+}
+
+}  // namespace
+
+void InstallCameraSeams() {
+  auto& c = TMBGlobalUtil::cameraSeams();
+  c.setCameraControl = [](bool enable) {
+    TMBControllerCamera* camera = MainCameraController();
+    if (!camera) return;
+    camera->SetIsProcessInput(enable);
+    if (enable) camera->ManualEnable();
+  };
+  c.manualFocus = [](engine::SceneObject* target, int type, bool zoom) {
+    TMBControllerCamera* camera = MainCameraController();
+    if (camera && type >= 0 && type < static_cast<int>(TMBControllerCamera::FocusTypes::Max))
+      camera->Focus(&target->transform(), static_cast<TMBControllerCamera::FocusTypes>(type), zoom);
+  };
+  c.adjustCameraRange = [](engine::Vector3 p) {
+    if (TMBControllerCamera* camera = MainCameraController())
+      camera->AdjustCameraRange(p, camera->CurrentZoomValue());
+    return p;
+  };
+  TMBGlobalStateMachine::seams().enableCameraControl = [] { TMBGlobalUtil::EnableCameraControl(); };
+  TMBControllerLoadingScene::seams().setCameraControl = [](bool on) { TMBGlobalUtil::SetCameraControl(on); };
 }
 
 void InstallWorldSender(std::function<void(int32_t, const Message&)> send) {

@@ -415,6 +415,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
   InstallSoundAndAtlasSeams();
   InstallInputSeams();
   InstallHudSeams();
+  InstallCameraSeams();
 
   {
     engine::Runtime rt(engine::RuntimeOptions{std::make_shared<engine::SystemClock>()});

@@ -1,6 +1,7 @@
 #include "data/state/friend_property.h"
 
 #include <charconv>
+#include <stdexcept>
 
 #include "core/global_util.h"
 #include "data/state/bistro_container.h"
@@ -17,6 +18,19 @@ TMBGenderType TranslateGender(std::string_view letter) {
   if (letter == "N") return TMBGenderType::Unspecified;
   engine::Log::Warning("Unknown gender letter \"" + std::string(letter) + "\"");
   return TMBGenderType::Unspecified;
+}
+
+std::string TranslateGender(TMBGenderType gender) {
+  switch (gender) {
+    case TMBGenderType::Female:
+      return "W";
+    case TMBGenderType::Male:
+      return "M";
+    case TMBGenderType::Unspecified:
+      return "N";
+    default:
+      throw std::out_of_range("gender");
+  }
 }
 
 namespace {

@@ -17,6 +17,8 @@ enum class TMBGenderType : int32_t { None = 0, Female = 1, Male = 2, Unspecified
 // "W" Female, "M" Male, "N" Unspecified. Any other letter is logged and read as Unspecified, so one
 // bad field does not cut a log-in or a visit short halfway.
 TMBGenderType TranslateGender(std::string_view letter);
+// The record's letter of a gender; None (or an unknown value) has none and throws std::out_of_range.
+std::string TranslateGender(TMBGenderType gender);
 
 class TMBFriendProperty {
  public:

@@ -131,8 +131,7 @@ TMBControllerLoadingScene::Seams& TMBControllerLoadingScene::seams() {
 namespace {
 const TMBSeamRegistration kLoadingSceneSeams[] = {
     {"TMBControllerLoadingScene.setCameraControl",
-     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::setCameraControl),
-     "the world camera does not install its links into the transition yet"},
+     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::setCameraControl)},
     {"TMBControllerLoadingScene.cameraToPlay",
      TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::cameraToPlay),
      "the world camera does not install its links into the transition yet"},
