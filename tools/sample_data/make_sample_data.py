@@ -326,6 +326,8 @@ TEXTS = {
     "GlobalPopupTitle": "알림",
     "GlobalOKCancelTitle": "확인",
     "GlobalNoticeTitle": "공지사항",
+    "AskGoToExchangeBooth": "골드가 부족해요. 환전소로 갈까요?",
+    "AskGoToExchangeBoothGemVersion": "보석이 부족해요. 환전소로 갈까요?",
     "ErrorHeader": "오류",
     "NetworkError_Title": "네트워크 오류",
     "BtnText_OK": "확인",
