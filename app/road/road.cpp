@@ -355,7 +355,7 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::pa
                             [dataFolder, assetBundles](engine::Runtime& r) {
                               // The intro's camera is the one the game scene keeps (the cinematic hangs on
                               // it).
-                              AddMainCamera(r);
+                              engine::SceneObject* camera = AddMainCamera(r);
                               engine::SceneObject* title = r.CreateObject("Title");
                               title->AddComponent<TMBIntroTitle>();
                               engine::SceneObject* controller = r.CreateObject("Controller");
@@ -366,6 +366,8 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::pa
                               AddWindowControllers(controller, false);
                               auto* driver = controller->AddComponent<StartupDriver>();
                               driver->title = title;
+                              driver->background = r.CreateObject("Background");
+                              driver->backgroundCamera = camera->GetComponent<engine::Camera>();
                               driver->dataFolder = dataFolder;
                               driver->assetBundles = assetBundles;
                               return true;
@@ -381,6 +383,7 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::pa
                               controller->AddComponent<GameSceneSync>()->dataFolder = dataFolder;
                               AddWindowControllers(controller, true);
                               AddHud(r, controller);
+                              AddNetworkWaitIndicator(r, controller);
                               return true;
                             });
 }

@@ -1,9 +1,12 @@
 #include "app/road/screens.h"
 
+#include "engine/component_registry.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "protocol/front/network.h"
 #include "ui/startup/loading_controller.h"
+#include "ui/startup/loading_screens.h"
+#include "ui/startup/scene_transition.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/window_components.h"
@@ -20,7 +23,24 @@ TMBControllerCamera* WorldCamera() {
   return rt ? rt->FindObjectOfType<TMBControllerCamera>() : nullptr;
 }
 
+// The components the screens' templates name.
+void RegisterScreenComponents() {
+  RegisterWindowComponents();
+  auto& registry = engine::ComponentRegistry::Default();
+  if (!registry.Has("TMBUILoadingSprite")) registry.Register<TMBUILoadingSprite>("TMBUILoadingSprite");
+}
+
 }  // namespace
+
+void AddNetworkWaitIndicator(engine::Runtime& rt, engine::SceneObject* controllers) {
+  engine::SceneObject* overlay = rt.CreateObject("NetworkLoading");
+  overlay->SetActive(false);
+  auto* ui = overlay->AddComponent<TMBUIGlobalLoading>();
+  ui->contentTemplate = "Prefabs/UI/Common/NetworkLoading";
+  overlay->SetActive(true);
+  ui->Deactivate();
+  controllers->AddComponent<TMBControllerUIGlobalLoading>()->uiPlaceHolder = ui;
+}
 
 void AddWindowControllers(engine::SceneObject* controllers, bool gameScene) {
   auto* modal = controllers->AddComponent<TMBControllerModalWindow>();
@@ -29,8 +49,21 @@ void AddWindowControllers(engine::SceneObject* controllers, bool gameScene) {
 }
 
 void InstallWindowServices(TMBNetwork& front) {
-  // The components the windows' templates name.
-  RegisterWindowComponents();
+  RegisterScreenComponents();
+  auto& transition = TMBControllerLoadingScene::seams();
+  transition.startLoadingScreen = [](engine::SceneObject* screen) {
+    if (auto* sprite = screen ? screen->GetComponent<TMBUILoadingSprite>() : nullptr)
+      sprite->StartLoadingAnimation();
+  };
+  transition.copyVisitCircle = [](engine::SceneObject* parent) -> engine::SceneObject* {
+    engine::Runtime* rt = engine::Runtime::Current();
+    TMBUIGlobalLoading* overlay = rt ? rt->FindObjectOfType<TMBUIGlobalLoading>(true) : nullptr;
+    return overlay ? overlay->CopyVisitCircle(parent) : nullptr;
+  };
+  transition.stopLoadingScreen = [](engine::SceneObject* screen) {
+    if (auto* sprite = screen ? screen->GetComponent<TMBUILoadingSprite>() : nullptr)
+      sprite->StopLoadingAnimation();
+  };
   TMBWindowServices& s = TMBWindowServices::Get();
   s.isShowingSceneTransition = [] { return TMBControllerLoading::IsShowingSceneTransition(); };
   s.setCameraControl = [](bool on) {

@@ -3,8 +3,9 @@
 // full-screen windows on the game scene, and what the windows need of the other layers.
 
 namespace engine {
+class Runtime;
 class SceneObject;
-}
+}  // namespace engine
 
 namespace tmb {
 class TMBNetwork;
@@ -15,6 +16,9 @@ namespace tmb::app {
 // Puts the window controllers on a scene's controllers object; the full-screen windows only on the
 // game scene's.
 void AddWindowControllers(engine::SceneObject* controllers, bool gameScene);
+
+// The game scene's network-wait overlay, and its controller on the controllers object.
+void AddNetworkWaitIndicator(engine::Runtime& rt, engine::SceneObject* controllers);
 
 // The windows' services (loading screen, world camera, content packs) and the network front's window
 // hooks, bound to the running client.

@@ -5,6 +5,7 @@
 #include "engine/runtime.h"
 #include "protocol/front/network.h"
 #include "ui/startup/intro.h"
+#include "ui/startup/intro_view.h"
 #include "ui/startup/login_controller.h"
 #include "ui/startup/patch_controller.h"
 #include "ui/startup/startup_road.h"
@@ -17,7 +18,12 @@ StartupDriver* g_current = nullptr;
 
 StartupDriver::StartupDriver() = default;
 StartupDriver::StartupDriver(const StartupDriver& o)
-    : ComponentOf(o), title(o.title), dataFolder(o.dataFolder), assetBundles(o.assetBundles) {}
+    : ComponentOf(o),
+      title(o.title),
+      background(o.background),
+      backgroundCamera(o.backgroundCamera),
+      dataFolder(o.dataFolder),
+      assetBundles(o.assetBundles) {}
 StartupDriver::~StartupDriver() = default;
 
 void StartupDriver::Start() {
@@ -30,6 +36,12 @@ void StartupDriver::Start() {
   std::vector<TMBControllerIntroLogo::IntroStep> steps;
   if (title) steps.push_back({{title.get()}, 0.0f});
   logo_ = std::make_unique<TMBControllerIntroLogo>(binder->router(), std::move(steps));
+  logo_->interfaceRoot = &object();
+  logo_->backgroundRoot = background;
+  logo_->backgroundCamera = backgroundCamera;
+  TMBControllerKakao* login = &road_->login();
+  logo_->loginAction = [login] { login->OnClickKakaoLogIn(); };
+  logo_->Create();
   const double now = runtime().time().RealTimeDouble();
   const bool titleFirst = title && title->GetComponent<TMBIntroTitle>() != nullptr;
   // No splash view stands in front of a headless run.
@@ -43,6 +55,12 @@ void StartupDriver::Update() {
   const double now = runtime().time().RealTimeDouble();
   logo_->Update(now);
   road_->Update(now, runtime().time().time_double());
+  if (TMBKilnUIIntroView* view = logo_->View())
+    view->Show(road_->patch().panel(), road_->login().logInButtonVisible, road_->login().description);
+}
+
+void StartupDriver::LateUpdate() {
+  if (logo_) logo_->LateUpdate();
 }
 
 void StartupDriver::OnDestroy() {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/camera.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/scene_object.h"
@@ -25,11 +26,15 @@ class StartupDriver : public engine::ComponentOf<StartupDriver> {
 
   // The intro artwork's first step (the title), revealed once the splash is gone.
   engine::ObjectRef<engine::SceneObject> title;
+  // The intro background's parent and world camera.
+  engine::ObjectRef<engine::SceneObject> background;
+  engine::ObjectRef<engine::Camera> backgroundCamera;
   std::filesystem::path dataFolder;
   bool assetBundles = false;  // the intro patches the asset bundles before the log-in
 
   void Start() override;
   void Update() override;
+  void LateUpdate() override;
   void OnDestroy() override;
 
   // The splash view is gone (the account bootstrap's reveal, or at once without one).

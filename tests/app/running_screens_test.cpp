@@ -1,22 +1,43 @@
 // The screens of the running client once the real start-up has built the house: the game scene's
 // window controllers and entry point, and a window the player sees and answers.
 
+#include <algorithm>
+#include <chrono>
+
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/text.h"
+#include "engine/main_thread.h"
 #include "engine/runtime.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "protocol/front/network.h"
 #include "protocol/front/network_controllers.h"
 #include "tests/app/running_client.h"
 #include "ui/startup/intro.h"
+#include "ui/startup/loading_screens.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
 
 namespace tmb::app::testing {
 namespace {
+
+engine::SceneObject* CanvasNamed(const char* name) {
+  engine::Runtime* rt = engine::Runtime::Current();
+  if (!rt) return nullptr;
+  for (engine::ui::Canvas* c : rt->FindObjectsOfType<engine::ui::Canvas>(true))
+    if (c->object().name() == name) return &c->object();
+  return nullptr;
+}
+
+std::string LabelText(engine::SceneObject* root, const char* path) {
+  engine::SceneObject* child = root ? root->FindChild(path) : nullptr;
+  engine::ui::Text* text = child ? child->GetComponent<engine::ui::Text>() : nullptr;
+  return text ? text->text() : "<none>";
+}
 
 // Subscribers are held weakly: the road's router may go first.
 struct Retries : TMBSubscriber {
@@ -83,6 +104,76 @@ TEST_F(RunningClient, TheGameSceneCarriesItsWindowsAndAFailedReconnectAsksThePla
   EXPECT_NE(std::find(shown.begin(), shown.end(), TMBLocalization::Get("@BtnText_Retry")), shown.end());
   for (const std::string& s : shown) EXPECT_EQ(s.find('@'), std::string::npos) << s;
   EXPECT_EQ(retries.count, 1);
+}
+
+// The intro shows its controls (the version label on "IntroControlsCanvas") over its background; the
+// loading screen on "SceneLoadingCanvas" shows each progress step the loading controller announces;
+// once the house stands both are gone, and the game scene's network-wait overlay on
+// "NetworkLoadingCanvas" shows while a listed request waits and hides with its reply.
+TEST_F(RunningClient, TheIntroAndLoadingCanvasesShowWhatTheStartUpDoes) {
+  std::string version, background;
+  bool introVisible = false;
+  std::vector<std::string> progressShown, progressAnnounced;
+  std::string lastPercent;
+  RoadOptions o = Options();
+  enum { look, sent, done } phase = look;
+  bool shownAtOnce = false, hiddenByReply = false, introGone = false, screenGone = false;
+  bool controller = false;
+  std::chrono::steady_clock::time_point sentAt;
+  o.afterHouse = [&](int) {
+    engine::Runtime* rt = engine::Runtime::Current();
+    TMBUIGlobalLoading* overlay = rt->FindObjectOfType<TMBUIGlobalLoading>(true);
+    if (phase == look) {
+      introGone = CanvasNamed("IntroControlsCanvas") == nullptr;
+      screenGone = CanvasNamed("SceneLoadingCanvas") == nullptr;
+      controller = rt->FindObjectOfType<TMBControllerUIGlobalLoading>() != nullptr;
+      if (!overlay || !CanvasNamed("NetworkLoadingCanvas")) return false;
+      if (overlay->visible()) return true;  // a reply of the loading road may still be due
+      TMBGlobalBinder::instance()->Network()->ReqGetHelplist();
+      shownAtOnce = overlay->visible();
+      sentAt = std::chrono::steady_clock::now();
+      phase = sent;
+      return true;
+    }
+    if (phase == sent && !overlay->visible()) {
+      hiddenByReply = true;
+      phase = done;
+    }
+    return phase != done && std::chrono::steady_clock::now() - sentAt < std::chrono::seconds(60);
+  };
+  const RoadReport report = RunRoad(o, peers_.get(), [&](const RoadStep& step) {
+    if (!engine::MainThread::IsCurrent()) return;
+    if (engine::SceneObject* controls = CanvasNamed("IntroControlsCanvas"); controls && version.empty()) {
+      version = LabelText(controls, "IntroControls(Clone)/VersionLabel");
+      introVisible = controls->active_in_hierarchy();
+      engine::Runtime* rt = engine::Runtime::Current();
+      for (engine::ui::Canvas* c : rt->FindObjectsOfType<engine::ui::Canvas>(true))
+        if (c->object().name() == "IntroBackground(Clone)")
+          background =
+              c->object().transform().parent() ? c->object().transform().parent()->object().name() : "";
+    }
+    if (engine::SceneObject* screen = CanvasNamed("SceneLoadingCanvas"); screen && !lastPercent.empty()) {
+      progressShown.push_back(LabelText(screen, "Content/ProgressLabel"));
+      progressAnnounced.push_back(lastPercent);
+    }
+    const std::string prefix = "loading screen ";
+    if (step.name.rfind(prefix, 0) == 0) {
+      const std::string rest = step.name.substr(prefix.size());
+      lastPercent = rest.substr(0, rest.find('%') + 1);
+    }
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(version, "DEV: 1.3.4");
+  EXPECT_TRUE(introVisible);
+  EXPECT_EQ(background, "Background") << "the background canvas lies under the intro's background root";
+  ASSERT_FALSE(progressShown.empty()) << "the loading screen was never seen";
+  EXPECT_EQ(progressShown, progressAnnounced) << "the screen shows each step's progress";
+  EXPECT_NE(std::find(progressShown.begin(), progressShown.end(), "50%"), progressShown.end());
+  EXPECT_TRUE(introGone);
+  EXPECT_TRUE(screenGone);
+  EXPECT_TRUE(controller);
+  EXPECT_TRUE(shownAtOnce) << "a listed request shows the overlay at once";
+  EXPECT_TRUE(hiddenByReply) << "its reply hides it";
 }
 
 }  // namespace

@@ -3,9 +3,15 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "data/state/game_context_binder.h"
+#include "engine/camera.h"
+#include "engine/object_template.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/text.h"
 #include "protocol/front/network_controllers.h"
+#include "ui/startup/intro_view.h"
+#include "ui/startup/loading_controller.h"
 #include "ui/startup/patch_controller.h"
 #include "world/cats.h"
 #include "world/tree_load.h"
@@ -19,8 +25,45 @@ TMBControllerIntroLogo::TMBControllerIntroLogo(TMBGlobalEventRouter* router, std
       if (t) t->SetActive(false);
 }
 
+TMBControllerIntroLogo::~TMBControllerIntroLogo() {
+  if (view_) view_->Release();
+}
+
+void TMBControllerIntroLogo::Create() {
+  CreateBackground();
+  for (auto& s : steps_)
+    for (auto* t : s.targets)
+      if (t) t->SetActive(backgroundRoot && t == backgroundRoot.get());
+}
+
+void TMBControllerIntroLogo::CreateBackground() {
+  engine::SceneObject* root = backgroundRoot.get();
+  engine::Camera* camera = backgroundCamera.get();
+  if (!root || !camera) return;
+  engine::SceneObject* background = engine::ObjectTemplate::Instantiate(BackgroundPath, root);
+  if (!background) return;
+  auto* canvas = background->GetComponent<engine::ui::Canvas>();
+  if (!canvas) canvas = background->AddComponent<engine::ui::Canvas>();
+  canvas->set_render_mode(engine::ui::RenderMode::kWorldSpace);
+  canvas->set_world_camera(camera);
+  background_ = background;
+}
+
+TMBKilnUIIntroView* TMBControllerIntroLogo::View() {
+  // The controls live in a scene: none without one.
+  if (!view_ && engine::Runtime::Current())
+    view_ = std::make_unique<TMBKilnUIIntroView>(interfaceRoot.get(), interfaceFont, loginAction);
+  return view_.get();
+}
+
+void TMBControllerIntroLogo::LateUpdate() {
+  if (view_) view_->SetVisible(!TMBControllerLoading::IsShowingSceneTransition());
+}
+
 void TMBControllerIntroLogo::Start(bool titlePlayed, bool firstStepHasTitle, double now) {
   versionLabel = TMBVersion::Label();
+  if (TMBKilnUIIntroView* view = View())
+    if (engine::ui::Text* label = view->Version()) label->set_text(versionLabel);
   if (titlePlayed && firstStepHasTitle) {
     if (router_) {
       router_->evt_IntroAnimStarted.Fire();

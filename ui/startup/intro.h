@@ -5,16 +5,23 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/scene_object.h"
+#include "engine/ui/font.h"
+
+namespace engine {
+class Camera;
+}
 
 namespace tmb {
 
 class TMBGlobalEventRouter;
+class TMBKilnUIIntroView;
 
 class TMBControllerIntroLogo {
  public:
@@ -24,7 +31,26 @@ class TMBControllerIntroLogo {
   };
   static constexpr double SplashDeadlineSeconds = 12.0;
 
+  static constexpr const char* BackgroundPath = "Prefabs/UI/KilnUI/IntroBackground";
+
   TMBControllerIntroLogo(TMBGlobalEventRouter* router, std::vector<IntroStep> steps);
+  ~TMBControllerIntroLogo();
+
+  // Set by the scene before Create: where the controls and the background go, the labels' font, the
+  // background's world camera and the log-in button's action.
+  engine::ObjectRef<engine::SceneObject> interfaceRoot, backgroundRoot;
+  std::shared_ptr<engine::ui::Font> interfaceFont;
+  engine::ObjectRef<engine::Camera> backgroundCamera;
+  std::function<void()> loginAction;
+
+  // The background, and the intro artwork hidden but for the background's own object.
+  void Create();
+  void CreateBackground();
+  engine::SceneObject* Background() const { return background_.get(); }
+  // The controls, built on first use.
+  TMBKilnUIIntroView* View();
+  // After every frame's updates: the controls hide while a scene transition is on screen.
+  void LateUpdate();
 
   // The version label's text: "DEV: 1.3.4".
   std::string versionLabel;
@@ -46,6 +72,8 @@ class TMBControllerIntroLogo {
   double waitUntil_ = 0;
   double deadline_ = 0;
   std::atomic<bool> introUncovered_{false};
+  std::unique_ptr<TMBKilnUIIntroView> view_;
+  engine::ObjectRef<engine::SceneObject> background_;
 };
 
 // Sits in the game scene beside the object that carries the game controllers: fixes the frame rate,
