@@ -171,7 +171,10 @@ class FreeTypeFont : public Font {
   mutable std::unordered_map<uint64_t, float> cache_;
 };
 
-constexpr const char* kFontDir = "/usr/share/fonts/truetype/nanum/";
+// Whole paths rather than folder + name: GCC 12 reports a false -Warray-bounds on std::string(dir) +
+// name when inlined into Default().
+constexpr const char* kDefaultRegularFont = "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";
+constexpr const char* kDefaultBoldFont = "/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf";
 
 }  // namespace
 
@@ -184,8 +187,7 @@ std::shared_ptr<Font> Font::FromFiles(const std::string& regular_path, const std
 
 std::shared_ptr<Font> Font::Default() {
   static std::shared_ptr<Font> font = [] {
-    std::shared_ptr<Font> f = FromFiles(std::string(kFontDir) + "NanumGothic.ttf",
-                                        std::string(kFontDir) + "NanumGothicBold.ttf", 90);
+    std::shared_ptr<Font> f = FromFiles(kDefaultRegularFont, kDefaultBoldFont, 90);
     if (f) f->set_material(std::make_shared<Material>(Shader::Find("UI/Default")));
     return f;
   }();
