@@ -1,3 +1,49 @@
+# Each top folder's include root: a folder of links to the folder itself and to the folders that
+# cmake/layers.txt lets it use (sources and generated headers), so an include of a folder above it
+# does not compile. The spellings stay "core/x.h".
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/layers.txt tmb_layer_lines)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/cmake/layers.txt)
+foreach(line ${tmb_layer_lines})
+  string(REGEX REPLACE "#.*" "" line "${line}")
+  if(line MATCHES "^([A-Za-z0-9_]+):(.*)$")
+    set(folder ${CMAKE_MATCH_1})
+    string(REGEX MATCHALL "[A-Za-z0-9_]+" uses "${CMAKE_MATCH_2}")
+    set(TMB_LAYER_USES_${folder} ${folder} ${uses})
+  endif()
+endforeach()
+
+# tmb_include_root(<folder> <out_var>): makes the folder's include root and names it in <out_var>.
+function(tmb_include_root folder out_var)
+  if(NOT DEFINED TMB_LAYER_USES_${folder})
+    message(FATAL_ERROR "${folder} is not in cmake/layers.txt: add it with the folders it may use")
+  endif()
+  set(root ${PROJECT_BINARY_DIR}/include/${folder})
+  set(generated_root ${PROJECT_BINARY_DIR}/include/${folder}.generated)
+  set(${out_var} ${root} ${generated_root} PARENT_SCOPE)
+  get_property(made GLOBAL PROPERTY TMB_INCLUDE_ROOT_${folder})
+  if(made)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY TMB_INCLUDE_ROOT_${folder} TRUE)
+  file(REMOVE_RECURSE ${root} ${generated_root})
+  file(MAKE_DIRECTORY ${root} ${generated_root})
+  foreach(used ${TMB_LAYER_USES_${folder}})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${used} ${root}/${used} SYMBOLIC)
+    # Generated message headers ("net/common.tmb.h") live in the build tree.
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/generated/${used})
+    file(CREATE_LINK ${PROJECT_BINARY_DIR}/generated/${used} ${generated_root}/${used} SYMBOLIC)
+  endforeach()
+endfunction()
+
+# Headers nearly every source includes, parsed once per target instead of once per source: the
+# standard library and JSON; the tests add GoogleTest. Only outside headers: our own stay out, so a
+# missing include of ours still fails to compile.
+set(TMB_PCH_HEADERS
+    <algorithm> <any> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <filesystem> <functional>
+    <map> <memory> <mutex> <optional> <set> <sstream> <stdexcept> <string> <string_view> <thread>
+    <unordered_map> <utility> <vector> <nlohmann/json.hpp>)
+
 # tmb_library(<name> [DEPS <targets>...] [EXCLUDE <subfolders>...])
 # One static library per folder, from every .cpp under it but those of the EXCLUDE subfolders (libraries
 # of their own).
@@ -14,8 +60,13 @@ function(tmb_library name)
     set(srcs ${stub})
   endif()
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  tmb_include_root(${name} roots)
+  target_include_directories(${name} PUBLIC ${roots})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(TMB_PCH)
+    target_link_libraries(${name} PRIVATE nlohmann_json::nlohmann_json)
+    target_precompile_headers(${name} PRIVATE ${TMB_PCH_HEADERS})
+  endif()
 endfunction()
 
 # tmb_test(<folder> [DEPS <targets>...])
@@ -29,6 +80,10 @@ function(tmb_test folder)
   set(exe test_${folder})
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} tmb_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  if(TMB_PCH)
+    target_link_libraries(${exe} PRIVATE nlohmann_json::nlohmann_json)
+    target_precompile_headers(${exe} PRIVATE ${TMB_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   target_compile_definitions(${exe} PRIVATE TMB_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${folder})
 endfunction()

@@ -1,5 +1,7 @@
 #include "engine/component_registry.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/scene_object.h"
 
 namespace engine {

@@ -2,10 +2,11 @@
 
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/camera.h"
 #include "engine/component_registry.h"
 #include "engine/log.h"
-#include "engine/media/media_components.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
 
@@ -236,8 +237,6 @@ void RegisterBuiltInComponents() {
     if (!registry.Has("BoxCollider")) registry.Register<BoxCollider>("BoxCollider", SetBoxColliderField);
     if (!registry.Has("Camera")) registry.Register<Camera>("Camera", SetCameraField);
   });
-  // Animation, particles, sound and renderers may be named in any template.
-  RegisterMediaComponents();
 }
 
 SceneObject* ObjectTemplate::Instantiate(Runtime& runtime, SceneObject* parent, bool clone_suffix) const {

@@ -45,7 +45,8 @@ class Runtime;
 class SceneObject;
 
 // Registers the engine's own component types ("BoxCollider", "Camera") with the default component
-// registry. Idempotent; instantiation calls it, so templates can always name them.
+// registry. Idempotent; instantiation calls it, so templates can always name them. The media
+// components sit above this file (engine/bundles/media_components.h); the program's start registers them.
 void RegisterBuiltInComponents();
 
 class ObjectTemplate : public Asset {

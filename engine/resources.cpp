@@ -111,6 +111,8 @@ AssetType DescriptorType(const std::string& name, bool* known) {
 
 }  // namespace
 
+DataAsset::DataAsset(nlohmann::json data) : data_(std::make_shared<const nlohmann::json>(std::move(data))) {}
+
 const char* AssetTypeName(AssetType type) {
   switch (type) {
     case AssetType::kText:

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/math.h"
 #include "engine/tasks.h"
@@ -223,11 +223,12 @@ class DataAsset : public Asset {
  public:
   static constexpr AssetType kType = AssetType::kData;
   AssetType type() const override { return kType; }
-  explicit DataAsset(nlohmann::json data) : data_(std::move(data)) {}
-  const nlohmann::json& data() const { return data_; }
+  explicit DataAsset(nlohmann::json data);
+  const nlohmann::json& data() const { return *data_; }
 
  private:
-  nlohmann::json data_;
+  // Held by pointer so that this header needs only the JSON declarations.
+  std::shared_ptr<const nlohmann::json> data_;
 };
 
 class ObjectTemplate;

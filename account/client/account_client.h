@@ -13,7 +13,7 @@
 #include "account/client/http.h"
 #include "account/client/records.h"
 #include "account/client/secret.h"
-#include "account/platform/account_vault.h"
+#include "account/client/vault.h"
 
 namespace tmb::vyx {
 

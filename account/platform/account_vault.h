@@ -5,26 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "account/client/vault.h"
+
 namespace tmb::android {
 class AccountStorage;
 }
 
 namespace tmb::vyx {
-
-class IAccountSlot {
- public:
-  virtual ~IAccountSlot() = default;
-  virtual std::optional<std::string> Read() = 0;
-  virtual void Write(const std::string& record) = 0;
-  virtual void Erase() = 0;
-  virtual void Dispose() = 0;
-};
-
-class IAccountVault {
- public:
-  virtual ~IAccountVault() = default;
-  virtual std::unique_ptr<IAccountSlot> Open(const std::string& scope) = 0;
-};
 
 class AccountVault {
  public:

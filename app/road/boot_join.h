@@ -4,7 +4,7 @@
 
 #include "account/game/cbt_account.h"
 #include "update/boot/boot_driver.h"
-#include "update/boot/cbt_config.h"
+#include "update/config/cbt_config.h"
 
 namespace tmb::app {
 

@@ -25,6 +25,7 @@
 #include "core/scene_info.h"
 #include "data/tables/text_table.h"
 #include "engine/application.h"
+#include "engine/bundles/media_components.h"
 #include "engine/camera.h"
 #include "engine/component_registry.h"
 #include "engine/log.h"
@@ -34,6 +35,7 @@
 #include "engine/runtime.h"
 #include "engine/scene_manager.h"
 #include "engine/settings.h"
+#include "net/dataupdate.tmb.h"
 #include "net/front/network_service.h"
 #include "net/https/session_seams.h"
 #include "platform/message_box.h"
@@ -49,8 +51,8 @@
 #include "update/android/platform.h"
 #include "update/boot/boot_driver.h"
 #include "update/boot/boot_stages.h"
-#include "update/boot/cbt_config.h"
 #include "update/boot/forest_content.h"
+#include "update/config/cbt_config.h"
 #include "world/state_house.h"
 
 namespace tmb {
@@ -405,6 +407,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
   engine::Application::SetTemporaryCachePath(options.data / "cache");
   engine::Settings::InstallGame(std::make_unique<engine::Settings>(options.data / "settings.json"));
   engine::RegisterBuiltInComponents();
+  engine::RegisterMediaComponents();
   if (!options.resources.empty()) engine::Resources::SetRoot(options.resources);
   ConfigureBuild(options);
   // The intro's texts come from the table a previous run synced; this run's sync loads it afresh.

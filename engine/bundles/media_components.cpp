@@ -1,6 +1,8 @@
-#include "engine/media/media_components.h"
+#include "engine/bundles/media_components.h"
 
 #include <mutex>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/bundles/asset_bundle.h"
 #include "engine/component_registry.h"

@@ -5,6 +5,7 @@
 #include "engine/application.h"
 #include "engine/settings.h"
 #include "protocol/front/network.h"
+#include "protocol/profile.tmb.h"
 
 namespace tmb {
 

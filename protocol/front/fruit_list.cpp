@@ -1,6 +1,8 @@
 // The gem fruits growing on the player's tree.
 
+#include "net/common.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/house.tmb.h"
 
 namespace tmb {
 

@@ -1,6 +1,7 @@
 // The gift box, one page per request.
 
 #include "protocol/front/network.h"
+#include "protocol/mail.tmb.h"
 
 namespace tmb {
 

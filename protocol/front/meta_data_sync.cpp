@@ -9,6 +9,8 @@
 #include "core/text.h"
 #include "engine/application.h"
 #include "engine/log.h"
+#include "net/datacheck.tmb.h"
+#include "net/dataupdate.tmb.h"
 #include "protocol/front/network.h"
 
 namespace tmb {

@@ -21,7 +21,7 @@
 #include "protocol/front/network_controllers.h"
 #include "protocol/front/network_hooks.h"
 #include "protocol/front/state_port.h"
-#include "protocol/messages.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 
 namespace tmb {
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "engine/log.h"
+#include "protocol/friends.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/pigcat.tmb.h"
 
 namespace tmb {
 

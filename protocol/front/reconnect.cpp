@@ -7,6 +7,8 @@
 #include "engine/application.h"
 #include "engine/scene_object.h"
 #include "engine/settings.h"
+#include "net/echo.tmb.h"
+#include "net/login.tmb.h"
 #include "platform/message_box.h"
 #include "protocol/front/network.h"
 

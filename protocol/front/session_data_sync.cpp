@@ -1,5 +1,7 @@
 // The data-check messages: the front sends them and forwards what comes back to the data-file sync.
 
+#include "net/datacheck.tmb.h"
+#include "net/dataupdate.tmb.h"
 #include "protocol/front/network.h"
 
 namespace tmb {

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "net/echo.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/mail.tmb.h"
 
 namespace tmb {
 

@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "engine/application.h"
 #include "engine/random.h"
+#include "net/server.tmb.h"
 #include "protocol/front/network.h"
 
 namespace tmb {

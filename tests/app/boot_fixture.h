@@ -37,7 +37,7 @@
 #include "update/android/platform.h"
 #include "update/android/release_check.h"
 #include "update/boot/boot_driver.h"
-#include "update/boot/cbt_config.h"
+#include "update/config/cbt_config.h"
 #include "update/support/clock.h"
 #include "update/ui/apk_update_flow.h"
 

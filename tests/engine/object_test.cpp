@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/component_registry.h"
 #include "engine/log.h"
 #include "engine/runtime.h"

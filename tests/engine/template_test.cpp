@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/bundles/media_components.h"
 #include "engine/camera.h"
 #include "engine/component_registry.h"
 #include "engine/log.h"
@@ -29,6 +32,8 @@ class Spinner : public ComponentOf<Spinner> {
 class TemplateTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // As the program's start does: the templates name media components too.
+    RegisterMediaComponents();
     Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "tests/engine/fixtures/resources");
     ComponentRegistry::Default().Register<Spinner>(
         "Spinner", [](Spinner& s, std::string_view field, const nlohmann::json& v) {

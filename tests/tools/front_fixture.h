@@ -24,6 +24,8 @@
 #include "net/front/network_service.h"
 #include "protocol/front/meta_data_sync.h"
 #include "protocol/front/network.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
 #include "tools/game_server/game_server.h"
 #include "tools/game_server/sample_world.h"
 

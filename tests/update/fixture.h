@@ -14,7 +14,7 @@
 #include "engine/application.h"
 #include "tests/support/wait.h"
 #include "update/android/platform.h"
-#include "update/boot/cbt_config.h"
+#include "update/config/cbt_config.h"
 #include "update/support/clock.h"
 
 namespace tmb::upd::testing {

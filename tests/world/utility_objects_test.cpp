@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "core/event_router.h"
 #include "engine/media/animation.h"
 #include "engine/media/rendering.h"

@@ -12,6 +12,8 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "protocol/front/network.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
 
 namespace tmb {
 

@@ -2,6 +2,7 @@
 
 #include "core/event_router.h"
 #include "engine/runtime.h"
+#include "net/login.tmb.h"
 #include "protocol/front/meta_data_sync.h"
 #include "protocol/front/network.h"
 #include "ui/startup/asset_bundle_manager.h"

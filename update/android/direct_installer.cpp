@@ -8,7 +8,7 @@
 
 #include "engine/application.h"
 #include "update/android/platform.h"
-#include "update/boot/cbt_config.h"
+#include "update/config/cbt_config.h"
 #include "update/support/clock.h"
 #include "update/support/crypto.h"
 #include "update/support/files.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "update/android/local_installer.h"
-#include "update/boot/cbt_config.h"
+#include "update/config/cbt_config.h"
 
 namespace tmb::upd::android {
 

@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "update/android/platform.h"
-#include "update/boot/cbt_config.h"
+#include "update/config/cbt_config.h"
 #include "update/support/clock.h"
 #include "update/support/errors.h"
 #include "update/support/strict_json.h"

@@ -8,7 +8,7 @@
 #include "engine/main_thread.h"
 #include "engine/runtime.h"
 #include "engine/scene_manager.h"
-#include "update/boot/cbt_config.h"
+#include "update/config/cbt_config.h"
 #include "update/support/clock.h"
 
 namespace tmb::upd {

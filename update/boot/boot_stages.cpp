@@ -3,8 +3,8 @@
 #include "engine/application.h"
 #include "update/android/direct_installer.h"
 #include "update/android/release_check.h"
-#include "update/boot/cbt_config.h"
 #include "update/boot/forest_content.h"
+#include "update/config/cbt_config.h"
 #include "update/ui/apk_update_flow.h"
 
 namespace tmb::upd {

@@ -10,8 +10,8 @@
 #include "engine/base/host.h"
 #include "engine/web_request.h"
 #include "update/android/release_check.h"
-#include "update/boot/cbt_config.h"
 #include "update/boot/forest_view.h"
+#include "update/config/cbt_config.h"
 #include "update/ui/content_update_flow.h"
 
 namespace tmb::upd {

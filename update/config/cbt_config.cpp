@@ -1,4 +1,4 @@
-#include "update/boot/cbt_config.h"
+#include "update/config/cbt_config.h"
 
 #include <mutex>
 

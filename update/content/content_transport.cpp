@@ -9,7 +9,7 @@
 #include "engine/base/host.h"
 #include "engine/web_request.h"
 #include "update/android/release_check.h"
-#include "update/boot/cbt_config.h"
+#include "update/config/cbt_config.h"
 #include "update/support/files.h"
 
 namespace tmb::upd {

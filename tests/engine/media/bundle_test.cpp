@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/bundles/asset_bundle.h"
 #include "engine/main_thread.h"
 #include "engine/media/animation.h"

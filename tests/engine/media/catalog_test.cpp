@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/bundles/content_catalog.h"
 #include "engine/main_thread.h"
 #include "engine/runtime.h"

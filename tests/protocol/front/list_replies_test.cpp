@@ -15,8 +15,15 @@
 #include "data/state/user_info.h"
 #include "engine/runtime.h"
 #include "list_probe.h"
+#include "net/common.tmb.h"
+#include "protocol/friends.tmb.h"
+#include "protocol/friends_help.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/front/state_binding.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
+#include "protocol/pigcat.tmb.h"
+#include "protocol/quest.tmb.h"
 #include "state_probe.h"
 
 namespace tmb {

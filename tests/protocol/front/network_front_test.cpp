@@ -17,10 +17,16 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/settings.h"
+#include "net/common.tmb.h"
+#include "net/echo.tmb.h"
+#include "net/login.tmb.h"
+#include "net/server.tmb.h"
 #include "platform/message_box.h"
 #include "protocol/front/network.h"
 #include "protocol/front/reconnect.h"
 #include "protocol/front/redact.h"
+#include "protocol/house.tmb.h"
+#include "protocol/profile.tmb.h"
 
 namespace tmb {
 namespace {

@@ -6,8 +6,10 @@
 #include "core/global_binder.h"
 #include "data/state/inventory.h"
 #include "engine/runtime.h"
+#include "net/common.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/front/state_binding.h"
+#include "protocol/house.tmb.h"
 #include "state_probe.h"
 
 namespace tmb {
