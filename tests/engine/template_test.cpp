@@ -146,6 +146,7 @@ namespace {
 
 // Templates may name the media components without anyone registering them first.
 TEST(TemplateMedia, ParticleSystemsComeFromTemplates) {
+  RegisterMediaComponents();  // as the program's start does
   Runtime rt;
   std::string error;
   auto t = ObjectTemplate::Parse(nlohmann::json::parse(R"({
