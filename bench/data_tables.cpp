@@ -15,6 +15,7 @@
 
 #include <pugixml.hpp>
 
+#include "bench/paths.h"
 #include "core/event_router.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/log.h"

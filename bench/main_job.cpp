@@ -9,6 +9,8 @@
 #include <regex>
 #include <string>
 
+#include "bench/paths.h"
+
 namespace {
 
 void RunMainJob(benchmark::State& state, const char* transport) {

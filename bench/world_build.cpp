@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "bench/paths.h"
 #include "core/global_binder.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/world_links.h"

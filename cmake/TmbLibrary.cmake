@@ -84,6 +84,16 @@ function(tmb_test folder)
     target_link_libraries(${exe} PRIVATE nlohmann_json::nlohmann_json)
     target_precompile_headers(${exe} PRIVATE ${TMB_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
   endif()
-  target_compile_definitions(${exe} PRIVATE TMB_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${folder})
+endfunction()
+
+# tmb_paths_header(<folder>): "<folder>/paths.h" in the build tree names the source tree and the
+# client's executable. A header rather than compiler definitions, so that only the sources that
+# include it differ between two checkouts and the compiler cache serves the rest.
+function(tmb_paths_header folder)
+  set(content "#pragma once\n#define TMB_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\"\n")
+  if(TARGET tamblet)
+    string(APPEND content "#define TMB_TAMBLET \"$<TARGET_FILE:tamblet>\"\n")
+  endif()
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generated/${folder}/paths.h CONTENT "${content}")
 endfunction()

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/bundles/media_components.h"
 #include "engine/log.h"
-#include "engine/media/media_components.h"
 #include "engine/object_template.h"
 #include "engine/physics.h"
 #include "engine/resources.h"

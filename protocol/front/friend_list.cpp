@@ -1,7 +1,7 @@
 // The friend list: the player's own or that of the house's owner on screen, in pages after one
 // request, each appended to the list the request emptied.
 
-#include "net/common.tmb.h"
+#include "enums/common.tmb.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/front/network.h"
 

@@ -1,6 +1,6 @@
 // The gem fruits growing on the player's tree.
 
-#include "net/common.tmb.h"
+#include "enums/common.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
 

@@ -1,6 +1,6 @@
 // The help lists: the helps friends gave in the player's tree and those the player gave today.
 
-#include "net/common.tmb.h"
+#include "enums/common.tmb.h"
 #include "protocol/friends_help.tmb.h"
 #include "protocol/front/network.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/log.h"
-#include "net/common.tmb.h"
+#include "enums/common.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
 #include "protocol/quest.tmb.h"

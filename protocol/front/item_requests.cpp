@@ -1,6 +1,7 @@
 // Using a special item on a cat or a piece of furniture.
 
 #include "protocol/front/network.h"
+#include "protocol/house.tmb.h"
 
 namespace tmb {
 

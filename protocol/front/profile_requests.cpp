@@ -4,7 +4,7 @@
 #include "core/global_util.h"
 #include "core/text.h"
 #include "engine/log.h"
-#include "net/common.tmb.h"
+#include "enums/common.tmb.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/profile.tmb.h"

@@ -1,6 +1,6 @@
 // The quest list and the quest component list after log-in; the quest context above keeps them.
 
-#include "net/common.tmb.h"
+#include "enums/common.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
 

@@ -9,7 +9,7 @@
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/settings.h"
-#include "net/common.tmb.h"
+#include "enums/common.tmb.h"
 #include "net/login.tmb.h"
 #include "protocol/front/network.h"
 

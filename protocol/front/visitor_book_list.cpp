@@ -1,6 +1,6 @@
 // The player's own visitor book, one page per request.
 
-#include "net/common.tmb.h"
+#include "enums/common.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/mail.tmb.h"
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/road/local_peers.h"
+#include "tests/paths.h"
 #include "tools/game_server/sample_world.h"
 
 namespace tmb::app::testing {

@@ -15,6 +15,7 @@
 #include "app/road/local_peers.h"
 #include "app/road/road.h"
 #include "engine/log.h"
+#include "tests/paths.h"
 
 namespace tmb::app::testing {
 

@@ -10,6 +10,7 @@
 #include "core/date_time.h"
 #include "core/text.h"
 #include "engine/settings.h"
+#include "tests/paths.h"
 
 namespace tmb::testing {
 

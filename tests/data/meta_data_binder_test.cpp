@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "engine/runtime.h"
 #include "table_test_util.h"
+#include "tests/paths.h"
 
 namespace tmb {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "data/tables/table_common.h"
 #include "engine/log.h"
+#include "tests/paths.h"
 
 namespace tmb::testing {
 

@@ -10,6 +10,7 @@
 #include "engine/main_thread.h"
 #include "engine/object_template.h"
 #include "engine/runtime.h"
+#include "tests/paths.h"
 
 namespace engine {
 namespace {

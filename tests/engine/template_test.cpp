@@ -11,6 +11,7 @@
 #include "engine/physics.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
+#include "tests/paths.h"
 
 namespace engine {
 namespace {

@@ -25,6 +25,7 @@
 #include "engine/time.h"
 #include "engine/transform.h"
 #include "engine/ui/text.h"
+#include "tests/paths.h"
 #include "ui/hud/reward_effect.h"
 #include "world/cats.h"
 

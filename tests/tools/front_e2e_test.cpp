@@ -9,6 +9,7 @@
 
 #include "core/state_machine.h"
 #include "front_fixture.h"
+#include "tests/paths.h"
 
 namespace tmb {
 namespace {

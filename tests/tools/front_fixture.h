@@ -26,6 +26,7 @@
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
+#include "tests/paths.h"
 #include "tools/game_server/game_server.h"
 #include "tools/game_server/sample_world.h"
 

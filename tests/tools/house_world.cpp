@@ -5,6 +5,7 @@
 #include "data/tables/table_common.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
+#include "tests/paths.h"
 #include "world/furniture_base.h"
 #include "world/house_state.h"
 #include "world/tree.h"

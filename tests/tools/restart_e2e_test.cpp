@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "protocol/messages.tmb.h"
+#include "tests/paths.h"
 #include "tools/game_server/game_server.h"
 #include "tools/game_server/sample_world.h"
 

@@ -5,6 +5,7 @@
 #include "core/event_router.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/table_common.h"
+#include "tests/paths.h"
 
 namespace tmb::testing {
 

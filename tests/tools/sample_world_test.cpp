@@ -14,6 +14,7 @@
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/table_common.h"
 #include "sample_tables.h"
+#include "tests/paths.h"
 
 namespace tmb {
 namespace {

@@ -1,6 +1,8 @@
 #include "house_replies.h"
 
 #include "protocol/front/network.h"
+#include "protocol/furniture.tmb.h"
+#include "protocol/house.tmb.h"
 #include "world/state_house.h"
 
 namespace tmb::testing {

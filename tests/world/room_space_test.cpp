@@ -5,6 +5,7 @@
 #include "engine/physics.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
+#include "tests/paths.h"
 
 namespace tmb {
 namespace {

@@ -9,6 +9,7 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/world_links.h"
 #include "protocol/front/network.h"
+#include "protocol/house.tmb.h"
 #include "world/factory.h"
 #include "world/furniture_base.h"
 #include "world/house_state.h"

@@ -14,6 +14,7 @@
 #include "engine/media/rendering.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
+#include "tests/paths.h"
 #include "world/camera_controller.h"
 #include "world/factory.h"
 #include "world/furniture_base.h"

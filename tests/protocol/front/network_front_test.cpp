@@ -17,7 +17,7 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/settings.h"
-#include "net/common.tmb.h"
+#include "enums/common.tmb.h"
 #include "net/echo.tmb.h"
 #include "net/login.tmb.h"
 #include "net/server.tmb.h"

@@ -6,7 +6,7 @@
 #include "core/global_binder.h"
 #include "data/state/inventory.h"
 #include "engine/runtime.h"
-#include "net/common.tmb.h"
+#include "enums/common.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/front/state_binding.h"
 #include "protocol/house.tmb.h"

@@ -21,6 +21,7 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/ui/image.h"
+#include "tests/paths.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/kiln_ui.h"
 #include "world/scene_controller.h"

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/paths.h"
 #include "tests/ui/windows/window_fixture.h"
 #include "ui/windows/standard_dialogs.h"
 

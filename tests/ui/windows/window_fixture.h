@@ -15,6 +15,7 @@
 #include "engine/application.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
+#include "tests/paths.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/native_atlas.h"
