@@ -12,6 +12,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "tests/paths.h"
 #include "ui/startup/intro_view.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/patch_controller.h"
