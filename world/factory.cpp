@@ -16,28 +16,6 @@ namespace tmb {
 
 using engine::SceneObject;
 
-static void EnsureComponentTypes() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  engine::RegisterBuiltInComponents();
-  engine::RegisterMediaComponents();
-}
-
-void TMBGlobalFactory::CreateTreePrefab2(const std::string& path,
-                                         const std::function<void(SceneObject*)>& cb) {
-  EnsureComponentTypes();
-  std::string normalized;
-  SceneObject* o = nullptr;
-  // Paths are built from table values: anything that would leave the resources root is refused.
-  if (!path.empty() && engine::Resources::NormalizePath(path, &normalized)) {
-    if (auto t = engine::Resources::Load<engine::ObjectTemplate>(normalized))
-      if (engine::Runtime* rt = engine::Runtime::Current()) o = t->Instantiate(*rt, nullptr, true);
-  }
-  if (!o) engine::Log::Warning("No tree template at \"" + path + "\"");
-  if (cb) cb(o);
-}
-
 TMBFurniturePropertyPtr TMBGlobalFactory::CreateFurnitureProperty(int64_t fguid, int32_t itemId,
                                                                   const TMBMap* map) {
   const auto* base = dynamic_cast<const TMBFurnitureMetaDataBase*>(world::Items().GetData(itemId));
@@ -73,21 +51,17 @@ TMBFurniturePropertyPtr TMBGlobalFactory::CreateFurnitureProperty(int64_t fguid,
   return p;
 }
 
-void TMBGlobalFactory::CreateFurniture2(const TMBFurniturePropertyPtr& p,
-                                        const std::function<void(TMBFurnitureBase*)>& cb) {
-  EnsureComponentTypes();
-  engine::Runtime* rt = engine::Runtime::Current();
-  if (!rt || !p) {
-    if (cb) cb(nullptr);
-    return;
-  }
-  SceneObject* o = nullptr;
+namespace {
+
+std::string FurniturePath(const TMBFurniturePropertyPtr& p) {
   const auto* base = dynamic_cast<const TMBFurnitureMetaDataBase*>(world::Items().GetData(p->id));
-  std::string normalized;
-  if (base && !base->prefab.empty() &&
-      engine::Resources::NormalizePath("Prefabs/" + base->prefab, &normalized))
-    if (auto t = engine::Resources::Load<engine::ObjectTemplate>(normalized))
-      o = t->Instantiate(*rt, nullptr, true);
+  // The furniture rows name their templates from the templates' folder ("Furniture/Appliance/...").
+  return base && !base->prefab.empty() ? "Prefabs/" + base->prefab : std::string();
+}
+
+TMBFurnitureBase* Finish(SceneObject* o, const TMBFurniturePropertyPtr& p) {
+  engine::Runtime* rt = engine::Runtime::Current();
+  if (!rt) return nullptr;
   if (!o) {
     // A plain box of the item's width stands in for a missing model.
     o = rt->CreateObject("Furniture_" + std::to_string(p->id));
@@ -107,7 +81,41 @@ void TMBGlobalFactory::CreateFurniture2(const TMBFurniturePropertyPtr& p,
   if (!bound->GetComponent<TMBFurnitureInputHandler>()) bound->AddComponent<TMBFurnitureInputHandler>();
   if (p->fguid != 0)
     if (TMBGlobalFurnitureContainer* fc = house::Furnitures()) fc->AddFurniture(f);
-  if (cb) cb(f);
+  return f;
+}
+
+}  // namespace
+
+TMBFurnitureBase* TMBGlobalFactory::CreateFurniture(const TMBFurniturePropertyPtr& p) {
+  if (!p || !engine::Runtime::Current()) return nullptr;
+  const std::string path = FurniturePath(p);
+  return Finish(path.empty() ? nullptr : CreateFurniturePrefab(path), p);
+}
+
+void TMBGlobalFactory::CreateFurniture2(const TMBFurniturePropertyPtr& p,
+                                        const std::function<void(TMBFurnitureBase*)>& cb) {
+  if (!p || !engine::Runtime::Current()) {
+    if (cb) cb(nullptr);
+    return;
+  }
+  const std::string path = FurniturePath(p);
+  auto done = [p, cb](SceneObject* o) {
+    TMBFurnitureBase* f = Finish(o, p);
+    if (cb) cb(f);
+  };
+  if (path.empty())
+    done(nullptr);
+  else
+    CreateFurniturePrefab2(path, done);  // through the template cache while a house build holds a batch
+}
+
+void TMBGlobalFactory::CreateRoomTheme(int32_t itemId, const ObjectCallback& onCreated) {
+  const TMBRoomThemeMetaData* row = world::Items().GetRoomThemeData(itemId);
+  if (!row || row->prefab.empty()) {
+    if (onCreated) onCreated(nullptr);
+    return;
+  }
+  CreateTreePrefab2(themePrefabPath + row->prefab, onCreated);
 }
 
 TMBTreeRoomPropertyPtr TMBGlobalFactory::CreateRoomProperty(int64_t rguid, int32_t roomNumber, int64_t roofId,

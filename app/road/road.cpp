@@ -386,6 +386,7 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::pa
                               AddWindowControllers(controller, true);
                               AddHud(r, controller);
                               AddNetworkWaitIndicator(r, controller);
+                              AddFrameRateOverlays(r);
                               return true;
                             });
 }

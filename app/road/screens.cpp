@@ -3,7 +3,9 @@
 #include "engine/component_registry.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/ui/text.h"
 #include "protocol/front/network.h"
+#include "ui/debug/frame_rate.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/loading_screens.h"
 #include "ui/startup/scene_transition.h"
@@ -46,6 +48,13 @@ void AddWindowControllers(engine::SceneObject* controllers, bool gameScene) {
   auto* modal = controllers->AddComponent<TMBControllerModalWindow>();
   modal->windowProps = TMBControllerModalWindow::StandardWindowProps();
   if (gameScene) controllers->AddComponent<TMBControllerFullScreenWindow>();
+}
+
+void AddFrameRateOverlays(engine::Runtime& rt) {
+  engine::SceneObject* overlays = rt.CreateObject("FrameRate");
+  overlays->AddComponent<engine::ui::Text>();
+  overlays->AddComponent<FPSDisplayScript>();
+  overlays->AddComponent<TMBControllerVisualDebug>();
 }
 
 void InstallWindowServices(TMBNetwork& front) {

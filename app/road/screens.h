@@ -20,6 +20,9 @@ void AddWindowControllers(engine::SceneObject* controllers, bool gameScene);
 // The game scene's network-wait overlay, and its controller on the controllers object.
 void AddNetworkWaitIndicator(engine::Runtime& rt, engine::SceneObject* controllers);
 
+// The frame-rate overlays of the game scene.
+void AddFrameRateOverlays(engine::Runtime& rt);
+
 // The windows' services (loading screen, world camera, content packs) and the network front's window
 // hooks, bound to the running client.
 void InstallWindowServices(TMBNetwork& front);

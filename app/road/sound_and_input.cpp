@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "account/game/cbt_account.h"
+#include "core/asset_sources.h"
 #include "core/atlas_container.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/scene_components.h"
 #include "core/sound_container.h"
 #include "engine/resources.h"
 #include "features/rewards/popup_event.h"
 #include "ui/startup/asset_bundle_manager.h"
+#include "ui/startup/scene_transition.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/kiln_ui.h"
@@ -60,6 +63,20 @@ void InstallSoundAndAtlasSeams() {
   };
 
   TMBGlobalBinder::seams().soundController = [](TMBGlobalBinder&) { TMBControllerSound::instance(); };
+  TMBAnimationEventHandler::playSound() = [](const std::string& path) {
+    if (TMBControllerSound* sound = TMBControllerSound::instance()) sound->Play(path);
+  };
+
+  // The object factory's bundles are the bundle manager's.
+  auto& bundles = TMBAssetSources::bundleSeams();
+  bundles.get = [](std::string_view name) { return AssetBundleManager::Instance().Get(name); };
+  bundles.load = [](const std::string& name, std::function<void()> done) {
+    AssetBundleManager::Instance().LoadBundle(name, std::move(done));
+  };
+  TMBControllerLoadingScene::seams().useAssetBundles = [] {
+    return TMBAssetSources::isUseAssetBundleForEditor;
+  };
+  RegisterSceneComponents();
 }
 
 void InstallInputSeams() {

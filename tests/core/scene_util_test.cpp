@@ -53,10 +53,8 @@ TEST_F(SceneUtilTest, AttachToParentKeepsLocalPlacementAndTheScaleOnlyWhenAsked)
     TMBGlobalUtil::AttachToParent(child, &parent->transform(), adjust);
     EXPECT_EQ(child->parent(), parent);
     EXPECT_FLOAT_EQ(child->transform().local_position().x, 5);
-    if (adjust)
-      EXPECT_FLOAT_EQ(child->transform().local_scale().x, 3);
-    else
-      EXPECT_FLOAT_EQ(child->transform().local_scale().x, 1.5f);  // what re-parenting made of it
+    // Without the adjustment the scale is what re-parenting made of it.
+    EXPECT_FLOAT_EQ(child->transform().local_scale().x, adjust ? 3.0f : 1.5f);
   }
 }
 

@@ -156,8 +156,7 @@ const TMBSeamRegistration kLoadingSceneSeams[] = {
                   &TMBControllerLoadingScene::Seams::stopCatCollectionPrep),
      "the cat-collection window is not built yet"},
     {"TMBControllerLoadingScene.useAssetBundles",
-     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::useAssetBundles),
-     "the object factory does not load from asset bundles yet (scene loads from bundles)"},
+     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::useAssetBundles)},
 };
 }  // namespace
 
