@@ -96,6 +96,14 @@ class TMBGlobalUtil {
                                         const engine::Collider* collider, bool includeChild);
   // Activates the object and restarts every particle system of its tree, inactive ones too.
   static void PlayEffectGroup(engine::SceneObject* go, bool isClear);
+  // Plays the "Count" clip (loaded from "UI/anims/Count" the first time) once, unless it is playing.
+  static void PlayCountAnimation(engine::SceneObject* go);
+  // A short plus or minus effect beside the object, under its parent, gone after 2 seconds.
+  static void PlayPlusEffect(engine::SceneObject* go, engine::Vector3 offset);
+  static void PlayMinusEffect(engine::SceneObject* go, engine::Vector3 offset);
+  static constexpr const char* kCountClipPath = "UI/anims/Count";
+  static constexpr const char* kPlusEffectPath = "Prefabs/FX/Pf_FX_Plus";
+  static constexpr const char* kMinusEffectPath = "Prefabs/FX/Pf_FX_Minus";
   // Eases the local position from start to end on unscaled time; ends quietly when the target goes.
   static engine::Routine MoveLocalPosition(engine::ObjectRef<engine::SceneObject> target,
                                            engine::Vector3 start, engine::Vector3 end, float delay,

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/asset_sources.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "core/seam_registry.h"
 #include "engine/application.h"
 #include "engine/camera.h"
+#include "engine/media/animation.h"
 #include "engine/media/particles.h"
 #include "engine/media/rendering.h"
 #include "engine/physics.h"
@@ -82,6 +84,45 @@ void TMBGlobalUtil::PlayEffectGroup(SceneObject* go, bool isClear) {
       ps->Stop(false);
     ps->Play(false);
   }
+}
+
+void TMBGlobalUtil::PlayCountAnimation(SceneObject* go) {
+  if (IsNull(go)) return;
+  auto* anim = go->GetComponent<engine::Animation>();
+  if (!anim) anim = go->AddComponent<engine::Animation>();
+  if (!anim || anim->is_playing()) return;
+  if (!anim->GetClip("Count")) {
+    auto clip = TMBAssetSources::LoadResource(kCountClipPath, engine::AssetType::kAnimationClip);
+    if (!clip) return;
+    anim->AddClip(std::static_pointer_cast<engine::AnimationClip>(clip), "Count");
+  }
+  anim->set_wrap_mode(engine::WrapMode::kOnce);
+  anim->Play("Count");
+}
+
+static void PlaySignEffect(SceneObject* go, engine::Vector3 offset, const char* path) {
+  if (TMBGlobalUtil::IsNull(go)) return;
+  engine::ObjectRef<SceneObject> owner = go;
+  TMBAssetSources::CreateFXPrefab2(path, [owner, offset](SceneObject* fx) {
+    if (!fx) return;
+    SceneObject* o = owner.get();
+    if (!o) {
+      fx->Destroy();
+      return;
+    }
+    if (auto* ps = fx->GetComponent<engine::ParticleSystem>()) ps->set_loop(false);
+    fx->transform().SetParent(o->parent() ? &o->parent()->transform() : nullptr);
+    fx->transform().set_local_position(o->transform().local_position() + offset);
+    fx->Destroy(2.0f);
+  });
+}
+
+void TMBGlobalUtil::PlayPlusEffect(SceneObject* go, engine::Vector3 offset) {
+  PlaySignEffect(go, offset, kPlusEffectPath);
+}
+
+void TMBGlobalUtil::PlayMinusEffect(SceneObject* go, engine::Vector3 offset) {
+  PlaySignEffect(go, offset, kMinusEffectPath);
 }
 
 engine::Routine TMBGlobalUtil::MoveLocalPosition(engine::ObjectRef<SceneObject> target, engine::Vector3 start,

@@ -6,6 +6,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/global_util.h"
 #include "core/ok_procedure.h"
 #include "core/seam_registry.h"
 #include "core/state_machine.h"
@@ -14,6 +15,8 @@
 #include "data/state/inventory.h"
 #include "data/state/user_info.h"
 #include "data/tables/shop_tables.h"
+#include "engine/media/rendering.h"
+#include "engine/scene_object.h"
 #include "world/furniture_base.h"
 #include "world/house_state.h"
 #include "world/tables.h"
@@ -192,6 +195,17 @@ bool GotoExchangeBoothWhenCantBuyIt(const TMBShopData& row) {
       TMBLocalization::Get(row.buy_type == BUY_TYPE_GAMEMONEY ? "@AskGoToExchangeBooth"
                                                               : "@AskGoToExchangeBoothGemVersion"),
       ok, static_cast<TMBUIWindowOKCancel_AutoCloseTag>(0), std::any{}, false);
+  return true;
+}
+
+bool ChangeShader(TMBFurnitureBase* f, const std::shared_ptr<engine::Shader>& target,
+                  const std::shared_ptr<engine::Shader>& replacement) {
+  if (!TMBFurnitureBase::IsLive(f) || !target || !replacement) return false;
+  const std::vector<engine::Renderer*> renderers = TMBGlobalUtil::GetRenderersInChildren(&f->transform());
+  if (renderers.empty()) return false;
+  for (engine::Renderer* r : renderers)
+    for (const std::shared_ptr<engine::Material>& m : r->materials())
+      if (m && m->shader() == target) m->set_shader(replacement);
   return true;
 }
 

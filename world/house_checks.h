@@ -5,11 +5,16 @@
 // decoration points and room themes.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "data/state/house_records.h"
 #include "data/tables/item_rows.h"
 #include "enums/common.tmb.h"
+
+namespace engine {
+class Shader;
+}
 
 namespace tmb {
 class TMBFurnitureBase;
@@ -107,6 +112,12 @@ int32_t PreAssignedInSlotCount(const Farms& farms, int32_t ingredient) {
   }
   return n;
 }
+
+// ---- looks ----
+// Every material of the furniture's renderers that uses `target` gets `replacement`; false (nothing
+// changed) when an argument is missing.
+bool ChangeShader(TMBFurnitureBase* f, const std::shared_ptr<engine::Shader>& target,
+                  const std::shared_ptr<engine::Shader>& replacement);
 
 // ---- placement ----
 int32_t GetMaxRoomSpace(RoomPartType deployType);

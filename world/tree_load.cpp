@@ -92,11 +92,14 @@ void TMBControllerTreeLoad::CreatingTree(int roomCount, const std::vector<TMBTre
   std::vector<TMBTreeRoomPropertyPtr> list = rooms;
   StartCreatingTree(roomCount, [this, list, assignNewGuid] {
     buildOpen_ = true;
-    prefetched_.clear();
+    // Each distinct template is loaded once for the whole build.
+    ScenePrefabBatch batch;
+    prefetch_.TransferTo(batch, false);
     for (auto& r : list) {
       if (r) LoadRoom(r);
     }
     EndCreatingTree();
+    batch.Dispose();
     if (assignNewGuid) AssignClientGuid();
     buildOpen_ = false;
   });
@@ -422,6 +425,7 @@ void TMBControllerTreeLoad::CreateMyFurnitures() {
   furnitureCounter_ = std::make_shared<TMBSimpleCounter>(static_cast<int32_t>(furnituresOnMap.size()));
   TMBGlobalFurnitureContainer* fc = house::Furnitures();
   const auto list = furnituresOnMap;
+  ScenePrefabBatch batch;  // each distinct furniture template once
   for (auto& p : list) {
     auto arrived = [this](TMBFurnitureBase*) {
       if (furnitureCounter_ && furnitureCounter_->Count() &&
@@ -529,14 +533,9 @@ void TMBControllerTreeLoad::AssignClientGuid() {
 
 void TMBControllerTreeLoad::PrepareRoomTemplates(const std::vector<TMBTreeRoomPropertyPtr>& rooms) {
   const auto& items = world::Items();
+  if (prefetch_.PendingCount() == 0 && !prefetch_.Begin("Prefabs_Tree")) return;
   auto request = [this](const std::string& path) {
-    if (path.empty()) return;
-    for (auto& p : prefetched_)
-      if (p == path) return;
-    prefetched_.push_back(path);
-    std::string normalized;
-    if (engine::Resources::NormalizePath(path, &normalized))
-      engine::Resources::LoadAsync(normalized, engine::AssetType::kObjectTemplate);
+    if (!path.empty()) prefetch_.Request(path);
   };
   for (auto& r : rooms) {
     if (!r) continue;
@@ -609,7 +608,7 @@ void TMBControllerTreeLoad::OnSceneLoadingStarted() {
 }
 
 void TMBControllerTreeLoad::OnSceneLoadingEnded() {
-  prefetched_.clear();
+  prefetch_.Clear();
   Invoke("PlaySnowEffect", 1.0f);
 }
 

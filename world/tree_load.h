@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/asset_sources.h"
 #include "core/buffs.h"
 #include "core/forward.h"
 #include "data/state/house_records.h"
@@ -119,7 +120,8 @@ class TMBControllerTreeLoad : public engine::ComponentOf<TMBControllerTreeLoad> 
   bool buildOpen_ = false;
   int treeEndedCount_ = 0;
   std::shared_ptr<TMBSimpleCounter> furnitureCounter_, deployCounter_;
-  std::vector<std::string> prefetched_;
+  // The room templates loaded ahead of the build, copied from one batch per build.
+  ScenePrefetch prefetch_;
 };
 
 }  // namespace tmb

@@ -13,6 +13,7 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "tests/paths.h"
 #include "tests/support/wait.h"
 
 namespace tmb {

@@ -8,6 +8,7 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "tests/paths.h"
 
 namespace tmb {
 namespace {

@@ -6,11 +6,14 @@
 
 #include "core/global_util.h"
 #include "engine/camera.h"
+#include "engine/media/animation.h"
 #include "engine/media/particles.h"
 #include "engine/physics.h"
 #include "engine/random.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "tests/paths.h"
 
 namespace tmb {
 namespace {
@@ -145,6 +148,29 @@ TEST_F(SceneUtilTest, MoveLocalPositionEasesOnUnscaledTime) {
   moved->DestroyImmediate();
   rt.RunFrames(30, 0.1);
   EXPECT_FALSE(gone.IsRunning());
+}
+
+TEST_F(SceneUtilTest, CountAnimationAndSignEffects) {
+  engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
+  SceneObject* label = rt.CreateObject("Count");
+  TMBGlobalUtil::PlayCountAnimation(label);
+  auto* anim = label->GetComponent<engine::Animation>();
+  ASSERT_NE(anim, nullptr);
+  ASSERT_NE(anim->GetClip("Count"), nullptr);
+  EXPECT_TRUE(anim->is_playing());
+  EXPECT_EQ(anim->wrap_mode(), engine::WrapMode::kOnce);
+
+  SceneObject* parent = rt.CreateObject("Panel");
+  SceneObject* coin = rt.CreateObject("Coin", parent);
+  coin->transform().set_local_position(Vector3{1, 2, 0});
+  TMBGlobalUtil::PlayPlusEffect(coin, Vector3{0, 0.5f, 0});
+  TMBGlobalUtil::PlayMinusEffect(coin, Vector3{0, -0.5f, 0});
+  ASSERT_EQ(parent->child_count(), 3);  // both effects beside the coin
+  SceneObject* plus = parent->GetChild(1);
+  EXPECT_FLOAT_EQ(plus->transform().local_position().y, 2.5f);
+  EXPECT_FALSE(plus->GetComponent<engine::ParticleSystem>()->loop());
+  rt.RunFrames(25, 0.1);  // gone after 2 seconds
+  EXPECT_EQ(parent->child_count(), 1);
 }
 
 TEST(GlobalUtil, ShuffleOfOneElementDrawsNothingAndLongerOnesArePermutations) {

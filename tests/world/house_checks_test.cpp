@@ -9,7 +9,9 @@
 #include "data/state/inventory.h"
 #include "data/state/user_info.h"
 #include "data/tables/shop_tables.h"
+#include "engine/media/rendering.h"
 #include "house_replies.h"
+#include "world/factory.h"
 #include "world_fixture.h"
 
 namespace tmb {
@@ -225,6 +227,24 @@ TEST_F(HouseChecksTest, EcoPointAddsPlacedDecorationsUnlockedRoomThemesAndTheTre
   for (auto& d : decorations) d->map = TMBMap();
   house::UpdateEcoPoint();
   EXPECT_EQ(info_->MyInfo.EcoPoint(), all - roomPoints - placed);
+}
+
+TEST_F(HouseChecksTest, ChangeShaderSwapsOnlyTheTargetShader) {
+  TMBMap at;
+  TMBFurnitureBase* f =
+      TMBGlobalFactory::CreateFurniture(TMBGlobalFactory::CreateFurnitureProperty(5, 3000001, &at));
+  ASSERT_NE(f, nullptr);
+  auto standard = engine::Shader::Find("Standard");
+  auto unlit = engine::Shader::Find("Unlit/Color");
+  auto* r = f->object().AddComponent<engine::MeshRenderer>();
+  auto asset = std::make_shared<engine::Material>(standard);
+  r->set_shared_materials({asset, std::make_shared<engine::Material>(unlit)});
+  EXPECT_FALSE(house::ChangeShader(nullptr, standard, unlit));
+  EXPECT_FALSE(house::ChangeShader(f, nullptr, unlit));
+  EXPECT_TRUE(house::ChangeShader(f, standard, unlit));
+  EXPECT_EQ(r->materials()[0]->shader(), unlit);
+  EXPECT_EQ(r->materials()[1]->shader(), unlit);
+  EXPECT_EQ(asset->shader(), standard);  // the renderer's own copies change, not the asset
 }
 
 }  // namespace
