@@ -50,8 +50,7 @@ const TMBSeamRegistration kInputSeams[] = {
      TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::deploymentInventoryTarget),
      "the edit-mode inventory list comes with the room-editing issue"},
     {"TMBControllerInput.navigationTarget",
-     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::navigationTarget),
-     "the overlay navigation canvases come with the HUD issue"},
+     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::navigationTarget)},
     {"TMBControllerInput.notifyIconsTarget",
      TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::notifyIconsTarget),
      "the notification icon strip comes with the HUD issue"},
@@ -236,8 +235,7 @@ const TMBSeamRegistration kIdleSeams[] = {
     {"TMBControllerIdle.popupEventIdle",
      TMBSeamIsSet(&TMBControllerIdle::seams, &TMBControllerIdle::Seams::popupEventIdle)},
     {"TMBControllerIdle.globalPanelHasActiveSubPanel",
-     TMBSeamIsSet(&TMBControllerIdle::seams, &TMBControllerIdle::Seams::globalPanelHasActiveSubPanel),
-     "the HUD's global panel comes with the HUD issue; without it no sub-panel is open"},
+     TMBSeamIsSet(&TMBControllerIdle::seams, &TMBControllerIdle::Seams::globalPanelHasActiveSubPanel)},
 };
 }  // namespace
 

@@ -1,5 +1,9 @@
 #include "app/road/hud.h"
 
+#include <string>
+
+#include "core/global_binder.h"
+#include "core/state_machine.h"
 #include "core/ui_binder.h"
 #include "engine/camera.h"
 #include "engine/runtime.h"
@@ -7,6 +11,14 @@
 #include "engine/transform.h"
 #include "features/rewards/popup_event.h"
 #include "features/rewards/reward_controller.h"
+#include "ui/hud/base_menu.h"
+#include "ui/hud/global_panel.h"
+#include "ui/hud/global_ui_controller.h"
+#include "ui/hud/navigation.h"
+#include "ui/hud/wait_indicator.h"
+#include "ui/startup/loading_controller.h"
+#include "ui/windows/full_screen_window.h"
+#include "ui/windows/modal_window_controller.h"
 #include "ui/windows/window_services.h"
 #include "world/input_controller.h"
 
@@ -14,50 +26,140 @@ namespace tmb::app {
 
 namespace {
 
-// The interface layer's own layers, which the interface camera draws.
+using engine::SceneObject;
+
+// The interface layer is laid out in canvas units of the 640 x 960 reference: the root scales them so
+// that the reference height spans the interface camera's view (two world units).
+constexpr float kRootScale = 2.0f / 960.0f;
+
 uint32_t InterfaceLayers() {
   return engine::LayerMask::GetMask(
-      {"UI", "UIPopup", "UIEvent", "UIEffect", "UITutorial", "UITutorialDisplayOnly", "InGameUI"});
+      {"UI", "UIPopup", "UIEvent", "UIEffect", "UITutorial", "UITutorialDisplayOnly"});
 }
 
-engine::SceneObject* Child(engine::SceneObject* parent, const char* name, engine::Vector3 at) {
-  engine::SceneObject* o = engine::SceneObject::Create(name);
+SceneObject* Child(SceneObject* parent, const std::string& name, engine::Vector3 at) {
+  SceneObject* o = SceneObject::Create(name);
   o->transform().SetParent(&parent->transform(), false);
   o->set_layer(engine::LayerMask::kUI);
   o->transform().set_local_position(at);
   return o;
 }
 
+TMBKilnUINavigation* Navigation(SceneObject* parent, const std::string& name, engine::Vector3 at) {
+  return Child(parent, name, at)->AddComponent<TMBKilnUINavigation>();
+}
+
+// A menu over world objects: the base menu's test kind until the feature menus take the slot.
+TMBKilnUINavigation* WorldObjectMenu(SceneObject* panel, const std::string& name, SceneObject* controllers) {
+  SceneObject* o = Child(panel, name, {0, 0, 0});
+  o->SetActive(false);
+  auto* nav = o->AddComponent<TMBKilnUINavigation>();
+  o->AddComponent<TargetFollowingUI>();
+  o->AddComponent<TMBUITestMenu>()->Controller = controllers;
+  return nav;
+}
+
+// The status bar's figures, each a HUD graphic on the panel's ordinary layout.
+TMBKilnUIHudGraphic* Figure(TMBKilnUINavigation* nav, const std::string& name, float x, float y, float w) {
+  TMBKilnUIHudGraphic* g = TMBKilnUIHudGraphic::AddText(&nav->object(), name, x, y, w, 30, 24, "", 10);
+  g->object().set_layer(engine::LayerMask::kUI);
+  nav->graphics.push_back(g);
+  return g;
+}
+
+TMBUINewGlobalPanel* GlobalPanel(SceneObject* root, const std::string& name, SceneObject* controllers) {
+  SceneObject* o = Child(root, name, {0, 0, 0});
+  auto* panel = o->AddComponent<TMBUINewGlobalPanel>();
+  TMBKilnUINavigation* status = Navigation(o, "NormalPanel", {0, 0, 0});
+  panel->normalPanel = status;
+  panel->IdLabel = Figure(status, "IdLabel", -200, 440, 160);
+  panel->levelDigits = Figure(status, "LevelDigits", -270, 400, 40);
+  panel->expPercentageLabel = Figure(status, "ExpLabel", -180, 400, 120);
+  auto* bar = TMBKilnUIHudGraphic::AddSprite(&status->object(), "ExpBar", -180, 380, 120, 10,
+                                             "UI/Atlas/TMB_Bot2", "Bot_Exp_Gauge", 9);
+  bar->object().set_layer(engine::LayerMask::kUI);
+  status->graphics.push_back(bar);
+  panel->expProgressBar1 = bar;
+  panel->heartLabelCurrent = Figure(status, "HeartCurrent", -60, 440, 40);
+  panel->heartLabelMax = Figure(status, "HeartMax", -20, 440, 40);
+  panel->heartRemainTime = Figure(status, "HeartTime", -40, 410, 90);
+  panel->gemDigits = Figure(status, "GemDigits", 60, 440, 100);
+  panel->moneyDigits = Figure(status, "MoneyDigits", 200, 440, 120);
+  panel->ecoPointDigits = Figure(status, "EcoPointDigits", 200, 400, 80);
+  panel->furnitureBonusLabel = Figure(status, "FurnitureBonus", 270, 400, 60);
+  panel->helpLabel = Figure(status, "HelpLabel", -270, 360, 40);
+  panel->applicanePanel = WorldObjectMenu(o, "ApplianceMenu", controllers);
+  panel->catPanel = WorldObjectMenu(o, "CatMenu", controllers);
+  panel->desirePanel = WorldObjectMenu(o, "DesireMenu", controllers);
+  panel->farmPanel = WorldObjectMenu(o, "FarmMenu", controllers);
+  panel->bistroPanel = WorldObjectMenu(o, "BistroMenu", controllers);
+  panel->deployPanel = WorldObjectMenu(o, "DeployMenu", controllers);
+  panel->deployPurchasePanel = WorldObjectMenu(o, "DeployPurchaseMenu", controllers);
+  panel->themeDeploymentPanel = WorldObjectMenu(o, "ThemeDeploymentMenu", controllers);
+  panel->seedPanel = WorldObjectMenu(o, "SeedMenu", controllers);
+  return panel;
+}
+
 }  // namespace
 
-void AddHud(engine::Runtime& rt, engine::SceneObject* controllers) {
-  engine::SceneObject* root = rt.CreateObject(TMBUIBinder::ownerObject);
+void AddHud(engine::Runtime& rt, SceneObject* controllers) {
+  SceneObject* root = rt.CreateObject(TMBUIBinder::ownerObject);
   root->set_layer(engine::LayerMask::kUI);
-  engine::SceneObject* cameraObject = Child(root, "UICamera", {0, 0, -10});
+  root->transform().set_local_scale({kRootScale, kRootScale, kRootScale});
+  SceneObject* cameraObject = Child(root, "UICamera", {0, 0, -1000});
   auto* camera = cameraObject->AddComponent<engine::Camera>();
   camera->set_orthographic(true);
-  camera->set_orthographic_size(4.8f);  // the 960-unit reference height at 100 units a world unit
+  camera->set_orthographic_size(1.0f);
+  camera->set_near_clip_plane(0.1f);
+  camera->set_far_clip_plane(10.0f);
   camera->set_depth(1);
   camera->set_clear_flags(engine::CameraClearFlags::kDepth);
   camera->set_culling_mask(InterfaceLayers());
   auto* binder = root->AddComponent<TMBUIBinder>();
-  // The counters the reward icons fly to, where the status panel shows them (top of the screen).
-  binder->rewardEnvPointTarget = Child(root, "ExpTarget", {-2.2f, 4.5f, 0});
-  binder->rewardHeartTarget = Child(root, "HeartTarget", {-0.8f, 4.5f, 0});
-  binder->rewardGemTarget = Child(root, "GemTarget", {0.6f, 4.5f, 0});
-  binder->rewardMoneyTarget = Child(root, "MoneyTarget", {2.0f, 4.5f, 0});
-  binder->rewardBellTarget = Child(root, "BellTarget", {2.0f, 4.1f, 0});
-  binder->rewardHelpTarget = Child(root, "HelpTarget", {-2.2f, 4.1f, 0});
+  // The counters the reward icons fly to, where the status panel shows them.
+  binder->rewardEnvPointTarget = Child(root, "ExpTarget", {-180, 400, 0});
+  binder->rewardHeartTarget = Child(root, "HeartTarget", {-60, 440, 0});
+  binder->rewardGemTarget = Child(root, "GemTarget", {60, 440, 0});
+  binder->rewardMoneyTarget = Child(root, "MoneyTarget", {200, 440, 0});
+  binder->rewardBellTarget = Child(root, "BellTarget", {200, 400, 0});
+  binder->rewardHelpTarget = Child(root, "HelpTarget", {-270, 360, 0});
 
   if (auto* input = controllers->GetComponent<TMBControllerInput>()) input->uiCamera = camera;
   controllers->AddComponent<TMBControllerPopupEvent>();
   controllers->AddComponent<TMBControllerReward>();
+  controllers->AddComponent<TMBControllerUIGlobalLoading>();
+  auto* hub = controllers->AddComponent<TMBControllerUIGlobalUI>();
+  hub->MyPanel = GlobalPanel(root, "MyPanel", controllers);
+  hub->FriendPanel = GlobalPanel(root, "FriendPanel", controllers);
 }
 
 void InstallHudSeams() {
   TMBWindowServices::Get().addPopupEvent = [](TMBPopupEvent_Type type, std::vector<std::any> data) {
     if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
       queue->AddEvent(TMBPopupEvent(type, std::move(data)));
+  };
+  auto& nav = TMBKilnUINavigation::seams();
+  nav.isShowingSceneTransition = [] { return TMBControllerLoading::IsShowingSceneTransition(); };
+  nav.activeFullScreenWindow = []() -> SceneObject* {
+    TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance();
+    return w ? w->ActiveWindow() : nullptr;
+  };
+  nav.activeModalWindow = []() -> SceneObject* {
+    TMBControllerModalWindow* w = TMBControllerModalWindow::instance();
+    return w ? w->ActiveWindow() : nullptr;
+  };
+  TMBControllerInput::seams().navigationTarget = [](engine::Vector3 screen) -> SceneObject* {
+    SceneObject* target = nullptr;
+    return TMBKilnUINavigation::TryGetPointerTarget(screen, &target) ? target : nullptr;
+  };
+  TMBUINewGlobalPanel::seams().isOverviewMode = [] {
+    TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+    return b && b->State() && b->State()->IsOverview();
+  };
+  TMBControllerIdle::seams().globalPanelHasActiveSubPanel = [] {
+    engine::Runtime* rt = engine::Runtime::Current();
+    auto* hub = rt ? rt->FindObjectOfType<TMBControllerUIGlobalUI>() : nullptr;
+    return hub && hub->GlobalPanel() && hub->GlobalPanel()->ActivePanel();
   };
 }
 

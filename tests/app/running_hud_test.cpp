@@ -1,21 +1,37 @@
 // The HUD of the running client once the real start-up has built the house: the popup event queue
 // and the reward controller on the game scene, reached as the rest of the game reaches them.
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/global_util.h"
 #include "core/ui_binder.h"
+#include "data/state/house_records.h"
 #include "data/state/mini_game_context.h"
 #include "data/state/user_info.h"
+#include "engine/camera.h"
+#include "engine/input.h"
 #include "engine/runtime.h"
+#include "engine/transform.h"
+#include "engine/ui/rect_transform.h"
 #include "features/rewards/popup_event.h"
 #include "features/rewards/reward_controller.h"
+#include "protocol/front/network.h"
 #include "tests/app/running_client.h"
+#include "ui/hud/base_menu.h"
+#include "ui/hud/global_panel.h"
+#include "ui/hud/global_ui_controller.h"
+#include "ui/hud/navigation.h"
 #include "ui/hud/reward_effect.h"
+#include "ui/hud/wait_indicator.h"
+#include "ui/windows/kiln_ui.h"
 #include "ui/windows/window_services.h"
+#include "world/furniture_base.h"
 
 namespace tmb::app::testing {
 namespace {
@@ -96,6 +112,150 @@ TEST_F(RunningClient, PopupEventsTakeTurnsAndARewardLandsOnItsCounters) {
   EXPECT_EQ(moneyAfter, moneyBefore + 25);
   EXPECT_EQ(expAfter, expBefore + 3);
   EXPECT_EQ(moneyWrites, std::vector<int32_t>{moneyBefore + 25});
+}
+
+}  // namespace
+}  // namespace tmb::app::testing
+
+namespace tmb::app::testing {
+namespace {
+
+struct Touched : TMBSubscriber {
+  std::vector<engine::SceneObject*> objects;
+  void On(engine::SceneObject* o, engine::TouchPhase p) {
+    if (p == engine::TouchPhase::kBegan) objects.push_back(o);
+  }
+};
+
+// The global panel shows the player's figures from the player state and follows a reply that
+// changes them; a touched furniture (as the furniture's input reports it) opens the base menu's test
+// kind over it, which follows it on screen; a touch on one of its buttons reaches the game through
+// the input controller and the overlay; the sky closes the menu; the wait overlay covers a listed
+// request until its reply.
+TEST_F(RunningClient, TheHudShowsTheFiguresAndAMenuOverATouchedObject) {
+  TMBControllerUIGlobalUI* hub = nullptr;
+  TMBUINewGlobalPanel* panel = nullptr;
+  TMBFurnitureBase* furniture = nullptr;
+  TMBGlobalEventRouter* router = nullptr;
+  std::string moneyShown, levelShown, moneyLocal, moneyFromReply;
+  int32_t money = 0;
+  bool menuOpened = false, followed = false, buttonTouched = false, closed = false;
+  bool waitShown = false, waitGone = false;
+  Touched touched;
+  engine::SceneObject* button = nullptr;
+  int step = 0, stepFrame = 0, unblockedAt = -1;
+  std::chrono::steady_clock::time_point deadline;
+  const RoadReport report = Run([&](int frame) {
+    engine::Runtime* rt = engine::Runtime::Current();
+    TMBGlobalUserInfo* user = TMBGlobalBinder::instance()->UserInfo();
+    TMBNetwork* front = TMBGlobalBinder::instance()->Network();
+    auto next = [&] {
+      ++step;
+      stepFrame = frame;
+    };
+    if (frame == 0) {
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      router = TMBGlobalBinder::instance()->router();
+      router->evt_GameObjectTouched.Register({&touched, &Touched::On});
+      hub = rt->FindObjectOfType<TMBControllerUIGlobalUI>();
+      panel = hub ? hub->GlobalPanel() : nullptr;
+      if (!panel) return false;
+      money = user->MyInfo.Money();
+      moneyShown = panel->moneyDigits->Text();
+      levelShown = panel->levelDigits->Text();
+      // A furniture high enough on screen for the menu's column of buttons below it.
+      engine::Camera* main = engine::Camera::Main(*rt);
+      float best = -1;
+      for (TMBFurnitureBase* f : rt->FindObjectsOfType<TMBFurnitureBase>()) {
+        if (!f->property || f->property->type == FURNITURE_TYPE_DECORATION || f->property->map.RoomNum() <= 0)
+          continue;
+        const engine::Vector3 v = main->WorldToViewportPoint(f->transform().position());
+        if (v.x > 0.1f && v.x < 0.9f && v.y < 0.95f && v.y > best) best = v.y, furniture = f;
+      }
+      if (furniture && best < 0.5f) {
+        // Brought to the middle of the screen, as the player would scroll to it.
+        engine::Vector3 p = main->transform().position();
+        p.x = furniture->transform().position().x;
+        p.y = furniture->transform().position().y;
+        main->transform().set_position(p);
+      }
+      if (!furniture) return false;
+      router->evt_FurnitureTouched.Fire(furniture);
+      next();
+      return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    TMBKilnUINavigation* active = panel->ActivePanel();
+    switch (step) {
+      case 1: {  // the menu is open over the furniture and follows it
+        if (!active || frame - stepFrame < 2) return true;
+        // The closing loading cover blocks the overlay's input in its last frame; the hit areas take
+        // touches again from the frame after.
+        if (TMBKilnUI::BlocksZuroveInput()) {
+          unblockedAt = -1;
+          return true;
+        }
+        if (unblockedAt < 0) unblockedAt = frame;
+        if (frame == unblockedAt) return true;
+        auto* menu = active->GetComponent<TMBUIBaseMenu>();
+        menuOpened = menu && menu->TargetObject.get() == furniture->object_ptr() && menu->buttons.size() == 4;
+        engine::Camera* main = engine::Camera::Main(*rt);
+        engine::Camera* ui = TMBUIBinder::instance()->camera();
+        const engine::Vector3 a = main->WorldToViewportPoint(furniture->transform().position());
+        const engine::Vector3 b = ui->WorldToViewportPoint(active->transform().position());
+        followed = std::fabs(a.x - b.x) < 1e-3 && std::fabs(a.y - b.y) < 1e-3;
+        button = menu ? menu->buttons[0].get() : nullptr;
+        auto* nav = button ? button->GetComponent<TMBKilnUINavigation>() : nullptr;
+        auto* control = nav ? nav->FindControl(button) : nullptr;
+        if (!control || !control->hitArea) return false;
+        const engine::Vector3 at = control->hitArea->transform().position();
+        engine::Input::TouchBegin(7, {at.x, at.y});
+        next();
+        return true;
+      }
+      case 2:  // the touch reached the game as a touch of the button
+        engine::Input::TouchEnd(7);
+        buttonTouched =
+            std::find(touched.objects.begin(), touched.objects.end(), button) != touched.objects.end();
+        router->evt_SkyTouched.Fire();
+        next();
+        return true;
+      case 3:  // closed; then the figures follow the state and a reply
+        if (active) return true;
+        closed = true;
+        user->MyInfo.SetMoney(7);
+        moneyLocal = panel->moneyDigits->Text();
+        front->ReqCheckUserInfo();
+        next();
+        return true;
+      case 4:
+        if (user->MyInfo.Money() == 7) return true;
+        moneyFromReply = panel->moneyDigits->Text();
+        front->ReqFriendList();
+        waitShown = rt->FindObjectOfType<TMBControllerUIGlobalLoading>()->Showing();
+        next();
+        return true;
+      case 5:
+        if (rt->FindObjectOfType<TMBControllerUIGlobalLoading>()->Showing()) return true;
+        waitGone = true;
+        return false;
+      default:
+        return false;
+    }
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(furniture, nullptr);
+  EXPECT_EQ(moneyShown, TMBGlobalUtil::MakeDividedCount(money));
+  EXPECT_EQ(levelShown, "10");
+  EXPECT_TRUE(menuOpened);
+  EXPECT_TRUE(followed);
+  EXPECT_TRUE(buttonTouched);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(moneyLocal, "7");
+  EXPECT_EQ(moneyFromReply, "3,100");
+  EXPECT_TRUE(waitShown);
+  EXPECT_TRUE(waitGone);
 }
 
 }  // namespace

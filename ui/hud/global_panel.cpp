@@ -1,0 +1,400 @@
+#include "ui/hud/global_panel.h"
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/global_util.h"
+#include "core/seam_registry.h"
+#include "core/state_machine.h"
+#include "core/text.h"
+#include "data/state/user_info.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/small_tables.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/transform.h"
+#include "ui/hud/base_menu.h"
+#include "ui/hud/navigation.h"
+#include "ui/windows/small_behaviours.h"
+
+namespace tmb {
+
+namespace {
+
+const TMBSeamRegistration kPanelSeams[] = {
+    {"TMBUINewGlobalPanel.canHelpHere",
+     TMBSeamIsSet(&TMBUINewGlobalPanel::seams, &TMBUINewGlobalPanel::Seams::canHelpHere),
+     "the social activity controller comes with the friends issue"},
+    {"TMBUINewGlobalPanel.isOverviewMode",
+     TMBSeamIsSet(&TMBUINewGlobalPanel::seams, &TMBUINewGlobalPanel::Seams::isOverviewMode)},
+    {"TMBUINewGlobalPanel.questDetailOrDailyOpen",
+     TMBSeamIsSet(&TMBUINewGlobalPanel::seams, &TMBUINewGlobalPanel::Seams::questDetailOrDailyOpen),
+     "the quest screens come with the quest issue"},
+};
+
+bool Ask(const std::function<bool()>& f) {
+  return f && f();
+}
+
+TMBGlobalUserInfo* UserInfo() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b ? b->UserInfo() : nullptr;
+}
+
+bool IsMyScene() {
+  TMBGlobalUserInfo* u = UserInfo();
+  return !u || u->IsMyScene();
+}
+
+bool DeploymentMode() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b && b->State() && b->State()->IsDeploymentMode;
+}
+
+void SetShown(engine::SceneObject* o, bool shown) {
+  if (o) o->SetActive(shown);
+}
+void SetShown(const TMBUINewGlobalPanel::Nav& n, bool shown) {
+  if (n) n->object().SetActive(shown);
+}
+
+void Text(const TMBUINewGlobalPanel::Graphic& g, const std::string& text) {
+  if (g) g->SetText(text);
+}
+
+constexpr engine::Color kFullHearts{1, 1, 0, 1};
+
+}  // namespace
+
+TMBUINewGlobalPanel::Seams& TMBUINewGlobalPanel::seams() {
+  static Seams s;
+  return s;
+}
+
+TMBUINewGlobalPanel::TMBUINewGlobalPanel() {
+  AnswerMessage("ShowSeedPanel", &TMBUINewGlobalPanel::ShowSeedPanel);
+}
+
+void TMBUINewGlobalPanel::Awake() {
+  TMBGlobalBinder* b = TMBGlobalBinder::instance();
+  router_ = b ? b->router() : nullptr;
+  if (!router_) return;
+  router_->evt_ShowNotificationIcons.Register({this, &TMBUINewGlobalPanel::Evt_ShowNotificationIcons});
+  router_->evt_ShowGlobalBottomButtons.Register({this, &TMBUINewGlobalPanel::Evt_ShowGlobalBottomButtons});
+  router_->evt_GlobalDialogActivated.Register({this, &TMBUINewGlobalPanel::Evt_GlobalDialogActivated});
+  router_->evt_GlobalDialogDeactivated.Register({this, &TMBUINewGlobalPanel::Evt_GlobalDialogDeactivated});
+}
+
+void TMBUINewGlobalPanel::OnDestroy() {
+  if (!router_ || !TMBGlobalBinder::Existing()) return;
+  router_->evt_ShowNotificationIcons.UnRegister({this, &TMBUINewGlobalPanel::Evt_ShowNotificationIcons});
+  router_->evt_ShowGlobalBottomButtons.UnRegister({this, &TMBUINewGlobalPanel::Evt_ShowGlobalBottomButtons});
+  router_->evt_GlobalDialogActivated.UnRegister({this, &TMBUINewGlobalPanel::Evt_GlobalDialogActivated});
+  router_->evt_GlobalDialogDeactivated.UnRegister({this, &TMBUINewGlobalPanel::Evt_GlobalDialogDeactivated});
+}
+
+void TMBUINewGlobalPanel::Start() {
+  SetShown(titlePanel, true);
+  globalDialogActivated = false;
+  SetShown(expPanel, true);
+  if (expPanel)
+    if (auto* slide = expPanel->GetComponent<TMBUISlideInOut>()) {
+      engine::ObjectRef<TMBUINewGlobalPanel> self(this);
+      slide->onStartSlideIn = [self] {
+        if (TMBUINewGlobalPanel* p = self.get())
+          SetShown(p->collapseBtn.get(), true), SetShown(p->expandBtn.get(), false);
+      };
+      slide->onFinishSlideOut = [self] {
+        if (TMBUINewGlobalPanel* p = self.get()) {
+          SetShown(p->collapseBtn.get(), false);
+          if (!p->globalDialogActivated) SetShown(p->expandBtn.get(), true);
+        }
+      };
+    }
+  SetShown(normalPanel, true);
+  for (Nav* menu :
+       {&applicanePanel, &catPanel, &decorationPanel, &desirePanel, &farmPanel, &deploymentPanel,
+        &deployPanel, &deployPurchasePanel, &seedPanel, &bistroPanel, &themeDeploymentPanel, &manekiPanel})
+    SetShown(*menu, false);
+  if (IsMyScene()) ShowExpPanel(false);
+}
+
+// ---- menus ----
+
+void TMBUINewGlobalPanel::SetActivePanel(TMBKilnUINavigation* panel) {
+  const bool changed = activePanel_.get() != panel;
+  activePanel_ = panel;
+  if (changed && router_) router_->evt_GlobalMenuActivated.Fire(panel);
+}
+
+void TMBUINewGlobalPanel::ShowMenu(TMBKilnUINavigation* panel, Callback callback, engine::SceneObject* target,
+                                   bool bUseAnimation) {
+  if (router_) router_->evt_CollapseAllGlobalMenu.Fire();
+  if (!activePanel_ && !panel) {
+    SetActivePanel(nullptr);
+    return;
+  }
+  StartRoutine(ChangeOver(activePanel_, panel, std::move(callback), target, bUseAnimation));
+}
+
+engine::Routine TMBUINewGlobalPanel::ChangeOver(Nav oldPanel, Nav newPanel, Callback onShow,
+                                                engine::ObjectRef<engine::SceneObject> target, bool animate) {
+  SetActivePanel(newPanel.get());
+  if (TMBKilnUINavigation* old = oldPanel.get()) {
+    if (auto* menu = old->GetComponent<TMBUIBaseMenu>()) {
+      if (animate)
+        if (const float seconds = menu->PlayEndAnimation(); seconds > 0)
+          co_await engine::WaitSeconds{seconds};
+      menu->EndMenu();
+    }
+    if (TMBKilnUINavigation* o = oldPanel.get()) {
+      o->transform().set_local_scale({0, 0, 0});
+      if (o != activePanel_.get()) o->object().SetActive(false);
+    }
+  }
+  TMBKilnUINavigation* next = newPanel.get();
+  if (!next) co_return;
+  next->object().SetActive(true);
+  if (onShow) onShow();
+  TMBUIBaseMenu* menu = next->GetComponent<TMBUIBaseMenu>();
+  if (menu) {
+    menu->SetTarget(target.get());
+    menu->StartMenu();
+    if (animate)
+      if (const float seconds = menu->PlayStartAnimation(); seconds > 0)
+        co_await engine::WaitSeconds{seconds};
+  }
+  if (TMBKilnUINavigation* n = newPanel.get()) {
+    n->transform().set_local_scale({1, 1, 1});
+    if (router_) router_->evt_GlobalUIMenuEntranceAnimFinished.Fire(n->GetComponent<TMBUIBaseMenu>());
+  }
+}
+
+void TMBUINewGlobalPanel::ShowSeedPanel(engine::SceneObject* seed) {
+  if (seedPanel) ShowMenu(seedPanel.get(), nullptr, seed, true);
+}
+
+void TMBUINewGlobalPanel::ShowExpPanel(bool bShow) {
+  if (!expPanel) return;
+  if (auto* slide = expPanel->GetComponent<TMBUISlideInOut>()) {
+    if (bShow)
+      slide->SlideIn();
+    else
+      slide->SlideOut();
+  }
+}
+
+void TMBUINewGlobalPanel::ShowExpandButton(bool isShow) {
+  SetShown(expandBtn.get(), isShow);
+}
+
+// ---- status values ----
+
+void TMBUINewGlobalPanel::PlayCount(TMBKilnUIHudGraphic* g) {
+  if (g) g->PlayCount();
+}
+
+std::string TMBUINewGlobalPanel::HeartTimeText(int32_t remainTime) {
+  if (remainTime < 1) return "";
+  return TMBFormat("({0:D2}:{1:D2})", remainTime / 60, remainTime % 60);
+}
+
+void TMBUINewGlobalPanel::SetHeart(int32_t heart, int32_t maxHeart, int32_t remainTime) {
+  if (heartLabelCurrent) {
+    heartLabelCurrent->SetText(std::to_string(heart));
+    heartLabelCurrent->SetTint(heart >= maxHeart ? kFullHearts : engine::Color::white());
+    if (heart != _displayHeart) PlayCount(heartLabelCurrent.get());
+  }
+  if (heartLabelMax) {
+    heartLabelMax->SetText("/" + std::to_string(maxHeart));
+    if (maxHeart != _displayMaxHeart) PlayCount(heartLabelMax.get());
+  }
+  Text(heartRemainTime, HeartTimeText(remainTime));
+  _displayMaxHeart = maxHeart;
+  _displayHeart = heart;
+}
+
+void TMBUINewGlobalPanel::SetHelp(int32_t, int32_t helpCount) {
+  if (!helpLabel) return;
+  if (Ask(seams().canHelpHere)) {
+    const int32_t max =
+        TMBMetaDataBinder::instance().constTableMetaData().GetConstantInt("DEFAULT_MAX_HELP_COUNT");
+    helpLabel->SetText(std::to_string(max - helpCount));
+  } else {
+    helpLabel->SetText("0");
+  }
+}
+
+void TMBUINewGlobalPanel::SetGem(int32_t v) {
+  const std::string text = TMBGlobalUtil::MakeDividedCount(v);
+  Text(gemDigits, text);
+  Text(deploymentGemLabel, text);
+  if (v != _displayGem) {
+    PlayCount(gemDigits.get());
+    PlayCount(deploymentGemLabel.get());
+  }
+  _displayGem = v;
+}
+
+void TMBUINewGlobalPanel::SetMoney(int32_t v) {
+  const std::string text = TMBGlobalUtil::MakeDividedCount(v);
+  Text(moneyDigits, text);
+  Text(deploymentMoneyLabel, text);
+  if (v != _displayMoney) {
+    PlayCount(moneyDigits.get());
+    PlayCount(deploymentMoneyLabel.get());
+  }
+  _displayMoney = v;
+}
+
+void TMBUINewGlobalPanel::SetLevel(int32_t v) {
+  const std::string text = TMBGlobalUtil::MakeDividedCount(v);
+  Text(levelDigits, text);
+  Text(levelDigits2, text);
+  if (v != _displayLevel && IsMyScene()) {
+    PlayCount(levelDigits.get());
+    PlayCount(levelDigits2.get());
+  }
+  _displayLevel = v;
+}
+
+void TMBUINewGlobalPanel::SetExp(int32_t e) {
+  TMBGlobalUserInfo* u = UserInfo();
+  const int32_t level = u ? u->MyInfo.Level() : 0;
+  const TMBGlobalLevelTableMetaData& table = TMBMetaDataBinder::instance().levelTableMetaData();
+  float fill = 1;
+  std::string label = "MAX";
+  if (!table.IsMaxLevel(level)) {
+    const TMBLevelData* next = table.GetLevelTable(level + 1);
+    const int32_t x = next ? next->exp : 0;
+    fill = x > 0 ? static_cast<float>(e) / static_cast<float>(x) : 0;
+    label = std::to_string(e) + "/" + std::to_string(x);
+  }
+  if (expProgressBar1) expProgressBar1->SetFill(fill);
+  if (expProgressBar2) expProgressBar2->SetFill(fill);
+  Text(expPercentageLabel, label);
+}
+
+void TMBUINewGlobalPanel::SetEcoPoint(int32_t v) {
+  TMBGlobalUserInfo* u = UserInfo();
+  // What is shown is the shown house's eco point; the argument only says whether it changed.
+  const int32_t shown = u ? u->SceneInfo.EcoPoint() : v;
+  const bool changed = v != _displayEcoPoint;
+  const bool animate = changed && DeploymentMode();
+  for (const Graphic* g : {&ecoPointDigits, &ecoPointDigits2}) {
+    Text(*g, std::to_string(shown));
+    if (animate) PlayCount(g->get());
+  }
+  Text(deploymentEcoLabel, TMBGlobalUtil::MakeDividedCount(shown));
+  if (animate) PlayCount(deploymentEcoLabel.get());
+  Text(furnitureBonusLabel, std::to_string(shown / 10) + "%");
+  _displayEcoPoint = shown;
+}
+
+void TMBUINewGlobalPanel::SetGender(TMBGenderType gender) {
+  if (!genderSprite) return;
+  const char* name = nullptr;
+  switch (gender) {
+    case TMBGenderType::Female:
+      name = "Friend_Female";
+      break;
+    case TMBGenderType::Male:
+      name = "Friend_Male";
+      break;
+    case TMBGenderType::Unspecified:
+      name = "Friend_Closed";
+      break;
+    default:
+      break;
+  }
+  if (name) genderSprite->SetSpriteName(std::string(name) + (IsMyScene() ? "" : "2"));
+  genderSprite->UseNativeSize();
+}
+
+void TMBUINewGlobalPanel::SetBirthday(int32_t birth) {
+  if (!ageLabel) return;
+  if (birth >= 100000000 && birth < 200000000) {
+    ageLabel->object().SetActive(false);
+    return;
+  }
+  ageLabel->object().SetActive(true);
+  ageLabel->SetText(TMBGlobalUtil::GetProfileAgeText(birth));
+}
+
+void TMBUINewGlobalPanel::SetMemo(const std::string& memo) {
+  if (!memoLabel) return;
+  const bool blank = memo.find_first_not_of(" \t\r\n") == std::string::npos;
+  memoLabel->SetText(!IsMyScene() && blank ? TMBLocalization::Get("@ProfileMemoEmpty") : memo);
+}
+
+std::string TMBUINewGlobalPanel::DisplayNickName(const std::string& name) {
+  // Counted in characters, not bytes.
+  size_t count = 0, cut = name.size();
+  for (size_t i = 0; i < name.size(); ++i) {
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+    if (count == 10) {
+      cut = i;
+      break;
+    }
+    ++count;
+  }
+  return cut < name.size() ? name.substr(0, cut) + ".." : name;
+}
+
+void TMBUINewGlobalPanel::SetUserID(const std::string&) {
+  TMBGlobalUserInfo* u = UserInfo();
+  if (!u || !IdLabel) return;
+  IdLabel->SetText(DisplayNickName(
+      IsMyScene() ? u->MyInfo.NickName()
+                  : (u->SceneInfo.KakaoName().empty() ? u->SceneInfo.KakaoId() : u->SceneInfo.KakaoName())));
+}
+
+void TMBUINewGlobalPanel::EnterDeployMode() {
+  for (const Nav* n : {&normalPanel, &titlePanel, &expPanel}) SetShown(*n, false);
+  SetShown(notificationPanel.get(), false);
+  SetShown(editModeTopPanel, true);
+  SetShown(editModeBottomPanel, true);
+}
+
+void TMBUINewGlobalPanel::LeaveDeployMode() {
+  SetShown(editModeTopPanel, false);
+  SetShown(editModeBottomPanel, false);
+  for (const Nav* n : {&normalPanel, &titlePanel, &expPanel}) SetShown(*n, true);
+  SetShown(notificationPanel.get(), true);
+}
+
+void TMBUINewGlobalPanel::ShowInformationUI() {
+  SetShown(titlePanel, true);
+  SetShown(expPanel, true);
+}
+
+void TMBUINewGlobalPanel::HideInformationUI() {
+  SetShown(titlePanel, false);
+  SetShown(expPanel, false);
+}
+
+// ---- events ----
+
+void TMBUINewGlobalPanel::Evt_ShowNotificationIcons(bool show) {
+  if (!show) {
+    SetShown(notificationPanel.get(), false);
+    return;
+  }
+  if (Ask(seams().isOverviewMode) || DeploymentMode() || Ask(seams().questDetailOrDailyOpen)) return;
+  SetShown(notificationPanel.get(), true);
+}
+
+void TMBUINewGlobalPanel::Evt_ShowGlobalBottomButtons(bool show) {
+  SetShown(globalBottomButtonsPanel.get(), show);
+}
+
+void TMBUINewGlobalPanel::Evt_GlobalDialogActivated(engine::SceneObject*) {
+  globalDialogActivated = true;
+  SetShown(expandBtn.get(), false);
+}
+
+void TMBUINewGlobalPanel::Evt_GlobalDialogDeactivated(engine::SceneObject*) {
+  globalDialogActivated = false;
+  SetShown(expandBtn.get(), true);
+}
+
+}  // namespace tmb

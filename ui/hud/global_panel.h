@@ -1,0 +1,103 @@
+#pragma once
+
+// The HUD panel over the house: the status bar (name, level, experience, hearts, gems, money, eco
+// point, help count, profile), the bottom buttons, the notification strip's container, and the host
+// of the menus over world objects, of which it shows at most one, running the change-over between
+// the old and the new menu. One is laid out for the own house and one for a visited friend's.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/event.h"
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/math.h"
+
+namespace engine {
+class SceneObject;
+}
+
+namespace tmb {
+
+class TMBGlobalEventRouter;
+class TMBKilnUIHudGraphic;
+class TMBKilnUINavigation;
+class TMBUIBaseMenu;
+enum class TMBGenderType : int32_t;
+
+class TMBUINewGlobalPanel : public engine::ComponentOf<TMBUINewGlobalPanel> {
+ public:
+  using Callback = std::function<void()>;
+  using Nav = engine::ObjectRef<TMBKilnUINavigation>;
+  using Graphic = engine::ObjectRef<TMBKilnUIHudGraphic>;
+
+  // What the panel asks of the features above it; unset parts answer "no".
+  struct Seams {
+    std::function<bool()> canHelpHere;             // the social activity controller
+    std::function<bool()> isOverviewMode;          // the main camera's controller
+    std::function<bool()> questDetailOrDailyOpen;  // the quest detail or daily quest view is open
+  };
+  static Seams& seams();
+
+  Nav applicanePanel, catPanel, decorationPanel, deployPanel, deployPurchasePanel, desirePanel, farmPanel;
+  Nav deploymentPanel, themeDeploymentPanel, normalPanel, seedPanel, bistroPanel, titlePanel, expPanel;
+  Nav editModeTopPanel, editModeBottomPanel, manekiPanel;
+  engine::ObjectRef<engine::SceneObject> notificationPanel, globalBottomButtonsPanel, expandBtn, collapseBtn;
+  Graphic IdLabel, moneyDigits, gemDigits, ecoPointDigits, ecoPointDigits2, furnitureBonusLabel, levelDigits,
+      levelDigits2, heartLabelCurrent, heartLabelMax, heartRemainTime, helpLabel, genderSprite,
+      expProgressBar1, expProgressBar2, expPercentageLabel, ageLabel, memoLabel, deploymentEcoLabel,
+      deploymentGemLabel, deploymentMoneyLabel, profileImage;
+  bool globalDialogActivated = false;
+  engine::Vector3 HeartEffectOffSet{-15, 0, 0}, GemEffectOffset{-20, 0, 0}, MoneyEffectOffset{-50, 0, 0};
+
+  std::string TypeName() const override { return "TMBUINewGlobalPanel"; }
+  TMBUINewGlobalPanel();
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  TMBKilnUINavigation* ActivePanel() const { return activePanel_.get(); }
+  void SetActivePanel(TMBKilnUINavigation* panel);
+  void ShowMenu(TMBKilnUINavigation* panel, Callback callback, engine::SceneObject* target,
+                bool bUseAnimation = true);
+  void ShowSeedPanel(engine::SceneObject* seed);
+  void ShowExpPanel(bool bShow);
+  void ShowExpandButton(bool isShow);
+  void SetHeart(int32_t heart, int32_t maxHeart, int32_t remainTime);
+  void SetHelp(int32_t helpVisitCount, int32_t helpCount);
+  void SetGem(int32_t v);
+  void SetMoney(int32_t v);
+  void SetLevel(int32_t v);
+  void SetExp(int32_t v);
+  void SetEcoPoint(int32_t v);
+  void SetGender(TMBGenderType gender);
+  void SetBirthday(int32_t birth);
+  void SetMemo(const std::string& memo);
+  void SetUserID(const std::string& unused);
+  void EnterDeployMode();
+  void LeaveDeployMode();
+  void ShowInformationUI();
+  void HideInformationUI();
+
+  // The heart timer's text: "(mm:ss)" with whole minutes (which may pass 99), empty below a second.
+  static std::string HeartTimeText(int32_t remainTime);
+  // At most 10 characters, then "..".
+  static std::string DisplayNickName(const std::string& name);
+
+  void Evt_ShowNotificationIcons(bool show);
+  void Evt_ShowGlobalBottomButtons(bool show);
+  void Evt_GlobalDialogActivated(engine::SceneObject* dialog);
+  void Evt_GlobalDialogDeactivated(engine::SceneObject* dialog);
+
+ private:
+  engine::Routine ChangeOver(Nav oldPanel, Nav newPanel, Callback onShow,
+                             engine::ObjectRef<engine::SceneObject> target, bool animate);
+  static void PlayCount(TMBKilnUIHudGraphic* g);
+  TMBGlobalEventRouter* router_ = nullptr;
+  Nav activePanel_;
+  int32_t _displayHeart = 0, _displayMaxHeart = 0, _displayGem = 0, _displayMoney = 0, _displayEcoPoint = 0,
+          _displayLevel = 0;
+};
+
+}  // namespace tmb
