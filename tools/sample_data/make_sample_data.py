@@ -322,6 +322,26 @@ table("FilterChat.xml", [[("ID", n), ("Chat", w)] for n, w in enumerate(["바보
 # The text table: the Korean text of every "@key" the client shows, keyed without the "@". A key
 # followed by " Mobile" would win over the key itself; this set needs none.
 TEXTS = {
+    # the HUD: the buttons of the menus over world objects, the test menu, the profile part
+    "GlobalMenuButtonMoveLabel": "이동",
+    "GlobalMenuButtonWaterLabel": "물주기",
+    "GlobalMenuButtonUpgradeLabel": "업그레이드",
+    "GlobalMenuButtonHarvestLabel": "수확",
+    "GlobalMenuButtonHarvestCatLabel": "열매 수확",
+    "GlobalMenuButtonCleanLabel": "청소",
+    "GlobalMenuButtonBistroMenuListLabel": "메뉴판",
+    "GlobalMenuButtonBistroOrderListLabel": "주문 목록",
+    "GlobalMenuButtonManekiLuckyBoxLabel": "행운상자",
+    "GlobalMenuButtonMakeupLabel": "꾸미기",
+    "GlobalMenuButtonMiniGameLabel": "놀아주기",
+    "GlobalMenuButtonHobbyLabel": "취미",
+    "GlobalMenuButtonInWorking": "작업 중",
+    "DeployMenuLabel": "배치",
+    "UIMenuUpgrade": "업그레이드",
+    "DesireUIFillWater": "물 채우기",
+    "UIMenuMakeMoney": "돈 벌기",
+    "NotImplementedYet": "아직 준비 중인 기능이에요.",
+    "ProfileMemoEmpty": "아직 인사말이 없어요.",
     # common titles and buttons
     "GlobalPopupTitle": "알림",
     "GlobalOKCancelTitle": "확인",
