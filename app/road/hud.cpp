@@ -15,7 +15,6 @@
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
-#include "ui/hud/wait_indicator.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
@@ -127,7 +126,6 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   if (auto* input = controllers->GetComponent<TMBControllerInput>()) input->uiCamera = camera;
   controllers->AddComponent<TMBControllerPopupEvent>();
   controllers->AddComponent<TMBControllerReward>();
-  controllers->AddComponent<TMBControllerUIGlobalLoading>();
   auto* hub = controllers->AddComponent<TMBControllerUIGlobalUI>();
   hub->MyPanel = GlobalPanel(root, "MyPanel", controllers);
   hub->FriendPanel = GlobalPanel(root, "FriendPanel", controllers);

@@ -28,7 +28,7 @@
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/reward_effect.h"
-#include "ui/hud/wait_indicator.h"
+#include "ui/startup/loading_screens.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/window_services.h"
 #include "world/furniture_base.h"
@@ -119,6 +119,11 @@ TEST_F(RunningClient, PopupEventsTakeTurnsAndARewardLandsOnItsCounters) {
 
 namespace tmb::app::testing {
 namespace {
+
+bool Waiting(engine::Runtime* rt) {
+  auto* c = rt->FindObjectOfType<TMBControllerUIGlobalLoading>();
+  return c && c->uiPlaceHolder && c->uiPlaceHolder->visible();
+}
 
 struct Touched : TMBSubscriber {
   std::vector<engine::SceneObject*> objects;
@@ -232,11 +237,11 @@ TEST_F(RunningClient, TheHudShowsTheFiguresAndAMenuOverATouchedObject) {
         if (user->MyInfo.Money() == 7) return true;
         moneyFromReply = panel->moneyDigits->Text();
         front->ReqFriendList();
-        waitShown = rt->FindObjectOfType<TMBControllerUIGlobalLoading>()->Showing();
+        waitShown = Waiting(rt);
         next();
         return true;
       case 5:
-        if (rt->FindObjectOfType<TMBControllerUIGlobalLoading>()->Showing()) return true;
+        if (Waiting(rt)) return true;
         waitGone = true;
         return false;
       default:

@@ -300,6 +300,7 @@ void TMBControllerUIGlobalLoading::Register(bool on) {
   reg(r->evt_SceneLoadingAnimationStarted,
       decltype(r->evt_SceneLoadingAnimationStarted)::Delegator(this, &C::OnSceneLoadingAnimationStarted));
   reg(r->evt_ReconnectDone, decltype(r->evt_ReconnectDone)::Delegator(this, &C::OnReconnectDone));
+  reg(r->evt_ReconnectStarted, decltype(r->evt_ReconnectStarted)::Delegator(this, &C::OnReconnectStarted));
 }
 
 namespace {
@@ -333,6 +334,11 @@ void TMBControllerUIGlobalLoading::OnGlobalLoadingHide() {
 }
 
 void TMBControllerUIGlobalLoading::OnSceneLoadingAnimationStarted() {
+  OnGlobalLoadingHide();
+}
+
+void TMBControllerUIGlobalLoading::OnReconnectStarted() {
+  // A lost connection brings no reply; the reconnect dialog must take the touches.
   OnGlobalLoadingHide();
 }
 

@@ -142,6 +142,7 @@ class TMBControllerUIGlobalLoading : public engine::ComponentOf<TMBControllerUIG
   void OnGlobalLoadingShow(bool isNetworkDelay);
   void OnGlobalLoadingHide();
   void OnSceneLoadingAnimationStarted();
+  void OnReconnectStarted();
   void OnReconnectDone(bool success);
 
  private:

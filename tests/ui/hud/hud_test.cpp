@@ -17,7 +17,6 @@
 #include "ui/hud/base_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/navigation.h"
-#include "ui/hud/wait_indicator.h"
 
 namespace tmb::hud_test {
 namespace {
@@ -383,79 +382,6 @@ TEST_F(PanelFixture, TheMenuChangeOver) {
   EXPECT_FALSE(m->active_self());
   EXPECT_EQ(panel->ActivePanel(), nullptr);
   EXPECT_EQ(ev.collapses, 4);
-}
-
-}  // namespace
-}  // namespace tmb::hud_test
-
-namespace tmb::hud_test {
-namespace {
-
-struct WaitFixture : HudTest {
-  TMBControllerUIGlobalLoading* wait = nullptr;
-  void SetUp() override {
-    HudTest::SetUp();
-    wait = rt_->CreateObject("Controller")->AddComponent<TMBControllerUIGlobalLoading>();
-  }
-  void Sent(int32_t id) { router_->evt_NetworkPacketSent.Fire(id); }
-  void Received(int32_t id) { router_->evt_NetworkPacketReceived.Fire(id); }
-};
-
-TEST_F(WaitFixture, ListedRequestsAreCoveredUntilTheirReply) {
-  struct Case {
-    int32_t request;
-    bool shows;
-  };
-  for (const Case& c : std::vector<Case>{
-           {602, true}, {901, true}, {1315, true}, {1058, true}, {600, false}, {741, false}, {1057, false}}) {
-    SCOPED_TRACE(c.request);
-    Sent(c.request);
-    EXPECT_EQ(wait->Showing(), c.shows);
-    EXPECT_EQ(wait->Overlay()->active_self(), c.shows);
-    Received(c.request + 1);
-    EXPECT_FALSE(wait->Showing());
-    EXPECT_FALSE(wait->Overlay()->active_self());
-  }
-  // The overlay sits above every window and takes the touches.
-  EXPECT_EQ(wait->Overlay()->GetComponent<engine::ui::Canvas>()->sorting_order(), 32766);
-}
-
-TEST_F(WaitFixture, AVisitShowsOnlyWhenItTakesLongerThanHalfASecond) {
-  Sent(1009);
-  EXPECT_FALSE(wait->Showing());
-  Frame(0.3);
-  EXPECT_FALSE(wait->Showing());
-  Received(1010);
-  Frame(0.3);
-  EXPECT_FALSE(wait->Showing());
-  Sent(1009);
-  Frame(0.3);
-  Frame(0.3);
-  EXPECT_TRUE(wait->Showing());
-  Received(1010);
-  EXPECT_FALSE(wait->Showing());
-}
-
-TEST_F(WaitFixture, SceneLoadsAndReconnects) {
-  TMBGlobalBinder::instance()->State()->IsSceneLoading = true;
-  Sent(602);
-  EXPECT_FALSE(wait->Showing());
-  TMBGlobalBinder::instance()->State()->IsSceneLoading = false;
-  router_->evt_GlobalLoadingShow.Fire(true);
-  EXPECT_TRUE(wait->Showing());
-  EXPECT_TRUE(wait->uiPlaceHolder().descriptionVisible());
-  router_->evt_ReconnectDone.Fire(false);  // a failed reconnect leaves it as it was
-  EXPECT_TRUE(wait->Showing());
-  router_->evt_ReconnectDone.Fire(true);
-  EXPECT_FALSE(wait->Showing());
-  // A dropped connection brings no reply: the overlay goes so that the reconnect dialog can be used.
-  Sent(901);
-  router_->evt_ReconnectStarted.Fire();
-  EXPECT_FALSE(wait->Showing());
-  Sent(901);
-  router_->evt_SceneLoadingAnimationStarted.Fire();
-  EXPECT_FALSE(wait->Showing());
-  EXPECT_FALSE(wait->Overlay()->active_self());
 }
 
 }  // namespace

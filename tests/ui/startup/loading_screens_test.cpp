@@ -192,6 +192,11 @@ TEST_F(LoadingScreens, WaitIndicatorFollowsTheListedRequestsAndReplies) {
   EXPECT_FALSE(g->visible());
   r.evt_ReconnectDone.Fire(true);
   EXPECT_FALSE(o->active_self());
+  // A dropped connection brings no reply: the overlay goes, so that the reconnect dialog takes touches.
+  r.evt_NetworkPacketSent.Fire(901);
+  EXPECT_TRUE(o->active_self());
+  r.evt_ReconnectStarted.Fire();
+  EXPECT_FALSE(o->active_self());
 }
 
 }  // namespace
