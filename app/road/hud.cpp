@@ -12,10 +12,14 @@
 #include "features/rewards/popup_event.h"
 #include "features/rewards/reward_controller.h"
 #include "ui/hud/base_menu.h"
+#include "ui/hud/global_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
+#include "ui/hud/ui_camera.h"
+#include "ui/hud/world_panels.h"
 #include "ui/startup/loading_controller.h"
+#include "ui/windows/bitmap_digits.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/window_services.h"
@@ -66,6 +70,44 @@ TMBKilnUIHudGraphic* Figure(TMBKilnUINavigation* nav, const std::string& name, f
   return g;
 }
 
+// The own house's bottom menu: the button that unfolds the column of the global menu's buttons, each
+// with its "new" badge; the whole slides away while the player is idle.
+SceneObject* BottomMenu(SceneObject* panel, TMBUIBinder* binder) {
+  SceneObject* bottom = Child(panel, "GlobalBottomButtons", {0, -420, 0});
+  auto* disappear = bottom->AddComponent<TMBUIGlobalUIDisappear>();
+  disappear->sourcePosition = {0, -420, 0};
+  disappear->targetPosition = {0, -600, 0};
+  auto* nav = bottom->AddComponent<TMBKilnUINavigation>();
+  SceneObject* holder = Child(bottom, "GlobalMenu", {260, 0, 0});
+  holder->SetActive(false);
+  auto* menu = holder->AddComponent<TMBUIGlobalMenu>();
+  SceneObject* expand = Child(holder, "ExpandButton", {0, 0, 0});
+  Child(expand, TMBControllerUINewBadge::NewBadge, {30, 30, 0})->SetActive(false);
+  SceneObject* collapse = Child(holder, "CollapseButton", {0, 0, 0});
+  engine::ObjectRef<TMBUIGlobalMenu> ref(menu);
+  nav->AddHitControl(expand, 90, 90, [ref] {
+    if (TMBUIGlobalMenu* m = ref.get()) m->Expand();
+  });
+  nav->AddHitControl(collapse, 90, 90, [ref] {
+    if (TMBUIGlobalMenu* m = ref.get()) m->Collapse();
+  });
+  menu->expandButton = expand;
+  menu->collapseButton = collapse;
+  using T = TMBUIGlobalMenuButton_Types;
+  for (T type : {T::Friend, T::Mail, T::Guest, T::LuckyCat, T::Event, T::Camera, T::Deployment, T::Option,
+                 T::Collection, T::Inventory}) {
+    SceneObject* item = Child(holder, "Button" + std::to_string(static_cast<int>(type)), {0, 0, 0});
+    item->AddComponent<TMBUIGlobalMenuButton>()->type = type;
+    Child(item, TMBControllerUINewBadge::NewBadge, {30, 30, 0})->SetActive(false);
+    nav->AddHitControl(item, 90, 90, nullptr);
+    menu->items.push_back(item);
+  }
+  holder->SetActive(true);
+  binder->myBottomExpandButton = expand;
+  binder->myBottomCollapseButton = collapse;
+  return bottom;
+}
+
 TMBUINewGlobalPanel* GlobalPanel(SceneObject* root, const std::string& name, SceneObject* controllers) {
   SceneObject* o = Child(root, name, {0, 0, 0});
   auto* panel = o->AddComponent<TMBUINewGlobalPanel>();
@@ -105,6 +147,7 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   SceneObject* root = rt.CreateObject(TMBUIBinder::ownerObject);
   root->set_layer(engine::LayerMask::kUI);
   root->transform().set_local_scale({kRootScale, kRootScale, kRootScale});
+  root->AddComponent<TMBKilnUIRootScale>();
   SceneObject* cameraObject = Child(root, "UICamera", {0, 0, -1000});
   auto* camera = cameraObject->AddComponent<engine::Camera>();
   camera->set_orthographic(true);
@@ -114,6 +157,7 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   camera->set_depth(1);
   camera->set_clear_flags(engine::CameraClearFlags::kDepth);
   camera->set_culling_mask(InterfaceLayers());
+  cameraObject->AddComponent<TMBControllerUICamera>();
   auto* binder = root->AddComponent<TMBUIBinder>();
   // The counters the reward icons fly to, where the status panel shows them.
   binder->rewardEnvPointTarget = Child(root, "ExpTarget", {-180, 400, 0});
@@ -128,6 +172,9 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   controllers->AddComponent<TMBControllerReward>();
   auto* hub = controllers->AddComponent<TMBControllerUIGlobalUI>();
   hub->MyPanel = GlobalPanel(root, "MyPanel", controllers);
+  hub->MyPanel->globalBottomButtonsPanel = BottomMenu(&hub->MyPanel->object(), binder);
+  controllers->AddComponent<TMBControllerUIOption>();
+  controllers->AddComponent<TMBControllerUINewBadge>();
   hub->FriendPanel = GlobalPanel(root, "FriendPanel", controllers);
 }
 
@@ -149,6 +196,13 @@ void InstallHudSeams() {
   TMBControllerInput::seams().navigationTarget = [](engine::Vector3 screen) -> SceneObject* {
     SceneObject* target = nullptr;
     return TMBKilnUINavigation::TryGetPointerTarget(screen, &target) ? target : nullptr;
+  };
+  auto& panels = TMBKilnUIWorldPanel::seams();
+  panels.isShowingSceneTransition = [] { return TMBControllerLoading::IsShowingSceneTransition(); };
+  panels.windowInFront = [] {
+    TMBControllerFullScreenWindow* full = TMBControllerFullScreenWindow::instance();
+    TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
+    return (full && full->ActiveWindow()) || (modal && modal->ActiveWindow());
   };
   TMBUINewGlobalPanel::seams().isOverviewMode = [] {
     TMBGlobalBinder* b = TMBGlobalBinder::Existing();

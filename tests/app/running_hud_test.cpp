@@ -11,8 +11,11 @@
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "core/ui_binder.h"
+#include "data/state/game_context_binder.h"
 #include "data/state/house_records.h"
+#include "data/state/mail_container.h"
 #include "data/state/mini_game_context.h"
+#include "data/state/social_containers.h"
 #include "data/state/user_info.h"
 #include "engine/camera.h"
 #include "engine/input.h"
@@ -24,6 +27,7 @@
 #include "protocol/front/network.h"
 #include "tests/app/running_client.h"
 #include "ui/hud/base_menu.h"
+#include "ui/hud/global_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
@@ -261,6 +265,98 @@ TEST_F(RunningClient, TheHudShowsTheFiguresAndAMenuOverATouchedObject) {
   EXPECT_EQ(moneyFromReply, "3,100");
   EXPECT_TRUE(waitShown);
   EXPECT_TRUE(waitGone);
+}
+
+}  // namespace
+}  // namespace tmb::app::testing
+
+namespace tmb::app::testing {
+namespace {
+
+// The bottom menu of the running client: the sample world's unread mail puts the "new" badge on the
+// mail button and on the unfold button, and reading the last of it (the mail count falling to 0)
+// clears both; a tap on the unfold button, through the input and the overlay, unfolds the menu, and a
+// tap on the option button folds it again as the options open.
+TEST_F(RunningClient, TheBottomMenuUnfoldsAndItsBadgesMarkTheUnreadMail) {
+  bool mailBadge = false, expandBadge = false, mailCleared = false, expandCleared = false;
+  bool unfolded = false, folded = false, optionsAsked = false;
+  struct Options : TMBSubscriber {
+    bool* asked;
+    void On() { *asked = true; }
+  } options;
+  options.asked = &optionsAsked;
+  TMBUIGlobalMenu* menu = nullptr;
+  int step = 0, stepFrame = 0;
+  std::chrono::steady_clock::time_point deadline;
+  auto badge = [](engine::SceneObject* o) {
+    for (engine::SceneObject* c : o ? o->children() : std::vector<engine::SceneObject*>{})
+      if (c->name() == TMBControllerUINewBadge::NewBadge) return c->active_self();
+    return false;
+  };
+  auto tap = [](engine::SceneObject* source) {
+    auto* nav = source ? source->GetComponentInParent<TMBKilnUINavigation>() : nullptr;
+    auto* control = nav ? nav->FindControl(source) : nullptr;
+    if (!control || !control->hitArea) return false;
+    const engine::Vector3 at = control->hitArea->transform().position();
+    engine::Input::TouchBegin(3, {at.x, at.y});
+    return true;
+  };
+  const RoadReport report = Run([&](int frame) {
+    engine::Runtime* rt = engine::Runtime::Current();
+    TMBGlobalEventRouter* router = TMBGlobalBinder::instance()->router();
+    TMBUIBinder* ui = TMBUIBinder::instance();
+    auto* mailButton = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Mail);
+    if (frame == 0) {
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      router->evt_OptionBtnClicked.Register({&options, &Options::On});
+      menu = rt->FindObjectOfType<TMBUIGlobalMenu>();
+      mailBadge = mailButton && badge(mailButton->object_ptr());
+      expandBadge = badge(ui->myBottomExpandButton.get());
+      // The mail read: the mail box's count falls to none and it says so.
+      TMBGameContextBinder* context = TMBGameContextBinder::instance();
+      context->mailContainer()->SetUnreadMailCount(0);
+      router->evt_UnreadMailCountUpdated.Fire();
+      const bool gifts = context->mailContainer()->UnOpenedGiftCount() > 0 ||
+                         context->mailContainer()->UnreadNoticeCount() > 0;
+      mailCleared = gifts || !badge(mailButton->object_ptr());
+      expandCleared = gifts || context->visitorBookContainer()->UnReadNewCommentCount() > 0 ||
+                      !badge(ui->myBottomExpandButton.get());
+      return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline || !menu) return false;
+    switch (step) {
+      case 0:
+        if (TMBKilnUI::BlocksZuroveInput() || frame < 3) return true;
+        if (!tap(ui->myBottomExpandButton.get())) return false;
+        ++step, stepFrame = frame;
+        return true;
+      case 1:
+        engine::Input::TouchEnd(3);
+        ++step, stepFrame = frame;
+        return true;
+      case 2:
+        if (!menu->expanded() || menu->animating()) return frame - stepFrame < 60;
+        unfolded = true;
+        if (!tap(TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Option)->object_ptr())) return false;
+        ++step, stepFrame = frame;
+        return true;
+      case 3:
+        engine::Input::TouchEnd(3);
+        ++step, stepFrame = frame;
+        return true;
+      default:
+        folded = !menu->expanded();
+        return !(folded && optionsAsked) && frame - stepFrame < 60;
+    }
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_TRUE(mailBadge);
+  EXPECT_TRUE(expandBadge);
+  EXPECT_TRUE(mailCleared);
+  EXPECT_TRUE(expandCleared);
+  EXPECT_TRUE(unfolded);
+  EXPECT_TRUE(folded);
+  EXPECT_TRUE(optionsAsked);
 }
 
 }  // namespace

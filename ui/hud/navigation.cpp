@@ -18,7 +18,9 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "ui/hud/global_menu.h"
 #include "ui/startup/sound_controller.h"
+#include "ui/windows/bitmap_digits.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
 
@@ -89,7 +91,13 @@ void TMBKilnUIHudGraphic::Bind(RectTransform* canvas) {
   placement_ = {};
   RectTransform* rect = TMBKilnUI::Rect(&canvas->object(), object().name(), {0, 0}, size);
   visual_ = rect;
-  if (graphicType == GraphicType::Text) {
+  if (graphicType == GraphicType::Text && bitmapTexture && bitmapGlyphs) {
+    auto* d = rect->object().AddComponent<TMBKilnUIBitmapDigits>();
+    d->Bind(bitmapTexture, bitmapGlyphs, fontSize);
+    d->SetText(text);
+    d->set_raycast_target(false);
+    digits_ = d;
+  } else if (graphicType == GraphicType::Text) {
     label_ = TMBKilnUI::Text(rect, nullptr, text, static_cast<float>(fontSize), color, Anchor(alignment));
   } else {
     auto sprite = spriteName.empty() ? nullptr : TMBNativeAtlas::CreateSprite(atlas, spriteName, false);
@@ -105,11 +113,13 @@ void TMBKilnUIHudGraphic::ApplyColor() {
                         color.a * lighting_.a};
   if (label_) label_->set_color(c);
   if (image_) image_->set_color(c);
+  if (digits_) digits_->set_color(c);
 }
 
 void TMBKilnUIHudGraphic::SetText(const std::string& value) {
   text = value;
   if (label_) label_->set_text(value);
+  if (digits_) digits_->SetText(value);
 }
 
 void TMBKilnUIHudGraphic::SetSpriteName(const std::string& name) {
@@ -293,6 +303,8 @@ void TMBKilnUINavigation::Activate(Control& c) {
   if (c.sound >= 0)
     if (TMBControllerSound* s = TMBControllerSound::instance())
       s->Play(static_cast<TMBControllerSound::ClipTypes>(c.sound));
+  if (engine::SceneObject* source = c.source.get())
+    if (auto* button = source->GetComponent<TMBUIGlobalMenuButton>()) button->Click();
   if (c.click) {
     // Copied: the action may rebind or destroy this control.
     auto click = c.click;

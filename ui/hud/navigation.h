@@ -15,6 +15,7 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
+#include "engine/resources.h"
 
 namespace engine {
 class Camera;
@@ -33,6 +34,7 @@ class Text;
 namespace tmb {
 
 class TMBKilnUINavigation;
+class TMBKilnUIBitmapDigits;
 
 // The projection cache of one element: re-placed only when something that moves it changed.
 struct TMBKilnUIPlacement {
@@ -55,7 +57,9 @@ class TMBKilnUIHudGraphic : public engine::ComponentOf<TMBKilnUIHudGraphic> {
   float fill = 1;
   std::string text;
   int fontSize = 0;
-  int alignment = 0;        // below 0 left, 0 centre, above 0 right
+  int alignment = 0;                               // below 0 left, 0 centre, above 0 right
+  std::shared_ptr<engine::Texture> bitmapTexture;  // with the glyphs: bitmap-font digits, not a label
+  std::shared_ptr<engine::TextAsset> bitmapGlyphs;
   int countAnimations = 0;  // times the count animation ("UI/anims/Count") was started
 
   std::string TypeName() const override { return "TMBKilnUIHudGraphic"; }
@@ -84,12 +88,14 @@ class TMBKilnUIHudGraphic : public engine::ComponentOf<TMBKilnUIHudGraphic> {
   engine::ui::RectTransform* Visual() const { return visual_.get(); }
   engine::ui::Text* Label() const { return label_.get(); }
   engine::ui::Image* Image() const { return image_.get(); }
+  TMBKilnUIBitmapDigits* Digits() const { return digits_.get(); }
 
  private:
   void ApplyColor();
   engine::ObjectRef<engine::ui::RectTransform> visual_;
   engine::ObjectRef<engine::ui::Text> label_;
   engine::ObjectRef<engine::ui::Image> image_;
+  engine::ObjectRef<TMBKilnUIBitmapDigits> digits_;
   engine::Color lighting_ = engine::Color::white();
   bool useNativeSize_ = false;
   TMBKilnUIPlacement placement_;

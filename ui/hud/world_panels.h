@@ -1,0 +1,119 @@
+#pragma once
+
+// Pieces of the interface attached to something that moves or to an edge of the screen: world panels
+// (HUD graphics of an object shown on a shared screen-space canvas, hidden whenever a window,
+// transition or tutorial dialogue is in front) and viewport anchors (an object pinned to a side or
+// corner of the screen).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/math.h"
+
+namespace engine {
+class Camera;
+class Collider;
+class SceneObject;
+class Transform;
+namespace ui {
+class Canvas;
+class RectTransform;
+}  // namespace ui
+}  // namespace engine
+
+namespace tmb {
+
+class TMBKilnUIHudGraphic;
+
+class TMBKilnUIViewportAnchor : public engine::ComponentOf<TMBKilnUIViewportAnchor> {
+ public:
+  enum class Side : int32_t {
+    BottomLeft = 0,
+    Left = 1,
+    TopLeft = 2,
+    Top = 3,
+    TopRight = 4,
+    Right = 5,
+    BottomRight = 6,
+    Bottom = 7,
+    Center = 8,
+  };
+  static const std::array<engine::Vector2, 9> positions;
+
+  engine::ObjectRef<engine::Camera> uiCamera;
+  Side side = Side::Center;
+  engine::Vector2 relativeOffset, pixelOffset;
+  bool runOnlyOnce = true;
+
+  std::string TypeName() const override { return "TMBKilnUIViewportAnchor"; }
+  void OnEnable() override { anchored_ = false; }
+  void LateUpdate() override;
+  void SetOverlayCanvas(engine::ui::Canvas* canvas);
+
+  // Puts `target` at the screen point of the side, through the camera, at its current distance.
+  static void ApplyViewportPosition(engine::Transform& target, engine::Camera* camera, engine::Rect viewport,
+                                    Side side, engine::Vector2 relativeOffset, engine::Vector2 pixelOffset);
+
+ private:
+  engine::Camera* ResolveCamera();
+  engine::Rect viewport_;
+  bool anchored_ = false;
+  engine::ObjectRef<engine::ui::Canvas> overlayCanvas_;
+};
+
+// Places its object once, when it starts, at a point of its parent camera's pixel rectangle.
+class TMBUIStaticAnchor : public engine::ComponentOf<TMBUIStaticAnchor> {
+ public:
+  TMBKilnUIViewportAnchor::Side side = TMBKilnUIViewportAnchor::Side::Center;
+  std::string TypeName() const override { return "TMBUIStaticAnchor"; }
+  void Start() override;
+};
+
+class TMBKilnUIWorldPanel : public engine::ComponentOf<TMBKilnUIWorldPanel> {
+ public:
+  // What the panel asks of the screens and the tutorial; unset parts answer "no".
+  struct Seams {
+    std::function<bool()> isShowingSceneTransition;
+    std::function<bool()> windowInFront;  // a full-screen or modal window is active
+  };
+  static Seams& seams();
+
+  int sortingOrder = 0;
+  bool useUiCamera = false;
+  std::vector<engine::ObjectRef<TMBKilnUIHudGraphic>> graphics;
+  std::vector<engine::ObjectRef<engine::Collider>> billboardHitTargets;
+  engine::ObjectRef<engine::SceneObject> movingPart;
+  engine::Vector3 movement;
+  float halfPeriod = 0;
+  std::function<float(float)> movementCurve = [](float t) { return t; };
+
+  std::string TypeName() const override { return "TMBKilnUIWorldPanel"; }
+  void Awake() override;
+  void OnEnable() override;
+  void Start() override;
+  void LateUpdate() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+  void AddGraphic(TMBKilnUIHudGraphic* graphic) { graphics.push_back(graphic); }
+  bool Shown() const { return shown_; }
+  engine::ui::RectTransform* Group() const { return group_.get(); }
+  // The shared canvas of a scene for a key (made on first use); "WorldActorsCanvas" and the order.
+  static engine::ui::RectTransform* SharedCanvas(int sortingOrder, bool useUiCamera);
+
+ private:
+  engine::ObjectRef<engine::ui::RectTransform> group_;
+  engine::ObjectRef<engine::Camera> projectionCamera_;
+  engine::Vector3 startPosition_;
+  float motionStart_ = 0;
+  bool shown_ = false;
+};
+
+}  // namespace tmb

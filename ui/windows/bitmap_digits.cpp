@@ -1,0 +1,160 @@
+#include "ui/windows/bitmap_digits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
+#include "engine/application.h"
+#include "engine/scene_object.h"
+#include "engine/transform.h"
+#include "engine/ui/rect_transform.h"
+
+namespace tmb {
+
+namespace {
+
+// UTF-8 to 16-bit code units (what the glyph ids name); bad bytes are skipped.
+std::u16string Utf16(std::string_view s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    uint32_t cp = 0;
+    size_t n = 1;
+    if (c < 0x80)
+      cp = c;
+    else if ((c >> 5) == 6 && i + 1 < s.size())
+      cp = (c & 0x1F) << 6 | (s[i + 1] & 0x3F), n = 2;
+    else if ((c >> 4) == 14 && i + 2 < s.size())
+      cp = (c & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F), n = 3;
+    else
+      n = (c >> 3) == 30 ? 4 : 1;
+    if (cp && cp <= 0xFFFF) out.push_back(static_cast<char16_t>(cp));
+    i += n;
+  }
+  return out;
+}
+
+engine::Vector2 Screen() {
+  return {static_cast<float>(engine::Application::ScreenWidth()),
+          static_cast<float>(engine::Application::ScreenHeight())};
+}
+
+}  // namespace
+
+std::map<const engine::TextAsset*, std::shared_ptr<const TMBKilnUIBitmapDigits::GlyphMap>>&
+TMBKilnUIBitmapDigits::glyphCache() {
+  static std::map<const engine::TextAsset*, std::shared_ptr<const GlyphMap>> cache;
+  return cache;
+}
+
+TMBKilnUIBitmapDigits::GlyphMap TMBKilnUIBitmapDigits::ParseGlyphs(std::string_view definition) {
+  static const std::regex kGlyphLine(
+      R"(^char id=(\d+)\s+x=(\d+)\s+y=(\d+)\s+width=(\d+)\s+height=(\d+)\s+xoffset=(-?\d+)\s+yoffset=(-?\d+)\s+xadvance=(\d+))",
+      std::regex::multiline);
+  GlyphMap glyphs;
+  const std::string text(definition);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kGlyphLine); it != std::sregex_iterator();
+       ++it) {
+    const std::smatch& m = *it;
+    try {
+      const long id = std::stol(m[1]);
+      if (id < 0 || id > 0xFFFF) continue;
+      Glyph g;
+      g.rect = {std::stof(m[2]), std::stof(m[3]), std::stof(m[4]), std::stof(m[5])};
+      g.offset = {std::stof(m[6]), std::stof(m[7])};
+      g.advance = std::stof(m[8]);
+      glyphs[static_cast<char16_t>(id)] = g;
+    } catch (const std::exception&) {
+      // A number too long for its field is no glyph.
+    }
+  }
+  return glyphs;
+}
+
+void TMBKilnUIBitmapDigits::Bind(std::shared_ptr<engine::Texture> texture,
+                                 const std::shared_ptr<engine::TextAsset>& definition, int32_t height) {
+  atlas_ = std::move(texture);
+  lineHeight_ = height;
+  glyphs_ = nullptr;
+  if (definition) {
+    auto& cached = glyphCache()[definition.get()];
+    if (!cached) cached = std::make_shared<const GlyphMap>(ParseGlyphs(definition->text()));
+    glyphs_ = cached;
+  }
+  SetVerticesDirty();
+}
+
+void TMBKilnUIBitmapDigits::SetText(const std::string& text) {
+  if (text == text_) return;
+  text_ = text;
+  SetVerticesDirty();
+}
+
+void TMBKilnUIBitmapDigits::OnPopulateMesh(engine::ui::VertexHelper& vh) {
+  vh.Clear();
+  if (!atlas_ || !glyphs_ || text_.empty()) return;
+  const std::u16string chars = Utf16(text_);
+  float total = 0;
+  for (char16_t c : chars)
+    if (auto it = glyphs_->find(c); it != glyphs_->end()) total += it->second.advance;
+  const engine::Rect r = rect_transform().rect();
+  float pen = r.x + r.width / 2 - total / 2;
+  const float top = r.y + r.height / 2 + static_cast<float>(lineHeight_) / 2;
+  const float w = static_cast<float>(std::max(1, atlas_->width()));
+  const float h = static_cast<float>(std::max(1, atlas_->height()));
+  const engine::Color32 color = engine::Color32::FromColor(vertex_color());
+  for (char16_t c : chars) {
+    auto it = glyphs_->find(c);
+    if (it == glyphs_->end()) continue;
+    const Glyph& g = it->second;
+    const float left = pen + g.offset.x, right = left + g.rect.width;
+    const float glyphTop = top - g.offset.y, bottom = glyphTop - g.rect.height;
+    const float u0 = g.rect.x / w, u1 = (g.rect.x + g.rect.width) / w;
+    const float v0 = 1 - (g.rect.y + g.rect.height) / h, v1 = 1 - g.rect.y / h;
+    const int base = vh.current_vert_count();
+    vh.AddVert({left, bottom, 0}, color, {u0, v0});
+    vh.AddVert({left, glyphTop, 0}, color, {u0, v1});
+    vh.AddVert({right, glyphTop, 0}, color, {u1, v1});
+    vh.AddVert({right, bottom, 0}, color, {u1, v0});
+    vh.AddTriangle(base, base + 1, base + 2);
+    vh.AddTriangle(base + 2, base + 3, base);
+    pen += g.advance;
+  }
+}
+
+engine::Vector2 TMBUIRootScale::ScreenSize() {
+  const engine::Vector2 s = Screen();
+  const float aspect = std::max(1.0f, s.x) / std::max(1.0f, s.y);
+  return {std::max(ReferenceWidth, aspect * ReferenceHeight),
+          std::max(ReferenceHeight, ReferenceWidth / aspect)};
+}
+
+void TMBUIRootScale::Apply() {
+  const float s = 2 / ScreenSize().y;
+  const engine::Vector3 scale = transform().local_scale();
+  if (scale.x != s || scale.y != s || scale.z != s) transform().set_local_scale({s, s, s});
+}
+
+float TMBKilnUIRootScale::ScaleFor(engine::Vector2 reference, engine::Vector2 screen) {
+  const engine::Vector2 ref{std::max(1.0f, reference.x), std::max(1.0f, reference.y)};
+  float e = (screen.x / std::max(1.0f, screen.y)) / (ref.x / ref.y);
+  e = std::min(e, 1.0f);
+  return e * 2 / ref.y;
+}
+
+void TMBKilnUIRootScale::Apply() {
+  const float s = ScaleFor(referenceSize, Screen());
+  const engine::Vector3 d = transform().local_scale() - engine::Vector3{s, s, s};
+  if (d.SqrMagnitude() >= 1e-10f) transform().set_local_scale({s, s, s});
+}
+
+void TMBUIFullScreenScale::Apply() {
+  if (!target) target = object_ptr();
+  auto* rect = target->GetComponent<engine::ui::RectTransform>();
+  if (!rect) return;
+  const engine::Vector2 size = TMBUIRootScale::ScreenSize();
+  if (width) rect->SetSizeWithCurrentAnchors(engine::ui::Axis::kHorizontal, std::ceil(size.x - marginWidth));
+  if (height) rect->SetSizeWithCurrentAnchors(engine::ui::Axis::kVertical, std::ceil(size.y - marginHeight));
+}
+
+}  // namespace tmb
