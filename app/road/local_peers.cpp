@@ -189,6 +189,12 @@ void LocalPeers::DropGameConnections() {
   ReadAnswer(game_, "the local game server", kAnswerSeconds);
 }
 
+void LocalPeers::PushDuplicateSession() {
+  if (gameDown_ || game_.pid < 0) return;
+  Command(game_, "dupsession");
+  ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
 void LocalPeers::Stop() {
   End(game_);
   End(accounts_);

@@ -47,6 +47,8 @@ class LocalPeers {
   void StartGameAgain();
   // Closes every connection to the game server, which stays up: the client sees its connection drop.
   void DropGameConnections();
+  // The game server tells every client that its account logged in on another device.
+  void PushDuplicateSession();
   void Stop();
 
   // The folder of the running executable.

@@ -342,7 +342,7 @@ void TlsStream::Close() {
 
 // ---- WebSocket ----
 
-WebSocketClient::WebSocketClient(std::unique_ptr<TlsStream> stream, double keepAliveSeconds)
+WebSocketClient::WebSocketClient(std::unique_ptr<ByteStream> stream, double keepAliveSeconds)
     : stream_(std::move(stream)), keepAlive_(keepAliveSeconds) {}
 
 WebSocketClient::~WebSocketClient() = default;

@@ -35,14 +35,29 @@ class WebSocketError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What the WebSocket framing reads from and writes to: the TLS stream in the client; bytes in memory
+// where frames are fed to the reader without a socket.
+class ByteStream {
+ public:
+  virtual ~ByteStream() = default;
+  // Reads up to `n` bytes; 0 at the end of the stream.
+  virtual size_t Read(uint8_t* buf, size_t n) = 0;
+  // Waits up to `seconds` for readable data; false on time-out.
+  virtual bool WaitReadable(double seconds) = 0;
+  virtual void WriteAll(const uint8_t* data, size_t n) = 0;
+  virtual void Cancel() = 0;
+  virtual void Interrupt() = 0;
+  virtual void BeginClosing(std::chrono::steady_clock::time_point deadline) = 0;
+};
+
 // A TLS client stream over a socket, blocking for its caller. Cancel() from any thread makes a
 // blocked call fail at once; Interrupt() does the same for reads while the TLS session stays usable
 // for a last write. Every wait is bounded by the deadline while one is set.
-class TlsStream {
+class TlsStream : public ByteStream {
  public:
   using Deadline = std::optional<std::chrono::steady_clock::time_point>;
   TlsStream();
-  ~TlsStream();
+  ~TlsStream() override;
   TlsStream(const TlsStream&) = delete;
   TlsStream& operator=(const TlsStream&) = delete;
 
@@ -56,18 +71,16 @@ class TlsStream {
     int64_t notBefore = 0, notAfter = 0;  // epoch seconds
   };
   PeerCheck Handshake(const std::string& host);
-  // Reads up to `n` bytes; 0 at the end of the stream.
-  size_t Read(uint8_t* buf, size_t n);
-  // Waits up to `seconds` for readable data; false on time-out.
-  bool WaitReadable(double seconds);
-  void WriteAll(const uint8_t* data, size_t n);
-  void Cancel();
+  size_t Read(uint8_t* buf, size_t n) override;
+  bool WaitReadable(double seconds) override;
+  void WriteAll(const uint8_t* data, size_t n) override;
+  void Cancel() override;
   void Close();
   // From any thread: waits of the stream fail with OperationCanceledError from now on, except those
   // of the closing (see BeginClosing).
-  void Interrupt();
+  void Interrupt() override;
   // The stream's own thread: the waits that follow ignore Interrupt and end at `deadline` instead.
-  void BeginClosing(std::chrono::steady_clock::time_point deadline);
+  void BeginClosing(std::chrono::steady_clock::time_point deadline) override;
   void SetDeadline(Deadline deadline) { deadline_ = deadline; }
 
  private:
@@ -88,7 +101,7 @@ class TlsStream {
   std::mutex write_mutex_;
 };
 
-// Client side of RFC 6455 framing over a TlsStream: masked frames out, pings
+// Client side of RFC 6455 framing over a byte stream (a TlsStream in the client): masked frames out, pings
 // answered, a keep-alive ping while idle.
 class WebSocketClient {
  public:
@@ -98,7 +111,7 @@ class WebSocketClient {
     std::vector<uint8_t> data;
   };
 
-  WebSocketClient(std::unique_ptr<TlsStream> stream, double keepAliveSeconds);
+  WebSocketClient(std::unique_ptr<ByteStream> stream, double keepAliveSeconds);
   ~WebSocketClient();
 
   // One whole message; fails with InvalidDataError("Unexpected realtime message") beyond `maxBytes`
@@ -129,7 +142,7 @@ class WebSocketClient {
   void WriteFrame(int opcode, const uint8_t* data, size_t n);
   void ReadExact(uint8_t* buf, size_t n);
 
-  std::unique_ptr<TlsStream> stream_;
+  std::unique_ptr<ByteStream> stream_;
   double keepAlive_;
   bool closeSent_ = false;
   bool closeReceived_ = false;

@@ -2,14 +2,19 @@
 // server, a process of its own, is told from here what to do to the connection.
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/state_machine.h"
+#include "core/text.h"
 #include "data/state/game_context_binder.h"
 #include "engine/application.h"
+#include "engine/input.h"
 #include "engine/runtime.h"
+#include "engine/settings.h"
 #include "protocol/front/network.h"
 #include "protocol/front/reconnect.h"
 #include "tests/app/running_client.h"
@@ -170,6 +175,117 @@ TEST_P(Session, AServerDownAfterTheHouseOpensTheReconnectWindowWhoseRetryWinsItB
   EXPECT_GE(seen.restored, 1);
   EXPECT_EQ(report.house.items, static_cast<int>(loopback::SampleWorld{}.Expect().items));
   EXPECT_TRUE(report.error.empty()) << report.error;
+}
+
+// A duplicate-session notice from the server once the house is built: the popup says why, its OK
+// quits, and the reconnect controller no longer follows the log-in (the session is gone for good).
+TEST_F(Session, ADuplicateSessionPushQuitsThroughItsPopup) {
+  bool pushed = false;
+  const RoadReport report = Run(
+      [&](int) {
+        if (!pushed) {
+          peers_->PushDuplicateSession();
+          pushed = true;
+        }
+        return true;  // the popup ends the road
+      },
+      false);
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(pushed);
+  const std::string want = TMBLocalization::Get("@GlobalPopupTitle") + " / " +
+                           TMBLocalization::Get("@NetworkError_DuplicateSession");
+  ASSERT_EQ(report.popups.size(), 1u) << Steps(report);
+  EXPECT_EQ(report.popups[0], want);
+  EXPECT_TRUE(report.quit) << "the popup's OK quits";
+}
+
+// The player deletes the account: the server confirms, the device forgets it (no user id, no stored
+// account record) and the popup's OK quits.
+TEST_F(Session, DeletingTheAccountForgetsItAndQuitsThroughThePopup) {
+  bool asked = false;
+  std::string userBefore;
+  const RoadReport report = Run(
+      [&](int) {
+        if (!asked) {
+          userBefore = engine::Settings::Game().GetString("USERID", "");
+          TMBGlobalBinder::instance()->Network()->ReqDeleteMe();
+          asked = true;
+        }
+        return true;
+      },
+      false);
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_FALSE(userBefore.empty());
+  const std::string want =
+      TMBLocalization::Get("@GlobalPopupTitle") + " / " + TMBLocalization::Get("@DeleteAccountDoneMessage");
+  ASSERT_EQ(report.popups.size(), 1u) << Steps(report);
+  EXPECT_EQ(report.popups[0], want);
+  EXPECT_TRUE(report.quit);
+  std::ifstream stored(dir_ / "settings.json");
+  const std::string settings((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(settings.empty());
+  EXPECT_EQ(settings.find("\"USERID\""), std::string::npos) << "the user id outlived the account";
+  EXPECT_EQ(settings.find("\"AGUID\""), std::string::npos);
+}
+
+struct IdleSeen : TMBSubscriber {
+  int entered = 0, exited = 0;
+  void Enter() { ++entered; }
+  void Exit() { ++exited; }
+};
+
+// Nothing touched for the idle time once the house is built: the idle events hide the interface;
+// the next touch brings it back (one exit, after the one enter).
+TEST_F(Session, TheHouseLeftUntouchedGoesIdleAndATouchEndsIt) {
+  IdleSeen seen;
+  TMBGlobalEventRouter* router = nullptr;
+  enum { wait, touch, lift, settle, done } phase = wait;
+  Clock::time_point since;
+  std::string failed;
+  const RoadReport report = Run(
+      [&](int frame) {
+        if (frame == 0) {
+          router = TMBGlobalBinder::instance()->router();
+          router->evt_IdleEnter.Register({&seen, &IdleSeen::Enter});
+          router->evt_IdleExit.Register({&seen, &IdleSeen::Exit});
+          since = Clock::now();
+        }
+        // Ten seconds of game time without a touch, and a margin for a busy machine.
+        if (Clock::now() - since > std::chrono::seconds(60)) {
+          failed = "stuck in phase " + std::to_string(phase);
+          phase = done;
+        }
+        switch (phase) {
+          case wait:
+            if (seen.exited > 0) failed = "an idle exit came before any enter";
+            if (seen.entered == 0) return failed.empty();
+            phase = touch;
+            return true;
+          case touch:
+            engine::Input::TouchBegin(0, {540, 1170});
+            phase = lift;
+            return true;
+          case lift:
+            engine::Input::TouchEnd(0);
+            since = Clock::now();
+            phase = settle;
+            return true;
+          case settle:
+            if (seen.exited == 0) return true;
+            phase = done;
+            [[fallthrough]];
+          case done:
+            router->evt_IdleEnter.UnRegister({&seen, &IdleSeen::Enter});
+            router->evt_IdleExit.UnRegister({&seen, &IdleSeen::Exit});
+            return false;
+        }
+        return false;
+      },
+      false);
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_TRUE(failed.empty()) << failed;
+  EXPECT_EQ(seen.entered, 1);
+  EXPECT_EQ(seen.exited, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, Session, ::testing::Values(true, false),

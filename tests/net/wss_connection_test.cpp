@@ -11,6 +11,7 @@
 
 #include "engine/base/hash.h"
 #include "engine/web_request.h"
+#include "tests/support/byte_stream.h"
 #include "tests/support/wss_test_server.h"
 
 namespace tmb {
@@ -37,6 +38,64 @@ void Verify(const std::string& response, const std::string& key) {
         return size_t{1};
       },
       key);
+}
+
+// The frame reader over bytes in memory, as the server's frames reach it: what each stream gives,
+// and what the client writes back (pongs and close answers, masked, opcode first).
+TEST(WssFrames, TheReaderTakesAnyByteSource) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string message;        // the first message's bytes, or "" for none
+    const char* error;          // what it fails with, or nullptr
+    std::vector<int> answered;  // opcodes the client wrote, in order
+  };
+  const Case cases[] = {
+      {"text", std::string("\x81\x05hello", 7), "hello", nullptr, {}},
+      {"fragmented", std::string("\x01\x03hel\x00\x01l\x80\x01o", 11), "hello", nullptr, {}},
+      {"ping first", std::string("\x89\x02hi\x81\x02ok", 8), "ok", nullptr, {0x8A}},
+      {"masked",
+       std::string("\x81\x85\x01\x02\x03\x04abcde", 11),
+       "",
+       "The server sent a masked WebSocket frame",
+       {}},
+      {"reserved bits", std::string("\xc1\x01x", 3), "", "WebSocket frame with reserved bits set", {}},
+      {"continuation first", std::string("\x80\x01x", 3), "", "WebSocket continuation without a message", {}},
+      {"one-byte close", std::string("\x88\x01\x03", 3), "", "Invalid WebSocket close frame", {0x88}},
+      {"huge length",
+       std::string("\x82\x7f\x7f\xff\xff\xff\xff\xff\xff\xff", 10),
+       "",
+       "Unexpected realtime message",
+       {}},
+      {"cut inside a frame",
+       std::string("\x81\x7e\x01", 3),
+       "",
+       "Unexpected end of the WebSocket stream",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> written;
+    WebSocketClient client(std::make_unique<testing::MemoryByteStream>(
+                               reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size(), &written),
+                           20.0);
+    std::string got, error;
+    try {
+      const WebSocketClient::Message m = client.Receive(1024, false);
+      got.assign(m.data.begin(), m.data.end());
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(got, c.message);
+    EXPECT_EQ(error, c.error ? c.error : "");
+    std::vector<int> opcodes;
+    for (size_t at = 0; at + 2 <= written.size();) {
+      opcodes.push_back(written[at]);
+      EXPECT_TRUE(written[at + 1] & 0x80) << "client frames are masked";
+      at += 2 + 4 + (written[at + 1] & 0x7F);
+    }
+    EXPECT_EQ(opcodes, c.answered);
+  }
 }
 
 TEST(WssUpgrade, RequestForm) {

@@ -7,7 +7,8 @@
 // then takes commands, one a line, on standard input: "kill" drops every connection and closes
 // both ports (answered {"killed":true}); "start" brings it back on the same ports with the same
 // certificate and sessions (answered with the addresses again); "drop" closes every client connection
-// while the server stays up (answered {"dropped":true}); "quit", or the end of input, ends it.
+// while the server stays up (answered {"dropped":true}); "dupsession" tells every client that its
+// account logged in elsewhere (answered {"pushed":true}); "quit", or the end of input, ends it.
 
 #include <filesystem>
 #include <iostream>
@@ -17,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "protocol/messages.tmb.h"
 #include "tools/game_server/game_server.h"
 #include "tools/game_server/sample_world.h"
 
@@ -60,6 +62,11 @@ int main(int argc, char** argv) {
     } else if (line == "drop" && game) {
       game->DropConnections();
       std::cout << R"({"dropped":true})" << std::endl;
+    } else if (line == "dupsession" && game) {
+      game->Push(tmb::loopback::GameFrame::Of(*tmb::M_NtfServerMsg::CreateBuilder()
+                                                   .SetType(tmb::M_NtfServerMsg::Types::Type::TYPE_DUPSESSION)
+                                                   .Build()));
+      std::cout << R"({"pushed":true})" << std::endl;
     } else if (line == "quit") {
       break;
     }

@@ -447,6 +447,11 @@ void SampleWorld::Install(GameServer& server) const {
   server.On(msgid::M_ReqGetGiftlist, [w](const GameRequest&) { return Reply(*GiftReply(*w)); });
   server.On(msgid::M_ReqGetFruitlist, [w](const GameRequest&) { return Reply(*FruitReply(*w)); });
   server.On(msgid::M_ReqGetPigCatComponentlist, [w](const GameRequest&) { return Reply(*PigCatReply(*w)); });
+  // The account is deleted on request; the sample world itself stays for the next run.
+  server.On(msgid::M_ReqDeleteMe, [](const GameRequest&) {
+    return Reply(
+        *M_RpyDeleteMe::CreateBuilder().SetResult(M_RpyDeleteMe::Types::Result::RESULT_SUCCESS).Build());
+  });
   server.On(msgid::M_ReqGetMaillist, [w](const GameRequest&) {
     auto b = M_RpyGetMaillist::CreateBuilder();
     b.SetResult(GlobalResult::RESULT_GET_START);
