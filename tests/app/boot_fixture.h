@@ -31,6 +31,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "net/https/session_seams.h"
+#include "tests/support/wait.h"
 #include "tools/account_service/account_service.h"
 #include "tools/update_server/update_server.h"
 #include "update/android/direct_installer.h"
@@ -293,13 +294,10 @@ class BootTest : public ::testing::Test {
     rt_->StepFor(1.0 / 60.0);
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
-  // Steps frames until `done`; the services answer on their own threads meanwhile.
-  bool Until(const std::function<bool()>& done, int frames = 20000) {
-    for (int i = 0; i < frames; ++i) {
-      if (done()) return true;
-      Frame();
-    }
-    return done();
+  // Steps frames until `done` or the real-time deadline; the services answer on their own threads
+  // meanwhile, however slowly a busy machine lets them.
+  bool Until(const std::function<bool()>& done) {
+    return deadline::WaitUntil(done, [this] { Frame(); });
   }
 
   void LoadBoot() { rt_->scenes().LoadScene("Boot"); }

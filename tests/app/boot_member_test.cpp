@@ -290,7 +290,7 @@ TEST_F(BootMemberTest, TheTicketIsRenewedShortlyBeforeItExpires) {
   // From 55 seconds before it on, the next check renews it.
   wall_->SetUnixSeconds(ticket.expires_at - 55);
   rt_->StepFor(10.0);
-  ASSERT_TRUE(Until([&] { return CbtAccount::CurrentTicket()->token != ticket.token; }, 2000));
+  ASSERT_TRUE(Until([&] { return CbtAccount::CurrentTicket()->token != ticket.token; }));
   EXPECT_EQ(service_->Count("relay:enter"), enters + 1);
   EXPECT_GT(CbtAccount::CurrentTicket()->expires_at, ticket.expires_at);
   // The session takes the new token on its next frame.
@@ -312,14 +312,14 @@ TEST_F(BootMemberTest, AFailedRenewalIsTriedAgainTenSecondsLater) {
   service_->FailNext("relay:enter", 503, "{}");
   wall_->SetUnixSeconds(ticket.expires_at - 30);
   rt_->StepFor(10.0);
-  ASSERT_TRUE(Until([&] { return service_->Count("relay:enter") == enters + 1; }, 2000));
+  ASSERT_TRUE(Until([&] { return service_->Count("relay:enter") == enters + 1; }));
   ASSERT_TRUE(
       Until([&] { return !CbtAccount::CurrentObject() || CbtAccount::CurrentObject()->next_check() > 0; }));
   for (int i = 0; i < 60; ++i) Frame();  // one second: no second try yet
   EXPECT_EQ(service_->Count("relay:enter"), enters + 1);
   EXPECT_EQ(CbtAccount::CurrentTicket()->token, ticket.token) << "the old ticket stays until a renewal works";
   rt_->StepFor(10.0);
-  ASSERT_TRUE(Until([&] { return CbtAccount::CurrentTicket()->token != ticket.token; }, 2000));
+  ASSERT_TRUE(Until([&] { return CbtAccount::CurrentTicket()->token != ticket.token; }));
   EXPECT_EQ(service_->Count("relay:enter"), enters + 2);
   EXPECT_TRUE(log.Contains("Ticket renewal failed: unavailable")) << "the failure is logged by its word";
   EXPECT_FALSE(log.Contains(ticket.token));

@@ -27,6 +27,7 @@
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
 #include "tests/paths.h"
+#include "tests/support/wait.h"
 #include "tools/game_server/game_server.h"
 #include "tools/game_server/sample_world.h"
 
@@ -61,14 +62,16 @@ inline void ForgetTransport() {
 }
 
 // The front connects and answers only while the runtime steps, so every wait steps it.
+// At least one frame is stepped; the wait ends at a real-time deadline, not after a count of frames
+// a busy machine may use up before the server has answered.
 template <typename P>
 bool StepUntil(engine::Runtime& runtime, P pred) {
-  for (int i = 0; i < 4000; ++i) {
-    runtime.StepFor(0.016);
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
+  bool stepped = false;
+  return deadline::WaitUntil([&] { return stepped && pred(); },
+                             [&] {
+                               runtime.StepFor(0.016);
+                               stepped = true;
+                             });
 }
 
 // Plays the loading controller's own-house steps: each list's event starts the next request. The echo
