@@ -247,7 +247,9 @@ class ResourceRequest : public AsyncOperation {
   void OnCompleted(std::function<void(ResourceRequest&)> callback);
 
  private:
+  // Requests of both the resource folders and the bundles.
   friend class Resources;
+  friend class AssetBundle;
   void Complete(std::shared_ptr<Asset> asset);
   bool done_ = false;
   std::shared_ptr<Asset> asset_;

@@ -18,15 +18,13 @@
 #include <variant>
 #include <vector>
 
+#include "engine/base/errors.h"
 #include "engine/main_thread.h"
 #include "engine/routine.h"  // AsyncOperation: tasks and requests are awaitable by routines
 
 namespace engine {
 
-class OperationCanceledError : public std::runtime_error {
- public:
-  OperationCanceledError() : std::runtime_error("The operation was canceled.") {}
-};
+using base::OperationCanceledError;
 
 // ---- cancellation ----
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/errors.h"
 #include "net/wire.h"
 
 namespace tmb {
@@ -23,21 +24,17 @@ class ExtensionRegistry;
 class MessageBuilder;
 
 // A missing value given to a setter or adder; `ParamName` is "value" or "builderForValue".
-class ArgumentNullError : public std::invalid_argument {
+class ArgumentNullError : public base::ArgumentError {
  public:
-  explicit ArgumentNullError(std::string param)
-      : std::invalid_argument("Value cannot be null. (Parameter '" + param + "')"),
-        param_(std::move(param)) {}
-  const std::string& ParamName() const { return param_; }
-
- private:
-  std::string param_;
+  explicit ArgumentNullError(const std::string& param)
+      : base::ArgumentError("Value cannot be null. (Parameter '" + param + "')", param) {}
+  const std::string& ParamName() const { return Param(); }
 };
 
 // A change to the list of a built message.
-class ReadOnlyListError : public std::logic_error {
+class ReadOnlyListError : public base::InvalidOperationError {
  public:
-  ReadOnlyListError() : std::logic_error("List is read-only") {}
+  ReadOnlyListError() : base::InvalidOperationError("List is read-only") {}
 };
 
 template <class T>

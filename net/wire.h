@@ -11,12 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/errors.h"
+
 namespace tmb {
 
 // Bytes that are not a valid encoding of the message being read.
-class ProtocolError : public std::runtime_error {
+class ProtocolError : public base::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using base::Error::Error;
 };
 
 namespace wire {

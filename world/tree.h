@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/state/house_records.h"
+#include "engine/base/errors.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -49,9 +50,9 @@ class TMBTree : public engine::ComponentOf<TMBTree> {
 };
 
 // A placement query on a surface of a locked room or with an invalid surface type.
-class TMBRoomSpaceError : public std::runtime_error {
+class TMBRoomSpaceError : public base::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using base::Error::Error;
 };
 
 // Where a theme change's gauge stands from the part it changes.

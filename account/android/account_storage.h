@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/errors.h"
+
 namespace tmb::android {
 
 // Stand-in of a Java exception thrown across the runtime bridge.
-class AndroidException : public std::runtime_error {
+class AndroidException : public base::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using base::Error::Error;
 };
 
 // Stand-in of the app's Android context: its private files folder, and the folder that plays the

@@ -66,9 +66,7 @@ struct Tokens {
 bool IsCancellation(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
-  } catch (const vyx::CancelledError&) {
-    return true;
-  } catch (const engine::OperationCanceledError&) {
+  } catch (const vyx::CancelledError&) {  // the engine's cancellation too: one class
     return true;
   } catch (...) {
     return false;

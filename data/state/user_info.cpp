@@ -148,7 +148,7 @@ void TMBGlobalUserInfo::MyInfoProperty::SetFlags(std::string_view flags) {
   for (char c : flags) {
     const int32_t code = static_cast<unsigned char>(c);
     if (!_flags.insert(code).second) continue;
-    _flagOrder.push_back(c);
+    flagOrder_.push_back(c);
     if (router) router->evt_FlagSet.Fire(code);
   }
 }
@@ -180,7 +180,7 @@ void TMBGlobalUserInfo::MyInfoProperty::Reset() {
   _invites.clear();
   if (hooks().resetFriendRequests) hooks().resetFriendRequests();
   _flags.clear();
-  _flagOrder.clear();
+  flagOrder_.clear();
   userProfiles.clear();
 }
 

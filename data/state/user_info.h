@@ -107,7 +107,7 @@ class TMBGlobalUserInfo {
     void SetWeeklyQuestRewardExpireTime(double v) { _weeklyQuestRewardExpireTime = v; }
 
     // One character per flag, in the order granted. Writing adds the new ones and announces each.
-    std::string Flags() const { return _flagOrder; }
+    std::string Flags() const { return flagOrder_; }
     void SetFlags(std::string_view flags);
     const std::set<int32_t>& FlagsAsSet() const { return _flags; }
 
@@ -194,7 +194,7 @@ class TMBGlobalUserInfo {
     TMBFriendList _friends, _recommendFriends, _followers, _invites;
     std::vector<TMBKakaoFriend> _kakaoFriends;
     std::set<int32_t> _flags;
-    std::string _flagOrder;
+    std::string flagOrder_;
   };
 
   class SceneInfoProperty {

@@ -21,13 +21,14 @@
 #include <pugixml.hpp>
 
 #include "core/date_time.h"
+#include "engine/base/errors.h"
 
 namespace tmb {
 
 // A value or row that a table cannot accept; ends the loading of the file that holds it.
-class TMBTableError : public std::runtime_error {
+class TMBTableError : public base::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using base::Error::Error;
 };
 
 // ---------------------------------------------------------------------------------------------

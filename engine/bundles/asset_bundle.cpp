@@ -540,30 +540,14 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view asset_name) {
   return nullptr;
 }
 
-std::shared_ptr<BundleAssetRequest> AssetBundle::LoadAssetAsync(std::string_view asset_name, AssetType type) {
-  auto out = std::make_shared<BundleAssetRequest>();
+std::shared_ptr<ResourceRequest> AssetBundle::LoadAssetAsync(std::string_view asset_name, AssetType type) {
+  auto out = std::make_shared<ResourceRequest>();
   std::weak_ptr<AssetBundle> weak = weak_from_this();
   MainThread::Post([weak, name = std::string(asset_name), type, out] {
     auto b = weak.lock();
     out->Complete(b ? b->LoadAsset(name, type) : nullptr);
   });
   return out;
-}
-
-void BundleAssetRequest::OnCompleted(std::function<void(BundleAssetRequest&)> callback) {
-  if (!callback) return;
-  if (done_) {
-    callback(*this);
-    return;
-  }
-  callbacks_.push_back(std::move(callback));
-}
-
-void BundleAssetRequest::Complete(std::shared_ptr<Asset> asset) {
-  asset_ = std::move(asset);
-  done_ = true;
-  auto callbacks = std::move(callbacks_);
-  for (auto& cb : callbacks) cb(*this);
 }
 
 SceneObject* AssetBundle::Instantiate(std::string_view asset_name, SceneObject* parent) {

@@ -70,25 +70,6 @@ struct BundleArchive {
 // Whether `name` may name a file inside a bundle.
 bool IsSafeBundleEntryName(std::string_view name);
 
-// An asset load from a bundle that finishes on a later frame.
-class BundleAssetRequest : public AsyncOperation {
- public:
-  bool IsDone() const override { return done_; }
-  const std::shared_ptr<Asset>& asset() const { return asset_; }
-  template <typename T>
-  std::shared_ptr<T> Get() const {
-    return asset_ && asset_->type() == T::kType ? std::static_pointer_cast<T>(asset_) : nullptr;
-  }
-  void OnCompleted(std::function<void(BundleAssetRequest&)> callback);
-
- private:
-  friend class AssetBundle;
-  void Complete(std::shared_ptr<Asset> asset);
-  bool done_ = false;
-  std::shared_ptr<Asset> asset_;
-  std::vector<std::function<void(BundleAssetRequest&)>> callbacks_;
-};
-
 class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
  public:
   ~AssetBundle();
@@ -127,7 +108,7 @@ class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
     return std::static_pointer_cast<T>(LoadAsset(asset_name, T::kType));
   }
   // Completes in the frame step after this call.
-  std::shared_ptr<BundleAssetRequest> LoadAssetAsync(std::string_view asset_name, AssetType type);
+  std::shared_ptr<ResourceRequest> LoadAssetAsync(std::string_view asset_name, AssetType type);
 
   // Instantiates a template asset of the bundle in the current runtime. Such instances go with
   // Unload(true).

@@ -8,15 +8,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/base/errors.h"
 #include "engine/tasks.h"
 #include "engine/web_request.h"
 
 namespace tmb {
 
 // The error of a transfer that did not end with a 2xx answer.
-class HttpRequestError : public std::runtime_error {
+class HttpRequestError : public base::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using base::Error::Error;
 };
 
 // endpoint, body (none for GET), bearer token ("" for none), certificate pin ("" for none), cancellation.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/errors.h"
 #include "engine/tasks.h"
 #include "net/https/errors.h"
 
@@ -24,15 +25,15 @@ typedef struct x509_st X509;
 namespace tmb {
 
 // The TLS handshake ended without a certificate we trust.
-class AuthenticationError : public std::runtime_error {
+class AuthenticationError : public base::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using base::Error::Error;
 };
 
 // Errors of the WebSocket protocol itself (a bad frame from the server).
-class WebSocketError : public std::runtime_error {
+class WebSocketError : public base::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using base::Error::Error;
 };
 
 // What the WebSocket framing reads from and writes to: the TLS stream in the client; bytes in memory

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/errors.h"
 #include "net/tcp/secure_tcp_conn.h"
 
 namespace tmb {
 
-class MsgStreamException : public std::runtime_error {
+class MsgStreamException : public base::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using base::Error::Error;
   static MsgStreamException MalformedVarint() {
     return MsgStreamException("CodedInputStream encountered a malformed varint.");
   }

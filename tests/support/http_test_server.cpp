@@ -1,12 +1,6 @@
 #include "tests/support/http_test_server.h"
 
-#include <openssl/ec.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509v3.h>
 #include <sys/socket.h>
-
-#include <random>
 
 namespace tmb::testing {
 
@@ -16,46 +10,8 @@ namespace http = beast::http;
 using asio::ip::tcp;
 
 TestCertificate TestCertificate::Make(const std::string& cn, long not_before, long not_after) {
-  EVP_PKEY* key = EVP_EC_gen("P-256");
-  X509* x = X509_new();
-  X509_set_version(x, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(x), static_cast<long>(std::random_device{}() & 0x7fffffff));
-  X509_gmtime_adj(X509_getm_notBefore(x), not_before);
-  X509_gmtime_adj(X509_getm_notAfter(x), not_after);
-  X509_set_pubkey(x, key);
-  X509_NAME* name = X509_get_subject_name(x);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1,
-                             -1, 0);
-  X509_set_issuer_name(x, name);
-  X509V3_CTX ctx;
-  X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
-  if (X509_EXTENSION* ext =
-          X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost")) {
-    X509_add_ext(x, ext, -1);
-    X509_EXTENSION_free(ext);
-  }
-  X509_sign(x, key, EVP_sha256());
-
-  TestCertificate out;
-  BIO* b = BIO_new(BIO_s_mem());
-  PEM_write_bio_X509(b, x);
-  char* p = nullptr;
-  long n = BIO_get_mem_data(b, &p);
-  out.cert_pem.assign(p, static_cast<size_t>(n));
-  BIO_free(b);
-  b = BIO_new(BIO_s_mem());
-  PEM_write_bio_PrivateKey(b, key, nullptr, nullptr, 0, nullptr, nullptr);
-  n = BIO_get_mem_data(b, &p);
-  out.key_pem.assign(p, static_cast<size_t>(n));
-  BIO_free(b);
-  unsigned char* der = nullptr;
-  int len = i2d_X509(x, &der);
-  out.der.assign(der, der + len);
-  OPENSSL_free(der);
-  X509_free(x);
-  EVP_PKEY_free(key);
-  return out;
+  loopback::LoopbackCertificate made = loopback::LoopbackCertificate::Make(cn, not_before, not_after);
+  return {std::move(made.certificate_pem), std::move(made.key_pem), std::move(made.der)};
 }
 
 HttpTestServer::HttpTestServer(Handler handler, bool tls, const TestCertificate* cert)

@@ -16,6 +16,8 @@
 #include <boost/asio/ssl.hpp>
 #include <boost/beast.hpp>
 
+#include "tools/loopback_https/https_server.h"
+
 namespace tmb::testing {
 
 struct TestCertificate {

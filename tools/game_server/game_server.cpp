@@ -5,9 +5,7 @@
 // clang-format on
 
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/rand.h>
-#include <openssl/x509v3.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -24,6 +22,7 @@
 
 #include "net/https/codec.h"
 #include "protocol/messages.tmb.h"
+#include "tools/loopback_https/https_server.h"
 
 namespace tmb::loopback {
 
@@ -43,17 +42,6 @@ std::string Hex(const unsigned char* b, size_t n) {
     s += hex[b[i] & 15];
   }
   return s;
-}
-
-std::string PinOfCertificate(X509* x) {
-  unsigned char* der = nullptr;
-  int len = i2d_X509(x, &der);
-  if (len <= 0) return "";
-  unsigned char md[32];
-  unsigned int n = 0;
-  EVP_Digest(der, static_cast<size_t>(len), md, &n, EVP_sha256(), nullptr);
-  OPENSSL_free(der);
-  return Hex(md, n);
 }
 
 std::string RandomHex(size_t bytes) {
@@ -146,45 +134,8 @@ std::vector<uint8_t> FrameBytes(const GameFrame& f) {
 }  // namespace
 
 ServerCertificate ServerCertificate::Make() {
-  EVP_PKEY* key = EVP_EC_gen("P-256");
-  if (!key) throw std::runtime_error("cannot make the certificate key");
-  X509* x = X509_new();
-  X509_set_version(x, 2);
-  uint32_t serial = 0;
-  RAND_bytes(reinterpret_cast<unsigned char*>(&serial), sizeof serial);
-  ASN1_INTEGER_set(X509_get_serialNumber(x), static_cast<long>(serial & 0x7fffffff));
-  X509_gmtime_adj(X509_getm_notBefore(x), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(x), 7 * 86400);
-  X509_set_pubkey(x, key);
-  X509_NAME* name = X509_get_subject_name(x);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
-                             -1, -1, 0);
-  X509_set_issuer_name(x, name);
-  X509V3_CTX ctx;
-  X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
-  if (X509_EXTENSION* ext =
-          X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost")) {
-    X509_add_ext(x, ext, -1);
-    X509_EXTENSION_free(ext);
-  }
-  X509_sign(x, key, EVP_sha256());
-  auto pem = [](auto write) {
-    BIO* b = BIO_new(BIO_s_mem());
-    write(b);
-    char* p = nullptr;
-    long n = BIO_get_mem_data(b, &p);
-    std::string s(p, static_cast<size_t>(n));
-    BIO_free(b);
-    return s;
-  };
-  ServerCertificate out;
-  out.certificatePem = pem([&](BIO* b) { PEM_write_bio_X509(b, x); });
-  out.privateKeyPem =
-      pem([&](BIO* b) { PEM_write_bio_PrivateKey(b, key, nullptr, nullptr, 0, nullptr, nullptr); });
-  X509_free(x);
-  EVP_PKEY_free(key);
-  return out;
+  loopback::LoopbackCertificate made = loopback::LoopbackCertificate::Make();
+  return {std::move(made.certificate_pem), std::move(made.key_pem)};
 }
 
 const ServerCertificate& ServerCertificate::ForProcess() {
@@ -193,14 +144,7 @@ const ServerCertificate& ServerCertificate::ForProcess() {
 }
 
 std::string ServerCertificate::PinOf(const std::string& certificatePem) {
-  BIO* b = BIO_new_mem_buf(certificatePem.data(), static_cast<int>(certificatePem.size()));
-  if (!b) return "";
-  X509* x = PEM_read_bio_X509(b, nullptr, nullptr, nullptr);
-  BIO_free(b);
-  if (!x) return "";
-  std::string pin = PinOfCertificate(x);
-  X509_free(x);
-  return pin;
+  return loopback::LoopbackCertificate::PinOf(certificatePem);
 }
 
 struct GameSessions {

@@ -49,7 +49,22 @@ void Check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string("certificate generation failed: ") + what);
 }
 
-LoopbackCertificate Generate() {
+std::string Sha256Hex(const unsigned char* data, size_t size) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(data, size, digest);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : digest) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+LoopbackCertificate LoopbackCertificate::Make(const std::string& common_name, long not_before,
+                                              long not_after) {
   EVP_PKEY* key = EVP_EC_gen("P-256");
   Check(key != nullptr, "key");
   X509* cert = X509_new();
@@ -60,12 +75,12 @@ LoopbackCertificate Generate() {
   BIGNUM* bn = BN_bin2bn(serial, sizeof serial, nullptr);
   BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert));
   BN_free(bn);
-  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert), 7 * 24 * 3600);
+  X509_gmtime_adj(X509_getm_notBefore(cert), not_before);
+  X509_gmtime_adj(X509_getm_notAfter(cert), not_after);
   X509_set_pubkey(cert, key);
   X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
-                             -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>(common_name.c_str()), -1, -1, 0);
   X509_set_issuer_name(cert, name);
   X509V3_CTX ctx;
   X509V3_set_ctx_nodb(&ctx);
@@ -92,24 +107,33 @@ LoopbackCertificate Generate() {
   BIO_free(bio);
   unsigned char* der = nullptr;
   int len = i2d_X509(cert, &der);
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(der, static_cast<size_t>(len), digest);
+  Check(len > 0, "encoding");
+  out.der.assign(der, der + len);
   OPENSSL_free(der);
-  static const char* hex = "0123456789abcdef";
-  for (unsigned char b : digest) {
-    out.sha256_hex += hex[b >> 4];
-    out.sha256_hex += hex[b & 15];
-  }
+  out.sha256_hex = Sha256Hex(out.der.data(), out.der.size());
   X509_free(cert);
   EVP_PKEY_free(key);
   return out;
 }
 
-}  // namespace
-
 const LoopbackCertificate& LoopbackCertificate::ForRun() {
-  static const LoopbackCertificate certificate = Generate();
+  static const LoopbackCertificate certificate = Make();
   return certificate;
+}
+
+std::string LoopbackCertificate::PinOf(const std::string& certificate_pem) {
+  BIO* b = BIO_new_mem_buf(certificate_pem.data(), static_cast<int>(certificate_pem.size()));
+  if (!b) return "";
+  X509* x = PEM_read_bio_X509(b, nullptr, nullptr, nullptr);
+  BIO_free(b);
+  if (!x) return "";
+  unsigned char* der = nullptr;
+  int len = i2d_X509(x, &der);
+  X509_free(x);
+  if (len <= 0) return "";
+  std::string pin = Sha256Hex(der, static_cast<size_t>(len));
+  OPENSSL_free(der);
+  return pin;
 }
 
 struct HttpsServer::Impl {

@@ -176,7 +176,7 @@ bool DirectApkInstaller::Transfer(const std::string& apk, const fs::path& file, 
   const int64_t end = part_end ? *part_end : total - 1;
   const int64_t length = end - offset + 1;
   std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(file.c_str(), append ? "ab" : "wb"), &std::fclose);
-  if (!out) ThrowFileError("Cannot open " + file.string(), errno);
+  if (!out) ThrowSystemError(errno, "Cannot open " + file.string());
   HttpExchange ex;
   ex.url = apk;
   ex.overall_seconds = 120;
@@ -200,7 +200,7 @@ bool DirectApkInstaller::Transfer(const std::string& apk, const fs::path& file, 
       too_many = true;
       throw InvalidDataError("too many bytes");
     }
-    if (std::fwrite(d, 1, n, out.get()) != n) ThrowFileError("Cannot write " + file.string(), errno);
+    if (std::fwrite(d, 1, n, out.get()) != n) ThrowSystemError(errno, "Cannot write " + file.string());
   };
   ex.on_poll = [&](int64_t received) {
     if (!progress) return;
@@ -220,7 +220,7 @@ bool DirectApkInstaller::Transfer(const std::string& apk, const fs::path& file, 
   if (std::fflush(out.get()) != 0 && !sink_error) {
     int e = errno;
     try {
-      ThrowFileError("Cannot write " + file.string(), e);
+      ThrowSystemError(e, "Cannot write " + file.string());
     } catch (...) {
       sink_error = std::current_exception();
     }
@@ -350,7 +350,7 @@ DirectApkInstaller::ChunkIndex DirectApkInstaller::ReadIndex(const std::string& 
 std::vector<int64_t> DirectApkInstaller::FindDamage(const fs::path& file, const ChunkIndex& index,
                                                     const engine::CancellationToken& token) {
   std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
-  if (!in) ThrowFileError("Cannot open " + file.string(), errno);
+  if (!in) ThrowSystemError(errno, "Cannot open " + file.string());
   if (files::Length(file) != index.size_bytes) throw FormatError("Unexpected cache length.");
   std::vector<uint8_t> buf(kChunk);
   std::vector<int64_t> damaged;

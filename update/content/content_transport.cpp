@@ -165,7 +165,7 @@ void ContentTransport::Receive(const ContentCache& cache, const std::shared_ptr<
       }
       token.ThrowIfCancellationRequested();
       fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (offset == 0 ? O_TRUNC : 0), 0600);
-      if (fd < 0) ThrowFileError("Cannot open " + part.string(), errno);
+      if (fd < 0) ThrowSystemError(errno, "Cannot open " + part.string());
       off_t len = ::lseek(fd, 0, SEEK_END);
       if (len != offset) throw IoError("Partial file changed.");
       position = offset;
@@ -179,7 +179,7 @@ void ContentTransport::Receive(const ContentCache& cache, const std::shared_ptr<
         ssize_t w = ::write(fd, d + done, n - done);
         if (w < 0) {
           if (errno == EINTR) continue;
-          ThrowFileError("Cannot write " + part.string(), errno);
+          ThrowSystemError(errno, "Cannot write " + part.string());
         }
         done += static_cast<size_t>(w);
       }
@@ -195,7 +195,7 @@ void ContentTransport::Receive(const ContentCache& cache, const std::shared_ptr<
     if (out.kind != HttpOutcome::Kind::Completed) throw IoError("Content connection failed: " + out.error);
     if (fd < 0) throw IoError("Incomplete response.");
     if (position != file->bytes) throw IoError("Incomplete response.");
-    if (::fsync(fd) != 0) ThrowFileError("Cannot flush " + part.string(), errno);
+    if (::fsync(fd) != 0) ThrowSystemError(errno, "Cannot flush " + part.string());
     ::close(fd);
     fd = -1;
     token.ThrowIfCancellationRequested();

@@ -26,7 +26,7 @@ Bytes Sha256(std::string_view text) {
 
 Bytes Sha256File(const std::filesystem::path& path, const engine::CancellationToken& token) {
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) ThrowFileError("Cannot open " + path.string(), errno);
+  if (!f) ThrowSystemError(errno, "Cannot open " + path.string());
   base::Sha256Stream digest;
   std::vector<uint8_t> buf(1 << 16);
   while (true) {
@@ -34,7 +34,7 @@ Bytes Sha256File(const std::filesystem::path& path, const engine::CancellationTo
     size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
     if (n > 0) digest.Update(std::span<const uint8_t>(buf.data(), n));
     if (n < buf.size()) {
-      if (std::ferror(f.get())) ThrowFileError("Cannot read " + path.string(), errno);
+      if (std::ferror(f.get())) ThrowSystemError(errno, "Cannot read " + path.string());
       break;
     }
   }

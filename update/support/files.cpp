@@ -10,27 +10,13 @@
 #include "update/support/crypto.h"
 #include "update/support/errors.h"
 
-namespace tmb::upd {
-
-bool IsDiskFullCode(int code) {
-  return code == ENOSPC || code == EDQUOT;
-}
-
-void ThrowFileError(const std::string& what, int code) {
-  std::string message = what + ": " + std::strerror(code);
-  if (code == EACCES || code == EPERM) throw AccessDeniedError(message, code);
-  throw IoError(message, code);
-}
-
-}  // namespace tmb::upd
-
 namespace tmb::upd::files {
 
 std::optional<int64_t> Length(const fs::path& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    ThrowFileError("Cannot read " + path.string(), errno);
+    ThrowSystemError(errno, "Cannot read " + path.string());
   }
   if (!S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<int64_t>(st.st_size);
@@ -50,7 +36,7 @@ std::optional<std::vector<uint8_t>> ReadAll(const fs::path& path, int64_t limit)
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    ThrowFileError("Cannot open " + path.string(), errno);
+    ThrowSystemError(errno, "Cannot open " + path.string());
   }
   std::vector<uint8_t> out;
   uint8_t buf[65536];
@@ -60,7 +46,7 @@ std::optional<std::vector<uint8_t>> ReadAll(const fs::path& path, int64_t limit)
       if (errno == EINTR) continue;
       int e = errno;
       ::close(fd);
-      ThrowFileError("Cannot read " + path.string(), e);
+      ThrowSystemError(e, "Cannot read " + path.string());
     }
     if (n == 0) break;
     if (static_cast<int64_t>(out.size()) + n > limit) {
@@ -74,21 +60,22 @@ std::optional<std::vector<uint8_t>> ReadAll(const fs::path& path, int64_t limit)
 }
 
 void Remove(const fs::path& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowFileError("Cannot delete " + path.string(), errno);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    ThrowSystemError(errno, "Cannot delete " + path.string());
 }
 
 void Truncate(const fs::path& path, int64_t length) {
-  if (::truncate(path.c_str(), length) != 0) ThrowFileError("Cannot cut " + path.string(), errno);
+  if (::truncate(path.c_str(), length) != 0) ThrowSystemError(errno, "Cannot cut " + path.string());
 }
 
 void CreateDirectories(const fs::path& path) {
   std::error_code ec;
   fs::create_directories(path, ec);
-  if (ec) ThrowFileError("Cannot create " + path.string(), ec.value());
+  if (ec) ThrowSystemError(ec.value(), "Cannot create " + path.string());
 }
 
 void Rename(const fs::path& from, const fs::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) ThrowFileError("Cannot move " + from.string(), errno);
+  if (::rename(from.c_str(), to.c_str()) != 0) ThrowSystemError(errno, "Cannot move " + from.string());
 }
 
 static void WriteFd(int fd, std::span<const uint8_t> bytes, const fs::path& path) {
@@ -97,7 +84,7 @@ static void WriteFd(int fd, std::span<const uint8_t> bytes, const fs::path& path
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ThrowFileError("Cannot write " + path.string(), errno);
+      ThrowSystemError(errno, "Cannot write " + path.string());
     }
     done += static_cast<size_t>(n);
   }
@@ -107,15 +94,15 @@ void AtomicWrite(const fs::path& path, std::span<const uint8_t> bytes) {
   fs::path tmp = path.string() + "." + RandomHex128() + ".tmp";
   try {
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) ThrowFileError("Cannot create " + tmp.string(), errno);
+    if (fd < 0) ThrowSystemError(errno, "Cannot create " + tmp.string());
     try {
       WriteFd(fd, bytes, tmp);
-      if (::fsync(fd) != 0) ThrowFileError("Cannot flush " + tmp.string(), errno);
+      if (::fsync(fd) != 0) ThrowSystemError(errno, "Cannot flush " + tmp.string());
     } catch (...) {
       ::close(fd);
       throw;
     }
-    if (::close(fd) != 0) ThrowFileError("Cannot close " + tmp.string(), errno);
+    if (::close(fd) != 0) ThrowSystemError(errno, "Cannot close " + tmp.string());
     Rename(tmp, path);
   } catch (...) {
     ::unlink(tmp.c_str());
@@ -127,11 +114,11 @@ void Overwrite(const fs::path& target, int64_t offset, const fs::path& source) {
   auto data = ReadAll(source, INT64_MAX);
   if (!data) throw IoError("Cannot read " + source.string(), ENOENT);
   int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) ThrowFileError("Cannot open " + target.string(), errno);
+  if (fd < 0) ThrowSystemError(errno, "Cannot open " + target.string());
   try {
-    if (::lseek(fd, offset, SEEK_SET) < 0) ThrowFileError("Cannot seek " + target.string(), errno);
+    if (::lseek(fd, offset, SEEK_SET) < 0) ThrowSystemError(errno, "Cannot seek " + target.string());
     WriteFd(fd, *data, target);
-    if (::fsync(fd) != 0) ThrowFileError("Cannot flush " + target.string(), errno);
+    if (::fsync(fd) != 0) ThrowSystemError(errno, "Cannot flush " + target.string());
   } catch (...) {
     ::close(fd);
     throw;
@@ -141,7 +128,7 @@ void Overwrite(const fs::path& target, int64_t offset, const fs::path& source) {
 
 void WriteAll(const fs::path& path, std::span<const uint8_t> bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) ThrowFileError("Cannot create " + path.string(), errno);
+  if (fd < 0) ThrowSystemError(errno, "Cannot create " + path.string());
   try {
     WriteFd(fd, bytes, path);
   } catch (...) {

@@ -194,9 +194,10 @@ TEST_F(ModalEvents, PopupEventKindsBecomeQueuedWindowsThatEndTheirEvent) {
     EXPECT_EQ(controller->Queue().front().type, c.window);
     ASSERT_NE(controller->Queue().front().datas, nullptr);
     EXPECT_EQ(controller->Queue().front().datas->size(), c.dataSize);
-    if (c.window == Types::QuestReward)  // the quest's own item, or the daily quest's time quest
+    if (c.window == Types::QuestReward) {  // the quest's own item, or the daily quest's time quest
       EXPECT_EQ(std::any_cast<std::string>(controller->Queue().front().datas->at(0)),
                 c.dataSize == 1 ? "quest 1" : "time quest 2");
+    }
     EXPECT_TRUE(ended.empty());
     EXPECT_TRUE(controller->CloseActiveWindow());
     Step();
