@@ -54,7 +54,7 @@ class TMBTreeRoom;
 class TMBUIBaseMenu;
 class TMBUIOKProcedure;
 class TMBUserProfile;
-class TMBVisitorBookComment;
+struct TMBVisitorBookComment;
 
 // Services the global binder holds and later layers define.
 class TMBGlobalUserInfo;
