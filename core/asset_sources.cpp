@@ -103,10 +103,8 @@ void ScenePrefetch::TransferTo(ScenePrefabBatch& batch, bool keepRequests) {
   for (const auto& [path, request] : pending) {
     if (!request || !request->IsDone()) continue;
     std::shared_ptr<engine::Asset> asset;
-    if (auto* r = dynamic_cast<engine::ResourceRequest*>(request.get()))
-      asset = r->asset();
-    else if (auto* b = dynamic_cast<engine::BundleAssetRequest*>(request.get()); b && bundle)
-      asset = b->asset();
+    // Folder and bundle loads hand out the same request kind.
+    if (auto* r = dynamic_cast<engine::ResourceRequest*>(request.get())) asset = r->asset();
     if (asset && asset->type() == engine::AssetType::kObjectTemplate)
       batch.templates[{bundle.get(), path}] = std::static_pointer_cast<ObjectTemplate>(asset);
   }
