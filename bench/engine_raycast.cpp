@@ -30,6 +30,22 @@ void BM_RaycastFirstHit(benchmark::State& state) {
 }
 BENCHMARK(BM_RaycastFirstHit)->Arg(100)->Arg(1000)->Arg(5000);
 
+// One box moves before every ray, so the broad phase works out every collider's bounds again each time.
+void BM_RaycastAfterAMove(benchmark::State& state) {
+  engine::Runtime rt;
+  Populate(rt, static_cast<int>(state.range(0)), 0);
+  engine::SceneObject* mover = rt.CreateObject("Mover");
+  mover->AddComponent<engine::BoxCollider>();
+  engine::RaycastHit hit;
+  int i = 0;
+  for (auto _ : state) {
+    const float x = static_cast<float>((i++ % 100) * 2);
+    mover->transform().set_position({x, 1, 5});
+    benchmark::DoNotOptimize(engine::Physics::Raycast(rt, engine::Ray({x, 0, -10}, {0, 0, 1}), &hit));
+  }
+}
+BENCHMARK(BM_RaycastAfterAMove)->Arg(100)->Arg(1000)->Arg(5000);
+
 void BM_TriggerPass(benchmark::State& state) {
   engine::Runtime rt;
   Populate(rt, static_cast<int>(state.range(0)), 10);

@@ -37,9 +37,43 @@ class PhysicsScene {
 
   void Add(Collider* c) {
     if (std::find(colliders_.begin(), colliders_.end(), c) == colliders_.end()) colliders_.push_back(c);
+    slabs_valid_ = false;
   }
-  void Remove(Collider* c) { std::erase(colliders_, c); }
+  void Remove(Collider* c) {
+    std::erase(colliders_, c);
+    slabs_valid_ = false;
+  }
   const std::vector<Collider*>& colliders() const { return colliders_; }
+
+  // The broad phase of ray casts: each collider's world bounds (in the order of colliders()), widened
+  // by a margin for rounding, worked out again only when a placement changed.
+  struct Slab {
+    float lo[3], hi[3];
+    bool sure;  // false: bounds not finite, never ruled out
+  };
+  const std::vector<Slab>& slabs() {
+    const uint64_t epoch = Transform::placement_epoch();
+    if (slabs_valid_ && epoch == slabs_epoch_) return slabs_;
+    slabs_.clear();
+    slabs_.reserve(colliders_.size());
+    for (Collider* c : colliders_) {
+      const Bounds b = c->bounds();
+      const float cs[3] = {b.center.x, b.center.y, b.center.z},
+                  es[3] = {b.extents.x, b.extents.y, b.extents.z};
+      Slab s{};
+      s.sure = true;
+      for (int i = 0; i < 3; ++i) {
+        const float margin = 1e-3f * (1.0f + std::fabs(cs[i]) + std::fabs(es[i]));
+        s.lo[i] = cs[i] - std::fabs(es[i]) - margin;
+        s.hi[i] = cs[i] + std::fabs(es[i]) + margin;
+        s.sure = s.sure && std::isfinite(s.lo[i]) && std::isfinite(s.hi[i]);
+      }
+      slabs_.push_back(s);
+    }
+    slabs_epoch_ = epoch;
+    slabs_valid_ = true;
+    return slabs_;
+  }
 
   void Step();
 
@@ -47,6 +81,9 @@ class PhysicsScene {
   Runtime* runtime_;
   std::vector<Collider*> colliders_;  // enabled, on active objects, in the order they were enabled
   std::map<std::pair<int64_t, int64_t>, Contact> contacts_;
+  std::vector<Slab> slabs_;
+  uint64_t slabs_epoch_ = 0;
+  bool slabs_valid_ = false;
 };
 
 // The scene's owner lives on an object in the runtime's template storage, so the scene goes with the
@@ -204,12 +241,40 @@ bool SlabTest(Vector3 o, Vector3 d, Vector3 lo, Vector3 hi, float* t_enter, int*
   return *axis >= 0;
 }
 
+// Whether the ray may meet the widened bounds between 0 and max_distance. It errs towards yes (the
+// margin, and any axis it cannot judge), so the collider's own exact test alone decides every hit.
+bool MayHit(const Ray& ray, const PhysicsScene::Slab& s, float max_distance) {
+  if (!s.sure) return true;
+  const float os[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+  const float ds[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
+  float t0 = 0, t1 = max_distance;
+  for (int i = 0; i < 3; ++i) {
+    if (ds[i] == 0) {
+      if (os[i] < s.lo[i] || os[i] > s.hi[i]) return false;
+      continue;
+    }
+    const float inv = 1.0f / ds[i];
+    float ta = (s.lo[i] - os[i]) * inv;
+    float tb = (s.hi[i] - os[i]) * inv;
+    if (std::isnan(ta) || std::isnan(tb)) continue;
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
 void CollectHits(Runtime& runtime, const Ray& ray, float max_distance, uint32_t mask,
                  std::vector<RaycastHit>* out, bool first_only) {
   PhysicsScene* scene = SceneOf(&runtime);
   if (scene == nullptr) return;
   const bool hit_triggers = G().queries_hit_triggers;
-  for (Collider* c : scene->colliders()) {
+  const std::vector<PhysicsScene::Slab>& slabs = scene->slabs();
+  const std::vector<Collider*>& colliders = scene->colliders();
+  for (size_t i = 0; i < colliders.size(); ++i) {
+    if (!MayHit(ray, slabs[i], max_distance)) continue;
+    Collider* c = colliders[i];
     if (!LayerMask::Contains(mask, c->object().layer())) continue;
     if (c->is_trigger() && !hit_triggers) continue;
     RaycastHit hit;

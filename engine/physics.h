@@ -70,9 +70,15 @@ class Collider : public Component {
 class BoxCollider : public ComponentOf<BoxCollider, Collider> {
  public:
   Vector3 center() const { return center_; }
-  void set_center(Vector3 c) { center_ = c; }
+  void set_center(Vector3 c) {
+    center_ = c;
+    Transform::NotePlacementChanged();
+  }
   Vector3 size() const { return size_; }
-  void set_size(Vector3 s) { size_ = s; }
+  void set_size(Vector3 s) {
+    size_ = s;
+    Transform::NotePlacementChanged();
+  }
 
   Bounds bounds() const override;
   bool Raycast(const Ray& ray, RaycastHit* hit, float max_distance) const override;

@@ -258,6 +258,7 @@ SceneObject* Runtime::NewObject(std::string name, SceneObject* parent, int scene
   objects_.push_back(std::move(obj));
   if (parent) {
     o->parent_ = parent;
+    Transform::NotePlacementChanged();
     parent->children_.push_back(o);
     o->active_in_hierarchy_ = parent->active_in_hierarchy_;
   } else {
@@ -449,6 +450,7 @@ void Runtime::Reparent(SceneObject* object, SceneObject* parent, bool world_posi
     if (it != roots.end()) roots.erase(it);
   }
   object->parent_ = parent;
+  Transform::NotePlacementChanged();
   if (parent) {
     parent->children_.push_back(object);
   } else {
@@ -475,6 +477,7 @@ SceneObject* Runtime::CopyTree(const SceneObject& src, SceneObject* parent, int 
   o->transform_.local_position_ = src.transform_.local_position_;
   o->transform_.local_rotation_ = src.transform_.local_rotation_;
   o->transform_.local_scale_ = src.transform_.local_scale_;
+  Transform::NotePlacementChanged();
   for (auto& c : src.components_) {
     if (!c->alive() || c->destroying_) continue;
     std::unique_ptr<Component> copy = c->Clone();
@@ -635,6 +638,7 @@ void Runtime::DestroyObjectNow(SceneObject* object, bool detach) {
     }
   }
   object->parent_ = nullptr;
+  Transform::NotePlacementChanged();
   // Anything a callback moved out of the doomed tree must not stay listed where it went.
   for (SceneObject* o : all) {
     if (o == object) continue;

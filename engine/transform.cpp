@@ -13,6 +13,7 @@ Vector3 Transform::position() const {
 void Transform::set_position(Vector3 world) {
   SceneObject* p = owner_->parent();
   local_position_ = p ? p->transform().InverseTransformPoint(world) : world;
+  NotePlacementChanged();
 }
 
 Quaternion Transform::rotation() const {
@@ -23,6 +24,7 @@ Quaternion Transform::rotation() const {
 void Transform::set_rotation(Quaternion q) {
   SceneObject* p = owner_->parent();
   local_rotation_ = (p ? Quaternion::Inverse(p->transform().rotation()) * q : q).Normalized();
+  NotePlacementChanged();
 }
 
 Vector3 Transform::lossy_scale() const {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 // Placement of a scene object relative to its parent. Every scene object has exactly one, reached by
 // SceneObject::transform(); the tree itself (parent, ordered children) lives on the scene object and is
 // mirrored here for convenience. World values are computed from the chain of parents when asked.
@@ -24,13 +27,30 @@ class Transform {
 
   // ---- local placement ----
   Vector3 local_position() const { return local_position_; }
-  void set_local_position(Vector3 p) { local_position_ = p; }
+  void set_local_position(Vector3 p) {
+    local_position_ = p;
+    NotePlacementChanged();
+  }
   Quaternion local_rotation() const { return local_rotation_; }
-  void set_local_rotation(Quaternion q) { local_rotation_ = q.Normalized(); }
+  void set_local_rotation(Quaternion q) {
+    local_rotation_ = q.Normalized();
+    NotePlacementChanged();
+  }
   Vector3 local_scale() const { return local_scale_; }
-  void set_local_scale(Vector3 s) { local_scale_ = s; }
+  void set_local_scale(Vector3 s) {
+    local_scale_ = s;
+    NotePlacementChanged();
+  }
   Vector3 local_euler_angles() const { return local_rotation_.EulerAngles(); }
-  void set_local_euler_angles(Vector3 deg) { local_rotation_ = Quaternion::Euler(deg); }
+  void set_local_euler_angles(Vector3 deg) {
+    local_rotation_ = Quaternion::Euler(deg);
+    NotePlacementChanged();
+  }
+
+  // Rises whenever any object's placement or parent changes (in any runtime), so that what is worked
+  // out from world placements (the physics' world bounds) knows when to work it out again.
+  static uint64_t placement_epoch() { return placement_epoch_.load(std::memory_order_relaxed); }
+  static void NotePlacementChanged() { placement_epoch_.fetch_add(1, std::memory_order_relaxed); }
 
   // ---- world placement ----
   Vector3 position() const;
@@ -97,6 +117,7 @@ class Transform {
   Vector3 local_position_;
   Quaternion local_rotation_;
   Vector3 local_scale_ = Vector3::one();
+  static inline std::atomic<uint64_t> placement_epoch_{0};
   friend class SceneObject;
   friend class Runtime;
 };

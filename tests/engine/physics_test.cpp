@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "engine/random.h"
 #include "engine/runtime.h"
 
 namespace engine {
@@ -125,6 +128,79 @@ class TriggerByName : public ComponentOf<TriggerByName> {
   void Entered(Collider* other) { entered.push_back(other); }
   std::vector<Collider*> entered;
 };
+
+// The broad phase only passes over colliders: every cast must equal the colliders' own exact tests,
+// also right after something moved, turned, grew, changed parent or left physics.
+std::vector<RaycastHit> ExactHits(const std::vector<BoxCollider*>& boxes, const Ray& ray,
+                                  float max_distance) {
+  std::vector<RaycastHit> hits;
+  for (BoxCollider* c : boxes) {
+    if (!c->enabled() || !c->object().active_in_hierarchy()) continue;
+    if (!LayerMask::Contains(Physics::kDefaultRaycastLayers, c->object().layer())) continue;
+    RaycastHit hit;
+    if (c->Raycast(ray, &hit, max_distance)) hits.push_back(hit);
+  }
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  return hits;
+}
+
+TEST_F(PhysicsTest, BroadPhaseCastsEqualTheExactTestsWhileThingsMove) {
+  Random random(7);
+  auto next = [&](float lo, float hi) { return random.NextFloat(lo, hi); };
+  std::vector<BoxCollider*> boxes;
+  SceneObject* holder = rt_.CreateObject("Holder");
+  for (int i = 0; i < 60; ++i) {
+    BoxCollider* c = Box("Box", {next(-20, 20), next(-20, 20), next(-20, 20)},
+                         {next(0.2f, 4), next(0.2f, 4), next(0.2f, 4)}, 0, i % 3 == 0 ? holder : nullptr);
+    c->transform().set_local_rotation(Quaternion::Euler(next(0, 360), next(0, 360), next(0, 360)));
+    boxes.push_back(c);
+  }
+  // A box without end along one axis, and a ray along an axis through a box face.
+  boxes.push_back(Box("Endless", {0, -30, 0}, {std::numeric_limits<float>::infinity(), 1, 1}));
+  boxes.push_back(Box("Edge", {5, 5, 5}, {2, 2, 2}));
+
+  auto check = [&](const char* after) {
+    for (int r = 0; r < 200; ++r) {
+      Vector3 origin(next(-40, 40), next(-40, 40), next(-40, 40));
+      Vector3 direction(next(-1, 1), next(-1, 1), next(-1, 1));
+      if (r % 10 == 0) direction = Vector3(0, 0, 1);                               // parallel to two axes
+      if (r % 10 == 1) origin = Vector3(4, 6, -10), direction = Vector3(0, 0, 1);  // along a face
+      if (direction.Magnitude() < 1e-3f) direction = Vector3(1, 0, 0);
+      const Ray ray(origin, direction);
+      const float max_distance = r % 4 == 0 ? next(1, 60) : Physics::kMaxDistance;
+      const std::vector<RaycastHit> expected = ExactHits(boxes, ray, max_distance);
+      const std::vector<RaycastHit> all = Physics::RaycastAll(rt_, ray, max_distance);
+      ASSERT_EQ(all.size(), expected.size()) << after << ", ray " << r;
+      for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].collider, expected[i].collider) << after << ", ray " << r;
+        EXPECT_EQ(all[i].distance, expected[i].distance) << after << ", ray " << r;
+      }
+      RaycastHit first;
+      ASSERT_EQ(Physics::Raycast(rt_, ray, &first, max_distance), !expected.empty())
+          << after << ", ray " << r;
+      if (!expected.empty()) EXPECT_EQ(first.collider, expected.front().collider) << after << ", ray " << r;
+    }
+  };
+  check("at first");
+  for (int i = 0; i < 20; ++i)
+    boxes[i]->transform().set_position({next(-20, 20), next(-20, 20), next(-20, 20)});
+  check("after moving");
+  holder->transform().set_local_rotation(Quaternion::Euler(30, 60, 10));
+  holder->transform().set_local_scale({2, 0.5f, 1.5f});
+  check("after the parent turned and grew");
+  for (int i = 20; i < 30; ++i) boxes[i]->set_size({next(4, 9), next(4, 9), next(4, 9)});
+  for (int i = 30; i < 35; ++i) boxes[i]->set_center({next(-3, 3), next(-3, 3), next(-3, 3)});
+  check("after sizes and centres changed");
+  for (int i = 35; i < 40; ++i) boxes[i]->transform().SetParent(&holder->transform(), i % 2 == 0);
+  check("after changing parent");
+  for (int i = 40; i < 45; ++i) boxes[i]->set_enabled(false);
+  for (int i = 45; i < 50; ++i) boxes[i]->object().SetActive(false);
+  check("after leaving physics");
+  for (int i = 40; i < 45; ++i) boxes[i]->set_enabled(true);
+  holder->transform().set_local_euler_angles({0, 90, 0});
+  check("after coming back");
+}
 
 TEST_F(PhysicsTest, TriggerEnterStayExit) {
   std::vector<std::string> log;
