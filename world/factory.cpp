@@ -9,6 +9,7 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "world/furniture_base.h"
+#include "world/furniture_creator.h"
 #include "world/house_state.h"
 #include "world/tables.h"
 
@@ -23,6 +24,8 @@ TMBFurniturePropertyPtr TMBGlobalFactory::CreateFurnitureProperty(int64_t fguid,
   auto p = std::make_shared<TMBFurnitureProperty>();
   p->fguid = fguid;
   p->id = itemId;
+  p->furnitureName = base->name;
+  p->description = base->description;
   if (map) p->map = *map;
   p->size_x = static_cast<float>(std::max(1, base->size));
   p->size_y = 1;
@@ -59,54 +62,17 @@ std::string FurniturePath(const TMBFurniturePropertyPtr& p) {
   return base && !base->prefab.empty() ? "Prefabs/" + base->prefab : std::string();
 }
 
-TMBFurnitureBase* Finish(SceneObject* o, const TMBFurniturePropertyPtr& p) {
-  engine::Runtime* rt = engine::Runtime::Current();
-  if (!rt) return nullptr;
-  if (!o) {
-    // A plain box of the item's width stands in for a missing model.
-    o = rt->CreateObject("Furniture_" + std::to_string(p->id));
-    SceneObject* bound = rt->CreateObject("Bound", o);
-    auto* box = bound->AddComponent<engine::BoxCollider>();
-    box->set_size(engine::Vector3(p->size_x, 1, 1));
-    box->set_center(engine::Vector3(0, 0.5f, 0));
-  }
-  auto* f = o->AddComponent<TMBFurnitureBase>();
-  f->property = p;
-  f->deployment.size_x = p->size_x;
-  f->deployment.size_y = p->size_y;
-  f->deployment.deployType = p->deployType;
-  SceneObject* bound = o->FindChild("Bound");
-  if (!bound) bound = o;
-  f->boundObject = bound;
-  if (!bound->GetComponent<TMBFurnitureInputHandler>()) bound->AddComponent<TMBFurnitureInputHandler>();
-  if (p->fguid != 0)
-    if (TMBGlobalFurnitureContainer* fc = house::Furnitures()) fc->AddFurniture(f);
-  return f;
-}
-
 }  // namespace
 
 TMBFurnitureBase* TMBGlobalFactory::CreateFurniture(const TMBFurniturePropertyPtr& p) {
   if (!p || !engine::Runtime::Current()) return nullptr;
   const std::string path = FurniturePath(p);
-  return Finish(path.empty() ? nullptr : CreateFurniturePrefab(path), p);
+  return TMBFurnitureCreator::Build(path.empty() ? nullptr : CreateFurniturePrefab(path), p);
 }
 
 void TMBGlobalFactory::CreateFurniture2(const TMBFurniturePropertyPtr& p,
                                         const std::function<void(TMBFurnitureBase*)>& cb) {
-  if (!p || !engine::Runtime::Current()) {
-    if (cb) cb(nullptr);
-    return;
-  }
-  const std::string path = FurniturePath(p);
-  auto done = [p, cb](SceneObject* o) {
-    TMBFurnitureBase* f = Finish(o, p);
-    if (cb) cb(f);
-  };
-  if (path.empty())
-    done(nullptr);
-  else
-    CreateFurniturePrefab2(path, done);  // through the template cache while a house build holds a batch
+  std::make_shared<TMBFurnitureCreator>()->Create(p, cb);
 }
 
 void TMBGlobalFactory::CreateRoomTheme(int32_t itemId, const ObjectCallback& onCreated) {

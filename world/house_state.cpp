@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "core/global_binder.h"
-#include "core/seam_registry.h"
 #include "data/state/user_info.h"
+#include "protocol/front/network.h"
 #include "protocol/furniture.tmb.h"
 #include "world/tables.h"
 #include "world/tree.h"
@@ -98,38 +98,20 @@ bool IsValidFurniturePosition(const TMBFurnitureProperty& p) {
   return p.map.RoomNum() >= 1 && idx >= 0 && static_cast<float>(idx) + p.size_x <= static_cast<float>(width);
 }
 
-std::function<void(int32_t, const Message&)>& RequestSender() {
-  static std::function<void(int32_t, const Message&)> send;
-  return send;
+TMBNetwork* Network() {
+  TMBGlobalBinder* b = TMBGlobalBinder::IsShuttingDown() ? nullptr : TMBGlobalBinder::instance();
+  return b ? b->Network() : nullptr;
 }
 
-namespace {
-const TMBSeamRegistration kRequestSender{"house::RequestSender",
-                                         [] { return static_cast<bool>(RequestSender()); }};
-}  // namespace
-
-void ReqUpdateFurniture(const std::vector<TMBFurniturePropertySnapshot>& snapshots) {
-  auto b = M_ReqUpdateFurniture::CreateBuilder();
-  for (const TMBFurniturePropertySnapshot& s : snapshots) {
-    auto info = UpdateFurnitureInfo::CreateBuilder().SetGuid(s.fguid).SetMap(s.map.Value()).Build();
-    switch (s.type) {
-      case FURNITURE_TYPE_APPLIANCE:
-      case FURNITURE_TYPE_DESIRE:
-        b.AddAppliance(info);
-        break;
-      case FURNITURE_TYPE_FARM:
-        b.AddFarm(info);
-        break;
-      case FURNITURE_TYPE_DECORATION:
-        b.AddDecoration(info);
-        break;
-      default:
-        b.AddUtility(info);
-        break;
-    }
-  }
-  auto msg = b.Build();
-  if (RequestSender()) RequestSender()(M_ReqUpdateFurniture::MsgFieldNumber, *msg);
+bool ReqUpdateFurniture(const std::vector<TMBFurniturePropertySnapshot>& snapshots) {
+  // Pieces the server never heard of (a purchase not yet confirmed, a locked room's preview) are
+  // not its to place.
+  std::vector<TMBFurniturePropertySnapshot> known;
+  for (const TMBFurniturePropertySnapshot& s : snapshots)
+    if (s.fguid != 0 && !TMBGlobalFurnitureContainer::IsClientOnlyFurniture(s.fguid)) known.push_back(s);
+  if (known.empty()) return false;
+  TMBNetwork* n = Network();
+  return n && n->ReqUpdateFurniture(known);
 }
 
 void UpdateRoomTheme(const std::vector<TMBTreeRoomPropertyPtr>& rooms) {
@@ -149,8 +131,7 @@ void UpdateRoomTheme(const std::vector<TMBTreeRoomPropertyPtr>& rooms) {
                   .Build());
   }
   if (n == 0) return;
-  auto msg = b.Build();
-  if (RequestSender()) RequestSender()(M_ReqUpdateRoomtheme::MsgFieldNumber, *msg);
+  if (TMBNetwork* net = Network()) net->ReqUpdateRoomtheme(b);
 }
 
 }  // namespace tmb::house

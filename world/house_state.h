@@ -15,6 +15,7 @@
 
 namespace tmb {
 class Message;
+class TMBNetwork;
 class TMBTree;
 }  // namespace tmb
 
@@ -42,9 +43,10 @@ const TMBInventoryItem* OwnedTheme(int64_t guid);
 bool IsNPC(const std::string& kakaoId);
 bool IsValidFurniturePosition(const TMBFurnitureProperty& p);
 
-// Where the house's requests go (the network front's Send, installed at start); dropped when unset.
-std::function<void(int32_t msgId, const Message& msg)>& RequestSender();
-void ReqUpdateFurniture(const std::vector<TMBFurniturePropertySnapshot>& snapshots);
+// The running network front; none before start-up and after shut-down.
+TMBNetwork* Network();
+// Saves furniture locations (client-only pieces left out); true when the request went out.
+bool ReqUpdateFurniture(const std::vector<TMBFurniturePropertySnapshot>& snapshots);
 // Asks the server to store the theme items of the given rooms (those whose items are all owned).
 void UpdateRoomTheme(const std::vector<TMBTreeRoomPropertyPtr>& rooms);
 

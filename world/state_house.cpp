@@ -9,8 +9,12 @@
 #include "protocol/front/network_controllers.h"
 #include "world/cats.h"
 #include "world/factory.h"
+#include "world/farm.h"
 #include "world/furniture_base.h"
+#include "world/furniture_controller.h"
+#include "world/furniture_kinds.h"
 #include "world/house_state.h"
+#include "world/tables.h"
 #include "world/tree.h"
 #include "world/tree_load.h"
 
@@ -38,6 +42,33 @@ void TMBHouseState::AddRoom(const Room& r) {
   trees->AddTreeRoomProperty(record);
 }
 
+TMBFurnitureBase* TMBHouseState::PlacedFurniture(int64_t guid, int32_t type) const {
+  TMBGlobalFurnitureContainer* fc = house::Furnitures();
+  TMBFurnitureBase* f = fc ? fc->GetFurniture(guid, static_cast<::tmb::FurnitureType>(type)) : nullptr;
+  return TMBFurnitureBase::IsLive(f) ? f : nullptr;
+}
+
+int32_t TMBHouseState::FarmUpgradeIncrease(int32_t furnitureId) const {
+  const TMBFarmMetaData* row = world::Items().GetFarmData(furnitureId);
+  return row ? row->upgradeIncrease : 0;
+}
+
+void TMBHouseState::AddFarmSlots(TMBFurnitureBase* f, int32_t count) {
+  auto* farm = dynamic_cast<TMBFurnitureFarm*>(f);
+  if (!farm || !farm->property || !farm->property->derivedProperty) return;
+  for (int32_t i = 0; i < count; ++i) {
+    auto slot = TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0);
+    farm->property->derivedProperty->slots.push_back(slot);
+    farm->CreateSlot(slot);
+  }
+}
+
+void TMBHouseState::StoreFurnitureFromHouse(TMBFurnitureBase* f) {
+  if (!TMBFurnitureBase::IsLive(f) || !f->property) return;
+  if (TMBGlobalInventory* inv = house::Inventory()) inv->AddFurniture(*f->property);
+  TMBControllerFurniture::Remove(f);
+}
+
 std::shared_ptr<TMBNetworkState> MakeHouseState() {
   return std::make_shared<TMBHouseState>();
 }
@@ -48,6 +79,9 @@ void InstallStateWorldLinks() {
     return TMBFurnitureBase::InMemory(f) ? f->property.get() : nullptr;
   };
   l.furnitureAlive = [](TMBFurnitureBase* f) { return TMBFurnitureBase::IsLive(f); };
+  l.asUtility = [](TMBFurnitureBase* f) -> TMBFurnitureUtility* {
+    return TMBFurnitureBase::IsLive(f) ? dynamic_cast<TMBFurnitureUtility*>(f) : nullptr;
+  };
   l.destroyFurniture = [](TMBFurnitureBase* f) {
     if (TMBFurnitureBase::IsLive(f)) f->object().Destroy();
   };

@@ -17,6 +17,10 @@ class TMBHouseState : public TMBStateBinding {
   TMBFurniturePropertyPtr CreateFurnitureProperty(int64_t guid, int32_t furnitureId, int32_t map,
                                                   int32_t type) const override;
   void AddRoom(const Room& r) override;
+  TMBFurnitureBase* PlacedFurniture(int64_t guid, int32_t type) const override;
+  int32_t FarmUpgradeIncrease(int32_t furnitureId) const override;
+  void AddFarmSlots(TMBFurnitureBase* farm, int32_t count) override;
+  void StoreFurnitureFromHouse(TMBFurnitureBase* furniture) override;
 };
 
 std::shared_ptr<TMBNetworkState> MakeHouseState();

@@ -17,6 +17,7 @@
 #include "world/camera_controller.h"
 #include "world/factory.h"
 #include "world/furniture_base.h"
+#include "world/furniture_input.h"
 #include "world/house_state.h"
 #include "world/tables.h"
 #include "world/touch.h"

@@ -27,9 +27,6 @@ engine::SceneObject* BuildGameWorld(engine::Runtime& rt);
 // The world camera behind the game's camera helpers.
 void InstallCameraSeams();
 
-// The world's requests (furniture repair, room themes) go out through `send`.
-void InstallWorldSender(std::function<void(int32_t, const Message&)> send);
-
 // Furniture pieces standing in the house on screen.
 int PlacedFurnitureCount(engine::Runtime& rt);
 

@@ -6,6 +6,7 @@
 #include "ui/startup/scene_transition.h"
 #include "world/camera_controller.h"
 #include "world/cats.h"
+#include "world/furniture_controller.h"
 #include "world/house_state.h"
 #include "world/input_controller.h"
 #include "world/scene_controller.h"
@@ -32,6 +33,8 @@ engine::SceneObject* BuildGameWorld(engine::Runtime& rt) {
   controller->AddComponent<TMBControllerInput>();
   controller->AddComponent<TMBControllerDeviceInput>();
   controller->AddComponent<TMBControllerIdle>();
+  controller->AddComponent<TMBControllerFurniture>();
+  controller->AddComponent<TMBControllerFurnitureEffect>();
   return controller;
 }
 
@@ -64,10 +67,6 @@ void InstallCameraSeams() {
   };
   TMBGlobalStateMachine::seams().enableCameraControl = [] { TMBGlobalUtil::EnableCameraControl(); };
   TMBControllerLoadingScene::seams().setCameraControl = [](bool on) { TMBGlobalUtil::SetCameraControl(on); };
-}
-
-void InstallWorldSender(std::function<void(int32_t, const Message&)> send) {
-  house::RequestSender() = std::move(send);
 }
 
 int PlacedFurnitureCount(engine::Runtime& rt) {

@@ -195,6 +195,13 @@ void LocalPeers::PushDuplicateSession() {
   ReadAnswer(game_, "the local game server", kAnswerSeconds);
 }
 
+double LocalPeers::AdvanceGameClock(double seconds) {
+  if (gameDown_ || game_.pid < 0) return 0;
+  Command(game_, "clock " + std::to_string(seconds));
+  auto answer = nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds));
+  return answer.value("clock", 0.0);
+}
+
 void LocalPeers::Stop() {
   End(game_);
   End(accounts_);

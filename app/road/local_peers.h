@@ -49,6 +49,8 @@ class LocalPeers {
   void DropGameConnections();
   // The game server tells every client that its account logged in on another device.
   void PushDuplicateSession();
+  // Moves the game server's clock on by `seconds` (its farms finish sooner); answers its time.
+  double AdvanceGameClock(double seconds);
   void Stop();
 
   // The folder of the running executable.

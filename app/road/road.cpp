@@ -440,7 +440,6 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
     front->SERVER_PORTS = {options.game_port};
     InstallAccountHooks(*front);
     InstallWindowServices(*front);
-    InstallWorldSender([front](int32_t id, const Message& msg) { front->Send(id, msg); });
     Follow(*binder->router(), log, true);
     const int loginHandler =
         front->LoginCallback.Add([&log](TMBNetwork*, int32_t result, int64_t aguid, const std::string& user) {

@@ -23,6 +23,7 @@
 #include "ui/windows/native_atlas.h"
 #include "update/boot/forest_content.h"
 #include "world/input_controller.h"
+#include "world/world_services.h"
 
 namespace tmb::app {
 
@@ -77,6 +78,22 @@ void InstallSoundAndAtlasSeams() {
     return TMBAssetSources::isUseAssetBundleForEditor;
   };
   RegisterSceneComponents();
+
+  // The world's furniture plays its sounds through the sound controller.
+  TMBWorldSound& world = TMBWorldSound::Get();
+  world.play = [](const std::string& path) {
+    if (TMBControllerSound* s = TMBControllerSound::instance()) s->Play(path);
+  };
+  world.playLooping = [](const std::string& path) {
+    if (TMBControllerSound* s = TMBControllerSound::instance()) s->PlayLooping(path);
+  };
+  world.stop = [](const std::string& path) {
+    if (TMBControllerSound* s = TMBControllerSound::instance()) s->Stop(path);
+  };
+  world.playClip = [](int32_t type) {
+    if (TMBControllerSound* s = TMBControllerSound::instance())
+      s->Play(static_cast<TMBControllerSound::ClipTypes>(type));
+  };
 }
 
 void InstallInputSeams() {

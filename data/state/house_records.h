@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/buffs.h"
@@ -131,6 +132,8 @@ class TMBFurnitureProperty {
   int64_t fguid = 0;
   int32_t id = 0;
   FurnitureType type = FURNITURE_TYPE_DECORATION;
+  std::string furnitureName;
+  std::string description;
   float size_x = 1, size_y = 1;
   RoomPartType deployType = ROOM_PARTTYPE_FLOOR;
   int32_t decoPoint = 0;

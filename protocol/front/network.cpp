@@ -241,25 +241,16 @@ void TMBNetwork::ShowQuitPopup(const std::string& titleKey, const std::string& b
 
 bool TMBNetwork::Send(int32_t id, const Message& msg) {
   if (engine::Log::Level() <= engine::LogLevel::kDebug) engine::Log::Debug("send " + TMBRedactedText(msg));
-  const bool sent = sendCommand(id, msg);
-  // A placement or room-theme save is under way until its reply: a connection lost meanwhile ends
-  // the game rather than reconnecting over a half-saved map.
-  if (sent && (id == msgid::M_ReqUpdateFurniture || id == msgid::M_ReqUpdateRoomtheme)) SetUpdatingMap(true);
-  return sent;
+  return sendCommand(id, msg);
+}
+
+bool TMBNetwork::LastSendWentOut() const {
+  return LastSendAdmission() == TMBSendAdmission::Sent;
 }
 
 void TMBNetwork::SetUpdatingMap(bool on) {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   if (b && b->State()) b->State()->IsUpdatingMap = on;
-}
-
-void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateFurniture>&) {
-  SetUpdatingMap(false);
-}
-
-void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateRoomtheme>& msg) {
-  SetUpdatingMap(false);
-  if (router) router->evt_NetworkRpyUpdateRoomTheme.Fire(msg.get());
 }
 
 namespace {
@@ -279,8 +270,7 @@ TMBSeamRegistration FrontController(const char* name, M TMBNetworkControllers::*
 const TMBSeamRegistration kFrontControllers[] = {
     FrontController("controllerTreeLoad", &TMBNetworkControllers::controllerTreeLoad),
     FrontController("controllerCat", &TMBNetworkControllers::controllerCat),
-    FrontController("controllerFurniture", &TMBNetworkControllers::controllerFurniture,
-                    "the furniture controller is not built yet"),
+    FrontController("controllerFurniture", &TMBNetworkControllers::controllerFurniture),
     FrontController("controllerSeed", &TMBNetworkControllers::controllerSeed,
                     "the seed controller is not built yet"),
     FrontController("controllerBistro", &TMBNetworkControllers::controllerBistro,

@@ -217,10 +217,34 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void ForgetAccount();
 
   // Sends through the packet filter (the base's sendCommand) after logging the message redacted.
-  bool Send(int32_t id, const Message& msg);
+  // True when sent or held back by the filter; false without a connection.
+  virtual bool Send(int32_t id, const Message& msg);
+  // Whether the last Send went out (not held back by the filter, not refused for the connection).
+  virtual bool LastSendWentOut() const;
 
-  // ---- map saves: only the flag of the global state here; the placement's records are the
-  // furniture's ----
+  // ---- farms, furniture upgrades, placement and room-theme saves ----
+  struct WorkFarmSlotRecord {
+    int32_t slot = 0;  // 1-based index in the farm
+    int32_t item = 0;  // the product chosen for it
+  };
+  // Starts production in the farm's waiting slots. False, sending nothing, without a waiting slot,
+  // while an earlier start awaits its reply, or without a connection.
+  bool ReqWorkFarm(int64_t fguid, const std::vector<WorkFarmSlotRecord>& waitingSlots);
+  // Harvests a farm. False without a connection or when an earlier harvest still awaits its reply
+  // (nothing was sent then).
+  bool ReqRewardFarm(int64_t fguid);
+  // Completes the listed slots now for the gem price the player accepted.
+  void ReqUpdateFarm(int64_t fguid, const std::vector<int32_t>& slotIndices, int32_t cash);
+  // False when not sent (no connection, or an upgrade still awaits its reply).
+  bool ReqUpgradeFurniture(int32_t furnitureType, int64_t guid, int32_t useCash);
+  // True only when the request went out (not when it was held back or the connection is down).
+  bool ReqUpdateFurniture(const std::vector<TMBFurniturePropertySnapshot>& updateList);
+  bool ReqUpdateRoomtheme(M_ReqUpdateRoomtheme::Builder& m);
+
+  void OnDispatch(const MsgPtr<M_RpyWorkFarm>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyRewardFarm>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyUpdateFarm>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyUpgradeFurniture>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyUpdateFurniture>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyUpdateRoomtheme>& msg) override;
 

@@ -217,6 +217,24 @@ bool TMBStateBinding::KnowsItem(int32_t itemId) const {
   return state::Tables().itemMetaData().GetData(itemId) != nullptr;
 }
 
+int32_t TMBStateBinding::Money() const {
+  const TMBGlobalUserInfo* i = Info();
+  return i ? i->MyInfo.Money() : 0;
+}
+
+int32_t TMBStateBinding::Cash() const {
+  const TMBGlobalUserInfo* i = Info();
+  return i ? i->MyInfo.Cash() : 0;
+}
+
+std::optional<int32_t> TMBStateBinding::ItemCount(int64_t iguid) const {
+  TMBGameContextBinder* c = Context();
+  const TMBGlobalInventory* inv = c ? c->inventory() : nullptr;
+  const TMBInventoryItem* item = inv ? inv->GetItem(iguid) : nullptr;
+  if (!item) return std::nullopt;
+  return item->cnt;
+}
+
 void TMBStateBinding::UpdateItems(const std::vector<TMBItemRecord>& items, int32_t itemEvent) {
   if (TMBGameContextBinder* c = Context())
     if (TMBGlobalInventory* inv = c->inventory()) inv->UpdateItems(items, static_cast<ItemEvent>(itemEvent));

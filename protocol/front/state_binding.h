@@ -48,6 +48,9 @@ class TMBStateBinding : public TMBNetworkState {
   TMBFurniturePropertyPtr GetFurnitureProperty(int64_t guid, int32_t type) const override;
   void AddFurnitureToInventory(TMBFurnitureProperty& r) override;
 
+  int32_t Money() const override;
+  int32_t Cash() const override;
+  std::optional<int32_t> ItemCount(int64_t iguid) const override;
   bool KnowsItem(int32_t itemId) const override;
   void UpdateItems(const std::vector<TMBItemRecord>& items, int32_t itemEvent) override;
   void RestoreItems(const std::vector<TMBItemRecord>& items) override;

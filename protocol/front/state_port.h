@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/forward.h"
 #include "data/state/house_records.h"
 #include "data/state/records.h"
 
@@ -105,7 +106,24 @@ class TMBNetworkState {
   // The record held under a server id and type, none when unknown.
   virtual TMBFurniturePropertyPtr GetFurnitureProperty(int64_t, int32_t) const { return nullptr; }
 
+  // Furniture objects of the house on screen, as the furniture replies need them (the world's
+  // binding answers; none without a world).
+  virtual TMBFurnitureBase* PlacedFurniture(int64_t, int32_t) const { return nullptr; }
+  // A farm's row: slots an upgrade adds.
+  virtual int32_t FarmUpgradeIncrease(int32_t) const { return 0; }
+  // Appends `count` empty slots to a farm's record and gives its object a slot for each.
+  virtual void AddFarmSlots(TMBFurnitureBase*, int32_t) {}
+  // A placed piece that the server filed into the inventory leaves the house: its record joins the
+  // inventory and its object goes.
+  virtual void StoreFurnitureFromHouse(TMBFurnitureBase*) {}
+
+  // The player's money and gems now.
+  virtual int32_t Money() const { return 0; }
+  virtual int32_t Cash() const { return 0; }
+
   // Inventory. `itemEvent` is the protocol's item event (9: the item list).
+  // The count held under an item guid, none when the pile is not held.
+  virtual std::optional<int32_t> ItemCount(int64_t) const { return std::nullopt; }
   virtual bool KnowsItem(int32_t) const { return true; }
   virtual void UpdateItems(const std::vector<TMBItemRecord>&, int32_t) {}
   virtual void RestoreItems(const std::vector<TMBItemRecord>&) {}

@@ -35,7 +35,7 @@ class HouseE2E : public testing::FrontE2ETest {
     InstallWorldStateBinding();
     ASSERT_NO_FATAL_FAILURE(StartFront());
     ASSERT_NE(dynamic_cast<TMBStateBinding*>(front_->state.get()), nullptr);
-    testing::StartHouseBuilder([this](int32_t id, const Message& m) { front_->Send(id, m); });
+    testing::StartHouseBuilder();
   }
   void TearDown() override {
     StopServing();

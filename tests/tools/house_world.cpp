@@ -13,16 +13,13 @@
 
 namespace tmb::testing {
 
-void StartHouseBuilder(std::function<void(int32_t, const Message&)> send) {
+void StartHouseBuilder() {
   engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
-  house::RequestSender() = std::move(send);
   engine::Runtime* rt = engine::Runtime::Current();
   if (rt) rt->CreateObject("Controller")->AddComponent<TMBControllerTreeLoad>();
 }
 
-void StopHouseBuilder() {
-  house::RequestSender() = nullptr;
-}
+void StopHouseBuilder() {}
 
 std::string InstallTables(const std::string& folder) {
   std::string before = TMBTableEnv::DataFolder();

@@ -16,8 +16,9 @@ class Message;
 namespace tmb::testing {
 
 // Puts the house builder on a "Controller" object of the current runtime, with the project's
-// templates, and sends the world's own requests (furniture and theme repairs) through `send`.
-void StartHouseBuilder(std::function<void(int32_t, const Message&)> send);
+// templates; the world's own requests (furniture and theme repairs) go out through the global
+// binder's network front.
+void StartHouseBuilder();
 void StopHouseBuilder();
 
 // The tables' binder on the global binder's set-up (as the game has it), reading from `folder`;

@@ -14,6 +14,7 @@
 #include "engine/media/rendering.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
+#include "protocol/front/network.h"
 #include "tests/paths.h"
 #include "world/camera_controller.h"
 #include "world/factory.h"
@@ -24,6 +25,22 @@
 #include "world/tree_load.h"
 
 namespace tmb::testing {
+
+// The network front with its transport replaced: every request it would send is noted.
+class RecordingFront : public TMBNetwork {
+ public:
+  explicit RecordingFront(std::vector<int32_t>* sent) : TMBNetwork(nullptr), sent_(sent) {}
+  bool Send(int32_t id, const Message& msg) override {
+    sent_->push_back(id);
+    messages.emplace_back(id, msg.ToByteArray());
+    return true;
+  }
+  bool LastSendWentOut() const override { return true; }
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> messages;
+
+ private:
+  std::vector<int32_t>* sent_;
+};
 
 // A world with the sample tables, the project's templates, the router, a controllers object with the
 // house builder and a main camera with its controller.
@@ -42,6 +59,12 @@ class WorldTest : public ::testing::Test {
       tablesLoaded = true;
     }
     rt_ = std::make_unique<engine::Runtime>();
+    savedNetworkSeam_ = TMBGlobalBinder::seams().network;
+    TMBGlobalBinder::seams().network = [this](TMBGlobalBinder&) {
+      auto f = std::make_shared<RecordingFront>(&sent_);
+      front_ = f.get();
+      return f;
+    };
     binder_ = TMBGlobalBinder::instance();
     router_ = binder_->router();
     engine::SceneObject* cam = rt_->CreateObject("Main Camera");
@@ -53,15 +76,14 @@ class WorldTest : public ::testing::Test {
     cameraController_ = cam->AddComponent<TMBControllerCamera>();
     engine::SceneObject* controller = rt_->CreateObject("Controller");
     treeLoad_ = controller->AddComponent<TMBControllerTreeLoad>();
-    // The world's own start-up: its links into the player state and where its requests go.
+    // The world's own start-up: its links into the player state.
     InstallStateWorldLinks();
-    house::RequestSender() = [this](int32_t id, const Message&) { sent_.push_back(id); };
   }
   void TearDown() override {
     rt_.reset();
-    house::RequestSender() = nullptr;
     StateWorldLinks() = {};
     TMBGlobalBinder::ResetSingletonForTesting();
+    TMBGlobalBinder::seams().network = savedNetworkSeam_;
     TMBGameContextBinder::ResetSingletonForTesting();
     engine::Application::Reset();
   }
@@ -73,6 +95,8 @@ class WorldTest : public ::testing::Test {
   TMBControllerCamera* cameraController_ = nullptr;
   TMBControllerTreeLoad* treeLoad_ = nullptr;
   std::vector<int32_t> sent_;
+  RecordingFront* front_ = nullptr;
+  std::function<std::shared_ptr<TMBNetwork>(TMBGlobalBinder&)> savedNetworkSeam_;
 };
 
 }  // namespace tmb::testing

@@ -8,7 +8,8 @@
 // both ports (answered {"killed":true}); "start" brings it back on the same ports with the same
 // certificate and sessions (answered with the addresses again); "drop" closes every client connection
 // while the server stays up (answered {"dropped":true}); "dupsession" tells every client that its
-// account logged in elsewhere (answered {"pushed":true}); "quit", or the end of input, ends it.
+// account logged in elsewhere (answered {"pushed":true}); "clock SECONDS" moves the server's clock on
+// (answered {"clock": the server time}); "quit", or the end of input, ends it.
 
 #include <filesystem>
 #include <iostream>
@@ -67,6 +68,15 @@ int main(int argc, char** argv) {
                                                    .SetType(tmb::M_NtfServerMsg::Types::Type::TYPE_DUPSESSION)
                                                    .Build()));
       std::cout << R"({"pushed":true})" << std::endl;
+    } else if (line.rfind("clock ", 0) == 0) {
+      double seconds = 0;
+      try {
+        seconds = std::stod(line.substr(6));
+      } catch (const std::exception&) {
+        seconds = 0;
+      }
+      world.Farms()->Advance(seconds);
+      std::cout << nlohmann::json{{"clock", world.Farms()->Now()}}.dump() << std::endl;
     } else if (line == "quit") {
       break;
     }

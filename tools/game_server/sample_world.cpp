@@ -22,7 +22,7 @@ GameAnswer Reply(const M& message) {
   return GameAnswer{{GameFrame::Of(message)}};
 }
 
-MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, double loctime) {
+MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, double loctime, double now) {
   const SampleWorld::Player& p = w.player;
   const SampleWorld::Expected e = w.Expect();
   int32_t both = 0;
@@ -58,7 +58,7 @@ MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, double loctime) {
       .SetFriendCnt(static_cast<int32_t>(e.friends))
       .SetBothFriendCnt(both)
       .SetLoctime(loctime)
-      .SetSvrtime(w.serverTime)
+      .SetSvrtime(now)
       .Build();
 }
 
@@ -76,12 +76,20 @@ MsgPtr<M_RpyGetFurniturelist> FurnitureReply(const SampleWorld& w) {
                            .SetMap(f.map));
         break;
       case Record::Farm: {
+        // The farms as they stand now on the server's clock.
+        bool found = false;
+        for (const auto& held : w.Farms()->FarmRecords())
+          if (held->Fguid() == f.guid) {
+            b.AddFarm(held);
+            found = true;
+          }
+        if (found) break;
         auto farm = Farm::CreateBuilder();
         farm.SetFguid(f.guid).SetFurnitureid(f.furnitureId).SetLev(f.lev).SetMap(f.map);
         farm.SetSlotCnt(static_cast<int32_t>(f.slots.size()));
         int32_t no = 0;
         for (const auto& s : f.slots) {
-          farm.AddSlot(FarmSlot::CreateBuilder().SetSlot(no++).SetItem(s.item).SetCoolTime(
+          farm.AddSlot(FarmSlot::CreateBuilder().SetSlot(++no).SetItem(s.item).SetCoolTime(
               s.item ? w.serverTime + s.readyInSeconds : 0));
         }
         b.AddFarm(farm.Build());
@@ -378,10 +386,17 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqGetFriendlist,
           msgid::M_ReqGetHelplist,
           msgid::M_ReqGetPigCatComponentlist,
-          msgid::M_ReqGetFruitlist};
+          msgid::M_ReqGetFruitlist,
+          msgid::M_ReqWorkFarm,
+          msgid::M_ReqRewardFarm,
+          msgid::M_ReqUpdateFarm,
+          msgid::M_ReqUpgradeFurniture,
+          msgid::M_ReqUpdateFurniture};
 }
 
 void SampleWorld::Install(GameServer& server) const {
+  // Made before the copy below, so that the copy shares the farms and the clock.
+  const std::shared_ptr<FarmRules> farms = Farms();
   const World w = std::make_shared<const SampleWorld>(*this);
   server.On(msgid::M_ReqCheckData, [w](const GameRequest&) {
     auto b = M_RpyCheckData::CreateBuilder();
@@ -412,8 +427,19 @@ void SampleWorld::Install(GameServer& server) const {
         GameFrame::Of(*M_RpyGetData::CreateBuilder().SetResult(GlobalResult::RESULT_SUCCESS).Build()));
     return a;
   });
-  server.On(msgid::M_ReqLogin,
-            [w](const GameRequest& r) { return Reply(*LoginReply(*w, r.As<M_ReqLogin>()->Loctime())); });
+  server.On(msgid::M_ReqLogin, [w, farms](const GameRequest& r) {
+    return Reply(*LoginReply(*w, r.As<M_ReqLogin>()->Loctime(), farms->Now()));
+  });
+  server.On(msgid::M_ReqWorkFarm,
+            [farms](const GameRequest& r) { return Reply(*farms->Work(*r.As<M_ReqWorkFarm>())); });
+  server.On(msgid::M_ReqRewardFarm,
+            [farms](const GameRequest& r) { return Reply(*farms->Reward(*r.As<M_ReqRewardFarm>())); });
+  server.On(msgid::M_ReqUpdateFarm,
+            [farms](const GameRequest& r) { return Reply(*farms->FinishNow(*r.As<M_ReqUpdateFarm>())); });
+  server.On(msgid::M_ReqUpgradeFurniture,
+            [farms](const GameRequest& r) { return Reply(*farms->Upgrade(*r.As<M_ReqUpgradeFurniture>())); });
+  server.On(msgid::M_ReqUpdateFurniture,
+            [farms](const GameRequest& r) { return Reply(*farms->Place(*r.As<M_ReqUpdateFurniture>())); });
   server.On(msgid::M_ReqGetTreelist, [w](const GameRequest&) {
     return Reply(*M_RpyGetTreelist::CreateBuilder()
                       .SetResult(GlobalResult::RESULT_GET_START)
@@ -488,12 +514,27 @@ void SampleWorld::Install(GameServer& server) const {
                       .SetHeartCoolTime(0)
                       .Build());
   });
-  server.On(msgid::M_ReqCheckTime, [w](const GameRequest& r) {
+  server.On(msgid::M_ReqCheckTime, [farms](const GameRequest& r) {
     return Reply(*M_RpyCheckTime::CreateBuilder()
                       .SetLoctime(r.As<M_ReqCheckTime>()->Loctime())
-                      .SetSvrtime(w->serverTime)
+                      .SetSvrtime(farms->Now())
                       .Build());
   });
+}
+
+std::shared_ptr<FarmRules> SampleWorld::Farms() const {
+  if (farms_) return farms_;
+  farms_ = std::make_shared<FarmRules>(dataFolder, serverTime);
+  // The balances the client holds once the closing check has answered.
+  farms_->SetPlayer(player.lev, checkedInfo.money, player.cash);
+  for (const auto& f : furniture) {
+    if (f.record != Record::Farm) continue;
+    FarmRules::FarmState farm{f.guid, f.furnitureId, f.lev, f.map, {}};
+    for (const auto& s : f.slots) farm.slots.push_back({s.item, s.item ? serverTime + s.readyInSeconds : 0});
+    farms_->AddFarm(std::move(farm));
+  }
+  for (const auto& g : goods) farms_->AddPile(g.itemId, {g.iguid, g.cnt});
+  return farms_;
 }
 
 }  // namespace tmb::loopback

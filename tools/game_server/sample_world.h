@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tools/game_server/farm_rules.h"
 #include "tools/game_server/game_server.h"
 
 namespace tmb::loopback {
@@ -85,7 +87,7 @@ struct SampleWorld {
   enum class Record { Appliance, Farm, Decoration, Utility };
   struct FarmSlotRow {
     int32_t item = 0;           // product id; 0 is an idle slot
-    double readyInSeconds = 0;  // the slot's cool time from the server's clock
+    double readyInSeconds = 0;  // the slot's cool time from the server's clock (negative: done)
   };
   struct FurnitureRow {
     int64_t guid = 0;
@@ -95,14 +97,16 @@ struct SampleWorld {
     int32_t lev = 1;
     std::vector<FarmSlotRow> slots;  // farms: one per slot of its level
   };
+  // The farms show every state: the orchard has a finished slot (a harvest waits) and an idle one;
+  // the vegetable patch produces in both its slots.
   // Floors and ceilings have 14 tiles, roofs 8. Room 1: the two farms on floor tiles 0-2 and 4-6,
   // food and water bowls on 8 and 9, a decoration on 11-12, one on ceiling tile 3. Room 2: cat
   // tower 1-2, a decoration 3-4, bistro 6-7, a roof decoration on 2-3. Room 3: piano 0-1, a
   // decoration 4-5, toilet 10-11. Room 4: easel 4-5, a decoration on 9, one on ceiling tile 6.
   // The decorations include the rewards of unlocking rooms 1 to 4 (5000013 to 5000016).
   std::vector<FurnitureRow> furniture{
-      {611, 4000001, Record::Farm, 100, 1, {{2000001, 60}, {0, 0}}},
-      {612, 4000002, Record::Farm, 104, 1, {{2000003, 30}, {0, 0}}},
+      {611, 4000001, Record::Farm, 100, 1, {{2000001, -30}, {0, 0}}},
+      {612, 4000002, Record::Farm, 104, 1, {{2000003, 30}, {2000004, 600}}},
       {602, 8000001, Record::Appliance, 108, 1, {}},
       {603, 8000002, Record::Appliance, 109, 1, {}},
       {621, 5000001, Record::Decoration, 111, 1, {}},
@@ -277,8 +281,14 @@ struct SampleWorld {
 
   // Scripts every request of the world on the server; earlier scripts for these ids are replaced.
   void Install(GameServer& server) const;
+  // The world's farms and the server's clock, made on first use from the rows above and kept for the
+  // world's life, so that a server started again goes on with them.
+  std::shared_ptr<FarmRules> Farms() const;
   // The message ids Install answers.
   static std::vector<int32_t> AnsweredIds();
+
+ private:
+  mutable std::shared_ptr<FarmRules> farms_;
 };
 
 }  // namespace tmb::loopback

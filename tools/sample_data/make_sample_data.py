@@ -358,6 +358,15 @@ TEXTS = {
     "CommonFail2": "요청을 처리하지 못했어요. (메시지 {0}, 결과 {1})",
     "ExitConfirmMessage": "벌써 가시려고요?\n고양이들이 기다리고 있을 거예요.",
     "QuestPopUpFinishNowDesc": "보석 {0}개로 지금 바로 완료할까요?",
+    # farms and furniture
+    "NotEnoughMoney": "골드가 부족해요.",
+    "NotEnoughLevel": "레벨이 부족해요.",
+    "NotEnoughAcceptCnt": "업그레이드 조건이 부족해요.",
+    "FailToUpgrade": "업그레이드하지 못했어요. (메시지 {0}, 결과 {1})",
+    "FarmProductionStartFailed": "생산을 시작하지 못했어요.",
+    "FarmProductionNotEnoughIngredient": "재료가 부족해요.",
+    "ImmediateDone": "보석 {0}개로 지금 바로 완성할까요?",
+    "PushNotificationMessage_CompleteProduct": "{0} 생산이 끝났어요!",
     # connection and log-in
     "ConnectingToGameServer": "게임 서버에 연결하는 중...",
     "DisconnectedToServer": "서버와의 연결이 끊어졌어요.",

@@ -1,0 +1,206 @@
+// The house's furniture requests: farm production, harvest and finish-now, furniture upgrades,
+// placement and room-theme saves, with their replies.
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/packet_filter.h"
+#include "core/text.h"
+#include "engine/log.h"
+#include "protocol/front/network.h"
+
+namespace tmb {
+
+namespace {
+
+constexpr int32_t kItemEventWorkFarm = 3;
+constexpr int32_t kItemEventRewardFarm = 4;
+
+bool FilterRefuses(int32_t id) {
+  TMBGlobalBinder* b = TMBGlobalBinder::instance();
+  TMBGlobalPacketFilter* f = b ? b->PacketFilter() : nullptr;
+  return f && !f->IsAvailableToSend(id);
+}
+
+}  // namespace
+
+bool TMBNetwork::ReqWorkFarm(int64_t fguid, const std::vector<WorkFarmSlotRecord>& waitingSlots) {
+  if (waitingSlots.empty() || FilterRefuses(msgid::M_ReqWorkFarm)) return false;
+  auto b = M_ReqWorkFarm::CreateBuilder();
+  b.SetFguid(fguid);
+  for (const WorkFarmSlotRecord& s : waitingSlots)
+    b.AddSlot(WorkFarmSlot::CreateBuilder().SetSlot(s.slot).SetItem(s.item).Build());
+  return Send(msgid::M_ReqWorkFarm, *b.Build()) && LastSendWentOut();
+}
+
+bool TMBNetwork::ReqRewardFarm(int64_t fguid) {
+  // A harvest held back by the filter is not reported as sent: the farm would stay locked waiting
+  // for a reply that is not coming for it.
+  return Send(msgid::M_ReqRewardFarm, *M_ReqRewardFarm::CreateBuilder().SetFguid(fguid).Build()) &&
+         LastSendWentOut();
+}
+
+void TMBNetwork::ReqUpdateFarm(int64_t fguid, const std::vector<int32_t>& slotIndices, int32_t cash) {
+  auto b = M_ReqUpdateFarm::CreateBuilder();
+  b.SetFguid(fguid);
+  for (int32_t i : slotIndices) b.AddSlotidx(i);
+  b.SetCash(cash);
+  Send(msgid::M_ReqUpdateFarm, *b.Build());
+}
+
+bool TMBNetwork::ReqUpgradeFurniture(int32_t furnitureType, int64_t guid, int32_t useCash) {
+  return Send(msgid::M_ReqUpgradeFurniture, *M_ReqUpgradeFurniture::CreateBuilder()
+                                                 .SetFurnitureType(furnitureType)
+                                                 .SetGuid(guid)
+                                                 .SetCash(useCash)
+                                                 .Build()) &&
+         LastSendWentOut();
+}
+
+bool TMBNetwork::ReqUpdateFurniture(const std::vector<TMBFurniturePropertySnapshot>& updateList) {
+  auto b = M_ReqUpdateFurniture::CreateBuilder();
+  for (const TMBFurniturePropertySnapshot& s : updateList) {
+    auto info = UpdateFurnitureInfo::CreateBuilder().SetGuid(s.fguid).SetMap(s.map.Value()).Build();
+    switch (s.type) {
+      case FURNITURE_TYPE_APPLIANCE:
+      case FURNITURE_TYPE_DESIRE:
+        b.AddAppliance(info);
+        break;
+      case FURNITURE_TYPE_FARM:
+        b.AddFarm(info);
+        break;
+      case FURNITURE_TYPE_DECORATION:
+        b.AddDecoration(info);
+        break;
+      case FURNITURE_TYPE_UTILITY:
+        b.AddUtility(info);
+        break;
+      default:
+        break;
+    }
+  }
+  const bool out = Send(msgid::M_ReqUpdateFurniture, *b.Build()) && LastSendWentOut();
+  // A save under way: a connection lost meanwhile ends the game rather than reconnecting over a
+  // half-saved map.
+  if (out) SetUpdatingMap(true);
+  return out;
+}
+
+bool TMBNetwork::ReqUpdateRoomtheme(M_ReqUpdateRoomtheme::Builder& m) {
+  const bool out = Send(msgid::M_ReqUpdateRoomtheme, *m.Build()) && LastSendWentOut();
+  if (out) SetUpdatingMap(true);
+  return out;
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyWorkFarm>& msg) {
+  if (router) router->evt_NetworkWorkFarmReplyReceived.Fire(msg.get());
+  if (msg->Result() == M_RpyWorkFarm::Types::Result::RESULT_SUCCESS) {
+    std::vector<TMBItemRecord> items;
+    for (const auto& i : msg->ItemList()) {
+      if (!state->KnowsItem(i->Itemid())) {
+        engine::Log::Warning("Item id " + std::to_string(i->Itemid()) +
+                             " is not in the item tables; skipped");
+        continue;
+      }
+      items.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
+    }
+    if (!items.empty()) state->UpdateItems(items, kItemEventWorkFarm);
+  }
+  if (router) router->evt_FarmWorkReplyProcessed.Fire(msg.get());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRewardFarm>& msg) {
+  if (msg->Result() == M_RpyRewardFarm::Types::Result::RESULT_SUCCESS) {
+    for (const auto& i : msg->ItemList()) {
+      if (!state->KnowsItem(i->Itemid())) {
+        engine::Log::Warning("Item id " + std::to_string(i->Itemid()) +
+                             " is not in the item tables; skipped");
+        continue;
+      }
+      const int32_t before = state->ItemCount(i->Iguid()).value_or(0);
+      state->UpdateItems({TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()}}, kItemEventRewardFarm);
+      if (router) router->evt_ItemFarmRewarded.Fire(i->Iguid(), i->Itemid(), i->Cnt(), i->Cnt() - before);
+    }
+  }
+  if (router) router->evt_NetworkRewardFarmReplyReceived.Fire(msg.get());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateFarm>& msg) {
+  if (router) router->evt_NetworkTransactionUpdateFarm.Fire(msg.get());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpgradeFurniture>& msg) {
+  using Result = M_RpyUpgradeFurniture::Types::Result;
+  if (msg->Result() == Result::RESULT_SUCCESS) {
+    const int32_t oldMoney = state->Money(), oldCash = state->Cash();
+    // Totals the reply leaves out keep the client's values.
+    TMBBalanceRecord balances;
+    if (msg->HasMoney()) balances.money = msg->Money();
+    if (msg->HasCash()) balances.cash = msg->Cash();
+    state->ApplyBalances(balances);
+    TMBFurnitureBase* f = state->PlacedFurniture(msg->Guid(), msg->FurnitureType());
+    if (!f) {
+      if (router)
+        router->evt_Error.Fire(TMBErrorCode::ERROR_FURNITURE_FAIL_TO_UPGRADE,
+                               TMBFormat("Failed to upgrade. Can't find furniture. guid : {0}", msg->Guid()),
+                               false);
+    } else if (msg->FurnitureType() == FURNITURE_TYPE_FARM) {
+      if (TMBFurniturePropertyPtr r = state->GetFurnitureProperty(msg->Guid(), FURNITURE_TYPE_FARM)) {
+        if (r->derivedProperty) r->derivedProperty->level = msg->Lev();
+        state->AddFarmSlots(f, state->FarmUpgradeIncrease(r->id));
+      }
+      if (router)
+        router->evt_FurnitureUpgradeSucceeded.Fire(f, state->Money() - oldMoney, state->Cash() - oldCash);
+    }
+  } else {
+    std::string key;
+    switch (msg->Result()) {
+      case Result::RESULT_FAIL_NOT_ENOUGH_MONEY:
+        key = "@NotEnoughMoney";
+        break;
+      case Result::RESULT_FAIL_NOT_ENOUGH_COUNT:
+        key = "@NotEnoughAcceptCnt";
+        break;
+      case Result::RESULT_FAIL_NOT_ENOUGH_LEVEL:
+        key = "@NotEnoughLevel";
+        break;
+      default:
+        key = "@FailToUpgrade";
+        break;
+    }
+    showErrorMessage(TMBLocalization::Get(key), msgid::M_RpyUpgradeFurniture,
+                     static_cast<int32_t>(msg->Result()));
+  }
+  if (router) router->evt_NetworkFurnitureUpgradeReceived.Fire(msg.get());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateFurniture>& msg) {
+  SetUpdatingMap(false);
+  if (msg->Result() != M_RpyUpdateFurniture::Types::Result::RESULT_SUCCESS) return;
+  // Each stored piece leaves the house; farms and utilities only move.
+  auto place = [this](int64_t guid, int32_t map, std::initializer_list<::tmb::FurnitureType> kinds,
+                      bool store) {
+    for (::tmb::FurnitureType kind : kinds) {
+      TMBFurniturePropertyPtr r = state->GetFurnitureProperty(guid, kind);
+      if (!r) continue;
+      r->map = TMBMap(map);
+      if (store && r->map.IsInInven())
+        if (TMBFurnitureBase* f = state->PlacedFurniture(guid, kind)) {
+          if (router) router->evt_InventoryStoreFurnitureCompleted.Fire(f);
+          state->StoreFurnitureFromHouse(f);
+        }
+      return;
+    }
+  };
+  for (const auto& a : msg->ApplianceList())
+    place(a->Apguid(), a->Map(), {FURNITURE_TYPE_APPLIANCE, FURNITURE_TYPE_DESIRE}, true);
+  for (const auto& d : msg->DecorationList()) place(d->Dguid(), d->Map(), {FURNITURE_TYPE_DECORATION}, true);
+  for (const auto& f : msg->FarmList()) place(f->Fguid(), f->Map(), {FURNITURE_TYPE_FARM}, false);
+  for (const auto& u : msg->UtilityList()) place(u->Uguid(), u->Map(), {FURNITURE_TYPE_UTILITY}, false);
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateRoomtheme>& msg) {
+  SetUpdatingMap(false);
+  if (router) router->evt_NetworkRpyUpdateRoomTheme.Fire(msg.get());
+}
+
+}  // namespace tmb

@@ -1,0 +1,272 @@
+// The network front's farm, upgrade and placement senders and their replies, against a recording
+// state binding and a transport that only notes what it is given.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/state_machine.h"
+#include "core/text.h"
+#include "engine/application.h"
+#include "engine/runtime.h"
+#include "protocol/front/network.h"
+
+namespace tmb {
+namespace {
+
+class NotingFront : public TMBNetwork {
+ public:
+  NotingFront() : TMBNetwork(nullptr) {}
+  bool Send(int32_t id, const Message& msg) override {
+    sent.emplace_back(id, msg.ToByteArray());
+    return connected;
+  }
+  bool LastSendWentOut() const override { return connected && !heldBack; }
+  template <class M>
+  MsgPtr<M> Last() const {
+    return M::ParseFrom(std::span<const uint8_t>(sent.back().second));
+  }
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent;
+  bool connected = true, heldBack = false;
+};
+
+struct FurnitureState : TMBNetworkState {
+  std::map<int64_t, int32_t> counts;  // iguid -> count
+  std::vector<TMBItemRecord> updated;
+  std::map<std::pair<int64_t, int32_t>, TMBFurniturePropertyPtr> records;
+  TMBFurnitureBase* placed = reinterpret_cast<TMBFurnitureBase*>(0x10);
+  std::vector<int64_t> placedGuids;
+  std::vector<TMBFurnitureBase*> stored;
+  int32_t addedSlots = 0, money = 100, cash = 20;
+
+  std::optional<int32_t> ItemCount(int64_t iguid) const override {
+    auto it = counts.find(iguid);
+    return it == counts.end() ? std::nullopt : std::optional<int32_t>(it->second);
+  }
+  void UpdateItems(const std::vector<TMBItemRecord>& items, int32_t) override {
+    for (const auto& i : items) {
+      updated.push_back(i);
+      counts[i.iguid] = i.cnt;
+    }
+  }
+  TMBFurniturePropertyPtr GetFurnitureProperty(int64_t guid, int32_t type) const override {
+    auto it = records.find({guid, type});
+    return it == records.end() ? nullptr : it->second;
+  }
+  TMBFurnitureBase* PlacedFurniture(int64_t guid, int32_t) const override {
+    return std::find(placedGuids.begin(), placedGuids.end(), guid) != placedGuids.end() ? placed : nullptr;
+  }
+  int32_t FarmUpgradeIncrease(int32_t) const override { return 2; }
+  void AddFarmSlots(TMBFurnitureBase*, int32_t n) override { addedSlots += n; }
+  void StoreFurnitureFromHouse(TMBFurnitureBase* f) override { stored.push_back(f); }
+  int32_t Money() const override { return money; }
+  int32_t Cash() const override { return cash; }
+  void ApplyBalances(const TMBBalanceRecord& b) override {
+    if (b.money) money = *b.money;
+    if (b.cash) cash = *b.cash;
+  }
+  TMBFurniturePropertyPtr Add(int64_t guid, ::tmb::FurnitureType type, int32_t map) {
+    auto r = std::make_shared<TMBFurnitureProperty>();
+    r->fguid = guid;
+    r->type = type;
+    r->map = TMBMap(map);
+    if (type == FURNITURE_TYPE_FARM) r->derivedProperty = std::make_shared<TMBFurnitureFarmProperty>();
+    records[{guid, type}] = r;
+    return r;
+  }
+};
+
+struct Events : TMBSubscriber {
+  std::vector<std::tuple<int64_t, int32_t, int32_t, int32_t>> rewarded;
+  std::vector<std::tuple<TMBFurnitureBase*, int32_t, int32_t>> upgraded;
+  std::vector<std::string> popups;
+  std::vector<TMBErrorCode> errors;
+  int upgradeReplies = 0, stored = 0, rewardReplies = 0;
+  void Rewarded(int64_t g, int32_t id, int32_t cnt, int32_t gain) { rewarded.emplace_back(g, id, cnt, gain); }
+  void Upgraded(TMBFurnitureBase* f, int32_t dm, int32_t dc) { upgraded.emplace_back(f, dm, dc); }
+  void UpgradeReply(const M_RpyUpgradeFurniture*) { ++upgradeReplies; }
+  void RewardReply(const M_RpyRewardFarm*) { ++rewardReplies; }
+  void Stored(TMBFurnitureBase*) { ++stored; }
+  void Popup(const std::string&, const std::string& text, const std::shared_ptr<TMBUIOKProcedure>&, bool) {
+    popups.push_back(text);
+  }
+  void Error(TMBErrorCode code, const std::string&, bool) { errors.push_back(code); }
+};
+
+class FurnitureFront : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Application::Reset();
+    TMBGlobalBinder::ResetSingletonForTesting();
+    rt_ = std::make_unique<engine::Runtime>();
+    binder_ = TMBGlobalBinder::instance();
+    router_ = binder_->router();
+    state_ = std::make_shared<FurnitureState>();
+    front_ = std::make_unique<NotingFront>();
+    front_->state = state_;
+    router_->evt_ItemFarmRewarded.Register({&events_, &Events::Rewarded});
+    router_->evt_FurnitureUpgradeSucceeded.Register({&events_, &Events::Upgraded});
+    router_->evt_NetworkFurnitureUpgradeReceived.Register({&events_, &Events::UpgradeReply});
+    router_->evt_NetworkRewardFarmReplyReceived.Register({&events_, &Events::RewardReply});
+    router_->evt_InventoryStoreFurnitureCompleted.Register({&events_, &Events::Stored});
+    router_->evt_NotifyPopupShow.Register({&events_, &Events::Popup});
+    router_->evt_Error.Register({&events_, &Events::Error});
+  }
+  void TearDown() override {
+    front_.reset();
+    rt_.reset();
+    TMBGlobalBinder::ResetSingletonForTesting();
+    engine::Application::Reset();
+  }
+  std::unique_ptr<engine::Runtime> rt_;
+  TMBGlobalBinder* binder_ = nullptr;
+  TMBGlobalEventRouter* router_ = nullptr;
+  std::shared_ptr<FurnitureState> state_;
+  std::unique_ptr<NotingFront> front_;
+  Events events_;
+};
+
+TEST_F(FurnitureFront, AHarvestCountsTheGainFromWhatWasHeld) {
+  state_->counts[701] = 10;
+  front_->OnDispatch(M_RpyRewardFarm::CreateBuilder()
+                         .SetResult(M_RpyRewardFarm::Types::Result::RESULT_SUCCESS)
+                         .SetFguid(611)
+                         .AddSlot(1)
+                         .AddItem(RewardItem::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(12))
+                         .AddItem(RewardItem::CreateBuilder().SetIguid(799).SetItemid(2000003).SetCnt(3))
+                         .Build());
+  ASSERT_EQ(events_.rewarded.size(), 2u);
+  EXPECT_EQ(events_.rewarded[0], std::make_tuple(int64_t{701}, 2000001, 12, 2));
+  EXPECT_EQ(events_.rewarded[1], std::make_tuple(int64_t{799}, 2000003, 3, 3))
+      << "a new pile gains its count";
+  EXPECT_EQ(events_.rewardReplies, 1);
+  // A refused harvest changes no pile and still tells its listeners.
+  front_->OnDispatch(M_RpyRewardFarm::CreateBuilder()
+                         .SetResult(M_RpyRewardFarm::Types::Result::RESULT_FAIL_DONT_WORKING)
+                         .SetFguid(611)
+                         .AddItem(RewardItem::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(99))
+                         .Build());
+  EXPECT_EQ(state_->counts[701], 12);
+  EXPECT_EQ(events_.rewardReplies, 2);
+}
+
+TEST_F(FurnitureFront, AFarmUpgradeAddsItsRowsSlotsAndReportsTheBalanceChanges) {
+  auto farm = state_->Add(611, FURNITURE_TYPE_FARM, 100);
+  state_->placedGuids = {611, 601};
+  front_->OnDispatch(M_RpyUpgradeFurniture::CreateBuilder()
+                         .SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
+                         .SetFurnitureType(FURNITURE_TYPE_FARM)
+                         .SetGuid(611)
+                         .SetLev(2)
+                         .SetMoney(40)
+                         .SetCash(20)
+                         .Build());
+  EXPECT_EQ(farm->derivedProperty->level, 2);
+  EXPECT_EQ(state_->addedSlots, 2);
+  ASSERT_EQ(events_.upgraded.size(), 1u);
+  EXPECT_EQ(std::get<1>(events_.upgraded[0]), -60);
+  EXPECT_EQ(std::get<2>(events_.upgraded[0]), 0);
+  // An appliance only pays; a reply without its totals keeps the client's.
+  front_->OnDispatch(M_RpyUpgradeFurniture::CreateBuilder()
+                         .SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
+                         .SetFurnitureType(FURNITURE_TYPE_APPLIANCE)
+                         .SetGuid(601)
+                         .SetCash(15)
+                         .Build());
+  EXPECT_EQ(events_.upgraded.size(), 1u);
+  EXPECT_EQ(state_->money, 40);
+  EXPECT_EQ(state_->cash, 15);
+  // A piece that is not in the house is an error, and the reply still goes out to its listeners.
+  front_->OnDispatch(M_RpyUpgradeFurniture::CreateBuilder()
+                         .SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
+                         .SetFurnitureType(FURNITURE_TYPE_FARM)
+                         .SetGuid(999)
+                         .Build());
+  EXPECT_EQ(events_.errors, (std::vector<TMBErrorCode>{TMBErrorCode::ERROR_FURNITURE_FAIL_TO_UPGRADE}));
+  EXPECT_EQ(events_.upgradeReplies, 3);
+}
+
+TEST_F(FurnitureFront, AFailedUpgradeShowsTheTextOfItsResult) {
+  using R = M_RpyUpgradeFurniture::Types::Result;
+  const std::pair<R, const char*> cases[] = {{R::RESULT_FAIL_NOT_ENOUGH_MONEY, "@NotEnoughMoney"},
+                                             {R::RESULT_FAIL_NOT_ENOUGH_COUNT, "@NotEnoughAcceptCnt"},
+                                             {R::RESULT_FAIL_NOT_ENOUGH_LEVEL, "@NotEnoughLevel"},
+                                             {R::RESULT_FAIL_MAX_LEVEL, "@FailToUpgrade"},
+                                             {R::RESULT_INVALID, "@FailToUpgrade"}};
+  for (const auto& [result, key] : cases) {
+    events_.popups.clear();
+    front_->OnDispatch(M_RpyUpgradeFurniture::CreateBuilder().SetResult(result).SetGuid(611).Build());
+    ASSERT_EQ(events_.popups.size(), 1u) << key;
+    EXPECT_EQ(events_.popups[0], TMBFormat(TMBLocalization::Get(key), 756, static_cast<int32_t>(result)));
+  }
+  EXPECT_TRUE(events_.upgraded.empty());
+}
+
+TEST_F(FurnitureFront, APlacementSaveSortsByKindAndItsReplyStoresOnlyWhatMayBeStored) {
+  auto desire = state_->Add(602, FURNITURE_TYPE_DESIRE, 108);
+  auto deco = state_->Add(621, FURNITURE_TYPE_DECORATION, 111);
+  auto farm = state_->Add(611, FURNITURE_TYPE_FARM, 100);
+  state_->placedGuids = {602, 621, 611};
+  std::vector<TMBFurniturePropertySnapshot> list;
+  for (auto r : {desire, deco, farm}) list.emplace_back(*r);
+  TMBFurnitureProperty odd;
+  odd.fguid = 5;
+  odd.type = FURNITURE_TYPE_MAX;
+  list.emplace_back(odd);
+  EXPECT_TRUE(front_->ReqUpdateFurniture(list));
+  EXPECT_TRUE(binder_->State()->IsUpdatingMap);
+  auto req = front_->Last<M_ReqUpdateFurniture>();
+  EXPECT_EQ(req->ApplianceCount(), 1) << "desire furniture travels as an appliance";
+  EXPECT_EQ(req->DecorationCount(), 1);
+  EXPECT_EQ(req->FarmCount(), 1);
+  EXPECT_EQ(req->UtilityCount(), 0) << "a kind outside the four lists is left out";
+
+  front_->OnDispatch(M_RpyUpdateFurniture::CreateBuilder()
+                         .SetResult(M_RpyUpdateFurniture::Types::Result::RESULT_SUCCESS)
+                         .AddAppliance(Appliance::CreateBuilder().SetApguid(602).SetMap(0))
+                         .AddDecoration(Decoration::CreateBuilder().SetDguid(621).SetMap(0))
+                         .AddFarm(Farm::CreateBuilder().SetFguid(611).SetMap(0))
+                         .AddDecoration(Decoration::CreateBuilder().SetDguid(777).SetMap(0))
+                         .Build());
+  EXPECT_FALSE(binder_->State()->IsUpdatingMap);
+  EXPECT_TRUE(desire->map.IsInInven());
+  EXPECT_TRUE(deco->map.IsInInven());
+  EXPECT_TRUE(farm->map.IsInInven());
+  EXPECT_EQ(state_->stored.size(), 2u) << "the farm's location changes, its object stays";
+  EXPECT_EQ(events_.stored, 2);
+}
+
+TEST_F(FurnitureFront, ASaveHeldBackOrWithoutConnectionIsNotReportedAsSent) {
+  TMBFurnitureProperty p;
+  p.fguid = 621;
+  p.type = FURNITURE_TYPE_DECORATION;
+  front_->heldBack = true;
+  EXPECT_FALSE(front_->ReqUpdateFurniture({TMBFurniturePropertySnapshot(p)}));
+  EXPECT_FALSE(front_->ReqRewardFarm(611));
+  EXPECT_FALSE(binder_->State()->IsUpdatingMap);
+  front_->heldBack = false;
+  front_->connected = false;
+  EXPECT_FALSE(front_->ReqUpgradeFurniture(FURNITURE_TYPE_FARM, 611, 0));
+  front_->connected = true;
+  EXPECT_TRUE(front_->ReqUpgradeFurniture(FURNITURE_TYPE_FARM, 611, 1));
+  auto up = front_->Last<M_ReqUpgradeFurniture>();
+  EXPECT_EQ(up->FurnitureType(), FURNITURE_TYPE_FARM);
+  EXPECT_EQ(up->Guid(), 611);
+  EXPECT_EQ(up->Cash(), 1);
+}
+
+TEST_F(FurnitureFront, FinishNowSendsEachIndexAndThePrice) {
+  front_->ReqUpdateFarm(612, {2, 4}, 3);
+  auto req = front_->Last<M_ReqUpdateFarm>();
+  EXPECT_EQ(req->Fguid(), 612);
+  EXPECT_EQ(std::vector<int32_t>(req->SlotidxList().begin(), req->SlotidxList().end()),
+            (std::vector<int32_t>{2, 4}));
+  EXPECT_EQ(req->Cash(), 3);
+  EXPECT_FALSE(front_->ReqWorkFarm(612, {})) << "no waiting slot: nothing goes out";
+  EXPECT_EQ(front_->sent.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tmb

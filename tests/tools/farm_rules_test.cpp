@@ -1,0 +1,117 @@
+// The loopback server's farms refuse what a real server would, on its own clock.
+
+#include "tools/game_server/farm_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "protocol/messages.tmb.h"
+#include "tests/paths.h"
+
+namespace tmb::loopback {
+namespace {
+
+using WorkResult = M_RpyWorkFarm::Types::Result;
+using RewardResult = M_RpyRewardFarm::Types::Result;
+using UpdateResult = M_RpyUpdateFarm::Types::Result;
+using UpgradeResult = M_RpyUpgradeFurniture::Types::Result;
+
+class FarmRulesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rules_.SetPlayer(2, 100, 5);
+    rules_.AddFarm({611, 4000001, 1, 100, {{0, 0}, {0, 0}}});
+    rules_.AddFarm({613, 4000001, 1, 0, {{0, 0}}});  // in the inventory
+  }
+  MsgPtr<M_RpyWorkFarm> Work(int64_t fguid, std::vector<std::pair<int32_t, int32_t>> slots) {
+    auto b = M_ReqWorkFarm::CreateBuilder();
+    b.SetFguid(fguid);
+    for (auto [slot, item] : slots) b.AddSlot(WorkFarmSlot::CreateBuilder().SetSlot(slot).SetItem(item));
+    return rules_.Work(*b.Build());
+  }
+  MsgPtr<M_RpyRewardFarm> Reward(int64_t fguid) {
+    return rules_.Reward(*M_ReqRewardFarm::CreateBuilder().SetFguid(fguid).Build());
+  }
+  FarmRules rules_{TMB_SOURCE_DIR "/tools/sample_data", 1.7e9};
+};
+
+TEST_F(FarmRulesTest, ProductionIsRefusedForWhatTheFarmOrThePlayerCannotDo) {
+  struct Case {
+    int64_t fguid;
+    std::vector<std::pair<int32_t, int32_t>> slots;
+    WorkResult result;
+  };
+  const Case cases[] = {
+      {999, {{1, 2000001}}, WorkResult::RESULT_FAIL_INVALID_FGUID},
+      {613, {{1, 2000001}}, WorkResult::RESULT_FAIL_DONT_DEPLOYED},
+      {611, {{3, 2000001}}, WorkResult::RESULT_FAIL_INVALID_SLOT},
+      {611, {{1, 2000001}, {1, 2000001}}, WorkResult::RESULT_FAIL_INVALID_SLOT},
+      {611, {{1, 2000003}}, WorkResult::RESULT_FAIL_INVALID_ITEMID},  // another farm's product
+      {611, {{1, 2000007}}, WorkResult::RESULT_FAIL_INVALID_ITEMID},
+      {611, {}, WorkResult::RESULT_FAIL_INVALID_SLOT},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Work(c.fguid, c.slots)->Result(), c.result);
+  EXPECT_EQ(rules_.Money(), 100) << "a refused start costs nothing";
+  rules_.SetPlayer(1, 100, 5);
+  EXPECT_EQ(Work(611, {{1, 2000002}})->Result(), WorkResult::RESULT_FAIL_NOT_ENOUGH_LEVEL);
+  rules_.SetPlayer(2, 5, 5);
+  EXPECT_EQ(Work(611, {{1, 2000001}})->Result(), WorkResult::RESULT_FAIL_NOT_ENOUGH_MONEY);
+}
+
+TEST_F(FarmRulesTest, AHarvestTakesOnlyWhatHasFinishedByTheServersClock) {
+  auto started = Work(611, {{1, 2000001}, {2, 2000002}});
+  ASSERT_EQ(started->Result(), WorkResult::RESULT_SUCCESS);
+  EXPECT_EQ(started->Money(), 70);
+  ASSERT_EQ(started->SlotCount(), 2);
+  EXPECT_NEAR(started->GetSlot(0).CoolTime(), rules_.Now() + 60, 1);
+  EXPECT_EQ(Work(611, {{1, 2000001}})->Result(), WorkResult::RESULT_FAIL_ALREADY_WORKING_FARM);
+  EXPECT_EQ(Reward(611)->Result(), RewardResult::RESULT_FAIL_DONT_WORKING) << "nothing has finished";
+  rules_.Advance(61);
+  auto first = Reward(611);
+  ASSERT_EQ(first->Result(), RewardResult::RESULT_SUCCESS);
+  EXPECT_EQ(std::vector<int32_t>(first->SlotList().begin(), first->SlotList().end()),
+            (std::vector<int32_t>{1}));
+  ASSERT_EQ(first->ItemCount(), 1);
+  EXPECT_EQ(first->GetItem(0).Itemid(), 2000001);
+  EXPECT_EQ(first->GetItem(0).Cnt(), 1);
+  EXPECT_EQ(rules_.FarmNow(611)->slots[0].item, 0);
+  EXPECT_EQ(rules_.FarmNow(611)->slots[1].item, 2000002) << "the strawberry needs 120 s";
+}
+
+TEST_F(FarmRulesTest, FinishNowIsPricedByTheServerAndNeedsTheGems) {
+  ASSERT_EQ(Work(611, {{1, 2000002}})->Result(), WorkResult::RESULT_SUCCESS);
+  auto finish = [&](std::vector<int32_t> slots, int32_t cash) {
+    auto b = M_ReqUpdateFarm::CreateBuilder();
+    b.SetFguid(611).SetCash(cash);
+    for (int32_t s : slots) b.AddSlotidx(s);
+    return rules_.FinishNow(*b.Build());
+  };
+  EXPECT_EQ(finish({2}, 1)->Result(), UpdateResult::RESULT_FAIL_DONT_WORKING);
+  EXPECT_EQ(finish({9}, 1)->Result(), UpdateResult::RESULT_FAIL_INVALID_SLOT);
+  EXPECT_EQ(finish({1}, 0)->Result(), UpdateResult::RESULT_FAIL_INVALID_CASH)
+      << "the offer must cover the price";
+  auto done = finish({1}, 1);
+  ASSERT_EQ(done->Result(), UpdateResult::RESULT_SUCCESS);
+  EXPECT_EQ(done->Cash(), 4);
+  EXPECT_EQ(finish({1}, 1)->Result(), UpdateResult::RESULT_FAIL_ALREADY_COMPLETED);
+  EXPECT_EQ(Reward(611)->Result(), RewardResult::RESULT_SUCCESS);
+}
+
+TEST_F(FarmRulesTest, AnUpgradeAsksLevelAndPaymentAndAddsTheRowsSlots) {
+  auto upgrade = [&](int32_t type, int64_t guid, int32_t cash) {
+    return rules_.Upgrade(
+        *M_ReqUpgradeFurniture::CreateBuilder().SetFurnitureType(type).SetGuid(guid).SetCash(cash).Build());
+  };
+  EXPECT_EQ(upgrade(0, 601, 0)->Result(), UpgradeResult::RESULT_FAIL_CANT_UPGRADE_FURNITURE);
+  EXPECT_EQ(upgrade(1, 611, 0)->Result(), UpgradeResult::RESULT_FAIL_NOT_ENOUGH_LEVEL) << "level 2 needs 4";
+  rules_.SetPlayer(10, 100, 5);
+  EXPECT_EQ(upgrade(1, 611, 0)->Result(), UpgradeResult::RESULT_FAIL_NOT_ENOUGH_MONEY);
+  auto paid = upgrade(1, 611, 1);
+  ASSERT_EQ(paid->Result(), UpgradeResult::RESULT_SUCCESS);
+  EXPECT_EQ(paid->Lev(), 2);
+  EXPECT_EQ(paid->Cash(), 3);
+  EXPECT_EQ(paid->Money(), 100);
+  EXPECT_EQ(rules_.FarmNow(611)->slots.size(), 3u);
+}
+
+}  // namespace
+}  // namespace tmb::loopback

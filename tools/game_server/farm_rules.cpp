@@ -1,0 +1,284 @@
+#include "tools/game_server/farm_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "protocol/messages.tmb.h"
+
+namespace tmb::loopback {
+
+namespace {
+
+using WorkResult = M_RpyWorkFarm::Types::Result;
+using RewardResult = M_RpyRewardFarm::Types::Result;
+using UpdateResult = M_RpyUpdateFarm::Types::Result;
+using UpgradeResult = M_RpyUpgradeFurniture::Types::Result;
+
+int32_t Int(const pugi::xml_node& e, const char* name) {
+  return e.attribute(name).as_int(0);
+}
+
+}  // namespace
+
+FarmRules::FarmRules(const std::filesystem::path& dataFolder, double serverTime)
+    : origin_(serverTime), started_(std::chrono::steady_clock::now()) {
+  pugi::xml_document products;
+  if (products.load_file((dataFolder / "Product.xml").c_str()))
+    for (const pugi::xml_node& e : products.document_element().children("Element")) {
+      Product p;
+      p.itemId = Int(e, "ID");
+      p.farm = Int(e, "farm");
+      p.limitLevel = Int(e, "limit_level");
+      p.coolTime = Int(e, "cooltime");
+      p.cost = Int(e, "cost");
+      p.sellPrice = Int(e, "sell_price");
+      p.ingredient1 = Int(e, "ingredient_1");
+      p.ingredient2 = Int(e, "ingredient_2");
+      products_[p.itemId] = p;
+    }
+  pugi::xml_document farms;
+  if (farms.load_file((dataFolder / "Farm.xml").c_str()))
+    for (const pugi::xml_node& e : farms.document_element().children("Element")) {
+      FarmRow r;
+      r.upgradeIncrease = Int(e, "upgrade_increase");
+      for (int lv = 2; lv <= 10; ++lv) {
+        const std::string n = std::to_string(lv) + "lv";
+        r.levels.push_back(Int(e, ("upgrade_level_" + n).c_str()));
+        r.prices.push_back(Int(e, ("upgrade_price_" + n).c_str()));
+        r.cashes.push_back(Int(e, ("upgrade_cash_" + n).c_str()));
+      }
+      farmRows_[Int(e, "ID")] = r;
+    }
+}
+
+double FarmRules::Now() const {
+  std::lock_guard lock(mutex_);
+  const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  return origin_ + real + advanced_;
+}
+
+void FarmRules::Advance(double seconds) {
+  if (seconds < 0) return;
+  std::lock_guard lock(mutex_);
+  advanced_ += seconds;
+}
+
+void FarmRules::SetPlayer(int32_t level, int32_t money, int32_t cash) {
+  std::lock_guard lock(mutex_);
+  level_ = level;
+  money_ = money;
+  cash_ = cash;
+}
+
+void FarmRules::AddFarm(FarmState farm) {
+  std::lock_guard lock(mutex_);
+  farms_.push_back(std::move(farm));
+}
+
+void FarmRules::AddPile(int32_t itemId, Pile pile) {
+  std::lock_guard lock(mutex_);
+  piles_[itemId] = pile;
+}
+
+const FarmRules::Product* FarmRules::ProductRow(int32_t itemId) const {
+  auto it = products_.find(itemId);
+  return it == products_.end() ? nullptr : &it->second;
+}
+
+FarmRules::FarmState* FarmRules::Find(int64_t fguid) {
+  for (FarmState& f : farms_)
+    if (f.fguid == fguid) return &f;
+  return nullptr;
+}
+
+int32_t FarmRules::FinishPrice(const Slot& s, double now) const {
+  const Product* p = s.item ? ProductRow(s.item) : nullptr;
+  if (!p || p->coolTime <= 0) return 0;
+  const double left = std::floor(s.coolTime - now);
+  if (left < 1) return 0;
+  return static_cast<int32_t>(std::ceil(left / p->coolTime * (p->sellPrice * 0.001)));
+}
+
+MsgPtr<M_RpyWorkFarm> FarmRules::Work(const M_ReqWorkFarm& req) {
+  const double now = Now();
+  std::lock_guard lock(mutex_);
+  auto reply = M_RpyWorkFarm::CreateBuilder();
+  reply.SetFguid(req.Fguid());
+  auto fail = [&](WorkResult r) { return reply.SetResult(r).Build(); };
+  FarmState* farm = Find(req.Fguid());
+  if (!farm) return fail(WorkResult::RESULT_FAIL_INVALID_FGUID);
+  if (farm->map == 0) return fail(WorkResult::RESULT_FAIL_DONT_DEPLOYED);
+  if (req.SlotCount() == 0) return fail(WorkResult::RESULT_FAIL_INVALID_SLOT);
+  int32_t cost = 0;
+  std::vector<int32_t> seen;
+  for (const auto& s : req.SlotList()) {
+    if (s->Slot() < 1 || s->Slot() > static_cast<int32_t>(farm->slots.size()) ||
+        std::find(seen.begin(), seen.end(), s->Slot()) != seen.end())
+      return fail(WorkResult::RESULT_FAIL_INVALID_SLOT);
+    seen.push_back(s->Slot());
+    if (farm->slots[static_cast<size_t>(s->Slot() - 1)].item != 0)
+      return fail(WorkResult::RESULT_FAIL_ALREADY_WORKING_FARM);
+    const Product* p = ProductRow(s->Item());
+    if (!p || p->farm != farm->furnitureId) return fail(WorkResult::RESULT_FAIL_INVALID_ITEMID);
+    if (p->limitLevel > level_) return fail(WorkResult::RESULT_FAIL_NOT_ENOUGH_LEVEL);
+    if (p->ingredient1 || p->ingredient2) return fail(WorkResult::RESULT_FAIL_NOT_ENOUGH_INGREDIENT);
+    cost += p->cost;
+  }
+  if (cost > money_) return fail(WorkResult::RESULT_FAIL_NOT_ENOUGH_MONEY);
+  money_ -= cost;
+  for (const auto& s : req.SlotList()) {
+    Slot& slot = farm->slots[static_cast<size_t>(s->Slot() - 1)];
+    slot.item = s->Item();
+    slot.coolTime = now + ProductRow(s->Item())->coolTime;
+    reply.AddSlot(FarmSlot::CreateBuilder().SetSlot(s->Slot()).SetCoolTime(slot.coolTime).SetItem(slot.item));
+  }
+  return reply.SetResult(WorkResult::RESULT_SUCCESS).SetMoney(money_).SetComplete(0).Build();
+}
+
+MsgPtr<M_RpyRewardFarm> FarmRules::Reward(const M_ReqRewardFarm& req) {
+  const double now = Now();
+  std::lock_guard lock(mutex_);
+  auto reply = M_RpyRewardFarm::CreateBuilder();
+  reply.SetFguid(req.Fguid());
+  FarmState* farm = Find(req.Fguid());
+  if (!farm) return reply.SetResult(RewardResult::RESULT_FAIL_INVALID_FGUID).Build();
+  if (farm->map == 0) return reply.SetResult(RewardResult::RESULT_FAIL_DONT_DEPLOYED).Build();
+  std::map<int32_t, int32_t> gained;
+  std::vector<int32_t> order;
+  for (size_t i = 0; i < farm->slots.size(); ++i) {
+    Slot& s = farm->slots[i];
+    // Only what has finished by the server's clock is harvested.
+    if (s.item == 0 || s.coolTime > now) continue;
+    reply.AddSlot(static_cast<int32_t>(i + 1));
+    if (!gained.count(s.item)) order.push_back(s.item);
+    ++gained[s.item];
+    s = Slot{};
+  }
+  if (order.empty()) return reply.SetResult(RewardResult::RESULT_FAIL_DONT_WORKING).Build();
+  for (int32_t item : order) {
+    Pile& pile = piles_[item];
+    if (pile.iguid == 0) pile.iguid = nextIguid_++;
+    pile.cnt += gained[item];
+    reply.AddItem(RewardItem::CreateBuilder().SetIguid(pile.iguid).SetItemid(item).SetCnt(pile.cnt));
+  }
+  return reply.SetResult(RewardResult::RESULT_SUCCESS).Build();
+}
+
+MsgPtr<M_RpyUpdateFarm> FarmRules::FinishNow(const M_ReqUpdateFarm& req) {
+  const double now = Now();
+  std::lock_guard lock(mutex_);
+  auto reply = M_RpyUpdateFarm::CreateBuilder();
+  reply.SetFguid(req.Fguid());
+  auto fail = [&](UpdateResult r) { return reply.SetResult(r).Build(); };
+  FarmState* farm = Find(req.Fguid());
+  if (!farm) return fail(UpdateResult::RESULT_FAIL_INVALID_FGUID);
+  if (farm->map == 0) return fail(UpdateResult::RESULT_FAIL_DONT_DEPLOYED);
+  if (req.SlotidxCount() == 0) return fail(UpdateResult::RESULT_FAIL_INVALID_SLOT);
+  int32_t price = 0;
+  std::vector<int32_t> seen;
+  for (int32_t idx : req.SlotidxList()) {
+    if (idx < 1 || idx > static_cast<int32_t>(farm->slots.size()) ||
+        std::find(seen.begin(), seen.end(), idx) != seen.end())
+      return fail(UpdateResult::RESULT_FAIL_INVALID_SLOT);
+    seen.push_back(idx);
+    const Slot& s = farm->slots[static_cast<size_t>(idx - 1)];
+    if (s.item == 0) return fail(UpdateResult::RESULT_FAIL_DONT_WORKING);
+    if (s.coolTime <= now) return fail(UpdateResult::RESULT_FAIL_ALREADY_COMPLETED);
+    price += FinishPrice(s, now);
+  }
+  // The client's figure is an offer: it must cover the server's own price, which is what is paid.
+  if (req.Cash() < price) return fail(UpdateResult::RESULT_FAIL_INVALID_CASH);
+  if (price > cash_) return fail(UpdateResult::RESULT_FAIL_NOT_ENOUGH_CASH);
+  cash_ -= price;
+  for (int32_t idx : req.SlotidxList()) {
+    Slot& s = farm->slots[static_cast<size_t>(idx - 1)];
+    s.coolTime = now;
+    reply.AddSlot(FarmSlot::CreateBuilder().SetSlot(idx).SetCoolTime(s.coolTime).SetItem(s.item));
+  }
+  return reply.SetResult(UpdateResult::RESULT_SUCCESS).SetCash(cash_).Build();
+}
+
+MsgPtr<M_RpyUpgradeFurniture> FarmRules::Upgrade(const M_ReqUpgradeFurniture& req) {
+  std::lock_guard lock(mutex_);
+  auto reply = M_RpyUpgradeFurniture::CreateBuilder();
+  reply.SetFurnitureType(req.FurnitureType()).SetGuid(req.Guid());
+  auto fail = [&](UpgradeResult r) { return reply.SetResult(r).Build(); };
+  if (req.FurnitureType() != FURNITURE_TYPE_FARM)
+    return fail(UpgradeResult::RESULT_FAIL_CANT_UPGRADE_FURNITURE);
+  FarmState* farm = Find(req.Guid());
+  if (!farm) return fail(UpgradeResult::RESULT_FAIL_INVALID_GUID);
+  if (farm->map == 0) return fail(UpgradeResult::RESULT_FAIL_DONT_DEPLOYED);
+  auto row = farmRows_.find(farm->furnitureId);
+  if (row == farmRows_.end()) return fail(UpgradeResult::RESULT_FAIL_INVALID_FURNITUREID);
+  if (farm->lev >= 10 || farm->lev < 1) return fail(UpgradeResult::RESULT_FAIL_MAX_LEVEL);
+  const size_t step = static_cast<size_t>(farm->lev - 1);
+  if (row->second.levels[step] > level_) return fail(UpgradeResult::RESULT_FAIL_NOT_ENOUGH_LEVEL);
+  if (req.Cash() == 1) {
+    if (row->second.cashes[step] > cash_) return fail(UpgradeResult::RESULT_FAIL_NOT_ENOUGH_CASH);
+    cash_ -= row->second.cashes[step];
+  } else {
+    if (row->second.prices[step] > money_) return fail(UpgradeResult::RESULT_FAIL_NOT_ENOUGH_MONEY);
+    money_ -= row->second.prices[step];
+  }
+  ++farm->lev;
+  for (int32_t i = 0; i < row->second.upgradeIncrease; ++i) farm->slots.push_back(Slot{});
+  return reply.SetResult(UpgradeResult::RESULT_SUCCESS)
+      .SetLev(farm->lev)
+      .SetMoney(money_)
+      .SetCash(cash_)
+      .SetSlotCnt(static_cast<int32_t>(farm->slots.size()))
+      .Build();
+}
+
+MsgPtr<M_RpyUpdateFurniture> FarmRules::Place(const M_ReqUpdateFurniture& req) {
+  std::lock_guard lock(mutex_);
+  auto reply = M_RpyUpdateFurniture::CreateBuilder();
+  for (const auto& a : req.ApplianceList())
+    reply.AddAppliance(Appliance::CreateBuilder().SetApguid(a->Guid()).SetMap(a->Map()));
+  for (const auto& d : req.DecorationList())
+    reply.AddDecoration(Decoration::CreateBuilder().SetDguid(d->Guid()).SetMap(d->Map()));
+  for (const auto& f : req.FarmList()) {
+    if (FarmState* farm = Find(f->Guid())) farm->map = f->Map();
+    reply.AddFarm(Farm::CreateBuilder().SetFguid(f->Guid()).SetMap(f->Map()));
+  }
+  for (const auto& u : req.UtilityList())
+    reply.AddUtility(Utility::CreateBuilder().SetUguid(u->Guid()).SetMap(u->Map()));
+  return reply.SetResult(M_RpyUpdateFurniture::Types::Result::RESULT_SUCCESS).Build();
+}
+
+std::vector<MsgPtr<Farm>> FarmRules::FarmRecords() const {
+  std::lock_guard lock(mutex_);
+  std::vector<MsgPtr<Farm>> out;
+  for (const FarmState& f : farms_) {
+    auto b = Farm::CreateBuilder();
+    b.SetFguid(f.fguid).SetFurnitureid(f.furnitureId).SetLev(f.lev).SetMap(f.map);
+    b.SetSlotCnt(static_cast<int32_t>(f.slots.size()));
+    int32_t no = 0;
+    for (const Slot& s : f.slots)
+      b.AddSlot(FarmSlot::CreateBuilder().SetSlot(++no).SetItem(s.item).SetCoolTime(s.item ? s.coolTime : 0));
+    out.push_back(b.Build());
+  }
+  return out;
+}
+
+std::optional<FarmRules::FarmState> FarmRules::FarmNow(int64_t fguid) const {
+  std::lock_guard lock(mutex_);
+  for (const FarmState& f : farms_)
+    if (f.fguid == fguid) return f;
+  return std::nullopt;
+}
+
+int32_t FarmRules::Money() const {
+  std::lock_guard lock(mutex_);
+  return money_;
+}
+
+int32_t FarmRules::Cash() const {
+  std::lock_guard lock(mutex_);
+  return cash_;
+}
+
+}  // namespace tmb::loopback

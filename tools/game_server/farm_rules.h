@@ -1,0 +1,101 @@
+#pragma once
+// The loopback game server's farms, run on the server's own clock as a real server would: production
+// starts only in idle slots of a placed farm, for a product of that farm the player's level allows
+// and money pays; a harvest takes only finished slots; finish-now is priced from the time left and
+// the server's own sum, not the client's; an upgrade asks level and money (or gems) and adds slots.
+// The clock moves with real time and can be moved on by hand (tests and the run command's drill).
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "net/message.h"
+
+namespace tmb {
+class M_RpyWorkFarm;
+class M_RpyRewardFarm;
+class M_RpyUpdateFarm;
+class M_RpyUpgradeFurniture;
+class M_RpyUpdateFurniture;
+class M_ReqWorkFarm;
+class M_ReqRewardFarm;
+class M_ReqUpdateFarm;
+class M_ReqUpgradeFurniture;
+class M_ReqUpdateFurniture;
+class Farm;
+}  // namespace tmb
+
+namespace tmb::loopback {
+
+class FarmRules {
+ public:
+  struct Product {
+    int32_t itemId = 0, farm = 0, limitLevel = 0, coolTime = 0, cost = 0, sellPrice = 0;
+    int32_t ingredient1 = 0, ingredient2 = 0;
+  };
+  struct FarmRow {
+    int32_t upgradeIncrease = 0;
+    std::vector<int32_t> levels, prices, cashes;  // index 0: the upgrade to level 2
+  };
+  struct Slot {
+    int32_t item = 0;     // 0: idle
+    double coolTime = 0;  // server time at which the product is ready
+  };
+  struct FarmState {
+    int64_t fguid = 0;
+    int32_t furnitureId = 0, lev = 1, map = 0;
+    std::vector<Slot> slots;
+  };
+  struct Pile {
+    int64_t iguid = 0;
+    int32_t cnt = 0;
+  };
+
+  // `serverTime`: the clock's reading now. Product and farm rows come from the sample data folder.
+  FarmRules(const std::filesystem::path& dataFolder, double serverTime);
+
+  // The server's clock now.
+  double Now() const;
+  // Moves the clock on (negative values are refused).
+  void Advance(double seconds);
+
+  void SetPlayer(int32_t level, int32_t money, int32_t cash);
+  void AddFarm(FarmState farm);
+  void AddPile(int32_t itemId, Pile pile);
+
+  MsgPtr<M_RpyWorkFarm> Work(const M_ReqWorkFarm& req);
+  MsgPtr<M_RpyRewardFarm> Reward(const M_ReqRewardFarm& req);
+  MsgPtr<M_RpyUpdateFarm> FinishNow(const M_ReqUpdateFarm& req);
+  MsgPtr<M_RpyUpgradeFurniture> Upgrade(const M_ReqUpgradeFurniture& req);
+  MsgPtr<M_RpyUpdateFurniture> Place(const M_ReqUpdateFurniture& req);
+
+  // The farms as the furniture list carries them, in the order they were added.
+  std::vector<MsgPtr<Farm>> FarmRecords() const;
+  // Gems to finish one slot at `now`, rounded up (0 for a slot not producing).
+  int32_t FinishPrice(const Slot& slot, double now) const;
+
+  // For the tests: the state as it stands.
+  std::optional<FarmState> FarmNow(int64_t fguid) const;
+  int32_t Money() const;
+  int32_t Cash() const;
+
+ private:
+  const Product* ProductRow(int32_t itemId) const;
+  FarmState* Find(int64_t fguid);
+
+  mutable std::mutex mutex_;
+  std::map<int32_t, Product> products_;
+  std::map<int32_t, FarmRow> farmRows_;
+  std::vector<FarmState> farms_;
+  std::map<int32_t, Pile> piles_;  // by item id
+  int64_t nextIguid_ = 9001;
+  int32_t level_ = 1, money_ = 0, cash_ = 0;
+  double origin_ = 0, advanced_ = 0;
+  std::chrono::steady_clock::time_point started_;
+};
+
+}  // namespace tmb::loopback

@@ -1,0 +1,49 @@
+#pragma once
+
+// Turns a furniture record into a furniture object: loads its model, adds the component of its kind,
+// initialises it, gives a farm its slots, then registers the object and hands it to the caller.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/state/house_records.h"
+
+namespace engine {
+class SceneObject;
+}
+
+namespace tmb {
+
+class TMBFurnitureBase;
+
+class TMBFurnitureCreator : public std::enable_shared_from_this<TMBFurnitureCreator> {
+ public:
+  static inline const std::string furniturePrefabPath = "Prefabs/";
+
+  // Starts one creation; the callback is called exactly once, with none when the model could not be
+  // made at all (no furniture row).
+  void Create(const TMBFurniturePropertyPtr& property,
+              std::function<void(TMBFurnitureBase*)> onCreateComplete);
+
+  // The model's path; empty when the item has no furniture row.
+  static std::string PrefabPath(const TMBFurnitureProperty& property);
+  // Makes `model` (a plain box when none) the furniture of the record, registered when it has a
+  // server guid; the synchronous form of a creation.
+  static TMBFurnitureBase* Build(engine::SceneObject* model, const TMBFurniturePropertyPtr& property);
+  static TMBFurnitureBase* AddFurnitureComponent(engine::SceneObject* o, FurnitureType type);
+  // Creations under way.
+  static size_t Running() { return _processLists.size(); }
+
+ private:
+  void OnModelLoaded(engine::SceneObject* o);
+  void OnComplete();
+
+  static inline std::vector<std::shared_ptr<TMBFurnitureCreator>> _processLists;
+  TMBFurniturePropertyPtr _property;
+  TMBFurnitureBase* _createdFurniture = nullptr;
+  std::function<void(TMBFurnitureBase*)> _onCreateComplete;
+};
+
+}  // namespace tmb
