@@ -629,16 +629,15 @@ void TMBControllerFurnitureEffect::OnPopupEventStarted(TMBPopupEvent_Type type,
   if (type != TMBPopupEvent_Type::FurnitureUpgrade || data.empty()) return;
   auto* const* f = std::any_cast<TMBFurnitureBase*>(&data[0]);
   if (!f || !Live(*f)) return;
-  StartRoutine("UpgradeShow", PlayUpgradeEffect(engine::ObjectRef<engine::Component>(*f)));
+  StartRoutine("UpgradeShow", PlayUpgradeEffect(*f));
 }
 
-engine::Routine TMBControllerFurnitureEffect::PlayUpgradeEffect(engine::ObjectRef<engine::Component> ref) {
-  StartRoutine("UpgradeWobble", PlayUpgradeEffectStep01(ref));
-  PlayUpgradeEffectStep02(dynamic_cast<TMBFurnitureBase*>(ref.get()));
+engine::Routine TMBControllerFurnitureEffect::PlayUpgradeEffect(TMBFurnitureBase* f) {
+  StartRoutine("UpgradeWobble", PlayUpgradeEffectStep01(f));
+  PlayUpgradeEffectStep02(f);
   co_await engine::WaitSeconds{1.5f};
-  StartRoutine("UpgradeFlash", PlayUpgradeEffectStep03(ref));
+  StartRoutine("UpgradeFlash", PlayUpgradeEffectStep03(f));
   co_await engine::WaitSeconds{1.0f};
-  auto* f = dynamic_cast<TMBFurnitureBase*>(ref.get());
   if (Live(f)) {
     if (auto* farm = dynamic_cast<TMBFurnitureFarm*>(f)) {
       // The reward hub draws the farm's icon again from its slots.
@@ -652,9 +651,7 @@ engine::Routine TMBControllerFurnitureEffect::PlayUpgradeEffect(engine::ObjectRe
   if (router) router->evt_PopupEventClose.Fire(TMBPopupEvent_Type::FurnitureUpgrade);
 }
 
-engine::Routine TMBControllerFurnitureEffect::PlayUpgradeEffectStep01(
-    engine::ObjectRef<engine::Component> ref) {
-  auto* f = dynamic_cast<TMBFurnitureBase*>(ref.get());
+engine::Routine TMBControllerFurnitureEffect::PlayUpgradeEffectStep01(TMBFurnitureBase* f) {
   if (!Live(f)) co_return;
   const int w = Width(f);
   const float amplitude = w >= 1 && w <= 3 ? 0.02f : 0.012f;
@@ -662,14 +659,12 @@ engine::Routine TMBControllerFurnitureEffect::PlayUpgradeEffectStep01(
   const engine::Vector3 base = f->transform().local_scale();
   float total = 0;
   while (total < 1.5f) {
-    f = dynamic_cast<TMBFurnitureBase*>(ref.get());
     if (!Live(f)) co_return;
     const float k = 1 + amplitude * std::sin(50 * engine::Time::Current().fixed_time());
     f->transform().set_local_scale(base * k);
     co_await engine::WaitFixedStep{};
     total += engine::Time::Current().fixed_delta_time();
   }
-  f = dynamic_cast<TMBFurnitureBase*>(ref.get());
   if (Live(f)) f->transform().set_local_scale(base);
 }
 
@@ -687,15 +682,12 @@ void TMBControllerFurnitureEffect::PlayUpgradeEffectStep02(TMBFurnitureBase* f) 
       3.0f);
 }
 
-engine::Routine TMBControllerFurnitureEffect::PlayUpgradeEffectStep03(
-    engine::ObjectRef<engine::Component> ref) {
-  auto* f = dynamic_cast<TMBFurnitureBase*>(ref.get());
+engine::Routine TMBControllerFurnitureEffect::PlayUpgradeEffectStep03(TMBFurnitureBase* f) {
   if (!Live(f)) co_return;
   if (router) router->evt_FurnitureUpgradeCompleted.Fire(f);
   if (!ChangeShader(f, f->originalShader(), whiteShader)) co_return;
   float elapsed = 0;
   while (elapsed < 1.0f) {
-    f = dynamic_cast<TMBFurnitureBase*>(ref.get());
     if (!Live(f)) co_return;
     for (engine::Renderer* r : f->RendererRef())
       for (const auto& m : r->materials())
@@ -703,7 +695,6 @@ engine::Routine TMBControllerFurnitureEffect::PlayUpgradeEffectStep03(
     elapsed += engine::Time::Current().delta_time();
     co_await engine::WaitNextFrame{};
   }
-  f = dynamic_cast<TMBFurnitureBase*>(ref.get());
   if (Live(f)) ChangeShader(f, whiteShader, f->originalShader());
 }
 

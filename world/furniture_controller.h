@@ -122,10 +122,11 @@ class TMBControllerFurnitureEffect : public engine::ComponentOf<TMBControllerFur
 
   // ---- upgrade ----
   void OnUpgradeFinished(int64_t guid, int32_t furnitureType);
-  engine::Routine PlayUpgradeEffect(engine::ObjectRef<engine::Component> furniture);
-  engine::Routine PlayUpgradeEffectStep01(engine::ObjectRef<engine::Component> furniture);
+  // The show's routines take the piece and look it up again after every wait.
+  engine::Routine PlayUpgradeEffect(TMBFurnitureBase* furniture);
+  engine::Routine PlayUpgradeEffectStep01(TMBFurnitureBase* furniture);
   void PlayUpgradeEffectStep02(TMBFurnitureBase* f);
-  engine::Routine PlayUpgradeEffectStep03(engine::ObjectRef<engine::Component> furniture);
+  engine::Routine PlayUpgradeEffectStep03(TMBFurnitureBase* furniture);
 
   // ---- static shops ----
   void TouchBeautyShopForEffect();

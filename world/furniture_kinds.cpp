@@ -135,7 +135,10 @@ double Capped(double value, double cap) {
   return static_cast<float>(value) < static_cast<float>(cap) ? value : cap;
 }
 
-engine::Routine Accumulate(std::shared_ptr<TMBApplianceWork> w) {
+}  // namespace
+
+engine::Routine TMBApplianceWork::DoWork() {
+  auto w = std::static_pointer_cast<TMBApplianceWork>(shared_from_this());
   w->forceQuitHooker = false;
   w->isWorkDone = false;
   double tick = TMBApplianceWork::now();
@@ -152,7 +155,6 @@ engine::Routine Accumulate(std::shared_ptr<TMBApplianceWork> w) {
     }
   }
 }
-}  // namespace
 
 double TMBApplianceWork::totalExpPoint() const {
   return Capped(accumulatedExpPoint, maxExpPoint());
@@ -169,10 +171,6 @@ double TMBApplianceWork::now() {
 void TMBApplianceWork::Initialize() {
   accumulatedExpPoint = (now() - start) * tickExpPoint();
   accumulatedMoneyPoint = (now() - start) * tickMoneyPoint();
-}
-
-engine::Routine TMBApplianceWork::DoWork() {
-  return Accumulate(std::static_pointer_cast<TMBApplianceWork>(shared_from_this()));
 }
 
 void TMBApplianceWork::Done() {

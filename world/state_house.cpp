@@ -53,14 +53,12 @@ int32_t TMBHouseState::FarmUpgradeIncrease(int32_t furnitureId) const {
   return row ? row->upgradeIncrease : 0;
 }
 
-void TMBHouseState::AddFarmSlots(TMBFurnitureBase* f, int32_t count) {
+void TMBHouseState::AddFarmSlot(TMBFurnitureBase* f,
+                                const std::shared_ptr<TMBFurnitureFarmSlotProperty>& slot) {
   auto* farm = dynamic_cast<TMBFurnitureFarm*>(f);
-  if (!farm || !farm->property || !farm->property->derivedProperty) return;
-  for (int32_t i = 0; i < count; ++i) {
-    auto slot = TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0);
-    farm->property->derivedProperty->slots.push_back(slot);
-    farm->CreateSlot(slot);
-  }
+  if (!farm || !slot || !farm->property || !farm->property->derivedProperty) return;
+  farm->property->derivedProperty->slots.push_back(slot);
+  farm->CreateSlot(slot);
 }
 
 void TMBHouseState::StoreFurnitureFromHouse(TMBFurnitureBase* f) {

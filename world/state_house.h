@@ -19,7 +19,8 @@ class TMBHouseState : public TMBStateBinding {
   void AddRoom(const Room& r) override;
   TMBFurnitureBase* PlacedFurniture(int64_t guid, int32_t type) const override;
   int32_t FarmUpgradeIncrease(int32_t furnitureId) const override;
-  void AddFarmSlots(TMBFurnitureBase* farm, int32_t count) override;
+  void AddFarmSlot(TMBFurnitureBase* farm,
+                   const std::shared_ptr<TMBFurnitureFarmSlotProperty>& slot) override;
   void StoreFurnitureFromHouse(TMBFurnitureBase* furniture) override;
 };
 

@@ -11,14 +11,10 @@
 
 namespace tmb {
 
-namespace {
-
-template <class W>
-std::shared_ptr<W> Self(W* w) {
-  return std::static_pointer_cast<W>(w->shared_from_this());
-}
-
-engine::Routine CountSeconds(std::shared_ptr<TMBSpendingTimeWork> w) {
+// The routines keep their work alive while they run; they take no argument by value, which one of
+// the build's compilers cannot lay out for a coroutine.
+engine::Routine TMBSpendingTimeWork::DoWork() {
+  auto w = std::static_pointer_cast<TMBSpendingTimeWork>(shared_from_this());
   w->forceQuitHooker = false;
   w->progression = 0;
   if (w->period == 0) {
@@ -36,7 +32,8 @@ engine::Routine CountSeconds(std::shared_ptr<TMBSpendingTimeWork> w) {
   }
 }
 
-engine::Routine CountUntil(std::shared_ptr<TMBSpendingTimeWorkUntil> w) {
+engine::Routine TMBSpendingTimeWorkUntil::DoWork() {
+  auto w = std::static_pointer_cast<TMBSpendingTimeWorkUntil>(shared_from_this());
   w->forceQuitHooker = false;
   w->remain = w->until - TMBSpendingTimeWorkUntil::now();
   for (;;) {
@@ -50,7 +47,8 @@ engine::Routine CountUntil(std::shared_ptr<TMBSpendingTimeWorkUntil> w) {
   }
 }
 
-engine::Routine CountFixedSteps(std::shared_ptr<TMBSpendingTimeWorkUsingFixedFrame> w) {
+engine::Routine TMBSpendingTimeWorkUsingFixedFrame::DoWork() {
+  auto w = std::static_pointer_cast<TMBSpendingTimeWorkUsingFixedFrame>(shared_from_this());
   w->forceQuitHooker = false;
   w->total = 0;
   if (w->delay == 0) {
@@ -67,14 +65,8 @@ engine::Routine CountFixedSteps(std::shared_ptr<TMBSpendingTimeWorkUsingFixedFra
   }
 }
 
-}  // namespace
-
 void ITMBWork::Done() {
   if (client) client->OnWorkDone(*this);
-}
-
-engine::Routine TMBSpendingTimeWork::DoWork() {
-  return CountSeconds(Self(this));
 }
 
 void TMBSpendingTimeWork::Done() {
@@ -86,17 +78,9 @@ int32_t TMBSpendingTimeWorkUntil::now() {
   return static_cast<int32_t>(TMBClock::GetSystemTime());
 }
 
-engine::Routine TMBSpendingTimeWorkUntil::DoWork() {
-  return CountUntil(Self(this));
-}
-
 void TMBSpendingTimeWorkUntil::Done() {
   remain = 0;
   ITMBWork::Done();
-}
-
-engine::Routine TMBSpendingTimeWorkUsingFixedFrame::DoWork() {
-  return CountFixedSteps(Self(this));
 }
 
 // ---- idle rhythm ----

@@ -146,7 +146,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpgradeFurniture>& msg) {
     } else if (msg->FurnitureType() == FURNITURE_TYPE_FARM) {
       if (TMBFurniturePropertyPtr r = state->GetFurnitureProperty(msg->Guid(), FURNITURE_TYPE_FARM)) {
         if (r->derivedProperty) r->derivedProperty->level = msg->Lev();
-        state->AddFarmSlots(f, state->FarmUpgradeIncrease(r->id));
+        for (int32_t i = state->FarmUpgradeIncrease(r->id); i > 0; --i)
+          state->AddFarmSlot(f, TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0));
       }
       if (router)
         router->evt_FurnitureUpgradeSucceeded.Fire(f, state->Money() - oldMoney, state->Cash() - oldCash);

@@ -130,9 +130,20 @@ void TMBNetwork::OnNTF_RESTORE_FARM(const Farm& f, bool) {
   TMBFurniturePropertyPtr held = state->GetFurnitureProperty(f.Fguid(), FURNITURE_TYPE_FARM);
   if (!held || !held->derivedProperty) return;
   TMBFurnitureFarmProperty& farm = *held->derivedProperty;
-  const auto slots = FarmSlots(f, farm.slots.size());
+  const auto slots = FarmSlots(f, SIZE_MAX);
   farm.level = f.Lev();
-  for (size_t i = 0; i < slots.size(); ++i) farm.slots[i]->Restore(slots[i]->coolTime, slots[i]->itemId);
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (i < farm.slots.size()) {
+      farm.slots[i]->Restore(slots[i]->coolTime, slots[i]->itemId);
+      continue;
+    }
+    // A slot the server added while the client was away (an upgrade whose reply was lost) is
+    // appended, with its object on a placed farm, rather than dropped.
+    if (TMBFurnitureBase* placed = state->PlacedFurniture(f.Fguid(), FURNITURE_TYPE_FARM))
+      state->AddFarmSlot(placed, slots[i]);
+    else
+      farm.slots.push_back(slots[i]);
+  }
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetTreelist>& msg) {

@@ -111,8 +111,8 @@ class TMBNetworkState {
   virtual TMBFurnitureBase* PlacedFurniture(int64_t, int32_t) const { return nullptr; }
   // A farm's row: slots an upgrade adds.
   virtual int32_t FarmUpgradeIncrease(int32_t) const { return 0; }
-  // Appends `count` empty slots to a farm's record and gives its object a slot for each.
-  virtual void AddFarmSlots(TMBFurnitureBase*, int32_t) {}
+  // Appends a slot record to a placed farm's record and gives its object a slot for it.
+  virtual void AddFarmSlot(TMBFurnitureBase*, const std::shared_ptr<TMBFurnitureFarmSlotProperty>&) {}
   // A placed piece that the server filed into the inventory leaves the house: its record joins the
   // inventory and its object goes.
   virtual void StoreFurnitureFromHouse(TMBFurnitureBase*) {}

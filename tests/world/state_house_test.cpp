@@ -83,7 +83,7 @@ TEST_F(StateHouseTest, StoredFurnitureGoesToTheInventoryOnce) {
   EXPECT_TRUE(held->map.IsInInven());
 }
 
-TEST_F(StateHouseTest, AFarmRestoreKeepsItsSlotCount) {
+TEST_F(StateHouseTest, AFarmRestoreAppendsTheSlotsItMissed) {
   TMBFurniturePropertyPtr made = state_.CreateFurnitureProperty(7, 4000001, 103, FURNITURE_TYPE_FARM);
   ASSERT_NE(made, nullptr);
   ASSERT_NE(made->derivedProperty, nullptr);
@@ -102,9 +102,12 @@ TEST_F(StateHouseTest, AFarmRestoreKeepsItsSlotCount) {
   auto held = context_->furnitureContainer()->GetFurnitureProperty(7, FURNITURE_TYPE_FARM);
   ASSERT_EQ(held, made);
   EXPECT_EQ(held->derivedProperty->level, 3);
-  ASSERT_EQ(held->derivedProperty->slots.size(), 2u);  // never more slots than the farm has
+  // The slot the server added while the client was away is appended, not dropped.
+  ASSERT_EQ(held->derivedProperty->slots.size(), 3u);
   EXPECT_EQ(held->derivedProperty->slots[1]->itemId, 2000004);
   EXPECT_EQ(held->derivedProperty->slots[1]->coolTime, 40);
+  EXPECT_EQ(held->derivedProperty->slots[2]->itemId, 2000005);
+  EXPECT_EQ(held->derivedProperty->slots[2]->coolTime, 50);
 }
 
 TEST_F(StateHouseTest, LinksAnswerForTheWorldsObjects) {

@@ -59,7 +59,9 @@ struct FurnitureState : TMBNetworkState {
     return std::find(placedGuids.begin(), placedGuids.end(), guid) != placedGuids.end() ? placed : nullptr;
   }
   int32_t FarmUpgradeIncrease(int32_t) const override { return 2; }
-  void AddFarmSlots(TMBFurnitureBase*, int32_t n) override { addedSlots += n; }
+  void AddFarmSlot(TMBFurnitureBase*, const std::shared_ptr<TMBFurnitureFarmSlotProperty>&) override {
+    ++addedSlots;
+  }
   void StoreFurnitureFromHouse(TMBFurnitureBase* f) override { stored.push_back(f); }
   int32_t Money() const override { return money; }
   int32_t Cash() const override { return cash; }

@@ -661,7 +661,7 @@ TEST_F(NetworkFront, FurnitureListPlacesFurnitureAndSkipsUnknownIds) {
   EXPECT_EQ(state_->furniture[2]->derivedProperty->slots[0]->itemId, 11);
   EXPECT_EQ(spy_.lines, std::vector<std::string>{"furniture ended"});
   EXPECT_TRUE(log.Contains("1234"));
-  // Restore: only farms, bounded by the slots the farm already has.
+  // Restore: only farms; the slots the held farm lacks are appended.
   auto held = std::make_shared<TMBFurnitureProperty>();
   held->derivedProperty = std::make_shared<TMBFurnitureFarmProperty>();
   held->derivedProperty->slots = {TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0)};
@@ -671,7 +671,7 @@ TEST_F(NetworkFront, FurnitureListPlacesFurnitureAndSkipsUnknownIds) {
   front_->OnDispatch(msg);
   EXPECT_EQ(state_->furniture.size(), 5u);
   EXPECT_EQ(held->derivedProperty->level, 2);
-  ASSERT_EQ(held->derivedProperty->slots.size(), 1u);
+  ASSERT_EQ(held->derivedProperty->slots.size(), 2u);
   EXPECT_EQ(held->derivedProperty->slots[0]->itemId, 11);
   EXPECT_EQ(held->derivedProperty->slots[0]->coolTime, 5);
   EXPECT_EQ(spy_.lines, std::vector<std::string>{"furniture restored"});
