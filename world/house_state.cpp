@@ -131,7 +131,7 @@ void UpdateRoomTheme(const std::vector<TMBTreeRoomPropertyPtr>& rooms) {
                   .Build());
   }
   if (n == 0) return;
-  if (TMBNetwork* net = Network()) net->ReqUpdateRoomtheme(b);
+  if (TMBNetwork* net = Network()) net->ReqUpdateRoomtheme(*b.Build());
 }
 
 }  // namespace tmb::house

@@ -7,6 +7,8 @@
 #include "core/text.h"
 #include "engine/log.h"
 #include "protocol/front/network.h"
+#include "protocol/furniture.tmb.h"
+#include "protocol/house.tmb.h"
 
 namespace tmb {
 
@@ -85,8 +87,8 @@ bool TMBNetwork::ReqUpdateFurniture(const std::vector<TMBFurniturePropertySnapsh
   return out;
 }
 
-bool TMBNetwork::ReqUpdateRoomtheme(M_ReqUpdateRoomtheme::Builder& m) {
-  const bool out = Send(msgid::M_ReqUpdateRoomtheme, *m.Build()) && LastSendWentOut();
+bool TMBNetwork::ReqUpdateRoomtheme(const M_ReqUpdateRoomtheme& m) {
+  const bool out = Send(msgid::M_ReqUpdateRoomtheme, m) && LastSendWentOut();
   if (out) SetUpdatingMap(true);
   return out;
 }

@@ -239,7 +239,7 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   bool ReqUpgradeFurniture(int32_t furnitureType, int64_t guid, int32_t useCash);
   // True only when the request went out (not when it was held back or the connection is down).
   bool ReqUpdateFurniture(const std::vector<TMBFurniturePropertySnapshot>& updateList);
-  bool ReqUpdateRoomtheme(M_ReqUpdateRoomtheme::Builder& m);
+  bool ReqUpdateRoomtheme(const M_ReqUpdateRoomtheme& m);
 
   void OnDispatch(const MsgPtr<M_RpyWorkFarm>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyRewardFarm>& msg) override;

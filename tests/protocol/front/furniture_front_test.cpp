@@ -12,6 +12,8 @@
 #include "engine/application.h"
 #include "engine/runtime.h"
 #include "protocol/front/network.h"
+#include "protocol/furniture.tmb.h"
+#include "protocol/house.tmb.h"
 
 namespace tmb {
 namespace {
