@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "core/scene_components.h"
 #include "data/state/house_records.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -16,15 +17,6 @@
 namespace tmb {
 
 class TMBGlobalEventRouter;
-
-// Keeps an object at its target's position plus an offset, late in every frame.
-class TMBBillboard : public engine::ComponentOf<TMBBillboard> {
- public:
-  engine::ObjectRef<engine::SceneObject> target;
-  engine::Vector3 relativePosition;
-  std::string TypeName() const override { return "TMBBillboard"; }
-  void LateUpdate() override;
-};
 
 class TMBUIDelayProgress : public engine::ComponentOf<TMBUIDelayProgress> {
  public:
