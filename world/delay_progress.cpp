@@ -12,11 +12,6 @@
 
 namespace tmb {
 
-void TMBBillboard::LateUpdate() {
-  if (engine::SceneObject* t = target.get())
-    transform().set_position(t->transform().position() + relativePosition);
-}
-
 void TMBUIDelayProgress::Awake() {
   if (TMBGlobalBinder* b = TMBGlobalBinder::instance()) router = b->router();
   if (!router) return;
