@@ -15,8 +15,7 @@ const TMBSeamRegistration kSound[] = {
     {"TMBWorldSound.playLooping", [] { return static_cast<bool>(TMBWorldSound::Get().playLooping); }},
     {"TMBWorldSound.stop", [] { return static_cast<bool>(TMBWorldSound::Get().stop); }},
     {"TMBWorldSound.playClip", [] { return static_cast<bool>(TMBWorldSound::Get().playClip); }},
-    {"TMBWorldPopups.addEvent", [] { return static_cast<bool>(TMBWorldPopups::Get().addEvent); },
-     "filled by the popup event queue of the HUD"},
+    {"TMBWorldPopups.addEvent", [] { return static_cast<bool>(TMBWorldPopups::Get().addEvent); }},
 };
 }  // namespace
 

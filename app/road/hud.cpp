@@ -19,11 +19,13 @@
 #include "ui/hud/ui_camera.h"
 #include "ui/hud/world_panels.h"
 #include "ui/startup/loading_controller.h"
+#include "ui/startup/sound_controller.h"
 #include "ui/windows/bitmap_digits.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/window_services.h"
 #include "world/input_controller.h"
+#include "world/world_services.h"
 
 namespace tmb::app {
 
@@ -182,6 +184,14 @@ void InstallHudSeams() {
   TMBWindowServices::Get().addPopupEvent = [](TMBPopupEvent_Type type, std::vector<std::any> data) {
     if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
       queue->AddEvent(TMBPopupEvent(type, std::move(data)));
+  };
+  // The furniture's upgrade show and other world events take their turn in the same queue.
+  TMBWorldPopups::Get().addEvent = [](TMBPopupEvent_Type type, float seconds, std::vector<std::any> data) {
+    if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
+      queue->AddEvent(TMBPopupEvent(type, std::move(data), seconds));
+  };
+  TMBWindowServices::Get().playSound = [](const std::string& path) {
+    if (TMBControllerSound* s = TMBControllerSound::instance()) s->Play(path);
   };
   auto& nav = TMBKilnUINavigation::seams();
   nav.isShowingSceneTransition = [] { return TMBControllerLoading::IsShowingSceneTransition(); };

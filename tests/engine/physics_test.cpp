@@ -179,7 +179,9 @@ TEST_F(PhysicsTest, BroadPhaseCastsEqualTheExactTestsWhileThingsMove) {
       RaycastHit first;
       ASSERT_EQ(Physics::Raycast(rt_, ray, &first, max_distance), !expected.empty())
           << after << ", ray " << r;
-      if (!expected.empty()) EXPECT_EQ(first.collider, expected.front().collider) << after << ", ray " << r;
+      if (!expected.empty()) {
+        EXPECT_EQ(first.collider, expected.front().collider) << after << ", ray " << r;
+      }
     }
   };
   check("at first");

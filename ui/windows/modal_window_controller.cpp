@@ -39,7 +39,7 @@ const TMBSeamRegistration kWindowServices[] = {
                   "the tutorial controller is not built yet (quest issue)"),
     WindowService("messageDialogConfirmed", &TMBWindowServices::messageDialogConfirmed,
                   "the tutorial controller is not built yet (quest issue)"),
-    WindowService("playSound", &TMBWindowServices::playSound, "filled by the sound controller (being built)"),
+    WindowService("playSound", &TMBWindowServices::playSound),
     WindowService("isShowingSceneTransition", &TMBWindowServices::isShowingSceneTransition),
     WindowService("hasPortraits", &TMBWindowServices::hasPortraits),
     WindowService("preparePortraits", &TMBWindowServices::preparePortraits),
