@@ -18,6 +18,25 @@
 
 namespace tmb {
 
+namespace hud {
+
+TMBGlobalUserInfo* UserInfo() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b ? b->UserInfo() : nullptr;
+}
+
+bool IsMyScene() {
+  TMBGlobalUserInfo* u = UserInfo();
+  return !u || u->IsMyScene();
+}
+
+bool DeploymentMode() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b && b->State() && b->State()->IsDeploymentMode;
+}
+
+}  // namespace hud
+
 namespace {
 
 const TMBSeamRegistration kPanelSeams[] = {
@@ -35,20 +54,9 @@ bool Ask(const std::function<bool()>& f) {
   return f && f();
 }
 
-TMBGlobalUserInfo* UserInfo() {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b ? b->UserInfo() : nullptr;
-}
-
-bool IsMyScene() {
-  TMBGlobalUserInfo* u = UserInfo();
-  return !u || u->IsMyScene();
-}
-
-bool DeploymentMode() {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b && b->State() && b->State()->IsDeploymentMode;
-}
+using hud::DeploymentMode;
+using hud::IsMyScene;
+using hud::UserInfo;
 
 void SetShown(engine::SceneObject* o, bool shown) {
   if (o) o->SetActive(shown);

@@ -20,6 +20,16 @@ class SceneObject;
 
 namespace tmb {
 
+class TMBGlobalUserInfo;
+
+namespace hud {
+// What the HUD asks of the player state: the user record, whether the house on screen is the
+// player's own (true before the state exists), and whether the edit mode is on.
+TMBGlobalUserInfo* UserInfo();
+bool IsMyScene();
+bool DeploymentMode();
+}  // namespace hud
+
 class TMBGlobalEventRouter;
 class TMBKilnUIHudGraphic;
 class TMBKilnUINavigation;

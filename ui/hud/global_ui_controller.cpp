@@ -22,20 +22,9 @@ namespace {
 
 using C = TMBControllerUIGlobalUI;
 
-TMBGlobalUserInfo* UserInfo() {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b ? b->UserInfo() : nullptr;
-}
-
-bool IsMyScene() {
-  TMBGlobalUserInfo* u = UserInfo();
-  return !u || u->IsMyScene();
-}
-
-bool DeploymentMode() {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b && b->State() && b->State()->IsDeploymentMode;
-}
+using hud::DeploymentMode;
+using hud::IsMyScene;
+using hud::UserInfo;
 
 engine::Component* FindByType(engine::SceneObject& o, std::string_view type) {
   for (const auto& c : o.components())
