@@ -23,6 +23,8 @@
 #include "ui/windows/bitmap_digits.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
+#include "ui/windows/small_behaviours.h"
+#include "ui/windows/window_frame.h"
 #include "ui/windows/window_services.h"
 #include "world/input_controller.h"
 #include "world/world_services.h"
@@ -168,6 +170,13 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   binder->rewardMoneyTarget = Child(root, "MoneyTarget", {200, 440, 0});
   binder->rewardBellTarget = Child(root, "BellTarget", {200, 400, 0});
   binder->rewardHelpTarget = Child(root, "HelpTarget", {-270, 360, 0});
+
+  // The frames that screens borrow while they show (message windows over quest content, frames
+  // following an anchor of the interface layer).
+  SceneObject* pool = Child(root, "ObjectPool", {0, 0, 0});
+  pool->AddComponent<TMBUIObjectPool>();
+  for (int i = 0; i < 2; ++i)
+    Child(pool, "WindowFrame" + std::to_string(i), {0, 0, 0})->AddComponent<TMBUIWindowFrame>();
 
   if (auto* input = controllers->GetComponent<TMBControllerInput>()) input->uiCamera = camera;
   controllers->AddComponent<TMBControllerPopupEvent>();

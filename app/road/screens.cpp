@@ -47,7 +47,10 @@ void AddNetworkWaitIndicator(engine::Runtime& rt, engine::SceneObject* controlle
 void AddWindowControllers(engine::SceneObject* controllers, bool gameScene) {
   auto* modal = controllers->AddComponent<TMBControllerModalWindow>();
   modal->windowProps = TMBControllerModalWindow::StandardWindowProps();
-  if (gameScene) controllers->AddComponent<TMBControllerFullScreenWindow>();
+  if (!gameScene) return;
+  // The table is read from Start on, after the object is built.
+  controllers->AddComponent<TMBControllerFullScreenWindow>()->windowProps =
+      TMBControllerFullScreenWindow::StandardWindowProps();
 }
 
 void AddFrameRateOverlays(engine::Runtime& rt) {

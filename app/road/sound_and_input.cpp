@@ -57,6 +57,9 @@ void InstallSoundAndAtlasSeams() {
 
   auto& atlas = TMBGlobalAtlasContainer::seams();
   atlas.readResourceIcons = [](const std::string& name) { return TMBNativeAtlas::ReadResourceIcons(name); };
+  atlas.readBundleIcons = [](const std::shared_ptr<engine::AssetBundle>& bundle, const std::string& name) {
+    return TMBNativeAtlas::ReadBundleIcons(bundle, name);
+  };
   atlas.useAssetBundles = [] { return TMBNativeAtlas::UseAssetBundles(); };
   atlas.loadBundle = LoadBundle;
   atlas.unloadBundleKeepAssets = [](const std::string& name) {

@@ -56,6 +56,17 @@ class TMBShopSetItemData {
   TMBTableDateTime endTime;
 };
 
+// Orders shop sets by their shop order, lowest first (the shop tabs sort the buyable sets with it).
+class SetComparer {
+ public:
+  int Compare(const TMBShopSetItemData* x, const TMBShopSetItemData* y) const {
+    return x->shop_order < y->shop_order ? -1 : (x->shop_order > y->shop_order ? 1 : 0);
+  }
+  bool operator()(const TMBShopSetItemData* x, const TMBShopSetItemData* y) const {
+    return Compare(x, y) < 0;
+  }
+};
+
 // Optional date-time attribute of the shop tables: absent or empty means not set.
 TMBTableDateTime TMBReadOptionalDateTime(const pugi::xml_attribute& attribute);
 

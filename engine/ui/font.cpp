@@ -185,10 +185,22 @@ std::shared_ptr<Font> Font::FromFiles(const std::string& regular_path, const std
   return f;
 }
 
+std::shared_ptr<Material> Font::CreateLabelMaterial() {
+  // A label font's material carries the outline and underlay features, switched off.
+  auto m = std::make_shared<Material>(Shader::Find("UI/Default"));
+  m->SetFloat(kOutlineWidth, 0);
+  m->SetColor(kOutlineColor, {0, 0, 0, 1});
+  m->SetFloat(kFaceDilate, 0);
+  m->SetColor(kUnderlayColor, {0, 0, 0, 0});
+  m->SetFloat(kUnderlayOffsetX, 0);
+  m->SetFloat(kUnderlayOffsetY, 0);
+  return m;
+}
+
 std::shared_ptr<Font> Font::Default() {
   static std::shared_ptr<Font> font = [] {
     std::shared_ptr<Font> f = FromFiles(kDefaultRegularFont, kDefaultBoldFont, 90);
-    if (f) f->set_material(std::make_shared<Material>(Shader::Find("UI/Default")));
+    if (f) f->set_material(CreateLabelMaterial());
     return f;
   }();
   return font;
@@ -217,7 +229,7 @@ std::shared_ptr<Font> Font::CreateDynamicFontFromOSFont(const std::vector<std::s
       fs::path bold = p.parent_path() / (p.stem().string() + "Bold" + p.extension().string());
       auto f = FromFiles(p.string(), fs::exists(bold, ec) ? bold.string() : std::string(), 90);
       if (f) {
-        f->set_material(std::make_shared<Material>(Shader::Find("UI/Default")));
+        f->set_material(CreateLabelMaterial());
         return f;
       }
     }

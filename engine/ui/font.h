@@ -51,6 +51,17 @@ class Font {
   const std::shared_ptr<Material>& material() const { return material_; }
   void set_material(std::shared_ptr<Material> m) { material_ = std::move(m); }
 
+  // Material properties and keywords of label fonts.
+  static constexpr const char* kOutlineWidth = "_OutlineWidth";
+  static constexpr const char* kOutlineColor = "_OutlineColor";
+  static constexpr const char* kFaceDilate = "_FaceDilate";
+  static constexpr const char* kUnderlayColor = "_UnderlayColor";
+  static constexpr const char* kUnderlayOffsetX = "_UnderlayOffsetX";
+  static constexpr const char* kUnderlayOffsetY = "_UnderlayOffsetY";
+  static constexpr const char* kOutlineOn = "OUTLINE_ON";
+  static constexpr const char* kUnderlayOn = "UNDERLAY_ON";
+  static std::shared_ptr<Material> CreateLabelMaterial();
+
   // The built-in default (NanumGothic); null only when the font files are missing.
   static std::shared_ptr<Font> Default();
   // A FreeType font from files; null when the regular file cannot be read. `bold_path` may be empty.

@@ -150,6 +150,12 @@ void RectTransform::ApplySelf() {
 }
 
 void RectTransform::Apply() {
+  // Set before it sits on an object (a template's fields): placed once it is attached.
+  if (!object_ptr()) {
+    pending_apply_ = true;
+    return;
+  }
+  pending_apply_ = false;
   ApplySelf();
   ApplyChildren();
 }

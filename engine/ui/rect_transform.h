@@ -24,6 +24,9 @@ enum class Edge { kLeft, kRight, kTop, kBottom };
 class RectTransform : public ComponentOf<RectTransform> {
  public:
   std::string TypeName() const override { return "RectTransform"; }
+  void Awake() override {
+    if (pending_apply_) Apply();
+  }
 
   // The rectangle of `object`, added when it has none.
   static RectTransform* Of(SceneObject& object);
@@ -87,6 +90,7 @@ class RectTransform : public ComponentOf<RectTransform> {
   Vector2 anchored_position_;
   Vector2 size_delta_{100, 100};
   bool driven_ = false;
+  bool pending_apply_ = false;
 };
 
 // Screen points (pixels, origin bottom left) against rectangles. `camera` is null for overlay canvases,

@@ -342,6 +342,8 @@ TEXTS = {
     "UIMenuMakeMoney": "돈 벌기",
     "NotImplementedYet": "아직 준비 중인 기능이에요.",
     "ProfileMemoEmpty": "아직 인사말이 없어요.",
+    # the full-screen windows' titles
+    "LuckyBoxTitle": "행운상자",
     # common titles and buttons
     "GlobalPopupTitle": "알림",
     "GlobalOKCancelTitle": "확인",

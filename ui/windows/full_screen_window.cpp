@@ -72,6 +72,15 @@ TMBControllerFullScreenWindow::TMBControllerFullScreenWindow() {
 TMBControllerFullScreenWindow::TMBControllerFullScreenWindow(const TMBControllerFullScreenWindow& o)
     : engine::ComponentOf<TMBControllerFullScreenWindow>(o), windowProps(o.windowProps) {}
 
+std::vector<TMBControllerFullScreenWindow::WindowProperty>
+TMBControllerFullScreenWindow::StandardWindowProps() {
+  std::vector<WindowProperty> props;
+  for (int i = 0; i <= static_cast<int>(Types::U2UGift); ++i)
+    props.push_back({static_cast<Types>(i), InstantiateTypes::Dynamic, ""});
+  props[static_cast<size_t>(Types::LuckyBox)].templatePath = "UI/FullScreen/LuckyBox";
+  return props;
+}
+
 void TMBControllerFullScreenWindow::Awake() {
   _instance = this;
   if (TMBGlobalEventRouter* r = Router()) {

@@ -90,6 +90,8 @@ class TMBControllerFullScreenWindow : public engine::ComponentOf<TMBControllerFu
   TMBControllerFullScreenWindow(const TMBControllerFullScreenWindow& o);
 
   static TMBControllerFullScreenWindow* instance() { return _instance.get(); }
+  // One entry a type, in type order; the types whose screens exist name their templates.
+  static std::vector<WindowProperty> StandardWindowProps();
 
   void Awake() override;
   void Start() override;

@@ -1,6 +1,10 @@
 #include "ui/windows/kiln_ui.h"
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <regex>
+#include <tuple>
 
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
@@ -9,6 +13,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 
 namespace tmb {
@@ -215,6 +220,70 @@ std::shared_ptr<ui::Font> TMBKilnUI::ResolveFont(const std::shared_ptr<ui::Font>
   return font;
 }
 
+namespace {
+
+// A made style: the base it was made from (held weakly, so a gone base never matches a new one at the
+// same address) and the material itself.
+struct KilnStyledMaterial {
+  std::weak_ptr<engine::Material> base;
+  std::shared_ptr<engine::Material> material;
+};
+using KilnStyleKey = std::tuple<const engine::Material*, float, float, float, float, float, float>;
+
+std::map<KilnStyleKey, KilnStyledMaterial>& KilnTextOutlines() {
+  static std::map<KilnStyleKey, KilnStyledMaterial> m;
+  return m;
+}
+std::map<KilnStyleKey, KilnStyledMaterial>& KilnTextUnderlays() {
+  static std::map<KilnStyleKey, KilnStyledMaterial> m;
+  return m;
+}
+
+std::shared_ptr<engine::Material> KilnStyled(std::map<KilnStyleKey, KilnStyledMaterial>& cache,
+                                             const std::shared_ptr<engine::Material>& base, KilnStyleKey key,
+                                             const std::function<void(engine::Material&)>& style) {
+  auto it = cache.find(key);
+  if (it != cache.end() && !it->second.base.expired() && it->second.material) return it->second.material;
+  auto made = std::make_shared<engine::Material>(*base);
+  style(*made);
+  cache[key] = {base, made};
+  return made;
+}
+
+}  // namespace
+
+void TMBKilnUI::ApplyTextOutline(ui::Text* label, engine::Color color, float width) {
+  const std::shared_ptr<ui::Font>& font = label ? label->font() : nullptr;
+  const std::shared_ptr<engine::Material>& base = font ? font->material() : nullptr;
+  if (!base || !base->HasProperty(ui::Font::kOutlineWidth)) return;
+  KilnStyleKey key{base.get(), color.r, color.g, color.b, color.a, width, 0};
+  label->set_material(KilnStyled(KilnTextOutlines(), base, key, [&](engine::Material& m) {
+    m.SetColor(ui::Font::kOutlineColor, color);
+    m.SetFloat(ui::Font::kOutlineWidth, width);
+    m.SetFloat(ui::Font::kFaceDilate, width);
+    m.EnableKeyword(ui::Font::kOutlineOn);
+  }));
+}
+
+void TMBKilnUI::ApplyTextUnderlay(ui::Text* label, engine::Color color, Vector2 offset) {
+  if (!label || color.a == 0) return;
+  // The label's current material, so an underlay after an outline keeps the outline.
+  std::shared_ptr<engine::Material> base = label->material();
+  if (!base && label->font()) base = label->font()->material();
+  if (!base || !base->HasProperty(ui::Font::kUnderlayColor)) return;
+  KilnStyleKey key{base.get(), color.r, color.g, color.b, color.a, offset.x, offset.y};
+  label->set_material(KilnStyled(KilnTextUnderlays(), base, key, [&](engine::Material& m) {
+    m.SetColor(ui::Font::kUnderlayColor, color);
+    m.SetFloat(ui::Font::kUnderlayOffsetX, offset.x);
+    m.SetFloat(ui::Font::kUnderlayOffsetY, offset.y);
+    m.EnableKeyword(ui::Font::kUnderlayOn);
+  }));
+}
+
+size_t TMBKilnUI::StyledMaterialCount() {
+  return KilnTextOutlines().size() + KilnTextUnderlays().size();
+}
+
 std::string TMBKilnUI::PreprocessText(std::string_view text) {
   if (text.empty()) return std::string(text);
   static const std::regex run(R"(\S+)");
@@ -255,6 +324,56 @@ std::string TMBKilnUI::ConvertColorMarkup(std::string_view message) {
   out.append(in, last, std::string::npos);
   for (; open > 0; --open) out += "</color>";
   return out;
+}
+
+// ---- lists ----
+
+ui::ScrollRect* TMBKilnUI::HorizontalList(ui::RectTransform* canvas, float width, float height) {
+  if (!canvas) return nullptr;
+  ui::RectTransform* viewport = Rect(&canvas->object(), "Viewport", {0, 0}, {width, height});
+  viewport->object().AddComponent<ui::RectMask2D>();
+  ui::RectTransform* content = Rect(&viewport->object(), "Content", {0, 0}, {width, height});
+  content->Set({0, 1}, {0, 1}, {0, 1}, {0, 0}, {width, height});
+  auto* list = viewport->object().AddComponent<ui::ScrollRect>();
+  list->set_viewport(viewport);
+  list->set_content(content);
+  list->set_scroll_sensitivity(0);
+  list->set_horizontal(true);
+  list->set_vertical(false);
+  list->set_movement_type(ui::MovementType::kElastic);
+  return list;
+}
+
+std::function<void()> TMBKilnUI::BindListFades(ui::ScrollRect* list) {
+  ui::RectTransform* viewport = list ? list->viewport() : nullptr;
+  SceneObject* fades = viewport ? viewport->object().FindChild("ListScrollFades") : nullptr;
+  if (!fades) return nullptr;
+  engine::ObjectRef<ui::ScrollRect> listRef(list);
+  engine::ObjectRef<SceneObject> top(fades->FindChild("Top")), bottom(fades->FindChild("Bottom")),
+      left(fades->FindChild("Left")), right(fades->FindChild("Right"));
+  auto step = [listRef, top, bottom, left, right] {
+    ui::ScrollRect* l = listRef.get();
+    ui::RectTransform* vp = l ? l->viewport() : nullptr;
+    ui::RectTransform* content = l ? l->content() : nullptr;
+    if (!vp || !content) return;
+    const engine::Rect v = vp->rect();
+    const engine::Rect c = content->rect();
+    const engine::Matrix4x4 toViewport =
+        vp->transform().world_to_local_matrix() * content->transform().local_to_world_matrix();
+    const engine::Vector3 lo = toViewport.MultiplyPoint3x4({c.xMin(), c.yMin(), 0});
+    const engine::Vector3 hi = toViewport.MultiplyPoint3x4({c.xMax(), c.yMax(), 0});
+    constexpr float kThreshold = 5;
+    auto show = [](const engine::ObjectRef<SceneObject>& o, bool on) {
+      if (SceneObject* f = o.get(); f && f->active_self() != on) f->SetActive(on);
+    };
+    show(top, hi.y - (v.y + v.height) > kThreshold);
+    show(bottom, v.y - lo.y > kThreshold);
+    show(left, v.x - lo.x > kThreshold && l->horizontal());
+    show(right, hi.x - (v.x + v.width) > kThreshold && l->horizontal());
+  };
+  list->on_value_changed().AddListener([step](Vector2) { step(); });
+  step();
+  return step;
 }
 
 }  // namespace tmb

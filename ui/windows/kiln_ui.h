@@ -25,6 +25,7 @@ class Canvas;
 class Image;
 class Button;
 class Graphic;
+class ScrollRect;
 }  // namespace ui
 }  // namespace engine
 
@@ -73,8 +74,19 @@ class TMBKilnUI {
   static std::shared_ptr<engine::ui::Font> ResolveFont(const std::shared_ptr<engine::ui::Font>& font);
   static void WrapLocalizedWords(engine::ui::Text* label, float lineHeight);
   static std::string ConvertColorMarkup(std::string_view message);
+  // Outline from the label font's material, underlay on top of the label's current one; each style is
+  // made once per (material, colour, width or offset) and shared by every label that asks for it.
+  static void ApplyTextOutline(engine::ui::Text* label, engine::Color color, float width);
+  static void ApplyTextUnderlay(engine::ui::Text* label, engine::Color color, engine::Vector2 offset);
+  static size_t StyledMaterialCount();
   // The label preprocessor: every run of non-white-space wrapped in <nobr>.
   static std::string PreprocessText(std::string_view text);
+
+  // ---- lists ----
+  static engine::ui::ScrollRect* HorizontalList(engine::ui::RectTransform* canvas, float width, float height);
+  // The edge fades of a list ("ListScrollFades" under its viewport); the returned step is run again
+  // whenever the content changes. None without the fades object.
+  static std::function<void()> BindListFades(engine::ui::ScrollRect* list);
 
   static std::string ShopCurrencyRegion(bool gems) { return gems ? "Shop_Gem" : "Inte_Money"; }
 

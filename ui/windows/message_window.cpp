@@ -121,6 +121,7 @@ void TMBKilnUIMessageWindow::Build() {
   } else {
     heading = titleLabel;
     TMBKilnUI::ApplyFont(titleLabel, messageFont);
+    TMBKilnUI::ApplyTextUnderlay(titleLabel, titleShadowColor, titleShadowOffset);
     // Authored titles and button captions are keys of the text table.
     titleLabel->set_text(TMBLocalization::Get(title));
     if (ShowMessageBody()) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/bundles/asset_bundle.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "ui/windows/kiln_ui.h"
@@ -150,6 +151,26 @@ TMBNativeAtlas::SpriteSource TMBNativeAtlas::ReadResourceIcons(const std::string
   std::string path = "UI/Atlas/Icon/" + atlasName;
   if (!FindAtlas(path)) return {};
   return [path](const std::string& name) { return CreateSprite(path, name, false); };
+}
+
+TMBNativeAtlas::SpriteSource TMBNativeAtlas::ReadBundleIcons(
+    const std::shared_ptr<engine::AssetBundle>& bundle, const std::string& atlasName) {
+  if (!bundle) return {};
+  auto text = bundle->LoadAsset<engine::TextAsset>(BundleCatalogAsset);
+  if (!text) return {};
+  std::optional<std::vector<Atlas>> catalog = ParseCatalog(text->text());
+  if (!catalog) return {};
+  const std::string path = "UI/Atlas/Icon/" + atlasName;
+  for (Atlas& atlas : *catalog) {
+    if (atlas.path != path || atlas.bundleTexture.empty()) continue;
+    std::shared_ptr<engine::Texture> texture = bundle->LoadAsset<engine::Texture>(atlas.bundleTexture);
+    if (!texture) continue;
+    // The source holds its atlas record and the texture, so the sprites outlive the bundle.
+    auto held = std::make_shared<Atlas>(std::move(atlas));
+    return
+        [held, texture](const std::string& name) { return CreateRegionSprite(*held, texture, name, false); };
+  }
+  return {};
 }
 
 bool TMBNativeAtlas::FindRegion(const std::string& atlasPath, const std::string& name, Region* region) {

@@ -60,6 +60,11 @@ class TMBNativeAtlas {
                                                             const std::string& name, bool sliced);
   static bool TryGetRegion(Atlas& atlas, const std::string& name, Region* region);
   static SpriteSource ReadResourceIcons(const std::string& atlasName);
+  // Icons of an atlas that came in a bundle, from the bundle's own catalogue (not merged into the
+  // application's); none when the bundle holds no usable atlas of that name.
+  static SpriteSource ReadBundleIcons(const std::shared_ptr<engine::AssetBundle>& bundle,
+                                      const std::string& atlasName);
+  static constexpr const char* BundleCatalogAsset = "tmb-native-atlas-regions";
 
   static void ApplyOriginalSpriteSize(engine::ui::Image* image, const std::string& atlasPath,
                                       const std::string& name, engine::Vector2 authoredPosition,

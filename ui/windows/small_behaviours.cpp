@@ -5,7 +5,10 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "data/state/friend_property.h"
+#include "data/state/user_info.h"
 #include "engine/time.h"
+#include "ui/windows/window_frame.h"
 #include "ui/windows/window_services.h"
 
 namespace tmb {
@@ -16,7 +19,12 @@ using engine::Vector3;
 // ---- TMBUIObjectPool ----
 
 void TMBUIObjectPool::Start() {
-  for (SceneObject* child : object().children()) _pooledObjects.push_back(child);
+  for (SceneObject* child : object().children()) {
+    _pooledObjects.push_back(child);
+    // Frames build their surface once, here, rather than on the first borrower's frame.
+    if (auto* frame = child->GetComponent<TMBUIWindowFrame>()) frame->Prepare();
+    if (child->active_self()) child->SetActive(false);
+  }
 }
 
 void TMBUIObjectPool::OnDestroy() {
@@ -28,6 +36,18 @@ void TMBUIObjectPool::Pool(SceneObject* o) {
   if (o->parent() != &object()) o->SetParent(&object(), false);
   o->SetActive(false);
   _pooledObjects.push_back(o);
+}
+
+// ---- TMBUINpcSceneSwitcher ----
+
+void TMBUINpcSceneSwitcher::OnEnable() {
+  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
+  TMBGlobalUserInfo* user = binder ? binder->UserInfo() : nullptr;
+  const bool npc = user && TMBFriendProperty::IsNPC(user->SceneInfo.KakaoId());
+  for (const auto& o : activesOnTambletNpcScene)
+    if (SceneObject* s = o.get()) s->SetActive(npc);
+  for (const auto& o : inactivesOnTambletNpcScene)
+    if (SceneObject* s = o.get()) s->SetActive(!npc);
 }
 
 // ---- TMBUISlideInOut ----

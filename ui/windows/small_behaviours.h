@@ -127,6 +127,15 @@ class TMBUIDisableCollider : public engine::ComponentOf<TMBUIDisableCollider> {
   bool registered = false;
 };
 
+// Adapts a screen to the house of a non-player character: one set of objects shows there, the other
+// in every other house.
+class TMBUINpcSceneSwitcher : public engine::ComponentOf<TMBUINpcSceneSwitcher> {
+ public:
+  std::string TypeName() const override { return "TMBUINpcSceneSwitcher"; }
+  void OnEnable() override;
+  std::vector<engine::ObjectRef<engine::SceneObject>> activesOnTambletNpcScene, inactivesOnTambletNpcScene;
+};
+
 class TMBUITabInfo {
  public:
   int32_t index = 0;

@@ -3,8 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/component_registry.h"
+#include "engine/ui/rect_transform.h"
+#include "ui/windows/full_screen_frame.h"
 #include "ui/windows/full_screen_window.h"
+#include "ui/windows/kiln_full_screen_window.h"
+#include "ui/windows/small_behaviours.h"
 #include "ui/windows/standard_dialogs.h"
+#include "ui/windows/window_frame.h"
 
 namespace tmb {
 
@@ -70,6 +75,33 @@ bool SetMessageWindowField(TMBKilnUIMessageWindow& w, std::string_view field, co
   return true;
 }
 
+// Placement of a template's rectangle: the five values of the engine's rectangle.
+bool SetRectField(engine::ui::RectTransform& r, std::string_view f, const nlohmann::json& v) {
+  engine::Vector2 p;
+  if (!ReadVector2(v, &p)) return false;
+  if (f == "anchorMin") return (r.set_anchor_min(p), true);
+  if (f == "anchorMax") return (r.set_anchor_max(p), true);
+  if (f == "pivot") return (r.set_pivot(p), true);
+  if (f == "anchoredPosition") return (r.set_anchored_position(p), true);
+  if (f == "sizeDelta") return (r.set_size_delta(p), true);
+  return false;
+}
+
+bool ReadButtons(const nlohmann::json& v, std::vector<TMBUIFullScreenWindowBase::ButtonInfo>* out) {
+  if (!v.is_array()) return false;
+  out->clear();
+  for (const auto& b : v) {
+    if (!b.is_object()) return false;
+    TMBUIFullScreenWindowBase::ButtonInfo info;
+    if (auto t = b.find("buttonText"); t != b.end() && t->is_string())
+      info.buttonText = t->get<std::string>();
+    if (auto f = b.find("functionName"); f != b.end() && f->is_string())
+      info.functionName = f->get<std::string>();
+    out->push_back(std::move(info));
+  }
+  return true;
+}
+
 template <typename T>
 void RegisterMessageWindow(const char* name) {
   engine::ComponentRegistry::Default().Register<T>(
@@ -109,6 +141,38 @@ void RegisterWindowComponents() {
           return (w.titleIconSpriteName = v.get<std::string>(), true);
         if (f == "showTopCloseButton" && v.is_boolean()) return (w.showTopCloseButton = v.get<bool>(), true);
         if (f == "destroyOnClose" && v.is_boolean()) return (w.destroyOnClose = v.get<bool>(), true);
+        return false;
+      });
+
+  auto& registry = engine::ComponentRegistry::Default();
+  if (!registry.Has("RectTransform"))
+    registry.Register<engine::ui::RectTransform>("RectTransform", SetRectField);
+  registry.Register<TMBFullScreenFrame>(
+      "TMBFullScreenFrame", [](TMBFullScreenFrame& c, std::string_view f, const nlohmann::json& v) {
+        if (!v.is_number()) return false;
+        if (f == "footerButtonSpacing") return (c.footerButtonSpacing = v.get<float>(), true);
+        if (f == "twoFooterButtonSpacing") return (c.twoFooterButtonSpacing = v.get<float>(), true);
+        return false;
+      });
+  registry.Register<TMBPooledFrameLayout>(
+      "TMBPooledFrameLayout", [](TMBPooledFrameLayout& c, std::string_view f, const nlohmann::json& v) {
+        if (!v.is_number()) return false;
+        if (f == "twoActionSpacing") return (c.twoActionSpacing = v.get<float>(), true);
+        if (f == "threeActionSpacing") return (c.threeActionSpacing = v.get<float>(), true);
+        return false;
+      });
+  registry.Register<TMBCatalogPageControls>("TMBCatalogPageControls");
+  registry.Register<TMBCatalogWindowFrame>("TMBCatalogWindowFrame");
+  registry.Register<TMBUIObjectPool>("TMBUIObjectPool");
+  registry.Register<TMBUIWindowFrame>("TMBUIWindowFrame");
+  registry.Register<TMBKilnUIFullScreenWindowPlain>(
+      "TMBKilnUIFullScreenWindowPlain",
+      [](TMBKilnUIFullScreenWindowPlain& w, std::string_view f, const nlohmann::json& v) {
+        if (f == "title" && v.is_string()) return (w.title = v.get<std::string>(), true);
+        if (f == "titleIconSpriteName" && v.is_string())
+          return (w.titleIconSpriteName = v.get<std::string>(), true);
+        if (f == "showTopCloseButton" && v.is_boolean()) return (w.showTopCloseButton = v.get<bool>(), true);
+        if (f == "buttons") return ReadButtons(v, &w.buttons);
         return false;
       });
 }

@@ -3,13 +3,21 @@
 #include <cmath>
 
 #include "core/text.h"
+#include "core/ui_binder.h"
+#include "engine/camera.h"
+#include "engine/log.h"
+#include "engine/object_template.h"
 #include "engine/time.h"
+#include "engine/transform.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "ui/windows/full_screen_frame.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
+#include "ui/windows/small_behaviours.h"
 
 namespace tmb {
 
@@ -38,53 +46,65 @@ std::string TMBUIWindowFrame::FormatLabel(const std::string& label) {
 }
 
 void TMBUIWindowFrame::Prepare() {
-  if (surface) return;
+  if (layout) return;
   if (!font) font = ui::Font::Default();
-  ui::RectTransform* s = ui::RectTransform::Create("NativeFrame", &object());
-  s->object().SetLayerRecursively(object().layer());
-  TMBKilnUI::Stretch(s);
-  surface = s;
-  SceneObject* so = &s->object();
+  SceneObject* so = engine::ObjectTemplate::Instantiate(PooledFrameTemplate, &object(), false);
+  TMBPooledFrameLayout* l = so ? so->GetComponent<TMBPooledFrameLayout>() : nullptr;
+  if (!l) {
+    engine::Log::Warning(std::string("Window frame template missing: ") + PooledFrameTemplate);
+    if (so) so->Destroy();
+    return;
+  }
+  layout = l;
+  so->set_name("NativeFrame");
+  so->SetLayerRecursively(object().layer());
+  surface = ui::RectTransform::Of(*so);
+  canvas = so->GetComponent<ui::Canvas>();
 
-  border = TMBKilnUI::Image(s, Sprite("TMB_PopUp", "PopUp_Bg01", true), engine::Color::white(), false);
-  ui::RectTransform* headingRect = TMBKilnUI::Rect(so, "Heading", {0, 380}, {400, 50});
-  heading = TMBKilnUI::Text(headingRect, font, "", 30, engine::Color::white(), ui::TextAnchor::kMiddleCenter);
-  ui::RectTransform* iconRect = TMBKilnUI::Rect(so, "Icon", {-230, 380}, {60, 60});
-  icon = TMBKilnUI::Image(iconRect, nullptr, engine::Color::white(), false);
+  border = l->border.get();
+  if (border) border->set_sprite(Sprite("TMB_PopUp", "PopUp_Bg01", true));
+  heading = l->heading.get();
+  icon = l->icon.get();
+  close = l->close.get();
+  for (const auto& a : l->actions) actions.push_back(a);
+  for (const auto& t : l->labels) labels.push_back(t);
+  for (const auto& h : l->highlights) highlights.push_back(h);
+  highlightStartedAt.assign(highlights.size(), {0, 0});
+  actionPositions.assign(actions.size(), {0, 0});
+
+  if (heading) TMBKilnUI::ApplyFont(heading.get(), font);
   engine::ObjectRef<TMBUIWindowFrame> self(this);
-  close = TMBKilnUI::CreateHeaderClose(
-      so, {280, 380}, TMBKilnUI::HeaderCloseSize,
-      [self] {
-        if (self) self->Send("OnClickClose");
-      },
-      true);
+  if (close) {
+    TMBKilnUI::StyleHeaderClose(close.get(), true);
+    close->on_click().AddListener([self] {
+      if (self) self->Send("OnClickClose");
+    });
+  }
 
   auto highlightSprite = Sprite("TMB_PopUp", "PopUp_Btn01_Fx", false);
   auto disabledSprite = Sprite("TMB_PopUp", "PopUp_Btn01_disable", false);
-  for (int i = 0; i < kActionCount; ++i) {
-    Vector2 at{0, -360};
-    ui::RectTransform* hRect = TMBKilnUI::Rect(so, "Highlight" + std::to_string(i), at, {200, 80});
-    ui::Image* h = TMBKilnUI::Image(hRect, highlightSprite, engine::Color::white(), false);
-    h->set_enabled(false);
-    ui::RectTransform* aRect = TMBKilnUI::Rect(so, "Action" + std::to_string(i), at, {180, 64});
-    ui::Image* aImage = TMBKilnUI::Image(aRect, nullptr, engine::Color::white(), true);
-    ui::Button* action = TMBKilnUI::Button(
-        aImage,
-        [self, i] {
-          // Looked up at click time: the borrower may have changed the buttons.
-          if (self && i < static_cast<int>(self->buttons.size()))
-            self->Send(self->buttons[static_cast<size_t>(i)].functionName);
-        },
-        nullptr, nullptr);
-    TMBKilnUI::ApplyButtonSprites(action, nullptr, nullptr, disabledSprite);
-    ui::RectTransform* lRect = ui::RectTransform::Create("Label", &aRect->object());
-    TMBKilnUI::Stretch(lRect);
-    labels.push_back(
-        TMBKilnUI::Text(lRect, font, "", 26, engine::Color::white(), ui::TextAnchor::kMiddleCenter));
-    actions.push_back(action);
-    highlights.push_back(h);
-    highlightStartedAt.push_back({0, 0});
-    actionPositions.push_back(at);
+  // The normal and pressed looks are those of the list footer button.
+  std::shared_ptr<engine::Sprite> normalSprite, pressedSprite;
+  if (SceneObject* t = engine::ObjectTemplate::Instantiate(FooterButtonTemplate, &object(), false)) {
+    if (ui::Button* b = t->GetComponentInChildren<ui::Button>(true)) {
+      if (ui::Image* image = b->image()) normalSprite = image->sprite();
+      pressedSprite = b->sprite_state().pressed_sprite;
+    }
+    t->Destroy();
+  }
+  for (size_t i = 0; i < actions.size(); ++i) {
+    ui::Button* action = actions[i].get();
+    if (!action) continue;
+    actionPositions[i] = ui::RectTransform::Of(action->object())->anchored_position();
+    if (i < highlights.size())
+      if (ui::Image* h = highlights[i].get()) h->set_sprite(highlightSprite);
+    if (i < labels.size())
+      if (ui::Text* label = labels[i].get()) TMBKilnUI::ApplyFont(label, font);
+    TMBKilnUI::ApplyButtonSprites(action, normalSprite, pressedSprite, disabledSprite);
+    action->on_click().AddListener([self, i] {
+      // Looked up at click time: the borrower may have changed the buttons.
+      if (self && i < self->buttons.size()) self->Send(self->buttons[i].functionName);
+    });
   }
 }
 
@@ -107,26 +127,32 @@ void TMBUIWindowFrame::Apply() {
   }
   int count = static_cast<int>(buttons.size());
   if (count > static_cast<int>(actions.size())) count = 0;
-  float spacing = count == 2 ? kTwoActionSpacing : kThreeActionSpacing;
+  const float two = layout ? layout->twoActionSpacing : kTwoActionSpacing;
+  const float three = layout ? layout->threeActionSpacing : kThreeActionSpacing;
+  float spacing = count == 2 ? two : three;
   for (int i = 0; i < static_cast<int>(actions.size()); ++i) {
     ui::Button* a = actions[static_cast<size_t>(i)].get();
     if (!a) continue;
     a->object().SetActive(i < count);
-    if (ui::Image* h = highlights[static_cast<size_t>(i)].get()) h->set_enabled(false);
+    if (static_cast<size_t>(i) < highlights.size())
+      if (ui::Image* h = highlights[static_cast<size_t>(i)].get()) h->set_enabled(false);
     if (i >= count) continue;
     a->set_interactable(true);
     if (auto* g = a->target_graphic()) g->set_raycast_target(true);
     Vector2 p = actionPositions[static_cast<size_t>(i)] +
                 Vector2{spacing * (static_cast<float>(i) - static_cast<float>(count - 1) / 2.0f), 0};
     ui::RectTransform::Of(a->object())->set_anchored_position(p);
-    if (ui::Text* l = labels[static_cast<size_t>(i)].get())
-      l->set_text(FormatLabel(buttons[static_cast<size_t>(i)].buttonText));
+    if (static_cast<size_t>(i) < labels.size())
+      if (ui::Text* l = labels[static_cast<size_t>(i)].get())
+        l->set_text(FormatLabel(buttons[static_cast<size_t>(i)].buttonText));
   }
 }
 
 void TMBUIWindowFrame::Attach(SceneObject* owner, ui::RectTransform* overlay) {
   receiver = owner;
   Prepare();
+  if (!surface) return;
+  if (canvas) canvas->set_world_camera(nullptr);
   if (overlay) {
     surface->object().SetParent(&overlay->object(), false);
     surface->object().SetSiblingIndex(0);
@@ -135,8 +161,41 @@ void TMBUIWindowFrame::Attach(SceneObject* owner, ui::RectTransform* overlay) {
   Apply();
 }
 
+void TMBUIWindowFrame::Attach(SceneObject* owner, engine::Transform* anchor, engine::Camera* camera,
+                              engine::Rect bounds) {
+  receiver = owner;
+  target = anchor ? &anchor->object() : nullptr;
+  Prepare();
+  if (!surface) return;
+  TMBKilnUI::EnsureEventSystem();
+  if (canvas) canvas->set_world_camera(camera);
+  surface->set_anchors({0.5f, 0.5f}, {0.5f, 0.5f});
+  surface->transform().set_local_position({bounds.x + bounds.width / 2, bounds.y + bounds.height / 2, 0});
+  surface->set_size_delta({bounds.width, bounds.height});
+  Follow();
+  Apply();
+}
+
+void TMBUIWindowFrame::Follow() {
+  SceneObject* o = target.get();
+  if (!o) return;
+  engine::Transform* t = &o->transform();
+  engine::Transform& self = transform();
+  self.set_position(t->position());
+  self.set_rotation(t->rotation());
+  const engine::Vector3 s = t->lossy_scale();
+  const engine::Vector3 p = self.parent() ? self.parent()->lossy_scale() : engine::Vector3::one();
+  auto div = [](float a, float b) { return b != 0 ? a / b : a; };
+  self.set_local_scale({div(s.x, p.x), div(s.y, p.y), div(s.z, p.z)});
+}
+
+void TMBUIWindowFrame::LateUpdate() {
+  Follow();
+}
+
 void TMBUIWindowFrame::Detach() {
   receiver.reset();
+  target.reset();
   if (surface && surface->object().parent() != &object()) surface->object().SetParent(&object(), true);
 }
 
@@ -193,6 +252,48 @@ void TMBUIWindowFrame::Update() {
     h->set_color({1, 1, 1, 1 - t});
     h->transform().set_local_scale({1 + 0.3f * u, 1 + 0.3f * u, 1 + u});
   }
+}
+
+}  // namespace tmb
+
+namespace tmb {
+
+// ---- TMBUIWindowFrameAttacher ----
+
+void TMBUIWindowFrameAttacher::OnEnable() {
+  TMBUIObjectPool* pool = TMBUIObjectPool::instance();
+  SceneObject* anchor = target.get();
+  if (!pool || !anchor) return;
+  TMBUIWindowFrame* frame = pool->Get<TMBUIWindowFrame>();
+  if (!frame) return;
+  frame_ = frame;
+  frame->title = title;
+  frame->titleIconSpriteName = titleIconSpriteName;
+  frame->showTopCloseButton = showTopCloseButton;
+  frame->buttons = buttons;
+  TMBUIBinder* binder = TMBUIBinder::instance();
+  engine::Camera* camera = binder ? binder->camera() : nullptr;
+  if (auto* c = object().GetComponent<ui::Canvas>(); c && camera) {
+    c->set_world_camera(camera);
+    // In front of the camera at half its depth range, so the frame is neither clipped nor hidden.
+    const engine::Transform& ct = camera->transform();
+    const engine::Vector3 forward = ct.forward();
+    const float along = engine::Vector3::Dot(transform().position() - ct.position(), forward);
+    transform().set_position(transform().position() + forward * (camera->far_clip_plane() / 2 - along));
+  }
+  engine::Rect bounds{-320, -429, 640, 858};
+  if (auto* r = anchor->GetComponent<ui::RectTransform>()) bounds = r->rect();
+  frame->Attach(&object(), &anchor->transform(), camera, bounds);
+  object().SendMessage("OnWindowFrameAttached");
+}
+
+void TMBUIWindowFrameAttacher::OnDisable() {
+  TMBUIWindowFrame* frame = frame_.get();
+  if (!frame) return;
+  object().SendMessage("OnWindowFrameDetached");
+  frame->Detach();
+  if (TMBUIObjectPool* pool = TMBUIObjectPool::instance()) pool->Pool(&frame->object());
+  frame_.reset();
 }
 
 }  // namespace tmb

@@ -15,7 +15,13 @@
 #include "engine/scene_object.h"
 #include "engine/ui/font.h"
 
+namespace engine {
+class Camera;
+class Transform;
+}  // namespace engine
+
 namespace engine::ui {
+class Canvas;
 class RectTransform;
 class Text;
 class Button;
@@ -23,6 +29,8 @@ class Image;
 }  // namespace engine::ui
 
 namespace tmb {
+
+class TMBPooledFrameLayout;
 
 class TMBUIWindowFrame : public engine::ComponentOf<TMBUIWindowFrame> {
  public:
@@ -33,6 +41,8 @@ class TMBUIWindowFrame : public engine::ComponentOf<TMBUIWindowFrame> {
   static constexpr int kActionCount = 3;
   static constexpr float kTwoActionSpacing = 236;
   static constexpr float kThreeActionSpacing = 189;
+  static constexpr const char* PooledFrameTemplate = "Prefabs/UI/KilnUI/PooledWindowFrame";
+  static constexpr const char* FooterButtonTemplate = "Prefabs/UI/KilnUI/ClassicListFooterButton";
 
   TMBUIWindowFrame() = default;
   // A copy is a new frame: it builds its own surface.
@@ -42,6 +52,11 @@ class TMBUIWindowFrame : public engine::ComponentOf<TMBUIWindowFrame> {
   void Prepare();
   // Screen placement: the surface goes under the overlay, behind its other children.
   void Attach(engine::SceneObject* owner, engine::ui::RectTransform* overlay);
+  // World placement: the frame follows the anchor, drawn through the camera, over the bounds.
+  void Attach(engine::SceneObject* owner, engine::Transform* anchor, engine::Camera* camera,
+              engine::Rect bounds);
+  void Follow();
+  void LateUpdate() override;
   void Detach();
   void SetTitle(const std::string& value);
   static std::string FormatLabel(const std::string& label);
@@ -56,6 +71,9 @@ class TMBUIWindowFrame : public engine::ComponentOf<TMBUIWindowFrame> {
   engine::ui::Image* Highlight(int index) const;
   engine::ui::Image* Border() const { return border.get(); }
   engine::ui::RectTransform* Surface() const { return surface.get(); }
+  TMBPooledFrameLayout* Layout() const { return layout.get(); }
+  engine::SceneObject* Receiver() const { return receiver.get(); }
+  engine::SceneObject* Target() const { return target.get(); }
 
   std::string titleIconSpriteName;
   std::string title;
@@ -68,7 +86,9 @@ class TMBUIWindowFrame : public engine::ComponentOf<TMBUIWindowFrame> {
   std::shared_ptr<engine::Sprite> Sprite(const std::string& atlas, const std::string& region, bool sliced);
 
   std::vector<std::shared_ptr<engine::Sprite>> sprites;
+  engine::ObjectRef<TMBPooledFrameLayout> layout;
   engine::ObjectRef<engine::ui::RectTransform> surface;
+  engine::ObjectRef<engine::ui::Canvas> canvas;
   engine::ObjectRef<engine::ui::Text> heading;
   engine::ObjectRef<engine::ui::Image> icon, border;
   engine::ObjectRef<engine::ui::Button> close;
@@ -78,7 +98,27 @@ class TMBUIWindowFrame : public engine::ComponentOf<TMBUIWindowFrame> {
   std::vector<engine::Vector2> highlightStartedAt;  // game time, unscaled time
   std::vector<engine::Vector2> actionPositions;
   engine::ObjectRef<engine::SceneObject> receiver;
+  engine::ObjectRef<engine::SceneObject> target;
   std::string currentIcon;
+};
+
+// Borrows a frame from the object pool while its object is enabled and lays it over its anchor in the
+// world, seen through the interface camera.
+class TMBUIWindowFrameAttacher : public engine::ComponentOf<TMBUIWindowFrameAttacher> {
+ public:
+  std::string TypeName() const override { return "TMBUIWindowFrameAttacher"; }
+  void OnEnable() override;
+  void OnDisable() override;
+  TMBUIWindowFrame* Frame() const { return frame_.get(); }
+
+  engine::ObjectRef<engine::SceneObject> target;
+  std::string titleIconSpriteName;
+  std::string title;
+  bool showTopCloseButton = true;
+  std::vector<TMBUIWindowFrame::ButtonInfo> buttons;
+
+ private:
+  engine::ObjectRef<TMBUIWindowFrame> frame_;
 };
 
 }  // namespace tmb

@@ -1,5 +1,8 @@
 #include "ui/windows/window_frame.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +48,12 @@ class WindowFrame : public WindowTest {
         {"path": "UI/Atlas/TMB_Quest", "texture": "UI/Atlas/Q", "regions": [{"name": "Quest_TitleIcon", "width": 8, "height": 8}]},
         {"path": "UI/Atlas/TMB_Pig", "texture": "UI/Atlas/Q", "regions": [{"name": "Pig_Face", "width": 8, "height": 8}]}]})");
     WriteResource("UI/Atlas/Q.asset.json", R"({"type": "texture", "width": 64, "height": 64})");
+    // The game's own frame template, beside the test's atlases.
+    for (const char* name : {"PooledWindowFrame", "ClassicListFooterButton"}) {
+      const std::string path = std::string("Prefabs/UI/KilnUI/") + name + ".template.json";
+      std::ifstream in(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources" / path);
+      WriteResource(path, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
   }
   TMBUIWindowFrame* MakeFrame(engine::SceneObject* parent = nullptr) {
     return rt.CreateObject("Frame", parent)->AddComponent<TMBUIWindowFrame>();
