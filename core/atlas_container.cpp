@@ -15,8 +15,7 @@ namespace {
 using A = TMBGlobalAtlasContainer;
 const TMBSeamRegistration kAtlasSeams[] = {
     {"TMBGlobalAtlasContainer.readResourceIcons", TMBSeamIsSet(&A::seams, &A::Seams::readResourceIcons)},
-    {"TMBGlobalAtlasContainer.readBundleIcons", TMBSeamIsSet(&A::seams, &A::Seams::readBundleIcons),
-     "the bundles' icon reader comes with the HUD issue's bundle icons; built-in atlases serve meanwhile"},
+    {"TMBGlobalAtlasContainer.readBundleIcons", TMBSeamIsSet(&A::seams, &A::Seams::readBundleIcons)},
     {"TMBGlobalAtlasContainer.useAssetBundles", TMBSeamIsSet(&A::seams, &A::Seams::useAssetBundles)},
     {"TMBGlobalAtlasContainer.loadBundle", TMBSeamIsSet(&A::seams, &A::Seams::loadBundle)},
     {"TMBGlobalAtlasContainer.unloadBundleKeepAssets",
