@@ -1,14 +1,13 @@
 #pragma once
-// A small HTTP/HTTPS server on a free loopback port for tests: each request is
-// answered by a handler on the server's own thread. The certificate is made for
-// the run (self-signed, for 127.0.0.1 and localhost).
+// A small HTTP/HTTPS server on a free loopback port for tests, on the loopback
+// peers' accept loop: each connection is served on its own thread and kept alive
+// while the client asks so. The certificate is made for the server (self-signed,
+// for 127.0.0.1 and localhost) unless one is given.
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>  // before Asio: its headers miss it on this compiler
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include <boost/beast.hpp>
 
 #include "tools/loopback_https/https_server.h"
+#include "tools/loopback_https/loopback_listener.h"
 
 namespace tmb::testing {
 
@@ -39,7 +39,7 @@ class HttpTestServer {
   explicit HttpTestServer(Handler handler, bool tls = false, const TestCertificate* cert = nullptr);
   ~HttpTestServer();
 
-  int Port() const { return port_; }
+  int Port() const;
   std::string Url(const std::string& path) const;
   const TestCertificate& Certificate() const { return cert_; }
   // Requests seen so far (copies).
@@ -50,22 +50,13 @@ class HttpTestServer {
   static Response Text(int status, std::string body, std::string content_type = "text/plain");
 
  private:
-  void Serve();
-  void HandleConnection(boost::asio::ip::tcp::socket sock);
-
   Handler handler_;
   bool tls_;
   TestCertificate cert_;
-  boost::asio::io_context io_;
-  boost::asio::ip::tcp::acceptor acceptor_;
-  std::unique_ptr<boost::asio::ssl::context> ssl_;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<Request> requests_;
-  std::vector<std::thread> connections_;
-  std::vector<int> open_fds_;
+  // Last, so it stops before the members its handler uses go.
+  std::unique_ptr<loopback::LoopbackListener> listener_;
 };
 
 }  // namespace tmb::testing

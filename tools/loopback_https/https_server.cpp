@@ -7,24 +7,16 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
-#include <atomic>
-#include <list>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
-#include <boost/asio.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+
+#include "tools/loopback_https/loopback_listener.h"
 
 namespace tmb::loopback {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-using tcp = asio::ip::tcp;
+namespace http = boost::beast::http;
 
 std::string HttpsRequest::Header(const std::string& name) const {
   std::string key = name;
@@ -137,76 +129,52 @@ std::string LoopbackCertificate::PinOf(const std::string& certificate_pem) {
 }
 
 struct HttpsServer::Impl {
-  Handler handler;
-  asio::io_context io;
-  asio::ssl::context tls{asio::ssl::context::tls_server};
-  tcp::acceptor acceptor{io};
-  uint16_t port = 0;
-  std::atomic<bool> stopping{false};
-  std::thread accept_thread;
-  std::mutex mutex;
-  std::list<std::thread> connections;
-
-  void Serve(tcp::socket socket) {
-    try {
-      asio::ssl::stream<tcp::socket> stream(std::move(socket), tls);
-      stream.handshake(asio::ssl::stream_base::server);
-      beast::flat_buffer buffer;
-      http::request<http::string_body> req;
-      http::read(stream, buffer, req);
-      HttpsRequest request;
-      request.method = std::string(req.method_string());
-      request.target = std::string(req.target());
-      for (const auto& field : req) {
-        std::string key(field.name_string());
-        std::transform(key.begin(), key.end(), key.begin(), ::tolower);
-        request.headers[key] = std::string(field.value());
-      }
-      request.body = req.body();
-      HttpsResponse reply;
-      try {
-        reply = handler(request);
-      } catch (const std::exception& e) {
-        reply.status = 500;
-        reply.body = "{\"error\":\"server_error\"}";
-      }
-      http::response<http::string_body> res{static_cast<http::status>(reply.status), 11};
-      res.set(http::field::content_type, reply.content_type);
-      for (const auto& [n, v] : reply.headers) res.set(n, v);
-      res.keep_alive(false);
-      res.body() = reply.body;
-      res.prepare_payload();
-      http::write(stream, res);
-      beast::error_code ec;
-      stream.shutdown(ec);
-    } catch (...) {
-      // A client that went away mid-exchange is normal here (cancellation tests).
-    }
-  }
+  std::unique_ptr<LoopbackListener> listener;
 };
 
+namespace {
+
+HttpsRequest HttpsRequestFromBeast(const LoopbackListener::Request& req) {
+  HttpsRequest request;
+  request.method = std::string(req.method_string());
+  request.target = std::string(req.target());
+  for (const auto& field : req) {
+    std::string key(field.name_string());
+    std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+    request.headers[key] = std::string(field.value());
+  }
+  request.body = req.body();
+  return request;
+}
+
+LoopbackListener::Response HttpsResponseToBeast(const HttpsResponse& reply) {
+  http::response<http::string_body> res{static_cast<http::status>(reply.status), 11};
+  res.set(http::field::content_type, reply.content_type);
+  for (const auto& [n, v] : reply.headers) res.set(n, v);
+  // One request per connection: the peers' clients must not count on a kept connection.
+  res.keep_alive(false);
+  res.body() = reply.body;
+  res.prepare_payload();
+  return res;
+}
+
+}  // namespace
+
 HttpsServer::HttpsServer(Handler handler) : impl_(std::make_unique<Impl>()) {
-  impl_->handler = std::move(handler);
   const auto& cert = LoopbackCertificate::ForRun();
-  impl_->tls.use_certificate_chain(asio::buffer(cert.certificate_pem));
-  impl_->tls.use_private_key(asio::buffer(cert.key_pem), asio::ssl::context::pem);
-  tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
-  impl_->acceptor.open(endpoint.protocol());
-  impl_->acceptor.set_option(tcp::acceptor::reuse_address(true));
-  impl_->acceptor.bind(endpoint);
-  impl_->acceptor.listen();
-  impl_->port = impl_->acceptor.local_endpoint().port();
-  impl_->accept_thread = std::thread([impl = impl_.get()] {
-    while (!impl->stopping) {
-      beast::error_code ec;
-      tcp::socket socket(impl->io);
-      impl->acceptor.accept(socket, ec);
-      if (impl->stopping) break;
-      if (ec) continue;
-      std::lock_guard lock(impl->mutex);
-      impl->connections.emplace_back([impl, s = std::move(socket)]() mutable { impl->Serve(std::move(s)); });
-    }
-  });
+  impl_->listener = std::make_unique<LoopbackListener>(
+      [handler = std::move(handler)](const LoopbackListener::Request& req) {
+        HttpsResponse reply;
+        try {
+          reply = handler(HttpsRequestFromBeast(req));
+        } catch (const std::exception&) {
+          reply = HttpsResponse{};
+          reply.status = 500;
+          reply.body = "{\"error\":\"server_error\"}";
+        }
+        return HttpsResponseToBeast(reply);
+      },
+      LoopbackListener::Tls{cert.certificate_pem, cert.key_pem});
 }
 
 HttpsServer::~HttpsServer() {
@@ -214,29 +182,15 @@ HttpsServer::~HttpsServer() {
 }
 
 uint16_t HttpsServer::Port() const {
-  return impl_->port;
+  return impl_->listener->Port();
 }
 
 std::string HttpsServer::Origin() const {
-  return "https://127.0.0.1:" + std::to_string(impl_->port);
+  return "https://127.0.0.1:" + std::to_string(Port());
 }
 
 void HttpsServer::Stop() {
-  if (impl_->stopping.exchange(true)) return;
-  // Wake the blocking accept with one last connection.
-  try {
-    asio::io_context io;
-    tcp::socket poke(io);
-    poke.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), impl_->port));
-  } catch (...) {
-  }
-  if (impl_->accept_thread.joinable()) impl_->accept_thread.join();
-  beast::error_code ec;
-  impl_->acceptor.close(ec);
-  std::lock_guard lock(impl_->mutex);
-  for (auto& t : impl_->connections)
-    if (t.joinable()) t.join();
-  impl_->connections.clear();
+  impl_->listener->Stop();
 }
 
 }  // namespace tmb::loopback
