@@ -25,7 +25,7 @@ std::span<const uint8_t> Span(const std::string& s) {
 
 void DecodeOurs(benchmark::State& state, int32_t tag, const std::string& bytes) {
   for (auto _ : state) {
-    std::string json = Codec().Decode(tag, Span(bytes)).dump();
+    std::string json = Codec().DecodeText(tag, Span(bytes));
     benchmark::DoNotOptimize(json);
   }
 }

@@ -226,6 +226,8 @@ ZuroveRpcCodec::ZuroveRpcCodec(const Json& schema) {
       field.Number = SchemaInt(Member(f, "number"), "number");
       const Json& label = Member(f, "label");
       field.Repeated = label.is_string() && label.get_ref<const std::string&>() == "repeated";
+      field.Index = static_cast<int32_t>(shape->ByNumber.size());
+      field.JsonKey = Json(field.Name).dump() + ":";
       auto [it, fresh] = shape->ByNumber.emplace(field.Number, field);
       if (!fresh) throw ArgumentError("Duplicate field number in " + name);
       if (!shape->ByName.emplace(field.Name, &it->second).second)
@@ -236,6 +238,18 @@ ZuroveRpcCodec::ZuroveRpcCodec(const Json& schema) {
     if (!fresh) {
       byTag_.erase(raw->Tag);
       throw ArgumentError("Duplicate type " + name);
+    }
+  }
+  constexpr int32_t kSmallNumbers = 256;
+  for (auto& [name, shape] : byName_) {
+    for (auto& [number, field] : shape->ByNumber) {
+      if (auto nested = byName_.find(field.Type); nested != byName_.end())
+        field.Nested = nested->second.get();
+      if (number > 0 && number < kSmallNumbers) {
+        if (shape->BySmallNumber.size() <= static_cast<size_t>(number))
+          shape->BySmallNumber.resize(number + 1);
+        shape->BySmallNumber[number] = &field;
+      }
     }
   }
 }
@@ -271,6 +285,218 @@ Json ZuroveRpcCodec::Decode(int32_t tag, std::span<const uint8_t> bytes) const {
   const MessageShape& shape = *byName_.at(MessageName(tag));
   const uint8_t* p = bytes.data();
   return DecodeShape(shape, p, p + bytes.size(), 0);
+}
+
+namespace codec_text {
+
+// The number as the JSON library writes it, so that both ways give the same text.
+void AppendDouble(std::string& out, double d) {
+  if (!std::isfinite(d)) {
+    out.append("null", 4);
+    return;
+  }
+  char buf[64];
+  char* e = nlohmann::detail::to_chars(buf, buf + sizeof buf, d);
+  out.append(buf, static_cast<size_t>(e - buf));
+}
+
+template <typename T>
+void AppendInteger(std::string& out, T v) {
+  char buf[24];
+  auto [e, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, static_cast<size_t>(e - buf));
+}
+
+template <typename T>
+void AppendQuotedInteger(std::string& out, T v) {
+  out.push_back('"');
+  AppendInteger(out, v);
+  out.push_back('"');
+}
+
+// Escapes as the JSON library does without ensure_ascii; `s` is valid UTF-8.
+void AppendString(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  size_t run = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + run, i - run);
+    run = i + 1;
+    out.push_back('\\');
+    switch (c) {
+      case '\b':
+        out.push_back('b');
+        break;
+      case '\t':
+        out.push_back('t');
+        break;
+      case '\n':
+        out.push_back('n');
+        break;
+      case '\f':
+        out.push_back('f');
+        break;
+      case '\r':
+        out.push_back('r');
+        break;
+      case '"':
+        out.push_back('"');
+        break;
+      case '\\':
+        out.push_back('\\');
+        break;
+      default: {
+        const char u[] = {'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        out.append(u, sizeof u);
+      }
+    }
+  }
+  out.append(s.data() + run, s.size() - run);
+  out.push_back('"');
+}
+
+}  // namespace codec_text
+
+std::string ZuroveRpcCodec::DecodeText(int32_t tag, std::span<const uint8_t> bytes) const {
+  const MessageShape& shape = *byName_.at(MessageName(tag));
+  // Messages whose fields come once each (a repeated one in one run), as every writer sends them, are
+  // written out as they are read. Anything else, errors included, takes the tree's way, which gives
+  // its own text and errors.
+  try {
+    std::string out;
+    out.reserve(bytes.size() * 2 + 16);
+    const uint8_t* p = bytes.data();
+    if (WriteShapeText(shape, p, p + bytes.size(), 0, out)) return out;
+  } catch (const std::exception&) {
+  }
+  return Decode(tag, bytes).dump();
+}
+
+bool ZuroveRpcCodec::WriteShapeText(const MessageShape& shape, const uint8_t*& p, const uint8_t* end,
+                                    int depth, std::string& out) const {
+  if (depth > 24) Invalid("Protobuf nesting is too deep");
+  constexpr size_t kTracked = 256;
+  if (shape.ByNumber.size() > kTracked) return false;
+  uint64_t seen[kTracked / 64] = {};
+  const FieldShape* open = nullptr;  // the repeated field whose array is being written
+  bool first = true;
+  bool regular = true;
+  // Starts one value of `f`; false when the tree would merge it into an earlier key.
+  auto begin = [&](const FieldShape& f) {
+    if (open == &f) {
+      out.push_back(',');
+      return true;
+    }
+    if (open) out.push_back(']');
+    open = nullptr;
+    uint64_t bit = uint64_t{1} << (f.Index & 63);
+    uint64_t& word = seen[f.Index >> 6];
+    if (word & bit) return false;
+    word |= bit;
+    if (!first) out.push_back(',');
+    first = false;
+    out.append(f.JsonKey);
+    if (f.Repeated) {
+      out.push_back('[');
+      open = &f;
+    }
+    return true;
+  };
+  out.push_back('{');
+  while (p < end) {
+    uint64_t key = ReadVarint(p, end);
+    uint64_t number = key >> 3;
+    if (number > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+      throw std::overflow_error("Protobuf field number overflows a 32-bit integer");
+    if (number == 0) Invalid("Invalid protobuf field number");
+    int wire = static_cast<int>(key & 7);
+    const FieldShape* fp = nullptr;
+    if (number < shape.BySmallNumber.size()) {
+      fp = shape.BySmallNumber[number];
+    } else if (auto it = shape.ByNumber.find(static_cast<int32_t>(number)); it != shape.ByNumber.end()) {
+      fp = &it->second;
+    }
+    if (!fp) {
+      SkipValue(wire, p, end);
+      continue;
+    }
+    const FieldShape& f = *fp;
+    if (wire == 2 && f.Repeated && WireType(f.Kind) != 2) {
+      auto [b, e] = ReadLengthDelimited(p, end);
+      while (b < e) {
+        if (!begin(f)) return false;
+        WriteValueText(f, b, e, depth, out, regular);
+        if (!regular) return false;
+      }
+      continue;
+    }
+    if (wire != WireType(f.Kind)) Invalid("Unexpected protobuf type for " + f.Name);
+    if (!begin(f)) return false;
+    WriteValueText(f, p, end, depth, out, regular);
+    if (!regular) return false;
+  }
+  if (open) out.push_back(']');
+  out.push_back('}');
+  return true;
+}
+
+void ZuroveRpcCodec::WriteValueText(const FieldShape& f, const uint8_t*& p, const uint8_t* end, int depth,
+                                    std::string& out, bool& regular) const {
+  using namespace codec_text;
+  switch (f.Kind) {
+    case 1:
+      return AppendDouble(out, ReadFixed<double>(p, end));
+    case 2:
+      return AppendDouble(out, static_cast<double>(ReadFixed<float>(p, end)));
+    case 3:
+      return AppendQuotedInteger(out, static_cast<int64_t>(ReadVarint(p, end)));
+    case 4:
+      return AppendQuotedInteger(out, ReadVarint(p, end));
+    case 5:
+    case 14:
+      return AppendInteger(out, static_cast<int32_t>(static_cast<uint32_t>(ReadVarint(p, end))));
+    case 6:
+      return AppendQuotedInteger(out, ReadFixed<uint64_t>(p, end));
+    case 7:
+      return AppendInteger(out, ReadFixed<uint32_t>(p, end));
+    case 8:
+      if (ReadVarint(p, end) != 0)
+        out.append("true", 4);
+      else
+        out.append("false", 5);
+      return;
+    case 9: {
+      auto [b, e] = ReadLengthDelimited(p, end);
+      std::string_view s(reinterpret_cast<const char*>(b), static_cast<size_t>(e - b));
+      if (!IsValidUtf8(s)) Invalid("Invalid UTF-8 in string field " + f.Name);
+      return AppendString(out, s);
+    }
+    case 11: {
+      const MessageShape& nested = f.Nested ? *f.Nested : NestedShape(f);
+      auto [b, e] = ReadLengthDelimited(p, end);
+      regular = WriteShapeText(nested, b, e, depth + 1, out);
+      return;
+    }
+    case 12: {
+      auto [b, e] = ReadLengthDelimited(p, end);
+      return AppendString(out, Base64Encode(std::span<const uint8_t>(b, static_cast<size_t>(e - b))));
+    }
+    case 13:
+      return AppendInteger(out, static_cast<uint32_t>(ReadVarint(p, end)));
+    case 15:
+      return AppendInteger(out, ReadFixed<int32_t>(p, end));
+    case 16:
+      return AppendQuotedInteger(out, ReadFixed<int64_t>(p, end));
+    case 17:
+      return AppendInteger(out,
+                           static_cast<int32_t>(static_cast<uint32_t>(ZigZagDecode(ReadVarint(p, end)))));
+    case 18:
+      return AppendQuotedInteger(out, ZigZagDecode(ReadVarint(p, end)));
+    default:
+      Invalid("Unsupported protobuf kind " + std::to_string(f.Kind));
+  }
 }
 
 std::vector<uint8_t> ZuroveRpcCodec::Encode(const std::string& type, const Json& payload) const {
@@ -437,10 +663,21 @@ void ZuroveRpcCodec::WriteField(const FieldShape& f, const Json& v, int depth,
       return;
     }
     case 11: {
-      std::vector<uint8_t> nested;
-      EncodeShape(NestedShape(f), Object(v), depth + 1, nested);
-      WriteVarint(out, nested.size());
-      out.insert(out.end(), nested.begin(), nested.end());
+      // Written in place behind a one-byte length, widened afterwards when the message is longer.
+      const MessageShape& nested = f.Nested ? *f.Nested : NestedShape(f);
+      size_t at = out.size();
+      out.push_back(0);
+      EncodeShape(nested, Object(v), depth + 1, out);
+      size_t length = out.size() - at - 1;
+      uint8_t head[10];
+      size_t n = 0;
+      for (uint64_t x = length;; x >>= 7) {
+        head[n++] = static_cast<uint8_t>(x >= 0x80 ? (x & 0x7F) | 0x80 : x);
+        if (x < 0x80) break;
+      }
+      if (n > 1) out.insert(out.begin() + static_cast<ptrdiff_t>(at) + 1, head + 1, head + n);
+      out[at] = head[0];
+      for (size_t i = 1; i < n; ++i) out[at + i] = head[i];
       return;
     }
     case 12: {

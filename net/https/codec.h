@@ -18,12 +18,17 @@ namespace tmb {
 
 using Json = nlohmann::ordered_json;
 
+struct MessageShape;
+
 struct FieldShape {
   std::string Name;
   int32_t Number = 0;
   int32_t Kind = 0;
   std::string Type;  // nested type name for message kinds; "" when null
   bool Repeated = false;
+  int32_t Index = 0;                     // order of declaration within its message
+  std::string JsonKey;                   // the name as JSON text, with its colon
+  const MessageShape* Nested = nullptr;  // resolved Type; null when the schema lacks it
 };
 
 struct MessageShape {
@@ -31,6 +36,7 @@ struct MessageShape {
   int32_t Tag = 0;
   std::unordered_map<int32_t, FieldShape> ByNumber;
   std::unordered_map<std::string, const FieldShape*> ByName;
+  std::vector<const FieldShape*> BySmallNumber;  // direct look-up of the low field numbers
 };
 
 class ZuroveRpcCodec {
@@ -41,6 +47,8 @@ class ZuroveRpcCodec {
 
   std::vector<uint8_t> Encode(const std::string& type, const Json& payload) const;
   Json Decode(int32_t tag, std::span<const uint8_t> bytes) const;
+  // The text of Decode(tag, bytes).dump(), written straight from the bytes (and the same errors).
+  std::string DecodeText(int32_t tag, std::span<const uint8_t> bytes) const;
   const std::string& MessageName(int32_t tag) const;
   int32_t MessageTag(const std::string& type) const;
   const MessageShape* Shape(const std::string& type) const;
@@ -58,6 +66,10 @@ class ZuroveRpcCodec {
   Json ReadValue(const FieldShape& f, const uint8_t*& p, const uint8_t* end, int depth) const;
   void WriteField(const FieldShape& f, const Json& value, int depth, std::vector<uint8_t>& out) const;
   const MessageShape& NestedShape(const FieldShape& f) const;
+  bool WriteShapeText(const MessageShape& shape, const uint8_t*& p, const uint8_t* end, int depth,
+                      std::string& out) const;
+  void WriteValueText(const FieldShape& f, const uint8_t*& p, const uint8_t* end, int depth, std::string& out,
+                      bool& regular) const;
 
   std::unordered_map<int32_t, const MessageShape*> byTag_;
   std::unordered_map<std::string, std::unique_ptr<MessageShape>> byName_;

@@ -316,6 +316,20 @@ ZuroveHttpsSession::Request ZuroveHttpsSession::MakeRequest(const std::string& n
   return r;
 }
 
+ZuroveHttpsSession::Request ZuroveHttpsSession::MakeRequestText(const std::string& name,
+                                                                const std::string& payloadText) {
+  auto r = std::make_shared<PendingRequest>();
+  r->Name = name;
+  r->ID = NewRequestId();
+  std::string body = "{\"version\":1,\"request_id\":" + Json(r->ID).dump() +
+                     ",\"type\":" + Json(name).dump() + ",\"payload\":";
+  body.reserve(body.size() + payloadText.size() + 1);
+  body += payloadText;
+  body += '}';
+  r->Body = std::move(body);
+  return r;
+}
+
 void ZuroveHttpsSession::Send(int32_t tag, std::span<const uint8_t> body) {
   if (!connected_ || !codec_) return;
   const std::string name = codec_->MessageName(tag);
@@ -333,25 +347,27 @@ void ZuroveHttpsSession::Send(int32_t tag, std::span<const uint8_t> body) {
     }
     ForgetInitialReads();
   }
+  if (name != "M_ReqLogin") {
+    queue_.push_back(MakeRequestText(name, codec_->DecodeText(tag, body)));
+    return;
+  }
   Json payload = codec_->Decode(tag, body);
   std::optional<std::string> loginIdentity;
-  if (name == "M_ReqLogin") {
-    if (useKakao_) {
-      auto it = payload.find("kakaoid");
-      std::string id = it != payload.end() && it->is_string() ? it->get<std::string>() : std::string();
-      if (!IsKakaoIdentity(id)) {
-        Error.Raise("The Go endpoint requires a Kakao sign-in.");
-        Disconnect();
-        return;
-      }
-      loginIdentity = id;
-    } else {
-      loginIdentity = accountIdentity_;
-      payload["kakaoid"] = accountIdentity_;
-      payload.erase("access_token");
+  if (useKakao_) {
+    auto it = payload.find("kakaoid");
+    std::string id = it != payload.end() && it->is_string() ? it->get<std::string>() : std::string();
+    if (!IsKakaoIdentity(id)) {
+      Error.Raise("The Go endpoint requires a Kakao sign-in.");
+      Disconnect();
+      return;
     }
-    payload.erase("device_id");
+    loginIdentity = id;
+  } else {
+    loginIdentity = accountIdentity_;
+    payload["kakaoid"] = accountIdentity_;
+    payload.erase("access_token");
   }
+  payload.erase("device_id");
   queue_.push_back(MakeRequest(name, payload, loginIdentity));
 }
 

@@ -150,6 +150,8 @@ class ZuroveHttpsSession {
   void Report(std::exception_ptr error);
   void Reset();
   Request MakeRequest(const std::string& name, const Json& payload, std::optional<std::string> loginIdentity);
+  // The same envelope around a payload already in JSON text.
+  Request MakeRequestText(const std::string& name, const std::string& payloadText);
   void Issue(const Request& r);
   void BeginDecode(const Request& r);
   engine::Task<Reply> DecodeInitial(const Request& r);

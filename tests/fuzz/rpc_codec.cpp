@@ -27,7 +27,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       auto bytes = codec.Encode(name, payload);
       codec.Decode(tag, bytes);
     } else {
-      auto payload = codec.Decode(tag, std::span<const uint8_t>(data + 1, size - 1));
+      const std::span<const uint8_t> wire(data + 1, size - 1);
+      std::string text, textError;
+      try {
+        text = codec.DecodeText(tag, wire);
+      } catch (const std::exception& e) {
+        textError = e.what();
+      }
+      tmb::Json payload;
+      try {
+        payload = codec.Decode(tag, wire);
+      } catch (const std::exception& e) {
+        if (textError != e.what()) tmb::fuzz::Broken("the text and the tree fail differently");
+        throw;
+      }
+      // The text written straight from the bytes is the tree's.
+      if (!textError.empty() || text != payload.dump()) tmb::fuzz::Broken("the text differs from the tree's");
       // The JSON form of bytes that decoded encodes again and decodes to the same JSON.
       auto bytes = codec.Encode(name, payload);
       // (Compared as text: a NaN is not equal to itself.)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 namespace tmb {
 namespace {
 
@@ -35,7 +37,8 @@ const char* kSchema = R"({
   ]},
   "Rec": {"fields": [
     {"name": "id", "type": null, "protobuf_type": "5", "number": "1", "label": "optional"},
-    {"name": "child", "type": "Rec", "protobuf_type": 11, "number": 2, "label": "optional"}
+    {"name": "child", "type": "Rec", "protobuf_type": 11, "number": 2, "label": "optional"},
+    {"name": "note", "type": null, "protobuf_type": 9, "number": 3, "label": "optional"}
   ]},
   "M_Other": {"wire_tag": "9002", "fields": []}
 })";
@@ -122,6 +125,85 @@ TEST(Codec, DecodingRules) {
   EXPECT_EQ(ErrorOf([] { Codec().Decode(1, {}); }), "Unknown message tag 1");
 }
 
+// The text written straight from the bytes is the tree's text, byte for byte, and fails as the tree
+// does: on the forms every writer sends and on the odd ones (repeats, interleaved lists).
+TEST(Codec, DecodeTextIsTheTreesText) {
+  const std::vector<uint8_t> wires[] = {
+      {},
+      B({0x28, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}),
+      B({0x18, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}),
+      B({0x20, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}),
+      B({0x31, 1, 0, 0, 0, 0, 0, 0, 0, 0x3D, 0xFF, 0xFF, 0xFF, 0xFF, 0x40, 0x01}),
+      B({0x4A, 9, 0xEA, 0xB3, 0xA0, 0xEC, 0x96, 0x91, 0xEC, 0x9D, 0xB4}),
+      // quote, backslash, the named escapes, other control bytes, DEL
+      B({0x4A, 10, '"', '\\', 0x08, 0x09, 0x0A, 0x0C, 0x0D, 0x01, 0x1F, 0x7F}),
+      B({0x5A, 0x04, 0x08, 0x07, 0x12, 0x00, 0x62, 0x03, 0x00, 0x01, 0x02, 0x68, 0xAC, 0x02, 0x70, 0x03}),
+      B({0x7D, 0xFE, 0xFF, 0xFF, 0xFF, 0x81, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
+      B({0x88, 0x01, 0x01, 0x90, 0x01, 0x05}),
+      B({0x09, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F, 0x15, 0, 0, 0xC0, 0x3F}),
+      B({0x09, 0, 0, 0, 0, 0, 0, 0xF8, 0x7F}),                    // NaN
+      B({0x09, 0, 0, 0, 0, 0, 0, 0, 0x80}),                       // -0
+      B({0x09, 0, 0, 0, 0, 0, 0, 0xF0, 0x7F}),                    // infinity
+      B({0x09, 0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F}),  // 0.1
+      B({0x09, 0, 0, 0, 0, 0x65, 0xCD, 0xCD, 0x41}),              // 1e9
+      B({0x09, 0, 0, 0, 0, 0, 0, 0x30, 0x44}),                    // 2^68
+      B({0x15, 0xCD, 0xCC, 0xCC, 0x3D}),                          // 0.1f
+      B({0x98, 0x01, 0x01, 0x98, 0x01, 0x02}),
+      B({0x9A, 0x01, 0x02, 0x01, 0x02, 0x98, 0x01, 0x03}),  // packed and unpacked in one run
+      B({0x9A, 0x01, 0x00, 0x28, 0x01}),                    // an empty packed run
+      B({0x28, 0x01, 0x9A, 0x01, 0x00, 0x98, 0x01, 0x04}),
+      B({0xA2, 0x01, 0x02, 0x08, 0x01, 0xA2, 0x01, 0x00}),
+      B({0x28, 0x01, 0x28, 0x02}),                                // a single field twice
+      B({0x98, 0x01, 0x01, 0x28, 0x05, 0x98, 0x01, 0x02}),        // a list interleaved
+      B({0x98, 0x01, 0x01, 0xF8, 0x3F, 0x05, 0x98, 0x01, 0x02}),  // a list around an unknown field
+      B({0x5A, 0x04, 0x08, 0x01, 0x08, 0x02}),                    // a repeat inside a record
+      B({0x5A, 0x02, 0x08, 0x01, 0x5A, 0x02, 0x08, 0x02}),        // a record twice
+      B({0xF8, 0x3F, 0x05, 0x40, 0x00, 0x28, 0x01}),
+      // failures
+      B({0x00}),
+      B({0x2D, 0, 0, 0, 0}),
+      B({0x53}),
+      B({0xFB, 0x3F}),
+      B({0x28, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}),
+      B({0x4A, 0x05, 0x41}),
+      B({0x50, 0x00}),
+      B({0x4A, 0x02, 0xC0, 0xAF}),
+      B({0x28}),
+      B({0x28, 0x01, 0x28, 0x02, 0x28}),  // irregular, then broken
+  };
+  for (const auto& wire : wires) {
+    SCOPED_TRACE(Base64Encode(wire));
+    std::string tree, treeError, text, textError;
+    try {
+      tree = Codec().Decode(9001, wire).dump();
+    } catch (const std::exception& e) {
+      treeError = typeid(e).name() + std::string(": ") + e.what();
+    }
+    try {
+      text = Codec().DecodeText(9001, wire);
+    } catch (const std::exception& e) {
+      textError = typeid(e).name() + std::string(": ") + e.what();
+    }
+    EXPECT_EQ(text, tree);
+    EXPECT_EQ(textError, treeError);
+  }
+}
+
+// Records longer than a one-byte length: the length widens in place, at two levels of nesting.
+TEST(Codec, LongRecordsEncode) {
+  const std::string note(200, 'x');
+  std::vector<uint8_t> inner{0x1A, 0xC8, 0x01};  // note, 200 bytes
+  inner.insert(inner.end(), note.begin(), note.end());
+  std::vector<uint8_t> outer{0x08, 0x05, 0x12, 0xCB, 0x01};  // id, then child of 203 bytes
+  outer.insert(outer.end(), inner.begin(), inner.end());
+  std::vector<uint8_t> wire{0xA2, 0x01, 0xD0, 0x01};  // recs, 208 bytes
+  wire.insert(wire.end(), outer.begin(), outer.end());
+  wire.insert(wire.end(), {0xA2, 0x01, 0x02, 0x08, 0x01});
+  Json payload = Json::parse(R"({"recs":[{"id":5,"child":{"note":")" + note + R"("}},{"id":1}]})");
+  EXPECT_EQ(Codec().Encode("M_Probe", payload), wire);
+  EXPECT_EQ(Codec().DecodeText(9001, wire), payload.dump());
+}
+
 TEST(Codec, NestingLimitBothWays) {
   auto nested = [](int levels) {
     std::vector<uint8_t> inner;  // Rec at the deepest level: empty
@@ -136,6 +218,8 @@ TEST(Codec, NestingLimitBothWays) {
   };
   EXPECT_NO_THROW(Codec().Decode(9001, nested(23)));  // the record at depth 24
   EXPECT_EQ(ErrorOf([&] { Codec().Decode(9001, nested(24)); }), "Protobuf nesting is too deep");
+  EXPECT_EQ(Codec().DecodeText(9001, nested(23)), Codec().Decode(9001, nested(23)).dump());
+  EXPECT_EQ(ErrorOf([&] { Codec().DecodeText(9001, nested(24)); }), "Protobuf nesting is too deep");
 
   Json deep = Json::object();
   for (int i = 0; i < 24; ++i) deep = Json{{"child", deep}};
