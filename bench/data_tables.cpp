@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,6 +93,51 @@ std::vector<std::string> XmlFiles(const fs::path& folder) {
   return files;
 }
 
+void BareParseOnce(const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    pugi::xml_document document;
+    pugi::xml_parse_result result = document.load_file(file.c_str());
+    benchmark::DoNotOptimize(result);
+    benchmark::DoNotOptimize(document.first_child());
+  }
+}
+
+bool LoadOnce(int32_t probe) {
+  tmb::TMBGlobalEventRouter router;
+  tmb::TMBMetaDataBinder binder;
+  binder._init(router);
+  router.evt_MetaDataLoadingEnded.Fire();
+  const auto* item = binder.itemMetaData().GetData(probe);
+  benchmark::DoNotOptimize(item);
+  return binder.loaded() && item;
+}
+
+// Both sides in every iteration, in turns, so that a busy machine slows both alike; the counter is
+// the load's time over the bare parse's.
+void LoadOverBareParse(benchmark::State& state, const fs::path& folder, int32_t probe) {
+  using Clock = std::chrono::steady_clock;
+  tmb::TMBTableEnv::SetDataFolder(folder.string());
+  const std::vector<std::string> files = XmlFiles(folder);
+  Clock::duration bare{}, load{};
+  bool loadFirst = false;
+  for (auto _ : state) {
+    for (int side = 0; side < 2; ++side) {
+      const auto start = Clock::now();
+      if ((side == 0) == loadFirst) {
+        if (!LoadOnce(probe)) state.SkipWithError("tables did not load");
+        load += Clock::now() - start;
+      } else {
+        BareParseOnce(files);
+        bare += Clock::now() - start;
+      }
+    }
+    loadFirst = !loadFirst;
+  }
+  state.counters["load_over_bare"] = std::chrono::duration<double>(load).count() /
+                                     std::max(1e-12, std::chrono::duration<double>(bare).count());
+  tmb::TMBTableEnv::Reset();
+}
+
 void BareParse(benchmark::State& state, const fs::path& folder) {
   const std::vector<std::string> files = XmlFiles(folder);
   int64_t bytes = 0;
@@ -142,9 +189,17 @@ void BM_BareParseLargeSet(benchmark::State& state) {
 void BM_LoadLargeSet(benchmark::State& state) {
   Load(state, LargeFolder(), 5100000 + kExtraRows - 1);
 }
+void BM_LoadOverBareParseSampleSet(benchmark::State& state) {
+  LoadOverBareParse(state, SampleFolder(), 5000001);
+}
+void BM_LoadOverBareParseLargeSet(benchmark::State& state) {
+  LoadOverBareParse(state, LargeFolder(), 5100000 + kExtraRows - 1);
+}
 BENCHMARK(BM_BareParseSampleSet);
 BENCHMARK(BM_LoadSampleSet);
 BENCHMARK(BM_BareParseLargeSet);
 BENCHMARK(BM_LoadLargeSet);
+BENCHMARK(BM_LoadOverBareParseSampleSet);
+BENCHMARK(BM_LoadOverBareParseLargeSet);
 
 }  // namespace

@@ -91,7 +91,7 @@ void TMBGlobalCatFreeActMetaData::Load() {
       if (!Named(actElement, "Act")) continue;
       auto act = std::make_unique<TMBCatFreeActData>();
       for (pugi::xml_attribute a = actElement.first_attribute(); a; a = a.next_attribute()) {
-        const std::string_view n(a.name());
+        const TMBColumnName n(a.name());
         if (n == "type")
           act->type = TMBParseActType(a.value());
         else if (n == "prob")
@@ -141,7 +141,7 @@ void TMBGlobalCatHobbyMetaData::Load() {
   TMBLoadTableRows("CatOrderTable.xml", "Element", [this](const pugi::xml_node& element) {
     auto row = std::make_unique<TMBCatOrderMetaData>();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      const std::string_view n(a.name());
+      const TMBColumnName n(a.name());
       if (n == "id")
         row->id = table_parse::Int32(a.value());
       else if (n == "level")
@@ -220,7 +220,7 @@ void TMBGlobalCatLinesMetaData::Load() {
   TMBLoadTableRows("CatLines.xml", "Element", [this](const pugi::xml_node& element) {
     auto row = std::make_unique<TMBCatLinesMetaData>();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      const std::string_view n(a.name());
+      const TMBColumnName n(a.name());
       if (n == "ID")
         row->id = table_parse::Int32(a.value());
       else
@@ -235,7 +235,7 @@ void TMBGlobalCatLinesMetaData::Load() {
   TMBLoadTableRows("CatLinesProb.xml", "Element", [this](const pugi::xml_node& element) {
     auto row = std::make_unique<TMBCatLinesProbMetaData>();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      const std::string_view n(a.name());
+      const TMBColumnName n(a.name());
       if (n == "name")
         row->name = a.value();
       else if (n == "type")
@@ -271,7 +271,7 @@ std::vector<const TMBCatLinesProbMetaData*> TMBGlobalCatLinesMetaData::GetLinesP
 
 void TMBCatAnimData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view n(a.name());
+    const TMBColumnName n(a.name());
     if (n == "name")
       animName = a.value();
     else if (n == "prob")
@@ -285,7 +285,7 @@ void TMBCatAnimData::FillData(const pugi::xml_node& element) {
 
 void TMBCatPropsData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view n(a.name());
+    const TMBColumnName n(a.name());
     if (n == "id")
       id = a.value();
     else if (n == "prefab")
@@ -299,7 +299,7 @@ void TMBCatPropsData::FillData(const pugi::xml_node& element) {
 
 void TMBCatEffectData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view n(a.name());
+    const TMBColumnName n(a.name());
     if (n == "name")
       effectName = a.value();
     else if (n == "delayTime")

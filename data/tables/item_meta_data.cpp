@@ -76,11 +76,12 @@ std::unique_ptr<TMBItemMetaDataBase> TMBGlobalItemMetaData::CreateItemData(ItemT
 void TMBGlobalItemMetaData::ParseItems(
     ItemType kind, std::string& text,
     const std::function<void(std::unique_ptr<TMBItemMetaDataBase>)>& callback) {
+  const bool checkRows = !TMBTableTextIsUtf8(text);
   pugi::xml_document document;
   pugi::xml_node root = TMBOpenTableDocument(document, text.data(), text.size());
   for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element || std::strcmp(child.name(), "Element") != 0) continue;
-    TMBCheckRowText(child);
+    if (checkRows) TMBCheckRowText(child);
     auto row = CreateItemData(kind, child);
     if (row && callback) callback(std::move(row));
   }

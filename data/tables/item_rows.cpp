@@ -54,11 +54,15 @@ float TMBItemMetaDataBase::ConvertToFloat(std::string_view text) {
   return text.empty() ? 0.0f : table_parse::Float(text);
 }
 
+int32_t TMBItemMetaDataBase::ConvertToInt(const char* text) {
+  return *text == '\0' ? 0 : table_parse::Int32(text);
+}
+
 double TMBItemMetaDataBase::ConvertToDouble(std::string_view text) {
   return text.empty() ? 0.0 : table_parse::Double(text);
 }
 
-bool TMBItemMetaDataBase::FillBaseColumn(std::string_view n, const pugi::xml_attribute& a) {
+bool TMBItemMetaDataBase::FillBaseColumn(TMBColumnName n, const pugi::xml_attribute& a) {
   if (n == "ID")
     itemId = Int(a);
   else if (n == "name")
@@ -76,7 +80,7 @@ bool TMBItemMetaDataBase::FillBaseColumn(std::string_view n, const pugi::xml_att
 
 void TMBItemMetaDataBase::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
-    FillBaseColumn(a.name(), a);
+    FillBaseColumn(TMBColumnName(a.name()), a);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -140,7 +144,7 @@ PassiveType TMBParsePassiveType(std::string_view text, bool allowNumbers) {
 void TMBCatMetaData::FillData(const pugi::xml_node& element) {
   // One walk: the parent's columns first, then this row's.
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view n(a.name());
+    const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "cat_type")
       catType = static_cast<CatType>(Int(a));
@@ -241,7 +245,7 @@ int32_t TMBCatMetaData::GetRequirementExp(int32_t catLevel) const {
 void TMBCatDecoMetaData::FillData(const pugi::xml_node& element) {
   // One walk: the parent's columns first, then this row's.
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view n(a.name());
+    const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "deco_part")
       decoPart = static_cast<CatDecoPartType>(Int(a));
@@ -263,7 +267,7 @@ void TMBCatDecoMetaData::FillData(const pugi::xml_node& element) {
 void TMBProductMetaData::FillData(const pugi::xml_node& element) {
   // One walk: the parent's columns first, then this row's.
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view n(a.name());
+    const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "farm")
       farm = Int(a);
@@ -290,7 +294,7 @@ void TMBProductMetaData::FillData(const pugi::xml_node& element) {
 
 // ---------------------------------------------------------------------------------------------
 
-bool TMBFurnitureMetaDataBase::FillFurnitureColumn(std::string_view n, const pugi::xml_attribute& a) {
+bool TMBFurnitureMetaDataBase::FillFurnitureColumn(TMBColumnName n, const pugi::xml_attribute& a) {
   if (FillBaseColumn(n, a)) return true;
   if (n == "size")
     size = Int(a);
@@ -305,7 +309,7 @@ bool TMBFurnitureMetaDataBase::FillFurnitureColumn(std::string_view n, const pug
 
 void TMBFurnitureMetaDataBase::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
-    FillFurnitureColumn(a.name(), a);
+    FillFurnitureColumn(TMBColumnName(a.name()), a);
 }
 
 FurnitureType TMBFurnitureMetaDataBase::GetFurnitureType() const {
@@ -326,7 +330,7 @@ FurnitureType TMBFurnitureMetaDataBase::GetFurnitureType() const {
 void TMBApplianceMetaData::FillData(const pugi::xml_node& element) {
   // One walk: the parent's columns first, then this row's.
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view n(a.name());
+    const TMBColumnName n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
     if (n == "motion")
       motionName = a.value();
@@ -338,7 +342,7 @@ void TMBApplianceMetaData::FillData(const pugi::xml_node& element) {
 void TMBFarmMetaData::FillData(const pugi::xml_node& element) {
   // One walk: the parent's columns first, then this row's.
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view n(a.name());
+    const TMBColumnName n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
     if (n == "floor")
       floor = Int(a);
@@ -356,18 +360,31 @@ void TMBFarmMetaData::FillData(const pugi::xml_node& element) {
 }
 
 void TMBDecorationMetaData::FillData(const pugi::xml_node& element) {
-  TMBFurnitureMetaDataBase::FillData(element);
-  roomPart = static_cast<RoomPartType>(TMBXmlValueGetter::GetInt32(element.attribute("room_part")));
-  decoPoint = TMBXmlValueGetter::GetInt32(element.attribute("deco_point"));
-  sellPrice = TMBXmlValueGetter::GetInt32(element.attribute("sell_price"));
-  set_id = TMBXmlValueGetter::GetInt32(element.attribute("set_id"));
-  atlas = TMBXmlValueGetter::GetString(element.attribute("atlas"));
+  // One walk: the furniture's columns as they come; of this row's, the first of each name, read after
+  // the walk in a fixed order.
+  pugi::xml_attribute part, point, price, set, atlasText;
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const TMBColumnName n(a.name());
+    if (FillFurnitureColumn(n, a)) continue;
+    pugi::xml_attribute* slot = n == "room_part"    ? &part
+                                : n == "deco_point" ? &point
+                                : n == "sell_price" ? &price
+                                : n == "set_id"     ? &set
+                                : n == "atlas"      ? &atlasText
+                                                    : nullptr;
+    if (slot && !*slot) *slot = a;
+  }
+  roomPart = static_cast<RoomPartType>(TMBXmlValueGetter::GetInt32(part));
+  decoPoint = TMBXmlValueGetter::GetInt32(point);
+  sellPrice = TMBXmlValueGetter::GetInt32(price);
+  set_id = TMBXmlValueGetter::GetInt32(set);
+  atlas = TMBXmlValueGetter::GetString(atlasText);
 }
 
 void TMBDesireMetaData::FillData(const pugi::xml_node& element) {
   // One walk: the parent's columns first, then this row's.
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view n(a.name());
+    const TMBColumnName n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
     if (n == "motion")
       motionName = a.value();
@@ -379,7 +396,7 @@ void TMBDesireMetaData::FillData(const pugi::xml_node& element) {
 void TMBUtilityMetaData::FillData(const pugi::xml_node& element) {
   // One walk: the parent's columns first, then this row's.
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view n(a.name());
+    const TMBColumnName n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
     if (n == "utility_type")
       utType = static_cast<UtilityType>(Int(a));
@@ -397,7 +414,7 @@ void TMBUtilityMetaData::FillData(const pugi::xml_node& element) {
 void TMBEmotionMetaData::FillData(const pugi::xml_node& element) {
   // One walk: the parent's columns first, then this row's.
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view n(a.name());
+    const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "emotion_type")
       emotionType = static_cast<TMBCat::EmotionType>(Int(a));
@@ -407,17 +424,28 @@ void TMBEmotionMetaData::FillData(const pugi::xml_node& element) {
 }
 
 void TMBTreeMetaData::FillData(const pugi::xml_node& element) {
-  TMBItemMetaDataBase::FillData(element);
-  deco_point = TMBXmlValueGetter::GetInt32(element.attribute("deco_point"));
-  sell_price = TMBXmlValueGetter::GetInt32(element.attribute("sell_price"));
-  prefab = TMBXmlValueGetter::GetString(element.attribute("prefab"));
-  atlas = TMBXmlValueGetter::GetString(element.attribute("atlas"));
+  // One walk, as for decorations.
+  pugi::xml_attribute point, price, prefabText, atlasText;
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const TMBColumnName n(a.name());
+    if (FillBaseColumn(n, a)) continue;
+    pugi::xml_attribute* slot = n == "deco_point"   ? &point
+                                : n == "sell_price" ? &price
+                                : n == "prefab"     ? &prefabText
+                                : n == "atlas"      ? &atlasText
+                                                    : nullptr;
+    if (slot && !*slot) *slot = a;
+  }
+  deco_point = TMBXmlValueGetter::GetInt32(point);
+  sell_price = TMBXmlValueGetter::GetInt32(price);
+  prefab = TMBXmlValueGetter::GetString(prefabText);
+  atlas = TMBXmlValueGetter::GetString(atlasText);
 }
 
 void TMBRoomThemeMetaData::FillData(const pugi::xml_node& element) {
   // One walk: the parent's columns first, then this row's.
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view n(a.name());
+    const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "part")
       part = a.value();
@@ -445,7 +473,7 @@ RoomThemePartType TMBRoomThemeMetaData::GetRoomThemePartType(int32_t itemId) {
 void TMBSpecialItemMetaData::FillData(const pugi::xml_node& element) {
   // One walk: the parent's columns first, then this row's.
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view n(a.name());
+    const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "type")
       type = static_cast<SpecialItemType>(Int(a));

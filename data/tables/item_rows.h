@@ -13,6 +13,7 @@
 #include <pugixml.hpp>
 
 #include "data/tables/cat_enums.h"
+#include "data/tables/table_common.h"
 #include "enums/common.tmb.h"
 
 namespace tmb {
@@ -24,6 +25,7 @@ class TMBItemMetaDataBase {
 
   // Empty text gives 0; anything else must be a number.
   static int32_t ConvertToInt(std::string_view text);
+  static int32_t ConvertToInt(const char* text);
   static float ConvertToFloat(std::string_view text);
   static double ConvertToDouble(std::string_view text);
   static bool InvalidItem(int32_t itemId) { return itemId == 0; }
@@ -31,7 +33,7 @@ class TMBItemMetaDataBase {
  protected:
   // The base columns of one attribute; true when the name is one of them. Subclasses offer each
   // attribute here first, so an element is walked once whatever the depth of the class.
-  bool FillBaseColumn(std::string_view n, const pugi::xml_attribute& a);
+  bool FillBaseColumn(TMBColumnName n, const pugi::xml_attribute& a);
 
  public:
   int32_t itemId = 0;
@@ -127,7 +129,7 @@ class TMBFurnitureMetaDataBase : public TMBItemMetaDataBase {
   FurnitureType GetFurnitureType() const;
 
  protected:
-  bool FillFurnitureColumn(std::string_view n, const pugi::xml_attribute& a);
+  bool FillFurnitureColumn(TMBColumnName n, const pugi::xml_attribute& a);
 
  public:
   int32_t size = 0;

@@ -27,7 +27,7 @@ TMBTableDateTime TMBReadOptionalDateTime(const pugi::xml_attribute& attribute) {
 
 void TMBShopData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view n(a.name());
+    const TMBColumnName n(a.name());
     if (n == "shop_id")
       shop_id = Int(a);
     else if (n == "itemid")
@@ -53,7 +53,7 @@ void TMBShopData::FillData(const pugi::xml_node& element) {
 
 void TMBShopSetItemData::FillData(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view n(a.name());
+    const TMBColumnName n(a.name());
     if (n == "set_id")
       set_id = Int(a);
     else if (n == "set_name")
@@ -172,7 +172,7 @@ void TMBGlobalCashShopMetaData::Load() {
     auto row = std::make_unique<TMBCashShopData>();
     const TMBTimeZone& zone = TMBTableEnv::TimeZone();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      const std::string_view n(a.name());
+      const TMBColumnName n(a.name());
       if (n == "name")
         row->name = std::string(a.value());
       else if (n == "icon")
@@ -290,7 +290,7 @@ void TMBGlobalLuckyBoxTableMetaData::LoadLuckyBox() {
   TMBLoadTableRows("LuckyBoxTable.xml", "Element", [this](const pugi::xml_node& element) {
     auto row = std::make_unique<TMBLuckyBoxTableData>();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      const std::string_view n(a.name());
+      const TMBColumnName n(a.name());
       if (n == "box_id")
         row->box_id = Int(a);
       else if (n == "box_name")
@@ -327,7 +327,7 @@ void TMBGlobalLuckyBoxTableMetaData::LoadLuckyBoxProduct() {
   TMBLoadTableRows("LuckyBoxItemTable.xml", "Element", [this](const pugi::xml_node& element) {
     auto row = std::make_unique<TMBLuckyBoxItemTableData>();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      const std::string_view n(a.name());
+      const TMBColumnName n(a.name());
       if (n == "box_id")
         row->box_id = Int(a);
       else if (n == "reward_type")

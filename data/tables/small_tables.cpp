@@ -232,7 +232,7 @@ void TMBGlobalPassiveSkillMetaData::Load() {
   TMBLoadTableRows("PassiveSkillTable.xml", "Element", [this](const pugi::xml_node& e) {
     auto row = std::make_unique<TMBPassiveSkillMetaData>();
     for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
-      const std::string_view n(a.name());
+      const TMBColumnName n(a.name());
       if (n == "id")
         row->passiveType = TMBParsePassiveType(a.value(), true);
       else if (n == "description")

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,16 @@ T ParseReal(std::string_view raw, std::string_view kind) {
 
 int32_t Int32(std::string_view text) {
   return ParseInteger<int32_t>(text, "integer");
+}
+int32_t Int32(const char* text) {
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  int32_t value = 0;
+  int digits = 0;
+  while (*p >= '0' && *p <= '9' && digits < 9) value = value * 10 + (*p++ - '0'), ++digits;
+  if (*p == '\0' && digits > 0) return negative ? -value : value;
+  return Int32(std::string_view(text));
 }
 int64_t Int64(std::string_view text) {
   return ParseInteger<int64_t>(text, "64-bit integer");
@@ -484,12 +495,56 @@ pugi::xml_node TMBOpenTableDocument(pugi::xml_document& document, char* data, si
 
 namespace {
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsUtf8(std::string_view s) {
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. Walks the text to its
+// terminating NUL, which no continuation byte matches.
+bool IsUtf8(const char* text) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+  while (true) {
+    const unsigned char c = *s;
+    if (c < 0x80) {
+      if (c == 0) return true;
+      ++s;
+      continue;
+    }
+    size_t extra = 0;
+    uint32_t cp = 0, min = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, cp = c & 0x0F, min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3, cp = c & 0x07, min = 0x10000;
+    } else {
+      return false;
+    }
+    for (size_t k = 1; k <= extra; ++k) {
+      const unsigned char d = s[k];
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    s += extra + 1;
+  }
+}
+
+}  // namespace
+
+bool TMBTableTextIsUtf8(std::string_view text) {
+  const char* s = text.data();
+  const size_t n = text.size();
   size_t i = 0;
-  while (i < s.size()) {
+  while (i < n) {
+    // Plain ASCII eight bytes at a time.
+    while (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
+      if (c == '\0') return false;  // a value would end early; the rows say how
       ++i;
       continue;
     }
@@ -504,7 +559,7 @@ bool IsUtf8(std::string_view s) {
     } else {
       return false;
     }
-    if (s.size() - i <= extra) return false;
+    if (n - i <= extra) return false;
     for (size_t k = 1; k <= extra; ++k) {
       const unsigned char d = static_cast<unsigned char>(s[i + k]);
       if ((d & 0xC0) != 0x80) return false;
@@ -513,10 +568,8 @@ bool IsUtf8(std::string_view s) {
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
     i += extra + 1;
   }
-  return true;
+  return text.find("&#") == std::string_view::npos;
 }
-
-}  // namespace
 
 void TMBCheckRowText(const pugi::xml_node& row) {
   for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {

@@ -36,11 +36,40 @@ class TMBTableError : public base::Error {
 // (including the empty text) throws TMBTableError.
 namespace table_parse {
 int32_t Int32(std::string_view text);
+// The same for a terminated text; short plain numbers are read without measuring the text first.
+int32_t Int32(const char* text);
 int64_t Int64(std::string_view text);
 double Double(std::string_view text);
 float Float(std::string_view text);
 std::string_view Trim(std::string_view text);
 }  // namespace table_parse
+
+// An attribute's name, compared without measuring it first: most comparisons end at the first byte.
+class TMBColumnName {
+ public:
+  explicit TMBColumnName(const char* name) : name_(name) {}
+  // Unrolled for the literal; a shorter name differs at its terminating NUL, before reading past it.
+  template <size_t N>
+  bool operator==(const char (&literal)[N]) const {
+    for (size_t i = 0; i < N; ++i)
+      if (name_[i] != literal[i]) return false;
+    return true;
+  }
+  template <size_t N>
+  bool operator!=(const char (&literal)[N]) const {
+    return !(*this == literal);
+  }
+  std::string_view view() const { return name_; }
+  size_t size() const { return view().size(); }
+  std::string_view substr(size_t at, size_t count = std::string_view::npos) const {
+    return view().substr(at, count);
+  }
+  char operator[](size_t at) const { return name_[at]; }
+  operator std::string_view() const { return view(); }
+
+ private:
+  const char* name_;
+};
 
 // One name-to-number entry of an enumeration as the data files spell it.
 struct TMBEnumName {
@@ -186,6 +215,9 @@ pugi::xml_node TMBOpenTableDocument(pugi::xml_document& document, char* data, si
 
 // Throws TMBTableError when an attribute of the row, or of an element inside it, is not UTF-8.
 void TMBCheckRowText(const pugi::xml_node& row);
+// True when the text, before parsing, is UTF-8 and holds no character reference: every attribute
+// parsed from it is then UTF-8 as well, and its rows need no check of their own.
+bool TMBTableTextIsUtf8(std::string_view text);
 
 struct TMBTableLoadResult {
   bool read = false;      // the file was found and read
@@ -203,12 +235,13 @@ TMBTableLoadResult TMBParseTableRows(std::string_view fileName, std::string& tex
   result.read = true;
   size_t row = 0;
   try {
+    const bool checkRows = !TMBTableTextIsUtf8(text);
     pugi::xml_document document;
     pugi::xml_node root = TMBOpenTableDocument(document, text.data(), text.size());
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
       if (child.type() != pugi::node_element || std::strcmp(child.name(), rowName) != 0) continue;
       ++row;
-      TMBCheckRowText(child);
+      if (checkRows) TMBCheckRowText(child);
       onRow(child);
       ++result.rows;
     }

@@ -165,7 +165,7 @@ TEST_F(ItemTable, NewCatFlagClearsOnceTheDetailsWereSeen) {
 
 TEST_F(ItemTable, ReaderRulesDifferPerColumn) {
   WriteRows("Decoration.xml", R"(
-    <Element ID="5000001" deco_point="4"/>
+    <Element ID="5000001" deco_point="4" atlas="A" deco_point="x" atlas="B"/>
     <Element ID="5000002" deco_point=""/>
     <Element ID="5000003"/>)");
   WriteRows("Product.xml",
@@ -178,8 +178,11 @@ TEST_F(ItemTable, ReaderRulesDifferPerColumn) {
   TMBGlobalItemMetaData table;
   table.Load();
   // The getter column fails on an empty value; the int reader maps it to 0.
-  EXPECT_NE(table.GetDecorationData(5000001), nullptr);
+  ASSERT_NE(table.GetDecorationData(5000001), nullptr);
   EXPECT_EQ(table.GetDecorationData(5000002), nullptr);
+  // A getter column repeated in a row: the first is read, the others never.
+  EXPECT_EQ(table.GetDecorationData(5000001)->decoPoint, 4);
+  EXPECT_EQ(table.GetDecorationData(5000001)->atlas, "A");
   EXPECT_EQ(table.GetDecorationData(5000003), nullptr);
   ASSERT_NE(table.GetProductData(2000001), nullptr);
   EXPECT_EQ(table.GetProductData(2000001)->cost, 0);

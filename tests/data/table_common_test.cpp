@@ -17,9 +17,27 @@ TEST(TableValues, StrictNumbersAcceptOnlyDecimalText) {
     int32_t value;
   };
   const Case cases[] = {
-      {"42", true, 42},  {" -7 ", true, -7},       {"+5", true, 5},   {"2147483647", true, 2147483647},
-      {"", false, 0},    {"  ", false, 0},         {"abc", false, 0}, {"12abc", false, 0},
-      {"1.5", false, 0}, {"2147483648", false, 0}, {"+-1", false, 0}, {"0x10", false, 0},
+      {"42", true, 42},
+      {" -7 ", true, -7},
+      {"+5", true, 5},
+      {"2147483647", true, 2147483647},
+      {"", false, 0},
+      {"  ", false, 0},
+      {"abc", false, 0},
+      {"12abc", false, 0},
+      {"1.5", false, 0},
+      {"2147483648", false, 0},
+      {"+-1", false, 0},
+      {"0x10", false, 0},
+      {"-", false, 0},
+      {"-0", true, 0},
+      {"007", true, 7},
+      {"123456789", true, 123456789},
+      {"1234567890", true, 1234567890},
+      {"-2147483648", true, -2147483647 - 1},
+      {"-2147483649", false, 0},
+      {"5 ", true, 5},
+      {"--5", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -200,7 +218,9 @@ TEST_F(TableLoading, ASecondRootElementOrTextBesideTheRootRefusesTheFile) {
 // Bytes that are not UTF-8 in a value stop the file at that row, named with the file and the row;
 // the rows before it stay. The item table walks its rows itself and follows the same rule.
 TEST_F(TableLoading, InvalidUtf8InAnAttributeStopsAtItsRow) {
-  const char* bad[] = {"\xFF", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8"};
+  // (A character reference is decoded by the parser into the surrogate's bytes.)
+  const char* bad[] = {"\xFF",     "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                       "\xE4\xB8", "&#xD800;"};
   size_t refused = 0;
   for (const char* bytes : bad) {
     WriteRows("ConstTable.xml", std::string("<Element ID=\"A\" value=\"1\"/>\n<Element ID=\"B\" value=\"x") +
@@ -212,6 +232,11 @@ TEST_F(TableLoading, InvalidUtf8InAnAttributeStopsAtItsRow) {
         log_.Count(engine::LogLevel::kError, "ConstTable.xml: row 2: invalid UTF-8 in attribute \"value\""),
         ++refused);
   }
+  // Bytes that are not UTF-8 outside every attribute refuse no row.
+  WriteRows("ConstTable.xml", "<!-- \xFF --><Element ID=\"A\" value=\"1\"/>");
+  TMBGlobalConstTableMetaData commented;
+  commented.Load();
+  EXPECT_EQ(commented.Count(), 1u);
   // Korean text and four-byte forms are kept.
   WriteRows("ConstTable.xml",
             "<Element ID=\"A\" value=\"\xEA\xB3\xA0\xEC\x96\x91\xEC\x9D\xB4 \xF0\x9F\x90\xB1\"/>");
