@@ -30,6 +30,8 @@ class TMBUIBinder : public engine::ComponentOf<TMBUIBinder> {
       friendBottomHideIconButton, friendBottomGiftButton;
   engine::ObjectRef<engine::SceneObject> rewardEnvPointTarget, rewardMoneyTarget, rewardGemTarget,
       rewardBellTarget, rewardProductTarget, rewardHeartTarget, rewardHelpTarget, rewardScissorTarget;
+  // Where the cats' emotion icons and speech balloons hang.
+  engine::ObjectRef<engine::SceneObject> catIcons, catDialogs;
 
   std::string TypeName() const override { return "TMBUIBinder"; }
   void Awake() override;

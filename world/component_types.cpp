@@ -4,6 +4,10 @@
 
 #include "engine/component_registry.h"
 #include "engine/scene_object.h"
+#include "world/cat_input.h"
+#include "world/cat_motion.h"
+#include "world/cat_view.h"
+#include "world/cats.h"
 #include "world/input_controller.h"
 #include "world/scene_controller.h"
 #include "world/touch.h"
@@ -44,6 +48,26 @@ bool Enum(const Json& v, int count, E* out) {
 
 void RegisterWorldSceneComponents() {
   auto& r = engine::ComponentRegistry::Default();
+  if (r.Has("TMBCatAI")) return;
+  // The cat template and the cats' interface templates.
+  r.Register<TMBCatAI>("TMBCatAI");
+  r.Register<TMBCatView>("TMBCatView");
+  r.Register<TMBCatInputHandler>("TMBCatInputHandler");
+  r.Register<TMBCatMotionHandler>("TMBCatMotionHandler");
+  r.Register<TMBCatAnimationEventHandler>("TMBCatAnimationEventHandler");
+  r.Register<TMBPigCatAnimationEventHandler>(
+      "TMBPigCatAnimationEventHandler",
+      [](TMBPigCatAnimationEventHandler& c, std::string_view f, const Json& v) {
+        if (f == "bundleName") return Text(v, &c.bundleName);
+        if (f == "faceTexture_OpenMouth") return Text(v, &c.faceTexture_OpenMouth);
+        if (f == "faceTexture_CloseMouth") return Text(v, &c.faceTexture_CloseMouth);
+        return false;
+      });
+  r.Register<TMBCatAutoAnimation>("TMBCatAutoAnimation");
+  r.Register<TMBCatTutorial>("TMBCatTutorial");
+  r.Register<TMBCatVisitor>("TMBCatVisitor");
+  r.Register<TMBUICatEmotion>("TMBUICatEmotion");
+  r.Register<TMBUICatDialog>("TMBUICatDialog");
   r.Register<TMBControllerInput>("TMBControllerInput");
   r.Register<TMBControllerDeviceInput>("TMBControllerDeviceInput");
   r.Register<TMBControllerIdle>("TMBControllerIdle",

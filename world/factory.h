@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/asset_sources.h"
@@ -17,6 +18,7 @@ class SceneObject;
 namespace tmb {
 
 class TMBFurnitureBase;
+class TMBCatProperty;
 
 class TMBGlobalFactory : public TMBAssetSources {
  public:
@@ -31,6 +33,12 @@ class TMBGlobalFactory : public TMBAssetSources {
                                                    int32_t wallItemId, int32_t floorItemId);
   // The room-theme object of a theme item; called back with nothing when the item has no theme row.
   static void CreateRoomTheme(int32_t itemId, const ObjectCallback& onCreated);
+  // A cat figure for the own house (its hobby and private clips) and for a friend's (hobby clips only
+  // while it works); reported through the cat creator's callbacks.
+  static void CreateCat(const std::shared_ptr<TMBCatProperty>& property,
+                        std::function<void()> OnCreateComplete, std::function<void()> OnAnimLoaded);
+  static void CreateFriendCat(const std::shared_ptr<TMBCatProperty>& property,
+                              std::function<void()> OnCreateComplete);
 };
 
 }  // namespace tmb

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/event.h"
+#include "core/scene_components.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/input.h"
@@ -48,20 +49,43 @@ class TMBTouch : public engine::ComponentOf<TMBTouch> {
   TMBGlobalEventRouter* router_ = nullptr;
 };
 
-// The cats' path points of a room; the cat code fills the points.
+// The cats' path points of a room: a row of 12 across the floor (unless the template brings its own),
+// their occupied flags, and the stair point appended once the room knows its floor.
 class TMBWayPoints : public engine::ComponentOf<TMBWayPoints> {
  public:
-  std::vector<engine::Vector3> points;
-  int32_t stairFrom = -1;
-  // Even rooms go up from the first point, odd ones from the twelfth; only a full set of 12 has a stair.
-  void SetStairPoint(int32_t roomNumber) {
-    if (points.size() != 12) return;
-    stairFrom = roomNumber % 2 == 0 ? 0 : 11;
-  }
-};
+  static inline const engine::Vector3 positionOffset{0, 0.01f, 0};
+  static constexpr float floorWidth = 6.5f;
+  struct Point {
+    static constexpr int32_t Cnt = 12;
+    static constexpr int32_t StairPointIndex = 12;
+  };
 
-// Redoes the shader set-up of an object's renderers when added.
-class TMBApplyShader : public engine::ComponentOf<TMBApplyShader> {};
+  engine::Vector3 stairPoint;
+  // World positions; a template's points are offsets from the object until it wakes.
+  std::vector<engine::Vector3> points;
+
+  std::string TypeName() const override { return "TMBWayPoints"; }
+  void Awake() override;
+  int32_t GetPointCnt() const { return static_cast<int32_t>(points.size()); }
+  engine::Vector3 GetPoint(int32_t index) const;
+  bool IsOccupied(int32_t index) const;
+  void SetOccupied(int32_t index, bool flag);
+  void SetOccupiedAll(bool flag);
+  // Only a room of exactly 12 points gets the stair: point 11 (odd floor) or 0, moved 0.3 outward.
+  void SetStairPoint(int32_t floorNumber);
+  bool HasStairPoint() const { return hasStair_; }
+  int32_t GetNearestPointIndex(engine::Vector3 position) const;
+  engine::Vector3 GetNearestPoint(engine::Vector3 position) const {
+    return GetPoint(GetNearestPointIndex(position));
+  }
+  // With the check: a free point of those that have flags, by equal weight (0 when all are taken).
+  int32_t GetRandomPointIndex(bool occupyCheck) const;
+  int32_t GetRandomPointIndex(bool occupyCheck, float u) const;
+
+ private:
+  std::vector<bool> _isPointOccupieds;
+  bool hasStair_ = false;
+};
 
 class TMBThemeDragSensor : public engine::ComponentOf<TMBThemeDragSensor> {
  public:

@@ -26,6 +26,8 @@ engine::SceneObject* BuildGameWorld(engine::Runtime& rt);
 
 // The world camera behind the game's camera helpers.
 void InstallCameraSeams();
+// The cats' seams: the game context's action strategies and the hobby screen.
+void InstallCatSeams();
 
 // Furniture pieces standing in the house on screen.
 int PlacedFurnitureCount(engine::Runtime& rt);

@@ -18,7 +18,7 @@ HouseReport ReadHouse(engine::Runtime& rt) {
     if (auto* cats = ctx->catContainer()) {
       h.cats = cats->CatCount();
       for (TMBCatAI* cat : cats->Cats())
-        if (cat && cat->property) h.catNames.push_back(cat->property->Name);
+        if (cat && cat->property) h.catNames.push_back(cat->property->Name());
     }
     if (auto* inv = ctx->inventory()) {
       h.items = static_cast<int>(inv->Items().size());

@@ -1,10 +1,14 @@
 #include "app/road/house_glue.h"
 #include "core/global_util.h"
 #include "core/state_machine.h"
+#include "data/state/game_context_binder.h"
 #include "engine/camera.h"
 #include "engine/runtime.h"
 #include "ui/startup/scene_transition.h"
+#include "ui/windows/full_screen_window.h"
 #include "world/camera_controller.h"
+#include "world/cat_actions.h"
+#include "world/cat_emotion.h"
 #include "world/cats.h"
 #include "world/furniture_controller.h"
 #include "world/house_state.h"
@@ -29,6 +33,7 @@ engine::SceneObject* BuildGameWorld(engine::Runtime& rt) {
   engine::SceneObject* controller = rt.CreateObject("Controller");
   controller->AddComponent<TMBControllerTreeLoad>();
   controller->AddComponent<TMBControllerCat>();
+  controller->AddComponent<TMBControllerEmotion>();
   controller->AddComponent<TMBControllerScene>();
   controller->AddComponent<TMBControllerInput>();
   controller->AddComponent<TMBControllerDeviceInput>();
@@ -67,6 +72,18 @@ void InstallCameraSeams() {
   };
   TMBGlobalStateMachine::seams().enableCameraControl = [] { TMBGlobalUtil::EnableCameraControl(); };
   TMBControllerLoadingScene::seams().setCameraControl = [](bool on) { TMBGlobalUtil::SetCameraControl(on); };
+}
+
+void InstallCatSeams() {
+  // The game context holds the cats' action strategies.
+  TMBGameContextBinder::seams().catActionStrategyProvider = [](engine::SceneObject& o) -> engine::Component* {
+    return o.AddComponent<TMBGlobalCatActionStrategyProvider>();
+  };
+  // The cat menu's hobby button opens the hobby screen; the screen itself comes with the cat screens.
+  TMBControllerCat::openHobbyWindow() = [](int64_t) {
+    if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance())
+      w->Open(TMBControllerFullScreenWindow::Types::CatHobby);
+  };
 }
 
 int PlacedFurnitureCount(engine::Runtime& rt) {

@@ -170,6 +170,8 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   binder->rewardMoneyTarget = Child(root, "MoneyTarget", {200, 440, 0});
   binder->rewardBellTarget = Child(root, "BellTarget", {200, 400, 0});
   binder->rewardHelpTarget = Child(root, "HelpTarget", {-270, 360, 0});
+  binder->catIcons = Child(root, "CatIcons", {0, 0, 0});
+  binder->catDialogs = Child(root, "CatDialogs", {0, 0, 0});
 
   // The frames that screens borrow while they show (message windows over quest content, frames
   // following an anchor of the interface layer).

@@ -423,6 +423,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
   InstallInputSeams();
   InstallHudSeams();
   InstallCameraSeams();
+  InstallCatSeams();
 
   {
     engine::Runtime rt(engine::RuntimeOptions{std::make_shared<engine::SystemClock>()});

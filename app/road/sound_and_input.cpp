@@ -22,6 +22,8 @@
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/native_atlas.h"
 #include "update/boot/forest_content.h"
+#include "world/cat_anim_loader.h"
+#include "world/component_types.h"
 #include "world/input_controller.h"
 #include "world/world_services.h"
 
@@ -81,6 +83,11 @@ void InstallSoundAndAtlasSeams() {
     return TMBAssetSources::isUseAssetBundleForEditor;
   };
   RegisterSceneComponents();
+  RegisterWorldSceneComponents();
+  // The cat clips' bundles go back to the bundle manager once no cat loads any more.
+  TMBCatAnimLoader::unloadBundle() = [](const std::string& name) {
+    AssetBundleManager::Instance().Unload(name, false);
+  };
 
   // The world's furniture plays its sounds through the sound controller.
   TMBWorldSound& world = TMBWorldSound::Get();

@@ -7,12 +7,75 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/state_common.h"
 #include "data/state/world_links.h"
+#include "data/tables/item_meta_data.h"
+#include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
 
 namespace tmb {
 
 bool TMBCatProperty::IsConcertAvailable() const {
   return IsMaxLevel() && state::CoolTime(concertExpireTime) <= 0;
+}
+
+std::string TMBCatProperty::Name() const {
+  if (!_name.empty()) return _name;
+  const TMBCatMetaData* kind = CatData();
+  return kind ? kind->name : std::string();
+}
+
+void TMBCatProperty::SetName(std::string name) {
+  _name = std::move(name);
+  if (TMBGlobalEventRouter* r = state::Router()) r->evt_CatNameChanged.Fire(this);
+}
+
+void TMBCatProperty::SetLevel(int32_t level) {
+  const int32_t before = _level;
+  _level = level;
+  if (before != 0 && before != level)
+    if (TMBGlobalEventRouter* r = state::Router()) r->evt_CatLevelChanged.Fire(this);
+}
+
+void TMBCatProperty::SetCoolTimeEnd(double serverTime) {
+  _coolTimeEnd = serverTime == 0 ? 0 : serverTime + 0.5;
+  if (TMBGlobalEventRouter* r = state::Router()) r->evt_CatCoolTimeChanged.Fire(this);
+}
+
+double TMBCatProperty::RemainCoolTime() const {
+  return _coolTimeEnd == 0 ? 0 : state::CoolTime(_coolTimeEnd);
+}
+
+const TMBCatMetaData* TMBCatProperty::CatData() const {
+  return state::Tables().itemMetaData().GetCatData(catId);
+}
+
+bool TMBCatProperty::IsDailyGift() const {
+  if (IsWorking()) return false;
+  if (state::CoolTime(giftExpireTime) > 0) return false;
+  const TMBCatMetaData* kind = CatData();
+  if (!kind) return false;
+  if (TMBGlobalCatSkillContainer::IsDailyGiftSkill(kind->passiveType)) return true;
+  return TMBGlobalCatSkillContainer::IsDailyGiftSkill(kind->passiveTypeMaxLevel) && IsMaxLevel();
+}
+
+void TMBCatProperty::ReleaseFromQuest() {
+  if (_assignedTQuestUid != 0)
+    _assignedTQuestUid = 0;
+  else if (_assignedQuestUid != 0)
+    _assignedQuestUid = 0;
+}
+
+int32_t TMBCatProperty::GetDecoItemId(int32_t part) const {
+  return part >= 0 && part < DECO_PART_COUNT ? _decoItemIds[static_cast<size_t>(part)] : 0;
+}
+
+void TMBCatProperty::SetDecoItemId(int32_t part, int32_t itemId) {
+  if (part >= 0 && part < DECO_PART_COUNT) _decoItemIds[static_cast<size_t>(part)] = itemId;
+}
+
+bool TMBCatProperty::IsEquipDecoItem() const {
+  for (int32_t id : _decoItemIds)
+    if (id != 0) return true;
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // The player's cat records, the cats and furs of the scene, the collection book's display cats, and
 // the cats' passive skills turned into bonus values.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/buffs.h"
 #include "core/event.h"
 #include "engine/component.h"
 #include "enums/common.tmb.h"
@@ -20,28 +22,76 @@ class TMBGlobalEventRouter;
 class TMBCatCollection;
 class TMBCatAI;
 class TMBCatFur;
+class TMBCatMetaData;
 
-// The client's copy of one cat.
+// The client's copy of one cat. Times are on the server's clock; what is left of them is read through
+// the server delta, never the bare device clock.
 class TMBCatProperty {
  public:
   static constexpr int32_t MAX_LEVEL = 10;
+  static constexpr int32_t DECO_PART_COUNT = 4;
 
   int64_t cuid = 0;
   int32_t catId = 0;
-  std::string Name;
-  int32_t level = 1;
-  int32_t exp = 0;
+  int32_t birthDay = 0;
   bool isStored = false;
-  int32_t dayCount = 0;
-  double coolTime = 0;
   double giftExpireTime = 0;
   double concertExpireTime = 0;
   int32_t orderId = 0;
+  int32_t orderBuffItemId = 0;
+  TMBSpecialItemBuffContainer buffContainer;
 
-  bool IsMaxLevel() const { return level == MAX_LEVEL; }
+  // The given name, else the kind's name, else empty.
+  std::string Name() const;
+  // The name as stored (empty: the kind's name is shown).
+  const std::string& GivenName() const { return _name; }
+  // Fires evt_CatNameChanged every time.
+  void SetName(std::string name);
+  int32_t Level() const { return _level; }
+  // Fires evt_CatLevelChanged only for a change from a level already set.
+  void SetLevel(int32_t level);
+  int32_t Exp() const { return _exp; }
+  void SetExp(int32_t exp) { _exp = exp; }
+  // Stored half a second late (0 stays 0); fires evt_CatCoolTimeChanged every time.
+  void SetCoolTimeEnd(double serverTime);
+  double CoolTimeEnd() const { return _coolTimeEnd; }
+  double RemainCoolTime() const;
+  // The kind's row of the item table; none when the id is not a cat there.
+  const TMBCatMetaData* CatData() const;
+  int64_t AssignedQuestUid() const { return _assignedQuestUid; }
+  int64_t AssignedTQuestUid() const { return _assignedTQuestUid; }
+
+  bool IsWorkable() const { return RemainCoolTime() <= 0; }
+  bool IsWorking() const { return orderId != 0 && RemainCoolTime() > 0; }
+  bool IsReadyToReward() const { return orderId != 0 && RemainCoolTime() <= 0; }
+  bool IsDailyGift() const;
+  bool IsMaxLevel() const { return _level == MAX_LEVEL; }
+  static int32_t GetMaxLevel() { return MAX_LEVEL; }
   // At the top level and the concert cool-down over.
   bool IsConcertAvailable() const;
+  void AssignQuest(int64_t qguid) { _assignedQuestUid = qguid; }
+  void AssignTimeQuest(int64_t tqguid) { _assignedTQuestUid = tqguid; }
+  bool IsBusyWithQuest() const { return _assignedQuestUid != 0 || _assignedTQuestUid != 0; }
+  void ReleaseFromTimeQuest() { _assignedTQuestUid = 0; }
+  // One binding per call: the time quest first.
+  void ReleaseFromQuest();
+  // Parts outside 0..3 read 0 and are not written.
+  int32_t GetDecoItemId(int32_t part) const;
+  void SetDecoItemId(int32_t part, int32_t itemId);
+  void CopyDecoProperty(const TMBCatProperty& other) { _decoItemIds = other._decoItemIds; }
+  bool IsEqualDecoProperty(const TMBCatProperty& other) const { return _decoItemIds == other._decoItemIds; }
+  void ResetDecoProperty() { _decoItemIds = {}; }
+  bool IsEquipDecoItem() const;
   bool IsRanger() const { return catId == 10003 || catId == 10013 || catId == 10014; }
+
+ private:
+  std::string _name;
+  int32_t _level = 0;
+  int32_t _exp = 0;
+  double _coolTimeEnd = 0;
+  std::array<int32_t, DECO_PART_COUNT> _decoItemIds{};
+  int64_t _assignedQuestUid = 0;
+  int64_t _assignedTQuestUid = 0;
 };
 
 using TMBCatPropertyPtr = std::shared_ptr<TMBCatProperty>;

@@ -29,8 +29,7 @@ const TMBSeamRegistration kContextSeams[] = {
      TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catAnimContainer),
      "the cat asset caches come with the core issue"},
     {"TMBGameContextBinder.catActionStrategyProvider",
-     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catActionStrategyProvider),
-     "the cat action strategies come with the core issue"},
+     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catActionStrategyProvider)},
 };
 }  // namespace
 

@@ -148,7 +148,7 @@ std::string TMBGlobalMailContainer::CreateMessageBody(const TMBMailRecord* mail)
     if (context && context->catContainer()) {
       if (auto cat = context->catContainer()->GetCatProperty(
               [catId](const TMBCatProperty& c) { return c.catId == catId; }))
-        catName = cat->Name;
+        catName = cat->Name();
     }
     const std::string product = productName(mail->itemid);
     return TMBFormat(TMBLocalization::Get("@CatRewardMailFormat"), TMBGlobalUtil::AddKoreanIKA(catName),

@@ -268,8 +268,8 @@ void TMBControllerReward::ApplyLanding(const Option& option) {
     if (const double* v = option.Get<double>("heartCoolTime")) my.SetHeartCoolTime(*v);
   }
   if (const auto* cat = option.Get<std::shared_ptr<TMBCatProperty>>("catProperty"); cat && *cat) {
-    if (const int32_t* v = option.Get<int32_t>("catLevel")) (*cat)->level = *v;
-    if (const int32_t* v = option.Get<int32_t>("catExp")) (*cat)->exp = *v;
+    if (const int32_t* v = option.Get<int32_t>("catLevel")) (*cat)->SetLevel(*v);
+    if (const int32_t* v = option.Get<int32_t>("catExp")) (*cat)->SetExp(*v);
   }
 }
 

@@ -247,18 +247,24 @@ void TMBStateBinding::RestoreItems(const std::vector<TMBItemRecord>& items) {
 
 namespace {
 
+// The record's own restore order: the cool time is set (and announced) before the order id.
 void CopyCat(const TMBNetworkState::Cat& c, TMBCatProperty& p) {
   p.cuid = c.cguid;
   p.catId = c.catId;
-  p.Name = c.name;
-  p.level = c.level;
-  p.exp = c.exp;
+  p.SetName(c.name);
   p.isStored = c.stored;
-  p.dayCount = c.dayCount;
-  p.coolTime = c.coolTime;
+  p.SetDecoItemId(CATDECO_PARTTYPE_HEAD, c.head);
+  p.SetDecoItemId(CATDECO_PARTTYPE_FACE, c.face);
+  p.SetDecoItemId(CATDECO_PARTTYPE_FRONT, c.front);
+  p.SetDecoItemId(CATDECO_PARTTYPE_BACK, c.back);
+  p.birthDay = c.dayCount;
+  p.SetLevel(c.level);
+  p.SetExp(c.exp);
   p.giftExpireTime = c.giftExpireTime;
-  p.concertExpireTime = c.concertExpireTime;
+  p.SetCoolTimeEnd(c.coolTime);
   p.orderId = c.orderId;
+  p.orderBuffItemId = c.orderBuffItemId;
+  p.concertExpireTime = c.concertExpireTime;
 }
 
 }  // namespace
@@ -274,6 +280,8 @@ void TMBStateBinding::AddCat(const Cat& c) {
   }
   auto p = std::make_shared<TMBCatProperty>();
   CopyCat(c, *p);
+  // Buffs only when the record is first made; later restores keep the container's own list.
+  for (const auto& b : c.buffs) p->buffContainer.AddBuff(TMBBuffRecord{b.itemId, b.buffType, b.expireTime});
   cats->AddCatProperty(p);
 }
 

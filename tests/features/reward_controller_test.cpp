@@ -196,8 +196,8 @@ TEST_F(RewardTest, ACatRewardShowsItsDeltasAndOnlyTheNewItems) {
   Fly();
   EXPECT_EQ(My().Money(), 30);
   EXPECT_EQ(My().Exp(), 7);
-  EXPECT_EQ(cat_->property->level, 2);
-  EXPECT_EQ(cat_->property->exp, 16);
+  EXPECT_EQ(cat_->property->Level(), 2);
+  EXPECT_EQ(cat_->property->Exp(), 16);
 }
 
 TEST_F(RewardTest, ARewardOfNothingMakesNoIconAndWritesNothing) {

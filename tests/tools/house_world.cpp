@@ -64,7 +64,7 @@ HouseView ViewHouse() {
     v.themeItems = inv->Themes().size();
   }
   if (TMBGlobalCatContainer* cats = ctx->catContainer())
-    for (const auto& c : cats->CatProperties()) v.catNames.push_back(c->Name);
+    for (const auto& c : cats->CatProperties()) v.catNames.push_back(c->Name());
   return v;
 }
 

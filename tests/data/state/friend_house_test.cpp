@@ -29,7 +29,7 @@ class FriendHouse : public PlayerState {
   TMBCatPropertyPtr Cat(int64_t cuid, int32_t level) {
     auto c = std::make_shared<TMBCatProperty>();
     c->cuid = cuid;
-    c->level = level;
+    c->SetLevel(level);
     return c;
   }
   // What one visit's notifications bring.

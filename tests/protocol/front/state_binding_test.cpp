@@ -42,7 +42,7 @@ void StopPlayerState() {
 
 int32_t HeldCatLevel(int64_t cguid) {
   TMBCatPropertyPtr c = Cats()->GetCatProperty(cguid);
-  return c ? c->level : -1;
+  return c ? c->Level() : -1;
 }
 
 size_t HeldCatCount() {
@@ -149,11 +149,11 @@ TEST_F(StateBindingTest, CatsAreAddedOnceAndRestoredInPlace) {
   binding.AddCat(c);
   TMBCatPropertyPtr held = context->catContainer()->GetCatProperty(901);
   ASSERT_NE(held, nullptr);
-  EXPECT_EQ(held->Name, "Nabi");
+  EXPECT_EQ(held->Name(), "Nabi");
   EXPECT_TRUE(held->isStored);
   c.level = 3;
   EXPECT_TRUE(binding.RestoreCat(c));
-  EXPECT_EQ(held->level, 3);
+  EXPECT_EQ(held->Level(), 3);
   binding.AddCat(c);  // the same cat again is not doubled
   EXPECT_EQ(context->catContainer()->CatProperties().size(), 1u);
 }

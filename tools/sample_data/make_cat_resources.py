@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Writes the cats' sample resources: the cat template, its interface templates, the clips the cat
+loader and the sample motion table name, the kinds' textures, the decoration accessories, props and
+effects, into app/resources from the sample tables beside this script. The files are committed."""
+import json
+import os
+import re
+
+SAMPLE = os.path.dirname(os.path.abspath(__file__))
+HERE = os.path.join(SAMPLE, "..", "..", "app", "resources")
+
+
+def write(path, doc):
+    full = os.path.join(HERE, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w", encoding="utf-8") as f:
+        json.dump(doc, f, indent=1, ensure_ascii=False)
+        f.write("\n")
+
+
+def clip(folder, name, length, loop=False, events=None):
+    doc = {"type": "animation", "length": length, "frameRate": 30, "loop": loop}
+    if events:
+        doc["events"] = events
+    write("%s/%s.asset.json" % (folder, name), doc)
+
+
+COMMON = ["C_Appear", "C_Appear_Loop", "C_Born", "C_Born_Loop", "C_Catch_Ready", "C_Catch01", "C_Complete",
+          "C_Complete_Loop", "C_DragAngDrop_In", "C_DragAngDrop_Loop01", "C_DragAngDrop_Loop02", "C_DragAngDrop_Out",
+          "C_Finish", "C_Height_In", "C_Height_Loop", "C_Height_Out", "C_Hi", "C_LevelUp", "C_LevelUp_Loop", "C_Move",
+          "C_MoveDown_Left", "C_MoveDown_Right", "C_MoveLeft", "C_MoveRight", "C_MoveUp_Left", "C_MoveUp_Right",
+          "C_Notice", "C_Quest", "C_Run", "C_Select", "C_SelectIdle", "C_Yummy"]
+IDLE = ["I_Boring", "I_Depressed01", "I_Look", "I_Smile", "I_stretch", "I_Wear", "I_Yawn", "P_Fly_In", "P_Fly_Loop01",
+        "P_Fly_Loop02", "P_Fly_Out", "P_SitSleep_In", "P_SitSleep_Loop1", "P_SitSleep_Loop2", "P_SitSleep_Loop3",
+        "P_SitSleep_Out", "S_Cheeky", "S_Depressed", "S_Gloomy", "S_Stand"]
+LOOPING = {"C_Move", "C_MoveLeft", "C_MoveRight", "C_Run", "C_SelectIdle", "C_DragAngDrop_Loop01",
+           "C_DragAngDrop_Loop02", "C_Catch_Ready"}
+EVENTS = {
+    "C_Hi": [{"time": 0.2, "function": "OnLookHandler", "int": 3}],
+    "C_Complete": [{"time": 0.5, "function": "OnFreeActEffectHandler", "string": "Heart"}],
+    "I_Smile": [{"time": 0.1, "function": "OnLookHandler", "int": 3}, {"time": 0.9, "function": "OnLookHandler", "int": 0}],
+}
+for n in COMMON:
+    length = 1.0 if n.startswith("C_Move") and "Up" not in n and "Down" not in n else 0.8
+    clip("Cat/Anim/Anim_Common", n, length, n in LOOPING, EVENTS.get(n))
+for n in IDLE:
+    clip("Cat/Anim/Anim_Idle", n, 1.5, n.endswith("Loop") or "_Loop" in n, EVENTS.get(n))
+
+# The clips the sample motion table names (none of them begins with a folder prefix: the idle folder).
+motions = open(os.path.join(SAMPLE, "CatMotions.xml"), encoding="utf-8").read()
+names = sorted(set(re.findall(r'<(?:InAnim|Anim|OutAnim) name="([^"]+)"', motions)))
+for n in names:
+    clip("Cat/Anim/Anim_Idle", n, 0.5 if n.endswith("_in") or n.endswith("_out") else 1.0)
+# The props' own clips play on the props.
+prop_clips = sorted(set(re.findall(r'<propsAnim id="[^"]+" name="([^"]+)"', motions)))
+for m in sorted(set(re.findall(r'prefab="(Props/[^"]+)"', motions))):
+    write(m + ".template.json", {"format": 1, "root": {"name": os.path.basename(m), "components": [
+        {"type": "MeshFilter", "fields": {"mesh": os.path.basename(m)}}, {"type": "MeshRenderer"},
+        {"type": "Animation", "fields": {"playAutomatically": False,
+                                         "clips": ["Props/Anim/" + c for c in prop_clips]}}]}})
+for c in prop_clips:
+    clip("Props/Anim", c, 0.5)
+
+# Effects of the motions, and the free-act heart.
+for e in sorted(set(re.findall(r'<Effect name="([^"]+)"', motions))) + ["Pf_FX_bouns_hart01"]:
+    write("Prefabs/FX_Cat/%s.template.json" % e, {"format": 1, "root": {"name": os.path.basename(e), "components": [
+        {"type": "ParticleSystem", "fields": {"duration": 1.0, "loop": False, "startLifetime": 1.0}}]}})
+
+# The kinds' textures: body, and the base and happy faces (the other looks stay the base face).
+cats = open(os.path.join(SAMPLE, "Cat.xml"), encoding="utf-8").read()
+for res in sorted(set(re.findall(r'res_name="([^"]+)"', cats))):
+    folder = "Cat/Texture/%s/" % res
+    write(folder + res + ".asset.json", {"type": "texture", "width": 256, "height": 256})
+    for face in ("_Base", "_Happy", "_CloseEye"):
+        write(folder + res + "_Face" + face + ".asset.json", {"type": "texture", "width": 128, "height": 128})
+
+# Decoration accessories, by their part's folder.
+PART = {"0": "Head", "1": "Face", "2": "Front", "3": "Back"}
+deco = open(os.path.join(SAMPLE, "CatDeco.xml"), encoding="utf-8").read()
+for part, res in re.findall(r'deco_part="(\d)"[^>]*res_name="([^"]+)"', deco):
+    write("Prefabs/Cat/Acc/%s/%s.template.json" % (PART[part], res), {"format": 1, "root": {"name": res, "components": [
+        {"type": "MeshFilter", "fields": {"mesh": res}}, {"type": "MeshRenderer"}]}})
+
+
+def bone_chain(names):
+    node = None
+    for n in reversed(names):
+        node = {"name": n, "children": [node] if node else []}
+    return node
+
+
+spine3 = {"name": "BoneSkin_Spine03", "children": [
+    {"name": "BoneSkin_Head01", "position": [0, 0.5, 0]},
+    bone_chain(["BoneSkin_LeftArm01", "BoneSkin_LeftArm02", "BoneSkin_LeftArm03", "BoneSkin_LeftArm04"]),
+    bone_chain(["BoneSkin_RightArm01", "BoneSkin_RightArm02", "BoneSkin_RightArm03", "BoneSkin_RightArm04"])]}
+skeleton = {"name": "BoneSkin_Spine01", "position": [0, 0.4, 0], "children": [
+    {"name": "BoneSkin_Spine02", "children": [spine3]},
+    bone_chain(["BoneSkin_FootL01", "BoneSkin_FootL02"]),
+    bone_chain(["BoneSkin_FootR01", "BoneSkin_FootR02"])]}
+write("Prefabs/Cat/Cat/Cat.template.json", {"format": 1, "root": {
+    "name": "Cat", "tag": "Cat", "layer": "Cat",
+    "components": [
+        {"type": "BoxCollider", "fields": {"center": [0, 0.6, 0], "size": [0.9, 1.2, 0.6], "isTrigger": True}},
+        {"type": "TMBCatAI"},
+        {"type": "TMBCatInputHandler"},
+        {"type": "Animation", "fields": {"playAutomatically": False}},
+        {"type": "TMBCatMotionHandler"},
+        {"type": "TMBCatAnimationEventHandler"}],
+    "children": [{"name": "CatView", "layer": "Cat", "components": [
+        {"type": "MeshFilter", "fields": {"mesh": "Cat_Base"}},
+        {"type": "SkinnedMeshRenderer"},
+        {"type": "TMBCatView"}], "children": [skeleton]}]}})
+
+write("Prefabs/UI/Cat/TMBUICatEmotionIcon.template.json", {"format": 1, "root": {
+    "name": "TMBUICatEmotionIcon", "layer": "InGameUI", "components": [
+        {"type": "BoxCollider", "fields": {"size": [0.8, 0.8, 0.1]}},
+        {"type": "TMBUICatEmotion"},
+        {"type": "TMBTouch"},
+        {"type": "TMBBillboard"}]}})
+for size in ("Small", "Big"):
+    write("Prefabs/UI/Cat/TMBUICatDialog_%s.template.json" % size, {"format": 1, "root": {
+        "name": "TMBUICatDialog_" + size, "layer": "InGameUI", "components": [{"type": "TMBUICatDialog"}]}})

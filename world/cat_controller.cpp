@@ -1,0 +1,211 @@
+// The house's cats as a population: made from the records, dealt over the unlocked rooms, their
+// orders restored, and the controller's reactions to selection, furniture moves and reconnects.
+
+#include <algorithm>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/global_util.h"
+#include "core/seam_registry.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "engine/log.h"
+#include "engine/random.h"
+#include "world/cat_anim_loader.h"
+#include "world/cat_creator.h"
+#include "world/cats.h"
+#include "world/factory.h"
+#include "world/furniture_base.h"
+#include "world/house_state.h"
+#include "world/touch.h"
+#include "world/tree.h"
+#include "world/world_services.h"
+
+namespace tmb {
+
+namespace {
+
+TMBGlobalCatContainer* CatControllerContainer() {
+  if (TMBGlobalBinder::IsShuttingDown() || TMBGameContextBinder::IsShuttingDown()) return nullptr;
+  TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
+  return ctx ? ctx->catContainer() : nullptr;
+}
+
+std::vector<TMBCatAI*> CatControllerHouseCats() {
+  std::vector<TMBCatAI*> out;
+  if (TMBGlobalCatContainer* c = CatControllerContainer())
+    for (TMBCatAI* cat : c->Cats())
+      if (TMBCatAI::IsLive(cat)) out.push_back(cat);
+  return out;
+}
+
+const TMBSeamRegistration kCatSeams[] = {
+    {"TMBControllerCat.openHobbyWindow",
+     [] { return static_cast<bool>(TMBControllerCat::openHobbyWindow()); }},
+    {"TMBCatAnimLoader.unloadBundle", [] { return static_cast<bool>(TMBCatAnimLoader::unloadBundle()); }},
+};
+
+}  // namespace
+
+std::function<void(int64_t)>& TMBControllerCat::openHobbyWindow() {
+  static std::function<void(int64_t)> f;
+  return f;
+}
+
+void TMBControllerCat::Awake() {
+  TMBGlobalBinder* b = TMBGlobalBinder::instance();
+  _router = b ? b->router() : nullptr;
+  // The container finds the cats it is handed through these links; the controller makes the cats.
+  InstallCatWorldLinks();
+  if (!_router) return;
+  _router->evt_CatSelected.Register({this, &TMBControllerCat::Evt_CatSelected});
+  _router->evt_DeploymentDone.Register({this, &TMBControllerCat::Evt_DeploymentDone});
+  _router->evt_InventoryStoreFurnitureCompleted.Register(
+      {this, &TMBControllerCat::Evt_InventoryStoreFurnitureCompleted});
+  _router->evt_ReconnectDone.Register({this, &TMBControllerCat::Evt_ReconnectDone});
+}
+
+void TMBControllerCat::OnDestroy() {
+  if (!_router || TMBGlobalBinder::IsShuttingDown()) return;
+  _router->evt_CatSelected.UnRegister({this, &TMBControllerCat::Evt_CatSelected});
+  _router->evt_DeploymentDone.UnRegister({this, &TMBControllerCat::Evt_DeploymentDone});
+  _router->evt_InventoryStoreFurnitureCompleted.UnRegister(
+      {this, &TMBControllerCat::Evt_InventoryStoreFurnitureCompleted});
+  _router->evt_ReconnectDone.UnRegister({this, &TMBControllerCat::Evt_ReconnectDone});
+}
+
+void TMBControllerCat::OnApplicationPause(bool paused) {
+  if (!paused) RestoreCatOrders();
+}
+
+void TMBControllerCat::CreateCats() {
+  TMBGlobalCatContainer* container = CatControllerContainer();
+  if (!container) {
+    engine::Log::Error("No cat container for the cat list");
+    if (_router) _router->evt_CatListLoadingEnded.Fire();
+    return;
+  }
+  // The template is prepared once; every cat is a copy of it.
+  if (!TMBCatCreator::originalCatObj.get()) TMBCatCreator::CreateOriginalCatObj(nullptr);
+  std::vector<TMBCatPropertyPtr> records;
+  for (const TMBCatPropertyPtr& r : container->CatProperties())
+    if (r && !r->isStored) records.push_back(r);
+  _targetNumCreateCat = static_cast<int32_t>(records.size());
+  _currentNumCreateCat = 0;
+  _completed = false;
+  if (records.empty()) {
+    CompleteCreation();
+    return;
+  }
+  auto self = engine::ObjectRef<TMBControllerCat>(this);
+  for (const TMBCatPropertyPtr& record : records) {
+    if (container->GetCat(record->cuid)) {
+      if (++_currentNumCreateCat >= _targetNumCreateCat) CompleteCreation();
+      continue;
+    }
+    const size_t before = container->Cats().size();
+    bool answered = false;
+    TMBGlobalFactory::CreateCat(
+        record,
+        [self, &answered] {
+          answered = true;
+          TMBControllerCat* c = self.get();
+          if (c && ++c->_currentNumCreateCat >= c->_targetNumCreateCat) c->CompleteCreation();
+        },
+        nullptr);
+    if (!answered) {
+      // No template to copy: the cat is counted so that the loading still ends.
+      engine::Log::Error("The cat " + std::to_string(record->cuid) + " could not be made");
+      if (++_currentNumCreateCat >= _targetNumCreateCat) CompleteCreation();
+    } else if (container->Cats().size() == before) {
+      engine::Log::Error("The cat container did not take the cat " + std::to_string(record->cuid));
+    }
+  }
+}
+
+void TMBControllerCat::CompleteCreation() {
+  if (_completed) return;
+  _completed = true;
+  TMBCatAnimLoader::Dispose();
+  TMBGlobalCatContainer* container = CatControllerContainer();
+  if (container && container->CatCount() > 0) {
+    DistributeCats();
+    RestoreCatOrders();
+  }
+  if (_router) _router->evt_CatListLoadingEnded.Fire();
+}
+
+void TMBControllerCat::DistributeCats() {
+  TMBTree* tree = house::CurrentTree();
+  if (!tree) return;
+  std::vector<TMBCatAI*> cats = CatControllerHouseCats();
+  TMBGlobalUtil::Shuffle(cats);
+  // Only unlocked rooms receive cats, in the tree's order; with none the cats stay where they are.
+  std::vector<TMBTreeRoom*> rooms;
+  for (TMBTreeRoom* r : tree->rooms)
+    if (r && r->alive() && !r->locked()) rooms.push_back(r);
+  if (rooms.empty() || cats.empty()) return;
+  const size_t q = cats.size() / rooms.size();
+  size_t roomIndex = 0, c = 0;
+  for (TMBCatAI* cat : cats) {
+    TMBTreeRoom* room = rooms[std::min(roomIndex, rooms.size() - 1)];
+    cat->currentRoom = room;
+    auto* wp = dynamic_cast<TMBWayPoints*>(room->wayPoints);
+    cat->SetRoom(room, wp ? wp->GetRandomPointIndex(true) : -1);
+    if (c >= q) {
+      ++roomIndex;
+      c = 0;
+    } else {
+      ++c;
+    }
+  }
+}
+
+void TMBControllerCat::RestoreCatOrders() {
+  for (TMBCatAI* cat : CatControllerHouseCats()) cat->RestoreOrder();
+}
+
+void TMBControllerCat::OpenHobbyUIOnClick() {
+  TMBCatAI* selected = nullptr;
+  for (TMBCatAI* cat : CatControllerHouseCats())
+    if (cat->isSelected) {
+      selected = cat;
+      break;
+    }
+  if (!selected || !selected->property) return;
+  if (openHobbyWindow()) openHobbyWindow()(selected->property->cuid);
+}
+
+void TMBControllerCat::Evt_CatSelected(TMBCatAI* cat) {
+  if (!TMBCatAI::IsLive(cat)) return;
+  TMBWorldSound::Play("Sounds/sfx/SFX_Cat_Select");
+  TMBFurnitureBase* f = cat->workingFurniture.get();
+  if (cat->property && cat->property->IsWorking() && f && !f->AudioClip.empty())
+    TMBWorldSound::Play(f->AudioClip);
+}
+
+void TMBControllerCat::Evt_DeploymentDone() {
+  for (TMBCatAI* cat : CatControllerHouseCats()) cat->ReTargetFurniture();
+}
+
+void TMBControllerCat::Evt_InventoryStoreFurnitureCompleted(TMBFurnitureBase* furniture) {
+  if (!TMBFurnitureBase::InMemory(furniture) || !furniture->property) return;
+  const int64_t fguid = furniture->property->fguid;
+  for (TMBCatAI* cat : CatControllerHouseCats()) {
+    TMBFurnitureBase* f = cat->workingFurniture.get();
+    if (cat->object().active_in_hierarchy() && f && f->property && f->property->fguid == fguid)
+      cat->ResetActionChain();
+  }
+}
+
+void TMBControllerCat::Evt_ReconnectDone(bool succeeded) {
+  if (!succeeded) return;
+  for (TMBCatAI* cat : CatControllerHouseCats())
+    if (engine::SceneObject* p = cat->progress.get()) {
+      p->Destroy();
+      cat->progress = nullptr;
+    }
+  RestoreCatOrders();
+}
+
+}  // namespace tmb
