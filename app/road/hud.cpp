@@ -218,7 +218,15 @@ void InstallHudSeams() {
     SceneObject* target = nullptr;
     return TMBKilnUINavigation::TryGetPointerTarget(screen, &target) ? target : nullptr;
   };
+  nav.currentPopupIsGetCat = [] {
+    TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+    return queue && queue->GetCurrentEventType() == TMBPopupEvent_Type::GetCat;
+  };
   auto& panels = TMBKilnUIWorldPanel::seams();
+  panels.currentPopupIsUnlockRoom = [] {
+    TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+    return queue && queue->GetCurrentEventType() == TMBPopupEvent_Type::UnlockRoom;
+  };
   panels.isShowingSceneTransition = [] { return TMBControllerLoading::IsShowingSceneTransition(); };
   panels.windowInFront = [] {
     TMBControllerFullScreenWindow* full = TMBControllerFullScreenWindow::instance();

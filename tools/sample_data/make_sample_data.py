@@ -342,6 +342,11 @@ TEXTS = {
     "UIMenuMakeMoney": "돈 벌기",
     "NotImplementedYet": "아직 준비 중인 기능이에요.",
     "ProfileMemoEmpty": "아직 인사말이 없어요.",
+    # the detour of the production menus to a missing ingredient
+    "IngredientHarvestTitle": "재료 수확",
+    "IngredientHarvestPrompt": "{0}을(를) 먼저 수확할까요?",
+    "IngredientReturnTitle": "생산으로 돌아가기",
+    "IngredientReturnPrompt": "재료를 수확했어요. 하던 생산으로 돌아갈까요?",
     # the full-screen windows' titles
     "LuckyBoxTitle": "행운상자",
     # common titles and buttons

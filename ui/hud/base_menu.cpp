@@ -162,6 +162,12 @@ SceneObject* TMBUIBaseMenu::MakeFromTemplate(const std::string& path, const char
         TMBKilnUIHudGraphic::AddSprite(o, "Icon", -113, 3, 24, 34, "UI/Atlas/TMB_Bot2", "", 31));
     nav->graphics.push_back(TMBKilnUIHudGraphic::AddText(o, "ButtonLabel", 10, 0, 190, 30, 26, "", 32));
     nav->AddHitControl(o, 280, 60, nullptr);
+    // The background shows the touched look while the button is held, and a tap clicks.
+    TMBKilnUINavigation::Control& c = nav->controls.back();
+    c.tint = bg->object_ptr();
+    c.hoverSprite = "Bot_MiniMenu_normal";
+    c.pressedSprite = "Bot_MiniMenu_touch";
+    c.sound = 1;
   } else {
     nav->graphics.push_back(TMBKilnUIHudGraphic::AddText(o, "TitleLabel", 0, 30, 260, 40, 28, "", 31));
     if (path == InfoTemplatePath)

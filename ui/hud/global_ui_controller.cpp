@@ -2,18 +2,25 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/ok_procedure.h"
 #include "core/scene_info.h"
+#include "core/seam_registry.h"
 #include "core/state_machine.h"
+#include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/house_records.h"
 #include "data/state/user_info.h"
+#include "data/tables/item_rows.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "protocol/front/network.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/full_screen_window.h"
+#include "ui/windows/standard_dialogs.h"
+#include "world/camera_controller.h"
 #include "world/cats.h"
+#include "world/farm.h"
 #include "world/furniture_base.h"
 
 namespace tmb {
@@ -36,7 +43,36 @@ void SetParam(engine::Component* controller, engine::MessageArg arg) {
   if (controller) controller->ReceiveMessage("SetParam", &arg);
 }
 
+bool AskTutorial(const std::function<bool()>& f) {
+  return f && f();
+}
+
+bool RestrictsHud() {
+  return AskTutorial(C::seams().shouldRestrictHud);
+}
+
+const TMBSeamRegistration kGlobalUISeams[] = {
+    {"TMBControllerUIGlobalUI.tutorialExists", TMBSeamIsSet(&C::seams, &C::Seams::tutorialExists),
+     "the tutorial comes with the quest issue"},
+    {"TMBControllerUIGlobalUI.shouldRestrictHud", TMBSeamIsSet(&C::seams, &C::Seams::shouldRestrictHud),
+     "the tutorial comes with the quest issue"},
+    {"TMBControllerUIGlobalUI.isInteriorShopIntroDialogue",
+     TMBSeamIsSet(&C::seams, &C::Seams::isInteriorShopIntroDialogue),
+     "the tutorial comes with the quest issue"},
+    {"TMBControllerUIGlobalUI.isCatFurnitureDialogueStep",
+     TMBSeamIsSet(&C::seams, &C::Seams::isCatFurnitureDialogueStep),
+     "the tutorial comes with the quest issue"},
+    {"TMBControllerUIGlobalUI.isRecruitmentPostSaveDialogue",
+     TMBSeamIsSet(&C::seams, &C::Seams::isRecruitmentPostSaveDialogue),
+     "the tutorial comes with the quest issue"},
+};
+
 }  // namespace
+
+C::Seams& C::seams() {
+  static Seams s;
+  return s;
+}
 
 C::TMBControllerUIGlobalUI() {
   AnswerMessage("ToggleExpPanel", &C::ToggleExpPanel);
@@ -75,8 +111,11 @@ void C::EachHandler(F&& f) {
   f(r.evt_CatOrderStarted, &C::Evt_CatOrderStarted);
   f(r.evt_GlobalDialogActivated, &C::Evt_GlobalDialogActivated);
   f(r.evt_GlobalDialogDeactivated, &C::Evt_GlobalDialogDeactivated);
+  f(r.evt_ProductShortCutTouched, &C::Evt_ProductShortCutTouched);
+  f(r.evt_FarmRewarded, &C::Evt_FarmRewarded);
   f(r.evt_SceneLoadingAnimationFinished, &C::Evt_SceneLoadingAnimationFinished);
   f(r.evt_MyProfileUpdated, &C::Evt_MyProfileUpdated);
+  f(r.evt_TutorialStarted, &C::Evt_TutorialStarted);
   f(r.evt_HeartCntChanged, &C::Evt_HeartCntChanged);
   f(r.evt_MaxHeartCntChanged, &C::Evt_MaxHeartCntChanged);
   f(r.evt_HeartRemainTimeChanged, &C::Evt_HeartRemainTimeChanged);
@@ -137,7 +176,7 @@ void C::SetHelp(int32_t helpVisitCount, int32_t helpCount) {
 
 void C::ShowExpPanel() {
   TMBUINewGlobalPanel* p = globalPanel_.get();
-  if (!p || DeploymentMode() || !IsMyScene()) return;
+  if (!p || RestrictsHud() || DeploymentMode() || !IsMyScene()) return;
   _ExpPanelShown = true;
   p->ShowExpPanel(true);
 }
@@ -151,7 +190,7 @@ void C::HideExpPanel() {
 
 void C::ToggleExpPanel() {
   TMBUINewGlobalPanel* p = globalPanel_.get();
-  if (!p || DeploymentMode()) return;
+  if (!p || RestrictsHud() || DeploymentMode()) return;
   _ExpPanelShown = !_ExpPanelShown;
   p->ShowExpPanel(_ExpPanelShown);
 }
@@ -202,6 +241,7 @@ void C::OnClickDeploymentStartManeki() {
 }
 
 void C::EditUserProfile() {
+  if (RestrictsHud()) return;
   HideExpPanel();
   if (_router) _router->evt_EditUserProfile.Fire();
 }
@@ -449,6 +489,113 @@ void C::Evt_AllWindowsClose() {
   HideExpPanel();
 }
 
+// ---- the ingredient harvest detour ----
+
+void C::DropIngredientReturn() {
+  ingredientHarvestReturn = nullptr;
+  ingredientHarvestFarm.reset();
+  ingredientHarvestItem = 0;
+}
+
+void C::OpenFarmMenu(TMBFurnitureBase* farm, bool animate, std::function<void()> after) {
+  TMBUINewGlobalPanel* p = globalPanel_.get();
+  TMBKilnUINavigation* menu = p ? p->farmPanel.get() : nullptr;
+  if (!menu || !farm) return;
+  engine::ObjectRef<engine::Component> slot(farmSlotController), farmMenu(farmController);
+  engine::ObjectRef<TMBFurnitureBase> target(farm);
+  p->ShowMenu(
+      menu,
+      [slot, farmMenu, target, after] {
+        if (after) {
+          after();
+          return;
+        }
+        SetParam(slot.get(), target.get());
+        SetParam(farmMenu.get(), target.get());
+      },
+      farm->object_ptr(), animate);
+}
+
+void C::Evt_ProductShortCutTouched(TMBFurnitureBase* furniture, TMBProductMetaData* ingredient,
+                                   TMBFurnitureFarm* recipeFarm, bool choiceAll) {
+  DropIngredientReturn();
+  auto* farm = dynamic_cast<TMBFurnitureFarm*>(furniture);
+  TMBUINewGlobalPanel* p = globalPanel_.get();
+  if (!farm || !p || !ingredient) {
+    return;
+  }
+  const int32_t item = ingredient->itemId;
+  if (!farm->HasProductInSlot(item, FarmRewardStatus::Done)) {
+    OpenFarmMenu(farm, true);
+    SelectFurniture(farm);
+    return;
+  }
+  UnSelectFurniture();
+  p->ShowMenu(nullptr, nullptr, nullptr, false);
+  if (auto* camera = runtime().FindObjectOfType<TMBControllerCamera>()) camera->Focus(&farm->transform());
+  if (recipeFarm) {
+    ingredientHarvestFarm = farm;
+    ingredientHarvestItem = item;
+    engine::ObjectRef<TMBFurnitureFarm> recipe(recipeFarm);
+    engine::ObjectRef<C> self(this);
+    // One callback per detour: it binds the recipe farm and reopens its product choice.
+    auto reopen = [self, recipe, choiceAll] {
+      C* c = self.get();
+      TMBFurnitureFarm* r = recipe.get();
+      if (!c || !r) return;
+      SetParam(c->farmController.get(), static_cast<TMBFurnitureBase*>(r));
+      engine::MessageArg arg = ProductResume{r, choiceAll};
+      if (engine::Component* slot = c->farmSlotController.get())
+        slot->ReceiveMessage("ResumeProductSelection", &arg);
+    };
+    ingredientHarvestReturn = [self, recipe, reopen] {
+      C* c = self.get();
+      TMBFurnitureFarm* r = recipe.get();
+      TMBUINewGlobalPanel* panel = c ? c->globalPanel_.get() : nullptr;
+      if (!r || !panel || !panel->farmPanel || !IsMyScene()) return;
+      c->SelectFurniture(r);
+      c->OpenFarmMenu(r, false, reopen);
+    };
+  }
+  if (!_router) return;
+  engine::ObjectRef<TMBFurnitureFarm> farmRef(farm);
+  TMBGlobalEventRouter* router = _router;
+  auto harvest = std::make_shared<TMBUIOKProcedure>([farmRef, item, router] {
+    // Harvested only when the finished slot is still there.
+    if (TMBFurnitureFarm* f = farmRef.get(); f && f->HasProductInSlot(item, FarmRewardStatus::Done))
+      router->evt_RewardIconTouched.Fire(f);
+  });
+  _router->evt_OKCancelPopupShow.Fire("@IngredientHarvestTitle",
+                                      TMBLocalizedFormat("@IngredientHarvestPrompt", ingredient->name),
+                                      harvest, TMBUIWindowOKCancel_AutoCloseTag::None, std::any(), true);
+}
+
+void C::Evt_FarmRewarded(TMBFurnitureFarm* farm) {
+  if (!ingredientHarvestReturn || !farm || farm != ingredientHarvestFarm.get() ||
+      !farm->HasProductInSlot(ingredientHarvestItem, FarmRewardStatus::Done))
+    return;
+  auto back = std::make_shared<TMBUIOKProcedure>(std::move(ingredientHarvestReturn));
+  DropIngredientReturn();
+  if (_router)
+    _router->evt_OKCancelPopupShow.Fire("@IngredientReturnTitle", "@IngredientReturnPrompt", back,
+                                        TMBUIWindowOKCancel_AutoCloseTag::None, std::any(), true);
+}
+
+// ---- the tutorial ----
+
+void C::Evt_TutorialStarted(int32_t, int32_t) {
+  const Seams& s = seams();
+  if (_ExpPanelShown && RestrictsHud()) HideExpPanel();
+  TMBUINewGlobalPanel* p = globalPanel_.get();
+  if (!p || !AskTutorial(s.tutorialExists)) return;
+  if (AskTutorial(s.isInteriorShopIntroDialogue)) HideCurrentUIPanel();
+  if (DeploymentMode()) {
+    if (AskTutorial(s.isCatFurnitureDialogueStep)) p->EnterDeployMode();
+  } else if (AskTutorial(s.isRecruitmentPostSaveDialogue)) {
+    p->ShowInformationUI();
+  }
+}
+
 // ---- status values ----
 
 int32_t C::HeartSeconds() const {
@@ -459,6 +606,7 @@ int32_t C::HeartSeconds() const {
 }
 
 void C::Evt_SceneLoadingAnimationFinished() {
+  DropIngredientReturn();
   Switch();
   TMBUINewGlobalPanel* p = globalPanel_.get();
   TMBGlobalUserInfo* u = UserInfo();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The hub of the in-game HUD: chooses the own or the friend's global panel, turns touches on cats,
 // furniture, seeds and the sky into the right world-object menu, keeps the panel's figures current
 // from the game's events and follows the house's edit modes.
@@ -110,6 +112,26 @@ class TMBControllerUIGlobalUI : public engine::ComponentOf<TMBControllerUIGlobal
   void Evt_HelpVisitCountChanged(int32_t v);
   void Evt_HelpCountChanged(int32_t c);
   void Evt_AllWindowsClose();
+  void Evt_ProductShortCutTouched(TMBFurnitureBase* furniture, TMBProductMetaData* ingredient,
+                                  TMBFurnitureFarm* recipeFarm, bool choiceAll);
+  void Evt_FarmRewarded(TMBFurnitureFarm* farm);
+  void Evt_TutorialStarted(int32_t questId, int32_t step);
+
+  // What the controller asks of the tutorial; unset parts answer "no".
+  struct Seams {
+    std::function<bool()> tutorialExists;
+    std::function<bool()> shouldRestrictHud;
+    std::function<bool()> isInteriorShopIntroDialogue;
+    std::function<bool()> isCatFurnitureDialogueStep;
+    std::function<bool()> isRecruitmentPostSaveDialogue;
+  };
+  static Seams& seams();
+  // The argument of "ResumeProductSelection", sent to the farm slot menu's controller.
+  struct ProductResume {
+    TMBFurnitureFarm* farm = nullptr;
+    bool choiceAll = false;
+  };
+  bool IngredientReturnPending() const { return static_cast<bool>(ingredientHarvestReturn); }
 
  private:
   template <class F>
@@ -119,6 +141,12 @@ class TMBControllerUIGlobalUI : public engine::ComponentOf<TMBControllerUIGlobal
   void OpenPlacementMenu(TMBFurnitureBase* current);
   void SendToControllers(const char* message);
   int32_t HeartSeconds() const;
+  void DropIngredientReturn();
+  void OpenFarmMenu(TMBFurnitureBase* farm, bool animate, std::function<void()> after = nullptr);
+
+  engine::ObjectRef<TMBFurnitureFarm> ingredientHarvestFarm;
+  int32_t ingredientHarvestItem = 0;
+  std::function<void()> ingredientHarvestReturn;
 
   TMBGlobalEventRouter* _router = nullptr;
   engine::ObjectRef<TMBUINewGlobalPanel> globalPanel_;

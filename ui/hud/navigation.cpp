@@ -14,7 +14,9 @@
 #include "engine/transform.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -23,6 +25,7 @@
 #include "ui/windows/bitmap_digits.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
+#include "world/utility_objects.h"
 
 namespace tmb {
 
@@ -39,6 +42,32 @@ const TMBSeamRegistration kNavigationSeams[] = {
      TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::activeFullScreenWindow)},
     {"TMBKilnUINavigation.activeModalWindow",
      TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::activeModalWindow)},
+    {"TMBKilnUINavigation.currentPopupIsGetCat",
+     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::currentPopupIsGetCat)},
+    {"TMBKilnUINavigation.isStillCutShowing",
+     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::isStillCutShowing),
+     "the still cuts come with the quest issue"},
+    {"TMBKilnUINavigation.tutorialExists",
+     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::tutorialExists),
+     "the tutorial comes with the quest issue"},
+    {"TMBKilnUINavigation.shouldRestrictHud",
+     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::shouldRestrictHud),
+     "the tutorial comes with the quest issue"},
+    {"TMBKilnUINavigation.hideBottomMenus",
+     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::hideBottomMenus),
+     "the tutorial comes with the quest issue"},
+    {"TMBKilnUINavigation.messageWindowOwnsTutorialPointer",
+     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::messageWindowOwnsTutorialPointer),
+     "the tutorial comes with the quest issue"},
+    {"TMBKilnUINavigation.isTutorialInputControl",
+     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::isTutorialInputControl),
+     "the tutorial comes with the quest issue; the \"UITutorial\" layer decides meanwhile"},
+    {"TMBKilnUINavigation.allowsFarmControl",
+     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::allowsFarmControl),
+     "the tutorial comes with the quest issue"},
+    {"TMBKilnUINavigation.isHighlightedFarmControl",
+     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::isHighlightedFarmControl),
+     "the tutorial comes with the quest issue"},
 };
 
 engine::Camera* UICamera() {
@@ -64,6 +93,13 @@ TMBKilnUIHudGraphic* TMBKilnUIHudGraphic::AddSprite(engine::SceneObject* parent,
                                                     float x, float y, float w, float h,
                                                     const std::string& atlas, const std::string& region,
                                                     int depth) {
+  return AddSprite(parent, name, x, y, w, h, atlas, region, depth, 0);
+}
+
+TMBKilnUIHudGraphic* TMBKilnUIHudGraphic::AddSprite(engine::SceneObject* parent, const std::string& name,
+                                                    float x, float y, float w, float h,
+                                                    const std::string& atlas, const std::string& region,
+                                                    int depth, int imageType) {
   engine::SceneObject* o = engine::SceneObject::Create(name);
   o->transform().SetParent(parent ? &parent->transform() : nullptr, false);
   o->transform().set_local_position({x, y, 0});
@@ -73,46 +109,110 @@ TMBKilnUIHudGraphic* TMBKilnUIHudGraphic::AddSprite(engine::SceneObject* parent,
   g->depth = depth;
   g->atlas = atlas;
   g->spriteName = region;
+  g->spriteType = imageType;
   return g;
 }
 
 TMBKilnUIHudGraphic* TMBKilnUIHudGraphic::AddText(engine::SceneObject* parent, const std::string& name,
                                                   float x, float y, float w, float h, int fontSize,
                                                   const std::string& value, int depth) {
+  return AddText(parent, name, x, y, w, h, nullptr, fontSize, value, depth);
+}
+
+TMBKilnUIHudGraphic* TMBKilnUIHudGraphic::AddText(engine::SceneObject* parent, const std::string& name,
+                                                  float x, float y, float w, float h,
+                                                  std::shared_ptr<engine::ui::Font> font, int fontSize,
+                                                  const std::string& value, int depth) {
   TMBKilnUIHudGraphic* g = AddSprite(parent, name, x, y, w, h, "", "", depth);
   g->graphicType = GraphicType::Text;
+  g->font = std::move(font);
   g->fontSize = fontSize;
   g->text = value;
   return g;
 }
 
+std::shared_ptr<engine::Sprite> TMBKilnUIHudGraphic::CreateSprite(const std::string& region) const {
+  if (region.empty()) return nullptr;
+  if (iconSource_) return iconSource_(region);
+  return TMBNativeAtlas::CreateSprite(atlas, region, spriteType == 1 || spriteType == 2);
+}
+
 void TMBKilnUIHudGraphic::Bind(RectTransform* canvas) {
   if (!canvas || visual_) return;
+  if (engine::SceneObject* anchor = clipAnchor.get()) {
+    (void)anchor;
+    RectTransform* clip = TMBKilnUI::Rect(&canvas->object(), object().name() + "Clip", {0, 0}, clipSize);
+    clip->object().AddComponent<engine::ui::RectMask2D>()->set_softness(clipSoftness);
+    clipRect_ = clip;
+  }
   placement_ = {};
+  CreateVisual(clipRect_ ? clipRect_.get() : canvas);
+  if (image_ && useNativeSize_) UseNativeSize();
+  sourceFade_ = object().GetComponentInParent<engine::ui::CanvasGroup>(true);
+  ApplyColor();
+  if (auto* g = visual_ ? visual_->object().GetComponent<engine::ui::Graphic>() : nullptr)
+    g->set_raycast_target(false);
+}
+
+RectTransform* TMBKilnUIHudGraphic::CreateVisual(RectTransform* canvas) {
   RectTransform* rect = TMBKilnUI::Rect(&canvas->object(), object().name(), {0, 0}, size);
   visual_ = rect;
-  if (graphicType == GraphicType::Text && bitmapTexture && bitmapGlyphs) {
-    auto* d = rect->object().AddComponent<TMBKilnUIBitmapDigits>();
-    d->Bind(bitmapTexture, bitmapGlyphs, fontSize);
-    d->SetText(text);
-    d->set_raycast_target(false);
-    digits_ = d;
-  } else if (graphicType == GraphicType::Text) {
-    label_ = TMBKilnUI::Text(rect, nullptr, text, static_cast<float>(fontSize), color, Anchor(alignment));
-  } else {
-    auto sprite = spriteName.empty() ? nullptr : TMBNativeAtlas::CreateSprite(atlas, spriteName, false);
-    image_ = TMBKilnUI::Image(rect, sprite, color, false);
-    image_->set_fill_amount(fill);
-    if (useNativeSize_) UseNativeSize();
+  switch (graphicType) {
+    case GraphicType::Texture: {
+      auto* raw = rect->object().AddComponent<engine::ui::RawImage>();
+      raw->set_texture(texture);
+      raw_ = raw;
+      break;
+    }
+    case GraphicType::Text: {
+      const float d2 =
+          textEffectDistance.x * textEffectDistance.x + textEffectDistance.y * textEffectDistance.y;
+      if (textEffect == 2 && d2 >= 1e-10f) {
+        // An offset outline: a plain label with the outline effect.
+        engine::ui::Text* t =
+            TMBKilnUI::Text(rect, font, text, static_cast<float>(fontSize), color, Anchor(alignment));
+        t->set_overflow(engine::ui::TextOverflow::kOverflow);
+        auto* outline = rect->object().AddComponent<engine::ui::Outline>();
+        outline->set_effect_color(textEffectColor);
+        outline->set_effect_distance(textEffectDistance);
+        label_ = t;
+      } else if (bitmapTexture && bitmapGlyphs) {
+        auto* d = rect->object().AddComponent<TMBKilnUIBitmapDigits>();
+        d->Bind(bitmapTexture, bitmapGlyphs, fontSize);
+        d->SetText(text);
+        digits_ = d;
+      } else {
+        engine::ui::Text* t =
+            TMBKilnUI::Text(rect, font, text, static_cast<float>(fontSize), color, Anchor(alignment));
+        t->set_wrapping(!singleLine);
+        t->set_best_fit(shrinkText);
+        const float max = static_cast<float>(fontSize);
+        const float min = minimumFontSize > 0 ? std::min(minimumFontSize, max) : std::max(5.0f, max * 0.55f);
+        t->set_best_fit_sizes(min, max);
+        if (textEffect != 0) TMBKilnUI::ApplyTextOutline(t, textEffectColor, textEffect == 2 ? 0.18f : 0.12f);
+        label_ = t;
+      }
+      break;
+    }
+    case GraphicType::Sprite: {
+      auto sprite = spriteOverride_ ? spriteOverride_ : CreateSprite(spriteName);
+      image_ = TMBKilnUI::Image(rect, sprite, color, false);
+      image_->set_type(static_cast<engine::ui::ImageType>(std::clamp(spriteType, 0, 3)));
+      if (spriteType == 3) image_->set_fill_method(engine::ui::FillMethod::kHorizontal);
+      image_->set_fill_amount(fill);
+      break;
+    }
   }
-  ApplyColor();
+  return rect;
 }
 
 void TMBKilnUIHudGraphic::ApplyColor() {
-  const engine::Color c{color.r * lighting_.r, color.g * lighting_.g, color.b * lighting_.b,
-                        color.a * lighting_.a};
+  float alpha = color.a * lighting_.a;
+  if (engine::ui::CanvasGroup* fade = sourceFade_.get()) alpha *= fade->alpha();
+  const engine::Color c{color.r * lighting_.r, color.g * lighting_.g, color.b * lighting_.b, alpha};
   if (label_) label_->set_color(c);
   if (image_) image_->set_color(c);
+  if (raw_) raw_->set_color(c);
   if (digits_) digits_->set_color(c);
 }
 
@@ -125,7 +225,24 @@ void TMBKilnUIHudGraphic::SetText(const std::string& value) {
 void TMBKilnUIHudGraphic::SetSpriteName(const std::string& name) {
   if (name == spriteName) return;
   spriteName = name;
-  if (image_) image_->set_sprite(name.empty() ? nullptr : TMBNativeAtlas::CreateSprite(atlas, name, false));
+  if (image_) image_->set_sprite(CreateSprite(name));
+}
+
+void TMBKilnUIHudGraphic::SetSprite(std::shared_ptr<engine::Sprite> sprite) {
+  spriteOverride_ = std::move(sprite);
+  if (image_) image_->set_sprite(spriteOverride_);
+}
+
+void TMBKilnUIHudGraphic::SetTexture(std::shared_ptr<engine::Texture> value) {
+  texture = std::move(value);
+  if (raw_) raw_->set_texture(texture);
+}
+
+void TMBKilnUIHudGraphic::BindIconSource(IconSource source) {
+  iconSource_ = std::move(source);
+  if (!image_) return;
+  image_->set_sprite(CreateSprite(spriteName));
+  if (useNativeSize_) ApplyNativeSize();
 }
 
 void TMBKilnUIHudGraphic::SetTint(engine::Color c) {
@@ -145,6 +262,10 @@ void TMBKilnUIHudGraphic::SetLighting(engine::Color c) {
 
 void TMBKilnUIHudGraphic::UseNativeSize() {
   useNativeSize_ = true;
+  ApplyNativeSize();
+}
+
+void TMBKilnUIHudGraphic::ApplyNativeSize() {
   if (!image_ || !image_->sprite()) return;
   const engine::Rect r = image_->sprite()->rect();
   const Vector2 old = size;
@@ -162,22 +283,109 @@ void TMBKilnUIHudGraphic::SetHeight(float h) {
   size.y = h;
 }
 
+engine::Bounds TMBKilnUIHudGraphic::GetLocalBounds(const engine::Transform& relativeTo) const {
+  const engine::Matrix4x4 toLocal = relativeTo.world_to_local_matrix() * transform().local_to_world_matrix();
+  const Vector2 h = size * 0.5f;
+  engine::Bounds b(toLocal.MultiplyPoint3x4({offset.x, offset.y, 0}), {0, 0, 0});
+  for (Vector2 corner : {Vector2{-h.x, -h.y}, Vector2{-h.x, h.y}, Vector2{h.x, h.y}, Vector2{h.x, -h.y}})
+    b.Encapsulate(toLocal.MultiplyPoint3x4({offset.x + corner.x, offset.y + corner.y, 0}));
+  return b;
+}
+
 void TMBKilnUIHudGraphic::PlayCount() {
   ++countAnimations;
   if (auto* anim = GetComponent<engine::Animation>()) anim->Play("Count");
 }
 
 bool TMBKilnUIHudGraphic::Shown() const {
-  return object().active_in_hierarchy() && enabled() && (!image_ || image_->sprite());
+  return object().active_in_hierarchy() && enabled() && (!image_ || image_->sprite()) &&
+         (!raw_ || raw_->texture());
 }
 
-void TMBKilnUIHudGraphic::Place(RectTransform* canvas, engine::Camera* camera, int revision) {
+void TMBKilnUIHudGraphic::Place(RectTransform* canvas, engine::Camera* camera, int revision,
+                                engine::Camera* renderCamera) {
   RectTransform* v = visual_.get();
   if (!v) return;
   const bool shown = Shown();
   if (v->object().active_self() != shown) v->object().SetActive(shown);
   if (!shown) return;
-  TMBKilnUINavigation::Refresh(placement_, revision, canvas, v, transform(), offset, size, camera);
+  if (sourceFade_) ApplyColor();
+  RectTransform* clip = clipRect_.get();
+  if (revision != 0 && !clip && !renderCamera) {
+    TMBKilnUINavigation::Refresh(placement_, revision, canvas, v, transform(), offset, size, camera);
+    return;
+  }
+  if (clip) {
+    if (engine::SceneObject* anchor = clipAnchor.get())
+      TMBKilnUINavigation::Place(canvas, clip, anchor->transform(), clipOffset, clipSize, camera,
+                                 renderCamera);
+    // The visual sits inside the clip: projected onto the canvas, then taken into the clip's space.
+    TMBKilnUINavigation::Place(canvas, v, transform(), offset, size, camera, renderCamera);
+    const Vector2 c = clip->anchored_position();
+    v->set_anchored_position(v->anchored_position() - c);
+    return;
+  }
+  TMBKilnUINavigation::Place(canvas, v, transform(), offset, size, camera, renderCamera);
+}
+
+// ---- HUD tab ----
+
+void TMBKilnUIHudTab::Apply(bool value) {
+  selected = value;
+  if (engine::SceneObject* i = indicator.get()) i->SetActive(value);
+}
+
+void TMBKilnUIHudTab::SetSelected(bool value) {
+  if (value == selected) return;
+  Apply(value);
+  if (value)
+    for (const auto& other : alternatives)
+      if (TMBKilnUIHudTab* t = other.get(); t && t != this) t->Apply(false);
+  if (Changed) Changed();
+}
+
+void TMBKilnUIHudTab::Toggle() {
+  if (selected && !allowToggleOff) return;
+  SetSelected(!selected);
+}
+
+// ---- projected input ----
+
+void TMBKilnUIProjectedInput::Bind(RectTransform* canvas) {
+  if (!canvas || rect_) return;
+  RectTransform* r = TMBKilnUI::Rect(&canvas->object(), object().name() + "Field", {0, 0}, size);
+  rect_ = r;
+  engine::ui::Image* image = TMBKilnUI::Image(r, nullptr, {0, 0, 0, 0}, true);
+  RectTransform* viewport = RectTransform::Create("Viewport", &r->object());
+  viewport->Set({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-10, -4});
+  viewport->object().AddComponent<engine::ui::RectMask2D>();
+  RectTransform* textRect = RectTransform::Create("Text", &viewport->object());
+  TMBKilnUI::Stretch(textRect);
+  engine::ui::Text* label =
+      TMBKilnUI::Text(textRect, font, "", fontSize, textColor,
+                      centered ? engine::ui::TextAnchor::kMiddleCenter : engine::ui::TextAnchor::kMiddleLeft);
+  label->set_rich_text(false);
+  label_ = label;
+  auto* field = r->object().AddComponent<engine::ui::InputField>();
+  field->set_target_graphic(image);
+  field->set_text_component(label);
+  field_ = field;
+}
+
+void TMBKilnUIProjectedInput::Place(RectTransform* canvas, engine::Camera* camera) {
+  RectTransform* r = rect_.get();
+  if (!r) return;
+  const bool active = is_active_and_enabled();
+  if (r->object().active_self() != active) r->object().SetActive(active);
+  if (!active) return;
+  TMBKilnUINavigation::Place(canvas, r, transform(), offset, size, camera);
+  if (engine::ui::Text* l = label_.get(); l && size.y > 0)
+    l->set_font_size(fontSize * r->size_delta().y / size.y);
+}
+
+std::string TMBKilnUIProjectedInput::Text() const {
+  engine::ui::InputField* f = field_.get();
+  return f ? f->text() : std::string();
 }
 
 // ---- navigation ----
@@ -185,6 +393,67 @@ void TMBKilnUIHudGraphic::Place(RectTransform* canvas, engine::Camera* camera, i
 TMBKilnUINavigation::Seams& TMBKilnUINavigation::seams() {
   static Seams s;
   return s;
+}
+
+namespace {
+
+bool NavAsk(const std::function<bool()>& f) {
+  return f && f();
+}
+bool NavAskFor(const std::function<bool(const engine::SceneObject*)>& f, const engine::SceneObject* o) {
+  return f && f(o);
+}
+
+// Highlighted for the tutorial: on one of the layers it lifts above the dimmed HUD.
+bool TutorialHighlighted(const engine::SceneObject* o) {
+  if (!o) return false;
+  static const int layers[] = {
+      engine::LayerMask::NameToLayer("UITutorial"), engine::LayerMask::NameToLayer("UITutorialDisplayOnly"),
+      engine::LayerMask::NameToLayer("UIEffect"), engine::LayerMask::NameToLayer("UIEvent")};
+  for (int l : layers)
+    if (l >= 0 && o->layer() == l) return true;
+  return false;
+}
+
+bool TutorialInputControl(const engine::SceneObject* o) {
+  const auto& f = TMBKilnUINavigation::seams().isTutorialInputControl;
+  if (f) return f(o);
+  const int layer = engine::LayerMask::NameToLayer("UITutorial");
+  return o && layer >= 0 && o->layer() == layer;
+}
+
+bool IsUnder(const engine::SceneObject* o, const engine::SceneObject* root) {
+  for (; o; o = o->parent())
+    if (o == root) return true;
+  return false;
+}
+
+// The pointer going down on a hit area: the control's press action.
+class TMBKilnUINavigationPress : public engine::ComponentOf<TMBKilnUINavigationPress>,
+                                 public engine::ui::IPointerDownHandler {
+ public:
+  std::string TypeName() const override { return "TMBKilnUINavigationPress"; }
+  void OnPointerDown(engine::ui::PointerEventData& e) override {
+    if (e.button != engine::ui::InputButton::kLeft || !onPress) return;
+    onPress();
+  }
+  std::function<void()> onPress;
+};
+
+}  // namespace
+
+bool TMBKilnUINavigation::IsCatalogueWindow(const engine::SceneObject* window) {
+  if (!window) return false;
+  static const char* const kinds[] = {
+      "TMBUIFSWindowProductList",    "TMBUIFSWindowInteriorShop",    "TMBUIFSWindowInventory",
+      "TMBUIFSWindowExchangeCenter", "TMBUIFSWindowU2UGift",         "TMBUIFSWindowBeautyShop",
+      "TMBUIFSWindowCatCollection",  "TMBUIFSWindowLuckyBox",        "TMBUIFSWindowQuestAchievement",
+      "TMBUIFSWindowCatHobby",       "TMBUIFSWindowFriendSelection", "TMBUIFSWindowMailBox",
+      "TMBUIFSWindowFriendList",     "TMBUIFSWindowVisitorBook",     "TMBKilnUIBistroFullScreenWindow"};
+  for (const auto& c : window->components())
+    for (const char* k : kinds)
+      if (c && c->TypeName() == k) return true;
+  return false;
 }
 
 std::vector<engine::ObjectRef<TMBKilnUINavigation>>& TMBKilnUINavigation::visibleMenus() {
@@ -226,6 +495,40 @@ void TMBKilnUINavigation::AddHitControl(engine::SceneObject* source, float sizeX
   controls.push_back(std::move(c));
 }
 
+TMBKilnUIHudGraphic* TMBKilnUINavigation::AddMenuButton(
+    const std::string& name, float x, float y, std::shared_ptr<engine::ui::Font> font,
+    const std::string& label, const std::string& iconAtlas, const std::string& iconRegion,
+    engine::SceneObject* receiver, const std::string& message) {
+  engine::SceneObject* o = engine::SceneObject::Create(name);
+  o->transform().SetParent(&transform(), false);
+  o->transform().set_local_position({x, y, 0});
+  o->set_layer(object().layer());
+  auto* bg = TMBKilnUIHudGraphic::AddSprite(o, "Background", 0, 0, 280, 60, "UI/Atlas/TMB_Bot2",
+                                            "Bot_MiniMenu_normal", 30, 1);
+  auto* icon = TMBKilnUIHudGraphic::AddSprite(o, "Icon", -113, 3, 24, 34, iconAtlas, iconRegion, 31);
+  auto* caption = TMBKilnUIHudGraphic::AddText(o, "Caption", 10, 0, 190, 30, std::move(font), 26, label, 32);
+  for (TMBKilnUIHudGraphic* g : {bg, icon, caption}) {
+    g->object().set_layer(object().layer());
+    graphics.push_back(g);
+  }
+  Control c;
+  c.source = o;
+  c.receiver = receiver;
+  c.message = message;
+  c.tint = bg->object_ptr();
+  c.hoverSprite = "Bot_MiniMenu_normal";
+  c.pressedSprite = "Bot_MiniMenu_touch";
+  c.sound = 1;
+  c.size = {280, 60};
+  controls.push_back(std::move(c));
+  return caption;
+}
+
+void TMBKilnUINavigation::SetWindowOwner(engine::SceneObject* owner, engine::ui::Canvas* overlay) {
+  windowOwner = owner;
+  windowOverlay_ = overlay;
+}
+
 TMBKilnUINavigation::Control* TMBKilnUINavigation::FindControl(const engine::SceneObject* source) {
   if (!source) return nullptr;
   for (Control& c : controls)
@@ -237,7 +540,12 @@ void TMBKilnUINavigation::BindAction(engine::SceneObject* source, std::function<
                                      bool onPress) {
   Control* c = FindControl(source);
   if (!c) return;
-  (onPress ? c->press : c->click) = std::move(action);
+  if (onPress) {
+    c->press = std::move(action);
+    AttachPressHandler(*c);
+  } else {
+    c->click = std::move(action);
+  }
 }
 
 void TMBKilnUINavigation::SetInteractable(engine::SceneObject* source, bool enabled) {
@@ -248,11 +556,31 @@ void TMBKilnUINavigation::SetInteractable(engine::SceneObject* source, bool enab
   if (c->hitImage) c->hitImage->set_raycast_target(enabled);
 }
 
+void TMBKilnUINavigation::SetButtonSprites(engine::SceneObject* source, const std::string& normal,
+                                           const std::string& pressedName, const std::string& hover,
+                                           const std::optional<std::string>& disabled) {
+  Control* c = FindControl(source);
+  if (!c) return;
+  TMBKilnUIHudGraphic* tint = c->tint ? c->tint->GetComponent<TMBKilnUIHudGraphic>() : nullptr;
+  if (tint) tint->SetSpriteName(normal);
+  const std::string h = hover.empty() ? normal : hover;
+  const std::string d = disabled.value_or(c->disabledSprite);
+  if (h == c->hoverSprite && pressedName == c->pressedSprite && d == c->disabledSprite) return;
+  c->hoverSprite = h;
+  c->pressedSprite = pressedName;
+  c->disabledSprite = d;
+  if (c->button) ApplyControlLook(*c);
+}
+
 void TMBKilnUINavigation::SetHitBounds(engine::SceneObject* source, Vector2 center, Vector2 size) {
   if (Control* c = FindControl(source)) {
     c->offset = center;
     c->size = size;
   }
+}
+
+void TMBKilnUINavigation::SetHitBounds(engine::SceneObject* source, const engine::Bounds& b) {
+  SetHitBounds(source, {b.center.x, b.center.y}, {b.size().x, b.size().y});
 }
 
 engine::SceneObject* TMBKilnUINavigation::ControlSource(const std::string& message) const {
@@ -261,22 +589,119 @@ engine::SceneObject* TMBKilnUINavigation::ControlSource(const std::string& messa
   return nullptr;
 }
 
+void TMBKilnUINavigation::RestrictTutorialInput(bool restricted, engine::SceneObject* allowed) {
+  if (guideRestricted_ && !restricted)
+    for (auto& g : graphics)
+      if (g) g->SetLighting(engine::Color::white());
+  guidedControl_ = allowed;
+  guideRestricted_ = restricted;
+}
+
+bool TMBKilnUINavigation::GuideAllows(const engine::SceneObject* control) const {
+  return !guideRestricted_ || control == guidedControl_.get();
+}
+
+bool TMBKilnUINavigation::BlocksProjectedInput() const {
+  return !standaloneCamera && TMBKilnUI::BlocksZuroveInput();
+}
+
+bool TMBKilnUINavigation::AllowsControl(const Control& c, bool tutorial, bool restrictHud) const {
+  const engine::SceneObject* source = c.source.get();
+  if (BlocksProjectedInput() || c.disabled || !GuideAllows(source)) return false;
+  if (restrictHud && !TutorialInputControl(source)) return false;
+  if (shadeDuringTutorial && tutorial) return NavAskFor(seams().allowsFarmControl, source);
+  return true;
+}
+
+void TMBKilnUINavigation::SetOpacity(float value) {
+  opacity_ = std::clamp(value, 0.0f, 1.0f);
+  RectTransform* canvas = canvas_.get();
+  if (!canvas) return;
+  if (!fade_) fade_ = canvas->object().AddComponent<engine::ui::CanvasGroup>();
+  fade_->set_alpha(opacity_);
+}
+
+void TMBKilnUINavigation::ApplyControlLook(Control& c) {
+  engine::ui::Button* button = c.button.get();
+  TMBKilnUIHudGraphic* tint = c.tint ? c.tint->GetComponent<TMBKilnUIHudGraphic>() : nullptr;
+  engine::ui::Image* image = tint ? tint->Image() : nullptr;
+  if (!button || !image) return;
+  button->set_target_graphic(image);
+  if (c.pressedSprite.empty()) {
+    button->set_transition(engine::ui::Transition::kColorTint);
+    engine::ui::ColorBlock colors = button->colors();
+    colors.highlighted_color = c.hover;
+    colors.pressed_color = c.pressed;
+    colors.fade_duration = c.tintDuration;
+    button->set_colors(colors);
+    return;
+  }
+  button->set_transition(engine::ui::Transition::kSpriteSwap);
+  engine::ui::SpriteState state;
+  state.highlighted_sprite = tint->CreateSprite(c.hoverSprite);
+  state.pressed_sprite = tint->CreateSprite(c.pressedSprite);
+  state.disabled_sprite = tint->CreateSprite(c.disabledSprite);
+  button->set_sprite_state(state);
+}
+
+void TMBKilnUINavigation::AttachPressHandler(Control& c) {
+  RectTransform* hit = c.hitArea.get();
+  if (!c.press || !hit || c.pressHandlerAttached) return;
+  c.pressHandlerAttached = true;
+  auto* trigger = hit->object().AddComponent<TMBKilnUINavigationPress>();
+  engine::ObjectRef<TMBKilnUINavigation> self(this);
+  engine::ObjectRef<engine::SceneObject> source = c.source;
+  trigger->onPress = [self, source] {
+    TMBKilnUINavigation* nav = self.get();
+    Control* control = nav ? nav->FindControl(source.get()) : nullptr;
+    if (control) nav->Press(*control);
+  };
+}
+
+void TMBKilnUINavigation::Press(Control& c) {
+  if (!c.press || !c.button || !c.button->interactable()) return;
+  const bool restrictHud = UsesTutorialHudRules() && NavAsk(seams().shouldRestrictHud);
+  if (!AllowsControl(c, NavAsk(seams().tutorialExists), restrictHud)) return;
+  auto press = c.press;
+  press();
+}
+
 void TMBKilnUINavigation::Build() {
   if (built_) return;
   built_ = true;
-  if (graphics.empty() && controls.empty()) return;
-  RectTransform* canvas = TMBKilnUI::CreateModal(object().name() + (graphics.empty() ? "" : "Canvas"));
+  if (icons.empty() && graphics.empty() && controls.empty() && inputs.empty()) return;
+  RectTransform* canvas = TMBKilnUI::CreateModal(object().name() + "Canvas");
   if (graphics.empty()) canvas->object().set_name("GlobalNavigationCanvas");
+  if (engine::ui::Canvas* overlay = windowOverlay_.get()) {
+    canvas->object().SetParent(&overlay->object(), false);
+    TMBKilnUI::Stretch(canvas);
+  }
   canvas_ = canvas;
   if (auto* c = canvas->object().GetComponent<engine::ui::Canvas>()) c->set_sorting_order(sortingOrder);
   raycaster_ = canvas->object().GetComponent<engine::ui::GraphicRaycaster>();
   canvas->object().SetActive(false);
+  if (opacity_ < 1) SetOpacity(opacity_);
   TMBKilnUI::EnsureEventSystem();
-  // A higher depth draws later, on top; hit areas lie above every graphic.
+  // Icons lowest, then the graphics by depth (a higher depth on top), the fields, and the hit areas.
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<engine::Sprite>> sprites;
+  for (Icon& icon : icons) {
+    engine::SceneObject* source = icon.source.get();
+    if (!source) continue;
+    auto key = std::make_pair(icon.atlas, icon.spriteName);
+    auto it = sprites.find(key);
+    if (it == sprites.end())
+      it = sprites.emplace(key, TMBNativeAtlas::CreateSprite(icon.atlas, icon.spriteName, false)).first;
+    RectTransform* r = TMBKilnUI::Rect(&canvas->object(), source->name(), {0, 0}, icon.size);
+    r->transform().set_local_scale({icon.flipX ? -1.0f : 1.0f, icon.flipY ? -1.0f : 1.0f, 1});
+    icon.image = TMBKilnUI::Image(r, it->second, icon.color, false);
+    icon.fade = source->GetComponentInParent<engine::ui::CanvasGroup>(true);
+  }
   std::stable_sort(graphics.begin(), graphics.end(),
                    [](const auto& a, const auto& b) { return (a ? a->depth : 0) < (b ? b->depth : 0); });
   for (auto& g : graphics)
     if (g) g->Bind(canvas);
+  for (auto& input : inputs)
+    if (input) input->Bind(canvas);
   for (size_t i = 0; i < controls.size(); ++i) {
     Control& c = controls[i];
     engine::SceneObject* source = c.source.get();
@@ -292,19 +717,31 @@ void TMBKilnUINavigation::Build() {
             nav->Activate(nav->controls[i]);
         },
         nullptr, nullptr);
+    c.fade = source->GetComponentInParent<engine::ui::CanvasGroup>(true);
+    if (!c.caption.empty()) {
+      RectTransform* cap = RectTransform::Create("Caption", &hit->object());
+      TMBKilnUI::Stretch(cap);
+      TMBKilnUI::Text(cap, captionFont, c.caption, 24, engine::Color::white(),
+                      engine::ui::TextAnchor::kMiddleCenter);
+    }
     c.button->set_interactable(!c.disabled);
     c.hitImage->set_raycast_target(!c.disabled);
     hitOwners_[&hit->object()] = source;
+    AttachPressHandler(c);
+    if (c.tint) ApplyControlLook(c);
   }
 }
 
 void TMBKilnUINavigation::Activate(Control& c) {
-  if (c.disabled || TMBKilnUI::BlocksZuroveInput()) return;
+  const bool restrictHud = UsesTutorialHudRules() && NavAsk(seams().shouldRestrictHud);
+  if (!AllowsControl(c, NavAsk(seams().tutorialExists), restrictHud)) return;
   if (c.sound >= 0)
     if (TMBControllerSound* s = TMBControllerSound::instance())
       s->Play(static_cast<TMBControllerSound::ClipTypes>(c.sound));
-  if (engine::SceneObject* source = c.source.get())
+  if (engine::SceneObject* source = c.source.get()) {
+    if (auto* tab = source->GetComponent<TMBKilnUIHudTab>()) tab->Toggle();
     if (auto* button = source->GetComponent<TMBUIGlobalMenuButton>()) button->Click();
+  }
   if (c.click) {
     // Copied: the action may rebind or destroy this control.
     auto click = c.click;
@@ -320,46 +757,118 @@ int TMBKilnUINavigation::ProjectionRevision(engine::Camera* camera) {
   const engine::Matrix4x4 view = camera->world_to_camera_matrix();
   const engine::Matrix4x4 projection = camera->projection_matrix();
   const engine::Rect viewport = camera->pixel_rect();
+  RectTransform* canvas = canvas_.get();
+  const engine::Matrix4x4 canvasMatrix =
+      canvas ? canvas->transform().world_to_local_matrix() : engine::Matrix4x4();
+  const engine::Rect canvasRect = canvas ? canvas->rect() : engine::Rect();
   if (projectionRevision_ != 0 && SameMatrix(view, lastView_) && SameMatrix(projection, lastProjection_) &&
-      viewport == lastViewport_)
+      viewport == lastViewport_ && SameMatrix(canvasMatrix, lastCanvas_) && canvasRect == lastCanvasRect_)
     return projectionRevision_;
   lastView_ = view;
   lastProjection_ = projection;
   lastViewport_ = viewport;
+  lastCanvas_ = canvasMatrix;
+  lastCanvasRect_ = canvasRect;
   return ++projectionRevision_;
 }
 
-void TMBKilnUINavigation::LateUpdate() {
-  RectTransform* canvas = canvas_.get();
-  if (!canvas) return;
+bool TMBKilnUINavigation::ComputeVisible(engine::Camera** cameraOut, bool* blocked) {
   const Seams& s = seams();
+  *blocked = false;
+  *cameraOut = nullptr;
+  if (NavAsk(s.isShowingSceneTransition) || NavAsk(s.isStillCutShowing)) return false;
+  if (isBottomMenu && (NavAsk(s.hideBottomMenus) || NavAsk(s.currentPopupIsGetCat))) return false;
+  if (tutorialIndicatorCanvas_ && NavAsk(s.messageWindowOwnsTutorialPointer)) return false;
+  if (engine::Camera* standalone = standaloneCamera.get()) {
+    *cameraOut = standalone;
+    return standalone->enabled() && standalone->object().active_in_hierarchy();
+  }
   engine::Camera* camera = UICamera();
+  *cameraOut = camera;
+  *blocked = BlocksProjectedInput();
   engine::SceneObject* fullScreen = s.activeFullScreenWindow ? s.activeFullScreenWindow() : nullptr;
   engine::SceneObject* modal = s.activeModalWindow ? s.activeModalWindow() : nullptr;
-  const bool blocked = TMBKilnUI::BlocksZuroveInput();
   const bool ownedByModal = modal && modal == windowOwner.get();
-  const bool cameraUsable = camera && camera->enabled() && camera->object().active_in_hierarchy();
-  bool visible = cameraUsable && (!fullScreen || fullScreen == windowOwner.get() || ownedByModal) &&
-                 (ownedByModal || !modal || blocked);
-  if (s.isShowingSceneTransition && s.isShowingSceneTransition()) visible = false;
+  const bool catalogue = keepVisibleInProductionCatalog && fullScreen && IsCatalogueWindow(fullScreen);
+  bool cameraUsable = camera && camera->enabled() && camera->object().active_in_hierarchy();
+  if (cameraUsable && respectCameraCullingMask)
+    cameraUsable = engine::LayerMask::Contains(camera->culling_mask(), object().layer());
+  return cameraUsable && (!fullScreen || fullScreen == windowOwner.get() || ownedByModal || catalogue) &&
+         (ownedByModal || !modal || *blocked);
+}
+
+void TMBKilnUINavigation::LateUpdate() {
+  // A navigation with a camera of its own keeps its size across screens of different heights.
+  if (engine::Camera* standalone = standaloneCamera.get(); standalone && maximumViewportHeight > 0) {
+    float h = standalone->pixel_rect().height;
+    if (h < static_cast<float>(minimumViewportHeight))
+      h = static_cast<float>(minimumViewportHeight);
+    else if (h > static_cast<float>(maximumViewportHeight))
+      h = static_cast<float>(maximumViewportHeight);
+    if (h > 0) transform().set_local_scale({2 / h, 2 / h, 2 / h});
+  }
+  RectTransform* canvas = canvas_.get();
+  if (!canvas) return;
+  engine::Camera* camera = nullptr;
+  bool blocked = false;
+  const bool visible = ComputeVisible(&camera, &blocked);
   visible_ = visible;
+  auto* drawn = canvas->object().GetComponent<engine::ui::Canvas>();
   if (canvas->object().active_self() != visible) canvas->object().SetActive(visible);
+  if (drawn && drawn->enabled() != visible) drawn->set_enabled(visible);
   if (!visible) return;
   // Placed on the screen before anything is projected onto it (the engine does so when it draws).
-  if (auto* c = canvas->object().GetComponent<engine::ui::Canvas>()) c->UpdateCanvas();
+  if (drawn) drawn->UpdateCanvas();
   const int revision = ProjectionRevision(camera);
-  if (raycaster_) raycaster_->set_enabled(!blocked && !controls.empty());
-  for (auto& g : graphics)
-    if (g) g->Place(canvas, camera, revision);
+  const Seams& s = seams();
+  const bool tutorial = NavAsk(s.tutorialExists);
+  const bool restrictHud = UsesTutorialHudRules() && NavAsk(s.shouldRestrictHud);
+  if (raycaster_) raycaster_->set_enabled(!blocked && (!controls.empty() || !inputs.empty()));
+  for (Icon& icon : icons) {
+    engine::SceneObject* source = icon.source.get();
+    engine::ui::Image* image = icon.image.get();
+    if (!image) continue;
+    const bool shown = source && source->active_in_hierarchy() && image->sprite();
+    if (image->object().active_self() != shown) image->object().SetActive(shown);
+    if (!shown) continue;
+    engine::Color c = icon.color;
+    if (restrictHud && !TutorialHighlighted(source))
+      c = {c.r * tutorialHudDim.r, c.g * tutorialHudDim.g, c.b * tutorialHudDim.b, c.a};
+    if (engine::ui::CanvasGroup* fade = icon.fade.get()) c.a *= fade->alpha();
+    image->set_color(c);
+    Refresh(icon.placement, revision, canvas, RectTransform::Of(image->object()), source->transform(),
+            icon.offset, icon.size, camera);
+  }
+  TMBDarkPlane* dark = TMBDarkPlane::Instance();
+  for (auto& ref : graphics) {
+    TMBKilnUIHudGraphic* g = ref.get();
+    if (!g) continue;
+    if (restrictHud) {
+      g->SetLighting(TutorialHighlighted(g->object_ptr()) ? engine::Color::white() : tutorialHudDim);
+    } else if (tutorialHudWasRestricted_) {
+      g->SetLighting(engine::Color::white());
+    } else if ((shadeDuringTutorial || guideRestricted_) && dark) {
+      const bool lit =
+          (guideRestricted_ && IsUnder(g->object_ptr(), guidedControl_.get())) ||
+          (shadeDuringTutorial && tutorial && NavAskFor(s.isHighlightedFarmControl, g->object_ptr()));
+      g->SetLighting(lit ? engine::Color::white() : dark->LightingFor(g->object_ptr()));
+    }
+    g->Place(canvas, camera, revision);
+  }
+  tutorialHudWasRestricted_ = restrictHud;
+  for (auto& input : inputs)
+    if (input) input->Place(canvas, camera);
   for (Control& c : controls) {
     engine::SceneObject* source = c.source.get();
     RectTransform* hit = c.hitArea.get();
     if (!hit) continue;
-    const bool active =
-        source && source->active_in_hierarchy() && engine::ui::CanvasGroup::GroupAlpha(*source) > 0;
+    const engine::ui::CanvasGroup* fade = c.fade.get();
+    const bool active = source && source->active_in_hierarchy() && (!fade || fade->alpha() > 0);
     if (hit->object().active_self() != active) hit->object().SetActive(active);
     if (!active) continue;
-    if (c.hitImage) c.hitImage->set_raycast_target(!c.disabled && !blocked);
+    if (c.hitImage) c.hitImage->set_raycast_target(AllowsControl(c, tutorial, restrictHud));
+    if (UsesTutorialHudRules() && c.button)
+      c.button->set_enabled(!(restrictHud && !TutorialInputControl(source)));
     Refresh(c.placement, revision, canvas, hit, source->transform(), c.offset, c.size, camera);
   }
 }
@@ -370,7 +879,7 @@ void TMBKilnUINavigation::Refresh(TMBKilnUIPlacement& p, int revision, RectTrans
   const engine::Matrix4x4 toWorld = source.local_to_world_matrix();
   if (revision != 0 && p.revision == revision && SameMatrix(toWorld, p.sourceToWorld) &&
       p.sourceOffset == offset && p.sourceSize == size && target->anchored_position() == p.position &&
-      target->size_delta() == p.dimensions)
+      target->size_delta() == p.dimensions && target->transform().local_rotation() == p.rotation)
     return;
   Place(canvas, target, source, offset, size, camera);
   p.revision = revision;
@@ -379,24 +888,26 @@ void TMBKilnUINavigation::Refresh(TMBKilnUIPlacement& p, int revision, RectTrans
   p.sourceSize = size;
   p.position = target->anchored_position();
   p.dimensions = target->size_delta();
+  p.rotation = target->transform().local_rotation();
 }
 
 void TMBKilnUINavigation::Place(RectTransform* canvas, RectTransform* rect, const engine::Transform& source,
-                                Vector2 offset, Vector2 size, engine::Camera* camera) {
+                                Vector2 offset, Vector2 size, engine::Camera* camera,
+                                engine::Camera* renderCamera) {
   if (!canvas || !rect || !camera) return;
   const Vector3 c = camera->WorldToScreenPoint(source.TransformPoint({offset.x, offset.y, 0}));
   const Vector3 r = camera->WorldToScreenPoint(source.TransformPoint({offset.x + size.x, offset.y, 0}));
   const Vector3 t = camera->WorldToScreenPoint(source.TransformPoint({offset.x, offset.y + size.y, 0}));
-  PlaceProjected(canvas, rect, c, r, t);
+  PlaceProjected(canvas, rect, c, r, t, renderCamera);
 }
 
 void TMBKilnUINavigation::PlaceProjected(RectTransform* canvas, RectTransform* rect, Vector3 centre,
-                                         Vector3 right, Vector3 top) {
+                                         Vector3 right, Vector3 top, engine::Camera* renderCamera) {
   Vector2 lc, lr, lt;
   using U = engine::ui::RectTransformUtility;
-  if (!U::ScreenPointToLocalPointInRectangle(*canvas, {centre.x, centre.y}, nullptr, &lc) ||
-      !U::ScreenPointToLocalPointInRectangle(*canvas, {right.x, right.y}, nullptr, &lr) ||
-      !U::ScreenPointToLocalPointInRectangle(*canvas, {top.x, top.y}, nullptr, &lt))
+  if (!U::ScreenPointToLocalPointInRectangle(*canvas, {centre.x, centre.y}, renderCamera, &lc) ||
+      !U::ScreenPointToLocalPointInRectangle(*canvas, {right.x, right.y}, renderCamera, &lr) ||
+      !U::ScreenPointToLocalPointInRectangle(*canvas, {top.x, top.y}, renderCamera, &lt))
     return;
   // Children are anchored at the canvas's centre.
   const engine::Rect area = canvas->rect();
@@ -415,7 +926,7 @@ bool TMBKilnUINavigation::TryGetPointerTarget(Vector3 screen, engine::SceneObjec
   static std::vector<engine::ui::RaycastResult> hits;
   for (const auto& ref : visibleMenus()) {
     TMBKilnUINavigation* nav = ref.get();
-    if (!nav || !nav->visible_ || TMBKilnUI::BlocksZuroveInput()) continue;
+    if (!nav || !nav->visible_ || nav->BlocksProjectedInput()) continue;
     engine::ui::GraphicRaycaster* ray = nav->raycaster_.get();
     if (!ray || !ray->enabled() || !ray->object().active_in_hierarchy() || nav->sortingOrder < best) continue;
     hits.clear();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/resources.h"
+#include "engine/ui/font.h"
 
 namespace engine {
 class Camera;
@@ -24,10 +26,15 @@ class Transform;
 namespace ui {
 class Button;
 class Canvas;
+class CanvasGroup;
+class Graphic;
 class GraphicRaycaster;
 class Image;
+class InputField;
+class RawImage;
 class RectTransform;
 class Text;
+enum class ImageType;
 }  // namespace ui
 }  // namespace engine
 
@@ -41,6 +48,7 @@ struct TMBKilnUIPlacement {
   int revision = 0;
   engine::Matrix4x4 sourceToWorld;
   engine::Vector2 sourceOffset, sourceSize, position, dimensions;
+  engine::Quaternion rotation;
 };
 
 // One visual of the overlay: a sprite or a text covering its object's rectangle (offset ± size / 2 in
@@ -54,12 +62,25 @@ class TMBKilnUIHudGraphic : public engine::ComponentOf<TMBKilnUIHudGraphic> {
   engine::Vector2 size, offset;
   engine::Color color = engine::Color::white();
   std::string atlas, spriteName;
+  int spriteType = 0;  // simple 0, sliced 1, tiled 2, filled 3
   float fill = 1;
+  std::shared_ptr<engine::ui::Font> font;
   std::string text;
   int fontSize = 0;
-  int alignment = 0;                               // below 0 left, 0 centre, above 0 right
+  int alignment = 0;   // below 0 left, 0 centre, above 0 right
+  int textEffect = 0;  // 0 none, 1 outline, 2 heavy outline, or an offset outline with a distance
+  engine::Color textEffectColor{0, 0, 0, 0};
+  engine::Vector2 textEffectDistance;
+  bool shrinkText = false;
+  bool singleLine = false;
+  float minimumFontSize = 0;
   std::shared_ptr<engine::Texture> bitmapTexture;  // with the glyphs: bitmap-font digits, not a label
   std::shared_ptr<engine::TextAsset> bitmapGlyphs;
+  std::shared_ptr<engine::Texture> texture;
+  // When set, the visual is clipped to this rectangle of the clip anchor's plane.
+  engine::ObjectRef<engine::SceneObject> clipAnchor;
+  engine::Vector2 clipSize, clipOffset;
+  engine::Vector2Int clipSoftness;
   int countAnimations = 0;  // times the count animation ("UI/anims/Count") was started
 
   std::string TypeName() const override { return "TMBKilnUIHudGraphic"; }
@@ -67,11 +88,28 @@ class TMBKilnUIHudGraphic : public engine::ComponentOf<TMBKilnUIHudGraphic> {
   static TMBKilnUIHudGraphic* AddSprite(engine::SceneObject* parent, const std::string& name, float x,
                                         float y, float w, float h, const std::string& atlas,
                                         const std::string& region, int depth);
+  static TMBKilnUIHudGraphic* AddSprite(engine::SceneObject* parent, const std::string& name, float x,
+                                        float y, float w, float h, const std::string& atlas,
+                                        const std::string& region, int depth, int imageType);
   static TMBKilnUIHudGraphic* AddText(engine::SceneObject* parent, const std::string& name, float x, float y,
                                       float w, float h, int fontSize, const std::string& text, int depth);
+  static TMBKilnUIHudGraphic* AddText(engine::SceneObject* parent, const std::string& name, float x, float y,
+                                      float w, float h, std::shared_ptr<engine::ui::Font> font, int fontSize,
+                                      const std::string& text, int depth);
 
   void Bind(engine::ui::RectTransform* canvas);
-  void Place(engine::ui::RectTransform* canvas, engine::Camera* camera, int revision);
+  engine::ui::RectTransform* CreateVisual(engine::ui::RectTransform* canvas);
+  // Revision 0, a clip or a render camera: projected afresh.
+  void Place(engine::ui::RectTransform* canvas, engine::Camera* camera, int revision,
+             engine::Camera* renderCamera = nullptr);
+  using IconSource = std::function<std::shared_ptr<engine::Sprite>(const std::string&)>;
+  void SetSprite(std::shared_ptr<engine::Sprite> sprite);
+  void SetTexture(std::shared_ptr<engine::Texture> value);
+  void BindIconSource(IconSource source);
+  std::shared_ptr<engine::Sprite> CreateSprite(const std::string& region) const;
+  // The box, in the local space of `relativeTo`, holding the centre and corners of the rectangle.
+  engine::Bounds GetLocalBounds(const engine::Transform& relativeTo) const;
+  engine::Color Lighting() const { return lighting_; }
 
   void SetText(const std::string& value);
   const std::string& Text() const { return text; }
@@ -88,48 +126,135 @@ class TMBKilnUIHudGraphic : public engine::ComponentOf<TMBKilnUIHudGraphic> {
   engine::ui::RectTransform* Visual() const { return visual_.get(); }
   engine::ui::Text* Label() const { return label_.get(); }
   engine::ui::Image* Image() const { return image_.get(); }
+  engine::ui::RawImage* Raw() const { return raw_.get(); }
   TMBKilnUIBitmapDigits* Digits() const { return digits_.get(); }
+  engine::ui::RectTransform* ClipRect() const { return clipRect_.get(); }
 
  private:
   void ApplyColor();
-  engine::ObjectRef<engine::ui::RectTransform> visual_;
+  void ApplyNativeSize();
+  engine::ObjectRef<engine::ui::RectTransform> visual_, clipRect_;
   engine::ObjectRef<engine::ui::Text> label_;
   engine::ObjectRef<engine::ui::Image> image_;
+  engine::ObjectRef<engine::ui::RawImage> raw_;
   engine::ObjectRef<TMBKilnUIBitmapDigits> digits_;
+  engine::ObjectRef<engine::ui::CanvasGroup> sourceFade_;
   engine::Color lighting_ = engine::Color::white();
   bool useNativeSize_ = false;
+  std::shared_ptr<engine::Sprite> spriteOverride_;
+  IconSource iconSource_;
   TMBKilnUIPlacement placement_;
+};
+
+// The tab-selection companion the navigation toggles when a control over a tab is clicked.
+class TMBKilnUIHudTab : public engine::ComponentOf<TMBKilnUIHudTab> {
+ public:
+  std::string TypeName() const override { return "TMBKilnUIHudTab"; }
+  void Awake() override { Apply(selected); }
+  bool Selected() const { return selected; }
+  void SetSelected(bool value);
+  void Apply(bool value);
+  void Toggle();
+
+  engine::ObjectRef<engine::SceneObject> indicator;
+  std::vector<engine::ObjectRef<TMBKilnUIHudTab>> alternatives;
+  bool selected = false;
+  bool allowToggleOff = false;
+  std::function<void()> Changed;
+};
+
+// A text field laid over its object's projected rectangle.
+class TMBKilnUIProjectedInput : public engine::ComponentOf<TMBKilnUIProjectedInput> {
+ public:
+  std::string TypeName() const override { return "TMBKilnUIProjectedInput"; }
+  void Bind(engine::ui::RectTransform* canvas);
+  void Place(engine::ui::RectTransform* canvas, engine::Camera* camera);
+  std::string Text() const;
+  engine::ui::InputField* Field() const { return field_.get(); }
+
+  std::shared_ptr<engine::ui::Font> font;
+  float fontSize = 24;
+  engine::Color textColor{0, 0, 0, 1};
+  engine::Vector2 size, offset;
+  bool centered = false;
+
+ private:
+  engine::ObjectRef<engine::ui::RectTransform> rect_;
+  engine::ObjectRef<engine::ui::InputField> field_;
+  engine::ObjectRef<engine::ui::Text> label_;
 };
 
 class TMBKilnUINavigation : public engine::ComponentOf<TMBKilnUINavigation> {
  public:
+  // A sprite drawn at a source transform.
+  struct Icon {
+    engine::ObjectRef<engine::SceneObject> source;
+    std::string atlas, spriteName;
+    engine::Vector2 size, offset;
+    engine::Color color = engine::Color::white();
+    bool flipX = false, flipY = false;
+    engine::ObjectRef<engine::ui::Image> image;
+    engine::ObjectRef<engine::ui::CanvasGroup> fade;
+    TMBKilnUIPlacement placement;
+  };
   // A hit area laid over a source object; a click runs its action, or sends `message` with the source
   // as the argument to `receiver` (or to the scene's "Controller" object).
   struct Control {
     engine::ObjectRef<engine::SceneObject> source, receiver;
     std::string message;
+    std::string caption;
     bool sceneController = false;
+    // The graphic that shows the button's states: tinted, or its sprite swapped when it is a HUD
+    // graphic with a pressed sprite.
+    engine::ObjectRef<engine::SceneObject> tint;
+    std::string hoverSprite, pressedSprite, disabledSprite;
     engine::Vector2 size, offset;
+    engine::Color hover{0.9f, 0.9f, 0.9f, 1}, pressed{0.78f, 0.78f, 0.78f, 1};
+    float tintDuration = 0.1f;
     int sound = -1;
     bool disabled = false;
     std::function<void()> click, press;
+    bool pressHandlerAttached = false;
     engine::ObjectRef<engine::ui::RectTransform> hitArea;
     engine::ObjectRef<engine::ui::Image> hitImage;
     engine::ObjectRef<engine::ui::Button> button;
+    engine::ObjectRef<engine::ui::CanvasGroup> fade;
     TMBKilnUIPlacement placement;
   };
 
-  // What the navigation asks of the screens above it; unset parts answer "no".
+  // What the navigation asks of the screens and the tutorial above it; unset parts answer "no".
   struct Seams {
     std::function<bool()> isShowingSceneTransition;
     std::function<engine::SceneObject*()> activeFullScreenWindow;
     std::function<engine::SceneObject*()> activeModalWindow;
+    std::function<bool()> isStillCutShowing;
+    std::function<bool()> currentPopupIsGetCat;
+    std::function<bool()> tutorialExists;
+    std::function<bool()> shouldRestrictHud;
+    std::function<bool()> hideBottomMenus;
+    std::function<bool()> messageWindowOwnsTutorialPointer;
+    std::function<bool(const engine::SceneObject*)> isTutorialInputControl;
+    std::function<bool(const engine::SceneObject*)> allowsFarmControl;
+    std::function<bool(const engine::SceneObject*)> isHighlightedFarmControl;
   };
   static Seams& seams();
+  static constexpr engine::Color tutorialHudDim{0.6f, 0.6f, 0.6f, 1.0f};
+  // Full-screen windows beside which a navigation that asks for it stays visible.
+  static bool IsCatalogueWindow(const engine::SceneObject* window);
 
   int sortingOrder = 12;
+  bool shadeDuringTutorial = false;
+  bool followsTutorialHudRules = false;
+  bool keepVisibleInProductionCatalog = false;
+  bool respectCameraCullingMask = false;
+  bool isBottomMenu = false;
+  engine::ObjectRef<engine::Camera> standaloneCamera;
+  int minimumViewportHeight = 0, maximumViewportHeight = 0;
+  std::shared_ptr<engine::ui::Font> captionFont;
+  std::vector<Icon> icons;
   std::vector<engine::ObjectRef<TMBKilnUIHudGraphic>> graphics;
   std::vector<Control> controls;
+  std::vector<engine::ObjectRef<TMBKilnUIProjectedInput>> inputs;
   engine::ObjectRef<engine::SceneObject> windowOwner;
 
   std::string TypeName() const override { return "TMBKilnUINavigation"; }
@@ -141,13 +266,32 @@ class TMBKilnUINavigation : public engine::ComponentOf<TMBKilnUINavigation> {
 
   void AddGraphicControl(TMBKilnUIHudGraphic* graphic, float sizeX, float sizeY, std::function<void()> click);
   void AddHitControl(engine::SceneObject* source, float sizeX, float sizeY, std::function<void()> click);
+  // A menu button of the bottom menu's look: background, icon and caption, and its hit area.
+  TMBKilnUIHudGraphic* AddMenuButton(const std::string& name, float x, float y,
+                                     std::shared_ptr<engine::ui::Font> font, const std::string& label,
+                                     const std::string& iconAtlas, const std::string& iconRegion,
+                                     engine::SceneObject* receiver, const std::string& message);
+  void SetWindowOwner(engine::SceneObject* owner, engine::ui::Canvas* overlay);
+  void RegisterTutorialIndicatorCanvas() { tutorialIndicatorCanvas_ = true; }
   void BindAction(engine::SceneObject* source, std::function<void()> action, bool onPress);
   void SetInteractable(engine::SceneObject* source, bool enabled);
+  void SetButtonSprites(engine::SceneObject* source, const std::string& normal, const std::string& pressed,
+                        const std::string& hover = "", const std::optional<std::string>& disabled = {});
   void SetHitBounds(engine::SceneObject* source, engine::Vector2 center, engine::Vector2 size);
+  void SetHitBounds(engine::SceneObject* source, const engine::Bounds& localBounds);
   engine::SceneObject* ControlSource(const std::string& message) const;
   Control* FindControl(const engine::SceneObject* source);
+  void RestrictTutorialInput(bool restricted, engine::SceneObject* allowed);
+  bool GuideAllows(const engine::SceneObject* control) const;
+  bool AllowsControl(const Control& control, bool tutorial, bool restrictHud) const;
+  void SetOpacity(float value);
+  float Opacity() const { return opacity_; }
+  bool UsesTutorialHudRules() const { return followsTutorialHudRules || isBottomMenu; }
+  bool BlocksProjectedInput() const;
   // A click on the control of `source`, as the engine's pointer delivers it.
   void Activate(Control& control);
+  // A press on a control's hit area (the pointer going down on it).
+  void Press(Control& control);
 
   engine::ui::RectTransform* CanvasRect() const { return canvas_.get(); }
   bool Visible() const { return visible_; }
@@ -155,12 +299,14 @@ class TMBKilnUINavigation : public engine::ComponentOf<TMBKilnUINavigation> {
   // The source object under a screen point among the shown navigations; the highest sorting order
   // wins, and at equal orders the one enabled later.
   static bool TryGetPointerTarget(engine::Vector3 screen, engine::SceneObject** target);
-  // Covers the projected rectangle of a source (offset ± size / 2 in its local plane).
+  // Covers the projected rectangle of a source (offset ± size / 2 in its local plane), through the
+  // render camera of a camera-drawn canvas (none for overlay canvases).
   static void Place(engine::ui::RectTransform* canvas, engine::ui::RectTransform* rect,
                     const engine::Transform& source, engine::Vector2 offset, engine::Vector2 size,
-                    engine::Camera* camera);
+                    engine::Camera* camera, engine::Camera* renderCamera = nullptr);
   static void PlaceProjected(engine::ui::RectTransform* canvas, engine::ui::RectTransform* rect,
-                             engine::Vector3 centre, engine::Vector3 right, engine::Vector3 top);
+                             engine::Vector3 centre, engine::Vector3 right, engine::Vector3 top,
+                             engine::Camera* renderCamera = nullptr);
   static void Refresh(TMBKilnUIPlacement& placement, int revision, engine::ui::RectTransform* canvas,
                       engine::ui::RectTransform* target, const engine::Transform& source,
                       engine::Vector2 offset, engine::Vector2 size, engine::Camera* camera);
@@ -168,13 +314,23 @@ class TMBKilnUINavigation : public engine::ComponentOf<TMBKilnUINavigation> {
 
  private:
   void Build();
+  void AttachPressHandler(Control& control);
+  void ApplyControlLook(Control& control);
+  bool ComputeVisible(engine::Camera** camera, bool* blocked);
   bool built_ = false;
   bool visible_ = false;
+  bool guideRestricted_ = false;
+  bool tutorialIndicatorCanvas_ = false;
+  bool tutorialHudWasRestricted_ = false;
+  float opacity_ = 1;
+  engine::ObjectRef<engine::SceneObject> guidedControl_;
+  engine::ObjectRef<engine::ui::Canvas> windowOverlay_;
+  engine::ObjectRef<engine::ui::CanvasGroup> fade_;
   engine::ObjectRef<engine::ui::RectTransform> canvas_;
   engine::ObjectRef<engine::ui::GraphicRaycaster> raycaster_;
   std::map<const engine::SceneObject*, engine::ObjectRef<engine::SceneObject>> hitOwners_;
-  engine::Matrix4x4 lastView_, lastProjection_;
-  engine::Rect lastViewport_;
+  engine::Matrix4x4 lastView_, lastProjection_, lastCanvas_;
+  engine::Rect lastViewport_, lastCanvasRect_;
   int projectionRevision_ = 0;
   static std::vector<engine::ObjectRef<TMBKilnUINavigation>>& visibleMenus();
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/scene_components.h"
 #include "core/seam_registry.h"
 #include "core/ui_binder.h"
 #include "engine/camera.h"
@@ -15,6 +16,7 @@
 #include "ui/hud/base_menu.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/kiln_ui.h"
+#include "world/utility_objects.h"
 
 namespace tmb {
 
@@ -28,6 +30,14 @@ const TMBSeamRegistration kWorldPanelSeams[] = {
      TMBSeamIsSet(&TMBKilnUIWorldPanel::seams, &TMBKilnUIWorldPanel::Seams::isShowingSceneTransition)},
     {"TMBKilnUIWorldPanel.windowInFront",
      TMBSeamIsSet(&TMBKilnUIWorldPanel::seams, &TMBKilnUIWorldPanel::Seams::windowInFront)},
+    {"TMBKilnUIWorldPanel.currentPopupIsUnlockRoom",
+     TMBSeamIsSet(&TMBKilnUIWorldPanel::seams, &TMBKilnUIWorldPanel::Seams::currentPopupIsUnlockRoom)},
+    {"TMBKilnUIWorldPanel.isStillCutShowing",
+     TMBSeamIsSet(&TMBKilnUIWorldPanel::seams, &TMBKilnUIWorldPanel::Seams::isStillCutShowing),
+     "the still cuts come with the quest issue"},
+    {"TMBKilnUIWorldPanel.isOpeningTutorialDialogue",
+     TMBSeamIsSet(&TMBKilnUIWorldPanel::seams, &TMBKilnUIWorldPanel::Seams::isOpeningTutorialDialogue),
+     "the tutorial comes with the quest issue"},
 };
 
 bool Usable(const engine::Camera* c) {
@@ -144,21 +154,49 @@ void TMBKilnUIWorldPanel::Start() {
                    [](const auto& a, const auto& b) { return (a ? a->depth : 0) < (b ? b->depth : 0); });
   for (auto& g : graphics)
     if (g) g->Bind(group);
+  if (useUiCamera)
+    for (auto* r : group->object().GetComponentsInChildren<engine::ui::RectTransform>(true))
+      r->object().set_layer(canvas->object().layer());
 }
 
 void TMBKilnUIWorldPanel::LateUpdate() {
-  engine::Camera* camera = projectionCamera_.get();
-  if (!Usable(camera) || !engine::LayerMask::Contains(camera->culling_mask(), object().layer()))
-    projectionCamera_ = camera = TargetFollowingUI::FindProjectionCamera(object().layer());
+  const Seams& s = seams();
+  auto ask = [](const std::function<bool()>& f) { return f && f(); };
+  engine::Camera* camera = nullptr;
+  if (TMBBillboard* billboard = billboardProjection.get()) {
+    camera = billboard->camera ? billboard->camera.get() : engine::Camera::Main(runtime());
+  } else {
+    camera = projectionCamera_.get();
+    if (!Usable(camera) || !engine::LayerMask::Contains(camera->culling_mask(), object().layer()))
+      projectionCamera_ = camera = TargetFollowingUI::FindProjectionCamera(object().layer());
+  }
   engine::ui::RectTransform* group = group_.get();
   if (!group) return;
-  const Seams& s = seams();
-  bool shown = Usable(camera) && !(s.isShowingSceneTransition && s.isShowingSceneTransition()) &&
-               !TMBKilnUI::BlocksZuroveInput() && !(s.windowInFront && s.windowInFront());
+  engine::Camera* render = nullptr;
   if (useUiCamera) {
     TMBUIBinder* b = TMBUIBinder::Existing();
-    shown = shown && b && Usable(b->camera());
+    render = b ? b->camera() : nullptr;
+    auto* c = group->object().GetComponentInParent<engine::ui::Canvas>();
+    if (render && c && c->world_camera() != render) {
+      c->set_render_mode(engine::ui::RenderMode::kScreenSpaceCamera);
+      c->set_world_camera(render);
+      c->set_plane_distance(0.75f * render->far_clip_plane());
+    }
   }
+  // During the room-unlock show only panels that the main or the interface camera draw stay.
+  bool layerShown = true;
+  if (ask(s.currentPopupIsUnlockRoom)) {
+    engine::Camera* main = engine::Camera::Main(runtime());
+    TMBUIBinder* b = TMBUIBinder::Existing();
+    engine::Camera* uiCamera = b ? b->camera() : nullptr;
+    const int layer = object().layer();
+    layerShown = (main && engine::LayerMask::Contains(main->culling_mask(), layer)) ||
+                 (uiCamera && engine::LayerMask::Contains(uiCamera->culling_mask(), layer));
+  }
+  const bool shown = Usable(camera) && layerShown && (!useUiCamera || Usable(render)) &&
+                     !ask(s.isShowingSceneTransition) && !ask(s.isStillCutShowing) &&
+                     !(hideDuringOpeningTutorialDialogue && ask(s.isOpeningTutorialDialogue)) &&
+                     (billboardProjection || !TMBKilnUI::BlocksZuroveInput()) && !ask(s.windowInFront);
   shown_ = shown;
   if (group->object().active_self() != shown) group->object().SetActive(shown);
   for (auto& c : billboardHitTargets)
@@ -170,9 +208,15 @@ void TMBKilnUIWorldPanel::LateUpdate() {
     const float p = 1 - std::fabs(t - 1);
     part->transform().set_local_position(startPosition_ + movement * movementCurve(p));
   }
+  engine::Color light = engine::Color::white();
+  if (TMBDarkPlane* dark = TMBDarkPlane::Instance(); shadeDuringTutorial && dark)
+    light = dark->LightingFor(object_ptr());
   if (auto* c = group->object().GetComponentInParent<engine::ui::Canvas>()) c->UpdateCanvas();
-  for (auto& g : graphics)
-    if (g) g->Place(group, camera, 0);
+  for (auto& g : graphics) {
+    if (!g) continue;
+    if (shadeDuringTutorial) g->SetLighting(light);
+    g->Place(group, camera, 0, render);
+  }
 }
 
 void TMBKilnUIWorldPanel::OnDisable() {

@@ -31,6 +31,7 @@ class RectTransform;
 namespace tmb {
 
 class TMBKilnUIHudGraphic;
+class TMBBillboard;
 
 class TMBKilnUIViewportAnchor : public engine::ComponentOf<TMBKilnUIViewportAnchor> {
  public:
@@ -82,12 +83,19 @@ class TMBKilnUIWorldPanel : public engine::ComponentOf<TMBKilnUIWorldPanel> {
   struct Seams {
     std::function<bool()> isShowingSceneTransition;
     std::function<bool()> windowInFront;  // a full-screen or modal window is active
+    std::function<bool()> isStillCutShowing;
+    std::function<bool()> isOpeningTutorialDialogue;
+    std::function<bool()> currentPopupIsUnlockRoom;
   };
   static Seams& seams();
 
   int sortingOrder = 0;
   bool useUiCamera = false;
   std::vector<engine::ObjectRef<TMBKilnUIHudGraphic>> graphics;
+  bool shadeDuringTutorial = false;
+  bool hideDuringOpeningTutorialDialogue = false;
+  // When set, its camera projects the panel, and the toolkit's modals do not hide it.
+  engine::ObjectRef<TMBBillboard> billboardProjection;
   std::vector<engine::ObjectRef<engine::Collider>> billboardHitTargets;
   engine::ObjectRef<engine::SceneObject> movingPart;
   engine::Vector3 movement;
