@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/transform.h"
 
 namespace tmb {
 
@@ -37,6 +38,43 @@ void TMBUIBinder::OnDestroy() {
 engine::Camera* TMBUIBinder::camera() {
   if (!_camera) _camera = object().GetComponentInChildren<engine::Camera>(false);
   return _camera.get();
+}
+
+engine::SceneObject* TMBUIBinder::SubMenuButton(engine::ObjectRef<engine::SceneObject>& held,
+                                                const char* name) {
+  if (!held)
+    if (engine::SceneObject* menu = myBottomSubMenu.get())
+      if (engine::Transform* t = menu->transform().Find(name)) held = &t->object();
+  return held.get();
+}
+
+engine::SceneObject* TMBUIBinder::Container(engine::ObjectRef<engine::SceneObject>& held, const char* name,
+                                            const char* layer, bool underBinder) {
+  if (engine::SceneObject* o = held.get()) return o;
+  engine::SceneObject* o = runtime().CreateObject(name);
+  o->set_layer(engine::LayerMask::NameToLayer(layer));
+  if (underBinder) {
+    o->transform().SetParent(&transform(), false);
+    o->transform().set_local_position({0, 0, 0});
+  } else {
+    o->transform().set_position({0, 0, 0});
+  }
+  o->transform().set_local_scale({1, 1, 1});
+  held = o;
+  return o;
+}
+
+engine::SceneObject* TMBUIBinder::icons() {
+  return Container(_icons, "Icons", "InGameUI", false);
+}
+engine::SceneObject* TMBUIBinder::catIcons() {
+  return Container(_catIcons, "CatIcons", "InGameUI", false);
+}
+engine::SceneObject* TMBUIBinder::catNameTags() {
+  return Container(_catNameTags, "CatNameTags", "UIEffect", true);
+}
+engine::SceneObject* TMBUIBinder::catDialogs() {
+  return Container(_catDialogs, "CatDialogs", "UIEffect", true);
 }
 
 void TMBUIBinder::Evt_RewardProductTargetCreated(engine::SceneObject* target) {

@@ -30,8 +30,25 @@ class TMBUIBinder : public engine::ComponentOf<TMBUIBinder> {
       friendBottomHideIconButton, friendBottomGiftButton;
   engine::ObjectRef<engine::SceneObject> rewardEnvPointTarget, rewardMoneyTarget, rewardGemTarget,
       rewardBellTarget, rewardProductTarget, rewardHeartTarget, rewardHelpTarget, rewardScissorTarget;
-  // Where the cats' emotion icons and speech balloons hang.
-  engine::ObjectRef<engine::SceneObject> catIcons, catDialogs;
+  engine::ObjectRef<engine::SceneObject> deploymentInvenList;
+  engine::ObjectRef<engine::SceneObject> ConcertRewardPoints;
+
+  // The sub-menu's buttons, found by name below myBottomSubMenu on first use; none (asked again next
+  // time) while the sub-menu lacks one.
+  engine::SceneObject* myCollectionButton() { return SubMenuButton(_myCollectionButton, "CollectionButton"); }
+  engine::SceneObject* myDeployModeButton() { return SubMenuButton(_myDeployModeButton, "DeployModeButton"); }
+  engine::SceneObject* myEventButton() { return SubMenuButton(_myEventButton, "EventButton"); }
+  engine::SceneObject* myInventoryButton() { return SubMenuButton(_myInventoryButton, "InventoryButton"); }
+  engine::SceneObject* myMailBoxButton() { return SubMenuButton(_myMailBoxButton, "MailBoxButton"); }
+  engine::SceneObject* myOptionButton() { return SubMenuButton(_myOptionButton, "OptionButton"); }
+  engine::SceneObject* myLuckyCatButton() { return SubMenuButton(_myLuckyCatButton, "LuckyCatButton"); }
+
+  // The containers of the floating icons (at the scene root) and of the cats' name tags and dialogs
+  // (under this object), made on first use and held while they live.
+  engine::SceneObject* icons();
+  engine::SceneObject* catIcons();
+  engine::SceneObject* catNameTags();
+  engine::SceneObject* catDialogs();
 
   std::string TypeName() const override { return "TMBUIBinder"; }
   void Awake() override;
@@ -43,7 +60,14 @@ class TMBUIBinder : public engine::ComponentOf<TMBUIBinder> {
   void Evt_RewardProductTargetCreated(engine::SceneObject* target);
 
  private:
+  engine::SceneObject* SubMenuButton(engine::ObjectRef<engine::SceneObject>& held, const char* name);
+  engine::SceneObject* Container(engine::ObjectRef<engine::SceneObject>& held, const char* name,
+                                 const char* layer, bool underBinder);
+
   engine::ObjectRef<engine::Camera> _camera;
+  engine::ObjectRef<engine::SceneObject> _myCollectionButton, _myDeployModeButton, _myEventButton,
+      _myInventoryButton, _myMailBoxButton, _myOptionButton, _myLuckyCatButton;
+  engine::ObjectRef<engine::SceneObject> _icons, _catIcons, _catNameTags, _catDialogs;
   static inline engine::ObjectRef<TMBUIBinder> _instance;
 };
 

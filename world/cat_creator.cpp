@@ -105,7 +105,7 @@ void TMBCatCreator::Create(const std::shared_ptr<TMBCatProperty>& property,
   TMBUIBinder* ui = TMBUIBinder::Existing();
   SceneObject* icon = TMBAssetSources::CreateUIPrefab(emotionIconPrefabPath);
   if (icon) {
-    CatUnderHolder(icon, ui ? ui->catIcons.get() : nullptr);
+    CatUnderHolder(icon, ui ? ui->catIcons() : nullptr);
     if (auto* touch = icon->GetComponent<TMBTouch>()) {
       touch->listener = cat;
       touch->touchMeHandler = "TouchIconHandler";
@@ -114,7 +114,7 @@ void TMBCatCreator::Create(const std::shared_ptr<TMBCatProperty>& property,
   }
   SceneObject* dialog = TMBAssetSources::CreateUIPrefab(dialogPrefabPath);
   if (dialog) {
-    CatUnderHolder(dialog, ui ? ui->catDialogs.get() : nullptr);
+    CatUnderHolder(dialog, ui ? ui->catDialogs() : nullptr);
     dialog->transform().set_local_scale({1, 1, 1});
   }
   if (icon)

@@ -73,21 +73,8 @@ void TMBUIDelayProgress::SetScale(float x, float y, float z) {
 }
 
 TMBUIDelayProgress* TMBUIDelayProgress::Create(engine::SceneObject* target) {
-  TMBUIDelayProgress* bar = nullptr;
-  TMBGlobalFactory::CreateTreePrefab2("Prefabs/UI/Common/TMBUIDelayProgress", [&](engine::SceneObject* o) {
-    if (!o) {
-      engine::Runtime* rt = engine::Runtime::Current();
-      if (!rt) return;
-      o = rt->CreateObject("DelayProgress");
-    }
-    o->set_name("DelayProgress");
-    auto* billboard = o->GetComponent<TMBBillboard>();
-    if (!billboard) billboard = o->AddComponent<TMBBillboard>();
-    billboard->target = target;
-    bar = o->GetComponent<TMBUIDelayProgress>();
-    if (!bar) bar = o->AddComponent<TMBUIDelayProgress>();
-  });
-  return bar;
+  engine::SceneObject* o = TMBGlobalFactory::CreateDelayProgress(target);
+  return o ? o->GetComponent<TMBUIDelayProgress>() : nullptr;
 }
 
 engine::Vector3 TMBUIDelayProgressFurnitureOffset::Value(RoomPartType part) {

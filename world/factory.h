@@ -3,22 +3,61 @@
 // The game's object factory: where its objects and assets come from (the asset sources below it),
 // the client's records from the item tables, and the house's objects from the project's templates.
 
+#include <any>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/asset_sources.h"
 #include "data/state/house_records.h"
+#include "engine/math.h"
 
 namespace engine {
 class SceneObject;
-}
+class Transform;
+}  // namespace engine
 
 namespace tmb {
 
+class TMBBillboard;
 class TMBFurnitureBase;
 class TMBCatProperty;
+class ITMBIconProvider;
+class TMBUIRewardEffect;
+
+enum class RewardEffectType : int32_t {
+  Item = 0,
+  Money = 1,
+  Exp = 2,
+  Gem = 3,
+  Bell = 4,
+  Heart = 5,
+  Scissor = 6,
+  CatExp = 7,
+  Max = 8,
+};
+
+// What the factory sets on a flying reward icon before it starts; the interface's effect carries it
+// out. Unset clips leave the effect's own.
+struct TMBRewardEffectSetup {
+  std::string iconAtlas, iconSprite;
+  std::optional<int32_t> itemIcon;  // the item row's icon instead of the atlas sprite
+  std::string subIconAtlas, subIconSprite;
+  std::optional<int32_t> score;
+  engine::Color scoreColor = engine::Color::white();
+  std::optional<float> pauseTime;
+  std::optional<std::string> reachEffectPath;
+  std::optional<engine::Vector2> popPositionOffset;
+  std::optional<int32_t> clipTypeOnStart, clipTypeOnFinish;
+  std::function<void()> onDestroyed;
+  int32_t depth = 0;
+  std::string layerName;  // empty: the flight's own layer
+  engine::Vector3 from, to;
+  bool fromUI = true, toUI = true, topMost = false;
+};
 
 class TMBGlobalFactory : public TMBAssetSources {
  public:
@@ -39,6 +78,44 @@ class TMBGlobalFactory : public TMBAssetSources {
                         std::function<void()> OnCreateComplete, std::function<void()> OnAnimLoaded);
   static void CreateFriendCat(const std::shared_ptr<TMBCatProperty>& property,
                               std::function<void()> OnCreateComplete);
+
+  // ---- reward effects and world icons ----
+  using RewardOptions = std::map<std::string, std::any>;
+  // The interface stands above the house and fills these when the program starts.
+  struct InterfaceSeams {
+    // Takes a free effect from the interface pool and starts it as set up; none when the pool has none.
+    std::function<TMBUIRewardEffect*(const TMBRewardEffectSetup&)> launchRewardEffect;
+    // Draws a world icon's anchor on the shared icon canvas.
+    std::function<void(engine::Transform* anchor, TMBBillboard* billboard, const std::string& sprite)>
+        attachFarmRewardIcon;
+  };
+  static InterfaceSeams& interfaceSeams();
+
+  // None for a count of 0 or less (experience: exactly 0), but an item flies whatever its count.
+  static TMBUIRewardEffect* CreateRewardEffect(RewardEffectType type, engine::Vector3 from, bool fromUI,
+                                               engine::Vector3 to, bool toUI, int32_t count,
+                                               const RewardOptions* options);
+  static TMBUIRewardEffect* CreateRewardGem(engine::Vector3 source, bool isSourceUI, engine::Vector3 target,
+                                            bool isTargetUI, int32_t cash, int32_t delta, int32_t clipType);
+  // type 0 to 4 adds the sign of money, experience, cat experience, bells or hearts.
+  static TMBUIRewardEffect* CreateCatPassiveSkillReward(engine::Vector3 source, bool isSourceUI,
+                                                        engine::Vector3 target, bool isTargetUI,
+                                                        const std::string& catIconName, int32_t type,
+                                                        int32_t delta, int32_t clipType);
+  static void CreateMinusHeart(engine::Vector3 source, bool isUI, int32_t Heart, int32_t delta,
+                               int32_t MaxHeart, double HeartCoolTime);
+  static void UpdateHeart(int32_t Heart, int32_t MaxHeart, double HeartCoolTime);
+  // The totals an effect's options carry, written into the player's state: what it does on landing.
+  static void ApplyRewardState(const RewardOptions& options);
+
+  static engine::SceneObject* CreateDelayProgress(engine::SceneObject* target);
+  static engine::SceneObject* CreateFurnitureIcon(engine::SceneObject* existing, engine::SceneObject* target,
+                                                  engine::SceneObject* listener,
+                                                  const std::string& spriteName, const std::string& message);
+  static engine::SceneObject* CreateRewardIcon(ITMBIconProvider* provider, const std::string& message);
+  static engine::SceneObject* CreateHelpIconFarm(engine::SceneObject* target, engine::SceneObject* listner,
+                                                 int32_t itemId, const std::string& spriteName,
+                                                 const std::string& OnTouch, engine::Vector3 scale);
 };
 
 }  // namespace tmb

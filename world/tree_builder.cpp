@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/scene_components.h"
 #include "engine/media/rendering.h"
 #include "engine/physics.h"
 #include "engine/random.h"

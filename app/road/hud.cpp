@@ -16,6 +16,7 @@
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
+#include "ui/hud/reward_effect.h"
 #include "ui/hud/ui_camera.h"
 #include "ui/hud/world_panels.h"
 #include "ui/startup/loading_controller.h"
@@ -34,6 +35,9 @@ namespace tmb::app {
 namespace {
 
 using engine::SceneObject;
+
+// Reward icons fly from the interface pool; a reward of many items takes one each.
+constexpr int kPooledRewardEffects = 24;
 
 // The interface layer is laid out in canvas units of the 640 x 960 reference: the root scales them so
 // that the reference height spans the interface camera's view (two world units).
@@ -170,15 +174,17 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   binder->rewardMoneyTarget = Child(root, "MoneyTarget", {200, 440, 0});
   binder->rewardBellTarget = Child(root, "BellTarget", {200, 400, 0});
   binder->rewardHelpTarget = Child(root, "HelpTarget", {-270, 360, 0});
-  binder->catIcons = Child(root, "CatIcons", {0, 0, 0});
-  binder->catDialogs = Child(root, "CatDialogs", {0, 0, 0});
-
   // The frames that screens borrow while they show (message windows over quest content, frames
-  // following an anchor of the interface layer).
+  // following an anchor of the interface layer), and the reward icons that fly.
   SceneObject* pool = Child(root, "ObjectPool", {0, 0, 0});
   pool->AddComponent<TMBUIObjectPool>();
   for (int i = 0; i < 2; ++i)
     Child(pool, "WindowFrame" + std::to_string(i), {0, 0, 0})->AddComponent<TMBUIWindowFrame>();
+  for (int i = 0; i < kPooledRewardEffects; ++i) {
+    SceneObject* effect = Child(pool, "RewardEffect", {0, 0, 0});
+    effect->SetActive(false);
+    effect->AddComponent<TMBUIRewardEffect>();
+  }
 
   if (auto* input = controllers->GetComponent<TMBControllerInput>()) input->uiCamera = camera;
   controllers->AddComponent<TMBControllerPopupEvent>();
@@ -192,6 +198,7 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
 }
 
 void InstallHudSeams() {
+  InstallRewardFactorySeams();
   TMBWindowServices::Get().addPopupEvent = [](TMBPopupEvent_Type type, std::vector<std::any> data) {
     if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
       queue->AddEvent(TMBPopupEvent(type, std::move(data)));

@@ -82,29 +82,6 @@ float Nearest(float v) {
   return r;
 }
 
-// The icon sprite of each kind of reward.
-const char* IconOf(Type t) {
-  switch (t) {
-    case Type::Money:
-      return "Reward_Money";
-    case Type::Exp:
-      return "Reward_Exp";
-    case Type::Gem:
-      return "Reward_Gem";
-    case Type::Bell:
-      return "Reward_Bell";
-    case Type::Heart:
-      return "Reward_Heart";
-    case Type::Scissor:
-      return "Reward_Scissor";
-    case Type::CatExp:
-      return "Reward_CatExp";
-    default:
-      return "";
-  }
-}
-constexpr const char* kRewardAtlas = "TMB_Reward";
-
 }  // namespace
 
 TMBControllerReward::Option& TMBControllerReward::Option::CatExp(const std::shared_ptr<TMBCatProperty>& cat,
@@ -227,50 +204,13 @@ TMBControllerReward::Option& TMBControllerReward::CreateScissor(engine::SceneObj
 }
 
 bool TMBControllerReward::CreateRewardEffect(const Option& option) {
-  const int32_t count = option.Count();
-  const bool shownAnyway = option.Type() == Type::Item || (option.Type() == Type::Exp && count < 0);
-  if (count <= 0 && !shownAnyway) return false;
-  engine::Runtime* rt = engine::Runtime::Current();
-  if (!rt) return false;
-  TMBUIRewardEffect* effect = nullptr;
-  if (TMBUIObjectPool* pool = TMBUIObjectPool::instance()) effect = pool->Get<TMBUIRewardEffect>();
-  if (!effect) effect = rt->CreateObject("RewardEffect")->AddComponent<TMBUIRewardEffect>();
-  if (option.Type() == Type::Item) {
-    if (const int32_t* item = option.Get<int32_t>("itemId")) effect->SetItemIcon(*item);
-  } else {
-    effect->SetIcon(kRewardAtlas, IconOf(option.Type()));
-  }
-  effect->SetScore(count, engine::Color::white());
-  const bool quiet = option.Has("noSound");
-  effect->clipTypeOnStart =
-      quiet || option.Has("noStartSound") ? 0 : static_cast<int32_t>(Clip::RewardCelebration01);
-  effect->clipTypeOnFinish =
-      quiet || option.Has("noFinishSound") ? 0 : static_cast<int32_t>(Clip::RewardCelebration02);
-  // Item icons of one reward leave one after another.
-  if (const int32_t* index = option.Get<int32_t>("index"))
-    effect->pauseTime = 0.05f * static_cast<float>(*index);
-  auto landed = std::make_shared<Option>(option);
-  effect->onDestroyed = [landed] { ApplyLanding(*landed); };
-  effect->Initialize(option.FromPosition(), option.FromUI(), option.ToPosition(), option.ToUI(),
-                     option.Has("topMost"));
-  return true;
+  return TMBGlobalFactory::CreateRewardEffect(option.Type(), option.FromPosition(), option.FromUI(),
+                                              option.ToPosition(), option.ToUI(), option.Count(),
+                                              &option.options) != nullptr;
 }
 
 void TMBControllerReward::ApplyLanding(const Option& option) {
-  if (TMBGlobalUserInfo* u = UserInfo()) {
-    auto& my = u->MyInfo;
-    if (const int32_t* v = option.Get<int32_t>("bell")) my.SetBell(*v);
-    if (const int32_t* v = option.Get<int32_t>("money")) my.SetMoney(*v);
-    if (const int32_t* v = option.Get<int32_t>("exp")) my.SetExp(*v);
-    if (const int32_t* v = option.Get<int32_t>("cash")) my.SetCash(*v);
-    if (const int32_t* v = option.Get<int32_t>("heart")) my.SetHeart(*v);
-    if (const int32_t* v = option.Get<int32_t>("maxHeart")) my.SetMaxHeart(*v);
-    if (const double* v = option.Get<double>("heartCoolTime")) my.SetHeartCoolTime(*v);
-  }
-  if (const auto* cat = option.Get<std::shared_ptr<TMBCatProperty>>("catProperty"); cat && *cat) {
-    if (const int32_t* v = option.Get<int32_t>("catLevel")) (*cat)->SetLevel(*v);
-    if (const int32_t* v = option.Get<int32_t>("catExp")) (*cat)->SetExp(*v);
-  }
+  TMBGlobalFactory::ApplyRewardState(option.options);
 }
 
 // ---- cat rewards ----
@@ -336,17 +276,8 @@ void TMBControllerReward::Evt_SoldRewarded(const std::shared_ptr<TMBSoldRewardIn
 
 void TMBControllerReward::CreateCatPassiveSkillReward(engine::Vector3 from, engine::Vector3 to, bool toUI,
                                                       const std::string& catIcon, Kind kind, int32_t amount) {
-  if (amount < 0) return;
-  engine::Runtime* rt = engine::Runtime::Current();
-  if (!rt) return;
-  auto* effect = rt->CreateObject("PassiveSkillReward")->AddComponent<TMBUIRewardEffect>();
-  effect->SetIcon(TMBGlobalAtlasContainer::IconAtlasPath, catIcon);
-  effect->SetSubIcon(kRewardAtlas, kind == Kind::Money ? "Reward_Money"
-                                   : kind == Kind::Exp ? "Reward_Exp"
-                                                       : "Reward_CatExp");
-  effect->SetScore(amount, engine::Color::white());
-  effect->clipTypeOnFinish = static_cast<int32_t>(Clip::RewardCelebration02);
-  effect->Initialize(from, false, to, toUI, false);
+  TMBGlobalFactory::CreateCatPassiveSkillReward(from, false, to, toUI, catIcon, static_cast<int32_t>(kind),
+                                                amount, static_cast<int32_t>(Clip::RewardCelebration02));
 }
 
 void TMBControllerReward::MakeBonus(engine::SceneObject* cat, Kind kind, int32_t amount, int64_t owner) {

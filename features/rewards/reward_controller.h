@@ -17,6 +17,7 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
+#include "world/factory.h"
 
 namespace engine {
 class SceneObject;
@@ -30,17 +31,7 @@ class TMBCatRewardInfo;
 class TMBSoldRewardInfo;
 class TMBGlobalEventRouter;
 
-enum class TMBRewardEffectType : int32_t {
-  Item = 0,
-  Money = 1,
-  Exp = 2,
-  Gem = 3,
-  Bell = 4,
-  Heart = 5,
-  Scissor = 6,
-  CatExp = 7,
-  Max = 8,
-};
+using TMBRewardEffectType = RewardEffectType;
 
 // The sign beside a cat's passive-skill bonus icon.
 enum class TMBPassiveSkillBonusRewardType : int32_t { Money = 0, Exp = 1, CatExp = 2, Bell = 3, Heart = 4 };

@@ -19,8 +19,10 @@
 #include "data/state/user_info.h"
 #include "engine/camera.h"
 #include "engine/input.h"
+#include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "features/rewards/popup_event.h"
@@ -28,6 +30,7 @@
 #include "protocol/front/network.h"
 #include "tests/app/running_client.h"
 #include "ui/hud/base_menu.h"
+#include "ui/hud/farm_reward_icons.h"
 #include "ui/hud/global_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
@@ -35,7 +38,10 @@
 #include "ui/hud/reward_effect.h"
 #include "ui/startup/loading_screens.h"
 #include "ui/windows/kiln_ui.h"
+#include "ui/windows/small_behaviours.h"
 #include "ui/windows/window_services.h"
+#include "world/factory.h"
+#include "world/farm.h"
 #include "world/furniture_base.h"
 
 namespace tmb::app::testing {
@@ -119,6 +125,82 @@ TEST_F(RunningClient, PopupEventsTakeTurnsAndARewardLandsOnItsCounters) {
   EXPECT_EQ(moneyWrites, std::vector<int32_t>{moneyBefore + 25});
 }
 
+// A collected reward flies from the interface pool to its counter with its kind's icon; the reward
+// icon over a farm is drawn on the shared icon canvas and a tap on it, through the engine's input,
+// reaches the farm as its reward touch.
+TEST_F(RunningClient, ARewardFliesToItsCounterAndAFarmsIconAnswersATap) {
+  struct RewardTouches : TMBSubscriber {
+    std::vector<TMBFurnitureBase*> seen;
+    void On(TMBFurnitureBase* f) { seen.push_back(f); }
+  } touches;
+  TMBFurnitureFarm* farm = nullptr;
+  engine::SceneObject* anchor = nullptr;
+  engine::Vector3 counter, target;
+  bool iconShown = false, spriteSet = false, pooled = false, tapped = false;
+  int step = 0;
+  std::chrono::steady_clock::time_point deadline;
+  const RoadReport report = Run([&](int frame) {
+    engine::Runtime* rt = engine::Runtime::Current();
+    TMBGlobalEventRouter* router = TMBGlobalBinder::instance()->router();
+    if (frame == 0) {
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      router->evt_RewardIconTouched.Register({&touches, &RewardTouches::On});
+      pooled = TMBUIObjectPool::instance() && TMBUIObjectPool::instance()->Count() > 0;
+      counter = TMBUIBinder::instance()->rewardMoneyTarget->transform().position();
+      auto sold = std::make_shared<TMBSoldRewardInfo>();
+      sold->deltaMoney = 5;
+      sold->money = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Money() + 5;
+      router->evt_SoldRewarded.Fire(sold);
+      for (TMBFurnitureFarm* f : rt->FindObjectsOfType<TMBFurnitureFarm>())
+        if (f->property && f->property->map.RoomNum() > 0) farm = f;
+      if (!farm) return false;
+      // Brought to the middle of the screen, as the player would scroll to it.
+      engine::Camera* main = engine::Camera::Main(*rt);
+      engine::Vector3 p = main->transform().position();
+      p.x = farm->transform().position().x;
+      p.y = farm->transform().position().y;
+      main->transform().set_position(p);
+      engine::SceneObject* icon = TMBGlobalFactory::CreateRewardIcon(farm, "OnReward");
+      anchor =
+          icon && icon->transform().child_count() > 0 ? &icon->transform().GetChild(0)->object() : nullptr;
+      return anchor != nullptr;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    for (TMBUIRewardEffect* e : rt->FindObjectsOfType<TMBUIRewardEffect>()) {
+      target = e->TargetPosition() == engine::Vector2{counter.x, counter.y} ? counter : target;
+      spriteSet = spriteSet || (e->IconImage() && e->IconImage()->sprite() && e->IconImage()->enabled());
+    }
+    TMBKilnUIFarmRewardIcons* icons = TMBKilnUIFarmRewardIcons::instance();
+    switch (step) {
+      case 0: {  // shown and touchable once nothing covers the house
+        auto* collider = anchor->GetComponent<engine::Collider>();
+        if (!icons || icons->Icons().empty() || !collider || !collider->enabled()) return true;
+        const auto& icon = icons->Icons().front();
+        if (!icon.graphic->object().active_self() || TMBKilnUI::BlocksZuroveInput()) return true;
+        iconShown = icon.image->sprite() != nullptr;
+        const engine::Vector3 at =
+            engine::Camera::Main(*rt)->WorldToScreenPoint(anchor->transform().position());
+        engine::Input::TouchBegin(9, {at.x, at.y});
+        ++step;
+        return true;
+      }
+      case 1:
+        engine::Input::TouchEnd(9);
+        ++step;
+        return true;
+      default:
+        tapped = std::find(touches.seen.begin(), touches.seen.end(), farm) != touches.seen.end();
+        return !tapped && frame < 400;
+    }
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_NE(farm, nullptr);
+  EXPECT_TRUE(pooled);
+  EXPECT_EQ(target, counter) << "no icon flew to the money counter";
+  EXPECT_TRUE(spriteSet);
+  EXPECT_TRUE(iconShown);
+  EXPECT_TRUE(tapped);
+}
 }  // namespace
 }  // namespace tmb::app::testing
 

@@ -27,6 +27,7 @@
 #include "engine/ui/text.h"
 #include "tests/paths.h"
 #include "ui/hud/reward_effect.h"
+#include "ui/windows/small_behaviours.h"
 #include "world/cats.h"
 
 namespace tmb {
@@ -77,6 +78,17 @@ class RewardTest : public ::testing::Test {
     ui_->rewardBellTarget = Counter(root, "Bell", {2, 4, 0});
     ui_->rewardHeartTarget = Counter(root, "Heart", {0, 4, 0});
     ui_->rewardHelpTarget = help_;
+    // The interface pool the icons fly from, as the game scene has it.
+    engine::SceneObject* pool = rt_->CreateObject("UIObjectPool");
+    pool->transform().SetParent(&root->transform(), false);
+    for (int i = 0; i < 40; ++i) {
+      engine::SceneObject* e = rt_->CreateObject("RewardEffect");
+      e->transform().SetParent(&pool->transform(), false);
+      e->SetActive(false);
+      e->AddComponent<TMBUIRewardEffect>();
+    }
+    pool->AddComponent<TMBUIObjectPool>();
+    InstallRewardFactorySeams();
     reward_ = rt_->CreateObject("Controller")->AddComponent<TMBControllerReward>();
     catObject_ = rt_->CreateObject("Cat");
     cat_ = catObject_->AddComponent<TMBCatAI>();

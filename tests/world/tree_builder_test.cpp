@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "core/scene_components.h"
 #include "world_fixture.h"
 
 namespace tmb {

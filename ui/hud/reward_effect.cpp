@@ -9,6 +9,7 @@
 #include "data/tables/item_meta_data.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/camera.h"
+#include "engine/media/particles.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
@@ -17,10 +18,12 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "ui/hud/farm_reward_icons.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
 #include "ui/windows/small_behaviours.h"
+#include "world/factory.h"
 
 namespace tmb {
 
@@ -53,6 +56,28 @@ engine::Vector2 TMBUIRewardEffect::PhaseVelocity(engine::Vector2 s, engine::Vect
                                                  float t) {
   if (t <= 0) return {0, 0};
   return {(e.x - s.x - a.x * t * t / 2) / t, (e.y - s.y - a.y * t * t / 2) / t};
+}
+
+TMBUIRewardEffect* TMBUIRewardEffect::Launch(const TMBRewardEffectSetup& s) {
+  TMBUIObjectPool* pool = TMBUIObjectPool::instance();
+  TMBUIRewardEffect* effect = pool ? pool->Get<TMBUIRewardEffect>() : nullptr;
+  if (!effect) return nullptr;
+  if (s.itemIcon)
+    effect->SetItemIcon(*s.itemIcon);
+  else if (!s.iconAtlas.empty())
+    effect->SetIcon(s.iconAtlas, s.iconSprite);
+  if (!s.subIconAtlas.empty()) effect->SetSubIcon(s.subIconAtlas, s.subIconSprite);
+  if (s.score) effect->SetScore(*s.score, s.scoreColor);
+  if (s.pauseTime) effect->pauseTime = *s.pauseTime;
+  if (s.reachEffectPath) effect->reachEffectPath = *s.reachEffectPath;
+  if (s.popPositionOffset) effect->popPositionOffset = *s.popPositionOffset;
+  if (s.clipTypeOnStart) effect->clipTypeOnStart = *s.clipTypeOnStart;
+  if (s.clipTypeOnFinish) effect->clipTypeOnFinish = *s.clipTypeOnFinish;
+  effect->onDestroyed = s.onDestroyed;
+  effect->SetDepth(s.depth);
+  effect->Initialize(s.from, s.fromUI, s.to, s.toUI, s.topMost);
+  if (!s.layerName.empty()) effect->SetLayer(engine::LayerMask::NameToLayer(s.layerName));
+  return effect;
 }
 
 void TMBUIRewardEffect::Awake() {
@@ -287,6 +312,21 @@ void TMBUIRewardEffect::Finish() {
   flying_ = false;
   PlayClip(clipTypeOnFinish);
   Land();
+  if (!reachEffectPath.empty()) {
+    SetCurrentPosition(_targetPosition);
+    const int layer = Layer();
+    const engine::Vector3 at = transform().position();
+    TMBAssetSources::CreateFXPrefab2(reachEffectPath, [layer, at](engine::SceneObject* fx) {
+      if (!fx) return;
+      fx->SetLayerRecursively(layer);
+      const engine::Vector3 scale = fx->transform().local_scale();
+      if (engine::Camera* ui = UICamera()) fx->transform().SetParent(&ui->transform(), true);
+      fx->transform().set_local_scale(scale);
+      fx->transform().set_position(at);
+      auto* ps = fx->GetComponent<engine::ParticleSystem>();
+      fx->Destroy(ps ? ps->start_lifetime() : 0.0f);
+    });
+  }
   if (renderAboveWindows_ && animationNode_) {
     animationNode_->transform().SetParent(&transform(), false);
     renderAboveWindows_ = false;
@@ -345,6 +385,15 @@ void TMBUIRewardEffect::OnDestroy() {
   // An effect that goes before it lands (scene change, a stop) still delivers what it carries.
   Land();
   if (overlayRoot_) runtime().Destroy(&overlayRoot_->object());
+}
+
+void InstallRewardFactorySeams() {
+  auto& seams = TMBGlobalFactory::interfaceSeams();
+  seams.launchRewardEffect = [](const TMBRewardEffectSetup& s) { return TMBUIRewardEffect::Launch(s); };
+  seams.attachFarmRewardIcon = [](engine::Transform* anchor, TMBBillboard* billboard,
+                                  const std::string& sprite) {
+    TMBKilnUIFarmRewardIcons::Attach(anchor, billboard, sprite);
+  };
 }
 
 }  // namespace tmb

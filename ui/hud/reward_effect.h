@@ -26,6 +26,8 @@ class Text;
 
 namespace tmb {
 
+struct TMBRewardEffectSetup;
+
 class TMBUIRewardEffect : public engine::ComponentOf<TMBUIRewardEffect> {
  public:
   enum class Phase : int32_t { Pop = 0, Bounce = 1, Pause = 2, Move = 3, Phase_Max = 4 };
@@ -59,12 +61,17 @@ class TMBUIRewardEffect : public engine::ComponentOf<TMBUIRewardEffect> {
                   bool topMost);
   void ShowConcertScore(int32_t score);
 
+  // Takes a free effect from the interface pool and starts it as the factory set it up; none when the
+  // pool has none free.
+  static TMBUIRewardEffect* Launch(const TMBRewardEffectSetup& setup);
+
   bool flying() const { return flying_; }
   Phase phase() const { return _phase; }
   engine::Vector2 CurrentPosition() const { return _currentPosition; }
   engine::Vector2 TargetPosition() const { return _targetPosition; }
   engine::ui::Text* ScoreLabel() const { return scoreLabel_.get(); }
   engine::ui::Image* IconImage() const { return icon_.get(); }
+  engine::ui::Image* SubIconImage() const { return subIcon_.get(); }
 
   // The velocity that takes S to E in T under a: S + v T + a T² / 2 = E.
   static engine::Vector2 PhaseVelocity(engine::Vector2 start, engine::Vector2 end, engine::Vector2 accel,
@@ -100,5 +107,9 @@ class TMBUIRewardEffect : public engine::ComponentOf<TMBUIRewardEffect> {
   bool _isFromUI = true, _isToUI = true;
   bool _isPooledObject = false;
 };
+
+// Lets the object factory, which stands below the interface, fly its reward icons from the interface
+// pool and draw its world icons on the shared icon canvas. The start-up calls it.
+void InstallRewardFactorySeams();
 
 }  // namespace tmb

@@ -1,0 +1,174 @@
+// The reward icons as the object factory sets them up and the interface pool flies them: gates,
+// depths, sounds and layers by kind and options, and the totals written when an icon lands.
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <string>
+#include <vector>
+
+#include "data/state/user_info.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "hud_fixture.h"
+#include "ui/hud/reward_effect.h"
+#include "ui/windows/small_behaviours.h"
+#include "world/factory.h"
+
+namespace tmb {
+void InstallPlayerStateSeams();
+}
+
+namespace tmb::hud_test {
+namespace {
+
+using T = RewardEffectType;
+using Options = TMBGlobalFactory::RewardOptions;
+
+class RewardFactoryTest : public HudTest {
+ protected:
+  void SetUp() override {
+    InstallPlayerStateSeams();
+    HudTest::SetUp();
+    InstallRewardFactorySeams();
+  }
+  void TearDown() override {
+    TMBGlobalFactory::interfaceSeams() = {};
+    HudTest::TearDown();
+  }
+  void Pool(int count) {
+    engine::SceneObject* pool = Under(root_, "UIObjectPool", {0, 0, 0});
+    for (int i = 0; i < count; ++i) {
+      engine::SceneObject* e = Under(pool, "RewardEffect", {0, 0, 0});
+      e->SetActive(false);
+      e->AddComponent<TMBUIRewardEffect>();
+    }
+    pool->AddComponent<TMBUIObjectPool>();
+    Frame();
+  }
+  TMBUIRewardEffect* Make(T type, int32_t count, const Options* options) {
+    return TMBGlobalFactory::CreateRewardEffect(type, {0, 0, 0}, false, {100, 100, 0}, true, count, options);
+  }
+  // Frames until no icon flies (bounded).
+  void Fly() {
+    for (int i = 0; i < 200; ++i) {
+      Frame(0.05);
+      if (rt_->FindObjectsOfType<TMBUIRewardEffect>().empty()) return;
+    }
+    FAIL() << "icons still flying";
+  }
+  TMBGlobalUserInfo::MyInfoProperty& My() { return TMBGlobalBinder::instance()->UserInfo()->MyInfo; }
+};
+
+TEST_F(RewardFactoryTest, KindsAndOptionsSetTheIconsDepthSoundsAndLayer) {
+  Pool(16);
+  const int concert = engine::LayerMask::NameToLayer("Concert");
+  const int effectLayer = engine::LayerMask::NameToLayer("UIEffect");
+  struct Case {
+    const char* name;
+    T type;
+    int32_t count;
+    Options options;
+    bool flies;
+    int depth, start, finish, layer;
+    bool scoreShown;
+  };
+  const std::vector<Case> cases = {
+      {"lost experience flies with no score", T::Exp, -5, {}, true, 52, 3, 4, effectLayer, false},
+      {"no money is no icon", T::Money, 0, {}, false, 0, 0, 0, 0, false},
+      {"no experience is no icon", T::Exp, 0, {}, false, 0, 0, 0, 0, false},
+      {"an item flies whatever its count", T::Item, 0, {}, true, 50, 3, 4, effectLayer, false},
+      {"plain money", T::Money, 10, {}, true, 51, 3, 4, effectLayer, true},
+      {"top-most money", T::Money, 10, {{"topMost", true}}, true, 5001, 3, 4, effectLayer, true},
+      {"a concert gift", T::Gem, 2, {{"mode", std::string("Concert")}}, true, 53, 3, 11, concert, true},
+      {"a quiet concert gift",
+       T::Bell,
+       2,
+       {{"mode", std::string("Concert")}, {"noFinishSound", true}},
+       true,
+       54,
+       3,
+       0,
+       concert,
+       true},
+      {"no start sound", T::Heart, 1, {{"noStartSound", true}}, true, 55, 0, 4, effectLayer, true},
+      {"no sound leaves the clips as they were",
+       T::CatExp,
+       1,
+       {{"noSound", true}},
+       true,
+       57,
+       0,
+       0,
+       effectLayer,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMBUIRewardEffect* e = Make(c.type, c.count, &c.options);
+    ASSERT_EQ(e != nullptr, c.flies);
+    if (!e) continue;
+    EXPECT_TRUE(e->flying());
+    EXPECT_EQ(e->Depth(), c.depth);
+    EXPECT_EQ(e->clipTypeOnStart, c.start);
+    EXPECT_EQ(e->clipTypeOnFinish, c.finish);
+    EXPECT_EQ(e->Layer(), c.layer);
+    EXPECT_EQ(e->ScoreLabel()->enabled(), c.scoreShown);
+    if (c.type == T::Money) {
+      EXPECT_EQ(e->reachEffectPath, "Prefabs/FX/UI_coin_star");
+      EXPECT_EQ(e->popPositionOffset, (engine::Vector2{50, 50}));
+      EXPECT_EQ(e->ScoreLabel()->text(), "+10");
+    }
+  }
+  // Without options at all it is the plain case.
+  TMBUIRewardEffect* plain = Make(T::Money, 3, nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->Depth(), 51);
+  EXPECT_EQ(plain->clipTypeOnStart, 3);
+  EXPECT_EQ(plain->clipTypeOnFinish, 4);
+}
+
+TEST_F(RewardFactoryTest, TheTotalsAreWrittenWhenTheIconLandsAsNewTotals) {
+  Pool(4);
+  My().SetMoney(120);
+  My().SetExp(7);
+  const Options options{{"money", int32_t{500}}, {"exp", int32_t{9}}};
+  ASSERT_NE(Make(T::Money, 380, &options), nullptr);
+  Frame();
+  EXPECT_EQ(My().Money(), 120);  // not while it flies
+  Fly();
+  EXPECT_EQ(My().Money(), 500);
+  EXPECT_EQ(My().Exp(), 9);
+}
+
+TEST_F(RewardFactoryTest, WithThePoolEmptyNothingFliesButTheTotalsStillArrive) {
+  Pool(1);
+  My().SetMoney(1);
+  const Options first{{"money", int32_t{2}}}, second{{"money", int32_t{3}}};
+  EXPECT_NE(Make(T::Money, 1, &first), nullptr);
+  EXPECT_EQ(Make(T::Money, 1, &second), nullptr);
+  EXPECT_EQ(My().Money(), 3);
+}
+
+TEST_F(RewardFactoryTest, GemsAndPassiveSkillBonusesHaveTheirOwnGates) {
+  Pool(4);
+  EXPECT_EQ(TMBGlobalFactory::CreateRewardGem({0, 0, 0}, true, {1, 1, 0}, true, 10, 0, 4), nullptr);
+  TMBUIRewardEffect* gem = TMBGlobalFactory::CreateRewardGem({0, 0, 0}, true, {1, 1, 0}, true, 10, 3, 4);
+  ASSERT_NE(gem, nullptr);
+  EXPECT_EQ(gem->Depth(), 5004);
+  EXPECT_EQ(gem->clipTypeOnFinish, 4);
+  EXPECT_EQ(
+      TMBGlobalFactory::CreateCatPassiveSkillReward({0, 0, 0}, false, {1, 1, 0}, true, "Cat01", 0, -1, 4),
+      nullptr);
+  TMBUIRewardEffect* bonus =
+      TMBGlobalFactory::CreateCatPassiveSkillReward({0, 0, 0}, false, {1, 1, 0}, true, "Cat01", 7, 0, 4);
+  ASSERT_NE(bonus, nullptr);
+  EXPECT_FALSE(bonus->ScoreLabel()->enabled());    // 0 flies, without a score
+  EXPECT_FALSE(bonus->SubIconImage()->enabled());  // a type outside 0 to 4 has no sign
+  EXPECT_EQ(bonus->Depth(), 50);
+  Fly();
+  EXPECT_EQ(My().Cash(), 10);
+}
+
+}  // namespace
+}  // namespace tmb::hud_test

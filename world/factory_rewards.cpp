@@ -1,0 +1,325 @@
+// The reward effects and the touchable icons over the house's objects, as the factory makes them.
+
+#include <algorithm>
+#include <memory>
+
+#include "core/global_binder.h"
+#include "core/scene_components.h"
+#include "core/seam_registry.h"
+#include "core/ui_binder.h"
+#include "data/state/cat_containers.h"
+#include "data/state/user_info.h"
+#include "engine/camera.h"
+#include "engine/log.h"
+#include "engine/media/particles.h"
+#include "engine/random.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/transform.h"
+#include "world/delay_progress.h"
+#include "world/factory.h"
+#include "world/furniture_base.h"
+#include "world/tables.h"
+#include "world/touch.h"
+
+namespace tmb {
+
+namespace {
+
+using engine::SceneObject;
+using engine::Vector3;
+using Setup = TMBRewardEffectSetup;
+using Options = TMBGlobalFactory::RewardOptions;
+
+const TMBSeamRegistration kFactoryInterfaceSeams[] = {
+    {"TMBGlobalFactory.launchRewardEffect",
+     TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams, &TMBGlobalFactory::InterfaceSeams::launchRewardEffect)},
+    {"TMBGlobalFactory.attachFarmRewardIcon",
+     TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams,
+                  &TMBGlobalFactory::InterfaceSeams::attachFarmRewardIcon)},
+};
+
+// The sound kinds of the sound controller that rewards use.
+constexpr int32_t kClipNone = 0;
+constexpr int32_t kClipRewardCelebration01 = 3;
+constexpr int32_t kClipRewardCelebration02 = 4;
+constexpr int32_t kClipConcertGift = 11;
+
+constexpr const char* kProductAtlas = "TMB_ProductIcon";
+constexpr const char* kSpecialtyAtlas = "TMB_Specialty";
+constexpr const char* kPhotoStar = "Prefabs/FX/UI_photo_star";
+
+template <class T>
+const T* Option(const Options* options, const char* key) {
+  if (!options) return nullptr;
+  auto it = options->find(key);
+  return it == options->end() ? nullptr : std::any_cast<T>(&it->second);
+}
+
+bool Flag(const Options* options, const char* key) {
+  const bool* v = Option<bool>(options, key);
+  return v && *v;
+}
+
+struct RewardLook {
+  const char* sprite;
+  engine::Color color;
+  const char* reach;
+  engine::Vector2 pop;
+};
+
+RewardLook LookOf(RewardEffectType type) {
+  const engine::Color yellow{1, 1, 0, 1}, white{1, 1, 1, 1}, pink{1, 0.75f, 0.8f, 1};
+  switch (type) {
+    case RewardEffectType::Money:
+      return {"Money", yellow, "Prefabs/FX/UI_coin_star", {50, 50}};
+    case RewardEffectType::Exp:
+      return {"Exp", pink, kPhotoStar, {-50, 50}};
+    case RewardEffectType::Gem:
+      return {"Gem", yellow, "Prefabs/FX/UI_gem_star", {50, 50}};
+    case RewardEffectType::Bell:
+      return {"Bell", white, kPhotoStar, {-50, 50}};
+    case RewardEffectType::Heart:
+      return {"Heart", yellow, kPhotoStar, {50, 50}};
+    case RewardEffectType::Scissor:
+      return {"Scissors_small", white, kPhotoStar, {0, 50}};
+    default:
+      return {"ExpCat", pink, kPhotoStar, {0, 50}};
+  }
+}
+
+TMBGlobalUserInfo* UserInfo() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b ? b->UserInfo() : nullptr;
+}
+
+// With no effect to carry them the totals are written at once: the player's copy must not go stale
+// because the pool ran dry.
+TMBUIRewardEffect* Launch(const Setup& setup) {
+  auto& seams = TMBGlobalFactory::interfaceSeams();
+  TMBUIRewardEffect* effect = seams.launchRewardEffect ? seams.launchRewardEffect(setup) : nullptr;
+  if (!effect && setup.onDestroyed) setup.onDestroyed();
+  return effect;
+}
+
+void PointBillboard(SceneObject* o, SceneObject* target) {
+  if (!o) return;
+  auto* billboard = o->GetComponent<TMBBillboard>();
+  if (!billboard) billboard = o->AddComponent<TMBBillboard>();
+  billboard->SetTarget(target ? &target->transform() : nullptr);
+}
+
+}  // namespace
+
+TMBGlobalFactory::InterfaceSeams& TMBGlobalFactory::interfaceSeams() {
+  static InterfaceSeams s;
+  return s;
+}
+
+TMBUIRewardEffect* TMBGlobalFactory::CreateRewardEffect(RewardEffectType type, Vector3 from, bool fromUI,
+                                                        Vector3 to, bool toUI, int32_t count,
+                                                        const RewardOptions* options) {
+  // A lost amount of experience still shows; nothing else of nothing does.
+  if (type != RewardEffectType::Item && count <= 0 && !(type == RewardEffectType::Exp && count < 0))
+    return nullptr;
+  const bool topMost = Flag(options, "topMost");
+  const std::string* modeText = Option<std::string>(options, "mode");
+  const bool concert = modeText && *modeText == "Concert";
+  Setup s;
+  if (type == RewardEffectType::Item) {
+    const int32_t* itemId = Option<int32_t>(options, "itemId");
+    if (itemId && world::Items().GetData(*itemId)) {
+      s.itemIcon = *itemId;
+      s.score = 0;
+      s.reachEffectPath = kPhotoStar;
+      s.popPositionOffset = engine::Vector2{engine::Random::Range(-50.0f, 150.0f), 25};
+      const int32_t* index = Option<int32_t>(options, "index");
+      s.pauseTime = static_cast<float>(index ? *index : 0) * 0.2f;
+    }
+  } else {
+    const RewardLook look = LookOf(type);
+    s.iconAtlas = kProductAtlas;
+    s.iconSprite = look.sprite;
+    s.score = count;
+    s.scoreColor = look.color;
+    s.reachEffectPath = look.reach;
+    s.popPositionOffset = look.pop;
+    s.pauseTime = 0;
+  }
+  // The totals are bound to a copy of the options: the caller's may be gone when the icon lands.
+  auto landing = std::make_shared<Options>(options ? *options : Options{});
+  s.onDestroyed = [landing] { ApplyRewardState(*landing); };
+  s.depth = static_cast<int32_t>(type) + (topMost ? REWARD_EFFECT_TOPMOST_DEPTH : 50);
+  if (!Flag(options, "noSound")) {
+    s.clipTypeOnStart = Flag(options, "noStartSound") ? kClipNone : kClipRewardCelebration01;
+    s.clipTypeOnFinish = Flag(options, "noFinishSound") ? kClipNone
+                         : concert                      ? kClipConcertGift
+                                                        : kClipRewardCelebration02;
+  }
+  s.from = from;
+  s.fromUI = fromUI;
+  s.to = to;
+  s.toUI = toUI;
+  s.topMost = topMost;
+  if (concert) s.layerName = "Concert";
+  return Launch(s);
+}
+
+void TMBGlobalFactory::ApplyRewardState(const RewardOptions& options) {
+  const Options* o = &options;
+  if (TMBGlobalUserInfo* u = UserInfo()) {
+    auto& my = u->MyInfo;
+    if (const int32_t* v = Option<int32_t>(o, "bell")) my.SetBell(*v);
+    if (const int32_t* v = Option<int32_t>(o, "money")) my.SetMoney(*v);
+    if (const int32_t* v = Option<int32_t>(o, "exp")) my.SetExp(*v);
+    if (const int32_t* v = Option<int32_t>(o, "cash")) my.SetCash(*v);
+    if (const int32_t* v = Option<int32_t>(o, "heart")) my.SetHeart(*v);
+    if (const int32_t* v = Option<int32_t>(o, "maxHeart")) my.SetMaxHeart(*v);
+    if (const double* v = Option<double>(o, "heartCoolTime")) my.SetHeartCoolTime(*v);
+  }
+  if (const auto* cat = Option<std::shared_ptr<TMBCatProperty>>(o, "catProperty"); cat && *cat) {
+    if (const int32_t* v = Option<int32_t>(o, "catLevel")) (*cat)->SetLevel(*v);
+    if (const int32_t* v = Option<int32_t>(o, "catExp")) (*cat)->SetExp(*v);
+  }
+}
+
+TMBUIRewardEffect* TMBGlobalFactory::CreateRewardGem(Vector3 source, bool isSourceUI, Vector3 target,
+                                                     bool isTargetUI, int32_t cash, int32_t delta,
+                                                     int32_t clipType) {
+  if (delta == 0) return nullptr;
+  Setup s;
+  s.iconAtlas = kProductAtlas;
+  s.iconSprite = "Gem";
+  s.score = delta;
+  s.scoreColor = {1, 1, 0, 1};
+  s.pauseTime = 0;
+  s.reachEffectPath = "Prefabs/FX/UI_gem_star";
+  s.popPositionOffset = engine::Vector2{50, 50};
+  s.depth = isSourceUI ? 5004 : 54;
+  s.clipTypeOnStart = kClipRewardCelebration01;
+  s.clipTypeOnFinish = clipType;
+  s.onDestroyed = [cash] {
+    if (TMBGlobalUserInfo* u = UserInfo()) u->MyInfo.SetCash(cash);
+  };
+  s.from = source;
+  s.fromUI = isSourceUI;
+  s.to = target;
+  s.toUI = isTargetUI;
+  s.topMost = isSourceUI;
+  return Launch(s);
+}
+
+TMBUIRewardEffect* TMBGlobalFactory::CreateCatPassiveSkillReward(Vector3 source, bool isSourceUI,
+                                                                 Vector3 target, bool isTargetUI,
+                                                                 const std::string& catIconName, int32_t type,
+                                                                 int32_t delta, int32_t clipType) {
+  if (delta < 0) return nullptr;
+  static constexpr const char* kSigns[] = {"Spe_Icon_Money", "Spe_Icon_UserExp", "Spe_Icon_CatExp",
+                                           "Spe_Icon_Bell", "Spe_Icon_Heart"};
+  Setup s;
+  s.iconAtlas = kSpecialtyAtlas;
+  s.iconSprite = catIconName;
+  if (type >= 0 && type <= 4) {
+    s.subIconAtlas = kSpecialtyAtlas;
+    s.subIconSprite = kSigns[type];
+  }
+  s.score = delta;
+  s.scoreColor = {1, 0.75f, 0.8f, 1};
+  s.popPositionOffset = engine::Vector2{static_cast<float>(engine::Random::Range(-100, 100)),
+                                        static_cast<float>(engine::Random::Range(100, 250))};
+  s.pauseTime = 0;
+  s.reachEffectPath = kPhotoStar;
+  s.depth = 50;
+  s.clipTypeOnStart = kClipNone;
+  s.clipTypeOnFinish = clipType;
+  s.from = source;
+  s.fromUI = isSourceUI;
+  s.to = target;
+  s.toUI = isTargetUI;
+  return Launch(s);
+}
+
+void TMBGlobalFactory::UpdateHeart(int32_t Heart, int32_t MaxHeart, double HeartCoolTime) {
+  TMBGlobalUserInfo* u = UserInfo();
+  if (!u) return;
+  u->MyInfo.SetHeart(Heart);
+  u->MyInfo.SetHeartCoolTime(HeartCoolTime);
+  u->MyInfo.SetMaxHeart(MaxHeart);
+}
+
+void TMBGlobalFactory::CreateMinusHeart(Vector3 source, bool /*isUI*/, int32_t Heart, int32_t delta,
+                                        int32_t MaxHeart, double HeartCoolTime) {
+  if (delta == 0) return;
+  CreateFXPrefab2("Prefabs/FX/UI_coin_star", [=](SceneObject* fx) {
+    // The hearts change with the effect, and also when there is none to show.
+    if (fx) {
+      const Vector3 scale = fx->transform().local_scale();
+      TMBUIBinder* binder = TMBUIBinder::Existing();
+      engine::Camera* ui = binder ? binder->camera() : nullptr;
+      fx->transform().SetParent(ui ? &ui->transform() : nullptr, true);
+      fx->transform().set_local_scale(scale);
+      fx->transform().set_position(source);
+      auto* ps = fx->GetComponent<engine::ParticleSystem>();
+      fx->Destroy(ps ? ps->start_lifetime_multiplier() : 0.0f);
+    }
+    UpdateHeart(Heart, MaxHeart, HeartCoolTime);
+  });
+}
+
+SceneObject* TMBGlobalFactory::CreateDelayProgress(SceneObject* target) {
+  SceneObject* o = CreateUIPrefab("Prefabs/UI/Common/TMBUIDelayProgress");
+  if (!o) {
+    engine::Runtime* rt = engine::Runtime::Current();
+    if (!rt) return nullptr;
+    o = rt->CreateObject("DelayProgress");
+  }
+  o->set_name("DelayProgress");
+  PointBillboard(o, target);
+  if (!o->GetComponent<TMBUIDelayProgress>()) o->AddComponent<TMBUIDelayProgress>();
+  return o;
+}
+
+SceneObject* TMBGlobalFactory::CreateFurnitureIcon(SceneObject* existing, SceneObject* target,
+                                                   SceneObject* listener, const std::string& spriteName,
+                                                   const std::string& message) {
+  SceneObject* icon = existing ? existing : CreateUIPrefab("Prefabs/UI/Common/TMBUIRewardIcon");
+  if (!icon) {
+    engine::Log::Warning("the reward icon template is missing");
+    return nullptr;
+  }
+  icon->set_name("Icon");
+  if (TMBUIBinder* binder = TMBUIBinder::instance())
+    icon->transform().SetParent(&binder->icons()->transform(), true);
+  PointBillboard(icon, target);
+  auto* billboard = icon->GetComponent<TMBBillboard>();
+  if (icon->transform().child_count() == 0) return icon;
+  engine::Transform* anchor = icon->transform().GetChild(0);
+  if (auto& attach = interfaceSeams().attachFarmRewardIcon) attach(anchor, billboard, spriteName);
+  auto* touch = anchor->object().GetComponent<TMBTouch>();
+  if (!touch) touch = anchor->object().AddComponent<TMBTouch>();
+  touch->listener = listener;
+  touch->touchMeHandler = message;
+  return icon;
+}
+
+SceneObject* TMBGlobalFactory::CreateRewardIcon(ITMBIconProvider* provider, const std::string& message) {
+  if (!provider) return nullptr;
+  SceneObject* target = provider->GetTargetGameObject();
+  return CreateFurnitureIcon(provider->icon.get(), target, target, provider->GetIconSpriteName(), message);
+}
+
+SceneObject* TMBGlobalFactory::CreateHelpIconFarm(SceneObject* target, SceneObject* listner, int32_t itemId,
+                                                  const std::string& spriteName, const std::string& OnTouch,
+                                                  Vector3 scale) {
+  SceneObject* icon = CreateFurnitureIcon(nullptr, target, listner, spriteName, OnTouch);
+  if (!icon) return nullptr;
+  icon->transform().set_local_scale(scale);
+  if (icon->transform().child_count() > 0) {
+    SceneObject& anchor = icon->transform().GetChild(0)->object();
+    anchor.set_name(std::to_string(itemId));
+    if (auto* touch = anchor.GetComponent<TMBTouch>()) touch->root = icon;
+  }
+  return icon;
+}
+
+}  // namespace tmb
