@@ -1,17 +1,23 @@
 #include "app/road/screens.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/component_registry.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/ui/text.h"
 #include "protocol/front/network.h"
 #include "ui/debug/frame_rate.h"
+#include "ui/hud/navigation.h"
+#include "ui/hud/paged_label.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/loading_screens.h"
 #include "ui/startup/scene_transition.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
+#include "ui/windows/small_behaviours.h"
 #include "ui/windows/window_components.h"
+#include "ui/windows/window_frame.h"
 #include "ui/windows/window_services.h"
 #include "update/boot/forest_content.h"
 #include "world/camera_controller.h"
@@ -30,6 +36,22 @@ void RegisterScreenComponents() {
   RegisterWindowComponents();
   auto& registry = engine::ComponentRegistry::Default();
   if (!registry.Has("TMBUILoadingSprite")) registry.Register<TMBUILoadingSprite>("TMBUILoadingSprite");
+  // Pieces the screens' and the cats' templates carry.
+  if (!registry.Has("TMBUIPagedLabel")) registry.Register<TMBUIPagedLabel>("TMBUIPagedLabel");
+  if (!registry.Has("TMBUINpcSceneSwitcher"))
+    registry.Register<TMBUINpcSceneSwitcher>("TMBUINpcSceneSwitcher");
+  if (!registry.Has("TMBUIWindowFrameAttacher"))
+    registry.Register<TMBUIWindowFrameAttacher>(
+        "TMBUIWindowFrameAttacher",
+        [](TMBUIWindowFrameAttacher& a, std::string_view f, const nlohmann::json& v) {
+          if (f == "title" && v.is_string()) return (a.title = v.get<std::string>(), true);
+          if (f == "titleIconSpriteName" && v.is_string())
+            return (a.titleIconSpriteName = v.get<std::string>(), true);
+          if (f == "showTopCloseButton" && v.is_boolean())
+            return (a.showTopCloseButton = v.get<bool>(), true);
+          return false;
+        });
+  if (!registry.Has("TMBKilnUIHudTab")) registry.Register<TMBKilnUIHudTab>("TMBKilnUIHudTab");
 }
 
 }  // namespace

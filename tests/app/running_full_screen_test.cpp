@@ -14,6 +14,8 @@
 #include "engine/ui/text.h"
 #include "tests/app/running_client.h"
 #include "ui/hud/global_menu.h"
+#include "ui/hud/global_panel.h"
+#include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/full_screen_window.h"
@@ -27,6 +29,9 @@ TEST_F(RunningClient, TheLuckyCatButtonOpensItsFullScreenWindowInTheFrame) {
   std::string title, closeCaption;
   bool headerClose = false, blocked = false, worldHidden = false, onTop = false;
   bool closed = false, worldBack = false, unblocked = false;
+  // The status bar over the house: shown before, hidden behind the window, shown again after.
+  bool statusBefore = false, statusBehind = true, statusAfter = false;
+  TMBKilnUINavigation* status = nullptr;
   TMBUIGlobalMenu* menu = nullptr;
   engine::ObjectRef<engine::SceneObject> window;
   int step = 0, unblockedAt = -1;
@@ -51,6 +56,8 @@ TEST_F(RunningClient, TheLuckyCatButtonOpensItsFullScreenWindowInTheFrame) {
       deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       menu = rt->FindObjectOfType<TMBUIGlobalMenu>();
       maskBefore = worldMask();
+      if (auto* hub = rt->FindObjectOfType<TMBControllerUIGlobalUI>(); hub && hub->GlobalPanel())
+        status = hub->GlobalPanel()->normalPanel.get();
       return menu && windows;
     }
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -63,6 +70,7 @@ TEST_F(RunningClient, TheLuckyCatButtonOpensItsFullScreenWindowInTheFrame) {
         }
         if (unblockedAt < 0) unblockedAt = frame;
         if (frame == unblockedAt) return true;
+        statusBefore = status && status->Visible();
         if (!tap(TMBUIBinder::instance()->myBottomExpandButton.get())) return false;
         ++step;
         return true;
@@ -84,6 +92,7 @@ TEST_F(RunningClient, TheLuckyCatButtonOpensItsFullScreenWindowInTheFrame) {
         onTop = w->Overlay()->is_active_and_enabled() && w->Overlay()->sorting_order() >= 100;
         blocked = TMBKilnUI::BlocksZuroveInput();
         worldHidden = worldMask() == 0 && maskBefore != 0;
+        statusBehind = status && status->Visible();
         if (!w->FooterClose()) return false;
         w->FooterClose()->Press();
         ++step;
@@ -93,7 +102,8 @@ TEST_F(RunningClient, TheLuckyCatButtonOpensItsFullScreenWindowInTheFrame) {
         closed = !window && !windows->ActiveWindow();
         worldBack = worldMask() == maskBefore;
         unblocked = !TMBKilnUI::BlocksZuroveInput();
-        return !(closed && worldBack && unblocked);
+        statusAfter = status && status->Visible();
+        return !(closed && worldBack && unblocked && statusAfter);
     }
   });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
@@ -106,6 +116,9 @@ TEST_F(RunningClient, TheLuckyCatButtonOpensItsFullScreenWindowInTheFrame) {
   EXPECT_TRUE(closed);
   EXPECT_TRUE(worldBack);
   EXPECT_TRUE(unblocked);
+  EXPECT_TRUE(statusBefore);
+  EXPECT_FALSE(statusBehind);
+  EXPECT_TRUE(statusAfter);
 }
 
 }  // namespace

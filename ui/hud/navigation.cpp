@@ -9,6 +9,8 @@
 #include "core/ui_binder.h"
 #include "engine/camera.h"
 #include "engine/media/animation.h"
+#include "engine/media/particles.h"
+#include "engine/media/rendering.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
@@ -326,6 +328,52 @@ void TMBKilnUIHudGraphic::Place(RectTransform* canvas, engine::Camera* camera, i
     return;
   }
   TMBKilnUINavigation::Place(canvas, v, transform(), offset, size, camera, renderCamera);
+}
+
+void TMBKilnUIHudGraphic::ProjectHudEffect(engine::SceneObject* effect, float lifetime) {
+  RectTransform* v = visual_.get();
+  auto* canvas = v ? v->object().GetComponentInParent<engine::ui::Canvas>(true) : nullptr;
+  engine::Camera* ui = UICamera();
+  if (!effect || !canvas || !canvas->is_overlay() || !ui) return;
+  const engine::Rect px = ui->pixel_rect();
+  auto shader = engine::Resources::Load<engine::Shader>(HudEffectShader);
+  if (px.width <= 0 || px.height <= 0 || !shader) return;
+  auto buffer =
+      std::make_shared<engine::RenderTexture>(static_cast<int>(px.width), static_cast<int>(px.height), 0);
+  buffer->Create();
+  engine::SceneObject* cameraObject = runtime().CreateObject("HUD Effect Camera");
+  auto* camera = cameraObject->AddComponent<engine::Camera>();
+  camera->CopyFrom(*ui);
+  camera->set_target_texture(buffer);
+  camera->set_clear_flags(engine::CameraClearFlags::kSolidColor);
+  camera->set_background_color({0, 0, 0, 0});
+  camera->set_culling_mask(engine::LayerMask::Bit(effect->layer()));
+  // Every capture films its own empty stretch of space above the interface camera.
+  const int k = hudEffectCaptureIndex++;
+  const float d = (2 * ui->orthographic_size() + 1) * static_cast<float>(k + 1) + 512;
+  const Vector3 up = ui->transform().up() * d;
+  cameraObject->transform().set_position(ui->transform().position() + up);
+  cameraObject->transform().set_rotation(ui->transform().rotation());
+  effect->SetParent(cameraObject, true);
+  effect->transform().set_position(effect->transform().position() + up);
+  for (auto* particles : effect->GetComponentsInChildren<engine::ParticleSystem>(true))
+    for (auto* renderer : particles->object().GetComponents<engine::Renderer>()) {
+      auto m = std::make_shared<engine::Material>(shader);
+      if (auto old = renderer->shared_material()) m->SetTexture("_MainTex", old->main_texture());
+      renderer->set_shared_materials({m});
+    }
+  RectTransform* shown = TMBKilnUI::Rect(&canvas->object(), "HUD Effect", {0, 0}, {0, 0});
+  TMBKilnUI::Stretch(shown);
+  auto* raw = shown->object().AddComponent<engine::ui::RawImage>();
+  raw->set_texture(buffer);
+  auto blend = std::make_shared<engine::Material>(shader);
+  blend->SetFloat("_SrcBlend", 1);
+  raw->set_material(blend);
+  raw->set_raycast_target(false);
+  // The picture, the camera and the effect under it go after the lifetime; the buffer and the
+  // materials with the last of their holders.
+  runtime().Destroy(&shown->object(), lifetime);
+  runtime().Destroy(cameraObject, lifetime);
 }
 
 // ---- HUD tab ----

@@ -110,6 +110,11 @@ class TMBKilnUIHudGraphic : public engine::ComponentOf<TMBKilnUIHudGraphic> {
   // The box, in the local space of `relativeTo`, holding the centre and corners of the rectangle.
   engine::Bounds GetLocalBounds(const engine::Transform& relativeTo) const;
   engine::Color Lighting() const { return lighting_; }
+  // Films a particle effect of the interface layer into a picture shown over this graphic's overlay
+  // canvas for `lifetime` seconds; nothing without an overlay canvas, an interface camera or the shader.
+  void ProjectHudEffect(engine::SceneObject* effect, float lifetime);
+  static constexpr const char* HudEffectShader = "Shaders/TMBUIRecruitmentEffect";
+  static int HudEffectCaptureIndex() { return hudEffectCaptureIndex; }
 
   void SetText(const std::string& value);
   const std::string& Text() const { return text; }
@@ -144,6 +149,7 @@ class TMBKilnUIHudGraphic : public engine::ComponentOf<TMBKilnUIHudGraphic> {
   std::shared_ptr<engine::Sprite> spriteOverride_;
   IconSource iconSource_;
   TMBKilnUIPlacement placement_;
+  static inline int hudEffectCaptureIndex = 0;
 };
 
 // The tab-selection companion the navigation toggles when a control over a tab is clicked.

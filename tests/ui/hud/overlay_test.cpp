@@ -3,12 +3,17 @@
 // modals; the HUD graphic's kinds of visual and sizes; tabs; world panels on billboards and during the
 // room-unlock show.
 
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/scene_components.h"
+#include "engine/media/particles.h"
+#include "engine/media/rendering.h"
 #include "engine/physics.h"
+#include "engine/resources.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
@@ -16,6 +21,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "tests/paths.h"
 #include "tests/ui/hud/hud_fixture.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/world_panels.h"
@@ -318,6 +324,43 @@ TEST_F(Overlay, SelectingATabUnselectsItsGroupWithoutTheirChanges) {
   tabs[1]->allowToggleOff = true;
   tabs[1]->Toggle();
   EXPECT_FALSE(tabs[1]->Selected());
+}
+
+TEST_F(Overlay, HudEffectsAreFilmedApartAndLeaveNothingBehind) {
+  engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
+  TMBKilnUINavigation* nav = Nav("Menu");
+  auto* g = TMBKilnUIHudGraphic::AddText(&nav->object(), "Label", 0, 0, 100, 30, 20, "x", 0);
+  nav->graphics.push_back(g);
+  auto* loose = TMBKilnUIHudGraphic::AddText(&nav->object(), "Loose", 0, 0, 100, 30, 20, "x", 0);
+  Frame();
+  auto effect = [&](const char* name) {
+    SceneObject* e = Under(root_, name, {0, 0, 0});
+    e->AddComponent<engine::ParticleSystem>();
+    e->AddComponent<engine::MeshRenderer>();
+    return e;
+  };
+  SceneObject* unbound = effect("Unbound");
+  loose->ProjectHudEffect(unbound, 1);  // no visual, no canvas: nothing happens
+  EXPECT_EQ(unbound->parent(), root_);
+  const int before = TMBKilnUIHudGraphic::HudEffectCaptureIndex();
+  SceneObject* a = effect("A");
+  SceneObject* b = effect("B");
+  g->ProjectHudEffect(a, 0.5f);
+  g->ProjectHudEffect(b, 0.5f);
+  EXPECT_EQ(TMBKilnUIHudGraphic::HudEffectCaptureIndex(), before + 2);
+  ASSERT_NE(a->parent(), root_);
+  EXPECT_EQ(a->parent()->name(), "HUD Effect Camera");
+  const float da = (a->parent()->transform().position() - uiCamera_->transform().position()).Magnitude();
+  const float db = (b->parent()->transform().position() - uiCamera_->transform().position()).Magnitude();
+  EXPECT_GT(std::fabs(da - db), 1.0f);
+  EXPECT_EQ(a->GetComponent<engine::MeshRenderer>()->shared_material()->shader()->shader_name(),
+            TMBKilnUIHudGraphic::HudEffectShader);
+  EXPECT_NE(nav->CanvasRect()->object().FindChild("HUD Effect"), nullptr);
+  engine::ObjectRef<SceneObject> aRef(a);
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_FALSE(aRef);
+  EXPECT_EQ(nav->CanvasRect()->object().FindChild("HUD Effect"), nullptr);
+  engine::Resources::SetRoot({});
 }
 
 // ---- world panels ----
