@@ -1,4 +1,5 @@
-// Building a 20-room house with 200 furniture items, and one frame of the built house.
+// Building a 20-room house with 200 furniture items, and one frame of the built house, without and
+// with 50 living cats (the goal with the cats: 0.5 ms on one core in the optimised build).
 
 #include <benchmark/benchmark.h>
 
@@ -6,6 +7,7 @@
 
 #include "bench/paths.h"
 #include "core/global_binder.h"
+#include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/world_links.h"
 #include "data/tables/meta_data_binder.h"
@@ -15,6 +17,7 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "world/camera_controller.h"
+#include "world/cats.h"
 #include "world/factory.h"
 #include "world/house_state.h"
 #include "world/state_house.h"
@@ -39,6 +42,12 @@ struct House {
       TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
       TMBMetaDataBinder::instance().itemMetaData().Load();
       TMBMetaDataBinder::instance().roomTableMetaData().Load();
+      auto& tables = TMBMetaDataBinder::instance();
+      tables.catHobbyMetaData().Load();
+      tables.catFreeActMetaData().Load();
+      tables.catMotionMetaData().Load();
+      tables.catLinesMetaData().Load();
+      tables.constTableMetaData().Load();
       loaded = true;
     }
     rt = std::make_unique<engine::Runtime>();
@@ -68,6 +77,18 @@ struct House {
     TMBGameContextBinder::ResetSingletonForTesting();
   }
   void Build() { loader->CreatingTree(20, rooms, false); }
+  // Cats of the sample kinds, made and dealt over the rooms by the cat controller.
+  void AddCats(int count) {
+    auto* cats = loader->object().AddComponent<TMBControllerCat>();
+    for (int i = 0; i < count; ++i) {
+      auto p = std::make_shared<TMBCatProperty>();
+      p->cuid = 500 + i;
+      p->catId = 1 + i % 8;
+      p->SetLevel(1 + i % 10);
+      TMBGameContextBinder::instance()->catContainer()->AddCatProperty(p);
+    }
+    cats->CreateCats();
+  }
 };
 
 void BM_BuildTwentyRoomHouse(benchmark::State& state) {
@@ -91,5 +112,16 @@ void BM_FrameOfTheHouse(benchmark::State& state) {
   for (auto _ : state) house.rt->StepFor(1.0 / 60);
 }
 BENCHMARK(BM_FrameOfTheHouse)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameOfTheHouseWithFiftyCats(benchmark::State& state) {
+  House house;
+  house.Build();
+  house.AddCats(50);
+  // The cats settle into their free acts before the frames are timed.
+  for (int i = 0; i < 120; ++i) house.rt->StepFor(1.0 / 60);
+  for (auto _ : state) house.rt->StepFor(1.0 / 60);
+  state.counters["cats"] = static_cast<double>(TMBGameContextBinder::instance()->catContainer()->CatCount());
+}
+BENCHMARK(BM_FrameOfTheHouseWithFiftyCats)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

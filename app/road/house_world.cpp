@@ -21,6 +21,8 @@ namespace tmb::app {
 engine::SceneObject* AddMainCamera(engine::Runtime& rt) {
   engine::SceneObject* cam = rt.CreateObject("Main Camera");
   cam->set_tag("MainCamera");
+  // The camera stands in front of the house (at positive z) and looks back at it.
+  cam->transform().set_rotation(engine::Quaternion::LookRotation({0, 0, -1}, {0, 1, 0}));
   auto* camera = cam->AddComponent<engine::Camera>();
   camera->set_orthographic(true);
   camera->set_orthographic_size(7.7f);
