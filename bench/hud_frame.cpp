@@ -4,13 +4,16 @@
 // frame on one core.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "app/road/hud.h"
+#include "bench/paths.h"
 #include "core/global_binder.h"
 #include "data/state/user_info.h"
 #include "engine/application.h"
 #include "engine/camera.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
@@ -35,6 +38,7 @@ struct Hud {
   Hud() {
     engine::Application::Reset();
     engine::Application::SetScreenSize(1080, 2340);
+    engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
     TMBGlobalBinder::ResetSingletonForTesting();
     InstallPlayerStateSeams();
     app::InstallHudSeams();

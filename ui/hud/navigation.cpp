@@ -212,10 +212,14 @@ void TMBKilnUIHudGraphic::ApplyColor() {
   float alpha = color.a * lighting_.a;
   if (engine::ui::CanvasGroup* fade = sourceFade_.get()) alpha *= fade->alpha();
   const engine::Color c{color.r * lighting_.r, color.g * lighting_.g, color.b * lighting_.b, alpha};
-  if (label_) label_->set_color(c);
-  if (image_) image_->set_color(c);
-  if (raw_) raw_->set_color(c);
-  if (digits_) digits_->set_color(c);
+  // Re-applied every frame under a group fade: an unchanged colour must not rebuild the mesh.
+  auto apply = [&c](engine::ui::Graphic* g) {
+    if (g && !(g->color() == c)) g->set_color(c);
+  };
+  apply(label_.get());
+  apply(image_.get());
+  apply(raw_.get());
+  apply(digits_.get());
 }
 
 void TMBKilnUIHudGraphic::SetText(const std::string& value) {
