@@ -130,7 +130,7 @@ class Runtime {
     std::vector<T*> out;
     VisitObjects(include_inactive, [&](SceneObject& o) {
       for (auto& c : o.components())
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
       return true;
     });
     return out;

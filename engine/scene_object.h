@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/component_cast.h"
 #include "engine/handle.h"
 #include "engine/transform.h"
 
@@ -111,14 +112,14 @@ class SceneObject final : public Object {
   template <typename T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = ComponentCast<T>(c.get())) return t;
     return nullptr;
   }
   template <typename T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
     return out;
   }
   // Itself first, then descendants depth first. Inactive objects are skipped unless asked for.
@@ -151,7 +152,7 @@ class SceneObject final : public Object {
     for (const SceneObject* o = this; o; o = o->parent_) {
       if (!include_inactive && !o->active_in_hierarchy_ && runtime_live()) continue;
       for (auto& c : o->components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
     }
     return out;
   }
@@ -217,7 +218,7 @@ class SceneObject final : public Object {
   void CollectInChildren(bool include_inactive, std::vector<T*>* out) const {
     if (!include_inactive && !active_in_hierarchy_ && runtime_live()) return;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out->push_back(t);
+      if (auto* t = ComponentCast<T>(c.get())) out->push_back(t);
     for (SceneObject* ch : children_) ch->CollectInChildren<T>(include_inactive, out);
   }
   // Objects in template storage are never active; searches treat them as active so a template can be

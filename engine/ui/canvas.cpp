@@ -180,8 +180,9 @@ template <typename F>
 void ForGroups(const SceneObject& object, F&& f) {
   for (const SceneObject* o = &object; o; o = o->parent()) {
     bool stop = false;
-    for (auto* g : o->GetComponents<CanvasGroup>()) {
-      if (!g->enabled()) continue;
+    for (auto& c : o->components()) {
+      auto* g = ComponentCast<CanvasGroup>(c.get());
+      if (!g || !g->enabled()) continue;
       if (!f(*g)) return;
       if (g->ignore_parent_groups()) stop = true;
     }

@@ -75,21 +75,88 @@ struct GraphicWalk {
   int depth = 0;
   std::vector<std::pair<Graphic*, int>> hits;
 
-  void Visit(SceneObject& o, bool is_root) {
+  // The world placement of the object being visited, worked out from its parent's as Transform and
+  // RectTransform do, so that no graphic walks its ancestors again.
+  struct Placement {
+    Matrix4x4 local_to_world;
+    Quaternion rotation;
+    bool has_rect = false;
+    Vector2 rect_size;
+  };
+
+  static Placement PlacementOf(const SceneObject& o) {
+    Placement p;
+    p.local_to_world = o.transform().local_to_world_matrix();
+    p.rotation = o.transform().rotation();
+    if (const RectTransform* r = o.GetComponent<RectTransform>()) {
+      p.has_rect = true;
+      p.rect_size = r->rect().size();
+    }
+    return p;
+  }
+
+  // `raycasts` says whether the canvas groups of the object's ancestors let rays through; each object's
+  // own groups are taken on the way down rather than walking up again for every graphic.
+  void Visit(SceneObject& o, bool is_root, bool raycasts, const Placement* parent) {
     if (!o.active_in_hierarchy()) return;
     if (!is_root) {
       if (auto* c = o.GetComponent<Canvas>(); c && c->is_active_and_enabled()) return;  // its own ray caster
+      raycasts = GroupsLetRaysThrough(o, raycasts);
+    }
+    Placement here;
+    Rect rect;
+    const Transform& t = o.transform();
+    const RectTransform* own = o.GetComponent<RectTransform>();
+    if (!parent) {
+      here = PlacementOf(o);
+      if (own) rect = own->rect();
+    } else {
+      here.local_to_world =
+          parent->local_to_world * Matrix4x4::TRS(t.local_position(), t.local_rotation(), t.local_scale());
+      here.rotation = parent->rotation * t.local_rotation();
+      if (own) {
+        const Vector2 parent_size = parent->has_rect ? parent->rect_size : Vector2{};
+        const Vector2 size =
+            Vector2::Scale(parent_size, own->anchor_max() - own->anchor_min()) + own->size_delta();
+        rect = {-own->pivot().x * size.x, -own->pivot().y * size.y, size.x, size.y};
+        here.has_rect = true;
+        here.rect_size = rect.size();
+      }
     }
     for (auto& comp : o.components()) {
-      auto* g = dynamic_cast<Graphic*>(comp.get());
+      auto* g = ComponentCast<Graphic>(comp.get());
       if (!g || !g->is_active_and_enabled()) continue;
       const int d = depth++;
       if (!g->raycast_target()) continue;
-      if (ignore_reversed && Vector3::Dot(view_forward, g->transform().forward()) <= 0) continue;
-      if (!CanvasGroup::AllowsRaycasts(o)) continue;
+      if (ignore_reversed && Vector3::Dot(view_forward, here.rotation * Vector3::forward()) <= 0) continue;
+      if (!raycasts) continue;
+      // Every graphic's own test starts with its rectangle's; one outside it is passed over here.
+      if (own && &g->rect_transform() == own) {
+        RectPlacement placement;
+        placement.position =
+            parent ? parent->local_to_world.MultiplyPoint3x4(t.local_position()) : t.position();
+        placement.rotation = here.rotation;
+        placement.local_to_world = here.local_to_world;
+        placement.rect = rect;
+        if (!RectTransformUtility::RectangleContainsScreenPoint(placement, point, camera,
+                                                                g->raycast_padding()))
+          continue;
+      }
       if (g->Raycast(point, camera)) hits.emplace_back(g, d);
     }
-    for (SceneObject* ch : o.children()) Visit(*ch, false);
+    for (SceneObject* ch : o.children()) Visit(*ch, false, raycasts, &here);
+  }
+
+  // CanvasGroup::AllowsRaycasts of `o`, given the answer for its parent.
+  static bool GroupsLetRaysThrough(const SceneObject& o, bool parent) {
+    bool ignore_parent = false;
+    for (auto& comp : o.components()) {
+      auto* g = ComponentCast<CanvasGroup>(comp.get());
+      if (!g || !g->enabled()) continue;
+      if (!g->blocks_raycasts()) return false;
+      if (g->ignore_parent_groups()) ignore_parent = true;
+    }
+    return ignore_parent || parent;
   }
 };
 }  // namespace
@@ -105,7 +172,7 @@ void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<Raycast
   walk.camera = cam;
   walk.ignore_reversed = ignore_reversed_;
   walk.view_forward = cam ? cam->transform().forward() : Vector3::forward();
-  walk.Visit(object(), true);
+  walk.Visit(object(), true, CanvasGroup::AllowsRaycasts(object()), nullptr);
   std::stable_sort(walk.hits.begin(), walk.hits.end(), [](auto& a, auto& b) { return a.second > b.second; });
   int index = 0;
   for (auto& [g, d] : walk.hits) {

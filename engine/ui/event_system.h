@@ -179,7 +179,7 @@ struct ExecuteEvents {
     if (!target || !target->alive()) return false;
     std::vector<ObjectRef<Component>> handlers;
     for (auto& c : target->components())
-      if (c->is_active_and_enabled() && dynamic_cast<H*>(c.get())) handlers.emplace_back(c.get());
+      if (c->is_active_and_enabled() && ComponentCast<H>(c.get())) handlers.emplace_back(c.get());
     for (auto& ref : handlers) {
       Component* c = ref.get();
       if (!c || !c->is_active_and_enabled()) continue;
@@ -191,7 +191,7 @@ struct ExecuteEvents {
   static bool CanHandle(const SceneObject* object) {
     if (!object) return false;
     for (auto& c : object->components())
-      if (c->is_active_and_enabled() && dynamic_cast<H*>(c.get())) return true;
+      if (c->is_active_and_enabled() && ComponentCast<H>(c.get())) return true;
     return false;
   }
   // The first object from `from` upward with a handler of H, or null.

@@ -77,7 +77,7 @@ const VertexHelper& Graphic::mesh() {
     OnPopulateMesh(mesh_);
     for (auto& c : object().components()) {
       if (c.get() == this || !c->enabled()) continue;
-      if (auto* m = dynamic_cast<IMeshModifier*>(c.get())) m->ModifyMesh(mesh_);
+      if (auto* m = ComponentCast<IMeshModifier>(c.get())) m->ModifyMesh(mesh_);
     }
     mesh_dirty_ = false;
   }
@@ -100,7 +100,7 @@ bool Graphic::Raycast(Vector2 screen_point, const Camera* camera) const {
   for (const SceneObject* o = &object(); o; o = o->parent()) {
     for (auto& c : o->components()) {
       if (!c->enabled()) continue;
-      if (auto* f = dynamic_cast<const IRaycastFilter*>(c.get());
+      if (auto* f = ComponentCast<const IRaycastFilter>(c.get());
           f && !f->IsRaycastLocationValid(screen_point, camera))
         return false;
     }

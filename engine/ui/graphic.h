@@ -103,6 +103,8 @@ class Graphic : public Component, public IRaycastFilter {
 
   // A hit test at a screen point: inside the rectangle (with padding), and every filter on this object
   // and above lets it through.
+  // An override answers false wherever this one does (it starts with it): the ray caster passes over
+  // a graphic whose rectangle does not hold the point.
   virtual bool Raycast(Vector2 screen_point, const Camera* camera) const;
   bool IsRaycastLocationValid(Vector2, const Camera*) const override { return true; }
 

@@ -23,7 +23,7 @@ float LayoutProperty(const RectTransform& rect, Axis axis, Prop prop) {
   int best_priority = std::numeric_limits<int>::min();
   for (auto& c : rect.object().components()) {
     if (!c->enabled()) continue;
-    auto* e = dynamic_cast<const ILayoutElement*>(c.get());
+    auto* e = ComponentCast<const ILayoutElement>(c.get());
     if (!e) continue;
     const bool h = axis == Axis::kHorizontal;
     float v = prop == Prop::kMin         ? (h ? e->min_width() : e->min_height())
@@ -198,7 +198,7 @@ void CalcPass(SceneObject& o, int axis) {
   for (SceneObject* ch : o.children()) CalcPass(*ch, axis);
   for (auto& c : o.components()) {
     if (!c->enabled()) continue;
-    if (auto* e = dynamic_cast<ILayoutElement*>(c.get())) {
+    if (auto* e = ComponentCast<ILayoutElement>(c.get())) {
       if (axis == 0)
         e->CalculateLayoutInputHorizontal();
       else
@@ -212,7 +212,7 @@ void SetPass(SceneObject& o, int axis) {
   for (int round = 0; round < 2; ++round) {
     for (auto& c : o.components()) {
       if (!c->enabled()) continue;
-      auto* ctl = dynamic_cast<ILayoutController*>(c.get());
+      auto* ctl = ComponentCast<ILayoutController>(c.get());
       if (!ctl || ctl->self_controller() != (round == 0)) continue;
       if (axis == 0)
         ctl->SetLayoutHorizontal();

@@ -206,6 +206,29 @@ bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rec
          p.y <= r.yMax() - padding.w;
 }
 
+bool RectTransformUtility::RectangleContainsScreenPoint(const RectPlacement& placement, Vector2 screen_point,
+                                                        const Camera* camera, Vector4 padding) {
+  // The steps of the rectangle's own form above, on the given placement.
+  Vector3 normal = placement.rotation * Vector3::back();
+  Plane plane(normal, placement.position);
+  Ray ray;
+  if (camera) {
+    ray = camera->ScreenPointToRay({screen_point.x, screen_point.y, 0});
+  } else {
+    ray = Ray({screen_point.x, screen_point.y, -1e4f}, Vector3::forward());
+  }
+  float enter = 0;
+  if (!plane.Raycast(ray, &enter)) {
+    if (std::fabs(plane.GetDistanceToPoint(ray.origin)) > 1e-6f) return false;
+    enter = 0;
+  }
+  const Vector3 local = placement.local_to_world.Inverse().MultiplyPoint3x4(ray.GetPoint(enter));
+  const Vector2 p{local.x, local.y};
+  const Rect& r = placement.rect;
+  return p.x >= r.xMin() + padding.x && p.x <= r.xMax() - padding.z && p.y >= r.yMin() + padding.y &&
+         p.y <= r.yMax() - padding.w;
+}
+
 Vector2 RectTransformUtility::WorldToScreenPoint(const Camera* camera, Vector3 world) {
   if (!camera) return {world.x, world.y};
   Vector3 s = camera->WorldToScreenPoint(world);

@@ -95,6 +95,14 @@ class RectTransform : public ComponentOf<RectTransform> {
 
 // Screen points (pixels, origin bottom left) against rectangles. `camera` is null for overlay canvases,
 // whose world space is the screen.
+// What a hit test needs of a rectangle's world placement, as RectTransform and Transform work it out.
+struct RectPlacement {
+  Vector3 position;          // Transform::position
+  Quaternion rotation;       // Transform::rotation
+  Matrix4x4 local_to_world;  // Transform::local_to_world_matrix
+  Rect rect;                 // RectTransform::rect
+};
+
 struct RectTransformUtility {
   // The point in the rectangle's local space (plane z = 0); false when the ray misses the plane.
   static bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screen_point,
@@ -103,6 +111,9 @@ struct RectTransformUtility {
                                                  const Camera* camera, Vector3* world_point);
   // Edges count as inside. `padding` (left, bottom, right, top) shrinks the rectangle (negative grows it).
   static bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screen_point,
+                                           const Camera* camera, Vector4 padding = {});
+  // The same answer from a placement worked out beforehand (for many rectangles of one tree at once).
+  static bool RectangleContainsScreenPoint(const RectPlacement& placement, Vector2 screen_point,
                                            const Camera* camera, Vector4 padding = {});
   static Vector2 WorldToScreenPoint(const Camera* camera, Vector3 world);
   // Axis-aligned screen rectangle that holds the four world corners.

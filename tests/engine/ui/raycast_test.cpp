@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "engine/camera.h"
 #include "engine/physics.h"
 #include "tests/engine/ui/ui_fixture.h"
@@ -105,6 +108,62 @@ TEST_F(UiRaycastTest, OverlayIsAboveCameraCanvasesAndPhysicsHitsReportTheirKind)
   EXPECT_EQ(Names(es->RaycastAll({320 + 45, 480 + 45})),
             (std::vector<std::string>{"OverlayImage", "CameraImage", "Crate"}));
   EXPECT_EQ(Names(es->RaycastAll({320 + 55, 480})), (std::vector<std::string>{}));
+}
+
+// The ray caster works placements out on its way down the tree; its hits must be those of each
+// graphic's own test, on a tree of turned, tilted, scaled and stretched rectangles, in groups.
+TEST_F(UiRaycastTest, HitsAreThoseOfEachGraphicsOwnTest) {
+  EventSystem* es = Events();
+  for (const bool camera : {false, true}) {
+    SCOPED_TRACE(camera ? "camera canvas" : "overlay");
+    CanvasSetup c = Overlay(camera ? "WithCamera" : "Plain");
+    if (camera) {
+      SceneObject* eye = rt().CreateObject("Eye");
+      Camera* cam = eye->AddComponent<Camera>();
+      eye->transform().set_position({0, 0, -10});
+      c.canvas->set_render_mode(RenderMode::kScreenSpaceCamera);
+      c.canvas->set_world_camera(cam);
+      c.canvas->UpdateCanvas();
+    }
+    Image* a = ImageBox(&c.rect->object(), "A", {-60, 40}, {300, 200});
+    a->transform().set_local_rotation(Quaternion::Euler({0, 0, 30}));
+    a->transform().set_local_scale({1.5f, 0.75f, 1});
+    Image* b = ImageBox(&a->object(), "B", {20, -10}, {120, 90});
+    b->rect_transform().set_pivot({0, 1});
+    b->transform().set_local_rotation(Quaternion::Euler({25, -15, 10}));
+    Image* d = ImageBox(&b->object(), "D", {5, 5}, {40, 60});
+    d->set_raycast_padding({-8, 4, 2, -6});
+    RectTransform* holder = Box(&c.rect->object(), "Holder", {100, -120}, {200, 260});
+    holder->transform().set_local_scale({2, 2, 1});
+    holder->object().AddComponent<CanvasGroup>()->set_blocks_raycasts(true);
+    Image* e = ImageBox(&holder->object(), "E", {}, {0, 0});
+    e->rect_transform().set_anchors({0.25f, 0}, {1, 0.5f});
+    auto* off = e->object().AddComponent<CanvasGroup>();
+    Image* f = ImageBox(&e->object(), "F", {10, 10}, {30, 30});
+    auto* through = f->object().AddComponent<CanvasGroup>();
+    through->set_ignore_parent_groups(true);
+    c.canvas->UpdateCanvas();
+    const std::vector<Image*> all{a, b, d, e, f};
+    std::set<std::string> seen;  // every graphic is hit somewhere
+    for (int round = 0; round < 2; ++round) {
+      off->set_blocks_raycasts(round == 0);  // the second round: E blocks nothing, F ignores that
+      for (float x = 0; x <= 640; x += 16) {
+        for (float y = 0; y <= 960; y += 16) {
+          std::vector<std::string> own;
+          for (Image* g : all)
+            if (CanvasGroup::AllowsRaycasts(g->object()) && g->Raycast({x, y}, c.canvas->event_camera()))
+              own.push_back(g->object().name());
+          std::vector<std::string> hit = Names(es->RaycastAll({x, y}));
+          std::sort(own.begin(), own.end());
+          std::sort(hit.begin(), hit.end());
+          ASSERT_EQ(hit, own) << "at " << x << ", " << y;
+          seen.insert(hit.begin(), hit.end());
+        }
+      }
+    }
+    EXPECT_EQ(seen.size(), all.size());
+    c.rect->object().SetActive(false);
+  }
 }
 
 }  // namespace
