@@ -1,25 +1,79 @@
-// The whole main job, from start to the house built, as the run command does it: the executable is
-// started with its timing option and the figures it prints are reported (start to house built, whole
-// run, peak memory), next to the wall time seen from outside.
+// The client's main job alone, from its start to the house built, as the run command does it. The
+// local servers are started once, before any run, by this benchmark, and the executable is pointed at
+// them with its options, so that it starts none of its own: its wall time and peak memory are the
+// client's only. Each iteration is one run of the executable with its timing option; the counters are
+// medians over the runs (start to house built as the client times it, whole run, peak memory).
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "app/road/local_peers.h"
 #include "bench/paths.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
+struct Servers {
+  fs::path folder;
+  std::unique_ptr<tmb::app::LocalPeers> peers;
+  std::string updatesCa, accountCa;
+
+  Servers() {
+    peers = std::make_unique<tmb::app::LocalPeers>(fs::path(TMB_SOURCE_DIR) / "tools/sample_data",
+                                                   fs::path(TMB_TAMBLET).parent_path());
+    folder = fs::temp_directory_path() / ("tmb-bench-main-job-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    updatesCa = (folder / "updates.pem").string();
+    accountCa = (folder / "account.pem").string();
+    std::ofstream(updatesCa) << peers->Addresses().updates_ca;
+    std::ofstream(accountCa) << peers->Addresses().account_ca;
+  }
+  ~Servers() {
+    peers->Stop();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+};
+
+Servers& SharedServers() {
+  static Servers servers;
+  return servers;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void RunMainJob(benchmark::State& state, const char* transport) {
-  const std::string command = std::string(TMB_TAMBLET) + " --transport " + transport +
-                              " --frames 0 --timing --resources " TMB_SOURCE_DIR
-                              "/app/resources --sample-data " TMB_SOURCE_DIR "/tools/sample_data 2>&1";
+  Servers& servers = SharedServers();
+  const tmb::app::PeerAddresses& a = servers.peers->Addresses();
+  const bool tcp = std::string(transport) == "tcp";
+  const std::string command =
+      std::string(TMB_TAMBLET) + " --transport " + transport + " --frames 0 --timing --resources " +
+      TMB_SOURCE_DIR + "/app/resources --updates " + a.updates + " --updates-ca " + servers.updatesCa +
+      " --updates-pin " + a.updates_pin + " --content-key " + a.modulus + " --account " + a.account +
+      " --account-ca " + servers.accountCa + " --account-pin " + a.account_pin +
+      (tcp ? " --game " + a.game_host + ":" + std::to_string(a.game_tcp_port)
+           : " --game-endpoint " + a.game_endpoint + " --game-pin " + a.game_pin) +
+      " 2>&1";
   static const std::regex timing(
       R"(timing: start to house built +([0-9.]+) s, whole run +([0-9.]+) s, peak memory (\d+) MiB)");
-  double toHouse = 0, whole = 0, peak = 0;
+  std::vector<double> toHouse, whole, peak, wall;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     FILE* out = ::popen(command.c_str(), "r");
@@ -31,20 +85,25 @@ void RunMainJob(benchmark::State& state, const char* transport) {
     char buffer[4096];
     while (std::fgets(buffer, sizeof buffer, out)) text += buffer;
     const int status = ::pclose(out);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
     std::smatch m;
     if (status != 0 || !std::regex_search(text, m, timing)) {
       state.SkipWithError("the run did not build the house");
       return;
     }
-    toHouse = std::stod(m[1]), whole = std::stod(m[2]), peak = std::stod(m[3]);
+    toHouse.push_back(std::stod(m[1]));
+    whole.push_back(std::stod(m[2]));
+    peak.push_back(std::stod(m[3]));
+    wall.push_back(seconds);
   }
-  state.counters["to_house_s"] = toHouse;
-  state.counters["whole_run_s"] = whole;
-  state.counters["peak_MiB"] = peak;
+  state.counters["to_house_s"] = Median(toHouse);
+  state.counters["whole_run_s"] = Median(whole);
+  state.counters["wall_s"] = Median(wall);
+  state.counters["peak_MiB"] = Median(peak);
 }
 
-BENCHMARK_CAPTURE(RunMainJob, tcp, "tcp")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
-BENCHMARK_CAPTURE(RunMainJob, https, "https")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK_CAPTURE(RunMainJob, tcp, "tcp")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(10);
+BENCHMARK_CAPTURE(RunMainJob, https, "https")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(10);
 
 }  // namespace
