@@ -60,6 +60,13 @@ function(tmb_library name)
     set(srcs ${stub})
   endif()
   add_library(${name} STATIC ${srcs})
+  # A generated message file is already large enough to be a batch of its own, and a batch of them
+  # would hold the rest of the build up.
+  set(generated_srcs ${srcs})
+  list(FILTER generated_srcs INCLUDE REGEX "\\.tmb\\.cpp$")
+  if(generated_srcs)
+    set_source_files_properties(${generated_srcs} TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   tmb_include_root(${name} roots)
   target_include_directories(${name} PUBLIC ${roots})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})

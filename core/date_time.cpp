@@ -48,7 +48,7 @@ struct ClockState {
   std::string zoneName;
 };
 
-ClockState& State() {
+ClockState& TheClockState() {
   static ClockState state;
   return state;
 }
@@ -187,8 +187,8 @@ std::string TMBFormatDateTime(const TMBDateTime& t) {
 double TMBClock::GetSystemTime() {
   std::function<double()> source;
   {
-    std::lock_guard lock(State().mutex);
-    source = State().source;
+    std::lock_guard lock(TheClockState().mutex);
+    source = TheClockState().source;
   }
   if (source) return source();
   using namespace std::chrono;
@@ -196,13 +196,13 @@ double TMBClock::GetSystemTime() {
 }
 
 double TMBClock::DeltaToServerTime() {
-  std::lock_guard lock(State().mutex);
-  return State().delta;
+  std::lock_guard lock(TheClockState().mutex);
+  return TheClockState().delta;
 }
 
 void TMBClock::SetDeltaToServerTime(double delta) {
-  std::lock_guard lock(State().mutex);
-  State().delta = delta;
+  std::lock_guard lock(TheClockState().mutex);
+  TheClockState().delta = delta;
 }
 
 double TMBClock::GetLocalTime(double serverTime) {
@@ -216,28 +216,28 @@ void TMBClock::SetDeviceTimeZone(std::string_view zoneName) {
   } catch (const std::exception&) {
     engine::Log::Warning("Unknown time zone '" + std::string(zoneName) + "'; using UTC");
   }
-  std::lock_guard lock(State().mutex);
+  std::lock_guard lock(TheClockState().mutex);
   if (zone) {
-    State().zone = zone;
-    State().zoneName = std::string(zoneName);
+    TheClockState().zone = zone;
+    TheClockState().zoneName = std::string(zoneName);
   } else {
-    State().zone = nullptr;
-    State().zoneName = "UTC";
+    TheClockState().zone = nullptr;
+    TheClockState().zoneName = "UTC";
   }
 }
 
 std::string TMBClock::DeviceTimeZone() {
-  std::lock_guard lock(State().mutex);
-  if (State().zoneName.empty()) State().zone = DefaultZone(State().zoneName);
-  return State().zoneName;
+  std::lock_guard lock(TheClockState().mutex);
+  if (TheClockState().zoneName.empty()) TheClockState().zone = DefaultZone(TheClockState().zoneName);
+  return TheClockState().zoneName;
 }
 
 TMBDateTime TMBClock::ToDeviceLocal(double unixSeconds) {
   const date::time_zone* zone;
   {
-    std::lock_guard lock(State().mutex);
-    if (State().zoneName.empty()) State().zone = DefaultZone(State().zoneName);
-    zone = State().zone;
+    std::lock_guard lock(TheClockState().mutex);
+    if (TheClockState().zoneName.empty()) TheClockState().zone = DefaultZone(TheClockState().zoneName);
+    zone = TheClockState().zone;
   }
   const auto instant = date::sys_seconds{Seconds{static_cast<int64_t>(std::floor(unixSeconds))}};
   if (!zone) return TMBDateTime::FromCivilSeconds(instant.time_since_epoch().count());
@@ -254,16 +254,16 @@ TMBDateTime TMBClock::LocalNow() {
 }
 
 void TMBClock::SetSystemTimeSource(std::function<double()> source) {
-  std::lock_guard lock(State().mutex);
-  State().source = std::move(source);
+  std::lock_guard lock(TheClockState().mutex);
+  TheClockState().source = std::move(source);
 }
 
 void TMBClock::Reset() {
-  std::lock_guard lock(State().mutex);
-  State().source = nullptr;
-  State().delta = 0.0;
-  State().zone = nullptr;
-  State().zoneName.clear();
+  std::lock_guard lock(TheClockState().mutex);
+  TheClockState().source = nullptr;
+  TheClockState().delta = 0.0;
+  TheClockState().zone = nullptr;
+  TheClockState().zoneName.clear();
 }
 
 }  // namespace tmb

@@ -146,4 +146,14 @@ engine::SceneObject* TMBGlobalBinder::Controller() {
   return _controller.get();
 }
 
+TMBGlobalEventRouter* GlobalRouter() {
+  TMBGlobalBinder* b = TMBGlobalBinder::instance();
+  return b ? b->router() : nullptr;
+}
+
+TMBGlobalUserInfo* GlobalUserInfo() {
+  TMBGlobalBinder* b = TMBGlobalBinder::instance();
+  return b ? b->UserInfo() : nullptr;
+}
+
 }  // namespace tmb

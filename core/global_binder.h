@@ -93,4 +93,9 @@ class TMBGlobalBinder : public TMBSingleton<TMBGlobalBinder> {
   std::vector<std::string> setupSteps_;
 };
 
+// The global binder's router and user info, made with the binder on first use; none while the
+// binder is shutting down.
+TMBGlobalEventRouter* GlobalRouter();
+TMBGlobalUserInfo* GlobalUserInfo();
+
 }  // namespace tmb

@@ -49,7 +49,7 @@ std::recursive_mutex& Mutex() {
   return m;
 }
 
-AppState& State() {
+AppState& TheAppState() {
   static AppState state;
   return state;
 }
@@ -92,31 +92,31 @@ const char* PlatformName(Platform platform) {
 
 fs::path Application::PersistentDataPath() {
   std::lock_guard lock(Mutex());
-  auto& s = State();
+  auto& s = TheAppState();
   return Ensure(s.persistent.empty() ? DefaultRoot() / "persistent" : s.persistent);
 }
 
 fs::path Application::TemporaryCachePath() {
   std::lock_guard lock(Mutex());
-  auto& s = State();
+  auto& s = TheAppState();
   return Ensure(s.cache.empty() ? DefaultRoot() / "cache" : s.cache);
 }
 
 void Application::SetPersistentDataPath(fs::path path) {
   std::lock_guard lock(Mutex());
-  State().persistent = std::move(path);
+  TheAppState().persistent = std::move(path);
 }
 
 void Application::SetTemporaryCachePath(fs::path path) {
   std::lock_guard lock(Mutex());
-  State().cache = std::move(path);
+  TheAppState().cache = std::move(path);
 }
 
 void Application::Quit(int exit_code) {
   HandlerList<std::function<void()>> handlers;
   {
     std::lock_guard lock(Mutex());
-    auto& s = State();
+    auto& s = TheAppState();
     if (s.quit_requested) return;
     s.quit_requested = true;
     s.exit_code = exit_code;
@@ -129,29 +129,29 @@ void Application::Quit(int exit_code) {
 
 bool Application::QuitRequested() {
   std::lock_guard lock(Mutex());
-  return State().quit_requested;
+  return TheAppState().quit_requested;
 }
 
 int Application::ExitCode() {
   std::lock_guard lock(Mutex());
-  return State().exit_code;
+  return TheAppState().exit_code;
 }
 
 int Application::AddQuitHandler(std::function<void()> handler) {
   std::lock_guard lock(Mutex());
-  return State().quit_handlers.Add(std::move(handler));
+  return TheAppState().quit_handlers.Add(std::move(handler));
 }
 
 void Application::RemoveQuitHandler(int id) {
   std::lock_guard lock(Mutex());
-  State().quit_handlers.Remove(id);
+  TheAppState().quit_handlers.Remove(id);
 }
 
 void Application::SetPaused(bool paused) {
   HandlerList<std::function<void(bool)>> handlers;
   {
     std::lock_guard lock(Mutex());
-    auto& s = State();
+    auto& s = TheAppState();
     if (s.paused == paused) return;
     s.paused = paused;
     handlers = s.pause_handlers;
@@ -163,14 +163,14 @@ void Application::SetPaused(bool paused) {
 
 bool Application::IsPaused() {
   std::lock_guard lock(Mutex());
-  return State().paused;
+  return TheAppState().paused;
 }
 
 void Application::SetFocused(bool focused) {
   HandlerList<std::function<void(bool)>> handlers;
   {
     std::lock_guard lock(Mutex());
-    auto& s = State();
+    auto& s = TheAppState();
     if (s.focused == focused) return;
     s.focused = focused;
     handlers = s.focus_handlers;
@@ -180,47 +180,47 @@ void Application::SetFocused(bool focused) {
 
 bool Application::IsFocused() {
   std::lock_guard lock(Mutex());
-  return State().focused;
+  return TheAppState().focused;
 }
 
 int Application::AddPauseHandler(std::function<void(bool)> handler) {
   std::lock_guard lock(Mutex());
-  return State().pause_handlers.Add(std::move(handler));
+  return TheAppState().pause_handlers.Add(std::move(handler));
 }
 
 int Application::AddFocusHandler(std::function<void(bool)> handler) {
   std::lock_guard lock(Mutex());
-  return State().focus_handlers.Add(std::move(handler));
+  return TheAppState().focus_handlers.Add(std::move(handler));
 }
 
 void Application::RemovePauseHandler(int id) {
   std::lock_guard lock(Mutex());
-  State().pause_handlers.Remove(id);
+  TheAppState().pause_handlers.Remove(id);
 }
 
 void Application::RemoveFocusHandler(int id) {
   std::lock_guard lock(Mutex());
-  State().focus_handlers.Remove(id);
+  TheAppState().focus_handlers.Remove(id);
 }
 
 void Application::OpenUrl(std::string_view url) {
   std::lock_guard lock(Mutex());
-  State().opened_urls.emplace_back(url);
+  TheAppState().opened_urls.emplace_back(url);
 }
 
 std::vector<std::string> Application::OpenedUrls() {
   std::lock_guard lock(Mutex());
-  return State().opened_urls;
+  return TheAppState().opened_urls;
 }
 
 Platform Application::platform() {
   std::lock_guard lock(Mutex());
-  return State().platform;
+  return TheAppState().platform;
 }
 
 void Application::SetPlatform(Platform platform) {
   std::lock_guard lock(Mutex());
-  State().platform = platform;
+  TheAppState().platform = platform;
 }
 
 bool Application::IsMobilePlatform() {
@@ -234,73 +234,73 @@ bool Application::IsEditor() {
 
 std::string Application::Identifier() {
   std::lock_guard lock(Mutex());
-  return State().identifier;
+  return TheAppState().identifier;
 }
 
 std::string Application::Version() {
   std::lock_guard lock(Mutex());
-  return State().version;
+  return TheAppState().version;
 }
 
 void Application::SetIdentifier(std::string_view id) {
   std::lock_guard lock(Mutex());
-  State().identifier = id;
+  TheAppState().identifier = id;
 }
 
 void Application::SetVersion(std::string_view version) {
   std::lock_guard lock(Mutex());
-  State().version = version;
+  TheAppState().version = version;
 }
 
 DeviceInfo Application::Device() {
   std::lock_guard lock(Mutex());
-  return State().device;
+  return TheAppState().device;
 }
 
 void Application::SetDevice(DeviceInfo device) {
   std::lock_guard lock(Mutex());
-  State().device = std::move(device);
+  TheAppState().device = std::move(device);
 }
 
 Reachability Application::InternetReachability() {
   std::lock_guard lock(Mutex());
-  return State().reachability;
+  return TheAppState().reachability;
 }
 
 void Application::SetInternetReachability(Reachability reachability) {
   std::lock_guard lock(Mutex());
-  State().reachability = reachability;
+  TheAppState().reachability = reachability;
 }
 
 int Application::ScreenWidth() {
   std::lock_guard lock(Mutex());
-  return State().screen_width;
+  return TheAppState().screen_width;
 }
 
 int Application::ScreenHeight() {
   std::lock_guard lock(Mutex());
-  return State().screen_height;
+  return TheAppState().screen_height;
 }
 
 void Application::SetScreenSize(int width, int height) {
   std::lock_guard lock(Mutex());
-  State().screen_width = width;
-  State().screen_height = height;
+  TheAppState().screen_width = width;
+  TheAppState().screen_height = height;
 }
 
 bool Application::NeverSleep() {
   std::lock_guard lock(Mutex());
-  return State().never_sleep;
+  return TheAppState().never_sleep;
 }
 
 void Application::SetNeverSleep(bool never_sleep) {
   std::lock_guard lock(Mutex());
-  State().never_sleep = never_sleep;
+  TheAppState().never_sleep = never_sleep;
 }
 
 void Application::Reset() {
   std::lock_guard lock(Mutex());
-  State() = AppState{};
+  TheAppState() = AppState{};
 }
 
 }  // namespace engine

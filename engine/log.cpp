@@ -28,7 +28,7 @@ struct LogState {
   std::atomic<int> level{static_cast<int>(LevelFromEnvironment())};
 };
 
-LogState& State() {
+LogState& TheLogState() {
   static LogState* state = new LogState();  // never destroyed: logging may happen during static teardown
   return *state;
 }
@@ -91,32 +91,33 @@ void MemoryLogSink::Clear() {
 }
 
 void Log::SetSink(std::shared_ptr<LogSink> sink) {
-  auto& s = State();
+  auto& s = TheLogState();
   std::lock_guard lock(s.mutex);
   s.sink = sink ? std::move(sink) : std::make_shared<StderrLogSink>();
 }
 
 std::shared_ptr<LogSink> Log::Sink() {
-  auto& s = State();
+  auto& s = TheLogState();
   std::lock_guard lock(s.mutex);
   return s.sink;
 }
 
 void Log::SetLevel(LogLevel level) {
-  State().level.store(static_cast<int>(level));
+  TheLogState().level.store(static_cast<int>(level));
 }
 
 LogLevel Log::Level() {
-  return static_cast<LogLevel>(State().level.load());
+  return static_cast<LogLevel>(TheLogState().level.load());
 }
 
 bool Log::Enabled(LogLevel level) {
-  return level != LogLevel::kNone && static_cast<int>(level) >= State().level.load(std::memory_order_relaxed);
+  return level != LogLevel::kNone &&
+         static_cast<int>(level) >= TheLogState().level.load(std::memory_order_relaxed);
 }
 
 void Log::Write(LogLevel level, std::string_view text) {
   if (!Enabled(level)) return;
-  auto& s = State();
+  auto& s = TheLogState();
   LogRecord record{level, std::string(text)};
   std::lock_guard lock(s.mutex);
   s.sink->Write(record);

@@ -27,13 +27,13 @@ struct QueueState {
   std::map<uint64_t, double> timer_due;
 };
 
-QueueState& State() {
+QueueState& TheQueueState() {
   static QueueState* state = new QueueState();  // pool threads may post during teardown
   return *state;
 }
 
 // Initialised during static start-up, which runs on the program's first thread.
-[[maybe_unused]] const bool kBoundAtStart = (State(), true);
+[[maybe_unused]] const bool kBoundAtStart = (TheQueueState(), true);
 
 void RunGuarded(std::function<void()>& work) {
   try {
@@ -48,25 +48,25 @@ void RunGuarded(std::function<void()>& work) {
 }  // namespace
 
 void MainThread::Bind() {
-  auto& s = State();
+  auto& s = TheQueueState();
   std::lock_guard lock(s.mutex);
   s.main_id = std::this_thread::get_id();
 }
 
 bool MainThread::IsCurrent() {
-  auto& s = State();
+  auto& s = TheQueueState();
   std::lock_guard lock(s.mutex);
   return s.main_id == std::this_thread::get_id();
 }
 
 void MainThread::Post(std::function<void()> work) {
-  auto& s = State();
+  auto& s = TheQueueState();
   std::lock_guard lock(s.mutex);
   s.posted.push_back(std::move(work));
 }
 
 void MainThread::SetClock(std::function<double()> now) {
-  auto& s = State();
+  auto& s = TheQueueState();
   std::lock_guard lock(s.mutex);
   s.clock = std::move(now);
 }
@@ -74,7 +74,7 @@ void MainThread::SetClock(std::function<double()> now) {
 double MainThread::Now() {
   std::function<double()> clock;
   {
-    auto& s = State();
+    auto& s = TheQueueState();
     std::lock_guard lock(s.mutex);
     clock = s.clock;
   }
@@ -83,7 +83,7 @@ double MainThread::Now() {
 
 uint64_t MainThread::After(double seconds, std::function<void()> work) {
   const double due = Now() + (seconds > 0 ? seconds : 0);
-  auto& s = State();
+  auto& s = TheQueueState();
   std::lock_guard lock(s.mutex);
   uint64_t id = s.next_timer++;
   s.timers.emplace(std::make_pair(due, id), std::move(work));
@@ -92,7 +92,7 @@ uint64_t MainThread::After(double seconds, std::function<void()> work) {
 }
 
 bool MainThread::CancelTimer(uint64_t id) {
-  auto& s = State();
+  auto& s = TheQueueState();
   decltype(s.timers)::node_type node;  // destroyed after the unlock: its captures may call back in here
   std::lock_guard lock(s.mutex);
   auto it = s.timer_due.find(id);
@@ -104,7 +104,7 @@ bool MainThread::CancelTimer(uint64_t id) {
 
 size_t MainThread::RunPending() {
   const double now = Now();
-  auto& s = State();
+  auto& s = TheQueueState();
   std::vector<std::function<void()>> due;
   std::vector<std::function<void()>> posted;
   {
@@ -122,19 +122,19 @@ size_t MainThread::RunPending() {
 }
 
 size_t MainThread::PendingCount() {
-  auto& s = State();
+  auto& s = TheQueueState();
   std::lock_guard lock(s.mutex);
   return s.posted.size();
 }
 
 size_t MainThread::TimerCount() {
-  auto& s = State();
+  auto& s = TheQueueState();
   std::lock_guard lock(s.mutex);
   return s.timers.size();
 }
 
 void MainThread::Clear() {
-  auto& s = State();
+  auto& s = TheQueueState();
   std::vector<std::function<void()>> posted;
   std::map<std::pair<double, uint64_t>, std::function<void()>> timers;
   {

@@ -21,7 +21,7 @@ struct PhysicsGlobals {
   bool queries_hit_triggers = true;
 };
 
-PhysicsGlobals& G() {
+PhysicsGlobals& PhysicsGlobalsOf() {
   static PhysicsGlobals g;
   return g;
 }
@@ -33,8 +33,6 @@ struct Contact {
 
 class PhysicsScene {
  public:
-  explicit PhysicsScene(Runtime* runtime) : runtime_(runtime) {}
-
   void Add(Collider* c) {
     if (std::find(colliders_.begin(), colliders_.end(), c) == colliders_.end()) colliders_.push_back(c);
     slabs_valid_ = false;
@@ -78,7 +76,6 @@ class PhysicsScene {
   void Step();
 
  private:
-  Runtime* runtime_;
   std::vector<Collider*> colliders_;  // enabled, on active objects, in the order they were enabled
   std::map<std::pair<int64_t, int64_t>, Contact> contacts_;
   std::vector<Slab> slabs_;
@@ -92,9 +89,9 @@ class PhysicsSceneHolder : public Component {
  public:
   std::unique_ptr<PhysicsScene> scene;
   ~PhysicsSceneHolder() override {
-    for (auto it = G().scenes.begin(); it != G().scenes.end(); ++it) {
+    for (auto it = PhysicsGlobalsOf().scenes.begin(); it != PhysicsGlobalsOf().scenes.end(); ++it) {
       if (it->second == scene.get()) {
-        G().scenes.erase(it);
+        PhysicsGlobalsOf().scenes.erase(it);
         break;
       }
     }
@@ -103,8 +100,8 @@ class PhysicsSceneHolder : public Component {
 };
 
 PhysicsScene* SceneOf(const Runtime* runtime) {
-  auto it = G().scenes.find(runtime);
-  return it == G().scenes.end() ? nullptr : it->second;
+  auto it = PhysicsGlobalsOf().scenes.find(runtime);
+  return it == PhysicsGlobalsOf().scenes.end() ? nullptr : it->second;
 }
 
 PhysicsScene* EnsureScene(Runtime& runtime) {
@@ -112,8 +109,8 @@ PhysicsScene* EnsureScene(Runtime& runtime) {
   SceneObject* holder_object = runtime.CreateTemplateObject("PhysicsScene");
   auto* holder = holder_object->AddComponent<PhysicsSceneHolder>();
   if (holder == nullptr) return nullptr;
-  holder->scene = std::make_unique<PhysicsScene>(&runtime);
-  G().scenes[&runtime] = holder->scene.get();
+  holder->scene = std::make_unique<PhysicsScene>();
+  PhysicsGlobalsOf().scenes[&runtime] = holder->scene.get();
   Runtime* rt = &runtime;
   runtime.AddHook(FramePhase::kFixedStep, [rt] {
     if (PhysicsScene* s = SceneOf(rt)) s->Step();
@@ -269,7 +266,7 @@ void CollectHits(Runtime& runtime, const Ray& ray, float max_distance, uint32_t 
                  std::vector<RaycastHit>* out, bool first_only) {
   PhysicsScene* scene = SceneOf(&runtime);
   if (scene == nullptr) return;
-  const bool hit_triggers = G().queries_hit_triggers;
+  const bool hit_triggers = PhysicsGlobalsOf().queries_hit_triggers;
   const std::vector<PhysicsScene::Slab>& slabs = scene->slabs();
   const std::vector<Collider*>& colliders = scene->colliders();
   for (size_t i = 0; i < colliders.size(); ++i) {
@@ -333,7 +330,7 @@ bool OrientedBoxesOverlap(const OrientedBox& a, const OrientedBox& b) {
 
 Collider::~Collider() {
   // The runtime may already be going; only the registry is touched, never the object.
-  for (auto& [rt, scene] : G().scenes) scene->Remove(this);
+  for (auto& [rt, scene] : PhysicsGlobalsOf().scenes) scene->Remove(this);
 }
 
 void Collider::OnEnable() {
@@ -445,10 +442,10 @@ std::vector<Collider*> Physics::OverlapBox(Runtime& runtime, Vector3 center, Vec
 }
 
 bool Physics::queries_hit_triggers() {
-  return G().queries_hit_triggers;
+  return PhysicsGlobalsOf().queries_hit_triggers;
 }
 void Physics::set_queries_hit_triggers(bool hit) {
-  G().queries_hit_triggers = hit;
+  PhysicsGlobalsOf().queries_hit_triggers = hit;
 }
 
 size_t Physics::ActiveColliderCount(Runtime& runtime) {

@@ -147,7 +147,9 @@ entry& entry::Builder::PrepareBuilder() {
 
 entry::Builder& entry::Builder::SetExtension(const MessageExtension& ext, MsgPtr<Message> value) {
   if (!value) throw ArgumentNullError("value");
-  if (typeid(*value) != typeid(ext.MessageDefaultInstance())) {
+  const Message& held = *value;
+  const Message& expected = ext.MessageDefaultInstance();
+  if (typeid(held) != typeid(expected)) {
     throw std::invalid_argument("Extension " + ext.Name() + " holds a different message type");
   }
   PrepareBuilder().extensions_[ext.FieldNumber()] = Slot{&ext, std::move(value)};

@@ -17,26 +17,26 @@ namespace tmb {
 
 namespace {
 
-using Json = nlohmann::json;
+using ComponentJson = nlohmann::json;
 
-bool Number(const Json& v, float* out) {
+bool Number(const ComponentJson& v, float* out) {
   if (!v.is_number()) return false;
   *out = v.get<float>();
   return true;
 }
-bool Flag(const Json& v, bool* out) {
+bool Flag(const ComponentJson& v, bool* out) {
   if (!v.is_boolean()) return false;
   *out = v.get<bool>();
   return true;
 }
-bool Text(const Json& v, std::string* out) {
+bool Text(const ComponentJson& v, std::string* out) {
   if (!v.is_string()) return false;
   *out = v.get<std::string>();
   return true;
 }
 // An enumeration value given as a number in [0, count).
 template <typename E>
-bool Enum(const Json& v, int count, E* out) {
+bool Enum(const ComponentJson& v, int count, E* out) {
   if (!v.is_number_integer()) return false;
   const int i = v.get<int>();
   if (i < 0 || i >= count) return false;
@@ -71,14 +71,14 @@ void RegisterWorldSceneComponents() {
   r.Register<TMBControllerInput>("TMBControllerInput");
   r.Register<TMBControllerDeviceInput>("TMBControllerDeviceInput");
   r.Register<TMBControllerIdle>("TMBControllerIdle",
-                                [](TMBControllerIdle& c, std::string_view f, const Json& v) {
+                                [](TMBControllerIdle& c, std::string_view f, const ComponentJson& v) {
                                   return f == "duration" && Number(v, &c.duration) && c.duration >= 0;
                                 });
   r.Register<TMBControllerScene>("TMBControllerScene");
   r.Register<TMBDarkPlane>("TMBDarkPlane");
   r.Register<TMBObjectPool>("TMBObjectPool");
   r.Register<TMBSky>("TMBSky");
-  r.Register<TMBTouch>("TMBTouch", [](TMBTouch& c, std::string_view f, const Json& v) {
+  r.Register<TMBTouch>("TMBTouch", [](TMBTouch& c, std::string_view f, const ComponentJson& v) {
     if (f == "listenerObjectName") return Text(v, &c.listenerObjectName);
     if (f == "touchMeHandler") return Text(v, &c.touchMeHandler);
     if (f == "touchMeBeganHandler") return Text(v, &c.touchMeBeganHandler);
@@ -87,11 +87,12 @@ void RegisterWorldSceneComponents() {
     return false;
   });
   r.Register<TMBGameObjectSelector>("TMBGameObjectSelector");
-  r.Register<TMBStaticObject>("TMBStaticObject", [](TMBStaticObject& c, std::string_view f, const Json& v) {
-    return f == "type" && Enum(v, 4, &c.type);
-  });
+  r.Register<TMBStaticObject>("TMBStaticObject",
+                              [](TMBStaticObject& c, std::string_view f, const ComponentJson& v) {
+                                return f == "type" && Enum(v, 4, &c.type);
+                              });
   r.Register<TMBDarkPlaneHighlight>(
-      "TMBDarkPlaneHighlight", [](TMBDarkPlaneHighlight& c, std::string_view f, const Json& v) {
+      "TMBDarkPlaneHighlight", [](TMBDarkPlaneHighlight& c, std::string_view f, const ComponentJson& v) {
         if (f == "maskX") return Flag(v, &c.maskX);
         if (f == "maskY") return Flag(v, &c.maskY);
         if (f == "maskZ") return Flag(v, &c.maskZ);
@@ -103,23 +104,23 @@ void RegisterWorldSceneComponents() {
         return false;
       });
   r.Register<TMBBackgroundCloud>("TMBBackgroundCloud",
-                                 [](TMBBackgroundCloud& c, std::string_view f, const Json& v) {
+                                 [](TMBBackgroundCloud& c, std::string_view f, const ComponentJson& v) {
                                    if (f != "velocities" || !v.is_array() || v.size() > c.velocities.size())
                                      return false;
-                                   for (const Json& e : v)
+                                   for (const ComponentJson& e : v)
                                      if (!e.is_number()) return false;
                                    for (size_t i = 0; i < v.size(); ++i) c.velocities[i] = v[i].get<float>();
                                    return true;
                                  });
   r.Register<TMBEventBgEffect>("TMBEventBgEffect",
-                               [](TMBEventBgEffect& c, std::string_view f, const Json& v) {
+                               [](TMBEventBgEffect& c, std::string_view f, const ComponentJson& v) {
                                  if (f == "direction") return Enum(v, 2, &c.direction);
                                  if (f == "velocity_X") return Number(v, &c.velocity_X);
                                  if (f == "amplitude") return Number(v, &c._amplitude);
                                  return false;
                                });
   r.Register<TMBTemporaryLayerSetter>(
-      "TMBTemporaryLayerSetter", [](TMBTemporaryLayerSetter& c, std::string_view f, const Json& v) {
+      "TMBTemporaryLayerSetter", [](TMBTemporaryLayerSetter& c, std::string_view f, const ComponentJson& v) {
         if (f == "includeChild") return Flag(v, &c.includeChild);
         if (f != "layer") return false;
         const int layer = v.is_string()           ? engine::LayerMask::NameToLayer(v.get<std::string>())
@@ -131,12 +132,12 @@ void RegisterWorldSceneComponents() {
       });
   r.Register<TMBAssetBundleAnimationAttacher>(
       "TMBAssetBundleAnimationAttacher",
-      [](TMBAssetBundleAnimationAttacher& c, std::string_view f, const Json& v) {
+      [](TMBAssetBundleAnimationAttacher& c, std::string_view f, const ComponentJson& v) {
         if (f == "bundleName") return Text(v, &c.bundleName);
         if (f == "inactiveUntilLoaded") return Flag(v, &c.inactiveUntilLoaded);
         if (f != "animations" || !v.is_array()) return false;
         std::vector<std::string> names;
-        for (const Json& e : v) {
+        for (const ComponentJson& e : v) {
           if (!e.is_string()) return false;
           names.push_back(e.get<std::string>());
         }
@@ -145,7 +146,7 @@ void RegisterWorldSceneComponents() {
       });
   r.Register<TMBAssetBundleMaterialTextureAttacher>(
       "TMBAssetBundleMaterialTextureAttacher",
-      [](TMBAssetBundleMaterialTextureAttacher& c, std::string_view f, const Json& v) {
+      [](TMBAssetBundleMaterialTextureAttacher& c, std::string_view f, const ComponentJson& v) {
         if (f == "bundleName") return Text(v, &c.bundleName);
         if (f == "texturePath") return Text(v, &c.texturePath);
         return false;

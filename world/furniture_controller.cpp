@@ -29,11 +29,6 @@ using engine::SceneObject;
 
 namespace {
 
-TMBGlobalEventRouter* Router() {
-  TMBGlobalBinder* b = TMBGlobalBinder::instance();
-  return b ? b->router() : nullptr;
-}
-
 bool InEditMode() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   return b && b->State() && b->State()->IsDeploymentMode;
@@ -74,7 +69,7 @@ bool ChangeShader(TMBFurnitureBase* f, const std::shared_ptr<engine::Shader>& fr
 // ---- furniture controller ----
 
 void TMBControllerFurniture::Start() {
-  router = Router();
+  router = GlobalRouter();
   if (router)
     router->evt_UIInventoryReturnFurniture.Register(
         {this, &TMBControllerFurniture::OnInventoryReturnFurniture});
@@ -133,7 +128,7 @@ void TMBControllerFurnitureEffect::Awake() {
   selectedShader = engine::Shader::Register("SH_Furniture_Select");
   selectedRedShader = engine::Shader::Register("SH_Furniture_SelectRed");
   controllerFurniture = GetComponent<TMBControllerFurniture>();
-  router = Router();
+  router = GlobalRouter();
   if (!router) return;
   router->evt_DeploymentStart.Register({this, &TMBControllerFurnitureEffect::OnDeploymentStart});
   router->evt_DeploymentTargetChanged.Register(

@@ -12,11 +12,6 @@ namespace tmb {
 
 namespace {
 
-TMBGlobalEventRouter* Router() {
-  TMBGlobalBinder* b = TMBGlobalBinder::instance();
-  return b ? b->router() : nullptr;
-}
-
 void DestroyIcon(engine::ObjectRef<engine::SceneObject>& icon) {
   if (engine::SceneObject* o = icon.get()) o->Destroy();
   icon = nullptr;
@@ -68,7 +63,7 @@ std::string TMBFurnitureDesire::GetMotionName() {
 }
 
 void TMBFurnitureDesire::OnReward() {
-  if (TMBGlobalEventRouter* r = Router()) r->evt_RewardIconTouched.Fire(this);
+  if (TMBGlobalEventRouter* r = GlobalRouter()) r->evt_RewardIconTouched.Fire(this);
 }
 
 void TMBFurnitureDesire::ConvertDisable() {
@@ -106,7 +101,7 @@ std::string TMBFurnitureAppliance::GetMotionName() {
 }
 
 bool TMBFurnitureAppliance::Use(int64_t) {
-  if (TMBGlobalEventRouter* r = Router()) r->evt_FurnitureUsed.Fire(this);
+  if (TMBGlobalEventRouter* r = GlobalRouter()) r->evt_FurnitureUsed.Fire(this);
   return true;
 }
 

@@ -35,11 +35,6 @@ bool IsType(const TMBFurnitureBase* f, FurnitureType type) {
   return p && p->type == type;
 }
 
-TMBGlobalUserInfo* Info() {
-  TMBGlobalBinder* b = TMBGlobalBinder::instance();
-  return b ? b->UserInfo() : nullptr;
-}
-
 TMBGlobalCatSkillContainer* Skills() {
   TMBGameContextBinder* c = TMBGameContextBinder::instance();
   return c ? c->catSkillContainer() : nullptr;
@@ -140,12 +135,12 @@ int32_t GetScissorCount() {
 }
 
 int32_t PlayerMoney() {
-  TMBGlobalUserInfo* i = Info();
+  TMBGlobalUserInfo* i = GlobalUserInfo();
   return i ? i->MyInfo.Money() : 0;
 }
 
 int32_t PlayerCash() {
-  TMBGlobalUserInfo* i = Info();
+  TMBGlobalUserInfo* i = GlobalUserInfo();
   return i ? i->MyInfo.Cash() : 0;
 }
 
@@ -236,7 +231,7 @@ void UpdateEcoPoint() {
     skills->ApplySkillValue(PASSIVE_DECO_POINT, v);
     eco = static_cast<int32_t>(std::trunc(v));
   }
-  if (TMBGlobalUserInfo* info = Info()) {
+  if (TMBGlobalUserInfo* info = GlobalUserInfo()) {
     info->MyInfo.SetEcoPoint(eco);
     info->SceneInfo.SetEcoPoint(eco);
   }

@@ -17,11 +17,6 @@ TMBGameContextBinder* Context() {
   return TMBGameContextBinder::instance();
 }
 
-TMBGlobalUserInfo* Info() {
-  TMBGlobalBinder* b = TMBGlobalBinder::instance();
-  return b ? b->UserInfo() : nullptr;
-}
-
 }  // namespace
 
 TMBGlobalTreeContainer* Trees() {
@@ -54,12 +49,12 @@ void SetCurrentTree(TMBTree* tree) {
 }
 
 bool IsMyScene() {
-  const TMBGlobalUserInfo* i = Info();
+  const TMBGlobalUserInfo* i = GlobalUserInfo();
   return i ? i->IsMyScene() : true;
 }
 
 std::string SceneKakaoId() {
-  const TMBGlobalUserInfo* i = Info();
+  const TMBGlobalUserInfo* i = GlobalUserInfo();
   return i ? i->SceneInfo.KakaoId() : std::string();
 }
 

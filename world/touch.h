@@ -92,9 +92,4 @@ class TMBThemeDragSensor : public engine::ComponentOf<TMBThemeDragSensor> {
   std::shared_ptr<TMBThemeDragInfo> info;
 };
 
-class TMBFurnitureSelectedShaderHandler : public engine::ComponentOf<TMBFurnitureSelectedShaderHandler> {
- public:
-  std::vector<std::shared_ptr<engine::Material>> mats;
-};
-
 }  // namespace tmb

@@ -26,8 +26,8 @@ class TMBTreeRoom;
 
 class TMBTree : public engine::ComponentOf<TMBTree> {
  public:
-  const std::string& owner() const { return _owner; }
-  void set_owner(std::string o) { _owner = std::move(o); }
+  const std::string& owner() const { return owner_; }
+  void set_owner(std::string o) { owner_ = std::move(o); }
 
   engine::ObjectRef<engine::SceneObject> top, ground, sky;
   std::vector<TMBSeed*> seeds;
@@ -46,7 +46,7 @@ class TMBTree : public engine::ComponentOf<TMBTree> {
   void AttachRoomComponent(const std::function<TMBTreeRoomPropertyPtr(int32_t)>& recordFor);
 
  private:
-  std::string _owner;
+  std::string owner_;
 };
 
 // A placement query on a surface of a locked room or with an invalid surface type.

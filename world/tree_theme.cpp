@@ -8,6 +8,7 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "world/factory.h"
+#include "world/furniture_shaders.h"
 #include "world/house_state.h"
 #include "world/tables.h"
 #include "world/touch.h"

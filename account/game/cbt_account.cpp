@@ -15,7 +15,7 @@ using vyx::AccountException;
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_cbtAccountMutex;
 CbtAccountConfig g_config;
 std::shared_ptr<vyx::HttpTransport> g_transport;
 std::optional<CbtAccount::Ticket> g_ticket;
@@ -57,17 +57,17 @@ std::optional<CbtAccount::Ticket> CbtAccount::Ticket::Parse(const std::string& t
 }
 
 void CbtAccount::Configure(CbtAccountConfig config) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cbtAccountMutex);
   g_config = std::move(config);
 }
 
 CbtAccountConfig CbtAccount::Config() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cbtAccountMutex);
   return g_config;
 }
 
 void CbtAccount::SetTransport(std::shared_ptr<vyx::HttpTransport> transport) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cbtAccountMutex);
   g_transport = std::move(transport);
 }
 
@@ -117,18 +117,18 @@ std::optional<std::string> CbtAccount::Expected() {
 }
 
 bool CbtAccount::Member() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cbtAccountMutex);
   return g_ticket.has_value();
 }
 
 void CbtAccount::SetTicket(std::optional<Ticket> ticket) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cbtAccountMutex);
   if (g_ticket) vyx::Wipe(g_ticket->token);
   g_ticket = std::move(ticket);
 }
 
 std::optional<CbtAccount::Ticket> CbtAccount::CurrentTicket() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cbtAccountMutex);
   return g_ticket;
 }
 
@@ -183,7 +183,7 @@ std::string CbtAccount::Game(const std::string& operation, const std::optional<s
   CbtAccountConfig config = Config();
   std::shared_ptr<vyx::HttpTransport> transport;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_cbtAccountMutex);
     transport = g_transport;
   }
   if (!transport) transport = std::make_shared<vyx::CurlTransport>(vyx::TlsTrust{"", config.pin});

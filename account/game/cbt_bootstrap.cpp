@@ -35,7 +35,7 @@ struct CbtAccountState {
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_cbtBootstrapMutex;
 std::shared_ptr<CbtAccountState> g_current;
 engine::ObjectRef<CbtAccount> g_object;
 CbtAccount::ClientFactory g_factory;
@@ -43,14 +43,14 @@ std::function<void()> g_reveal;
 std::shared_ptr<vyx::Clock> g_clock;
 
 std::shared_ptr<CbtAccountState> Current() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cbtBootstrapMutex);
   return g_current;
 }
 
 int64_t UnixNow() {
   std::shared_ptr<vyx::Clock> clock;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_cbtBootstrapMutex);
     clock = g_clock;
   }
   return (clock ? clock : vyx::SystemClock::Shared())->UnixSeconds();
@@ -278,7 +278,7 @@ bool Boot(CbtAccountState& s, const Tokens& t) {
   if (Exists(CbtAccount::Marker()) || (Exists(CbtAccount::InProgress()) && !client.Profile())) {
     std::function<void()> reveal;
     {
-      std::lock_guard lock(g_mutex);
+      std::lock_guard lock(g_cbtBootstrapMutex);
       reveal = g_reveal;
     }
     if (reveal) OnMain([&] { reveal(); });
@@ -297,7 +297,7 @@ bool Boot(CbtAccountState& s, const Tokens& t) {
 std::shared_ptr<vyx::AccountClient> Create() {
   CbtAccount::ClientFactory factory;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_cbtBootstrapMutex);
     factory = g_factory;
   }
   auto relay = [](const std::string& operation, const std::string& json, const vyx::CancelToken& token) {
@@ -380,7 +380,7 @@ void RestartNotice(CbtAccountState& s) {
 // ---- the object ----
 
 CbtAccount::CbtAccount() : state_(std::make_shared<CbtAccountState>()) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cbtBootstrapMutex);
   if (!g_current) {
     g_current = state_;
     g_object = this;
@@ -390,7 +390,7 @@ CbtAccount::CbtAccount() : state_(std::make_shared<CbtAccountState>()) {
 CbtAccount::CbtAccount(const CbtAccount& o) : ComponentOf(o), state_(std::make_shared<CbtAccountState>()) {}
 
 CbtAccount::~CbtAccount() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cbtBootstrapMutex);
   if (g_current == state_) {
     g_current = nullptr;
     g_object = nullptr;
@@ -402,7 +402,7 @@ void CbtAccount::OnDestroy() {
   state_->lifetime_engine.Cancel();
   bool was_current = false;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_cbtBootstrapMutex);
     if (g_current == state_) {
       g_current = nullptr;
       g_object = nullptr;
@@ -416,7 +416,7 @@ void CbtAccount::OnDestroy() {
 }
 
 CbtAccount* CbtAccount::CurrentObject() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cbtBootstrapMutex);
   return g_object.get();
 }
 
@@ -472,17 +472,17 @@ void CbtAccount::Update() {
 // ---- statics ----
 
 void CbtAccount::SetClientFactory(ClientFactory factory) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cbtBootstrapMutex);
   g_factory = std::move(factory);
 }
 
 void CbtAccount::SetIntroReveal(std::function<void()> reveal) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cbtBootstrapMutex);
   g_reveal = std::move(reveal);
 }
 
 void CbtAccount::SetClock(std::shared_ptr<vyx::Clock> clock) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cbtBootstrapMutex);
   g_clock = std::move(clock);
 }
 

@@ -11,7 +11,7 @@ namespace tmb::vyx {
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_accountSettingsMutex;
 std::optional<AccountGameSettings> g_settings;
 
 bool Matches(const std::string& text, const char* pattern) {
@@ -70,12 +70,12 @@ void AccountGameSettings::ValidateFor(const std::string& package) const {
 }
 
 std::optional<AccountGameSettings> AccountGameSettings::Load() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_accountSettingsMutex);
   return g_settings;
 }
 
 void AccountGameSettings::Install(std::optional<AccountGameSettings> settings) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_accountSettingsMutex);
   g_settings = std::move(settings);
 }
 

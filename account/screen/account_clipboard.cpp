@@ -5,17 +5,17 @@
 namespace tmb::vyx {
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_accountClipboardMutex;
 std::string g_text;
 }  // namespace
 
 void AccountClipboard::Set(const std::string& text) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_accountClipboardMutex);
   g_text = text;
 }
 
 std::string AccountClipboard::Get() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_accountClipboardMutex);
   return g_text;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/event_router.h"
+#include "core/global_binder.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/state_common.h"
 #include "data/state/world_links.h"
@@ -82,7 +83,7 @@ bool TMBCatProperty::IsEquipDecoItem() const {
 // Cat container
 
 void TMBGlobalCatContainer::Awake() {
-  router = state::Router();
+  router = GlobalRouter();
   if (router) router->evt_SceneLoadingStarted.Register({this, &TMBGlobalCatContainer::OnSceneLoadingStarted});
 }
 

@@ -37,27 +37,27 @@ class TMBGameContextBinder : public TMBSingleton<TMBGameContextBinder> {
   TMBGameContextBinder();
   ~TMBGameContextBinder() override;
 
-  TMBGlobalTreeContainer* treeContainer() const { return _treeContainer.get(); }
-  TMBGlobalFurnitureContainer* furnitureContainer() const { return _furnitureContainer.get(); }
-  TMBGlobalCatContainer* catContainer() const { return _catContainer.get(); }
-  engine::Component* catEffectContainer() const { return _catEffectContainer.get(); }
-  engine::Component* catPropsContainer() const { return _catPropsContainer.get(); }
-  engine::Component* catAnimContainer() const { return _catAnimContainer.get(); }
-  engine::Component* catActionStrategyProvider() const { return _catActionStrategyProvider.get(); }
-  TMBGlobalCatSkillContainer* catSkillContainer() const { return _catSkillContainer.get(); }
-  TMBGlobalInventory* inventory() const { return _inventory.get(); }
+  TMBGlobalTreeContainer* treeContainer() const { return treeContainer_.get(); }
+  TMBGlobalFurnitureContainer* furnitureContainer() const { return furnitureContainer_.get(); }
+  TMBGlobalCatContainer* catContainer() const { return catContainer_.get(); }
+  engine::Component* catEffectContainer() const { return catEffectContainer_.get(); }
+  engine::Component* catPropsContainer() const { return catPropsContainer_.get(); }
+  engine::Component* catAnimContainer() const { return catAnimContainer_.get(); }
+  engine::Component* catActionStrategyProvider() const { return catActionStrategyProvider_.get(); }
+  TMBGlobalCatSkillContainer* catSkillContainer() const { return catSkillContainer_.get(); }
+  TMBGlobalInventory* inventory() const { return inventory_.get(); }
   TMBGlobalFriendGamePropertyContainer* friendGamePropertyContainer() const {
-    return _friendGamePropertyContainer.get();
+    return friendGamePropertyContainer_.get();
   }
-  TMBGlobalBistroContainer* bistroContainer() const { return _bistroContainer.get(); }
-  TMBGlobalPigCatContainer* pigcatContainer() const { return _pigcatContainer.get(); }
-  TMBGlobalSoundContainer* soundContainer() const { return _soundContainer.get(); }
-  TMBGlobalVisitorBookContainer* visitorBookContainer() const { return _visitorBookContainer.get(); }
-  TMBGlobalSocialActivityContainer* socialActivityContainer() const { return _socialActivityContainer.get(); }
-  TMBGlobalMiniGameContext* miniGameContext() const { return _miniGameContext.get(); }
-  TMBGlobalMailContainer* mailContainer() const { return _mailContainer.get(); }
-  TMBGlobalAtlasContainer* atlasContainer() const { return _atlasContainer.get(); }
-  TMBGlobalU2UGiftContainer* u2uContainer() const { return _u2uContainer.get(); }
+  TMBGlobalBistroContainer* bistroContainer() const { return bistroContainer_.get(); }
+  TMBGlobalPigCatContainer* pigcatContainer() const { return pigcatContainer_.get(); }
+  TMBGlobalSoundContainer* soundContainer() const { return soundContainer_.get(); }
+  TMBGlobalVisitorBookContainer* visitorBookContainer() const { return visitorBookContainer_.get(); }
+  TMBGlobalSocialActivityContainer* socialActivityContainer() const { return socialActivityContainer_.get(); }
+  TMBGlobalMiniGameContext* miniGameContext() const { return miniGameContext_.get(); }
+  TMBGlobalMailContainer* mailContainer() const { return mailContainer_.get(); }
+  TMBGlobalAtlasContainer* atlasContainer() const { return atlasContainer_.get(); }
+  TMBGlobalU2UGiftContainer* u2uContainer() const { return u2uContainer_.get(); }
 
   engine::ObjectRef<engine::SceneObject> controllers;
 
@@ -76,23 +76,23 @@ class TMBGameContextBinder : public TMBSingleton<TMBGameContextBinder> {
   T* Add(engine::ObjectRef<T>& slot, const char* name);
   engine::Component* AddSeam(engine::ObjectRef<engine::Component>& slot, const Seam& seam, const char* name);
 
-  engine::ObjectRef<TMBGlobalTreeContainer> _treeContainer;
-  engine::ObjectRef<TMBGlobalFurnitureContainer> _furnitureContainer;
-  engine::ObjectRef<TMBGlobalCatContainer> _catContainer;
-  engine::ObjectRef<engine::Component> _catEffectContainer, _catPropsContainer, _catAnimContainer,
-      _catActionStrategyProvider;
-  engine::ObjectRef<TMBGlobalCatSkillContainer> _catSkillContainer;
-  engine::ObjectRef<TMBGlobalInventory> _inventory;
-  engine::ObjectRef<TMBGlobalFriendGamePropertyContainer> _friendGamePropertyContainer;
-  engine::ObjectRef<TMBGlobalBistroContainer> _bistroContainer;
-  engine::ObjectRef<TMBGlobalPigCatContainer> _pigcatContainer;
-  engine::ObjectRef<TMBGlobalSoundContainer> _soundContainer;
-  engine::ObjectRef<TMBGlobalVisitorBookContainer> _visitorBookContainer;
-  engine::ObjectRef<TMBGlobalSocialActivityContainer> _socialActivityContainer;
-  engine::ObjectRef<TMBGlobalMiniGameContext> _miniGameContext;
-  engine::ObjectRef<TMBGlobalMailContainer> _mailContainer;
-  engine::ObjectRef<TMBGlobalAtlasContainer> _atlasContainer;
-  engine::ObjectRef<TMBGlobalU2UGiftContainer> _u2uContainer;
+  engine::ObjectRef<TMBGlobalTreeContainer> treeContainer_;
+  engine::ObjectRef<TMBGlobalFurnitureContainer> furnitureContainer_;
+  engine::ObjectRef<TMBGlobalCatContainer> catContainer_;
+  engine::ObjectRef<engine::Component> catEffectContainer_, catPropsContainer_, catAnimContainer_,
+      catActionStrategyProvider_;
+  engine::ObjectRef<TMBGlobalCatSkillContainer> catSkillContainer_;
+  engine::ObjectRef<TMBGlobalInventory> inventory_;
+  engine::ObjectRef<TMBGlobalFriendGamePropertyContainer> friendGamePropertyContainer_;
+  engine::ObjectRef<TMBGlobalBistroContainer> bistroContainer_;
+  engine::ObjectRef<TMBGlobalPigCatContainer> pigcatContainer_;
+  engine::ObjectRef<TMBGlobalSoundContainer> soundContainer_;
+  engine::ObjectRef<TMBGlobalVisitorBookContainer> visitorBookContainer_;
+  engine::ObjectRef<TMBGlobalSocialActivityContainer> socialActivityContainer_;
+  engine::ObjectRef<TMBGlobalMiniGameContext> miniGameContext_;
+  engine::ObjectRef<TMBGlobalMailContainer> mailContainer_;
+  engine::ObjectRef<TMBGlobalAtlasContainer> atlasContainer_;
+  engine::ObjectRef<TMBGlobalU2UGiftContainer> u2uContainer_;
   std::unique_ptr<TMBNpcInfo> npcInfo_;
   std::vector<std::string> creationOrder_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/event_router.h"
+#include "core/global_binder.h"
 #include "core/seam_registry.h"
 #include "data/state/state_common.h"
 #include "data/state/world_links.h"
@@ -65,7 +66,7 @@ int64_t ObjectGuid(TMBFurnitureBase* object) {
 // Furniture
 
 void TMBGlobalFurnitureContainer::Awake() {
-  router = state::Router();
+  router = GlobalRouter();
   if (!router) return;
   router->evt_FurnitureCreated.Register({this, &TMBGlobalFurnitureContainer::OnFurnitureCreated});
   router->evt_FurnitureDestroyed.Register({this, &TMBGlobalFurnitureContainer::OnFurnitureDestroyed});
@@ -222,7 +223,7 @@ void TMBGlobalFurnitureContainer::Clear() {
 // Tree
 
 void TMBGlobalTreeContainer::Awake() {
-  router = state::Router();
+  router = GlobalRouter();
   if (!router) return;
   router->evt_SceneLoadingStarted.Register({this, &TMBGlobalTreeContainer::OnSceneLoadingStarted});
   router->evt_DeploymentDone.Register({this, &TMBGlobalTreeContainer::DestroyReferences});

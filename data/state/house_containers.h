@@ -96,15 +96,15 @@ class TMBGlobalTreeContainer : public engine::ComponentOf<TMBGlobalTreeContainer
   int32_t GetTreeRoomPropertyCount() const { return static_cast<int32_t>(_roomProperties.size()); }
   std::shared_ptr<TMBTreeRoomProperty> GetTreeRoomProperty(int32_t index) const;
   // None once the tree object is gone.
-  TMBTree* tree() const { return _currentTreeAlive ? _currentTree : nullptr; }
+  TMBTree* tree() const { return currentTreeAlive_ ? _currentTree : nullptr; }
   template <class Tree>
   void set_tree(Tree* t) {
     _currentTree = t;
-    _currentTreeAlive = t;
+    currentTreeAlive_ = t;
   }
   void set_tree(std::nullptr_t) {
     _currentTree = nullptr;
-    _currentTreeAlive = nullptr;
+    currentTreeAlive_ = nullptr;
   }
   void GetTreeReference(const std::string& name, const PartCallback& callback);
   void Clear() { _roomProperties.clear(); }
@@ -119,7 +119,7 @@ class TMBGlobalTreeContainer : public engine::ComponentOf<TMBGlobalTreeContainer
   std::vector<std::shared_ptr<TMBTreeProperty>> _treeProperty;
   std::vector<std::shared_ptr<TMBTreeRoomProperty>> _roomProperties;
   TMBTree* _currentTree = nullptr;
-  engine::ObjectRef<engine::Component> _currentTreeAlive;
+  engine::ObjectRef<engine::Component> currentTreeAlive_;
   TMBGlobalEventRouter* router = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/event_router.h"
+#include "core/global_binder.h"
 #include "core/text.h"
 #include "data/state/house_records.h"
 #include "data/state/state_common.h"
@@ -23,7 +24,7 @@ void TMBInventoryFurniture::Remove(int64_t g) {
 }
 
 void TMBGlobalInventory::Awake() {
-  router = state::Router();
+  router = GlobalRouter();
 }
 
 const TMBInventoryItem* TMBGlobalInventory::GetItem(int64_t guid) const {

@@ -19,7 +19,7 @@ bool TMBGiftProperty::IsExpired() const {
 }
 
 void TMBGlobalMailContainer::Awake() {
-  router = state::Router();
+  router = GlobalRouter();
 }
 
 bool TMBGlobalMailContainer::Store(std::vector<TMBMailProperty>& list, const TMBMailRecord& r, bool notice) {

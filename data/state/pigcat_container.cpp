@@ -20,24 +20,19 @@ int32_t TMBPigCatComponentEntry::gemRequired() const {
 }
 
 void TMBGlobalPigCatContainer::Awake() {
-  router = state::Router();
+  router = GlobalRouter();
 }
 
-namespace {
-TMBGlobalUserInfo* UserInfo() {
-  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
-  return binder ? binder->UserInfo() : nullptr;
-}
-}  // namespace
+namespace {}  // namespace
 
 bool TMBGlobalPigCatContainer::isVisiting() const {
-  TMBGlobalUserInfo* info = UserInfo();
+  TMBGlobalUserInfo* info = GlobalUserInfo();
   return info && !info->IsMyScene();
 }
 
 TMBFriendPigCatInfo* TMBGlobalPigCatContainer::CurrentVisitInfo() const {
   if (!isVisiting()) return nullptr;
-  auto it = FriendPigCatInfos.find(UserInfo()->SceneInfo.KakaoId());
+  auto it = FriendPigCatInfos.find(GlobalUserInfo()->SceneInfo.KakaoId());
   return it == FriendPigCatInfos.end() ? nullptr : it->second.get();
 }
 

@@ -76,7 +76,7 @@ TMBVisitorBookComment::TMBVisitorBookComment(const TMBVisitorBookRecord& r)
 }
 
 void TMBGlobalVisitorBookContainer::Awake() {
-  router = state::Router();
+  router = GlobalRouter();
   if (router)
     router->evt_SceneLoadingEnded.Register({this, &TMBGlobalVisitorBookContainer::OnSceneLoadingEnded});
 }

@@ -6,11 +6,6 @@
 
 namespace tmb::state {
 
-TMBGlobalEventRouter* Router() {
-  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
-  return binder ? binder->router() : nullptr;
-}
-
 TMBMetaDataBinder& Tables() {
   return TMBMetaDataBinder::instance();
 }

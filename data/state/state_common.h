@@ -20,9 +20,6 @@ inline double CoolTime(double serverTime) {
   return left > 0 ? left : 0;
 }
 
-// The global binder's router, none before the binder exists.
-TMBGlobalEventRouter* Router();
-
 // The master tables (created on first use).
 TMBMetaDataBinder& Tables();
 

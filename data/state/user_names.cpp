@@ -7,11 +7,6 @@ namespace tmb {
 
 namespace {
 
-TMBGlobalUserInfo* Info() {
-  TMBGlobalBinder* b = TMBGlobalBinder::instance();
-  return b ? b->UserInfo() : nullptr;
-}
-
 std::optional<TMBKakaoFriend> FirstOf(const std::function<std::vector<TMBKakaoFriend>()>& list,
                                       std::string_view id) {
   if (!list) return std::nullopt;
@@ -25,7 +20,7 @@ std::optional<TMBKakaoFriend> FirstOf(const std::function<std::vector<TMBKakaoFr
 std::string GetDisplayNickName(std::string_view kakaoId, std::string_view name, int maxLength) {
   std::string shown(name);
   if (!kakaoId.empty())
-    if (TMBGlobalUserInfo* info = Info()) {
+    if (TMBGlobalUserInfo* info = GlobalUserInfo()) {
       auto it = info->MyInfo.userProfiles.find(kakaoId);
       if (it != info->MyInfo.userProfiles.end()) shown = it->second.nickname;
     }
@@ -34,7 +29,7 @@ std::string GetDisplayNickName(std::string_view kakaoId, std::string_view name, 
 }
 
 void AddToUserProfile(const TMBFriendProperty& f) {
-  TMBGlobalUserInfo* info = Info();
+  TMBGlobalUserInfo* info = GlobalUserInfo();
   if (!info) return;
   TMBUserProfile p;
   p.AGuid = f.aguid;
@@ -48,7 +43,7 @@ void AddToUserProfile(const TMBFriendProperty& f) {
 }
 
 bool IsBothFriend(std::string_view kakaoId) {
-  TMBGlobalUserInfo* info = Info();
+  TMBGlobalUserInfo* info = GlobalUserInfo();
   if (!info) return false;
   for (const TMBFriendPtr& f : info->MyInfo.Friends())
     if (f && f->kakaoid == kakaoId) return f->isBoth;

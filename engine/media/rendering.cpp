@@ -101,7 +101,7 @@ struct Globals {
   std::map<std::string, Color, std::less<>> colors;
 };
 
-Globals& G() {
+Globals& RenderingGlobals() {
   static Globals g;
   return g;
 }
@@ -161,22 +161,22 @@ void RenderCameras(Runtime& runtime) {
 // ---- globals ----
 
 void ShaderGlobals::SetFloat(std::string_view name, float v) {
-  G().floats.insert_or_assign(std::string(name), v);
+  RenderingGlobals().floats.insert_or_assign(std::string(name), v);
 }
 float ShaderGlobals::GetFloat(std::string_view name) {
-  auto it = G().floats.find(name);
-  return it == G().floats.end() ? 0.0f : it->second;
+  auto it = RenderingGlobals().floats.find(name);
+  return it == RenderingGlobals().floats.end() ? 0.0f : it->second;
 }
 void ShaderGlobals::SetColor(std::string_view name, Color c) {
-  G().colors.insert_or_assign(std::string(name), c);
+  RenderingGlobals().colors.insert_or_assign(std::string(name), c);
 }
 Color ShaderGlobals::GetColor(std::string_view name) {
-  auto it = G().colors.find(name);
-  return it == G().colors.end() ? Color(1, 1, 1, 1) : it->second;
+  auto it = RenderingGlobals().colors.find(name);
+  return it == RenderingGlobals().colors.end() ? Color(1, 1, 1, 1) : it->second;
 }
 void ShaderGlobals::Clear() {
-  G().floats.clear();
-  G().colors.clear();
+  RenderingGlobals().floats.clear();
+  RenderingGlobals().colors.clear();
 }
 
 // ---- screen capture ----

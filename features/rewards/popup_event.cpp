@@ -14,7 +14,7 @@ namespace tmb {
 
 namespace {
 
-using Type = TMBPopupEvent::Type;
+using PopupType = TMBPopupEvent::Type;
 
 const TMBSeamRegistration kPopupSeams[] = {
     {"TMBControllerPopupEvent.tutorialExists",
@@ -34,11 +34,6 @@ const TMBSeamRegistration kPopupSeams[] = {
 
 bool Ask(const std::function<bool()>& f) {
   return f && f();
-}
-
-TMBGlobalEventRouter* Router() {
-  TMBGlobalBinder* b = TMBGlobalBinder::instance();
-  return b ? b->router() : nullptr;
 }
 
 bool SceneLoading() {
@@ -79,7 +74,7 @@ TMBControllerPopupEvent* TMBControllerPopupEvent::instance = nullptr;
 
 void TMBControllerPopupEvent::Awake() {
   instance = this;
-  _router = Router();
+  _router = GlobalRouter();
   if (_router) _router->evt_PopupEventClose.Register({this, &TMBControllerPopupEvent::Evt_PopupEventClose});
 }
 
@@ -95,20 +90,21 @@ void TMBControllerPopupEvent::AddEvent(TMBPopupEvent event) {
   _isDirtyQueue = true;
 }
 
-bool TMBControllerPopupEvent::Contains(Type type) const {
+bool TMBControllerPopupEvent::Contains(PopupType type) const {
   return std::any_of(_eventQueue.begin(), _eventQueue.end(),
                      [type](const auto& e) { return e.type == type; });
 }
 
-bool TMBControllerPopupEvent::IsRecruitmentFor(Type type, const std::vector<std::any>& data, int32_t catId) {
-  if (type != Type::GetCatWindow) return false;
+bool TMBControllerPopupEvent::IsRecruitmentFor(PopupType type, const std::vector<std::any>& data,
+                                               int32_t catId) {
+  if (type != PopupType::GetCatWindow) return false;
   const int32_t* id = FirstInt(data);
   return id && *id == catId;
 }
 
-bool TMBControllerPopupEvent::IsCandidateArrival(Type type, const std::vector<std::any>& data,
+bool TMBControllerPopupEvent::IsCandidateArrival(PopupType type, const std::vector<std::any>& data,
                                                  const engine::SceneObject* candidate) {
-  if (type != Type::NewCat && type != Type::NewCatNoticeWindow) return false;
+  if (type != PopupType::NewCat && type != PopupType::NewCatNoticeWindow) return false;
   if (!candidate || data.empty()) return false;
   // The candidate travels as its scene object or as one of its components.
   if (auto* o = std::any_cast<engine::SceneObject*>(&data.front())) return *o == candidate;
@@ -129,18 +125,18 @@ bool TMBControllerPopupEvent::CancelCandidateArrival(const engine::SceneObject* 
                 [candidate](const auto& e) { return IsCandidateArrival(e.type, e.datas, candidate); });
   if (!IsCandidateArrival(_currentEvent.type, _currentEvent.datas, candidate)) return false;
   _timer = -1;
-  return _currentEvent.type == Type::NewCat;
+  return _currentEvent.type == PopupType::NewCat;
 }
 
-bool TMBControllerPopupEvent::CanPresent(Type type, const std::vector<std::any>& data) {
+bool TMBControllerPopupEvent::CanPresent(PopupType type, const std::vector<std::any>& data) {
   const Seams& s = seams();
   switch (type) {
-    case Type::AttendanceWindow:
-    case Type::AskReviewWindow:
-    case Type::StartUpNoticeWindow:
-    case Type::StarterPackWindow:
+    case PopupType::AttendanceWindow:
+    case PopupType::AskReviewWindow:
+    case PopupType::StartUpNoticeWindow:
+    case PopupType::StarterPackWindow:
       return !Ask(s.tutorialExists) || Ask(s.isTutorialCompleted);
-    case Type::GetCatWindow:
+    case PopupType::GetCatWindow:
       if (const int32_t* id = FirstInt(data); id && s.isGuidedRecruitment && s.isGuidedRecruitment(*id))
         return Ask(s.hideBottomMenusForRecruitment);
       return true;
@@ -149,7 +145,7 @@ bool TMBControllerPopupEvent::CanPresent(Type type, const std::vector<std::any>&
   }
 }
 
-void TMBControllerPopupEvent::Evt_PopupEventClose(Type type) {
+void TMBControllerPopupEvent::Evt_PopupEventClose(PopupType type) {
   if (_currentEvent.IsValid() && _currentEvent.type == type) _timer = -1;
 }
 

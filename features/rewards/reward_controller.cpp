@@ -31,7 +31,7 @@ namespace tmb {
 
 namespace {
 
-using Type = TMBRewardEffectType;
+using RewardEffect = TMBRewardEffectType;
 using Kind = TMBPassiveSkillBonusRewardType;
 using Clip = TMBControllerSound::ClipTypes;
 
@@ -107,15 +107,15 @@ void TMBControllerReward::Start() {
   TMBUIBinder* ui = TMBUIBinder::Existing();
   if (!ui) ui = TMBUIBinder::instance();
   TMBStaticObject* inventory = TMBStaticObject::Get(TMBStaticObject::Types::Inventory);
-  auto set = [this](Type t, engine::SceneObject* o) { myRewardTarget[static_cast<size_t>(t)] = o; };
-  set(Type::Item, inventory ? inventory->object_ptr() : nullptr);
-  set(Type::Scissor, inventory ? inventory->object_ptr() : nullptr);
+  auto set = [this](RewardEffect t, engine::SceneObject* o) { myRewardTarget[static_cast<size_t>(t)] = o; };
+  set(RewardEffect::Item, inventory ? inventory->object_ptr() : nullptr);
+  set(RewardEffect::Scissor, inventory ? inventory->object_ptr() : nullptr);
   if (ui) {
-    set(Type::Money, ui->rewardMoneyTarget.get());
-    set(Type::Exp, ui->rewardEnvPointTarget.get());
-    set(Type::Gem, ui->rewardGemTarget.get());
-    set(Type::Bell, ui->rewardBellTarget.get());
-    set(Type::Heart, ui->rewardHeartTarget.get());
+    set(RewardEffect::Money, ui->rewardMoneyTarget.get());
+    set(RewardEffect::Exp, ui->rewardEnvPointTarget.get());
+    set(RewardEffect::Gem, ui->rewardGemTarget.get());
+    set(RewardEffect::Bell, ui->rewardBellTarget.get());
+    set(RewardEffect::Heart, ui->rewardHeartTarget.get());
   }
 }
 
@@ -130,21 +130,21 @@ void TMBControllerReward::OnDestroy() {
 
 // ---- effect makers ----
 
-engine::SceneObject* TMBControllerReward::Target(Type type, engine::SceneObject* from) {
+engine::SceneObject* TMBControllerReward::Target(RewardEffect type, engine::SceneObject* from) {
   if (!IsMyScene()) {
     TMBUIBinder* ui = TMBUIBinder::Existing();
     return ui ? ui->rewardHelpTarget.get() : nullptr;
   }
-  if (type == Type::CatExp) return from;
+  if (type == RewardEffect::CatExp) return from;
   return myRewardTarget[static_cast<size_t>(type)].get();
 }
 
-TMBControllerReward::Option& TMBControllerReward::Create(Type type, engine::SceneObject* from,
+TMBControllerReward::Option& TMBControllerReward::Create(RewardEffect type, engine::SceneObject* from,
                                                          int32_t count) {
   return Create(type, from, Target(type, from), count);
 }
 
-TMBControllerReward::Option& TMBControllerReward::Create(Type type, engine::SceneObject* from,
+TMBControllerReward::Option& TMBControllerReward::Create(RewardEffect type, engine::SceneObject* from,
                                                          engine::SceneObject* to, int32_t count) {
   if (!from)
     if (TMBUIBinder* ui = TMBUIBinder::Existing()) from = ui->rewardHeartTarget.get();
@@ -167,40 +167,43 @@ engine::Routine TMBControllerReward::DelayedCreate(OptionPtr option) {
 
 TMBControllerReward::Option& TMBControllerReward::CreateItem(engine::SceneObject* from, int32_t itemId,
                                                              int32_t index) {
-  return Create(Type::Item, from, 0).ItemId(itemId).Index(index);
+  return Create(RewardEffect::Item, from, 0).ItemId(itemId).Index(index);
 }
 TMBControllerReward::Option& TMBControllerReward::CreateCatExp(engine::SceneObject* from, int32_t delta,
                                                                const std::shared_ptr<TMBCatProperty>& cat,
                                                                int32_t catLevel, int32_t catExp) {
-  return Create(Type::CatExp, from, delta).CatExp(cat, catLevel, catExp);
+  return Create(RewardEffect::CatExp, from, delta).CatExp(cat, catLevel, catExp);
 }
 TMBControllerReward::Option& TMBControllerReward::CreateExp(engine::SceneObject* from, int32_t delta,
                                                             int32_t exp) {
-  return Create(Type::Exp, from, delta).Exp(exp);
+  return Create(RewardEffect::Exp, from, delta).Exp(exp);
 }
 TMBControllerReward::Option& TMBControllerReward::CreateMoney(engine::SceneObject* from, int32_t delta,
                                                               int32_t money) {
-  return Create(Type::Money, from, delta).Money(money);
+  return Create(RewardEffect::Money, from, delta).Money(money);
 }
 TMBControllerReward::Option& TMBControllerReward::CreateGem(engine::SceneObject* from, int32_t delta,
                                                             int32_t cash) {
-  return Create(Type::Gem, from, delta).Cash(cash);
+  return Create(RewardEffect::Gem, from, delta).Cash(cash);
 }
 TMBControllerReward::Option& TMBControllerReward::CreateBell(engine::SceneObject* from, int32_t delta,
                                                              int32_t bell) {
-  return Create(Type::Bell, from, delta).Bell(bell);
+  return Create(RewardEffect::Bell, from, delta).Bell(bell);
 }
 TMBControllerReward::Option& TMBControllerReward::CreateHeart(engine::SceneObject* from, int32_t delta,
                                                               int32_t heart) {
-  return Create(Type::Heart, from, delta).Heart(heart);
+  return Create(RewardEffect::Heart, from, delta).Heart(heart);
 }
 TMBControllerReward::Option& TMBControllerReward::CreateHeart(engine::SceneObject* from, int32_t delta,
                                                               int32_t heart, int32_t maxHeart,
                                                               double heartCoolTime) {
-  return Create(Type::Heart, from, delta).Heart(heart).MaxHeart(maxHeart).HeartCoolTime(heartCoolTime);
+  return Create(RewardEffect::Heart, from, delta)
+      .Heart(heart)
+      .MaxHeart(maxHeart)
+      .HeartCoolTime(heartCoolTime);
 }
 TMBControllerReward::Option& TMBControllerReward::CreateScissor(engine::SceneObject* from, int32_t delta) {
-  return Create(Type::Scissor, from, delta);
+  return Create(RewardEffect::Scissor, from, delta);
 }
 
 bool TMBControllerReward::CreateRewardEffect(const Option& option) {

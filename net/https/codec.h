@@ -20,6 +20,14 @@ using Json = nlohmann::ordered_json;
 
 struct MessageShape;
 
+// The member `key` of a reply object. A missing one is a MissingKeyError, a kind the realtime
+// channel retries.
+inline const Json& RequiredMember(const Json& obj, const char* key) {
+  auto it = obj.find(key);
+  if (it == obj.end()) throw MissingKeyError(std::string("The given key '") + key + "' was not present");
+  return *it;
+}
+
 struct FieldShape {
   std::string Name;
   int32_t Number = 0;

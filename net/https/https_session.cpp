@@ -61,12 +61,6 @@ std::string NewRequestId() {
   return s;
 }
 
-const Json& Required(const Json& obj, const char* key) {
-  auto it = obj.find(key);
-  if (it == obj.end()) throw MissingKeyError(std::string("The given key '") + key + "' was not present");
-  return *it;
-}
-
 bool ConvertsToOne(const Json& v) {
   if (v.is_number()) return std::nearbyint(v.get<double>()) == 1.0;
   if (v.is_boolean()) return v.get<bool>();
@@ -179,11 +173,11 @@ void ZuroveHttpsSession::ReadResumeFile() {
     ss << in.rdbuf();
     Json doc = Json::parse(ss.str());
     const Json& obj = ZuroveRpcCodec::Object(doc);
-    const std::string& endpoint = Required(obj, "endpoint").get_ref<const std::string&>();
+    const std::string& endpoint = RequiredMember(obj, "endpoint").get_ref<const std::string&>();
     if (endpoint != endpoint_) return;
-    const std::string& guest = Required(obj, "guest").get_ref<const std::string&>();
+    const std::string& guest = RequiredMember(obj, "guest").get_ref<const std::string&>();
     if (IsKakaoIdentity(guest) != useKakao_) return;
-    const std::string& token = Required(obj, "token").get_ref<const std::string&>();
+    const std::string& token = RequiredMember(obj, "token").get_ref<const std::string&>();
     accountIdentity_ = guest;
     sessionToken_ = token;
   } catch (const std::exception& e) {
@@ -467,8 +461,8 @@ ZuroveHttpsSession::Reply ZuroveHttpsSession::DecodeReply(const std::string& tex
                                                           bool kakaoMode, const ZuroveRpcCodec& codec) {
   Json doc = Json::parse(text);
   const Json& envelope = ZuroveRpcCodec::Object(doc);
-  const std::string& requestId = Required(envelope, "request_id").get_ref<const std::string&>();
-  bool versionOne = ConvertsToOne(Required(envelope, "version"));
+  const std::string& requestId = RequiredMember(envelope, "request_id").get_ref<const std::string&>();
+  bool versionOne = ConvertsToOne(RequiredMember(envelope, "version"));
   if (requestId != id || !versionOne)
     throw InvalidDataError("Go RPC response envelope does not match the request");
   Reply reply;
@@ -486,10 +480,10 @@ ZuroveHttpsSession::Reply ZuroveHttpsSession::DecodeReply(const std::string& tex
     if (!st->is_null()) reply.Token = st->get<std::string>();
   }
   const std::string rpyName = name.size() > 5 ? "M_Rpy" + name.substr(5) : std::string();
-  for (const auto& m : ZuroveRpcCodec::Array(Required(envelope, "messages"))) {
+  for (const auto& m : ZuroveRpcCodec::Array(RequiredMember(envelope, "messages"))) {
     ZuroveRpcCodec::Object(m);
-    const std::string& type = Required(m, "type").get_ref<const std::string&>();
-    const Json& payload = ZuroveRpcCodec::Object(Required(m, "payload"));
+    const std::string& type = RequiredMember(m, "type").get_ref<const std::string&>();
+    const Json& payload = ZuroveRpcCodec::Object(RequiredMember(m, "payload"));
     if (name == "M_ReqLogin" && type == "M_RpyLogin") reply.InitialLogin = IsInteger(payload, "result", 1);
     bool pageOk = type == "M_RpyGetFriendlist"
                       ? IsInteger(payload, "last", 1) && IsInteger(payload, "result", 2)

@@ -103,12 +103,6 @@ bool ZuroveRealtimeClient::IsTransient(const std::exception& e) {
 
 namespace {
 
-const Json& Required(const Json& obj, const char* key) {
-  auto it = obj.find(key);
-  if (it == obj.end()) throw MissingKeyError(std::string("The given key '") + key + "' was not present");
-  return *it;
-}
-
 bool VersionIsOne(const Json& v) {
   if (v.is_number()) return std::nearbyint(v.get<double>()) == 1.0;
   if (v.is_string()) {
@@ -152,9 +146,9 @@ ZuroveRealtimeClient::Frame ZuroveRealtimeClient::ParseEnvelope(const std::strin
     n = n * 10 + (c - '0');
   }
   if (n <= 0) throw InvalidDataError("Invalid realtime envelope");
-  const Json& message = ZuroveRpcCodec::Object(Required(envelope, "message"));
-  const Json& type = Required(message, "type");
-  const Json& payload = ZuroveRpcCodec::Object(Required(message, "payload"));
+  const Json& message = ZuroveRpcCodec::Object(RequiredMember(envelope, "message"));
+  const Json& type = RequiredMember(message, "type");
+  const Json& payload = ZuroveRpcCodec::Object(RequiredMember(message, "payload"));
   const std::string& name = type.get_ref<const std::string&>();  // a non-string is a type error
   Frame f;
   f.Sequence = n;

@@ -3,7 +3,7 @@
 namespace tmb {
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_sessionSeamsMutex;
 SessionAccount& Storage() {
   static SessionAccount account;
   return account;
@@ -11,12 +11,12 @@ SessionAccount& Storage() {
 }  // namespace
 
 SessionAccount SessionAccount::Current() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_sessionSeamsMutex);
   return Storage();
 }
 
 void SessionAccount::Set(SessionAccount account) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_sessionSeamsMutex);
   Storage() = std::move(account);
 }
 

@@ -14,18 +14,13 @@ namespace tmb {
 
 namespace {
 
-TMBGlobalUserInfo* Info() {
-  TMBGlobalBinder* b = TMBGlobalBinder::instance();
-  return b ? b->UserInfo() : nullptr;
-}
-
 TMBGameContextBinder* Context() {
   return TMBGameContextBinder::instance();
 }
 
 template <class F>
 void WithInfo(const char* what, F&& f) {
-  if (TMBGlobalUserInfo* i = Info()) {
+  if (TMBGlobalUserInfo* i = GlobalUserInfo()) {
     f(*i);
     return;
   }
@@ -50,32 +45,32 @@ void TMBStateBinding::SetAttendanceEventId(int32_t id) {
 }
 
 int32_t TMBStateBinding::DisplayLevel() const {
-  const TMBGlobalUserInfo* i = Info();
+  const TMBGlobalUserInfo* i = GlobalUserInfo();
   return i ? i->MyInfo.Level() : 0;
 }
 
 std::string TMBStateBinding::MyKakaoId() const {
-  const TMBGlobalUserInfo* i = Info();
+  const TMBGlobalUserInfo* i = GlobalUserInfo();
   return i ? i->MyInfo.KakaoId() : std::string();
 }
 
 int64_t TMBStateBinding::MyAguid() const {
-  const TMBGlobalUserInfo* i = Info();
+  const TMBGlobalUserInfo* i = GlobalUserInfo();
   return i ? i->MyInfo.AGuid() : 0;
 }
 
 bool TMBStateBinding::IsMyScene() const {
-  const TMBGlobalUserInfo* i = Info();
+  const TMBGlobalUserInfo* i = GlobalUserInfo();
   return i ? i->IsMyScene() : true;
 }
 
 int64_t TMBStateBinding::SceneAguid() const {
-  const TMBGlobalUserInfo* i = Info();
+  const TMBGlobalUserInfo* i = GlobalUserInfo();
   return i ? i->SceneInfo.AGuid() : 0;
 }
 
 std::string TMBStateBinding::SceneKakaoId() const {
-  const TMBGlobalUserInfo* i = Info();
+  const TMBGlobalUserInfo* i = GlobalUserInfo();
   return i ? i->SceneInfo.KakaoId() : std::string();
 }
 
@@ -88,17 +83,17 @@ void TMBStateBinding::ApplyBalances(const TMBBalanceRecord& b) {
 }
 
 int32_t TMBStateBinding::Birth() const {
-  const TMBGlobalUserInfo* i = Info();
+  const TMBGlobalUserInfo* i = GlobalUserInfo();
   return i ? i->MyInfo.Birth() : 0;
 }
 
 std::string TMBStateBinding::Memo() const {
-  const TMBGlobalUserInfo* i = Info();
+  const TMBGlobalUserInfo* i = GlobalUserInfo();
   return i ? i->MyInfo.Memo() : std::string();
 }
 
 int32_t TMBStateBinding::Gender() const {
-  const TMBGlobalUserInfo* i = Info();
+  const TMBGlobalUserInfo* i = GlobalUserInfo();
   return static_cast<int32_t>(i ? i->MyInfo.Gender() : TMBGenderType::Unspecified);
 }
 
@@ -218,12 +213,12 @@ bool TMBStateBinding::KnowsItem(int32_t itemId) const {
 }
 
 int32_t TMBStateBinding::Money() const {
-  const TMBGlobalUserInfo* i = Info();
+  const TMBGlobalUserInfo* i = GlobalUserInfo();
   return i ? i->MyInfo.Money() : 0;
 }
 
 int32_t TMBStateBinding::Cash() const {
-  const TMBGlobalUserInfo* i = Info();
+  const TMBGlobalUserInfo* i = GlobalUserInfo();
   return i ? i->MyInfo.Cash() : 0;
 }
 

@@ -21,7 +21,7 @@ namespace {
 using engine::SceneObject;
 using engine::Vector3;
 
-struct Host : engine::ComponentOf<Host> {};
+struct SceneUtilHost : engine::ComponentOf<SceneUtilHost> {};
 
 class SceneUtilTest : public ::testing::Test {
  protected:
@@ -123,8 +123,8 @@ TEST_F(SceneUtilTest, PlayEffectGroupActivatesAndRestartsInactiveSystemsToo) {
 }
 
 TEST_F(SceneUtilTest, MoveLocalPositionEasesOnUnscaledTime) {
-  SceneObject* host = rt.CreateObject("Host");
-  auto* h = host->AddComponent<Host>();
+  SceneObject* host = rt.CreateObject("SceneUtilHost");
+  auto* h = host->AddComponent<SceneUtilHost>();
   SceneObject* moved = rt.CreateObject("Moved");
   rt.StepFor(0.1);
 

@@ -8,10 +8,10 @@
 namespace tmb {
 namespace {
 
-class Probe : public TMBSingleton<Probe> {
+class SingletonProbe : public TMBSingleton<SingletonProbe> {
  public:
   int inits = 0;
-  Probe* seenFromInit = nullptr;
+  SingletonProbe* seenFromInit = nullptr;
 
  protected:
   void _init() override {
@@ -27,46 +27,46 @@ class Probe : public TMBSingleton<Probe> {
  public:
   static inline int deinits = 0;
   static inline int deinitsExpected = 0;
-  static inline Probe* instanceDuringDeinit = reinterpret_cast<Probe*>(1);
+  static inline SingletonProbe* instanceDuringDeinit = reinterpret_cast<SingletonProbe*>(1);
 };
 
 class Singletons : public ::testing::Test {
  protected:
-  void SetUp() override { Probe::ResetSingletonForTesting(); }
-  void TearDown() override { Probe::ResetSingletonForTesting(); }
+  void SetUp() override { SingletonProbe::ResetSingletonForTesting(); }
+  void TearDown() override { SingletonProbe::ResetSingletonForTesting(); }
   engine::Runtime runtime_;
 };
 
 TEST_F(Singletons, OneObjectOneSetUp) {
-  Probe* a = Probe::instance();
-  Probe* b = Probe::instance();
+  SingletonProbe* a = SingletonProbe::instance();
+  SingletonProbe* b = SingletonProbe::instance();
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a, b);
-  EXPECT_EQ(Probe::Create(), a);
+  EXPECT_EQ(SingletonProbe::Create(), a);
   EXPECT_EQ(a->inits, 1);
   EXPECT_EQ(a->seenFromInit, a);
-  EXPECT_EQ(runtime_.FindObjectsOfType<Probe>().size(), 1u);
-  EXPECT_EQ(a->object().name(), "Probe");
+  EXPECT_EQ(runtime_.FindObjectsOfType<SingletonProbe>().size(), 1u);
+  EXPECT_EQ(a->object().name(), "SingletonProbe");
 }
 
 TEST_F(Singletons, AdoptsAPlacedObject) {
-  Probe* placed = runtime_.CreateObject("Placed")->AddComponent<Probe>();
+  SingletonProbe* placed = runtime_.CreateObject("Placed")->AddComponent<SingletonProbe>();
   EXPECT_EQ(placed->inits, 0);  // only Create gives the set-up
-  EXPECT_EQ(Probe::instance(), placed);
+  EXPECT_EQ(SingletonProbe::instance(), placed);
   EXPECT_EQ(placed->inits, 1);
-  EXPECT_EQ(runtime_.FindObjectsOfType<Probe>().size(), 1u);
+  EXPECT_EQ(runtime_.FindObjectsOfType<SingletonProbe>().size(), 1u);
 }
 
 TEST_F(Singletons, NeverMadeAgainAfterShutDown) {
-  Probe* a = Probe::instance();
-  const int before = Probe::deinits;
+  SingletonProbe* a = SingletonProbe::instance();
+  const int before = SingletonProbe::deinits;
   runtime_.DestroyImmediate(&a->object());
-  EXPECT_EQ(Probe::deinits, before + 1);
-  EXPECT_EQ(Probe::instanceDuringDeinit, nullptr);
-  EXPECT_TRUE(Probe::IsShuttingDown());
-  EXPECT_EQ(Probe::instance(), nullptr);
-  EXPECT_EQ(Probe::Create(), nullptr);
-  EXPECT_TRUE(runtime_.FindObjectsOfType<Probe>().empty());
+  EXPECT_EQ(SingletonProbe::deinits, before + 1);
+  EXPECT_EQ(SingletonProbe::instanceDuringDeinit, nullptr);
+  EXPECT_TRUE(SingletonProbe::IsShuttingDown());
+  EXPECT_EQ(SingletonProbe::instance(), nullptr);
+  EXPECT_EQ(SingletonProbe::Create(), nullptr);
+  EXPECT_TRUE(runtime_.FindObjectsOfType<SingletonProbe>().empty());
 }
 
 TEST_F(Singletons, PluginSingletonKeepsTheFirst) {

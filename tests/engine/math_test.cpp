@@ -5,7 +5,7 @@
 namespace engine {
 namespace {
 
-void ExpectNear(Vector3 actual, Vector3 expected, float eps = 1e-5f) {
+void ExpectVectorNear(Vector3 actual, Vector3 expected, float eps = 1e-5f) {
   EXPECT_NEAR(actual.x, expected.x, eps) << actual;
   EXPECT_NEAR(actual.y, expected.y, eps) << actual;
   EXPECT_NEAR(actual.z, expected.z, eps) << actual;
@@ -52,44 +52,44 @@ TEST(MathVector, Basics) {
   EXPECT_FLOAT_EQ(Vector3(3, 4, 0).Magnitude(), 5);
   EXPECT_EQ(Vector3::zero().Normalized(), Vector3::zero());
   EXPECT_FLOAT_EQ(Vector3::Angle(Vector3::right(), Vector3::forward()), 90);
-  ExpectNear(Vector3::MoveTowards({0, 0, 0}, {10, 0, 0}, 4), {4, 0, 0});
-  ExpectNear(Vector3::Reflect({1, -1, 0}, Vector3::up()), {1, 1, 0});
-  ExpectNear(Vector3::ProjectOnPlane({1, 2, 3}, Vector3::up()), {1, 0, 3});
+  ExpectVectorNear(Vector3::MoveTowards({0, 0, 0}, {10, 0, 0}, 4), {4, 0, 0});
+  ExpectVectorNear(Vector3::Reflect({1, -1, 0}, Vector3::up()), {1, 1, 0});
+  ExpectVectorNear(Vector3::ProjectOnPlane({1, 2, 3}, Vector3::up()), {1, 0, 3});
   EXPECT_FLOAT_EQ(Vector2::Distance({0, 0}, {3, 4}), 5);
 }
 
 TEST(MathQuaternion, RotatesVectorsLeftHandedYUp) {
   // A quarter turn about up takes forward (+z) to right (+x).
-  ExpectNear(Quaternion::AngleAxis(90, Vector3::up()) * Vector3::forward(), Vector3::right());
-  ExpectNear(Quaternion::Euler(0, 90, 0) * Vector3::right(), Vector3::back());
+  ExpectVectorNear(Quaternion::AngleAxis(90, Vector3::up()) * Vector3::forward(), Vector3::right());
+  ExpectVectorNear(Quaternion::Euler(0, 90, 0) * Vector3::right(), Vector3::back());
   // Pitching down 90 degrees points forward at the ground.
-  ExpectNear(Quaternion::Euler(90, 0, 0) * Vector3::forward(), Vector3::down());
-  ExpectNear(Quaternion::Euler(0, 0, 90) * Vector3::right(), Vector3::up());
+  ExpectVectorNear(Quaternion::Euler(90, 0, 0) * Vector3::forward(), Vector3::down());
+  ExpectVectorNear(Quaternion::Euler(0, 0, 90) * Vector3::right(), Vector3::up());
   // Euler order: z first, then x, then y.
   Quaternion q = Quaternion::Euler(30, 45, 60);
   Quaternion manual = Quaternion::AngleAxis(45, Vector3::up()) * Quaternion::AngleAxis(30, Vector3::right()) *
                       Quaternion::AngleAxis(60, Vector3::forward());
   EXPECT_EQ(q, manual);
-  ExpectNear(q.EulerAngles(), {30, 45, 60}, 1e-3f);
-  ExpectNear(Quaternion::Euler(-30, 0, 0).EulerAngles(), {330, 0, 0}, 1e-3f);
+  ExpectVectorNear(q.EulerAngles(), {30, 45, 60}, 1e-3f);
+  ExpectVectorNear(Quaternion::Euler(-30, 0, 0).EulerAngles(), {330, 0, 0}, 1e-3f);
 }
 
 TEST(MathQuaternion, InverseDotSlerpLook) {
   Quaternion q = Quaternion::Euler(10, 70, -20);
   Vector3 v(1, 2, 3);
-  ExpectNear(Quaternion::Inverse(q) * (q * v), v);
+  ExpectVectorNear(Quaternion::Inverse(q) * (q * v), v);
   EXPECT_EQ(q * Quaternion::Inverse(q), Quaternion::identity());
   EXPECT_NEAR(Quaternion::Dot(q, q), 1.0f, 1e-6f);
   Quaternion half = Quaternion::Slerp(Quaternion::identity(), Quaternion::Euler(0, 90, 0), 0.5f);
   EXPECT_NEAR(Quaternion::Angle(half, Quaternion::Euler(0, 45, 0)), 0, 1e-2f);
   EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), Quaternion::Euler(0, 90, 0)), 90, 1e-3f);
   Quaternion look = Quaternion::LookRotation({1, 0, 0});
-  ExpectNear(look * Vector3::forward(), Vector3::right());
-  ExpectNear(look * Vector3::up(), Vector3::up());
-  ExpectNear(Quaternion::LookRotation({0, 1, 0}) * Vector3::forward(), Vector3::up());  // degenerate up
+  ExpectVectorNear(look * Vector3::forward(), Vector3::right());
+  ExpectVectorNear(look * Vector3::up(), Vector3::up());
+  ExpectVectorNear(Quaternion::LookRotation({0, 1, 0}) * Vector3::forward(), Vector3::up());  // degenerate up
   EXPECT_EQ(Quaternion::LookRotation(Vector3::zero()), Quaternion::identity());
-  ExpectNear(Quaternion::FromToRotation({1, 0, 0}, {0, 1, 0}) * Vector3(1, 0, 0), {0, 1, 0});
-  ExpectNear(Quaternion::FromToRotation({1, 0, 0}, {-1, 0, 0}) * Vector3(1, 0, 0), {-1, 0, 0});
+  ExpectVectorNear(Quaternion::FromToRotation({1, 0, 0}, {0, 1, 0}) * Vector3(1, 0, 0), {0, 1, 0});
+  ExpectVectorNear(Quaternion::FromToRotation({1, 0, 0}, {-1, 0, 0}) * Vector3(1, 0, 0), {-1, 0, 0});
 }
 
 TEST(MathMatrix, InverseAgainstHandValues) {
@@ -114,15 +114,15 @@ TEST(MathMatrix, InverseAgainstHandValues) {
 
 TEST(MathMatrix, TrsPointsAndVectors) {
   Matrix4x4 m = Matrix4x4::TRS({1, 2, 3}, Quaternion::Euler(0, 90, 0), {2, 2, 2});
-  ExpectNear(m.MultiplyPoint3x4({1, 0, 0}), {1, 2, 1});  // (1,2,3) + R * (2,0,0) = (1,2,3) + (0,0,-2)
-  ExpectNear(m.MultiplyVector({1, 0, 0}), {0, 0, -2});
-  ExpectNear(m.Inverse().MultiplyPoint3x4({1, 2, 1}), {1, 0, 0});
+  ExpectVectorNear(m.MultiplyPoint3x4({1, 0, 0}), {1, 2, 1});  // (1,2,3) + R * (2,0,0) = (1,2,3) + (0,0,-2)
+  ExpectVectorNear(m.MultiplyVector({1, 0, 0}), {0, 0, -2});
+  ExpectVectorNear(m.Inverse().MultiplyPoint3x4({1, 2, 1}), {1, 0, 0});
   Matrix4x4 id = m * m.Inverse();
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(id(r, c), r == c ? 1 : 0, 1e-5f);
-  ExpectNear(m.GetLossyScale(), {2, 2, 2});
+  ExpectVectorNear(m.GetLossyScale(), {2, 2, 2});
   EXPECT_EQ(m.GetRotation(), Quaternion::Euler(0, 90, 0));
-  ExpectNear(m.GetPosition(), {1, 2, 3});
+  ExpectVectorNear(m.GetPosition(), {1, 2, 3});
 }
 
 TEST(MathMatrix, Projections) {
@@ -130,10 +130,10 @@ TEST(MathMatrix, Projections) {
   EXPECT_NEAR(p.MultiplyPoint({0, 0, -1}).z, -1, 1e-5f);
   EXPECT_NEAR(p.MultiplyPoint({0, 0, -101}).z, 1, 1e-4f);
   // fov 90 -> at depth 1 the top edge is y = 1; aspect 2 -> the right edge is x = 2.
-  ExpectNear(p.MultiplyPoint({2, 1, -1}), {1, 1, -1});
+  ExpectVectorNear(p.MultiplyPoint({2, 1, -1}), {1, 1, -1});
   Matrix4x4 o = Matrix4x4::Ortho(-4, 4, -2, 2, 0, 10);
-  ExpectNear(o.MultiplyPoint({4, -2, -10}), {1, -1, 1});
-  ExpectNear(o.MultiplyPoint({0, 0, 0}), {0, 0, -1});
+  ExpectVectorNear(o.MultiplyPoint({4, -2, -10}), {1, -1, 1});
+  ExpectVectorNear(o.MultiplyPoint({0, 0, 0}), {0, 0, -1});
 }
 
 TEST(MathBounds, RayTestSlab) {
@@ -156,17 +156,17 @@ TEST(MathBounds, RayTestSlab) {
 TEST(MathBounds, EncapsulateIntersectsContains) {
   Bounds b({0, 0, 0}, {0, 0, 0});
   b.Encapsulate(Vector3(2, -1, 4));
-  ExpectNear(b.min(), {0, -1, 0});
-  ExpectNear(b.max(), {2, 0, 4});
-  ExpectNear(b.center, {1, -0.5f, 2});
+  ExpectVectorNear(b.min(), {0, -1, 0});
+  ExpectVectorNear(b.max(), {2, 0, 4});
+  ExpectVectorNear(b.center, {1, -0.5f, 2});
   b.Encapsulate(Bounds({-2, 0, 0}, {2, 2, 2}));
-  ExpectNear(b.min(), {-3, -1, -1});
+  ExpectVectorNear(b.min(), {-3, -1, -1});
   Bounds a({0, 0, 0}, {2, 2, 2});
   EXPECT_TRUE(a.Intersects(Bounds({2, 0, 0}, {2, 2, 2})));  // touching faces
   EXPECT_FALSE(a.Intersects(Bounds({2.01f, 0, 0}, {2, 2, 2})));
   EXPECT_TRUE(a.Contains({1, 1, 1}));
   EXPECT_FALSE(a.Contains({1.01f, 0, 0}));
-  ExpectNear(a.ClosestPoint({5, 0, -5}), {1, 0, -1});
+  ExpectVectorNear(a.ClosestPoint({5, 0, -5}), {1, 0, -1});
 }
 
 TEST(MathShapes, RectPlaneColor) {

@@ -15,7 +15,7 @@
 namespace tmb {
 namespace {
 
-const char* kSchema = R"({
+const char* kSessionSchema = R"({
   "M_ReqLogin": {"wire_tag": 500, "fields": [
     {"name": "kakaoid", "type": null, "protobuf_type": 9, "number": 1, "label": "optional"},
     {"name": "access_token", "type": null, "protobuf_type": 9, "number": 2, "label": "optional"},
@@ -35,8 +35,8 @@ const char* kSchema = R"({
     {"name": "msgstr", "type": null, "protobuf_type": 9, "number": 1, "label": "optional"}]}
 })";
 
-std::shared_ptr<const ZuroveRpcCodec> Codec() {
-  static auto c = ZuroveRpcCodec::FromText(kSchema);
+std::shared_ptr<const ZuroveRpcCodec> SessionCodec() {
+  static auto c = ZuroveRpcCodec::FromText(kSessionSchema);
   return c;
 }
 
@@ -86,7 +86,7 @@ struct Fixture {
   explicit Fixture(std::string resumePath = "", bool realtime = false) : resume(std::move(resumePath)) {
     ZuroveHttpsSession::Options o;
     o.url = "https://127.0.0.1:8443/api/v1/game/request";
-    o.schema = engine::Task<std::shared_ptr<const ZuroveRpcCodec>>::FromResult(Codec());
+    o.schema = engine::Task<std::shared_ptr<const ZuroveRpcCodec>>::FromResult(SessionCodec());
     o.send = server.Sender();
     o.resumeFile = resume;
     o.enableRealtime = realtime;
@@ -117,8 +117,8 @@ struct Fixture {
     ASSERT_TRUE(Until([&] { return opened == 1; }));
   }
   void SendJson(const std::string& type, const std::string& payload) {
-    auto bytes = Codec()->Encode(type, Json::parse(payload));
-    session->Send(Codec()->MessageTag(type), bytes);
+    auto bytes = SessionCodec()->Encode(type, Json::parse(payload));
+    session->Send(SessionCodec()->MessageTag(type), bytes);
   }
 };
 
@@ -131,7 +131,7 @@ TEST(HttpsSession, EndpointAndPinRules) {
   for (const char* url : refused) {
     ZuroveHttpsSession::Options o;
     o.url = url;
-    o.schema = engine::Task<std::shared_ptr<const ZuroveRpcCodec>>::FromResult(Codec());
+    o.schema = engine::Task<std::shared_ptr<const ZuroveRpcCodec>>::FromResult(SessionCodec());
     o.send = [](auto&&...) { return engine::Task<std::string>::FromResult(""); };
     EXPECT_THROW(ZuroveHttpsSession{o}, ArgumentError) << url;
   }
@@ -139,7 +139,7 @@ TEST(HttpsSession, EndpointAndPinRules) {
     ZuroveHttpsSession::Options o;
     o.url = url;
     o.certificateHash = pin;
-    o.schema = engine::Task<std::shared_ptr<const ZuroveRpcCodec>>::FromResult(Codec());
+    o.schema = engine::Task<std::shared_ptr<const ZuroveRpcCodec>>::FromResult(SessionCodec());
     o.send = [](auto&&...) { return engine::Task<std::string>::FromResult(""); };
     return std::make_unique<ZuroveHttpsSession>(o);
   };
@@ -305,7 +305,7 @@ TEST(HttpsSession, WorldReadyStartsRealtimeWithTheCursor) {
   // Swap in a recorder for the realtime channel by rebuilding the session with one.
   ZuroveHttpsSession::Options o;
   o.url = "https://127.0.0.1:8443/api/v1/game/request";
-  o.schema = engine::Task<std::shared_ptr<const ZuroveRpcCodec>>::FromResult(Codec());
+  o.schema = engine::Task<std::shared_ptr<const ZuroveRpcCodec>>::FromResult(SessionCodec());
   o.send = f.server.Sender();
   o.makeRealtime = [&](const std::string&, std::shared_ptr<const ZuroveRpcCodec>, const std::string& token,
                        const std::string&, int64_t after) {

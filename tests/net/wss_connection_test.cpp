@@ -55,7 +55,9 @@ TEST(WssFrames, TheReaderTakesAnyByteSource) {
       {"fragmented", std::string("\x01\x03hel\x00\x01l\x80\x01o", 11), "hello", nullptr, {}},
       {"ping first", std::string("\x89\x02hi\x81\x02ok", 8), "ok", nullptr, {0x8A}},
       {"masked",
-       std::string("\x81\x85\x01\x02\x03\x04abcde", 11),
+       std::string("\x81\x85\x01\x02\x03\x04"
+                   "abcde",
+                   11),
        "",
        "The server sent a masked WebSocket frame",
        {}},
@@ -260,7 +262,7 @@ TEST(WssConnection, CancelledOpeningFails) {
                engine::OperationCanceledError);
 }
 
-std::string Bytes(std::initializer_list<int> bytes) {
+std::string FrameBytes(std::initializer_list<int> bytes) {
   std::string out;
   for (int b : bytes) out.push_back(static_cast<char>(b));
   return out;
@@ -268,7 +270,7 @@ std::string Bytes(std::initializer_list<int> bytes) {
 
 // A close frame from the server, unmasked, with the given payload.
 std::string ServerClose(const std::string& payload) {
-  return Bytes({0x88, static_cast<int>(payload.size())}) + payload;
+  return FrameBytes({0x88, static_cast<int>(payload.size())}) + payload;
 }
 
 // What the client answers to each close frame a server may send: RFC 6455 section 7 (a code is
@@ -282,21 +284,21 @@ TEST(WssClosing, CloseFramesAreAnsweredAsTheProtocolAsks) {
     bool fails;           // Receive throws instead of returning the close
   } cases[] = {
       {"empty", "", "", false},
-      {"normal", Bytes({0x03, 0xE8}), Bytes({0x03, 0xE8}), false},
-      {"normal with a reason", Bytes({0x03, 0xE8}) + "bye", Bytes({0x03, 0xE8}), false},
-      {"going away", Bytes({0x03, 0xE9}), Bytes({0x03, 0xE9}), false},
-      {"application code", Bytes({0x0F, 0xA0}), Bytes({0x0F, 0xA0}), false},
-      {"one byte", Bytes({0x03}), Bytes({0x03, 0xEA}), true},
-      {"code 0", Bytes({0x00, 0x00}), Bytes({0x03, 0xEA}), true},
-      {"code 999", Bytes({0x03, 0xE7}), Bytes({0x03, 0xEA}), true},
-      {"reserved 1004", Bytes({0x03, 0xEC}), Bytes({0x03, 0xEA}), true},
-      {"no status 1005", Bytes({0x03, 0xED}), Bytes({0x03, 0xEA}), true},
-      {"abnormal 1006", Bytes({0x03, 0xEE}), Bytes({0x03, 0xEA}), true},
-      {"TLS 1015", Bytes({0x03, 0xF7}), Bytes({0x03, 0xEA}), true},
-      {"unassigned 2999", Bytes({0x0B, 0xB7}), Bytes({0x03, 0xEA}), true},
-      {"code 5000", Bytes({0x13, 0x88}), Bytes({0x03, 0xEA}), true},
-      {"reason not UTF-8", Bytes({0x03, 0xE8, 0xFF, 0xFE}), Bytes({0x03, 0xEF}), true},
-      {"reason cut mid-character", Bytes({0x03, 0xE8, 0xE4, 0xB8}), Bytes({0x03, 0xEF}), true},
+      {"normal", FrameBytes({0x03, 0xE8}), FrameBytes({0x03, 0xE8}), false},
+      {"normal with a reason", FrameBytes({0x03, 0xE8}) + "bye", FrameBytes({0x03, 0xE8}), false},
+      {"going away", FrameBytes({0x03, 0xE9}), FrameBytes({0x03, 0xE9}), false},
+      {"application code", FrameBytes({0x0F, 0xA0}), FrameBytes({0x0F, 0xA0}), false},
+      {"one byte", FrameBytes({0x03}), FrameBytes({0x03, 0xEA}), true},
+      {"code 0", FrameBytes({0x00, 0x00}), FrameBytes({0x03, 0xEA}), true},
+      {"code 999", FrameBytes({0x03, 0xE7}), FrameBytes({0x03, 0xEA}), true},
+      {"reserved 1004", FrameBytes({0x03, 0xEC}), FrameBytes({0x03, 0xEA}), true},
+      {"no status 1005", FrameBytes({0x03, 0xED}), FrameBytes({0x03, 0xEA}), true},
+      {"abnormal 1006", FrameBytes({0x03, 0xEE}), FrameBytes({0x03, 0xEA}), true},
+      {"TLS 1015", FrameBytes({0x03, 0xF7}), FrameBytes({0x03, 0xEA}), true},
+      {"unassigned 2999", FrameBytes({0x0B, 0xB7}), FrameBytes({0x03, 0xEA}), true},
+      {"code 5000", FrameBytes({0x13, 0x88}), FrameBytes({0x03, 0xEA}), true},
+      {"reason not UTF-8", FrameBytes({0x03, 0xE8, 0xFF, 0xFE}), FrameBytes({0x03, 0xEF}), true},
+      {"reason cut mid-character", FrameBytes({0x03, 0xE8, 0xE4, 0xB8}), FrameBytes({0x03, 0xEF}), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,7 +18,7 @@ using updserver::Fault;
 const std::vector<std::string> kKeys = {"Sounds/bgm/TMB_BGM1", "Sounds/bgm/TMB_BGM2", "Sounds/bgm/TMB_BGM3"};
 
 // Answers each step from its own queue; records every screen shown.
-class ScriptedView : public IUpdateView {
+class ContentScriptedView : public IUpdateView {
  public:
   void Answer(UpdateStep step, std::vector<UpdateAction> answers) {
     std::lock_guard l(m_);
@@ -78,7 +78,7 @@ class ContentFlowTest : public testing::ServedContentTest {
   void SetUp() override {
     ServedContentTest::SetUp();
     transport_ = std::make_shared<ContentTransport>(origin_, server_.CertificateSha256(), 15);
-    view_ = std::make_shared<ScriptedView>();
+    view_ = std::make_shared<ContentScriptedView>();
   }
   std::shared_ptr<FilePack> Music() { return MakePack("music", true, kKeys, "audio", transport_); }
   std::shared_ptr<FilePack> Portraits() { return MakePack("portraits", false, kKeys, "texture", transport_); }
@@ -91,7 +91,7 @@ class ContentFlowTest : public testing::ServedContentTest {
     return [this](int64_t) { return ContentConditions{connection_.load(), missing_.load()}; };
   }
   std::shared_ptr<ContentTransport> transport_;
-  std::shared_ptr<ScriptedView> view_;
+  std::shared_ptr<ContentScriptedView> view_;
   std::atomic<ContentConnection> connection_{ContentConnection::Wifi};
   std::atomic<int64_t> missing_{0};
 };
@@ -113,7 +113,7 @@ TEST_F(ContentFlowTest, RequiredPackDownloadsAndActivatesWithProgress) {
   EXPECT_FALSE(flow.Running());
 
   // Everything present now: nothing is shown, the result is Unchanged.
-  auto again = std::make_shared<ScriptedView>();
+  auto again = std::make_shared<ContentScriptedView>();
   ContentUpdateFlow second(again, Conditions(), nullptr);
   EXPECT_EQ(second.RefreshFiles(Music(), {}), ContentResult::Unchanged);
   EXPECT_TRUE(again->Steps().empty());
@@ -159,7 +159,7 @@ TEST_F(ContentFlowTest, PauseSurvivesAndResumeContinuesFromPartialFiles) {
   EXPECT_TRUE(candidate.Cache->Paused());
 
   // A new run (a restart of the game) shows the pause first, with the bytes already held.
-  auto view = std::make_shared<ScriptedView>();
+  auto view = std::make_shared<ContentScriptedView>();
   view->Answer(UpdateStep::Paused, {UpdateAction::Resume});
   ContentUpdateFlow next(view, Conditions(), nullptr);
   EXPECT_EQ(next.RefreshFiles(Music(), {}), ContentResult::Applied);
@@ -204,7 +204,7 @@ TEST_F(ContentFlowTest, RetryPromptDeclinedEndsByPackKind) {
     auto pack = c.pack == "music" ? Music() : Portraits();
     const std::string path = pack->Check({}).Cache->Release()->files->at(0)->path;
     server_.AddFault(Url(path), Fault{.status = 500, .times = 2});
-    auto view = std::make_shared<ScriptedView>();
+    auto view = std::make_shared<ContentScriptedView>();
     view->Answer(UpdateStep::Offer, {UpdateAction::Accept});
     view->Answer(UpdateStep::RetryFile, {c.answer});
     ContentUpdateFlow flow(view, Conditions(), nullptr);
@@ -222,7 +222,7 @@ TEST_F(ContentFlowTest, RangeErrorsRestartTheRoundOnceThenRestore) {
   // A 416 answer, then a wrong range in the new round: the second is handled like any failure.
   server_.AddFault(Url(path), Fault{.status = 416});
   server_.AddFault(Url(path), Fault{.content_range = "bytes 0-10/11"});
-  auto view = std::make_shared<ScriptedView>();
+  auto view = std::make_shared<ContentScriptedView>();
   auto pack = Music();
   ContentUpdateFlow flow(view, Conditions(), nullptr);
   EXPECT_EQ(flow.RefreshFiles(pack, {}), ContentResult::Unchanged);
@@ -281,7 +281,7 @@ TEST_F(ContentFlowTest, AppliedScreenOnlyAfterASecondOfTransfers) {
     options->AvailableBytes = [](UpdateTarget) { return std::optional<int64_t>(int64_t{1} << 40); };
     std::vector<UpdateStep> notified;
     options->OnStatus = [&](const ScreenPtr& s) { notified.push_back(s->Step); };
-    auto view = std::make_shared<ScriptedView>();
+    auto view = std::make_shared<ContentScriptedView>();
     view->Answer(UpdateStep::Offer, {UpdateAction::Accept});
     ContentUpdateFlow flow(view, nullptr, options);
     EXPECT_EQ(flow.RefreshFiles(Portraits(), {}), ContentResult::Applied);
@@ -311,7 +311,7 @@ TEST_F(ContentFlowTest, PostponementsAreNotifiedOnce) {
     options->AvailableBytes = [](UpdateTarget) { return std::optional<int64_t>(int64_t{1} << 40); };
     int deferred = 0;
     options->OnStatus = [&](const ScreenPtr& s) { deferred += s->Step == UpdateStep::Deferred; };
-    auto view = std::make_shared<ScriptedView>();
+    auto view = std::make_shared<ContentScriptedView>();
     view->Answer(c.where, {c.answer});
     ContentUpdateFlow flow(view, nullptr, options);
     auto pack = c.pack == "music" ? Music() : Portraits();

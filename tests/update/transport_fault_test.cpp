@@ -8,16 +8,17 @@ namespace {
 
 using updserver::Fault;
 
-const std::vector<std::string> kKeys = {"Sounds/bgm/TMB_BGM1", "Sounds/bgm/TMB_BGM2", "Sounds/bgm/TMB_BGM3"};
+const std::vector<std::string> kFaultKeys = {"Sounds/bgm/TMB_BGM1", "Sounds/bgm/TMB_BGM2",
+                                             "Sounds/bgm/TMB_BGM3"};
 
 class TransportFaultTest : public testing::ServedContentTest {
  protected:
   void SetUp() override {
     ServedContentTest::SetUp();
     transport_ = std::make_shared<ContentTransport>(origin_, server_.CertificateSha256(), 15);
-    release_ = testing::MakeRelease("music", true, kKeys, "audio", 3, "f");
+    release_ = testing::MakeRelease("music", true, kFaultKeys, "audio", 3, "f");
     Publish(release_);
-    pack_ = MakePack("music", true, kKeys, "audio", transport_);
+    pack_ = MakePack("music", true, kFaultKeys, "audio", transport_);
   }
   std::shared_ptr<ContentTransport> transport_;
   testing::TestRelease release_;

@@ -27,7 +27,7 @@
 namespace tmb {
 namespace {
 
-struct Counter : TMBSubscriber {
+struct CatsCounter : TMBSubscriber {
   int n = 0;
   void On() { ++n; }
 };
@@ -55,10 +55,10 @@ class CatsTest : public testing::WorldTest {
     container_ = TMBGameContextBinder::instance()->catContainer();
     ASSERT_NE(container_, nullptr);
     ended_.n = 0;
-    router_->evt_CatListLoadingEnded.Register({&ended_, &Counter::On});
+    router_->evt_CatListLoadingEnded.Register({&ended_, &CatsCounter::On});
   }
   void TearDown() override {
-    router_->evt_CatListLoadingEnded.UnRegister({&ended_, &Counter::On});
+    router_->evt_CatListLoadingEnded.UnRegister({&ended_, &CatsCounter::On});
     TMBClock::Reset();
     StateWorldLinks() = {};
     WorldTest::TearDown();
@@ -113,7 +113,7 @@ class CatsTest : public testing::WorldTest {
 
   TMBControllerCat* cats_ = nullptr;
   TMBGlobalCatContainer* container_ = nullptr;
-  Counter ended_;
+  CatsCounter ended_;
   double now_ = 0;
 };
 

@@ -11,7 +11,7 @@
 namespace tmb {
 namespace {
 
-struct Counter : TMBSubscriber {
+struct BuildCounter : TMBSubscriber {
   int n = 0;
   void On() { ++n; }
 };
@@ -28,8 +28,8 @@ size_t FurnitureRecordCount() {
 class HouseBuildTest : public testing::WorldTest {};
 
 TEST_F(HouseBuildTest, ListRepliesBuildTheHouseAndRepairOnce) {
-  Counter ended;
-  router_->evt_TreeLoadingEnded.Register({&ended, &Counter::On});
+  BuildCounter ended;
+  router_->evt_TreeLoadingEnded.Register({&ended, &BuildCounter::On});
   DeliverTreeList(6000001);
   DeliverFurnitureAndItems();
   TMBGlobalFurnitureContainer& furniture = *house::Furnitures();
@@ -79,12 +79,12 @@ TEST_F(HouseBuildTest, ListRepliesBuildTheHouseAndRepairOnce) {
   DeliverDecorationPush();
   EXPECT_EQ(FurnitureRecordCount(), 5u);
   EXPECT_EQ(furniture.GetFurnitureProperty(9, FURNITURE_TYPE_DECORATION)->map.Value(), 106);
-  router_->evt_TreeLoadingEnded.UnRegister({&ended, &Counter::On});
+  router_->evt_TreeLoadingEnded.UnRegister({&ended, &BuildCounter::On});
 }
 
 TEST_F(HouseBuildTest, AnEmptyHouseOnAnUnknownSkinStillEnds) {
-  Counter ended;
-  router_->evt_TreeLoadingEnded.Register({&ended, &Counter::On});
+  BuildCounter ended;
+  router_->evt_TreeLoadingEnded.Register({&ended, &BuildCounter::On});
   DeliverTreeList(6999999);
   DeliverOneOddRoom();
   EXPECT_EQ(ended.n, 1);
@@ -94,7 +94,7 @@ TEST_F(HouseBuildTest, AnEmptyHouseOnAnUnknownSkinStillEnds) {
   EXPECT_EQ(tree->GetRoom(1)->roof, nullptr);  // no roof part, the rest stands
   EXPECT_NE(tree->GetRoom(1)->floor, nullptr);
   EXPECT_TRUE(sent_.empty() || std::count(sent_.begin(), sent_.end(), UpdateFurnitureId()) == 0);
-  router_->evt_TreeLoadingEnded.UnRegister({&ended, &Counter::On});
+  router_->evt_TreeLoadingEnded.UnRegister({&ended, &BuildCounter::On});
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct Slot {
   const TMBProductMetaData* product = nullptr;
   int rewardStatus = 0;
 };
-struct Farm {
+struct FarmCase {
   std::vector<std::shared_ptr<Slot>> slots;
 };
 
@@ -55,7 +55,7 @@ class HouseChecksTest : public testing::WorldTest {
 
 TEST_F(HouseChecksTest, QueuedProductsAreCountedAgainstMoneyAndIngredients) {
   const TMBProductMetaData hundred = Product(COST_TYPE_GAMEMONEY, 100, 2000001, 2000001);
-  Farm farm;
+  FarmCase farm;
   farm.slots = {std::make_shared<Slot>(Slot{&hundred, 0}), std::make_shared<Slot>(Slot{&hundred, 0}),
                 std::make_shared<Slot>(Slot{&hundred, 1}), std::make_shared<Slot>(Slot{&hundred, 2}),
                 std::make_shared<Slot>(Slot{nullptr, 0})};
@@ -73,7 +73,7 @@ TEST_F(HouseChecksTest, QueuedProductsAreCountedAgainstMoneyAndIngredients) {
   Own(501, 2000001, 5);
   EXPECT_TRUE(house::HasEnoughIngredient(farm, hundred, 2000001));
   EXPECT_TRUE(house::HasEnoughIngredient(farm, hundred, 0));
-  std::vector<const Farm*> farms{&farm, nullptr};
+  std::vector<const FarmCase*> farms{&farm, nullptr};
   EXPECT_EQ(house::PreAssignedInSlotCount(farms, 2000001), 4);
   EXPECT_EQ(house::PreAssignedInSlotCount(farms, 0), 0);
 

@@ -29,7 +29,7 @@ struct TouchLog : TMBSubscriber {
   std::vector<std::pair<engine::SceneObject*, TouchPhase>> got;
   void On(engine::SceneObject* o, TouchPhase p) { got.push_back({o, p}); }
 };
-struct Counter : TMBSubscriber {
+struct InputCounter : TMBSubscriber {
   int n = 0;
   void On() { ++n; }
 };
@@ -81,15 +81,15 @@ class InputTest : public testing::WorldTest {
     input_ = inputObj->AddComponent<TMBControllerInput>();
     input_->uiCamera = uiCamera_;
     router_->evt_GameObjectTouched.Register({&log_, &TouchLog::On});
-    router_->evt_CameraZoomStarted.Register({&zooms_, &Counter::On});
-    router_->evt_CameraDragFinished.Register({&dragEnds_, &Counter::On});
+    router_->evt_CameraZoomStarted.Register({&zooms_, &InputCounter::On});
+    router_->evt_CameraDragFinished.Register({&dragEnds_, &InputCounter::On});
     Frame();
     log_.got.clear();
   }
   void TearDown() override {
     router_->evt_GameObjectTouched.UnRegister({&log_, &TouchLog::On});
-    router_->evt_CameraZoomStarted.UnRegister({&zooms_, &Counter::On});
-    router_->evt_CameraDragFinished.UnRegister({&dragEnds_, &Counter::On});
+    router_->evt_CameraZoomStarted.UnRegister({&zooms_, &InputCounter::On});
+    router_->evt_CameraDragFinished.UnRegister({&dragEnds_, &InputCounter::On});
     TMBControllerInput::seams() = {};
     engine::Input::Reset();
     WorldTest::TearDown();
@@ -117,7 +117,7 @@ class InputTest : public testing::WorldTest {
   engine::Camera* uiCamera_ = nullptr;
   TMBControllerInput* input_ = nullptr;
   TouchLog log_;
-  Counter zooms_, dragEnds_;
+  InputCounter zooms_, dragEnds_;
 };
 
 TEST_F(InputTest, RoutingTable) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/event_router.h"
@@ -198,4 +199,35 @@ TEST_F(RoomThemeTest, ThemeChangedOnlyForOwnedThemes) {
 }
 
 }  // namespace
+// A selected room part pulses like a selected piece of furniture: its material's time factor moves
+// from frame to frame until the selection ends.
+TEST_F(RoomThemeTest, ASelectedPartPulsesUntilTheSelectionEnds) {
+  TMBTreeRoom* room = tree_->GetRoom(1);
+  ASSERT_NE(room, nullptr);
+  engine::SceneObject* wall = room->GetThemePartGameObject(ROOMTheme_PARTTYPE_WALL);
+  ASSERT_NE(wall, nullptr);
+  auto* renderer = wall->GetComponent<engine::MeshRenderer>();
+  if (!renderer) renderer = wall->AddComponent<engine::MeshRenderer>();
+  auto material = std::make_shared<engine::Material>(engine::Shader::Find(room->unlitTextureShader));
+  renderer->set_shared_materials({material});
+
+  room->ApplySelectedEffect(ROOMTheme_PARTTYPE_WALL);
+  const auto& live = renderer->materials();
+  ASSERT_FALSE(live.empty());
+  EXPECT_EQ(live[0]->shader()->shader_name(), room->selectedShader);
+  std::vector<float> seen;
+  for (int i = 0; i < 4; ++i) {
+    rt_->StepFor(0.1);
+    seen.push_back(live[0]->GetFloat("_TimeFactor"));
+  }
+  EXPECT_NE(seen.front(), seen.back()) << "the pulse does not move";
+  EXPECT_GT(*std::max_element(seen.begin(), seen.end()), 0.f);
+
+  room->RemoveSelectedEffect(ROOMTheme_PARTTYPE_WALL);
+  EXPECT_EQ(renderer->materials()[0]->shader()->shader_name(), room->unlitTextureShader);
+  const float after = renderer->materials()[0]->GetFloat("_TimeFactor");
+  rt_->StepFor(0.3);
+  EXPECT_EQ(renderer->materials()[0]->GetFloat("_TimeFactor"), after) << "the pulse outlives the selection";
+}
+
 }  // namespace tmb

@@ -21,7 +21,7 @@ namespace testing {
 
 namespace {
 
-struct Counter : TMBSubscriber {
+struct StateHouseCounter : TMBSubscriber {
   int n = 0;
   void On() { ++n; }
 };
@@ -155,8 +155,8 @@ TEST_F(StateHouseTest, ASecondRoomListRefreshesTheRoomsHeld) {
 }
 
 TEST_F(StateHouseTest, RoomListBuildsTheHouseOnce) {
-  Counter ended;
-  router_->evt_TreeLoadingEnded.Register({&ended, &Counter::On});
+  StateHouseCounter ended;
+  router_->evt_TreeLoadingEnded.Register({&ended, &StateHouseCounter::On});
   state_.AddTree({501, 6000001});
   Add(601, 3000001, 101, FURNITURE_TYPE_APPLIANCE);
   state_.AddRoom({801, 1, 0, 0, 0});
@@ -192,8 +192,8 @@ TEST_F(StateHouseFrontTest, HouseListsBuildTheHouseOnce) {
   TMBNetwork front(nullptr);
   ASSERT_NE(dynamic_cast<TMBHouseState*>(front.state.get()), nullptr);
   ASSERT_TRUE(front.hooks.creatingTree);
-  Counter ended;
-  router_->evt_TreeLoadingEnded.Register({&ended, &Counter::On});
+  StateHouseCounter ended;
+  router_->evt_TreeLoadingEnded.Register({&ended, &StateHouseCounter::On});
 
   front.OnDispatch(M_RpyGetTreelist::CreateBuilder()
                        .SetResult(GlobalResult::RESULT_GET_START)
@@ -225,7 +225,7 @@ TEST_F(StateHouseFrontTest, HouseListsBuildTheHouseOnce) {
   TMBTree* tree = house::CurrentTree();
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(tree->roomCount(), 3);  // two rooms and the locked next one
-  router_->evt_TreeLoadingEnded.UnRegister({&ended, &Counter::On});
+  router_->evt_TreeLoadingEnded.UnRegister({&ended, &StateHouseCounter::On});
 }
 
 }  // namespace

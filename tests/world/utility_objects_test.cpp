@@ -19,7 +19,7 @@ namespace {
 
 using engine::Vector3;
 
-struct Counter : TMBSubscriber {
+struct UtilityCounter : TMBSubscriber {
   int n = 0;
   void On() { ++n; }
 };
@@ -168,8 +168,8 @@ TEST_F(UtilityTest, StaticBuildingsBySlot) {
 }
 
 TEST_F(UtilityTest, TappingTheSkyFiresTheEvent) {
-  Counter sky;
-  router_->evt_SkyTouched.Register({&sky, &Counter::On});
+  UtilityCounter sky;
+  router_->evt_SkyTouched.Register({&sky, &UtilityCounter::On});
   engine::SceneObject* o = rt_->CreateObject("Sky");
   o->AddComponent<engine::BoxCollider>();
   o->AddComponent<TMBTouch>();
@@ -182,7 +182,7 @@ TEST_F(UtilityTest, TappingTheSkyFiresTheEvent) {
   router_->evt_GameObjectTouched.Fire(nullptr, engine::TouchPhase::kBegan);
   router_->evt_GameObjectTouched.Fire(o, engine::TouchPhase::kEnded);
   EXPECT_EQ(sky.n, 1);
-  router_->evt_SkyTouched.UnRegister({&sky, &Counter::On});
+  router_->evt_SkyTouched.UnRegister({&sky, &UtilityCounter::On});
 }
 
 TEST_F(UtilityTest, CloudsWrapAtTheEdge) {
@@ -379,8 +379,8 @@ TEST_F(UtilityTest, TheSkyTemplateTapsAndDrifts) {
   ASSERT_NE(sky->GetComponent<TMBSky>(), nullptr);
   engine::SceneObject* cloud = sky->FindDescendant("Cloud_4");
   ASSERT_NE(cloud, nullptr);
-  Counter taps;
-  router_->evt_SkyTouched.Register({&taps, &Counter::On});
+  UtilityCounter taps;
+  router_->evt_SkyTouched.Register({&taps, &UtilityCounter::On});
   Frame(0.1);
   router_->evt_GameObjectTouched.Fire(sky, engine::TouchPhase::kBegan);
   router_->evt_GameObjectTouched.Fire(sky, engine::TouchPhase::kEnded);
@@ -388,7 +388,7 @@ TEST_F(UtilityTest, TheSkyTemplateTapsAndDrifts) {
   const float x = cloud->transform().local_position().x;
   Frame(0.2);
   EXPECT_NEAR(cloud->transform().local_position().x, x + 0.7f * 0.2f, 1e-4);
-  router_->evt_SkyTouched.UnRegister({&taps, &Counter::On});
+  router_->evt_SkyTouched.UnRegister({&taps, &UtilityCounter::On});
 }
 
 TEST_F(UtilityTest, TemplateFieldsOutsideTheirRangeAreRefused) {

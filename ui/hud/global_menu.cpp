@@ -21,11 +21,6 @@ namespace tmb {
 
 namespace {
 
-TMBGlobalEventRouter* Router() {
-  TMBGlobalBinder* b = TMBGlobalBinder::instance();
-  return b ? b->router() : nullptr;
-}
-
 bool IsMyScene() {
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
   TMBGlobalUserInfo* u = b ? b->UserInfo() : nullptr;
@@ -59,7 +54,7 @@ TMBUIGlobalMenuButton* TMBUIGlobalMenuButton::Get(Types type) {
 }
 
 void TMBUIGlobalMenuButton::Click() {
-  TMBGlobalEventRouter* r = Router();
+  TMBGlobalEventRouter* r = GlobalRouter();
   if (!r) return;
   r->evt_SkyTouched.Fire();
   r->evt_GlobalMenuButtonClick.Fire(type);
@@ -69,7 +64,7 @@ void TMBUIGlobalMenuButton::Click() {
 
 void TMBUIGlobalMenu::Awake() {
   for (auto& item : items) fades_.push_back(GroupOf(item.get()));
-  router_ = Router();
+  router_ = GlobalRouter();
   if (!router_) return;
   router_->evt_CollapseAllGlobalMenu.Register({this, &TMBUIGlobalMenu::Evt_CollapseAll});
   router_->evt_GlobalMenuButtonClick.Register({this, &TMBUIGlobalMenu::Evt_ButtonClick});
@@ -173,7 +168,7 @@ engine::Routine TMBUIGlobalMenu::Animate(bool unfolding) {
 // ---- layout switch ----
 
 void TMBUIGlobalSwitcher::Awake() {
-  router_ = Router();
+  router_ = GlobalRouter();
   if (router_) router_->evt_SceneLoadingEnded.Register({this, &TMBUIGlobalSwitcher::Switch});
 }
 
@@ -192,7 +187,7 @@ void TMBUIGlobalSwitcher::Switch() {
 
 void TMBUIGlobalUIDisappear::Awake() {
   group_ = GroupOf(object_ptr());
-  router_ = Router();
+  router_ = GlobalRouter();
   if (!router_) return;
   router_->evt_OverviewEnter.Register({this, &TMBUIGlobalUIDisappear::Disappear});
   router_->evt_IdleEnter.Register({this, &TMBUIGlobalUIDisappear::Disappear});
@@ -253,7 +248,7 @@ std::string& TMBControllerUIOption::ForumAddress() {
 }
 
 void TMBControllerUIOption::Awake() {
-  _router = Router();
+  _router = GlobalRouter();
   if (_router)
     _router->evt_GlobalMenuButtonClick.Register({this, &TMBControllerUIOption::Evt_GlobalMenuButtonClick});
 }
@@ -285,7 +280,7 @@ void TMBControllerUIOption::OnClickOption() {
 // ---- badges ----
 
 void TMBControllerUINewBadge::Awake() {
-  _router = Router();
+  _router = GlobalRouter();
   if (!_router) return;
   _router->evt_SceneLoadingEnded.Register({this, &TMBControllerUINewBadge::CheckNewBadges});
   _router->evt_UnreadMailCountUpdated.Register({this, &TMBControllerUINewBadge::CheckNewBadges});

@@ -55,8 +55,6 @@ bool Ask(const std::function<bool()>& f) {
 }
 
 using hud::DeploymentMode;
-using hud::IsMyScene;
-using hud::UserInfo;
 
 void SetShown(engine::SceneObject* o, bool shown) {
   if (o) o->SetActive(shown);
@@ -123,7 +121,7 @@ void TMBUINewGlobalPanel::Start() {
        {&applicanePanel, &catPanel, &decorationPanel, &desirePanel, &farmPanel, &deploymentPanel,
         &deployPanel, &deployPurchasePanel, &seedPanel, &bistroPanel, &themeDeploymentPanel, &manekiPanel})
     SetShown(*menu, false);
-  if (IsMyScene()) ShowExpPanel(false);
+  if (hud::IsMyScene()) ShowExpPanel(false);
 }
 
 // ---- menus ----
@@ -258,7 +256,7 @@ void TMBUINewGlobalPanel::SetLevel(int32_t v) {
   const std::string text = TMBGlobalUtil::MakeDividedCount(v);
   Text(levelDigits, text);
   Text(levelDigits2, text);
-  if (v != _displayLevel && IsMyScene()) {
+  if (v != _displayLevel && hud::IsMyScene()) {
     PlayCount(levelDigits.get());
     PlayCount(levelDigits2.get());
   }
@@ -266,7 +264,7 @@ void TMBUINewGlobalPanel::SetLevel(int32_t v) {
 }
 
 void TMBUINewGlobalPanel::SetExp(int32_t e) {
-  TMBGlobalUserInfo* u = UserInfo();
+  TMBGlobalUserInfo* u = hud::UserInfo();
   const int32_t level = u ? u->MyInfo.Level() : 0;
   const TMBGlobalLevelTableMetaData& table = TMBMetaDataBinder::instance().levelTableMetaData();
   float fill = 1;
@@ -283,7 +281,7 @@ void TMBUINewGlobalPanel::SetExp(int32_t e) {
 }
 
 void TMBUINewGlobalPanel::SetEcoPoint(int32_t v) {
-  TMBGlobalUserInfo* u = UserInfo();
+  TMBGlobalUserInfo* u = hud::UserInfo();
   // What is shown is the shown house's eco point; the argument only says whether it changed.
   const int32_t shown = u ? u->SceneInfo.EcoPoint() : v;
   const bool changed = v != _displayEcoPoint;
@@ -314,7 +312,7 @@ void TMBUINewGlobalPanel::SetGender(TMBGenderType gender) {
     default:
       break;
   }
-  if (name) genderSprite->SetSpriteName(std::string(name) + (IsMyScene() ? "" : "2"));
+  if (name) genderSprite->SetSpriteName(std::string(name) + (hud::IsMyScene() ? "" : "2"));
   genderSprite->UseNativeSize();
 }
 
@@ -331,7 +329,7 @@ void TMBUINewGlobalPanel::SetBirthday(int32_t birth) {
 void TMBUINewGlobalPanel::SetMemo(const std::string& memo) {
   if (!memoLabel) return;
   const bool blank = memo.find_first_not_of(" \t\r\n") == std::string::npos;
-  memoLabel->SetText(!IsMyScene() && blank ? TMBLocalization::Get("@ProfileMemoEmpty") : memo);
+  memoLabel->SetText(!hud::IsMyScene() && blank ? TMBLocalization::Get("@ProfileMemoEmpty") : memo);
 }
 
 std::string TMBUINewGlobalPanel::DisplayNickName(const std::string& name) {
@@ -349,11 +347,12 @@ std::string TMBUINewGlobalPanel::DisplayNickName(const std::string& name) {
 }
 
 void TMBUINewGlobalPanel::SetUserID(const std::string&) {
-  TMBGlobalUserInfo* u = UserInfo();
+  TMBGlobalUserInfo* u = hud::UserInfo();
   if (!u || !IdLabel) return;
   IdLabel->SetText(DisplayNickName(
-      IsMyScene() ? u->MyInfo.NickName()
-                  : (u->SceneInfo.KakaoName().empty() ? u->SceneInfo.KakaoId() : u->SceneInfo.KakaoName())));
+      hud::IsMyScene()
+          ? u->MyInfo.NickName()
+          : (u->SceneInfo.KakaoName().empty() ? u->SceneInfo.KakaoId() : u->SceneInfo.KakaoName())));
 }
 
 void TMBUINewGlobalPanel::EnterDeployMode() {

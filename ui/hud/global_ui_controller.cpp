@@ -27,11 +27,9 @@ namespace tmb {
 
 namespace {
 
-using C = TMBControllerUIGlobalUI;
+using GlobalUiC = TMBControllerUIGlobalUI;
 
 using hud::DeploymentMode;
-using hud::IsMyScene;
-using hud::UserInfo;
 
 engine::Component* FindByType(engine::SceneObject& o, std::string_view type) {
   for (const auto& c : o.components())
@@ -48,83 +46,83 @@ bool AskTutorial(const std::function<bool()>& f) {
 }
 
 bool RestrictsHud() {
-  return AskTutorial(C::seams().shouldRestrictHud);
+  return AskTutorial(GlobalUiC::seams().shouldRestrictHud);
 }
 
 const TMBSeamRegistration kGlobalUISeams[] = {
-    {"TMBControllerUIGlobalUI.tutorialExists", TMBSeamIsSet(&C::seams, &C::Seams::tutorialExists),
+    {"TMBControllerUIGlobalUI.tutorialExists", TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::tutorialExists),
      "the tutorial comes with the quest issue"},
-    {"TMBControllerUIGlobalUI.shouldRestrictHud", TMBSeamIsSet(&C::seams, &C::Seams::shouldRestrictHud),
+    {"TMBControllerUIGlobalUI.shouldRestrictHud", TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::shouldRestrictHud),
      "the tutorial comes with the quest issue"},
     {"TMBControllerUIGlobalUI.isInteriorShopIntroDialogue",
-     TMBSeamIsSet(&C::seams, &C::Seams::isInteriorShopIntroDialogue),
+     TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::isInteriorShopIntroDialogue),
      "the tutorial comes with the quest issue"},
     {"TMBControllerUIGlobalUI.isCatFurnitureDialogueStep",
-     TMBSeamIsSet(&C::seams, &C::Seams::isCatFurnitureDialogueStep),
+     TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::isCatFurnitureDialogueStep),
      "the tutorial comes with the quest issue"},
     {"TMBControllerUIGlobalUI.isRecruitmentPostSaveDialogue",
-     TMBSeamIsSet(&C::seams, &C::Seams::isRecruitmentPostSaveDialogue),
+     TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::isRecruitmentPostSaveDialogue),
      "the tutorial comes with the quest issue"},
 };
 
 }  // namespace
 
-C::Seams& C::seams() {
+GlobalUiC::Seams& GlobalUiC::seams() {
   static Seams s;
   return s;
 }
 
-C::TMBControllerUIGlobalUI() {
-  AnswerMessage("ToggleExpPanel", &C::ToggleExpPanel);
+GlobalUiC::TMBControllerUIGlobalUI() {
+  AnswerMessage("ToggleExpPanel", &GlobalUiC::ToggleExpPanel);
 }
 
 template <class F>
-void C::EachHandler(F&& f) {
+void GlobalUiC::EachHandler(F&& f) {
   TMBGlobalEventRouter& r = *_router;
-  f(r.evt_GameInfoLevelChanged, &C::Evt_LevelChanged);
-  f(r.evt_GameInfoCashChanged, &C::Evt_CashChanged);
-  f(r.evt_GameInfoMoneyChanged, &C::Evt_MoneyChanged);
-  f(r.evt_GameInfoBirthdayChanged, &C::Evt_BirthdayChanged);
-  f(r.evt_GameInfoMemoChanged, &C::Evt_MemoChanged);
-  f(r.evt_GameInfoGenderTypeChanged, &C::Evt_GenderChanged);
-  f(r.evt_GameInfoExpChanged, &C::Evt_ExpChanged);
-  f(r.evt_EcoPointChanged, &C::Evt_EcoPointChanged);
-  f(r.evt_CatTouched, &C::Evt_CatTouched);
-  f(r.evt_FurnitureTouched, &C::Evt_FurnitureTouched);
-  f(r.evt_SkyTouched, &C::Evt_SkyTouched);
-  f(r.evt_SeedTouched, &C::Evt_SeedTouched);
-  f(r.evt_DeploymentStart, &C::Evt_DeploymentStart);
-  f(r.evt_DeploymentTargetChanged, &C::Evt_DeploymentTargetChanged);
-  f(r.evt_DeploymentCancel, &C::Evt_DeploymentCancel);
-  f(r.evt_DeploymentDone, &C::Evt_DeploymentDone);
-  f(r.evt_FurnitureDragged, &C::Evt_FurnitureDragged);
-  f(r.evt_FurnitureMoved, &C::Evt_FurnitureMoved);
-  f(r.evt_SeedOpened, &C::Evt_SeedOpened);
-  f(r.evt_InventoryStoreFurnitureCompleted, &C::Evt_InventoryStoreFurnitureCompleted);
-  f(r.evt_PurchaseDeploymentStarted, &C::Evt_PurchaseDeploymentStarted);
-  f(r.evt_PurchaseDeploymentEnded, &C::Evt_PurchaseDeploymentEnded);
-  f(r.evt_ThemeEditStarted, &C::Evt_ThemeEditStarted);
-  f(r.evt_ThemeEditEnded, &C::Evt_ThemeEditEnded);
-  f(r.evt_ThemeSelected, &C::Evt_ThemeSelected);
-  f(r.evt_WantToHideCurrentUI, &C::Evt_CloseMenu);
-  f(r.evt_GlobalMenuButtonClick, &C::Evt_GlobalMenuButtonClick);
-  f(r.evt_CatOrderStarted, &C::Evt_CatOrderStarted);
-  f(r.evt_GlobalDialogActivated, &C::Evt_GlobalDialogActivated);
-  f(r.evt_GlobalDialogDeactivated, &C::Evt_GlobalDialogDeactivated);
-  f(r.evt_ProductShortCutTouched, &C::Evt_ProductShortCutTouched);
-  f(r.evt_FarmRewarded, &C::Evt_FarmRewarded);
-  f(r.evt_SceneLoadingAnimationFinished, &C::Evt_SceneLoadingAnimationFinished);
-  f(r.evt_MyProfileUpdated, &C::Evt_MyProfileUpdated);
-  f(r.evt_TutorialStarted, &C::Evt_TutorialStarted);
-  f(r.evt_HeartCntChanged, &C::Evt_HeartCntChanged);
-  f(r.evt_MaxHeartCntChanged, &C::Evt_MaxHeartCntChanged);
-  f(r.evt_HeartRemainTimeChanged, &C::Evt_HeartRemainTimeChanged);
-  f(r.evt_HelpVisitCountChanged, &C::Evt_HelpVisitCountChanged);
-  f(r.evt_HelpCountChanged, &C::Evt_HelpCountChanged);
-  f(r.evt_AllWindowsClose, &C::Evt_AllWindowsClose);
+  f(r.evt_GameInfoLevelChanged, &GlobalUiC::Evt_LevelChanged);
+  f(r.evt_GameInfoCashChanged, &GlobalUiC::Evt_CashChanged);
+  f(r.evt_GameInfoMoneyChanged, &GlobalUiC::Evt_MoneyChanged);
+  f(r.evt_GameInfoBirthdayChanged, &GlobalUiC::Evt_BirthdayChanged);
+  f(r.evt_GameInfoMemoChanged, &GlobalUiC::Evt_MemoChanged);
+  f(r.evt_GameInfoGenderTypeChanged, &GlobalUiC::Evt_GenderChanged);
+  f(r.evt_GameInfoExpChanged, &GlobalUiC::Evt_ExpChanged);
+  f(r.evt_EcoPointChanged, &GlobalUiC::Evt_EcoPointChanged);
+  f(r.evt_CatTouched, &GlobalUiC::Evt_CatTouched);
+  f(r.evt_FurnitureTouched, &GlobalUiC::Evt_FurnitureTouched);
+  f(r.evt_SkyTouched, &GlobalUiC::Evt_SkyTouched);
+  f(r.evt_SeedTouched, &GlobalUiC::Evt_SeedTouched);
+  f(r.evt_DeploymentStart, &GlobalUiC::Evt_DeploymentStart);
+  f(r.evt_DeploymentTargetChanged, &GlobalUiC::Evt_DeploymentTargetChanged);
+  f(r.evt_DeploymentCancel, &GlobalUiC::Evt_DeploymentCancel);
+  f(r.evt_DeploymentDone, &GlobalUiC::Evt_DeploymentDone);
+  f(r.evt_FurnitureDragged, &GlobalUiC::Evt_FurnitureDragged);
+  f(r.evt_FurnitureMoved, &GlobalUiC::Evt_FurnitureMoved);
+  f(r.evt_SeedOpened, &GlobalUiC::Evt_SeedOpened);
+  f(r.evt_InventoryStoreFurnitureCompleted, &GlobalUiC::Evt_InventoryStoreFurnitureCompleted);
+  f(r.evt_PurchaseDeploymentStarted, &GlobalUiC::Evt_PurchaseDeploymentStarted);
+  f(r.evt_PurchaseDeploymentEnded, &GlobalUiC::Evt_PurchaseDeploymentEnded);
+  f(r.evt_ThemeEditStarted, &GlobalUiC::Evt_ThemeEditStarted);
+  f(r.evt_ThemeEditEnded, &GlobalUiC::Evt_ThemeEditEnded);
+  f(r.evt_ThemeSelected, &GlobalUiC::Evt_ThemeSelected);
+  f(r.evt_WantToHideCurrentUI, &GlobalUiC::Evt_CloseMenu);
+  f(r.evt_GlobalMenuButtonClick, &GlobalUiC::Evt_GlobalMenuButtonClick);
+  f(r.evt_CatOrderStarted, &GlobalUiC::Evt_CatOrderStarted);
+  f(r.evt_GlobalDialogActivated, &GlobalUiC::Evt_GlobalDialogActivated);
+  f(r.evt_GlobalDialogDeactivated, &GlobalUiC::Evt_GlobalDialogDeactivated);
+  f(r.evt_ProductShortCutTouched, &GlobalUiC::Evt_ProductShortCutTouched);
+  f(r.evt_FarmRewarded, &GlobalUiC::Evt_FarmRewarded);
+  f(r.evt_SceneLoadingAnimationFinished, &GlobalUiC::Evt_SceneLoadingAnimationFinished);
+  f(r.evt_MyProfileUpdated, &GlobalUiC::Evt_MyProfileUpdated);
+  f(r.evt_TutorialStarted, &GlobalUiC::Evt_TutorialStarted);
+  f(r.evt_HeartCntChanged, &GlobalUiC::Evt_HeartCntChanged);
+  f(r.evt_MaxHeartCntChanged, &GlobalUiC::Evt_MaxHeartCntChanged);
+  f(r.evt_HeartRemainTimeChanged, &GlobalUiC::Evt_HeartRemainTimeChanged);
+  f(r.evt_HelpVisitCountChanged, &GlobalUiC::Evt_HelpVisitCountChanged);
+  f(r.evt_HelpCountChanged, &GlobalUiC::Evt_HelpCountChanged);
+  f(r.evt_AllWindowsClose, &GlobalUiC::Evt_AllWindowsClose);
 }
 
-void C::Awake() {
+void GlobalUiC::Awake() {
   engine::SceneObject& o = object();
   applianceController = FindByType(o, "TMBControllerUIApplianceMenu");
   deploymentController = FindByType(o, "TMBControllerUIDeploymentMenu");
@@ -141,7 +139,7 @@ void C::Awake() {
   });
 }
 
-void C::OnDestroy() {
+void GlobalUiC::OnDestroy() {
   if (!_router || !TMBGlobalBinder::Existing()) return;
   EachHandler([this](auto& event, auto handler) {
     event.UnRegister(typename std::remove_reference_t<decltype(event)>::Delegator(this, handler));
@@ -149,98 +147,98 @@ void C::OnDestroy() {
   _router = nullptr;
 }
 
-void C::Start() {
+void GlobalUiC::Start() {
   Switch();
 }
 
 // ---- panels ----
 
-void C::Switch() {
-  const bool mine = IsMyScene();
+void GlobalUiC::Switch() {
+  const bool mine = hud::IsMyScene();
   TMBUINewGlobalPanel* on = (mine ? MyPanel : FriendPanel).get();
   TMBUINewGlobalPanel* off = (mine ? FriendPanel : MyPanel).get();
   if (off) off->object().SetActive(false);
   if (on) on->object().SetActive(true);
   globalPanel_ = on;
   HideCurrentUIPanel();
-  if (TMBGlobalUserInfo* u = UserInfo()) SetHelp(u->MyInfo.HelpVisitCount(), u->SceneInfo.HelpCount());
+  if (TMBGlobalUserInfo* u = hud::UserInfo()) SetHelp(u->MyInfo.HelpVisitCount(), u->SceneInfo.HelpCount());
 }
 
-void C::HideCurrentUIPanel() {
+void GlobalUiC::HideCurrentUIPanel() {
   if (TMBUINewGlobalPanel* p = globalPanel_.get()) p->ShowMenu(nullptr, nullptr, nullptr);
 }
 
-void C::SetHelp(int32_t helpVisitCount, int32_t helpCount) {
+void GlobalUiC::SetHelp(int32_t helpVisitCount, int32_t helpCount) {
   if (TMBUINewGlobalPanel* p = globalPanel_.get()) p->SetHelp(helpVisitCount, helpCount);
 }
 
-void C::ShowExpPanel() {
+void GlobalUiC::ShowExpPanel() {
   TMBUINewGlobalPanel* p = globalPanel_.get();
-  if (!p || RestrictsHud() || DeploymentMode() || !IsMyScene()) return;
+  if (!p || RestrictsHud() || DeploymentMode() || !hud::IsMyScene()) return;
   _ExpPanelShown = true;
   p->ShowExpPanel(true);
 }
 
-void C::HideExpPanel() {
+void GlobalUiC::HideExpPanel() {
   TMBUINewGlobalPanel* p = globalPanel_.get();
-  if (!p || DeploymentMode() || !IsMyScene()) return;
+  if (!p || DeploymentMode() || !hud::IsMyScene()) return;
   _ExpPanelShown = false;
   p->ShowExpPanel(false);
 }
 
-void C::ToggleExpPanel() {
+void GlobalUiC::ToggleExpPanel() {
   TMBUINewGlobalPanel* p = globalPanel_.get();
   if (!p || RestrictsHud() || DeploymentMode()) return;
   _ExpPanelShown = !_ExpPanelShown;
   p->ShowExpPanel(_ExpPanelShown);
 }
 
-void C::ShowMyInfoOnDeployment() {
+void GlobalUiC::ShowMyInfoOnDeployment() {
   if (TMBUINewGlobalPanel* p = globalPanel_.get()) p->ShowInformationUI();
 }
 
-void C::HideMyInfoOnDeployment() {
+void GlobalUiC::HideMyInfoOnDeployment() {
   if (TMBUINewGlobalPanel* p = globalPanel_.get()) p->HideInformationUI();
 }
 
-void C::SendToControllers(const char* message) {
+void GlobalUiC::SendToControllers(const char* message) {
   if (engine::SceneObject* controllers = runtime().Find("Controller")) controllers->SendMessage(message);
 }
 
-void C::ShowBistroMenu() {
+void GlobalUiC::ShowBistroMenu() {
   SendToControllers("ShowBistroMenu");
 }
-void C::ShowBistroOrder() {
+void GlobalUiC::ShowBistroOrder() {
   SendToControllers("ShowBistroOrder");
 }
-void C::ShowGemShop() {
+void GlobalUiC::ShowGemShop() {
   SendToControllers("ShowGemShop");
 }
-void C::ShowMoneyShop() {
+void GlobalUiC::ShowMoneyShop() {
   SendToControllers("ShowMoneyShop");
 }
-void C::ShowHeartShop() {
+void GlobalUiC::ShowHeartShop() {
   SendToControllers("ShowHeartShop");
 }
 
-void C::OnClickShowLuckyBox() {
+void GlobalUiC::OnClickShowLuckyBox() {
   UnSelectFurniture();
   HideCurrentUIPanel();
   if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance())
     w->Open(TMBControllerFullScreenWindow::Types::LuckyBox);
 }
 
-void C::OnClickDeploymentStartBistro() {
+void GlobalUiC::OnClickDeploymentStartBistro() {
   if (TMBFurnitureBase* f = _bistroFurniture.get(); f && _router)
     _router->evt_FurnitureSpawned.Fire(f, TMBDeployment_State::Edit);
 }
 
-void C::OnClickDeploymentStartManeki() {
+void GlobalUiC::OnClickDeploymentStartManeki() {
   if (TMBFurnitureBase* f = _manekiFurniture.get(); f && _router)
     _router->evt_FurnitureSpawned.Fire(f, TMBDeployment_State::Edit);
 }
 
-void C::EditUserProfile() {
+void GlobalUiC::EditUserProfile() {
   if (RestrictsHud()) return;
   HideExpPanel();
   if (_router) _router->evt_EditUserProfile.Fire();
@@ -248,7 +246,7 @@ void C::EditUserProfile() {
 
 // ---- selection and touches ----
 
-void C::SelectFurniture(TMBFurnitureBase* f) {
+void GlobalUiC::SelectFurniture(TMBFurnitureBase* f) {
   if (!f || !f->property) return;
   if (f->property->type == FURNITURE_TYPE_DECORATION && !DeploymentMode()) return;
   if (_selectedFurniture.get() == f) return;
@@ -258,14 +256,14 @@ void C::SelectFurniture(TMBFurnitureBase* f) {
   _selectedFurniture = f;
 }
 
-void C::UnSelectFurniture() {
+void GlobalUiC::UnSelectFurniture() {
   if (TMBFurnitureBase* prev = _selectedFurniture.get(); prev && _router)
     _router->evt_FurnitureUnSelected.Fire(prev);
   _selectedFurniture = nullptr;
 }
 
-void C::OpenMenu(TMBKilnUINavigation* menu, engine::Component* controller, TMBFurnitureBase* f,
-                 bool animate) {
+void GlobalUiC::OpenMenu(TMBKilnUINavigation* menu, engine::Component* controller, TMBFurnitureBase* f,
+                         bool animate) {
   TMBUINewGlobalPanel* p = globalPanel_.get();
   if (!p || !menu) return;
   engine::ObjectRef<engine::Component> c(controller);
@@ -274,7 +272,7 @@ void C::OpenMenu(TMBKilnUINavigation* menu, engine::Component* controller, TMBFu
       menu, [c, target] { SetParam(c.get(), target.get()); }, f ? f->object_ptr() : nullptr, animate);
 }
 
-void C::Evt_CatTouched(TMBCatAI* cat) {
+void GlobalUiC::Evt_CatTouched(TMBCatAI* cat) {
   TMBUINewGlobalPanel* p = globalPanel_.get();
   if (!p || !cat) return;
   if (p->ActivePanel()) {
@@ -294,7 +292,7 @@ void C::Evt_CatTouched(TMBCatAI* cat) {
   }
 }
 
-void C::Evt_FurnitureTouched(TMBFurnitureBase* f) {
+void GlobalUiC::Evt_FurnitureTouched(TMBFurnitureBase* f) {
   TMBUINewGlobalPanel* p = globalPanel_.get();
   if (!p || !f || !f->property || DeploymentMode()) return;
   if (p->ActivePanel()) {
@@ -304,7 +302,7 @@ void C::Evt_FurnitureTouched(TMBFurnitureBase* f) {
   }
   const FurnitureType type = f->property->type;
   const int32_t id = f->property->id;
-  if (!IsMyScene()) {
+  if (!hud::IsMyScene()) {
     if (type == FURNITURE_TYPE_UTILITY && id == kBistroId) {
       ShowBistroMenu();
       HideCurrentUIPanel();
@@ -351,7 +349,7 @@ void C::Evt_FurnitureTouched(TMBFurnitureBase* f) {
   }
 }
 
-void C::Evt_SeedTouched(TMBSeed*) {
+void GlobalUiC::Evt_SeedTouched(TMBSeed*) {
   TMBUINewGlobalPanel* p = globalPanel_.get();
   if (!p) return;
   UnSelectFurniture();
@@ -360,7 +358,7 @@ void C::Evt_SeedTouched(TMBSeed*) {
   if (p->ActivePanel()) HideCurrentUIPanel();
 }
 
-void C::Evt_SkyTouched() {
+void GlobalUiC::Evt_SkyTouched() {
   if (!globalPanel_ || _isPurchaseDeployMode || _isThemeEditMode) return;
   UnSelectFurniture();
   HideCurrentUIPanel();
@@ -369,12 +367,12 @@ void C::Evt_SkyTouched() {
 
 // ---- edit mode ----
 
-void C::Evt_DeploymentStart() {
+void GlobalUiC::Evt_DeploymentStart() {
   UnSelectFurniture();
   if (TMBUINewGlobalPanel* p = globalPanel_.get()) p->EnterDeployMode();
 }
 
-void C::OpenPlacementMenu(TMBFurnitureBase* current) {
+void GlobalUiC::OpenPlacementMenu(TMBFurnitureBase* current) {
   TMBUINewGlobalPanel* p = globalPanel_.get();
   if (!p) return;
   if (_isPurchaseDeployMode)
@@ -383,7 +381,7 @@ void C::OpenPlacementMenu(TMBFurnitureBase* current) {
     OpenMenu(p->deployPanel.get(), deploymentController.get(), current);
 }
 
-void C::Evt_DeploymentTargetChanged(TMBFurnitureBase* prev, TMBFurnitureBase* current, bool showUI) {
+void GlobalUiC::Evt_DeploymentTargetChanged(TMBFurnitureBase* prev, TMBFurnitureBase* current, bool showUI) {
   if (!globalPanel_) return;
   if (!current) {
     HideCurrentUIPanel();
@@ -400,90 +398,90 @@ void C::Evt_DeploymentTargetChanged(TMBFurnitureBase* prev, TMBFurnitureBase* cu
   OpenPlacementMenu(current);
 }
 
-void C::Evt_DeploymentCancel() {
+void GlobalUiC::Evt_DeploymentCancel() {
   UnSelectFurniture();
   HideCurrentUIPanel();
 }
 
-void C::Evt_DeploymentDone() {
+void GlobalUiC::Evt_DeploymentDone() {
   _isPurchaseDeployMode = _isThemeEditMode = false;
   UnSelectFurniture();
   HideCurrentUIPanel();
   if (TMBUINewGlobalPanel* p = globalPanel_.get()) p->LeaveDeployMode();
 }
 
-void C::Evt_FurnitureDragged(TMBFurnitureBase*) {
+void GlobalUiC::Evt_FurnitureDragged(TMBFurnitureBase*) {
   if (isDragging) return;
   HideCurrentUIPanel();
   isDragging = true;
 }
 
-void C::Evt_FurnitureMoved(TMBFurnitureBase* f) {
+void GlobalUiC::Evt_FurnitureMoved(TMBFurnitureBase* f) {
   isDragging = false;
   if (f) OpenPlacementMenu(f);
 }
 
-void C::Evt_InventoryStoreFurnitureCompleted(TMBFurnitureBase*) {
+void GlobalUiC::Evt_InventoryStoreFurnitureCompleted(TMBFurnitureBase*) {
   UnSelectFurniture();
   HideCurrentUIPanel();
 }
 
-void C::Evt_PurchaseDeploymentStarted(TMBFurnitureBase*) {
+void GlobalUiC::Evt_PurchaseDeploymentStarted(TMBFurnitureBase*) {
   _isPurchaseDeployMode = true;
 }
 
-void C::Evt_PurchaseDeploymentEnded() {
+void GlobalUiC::Evt_PurchaseDeploymentEnded() {
   _isPurchaseDeployMode = false;
   UnSelectFurniture();
   HideCurrentUIPanel();
 }
 
-void C::Evt_ThemeEditStarted(TMBDeployment_State) {
+void GlobalUiC::Evt_ThemeEditStarted(TMBDeployment_State) {
   _isThemeEditMode = true;
   UnSelectFurniture();
 }
 
-void C::Evt_ThemeEditEnded() {
+void GlobalUiC::Evt_ThemeEditEnded() {
   if (!globalPanel_) return;
   UnSelectFurniture();
   HideCurrentUIPanel();
   _isThemeEditMode = false;
 }
 
-void C::Evt_ThemeSelected(engine::SceneObject* target) {
+void GlobalUiC::Evt_ThemeSelected(engine::SceneObject* target) {
   TMBUINewGlobalPanel* p = globalPanel_.get();
   if (!p || !p->themeDeploymentPanel) return;
   static const TMBUINewGlobalPanel::Callback kNothing = [] {};
   p->ShowMenu(p->themeDeploymentPanel.get(), kNothing, target);
 }
 
-void C::Evt_SeedOpened(int64_t, TMBCatProperty*, TMBSeedProperty*) {
+void GlobalUiC::Evt_SeedOpened(int64_t, TMBCatProperty*, TMBSeedProperty*) {
   HideCurrentUIPanel();
 }
 
-void C::Evt_CloseMenu() {
+void GlobalUiC::Evt_CloseMenu() {
   HideCurrentUIPanel();
 }
 
-void C::Evt_GlobalMenuButtonClick(TMBUIGlobalMenuButton_Types type) {
+void GlobalUiC::Evt_GlobalMenuButtonClick(TMBUIGlobalMenuButton_Types type) {
   if (type == TMBUIGlobalMenuButton_Types::LuckyCat) OnClickShowLuckyBox();
 }
 
-void C::Evt_CatOrderStarted(TMBCatAI*) {
+void GlobalUiC::Evt_CatOrderStarted(TMBCatAI*) {
   HideCurrentUIPanel();
 }
 
-void C::Evt_GlobalDialogActivated(engine::SceneObject*) {
+void GlobalUiC::Evt_GlobalDialogActivated(engine::SceneObject*) {
   if (DeploymentMode()) ShowMyInfoOnDeployment();
   HideExpPanel();
 }
 
-void C::Evt_GlobalDialogDeactivated(engine::SceneObject*) {
+void GlobalUiC::Evt_GlobalDialogDeactivated(engine::SceneObject*) {
   TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance();
   if (DeploymentMode() && !(w && w->ActiveWindow())) HideMyInfoOnDeployment();
 }
 
-void C::Evt_AllWindowsClose() {
+void GlobalUiC::Evt_AllWindowsClose() {
   UnSelectFurniture();
   HideCurrentUIPanel();
   HideExpPanel();
@@ -491,13 +489,13 @@ void C::Evt_AllWindowsClose() {
 
 // ---- the ingredient harvest detour ----
 
-void C::DropIngredientReturn() {
+void GlobalUiC::DropIngredientReturn() {
   ingredientHarvestReturn = nullptr;
   ingredientHarvestFarm.reset();
   ingredientHarvestItem = 0;
 }
 
-void C::OpenFarmMenu(TMBFurnitureBase* farm, bool animate, std::function<void()> after) {
+void GlobalUiC::OpenFarmMenu(TMBFurnitureBase* farm, bool animate, std::function<void()> after) {
   TMBUINewGlobalPanel* p = globalPanel_.get();
   TMBKilnUINavigation* menu = p ? p->farmPanel.get() : nullptr;
   if (!menu || !farm) return;
@@ -516,7 +514,7 @@ void C::OpenFarmMenu(TMBFurnitureBase* farm, bool animate, std::function<void()>
       farm->object_ptr(), animate);
 }
 
-void C::Evt_ProductShortCutTouched(TMBFurnitureBase* furniture, TMBProductMetaData* ingredient,
+void GlobalUiC::Evt_ProductShortCutTouched(TMBFurnitureBase* furniture, TMBProductMetaData* ingredient,
                                    TMBFurnitureFarm* recipeFarm, bool choiceAll) {
   DropIngredientReturn();
   auto* farm = dynamic_cast<TMBFurnitureFarm*>(furniture);
@@ -552,7 +550,7 @@ void C::Evt_ProductShortCutTouched(TMBFurnitureBase* furniture, TMBProductMetaDa
       C* c = self.get();
       TMBFurnitureFarm* r = recipe.get();
       TMBUINewGlobalPanel* panel = c ? c->globalPanel_.get() : nullptr;
-      if (!r || !panel || !panel->farmPanel || !IsMyScene()) return;
+      if (!r || !panel || !panel->farmPanel || !hud::IsMyScene()) return;
       c->SelectFurniture(r);
       c->OpenFarmMenu(r, false, reopen);
     };
@@ -570,7 +568,7 @@ void C::Evt_ProductShortCutTouched(TMBFurnitureBase* furniture, TMBProductMetaDa
                                       harvest, TMBUIWindowOKCancel_AutoCloseTag::None, std::any(), true);
 }
 
-void C::Evt_FarmRewarded(TMBFurnitureFarm* farm) {
+void GlobalUiC::Evt_FarmRewarded(TMBFurnitureFarm* farm) {
   if (!ingredientHarvestReturn || !farm || farm != ingredientHarvestFarm.get() ||
       !farm->HasProductInSlot(ingredientHarvestItem, FarmRewardStatus::Done))
     return;
@@ -583,7 +581,7 @@ void C::Evt_FarmRewarded(TMBFurnitureFarm* farm) {
 
 // ---- the tutorial ----
 
-void C::Evt_TutorialStarted(int32_t, int32_t) {
+void GlobalUiC::Evt_TutorialStarted(int32_t, int32_t) {
   const Seams& s = seams();
   if (_ExpPanelShown && RestrictsHud()) HideExpPanel();
   TMBUINewGlobalPanel* p = globalPanel_.get();
@@ -598,23 +596,23 @@ void C::Evt_TutorialStarted(int32_t, int32_t) {
 
 // ---- status values ----
 
-int32_t C::HeartSeconds() const {
+int32_t GlobalUiC::HeartSeconds() const {
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  TMBGlobalUserInfo* u = UserInfo();
+  TMBGlobalUserInfo* u = hud::UserInfo();
   if (!b || !u || !b->Network()) return 0;
   return static_cast<int32_t>(b->Network()->GetCoolTime(u->MyInfo.HeartCoolTime()));
 }
 
-void C::Evt_SceneLoadingAnimationFinished() {
+void GlobalUiC::Evt_SceneLoadingAnimationFinished() {
   DropIngredientReturn();
   Switch();
   TMBUINewGlobalPanel* p = globalPanel_.get();
-  TMBGlobalUserInfo* u = UserInfo();
+  TMBGlobalUserInfo* u = hud::UserInfo();
   if (!p || !u) return;
   p->SetUserID("");
   const auto& my = u->MyInfo;
   const auto& scene = u->SceneInfo;
-  if (IsMyScene()) {
+  if (hud::IsMyScene()) {
     Evt_LevelChanged(my.Level());
     Evt_EcoPointChanged(my.EcoPoint());
     Evt_MemoChanged(my.Memo());
@@ -633,12 +631,12 @@ void C::Evt_SceneLoadingAnimationFinished() {
   Evt_HeartCntChanged(my.Heart());
 }
 
-void C::Evt_MyProfileUpdated() {
+void GlobalUiC::Evt_MyProfileUpdated() {
   if (TMBUINewGlobalPanel* p = globalPanel_.get()) p->SetUserID("");
 }
 
 #define TMB_PANEL_VALUE(handler, call)                           \
-  void C::handler(int32_t v) {                                   \
+  void GlobalUiC::handler(int32_t v) {                           \
     if (TMBUINewGlobalPanel* p = globalPanel_.get()) p->call(v); \
   }
 TMB_PANEL_VALUE(Evt_LevelChanged, SetLevel)
@@ -649,38 +647,38 @@ TMB_PANEL_VALUE(Evt_ExpChanged, SetExp)
 TMB_PANEL_VALUE(Evt_EcoPointChanged, SetEcoPoint)
 #undef TMB_PANEL_VALUE
 
-void C::Evt_MemoChanged(const std::string& v) {
+void GlobalUiC::Evt_MemoChanged(const std::string& v) {
   if (TMBUINewGlobalPanel* p = globalPanel_.get()) p->SetMemo(v);
 }
 
-void C::Evt_GenderChanged(TMBGenderType v) {
+void GlobalUiC::Evt_GenderChanged(TMBGenderType v) {
   if (TMBUINewGlobalPanel* p = globalPanel_.get()) p->SetGender(v);
 }
 
-void C::Evt_HeartCntChanged(int32_t n) {
+void GlobalUiC::Evt_HeartCntChanged(int32_t n) {
   TMBUINewGlobalPanel* p = globalPanel_.get();
-  TMBGlobalUserInfo* u = UserInfo();
+  TMBGlobalUserInfo* u = hud::UserInfo();
   if (p && u) p->SetHeart(n, u->MyInfo.MaxHeart(), HeartSeconds());
 }
 
-void C::Evt_MaxHeartCntChanged(int32_t m) {
+void GlobalUiC::Evt_MaxHeartCntChanged(int32_t m) {
   TMBUINewGlobalPanel* p = globalPanel_.get();
-  TMBGlobalUserInfo* u = UserInfo();
+  TMBGlobalUserInfo* u = hud::UserInfo();
   if (p && u) p->SetHeart(u->MyInfo.Heart(), m, HeartSeconds());
 }
 
-void C::Evt_HeartRemainTimeChanged(int32_t s) {
+void GlobalUiC::Evt_HeartRemainTimeChanged(int32_t s) {
   TMBUINewGlobalPanel* p = globalPanel_.get();
-  TMBGlobalUserInfo* u = UserInfo();
+  TMBGlobalUserInfo* u = hud::UserInfo();
   if (p && u) p->SetHeart(u->MyInfo.Heart(), u->MyInfo.MaxHeart(), s);
 }
 
-void C::Evt_HelpVisitCountChanged(int32_t v) {
-  if (TMBGlobalUserInfo* u = UserInfo()) SetHelp(v, u->SceneInfo.HelpCount());
+void GlobalUiC::Evt_HelpVisitCountChanged(int32_t v) {
+  if (TMBGlobalUserInfo* u = hud::UserInfo()) SetHelp(v, u->SceneInfo.HelpCount());
 }
 
-void C::Evt_HelpCountChanged(int32_t c) {
-  if (TMBGlobalUserInfo* u = UserInfo()) SetHelp(u->MyInfo.HelpVisitCount(), c);
+void GlobalUiC::Evt_HelpCountChanged(int32_t c) {
+  if (TMBGlobalUserInfo* u = hud::UserInfo()) SetHelp(u->MyInfo.HelpVisitCount(), c);
 }
 
 }  // namespace tmb

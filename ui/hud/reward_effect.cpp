@@ -29,7 +29,7 @@ namespace tmb {
 
 namespace {
 
-engine::Camera* UICamera() {
+engine::Camera* RewardUICamera() {
   TMBUIBinder* b = TMBUIBinder::Existing();
   return b ? b->camera() : nullptr;
 }
@@ -181,7 +181,7 @@ void TMBUIRewardEffect::Initialize(engine::Vector3 source, bool sourceIsUI, engi
                                    bool targetIsUI, bool topMost) {
   _isFromUI = sourceIsUI;
   _isToUI = targetIsUI;
-  engine::Camera* ui = UICamera();
+  engine::Camera* ui = RewardUICamera();
   engine::Camera* main = engine::Camera::Main(runtime());
   TMBUIBinder* binder = TMBUIBinder::Existing();
   const float k = targetIsUI ? (binder ? binder->transform().local_scale().x : 1.0f) : 0.014f;
@@ -276,12 +276,12 @@ void TMBUIRewardEffect::SetCurrentPosition(engine::Vector2 p) {
   _currentPosition = p;
   engine::Vector3 shown{p.x, p.y, 0};
   if (!_isToUI) {
-    shown = Across(engine::Camera::Main(runtime()), UICamera(), shown);
+    shown = Across(engine::Camera::Main(runtime()), RewardUICamera(), shown);
     shown.z = 0;
   }
   transform().set_position(shown);
   if (renderAboveWindows_ && overlayAnchor_) {
-    if (engine::Camera* ui = UICamera()) {
+    if (engine::Camera* ui = RewardUICamera()) {
       const engine::Vector3 screen = ui->WorldToScreenPoint(transform().position());
       auto* canvas = overlayRoot_->object().GetComponent<engine::ui::Canvas>();
       const float factor = canvas ? canvas->scale_factor() : 1.0f;
@@ -346,7 +346,7 @@ void TMBUIRewardEffect::Land() {
 }
 
 void TMBUIRewardEffect::ShowConcertScore(int32_t score) {
-  if (canvas_) canvas_->set_world_camera(UICamera());
+  if (canvas_) canvas_->set_world_camera(RewardUICamera());
   SetScore(score, engine::Color(1, 0.92156863f, 0.015686275f, 1));
   StartRoutine("ConcertScore", ConcertScore());
 }

@@ -9,7 +9,7 @@ namespace tmb {
 
 namespace {
 
-using C = TMBControllerUICamera;
+using UiCameraC = TMBControllerUICamera;
 using engine::LayerMask;
 
 uint32_t Mask(std::initializer_list<std::string_view> names) {
@@ -19,35 +19,35 @@ uint32_t Mask(std::initializer_list<std::string_view> names) {
 }  // namespace
 
 template <class F>
-void C::Each(F&& f) {
+void UiCameraC::Each(F&& f) {
   TMBGlobalEventRouter& r = *router;
-  f(r.evt_DeploymentStart, &C::OnDeploymentStart);
-  f(r.evt_DeploymentDone, &C::Restore);
-  f(r.evt_CatBornStarted, &C::EventLayersFor);
-  f(r.evt_CatBornFinished, &C::RestoreFor);
-  f(r.evt_FocusedCatTalk, &C::EventLayersForTalk);
-  f(r.evt_FocusedCatTalkFinished, &C::RestoreFor);
-  f(r.evt_CandidateCatFirstEntranceStarted, &C::EventLayersFor);
-  f(r.evt_CandidateCatFirstEntranceFinished, &C::RestoreFor);
-  f(r.evt_MiniGameEnter, &C::EventLayersForGame);
-  f(r.evt_MiniGameExit, &C::RestoreForGame);
-  f(r.evt_UnlockTree, &C::EventLayersForObject);
-  f(r.evt_UnlockTreeEffectFinished, &C::Restore);
-  f(r.evt_UnlockBaseBuilding, &C::EventLayersForObject);
-  f(r.evt_UnlockBaseBuildingEffectFinished, &C::Restore);
-  f(r.evt_TreeExpandingStarted, &C::Disable);
-  f(r.evt_TreeExpandingEnded, &C::Enable);
-  f(r.evt_ConcertStarted, &C::ConcertOnly);
-  f(r.evt_GroupConcertStarted, &C::ConcertOnly);
-  f(r.evt_ConcertEnded, &C::RestoreWithDepth);
-  f(r.evt_GroupConcertEnded, &C::RestoreWithDepth);
-  f(r.evt_PigCatFocusStarted, &C::EventLayersOnly);
-  f(r.evt_PigCatFocusFinished, &C::Restore);
-  f(r.evt_OverviewEnter, &C::OverviewOnly);
-  f(r.evt_OverviewExit, &C::Restore);
+  f(r.evt_DeploymentStart, &UiCameraC::OnDeploymentStart);
+  f(r.evt_DeploymentDone, &UiCameraC::Restore);
+  f(r.evt_CatBornStarted, &UiCameraC::EventLayersFor);
+  f(r.evt_CatBornFinished, &UiCameraC::RestoreFor);
+  f(r.evt_FocusedCatTalk, &UiCameraC::EventLayersForTalk);
+  f(r.evt_FocusedCatTalkFinished, &UiCameraC::RestoreFor);
+  f(r.evt_CandidateCatFirstEntranceStarted, &UiCameraC::EventLayersFor);
+  f(r.evt_CandidateCatFirstEntranceFinished, &UiCameraC::RestoreFor);
+  f(r.evt_MiniGameEnter, &UiCameraC::EventLayersForGame);
+  f(r.evt_MiniGameExit, &UiCameraC::RestoreForGame);
+  f(r.evt_UnlockTree, &UiCameraC::EventLayersForObject);
+  f(r.evt_UnlockTreeEffectFinished, &UiCameraC::Restore);
+  f(r.evt_UnlockBaseBuilding, &UiCameraC::EventLayersForObject);
+  f(r.evt_UnlockBaseBuildingEffectFinished, &UiCameraC::Restore);
+  f(r.evt_TreeExpandingStarted, &UiCameraC::Disable);
+  f(r.evt_TreeExpandingEnded, &UiCameraC::Enable);
+  f(r.evt_ConcertStarted, &UiCameraC::ConcertOnly);
+  f(r.evt_GroupConcertStarted, &UiCameraC::ConcertOnly);
+  f(r.evt_ConcertEnded, &UiCameraC::RestoreWithDepth);
+  f(r.evt_GroupConcertEnded, &UiCameraC::RestoreWithDepth);
+  f(r.evt_PigCatFocusStarted, &UiCameraC::EventLayersOnly);
+  f(r.evt_PigCatFocusFinished, &UiCameraC::Restore);
+  f(r.evt_OverviewEnter, &UiCameraC::OverviewOnly);
+  f(r.evt_OverviewExit, &UiCameraC::Restore);
 }
 
-void C::Awake() {
+void UiCameraC::Awake() {
   uiCamera = GetComponent<engine::Camera>();
   if (!uiCamera) return;
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
@@ -59,7 +59,7 @@ void C::Awake() {
     });
 }
 
-void C::OnDestroy() {
+void UiCameraC::OnDestroy() {
   if (router && TMBGlobalBinder::Existing())
     Each([this](auto& event, auto handler) {
       event.UnRegister(typename std::remove_reference_t<decltype(event)>::Delegator(this, handler));
@@ -67,41 +67,41 @@ void C::OnDestroy() {
   router = nullptr;
 }
 
-void C::_setCullingMask(uint32_t mask) {
+void UiCameraC::_setCullingMask(uint32_t mask) {
   if (engine::Camera* c = uiCamera.get()) c->set_culling_mask(mask);
 }
 
-void C::OnDeploymentStart() {
+void UiCameraC::OnDeploymentStart() {
   if (engine::Camera* c = uiCamera.get()) _setCullingMask(c->culling_mask() & ~Mask({"UIEffect"}));
 }
 
-void C::Restore() {
+void UiCameraC::Restore() {
   _setCullingMask(_defalutCullingMask);
 }
 
-void C::RestoreWithDepth() {
+void UiCameraC::RestoreWithDepth() {
   Restore();
   if (engine::Camera* c = uiCamera.get()) c->set_depth(1);
 }
 
-void C::EventLayersOnly() {
+void UiCameraC::EventLayersOnly() {
   _setCullingMask(Mask({"UIEvent", "UIPopup"}));
 }
 
-void C::Disable() {
+void UiCameraC::Disable() {
   if (engine::Camera* c = uiCamera.get()) c->set_enabled(false);
 }
 
-void C::Enable() {
+void UiCameraC::Enable() {
   if (engine::Camera* c = uiCamera.get()) c->set_enabled(true);
 }
 
-void C::ConcertOnly() {
+void UiCameraC::ConcertOnly() {
   _setCullingMask(Mask({"Concert"}));
   if (engine::Camera* c = uiCamera.get()) c->set_depth(2);
 }
 
-void C::OverviewOnly() {
+void UiCameraC::OverviewOnly() {
   // The tutorial's layers stay only when they were drawn at start.
   const uint32_t tutorial = Mask({"UITutorial", "UITutorialDisplayOnly"}) & _defalutCullingMask;
   _setCullingMask(Mask({"UI", "UIPopup"}) | tutorial);

@@ -24,11 +24,6 @@ namespace ui = engine::ui;
 
 namespace {
 
-TMBGlobalEventRouter* Router() {
-  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
-  return binder ? binder->router() : nullptr;
-}
-
 // The label on a named child, made when the child has none.
 ui::Text* LabelOf(SceneObject* root, const char* name) {
   SceneObject* child = root ? root->FindChild(name) : nullptr;
@@ -80,7 +75,7 @@ TMBUILoadingSprite::TMBUILoadingSprite(const TMBUILoadingSprite& o)
       pick(o.pick) {}
 
 void TMBUILoadingSprite::Awake() {
-  router_ = Router();
+  router_ = GlobalRouter();
   ui::RectTransform* rect = TMBKilnUI::CreateModal("SceneLoadingCanvas");
   canvas_ = rect;
   if (auto* c = rect->object().GetComponent<ui::Canvas>()) c->set_sorting_order(SortingOrder);
@@ -274,7 +269,7 @@ const std::set<int32_t>& TMBControllerUIGlobalLoading::WaitedRequests() {
 }
 
 void TMBControllerUIGlobalLoading::Awake() {
-  router_ = Router();
+  router_ = GlobalRouter();
   Register(true);
 }
 

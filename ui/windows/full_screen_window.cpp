@@ -13,10 +13,6 @@ namespace tmb {
 using engine::SceneObject;
 
 namespace {
-TMBGlobalEventRouter* Router() {
-  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
-  return binder ? binder->router() : nullptr;
-}
 void SetWorldVisible(bool visible) {
   if (auto& f = TMBWindowServices::Get().setWorldVisible) f(visible);
 }
@@ -42,7 +38,7 @@ void TMBUIFullScreenWindowBase::OnEnable() {
   const auto& l = list();
   if (std::find(l.begin(), l.end(), this) == l.end()) {
     TMBUIWindowBase::OnEnable();
-  } else if (TMBGlobalEventRouter* r = Router()) {
+  } else if (TMBGlobalEventRouter* r = GlobalRouter()) {
     r->evt_WindowOpened.Fire(_identifier);
   }
   SetWorldVisible(false);
@@ -83,7 +79,7 @@ TMBControllerFullScreenWindow::StandardWindowProps() {
 
 void TMBControllerFullScreenWindow::Awake() {
   _instance = this;
-  if (TMBGlobalEventRouter* r = Router()) {
+  if (TMBGlobalEventRouter* r = GlobalRouter()) {
     r->evt_AllWindowsClose.Register({this, &TMBControllerFullScreenWindow::Evt_AllWindowsClose});
     _registered = true;
   }
@@ -91,7 +87,7 @@ void TMBControllerFullScreenWindow::Awake() {
 
 void TMBControllerFullScreenWindow::OnDestroy() {
   if (_registered && !TMBGlobalBinder::IsShuttingDown())
-    if (TMBGlobalEventRouter* r = Router())
+    if (TMBGlobalEventRouter* r = GlobalRouter())
       r->evt_AllWindowsClose.UnRegister({this, &TMBControllerFullScreenWindow::Evt_AllWindowsClose});
   if (_instance.get() == this) _instance.reset();
 }
@@ -120,7 +116,7 @@ SceneObject* TMBControllerFullScreenWindow::ActiveWindow() const {
 }
 
 void TMBControllerFullScreenWindow::FireActivated() {
-  if (TMBGlobalEventRouter* r = Router()) r->evt_GlobalDialogActivated.Fire(ActiveWindow());
+  if (TMBGlobalEventRouter* r = GlobalRouter()) r->evt_GlobalDialogActivated.Fire(ActiveWindow());
 }
 
 void TMBControllerFullScreenWindow::PushAndOpen(Types type, SceneObject* window) {
@@ -204,7 +200,7 @@ void TMBControllerFullScreenWindow::OnWindowClose(SceneObject* window) {
 }
 
 void TMBControllerFullScreenWindow::OnWindowClosed(SceneObject* window) {
-  if (TMBGlobalEventRouter* r = Router()) r->evt_GlobalDialogDeactivated.Fire(window);
+  if (TMBGlobalEventRouter* r = GlobalRouter()) r->evt_GlobalDialogDeactivated.Fire(window);
 }
 
 }  // namespace tmb

@@ -58,11 +58,6 @@ const TMBSeamRegistration kWindowServices[] = {
                   "living cats carry no hobby reward yet (cat hobbies)"),
 };
 
-TMBGlobalEventRouter* Router() {
-  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
-  return binder ? binder->router() : nullptr;
-}
-
 std::shared_ptr<TMBWindowData> Data(TMBWindowData values) {
   return std::make_shared<TMBWindowData>(std::move(values));
 }
@@ -123,7 +118,7 @@ void TMBControllerModalWindow::OnDestroy() {
 }
 
 void TMBControllerModalWindow::RegisterHandlers(bool on) {
-  TMBGlobalEventRouter* r = Router();
+  TMBGlobalEventRouter* r = GlobalRouter();
   if (!r) return;
   if (on == _registered) return;
   _registered = on;
@@ -234,7 +229,7 @@ bool TMBControllerModalWindow::HasStaticWindow(Types type) {
 }
 
 void TMBControllerModalWindow::FireOpened(SceneObject* window) {
-  if (TMBGlobalEventRouter* r = Router()) r->evt_ModalWindowOpened.Fire(window);
+  if (TMBGlobalEventRouter* r = GlobalRouter()) r->evt_ModalWindowOpened.Fire(window);
 }
 
 void TMBControllerModalWindow::EnqueueWindow(Types type, std::shared_ptr<TMBWindowData> datas) {
@@ -381,7 +376,7 @@ void TMBControllerModalWindow::Update() {
 
 void TMBControllerModalWindow::OnWindowClose(SceneObject* window) {
   if (window && window != _activeWindow.get() && window->GetComponent<TMBKilnUIMessageWindow>()) return;
-  TMBGlobalEventRouter* r = Router();
+  TMBGlobalEventRouter* r = GlobalRouter();
   if (!_windowsQueue.empty() && r) r->evt_ModalWindowClosing.Fire(_windowsQueue.front().type);
   _activeWindow.reset();
   _headLoading = false;
@@ -601,7 +596,7 @@ void TMBControllerModalWindow::Evt_PopupEventStarted(TMBPopupEvent_Type type,
                                                      const std::vector<std::any>& data) {
   using P = TMBPopupEvent_Type;
   auto closeEvent = [type] {
-    if (TMBGlobalEventRouter* r = Router()) r->evt_PopupEventClose.Fire(type);
+    if (TMBGlobalEventRouter* r = GlobalRouter()) r->evt_PopupEventClose.Fire(type);
   };
   switch (type) {
     case P::AttendanceWindow:

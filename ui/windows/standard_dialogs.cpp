@@ -14,11 +14,6 @@ namespace tmb {
 
 namespace {
 
-TMBGlobalEventRouter* Router() {
-  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
-  return binder ? binder->router() : nullptr;
-}
-
 void PlayPopupSound() {
   if (auto& play = TMBWindowServices::Get().playSound) play("Sounds/sfx/SFX_Popup_P1");
 }
@@ -75,7 +70,7 @@ void TMBUIWindowNotify::OnClickClose() {
 
 void TMBUIWindowOKCancel::Awake() {
   TMBKilnUIMessageWindow::Awake();
-  router = Router();
+  router = GlobalRouter();
   if (router) {
     router->evt_RewardWorkDone.Register({this, &TMBUIWindowOKCancel::OnRewardWorkDone});
     router->evt_CatWorkingCompleted.Register({this, &TMBUIWindowOKCancel::OnCatWorkingCompleted});
@@ -165,7 +160,7 @@ void TMBUIWindowReconnect::Set(const TMBWindowData& datas, engine::SceneObject* 
 }
 
 void TMBUIWindowReconnect::Confirm() {
-  if (TMBGlobalEventRouter* r = Router()) r->evt_RetryConnect.Fire();
+  if (TMBGlobalEventRouter* r = GlobalRouter()) r->evt_RetryConnect.Fire();
   OnClickClose();
 }
 
@@ -182,7 +177,7 @@ void TMBUIWindowNotEnoughCash::Set(const TMBWindowData& datas, engine::SceneObje
 
 void TMBUIWindowNotEnoughCash::Confirm() {
   // Money type 2 is cash.
-  if (TMBGlobalEventRouter* r = Router())
+  if (TMBGlobalEventRouter* r = GlobalRouter())
     r->evt_GotoExchangeBoothConfirmed.Fire(static_cast<TMBCashShopData_MoneyType>(2));
   OnClickClose();
 }

@@ -11,12 +11,7 @@
 
 namespace tmb {
 
-namespace {
-TMBGlobalEventRouter* Router() {
-  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
-  return binder ? binder->router() : nullptr;
-}
-}  // namespace
+namespace {}  // namespace
 
 // ---- TMBUIWindowBase ----
 
@@ -32,7 +27,7 @@ std::vector<TMBUIWindowBase*>& TMBUIWindowBase::_list() {
 void TMBUIWindowBase::OnEnable() {
   _active = true;
   _list().push_back(this);
-  if (TMBGlobalEventRouter* router = Router()) router->evt_WindowOpened.Fire(_identifier);
+  if (TMBGlobalEventRouter* router = GlobalRouter()) router->evt_WindowOpened.Fire(_identifier);
 }
 
 void TMBUIWindowBase::RemoveFromList() {
@@ -60,7 +55,7 @@ void TMBUIWindowBase::OnClickClose() {
 // ---- TMBUIModalWindowBase ----
 
 void TMBUIModalWindowBase::Awake() {
-  _router = Router();
+  _router = GlobalRouter();
   if (_router) {
     _routerTaken = true;
     _router->evt_AllWindowsClose.Register({this, &TMBUIModalWindowBase::Evt_AllWindowsClose_Handler});
@@ -79,7 +74,7 @@ void TMBUIModalWindowBase::OnDisable() {
 void TMBUIModalWindowBase::OnDestroy() {
   TMBUIWindowBase::OnDestroy();
   if (_routerTaken && !TMBGlobalBinder::IsShuttingDown()) {
-    if (TMBGlobalEventRouter* router = Router())
+    if (TMBGlobalEventRouter* router = GlobalRouter())
       router->evt_AllWindowsClose.UnRegister({this, &TMBUIModalWindowBase::Evt_AllWindowsClose_Handler});
   }
 }
@@ -126,7 +121,7 @@ void TMBUIOpenCloseAnimation::Update() {
   switch (closeEvent) {
     case CloseEvent::DestroyAfterClose:
       object().Destroy();
-      if (TMBGlobalEventRouter* router = Router()) router->evt_RequireUnloadUnusedAssets.Fire();
+      if (TMBGlobalEventRouter* router = GlobalRouter()) router->evt_RequireUnloadUnusedAssets.Fire();
       break;
     case CloseEvent::DisableAfterClose:
       object().SetActive(false);
@@ -143,12 +138,12 @@ void TMBUIPopupBase::MakeVisible() {
   object().SetActive(true);
   MakeModal();
   if (closure)
-    if (TMBGlobalEventRouter* router = Router()) router->evt_PopupActivated.Fire(&object(), closure);
+    if (TMBGlobalEventRouter* router = GlobalRouter()) router->evt_PopupActivated.Fire(&object(), closure);
 }
 
 void TMBUIPopupBase::MakeInVisible() {
   if (object().active_self() && closure)
-    if (TMBGlobalEventRouter* router = Router()) router->evt_PopupDeactivated.Fire(&object());
+    if (TMBGlobalEventRouter* router = GlobalRouter()) router->evt_PopupDeactivated.Fire(&object());
   MakeModeless();
   object().SetActive(false);
 }

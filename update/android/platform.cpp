@@ -10,7 +10,7 @@
 namespace tmb::upd::android {
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_platformMutex;
 RunningPackage g_package;
 std::shared_ptr<InstallerPlugin> g_installer;
 std::shared_ptr<UpdateDialogPlugin> g_dialog;
@@ -27,19 +27,19 @@ class LocalUpdateDialog : public UpdateDialogPlugin {
 }  // namespace
 
 RunningPackage CurrentPackage() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_platformMutex);
   RunningPackage p = g_package;
   if (p.id.empty()) p.id = CbtConfig::Package();
   return p;
 }
 
 void SetCurrentPackage(RunningPackage package) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_platformMutex);
   g_package = std::move(package);
 }
 
 std::shared_ptr<InstallerPlugin> InstallerPlugin::Get() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_platformMutex);
   if (!g_installer) {
     g_installer = std::make_shared<LocalInstaller>(
         std::filesystem::temp_directory_path() / "oqa-install-session", std::string(64, '0'));
@@ -48,18 +48,18 @@ std::shared_ptr<InstallerPlugin> InstallerPlugin::Get() {
 }
 
 void InstallerPlugin::Set(std::shared_ptr<InstallerPlugin> plugin) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_platformMutex);
   g_installer = std::move(plugin);
 }
 
 std::shared_ptr<UpdateDialogPlugin> UpdateDialogPlugin::Get() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_platformMutex);
   if (!g_dialog) g_dialog = std::make_shared<LocalUpdateDialog>();
   return g_dialog;
 }
 
 void UpdateDialogPlugin::Set(std::shared_ptr<UpdateDialogPlugin> plugin) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_platformMutex);
   g_dialog = std::move(plugin);
 }
 

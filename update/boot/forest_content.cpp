@@ -22,7 +22,7 @@ constexpr const char* kAudio = "audio";
 constexpr const char* kTexture = "texture";
 constexpr int64_t kReserve = 8'388'608;
 
-std::mutex g_mutex;
+std::mutex g_forestContentMutex;
 std::shared_ptr<FilePack> g_music;
 std::shared_ptr<FilePack> g_portraits;
 std::shared_ptr<ContentTransport> g_transport;
@@ -55,15 +55,15 @@ bool ForestContent::Stage() {
 }
 
 std::shared_ptr<FilePack> ForestContent::MusicPack() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_forestContentMutex);
   return g_music;
 }
 std::shared_ptr<FilePack> ForestContent::PortraitsPack() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_forestContentMutex);
   return g_portraits;
 }
 std::shared_ptr<ContentTransport> ForestContent::Transport() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_forestContentMutex);
   return g_transport;
 }
 
@@ -78,7 +78,7 @@ std::shared_ptr<FilePack> ForestContent::Pack(const std::string& root, int32_t i
   if (loopback != Stage()) throw InvalidDataError("Content origin mismatch.");
   std::shared_ptr<ContentTransport> transport;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_forestContentMutex);
     if (!g_transport) {
       g_transport = std::make_shared<ContentTransport>(origin, CbtConfig::Pin(), 15);
       g_quit_handler = engine::Application::AddQuitHandler([] { Shutdown(); });
@@ -113,23 +113,23 @@ bool ForestContent::Required(std::shared_ptr<IUpdateView> view, const std::strin
   const int32_t installed = static_cast<int32_t>(std::clamp<int64_t>(code, 0, INT32_MAX));
   std::shared_ptr<FilePack> music;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_forestContentMutex);
     music = g_music;
   }
   if (!music) {
     music = Pack(root, installed, "music", "게임 음악", true, ForestIndex::Music(), kAudio);
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_forestContentMutex);
     g_music = music;
   }
   bool need_portraits = false;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_forestContentMutex);
     need_portraits = !g_portraits;
   }
   if (need_portraits) {
     auto portraits =
         Pack(root, installed, "portraits", "고양이 상세 배경", false, ForestIndex::Portraits(), kTexture);
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_forestContentMutex);
     g_portraits = portraits;
   }
   return Check(std::move(view), music, token);
@@ -189,7 +189,7 @@ void ForestContent::Shutdown() {
   std::shared_ptr<ContentTransport> transport;
   int handler = 0;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_forestContentMutex);
     music = std::move(g_music);
     portraits = std::move(g_portraits);
     transport = std::move(g_transport);

@@ -14,7 +14,7 @@ constexpr const char* kModulus =
     "9oyeFlCTsFesrqXaTDWxjkyT8RUsHzkR6+6jXjp4HBNqPxA5oztJZdQ+I+/6eor5fnUsmJkjAfuF0lvM3D/OKt9jNF8OaKtA+QyE"
     "F2fH8aIOVuF7";
 
-std::mutex g_mutex;
+std::mutex g_cbtConfigMutex;
 CbtSettings& Current() {
   static CbtSettings settings = [] {
     CbtSettings s;
@@ -27,12 +27,12 @@ std::optional<std::string> g_resume;
 }  // namespace
 
 CbtSettings CbtConfig::Get() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cbtConfigMutex);
   return Current();
 }
 
 void CbtConfig::Set(CbtSettings settings) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cbtConfigMutex);
   Current() = std::move(settings);
 }
 
@@ -49,12 +49,12 @@ std::string CbtConfig::Content() {
 }
 
 std::optional<std::string> ZuroveCbtGate::ResumePath() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cbtConfigMutex);
   return g_resume;
 }
 
 void ZuroveCbtGate::SetResumePath(std::optional<std::string> path) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_cbtConfigMutex);
   g_resume = std::move(path);
 }
 

@@ -7,7 +7,7 @@
 namespace tmb::upd {
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_clockMutex;
 std::shared_ptr<engine::Clock> g_clock;
 UpdateClock::Waiter g_waiter;
 
@@ -18,25 +18,25 @@ engine::Clock& SystemClock() {
 }  // namespace
 
 engine::Clock& UpdateClock::Get() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_clockMutex);
   if (g_clock) return *g_clock;
   return SystemClock();
 }
 
 void UpdateClock::Set(std::shared_ptr<engine::Clock> clock) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_clockMutex);
   g_clock = std::move(clock);
 }
 
 void UpdateClock::SetWaiter(Waiter waiter) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_clockMutex);
   g_waiter = std::move(waiter);
 }
 
 void UpdateClock::Wait(double seconds, const engine::CancellationToken& token) {
   Waiter waiter;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_clockMutex);
     waiter = g_waiter;
   }
   token.ThrowIfCancellationRequested();

@@ -8,7 +8,7 @@ namespace tmb::windows_test {
 namespace {
 
 using FS = TMBControllerFullScreenWindow;
-using Types = FS::Types;
+using FsTypes = FS::Types;
 
 class FullScreen : public WindowTest {
  protected:
@@ -33,18 +33,18 @@ class FullScreen : public WindowTest {
     o->SetActive(false);
     auto* c = o->AddComponent<FS>();
     c->windowProps.resize(17);
-    for (int i = 0; i < 17; ++i) c->windowProps[i].type = static_cast<Types>(i);
-    c->windowProps[0] = {Types::FriendList, FS::InstantiateTypes::Dynamic, "FS/Friends"};
-    c->windowProps[1] = {Types::Inventory, FS::InstantiateTypes::Dynamic, "FS/Inventory"};
-    c->windowProps[2] = {Types::CatCollection, FS::InstantiateTypes::Dynamic, "FS/Collection"};
-    c->windowProps[3] = {Types::InteriorShop, FS::InstantiateTypes::Static, "FS/Shop"};
+    for (int i = 0; i < 17; ++i) c->windowProps[i].type = static_cast<FsTypes>(i);
+    c->windowProps[0] = {FsTypes::FriendList, FS::InstantiateTypes::Dynamic, "FS/Friends"};
+    c->windowProps[1] = {FsTypes::Inventory, FS::InstantiateTypes::Dynamic, "FS/Inventory"};
+    c->windowProps[2] = {FsTypes::CatCollection, FS::InstantiateTypes::Dynamic, "FS/Collection"};
+    c->windowProps[3] = {FsTypes::InteriorShop, FS::InstantiateTypes::Static, "FS/Shop"};
     o->SetActive(true);
     Step();  // Start makes the pre-made windows
     return c;
   }
 
-  std::vector<Types> StackTypes(FS* c) {
-    std::vector<Types> out;
+  std::vector<FsTypes> StackTypes(FS* c) {
+    std::vector<FsTypes> out;
     for (const auto& i : c->Stack()) out.push_back(i.type);
     return out;
   }
@@ -59,24 +59,24 @@ class FullScreen : public WindowTest {
 
 TEST_F(FullScreen, StackKeepsTheLastOpenedOnTop) {
   FS* c = MakeController();
-  c->Open(Types::FriendList);
+  c->Open(FsTypes::FriendList);
   engine::SceneObject* friends = c->ActiveWindow();
   ASSERT_NE(friends, nullptr);
   EXPECT_FALSE(worldVisible);
-  c->Open(Types::Inventory);
+  c->Open(FsTypes::Inventory);
   engine::SceneObject* inventory = c->ActiveWindow();
-  EXPECT_EQ(StackTypes(c), (std::vector<Types>{Types::FriendList, Types::Inventory}));
+  EXPECT_EQ(StackTypes(c), (std::vector<FsTypes>{FsTypes::FriendList, FsTypes::Inventory}));
   EXPECT_EQ(sink.activated, (std::vector<engine::SceneObject*>{friends, inventory}));
 
   // Re-opening an open dynamic window moves it to the top instead of making a second one.
-  c->Open(Types::FriendList);
-  EXPECT_EQ(StackTypes(c), (std::vector<Types>{Types::Inventory, Types::FriendList}));
+  c->Open(FsTypes::FriendList);
+  EXPECT_EQ(StackTypes(c), (std::vector<FsTypes>{FsTypes::Inventory, FsTypes::FriendList}));
   EXPECT_EQ(c->ActiveWindow(), friends);
   EXPECT_EQ(sink.activated.size(), 3u);
 
-  EXPECT_FALSE(c->Close(Types::Inventory));  // not on top
+  EXPECT_FALSE(c->Close(FsTypes::Inventory));  // not on top
   EXPECT_EQ(c->Stack().size(), 2u);
-  EXPECT_TRUE(c->Close(Types::FriendList));
+  EXPECT_TRUE(c->Close(FsTypes::FriendList));
   EXPECT_EQ(c->ActiveWindow(), inventory);
   EXPECT_EQ(sink.deactivated, (std::vector<engine::SceneObject*>{friends}));
   EXPECT_EQ(sink.activated.size(), 3u);  // the one below becomes active without a new event
@@ -89,17 +89,17 @@ TEST_F(FullScreen, StackKeepsTheLastOpenedOnTop) {
 
 TEST_F(FullScreen, CloseAllClosesOldestFirstAndDropsAHiddenCollection) {
   FS* c = MakeController();
-  c->Open(Types::CatCollection);
+  c->Open(FsTypes::CatCollection);
   engine::ObjectRef<engine::SceneObject> collection = c->ActiveWindow();
   c->Close();
   EXPECT_TRUE(collection);  // kept hidden between openings
-  c->Open(Types::CatCollection);
+  c->Open(FsTypes::CatCollection);
   EXPECT_EQ(c->ActiveWindow(), collection.get());
   c->Close();
 
-  c->Open(Types::FriendList);
-  c->Open(Types::InteriorShop);
-  c->Open(Types::Inventory);
+  c->Open(FsTypes::FriendList);
+  c->Open(FsTypes::InteriorShop);
+  c->Open(FsTypes::Inventory);
   std::vector<engine::SceneObject*> order;
   for (const auto& i : c->Stack()) order.push_back(i.windowObject.get());
   sink.deactivated.clear();
@@ -113,7 +113,7 @@ TEST_F(FullScreen, CloseAllClosesOldestFirstAndDropsAHiddenCollection) {
 
 TEST_F(FullScreen, TypesWithoutATemplateOpenNothing) {
   FS* c = MakeController();
-  c->Open(Types::MailBox);
+  c->Open(FsTypes::MailBox);
   EXPECT_EQ(c->ActiveWindow(), nullptr);
   EXPECT_TRUE(sink.activated.empty());
   c->Close();  // nothing to close
@@ -122,11 +122,11 @@ TEST_F(FullScreen, TypesWithoutATemplateOpenNothing) {
 
 TEST_F(FullScreen, PreMadeWindowIsReused) {
   FS* c = MakeController();
-  c->Open(Types::InteriorShop);
+  c->Open(FsTypes::InteriorShop);
   engine::SceneObject* shop = c->ActiveWindow();
   c->Close();
   EXPECT_FALSE(shop->active_self());
-  c->Open(Types::InteriorShop);
+  c->Open(FsTypes::InteriorShop);
   EXPECT_EQ(c->ActiveWindow(), shop);
   EXPECT_TRUE(shop->active_self());
 }

@@ -63,7 +63,7 @@ TEST_F(MessageWindow, FooterButtonsArePlacedByCountAndConfirmIndex) {
       {3, 1, "Button1", "Button0", "Button2", 0, -150, 150},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.count << " buttons, confirm " << c.confirmIndex);
+    SCOPED_TRACE(::testing::Message() << c.count << " buttons, confirm " << c.confirmIndex);
     auto* w = Make(c.count, c.confirmIndex);
     EXPECT_EQ(Name(w->ConfirmControl()), c.confirmName);
     EXPECT_EQ(Name(w->CancelControl()), c.cancelName);
@@ -187,7 +187,7 @@ TEST_F(MessageWindow, TutorialInputDecidesWhatReacts) {
       {3, true, false, true, false, false, true},     // Confirm with dismissal guided: only cancel
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " guideDismissal " << c.guideDismissal);
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " guideDismissal " << c.guideDismissal);
     int mode = c.mode;
     TMBWindowServices::Get().messageDialogInput = [mode](const TMBKilnUIMessageWindow&) { return mode; };
     auto* w = Make(2);

@@ -58,7 +58,7 @@ TEST_F(ModalQueue, OnlyOneInQueueDropsTheSecondRequestOfAType) {
   };
   for (const Case& c : {Case{true, Inst::Static, 1}, Case{false, Inst::Static, 2},
                         Case{true, Inst::Dynamic, 1}, Case{false, Inst::Dynamic, 2}}) {
-    SCOPED_TRACE(testing::Message() << "onlyOne " << c.onlyOne << " inst " << static_cast<int>(c.inst));
+    SCOPED_TRACE(::testing::Message() << "onlyOne " << c.onlyOne << " inst " << static_cast<int>(c.inst));
     auto* controller = MakeModalController({{Types::OkCancel, c.inst, "W/OkCancel", c.onlyOne}});
     int callbacks = 0;
     controller->EnqueueWindow(Types::OkCancel, nullptr, [&] { ++callbacks; });
