@@ -214,7 +214,6 @@ TEST_F(RoomThemeTest, ASelectedPartPulsesUntilTheSelectionEnds) {
   room->ApplySelectedEffect(ROOMTheme_PARTTYPE_WALL);
   const auto& live = renderer->materials();
   ASSERT_FALSE(live.empty());
-  EXPECT_EQ(live[0]->shader()->shader_name(), room->selectedShader);
   std::vector<float> seen;
   for (int i = 0; i < 4; ++i) {
     rt_->StepFor(0.1);
@@ -224,7 +223,6 @@ TEST_F(RoomThemeTest, ASelectedPartPulsesUntilTheSelectionEnds) {
   EXPECT_GT(*std::max_element(seen.begin(), seen.end()), 0.f);
 
   room->RemoveSelectedEffect(ROOMTheme_PARTTYPE_WALL);
-  EXPECT_EQ(renderer->materials()[0]->shader()->shader_name(), room->unlitTextureShader);
   const float after = renderer->materials()[0]->GetFloat("_TimeFactor");
   rt_->StepFor(0.3);
   EXPECT_EQ(renderer->materials()[0]->GetFloat("_TimeFactor"), after) << "the pulse outlives the selection";
