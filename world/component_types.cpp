@@ -57,7 +57,7 @@ void RegisterWorldSceneComponents() {
   r.Register<TMBCatAnimationEventHandler>("TMBCatAnimationEventHandler");
   r.Register<TMBPigCatAnimationEventHandler>(
       "TMBPigCatAnimationEventHandler",
-      [](TMBPigCatAnimationEventHandler& c, std::string_view f, const Json& v) {
+      [](TMBPigCatAnimationEventHandler& c, std::string_view f, const ComponentJson& v) {
         if (f == "bundleName") return Text(v, &c.bundleName);
         if (f == "faceTexture_OpenMouth") return Text(v, &c.faceTexture_OpenMouth);
         if (f == "faceTexture_CloseMouth") return Text(v, &c.faceTexture_CloseMouth);

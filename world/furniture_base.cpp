@@ -14,6 +14,7 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "world/furniture_input.h"
+#include "world/house_state.h"
 #include "world/tables.h"
 #include "world/tree.h"
 #include "world/world_services.h"
@@ -28,11 +29,6 @@ namespace {
 std::unordered_set<const TMBFurnitureBase*>& LiveFurniture() {
   static std::unordered_set<const TMBFurnitureBase*> s;
   return s;
-}
-
-bool InEditMode() {
-  TMBGlobalBinder* b = TMBGlobalBinder::instance();
-  return b && b->State() && b->State()->IsDeploymentMode;
 }
 
 double Clock() {
@@ -402,7 +398,7 @@ engine::Routine TMBFurnitureBase::Blink(float duration, bool looping) {
   for (;;) {
     engine::Renderer* on = EffectOn();
     engine::Renderer* off = EffectOff();
-    if (InEditMode()) {
+    if (house::InEditMode()) {
       if (on) on->set_enabled(false);
       if (off) off->set_enabled(true);
     } else {
@@ -427,8 +423,8 @@ engine::Routine TMBFurnitureBase::Light(float duration, bool looping) {
   for (;;) {
     if (engine::Renderer* on = EffectOn()) {
       if (looping)
-        on->set_enabled(!InEditMode());
-      else if (InEditMode())
+        on->set_enabled(!house::InEditMode());
+      else if (house::InEditMode())
         on->set_enabled(false);
     }
     co_await engine::WaitSeconds{0.1f};

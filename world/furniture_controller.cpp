@@ -29,11 +29,6 @@ using engine::SceneObject;
 
 namespace {
 
-bool InEditMode() {
-  TMBGlobalBinder* b = TMBGlobalBinder::instance();
-  return b && b->State() && b->State()->IsDeploymentMode;
-}
-
 bool Live(TMBFurnitureBase* f) {
   return TMBFurnitureBase::IsLive(f);
 }
@@ -481,14 +476,14 @@ void TMBControllerFurnitureEffect::OnDeploymentDone() {
 }
 
 void TMBControllerFurnitureEffect::OnFurnitureTouched(TMBFurnitureBase* f) {
-  if (InEditMode()) return;
+  if (house::InEditMode()) return;
   if (SceneObject* e = LongTouchEffect.get()) e->runtime().DestroyImmediate(e);
   LongTouchEffect = nullptr;
   if (IsKind(f, FURNITURE_TYPE_DECORATION)) OnDecorationSelected(f);
 }
 
 void TMBControllerFurnitureEffect::OnSelected(TMBFurnitureBase* f) {
-  if (!InEditMode()) OnFurnitureSelected(f);
+  if (!house::InEditMode()) OnFurnitureSelected(f);
 }
 
 void TMBControllerFurnitureEffect::OnUnSelected(TMBFurnitureBase* f) {
@@ -497,7 +492,7 @@ void TMBControllerFurnitureEffect::OnUnSelected(TMBFurnitureBase* f) {
 
 void TMBControllerFurnitureEffect::OnFurnitureUsed(TMBFurnitureBase* f) {
   if (IsKind(f, FURNITURE_TYPE_APPLIANCE) || IsKind(f, FURNITURE_TYPE_DESIRE))
-    PlayAllEffectLooping(f, !InEditMode());
+    PlayAllEffectLooping(f, !house::InEditMode());
 }
 
 void TMBControllerFurnitureEffect::OnCatWorkingCompleted(TMBCatAI*, TMBFurnitureBase* f) {
@@ -507,7 +502,7 @@ void TMBControllerFurnitureEffect::OnCatWorkingCompleted(TMBCatAI*, TMBFurniture
 }
 
 void TMBControllerFurnitureEffect::OnFurnitureOnIdle(TMBFurnitureBase* f) {
-  if (InEditMode() || !Live(f)) return;
+  if (house::InEditMode() || !Live(f)) return;
   if (engine::Animation* a = f->AnimationRef(); a && !a->is_playing()) PlayIdleAnimation(f);
   PlayAllEffect(f);
 }
@@ -694,7 +689,7 @@ engine::Routine TMBControllerFurnitureEffect::PlayUpgradeEffectStep03(TMBFurnitu
 }
 
 void TMBControllerFurnitureEffect::OnBeginLongTouched(TMBFurnitureBase* f) {
-  if (!house::IsMyScene() || InEditMode() || !Live(f)) return;
+  if (!house::IsMyScene() || house::InEditMode() || !Live(f)) return;
   const RoomPartType part = f->deployment.deployType;
   engine::ObjectRef<engine::Component> ref(f);
   engine::ObjectRef<engine::Component> self(this);
@@ -714,20 +709,20 @@ void TMBControllerFurnitureEffect::OnBeginLongTouched(TMBFurnitureBase* f) {
 }
 
 void TMBControllerFurnitureEffect::OnCancelLongTouched(TMBFurnitureBase*) {
-  if (InEditMode()) return;
+  if (house::InEditMode()) return;
   if (SceneObject* e = LongTouchEffect.get()) e->runtime().DestroyImmediate(e);
   LongTouchEffect = nullptr;
   TMBWorldSound::Stop(AudioFurnitureBeginLongTouch);
 }
 
 void TMBControllerFurnitureEffect::TouchBeautyShopForEffect() {
-  if (!InEditMode()) PlayTouchAnimationOfStaticFurniture(BeautyShopMesh.get());
+  if (!house::InEditMode()) PlayTouchAnimationOfStaticFurniture(BeautyShopMesh.get());
 }
 void TMBControllerFurnitureEffect::TouchInteriorShopForEffect() {
-  if (!InEditMode()) PlayTouchAnimationOfStaticFurniture(InteriorShopMesh.get());
+  if (!house::InEditMode()) PlayTouchAnimationOfStaticFurniture(InteriorShopMesh.get());
 }
 void TMBControllerFurnitureEffect::TouchWorkShopForEffect() {
-  if (!InEditMode()) PlayTouchAnimationOfStaticFurniture(WorkShopMesh.get());
+  if (!house::InEditMode()) PlayTouchAnimationOfStaticFurniture(WorkShopMesh.get());
 }
 
 void TMBControllerFurnitureEffect::PlayTouchAnimationOfStaticFurniture(SceneObject* o) {

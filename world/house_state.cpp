@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "core/global_binder.h"
+#include "core/state_machine.h"
 #include "data/state/user_info.h"
 #include "protocol/front/network.h"
 #include "protocol/furniture.tmb.h"
@@ -127,6 +128,11 @@ void UpdateRoomTheme(const std::vector<TMBTreeRoomPropertyPtr>& rooms) {
   }
   if (n == 0) return;
   if (TMBNetwork* net = Network()) net->ReqUpdateRoomtheme(*b.Build());
+}
+
+bool InEditMode() {
+  TMBGlobalBinder* b = TMBGlobalBinder::instance();
+  return b && b->State() && b->State()->IsDeploymentMode;
 }
 
 }  // namespace tmb::house

@@ -32,6 +32,8 @@ TMBTree* CurrentTree();
 void SetCurrentTree(TMBTree* tree);
 
 bool IsMyScene();
+// The edit mode (placing furniture or themes) is on.
+bool InEditMode();
 std::string SceneKakaoId();
 // The tree record and the furniture records of one kind of the house on screen.
 std::shared_ptr<TMBTreeProperty> SceneTreeProperty();

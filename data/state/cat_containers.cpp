@@ -26,19 +26,19 @@ std::string TMBCatProperty::Name() const {
 
 void TMBCatProperty::SetName(std::string name) {
   _name = std::move(name);
-  if (TMBGlobalEventRouter* r = state::Router()) r->evt_CatNameChanged.Fire(this);
+  if (TMBGlobalEventRouter* r = GlobalRouter()) r->evt_CatNameChanged.Fire(this);
 }
 
 void TMBCatProperty::SetLevel(int32_t level) {
   const int32_t before = _level;
   _level = level;
   if (before != 0 && before != level)
-    if (TMBGlobalEventRouter* r = state::Router()) r->evt_CatLevelChanged.Fire(this);
+    if (TMBGlobalEventRouter* r = GlobalRouter()) r->evt_CatLevelChanged.Fire(this);
 }
 
 void TMBCatProperty::SetCoolTimeEnd(double serverTime) {
   _coolTimeEnd = serverTime == 0 ? 0 : serverTime + 0.5;
-  if (TMBGlobalEventRouter* r = state::Router()) r->evt_CatCoolTimeChanged.Fire(this);
+  if (TMBGlobalEventRouter* r = GlobalRouter()) r->evt_CatCoolTimeChanged.Fire(this);
 }
 
 double TMBCatProperty::RemainCoolTime() const {

@@ -50,9 +50,11 @@ bool RestrictsHud() {
 }
 
 const TMBSeamRegistration kGlobalUISeams[] = {
-    {"TMBControllerUIGlobalUI.tutorialExists", TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::tutorialExists),
+    {"TMBControllerUIGlobalUI.tutorialExists",
+     TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::tutorialExists),
      "the tutorial comes with the quest issue"},
-    {"TMBControllerUIGlobalUI.shouldRestrictHud", TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::shouldRestrictHud),
+    {"TMBControllerUIGlobalUI.shouldRestrictHud",
+     TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::shouldRestrictHud),
      "the tutorial comes with the quest issue"},
     {"TMBControllerUIGlobalUI.isInteriorShopIntroDialogue",
      TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::isInteriorShopIntroDialogue),
@@ -515,7 +517,7 @@ void GlobalUiC::OpenFarmMenu(TMBFurnitureBase* farm, bool animate, std::function
 }
 
 void GlobalUiC::Evt_ProductShortCutTouched(TMBFurnitureBase* furniture, TMBProductMetaData* ingredient,
-                                   TMBFurnitureFarm* recipeFarm, bool choiceAll) {
+                                           TMBFurnitureFarm* recipeFarm, bool choiceAll) {
   DropIngredientReturn();
   auto* farm = dynamic_cast<TMBFurnitureFarm*>(furniture);
   TMBUINewGlobalPanel* p = globalPanel_.get();
@@ -535,10 +537,10 @@ void GlobalUiC::Evt_ProductShortCutTouched(TMBFurnitureBase* furniture, TMBProdu
     ingredientHarvestFarm = farm;
     ingredientHarvestItem = item;
     engine::ObjectRef<TMBFurnitureFarm> recipe(recipeFarm);
-    engine::ObjectRef<C> self(this);
+    engine::ObjectRef<GlobalUiC> self(this);
     // One callback per detour: it binds the recipe farm and reopens its product choice.
     auto reopen = [self, recipe, choiceAll] {
-      C* c = self.get();
+      GlobalUiC* c = self.get();
       TMBFurnitureFarm* r = recipe.get();
       if (!c || !r) return;
       SetParam(c->farmController.get(), static_cast<TMBFurnitureBase*>(r));
@@ -547,7 +549,7 @@ void GlobalUiC::Evt_ProductShortCutTouched(TMBFurnitureBase* furniture, TMBProdu
         slot->ReceiveMessage("ResumeProductSelection", &arg);
     };
     ingredientHarvestReturn = [self, recipe, reopen] {
-      C* c = self.get();
+      GlobalUiC* c = self.get();
       TMBFurnitureFarm* r = recipe.get();
       TMBUINewGlobalPanel* panel = c ? c->globalPanel_.get() : nullptr;
       if (!r || !panel || !panel->farmPanel || !hud::IsMyScene()) return;

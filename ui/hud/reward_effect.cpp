@@ -320,7 +320,7 @@ void TMBUIRewardEffect::Finish() {
       if (!fx) return;
       fx->SetLayerRecursively(layer);
       const engine::Vector3 scale = fx->transform().local_scale();
-      if (engine::Camera* ui = UICamera()) fx->transform().SetParent(&ui->transform(), true);
+      if (engine::Camera* ui = RewardUICamera()) fx->transform().SetParent(&ui->transform(), true);
       fx->transform().set_local_scale(scale);
       fx->transform().set_position(at);
       auto* ps = fx->GetComponent<engine::ParticleSystem>();

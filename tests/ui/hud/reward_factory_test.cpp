@@ -22,7 +22,7 @@ void InstallPlayerStateSeams();
 namespace tmb::hud_test {
 namespace {
 
-using T = RewardEffectType;
+using RT = RewardEffectType;
 using Options = TMBGlobalFactory::RewardOptions;
 
 class RewardFactoryTest : public HudTest {
@@ -46,7 +46,7 @@ class RewardFactoryTest : public HudTest {
     pool->AddComponent<TMBUIObjectPool>();
     Frame();
   }
-  TMBUIRewardEffect* Make(T type, int32_t count, const Options* options) {
+  TMBUIRewardEffect* Make(RT type, int32_t count, const Options* options) {
     return TMBGlobalFactory::CreateRewardEffect(type, {0, 0, 0}, false, {100, 100, 0}, true, count, options);
   }
   // Frames until no icon flies (bounded).
@@ -66,7 +66,7 @@ TEST_F(RewardFactoryTest, KindsAndOptionsSetTheIconsDepthSoundsAndLayer) {
   const int effectLayer = engine::LayerMask::NameToLayer("UIEffect");
   struct Case {
     const char* name;
-    T type;
+    RT type;
     int32_t count;
     Options options;
     bool flies;
@@ -74,15 +74,15 @@ TEST_F(RewardFactoryTest, KindsAndOptionsSetTheIconsDepthSoundsAndLayer) {
     bool scoreShown;
   };
   const std::vector<Case> cases = {
-      {"lost experience flies with no score", T::Exp, -5, {}, true, 52, 3, 4, effectLayer, false},
-      {"no money is no icon", T::Money, 0, {}, false, 0, 0, 0, 0, false},
-      {"no experience is no icon", T::Exp, 0, {}, false, 0, 0, 0, 0, false},
-      {"an item flies whatever its count", T::Item, 0, {}, true, 50, 3, 4, effectLayer, false},
-      {"plain money", T::Money, 10, {}, true, 51, 3, 4, effectLayer, true},
-      {"top-most money", T::Money, 10, {{"topMost", true}}, true, 5001, 3, 4, effectLayer, true},
-      {"a concert gift", T::Gem, 2, {{"mode", std::string("Concert")}}, true, 53, 3, 11, concert, true},
+      {"lost experience flies with no score", RT::Exp, -5, {}, true, 52, 3, 4, effectLayer, false},
+      {"no money is no icon", RT::Money, 0, {}, false, 0, 0, 0, 0, false},
+      {"no experience is no icon", RT::Exp, 0, {}, false, 0, 0, 0, 0, false},
+      {"an item flies whatever its count", RT::Item, 0, {}, true, 50, 3, 4, effectLayer, false},
+      {"plain money", RT::Money, 10, {}, true, 51, 3, 4, effectLayer, true},
+      {"top-most money", RT::Money, 10, {{"topMost", true}}, true, 5001, 3, 4, effectLayer, true},
+      {"a concert gift", RT::Gem, 2, {{"mode", std::string("Concert")}}, true, 53, 3, 11, concert, true},
       {"a quiet concert gift",
-       T::Bell,
+       RT::Bell,
        2,
        {{"mode", std::string("Concert")}, {"noFinishSound", true}},
        true,
@@ -91,9 +91,9 @@ TEST_F(RewardFactoryTest, KindsAndOptionsSetTheIconsDepthSoundsAndLayer) {
        0,
        concert,
        true},
-      {"no start sound", T::Heart, 1, {{"noStartSound", true}}, true, 55, 0, 4, effectLayer, true},
+      {"no start sound", RT::Heart, 1, {{"noStartSound", true}}, true, 55, 0, 4, effectLayer, true},
       {"no sound leaves the clips as they were",
-       T::CatExp,
+       RT::CatExp,
        1,
        {{"noSound", true}},
        true,
@@ -114,14 +114,14 @@ TEST_F(RewardFactoryTest, KindsAndOptionsSetTheIconsDepthSoundsAndLayer) {
     EXPECT_EQ(e->clipTypeOnFinish, c.finish);
     EXPECT_EQ(e->Layer(), c.layer);
     EXPECT_EQ(e->ScoreLabel()->enabled(), c.scoreShown);
-    if (c.type == T::Money) {
+    if (c.type == RT::Money) {
       EXPECT_EQ(e->reachEffectPath, "Prefabs/FX/UI_coin_star");
       EXPECT_EQ(e->popPositionOffset, (engine::Vector2{50, 50}));
       EXPECT_EQ(e->ScoreLabel()->text(), "+10");
     }
   }
   // Without options at all it is the plain case.
-  TMBUIRewardEffect* plain = Make(T::Money, 3, nullptr);
+  TMBUIRewardEffect* plain = Make(RT::Money, 3, nullptr);
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(plain->Depth(), 51);
   EXPECT_EQ(plain->clipTypeOnStart, 3);
@@ -133,7 +133,7 @@ TEST_F(RewardFactoryTest, TheTotalsAreWrittenWhenTheIconLandsAsNewTotals) {
   My().SetMoney(120);
   My().SetExp(7);
   const Options options{{"money", int32_t{500}}, {"exp", int32_t{9}}};
-  ASSERT_NE(Make(T::Money, 380, &options), nullptr);
+  ASSERT_NE(Make(RT::Money, 380, &options), nullptr);
   Frame();
   EXPECT_EQ(My().Money(), 120);  // not while it flies
   Fly();
@@ -145,8 +145,8 @@ TEST_F(RewardFactoryTest, WithThePoolEmptyNothingFliesButTheTotalsStillArrive) {
   Pool(1);
   My().SetMoney(1);
   const Options first{{"money", int32_t{2}}}, second{{"money", int32_t{3}}};
-  EXPECT_NE(Make(T::Money, 1, &first), nullptr);
-  EXPECT_EQ(Make(T::Money, 1, &second), nullptr);
+  EXPECT_NE(Make(RT::Money, 1, &first), nullptr);
+  EXPECT_EQ(Make(RT::Money, 1, &second), nullptr);
   EXPECT_EQ(My().Money(), 3);
 }
 
