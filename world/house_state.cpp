@@ -79,7 +79,8 @@ std::vector<TMBFurniturePropertyPtr> SceneFurnitureProperties(FurnitureType type
 
 const TMBInventoryItem* OwnedTheme(int64_t guid) {
   TMBGlobalInventory* inv = Inventory();
-  const TMBInventoryItem* item = inv ? inv->GetItem(guid) : nullptr;
+  const TMBThemeItem* theme = inv ? inv->GetTheme(guid) : nullptr;
+  const TMBInventoryItem* item = theme ? inv->GetItem(theme->realGuid) : nullptr;
   return item && TMBGlobalItemMetaData::GetItemType(item->id) == ITEM_TYPE_ROOM ? item : nullptr;
 }
 
@@ -116,14 +117,18 @@ void UpdateRoomTheme(const std::vector<TMBTreeRoomPropertyPtr>& rooms) {
   // The room-theme request carries 32-bit item guids; a guid that does not fit is not sent cut short.
   auto fits = [](int64_t g) { return g >= INT32_MIN && g <= INT32_MAX; };
   for (const TMBTreeRoomPropertyPtr& r : rooms) {
-    if (!OwnedTheme(r->roofId) || !OwnedTheme(r->wallId) || !OwnedTheme(r->floorId)) continue;
-    if (!fits(r->roofId) || !fits(r->wallId) || !fits(r->floorId)) continue;
+    // Rooms wear the inventory's theme items; the server knows their piles.
+    const TMBInventoryItem* roof = OwnedTheme(r->roofId);
+    const TMBInventoryItem* wall = OwnedTheme(r->wallId);
+    const TMBInventoryItem* floor = OwnedTheme(r->floorId);
+    if (!roof || !wall || !floor) continue;
+    if (!fits(roof->guid) || !fits(wall->guid) || !fits(floor->guid)) continue;
     ++n;
     b.AddRoom(RoomTheme::CreateBuilder()
                   .SetRguid(r->rguid)
-                  .SetRoofIguid(static_cast<int32_t>(r->roofId))
-                  .SetWallIguid(static_cast<int32_t>(r->wallId))
-                  .SetFloorIguid(static_cast<int32_t>(r->floorId))
+                  .SetRoofIguid(static_cast<int32_t>(roof->guid))
+                  .SetWallIguid(static_cast<int32_t>(wall->guid))
+                  .SetFloorIguid(static_cast<int32_t>(floor->guid))
                   .Build());
   }
   if (n == 0) return;

@@ -39,7 +39,7 @@ std::string SceneKakaoId();
 std::shared_ptr<TMBTreeProperty> SceneTreeProperty();
 std::vector<TMBFurniturePropertyPtr> SceneFurnitureProperties(FurnitureType type);
 
-// The player's pile with that server guid when it holds a room theme; none otherwise.
+// The player's pile of the theme item with that client guid (what rooms wear); none otherwise.
 const TMBInventoryItem* OwnedTheme(int64_t guid);
 
 bool IsNPC(const std::string& kakaoId);

@@ -18,6 +18,7 @@
 #include "world/factory.h"
 #include "world/furniture_base.h"
 #include "world/furniture_input.h"
+#include "world/house_checks.h"
 #include "world/house_state.h"
 #include "world/tables.h"
 #include "world/touch.h"
@@ -499,36 +500,14 @@ void TMBControllerTreeLoad::OnDeployEnded(const TMBFurniturePropertyPtr&) {
 
 void TMBControllerTreeLoad::AssignClientGuid() {
   TMBGlobalTreeContainer* trees = house::Trees();
-  TMBGlobalInventory* inventory = house::Inventory();
-  if (!trees || !inventory) return;
+  if (!trees || !house::Inventory()) return;
+  // The rooms come with the server's guids of their theme piles; from here on they wear the
+  // inventory's own theme items, one item per room part, which is what the theme checks compare.
+  for (auto& r : trees->RoomProperties())
+    if (r) r->roofId = r->wallId = r->floorId = 0;
   std::vector<TMBTreeRoomPropertyPtr> changed;
-  std::vector<std::pair<int, int64_t>> used;  // (part, guid) already worn by a room
-  auto pick = [&](int part, int64_t& guidField, int32_t& itemField, int32_t fallback) {
-    auto find = [&](int32_t itemId) -> bool {
-      for (const auto& pile : inventory->Items()) {
-        const int64_t g = pile->guid;
-        if (pile->id != itemId) continue;
-        bool taken = false;
-        for (auto& u : used) taken |= (u.first == part && u.second == g);
-        if (taken) continue;
-        guidField = g;
-        used.emplace_back(part, g);
-        return true;
-      }
-      return false;
-    };
-    if (find(itemField)) return true;
-    itemField = fallback;
-    find(itemField);
-    return false;
-  };
-  for (auto& r : trees->RoomProperties()) {
-    bool ok = true;
-    ok &= pick(2, r->floorId, r->floorItemId, TMBGlobalRoomTableMetaData::DEFAULT_FLOOR_ITEM_ID);
-    ok &= pick(1, r->wallId, r->wallItemId, TMBGlobalRoomTableMetaData::DEFAULT_WALL_ITEM_ID);
-    ok &= pick(0, r->roofId, r->roofItemId, TMBGlobalRoomTableMetaData::DEFAULT_ROOF_ITEM_ID);
-    if (!ok) changed.push_back(r);
-  }
+  for (auto& r : trees->RoomProperties())
+    if (r && !house::ReassignRoomThemePartGuid(*r)) changed.push_back(r);
   if (!changed.empty()) house::UpdateRoomTheme(changed);
 }
 
@@ -567,6 +546,11 @@ void TMBControllerTreeLoad::UnLock(int64_t rguid, int32_t roomNumber, int64_t ro
   rec.wallId = wallId;
   rec.floorId = floorId;
   rec.isLock = false;
+  // The new room's parts are the server's piles; it wears free theme items of them as the others do.
+  if (house::IsMyScene() && house::Inventory()) {
+    rec.roofId = rec.wallId = rec.floorId = 0;
+    house::ReassignRoomThemePartGuid(rec);
+  }
   if (TMBGlobalTreeContainer* trees = house::Trees()) trees->AddTreeRoomProperty(room->property);
   LoadRoomMapFurnitureMap(false);
   if (roomNumber < maxRoomCount()) ExpandTree();

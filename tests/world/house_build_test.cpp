@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
+#include "data/state/inventory.h"
 #include "house_replies.h"
 #include "world/furniture_base.h"
+#include "world/house_checks.h"
 #include "world/house_state.h"
 #include "world/tree.h"
 #include "world_fixture.h"
@@ -103,15 +106,25 @@ TEST_F(HouseBuildTest, AnEmptyHouseOnAnUnknownSkinStillEnds) {
 namespace tmb {
 namespace {
 
-TEST_F(HouseBuildTest, ThemeGuidsAboveThirtyTwoBitsAreKeptWhole) {
+// Rooms wear the inventory's theme items (the guids its theme checks compare), not the server's
+// piles, whose guids may pass 32 bits; each part of each room wears an item of its own.
+TEST_F(HouseBuildTest, RoomsWearTheInventorysThemeItems) {
   testing::DeliverTreeList(6000001);
   testing::DeliverFurnitureAndItems();  // floor theme 7020001 is owned as stack 0x100000005
   testing::DeliverThreeRooms();
   auto& rooms = house::Trees()->RoomProperties();
   ASSERT_EQ(rooms.size(), 3u);
-  EXPECT_EQ(rooms[0]->floorId, 0x100000005LL);  // room 1 wears floor 7020001
+  const TMBThemeItem* floor = house::Inventory()->GetTheme(rooms[0]->floorId);
+  ASSERT_NE(floor, nullptr) << "room 1 wears no theme item of the inventory";
+  EXPECT_EQ(floor->realGuid, 0x100000005LL);  // room 1 wears floor 7020001
+  EXPECT_EQ(house::OwnedTheme(rooms[0]->floorId), house::Inventory()->GetItem(0x100000005LL));
+  EXPECT_TRUE(house::IsAlreadyEquipped(floor->guid, ROOMTheme_PARTTYPE_TILE));
+  std::set<int64_t> worn;
+  for (const auto& r : rooms)
+    for (int64_t g : {r->roofId, r->wallId, r->floorId})
+      if (g != -1) EXPECT_TRUE(worn.insert(g).second) << "two parts wear item " << g;
   TMBTree* tree = house::CurrentTree();
-  EXPECT_EQ(tree->GetRoom(1)->GetThemeGuid(ROOMTheme_PARTTYPE_TILE), 0x100000005LL);
+  EXPECT_EQ(tree->GetRoom(1)->GetThemeGuid(ROOMTheme_PARTTYPE_TILE), floor->guid);
   EXPECT_EQ(tree->GetRoom(1)->GetThemeGuid(static_cast<RoomThemePartType>(3)), -1);
   EXPECT_EQ(tree->GetRoom(1)->GetThemePartGameObject(static_cast<RoomThemePartType>(3)), nullptr);
 }

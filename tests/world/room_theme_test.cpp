@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/event_router.h"
+#include "data/state/inventory.h"
 #include "engine/media/rendering.h"
 #include "engine/physics.h"
 #include "house_replies.h"
@@ -14,8 +15,11 @@
 namespace tmb {
 namespace {
 
-constexpr int64_t kOwnedFloor1 = 0x100000005LL;  // stack of floor theme 7020001
-constexpr int64_t kOwnedFloor2 = 0x200000005LL;  // stack of floor theme 7020002
+// The inventory's theme items of the owned floor piles, which rooms wear: 7020001 and 7020002.
+int64_t OwnedFloor(int32_t itemId) {
+  const TMBThemeItem* t = house::Inventory() ? house::Inventory()->GetThemeUsingItemId(itemId) : nullptr;
+  return t ? t->guid : -1;
+}
 
 struct ThemeLog : TMBSubscriber {
   int touched = 0;
@@ -57,9 +61,9 @@ TEST_F(RoomThemeTest, OwnedChangeCommitsPreviewDoesNotAndRollBackReturns) {
   TMBTreeRoom* room = tree_->GetRoom(1);
   ASSERT_NE(room, nullptr);
   int loaded = 0;
-  room->ChangeFloor(kOwnedFloor2, [&] { ++loaded; });
+  room->ChangeFloor(OwnedFloor(7020002), [&] { ++loaded; });
   EXPECT_EQ(loaded, 1);
-  EXPECT_EQ(room->property->floorId, kOwnedFloor2);  // whole 64 bits
+  EXPECT_EQ(room->property->floorId, OwnedFloor(7020002));  // whole 64 bits
   EXPECT_EQ(room->property->floorItemId, 7020002);
   EXPECT_EQ(MeshName(room->floorMesh()), "Floor_7020002");
 
@@ -67,12 +71,12 @@ TEST_F(RoomThemeTest, OwnedChangeCommitsPreviewDoesNotAndRollBackReturns) {
   room->ChangeFloor(7020003, [&] { ++loaded; });
   EXPECT_EQ(loaded, 2);
   EXPECT_EQ(MeshName(room->floorMesh()), "Floor_7020003");
-  EXPECT_EQ(room->property->floorId, kOwnedFloor2);
+  EXPECT_EQ(room->property->floorId, OwnedFloor(7020002));
   EXPECT_EQ(room->property->floorItemId, 7020002);
 
   room->RollBackTheme(ROOMTheme_PARTTYPE_TILE);
   EXPECT_EQ(MeshName(room->floorMesh()), "Floor_7020002");
-  EXPECT_EQ(room->property->floorId, kOwnedFloor2);
+  EXPECT_EQ(room->property->floorId, OwnedFloor(7020002));
 }
 
 TEST_F(RoomThemeTest, TheStairFollowsTheSideOfTheRoom) {
@@ -84,7 +88,7 @@ TEST_F(RoomThemeTest, TheStairFollowsTheSideOfTheRoom) {
     SCOPED_TRACE(c.room);
     TMBTreeRoom* room = tree_->GetRoom(c.room);
     ASSERT_NE(room, nullptr);
-    room->ChangeFloor(kOwnedFloor2, nullptr);
+    room->ChangeFloor(OwnedFloor(7020002), nullptr);
     EXPECT_EQ(MeshName(room->stairMesh()), c.stair);
   }
 }
@@ -136,7 +140,7 @@ TEST_F(RoomThemeTest, ATimedChangeIgnoresTouchesUntilItFinishes) {
   const int64_t prev = room->property->floorId;
   int finished = 0;
   room->ChangeTheme(
-      ROOMTheme_PARTTYPE_TILE, kOwnedFloor1, true, true, [&] { ++finished; }, nullptr);
+      ROOMTheme_PARTTYPE_TILE, OwnedFloor(7020001), true, true, [&] { ++finished; }, nullptr);
   EXPECT_TRUE(room->delayProgressIng);
   room->TouchFloor();
   EXPECT_EQ(log_.touched, 0);
@@ -145,10 +149,10 @@ TEST_F(RoomThemeTest, ATimedChangeIgnoresTouchesUntilItFinishes) {
   EXPECT_FALSE(room->delayProgressIng);
   EXPECT_EQ(finished, 1);
   ASSERT_EQ(log_.changed.size(), 1u);
-  EXPECT_EQ(log_.changed[0], std::make_pair(kOwnedFloor1, prev));
+  EXPECT_EQ(log_.changed[0], std::make_pair(OwnedFloor(7020001), prev));
   room->TouchFloor();
   EXPECT_EQ(log_.touched, 1);
-  EXPECT_EQ(log_.touchedGuid, kOwnedFloor1) << "the touched part's guid keeps all 64 bits";
+  EXPECT_EQ(log_.touchedGuid, OwnedFloor(7020001)) << "the touched part's guid is the theme item's";
 }
 
 // The gauge of a timed change stands beside its part, by the part's own offset.
@@ -187,12 +191,12 @@ TEST_F(RoomThemeTest, ThemeChangedOnlyForOwnedThemes) {
   EXPECT_EQ(finished, 1);
   EXPECT_TRUE(log_.changed.empty());
   const int64_t prev = room->property->floorId;
-  room->ChangeTheme(ROOMTheme_PARTTYPE_TILE, kOwnedFloor2, false, true, nullptr, nullptr);
+  room->ChangeTheme(ROOMTheme_PARTTYPE_TILE, OwnedFloor(7020002), false, true, nullptr, nullptr);
   ASSERT_EQ(log_.changed.size(), 1u);
-  EXPECT_EQ(log_.changed[0], std::make_pair(kOwnedFloor2, prev));
+  EXPECT_EQ(log_.changed[0], std::make_pair(OwnedFloor(7020002), prev));
   // Neither timed nor with effect: the look changes and nothing else happens.
   room->ChangeTheme(
-      ROOMTheme_PARTTYPE_TILE, kOwnedFloor1, false, false, [&] { ++finished; }, nullptr);
+      ROOMTheme_PARTTYPE_TILE, OwnedFloor(7020001), false, false, [&] { ++finished; }, nullptr);
   EXPECT_EQ(finished, 1);
   EXPECT_EQ(log_.changed.size(), 1u);
   EXPECT_FALSE(room->delayProgressIng);
