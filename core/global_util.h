@@ -140,6 +140,10 @@ class TMBGlobalUtil {
   static bool IsWiFiConnection();
   static std::filesystem::path LocalDataPath();
   static std::string GetBundleNameFromPath(std::string_view path);
+  // The screen in the interface's reference units: the 640 x 960 reference always fits and the
+  // longer side extends it. The object is not used.
+  static constexpr float UIReferenceWidth = 640, UIReferenceHeight = 960;
+  static engine::Vector2 UIScreenSize(const engine::SceneObject* go = nullptr);
 
   // ---- random numbers ----
   static std::mt19937& Random();

@@ -1,5 +1,6 @@
 // Object, scene and platform helpers of TMBGlobalUtil.
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -219,6 +220,14 @@ bool TMBGlobalUtil::IsWiFiConnection() {
 
 std::filesystem::path TMBGlobalUtil::LocalDataPath() {
   return engine::Application::PersistentDataPath();
+}
+
+engine::Vector2 TMBGlobalUtil::UIScreenSize(const SceneObject*) {
+  const float w = std::max(1.0f, static_cast<float>(engine::Application::ScreenWidth()));
+  const float h = std::max(1.0f, static_cast<float>(engine::Application::ScreenHeight()));
+  const float aspect = w / h;
+  return {std::max(UIReferenceWidth, aspect * UIReferenceHeight),
+          std::max(UIReferenceHeight, UIReferenceWidth / aspect)};
 }
 
 std::string TMBGlobalUtil::GetBundleNameFromPath(std::string_view path) {

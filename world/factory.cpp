@@ -2,20 +2,83 @@
 
 #include <algorithm>
 
+#include "core/global_binder.h"
+#include "core/seam_registry.h"
+#include "core/state_machine.h"
 #include "engine/bundles/media_components.h"
 #include "engine/log.h"
 #include "engine/object_template.h"
 #include "engine/physics.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
+#include "protocol/house.tmb.h"
+#include "world/farm.h"
 #include "world/furniture_base.h"
 #include "world/furniture_creator.h"
+#include "world/furniture_kinds.h"
 #include "world/house_state.h"
 #include "world/tables.h"
 
 namespace tmb {
 
 using engine::SceneObject;
+
+namespace {
+const TMBSeamRegistration kThemeBeingBought{
+    "TMBGlobalFactory.themeBeingBought",
+    [] { return static_cast<bool>(TMBGlobalFactory::themeBeingBought()); },
+    "the theme editor is not built yet"};
+}  // namespace
+
+TMBFurnitureBase* TMBGlobalFactory::AddFurnitureComponent(SceneObject* o, FurnitureType type) {
+  if (!o) return nullptr;
+  switch (type) {
+    case FURNITURE_TYPE_APPLIANCE:
+      return o->AddComponent<TMBFurnitureAppliance>();
+    case FURNITURE_TYPE_FARM:
+      return o->AddComponent<TMBFurnitureFarm>();
+    case FURNITURE_TYPE_DECORATION:
+      return o->AddComponent<TMBFurnitureDecoration>();
+    case FURNITURE_TYPE_DESIRE:
+      return o->AddComponent<TMBFurnitureDesire>();
+    case FURNITURE_TYPE_UTILITY:
+      return o->AddComponent<TMBFurnitureUtility>();
+    default:
+      return nullptr;
+  }
+}
+
+TMBSeedPropertyPtr TMBGlobalFactory::CreateSeedProperty(const Seed& seed) {
+  auto p = std::make_shared<TMBSeedProperty>();
+  p->seedNumber = seed.GenPoint() % 5;
+  p->sguid = seed.Sguid();
+  p->tguid = seed.TreeNo();
+  p->level = seed.Lev();
+  p->catid = seed.Catid();
+  p->coolTimeEnd = seed.CoolTime();
+  p->hobby = seed.Hobby();
+  return p;
+}
+
+std::function<int32_t()>& TMBGlobalFactory::themeBeingBought() {
+  static std::function<int32_t()> f;
+  return f;
+}
+
+std::shared_ptr<TMBThemeDragInfo> TMBGlobalFactory::CreateThemeDragInfo(int32_t type, int64_t guid,
+                                                                        int32_t itemId, int32_t mode) {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  if (b && b->State() && b->State()->IsThemePurchaseMode) {
+    if (auto& buying = themeBeingBought()) itemId = buying();
+    mode = 2;
+  }
+  auto info = std::make_shared<TMBThemeDragInfo>();
+  info->type = type;
+  info->guid = guid;
+  info->itemId = itemId;
+  info->mode = mode;
+  return info;
+}
 
 TMBFurniturePropertyPtr TMBGlobalFactory::CreateFurnitureProperty(int64_t fguid, int32_t itemId,
                                                                   const TMBMap* map) {

@@ -22,6 +22,7 @@ class Transform;
 
 namespace tmb {
 
+class Seed;
 class TMBBillboard;
 class TMBFurnitureBase;
 class TMBCatProperty;
@@ -70,6 +71,16 @@ class TMBGlobalFactory : public TMBAssetSources {
   static TMBTreeRoomPropertyPtr CreateRoomProperty(int64_t rguid, int32_t roomNumber, int64_t roofId,
                                                    int64_t wallId, int64_t floorId, int32_t roofItemId,
                                                    int32_t wallItemId, int32_t floorItemId);
+  // The behaviour component of the kind; none for a kind without one.
+  static TMBFurnitureBase* AddFurnitureComponent(engine::SceneObject* object, FurnitureType type);
+  // The slot on the tree top is the generation point's remainder by 5 (negative for a negative point).
+  static TMBSeedPropertyPtr CreateSeedProperty(const Seed& seed);
+  static TMBSeedPropertyPtr CreateSeed(const TMBSeedPropertyPtr&) { return nullptr; }
+  // While a theme is being bought the drag carries that theme, in the buying mode 2. The theme editor
+  // answers which theme it is buying.
+  static std::function<int32_t()>& themeBeingBought();
+  static std::shared_ptr<TMBThemeDragInfo> CreateThemeDragInfo(int32_t type, int64_t guid, int32_t itemId,
+                                                               int32_t mode);
   // The room-theme object of a theme item; called back with nothing when the item has no theme row.
   static void CreateRoomTheme(int32_t itemId, const ObjectCallback& onCreated);
   // A cat figure for the own house (its hobby and private clips) and for a friend's (hobby clips only

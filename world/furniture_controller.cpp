@@ -19,6 +19,7 @@
 #include "world/furniture_base.h"
 #include "world/furniture_kinds.h"
 #include "world/furniture_shaders.h"
+#include "world/house_checks.h"
 #include "world/house_state.h"
 #include "world/tables.h"
 #include "world/world_services.h"
@@ -591,17 +592,12 @@ void TMBControllerFurnitureEffect::OnUpgradeReply(const M_RpyUpgradeFurniture* r
   const int64_t guid = reply->Guid();
   const int32_t type = reply->FurnitureType();
   // A delay bar still running on the piece shows the result when it ends.
-  if (auto* holder = Live(f) ? f->IconProvider() : nullptr) {
-    if (SceneObject* bar = holder->progress.get()) {
-      if (auto* d = bar->GetComponent<TMBUIDelayProgress>()) {
-        engine::ObjectRef<engine::Component> self(this);
-        d->onFinished = [self, guid, type] {
-          if (auto* c = dynamic_cast<TMBControllerFurnitureEffect*>(self.get()))
-            c->OnUpgradeFinished(guid, type);
-        };
-        return;
-      }
-    }
+  if (TMBUIDelayProgress* d = Live(f) ? house::GetDelayProgress(f) : nullptr) {
+    engine::ObjectRef<engine::Component> self(this);
+    d->onFinished = [self, guid, type] {
+      if (auto* c = dynamic_cast<TMBControllerFurnitureEffect*>(self.get())) c->OnUpgradeFinished(guid, type);
+    };
+    return;
   }
   OnUpgradeFinished(guid, type);
 }

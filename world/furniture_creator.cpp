@@ -23,24 +23,6 @@ std::string TMBFurnitureCreator::PrefabPath(const TMBFurnitureProperty& p) {
   return furniturePrefabPath + row->prefab;
 }
 
-TMBFurnitureBase* TMBFurnitureCreator::AddFurnitureComponent(SceneObject* o, FurnitureType type) {
-  if (!o) return nullptr;
-  switch (type) {
-    case FURNITURE_TYPE_APPLIANCE:
-      return o->AddComponent<TMBFurnitureAppliance>();
-    case FURNITURE_TYPE_FARM:
-      return o->AddComponent<TMBFurnitureFarm>();
-    case FURNITURE_TYPE_DECORATION:
-      return o->AddComponent<TMBFurnitureDecoration>();
-    case FURNITURE_TYPE_DESIRE:
-      return o->AddComponent<TMBFurnitureDesire>();
-    case FURNITURE_TYPE_UTILITY:
-      return o->AddComponent<TMBFurnitureUtility>();
-    default:
-      return nullptr;
-  }
-}
-
 namespace {
 
 SceneObject* StandIn(const TMBFurnitureProperty& p) {
@@ -59,7 +41,7 @@ TMBFurnitureBase* Assemble(SceneObject* o, const TMBFurniturePropertyPtr& p) {
   if (!o) o = StandIn(*p);
   if (!o) return nullptr;
   o->transform().set_position(engine::Vector3(0, 0, -10));
-  TMBFurnitureBase* f = TMBFurnitureCreator::AddFurnitureComponent(o, p->type);
+  TMBFurnitureBase* f = TMBGlobalFactory::AddFurnitureComponent(o, p->type);
   if (!f) f = o->AddComponent<TMBFurnitureBase>();
   f->property = p;
   f->deployment.deployType = p->deployType;

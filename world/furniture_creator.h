@@ -32,7 +32,6 @@ class TMBFurnitureCreator : public std::enable_shared_from_this<TMBFurnitureCrea
   // Makes `model` (a plain box when none) the furniture of the record, registered when it has a
   // server guid; the synchronous form of a creation.
   static TMBFurnitureBase* Build(engine::SceneObject* model, const TMBFurniturePropertyPtr& property);
-  static TMBFurnitureBase* AddFurnitureComponent(engine::SceneObject* o, FurnitureType type);
   // Creations under way.
   static size_t Running() { return _processLists.size(); }
 

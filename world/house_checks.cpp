@@ -17,9 +17,11 @@
 #include "data/tables/shop_tables.h"
 #include "engine/media/rendering.h"
 #include "engine/scene_object.h"
+#include "world/delay_progress.h"
 #include "world/furniture_base.h"
 #include "world/house_state.h"
 #include "world/tables.h"
+#include "world/timed_work.h"
 #include "world/tree.h"
 
 namespace tmb::house {
@@ -302,6 +304,16 @@ bool ReassignRoomThemePartGuid(TMBTreeRoomProperty& room) {
   all = part(room.wallItemId, room.wallId, TMBGlobalRoomTableMetaData::DEFAULT_WALL_ITEM_ID) && all;
   all = part(room.roofItemId, room.roofId, TMBGlobalRoomTableMetaData::DEFAULT_ROOF_ITEM_ID) && all;
   return all;
+}
+
+TMBUIDelayProgress* GetDelayProgress(engine::Component* holder) {
+  auto* provider = dynamic_cast<ITMBIconProvider*>(holder);
+  engine::SceneObject* bar = provider ? provider->progress.get() : nullptr;
+  return bar ? bar->GetComponent<TMBUIDelayProgress>() : nullptr;
+}
+
+ITMBWorkClient* ExtractITMBWorkClient(engine::Component* object) {
+  return dynamic_cast<ITMBWorkClient*>(object);
 }
 
 }  // namespace tmb::house

@@ -13,11 +13,14 @@
 #include "enums/common.tmb.h"
 
 namespace engine {
+class Component;
 class Shader;
-}
+}  // namespace engine
 
 namespace tmb {
+class ITMBWorkClient;
 class TMBFurnitureBase;
+class TMBUIDelayProgress;
 class TMBShopData;
 }  // namespace tmb
 
@@ -133,5 +136,11 @@ bool IsAlreadyEquipped(int64_t themeGuid, RoomThemePartType part);
 int64_t AssignThemeGuid(int32_t itemId);
 // Gives the room's floor, wall and roof free theme items; false when one fell back to its default.
 bool ReassignRoomThemePartGuid(TMBTreeRoomProperty& room);
+
+// ---- objects of the house ----
+// The delay bar an icon provider holds as its progress; none for other objects or without a bar.
+TMBUIDelayProgress* GetDelayProgress(engine::Component* holder);
+// The object as a client of timed work; none when it is not one.
+ITMBWorkClient* ExtractITMBWorkClient(engine::Component* object);
 
 }  // namespace tmb::house

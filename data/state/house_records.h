@@ -58,6 +58,28 @@ class TMBTreeProperty {
 };
 using TMBTreePropertyPtr = std::shared_ptr<TMBTreeProperty>;
 
+// A seed on the tree top: its slot there, the cat that grows from it, and when it is ready.
+class TMBSeedProperty {
+ public:
+  int32_t seedNumber = 0;
+  int64_t sguid = 0;
+  int32_t tguid = 0;  // the tree's number
+  int32_t level = 0;
+  int32_t catid = 0;
+  double coolTimeEnd = 0;
+  int32_t hobby = 0;
+};
+using TMBSeedPropertyPtr = std::shared_ptr<TMBSeedProperty>;
+
+// What the theme editor drags: the kind of part, the theme item and the editor's mode.
+class TMBThemeDragInfo {
+ public:
+  int32_t type = 0;
+  int64_t guid = 0;
+  int32_t itemId = 0;
+  int32_t mode = 0;
+};
+
 class TMBTreeRoomProperty {
  public:
   int64_t rguid = 0;

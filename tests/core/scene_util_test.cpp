@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/global_util.h"
+#include "engine/application.h"
 #include "engine/camera.h"
 #include "engine/media/animation.h"
 #include "engine/media/particles.h"
@@ -260,6 +261,33 @@ TEST(GlobalUtil, SystemSenders) {
        {"ADMIN", "COUPON", "EVENT", "MAINTENANCE", "INVITE_FRIEND", "NOTICE", "LUCKYBOX_OVER_INVEN"})
     EXPECT_TRUE(TMBGlobalUtil::IsPopokiKakaoId(id)) << id;
   EXPECT_FALSE(TMBGlobalUtil::IsAdminKakaoId("admin"));
+}
+
+}  // namespace
+}  // namespace tmb
+
+namespace tmb {
+namespace {
+
+TEST(InterfaceScreenSize, TheReferenceAlwaysFitsAndTheLongerSideExtendsIt) {
+  struct Case {
+    int width, height;
+    float x, y;
+  } cases[] = {
+      {640, 960, 640, 960},           // the reference itself
+      {1280, 1920, 640, 960},         // the same shape, larger
+      {1080, 1920, 640, 1137.7778f},  // taller
+      {1536, 2048, 720, 960},         // wider
+      {1920, 1080, 1706.6666f, 960},  // lying down
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    engine::Application::SetScreenSize(c.width, c.height);
+    const engine::Vector2 s = TMBGlobalUtil::UIScreenSize(nullptr);
+    EXPECT_NEAR(s.x, c.x, 0.01f);
+    EXPECT_NEAR(s.y, c.y, 0.01f);
+  }
+  engine::Application::Reset();
 }
 
 }  // namespace

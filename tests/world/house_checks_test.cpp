@@ -11,7 +11,11 @@
 #include "data/tables/shop_tables.h"
 #include "engine/media/rendering.h"
 #include "house_replies.h"
+#include "world/delay_progress.h"
 #include "world/factory.h"
+#include "world/farm.h"
+#include "world/furniture_kinds.h"
+#include "world/timed_work.h"
 #include "world_fixture.h"
 
 namespace tmb {
@@ -245,6 +249,35 @@ TEST_F(HouseChecksTest, ChangeShaderSwapsOnlyTheTargetShader) {
   EXPECT_EQ(r->materials()[0]->shader(), unlit);
   EXPECT_EQ(r->materials()[1]->shader(), unlit);
   EXPECT_EQ(asset->shader(), standard);  // the renderer's own copies change, not the asset
+}
+
+}  // namespace
+}  // namespace tmb
+
+namespace tmb {
+namespace {
+
+using HouseObjectsTest = testing::WorldTest;
+
+TEST_F(HouseObjectsTest, TheDelayBarOfAnIconProviderAndTheClientsOfTimedWork) {
+  engine::SceneObject* farmObject = rt_->CreateObject("Farm");
+  auto* farm = farmObject->AddComponent<TMBFurnitureFarm>();
+  EXPECT_EQ(house::GetDelayProgress(farm), nullptr);  // no bar yet
+  engine::SceneObject* bar = TMBGlobalFactory::CreateDelayProgress(farmObject);
+  ASSERT_NE(bar, nullptr);
+  farm->progress = bar;
+  EXPECT_EQ(house::GetDelayProgress(farm), bar->GetComponent<TMBUIDelayProgress>());
+  farm->progress = rt_->CreateObject("NotABar");
+  EXPECT_EQ(house::GetDelayProgress(farm), nullptr);
+  // A decoration shows no icon, so holds no bar.
+  auto* deco = rt_->CreateObject("Deco")->AddComponent<TMBFurnitureDecoration>();
+  EXPECT_EQ(house::GetDelayProgress(deco), nullptr);
+  EXPECT_EQ(house::GetDelayProgress(nullptr), nullptr);
+
+  auto* slot = rt_->CreateObject("Slot")->AddComponent<TMBFurnitureFarmSlot>();
+  EXPECT_EQ(house::ExtractITMBWorkClient(slot), static_cast<ITMBWorkClient*>(slot));
+  EXPECT_EQ(house::ExtractITMBWorkClient(farm), nullptr);
+  EXPECT_EQ(house::ExtractITMBWorkClient(nullptr), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <regex>
 
+#include "core/global_util.h"
 #include "engine/application.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
@@ -123,10 +124,7 @@ void TMBKilnUIBitmapDigits::OnPopulateMesh(engine::ui::VertexHelper& vh) {
 }
 
 engine::Vector2 TMBUIRootScale::ScreenSize() {
-  const engine::Vector2 s = Screen();
-  const float aspect = std::max(1.0f, s.x) / std::max(1.0f, s.y);
-  return {std::max(ReferenceWidth, aspect * ReferenceHeight),
-          std::max(ReferenceHeight, ReferenceWidth / aspect)};
+  return TMBGlobalUtil::UIScreenSize(nullptr);
 }
 
 void TMBUIRootScale::Apply() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/global_util.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -52,7 +53,8 @@ class TMBKilnUIBitmapDigits : public engine::ComponentOf<TMBKilnUIBitmapDigits, 
 // The screen in reference units: the 640 x 960 area always fits, the longer side extends it.
 class TMBUIRootScale : public engine::ComponentOf<TMBUIRootScale> {
  public:
-  static constexpr float ReferenceWidth = 640, ReferenceHeight = 960;
+  static constexpr float ReferenceWidth = TMBGlobalUtil::UIReferenceWidth,
+                         ReferenceHeight = TMBGlobalUtil::UIReferenceHeight;
   static engine::Vector2 ScreenSize();
 
   std::string TypeName() const override { return "TMBUIRootScale"; }
