@@ -26,9 +26,6 @@ engine::SceneObject* AddMainCamera(engine::Runtime& rt) {
   auto* camera = cam->AddComponent<engine::Camera>();
   camera->set_orthographic(true);
   camera->set_orthographic_size(7.7f);
-  // It stands in front of the house (z = 50) and faces it: nearer objects have the larger z, and a
-  // drag to the right moves the camera along +x.
-  cam->transform().set_rotation(engine::Quaternion::Euler(0, 180, 0));
   cam->AddComponent<TMBControllerCamera>();
   return cam;
 }
