@@ -11,7 +11,10 @@
 #include "engine/transform.h"
 #include "features/rewards/popup_event.h"
 #include "features/rewards/reward_controller.h"
+#include "ui/hud/appliance_menu.h"
 #include "ui/hud/base_menu.h"
+#include "ui/hud/farm_controllers.h"
+#include "ui/hud/farm_menu.h"
 #include "ui/hud/global_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
@@ -137,10 +140,10 @@ TMBUINewGlobalPanel* GlobalPanel(SceneObject* root, const std::string& name, Sce
   panel->ecoPointDigits = Figure(status, "EcoPointDigits", 200, 400, 80);
   panel->furnitureBonusLabel = Figure(status, "FurnitureBonus", 270, 400, 60);
   panel->helpLabel = Figure(status, "HelpLabel", -270, 360, 40);
-  panel->applicanePanel = WorldObjectMenu(o, "ApplianceMenu", controllers);
+  panel->applicanePanel = TMBUIApplianceMenu::Build(o, controllers);
   panel->catPanel = WorldObjectMenu(o, "CatMenu", controllers);
   panel->desirePanel = WorldObjectMenu(o, "DesireMenu", controllers);
-  panel->farmPanel = WorldObjectMenu(o, "FarmMenu", controllers);
+  panel->farmPanel = TMBUIFarmMenu::Build(o, controllers);
   panel->bistroPanel = WorldObjectMenu(o, "BistroMenu", controllers);
   panel->deployPanel = WorldObjectMenu(o, "DeployMenu", controllers);
   panel->deployPurchasePanel = WorldObjectMenu(o, "DeployPurchaseMenu", controllers);
@@ -189,8 +192,17 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   if (auto* input = controllers->GetComponent<TMBControllerInput>()) input->uiCamera = camera;
   controllers->AddComponent<TMBControllerPopupEvent>();
   controllers->AddComponent<TMBControllerReward>();
+  // The menus' controllers come before the hub, which finds them by type when it wakes.
+  auto* farmController = controllers->AddComponent<TMBControllerUIFarmMenu>();
+  auto* farmSlotController = controllers->AddComponent<TMBControllerUIFarmSlotMenu>();
+  auto* applianceController = controllers->AddComponent<TMBControllerUIApplianceMenu>();
   auto* hub = controllers->AddComponent<TMBControllerUIGlobalUI>();
   hub->MyPanel = GlobalPanel(root, "MyPanel", controllers);
+  // Farms are worked in the own house only.
+  auto* farmMenu = hub->MyPanel->farmPanel->GetComponent<TMBUIFarmMenu>();
+  farmController->uiPlaceHolder = farmMenu;
+  farmSlotController->uiPlaceHolder = farmMenu;
+  applianceController->uiPlaceHolder = hub->MyPanel->applicanePanel->GetComponent<TMBUIApplianceMenu>();
   hub->MyPanel->globalBottomButtonsPanel = BottomMenu(&hub->MyPanel->object(), binder);
   controllers->AddComponent<TMBControllerUIOption>();
   controllers->AddComponent<TMBControllerUINewBadge>();

@@ -202,6 +202,12 @@ double LocalPeers::AdvanceGameClock(double seconds) {
   return answer.value("clock", 0.0);
 }
 
+std::string LocalPeers::GameFarm(int64_t fguid) {
+  if (gameDown_ || game_.pid < 0) return "{}";
+  Command(game_, "farm " + std::to_string(fguid));
+  return ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
 void LocalPeers::Stop() {
   End(game_);
   End(accounts_);

@@ -51,6 +51,9 @@ class LocalPeers {
   void PushDuplicateSession();
   // Moves the game server's clock on by `seconds` (its farms finish sooner); answers its time.
   double AdvanceGameClock(double seconds);
+  // A farm as the game server holds it, as JSON text: {"lev", "slots": [{"item", "cool_time"}],
+  // "money", "cash"}; "{}" when it has no such farm or is down.
+  std::string GameFarm(int64_t fguid);
   void Stop();
 
   // The folder of the running executable.

@@ -98,6 +98,7 @@ void TMBControllerReward::Awake() {
   if (router_) {
     router_->evt_CatRewarded.Register({this, &TMBControllerReward::Evt_CatRewarded});
     router_->evt_SoldRewarded.Register({this, &TMBControllerReward::Evt_SoldRewarded});
+    SubscribeFarmFlows(true);
   }
   if (b && b->PacketFilter()) b->PacketFilter()->AddExceptList(kFarmWorkRequest);
 }
@@ -123,6 +124,7 @@ void TMBControllerReward::OnDestroy() {
   if (router_ && TMBGlobalBinder::Existing()) {
     router_->evt_CatRewarded.UnRegister({this, &TMBControllerReward::Evt_CatRewarded});
     router_->evt_SoldRewarded.UnRegister({this, &TMBControllerReward::Evt_SoldRewarded});
+    SubscribeFarmFlows(false);
   }
   router_ = nullptr;
   pending_.clear();

@@ -30,6 +30,12 @@ class TMBCatProperty;
 class TMBCatRewardInfo;
 class TMBSoldRewardInfo;
 class TMBGlobalEventRouter;
+class TMBFurnitureBase;
+class TMBFurnitureFarm;
+class ITMBIconProvider;
+class M_RpyWorkFarm;
+class M_RpyRewardFarm;
+class M_RpyUpdateFarm;
 
 using TMBRewardEffectType = RewardEffectType;
 
@@ -131,9 +137,26 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
                                           const std::string& catIcon, TMBPassiveSkillBonusRewardType kind,
                                           int32_t amount);
 
+  // ---- farms ----
+  // The icon marking a farm free to work; a touch on it opens the farm's menu.
+  engine::SceneObject* CreateFarmAvailableIcon(TMBFurnitureFarm* farm);
+  // The harvest icon of a furniture holding one; a touch on it collects.
+  engine::SceneObject* CreateRewardIcon(ITMBIconProvider* provider);
+  // Collects a farm with finished work that is not waiting for a reply already.
+  void RequestReward(TMBFurnitureBase* f);
+
   // Router handlers.
   void Evt_CatRewarded(TMBCatAI* cat, const std::shared_ptr<TMBCatRewardInfo>& info);
   void Evt_SoldRewarded(const std::shared_ptr<TMBSoldRewardInfo>& info);
+  void Evt_FurnitureTouched(TMBFurnitureBase* f);
+  void Evt_RewardIconTouched(TMBFurnitureBase* f);
+  void Evt_DeploymentStart();
+  void Evt_DeploymentDone();
+  void Evt_RewardWorkDone(TMBFurnitureBase* f);
+  void Evt_FarmInAvailable(TMBFurnitureFarm* farm);
+  void Evt_NetworkWorkFarmReplyReceived(const M_RpyWorkFarm* msg);
+  void Evt_NetworkRewardFarmReplyReceived(const M_RpyRewardFarm* msg);
+  void Evt_NetworkTransactionUpdateFarm(const M_RpyUpdateFarm* msg);
 
   // The bonus icons the last check made (kind, amount, whether it flies back to the cat).
   struct Bonus {
@@ -149,6 +172,8 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   void MakeBonus(engine::SceneObject* cat, TMBPassiveSkillBonusRewardType kind, int32_t amount,
                  int64_t owner);
   engine::SceneObject* Target(EffectType type, engine::SceneObject* from);
+  void SubscribeFarmFlows(bool on);
+  void CollectFarm(int64_t fguid, const std::vector<int32_t>& products);
   TMBGlobalEventRouter* router_ = nullptr;
   std::vector<OptionPtr> pending_;
   std::vector<Bonus> bonuses_;

@@ -1,15 +1,42 @@
 // The farms of the running client against the loopback game server: the sample world's farms in
-// every state, and an upgrade the server grants through the network front.
+// every state, an upgrade the server grants through the network front, and a farm worked through its
+// menu as the player works it.
 
+#include <chrono>
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "core/date_time.h"
+#include "core/event_router.h"
 #include "core/global_binder.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/user_info.h"
+#include "data/tables/item_meta_data.h"
+#include "engine/camera.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/runtime.h"
+#include "engine/transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 #include "protocol/front/network.h"
 #include "tests/app/running_client.h"
+#include "ui/hud/farm_menu.h"
+#include "ui/hud/global_panel.h"
+#include "ui/hud/global_ui_controller.h"
+#include "ui/hud/navigation.h"
+#include "ui/windows/kiln_ui.h"
+#include "ui/windows/message_window.h"
+#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/upgrade_window.h"
 #include "world/farm.h"
 #include "world/furniture_controller.h"
 #include "world/furniture_kinds.h"
+#include "world/house_checks.h"
 #include "world/house_state.h"
+#include "world/tables.h"
+#include "world/touch.h"
 
 namespace tmb::app::testing {
 namespace {
@@ -87,6 +114,336 @@ TEST_F(RunningClient, AnUpgradeTheServerGrantsGivesTheFarmItsNewSlot) {
   EXPECT_EQ(level, 2);
   EXPECT_EQ(added, FarmRewardStatus::Idle);
   EXPECT_EQ(money, 3100 - 1000) << "the orchard's second level costs 1000";
+}
+
+}  // namespace
+}  // namespace tmb::app::testing
+
+namespace tmb::app::testing {
+namespace {
+
+constexpr int64_t kOrchard = 611;
+constexpr int32_t kApple = 2000001, kStrawberry = 2000002;
+
+// A tap through the interface kit on a control of an overlay navigation.
+bool PressControl(engine::SceneObject* source) {
+  auto* nav = source ? source->GetComponentInParent<TMBKilnUINavigation>(true) : nullptr;
+  auto* control = nav ? nav->FindControl(source) : nullptr;
+  if (!control || !control->button || !control->hitArea || !control->hitArea->object().active_in_hierarchy())
+    return false;
+  control->button->Press();
+  return true;
+}
+
+// A point of the farm's touch box above the floor it stands in.
+engine::Vector3 FarmCentre(TMBFurnitureFarm* f) {
+  engine::BoxCollider* c = f->deployCollider();
+  return (c ? c->transform().TransformPoint(c->center()) : f->transform().position()) +
+         engine::Vector3(0, 0.3f, 0);
+}
+
+nlohmann::json ServerFarm(LocalPeers& peers, int64_t fguid) {
+  return nlohmann::json::parse(peers.GameFarm(fguid));
+}
+
+TMBUIFarmMenu* OpenFarmMenu() {
+  auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
+  TMBKilnUINavigation* active = hub && hub->GlobalPanel() ? hub->GlobalPanel()->ActivePanel() : nullptr;
+  return active ? active->GetComponent<TMBUIFarmMenu>() : nullptr;
+}
+
+TMBUIFarmSlotButton* SlotButton(TMBUIFarmMenu* menu, size_t i) {
+  if (!menu || i >= menu->slotButtons.size() || !menu->slotButtons[i]) return nullptr;
+  return menu->slotButtons[i]->GetComponent<TMBUIFarmSlotButton>();
+}
+
+TMBKilnUIMessageWindow* ActiveMessageWindow() {
+  TMBControllerModalWindow* m = TMBControllerModalWindow::instance();
+  engine::SceneObject* w = m ? m->ActiveWindow() : nullptr;
+  return w ? w->GetComponent<TMBKilnUIMessageWindow>() : nullptr;
+}
+
+// The orchard harvested by a touch, production started from its menu's slot and start buttons,
+// finished now for a gem through the menu's tick and finish buttons and the question window, a
+// second production left to run out on the clocks and harvested; the server holds each change, the
+// player sees the money, the gems and the harvest. What the server refuses changes nothing.
+TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
+  struct Step {
+    const char* name;
+    std::function<bool(int frame)> run;  // true when the step is done
+  };
+  std::vector<Step> steps;
+  size_t at = 0;
+  int stepFrame = 0, unblockedAt = -1;
+  std::chrono::steady_clock::time_point deadline;
+  std::string failed;
+  TMBFurnitureFarm* farm = nullptr;
+  TMBUIFarmMenu* menu = nullptr;
+  int32_t apples = 0, money = 0, cash = 0, moneyShown = 0, cashShown = 0;
+  int32_t applesAfterFirst = -1, applesAfterSecond = -1, strawberriesAfter = -1;
+  nlohmann::json started, finished, emptied, refused, upgraded;
+  bool thirdWasUnlock = false;
+  int32_t upgradePrice = 0, levelShown = 0, moneyAfterUpgrade = 0;
+  bool harvestIconShown = false, availableIconShown = false, menuHasTenButtons = false, startWasOff = false;
+  int32_t gemTotalShown = 0;
+  std::vector<FarmRewardStatus> before, after;
+  struct Refusal : TMBSubscriber {
+    std::function<void()> onNotice;
+    void On(const std::string&, const std::string&, const std::shared_ptr<TMBUIOKProcedure>&, bool) {
+      if (onNotice) onNotice();
+      onNotice = nullptr;
+    }
+  } refusal;
+  auto offset = std::make_shared<double>(0);
+  TMBClock::SetSystemTimeSource([offset] {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count() + *offset;
+  });
+  auto user = [] { return &TMBGlobalBinder::instance()->UserInfo()->MyInfo; };
+  auto front = [] { return TMBGlobalBinder::instance()->Network(); };
+  auto iconMessage = [&]() -> std::string {
+    engine::SceneObject* icon = farm ? farm->icon.get() : nullptr;
+    if (!icon || icon->children().empty()) return {};
+    auto* t = icon->children().front()->GetComponent<TMBTouch>();
+    return t ? t->touchMeHandler : std::string();
+  };
+  // A tap where nothing stands in front of the farm (a cat may walk by): the player waits for a
+  // clear spot, or taps the farm's icon.
+  auto touchFarm = [&] {
+    engine::Runtime* rt = engine::Runtime::Current();
+    engine::Camera* main = engine::Camera::Main(*rt);
+    engine::BoxCollider* box = farm->deployCollider();
+    engine::SceneObject* icon = farm->icon.get();
+    const engine::Vector3 c = FarmCentre(farm);
+    for (float dx : {0.0f, -0.5f, 0.5f})
+      for (float dy : {0.0f, 0.15f, -0.15f}) {
+        const engine::Vector3 p = main->WorldToScreenPoint(c + engine::Vector3(dx, dy, 0));
+        engine::RaycastHit hit;
+        if (!engine::Physics::Raycast(*rt, main->ScreenPointToRay(p), &hit, 2000, main->culling_mask()))
+          continue;
+        engine::SceneObject* o = hit.object();
+        const bool onFarm =
+            o && (o == &box->object() || (icon && o->transform().IsChildOf(icon->transform())));
+        if (!onFarm) continue;
+        engine::Input::TouchBegin(3, {p.x, p.y});
+        return true;
+      }
+    return false;
+  };
+  auto release = [](int) {
+    engine::Input::TouchEnd(3);
+    return true;
+  };
+
+  steps.push_back({"the orchard stands with its harvest icon", [&](int) {
+                     farm = Farm(kOrchard);
+                     if (!farm || !farm->icon) return false;
+                     harvestIconShown = iconMessage() == "OnReward";
+                     apples = house::GetItemCount(kApple);
+                     money = user()->Money();
+                     cash = user()->Cash();
+                     // Brought to the middle of the screen, as the player would scroll to it.
+                     engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
+                     engine::Vector3 p = main->transform().position();
+                     p.x = farm->transform().position().x;
+                     p.y = farm->transform().position().y + 1;
+                     main->transform().set_position(p);
+                     return true;
+                   }});
+  steps.push_back({"a touch on the orchard harvests it", [&](int) { return touchFarm(); }});
+  steps.push_back({"release", release});
+  steps.push_back({"the harvest lands", [&](int) {
+                     if (farm->DoesExistRewardWorkDoneSlot() || farm->isDonTouchMe || farm->progress)
+                       return false;
+                     applesAfterFirst = house::GetItemCount(kApple);
+                     availableIconShown = iconMessage() == "OnTouchFarmAvailable";
+                     emptied = ServerFarm(*peers_, kOrchard);
+                     return true;
+                   }});
+  steps.push_back({"a touch on the orchard opens its menu", [&](int) { return touchFarm(); }});
+  steps.push_back({"release", release});
+  steps.push_back({"the menu shows the orchard's slots", [&](int frame) {
+                     menu = OpenFarmMenu();
+                     if (!menu || menu->slotButtons.size() != 10 || frame - stepFrame < 3) return false;
+                     menuHasTenButtons = true;
+                     auto* start = menu->navigation->FindControl(menu->ProductionStartButton());
+                     startWasOff = start && start->disabled;
+                     return PressControl(SlotButton(menu, 0)->SlotButton.get());
+                   }});
+  steps.push_back({"the product list's choice fills the slot and start is pressed", [&](int) {
+                     // The product list window stands in: it reports the player's pick as it does.
+                     auto* apple = const_cast<TMBProductMetaData*>(farm->products.front());
+                     TMBGlobalBinder::instance()->router()->evt_FarmRewardProductSelected.Fire(apple, false);
+                     return farm->GetSlot(1)->IsWaitingWork();
+                   }});
+  steps.push_back({"start", [&](int frame) {
+                     if (frame - stepFrame < 2) return false;
+                     return PressControl(menu->ProductionStartButton());
+                   }});
+  steps.push_back({"production runs on both sides", [&](int) {
+                     if (!farm->GetSlot(1)->IsInCoolTime() || farm->isDonTouchMe) return false;
+                     started = ServerFarm(*peers_, kOrchard);
+                     moneyShown = user()->Money();
+                     return true;
+                   }});
+  steps.push_back({"the menu again, for finishing now", [&](int) { return touchFarm(); }});
+  steps.push_back({"release", release});
+  steps.push_back({"tick the working slot", [&](int frame) {
+                     menu = OpenFarmMenu();
+                     TMBUIFarmSlotButton* b = SlotButton(menu, 0);
+                     if (!b || !b->UseCheckButton() || frame - stepFrame < 3) return false;
+                     return PressControl(b->CheckButton.get());
+                   }});
+  steps.push_back({"finish now", [&](int frame) {
+                     if (!menu->UseGemPanel->active_in_hierarchy() || frame - stepFrame < 2) return false;
+                     gemTotalShown = std::stoi(menu->GemLabel->Text());
+                     return PressControl(menu->ImmediateDoneButton());
+                   }});
+  steps.push_back({"confirm the price", [&](int frame) {
+                     TMBKilnUIMessageWindow* w = ActiveMessageWindow();
+                     if (!w || !w->ConfirmControl() || frame - stepFrame < 3) return false;
+                     w->ConfirmControl()->Press();
+                     return true;
+                   }});
+  steps.push_back({"the slot is done and paid for", [&](int) {
+                     if (!farm->DoesExistRewardWorkDoneSlot()) return false;
+                     finished = ServerFarm(*peers_, kOrchard);
+                     cashShown = user()->Cash();
+                     return true;
+                   }});
+  steps.push_back({"harvest it", [&](int frame) { return frame - stepFrame > 2 && touchFarm(); }});
+  steps.push_back({"release", release});
+  steps.push_back({"the second harvest lands", [&](int) {
+                     if (farm->DoesExistRewardWorkDoneSlot() || farm->isDonTouchMe) return false;
+                     applesAfterSecond = house::GetItemCount(kApple);
+                     return true;
+                   }});
+  steps.push_back({"strawberries, started through the network front", [&](int) {
+                     farm->GetSlot(2)->product = world::Items().GetProductData(kStrawberry);
+                     return ReqWorkFarm(*farm);
+                   }});
+  steps.push_back({"they grow", [&](int) { return farm->GetSlot(2)->IsInCoolTime(); }});
+  steps.push_back({"both clocks move on two minutes", [&](int) {
+                     peers_->AdvanceGameClock(125);
+                     *offset += 125;
+                     return true;
+                   }});
+  steps.push_back({"ripe", [&](int) { return farm->GetSlot(2)->rewardStatus == FarmRewardStatus::Done; }});
+  steps.push_back({"harvest them", [&](int frame) { return frame - stepFrame > 2 && touchFarm(); }});
+  steps.push_back({"release", release});
+  steps.push_back({"the strawberries land", [&](int) {
+                     if (farm->DoesExistRewardWorkDoneSlot() || farm->isDonTouchMe) return false;
+                     strawberriesAfter = house::GetItemCount(kStrawberry);
+                     return true;
+                   }});
+
+  steps.push_back(
+      {"the menu again, for a third slot", [&](int frame) { return frame - stepFrame > 2 && touchFarm(); }});
+  steps.push_back({"release", release});
+  steps.push_back({"the open position asks for the upgrade", [&](int frame) {
+                     menu = OpenFarmMenu();
+                     TMBUIFarmSlotButton* b = SlotButton(menu, 2);
+                     if (!b || frame - stepFrame < 3) return false;
+                     thirdWasUnlock = b->state() == TMBUIFarmSlotButton::State::Unlock;
+                     return PressControl(b->UnLockButton.get());
+                   }});
+  steps.push_back({"the upgrade window pays with money", [&](int frame) {
+                     TMBControllerModalWindow* m = TMBControllerModalWindow::instance();
+                     engine::SceneObject* w = m ? m->ActiveWindow() : nullptr;
+                     auto* upgrade = w ? w->GetComponent<TMBUIWindowUpgrade>() : nullptr;
+                     if (!upgrade || !upgrade->moneyButton || frame - stepFrame < 3) return false;
+                     upgradePrice = upgrade->requiredMoney;
+                     upgrade->moneyButton->Press();
+                     return true;
+                   }});
+  steps.push_back({"the orchard has its third slot", [&](int) {
+                     if (farm->slots.size() != 3 || farm->isDonTouchMe) return false;
+                     upgraded = ServerFarm(*peers_, kOrchard);
+                     levelShown = house::GetLevel(farm);
+                     moneyAfterUpgrade = user()->Money();
+                     return true;
+                   }});
+  steps.push_back({"apples again, started through the network front", [&](int) {
+                     farm->GetSlot(1)->product = world::Items().GetProductData(kApple);
+                     return ReqWorkFarm(*farm);
+                   }});
+  steps.push_back(
+      {"they grow", [&](int) { return farm->GetSlot(1)->IsInCoolTime() && !farm->isDonTouchMe; }});
+  steps.push_back(
+      {"a busy slot, a harvest before its time and a short price go out", [&](int) {
+         for (const TMBFurnitureFarmSlot* s : farm->slots) before.push_back(s->rewardStatus);
+         // The refused price is the last of the three replies: by its notice the others
+         // have been handled.
+         refusal.onNotice = [&] {
+           for (const TMBFurnitureFarmSlot* s : farm->slots) after.push_back(s->rewardStatus);
+           refused = ServerFarm(*peers_, kOrchard);
+         };
+         TMBGlobalBinder::instance()->router()->evt_NotifyPopupShow.Register({&refusal, &Refusal::On});
+         front()->ReqWorkFarm(kOrchard, {{1, kApple}});
+         front()->ReqRewardFarm(kOrchard);
+         front()->ReqUpdateFarm(kOrchard, {1}, 0);
+         return true;
+       }});
+  // The notice ends the headless run, as every notice does.
+  steps.push_back({"the price is refused with a notice", [&](int) { return false; }});
+
+  const RoadReport report = Run([&](int frame) {
+    if (frame == 0) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    // The hit areas take touches from the frame after the last modal block.
+    if (at == 0 && (TMBKilnUI::BlocksZuroveInput() || frame < 3)) {
+      unblockedAt = -1;
+      return true;
+    }
+    if (unblockedAt < 0) {
+      unblockedAt = frame;
+      return true;
+    }
+    if (at >= steps.size()) return false;
+    if (std::chrono::steady_clock::now() > deadline) {
+      failed = steps[at].name;
+      if (farm)
+        failed += std::string(" (done slot ") + (farm->DoesExistRewardWorkDoneSlot() ? "yes" : "no") +
+                  ", busy " + (farm->isDonTouchMe ? "yes" : "no") + ", icon " + iconMessage() + ")";
+      return false;
+    }
+    if (steps[at].run(frame)) {
+      ++at;
+      stepFrame = frame;
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    }
+    return true;
+  });
+  TMBClock::SetSystemTimeSource(nullptr);
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(at, steps.size() - 1) << report.error;
+  EXPECT_NE(report.error.find("746"), std::string::npos) << "the refused price's notice: " << report.error;
+  EXPECT_EQ(failed, "") << "stopped waiting at this step";
+  EXPECT_TRUE(harvestIconShown);
+  EXPECT_TRUE(availableIconShown) << "after the harvest the orchard is free to work";
+  EXPECT_EQ(applesAfterFirst, apples + 1);
+  EXPECT_EQ(emptied["slots"][0]["item"], 0) << emptied.dump();
+  EXPECT_TRUE(menuHasTenButtons);
+  EXPECT_TRUE(startWasOff) << "nothing was chosen yet";
+  EXPECT_EQ(started["slots"][0]["item"], kApple) << started.dump();
+  EXPECT_EQ(started["money"], money - 10) << "an apple costs 10";
+  EXPECT_EQ(moneyShown, money - 10);
+  EXPECT_EQ(gemTotalShown, 1);
+  EXPECT_EQ(finished["cash"], cash - 1) << finished.dump();
+  EXPECT_EQ(cashShown, cash - 1);
+  EXPECT_EQ(applesAfterSecond, apples + 2);
+  EXPECT_EQ(strawberriesAfter, 1);
+  EXPECT_TRUE(thirdWasUnlock) << "the player's level allows the third slot";
+  EXPECT_EQ(upgradePrice, 1000);  // the money below: an apple 10, strawberries 20, the upgrade 1000
+  EXPECT_EQ(upgraded["lev"], 2) << upgraded.dump();
+  EXPECT_EQ(upgraded["slots"].size(), 3u);
+  EXPECT_EQ(levelShown, 2);
+  EXPECT_EQ(moneyAfterUpgrade, money - 10 - 20 - 1000);
+  EXPECT_EQ(upgraded["money"], money - 10 - 20 - 1000);
+  EXPECT_EQ(after, before) << "refused requests change no slot";
+  EXPECT_EQ(after, (std::vector<FarmRewardStatus>{FarmRewardStatus::InCoolTime, FarmRewardStatus::Idle,
+                                                  FarmRewardStatus::Idle}));
+  EXPECT_EQ(refused["slots"][0]["item"], kApple) << refused.dump();
+  EXPECT_EQ(refused["cash"], cash - 1) << "no gem was taken for the refused price";
 }
 
 }  // namespace

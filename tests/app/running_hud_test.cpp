@@ -255,11 +255,12 @@ TEST_F(RunningClient, TheHudShowsTheFiguresAndAMenuOverATouchedObject) {
       money = user->MyInfo.Money();
       moneyShown = panel->moneyDigits->Text();
       levelShown = panel->levelDigits->Text();
-      // A furniture high enough on screen for the menu's column of buttons below it.
+      // A furniture high enough on screen for the menu's column of buttons below it; desire furniture
+      // still opens the base menu's test kind.
       engine::Camera* main = engine::Camera::Main(*rt);
       float best = -1;
       for (TMBFurnitureBase* f : rt->FindObjectsOfType<TMBFurnitureBase>()) {
-        if (!f->property || f->property->type == FURNITURE_TYPE_DECORATION || f->property->map.RoomNum() <= 0)
+        if (!f->property || f->property->type != FURNITURE_TYPE_DESIRE || f->property->map.RoomNum() <= 0)
           continue;
         const engine::Vector3 v = main->WorldToViewportPoint(f->transform().position());
         if (v.x > 0.1f && v.x < 0.9f && v.y < 0.95f && v.y > best) best = v.y, furniture = f;
@@ -296,7 +297,7 @@ TEST_F(RunningClient, TheHudShowsTheFiguresAndAMenuOverATouchedObject) {
         const engine::Vector3 a = main->WorldToViewportPoint(furniture->transform().position());
         const engine::Vector3 b = ui->WorldToViewportPoint(active->transform().position());
         followed = std::fabs(a.x - b.x) < 1e-3 && std::fabs(a.y - b.y) < 1e-3;
-        button = menu ? menu->buttons[0].get() : nullptr;
+        button = menu && !menu->buttons.empty() ? menu->buttons[0].get() : nullptr;
         auto* nav = button ? button->GetComponent<TMBKilnUINavigation>() : nullptr;
         auto* control = nav ? nav->FindControl(button) : nullptr;
         if (!control || !control->hitArea) return false;

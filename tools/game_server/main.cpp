@@ -9,7 +9,9 @@
 // certificate and sessions (answered with the addresses again); "drop" closes every client connection
 // while the server stays up (answered {"dropped":true}); "dupsession" tells every client that its
 // account logged in elsewhere (answered {"pushed":true}); "clock SECONDS" moves the server's clock on
-// (answered {"clock": the server time}); "quit", or the end of input, ends it.
+// (answered {"clock": the server time}); "farm GUID" tells a farm as the server holds it (answered
+// {"lev", "slots": [{"item", "cool_time"}], "money", "cash"}, or {} for no such farm); "quit", or the
+// end of input, ends it.
 
 #include <filesystem>
 #include <iostream>
@@ -77,6 +79,21 @@ int main(int argc, char** argv) {
       }
       world.Farms()->Advance(seconds);
       std::cout << nlohmann::json{{"clock", world.Farms()->Now()}}.dump() << std::endl;
+    } else if (line.rfind("farm ", 0) == 0) {
+      nlohmann::json answer = nlohmann::json::object();
+      int64_t guid = 0;
+      try {
+        guid = std::stoll(line.substr(5));
+      } catch (const std::exception&) {
+        guid = 0;
+      }
+      const auto& rules = *world.Farms();
+      if (auto farm = rules.FarmNow(guid)) {
+        nlohmann::json slots = nlohmann::json::array();
+        for (const auto& s : farm->slots) slots.push_back({{"item", s.item}, {"cool_time", s.coolTime}});
+        answer = {{"lev", farm->lev}, {"slots", slots}, {"money", rules.Money()}, {"cash", rules.Cash()}};
+      }
+      std::cout << answer.dump() << std::endl;
     } else if (line == "quit") {
       break;
     }

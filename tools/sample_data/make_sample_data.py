@@ -374,6 +374,13 @@ TEXTS = {
     "FarmProductionNotEnoughIngredient": "재료가 부족해요.",
     "ImmediateDone": "보석 {0}개로 지금 바로 완성할까요?",
     "PushNotificationMessage_CompleteProduct": "{0} 생산이 끝났어요!",
+    "UpgradeWithMoney": "골드로 업그레이드",
+    "UpgradeWithGem": "보석으로 업그레이드",
+    "UpgradeFurnitureWithGem": "보석으로 업그레이드할까요?",
+    "DescFarmLevel": "슬롯 {0}개",
+    "RequiredUserLevel": "필요 레벨",
+    "CurrencyCode": " 골드",
+    "CashCurrencyCode": " 보석",
     # connection and log-in
     "ConnectingToGameServer": "게임 서버에 연결하는 중...",
     "DisconnectedToServer": "서버와의 연결이 끊어졌어요.",

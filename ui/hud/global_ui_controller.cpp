@@ -302,6 +302,8 @@ void GlobalUiC::Evt_FurnitureTouched(TMBFurnitureBase* f) {
     HideCurrentUIPanel();
     return;
   }
+  // A farm with a harvest waiting, or a piece waiting for a reply, answers with no menu.
+  if (f->DonTouchMe()) return;
   const FurnitureType type = f->property->type;
   const int32_t id = f->property->id;
   if (!hud::IsMyScene()) {

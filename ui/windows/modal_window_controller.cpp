@@ -192,6 +192,7 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::AskPatch, I::Static, "UI/Windows/AskPatch", true},
       {Types::AskReview, I::Dynamic, "UI/Windows/AskReview", true},
       {Types::ExitConfirm, I::Dynamic, "UI/Windows/ExitConfirm", true},
+      {Types::Upgrade, I::Dynamic, "UI/Windows/Upgrade", true},
   };
 }
 

@@ -9,6 +9,7 @@
 #include "ui/windows/kiln_full_screen_window.h"
 #include "ui/windows/small_behaviours.h"
 #include "ui/windows/standard_dialogs.h"
+#include "ui/windows/upgrade_window.h"
 #include "ui/windows/window_frame.h"
 
 namespace tmb {
@@ -119,6 +120,7 @@ void RegisterWindowComponents() {
   RegisterMessageWindow<TMBUIWindowFinishNow>("TMBUIWindowFinishNow");
   RegisterMessageWindow<TMBUIWindowAskPatch>("TMBUIWindowAskPatch");
   RegisterMessageWindow<TMBUIWindowAskReview>("TMBUIWindowAskReview");
+  RegisterMessageWindow<TMBUIWindowUpgrade>("TMBUIWindowUpgrade");
 
   engine::ComponentRegistry::Default().Register<TMBUIOpenCloseAnimation>(
       "TMBUIOpenCloseAnimation", [](TMBUIOpenCloseAnimation& a, std::string_view f, const nlohmann::json& v) {

@@ -1,0 +1,256 @@
+// The reward hub's farm flows: the icons over farms, the harvest request and its reply, and the
+// replies that start production and finish it now for gems. Replies change the farm's slots as soon
+// as they arrive; what flies and sounds comes after the farm's delay bar, when one still runs.
+
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/ui_binder.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/user_info.h"
+#include "data/tables/item_meta_data.h"
+#include "engine/camera.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/transform.h"
+#include "features/rewards/reward_controller.h"
+#include "protocol/front/network.h"
+#include "protocol/furniture.tmb.h"
+#include "ui/startup/sound_controller.h"
+#include "world/delay_progress.h"
+#include "world/factory.h"
+#include "world/farm.h"
+#include "world/house_checks.h"
+#include "world/house_state.h"
+#include "world/tables.h"
+
+namespace tmb {
+
+namespace {
+
+constexpr const char* kFarmEmptySprite = "Furniture_Empty";
+constexpr float kFarmItemDelay = 0.1f;
+// A production finished at once counts down a little longer, so its clock effect is seen.
+constexpr double kCompletedAtOnceSeconds = 3.0;
+
+bool InMyHouse() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  TMBGlobalUserInfo* u = b ? b->UserInfo() : nullptr;
+  return !u || u->IsMyScene();
+}
+
+TMBNetwork* Front() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b ? b->Network() : nullptr;
+}
+
+TMBFurnitureFarm* FarmOf(int64_t fguid) {
+  TMBGlobalFurnitureContainer* fc = house::Furnitures();
+  auto* f = fc ? dynamic_cast<TMBFurnitureFarm*>(fc->GetFurniture(fguid, FURNITURE_TYPE_FARM)) : nullptr;
+  return TMBFurnitureBase::IsLive(f) ? f : nullptr;
+}
+
+TMBUIDelayProgress* DelayBarOf(ITMBIconProvider* holder) {
+  engine::SceneObject* bar = holder ? holder->progress.get() : nullptr;
+  return bar ? bar->GetComponent<TMBUIDelayProgress>() : nullptr;
+}
+
+void PlayPath(const std::string& path) {
+  if (TMBControllerSound* s = TMBControllerSound::instance()) s->Play(path);
+}
+
+bool HoldsFarmCompleteSkill() {
+  TMBGameContextBinder* c = TMBGameContextBinder::Existing();
+  TMBGlobalCatSkillContainer* skills = c ? c->catSkillContainer() : nullptr;
+  return skills && skills->IsContainPassiveSkill(PASSIVE_FARM_COMPLETE_PROB_PER);
+}
+
+}  // namespace
+
+void TMBControllerReward::SubscribeFarmFlows(bool on) {
+  using C = TMBControllerReward;
+  TMBGlobalEventRouter& r = *router_;
+  auto each = [&](auto& event, auto handler) {
+    typename std::remove_reference_t<decltype(event)>::Delegator d(this, handler);
+    if (on)
+      event.Register(d);
+    else
+      event.UnRegister(d);
+  };
+  each(r.evt_FurnitureTouched, &C::Evt_FurnitureTouched);
+  each(r.evt_RewardIconTouched, &C::Evt_RewardIconTouched);
+  each(r.evt_DeploymentStart, &C::Evt_DeploymentStart);
+  each(r.evt_DeploymentDone, &C::Evt_DeploymentDone);
+  each(r.evt_RewardWorkDone, &C::Evt_RewardWorkDone);
+  each(r.evt_FarmInAvailable, &C::Evt_FarmInAvailable);
+  each(r.evt_NetworkWorkFarmReplyReceived, &C::Evt_NetworkWorkFarmReplyReceived);
+  each(r.evt_NetworkRewardFarmReplyReceived, &C::Evt_NetworkRewardFarmReplyReceived);
+  each(r.evt_NetworkTransactionUpdateFarm, &C::Evt_NetworkTransactionUpdateFarm);
+}
+
+engine::SceneObject* TMBControllerReward::CreateFarmAvailableIcon(TMBFurnitureFarm* farm) {
+  if (!farm) return nullptr;
+  engine::SceneObject* o = farm->object_ptr();
+  return TMBGlobalFactory::CreateFurnitureIcon(nullptr, o, o, kFarmEmptySprite, "OnTouchFarmAvailable");
+}
+
+engine::SceneObject* TMBControllerReward::CreateRewardIcon(ITMBIconProvider* provider) {
+  return TMBGlobalFactory::CreateRewardIcon(provider, "OnReward");
+}
+
+void TMBControllerReward::Evt_FurnitureTouched(TMBFurnitureBase* f) {
+  if (InMyHouse()) RequestReward(f);
+}
+
+void TMBControllerReward::Evt_RewardIconTouched(TMBFurnitureBase* f) {
+  if (InMyHouse()) RequestReward(f);
+}
+
+void TMBControllerReward::Evt_DeploymentStart() {
+  // Touching a farm while editing moves it; it collects nothing.
+  if (router_) router_->evt_FurnitureTouched.UnRegister({this, &TMBControllerReward::Evt_FurnitureTouched});
+}
+
+void TMBControllerReward::Evt_DeploymentDone() {
+  if (router_) router_->evt_FurnitureTouched.Register({this, &TMBControllerReward::Evt_FurnitureTouched});
+}
+
+void TMBControllerReward::RequestReward(TMBFurnitureBase* f) {
+  auto* farm = dynamic_cast<TMBFurnitureFarm*>(f);
+  if (!TMBFurnitureBase::IsLive(farm) || !house::IsFarm(farm) || !farm->property) return;
+  if (!farm->DoesExistRewardWorkDoneSlot() || farm->isDonTouchMe) return;
+  TMBNetwork* front = Front();
+  if (!front || !front->ReqRewardFarm(farm->property->fguid)) return;
+  farm->DestroyIcon();
+  if (TMBUIDelayProgress* bar = TMBUIDelayProgress::Create(farm->object_ptr())) {
+    farm->progress = bar->object_ptr();
+    engine::ObjectRef<engine::Component> ref(farm);
+    // Without a successful reply by the bar's end, the farm is touchable again and shows its
+    // harvest icon once more.
+    bar->SetFinishCall([ref] {
+      auto* fm = dynamic_cast<TMBFurnitureFarm*>(ref.get());
+      if (!TMBFurnitureBase::IsLive(fm)) return;
+      fm->isDonTouchMe = false;
+      fm->progress = nullptr;
+      fm->ManualCheckSlotWorkDone();
+    });
+  }
+  farm->isDonTouchMe = true;
+}
+
+void TMBControllerReward::Evt_NetworkRewardFarmReplyReceived(const M_RpyRewardFarm* msg) {
+  if (!msg || msg->Result() != M_RpyRewardFarm::Types::Result::RESULT_SUCCESS) return;
+  TMBFurnitureFarm* farm = FarmOf(msg->Fguid());
+  if (!farm) return;
+  std::vector<int32_t> slots(msg->SlotList().begin(), msg->SlotList().end());
+  const int64_t fguid = msg->Fguid();
+  // The slots empty now, so nothing reads them as ready meanwhile; the show waits for the bar.
+  std::vector<int32_t> products;
+  for (int32_t index : slots) {
+    TMBFurnitureFarmSlot* s = farm->GetSlot(index);
+    products.push_back(s && s->product ? s->product->itemId : (s && s->property ? s->property->itemId : 0));
+    if (!s) continue;
+    if (s->rewardStatus == FarmRewardStatus::InCoolTime) s->CancelWork();
+    s->rewardStatus = FarmRewardStatus::Idle;
+    s->product = nullptr;
+    if (s->property) s->property->itemId = 0;
+  }
+  if (TMBUIDelayProgress* bar = DelayBarOf(farm)) {
+    engine::ObjectRef<engine::Component> self(this);
+    bar->SetFinishCall([self, fguid, products] {
+      if (auto* c = dynamic_cast<TMBControllerReward*>(self.get())) c->CollectFarm(fguid, products);
+    });
+  } else {
+    CollectFarm(fguid, products);
+  }
+  farm->progress = nullptr;
+}
+
+void TMBControllerReward::CollectFarm(int64_t fguid, const std::vector<int32_t>& products) {
+  TMBFurnitureFarm* farm = FarmOf(fguid);
+  if (!farm) return;
+  if (router_) router_->evt_FarmRewarded.Fire(farm);
+  farm->DestroyIcon();
+  engine::SceneObject* from = farm->object_ptr();
+  for (size_t i = 0; i < products.size(); ++i)
+    CreateItem(from, products[i], static_cast<int32_t>(i)).Delay(kFarmItemDelay).NoStartSound();
+  farm->icon = CreateFarmAvailableIcon(farm);
+  if (TMBControllerSound* s = TMBControllerSound::instance())
+    s->Play(TMBControllerSound::ClipTypes::RewardCelebration01);
+  farm->isDonTouchMe = false;
+}
+
+void TMBControllerReward::Evt_FarmInAvailable(TMBFurnitureFarm* farm) {
+  if (!TMBFurnitureBase::IsLive(farm) || farm->icon) return;
+  farm->icon = CreateFarmAvailableIcon(farm);
+}
+
+void TMBControllerReward::Evt_RewardWorkDone(TMBFurnitureBase* f) {
+  if (!TMBFurnitureBase::IsLive(f)) return;
+  if (ITMBIconProvider* holder = f->IconProvider()) holder->icon = CreateRewardIcon(holder);
+  f->isDonTouchMe = false;
+}
+
+void TMBControllerReward::Evt_NetworkWorkFarmReplyReceived(const M_RpyWorkFarm* msg) {
+  if (!msg || msg->Result() != M_RpyWorkFarm::Types::Result::RESULT_SUCCESS) return;
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  if (TMBGlobalUserInfo* u = b ? b->UserInfo() : nullptr) u->MyInfo.SetMoney(msg->Money());
+  TMBFurnitureFarm* farm = FarmOf(msg->Fguid());
+  if (!farm) return;
+  const bool atOnce = msg->Complete() == 1;
+  if (atOnce) {
+    const bool skill = HoldsFarmCompleteSkill();
+    const engine::Vector3 at = farm->transform().position() + engine::Vector3(0, 0.9f, 10);
+    TMBGlobalFactory::CreateFXPrefab2(skill ? "Prefabs/FX/Pf_FX_Watch01_Sphinx" : "Prefabs/FX/Pf_FX_Watch01",
+                                      [at](engine::SceneObject* o) {
+                                        if (!o) return;
+                                        o->transform().set_position(at);
+                                        o->runtime().Destroy(o, 5.0f);
+                                      });
+    PlayPath(skill ? "Sounds/sfx/SFX_Critical_Pharaoh" : "Sounds/sfx/SFX_Critical_Clock");
+  }
+  for (const auto& entry : msg->SlotList()) {
+    TMBFurnitureFarmSlot* s = farm->GetSlot(entry->Slot());
+    if (!s || !s->property) continue;
+    s->property->coolTime = entry->CoolTime() + (atOnce ? kCompletedAtOnceSeconds : 0);
+    s->property->itemId = entry->Item();
+    s->product = world::Items().GetProductData(entry->Item());
+    s->DoWork();
+  }
+  if (!farm->DoesExistInIdleSlot() && !farm->DoesExistRewardWorkDoneSlot()) farm->DestroyIcon();
+  farm->isDonTouchMe = false;
+}
+
+void TMBControllerReward::Evt_NetworkTransactionUpdateFarm(const M_RpyUpdateFarm* msg) {
+  if (!msg) return;
+  if (msg->Result() != M_RpyUpdateFarm::Types::Result::RESULT_SUCCESS) {
+    if (TMBNetwork* front = Front())
+      front->showErrorMessage(msgid::M_RpyUpdateFarm, static_cast<int32_t>(msg->Result()));
+    return;
+  }
+  TMBFurnitureFarm* farm = FarmOf(msg->Fguid());
+  if (!farm) return;
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  if (TMBGlobalUserInfo* u = b ? b->UserInfo() : nullptr) u->MyInfo.SetCash(msg->Cash());
+  for (const auto& entry : msg->SlotList()) {
+    TMBFurnitureFarmSlot* s = farm->GetSlot(entry->Slot());
+    if (!s) return;  // an index the farm lacks ends the walk, and no effect is shown
+    s->ImmediateWorkDone();
+  }
+  TMBUIBinder* ui = TMBUIBinder::Existing();
+  engine::ObjectRef<engine::Camera> camera(ui ? ui->camera() : nullptr);
+  TMBGlobalFactory::CreateFXPrefab2("Prefabs/FX/Pf_FX_Gem02", [camera](engine::SceneObject* o) {
+    if (!o) return;
+    if (engine::Camera* c = camera.get()) o->transform().SetParent(&c->transform(), false);
+    o->transform().set_local_position({0, 0, -100});
+    o->runtime().Destroy(o, 3.0f);
+  });
+  PlayPath("Sounds/sfx/SFX_Shop_Use_Gem");
+}
+
+}  // namespace tmb

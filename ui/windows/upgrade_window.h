@@ -1,0 +1,56 @@
+#pragma once
+
+// The window that raises a farm by one level: the farm's name and level, its slots now and after,
+// the player level needed, and the two ways to pay (money or gems). A paid upgrade sends one
+// request, hangs a short bar over the farm, which takes no touches until the bar ends, and closes.
+
+#include <cstdint>
+#include <string>
+
+#include "ui/windows/message_window.h"
+
+namespace engine::ui {
+class Button;
+class Text;
+}  // namespace engine::ui
+
+namespace tmb {
+
+class TMBFurnitureBase;
+class TMBGlobalEventRouter;
+
+class TMBUIWindowUpgrade : public engine::ComponentOf<TMBUIWindowUpgrade, TMBKilnUIMessageWindow> {
+ public:
+  static constexpr const char* TemplatePath = "UI/Windows/Upgrade";
+
+  engine::ObjectRef<engine::ui::Text> nameLabel, currentLevel, nextLevel, levelCaption, requiredLevelLabel,
+      gemCost, moneyCost;
+  engine::ObjectRef<engine::ui::Button> gemButton, moneyButton;
+  engine::ObjectRef<TMBFurnitureBase> furniture;
+  int32_t requiredMoney = 0, requiredCash = 0;
+
+  std::string TypeName() const override { return "TMBUIWindowUpgrade"; }
+  void Awake() override;
+  void OnDestroy() override;
+  void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
+  bool ShowMessageBody() const override { return false; }
+  bool ReuseAfterClose() const override { return false; }
+  TMBControllerModalWindow::Types WindowType() const override {
+    return TMBControllerModalWindow::Types::Upgrade;
+  }
+  void Confirm() override { OnClickClose(); }
+
+  void UpdateInfo(int32_t);
+  void OnClickMoneyOpen();
+  void OnClickGemOpen();
+  void OnUpgradeHandler(int32_t useCash);
+
+  static engine::Color NormalColor() { return {78 / 255.0f, 12 / 255.0f, 12 / 255.0f, 1}; }
+  static engine::Color ShortColor() { return {1, 0, 0, 1}; }
+
+ private:
+  void AskExchange(const char* key, int32_t moneyType);
+  TMBGlobalEventRouter* router = nullptr;
+};
+
+}  // namespace tmb
