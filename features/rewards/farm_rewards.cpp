@@ -149,6 +149,8 @@ void TMBControllerReward::Evt_NetworkRewardFarmReplyReceived(const M_RpyRewardFa
   if (!farm) return;
   std::vector<int32_t> slots(msg->SlotList().begin(), msg->SlotList().end());
   const int64_t fguid = msg->Fguid();
+  // Told while the collected slots still hold their products, which listeners read.
+  if (router_) router_->evt_FarmRewarded.Fire(farm);
   // The slots empty now, so nothing reads them as ready meanwhile; the show waits for the bar.
   std::vector<int32_t> products;
   for (int32_t index : slots) {
@@ -174,7 +176,6 @@ void TMBControllerReward::Evt_NetworkRewardFarmReplyReceived(const M_RpyRewardFa
 void TMBControllerReward::CollectFarm(int64_t fguid, const std::vector<int32_t>& products) {
   TMBFurnitureFarm* farm = FarmOf(fguid);
   if (!farm) return;
-  if (router_) router_->evt_FarmRewarded.Fire(farm);
   farm->DestroyIcon();
   engine::SceneObject* from = farm->object_ptr();
   for (size_t i = 0; i < products.size(); ++i)

@@ -14,6 +14,7 @@
 #include "protocol/front/network.h"
 #include "protocol/furniture.tmb.h"
 #include "ui/hud/farm_menu.h"
+#include "ui/hud/global_ui_controller.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/farm.h"
@@ -130,6 +131,12 @@ void TMBControllerUIFarmSlotMenu::Answer() {
   AnswerMessage("OnClickChoiceAll", &TMBControllerUIFarmSlotMenu::OnClickChoiceAll);
   AnswerMessage("OnClickProductionStart", &TMBControllerUIFarmSlotMenu::OnClickProductionStart);
   AnswerMessage("OnClickImmediateDone", &TMBControllerUIFarmSlotMenu::OnClickImmediateDone);
+  AnswerMessage("ResumeProductSelection", &TMBControllerUIFarmSlotMenu::OnResumeProductSelection);
+}
+
+void TMBControllerUIFarmSlotMenu::OnResumeProductSelection(
+    const TMBControllerUIGlobalUI::ProductResume& resume) {
+  if (TMBFurnitureBase::IsLive(resume.farm)) ResumeProductSelection(resume.farm, resume.choiceAll);
 }
 
 void TMBControllerUIFarmSlotMenu::Awake() {

@@ -11,6 +11,7 @@
 
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "ui/hud/global_ui_controller.h"
 
 namespace engine {
 class SceneObject;
@@ -83,6 +84,7 @@ class TMBControllerUIFarmSlotMenu : public engine::ComponentOf<TMBControllerUIFa
  private:
   void Answer();
   void OnProductSelected(TMBProductMetaData* product, bool chooseAll);
+  void OnResumeProductSelection(const TMBControllerUIGlobalUI::ProductResume& resume);
   void OpenProductList(bool chooseAll);
   TMBGlobalEventRouter* router = nullptr;
 };
