@@ -1,6 +1,11 @@
 #include "engine/ui/event_system.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <typeinfo>
 
 #include "engine/input.h"
 #include "engine/physics.h"
@@ -97,16 +102,68 @@ struct GraphicWalk {
 
   // `raycasts` says whether the canvas groups of the object's ancestors let rays through; each object's
   // own groups are taken on the way down rather than walking up again for every graphic.
+  // What a component is to the walk, kept per class as ComponentCast keeps one answer: one look-up per
+  // component instead of one per question.
+  static constexpr std::ptrdiff_t kNone = std::numeric_limits<std::ptrdiff_t>::min();
+  struct Kinds {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t graphic = kNone, group = kNone, canvas = kNone, rect = kNone;
+  };
+  template <typename T>
+  static std::ptrdiff_t OffsetTo(const Component* c) {
+    const T* t = dynamic_cast<const T*>(c);
+    return t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : kNone;
+  }
+  static const Kinds& KindsOf(const Component* c) {
+    thread_local Kinds slots[32];
+    const std::type_info* type = &typeid(*c);
+    Kinds& k = slots[(reinterpret_cast<std::uintptr_t>(type) >> 4) & 31];
+    if (k.type != type) {
+      k.graphic = OffsetTo<Graphic>(c);
+      k.group = OffsetTo<CanvasGroup>(c);
+      k.canvas = OffsetTo<Canvas>(c);
+      k.rect = OffsetTo<RectTransform>(c);
+      k.type = type;
+    }
+    return k;
+  }
+  template <typename T>
+  static T* At(Component* c, std::ptrdiff_t offset) {
+    return offset == kNone ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+  }
+
+  static Vector2 RectSizeFrom(const Placement& parent, const RectTransform& own, Rect* rect) {
+    const Vector2 parent_size = parent.has_rect ? parent.rect_size : Vector2{};
+    const Vector2 size = Vector2::Scale(parent_size, own.anchor_max() - own.anchor_min()) + own.size_delta();
+    *rect = {-own.pivot().x * size.x, -own.pivot().y * size.y, size.x, size.y};
+    return rect->size();
+  }
+
+  // `raycasts` says whether the canvas groups of the object's ancestors let rays through; each object's
+  // own groups are taken on the way down rather than walking up again for every graphic
+  // (CanvasGroup::AllowsRaycasts: no enabled group of its own that lets rays through, and then yes
+  // when one ignores the groups above, else the parent's answer).
   void Visit(SceneObject& o, bool is_root, bool raycasts, const Placement* parent) {
     if (!o.active_in_hierarchy()) return;
-    if (!is_root) {
-      if (auto* c = o.GetComponent<Canvas>(); c && c->is_active_and_enabled()) return;  // its own ray caster
-      raycasts = GroupsLetRaysThrough(o, raycasts);
+    RectTransform* own = nullptr;
+    bool canvas_seen = false, group_lets_through = false, ignore_parent = false;
+    for (auto& comp : o.components()) {
+      Component* c = comp.get();
+      const Kinds& k = KindsOf(c);
+      if (!is_root && !canvas_seen && k.canvas != kNone) {
+        canvas_seen = true;  // the first canvas, as GetComponent finds it
+        if (At<Canvas>(c, k.canvas)->is_active_and_enabled()) return;  // its own ray caster
+      }
+      if (!own) own = At<RectTransform>(c, k.rect);
+      if (auto* g = At<CanvasGroup>(c, k.group); g && g->enabled()) {
+        if (!g->blocks_raycasts()) group_lets_through = true;
+        if (g->ignore_parent_groups()) ignore_parent = true;
+      }
     }
+    if (!is_root) raycasts = !group_lets_through && (ignore_parent || raycasts);
     Placement here;
     Rect rect;
     const Transform& t = o.transform();
-    const RectTransform* own = o.GetComponent<RectTransform>();
     if (!parent) {
       here = PlacementOf(o);
       if (own) rect = own->rect();
@@ -115,23 +172,21 @@ struct GraphicWalk {
           parent->local_to_world * Matrix4x4::TRS(t.local_position(), t.local_rotation(), t.local_scale());
       here.rotation = parent->rotation * t.local_rotation();
       if (own) {
-        const Vector2 parent_size = parent->has_rect ? parent->rect_size : Vector2{};
-        const Vector2 size =
-            Vector2::Scale(parent_size, own->anchor_max() - own->anchor_min()) + own->size_delta();
-        rect = {-own->pivot().x * size.x, -own->pivot().y * size.y, size.x, size.y};
         here.has_rect = true;
-        here.rect_size = rect.size();
+        here.rect_size = RectSizeFrom(*parent, *own, &rect);
       }
     }
     for (auto& comp : o.components()) {
-      auto* g = ComponentCast<Graphic>(comp.get());
+      auto* g = At<Graphic>(comp.get(), KindsOf(comp.get()).graphic);
       if (!g || !g->is_active_and_enabled()) continue;
       const int d = depth++;
       if (!g->raycast_target()) continue;
       if (ignore_reversed && Vector3::Dot(view_forward, here.rotation * Vector3::forward()) <= 0) continue;
       if (!raycasts) continue;
-      // Every graphic's own test starts with its rectangle's; one outside it is passed over here.
-      if (own && &g->rect_transform() == own) {
+      // Every graphic's own test starts with its rectangle's (the object's first RectTransform); one
+      // outside it is passed over here.
+      if (own) {
+        if (!camera && OutsideOnScreen(here.local_to_world, rect, g->raycast_padding(), point)) continue;
         RectPlacement placement;
         placement.position =
             parent ? parent->local_to_world.MultiplyPoint3x4(t.local_position()) : t.position();
@@ -144,19 +199,37 @@ struct GraphicWalk {
       }
       if (g->Raycast(point, camera)) hits.emplace_back(g, d);
     }
+    // A graphic's own test gives its object a rectangle when it had none.
+    if (!own && (own = o.GetComponent<RectTransform>())) {
+      here.has_rect = true;
+      here.rect_size = parent ? RectSizeFrom(*parent, *own, &rect) : own->rect().size();
+    }
     for (SceneObject* ch : o.children()) Visit(*ch, false, raycasts, &here);
   }
 
-  // CanvasGroup::AllowsRaycasts of `o`, given the answer for its parent.
-  static bool GroupsLetRaysThrough(const SceneObject& o, bool parent) {
-    bool ignore_parent = false;
-    for (auto& comp : o.components()) {
-      auto* g = ComponentCast<CanvasGroup>(comp.get());
-      if (!g || !g->enabled()) continue;
-      if (!g->blocks_raycasts()) return false;
-      if (g->ignore_parent_groups()) ignore_parent = true;
+  // Without a camera the ray runs along z through the point, and a placement that keeps x and y apart
+  // from z takes the rectangle to a parallelogram on the screen: a point well outside its bounds
+  // (beyond any rounding of the exact test) is outside the rectangle, with no inverse worked out.
+  static bool OutsideOnScreen(const Matrix4x4& m, const Rect& r, Vector4 padding, Vector2 point) {
+    if (m(0, 2) != 0 || m(1, 2) != 0 || m(2, 0) != 0 || m(2, 1) != 0) return false;
+    const float a = m(0, 0), b = m(0, 1), c = m(1, 0), d = m(1, 1);
+    const float norm = a * a + b * b + c * c + d * d;
+    if (!std::isfinite(norm) || !(std::fabs(a * d - b * c) >= 1e-4f * norm)) return false;
+    const float xs[2] = {r.xMin() + padding.x, r.xMax() - padding.z};
+    const float ys[2] = {r.yMin() + padding.y, r.yMax() - padding.w};
+    float min_x = kInfinity, max_x = -kInfinity, min_y = kInfinity, max_y = -kInfinity, extent = 1;
+    for (float x : xs) {
+      for (float y : ys) {
+        const float sx = a * x + b * y + m(0, 3), sy = c * x + d * y + m(1, 3);
+        min_x = std::min(min_x, sx), max_x = std::max(max_x, sx);
+        min_y = std::min(min_y, sy), max_y = std::max(max_y, sy);
+        extent = std::max({extent, std::fabs(sx), std::fabs(sy)});
+      }
     }
-    return ignore_parent || parent;
+    if (!std::isfinite(extent)) return false;
+    const float margin = 1e-3f * (extent + std::fabs(point.x) + std::fabs(point.y));
+    return point.x < min_x - margin || point.x > max_x + margin || point.y < min_y - margin ||
+           point.y > max_y + margin;
   }
 };
 }  // namespace
