@@ -83,25 +83,62 @@ struct GraphicWalk {
   // The world placement of the object being visited, worked out from its parent's as Transform and
   // RectTransform do, so that no graphic walks its ancestors again.
   struct Placement {
-    Matrix4x4 local_to_world;
-    Quaternion rotation;
+    const Placement* parent = nullptr;
+    const Transform* transform = nullptr;
+    Quaternion rotation;  // Transform::rotation
     bool has_rect = false;
-    Vector2 rect_size;
+    Vector2 rect_size;  // RectTransform::rect's
+    // The x and y part of the placement, rounded its own way, for refusing points well off a
+    // rectangle; only for a placement that keeps x and y apart from z.
+    bool flat = false;
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+    // Transform::local_to_world_matrix, worked out when first asked for.
+    const Matrix4x4& local_to_world() const {
+      if (!world_ready_) {
+        world_ = parent ? parent->local_to_world() * Matrix4x4::TRS(transform->local_position(),
+                                                                    transform->local_rotation(),
+                                                                    transform->local_scale())
+                        : transform->local_to_world_matrix();
+        world_ready_ = true;
+      }
+      return world_;
+    }
+
+   private:
+    mutable bool world_ready_ = false;
+    mutable Matrix4x4 world_;
   };
 
-  static Placement PlacementOf(const SceneObject& o) {
-    Placement p;
-    p.local_to_world = o.transform().local_to_world_matrix();
-    p.rotation = o.transform().rotation();
+  static void PlaceRoot(const SceneObject& o, Placement* p) {
+    p->transform = &o.transform();
+    p->rotation = o.transform().rotation();
     if (const RectTransform* r = o.GetComponent<RectTransform>()) {
-      p.has_rect = true;
-      p.rect_size = r->rect().size();
+      p->has_rect = true;
+      p->rect_size = r->rect().size();
     }
-    return p;
+    const Matrix4x4& m = p->local_to_world();
+    p->flat = m(0, 2) == 0 && m(1, 2) == 0 && m(2, 0) == 0 && m(2, 1) == 0;
+    p->a = m(0, 0), p->b = m(0, 1), p->c = m(1, 0), p->d = m(1, 1), p->tx = m(0, 3), p->ty = m(1, 3);
   }
 
-  // `raycasts` says whether the canvas groups of the object's ancestors let rays through; each object's
-  // own groups are taken on the way down rather than walking up again for every graphic.
+  static void PlaceChild(const Placement& parent, const Transform& t, Placement* p) {
+    p->parent = &parent;
+    p->transform = &t;
+    const Quaternion q = t.local_rotation();
+    p->rotation = parent.rotation * q;
+    // A turn about z only, under a flat parent, keeps the placement flat.
+    if (!parent.flat || q.x != 0 || q.y != 0) return;
+    const Vector3 s = t.local_scale(), at = t.local_position();
+    const float cz = 1 - 2 * (q.z * q.z), sz = 2 * (q.w * q.z);
+    const float la = cz * s.x, lb = -sz * s.y, lc = sz * s.x, ld = cz * s.y;
+    p->a = parent.a * la + parent.b * lc, p->b = parent.a * lb + parent.b * ld;
+    p->c = parent.c * la + parent.d * lc, p->d = parent.c * lb + parent.d * ld;
+    p->tx = parent.a * at.x + parent.b * at.y + parent.tx;
+    p->ty = parent.c * at.x + parent.d * at.y + parent.ty;
+    p->flat = true;
+  }
+
   // What a component is to the walk, kept per class as ComponentCast keeps one answer: one look-up per
   // component instead of one per question.
   static constexpr std::ptrdiff_t kNone = std::numeric_limits<std::ptrdiff_t>::min();
@@ -165,12 +202,10 @@ struct GraphicWalk {
     Rect rect;
     const Transform& t = o.transform();
     if (!parent) {
-      here = PlacementOf(o);
+      PlaceRoot(o, &here);
       if (own) rect = own->rect();
     } else {
-      here.local_to_world =
-          parent->local_to_world * Matrix4x4::TRS(t.local_position(), t.local_rotation(), t.local_scale());
-      here.rotation = parent->rotation * t.local_rotation();
+      PlaceChild(*parent, t, &here);
       if (own) {
         here.has_rect = true;
         here.rect_size = RectSizeFrom(*parent, *own, &rect);
@@ -186,12 +221,12 @@ struct GraphicWalk {
       // Every graphic's own test starts with its rectangle's (the object's first RectTransform); one
       // outside it is passed over here.
       if (own) {
-        if (!camera && OutsideOnScreen(here.local_to_world, rect, g->raycast_padding(), point)) continue;
+        if (!camera && here.flat && OutsideOnScreen(here, rect, g->raycast_padding(), point)) continue;
         RectPlacement placement;
         placement.position =
-            parent ? parent->local_to_world.MultiplyPoint3x4(t.local_position()) : t.position();
+            parent ? parent->local_to_world().MultiplyPoint3x4(t.local_position()) : t.position();
         placement.rotation = here.rotation;
-        placement.local_to_world = here.local_to_world;
+        placement.local_to_world = here.local_to_world();
         placement.rect = rect;
         if (!RectTransformUtility::RectangleContainsScreenPoint(placement, point, camera,
                                                                 g->raycast_padding()))
@@ -210,9 +245,8 @@ struct GraphicWalk {
   // Without a camera the ray runs along z through the point, and a placement that keeps x and y apart
   // from z takes the rectangle to a parallelogram on the screen: a point well outside its bounds
   // (beyond any rounding of the exact test) is outside the rectangle, with no inverse worked out.
-  static bool OutsideOnScreen(const Matrix4x4& m, const Rect& r, Vector4 padding, Vector2 point) {
-    if (m(0, 2) != 0 || m(1, 2) != 0 || m(2, 0) != 0 || m(2, 1) != 0) return false;
-    const float a = m(0, 0), b = m(0, 1), c = m(1, 0), d = m(1, 1);
+  static bool OutsideOnScreen(const Placement& m, const Rect& r, Vector4 padding, Vector2 point) {
+    const float a = m.a, b = m.b, c = m.c, d = m.d;
     const float norm = a * a + b * b + c * c + d * d;
     if (!std::isfinite(norm) || !(std::fabs(a * d - b * c) >= 1e-4f * norm)) return false;
     const float xs[2] = {r.xMin() + padding.x, r.xMax() - padding.z};
@@ -220,7 +254,7 @@ struct GraphicWalk {
     float min_x = kInfinity, max_x = -kInfinity, min_y = kInfinity, max_y = -kInfinity, extent = 1;
     for (float x : xs) {
       for (float y : ys) {
-        const float sx = a * x + b * y + m(0, 3), sy = c * x + d * y + m(1, 3);
+        const float sx = a * x + b * y + m.tx, sy = c * x + d * y + m.ty;
         min_x = std::min(min_x, sx), max_x = std::max(max_x, sx);
         min_y = std::min(min_y, sy), max_y = std::max(max_y, sy);
         extent = std::max({extent, std::fabs(sx), std::fabs(sy)});
