@@ -90,18 +90,22 @@ TEST_F(FarmRewardIconsTest, AnIconBehindTheCameraIsHiddenAndCannotBeTouched) {
   EXPECT_FALSE(anchor->GetComponent<engine::BoxCollider>()->enabled());
 }
 
-TEST_F(FarmRewardIconsTest, WhileAWindowIsInFrontNoIconIsPlacedAndNoAnchorTakesTouches) {
-  bool window = true;
+TEST_F(FarmRewardIconsTest, WhileSomethingCoversTheHouseNoIconIsPlacedAndNoAnchorTakesTouches) {
+  bool window = false, stillCut = false;
   TMBKilnUIWorldPanel::seams().windowInFront = [&] { return window; };
+  TMBKilnUIWorldPanel::seams().isStillCutShowing = [&] { return stillCut; };
   engine::SceneObject* anchor = Anchor({0, 0, 0});
   TMBKilnUIFarmRewardIcons::Attach(&anchor->transform(), billboard_, "Furniture_Harvest");
-  Frame();
-  EXPECT_FALSE(anchor->GetComponent<engine::BoxCollider>()->enabled());
-  EXPECT_FALSE(Only().graphic->object().active_self());
-  window = false;
-  Frame();
-  EXPECT_TRUE(anchor->GetComponent<engine::BoxCollider>()->enabled());
-  EXPECT_TRUE(Only().graphic->object().active_self());
+  for (bool* cover : {&window, &stillCut}) {
+    *cover = true;
+    Frame();
+    EXPECT_FALSE(anchor->GetComponent<engine::BoxCollider>()->enabled());
+    EXPECT_FALSE(Only().graphic->object().active_self());
+    *cover = false;
+    Frame();
+    EXPECT_TRUE(anchor->GetComponent<engine::BoxCollider>()->enabled());
+    EXPECT_TRUE(Only().graphic->object().active_self());
+  }
 }
 
 // The viewport margin: an icon of 20 x 20 px has a margin of 22 px around the screen.
