@@ -99,7 +99,8 @@ TMBFurnitureIdleWorker::TMBFurnitureIdleWorker(const TMBFurnitureIdleWorker& o)
 }
 
 bool TMBFurnitureIdleWorker::SeenNow() const {
-  const engine::Camera* cam = engine::Camera::Main();
+  if (!mainCamera_.get() || !mainCamera_->is_active_and_enabled()) mainCamera_ = engine::Camera::Main();
+  const engine::Camera* cam = mainCamera_.get();
   const uint32_t mask = cam ? cam->culling_mask() : 0xffffffffu;
   for (const engine::Renderer* r : object().GetComponentsInChildren<engine::Renderer>())
     if (r->IsVisibleTo(mask)) return true;

@@ -10,7 +10,12 @@
 #include <memory>
 
 #include "engine/component.h"
+#include "engine/handle.h"
 #include "engine/routine.h"
+
+namespace engine {
+class Camera;
+}
 
 namespace tmb {
 
@@ -91,6 +96,8 @@ class TMBFurnitureIdleWorker : public engine::ComponentOf<TMBFurnitureIdleWorker
   void Quit();
   bool SeenNow() const;
   bool hasDrawing_ = false;
+  // The main camera, looked up again only once it is gone or switched off: a lookup walks the scene.
+  mutable engine::ObjectRef<engine::Camera> mainCamera_;
   bool seen_ = false;
   engine::RoutineHandle running_;
 };
