@@ -43,6 +43,8 @@ const TMBSeamRegistration kCatSeams[] = {
     {"TMBControllerCat.openHobbyWindow",
      [] { return static_cast<bool>(TMBControllerCat::openHobbyWindow()); }},
     {"TMBCatAnimLoader.unloadBundle", [] { return static_cast<bool>(TMBCatAnimLoader::unloadBundle()); }},
+    {"TMBControllerCat.openCollectionWindow",
+     [] { return static_cast<bool>(TMBControllerCat::openCollectionWindow()); }},
 };
 
 }  // namespace
@@ -50,6 +52,17 @@ const TMBSeamRegistration kCatSeams[] = {
 std::function<void(int64_t)>& TMBControllerCat::openHobbyWindow() {
   static std::function<void(int64_t)> f;
   return f;
+}
+
+std::function<void()>& TMBControllerCat::openCollectionWindow() {
+  static std::function<void()> f;
+  return f;
+}
+
+TMBControllerCat::TMBControllerCat() {
+  // The cat menu asks for these by name on the controllers object.
+  AnswerMessage("OpenHobbyUIOnClick", &TMBControllerCat::OpenHobbyUIOnClick);
+  AnswerMessage("OpenCatCollectionUIOnClick", &TMBControllerCat::OpenCatCollectionUIOnClick);
 }
 
 void TMBControllerCat::Awake() {
@@ -63,6 +76,7 @@ void TMBControllerCat::Awake() {
   _router->evt_InventoryStoreFurnitureCompleted.Register(
       {this, &TMBControllerCat::Evt_InventoryStoreFurnitureCompleted});
   _router->evt_ReconnectDone.Register({this, &TMBControllerCat::Evt_ReconnectDone});
+  _router->evt_GlobalMenuButtonClick.Register({this, &TMBControllerCat::Evt_GlobalMenuButtonClick});
 }
 
 void TMBControllerCat::OnDestroy() {
@@ -72,6 +86,7 @@ void TMBControllerCat::OnDestroy() {
   _router->evt_InventoryStoreFurnitureCompleted.UnRegister(
       {this, &TMBControllerCat::Evt_InventoryStoreFurnitureCompleted});
   _router->evt_ReconnectDone.UnRegister({this, &TMBControllerCat::Evt_ReconnectDone});
+  _router->evt_GlobalMenuButtonClick.UnRegister({this, &TMBControllerCat::Evt_GlobalMenuButtonClick});
 }
 
 void TMBControllerCat::OnApplicationPause(bool paused) {
@@ -174,6 +189,15 @@ void TMBControllerCat::OpenHobbyUIOnClick() {
     }
   if (!selected || !selected->property) return;
   if (openHobbyWindow()) openHobbyWindow()(selected->property->cuid);
+}
+
+void TMBControllerCat::OpenCatCollectionUIOnClick() {
+  if (openCollectionWindow()) openCollectionWindow()();
+}
+
+void TMBControllerCat::Evt_GlobalMenuButtonClick(TMBUIGlobalMenuButton_Types button) {
+  // The other buttons belong to other controllers.
+  if (button == TMBUIGlobalMenuButton_Types::Collection) OpenCatCollectionUIOnClick();
 }
 
 void TMBControllerCat::Evt_CatSelected(TMBCatAI* cat) {

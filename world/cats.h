@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/forward.h"
 #include "data/tables/cat_enums.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -254,9 +255,13 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
   void DistributeCats();
   // Every cat's order is restored (working cats go straight to their appliance).
   void RestoreCatOrders();
+  TMBControllerCat();
+  TMBControllerCat(const TMBControllerCat& o) : engine::ComponentOf<TMBControllerCat>(o) {}
   void OpenHobbyUIOnClick();
-  // Opens the hobby window; the screens layer fills it.
+  void OpenCatCollectionUIOnClick();
+  // Open the hobby window and the cat collection; the screens layer fills them.
   static std::function<void(int64_t cuid)>& openHobbyWindow();
+  static std::function<void()>& openCollectionWindow();
 
  private:
   void CompleteCreation();
@@ -264,6 +269,7 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
   void Evt_DeploymentDone();
   void Evt_InventoryStoreFurnitureCompleted(TMBFurnitureBase* furniture);
   void Evt_ReconnectDone(bool succeeded);
+  void Evt_GlobalMenuButtonClick(TMBUIGlobalMenuButton_Types button);
 
   TMBGlobalEventRouter* _router = nullptr;
   int32_t _targetNumCreateCat = 0;

@@ -92,6 +92,10 @@ void InstallCatSeams() {
     if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance())
       w->Open(TMBControllerFullScreenWindow::Types::CatHobby);
   };
+  TMBControllerCat::openCollectionWindow() = [] {
+    if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance())
+      w->Open(TMBControllerFullScreenWindow::Types::CatCollection);
+  };
 }
 
 int PlacedFurnitureCount(engine::Runtime& rt) {
