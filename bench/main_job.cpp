@@ -5,6 +5,7 @@
 // medians over the runs (start to house built as the client times it, whole run, peak memory).
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,8 +32,15 @@ struct Servers {
   std::string updatesCa, accountCa;
 
   Servers() {
+    // The servers run on any core, not on the one the benchmark (and so each client run) is pinned to.
+    cpu_set_t pinned, any;
+    const bool masked = ::sched_getaffinity(0, sizeof pinned, &pinned) == 0;
+    CPU_ZERO(&any);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) CPU_SET(cpu, &any);
+    if (masked) ::sched_setaffinity(0, sizeof any, &any);
     peers = std::make_unique<tmb::app::LocalPeers>(fs::path(TMB_SOURCE_DIR) / "tools/sample_data",
                                                    fs::path(TMB_TAMBLET).parent_path());
+    if (masked) ::sched_setaffinity(0, sizeof pinned, &pinned);
     folder = fs::temp_directory_path() / ("tmb-bench-main-job-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     updatesCa = (folder / "updates.pem").string();
