@@ -99,6 +99,8 @@ class TMBGlobalFactory : public TMBAssetSources {
     // Draws a world icon's anchor on the shared icon canvas.
     std::function<void(engine::Transform* anchor, TMBBillboard* billboard, const std::string& sprite)>
         attachFarmRewardIcon;
+    // Starts the eco-point effect over a world point with the points it shows.
+    std::function<void(engine::Vector3 source, int32_t ecoPoint)> createEcoPlusEffect;
   };
   static InterfaceSeams& interfaceSeams();
 
@@ -120,6 +122,8 @@ class TMBGlobalFactory : public TMBAssetSources {
   static void ApplyRewardState(const RewardOptions& options);
 
   static engine::SceneObject* CreateDelayProgress(engine::SceneObject* target);
+  // The eco points a change earned, rising over the world point, with a burst of particles.
+  static void CreateRewardEcoEffect(engine::Vector3 source, int32_t ecoPoint);
   static engine::SceneObject* CreateFurnitureIcon(engine::SceneObject* existing, engine::SceneObject* target,
                                                   engine::SceneObject* listener,
                                                   const std::string& spriteName, const std::string& message);

@@ -37,6 +37,8 @@ const TMBSeamRegistration kFactoryInterfaceSeams[] = {
     {"TMBGlobalFactory.attachFarmRewardIcon",
      TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams,
                   &TMBGlobalFactory::InterfaceSeams::attachFarmRewardIcon)},
+    {"TMBGlobalFactory.createEcoPlusEffect",
+     TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams, &TMBGlobalFactory::InterfaceSeams::createEcoPlusEffect)},
 };
 
 // The sound kinds of the sound controller that rewards use.
@@ -264,6 +266,17 @@ void TMBGlobalFactory::CreateMinusHeart(Vector3 source, bool /*isUI*/, int32_t H
     }
     UpdateHeart(Heart, MaxHeart, HeartCoolTime);
   });
+}
+
+void TMBGlobalFactory::CreateRewardEcoEffect(Vector3 source, int32_t ecoPoint) {
+  CreateFXPrefab2("Prefabs/FX/Pf_FX_relex", [source](SceneObject* fx) {
+    if (!fx) return;
+    fx->transform().set_position({source.x, source.y, source.z + 5});
+    fx->transform().set_local_scale({0.8f, 0.8f, 0.8f});
+    fx->Destroy(2.0f);
+  });
+  if (auto& create = interfaceSeams().createEcoPlusEffect)
+    create({source.x - 0.4f, source.y, source.z}, ecoPoint);
 }
 
 SceneObject* TMBGlobalFactory::CreateDelayProgress(SceneObject* target) {

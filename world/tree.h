@@ -60,6 +60,11 @@ struct TMBUIDelayProgressThemeOffset {
   static engine::Vector3 Value(RoomThemePartType part);
 };
 
+// Where the eco effect of a room part's new theme rises, from the part's position.
+struct TMBUIEcoEffectThemeOffset {
+  static engine::Vector3 Value(RoomThemePartType part);
+};
+
 class TMBTreeRoom : public engine::ComponentOf<TMBTreeRoom> {
  public:
   TMBTreeRoom();

@@ -207,6 +207,19 @@ engine::Vector3 TMBUIDelayProgressThemeOffset::Value(RoomThemePartType part) {
   }
 }
 
+engine::Vector3 TMBUIEcoEffectThemeOffset::Value(RoomThemePartType part) {
+  switch (part) {
+    case ROOMTheme_PARTTYPE_ROOF:
+      return {0, 2.3f, 0};
+    case ROOMTheme_PARTTYPE_WALL:
+      return {0, 0.8f, 0};
+    case ROOMTheme_PARTTYPE_TILE:
+      return {0, -0.2f, 0};
+    default:
+      return {};
+  }
+}
+
 void TMBTreeRoom::ChangeTheme(RoomThemePartType part, int64_t id, bool delay, bool ecoEffect,
                               std::function<void()> finished, std::function<void()> onLoaded) {
   if (!property) return;

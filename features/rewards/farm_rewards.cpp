@@ -12,8 +12,10 @@
 #include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/inventory.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
+#include "data/tables/item_rows.h"
 #include "engine/camera.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
@@ -28,6 +30,7 @@
 #include "world/house_checks.h"
 #include "world/house_state.h"
 #include "world/tables.h"
+#include "world/tree.h"
 
 namespace tmb {
 
@@ -91,6 +94,7 @@ void TMBControllerReward::SubscribeFarmFlows(bool on) {
   each(r.evt_NetworkWorkFarmReplyReceived, &C::Evt_NetworkWorkFarmReplyReceived);
   each(r.evt_NetworkRewardFarmReplyReceived, &C::Evt_NetworkRewardFarmReplyReceived);
   each(r.evt_NetworkTransactionUpdateFarm, &C::Evt_NetworkTransactionUpdateFarm);
+  each(r.evt_RoomThemeChanged, &C::Evt_RoomThemeChanged);
 }
 
 engine::SceneObject* TMBControllerReward::CreateFarmAvailableIcon(TMBFurnitureFarm* farm) {
@@ -252,6 +256,20 @@ void TMBControllerReward::Evt_NetworkTransactionUpdateFarm(const M_RpyUpdateFarm
     o->runtime().Destroy(o, 3.0f);
   });
   PlayPath("Sounds/sfx/SFX_Shop_Use_Gem");
+}
+
+void TMBControllerReward::Evt_RoomThemeChanged(engine::SceneObject* part, int64_t currentGuid,
+                                               int64_t prevGuid) {
+  const TMBInventoryItem* now = house::OwnedTheme(currentGuid);
+  const TMBInventoryItem* before = house::OwnedTheme(prevGuid);
+  const TMBRoomThemeMetaData* nowRow = now ? world::Items().GetRoomThemeData(now->id) : nullptr;
+  const TMBRoomThemeMetaData* beforeRow = before ? world::Items().GetRoomThemeData(before->id) : nullptr;
+  if (!part || !nowRow || nowRow->deco_point <= (beforeRow ? beforeRow->deco_point : 0)) return;
+  const RoomThemePartType kind = TMBRoomThemeMetaData::GetRoomThemePartType(now->id);
+  TMBGlobalFactory::CreateRewardEcoEffect(
+      part->transform().position() + TMBUIEcoEffectThemeOffset::Value(kind), nowRow->deco_point);
+  if (TMBControllerSound* s = TMBControllerSound::instance())
+    s->Play(TMBControllerSound::ClipTypes::RewardCelebration01);
 }
 
 }  // namespace tmb

@@ -157,6 +157,7 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   void Evt_NetworkWorkFarmReplyReceived(const M_RpyWorkFarm* msg);
   void Evt_NetworkRewardFarmReplyReceived(const M_RpyRewardFarm* msg);
   void Evt_NetworkTransactionUpdateFarm(const M_RpyUpdateFarm* msg);
+  void Evt_RoomThemeChanged(engine::SceneObject* part, int64_t currentGuid, int64_t prevGuid);
 
   // The bonus icons the last check made (kind, amount, whether it flies back to the cat).
   struct Bonus {

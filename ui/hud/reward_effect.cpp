@@ -18,6 +18,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "ui/hud/eco_effect.h"
 #include "ui/hud/farm_reward_icons.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/kiln_ui.h"
@@ -393,6 +394,9 @@ void InstallRewardFactorySeams() {
   seams.attachFarmRewardIcon = [](engine::Transform* anchor, TMBBillboard* billboard,
                                   const std::string& sprite) {
     TMBKilnUIFarmRewardIcons::Attach(anchor, billboard, sprite);
+  };
+  seams.createEcoPlusEffect = [](engine::Vector3 source, int32_t ecoPoint) {
+    TMBUIEcoPlusEffect::Create(source, ecoPoint);
   };
 }
 
