@@ -50,28 +50,12 @@ bool CatTeardown() {
   return TMBGlobalBinder::IsShuttingDown() || TMBGameContextBinder::IsShuttingDown();
 }
 
-TMBGlobalCatContainer* CatContainer() {
-  if (CatTeardown()) return nullptr;
-  TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
-  return ctx ? ctx->catContainer() : nullptr;
-}
-
 TMBWayPoints* CatWayPointsOf(const TMBTreeRoom* room) {
   return room ? dynamic_cast<TMBWayPoints*>(room->wayPoints) : nullptr;
 }
 
 int32_t CatFloorOf(const TMBTreeRoom* room) {
   return room && room->property ? room->property->floorNum : -1;
-}
-
-// The room of the current tree on the furniture's floor.
-TMBTreeRoom* CatRoomOfFurniture(TMBFurnitureBase* f) {
-  if (!f) return nullptr;
-  TMBTree* tree = house::CurrentTree();
-  TMBTreeRoom* attached = f->deployment.attachedRoom.get();
-  if (tree && attached && attached->property) return tree->GetRoom(attached->property->floorNum);
-  if (tree && f->property) return tree->GetRoom(f->property->map.RoomNum());
-  return attached;
 }
 
 bool CatSameDir(Vector3 a, Vector3 b) {

@@ -164,11 +164,9 @@ void ZuroveRealtimeClient::Receive() {
     while (!lifetime.IsCancellationRequested()) {
       try {
         std::unique_ptr<ZuroveWssConnection> connection;
-        {
-          auto opening = engine::CancellationTokenSource::CreateLinked({lifetime});
-          opening.CancelAfter(10);
-          connection = opener_(endpoint_, Credential(), pin_, after_, opening.Token());
-        }
+        // The connection bounds its own opening in real time. A timer of the main loop would count
+        // frames instead: it cancels a slow but healthy opening when frames run ahead of the clock.
+        connection = opener_(endpoint_, Credential(), pin_, after_, lifetime);
         struct Current {
           ZuroveRealtimeClient* self;
           Current(ZuroveRealtimeClient* s, ZuroveWssConnection* c) : self(s) {

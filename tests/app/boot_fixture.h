@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -402,7 +403,7 @@ class BootTest : public ::testing::Test {
   int content_runs_ = 0;
   int content_failures_ = 0;
   int reveals_ = 0;
-  int choosers_ = 0;
+  std::atomic<int> choosers_{0};  // counted on the account thread, read by the test
   bool close_chooser_ = false;
   std::string google_subject_ = "google-sub-1";
 };

@@ -33,9 +33,11 @@ TEST_F(SceneUtilTest, NullChecksCountADestroyedObjectAsAbsent) {
   SceneObject* o = rt.CreateObject("Gone");
   engine::ObjectRef<SceneObject> ref = o;
   EXPECT_FALSE(TMBGlobalUtil::IsNull(ref));
+  EXPECT_FALSE(TMBGlobalUtil::IsNull(o));
   o->DestroyImmediate();
+  // Only the reference can tell: the plain pointer now dangles and must not be asked.
   EXPECT_TRUE(TMBGlobalUtil::IsNull(ref));
-  EXPECT_TRUE(TMBGlobalUtil::IsNull(o));
+  EXPECT_TRUE(TMBGlobalUtil::IsNull(static_cast<SceneObject*>(nullptr)));
   // A plain object only removed from a list is still there.
   std::vector<std::shared_ptr<std::string>> list{std::make_shared<std::string>("x")};
   std::shared_ptr<std::string> kept = list.front();

@@ -242,7 +242,7 @@ TEST_F(LifecycleTest, HooksRunInFramePhaseOrder) {
                                                        {FramePhase::kFixedStep, "Fixed"},
                                                        {FramePhase::kLateUpdate, "Late"},
                                                        {FramePhase::kEndOfFrame, "EndOfFrame"}}) {
-    rt.AddHook(phase, [this, name] { journal.Add(name); });
+    rt.AddHook(phase, [this, name = name] { journal.Add(name); });
   }
   int removable = rt.AddHook(FramePhase::kPreUpdate, [this] { journal.Add("gone"); });
   rt.RemoveHook(removable);

@@ -144,8 +144,7 @@ TEST_P(FrontE2E, ConnectSyncLoginListsEcho) {
 TEST_P(FrontE2E, PacketFilterHoldsBackARepeatUntilItsReply) {
   binder_->State()->IsMetaDataLoaded = true;  // straight to the log-in
   server_->On(511, [](const loopback::GameRequest&) { return loopback::GameAnswer{{}, 0, true}; });
-  front_->LoginCallback.Add(
-      [this](TMBNetwork* n, int32_t, int64_t, const std::string&) { n->ReqGetTreeList(); });
+  front_->LoginCallback.Add([](TMBNetwork* n, int32_t, int64_t, const std::string&) { n->ReqGetTreeList(); });
   front_->Connect();
   // The front connects only while the runtime steps, so the wait steps it too.
   ASSERT_TRUE(Until([&] { return server_->ReceivedCount(511) >= 1; }));

@@ -127,7 +127,9 @@ TEST_F(RecordsTest, EachKindGetsItsBehaviour) {
     engine::SceneObject* o = rt_->CreateObject("Piece");
     TMBFurnitureBase* f = TMBGlobalFactory::AddFurnitureComponent(o, c.type);
     EXPECT_EQ(f != nullptr, c.component != nullptr);
-    if (f) EXPECT_EQ(f->TypeName(), c.component);
+    if (f) {
+      EXPECT_EQ(f->TypeName(), c.component);
+    }
   }
   EXPECT_EQ(TMBGlobalFactory::AddFurnitureComponent(nullptr, FURNITURE_TYPE_FARM), nullptr);
 }

@@ -122,7 +122,9 @@ TEST_F(HouseBuildTest, RoomsWearTheInventorysThemeItems) {
   std::set<int64_t> worn;
   for (const auto& r : rooms)
     for (int64_t g : {r->roofId, r->wallId, r->floorId})
-      if (g != -1) EXPECT_TRUE(worn.insert(g).second) << "two parts wear item " << g;
+      if (g != -1) {
+        EXPECT_TRUE(worn.insert(g).second) << "two parts wear item " << g;
+      }
   TMBTree* tree = house::CurrentTree();
   EXPECT_EQ(tree->GetRoom(1)->GetThemeGuid(ROOMTheme_PARTTYPE_TILE), floor->guid);
   EXPECT_EQ(tree->GetRoom(1)->GetThemeGuid(static_cast<RoomThemePartType>(3)), -1);
