@@ -495,41 +495,9 @@ pugi::xml_node TMBOpenTableDocument(pugi::xml_document& document, char* data, si
 
 namespace {
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. Walks the text to its
-// terminating NUL, which no continuation byte matches.
-bool IsUtf8(const char* text) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-  while (true) {
-    const unsigned char c = *s;
-    if (c < 0x80) {
-      if (c == 0) return true;
-      ++s;
-      continue;
-    }
-    size_t extra = 0;
-    uint32_t cp = 0, min = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, cp = c & 0x0F, min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3, cp = c & 0x07, min = 0x10000;
-    } else {
-      return false;
-    }
-    for (size_t k = 1; k <= extra; ++k) {
-      const unsigned char d = s[k];
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    s += extra + 1;
-  }
-}
-
-}  // namespace
-
-bool TMBTableTextIsUtf8(std::string_view text) {
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, and no NUL (a value would
+// end early there).
+bool Utf8Valid(std::string_view text) {
   const char* s = text.data();
   const size_t n = text.size();
   size_t i = 0;
@@ -568,12 +536,18 @@ bool TMBTableTextIsUtf8(std::string_view text) {
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
     i += extra + 1;
   }
-  return text.find("&#") == std::string_view::npos;
+  return true;
+}
+
+}  // namespace
+
+bool TMBTableTextIsUtf8(std::string_view text) {
+  return Utf8Valid(text) && text.find("&#") == std::string_view::npos;
 }
 
 void TMBCheckRowText(const pugi::xml_node& row) {
   for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
-    if (!IsUtf8(a.value()))
+    if (!Utf8Valid(a.value()))
       throw TMBTableError(std::string("invalid UTF-8 in attribute \"") + a.name() + "\"");
   }
   for (pugi::xml_node child = row.first_child(); child; child = child.next_sibling())
