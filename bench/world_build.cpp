@@ -17,6 +17,7 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "world/camera_controller.h"
+#include "world/cat_asset_caches.h"
 #include "world/cats.h"
 #include "world/factory.h"
 #include "world/house_state.h"
@@ -37,6 +38,8 @@ struct House {
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
     engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
+    // As the start-up does: the cats take their common clips from the context's cache.
+    InstallCatAssetCaches();
     static bool loaded = false;
     if (!loaded) {
       TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");

@@ -10,6 +10,7 @@
 #include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/media/animation.h"
+#include "world/cat_asset_caches.h"
 
 namespace tmb {
 
@@ -152,8 +153,15 @@ void TMBCatAnimLoader::Load(engine::Animation* animation, const std::vector<std:
   _processLists.push_back(this);
   // A copy: the last answer may end this loader (and free a self-owned one) before the loop returns.
   const std::vector<std::string> names = animNames;
+  // The built-in common clips are held once for the run; only the others are read per cat.
+  const TMBGlobalCatAnimationClipContainer* held = TMBGlobalCatAnimationClipContainer::Context();
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
+    if (std::shared_ptr<engine::AnimationClip> clip = held ? held->GetClip(name) : nullptr) {
+      if (_animation) _animation->AddClip(clip, name);
+      if (++_currentAnimNum >= _targetAnimNum) Complete();
+      continue;
+    }
     const std::string bundle = ClipBundleName(name);
     _usedAssetBundleNameSet.insert(bundle);
     TMBAssetSources::LoadCatResource2(bundle, ClipPath(name), engine::AssetType::kAnimationClip,

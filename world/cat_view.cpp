@@ -18,6 +18,7 @@
 #include "engine/scene_object.h"
 #include "engine/time.h"
 #include "engine/transform.h"
+#include "world/cat_asset_caches.h"
 
 namespace tmb {
 
@@ -372,9 +373,14 @@ void TMBCatView::SetCatDecoShader(const std::shared_ptr<engine::Shader>& shader)
 void TMBCatView::AttachProps(const TMBCatPropsData& propsData, std::function<void()> onLoadComplete) {
   if (!_propsDictionary.count(propsData.id)) {
     SceneObject* o = nullptr;
-    // The props cache of furniture backgrounds is not kept by this client: every prop comes from the
-    // resources, the cached kind too.
-    o = TMBAssetSources::CreatePrefab(propsData.prefabPath);
+    // Props of furniture are preloaded into the cache when the furniture is made; the others are read
+    // from the resources.
+    if (propsData.prefabPath.rfind(TMBGlobalCatPropsContainer::resourcePath, 0) == 0) {
+      if (const TMBGlobalCatPropsContainer* cache = TMBGlobalCatPropsContainer::Context())
+        o = cache->GetProps(propsData.id);
+    } else {
+      o = TMBAssetSources::CreatePrefab(propsData.prefabPath);
+    }
     if (o) {
       engine::Transform* t = GetAttachTarget(propsData.target);
       TMBGlobalUtil::AttachToParent(o, t, true);

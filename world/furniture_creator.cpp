@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "data/tables/cat_tables.h"
+#include "data/tables/meta_data_binder.h"
 #include "engine/log.h"
 #include "engine/object_template.h"
 #include "engine/physics.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
+#include "world/cat_asset_caches.h"
 #include "world/factory.h"
 #include "world/farm.h"
 #include "world/furniture_kinds.h"
@@ -86,9 +89,63 @@ void TMBFurnitureCreator::Create(const TMBFurniturePropertyPtr& property,
   TMBGlobalFactory::CreateFurniturePrefab2(path, [self](SceneObject* o) { self->OnModelLoaded(o); });
 }
 
+bool TMBFurnitureCreator::IsPending(const std::vector<const TMBCatPropsData*>* props, const std::string& id) {
+  if (!props) return false;
+  return std::any_of(props->begin(), props->end(), [&id](const TMBCatPropsData* p) { return p->id == id; });
+}
+
+std::vector<const TMBCatPropsData*> TMBFurnitureCreator::PropsToPreload(int32_t applianceId) {
+  std::vector<const TMBCatPropsData*> props;
+  const TMBGlobalCatPropsContainer* cache = TMBGlobalCatPropsContainer::Context();
+  if (!cache) return props;
+  const auto& tables = TMBMetaDataBinder::instance();
+  for (const auto& order : tables.catHobbyMetaData().OrderDatas()) {
+    if (!order || order->applianceId != applianceId) continue;
+    const TMBCatMotionData* motion = tables.catMotionMetaData().GetData(order->motionName);
+    if (!motion) continue;
+    for (const TMBCatPropsData& entry : motion->propsList)
+      if (!cache->IsContainsProps(entry.id) && !IsPending(&props, entry.id)) props.push_back(&entry);
+  }
+  return props;
+}
+
 void TMBFurnitureCreator::OnModelLoaded(SceneObject* o) {
   _createdFurniture = Assemble(o, _property);
-  OnComplete();
+  _targetPropsNum = 0;
+  _currentPropsNum = 0;
+  if (!dynamic_cast<TMBFurnitureAppliance*>(_createdFurniture)) {
+    OnComplete();
+    return;
+  }
+  // The props cats hold at this appliance, loaded before the piece is handed out.
+  const std::vector<const TMBCatPropsData*> props = PropsToPreload(_property->id);
+  _targetPropsNum = static_cast<int32_t>(props.size());
+  if (props.empty()) {
+    OnComplete();
+    return;
+  }
+  auto self = shared_from_this();
+  for (const TMBCatPropsData* entry : props) {
+    const std::string id = entry->id;
+    TMBGlobalFactory::CreateCatBgAccPrefab2(entry->prefabPath, [self, id](SceneObject* prop) {
+      if (prop) {
+        const int layer = engine::LayerMask::NameToLayer("Cat");
+        if (layer >= 0) prop->SetLayerRecursively(layer);
+        TMBGlobalCatPropsContainer* cache = TMBGlobalCatPropsContainer::Context();
+        if (cache && !cache->IsContainsProps(id)) {
+          cache->AddProps(id, prop);
+        } else {
+          prop->Destroy();
+        }
+      }
+      // A prop that cannot be had still counts, so the piece is not held back for ever.
+      self->OnLoadProps();
+    });
+  }
+}
+
+void TMBFurnitureCreator::OnLoadProps() {
+  if (++_currentPropsNum == _targetPropsNum) OnComplete();
 }
 
 void TMBFurnitureCreator::OnComplete() {

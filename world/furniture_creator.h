@@ -3,6 +3,7 @@
 // Turns a furniture record into a furniture object: loads its model, adds the component of its kind,
 // initialises it, gives a farm its slots, then registers the object and hands it to the caller.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ class SceneObject;
 namespace tmb {
 
 class TMBFurnitureBase;
+struct TMBCatPropsData;
 
 class TMBFurnitureCreator : public std::enable_shared_from_this<TMBFurnitureCreator> {
  public:
@@ -34,6 +36,13 @@ class TMBFurnitureCreator : public std::enable_shared_from_this<TMBFurnitureCrea
   static TMBFurnitureBase* Build(engine::SceneObject* model, const TMBFurniturePropertyPtr& property);
   // Creations under way.
   static size_t Running() { return _processLists.size(); }
+  // Whether the list already names a prop of that id.
+  static bool IsPending(const std::vector<const TMBCatPropsData*>* props, const std::string& id);
+  // The props of the appliance's hobby motions that the cat props cache does not hold yet, each once,
+  // in the order of the order table; none without the cache.
+  static std::vector<const TMBCatPropsData*> PropsToPreload(int32_t applianceId);
+  // Counts one loaded prop; the creation completes with the last.
+  void OnLoadProps();
 
  private:
   void OnModelLoaded(engine::SceneObject* o);
@@ -43,6 +52,8 @@ class TMBFurnitureCreator : public std::enable_shared_from_this<TMBFurnitureCrea
   TMBFurniturePropertyPtr _property;
   TMBFurnitureBase* _createdFurniture = nullptr;
   std::function<void(TMBFurnitureBase*)> _onCreateComplete;
+  int32_t _targetPropsNum = 0;
+  int32_t _currentPropsNum = 0;
 };
 
 }  // namespace tmb

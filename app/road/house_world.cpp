@@ -8,6 +8,7 @@
 #include "ui/windows/full_screen_window.h"
 #include "world/camera_controller.h"
 #include "world/cat_actions.h"
+#include "world/cat_asset_caches.h"
 #include "world/cat_emotion.h"
 #include "world/cats.h"
 #include "world/furniture_controller.h"
@@ -87,6 +88,8 @@ void InstallCatSeams() {
   TMBGameContextBinder::seams().catActionStrategyProvider = [](engine::SceneObject& o) -> engine::Component* {
     return o.AddComponent<TMBGlobalCatActionStrategyProvider>();
   };
+  // ... and the caches of the cats' clips, effects and furniture props.
+  InstallCatAssetCaches();
   // The cat menu's hobby button opens the hobby screen; the screen itself comes with the cat screens.
   TMBControllerCat::openHobbyWindow() = [](int64_t) {
     if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance())

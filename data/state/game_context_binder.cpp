@@ -20,14 +20,11 @@ TMBGameContextBinder::Seams& TMBGameContextBinder::seams() {
 namespace {
 const TMBSeamRegistration kContextSeams[] = {
     {"TMBGameContextBinder.catEffectContainer",
-     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catEffectContainer),
-     "the cat asset caches come with the core issue"},
+     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catEffectContainer)},
     {"TMBGameContextBinder.catPropsContainer",
-     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catPropsContainer),
-     "the cat asset caches come with the core issue"},
+     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catPropsContainer)},
     {"TMBGameContextBinder.catAnimContainer",
-     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catAnimContainer),
-     "the cat asset caches come with the core issue"},
+     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catAnimContainer)},
     {"TMBGameContextBinder.catActionStrategyProvider",
      TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catActionStrategyProvider)},
 };

@@ -17,6 +17,7 @@
 #include "engine/media/animation.h"
 #include "engine/random.h"
 #include "house_replies.h"
+#include "world/cat_asset_caches.h"
 #include "world/cat_motion.h"
 #include "world/cat_view.h"
 #include "world/furniture_base.h"
@@ -36,6 +37,9 @@ class CatsTest : public testing::WorldTest {
  protected:
   void SetUp() override {
     TMBGameContextBinder::ResetSingletonForTesting();
+    // The start-up's caches: the common clips and the furniture props come from them.
+    savedContextSeams_ = TMBGameContextBinder::seams();
+    InstallCatAssetCaches();
     WorldTest::SetUp();
     static bool catTablesLoaded = false;
     if (!catTablesLoaded) {
@@ -63,6 +67,7 @@ class CatsTest : public testing::WorldTest {
     StateWorldLinks() = {};
     WorldTest::TearDown();
     TMBGameContextBinder::ResetSingletonForTesting();
+    TMBGameContextBinder::seams() = savedContextSeams_;
   }
   // Three unlocked rooms (and the locked fourth); appliance 3000001 stands in room 1.
   void BuildHouse() {
@@ -115,6 +120,7 @@ class CatsTest : public testing::WorldTest {
   TMBGlobalCatContainer* container_ = nullptr;
   CatsCounter ended_;
   double now_ = 0;
+  TMBGameContextBinder::Seams savedContextSeams_;
 };
 
 TEST_F(CatsTest, RecordsBecomeCatsSpreadOverTheRoomsOnFreeWayPoints) {

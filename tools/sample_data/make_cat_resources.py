@@ -42,7 +42,8 @@ EVENTS = {
 }
 for n in COMMON:
     length = 1.0 if n.startswith("C_Move") and "Up" not in n and "Down" not in n else 0.8
-    clip("Cat/Anim/Anim_Common", n, length, n in LOOPING, EVENTS.get(n))
+    # The common clips are built into the game: the cat clip cache holds them for the whole run.
+    clip("Cat/Mesh/Anim_Common", n, length, n in LOOPING, EVENTS.get(n))
 for n in IDLE:
     clip("Cat/Anim/Anim_Idle", n, 1.5, n.endswith("Loop") or "_Loop" in n, EVENTS.get(n))
 
@@ -53,7 +54,8 @@ for n in names:
     clip("Cat/Anim/Anim_Idle", n, 0.5 if n.endswith("_in") or n.endswith("_out") else 1.0)
 # The props' own clips play on the props.
 prop_clips = sorted(set(re.findall(r'<propsAnim id="[^"]+" name="([^"]+)"', motions)))
-for m in sorted(set(re.findall(r'prefab="(Props/[^"]+)"', motions))):
+# Props of furniture sit where the cat props cache serves them from.
+for m in sorted(set(re.findall(r'prefab="(Prefabs/Cat/BG_Acc/[^"]+)"', motions))):
     write(m + ".template.json", {"format": 1, "root": {"name": os.path.basename(m), "components": [
         {"type": "MeshFilter", "fields": {"mesh": os.path.basename(m)}}, {"type": "MeshRenderer"},
         {"type": "Animation", "fields": {"playAutomatically": False,

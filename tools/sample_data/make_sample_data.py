@@ -143,12 +143,13 @@ motion_rows = []
 for n, m in enumerate(MOTIONS):
     kids = []
     if m.startswith("hobby"):
-        kids.append(element("InAnim", [("name", m + "_in")], [element("propsAnim", [("id", "prop"), ("name", m + "_prop_in")], indent="      ")], indent="    "))
+        kids.append(element("InAnim", [("name", m + "_in")], [element("propsAnim", [("id", m + "_prop"), ("name", m + "_prop_in")], indent="      ")], indent="    "))
     kids.append(element("Anim", [("name", m + "_a"), ("prob", 3)], indent="    "))
     kids.append(element("Anim", [("name", m + "_b")], indent="    "))
     if m.startswith("hobby"):
         kids.append(element("OutAnim", [("name", m + "_out")], indent="    "))
-        kids.append(element("Props", [("id", "prop"), ("prefab", "Props/" + m), ("target", "RightHand"), ("grade", 1)], indent="    "))
+        # Furniture props: the appliance's creation preloads them into the cat props cache.
+        kids.append(element("Props", [("id", m + "_prop"), ("prefab", "Prefabs/Cat/BG_Acc/" + m), ("target", "RightHand"), ("grade", 1)], indent="    "))
         kids.append(element("Effect", [("name", "Effect/Sparkle"), ("delayTime", 0.5), ("target", "Head"), ("layer", "FX")], indent="    "))
         kids.append(element("Lines", [("type", "Normal"), ("time", 2.5)], indent="    "))
     if m.startswith("desire"):

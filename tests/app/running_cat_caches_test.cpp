@@ -1,0 +1,84 @@
+// The cats' asset caches in the running client: the house's appliances leave the props of their
+// hobby motions in the cache as they are made, the cats play the common clips the cache holds, and a
+// cat put to work at the cat tower holds a copy of the tower's prop while the template stays.
+
+#include <chrono>
+#include <set>
+#include <string>
+
+#include "core/date_time.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "engine/media/animation.h"
+#include "engine/scene_object.h"
+#include "tests/app/running_client.h"
+#include "world/cat_asset_caches.h"
+#include "world/cats.h"
+#include "world/furniture_base.h"
+#include "world/house_state.h"
+
+namespace tmb::app::testing {
+namespace {
+
+constexpr int64_t kCachesTowerGuid = 601;
+
+TEST_F(RunningClient, AppliancesFillThePropsCacheAndAWorkingCatHoldsACopy) {
+  std::set<std::string> heldAtStart;
+  bool clipsShared = false, working = false, copyHeld = false, templateKept = false;
+  size_t commonClips = 0;
+  TMBCatAI* worker = nullptr;
+  std::string failed;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  const RoadReport report = Run([&](int) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      failed = working ? "the working cat never held its prop" : "no cat reached the tower";
+      return false;
+    }
+    TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
+    auto* props = TMBGlobalCatPropsContainer::Context();
+    auto* clips = TMBGlobalCatAnimationClipContainer::Context();
+    TMBFurnitureBase* tower = house::Furnitures()->GetFurniture(kCachesTowerGuid, FURNITURE_TYPE_APPLIANCE);
+    if (!props || !clips || !tower) return true;
+    if (!worker) {
+      // Once every cat is shown: what the cache holds, and whose clips the cats play.
+      const std::vector<TMBCatAI*> cats = ctx->catContainer()->Cats();
+      bool shown = cats.size() == 3;
+      for (TMBCatAI* c : cats) shown = shown && c->ViewObject() && c->ViewObject()->active_self();
+      if (!shown) return true;
+      for (const char* id : {"hobby_tower_prop", "hobby_piano_prop", "hobby_paint_prop", "hobby_cook_prop",
+                             "hobby_study_prop"})
+        if (props->IsContainsProps(id)) heldAtStart.insert(id);
+      commonClips = clips->Clips().size();
+      clipsShared = true;
+      for (TMBCatAI* c : cats)
+        clipsShared = clipsShared && c->Anim() && clips->GetClip("C_Move") &&
+                      c->Anim()->GetClip("C_Move") == clips->GetClip("C_Move");
+      // The order reply's entry: the cat walks to the tower and works there for ten minutes.
+      worker = cats.front();
+      worker->DoOrder(tower, 101, 0, TMBClock::GetSystemTime() + 600);
+      return true;
+    }
+    if (worker->workingPhase != TMBCatAI::WorkingPhase::Working) return true;
+    working = true;
+    engine::SceneObject* held = worker->catView->GetAttachedProps("hobby_tower_prop");
+    if (!held) return true;
+    copyHeld = held->active_in_hierarchy() && held->IsChildOf(worker->object());
+    templateKept = props->IsContainsProps("hobby_tower_prop") && props->PropsCount() == heldAtStart.size();
+    return false;
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(failed.empty()) << failed;
+  // The tower (room 2) and the piano (room 3) stand in the house; the stove waits in the inventory.
+  EXPECT_EQ(heldAtStart.count("hobby_tower_prop"), 1u);
+  EXPECT_EQ(heldAtStart.count("hobby_piano_prop"), 1u);
+  EXPECT_EQ(heldAtStart.count("hobby_cook_prop"), 0u);
+  EXPECT_EQ(heldAtStart.count("hobby_study_prop"), 0u);
+  EXPECT_GT(commonClips, 0u);
+  EXPECT_TRUE(clipsShared) << "the cats play the cache's own common clips";
+  EXPECT_TRUE(working);
+  EXPECT_TRUE(copyHeld) << "the working cat holds the tower's prop on its figure";
+  EXPECT_TRUE(templateKept) << "the cache keeps its template; the cat's is a copy";
+}
+
+}  // namespace
+}  // namespace tmb::app::testing
