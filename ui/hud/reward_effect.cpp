@@ -9,7 +9,9 @@
 #include "data/tables/item_meta_data.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/camera.h"
+#include "engine/media/animation.h"
 #include "engine/media/particles.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
@@ -106,6 +108,17 @@ void TMBUIRewardEffect::Build() {
   icon_->set_enabled(false);
   subIcon_->set_enabled(false);
   scoreLabel_->set_enabled(false);
+  // The pop animation rides on the presentation; the flight samples it, nothing plays it by itself.
+  auto* anim = node->object().AddComponent<engine::Animation>();
+  anim->set_play_automatically(false);
+  rewardPopClip = engine::Resources::Load<engine::AnimationClip>(rewardPopClipPath);
+  if (rewardPopClip) anim->AddClip(rewardPopClip, rewardPopClip->name());
+  popAnimation_ = anim;
+}
+
+void TMBUIRewardEffect::SamplePop() {
+  if (engine::Animation* anim = popAnimation_.get(); anim && rewardPopClip)
+    anim->SampleAt(rewardPopClip->name(), rewardPopTime);
 }
 
 void TMBUIRewardEffect::Release(engine::ui::Image* image) {
@@ -221,6 +234,11 @@ void TMBUIRewardEffect::Initialize(engine::Vector3 source, bool sourceIsUI, engi
   SetCurrentPosition(_sourcePosition);
   if (canvas_) canvas_->set_world_camera(ui);
   if (transparency_) transparency_->set_alpha(1);
+  // Every flight pops from the clip's start, a pooled effect's later flights too.
+  if (rewardPopClip) {
+    rewardPopTime = 0;
+    SamplePop();
+  }
   flying_ = true;
   BeginPhase(Phase::Pop);
   // A safety net past the flight's own end; landing destroys it first.
@@ -306,6 +324,10 @@ void TMBUIRewardEffect::Update() {
   }
   const float t = _time_accum;
   SetCurrentPosition(_lastPhasePosition + _velocity * t + _accelation * (t * t / 2));
+  if (rewardPopClip && rewardPopTime < rewardPopClip->length()) {
+    rewardPopTime = std::min(rewardPopClip->length(), rewardPopTime + runtime().time().unscaled_delta_time());
+    SamplePop();
+  }
   _time_accum += runtime().time().delta_time();
 }
 

@@ -14,6 +14,8 @@
 #include "engine/math.h"
 
 namespace engine {
+class Animation;
+class AnimationClip;
 class SceneObject;
 namespace ui {
 class Canvas;
@@ -41,6 +43,10 @@ class TMBUIRewardEffect : public engine::ComponentOf<TMBUIRewardEffect> {
   std::string reachEffectPath;
   int32_t clipTypeOnStart = 0, clipTypeOnFinish = 0;  // sound clip types; 0 plays nothing
   std::function<void()> onDestroyed;                  // runs on arrival
+  // The presentation's pop animation, played with the pop from the start of every flight.
+  static inline const std::string rewardPopClipPath = "UI/anims/RewardPop";
+  std::shared_ptr<engine::AnimationClip> rewardPopClip;
+  float rewardPopTime = -1;  // the time reached in the pop clip
 
   std::string TypeName() const override { return "TMBUIRewardEffect"; }
   void Awake() override;
@@ -72,6 +78,7 @@ class TMBUIRewardEffect : public engine::ComponentOf<TMBUIRewardEffect> {
   engine::ui::Text* ScoreLabel() const { return scoreLabel_.get(); }
   engine::ui::Image* IconImage() const { return icon_.get(); }
   engine::ui::Image* SubIconImage() const { return subIcon_.get(); }
+  engine::Animation* PopAnimation() const { return popAnimation_.get(); }
 
   // The velocity that takes S to E in T under a: S + v T + a T² / 2 = E.
   static engine::Vector2 PhaseVelocity(engine::Vector2 start, engine::Vector2 end, engine::Vector2 accel,
@@ -88,7 +95,10 @@ class TMBUIRewardEffect : public engine::ComponentOf<TMBUIRewardEffect> {
   float PhaseDuration(Phase phase) const;
   engine::Routine ConcertScore();
 
+  void SamplePop();
+
   engine::ObjectRef<engine::ui::RectTransform> animationNode_;
+  engine::ObjectRef<engine::Animation> popAnimation_;
   engine::ObjectRef<engine::ui::Image> icon_, subIcon_;
   engine::ObjectRef<engine::ui::Text> scoreLabel_;
   engine::ObjectRef<engine::ui::Canvas> canvas_;

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "data/state/user_info.h"
+#include "engine/media/animation.h"
+#include "engine/resources.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "hud_fixture.h"
+#include "tests/paths.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/windows/small_behaviours.h"
 #include "world/factory.h"
@@ -139,6 +143,32 @@ TEST_F(RewardFactoryTest, TheTotalsAreWrittenWhenTheIconLandsAsNewTotals) {
   Fly();
   EXPECT_EQ(My().Money(), 500);
   EXPECT_EQ(My().Exp(), 9);
+}
+
+TEST_F(RewardFactoryTest, TheIconPopsThroughItsClipOnRealTimeAtEveryFlight) {
+  // The game's own resources hold the presentation's pop clip.
+  engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
+  Pool(1);
+  // Half-speed game time: the flight slows, the pop runs on the frames' real time.
+  rt_->time().set_time_scale(0.5f);
+  for (int flight = 0; flight < 2; ++flight) {
+    TMBUIRewardEffect* e = Make(RT::Money, 5, nullptr);
+    ASSERT_NE(e, nullptr) << flight;
+    ASSERT_NE(e->rewardPopClip, nullptr) << "the presentation carries its pop clip";
+    const std::vector<engine::Animation::SampledPose>& poses = e->PopAnimation()->last_sample();
+    ASSERT_EQ(poses.size(), 1u);
+    EXPECT_EQ(poses[0].clip, e->rewardPopClip->name());
+    EXPECT_FLOAT_EQ(poses[0].time, 0) << "each flight pops from the start: " << flight;
+    Frame(0.1);
+    EXPECT_NEAR(e->PopAnimation()->last_sample()[0].time, 0.1f, 1e-5) << flight;
+    EXPECT_EQ(e->phase(), TMBUIRewardEffect::Phase::Pop);
+    for (int i = 0; i < 5; ++i) Frame(0.1);
+    EXPECT_FLOAT_EQ(e->rewardPopTime, e->rewardPopClip->length()) << "held at its end";
+    EXPECT_FLOAT_EQ(e->PopAnimation()->last_sample()[0].time, e->rewardPopClip->length());
+    EXPECT_TRUE(e->flying()) << "the flight itself still runs";
+    Fly();
+  }
+  engine::Resources::SetRoot({});
 }
 
 TEST_F(RewardFactoryTest, WithThePoolEmptyNothingFliesButTheTotalsStillArrive) {
