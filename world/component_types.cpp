@@ -9,6 +9,7 @@
 #include "world/cat_view.h"
 #include "world/cats.h"
 #include "world/input_controller.h"
+#include "world/profile_tooltip.h"
 #include "world/scene_controller.h"
 #include "world/touch.h"
 #include "world/utility_objects.h"
@@ -68,6 +69,7 @@ void RegisterWorldSceneComponents() {
   r.Register<TMBCatVisitor>("TMBCatVisitor");
   r.Register<TMBUICatEmotion>("TMBUICatEmotion");
   r.Register<TMBUICatDialog>("TMBUICatDialog");
+  r.Register<TMBProfileTooltipLoader>("TMBProfileTooltipLoader");
   r.Register<TMBControllerInput>("TMBControllerInput");
   r.Register<TMBControllerDeviceInput>("TMBControllerDeviceInput");
   r.Register<TMBControllerIdle>("TMBControllerIdle",

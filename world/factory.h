@@ -101,6 +101,9 @@ class TMBGlobalFactory : public TMBAssetSources {
         attachFarmRewardIcon;
     // Starts the eco-point effect over a world point with the points it shows.
     std::function<void(engine::Vector3 source, int32_t ecoPoint)> createEcoPlusEffect;
+    // The overlay graphic of an icon's part: its sprite name, or its text.
+    std::function<void(engine::SceneObject* part, const std::string& spriteName)> setIconSprite;
+    std::function<void(engine::SceneObject* part, const std::string& text)> setIconText;
   };
   static InterfaceSeams& interfaceSeams();
 
@@ -131,6 +134,19 @@ class TMBGlobalFactory : public TMBAssetSources {
   static engine::SceneObject* CreateHelpIconFarm(engine::SceneObject* target, engine::SceneObject* listner,
                                                  int32_t itemId, const std::string& spriteName,
                                                  const std::string& OnTouch, engine::Vector3 scale);
+  // A friend's help over a cat: the cat emotion icon named after the item, floating where emotions
+  // float, with the count shown (and the icon shrunk) only for a count text; the scale is not used.
+  static engine::SceneObject* CreateHelpIconCat(engine::SceneObject* target, engine::SceneObject* listner,
+                                                int32_t itemId, const std::string& spriteName,
+                                                const std::string& countText, const std::string& OnTouch,
+                                                engine::Vector3 scale);
+  // The helping friend's portrait bubble following the target at the offset, filled with the help.
+  static engine::SceneObject* CreateHelpProfileToolTip(engine::SceneObject* target,
+                                                       engine::SceneObject* listener,
+                                                       const std::string& OnTouch, const std::string& kakaoid,
+                                                       const std::string& profileUrl, int64_t uid,
+                                                       engine::Vector3 offset);
+  static inline const engine::Vector3 catIconOffset{0, 1.75f, 6};
 };
 
 }  // namespace tmb

@@ -19,6 +19,7 @@
 #include "world/delay_progress.h"
 #include "world/factory.h"
 #include "world/furniture_base.h"
+#include "world/profile_tooltip.h"
 #include "world/tables.h"
 #include "world/touch.h"
 
@@ -39,6 +40,10 @@ const TMBSeamRegistration kFactoryInterfaceSeams[] = {
                   &TMBGlobalFactory::InterfaceSeams::attachFarmRewardIcon)},
     {"TMBGlobalFactory.createEcoPlusEffect",
      TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams, &TMBGlobalFactory::InterfaceSeams::createEcoPlusEffect)},
+    {"TMBGlobalFactory.setIconSprite",
+     TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams, &TMBGlobalFactory::InterfaceSeams::setIconSprite)},
+    {"TMBGlobalFactory.setIconText",
+     TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams, &TMBGlobalFactory::InterfaceSeams::setIconText)},
 };
 
 // The sound kinds of the sound controller that rewards use.
@@ -333,6 +338,60 @@ SceneObject* TMBGlobalFactory::CreateHelpIconFarm(SceneObject* target, SceneObje
     if (auto* touch = anchor.GetComponent<TMBTouch>()) touch->root = icon;
   }
   return icon;
+}
+
+SceneObject* TMBGlobalFactory::CreateHelpIconCat(SceneObject* target, SceneObject* listner, int32_t itemId,
+                                                 const std::string& spriteName, const std::string& countText,
+                                                 const std::string& OnTouch, Vector3) {
+  SceneObject* icon = CreateUIPrefab("Prefabs/UI/Cat/TMBUICatEmotionIcon");
+  if (!icon) return nullptr;
+  icon->set_name(std::to_string(itemId));
+  if (SceneObject* description = icon->FindChild("Description")) description->SetActive(false);
+  SceneObject* picture = icon->FindChild("Icon");
+  if (picture)
+    if (auto& set = interfaceSeams().setIconSprite) set(picture, spriteName);
+  PointBillboard(icon, target);
+  if (auto* billboard = icon->GetComponent<TMBBillboard>()) {
+    billboard->relativePosition = catIconOffset;
+    billboard->set_enabled(true);
+  }
+  if (SceneObject* count = icon->FindChild("CountLabel")) {
+    const bool counted = !countText.empty();
+    if (counted) {
+      if (picture) picture->transform().set_local_scale({0.8f, 0.8f, 0.8f});
+      if (auto& set = interfaceSeams().setIconText) set(count, countText);
+    }
+    count->SetActive(counted);
+  }
+  auto* touch = icon->GetComponent<TMBTouch>();
+  if (!touch) touch = icon->AddComponent<TMBTouch>();
+  touch->listener = listner;
+  touch->touchMeHandler = OnTouch;
+  touch->root = icon;
+  icon->SetActive(true);
+  return icon;
+}
+
+SceneObject* TMBGlobalFactory::CreateHelpProfileToolTip(SceneObject* target, SceneObject* listener,
+                                                        const std::string& OnTouch,
+                                                        const std::string& kakaoid,
+                                                        const std::string& profileUrl, int64_t uid,
+                                                        Vector3 offset) {
+  SceneObject* tip = CreateUIPrefab("Prefabs/UI/Common/TMBUIProfileTooltip");
+  if (!tip) return nullptr;
+  tip->set_name("HelpProfile");
+  PointBillboard(tip, target);
+  if (auto* billboard = tip->GetComponent<TMBBillboard>()) billboard->relativePosition = offset;
+  auto* touch = tip->GetComponent<TMBTouch>();
+  if (!touch) touch = tip->AddComponent<TMBTouch>();
+  touch->listener = listener;
+  touch->touchMeHandler = OnTouch;
+  touch->root = tip;
+  auto* loader = tip->GetComponent<TMBProfileTooltipLoader>();
+  if (!loader) loader = tip->AddComponent<TMBProfileTooltipLoader>();
+  loader->fill(kakaoid, uid, profileUrl);
+  loader->Refresh();
+  return tip;
 }
 
 }  // namespace tmb

@@ -118,7 +118,10 @@ write("Prefabs/UI/Cat/TMBUICatEmotionIcon.template.json", {"format": 1, "root": 
         {"type": "BoxCollider", "fields": {"size": [0.8, 0.8, 0.1]}},
         {"type": "TMBUICatEmotion"},
         {"type": "TMBTouch"},
-        {"type": "TMBBillboard"}]}})
+        {"type": "TMBBillboard"}],
+    # The parts a help icon fills: its text, its picture and its count.
+    "children": [{"name": "Description", "layer": "InGameUI"}, {"name": "Icon", "layer": "InGameUI"},
+                 {"name": "CountLabel", "layer": "InGameUI", "position": [0.3, -0.3, 0]}]}})
 for size in ("Small", "Big"):
     write("Prefabs/UI/Cat/TMBUICatDialog_%s.template.json" % size, {"format": 1, "root": {
         "name": "TMBUICatDialog_" + size, "layer": "InGameUI", "components": [{"type": "TMBUICatDialog"}]}})

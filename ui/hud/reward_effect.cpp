@@ -22,6 +22,7 @@
 #include "engine/ui/text.h"
 #include "ui/hud/eco_effect.h"
 #include "ui/hud/farm_reward_icons.h"
+#include "ui/hud/navigation.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
@@ -419,6 +420,20 @@ void InstallRewardFactorySeams() {
   };
   seams.createEcoPlusEffect = [](engine::Vector3 source, int32_t ecoPoint) {
     TMBUIEcoPlusEffect::Create(source, ecoPoint);
+  };
+  // An icon's part draws as an overlay graphic; a template without one gets it here.
+  seams.setIconSprite = [](engine::SceneObject* part, const std::string& sprite) {
+    auto* g = part->GetComponent<TMBKilnUIHudGraphic>();
+    if (!g) g = part->AddComponent<TMBKilnUIHudGraphic>();
+    g->SetSpriteName(sprite);
+  };
+  seams.setIconText = [](engine::SceneObject* part, const std::string& text) {
+    auto* g = part->GetComponent<TMBKilnUIHudGraphic>();
+    if (!g) {
+      g = part->AddComponent<TMBKilnUIHudGraphic>();
+      g->graphicType = TMBKilnUIHudGraphic::GraphicType::Text;
+    }
+    g->SetText(text);
   };
 }
 

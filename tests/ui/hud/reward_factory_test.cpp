@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/global_util.h"
+#include "core/scene_components.h"
 #include "data/state/user_info.h"
 #include "engine/media/animation.h"
 #include "engine/resources.h"
@@ -15,9 +17,13 @@
 #include "engine/ui/text.h"
 #include "hud_fixture.h"
 #include "tests/paths.h"
+#include "ui/hud/navigation.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/windows/small_behaviours.h"
+#include "world/component_types.h"
 #include "world/factory.h"
+#include "world/profile_tooltip.h"
+#include "world/touch.h"
 
 namespace tmb {
 void InstallPlayerStateSeams();
@@ -198,6 +204,78 @@ TEST_F(RewardFactoryTest, GemsAndPassiveSkillBonusesHaveTheirOwnGates) {
   EXPECT_EQ(bonus->Depth(), 50);
   Fly();
   EXPECT_EQ(My().Cash(), 10);
+}
+
+TEST_F(RewardFactoryTest, AHelpIconOverACatShowsItsCountOnlyWithACountText) {
+  engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
+  RegisterWorldSceneComponents();
+  engine::SceneObject* cat = rt_->CreateObject("Cat");
+  engine::SceneObject* helper = rt_->CreateObject("FriendHelp");
+  struct Case {
+    std::string count;
+    bool shown;
+    float iconScale;
+  };
+  for (const Case& c : {Case{"3", true, 0.8f}, Case{"", false, 1.0f}}) {
+    engine::SceneObject* icon = TMBGlobalFactory::CreateHelpIconCat(cat, helper, 2000001, "Emo_Heart",
+                                                                    c.count, "OnHelpTouched", {2, 2, 2});
+    ASSERT_NE(icon, nullptr) << c.count;
+    EXPECT_EQ(icon->name(), "2000001");
+    EXPECT_TRUE(icon->active_self());
+    EXPECT_EQ(icon->transform().local_scale(), engine::Vector3(1, 1, 1)) << "the scale is not used";
+    EXPECT_FALSE(icon->FindChild("Description")->active_self());
+    engine::SceneObject* picture = icon->FindChild("Icon");
+    auto* graphic = picture->GetComponent<TMBKilnUIHudGraphic>();
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_EQ(graphic->spriteName, "Emo_Heart");
+    EXPECT_EQ(picture->transform().local_scale(), engine::Vector3(c.iconScale, c.iconScale, c.iconScale));
+    engine::SceneObject* count = icon->FindChild("CountLabel");
+    EXPECT_EQ(count->active_self(), c.shown) << c.count;
+    if (c.shown) EXPECT_EQ(count->GetComponent<TMBKilnUIHudGraphic>()->Text(), c.count);
+    auto* billboard = icon->GetComponent<TMBBillboard>();
+    EXPECT_EQ(billboard->target.get(), cat);
+    EXPECT_EQ(billboard->relativePosition, engine::Vector3(0, 1.75f, 6)) << "where cat emotions float";
+    EXPECT_TRUE(billboard->enabled());
+    auto* touch = icon->GetComponent<TMBTouch>();
+    EXPECT_EQ(touch->listener.get(), helper);
+    EXPECT_EQ(touch->touchMeHandler, "OnHelpTouched");
+    EXPECT_EQ(touch->root.get(), icon);
+  }
+  engine::Resources::SetRoot({});
+}
+
+TEST_F(RewardFactoryTest, AHelpingFriendsPortraitKeepsTheWholeHelpIdAndLoadsItsPicture) {
+  engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
+  RegisterWorldSceneComponents();
+  engine::SceneObject* farm = rt_->CreateObject("Farm");
+  engine::SceneObject* helper = rt_->CreateObject("FriendHelp");
+  struct Case {
+    std::string url, portrait;
+  } cases[] = {{"", "User01"}, {TMBGlobalUtil::pandaPlaceholderUrl, "PandaProfile"}};
+  for (const Case& c : cases) {
+    engine::SceneObject* tip = TMBGlobalFactory::CreateHelpProfileToolTip(
+        farm, helper, "OnProfileTouched", "friend-chorong", c.url, 9007199254740993LL, {0, 2.5f, 1});
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->name(), "HelpProfile");
+    auto* billboard = tip->GetComponent<TMBBillboard>();
+    EXPECT_EQ(billboard->target.get(), farm);
+    EXPECT_EQ(billboard->relativePosition, engine::Vector3(0, 2.5f, 1));
+    auto* touch = tip->GetComponent<TMBTouch>();
+    EXPECT_EQ(touch->listener.get(), helper);
+    EXPECT_EQ(touch->touchMeHandler, "OnProfileTouched");
+    EXPECT_EQ(touch->root.get(), tip);
+    auto* loader = tip->GetComponent<TMBProfileTooltipLoader>();
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(loader->kakaoid, "friend-chorong");
+    EXPECT_EQ(loader->cuid, 9007199254740993LL) << "beyond a double's whole numbers";
+    EXPECT_EQ(loader->url, c.url);
+    for (int i = 0; i < 5 && loader->Loading(); ++i) Frame();
+    EXPECT_FALSE(loader->Loading());
+    ASSERT_NE(loader->picture.get(), nullptr);
+    ASSERT_NE(loader->picture->texture(), nullptr) << c.url;
+    EXPECT_EQ(loader->picture->texture()->name(), c.portrait);
+  }
+  engine::Resources::SetRoot({});
 }
 
 }  // namespace
