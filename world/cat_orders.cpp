@@ -308,9 +308,14 @@ bool TMBCatAI::DoInteraction() {
     case CAT_INTERACT_TYPE_THIRSTY:
     case CAT_INTERACT_TYPE_DEFECATION: {
       TMBFurnitureBase* f = interactionFurniture.get();
-      SetWorkingFurniture(f);
       TMBTreeRoom* room = CatOrderRoomOf(f);
-      if (!room) break;
+      if (!room) {
+        // The appliance left the rooms since the cat got ready: the wish fails and its slot resets.
+        if (TMBCatAction* a = AddDelayAction(0))
+          a->exitEvent = _router ? &_router->evt_CatInteractionFailed : nullptr;
+        break;
+      }
+      SetWorkingFurniture(f);
       workingPhase = WorkingPhase::Move;
       ComposeMoveFloorActionChain(room, true);
       if (TMBCatAction* a = AddMoveAction(CatNearestPointTo(room, f->transform().position()))) {

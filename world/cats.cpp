@@ -26,6 +26,7 @@
 #include "engine/time.h"
 #include "engine/transform.h"
 #include "protocol/front/network_controllers.h"
+#include "world/cat_fur.h"
 #include "world/cat_motion.h"
 #include "world/furniture_base.h"
 #include "world/house_state.h"
@@ -686,6 +687,10 @@ void InstallCatWorldLinks() {
   };
   l.destroyCat = [](TMBCatAI* c) {
     if (TMBCatAI::IsLive(c) && !c->object().destroy_pending()) c->object().Destroy();
+  };
+  l.furUid = [](TMBCatFur* f) -> int64_t { return TMBCatFur::IsLive(f) ? f->uid : -1; };
+  l.destroyFur = [](TMBCatFur* f) {
+    if (TMBCatFur::IsLive(f) && !f->object().destroy_pending()) f->object().Destroy();
   };
 }
 

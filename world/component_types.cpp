@@ -4,6 +4,7 @@
 
 #include "engine/component_registry.h"
 #include "engine/scene_object.h"
+#include "world/cat_fur.h"
 #include "world/cat_input.h"
 #include "world/cat_motion.h"
 #include "world/cat_view.h"
@@ -65,6 +66,18 @@ void RegisterWorldSceneComponents() {
         return false;
       });
   r.Register<TMBCatAutoAnimation>("TMBCatAutoAnimation");
+  r.Register<TMBCatFur>("TMBCatFur", [](TMBCatFur& c, std::string_view f, const ComponentJson& v) {
+    auto vector = [&v](engine::Vector3* out) {
+      if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+        return false;
+      *out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+      return true;
+    };
+    if (f == "scaleFrom") return vector(&c.scaleFrom);
+    if (f == "scaleTo") return vector(&c.scaleTo);
+    if (f == "scaleDuration") return Number(v, &c.scaleDuration) && c.scaleDuration > 0;
+    return false;
+  });
   r.Register<TMBCatTutorial>("TMBCatTutorial");
   r.Register<TMBCatVisitor>("TMBCatVisitor");
   r.Register<TMBUICatEmotion>("TMBUICatEmotion");

@@ -28,6 +28,7 @@ class TMBFurnitureBase;
 class TMBCatProperty;
 class ITMBIconProvider;
 class TMBUIRewardEffect;
+class TMBCatFur;
 
 enum class RewardEffectType : int32_t {
   Item = 0,
@@ -89,6 +90,9 @@ class TMBGlobalFactory : public TMBAssetSources {
                         std::function<void()> OnCreateComplete, std::function<void()> OnAnimLoaded);
   static void CreateFriendCat(const std::shared_ptr<TMBCatProperty>& property,
                               std::function<void()> OnCreateComplete);
+  // A fur tuft (big or small, even odds) numbered by the factory's counter and kept by the cat
+  // container; none when the template does not load or carries no tuft.
+  static TMBCatFur* CreateCatFur();
 
   // ---- reward effects and world icons ----
   using RewardOptions = std::map<std::string, std::any>;

@@ -22,6 +22,12 @@ class TMBHouseState : public TMBStateBinding {
   void AddFarmSlot(TMBFurnitureBase* farm,
                    const std::shared_ptr<TMBFurnitureFarmSlotProperty>& slot) override;
   void StoreFurnitureFromHouse(TMBFurnitureBase* furniture) override;
+  // The cats of the house on screen (state_cats.cpp).
+  TMBCatAI* PlacedCat(int64_t cguid) const override;
+  void StartCatOrder(TMBCatAI* cat, TMBFurnitureBase* appliance, int32_t orderId, int32_t buffItemId,
+                     double endTime) override;
+  void CancelCatOrder(TMBCatAI* cat) override;
+  void DropCatProgress(TMBCatAI* cat) override;
 };
 
 std::shared_ptr<TMBNetworkState> MakeHouseState();

@@ -4,6 +4,7 @@
 #include "data/state/game_context_binder.h"
 #include "engine/camera.h"
 #include "engine/runtime.h"
+#include "features/cats/cat_interaction_controller.h"
 #include "ui/startup/scene_transition.h"
 #include "ui/windows/full_screen_window.h"
 #include "world/camera_controller.h"
@@ -36,6 +37,7 @@ engine::SceneObject* BuildGameWorld(engine::Runtime& rt) {
   engine::SceneObject* controller = rt.CreateObject("Controller");
   controller->AddComponent<TMBControllerTreeLoad>();
   controller->AddComponent<TMBControllerCat>();
+  controller->AddComponent<TMBControllerCatInteraction>();
   controller->AddComponent<TMBControllerEmotion>();
   controller->AddComponent<TMBControllerScene>();
   controller->AddComponent<TMBControllerInput>();

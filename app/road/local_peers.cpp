@@ -208,6 +208,22 @@ std::string LocalPeers::GameFarm(int64_t fguid) {
   return ReadAnswer(game_, "the local game server", kAnswerSeconds);
 }
 
+std::string LocalPeers::GameCat(int64_t cguid) {
+  if (gameDown_ || game_.pid < 0) return "{}";
+  Command(game_, "cat " + std::to_string(cguid));
+  return ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
+std::vector<std::vector<uint8_t>> LocalPeers::GameRequests(int32_t id) {
+  std::vector<std::vector<uint8_t>> out;
+  if (gameDown_ || game_.pid < 0) return out;
+  Command(game_, "requests " + std::to_string(id));
+  auto answer = nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds));
+  for (const auto& b : answer.value("bodies", nlohmann::json::array()))
+    out.push_back(b.get<std::vector<uint8_t>>());
+  return out;
+}
+
 void LocalPeers::Stop() {
   End(game_);
   End(accounts_);

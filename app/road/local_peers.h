@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,6 +55,11 @@ class LocalPeers {
   // A farm as the game server holds it, as JSON text: {"lev", "slots": [{"item", "cool_time"}],
   // "money", "cash"}; "{}" when it has no such farm or is down.
   std::string GameFarm(int64_t fguid);
+  // A cat as the game server holds it, as JSON text: {"lev", "exp", "order", "cool_time",
+  // "gift_expire_time", "player": {"exp", "money", "cash", "heart"}}; "{}" when it has no such cat.
+  std::string GameCat(int64_t cguid);
+  // The bodies of the requests of that message id the game server has received, in order.
+  std::vector<std::vector<uint8_t>> GameRequests(int32_t id);
   void Stop();
 
   // The folder of the running executable.

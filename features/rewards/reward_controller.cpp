@@ -97,6 +97,7 @@ void TMBControllerReward::Awake() {
   router_ = b ? b->router() : nullptr;
   if (router_) {
     router_->evt_CatRewarded.Register({this, &TMBControllerReward::Evt_CatRewarded});
+    router_->evt_CatTouched.Register({this, &TMBControllerReward::Evt_CatTouched});
     router_->evt_SoldRewarded.Register({this, &TMBControllerReward::Evt_SoldRewarded});
     SubscribeFarmFlows(true);
   }
@@ -123,6 +124,7 @@ void TMBControllerReward::Start() {
 void TMBControllerReward::OnDestroy() {
   if (router_ && TMBGlobalBinder::Existing()) {
     router_->evt_CatRewarded.UnRegister({this, &TMBControllerReward::Evt_CatRewarded});
+    router_->evt_CatTouched.UnRegister({this, &TMBControllerReward::Evt_CatTouched});
     router_->evt_SoldRewarded.UnRegister({this, &TMBControllerReward::Evt_SoldRewarded});
     SubscribeFarmFlows(false);
   }
@@ -219,11 +221,6 @@ void TMBControllerReward::ApplyLanding(const Option& option) {
 }
 
 // ---- cat rewards ----
-
-void TMBControllerReward::Evt_CatRewarded(TMBCatAI* cat, const std::shared_ptr<TMBCatRewardInfo>& info) {
-  if (!cat || !info) return;
-  ShowCatReward(cat, *info);
-}
 
 void TMBControllerReward::ShowCatReward(TMBCatAI* cat, TMBCatRewardInfo& info) {
   engine::SceneObject* from = cat->object_ptr();

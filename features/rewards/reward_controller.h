@@ -146,6 +146,8 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   void RequestReward(TMBFurnitureBase* f);
 
   // Router handlers.
+  // A touch on an own cat whose order has ended collects its reward, under a short bar.
+  void Evt_CatTouched(TMBCatAI* cat);
   void Evt_CatRewarded(TMBCatAI* cat, const std::shared_ptr<TMBCatRewardInfo>& info);
   void Evt_SoldRewarded(const std::shared_ptr<TMBSoldRewardInfo>& info);
   void Evt_FurnitureTouched(TMBFurnitureBase* f);

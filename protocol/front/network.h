@@ -222,6 +222,18 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   // Whether the last Send went out (not held back by the filter, not refused for the connection).
   virtual bool LastSendWentOut() const;
 
+  // ---- cat interactions, orders and their rewards ----
+  // `cguid` is a fur tuft's number for CAT_INTERACT_TYPE_FUR; `itemId` the feed of a hungry cat, else 0.
+  void ReqInteractCat(int64_t cguid, int32_t interactType, int32_t itemId);
+  // Order id 0 cancels the cat's running order.
+  void ReqOrderCat(int64_t cguid, int32_t orderId);
+  // False only without a connection (nothing was sent); true also when the filter held it back.
+  bool ReqRewardCat(int64_t cguid);
+
+  void OnDispatch(const MsgPtr<M_RpyInteractCat>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyOrderCat>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyRewardCat>& msg) override;
+
   // ---- farms, furniture upgrades, placement and room-theme saves ----
   struct WorkFarmSlotRecord {
     int32_t slot = 0;  // 1-based index in the farm

@@ -222,6 +222,16 @@ int32_t TMBStateBinding::Cash() const {
   return i ? i->MyInfo.Cash() : 0;
 }
 
+int32_t TMBStateBinding::Exp() const {
+  const TMBGlobalUserInfo* i = GlobalUserInfo();
+  return i ? i->MyInfo.Exp() : 0;
+}
+
+int32_t TMBStateBinding::Bell() const {
+  const TMBGlobalUserInfo* i = GlobalUserInfo();
+  return i ? i->MyInfo.Bell() : 0;
+}
+
 std::optional<int32_t> TMBStateBinding::ItemCount(int64_t iguid) const {
   TMBGameContextBinder* c = Context();
   const TMBGlobalInventory* inv = c ? c->inventory() : nullptr;
@@ -287,6 +297,12 @@ bool TMBStateBinding::RestoreCat(const Cat& c) {
   if (!held) return false;
   CopyCat(c, *held);
   return true;
+}
+
+std::shared_ptr<TMBCatProperty> TMBStateBinding::CatRecord(int64_t cguid) const {
+  TMBGameContextBinder* ctx = Context();
+  TMBGlobalCatContainer* cats = ctx ? ctx->catContainer() : nullptr;
+  return cats ? cats->GetCatProperty(cguid) : nullptr;
 }
 
 void TMBStateBinding::ClearFriends(bool own) {

@@ -50,6 +50,9 @@ class TMBStateBinding : public TMBNetworkState {
 
   int32_t Money() const override;
   int32_t Cash() const override;
+  int32_t Exp() const override;
+  int32_t Bell() const override;
+  std::shared_ptr<TMBCatProperty> CatRecord(int64_t cguid) const override;
   std::optional<int32_t> ItemCount(int64_t iguid) const override;
   bool KnowsItem(int32_t itemId) const override;
   void UpdateItems(const std::vector<TMBItemRecord>& items, int32_t itemEvent) override;

@@ -120,6 +120,8 @@ class TMBNetworkState {
   // The player's money and gems now.
   virtual int32_t Money() const { return 0; }
   virtual int32_t Cash() const { return 0; }
+  virtual int32_t Exp() const { return 0; }
+  virtual int32_t Bell() const { return 0; }
 
   // Inventory. `itemEvent` is the protocol's item event (9: the item list).
   // The count held under an item guid, none when the pile is not held.
@@ -132,6 +134,16 @@ class TMBNetworkState {
   // Cats.
   virtual void AddCat(const Cat&) {}
   virtual bool RestoreCat(const Cat&) { return false; }
+  // Cats of the house on screen, as the cat replies need them (the world's binding answers; none
+  // without a world).
+  virtual TMBCatAI* PlacedCat(int64_t) const { return nullptr; }
+  virtual std::shared_ptr<TMBCatProperty> CatRecord(int64_t) const { return nullptr; }
+  // The cat takes the order and walks to the appliance; cancelling clears it and the cat plays on.
+  virtual void StartCatOrder(TMBCatAI*, TMBFurnitureBase*, int32_t /*orderId*/, int32_t /*buffItemId*/,
+                             double /*endTime*/) {}
+  virtual void CancelCatOrder(TMBCatAI*) {}
+  // The cat's waiting bar, if it shows one, runs out without its finish action and is forgotten.
+  virtual void DropCatProgress(TMBCatAI*) {}
 
   // Friend lists: `own` is the player's list, otherwise the one of the house's owner on screen.
   virtual void ClearFriends(bool /*own*/) {}

@@ -118,8 +118,10 @@ TEST_F(RunningClient, TheHousesCatsLiveAndThePlayerTapsAndCarriesThem) {
         engine::Camera* cam = engine::Camera::Main();
         auto onScreen = [](engine::Vector3 p) { return p.x > 40 && p.x < 1040 && p.y > 40 && p.y < 2300; };
         for (TMBCatAI* c : cats) {
+          // A cat at work stays at its appliance: it is not picked up.
           if (c->moveDirection != engine::Vector3() || !c->currentRoom.get() || c->targetRoom.get() ||
-              c->isSelected || !c->CurrentAction() || c->CurrentAction()->isIgnoreTouch)
+              c->isSelected || !c->CurrentAction() || c->CurrentAction()->isIgnoreTouch ||
+              c->workingPhase == TMBCatAI::WorkingPhase::Working)
             continue;
           const engine::Vector3 p = ScreenOf(CatTouchPoint(c));
           engine::RaycastHit hit;

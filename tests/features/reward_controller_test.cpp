@@ -29,6 +29,7 @@
 #include "ui/hud/reward_effect.h"
 #include "ui/windows/small_behaviours.h"
 #include "world/cats.h"
+#include "world/delay_progress.h"
 
 namespace tmb {
 void InstallPlayerStateSeams();
@@ -210,6 +211,32 @@ TEST_F(RewardTest, ACatRewardShowsItsDeltasAndOnlyTheNewItems) {
   EXPECT_EQ(My().Exp(), 7);
   EXPECT_EQ(cat_->property->Level(), 2);
   EXPECT_EQ(cat_->property->Exp(), 16);
+}
+
+TEST_F(RewardTest, ACatRewardWaitsForTheCatsBarAndThenFrees) {
+  My().SetMoney(10);
+  TMBUIDelayProgress* bar = TMBUIDelayProgress::Create(catObject_);
+  ASSERT_NE(bar, nullptr);
+  bar->delay = 1;
+  cat_->progress = &bar->object();
+  auto info = std::make_shared<TMBCatRewardInfo>();
+  info->type = TMBCatRewardInfo::RewardType::Hobby;
+  info->deltaMoney = 50;
+  info->money = 60;
+  binder_->router()->evt_CatRewarded.Fire(cat_, info);
+  for (int i = 0; i < 4; ++i) {
+    clock_->Advance(0.1);
+    rt_->Step();
+  }
+  EXPECT_TRUE(rt_->FindObjectsOfType<TMBUIRewardEffect>().empty()) << "nothing flies while the bar runs";
+  EXPECT_TRUE(cat_->progress.get());
+  for (int i = 0; i < 40 && cat_->progress.get(); ++i) {
+    clock_->Advance(0.1);
+    rt_->Step();
+  }
+  EXPECT_FALSE(cat_->progress.get()) << "the cat may be touched again";
+  Fly();
+  EXPECT_EQ(My().Money(), 60);
 }
 
 TEST_F(RewardTest, ARewardOfNothingMakesNoIconAndWritesNothing) {

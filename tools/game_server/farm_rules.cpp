@@ -281,4 +281,30 @@ int32_t FarmRules::Cash() const {
   return cash_;
 }
 
+int32_t FarmRules::Level() const {
+  std::lock_guard lock(mutex_);
+  return level_;
+}
+
+void FarmRules::Credit(int32_t money, int32_t cash) {
+  std::lock_guard lock(mutex_);
+  money_ += money;
+  cash_ += cash;
+}
+
+FarmRules::Pile FarmRules::ChangePile(int32_t itemId, int32_t by) {
+  std::lock_guard lock(mutex_);
+  Pile& pile = piles_[itemId];
+  if (pile.iguid == 0) pile.iguid = nextIguid_++;
+  pile.cnt = std::max(0, pile.cnt + by);
+  return pile;
+}
+
+std::optional<FarmRules::Pile> FarmRules::PileOf(int32_t itemId) const {
+  std::lock_guard lock(mutex_);
+  auto it = piles_.find(itemId);
+  if (it == piles_.end()) return std::nullopt;
+  return it->second;
+}
+
 }  // namespace tmb::loopback

@@ -82,6 +82,14 @@ class FarmRules {
   std::optional<FarmState> FarmNow(int64_t fguid) const;
   int32_t Money() const;
   int32_t Cash() const;
+  int32_t Level() const;
+
+  // The one purse of the account, which the cats' rules share: money and gems paid in (or out, with
+  // negative amounts), and a pile of an item changed by `by` (made when missing); the pile as it
+  // then stands.
+  void Credit(int32_t money, int32_t cash);
+  Pile ChangePile(int32_t itemId, int32_t by);
+  std::optional<Pile> PileOf(int32_t itemId) const;
 
  private:
   const Product* ProductRow(int32_t itemId) const;

@@ -10,14 +10,18 @@
 // while the server stays up (answered {"dropped":true}); "dupsession" tells every client that its
 // account logged in elsewhere (answered {"pushed":true}); "clock SECONDS" moves the server's clock on
 // (answered {"clock": the server time}); "farm GUID" tells a farm as the server holds it (answered
-// {"lev", "slots": [{"item", "cool_time"}], "money", "cash"}, or {} for no such farm); "quit", or the
-// end of input, ends it.
+// {"lev", "slots": [{"item", "cool_time"}], "money", "cash"}, or {} for no such farm); "cat GUID" tells
+// a cat and the player's purse as the server holds them (answered {"lev", "exp", "order", "cool_time",
+// "gift_expire_time", "player": {"exp", "money", "cash", "heart"}}, or {}); "requests ID" tells the
+// requests of that message id received so far (answered {"count", "bodies": [[byte, ...], ...]});
+// "quit", or the end of input, ends it.
 
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -92,6 +96,41 @@ int main(int argc, char** argv) {
         nlohmann::json slots = nlohmann::json::array();
         for (const auto& s : farm->slots) slots.push_back({{"item", s.item}, {"cool_time", s.coolTime}});
         answer = {{"lev", farm->lev}, {"slots", slots}, {"money", rules.Money()}, {"cash", rules.Cash()}};
+      }
+      std::cout << answer.dump() << std::endl;
+    } else if (line.rfind("requests ", 0) == 0) {
+      int32_t id = 0;
+      try {
+        id = std::stoi(line.substr(9));
+      } catch (const std::exception&) {
+        id = 0;
+      }
+      std::vector<nlohmann::json> bodies;
+      if (game)
+        for (const auto& r : game->Received())
+          if (r.id == id) bodies.push_back(r.body);
+      std::cout << nlohmann::json{{"count", bodies.size()}, {"bodies", bodies}}.dump() << std::endl;
+    } else if (line.rfind("cat ", 0) == 0) {
+      nlohmann::json answer = nlohmann::json::object();
+      int64_t guid = 0;
+      try {
+        guid = std::stoll(line.substr(4));
+      } catch (const std::exception&) {
+        guid = 0;
+      }
+      const auto& cats = *world.Cats();
+      if (auto cat = cats.CatNow(guid)) {
+        const auto player = cats.PlayerNow();
+        answer = {{"lev", cat->lev},
+                  {"exp", cat->exp},
+                  {"order", cat->orderId},
+                  {"cool_time", cat->coolTime},
+                  {"gift_expire_time", cat->giftExpireTime},
+                  {"player",
+                   {{"exp", player.exp},
+                    {"money", cats.Farms().Money()},
+                    {"cash", cats.Farms().Cash()},
+                    {"heart", player.heart}}}};
       }
       std::cout << answer.dump() << std::endl;
     } else if (line == "quit") {

@@ -143,15 +143,18 @@ MsgPtr<M_RpyGetCatlist> CatReply(const SampleWorld& w) {
   auto b = M_RpyGetCatlist::CreateBuilder();
   b.SetResult(GlobalResult::RESULT_GET_START);
   for (const auto& c : w.cats) {
-    b.AddCat(Cat::CreateBuilder()
-                 .SetCguid(c.cguid)
-                 .SetCatid(c.catId)
-                 .SetName(c.name)
-                 .SetLev(c.lev)
-                 .SetExp(c.exp)
-                 .SetDayCount(c.dayCount)
-                 .SetInven("N")
-                 .SetHead(c.head));
+    auto cat = Cat::CreateBuilder();
+    cat.SetCguid(c.cguid).SetCatid(c.catId).SetName(c.name).SetLev(c.lev).SetExp(c.exp);
+    cat.SetDayCount(c.dayCount).SetInven("N").SetHead(c.head);
+    // Orders, levels and gifts as the server holds them now.
+    if (auto held = w.Cats()->CatNow(c.cguid)) {
+      cat.SetLev(held->lev)
+          .SetExp(held->exp)
+          .SetOrderid(held->orderId)
+          .SetOrderbuffItemid(held->orderBuffItemId);
+      cat.SetCoolTime(held->coolTime).SetGiftExpireTime(held->giftExpireTime);
+    }
+    b.AddCat(cat.Build());
   }
   return b.Build();
 }
@@ -391,13 +394,18 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqRewardFarm,
           msgid::M_ReqUpdateFarm,
           msgid::M_ReqUpgradeFurniture,
-          msgid::M_ReqUpdateFurniture};
+          msgid::M_ReqUpdateFurniture,
+          msgid::M_ReqInteractCat,
+          msgid::M_ReqOrderCat,
+          msgid::M_ReqRewardCat};
 }
 
 void SampleWorld::Install(GameServer& server) const {
   // Made before the copy below, so that the copy shares the farms and the clock.
   const std::shared_ptr<FarmRules> farms = Farms();
+  const std::shared_ptr<CatRules> cats = Cats();
   const World w = std::make_shared<const SampleWorld>(*this);
+  InstallCatRules(server, cats);
   server.On(msgid::M_ReqCheckData, [w](const GameRequest&) {
     auto b = M_RpyCheckData::CreateBuilder();
     b.SetResult(GlobalResult::RESULT_SUCCESS);
@@ -520,6 +528,18 @@ void SampleWorld::Install(GameServer& server) const {
                       .SetSvrtime(farms->Now())
                       .Build());
   });
+}
+
+std::shared_ptr<CatRules> SampleWorld::Cats() const {
+  if (cats_) return cats_;
+  cats_ = std::make_shared<CatRules>(dataFolder, Farms());
+  cats_->SetPlayer({checkedInfo.exp, checkedInfo.heart, checkedInfo.maxHeart, player.heartTime, 0});
+  for (const auto& c : cats)
+    cats_->AddCat(
+        {c.cguid, c.catId, c.lev, c.exp, c.orderId, 0, c.orderId ? serverTime + c.orderEndsInSeconds : 0, 0});
+  for (const auto& f : furniture)
+    if (f.record == Record::Appliance) cats_->AddAppliance({f.guid, f.furnitureId, f.map});
+  return cats_;
 }
 
 std::shared_ptr<FarmRules> SampleWorld::Farms() const {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/game_server/cat_rules.h"
 #include "tools/game_server/farm_rules.h"
 #include "tools/game_server/game_server.h"
 
@@ -143,11 +144,15 @@ struct SampleWorld {
     int32_t catId = 0;
     std::string name;
     int32_t lev = 1, exp = 0, dayCount = 0, head = 0;
+    int32_t orderId = 0;            // a row of CatOrderTable.xml the cat's kind takes; 0 is idle
+    double orderEndsInSeconds = 0;  // from the server's clock (negative: ended, a reward waits)
   };
-  // The first three cats of Cat.xml (limit levels 1, 3 and 5).
+  // The first three cats of Cat.xml (limit levels 1, 3 and 5), one in each state of an order: 나비's
+  // order at the cat tower has ended and its reward waits, 치즈 works at the easel (an order of its
+  // level 3), 모모 is free for wishes.
   std::vector<CatRow> cats{
-      {901, 1, "나비", 3, 100, 12, 1000001},
-      {902, 2, "치즈", 2, 30, 6, 0},
+      {901, 1, "나비", 3, 100, 12, 1000001, 101, -60},
+      {902, 2, "치즈", 3, 180, 6, 0, 103, 400},
       {903, 3, "모모", 1, 5, 2, 0},
   };
 
@@ -284,11 +289,14 @@ struct SampleWorld {
   // The world's farms and the server's clock, made on first use from the rows above and kept for the
   // world's life, so that a server started again goes on with them.
   std::shared_ptr<FarmRules> Farms() const;
+  // The world's cats, on the farms' clock and purse, made on first use like the farms.
+  std::shared_ptr<CatRules> Cats() const;
   // The message ids Install answers.
   static std::vector<int32_t> AnsweredIds();
 
  private:
   mutable std::shared_ptr<FarmRules> farms_;
+  mutable std::shared_ptr<CatRules> cats_;
 };
 
 }  // namespace tmb::loopback

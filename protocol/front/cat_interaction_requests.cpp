@@ -1,0 +1,135 @@
+// The cats' play with the server: interactions and fur tufts reported, hobby orders started and
+// cancelled, and an ended order's reward collected, with their replies.
+
+#include <memory>
+
+#include "core/event_router.h"
+#include "core/text.h"
+#include "data/state/cat_containers.h"
+#include "data/state/mini_game_context.h"
+#include "engine/log.h"
+#include "protocol/cat.tmb.h"
+#include "protocol/front/network.h"
+#include "protocol/house.tmb.h"
+
+namespace tmb {
+
+namespace {
+
+// A reply's item stacks the item tables know; the others are logged and left out, so that one
+// unknown id does not cost the rest of the reward.
+template <class List>
+std::vector<TMBItemRecord> KnownCatRewardItems(const TMBNetworkState& state, const List& items,
+                                               int32_t replyId) {
+  std::vector<TMBItemRecord> out;
+  for (const auto& i : items) {
+    if (!state.KnowsItem(i->Itemid())) {
+      engine::Log::Warning("Reply " + std::to_string(replyId) + ": item id " + std::to_string(i->Itemid()) +
+                           " is not in the item tables; skipped");
+      continue;
+    }
+    out.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
+  }
+  return out;
+}
+
+}  // namespace
+
+void TMBNetwork::ReqInteractCat(int64_t cguid, int32_t interactType, int32_t itemId) {
+  Send(msgid::M_ReqInteractCat, *M_ReqInteractCat::CreateBuilder()
+                                     .SetCguid(cguid)
+                                     .SetInteractType(interactType)
+                                     .SetItemid(itemId)
+                                     .Build());
+}
+
+void TMBNetwork::ReqOrderCat(int64_t cguid, int32_t orderId) {
+  Send(msgid::M_ReqOrderCat, *M_ReqOrderCat::CreateBuilder().SetCguid(cguid).SetOrderid(orderId).Build());
+}
+
+bool TMBNetwork::ReqRewardCat(int64_t cguid) {
+  return Send(msgid::M_ReqRewardCat, *M_ReqRewardCat::CreateBuilder().SetCguid(cguid).Build());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyInteractCat>& msg) {
+  // The interaction controller judges and applies every result.
+  if (router) router->evt_NetworkRpyInteractCat.Fire(msg.get());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOrderCat>& msg) {
+  using Result = M_RpyOrderCat::Types::Result;
+  if (msg->Result() == Result::RESULT_FAIL_NOT_ENOUGH_HEART) {
+    showErrorMessage(TMBLocalization::Get("@CatHobbyInsufficientHeart"), msgid::M_RpyOrderCat,
+                     static_cast<int32_t>(Result::RESULT_FAIL_NOT_ENOUGH_HEART));
+    return;
+  }
+  if (msg->Result() != Result::RESULT_SUCCESS) return;
+  TMBCatAI* cat = state->PlacedCat(msg->Cguid());
+  if (!cat) return;
+  if (!msg->HasOrderid()) {
+    // Without the order the reply cannot say whether it started or ended: the cat keeps its own.
+    engine::Log::Warning("Order reply for cat " + std::to_string(msg->Cguid()) +
+                         " carries no order; ignored");
+  } else if (msg->Orderid() != 0) {
+    if (TMBFurnitureBase* appliance = state->PlacedFurniture(msg->Apguid(), FURNITURE_TYPE_APPLIANCE))
+      state->StartCatOrder(cat, appliance, msg->Orderid(), msg->OrderbuffItemid(), msg->CoolTime());
+  } else {
+    state->CancelCatOrder(cat);
+  }
+  TMBBalanceRecord hearts;
+  if (msg->HasHeart()) hearts.heart = msg->Heart();
+  if (msg->HasHeartCoolTime()) hearts.heartCoolTime = msg->HeartCoolTime();
+  state->ApplyBalances(hearts);
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRewardCat>& msg) {
+  TMBCatAI* cat = state->PlacedCat(msg->Cguid());
+  if (msg->Result() != M_RpyRewardCat::Types::Result::RESULT_SUCCESS) {
+    // The cat may be touched again: its bar runs out without showing anything.
+    if (cat) state->DropCatProgress(cat);
+    return;
+  }
+  if (!cat) return;
+  // Totals the reply leaves out keep the client's values.
+  TMBBalanceRecord b;
+  if (msg->HasLev()) b.level = msg->Lev();
+  if (msg->HasCash()) b.cash = msg->Cash();
+  if (msg->HasDecoPoint()) b.ecoPoint = msg->DecoPoint();
+  if (msg->HasHeart()) b.heart = msg->Heart();
+  if (msg->HasMaxHeart()) b.maxHeart = msg->MaxHeart();
+  if (msg->HasHeartTime()) b.heartTime = msg->HeartTime();
+  if (msg->HasHeartCoolTime()) b.heartCoolTime = msg->HeartCoolTime();
+  state->ApplyBalances(b);
+
+  const TMBCatPropertyPtr record = state->CatRecord(msg->Cguid());
+  auto info = std::make_shared<TMBCatRewardInfo>();
+  info->type = TMBCatRewardInfo::RewardType::Hobby;
+  info->orderId = record ? record->orderId : 0;
+  // Money and experience are written when their icons land: an absent total lands as the value held.
+  info->exp = msg->HasExp() ? msg->Exp() : state->Exp();
+  info->deltaExp = msg->DeltaExp();
+  info->money = msg->HasMoney() ? msg->Money() : state->Money();
+  info->deltaMoney = msg->DeltaMoney();
+  info->cash = msg->HasCash() ? msg->Cash() : state->Cash();
+  info->deltaCash = msg->DeltaCash();
+  info->catLevel = msg->HasCatlev() ? msg->Catlev() : (record ? record->Level() : 0);
+  info->catExp = msg->HasCatexp() ? msg->Catexp() : (record ? record->Exp() : 0);
+  info->deltaCatExp = msg->DeltaCatexp();
+  info->items = KnownCatRewardItems(*state, msg->ItemList(), msgid::M_RpyRewardCat);
+  if (msg->DecorationCount() > 0) {
+    const auto& d = msg->GetDecoration(0);
+    info->deco = TMBCatRewardInfo::Decoration{d.Dguid(), d.Furnitureid(), d.Map()};
+  }
+  if (msg->HasMenuid() && msg->Menuid() != 0) info->menuId = msg->Menuid();
+  if (record) {
+    record->SetCoolTimeEnd(0);
+    record->orderId = 0;
+    record->orderBuffItemId = 0;
+  }
+  if (router) {
+    router->evt_CatRewarded.Fire(cat, info);
+    router->evt_CatEmotionHide.Fire(cat);
+  }
+}
+
+}  // namespace tmb

@@ -1,0 +1,355 @@
+// The cats' play with the loopback game server through the running client, tapped as a player taps:
+// an ended order's reward collected, a hungry cat fed for its reward, and the fur tufts shed while
+// the player was away cleaned one by one.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/inventory.h"
+#include "data/state/mini_game_context.h"
+#include "data/state/user_info.h"
+#include "engine/camera.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/runtime.h"
+#include "engine/transform.h"
+#include "features/cats/cat_interaction_controller.h"
+#include "protocol/cat.tmb.h"
+#include "tests/app/running_client.h"
+#include "ui/hud/reward_effect.h"
+#include "world/camera_controller.h"
+#include "world/cat_emotion.h"
+#include "world/cat_fur.h"
+#include "world/cat_view.h"
+#include "world/cats.h"
+
+namespace tmb::app::testing {
+namespace {
+
+struct RewardSeen : TMBSubscriber {
+  std::vector<std::shared_ptr<TMBCatRewardInfo>> rewards;
+  std::vector<int32_t> completed;
+  int cleaned = 0;
+  void Rewarded(TMBCatAI*, const std::shared_ptr<TMBCatRewardInfo>& i) { rewards.push_back(i); }
+  void Completed(TMBCatAI*, int32_t type) { completed.push_back(type); }
+  void Cleaned(TMBCatFur*) { ++cleaned; }
+  void Listen(bool on) {
+    TMBGlobalEventRouter* r = TMBGlobalBinder::instance()->router();
+    if (on) {
+      r->evt_CatRewarded.Register({this, &RewardSeen::Rewarded});
+      r->evt_CatInteractionCompleted.Register({this, &RewardSeen::Completed});
+      r->evt_CatFurInteractionSucceeded.Register({this, &RewardSeen::Cleaned});
+    } else {
+      r->evt_CatRewarded.UnRegister({this, &RewardSeen::Rewarded});
+      r->evt_CatInteractionCompleted.UnRegister({this, &RewardSeen::Completed});
+      r->evt_CatFurInteractionSucceeded.UnRegister({this, &RewardSeen::Cleaned});
+    }
+  }
+};
+
+TMBGlobalCatContainer* CatsHeld() {
+  TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
+  return ctx ? ctx->catContainer() : nullptr;
+}
+
+TMBGlobalUserInfo::MyInfoProperty& Me() {
+  return TMBGlobalBinder::instance()->UserInfo()->MyInfo;
+}
+
+bool AllCatsShown() {
+  TMBGlobalCatContainer* c = CatsHeld();
+  if (!c || c->Cats().size() != 3) return false;
+  for (TMBCatAI* cat : c->Cats())
+    if (!cat->ViewObject() || !cat->ViewObject()->active_self()) return false;
+  return true;
+}
+
+// The screen point of a world point when a ray through it hits `object`; the camera is moved to the
+// object otherwise (none is returned until it is on screen).
+std::optional<engine::Vector3> TapPoint(engine::SceneObject* object, engine::Vector3 at) {
+  engine::Camera* cam = engine::Camera::Main();
+  if (!cam || !object) return std::nullopt;
+  const engine::Vector3 p = cam->WorldToScreenPoint(at);
+  engine::RaycastHit hit;
+  if (p.x > 20 && p.x < 1060 && p.y > 20 && p.y < 2320 &&
+      engine::Physics::Raycast(cam->ScreenPointToRay(p), &hit) && hit.object() == object)
+    return p;
+  if (auto* controller = cam->GetComponent<TMBControllerCamera>())
+    controller->Focus(&object->transform(), TMBControllerCamera::FocusTypes::Default, false);
+  return std::nullopt;
+}
+
+engine::Vector3 CatTapAt(TMBCatAI* c) {
+  return c->transform().position() + engine::Vector3(0, 0.6f * 1.35f, 0);
+}
+
+bool EmotionShown(TMBCatAI* cat, TMBCat::EmotionType kind) {
+  TMBCatView* v = cat ? cat->catView.get() : nullptr;
+  TMBUICatEmotion* e = v ? v->uiEmotion.get() : nullptr;
+  return e && e->IsShown() && e->emotionType == kind;
+}
+
+template <class M>
+std::vector<MsgPtr<M>> Parsed(const std::vector<std::vector<uint8_t>>& bodies) {
+  std::vector<MsgPtr<M>> out;
+  for (const auto& b : bodies) out.push_back(M::ParseFrom(std::span<const uint8_t>(b)));
+  return out;
+}
+
+TEST_F(RunningClient, ATapOnACatWhoseOrderEndedCollectsItsRewardWithTheServersBalances) {
+  RewardSeen seen;
+  enum class Step { Wait, Tap, Release, Landed, Again, AgainUp, Done } step = Step::Wait;
+  TMBCatAI* nabi = nullptr;
+  bool rewardBubble = false, barShown = false;
+  int32_t moneyBefore = 0, expBefore = 0, frames = 0;
+  engine::Vector3 at;
+  std::string failed;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  const RoadReport report = Run([&](int frame) {
+    if (frame == 0) seen.Listen(true);
+    if (std::chrono::steady_clock::now() > deadline) {
+      failed = "ran out of time at step " + std::to_string(static_cast<int>(step));
+      seen.Listen(false);
+      return false;
+    }
+    switch (step) {
+      case Step::Wait:
+        if (!AllCatsShown()) return true;
+        nabi = CatsHeld()->GetCat(901);
+        if (!nabi || !nabi->property->IsReadyToReward()) {
+          failed = "나비's ended order is not waiting";
+          seen.Listen(false);
+          return false;
+        }
+        rewardBubble = rewardBubble || EmotionShown(nabi, TMBCat::EmotionType::Reward);
+        if (!nabi->CurrentAction() || nabi->CurrentAction()->isIgnoreTouch || nabi->isDragging) return true;
+        step = Step::Tap;
+        return true;
+      case Step::Tap: {
+        const auto p = TapPoint(nabi->object_ptr(), CatTapAt(nabi));
+        if (!p) return true;
+        at = *p;
+        moneyBefore = Me().Money();
+        expBefore = Me().Exp();
+        engine::Input::TouchBegin(0, {at.x, at.y});
+        step = Step::Release;
+        return true;
+      }
+      case Step::Release:
+        engine::Input::TouchEnd(0);
+        step = Step::Landed;
+        return true;
+      case Step::Landed:
+        barShown = barShown || nabi->progress.get();
+        // The money lands when its icon reaches the counter.
+        if (seen.rewards.empty() || Me().Money() == moneyBefore) return true;
+        step = Step::Again;
+        return true;
+      case Step::Again: {
+        // A second tap: the order is paid, nothing more is asked.
+        const auto p = TapPoint(nabi->object_ptr(), CatTapAt(nabi));
+        if (!p) return true;
+        engine::Input::TouchBegin(0, {p->x, p->y});
+        step = Step::AgainUp;
+        return true;
+      }
+      case Step::AgainUp:
+        engine::Input::TouchEnd(0);
+        step = Step::Done;
+        return true;
+      case Step::Done:
+        if (++frames < 30) return true;
+        seen.Listen(false);
+        return false;
+    }
+    return false;
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(failed.empty()) << failed;
+  EXPECT_TRUE(rewardBubble) << "the cat shows that its reward waits";
+  EXPECT_TRUE(barShown) << "a short bar runs over the cat while the reward is asked";
+  const auto asked = Parsed<M_ReqRewardCat>(peers_->GameRequests(719));
+  ASSERT_EQ(asked.size(), 1u) << "one request for the tap, none for the second";
+  EXPECT_EQ(asked[0]->Cguid(), 901);
+  ASSERT_EQ(seen.rewards.size(), 1u);
+  const TMBCatRewardInfo& info = *seen.rewards[0];
+  EXPECT_EQ(info.type, TMBCatRewardInfo::RewardType::Hobby);
+  EXPECT_EQ(info.orderId, 101);
+  // Order 101 pays 50 money, 5 experience and 10 to the cat.
+  EXPECT_EQ(std::make_tuple(info.deltaMoney, info.deltaExp, info.deltaCatExp), std::make_tuple(50, 5, 10));
+  const nlohmann::json server = nlohmann::json::parse(peers_->GameCat(901));
+  EXPECT_EQ(server.value("order", -1), 0);
+  EXPECT_EQ(Me().Money(), server["player"].value("money", -1)) << "the balance the server holds";
+  EXPECT_EQ(Me().Money(), moneyBefore + 50);
+  EXPECT_EQ(Me().Exp(), server["player"].value("exp", -1));
+  EXPECT_EQ(Me().Exp(), expBefore + 5);
+  EXPECT_EQ(nabi->property->orderId, 0);
+  EXPECT_FALSE(nabi->property->IsReadyToReward());
+}
+
+TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {
+  RewardSeen seen;
+  enum class Step { Wait, Assign, Ready, Tap, Release, Landed } step = Step::Wait;
+  TMBControllerCatInteraction* controller = nullptr;
+  TMBCatAI* momo = nullptr;
+  bool bubble = false;
+  int32_t moneyBefore = 0;
+  std::string failed;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+  const RoadReport report = Run([&](int frame) {
+    if (frame == 0) seen.Listen(true);
+    if (std::chrono::steady_clock::now() > deadline) {
+      failed = "ran out of time at step " + std::to_string(static_cast<int>(step));
+      seen.Listen(false);
+      return false;
+    }
+    switch (step) {
+      case Step::Wait:
+        controller = engine::Runtime::Current()->FindObjectOfType<TMBControllerCatInteraction>();
+        if (!controller || !AllCatsShown() || !controller->Slots().at(0).isActive) return true;
+        momo = CatsHeld()->GetCat(903);
+        step = Step::Assign;
+        return true;
+      case Step::Assign: {
+        // The wish the slot's timer would give, scripted: 모모 is hungry for the fish the player holds.
+        TMBCatInteractionInfo* slot = controller->GetInteractionInfo(0);
+        if (slot->targetCat.get()) controller->ResetInteraction(0);
+        if (!momo->IsInteractionAvailable()) return true;
+        controller->AssignInteraction(*slot, momo, CAT_INTERACT_TYPE_HUNGRY);
+        momo->interactionFeedId = 2000001;
+        step = Step::Ready;
+        return true;
+      }
+      case Step::Ready:
+        if (momo->interactionPhase != TMBCatAI::InteractionPhase::Ready) return true;
+        bubble = bubble || EmotionShown(momo, TMBCat::EmotionType::Interaction);
+        if (!bubble) return true;
+        step = Step::Tap;
+        return true;
+      case Step::Tap: {
+        const auto p = TapPoint(momo->object_ptr(), CatTapAt(momo));
+        if (!p) return true;
+        moneyBefore = Me().Money();
+        engine::Input::TouchBegin(0, {p->x, p->y});
+        step = Step::Release;
+        return true;
+      }
+      case Step::Release:
+        engine::Input::TouchEnd(0);
+        step = Step::Landed;
+        return true;
+      case Step::Landed:
+        if (seen.completed.empty() || Me().Money() == moneyBefore) return true;
+        seen.Listen(false);
+        return false;
+    }
+    return false;
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(failed.empty()) << failed;
+  EXPECT_TRUE(bubble) << "the ready cat shows its wish";
+  const auto asked = Parsed<M_ReqInteractCat>(peers_->GameRequests(715));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(std::make_tuple(asked[0]->Cguid(), asked[0]->InteractType(), asked[0]->Itemid()),
+            std::make_tuple(int64_t{903}, int32_t{CAT_INTERACT_TYPE_HUNGRY}, 2000001));
+  ASSERT_EQ(seen.rewards.size(), 1u);
+  const TMBCatRewardInfo& info = *seen.rewards[0];
+  EXPECT_EQ(info.type, TMBCatRewardInfo::RewardType::Interaction);
+  EXPECT_EQ(std::make_tuple(info.deltaMoney, info.deltaExp, info.deltaCatExp), std::make_tuple(10, 5, 5));
+  EXPECT_EQ(seen.completed, (std::vector<int32_t>{CAT_INTERACT_TYPE_HUNGRY}));
+  const nlohmann::json server = nlohmann::json::parse(peers_->GameCat(903));
+  EXPECT_EQ(Me().Money(), server["player"].value("money", -1));
+  EXPECT_EQ(Me().Money(), moneyBefore + 10);
+  TMBGlobalInventory* inv = TMBGameContextBinder::instance()->inventory();
+  ASSERT_NE(inv->GetItem(701), nullptr);
+  EXPECT_EQ(inv->GetItem(701)->cnt, 2) << "the cat ate one of the three fish";
+  EXPECT_EQ(momo->interactionPhase, TMBCatAI::InteractionPhase::None) << "the slot let the cat go";
+}
+
+TEST_F(RunningClient, TheTuftsShedWhileThePlayerWasAwayAreCleanedOneRequestEach) {
+  RewardSeen seen;
+  enum class Step { Wait, Tap, Release, TapAgain, ReleaseAgain, Landed } step = Step::Wait;
+  size_t dropped = 0;
+  int32_t moneyBefore = 0, expBefore = 0, uid = -1;
+  TMBCatFur* tuft = nullptr;
+  std::string failed;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  const RoadReport report = Run([&](int frame) {
+    if (frame == 0) seen.Listen(true);
+    if (std::chrono::steady_clock::now() > deadline) {
+      failed = "ran out of time at step " + std::to_string(static_cast<int>(step));
+      seen.Listen(false);
+      return false;
+    }
+    TMBGlobalCatContainer* cats = CatsHeld();
+    switch (step) {
+      case Step::Wait:
+        if (!AllCatsShown() || !cats || cats->FurCount() == 0) return true;
+        dropped = cats->FurCount();
+        step = Step::Tap;
+        return true;
+      case Step::Tap: {
+        // The first tuft the camera shows (or is moved to).
+        for (int32_t n = 0; n < 64 && !tuft; ++n)
+          if (TMBCatFur* f = cats->GetCatFur(n)) tuft = f;
+        if (!tuft) return true;
+        const auto p = TapPoint(tuft->object_ptr(), tuft->transform().position());
+        if (!p) return true;
+        uid = tuft->uid;
+        moneyBefore = Me().Money();
+        expBefore = Me().Exp();
+        engine::Input::TouchBegin(0, {p->x, p->y});
+        step = Step::Release;
+        return true;
+      }
+      case Step::Release:
+        engine::Input::TouchEnd(0);
+        step = Step::TapAgain;
+        return true;
+      case Step::TapAgain: {
+        // A second tap before the reply: the tuft is already reported.
+        TMBCatFur* f = cats->GetCatFur(uid);
+        const auto p = f ? TapPoint(f->object_ptr(), f->transform().position()) : std::nullopt;
+        if (p) engine::Input::TouchBegin(0, {p->x, p->y});
+        step = p ? Step::ReleaseAgain : Step::Landed;
+        return true;
+      }
+      case Step::ReleaseAgain:
+        engine::Input::TouchEnd(0);
+        step = Step::Landed;
+        return true;
+      case Step::Landed:
+        if (seen.cleaned == 0 || Me().Money() == moneyBefore || Me().Exp() == expBefore) return true;
+        seen.Listen(false);
+        return false;
+    }
+    return false;
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(failed.empty()) << failed;
+  // Most of a day away: at least one tuft in each of the four unlocked rooms, at most five.
+  EXPECT_GE(dropped, 4u);
+  EXPECT_LE(dropped, 20u);
+  const auto asked = Parsed<M_ReqInteractCat>(peers_->GameRequests(715));
+  ASSERT_EQ(asked.size(), 1u) << "two taps, one request";
+  EXPECT_EQ(std::make_tuple(asked[0]->Cguid(), asked[0]->InteractType(), asked[0]->Itemid()),
+            std::make_tuple(int64_t{uid}, int32_t{CAT_INTERACT_TYPE_FUR}, 0));
+  EXPECT_EQ(seen.cleaned, 1);
+  EXPECT_EQ(CatsHeld()->GetCatFur(uid), nullptr) << "the cleaned tuft is gone";
+  EXPECT_EQ(CatsHeld()->FurCount(), dropped - 1);
+  const nlohmann::json server = nlohmann::json::parse(peers_->GameCat(903));
+  EXPECT_EQ(Me().Money(), server["player"].value("money", -1));
+  EXPECT_EQ(Me().Money(), moneyBefore + 5);
+  EXPECT_EQ(Me().Exp(), expBefore + 2);
+}
+
+}  // namespace
+}  // namespace tmb::app::testing

@@ -1,0 +1,148 @@
+// The loopback server's cats refuse what a real server would, on the farms' clock and purse.
+
+#include "tools/game_server/cat_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "protocol/messages.tmb.h"
+#include "tests/paths.h"
+
+namespace tmb::loopback {
+namespace {
+
+using CatInteractResult = M_RpyInteractCat::Types::Result;
+using CatOrderResult = M_RpyOrderCat::Types::Result;
+using CatRewardResult = M_RpyRewardCat::Types::Result;
+
+class CatRulesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    farms_->SetPlayer(10, 1000, 40);
+    farms_->AddPile(2000001, {701, 2});
+    cats_.SetPlayer({4800, 3, 5, 600, 0});
+    // 나비 (kind 1: orders 101 and 102), idle; 치즈 (kind 2: orders 103 and 104) at level 2.
+    cats_.AddCat({901, 1, 3, 100});
+    cats_.AddCat({902, 2, 2, 30});
+    cats_.AddAppliance({601, 3000001, 201});  // the cat tower, placed
+    cats_.AddAppliance({607, 3000002, 0});    // the piano, stored
+  }
+  MsgPtr<M_RpyInteractCat> Interact(int64_t cguid, int32_t type, int32_t item = 0) {
+    return cats_.Interact(
+        *M_ReqInteractCat::CreateBuilder().SetCguid(cguid).SetInteractType(type).SetItemid(item).Build());
+  }
+  MsgPtr<M_RpyOrderCat> Order(int64_t cguid, int32_t order) {
+    return cats_.Order(*M_ReqOrderCat::CreateBuilder().SetCguid(cguid).SetOrderid(order).Build());
+  }
+  MsgPtr<M_RpyRewardCat> Reward(int64_t cguid) {
+    return cats_.Reward(*M_ReqRewardCat::CreateBuilder().SetCguid(cguid).Build());
+  }
+  std::shared_ptr<FarmRules> farms_ = std::make_shared<FarmRules>(TMB_SOURCE_DIR "/tools/sample_data", 1.7e9);
+  CatRules cats_{TMB_SOURCE_DIR "/tools/sample_data", farms_};
+};
+
+TEST_F(CatRulesTest, AWishIsRefusedForWhatThePlayerDoesNotHaveOrTooSoon) {
+  struct Case {
+    int64_t cguid;
+    int32_t type, item;
+    CatInteractResult result;
+  } const cases[] = {
+      {999, 2, 0, CatInteractResult::RESULT_FAIL_INVALID_CGUID},
+      {901, 1, 0, CatInteractResult::RESULT_FAIL_INVALID_INTERACT_TYPE},  // the roof is never a wish
+      {901, 8, 0, CatInteractResult::RESULT_FAIL_INVALID_INTERACT_TYPE},
+      {901, 4, 2000003, CatInteractResult::RESULT_FAIL_INVALID_ITEMID},   // not a feed
+      {901, 4, 2000002, CatInteractResult::RESULT_FAIL_NOT_ENOUGH_ITEM},  // a feed not held
+      {901, 3, 2000001, CatInteractResult::RESULT_FAIL_INVALID_ARGUMENT},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Interact(c.cguid, c.type, c.item)->Result(), c.result) << c.type;
+  EXPECT_EQ(farms_->Money(), 1000) << "a refused wish pays nothing";
+
+  auto fed = Interact(901, 4, 2000001);
+  ASSERT_EQ(fed->Result(), CatInteractResult::RESULT_SUCCESS);
+  ASSERT_EQ(fed->SubitemCount(), 1) << "the cat eats the feed";
+  EXPECT_EQ(fed->GetSubitem(0).Iguid(), 701);
+  EXPECT_EQ(fed->GetSubitem(0).Cnt(), 1);
+  EXPECT_EQ(farms_->PileOf(2000001)->cnt, 1);
+  EXPECT_EQ(fed->DeltaHeart(), 1) << "a fed cat gives a heart while there is room";
+  EXPECT_EQ(fed->Heart(), 4);
+  EXPECT_EQ(fed->Exp(), 4805);
+  EXPECT_EQ(fed->DeltaMoney(), CatRules::kWishMoney);
+  EXPECT_EQ(fed->Money(), 1000 + CatRules::kWishMoney);
+  EXPECT_EQ(fed->Catexp(), 105);
+
+  EXPECT_EQ(Interact(901, 2)->Result(), CatInteractResult::RESULT_FAIL_COOL_TIME)
+      << "too soon for the same cat";
+  EXPECT_EQ(Interact(902, 2)->Result(), CatInteractResult::RESULT_SUCCESS) << "another cat may";
+  farms_->Advance(CatRules::kInteractCoolTime + 1);
+  EXPECT_EQ(Interact(901, 2)->Result(), CatInteractResult::RESULT_SUCCESS);
+}
+
+TEST_F(CatRulesTest, AFurTuftIsPaidOnceAndADayHasOnlySoMany) {
+  auto first = Interact(0, 7);
+  ASSERT_EQ(first->Result(), CatInteractResult::RESULT_SUCCESS);
+  EXPECT_EQ(first->Cguid(), 0);
+  EXPECT_EQ(first->InteractType(), 7);
+  EXPECT_EQ(std::make_tuple(first->DeltaExp(), first->DeltaMoney()),
+            std::make_tuple(CatRules::kFurExp, CatRules::kFurMoney));
+  EXPECT_EQ(Interact(0, 7)->Result(), CatInteractResult::RESULT_FAIL_INVALID_ARGUMENT) << "cleaned already";
+  EXPECT_EQ(Interact(-1, 7)->Result(), CatInteractResult::RESULT_FAIL_INVALID_ARGUMENT);
+  for (int64_t n = 1; n < CatRules::kMaxFurTufts; ++n)
+    ASSERT_EQ(Interact(n, 7)->Result(), CatInteractResult::RESULT_SUCCESS);
+  EXPECT_EQ(Interact(CatRules::kMaxFurTufts, 7)->Result(), CatInteractResult::RESULT_FAIL_COOL_TIME);
+  EXPECT_EQ(farms_->Money(), 1000 + CatRules::kMaxFurTufts * CatRules::kFurMoney);
+}
+
+TEST_F(CatRulesTest, AnOrderNeedsItsKindItsLevelItsHeartsAndAPlacedAppliance) {
+  struct Case {
+    int64_t cguid;
+    int32_t order;
+    CatOrderResult result;
+  } const cases[] = {
+      {999, 101, CatOrderResult::RESULT_FAIL_INVALID_CGUID},
+      {901, 0, CatOrderResult::RESULT_FAIL_DONT_ORDERED},
+      {901, 999, CatOrderResult::RESULT_FAIL_INVALID_ORDERID},
+      {901, 103, CatOrderResult::RESULT_FAIL_CANT_ORDER_ORDERID},  // 치즈's order
+      {902, 103, CatOrderResult::RESULT_FAIL_NOT_ENOUGH_LEVEL},    // level 3 asked
+      {901, 102, CatOrderResult::RESULT_FAIL_APPLIANCE},           // the piano is stored
+  };
+  for (const Case& c : cases) EXPECT_EQ(Order(c.cguid, c.order)->Result(), c.result) << c.order;
+  cats_.SetPlayer({4800, 0, 5, 600, 0});
+  EXPECT_EQ(Order(901, 101)->Result(), CatOrderResult::RESULT_FAIL_NOT_ENOUGH_HEART);
+  cats_.SetPlayer({4800, 3, 5, 600, 0});
+
+  auto started = Order(901, 101);
+  ASSERT_EQ(started->Result(), CatOrderResult::RESULT_SUCCESS);
+  EXPECT_EQ(started->Apguid(), 601);
+  EXPECT_EQ(started->Orderid(), 101);
+  EXPECT_EQ(started->Heart(), 2) << "order 101 costs a heart";
+  EXPECT_NEAR(started->CoolTime(), farms_->Now() + 300, 1);
+  EXPECT_EQ(Order(901, 101)->Result(), CatOrderResult::RESULT_FAIL_ALREADY_ORDERED);
+
+  auto cancelled = Order(901, 0);
+  ASSERT_EQ(cancelled->Result(), CatOrderResult::RESULT_SUCCESS);
+  EXPECT_TRUE(cancelled->HasOrderid());
+  EXPECT_EQ(cancelled->Orderid(), 0);
+  EXPECT_EQ(cancelled->Heart(), 2) << "a cancel gives no heart back";
+  EXPECT_EQ(cats_.CatNow(901)->orderId, 0);
+}
+
+TEST_F(CatRulesTest, AnOrdersRewardIsPaidOnlyOnceItHasEnded) {
+  EXPECT_EQ(Reward(999)->Result(), CatRewardResult::RESULT_FAIL_INVALID_CGUID);
+  EXPECT_EQ(Reward(901)->Result(), CatRewardResult::RESULT_FAIL_DONT_ORDERED);
+  ASSERT_EQ(Order(901, 101)->Result(), CatOrderResult::RESULT_SUCCESS);
+  EXPECT_EQ(Reward(901)->Result(), CatRewardResult::RESULT_FAIL_COOL_TIME) << "before its time";
+  EXPECT_EQ(farms_->Money(), 1000);
+  farms_->Advance(301);
+  auto paid = Reward(901);
+  ASSERT_EQ(paid->Result(), CatRewardResult::RESULT_SUCCESS);
+  // Order 101: 5 experience, 10 for the cat, 50 money.
+  EXPECT_EQ(std::make_tuple(paid->Exp(), paid->DeltaExp(), paid->Money(), paid->DeltaMoney()),
+            std::make_tuple(4805, 5, 1050, 50));
+  EXPECT_EQ(std::make_tuple(paid->Catexp(), paid->DeltaCatexp(), paid->Catlev()),
+            std::make_tuple(110, 10, 3));
+  EXPECT_EQ(paid->Orderid(), 101);
+  EXPECT_EQ(farms_->Money(), 1050) << "one purse with the farms";
+  EXPECT_EQ(Reward(901)->Result(), CatRewardResult::RESULT_FAIL_DONT_ORDERED) << "paid once";
+}
+
+}  // namespace
+}  // namespace tmb::loopback

@@ -1,0 +1,262 @@
+#include "tools/game_server/cat_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "protocol/messages.tmb.h"
+
+namespace tmb::loopback {
+
+namespace {
+
+using CatInteractResult = M_RpyInteractCat::Types::Result;
+using CatOrderResult = M_RpyOrderCat::Types::Result;
+using CatRewardResult = M_RpyRewardCat::Types::Result;
+
+constexpr int32_t kWishHunting = 2, kWishHungry = 4, kWishToilet = 6, kFurTuft = 7;
+constexpr int32_t kFeeds[] = {2000001, 2000002, 2010003, 2020001};
+
+int32_t CatRulesInt(const pugi::xml_node& e, const char* name) {
+  return e.attribute(name).as_int(0);
+}
+
+}  // namespace
+
+CatRules::CatRules(const std::filesystem::path& dataFolder, std::shared_ptr<FarmRules> farms)
+    : farms_(std::move(farms)) {
+  pugi::xml_document orders;
+  if (orders.load_file((dataFolder / "CatOrderTable.xml").c_str()))
+    for (const pugi::xml_node& e : orders.document_element().children("Element")) {
+      OrderRow r;
+      r.id = CatRulesInt(e, "id");
+      r.appliance = CatRulesInt(e, "appliance");
+      r.unlockCatLevel = CatRulesInt(e, "unlock_limit_cat_level");
+      r.heart = CatRulesInt(e, "heart");
+      r.coolTime = CatRulesInt(e, "cooltime");
+      r.exp = CatRulesInt(e, "exp");
+      r.catExp = CatRulesInt(e, "cat_exp");
+      r.money = CatRulesInt(e, "money");
+      orders_[r.id] = r;
+    }
+  pugi::xml_document cats;
+  if (cats.load_file((dataFolder / "Cat.xml").c_str()))
+    for (const pugi::xml_node& e : cats.document_element().children("Element")) {
+      const int32_t id = CatRulesInt(e, "ID");
+      for (const char* o : {"order1", "order2"})
+        if (int32_t order = CatRulesInt(e, o)) kindOrders_[id].push_back(order);
+      for (int lv = 1; lv <= 9; ++lv)
+        kindSteps_[id].push_back(CatRulesInt(e, ("lv" + std::to_string(lv) + "_exp").c_str()));
+    }
+  pugi::xml_document constants;
+  if (constants.load_file((dataFolder / "ConstTable.xml").c_str()))
+    for (const pugi::xml_node& e : constants.document_element().children("Element"))
+      if (std::string(e.attribute("ID").as_string()) == "REWARD_INTERACT_CAT_EXP")
+        wishExp_ = static_cast<int32_t>(std::lround(e.attribute("value").as_double(5)));
+}
+
+void CatRules::SetPlayer(Player player) {
+  std::lock_guard lock(mutex_);
+  player_ = player;
+}
+
+void CatRules::AddCat(CatState cat) {
+  std::lock_guard lock(mutex_);
+  cats_.push_back(cat);
+}
+
+void CatRules::AddAppliance(Appliance appliance) {
+  std::lock_guard lock(mutex_);
+  appliances_.push_back(appliance);
+}
+
+CatRules::CatState* CatRules::Find(int64_t cguid) {
+  for (CatState& c : cats_)
+    if (c.cguid == cguid) return &c;
+  return nullptr;
+}
+
+const CatRules::OrderRow* CatRules::Row(int32_t orderId) const {
+  auto it = orders_.find(orderId);
+  return it == orders_.end() ? nullptr : &it->second;
+}
+
+int32_t CatRules::LevelFor(int32_t catId, int32_t exp) const {
+  auto it = kindSteps_.find(catId);
+  if (it == kindSteps_.end()) return 1;
+  int32_t level = 1;
+  for (int32_t step : it->second)
+    if (step > 0 && exp >= step) ++level;
+  return level;
+}
+
+MsgPtr<M_RpyInteractCat> CatRules::Interact(const M_ReqInteractCat& req) {
+  const double now = farms_->Now();
+  std::lock_guard lock(mutex_);
+  auto reply = M_RpyInteractCat::CreateBuilder();
+  reply.SetCguid(req.Cguid()).SetInteractType(req.InteractType());
+  auto fail = [&](CatInteractResult r) { return reply.SetResult(r).Build(); };
+  const int32_t type = req.InteractType();
+  int32_t deltaExp = 0, deltaMoney = 0, deltaHeart = 0;
+  if (type == kFurTuft) {
+    // The tufts are numbered by the client: each number is paid once, and a day has only so many.
+    if (req.Cguid() < 0 || req.Itemid() != 0 || cleanedTufts_.count(req.Cguid()))
+      return fail(CatInteractResult::RESULT_FAIL_INVALID_ARGUMENT);
+    if (static_cast<int32_t>(cleanedTufts_.size()) >= kMaxFurTufts)
+      return fail(CatInteractResult::RESULT_FAIL_COOL_TIME);
+    cleanedTufts_.insert(req.Cguid());
+    deltaExp = kFurExp;
+    deltaMoney = kFurMoney;
+  } else {
+    if (type < kWishHunting || type > kWishToilet)
+      return fail(CatInteractResult::RESULT_FAIL_INVALID_INTERACT_TYPE);
+    CatState* cat = Find(req.Cguid());
+    if (!cat) return fail(CatInteractResult::RESULT_FAIL_INVALID_CGUID);
+    if (now - cat->lastWish < kInteractCoolTime) return fail(CatInteractResult::RESULT_FAIL_COOL_TIME);
+    if (type == kWishHungry) {
+      if (std::find(std::begin(kFeeds), std::end(kFeeds), req.Itemid()) == std::end(kFeeds))
+        return fail(CatInteractResult::RESULT_FAIL_INVALID_ITEMID);
+      const std::optional<FarmRules::Pile> held = farms_->PileOf(req.Itemid());
+      if (!held || held->cnt < 1) return fail(CatInteractResult::RESULT_FAIL_NOT_ENOUGH_ITEM);
+      const FarmRules::Pile left = farms_->ChangePile(req.Itemid(), -1);
+      reply.AddSubitem(Item::CreateBuilder().SetIguid(left.iguid).SetItemid(req.Itemid()).SetCnt(left.cnt));
+      // A fed cat thanks with a heart while there is room for one.
+      if (player_.heart < player_.maxHeart) deltaHeart = 1;
+    } else if (req.Itemid() != 0) {
+      return fail(CatInteractResult::RESULT_FAIL_INVALID_ARGUMENT);
+    }
+    cat->lastWish = now;
+    deltaExp = wishExp_;
+    deltaMoney = kWishMoney;
+    cat->exp += kWishCatExp;
+    cat->lev = std::max(cat->lev, LevelFor(cat->catId, cat->exp));
+    reply.SetCatlev(cat->lev).SetCatexp(cat->exp).SetDeltaCatexp(kWishCatExp);
+  }
+  player_.exp += deltaExp;
+  player_.heart += deltaHeart;
+  farms_->Credit(deltaMoney, 0);
+  return reply.SetResult(CatInteractResult::RESULT_SUCCESS)
+      .SetLev(farms_->Level())
+      .SetExp(player_.exp)
+      .SetMoney(farms_->Money())
+      .SetCash(farms_->Cash())
+      .SetDeltaExp(deltaExp)
+      .SetDeltaMoney(deltaMoney)
+      .SetDeltaCash(0)
+      .SetDeltaHeart(deltaHeart)
+      .SetHeart(player_.heart)
+      .SetMaxHeart(player_.maxHeart)
+      .SetHeartTime(player_.heartTime)
+      .SetHeartCoolTime(player_.heartCoolTime)
+      .Build();
+}
+
+MsgPtr<M_RpyOrderCat> CatRules::Order(const M_ReqOrderCat& req) {
+  const double now = farms_->Now();
+  std::lock_guard lock(mutex_);
+  auto reply = M_RpyOrderCat::CreateBuilder();
+  reply.SetCguid(req.Cguid());
+  auto fail = [&](CatOrderResult r) { return reply.SetResult(r).Build(); };
+  CatState* cat = Find(req.Cguid());
+  if (!cat) return fail(CatOrderResult::RESULT_FAIL_INVALID_CGUID);
+  int64_t apguid = 0;
+  if (req.Orderid() == 0) {
+    // A cancel ends the order; the hearts it cost are not given back.
+    if (cat->orderId == 0) return fail(CatOrderResult::RESULT_FAIL_DONT_ORDERED);
+    cat->orderId = 0;
+    cat->orderBuffItemId = 0;
+    cat->coolTime = 0;
+  } else {
+    if (cat->orderId != 0) return fail(CatOrderResult::RESULT_FAIL_ALREADY_ORDERED);
+    const OrderRow* row = Row(req.Orderid());
+    if (!row) return fail(CatOrderResult::RESULT_FAIL_INVALID_ORDERID);
+    const auto& takes = kindOrders_[cat->catId];
+    if (std::find(takes.begin(), takes.end(), row->id) == takes.end())
+      return fail(CatOrderResult::RESULT_FAIL_CANT_ORDER_ORDERID);
+    if (cat->lev < row->unlockCatLevel) return fail(CatOrderResult::RESULT_FAIL_NOT_ENOUGH_LEVEL);
+    if (player_.heart < row->heart) return fail(CatOrderResult::RESULT_FAIL_NOT_ENOUGH_HEART);
+    auto at = std::find_if(appliances_.begin(), appliances_.end(),
+                           [&](const Appliance& a) { return a.furnitureId == row->appliance && a.map != 0; });
+    if (at == appliances_.end()) return fail(CatOrderResult::RESULT_FAIL_APPLIANCE);
+    apguid = at->apguid;
+    player_.heart -= row->heart;
+    cat->orderId = row->id;
+    cat->orderBuffItemId = 0;
+    cat->coolTime = now + row->coolTime;
+  }
+  return reply.SetResult(CatOrderResult::RESULT_SUCCESS)
+      .SetOrderid(cat->orderId)
+      .SetCoolTime(cat->coolTime)
+      .SetHeart(player_.heart)
+      .SetHeartCoolTime(player_.heartCoolTime)
+      .SetApguid(apguid)
+      .SetOrderbuffItemid(cat->orderBuffItemId)
+      .Build();
+}
+
+MsgPtr<M_RpyRewardCat> CatRules::Reward(const M_ReqRewardCat& req) {
+  const double now = farms_->Now();
+  std::lock_guard lock(mutex_);
+  auto reply = M_RpyRewardCat::CreateBuilder();
+  reply.SetCguid(req.Cguid());
+  auto fail = [&](CatRewardResult r) { return reply.SetResult(r).Build(); };
+  CatState* cat = Find(req.Cguid());
+  if (!cat) return fail(CatRewardResult::RESULT_FAIL_INVALID_CGUID);
+  if (cat->orderId == 0) return fail(CatRewardResult::RESULT_FAIL_DONT_ORDERED);
+  // Only what has ended by the server's clock is paid.
+  if (cat->coolTime > now) return fail(CatRewardResult::RESULT_FAIL_COOL_TIME);
+  const OrderRow* row = Row(cat->orderId);
+  if (!row) return fail(CatRewardResult::RESULT_FAIL_INVALID_ORDERID);
+  reply.SetOrderid(cat->orderId).SetOrderbuffItemid(cat->orderBuffItemId);
+  player_.exp += row->exp;
+  farms_->Credit(row->money, 0);
+  cat->exp += row->catExp;
+  cat->lev = std::max(cat->lev, LevelFor(cat->catId, cat->exp));
+  cat->orderId = 0;
+  cat->orderBuffItemId = 0;
+  cat->coolTime = 0;
+  return reply.SetResult(CatRewardResult::RESULT_SUCCESS)
+      .SetLev(farms_->Level())
+      .SetExp(player_.exp)
+      .SetMoney(farms_->Money())
+      .SetCash(farms_->Cash())
+      .SetDeltaExp(row->exp)
+      .SetDeltaMoney(row->money)
+      .SetDeltaCash(0)
+      .SetHeart(player_.heart)
+      .SetMaxHeart(player_.maxHeart)
+      .SetHeartTime(player_.heartTime)
+      .SetHeartCoolTime(player_.heartCoolTime)
+      .SetCatlev(cat->lev)
+      .SetCatexp(cat->exp)
+      .SetDeltaCatexp(row->catExp)
+      .Build();
+}
+
+std::optional<CatRules::CatState> CatRules::CatNow(int64_t cguid) const {
+  std::lock_guard lock(mutex_);
+  for (const CatState& c : cats_)
+    if (c.cguid == cguid) return c;
+  return std::nullopt;
+}
+
+void InstallCatRules(GameServer& server, const std::shared_ptr<CatRules>& cats) {
+  server.On(msgid::M_ReqInteractCat, [cats](const GameRequest& r) {
+    return GameAnswer{{GameFrame::Of(*cats->Interact(*r.As<M_ReqInteractCat>()))}};
+  });
+  server.On(msgid::M_ReqOrderCat, [cats](const GameRequest& r) {
+    return GameAnswer{{GameFrame::Of(*cats->Order(*r.As<M_ReqOrderCat>()))}};
+  });
+  server.On(msgid::M_ReqRewardCat, [cats](const GameRequest& r) {
+    return GameAnswer{{GameFrame::Of(*cats->Reward(*r.As<M_ReqRewardCat>()))}};
+  });
+}
+
+CatRules::Player CatRules::PlayerNow() const {
+  std::lock_guard lock(mutex_);
+  return player_;
+}
+
+}  // namespace tmb::loopback

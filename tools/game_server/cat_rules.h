@@ -1,0 +1,100 @@
+#pragma once
+// The loopback game server's cats, on the farms' clock and with the farms' purse (money, gems and
+// item piles are one account): a wish is rewarded only for a cat the player owns, once its cool time
+// has passed, and a hungry cat only for a feed the player holds, which it eats; a fur tuft is cleaned
+// once; an order starts only for an order the cat's kind takes, at its level, with the hearts it
+// costs and an appliance of its kind standing in the house; an order's reward is paid only once it
+// has ended.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "net/message.h"
+#include "tools/game_server/farm_rules.h"
+#include "tools/game_server/game_server.h"
+
+namespace tmb {
+class M_ReqInteractCat;
+class M_RpyInteractCat;
+class M_ReqOrderCat;
+class M_RpyOrderCat;
+class M_ReqRewardCat;
+class M_RpyRewardCat;
+}  // namespace tmb
+
+namespace tmb::loopback {
+
+class CatRules {
+ public:
+  // Seconds a cat waits between two rewarded wishes.
+  static constexpr double kInteractCoolTime = 10;
+  // A day's fur tufts: at most this many are paid.
+  static constexpr int32_t kMaxFurTufts = 24;
+  static constexpr int32_t kFurExp = 2, kFurMoney = 5;
+  static constexpr int32_t kWishMoney = 10, kWishCatExp = 5;
+
+  struct OrderRow {
+    int32_t id = 0, appliance = 0, unlockCatLevel = 0, heart = 0, coolTime = 0, exp = 0, catExp = 0,
+            money = 0;
+  };
+  struct CatState {
+    int64_t cguid = 0;
+    int32_t catId = 0, lev = 1, exp = 0;
+    int32_t orderId = 0, orderBuffItemId = 0;
+    double coolTime = 0;        // server time at which the order ends
+    double giftExpireTime = 0;  // server time until which no daily gift is offered
+    double lastWish = -1e18;    // server time of the last rewarded wish
+  };
+  struct Player {
+    int32_t exp = 0, heart = 0, maxHeart = 0, heartTime = 0;
+    double heartCoolTime = 0;
+  };
+  struct Appliance {
+    int64_t apguid = 0;
+    int32_t furnitureId = 0, map = 0;
+  };
+
+  // Order rows, the cats' orders, level steps and the wish's experience come from the sample data.
+  CatRules(const std::filesystem::path& dataFolder, std::shared_ptr<FarmRules> farms);
+
+  void SetPlayer(Player player);
+  void AddCat(CatState cat);
+  void AddAppliance(Appliance appliance);
+
+  MsgPtr<M_RpyInteractCat> Interact(const M_ReqInteractCat& req);
+  MsgPtr<M_RpyOrderCat> Order(const M_ReqOrderCat& req);
+  MsgPtr<M_RpyRewardCat> Reward(const M_ReqRewardCat& req);
+
+  // For the tests and the run command: the state as it stands.
+  std::optional<CatState> CatNow(int64_t cguid) const;
+  Player PlayerNow() const;
+  const FarmRules& Farms() const { return *farms_; }
+
+ private:
+  CatState* Find(int64_t cguid);
+  const OrderRow* Row(int32_t orderId) const;
+  // The cat's level for its experience, by its kind's steps.
+  int32_t LevelFor(int32_t catId, int32_t exp) const;
+
+  mutable std::mutex mutex_;
+  std::shared_ptr<FarmRules> farms_;
+  std::map<int32_t, OrderRow> orders_;
+  std::map<int32_t, std::vector<int32_t>> kindOrders_;  // cat kind -> the orders it takes
+  std::map<int32_t, std::vector<int32_t>> kindSteps_;   // cat kind -> exp for levels 2, 3, ...
+  int32_t wishExp_ = 5;
+  std::vector<CatState> cats_;
+  std::vector<Appliance> appliances_;
+  std::set<int64_t> cleanedTufts_;
+  Player player_;
+};
+
+// Answers the interaction, order and order-reward requests on `server` by these rules.
+void InstallCatRules(GameServer& server, const std::shared_ptr<CatRules>& cats);
+
+}  // namespace tmb::loopback
