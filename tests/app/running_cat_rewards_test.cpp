@@ -109,7 +109,8 @@ TEST_F(RunningClient, ATapOnACatWhoseOrderEndedCollectsItsRewardWithTheServersBa
   enum class Step { Wait, Tap, Release, Landed, Again, AgainUp, Done } step = Step::Wait;
   TMBCatAI* nabi = nullptr;
   bool rewardBubble = false, barShown = false;
-  int32_t moneyBefore = 0, expBefore = 0, frames = 0;
+  int32_t moneyBefore = 0, expBefore = 0, frames = 0, moneyAfter = 0, expAfter = 0, orderAfter = -1;
+  bool readyAfter = true;
   engine::Vector3 at;
   std::string failed;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
@@ -167,6 +168,10 @@ TEST_F(RunningClient, ATapOnACatWhoseOrderEndedCollectsItsRewardWithTheServersBa
         return true;
       case Step::Done:
         if (++frames < 30) return true;
+        moneyAfter = Me().Money();
+        expAfter = Me().Exp();
+        orderAfter = nabi->property->orderId;
+        readyAfter = nabi->property->IsReadyToReward();
         seen.Listen(false);
         return false;
     }
@@ -187,12 +192,12 @@ TEST_F(RunningClient, ATapOnACatWhoseOrderEndedCollectsItsRewardWithTheServersBa
   EXPECT_EQ(std::make_tuple(info.deltaMoney, info.deltaExp, info.deltaCatExp), std::make_tuple(50, 5, 10));
   const nlohmann::json server = nlohmann::json::parse(peers_->GameCat(901));
   EXPECT_EQ(server.value("order", -1), 0);
-  EXPECT_EQ(Me().Money(), server["player"].value("money", -1)) << "the balance the server holds";
-  EXPECT_EQ(Me().Money(), moneyBefore + 50);
-  EXPECT_EQ(Me().Exp(), server["player"].value("exp", -1));
-  EXPECT_EQ(Me().Exp(), expBefore + 5);
-  EXPECT_EQ(nabi->property->orderId, 0);
-  EXPECT_FALSE(nabi->property->IsReadyToReward());
+  EXPECT_EQ(moneyAfter, server["player"].value("money", -1)) << "the balance the server holds";
+  EXPECT_EQ(moneyAfter, moneyBefore + 50);
+  EXPECT_EQ(expAfter, server["player"].value("exp", -1));
+  EXPECT_EQ(expAfter, expBefore + 5);
+  EXPECT_EQ(orderAfter, 0);
+  EXPECT_FALSE(readyAfter);
 }
 
 TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {
@@ -201,7 +206,8 @@ TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {
   TMBControllerCatInteraction* controller = nullptr;
   TMBCatAI* momo = nullptr;
   bool bubble = false;
-  int32_t moneyBefore = 0;
+  int32_t moneyBefore = 0, moneyAfter = 0, fishAfter = -1;
+  TMBCatAI::InteractionPhase phaseAfter = TMBCatAI::InteractionPhase::Assign;
   std::string failed;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
   const RoadReport report = Run([&](int frame) {
@@ -246,10 +252,15 @@ TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {
         engine::Input::TouchEnd(0);
         step = Step::Landed;
         return true;
-      case Step::Landed:
+      case Step::Landed: {
         if (seen.completed.empty() || Me().Money() == moneyBefore) return true;
+        moneyAfter = Me().Money();
+        const TMBInventoryItem* fish = TMBGameContextBinder::instance()->inventory()->GetItem(701);
+        fishAfter = fish ? fish->cnt : 0;
+        phaseAfter = momo->interactionPhase;
         seen.Listen(false);
         return false;
+      }
     }
     return false;
   });
@@ -266,19 +277,18 @@ TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {
   EXPECT_EQ(std::make_tuple(info.deltaMoney, info.deltaExp, info.deltaCatExp), std::make_tuple(10, 5, 5));
   EXPECT_EQ(seen.completed, (std::vector<int32_t>{CAT_INTERACT_TYPE_HUNGRY}));
   const nlohmann::json server = nlohmann::json::parse(peers_->GameCat(903));
-  EXPECT_EQ(Me().Money(), server["player"].value("money", -1));
-  EXPECT_EQ(Me().Money(), moneyBefore + 10);
-  TMBGlobalInventory* inv = TMBGameContextBinder::instance()->inventory();
-  ASSERT_NE(inv->GetItem(701), nullptr);
-  EXPECT_EQ(inv->GetItem(701)->cnt, 2) << "the cat ate one of the three fish";
-  EXPECT_EQ(momo->interactionPhase, TMBCatAI::InteractionPhase::None) << "the slot let the cat go";
+  EXPECT_EQ(moneyAfter, server["player"].value("money", -1));
+  EXPECT_EQ(moneyAfter, moneyBefore + 10);
+  EXPECT_EQ(fishAfter, 2) << "the cat ate one of the three fish";
+  EXPECT_EQ(phaseAfter, TMBCatAI::InteractionPhase::None) << "the slot let the cat go";
 }
 
 TEST_F(RunningClient, TheTuftsShedWhileThePlayerWasAwayAreCleanedOneRequestEach) {
   RewardSeen seen;
   enum class Step { Wait, Tap, Release, TapAgain, ReleaseAgain, Landed } step = Step::Wait;
-  size_t dropped = 0;
-  int32_t moneyBefore = 0, expBefore = 0, uid = -1;
+  size_t dropped = 0, left = 0;
+  int32_t moneyBefore = 0, expBefore = 0, uid = -1, moneyAfter = 0, expAfter = 0;
+  bool tuftGone = false;
   TMBCatFur* tuft = nullptr;
   std::string failed;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
@@ -328,6 +338,10 @@ TEST_F(RunningClient, TheTuftsShedWhileThePlayerWasAwayAreCleanedOneRequestEach)
         return true;
       case Step::Landed:
         if (seen.cleaned == 0 || Me().Money() == moneyBefore || Me().Exp() == expBefore) return true;
+        moneyAfter = Me().Money();
+        expAfter = Me().Exp();
+        tuftGone = cats->GetCatFur(uid) == nullptr;
+        left = cats->FurCount();
         seen.Listen(false);
         return false;
     }
@@ -343,12 +357,12 @@ TEST_F(RunningClient, TheTuftsShedWhileThePlayerWasAwayAreCleanedOneRequestEach)
   EXPECT_EQ(std::make_tuple(asked[0]->Cguid(), asked[0]->InteractType(), asked[0]->Itemid()),
             std::make_tuple(int64_t{uid}, int32_t{CAT_INTERACT_TYPE_FUR}, 0));
   EXPECT_EQ(seen.cleaned, 1);
-  EXPECT_EQ(CatsHeld()->GetCatFur(uid), nullptr) << "the cleaned tuft is gone";
-  EXPECT_EQ(CatsHeld()->FurCount(), dropped - 1);
+  EXPECT_TRUE(tuftGone) << "the cleaned tuft is gone";
+  EXPECT_EQ(left, dropped - 1);
   const nlohmann::json server = nlohmann::json::parse(peers_->GameCat(903));
-  EXPECT_EQ(Me().Money(), server["player"].value("money", -1));
-  EXPECT_EQ(Me().Money(), moneyBefore + 5);
-  EXPECT_EQ(Me().Exp(), expBefore + 2);
+  EXPECT_EQ(moneyAfter, server["player"].value("money", -1));
+  EXPECT_EQ(moneyAfter, moneyBefore + 5);
+  EXPECT_EQ(expAfter, expBefore + 2);
 }
 
 }  // namespace
