@@ -364,6 +364,7 @@ TEXTS = {
     "BtnText_Quit": "종료",
     "BtnText_Retry": "다시 시도",
     "CommonFail2": "요청을 처리하지 못했어요. (메시지 {0}, 결과 {1})",
+    "CatHobbyInsufficientHeart": "하트가 부족해요. (메시지 {0}, 결과 {1})",
     "ExitConfirmMessage": "벌써 가시려고요?\n고양이들이 기다리고 있을 거예요.",
     "QuestPopUpFinishNowDesc": "보석 {0}개로 지금 바로 완료할까요?",
     # farms and furniture
