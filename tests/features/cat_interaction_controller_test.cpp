@@ -33,6 +33,9 @@
 #include "ui/windows/small_behaviours.h"
 #include "world/cat_fur.h"
 #include "world/cats.h"
+#include "world/furniture_kinds.h"
+#include "world/state_house.h"
+#include "world/tree.h"
 
 namespace tmb {
 void InstallPlayerStateSeams();
@@ -137,6 +140,32 @@ class CatInteractionTest : public ::testing::Test {
     context_->catContainer()->AddCatFur(f);
     return f;
   }
+  void Decoration(int64_t fguid, RoomPartType part) {
+    auto* d = rt_->CreateObject("Decoration")->AddComponent<TMBFurnitureDecoration>();
+    d->property = std::make_shared<TMBFurnitureProperty>();
+    d->property->fguid = fguid;
+    d->property->type = FURNITURE_TYPE_DECORATION;
+    d->deployment.deployType = part;
+    context_->furnitureContainer()->AddFurniture(d);
+  }
+  // The cat stands in a room, free for a wish.
+  void Free() {
+    cat_->currentRoom = rt_->CreateObject("Room")->AddComponent<TMBTreeRoom>();
+    cat_->property->giftExpireTime = 4e9;
+    ASSERT_TRUE(cat_->IsInteractionAvailable());
+  }
+  // The kinds of `n` starts of the one slot, each wish released before the next.
+  std::vector<CatInteractType> Starts(int n) {
+    std::vector<CatInteractType> kinds;
+    for (int i = 0; i < n; ++i) {
+      controller_->StartInteraction(*controller_->GetInteractionInfo(0));
+      kinds.push_back(cat_->interactionType);
+      const bool assigned = controller_->Slots()[0].targetCat.get() == cat_;
+      EXPECT_EQ(assigned, cat_->interactionType != CAT_INTERACT_MAX);
+      controller_->ResetInteraction(0);
+    }
+    return kinds;
+  }
   // Frames of 50 ms until every icon has landed (bounded).
   void Land() {
     for (int i = 0; i < 200; ++i) {
@@ -238,6 +267,44 @@ TEST_F(CatInteractionTest, AWishRewardGoesToTheHubAndTheCatEatsItsFeed) {
   EXPECT_EQ(My().Money(), 3010);
   EXPECT_EQ(My().Exp(), 4805);
   EXPECT_EQ(cat_->property->Exp(), 10);
+}
+
+TEST_F(CatInteractionTest, AWishNeverComesTwiceInARowWhileAnotherKindIsPossible) {
+  InstallStateWorldLinks();
+  Decoration(621, ROOM_PARTTYPE_CEILING);
+  Decoration(622, ROOM_PARTTYPE_FLOOR);
+  Free();
+  const std::vector<CatInteractType> kinds = Starts(80);
+  int hungry = 0;
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    ASSERT_TRUE(kinds[i] == CAT_INTERACT_TYPE_HUNTING || kinds[i] == CAT_INTERACT_TYPE_HIDE ||
+                kinds[i] == CAT_INTERACT_TYPE_HUNGRY)
+        << kinds[i];
+    hungry += kinds[i] == CAT_INTERACT_TYPE_HUNGRY;
+    if (i > 0 && kinds[i] != CAT_INTERACT_TYPE_HUNGRY && kinds[i - 1] != CAT_INTERACT_TYPE_HUNGRY)
+      EXPECT_NE(kinds[i], kinds[i - 1]) << "start " << i;
+  }
+  EXPECT_GT(hungry, 0) << "about one start in ten is hungry";
+  EXPECT_LT(hungry, 24);
+}
+
+TEST_F(CatInteractionTest, AHouseWithNothingToHuntHideOrDrinkAtOnlyEverGetsHungryWishes) {
+  Free();
+  My().SetLevel(1);
+  My().SyncDisplayLevel();
+  int hungry = 0;
+  for (int i = 0; i < 40; ++i) {
+    controller_->StartInteraction(*controller_->GetInteractionInfo(0));
+    if (cat_->interactionType == CAT_INTERACT_TYPE_HUNGRY) {
+      ++hungry;
+      EXPECT_EQ(cat_->interactionFeedId, 2000001) << "the only feed a level-1 player may be asked for";
+    } else {
+      EXPECT_EQ(cat_->interactionType, CAT_INTERACT_MAX) << "no other kind is possible";
+      EXPECT_EQ(controller_->Slots()[0].targetCat.get(), nullptr);
+    }
+    controller_->ResetInteraction(0);
+  }
+  EXPECT_GT(hungry, 0);
 }
 
 TEST_F(CatInteractionTest, ATuftPulsesBetweenItsTwoSizes) {
