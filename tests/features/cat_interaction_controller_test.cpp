@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/date_time.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/ui_binder.h"
@@ -47,6 +48,8 @@ namespace {
 using InteractReplyResult = M_RpyInteractCat::Types::Result;
 
 struct InteractionSeen : TMBSubscriber {
+  int failed = 0;
+  void Failed(TMBCatAI*) { ++failed; }
   std::vector<std::shared_ptr<TMBCatRewardInfo>> rewarded;
   std::vector<int32_t> completed;
   std::vector<TMBCatFur*> cleaned;
@@ -129,6 +132,7 @@ class CatInteractionTest : public ::testing::Test {
     rt_->Step();
   }
   void TearDown() override {
+    TMBClock::Reset();
     rt_.reset();
     TMBGameContextBinder::ResetSingletonForTesting();
     TMBGlobalBinder::ResetSingletonForTesting();
@@ -305,6 +309,38 @@ TEST_F(CatInteractionTest, AHouseWithNothingToHuntHideOrDrinkAtOnlyEverGetsHungr
     controller_->ResetInteraction(0);
   }
   EXPECT_GT(hungry, 0);
+}
+
+TEST_F(CatInteractionTest, AReadyCatLeftAloneFailsAndARunningWishIsDroppedAfterItsLimit) {
+  double now = 1.7e9;
+  TMBClock::SetSystemTimeSource([&now] { return now; });
+  binder_->router()->evt_CatInteractionFailed.Register({&seen_, &InteractionSeen::Failed});
+  Free();
+  binder_->router()->evt_SceneLoadingEnded.Fire();  // the own house has loaded: the slot takes part
+  ASSERT_TRUE(controller_->Slots()[0].isActive);
+  struct Case {
+    TMBCatAI::InteractionPhase phase;
+    double waited;
+    bool released;
+    int failures;
+  } const cases[] = {
+      {TMBCatAI::InteractionPhase::Ready, 29, false, 0},
+      {TMBCatAI::InteractionPhase::Ready, 31, true, 1},
+      {TMBCatAI::InteractionPhase::Interaction, 31, false, 0},
+      {TMBCatAI::InteractionPhase::Interaction, 91, true, 0},
+  };
+  for (const Case& c : cases) {
+    seen_.failed = 0;
+    controller_->AssignInteraction(*controller_->GetInteractionInfo(0), cat_, CAT_INTERACT_TYPE_HUNGRY);
+    cat_->ReadyInteraction();  // the wish's clock starts
+    cat_->interactionPhase = c.phase;
+    now += c.waited;
+    rt_->Step();
+    EXPECT_EQ(controller_->Slots()[0].targetCat.get() == nullptr, c.released) << c.waited;
+    EXPECT_EQ(seen_.failed, c.failures) << c.waited;
+    controller_->ResetInteraction(0);
+  }
+  binder_->router()->evt_CatInteractionFailed.UnRegister({&seen_, &InteractionSeen::Failed});
 }
 
 TEST_F(CatInteractionTest, ATuftPulsesBetweenItsTwoSizes) {
