@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "engine/scene_object.h"
 #include "engine/time.h"
 #include "engine/transform.h"
+#include "engine/ui/text.h"
 #include "features/rewards/reward_controller.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/house.tmb.h"
@@ -341,6 +343,34 @@ TEST_F(CatInteractionTest, AReadyCatLeftAloneFailsAndARunningWishIsDroppedAfterI
     controller_->ResetInteraction(0);
   }
   binder_->router()->evt_CatInteractionFailed.UnRegister({&seen_, &InteractionSeen::Failed});
+}
+
+TEST_F(CatInteractionTest, HeartsAFedCatGivesFlyAndTheSkillsShareIsShownApart) {
+  My().SetHeart(5);
+  My().SetMaxHeart(10);
+  // 모모's own skill adds 2.7 hearts to a fed cat's gift: 2 of them fly as its bonus.
+  context_->catSkillContainer()->AddPassiveSkill(PASSIVE_INTERACT_HUNGRY_CAT_HEART,
+                                                 {PASSIVE_INTERACT_HUNGRY_CAT_HEART, 903, 1, 2.7f});
+  controller_->OnNetworkRpyInteractCat(M_RpyInteractCat::CreateBuilder()
+                                           .SetResult(InteractReplyResult::RESULT_SUCCESS)
+                                           .SetCguid(903)
+                                           .SetInteractType(CAT_INTERACT_TYPE_HUNGRY)
+                                           .SetDeltaHeart(3)
+                                           .SetHeart(8)
+                                           .SetMaxHeart(99)
+                                           .Build()
+                                           .get());
+  EXPECT_EQ(My().Heart(), 5) << "the hearts change when they land";
+  EXPECT_EQ(My().MaxHeart(), 10) << "a heart gift keeps the maximum held";
+  rt_->Step();
+  rt_->Step();
+  std::vector<std::string> shown;
+  for (TMBUIRewardEffect* e : rt_->FindObjectsOfType<TMBUIRewardEffect>())
+    if (e->ScoreLabel()) shown.push_back(e->ScoreLabel()->text());
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{"+1", "+2"})) << "the main heart carries what the skill did not";
+  Land();
+  EXPECT_EQ(My().Heart(), 8);
 }
 
 TEST_F(CatInteractionTest, ATuftPulsesBetweenItsTwoSizes) {
