@@ -19,7 +19,8 @@ class CatRulesTest : public ::testing::Test {
   void SetUp() override {
     farms_->SetPlayer(10, 1000, 40);
     farms_->AddPile(2000001, {701, 2});
-    cats_.SetPlayer({4800, 3, 5, 600, 0});
+    farms_->SetBellAndHearts(0, 3, 5);
+    cats_.SetPlayer({4800, 600, 0});
     // 나비 (kind 1: orders 101 and 102), idle; 치즈 (kind 2: orders 103 and 104) at level 2.
     cats_.AddCat({901, 1, 3, 100});
     cats_.AddCat({902, 2, 2, 30});
@@ -105,9 +106,9 @@ TEST_F(CatRulesTest, AnOrderNeedsItsKindItsLevelItsHeartsAndAPlacedAppliance) {
       {901, 102, CatOrderResult::RESULT_FAIL_APPLIANCE},           // the piano is stored
   };
   for (const Case& c : cases) EXPECT_EQ(Order(c.cguid, c.order)->Result(), c.result) << c.order;
-  cats_.SetPlayer({4800, 0, 5, 600, 0});
+  farms_->SetBellAndHearts(0, 0, 5);
   EXPECT_EQ(Order(901, 101)->Result(), CatOrderResult::RESULT_FAIL_NOT_ENOUGH_HEART);
-  cats_.SetPlayer({4800, 3, 5, 600, 0});
+  farms_->SetBellAndHearts(0, 3, 5);
 
   auto started = Order(901, 101);
   ASSERT_EQ(started->Result(), CatOrderResult::RESULT_SUCCESS);
@@ -122,6 +123,7 @@ TEST_F(CatRulesTest, AnOrderNeedsItsKindItsLevelItsHeartsAndAPlacedAppliance) {
   EXPECT_TRUE(cancelled->HasOrderid());
   EXPECT_EQ(cancelled->Orderid(), 0);
   EXPECT_EQ(cancelled->Heart(), 2) << "a cancel gives no heart back";
+  EXPECT_EQ(farms_->Heart(), 2) << "one purse of hearts with the farms";
   EXPECT_EQ(cats_.CatNow(901)->orderId, 0);
 }
 

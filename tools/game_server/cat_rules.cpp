@@ -120,10 +120,10 @@ MsgPtr<M_RpyInteractCat> CatRules::Interact(const M_ReqInteractCat& req) {
         return fail(CatInteractResult::RESULT_FAIL_INVALID_ITEMID);
       const std::optional<FarmRules::Pile> held = farms_->PileOf(req.Itemid());
       if (!held || held->cnt < 1) return fail(CatInteractResult::RESULT_FAIL_NOT_ENOUGH_ITEM);
-      const FarmRules::Pile left = farms_->ChangePile(req.Itemid(), -1);
+      const FarmRules::Pile left = farms_->AddToPile(req.Itemid(), -1);
       reply.AddSubitem(Item::CreateBuilder().SetIguid(left.iguid).SetItemid(req.Itemid()).SetCnt(left.cnt));
       // A fed cat thanks with a heart while there is room for one.
-      if (player_.heart < player_.maxHeart) deltaHeart = 1;
+      if (farms_->Heart() < farms_->MaxHeart()) deltaHeart = 1;
     } else if (req.Itemid() != 0) {
       return fail(CatInteractResult::RESULT_FAIL_INVALID_ARGUMENT);
     }
@@ -135,8 +135,7 @@ MsgPtr<M_RpyInteractCat> CatRules::Interact(const M_ReqInteractCat& req) {
     reply.SetCatlev(cat->lev).SetCatexp(cat->exp).SetDeltaCatexp(kWishCatExp);
   }
   player_.exp += deltaExp;
-  player_.heart += deltaHeart;
-  farms_->Credit(deltaMoney, 0);
+  farms_->Grant(deltaMoney, 0, 0, deltaHeart);
   return reply.SetResult(CatInteractResult::RESULT_SUCCESS)
       .SetLev(farms_->Level())
       .SetExp(player_.exp)
@@ -146,8 +145,8 @@ MsgPtr<M_RpyInteractCat> CatRules::Interact(const M_ReqInteractCat& req) {
       .SetDeltaMoney(deltaMoney)
       .SetDeltaCash(0)
       .SetDeltaHeart(deltaHeart)
-      .SetHeart(player_.heart)
-      .SetMaxHeart(player_.maxHeart)
+      .SetHeart(farms_->Heart())
+      .SetMaxHeart(farms_->MaxHeart())
       .SetHeartTime(player_.heartTime)
       .SetHeartCoolTime(player_.heartCoolTime)
       .Build();
@@ -176,12 +175,12 @@ MsgPtr<M_RpyOrderCat> CatRules::Order(const M_ReqOrderCat& req) {
     if (std::find(takes.begin(), takes.end(), row->id) == takes.end())
       return fail(CatOrderResult::RESULT_FAIL_CANT_ORDER_ORDERID);
     if (cat->lev < row->unlockCatLevel) return fail(CatOrderResult::RESULT_FAIL_NOT_ENOUGH_LEVEL);
-    if (player_.heart < row->heart) return fail(CatOrderResult::RESULT_FAIL_NOT_ENOUGH_HEART);
+    if (farms_->Heart() < row->heart) return fail(CatOrderResult::RESULT_FAIL_NOT_ENOUGH_HEART);
     auto at = std::find_if(appliances_.begin(), appliances_.end(),
                            [&](const Appliance& a) { return a.furnitureId == row->appliance && a.map != 0; });
     if (at == appliances_.end()) return fail(CatOrderResult::RESULT_FAIL_APPLIANCE);
     apguid = at->apguid;
-    player_.heart -= row->heart;
+    farms_->Grant(0, 0, 0, -row->heart);
     cat->orderId = row->id;
     cat->orderBuffItemId = 0;
     cat->coolTime = now + row->coolTime;
@@ -189,7 +188,7 @@ MsgPtr<M_RpyOrderCat> CatRules::Order(const M_ReqOrderCat& req) {
   return reply.SetResult(CatOrderResult::RESULT_SUCCESS)
       .SetOrderid(cat->orderId)
       .SetCoolTime(cat->coolTime)
-      .SetHeart(player_.heart)
+      .SetHeart(farms_->Heart())
       .SetHeartCoolTime(player_.heartCoolTime)
       .SetApguid(apguid)
       .SetOrderbuffItemid(cat->orderBuffItemId)
@@ -211,7 +210,7 @@ MsgPtr<M_RpyRewardCat> CatRules::Reward(const M_ReqRewardCat& req) {
   if (!row) return fail(CatRewardResult::RESULT_FAIL_INVALID_ORDERID);
   reply.SetOrderid(cat->orderId).SetOrderbuffItemid(cat->orderBuffItemId);
   player_.exp += row->exp;
-  farms_->Credit(row->money, 0);
+  farms_->Grant(row->money, 0, 0, 0);
   cat->exp += row->catExp;
   cat->lev = std::max(cat->lev, LevelFor(cat->catId, cat->exp));
   cat->orderId = 0;
@@ -225,8 +224,8 @@ MsgPtr<M_RpyRewardCat> CatRules::Reward(const M_ReqRewardCat& req) {
       .SetDeltaExp(row->exp)
       .SetDeltaMoney(row->money)
       .SetDeltaCash(0)
-      .SetHeart(player_.heart)
-      .SetMaxHeart(player_.maxHeart)
+      .SetHeart(farms_->Heart())
+      .SetMaxHeart(farms_->MaxHeart())
       .SetHeartTime(player_.heartTime)
       .SetHeartCoolTime(player_.heartCoolTime)
       .SetCatlev(cat->lev)

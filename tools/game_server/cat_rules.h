@@ -51,8 +51,9 @@ class CatRules {
     double giftExpireTime = 0;  // server time until which no daily gift is offered
     double lastWish = -1e18;    // server time of the last rewarded wish
   };
+  // What the cats add to the player beside the farms' purse, bells and hearts.
   struct Player {
-    int32_t exp = 0, heart = 0, maxHeart = 0, heartTime = 0;
+    int32_t exp = 0, heartTime = 0;
     double heartCoolTime = 0;
   };
   struct Appliance {

@@ -271,6 +271,64 @@ std::optional<FarmRules::FarmState> FarmRules::FarmNow(int64_t fguid) const {
   return std::nullopt;
 }
 
+int32_t FarmRules::Level() const {
+  std::lock_guard lock(mutex_);
+  return level_;
+}
+
+void FarmRules::SetBellAndHearts(int32_t bell, int32_t heart, int32_t maxHeart) {
+  std::lock_guard lock(mutex_);
+  bell_ = bell;
+  heart_ = heart;
+  maxHeart_ = maxHeart;
+}
+
+int32_t FarmRules::Bell() const {
+  std::lock_guard lock(mutex_);
+  return bell_;
+}
+
+int32_t FarmRules::Heart() const {
+  std::lock_guard lock(mutex_);
+  return heart_;
+}
+
+int32_t FarmRules::MaxHeart() const {
+  std::lock_guard lock(mutex_);
+  return maxHeart_;
+}
+
+bool FarmRules::Charge(int32_t money, int32_t cash) {
+  std::lock_guard lock(mutex_);
+  if (money < 0 || cash < 0 || money > money_ || cash > cash_) return false;
+  money_ -= money;
+  cash_ -= cash;
+  return true;
+}
+
+void FarmRules::Grant(int32_t money, int32_t cash, int32_t bell, int32_t heart) {
+  std::lock_guard lock(mutex_);
+  money_ += money;
+  cash_ += cash;
+  bell_ += bell;
+  heart_ += heart;
+}
+
+std::optional<FarmRules::Pile> FarmRules::PileOf(int32_t itemId) const {
+  std::lock_guard lock(mutex_);
+  auto it = piles_.find(itemId);
+  if (it == piles_.end() || it->second.cnt <= 0) return std::nullopt;
+  return it->second;
+}
+
+FarmRules::Pile FarmRules::AddToPile(int32_t itemId, int32_t count) {
+  std::lock_guard lock(mutex_);
+  auto it = piles_.find(itemId);
+  if (it == piles_.end()) it = piles_.emplace(itemId, Pile{nextIguid_++, 0}).first;
+  it->second.cnt += count;
+  return it->second;
+}
+
 int32_t FarmRules::Money() const {
   std::lock_guard lock(mutex_);
   return money_;
@@ -279,32 +337,6 @@ int32_t FarmRules::Money() const {
 int32_t FarmRules::Cash() const {
   std::lock_guard lock(mutex_);
   return cash_;
-}
-
-int32_t FarmRules::Level() const {
-  std::lock_guard lock(mutex_);
-  return level_;
-}
-
-void FarmRules::Credit(int32_t money, int32_t cash) {
-  std::lock_guard lock(mutex_);
-  money_ += money;
-  cash_ += cash;
-}
-
-FarmRules::Pile FarmRules::ChangePile(int32_t itemId, int32_t by) {
-  std::lock_guard lock(mutex_);
-  Pile& pile = piles_[itemId];
-  if (pile.iguid == 0) pile.iguid = nextIguid_++;
-  pile.cnt = std::max(0, pile.cnt + by);
-  return pile;
-}
-
-std::optional<FarmRules::Pile> FarmRules::PileOf(int32_t itemId) const {
-  std::lock_guard lock(mutex_);
-  auto it = piles_.find(itemId);
-  if (it == piles_.end()) return std::nullopt;
-  return it->second;
 }
 
 }  // namespace tmb::loopback

@@ -78,18 +78,24 @@ class FarmRules {
   // Gems to finish one slot at `now`, rounded up (0 for a slot not producing).
   int32_t FinishPrice(const Slot& slot, double now) const;
 
+  // The player's level, purse and piles as the server's other rules (the cats') use them.
+  int32_t Level() const;
+  void SetBellAndHearts(int32_t bell, int32_t heart, int32_t maxHeart);
+  int32_t Bell() const;
+  int32_t Heart() const;
+  int32_t MaxHeart() const;
+  // Takes the sums when the player has them both; false, taking nothing, otherwise.
+  bool Charge(int32_t money, int32_t cash);
+  void Grant(int32_t money, int32_t cash, int32_t bell, int32_t heart);
+  // The pile of an item id; none when the player holds none.
+  std::optional<Pile> PileOf(int32_t itemId) const;
+  // Adds to the pile of an item id (a new pile when there is none) and answers the pile.
+  Pile AddToPile(int32_t itemId, int32_t count);
+
   // For the tests: the state as it stands.
   std::optional<FarmState> FarmNow(int64_t fguid) const;
   int32_t Money() const;
   int32_t Cash() const;
-  int32_t Level() const;
-
-  // The one purse of the account, which the cats' rules share: money and gems paid in (or out, with
-  // negative amounts), and a pile of an item changed by `by` (made when missing); the pile as it
-  // then stands.
-  void Credit(int32_t money, int32_t cash);
-  Pile ChangePile(int32_t itemId, int32_t by);
-  std::optional<Pile> PileOf(int32_t itemId) const;
 
  private:
   const Product* ProductRow(int32_t itemId) const;
@@ -101,7 +107,7 @@ class FarmRules {
   std::vector<FarmState> farms_;
   std::map<int32_t, Pile> piles_;  // by item id
   int64_t nextIguid_ = 9001;
-  int32_t level_ = 1, money_ = 0, cash_ = 0;
+  int32_t level_ = 1, money_ = 0, cash_ = 0, bell_ = 0, heart_ = 0, maxHeart_ = 0;
   double origin_ = 0, advanced_ = 0;
   std::chrono::steady_clock::time_point started_;
 };

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
                    {{"exp", player.exp},
                     {"money", cats.Farms().Money()},
                     {"cash", cats.Farms().Cash()},
-                    {"heart", player.heart}}}};
+                    {"heart", cats.Farms().Heart()}}}};
       }
       std::cout << answer.dump() << std::endl;
     } else if (line == "quit") {

@@ -533,7 +533,7 @@ void SampleWorld::Install(GameServer& server) const {
 std::shared_ptr<CatRules> SampleWorld::Cats() const {
   if (cats_) return cats_;
   cats_ = std::make_shared<CatRules>(dataFolder, Farms());
-  cats_->SetPlayer({checkedInfo.exp, checkedInfo.heart, checkedInfo.maxHeart, player.heartTime, 0});
+  cats_->SetPlayer({checkedInfo.exp, player.heartTime, 0});
   for (const auto& c : cats)
     cats_->AddCat(
         {c.cguid, c.catId, c.lev, c.exp, c.orderId, 0, c.orderId ? serverTime + c.orderEndsInSeconds : 0, 0});
@@ -554,6 +554,7 @@ std::shared_ptr<FarmRules> SampleWorld::Farms() const {
     farms_->AddFarm(std::move(farm));
   }
   for (const auto& g : goods) farms_->AddPile(g.itemId, {g.iguid, g.cnt});
+  farms_->SetBellAndHearts(player.bell, checkedInfo.heart, checkedInfo.maxHeart);
   return farms_;
 }
 
