@@ -29,6 +29,7 @@ class TMBCatProperty;
 class ITMBIconProvider;
 class TMBUIRewardEffect;
 class TMBCatFur;
+class TMBUISpecialItemIndicator;
 
 enum class RewardEffectType : int32_t {
   Item = 0,
@@ -108,6 +109,8 @@ class TMBGlobalFactory : public TMBAssetSources {
     // The overlay graphic of an icon's part: its sprite name, or its text.
     std::function<void(engine::SceneObject* part, const std::string& spriteName)> setIconSprite;
     std::function<void(engine::SceneObject* part, const std::string& text)> setIconText;
+    // The special-item indicator of a made indicator layout.
+    std::function<TMBUISpecialItemIndicator*(engine::SceneObject* made)> specialItemIndicatorOf;
   };
   static InterfaceSeams& interfaceSeams();
 
@@ -151,6 +154,8 @@ class TMBGlobalFactory : public TMBAssetSources {
                                                        const std::string& profileUrl, int64_t uid,
                                                        engine::Vector3 offset);
   static inline const engine::Vector3 catIconOffset{0, 1.75f, 6};
+  // A new special-item indicator; none when its layout cannot be made.
+  static TMBUISpecialItemIndicator* CreateSpecailItemIndicator();
 };
 
 }  // namespace tmb

@@ -44,6 +44,9 @@ const TMBSeamRegistration kFactoryInterfaceSeams[] = {
      TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams, &TMBGlobalFactory::InterfaceSeams::setIconSprite)},
     {"TMBGlobalFactory.setIconText",
      TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams, &TMBGlobalFactory::InterfaceSeams::setIconText)},
+    {"TMBGlobalFactory.specialItemIndicatorOf",
+     TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams,
+                  &TMBGlobalFactory::InterfaceSeams::specialItemIndicatorOf)},
 };
 
 // The sound kinds of the sound controller that rewards use.
@@ -392,6 +395,12 @@ SceneObject* TMBGlobalFactory::CreateHelpProfileToolTip(SceneObject* target, Sce
   loader->fill(kakaoid, uid, profileUrl);
   loader->Refresh();
   return tip;
+}
+
+TMBUISpecialItemIndicator* TMBGlobalFactory::CreateSpecailItemIndicator() {
+  SceneObject* o = CreateUIPrefab(specialItemIndicatorPrefabPath);
+  auto& of = interfaceSeams().specialItemIndicatorOf;
+  return o && of ? of(o) : nullptr;
 }
 
 }  // namespace tmb

@@ -23,6 +23,7 @@
 #include "ui/hud/eco_effect.h"
 #include "ui/hud/farm_reward_icons.h"
 #include "ui/hud/navigation.h"
+#include "ui/hud/special_item_indicator.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
@@ -426,6 +427,12 @@ void InstallRewardFactorySeams() {
     auto* g = part->GetComponent<TMBKilnUIHudGraphic>();
     if (!g) g = part->AddComponent<TMBKilnUIHudGraphic>();
     g->SetSpriteName(sprite);
+  };
+  // A layout that carries no indicator of its own gets one over its slots.
+  seams.specialItemIndicatorOf = [](engine::SceneObject* o) -> TMBUISpecialItemIndicator* {
+    if (!o) return nullptr;
+    auto* indicator = o->GetComponent<TMBUISpecialItemIndicator>();
+    return indicator ? indicator : o->AddComponent<TMBUISpecialItemIndicator>();
   };
   seams.setIconText = [](engine::SceneObject* part, const std::string& text) {
     auto* g = part->GetComponent<TMBKilnUIHudGraphic>();

@@ -19,6 +19,7 @@
 #include "tests/paths.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/reward_effect.h"
+#include "ui/hud/special_item_indicator.h"
 #include "ui/windows/small_behaviours.h"
 #include "world/component_types.h"
 #include "world/factory.h"
@@ -276,6 +277,64 @@ TEST_F(RewardFactoryTest, AHelpingFriendsPortraitKeepsTheWholeHelpIdAndLoadsItsP
     EXPECT_EQ(loader->picture->texture()->name(), c.portrait);
   }
   engine::Resources::SetRoot({});
+}
+
+struct TooltipAsked : TMBSubscriber {
+  int times = 0;
+  engine::Vector3 at;
+  std::vector<int32_t> types;
+  void On(const engine::Vector3& p, const std::vector<TMBSpecialItemBuffInfo*>& buffs) {
+    ++times;
+    at = p;
+    types.clear();
+    for (auto* b : buffs) types.push_back(b->type);
+  }
+};
+
+TEST_F(RewardFactoryTest, TheSpecialItemIndicatorShowsOneSlotPerBuffAndAsksForItsTooltip) {
+  engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
+  TMBUISpecialItemIndicator* indicator = TMBGlobalFactory::CreateSpecailItemIndicator();
+  engine::Resources::SetRoot({});
+  ASSERT_NE(indicator, nullptr);
+  ASSERT_EQ(indicator->sprites.size(), 3u);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_FLOAT_EQ(indicator->sprites[i]->transform().local_position().x, -20.0f * static_cast<float>(i));
+  indicator->sprites[1]->SetSpriteName("Earlier");
+  auto buff = [](int32_t type) {
+    TMBSpecialItemBuffInfo b;
+    b.itemId = 12000000 + type;
+    b.type = type;
+    return b;
+  };
+  struct Case {
+    std::vector<int32_t> types;
+    std::vector<std::string> shown;  // the sprite of each shown slot
+  } cases[] = {
+      {{11}, {"Icon_MagicGear"}},
+      {{1, 5, 11, 1}, {"Icon_CatCan", "Earlier", "Icon_MagicGear"}},  // another type keeps its sprite
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TMBSpecialItemBuffInfo> buffs;
+    for (int32_t t : c.types) buffs.push_back(buff(t));
+    indicator->Set(buffs);
+    std::vector<std::string> shown;
+    for (auto& slot : indicator->sprites)
+      if (slot->object().active_self()) shown.push_back(slot->spriteName);
+    EXPECT_EQ(shown, c.shown) << c.types.size() << " buffs";
+  }
+  TooltipAsked asked;
+  router_->evt_SpecialItemTooltipShow.Register({&asked, &TooltipAsked::On});
+  indicator->OnIconClick();
+  EXPECT_EQ(asked.times, 0) << "nothing to show";
+  indicator->Set({buff(11), buff(1)});
+  indicator->OnIconClick();
+  router_->evt_SpecialItemTooltipShow.UnRegister({&asked, &TooltipAsked::On});
+  EXPECT_EQ(asked.times, 1);
+  EXPECT_EQ(asked.types, (std::vector<int32_t>{11, 1}));
+  const engine::Vector3 want = indicator->transform().position() + engine::Vector3(-10, -20, 0) * kScale;
+  EXPECT_NEAR(asked.at.x, want.x, 1e-6);
+  EXPECT_NEAR(asked.at.y, want.y, 1e-6);
 }
 
 }  // namespace
