@@ -255,6 +255,17 @@ void TMBControllerReward::ShowCatReward(TMBCatAI* cat, TMBCatRewardInfo& info) {
       if (shown > 0) index += shown;
     }
   }
+  // A decoration the reward gave joins the player's furniture, in the inventory.
+  if (info.deco && context) {
+    cat->rewardItemId = info.deco->furnitureid;
+    const TMBMap map(info.deco->map);
+    if (TMBFurniturePropertyPtr piece =
+            TMBGlobalFactory::CreateFurnitureProperty(info.deco->dguid, info.deco->furnitureid, &map)) {
+      if (TMBGlobalFurnitureContainer* furniture = context->furnitureContainer())
+        furniture->AddFurnitureProperty(piece);
+      if (TMBGlobalInventory* inventory = context->inventory()) inventory->AddFurniture(*piece);
+    }
+  }
   if (info.menuId != 0 && context && context->bistroContainer())
     if (auto menu = context->bistroContainer()->GetMenuEntry(info.menuId)) {
       menu->SetOpened(true);

@@ -239,6 +239,21 @@ TEST_F(RewardTest, ACatRewardWaitsForTheCatsBarAndThenFrees) {
   EXPECT_EQ(My().Money(), 60);
 }
 
+TEST_F(RewardTest, ADecorationAnOrderGaveJoinsTheFurnitureInTheInventory) {
+  auto info = std::make_shared<TMBCatRewardInfo>();
+  info->type = TMBCatRewardInfo::RewardType::Hobby;
+  info->deco = TMBCatRewardInfo::Decoration{9, 5000004, 0};
+  binder_->router()->evt_CatRewarded.Fire(cat_, info);
+  EXPECT_EQ(cat_->rewardItemId, 5000004);
+  TMBFurniturePropertyPtr piece =
+      context_->furnitureContainer()->GetFurnitureProperty(9, FURNITURE_TYPE_DECORATION);
+  ASSERT_NE(piece, nullptr);
+  EXPECT_TRUE(piece->map.IsInInven());
+  bool stored = false;
+  for (const auto& f : context_->inventory()->Furnitures()) stored = stored || (f && f->Cnt() > 0);
+  EXPECT_TRUE(stored);
+}
+
 TEST_F(RewardTest, ARewardOfNothingMakesNoIconAndWritesNothing) {
   My().SetMoney(10);
   auto info = std::make_shared<TMBCatRewardInfo>();
