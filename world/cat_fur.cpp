@@ -81,7 +81,8 @@ TMBCatFur* TMBGlobalFactory::CreateCatFur() {
     return nullptr;
   }
   fur->uid = uid++;
-  TMBGameContextBinder* c = TMBGameContextBinder::Existing();
+  TMBGameContextBinder* c =
+      TMBGameContextBinder::IsShuttingDown() ? nullptr : TMBGameContextBinder::instance();
   if (TMBGlobalCatContainer* cats = c ? c->catContainer() : nullptr) cats->AddCatFur(fur);
   return fur;
 }
