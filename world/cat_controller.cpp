@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "world/cat_anim_loader.h"
+#include "world/cat_candidate.h"
 #include "world/cat_creator.h"
 #include "world/cats.h"
 #include "world/factory.h"
@@ -77,6 +78,7 @@ void TMBControllerCat::Awake() {
       {this, &TMBControllerCat::Evt_InventoryStoreFurnitureCompleted});
   _router->evt_ReconnectDone.Register({this, &TMBControllerCat::Evt_ReconnectDone});
   _router->evt_GlobalMenuButtonClick.Register({this, &TMBControllerCat::Evt_GlobalMenuButtonClick});
+  _router->evt_CandidateCatExit.Register({this, &TMBControllerCat::Evt_CandidateCatExit});
 }
 
 void TMBControllerCat::OnDestroy() {
@@ -87,6 +89,43 @@ void TMBControllerCat::OnDestroy() {
       {this, &TMBControllerCat::Evt_InventoryStoreFurnitureCompleted});
   _router->evt_ReconnectDone.UnRegister({this, &TMBControllerCat::Evt_ReconnectDone});
   _router->evt_GlobalMenuButtonClick.UnRegister({this, &TMBControllerCat::Evt_GlobalMenuButtonClick});
+  _router->evt_CandidateCatExit.UnRegister({this, &TMBControllerCat::Evt_CandidateCatExit});
+}
+
+void TMBControllerCat::Update() {
+  if (!house::IsMyScene()) return;
+  const float now = runtime().time().time();
+  if (now > _lastCandidateTalkTriedTime + candidateTalkTryInterval) {
+    if (engine::Random::Value() < candidateTalkShowingRate) LetCandidateTalk();
+    _lastCandidateTalkTriedTime = now;
+  }
+  if (now > _lastCandidiateEntranceInterval + candidateEntranceInterval) {
+    CreateCandidate();
+    _lastCandidiateEntranceInterval = now;
+  }
+}
+
+void TMBControllerCat::LetCandidateTalk() {
+  const std::vector<TMBCatCandidate*>& candidates = TMBCatCandidate::Candidates();
+  if (candidates.empty()) return;
+  // A quest icon over any candidate keeps them all quiet.
+  if (std::any_of(candidates.begin(), candidates.end(),
+                  [](const TMBCatCandidate* c) { return c->isCompleted() || c->isInProgress(); }))
+    return;
+  const int pick = engine::Random::Range(0, static_cast<int>(candidates.size()));
+  candidates[static_cast<size_t>(pick)]->Talk(candidateTalkShowingDuration);
+}
+
+void TMBControllerCat::CreateCandidate() {
+  if (TMBCatCandidate::Candidates().size() > 9 || TMBCatCandidate::NowPlaying()) return;
+  // The draw over the running get-cat quests needs the quest variables and context, which the game
+  // does not hold yet: until then no quest candidate comes in.
+  TMBGlobalBinder* b = TMBGlobalBinder::instance();
+  if (!b || !b->QuestVariables() || !b->QuestContext()) return;
+}
+
+void TMBControllerCat::Evt_CandidateCatExit(TMBCatAI*) {
+  CreateCandidate();
 }
 
 void TMBControllerCat::OnApplicationPause(bool paused) {

@@ -259,6 +259,13 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
   TMBControllerCat(const TMBControllerCat& o) : engine::ComponentOf<TMBControllerCat>(o) {}
   void OpenHobbyUIOnClick();
   void OpenCatCollectionUIOnClick();
+  // In the own house: a chance for a candidate to talk and an attempt to bring one in, each at its
+  // interval of engine time.
+  void Update() override;
+  // Brings in a candidate of a running get-cat quest, unless ten are here or a first entrance shows.
+  void CreateCandidate();
+  float LastCandidateTalkTriedTime() const { return _lastCandidateTalkTriedTime; }
+  float LastCandidateEntranceTime() const { return _lastCandidiateEntranceInterval; }
   // Open the hobby window and the cat collection; the screens layer fills them.
   static std::function<void(int64_t cuid)>& openHobbyWindow();
   static std::function<void()>& openCollectionWindow();
@@ -270,11 +277,15 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
   void Evt_InventoryStoreFurnitureCompleted(TMBFurnitureBase* furniture);
   void Evt_ReconnectDone(bool succeeded);
   void Evt_GlobalMenuButtonClick(TMBUIGlobalMenuButton_Types button);
+  void Evt_CandidateCatExit(TMBCatAI* cat);
+  void LetCandidateTalk();
 
   TMBGlobalEventRouter* _router = nullptr;
   int32_t _targetNumCreateCat = 0;
   int32_t _currentNumCreateCat = 0;
   bool _completed = true;
+  float _lastCandidiateEntranceInterval = 0;
+  float _lastCandidateTalkTriedTime = 0;
 };
 
 // The network front's createCats hook: the controllers object's cat controller makes the cats; without

@@ -5,11 +5,13 @@
 #include "engine/camera.h"
 #include "engine/runtime.h"
 #include "features/cats/cat_interaction_controller.h"
+#include "features/rewards/popup_event.h"
 #include "ui/startup/scene_transition.h"
 #include "ui/windows/full_screen_window.h"
 #include "world/camera_controller.h"
 #include "world/cat_actions.h"
 #include "world/cat_asset_caches.h"
+#include "world/cat_candidate.h"
 #include "world/cat_emotion.h"
 #include "world/cats.h"
 #include "world/furniture_controller.h"
@@ -92,6 +94,11 @@ void InstallCatSeams() {
   };
   // ... and the caches of the cats' clips, effects and furniture props.
   InstallCatAssetCaches();
+  // A candidate's first entrance is the popup queue's new-cat event.
+  TMBCatCandidate::newCatEntranceShown() = [] {
+    TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+    return queue && queue->GetCurrentEventType() == TMBPopupEvent_Type::NewCat;
+  };
   // The cat menu's hobby button opens the hobby screen; the screen itself comes with the cat screens.
   TMBControllerCat::openHobbyWindow() = [](int64_t) {
     if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance())

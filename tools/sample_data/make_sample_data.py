@@ -189,7 +189,9 @@ LINE_NAMES = [("hello", "Normal", 3), ("hungry", "Interaction_Hungry_Fail", 1), 
               ("deco_bad", "Normal", 1), ("longtime", "Normal", 1), ("sleep_01", "Sleep", 2), ("sleep_02", "Sleep", 1),
               ("hide", "Interaction_Hide", 1), ("thirsty", "Interaction_Thirsty", 1), ("toilet", "Interaction_Defecation", 1),
               ("makeup", "Makeup", 1)]
-table("CatLines.xml", [[("ID", cid)] + [(ln, "%s의 %s" % (name, ln)) for ln, _, _ in LINE_NAMES]
+# A candidate's own lines, outside the weighted draw of the motions' lines.
+CANDIDATE_LINES = ["ment_1", "ment_2", "ment_3"]
+table("CatLines.xml", [[("ID", cid)] + [(ln, "%s의 %s" % (name, ln)) for ln in [n for n, _, _ in LINE_NAMES] + CANDIDATE_LINES]
                        for cid, name, *_ in CATS])
 table("CatLinesProb.xml", [[("name", ln), ("type", t), ("prob", p)] for ln, t, p in LINE_NAMES])
 
