@@ -581,10 +581,11 @@ void TMBControllerCatInteraction::OnNetworkRpyInteractCat(const M_RpyInteractCat
     int32_t bonus = 0;
     TMBGameContextBinder* ctx = InteractionContext();
     TMBGlobalCatSkillContainer* skills = ctx ? ctx->catSkillContainer() : nullptr;
-    const engine::Vector3 from = cat ? cat->transform().position() : engine::Vector3();
     TMBUIBinder* ui = TMBUIBinder::Existing();
     engine::SceneObject* heartTarget = ui ? ui->rewardHeartTarget.get() : nullptr;
-    const engine::Vector3 to = heartTarget ? heartTarget->transform().position() : from;
+    const engine::Vector3 to = heartTarget ? heartTarget->transform().position() : engine::Vector3();
+    // A cat gone meanwhile: the bonus starts where the main heart does, at the counter.
+    const engine::Vector3 from = cat ? cat->transform().position() : to;
     if (const auto* list = skills ? skills->GetPassiveSkill(PASSIVE_INTERACT_HUNGRY_CAT_HEART) : nullptr) {
       for (const TMBCatSkillInfo& e : *list) {
         const int32_t value = static_cast<int32_t>(std::trunc(e.value));
