@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/seam_registry.h"
 #include "data/tables/cat_tables.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/log.h"
@@ -27,6 +28,11 @@ std::string TMBFurnitureCreator::PrefabPath(const TMBFurnitureProperty& p) {
 }
 
 namespace {
+
+const TMBSeamRegistration kFurnitureCreatorSeams[] = {
+    {"TMBFurnitureCreator.unloadBundle",
+     [] { return static_cast<bool>(TMBFurnitureCreator::unloadBundle()); }},
+};
 
 SceneObject* StandIn(const TMBFurnitureProperty& p) {
   engine::Runtime* rt = engine::Runtime::Current();
@@ -154,6 +160,27 @@ void TMBFurnitureCreator::OnComplete() {
     if (TMBGlobalFurnitureContainer* fc = house::Furnitures()) fc->AddFurniture(_createdFurniture);
   if (_onCreateComplete) _onCreateComplete(_createdFurniture);
   _processLists.erase(std::remove(_processLists.begin(), _processLists.end(), self), _processLists.end());
+  if (_disposed && _processLists.empty()) {
+    UnloadAssetBundles();
+    _disposed = false;
+  }
+}
+
+std::function<void(const std::string&)>& TMBFurnitureCreator::unloadBundle() {
+  static std::function<void(const std::string&)> f;
+  return f;
+}
+
+void TMBFurnitureCreator::Dispose() {
+  _disposed = true;
+  if (_processLists.empty()) {
+    UnloadAssetBundles();
+    _disposed = false;
+  }
+}
+
+void TMBFurnitureCreator::UnloadAssetBundles() {
+  if (unloadBundle()) unloadBundle()(propsBundleName);
 }
 
 }  // namespace tmb

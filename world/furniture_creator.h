@@ -43,12 +43,23 @@ class TMBFurnitureCreator : public std::enable_shared_from_this<TMBFurnitureCrea
   static std::vector<const TMBCatPropsData*> PropsToPreload(int32_t applianceId);
   // Counts one loaded prop; the creation completes with the last.
   void OnLoadProps();
+  // Asks for the props bundle to be unloaded once no creation runs; a new creator withdraws the ask.
+  static void Dispose();
+  // Unloads the props bundle, keeping what was made from it.
+  static void UnloadAssetBundles();
+  static bool Disposed() { return _disposed; }
+  // Unloads a bundle keeping its objects; the start-up fills it with the bundle manager's.
+  static std::function<void(const std::string& bundleName)>& unloadBundle();
+  static inline const std::string propsBundleName = "Prefabs_Cat_BG_Acc";
+
+  TMBFurnitureCreator() { _disposed = false; }
 
  private:
   void OnModelLoaded(engine::SceneObject* o);
   void OnComplete();
 
   static inline std::vector<std::shared_ptr<TMBFurnitureCreator>> _processLists;
+  static inline bool _disposed = false;
   TMBFurniturePropertyPtr _property;
   TMBFurnitureBase* _createdFurniture = nullptr;
   std::function<void(TMBFurnitureBase*)> _onCreateComplete;

@@ -17,6 +17,7 @@
 #include "world/camera_controller.h"
 #include "world/factory.h"
 #include "world/furniture_base.h"
+#include "world/furniture_creator.h"
 #include "world/furniture_input.h"
 #include "world/house_checks.h"
 #include "world/house_state.h"
@@ -494,6 +495,8 @@ void TMBControllerTreeLoad::OnDeployEnded(const TMBFurniturePropertyPtr&) {
   // Once per run: further calls past the end must not announce the house a second time.
   if (reached && deployCounter_->Current() == std::max(1, deployCounter_->Max())) {
     ++treeEndedCount_;
+    // The house's pieces are in: the props bundle may go once the last creation ends.
+    TMBFurnitureCreator::Dispose();
     if (router_) router_->evt_TreeLoadingEnded.Fire();
   }
 }

@@ -24,6 +24,7 @@
 #include "update/boot/forest_content.h"
 #include "world/cat_anim_loader.h"
 #include "world/component_types.h"
+#include "world/furniture_creator.h"
 #include "world/input_controller.h"
 #include "world/world_services.h"
 
@@ -86,6 +87,10 @@ void InstallSoundAndAtlasSeams() {
   RegisterWorldSceneComponents();
   // The cat clips' bundles go back to the bundle manager once no cat loads any more.
   TMBCatAnimLoader::unloadBundle() = [](const std::string& name) {
+    AssetBundleManager::Instance().Unload(name, false);
+  };
+  // The furniture props' bundle likewise once no piece is being made; what was made from it stays.
+  TMBFurnitureCreator::unloadBundle() = [](const std::string& name) {
     AssetBundleManager::Instance().Unload(name, false);
   };
 

@@ -8,13 +8,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/asset_sources.h"
 #include "core/event_router.h"
 #include "data/state/game_context_binder.h"
 #include "data/tables/cat_tables.h"
+#include "engine/bundles/asset_bundle.h"
 #include "engine/media/animation.h"
 #include "engine/media/particles.h"
 #include "world/cat_anim_loader.h"
@@ -199,6 +202,55 @@ TEST_F(CatAssetCachesTest, AnAppliancePreloadsThePropsOfItsHobbyMotionsOnce) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->layer(), engine::LayerMask::NameToLayer("Cat"));
   EXPECT_NE(copy->GetComponent<engine::Animation>(), nullptr);
+}
+
+TEST_F(CatAssetCachesTest, ThePropsBundleGoesOnlyOnceNoPieceIsBeingMade) {
+  std::vector<std::string> unloaded;
+  const auto savedUnload = TMBFurnitureCreator::unloadBundle();
+  const auto savedBundles = TMBAssetSources::bundleSeams();
+  TMBFurnitureCreator::unloadBundle() = [&unloaded](const std::string& name) { unloaded.push_back(name); };
+  // From bundles, each piece waits until its bundle's load is answered.
+  std::vector<std::function<void()>> waiting;
+  TMBAssetSources::isUseAssetBundleForEditor = true;
+  TMBAssetSources::bundleSeams().get = [](std::string_view) {
+    return std::shared_ptr<engine::AssetBundle>();
+  };
+  TMBAssetSources::bundleSeams().load = [&waiting](const std::string&, std::function<void()> done) {
+    waiting.push_back(std::move(done));
+  };
+  int made = 0;
+  auto start = [&made](int64_t guid) {
+    TMBMap map(100);
+    TMBGlobalFactory::CreateFurniture2(TMBGlobalFactory::CreateFurnitureProperty(guid, 5000004, &map),
+                                       [&made](TMBFurnitureBase*) { ++made; });
+  };
+  start(61);
+  start(62);
+  ASSERT_EQ(waiting.size(), 2u);
+  TMBFurnitureCreator::Dispose();
+  EXPECT_TRUE(unloaded.empty()) << "two pieces are being made";
+  waiting[0]();
+  EXPECT_TRUE(unloaded.empty()) << "one still is";
+  waiting[1]();
+  EXPECT_EQ(unloaded, std::vector<std::string>{"Prefabs_Cat_BG_Acc"});
+  EXPECT_EQ(made, 2);
+
+  // A piece begun after the ask withdraws it.
+  unloaded.clear();
+  waiting.clear();
+  start(63);
+  TMBFurnitureCreator::Dispose();
+  start(64);
+  waiting[0]();
+  waiting[1]();
+  EXPECT_TRUE(unloaded.empty());
+  EXPECT_FALSE(TMBFurnitureCreator::Disposed());
+  TMBFurnitureCreator::Dispose();
+  EXPECT_EQ(unloaded.size(), 1u) << "with nothing being made it goes at once";
+
+  TMBAssetSources::isUseAssetBundleForEditor = false;
+  TMBAssetSources::bundleSeams() = savedBundles;
+  TMBFurnitureCreator::unloadBundle() = savedUnload;
 }
 
 class CatAssetCachesWithoutPropsTest : public CatAssetCachesTest {
