@@ -204,11 +204,17 @@ TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {
   RewardSeen seen;
   enum class Step { Wait, Assign, Ready, Tap, Release, Landed } step = Step::Wait;
   TMBControllerCatInteraction* controller = nullptr;
-  TMBCatAI* momo = nullptr;
-  bool bubble = false;
-  int32_t moneyBefore = 0, moneyAfter = 0, fishAfter = -1;
+  TMBCatAI* fed = nullptr;
+  bool bubble = false, collecting = false, releaseNext = false;
+  int32_t moneyAfter = 0, fishAfter = -1;
   TMBCatAI::InteractionPhase phaseAfter = TMBCatAI::InteractionPhase::Assign;
   std::string failed;
+  // The reward of the wish among those shown (a collected order's may come first).
+  auto wishReward = [&seen]() -> const TMBCatRewardInfo* {
+    for (const auto& r : seen.rewards)
+      if (r->type == TMBCatRewardInfo::RewardType::Interaction) return r.get();
+    return nullptr;
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
   const RoadReport report = Run([&](int frame) {
     if (frame == 0) seen.Listen(true);
@@ -217,33 +223,49 @@ TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {
       seen.Listen(false);
       return false;
     }
+    if (releaseNext) {
+      engine::Input::TouchEnd(0);
+      releaseNext = false;
+      return true;
+    }
     switch (step) {
       case Step::Wait:
         controller = engine::Runtime::Current()->FindObjectOfType<TMBControllerCatInteraction>();
         if (!controller || !AllCatsShown() || !controller->Slots().at(0).isActive) return true;
-        momo = CatsHeld()->GetCat(903);
         step = Step::Assign;
         return true;
       case Step::Assign: {
-        // The wish the slot's timer would give, scripted: 모모 is hungry for the fish the player holds.
         TMBCatInteractionInfo* slot = controller->GetInteractionInfo(0);
         if (slot->targetCat.get()) controller->ResetInteraction(0);
-        if (!momo->IsInteractionAvailable()) return true;
-        controller->AssignInteraction(*slot, momo, CAT_INTERACT_TYPE_HUNGRY);
-        momo->interactionFeedId = 2000001;
+        for (TMBCatAI* c : CatsHeld()->Cats())
+          if (c->IsInteractionAvailable()) fed = c;
+        if (!fed) {
+          // No cat is free for a wish (one works, one waits for its reward, one perhaps for its gift):
+          // the player collects the waiting reward first, which frees that cat.
+          TMBCatAI* nabi = CatsHeld()->GetCat(901);
+          if (!collecting && nabi && nabi->property->IsReadyToReward() && nabi->CurrentAction() &&
+              !nabi->CurrentAction()->isIgnoreTouch)
+            if (const auto p = TapPoint(nabi->object_ptr(), CatTapAt(nabi))) {
+              engine::Input::TouchBegin(0, {p->x, p->y});
+              releaseNext = collecting = true;
+            }
+          return true;
+        }
+        // The wish the slot's timer would give, scripted: the cat is hungry for the fish the player holds.
+        controller->AssignInteraction(*slot, fed, CAT_INTERACT_TYPE_HUNGRY);
+        fed->interactionFeedId = 2000001;
         step = Step::Ready;
         return true;
       }
       case Step::Ready:
-        if (momo->interactionPhase != TMBCatAI::InteractionPhase::Ready) return true;
-        bubble = bubble || EmotionShown(momo, TMBCat::EmotionType::Interaction);
+        if (fed->interactionPhase != TMBCatAI::InteractionPhase::Ready) return true;
+        bubble = bubble || EmotionShown(fed, TMBCat::EmotionType::Interaction);
         if (!bubble) return true;
         step = Step::Tap;
         return true;
       case Step::Tap: {
-        const auto p = TapPoint(momo->object_ptr(), CatTapAt(momo));
+        const auto p = TapPoint(fed->object_ptr(), CatTapAt(fed));
         if (!p) return true;
-        moneyBefore = Me().Money();
         engine::Input::TouchBegin(0, {p->x, p->y});
         step = Step::Release;
         return true;
@@ -253,11 +275,13 @@ TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {
         step = Step::Landed;
         return true;
       case Step::Landed: {
-        if (seen.completed.empty() || Me().Money() == moneyBefore) return true;
+        // The money lands as the server's total when its icon reaches the counter.
+        const TMBCatRewardInfo* wish = wishReward();
+        if (seen.completed.empty() || !wish || Me().Money() != wish->money) return true;
         moneyAfter = Me().Money();
         const TMBInventoryItem* fish = TMBGameContextBinder::instance()->inventory()->GetItem(701);
         fishAfter = fish ? fish->cnt : 0;
-        phaseAfter = momo->interactionPhase;
+        phaseAfter = fed->interactionPhase;
         seen.Listen(false);
         return false;
       }
@@ -269,16 +293,16 @@ TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {
   EXPECT_TRUE(bubble) << "the ready cat shows its wish";
   const auto asked = Parsed<M_ReqInteractCat>(peers_->GameRequests(715));
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(std::make_tuple(asked[0]->Cguid(), asked[0]->InteractType(), asked[0]->Itemid()),
-            std::make_tuple(int64_t{903}, int32_t{CAT_INTERACT_TYPE_HUNGRY}, 2000001));
-  ASSERT_EQ(seen.rewards.size(), 1u);
-  const TMBCatRewardInfo& info = *seen.rewards[0];
-  EXPECT_EQ(info.type, TMBCatRewardInfo::RewardType::Interaction);
-  EXPECT_EQ(std::make_tuple(info.deltaMoney, info.deltaExp, info.deltaCatExp), std::make_tuple(10, 5, 5));
+  EXPECT_EQ(std::make_tuple(asked[0]->InteractType(), asked[0]->Itemid()),
+            std::make_tuple(int32_t{CAT_INTERACT_TYPE_HUNGRY}, 2000001));
+  const int64_t cguid = asked[0]->Cguid();
+  const TMBCatRewardInfo* info = wishReward();
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(std::make_tuple(info->deltaMoney, info->deltaExp, info->deltaCatExp), std::make_tuple(10, 5, 5));
   EXPECT_EQ(seen.completed, (std::vector<int32_t>{CAT_INTERACT_TYPE_HUNGRY}));
-  const nlohmann::json server = nlohmann::json::parse(peers_->GameCat(903));
-  EXPECT_EQ(moneyAfter, server["player"].value("money", -1));
-  EXPECT_EQ(moneyAfter, moneyBefore + 10);
+  const nlohmann::json server = nlohmann::json::parse(peers_->GameCat(cguid));
+  EXPECT_EQ(moneyAfter, server["player"].value("money", -1)) << "the balance the server holds";
+  EXPECT_EQ(info->catExp, server.value("exp", -1));
   EXPECT_EQ(fishAfter, 2) << "the cat ate one of the three fish";
   EXPECT_EQ(phaseAfter, TMBCatAI::InteractionPhase::None) << "the slot let the cat go";
 }
