@@ -103,6 +103,7 @@ class M_RpyRewardHelp;
 class M_RpySendGift;
 class M_RpyUpdateFarm;
 class M_RpyUpdateRoomtheme;
+class M_RpyUpdateFurniture;
 class M_RpyUpdateTreetheme;
 class M_RpyUpdateVisitorBook;
 class M_RpyUpgradeFurniture;

@@ -42,15 +42,8 @@ TMBGlobalCatSkillContainer* Skills() {
   return c ? c->catSkillContainer() : nullptr;
 }
 
-// The deployment controller answers the room space while the edit mode runs.
-std::function<int32_t(RoomPartType)>& DeployModeMaxSize() {
-  static std::function<int32_t(RoomPartType)> f;
-  return f;
-}
-
 const TMBSeamRegistration kDeployModeMaxSize{"house::DeployModeMaxSize",
-                                             [] { return static_cast<bool>(DeployModeMaxSize()); },
-                                             "the edit mode brings the deployment controller"};
+                                             [] { return static_cast<bool>(DeployModeMaxSize()); }};
 
 std::vector<TMBTreeRoomPropertyPtr> UnlockedRooms() {
   std::vector<TMBTreeRoomPropertyPtr> out;
@@ -61,6 +54,12 @@ std::vector<TMBTreeRoomPropertyPtr> UnlockedRooms() {
 }
 
 }  // namespace
+
+// The deployment controller answers the room space while the edit mode runs.
+std::function<int32_t(RoomPartType)>& DeployModeMaxSize() {
+  static std::function<int32_t(RoomPartType)> f;
+  return f;
+}
 
 bool IsAppliance(const TMBFurnitureBase* f) {
   return IsType(f, FURNITURE_TYPE_APPLIANCE);

@@ -5,6 +5,7 @@
 // decoration points and room themes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -124,6 +125,8 @@ bool ChangeShader(TMBFurnitureBase* f, const std::shared_ptr<engine::Shader>& ta
 
 // ---- placement ----
 int32_t GetMaxRoomSpace(RoomPartType deployType);
+// What the edit mode's placement controller answers for the room space while the mode is open.
+std::function<int32_t(RoomPartType)>& DeployModeMaxSize();
 
 // ---- decoration points and room themes ----
 // Recomputes the house's eco point into the player's and the scene's records.

@@ -4,6 +4,7 @@
 
 #include "data/tables/item_meta_data.h"
 #include "data/tables/meta_data_binder.h"
+#include "data/tables/shop_tables.h"
 #include "data/tables/small_tables.h"
 
 namespace tmb::world {
@@ -13,6 +14,9 @@ inline const TMBGlobalItemMetaData& Items() {
 }
 inline const TMBGlobalRoomTableMetaData& RoomTables() {
   return TMBMetaDataBinder::instance().roomTableMetaData();
+}
+inline const TMBGlobalShopItemContainer& Shops() {
+  return TMBMetaDataBinder::instance().shopItemContainer();
 }
 
 }  // namespace tmb::world

@@ -14,6 +14,7 @@
 #include "world/cat_candidate.h"
 #include "world/cat_emotion.h"
 #include "world/cats.h"
+#include "world/deployment.h"
 #include "world/furniture_controller.h"
 #include "world/house_state.h"
 #include "world/input_controller.h"
@@ -47,6 +48,8 @@ engine::SceneObject* BuildGameWorld(engine::Runtime& rt) {
   controller->AddComponent<TMBControllerIdle>();
   controller->AddComponent<TMBControllerFurniture>();
   controller->AddComponent<TMBControllerFurnitureEffect>();
+  controller->AddComponent<TMBControllerDeployment>();
+  controller->AddComponent<TMBDeploymentSnapshot>();
   return controller;
 }
 

@@ -13,6 +13,8 @@
 #include "features/rewards/reward_controller.h"
 #include "ui/hud/appliance_menu.h"
 #include "ui/hud/base_menu.h"
+#include "ui/hud/deployment_inventory.h"
+#include "ui/hud/deployment_menus.h"
 #include "ui/hud/farm_controllers.h"
 #include "ui/hud/farm_menu.h"
 #include "ui/hud/global_menu.h"
@@ -146,7 +148,7 @@ TMBUINewGlobalPanel* GlobalPanel(SceneObject* root, const std::string& name, Sce
   panel->farmPanel = TMBUIFarmMenu::Build(o, controllers);
   panel->bistroPanel = WorldObjectMenu(o, "BistroMenu", controllers);
   panel->deployPanel = WorldObjectMenu(o, "DeployMenu", controllers);
-  panel->deployPurchasePanel = WorldObjectMenu(o, "DeployPurchaseMenu", controllers);
+  panel->deployPurchasePanel = TMBUIDeploymentPurchaseMenu::Build(o, controllers);
   panel->themeDeploymentPanel = WorldObjectMenu(o, "ThemeDeploymentMenu", controllers);
   panel->seedPanel = WorldObjectMenu(o, "SeedMenu", controllers);
   return panel;
@@ -196,6 +198,8 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   auto* farmController = controllers->AddComponent<TMBControllerUIFarmMenu>();
   auto* farmSlotController = controllers->AddComponent<TMBControllerUIFarmSlotMenu>();
   auto* applianceController = controllers->AddComponent<TMBControllerUIApplianceMenu>();
+  auto* purchaseController = controllers->AddComponent<TMBControllerUIDeploymentPurchaseMenu>();
+  controllers->AddComponent<TMBControllerUIShop>();
   auto* hub = controllers->AddComponent<TMBControllerUIGlobalUI>();
   hub->MyPanel = GlobalPanel(root, "MyPanel", controllers);
   // Farms are worked in the own house only.
@@ -203,7 +207,13 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   farmController->uiPlaceHolder = farmMenu;
   farmSlotController->uiPlaceHolder = farmMenu;
   applianceController->uiPlaceHolder = hub->MyPanel->applicanePanel->GetComponent<TMBUIApplianceMenu>();
+  purchaseController->uiPlaceHolder =
+      hub->MyPanel->deployPurchasePanel->GetComponent<TMBUIDeploymentPurchaseMenu>();
   hub->MyPanel->globalBottomButtonsPanel = BottomMenu(&hub->MyPanel->object(), binder);
+  // The edit mode's bar shows while the own house is edited.
+  auto* editBar = TMBUIDeploymentInventory::Build(&hub->MyPanel->object(), controllers);
+  binder->deploymentInvenList = &editBar->object();
+  hub->MyPanel->editModeBottomPanel = editBar->navigation;
   controllers->AddComponent<TMBControllerUIOption>();
   controllers->AddComponent<TMBControllerUINewBadge>();
   hub->FriendPanel = GlobalPanel(root, "FriendPanel", controllers);
@@ -232,6 +242,10 @@ void InstallHudSeams() {
   nav.activeModalWindow = []() -> SceneObject* {
     TMBControllerModalWindow* w = TMBControllerModalWindow::instance();
     return w ? w->ActiveWindow() : nullptr;
+  };
+  TMBControllerInput::seams().deploymentInventoryTarget = [](engine::Vector3 screen) -> SceneObject* {
+    SceneObject* target = nullptr;
+    return TMBUIDeploymentInventoryList::TryGetPointerTarget(screen, &target) ? target : nullptr;
   };
   TMBControllerInput::seams().navigationTarget = [](engine::Vector3 screen) -> SceneObject* {
     SceneObject* target = nullptr;

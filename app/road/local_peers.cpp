@@ -224,6 +224,12 @@ std::vector<std::vector<uint8_t>> LocalPeers::GameRequests(int32_t id) {
   return out;
 }
 
+std::string LocalPeers::GameHouse() {
+  if (gameDown_ || game_.pid < 0) return "{}";
+  Command(game_, "house");
+  return ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
 void LocalPeers::Stop() {
   End(game_);
   End(accounts_);

@@ -60,6 +60,8 @@ class LocalPeers {
   std::string GameCat(int64_t cguid);
   // The bodies of the requests of that message id the game server has received, in order.
   std::vector<std::vector<uint8_t>> GameRequests(int32_t id);
+  // The house as the local game server holds it (layout, rooms, piles, wallet, change requests), JSON.
+  std::string GameHouse();
   void Stop();
 
   // The folder of the running executable.

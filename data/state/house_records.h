@@ -166,10 +166,21 @@ using TMBFurniturePropertyPtr = std::shared_ptr<TMBFurnitureProperty>;
 
 struct TMBFurniturePropertySnapshot {
   int64_t fguid = 0;
+  int64_t id = 0;
+  bool inven = false;
   TMBMap map;
   FurnitureType type = FURNITURE_TYPE_DECORATION;
   explicit TMBFurniturePropertySnapshot(const TMBFurnitureProperty& p)
-      : fguid(p.fguid), map(p.map), type(p.type) {}
+      : fguid(p.fguid), id(p.id), inven(p.map.IsInInven()), map(p.map.Value()), type(p.type) {}
+  // A piece is its guid and kind.
+  bool IsExist(const TMBFurnitureProperty& p) const { return fguid == p.fguid && type == p.type; }
+  bool IsChanged(const TMBFurnitureProperty& p) const { return map.Value() != p.map.Value(); }
+};
+
+// A room's record as it was, independent of the live one.
+struct TMBRoomPropertySnapshot {
+  TMBTreeRoomProperty property;
+  explicit TMBRoomPropertySnapshot(const TMBTreeRoomProperty& p) : property(p) {}
 };
 
 }  // namespace tmb

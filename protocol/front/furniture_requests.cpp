@@ -178,6 +178,14 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpgradeFurniture>& msg) {
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateFurniture>& msg) {
   SetUpdatingMap(false);
+  // The edit mode's keeper learns whether its save held; a refusal changes nothing here.
+  struct Told {
+    TMBGlobalEventRouter* router;
+    const M_RpyUpdateFurniture* reply;
+    ~Told() {
+      if (router) router->evt_NetworkRpyUpdateFurniture.Fire(reply);
+    }
+  } told{router, msg.get()};
   if (msg->Result() != M_RpyUpdateFurniture::Types::Result::RESULT_SUCCESS) return;
   // Each stored piece leaves the house; farms and utilities only move.
   auto place = [this](int64_t guid, int32_t map, std::initializer_list<::tmb::FurnitureType> kinds,

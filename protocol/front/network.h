@@ -260,6 +260,18 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void OnDispatch(const MsgPtr<M_RpyUpdateFurniture>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyUpdateRoomtheme>& msg) override;
 
+  // ---- the tree's theme, room unlocking and buying from the shop tables ----
+  // The theme item's guid travels as its low 32 bits. False when it did not go out.
+  bool ReqUpdateTreeTheme(int64_t treeGuid, int32_t themeId, int64_t themeGuid);
+  // `floor`: the locked room's number; `useCash` 1 pays the gem price, 0 the coin price.
+  bool ReqUnlockRoom(int32_t floor, int32_t useCash);
+  // A row of the shop table.
+  bool ReqBuyItem(int32_t shopid);
+
+  void OnDispatch(const MsgPtr<M_RpyUpdateTreetheme>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyUnlockRoom>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyBuyItem>& msg) override;
+
  protected:
   void OnConnect(NetworkService* service) override;
   void OnConnectFail(NetworkService* service) override;

@@ -133,6 +133,8 @@ int main(int argc, char** argv) {
                     {"heart", cats.Farms().Heart()}}}};
       }
       std::cout << answer.dump() << std::endl;
+    } else if (line == "house") {
+      std::cout << world.HouseEdits()->Describe() << std::endl;
     } else if (line == "quit") {
       break;
     }

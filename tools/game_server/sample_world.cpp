@@ -397,7 +397,11 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqUpdateFurniture,
           msgid::M_ReqInteractCat,
           msgid::M_ReqOrderCat,
-          msgid::M_ReqRewardCat};
+          msgid::M_ReqRewardCat,
+          msgid::M_ReqUpdateRoomtheme,
+          msgid::M_ReqUpdateTreetheme,
+          msgid::M_ReqUnlockRoom,
+          msgid::M_ReqBuyItem};
 }
 
 void SampleWorld::Install(GameServer& server) const {
@@ -446,8 +450,19 @@ void SampleWorld::Install(GameServer& server) const {
             [farms](const GameRequest& r) { return Reply(*farms->FinishNow(*r.As<M_ReqUpdateFarm>())); });
   server.On(msgid::M_ReqUpgradeFurniture,
             [farms](const GameRequest& r) { return Reply(*farms->Upgrade(*r.As<M_ReqUpgradeFurniture>())); });
+  const std::shared_ptr<HouseEditRules> edits = HouseEdits();
   server.On(msgid::M_ReqUpdateFurniture,
-            [farms](const GameRequest& r) { return Reply(*farms->Place(*r.As<M_ReqUpdateFurniture>())); });
+            [edits](const GameRequest& r) { return Reply(*edits->Place(*r.As<M_ReqUpdateFurniture>())); });
+  server.On(msgid::M_ReqUpdateRoomtheme, [edits](const GameRequest& r) {
+    return Reply(*edits->DressRooms(*r.As<M_ReqUpdateRoomtheme>()));
+  });
+  server.On(msgid::M_ReqUpdateTreetheme, [edits](const GameRequest& r) {
+    return Reply(*edits->DressTree(*r.As<M_ReqUpdateTreetheme>()));
+  });
+  server.On(msgid::M_ReqUnlockRoom,
+            [edits](const GameRequest& r) { return Reply(*edits->Unlock(*r.As<M_ReqUnlockRoom>())); });
+  server.On(msgid::M_ReqBuyItem,
+            [edits](const GameRequest& r) { return Reply(*edits->Buy(*r.As<M_ReqBuyItem>())); });
   server.On(msgid::M_ReqGetTreelist, [w](const GameRequest&) {
     return Reply(*M_RpyGetTreelist::CreateBuilder()
                       .SetResult(GlobalResult::RESULT_GET_START)
@@ -556,6 +571,28 @@ std::shared_ptr<FarmRules> SampleWorld::Farms() const {
   for (const auto& g : goods) farms_->AddPile(g.itemId, {g.iguid, g.cnt});
   farms_->SetBellAndHearts(player.bell, checkedInfo.heart, checkedInfo.maxHeart);
   return farms_;
+}
+
+std::shared_ptr<HouseEditRules> SampleWorld::HouseEdits() const {
+  if (houseEdits_) return houseEdits_;
+  houseEdits_ = std::make_shared<HouseEditRules>(dataFolder, Farms());
+  using Kind = HouseEditRules::Kind;
+  for (const auto& f : furniture) {
+    const Kind kind = f.record == Record::Farm         ? Kind::Farm
+                      : f.record == Record::Decoration ? Kind::Decoration
+                      : f.record == Record::Utility    ? Kind::Utility
+                                                       : Kind::Appliance;
+    houseEdits_->AddPiece({f.guid, f.furnitureId, kind, f.map});
+  }
+  // Each room wears its own three theme piles, in the order ThemePieces made them.
+  int64_t pile = kFirstThemePiece;
+  for (const RoomRow& r : rooms) {
+    houseEdits_->AddRoom({r.rguid, r.roomNo, pile, pile + 1, pile + 2});
+    pile += 3;
+  }
+  for (const ItemRow& p : ThemePieces()) houseEdits_->AddPile({p.iguid, p.itemId, p.cnt});
+  houseEdits_->SetTree(tree.tguid, tree.treeNo, tree.theme);
+  return houseEdits_;
 }
 
 }  // namespace tmb::loopback

@@ -17,6 +17,7 @@
 #include "tools/game_server/cat_rules.h"
 #include "tools/game_server/farm_rules.h"
 #include "tools/game_server/game_server.h"
+#include "tools/game_server/house_edit_rules.h"
 
 namespace tmb::loopback {
 
@@ -291,12 +292,16 @@ struct SampleWorld {
   std::shared_ptr<FarmRules> Farms() const;
   // The world's cats, on the farms' clock and purse, made on first use like the farms.
   std::shared_ptr<CatRules> Cats() const;
+  // The house's layout, themes, rooms and shop, made on first use from the rows above and kept for
+  // the world's life like the farms, whose wallet it spends from.
+  std::shared_ptr<HouseEditRules> HouseEdits() const;
   // The message ids Install answers.
   static std::vector<int32_t> AnsweredIds();
 
  private:
   mutable std::shared_ptr<FarmRules> farms_;
   mutable std::shared_ptr<CatRules> cats_;
+  mutable std::shared_ptr<HouseEditRules> houseEdits_;
 };
 
 }  // namespace tmb::loopback

@@ -1,0 +1,111 @@
+// The house editor's requests beside the placement saves: the tree's theme, unlocking the next room
+// and buying a row of the shop tables, with their replies.
+
+#include <cstdint>
+
+#include "core/event_router.h"
+#include "core/text.h"
+#include "engine/log.h"
+#include "protocol/front/network.h"
+#include "protocol/furniture.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/shop.tmb.h"
+
+namespace tmb {
+
+namespace {
+
+constexpr int32_t kItemEventBuyItem = 0;
+constexpr int32_t kItemEventUnlockRoom = 13;
+
+// Item types by id (id / 1,000,000).
+constexpr int32_t kItemTypeCat = 0;
+constexpr int32_t kItemTypeAppliance = 3;
+constexpr int32_t kItemTypeDecoration = 5;
+
+// The low 32 bits of a guid, as the 32-bit guid fields of the theme messages carry it.
+int32_t Low32(int64_t guid) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(guid) & 0xFFFFFFFFu));
+}
+
+}  // namespace
+
+bool TMBNetwork::ReqUpdateTreeTheme(int64_t treeGuid, int32_t themeId, int64_t themeGuid) {
+  return Send(msgid::M_ReqUpdateTreetheme, *M_ReqUpdateTreetheme::CreateBuilder()
+                                                .SetTguid(treeGuid)
+                                                .SetTheme(themeId)
+                                                .SetThemeIguid(Low32(themeGuid))
+                                                .Build()) &&
+         LastSendWentOut();
+}
+
+bool TMBNetwork::ReqUnlockRoom(int32_t floor, int32_t useCash) {
+  return Send(msgid::M_ReqUnlockRoom,
+              *M_ReqUnlockRoom::CreateBuilder().SetFloor(floor).SetCash(useCash).Build()) &&
+         LastSendWentOut();
+}
+
+bool TMBNetwork::ReqBuyItem(int32_t shopid) {
+  return Send(msgid::M_ReqBuyItem, *M_ReqBuyItem::CreateBuilder().SetShopid(shopid).Build()) &&
+         LastSendWentOut();
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateTreetheme>& msg) {
+  if (router) router->evt_NetworkRpyUpdateTreeTheme.Fire(msg.get());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUnlockRoom>& msg) {
+  std::vector<TMBItemRecord> items;
+  for (const auto& i : msg->ItemList()) {
+    // An item the tables lack is the server's error, not a reason to lose the rest of the reply.
+    if (!state->KnowsItem(i->Itemid())) {
+      engine::Log::Warning("Item id " + std::to_string(i->Itemid()) + " is not in the item tables; skipped");
+      continue;
+    }
+    items.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
+  }
+  if (!items.empty()) state->UpdateItems(items, kItemEventUnlockRoom);
+  if (!msg->HasRoom()) {
+    // Nothing opened: the player hears of the refusal all the same.
+    using Result = M_RpyUnlockRoom::Types::Result;
+    const char* key = msg->Result() == Result::RESULT_FAIL_NOT_ENOUGH_MONEY   ? "@NotEnoughMoney"
+                      : msg->Result() == Result::RESULT_FAIL_NOT_ENOUGH_LEVEL ? "@NotEnoughLevel"
+                                                                              : "@CommonFail2";
+    showErrorMessage(TMBLocalization::Get(key), msgid::M_RpyUnlockRoom, static_cast<int32_t>(msg->Result()));
+    return;
+  }
+  const int32_t oldMoney = state->Money(), oldCash = state->Cash();
+  // Totals the reply leaves out keep the client's values.
+  TMBBalanceRecord balances;
+  if (msg->HasCash()) balances.cash = msg->Cash();
+  if (msg->HasMoney()) balances.money = msg->Money();
+  state->ApplyBalances(balances);
+  if (router)
+    router->evt_UnlockTransactionEnded.Fire(static_cast<int32_t>(msg->Result()), msg->Unlockfloor(),
+                                            msg->Room().Rguid(), msg->Room().TreeNo(), 0, 0, 0,
+                                            state->Money() - oldMoney, state->Cash() - oldCash);
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyBuyItem>& msg) {
+  if (msg->Result() != M_RpyBuyItem::Types::Result::RESULT_SUCCESS) {
+    if (router) router->evt_StoreBuyingTransactionEnded.Fire(msg.get());
+    return;
+  }
+  const int32_t itemId = msg->Itemid();
+  const int32_t type = itemId / 1000000;
+  std::vector<TMBItemRecord> items;
+  if (type == kItemTypeDecoration && msg->HasDecoration()) {
+    items.push_back(TMBItemRecord{msg->Decoration().Dguid(), itemId, 1});
+  } else if (type == kItemTypeAppliance && msg->HasAppliance()) {
+    items.push_back(TMBItemRecord{msg->Appliance().Apguid(), itemId, 1});
+  } else if (type != kItemTypeCat && msg->ItemCount() > 0) {
+    items.push_back(TMBItemRecord{msg->GetItem(0).Iguid(), itemId, msg->GetItem(0).Cnt()});
+  } else if (type == kItemTypeCat) {
+    // A cat comes with its house through the cat shop, which this client does not sell yet.
+    engine::Log::Warning("A bought cat is not taken in yet; item " + std::to_string(itemId));
+  }
+  if (!items.empty() && state->KnowsItem(itemId)) state->UpdateItems(items, kItemEventBuyItem);
+  if (router) router->evt_StoreBuyingTransactionEnded.Fire(msg.get());
+}
+
+}  // namespace tmb

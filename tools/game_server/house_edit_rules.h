@@ -1,0 +1,115 @@
+#pragma once
+// The loopback game server's house editing, with a real server's rules: a layout change is taken
+// only when every piece named is the player's and every placed piece then stands on tiles of an
+// unlocked room that no other piece covers; room themes only from the player's own theme piles of the
+// right part; the tree's theme only from an owned tree pile; the next room unlocked at the room
+// table's price, level and decoration points; shop rows sold at their price and level, paid from the
+// one wallet the farms spend from too. Every change request is recorded for the tests.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/message.h"
+
+namespace tmb {
+class M_ReqUpdateFurniture;
+class M_RpyUpdateFurniture;
+class M_ReqUpdateRoomtheme;
+class M_RpyUpdateRoomtheme;
+class M_ReqUpdateTreetheme;
+class M_RpyUpdateTreetheme;
+class M_ReqUnlockRoom;
+class M_RpyUnlockRoom;
+class M_ReqBuyItem;
+class M_RpyBuyItem;
+}  // namespace tmb
+
+namespace tmb::loopback {
+
+class FarmRules;
+
+class HouseEditRules {
+ public:
+  // The list a piece travels in: desire furniture goes with the appliances.
+  enum class Kind { Appliance, Farm, Decoration, Utility };
+  struct Piece {
+    int64_t guid = 0;
+    int32_t itemId = 0;
+    Kind kind = Kind::Appliance;
+    int32_t map = 0;  // room number * 100 + first tile; 0 the inventory
+  };
+  struct Room {
+    int64_t rguid = 0;
+    int32_t roomNo = 0;
+    int64_t roof = 0, wall = 0, floor = 0;  // the piles worn
+  };
+  struct Pile {
+    int64_t iguid = 0;
+    int32_t itemId = 0, cnt = 0;
+  };
+
+  HouseEditRules(const std::filesystem::path& dataFolder, std::shared_ptr<FarmRules> wallet);
+
+  void AddPiece(Piece piece);
+  void AddRoom(Room room);
+  void AddPile(Pile pile);
+  void SetTree(int64_t tguid, int32_t treeNo, int32_t theme);
+
+  MsgPtr<M_RpyUpdateFurniture> Place(const M_ReqUpdateFurniture& req);
+  MsgPtr<M_RpyUpdateRoomtheme> DressRooms(const M_ReqUpdateRoomtheme& req);
+  MsgPtr<M_RpyUpdateTreetheme> DressTree(const M_ReqUpdateTreetheme& req);
+  MsgPtr<M_RpyUnlockRoom> Unlock(const M_ReqUnlockRoom& req);
+  MsgPtr<M_RpyBuyItem> Buy(const M_ReqBuyItem& req);
+
+  // The decoration points the house earns as it stands: placed decorations, worn room themes, the tree.
+  int32_t DecoPoint() const;
+  // The house as the server holds it, with the change requests received, as JSON.
+  std::string Describe() const;
+
+ private:
+  struct PieceRow {
+    int32_t size = 1;
+    int32_t part = 0;  // 0 floor, 1 ceiling, 2 roof
+    int32_t decoPoint = 0;
+  };
+  struct RoomRow {
+    int32_t level = 0, decoPoint = 0, price = 0, cash = 0;
+    int32_t roof = 0, wall = 0, floor = 0;
+  };
+  struct ShopRow {
+    int32_t itemId = 0, buyType = 0, level = 0, price = 0;
+  };
+  struct Received {
+    int32_t id = 0;
+    std::vector<std::pair<int64_t, int32_t>> entries;  // 757: guid and map; others: their fields
+  };
+
+  const Pile* FindPile(int64_t iguid) const;
+  Pile* FindPile(int64_t iguid);
+  int32_t DecoPointLocked() const;
+  // Whether every placed piece stands on free tiles of an unlocked room.
+  bool FitsLocked(const std::vector<Piece>& pieces) const;
+  int64_t NextGuid();
+
+  mutable std::mutex mutex_;
+  std::shared_ptr<FarmRules> wallet_;
+  std::map<int32_t, PieceRow> pieceRows_;
+  std::map<int32_t, RoomRow> roomRows_;  // by room number
+  std::map<int32_t, ShopRow> shopRows_;  // by shop id
+  std::map<int32_t, int32_t> themeParts_, themePoints_, treePoints_;
+  std::vector<Piece> pieces_;
+  std::vector<Room> rooms_;
+  std::vector<Pile> piles_;
+  int64_t tguid_ = 0;
+  int32_t treeNo_ = 0, treeTheme_ = 0;
+  int64_t nextGuid_ = 20001;
+  std::vector<Received> received_;
+};
+
+}  // namespace tmb::loopback

@@ -1,0 +1,696 @@
+// The edit mode's entry and exit on the controllers object, and the keeper of the layout as last
+// saved, which sends what changed and rolls back a cancel.
+
+#include <algorithm>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/global_util.h"
+#include "core/state_machine.h"
+#include "core/text.h"
+#include "data/state/inventory.h"
+#include "data/state/user_info.h"
+#include "engine/log.h"
+#include "engine/scene_object.h"
+#include "protocol/front/network.h"
+#include "protocol/furniture.tmb.h"
+#include "protocol/house.tmb.h"
+#include "world/deployment.h"
+#include "world/factory.h"
+#include "world/furniture_base.h"
+#include "world/furniture_controller.h"
+#include "world/furniture_input.h"
+#include "world/house_checks.h"
+#include "world/house_state.h"
+#include "world/tree.h"
+#include "world/world_services.h"
+
+namespace tmb {
+
+namespace {
+
+using State = TMBDeployment_State;
+
+TMBGlobalStateMachine* EditFlags() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b ? b->State() : nullptr;
+}
+
+bool EditModeOpen() {
+  TMBGlobalStateMachine* s = EditFlags();
+  return s && s->IsDeploymentMode;
+}
+
+void CallOnControllers(const char* message) {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  if (engine::SceneObject* c = b ? b->Controller() : nullptr) c->SendMessage(message);
+}
+
+bool SnapshotLive(const TMBFurnitureBase* f) {
+  return TMBFurnitureBase::IsLive(f);
+}
+
+// Only what the server knows takes part in a save or a roll-back.
+bool ServerKnows(const TMBFurnitureProperty& p) {
+  return p.fguid > 0 && !TMBGlobalFurnitureContainer::IsClientOnlyFurniture(p.fguid);
+}
+
+template <class F>
+void EachFurnitureRecord(F&& f) {
+  TMBGlobalFurnitureContainer* fc = house::Furnitures();
+  if (!fc) return;
+  for (int k = 0; k < FURNITURE_TYPE_MAX; ++k) {
+    // A copy: a roll-back may change the container while it walks.
+    const std::vector<TMBFurniturePropertyPtr> records =
+        fc->GetFurnitureProperties(static_cast<FurnitureType>(k));
+    for (const TMBFurniturePropertyPtr& p : records)
+      if (p) f(p);
+  }
+}
+
+int32_t Low32(int64_t guid) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(guid) & 0xFFFFFFFFu));
+}
+
+}  // namespace
+
+// ---- the snapshot keeper ----
+
+void TMBDeploymentSnapshot::Awake() {
+  router = GlobalRouter();
+  if (!router) return;
+  using S = TMBDeploymentSnapshot;
+  router->evt_SceneLoadingEnded.Register({this, &S::OnSceneLoadingEnded});
+  router->evt_DeploymentStart.Register({this, &S::OnDeploymentStart});
+  router->evt_DeploymentDone.Register({this, &S::OnDeploymentDone});
+  router->evt_DeploymentCancel.Register({this, &S::OnDeploymentCancel});
+  router->evt_ThemeEditStarted.Register({this, &S::OnThemeEditStarted});
+  router->evt_ThemeEditEnded.Register({this, &S::OnThemeEditEnded});
+  router->evt_MapUpdated.Register({this, &S::OnMapUpdated});
+  router->evt_UnlockTreeEffectFinished.Register({this, &S::OnRetakeOnly});
+  router->evt_FurnitureListChanged.Register({this, &S::OnRetakeOnly});
+  router->evt_FurnitureMoved.Register({this, &S::OnFurnitureMoved});
+  router->evt_FurnitureSpawnedCompleted.Register({this, &S::OnFurnitureSpawnedCompleted});
+  router->evt_UIInventoryReturnFurnitureCompleted.Register({this, &S::OnReturnFurnitureCompleted});
+  router->evt_InventoryStoreFurnitureCompleted.Register({this, &S::OnStoreFurnitureCompleted});
+  router->evt_ThemeMapChanged.Register({this, &S::OnThemeMapChanged});
+  router->evt_NetworkRpyUpdateRoomTheme.Register({this, &S::OnRoomThemeReply});
+  router->evt_NetworkRpyUpdateFurniture.Register({this, &S::OnFurnitureSaveReply});
+}
+
+void TMBDeploymentSnapshot::OnDestroy() {
+  if (!router || TMBGlobalBinder::IsShuttingDown()) return;
+  using S = TMBDeploymentSnapshot;
+  router->evt_SceneLoadingEnded.UnRegister({this, &S::OnSceneLoadingEnded});
+  router->evt_DeploymentStart.UnRegister({this, &S::OnDeploymentStart});
+  router->evt_DeploymentDone.UnRegister({this, &S::OnDeploymentDone});
+  router->evt_DeploymentCancel.UnRegister({this, &S::OnDeploymentCancel});
+  router->evt_ThemeEditStarted.UnRegister({this, &S::OnThemeEditStarted});
+  router->evt_ThemeEditEnded.UnRegister({this, &S::OnThemeEditEnded});
+  router->evt_MapUpdated.UnRegister({this, &S::OnMapUpdated});
+  router->evt_UnlockTreeEffectFinished.UnRegister({this, &S::OnRetakeOnly});
+  router->evt_FurnitureListChanged.UnRegister({this, &S::OnRetakeOnly});
+  router->evt_FurnitureMoved.UnRegister({this, &S::OnFurnitureMoved});
+  router->evt_FurnitureSpawnedCompleted.UnRegister({this, &S::OnFurnitureSpawnedCompleted});
+  router->evt_UIInventoryReturnFurnitureCompleted.UnRegister({this, &S::OnReturnFurnitureCompleted});
+  router->evt_InventoryStoreFurnitureCompleted.UnRegister({this, &S::OnStoreFurnitureCompleted});
+  router->evt_ThemeMapChanged.UnRegister({this, &S::OnThemeMapChanged});
+  router->evt_NetworkRpyUpdateRoomTheme.UnRegister({this, &S::OnRoomThemeReply});
+  router->evt_NetworkRpyUpdateFurniture.UnRegister({this, &S::OnFurnitureSaveReply});
+}
+
+void TMBDeploymentSnapshot::ClearSnapshot() {
+  furnitureSnapshot.clear();
+  roomSnapshot.clear();
+}
+
+void TMBDeploymentSnapshot::CreateFurnitureSnapshot() {
+  EachFurnitureRecord([this](const TMBFurniturePropertyPtr& p) {
+    if (ServerKnows(*p)) furnitureSnapshot.emplace_back(*p);
+  });
+}
+
+void TMBDeploymentSnapshot::CreateRoomSnapshot() {
+  if (TMBTree* tree = house::CurrentTree())
+    for (TMBTreeRoom* r : tree->rooms)
+      if (r && r->property) roomSnapshot.emplace_back(*r->property);
+}
+
+void TMBDeploymentSnapshot::TakeSnapshot() {
+  ClearSnapshot();
+  CreateFurnitureSnapshot();
+  CreateRoomSnapshot();
+}
+
+const TMBFurniturePropertySnapshot* TMBDeploymentSnapshot::Find(const TMBFurnitureProperty& p) const {
+  for (const TMBFurniturePropertySnapshot& s : furnitureSnapshot)
+    if (s.IsExist(p)) return &s;
+  return nullptr;
+}
+
+const TMBRoomPropertySnapshot* TMBDeploymentSnapshot::FindRoom(int64_t rguid) const {
+  for (const TMBRoomPropertySnapshot& s : roomSnapshot)
+    if (s.property.rguid == rguid) return &s;
+  return nullptr;
+}
+
+bool TMBDeploymentSnapshot::HasFurniturePositionChange(const TMBFurnitureProperty& p,
+                                                       const TMBFurniturePropertySnapshot* s) {
+  if (!house::IsValidFurniturePosition(p)) return false;
+  if (s) return s->IsChanged(p);
+  return !p.map.IsInInven();
+}
+
+std::vector<TMBFurniturePropertySnapshot> TMBDeploymentSnapshot::FurnitureChanges() const {
+  std::vector<TMBFurniturePropertySnapshot> out;
+  EachFurnitureRecord([&](const TMBFurniturePropertyPtr& p) {
+    if (ServerKnows(*p) && HasFurniturePositionChange(*p, Find(*p))) out.emplace_back(*p);
+  });
+  return out;
+}
+
+bool TMBDeploymentSnapshot::UpdateFurnitures() {
+  const std::vector<TMBFurniturePropertySnapshot> changes = FurnitureChanges();
+  if (changes.empty()) return true;
+  // One request with exactly the changes; one that could not go out is owed, not forgotten.
+  if (!house::ReqUpdateFurniture(changes)) return false;
+  pendingFurnitureSaves_.push_back(furnitureSnapshot);
+  return true;
+}
+
+void TMBDeploymentSnapshot::OnFurnitureSaveReply(const M_RpyUpdateFurniture* reply) {
+  if (!reply || pendingFurnitureSaves_.empty()) return;
+  std::vector<TMBFurniturePropertySnapshot> before = std::move(pendingFurnitureSaves_.front());
+  pendingFurnitureSaves_.erase(pendingFurnitureSaves_.begin());
+  if (reply->Result() == M_RpyUpdateFurniture::Types::Result::RESULT_SUCCESS) return;
+  if (TMBNetwork* n = house::Network())
+    n->showErrorMessage(msgid::M_RpyUpdateFurniture, static_cast<int32_t>(reply->Result()));
+  // The server kept the layout before the refused save: that is what a cancel restores and what the
+  // next save is measured against.
+  furnitureSnapshot = std::move(before);
+  furnitureSaveOwed_ = true;
+  isFurnitureChanged = true;
+  EnableCancelButton();
+}
+
+void TMBDeploymentSnapshot::UpdateRooms() {
+  TMBTree* tree = house::CurrentTree();
+  TMBGlobalInventory* inv = house::Inventory();
+  TMBNetwork* net = house::Network();
+  if (!tree || !inv) return;
+  auto b = M_ReqUpdateRoomtheme::CreateBuilder();
+  int n = 0;
+  for (TMBTreeRoom* r : tree->rooms) {
+    if (!r || !r->property || r->property->isLock) continue;
+    const TMBRoomPropertySnapshot* s = FindRoom(r->property->rguid);
+    if (!s) continue;
+    const TMBTreeRoomProperty& live = *r->property;
+    const TMBThemeItem* lf = inv->GetTheme(live.floorId);
+    const TMBThemeItem* lw = inv->GetTheme(live.wallId);
+    const TMBThemeItem* lr = inv->GetTheme(live.roofId);
+    const TMBThemeItem* sf = inv->GetTheme(s->property.floorId);
+    const TMBThemeItem* sw = inv->GetTheme(s->property.wallId);
+    const TMBThemeItem* sr = inv->GetTheme(s->property.roofId);
+    if (!lf || !lw || !lr || !sf || !sw || !sr) continue;
+    if (sf->realGuid == lf->realGuid && sw->realGuid == lw->realGuid && sr->realGuid == lr->realGuid)
+      continue;
+    ++n;
+    b.AddRoom(RoomTheme::CreateBuilder()
+                  .SetRguid(live.rguid)
+                  .SetRoofIguid(Low32(lr->realGuid))
+                  .SetWallIguid(Low32(lw->realGuid))
+                  .SetFloorIguid(Low32(lf->realGuid))
+                  .Build());
+  }
+  if (n == 0 || !net) return;
+  // Kept until its reply: a refusal puts back the rooms as they were before this save.
+  if (net->ReqUpdateRoomtheme(*b.Build())) pendingRoomSaves_.push_back(roomSnapshot);
+}
+
+void TMBDeploymentSnapshot::SaveAndRetake(bool sort) {
+  const bool sent = UpdateFurnitures();
+  UpdateRooms();
+  // A layout that did not go out stays in the old snapshot, so the next save sends it again.
+  std::vector<TMBFurniturePropertySnapshot> kept;
+  if (!sent) kept = furnitureSnapshot;
+  TakeSnapshot();
+  if (!sent) {
+    furnitureSaveOwed_ = true;
+    furnitureSnapshot = std::move(kept);
+  } else {
+    furnitureSaveOwed_ = false;
+  }
+  if (sort)
+    if (TMBGlobalInventory* inv = house::Inventory()) inv->SortFurnitures();
+  isFurnitureChanged = furnitureSaveOwed_;
+  isThemeChanged = false;
+  DisableCancelButton();
+}
+
+void TMBDeploymentSnapshot::OnSceneLoadingEnded() {
+  if (!house::IsMyScene()) return;
+  TakeSnapshot();
+  DisableCancelButton();
+}
+
+void TMBDeploymentSnapshot::CancelDeployment() {
+  TMBGlobalStateMachine* flags = EditFlags();
+  if (flags && flags->IsEditThemeMode) {
+    CancelRooms(roomSnapshot);
+    isThemeChanged = false;
+  } else {
+    CancelFurnitures();
+  }
+  house::UpdateEcoPoint();
+  DisableCancelButton();
+  if (EditModeOpen()) TMBDeployInvenUI::Update();
+}
+
+void TMBDeploymentSnapshot::CancelFurnitures() {
+  TMBGlobalInventory* inv = house::Inventory();
+  TMBGlobalFurnitureContainer* fc = house::Furnitures();
+  auto toInventory = [&](const TMBFurniturePropertyPtr& p) {
+    TMBFurnitureBase* f = fc ? fc->GetFurniture(p->fguid, p->type) : nullptr;
+    if (inv) inv->AddFurniture(*p);
+    if (f) TMBControllerFurniture::Remove(f);
+  };
+  EachFurnitureRecord([&](const TMBFurniturePropertyPtr& p) {
+    if (!ServerKnows(*p)) return;
+    const TMBFurniturePropertySnapshot* s = Find(*p);
+    if (!s) {
+      if (!p->map.IsInInven()) toInventory(p);
+      return;
+    }
+    if (!s->IsChanged(*p)) return;
+    if (s->inven) {
+      toInventory(p);
+    } else if (p->map.IsInInven()) {
+      p->map.ReGenerate(s->map.RoomNum(), s->map.Index());
+      if (inv) inv->RemoveFurniture(*p);
+      TMBGlobalFactory::CreateFurniture2(p, [p](TMBFurnitureBase*) { DeployFurniture(p); });
+    } else {
+      p->map.ReGenerate(s->map.RoomNum(), s->map.Index());
+      DeployFurniture(p);
+    }
+  });
+  // Back to the snapshot, which is what the server holds: nothing is owed any more.
+  furnitureSaveOwed_ = false;
+  isFurnitureChanged = false;
+}
+
+bool TMBDeploymentSnapshot::DeployFurniture(const TMBFurniturePropertyPtr& p) {
+  TMBGlobalFurnitureContainer* fc = house::Furnitures();
+  TMBFurnitureBase* f = fc ? fc->GetFurniture(p->fguid, p->type) : nullptr;
+  TMBTree* tree = house::CurrentTree();
+  TMBTreeRoom* room = tree ? tree->GetRoom(p->map.RoomNum()) : nullptr;
+  if (!SnapshotLive(f) || !room || room->locked() || !room->GetSpace(f->deployment.deployType)) return false;
+  TMBFurnitureDeployment& d = f->deployment;
+  d.sIndex = p->map.Index();
+  engine::Bounds b;
+  if (!room->GetEncapsulateBounds(d.deployType, d.sIndex, engine::Vector2(d.size_x, d.size_y), b))
+    return false;
+  d.attachedRoom = room;
+  d.FitToBound(b);
+  d.DeploymentDone();
+  room->MakeStaticTileNotEmpty(d.deployType, b);
+  return true;
+}
+
+void TMBDeploymentSnapshot::CancelRooms(const std::vector<TMBRoomPropertySnapshot>& to) {
+  TMBTree* tree = house::CurrentTree();
+  if (!tree) return;
+  for (TMBTreeRoom* r : tree->rooms) {
+    if (!r || !r->property || r->property->isLock) continue;
+    const TMBRoomPropertySnapshot* s = nullptr;
+    for (const TMBRoomPropertySnapshot& x : to)
+      if (x.property.rguid == r->property->rguid) s = &x;
+    if (!s) continue;
+    if (s->property.floorId != r->property->floorId)
+      r->ChangeTheme(ROOMTheme_PARTTYPE_TILE, s->property.floorId, false, false, nullptr, nullptr);
+    if (s->property.wallId != r->property->wallId)
+      r->ChangeTheme(ROOMTheme_PARTTYPE_WALL, s->property.wallId, false, false, nullptr, nullptr);
+    if (s->property.roofId != r->property->roofId)
+      r->ChangeTheme(ROOMTheme_PARTTYPE_ROOF, s->property.roofId, false, false, nullptr, nullptr);
+  }
+}
+
+void TMBDeploymentSnapshot::OnRoomThemeReply(const M_RpyUpdateRoomtheme* reply) {
+  if (!reply) return;
+  std::vector<TMBRoomPropertySnapshot> before;
+  if (!pendingRoomSaves_.empty()) {
+    before = std::move(pendingRoomSaves_.front());
+    pendingRoomSaves_.erase(pendingRoomSaves_.begin());
+  }
+  if (reply->Result() == M_RpyUpdateRoomtheme::Types::Result::RESULT_SUCCESS) {
+    if (TMBGlobalBinder* b = TMBGlobalBinder::Existing())
+      if (TMBGlobalUserInfo* info = b->UserInfo()) {
+        info->MyInfo.SetEcoPoint(reply->DecoPoint());
+        info->SceneInfo.SetEcoPoint(reply->DecoPoint());
+      }
+    return;
+  }
+  if (TMBNetwork* n = house::Network())
+    n->showErrorMessage(TMBLocalization::Get("@DeployFailToSaveRoomTheme"), msgid::M_RpyUpdateRoomtheme,
+                        static_cast<int32_t>(reply->Result()));
+  // The rooms go back to what the server still holds: the layout before the refused save.
+  if (before.empty()) before = roomSnapshot;
+  CancelRooms(before);
+  roomSnapshot = std::move(before);
+  isThemeChanged = false;
+}
+
+void TMBDeploymentSnapshot::EnableCancelButton() {
+  if (EditModeOpen()) TMBDeployInvenUI::SetCancelButtonEnable(true);
+}
+
+void TMBDeploymentSnapshot::DisableCancelButton() {
+  if (EditModeOpen()) TMBDeployInvenUI::SetCancelButtonEnable(false);
+}
+
+void TMBDeploymentSnapshot::ShowCancelFor(bool changed) {
+  if (changed)
+    EnableCancelButton();
+  else
+    DisableCancelButton();
+}
+
+void TMBDeploymentSnapshot::OnFurnitureMoved(TMBFurnitureBase* f) {
+  if (!SnapshotLive(f) || !f->property) return;
+  const TMBFurniturePropertySnapshot* s = Find(*f->property);
+  if (s && s->IsChanged(*f->property)) {
+    isFurnitureChanged = true;
+    EnableCancelButton();
+  }
+}
+
+void TMBDeploymentSnapshot::OnFurnitureSpawnedCompleted(TMBFurnitureBase*, TMBDeployment_State state) {
+  if (state != State::Edit && state != State::LongTouch) isFurnitureChanged = true;
+  ShowCancelFor(isFurnitureChanged);
+}
+
+void TMBDeploymentSnapshot::OnReturnFurnitureCompleted(int32_t) {
+  isFurnitureChanged = true;
+  EnableCancelButton();
+}
+
+void TMBDeploymentSnapshot::OnStoreFurnitureCompleted(TMBFurnitureBase*) {
+  isFurnitureChanged = true;
+  EnableCancelButton();
+}
+
+void TMBDeploymentSnapshot::OnThemeMapChanged() {
+  isThemeChanged = true;
+  EnableCancelButton();
+}
+
+// ---- the edit mode controller ----
+
+TMBControllerDeployment::TMBControllerDeployment() {
+  AnswerMessage("OnClickDeploymentDone", &TMBControllerDeployment::OnClickDeploymentDone);
+  AnswerMessage("OnClickDeploymentCancel", &TMBControllerDeployment::OnClickDeploymentCancel);
+}
+
+void TMBControllerDeployment::Awake() {
+  router = GlobalRouter();
+  house::DeployModeMaxSize() = [](RoomPartType type) {
+    return TMBControllerDeployFurniture::instance().GetMaxSizeInDeployMode(type);
+  };
+  if (!router) return;
+  using C = TMBControllerDeployment;
+  router->evt_FurnitureSpawned.Register({this, &C::OnFurnitureSpawned});
+  router->evt_FurnitureLongTouched.Register({this, &C::OnFurnitureLongTouched});
+  router->evt_DeploymentStart.Register({this, &C::OnDeploymentStart});
+  router->evt_ThemeEditStarted.Register({this, &C::OnThemeEditStarted});
+  router->evt_ThemeEditEnded.Register({this, &C::OnThemeEditEnded});
+  router->evt_TreeEditStarted.Register({this, &C::OnTreeEditStarted});
+  router->evt_TreeEditEnded.Register({this, &C::OnTreeEditEnded});
+  router->evt_GlobalMenuButtonClick.Register({this, &C::OnGlobalMenuButtonClick});
+  router->evt_PopupEventStarted.Register({this, &C::OnPopupEventStarted});
+  router->evt_TreeThemeTryPurchase.Register({this, &C::OnTreeThemeTryPurchase});
+  router->evt_TreeThemePurchaseCancel.Register({this, &C::OnTreeThemePurchaseCancel});
+  router->evt_UIInventoryReturnTreeTheme.Register({this, &C::OnUIInventoryReturnTreeTheme});
+  router->evt_NetworkRpyUpdateTreeTheme.Register({this, &C::OnUpdateTreeTheme});
+}
+
+void TMBControllerDeployment::OnDestroy() {
+  if (!router || TMBGlobalBinder::IsShuttingDown()) return;
+  using C = TMBControllerDeployment;
+  UnRegisterEvents();
+  router->evt_FurnitureSpawned.UnRegister({this, &C::OnFurnitureSpawned});
+  router->evt_FurnitureLongTouched.UnRegister({this, &C::OnFurnitureLongTouched});
+  router->evt_DeploymentStart.UnRegister({this, &C::OnDeploymentStart});
+  router->evt_ThemeEditStarted.UnRegister({this, &C::OnThemeEditStarted});
+  router->evt_ThemeEditEnded.UnRegister({this, &C::OnThemeEditEnded});
+  router->evt_TreeEditStarted.UnRegister({this, &C::OnTreeEditStarted});
+  router->evt_TreeEditEnded.UnRegister({this, &C::OnTreeEditEnded});
+  router->evt_GlobalMenuButtonClick.UnRegister({this, &C::OnGlobalMenuButtonClick});
+  router->evt_PopupEventStarted.UnRegister({this, &C::OnPopupEventStarted});
+  router->evt_TreeThemeTryPurchase.UnRegister({this, &C::OnTreeThemeTryPurchase});
+  router->evt_TreeThemePurchaseCancel.UnRegister({this, &C::OnTreeThemePurchaseCancel});
+  router->evt_UIInventoryReturnTreeTheme.UnRegister({this, &C::OnUIInventoryReturnTreeTheme});
+  router->evt_NetworkRpyUpdateTreeTheme.UnRegister({this, &C::OnUpdateTreeTheme});
+}
+
+void TMBControllerDeployment::RegisterEvents() {
+  if (!router || registered_) return;
+  registered_ = true;
+  using C = TMBControllerDeployment;
+  router->evt_FurnitureTouched.Register({this, &C::OnTouched});
+  router->evt_FurnitureDragStarted.Register({this, &C::OnFurnitureDragStarted});
+  router->evt_FurnitureDragged.Register({this, &C::OnDragged});
+  router->evt_FurnitureDragEnded.Register({this, &C::OnDragEnded});
+  router->evt_FurnitureDragOccured.Register({this, &C::OnDragOccured});
+  router->evt_MoveButtonPressed.Register({this, &C::OnMoveButtonPressed});
+  router->evt_DeployMore.Register({this, &C::OnDeployMore});
+  router->evt_StoreBuyingTransactionEnded.Register({this, &C::OnStoreBuyingTransactionEnded});
+  router->evt_PurchaseDeploymentCanceled.Register({this, &C::OnPurchaseDeploymentCanceled});
+  router->evt_RepurchaseCancel.Register({this, &C::OnRepurchaseCancel});
+  router->evt_UIInventoryStoreFurniture.Register({this, &C::OnUIInventoryStoreFurniture});
+  router->evt_SkyTouched.Register({this, &C::OnSkyTouched});
+  router->evt_ThemeDragOccured.Register({this, &C::OnThemeDragOccured});
+  router->evt_ThemeDragStarted.Register({this, &C::OnThemeDragStarted});
+  router->evt_ThemeDragged.Register({this, &C::OnThemeDragged});
+  router->evt_ThemeDragEnded.Register({this, &C::OnThemeDragEnded});
+  router->evt_ThemePurchaseModeStarted.Register({this, &C::OnThemePurchaseModeStarted});
+  router->evt_ThemePurchaseModeEnded.Register({this, &C::OnThemePurchaseModeEnded});
+  router->evt_ThemeReturnFromInventory.Register({this, &C::OnThemeReturnFromInventory});
+  router->evt_ThemeMoveToInventory.Register({this, &C::OnThemeMoveToInventory});
+}
+
+void TMBControllerDeployment::UnRegisterEvents() {
+  if (!router || !registered_) return;
+  registered_ = false;
+  using C = TMBControllerDeployment;
+  router->evt_FurnitureTouched.UnRegister({this, &C::OnTouched});
+  router->evt_FurnitureDragStarted.UnRegister({this, &C::OnFurnitureDragStarted});
+  router->evt_FurnitureDragged.UnRegister({this, &C::OnDragged});
+  router->evt_FurnitureDragEnded.UnRegister({this, &C::OnDragEnded});
+  router->evt_FurnitureDragOccured.UnRegister({this, &C::OnDragOccured});
+  router->evt_MoveButtonPressed.UnRegister({this, &C::OnMoveButtonPressed});
+  router->evt_DeployMore.UnRegister({this, &C::OnDeployMore});
+  router->evt_StoreBuyingTransactionEnded.UnRegister({this, &C::OnStoreBuyingTransactionEnded});
+  router->evt_PurchaseDeploymentCanceled.UnRegister({this, &C::OnPurchaseDeploymentCanceled});
+  router->evt_RepurchaseCancel.UnRegister({this, &C::OnRepurchaseCancel});
+  router->evt_UIInventoryStoreFurniture.UnRegister({this, &C::OnUIInventoryStoreFurniture});
+  router->evt_SkyTouched.UnRegister({this, &C::OnSkyTouched});
+  router->evt_ThemeDragOccured.UnRegister({this, &C::OnThemeDragOccured});
+  router->evt_ThemeDragStarted.UnRegister({this, &C::OnThemeDragStarted});
+  router->evt_ThemeDragged.UnRegister({this, &C::OnThemeDragged});
+  router->evt_ThemeDragEnded.UnRegister({this, &C::OnThemeDragEnded});
+  router->evt_ThemePurchaseModeStarted.UnRegister({this, &C::OnThemePurchaseModeStarted});
+  router->evt_ThemePurchaseModeEnded.UnRegister({this, &C::OnThemePurchaseModeEnded});
+  router->evt_ThemeReturnFromInventory.UnRegister({this, &C::OnThemeReturnFromInventory});
+  router->evt_ThemeMoveToInventory.UnRegister({this, &C::OnThemeMoveToInventory});
+}
+
+void TMBControllerDeployment::StartDeployment(TMBFurnitureBase* f, State state) {
+  if (EditModeOpen()) {
+    TMBControllerDeployFurniture::instance().Enter(f, state);
+    return;
+  }
+  TMBWorldPopups::AddEvent(TMBPopupEvent_Type::FurnitureDeployment, 0,
+                           {std::any(static_cast<int32_t>(deployment::Type::Furniture)), std::any(f),
+                            std::any(static_cast<int32_t>(state))});
+}
+
+void TMBControllerDeployment::OnClickDeployBtnFromGlobalUI() {
+  if (!house::IsMyScene()) return;
+  TMBControllerDeployFurniture::instance().HandleDeploymentStartGlobalMenu();
+  if (EditModeOpen()) return;
+  TMBWorldPopups::AddEvent(
+      TMBPopupEvent_Type::FurnitureDeployment, 0,
+      {std::any(static_cast<int32_t>(deployment::Type::Furniture)),
+       std::any(static_cast<TMBFurnitureBase*>(nullptr)), std::any(static_cast<int32_t>(State::Edit))});
+}
+
+void TMBControllerDeployment::OnPopupEventStarted(TMBPopupEvent_Type type,
+                                                  const std::vector<std::any>& data) {
+  if (type != TMBPopupEvent_Type::FurnitureDeployment || data.size() < 3) return;
+  const int32_t* kind = std::any_cast<int32_t>(&data[0]);
+  TMBFurnitureBase* const* furniture = std::any_cast<TMBFurnitureBase*>(&data[1]);
+  const int32_t* state = std::any_cast<int32_t>(&data[2]);
+  if (!kind || !state) return;
+  TMBFurnitureBase* f = furniture && TMBFurnitureBase::IsLive(*furniture) ? *furniture : nullptr;
+  const State s = static_cast<State>(*state);
+  TMBGlobalStateMachine* flags = EditFlags();
+  switch (static_cast<deployment::Type>(*kind)) {
+    case deployment::Type::Tree:
+      Initialize();
+      if (flags) flags->DeploymentBeginState = s;
+      if (router) router->evt_TreeEditStarted.Fire(s);
+      break;
+    case deployment::Type::Furniture:
+      if (!TMBControllerDeployFurniture::instance().Enter(f, s)) {
+        CloseOwnPopup();
+        return;
+      }
+      Initialize();
+      if (flags) flags->DeploymentBeginState = s;
+      break;
+    case deployment::Type::RoomTheme:
+      break;
+  }
+}
+
+void TMBControllerDeployment::Initialize() {
+  RegisterEvents();
+  if (router) router->evt_DeploymentStart.Fire();
+  if (router)
+    router->evt_FurnitureLongTouched.UnRegister({this, &TMBControllerDeployment::OnFurnitureLongTouched});
+  TMBControllerDeployFurniture::instance().Initialize();
+  TMBControllerDeployTheme::instance().Initialize();
+  TMBControllerDeployTree::instance().Initialize();
+}
+
+void TMBControllerDeployment::OnClickDeploymentDone() {
+  if (!EditModeOpen()) return;
+  EndDeployment();
+}
+
+void TMBControllerDeployment::EndDeployment() {
+  TMBControllerDeployTree::instance().HandleDeploymentDone();
+  TMBControllerDeployFurniture::instance().HandleDeploymentDone();
+  if (router) router->evt_DeploymentDone.Fire();
+  UnRegisterEvents();
+  if (router)
+    router->evt_FurnitureLongTouched.Register({this, &TMBControllerDeployment::OnFurnitureLongTouched});
+  TMBGlobalStateMachine* flags = EditFlags();
+  if (flags && flags->DeploymentBeginState == State::BringOutFromInventory)
+    CallOnControllers("OpenInventoryUIOnClick");
+  CloseOwnPopup();
+  if (flags) flags->DeploymentBeginState = State::None;
+  if (router) router->evt_RequireUnloadUnusedAssets.Fire();
+}
+
+void TMBControllerDeployment::OnClickDeploymentCancel() {
+  if (!EditModeOpen()) return;
+  TMBControllerDeployFurniture::instance().HandleDeploymentCancel();
+  if (router) router->evt_DeploymentCancel.Fire();
+}
+
+void TMBControllerDeployment::CloseOwnPopup() {
+  if (router) router->evt_PopupEventClose.Fire(TMBPopupEvent_Type::FurnitureDeployment);
+}
+
+bool TMBControllerDeployment::IsDeploymentAvailable(RoomPartType type, int32_t size) {
+  return TMBControllerDeployFurniture::instance().IsDeploymentAvailable(type, size);
+}
+
+int32_t TMBControllerDeployment::GetMaxSizeInDeployMode(RoomPartType type) {
+  return TMBControllerDeployFurniture::instance().GetMaxSizeInDeployMode(type);
+}
+
+void TMBControllerDeployment::OnFurnitureSpawned(TMBFurnitureBase* f, State state) {
+  TMBGlobalStateMachine* flags = EditFlags();
+  if (flags && flags->IsEditThemeMode && router) router->evt_ThemeEditEnded.Fire();
+  if (flags && flags->IsEditTreeMode && router) router->evt_TreeEditEnded.Fire();
+  if (house::IsMyScene()) StartDeployment(f, state);
+}
+
+void TMBControllerDeployment::OnFurnitureLongTouched(TMBFurnitureBase* f) {
+  if (house::IsMyScene()) StartDeployment(f, State::LongTouch);
+}
+
+void TMBControllerDeployment::OnThemeEditStarted(State state) {
+  TMBGlobalStateMachine* flags = EditFlags();
+  if (flags && flags->DeploymentBeginState == State::None) flags->DeploymentBeginState = state;
+  TMBControllerDeployTheme::instance().Initialize();
+  TMBControllerDeployFurniture::instance().Exit();
+  TMBControllerDeployTree::instance().Exit();
+  TMBFurnitureShowHideController::HideAllFurnitures();
+}
+
+void TMBControllerDeployment::OnThemeEditEnded() {
+  TMBControllerDeployFurniture::instance().ReEnter();
+  TMBFurnitureShowHideController::ShowAllFurnitures();
+}
+
+void TMBControllerDeployment::OnTreeEditStarted(State state) {
+  TMBControllerDeployTree::instance().Enter(state);
+  TMBControllerDeployFurniture::instance().Exit();
+  TMBFurnitureShowHideController::HideAllFurnitures();
+}
+
+void TMBControllerDeployment::OnTreeEditEnded() {
+  TMBControllerDeployTree::instance().Exit();
+  TMBGlobalStateMachine* flags = EditFlags();
+  if (!flags || !flags->IsEditThemeMode) TMBFurnitureShowHideController::ShowAllFurnitures();
+}
+
+void TMBControllerDeployment::OnGlobalMenuButtonClick(TMBUIGlobalMenuButton_Types button) {
+  if (button == TMBUIGlobalMenuButton_Types::Deployment) OnClickDeployBtnFromGlobalUI();
+}
+
+void TMBControllerDeployment::OnFurnitureDragStarted(TMBFurnitureBase* f) {
+  TMBControllerDeployFurniture::instance().HandleFurnitureDragStarted(f);
+}
+
+void TMBControllerDeployment::OnStoreBuyingTransactionEnded(const M_RpyBuyItem* reply) {
+  TMBControllerDeployFurniture::instance().HandlePurchaseResult(reply);
+  TMBControllerDeployTree::instance().HandlePurchaseResult(reply);
+}
+
+void TMBControllerDeployment::OnTreeThemePurchaseCancel() {
+  TMBControllerDeployTree::instance().HandleTreeThemePurchaseCancel();
+  TMBGlobalStateMachine* flags = EditFlags();
+  if (flags && flags->DeploymentBeginState == State::PurchaseFromStore) EndDeployment();
+  CallOnControllers("OpenInteriorShopUIOnClick");
+}
+
+void TMBControllerDeployment::OnUIInventoryReturnTreeTheme(int32_t themeId) {
+  if (EditModeOpen()) {
+    if (router) router->evt_TreeEditStarted.Fire(State::BringOutFromInventory);
+  } else {
+    TMBWorldPopups::AddEvent(TMBPopupEvent_Type::FurnitureDeployment, 0,
+                             {std::any(static_cast<int32_t>(deployment::Type::Tree)),
+                              std::any(static_cast<TMBFurnitureBase*>(nullptr)),
+                              std::any(static_cast<int32_t>(State::BringOutFromInventory))});
+  }
+  TMBControllerDeployTree::instance().HandleTreeThemeBringOutFromInventory(themeId);
+}
+
+void TMBControllerDeployment::OnPurchaseDeploymentCanceled(TMBFurnitureBase* f) {
+  TMBControllerDeployFurniture::instance().HandlePurchaseCancel(f);
+  TMBGlobalStateMachine* flags = EditFlags();
+  if (flags && flags->DeploymentBeginState == State::PurchaseFromStore) EndDeployment();
+  CallOnControllers("OpenInteriorShopUIOnClick");
+}
+
+void TMBControllerDeployment::OnMoveButtonPressed(TMBFurnitureBase* f) {
+  if (!TMBFurnitureBase::IsLive(f)) return;
+  f->deployment.isMovable = true;
+  if (TMBFurnitureInputHandler* h = f->inputHandler()) {
+    h->forceMakeMovable = true;
+    if (!TMBGlobalUtil::IsMobilePlatform()) h->ManualMove();
+  }
+}
+
+void TMBControllerDeployment::OnUIInventoryStoreFurniture(TMBFurnitureBase* f) {
+  // The furniture controller may have taken the piece out of the house already in its own handler.
+  if (!TMBFurnitureBase::InMemory(f)) return;
+  f->deployment.attachedRoom = nullptr;
+  if (router) router->evt_InventoryStoreFurnitureCompleted.Fire(f);
+  TMBControllerDeployFurniture::instance().HandleStoreFurniture(f);
+}
+
+}  // namespace tmb
