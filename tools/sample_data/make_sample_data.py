@@ -372,6 +372,11 @@ TEXTS = {
     # farms and furniture
     "NotEnoughMoney": "골드가 부족해요.",
     "NotEnoughLevel": "레벨이 부족해요.",
+    # the edit mode and buying into place
+    "BuyingFailed": "구매하지 못했어요. (메시지 {0}, 결과 {1})",
+    "BuyingSucceeded": "구매했어요!",
+    "DeployFailToSaveRoomTheme": "방 테마를 저장하지 못했어요. (메시지 {0}, 결과 {1})",
+    "DeployFailToRepurchase": "추가로 구매하지 못했어요. (메시지 {0}, 결과 {1})",
     "NotEnoughAcceptCnt": "업그레이드 조건이 부족해요.",
     "FailToUpgrade": "업그레이드하지 못했어요. (메시지 {0}, 결과 {1})",
     "FarmProductionStartFailed": "생산을 시작하지 못했어요.",
