@@ -10,6 +10,7 @@
 #include "core/global_binder.h"
 #include "core/text.h"
 #include "core/ui_binder.h"
+#include "data/state/game_context_binder.h"
 #include "engine/application.h"
 #include "engine/camera.h"
 #include "engine/runtime.h"
@@ -30,6 +31,8 @@ class HudTest : public ::testing::Test {
     engine::Application::Reset();
     engine::Application::SetScreenSize(640, 960);
     TMBGlobalBinder::ResetSingletonForTesting();
+    // A world an earlier test tore down leaves the context shut down, and it would never be made again.
+    TMBGameContextBinder::ResetSingletonForTesting();
     TMBKilnUI::ResetForTesting();
     TMBLocalization::Clear();
     clock_ = std::make_shared<engine::ManualClock>();
@@ -59,6 +62,7 @@ class HudTest : public ::testing::Test {
   void TearDown() override {
     rt_.reset();
     TMBGlobalBinder::ResetSingletonForTesting();
+    TMBGameContextBinder::ResetSingletonForTesting();
     TMBKilnUI::ResetForTesting();
   }
   engine::SceneObject* Under(engine::SceneObject* parent, const std::string& name, engine::Vector3 at) {
