@@ -358,7 +358,9 @@ TEST_F(RunningClient, APieceBoughtIntoPlaceIsPaidAtItsPriceAndSavedWhereItStands
   EXPECT_EQ(sent, nlohmann::json::array({nlohmann::json::array({boughtGuid, placedMap})}))
       << "the save names the sold piece by its server guid, never the trial one";
   for (const auto& p : house["pieces"])
-    if (p["guid"] == boughtGuid) EXPECT_EQ(p["map"], placedMap);
+    if (p["guid"] == boughtGuid) {
+      EXPECT_EQ(p["map"], placedMap);
+    }
 }
 
 }  // namespace

@@ -332,7 +332,9 @@ SampleWorld::Expected SampleWorld::Expect() const {
   for (const auto& c : cats) e.catNames.push_back(c.name);
   e.goods = goods.size();
   e.themePieces = ThemePieces().size();
-  e.items = e.goods + e.themePieces;
+  // A room theme among the goods is a theme piece of the inventory too.
+  for (const ItemRow& g : goods) e.themePieces += g.itemId / 1000000 == 7 ? 1 : 0;
+  e.items = e.goods + ThemePieces().size();
   e.friends = friends.size();
   e.mails = mails.size();
   e.unreadMails = static_cast<size_t>(
@@ -591,6 +593,7 @@ std::shared_ptr<HouseEditRules> SampleWorld::HouseEdits() const {
     pile += 3;
   }
   for (const ItemRow& p : ThemePieces()) houseEdits_->AddPile({p.iguid, p.itemId, p.cnt});
+  for (const ItemRow& g : goods) houseEdits_->AddPile({g.iguid, g.itemId, g.cnt});
   houseEdits_->SetTree(tree.tguid, tree.treeNo, tree.theme);
   return houseEdits_;
 }

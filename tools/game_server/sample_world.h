@@ -131,9 +131,10 @@ struct SampleWorld {
     int64_t iguid = 0;
     int32_t itemId = 0, cnt = 0;
   };
-  // Products, a boost and a visit ticket.
+  // Products, a boost, a visit ticket and a roof theme piece no room wears.
   std::vector<ItemRow> goods{
-      {701, 2000001, 3}, {702, 2000003, 5}, {703, 2000007, 1}, {704, 11000001, 1}, {705, 11000004, 2},
+      {701, 2000001, 3},  {702, 2000003, 5},  {703, 2000007, 1},
+      {704, 11000001, 1}, {705, 11000004, 2}, {706, 7000003, 1},
   };
   // The theme pieces the rooms wear: one pile per room and part, as the house builder gives each
   // room's part its own pile. Made from `rooms` (ids 711 on: room 1 roof, wall, floor, room 2 ...).
@@ -254,17 +255,18 @@ struct SampleWorld {
   std::vector<PigCatRow> pigCat{{1901, 2000001, 2, "Y", "N"}, {1902, 2000003, 3, "N", "Y"}};
 
   // ---- the summary ----
-  // With the rows as they stand: 4 rooms; 16 pieces placed, 2 stored; cats 나비, 치즈, 모모; 17 item
-  // piles (5 goods, 12 theme pieces); 3 friends; 2 mails, both new; 2 gifts; 2 visitor-book entries,
-  // 1 new; 2 helps; 4 quests with 2 components; 1 gem fruit; 2 pig-cat dishes; level 10; money 3000
-  // at log-in and 3100 after the closing check; cash 40; bell 7.
+  // With the rows as they stand: 4 rooms; 16 pieces placed, 2 stored; cats 나비, 치즈, 모모; 18 item
+  // piles (6 goods, one of them a spare roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2
+  // mails, both new; 2 gifts; 2 visitor-book entries, 1 new; 2 helps; 4 quests with 2 components; 1 gem
+  // fruit; 2 pig-cat dishes; level 10; money 3000 at log-in and 3100 after the closing check; cash 40;
+  // bell 7.
   struct Expected {
     size_t rooms = 0;
     size_t placedFurniture = 0;         // standing in the rooms
     size_t storedFurniture = 0;         // in the inventory (map 0)
     std::vector<std::string> catNames;  // in list order
     size_t goods = 0;                   // item piles besides the theme pieces
-    size_t themePieces = 0;             // one per room and part
+    size_t themePieces = 0;             // one per room and part, and the spare ones among the goods
     size_t items = 0;                   // every pile of the item list: goods + theme pieces
     size_t friends = 0;
     size_t mails = 0, unreadMails = 0;
