@@ -55,8 +55,10 @@ class FrozenList {
   bool empty() const { return items_.empty(); }
   const_iterator begin() const { return items_.begin(); }
   const_iterator end() const { return items_.end(); }
-  const T& operator[](size_t i) const { return items_[i]; }
-  const T& at(int index) const {
+  // The vector's own reference type: a list of bools hands out values, not references to temporaries.
+  using const_reference = typename std::vector<T>::const_reference;
+  const_reference operator[](size_t i) const { return items_[i]; }
+  const_reference at(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= items_.size()) {
       throw std::out_of_range(
           "Index was out of range. Must be non-negative and less than the size of the collection.");

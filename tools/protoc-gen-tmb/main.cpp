@@ -30,6 +30,9 @@
 //               file of enums alone becomes <subdir>/<stem>.tmb.h and .cpp holding plain
 //               `enum E : int32_t` (the layers below the messages index and compare with them);
 //               `enum_files=a.proto+...` with `enum_subdir=` names such files generated elsewhere.
+// Each class's source holds its wire walks (parse, size, write), a constant table of its fields
+// (offsets, kinds, names) through which the shared code of net/field_table.h merges, compares, hashes
+// and prints, and the per-field setters of its builder.
 // Reading drops unknown fields, unknown enum numbers and known numbers with another wire type; a
 // zero tag, truncated input, bad varints, oversized lengths and nesting deeper than 64 throw
 // tmb::ProtocolError. Repeated scalars are read packed or unpacked and written as declared.
@@ -42,6 +45,7 @@
 #include <google/protobuf/unknown_field_set.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -608,6 +612,10 @@ void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
           << R << "::DefaultInstance(); }\n";
       } else if (IsStringLike(fd)) {
         h << "  const std::string& " << f.P << "() const { return " << f.member << "; }\n";
+      } else if (IsEnum(fd)) {
+        // Stored as its number, so the shared field walks read every enum alike.
+        h << "  " << ValueType(fd) << " " << f.P << "() const { return static_cast<" << ValueType(fd) << ">("
+          << f.member << "); }\n";
       } else {
         h << "  " << ValueType(fd) << " " << f.P << "() const { return " << f.member << "; }\n";
       }
@@ -661,7 +669,9 @@ void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
   h << "  // Freezes every list; only building calls it.\n";
   h << "  " << X << "& MakeReadOnly();\n\n";
   h << " private:\n  friend class Builder;\n";
-  h << "  static void MergeFields(" << X << "& m, ::tmb::WireReader& input);\n\n";
+  h << "  // Where each field sits, for the shared field walks.\n  struct _layout;\n";
+  h << "  static void MergeFields(" << X << "& m, ::tmb::WireReader& input);\n";
+  h << "  static std::shared_ptr<" << X << "> _make();\n\n";
   for (const Field& f : m.fields) {
     if (f.repeated) {
       h << "  " << ListType(f) << " " << f.member << ";\n";
@@ -671,14 +681,17 @@ void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
       h << "  "
         << (IsMessage(f.fd)      ? ValueType(f.fd)
             : IsStringLike(f.fd) ? std::string("std::string")
+            : IsEnum(f.fd)       ? std::string("int32_t")
                                  : ValueType(f.fd))
         << " " << f.member;
       if (IsMessage(f.fd))
         h << ";\n";
       else if (IsStringLike(f.fd))
         h << (def.empty() ? "" : " = " + def) << ";\n";
+      else if (IsEnum(f.fd))
+        h << " = static_cast<int32_t>(" << def << ");\n";
       else
-        h << " = " << (IsEnum(f.fd) ? def : def) << ";\n";
+        h << " = " << def << ";\n";
     }
   }
   h << "  mutable std::atomic<int32_t> memoizedSerializedSize{-1};\n";
@@ -808,58 +821,48 @@ std::string ReadValue(const FieldDescriptor* fd) {
   return std::string("input.Read") + KindOf(fd).suffix + "()";
 }
 
-std::string HashValue(const FieldDescriptor* fd, const std::string& v) {
-  if (IsMessage(fd)) return v + "->GetHashCode()";
-  if (IsEnum(fd)) return "::tmb::internal::HashInt32(static_cast<int32_t>(" + v + "))";
-  return std::string("::tmb::internal::") + KindOf(fd).hash_fn + "(" + v + ")";
-}
-
-std::string EqualValues(const FieldDescriptor* fd, const std::string& a, const std::string& b) {
-  if (IsMessage(fd)) return a + "->Equals(*" + b + ")";
-  if (fd->type() == FieldDescriptor::TYPE_DOUBLE || fd->type() == FieldDescriptor::TYPE_FLOAT) {
-    return "::tmb::internal::DoubleEquals(" + a + ", " + b + ")";
+// The class's field table: one constant entry per field, read by the shared walks of net/field_table.h.
+void EmitLayout(std::ostringstream& c, const ClassModel& m) {
+  const std::string& X = m.name;
+  uint32_t hash_seed = 2166136261u;
+  for (char ch : m.d->full_name()) {
+    hash_seed ^= static_cast<uint8_t>(ch);
+    hash_seed *= 16777619u;
   }
-  return a + " == " + b;
-}
-
-void EmitPrintValue(std::ostringstream& c, const FieldDescriptor* fd, const std::string& v,
-                    const std::string& indent) {
-  const std::string& name = fd->name();
-  if (IsMessage(fd)) {
-    c << indent << "::tmb::internal::PrintRecordOpen(out, \"" << name << "\");\n";
-    c << indent << v << "->PrintTo(out);\n";
-    c << indent << "::tmb::internal::PrintRecordClose(out);\n";
-  } else if (IsStringLike(fd)) {
-    c << indent << "::tmb::internal::PrintStringField(out, \"" << name << "\", " << v << ");\n";
-  } else if (IsEnum(fd)) {
-    c << indent << "{\n"
-      << indent << "  std::string_view n = " << QualifiedEnum(fd->enum_type()) << "_Name(" << v << ");\n"
-      << indent << "  out << \"" << name << ": \";\n"
-      << indent << "  if (n.empty()) out << static_cast<int32_t>(" << v << "); else out << n;\n"
-      << indent << "  out << '\\n';\n"
-      << indent << "}\n";
-  } else if (fd->type() == FieldDescriptor::TYPE_DOUBLE) {
-    c << indent << "out << \"" << name << ": \";\n"
-      << indent << "::tmb::internal::PrintDouble(out, " << v << ");\n"
-      << indent << "out << '\\n';\n";
-  } else if (fd->type() == FieldDescriptor::TYPE_FLOAT) {
-    c << indent << "out << \"" << name << ": \";\n"
-      << indent << "::tmb::internal::PrintFloat(out, " << v << ");\n"
-      << indent << "out << '\\n';\n";
-  } else if (fd->type() == FieldDescriptor::TYPE_BOOL) {
-    c << indent << "out << \"" << name << ": \" << (" << v << " ? \"true\" : \"false\") << '\\n';\n";
-  } else {
-    c << indent << "out << \"" << name << ": \" << " << v << " << '\\n';\n";
+  c << "struct " << X << "::_layout {\n";
+  if (!m.fields.empty()) {
+    c << "  static constexpr ::tmb::internal::FieldEntry fields[] = {\n";
+    for (const Field& f : m.fields) {
+      const FieldDescriptor* fd = f.fd;
+      std::string ops = "nullptr";
+      if (IsMessage(fd)) {
+        ops = "&::tmb::internal::RecordOpsOf<" + QualifiedClass(fd->message_type()) + ">::ops";
+      } else if (IsEnum(fd)) {
+        const std::string E = QualifiedEnum(fd->enum_type());
+        ops = "&::tmb::internal::EnumOpsOf<" + E + ", &" + E + "_Name>::ops";
+      }
+      c << "      {\"" << fd->name() << "\", offsetof(" << X << ", " << f.member << "), "
+        << (f.repeated ? std::string("0") : "offsetof(" + X + ", " + f.has + ")")
+        << ", static_cast<::tmb::internal::FieldKind>(" << static_cast<int>(fd->type()) << "), "
+        << (f.repeated ? "true" : "false") << ", " << ops << "},\n";
+    }
+    c << "  };\n";
   }
+  c << "  static constexpr ::tmb::internal::ClassTable table{" << hash_seed << "u, "
+    << (m.fields.empty() ? "nullptr" : "fields") << ", " << m.fields.size() << "};\n";
+  c << "};\n\n";
 }
 
 void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   const std::string& X = m.name;
   c << "// ---------------------------------------------------------------- " << X << "\n\n";
+  // Each construction site of make_shared costs the compiler a copy of the whole allocation and constructor;
+  // one site per class keeps that to once.
+  c << "[[gnu::noinline]] std::shared_ptr<" << X << "> " << X << "::_make() { return std::make_shared<" << X
+    << ">(PrivateKey{}); }\n\n";
   c << "const std::shared_ptr<const " << X << ">& " << X << "::DefaultInstancePtr() {\n";
   c << "  static const std::shared_ptr<const " << X << "> instance = [] {\n";
-  c << "    auto m = std::make_shared<" << X
-    << ">(PrivateKey{});\n    m->MakeReadOnly();\n    return m;\n  }();\n";
+  c << "    auto m = _make();\n    m->MakeReadOnly();\n    return m;\n  }();\n";
   c << "  return instance;\n}\n\n";
   c << "const " << X << "& " << X << "::DefaultInstance() { return *DefaultInstancePtr(); }\n\n";
   if (m.msg_id != 0) {
@@ -869,12 +872,10 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
       << X << ">, &::tmb::internal::ParseAsMessage<" << X << ">);\n";
     c << "  return extension;\n}\n\n";
   }
+  EmitLayout(c, m);
   c << "uint32_t " << X << "::FieldTagForName(std::string_view name) {\n";
-  c << "  auto it = std::lower_bound(_" << m.arrays << "FieldNames.begin(), _" << m.arrays
-    << "FieldNames.end(), name);\n";
-  c << "  if (it == _" << m.arrays << "FieldNames.end() || *it != name) return 0;\n";
-  c << "  return _" << m.arrays << "FieldTags[static_cast<size_t>(it - _" << m.arrays
-    << "FieldNames.begin())];\n}\n\n";
+  c << "  return ::tmb::internal::TagForName(_" << m.arrays << "FieldNames, _" << m.arrays
+    << "FieldTags, name);\n}\n\n";
 
   c << X << "::Builder " << X << "::CreateBuilder() { return Builder(); }\n";
   c << X << "::Builder " << X << "::CreateBuilder(std::shared_ptr<const " << X
@@ -885,21 +886,17 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   c << "std::unique_ptr<::tmb::MessageBuilder> " << X
     << "::NewBuilderForType() const { return std::make_unique<Builder>(); }\n";
   c << "std::unique_ptr<::tmb::MessageBuilder> " << X
-    << "::NewBuilderFromThis() const {\n  return std::make_unique<Builder>(std::static_pointer_cast<const "
-    << X << ">(shared_from_this()));\n}\n\n";
+    << "::NewBuilderFromThis() const { return std::make_unique<Builder>(ToBuilder()); }\n\n";
 
-  // MakeReadOnly
   c << X << "& " << X << "::MakeReadOnly() {\n";
   for (const Field& f : m.fields)
     if (f.repeated) c << "  " << f.member << ".MakeReadOnly();\n";
   c << "  return *this;\n}\n\n";
 
-  // ParseFrom(reader)
   c << "::tmb::MsgPtr<" << X << "> " << X << "::ParseFrom(::tmb::WireReader& input) {\n";
-  c << "  auto m = std::make_shared<" << X
-    << ">(PrivateKey{});\n  MergeFields(*m, input);\n  m->MakeReadOnly();\n  return m;\n}\n\n";
-
-  // MergeFields
+  c << "  auto m = _make();\n  MergeFields(*m, input);\n  m->MakeReadOnly();\n  return m;\n}\n\n";
+  // The wire walks stay written out per class: they run for every message sent or received, where
+  // straight-line code beats a walk over the table.
   c << "void " << X << "::MergeFields([[maybe_unused]] " << X << "& m, ::tmb::WireReader& input) {\n";
   c << "  for (;;) {\n    const uint32_t tag = input.ReadTag();\n    switch (tag) {\n";
   c << "      case 0:\n        return;\n";
@@ -946,8 +943,7 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
       c << "        {\n          const int32_t v = input.ReadEnum();\n          // A number that is not a "
            "member is dropped; the field keeps its state.\n"
         << "          if (" << QualifiedEnum(fd->enum_type()) << "_IsValid(v)) {\n            m." << f.member
-        << " = static_cast<" << QualifiedEnum(fd->enum_type()) << ">(v);\n            m." << f.has
-        << " = true;\n          }\n        }\n";
+        << " = v;\n            m." << f.has << " = true;\n          }\n        }\n";
     } else if (IsStringLike(fd)) {
       c << "        input.ReadString(m." << f.member << ");\n        m." << f.has << " = true;\n";
     } else {
@@ -968,14 +964,21 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
     int tag_size = 1;
     for (uint32_t t = WireTag(fd); t >= 0x80; t >>= 7) ++tag_size;
     if (f.repeated) {
+      const std::string each = SizeOfValue(fd, "v");
+      const bool fixed = std::isdigit(static_cast<unsigned char>(each[0])) != 0;
       if (fd->is_packed()) {
-        c << "  if (!" << f.member
-          << ".empty()) {\n    size_t data = 0;\n    for (const auto& v : " << f.member
-          << ") data += static_cast<size_t>(" << SizeOfValue(fd, "v") << ");\n"
-          << "    total += " << tag_size << " + ::tmb::wire::LengthDelimitedSize(data);\n  }\n";
+        c << "  if (!" << f.member << ".empty()) {\n    size_t data = 0;\n";
+        if (fixed) {
+          c << "    data = " << each << "u * " << f.member << ".size();\n";
+        } else {
+          c << "    for (const auto& v : " << f.member << ") data += static_cast<size_t>(" << each << ");\n";
+        }
+        c << "    total += " << tag_size << " + ::tmb::wire::LengthDelimitedSize(data);\n  }\n";
+      } else if (fixed) {
+        c << "  total += (" << tag_size << "u + " << each << "u) * " << f.member << ".size();\n";
       } else {
         c << "  for (const auto& v : " << f.member << ") total += " << tag_size << " + static_cast<size_t>("
-          << SizeOfValue(fd, "v") << ");\n";
+          << each << ");\n";
       }
     } else {
       c << "  if (" << f.has << ") total += " << tag_size << " + static_cast<size_t>("
@@ -994,10 +997,14 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
     if (f.repeated) {
       if (fd->is_packed()) {
         uint32_t packed = (static_cast<uint32_t>(fd->number()) << 3) | 2u;
-        c << "  if (!" << f.member
-          << ".empty()) {\n    size_t data = 0;\n    for (const auto& v : " << f.member
-          << ") data += static_cast<size_t>(" << SizeOfValue(fd, "v") << ");\n"
-          << "    output.WriteTag(" << packed
+        const std::string each = SizeOfValue(fd, "v");
+        c << "  if (!" << f.member << ".empty()) {\n    size_t data = 0;\n";
+        if (std::isdigit(static_cast<unsigned char>(each[0])) != 0) {
+          c << "    data = " << each << "u * " << f.member << ".size();\n";
+        } else {
+          c << "    for (const auto& v : " << f.member << ") data += static_cast<size_t>(" << each << ");\n";
+        }
+        c << "    output.WriteTag(" << packed
           << ");\n    output.WriteVarint32(static_cast<uint32_t>(data));\n"
           << "    for (const auto& v : " << f.member << ") { " << WriteValue(fd, "v") << " }\n  }\n";
       } else {
@@ -1011,62 +1018,15 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   }
   c << "}\n\n";
 
-  // Equals
-  c << "bool " << X << "::Equals(const ::tmb::Message& other_message) const {\n";
-  c << "  if (this == &other_message) return true;\n";
-  c << "  if (typeid(other_message) != typeid(" << X << ")) return false;\n";
-  c << "  [[maybe_unused]] const " << X << "& other = static_cast<const " << X << "&>(other_message);\n";
-  for (const Field& f : m.fields) {
-    const FieldDescriptor* fd = f.fd;
-    if (f.repeated) {
-      c << "  if (" << f.member << ".size() != other." << f.member << ".size()) return false;\n";
-      c << "  for (size_t i = 0; i < " << f.member << ".size(); ++i) {\n    if (!("
-        << EqualValues(fd, f.member + "[i]", "other." + f.member + "[i]") << ")) return false;\n  }\n";
-    } else {
-      c << "  if (" << f.has << " != other." << f.has << ") return false;\n";
-      c << "  if (" << f.has << " && !(" << EqualValues(fd, f.member, "other." + f.member)
-        << ")) return false;\n";
-    }
-  }
-  c << "  return true;\n}\n\n";
-
-  // GetHashCode
-  c << "int32_t " << X << "::GetHashCode() const {\n";
-  c << "  uint32_t h = " <<
-      [&] {
-        uint32_t h = 2166136261u;
-        for (char ch : m.d->full_name()) {
-          h ^= static_cast<uint8_t>(ch);
-          h *= 16777619u;
-        }
-        return std::to_string(h);
-      }()
-    << "u;\n";
-  for (const Field& f : m.fields) {
-    const FieldDescriptor* fd = f.fd;
-    if (f.repeated) {
-      c << "  for (const auto& v : " << f.member << ") h ^= static_cast<uint32_t>(" << HashValue(fd, "v")
-        << ");\n";
-    } else {
-      c << "  if (" << f.has << ") h ^= static_cast<uint32_t>(" << HashValue(fd, f.member) << ");\n";
-    }
-  }
-  c << "  return static_cast<int32_t>(h);\n}\n\n";
-
-  // PrintTo
-  c << "void " << X << "::PrintTo([[maybe_unused]] std::ostream& out) const {\n";
-  for (const Field& f : m.fields) {
-    if (f.repeated) {
-      c << "  for (const auto& v : " << f.member << ") {\n";
-      EmitPrintValue(c, f.fd, "v", "    ");
-      c << "  }\n";
-    } else {
-      c << "  if (" << f.has << ") {\n";
-      EmitPrintValue(c, f.fd, f.member, "    ");
-      c << "  }\n";
-    }
-  }
-  c << "}\n\n";
+  c << "bool " << X << "::Equals(const ::tmb::Message& other) const {\n";
+  c << "  if (this == &other) return true;\n";
+  c << "  if (typeid(other) != typeid(" << X << ")) return false;\n";
+  c << "  return ::tmb::internal::TableEquals(_layout::table, this, &static_cast<const " << X
+    << "&>(other));\n}\n\n";
+  c << "int32_t " << X
+    << "::GetHashCode() const { return ::tmb::internal::TableHash(_layout::table, this); }\n\n";
+  c << "void " << X
+    << "::PrintTo(std::ostream& out) const { ::tmb::internal::TablePrint(_layout::table, this, out); }\n\n";
 
   // Builder
   const std::string B = X + "::Builder";
@@ -1077,8 +1037,7 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   c << "  result = std::const_pointer_cast<" << X << ">(std::move(prototype));\n}\n\n";
   c << X << "& " << B << "::PrepareBuilder() {\n";
   c << "  if (resultIsReadOnly) {\n    std::shared_ptr<" << X << "> original = std::move(result);\n";
-  c << "    result = std::make_shared<" << X
-    << ">(PrivateKey{});\n    resultIsReadOnly = false;\n    MergeFrom(*original);\n  }\n";
+  c << "    result = " << X << "::_make();\n    resultIsReadOnly = false;\n    MergeFrom(*original);\n  }\n";
   c << "  // Any change invalidates a size computed through MessageBeingBuilt.\n";
   c << "  result->memoizedSerializedSize.store(-1, std::memory_order_relaxed);\n  return *result;\n}\n\n";
 
@@ -1117,12 +1076,16 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
     std::string argT = IsStringLike(fd) ? "std::string" : VT;
     c << B << "& " << B << "::Set" << f.P << "(" << argT << " value) {\n  " << X
       << "& m = PrepareBuilder();\n  m." << f.member << " = "
-      << (IsStringLike(fd) ? "std::move(value)" : "value") << ";\n  m." << f.has
-      << " = true;\n  return *this;\n}\n";
+      << (IsStringLike(fd) ? "std::move(value)"
+          : IsEnum(fd)     ? "static_cast<int32_t>(value)"
+                           : "value")
+      << ";\n  m." << f.has << " = true;\n  return *this;\n}\n";
     std::string def = DefaultValue(fd);
     c << B << "& " << B << "::Clear" << f.P << "() {\n  " << X << "& m = PrepareBuilder();\n  m." << f.has
       << " = false;\n  m." << f.member << " = "
-      << (IsStringLike(fd) ? (def.empty() ? std::string("std::string()") : "std::string(" + def + ")") : def)
+      << (IsStringLike(fd) ? (def.empty() ? std::string("std::string()") : "std::string(" + def + ")")
+          : IsEnum(fd)     ? "static_cast<int32_t>(" + def + ")"
+                           : def)
       << ";\n  return *this;\n}\n\n";
   }
 
@@ -1138,19 +1101,7 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   c << B << "& " << B << "::MergeFrom(const " << X << "& other) {\n";
   c << "  // Merging the default instance changes nothing, not even the builder's sharing.\n";
   c << "  if (&other == &" << X << "::DefaultInstance()) return *this;\n";
-  c << "  [[maybe_unused]] " << X << "& m = PrepareBuilder();\n";
-  for (const Field& f : m.fields) {
-    if (f.repeated) {
-      c << "  if (!other." << f.member << ".empty()) m." << f.member << ".AppendUnchecked(other." << f.member
-        << ");\n";
-    } else if (IsMessage(f.fd)) {
-      c << "  if (other." << f.has << ") Merge" << f.P << "(other." << f.member << " ? other." << f.member
-        << " : " << QualifiedClass(f.fd->message_type()) << "::DefaultInstancePtr());\n";
-    } else {
-      c << "  if (other." << f.has << ") {\n    m." << f.member << " = other." << f.member << ";\n    m."
-        << f.has << " = true;\n  }\n";
-    }
-  }
+  c << "  ::tmb::internal::TableMergeFrom(_layout::table, &PrepareBuilder(), &other);\n";
   c << "  return *this;\n}\n\n";
   c << B << "& " << B << "::MergeFrom(::tmb::WireReader& input) {\n  " << X
     << "::MergeFields(PrepareBuilder(), input);\n  return *this;\n}\n\n";
@@ -1255,11 +1206,15 @@ bool GenerateFile(const FileDescriptor* file, const Params& p, pb::compiler::Gen
   std::ostringstream c;
   c << "// Generated by protoc-gen-tmb from " << file->name() << ". Do not edit.\n";
   c << "#include \"" << header_path
-    << "\"\n\n#include <algorithm>\n#include <ostream>\n#include <stdexcept>\n#include <typeinfo>\n\n";
+    << "\"\n\n#include <cstddef>\n#include <stdexcept>\n#include <typeinfo>\n\n#include "
+       "\"net/field_table.h\"\n\n";
+  c << "// The field tables hold member offsets of these classes, which have virtual functions and so no\n"
+       "// standard layout; GCC and Clang place their members as in any other class.\n"
+       "#pragma GCC diagnostic push\n#pragma GCC diagnostic ignored \"-Winvalid-offsetof\"\n\n";
   c << "namespace " << ns_cpp << " {\n\n";
   for (const EnumDescriptor* e : enums) EmitEnumDefs(c, e);
   for (const ClassModel& m : models) EmitClassDefs(c, m);
-  c << "}  // namespace " << ns_cpp << "\n";
+  c << "}  // namespace " << ns_cpp << "\n\n#pragma GCC diagnostic pop\n";
 
   std::string base = p.subdir + "/" + Stem(file->name()) + ".tmb";
   return Write(ctx, base + ".h", h.str()) && Write(ctx, base + ".cpp", c.str());
