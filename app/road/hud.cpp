@@ -9,6 +9,9 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
+#include "features/quests/quest_collection.h"
+#include "features/quests/quest_controller.h"
+#include "features/quests/startup_event.h"
 #include "features/rewards/popup_event.h"
 #include "features/rewards/reward_controller.h"
 #include "ui/hud/appliance_menu.h"
@@ -194,6 +197,10 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   if (auto* input = controllers->GetComponent<TMBControllerInput>()) input->uiCamera = camera;
   controllers->AddComponent<TMBControllerPopupEvent>();
   controllers->AddComponent<TMBControllerReward>();
+  // The quest definitions load as the collection wakes, before the controller that reads them.
+  controllers->AddComponent<TMBQuestCollection>();
+  controllers->AddComponent<TMBControllerQuest>();
+  controllers->AddComponent<TMBControllerStartupEvent>();
   // The menus' controllers come before the hub, which finds them by type when it wakes.
   auto* farmController = controllers->AddComponent<TMBControllerUIFarmMenu>();
   auto* farmSlotController = controllers->AddComponent<TMBControllerUIFarmSlotMenu>();

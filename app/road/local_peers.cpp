@@ -230,6 +230,12 @@ std::string LocalPeers::GameHouse() {
   return ReadAnswer(game_, "the local game server", kAnswerSeconds);
 }
 
+std::string LocalPeers::GameQuests() {
+  if (gameDown_ || game_.pid < 0) return "{}";
+  Command(game_, "quests");
+  return ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
 void LocalPeers::Stop() {
   End(game_);
   End(accounts_);

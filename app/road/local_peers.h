@@ -62,6 +62,9 @@ class LocalPeers {
   std::vector<std::vector<uint8_t>> GameRequests(int32_t id);
   // The house as the local game server holds it (layout, rooms, piles, wallet, change requests), JSON.
   std::string GameHouse();
+  // The player's quests as the game server keeps them, as JSON text ({"quests", "time_quests",
+  // "weekly_reward_expire", "exp", "bell", "money"}); "{}" when it is down.
+  std::string GameQuests();
   void Stop();
 
   // The folder of the running executable.

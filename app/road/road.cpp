@@ -35,6 +35,7 @@
 #include "engine/runtime.h"
 #include "engine/scene_manager.h"
 #include "engine/settings.h"
+#include "features/quests/quest_context.h"
 #include "net/dataupdate.tmb.h"
 #include "net/front/network_service.h"
 #include "net/https/session_seams.h"
@@ -417,6 +418,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
   InstallPlayerStateSeams();
   InstallMetaDataBinderSeam();
   InstallNetworkFrontSeams();
+  InstallQuestSeams();
   InstallNetworkStateBinding();
   InstallWorldStateBinding();
   InstallSoundAndAtlasSeams();

@@ -144,44 +144,6 @@ struct TMBVisitorBookRecord {
   double reg_time = 0;
 };
 
-// A quest (`Quest`); `complete` is "Y" for a completed one.
-struct TMBQuestRecord {
-  int64_t qguid = 0;
-  int32_t questid = 0;
-  std::string complete;
-  double expire_time = 0;
-  double reg_time = 0;
-};
-
-// An item a time quest takes along (`TimeQuestItem`).
-struct TMBTimeQuestItemRecord {
-  int32_t itemid = 0;
-  int32_t cnt = 0;
-};
-
-// A time quest (`TimeQuest`).
-struct TMBTimeQuestRecord {
-  int64_t tqguid = 0;
-  int32_t questid = 0;
-  std::string complete;
-  int32_t catid = 0;
-  double expire_time = 0;
-  double reg_time = 0;
-  std::vector<TMBTimeQuestItemRecord> item;
-};
-
-// A quest's component (`QuestComponent`): one counted condition of a running quest.
-struct TMBQuestComponentRecord {
-  int64_t qcguid = 0;
-  int32_t questid = 0;
-  int32_t no = 0;
-  std::string complete;
-  int32_t cnt = 0;
-  int32_t arg1 = 0, arg2 = 0, arg3 = 0;
-  int64_t qguid = 0;
-  double update_time = 0;
-};
-
 // One dish a pig cat asks for (`PigCatComponent`).
 struct TMBPigCatComponentRecord {
   int64_t pcguid = 0;

@@ -77,6 +77,7 @@ void TMBNetwork::ReqGetItemList() {
   Send(msgid::M_ReqGetItemlist, *M_ReqGetItemlist::CreateBuilder().Build());
 }
 void TMBNetwork::ReqGetQuestList() {
+  if (auto context = quests.lock(); context && !Restoring()) context->_onQuestListRequested();
   Send(msgid::M_ReqGetQuestlist, *M_ReqGetQuestlist::CreateBuilder().Build());
 }
 void TMBNetwork::ReqGetQuestComponent(int64_t qguid) {
@@ -91,6 +92,10 @@ TMBFurniturePropertyPtr TMBNetwork::MakeFurniture(int64_t guid, int32_t furnitur
     engine::Log::Warning("Furniture id " + std::to_string(furnitureId) +
                          " is not in the item tables; skipped");
   return r;
+}
+
+TMBNetworkState::Cat TMBNetworkCatRecord(const Cat& c) {
+  return ToCat(c);
 }
 
 TMBFurniturePropertyPtr TMBNetwork::OnNTF_APPLIANCE(const Appliance& a, bool) {

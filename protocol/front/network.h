@@ -20,6 +20,7 @@
 #include "net/front/network_service.h"
 #include "protocol/front/network_controllers.h"
 #include "protocol/front/network_hooks.h"
+#include "protocol/front/quest_port.h"
 #include "protocol/front/state_port.h"
 #include "protocol/messages_fwd.tmb.h"
 
@@ -80,6 +81,8 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
 
   TMBNetworkHooks hooks;
   std::shared_ptr<TMBNetworkState> state;
+  // The quest context the quest replies go to; replies are dropped while there is none.
+  std::weak_ptr<TMBQuestPort> quests;
   // The game scene's controllers that replies go to (NetworkControllers).
   TMBNetworkControllers controllers;
 
@@ -164,6 +167,30 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   // ---- quest lists (senders above) ----
   void OnDispatch(const MsgPtr<M_RpyGetQuestlist>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyGetQuestComponentlist>& msg) override;
+
+  // ---- quests: start, progress, completion, time quests, quest sets, the weekly reward ----
+  void ReqStartQuest(int32_t questid, int32_t numComponents, int32_t relativeQuestId = 0);
+  void ReqUpdateQuestComponent(int32_t questId, int64_t qcguid, int64_t qguid, int32_t no,
+                               const std::string& complete, int32_t cnt, int32_t arg1, int32_t arg2,
+                               int32_t arg3, int32_t cash);
+  void ReqUpdateQuest(int64_t qguid, int32_t cash);
+  void ReqCompleteQuest(int64_t qguid);
+  // The items in the order given: item id and count.
+  void ReqStartTimeQuest(int32_t questid, int32_t catid,
+                         const std::vector<std::pair<int32_t, int32_t>>& items);
+  void ReqCompleteTimeQuest(int64_t tqguid);
+  void ReqStartQuestSet(const std::vector<TMBWeeklyQuestComponentInfo>& infos);
+  void ReqRewardWeeklyAchievement(const std::vector<int32_t>& questIds);
+
+  void OnDispatch(const MsgPtr<M_RpyStartQuest>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyStartandCompleteQuest>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyUpdateQuestComponent>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyUpdateQuest>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyCompleteQuest>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyStartTimeQuest>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyCompleteTimeQuest>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyStartQuestSet>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyRewardWeeklyAchievement>& msg) override;
 
   // ---- the social, mail-box, fruit and pig-cat lists of the loading steps ----
   // The player's own friend list; the list held is emptied once the request is on its way.
@@ -293,6 +320,9 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
 
   engine::ObjectRef<NetworkService> facade_;
 };
+
+// Converts a cat of a reply into the state's record.
+TMBNetworkState::Cat TMBNetworkCatRecord(const Cat& c);
 
 // Converts a log-in reply into the state's record; absent balances stay unset.
 TMBLoginRecord ToLoginRecord(const M_RpyLogin& msg);

@@ -10,22 +10,6 @@ namespace {
 
 constexpr const char* kComplete = "Y";
 
-TMBQuestRecord ToQuestRecord(const Quest& q) {
-  return TMBQuestRecord{q.Qguid(), q.Questid(), q.Complete(), q.ExpireTime(), q.RegTime()};
-}
-
-TMBTimeQuestRecord ToTimeQuestRecord(const TimeQuest& q) {
-  TMBTimeQuestRecord r;
-  r.tqguid = q.Tqguid();
-  r.questid = q.Questid();
-  r.complete = q.Complete();
-  r.catid = q.Catid();
-  r.expire_time = q.ExpireTime();
-  r.reg_time = q.RegTime();
-  for (const auto& i : q.ItemList()) r.item.push_back(TMBTimeQuestItemRecord{i->Itemid(), i->Cnt()});
-  return r;
-}
-
 }  // namespace
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetQuestlist>& msg) {
@@ -34,10 +18,22 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetQuestlist>& msg) {
     if (router) router->evt_QuestListRestored.Fire();
     return;
   }
-  for (const auto& q : msg->QuestList()) state->AddQuest(ToQuestRecord(*q), q->Complete() == kComplete);
+  const std::shared_ptr<TMBQuestPort> context = quests.lock();
+  for (const auto& q : msg->QuestList()) {
+    if (!context) break;
+    if (q->Complete() == kComplete)
+      context->_addCompleted(q);
+    else
+      context->_addNowDoing(q);
+  }
   state->ReleaseCatsFromQuests();
-  for (const auto& q : msg->TimeQuestList())
-    state->AddTimeQuest(ToTimeQuestRecord(*q), q->Complete() == kComplete);
+  for (const auto& q : msg->TimeQuestList()) {
+    if (!context) break;
+    if (q->Complete() == kComplete)
+      context->_addCompleted(q);
+    else
+      context->_addNowDoing(q);
+  }
   if (msg->HasWeeklyQuestRewardExpireTime())
     state->SetWeeklyQuestRewardExpireTime(msg->WeeklyQuestRewardExpireTime());
   if (msg->Last() > 0 && router) router->evt_QuestListLoadingEnded.Fire();
@@ -45,13 +41,10 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetQuestlist>& msg) {
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetQuestComponentlist>& msg) {
   if (msg->Result() == GlobalResult::RESULT_GET_START) {
-    std::vector<TMBQuestComponentRecord> components;
-    components.reserve(static_cast<size_t>(msg->ComponentCount()));
-    for (const auto& c : msg->ComponentList())
-      components.push_back(TMBQuestComponentRecord{c->Qcguid(), c->Questid(), c->No(), c->Complete(),
-                                                   c->Cnt(), c->Arg1(), c->Arg2(), c->Arg3(), c->Qguid(),
-                                                   c->UpdateTime()});
-    state->SetQuestComponents(components);
+    if (const std::shared_ptr<TMBQuestPort> context = quests.lock()) {
+      TMBQuestPort::Components components(msg->ComponentList().begin(), msg->ComponentList().end());
+      context->_onComponents(components);
+    }
   }
   if (!router) return;
   if (Restoring()) router->evt_QuestComponentRestored.Fire();

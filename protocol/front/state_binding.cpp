@@ -365,6 +365,17 @@ void TMBStateBinding::AddFruits(const std::vector<TMBFruitRecord>& fruits) {
   for (const TMBFruitRecord& f : fruits) g->Add(f);
 }
 
+void TMBStateBinding::ReleaseCatsFromQuests() {
+  TMBGameContextBinder* context = TMBGameContextBinder::instance();
+  if (TMBGlobalCatContainer* cats = context ? context->catContainer() : nullptr)
+    for (const TMBCatPropertyPtr& cat : cats->CatProperties())
+      if (cat) cat->ReleaseFromQuest();
+}
+
+void TMBStateBinding::AddFlags(const std::string& flags) {
+  WithInfo("the flags", [&](TMBGlobalUserInfo& i) { i.MyInfo.SetFlags(flags); });
+}
+
 void TMBStateBinding::SetWeeklyQuestRewardExpireTime(double t) {
   WithInfo("the weekly reward expiry",
            [&](TMBGlobalUserInfo& i) { i.MyInfo.SetWeeklyQuestRewardExpireTime(t); });

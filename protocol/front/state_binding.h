@@ -70,6 +70,8 @@ class TMBStateBinding : public TMBNetworkState {
                             const std::string& announcement, double announcementTime) override;
   void AddGiftPage(const std::vector<TMBGiftRecord>& gifts) override;
   void AddFruits(const std::vector<TMBFruitRecord>& fruits) override;
+  void ReleaseCatsFromQuests() override;
+  void AddFlags(const std::string& flags) override;
   void SetWeeklyQuestRewardExpireTime(double t) override;
   bool KnowsPigCatDish(int32_t itemId) const override;
   void SetPigCatComponents(const std::vector<TMBPigCatComponentRecord>& components) override;

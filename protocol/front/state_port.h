@@ -117,7 +117,7 @@ class TMBNetworkState {
   // inventory and its object goes.
   virtual void StoreFurnitureFromHouse(TMBFurnitureBase*) {}
 
-  // The player's money and gems now.
+  // The player's money, gems, experience and bells now.
   virtual int32_t Money() const { return 0; }
   virtual int32_t Cash() const { return 0; }
   virtual int32_t Exp() const { return 0; }
@@ -165,14 +165,12 @@ class TMBNetworkState {
   // Gem fruits of the tree: a known guid is updated, a new one appended.
   virtual void AddFruits(const std::vector<TMBFruitRecord>&) {}
 
-  // Quests, kept by the quest context of the layers above: a completed one joins the completed
-  // quests, any other the running ones (both keyed by quest id).
-  virtual void AddQuest(const TMBQuestRecord&, bool /*completed*/) {}
-  virtual void AddTimeQuest(const TMBTimeQuestRecord&, bool /*completed*/) {}
-  virtual void SetQuestComponents(const std::vector<TMBQuestComponentRecord>&) {}
-  // Every placed cat leaves the quest it was assigned to.
+  // Quests themselves go to the quest context (TMBQuestPort); the player's state keeps what the cats
+  // and the player record hold of them. Every cat leaves the quest it was assigned to.
   virtual void ReleaseCatsFromQuests() {}
   virtual void SetWeeklyQuestRewardExpireTime(double) {}
+  // Flags a reply grants, one character each; those already held stay as they are.
+  virtual void AddFlags(const std::string&) {}
 
   // Pig cat: whether the dish table knows an item, and the current pig cat's components (in the
   // order given), replacing the held list.

@@ -253,6 +253,12 @@ void InstallCatRules(GameServer& server, const std::shared_ptr<CatRules>& cats) 
   });
 }
 
+int32_t CatRules::AddPlayerExp(int32_t exp) {
+  std::lock_guard lock(mutex_);
+  player_.exp += exp;
+  return player_.exp;
+}
+
 CatRules::Player CatRules::PlayerNow() const {
   std::lock_guard lock(mutex_);
   return player_;

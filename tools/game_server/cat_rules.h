@@ -76,6 +76,8 @@ class CatRules {
   std::optional<CatState> CatNow(int64_t cguid) const;
   Player PlayerNow() const;
   const FarmRules& Farms() const { return *farms_; }
+  // Experience other rules grant the player (quest rewards); answers the new total.
+  int32_t AddPlayerExp(int32_t exp);
 
  private:
   CatState* Find(int64_t cguid);

@@ -329,6 +329,11 @@ FarmRules::Pile FarmRules::AddToPile(int32_t itemId, int32_t count) {
   return it->second;
 }
 
+bool FarmRules::IsProduct(int32_t itemId) const {
+  std::lock_guard lock(mutex_);
+  return products_.count(itemId) != 0;
+}
+
 int32_t FarmRules::Money() const {
   std::lock_guard lock(mutex_);
   return money_;

@@ -91,6 +91,8 @@ class FarmRules {
   std::optional<Pile> PileOf(int32_t itemId) const;
   // Adds to the pile of an item id (a new pile when there is none) and answers the pile.
   Pile AddToPile(int32_t itemId, int32_t count);
+  // Whether an item is a product of the tables (the quests' rules ask it of what a cat may want).
+  bool IsProduct(int32_t itemId) const;
 
   // For the tests: the state as it stands.
   std::optional<FarmState> FarmNow(int64_t fguid) const;

@@ -14,7 +14,8 @@
 // a cat and the player's purse as the server holds them (answered {"lev", "exp", "order", "cool_time",
 // "gift_expire_time", "player": {"exp", "money", "cash", "heart"}}, or {}); "requests ID" tells the
 // requests of that message id received so far (answered {"count", "bodies": [[byte, ...], ...]});
-// "quit", or the end of input, ends it.
+// "quests" tells the player's quests as the server keeps them (QuestRules::StateJson); "quit", or
+// the end of input, ends it.
 
 #include <filesystem>
 #include <iostream>
@@ -135,6 +136,8 @@ int main(int argc, char** argv) {
       std::cout << answer.dump() << std::endl;
     } else if (line == "house") {
       std::cout << world.HouseEdits()->Describe() << std::endl;
+    } else if (line == "quests") {
+      std::cout << world.Quests()->StateJson() << std::endl;
     } else if (line == "quit") {
       break;
     }

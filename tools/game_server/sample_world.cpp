@@ -159,39 +159,30 @@ MsgPtr<M_RpyGetCatlist> CatReply(const SampleWorld& w) {
   return b.Build();
 }
 
-MsgPtr<M_RpyGetQuestlist> QuestReply(const SampleWorld& w) {
-  auto b = M_RpyGetQuestlist::CreateBuilder();
-  b.SetResult(GlobalResult::RESULT_GET_START);
-  for (const auto& q : w.quests) {
-    b.AddQuest(Quest::CreateBuilder()
-                   .SetQguid(q.qguid)
-                   .SetQuestid(q.questId)
-                   .SetComplete(q.complete)
-                   .SetExpireTime(0)
-                   .SetRegTime(w.serverTime - 86400));
-  }
-  b.SetWeeklyQuestRewardExpireTime(w.serverTime + 3 * 86400);
-  b.SetLast(1);
-  return b.Build();
-}
-
-MsgPtr<M_RpyGetQuestComponentlist> QuestComponentReply(const SampleWorld& w, int64_t qguid) {
-  auto b = M_RpyGetQuestComponentlist::CreateBuilder();
-  b.SetResult(GlobalResult::RESULT_GET_START);
-  b.SetQguid(qguid);
-  for (const auto& c : w.questComponents) {
-    if (qguid != 0 && c.qguid != qguid) continue;
-    b.AddComponent(QuestComponent::CreateBuilder()
-                       .SetQcguid(c.qcguid)
-                       .SetQguid(c.qguid)
-                       .SetQuestid(c.questId)
-                       .SetNo(c.no)
-                       .SetComplete(c.complete)
-                       .SetCnt(c.cnt)
-                       .SetUpdateTime(w.serverTime - 600));
-  }
-  b.SetLast(1);
-  return b.Build();
+// The quest messages go to the server's quest rules.
+void InstallQuestRules(GameServer& server, const std::shared_ptr<QuestRules>& quests) {
+  server.On(msgid::M_ReqGetQuestlist, [quests](const GameRequest&) { return Reply(*quests->List()); });
+  server.On(msgid::M_ReqGetQuestComponentlist, [quests](const GameRequest& r) {
+    return Reply(*quests->ComponentList(r.As<M_ReqGetQuestComponentlist>()->Qguid()));
+  });
+  server.On(msgid::M_ReqStartQuest,
+            [quests](const GameRequest& r) { return Reply(*quests->Start(*r.As<M_ReqStartQuest>())); });
+  server.On(msgid::M_ReqUpdateQuestComponent, [quests](const GameRequest& r) {
+    return Reply(*quests->UpdateComponent(*r.As<M_ReqUpdateQuestComponent>()));
+  });
+  server.On(msgid::M_ReqCompleteQuest,
+            [quests](const GameRequest& r) { return Reply(*quests->Complete(*r.As<M_ReqCompleteQuest>())); });
+  server.On(msgid::M_ReqStartTimeQuest, [quests](const GameRequest& r) {
+    return Reply(*quests->StartTime(*r.As<M_ReqStartTimeQuest>()));
+  });
+  server.On(msgid::M_ReqCompleteTimeQuest, [quests](const GameRequest& r) {
+    return Reply(*quests->CompleteTime(*r.As<M_ReqCompleteTimeQuest>()));
+  });
+  server.On(msgid::M_ReqStartQuestSet,
+            [quests](const GameRequest& r) { return Reply(*quests->StartSet(*r.As<M_ReqStartQuestSet>())); });
+  server.On(msgid::M_ReqRewardWeeklyAchievement, [quests](const GameRequest& r) {
+    return Reply(*quests->RewardWeekly(*r.As<M_ReqRewardWeeklyAchievement>()));
+  });
 }
 
 MsgPtr<M_RpyGetHelplist> HelpReply(const SampleWorld& w) {
@@ -384,6 +375,13 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqCheckTime,
           msgid::M_ReqGetQuestlist,
           msgid::M_ReqGetQuestComponentlist,
+          msgid::M_ReqStartQuest,
+          msgid::M_ReqUpdateQuestComponent,
+          msgid::M_ReqCompleteQuest,
+          msgid::M_ReqStartTimeQuest,
+          msgid::M_ReqCompleteTimeQuest,
+          msgid::M_ReqStartQuestSet,
+          msgid::M_ReqRewardWeeklyAchievement,
           msgid::M_ReqGetNoticelist,
           msgid::M_ReqGetMaillist,
           msgid::M_ReqGetVisitorBooklist,
@@ -486,10 +484,7 @@ void SampleWorld::Install(GameServer& server) const {
   server.On(msgid::M_ReqGetVisitCatlist, [](const GameRequest&) {
     return Reply(*M_RpyGetVisitCatlist::CreateBuilder().SetResult(GlobalResult::RESULT_GET_START).Build());
   });
-  server.On(msgid::M_ReqGetQuestlist, [w](const GameRequest&) { return Reply(*QuestReply(*w)); });
-  server.On(msgid::M_ReqGetQuestComponentlist, [w](const GameRequest& r) {
-    return Reply(*QuestComponentReply(*w, r.As<M_ReqGetQuestComponentlist>()->Qguid()));
-  });
+  InstallQuestRules(server, Quests());
   server.On(msgid::M_ReqGetHelplist, [w](const GameRequest&) { return Reply(*HelpReply(*w)); });
   server.On(msgid::M_ReqGetFriendlist, [w](const GameRequest& r) {
     return Reply(*FriendReply(*w, r.As<M_ReqGetFriendlist>()->Kakaoid()));
@@ -596,6 +591,29 @@ std::shared_ptr<HouseEditRules> SampleWorld::HouseEdits() const {
   for (const ItemRow& g : goods) houseEdits_->AddPile({g.iguid, g.itemId, g.cnt});
   houseEdits_->SetTree(tree.tguid, tree.treeNo, tree.theme);
   return houseEdits_;
+}
+
+std::shared_ptr<QuestRules> SampleWorld::Quests() const {
+  if (quests_) return quests_;
+  QuestRules::Player p;
+  for (const auto& c : cats) p.catKinds.push_back(c.catId);
+  p.rooms = static_cast<int32_t>(rooms.size());
+  p.decoPoint = player.decoPoint;
+  quests_ = std::make_shared<QuestRules>(dataFolder, Farms(), Cats(), std::move(p), questSeed);
+  for (const auto& q : quests) {
+    QuestRules::QuestState s{q.qguid, q.questId, q.complete, 0, {}};
+    for (const auto& c : questComponents)
+      if (c.qguid == q.qguid) s.components.push_back({c.qcguid, c.no, c.complete, c.cnt, 0, 0, 0});
+    quests_->AddQuest(std::move(s));
+  }
+  const double weekEnd = QuestRules::WeekEnd(serverTime);
+  for (const auto& q : weekly)
+    quests_->AddQuest({q.qguid,
+                       q.questId,
+                       q.complete,
+                       weekEnd,
+                       {{q.qcguid, 1, q.complete, q.complete == "Y" ? 1 : 0, q.arg1, q.arg2, q.arg3}}});
+  return quests_;
 }
 
 }  // namespace tmb::loopback

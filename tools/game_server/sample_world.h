@@ -18,6 +18,7 @@
 #include "tools/game_server/farm_rules.h"
 #include "tools/game_server/game_server.h"
 #include "tools/game_server/house_edit_rules.h"
+#include "tools/game_server/quest_rules.h"
 
 namespace tmb::loopback {
 
@@ -235,6 +236,21 @@ struct SampleWorld {
   };
   std::vector<QuestComponentRow> questComponents{{1201, 1104, 104, 1, "Y", 1}, {1202, 1104, 104, 2, "N", 0}};
 
+  // This week's achievements (Quest.xml): four done, the harvest one a step short of its 5 carrots.
+  struct WeeklyRow {
+    int64_t qguid = 0, qcguid = 0;
+    int32_t questId = 0;
+    std::string complete;
+    int32_t arg1 = 0, arg2 = 0, arg3 = 0;
+  };
+  std::vector<WeeklyRow> weekly{{1111, 1211, 6000001, "N", 4, 2000003, 5},
+                                {1112, 1212, 6000002, "Y", 10, 2000003, 10},
+                                {1113, 1213, 6000003, "Y", 15, 0, 15},
+                                {1114, 1214, 6000004, "Y", 10, 1, 10},
+                                {1115, 1215, 6000005, "Y", 3, 0, 3}};
+  // The seed of the server's draws (the daily quests' rewards).
+  uint32_t questSeed = 20240601;
+
   struct FruitRow {
     int64_t frtguid = 0;
     int32_t cashShopId = 0;  // CashShopTable.xml
@@ -297,6 +313,9 @@ struct SampleWorld {
   // The house's layout, themes, rooms and shop, made on first use from the rows above and kept for
   // the world's life like the farms, whose wallet it spends from.
   std::shared_ptr<HouseEditRules> HouseEdits() const;
+  // The player's quests as the server keeps them, made on first use like the farms (with which they
+  // share the player's money, gems and piles).
+  std::shared_ptr<QuestRules> Quests() const;
   // The message ids Install answers.
   static std::vector<int32_t> AnsweredIds();
 
@@ -304,6 +323,7 @@ struct SampleWorld {
   mutable std::shared_ptr<FarmRules> farms_;
   mutable std::shared_ptr<CatRules> cats_;
   mutable std::shared_ptr<HouseEditRules> houseEdits_;
+  mutable std::shared_ptr<QuestRules> quests_;
 };
 
 }  // namespace tmb::loopback

@@ -507,6 +507,108 @@ for p in PASSIVES:
     TEXTS["Passive_" + p] = PASSIVE_TEXTS[p]
 FILES[TEXT_TABLE] = json.dumps(TEXTS, ensure_ascii=False, indent=1, sort_keys=True) + "\n"
 
+
+# --- quests ---------------------------------------------------------------------------------------
+# Every kind by id range, dialogue pages, steps with conditions of every form the language has (and,
+# or, et, gt, lt, ge, le, true, false, cleared, increased, dynamic; local "@" counters, qualified
+# globals, DAILY_SECOND and DATETIME), shortcuts, rewards and the weekly achievement settings.
+def q_leaf(op, arg1=None, arg2=None, desc=None):
+    attrs = []
+    if arg1 is not None:
+        attrs.append(("arg1", arg1))
+    if arg2 is not None:
+        attrs.append(("arg2", arg2))
+    if desc is not None:
+        attrs.append(("desc", desc))
+    return element(op, attrs, indent="")
+
+
+def q_node(op, *children):
+    return "<%s>%s</%s>" % (op, "".join(c.strip() for c in children), op)
+
+
+def q_condition(tree):
+    return "<condition>%s</condition>" % tree.strip()
+
+
+def quest(qid, title, trigger=None, auto=True, components=(), rewards=(), views=(), **attrs):
+    a = [("id", qid), ("title", title)] + [(k, v) for k, v in attrs.items()]
+    body = ""
+    if views:
+        body += "<views>" + "".join(
+            '<view enabled="true" portrait_id=%s type=%s><description>%s</description></view>'
+            % (quoteattr(p), quoteattr(t), d) for p, t, d in views) + "</views>"
+    if trigger is not None:
+        body += '<triggers auto="%s">%s</triggers>' % ("true" if auto else "false", q_condition(trigger))
+    if components:
+        body += "<components>"
+        for c in components:
+            cond, extra = c[0], c[1] if len(c) > 1 else []
+            inner = "<completes>%s</completes>" % q_condition(cond)
+            short = [x for x in extra if x[0] == "shortcut"]
+            if short:
+                inner += element("shortcut", short[0][1], indent="").strip()
+            body += element("component", [x for x in extra if x[0] != "shortcut"], [inner], indent="").strip()
+        body += "</components>"
+    if rewards:
+        body += "<rewards><description portrait_id=\"popoki00\">잘했어요!</description>" + "".join(
+            element(kind, [("value", v)], indent="").strip() for kind, v in rewards) + "</rewards>"
+    return element("quest", a, ["    " + body + "\n"])
+
+
+QUESTS = []
+# The tutorial the sample player has finished.
+for n in range(1, 9):
+    QUESTS.append(quest(3000000 + n, "튜토리얼 %d" % n, completed="true",
+                        components=[(q_leaf("true", "@TutorialStep%d" % n),)]))
+# Each cat's own quest: open once the player's level reaches the cat's, done once the cat is held.
+for i, (cid, name, *_rest) in enumerate(CATS):
+    level = 1 + 2 * i
+    QUESTS.append(quest(100 + cid, "{{CatNameEULREUL#%d}} 데려오기" % cid,
+                        q_node("and", q_leaf("ge", "UserLevel", level), q_leaf("false", "QuestCompleted#%d" % (100 + cid))),
+                        views=[("cat_%d" % cid, "intro", "%s가 놀러 왔어요." % name)],
+                        components=[(q_leaf("ge", "UserLevel", level, "레벨 %d 달성" % level),),
+                                    (q_leaf("ge", "CatCount", 3 + i),)],
+                        notification_icon="cat"))
+# The first harvest and the carrot store: both close on the vegetable patch's next harvest.
+QUESTS.append(quest(2000101, "첫 수확",
+                    q_node("and", q_leaf("cleared", 3000008), q_leaf("ge", "UserLevel", 5),
+                           q_node("or", q_leaf("ge", "DAILY_SECOND", 0), q_leaf("false", "False"))),
+                    components=[(q_leaf("ge", "@Produce#2000003", 1, "당근 수확하기"),
+                                 [("icon", "quest_carrot"), ("shortcut", [("code", "InventoryOrFarm"), ("arg1", 2000003)])])],
+                    rewards=[("reward_gamemoney", 100), ("reward_exp", 30)],
+                    auto_complete="true", category="food", notification_icon="popoki"))
+QUESTS.append(quest(2000102, "당근 창고",
+                    q_node("and", q_leaf("cleared", 3000008), q_leaf("ge", "DATETIME", "2020-01-01 00:00:00")),
+                    components=[(q_leaf("ge", "InventoryItem#2000003", 6, "당근 6개 모으기"),)],
+                    rewards=[("reward_bell", 2)], auto_complete="true", finishnow_cash=3))
+# Opens after the first harvest and waits for the player to claim it.
+QUESTS.append(quest(2000103, "살림 솜씨",
+                    q_leaf("cleared", 2000101),
+                    components=[(q_node("and", q_leaf("increased", "Money", 3100), q_leaf("lt", "EcoPoint", 1000),
+                                        q_leaf("le", "UserLevel", 99), q_leaf("gt", "CatCount", 2)),)],
+                    rewards=[("reward_item", 2000003), ("reward_cash", 1)], related_questid=2000101))
+# A daily time quest, once the carrot store is full: a cat of the house asks for what the farms grow.
+QUESTS.append(quest(4000001, "오늘의 부탁", q_node("and", q_leaf("cleared", 3000008), q_leaf("ge", "UserLevel", 3),
+                                               q_leaf("ge", "InventoryItem#2000003", 6)),
+                    views=[("cat", "intro", "배가 고파요.")], rewards=[("reward_gamemoney", 50)]))
+# An achievement claimed from its window, never started by itself.
+QUESTS.append(quest(5000011, "고양이 친구들", q_leaf("true", "CatCount"), auto=False,
+                    components=[(q_leaf("ge", "LevelCatCount#1", 3),)], rewards=[("reward_cash", 2)],
+                    category="cat"))
+# The weekly achievements: one step each, done when its count reaches its target.
+WEEKLY = [(6000001, "WA_Produce", "food", 3), (6000002, "WA_Sell", "food", 1), (6000003, "WA_CatInteraction", "cat", 2),
+          (6000004, "WA_CatOrder", "cat", 1), (6000005, "WA_ConsLogin", "etc", 1), (6000006, "WA_FriendCatHelp", "friend", 1)]
+for qid, code, category, weight in WEEKLY:
+    QUESTS.append(quest(qid, "주간 " + code[3:], components=[(q_leaf("dynamic"),)], rewards=[("reward_bell", 1)],
+                        auto=False, trigger=q_leaf("false", "False"), code=code, category=category,
+                        pick_weight=weight, auto_complete="true"))
+WEEKLY_INFO = element("weekly_achievement_info", [], [
+    "    <triggers>%s</triggers>\n" % q_condition(q_leaf("et", "NumDoingWeeklyAchievements", 0)),
+    "    <picks>" + "".join(element("pick", [("category", c), ("value", v)], indent="").strip()
+                          for c, v in [("food", 2), ("cat", 2), ("etc", 1)]) + "</picks>\n"])
+FILES["Quest.xml"] = '<?xml version="1.0" encoding="utf-8"?>\n<Quests>\n' + "".join(QUESTS) + WEEKLY_INFO + "</Quests>\n"
+
 # --- write --------------------------------------------------------------------------------------
 crcs = []
 for name in sorted(FILES):

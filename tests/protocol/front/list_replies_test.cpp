@@ -417,20 +417,26 @@ TEST_F(ListReplies, PigCatComponentsAreSortedAndUnknownDishesSkipped) {
 
 // ---- quests ----
 
-// The quest context lives above this layer; a port that records what the front hands it.
-struct QuestPort : TMBStateBinding {
+// The quest context lives above this layer; a port that records what the front hands it, and the
+// state's cat release beside it.
+struct QuestPort : TMBStateBinding, TMBQuestPort {
   std::vector<std::string> calls;
-  void AddQuest(const TMBQuestRecord& q, bool completed) override {
-    calls.push_back("quest " + std::to_string(q.questid) + (completed ? " done" : " running"));
+  void _addCompleted(const MsgPtr<Quest>& q) override {
+    calls.push_back("quest " + std::to_string(q->Questid()) + " done");
   }
-  void AddTimeQuest(const TMBTimeQuestRecord& q, bool completed) override {
-    calls.push_back("time quest " + std::to_string(q.questid) + (completed ? " done" : " running") +
-                    " items " + std::to_string(q.item.size()));
+  void _addNowDoing(const MsgPtr<Quest>& q) override {
+    calls.push_back("quest " + std::to_string(q->Questid()) + " running");
+  }
+  void _addCompleted(const MsgPtr<TimeQuest>& q) override { Time(*q, " done"); }
+  void _addNowDoing(const MsgPtr<TimeQuest>& q) override { Time(*q, " running"); }
+  void Time(const TimeQuest& q, const char* state) {
+    calls.push_back("time quest " + std::to_string(q.Questid()) + state + " items " +
+                    std::to_string(q.ItemCount()));
   }
   void ReleaseCatsFromQuests() override { calls.push_back("release cats"); }
-  void SetQuestComponents(const std::vector<TMBQuestComponentRecord>& c) override {
+  void _onComponents(const Components& c) override {
     std::string line = "components";
-    for (const auto& r : c) line += " " + std::to_string(r.qcguid) + "/" + std::to_string(r.arg2);
+    for (const auto& r : c) line += " " + std::to_string(r->Qcguid()) + "/" + std::to_string(r->Arg2());
     calls.push_back(line);
   }
 };
@@ -441,6 +447,7 @@ class QuestListReplies : public ListReplies {
     ListReplies::SetUp();
     port_ = std::make_shared<QuestPort>();
     front_->state = port_;
+    front_->quests = port_;
   }
   static MsgPtr<M_RpyGetQuestlist> QuestList(int32_t last) {
     return M_RpyGetQuestlist::CreateBuilder()

@@ -1,0 +1,117 @@
+// The quest services in the game's start-up: the context and the variables in their places of the
+// global binder's set-up, the context tied to the network front, the conditions' reads, and what the
+// popup queue and the windows ask of the quests.
+
+#include "core/global_binder.h"
+#include "features/quests/quest_collection.h"
+#include "features/quests/quest_context.h"
+#include "features/quests/quest_controller.h"
+#include "features/quests/quest_variables.h"
+#include "features/quests/startup_event.h"
+#include "features/rewards/popup_event.h"
+#include "protocol/front/network.h"
+#include "protocol/quest.tmb.h"
+#include "ui/windows/window_services.h"
+
+namespace tmb {
+
+namespace {
+
+class QuestGameEnv : public TMBQuestConditionEnv {
+ public:
+  int32_t GetLocal(int64_t qcguid, const std::string& name) const override {
+    TMBQuestVariables* v = Binder() ? Binder()->QuestVariables() : nullptr;
+    return v ? v->GetLocal(qcguid, name) : kQuestUndefinedValue;
+  }
+  int32_t GetGlobal(const std::string& name) const override {
+    TMBQuestVariables* v = Binder() ? Binder()->QuestVariables() : nullptr;
+    return v ? v->GetGlobal(name) : kQuestUndefinedValue;
+  }
+  bool IsCompleted(int32_t questId) const override {
+    TMBQuestContext* c = Binder() ? Binder()->QuestContext() : nullptr;
+    return c && c->IsCompleted(questId);
+  }
+  std::optional<ComponentArgs> DynamicArgs(int64_t qcguid) const override {
+    TMBQuestContext* c = Binder() ? Binder()->QuestContext() : nullptr;
+    MsgPtr<QuestComponent> record = c ? c->FindComponent(qcguid) : nullptr;
+    const TMBQuestCollection* quests = TMBQuestCollection::instance();
+    if (!record || !quests || !quests->Get(c->FindQuestId(record->Qguid()))) return std::nullopt;
+    return ComponentArgs{record->Arg1(), record->Arg3()};
+  }
+  double ServerTime() const override {
+    TMBNetwork* n = Binder() ? Binder()->Network() : nullptr;
+    return n ? n->GetServerTime() : 0;
+  }
+
+ private:
+  static TMBGlobalBinder* Binder() { return TMBGlobalBinder::Existing(); }
+};
+
+TMBQuestContext* SeamContext() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b ? b->QuestContext() : nullptr;
+}
+
+}  // namespace
+
+const TMBQuestConditionEnv& TMBQuestConditionEnv::Game() {
+  static const QuestGameEnv env;
+  return env;
+}
+
+void InstallQuestSeams() {
+  auto& binder = TMBGlobalBinder::seams();
+  binder.questContext = [](TMBGlobalBinder& b) {
+    TMBQuestContext::Links links;
+    links.later = [](float seconds, std::function<void()> step) {
+      if (TMBControllerQuest* c = TMBControllerQuest::instance())
+        c->StartChildRoutine(seconds, std::move(step));
+      else
+        step();
+    };
+    auto context = std::make_shared<TMBQuestContext>(b.router(), b.PacketFilter(), std::move(links));
+    if (TMBNetwork* front = b.Network()) front->quests = context;
+    return context;
+  };
+  binder.questVariables = [](TMBGlobalBinder& b) {
+    return std::make_shared<TMBQuestVariables>(b.router(), b.QuestContext());
+  };
+  binder.destroyQuestVariables = [](TMBQuestVariables& v) { v.Destroy(); };
+
+  auto& hooks = TMBNetwork::DefaultHooks();
+  hooks.addStringPopup = [](int32_t id, const std::string& text) {
+    TMBControllerStartupEvent::AddStringPopUp(id, text);
+  };
+  hooks.addImagePopup = [](int32_t id, const std::string& url) {
+    TMBControllerStartupEvent::AddImagePopUp(id, url);
+  };
+
+  TMBControllerPopupEvent::seams().isTutorialCompleted = [] {
+    TMBQuestContext* c = SeamContext();
+    return c && c->IsTutorialCompleted();
+  };
+
+  auto& windows = TMBWindowServices::Get();
+  windows.questKind = [](int32_t questId) -> int32_t {
+    const TMBQuestCollection* quests = TMBQuestCollection::instance();
+    if (!quests || !quests->Get(questId)) return -1;
+    return static_cast<int32_t>(TMBQuestCollection::Type(questId));
+  };
+  windows.questHasReward = [](int32_t questId) {
+    const TMBQuestCollection* quests = TMBQuestCollection::instance();
+    const TMBQuestItem* q = quests ? quests->Get(questId) : nullptr;
+    return q && q->Reward() && !q->Reward()->Elements().empty();
+  };
+  windows.questItem = [](int32_t questId) -> std::any {
+    const TMBQuestCollection* quests = TMBQuestCollection::instance();
+    const TMBQuestItem* q = quests ? quests->Get(questId) : nullptr;
+    return q ? std::any(q) : std::any();
+  };
+  windows.timeQuest = [](int32_t questId) -> std::any {
+    TMBQuestContext* c = SeamContext();
+    MsgPtr<TimeQuest> q = c ? c->FindTimeQuestByQuestId(questId) : nullptr;
+    return q ? std::any(q) : std::any();
+  };
+}
+
+}  // namespace tmb

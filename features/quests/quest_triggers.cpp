@@ -1,0 +1,257 @@
+// The trigger check (which quests the client proposes to start, the daily time quests it draws and
+// whether the week's achievements are due) and the drawing of the week's achievements.
+
+#include <cmath>
+
+#include "core/global_util.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/house_containers.h"
+#include "data/state/pigcat_container.h"
+#include "data/state/user_info.h"
+#include "data/tables/item_meta_data.h"
+#include "data/tables/meta_data_binder.h"
+#include "engine/random.h"
+#include "features/quests/quest_collection.h"
+#include "features/quests/quest_context.h"
+#include "features/quests/quest_variables.h"
+#include "protocol/front/network.h"
+#include "protocol/quest.tmb.h"
+#include "world/furniture_base.h"
+#include "world/tables.h"
+
+namespace tmb {
+
+namespace {
+
+constexpr int32_t kDailyFarmA = 4000003, kDailyFarmB = 4000004;
+
+// A draw below n from the game's shared generator (0 for an empty range).
+int32_t QuestDrawBelow(int32_t n) {
+  if (n <= 0) return 0;
+  return static_cast<int32_t>(TMBGlobalUtil::Random()() % static_cast<uint32_t>(n));
+}
+
+// The engine's uniform range a <= r < b; a itself for an empty range.
+int32_t QuestRange(int32_t a, int32_t b) {
+  return b > a ? engine::Random::Range(a, b) : a;
+}
+
+int32_t QuestPlayerLevel() {
+  const TMBGlobalUserInfo* info = GlobalUserInfo();
+  return info ? info->MyInfo.Level() : 0;
+}
+
+// The item ids of the player's farms, each record once, client-only pieces left out.
+std::vector<int32_t> QuestOwnedFarms() {
+  std::vector<int32_t> farms;
+  TMBGameContextBinder* b = TMBGameContextBinder::Existing();
+  TMBGlobalFurnitureContainer* fc = b ? b->furnitureContainer() : nullptr;
+  if (!fc) return farms;
+  for (TMBFurnitureBase* f : fc->GetFurnitures(FURNITURE_TYPE_FARM))
+    if (f && f->property && !TMBGlobalFurnitureContainer::IsClientOnlyFurniture(f->property->fguid))
+      farms.push_back(f->property->id);
+  return farms;
+}
+
+std::vector<const TMBProductMetaData*> QuestFarmProducts(int32_t farmId, int32_t level) {
+  std::vector<const TMBProductMetaData*> all, kept;
+  world::Items().GetDataUsingFarmId(all, farmId);
+  for (const TMBProductMetaData* p : all)
+    if (p && p->limitLevel <= level) kept.push_back(p);
+  return kept;
+}
+
+void QuestPickFarmItems(std::vector<std::pair<int32_t, int32_t>>& items,
+                        std::vector<const TMBProductMetaData*> c, int32_t picks) {
+  auto put = [&items](int32_t id, int32_t count) {
+    for (auto& [held, n] : items)
+      if (held == id) {
+        n = count;
+        return;
+      }
+    items.emplace_back(id, count);
+  };
+  for (int32_t k = 0; k < picks && !c.empty(); ++k) {
+    const int32_t i = QuestDrawBelow(static_cast<int32_t>(c.size()));
+    const int32_t roll = QuestDrawBelow(100);
+    put(c[static_cast<size_t>(i)]->itemId, roll < 70 ? 1 : roll < 95 ? 2 : 3);
+    c.erase(c.begin() + i);
+  }
+}
+
+}  // namespace
+
+void TMBQuestContext::CheckTriggers() {
+  TMBQuestVariables* vars = Variables();
+  if (!vars || !vars->UpdateGlobalVars()) return;
+  const TMBQuestCollection* collection = TMBQuestCollection::instance();
+  if (collection) {
+    for (const auto& [id, def] : collection->Quests()) {
+      if (!def->AutoTrigger()) continue;
+      if (_completed.count(id) || _nowDoing.count(id) || _completedT.count(id) || _nowDoingT.count(id) ||
+          _requestedTriggerQuests.count(id))
+        continue;
+      if (!def->triggerResult()) continue;
+      if (id < 1999999) {
+        // Cat quests wait for the intro tutorial; unmarked, they come up again.
+        if (!IsCompleted(TUTORIAL_INTRO_QUESTID)) continue;
+        RunSender(reqStartQuest(id, static_cast<int32_t>(def->Components().size()), def->RelatedQuestId()));
+      } else if (id >= 3000000 && id < 4000000) {
+        RunSender(reqStartQuest(id, 0, def->RelatedItemId()));
+      } else if (id >= 4000000 && id < 5000000) {
+        const int32_t level = QuestPlayerLevel();
+        const std::vector<int32_t> farms = QuestOwnedFarms();
+        auto owns = [&farms](int32_t farm) {
+          return std::find(farms.begin(), farms.end(), farm) != farms.end();
+        };
+        std::vector<std::pair<int32_t, int32_t>> items;
+        if (owns(kDailyFarmA) && level >= 8)
+          QuestPickFarmItems(items, QuestFarmProducts(kDailyFarmA, level), level <= 19 ? 3 : 2);
+        if (owns(kDailyFarmB) && level >= 15)
+          QuestPickFarmItems(items, QuestFarmProducts(kDailyFarmB, level), 2);
+        std::vector<const TMBProductMetaData*> menus;
+        for (const auto& menu : TMBMetaDataBinder::instance().bistroMenuMetaData().GetBistroMenuDataList()) {
+          if (!menu || !menu->isDailyQuest1 || !menu->IsInSaleTime() || menu->limitLevel > level ||
+              menu->cash != 0)
+            continue;
+          const TMBProductMetaData* p = world::Items().GetProductData(menu->productId);
+          if (p && p->limitLevel <= level) menus.push_back(p);
+        }
+        for (int32_t k = 0; k < (level >= 30 ? 2 : level >= 15 ? 1 : 0) && !menus.empty(); ++k) {
+          const int32_t i = QuestDrawBelow(static_cast<int32_t>(menus.size()));
+          const int32_t item = menus[static_cast<size_t>(i)]->itemId;
+          bool replaced = false;
+          for (auto& [held, n] : items)
+            if (held == item) n = 1, replaced = true;
+          if (!replaced) items.emplace_back(item, 1);
+          menus.erase(menus.begin() + i);
+        }
+        TMBGameContextBinder* b = TMBGameContextBinder::Existing();
+        TMBGlobalCatContainer* cats = b ? b->catContainer() : nullptr;
+        if (!cats || cats->CatProperties().empty()) continue;
+        const auto& all = cats->CatProperties();
+        const TMBCatPropertyPtr& cat =
+            all[static_cast<size_t>(QuestDrawBelow(static_cast<int32_t>(all.size())))];
+        RunSender(reqStartTimeQuest(id, cat ? cat->catId : 0, std::move(items)));
+      } else {
+        RunSender(reqStartQuest(id, static_cast<int32_t>(def->Components().size()), def->RelatedQuestId()));
+      }
+      _requestedTriggerQuests.insert(id);
+    }
+  }
+  // The week's achievements, once the settings' condition holds and none of this week is done.
+  const auto& weekly = TMBQuestWeeklyInfo::Instance();
+  if (!weekly || !weekly->TriggerCondition() || !weekly->TriggerCondition()->Result(0)) return;
+  for (const auto& [id, record] : _completed)
+    if (record && id >= 6000000 && id < 7000000 && CoolTime(record->ExpireTime()) > 0) return;
+  ReqStartWeeklyAchievements();
+}
+
+int32_t TMBQuestContext::Make5Multiple(int32_t v) {
+  const int32_t q = (v + 2) / 5;
+  return q < 1 ? 1 : 5 * q;
+}
+
+int32_t TMBQuestContext::GetNumNowDoingWeeklyQuests() const {
+  int32_t n = 0;
+  for (const auto& [id, record] : _nowDoing)
+    if (record && id >= 6000000 && id < 7000000 && CoolTime(record->ExpireTime()) > 0) ++n;
+  return n;
+}
+
+void TMBQuestContext::ReqStartWeeklyAchievements() {
+  const TMBQuestCollection* collection = TMBQuestCollection::instance();
+  const auto& weekly = TMBQuestWeeklyInfo::Instance();
+  if (!collection || !weekly) return;
+  std::map<TMBQuestItem::Categories, std::vector<int32_t>> candidates;
+  for (const auto& [id, def] : collection->Quests()) {
+    if (id < 6000000 || id >= 7000000) continue;
+    auto& list = candidates[def->Category()];
+    for (int32_t k = 0; k < def->PickWeight(); ++k) list.push_back(id);
+  }
+  _weeklyComponents.clear();
+  for (const auto& [category, n] : weekly->PickCounts()) {
+    auto it = candidates.find(category);
+    if (n <= 0 || it == candidates.end()) continue;
+    std::vector<int32_t>& list = it->second;
+    // A candidate that yields no target is dropped, so the draw ends with the list.
+    for (int32_t taken = 0; taken < n && !list.empty();) {
+      const int32_t id = list[static_cast<size_t>(QuestRange(0, static_cast<int32_t>(list.size())))];
+      std::optional<TMBWeeklyQuestComponentInfo> d = MakeDetailWeekAchievement(id);
+      std::erase(list, id);
+      if (!d) continue;
+      _weeklyComponents.push_back(*d);
+      ++taken;
+    }
+  }
+  if (_requestedWeeklyAchievements) return;
+  TMBNetwork* network = Network();
+  if (!network) return;
+  network->ReqStartQuestSet(_weeklyComponents);
+  _requestedWeeklyAchievements = true;
+}
+
+std::optional<TMBWeeklyQuestComponentInfo> TMBQuestContext::MakeDetailWeekAchievement(int32_t questId) const {
+  const TMBQuestCollection* collection = TMBQuestCollection::instance();
+  const TMBQuestItem* def = collection ? collection->Get(questId) : nullptr;
+  if (!def) return std::nullopt;
+  const int32_t L = QuestPlayerLevel();
+  const float x = static_cast<float>(L);
+  const std::string& code = def->Code();
+  auto info = [questId](int32_t lhs, int32_t rhs) {
+    return TMBWeeklyQuestComponentInfo(questId, 0, lhs, rhs);
+  };
+  auto ceilOf = [](float v) { return static_cast<int32_t>(std::ceil(v)); };
+  auto truncOf = [](float v) { return static_cast<int32_t>(v); };
+  if (code == "WA_Produce" || code == "WA_Sell") {
+    const std::vector<int32_t> farms = QuestOwnedFarms();
+    if (farms.empty()) return std::nullopt;
+    const int32_t farm = farms[static_cast<size_t>(QuestRange(0, static_cast<int32_t>(farms.size())))];
+    const auto products = QuestFarmProducts(farm, L);
+    if (products.empty()) return std::nullopt;
+    const TMBProductMetaData* p =
+        products[static_cast<size_t>(QuestRange(0, static_cast<int32_t>(products.size())))];
+    if (p->sellPrice <= 0) return std::nullopt;
+    const float price = static_cast<float>(p->sellPrice);
+    return info(p->itemId, Make5Multiple(QuestRange(ceilOf(x * 200 / price), ceilOf(x * 500 / price) + 1)));
+  }
+  if (code == "WA_CatOrder" || code == "WA_CatMiniGame0" || code == "WA_CatMiniGame1") {
+    std::vector<int32_t> kinds;
+    TMBGameContextBinder* b = TMBGameContextBinder::Existing();
+    if (TMBGlobalCatContainer* cats = b ? b->catContainer() : nullptr)
+      for (const TMBCatPropertyPtr& cat : cats->CatProperties())
+        if (cat && !cat->isStored) kinds.push_back(cat->catId);
+    if (kinds.empty()) return std::nullopt;
+    const int32_t kind = kinds[static_cast<size_t>(QuestRange(0, static_cast<int32_t>(kinds.size())))];
+    return info(kind, Make5Multiple(QuestRange(L, 2 * L + 1)));
+  }
+  if (code == "WA_CatInteraction") return info(0, Make5Multiple(QuestRange(L, 2 * L + 1)));
+  if (code == "WA_BistroOrder") {
+    std::vector<int32_t> menus;
+    for (const auto& menu : TMBMetaDataBinder::instance().bistroMenuMetaData().GetBistroMenuDataList())
+      if (menu && menu->cash == 0) menus.push_back(menu->menuId);
+    if (menus.empty()) return std::nullopt;
+    const int32_t menu = menus[static_cast<size_t>(QuestRange(0, static_cast<int32_t>(menus.size())))];
+    return info(menu, QuestRange(10, 21));
+  }
+  if (code == "WA_FriendCatHelp")
+    return info(0, Make5Multiple(QuestRange(truncOf(x * 1.5f), truncOf(x * 2.5f) + 1)));
+  if (code == "WA_FriendFurnitureHelp") {
+    std::vector<int32_t> farms;
+    for (const TMBItemMetaDataBase* item : world::Items().GetCollection(ITEM_TYPE_FARM))
+      if (item) farms.push_back(item->itemId);
+    if (farms.empty()) return std::nullopt;
+    const int32_t farm = farms[static_cast<size_t>(QuestRange(0, static_cast<int32_t>(farms.size())))];
+    return info(farm, Make5Multiple(QuestRange(truncOf(x * 0.75f), truncOf(x * 1.5f) + 1)));
+  }
+  if (code == "WA_ConsLogin") return info(0, QuestRange(3, 6));
+  if (code == "WA_PigCatFeed") {
+    if (!TMBGlobalPigCatContainer::PigCatStartCondition()) return std::nullopt;
+    return info(0, QuestRange(1, ceilOf(x / 15) + 1));
+  }
+  if (code == "WA_FriendPigCatFeed") return info(0, Make5Multiple(QuestRange(ceilOf(x / 2), L + 1)));
+  return std::nullopt;
+}
+
+}  // namespace tmb

@@ -1,0 +1,374 @@
+#include "features/quests/quest_variables.h"
+
+#include <algorithm>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/state_machine.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/house_containers.h"
+#include "data/state/inventory.h"
+#include "data/state/mini_game_context.h"
+#include "data/state/user_info.h"
+#include "features/quests/quest_collection.h"
+#include "features/quests/quest_context.h"
+#include "protocol/quest.tmb.h"
+#include "world/cats.h"
+#include "world/furniture_base.h"
+#include "world/tree.h"
+
+namespace tmb {
+
+namespace {
+
+constexpr int32_t kQuestSellItemEvent = 1;  // ItemEvent::SellItem
+
+// The counter key a weekly achievement's single component keeps, by the quest's code.
+std::optional<std::string> WeeklyCounterKey(const std::string& code, int32_t arg2) {
+  const std::string a = std::to_string(arg2);
+  static const std::pair<const char*, const char*> withTarget[] = {
+      {"WA_Produce", "@Produce#"},
+      {"WA_Sell", "@Sell#"},
+      {"WA_CatOrder", "@CatOrderByCatId#"},
+      {"WA_CatMiniGame0", "@MiniGameJumpingTimingSucceeded#"},
+      {"WA_CatMiniGame1", "@MiniGameDirectionTimingSucceeded#"},
+      {"WA_BistroOrder", "@BistroOrderSucceed#"},
+      {"WA_FriendFurnitureHelp", "@HelpFriendFurniture#"},
+  };
+  for (const auto& [c, key] : withTarget)
+    if (code == c) return std::string(key) + a;
+  static const std::pair<const char*, const char*> plain[] = {{"WA_CatInteraction", "@CatInteraction"},
+                                                              {"WA_FriendCatHelp", "@HelpFriendCat"},
+                                                              {"WA_ConsLogin", "@DailyLogin"},
+                                                              {"WA_PigCatFeed", "@PigCatFinished"},
+                                                              {"WA_FriendPigCatFeed", "@PigCatFriendFeed"}};
+  for (const auto& [c, key] : plain)
+    if (code == c) return std::string(key);
+  return std::nullopt;
+}
+
+TMBGlobalCatContainer* QuestCats() {
+  TMBGameContextBinder* b = TMBGameContextBinder::Existing();
+  return b ? b->catContainer() : nullptr;
+}
+
+bool QuestEditMode() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b && b->State() && b->State()->IsDeploymentMode;
+}
+
+}  // namespace
+
+TMBQuestVariables::TMBQuestVariables(TMBGlobalEventRouter* router, TMBQuestContext* context)
+    : router_(router), context_(context) {
+  Subscribe(true);
+}
+
+TMBQuestVariables::~TMBQuestVariables() {
+  Destroy();
+}
+
+void TMBQuestVariables::Destroy() {
+  if (TMBGlobalBinder::Existing()) Subscribe(false);
+  subscribed_ = false;
+}
+
+void TMBQuestVariables::Subscribe(bool on) {
+  if (!router_ || subscribed_ == on) return;
+  subscribed_ = on;
+  auto reg = [on](auto& event, auto delegator) {
+    if (on)
+      event.Register(delegator);
+    else
+      event.UnRegister(delegator);
+  };
+  using V = TMBQuestVariables;
+  TMBGlobalEventRouter& r = *router_;
+  reg(r.evt_ItemCountChanged, decltype(r.evt_ItemCountChanged)::Delegator(this, &V::Evt_ItemCountChanged));
+  reg(r.evt_ItemFarmRewarded, decltype(r.evt_ItemFarmRewarded)::Delegator(this, &V::Evt_ItemFarmRewarded));
+  reg(r.evt_CatRewarded, decltype(r.evt_CatRewarded)::Delegator(this, &V::Evt_CatRewarded));
+  reg(r.evt_CatInteractionCompleted,
+      decltype(r.evt_CatInteractionCompleted)::Delegator(this, &V::Evt_CatInteractionCompleted));
+  reg(r.evt_QuestComponents, decltype(r.evt_QuestComponents)::Delegator(this, &V::Evt_QuestComponents));
+  reg(r.evt_QuestUpdateComponent,
+      decltype(r.evt_QuestUpdateComponent)::Delegator(this, &V::Evt_QuestUpdateComponentThunk));
+  reg(r.evt_QuestComplete, decltype(r.evt_QuestComplete)::Delegator(this, &V::Evt_QuestCompleteThunk));
+  reg(r.evt_TimeQuestComplete,
+      decltype(r.evt_TimeQuestComplete)::Delegator(this, &V::Evt_TimeQuestCompleteThunk));
+  reg(r.evt_SceneLoadingStarted,
+      decltype(r.evt_SceneLoadingStarted)::Delegator(this, &V::Evt_SceneLoadingStarted));
+  reg(r.evt_SceneLoadingAnimationFinished,
+      decltype(r.evt_SceneLoadingAnimationFinished)::Delegator(this, &V::Evt_SceneLoadingAnimationFinished));
+  reg(r.evt_PigCatCompleted, decltype(r.evt_PigCatCompleted)::Delegator(this, &V::Evt_PigCatCompleted));
+  reg(r.evt_MyProfileUpdated, decltype(r.evt_MyProfileUpdated)::Delegator(this, &V::Evt_MyProfileUpdated));
+  reg(r.evt_MyProfileMemoUpdated,
+      decltype(r.evt_MyProfileMemoUpdated)::Delegator(this, &V::Evt_MyProfileMemoUpdated));
+  reg(r.evt_FriendAdded, decltype(r.evt_FriendAdded)::Delegator(this, &V::Evt_FriendAdded));
+  reg(r.evt_AttendancePresentRewarded,
+      decltype(r.evt_AttendancePresentRewarded)::Delegator(this, &V::Evt_AttendancePresentRewarded));
+  reg(r.evt_TakePictureSelected, decltype(r.evt_TakePictureSelected)::Delegator(this, &V::Evt_PictureButton));
+  reg(r.evt_PickPictureSelected, decltype(r.evt_PickPictureSelected)::Delegator(this, &V::Evt_PictureButton));
+  reg(r.evt_VisitFriendStarted,
+      decltype(r.evt_VisitFriendStarted)::Delegator(this, &V::Evt_VisitFriendStarted));
+  reg(r.evt_CatNameChanged, decltype(r.evt_CatNameChanged)::Delegator(this, &V::Evt_CatNameChanged));
+  reg(r.evt_WindowOpened, decltype(r.evt_WindowOpened)::Delegator(this, &V::Evt_WindowOpened));
+  reg(r.evt_MiniGameStarted, decltype(r.evt_MiniGameStarted)::Delegator(this, &V::Evt_MiniGameStarted));
+  reg(r.evt_MiniGameSucceed, decltype(r.evt_MiniGameSucceed)::Delegator(this, &V::Evt_MiniGameSucceed));
+  reg(r.evt_BistroOrderSucceed,
+      decltype(r.evt_BistroOrderSucceed)::Delegator(this, &V::Evt_BistroOrderSucceed));
+}
+
+void TMBQuestVariables::Init() {
+  _localVars.clear();
+  _available = false;
+}
+
+int32_t TMBQuestVariables::GetGlobal(const std::string& code) const {
+  if (auto it = _globalVars.find(code); it != _globalVars.end()) return it->second;
+  if (auto it = _globalMyVars.find(code); it != _globalMyVars.end()) return it->second;
+  return kQuestUndefinedValue;
+}
+
+int32_t TMBQuestVariables::GetLocal(int64_t qcguid, const std::string& code) const {
+  auto it = _localVars.find(qcguid);
+  if (it == _localVars.end()) return kQuestUndefinedValue;
+  for (const TMBQuestKeyValuePair& p : it->second.namedValues)
+    if (p.Key == code) return p.Value;
+  return kQuestUndefinedValue;
+}
+
+std::optional<std::array<int32_t, 3>> TMBQuestVariables::GetLocals(int64_t qcguid) const {
+  auto it = _localVars.find(qcguid);
+  if (it == _localVars.end()) return std::nullopt;
+  std::array<int32_t, 3> values{0, 0, 0};
+  for (size_t i = 0; i < it->second.namedValues.size() && i < 3; ++i)
+    values[i] = it->second.namedValues[i].Value;
+  return values;
+}
+
+void TMBQuestVariables::_increaseLocal(const std::string& code, int32_t v) {
+  // Reporting may replace records of the store (a reply handled in the same call): collect first.
+  std::vector<std::pair<int64_t, std::pair<int32_t, int32_t>>> changed;
+  for (auto& [guid, record] : _localVars) {
+    for (size_t i = 0; i < record.namedValues.size(); ++i) {
+      TMBQuestKeyValuePair& p = record.namedValues[i];
+      if (p.Key != code) continue;
+      p.Value += v;
+      changed.push_back({guid, {static_cast<int32_t>(i + 1), p.Value}});
+    }
+  }
+  if (!context_) return;
+  for (const auto& [guid, arg] : changed) context_->UpdateComponentArgument(guid, arg.first, arg.second);
+}
+
+bool TMBQuestVariables::UpdateGlobalVars() {
+  if (!_available) return false;
+  _globalVars.clear();
+  _globalVars["False"] = -1;
+  const TMBGlobalUserInfo* info = GlobalUserInfo();
+  if (info) {
+    const auto& me = info->MyInfo;
+    _globalVars["UserLevel"] = me.Level();
+    if (!QuestEditMode()) _globalVars["EcoPoint"] = me.EcoPoint();
+    _globalVars["Money"] = me.Money();
+    _globalVars["Bell"] = me.Bell();
+    _globalVars["DailyLoginCount"] = me.DailyLoginCount();
+    _globalVars["ConsDailyLoginCount"] = me.ConsDailyLoginCount();
+    const int32_t listed = static_cast<int32_t>(me.Friends().size());
+    _globalVars["FriendCount"] = listed > 0 ? listed - NUM_NPCS : me.FriendCount();
+    _globalVars["BothFriendCount"] = me.BothFriendCount();
+    _globalVars["MaxHeart"] = me.MaxHeart();
+  }
+  _updateMySceneGlobalVars();
+  TMBGameContextBinder* game = TMBGameContextBinder::Existing();
+  if (TMBGlobalInventory* inventory = game ? game->inventory() : nullptr)
+    for (const auto& item : inventory->Items())
+      if (item) _globalVars["InventoryItem#" + std::to_string(item->id)] = item->cnt;
+  if (context_) {
+    for (int32_t id : context_->Completed()) _globalVars["QuestCompleted#" + std::to_string(id)] = 1;
+    for (int32_t id : context_->CompletedT()) _globalVars["QuestCompleted#" + std::to_string(id)] = 1;
+    _globalVars["NumDoingWeeklyAchievements"] = context_->GetNumNowDoingWeeklyQuests();
+  }
+  return true;
+}
+
+void TMBQuestVariables::_updateMySceneGlobalVars() {
+  const TMBGlobalUserInfo* info = GlobalUserInfo();
+  if (info && !info->IsMyScene()) return;
+  _globalMyVars.clear();
+  TMBGameContextBinder* game = TMBGameContextBinder::Existing();
+  if (TMBGlobalTreeContainer* trees = game ? game->treeContainer() : nullptr)
+    if (TMBTree* tree = trees->tree()) _globalMyVars["RoomLevel"] = tree->unlockedRoomCount();
+  if (!QuestEditMode()) {
+    if (TMBGlobalFurnitureContainer* fc = game ? game->furnitureContainer() : nullptr) {
+      for (int t = 0; t <= 4; ++t) {
+        for (TMBFurnitureBase* f : fc->GetFurnitures(static_cast<FurnitureType>(t))) {
+          if (!f || !f->property || TMBGlobalFurnitureContainer::IsClientOnlyFurniture(f->property->fguid))
+            continue;
+          const TMBFurnitureProperty& p = *f->property;
+          const std::string id = std::to_string(p.id);
+          const bool placed = !p.map.IsInInven();
+          if (placed && t == FURNITURE_TYPE_APPLIANCE) _globalMyVars["FurnitureLevel#" + id] = 1;
+          if (placed && t == FURNITURE_TYPE_FARM && p.derivedProperty)
+            _globalMyVars["FurnitureLevel#" + id] = p.derivedProperty->level;
+          if (placed) {
+            _globalMyVars["Deploy"] += 1;
+            _globalMyVars["Deploy#" + id] += 1;
+            _globalMyVars["DeployByCategory"] += 1;
+            _globalMyVars["DeployByCategory#" + std::to_string(t)] += 1;
+          }
+          _globalMyVars["HasFurniture"] += 1;
+          _globalMyVars["HasFurniture#" + id] += 1;
+        }
+      }
+    }
+  }
+  std::array<int32_t, 11> levelCounts{};
+  int32_t cats = 0;
+  if (TMBGlobalCatContainer* container = QuestCats()) {
+    for (const TMBCatPropertyPtr& cat : container->CatProperties()) {
+      if (!cat) continue;
+      ++cats;
+      const std::string kind = std::to_string(cat->catId);
+      _globalMyVars["CatLevel#" + kind] = cat->Level();
+      _globalMyVars["CatUnlockCnt#" + kind] = cat->Level();
+      // Levels above the last count go with it rather than past the end of the counts.
+      const int32_t top = std::min(cat->Level(), 10);
+      for (int32_t k = 0; k <= top; ++k) ++levelCounts[static_cast<size_t>(k)];
+    }
+  }
+  _globalMyVars["CatCount"] = cats;
+  for (size_t k = 0; k < levelCounts.size(); ++k)
+    _globalMyVars["LevelCatCount#" + std::to_string(k)] = levelCounts[k];
+}
+
+void TMBQuestVariables::OnQuestUpdateComponent(const QuestComponent& c) {
+  if (!context_) return;
+  const TMBQuestCollection* quests = TMBQuestCollection::instance();
+  const TMBQuestItem* quest = quests ? quests->Get(context_->FindQuestId(c.Qguid())) : nullptr;
+  if (!quest || c.No() < 1 || c.No() > static_cast<int32_t>(quest->Components().size())) return;
+  const TMBQuestComponent& def = *quest->Components()[static_cast<size_t>(c.No() - 1)];
+  auto it = _localVars.find(c.Qcguid());
+  if (auto key = WeeklyCounterKey(quest->Code(), c.Arg2())) {
+    if (it == _localVars.end()) {
+      TMBQuestLocalVariables record(c.Qcguid());
+      record.namedValues.emplace_back(*key, c.Arg1(), c.Arg3());
+      _localVars.emplace(c.Qcguid(), std::move(record));
+    } else if (!it->second.namedValues.empty()) {
+      it->second.namedValues.front().Value = c.Arg1();
+    }
+    return;
+  }
+  const auto& locals = def.LocalVariables();
+  const size_t n = locals.size();
+  if (n == 0) return;
+  const int32_t args[3] = {c.Arg1(), c.Arg2(), c.Arg3()};
+  if (it != _localVars.end()) {
+    auto& values = it->second.namedValues;
+    for (size_t i = 0; i < values.size() && i < 3; ++i) values[i].Value = args[i];
+    return;
+  }
+  TMBQuestLocalVariables record(c.Qcguid());
+  for (size_t i = 0; i < n && i < 3; ++i)
+    record.namedValues.emplace_back(locals[i].Key, args[i], locals[i].Arg);
+  _localVars.emplace(c.Qcguid(), std::move(record));
+}
+
+void TMBQuestVariables::OnQuestComponents(const std::vector<const QuestComponent*>& components) {
+  for (const QuestComponent* c : components)
+    if (c) OnQuestUpdateComponent(*c);
+}
+
+int32_t TMBQuestVariables::_getCatId(int64_t cuid) {
+  TMBGlobalCatContainer* cats = QuestCats();
+  if (!cats) return 0;
+  for (const TMBCatPropertyPtr& cat : cats->CatProperties())
+    if (cat && cat->cuid == cuid) return cat->catId;
+  return 0;
+}
+
+int32_t TMBQuestVariables::_getCatIndex(int64_t cuid) {
+  TMBGlobalCatContainer* cats = QuestCats();
+  if (!cats) return 0;
+  int32_t i = 0;
+  for (const TMBCatPropertyPtr& cat : cats->CatProperties()) {
+    ++i;
+    if (cat && cat->cuid == cuid) return i;
+  }
+  return 0;
+}
+
+// ---- what the player does ----
+
+void TMBQuestVariables::Evt_ItemCountChanged(int32_t itemId, int32_t, int32_t delta, int32_t itemEvent) {
+  if (delta >= 0 || itemEvent != kQuestSellItemEvent) return;
+  _increaseLocal("@Sell", -delta);
+  _increaseLocal("@Sell#" + std::to_string(itemId), -delta);
+}
+
+void TMBQuestVariables::Evt_ItemFarmRewarded(int64_t, int32_t itemId, int32_t, int32_t delta) {
+  _increaseLocal("@Produce", delta);
+  _increaseLocal("@Produce#" + std::to_string(itemId), delta);
+}
+
+void TMBQuestVariables::Evt_CatRewarded(TMBCatAI* cat, const std::shared_ptr<TMBCatRewardInfo>& info) {
+  if (!info || info->orderId == 0) return;
+  _increaseLocal("@CatOrder", 1);
+  _increaseLocal("@CatOrder#" + std::to_string(info->orderId), 1);
+  _increaseLocal("@CatOrderByCatId", 1);
+  const int32_t kind = cat && cat->property ? cat->property->catId : 0;
+  _increaseLocal("@CatOrderByCatId#" + std::to_string(kind), 1);
+}
+
+void TMBQuestVariables::Evt_CatInteractionCompleted(TMBCatAI*, int32_t type) {
+  _increaseLocal("@CatInteraction", 1);
+  _increaseLocal("@CatInteraction#" + std::to_string(type), 1);
+}
+
+void TMBQuestVariables::Evt_MiniGameStarted(int64_t cuid, int32_t game) {
+  _increaseLocal("@MiniGameStarted", 1);
+  _increaseLocal("@MiniGameStarted#" + std::to_string(game), 1);
+  const char* kind = game == 2   ? "@MiniGameJumpingTimingStarted"
+                     : game == 1 ? "@MiniGameDirectionTimingStarted"
+                                 : nullptr;
+  if (!kind) return;
+  _increaseLocal(kind, 1);
+  _increaseLocal(std::string(kind) + "#" + std::to_string(_getCatId(cuid)), 1);
+}
+
+void TMBQuestVariables::Evt_MiniGameSucceed(int64_t cuid, int32_t game) {
+  _increaseLocal("@MiniGameSucceeded", 1);
+  _increaseLocal("@MiniGameSucceeded#" + std::to_string(game), 1);
+  const char* kind = game == 2   ? "@MiniGameJumpingTimingSucceeded"
+                     : game == 1 ? "@MiniGameDirectionTimingSucceeded"
+                                 : nullptr;
+  if (!kind) return;
+  _increaseLocal(kind, 1);
+  _increaseLocal(std::string(kind) + "#" + std::to_string(_getCatId(cuid)), 1);
+}
+
+void TMBQuestVariables::Evt_BistroOrderSucceed(const std::string&, int32_t menuId) {
+  _increaseLocal("@BistroOrderSucceed", 1);
+  _increaseLocal("@BistroOrderSucceed#" + std::to_string(menuId), 1);
+}
+
+void TMBQuestVariables::Evt_CatNameChanged(TMBCatProperty* cat) {
+  _increaseLocal("@CatNameChanged", 1);
+  if (cat) _increaseLocal("@CatNameChanged#" + std::to_string(cat->catId), 1);
+}
+
+void TMBQuestVariables::Evt_WindowOpened(const std::string& window) {
+  _increaseLocal("@WindowOpen", 1);
+  _increaseLocal("@WindowOpen#" + window, 1);
+}
+
+void TMBQuestVariables::Evt_QuestComponents(const std::vector<const QuestComponent*>& components) {
+  OnQuestComponents(components);
+}
+
+void TMBQuestVariables::Evt_QuestUpdateComponentThunk(const QuestComponent* component) {
+  if (component) OnQuestUpdateComponent(*component);
+}
+
+}  // namespace tmb

@@ -1,0 +1,125 @@
+#pragma once
+
+// The named values quest conditions compare against. Three stores: the global table, recomputed
+// from the player's state on demand; the own-house table, recomputed only while the own house is on
+// screen (it keeps its values during a visit); and one small record of counters per running quest
+// component, counted from game events and kept on the server in the component's three arguments.
+// One instance for the run, made by the global binder right after the quest context.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/event.h"
+#include "features/quests/quest_condition.h"
+
+namespace tmb {
+
+class TMBGlobalEventRouter;
+class TMBQuestContext;
+class TMBCatAI;
+class TMBCatProperty;
+class TMBCatRewardInfo;
+class QuestComponent;
+class Quest;
+class TimeQuest;
+
+struct TMBQuestKeyValuePair {
+  TMBQuestKeyValuePair(std::string key, int32_t value, int32_t arg)
+      : Key(std::move(key)), Value(value), Arg(arg) {}
+  std::string Key;
+  int32_t Value = 0;
+  int32_t Arg = 0;
+};
+
+struct TMBQuestLocalVariables {
+  explicit TMBQuestLocalVariables(int64_t guid) : qcguid(guid) {}
+  int64_t qcguid = 0;
+  std::vector<TMBQuestKeyValuePair> namedValues;  // at most three: arguments 1 to 3
+};
+
+class TMBQuestVariables : public TMBSubscriber {
+ public:
+  // The non-player friends the friend list always holds.
+  static constexpr int32_t NUM_NPCS = 1;
+
+  // `context` answers which quest a component belongs to; both outlive nothing of each other's.
+  TMBQuestVariables(TMBGlobalEventRouter* router, TMBQuestContext* context);
+  ~TMBQuestVariables();
+  TMBQuestVariables(const TMBQuestVariables&) = delete;
+  TMBQuestVariables& operator=(const TMBQuestVariables&) = delete;
+
+  void Destroy();
+  bool Available() const { return _available; }
+  void Init();
+
+  int32_t GetGlobal(const std::string& code) const;
+  int32_t GetGlobal(const std::string& code, const std::string& a) const { return GetGlobal(code + "#" + a); }
+  int32_t GetGlobal(const std::string& code, const std::string& a, const std::string& b) const {
+    return GetGlobal(code + "#" + a + "#" + b);
+  }
+  int32_t GetLocal(int64_t qcguid, const std::string& code) const;
+  std::optional<std::array<int32_t, 3>> GetLocals(int64_t qcguid) const;
+
+  void _increaseGlobal(const std::string& code, int32_t v) { _globalVars[code] += v; }
+  void _increaseMyGlobal(const std::string& code, int32_t v) { _globalMyVars[code] += v; }
+  // Adds to the counter of that name in every component that keeps it and reports each new value.
+  void _increaseLocal(const std::string& code, int32_t v);
+
+  // Recomputes both tables; false, recomputing nothing, while a scene is loading.
+  bool UpdateGlobalVars();
+  void OnQuestUpdateComponent(const QuestComponent& c);
+  void OnQuestComponents(const std::vector<const QuestComponent*>& components);
+
+  static int32_t _getCatId(int64_t cuid);
+  static int32_t _getCatIndex(int64_t cuid);
+
+  // Lets a test or a scene make the store available without a loading animation.
+  void SetAvailable(bool on) { _available = on; }
+  const std::map<std::string, int32_t>& GlobalVars() const { return _globalVars; }
+
+  // Router handlers.
+  void Evt_ItemCountChanged(int32_t itemId, int32_t count, int32_t delta, int32_t itemEvent);
+  void Evt_ItemFarmRewarded(int64_t iguid, int32_t itemId, int32_t count, int32_t delta);
+  void Evt_CatRewarded(TMBCatAI* cat, const std::shared_ptr<TMBCatRewardInfo>& info);
+  void Evt_CatInteractionCompleted(TMBCatAI* cat, int32_t type);
+  void Evt_MiniGameStarted(int64_t cuid, int32_t game);
+  void Evt_MiniGameSucceed(int64_t cuid, int32_t game);
+  void Evt_BistroOrderSucceed(const std::string& kakaoId, int32_t menuId);
+  void Evt_WindowOpened(const std::string& window);
+  void Evt_PigCatCompleted() { _increaseLocal("@PigCatFinished", 1); }
+  void Evt_MyProfileUpdated() { _increaseLocal("@MyProfileUpdated", 1); }
+  void Evt_MyProfileMemoUpdated() { _increaseLocal("@MyProfileMemoUpdated", 1); }
+  void Evt_FriendAdded(const std::string&) { _increaseLocal("@FriendAdded", 1); }
+  void Evt_AttendancePresentRewarded(int32_t) { _increaseLocal("@DailyLogin", 1); }
+  void Evt_PictureButton() { _increaseLocal("@ProfilePictureButtonClick", 1); }
+  void Evt_VisitFriendStarted(int64_t, const std::string& kakaoId) {
+    _increaseLocal("@Visit", 1);
+    _increaseLocal("@Visit#" + kakaoId, 1);
+  }
+  void Evt_CatNameChanged(TMBCatProperty* cat);
+  void Evt_QuestComponents(const std::vector<const QuestComponent*>& components);
+  void Evt_QuestUpdateComponentThunk(const QuestComponent* component);
+  void Evt_QuestCompleteThunk(const Quest*) { UpdateGlobalVars(); }
+  void Evt_TimeQuestCompleteThunk(const TimeQuest*) { UpdateGlobalVars(); }
+  void Evt_SceneLoadingStarted() { _available = false; }
+  void Evt_SceneLoadingAnimationFinished() { _available = true; }
+
+ private:
+  void Subscribe(bool on);
+  void _updateMySceneGlobalVars();
+
+  TMBGlobalEventRouter* router_;
+  TMBQuestContext* context_;
+  std::map<std::string, int32_t> _globalVars;
+  std::map<std::string, int32_t> _globalMyVars;
+  std::map<int64_t, TMBQuestLocalVariables> _localVars;
+  bool _available = false;
+  bool subscribed_ = false;
+};
+
+}  // namespace tmb

@@ -1,0 +1,268 @@
+// The quests of the running client against the loopback game server: the list arrives, the quests
+// whose triggers hold start; a harvest the player taps moves two quests and the week's last
+// achievement to done, both completions in a row reach the server, which grants the rewards that fly
+// to the counters; the quests that now trigger start, a daily time quest drawn from the game's seeded
+// generator among them, and the week's reward is claimed as the achievement window claims it.
+
+#include <chrono>
+#include <functional>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "core/date_time.h"
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/global_util.h"
+#include "data/state/user_info.h"
+#include "engine/camera.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/runtime.h"
+#include "engine/transform.h"
+#include "features/quests/quest_collection.h"
+#include "features/quests/quest_context.h"
+#include "features/quests/quest_controller.h"
+#include "features/rewards/popup_event.h"
+#include "protocol/front/network.h"
+#include "protocol/quest.tmb.h"
+#include "tests/app/running_client.h"
+#include "ui/hud/global_panel.h"
+#include "ui/hud/global_ui_controller.h"
+#include "ui/hud/reward_effect.h"
+#include "ui/windows/kiln_ui.h"
+#include "world/farm.h"
+#include "world/furniture_controller.h"
+#include "world/house_state.h"
+
+namespace tmb::app::testing {
+namespace {
+
+constexpr int64_t kQuestPatch = 612;
+constexpr int32_t kFirstHarvest = 2000101, kAppleStore = 2000102, kHousekeeping = 2000103, kDaily = 4000001,
+                  kWeeklyHarvest = 6000001;
+
+TMBFurnitureFarm* QuestFarm(int64_t fguid) {
+  TMBGlobalFurnitureContainer* fc = house::Furnitures();
+  return fc ? dynamic_cast<TMBFurnitureFarm*>(fc->GetFurniture(fguid, FURNITURE_TYPE_FARM)) : nullptr;
+}
+
+// A tap on the farm where nothing stands in front of it, as the player taps.
+bool TouchFarm(TMBFurnitureFarm* farm) {
+  engine::Runtime* rt = engine::Runtime::Current();
+  engine::Camera* main = engine::Camera::Main(*rt);
+  engine::BoxCollider* box = farm->deployCollider();
+  if (!box) return false;
+  const engine::Vector3 c = box->transform().TransformPoint(box->center()) + engine::Vector3(0, 0.3f, 0);
+  engine::SceneObject* icon = farm->icon.get();
+  for (float dx : {0.0f, -0.5f, 0.5f})
+    for (float dy : {0.0f, 0.15f, -0.15f}) {
+      const engine::Vector3 p = main->WorldToScreenPoint(c + engine::Vector3(dx, dy, 0));
+      engine::RaycastHit hit;
+      if (!engine::Physics::Raycast(*rt, main->ScreenPointToRay(p), &hit, 2000, main->culling_mask()))
+        continue;
+      engine::SceneObject* o = hit.object();
+      if (!o || (o != &box->object() && !(icon && o->transform().IsChildOf(icon->transform())))) continue;
+      engine::Input::TouchBegin(3, {p.x, p.y});
+      return true;
+    }
+  return false;
+}
+
+const nlohmann::json* ServerQuest(const nlohmann::json& state, int32_t questId) {
+  for (const auto& q : state["quests"])
+    if (q["questid"] == questId) return &q;
+  return nullptr;
+}
+
+struct QuestEvents : TMBSubscriber {
+  std::vector<int32_t> rewardPopups, popupsStarted;
+  void Reward(int32_t questId) { rewardPopups.push_back(questId); }
+  void Started(TMBPopupEvent_Type type, const std::vector<std::any>& data) {
+    if (type != TMBPopupEvent_Type::QuestRewardWindow || data.empty()) return;
+    if (const int32_t* id = std::any_cast<int32_t>(&data.front())) popupsStarted.push_back(*id);
+  }
+};
+
+TEST_F(RunningClient, QuestsStartMoveWithAHarvestCompleteOnTheServerAndTheWeekIsClaimed) {
+  // The game's shared generator draws the daily quest's cat and items: seeded, the draw repeats.
+  TMBGlobalUtil::Random().seed(424242);
+  struct Step {
+    const char* name;
+    std::function<bool(int frame)> run;
+  };
+  std::vector<Step> steps;
+  size_t at = 0;
+  int stepFrame = 0;
+  std::chrono::steady_clock::time_point deadline;
+  std::string failed;
+  QuestEvents events;
+  TMBFurnitureFarm* farm = nullptr;
+  nlohmann::json started, completed, claimed, daily;
+  int32_t moneyBefore = 0, expBefore = 0, bellBefore = 0, moneyAfter = 0, expAfter = 0, bellAfter = 0;
+  int32_t mostEffectsFlying = 0, dailyCat = -1;
+  std::vector<std::pair<int32_t, int32_t>> dailyItems;
+  std::string moneyShown;
+  std::vector<int32_t> weeklyIds;
+  auto offset = std::make_shared<double>(0);
+  TMBClock::SetSystemTimeSource([offset] {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count() + *offset;
+  });
+  double weeklyExpire = 0;
+  bool pendingWhileAsked = false;
+  auto context = [] { return TMBGlobalBinder::instance()->QuestContext(); };
+  auto user = [] { return &TMBGlobalBinder::instance()->UserInfo()->MyInfo; };
+  auto server = [&] { return nlohmann::json::parse(peers_->GameQuests()); };
+
+  steps.push_back({"the triggered quests run on both sides", [&](int) {
+                     TMBQuestContext* c = context();
+                     if (!c || !c->IsNowDoing(kFirstHarvest) || !c->IsNowDoing(kAppleStore)) return false;
+                     started = server();
+                     farm = QuestFarm(kQuestPatch);
+                     if (!farm) return false;
+                     moneyBefore = user()->Money();
+                     expBefore = user()->Exp();
+                     bellBefore = user()->Bell();
+                     engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
+                     engine::Vector3 p = main->transform().position();
+                     p.x = farm->transform().position().x;
+                     p.y = farm->transform().position().y + 1;
+                     main->transform().set_position(p);
+                     return true;
+                   }});
+  steps.push_back({"both clocks move on until the carrots are ripe", [&](int) {
+                     peers_->AdvanceGameClock(40);
+                     *offset += 40;
+                     return true;
+                   }});
+  steps.push_back({"the carrots are ripe", [&](int) { return farm->DoesExistRewardWorkDoneSlot(); }});
+  steps.push_back({"a touch on the vegetable patch harvests it", [&](int frame) {
+                     return frame - stepFrame > 2 && !TMBKilnUI::BlocksZuroveInput() && TouchFarm(farm);
+                   }});
+  steps.push_back({"release", [](int) {
+                     engine::Input::TouchEnd(3);
+                     return true;
+                   }});
+  steps.push_back({"the harvest completes two quests and the week's last achievement", [&](int) {
+                     int32_t flying = 0;
+                     for (auto* e : engine::Runtime::Current()->FindObjectsOfType<TMBUIRewardEffect>())
+                       flying += e->flying() ? 1 : 0;
+                     mostEffectsFlying = std::max(mostEffectsFlying, flying);
+                     TMBQuestContext* c = context();
+                     if (!c->IsCompleted(kFirstHarvest) || !c->IsCompleted(kAppleStore) ||
+                         !c->IsCompleted(kWeeklyHarvest) || !c->IsNowDoing(kDaily))
+                       return false;
+                     daily = server();
+                     for (const auto& t : daily["time_quests"]) {
+                       dailyCat = t["catid"];
+                       for (const auto& i : t["items"]) dailyItems.emplace_back(i[0], i[1]);
+                     }
+                     return true;
+                   }});
+  steps.push_back({"the rewards land and the next quest starts", [&](int) {
+                     int32_t flying = 0;
+                     for (auto* e : engine::Runtime::Current()->FindObjectsOfType<TMBUIRewardEffect>())
+                       flying += e->flying() ? 1 : 0;
+                     mostEffectsFlying = std::max(mostEffectsFlying, flying);
+                     if (flying > 0 || !context()->IsNowDoing(kHousekeeping)) return false;
+                     completed = server();
+                     const nlohmann::json* next = ServerQuest(completed, kHousekeeping);
+                     if (!next || next->at("components").at(0).at("complete") != "Y") {
+                       completed = nlohmann::json();
+                       return false;
+                     }
+                     moneyAfter = user()->Money();
+                     expAfter = user()->Exp();
+                     bellAfter = user()->Bell();
+                     auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
+                     if (hub && hub->GlobalPanel()) moneyShown = hub->GlobalPanel()->moneyDigits->Text();
+                     return true;
+                   }});
+  steps.push_back({"the week's reward is asked for as the achievement window asks", [&](int) {
+                     TMBNetwork* front = TMBGlobalBinder::instance()->Network();
+                     for (const auto& [id, q] : context()->CompletedDictionary())
+                       if (q &&
+                           TMBQuestCollection::Type(id) == TMBQuestCollection::Types::WeeklyAchievement &&
+                           front->GetCoolTime(q->ExpireTime()) > 0)
+                         weeklyIds.push_back(id);
+                     TMBControllerQuest* controller = TMBControllerQuest::instance();
+                     controller->RequestWeeklyReward(weeklyIds);
+                     pendingWhileAsked = controller->WeeklyRewardPending;
+                     return true;
+                   }});
+  steps.push_back({"the week's reward arrives", [&](int) {
+                     if (TMBControllerQuest::instance()->WeeklyRewardPending) return false;
+                     weeklyExpire = user()->WeeklyQuestRewardExpireTime();
+                     claimed = server();
+                     return true;
+                   }});
+
+  const RoadReport report = Run([&](int frame) {
+    if (frame == 0) {
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+      TMBGlobalEventRouter* r = TMBGlobalBinder::instance()->router();
+      r->evt_QuestRewardPopUpShow.Register({&events, &QuestEvents::Reward});
+      r->evt_PopupEventStarted.Register({&events, &QuestEvents::Started});
+    }
+    if (at >= steps.size()) return false;
+    if (std::chrono::steady_clock::now() > deadline) {
+      failed = steps[at].name;
+      return false;
+    }
+    if (steps[at].run(frame)) {
+      ++at;
+      stepFrame = frame;
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    }
+    return true;
+  });
+  TMBClock::SetSystemTimeSource(nullptr);
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(failed, "") << "stopped waiting at this step; " << report.error;
+  ASSERT_EQ(at, steps.size()) << report.error;
+
+  // The daily quest's draw: a cat of the house; the player's level brings no farm or bistro items.
+  EXPECT_TRUE(dailyCat == 1 || dailyCat == 2 || dailyCat == 3) << daily.dump();
+  EXPECT_TRUE(dailyItems.empty());
+  for (int32_t id : {kFirstHarvest, kAppleStore}) {
+    ASSERT_NE(ServerQuest(started, id), nullptr) << id;
+    EXPECT_EQ(ServerQuest(started, id)->at("complete"), "N") << id;
+  }
+  EXPECT_TRUE(started["time_quests"].empty()) << "the daily quest waits for the full carrot store";
+
+  // Both completions reached the server, which holds them done, with the weekly one.
+  for (int32_t id : {kFirstHarvest, kAppleStore, kWeeklyHarvest}) {
+    const nlohmann::json* q = ServerQuest(completed, id);
+    ASSERT_NE(q, nullptr) << id;
+    EXPECT_EQ(q->at("complete"), "Y") << id;
+  }
+  // The rewards of the file (100 money and 30 exp; 2 bells and 1 for the weekly) flew and landed.
+  EXPECT_GT(mostEffectsFlying, 0);
+  EXPECT_EQ(moneyAfter, moneyBefore + 100);
+  EXPECT_EQ(expAfter, expBefore + 30);
+  EXPECT_EQ(bellAfter, bellBefore + 3);
+  EXPECT_EQ(moneyAfter, completed["money"].get<int32_t>());
+  std::erase(moneyShown, ',');  // the counter groups its digits
+  EXPECT_EQ(moneyShown, std::to_string(moneyAfter));
+  // The reward windows took their turn in the popup queue, in the order the replies came.
+  std::multiset<int32_t> rewarded(events.rewardPopups.begin(), events.rewardPopups.end());
+  EXPECT_EQ(rewarded.count(kFirstHarvest), 1u);
+  EXPECT_EQ(rewarded.count(kAppleStore), 1u);
+  std::vector<int32_t> queued;
+  for (int32_t id : events.popupsStarted)
+    if (id == kFirstHarvest || id == kAppleStore) queued.push_back(id);
+  std::vector<int32_t> asked;
+  for (int32_t id : events.rewardPopups)
+    if (id == kFirstHarvest || id == kAppleStore) asked.push_back(id);
+  EXPECT_EQ(queued, asked);
+
+  // The five done achievements of the week were claimed once, and the server holds the claim.
+  EXPECT_EQ(weeklyIds.size(), 5u);
+  EXPECT_TRUE(pendingWhileAsked);
+  EXPECT_GT(weeklyExpire, 0);
+  EXPECT_DOUBLE_EQ(claimed["weekly_reward_expire"].get<double>(), weeklyExpire);
+}
+
+}  // namespace
+}  // namespace tmb::app::testing

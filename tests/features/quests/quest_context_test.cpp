@@ -1,0 +1,271 @@
+// The quest context against a front that notes what it sends: a step's completion reported once
+// until its reply, the quest's completion after it, two quests finishing together both sent and
+// never held back, a done step reopened only for a global value, spaced start requests, the trigger
+// check's waits, and the week's set sent once.
+
+#include "features/quests/quest_context.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/packet_filter.h"
+#include "data/state/user_info.h"
+#include "data/tables/table_common.h"
+#include "engine/application.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "features/quests/quest_collection.h"
+#include "features/quests/quest_variables.h"
+#include "protocol/front/network.h"
+#include "protocol/messages.tmb.h"
+#include "protocol/quest.tmb.h"
+
+namespace tmb {
+// Declared beside the containers.
+void InstallPlayerStateSeams();
+namespace {
+
+class NotingQuestFront : public TMBNetwork {
+ public:
+  NotingQuestFront() : TMBNetwork(nullptr) {}
+  bool Send(int32_t id, const Message& msg) override {
+    sent.emplace_back(id, msg.ToByteArray());
+    return true;
+  }
+  bool LastSendWentOut() const override { return true; }
+  template <class M>
+  std::vector<MsgPtr<M>> All(int32_t id) const {
+    std::vector<MsgPtr<M>> out;
+    for (const auto& [i, bytes] : sent)
+      if (i == id) out.push_back(M::ParseFrom(std::span<const uint8_t>(bytes)));
+    return out;
+  }
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent;
+};
+
+constexpr const char* kQuests = R"(<Quests>
+  <quest id="2000001" title="harvest" auto_complete="true">
+    <triggers auto="true"><condition><ge arg1="UserLevel" arg2="0"/></condition></triggers>
+    <components><component><completes><condition><ge arg1="@Produce#7" arg2="2"/></condition></completes></component></components>
+  </quest>
+  <quest id="2000002" title="rich" auto_complete="true">
+    <components><component><completes><condition><ge arg1="Money" arg2="100"/></condition></completes></component></components>
+  </quest>
+  <quest id="2000003" title="kept">
+    <components><component><completes><condition><ge arg1="Money" arg2="100"/></condition></completes></component></components>
+  </quest>
+  <quest id="2000004" title="counted">
+    <components><component><completes><condition><ge arg1="@Sell" arg2="1"/></condition></completes></component></components>
+  </quest>
+  <quest id="100" title="cat">
+    <triggers auto="true"><condition><ge arg1="UserLevel" arg2="0"/></condition></triggers>
+  </quest>
+  <quest id="4000001" title="daily">
+    <triggers auto="true"><condition><ge arg1="UserLevel" arg2="0"/></condition></triggers>
+  </quest>
+  <quest id="6000001" title="weekly" code="WA_CatInteraction" category="cat" pick_weight="1"/>
+  <weekly_achievement_info><picks><pick category="cat" value="1"/></picks></weekly_achievement_info>
+</Quests>)";
+
+class QuestContextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Application::Reset();
+    std::random_device rd;
+    dir_ = std::filesystem::temp_directory_path() / ("tmb-quests-" + std::to_string(rd()));
+    std::filesystem::create_directories(dir_);
+    std::ofstream(dir_ / "Quest.xml") << kQuests;
+    engine::Application::SetPersistentDataPath(dir_);
+    TMBTableEnv::SetDataFolder(dir_.string());
+    TMBGlobalBinder::ResetSingletonForTesting();
+    InstallPlayerStateSeams();
+    // The context and its variables in their places of the binder, where the conditions read them,
+    // against the noting front and the test's clock.
+    auto& seams = TMBGlobalBinder::seams();
+    seams.questContext = [this](TMBGlobalBinder& b) {
+      TMBQuestContext::Links links;
+      links.network = [this] { return &front_; };
+      links.clock = [this] { return now_; };
+      links.later = [this](float seconds, std::function<void()> step) {
+        later_.emplace_back(seconds, std::move(step));
+      };
+      return std::make_shared<TMBQuestContext>(b.router(), b.PacketFilter(), links);
+    };
+    seams.questVariables = [](TMBGlobalBinder& b) {
+      return std::make_shared<TMBQuestVariables>(b.router(), b.QuestContext());
+    };
+    rt_ = std::make_unique<engine::Runtime>();
+    binder_ = TMBGlobalBinder::instance();
+    rt_->CreateObject("Quests")->AddComponent<TMBQuestCollection>();
+    ASSERT_NE(TMBQuestCollection::instance(), nullptr);
+    ASSERT_NE(TMBQuestCollection::instance()->Get(2000001), nullptr);
+    context_ = binder_->QuestContext();
+    vars_ = binder_->QuestVariables();
+    ASSERT_TRUE(context_ && vars_);
+    vars_->SetAvailable(true);
+    context_->ClearAllQuestContext();
+  }
+  void TearDown() override {
+    rt_.reset();
+    TMBGlobalBinder::ResetSingletonForTesting();
+    TMBGlobalBinder::seams().questContext = nullptr;
+    TMBGlobalBinder::seams().questVariables = nullptr;
+    TMBTableEnv::Reset();
+    engine::Application::Reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  static MsgPtr<Quest> QuestOf(int64_t qguid, int32_t id) {
+    return Quest::CreateBuilder().SetQguid(qguid).SetQuestid(id).SetComplete("N").Build();
+  }
+  static MsgPtr<QuestComponent> Step(int64_t qcguid, int64_t qguid, int32_t id, const char* complete,
+                                     int32_t cnt, int32_t arg1 = 0) {
+    return QuestComponent::CreateBuilder()
+        .SetQcguid(qcguid)
+        .SetQguid(qguid)
+        .SetQuestid(id)
+        .SetNo(1)
+        .SetComplete(complete)
+        .SetCnt(cnt)
+        .SetArg1(arg1)
+        .Build();
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<engine::Runtime> rt_;
+  TMBGlobalBinder* binder_ = nullptr;
+  NotingQuestFront front_;
+  TMBQuestContext* context_ = nullptr;
+  TMBQuestVariables* vars_ = nullptr;
+  float now_ = 100;
+  std::vector<std::pair<float, std::function<void()>>> later_;
+};
+
+TEST_F(QuestContextTest, AStepIsReportedDoneOnceUntilItsReplyAndThenTheQuestCompletes) {
+  context_->_onStart(QuestOf(11, 2000001), {Step(21, 11, 2000001, "N", 0)});
+  // The first harvest only moves the count; the second meets the step.
+  binder_->router()->evt_ItemFarmRewarded.Fire(1, 7, 1, 1);
+  auto updates = front_.All<M_ReqUpdateQuestComponent>(788);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0]->Component().Complete(), "N");
+  EXPECT_EQ(updates[0]->Component().Arg1(), 1);
+  binder_->router()->evt_ItemFarmRewarded.Fire(1, 7, 2, 1);
+  binder_->router()->evt_ItemFarmRewarded.Fire(1, 7, 3, 1);
+  updates = front_.All<M_ReqUpdateQuestComponent>(788);
+  ASSERT_EQ(updates.size(), 2u) << "no second report while the first awaits its reply";
+  EXPECT_EQ(updates[1]->Component().Complete(), "Y");
+  EXPECT_EQ(updates[1]->Component().Cnt(), 1);
+  EXPECT_EQ(updates[1]->Component().Arg1(), 2);
+  EXPECT_TRUE(updates[1]->HasCash());
+  EXPECT_TRUE(front_.All<M_ReqCompleteQuest>(792).empty());
+  context_->_onComponent(Step(21, 11, 2000001, "Y", 1, 2));
+  const auto completions = front_.All<M_ReqCompleteQuest>(792);
+  ASSERT_EQ(completions.size(), 1u);
+  EXPECT_EQ(completions[0]->Qguid(), 11);
+}
+
+TEST_F(QuestContextTest, TwoQuestsFinishingTogetherAreBothSentAndNeitherIsHeldBack) {
+  context_->_onStart(QuestOf(11, 2000001), {Step(21, 11, 2000001, "Y", 1)});
+  context_->_onStart(QuestOf(12, 2000002), {Step(22, 12, 2000002, "Y", 1)});
+  EXPECT_EQ(front_.All<M_ReqCompleteQuest>(792).size(), 2u);
+  // The filter lets a second completion go while the first awaits its reply.
+  TMBGlobalPacketFilter* filter = binder_->PacketFilter();
+  EXPECT_EQ(filter->Admit(792), TMBSendAdmission::Sent);
+  EXPECT_EQ(filter->Admit(792), TMBSendAdmission::Sent);
+  EXPECT_EQ(filter->Admit(797), TMBSendAdmission::Sent);
+  EXPECT_EQ(filter->Admit(797), TMBSendAdmission::Sent);
+  // A quest is asked for once.
+  context_->CheckCompletes();
+  EXPECT_EQ(front_.All<M_ReqCompleteQuest>(792).size(), 2u);
+}
+
+TEST_F(QuestContextTest, ADoneStepReopensOnlyWhenAGlobalValueStopsHolding) {
+  ASSERT_NE(binder_->UserInfo(), nullptr);
+  binder_->UserInfo()->MyInfo.SetMoney(50);
+  context_->_onStart(QuestOf(13, 2000003), {Step(23, 13, 2000003, "Y", 3)});
+  context_->_onStart(QuestOf(14, 2000004), {Step(24, 14, 2000004, "Y", 1)});
+  const auto updates = front_.All<M_ReqUpdateQuestComponent>(788);
+  ASSERT_EQ(updates.size(), 1u) << "a step counted by its own events stays done";
+  EXPECT_EQ(updates[0]->Component().Qcguid(), 23);
+  EXPECT_EQ(updates[0]->Component().Complete(), "N");
+  EXPECT_EQ(updates[0]->Component().Cnt(), 4);
+}
+
+TEST_F(QuestContextTest, ASaleCountsInTheStepsThatCountItAndNothingElseCounts) {
+  context_->_onStart(QuestOf(14, 2000004), {Step(24, 14, 2000004, "N", 0)});
+  // Bought, not sold: nothing counts.
+  binder_->router()->evt_ItemCountChanged.Fire(5, 10, 3, 0);
+  binder_->router()->evt_ItemCountChanged.Fire(5, 7, -3, 1);
+  const auto updates = front_.All<M_ReqUpdateQuestComponent>(788);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0]->Component().Complete(), "Y");
+  EXPECT_EQ(updates[0]->Component().Arg1(), 3);
+  EXPECT_EQ(vars_->GetLocal(24, "@Sell"), 3);
+  EXPECT_EQ(vars_->GetLocals(24), (std::array<int32_t, 3>{3, 0, 0}));
+  EXPECT_FALSE(vars_->GetLocals(99).has_value());
+  EXPECT_EQ(vars_->GetLocal(24, "@Produce"), kQuestUndefinedValue);
+}
+
+TEST_F(QuestContextTest, StartRequestsInOneFrameLeaveSpacedApart) {
+  context_->ReqStartQuest(2000001);
+  context_->ReqStartQuest(2000002);
+  context_->ReqStartQuest(100);
+  EXPECT_EQ(front_.All<M_ReqStartQuest>(784).size(), 1u);
+  ASSERT_EQ(later_.size(), 2u);
+  EXPECT_NEAR(later_[0].first, 0.6f, 1e-4);
+  EXPECT_NEAR(later_[1].first, 0.9f, 1e-4);
+  for (auto& [seconds, step] : later_) step();
+  const auto starts = front_.All<M_ReqStartQuest>(784);
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_EQ(starts[1]->Questid(), 2000002);
+  EXPECT_TRUE(starts[1]->HasRelatedQuestid());
+  EXPECT_EQ(starts[1]->ComponentCnt(), 1);
+}
+
+TEST_F(QuestContextTest, TheTriggerCheckWaitsForTheIntroAndForACatAndAsksOnce) {
+  // Without the intro tutorial, without cats: only the normal quest is proposed.
+  context_->CheckTriggers();
+  for (auto& [seconds, step] : later_) step();
+  std::vector<int32_t> proposed;
+  for (const auto& s : front_.All<M_ReqStartQuest>(784)) proposed.push_back(s->Questid());
+  EXPECT_EQ(proposed, (std::vector<int32_t>{2000001}));
+  EXPECT_TRUE(front_.All<M_ReqStartTimeQuest>(795).empty());
+  // Proposed once per reset, even before any reply.
+  context_->CheckTriggers();
+  EXPECT_EQ(front_.All<M_ReqStartQuest>(784).size(), 1u);
+  // The intro done, the cat quest comes up at the next check.
+  context_->_addCompleted(Quest::CreateBuilder().SetQguid(1).SetQuestid(3000001).SetComplete("Y").Build());
+  now_ += 10;
+  context_->CheckTriggers();
+  for (auto& [seconds, step] : later_) step();
+  proposed.clear();
+  for (const auto& s : front_.All<M_ReqStartQuest>(784)) proposed.push_back(s->Questid());
+  EXPECT_EQ(proposed, (std::vector<int32_t>{2000001, 100}));
+}
+
+TEST_F(QuestContextTest, TheWeeksSetGoesOnceUntilItsAnswer) {
+  context_->ReqStartWeeklyAchievements();
+  context_->ReqStartWeeklyAchievements();
+  ASSERT_EQ(front_.All<M_ReqStartQuestSet>(1324).size(), 1u);
+  const auto set = front_.All<M_ReqStartQuestSet>(1324)[0];
+  ASSERT_EQ(set->QuestSetCount(), 1);
+  EXPECT_EQ(set->GetQuestSet(0).Questid(), 6000001);
+  EXPECT_EQ(set->GetQuestSet(0).GetComponent(0).No(), 1);
+  EXPECT_GE(set->GetQuestSet(0).GetComponent(0).Arg3(), 1);
+  context_->_onWeeklyAchievementsStart();
+  context_->ReqStartWeeklyAchievements();
+  EXPECT_EQ(front_.All<M_ReqStartQuestSet>(1324).size(), 2u);
+}
+
+TEST(QuestWeekly, TargetsRoundToMultiplesOfFive) {
+  const std::pair<int32_t, int32_t> cases[] = {{2, 1}, {3, 5}, {7, 5}, {8, 10}, {12, 10}, {13, 15}, {-10, 1}};
+  for (const auto& [v, expected] : cases) EXPECT_EQ(TMBQuestContext::Make5Multiple(v), expected) << v;
+}
+
+}  // namespace
+}  // namespace tmb

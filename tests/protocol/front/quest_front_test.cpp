@@ -1,0 +1,205 @@
+// The quest requests as they go on the wire, and what the front does with the replies: the quest
+// context is told of successes only, totals a reply leaves out keep the client's values, refusals
+// show their notice.
+
+#include <gtest/gtest.h>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "engine/application.h"
+#include "engine/runtime.h"
+#include "protocol/front/network.h"
+#include "protocol/messages.tmb.h"
+#include "protocol/quest.tmb.h"
+
+namespace tmb {
+namespace {
+
+class QuestNotingFront : public TMBNetwork {
+ public:
+  QuestNotingFront() : TMBNetwork(nullptr) {}
+  bool Send(int32_t id, const Message& msg) override {
+    sent.emplace_back(id, msg.ToByteArray());
+    return true;
+  }
+  bool LastSendWentOut() const override { return true; }
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent;
+};
+
+struct QuestBalances : TMBNetworkState {
+  int32_t money = 100, cash = 20, exp = 5, bell = 3;
+  std::string flags;
+  int32_t Money() const override { return money; }
+  int32_t Cash() const override { return cash; }
+  int32_t Exp() const override { return exp; }
+  int32_t Bell() const override { return bell; }
+  void ApplyBalances(const TMBBalanceRecord& b) override {
+    if (b.money) money = *b.money;
+    if (b.cash) cash = *b.cash;
+    if (b.exp) exp = *b.exp;
+    if (b.bell) bell = *b.bell;
+  }
+  void AddFlags(const std::string& f) override { flags += f; }
+};
+
+struct QuestLog : TMBQuestPort, TMBSubscriber {
+  std::vector<std::string> calls;
+  void _onStart(const MsgPtr<Quest>& q, const Components& c) override {
+    calls.push_back("start " + std::to_string(q->Questid()) + " with " + std::to_string(c.size()));
+  }
+  void _onComplete(const MsgPtr<Quest>& q, const M_RpyCompleteQuest* reply) override {
+    calls.push_back("complete " + std::to_string(q->Questid()) + (reply ? " with totals" : ""));
+  }
+  void _onComponent(const MsgPtr<QuestComponent>& c) override {
+    calls.push_back("step " + std::to_string(c->Qcguid()));
+  }
+  void _onWeeklyAchievementsStart() override { calls.push_back("set answered"); }
+  void Popup(const std::string&, const std::string& text, const std::shared_ptr<TMBUIOKProcedure>&, bool) {
+    calls.push_back("popup " + text);
+  }
+  void Rejected() { calls.push_back("weekly rejected"); }
+  void Weekly(int32_t bell, int32_t cash, int32_t money) {
+    calls.push_back("weekly " + std::to_string(bell) + "/" + std::to_string(cash) + "/" +
+                    std::to_string(money));
+  }
+};
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (uint8_t b : bytes) {
+    if (!out.empty()) out += ' ';
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+class QuestFront : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Application::Reset();
+    TMBGlobalBinder::ResetSingletonForTesting();
+    rt_ = std::make_unique<engine::Runtime>();
+    router_ = TMBGlobalBinder::instance()->router();
+    front_ = std::make_unique<QuestNotingFront>();
+    state_ = std::make_shared<QuestBalances>();
+    log_ = std::make_shared<QuestLog>();
+    front_->state = state_;
+    front_->quests = log_;
+    router_->evt_NotifyPopupShow.Register({log_.get(), &QuestLog::Popup});
+    router_->evt_WeeklyAchievementRewardRejected.Register({log_.get(), &QuestLog::Rejected});
+    router_->evt_WeeklyAchievementRewardPopUpShow.Register({log_.get(), &QuestLog::Weekly});
+  }
+  void TearDown() override {
+    front_.reset();
+    rt_.reset();
+    TMBGlobalBinder::ResetSingletonForTesting();
+  }
+  std::unique_ptr<engine::Runtime> rt_;
+  TMBGlobalEventRouter* router_ = nullptr;
+  std::unique_ptr<QuestNotingFront> front_;
+  std::shared_ptr<QuestBalances> state_;
+  std::shared_ptr<QuestLog> log_;
+};
+
+TEST_F(QuestFront, RequestsGoOnTheWireWithTheirFieldsPresent) {
+  front_->ReqStartQuest(12, 3);
+  front_->ReqStartQuestSet({TMBWeeklyQuestComponentInfo(5, 0, 0, 10)});
+  front_->ReqStartQuestSet({});
+  front_->ReqRewardWeeklyAchievement({6000001, 6000002});
+  front_->ReqUpdateQuestComponent(2000001, 21, 11, 1, "Y", 2, 3, 0, 0, 0);
+  ASSERT_EQ(front_->sent.size(), 5u);
+  EXPECT_EQ(front_->sent[0].first, 784);
+  EXPECT_EQ(Hex(front_->sent[0].second), "08 0C 10 03 18 00");
+  EXPECT_EQ(front_->sent[1].first, 1324);
+  EXPECT_EQ(Hex(front_->sent[1].second), "0A 0C 08 05 22 08 18 01 30 00 38 00 40 0A");
+  EXPECT_TRUE(front_->sent[2].second.empty());
+  // Unpacked: one tag per id.
+  EXPECT_EQ(Hex(front_->sent[3].second), "08 81 9B EE 02 08 82 9B EE 02");
+  const auto update = M_ReqUpdateQuestComponent::ParseFrom(std::span<const uint8_t>(front_->sent[4].second));
+  EXPECT_TRUE(update->HasCash());
+  EXPECT_FALSE(update->HasQuestCoolTime());
+  EXPECT_FALSE(update->Component().HasUpdateTime());
+}
+
+TEST_F(QuestFront, ACompletionTellsTheContextThenWritesOnlyTheTotalsItCarries) {
+  using R = M_RpyCompleteQuest::Types::Result;
+  front_->OnDispatch(
+      M_RpyCompleteQuest::CreateBuilder()
+          .SetResult(R::RESULT_SUCCESS)
+          .SetQuest(Quest::CreateBuilder().SetQguid(11).SetQuestid(2000001).SetComplete("Y").Build())
+          .SetMoney(250)
+          .SetExp(40)
+          .SetFlags("Q")
+          .Build());
+  EXPECT_EQ(log_->calls, (std::vector<std::string>{"complete 2000001 with totals"}));
+  EXPECT_EQ(state_->money, 250);
+  EXPECT_EQ(state_->exp, 40);
+  EXPECT_EQ(state_->cash, 20) << "a total the reply leaves out stays";
+  EXPECT_EQ(state_->bell, 3);
+  EXPECT_EQ(state_->flags, "Q");
+  log_->calls.clear();
+  front_->OnDispatch(
+      M_RpyCompleteQuest::CreateBuilder().SetResult(R::RESULT_FAIL_ALREADY_COMPLETED).SetMoney(1).Build());
+  front_->OnDispatch(M_RpyCompleteQuest::CreateBuilder().SetResult(R::RESULT_FAIL_CHECH_CONDITION).Build());
+  ASSERT_EQ(log_->calls.size(), 2u);
+  EXPECT_EQ(log_->calls[0].rfind("popup ", 0), 0u);
+  EXPECT_EQ(state_->money, 250) << "a refusal changes nothing";
+}
+
+TEST_F(QuestFront, ASetIsAnsweredWhateverItsResultAndOnlySuccessStartsItsQuests) {
+  using R = M_RpyStartQuest::Types::Result;
+  front_->OnDispatch(M_RpyStartQuestSet::CreateBuilder().SetResult(R::RESULT_FAIL_ALREADY_STARTED).Build());
+  ASSERT_EQ(log_->calls.size(), 2u);
+  EXPECT_EQ(log_->calls[0], "set answered");
+  log_->calls.clear();
+  front_->OnDispatch(M_RpyStartQuestSet::CreateBuilder()
+                         .SetResult(R::RESULT_SUCCESS)
+                         .AddQuestSet(M_RpyStartQuest::CreateBuilder()
+                                          .SetResult(R::RESULT_FAIL_UPDATE)
+                                          .SetQuest(Quest::CreateBuilder().SetQuestid(6000001).Build())
+                                          .AddComponent(QuestComponent::CreateBuilder().SetQcguid(3).Build())
+                                          .Build())
+                         .AddQuestSet(M_RpyStartQuest::CreateBuilder().Build())
+                         .Build());
+  EXPECT_EQ(log_->calls,
+            (std::vector<std::string>{"set answered", "start 6000001 with 1", "start 0 with 0"}));
+}
+
+TEST_F(QuestFront, TheWeeklyRewardAppliesWhatItCarriesOrIsRejected) {
+  using R = M_RpyRewardWeeklyAchievement::Types::Result;
+  front_->OnDispatch(
+      M_RpyRewardWeeklyAchievement::CreateBuilder().SetResult(R::RESULT_FAIL_ALREADY_PRESENTED).Build());
+  ASSERT_EQ(log_->calls.size(), 2u);
+  EXPECT_EQ(log_->calls[0], "weekly rejected");
+  log_->calls.clear();
+  front_->OnDispatch(M_RpyRewardWeeklyAchievement::CreateBuilder()
+                         .SetResult(R::RESULT_SUCCESS)
+                         .SetBell(9)
+                         .SetDeltaBell(6)
+                         .Build());
+  EXPECT_EQ(log_->calls, (std::vector<std::string>{"weekly 6/0/0"}));
+  EXPECT_EQ(state_->bell, 9);
+  EXPECT_EQ(state_->money, 100);
+}
+
+TEST_F(QuestFront, AStepsReplyReachesTheContextOnlyOnSuccess) {
+  using R = M_RpyUpdateQuestComponent::Types::Result;
+  front_->OnDispatch(M_RpyUpdateQuestComponent::CreateBuilder()
+                         .SetResult(R::RESULT_FAIL_NOT_ENOUGH_CASH)
+                         .SetCash(1)
+                         .Build());
+  EXPECT_TRUE(log_->calls.empty());
+  EXPECT_EQ(state_->cash, 20);
+  front_->OnDispatch(M_RpyUpdateQuestComponent::CreateBuilder()
+                         .SetResult(R::RESULT_SUCCESS)
+                         .SetComponent(QuestComponent::CreateBuilder().SetQcguid(21).Build())
+                         .SetCash(15)
+                         .Build());
+  EXPECT_EQ(log_->calls, (std::vector<std::string>{"step 21"}));
+  EXPECT_EQ(state_->cash, 15);
+}
+
+}  // namespace
+}  // namespace tmb

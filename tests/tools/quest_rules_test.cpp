@@ -1,0 +1,123 @@
+// The loopback server's quest rules: what it refuses and what it grants, on its own state.
+
+#include "tools/game_server/quest_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "protocol/messages.tmb.h"
+#include "protocol/quest.tmb.h"
+#include "tests/paths.h"
+#include "tools/game_server/farm_rules.h"
+
+namespace tmb::loopback {
+namespace {
+
+class QuestRulesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    farms_ = std::make_shared<FarmRules>(TMB_SOURCE_DIR "/tools/sample_data", 1.7e9);
+    farms_->SetPlayer(10, 3100, 40);
+    farms_->AddPile(2000003, {702, 5});
+    farms_->SetBellAndHearts(7, 5, 5);
+    QuestRules::Player p;
+    p.catKinds = {1, 2, 3};
+    cats_ = std::make_shared<CatRules>(TMB_SOURCE_DIR "/tools/sample_data", farms_);
+    rules_ = std::make_unique<QuestRules>(TMB_SOURCE_DIR "/tools/sample_data", farms_, cats_, p, 7);
+  }
+  MsgPtr<M_RpyStartQuest> Start(int32_t id) {
+    return rules_->Start(*M_ReqStartQuest::CreateBuilder().SetQuestid(id).SetComponentCnt(1).Build());
+  }
+  MsgPtr<M_RpyUpdateQuestComponent> Report(const QuestComponent& c, const char* complete, int32_t cnt,
+                                           int32_t arg1) {
+    return rules_->UpdateComponent(*M_ReqUpdateQuestComponent::CreateBuilder()
+                                        .SetComponent(QuestComponent::CreateBuilder()
+                                                          .SetQcguid(c.Qcguid())
+                                                          .SetQguid(c.Qguid())
+                                                          .SetQuestid(c.Questid())
+                                                          .SetNo(c.No())
+                                                          .SetComplete(complete)
+                                                          .SetCnt(cnt)
+                                                          .SetArg1(arg1)
+                                                          .Build())
+                                        .SetCash(0)
+                                        .Build());
+  }
+  MsgPtr<M_RpyCompleteQuest> Complete(int64_t qguid) {
+    return rules_->Complete(*M_ReqCompleteQuest::CreateBuilder().SetQguid(qguid).Build());
+  }
+  std::shared_ptr<FarmRules> farms_;
+  std::shared_ptr<CatRules> cats_;
+  std::unique_ptr<QuestRules> rules_;
+};
+
+TEST_F(QuestRulesTest, AStepIsDoneOnlyWhenTheServersValuesMeetIt) {
+  using R = M_RpyUpdateQuestComponent::Types::Result;
+  const auto started = Start(2000102);  // six carrots wanted
+  ASSERT_EQ(started->Result(), M_RpyStartQuest::Types::Result::RESULT_SUCCESS);
+  const QuestComponent& step = started->GetComponent(0);
+  EXPECT_EQ(Report(step, "Y", 1, 0)->Result(), R::RESULT_FAIL_INVALID_ARGUMENT) << "five carrots are not six";
+  EXPECT_EQ(Complete(started->Quest().Qguid())->Result(),
+            M_RpyCompleteQuest::Types::Result::RESULT_FAIL_CHECH_CONDITION);
+  farms_->AddToPile(2000003, 1);
+  EXPECT_EQ(Report(step, "Y", 2, 0)->Result(), R::RESULT_FAIL_INVALID_ARGUMENT) << "the count moves by one";
+  const auto done = Report(step, "Y", 1, 0);
+  ASSERT_EQ(done->Result(), R::RESULT_SUCCESS);
+  EXPECT_EQ(done->Component().Complete(), "Y");
+  const auto reward = Complete(started->Quest().Qguid());
+  ASSERT_EQ(reward->Result(), M_RpyCompleteQuest::Types::Result::RESULT_SUCCESS);
+  EXPECT_EQ(reward->Bell(), 9);
+  EXPECT_EQ(Complete(started->Quest().Qguid())->Result(),
+            M_RpyCompleteQuest::Types::Result::RESULT_FAIL_ALREADY_COMPLETED);
+  EXPECT_EQ(Start(2000102)->Result(), M_RpyStartQuest::Types::Result::RESULT_FAIL_ALREADY_STARTED);
+}
+
+TEST_F(QuestRulesTest, AStartNeedsItsTriggerAndAFreeQuest) {
+  using R = M_RpyStartQuest::Types::Result;
+  EXPECT_EQ(Start(2000103)->Result(), R::RESULT_FAIL_CHECH_CONDITION) << "the first harvest is not done";
+  EXPECT_EQ(Start(9999)->Result(), R::RESULT_FAIL_INVALID_QUESTID);
+  EXPECT_EQ(Start(2000101)->Result(), R::RESULT_SUCCESS);
+  EXPECT_EQ(Start(2000101)->Result(), R::RESULT_FAIL_ALREADY_STARTED);
+}
+
+TEST_F(QuestRulesTest, ADailyQuestIsForACatOfTheHouseAndProductsOnly) {
+  using R = M_RpyStartTimeQuest::Types::Result;
+  auto start = [&](int32_t cat, int32_t item, int32_t count) {
+    auto b = M_ReqStartTimeQuest::CreateBuilder();
+    b.SetQuestid(4000001).SetCatid(cat);
+    if (item) b.AddItem(TimeQuestItem::CreateBuilder().SetItemid(item).SetCnt(count).Build());
+    return rules_->StartTime(*b.Build());
+  };
+  EXPECT_EQ(start(9, 0, 0)->Result(), R::RESULT_FAIL_INVALID_CGUID);
+  EXPECT_EQ(start(1, 5000001, 1)->Result(), R::RESULT_FAIL_INVALID_ITEMID);
+  EXPECT_EQ(start(1, 2000001, 4)->Result(), R::RESULT_FAIL_INVALID_ITEMID);
+  EXPECT_EQ(start(2, 2000001, 2)->Result(), R::RESULT_SUCCESS);
+  EXPECT_EQ(start(2, 2000001, 2)->Result(), R::RESULT_FAIL_ALREADY_STARTED);
+}
+
+TEST_F(QuestRulesTest, TheWeeksRewardNeedsFiveDoneThisWeekAndIsGivenOnce) {
+  using R = M_RpyRewardWeeklyAchievement::Types::Result;
+  const double end = QuestRules::WeekEnd(farms_->Now());
+  EXPECT_GT(end, farms_->Now());
+  EXPECT_LE(end - farms_->Now(), 7 * 86400.0);
+  auto claim = [&](std::vector<int64_t> ids) {
+    auto b = M_ReqRewardWeeklyAchievement::CreateBuilder();
+    for (int64_t id : ids) b.AddQuestid(id);
+    return rules_->RewardWeekly(*b.Build());
+  };
+  for (int32_t id = 6000001; id <= 6000004; ++id)
+    rules_->AddQuest({id, id, "Y", end, {{id + 100, 1, "Y", 1, 5, 0, 5}}});
+  rules_->AddQuest({6000005, 6000005, "N", end, {{6000105, 1, "N", 0, 2, 0, 3}}});
+  EXPECT_EQ(claim({6000001, 6000002, 6000003, 6000004})->Result(), R::RESULT_FAIL_INVALID_ARGUMENT);
+  EXPECT_EQ(claim({6000001, 6000002, 6000003, 6000004, 6000005})->Result(),
+            R::RESULT_FAIL_NOT_COMPLETE_STATE);
+  EXPECT_EQ(claim({6000001, 6000002, 6000003, 6000004, 2000101})->Result(), R::RESULT_FAIL_NOT_WEEKLY_QUEST);
+  rules_->AddQuest({6000006, 6000006, "Y", end, {}});
+  const auto reward = claim({6000001, 6000002, 6000003, 6000004, 6000006});
+  ASSERT_EQ(reward->Result(), R::RESULT_SUCCESS);
+  EXPECT_EQ(reward->DeltaBell(), 3);
+  EXPECT_DOUBLE_EQ(reward->WeeklyQuestRewardExpireTime(), end);
+  EXPECT_EQ(claim({6000001, 6000002, 6000003, 6000004, 6000006})->Result(), R::RESULT_FAIL_ALREADY_PRESENTED);
+}
+
+}  // namespace
+}  // namespace tmb::loopback

@@ -1,0 +1,118 @@
+#pragma once
+// The loopback game server's quests, kept as a real server keeps them: the player's quests with
+// their components and progress, time quests and the week's achievements. It reads the same quest
+// file as the client and judges conditions on its own state: a start only when the quest is free and
+// its trigger holds, a step done only when its condition holds for the server's values (the player's
+// level, money, item piles, cats, completed quests, the step's recorded progress), a completion only
+// when every step is done, rewards from the file. Daily quests draw their reward from a seeded
+// generator; the week's achievements start as a set and earn one reward when five are done.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "net/message.h"
+#include "tools/game_server/cat_rules.h"
+#include "tools/game_server/farm_rules.h"
+
+namespace tmb {
+class M_ReqStartQuest;
+class M_RpyStartQuest;
+class M_ReqUpdateQuestComponent;
+class M_RpyUpdateQuestComponent;
+class M_ReqCompleteQuest;
+class M_RpyCompleteQuest;
+class M_ReqStartTimeQuest;
+class M_RpyStartTimeQuest;
+class M_ReqCompleteTimeQuest;
+class M_RpyCompleteTimeQuest;
+class M_ReqStartQuestSet;
+class M_RpyStartQuestSet;
+class M_ReqRewardWeeklyAchievement;
+class M_RpyRewardWeeklyAchievement;
+class M_RpyGetQuestlist;
+class M_RpyGetQuestComponentlist;
+class TMBQuestDefinitions;
+}  // namespace tmb
+
+namespace tmb::loopback {
+
+class QuestRules {
+ public:
+  struct Component {
+    int64_t qcguid = 0;
+    int32_t no = 0;
+    std::string complete = "N";
+    int32_t cnt = 0, arg1 = 0, arg2 = 0, arg3 = 0;
+  };
+  struct QuestState {
+    int64_t qguid = 0;
+    int32_t questId = 0;
+    std::string complete = "N";
+    double expireTime = 0;
+    std::vector<Component> components;
+  };
+  struct TimeQuestState {
+    int64_t tqguid = 0;
+    int32_t questId = 0, catId = 0, money = 0;
+    std::string complete = "N";
+    double expireTime = 0;
+    std::vector<std::pair<int32_t, int32_t>> items;
+  };
+  // What the server knows of the player besides the farms' purse (money, gems, bells, hearts) and
+  // piles and the cats' record of experience.
+  struct Player {
+    std::vector<int32_t> catKinds;
+    int32_t rooms = 0, decoPoint = 0;
+  };
+
+  QuestRules(const std::filesystem::path& dataFolder, std::shared_ptr<FarmRules> farms,
+             std::shared_ptr<CatRules> cats, Player player, uint32_t seed);
+  ~QuestRules();
+
+  void AddQuest(QuestState quest);
+  void SetWeeklyRewardExpireTime(double t);
+
+  MsgPtr<M_RpyGetQuestlist> List() const;
+  MsgPtr<M_RpyGetQuestComponentlist> ComponentList(int64_t qguid) const;
+  MsgPtr<M_RpyStartQuest> Start(const M_ReqStartQuest& req);
+  MsgPtr<M_RpyUpdateQuestComponent> UpdateComponent(const M_ReqUpdateQuestComponent& req);
+  MsgPtr<M_RpyCompleteQuest> Complete(const M_ReqCompleteQuest& req);
+  MsgPtr<M_RpyStartTimeQuest> StartTime(const M_ReqStartTimeQuest& req);
+  MsgPtr<M_RpyCompleteTimeQuest> CompleteTime(const M_ReqCompleteTimeQuest& req);
+  MsgPtr<M_RpyStartQuestSet> StartSet(const M_ReqStartQuestSet& req);
+  MsgPtr<M_RpyRewardWeeklyAchievement> RewardWeekly(const M_ReqRewardWeeklyAchievement& req);
+
+  // The end of the week the server time lies in (Monday 00:00 in UTC+9).
+  static double WeekEnd(double serverTime);
+
+  // For the tests: the state as JSON text: {"quests": [{"questid", "complete", "components":
+  // [{"no", "complete", "arg1", "arg3"}]}], "time_quests": [{"questid", "catid", "items"}],
+  // "weekly_reward_expire", "exp", "bell"}.
+  std::string StateJson() const;
+
+ private:
+  class Env;
+  QuestState* FindQuest(int64_t qguid);
+  QuestState* FindQuestById(int32_t questId);
+  bool IsCompleted(int32_t questId) const;
+  MsgPtr<M_RpyStartQuest> StartLocked(int32_t questId, const std::vector<Component>* proposed,
+                                      bool checkTrigger);
+
+  mutable std::mutex mutex_;
+  std::shared_ptr<FarmRules> farms_;
+  std::shared_ptr<CatRules> cats_;
+  std::unique_ptr<TMBQuestDefinitions> definitions_;
+  Player player_;
+  std::vector<QuestState> quests_;
+  std::vector<TimeQuestState> timeQuests_;
+  double weeklyRewardExpire_ = 0;
+  int64_t nextQguid_ = 30001, nextQcguid_ = 40001, nextTqguid_ = 50001;
+  std::mt19937 random_;
+};
+
+}  // namespace tmb::loopback
