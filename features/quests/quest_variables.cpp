@@ -28,23 +28,23 @@ constexpr int32_t kQuestSellItemEvent = 1;  // ItemEvent::SellItem
 std::optional<std::string> WeeklyCounterKey(const std::string& code, int32_t arg2) {
   const std::string a = std::to_string(arg2);
   static const std::pair<const char*, const char*> withTarget[] = {
-      {"WA_Produce", "@Produce#"},
-      {"WA_Sell", "@Sell#"},
-      {"WA_CatOrder", "@CatOrderByCatId#"},
-      {"WA_CatMiniGame0", "@MiniGameJumpingTimingSucceeded#"},
-      {"WA_CatMiniGame1", "@MiniGameDirectionTimingSucceeded#"},
-      {"WA_BistroOrder", "@BistroOrderSucceed#"},
-      {"WA_FriendFurnitureHelp", "@HelpFriendFurniture#"},
+      {"WA_Produce", "Produce#"},
+      {"WA_Sell", "Sell#"},
+      {"WA_CatOrder", "CatOrderByCatId#"},
+      {"WA_CatMiniGame0", "MiniGameJumpingTimingSucceeded#"},
+      {"WA_CatMiniGame1", "MiniGameDirectionTimingSucceeded#"},
+      {"WA_BistroOrder", "BistroOrderSucceed#"},
+      {"WA_FriendFurnitureHelp", "HelpFriendFurniture#"},
   };
   for (const auto& [c, key] : withTarget)
-    if (code == c) return std::string(key) + a;
-  static const std::pair<const char*, const char*> plain[] = {{"WA_CatInteraction", "@CatInteraction"},
-                                                              {"WA_FriendCatHelp", "@HelpFriendCat"},
-                                                              {"WA_ConsLogin", "@DailyLogin"},
-                                                              {"WA_PigCatFeed", "@PigCatFinished"},
-                                                              {"WA_FriendPigCatFeed", "@PigCatFriendFeed"}};
+    if (code == c) return QuestLocal(key) + a;
+  static const std::pair<const char*, const char*> plain[] = {{"WA_CatInteraction", "CatInteraction"},
+                                                              {"WA_FriendCatHelp", "HelpFriendCat"},
+                                                              {"WA_ConsLogin", "DailyLogin"},
+                                                              {"WA_PigCatFeed", "PigCatFinished"},
+                                                              {"WA_FriendPigCatFeed", "PigCatFriendFeed"}};
   for (const auto& [c, key] : plain)
-    if (code == c) return std::string(key);
+    if (code == c) return QuestLocal(key);
   return std::nullopt;
 }
 
@@ -303,64 +303,64 @@ int32_t TMBQuestVariables::_getCatIndex(int64_t cuid) {
 
 void TMBQuestVariables::Evt_ItemCountChanged(int32_t itemId, int32_t, int32_t delta, int32_t itemEvent) {
   if (delta >= 0 || itemEvent != kQuestSellItemEvent) return;
-  _increaseLocal("@Sell", -delta);
-  _increaseLocal("@Sell#" + std::to_string(itemId), -delta);
+  _increaseLocal(QuestLocal("Sell"), -delta);
+  _increaseLocal(QuestLocal("Sell#") + std::to_string(itemId), -delta);
 }
 
 void TMBQuestVariables::Evt_ItemFarmRewarded(int64_t, int32_t itemId, int32_t, int32_t delta) {
-  _increaseLocal("@Produce", delta);
-  _increaseLocal("@Produce#" + std::to_string(itemId), delta);
+  _increaseLocal(QuestLocal("Produce"), delta);
+  _increaseLocal(QuestLocal("Produce#") + std::to_string(itemId), delta);
 }
 
 void TMBQuestVariables::Evt_CatRewarded(TMBCatAI* cat, const std::shared_ptr<TMBCatRewardInfo>& info) {
   if (!info || info->orderId == 0) return;
-  _increaseLocal("@CatOrder", 1);
-  _increaseLocal("@CatOrder#" + std::to_string(info->orderId), 1);
-  _increaseLocal("@CatOrderByCatId", 1);
+  _increaseLocal(QuestLocal("CatOrder"), 1);
+  _increaseLocal(QuestLocal("CatOrder#") + std::to_string(info->orderId), 1);
+  _increaseLocal(QuestLocal("CatOrderByCatId"), 1);
   const int32_t kind = cat && cat->property ? cat->property->catId : 0;
-  _increaseLocal("@CatOrderByCatId#" + std::to_string(kind), 1);
+  _increaseLocal(QuestLocal("CatOrderByCatId#") + std::to_string(kind), 1);
 }
 
 void TMBQuestVariables::Evt_CatInteractionCompleted(TMBCatAI*, int32_t type) {
-  _increaseLocal("@CatInteraction", 1);
-  _increaseLocal("@CatInteraction#" + std::to_string(type), 1);
+  _increaseLocal(QuestLocal("CatInteraction"), 1);
+  _increaseLocal(QuestLocal("CatInteraction#") + std::to_string(type), 1);
 }
 
 void TMBQuestVariables::Evt_MiniGameStarted(int64_t cuid, int32_t game) {
-  _increaseLocal("@MiniGameStarted", 1);
-  _increaseLocal("@MiniGameStarted#" + std::to_string(game), 1);
-  const char* kind = game == 2   ? "@MiniGameJumpingTimingStarted"
-                     : game == 1 ? "@MiniGameDirectionTimingStarted"
+  _increaseLocal(QuestLocal("MiniGameStarted"), 1);
+  _increaseLocal(QuestLocal("MiniGameStarted#") + std::to_string(game), 1);
+  const char* kind = game == 2   ? "MiniGameJumpingTimingStarted"
+                     : game == 1 ? "MiniGameDirectionTimingStarted"
                                  : nullptr;
   if (!kind) return;
-  _increaseLocal(kind, 1);
-  _increaseLocal(std::string(kind) + "#" + std::to_string(_getCatId(cuid)), 1);
+  _increaseLocal(QuestLocal(kind), 1);
+  _increaseLocal(QuestLocal(kind) + "#" + std::to_string(_getCatId(cuid)), 1);
 }
 
 void TMBQuestVariables::Evt_MiniGameSucceed(int64_t cuid, int32_t game) {
-  _increaseLocal("@MiniGameSucceeded", 1);
-  _increaseLocal("@MiniGameSucceeded#" + std::to_string(game), 1);
-  const char* kind = game == 2   ? "@MiniGameJumpingTimingSucceeded"
-                     : game == 1 ? "@MiniGameDirectionTimingSucceeded"
+  _increaseLocal(QuestLocal("MiniGameSucceeded"), 1);
+  _increaseLocal(QuestLocal("MiniGameSucceeded#") + std::to_string(game), 1);
+  const char* kind = game == 2   ? "MiniGameJumpingTimingSucceeded"
+                     : game == 1 ? "MiniGameDirectionTimingSucceeded"
                                  : nullptr;
   if (!kind) return;
-  _increaseLocal(kind, 1);
-  _increaseLocal(std::string(kind) + "#" + std::to_string(_getCatId(cuid)), 1);
+  _increaseLocal(QuestLocal(kind), 1);
+  _increaseLocal(QuestLocal(kind) + "#" + std::to_string(_getCatId(cuid)), 1);
 }
 
 void TMBQuestVariables::Evt_BistroOrderSucceed(const std::string&, int32_t menuId) {
-  _increaseLocal("@BistroOrderSucceed", 1);
-  _increaseLocal("@BistroOrderSucceed#" + std::to_string(menuId), 1);
+  _increaseLocal(QuestLocal("BistroOrderSucceed"), 1);
+  _increaseLocal(QuestLocal("BistroOrderSucceed#") + std::to_string(menuId), 1);
 }
 
 void TMBQuestVariables::Evt_CatNameChanged(TMBCatProperty* cat) {
-  _increaseLocal("@CatNameChanged", 1);
-  if (cat) _increaseLocal("@CatNameChanged#" + std::to_string(cat->catId), 1);
+  _increaseLocal(QuestLocal("CatNameChanged"), 1);
+  if (cat) _increaseLocal(QuestLocal("CatNameChanged#") + std::to_string(cat->catId), 1);
 }
 
 void TMBQuestVariables::Evt_WindowOpened(const std::string& window) {
-  _increaseLocal("@WindowOpen", 1);
-  _increaseLocal("@WindowOpen#" + window, 1);
+  _increaseLocal(QuestLocal("WindowOpen"), 1);
+  _increaseLocal(QuestLocal("WindowOpen#") + window, 1);
 }
 
 void TMBQuestVariables::Evt_QuestComponents(const std::vector<const QuestComponent*>& components) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/event.h"
@@ -27,6 +28,11 @@ class TMBCatRewardInfo;
 class QuestComponent;
 class Quest;
 class TimeQuest;
+
+// A counter's name: the "@" that marks a component's own counters, then the name.
+inline std::string QuestLocal(std::string_view name) {
+  return "@" + std::string(name);
+}
 
 struct TMBQuestKeyValuePair {
   TMBQuestKeyValuePair(std::string key, int32_t value, int32_t arg)
@@ -91,15 +97,15 @@ class TMBQuestVariables : public TMBSubscriber {
   void Evt_MiniGameSucceed(int64_t cuid, int32_t game);
   void Evt_BistroOrderSucceed(const std::string& kakaoId, int32_t menuId);
   void Evt_WindowOpened(const std::string& window);
-  void Evt_PigCatCompleted() { _increaseLocal("@PigCatFinished", 1); }
-  void Evt_MyProfileUpdated() { _increaseLocal("@MyProfileUpdated", 1); }
-  void Evt_MyProfileMemoUpdated() { _increaseLocal("@MyProfileMemoUpdated", 1); }
-  void Evt_FriendAdded(const std::string&) { _increaseLocal("@FriendAdded", 1); }
-  void Evt_AttendancePresentRewarded(int32_t) { _increaseLocal("@DailyLogin", 1); }
-  void Evt_PictureButton() { _increaseLocal("@ProfilePictureButtonClick", 1); }
+  void Evt_PigCatCompleted() { _increaseLocal(QuestLocal("PigCatFinished"), 1); }
+  void Evt_MyProfileUpdated() { _increaseLocal(QuestLocal("MyProfileUpdated"), 1); }
+  void Evt_MyProfileMemoUpdated() { _increaseLocal(QuestLocal("MyProfileMemoUpdated"), 1); }
+  void Evt_FriendAdded(const std::string&) { _increaseLocal(QuestLocal("FriendAdded"), 1); }
+  void Evt_AttendancePresentRewarded(int32_t) { _increaseLocal(QuestLocal("DailyLogin"), 1); }
+  void Evt_PictureButton() { _increaseLocal(QuestLocal("ProfilePictureButtonClick"), 1); }
   void Evt_VisitFriendStarted(int64_t, const std::string& kakaoId) {
-    _increaseLocal("@Visit", 1);
-    _increaseLocal("@Visit#" + kakaoId, 1);
+    _increaseLocal(QuestLocal("Visit"), 1);
+    _increaseLocal(QuestLocal("Visit#") + kakaoId, 1);
   }
   void Evt_CatNameChanged(TMBCatProperty* cat);
   void Evt_QuestComponents(const std::vector<const QuestComponent*>& components);

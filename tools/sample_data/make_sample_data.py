@@ -472,6 +472,10 @@ TEXTS = {
     # special items
     "SpecialItem_Desc_FarmCoolTimePer": "농장 생산 시간 {0}% 단축",
     "SpecialItem_Desc_CatExpPer": "고양이 경험치 {0}% 증가",
+    # quests
+    "QuestFailAlreadyComplete": "이미 완료한 퀘스트예요.",
+    "QuestTimeExpired": "퀘스트 시간이 지났어요.",
+    "DailyQuestTimeExipred": "오늘의 부탁 시간이 끝났어요.",
     # characters
     "NpcName_Popoki": "포포키",
     "NpcName_SPopoki": "꼬마 포포키",
@@ -560,7 +564,7 @@ QUESTS = []
 # The tutorial the sample player has finished.
 for n in range(1, 9):
     QUESTS.append(quest(3000000 + n, "튜토리얼 %d" % n, completed="true",
-                        components=[(q_leaf("true", "@TutorialStep%d" % n),)]))
+                        components=[(q_leaf("true", "@TutorialStep#%d" % n),)]))
 # Each cat's own quest: open once the player's level reaches the cat's, done once the cat is held.
 for i, (cid, name, *_rest) in enumerate(CATS):
     level = 1 + 2 * i
