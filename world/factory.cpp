@@ -17,6 +17,7 @@
 #include "world/furniture_creator.h"
 #include "world/furniture_kinds.h"
 #include "world/house_state.h"
+#include "world/seeds.h"
 #include "world/tables.h"
 
 namespace tmb {
@@ -46,6 +47,17 @@ TMBFurnitureBase* TMBGlobalFactory::AddFurnitureComponent(SceneObject* o, Furnit
     default:
       return nullptr;
   }
+}
+
+TMBSeed* TMBGlobalFactory::CreateSeed(const TMBSeedPropertyPtr& record) {
+  if (!record || !engine::Runtime::Current()) return nullptr;
+  SceneObject* o = CreatePrefab(TMBControllerSeed::SeedPrefabPath);
+  if (!o) return nullptr;
+  o->set_name("Seed" + std::to_string(record->seedNumber));
+  TMBSeed* seed = o->GetComponent<TMBSeed>();
+  if (!seed) seed = o->AddComponent<TMBSeed>();
+  seed->set_property(record);
+  return seed;
 }
 
 TMBSeedPropertyPtr TMBGlobalFactory::CreateSeedProperty(const Seed& seed) {

@@ -23,6 +23,7 @@ class Transform;
 namespace tmb {
 
 class Seed;
+class TMBSeed;
 class TMBBillboard;
 class TMBFurnitureBase;
 class TMBCatProperty;
@@ -77,7 +78,8 @@ class TMBGlobalFactory : public TMBAssetSources {
   static TMBFurnitureBase* AddFurnitureComponent(engine::SceneObject* object, FurnitureType type);
   // The slot on the tree top is the generation point's remainder by 5 (negative for a negative point).
   static TMBSeedPropertyPtr CreateSeedProperty(const Seed& seed);
-  static TMBSeedPropertyPtr CreateSeed(const TMBSeedPropertyPtr&) { return nullptr; }
+  // A seed object showing the record's stage; none without a record, a runtime or the template.
+  static TMBSeed* CreateSeed(const TMBSeedPropertyPtr& record);
   // While a theme is being bought the drag carries that theme, in the buying mode 2. The theme editor
   // answers which theme it is buying.
   static std::function<int32_t()>& themeBeingBought();

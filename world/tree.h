@@ -30,7 +30,8 @@ class TMBTree : public engine::ComponentOf<TMBTree> {
   void set_owner(std::string o) { owner_ = std::move(o); }
 
   engine::ObjectRef<engine::SceneObject> top, ground, sky;
-  std::vector<TMBSeed*> seeds;
+  // Indexed by slot; an empty or destroyed entry is a free slot.
+  std::vector<engine::ObjectRef<TMBSeed>> seeds;
   std::vector<TMBTreeRoom*> rooms;
 
   int roomCount() const { return static_cast<int>(rooms.size()); }

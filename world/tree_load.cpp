@@ -49,6 +49,7 @@ void TMBControllerTreeLoad::Awake() {
 }
 
 void TMBControllerTreeLoad::OnDestroy() {
+  CancelDecorationLoad();
   if (!router_ || TMBGlobalBinder::IsShuttingDown()) return;
   router_->evt_SceneLoadingStarted.UnRegister({this, &TMBControllerTreeLoad::OnSceneLoadingStarted});
   router_->evt_SceneLoadingEnded.UnRegister({this, &TMBControllerTreeLoad::OnSceneLoadingEnded});
@@ -450,6 +451,12 @@ void TMBControllerTreeLoad::DeployAllFurnitures() {
   for (auto& p : list) {
     if (p->map.IsInInven()) continue;
     TMBTreeRoom* room = tree ? tree->GetRoom(p->map.RoomNum()) : nullptr;
+    if (DeferVisitDecorations && IsUpperDecoration(*p)) {
+      // Made once the visited house shows; its place is kept, and it counts as placed.
+      ReserveDecoration(room, p);
+      if (cb) cb(p);
+      continue;
+    }
     DeployFurnitureInRoom(room, p, p->map.Index(), cb);
   }
 }
@@ -589,6 +596,8 @@ void TMBControllerTreeLoad::ReloadScene() {
 // Scene loading, effects, sky and snow
 
 void TMBControllerTreeLoad::OnSceneLoadingStarted() {
+  CancelDecorationLoad();
+  ClearShownHouse();
   DeferVisitDecorations = false;
   ReloadScene();
   StopSnowEffect();
@@ -597,6 +606,8 @@ void TMBControllerTreeLoad::OnSceneLoadingStarted() {
 
 void TMBControllerTreeLoad::OnSceneLoadingEnded() {
   prefetch_.Clear();
+  if (!decorations.empty() && !decorationLoad.IsRunning())
+    decorationLoad = StartRoutine("LoadDecorations", LoadDecorations());
   Invoke("PlaySnowEffect", 1.0f);
 }
 

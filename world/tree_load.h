@@ -17,6 +17,7 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
+#include "engine/routine.h"
 #include "engine/scene_object.h"
 
 namespace tmb {
@@ -100,6 +101,29 @@ class TMBControllerTreeLoad : public engine::ComponentOf<TMBControllerTreeLoad> 
   void PlaySnowEffect();
   void StopSnowEffect();
 
+  // ---- a visited house: upper decorations made once it shows, the old house released after ----
+  struct PendingDecoration {
+    TMBFurniturePropertyPtr record;
+    engine::ObjectRef<TMBTreeRoom> room;
+    engine::Bounds bounds;
+    int32_t points = 0;
+  };
+  std::vector<PendingDecoration> decorations;
+  ScenePrefetch decorationPrefetch;
+  engine::RoutineHandle decorationLoad;
+  bool cleanupPending = false;
+  static constexpr int DecorationBatch = 12;
+  static constexpr double DecorationBudgetSeconds = 0.004;
+  static constexpr double CleanupIdleSeconds = 0.5;
+
+  void ReserveDecoration(TMBTreeRoom* room, const TMBFurniturePropertyPtr& record);
+  void CancelDecorationLoad();
+  void ReleaseRetiredHouse();
+  void ReportVisit(const std::string& stage);
+  // The house on screen goes: its furniture, cats and tree (the records stay).
+  void ClearShownHouse();
+  bool decorationsLoading() const { return decorationLoad.IsRunning(); }
+
   // Tree loading ends once per build.
   int treeLoadingEndedCount() const { return treeEndedCount_; }
 
@@ -114,6 +138,7 @@ class TMBControllerTreeLoad : public engine::ComponentOf<TMBControllerTreeLoad> 
   void OnTreeEditEnded();
   void ReplaceSkyLook(engine::SceneObject* source);
   void FireError(TMBErrorCode code, const std::string& text);
+  engine::Routine LoadDecorations();
 
   TMBGlobalEventRouter* router_ = nullptr;
   bool fireTreeEnd_ = false;

@@ -28,6 +28,8 @@ engine::SceneObject* BuildGameWorld(engine::Runtime& rt);
 void InstallCameraSeams();
 // The cats' seams: the game context's action strategies and the hobby screen.
 void InstallCatSeams();
+// The change of house in the game scene: the world's loading steps and answers.
+void InstallHouseSwitchSeams();
 
 // Furniture pieces standing in the house on screen.
 int PlacedFurnitureCount(engine::Runtime& rt);

@@ -2,6 +2,7 @@
 #include "core/global_util.h"
 #include "core/state_machine.h"
 #include "data/state/game_context_binder.h"
+#include "data/tables/item_meta_data.h"
 #include "engine/camera.h"
 #include "engine/runtime.h"
 #include "features/cats/cat_interaction_controller.h"
@@ -15,11 +16,19 @@
 #include "world/cat_emotion.h"
 #include "world/cats.h"
 #include "world/deployment.h"
+#include "world/friends_statics.h"
 #include "world/furniture_controller.h"
+#include "world/gem_fruit.h"
+#include "world/hearts.h"
 #include "world/house_state.h"
 #include "world/input_controller.h"
 #include "world/scene_controller.h"
+#include "world/seeds.h"
+#include "world/tables.h"
+#include "world/tree_builder.h"
 #include "world/tree_load.h"
+#include "world/visit_friend.h"
+#include "world/visitor_book.h"
 
 namespace tmb::app {
 
@@ -35,8 +44,47 @@ engine::SceneObject* AddMainCamera(engine::Runtime& rt) {
   return cam;
 }
 
+namespace {
+
+// The buildings around the tree in both their looks, and the bistro's four signs.
+void AddShopBuildings(engine::Runtime& rt) {
+  auto* statics = rt.CreateObject("FriendsStatics")->AddComponent<TMBControllerFriendsStatics>();
+  engine::ObjectRef<TMBControllerFriendsStatics> ref(statics);
+  if (!world::Items().GetTreeData(TMBTreeBuilder::TreeId))
+    TMBTreeBuilder::TreeId = TMBTreeMetaData::GetDefaultThemeId();
+  auto keep = [ref](engine::ObjectRef<engine::SceneObject> TMBControllerFriendsStatics::*look) {
+    return [ref, look](engine::SceneObject* o) {
+      if (TMBControllerFriendsStatics* s = ref.get(); s && o) {
+        o->SetParent(&s->object(), true);
+        s->*look = o;
+      }
+    };
+  };
+  using S = TMBControllerFriendsStatics;
+  TMBTreeBuilder::CreateInteriorShop(keep(&S::interiorShop));
+  TMBTreeBuilder::CreateInteriorShopLock(keep(&S::interiorShopLocked));
+  TMBTreeBuilder::CreateBeautyShop(keep(&S::beautyShop));
+  TMBTreeBuilder::CreateBeautyShopLock(keep(&S::beautyShopLocked));
+  TMBTreeBuilder::CreateBistroLock(keep(&S::bistroLocked));
+  TMBTreeBuilder::CreateBistro([ref](engine::SceneObject* o) {
+    TMBControllerFriendsStatics* s = ref.get();
+    if (!s || !o) return;
+    o->SetParent(&s->object(), true);
+    s->bistro = o;
+    const char* names[4] = {"Symbol_Open", "Symbol_On", "Symbol_Off", "Symbol_ExistOrder"};
+    for (int i = 0; i < 4; ++i) {
+      engine::SceneObject* sign = o->runtime().CreateObject(names[i], o);
+      sign->SetActive(false);
+      s->bistroSymbols[i] = sign;
+    }
+  });
+}
+
+}  // namespace
+
 engine::SceneObject* BuildGameWorld(engine::Runtime& rt) {
   AddMainCamera(rt);
+  AddShopBuildings(rt);
   engine::SceneObject* controller = rt.CreateObject("Controller");
   controller->AddComponent<TMBControllerTreeLoad>();
   controller->AddComponent<TMBControllerCat>();
@@ -50,6 +98,11 @@ engine::SceneObject* BuildGameWorld(engine::Runtime& rt) {
   controller->AddComponent<TMBControllerFurnitureEffect>();
   controller->AddComponent<TMBControllerDeployment>();
   controller->AddComponent<TMBDeploymentSnapshot>();
+  controller->AddComponent<TMBControllerSeed>();
+  controller->AddComponent<TMBControllerGemFruit>();
+  controller->AddComponent<TMBControllerHeart>();
+  controller->AddComponent<TMBControllerVisitFriend>();
+  controller->AddComponent<TMBControllerVisitorBook>();
   return controller;
 }
 

@@ -20,12 +20,14 @@
 #include "ui/hud/deployment_menus.h"
 #include "ui/hud/farm_controllers.h"
 #include "ui/hud/farm_menu.h"
+#include "ui/hud/gem_fruit_dialog.h"
 #include "ui/hud/global_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/hud/ui_camera.h"
+#include "ui/hud/visit_panel.h"
 #include "ui/hud/world_panels.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/sound_controller.h"
@@ -35,7 +37,9 @@
 #include "ui/windows/small_behaviours.h"
 #include "ui/windows/window_frame.h"
 #include "ui/windows/window_services.h"
+#include "world/gem_fruit.h"
 #include "world/input_controller.h"
+#include "world/scene_controller.h"
 #include "world/world_services.h"
 
 namespace tmb::app {
@@ -121,6 +125,38 @@ SceneObject* BottomMenu(SceneObject* panel, TMBUIBinder* binder) {
   holder->SetActive(true);
   binder->myBottomExpandButton = expand;
   binder->myBottomCollapseButton = collapse;
+  return bottom;
+}
+
+// A friend's house's bottom: the visit panel's buttons, each a global menu button's event, and the
+// way home.
+SceneObject* VisitBottom(SceneObject* panel, TMBUIBinder* binder) {
+  SceneObject* bottom = Child(panel, "VisitNormalPanel", {0, -420, 0});
+  auto* nav = bottom->AddComponent<TMBKilnUINavigation>();
+  bottom->AddComponent<TMBUIVisitNormalPanel>();
+  using T = TMBUIGlobalMenuButton_Types;
+  auto fire = [](T type) {
+    return [type] {
+      if (TMBGlobalBinder* b = TMBGlobalBinder::Existing()) b->router()->evt_GlobalMenuButtonClick.Fire(type);
+    };
+  };
+  float x = -250;
+  auto button = [&](const char* name, std::function<void()> click) {
+    SceneObject* o = Child(bottom, name, {x, 0, 0});
+    x += 100;
+    nav->AddHitControl(o, 90, 90, std::move(click));
+    return o;
+  };
+  binder->friendBottomWriteMailButton = button("MailButton", fire(T::Mail));
+  // The gift window comes with the gifts; until then the button has nothing to open.
+  binder->friendBottomGiftButton = button("GiftButton", nullptr);
+  binder->friendBottomFriendButton = button("FriendButton", fire(T::Friend));
+  binder->friendBottomVisitorBookButton = button("VisitorBookButton", fire(T::Guest));
+  binder->friendBottomShowIconButton = button("ShowIcon", fire(T::ShowIcon));
+  binder->friendBottomHideIconButton = button("HideIcon", fire(T::HideIcon));
+  binder->friendBottomGoHomeButton = button("GoHomeButton", [] {
+    if (TMBControllerScene* scene = TMBControllerScene::instance()) scene->OnClickHome();
+  });
   return bottom;
 }
 
@@ -224,10 +260,21 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   controllers->AddComponent<TMBControllerUIOption>();
   controllers->AddComponent<TMBControllerUINewBadge>();
   hub->FriendPanel = GlobalPanel(root, "FriendPanel", controllers);
+  VisitBottom(&hub->FriendPanel->object(), binder);
+  hub->FriendPanel->object().AddComponent<TMBUIGlobalFriendLoader>()->id = hub->FriendPanel->IdLabel;
+  hub->FriendPanel->object().AddComponent<TMBUIGlobalHDDPanel>();
 }
 
 void InstallHudSeams() {
   InstallRewardFactorySeams();
+  TMBControllerGemFruit::seams().createIcon = [](const std::string&, SceneObject* target,
+                                                 SceneObject* listener,
+                                                 const std::string& handler) -> SceneObject* {
+    TMBUIGemFruitDialog* dialog = TMBUIGemFruitDialog::Create();
+    dialog->SetTarget(target);
+    dialog->SetMessage(listener, handler);
+    return &dialog->object();
+  };
   TMBWindowServices::Get().addPopupEvent = [](TMBPopupEvent_Type type, std::vector<std::any> data) {
     if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
       queue->AddEvent(TMBPopupEvent(type, std::move(data)));

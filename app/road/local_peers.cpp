@@ -236,6 +236,30 @@ std::string LocalPeers::GameQuests() {
   return ReadAnswer(game_, "the local game server", kAnswerSeconds);
 }
 
+std::string LocalPeers::GameGarden() {
+  if (gameDown_ || game_.pid < 0) return "{}";
+  Command(game_, "garden");
+  return ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
+std::string LocalPeers::GameVisits() {
+  if (gameDown_ || game_.pid < 0) return "{}";
+  Command(game_, "visits");
+  return ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
+std::string LocalPeers::GameBook(const std::string& kakaoid) {
+  if (gameDown_ || game_.pid < 0) return "{}";
+  Command(game_, "book " + kakaoid);
+  return ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
+int LocalPeers::SetGameHearts(int hearts) {
+  if (gameDown_ || game_.pid < 0) return -1;
+  Command(game_, "hearts " + std::to_string(hearts));
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds)).value("heart", -1);
+}
+
 void LocalPeers::Stop() {
   End(game_);
   End(accounts_);

@@ -65,6 +65,17 @@ class LocalPeers {
   // The player's quests as the game server keeps them, as JSON text ({"quests", "time_quests",
   // "weekly_reward_expire", "exp", "bell", "money"}); "{}" when it is down.
   std::string GameQuests();
+  // The game server's garden as JSON text: {"cash", "heart", "max_heart", "heart_cool_time", "fruits":
+  // [{"frtguid", "cool_time", "pick_count", "remain_count"}], "seeds": [{"sguid", "catid", "lev",
+  // "gen_point"}], "opened": [sguid]}; "{}" when it is down.
+  std::string GameGarden();
+  // The friends' houses the game server opened, in order, as JSON text {"visits": [kakaoid]}.
+  std::string GameVisits();
+  // A visitor book as the game server holds it, newest first, as JSON text {"book": [{"vguid",
+  // "message", "from_kakaoid"}]}.
+  std::string GameBook(const std::string& kakaoid);
+  // Leaves the player that many hearts on the game server, as if spent; answers the count.
+  int SetGameHearts(int hearts);
   void Stop();
 
   // The folder of the running executable.

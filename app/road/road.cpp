@@ -426,6 +426,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
   InstallHudSeams();
   InstallCameraSeams();
   InstallCatSeams();
+  InstallHouseSwitchSeams();
 
   {
     engine::Runtime rt(engine::RuntimeOptions{std::make_shared<engine::SystemClock>()});

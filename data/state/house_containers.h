@@ -145,6 +145,7 @@ class TMBGlobalFriendGamePropertyContainer
     return _treeRoomProperties;
   }
   const std::vector<std::shared_ptr<TMBSeedProperty>>& SeedProperties() const { return _seedProperties; }
+  const std::vector<TMBCatPropertyPtr>& CatProperties() const { return _catProperties; }
 
  private:
   template <class T>

@@ -1,4 +1,4 @@
-// The gem fruits growing on the player's tree.
+// The gem fruits and the seeds growing on the player's tree.
 
 #include "enums/common.tmb.h"
 #include "protocol/front/network.h"
@@ -23,6 +23,23 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetFruitlist>& msg) {
   if (!router) return;
   router->evt_NetworkRpyGetFruitList.Fire(msg.get());
   if (Restoring()) router->evt_GemFruitRestored.Fire();
+}
+
+void TMBNetwork::ReqPickFruit(int64_t frtguid) {
+  Send(msgid::M_ReqPickFruit, *M_ReqPickFruit::CreateBuilder().SetFrtguid(frtguid).Build());
+}
+
+// The gem-fruit controller applies the outcome (and shows a failure) as soon as the reply is here.
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyPickFruit>& msg) {
+  if (router) router->evt_NetworkRpyPickFruit.Fire(msg.get());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetSeedlist>& msg) {
+  if (router) router->evt_NetworkRpyGetSeedList.Fire(msg.get());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_NtfSeed>& msg) {
+  if (router) router->evt_NetworkNtfSeed.Fire(msg.get());
 }
 
 }  // namespace tmb

@@ -201,15 +201,38 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void ReqGetHelplist();
   // `vguid` / `gguid`: 0 for the first page, else the lowest id held.
   void ReqGetVisitorBookList(int64_t vguid);
+  // The visitor book of the friend `kakaoid` (the house's owner on screen), from `vguid` on.
+  void ReqGetFriendVisitorBookList(const std::string& kakaoid, int64_t vguid);
+  // A pin, unpin or deletion, as the builder holds it.
+  void ReqUpdateVisitorBook(const M_ReqUpdateVisitorBook& m);
+  void ReqWriteVisitorBook(const std::string& kakaoid, const std::string& message);
   void ReqGetGiftList(int64_t gguid);
   void ReqGetFruitlist();
+  void ReqPickFruit(int64_t frtguid);
   void ReqGetPigCatComponentlist();
 
   void OnDispatch(const MsgPtr<M_RpyGetFriendlist>& msg) override;
+
+  // ---- the visit of a friend's house: the reply, then the rooms, cats and furniture pushed ----
+  void ReqVisitFriend(const std::string& visit_kakaoid);
+  void OnDispatch(const MsgPtr<M_RpyVisitFriend>& msg) override;
+  void OnDispatch(const MsgPtr<M_NtfFriendRoom>& msg) override;
+  void OnDispatch(const MsgPtr<M_NtfFriendCat>& msg) override;
+  // The one marked last ends the transfer and switches the house shown.
+  void OnDispatch(const MsgPtr<M_NtfFriendFurniture>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyGetHelplist>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyGetVisitorBooklist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetFriendVisitorBooklist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyUpdateVisitorBook>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyWriteVisitorBook>& msg) override;
+  void OnDispatch(const MsgPtr<M_NtfRecvVisitorBook>& msg) override;
+  void OnDispatch(const MsgPtr<M_NtfDeleteVisitorBook>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyGetGiftlist>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyGetFruitlist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyPickFruit>& msg) override;
+  // The tree's seeds, asked for or pushed: the seed controller places and grows them.
+  void OnDispatch(const MsgPtr<M_RpyGetSeedlist>& msg) override;
+  void OnDispatch(const MsgPtr<M_NtfSeed>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyGetPigCatComponentlist>& msg) override;
 
   // ---- special items ----

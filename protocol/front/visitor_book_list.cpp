@@ -1,4 +1,5 @@
-// The player's own visitor book, one page per request.
+// The visitor books: the player's own and the visited friend's, one page per request, and the
+// writing, pinning and deleting of comments. The visitor-book controller keeps the books current.
 
 #include "enums/common.tmb.h"
 #include "protocol/front/network.h"
@@ -24,6 +25,40 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetVisitorBooklist>& msg) {
     state->AddMyVisitorBookPage(page, msg->Vguid() == 0, msg->Announcement(), msg->AnnouncementTime());
   }
   if (router) router->evt_NetworkRpyGetVisitorBookList.Fire(msg.get());
+}
+
+void TMBNetwork::ReqGetFriendVisitorBookList(const std::string& kakaoid, int64_t vguid) {
+  Send(msgid::M_ReqGetFriendVisitorBooklist,
+       *M_ReqGetFriendVisitorBooklist::CreateBuilder().SetKakaoid(kakaoid).SetVguid(vguid).Build());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetFriendVisitorBooklist>& msg) {
+  if (router) router->evt_NetworkRpyGetFriendVisitorBookList.Fire(msg.get());
+}
+
+void TMBNetwork::ReqUpdateVisitorBook(const M_ReqUpdateVisitorBook& m) {
+  Send(msgid::M_ReqUpdateVisitorBook, m);
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateVisitorBook>& msg) {
+  if (router) router->evt_NetworkRpyUpdateVisitorBook.Fire(msg.get());
+}
+
+void TMBNetwork::ReqWriteVisitorBook(const std::string& kakaoid, const std::string& message) {
+  Send(msgid::M_ReqWriteVisitorBook,
+       *M_ReqWriteVisitorBook::CreateBuilder().SetKakaoid(kakaoid).SetMessage(message).Build());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyWriteVisitorBook>& msg) {
+  if (router) router->evt_NetworkRpyWriteVisitorBook.Fire(msg.get());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_NtfRecvVisitorBook>& msg) {
+  if (router) router->evt_NetworkNtfRecvVisitorBook.Fire(msg.get());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_NtfDeleteVisitorBook>& msg) {
+  if (router) router->evt_NetworkNtfDeleteVisitorBook.Fire(msg.get());
 }
 
 }  // namespace tmb

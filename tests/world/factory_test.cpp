@@ -8,6 +8,7 @@
 #include "core/state_machine.h"
 #include "protocol/house.tmb.h"
 #include "world/furniture_base.h"
+#include "world/seeds.h"
 #include "world_fixture.h"
 
 namespace tmb {
@@ -96,7 +97,11 @@ TEST_F(RecordsTest, SeedsTakeTheirSlotFromTheGenerationPoint) {
     EXPECT_EQ(p->level, 2);
     EXPECT_EQ(p->hobby, 4);
     EXPECT_EQ(p->coolTimeEnd, 1700000000.5);
-    EXPECT_EQ(TMBGlobalFactory::CreateSeed(p), nullptr);
+    // The seed object shows the record's stage.
+    TMBSeed* made = TMBGlobalFactory::CreateSeed(p);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->property(), p);
+    EXPECT_EQ(made->ShownLevel(), 2);
   }
 }
 

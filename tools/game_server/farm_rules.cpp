@@ -73,6 +73,12 @@ void FarmRules::SetPlayer(int32_t level, int32_t money, int32_t cash) {
   cash_ = cash;
 }
 
+int32_t FarmRules::AddCash(int32_t delta) {
+  std::lock_guard lock(mutex_);
+  cash_ += delta;
+  return cash_;
+}
+
 void FarmRules::AddFarm(FarmState farm) {
   std::lock_guard lock(mutex_);
   farms_.push_back(std::move(farm));

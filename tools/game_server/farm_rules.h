@@ -64,6 +64,8 @@ class FarmRules {
   void Advance(double seconds);
 
   void SetPlayer(int32_t level, int32_t money, int32_t cash);
+  // Gems the player gains elsewhere on the server (the garden); returns the new total.
+  int32_t AddCash(int32_t delta);
   void AddFarm(FarmState farm);
   void AddPile(int32_t itemId, Pile pile);
 

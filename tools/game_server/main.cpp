@@ -16,6 +16,13 @@
 // requests of that message id received so far (answered {"count", "bodies": [[byte, ...], ...]});
 // "quests" tells the player's quests as the server keeps them (QuestRules::StateJson); "quit", or
 // the end of input, ends it.
+// "garden" tells
+// the gem balance, hearts, gem fruits and seeds (answered {"cash", "heart", "max_heart",
+// "heart_cool_time", "fruits", "seeds", "opened"}); "visits" tells the friends' houses visited, in order
+// (answered {"visits": [kakaoid]}); "book KAKAOID" tells that player's visitor book, newest first
+// (answered {"book": [{"vguid", "message", "from_kakaoid"}]}); "hearts N" leaves the player N hearts, as
+// if spent, the next one due a heart time later (answered {"heart"}); "quit", or the end of input,
+// ends it.
 
 #include <filesystem>
 #include <iostream>
@@ -29,6 +36,27 @@
 #include "protocol/messages.tmb.h"
 #include "tools/game_server/game_server.h"
 #include "tools/game_server/sample_world.h"
+
+namespace {
+
+// The garden as the server holds it now: the gem balance, the hearts, the fruits and the seeds.
+nlohmann::json GardenJson(const tmb::loopback::SampleWorld& world) {
+  auto& garden = *world.Garden();
+  const auto hearts = garden.HeartsNow();
+  nlohmann::json fruits = nlohmann::json::array(), seeds = nlohmann::json::array();
+  for (const auto& f : garden.Fruits())
+    fruits.push_back({{"frtguid", f.frtguid},
+                      {"cool_time", f.coolTime},
+                      {"pick_count", f.pickCount},
+                      {"remain_count", f.remainCount}});
+  for (const auto& s : garden.Seeds())
+    seeds.push_back({{"sguid", s.sguid}, {"catid", s.catId}, {"lev", s.lev}, {"gen_point", s.genPoint}});
+  return {{"cash", world.Farms()->Cash()},      {"heart", hearts.heart}, {"max_heart", hearts.maxHeart},
+          {"heart_cool_time", hearts.coolTime}, {"fruits", fruits},      {"seeds", seeds},
+          {"opened", garden.OpenedSeeds()}};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using tmb::loopback::GameServer;
@@ -83,6 +111,9 @@ int main(int argc, char** argv) {
         seconds = 0;
       }
       world.Farms()->Advance(seconds);
+      // Seeds that grew or opened on the way are told to the client at once.
+      if (world.Garden()->Grow() && game)
+        game->Push(tmb::loopback::GameFrame::Of(*world.Garden()->SeedPush()));
       std::cout << nlohmann::json{{"clock", world.Farms()->Now()}}.dump() << std::endl;
     } else if (line.rfind("farm ", 0) == 0) {
       nlohmann::json answer = nlohmann::json::object();
@@ -138,6 +169,24 @@ int main(int argc, char** argv) {
       std::cout << world.HouseEdits()->Describe() << std::endl;
     } else if (line == "quests") {
       std::cout << world.Quests()->StateJson() << std::endl;
+    } else if (line == "visits") {
+      std::cout << nlohmann::json{{"visits", world.Visits()->Visits()}}.dump() << std::endl;
+    } else if (line.rfind("book ", 0) == 0) {
+      nlohmann::json entries = nlohmann::json::array();
+      for (const auto& e : world.Visits()->Book(line.substr(5)))
+        entries.push_back({{"vguid", e.vguid}, {"message", e.message}, {"from_kakaoid", e.fromKakaoid}});
+      std::cout << nlohmann::json{{"book", entries}}.dump() << std::endl;
+    } else if (line.rfind("hearts ", 0) == 0) {
+      int32_t hearts = 0;
+      try {
+        hearts = std::stoi(line.substr(7));
+      } catch (const std::exception&) {
+        hearts = 0;
+      }
+      world.Garden()->SetHeartCount(hearts);
+      std::cout << nlohmann::json{{"heart", world.Garden()->HeartsNow().heart}}.dump() << std::endl;
+    } else if (line == "garden") {
+      std::cout << GardenJson(world).dump() << std::endl;
     } else if (line == "quit") {
       break;
     }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +28,7 @@ MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, double loctime, double now) 
   const SampleWorld::Expected e = w.Expect();
   int32_t both = 0;
   for (const auto& f : w.friends) both += f.both ? 1 : 0;
+  const GardenRules::Hearts hearts = w.Garden()->HeartsNow();
   return M_RpyLogin::CreateBuilder()
       .SetResult(M_RpyLogin::Types::Result::RESULT_SUCCESS)
       .SetKakaoid(w.kakaoid)
@@ -43,9 +45,10 @@ MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, double loctime, double now) 
       .SetCash(p.cash)
       .SetBell(p.bell)
       .SetMainTreeNo(w.tree.treeNo)
-      .SetHeart(p.heart)
-      .SetMaxHeart(p.maxHeart)
-      .SetHeartTime(p.heartTime)
+      .SetHeart(hearts.heart)
+      .SetMaxHeart(hearts.maxHeart)
+      .SetHeartTime(hearts.heartTime)
+      .SetHeartCoolTime(hearts.coolTime)
       .SetLastLogintime(w.serverTime - 86400)
       .SetLastLogouttime(w.serverTime - 80000)
       .SetDailyLoginCount(p.dailyLoginCount)
@@ -240,23 +243,6 @@ MsgPtr<Mail> MailOf(const SampleWorld& w, const SampleWorld::MailRow& m) {
       .Build();
 }
 
-MsgPtr<M_RpyGetVisitorBooklist> VisitorBookReply(const SampleWorld& w) {
-  auto b = M_RpyGetVisitorBooklist::CreateBuilder();
-  b.SetResult(GlobalResult::RESULT_GET_START);
-  b.SetVguid(0);
-  int n = 0;
-  for (const auto& v : w.visitorBook) {
-    b.AddVisitorbook(VisitorBook::CreateBuilder()
-                         .SetVguid(v.vguid)
-                         .SetState(v.state)
-                         .SetMessage(v.message)
-                         .SetFromKakaoid(v.fromKakaoid)
-                         .SetFromNickname(v.fromNickname)
-                         .SetRegTime(w.serverTime - 1800.0 * ++n));
-  }
-  return b.Build();
-}
-
 MsgPtr<M_RpyGetGiftlist> GiftReply(const SampleWorld& w) {
   auto b = M_RpyGetGiftlist::CreateBuilder();
   b.SetResult(GlobalResult::RESULT_GET_START);
@@ -273,21 +259,6 @@ MsgPtr<M_RpyGetGiftlist> GiftReply(const SampleWorld& w) {
                   .SetFromNickname(g.fromNickname)
                   .SetExpireTime(g.expiresInSeconds > 0 ? w.serverTime + g.expiresInSeconds : 0)
                   .SetRegTime(w.serverTime - 600));
-  }
-  return b.Build();
-}
-
-MsgPtr<M_RpyGetFruitlist> FruitReply(const SampleWorld& w) {
-  auto b = M_RpyGetFruitlist::CreateBuilder();
-  b.SetResult(GlobalResult::RESULT_GET_START);
-  for (const auto& f : w.fruits) {
-    b.AddFruit(Fruit::CreateBuilder()
-                   .SetFrtguid(f.frtguid)
-                   .SetCashshopid(f.cashShopId)
-                   .SetCoolTime(w.serverTime + f.readyInSeconds)
-                   .SetExpireTime(w.serverTime + f.expiresInSeconds)
-                   .SetPickCount(f.pickCount)
-                   .SetRemainCount(f.remainCount));
   }
   return b.Build();
 }
@@ -390,6 +361,11 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqGetHelplist,
           msgid::M_ReqGetPigCatComponentlist,
           msgid::M_ReqGetFruitlist,
+          msgid::M_ReqPickFruit,
+          msgid::M_ReqVisitFriend,
+          msgid::M_ReqGetFriendVisitorBooklist,
+          msgid::M_ReqWriteVisitorBook,
+          msgid::M_ReqUpdateVisitorBook,
           msgid::M_ReqWorkFarm,
           msgid::M_ReqRewardFarm,
           msgid::M_ReqUpdateFarm,
@@ -408,6 +384,8 @@ void SampleWorld::Install(GameServer& server) const {
   // Made before the copy below, so that the copy shares the farms and the clock.
   const std::shared_ptr<FarmRules> farms = Farms();
   const std::shared_ptr<CatRules> cats = Cats();
+  const std::shared_ptr<GardenRules> garden = Garden();
+  const std::shared_ptr<VisitRules> visits = Visits();
   const World w = std::make_shared<const SampleWorld>(*this);
   InstallCatRules(server, cats);
   server.On(msgid::M_ReqCheckData, [w](const GameRequest&) {
@@ -439,7 +417,10 @@ void SampleWorld::Install(GameServer& server) const {
         GameFrame::Of(*M_RpyGetData::CreateBuilder().SetResult(GlobalResult::RESULT_SUCCESS).Build()));
     return a;
   });
-  server.On(msgid::M_ReqLogin, [w, farms](const GameRequest& r) {
+  server.On(msgid::M_ReqLogin, [w, farms, visits](const GameRequest& r) {
+    // Over HTTPS the player is the signed-in identity (the reply names it so); comments the player
+    // writes are signed with it.
+    if (!r.identity.empty()) visits->SetPlayerId(r.identity);
     return Reply(*LoginReply(*w, r.As<M_ReqLogin>()->Loctime(), farms->Now()));
   });
   server.On(msgid::M_ReqWorkFarm,
@@ -476,7 +457,12 @@ void SampleWorld::Install(GameServer& server) const {
   });
   server.On(msgid::M_ReqGetFurniturelist, [w](const GameRequest&) { return Reply(*FurnitureReply(*w)); });
   server.On(msgid::M_ReqGetItemlist, [w](const GameRequest&) { return Reply(*ItemReply(*w)); });
-  server.On(msgid::M_ReqGetRoomlist, [w](const GameRequest&) { return Reply(*RoomReply(*w)); });
+  // The tree's seeds come with its rooms.
+  server.On(msgid::M_ReqGetRoomlist, [w, garden](const GameRequest&) {
+    GameAnswer a = Reply(*RoomReply(*w));
+    a.frames.push_back(GameFrame::Of(*garden->SeedPush()));
+    return a;
+  });
   server.On(msgid::M_ReqGetCatlist, [w](const GameRequest&) { return Reply(*CatReply(*w)); });
   server.On(msgid::M_ReqGetSeedlist, [](const GameRequest&) {
     return Reply(*M_RpyGetSeedlist::CreateBuilder().SetResult(GlobalResult::RESULT_GET_START).Build());
@@ -489,9 +475,22 @@ void SampleWorld::Install(GameServer& server) const {
   server.On(msgid::M_ReqGetFriendlist, [w](const GameRequest& r) {
     return Reply(*FriendReply(*w, r.As<M_ReqGetFriendlist>()->Kakaoid()));
   });
-  server.On(msgid::M_ReqGetVisitorBooklist, [w](const GameRequest&) { return Reply(*VisitorBookReply(*w)); });
+  server.On(msgid::M_ReqGetVisitorBooklist,
+            [visits](const GameRequest& r) { return visits->OwnBookPage(*r.As<M_ReqGetVisitorBooklist>()); });
+  server.On(msgid::M_ReqGetFriendVisitorBooklist, [visits](const GameRequest& r) {
+    return visits->FriendBookPage(*r.As<M_ReqGetFriendVisitorBooklist>());
+  });
+  server.On(msgid::M_ReqWriteVisitorBook, [visits, farms](const GameRequest& r) {
+    return visits->Write(*r.As<M_ReqWriteVisitorBook>(), farms->Now());
+  });
+  server.On(msgid::M_ReqUpdateVisitorBook,
+            [visits](const GameRequest& r) { return visits->Update(*r.As<M_ReqUpdateVisitorBook>()); });
   server.On(msgid::M_ReqGetGiftlist, [w](const GameRequest&) { return Reply(*GiftReply(*w)); });
-  server.On(msgid::M_ReqGetFruitlist, [w](const GameRequest&) { return Reply(*FruitReply(*w)); });
+  server.On(msgid::M_ReqGetFruitlist, [garden](const GameRequest&) { return Reply(*garden->FruitList()); });
+  server.On(msgid::M_ReqVisitFriend,
+            [visits](const GameRequest& r) { return visits->Visit(*r.As<M_ReqVisitFriend>()); });
+  server.On(msgid::M_ReqPickFruit,
+            [garden](const GameRequest& r) { return Reply(*garden->Pick(*r.As<M_ReqPickFruit>())); });
   server.On(msgid::M_ReqGetPigCatComponentlist, [w](const GameRequest&) { return Reply(*PigCatReply(*w)); });
   // The account is deleted on request; the sample world itself stays for the next run.
   server.On(msgid::M_ReqDeleteMe, [](const GameRequest&) {
@@ -522,18 +521,11 @@ void SampleWorld::Install(GameServer& server) const {
                       .SetLev(c.lev)
                       .SetExp(c.exp)
                       .SetMoney(c.money)
-                      .SetHeart(c.heart)
+                      .SetHeart(w->Garden()->HeartsNow().heart)
                       .SetMaxHeart(c.maxHeart)
                       .Build());
   });
-  server.On(msgid::M_ReqCheckHeart, [w](const GameRequest&) {
-    return Reply(*M_RpyCheckHeart::CreateBuilder()
-                      .SetHeart(w->checkedInfo.heart)
-                      .SetMaxHeart(w->checkedInfo.maxHeart)
-                      .SetHeartTime(w->player.heartTime)
-                      .SetHeartCoolTime(0)
-                      .Build());
-  });
+  server.On(msgid::M_ReqCheckHeart, [garden](const GameRequest&) { return Reply(*garden->CheckHeart()); });
   server.On(msgid::M_ReqCheckTime, [farms](const GameRequest& r) {
     return Reply(*M_RpyCheckTime::CreateBuilder()
                       .SetLoctime(r.As<M_ReqCheckTime>()->Loctime())
@@ -614,6 +606,44 @@ std::shared_ptr<QuestRules> SampleWorld::Quests() const {
                        weekEnd,
                        {{q.qcguid, 1, q.complete, q.complete == "Y" ? 1 : 0, q.arg1, q.arg2, q.arg3}}});
   return quests_;
+}
+
+std::shared_ptr<VisitRules> SampleWorld::Visits() const {
+  if (visits_) return visits_;
+  std::set<std::string> ids;
+  for (const auto& f : friends) ids.insert(f.kakaoid);
+  visits_ = std::make_shared<VisitRules>(std::move(ids), serverTime);
+  for (auto& h : VisitRules::SampleHouses()) visits_->AddHouse(std::move(h));
+  std::vector<VisitRules::BookEntry> own;
+  int n = 0;
+  for (const auto& v : visitorBook)
+    own.push_back({v.vguid, v.state, v.message, v.fromKakaoid, v.fromNickname, serverTime - 1800.0 * ++n});
+  visits_->SetPlayer(kakaoid, player.nickname, std::move(own));
+  // 초롱's book: two comments of other visitors, one of them pinned by nobody yet.
+  visits_->SetBook("friend-chorong",
+                   {{1751, "R", "초롱아 고양이 귀여워", "friend-dubu", "두부", serverTime - 7200},
+                    {1752, "N", "또 올게!", "friend-borimom", "보리맘", serverTime - 3600}});
+  return visits_;
+}
+
+std::shared_ptr<GardenRules> SampleWorld::Garden() const {
+  if (garden_) return garden_;
+  std::shared_ptr<FarmRules> farms = Farms();
+  // The hearts are the purse's that the cats spend; the garden brings them back on the clock.
+  GardenRules::Purse purse;
+  purse.addCash = [farms](int32_t delta) { return farms->AddCash(delta); };
+  purse.heart = [farms] { return farms->Heart(); };
+  purse.maxHeart = [farms] { return farms->MaxHeart(); };
+  purse.addHeart = [farms](int32_t delta) { farms->Grant(0, 0, 0, delta); };
+  garden_ = std::make_shared<GardenRules>([farms] { return farms->Now(); }, std::move(purse));
+  for (const auto& f : fruits)
+    garden_->AddFruit({f.frtguid, f.cashShopId, serverTime + f.readyInSeconds,
+                       serverTime + f.expiresInSeconds, f.pickCount, f.remainCount});
+  for (const auto& s : seeds)
+    garden_->AddSeed({s.sguid, tree.treeNo, s.catId, s.lev, s.genPoint, 0, serverTime + s.readyInSeconds});
+  garden_->SetNextSeedCats(nextSeedCats);
+  garden_->SetHearts({0, player.maxHeart, player.heartTime, 0});
+  return garden_;
 }
 
 }  // namespace tmb::loopback

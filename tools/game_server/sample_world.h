@@ -19,6 +19,8 @@
 #include "tools/game_server/game_server.h"
 #include "tools/game_server/house_edit_rules.h"
 #include "tools/game_server/quest_rules.h"
+#include "tools/game_server/garden_rules.h"
+#include "tools/game_server/visit_rules.h"
 
 namespace tmb::loopback {
 
@@ -259,6 +261,16 @@ struct SampleWorld {
   };
   std::vector<FruitRow> fruits{{1401, 10001, 600, 86400, 1, 2}};
 
+  // Seeds on the tree top (Cat.xml's cats not yet held): one a level short of full grown, one full
+  // grown that opens when its time is up. Seeds that open give way to the cats after them.
+  struct SeedRow {
+    int64_t sguid = 0;
+    int32_t catId = 0, lev = 0, genPoint = 0;
+    double readyInSeconds = 0;  // the next growth from the server's clock
+  };
+  std::vector<SeedRow> seeds{{2101, 4, 4, 0, 300}, {2102, 5, 5, 7, 900}};
+  std::vector<int32_t> nextSeedCats{6, 7};
+
   // A visit under way ("S"), asking for products of PigCatTable.xml within its counts.
   std::string pigCatState = "S";
   double pigCatExpiresInSeconds = 3600;
@@ -316,6 +328,10 @@ struct SampleWorld {
   // The player's quests as the server keeps them, made on first use like the farms (with which they
   // share the player's money, gems and piles).
   std::shared_ptr<QuestRules> Quests() const;
+  // The world's garden (gem fruits, seeds, hearts) on the same clock and gem balance.
+  std::shared_ptr<GardenRules> Garden() const;
+  // The friends' houses that visits open, for the friends of `friends`.
+  std::shared_ptr<VisitRules> Visits() const;
   // The message ids Install answers.
   static std::vector<int32_t> AnsweredIds();
 
@@ -324,6 +340,8 @@ struct SampleWorld {
   mutable std::shared_ptr<CatRules> cats_;
   mutable std::shared_ptr<HouseEditRules> houseEdits_;
   mutable std::shared_ptr<QuestRules> quests_;
+  mutable std::shared_ptr<GardenRules> garden_;
+  mutable std::shared_ptr<VisitRules> visits_;
 };
 
 }  // namespace tmb::loopback

@@ -97,10 +97,8 @@ TMBSeamRegistration LoadingHook(const char* name, H TMBControllerLoading::*hook,
 }
 const TMBSeamRegistration kLoadingHooks[] = {
     LoadingHook("isMainScene", &TMBControllerLoading::isMainScene),
-    LoadingHook("isOwnScene", &TMBControllerLoading::isOwnScene,
-                "friend visits are not built yet; a restore then counts the own house as shown"),
-    LoadingHook("refreshVisitorBookOnOpen", &TMBControllerLoading::refreshVisitorBookOnOpen,
-                "the visitor-book window is not built yet"),
+    LoadingHook("isOwnScene", &TMBControllerLoading::isOwnScene),
+    LoadingHook("refreshVisitorBookOnOpen", &TMBControllerLoading::refreshVisitorBookOnOpen),
     LoadingHook("loginCallback", &TMBControllerLoading::loginCallback),
     LoadingHook("showLoadingUI", &TMBControllerLoading::showLoadingUI),
     LoadingHook("hideLoadingUI", &TMBControllerLoading::hideLoadingUI),

@@ -134,12 +134,18 @@ const TMBSeamRegistration kLoadingSceneSeams[] = {
      TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::setCameraControl)},
     {"TMBControllerLoadingScene.cameraToPlay",
      TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::cameraToPlay)},
-    {"TMBControllerLoadingScene.prepareRoomTemplates",
-     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::prepareRoomTemplates),
-     "friend visits (the friend's room templates) are not built yet"},
-    {"TMBControllerLoadingScene.releaseRetiredHouse",
-     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::releaseRetiredHouse),
-     "friend visits (the house switch) are not built yet"},
+    {
+        "TMBControllerLoadingScene.prepareRoomTemplates",
+        TMBSeamIsSet(&TMBControllerLoadingScene::seams,
+                     &TMBControllerLoadingScene::Seams::prepareRoomTemplates),
+    },
+    {
+        "TMBControllerLoadingScene.releaseRetiredHouse",
+        TMBSeamIsSet(&TMBControllerLoadingScene::seams,
+                     &TMBControllerLoadingScene::Seams::releaseRetiredHouse),
+    },
+    {"TMBControllerLoadingScene.bindHouseSteps",
+     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::bindHouseSteps)},
     {"TMBControllerLoadingScene.copyVisitCircle",
      TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::copyVisitCircle)},
     {"TMBControllerLoadingScene.startLoadingScreen",
@@ -189,6 +195,7 @@ void TMBControllerLoadingScene::Awake() {
   l.onHouseRevealed = [] {
     if (auto& f = seams().releaseRetiredHouse) f();
   };
+  if (auto& bind = seams().bindHouseSteps) bind(l);
   if (TMBNetwork* network = network_) {
     l.loginCallback = [network](int32_t result, int64_t aguid, const std::string& userid) {
       network->LoginCallback.Call(network, result, aguid, userid);

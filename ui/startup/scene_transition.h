@@ -42,6 +42,9 @@ class TMBControllerLoadingScene : public engine::ComponentOf<TMBControllerLoadin
     std::function<void()> cameraToPlay;             // camera controller: Play at once, re-initialise
     std::function<void(bool visiting)> prepareRoomTemplates;  // tree-load: the friend's or the own rooms
     std::function<void()> releaseRetiredHouse;                // tree-load: the old house goes
+    // The world's loading steps (a friend's house, the way home) and its answers to the loading
+    // controller, bound on each new controller.
+    std::function<void(TMBControllerLoading&)> bindHouseSteps;
     // A copy of the network overlay's spinner under `parent`; unset, a plain "SpriteCircle".
     std::function<engine::SceneObject*(engine::SceneObject* parent)> copyVisitCircle;
     std::function<void(engine::SceneObject* screen)> startLoadingScreen;  // its frame animation

@@ -1,0 +1,359 @@
+// The tree top's garden of the running client against the loopback game server: the gem fruit picked
+// by a tap once the server's clock has ripened it, the seeds growing and opening on that clock, and
+// the hearts coming back on it.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/date_time.h"
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "data/state/house_containers.h"
+#include "data/state/user_info.h"
+#include "engine/camera.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/runtime.h"
+#include "engine/transform.h"
+#include "protocol/front/network.h"
+#include "tests/app/running_client.h"
+#include "ui/hud/gem_fruit_dialog.h"
+#include "ui/windows/kiln_ui.h"
+#include "world/gem_fruit.h"
+#include "world/hearts.h"
+#include "world/house_state.h"
+#include "world/seeds.h"
+#include "world/tree.h"
+
+namespace tmb::app::testing {
+namespace {
+
+struct GardenStep {
+  const char* name;
+  std::function<bool(int frame)> run;  // true when the step is done
+};
+
+// Runs the steps one a frame or more, each within its own deadline, once the house stands and the
+// interface takes touches. Returns the name of the step that ran out of time ("" when none did).
+class GardenRun {
+ public:
+  std::vector<GardenStep> steps;
+  size_t at = 0;
+  int stepFrame = 0;
+
+  bool Frame(int frame) {
+    if (frame == 0) deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    if (at == 0 && (TMBKilnUI::BlocksZuroveInput() || frame < 3)) return true;
+    if (at >= steps.size()) return false;
+    if (std::chrono::steady_clock::now() > deadline_) {
+      failed = steps[at].name;
+      return false;
+    }
+    if (steps[at].run(frame)) {
+      ++at;
+      stepFrame = frame;
+      deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    }
+    return true;
+  }
+  std::string failed;
+
+ private:
+  std::chrono::steady_clock::time_point deadline_;
+};
+
+// The test's clock for the client: the real one plus what the test has moved it on.
+std::shared_ptr<double> DriveClientClock() {
+  auto offset = std::make_shared<double>(0);
+  TMBClock::SetSystemTimeSource([offset] {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count() + *offset;
+  });
+  return offset;
+}
+
+// Brings `target` to the middle of the screen, as the player scrolls to it.
+void LookAt(engine::SceneObject* target) {
+  engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
+  engine::Vector3 p = main->transform().position();
+  p.x = target->transform().position().x;
+  p.y = target->transform().position().y;
+  main->transform().set_position(p);
+}
+
+// A touch-down where the ray from the screen meets `target` or a collider below it first.
+bool TouchDown(engine::SceneObject* target) {
+  engine::Runtime* rt = engine::Runtime::Current();
+  engine::Camera* main = engine::Camera::Main(*rt);
+  for (engine::Collider* c : target->GetComponentsInChildren<engine::Collider>(false)) {
+    const engine::Vector3 s = main->WorldToScreenPoint(c->bounds().center);
+    engine::RaycastHit hit;
+    if (!engine::Physics::Raycast(*rt, main->ScreenPointToRay(s), &hit, 2000, main->culling_mask())) continue;
+    if (!hit.object() || !hit.object()->transform().IsChildOf(target->transform())) continue;
+    engine::Input::TouchBegin(5, {s.x, s.y});
+    return true;
+  }
+  return false;
+}
+
+bool TouchUp(int) {
+  engine::Input::TouchEnd(5);
+  return true;
+}
+
+TMBUIGemFruitDialog* Bubble(TMBControllerGemFruit* c) {
+  return c && c->icon() ? c->icon()->GetComponent<TMBUIGemFruitDialog>() : nullptr;
+}
+
+TMBGlobalUserInfo::MyInfoProperty& Me() {
+  return TMBGlobalBinder::instance()->UserInfo()->MyInfo;
+}
+
+// The fruit waits for the server's clock, then a tap picks it: the server counts the pick and adds
+// its gems, and the client holds the server's totals as soon as the reply is in, while the effect
+// still plays. A tap while it cools again asks nothing.
+TEST_F(RunningClient, TheGemFruitRipensOnTheServersClockAndATapPicksIt) {
+  GardenRun run;
+  auto offset = DriveClientClock();
+  TMBControllerGemFruit* fruit = nullptr;
+  bool waitingBubble = false, unripeFirst = false, ripeIcon = false, ripeCount = false;
+  bool appliedDuringEffect = false, unripeAfter = false;
+  int32_t cashBefore = 0, cashDuringEffect = 0, remainDuringEffect = -1;
+  nlohmann::json waited, picked, refused;
+  auto garden = [this] { return nlohmann::json::parse(peers_->GameGarden()); };
+  auto held = [] {
+    const TMBGemFruitProperty* f = TMBGlobalBinder::instance()->GemFruit()->GetValidGemFruit();
+    return f ? *f : TMBGemFruitProperty{};
+  };
+
+  run.steps.push_back({"the fruit stands on the tree top, unripe", [&](int) {
+                         fruit = engine::Runtime::Current()->FindObjectOfType<TMBControllerGemFruit>();
+                         if (!fruit || !fruit->comp() || !Bubble(fruit)) return false;
+                         unripeFirst = !fruit->comp()->ripeShown();
+                         cashBefore = Me().Cash();
+                         LookAt(fruit->gemFruit());
+                         return true;
+                       }});
+  run.steps.push_back({"a tap on the unripe fruit", [&](int) { return TouchDown(fruit->gemFruit()); }});
+  run.steps.push_back({"release", TouchUp});
+  run.steps.push_back({"the bubble tells the wait", [&](int) {
+                         if (!Bubble(fruit)->bubbleShown()) return false;
+                         waitingBubble = true;
+                         waited = garden();
+                         return true;
+                       }});
+  run.steps.push_back({"both clocks move on ten minutes", [&](int) {
+                         peers_->AdvanceGameClock(600);
+                         *offset += 600;
+                         return true;
+                       }});
+  run.steps.push_back({"the fruit is ripe with the gem icon", [&](int) {
+                         if (!fruit->comp()->ripeShown() || !Bubble(fruit)->iconShown()) return false;
+                         ripeIcon = Bubble(fruit)->iconSprite == "Emo_Gem";
+                         ripeCount = Bubble(fruit)->countShown();
+                         return true;
+                       }});
+  run.steps.push_back({"a tap picks it", [&](int) { return TouchDown(fruit->gemFruit()); }});
+  run.steps.push_back({"release", TouchUp});
+  run.steps.push_back({"the reply is applied while the effect plays", [&](int) {
+                         if (!fruit->picking()) return false;
+                         appliedDuringEffect = true;
+                         cashDuringEffect = Me().Cash();
+                         remainDuringEffect = held().remainCount;
+                         picked = garden();
+                         return true;
+                       }});
+  run.steps.push_back({"the effect ends with the fruit unripe", [&](int) {
+                         if (fruit->picking()) return false;
+                         unripeAfter = !fruit->comp()->ripeShown();
+                         return true;
+                       }});
+  run.steps.push_back({"a tap while it cools", [&](int) { return TouchDown(fruit->gemFruit()); }});
+  run.steps.push_back({"release", TouchUp});
+  run.steps.push_back({"only the bubble answers", [&](int frame) {
+                         if (!Bubble(fruit)->bubbleShown() || frame - run.stepFrame < 10) return false;
+                         refused = garden();
+                         return true;
+                       }});
+
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  TMBClock::SetSystemTimeSource(nullptr);
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_EQ(run.at, run.steps.size()) << report.error;
+  EXPECT_TRUE(unripeFirst);
+  EXPECT_TRUE(waitingBubble);
+  EXPECT_EQ(waited.value("fruits", nlohmann::json::array()).at(0).value("pick_count", -1), 1)
+      << "a tap on the unripe fruit sends no pick";
+  EXPECT_TRUE(ripeIcon);
+  EXPECT_TRUE(ripeCount);
+  ASSERT_TRUE(appliedDuringEffect);
+  EXPECT_EQ(picked["fruits"][0].value("pick_count", -1), 2);
+  EXPECT_EQ(picked["fruits"][0].value("remain_count", -1), 1);
+  EXPECT_EQ(picked.value("cash", -1), cashBefore + 3);
+  EXPECT_EQ(cashDuringEffect, picked.value("cash", -2)) << "the gems are the server's before the effect ends";
+  EXPECT_EQ(remainDuringEffect, 1);
+  EXPECT_TRUE(unripeAfter);
+  EXPECT_EQ(refused["fruits"][0].value("pick_count", -1), 2) << "no second pick while the fruit cools";
+}
+
+// Hearts spent on the server (three of five left) come back on its clock: the client, told by the
+// heart check, adds the heart itself when both clocks move on, and the server's check agrees; at the
+// maximum no more come.
+TEST_F(RunningClient, HeartsComeBackOnTheServersClock) {
+  GardenRun run;
+  auto offset = DriveClientClock();
+  int32_t first = 0, left = 0, afterOne = 0, serverAfterOne = 0, checked = 0, full = 0, serverFull = 0;
+  int32_t lastRemain = -1;
+  bool refilling = false;
+  struct Remain : TMBSubscriber {
+    int32_t* out = nullptr;
+    void On(int32_t seconds) { *out = seconds; }
+  } remain;
+  remain.out = &lastRemain;
+  TMBNetwork* front = nullptr;
+
+  run.steps.push_back({"the hearts of the log-in", [&](int) {
+                         auto* h = engine::Runtime::Current()->FindObjectOfType<TMBControllerHeart>();
+                         if (!h || !h->refilling()) return false;
+                         refilling = true;
+                         first = h->HeartCnt();
+                         TMBGlobalBinder::instance()->router()->evt_HeartRemainTimeChanged.Register(
+                             {&remain, &Remain::On});
+                         front = TMBGlobalBinder::instance()->Network();
+                         left = peers_->SetGameHearts(3);
+                         // The heart check a return from the background makes.
+                         front->ReqCheckHeart();
+                         return true;
+                       }});
+  run.steps.push_back({"the check tells three, the next one coming", [&](int) {
+                         return Me().Heart() == 3 && lastRemain > 0;
+                       }});
+  run.steps.push_back({"both clocks move on ten minutes", [&](int) {
+                         peers_->AdvanceGameClock(600);
+                         *offset += 600;
+                         return true;
+                       }});
+  run.steps.push_back({"a heart comes back", [&](int) {
+                         if (Me().Heart() != 4) return false;
+                         afterOne = Me().Heart();
+                         serverAfterOne = nlohmann::json::parse(peers_->GameGarden()).value("heart", -1);
+                         front->ReqCheckHeart();
+                         return true;
+                       }});
+  run.steps.push_back({"the server's check agrees", [&](int frame) {
+                         if (frame - run.stepFrame < 20) return false;
+                         checked = Me().Heart();
+                         peers_->AdvanceGameClock(3600);
+                         *offset += 3600;
+                         return true;
+                       }});
+  run.steps.push_back({"full, and no more", [&](int frame) {
+                         if (Me().Heart() < Me().MaxHeart() || frame - run.stepFrame < 20) return false;
+                         full = Me().Heart();
+                         serverFull = nlohmann::json::parse(peers_->GameGarden()).value("heart", -1);
+                         return true;
+                       }});
+
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  TMBClock::SetSystemTimeSource(nullptr);
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_EQ(run.at, run.steps.size()) << report.error;
+  EXPECT_TRUE(refilling);
+  EXPECT_EQ(first, 5);
+  EXPECT_EQ(left, 3);
+  EXPECT_EQ(afterOne, 4);
+  EXPECT_EQ(serverAfterOne, 4);
+  EXPECT_EQ(checked, 4);
+  EXPECT_EQ(full, 5);
+  EXPECT_EQ(serverFull, 5);
+}
+
+// The two sample seeds stand in their slots at their levels; a tap makes one the current seed; the
+// server's clock grows the first to full size and then opens both, and new seeds take their slots.
+TEST_F(RunningClient, SeedsGrowAndOpenOnTheServersClock) {
+  GardenRun run;
+  auto offset = DriveClientClock();
+  TMBControllerSeed* controller = nullptr;
+  std::vector<int32_t> levelsFirst, levelsGrown, levelsAfter;
+  std::vector<int64_t> idsAfter, opened;
+  bool touched = false, watered = false;
+  struct Opened : TMBSubscriber {
+    std::vector<int64_t>* out = nullptr;
+    void On(int64_t sguid, TMBCatProperty*, TMBSeedProperty*) { out->push_back(sguid); }
+  } onOpened;
+  onOpened.out = &opened;
+  TMBGlobalEventRouter* router = nullptr;
+  auto shown = [] {
+    std::vector<int32_t> out;
+    for (TMBSeed* s : TMBControllerSeed::TreeSeeds())
+      out.push_back(s->property()->seedNumber * 10 + s->ShownLevel());
+    return out;
+  };
+
+  run.steps.push_back({"two seeds on the tree top", [&](int) {
+                         controller = engine::Runtime::Current()->FindObjectOfType<TMBControllerSeed>();
+                         if (!controller || TMBControllerSeed::TreeSeeds().size() != 2) return false;
+                         levelsFirst = shown();
+                         router = TMBGlobalBinder::instance()->router();
+                         router->evt_SeedOpened.Register({&onOpened, &Opened::On});
+                         LookAt(&TMBControllerSeed::FindSeed(2101)->object());
+                         return true;
+                       }});
+  run.steps.push_back(
+      {"a tap on the first", [&](int) { return TouchDown(&TMBControllerSeed::FindSeed(2101)->object()); }});
+  run.steps.push_back({"release", TouchUp});
+  run.steps.push_back({"it is the current seed", [&](int) {
+                         touched = controller->currentSeed() == TMBControllerSeed::FindSeed(2101);
+                         return touched;
+                       }});
+  run.steps.push_back({"both clocks move on five minutes", [&](int) {
+                         peers_->AdvanceGameClock(300);
+                         *offset += 300;
+                         return true;
+                       }});
+  run.steps.push_back({"the first is full grown", [&](int) {
+                         TMBSeed* s = TMBControllerSeed::FindSeed(2101);
+                         if (!s || s->ShownLevel() != 5) return false;
+                         levelsGrown = shown();
+                         // The seed menu's water button.
+                         controller->object().SendMessage("WaterSeed");
+                         watered = s->transform().position().z == 20;
+                         return true;
+                       }});
+  run.steps.push_back({"both clocks move on ten minutes", [&](int) {
+                         peers_->AdvanceGameClock(600);
+                         *offset += 600;
+                         return true;
+                       }});
+  run.steps.push_back({"both open and new seeds take their slots", [&](int) {
+                         if (opened.size() < 2 || TMBControllerSeed::TreeSeeds().size() != 2) return false;
+                         levelsAfter = shown();
+                         for (TMBSeed* s : TMBControllerSeed::TreeSeeds())
+                           idsAfter.push_back(s->property()->sguid);
+                         return true;
+                       }});
+
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  TMBClock::SetSystemTimeSource(nullptr);
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_EQ(run.at, run.steps.size());
+  // Slot * 10 + the stage shown: slot 0 at level 4, slot 2 (generation point 7) at level 5.
+  EXPECT_EQ(levelsFirst, (std::vector<int32_t>{4, 25}));
+  EXPECT_TRUE(touched);
+  EXPECT_EQ(levelsGrown, (std::vector<int32_t>{5, 25}));
+  EXPECT_TRUE(watered) << "a full-grown seed comes forward when watered";
+  EXPECT_EQ(opened, (std::vector<int64_t>{2101, 2102}));
+  EXPECT_EQ(levelsAfter, (std::vector<int32_t>{0, 20}));
+  EXPECT_EQ(idsAfter, (std::vector<int64_t>{2901, 2902}));
+}
+
+}  // namespace
+}  // namespace tmb::app::testing

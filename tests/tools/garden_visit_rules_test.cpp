@@ -1,0 +1,128 @@
+// The loopback server's rules for friends' houses, visitor books and the tree-top garden: what it
+// grants, and what it refuses as a real server would.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "protocol/messages.tmb.h"
+#include "tools/game_server/garden_rules.h"
+#include "tools/game_server/visit_rules.h"
+
+namespace tmb::loopback {
+namespace {
+
+template <class M>
+MsgPtr<M> FirstFrame(const GameAnswer& a) {
+  if (a.frames.empty() || a.frames.front().id != M::MsgFieldNumber) return nullptr;
+  return M::ParseFrom(std::span<const uint8_t>(a.frames.front().body));
+}
+
+class BookRulesTest : public ::testing::Test {
+ protected:
+  BookRulesTest() : rules_({"friend-a", "friend-b"}, 1000) {
+    rules_.SetPlayer("me", "나", {{11, "N", "mine to keep", "friend-a", "에이", 900}});
+    rules_.SetBook("friend-a", {{21, "N", "b wrote", "friend-b", "비", 950}});
+    for (auto& h : VisitRules::SampleHouses()) rules_.AddHouse(h);
+  }
+  MsgPtr<M_RpyWriteVisitorBook> Write(const std::string& owner, const std::string& text) {
+    return FirstFrame<M_RpyWriteVisitorBook>(rules_.Write(
+        *M_ReqWriteVisitorBook::CreateBuilder().SetKakaoid(owner).SetMessage(text).Build(), 1100));
+  }
+  M_RpyUpdateVisitorBook::Types::Result Delete(const std::string& owner, int64_t vguid) {
+    auto r = FirstFrame<M_RpyUpdateVisitorBook>(rules_.Update(
+        *M_ReqUpdateVisitorBook::CreateBuilder().SetKakaoid(owner).SetDeleteVguid(vguid).Build()));
+    return r ? r->Result() : M_RpyUpdateVisitorBook::Types::Result::RESULT_INVALID;
+  }
+  VisitRules rules_;
+};
+
+TEST_F(BookRulesTest, ACommentIsWrittenOnlyInTheOwnOrAFriendsBookWithinItsLength) {
+  using R = M_RpyWriteVisitorBook::Types::Result;
+  struct Case {
+    const char* owner;
+    std::string text;
+    R result;
+  };
+  std::string longest;
+  for (int i = 0; i < 140; ++i) longest += "가";
+  const Case cases[] = {{"friend-a", "안녕", R::RESULT_SUCCESS},
+                        {"me", "내 방명록", R::RESULT_SUCCESS},
+                        {"stranger", "안녕", R::RESULT_FAIL_INVALID_KAKAOID},
+                        {"friend-a", "", R::RESULT_FAIL_INVALID_ARGUMENT},
+                        {"friend-a", longest, R::RESULT_SUCCESS},
+                        {"friend-a", std::string(141, 'x'), R::RESULT_FAIL_INVALID_ARGUMENT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.owner);
+    auto r = Write(c.owner, c.text);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Result(), c.result);
+    if (c.result == R::RESULT_SUCCESS) EXPECT_EQ(r->Visitorbook().FromKakaoid(), "me");
+  }
+}
+
+TEST_F(BookRulesTest, OnlyTheWriterOrTheOwnerDeletesAComment) {
+  using R = M_RpyUpdateVisitorBook::Types::Result;
+  auto mine = Write("friend-a", "내가 쓴 글");
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(Delete("friend-a", 21), R::RESULT_FAIL_NOT_MY_KAKAOID) << "another visitor's comment";
+  EXPECT_EQ(Delete("friend-a", mine->Visitorbook().Vguid()), R::RESULT_SUCCESS) << "the player's own comment";
+  EXPECT_EQ(Delete("me", 11), R::RESULT_SUCCESS) << "a comment in the player's own book";
+  EXPECT_EQ(Delete("friend-a", 999), R::RESULT_FAIL_INVALID_VGUID);
+  ASSERT_EQ(rules_.Book("friend-a").size(), 1u);
+  EXPECT_EQ(rules_.Book("friend-a").front().vguid, 21);
+  EXPECT_TRUE(rules_.Book("me").empty());
+}
+
+TEST_F(BookRulesTest, OnlyAFriendsDoorOpens) {
+  using R = M_RpyVisitFriend::Types::Result;
+  auto visit = [this](const std::string& id) {
+    return rules_.Visit(*M_ReqVisitFriend::CreateBuilder().SetKakaoid(id).Build());
+  };
+  auto refused = FirstFrame<M_RpyVisitFriend>(visit("friend-borimom"));
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->Result(), R::RESULT_FAIL_NOT_FRIEND) << "a house held but not a friend's";
+  EXPECT_EQ(FirstFrame<M_RpyVisitFriend>(visit("nobody"))->Result(), R::RESULT_FAIL_CANT_FIND_KAKAOID);
+  const GameAnswer open = visit("friend-a");
+  EXPECT_EQ(FirstFrame<M_RpyVisitFriend>(open)->Result(), R::RESULT_FAIL_CANT_FIND_KAKAOID)
+      << "a friend without a house on this server";
+  EXPECT_TRUE(rules_.Visits().empty());
+}
+
+TEST(GardenRulesTest, APickNeedsARipeValidFruitAndTheGemsAreTheServers) {
+  double now = 1000;
+  int32_t cash = 40;
+  GardenRules g([&now] { return now; }, [&cash](int32_t d) { return cash += d; });
+  g.AddFruit({7, 10001, 1600, 5000, 1, 1});
+  using R = M_RpyPickFruit::Types::Result;
+  auto pick = [&g](int64_t id) {
+    return g.Pick(*M_ReqPickFruit::CreateBuilder().SetFrtguid(id).Build())->Result();
+  };
+  EXPECT_EQ(pick(7), R::RESULT_FAIL_COOL_TIME);
+  EXPECT_EQ(pick(8), R::RESULT_FAIL_INVALID_FRTGUID);
+  now = 1600;
+  EXPECT_EQ(pick(7), R::RESULT_SUCCESS);
+  EXPECT_EQ(cash, 40 + GardenRules::GemsPerPick);
+  now = 1600 + GardenRules::PickCoolSeconds;
+  EXPECT_EQ(pick(7), R::RESULT_FAIL_EXPIRED) << "no picks left";
+  EXPECT_EQ(g.Fruits().front().pickCount, 2);
+}
+
+TEST(GardenRulesTest, HeartsComeBackOnePerHeartTimeUpToTheMaximum) {
+  double now = 1000;
+  GardenRules g([&now] { return now; }, nullptr);
+  g.SetHearts({3, 5, 600, 1300});
+  EXPECT_EQ(g.HeartsNow().heart, 3);
+  now = 1300;
+  EXPECT_EQ(g.HeartsNow().heart, 4);
+  now = 1000 + 5 * 3600;
+  EXPECT_EQ(g.HeartsNow().heart, 5);
+  GardenRules none([&now] { return now; }, nullptr);
+  none.SetHearts({1, 5, 0, 900});
+  EXPECT_EQ(none.HeartsNow().heart, 1) << "a heart time of 0 brings no hearts";
+}
+
+}  // namespace
+}  // namespace tmb::loopback

@@ -1,0 +1,103 @@
+#pragma once
+// The loopback game server's friends' houses: a visit is answered only for one of the player's
+// friends, with the friend's profile, pig cat and bistro, then the house itself in three pushes
+// (rooms and tree, cats, furniture in two parts, the second marked last), as a real server sends it.
+// Every house keeps its visitor book: read page by page, newest first; written by its owner or a
+// friend; a comment deleted only by its writer or the book's owner, and pinned or emptied only by
+// the owner.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/game_server/game_server.h"
+
+namespace tmb {
+class M_ReqVisitFriend;
+class M_ReqGetVisitorBooklist;
+class M_ReqGetFriendVisitorBooklist;
+class M_ReqWriteVisitorBook;
+class M_ReqUpdateVisitorBook;
+}  // namespace tmb
+
+namespace tmb::loopback {
+
+class VisitRules {
+ public:
+  enum class Piece { Appliance, Farm, Decoration, Utility };
+  struct FurnitureRow {
+    int64_t guid = 0;
+    int32_t furnitureId = 0;
+    Piece piece = Piece::Decoration;
+    int32_t map = 0;  // room number * 100 + first tile
+    int32_t lev = 1;
+  };
+  struct RoomRow {
+    int64_t rguid = 0;
+    int32_t roof = 0, wall = 0, floor = 0;
+  };
+  struct CatRow {
+    int64_t cguid = 0;
+    int32_t catId = 0;
+    std::string name;
+    int32_t lev = 1;
+  };
+  struct House {
+    std::string kakaoid, nickname, gender, message, flags;
+    int64_t aguid = 0;
+    int32_t lev = 0, decoPoint = 0;
+    int64_t tguid = 0;
+    int32_t treeId = 0, theme = 0;
+    std::vector<RoomRow> rooms;
+    std::vector<FurnitureRow> furniture;
+    std::vector<CatRow> cats;
+    std::string pigCatState;  // "W", "S" or "C"
+    double pigCatExpiresInSeconds = 0;
+    std::vector<int32_t> bistroMenus;
+  };
+
+  // `friends`: the Kakao ids the player may visit.
+  explicit VisitRules(std::set<std::string> friends, double serverTime);
+  void AddHouse(House house);
+  // The sample friends' houses (every id a row of the sample tables, every piece on free tiles).
+  static std::vector<House> SampleHouses();
+
+  GameAnswer Visit(const M_ReqVisitFriend& req) const;
+
+  struct BookEntry {
+    int64_t vguid = 0;
+    std::string state, message, fromKakaoid, fromNickname;
+    double regTime = 0;
+  };
+  static constexpr size_t BookPage = 10;
+  static constexpr size_t MaxCommentLength = 140;  // characters
+  // The player whose requests these are, and the player's own book.
+  void SetPlayer(std::string kakaoid, std::string nickname, std::vector<BookEntry> ownBook);
+  void SetBook(const std::string& owner, std::vector<BookEntry> entries);
+  // The player as the log-in names them: the own book goes with the name.
+  void SetPlayerId(const std::string& kakaoid);
+  GameAnswer OwnBookPage(const M_ReqGetVisitorBooklist& req) const;
+  GameAnswer FriendBookPage(const M_ReqGetFriendVisitorBooklist& req) const;
+  GameAnswer Write(const M_ReqWriteVisitorBook& req, double now);
+  GameAnswer Update(const M_ReqUpdateVisitorBook& req);
+  // A book as the server holds it, newest first (deleted comments left out).
+  std::vector<BookEntry> Book(const std::string& owner) const;
+  // The Kakao ids visited so far, in order.
+  std::vector<std::string> Visits() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<std::string> friends_;
+  std::map<std::string, House> houses_;
+  mutable std::vector<std::string> visits_;
+  std::string player_, playerNickname_;
+  std::map<std::string, std::vector<BookEntry>> books_;
+  std::map<std::string, std::pair<std::string, double>> notices_;
+  int64_t nextVguid_ = 5001;
+  double serverTime_ = 0;
+};
+
+}  // namespace tmb::loopback

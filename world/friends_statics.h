@@ -1,0 +1,44 @@
+#pragma once
+
+// The three buildings around the tree (interior shop, beauty shop, bistro) in their open or locked
+// looks for the house on screen, and on a friend's bistro the signs telling a visitor whether it
+// takes orders and whether orders wait.
+
+#include <string>
+
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/scene_object.h"
+
+namespace tmb {
+
+class TMBGlobalEventRouter;
+
+class TMBControllerFriendsStatics : public engine::ComponentOf<TMBControllerFriendsStatics> {
+ public:
+  enum class BistroSymbolType : int32_t { Open = 0, On = 1, Off = 2, ExistOrder = 3, Type_Max = 4 };
+
+  engine::ObjectRef<engine::SceneObject> interiorShop, interiorShopLocked, beautyShop, beautyShopLocked,
+      bistro, bistroLocked;
+  engine::ObjectRef<engine::SceneObject> bistroSymbols[4];
+
+  std::string TypeName() const override { return "TMBControllerFriendsStatics"; }
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  void Refresh();
+  void OnFlagSet(char flag);
+  void UpdateBistroLocked();
+  void UpdateBistroState();
+  void DisableBistroOrderEffect();
+  bool symbolShown(BistroSymbolType t) const;
+
+ private:
+  void OnSceneLoadingAnimationFinished();
+  void OnReconnectDone(bool succeeded);
+  void Symbol(BistroSymbolType t, bool on);
+  TMBGlobalEventRouter* router_ = nullptr;
+};
+
+}  // namespace tmb

@@ -1,0 +1,96 @@
+#pragma once
+
+// A friend's house as the server hands it over: the visit reply and the pushes of rooms, cats and
+// furniture become the friend container's records, and the friend's loading steps turn them into the
+// house on screen (furniture a slice of real time a frame, then the tree, then the cats). The
+// furniture templates of the last visit are kept for the next until memory runs short.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/state/house_records.h"
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/routine.h"
+
+namespace engine {
+class ObjectTemplate;
+}
+
+namespace tmb {
+
+class TMBGlobalEventRouter;
+class TMBGlobalFriendGamePropertyContainer;
+class TMBNetwork;
+class TMBSimpleCounter;
+class TMBFurnitureBase;
+class TMBCatProperty;
+class M_RpyVisitFriend;
+class M_NtfFriendRoom;
+class M_NtfFriendCat;
+class M_NtfFriendFurniture;
+class Appliance;
+class Farm;
+class Decoration;
+class Utility;
+
+class TMBControllerVisitFriend : public engine::ComponentOf<TMBControllerVisitFriend> {
+ public:
+  static constexpr int TemplateLimit = 128;
+  static constexpr double EntryBudgetSeconds = 0.046;
+
+  std::string TypeName() const override { return "TMBControllerVisitFriend"; }
+  void Awake() override;
+  void OnDestroy() override;
+  void OnLowMemory() override { ClearRecentTemplates(); }
+
+  void RequestVisitFriend(const std::string& kakaoid);
+  void StoreFriendProperties(const M_RpyVisitFriend& msg);
+  void StoreFriendPigCat(const M_RpyVisitFriend& msg);
+  void StoreFriendBistro(const M_RpyVisitFriend& msg);
+  void StoreFriendRooms(const M_NtfFriendRoom& msg);
+  void StoreFriendCats(const M_NtfFriendCat& msg);
+  void StoreFriendSeeds(const M_NtfFriendCat&) {}
+  void StoreFriendFurnitures(const M_NtfFriendFurniture& msg);
+  void CreateFriendFurniture();
+  void CreateFriendRooms();
+  void CreateFriendCats();
+  void CreateFriendSeeds();
+  void ClearRecentTemplates();
+  static bool NeededAtEntry(const TMBFurnitureProperty& p, bool canDefer);
+
+  static TMBFurniturePropertyPtr CreateApplianceProperty(const Appliance& a);
+  static TMBFurniturePropertyPtr CreateFarmProperty(const Farm& f);
+  static TMBFurniturePropertyPtr CreateDecorationProperty(const Decoration& d);
+  static TMBFurniturePropertyPtr CreateUtilityProperty(const Utility& u);
+
+  size_t recentTemplateCount() const { return recentTemplates.size(); }
+  int lastReused() const { return lastReused_; }
+
+ private:
+  using TemplateMap = std::map<std::string, std::weak_ptr<engine::ObjectTemplate>>;
+  engine::Routine CreateEntryFurniture(std::vector<TMBFurniturePropertyPtr> placements, bool local,
+                                       bool canDefer);
+  engine::Routine CreateVisitCats();
+  void OnCreateCompleteCat();
+  void _onFriendFurnitureLoaded(TMBFurnitureBase* f);
+  void createFriendRoomsImpl();
+  void createFriendSeedsImpl();
+  void OnRpyVisitFriend(const M_RpyVisitFriend* msg);
+  void OnNtfFriendRoom(const M_NtfFriendRoom* msg);
+  void OnNtfFriendCat(const M_NtfFriendCat* msg);
+  void OnNtfFriendFurniture(const M_NtfFriendFurniture* msg);
+  void OnGoBackHome();
+
+  TMBGlobalEventRouter* router = nullptr;
+  TMBGlobalFriendGamePropertyContainer* friendContainer = nullptr;
+  TMBNetwork* network = nullptr;
+  TemplateMap recentTemplates, nextTemplates;
+  std::shared_ptr<TMBSimpleCounter> _furnitureCounter, _catCounter;
+  int lastReused_ = 0;
+};
+
+}  // namespace tmb

@@ -1,0 +1,59 @@
+#pragma once
+
+// The visitor book of the house on screen: opened from the book on the tree top or the global menu's
+// guest button, paged in from the server, kept current from replies and pushes, and the window's
+// pins, deletions and writing turned into requests.
+
+#include <functional>
+#include <string>
+
+#include "core/forward.h"
+#include "engine/component.h"
+
+namespace tmb {
+
+class TMBGlobalEventRouter;
+class TMBGlobalVisitorBookContainer;
+class TMBNetwork;
+struct TMBVisitorBookComment;
+
+class TMBControllerVisitorBook : public engine::ComponentOf<TMBControllerVisitorBook> {
+ public:
+  // The window lives above the world; the start-up fills this.
+  struct Seams {
+    std::function<void()> openWindow;
+  };
+  static Seams& seams();
+
+  TMBControllerVisitorBook();
+  std::string TypeName() const override { return "TMBControllerVisitorBook"; }
+  void Awake() override;
+  void OnDestroy() override;
+
+  void OnClickVisitorBook();
+  void Evt_GlobalMenuButtonClick_Handler(TMBUIGlobalMenuButton_Types button);
+  // Whether the player may delete the comment: its writer, or the owner of the book it is in.
+  static bool MayDelete(const TMBVisitorBookComment& comment);
+
+ private:
+  void RequestPage(int64_t vguid);
+  void OnUpdateRequested();
+  void OnMyPage(const M_RpyGetVisitorBooklist* msg);
+  void OnFriendPage(const M_RpyGetFriendVisitorBooklist* msg);
+  void OnWritten(const M_RpyWriteVisitorBook* msg);
+  void OnUpdated(const M_RpyUpdateVisitorBook* msg);
+  void OnRecv(const M_NtfRecvVisitorBook* msg);
+  void OnDeleted(const M_NtfDeleteVisitorBook* msg);
+  void OnRegAnnounce(TMBVisitorBookComment* c);
+  void OnUnRegAnnounce(TMBVisitorBookComment* c);
+  void OnDeleteComment(TMBVisitorBookComment* c);
+  void OnDeleteAll();
+  void OnWriteComment(TMBVisitorBookComment* c);
+  void Updated();
+
+  TMBNetwork* network = nullptr;
+  TMBGlobalEventRouter* router = nullptr;
+  TMBGlobalVisitorBookContainer* container = nullptr;
+};
+
+}  // namespace tmb
