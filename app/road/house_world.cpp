@@ -52,32 +52,31 @@ void AddShopBuildings(engine::Runtime& rt) {
   engine::ObjectRef<TMBControllerFriendsStatics> ref(statics);
   if (!world::Items().GetTreeData(TMBTreeBuilder::TreeId))
     TMBTreeBuilder::TreeId = TMBTreeMetaData::GetDefaultThemeId();
-  auto keep = [ref](engine::ObjectRef<engine::SceneObject> TMBControllerFriendsStatics::*look) {
-    return [ref, look](engine::SceneObject* o) {
-      if (TMBControllerFriendsStatics* s = ref.get(); s && o) {
-        o->SetParent(&s->object(), true);
-        s->*look = o;
+  // They stand on the ground beside the tree, clear of its rooms: the shops to the left, the bistro
+  // to the right.
+  auto keep = [ref](engine::ObjectRef<engine::SceneObject> TMBControllerFriendsStatics::*look, float x) {
+    return [ref, look, x](engine::SceneObject* o) {
+      TMBControllerFriendsStatics* s = ref.get();
+      if (!s || !o) return;
+      o->SetParent(&s->object(), false);
+      o->transform().set_local_position({x, 0, 0});
+      s->*look = o;
+      if (look != &TMBControllerFriendsStatics::bistro) return;
+      const char* names[4] = {"Symbol_Open", "Symbol_On", "Symbol_Off", "Symbol_ExistOrder"};
+      for (int i = 0; i < 4; ++i) {
+        engine::SceneObject* sign = o->runtime().CreateObject(names[i], o);
+        sign->SetActive(false);
+        s->bistroSymbols[i] = sign;
       }
     };
   };
   using S = TMBControllerFriendsStatics;
-  TMBTreeBuilder::CreateInteriorShop(keep(&S::interiorShop));
-  TMBTreeBuilder::CreateInteriorShopLock(keep(&S::interiorShopLocked));
-  TMBTreeBuilder::CreateBeautyShop(keep(&S::beautyShop));
-  TMBTreeBuilder::CreateBeautyShopLock(keep(&S::beautyShopLocked));
-  TMBTreeBuilder::CreateBistroLock(keep(&S::bistroLocked));
-  TMBTreeBuilder::CreateBistro([ref](engine::SceneObject* o) {
-    TMBControllerFriendsStatics* s = ref.get();
-    if (!s || !o) return;
-    o->SetParent(&s->object(), true);
-    s->bistro = o;
-    const char* names[4] = {"Symbol_Open", "Symbol_On", "Symbol_Off", "Symbol_ExistOrder"};
-    for (int i = 0; i < 4; ++i) {
-      engine::SceneObject* sign = o->runtime().CreateObject(names[i], o);
-      sign->SetActive(false);
-      s->bistroSymbols[i] = sign;
-    }
-  });
+  TMBTreeBuilder::CreateInteriorShop(keep(&S::interiorShop, -10));
+  TMBTreeBuilder::CreateInteriorShopLock(keep(&S::interiorShopLocked, -10));
+  TMBTreeBuilder::CreateBeautyShop(keep(&S::beautyShop, -14));
+  TMBTreeBuilder::CreateBeautyShopLock(keep(&S::beautyShopLocked, -14));
+  TMBTreeBuilder::CreateBistro(keep(&S::bistro, 10));
+  TMBTreeBuilder::CreateBistroLock(keep(&S::bistroLocked, 10));
 }
 
 }  // namespace

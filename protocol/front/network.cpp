@@ -269,12 +269,10 @@ const TMBSeamRegistration kFrontControllers[] = {
     FrontController("controllerTreeLoad", &TMBNetworkControllers::controllerTreeLoad),
     FrontController("controllerCat", &TMBNetworkControllers::controllerCat),
     FrontController("controllerFurniture", &TMBNetworkControllers::controllerFurniture),
-    FrontController("controllerSeed", &TMBNetworkControllers::controllerSeed,
-                    "the seed controller is not built yet"),
+    FrontController("controllerSeed", &TMBNetworkControllers::controllerSeed),
     FrontController("controllerBistro", &TMBNetworkControllers::controllerBistro,
                     "the bistro controller comes with the bistro"),
-    FrontController("controllerVisitFriend", &TMBNetworkControllers::controllerVisitFriend,
-                    "friend visits are not built yet"),
+    FrontController("controllerVisitFriend", &TMBNetworkControllers::controllerVisitFriend),
 };
 
 }  // namespace

@@ -68,7 +68,7 @@ class GardenRun {
 };
 
 // The test's clock for the client: the real one plus what the test has moved it on.
-std::shared_ptr<double> DriveClientClock() {
+std::shared_ptr<double> DriveGardenClock() {
   auto offset = std::make_shared<double>(0);
   TMBClock::SetSystemTimeSource([offset] {
     using namespace std::chrono;
@@ -78,7 +78,7 @@ std::shared_ptr<double> DriveClientClock() {
 }
 
 // Brings `target` to the middle of the screen, as the player scrolls to it.
-void LookAt(engine::SceneObject* target) {
+void GardenLookAt(engine::SceneObject* target) {
   engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
   engine::Vector3 p = main->transform().position();
   p.x = target->transform().position().x;
@@ -87,7 +87,7 @@ void LookAt(engine::SceneObject* target) {
 }
 
 // A touch-down where the ray from the screen meets `target` or a collider below it first.
-bool TouchDown(engine::SceneObject* target) {
+bool GardenTouchDown(engine::SceneObject* target) {
   engine::Runtime* rt = engine::Runtime::Current();
   engine::Camera* main = engine::Camera::Main(*rt);
   for (engine::Collider* c : target->GetComponentsInChildren<engine::Collider>(false)) {
@@ -101,16 +101,16 @@ bool TouchDown(engine::SceneObject* target) {
   return false;
 }
 
-bool TouchUp(int) {
+bool GardenTouchUp(int) {
   engine::Input::TouchEnd(5);
   return true;
 }
 
-TMBUIGemFruitDialog* Bubble(TMBControllerGemFruit* c) {
+TMBUIGemFruitDialog* GardenBubble(TMBControllerGemFruit* c) {
   return c && c->icon() ? c->icon()->GetComponent<TMBUIGemFruitDialog>() : nullptr;
 }
 
-TMBGlobalUserInfo::MyInfoProperty& Me() {
+TMBGlobalUserInfo::MyInfoProperty& GardenPlayer() {
   return TMBGlobalBinder::instance()->UserInfo()->MyInfo;
 }
 
@@ -119,7 +119,7 @@ TMBGlobalUserInfo::MyInfoProperty& Me() {
 // still plays. A tap while it cools again asks nothing.
 TEST_F(RunningClient, TheGemFruitRipensOnTheServersClockAndATapPicksIt) {
   GardenRun run;
-  auto offset = DriveClientClock();
+  auto offset = DriveGardenClock();
   TMBControllerGemFruit* fruit = nullptr;
   bool waitingBubble = false, unripeFirst = false, ripeIcon = false, ripeCount = false;
   bool appliedDuringEffect = false, unripeAfter = false;
@@ -133,16 +133,16 @@ TEST_F(RunningClient, TheGemFruitRipensOnTheServersClockAndATapPicksIt) {
 
   run.steps.push_back({"the fruit stands on the tree top, unripe", [&](int) {
                          fruit = engine::Runtime::Current()->FindObjectOfType<TMBControllerGemFruit>();
-                         if (!fruit || !fruit->comp() || !Bubble(fruit)) return false;
+                         if (!fruit || !fruit->comp() || !GardenBubble(fruit)) return false;
                          unripeFirst = !fruit->comp()->ripeShown();
-                         cashBefore = Me().Cash();
-                         LookAt(fruit->gemFruit());
+                         cashBefore = GardenPlayer().Cash();
+                         GardenLookAt(fruit->gemFruit());
                          return true;
                        }});
-  run.steps.push_back({"a tap on the unripe fruit", [&](int) { return TouchDown(fruit->gemFruit()); }});
-  run.steps.push_back({"release", TouchUp});
+  run.steps.push_back({"a tap on the unripe fruit", [&](int) { return GardenTouchDown(fruit->gemFruit()); }});
+  run.steps.push_back({"release", GardenTouchUp});
   run.steps.push_back({"the bubble tells the wait", [&](int) {
-                         if (!Bubble(fruit)->bubbleShown()) return false;
+                         if (!GardenBubble(fruit)->bubbleShown()) return false;
                          waitingBubble = true;
                          waited = garden();
                          return true;
@@ -153,17 +153,17 @@ TEST_F(RunningClient, TheGemFruitRipensOnTheServersClockAndATapPicksIt) {
                          return true;
                        }});
   run.steps.push_back({"the fruit is ripe with the gem icon", [&](int) {
-                         if (!fruit->comp()->ripeShown() || !Bubble(fruit)->iconShown()) return false;
-                         ripeIcon = Bubble(fruit)->iconSprite == "Emo_Gem";
-                         ripeCount = Bubble(fruit)->countShown();
+                         if (!fruit->comp()->ripeShown() || !GardenBubble(fruit)->iconShown()) return false;
+                         ripeIcon = GardenBubble(fruit)->iconSprite == "Emo_Gem";
+                         ripeCount = GardenBubble(fruit)->countShown();
                          return true;
                        }});
-  run.steps.push_back({"a tap picks it", [&](int) { return TouchDown(fruit->gemFruit()); }});
-  run.steps.push_back({"release", TouchUp});
+  run.steps.push_back({"a tap picks it", [&](int) { return GardenTouchDown(fruit->gemFruit()); }});
+  run.steps.push_back({"release", GardenTouchUp});
   run.steps.push_back({"the reply is applied while the effect plays", [&](int) {
                          if (!fruit->picking()) return false;
                          appliedDuringEffect = true;
-                         cashDuringEffect = Me().Cash();
+                         cashDuringEffect = GardenPlayer().Cash();
                          remainDuringEffect = held().remainCount;
                          picked = garden();
                          return true;
@@ -173,10 +173,10 @@ TEST_F(RunningClient, TheGemFruitRipensOnTheServersClockAndATapPicksIt) {
                          unripeAfter = !fruit->comp()->ripeShown();
                          return true;
                        }});
-  run.steps.push_back({"a tap while it cools", [&](int) { return TouchDown(fruit->gemFruit()); }});
-  run.steps.push_back({"release", TouchUp});
+  run.steps.push_back({"a tap while it cools", [&](int) { return GardenTouchDown(fruit->gemFruit()); }});
+  run.steps.push_back({"release", GardenTouchUp});
   run.steps.push_back({"only the bubble answers", [&](int frame) {
-                         if (!Bubble(fruit)->bubbleShown() || frame - run.stepFrame < 10) return false;
+                         if (!GardenBubble(fruit)->bubbleShown() || frame - run.stepFrame < 10) return false;
                          refused = garden();
                          return true;
                        }});
@@ -207,7 +207,7 @@ TEST_F(RunningClient, TheGemFruitRipensOnTheServersClockAndATapPicksIt) {
 // maximum no more come.
 TEST_F(RunningClient, HeartsComeBackOnTheServersClock) {
   GardenRun run;
-  auto offset = DriveClientClock();
+  auto offset = DriveGardenClock();
   int32_t first = 0, left = 0, afterOne = 0, serverAfterOne = 0, checked = 0, full = 0, serverFull = 0;
   int32_t lastRemain = -1;
   bool refilling = false;
@@ -218,44 +218,44 @@ TEST_F(RunningClient, HeartsComeBackOnTheServersClock) {
   remain.out = &lastRemain;
   TMBNetwork* front = nullptr;
 
-  run.steps.push_back({"the hearts of the log-in", [&](int) {
-                         auto* h = engine::Runtime::Current()->FindObjectOfType<TMBControllerHeart>();
-                         if (!h || !h->refilling()) return false;
-                         refilling = true;
-                         first = h->HeartCnt();
-                         TMBGlobalBinder::instance()->router()->evt_HeartRemainTimeChanged.Register(
-                             {&remain, &Remain::On});
-                         front = TMBGlobalBinder::instance()->Network();
-                         left = peers_->SetGameHearts(3);
-                         // The heart check a return from the background makes.
-                         front->ReqCheckHeart();
-                         return true;
-                       }});
-  run.steps.push_back({"the check tells three, the next one coming", [&](int) {
-                         return Me().Heart() == 3 && lastRemain > 0;
-                       }});
+  run.steps.push_back(
+      {"the hearts of the log-in", [&](int) {
+         auto* h = engine::Runtime::Current()->FindObjectOfType<TMBControllerHeart>();
+         if (!h || !h->refilling()) return false;
+         refilling = true;
+         first = h->HeartCnt();
+         TMBGlobalBinder::instance()->router()->evt_HeartRemainTimeChanged.Register({&remain, &Remain::On});
+         front = TMBGlobalBinder::instance()->Network();
+         left = peers_->SetGameHearts(3);
+         // The heart check a return from the background makes.
+         front->ReqCheckHeart();
+         return true;
+       }});
+  run.steps.push_back({"the check tells three, the next one coming",
+                       [&](int) { return GardenPlayer().Heart() == 3 && lastRemain > 0; }});
   run.steps.push_back({"both clocks move on ten minutes", [&](int) {
                          peers_->AdvanceGameClock(600);
                          *offset += 600;
                          return true;
                        }});
   run.steps.push_back({"a heart comes back", [&](int) {
-                         if (Me().Heart() != 4) return false;
-                         afterOne = Me().Heart();
+                         if (GardenPlayer().Heart() != 4) return false;
+                         afterOne = GardenPlayer().Heart();
                          serverAfterOne = nlohmann::json::parse(peers_->GameGarden()).value("heart", -1);
                          front->ReqCheckHeart();
                          return true;
                        }});
   run.steps.push_back({"the server's check agrees", [&](int frame) {
                          if (frame - run.stepFrame < 20) return false;
-                         checked = Me().Heart();
+                         checked = GardenPlayer().Heart();
                          peers_->AdvanceGameClock(3600);
                          *offset += 3600;
                          return true;
                        }});
   run.steps.push_back({"full, and no more", [&](int frame) {
-                         if (Me().Heart() < Me().MaxHeart() || frame - run.stepFrame < 20) return false;
-                         full = Me().Heart();
+                         if (GardenPlayer().Heart() < GardenPlayer().MaxHeart() || frame - run.stepFrame < 20)
+                           return false;
+                         full = GardenPlayer().Heart();
                          serverFull = nlohmann::json::parse(peers_->GameGarden()).value("heart", -1);
                          return true;
                        }});
@@ -279,7 +279,7 @@ TEST_F(RunningClient, HeartsComeBackOnTheServersClock) {
 // server's clock grows the first to full size and then opens both, and new seeds take their slots.
 TEST_F(RunningClient, SeedsGrowAndOpenOnTheServersClock) {
   GardenRun run;
-  auto offset = DriveClientClock();
+  auto offset = DriveGardenClock();
   TMBControllerSeed* controller = nullptr;
   std::vector<int32_t> levelsFirst, levelsGrown, levelsAfter;
   std::vector<int64_t> idsAfter, opened;
@@ -303,12 +303,12 @@ TEST_F(RunningClient, SeedsGrowAndOpenOnTheServersClock) {
                          levelsFirst = shown();
                          router = TMBGlobalBinder::instance()->router();
                          router->evt_SeedOpened.Register({&onOpened, &Opened::On});
-                         LookAt(&TMBControllerSeed::FindSeed(2101)->object());
+                         GardenLookAt(&TMBControllerSeed::FindSeed(2101)->object());
                          return true;
                        }});
-  run.steps.push_back(
-      {"a tap on the first", [&](int) { return TouchDown(&TMBControllerSeed::FindSeed(2101)->object()); }});
-  run.steps.push_back({"release", TouchUp});
+  run.steps.push_back({"a tap on the first",
+                       [&](int) { return GardenTouchDown(&TMBControllerSeed::FindSeed(2101)->object()); }});
+  run.steps.push_back({"release", GardenTouchUp});
   run.steps.push_back({"it is the current seed", [&](int) {
                          touched = controller->currentSeed() == TMBControllerSeed::FindSeed(2101);
                          return touched;

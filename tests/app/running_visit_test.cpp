@@ -40,15 +40,15 @@
 namespace tmb::app::testing {
 namespace {
 
-struct HouseSeen {
+struct VisitHouseSeen {
   std::set<int64_t> furniture;  // guids of the pieces standing in rooms
   std::set<int64_t> cats;
   int rooms = 0, trees = 0;
   bool mine = false;
 };
 
-HouseSeen SeeHouse() {
-  HouseSeen h;
+VisitHouseSeen SeeVisitHouse() {
+  VisitHouseSeen h;
   if (TMBGlobalFurnitureContainer* fc = house::Furnitures())
     for (int type = 0; type < FURNITURE_TYPE_MAX; ++type)
       for (TMBFurnitureBase* f : fc->GetFurnitures(static_cast<FurnitureType>(type)))
@@ -72,7 +72,7 @@ bool PressVisitControl(engine::SceneObject* source) {
   return true;
 }
 
-bool Switching() {
+bool VisitSwitching() {
   TMBControllerLoading* l = TMBControllerLoading::instance();
   return !l || l->houseCover() || TMBKilnUI::BlocksZuroveInput();
 }
@@ -82,16 +82,16 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
   size_t at = 0;
   std::string failed;
   std::chrono::steady_clock::time_point deadline;
-  HouseSeen before, visiting, visitingAll, back;
+  VisitHouseSeen before, visiting, visitingAll, back;
   std::string owner;
   int unloadsBefore = 0, unloadsAfter = 0;
   bool deferredAtFirst = false, visitorBookOffered = false;
   TMBControllerTreeLoad* loader = nullptr;
   // The house as its loading steps end, before the upper decorations stream in.
   struct AtEnd : TMBSubscriber {
-    HouseSeen* out = nullptr;
+    VisitHouseSeen* out = nullptr;
     void On() {
-      if (!house::IsMyScene()) *out = SeeHouse();
+      if (!house::IsMyScene()) *out = SeeVisitHouse();
     }
   } atEnd;
   atEnd.out = &visiting;
@@ -103,7 +103,7 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
 
   steps.push_back({"the own house stands", [&](int) {
                      loader = engine::Runtime::Current()->FindObjectOfType<TMBControllerTreeLoad>();
-                     before = SeeHouse();
+                     before = SeeVisitHouse();
                      if (!router) {
                        router = TMBGlobalBinder::instance()->router();
                        router->evt_SceneLoadingEnded.Register({&atEnd, &AtEnd::On});
@@ -116,7 +116,7 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
                      return true;
                    }});
   steps.push_back({"the friend's house shows", [&](int) {
-                     if (Switching() || house::IsMyScene() || !house::CurrentTree()) return false;
+                     if (VisitSwitching() || house::IsMyScene() || !house::CurrentTree()) return false;
                      deferredAtFirst = loader->DeferVisitDecorations;
                      owner = TMBGlobalBinder::instance()->UserInfo()->SceneInfo.NickName();
                      unloadsBefore = unloads();
@@ -124,7 +124,7 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
                    }});
   steps.push_back({"its upper decorations follow", [&](int) {
                      if (loader->decorationsLoading() || !loader->decorations.empty()) return false;
-                     visitingAll = SeeHouse();
+                     visitingAll = SeeVisitHouse();
                      return visitingAll.furniture.size() == 10;
                    }});
   steps.push_back({"the visit panel's home button", [&](int) {
@@ -135,8 +135,8 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
                      return ui && PressVisitControl(ui->friendBottomGoHomeButton.get());
                    }});
   steps.push_back({"the own house shows again", [&](int frame) {
-                     if (Switching() || !house::IsMyScene() || !house::CurrentTree()) return false;
-                     back = SeeHouse();
+                     if (VisitSwitching() || !house::IsMyScene() || !house::CurrentTree()) return false;
+                     back = SeeVisitHouse();
                      if (back.furniture.size() < 16 || back.cats.size() < 3) return false;
                      unloadsAfter = unloads();
                      return frame > 0;
@@ -226,7 +226,8 @@ TEST_F(RunningClient, TheVisitorBookOfAFriendsHouseIsReadAndWritten) {
                      router->evt_VisitFriendStarted.Fire(2001, "friend-chorong");
                      return true;
                    }});
-  steps.push_back({"the friend's house shows", [&](int) { return !Switching() && !house::IsMyScene(); }});
+  steps.push_back(
+      {"the friend's house shows", [&](int) { return !VisitSwitching() && !house::IsMyScene(); }});
   steps.push_back({"the visit panel's visitor-book button", [&](int) {
                      TMBUIBinder* ui = TMBUIBinder::Existing();
                      return ui && PressVisitControl(ui->friendBottomVisitorBookButton.get());

@@ -16,7 +16,8 @@ GardenRules::GardenRules(std::function<double()> now, std::function<int32_t(int3
   purse_.addCash = std::move(addCash);
 }
 
-GardenRules::GardenRules(std::function<double()> now, Purse purse) : now_(std::move(now)), purse_(std::move(purse)) {}
+GardenRules::GardenRules(std::function<double()> now, Purse purse)
+    : now_(std::move(now)), purse_(std::move(purse)) {}
 
 void GardenRules::SetHeartCount(int32_t heart) {
   const double now = now_();

@@ -468,6 +468,10 @@ TEXTS = {
     "BistroOrderMailFormat": "비스트로 손님이 {0}{1} 맛있게 먹고 보답을 보냈어요.",
     "GemFruit_NotiMailTimeFormat": "MM월 dd일 HH:mm",
     "GemFruit_NotiMailMessage": "{0}에 보석 열매가 열렸어요. {1} {2}",
+    "GemFruit_WaitCoolTimeMessage": "아직 익지 않았어요. 남은 수확 {0}번",
+    "GemFruit_WaitCoolTimeMessage2": "이번 열매는 모두 수확했어요.",
+    "PushNotificationMessage_MaxHeart": "하트가 가득 찼어요!",
+    "DeleteAccountUser": "탈퇴한 사용자예요. (메시지 {0}, 결과 {1})",
     "U2UGift_SenderMailFormat": "{0}님이 {1}{2} 선물했어요.",
     # special items
     "SpecialItem_Desc_FarmCoolTimePer": "농장 생산 시간 {0}% 단축",
