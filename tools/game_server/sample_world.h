@@ -17,9 +17,9 @@
 #include "tools/game_server/cat_rules.h"
 #include "tools/game_server/farm_rules.h"
 #include "tools/game_server/game_server.h"
+#include "tools/game_server/garden_rules.h"
 #include "tools/game_server/house_edit_rules.h"
 #include "tools/game_server/quest_rules.h"
-#include "tools/game_server/garden_rules.h"
 #include "tools/game_server/visit_rules.h"
 
 namespace tmb::loopback {
