@@ -29,6 +29,7 @@
 #include "tests/app/running_client.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
+#include "ui/hud/navigation.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/windows/kiln_ui.h"
 #include "world/farm.h"

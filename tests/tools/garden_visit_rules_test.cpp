@@ -59,7 +59,9 @@ TEST_F(BookRulesTest, ACommentIsWrittenOnlyInTheOwnOrAFriendsBookWithinItsLength
     auto r = Write(c.owner, c.text);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->Result(), c.result);
-    if (c.result == R::RESULT_SUCCESS) EXPECT_EQ(r->Visitorbook().FromKakaoid(), "me");
+    if (c.result == R::RESULT_SUCCESS) {
+      EXPECT_EQ(r->Visitorbook().FromKakaoid(), "me");
+    }
   }
 }
 
