@@ -32,6 +32,7 @@ TEST_F(RunningClient, ACandidateInTheHouseGetsItsChancesToTalkOnTheGamesClock) {
   TMBGlobalEventRouter* router = nullptr;
   TMBControllerCat* cats = nullptr;
   float firstTry = -1, lastTry = -1;
+  float showingDuration = 0, tryInterval = 1;
   bool entranceShown = true;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   const RoadReport report = Run([&](int frame) {
@@ -50,6 +51,9 @@ TEST_F(RunningClient, ACandidateInTheHouseGetsItsChancesToTalkOnTheGamesClock) {
       entranceShown = TMBCatCandidate::NowPlaying();
     }
     if (!cats) return false;
+    // Read while the client runs: the controller is gone once the run ends.
+    showingDuration = cats->candidateTalkShowingDuration;
+    tryInterval = cats->candidateTalkTryInterval;
     if (firstTry < 0 && cats->LastCandidateTalkTriedTime() > 0) firstTry = cats->LastCandidateTalkTriedTime();
     lastTry = cats->LastCandidateTalkTriedTime();
     const bool enough = said.lines.size() >= 3 && lastTry - firstTry >= 20;
@@ -65,11 +69,10 @@ TEST_F(RunningClient, ACandidateInTheHouseGetsItsChancesToTalkOnTheGamesClock) {
                                    << " s";
   for (size_t i = 0; i < said.lines.size(); ++i) {
     EXPECT_NE(said.lines[i].find("의 ment_"), std::string::npos) << said.lines[i];
-    EXPECT_FLOAT_EQ(said.times[i], cats->candidateTalkShowingDuration);
+    EXPECT_FLOAT_EQ(said.times[i], showingDuration);
   }
   // Every chance is one interval after the last: never more chances than the clock allows.
-  EXPECT_LE(said.lines.size(),
-            static_cast<size_t>((lastTry - firstTry) / cats->candidateTalkTryInterval) + 1);
+  EXPECT_LE(said.lines.size(), static_cast<size_t>((lastTry - firstTry) / tryInterval) + 1);
 }
 
 }  // namespace
