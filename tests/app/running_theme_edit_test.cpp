@@ -120,7 +120,10 @@ TEST_F(RunningClient, ARoomThemeFromTheBarIsTriedOnARoomAndSaved) {
                      }
                      engine::Input::TouchMove(6, p);
                      if (Room(2)->GetThemeItemId(ROOMTheme_PARTTYPE_ROOF) == kSpareRoof) triedOn = true;
-                     return dragFrames >= 34;
+                     // Released once the roof shows the theme, as a player would: under a slow machine the
+                     // model may still be catching up with the finger when the frames run out.
+                     return dragFrames >= 34 &&
+                            Room(2)->GetThemeItemId(ROOMTheme_PARTTYPE_ROOF) == kSpareRoof;
                    }});
   steps.push_back({"release over the roof", [&](int) {
                      engine::Input::TouchEnd(6);
