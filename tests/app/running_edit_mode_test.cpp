@@ -148,7 +148,10 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
                        TMBFurnitureBase* piece =
                            house::Furnitures()->GetFurniture(kStoredDecoration, FURNITURE_TYPE_DECORATION);
                        if (piece && dragFrames > 8) followedFinger = true;
-                       return dragFrames >= 30;
+                       // Let go once the piece stands over the tile, as a player would: on a slow machine
+                       // the piece may still be catching up with the finger when the frames run out.
+                       return dragFrames >= 30 && piece && piece->property &&
+                              piece->property->map.Value() == 210;
                      }});
     steps.push_back({"release over the tile", [&](int) {
                        engine::Input::TouchEnd(5);
