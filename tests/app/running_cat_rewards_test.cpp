@@ -24,6 +24,7 @@
 #include "features/cats/cat_interaction_controller.h"
 #include "protocol/cat.tmb.h"
 #include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
 #include "ui/hud/reward_effect.h"
 #include "world/camera_controller.h"
 #include "world/cat_emotion.h"
@@ -53,7 +54,19 @@ struct RewardSeen : TMBSubscriber {
       r->evt_CatFurInteractionSucceeded.UnRegister({this, &RewardSeen::Cleaned});
     }
   }
+  // The road's once-a-frame call: heard from the first frame until the run ends.
+  bool During(int frame, RunningDriver& run) {
+    if (frame == 0) Listen(true);
+    const bool more = run.Frame(frame);
+    if (!more) Listen(false);
+    return more;
+  }
 };
+
+bool CatRelease(int) {
+  TouchUp(0);
+  return true;
+}
 
 TMBGlobalCatContainer* CatsHeld() {
   TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
@@ -74,14 +87,10 @@ bool AllCatsShown() {
 
 // The screen point of a world point when a ray through it hits `object`; the camera is moved to the
 // object otherwise (none is returned until it is on screen).
-std::optional<engine::Vector3> TapPoint(engine::SceneObject* object, engine::Vector3 at) {
+std::optional<engine::Vector2> TapPoint(engine::SceneObject* object, engine::Vector3 at) {
   engine::Camera* cam = engine::Camera::Main();
   if (!cam || !object) return std::nullopt;
-  const engine::Vector3 p = cam->WorldToScreenPoint(at);
-  engine::RaycastHit hit;
-  if (p.x > 20 && p.x < 1060 && p.y > 20 && p.y < 2320 &&
-      engine::Physics::Raycast(cam->ScreenPointToRay(p), &hit) && hit.object() == object)
-    return p;
+  if (const auto p = ScreenPointOn(at, {object})) return p;
   if (auto* controller = cam->GetComponent<TMBControllerCamera>())
     controller->Focus(&object->transform(), TMBControllerCamera::FocusTypes::Default, false);
   return std::nullopt;
@@ -106,79 +115,52 @@ std::vector<MsgPtr<M>> Parsed(const std::vector<std::vector<uint8_t>>& bodies) {
 
 TEST_F(RunningClient, ATapOnACatWhoseOrderEndedCollectsItsRewardWithTheServersBalances) {
   RewardSeen seen;
-  enum class Step { Wait, Tap, Release, Landed, Again, AgainUp, Done } step = Step::Wait;
+  RunningDriver run(std::chrono::seconds(90));
   TMBCatAI* nabi = nullptr;
   bool rewardBubble = false, barShown = false;
-  int32_t moneyBefore = 0, expBefore = 0, frames = 0, moneyAfter = 0, expAfter = 0, orderAfter = -1;
+  int32_t moneyBefore = 0, expBefore = 0, moneyAfter = 0, expAfter = 0, orderAfter = -1;
   bool readyAfter = true;
-  engine::Vector3 at;
-  std::string failed;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  const RoadReport report = Run([&](int frame) {
-    if (frame == 0) seen.Listen(true);
-    if (std::chrono::steady_clock::now() > deadline) {
-      failed = "ran out of time at step " + std::to_string(static_cast<int>(step));
-      seen.Listen(false);
+  run.Add("나비 waits with its ended order", [&](int) {
+    if (!AllCatsShown()) return false;
+    nabi = CatsHeld()->GetCat(901);
+    if (!nabi || !nabi->property->IsReadyToReward()) {
+      run.Stop("나비's ended order is not waiting");
       return false;
     }
-    switch (step) {
-      case Step::Wait:
-        if (!AllCatsShown()) return true;
-        nabi = CatsHeld()->GetCat(901);
-        if (!nabi || !nabi->property->IsReadyToReward()) {
-          failed = "나비's ended order is not waiting";
-          seen.Listen(false);
-          return false;
-        }
-        rewardBubble = rewardBubble || EmotionShown(nabi, TMBCat::EmotionType::Reward);
-        if (!nabi->CurrentAction() || nabi->CurrentAction()->isIgnoreTouch || nabi->isDragging) return true;
-        step = Step::Tap;
-        return true;
-      case Step::Tap: {
-        const auto p = TapPoint(nabi->object_ptr(), CatTapAt(nabi));
-        if (!p) return true;
-        at = *p;
-        moneyBefore = Me().Money();
-        expBefore = Me().Exp();
-        engine::Input::TouchBegin(0, {at.x, at.y});
-        step = Step::Release;
-        return true;
-      }
-      case Step::Release:
-        engine::Input::TouchEnd(0);
-        step = Step::Landed;
-        return true;
-      case Step::Landed:
-        barShown = barShown || nabi->progress.get();
-        // The money lands when its icon reaches the counter.
-        if (seen.rewards.empty() || Me().Money() == moneyBefore) return true;
-        step = Step::Again;
-        return true;
-      case Step::Again: {
-        // A second tap: the order is paid, nothing more is asked.
-        const auto p = TapPoint(nabi->object_ptr(), CatTapAt(nabi));
-        if (!p) return true;
-        engine::Input::TouchBegin(0, {p->x, p->y});
-        step = Step::AgainUp;
-        return true;
-      }
-      case Step::AgainUp:
-        engine::Input::TouchEnd(0);
-        step = Step::Done;
-        return true;
-      case Step::Done:
-        if (++frames < 30) return true;
-        moneyAfter = Me().Money();
-        expAfter = Me().Exp();
-        orderAfter = nabi->property->orderId;
-        readyAfter = nabi->property->IsReadyToReward();
-        seen.Listen(false);
-        return false;
-    }
-    return false;
+    rewardBubble = rewardBubble || EmotionShown(nabi, TMBCat::EmotionType::Reward);
+    return nabi->CurrentAction() && !nabi->CurrentAction()->isIgnoreTouch && !nabi->isDragging;
   });
+  run.Add("a tap on 나비", [&](int) {
+    const auto p = TapPoint(nabi->object_ptr(), CatTapAt(nabi));
+    if (!p) return false;
+    moneyBefore = Me().Money();
+    expBefore = Me().Exp();
+    TouchDown(0, *p);
+    return true;
+  });
+  run.Add("release", CatRelease);
+  run.Add("the reward lands", [&](int) {
+    barShown = barShown || nabi->progress.get();
+    // The money lands when its icon reaches the counter.
+    return !seen.rewards.empty() && Me().Money() != moneyBefore;
+  });
+  run.Add("a second tap: the order is paid, nothing more is asked", [&](int) {
+    const auto p = TapPoint(nabi->object_ptr(), CatTapAt(nabi));
+    if (p) TouchDown(0, *p);
+    return p.has_value();
+  });
+  run.Add("release again", CatRelease);
+  run.Add("a while later", [&](int frame) {
+    if (run.Since(frame) < 30) return false;
+    moneyAfter = Me().Money();
+    expAfter = Me().Exp();
+    orderAfter = nabi->property->orderId;
+    readyAfter = nabi->property->IsReadyToReward();
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return seen.During(frame, run); });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
-  ASSERT_TRUE(failed.empty()) << failed;
+  ASSERT_TRUE(run.failed.empty()) << run.failed;
   EXPECT_TRUE(rewardBubble) << "the cat shows that its reward waits";
   EXPECT_TRUE(barShown) << "a short bar runs over the cat while the reward is asked";
   const auto asked = Parsed<M_ReqRewardCat>(peers_->GameRequests(719));
@@ -202,94 +184,73 @@ TEST_F(RunningClient, ATapOnACatWhoseOrderEndedCollectsItsRewardWithTheServersBa
 
 TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {
   RewardSeen seen;
-  enum class Step { Wait, Assign, Ready, Tap, Release, Landed } step = Step::Wait;
+  RunningDriver run(std::chrono::seconds(100));
   TMBControllerCatInteraction* controller = nullptr;
   TMBCatAI* fed = nullptr;
   bool bubble = false, collecting = false, releaseNext = false;
   int32_t moneyAfter = 0, fishAfter = -1;
   TMBCatAI::InteractionPhase phaseAfter = TMBCatAI::InteractionPhase::Assign;
-  std::string failed;
   // The reward of the wish among those shown (a collected order's may come first).
   auto wishReward = [&seen]() -> const TMBCatRewardInfo* {
     for (const auto& r : seen.rewards)
       if (r->type == TMBCatRewardInfo::RewardType::Interaction) return r.get();
     return nullptr;
   };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
-  const RoadReport report = Run([&](int frame) {
-    if (frame == 0) seen.Listen(true);
-    if (std::chrono::steady_clock::now() > deadline) {
-      failed = "ran out of time at step " + std::to_string(static_cast<int>(step));
-      seen.Listen(false);
+  run.Add("the wish slots run", [&](int) {
+    controller = engine::Runtime::Current()->FindObjectOfType<TMBControllerCatInteraction>();
+    return controller && AllCatsShown() && controller->Slots().at(0).isActive;
+  });
+  run.Add("a free cat is hungry", [&](int) {
+    if (releaseNext) {
+      TouchUp(0);
+      releaseNext = false;
       return false;
     }
-    if (releaseNext) {
-      engine::Input::TouchEnd(0);
-      releaseNext = false;
-      return true;
-    }
-    switch (step) {
-      case Step::Wait:
-        controller = engine::Runtime::Current()->FindObjectOfType<TMBControllerCatInteraction>();
-        if (!controller || !AllCatsShown() || !controller->Slots().at(0).isActive) return true;
-        step = Step::Assign;
-        return true;
-      case Step::Assign: {
-        TMBCatInteractionInfo* slot = controller->GetInteractionInfo(0);
-        if (slot->targetCat.get()) controller->ResetInteraction(0);
-        for (TMBCatAI* c : CatsHeld()->Cats())
-          if (c->IsInteractionAvailable()) fed = c;
-        if (!fed) {
-          // No cat is free for a wish (one works, one waits for its reward, one perhaps for its gift):
-          // the player collects the waiting reward first, which frees that cat.
-          TMBCatAI* nabi = CatsHeld()->GetCat(901);
-          if (!collecting && nabi && nabi->property->IsReadyToReward() && nabi->CurrentAction() &&
-              !nabi->CurrentAction()->isIgnoreTouch)
-            if (const auto p = TapPoint(nabi->object_ptr(), CatTapAt(nabi))) {
-              engine::Input::TouchBegin(0, {p->x, p->y});
-              releaseNext = collecting = true;
-            }
-          return true;
+    TMBCatInteractionInfo* slot = controller->GetInteractionInfo(0);
+    if (slot->targetCat.get()) controller->ResetInteraction(0);
+    for (TMBCatAI* c : CatsHeld()->Cats())
+      if (c->IsInteractionAvailable()) fed = c;
+    if (!fed) {
+      // No cat is free for a wish (one works, one waits for its reward, one perhaps for its gift):
+      // the player collects the waiting reward first, which frees that cat.
+      TMBCatAI* nabi = CatsHeld()->GetCat(901);
+      if (!collecting && nabi && nabi->property->IsReadyToReward() && nabi->CurrentAction() &&
+          !nabi->CurrentAction()->isIgnoreTouch)
+        if (const auto p = TapPoint(nabi->object_ptr(), CatTapAt(nabi))) {
+          TouchDown(0, *p);
+          releaseNext = collecting = true;
         }
-        // The wish the slot's timer would give, scripted: the cat is hungry for the fish the player holds.
-        controller->AssignInteraction(*slot, fed, CAT_INTERACT_TYPE_HUNGRY);
-        fed->interactionFeedId = 2000001;
-        step = Step::Ready;
-        return true;
-      }
-      case Step::Ready:
-        if (fed->interactionPhase != TMBCatAI::InteractionPhase::Ready) return true;
-        bubble = bubble || EmotionShown(fed, TMBCat::EmotionType::Interaction);
-        if (!bubble) return true;
-        step = Step::Tap;
-        return true;
-      case Step::Tap: {
-        const auto p = TapPoint(fed->object_ptr(), CatTapAt(fed));
-        if (!p) return true;
-        engine::Input::TouchBegin(0, {p->x, p->y});
-        step = Step::Release;
-        return true;
-      }
-      case Step::Release:
-        engine::Input::TouchEnd(0);
-        step = Step::Landed;
-        return true;
-      case Step::Landed: {
-        // The money lands as the server's total when its icon reaches the counter.
-        const TMBCatRewardInfo* wish = wishReward();
-        if (seen.completed.empty() || !wish || Me().Money() != wish->money) return true;
-        moneyAfter = Me().Money();
-        const TMBInventoryItem* fish = TMBGameContextBinder::instance()->inventory()->GetItem(701);
-        fishAfter = fish ? fish->cnt : 0;
-        phaseAfter = fed->interactionPhase;
-        seen.Listen(false);
-        return false;
-      }
+      return false;
     }
-    return false;
+    // The wish the slot's timer would give, scripted: the cat is hungry for the fish the player holds.
+    controller->AssignInteraction(*slot, fed, CAT_INTERACT_TYPE_HUNGRY);
+    fed->interactionFeedId = 2000001;
+    return true;
   });
+  run.Add("it shows its wish", [&](int) {
+    if (fed->interactionPhase != TMBCatAI::InteractionPhase::Ready) return false;
+    bubble = bubble || EmotionShown(fed, TMBCat::EmotionType::Interaction);
+    return bubble;
+  });
+  run.Add("a tap on the hungry cat", [&](int) {
+    const auto p = TapPoint(fed->object_ptr(), CatTapAt(fed));
+    if (p) TouchDown(0, *p);
+    return p.has_value();
+  });
+  run.Add("release", CatRelease);
+  run.Add("the wish's reward lands", [&](int) {
+    // The money lands as the server's total when its icon reaches the counter.
+    const TMBCatRewardInfo* wish = wishReward();
+    if (seen.completed.empty() || !wish || Me().Money() != wish->money) return false;
+    moneyAfter = Me().Money();
+    const TMBInventoryItem* fish = TMBGameContextBinder::instance()->inventory()->GetItem(701);
+    fishAfter = fish ? fish->cnt : 0;
+    phaseAfter = fed->interactionPhase;
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return seen.During(frame, run); });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
-  ASSERT_TRUE(failed.empty()) << failed;
+  ASSERT_TRUE(run.failed.empty()) << run.failed;
   EXPECT_TRUE(bubble) << "the ready cat shows its wish";
   const auto asked = Parsed<M_ReqInteractCat>(peers_->GameRequests(715));
   ASSERT_EQ(asked.size(), 1u);
@@ -309,70 +270,53 @@ TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {
 
 TEST_F(RunningClient, TheTuftsShedWhileThePlayerWasAwayAreCleanedOneRequestEach) {
   RewardSeen seen;
-  enum class Step { Wait, Tap, Release, TapAgain, ReleaseAgain, Landed } step = Step::Wait;
+  RunningDriver run(std::chrono::seconds(90));
   size_t dropped = 0, left = 0;
   int32_t moneyBefore = 0, expBefore = 0, uid = -1, moneyAfter = 0, expAfter = 0;
-  bool tuftGone = false;
+  bool tuftGone = false, tappedAgain = false;
   TMBCatFur* tuft = nullptr;
-  std::string failed;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  const RoadReport report = Run([&](int frame) {
-    if (frame == 0) seen.Listen(true);
-    if (std::chrono::steady_clock::now() > deadline) {
-      failed = "ran out of time at step " + std::to_string(static_cast<int>(step));
-      seen.Listen(false);
-      return false;
-    }
-    TMBGlobalCatContainer* cats = CatsHeld();
-    switch (step) {
-      case Step::Wait:
-        if (!AllCatsShown() || !cats || cats->FurCount() == 0) return true;
-        dropped = cats->FurCount();
-        step = Step::Tap;
-        return true;
-      case Step::Tap: {
-        // The first tuft the camera shows (or is moved to).
-        for (int32_t n = 0; n < 64 && !tuft; ++n)
-          if (TMBCatFur* f = cats->GetCatFur(n)) tuft = f;
-        if (!tuft) return true;
-        const auto p = TapPoint(tuft->object_ptr(), tuft->transform().position());
-        if (!p) return true;
-        uid = tuft->uid;
-        moneyBefore = Me().Money();
-        expBefore = Me().Exp();
-        engine::Input::TouchBegin(0, {p->x, p->y});
-        step = Step::Release;
-        return true;
-      }
-      case Step::Release:
-        engine::Input::TouchEnd(0);
-        step = Step::TapAgain;
-        return true;
-      case Step::TapAgain: {
-        // A second tap before the reply: the tuft is already reported.
-        TMBCatFur* f = cats->GetCatFur(uid);
-        const auto p = f ? TapPoint(f->object_ptr(), f->transform().position()) : std::nullopt;
-        if (p) engine::Input::TouchBegin(0, {p->x, p->y});
-        step = p ? Step::ReleaseAgain : Step::Landed;
-        return true;
-      }
-      case Step::ReleaseAgain:
-        engine::Input::TouchEnd(0);
-        step = Step::Landed;
-        return true;
-      case Step::Landed:
-        if (seen.cleaned == 0 || Me().Money() == moneyBefore || Me().Exp() == expBefore) return true;
-        moneyAfter = Me().Money();
-        expAfter = Me().Exp();
-        tuftGone = cats->GetCatFur(uid) == nullptr;
-        left = cats->FurCount();
-        seen.Listen(false);
-        return false;
-    }
-    return false;
+  run.Add("the tufts lie in the rooms", [&](int) {
+    if (!AllCatsShown() || !CatsHeld() || CatsHeld()->FurCount() == 0) return false;
+    dropped = CatsHeld()->FurCount();
+    return true;
   });
+  run.Add("a tap on a tuft", [&](int) {
+    // The first tuft the camera shows (or is moved to).
+    for (int32_t n = 0; n < 64 && !tuft; ++n)
+      if (TMBCatFur* f = CatsHeld()->GetCatFur(n)) tuft = f;
+    if (!tuft) return false;
+    const auto p = TapPoint(tuft->object_ptr(), tuft->transform().position());
+    if (!p) return false;
+    uid = tuft->uid;
+    moneyBefore = Me().Money();
+    expBefore = Me().Exp();
+    TouchDown(0, *p);
+    return true;
+  });
+  run.Add("release", CatRelease);
+  run.Add("a second tap before the reply: the tuft is already reported", [&](int) {
+    TMBCatFur* f = CatsHeld()->GetCatFur(uid);
+    const auto p = f ? TapPoint(f->object_ptr(), f->transform().position()) : std::nullopt;
+    if (p) TouchDown(0, *p);
+    tappedAgain = p.has_value();
+    return true;
+  });
+  run.Add("release again", [&](int) {
+    if (tappedAgain) TouchUp(0);
+    return true;
+  });
+  run.Add("the cleaning's reward lands", [&](int) {
+    TMBGlobalCatContainer* cats = CatsHeld();
+    if (seen.cleaned == 0 || Me().Money() == moneyBefore || Me().Exp() == expBefore) return false;
+    moneyAfter = Me().Money();
+    expAfter = Me().Exp();
+    tuftGone = cats->GetCatFur(uid) == nullptr;
+    left = cats->FurCount();
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return seen.During(frame, run); });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
-  ASSERT_TRUE(failed.empty()) << failed;
+  ASSERT_TRUE(run.failed.empty()) << run.failed;
   // Most of a day away: at least one tuft in each of the four unlocked rooms, at most five.
   EXPECT_GE(dropped, 4u);
   EXPECT_LE(dropped, 20u);

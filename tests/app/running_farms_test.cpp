@@ -22,6 +22,7 @@
 #include "engine/ui/text.h"
 #include "protocol/front/network.h"
 #include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
 #include "ui/hud/farm_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
@@ -125,16 +126,6 @@ namespace {
 constexpr int64_t kOrchard = 611;
 constexpr int32_t kApple = 2000001, kStrawberry = 2000002;
 
-// A tap through the interface kit on a control of an overlay navigation.
-bool PressControl(engine::SceneObject* source) {
-  auto* nav = source ? source->GetComponentInParent<TMBKilnUINavigation>(true) : nullptr;
-  auto* control = nav ? nav->FindControl(source) : nullptr;
-  if (!control || !control->button || !control->hitArea || !control->hitArea->object().active_in_hierarchy())
-    return false;
-  control->button->Press();
-  return true;
-}
-
 // A point of the farm's touch box above the floor it stands in.
 engine::Vector3 FarmCentre(TMBFurnitureFarm* f) {
   engine::BoxCollider* c = f->deployCollider();
@@ -168,15 +159,7 @@ TMBKilnUIMessageWindow* ActiveMessageWindow() {
 // second production left to run out on the clocks and harvested; the server holds each change, the
 // player sees the money, the gems and the harvest. What the server refuses changes nothing.
 TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
-  struct Step {
-    const char* name;
-    std::function<bool(int frame)> run;  // true when the step is done
-  };
-  std::vector<Step> steps;
-  size_t at = 0;
-  int stepFrame = 0, unblockedAt = -1;
-  std::chrono::steady_clock::time_point deadline;
-  std::string failed;
+  RunningDriver run;
   TMBFurnitureFarm* farm = nullptr;
   TMBUIFarmMenu* menu = nullptr;
   int32_t apples = 0, money = 0, cash = 0, moneyShown = 0, cashShown = 0;
@@ -194,11 +177,7 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
       onNotice = nullptr;
     }
   } refusal;
-  auto offset = std::make_shared<double>(0);
-  TMBClock::SetSystemTimeSource([offset] {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count() + *offset;
-  });
+  TestClock clock;
   auto user = [] { return &TMBGlobalBinder::instance()->UserInfo()->MyInfo; };
   auto front = [] { return TMBGlobalBinder::instance()->Network(); };
   auto iconMessage = [&]() -> std::string {
@@ -210,214 +189,170 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
   // A tap where nothing stands in front of the farm (a cat may walk by): the player waits for a
   // clear spot, or taps the farm's icon.
   auto touchFarm = [&] {
-    engine::Runtime* rt = engine::Runtime::Current();
-    engine::Camera* main = engine::Camera::Main(*rt);
-    engine::BoxCollider* box = farm->deployCollider();
-    engine::SceneObject* icon = farm->icon.get();
     const engine::Vector3 c = FarmCentre(farm);
-    for (float dx : {0.0f, -0.5f, 0.5f})
-      for (float dy : {0.0f, 0.15f, -0.15f}) {
-        const engine::Vector3 p = main->WorldToScreenPoint(c + engine::Vector3(dx, dy, 0));
-        engine::RaycastHit hit;
-        if (!engine::Physics::Raycast(*rt, main->ScreenPointToRay(p), &hit, 2000, main->culling_mask()))
-          continue;
-        engine::SceneObject* o = hit.object();
-        const bool onFarm =
-            o && (o == &box->object() || (icon && o->transform().IsChildOf(icon->transform())));
-        if (!onFarm) continue;
-        engine::Input::TouchBegin(3, {p.x, p.y});
-        return true;
-      }
-    return false;
+    const std::initializer_list<engine::Vector3> around{{0, 0, 0},     {0, 0.15f, 0},     {0, -0.15f, 0},
+                                                        {-0.5f, 0, 0}, {-0.5f, 0.15f, 0}, {-0.5f, -0.15f, 0},
+                                                        {0.5f, 0, 0},  {0.5f, 0.15f, 0},  {0.5f, -0.15f, 0}};
+    return TouchDownOn(3, {&farm->deployCollider()->object(), farm->icon.get()}, c, around);
   };
   auto release = [](int) {
-    engine::Input::TouchEnd(3);
+    TouchUp(3);
     return true;
   };
 
-  steps.push_back({"the orchard stands with its harvest icon", [&](int) {
-                     farm = Farm(kOrchard);
-                     if (!farm || !farm->icon) return false;
-                     harvestIconShown = iconMessage() == "OnReward";
-                     apples = house::GetItemCount(kApple);
-                     money = user()->Money();
-                     cash = user()->Cash();
-                     // Brought to the middle of the screen, as the player would scroll to it.
-                     engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
-                     engine::Vector3 p = main->transform().position();
-                     p.x = farm->transform().position().x;
-                     p.y = farm->transform().position().y + 1;
-                     main->transform().set_position(p);
-                     return true;
-                   }});
-  steps.push_back({"a touch on the orchard harvests it", [&](int) { return touchFarm(); }});
-  steps.push_back({"release", release});
-  steps.push_back({"the harvest lands", [&](int) {
-                     if (farm->DoesExistRewardWorkDoneSlot() || farm->isDonTouchMe || farm->progress)
-                       return false;
-                     applesAfterFirst = house::GetItemCount(kApple);
-                     availableIconShown = iconMessage() == "OnTouchFarmAvailable";
-                     emptied = ServerFarm(*peers_, kOrchard);
-                     return true;
-                   }});
-  steps.push_back({"a touch on the orchard opens its menu", [&](int) { return touchFarm(); }});
-  steps.push_back({"release", release});
-  steps.push_back({"the menu shows the orchard's slots", [&](int frame) {
-                     menu = OpenFarmMenu();
-                     if (!menu || menu->slotButtons.size() != 10 || frame - stepFrame < 3) return false;
-                     menuHasTenButtons = true;
-                     auto* start = menu->navigation->FindControl(menu->ProductionStartButton());
-                     startWasOff = start && start->disabled;
-                     return PressControl(SlotButton(menu, 0)->SlotButton.get());
-                   }});
-  steps.push_back({"the product list's choice fills the slot and start is pressed", [&](int) {
-                     // The product list window stands in: it reports the player's pick as it does.
-                     auto* apple = const_cast<TMBProductMetaData*>(farm->products.front());
-                     TMBGlobalBinder::instance()->router()->evt_FarmRewardProductSelected.Fire(apple, false);
-                     return farm->GetSlot(1)->IsWaitingWork();
-                   }});
-  steps.push_back({"start", [&](int frame) {
-                     if (frame - stepFrame < 2) return false;
-                     return PressControl(menu->ProductionStartButton());
-                   }});
-  steps.push_back({"production runs on both sides", [&](int) {
-                     if (!farm->GetSlot(1)->IsInCoolTime() || farm->isDonTouchMe) return false;
-                     started = ServerFarm(*peers_, kOrchard);
-                     moneyShown = user()->Money();
-                     return true;
-                   }});
-  steps.push_back({"the menu again, for finishing now", [&](int) { return touchFarm(); }});
-  steps.push_back({"release", release});
-  steps.push_back({"tick the working slot", [&](int frame) {
-                     menu = OpenFarmMenu();
-                     TMBUIFarmSlotButton* b = SlotButton(menu, 0);
-                     if (!b || !b->UseCheckButton() || frame - stepFrame < 3) return false;
-                     return PressControl(b->CheckButton.get());
-                   }});
-  steps.push_back({"finish now", [&](int frame) {
-                     if (!menu->UseGemPanel->active_in_hierarchy() || frame - stepFrame < 2) return false;
-                     gemTotalShown = std::stoi(menu->GemLabel->Text());
-                     return PressControl(menu->ImmediateDoneButton());
-                   }});
-  steps.push_back({"confirm the price", [&](int frame) {
-                     TMBKilnUIMessageWindow* w = ActiveMessageWindow();
-                     if (!w || !w->ConfirmControl() || frame - stepFrame < 3) return false;
-                     w->ConfirmControl()->Press();
-                     return true;
-                   }});
-  steps.push_back({"the slot is done and paid for", [&](int) {
-                     if (!farm->DoesExistRewardWorkDoneSlot()) return false;
-                     finished = ServerFarm(*peers_, kOrchard);
-                     cashShown = user()->Cash();
-                     return true;
-                   }});
-  steps.push_back({"harvest it", [&](int frame) { return frame - stepFrame > 2 && touchFarm(); }});
-  steps.push_back({"release", release});
-  steps.push_back({"the second harvest lands", [&](int) {
-                     if (farm->DoesExistRewardWorkDoneSlot() || farm->isDonTouchMe) return false;
-                     applesAfterSecond = house::GetItemCount(kApple);
-                     return true;
-                   }});
-  steps.push_back({"strawberries, started through the network front", [&](int) {
-                     farm->GetSlot(2)->product = world::Items().GetProductData(kStrawberry);
-                     return ReqWorkFarm(*farm);
-                   }});
-  steps.push_back({"they grow", [&](int) { return farm->GetSlot(2)->IsInCoolTime(); }});
-  steps.push_back({"both clocks move on two minutes", [&](int) {
-                     peers_->AdvanceGameClock(125);
-                     *offset += 125;
-                     return true;
-                   }});
-  steps.push_back({"ripe", [&](int) { return farm->GetSlot(2)->rewardStatus == FarmRewardStatus::Done; }});
-  steps.push_back({"harvest them", [&](int frame) { return frame - stepFrame > 2 && touchFarm(); }});
-  steps.push_back({"release", release});
-  steps.push_back({"the strawberries land", [&](int) {
-                     if (farm->DoesExistRewardWorkDoneSlot() || farm->isDonTouchMe) return false;
-                     strawberriesAfter = house::GetItemCount(kStrawberry);
-                     return true;
-                   }});
-
-  steps.push_back(
-      {"the menu again, for a third slot", [&](int frame) { return frame - stepFrame > 2 && touchFarm(); }});
-  steps.push_back({"release", release});
-  steps.push_back({"the open position asks for the upgrade", [&](int frame) {
-                     menu = OpenFarmMenu();
-                     TMBUIFarmSlotButton* b = SlotButton(menu, 2);
-                     if (!b || frame - stepFrame < 3) return false;
-                     thirdWasUnlock = b->state() == TMBUIFarmSlotButton::State::Unlock;
-                     return PressControl(b->UnLockButton.get());
-                   }});
-  steps.push_back({"the upgrade window pays with money", [&](int frame) {
-                     TMBControllerModalWindow* m = TMBControllerModalWindow::instance();
-                     engine::SceneObject* w = m ? m->ActiveWindow() : nullptr;
-                     auto* upgrade = w ? w->GetComponent<TMBUIWindowUpgrade>() : nullptr;
-                     if (!upgrade || !upgrade->moneyButton || frame - stepFrame < 3) return false;
-                     upgradePrice = upgrade->requiredMoney;
-                     upgrade->moneyButton->Press();
-                     return true;
-                   }});
-  steps.push_back({"the orchard has its third slot", [&](int) {
-                     if (farm->slots.size() != 3 || farm->isDonTouchMe) return false;
-                     upgraded = ServerFarm(*peers_, kOrchard);
-                     levelShown = house::GetLevel(farm);
-                     moneyAfterUpgrade = user()->Money();
-                     return true;
-                   }});
-  steps.push_back({"apples again, started through the network front", [&](int) {
-                     farm->GetSlot(1)->product = world::Items().GetProductData(kApple);
-                     return ReqWorkFarm(*farm);
-                   }});
-  steps.push_back(
-      {"they grow", [&](int) { return farm->GetSlot(1)->IsInCoolTime() && !farm->isDonTouchMe; }});
-  steps.push_back(
-      {"a busy slot, a harvest before its time and a short price go out", [&](int) {
-         for (const TMBFurnitureFarmSlot* s : farm->slots) before.push_back(s->rewardStatus);
-         // The refused price is the last of the three replies: by its notice the others
-         // have been handled.
-         refusal.onNotice = [&] {
-           for (const TMBFurnitureFarmSlot* s : farm->slots) after.push_back(s->rewardStatus);
-           refused = ServerFarm(*peers_, kOrchard);
-         };
-         TMBGlobalBinder::instance()->router()->evt_NotifyPopupShow.Register({&refusal, &Refusal::On});
-         front()->ReqWorkFarm(kOrchard, {{1, kApple}});
-         front()->ReqRewardFarm(kOrchard);
-         front()->ReqUpdateFarm(kOrchard, {1}, 0);
-         return true;
-       }});
-  // The notice ends the headless run, as every notice does.
-  steps.push_back({"the price is refused with a notice", [&](int) { return false; }});
-
-  const RoadReport report = Run([&](int frame) {
-    if (frame == 0) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    // The hit areas take touches from the frame after the last modal block.
-    if (at == 0 && (TMBKilnUI::BlocksZuroveInput() || frame < 3)) {
-      unblockedAt = -1;
-      return true;
-    }
-    if (unblockedAt < 0) {
-      unblockedAt = frame;
-      return true;
-    }
-    if (at >= steps.size()) return false;
-    if (std::chrono::steady_clock::now() > deadline) {
-      failed = steps[at].name;
-      if (farm)
-        failed += std::string(" (done slot ") + (farm->DoesExistRewardWorkDoneSlot() ? "yes" : "no") +
-                  ", busy " + (farm->isDonTouchMe ? "yes" : "no") + ", icon " + iconMessage() + ")";
-      return false;
-    }
-    if (steps[at].run(frame)) {
-      ++at;
-      stepFrame = frame;
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    }
+  run.Add("the orchard stands with its harvest icon", [&](int) {
+    farm = Farm(kOrchard);
+    if (!farm || !farm->icon) return false;
+    harvestIconShown = iconMessage() == "OnReward";
+    apples = house::GetItemCount(kApple);
+    money = user()->Money();
+    cash = user()->Cash();
+    // Brought to the middle of the screen, as the player would scroll to it.
+    LookAt(farm->object(), 1);
     return true;
   });
-  TMBClock::SetSystemTimeSource(nullptr);
+  run.Add("a touch on the orchard harvests it", [&](int) { return touchFarm(); });
+  run.Add("release", release);
+  run.Add("the harvest lands", [&](int) {
+    if (farm->DoesExistRewardWorkDoneSlot() || farm->isDonTouchMe || farm->progress) return false;
+    applesAfterFirst = house::GetItemCount(kApple);
+    availableIconShown = iconMessage() == "OnTouchFarmAvailable";
+    emptied = ServerFarm(*peers_, kOrchard);
+    return true;
+  });
+  run.Add("a touch on the orchard opens its menu", [&](int) { return touchFarm(); });
+  run.Add("release", release);
+  run.Add("the menu shows the orchard's slots", [&](int frame) {
+    menu = OpenFarmMenu();
+    if (!menu || menu->slotButtons.size() != 10 || run.Since(frame) < 3) return false;
+    menuHasTenButtons = true;
+    auto* start = menu->navigation->FindControl(menu->ProductionStartButton());
+    startWasOff = start && start->disabled;
+    return PressButton(SlotButton(menu, 0)->SlotButton.get());
+  });
+  run.Add("the product list's choice fills the slot and start is pressed", [&](int) {
+    // The product list window stands in: it reports the player's pick as it does.
+    auto* apple = const_cast<TMBProductMetaData*>(farm->products.front());
+    TMBGlobalBinder::instance()->router()->evt_FarmRewardProductSelected.Fire(apple, false);
+    return farm->GetSlot(1)->IsWaitingWork();
+  });
+  run.Add("start", [&](int frame) {
+    if (run.Since(frame) < 2) return false;
+    return PressButton(menu->ProductionStartButton());
+  });
+  run.Add("production runs on both sides", [&](int) {
+    if (!farm->GetSlot(1)->IsInCoolTime() || farm->isDonTouchMe) return false;
+    started = ServerFarm(*peers_, kOrchard);
+    moneyShown = user()->Money();
+    return true;
+  });
+  run.Add("the menu again, for finishing now", [&](int) { return touchFarm(); });
+  run.Add("release", release);
+  run.Add("tick the working slot", [&](int frame) {
+    menu = OpenFarmMenu();
+    TMBUIFarmSlotButton* b = SlotButton(menu, 0);
+    if (!b || !b->UseCheckButton() || run.Since(frame) < 3) return false;
+    return PressButton(b->CheckButton.get());
+  });
+  run.Add("finish now", [&](int frame) {
+    if (!menu->UseGemPanel->active_in_hierarchy() || run.Since(frame) < 2) return false;
+    gemTotalShown = std::stoi(menu->GemLabel->Text());
+    return PressButton(menu->ImmediateDoneButton());
+  });
+  run.Add("confirm the price", [&](int frame) {
+    TMBKilnUIMessageWindow* w = ActiveMessageWindow();
+    if (!w || !w->ConfirmControl() || run.Since(frame) < 3) return false;
+    w->ConfirmControl()->Press();
+    return true;
+  });
+  run.Add("the slot is done and paid for", [&](int) {
+    if (!farm->DoesExistRewardWorkDoneSlot()) return false;
+    finished = ServerFarm(*peers_, kOrchard);
+    cashShown = user()->Cash();
+    return true;
+  });
+  run.Add("harvest it", [&](int frame) { return run.Since(frame) > 2 && touchFarm(); });
+  run.Add("release", release);
+  run.Add("the second harvest lands", [&](int) {
+    if (farm->DoesExistRewardWorkDoneSlot() || farm->isDonTouchMe) return false;
+    applesAfterSecond = house::GetItemCount(kApple);
+    return true;
+  });
+  run.Add("strawberries, started through the network front", [&](int) {
+    farm->GetSlot(2)->product = world::Items().GetProductData(kStrawberry);
+    return ReqWorkFarm(*farm);
+  });
+  run.Add("they grow", [&](int) { return farm->GetSlot(2)->IsInCoolTime(); });
+  run.Add("both clocks move on two minutes", [&](int) {
+    clock.Advance(*peers_, 125);
+    return true;
+  });
+  run.Add("ripe", [&](int) { return farm->GetSlot(2)->rewardStatus == FarmRewardStatus::Done; });
+  run.Add("harvest them", [&](int frame) { return run.Since(frame) > 2 && touchFarm(); });
+  run.Add("release", release);
+  run.Add("the strawberries land", [&](int) {
+    if (farm->DoesExistRewardWorkDoneSlot() || farm->isDonTouchMe) return false;
+    strawberriesAfter = house::GetItemCount(kStrawberry);
+    return true;
+  });
+
+  run.Add("the menu again, for a third slot", [&](int frame) { return run.Since(frame) > 2 && touchFarm(); });
+  run.Add("release", release);
+  run.Add("the open position asks for the upgrade", [&](int frame) {
+    menu = OpenFarmMenu();
+    TMBUIFarmSlotButton* b = SlotButton(menu, 2);
+    if (!b || run.Since(frame) < 3) return false;
+    thirdWasUnlock = b->state() == TMBUIFarmSlotButton::State::Unlock;
+    return PressButton(b->UnLockButton.get());
+  });
+  run.Add("the upgrade window pays with money", [&](int frame) {
+    TMBControllerModalWindow* m = TMBControllerModalWindow::instance();
+    engine::SceneObject* w = m ? m->ActiveWindow() : nullptr;
+    auto* upgrade = w ? w->GetComponent<TMBUIWindowUpgrade>() : nullptr;
+    if (!upgrade || !upgrade->moneyButton || run.Since(frame) < 3) return false;
+    upgradePrice = upgrade->requiredMoney;
+    upgrade->moneyButton->Press();
+    return true;
+  });
+  run.Add("the orchard has its third slot", [&](int) {
+    if (farm->slots.size() != 3 || farm->isDonTouchMe) return false;
+    upgraded = ServerFarm(*peers_, kOrchard);
+    levelShown = house::GetLevel(farm);
+    moneyAfterUpgrade = user()->Money();
+    return true;
+  });
+  run.Add("apples again, started through the network front", [&](int) {
+    farm->GetSlot(1)->product = world::Items().GetProductData(kApple);
+    return ReqWorkFarm(*farm);
+  });
+  run.Add("they grow", [&](int) { return farm->GetSlot(1)->IsInCoolTime() && !farm->isDonTouchMe; });
+  run.Add("a busy slot, a harvest before its time and a short price go out", [&](int) {
+    for (const TMBFurnitureFarmSlot* s : farm->slots) before.push_back(s->rewardStatus);
+    // The refused price is the last of the three replies: by its notice the others
+    // have been handled.
+    refusal.onNotice = [&] {
+      for (const TMBFurnitureFarmSlot* s : farm->slots) after.push_back(s->rewardStatus);
+      refused = ServerFarm(*peers_, kOrchard);
+    };
+    TMBGlobalBinder::instance()->router()->evt_NotifyPopupShow.Register({&refusal, &Refusal::On});
+    front()->ReqWorkFarm(kOrchard, {{1, kApple}});
+    front()->ReqRewardFarm(kOrchard);
+    front()->ReqUpdateFarm(kOrchard, {1}, 0);
+    return true;
+  });
+  // The notice ends the headless run, as every notice does.
+  run.Add("the price is refused with a notice", [&](int) { return false; });
+
+  run.onTimeout = [&] {
+    if (!farm) return std::string("no farm");
+    return std::string("done slot ") + (farm->DoesExistRewardWorkDoneSlot() ? "yes" : "no") + ", busy " +
+           (farm->isDonTouchMe ? "yes" : "no") + ", icon " + iconMessage();
+  };
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
-  EXPECT_EQ(at, steps.size() - 1) << report.error;
+  EXPECT_EQ(run.at, run.steps.size() - 1) << report.error;
   EXPECT_NE(report.error.find("746"), std::string::npos) << "the refused price's notice: " << report.error;
-  EXPECT_EQ(failed, "") << "stopped waiting at this step";
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(harvestIconShown);
   EXPECT_TRUE(availableIconShown) << "after the harvest the orchard is free to work";
   EXPECT_EQ(applesAfterFirst, apples + 1);

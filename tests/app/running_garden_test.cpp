@@ -22,6 +22,7 @@
 #include "engine/transform.h"
 #include "protocol/front/network.h"
 #include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
 #include "ui/hud/gem_fruit_dialog.h"
 #include "ui/windows/kiln_ui.h"
 #include "world/gem_fruit.h"
@@ -33,76 +34,13 @@
 namespace tmb::app::testing {
 namespace {
 
-struct GardenStep {
-  const char* name;
-  std::function<bool(int frame)> run;  // true when the step is done
-};
-
-// Runs the steps one a frame or more, each within its own deadline, once the house stands and the
-// interface takes touches. Returns the name of the step that ran out of time ("" when none did).
-class GardenRun {
- public:
-  std::vector<GardenStep> steps;
-  size_t at = 0;
-  int stepFrame = 0;
-
-  bool Frame(int frame) {
-    if (frame == 0) deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    if (at == 0 && (TMBKilnUI::BlocksZuroveInput() || frame < 3)) return true;
-    if (at >= steps.size()) return false;
-    if (std::chrono::steady_clock::now() > deadline_) {
-      failed = steps[at].name;
-      return false;
-    }
-    if (steps[at].run(frame)) {
-      ++at;
-      stepFrame = frame;
-      deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    }
-    return true;
-  }
-  std::string failed;
-
- private:
-  std::chrono::steady_clock::time_point deadline_;
-};
-
-// The test's clock for the client: the real one plus what the test has moved it on.
-std::shared_ptr<double> DriveGardenClock() {
-  auto offset = std::make_shared<double>(0);
-  TMBClock::SetSystemTimeSource([offset] {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count() + *offset;
-  });
-  return offset;
-}
-
-// Brings `target` to the middle of the screen, as the player scrolls to it.
-void GardenLookAt(engine::SceneObject* target) {
-  engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
-  engine::Vector3 p = main->transform().position();
-  p.x = target->transform().position().x;
-  p.y = target->transform().position().y;
-  main->transform().set_position(p);
-}
-
-// A touch-down where the ray from the screen meets `target` or a collider below it first.
+// A tap on the part of `target` a ray from the screen meets first.
 bool GardenTouchDown(engine::SceneObject* target) {
-  engine::Runtime* rt = engine::Runtime::Current();
-  engine::Camera* main = engine::Camera::Main(*rt);
-  for (engine::Collider* c : target->GetComponentsInChildren<engine::Collider>(false)) {
-    const engine::Vector3 s = main->WorldToScreenPoint(c->bounds().center);
-    engine::RaycastHit hit;
-    if (!engine::Physics::Raycast(*rt, main->ScreenPointToRay(s), &hit, 2000, main->culling_mask())) continue;
-    if (!hit.object() || !hit.object()->transform().IsChildOf(target->transform())) continue;
-    engine::Input::TouchBegin(5, {s.x, s.y});
-    return true;
-  }
-  return false;
+  return TouchDownOnColliders(5, *target);
 }
 
 bool GardenTouchUp(int) {
-  engine::Input::TouchEnd(5);
+  TouchUp(5);
   return true;
 }
 
@@ -118,8 +56,8 @@ TMBGlobalUserInfo::MyInfoProperty& GardenPlayer() {
 // its gems, and the client holds the server's totals as soon as the reply is in, while the effect
 // still plays. A tap while it cools again asks nothing.
 TEST_F(RunningClient, TheGemFruitRipensOnTheServersClockAndATapPicksIt) {
-  GardenRun run;
-  auto offset = DriveGardenClock();
+  RunningDriver run;
+  TestClock clock;
   TMBControllerGemFruit* fruit = nullptr;
   bool waitingBubble = false, unripeFirst = false, ripeIcon = false, ripeCount = false;
   bool appliedDuringEffect = false, unripeAfter = false;
@@ -131,58 +69,56 @@ TEST_F(RunningClient, TheGemFruitRipensOnTheServersClockAndATapPicksIt) {
     return f ? *f : TMBGemFruitProperty{};
   };
 
-  run.steps.push_back({"the fruit stands on the tree top, unripe", [&](int) {
-                         fruit = engine::Runtime::Current()->FindObjectOfType<TMBControllerGemFruit>();
-                         if (!fruit || !fruit->comp() || !GardenBubble(fruit)) return false;
-                         unripeFirst = !fruit->comp()->ripeShown();
-                         cashBefore = GardenPlayer().Cash();
-                         GardenLookAt(fruit->gemFruit());
-                         return true;
-                       }});
-  run.steps.push_back({"a tap on the unripe fruit", [&](int) { return GardenTouchDown(fruit->gemFruit()); }});
-  run.steps.push_back({"release", GardenTouchUp});
-  run.steps.push_back({"the bubble tells the wait", [&](int) {
-                         if (!GardenBubble(fruit)->bubbleShown()) return false;
-                         waitingBubble = true;
-                         waited = garden();
-                         return true;
-                       }});
-  run.steps.push_back({"both clocks move on ten minutes", [&](int) {
-                         peers_->AdvanceGameClock(600);
-                         *offset += 600;
-                         return true;
-                       }});
-  run.steps.push_back({"the fruit is ripe with the gem icon", [&](int) {
-                         if (!fruit->comp()->ripeShown() || !GardenBubble(fruit)->iconShown()) return false;
-                         ripeIcon = GardenBubble(fruit)->iconSprite == "Emo_Gem";
-                         ripeCount = GardenBubble(fruit)->countShown();
-                         return true;
-                       }});
-  run.steps.push_back({"a tap picks it", [&](int) { return GardenTouchDown(fruit->gemFruit()); }});
-  run.steps.push_back({"release", GardenTouchUp});
-  run.steps.push_back({"the reply is applied while the effect plays", [&](int) {
-                         if (!fruit->picking()) return false;
-                         appliedDuringEffect = true;
-                         cashDuringEffect = GardenPlayer().Cash();
-                         remainDuringEffect = held().remainCount;
-                         picked = garden();
-                         return true;
-                       }});
-  run.steps.push_back({"the effect ends with the fruit unripe", [&](int) {
-                         if (fruit->picking()) return false;
-                         unripeAfter = !fruit->comp()->ripeShown();
-                         return true;
-                       }});
-  run.steps.push_back({"a tap while it cools", [&](int) { return GardenTouchDown(fruit->gemFruit()); }});
-  run.steps.push_back({"release", GardenTouchUp});
-  run.steps.push_back({"only the bubble answers", [&](int frame) {
-                         if (!GardenBubble(fruit)->bubbleShown() || frame - run.stepFrame < 10) return false;
-                         refused = garden();
-                         return true;
-                       }});
+  run.Add("the fruit stands on the tree top, unripe", [&](int) {
+    fruit = engine::Runtime::Current()->FindObjectOfType<TMBControllerGemFruit>();
+    if (!fruit || !fruit->comp() || !GardenBubble(fruit)) return false;
+    unripeFirst = !fruit->comp()->ripeShown();
+    cashBefore = GardenPlayer().Cash();
+    LookAt(*fruit->gemFruit());
+    return true;
+  });
+  run.Add("a tap on the unripe fruit", [&](int) { return GardenTouchDown(fruit->gemFruit()); });
+  run.Add("release", GardenTouchUp);
+  run.Add("the bubble tells the wait", [&](int) {
+    if (!GardenBubble(fruit)->bubbleShown()) return false;
+    waitingBubble = true;
+    waited = garden();
+    return true;
+  });
+  run.Add("both clocks move on ten minutes", [&](int) {
+    clock.Advance(*peers_, 600);
+    return true;
+  });
+  run.Add("the fruit is ripe with the gem icon", [&](int) {
+    if (!fruit->comp()->ripeShown() || !GardenBubble(fruit)->iconShown()) return false;
+    ripeIcon = GardenBubble(fruit)->iconSprite == "Emo_Gem";
+    ripeCount = GardenBubble(fruit)->countShown();
+    return true;
+  });
+  run.Add("a tap picks it", [&](int) { return GardenTouchDown(fruit->gemFruit()); });
+  run.Add("release", GardenTouchUp);
+  run.Add("the reply is applied while the effect plays", [&](int) {
+    if (!fruit->picking()) return false;
+    appliedDuringEffect = true;
+    cashDuringEffect = GardenPlayer().Cash();
+    remainDuringEffect = held().remainCount;
+    picked = garden();
+    return true;
+  });
+  run.Add("the effect ends with the fruit unripe", [&](int) {
+    if (fruit->picking()) return false;
+    unripeAfter = !fruit->comp()->ripeShown();
+    return true;
+  });
+  run.Add("a tap while it cools", [&](int) { return GardenTouchDown(fruit->gemFruit()); });
+  run.Add("release", GardenTouchUp);
+  run.Add("only the bubble answers", [&](int frame) {
+    if (!GardenBubble(fruit)->bubbleShown() || frame - run.stepFrame < 10) return false;
+    refused = garden();
+    return true;
+  });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  TMBClock::SetSystemTimeSource(nullptr);
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_EQ(run.at, run.steps.size()) << report.error;
@@ -206,8 +142,8 @@ TEST_F(RunningClient, TheGemFruitRipensOnTheServersClockAndATapPicksIt) {
 // heart check, adds the heart itself when both clocks move on, and the server's check agrees; at the
 // maximum no more come.
 TEST_F(RunningClient, HeartsComeBackOnTheServersClock) {
-  GardenRun run;
-  auto offset = DriveGardenClock();
+  RunningDriver run;
+  TestClock clock;
   int32_t first = 0, left = 0, afterOne = 0, serverAfterOne = 0, checked = 0, full = 0, serverFull = 0;
   int32_t lastRemain = -1;
   bool refilling = false;
@@ -218,50 +154,45 @@ TEST_F(RunningClient, HeartsComeBackOnTheServersClock) {
   remain.out = &lastRemain;
   TMBNetwork* front = nullptr;
 
-  run.steps.push_back(
-      {"the hearts of the log-in", [&](int) {
-         auto* h = engine::Runtime::Current()->FindObjectOfType<TMBControllerHeart>();
-         if (!h || !h->refilling()) return false;
-         refilling = true;
-         first = h->HeartCnt();
-         TMBGlobalBinder::instance()->router()->evt_HeartRemainTimeChanged.Register({&remain, &Remain::On});
-         front = TMBGlobalBinder::instance()->Network();
-         left = peers_->SetGameHearts(3);
-         // The heart check a return from the background makes.
-         front->ReqCheckHeart();
-         return true;
-       }});
-  run.steps.push_back({"the check tells three, the next one coming",
-                       [&](int) { return GardenPlayer().Heart() == 3 && lastRemain > 0; }});
-  run.steps.push_back({"both clocks move on ten minutes", [&](int) {
-                         peers_->AdvanceGameClock(600);
-                         *offset += 600;
-                         return true;
-                       }});
-  run.steps.push_back({"a heart comes back", [&](int) {
-                         if (GardenPlayer().Heart() != 4) return false;
-                         afterOne = GardenPlayer().Heart();
-                         serverAfterOne = nlohmann::json::parse(peers_->GameGarden()).value("heart", -1);
-                         front->ReqCheckHeart();
-                         return true;
-                       }});
-  run.steps.push_back({"the server's check agrees", [&](int frame) {
-                         if (frame - run.stepFrame < 20) return false;
-                         checked = GardenPlayer().Heart();
-                         peers_->AdvanceGameClock(3600);
-                         *offset += 3600;
-                         return true;
-                       }});
-  run.steps.push_back({"full, and no more", [&](int frame) {
-                         if (GardenPlayer().Heart() < GardenPlayer().MaxHeart() || frame - run.stepFrame < 20)
-                           return false;
-                         full = GardenPlayer().Heart();
-                         serverFull = nlohmann::json::parse(peers_->GameGarden()).value("heart", -1);
-                         return true;
-                       }});
+  run.Add("the hearts of the log-in", [&](int) {
+    auto* h = engine::Runtime::Current()->FindObjectOfType<TMBControllerHeart>();
+    if (!h || !h->refilling()) return false;
+    refilling = true;
+    first = h->HeartCnt();
+    TMBGlobalBinder::instance()->router()->evt_HeartRemainTimeChanged.Register({&remain, &Remain::On});
+    front = TMBGlobalBinder::instance()->Network();
+    left = peers_->SetGameHearts(3);
+    // The heart check a return from the background makes.
+    front->ReqCheckHeart();
+    return true;
+  });
+  run.Add("the check tells three, the next one coming",
+          [&](int) { return GardenPlayer().Heart() == 3 && lastRemain > 0; });
+  run.Add("both clocks move on ten minutes", [&](int) {
+    clock.Advance(*peers_, 600);
+    return true;
+  });
+  run.Add("a heart comes back", [&](int) {
+    if (GardenPlayer().Heart() != 4) return false;
+    afterOne = GardenPlayer().Heart();
+    serverAfterOne = nlohmann::json::parse(peers_->GameGarden()).value("heart", -1);
+    front->ReqCheckHeart();
+    return true;
+  });
+  run.Add("the server's check agrees", [&](int frame) {
+    if (frame - run.stepFrame < 20) return false;
+    checked = GardenPlayer().Heart();
+    clock.Advance(*peers_, 3600);
+    return true;
+  });
+  run.Add("full, and no more", [&](int frame) {
+    if (GardenPlayer().Heart() < GardenPlayer().MaxHeart() || frame - run.stepFrame < 20) return false;
+    full = GardenPlayer().Heart();
+    serverFull = nlohmann::json::parse(peers_->GameGarden()).value("heart", -1);
+    return true;
+  });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  TMBClock::SetSystemTimeSource(nullptr);
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_EQ(run.at, run.steps.size()) << report.error;
@@ -278,8 +209,8 @@ TEST_F(RunningClient, HeartsComeBackOnTheServersClock) {
 // The two sample seeds stand in their slots at their levels; a tap makes one the current seed; the
 // server's clock grows the first to full size and then opens both, and new seeds take their slots.
 TEST_F(RunningClient, SeedsGrowAndOpenOnTheServersClock) {
-  GardenRun run;
-  auto offset = DriveGardenClock();
+  RunningDriver run;
+  TestClock clock;
   TMBControllerSeed* controller = nullptr;
   std::vector<int32_t> levelsFirst, levelsGrown, levelsAfter;
   std::vector<int64_t> idsAfter, opened;
@@ -297,51 +228,47 @@ TEST_F(RunningClient, SeedsGrowAndOpenOnTheServersClock) {
     return out;
   };
 
-  run.steps.push_back({"two seeds on the tree top", [&](int) {
-                         controller = engine::Runtime::Current()->FindObjectOfType<TMBControllerSeed>();
-                         if (!controller || TMBControllerSeed::TreeSeeds().size() != 2) return false;
-                         levelsFirst = shown();
-                         router = TMBGlobalBinder::instance()->router();
-                         router->evt_SeedOpened.Register({&onOpened, &Opened::On});
-                         GardenLookAt(&TMBControllerSeed::FindSeed(2101)->object());
-                         return true;
-                       }});
-  run.steps.push_back({"a tap on the first",
-                       [&](int) { return GardenTouchDown(&TMBControllerSeed::FindSeed(2101)->object()); }});
-  run.steps.push_back({"release", GardenTouchUp});
-  run.steps.push_back({"it is the current seed", [&](int) {
-                         touched = controller->currentSeed() == TMBControllerSeed::FindSeed(2101);
-                         return touched;
-                       }});
-  run.steps.push_back({"both clocks move on five minutes", [&](int) {
-                         peers_->AdvanceGameClock(300);
-                         *offset += 300;
-                         return true;
-                       }});
-  run.steps.push_back({"the first is full grown", [&](int) {
-                         TMBSeed* s = TMBControllerSeed::FindSeed(2101);
-                         if (!s || s->ShownLevel() != 5) return false;
-                         levelsGrown = shown();
-                         // The seed menu's water button.
-                         controller->object().SendMessage("WaterSeed");
-                         watered = s->transform().position().z == 20;
-                         return true;
-                       }});
-  run.steps.push_back({"both clocks move on ten minutes", [&](int) {
-                         peers_->AdvanceGameClock(600);
-                         *offset += 600;
-                         return true;
-                       }});
-  run.steps.push_back({"both open and new seeds take their slots", [&](int) {
-                         if (opened.size() < 2 || TMBControllerSeed::TreeSeeds().size() != 2) return false;
-                         levelsAfter = shown();
-                         for (TMBSeed* s : TMBControllerSeed::TreeSeeds())
-                           idsAfter.push_back(s->property()->sguid);
-                         return true;
-                       }});
+  run.Add("two seeds on the tree top", [&](int) {
+    controller = engine::Runtime::Current()->FindObjectOfType<TMBControllerSeed>();
+    if (!controller || TMBControllerSeed::TreeSeeds().size() != 2) return false;
+    levelsFirst = shown();
+    router = TMBGlobalBinder::instance()->router();
+    router->evt_SeedOpened.Register({&onOpened, &Opened::On});
+    LookAt(TMBControllerSeed::FindSeed(2101)->object());
+    return true;
+  });
+  run.Add("a tap on the first",
+          [&](int) { return GardenTouchDown(&TMBControllerSeed::FindSeed(2101)->object()); });
+  run.Add("release", GardenTouchUp);
+  run.Add("it is the current seed", [&](int) {
+    touched = controller->currentSeed() == TMBControllerSeed::FindSeed(2101);
+    return touched;
+  });
+  run.Add("both clocks move on five minutes", [&](int) {
+    clock.Advance(*peers_, 300);
+    return true;
+  });
+  run.Add("the first is full grown", [&](int) {
+    TMBSeed* s = TMBControllerSeed::FindSeed(2101);
+    if (!s || s->ShownLevel() != 5) return false;
+    levelsGrown = shown();
+    // The seed menu's water button.
+    controller->object().SendMessage("WaterSeed");
+    watered = s->transform().position().z == 20;
+    return true;
+  });
+  run.Add("both clocks move on ten minutes", [&](int) {
+    clock.Advance(*peers_, 600);
+    return true;
+  });
+  run.Add("both open and new seeds take their slots", [&](int) {
+    if (opened.size() < 2 || TMBControllerSeed::TreeSeeds().size() != 2) return false;
+    levelsAfter = shown();
+    for (TMBSeed* s : TMBControllerSeed::TreeSeeds()) idsAfter.push_back(s->property()->sguid);
+    return true;
+  });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  TMBClock::SetSystemTimeSource(nullptr);
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_EQ(run.at, run.steps.size());

@@ -27,6 +27,7 @@
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
 #include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
@@ -50,24 +51,19 @@ TMBFurnitureFarm* QuestFarm(int64_t fguid) {
 
 // A tap on the farm where nothing stands in front of it, as the player taps.
 bool TouchFarm(TMBFurnitureFarm* farm) {
-  engine::Runtime* rt = engine::Runtime::Current();
-  engine::Camera* main = engine::Camera::Main(*rt);
   engine::BoxCollider* box = farm->deployCollider();
   if (!box) return false;
   const engine::Vector3 c = box->transform().TransformPoint(box->center()) + engine::Vector3(0, 0.3f, 0);
-  engine::SceneObject* icon = farm->icon.get();
-  for (float dx : {0.0f, -0.5f, 0.5f})
-    for (float dy : {0.0f, 0.15f, -0.15f}) {
-      const engine::Vector3 p = main->WorldToScreenPoint(c + engine::Vector3(dx, dy, 0));
-      engine::RaycastHit hit;
-      if (!engine::Physics::Raycast(*rt, main->ScreenPointToRay(p), &hit, 2000, main->culling_mask()))
-        continue;
-      engine::SceneObject* o = hit.object();
-      if (!o || (o != &box->object() && !(icon && o->transform().IsChildOf(icon->transform())))) continue;
-      engine::Input::TouchBegin(3, {p.x, p.y});
-      return true;
-    }
-  return false;
+  return TouchDownOn(3, {&box->object(), farm->icon.get()}, c,
+                     {{0, 0, 0},
+                      {0, 0.15f, 0},
+                      {0, -0.15f, 0},
+                      {-0.5f, 0, 0},
+                      {-0.5f, 0.15f, 0},
+                      {-0.5f, -0.15f, 0},
+                      {0.5f, 0, 0},
+                      {0.5f, 0.15f, 0},
+                      {0.5f, -0.15f, 0}});
 }
 
 const nlohmann::json* ServerQuest(const nlohmann::json& state, int32_t questId) {
@@ -88,15 +84,9 @@ struct QuestEvents : TMBSubscriber {
 TEST_F(RunningClient, QuestsStartMoveWithAHarvestCompleteOnTheServerAndTheWeekIsClaimed) {
   // The game's shared generator draws the daily quest's cat and items: seeded, the draw repeats.
   TMBGlobalUtil::Random().seed(424242);
-  struct Step {
-    const char* name;
-    std::function<bool(int frame)> run;
-  };
-  std::vector<Step> steps;
-  size_t at = 0;
-  int stepFrame = 0;
-  std::chrono::steady_clock::time_point deadline;
-  std::string failed;
+  RunningDriver run;
+  // The quests start without a touch.
+  run.waitForInput = false;
   QuestEvents events;
   TMBFurnitureFarm* farm = nullptr;
   nlohmann::json started, completed, claimed, daily;
@@ -105,123 +95,101 @@ TEST_F(RunningClient, QuestsStartMoveWithAHarvestCompleteOnTheServerAndTheWeekIs
   std::vector<std::pair<int32_t, int32_t>> dailyItems;
   std::string moneyShown;
   std::vector<int32_t> weeklyIds;
-  auto offset = std::make_shared<double>(0);
-  TMBClock::SetSystemTimeSource([offset] {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count() + *offset;
-  });
+  TestClock clock;
   double weeklyExpire = 0;
   bool pendingWhileAsked = false;
   auto context = [] { return TMBGlobalBinder::instance()->QuestContext(); };
   auto user = [] { return &TMBGlobalBinder::instance()->UserInfo()->MyInfo; };
   auto server = [&] { return nlohmann::json::parse(peers_->GameQuests()); };
 
-  steps.push_back({"the triggered quests run on both sides", [&](int) {
-                     TMBQuestContext* c = context();
-                     if (!c || !c->IsNowDoing(kFirstHarvest) || !c->IsNowDoing(kAppleStore)) return false;
-                     started = server();
-                     farm = QuestFarm(kQuestPatch);
-                     if (!farm) return false;
-                     moneyBefore = user()->Money();
-                     expBefore = user()->Exp();
-                     bellBefore = user()->Bell();
-                     engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
-                     engine::Vector3 p = main->transform().position();
-                     p.x = farm->transform().position().x;
-                     p.y = farm->transform().position().y + 1;
-                     main->transform().set_position(p);
-                     return true;
-                   }});
-  steps.push_back({"both clocks move on until the carrots are ripe", [&](int) {
-                     peers_->AdvanceGameClock(40);
-                     *offset += 40;
-                     return true;
-                   }});
-  steps.push_back({"the carrots are ripe", [&](int) { return farm->DoesExistRewardWorkDoneSlot(); }});
-  steps.push_back({"a touch on the vegetable patch harvests it", [&](int frame) {
-                     return frame - stepFrame > 2 && !TMBKilnUI::BlocksZuroveInput() && TouchFarm(farm);
-                   }});
-  steps.push_back({"release", [](int) {
-                     engine::Input::TouchEnd(3);
-                     return true;
-                   }});
-  steps.push_back({"the harvest completes two quests and the week's last achievement", [&](int) {
-                     int32_t flying = 0;
-                     for (auto* e : engine::Runtime::Current()->FindObjectsOfType<TMBUIRewardEffect>())
-                       flying += e->flying() ? 1 : 0;
-                     mostEffectsFlying = std::max(mostEffectsFlying, flying);
-                     TMBQuestContext* c = context();
-                     if (!c->IsCompleted(kFirstHarvest) || !c->IsCompleted(kAppleStore) ||
-                         !c->IsCompleted(kWeeklyHarvest) || !c->IsNowDoing(kDaily))
-                       return false;
-                     daily = server();
-                     for (const auto& t : daily["time_quests"]) {
-                       dailyCat = t["catid"];
-                       for (const auto& i : t["items"]) dailyItems.emplace_back(i[0], i[1]);
-                     }
-                     return true;
-                   }});
-  steps.push_back({"the rewards land and the next quest starts", [&](int) {
-                     int32_t flying = 0;
-                     for (auto* e : engine::Runtime::Current()->FindObjectsOfType<TMBUIRewardEffect>())
-                       flying += e->flying() ? 1 : 0;
-                     mostEffectsFlying = std::max(mostEffectsFlying, flying);
-                     if (flying > 0 || !context()->IsNowDoing(kHousekeeping)) return false;
-                     completed = server();
-                     const nlohmann::json* next = ServerQuest(completed, kHousekeeping);
-                     if (!next || next->at("components").at(0).at("complete") != "Y") {
-                       completed = nlohmann::json();
-                       return false;
-                     }
-                     moneyAfter = user()->Money();
-                     expAfter = user()->Exp();
-                     bellAfter = user()->Bell();
-                     auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
-                     if (hub && hub->GlobalPanel()) moneyShown = hub->GlobalPanel()->moneyDigits->Text();
-                     return true;
-                   }});
-  steps.push_back({"the week's reward is asked for as the achievement window asks", [&](int) {
-                     TMBNetwork* front = TMBGlobalBinder::instance()->Network();
-                     for (const auto& [id, q] : context()->CompletedDictionary())
-                       if (q &&
-                           TMBQuestCollection::Type(id) == TMBQuestCollection::Types::WeeklyAchievement &&
-                           front->GetCoolTime(q->ExpireTime()) > 0)
-                         weeklyIds.push_back(id);
-                     TMBControllerQuest* controller = TMBControllerQuest::instance();
-                     controller->RequestWeeklyReward(weeklyIds);
-                     pendingWhileAsked = controller->WeeklyRewardPending;
-                     return true;
-                   }});
-  steps.push_back({"the week's reward arrives", [&](int) {
-                     if (TMBControllerQuest::instance()->WeeklyRewardPending) return false;
-                     weeklyExpire = user()->WeeklyQuestRewardExpireTime();
-                     claimed = server();
-                     return true;
-                   }});
+  run.Add("the triggered quests run on both sides", [&](int) {
+    TMBQuestContext* c = context();
+    if (!c || !c->IsNowDoing(kFirstHarvest) || !c->IsNowDoing(kAppleStore)) return false;
+    started = server();
+    farm = QuestFarm(kQuestPatch);
+    if (!farm) return false;
+    moneyBefore = user()->Money();
+    expBefore = user()->Exp();
+    bellBefore = user()->Bell();
+    LookAt(farm->object(), 1);
+    return true;
+  });
+  run.Add("both clocks move on until the carrots are ripe", [&](int) {
+    clock.Advance(*peers_, 40);
+    return true;
+  });
+  run.Add("the carrots are ripe", [&](int) { return farm->DoesExistRewardWorkDoneSlot(); });
+  run.Add("a touch on the vegetable patch harvests it", [&](int frame) {
+    return run.Since(frame) > 2 && !TMBKilnUI::BlocksZuroveInput() && TouchFarm(farm);
+  });
+  run.Add("release", [](int) {
+    TouchUp(3);
+    return true;
+  });
+  run.Add("the harvest completes two quests and the week's last achievement", [&](int) {
+    int32_t flying = 0;
+    for (auto* e : engine::Runtime::Current()->FindObjectsOfType<TMBUIRewardEffect>())
+      flying += e->flying() ? 1 : 0;
+    mostEffectsFlying = std::max(mostEffectsFlying, flying);
+    TMBQuestContext* c = context();
+    if (!c->IsCompleted(kFirstHarvest) || !c->IsCompleted(kAppleStore) || !c->IsCompleted(kWeeklyHarvest) ||
+        !c->IsNowDoing(kDaily))
+      return false;
+    daily = server();
+    for (const auto& t : daily["time_quests"]) {
+      dailyCat = t["catid"];
+      for (const auto& i : t["items"]) dailyItems.emplace_back(i[0], i[1]);
+    }
+    return true;
+  });
+  run.Add("the rewards land and the next quest starts", [&](int) {
+    int32_t flying = 0;
+    for (auto* e : engine::Runtime::Current()->FindObjectsOfType<TMBUIRewardEffect>())
+      flying += e->flying() ? 1 : 0;
+    mostEffectsFlying = std::max(mostEffectsFlying, flying);
+    if (flying > 0 || !context()->IsNowDoing(kHousekeeping)) return false;
+    completed = server();
+    const nlohmann::json* next = ServerQuest(completed, kHousekeeping);
+    if (!next || next->at("components").at(0).at("complete") != "Y") {
+      completed = nlohmann::json();
+      return false;
+    }
+    moneyAfter = user()->Money();
+    expAfter = user()->Exp();
+    bellAfter = user()->Bell();
+    auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
+    if (hub && hub->GlobalPanel()) moneyShown = hub->GlobalPanel()->moneyDigits->Text();
+    return true;
+  });
+  run.Add("the week's reward is asked for as the achievement window asks", [&](int) {
+    TMBNetwork* front = TMBGlobalBinder::instance()->Network();
+    for (const auto& [id, q] : context()->CompletedDictionary())
+      if (q && TMBQuestCollection::Type(id) == TMBQuestCollection::Types::WeeklyAchievement &&
+          front->GetCoolTime(q->ExpireTime()) > 0)
+        weeklyIds.push_back(id);
+    TMBControllerQuest* controller = TMBControllerQuest::instance();
+    controller->RequestWeeklyReward(weeklyIds);
+    pendingWhileAsked = controller->WeeklyRewardPending;
+    return true;
+  });
+  run.Add("the week's reward arrives", [&](int) {
+    if (TMBControllerQuest::instance()->WeeklyRewardPending) return false;
+    weeklyExpire = user()->WeeklyQuestRewardExpireTime();
+    claimed = server();
+    return true;
+  });
 
   const RoadReport report = Run([&](int frame) {
     if (frame == 0) {
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
       TMBGlobalEventRouter* r = TMBGlobalBinder::instance()->router();
       r->evt_QuestRewardPopUpShow.Register({&events, &QuestEvents::Reward});
       r->evt_PopupEventStarted.Register({&events, &QuestEvents::Started});
     }
-    if (at >= steps.size()) return false;
-    if (std::chrono::steady_clock::now() > deadline) {
-      failed = steps[at].name;
-      return false;
-    }
-    if (steps[at].run(frame)) {
-      ++at;
-      stepFrame = frame;
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    }
-    return true;
+    return run.Frame(frame);
   });
-  TMBClock::SetSystemTimeSource(nullptr);
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
-  EXPECT_EQ(failed, "") << "stopped waiting at this step; " << report.error;
-  ASSERT_EQ(at, steps.size()) << report.error;
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
+  ASSERT_EQ(run.at, run.steps.size()) << report.error;
 
   // The daily quest's draw: a cat of the house; the player's level brings no farm or bistro items.
   EXPECT_TRUE(dailyCat == 1 || dailyCat == 2 || dailyCat == 3) << daily.dump();

@@ -26,6 +26,7 @@
 #include "engine/transform.h"
 #include "engine/ui/selectable.h"
 #include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/visit_panel.h"
 #include "ui/startup/loading_controller.h"
@@ -62,26 +63,13 @@ VisitHouseSeen SeeVisitHouse() {
   return h;
 }
 
-// A tap through the interface kit on a control of an overlay navigation.
-bool PressVisitControl(engine::SceneObject* source) {
-  auto* nav = source ? source->GetComponentInParent<TMBKilnUINavigation>(true) : nullptr;
-  auto* control = nav ? nav->FindControl(source) : nullptr;
-  if (!control || !control->button || !control->hitArea || !control->hitArea->object().active_in_hierarchy())
-    return false;
-  control->button->Press();
-  return true;
-}
-
 bool VisitSwitching() {
   TMBControllerLoading* l = TMBControllerLoading::instance();
   return !l || l->houseCover() || TMBKilnUI::BlocksZuroveInput();
 }
 
 TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
-  std::vector<std::pair<const char*, std::function<bool(int)>>> steps;
-  size_t at = 0;
-  std::string failed;
-  std::chrono::steady_clock::time_point deadline;
+  RunningDriver run(std::chrono::seconds(60));
   VisitHouseSeen before, visiting, visitingAll, back;
   std::string owner;
   int unloadsBefore = 0, unloadsAfter = 0;
@@ -101,64 +89,50 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
     return s ? s->UnloadsStarted() : 0;
   };
 
-  steps.push_back({"the own house stands", [&](int) {
-                     loader = engine::Runtime::Current()->FindObjectOfType<TMBControllerTreeLoad>();
-                     before = SeeVisitHouse();
-                     if (!router) {
-                       router = TMBGlobalBinder::instance()->router();
-                       router->evt_SceneLoadingEnded.Register({&atEnd, &AtEnd::On});
-                     }
-                     return loader && before.furniture.size() == 16 && before.cats.size() == 3;
-                   }});
-  steps.push_back({"the friends window starts a visit", [&](int) {
-                     TMBGlobalBinder::instance()->router()->evt_VisitFriendStarted.Fire(2001,
-                                                                                        "friend-chorong");
-                     return true;
-                   }});
-  steps.push_back({"the friend's house shows", [&](int) {
-                     if (VisitSwitching() || house::IsMyScene() || !house::CurrentTree()) return false;
-                     deferredAtFirst = loader->DeferVisitDecorations;
-                     owner = TMBGlobalBinder::instance()->UserInfo()->SceneInfo.NickName();
-                     unloadsBefore = unloads();
-                     return true;
-                   }});
-  steps.push_back({"its upper decorations follow", [&](int) {
-                     if (loader->decorationsLoading() || !loader->decorations.empty()) return false;
-                     visitingAll = SeeVisitHouse();
-                     return visitingAll.furniture.size() == 10;
-                   }});
-  steps.push_back({"the visit panel's home button", [&](int) {
-                     TMBUIBinder* ui = TMBUIBinder::Existing();
-                     auto* panel = engine::Runtime::Current()->FindObjectOfType<TMBUIVisitNormalPanel>();
-                     visitorBookOffered = panel && panel->shown("VisitorBookButton") &&
-                                          panel->shown("HideIcon") && !panel->shown("ShowIcon");
-                     return ui && PressVisitControl(ui->friendBottomGoHomeButton.get());
-                   }});
-  steps.push_back({"the own house shows again", [&](int frame) {
-                     if (VisitSwitching() || !house::IsMyScene() || !house::CurrentTree()) return false;
-                     back = SeeVisitHouse();
-                     if (back.furniture.size() < 16 || back.cats.size() < 3) return false;
-                     unloadsAfter = unloads();
-                     return frame > 0;
-                   }});
-
-  const RoadReport report = Run([&](int frame) {
-    if (frame == 0) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    if (at == 0 && (TMBKilnUI::BlocksZuroveInput() || frame < 3)) return true;
-    if (at >= steps.size()) return false;
-    if (std::chrono::steady_clock::now() > deadline) {
-      failed = steps[at].first;
-      return false;
+  run.Add("the own house stands", [&](int) {
+    loader = engine::Runtime::Current()->FindObjectOfType<TMBControllerTreeLoad>();
+    before = SeeVisitHouse();
+    if (!router) {
+      router = TMBGlobalBinder::instance()->router();
+      router->evt_SceneLoadingEnded.Register({&atEnd, &AtEnd::On});
     }
-    if (steps[at].second(frame)) {
-      ++at;
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    }
+    return loader && before.furniture.size() == 16 && before.cats.size() == 3;
+  });
+  run.Add("the friends window starts a visit", [&](int) {
+    TMBGlobalBinder::instance()->router()->evt_VisitFriendStarted.Fire(2001, "friend-chorong");
     return true;
   });
+  run.Add("the friend's house shows", [&](int) {
+    if (VisitSwitching() || house::IsMyScene() || !house::CurrentTree()) return false;
+    deferredAtFirst = loader->DeferVisitDecorations;
+    owner = TMBGlobalBinder::instance()->UserInfo()->SceneInfo.NickName();
+    unloadsBefore = unloads();
+    return true;
+  });
+  run.Add("its upper decorations follow", [&](int) {
+    if (loader->decorationsLoading() || !loader->decorations.empty()) return false;
+    visitingAll = SeeVisitHouse();
+    return visitingAll.furniture.size() == 10;
+  });
+  run.Add("the visit panel's home button", [&](int) {
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    auto* panel = engine::Runtime::Current()->FindObjectOfType<TMBUIVisitNormalPanel>();
+    visitorBookOffered =
+        panel && panel->shown("VisitorBookButton") && panel->shown("HideIcon") && !panel->shown("ShowIcon");
+    return ui && PressButton(ui->friendBottomGoHomeButton.get());
+  });
+  run.Add("the own house shows again", [&](int frame) {
+    if (VisitSwitching() || !house::IsMyScene() || !house::CurrentTree()) return false;
+    back = SeeVisitHouse();
+    if (back.furniture.size() < 16 || back.cats.size() < 3) return false;
+    unloadsAfter = unloads();
+    return frame > 0;
+  });
+
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
-  EXPECT_EQ(failed, "") << "stopped waiting at this step";
-  EXPECT_EQ(at, steps.size());
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_EQ(run.at, run.steps.size());
   EXPECT_EQ(nlohmann::json::parse(peers_->GameVisits())["visits"], nlohmann::json::array({"friend-chorong"}));
 
   // The friend's house: its five rooms, its cats, and none of the player's pieces or cats.
@@ -188,10 +162,7 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
 // written there lands in the server's book and on screen, and of the comments only the player's own
 // may be taken out again.
 TEST_F(RunningClient, TheVisitorBookOfAFriendsHouseIsReadAndWritten) {
-  std::vector<std::pair<const char*, std::function<bool(int)>>> steps;
-  size_t at = 0;
-  std::string failed;
-  std::chrono::steady_clock::time_point deadline;
+  RunningDriver run(std::chrono::seconds(60));
   TMBGlobalVisitorBookContainer* book = nullptr;
   std::vector<int64_t> shownFirst, shownWritten, shownAfter;
   std::vector<std::string> serverWritten, serverAfter;
@@ -216,71 +187,57 @@ TEST_F(RunningClient, TheVisitorBookOfAFriendsHouseIsReadAndWritten) {
     return out;
   };
 
-  steps.push_back({"the own house stands", [&](int) {
-                     router = TMBGlobalBinder::instance()->router();
-                     book = TMBGameContextBinder::instance()->visitorBookContainer();
-                     router->evt_VisitorBookDataUpdated.Register({&counter, &Updates::On});
-                     return house::CurrentTree() != nullptr;
-                   }});
-  steps.push_back({"the friends window starts a visit", [&](int) {
-                     router->evt_VisitFriendStarted.Fire(2001, "friend-chorong");
-                     return true;
-                   }});
-  steps.push_back(
-      {"the friend's house shows", [&](int) { return !VisitSwitching() && !house::IsMyScene(); }});
-  steps.push_back({"the visit panel's visitor-book button", [&](int) {
-                     TMBUIBinder* ui = TMBUIBinder::Existing();
-                     return ui && PressVisitControl(ui->friendBottomVisitorBookButton.get());
-                   }});
-  steps.push_back({"the friend's comments arrive", [&](int) {
-                     if (book->Comments().size() != 2) return false;
-                     shownFirst = shown();
-                     return true;
-                   }});
-  steps.push_back({"the writing window sends a comment", [&](int) {
-                     draft.kakaoid = "friend-chorong";
-                     draft.message = "초롱아 놀러 왔어!";
-                     router->evt_VisitorBookWriteComment.Fire(&draft);
-                     return true;
-                   }});
-  steps.push_back({"it is in the book", [&](int) {
-                     if (book->Comments().size() != 3) return false;
-                     shownWritten = shown();
-                     myId = TMBGlobalBinder::instance()->UserInfo()->MyInfo.KakaoId();
-                     serverWritten = serverBook();
-                     for (const auto& c : book->Comments()) {
-                       if (c.guid == 1751) others = c;
-                       if (c.message == draft.message) mine = c;
-                     }
-                     // Another visitor's comment: not the player's to take out.
-                     router->evt_VisitorBookDeleteComment.Fire(&others);
-                     router->evt_VisitorBookDeleteComment.Fire(&mine);
-                     return true;
-                   }});
-  steps.push_back({"the own comment goes", [&](int) {
-                     if (book->Comments().size() != 2) return false;
-                     shownAfter = shown();
-                     serverAfter = serverBook();
-                     return true;
-                   }});
-
-  const RoadReport report = Run([&](int frame) {
-    if (frame == 0) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    if (at == 0 && (TMBKilnUI::BlocksZuroveInput() || frame < 3)) return true;
-    if (at >= steps.size()) return false;
-    if (std::chrono::steady_clock::now() > deadline) {
-      failed = steps[at].first;
-      return false;
-    }
-    if (steps[at].second(frame)) {
-      ++at;
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    }
+  run.Add("the own house stands", [&](int) {
+    router = TMBGlobalBinder::instance()->router();
+    book = TMBGameContextBinder::instance()->visitorBookContainer();
+    router->evt_VisitorBookDataUpdated.Register({&counter, &Updates::On});
+    return house::CurrentTree() != nullptr;
+  });
+  run.Add("the friends window starts a visit", [&](int) {
+    router->evt_VisitFriendStarted.Fire(2001, "friend-chorong");
     return true;
   });
+  run.Add("the friend's house shows", [&](int) { return !VisitSwitching() && !house::IsMyScene(); });
+  run.Add("the visit panel's visitor-book button", [&](int) {
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return ui && PressButton(ui->friendBottomVisitorBookButton.get());
+  });
+  run.Add("the friend's comments arrive", [&](int) {
+    if (book->Comments().size() != 2) return false;
+    shownFirst = shown();
+    return true;
+  });
+  run.Add("the writing window sends a comment", [&](int) {
+    draft.kakaoid = "friend-chorong";
+    draft.message = "초롱아 놀러 왔어!";
+    router->evt_VisitorBookWriteComment.Fire(&draft);
+    return true;
+  });
+  run.Add("it is in the book", [&](int) {
+    if (book->Comments().size() != 3) return false;
+    shownWritten = shown();
+    myId = TMBGlobalBinder::instance()->UserInfo()->MyInfo.KakaoId();
+    serverWritten = serverBook();
+    for (const auto& c : book->Comments()) {
+      if (c.guid == 1751) others = c;
+      if (c.message == draft.message) mine = c;
+    }
+    // Another visitor's comment: not the player's to take out.
+    router->evt_VisitorBookDeleteComment.Fire(&others);
+    router->evt_VisitorBookDeleteComment.Fire(&mine);
+    return true;
+  });
+  run.Add("the own comment goes", [&](int) {
+    if (book->Comments().size() != 2) return false;
+    shownAfter = shown();
+    serverAfter = serverBook();
+    return true;
+  });
+
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
-  EXPECT_EQ(failed, "") << "stopped waiting at this step";
-  EXPECT_EQ(at, steps.size());
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_EQ(run.at, run.steps.size());
   EXPECT_EQ(shownFirst, (std::vector<int64_t>{1752, 1751})) << "newest first";
   ASSERT_EQ(shownWritten.size(), 3u);
   EXPECT_GT(shownWritten.front(), 1752) << "the new comment on top";

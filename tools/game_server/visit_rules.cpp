@@ -19,20 +19,33 @@ void VisitRules::AddHouse(House house) {
   houses_[id] = std::move(house);
 }
 
+namespace {
+
+// A sample friend's profile and tree; the house itself is filled in by the caller.
+VisitRules::House SampleFriend(std::string kakaoid, std::string nickname, std::string gender,
+                               std::string message, std::string flags, int64_t aguid, int32_t lev,
+                               int32_t decoPoint, int64_t tguid, int32_t theme) {
+  VisitRules::House h;
+  h.kakaoid = std::move(kakaoid);
+  h.nickname = std::move(nickname);
+  h.gender = std::move(gender);
+  h.message = std::move(message);
+  h.flags = std::move(flags);
+  h.aguid = aguid;
+  h.lev = lev;
+  h.decoPoint = decoPoint;
+  h.tguid = tguid;
+  h.treeId = 6000001;
+  h.theme = theme;
+  return h;
+}
+
+}  // namespace
+
 std::vector<VisitRules::House> VisitRules::SampleHouses() {
   using P = Piece;
-  House chorong;
-  chorong.kakaoid = "friend-chorong";
-  chorong.nickname = "초롱";
-  chorong.gender = "W";
-  chorong.message = "초롱이네 놀러 오세요";
-  chorong.flags = "TSRB";
-  chorong.aguid = 2001;
-  chorong.lev = 12;
-  chorong.decoPoint = 180;
-  chorong.tguid = 3501;
-  chorong.treeId = 6000001;
-  chorong.theme = 6000001;
+  House chorong = SampleFriend("friend-chorong", "초롱", "W", "초롱이네 놀러 오세요", "TSRB", 2001, 12, 180,
+                               3501, 6000001);
   // Five rooms, as RoomTable.xml dresses them; the fifth holds two decorations of the upper floors.
   chorong.rooms = {{3201, 7000001, 7010017, 7020001},
                    {3202, 7000001, 7010001, 7020001},
@@ -49,35 +62,14 @@ std::vector<VisitRules::House> VisitRules::SampleHouses() {
   chorong.pigCatState = "W";
   chorong.bistroMenus = {1};
 
-  House dubu;
-  dubu.kakaoid = "friend-dubu";
-  dubu.nickname = "두부";
-  dubu.gender = "M";
-  dubu.message = "두부의 작은 집";
-  dubu.flags = "TS";
-  dubu.aguid = 2002;
-  dubu.lev = 8;
-  dubu.decoPoint = 90;
-  dubu.tguid = 3502;
-  dubu.treeId = 6000001;
-  dubu.theme = 6000001;
+  House dubu = SampleFriend("friend-dubu", "두부", "M", "두부의 작은 집", "TS", 2002, 8, 90, 3502, 6000001);
   dubu.rooms = {{3221, 7000001, 7010017, 7020001}, {3222, 7000001, 7010001, 7020001}};
   dubu.furniture = {{3321, 5000001, P::Decoration, 111, 1}, {3322, 3000001, P::Appliance, 201, 1}};
   dubu.pigCatState = "S";
   dubu.pigCatExpiresInSeconds = 1800;
 
-  House borimom;
-  borimom.kakaoid = "friend-borimom";
-  borimom.nickname = "보리맘";
-  borimom.gender = "W";
-  borimom.message = "보리네 나무집";
-  borimom.flags = "TSR";
-  borimom.aguid = 2003;
-  borimom.lev = 15;
-  borimom.decoPoint = 260;
-  borimom.tguid = 3503;
-  borimom.treeId = 6000001;
-  borimom.theme = 6000004;
+  House borimom =
+      SampleFriend("friend-borimom", "보리맘", "W", "보리네 나무집", "TSR", 2003, 15, 260, 3503, 6000004);
   borimom.rooms = {{3241, 7000001, 7010017, 7020001},
                    {3242, 7000001, 7010001, 7020001},
                    {3243, 7000002, 7010002, 7020002}};
@@ -231,6 +223,12 @@ std::vector<VisitRules::BookEntry> VisitPageOf(const std::vector<VisitRules::Boo
   return out;
 }
 
+std::vector<VisitRules::BookEntry>::iterator VisitEntryOf(std::vector<VisitRules::BookEntry>& book,
+                                                          int64_t vguid) {
+  return std::find_if(book.begin(), book.end(),
+                      [vguid](const VisitRules::BookEntry& e) { return e.vguid == vguid; });
+}
+
 MsgPtr<VisitorBook> VisitBookRecord(const VisitRules::BookEntry& e) {
   return VisitorBook::CreateBuilder()
       .SetVguid(e.vguid)
@@ -244,15 +242,14 @@ MsgPtr<VisitorBook> VisitBookRecord(const VisitRules::BookEntry& e) {
 
 }  // namespace
 
-GameAnswer VisitRules::OwnBookPage(const M_ReqGetVisitorBooklist& req) const {
-  std::lock_guard lock(mutex_);
-  auto b = M_RpyGetVisitorBooklist::CreateBuilder();
-  b.SetVguid(req.Vguid());
-  auto it = books_.find(player_);
+// One page of `owner`'s book below the request's vguid, the pinned notice with the first page.
+template <class Builder, class Req>
+GameAnswer VisitRules::BookPageAnswer(Builder b, const Req& req, const std::string& owner) const {
+  auto it = books_.find(owner);
   const auto page =
       it == books_.end() ? std::vector<BookEntry>{} : VisitPageOf(it->second, req.Vguid(), BookPage);
   b.SetResult(page.empty() ? GlobalResult::RESULT_FAIL_NO_DATA : GlobalResult::RESULT_GET_START);
-  if (auto n = notices_.find(player_); n != notices_.end() && req.Vguid() == 0)
+  if (auto n = notices_.find(owner); n != notices_.end() && req.Vguid() == 0)
     b.SetAnnouncement(n->second.first).SetAnnouncementTime(n->second.second);
   for (const auto& e : page) b.AddVisitorbook(VisitBookRecord(e));
   GameAnswer a;
@@ -260,24 +257,23 @@ GameAnswer VisitRules::OwnBookPage(const M_ReqGetVisitorBooklist& req) const {
   return a;
 }
 
+GameAnswer VisitRules::OwnBookPage(const M_ReqGetVisitorBooklist& req) const {
+  std::lock_guard lock(mutex_);
+  auto b = M_RpyGetVisitorBooklist::CreateBuilder();
+  b.SetVguid(req.Vguid());
+  return BookPageAnswer(std::move(b), req, player_);
+}
+
 GameAnswer VisitRules::FriendBookPage(const M_ReqGetFriendVisitorBooklist& req) const {
   std::lock_guard lock(mutex_);
   auto b = M_RpyGetFriendVisitorBooklist::CreateBuilder();
   b.SetKakaoid(req.Kakaoid()).SetVguid(req.Vguid());
-  GameAnswer a;
   if (!friends_.count(req.Kakaoid())) {
+    GameAnswer a;
     a.frames.push_back(GameFrame::Of(*b.SetResult(GlobalResult::RESULT_FAIL_INVALID_KAKAOID).Build()));
     return a;
   }
-  auto it = books_.find(req.Kakaoid());
-  const auto page =
-      it == books_.end() ? std::vector<BookEntry>{} : VisitPageOf(it->second, req.Vguid(), BookPage);
-  b.SetResult(page.empty() ? GlobalResult::RESULT_FAIL_NO_DATA : GlobalResult::RESULT_GET_START);
-  if (auto n = notices_.find(req.Kakaoid()); n != notices_.end() && req.Vguid() == 0)
-    b.SetAnnouncement(n->second.first).SetAnnouncementTime(n->second.second);
-  for (const auto& e : page) b.AddVisitorbook(VisitBookRecord(e));
-  a.frames.push_back(GameFrame::Of(*b.Build()));
-  return a;
+  return BookPageAnswer(std::move(b), req, req.Kakaoid());
 }
 
 GameAnswer VisitRules::Write(const M_ReqWriteVisitorBook& req, double now) {
@@ -318,8 +314,7 @@ GameAnswer VisitRules::Update(const M_ReqUpdateVisitorBook& req) {
   const bool mine = owner == player_;
   if (req.DeleteVguid() != 0) {
     auto& entries = book->second;
-    auto it = std::find_if(entries.begin(), entries.end(),
-                           [&](const BookEntry& e) { return e.vguid == req.DeleteVguid(); });
+    auto it = VisitEntryOf(entries, req.DeleteVguid());
     if (it == entries.end()) return answer(R::RESULT_FAIL_INVALID_VGUID);
     // Someone else's comment in someone else's book stays.
     if (!mine && it->fromKakaoid != player_) return answer(R::RESULT_FAIL_NOT_MY_KAKAOID);
@@ -336,8 +331,7 @@ GameAnswer VisitRules::Update(const M_ReqUpdateVisitorBook& req) {
   }
   if (req.AnnouncementVguid() != 0) {
     auto& entries = book->second;
-    auto it = std::find_if(entries.begin(), entries.end(),
-                           [&](const BookEntry& e) { return e.vguid == req.AnnouncementVguid(); });
+    auto it = VisitEntryOf(entries, req.AnnouncementVguid());
     if (it == entries.end()) return answer(R::RESULT_FAIL_INVALID_VGUID);
     notices_[owner] = {it->message, it->regTime};
     b.SetAnnouncementVguid(req.AnnouncementVguid());

@@ -89,6 +89,9 @@ class VisitRules {
   std::vector<std::string> Visits() const;
 
  private:
+  template <class Builder, class Req>
+  GameAnswer BookPageAnswer(Builder b, const Req& req, const std::string& owner) const;
+
   mutable std::mutex mutex_;
   std::set<std::string> friends_;
   std::map<std::string, House> houses_;

@@ -1,0 +1,180 @@
+#include "tests/app/running_driver.h"
+
+#include <algorithm>
+
+#include "app/road/local_peers.h"
+#include "core/date_time.h"
+#include "engine/camera.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/runtime.h"
+#include "engine/transform.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "ui/hud/navigation.h"
+#include "ui/windows/kiln_ui.h"
+
+namespace tmb::app::testing {
+
+bool RunningDriver::Frame(int frame) {
+  if (stopped_) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (!started_) {
+    started_ = true;
+    deadline_ = now + perStep_;
+  }
+  if (waitForInput && at == 0 && !inputOpen_) {
+    // The hit areas take touches from the frame after the last modal block.
+    if (TMBKilnUI::BlocksZuroveInput() || frame < 3) {
+      unblockedAt_ = -1;
+      return true;
+    }
+    if (unblockedAt_ < 0) {
+      unblockedAt_ = frame;
+      return true;
+    }
+    inputOpen_ = true;
+    deadline_ = now + perStep_;
+  }
+  if (at >= steps.size()) return false;
+  if (now > deadline_) {
+    failed = steps[at].name;
+    if (onTimeout) failed += " (" + onTimeout() + ")";
+    return false;
+  }
+  if (steps[at].run(frame)) {
+    ++at;
+    stepFrame = frame;
+    deadline_ = std::chrono::steady_clock::now() + perStep_;
+  }
+  return true;
+}
+
+bool PressButton(engine::SceneObject* source) {
+  auto* nav = source ? source->GetComponentInParent<TMBKilnUINavigation>(true) : nullptr;
+  auto* control = nav ? nav->FindControl(source) : nullptr;
+  if (!control || !control->button || !control->hitArea || !control->hitArea->object().active_in_hierarchy())
+    return false;
+  control->button->Press();
+  return true;
+}
+
+engine::Vector2 ScreenCentre(engine::SceneObject& o) {
+  engine::Vector3 corners[4];
+  engine::ui::RectTransform::Of(o)->GetWorldCorners(corners);
+  return {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+}
+
+std::optional<engine::Vector2> ScreenPointOn(const engine::Vector3& world, Targets targets) {
+  engine::Runtime* rt = engine::Runtime::Current();
+  engine::Camera* main = rt ? engine::Camera::Main(*rt) : nullptr;
+  if (!main) return std::nullopt;
+  const engine::Vector3 s = main->WorldToScreenPoint(world);
+  // A finger does not reach the screen's very edge.
+  constexpr float kEdge = 20;
+  if (s.z <= 0 || s.x < kEdge || s.y < kEdge || s.x > main->pixel_width() - kEdge ||
+      s.y > main->pixel_height() - kEdge)
+    return std::nullopt;
+  engine::RaycastHit hit;
+  if (!engine::Physics::Raycast(*rt, main->ScreenPointToRay(s), &hit, 2000, main->culling_mask()))
+    return std::nullopt;
+  for (const engine::SceneObject* t : targets)
+    if (t && hit.object() && hit.object()->IsChildOf(*t)) return engine::Vector2{s.x, s.y};
+  return std::nullopt;
+}
+
+bool TouchDownOn(int finger, Targets targets, const engine::Vector3& world,
+                 std::initializer_list<engine::Vector3> around) {
+  for (const engine::Vector3& d : around)
+    if (const auto p = ScreenPointOn(world + d, targets)) {
+      engine::Input::TouchBegin(finger, *p);
+      return true;
+    }
+  return false;
+}
+
+bool TouchDownOnColliders(int finger, engine::SceneObject& target) {
+  for (engine::Collider* c : target.GetComponentsInChildren<engine::Collider>(false))
+    if (const auto p = ScreenPointOn(c->bounds().center, {&target})) {
+      engine::Input::TouchBegin(finger, *p);
+      return true;
+    }
+  return false;
+}
+
+void TouchDown(int finger, engine::Vector2 at) {
+  engine::Input::TouchBegin(finger, at);
+}
+
+void TouchUp(int finger) {
+  engine::Input::TouchEnd(finger);
+}
+
+void LookAt(const engine::SceneObject& target, float above) {
+  engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
+  engine::Vector3 p = main->transform().position();
+  p.x = target.transform().position().x;
+  p.y = target.transform().position().y + above;
+  main->transform().set_position(p);
+}
+
+void Drag::Begin(int finger, engine::Vector2 from) {
+  finger_ = finger;
+  from_ = from;
+  frames_ = 0;
+  legs_.clear();
+  engine::Input::TouchBegin(finger, from);
+}
+
+bool Drag::Step() {
+  ++frames_;
+  engine::Vector2 start = from_, p = from_;
+  int before = 0;
+  for (const Leg& leg : legs_) {
+    if (frames_ <= before + leg.frames) {
+      p = start + (leg.to - start) * (static_cast<float>(frames_ - before) / static_cast<float>(leg.frames));
+      break;
+    }
+    before += leg.frames;
+    start = p = leg.to;
+  }
+  engine::Input::TouchMove(finger_, p);
+  int total = 0;
+  for (const Leg& leg : legs_) total += leg.frames;
+  return frames_ >= total;
+}
+
+void Drag::Release() {
+  engine::Input::TouchEnd(finger_);
+}
+
+TestClock::TestClock() : offset_(std::make_shared<double>(0)) {
+  TMBClock::SetSystemTimeSource([offset = offset_] {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count() + *offset;
+  });
+}
+
+TestClock::~TestClock() {
+  TMBClock::SetSystemTimeSource(nullptr);
+}
+
+void TestClock::Advance(LocalPeers& peers, double seconds) {
+  peers.AdvanceGameClock(seconds);
+  *offset_ += seconds;
+}
+
+size_t ReceivedCount(const nlohmann::json& state, int32_t id) {
+  size_t n = 0;
+  for (const auto& r : state.value("received", nlohmann::json::array())) n += r["id"] == id;
+  return n;
+}
+
+nlohmann::json LastEntries(const nlohmann::json& state, int32_t id) {
+  nlohmann::json sent;
+  for (const auto& r : state.value("received", nlohmann::json::array()))
+    if (r["id"] == id) sent = r["entries"];
+  return sent;
+}
+
+}  // namespace tmb::app::testing

@@ -1,0 +1,130 @@
+#pragma once
+// Drives the running client as a player does, from the road's once-a-frame call: steps that each wait
+// for what the player waits for, within a deadline that fails the test; touches through the engine's
+// input on the world or on the interface kit's buttons; a finger drawn along a path.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/math.h"
+
+namespace engine {
+class SceneObject;
+}  // namespace engine
+
+namespace tmb::app {
+class LocalPeers;
+}  // namespace tmb::app
+
+namespace tmb::app::testing {
+
+// The steps of a run, one at a time: a step is asked once a frame until it says it is done. The first
+// waits until the interface takes touches; a step that is not done within `perStep` ends the run and
+// is named in `failed`.
+class RunningDriver {
+ public:
+  struct Step {
+    const char* name;
+    std::function<bool(int frame)> run;  // true when the step is done
+  };
+
+  explicit RunningDriver(std::chrono::seconds perStep = std::chrono::seconds(40)) : perStep_(perStep) {}
+
+  void Add(const char* name, std::function<bool(int frame)> run) { steps.push_back({name, std::move(run)}); }
+  // The road's once-a-frame call: false ends the run.
+  bool Frame(int frame);
+  // Frames since the last step ended.
+  int Since(int frame) const { return frame - stepFrame; }
+  bool Done() const { return at == steps.size(); }
+  // Ends the run at the next frame, `why` in `failed`: for a state no waiting mends.
+  void Stop(std::string why) {
+    failed = std::move(why);
+    stopped_ = true;
+  }
+
+  std::vector<Step> steps;
+  size_t at = 0;
+  int stepFrame = 0;
+  std::string failed;  // the step that ran out of time, "" while none has
+  // The first step waits this long for the interface too; off, it only waits out the first frames.
+  bool waitForInput = true;
+  // Added to `failed`: what the test can tell of the state the run stopped in.
+  std::function<std::string()> onTimeout;
+
+ private:
+  std::chrono::seconds perStep_;
+  std::chrono::steady_clock::time_point deadline_;
+  bool started_ = false, inputOpen_ = false, stopped_ = false;
+  int unblockedAt_ = -1;
+};
+
+// A tap on a button of an overlay navigation through the interface kit, once its hit area shows.
+bool PressButton(engine::SceneObject* source);
+// The middle of an interface element on screen.
+engine::Vector2 ScreenCentre(engine::SceneObject& o);
+
+using Targets = std::initializer_list<const engine::SceneObject*>;
+// The screen point of `world` when the main camera's ray through it first meets one of `targets` or an
+// object below one (nothing else standing in front); null targets are passed over.
+std::optional<engine::Vector2> ScreenPointOn(const engine::Vector3& world, Targets targets);
+// A touch-down at the first of `around`'s points (offsets from `world`) whose ray meets one of `targets`.
+bool TouchDownOn(int finger, Targets targets, const engine::Vector3& world,
+                 std::initializer_list<engine::Vector3> around = {{0, 0, 0}});
+// A touch-down at the first of `target`'s colliders the ray from the screen meets first.
+bool TouchDownOnColliders(int finger, engine::SceneObject& target);
+void TouchDown(int finger, engine::Vector2 at);
+void TouchUp(int finger);
+// Moves the main camera across to `target`, as the player scrolls to it, `above` higher.
+void LookAt(const engine::SceneObject& target, float above = 0);
+
+// A finger drawn along straight legs, each taking its number of frames.
+class Drag {
+ public:
+  // Touches down at `from`.
+  void Begin(int finger, engine::Vector2 from);
+  void To(engine::Vector2 to, int frames) { legs_.push_back({to, frames}); }
+  // Moves the finger a frame further along (staying at the end once there); true from the end on.
+  bool Step();
+  void Release();
+  int frames() const { return frames_; }
+  engine::Vector2 from() const { return from_; }
+
+ private:
+  struct Leg {
+    engine::Vector2 to;
+    int frames;
+  };
+  int finger_ = 0, frames_ = 0;
+  engine::Vector2 from_;
+  std::vector<Leg> legs_;
+};
+
+// The client's clock for the test: the real one plus what the test has moved it on; the real one again
+// once this goes.
+class TestClock {
+ public:
+  TestClock();
+  ~TestClock();
+  TestClock(const TestClock&) = delete;
+  TestClock& operator=(const TestClock&) = delete;
+  // Moves the client's clock and the loopback game server's on together.
+  void Advance(LocalPeers& peers, double seconds);
+
+ private:
+  std::shared_ptr<double> offset_;
+};
+
+// What the loopback game server received, from a state of its that lists it under "received".
+size_t ReceivedCount(const nlohmann::json& state, int32_t id);
+// The last such request's "entries" (null when none came).
+nlohmann::json LastEntries(const nlohmann::json& state, int32_t id);
+
+}  // namespace tmb::app::testing
