@@ -26,6 +26,7 @@
 #include "features/rewards/popup_event.h"
 #include "protocol/messages.tmb.h"
 #include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
 #include "ui/hud/deployment_inventory.h"
 #include "ui/hud/deployment_menus.h"
 #include "ui/hud/global_menu.h"
@@ -43,15 +44,6 @@ namespace {
 constexpr int64_t kStoredDecoration = 628;  // 5000004, one floor tile, in the inventory
 constexpr int32_t kStoredDecorationId = 5000004;
 
-bool TapControl(engine::SceneObject* source) {
-  auto* nav = source ? source->GetComponentInParent<TMBKilnUINavigation>(true) : nullptr;
-  auto* control = nav ? nav->FindControl(source) : nullptr;
-  if (!control || !control->button || !control->hitArea || !control->hitArea->object().active_in_hierarchy())
-    return false;
-  control->button->Press();
-  return true;
-}
-
 TMBUIDeploymentInventory* Bar() {
   TMBUIBinder* ui = TMBUIBinder::Existing();
   engine::SceneObject* o = ui ? ui->deploymentInvenList.get() : nullptr;
@@ -67,12 +59,6 @@ TMBUIDeploymentInventoryListItem* Card(int32_t itemId) {
         card && card->object().active_in_hierarchy() && card->item() && card->item()->itemId == itemId)
       return card;
   return nullptr;
-}
-
-engine::Vector2 ScreenCentre(engine::SceneObject& o) {
-  engine::Vector3 corners[4];
-  engine::ui::RectTransform::Of(o)->GetWorldCorners(corners);
-  return {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
 }
 
 // A free floor tile of room 2 on screen: the tile's bottom centre, where a dragged piece's foot goes.
@@ -98,23 +84,10 @@ bool Stored(int32_t itemId) {
   return f && f->Cnt() > 0;
 }
 
-size_t Requests(const nlohmann::json& house, int32_t id) {
-  size_t n = 0;
-  for (const auto& r : house["received"]) n += r["id"] == id;
-  return n;
-}
-
 TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSavesExactlyTheDiff) {
-  struct Step {
-    const char* name;
-    std::function<bool(int frame)> run;  // true when the step is done
-  };
-  std::vector<Step> steps;
-  size_t at = 0;
-  int stepFrame = 0, unblockedAt = -1, dragFrames = 0;
-  std::chrono::steady_clock::time_point deadline;
-  std::string failed;
-  engine::Vector2 pressAt, dropAt;
+  RunningDriver run;
+  Drag drag;
+  engine::Vector2 dropAt;
   bool openedUnderPopup = false, cardsListed = false, followedFinger = false;
   int32_t mapAfterDrop = -1, mapAfterCancel = -1, mapAfterSave = -1;
   bool storedAfterDrop = true, storedAfterCancel = false;
@@ -124,121 +97,84 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
 
   // Pulls the stored decoration's card up out of the bar and carries the piece to room 2's tile 10.
   auto pull = [&](const char* what) {
-    steps.push_back({what, [&](int frame) {
-                       TMBUIDeploymentInventoryListItem* card = Card(kStoredDecorationId);
-                       if (!card || frame - stepFrame < 3 || !FreeTileOnScreen(10, dropAt)) return false;
-                       pressAt = ScreenCentre(card->object());
-                       engine::Input::TouchBegin(5, pressAt);
-                       dragFrames = 0;
-                       return true;
-                     }});
-    steps.push_back({"the card is pulled up and the piece carried to the tile", [&](int) {
-                       ++dragFrames;
-                       // Up out of the row over a few frames, then across to the tile.
-                       const engine::Vector2 up{pressAt.x, pressAt.y + 90};
-                       engine::Vector2 p;
-                       if (dragFrames <= 6) {
-                         const float t = static_cast<float>(dragFrames) / 6;
-                         p = pressAt + (up - pressAt) * t;
-                       } else {
-                         const float t = std::min(1.0f, static_cast<float>(dragFrames - 6) / 20);
-                         p = up + (dropAt - up) * t;
-                       }
-                       engine::Input::TouchMove(5, p);
-                       TMBFurnitureBase* piece =
-                           house::Furnitures()->GetFurniture(kStoredDecoration, FURNITURE_TYPE_DECORATION);
-                       if (piece && dragFrames > 8) followedFinger = true;
-                       // Let go once the piece stands over the tile, as a player would: on a slow machine
-                       // the piece may still be catching up with the finger when the frames run out.
-                       return dragFrames >= 30 && piece && piece->property &&
-                              piece->property->map.Value() == 210;
-                     }});
-    steps.push_back({"release over the tile", [&](int) {
-                       engine::Input::TouchEnd(5);
-                       return true;
-                     }});
-    steps.push_back({"the piece stands in room 2", [&](int frame) {
-                       TMBFurniturePropertyPtr r = Record(kStoredDecoration);
-                       if (!r || r->map.IsInInven() || frame - stepFrame < 2) return false;
-                       mapAfterDrop = r->map.Value();
-                       storedAfterDrop = Stored(kStoredDecorationId);
-                       return true;
-                     }});
+    run.Add(what, [&](int frame) {
+      TMBUIDeploymentInventoryListItem* card = Card(kStoredDecorationId);
+      if (!card || run.Since(frame) < 3 || !FreeTileOnScreen(10, dropAt)) return false;
+      // Up out of the row over a few frames, then across to the tile.
+      drag.Begin(5, ScreenCentre(card->object()));
+      drag.To({drag.from().x, drag.from().y + 90}, 6);
+      drag.To(dropAt, 20);
+      return true;
+    });
+    run.Add("the card is pulled up and the piece carried to the tile", [&](int) {
+      drag.Step();
+      TMBFurnitureBase* piece =
+          house::Furnitures()->GetFurniture(kStoredDecoration, FURNITURE_TYPE_DECORATION);
+      if (piece && drag.frames() > 8) followedFinger = true;
+      // Let go once the piece stands over the tile, as a player would: on a slow machine
+      // the piece may still be catching up with the finger when the frames run out.
+      return drag.frames() >= 30 && piece && piece->property && piece->property->map.Value() == 210;
+    });
+    run.Add("release over the tile", [&](int) {
+      drag.Release();
+      return true;
+    });
+    run.Add("the piece stands in room 2", [&](int frame) {
+      TMBFurniturePropertyPtr r = Record(kStoredDecoration);
+      if (!r || r->map.IsInInven() || run.Since(frame) < 2) return false;
+      mapAfterDrop = r->map.Value();
+      storedAfterDrop = Stored(kStoredDecorationId);
+      return true;
+    });
   };
 
-  steps.push_back({"unfold the bottom menu",
-                   [&](int) { return TapControl(TMBUIBinder::instance()->myBottomExpandButton.get()); }});
-  steps.push_back({"the edit button", [&](int frame) {
-                     auto* menu = engine::Runtime::Current()->FindObjectOfType<TMBUIGlobalMenu>();
-                     if (!menu || !menu->expanded() || menu->animating() || frame - stepFrame < 2)
-                       return false;
-                     return TapControl(
-                         TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Deployment)->object_ptr());
-                   }});
-  steps.push_back({"the edit mode opens under its popup event with the stored pieces listed", [&](int) {
-                     TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
-                     if (!flags()->IsDeploymentMode || !queue) return false;
-                     openedUnderPopup =
-                         queue->GetCurrentEventType() == TMBPopupEvent_Type::FurnitureDeployment;
-                     cardsListed = Card(kStoredDecorationId) != nullptr;
-                     return cardsListed;
-                   }});
+  run.Add("unfold the bottom menu",
+          [&](int) { return PressButton(TMBUIBinder::instance()->myBottomExpandButton.get()); });
+  run.Add("the edit button", [&](int frame) {
+    auto* menu = engine::Runtime::Current()->FindObjectOfType<TMBUIGlobalMenu>();
+    if (!menu || !menu->expanded() || menu->animating() || run.Since(frame) < 2) return false;
+    return PressButton(TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Deployment)->object_ptr());
+  });
+  run.Add("the edit mode opens under its popup event with the stored pieces listed", [&](int) {
+    TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+    if (!flags()->IsDeploymentMode || !queue) return false;
+    openedUnderPopup = queue->GetCurrentEventType() == TMBPopupEvent_Type::FurnitureDeployment;
+    cardsListed = Card(kStoredDecorationId) != nullptr;
+    return cardsListed;
+  });
   pull("press the decoration's card");
-  steps.push_back({"cancel", [&](int frame) {
-                     if (frame - stepFrame < 2) return false;
-                     return TapControl(Bar()->cancelBtn.get());
-                   }});
-  steps.push_back({"the piece is back in the inventory and nothing went out", [&](int frame) {
-                     TMBFurniturePropertyPtr r = Record(kStoredDecoration);
-                     if (!r || !r->map.IsInInven() || frame - stepFrame < 3) return false;
-                     mapAfterCancel = r->map.Value();
-                     storedAfterCancel = Stored(kStoredDecorationId);
-                     afterCancel = nlohmann::json::parse(peers_->GameHouse());
-                     return true;
-                   }});
-  pull("press the card again");
-  steps.push_back({"save", [&](int frame) {
-                     if (frame - stepFrame < 2) return false;
-                     return TapControl(Bar()->saveButton.get());
-                   }});
-  steps.push_back({"the server answers the save", [&](int) {
-                     if (flags()->IsDeploymentMode || flags()->IsUpdatingMap) return false;
-                     afterSave = nlohmann::json::parse(peers_->GameHouse());
-                     if (Requests(afterSave, msgid::M_ReqUpdateFurniture) == 0) return false;
-                     mapAfterSave = Record(kStoredDecoration)->map.Value();
-                     TMBGlobalFurnitureContainer* fc = house::Furnitures();
-                     for (int k = 0; k < FURNITURE_TYPE_MAX; ++k)
-                       for (const TMBFurniturePropertyPtr& p :
-                            fc->GetFurnitureProperties(static_cast<FurnitureType>(k)))
-                         if (p->fguid > 0) client[p->fguid] = p->map.Value();
-                     return true;
-                   }});
-
-  const RoadReport report = Run([&](int frame) {
-    if (frame == 0) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    // The hit areas take touches from the frame after the last modal block.
-    if (at == 0 && (TMBKilnUI::BlocksZuroveInput() || frame < 3)) {
-      unblockedAt = -1;
-      return true;
-    }
-    if (unblockedAt < 0) {
-      unblockedAt = frame;
-      return true;
-    }
-    if (at >= steps.size()) return false;
-    if (std::chrono::steady_clock::now() > deadline) {
-      failed = steps[at].name;
-      return false;
-    }
-    if (steps[at].run(frame)) {
-      ++at;
-      stepFrame = frame;
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    }
+  run.Add("cancel", [&](int frame) {
+    if (run.Since(frame) < 2) return false;
+    return PressButton(Bar()->cancelBtn.get());
+  });
+  run.Add("the piece is back in the inventory and nothing went out", [&](int frame) {
+    TMBFurniturePropertyPtr r = Record(kStoredDecoration);
+    if (!r || !r->map.IsInInven() || run.Since(frame) < 3) return false;
+    mapAfterCancel = r->map.Value();
+    storedAfterCancel = Stored(kStoredDecorationId);
+    afterCancel = nlohmann::json::parse(peers_->GameHouse());
     return true;
   });
+  pull("press the card again");
+  run.Add("save", [&](int frame) {
+    if (run.Since(frame) < 2) return false;
+    return PressButton(Bar()->saveButton.get());
+  });
+  run.Add("the server answers the save", [&](int) {
+    if (flags()->IsDeploymentMode || flags()->IsUpdatingMap) return false;
+    afterSave = nlohmann::json::parse(peers_->GameHouse());
+    if (ReceivedCount(afterSave, msgid::M_ReqUpdateFurniture) == 0) return false;
+    mapAfterSave = Record(kStoredDecoration)->map.Value();
+    TMBGlobalFurnitureContainer* fc = house::Furnitures();
+    for (int k = 0; k < FURNITURE_TYPE_MAX; ++k)
+      for (const TMBFurniturePropertyPtr& p : fc->GetFurnitureProperties(static_cast<FurnitureType>(k)))
+        if (p->fguid > 0) client[p->fguid] = p->map.Value();
+    return true;
+  });
+
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
-  EXPECT_EQ(failed, "") << "stopped waiting at this step";
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(openedUnderPopup);
   EXPECT_TRUE(cardsListed);
   EXPECT_TRUE(followedFinger);
@@ -246,12 +182,11 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
   EXPECT_FALSE(storedAfterDrop) << "the piece left the inventory";
   EXPECT_EQ(mapAfterCancel, 0);
   EXPECT_TRUE(storedAfterCancel);
-  EXPECT_EQ(Requests(afterCancel, msgid::M_ReqUpdateFurniture), 0u) << "a cancel asks nothing of the server";
+  EXPECT_EQ(ReceivedCount(afterCancel, msgid::M_ReqUpdateFurniture), 0u)
+      << "a cancel asks nothing of the server";
   ASSERT_FALSE(afterSave.is_null());
-  ASSERT_EQ(Requests(afterSave, msgid::M_ReqUpdateFurniture), 1u) << afterSave.dump();
-  nlohmann::json sent;
-  for (const auto& r : afterSave["received"])
-    if (r["id"] == msgid::M_ReqUpdateFurniture) sent = r["entries"];
+  ASSERT_EQ(ReceivedCount(afterSave, msgid::M_ReqUpdateFurniture), 1u) << afterSave.dump();
+  const nlohmann::json sent = LastEntries(afterSave, msgid::M_ReqUpdateFurniture);
   EXPECT_EQ(sent, nlohmann::json::parse("[[628, 210]]")) << "exactly the one piece that moved";
   EXPECT_EQ(mapAfterSave, 210);
   // Every piece stands where the client has it.
@@ -271,10 +206,7 @@ namespace {
 // with the next save; balances are the server's.
 TEST_F(RunningClient, APieceBoughtIntoPlaceIsPaidAtItsPriceAndSavedWhereItStands) {
   constexpr int32_t kBoughtId = 5000002, kPrice = 120;  // a ceiling piece, shop row 2, for coins
-  int stepFrame = 0, unblockedAt = -1;
-  size_t at = 0;
-  std::chrono::steady_clock::time_point deadline;
-  std::string failed;
+  RunningDriver run;
   int32_t moneyBefore = 0, moneyAfter = 0, placedMap = -1;
   int64_t boughtGuid = 0;
   bool trialShown = false;
@@ -285,11 +217,7 @@ TEST_F(RunningClient, APieceBoughtIntoPlaceIsPaidAtItsPriceAndSavedWhereItStands
     auto* m = engine::Runtime::Current()->FindObjectOfType<TMBUIDeploymentPurchaseMenu>();
     return m && m->object().active_in_hierarchy() ? m : nullptr;
   };
-  struct Step {
-    const char* name;
-    std::function<bool(int frame)> run;
-  };
-  const std::vector<Step> steps{
+  run.steps = {
       {"the shop's choice of a decoration",
        [&](int) {
          moneyBefore = user()->Money();
@@ -306,15 +234,15 @@ TEST_F(RunningClient, APieceBoughtIntoPlaceIsPaidAtItsPriceAndSavedWhereItStands
          trial = fc->GetFurniture(TMBGlobalFurnitureContainer::prePurchasedFurnitureGuid,
                                   FURNITURE_TYPE_DECORATION);
          if (!trial || !menu() || !TMBGlobalBinder::instance()->State()->IsDeploymentMode ||
-             frame - stepFrame < 3)
+             run.Since(frame) < 3)
            return false;
          trialShown = !trial->property->map.IsInInven();
-         return TapControl(menu()->ConfirmButton.get());
+         return PressButton(menu()->ConfirmButton.get());
        }},
       {"the server sells it and the layout is saved",
        [&](int) {
          house = nlohmann::json::parse(peers_->GameHouse());
-         if (Requests(house, msgid::M_ReqUpdateFurniture) == 0 ||
+         if (ReceivedCount(house, msgid::M_ReqUpdateFurniture) == 0 ||
              TMBGlobalBinder::instance()->State()->IsUpdatingMap)
            return false;
          for (const auto& p : house["pieces"])
@@ -327,37 +255,14 @@ TEST_F(RunningClient, APieceBoughtIntoPlaceIsPaidAtItsPriceAndSavedWhereItStands
          return true;
        }},
   };
-  const RoadReport report = Run([&](int frame) {
-    if (frame == 0) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    if (at == 0 && (TMBKilnUI::BlocksZuroveInput() || frame < 3)) {
-      unblockedAt = -1;
-      return true;
-    }
-    if (unblockedAt < 0) {
-      unblockedAt = frame;
-      return true;
-    }
-    if (at >= steps.size()) return false;
-    if (std::chrono::steady_clock::now() > deadline) {
-      failed = steps[at].name;
-      return false;
-    }
-    if (steps[at].run(frame)) {
-      ++at;
-      stepFrame = frame;
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    }
-    return true;
-  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
-  EXPECT_EQ(failed, "") << "stopped waiting at this step";
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(trialShown) << "the piece stood in a room before it was paid for";
   ASSERT_GT(boughtGuid, 0) << house.dump();
   EXPECT_EQ(house["money"], moneyBefore - kPrice);
   EXPECT_EQ(moneyAfter, moneyBefore - kPrice) << "the client holds the server's balance";
-  nlohmann::json sent;
-  for (const auto& r : house["received"])
-    if (r["id"] == msgid::M_ReqUpdateFurniture) sent = r["entries"];
+  const nlohmann::json sent = LastEntries(house, msgid::M_ReqUpdateFurniture);
   EXPECT_EQ(sent, nlohmann::json::array({nlohmann::json::array({boughtGuid, placedMap})}))
       << "the save names the sold piece by its server guid, never the trial one";
   for (const auto& p : house["pieces"])
