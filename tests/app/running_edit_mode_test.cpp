@@ -27,6 +27,7 @@
 #include "protocol/messages.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_edit_bar.h"
 #include "ui/hud/deployment_inventory.h"
 #include "ui/hud/deployment_menus.h"
 #include "ui/hud/global_menu.h"
@@ -43,23 +44,6 @@ namespace {
 
 constexpr int64_t kStoredDecoration = 628;  // 5000004, one floor tile, in the inventory
 constexpr int32_t kStoredDecorationId = 5000004;
-
-TMBUIDeploymentInventory* Bar() {
-  TMBUIBinder* ui = TMBUIBinder::Existing();
-  engine::SceneObject* o = ui ? ui->deploymentInvenList.get() : nullptr;
-  return o && o->active_in_hierarchy() ? o->GetComponent<TMBUIDeploymentInventory>() : nullptr;
-}
-
-TMBUIDeploymentInventoryListItem* Card(int32_t itemId) {
-  TMBUIDeploymentInventory* bar = Bar();
-  TMBUIDeploymentInventoryList* list = bar ? bar->list.get() : nullptr;
-  if (!list || !list->LayerShown()) return nullptr;
-  for (const auto& r : list->rows())
-    if (TMBUIDeploymentInventoryListItem* card = r.get();
-        card && card->object().active_in_hierarchy() && card->item() && card->item()->itemId == itemId)
-      return card;
-  return nullptr;
-}
 
 // A free floor tile of room 2 on screen: the tile's bottom centre, where a dragged piece's foot goes.
 bool FreeTileOnScreen(int32_t index, engine::Vector2& at) {
@@ -98,12 +82,9 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
   // Pulls the stored decoration's card up out of the bar and carries the piece to room 2's tile 10.
   auto pull = [&](const char* what) {
     run.Add(what, [&](int frame) {
-      TMBUIDeploymentInventoryListItem* card = Card(kStoredDecorationId);
+      TMBUIDeploymentInventoryListItem* card = EditBarCard(kStoredDecorationId);
       if (!card || run.Since(frame) < 3 || !FreeTileOnScreen(10, dropAt)) return false;
-      // Up out of the row over a few frames, then across to the tile.
-      drag.Begin(5, ScreenCentre(card->object()));
-      drag.To({drag.from().x, drag.from().y + 90}, 6);
-      drag.To(dropAt, 20);
+      PullCard(drag, 5, *card, dropAt);
       return true;
     });
     run.Add("the card is pulled up and the piece carried to the tile", [&](int) {
@@ -128,24 +109,18 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
     });
   };
 
-  run.Add("unfold the bottom menu",
-          [&](int) { return PressButton(TMBUIBinder::instance()->myBottomExpandButton.get()); });
-  run.Add("the edit button", [&](int frame) {
-    auto* menu = engine::Runtime::Current()->FindObjectOfType<TMBUIGlobalMenu>();
-    if (!menu || !menu->expanded() || menu->animating() || run.Since(frame) < 2) return false;
-    return PressButton(TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Deployment)->object_ptr());
-  });
+  AddEditModeOpening(run);
   run.Add("the edit mode opens under its popup event with the stored pieces listed", [&](int) {
     TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
     if (!flags()->IsDeploymentMode || !queue) return false;
     openedUnderPopup = queue->GetCurrentEventType() == TMBPopupEvent_Type::FurnitureDeployment;
-    cardsListed = Card(kStoredDecorationId) != nullptr;
+    cardsListed = EditBarCard(kStoredDecorationId) != nullptr;
     return cardsListed;
   });
   pull("press the decoration's card");
   run.Add("cancel", [&](int frame) {
     if (run.Since(frame) < 2) return false;
-    return PressButton(Bar()->cancelBtn.get());
+    return PressButton(EditBar()->cancelBtn.get());
   });
   run.Add("the piece is back in the inventory and nothing went out", [&](int frame) {
     TMBFurniturePropertyPtr r = Record(kStoredDecoration);
@@ -158,7 +133,7 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
   pull("press the card again");
   run.Add("save", [&](int frame) {
     if (run.Since(frame) < 2) return false;
-    return PressButton(Bar()->saveButton.get());
+    return PressButton(EditBar()->saveButton.get());
   });
   run.Add("the server answers the save", [&](int) {
     if (flags()->IsDeploymentMode || flags()->IsUpdatingMap) return false;

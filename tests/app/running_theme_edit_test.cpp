@@ -14,6 +14,7 @@
 #include "protocol/messages.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_edit_bar.h"
 #include "ui/hud/deployment_inventory.h"
 #include "ui/hud/global_menu.h"
 #include "world/house_state.h"
@@ -24,23 +25,6 @@ namespace {
 
 constexpr int32_t kSpareRoof = 7000003;
 constexpr int64_t kSparePile = 706;
-
-TMBUIDeploymentInventory* ThemeBar() {
-  TMBUIBinder* ui = TMBUIBinder::Existing();
-  engine::SceneObject* o = ui ? ui->deploymentInvenList.get() : nullptr;
-  return o && o->active_in_hierarchy() ? o->GetComponent<TMBUIDeploymentInventory>() : nullptr;
-}
-
-TMBUIDeploymentInventoryListItem* ThemeCard(int32_t itemId) {
-  TMBUIDeploymentInventory* bar = ThemeBar();
-  TMBUIDeploymentInventoryList* list = bar ? bar->list.get() : nullptr;
-  if (!list || !list->LayerShown()) return nullptr;
-  for (const auto& r : list->rows())
-    if (TMBUIDeploymentInventoryListItem* card = r.get();
-        card && card->object().active_in_hierarchy() && card->item() && card->item()->itemId == itemId)
-      return card;
-  return nullptr;
-}
 
 TMBTreeRoom* Room(int32_t number) {
   TMBTree* tree = house::CurrentTree();
@@ -56,28 +40,20 @@ TEST_F(RunningClient, ARoomThemeFromTheBarIsTriedOnARoomAndSaved) {
   nlohmann::json house;
   auto flags = [] { return TMBGlobalBinder::instance()->State(); };
 
-  run.Add("unfold the bottom menu",
-          [&](int) { return PressButton(TMBUIBinder::instance()->myBottomExpandButton.get()); });
-  run.Add("the edit button", [&](int frame) {
-    auto* menu = engine::Runtime::Current()->FindObjectOfType<TMBUIGlobalMenu>();
-    if (!menu || !menu->expanded() || menu->animating() || run.Since(frame) < 2) return false;
-    return PressButton(TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Deployment)->object_ptr());
-  });
+  AddEditModeOpening(run);
   run.Add("the theme tab", [&](int frame) {
-    if (!flags()->IsDeploymentMode || !ThemeBar() || run.Since(frame) < 3) return false;
-    return PressButton(ThemeBar()->TabTheme->object_ptr());
+    if (!flags()->IsDeploymentMode || !EditBar() || run.Since(frame) < 3) return false;
+    return PressButton(EditBar()->TabTheme->object_ptr());
   });
   run.Add("theme editing lists the spare roof", [&](int frame) {
-    TMBUIDeploymentInventoryListItem* card = ThemeCard(kSpareRoof);
+    TMBUIDeploymentInventoryListItem* card = EditBarCard(kSpareRoof);
     engine::SceneObject* roof = Room(2) ? Room(2)->GetThemePartGameObject(ROOMTheme_PARTTYPE_ROOF) : nullptr;
     engine::Camera* cam = engine::Camera::Main();
     if (!card || !roof || !cam || run.Since(frame) < 3) return false;
     themeEditing = flags()->IsEditThemeMode;
     const engine::Vector3 s = cam->WorldToScreenPoint(roof->transform().position());
     roofAt = {s.x, s.y};
-    drag.Begin(6, ScreenCentre(card->object()));
-    drag.To({drag.from().x, drag.from().y + 90}, 6);
-    drag.To(roofAt, 20);
+    PullCard(drag, 6, *card, roofAt);
     return true;
   });
   run.Add("the card is pulled up and the theme carried over room 2's roof", [&](int) {
@@ -96,7 +72,7 @@ TEST_F(RunningClient, ARoomThemeFromTheBarIsTriedOnARoomAndSaved) {
     roofAfterDrop = Room(2)->GetThemeItemId(ROOMTheme_PARTTYPE_ROOF);
     return true;
   });
-  run.Add("save", [&](int) { return PressButton(ThemeBar()->saveButton.get()); });
+  run.Add("save", [&](int) { return PressButton(EditBar()->saveButton.get()); });
   run.Add("the server holds the room's new roof", [&](int) {
     if (flags()->IsDeploymentMode || flags()->IsUpdatingMap) return false;
     house = nlohmann::json::parse(peers_->GameHouse());
