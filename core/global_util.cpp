@@ -282,7 +282,8 @@ std::u16string StripDigitsAndDashes(const std::u16string& s) {
   return out;
 }
 
-ValidNickResult CheckName(std::string_view name, size_t minLen, size_t maxLen, std::string* found) {
+ValidNickResult CheckNameAgainst(std::string_view name, size_t minLen, size_t maxLen,
+                                 const std::vector<std::string>& words, std::string* found) {
   if (found) found->clear();
   const std::u16string units = TMBToUtf16(name);
   if (units.size() < minLen) return ValidNickResult::invalidminsize;
@@ -290,14 +291,18 @@ ValidNickResult CheckName(std::string_view name, size_t minLen, size_t maxLen, s
   for (char16_t c : units)
     if (!IsLetterOrDigit(c)) return ValidNickResult::invalidcharacter;
   const std::string stripped = TMBToUtf8(StripDigitsAndDashes(units));
-  std::lock_guard lock(Words().mutex);
-  for (const std::string& word : Words().nicks) {
+  for (const std::string& word : words) {
     if (stripped.find(word) != std::string::npos) {
       if (found) *found = word;
       return ValidNickResult::invalidnick;
     }
   }
   return ValidNickResult::valid;
+}
+
+ValidNickResult CheckName(std::string_view name, size_t minLen, size_t maxLen, std::string* found) {
+  std::lock_guard lock(Words().mutex);
+  return CheckNameAgainst(name, minLen, maxLen, Words().nicks, found);
 }
 
 }  // namespace
@@ -308,6 +313,11 @@ ValidNickResult TMBGlobalUtil::IsValidNick(std::string_view name, std::string* f
 
 ValidNickResult TMBGlobalUtil::IsValidCatName(std::string_view name, std::string* forbiddenWord) {
   return CheckName(name, 1, 5, forbiddenWord);
+}
+
+ValidNickResult TMBGlobalUtil::IsValidCatName(std::string_view name, const std::vector<std::string>& nicks,
+                                              std::string* forbiddenWord) {
+  return CheckNameAgainst(name, 1, 5, nicks, forbiddenWord);
 }
 
 bool TMBGlobalUtil::IsValidChat(std::string_view message, std::string* forbiddenWord) {

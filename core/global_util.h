@@ -248,6 +248,9 @@ class TMBGlobalUtil {
   // ---- input filters ----
   static ValidNickResult IsValidNick(std::string_view name, std::string* forbiddenWord = nullptr);
   static ValidNickResult IsValidCatName(std::string_view name, std::string* forbiddenWord = nullptr);
+  // The same rule against a list of forbidden words of the caller's (a server keeps its own).
+  static ValidNickResult IsValidCatName(std::string_view name, const std::vector<std::string>& nicks,
+                                        std::string* forbiddenWord = nullptr);
   static bool IsValidChat(std::string_view message, std::string* forbiddenWord = nullptr);
   // The forbidden words of the text filter table, filled when the table loads.
   static void SetForbiddenWords(std::vector<std::string> nicks, std::vector<std::string> chats);

@@ -46,11 +46,19 @@ const TMBSeamRegistration kCatSeams[] = {
     {"TMBCatAnimLoader.unloadBundle", [] { return static_cast<bool>(TMBCatAnimLoader::unloadBundle()); }},
     {"TMBControllerCat.openCollectionWindow",
      [] { return static_cast<bool>(TMBControllerCat::openCollectionWindow()); }},
+    {"TMBControllerCat.openMakeupWindow",
+     [] { return static_cast<bool>(TMBControllerCat::openMakeupWindow()); },
+     "the dress-up screen comes with the cat screens"},
 };
 
 }  // namespace
 
 std::function<void(int64_t)>& TMBControllerCat::openHobbyWindow() {
+  static std::function<void(int64_t)> f;
+  return f;
+}
+
+std::function<void(int64_t)>& TMBControllerCat::openMakeupWindow() {
   static std::function<void(int64_t)> f;
   return f;
 }
@@ -64,6 +72,7 @@ TMBControllerCat::TMBControllerCat() {
   // The cat menu asks for these by name on the controllers object.
   AnswerMessage("OpenHobbyUIOnClick", &TMBControllerCat::OpenHobbyUIOnClick);
   AnswerMessage("OpenCatCollectionUIOnClick", &TMBControllerCat::OpenCatCollectionUIOnClick);
+  AnswerMessage("OpenMakeupUIOnClick", &TMBControllerCat::OpenMakeupUIOnClick);
 }
 
 void TMBControllerCat::Awake() {
@@ -79,6 +88,7 @@ void TMBControllerCat::Awake() {
   _router->evt_ReconnectDone.Register({this, &TMBControllerCat::Evt_ReconnectDone});
   _router->evt_GlobalMenuButtonClick.Register({this, &TMBControllerCat::Evt_GlobalMenuButtonClick});
   _router->evt_CandidateCatExit.Register({this, &TMBControllerCat::Evt_CandidateCatExit});
+  RegisterTalk(true);
 }
 
 void TMBControllerCat::OnDestroy() {
@@ -90,6 +100,7 @@ void TMBControllerCat::OnDestroy() {
   _router->evt_ReconnectDone.UnRegister({this, &TMBControllerCat::Evt_ReconnectDone});
   _router->evt_GlobalMenuButtonClick.UnRegister({this, &TMBControllerCat::Evt_GlobalMenuButtonClick});
   _router->evt_CandidateCatExit.UnRegister({this, &TMBControllerCat::Evt_CandidateCatExit});
+  RegisterTalk(false);
 }
 
 void TMBControllerCat::Update() {
@@ -228,6 +239,14 @@ void TMBControllerCat::OpenHobbyUIOnClick() {
     }
   if (!selected || !selected->property) return;
   if (openHobbyWindow()) openHobbyWindow()(selected->property->cuid);
+}
+
+void TMBControllerCat::OpenMakeupUIOnClick() {
+  for (TMBCatAI* cat : CatControllerHouseCats())
+    if (cat->isSelected && cat->property) {
+      if (openMakeupWindow()) openMakeupWindow()(cat->property->cuid);
+      return;
+    }
 }
 
 void TMBControllerCat::OpenCatCollectionUIOnClick() {

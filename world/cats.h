@@ -258,6 +258,7 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
   TMBControllerCat();
   TMBControllerCat(const TMBControllerCat& o) : engine::ComponentOf<TMBControllerCat>(o) {}
   void OpenHobbyUIOnClick();
+  void OpenMakeupUIOnClick();
   void OpenCatCollectionUIOnClick();
   // In the own house: a chance for a candidate to talk and an attempt to bring one in, each at its
   // interval of engine time.
@@ -266,9 +267,36 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
   void CreateCandidate();
   float LastCandidateTalkTriedTime() const { return _lastCandidateTalkTriedTime; }
   float LastCandidateEntranceTime() const { return _lastCandidiateEntranceInterval; }
-  // Open the hobby window and the cat collection; the screens layer fills them.
+  // Open the hobby window, the dress-up screen and the cat collection; the screens layer fills them.
   static std::function<void(int64_t cuid)>& openHobbyWindow();
+  static std::function<void(int64_t cuid)>& openMakeupWindow();
   static std::function<void()>& openCollectionWindow();
+
+  // ---- focused talk: a cat bound to a quest, or one another part of the game makes talk ----
+  // The big balloon belongs to the interface layer, which fills these when the program starts.
+  struct TalkBalloon {
+    std::function<bool()> exists;
+    // Makes the balloon when missing, attaches it to the interface camera and shows page 0.
+    std::function<void(TMBCatAI* cat, const std::vector<std::string>& pages)> show;
+    // Turns the page; whether a further page exists.
+    std::function<bool()> next;
+    std::function<int32_t()> page;
+    // Detaches and destroys the balloon.
+    std::function<void()> close;
+  };
+  static TalkBalloon& talkBalloon();
+  // What a quest talk asks of the quests; the quest controller fills these.
+  struct QuestTalk {
+    // The description of each introduction view of the quest (by qguid) that the cat kind speaks.
+    std::function<std::vector<std::string>(int64_t qguid, int32_t catId)> introPages;
+    // The quest id of a quest by its qguid and of a time quest by its tqguid; 0 when not found.
+    std::function<int32_t(int64_t qguid)> questIdOfQuest;
+    std::function<int32_t(int64_t tqguid)> questIdOfTimeQuest;
+    std::function<int32_t(int32_t questId)> introViewCount;
+  };
+  static QuestTalk& questTalk();
+  TMBCatAI* FocusedCat() const { return _focusedCat.get(); }
+  bool FocusedForQuest() const { return _focusedForQuest; }
 
  private:
   void CompleteCreation();
@@ -279,8 +307,15 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
   void Evt_GlobalMenuButtonClick(TMBUIGlobalMenuButton_Types button);
   void Evt_CandidateCatExit(TMBCatAI* cat);
   void LetCandidateTalk();
+  void Evt_CatTouchedForQuest(TMBCatAI* cat);
+  void Evt_FocusedCatTalk(TMBCatAI* cat, const std::vector<std::string>& pages);
+  void Evt_GameObjectTouched(engine::SceneObject* touched, engine::TouchPhase phase);
+  void RegisterTalk(bool on);
 
   TMBGlobalEventRouter* _router = nullptr;
+  engine::ObjectRef<TMBCatAI> _focusedCat;
+  bool _focusedForQuest = false;
+  int64_t _bornCuid = 0;  // the cat of a new-cat arrival under way
   int32_t _targetNumCreateCat = 0;
   int32_t _currentNumCreateCat = 0;
   bool _completed = true;

@@ -28,6 +28,20 @@ class TMBHouseState : public TMBStateBinding {
                      double endTime) override;
   void CancelCatOrder(TMBCatAI* cat) override;
   void DropCatProgress(TMBCatAI* cat) override;
+
+  // Cats kept, renamed, dressed and given their daily gift (cat_keeping_state.cpp).
+  bool RenameCat(int64_t cguid, const std::string& name) override;
+  bool MarkCatStored(int64_t cguid, bool stored) override;
+  bool IsCatPlaced(int64_t cguid) const override;
+  bool DressPlacedCat(int64_t cguid, const std::array<std::optional<int32_t>, 4>& parts) override;
+  void ReleaseCatProgress(int64_t cguid) override;
+  bool FinishCatOrder(int64_t cguid, double coolTime) override;
+  bool GiveCatDailyGift(int64_t cguid, std::optional<double> giftExpireTime, const CatGift& gift) override;
+  void FlyCatHearts(int64_t cguid, int32_t delta, std::optional<int32_t> heart,
+                    std::optional<double> heartCoolTime) override;
+  void ShowCatLine(int64_t cguid, const std::string& kind, float seconds) override;
+  CatRemoval RemoveCatFromHouse(int64_t cguid) override;
+  void DeployCatToHouse(int64_t cguid) override;
 };
 
 std::shared_ptr<TMBNetworkState> MakeHouseState();

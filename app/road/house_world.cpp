@@ -14,6 +14,7 @@
 #include "world/cat_asset_caches.h"
 #include "world/cat_candidate.h"
 #include "world/cat_emotion.h"
+#include "world/cat_skill.h"
 #include "world/cats.h"
 #include "world/deployment.h"
 #include "world/friends_statics.h"
@@ -88,6 +89,7 @@ engine::SceneObject* BuildGameWorld(engine::Runtime& rt) {
   controller->AddComponent<TMBControllerTreeLoad>();
   controller->AddComponent<TMBControllerCat>();
   controller->AddComponent<TMBControllerCatInteraction>();
+  controller->AddComponent<TMBControllerCatSkill>();
   controller->AddComponent<TMBControllerEmotion>();
   controller->AddComponent<TMBControllerScene>();
   controller->AddComponent<TMBControllerInput>();

@@ -16,6 +16,8 @@
 #include "features/rewards/reward_controller.h"
 #include "ui/hud/appliance_menu.h"
 #include "ui/hud/base_menu.h"
+#include "ui/hud/cat_menu.h"
+#include "ui/hud/cat_talk_balloon.h"
 #include "ui/hud/deployment_inventory.h"
 #include "ui/hud/deployment_menus.h"
 #include "ui/hud/farm_controllers.h"
@@ -160,7 +162,9 @@ SceneObject* VisitBottom(SceneObject* panel, TMBUIBinder* binder) {
   return bottom;
 }
 
-TMBUINewGlobalPanel* GlobalPanel(SceneObject* root, const std::string& name, SceneObject* controllers) {
+// `catMenuController`: the own house's cat menu sends its buttons there; none keeps the test kind.
+TMBUINewGlobalPanel* GlobalPanel(SceneObject* root, const std::string& name, SceneObject* controllers,
+                                 SceneObject* catMenuController = nullptr) {
   SceneObject* o = Child(root, name, {0, 0, 0});
   auto* panel = o->AddComponent<TMBUINewGlobalPanel>();
   TMBKilnUINavigation* status = Navigation(o, "NormalPanel", {0, 0, 0});
@@ -182,7 +186,8 @@ TMBUINewGlobalPanel* GlobalPanel(SceneObject* root, const std::string& name, Sce
   panel->furnitureBonusLabel = Figure(status, "FurnitureBonus", 270, 400, 60);
   panel->helpLabel = Figure(status, "HelpLabel", -270, 360, 40);
   panel->applicanePanel = TMBUIApplianceMenu::Build(o, controllers);
-  panel->catPanel = WorldObjectMenu(o, "CatMenu", controllers);
+  panel->catPanel = catMenuController ? TMBUICatMenu::Build(o, catMenuController)
+                                      : WorldObjectMenu(o, "CatMenu", controllers);
   panel->desirePanel = WorldObjectMenu(o, "DesireMenu", controllers);
   panel->farmPanel = TMBUIFarmMenu::Build(o, controllers);
   panel->bistroPanel = WorldObjectMenu(o, "BistroMenu", controllers);
@@ -243,8 +248,15 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   auto* applianceController = controllers->AddComponent<TMBControllerUIApplianceMenu>();
   auto* purchaseController = controllers->AddComponent<TMBControllerUIDeploymentPurchaseMenu>();
   controllers->AddComponent<TMBControllerUIShop>();
+  // The cat menu's buttons go to a controller of their own, which hands them to the controllers
+  // object: on that object itself they would reach the cat controller twice.
+  SceneObject* catMenuObject = SceneObject::Create("CatMenuController");
+  catMenuObject->transform().SetParent(&controllers->transform(), false);
+  auto* catMenuController = catMenuObject->AddComponent<TMBControllerUICatMenu>();
   auto* hub = controllers->AddComponent<TMBControllerUIGlobalUI>();
-  hub->MyPanel = GlobalPanel(root, "MyPanel", controllers);
+  hub->catController = catMenuController;
+  hub->MyPanel = GlobalPanel(root, "MyPanel", controllers, catMenuObject);
+  catMenuController->uiPlaceHolder = hub->MyPanel->catPanel->GetComponent<TMBUICatMenu>();
   // Farms are worked in the own house only.
   auto* farmMenu = hub->MyPanel->farmPanel->GetComponent<TMBUIFarmMenu>();
   farmController->uiPlaceHolder = farmMenu;
@@ -275,6 +287,7 @@ void InstallHudSeams() {
     dialog->SetMessage(listener, handler);
     return &dialog->object();
   };
+  InstallCatTalkBalloon();
   TMBWindowServices::Get().addPopupEvent = [](TMBPopupEvent_Type type, std::vector<std::any> data) {
     if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
       queue->AddEvent(TMBPopupEvent(type, std::move(data)));

@@ -43,5 +43,14 @@ enum class LinesType : int32_t {
   Type_Max = 7,
 };
 
+// The change a cat update asks the server for (`update_type`, a plain number on the wire).
+enum class UpdateType : int32_t {
+  Type_Min = 0,
+  Name = 1,
+  FinishNow = 2,
+  DailyGift = 3,
+  Type_Max = 4,
+};
+
 }  // namespace TMBCat
 }  // namespace tmb

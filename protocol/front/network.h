@@ -266,6 +266,25 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   // Forgets who played on this device: stored user id, tokens and markers.
   void ForgetAccount();
 
+  // ---- cat decoration, names, updates and storage ----
+  // For head, face, front and back in turn: the shop entry the item is bought through (0: owned) and
+  // the item to wear (0: nothing).
+  void ReqEquipCatDecoItem(int64_t cguid, int32_t head_shopid, int32_t head, int32_t face_shopid,
+                           int32_t face, int32_t front_shopid, int32_t front, int32_t back_shopid,
+                           int32_t back);
+  void ReqUpdateCatName(int64_t cguid, const std::string& name);
+  // `updateType` is a TMBCat::UpdateType. True only when the request went out (not held back by the
+  // filter while an earlier update awaits its reply, nor refused for the connection).
+  bool ReqUpdateCat(int64_t cguid, int32_t updateType, const std::string& name, int32_t cash, int32_t gift);
+  void ReqInvenCat(int64_t cguid);
+  void ReqDeployCat(int64_t cguid);
+
+  void OnDispatch(const MsgPtr<M_RpyEquipCatDecoItem>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyUpdateCatName>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyUpdateCat>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyInvenCat>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyDeployCat>& msg) override;
+
   // Sends through the packet filter (the base's sendCommand) after logging the message redacted.
   // True when sent or held back by the filter; false without a connection.
   virtual bool Send(int32_t id, const Message& msg);

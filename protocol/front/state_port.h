@@ -5,6 +5,7 @@
 // behind this interface, so the handlers never see a container's insides. Every operation has a
 // harmless default, so a binding that covers only part of the state still works.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -144,6 +145,41 @@ class TMBNetworkState {
   virtual void CancelCatOrder(TMBCatAI*) {}
   // The cat's waiting bar, if it shows one, runs out without its finish action and is forgotten.
   virtual void DropCatProgress(TMBCatAI*) {}
+
+  // Cats kept, renamed, dressed and given their daily gift. A placed cat lives in the house on
+  // screen; a record exists for placed and stored cats alike. The world's binding answers.
+  struct CatGift {
+    int32_t cash = 0, deltaCash = 0, bell = 0, deltaBell = 0;
+    std::vector<TMBItemRecord> items;
+  };
+  enum class CatRemoval { NotPlaced, Removed, RemovedWithOrder };
+  // False when no record has that id.
+  virtual bool RenameCat(int64_t /*cguid*/, const std::string& /*name*/) { return false; }
+  virtual bool MarkCatStored(int64_t /*cguid*/, bool /*stored*/) { return false; }
+  virtual bool IsCatPlaced(int64_t) const { return false; }
+  // The placed cat's record wears the four parts (head, face, front, back; a part not given keeps
+  // what it wears) and its figure is dressed anew; false when the cat is not placed.
+  virtual bool DressPlacedCat(int64_t, const std::array<std::optional<int32_t>, 4>&) { return false; }
+  // The delay progress bar over the placed cat loses its finish action and the cat forgets it.
+  virtual void ReleaseCatProgress(int64_t) {}
+  // The placed cat ends its order at once (server time); false when the cat is not placed.
+  virtual bool FinishCatOrder(int64_t, double /*coolTime*/) { return false; }
+  // The placed cat's record takes the gift's expiry (none: kept), its bubble goes and the gift is
+  // shown as its reward; false when the cat is not placed.
+  virtual bool GiveCatDailyGift(int64_t, std::optional<double> /*giftExpireTime*/, const CatGift&) {
+    return false;
+  }
+  // Hearts fly from the placed cat to the counter, carrying the totals they write on landing (a
+  // total not given is not written).
+  virtual void FlyCatHearts(int64_t, int32_t /*delta*/, std::optional<int32_t> /*heart*/,
+                            std::optional<double> /*heartCoolTime*/) {}
+  // The placed cat says its line of that kind from the cat lines table, when it has one.
+  virtual void ShowCatLine(int64_t, const std::string& /*kind*/, float /*seconds*/) {}
+  // The placed cat leaves the house (a running order is cancelled first).
+  virtual CatRemoval RemoveCatFromHouse(int64_t) { return CatRemoval::NotPlaced; }
+  // A figure is made for the record and put on a free way point of the current tree's first room;
+  // evt_CatDeployed follows once it stands there.
+  virtual void DeployCatToHouse(int64_t) {}
 
   // Friend lists: `own` is the player's list, otherwise the one of the house's owner on screen.
   virtual void ClearFriends(bool /*own*/) {}

@@ -234,6 +234,19 @@ MsgPtr<M_RpyRewardCat> CatRules::Reward(const M_ReqRewardCat& req) {
       .Build();
 }
 
+bool CatRules::Edit(int64_t cguid, const std::function<void(CatState&)>& change) {
+  std::lock_guard lock(mutex_);
+  CatState* cat = Find(cguid);
+  if (!cat) return false;
+  change(*cat);
+  return true;
+}
+
+std::vector<CatRules::CatState> CatRules::CatsNow() const {
+  std::lock_guard lock(mutex_);
+  return cats_;
+}
+
 std::optional<CatRules::CatState> CatRules::CatNow(int64_t cguid) const {
   std::lock_guard lock(mutex_);
   for (const CatState& c : cats_)

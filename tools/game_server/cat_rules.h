@@ -6,13 +6,16 @@
 // costs and an appliance of its kind standing in the house; an order's reward is paid only once it
 // has ended.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "net/message.h"
@@ -50,6 +53,11 @@ class CatRules {
     double coolTime = 0;        // server time at which the order ends
     double giftExpireTime = 0;  // server time until which no daily gift is offered
     double lastWish = -1e18;    // server time of the last rewarded wish
+    // What the cat keeping rules change: the name, the storage and the dress (head, face, front, back).
+    std::string name;
+    int32_t dayCount = 0;
+    bool stored = false;
+    std::array<int32_t, 4> deco{};
   };
   // What the cats add to the player beside the farms' purse, bells and hearts.
   struct Player {
@@ -71,6 +79,11 @@ class CatRules {
   MsgPtr<M_RpyInteractCat> Interact(const M_ReqInteractCat& req);
   MsgPtr<M_RpyOrderCat> Order(const M_ReqOrderCat& req);
   MsgPtr<M_RpyRewardCat> Reward(const M_ReqRewardCat& req);
+
+  // Runs `change` on the cat under the rules' lock; false when there is no such cat.
+  bool Edit(int64_t cguid, const std::function<void(CatState&)>& change);
+  // Every cat, in the order added.
+  std::vector<CatState> CatsNow() const;
 
   // For the tests and the run command: the state as it stands.
   std::optional<CatState> CatNow(int64_t cguid) const;

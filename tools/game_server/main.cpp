@@ -12,7 +12,8 @@
 // (answered {"clock": the server time}); "farm GUID" tells a farm as the server holds it (answered
 // {"lev", "slots": [{"item", "cool_time"}], "money", "cash"}, or {} for no such farm); "cat GUID" tells
 // a cat and the player's purse as the server holds them (answered {"lev", "exp", "order", "cool_time",
-// "gift_expire_time", "player": {"exp", "money", "cash", "heart"}}, or {}); "requests ID" tells the
+// "gift_expire_time", "name", "inven", "deco": [head, face, front, back], "player": {"exp", "money",
+// "cash", "heart"}}, or {}); "requests ID" tells the
 // requests of that message id received so far (answered {"count", "bodies": [[byte, ...], ...]});
 // "quests" tells the player's quests as the server keeps them (QuestRules::StateJson); "quit", or
 // the end of input, ends it.
@@ -158,6 +159,9 @@ int main(int argc, char** argv) {
                   {"order", cat->orderId},
                   {"cool_time", cat->coolTime},
                   {"gift_expire_time", cat->giftExpireTime},
+                  {"name", cat->name},
+                  {"inven", cat->stored ? "Y" : "N"},
+                  {"deco", cat->deco},
                   {"player",
                    {{"exp", player.exp},
                     {"money", cats.Farms().Money()},

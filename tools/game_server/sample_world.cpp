@@ -156,6 +156,9 @@ MsgPtr<M_RpyGetCatlist> CatReply(const SampleWorld& w) {
           .SetOrderid(held->orderId)
           .SetOrderbuffItemid(held->orderBuffItemId);
       cat.SetCoolTime(held->coolTime).SetGiftExpireTime(held->giftExpireTime);
+      // Renamed, dressed or stored since.
+      cat.SetName(held->name).SetInven(held->stored ? "Y" : "N");
+      cat.SetHead(held->deco[0]).SetFace(held->deco[1]).SetFront(held->deco[2]).SetBack(held->deco[3]);
     }
     b.AddCat(cat.Build());
   }
@@ -377,15 +380,21 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqUpdateRoomtheme,
           msgid::M_ReqUpdateTreetheme,
           msgid::M_ReqUnlockRoom,
-          msgid::M_ReqBuyItem};
+          msgid::M_ReqBuyItem,
+          msgid::M_ReqEquipCatDecoItem,
+          msgid::M_ReqUpdateCatName,
+          msgid::M_ReqUpdateCat,
+          msgid::M_ReqInvenCat,
+          msgid::M_ReqDeployCat};
 }
 
 void SampleWorld::Install(GameServer& server) const {
-  // Made before the copy below, so that the copy shares the farms and the clock.
+  // Made before the copy below, so that the copy shares the farms, the cats and the clock.
   const std::shared_ptr<FarmRules> farms = Farms();
   const std::shared_ptr<CatRules> cats = Cats();
   const std::shared_ptr<GardenRules> garden = Garden();
   const std::shared_ptr<VisitRules> visits = Visits();
+  CatKeeping();
   const World w = std::make_shared<const SampleWorld>(*this);
   InstallCatRules(server, cats);
   server.On(msgid::M_ReqCheckData, [w](const GameRequest&) {
@@ -444,6 +453,18 @@ void SampleWorld::Install(GameServer& server) const {
             [edits](const GameRequest& r) { return Reply(*edits->Unlock(*r.As<M_ReqUnlockRoom>())); });
   server.On(msgid::M_ReqBuyItem,
             [edits](const GameRequest& r) { return Reply(*edits->Buy(*r.As<M_ReqBuyItem>())); });
+  const std::shared_ptr<CatKeepingRules> keeping = CatKeeping();
+  server.On(msgid::M_ReqEquipCatDecoItem, [keeping](const GameRequest& r) {
+    return Reply(*keeping->Equip(*r.As<M_ReqEquipCatDecoItem>()));
+  });
+  server.On(msgid::M_ReqUpdateCatName,
+            [keeping](const GameRequest& r) { return Reply(*keeping->Rename(*r.As<M_ReqUpdateCatName>())); });
+  server.On(msgid::M_ReqUpdateCat,
+            [keeping](const GameRequest& r) { return Reply(*keeping->Update(*r.As<M_ReqUpdateCat>())); });
+  server.On(msgid::M_ReqInvenCat,
+            [keeping](const GameRequest& r) { return Reply(*keeping->Store(*r.As<M_ReqInvenCat>())); });
+  server.On(msgid::M_ReqDeployCat,
+            [keeping](const GameRequest& r) { return Reply(*keeping->Deploy(*r.As<M_ReqDeployCat>())); });
   server.On(msgid::M_ReqGetTreelist, [w](const GameRequest&) {
     return Reply(*M_RpyGetTreelist::CreateBuilder()
                       .SetResult(GlobalResult::RESULT_GET_START)
@@ -538,9 +559,14 @@ std::shared_ptr<CatRules> SampleWorld::Cats() const {
   if (cats_) return cats_;
   cats_ = std::make_shared<CatRules>(dataFolder, Farms());
   cats_->SetPlayer({checkedInfo.exp, player.heartTime, 0});
-  for (const auto& c : cats)
-    cats_->AddCat(
-        {c.cguid, c.catId, c.lev, c.exp, c.orderId, 0, c.orderId ? serverTime + c.orderEndsInSeconds : 0, 0});
+  for (const auto& c : cats) {
+    CatRules::CatState state{
+        c.cguid, c.catId, c.lev, c.exp, c.orderId, 0, c.orderId ? serverTime + c.orderEndsInSeconds : 0, 0};
+    state.name = c.name;
+    state.dayCount = c.dayCount;
+    state.deco = {c.head, 0, 0, 0};
+    cats_->AddCat(std::move(state));
+  }
   for (const auto& f : furniture)
     if (f.record == Record::Appliance) cats_->AddAppliance({f.guid, f.furnitureId, f.map});
   return cats_;
@@ -583,7 +609,10 @@ std::shared_ptr<HouseEditRules> SampleWorld::HouseEdits() const {
   for (const ItemRow& g : goods) houseEdits_->AddPile({g.iguid, g.itemId, g.cnt});
   houseEdits_->SetTree(tree.tguid, tree.treeNo, tree.theme);
   return houseEdits_;
-}
+  std::shared_ptr<CatKeepingRules> SampleWorld::CatKeeping() const {
+    if (!keeping_) keeping_ = std::make_shared<CatKeepingRules>(dataFolder, Farms(), Cats());
+    return keeping_;
+  }
 
 std::shared_ptr<QuestRules> SampleWorld::Quests() const {
   if (quests_) return quests_;

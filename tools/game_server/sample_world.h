@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/game_server/cat_keeping_rules.h"
 #include "tools/game_server/cat_rules.h"
 #include "tools/game_server/farm_rules.h"
 #include "tools/game_server/game_server.h"
@@ -332,6 +333,8 @@ struct SampleWorld {
   std::shared_ptr<GardenRules> Garden() const;
   // The friends' houses that visits open, for the friends of `friends`.
   std::shared_ptr<VisitRules> Visits() const;
+  // Their names, dress and storage, by the rules of cat keeping, on the same cats and purse.
+  std::shared_ptr<CatKeepingRules> CatKeeping() const;
   // The message ids Install answers.
   static std::vector<int32_t> AnsweredIds();
 
@@ -342,6 +345,7 @@ struct SampleWorld {
   mutable std::shared_ptr<QuestRules> quests_;
   mutable std::shared_ptr<GardenRules> garden_;
   mutable std::shared_ptr<VisitRules> visits_;
+  mutable std::shared_ptr<CatKeepingRules> keeping_;
 };
 
 }  // namespace tmb::loopback

@@ -30,7 +30,7 @@ def table(name, rows, row="Element", root="Table"):
 CATS = [
     # id, name, type, hobby appliance, orders, passive, passive value
     (1, "나비", 0, 3000001, [101, 102], "PASSIVE_SELL_PRODUCT_MONEY_PER", "5"),
-    (2, "치즈", 0, 3000002, [103, 104], "PASSIVE_INTERACT_CAT_EXP", "2"),
+    (2, "치즈", 0, 3000002, [103, 104], "PASSIVE_GEM_DAILY", "2"),
     (3, "모모", 0, 3000003, [105], "PASSIVE_HELP_MONEY", "10"),
     (4, "코코", 1, 3000001, [106], "PASSIVE_DECO_POINT", "3"),
     (5, "루루", 1, 3000004, [107, 108], "PASSIVE_MAX_HEART", "1"),
@@ -189,9 +189,11 @@ LINE_NAMES = [("hello", "Normal", 3), ("hungry", "Interaction_Hungry_Fail", 1), 
               ("deco_bad", "Normal", 1), ("longtime", "Normal", 1), ("sleep_01", "Sleep", 2), ("sleep_02", "Sleep", 1),
               ("hide", "Interaction_Hide", 1), ("thirsty", "Interaction_Thirsty", 1), ("toilet", "Interaction_Defecation", 1),
               ("makeup", "Makeup", 1)]
-# A candidate's own lines, outside the weighted draw of the motions' lines.
+# A candidate's own lines, outside the weighted draw of the motions' lines, and lines said on a cue
+# rather than drawn: after a daily gift, and when a cat bound to a time quest talks.
 CANDIDATE_LINES = ["ment_1", "ment_2", "ment_3"]
-table("CatLines.xml", [[("ID", cid)] + [(ln, "%s의 %s" % (name, ln)) for ln in [n for n, _, _ in LINE_NAMES] + CANDIDATE_LINES]
+CUED_LINES = ["skill", "quest_short"]
+table("CatLines.xml", [[("ID", cid)] + [(ln, "%s의 %s" % (name, ln)) for ln in [n for n, _, _ in LINE_NAMES] + CANDIDATE_LINES + CUED_LINES]
                        for cid, name, *_ in CATS])
 table("CatLinesProb.xml", [[("name", ln), ("type", t), ("prob", p)] for ln, t, p in LINE_NAMES])
 
@@ -505,6 +507,7 @@ PASSIVE_TEXTS = {
     "PASSIVE_SELL_PRODUCT_MONEY_PER": "생산품 판매 골드 증가",
     "PASSIVE_INTERACT_CAT_EXP": "쓰다듬기 경험치 증가",
     "PASSIVE_HELP_MONEY": "친구 돕기 골드 증가",
+    "PASSIVE_GEM_DAILY": "매일 보석 선물",
     "PASSIVE_DECO_POINT": "꾸미기 점수 증가",
     "PASSIVE_MAX_HEART": "최대 하트 증가",
     "PASSIVE_PIGCAT_BELL": "돼지 고양이 방울 증가",

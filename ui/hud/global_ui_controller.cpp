@@ -132,7 +132,8 @@ void GlobalUiC::Awake() {
   desireController = FindByType(o, "TMBControllerUIDesireMenu");
   farmController = FindByType(o, "TMBControllerUIFarmMenu");
   farmSlotController = FindByType(o, "TMBControllerUIFarmSlotMenu");
-  catController = FindByType(o, "TMBControllerUICatMenu");
+  // The cat menu's controller may stand on an object of its own, handed over before this wakes.
+  if (!catController) catController = FindByType(o, "TMBControllerUICatMenu");
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   _router = b ? b->router() : nullptr;
   if (!_router) return;
@@ -285,6 +286,11 @@ void GlobalUiC::Evt_CatTouched(TMBCatAI* cat) {
   if (DeploymentMode() || !cat->isAnimationLoaded) return;
   if (cat->property && cat->property->orderId != 0 && cat->workingPhase == TMBCatAI::WorkingPhase::Move)
     return;
+  // A cat bound to a quest, with a reward, a wish or a daily gift waiting, answers the touch itself.
+  if (const TMBCatProperty* r = cat->property.get();
+      r && (r->IsBusyWithQuest() || r->IsReadyToReward() || (hud::IsMyScene() && r->IsDailyGift())))
+    return;
+  if (cat->interactionPhase != TMBCatAI::InteractionPhase::None) return;
   UnSelectFurniture();
   if (TMBKilnUINavigation* menu = p->catPanel.get()) {
     engine::ObjectRef<engine::Component> c(catController);

@@ -1,0 +1,219 @@
+// The loopback server's cats refuse a name, a dress, a finish-now, a gift or a move that a real server
+// would refuse, and a refused request changes nothing.
+
+#include "tools/game_server/cat_keeping_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "protocol/messages.tmb.h"
+#include "tests/paths.h"
+
+namespace tmb::loopback {
+namespace {
+
+using KeptEquipResult = M_RpyEquipCatDecoItem::Types::Result;
+using KeptNameResult = M_RpyUpdateCatName::Types::Result;
+using KeptUpdateResult = M_RpyUpdateCat::Types::Result;
+using KeptStoreResult = M_RpyInvenCat::Types::Result;
+using KeptDeployResult = M_RpyDeployCat::Types::Result;
+
+constexpr int32_t kKeptHead = 1000001;       // head part, sold by shop entry 29 for 100 money
+constexpr int32_t kKeptOtherHead = 1000005;  // head part, shop entry 33 for 500 money
+constexpr int32_t kKeptFace = 1000002;       // face part
+
+class CatKeepingRulesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    purse_->SetPlayer(10, 300, 10);
+    purse_->SetBellAndHearts(7, 3, 5);
+    Add(901, 1, 3, "나비", {kKeptHead, 0, 0, 0});
+    Add(902, 3, 2, "모모", {}, 105);
+  }
+  // A cat of that kind and level, with a running order when `orderId` is set.
+  void Add(int64_t cguid, int32_t catId, int32_t lev, const std::string& name, std::array<int32_t, 4> deco,
+           int32_t orderId = 0, double coolTime = 0) {
+    CatRules::CatState c;
+    c.cguid = cguid;
+    c.catId = catId;
+    c.lev = lev;
+    c.name = name;
+    c.deco = deco;
+    c.orderId = orderId;
+    c.coolTime = coolTime;
+    cats_->AddCat(c);
+  }
+  MsgPtr<M_RpyUpdateCat> Update(int64_t cguid, int32_t type, const std::string& name, int32_t cash,
+                                int32_t gift) {
+    return rules_.Update(*M_ReqUpdateCat::CreateBuilder()
+                              .SetCguid(cguid)
+                              .SetUpdateType(type)
+                              .SetName(name)
+                              .SetCash(cash)
+                              .SetGift(gift)
+                              .Build());
+  }
+  MsgPtr<M_RpyEquipCatDecoItem> Equip(int64_t cguid, std::array<int32_t, 4> shops,
+                                      std::array<int32_t, 4> items) {
+    return rules_.Equip(*M_ReqEquipCatDecoItem::CreateBuilder()
+                             .SetCguid(cguid)
+                             .SetHeadShopid(shops[0])
+                             .SetHead(items[0])
+                             .SetFaceShopid(shops[1])
+                             .SetFace(items[1])
+                             .SetFrontShopid(shops[2])
+                             .SetFront(items[2])
+                             .SetBackShopid(shops[3])
+                             .SetBack(items[3])
+                             .Build());
+  }
+  std::shared_ptr<FarmRules> purse_ = std::make_shared<FarmRules>(TMB_SOURCE_DIR "/tools/sample_data", 1.7e9);
+  std::shared_ptr<CatRules> cats_ = std::make_shared<CatRules>(TMB_SOURCE_DIR "/tools/sample_data", purse_);
+  CatKeepingRules rules_{TMB_SOURCE_DIR "/tools/sample_data", purse_, cats_};
+};
+
+TEST_F(CatKeepingRulesTest, ANewNameMustPassTheCatNameRuleAndTheNameFilter) {
+  struct Case {
+    std::string name;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"보리", true},   {"Momo5", true},  {"", false},       {"다섯글자넘게", false},
+      {"보 리", false}, {"보리!", false}, {"운영자", false}, {"운1영자", false},  // digits cannot hide a word
+      {"xGMx", false},
+  };
+  for (const Case& c : cases) {
+    const auto reply = Update(901, 1, c.name, 0, 0);
+    EXPECT_EQ(reply->Result(),
+              c.accepted ? KeptUpdateResult::RESULT_SUCCESS : KeptUpdateResult::RESULT_FAIL_INVALID_NAME)
+        << c.name;
+    EXPECT_EQ(reply->UpdateType(), 1);
+    if (c.accepted) {
+      EXPECT_EQ(reply->Name(), c.name);
+    }
+    const auto byName =
+        rules_.Rename(*M_ReqUpdateCatName::CreateBuilder().SetCguid(902).SetName(c.name).Build());
+    EXPECT_EQ(byName->Result(),
+              c.accepted ? KeptNameResult::RESULT_SUCCESS : KeptNameResult::RESULT_FAIL_INVALID_NAME)
+        << c.name;
+  }
+  EXPECT_EQ(cats_->CatNow(901)->name, "Momo5") << "the last accepted name stays";
+  EXPECT_EQ(Update(999, 1, "보리", 0, 0)->Result(), KeptUpdateResult::RESULT_FAIL_INVALID_CGUID);
+}
+
+TEST_F(CatKeepingRulesTest, APartTakesOnlyAnItemTheCatWearsThePlayerHoldsOrBuysNow) {
+  struct Case {
+    std::array<int32_t, 4> shops, items;
+    KeptEquipResult result;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0}, {kKeptHead, 0, 0, 0}, KeptEquipResult::RESULT_FAIL_DONT_CHANGED},
+      {{0, 0, 0, 0}, {kKeptOtherHead, 0, 0, 0}, KeptEquipResult::RESULT_FAIL_INVALID_IGUID},  // not owned
+      {{0, 0, 0, 0},
+       {kKeptFace, 0, 0, 0},
+       KeptEquipResult::RESULT_FAIL_INVALID_ITEMTYPE},  // a face on the head
+      {{0, 0, 0, 0}, {2000001, 0, 0, 0}, KeptEquipResult::RESULT_FAIL_INVALID_ITEMTYPE},  // no decoration
+      {{29, 0, 0, 0},
+       {kKeptOtherHead, 0, 0, 0},
+       KeptEquipResult::RESULT_FAIL_INVALID_SHOPID},  // sells another item
+      {{999, 0, 0, 0}, {kKeptOtherHead, 0, 0, 0}, KeptEquipResult::RESULT_FAIL_INVALID_SHOPID},
+      {{33, 0, 0, 0}, {kKeptOtherHead, 0, 0, 0}, KeptEquipResult::RESULT_FAIL_NOT_ENOUGH_MONEY},  // 500 > 300
+  };
+  for (const Case& c : cases) EXPECT_EQ(Equip(901, c.shops, c.items)->Result(), c.result);
+  EXPECT_EQ(cats_->CatNow(901)->deco, (std::array<int32_t, 4>{kKeptHead, 0, 0, 0}));
+  EXPECT_EQ(purse_->Money(), 300) << "a refused dress costs nothing";
+
+  // The head item taken off goes to the player's piles; bought with the face item, it goes on again.
+  const auto off = Equip(901, {0, 0, 0, 0}, {0, 0, 0, 0});
+  ASSERT_EQ(off->Result(), KeptEquipResult::RESULT_SUCCESS);
+  ASSERT_EQ(off->ItemCount(), 1);
+  EXPECT_EQ(off->GetItem(0).Itemid(), kKeptHead);
+  EXPECT_EQ(off->GetItem(0).Cnt(), 1);
+  const auto dressed = Equip(901, {0, 30, 0, 0}, {kKeptHead, kKeptFace, 0, 0});
+  ASSERT_EQ(dressed->Result(), KeptEquipResult::RESULT_SUCCESS);
+  EXPECT_EQ(dressed->Head(), kKeptHead);
+  EXPECT_EQ(dressed->Face(), kKeptFace);
+  EXPECT_EQ(dressed->Money(), 100) << "the face item's 200";
+  EXPECT_EQ(dressed->Cash(), 10);
+  std::map<int32_t, int32_t> piles;
+  for (const auto& i : dressed->ItemList()) piles[i->Itemid()] = i->Cnt();
+  EXPECT_EQ(piles, (std::map<int32_t, int32_t>{{kKeptHead, 0}, {kKeptFace, 0}}))
+      << "both are worn, none held";
+  // Held by nobody now, the face item cannot go on the other cat until the first takes it off.
+  EXPECT_EQ(Equip(902, {0, 0, 0, 0}, {0, kKeptFace, 0, 0})->Result(),
+            KeptEquipResult::RESULT_FAIL_INVALID_IGUID);
+  ASSERT_EQ(Equip(901, {0, 0, 0, 0}, {kKeptHead, 0, 0, 0})->Result(), KeptEquipResult::RESULT_SUCCESS);
+  EXPECT_EQ(Equip(902, {0, 0, 0, 0}, {0, kKeptFace, 0, 0})->Result(), KeptEquipResult::RESULT_SUCCESS);
+  EXPECT_EQ(purse_->Money(), 100);
+}
+
+TEST_F(CatKeepingRulesTest, FinishNowAsksForARunningOrderAndTheServersPrice) {
+  const double now = purse_->Now();
+  Add(903, 3, 1, "모모", {}, 105, now + 3000);  // 3000 s: 5.01 -> 6 gems
+  EXPECT_EQ(Update(901, 2, "", 6, 0)->Result(), KeptUpdateResult::RESULT_FAIL_DONT_ORDERED);
+  EXPECT_EQ(Update(902, 2, "", 6, 0)->Result(), KeptUpdateResult::RESULT_FAIL_ALREADY_COMPLETED);
+  EXPECT_EQ(Update(903, 2, "", 5, 0)->Result(), KeptUpdateResult::RESULT_FAIL_INVALID_ARGUMENT)
+      << "below the price";
+  purse_->SetPlayer(10, 300, 5);
+  EXPECT_EQ(Update(903, 2, "", 6, 0)->Result(), KeptUpdateResult::RESULT_FAIL_NOT_ENOUGH_CASH);
+  purse_->SetPlayer(10, 300, 10);
+  const auto done = Update(903, 2, "", 6, 0);
+  ASSERT_EQ(done->Result(), KeptUpdateResult::RESULT_SUCCESS);
+  EXPECT_EQ(done->Cash(), 4);
+  EXPECT_LE(done->CoolTime(), purse_->Now());
+  EXPECT_EQ(Update(903, 2, "", 6, 0)->Result(), KeptUpdateResult::RESULT_FAIL_ALREADY_COMPLETED);
+}
+
+TEST_F(CatKeepingRulesTest, ADailyGiftComesFromADailyPassiveOnceItsTimeHasRunOut) {
+  EXPECT_EQ(Update(901, 3, "", 0, 1)->Result(), KeptUpdateResult::RESULT_FAIL_INVALID_PASSIVE)
+      << "kind 1's passive skill gives no gift";
+  EXPECT_EQ(Update(901, 9, "", 0, 0)->Result(), KeptUpdateResult::RESULT_FAIL_INVALID_ARGUMENT);
+  // Kind 2 gives two gems a day.
+  Add(904, 2, 1, "치즈", {});
+  EXPECT_EQ(Update(904, 3, "", 0, 0)->Result(), KeptUpdateResult::RESULT_FAIL_INVALID_ARGUMENT)
+      << "no gift asked";
+  const auto gift = Update(904, 3, "", 0, 1);
+  ASSERT_EQ(gift->Result(), KeptUpdateResult::RESULT_SUCCESS);
+  EXPECT_EQ(gift->UpdateType(), 3);
+  EXPECT_EQ(gift->DeltaCash(), 2);
+  EXPECT_EQ(gift->Cash(), 12);
+  EXPECT_EQ(gift->Bell(), 7);
+  EXPECT_EQ(gift->Heart(), 3);
+  EXPECT_GE(gift->GiftExpireTime(), purse_->Now() + CatKeepingRules::kGiftInterval - 1);
+  EXPECT_EQ(Update(904, 3, "", 0, 1)->Result(), KeptUpdateResult::RESULT_FAIL_NOT_EXPIRED_GIFT_TIME);
+  EXPECT_EQ(purse_->Cash(), 12) << "one gift a day";
+  purse_->Advance(CatKeepingRules::kGiftInterval);
+  EXPECT_EQ(Update(904, 3, "", 0, 1)->Result(), KeptUpdateResult::RESULT_SUCCESS);
+}
+
+TEST_F(CatKeepingRulesTest, ACatMovesToTheStorageAndBackOnlyFromWhereItIs) {
+  EXPECT_EQ(rules_.Deploy(*M_ReqDeployCat::CreateBuilder().SetCguid(901).Build())->Result(),
+            KeptDeployResult::RESULT_FAIL_ALREADY_DEPLOYED);
+  const auto stored = rules_.Store(*M_ReqInvenCat::CreateBuilder().SetCguid(902).Build());
+  ASSERT_EQ(stored->Result(), KeptStoreResult::RESULT_SUCCESS);
+  EXPECT_EQ(stored->Inven(), "Y");
+  EXPECT_EQ(stored->Orderid(), 0) << "storing ends the order";
+  EXPECT_EQ(stored->Heart(), 3);
+  EXPECT_EQ(cats_->CatNow(902)->orderId, 0);
+  EXPECT_EQ(rules_.Store(*M_ReqInvenCat::CreateBuilder().SetCguid(902).Build())->Result(),
+            KeptStoreResult::RESULT_FAIL_ALREADY_INVEN);
+  EXPECT_EQ(rules_.Store(*M_ReqInvenCat::CreateBuilder().SetCguid(999).Build())->Result(),
+            KeptStoreResult::RESULT_FAIL_INVALID_CGUID);
+  // The house holds five cats (CAT_MAX_COUNT_TREE): with five in it, the stored one cannot come back.
+  for (int64_t g = 910; g < 914; ++g) Add(g, 1, 1, "고양이", {});
+  EXPECT_EQ(rules_.Deploy(*M_ReqDeployCat::CreateBuilder().SetCguid(902).Build())->Result(),
+            KeptDeployResult::RESULT_FAIL_ALREADY_FULL_CAT);
+  ASSERT_EQ(rules_.Store(*M_ReqInvenCat::CreateBuilder().SetCguid(913).Build())->Result(),
+            KeptStoreResult::RESULT_SUCCESS);
+  const auto back = rules_.Deploy(*M_ReqDeployCat::CreateBuilder().SetCguid(902).Build());
+  ASSERT_EQ(back->Result(), KeptDeployResult::RESULT_SUCCESS);
+  EXPECT_EQ(back->Inven(), "N");
+  std::string inven;
+  for (const auto& c : cats_->CatsNow())
+    if (c.cguid == 902 || c.cguid == 913) inven += c.stored ? "Y" : "N";
+  EXPECT_EQ(inven, "NY") << "the server keeps where each cat is";
+}
+
+}  // namespace
+}  // namespace tmb::loopback

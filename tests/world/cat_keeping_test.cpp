@@ -1,0 +1,189 @@
+// The house's side of a cat's storage, dress and daily gift, and the passive-skill registry that
+// follows the player's cat records.
+
+#include <gtest/gtest.h>
+
+#include "core/date_time.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/tables/cat_tables.h"
+#include "house_replies.h"
+#include "world/cat_skill.h"
+#include "world/cats.h"
+#include "world/delay_progress.h"
+#include "world/state_house.h"
+#include "world/tree.h"
+#include "world_fixture.h"
+
+namespace tmb {
+namespace {
+
+struct KeptSeen : TMBSubscriber {
+  std::vector<TMBCatAI*> deployed, rewarded;
+  std::vector<std::shared_ptr<TMBCatRewardInfo>> infos;
+  void Deployed(TMBCatAI* c) { deployed.push_back(c); }
+  void Rewarded(TMBCatAI* c, const std::shared_ptr<TMBCatRewardInfo>& info) {
+    rewarded.push_back(c);
+    infos.push_back(info);
+  }
+};
+
+class CatKeepingTest : public testing::WorldTest {
+ protected:
+  void SetUp() override {
+    TMBGameContextBinder::ResetSingletonForTesting();
+    WorldTest::SetUp();
+    static bool catTablesLoaded = false;
+    if (!catTablesLoaded) {
+      auto& tables = TMBMetaDataBinder::instance();
+      tables.catHobbyMetaData().Load();
+      tables.catFreeActMetaData().Load();
+      tables.catMotionMetaData().Load();
+      tables.catLinesMetaData().Load();
+      tables.constTableMetaData().Load();
+      catTablesLoaded = true;
+    }
+    TMBClock::SetSystemTimeSource([this] { return now_; });
+    TMBClock::SetDeltaToServerTime(0);
+    cats_ = treeLoad_->object().AddComponent<TMBControllerCat>();
+    skills_ = treeLoad_->object().AddComponent<TMBControllerCatSkill>();
+    container_ = TMBGameContextBinder::instance()->catContainer();
+    registry_ = TMBGameContextBinder::instance()->catSkillContainer();
+    router_->evt_CatDeployed.Register({&seen_, &KeptSeen::Deployed});
+    router_->evt_CatRewarded.Register({&seen_, &KeptSeen::Rewarded});
+  }
+  void TearDown() override {
+    router_->evt_CatDeployed.UnRegister({&seen_, &KeptSeen::Deployed});
+    router_->evt_CatRewarded.UnRegister({&seen_, &KeptSeen::Rewarded});
+    TMBClock::Reset();
+    WorldTest::TearDown();
+    TMBGameContextBinder::ResetSingletonForTesting();
+  }
+  TMBCatPropertyPtr AddRecord(int64_t cuid, int32_t catId, int32_t level) {
+    auto p = std::make_shared<TMBCatProperty>();
+    p->cuid = cuid;
+    p->catId = catId;
+    p->SetLevel(level);
+    container_->AddCatProperty(p);
+    return p;
+  }
+  // Three unlocked rooms with the records' cats in them.
+  void HouseWithCats() {
+    testing::DeliverTreeList(6000001);
+    testing::DeliverFurnitureAndItems();
+    testing::DeliverThreeRooms();
+    cats_->CreateCats();
+    rt_->StepFor(1.0 / 30);
+  }
+
+  double now_ = 1'000'000.0;
+  TMBControllerCat* cats_ = nullptr;
+  TMBControllerCatSkill* skills_ = nullptr;
+  TMBGlobalCatContainer* container_ = nullptr;
+  TMBGlobalCatSkillContainer* registry_ = nullptr;
+  TMBHouseState house_;
+  KeptSeen seen_;
+};
+
+// Kind 1's passive (a money bonus) is also its top-level one: 5 and 10 in the sample tables.
+TEST_F(CatKeepingTest, TheSkillRegistryFollowsTheRecordsAndTheirLevels) {
+  AddRecord(1, 1, 10);
+  const auto* held = registry_->GetPassiveSkill(PASSIVE_SELL_PRODUCT_MONEY_PER);
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(held->size(), 2u) << "a cat at the top level brings both skills";
+  EXPECT_EQ((*held)[0].level, 10);
+  EXPECT_FLOAT_EQ((*held)[0].value, 5);
+  EXPECT_EQ((*held)[1].level, 1);
+  EXPECT_FLOAT_EQ((*held)[1].value, 10);
+
+  TMBCatPropertyPtr young = AddRecord(2, 1, 9);
+  EXPECT_EQ(held->size(), 3u);
+  young->SetLevel(10);
+  ASSERT_EQ(held->size(), 4u) << "reaching the top level adds the second skill once";
+  EXPECT_EQ(registry_->GetPassiveSkill(PASSIVE_SELL_PRODUCT_MONEY_PER, 2)->level, 10);
+  AddRecord(3, 999, 10);  // a kind the tables do not know
+  EXPECT_EQ(held->size(), 4u);
+
+  container_->ClearCatProperty();
+  EXPECT_EQ(registry_->GetPassiveSkill(PASSIVE_SELL_PRODUCT_MONEY_PER), nullptr);
+}
+
+// Kind 2 gives two gems a day.
+TEST_F(CatKeepingTest, ATouchCollectsADueDailyGiftOnceUntilItsBarHasGone) {
+  AddRecord(1, 2, 1);
+  AddRecord(2, 1, 1);
+  HouseWithCats();
+  TMBCatAI* gifted = container_->GetCat(1);
+  TMBCatAI* plain = container_->GetCat(2);
+  ASSERT_TRUE(gifted && plain);
+  sent_.clear();
+  router_->evt_CatTouched.Fire(plain);
+  EXPECT_TRUE(sent_.empty()) << "a kind without a daily passive has no gift";
+  router_->evt_CatTouched.Fire(gifted);
+  router_->evt_CatTouched.Fire(gifted);
+  EXPECT_EQ(sent_, (std::vector<int32_t>{725})) << "the waiting bar holds the second touch";
+  ASSERT_NE(gifted->progress.get(), nullptr);
+  // A refused gift frees the cat at once.
+  house_.ReleaseCatProgress(1);
+  EXPECT_EQ(gifted->progress.get(), nullptr);
+  router_->evt_CatTouched.Fire(gifted);
+  EXPECT_EQ(sent_.size(), 2u);
+  // A gift given: the next comes a day later.
+  gifted->progress = nullptr;
+  TMBNetworkState::CatGift gift;
+  gift.cash = 42;
+  gift.deltaCash = 2;
+  ASSERT_TRUE(house_.GiveCatDailyGift(1, now_ + 86400, gift));
+  ASSERT_EQ(seen_.rewarded, (std::vector<TMBCatAI*>{gifted}));
+  EXPECT_EQ(seen_.infos[0]->type, TMBCatRewardInfo::RewardType::DailyGift);
+  EXPECT_EQ(seen_.infos[0]->cash, 42);
+  router_->evt_CatTouched.Fire(gifted);
+  EXPECT_EQ(sent_.size(), 2u);
+  EXPECT_FALSE(house_.GiveCatDailyGift(77, std::nullopt, gift)) << "no such cat in the house";
+}
+
+TEST_F(CatKeepingTest, AStoredCatLeavesTheHouseAndComesBackIntoTheFirstRoom) {
+  TMBCatPropertyPtr working = AddRecord(1, 1, 1);
+  working->orderId = 101;
+  working->SetCoolTimeEnd(now_ + 600);
+  AddRecord(2, 2, 1);
+  HouseWithCats();
+  ASSERT_EQ(container_->CatCount(), 2);
+  EXPECT_EQ(house_.RemoveCatFromHouse(1), TMBNetworkState::CatRemoval::RemovedWithOrder);
+  EXPECT_EQ(working->orderId, 0) << "its order ends with it";
+  EXPECT_EQ(house_.RemoveCatFromHouse(2), TMBNetworkState::CatRemoval::Removed);
+  EXPECT_EQ(house_.RemoveCatFromHouse(2), TMBNetworkState::CatRemoval::NotPlaced);
+  rt_->StepFor(1.0 / 30);
+  EXPECT_EQ(container_->CatCount(), 0);
+  EXPECT_FALSE(house_.IsCatPlaced(1));
+
+  ASSERT_TRUE(house_.MarkCatStored(1, false));
+  EXPECT_FALSE(house_.MarkCatStored(77, false));
+  house_.DeployCatToHouse(1);
+  TMBCatAI* back = container_->GetCat(1);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(seen_.deployed, (std::vector<TMBCatAI*>{back}));
+  EXPECT_EQ(back->currentRoom.get(), house::CurrentTree()->rooms.front());
+  EXPECT_GE(back->wayPoint(), 0);
+  house_.DeployCatToHouse(1);
+  EXPECT_EQ(container_->CatCount(), 1) << "a cat standing in the house is not made twice";
+}
+
+TEST_F(CatKeepingTest, ADressKeepsWhatTheReplyLeavesOutAndANameGoesOnTheRecord) {
+  TMBCatPropertyPtr r = AddRecord(1, 1, 1);
+  r->SetDecoItemId(0, 1000001);
+  r->SetDecoItemId(2, 1000003);
+  HouseWithCats();
+  ASSERT_TRUE(house_.DressPlacedCat(1, {0, 1000002, std::nullopt, 1000004}));
+  EXPECT_EQ(r->GetDecoItemId(0), 0);
+  EXPECT_EQ(r->GetDecoItemId(1), 1000002);
+  EXPECT_EQ(r->GetDecoItemId(2), 1000003);
+  EXPECT_EQ(r->GetDecoItemId(3), 1000004);
+  EXPECT_FALSE(house_.DressPlacedCat(77, {1, 1, 1, 1}));
+  EXPECT_TRUE(house_.RenameCat(1, "보리"));
+  EXPECT_EQ(r->Name(), "보리");
+  EXPECT_FALSE(house_.RenameCat(77, "보리"));
+}
+
+}  // namespace
+}  // namespace tmb

@@ -1,0 +1,163 @@
+// A cat's focused talk: the balloon turns a page per beginning touch and closes after the last; a
+// cat bound to a quest is let go of its quest when its talk closes, and the quest's introduction goes
+// on. The interface's balloon is stood in for by a recording one.
+
+#include <gtest/gtest.h>
+
+#include "core/date_time.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/tables/cat_tables.h"
+#include "house_replies.h"
+#include "world/cat_input.h"
+#include "world/cats.h"
+#include "world/utility_objects.h"
+#include "world_fixture.h"
+
+namespace tmb {
+namespace {
+
+struct TalkSeen : TMBSubscriber {
+  std::vector<TMBCatAI*> finished, cancelled;
+  std::vector<std::pair<int32_t, int32_t>> continued;
+  std::vector<int32_t> selected;
+  void Finished(TMBCatAI* c) { finished.push_back(c); }
+  void Cancelled(TMBCatAI* c) { cancelled.push_back(c); }
+  void Continued(int32_t q, int32_t v) { continued.emplace_back(q, v); }
+  void Selected(int32_t q) { selected.push_back(q); }
+};
+
+class CatTalkTest : public testing::WorldTest {
+ protected:
+  void SetUp() override {
+    TMBGameContextBinder::ResetSingletonForTesting();
+    WorldTest::SetUp();
+    static bool catTablesLoaded = false;
+    if (!catTablesLoaded) {
+      auto& tables = TMBMetaDataBinder::instance();
+      tables.catHobbyMetaData().Load();
+      tables.catFreeActMetaData().Load();
+      tables.catMotionMetaData().Load();
+      tables.catLinesMetaData().Load();
+      tables.constTableMetaData().Load();
+      catTablesLoaded = true;
+    }
+    TMBClock::SetSystemTimeSource([] { return 1'000'000.0; });
+    savedBalloon_ = TMBControllerCat::talkBalloon();
+    savedQuests_ = TMBControllerCat::questTalk();
+    auto& b = TMBControllerCat::talkBalloon();
+    b.exists = [this] { return shown_; };
+    b.show = [this](TMBCatAI*, const std::vector<std::string>& pages) {
+      shown_ = true;
+      pages_ = pages;
+      page_ = 0;
+    };
+    b.next = [this] { return ++page_ < static_cast<int32_t>(pages_.size()); };
+    b.page = [this] { return std::min(page_, static_cast<int32_t>(pages_.size()) - 1); };
+    b.close = [this] { shown_ = false; };
+    cats_ = treeLoad_->object().AddComponent<TMBControllerCat>();
+    container_ = TMBGameContextBinder::instance()->catContainer();
+    router_->evt_FocusedCatTalkFinished.Register({&seen_, &TalkSeen::Finished});
+    router_->evt_CatInteractionCancel.Register({&seen_, &TalkSeen::Cancelled});
+    router_->evt_QuestIntroContinue.Register({&seen_, &TalkSeen::Continued});
+    router_->evt_QuestSelect.Register({&seen_, &TalkSeen::Selected});
+  }
+  void TearDown() override {
+    router_->evt_FocusedCatTalkFinished.UnRegister({&seen_, &TalkSeen::Finished});
+    router_->evt_CatInteractionCancel.UnRegister({&seen_, &TalkSeen::Cancelled});
+    router_->evt_QuestIntroContinue.UnRegister({&seen_, &TalkSeen::Continued});
+    router_->evt_QuestSelect.UnRegister({&seen_, &TalkSeen::Selected});
+    TMBControllerCat::talkBalloon() = savedBalloon_;
+    TMBControllerCat::questTalk() = savedQuests_;
+    TMBClock::Reset();
+    WorldTest::TearDown();
+    TMBGameContextBinder::ResetSingletonForTesting();
+  }
+  TMBCatAI* OneCat() {
+    auto p = std::make_shared<TMBCatProperty>();
+    p->cuid = 1;
+    p->catId = 1;
+    p->SetLevel(1);
+    container_->AddCatProperty(p);
+    testing::DeliverTreeList(6000001);
+    testing::DeliverThreeRooms();
+    cats_->CreateCats();
+    rt_->StepFor(1.0 / 30);
+    return container_->GetCat(1);
+  }
+  void Touch(engine::TouchPhase phase = engine::TouchPhase::kBegan) {
+    router_->evt_GameObjectTouched.Fire(nullptr, phase);
+  }
+  static bool Touchable(TMBCatAI* c) { return c->GetComponent<TMBCatInputHandler>()->IsTouchable(); }
+
+  TMBControllerCat* cats_ = nullptr;
+  TMBGlobalCatContainer* container_ = nullptr;
+  TMBControllerCat::TalkBalloon savedBalloon_;
+  TMBControllerCat::QuestTalk savedQuests_;
+  bool shown_ = false;
+  std::vector<std::string> pages_;
+  int32_t page_ = 0;
+  TalkSeen seen_;
+};
+
+TEST_F(CatTalkTest, ATalkTurnsAPagePerBeginningTouchAndClosesAfterTheLast) {
+  TMBCatAI* cat = OneCat();
+  ASSERT_NE(cat, nullptr);
+  router_->evt_FocusedCatTalk.Fire(cat, {"하나", "둘"});
+  EXPECT_TRUE(shown_);
+  EXPECT_EQ(cats_->FocusedCat(), cat);
+  EXPECT_TRUE(cat->isSuspended) << "the cat stands by while it talks";
+  EXPECT_FALSE(Touchable(cat));
+  EXPECT_FALSE(cats_->FocusedForQuest());
+  Touch(engine::TouchPhase::kEnded);
+  Touch(engine::TouchPhase::kMoved);
+  EXPECT_EQ(page_, 0) << "only a beginning touch turns a page";
+  Touch();
+  EXPECT_EQ(page_, 1);
+  EXPECT_TRUE(shown_);
+  Touch();
+  EXPECT_FALSE(shown_);
+  EXPECT_EQ(seen_.finished, (std::vector<TMBCatAI*>{cat}));
+  EXPECT_FALSE(cat->isSuspended);
+  EXPECT_TRUE(Touchable(cat));
+  EXPECT_EQ(cats_->FocusedCat(), nullptr);
+  EXPECT_TRUE(seen_.continued.empty() && seen_.selected.empty()) << "a talk of no quest releases none";
+}
+
+TEST_F(CatTalkTest, AQuestCatsTalkGoesOnWithTheQuestsIntroductionAndLetsTheCatGo) {
+  TMBCatAI* cat = OneCat();
+  ASSERT_NE(cat, nullptr);
+  auto& quests = TMBControllerCat::questTalk();
+  quests.introPages = [](int64_t qguid, int32_t catId) {
+    return qguid == 1104 && catId == 1 ? std::vector<std::string>{"첫째", "둘째"}
+                                       : std::vector<std::string>{};
+  };
+  quests.questIdOfQuest = [](int64_t qguid) { return qguid == 1104 ? 104 : 0; };
+  quests.introViewCount = [](int32_t questId) { return questId == 104 ? 5 : 0; };
+  cat->property->AssignQuest(1104);
+  cat->interactionPhase = TMBCatAI::InteractionPhase::Ready;
+  router_->evt_CatTouchedForQuest.Fire(cat);
+  EXPECT_EQ(seen_.cancelled, (std::vector<TMBCatAI*>{cat})) << "its wish is dropped first";
+  EXPECT_EQ(pages_, (std::vector<std::string>{"첫째", "둘째"}));
+  EXPECT_TRUE(cats_->FocusedForQuest());
+  router_->evt_CatTouchedForQuest.Fire(cat);
+  EXPECT_EQ(seen_.cancelled.size(), 1u) << "a second quest touch waits for the talk";
+  Touch();
+  Touch();
+  EXPECT_EQ(seen_.continued, (std::vector<std::pair<int32_t, int32_t>>{{104, 2}}))
+      << "the next view: page 1 + 1";
+  EXPECT_EQ(cat->property->AssignedQuestUid(), 0);
+  EXPECT_FALSE(cats_->FocusedForQuest());
+
+  // A time-quest cat says its short quest line; its kind's lines hold one.
+  cat->property->AssignTimeQuest(77);
+  router_->evt_CatTouchedForQuest.Fire(cat);
+  EXPECT_EQ(pages_, (std::vector<std::string>{"나비의 quest_short"}));
+  Touch();
+  EXPECT_EQ(cat->property->AssignedTQuestUid(), 0);
+  EXPECT_EQ(seen_.continued.size(), 1u) << "a time quest the quests do not know goes on to nothing";
+  EXPECT_TRUE(seen_.selected.empty());
+}
+
+}  // namespace
+}  // namespace tmb

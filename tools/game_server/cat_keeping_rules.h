@@ -1,0 +1,82 @@
+#pragma once
+// The loopback game server's cats as records of their own, changed as a real server would: a new
+// name must pass the cat-name rule and the name filter; a decoration part takes only an item the
+// cat wears, the player holds, or buys in the same request through a shop entry that sells it for a
+// purse that pays; finish-now asks for an order still running and the server's own price; a daily
+// gift comes only from a kind whose passive skill gives one and only once its time has run out; a
+// cat moves to the storage and back only from where it is, and only while the house has room.
+// The player's purse, piles and clock are those of the farm rules.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/message.h"
+#include "tools/game_server/cat_rules.h"
+#include "tools/game_server/farm_rules.h"
+
+namespace tmb {
+class M_ReqEquipCatDecoItem;
+class M_RpyEquipCatDecoItem;
+class M_ReqUpdateCatName;
+class M_RpyUpdateCatName;
+class M_ReqUpdateCat;
+class M_RpyUpdateCat;
+class M_ReqInvenCat;
+class M_RpyInvenCat;
+class M_ReqDeployCat;
+class M_RpyDeployCat;
+class Cat;
+}  // namespace tmb
+
+namespace tmb::loopback {
+
+class CatKeepingRules {
+ public:
+  using CatState = CatRules::CatState;
+  // Seconds between two daily gifts of one cat.
+  static constexpr double kGiftInterval = 86400;
+  static constexpr int32_t kMaxLevel = 10;
+
+  // Cat kinds, decoration items, shop entries, the name filter and the house's cat limit come from
+  // the sample data folder; the cats are those of the cat rules, the purse and clock the farms'.
+  CatKeepingRules(const std::filesystem::path& dataFolder, std::shared_ptr<FarmRules> player,
+                  std::shared_ptr<CatRules> cats);
+
+  MsgPtr<M_RpyEquipCatDecoItem> Equip(const M_ReqEquipCatDecoItem& req);
+  MsgPtr<M_RpyUpdateCatName> Rename(const M_ReqUpdateCatName& req);
+  MsgPtr<M_RpyUpdateCat> Update(const M_ReqUpdateCat& req);
+  MsgPtr<M_RpyInvenCat> Store(const M_ReqInvenCat& req);
+  MsgPtr<M_RpyDeployCat> Deploy(const M_ReqDeployCat& req);
+
+  // Gems to finish the cat's order at `now`: its seconds left times 0.00167, rounded up.
+  static int32_t FinishPrice(const CatState& cat, double now);
+
+ private:
+  struct Kind {
+    std::string passiveType, passiveTypeMaxLevel;  // the table's names; empty for none
+    int32_t passiveValue = 0, passiveValueMaxLevel = 0;
+    int32_t present = 0;  // the product a random-product gift gives
+  };
+  struct ShopEntry {
+    int32_t itemId = 0, buyType = 0, buyLevel = 0, buyPrice = 0, pileMax = 0;
+  };
+  size_t PlacedCount() const;
+  MsgPtr<M_RpyEquipCatDecoItem> EquipCat(const M_ReqEquipCatDecoItem& req, CatState& cat);
+  MsgPtr<M_RpyUpdateCat> UpdateCat(const M_ReqUpdateCat& req, CatState& cat);
+
+  std::shared_ptr<FarmRules> player_;
+  std::shared_ptr<CatRules> cats_;
+  std::map<int32_t, Kind> kinds_;
+  std::map<int32_t, int32_t> decoParts_;  // decoration item id -> part
+  std::map<int32_t, ShopEntry> shop_;     // by shop id
+  std::vector<std::string> nicks_;
+  size_t maxPlaced_ = 5;
+};
+
+}  // namespace tmb::loopback

@@ -1,0 +1,118 @@
+#pragma once
+
+// The cat menu over a touched cat of the own house: the cat's information panel (name, level, what
+// its hobby order has left) with a row of up to three buttons under it: a mini game, dress-up (once
+// the beauty shop is open) and a hobby at the cat's hobby appliance (when the house has one). The
+// buttons' actions go to the game's global controllers by name.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/math.h"
+#include "ui/hud/base_menu.h"
+
+namespace tmb {
+
+class TMBCatAI;
+class TMBCatProperty;
+class TMBGlobalEventRouter;
+class TMBKilnUIHudGraphic;
+class TMBKilnUINavigation;
+
+class TMBUICatInfoPanel : public engine::ComponentOf<TMBUICatInfoPanel> {
+ public:
+  static constexpr float smallBgHeight = 231;
+  static constexpr float bigBgHeight = 418;
+
+  engine::ObjectRef<TMBKilnUINavigation> navigation;
+  engine::ObjectRef<TMBKilnUIHudGraphic> nameLabel, levelLabel, hobbyLabel;
+  engine::ObjectRef<engine::SceneObject> immediateComplete;
+
+  std::string TypeName() const override { return "TMBUICatInfoPanel"; }
+  void Update() override;
+
+  // The panel's parts in code, as its template lays them out.
+  static TMBUICatInfoPanel* Build(engine::SceneObject* parent);
+
+  void SetCat(TMBCatAI* cat);
+  TMBCatAI* Cat() const { return cat_.get(); }
+  // During the tutorial only the immediate completion may stay usable.
+  void RestrictTutorialInput(bool restricted, bool allowImmediateCompletion);
+  engine::SceneObject* ImmediateCompleteControl() const { return immediateComplete.get(); }
+  // What the labels show now.
+  std::string ShownName() const;
+  std::string ShownLevel() const;
+
+ private:
+  void Refresh();
+  engine::ObjectRef<TMBCatAI> cat_;
+  double shownCoolTime_ = -1;
+};
+
+class TMBUICatMenu : public engine::ComponentOf<TMBUICatMenu, TMBUIBaseMenu> {
+ public:
+  static constexpr const char* CatButtonTemplatePath = "Prefabs/UI/Global/TMBUIGlobalUICatMenuButton";
+  static inline const engine::Vector3 catInfoPanelPosOffset{0, -50, 0};
+  static inline const engine::Vector2 catInfoPanelSize{395, 360};
+
+  std::string catInfoTemplatePath = "Prefabs/UI/Cat/TMBUICatInfoPanel";
+  engine::ObjectRef<TMBCatAI> cat;
+  engine::ObjectRef<TMBUICatInfoPanel> catInfoPanel;
+  engine::ObjectRef<engine::SceneObject> HobbyControl;
+  bool dirtyFlag = true;
+  bool isExistAppliance = false;
+
+  std::string TypeName() const override { return "TMBUICatMenu"; }
+  void Awake() override;
+  void OnDestroy() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void Update() override;
+  void LateUpdate() override;
+
+  static TMBKilnUINavigation* Build(engine::SceneObject* parent, engine::SceneObject* controllers);
+
+  void SetCat(TMBCatAI* c);
+  void Refresh() { dirtyFlag = true; }
+  engine::SceneObject* ImmediateCompleteControl() const;
+
+  bool InitializeControls(std::vector<ButtonInfo>& out) override;
+  void CreateInfoPanel() override;
+  void CalculateControlDistribution() override;
+  engine::SceneObject* CreateButton(int index, const std::string& label, IconType icon,
+                                    const std::string& functionName,
+                                    ButtonTrigger trigger = ButtonTrigger::OnClick) override;
+  engine::Vector3 GetCameraOffset() override { return {0, 0.5f, 0}; }
+
+ private:
+  bool Workable() const;
+  void OnCatChanged(TMBCatProperty* property);
+  TMBGlobalEventRouter* router = nullptr;
+};
+
+class TMBControllerUICatMenu : public engine::ComponentOf<TMBControllerUICatMenu> {
+ public:
+  engine::ObjectRef<TMBUICatMenu> uiPlaceHolder;
+
+  TMBControllerUICatMenu();
+  TMBControllerUICatMenu(const TMBControllerUICatMenu& o);
+  std::string TypeName() const override { return "TMBControllerUICatMenu"; }
+  void Awake() override;
+  void OnDestroy() override;
+
+  void SetParam(TMBCatAI* cat);
+  void OpenMiniGameUIOnClick();
+  void OpenMakeupUIOnClick();
+  void OpenHobbyUIOnClick();
+
+ private:
+  void Answer();
+  void ToGlobalControllers(const char* operation);
+  void OnFriendlyChanged(TMBCatProperty* property, int32_t change);
+  TMBGlobalEventRouter* router = nullptr;
+};
+
+}  // namespace tmb

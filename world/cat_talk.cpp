@@ -1,0 +1,131 @@
+// A cat's focused talk: the camera closes in on the cat, the rest of the house darkens and a big
+// balloon shows its lines page by page, a touch turning each page. A cat bound to a quest talks when
+// touched, and after its last page the quest's introduction goes on or the quest is chosen.
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/seam_registry.h"
+#include "data/state/cat_containers.h"
+#include "data/tables/cat_tables.h"
+#include "data/tables/meta_data_binder.h"
+#include "engine/camera.h"
+#include "world/camera_controller.h"
+#include "world/cat_input.h"
+#include "world/cats.h"
+#include "world/utility_objects.h"
+
+namespace tmb {
+
+namespace {
+
+const TMBSeamRegistration kTalkSeams[] = {
+    {"TMBControllerCat.talkBalloon", [] { return static_cast<bool>(TMBControllerCat::talkBalloon().show); }},
+    {"TMBControllerCat.questTalk", [] { return static_cast<bool>(TMBControllerCat::questTalk().introPages); },
+     "filled by the quest controller"},
+};
+
+void SetCatTouchable(TMBCatAI* cat, bool on) {
+  if (auto* input = cat ? cat->GetComponent<TMBCatInputHandler>() : nullptr) input->SetTouchable(on);
+}
+
+}  // namespace
+
+TMBControllerCat::TalkBalloon& TMBControllerCat::talkBalloon() {
+  static TalkBalloon b;
+  return b;
+}
+
+TMBControllerCat::QuestTalk& TMBControllerCat::questTalk() {
+  static QuestTalk q;
+  return q;
+}
+
+void TMBControllerCat::RegisterTalk(bool on) {
+  if (!_router) return;
+  if (on) {
+    _router->evt_CatTouchedForQuest.Register({this, &TMBControllerCat::Evt_CatTouchedForQuest});
+    _router->evt_FocusedCatTalk.Register({this, &TMBControllerCat::Evt_FocusedCatTalk});
+    _router->evt_GameObjectTouched.Register({this, &TMBControllerCat::Evt_GameObjectTouched});
+  } else {
+    _router->evt_CatTouchedForQuest.UnRegister({this, &TMBControllerCat::Evt_CatTouchedForQuest});
+    _router->evt_FocusedCatTalk.UnRegister({this, &TMBControllerCat::Evt_FocusedCatTalk});
+    _router->evt_GameObjectTouched.UnRegister({this, &TMBControllerCat::Evt_GameObjectTouched});
+  }
+}
+
+void TMBControllerCat::Evt_CatTouchedForQuest(TMBCatAI* cat) {
+  if (_focusedForQuest || !TMBCatAI::IsLive(cat) || !cat->property || !_router) return;
+  if (cat->interactionPhase == TMBCatAI::InteractionPhase::Ready ||
+      cat->interactionPhase == TMBCatAI::InteractionPhase::Interaction)
+    _router->evt_CatInteractionCancel.Fire(cat);
+  const TMBCatProperty& record = *cat->property;
+  bool talked = false;
+  if (record.AssignedTQuestUid() != 0) {
+    const TMBCatLinesMetaData* lines =
+        TMBMetaDataBinder::instance().catLinesMetaData().GetLinesData(record.catId);
+    if (lines) {
+      _router->evt_FocusedCatTalk.Fire(cat, {lines->GetLines("quest_short")});
+      talked = true;
+    }
+  } else if (record.AssignedQuestUid() != 0 && questTalk().introPages) {
+    _router->evt_FocusedCatTalk.Fire(cat, questTalk().introPages(record.AssignedQuestUid(), record.catId));
+    talked = true;
+  }
+  _router->evt_CatEmotionHide.Fire(cat);
+  if (talked) _focusedForQuest = true;
+}
+
+void TMBControllerCat::Evt_FocusedCatTalk(TMBCatAI* cat, const std::vector<std::string>& pages) {
+  TalkBalloon& balloon = talkBalloon();
+  if (!TMBCatAI::IsLive(cat) || !balloon.show) return;
+  if (TMBDarkPlane* dark = TMBDarkPlane::Instance()) {
+    dark->Enable();
+    dark->Highlight(cat->object_ptr(), true);
+  }
+  if (_router) _router->evt_CatEmotionHide.Fire(cat);
+  cat->Suspend(true, TMBCatAI::SuspendType::Quest);
+  balloon.show(cat, pages);
+  if (engine::Camera* main = engine::Camera::Main())
+    if (auto* camera = main->GetComponent<TMBControllerCamera>())
+      camera->Focus(&cat->transform(), TMBControllerCamera::FocusTypes::CatBorn, true, true);
+  _focusedCat = cat;
+  SetCatTouchable(cat, false);
+}
+
+void TMBControllerCat::Evt_GameObjectTouched(engine::SceneObject*, engine::TouchPhase phase) {
+  TalkBalloon& balloon = talkBalloon();
+  TMBCatAI* cat = _focusedCat.get();
+  if (phase != engine::TouchPhase::kBegan || _bornCuid != 0 || !cat || !balloon.exists || !balloon.exists())
+    return;
+  if (balloon.next && balloon.next()) return;
+  if (TMBDarkPlane* dark = TMBDarkPlane::Instance()) {
+    dark->BackgroundAll();
+    dark->Disable();
+  }
+  const int32_t page = balloon.page ? balloon.page() : 0;
+  if (balloon.close) balloon.close();
+  cat->Suspend(false);
+  if (_router) _router->evt_FocusedCatTalkFinished.Fire(cat);
+  if (_focusedForQuest && cat->property) {
+    TMBCatProperty& record = *cat->property;
+    const QuestTalk& quests = questTalk();
+    int32_t questId = 0;
+    if (record.AssignedQuestUid() != 0)
+      questId = quests.questIdOfQuest ? quests.questIdOfQuest(record.AssignedQuestUid()) : 0;
+    else if (record.AssignedTQuestUid() != 0)
+      questId = quests.questIdOfTimeQuest ? quests.questIdOfTimeQuest(record.AssignedTQuestUid()) : 0;
+    record.ReleaseFromQuest();
+    _focusedForQuest = false;
+    if (questId != 0 && _router) {
+      const int32_t views = quests.introViewCount ? quests.introViewCount(questId) : 0;
+      if (page < views)
+        _router->evt_QuestIntroContinue.Fire(questId, page + 1);
+      else
+        _router->evt_QuestSelect.Fire(questId);
+    }
+  }
+  SetCatTouchable(cat, true);
+  _focusedCat = nullptr;
+}
+
+}  // namespace tmb
