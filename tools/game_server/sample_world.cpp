@@ -609,10 +609,12 @@ std::shared_ptr<HouseEditRules> SampleWorld::HouseEdits() const {
   for (const ItemRow& g : goods) houseEdits_->AddPile({g.iguid, g.itemId, g.cnt});
   houseEdits_->SetTree(tree.tguid, tree.treeNo, tree.theme);
   return houseEdits_;
-  std::shared_ptr<CatKeepingRules> SampleWorld::CatKeeping() const {
-    if (!keeping_) keeping_ = std::make_shared<CatKeepingRules>(dataFolder, Farms(), Cats());
-    return keeping_;
-  }
+}
+
+std::shared_ptr<CatKeepingRules> SampleWorld::CatKeeping() const {
+  if (!keeping_) keeping_ = std::make_shared<CatKeepingRules>(dataFolder, Farms(), Cats());
+  return keeping_;
+}
 
 std::shared_ptr<QuestRules> SampleWorld::Quests() const {
   if (quests_) return quests_;
