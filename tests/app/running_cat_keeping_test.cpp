@@ -39,16 +39,16 @@ namespace {
 constexpr int64_t kMomo = 903;
 constexpr int64_t kCheese = 902;
 
-TMBGlobalCatContainer* KeptCats() {
+TMBGlobalCatContainer* KeepingCats() {
   TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
   return ctx ? ctx->catContainer() : nullptr;
 }
 
-nlohmann::json ServerCat(LocalPeers& peers, int64_t cguid) {
+nlohmann::json KeptServerCat(LocalPeers& peers, int64_t cguid) {
   return nlohmann::json::parse(peers.GameCat(cguid));
 }
 
-TMBUICatMenu* OpenCatMenu() {
+TMBUICatMenu* OpenedCatMenu() {
   auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
   TMBKilnUINavigation* active = hub && hub->GlobalPanel() ? hub->GlobalPanel()->ActivePanel() : nullptr;
   return active ? active->GetComponent<TMBUICatMenu>() : nullptr;
@@ -56,7 +56,7 @@ TMBUICatMenu* OpenCatMenu() {
 
 // Where a press lands on a cat standing still: the middle of its touch box, when nothing stands in
 // front of it.
-std::optional<engine::Vector3> TapPoint(TMBCatAI* c) {
+std::optional<engine::Vector3> CatMenuTapPoint(TMBCatAI* c) {
   engine::Camera* cam = engine::Camera::Main();
   if (!cam || c->moveDirection != engine::Vector3() || !c->CurrentAction() ||
       c->CurrentAction()->isIgnoreTouch || c->targetRoom.get())
@@ -101,17 +101,17 @@ TEST_F(RunningClient, ACatIsStoredAndBroughtBackAndRenamedAsTheServerAllows) {
   int buttonsShown = 0;
   bool hobbyButton = false, selected = false;
   auto record = [](int64_t g) {
-    TMBGlobalCatContainer* c = KeptCats();
+    TMBGlobalCatContainer* c = KeepingCats();
     return c ? c->GetCatProperty(g) : nullptr;
   };
   auto placed = [](int64_t g) -> TMBCatAI* {
-    TMBGlobalCatContainer* c = KeptCats();
+    TMBGlobalCatContainer* c = KeepingCats();
     return c ? c->GetCat(g) : nullptr;
   };
   auto front = [] { return TMBGlobalBinder::instance()->Network(); };
 
   steps.push_back({"the three cats stand in the house", [&](int) {
-                     TMBGlobalCatContainer* c = KeptCats();
+                     TMBGlobalCatContainer* c = KeepingCats();
                      if (!c || c->Cats().size() != 3) return false;
                      for (TMBCatAI* cat : c->Cats())
                        if (!cat->ViewObject() || !cat->ViewObject()->active_self()) return false;
@@ -123,7 +123,7 @@ TEST_F(RunningClient, ACatIsStoredAndBroughtBackAndRenamedAsTheServerAllows) {
                    }});
   steps.push_back({"the player taps 모모", [&](int) {
                      TMBCatAI* nabi = placed(kMomo);
-                     const std::optional<engine::Vector3> p = nabi ? TapPoint(nabi) : std::nullopt;
+                     const std::optional<engine::Vector3> p = nabi ? CatMenuTapPoint(nabi) : std::nullopt;
                      if (!p) return false;
                      engine::Input::TouchBegin(5, {p->x, p->y});
                      return true;
@@ -133,7 +133,7 @@ TEST_F(RunningClient, ACatIsStoredAndBroughtBackAndRenamedAsTheServerAllows) {
                      return true;
                    }});
   steps.push_back({"its menu shows its panel and buttons", [&](int) {
-                     TMBUICatMenu* menu = OpenCatMenu();
+                     TMBUICatMenu* menu = OpenedCatMenu();
                      TMBUICatInfoPanel* panel = menu ? menu->catInfoPanel.get() : nullptr;
                      if (!panel || !panel->object().active_in_hierarchy() || panel->ShownName().empty())
                        return false;
@@ -148,7 +148,7 @@ TEST_F(RunningClient, ACatIsStoredAndBroughtBackAndRenamedAsTheServerAllows) {
                      return true;
                    }});
   steps.push_back({"its panel shows the name the server accepted", [&](int) {
-                     TMBUICatMenu* menu = OpenCatMenu();
+                     TMBUICatMenu* menu = OpenedCatMenu();
                      TMBUICatInfoPanel* panel = menu ? menu->catInfoPanel.get() : nullptr;
                      if (!panel || panel->ShownName() != "보리") return false;
                      nameShown = panel->ShownName();
@@ -156,9 +156,9 @@ TEST_F(RunningClient, ACatIsStoredAndBroughtBackAndRenamedAsTheServerAllows) {
                    }});
   steps.push_back({"the stored cat leaves the house", [&](int) {
                      if (seen.stored.empty()) return false;
-                     leftHouse = placed(kCheese) == nullptr && KeptCats()->Cats().size() == 2;
+                     leftHouse = placed(kCheese) == nullptr && KeepingCats()->Cats().size() == 2;
                      recordStored = record(kCheese) && record(kCheese)->isStored;
-                     storedOnServer = ServerCat(*peers_, kCheese);
+                     storedOnServer = KeptServerCat(*peers_, kCheese);
                      return TMBCatKeepingRequests::Deploy(kCheese);
                    }});
   steps.push_back({"it comes back into the first room", [&](int) {
@@ -167,23 +167,23 @@ TEST_F(RunningClient, ACatIsStoredAndBroughtBackAndRenamedAsTheServerAllows) {
                      TMBTree* tree = house::CurrentTree();
                      backInFirstRoom = cat && cat == seen.deployed.back() && tree && !tree->rooms.empty() &&
                                        cat->currentRoom.get() == tree->rooms.front() && cat->wayPoint() >= 0;
-                     backOnServer = ServerCat(*peers_, kCheese);
+                     backOnServer = KeptServerCat(*peers_, kCheese);
                      return true;
                    }});
   steps.push_back({"and is shown", [&](int) {
                      TMBCatAI* cat = placed(kCheese);
                      if (!cat || !cat->ViewObject() || !cat->ViewObject()->active_self()) return false;
-                     shownAgain = KeptCats()->Cats().size() == 3 && !record(kCheese)->isStored;
+                     shownAgain = KeepingCats()->Cats().size() == 3 && !record(kCheese)->isStored;
                      // The detail window's check refuses a filtered word before anything is sent.
                      bool sent = true;
                      localCheck = TMBCatKeepingRequests::Rename(kMomo, "운영자", &sent);
                      localRefusalSent = sent;
                      nameAfterAccept = record(kMomo) ? record(kMomo)->Name() : "";
-                     renamedOnServer = ServerCat(*peers_, kMomo);
+                     renamedOnServer = KeptServerCat(*peers_, kMomo);
                      // A client without the name filter sends a name the server's filter refuses.
                      seen.onNotice = [&] {
                        nameAtRefusal = record(kMomo) ? record(kMomo)->Name() : "";
-                       refusedOnServer = ServerCat(*peers_, kMomo);
+                       refusedOnServer = KeptServerCat(*peers_, kMomo);
                      };
                      front()->ReqUpdateCat(kMomo, static_cast<int32_t>(TMBCat::UpdateType::Name), "관리자", 0,
                                            0);

@@ -31,7 +31,7 @@ class KeepingFront : public TMBNetwork {
   bool connected = true, heldBack = false;
 };
 
-struct CatState : TMBNetworkState {
+struct KeepingCatState : TMBNetworkState {
   std::set<int64_t> records{5, 6}, placed{5};
   std::set<int64_t> working;  // placed cats with an order
   std::map<int64_t, std::string> names;
@@ -115,11 +115,11 @@ struct KeepingEvents : TMBSubscriber {
 };
 
 template <class M>
-MsgPtr<M> Parse(std::vector<uint8_t> bytes) {
+MsgPtr<M> KeepingParse(std::vector<uint8_t> bytes) {
   return M::ParseFrom(std::span<const uint8_t>(bytes));
 }
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
+std::string KeepingHex(const std::vector<uint8_t>& bytes) {
   static const char* digits = "0123456789ABCDEF";
   std::string out;
   for (uint8_t b : bytes) {
@@ -137,7 +137,7 @@ class CatKeepingFront : public ::testing::Test {
     TMBGlobalBinder::ResetSingletonForTesting();
     rt_ = std::make_unique<engine::Runtime>();
     router_ = TMBGlobalBinder::instance()->router();
-    state_ = std::make_shared<CatState>();
+    state_ = std::make_shared<KeepingCatState>();
     front_ = std::make_unique<KeepingFront>();
     front_->state = state_;
     router_->evt_NotifyPopupShow.Register({&events_, &KeepingEvents::Popup});
@@ -170,7 +170,7 @@ class CatKeepingFront : public ::testing::Test {
   }
   std::unique_ptr<engine::Runtime> rt_;
   TMBGlobalEventRouter* router_ = nullptr;
-  std::shared_ptr<CatState> state_;
+  std::shared_ptr<KeepingCatState> state_;
   std::unique_ptr<KeepingFront> front_;
   KeepingEvents events_;
 };
@@ -197,7 +197,7 @@ TEST_F(CatKeepingFront, EverySenderSetsEveryFieldOfItsRequest) {
   ASSERT_EQ(front_->sent.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(front_->sent[i].first, expected[i].first) << i;
-    EXPECT_EQ(Hex(front_->sent[i].second), expected[i].second) << i;
+    EXPECT_EQ(KeepingHex(front_->sent[i].second), expected[i].second) << i;
   }
   // An update held back while an earlier one awaits its reply is not reported as sent.
   front_->heldBack = true;
@@ -230,7 +230,7 @@ TEST_F(CatKeepingFront, EveryRefusalShowsTheFailurePopupAndChangesNothing) {
                          .SetInven("Y")
                          .Build());
   // An unreadable result reads as 0.
-  front_->OnDispatch(Parse<M_RpyDeployCat>({0x08, 0x09, 0x10, 0x06, 0x1A, 0x01, 'N'}));
+  front_->OnDispatch(KeepingParse<M_RpyDeployCat>({0x08, 0x09, 0x10, 0x06, 0x1A, 0x01, 'N'}));
   EXPECT_EQ(events_.popups, (std::vector<std::string>{Failure(722, 12), Failure(724, 5), Failure(726, 5),
                                                       Failure(728, 4), Failure(730, 0)}));
   EXPECT_EQ(state_->money, 100);
@@ -247,7 +247,7 @@ TEST_F(CatKeepingFront, EveryRefusalShowsTheFailurePopupAndChangesNothing) {
                          .SetCguid(5)
                          .SetUpdateType(3)
                          .Build());
-  front_->OnDispatch(Parse<M_RpyUpdateCat>({0x08, 0x20, 0x10, 0x05, 0x18, 0x03}));
+  front_->OnDispatch(KeepingParse<M_RpyUpdateCat>({0x08, 0x20, 0x10, 0x05, 0x18, 0x03}));
   EXPECT_TRUE(events_.popups.empty());
   EXPECT_EQ(state_->released, (std::vector<int64_t>{5, 5}));
   EXPECT_TRUE(state_->gifts.empty());
@@ -316,7 +316,7 @@ TEST_F(CatKeepingFront, AnUpdateAppliesWhatItsEchoedTypeSays) {
 TEST_F(CatKeepingFront, ADailyGiftIsShownAsTheCatsRewardAndItsHeartsFlyOrLandAtOnce) {
   front_->OnDispatch(Gift(0));
   ASSERT_EQ(state_->gifts.size(), 1u);
-  const CatState::Gift& g = state_->gifts[0];
+  const KeepingCatState::Gift& g = state_->gifts[0];
   EXPECT_EQ(g.expire, 1.5);
   EXPECT_EQ(g.gift.cash, 25);
   EXPECT_EQ(g.gift.deltaCash, 5);
