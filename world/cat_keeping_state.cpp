@@ -75,14 +75,6 @@ bool TMBHouseState::DressPlacedCat(int64_t cguid, const std::array<std::optional
   return true;
 }
 
-void TMBHouseState::ReleaseCatProgress(int64_t cguid) {
-  TMBCatAI* cat = PlacedCatOf(cguid);
-  engine::SceneObject* bar = cat ? cat->progress.get() : nullptr;
-  if (!bar) return;
-  if (auto* progress = bar->GetComponent<TMBUIDelayProgress>()) progress->SetFinishCall(nullptr);
-  cat->progress = nullptr;
-}
-
 bool TMBHouseState::FinishCatOrder(int64_t cguid, double coolTime) {
   TMBCatAI* cat = PlacedCatOf(cguid);
   if (!cat) return false;

@@ -34,7 +34,6 @@ class TMBHouseState : public TMBStateBinding {
   bool MarkCatStored(int64_t cguid, bool stored) override;
   bool IsCatPlaced(int64_t cguid) const override;
   bool DressPlacedCat(int64_t cguid, const std::array<std::optional<int32_t>, 4>& parts) override;
-  void ReleaseCatProgress(int64_t cguid) override;
   bool FinishCatOrder(int64_t cguid, double coolTime) override;
   bool GiveCatDailyGift(int64_t cguid, std::optional<double> giftExpireTime, const CatGift& gift) override;
   void FlyCatHearts(int64_t cguid, int32_t delta, std::optional<int32_t> heart,

@@ -113,10 +113,11 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateCat>& msg) {
   const auto type = static_cast<Type>(msg->UpdateType());
   if (msg->Result() != M_RpyUpdateCat::Types::Result::RESULT_SUCCESS) {
     // A refused gift only frees the cat for the next touch; the player is not told.
-    if (type == Type::DailyGift)
-      state->ReleaseCatProgress(cguid);
-    else
+    if (type == Type::DailyGift) {
+      if (TMBCatAI* cat = state->PlacedCat(cguid)) state->DropCatProgress(cat);
+    } else {
       showErrorMessage(msgid::M_RpyUpdateCat, static_cast<int32_t>(msg->Result()));
+    }
     return;
   }
   switch (type) {

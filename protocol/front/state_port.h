@@ -160,8 +160,6 @@ class TMBNetworkState {
   // The placed cat's record wears the four parts (head, face, front, back; a part not given keeps
   // what it wears) and its figure is dressed anew; false when the cat is not placed.
   virtual bool DressPlacedCat(int64_t, const std::array<std::optional<int32_t>, 4>&) { return false; }
-  // The delay progress bar over the placed cat loses its finish action and the cat forgets it.
-  virtual void ReleaseCatProgress(int64_t) {}
   // The placed cat ends its order at once (server time); false when the cat is not placed.
   virtual bool FinishCatOrder(int64_t, double /*coolTime*/) { return false; }
   // The placed cat's record takes the gift's expiry (none: kept), its bubble goes and the gift is

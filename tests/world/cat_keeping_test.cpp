@@ -33,16 +33,7 @@ class CatKeepingTest : public testing::WorldTest {
   void SetUp() override {
     TMBGameContextBinder::ResetSingletonForTesting();
     WorldTest::SetUp();
-    static bool catTablesLoaded = false;
-    if (!catTablesLoaded) {
-      auto& tables = TMBMetaDataBinder::instance();
-      tables.catHobbyMetaData().Load();
-      tables.catFreeActMetaData().Load();
-      tables.catMotionMetaData().Load();
-      tables.catLinesMetaData().Load();
-      tables.constTableMetaData().Load();
-      catTablesLoaded = true;
-    }
+    testing::LoadCatTablesOnce();
     TMBClock::SetSystemTimeSource([this] { return now_; });
     TMBClock::SetDeltaToServerTime(0);
     cats_ = treeLoad_->object().AddComponent<TMBControllerCat>();
@@ -124,7 +115,7 @@ TEST_F(CatKeepingTest, ATouchCollectsADueDailyGiftOnceUntilItsBarHasGone) {
   EXPECT_EQ(sent_, (std::vector<int32_t>{725})) << "the waiting bar holds the second touch";
   ASSERT_NE(gifted->progress.get(), nullptr);
   // A refused gift frees the cat at once.
-  house_.ReleaseCatProgress(1);
+  house_.DropCatProgress(gifted);
   EXPECT_EQ(gifted->progress.get(), nullptr);
   router_->evt_CatTouched.Fire(gifted);
   EXPECT_EQ(sent_.size(), 2u);

@@ -32,16 +32,7 @@ class CatTalkTest : public testing::WorldTest {
   void SetUp() override {
     TMBGameContextBinder::ResetSingletonForTesting();
     WorldTest::SetUp();
-    static bool catTablesLoaded = false;
-    if (!catTablesLoaded) {
-      auto& tables = TMBMetaDataBinder::instance();
-      tables.catHobbyMetaData().Load();
-      tables.catFreeActMetaData().Load();
-      tables.catMotionMetaData().Load();
-      tables.catLinesMetaData().Load();
-      tables.constTableMetaData().Load();
-      catTablesLoaded = true;
-    }
+    testing::LoadCatTablesOnce();
     TMBClock::SetSystemTimeSource([] { return 1'000'000.0; });
     savedBalloon_ = TMBControllerCat::talkBalloon();
     savedQuests_ = TMBControllerCat::questTalk();

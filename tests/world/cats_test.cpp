@@ -41,16 +41,7 @@ class CatsTest : public testing::WorldTest {
     savedContextSeams_ = TMBGameContextBinder::seams();
     InstallCatAssetCaches();
     WorldTest::SetUp();
-    static bool catTablesLoaded = false;
-    if (!catTablesLoaded) {
-      auto& tables = TMBMetaDataBinder::instance();
-      tables.catHobbyMetaData().Load();
-      tables.catFreeActMetaData().Load();
-      tables.catMotionMetaData().Load();
-      tables.catLinesMetaData().Load();
-      tables.constTableMetaData().Load();
-      catTablesLoaded = true;
-    }
+    testing::LoadCatTablesOnce();
     now_ = 1'000'000.0;
     TMBClock::SetSystemTimeSource([this] { return now_; });
     TMBClock::SetDeltaToServerTime(0);

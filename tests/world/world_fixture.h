@@ -42,6 +42,19 @@ class RecordingFront : public TMBNetwork {
   std::vector<int32_t>* sent_;
 };
 
+// The cats' own tables, once per test program: a table loaded twice holds its rows twice.
+inline void LoadCatTablesOnce() {
+  static bool loaded = false;
+  if (loaded) return;
+  auto& tables = TMBMetaDataBinder::instance();
+  tables.catHobbyMetaData().Load();
+  tables.catFreeActMetaData().Load();
+  tables.catMotionMetaData().Load();
+  tables.catLinesMetaData().Load();
+  tables.constTableMetaData().Load();
+  loaded = true;
+}
+
 // A world with the sample tables, the project's templates, the router, a controllers object with the
 // house builder and a main camera with its controller.
 class WorldTest : public ::testing::Test {

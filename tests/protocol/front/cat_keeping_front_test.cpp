@@ -37,7 +37,8 @@ struct KeepingCatState : TMBNetworkState {
   std::map<int64_t, std::string> names;
   std::map<int64_t, bool> stored;
   std::vector<std::array<std::optional<int32_t>, 4>> dressed;
-  std::vector<int64_t> released, deployed, removed;
+  std::vector<int64_t> deployed, removed;
+  std::vector<TMBCatAI*> dropped;
   std::vector<double> finished;
   struct Gift {
     std::optional<double> expire;
@@ -67,7 +68,11 @@ struct KeepingCatState : TMBNetworkState {
     dressed.push_back(parts);
     return true;
   }
-  void ReleaseCatProgress(int64_t cguid) override { released.push_back(cguid); }
+  // Each placed cat stands for a figure of its own; the handlers only pass it back.
+  TMBCatAI* PlacedCat(int64_t cguid) const override {
+    return placed.count(cguid) ? reinterpret_cast<TMBCatAI*>(0x100 + cguid) : nullptr;
+  }
+  void DropCatProgress(TMBCatAI* c) override { dropped.push_back(c); }
   bool FinishCatOrder(int64_t cguid, double t) override {
     if (!placed.count(cguid)) return false;
     finished.push_back(t);
@@ -249,7 +254,8 @@ TEST_F(CatKeepingFront, EveryRefusalShowsTheFailurePopupAndChangesNothing) {
                          .Build());
   front_->OnDispatch(KeepingParse<M_RpyUpdateCat>({0x08, 0x20, 0x10, 0x05, 0x18, 0x03}));
   EXPECT_TRUE(events_.popups.empty());
-  EXPECT_EQ(state_->released, (std::vector<int64_t>{5, 5}));
+  TMBCatAI* const five = state_->PlacedCat(5);
+  EXPECT_EQ(state_->dropped, (std::vector<TMBCatAI*>{five, five}));
   EXPECT_TRUE(state_->gifts.empty());
 }
 
