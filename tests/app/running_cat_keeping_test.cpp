@@ -28,6 +28,7 @@
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
+#include "world/camera_controller.h"
 #include "world/cat_view.h"
 #include "world/cats.h"
 #include "world/house_state.h"
@@ -55,7 +56,7 @@ TMBUICatMenu* OpenedCatMenu() {
 }
 
 // Where a press lands on a cat standing still: the middle of its touch box, when nothing stands in
-// front of it.
+// front of it. A cat off the screen has the camera brought to it, as the player scrolls to it.
 std::optional<engine::Vector3> CatMenuTapPoint(TMBCatAI* c) {
   engine::Camera* cam = engine::Camera::Main();
   if (!cam || c->moveDirection != engine::Vector3() || !c->CurrentAction() ||
@@ -63,9 +64,13 @@ std::optional<engine::Vector3> CatMenuTapPoint(TMBCatAI* c) {
     return std::nullopt;
   const engine::Vector3 p =
       cam->WorldToScreenPoint(c->transform().position() + engine::Vector3(0, 0.6f * 1.35f, 0));
+  if (p.x < 40 || p.x > 1040 || p.y < 40 || p.y > 2300) {
+    if (auto* controller = cam->GetComponent<TMBControllerCamera>())
+      controller->Focus(&c->transform(), TMBControllerCamera::FocusTypes::Default, false);
+    return std::nullopt;
+  }
   engine::RaycastHit hit;
-  if (p.x < 40 || p.x > 1040 || p.y < 40 || p.y > 2300 ||
-      !engine::Physics::Raycast(cam->ScreenPointToRay(p), &hit) || hit.object() != c->object_ptr())
+  if (!engine::Physics::Raycast(cam->ScreenPointToRay(p), &hit) || hit.object() != c->object_ptr())
     return std::nullopt;
   return p;
 }
@@ -123,6 +128,8 @@ TEST_F(RunningClient, ACatIsStoredAndBroughtBackAndRenamedAsTheServerAllows) {
                    }});
   steps.push_back({"the player taps 모모", [&](int) {
                      TMBCatAI* nabi = placed(kMomo);
+                     // A tap on a cat with a wish answers the wish: the player waits for one without.
+                     if (nabi && nabi->interactionPhase != TMBCatAI::InteractionPhase::None) return false;
                      const std::optional<engine::Vector3> p = nabi ? CatMenuTapPoint(nabi) : std::nullopt;
                      if (!p) return false;
                      engine::Input::TouchBegin(5, {p->x, p->y});

@@ -138,7 +138,10 @@ table("Special.xml", [[("ID", 11000001), ("name", "경험치 부스터"), ("type
 # --- cats ---------------------------------------------------------------------------------------
 MOTIONS = ["idle_sit", "idle_lick", "play_ball", "roam_walk", "floor_jump", "use_appliance", "lethargy_lie",
            "hobby_tower", "hobby_piano", "hobby_paint", "hobby_cook", "hobby_study",
-           "desire_eat", "desire_drink", "desire_toilet", "cat_private_01", "cat_private_02"]
+           "desire_eat", "desire_drink", "desire_toilet", "cat_private_01", "cat_private_02",
+           # The wishes' own motions, played when the player answers a wish.
+           "Interaction_Hunting", "Interaction_Hide", "Interaction_Hungry_Fish", "Interaction_Hungry_Crab",
+           "Interaction_Hungry_Wheat", "Interaction_Hungry_Bread"]
 motion_rows = []
 for n, m in enumerate(MOTIONS):
     kids = []
