@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/application.h"
+#include "engine/hierarchy_watch.h"
 #include "engine/log.h"
 #include "engine/main_thread.h"
 
@@ -442,6 +443,7 @@ void Runtime::Reparent(SceneObject* object, SceneObject* parent, bool world_posi
   Vector3 world_scale = t.lossy_scale();
   int scene = object->scene_handle();
   if (object->parent_) {
+    NoteHierarchyChanged(*object->parent_, HierarchyChange::kLostChild);
     auto& sib = object->parent_->children_;
     sib.erase(std::find(sib.begin(), sib.end(), object));
   } else {
@@ -464,6 +466,7 @@ void Runtime::Reparent(SceneObject* object, SceneObject* parent, bool world_posi
     auto div = [](float a, float b) { return b != 0.0f ? a / b : a; };
     t.set_local_scale({div(world_scale.x, ps.x), div(world_scale.y, ps.y), div(world_scale.z, ps.z)});
   }
+  NoteHierarchyChanged(*object, HierarchyChange::kMoved);
   RefreshActive(object);
 }
 

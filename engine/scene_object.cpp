@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/hierarchy_watch.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 
@@ -119,6 +120,7 @@ void SceneObject::SetSiblingIndex(int index) {
   list.erase(it);
   index = std::clamp(index, 0, static_cast<int>(list.size()));
   list.insert(list.begin() + index, this);
+  NoteHierarchyChanged(*this, HierarchyChange::kMoved);
 }
 
 void SceneObject::SetParent(SceneObject* parent, bool world_position_stays) {

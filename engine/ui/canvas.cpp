@@ -97,7 +97,16 @@ void Canvas::UpdateCanvas() {
       }
     }
   }
-  LayoutRebuilder::RebuildSubtree(*rect);
+  const Vector2 size = rect->rect().size();
+  const auto& laid = rect->layout_marks().laid;
+  const bool whole = !laid_out_ || scale_factor_ != laid_scale_ ||
+                     reference_pixels_per_unit_ != laid_pixels_per_unit_ || size.x != laid[0] ||
+                     size.y != laid[1];
+  laid_out_ = true;
+  laid_scale_ = scale_factor_;
+  laid_pixels_per_unit_ = reference_pixels_per_unit_;
+  LayoutRebuilder::RebuildMarked(*rect, whole);
+  if (!whole) return;
   if (is_root_canvas() && render_mode_ != RenderMode::kWorldSpace)
     rect->ApplyChildren();  // the root itself was placed above
   else

@@ -58,7 +58,8 @@ class Canvas : public ComponentOf<Canvas> {
   // Order in which root canvases were enabled; later draws on top among equals.
   uint64_t render_order() const { return render_order_; }
 
-  // Runs the scaler, places the root, rebuilds layouts and places every rectangle below.
+  // Runs the scaler, places the root, and lays out and places what changed below since the last
+  // update (everything the first time, and when the screen size or the scale changed).
   void UpdateCanvas();
   // Every enabled root canvas of the runtime, now.
   static void ForceUpdateCanvases(Runtime& runtime);
@@ -79,6 +80,10 @@ class Canvas : public ComponentOf<Canvas> {
   float reference_pixels_per_unit_ = 100.0f;
   uint64_t render_order_ = 0;
   int hook_ = 0;
+  // What the last update laid out for: a change of scale lays out everything again.
+  bool laid_out_ = false;
+  float laid_scale_ = 0;
+  float laid_pixels_per_unit_ = 0;
 };
 
 enum class ScaleMode { kConstantPixelSize, kScaleWithScreenSize, kConstantPhysicalSize };

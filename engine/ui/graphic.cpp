@@ -5,6 +5,7 @@
 
 #include "engine/scene_object.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/layout.h"
 
 namespace engine::ui {
 
@@ -164,9 +165,16 @@ float Graphic::ClipAlphaAt(Vector2 local_point) const {
 void Graphic::OnEnable() {
   RectTransform::Of(object());
   SetVerticesDirty();
+  SetLayoutDirty();
 }
 
-void Graphic::OnDisable() {}
+void Graphic::OnDisable() {
+  SetLayoutDirty();
+}
+
+void Graphic::SetLayoutDirty() {
+  MarkLayoutOf(*this);
+}
 
 // ---------------------------------------------------------------- shadow and outline
 

@@ -120,6 +120,8 @@ class Graphic : public Component, public IRaycastFilter {
   Graphic() = default;
   Graphic(const Graphic&) = default;
   virtual void OnPopulateMesh(VertexHelper& vh);
+  // For subclasses whose change alters the layout sizes they report.
+  void SetLayoutDirty();
   // Helper for subclasses: the rectangle as a quad with uv 0..1.
   void FillRect(VertexHelper& vh, Rect r, Vector2 uv_min = {0, 0}, Vector2 uv_max = {1, 1}) const;
 

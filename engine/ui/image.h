@@ -27,12 +27,14 @@ class Image : public ComponentOf<Image, Graphic>, public ILayoutElement {
   void set_sprite(std::shared_ptr<Sprite> s) {
     sprite_ = std::move(s);
     SetVerticesDirty();
+    SetLayoutDirty();
   }
   // Shown instead of `sprite` while set (sprite-swap transitions use it).
   const std::shared_ptr<Sprite>& override_sprite() const { return override_sprite_; }
   void set_override_sprite(std::shared_ptr<Sprite> s) {
     override_sprite_ = std::move(s);
     SetVerticesDirty();
+    SetLayoutDirty();
   }
   const std::shared_ptr<Sprite>& active_sprite() const {
     return override_sprite_ ? override_sprite_ : sprite_;
@@ -42,6 +44,7 @@ class Image : public ComponentOf<Image, Graphic>, public ILayoutElement {
   void set_type(ImageType t) {
     type_ = t;
     SetVerticesDirty();
+    SetLayoutDirty();
   }
   bool preserve_aspect() const { return preserve_aspect_; }
   void set_preserve_aspect(bool p) {
@@ -77,6 +80,7 @@ class Image : public ComponentOf<Image, Graphic>, public ILayoutElement {
   void set_pixels_per_unit_multiplier(float m) {
     ppu_multiplier_ = std::max(0.01f, m);
     SetVerticesDirty();
+    SetLayoutDirty();
   }
   // Sprite pixels per canvas unit.
   float pixels_per_unit() const;

@@ -51,12 +51,21 @@ class ILayoutController {
   virtual bool self_controller() const { return false; }
 };
 
+// Notes that the layout sizes a component reports, or how it lays out, changed (nothing for a component
+// not on an object).
+void MarkLayoutOf(Component& component);
+
 // Sizes set by hand; higher priority than the sizes graphics report.
 class LayoutElement : public ComponentOf<LayoutElement>, public ILayoutElement {
  public:
   std::string TypeName() const override { return "LayoutElement"; }
+  void OnEnable() override { MarkLayoutOf(*this); }
+  void OnDisable() override { MarkLayoutOf(*this); }
   bool ignore_layout() const { return ignore_layout_; }
-  void set_ignore_layout(bool i) { ignore_layout_ = i; }
+  void set_ignore_layout(bool i) {
+    ignore_layout_ = i;
+    MarkLayoutOf(*this);
+  }
   float min_width() const override { return min_width_; }
   float preferred_width() const override { return preferred_width_; }
   float flexible_width() const override { return flexible_width_; }
@@ -64,13 +73,34 @@ class LayoutElement : public ComponentOf<LayoutElement>, public ILayoutElement {
   float preferred_height() const override { return preferred_height_; }
   float flexible_height() const override { return flexible_height_; }
   int layout_priority() const override { return priority_; }
-  void set_min_width(float v) { min_width_ = v; }
-  void set_preferred_width(float v) { preferred_width_ = v; }
-  void set_flexible_width(float v) { flexible_width_ = v; }
-  void set_min_height(float v) { min_height_ = v; }
-  void set_preferred_height(float v) { preferred_height_ = v; }
-  void set_flexible_height(float v) { flexible_height_ = v; }
-  void set_layout_priority(int p) { priority_ = p; }
+  void set_min_width(float v) {
+    min_width_ = v;
+    MarkLayoutOf(*this);
+  }
+  void set_preferred_width(float v) {
+    preferred_width_ = v;
+    MarkLayoutOf(*this);
+  }
+  void set_flexible_width(float v) {
+    flexible_width_ = v;
+    MarkLayoutOf(*this);
+  }
+  void set_min_height(float v) {
+    min_height_ = v;
+    MarkLayoutOf(*this);
+  }
+  void set_preferred_height(float v) {
+    preferred_height_ = v;
+    MarkLayoutOf(*this);
+  }
+  void set_flexible_height(float v) {
+    flexible_height_ = v;
+    MarkLayoutOf(*this);
+  }
+  void set_layout_priority(int p) {
+    priority_ = p;
+    MarkLayoutOf(*this);
+  }
 
  private:
   bool ignore_layout_ = false;
@@ -97,22 +127,48 @@ struct RectOffset {
 // A row (horizontal) or column (vertical) of the active child rectangles, in child order.
 class LayoutGroup : public Component, public ILayoutElement, public ILayoutController {
  public:
+  void OnEnable() override { MarkLayoutOf(*this); }
+  void OnDisable() override { MarkLayoutOf(*this); }
   RectOffset padding() const { return padding_; }
-  void set_padding(RectOffset p) { padding_ = p; }
+  void set_padding(RectOffset p) {
+    padding_ = p;
+    MarkLayoutOf(*this);
+  }
   TextAnchor child_alignment() const { return alignment_; }
-  void set_child_alignment(TextAnchor a) { alignment_ = a; }
+  void set_child_alignment(TextAnchor a) {
+    alignment_ = a;
+    MarkLayoutOf(*this);
+  }
   float spacing() const { return spacing_; }
-  void set_spacing(float s) { spacing_ = s; }
+  void set_spacing(float s) {
+    spacing_ = s;
+    MarkLayoutOf(*this);
+  }
   bool child_force_expand_width() const { return expand_w_; }
   bool child_force_expand_height() const { return expand_h_; }
-  void set_child_force_expand_width(bool e) { expand_w_ = e; }
-  void set_child_force_expand_height(bool e) { expand_h_ = e; }
+  void set_child_force_expand_width(bool e) {
+    expand_w_ = e;
+    MarkLayoutOf(*this);
+  }
+  void set_child_force_expand_height(bool e) {
+    expand_h_ = e;
+    MarkLayoutOf(*this);
+  }
   bool child_control_width() const { return control_w_; }
   bool child_control_height() const { return control_h_; }
-  void set_child_control_width(bool c) { control_w_ = c; }
-  void set_child_control_height(bool c) { control_h_ = c; }
+  void set_child_control_width(bool c) {
+    control_w_ = c;
+    MarkLayoutOf(*this);
+  }
+  void set_child_control_height(bool c) {
+    control_h_ = c;
+    MarkLayoutOf(*this);
+  }
   bool reverse_arrangement() const { return reverse_; }
-  void set_reverse_arrangement(bool r) { reverse_ = r; }
+  void set_reverse_arrangement(bool r) {
+    reverse_ = r;
+    MarkLayoutOf(*this);
+  }
 
   void CalculateLayoutInputHorizontal() override { CalcAlongAxis(0); }
   void CalculateLayoutInputVertical() override { CalcAlongAxis(1); }
@@ -137,7 +193,7 @@ class LayoutGroup : public Component, public ILayoutElement, public ILayoutContr
   void SetChildrenAlongAxis(int axis);
   void ChildSizes(const RectTransform& child, int axis, bool control, bool expand, float* min, float* pref,
                   float* flex) const;
-  float StartOffset(int axis, float required_without_padding) const;
+  float StartOffset(int axis, float required_without_padding, float available) const;
   void SetChild(RectTransform& child, int axis, float pos, float size) const;
 
   RectOffset padding_;
@@ -170,10 +226,18 @@ enum class FitMode { kUnconstrained, kMinSize, kPreferredSize };
 class ContentSizeFitter : public ComponentOf<ContentSizeFitter>, public ILayoutController {
  public:
   std::string TypeName() const override { return "ContentSizeFitter"; }
+  void OnEnable() override { MarkLayoutOf(*this); }
+  void OnDisable() override { MarkLayoutOf(*this); }
   FitMode horizontal_fit() const { return horizontal_; }
   FitMode vertical_fit() const { return vertical_; }
-  void set_horizontal_fit(FitMode f) { horizontal_ = f; }
-  void set_vertical_fit(FitMode f) { vertical_ = f; }
+  void set_horizontal_fit(FitMode f) {
+    horizontal_ = f;
+    MarkLayoutOf(*this);
+  }
+  void set_vertical_fit(FitMode f) {
+    vertical_ = f;
+    MarkLayoutOf(*this);
+  }
   void SetLayoutHorizontal() override { Fit(Axis::kHorizontal, horizontal_); }
   void SetLayoutVertical() override { Fit(Axis::kVertical, vertical_); }
   bool self_controller() const override { return true; }
@@ -184,11 +248,20 @@ class ContentSizeFitter : public ComponentOf<ContentSizeFitter>, public ILayoutC
   FitMode vertical_ = FitMode::kUnconstrained;
 };
 
+// Canvases lay out, once a frame, only what changed since their last update: a rectangle marked here,
+// the groups above it whose sizes depend on it, and below those only what came out a different size.
 struct LayoutRebuilder {
-  // The four passes over the active subtree (no placement of the root's own position).
+  // The four passes over the whole active subtree (no placement of the root's own position).
   static void RebuildSubtree(RectTransform& root);
   // Rebuild, then place the subtree.
   static void ForceRebuildLayoutImmediate(RectTransform& root);
+
+  // The rectangle's own sizes, place or components changed; `with_subtree` when everything below it
+  // may have too (it came, or moved in the tree). Ignored while a rebuild runs: the rebuild's own
+  // changes are the ones it makes.
+  static void MarkLayoutForRebuild(RectTransform& rect, bool with_subtree = false);
+  // Lays out what was marked under `root` (its whole subtree when `whole`) and places it.
+  static void RebuildMarked(RectTransform& root, bool whole);
 };
 
 }  // namespace engine::ui

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/runtime.h"
+#include "engine/ui/layout.h"
 
 namespace engine::ui {
 
@@ -22,27 +23,33 @@ RectTransform* RectTransform::Create(std::string name, SceneObject* parent) {
 
 void RectTransform::set_anchor_min(Vector2 v) {
   anchor_min_ = v;
+  LayoutRebuilder::MarkLayoutForRebuild(*this);
   Apply();
 }
 void RectTransform::set_anchor_max(Vector2 v) {
   anchor_max_ = v;
+  LayoutRebuilder::MarkLayoutForRebuild(*this);
   Apply();
 }
 void RectTransform::set_anchors(Vector2 min, Vector2 max) {
   anchor_min_ = min;
   anchor_max_ = max;
+  LayoutRebuilder::MarkLayoutForRebuild(*this);
   Apply();
 }
 void RectTransform::set_pivot(Vector2 v) {
   pivot_ = v;
+  LayoutRebuilder::MarkLayoutForRebuild(*this);
   Apply();
 }
 void RectTransform::set_anchored_position(Vector2 v) {
   anchored_position_ = v;
+  LayoutRebuilder::MarkLayoutForRebuild(*this);
   Apply();
 }
 void RectTransform::set_size_delta(Vector2 v) {
   size_delta_ = v;
+  LayoutRebuilder::MarkLayoutForRebuild(*this);
   Apply();
 }
 
@@ -53,7 +60,10 @@ void RectTransform::Set(Vector2 anchor_min, Vector2 anchor_max, Vector2 pivot, V
   pivot_ = pivot;
   anchored_position_ = anchored_position;
   size_delta_ = size_delta;
-  if (apply) Apply();
+  if (apply) {
+    LayoutRebuilder::MarkLayoutForRebuild(*this);
+    Apply();
+  }
 }
 
 Vector2 RectTransform::offset_min() const {
@@ -66,13 +76,23 @@ void RectTransform::set_offset_min(Vector2 v) {
   Vector2 off = v - offset_min();
   size_delta_ -= off;
   anchored_position_ += Vector2::Scale(off, Vector2::one() - pivot_);
+  LayoutRebuilder::MarkLayoutForRebuild(*this);
   Apply();
 }
 void RectTransform::set_offset_max(Vector2 v) {
   Vector2 off = v - offset_max();
   size_delta_ += off;
   anchored_position_ += Vector2::Scale(off, pivot_);
+  LayoutRebuilder::MarkLayoutForRebuild(*this);
   Apply();
+}
+
+void RectTransform::OnEnable() {
+  LayoutRebuilder::MarkLayoutForRebuild(*this, true);
+}
+
+void RectTransform::OnDisable() {
+  if (RectTransform* p = parent_rect()) LayoutRebuilder::MarkLayoutForRebuild(*p);
 }
 
 RectTransform* RectTransform::parent_rect() const {
@@ -97,6 +117,7 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     size_delta_.x = size - span;
   else
     size_delta_.y = size - span;
+  LayoutRebuilder::MarkLayoutForRebuild(*this);
   Apply();
 }
 
@@ -113,6 +134,7 @@ void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float 
     size_delta_.y = size;
     anchored_position_.y = far_edge ? -inset - size * (1 - pivot_.y) : inset + size * pivot_.y;
   }
+  LayoutRebuilder::MarkLayoutForRebuild(*this);
   Apply();
 }
 
@@ -121,6 +143,7 @@ void RectTransform::Stretch() {
   anchor_max_ = {1, 1};
   size_delta_ = {0, 0};
   anchored_position_ = Vector2::Scale(size_delta_, pivot_);
+  LayoutRebuilder::MarkLayoutForRebuild(*this);
   Apply();
 }
 

@@ -11,6 +11,9 @@
 //   own rect   = (-p * size, size), local to the own pivot
 //   local x,y  = P.min + P.size * lerp(amin, amax, p) + anchored position
 
+#include <cstdint>
+#include <limits>
+
 #include "engine/camera.h"
 #include "engine/component.h"
 #include "engine/math.h"
@@ -27,6 +30,9 @@ class RectTransform : public ComponentOf<RectTransform> {
   void Awake() override {
     if (pending_apply_) Apply();
   }
+  // Coming and going changes the layout of the parent's group and of the own subtree.
+  void OnEnable() override;
+  void OnDisable() override;
 
   // The rectangle of `object`, added when it has none.
   static RectTransform* Of(SceneObject& object);
@@ -82,6 +88,18 @@ class RectTransform : public ComponentOf<RectTransform> {
   bool driven() const { return driven_; }
   void set_driven(bool d) { driven_ = d; }
 
+  // What the layout keeps of this rectangle between frames, so that it lays out again only what
+  // changed (LayoutRebuilder).
+  struct LayoutMarks {
+    // Waiting to be laid out again: 1 for its own sizes or place, 2 with its whole subtree.
+    int8_t pending = 0;
+    // During a rebuild: 1 on the way down to a change, 2 where the whole subtree is laid out.
+    int8_t mark = 0;
+    // The size it had when it was last laid out (not a number before that).
+    float laid[2] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
+  };
+  LayoutMarks& layout_marks() { return layout_marks_; }
+
  private:
   void ApplySelf();
   Vector2 anchor_min_{0.5f, 0.5f};
@@ -91,6 +109,7 @@ class RectTransform : public ComponentOf<RectTransform> {
   Vector2 size_delta_{100, 100};
   bool driven_ = false;
   bool pending_apply_ = false;
+  LayoutMarks layout_marks_;
 };
 
 // Screen points (pixels, origin bottom left) against rectangles. `camera` is null for overlay canvases,

@@ -367,7 +367,10 @@ Text::Text() {
 
 void Text::Dirty() {
   layout_dirty_ = true;
+  preferred_width_ = -1;
+  preferred_height_known_ = false;
   SetVerticesDirty();
+  SetLayoutDirty();
 }
 void Text::set_text(std::string t) {
   if (t == text_) return;
@@ -499,11 +502,18 @@ Vector2 Text::GetPreferredValues(float width) const {
 
 float Text::preferred_width() const {
   if (!font_) return 0;
-  return Compute(font_size_, {0, 0}).width;
+  if (preferred_width_ < 0) preferred_width_ = Compute(font_size_, {0, 0}).width;
+  return preferred_width_;
 }
 
 float Text::preferred_height() const {
-  return GetPreferredValues().y;
+  const float width = rect_transform().rect().width;
+  if (!preferred_height_known_ || width != preferred_height_at_) {
+    preferred_height_ = GetPreferredValues(width).y;
+    preferred_height_at_ = width;
+    preferred_height_known_ = true;
+  }
+  return preferred_height_;
 }
 
 void Text::OnPopulateMesh(VertexHelper& vh) {

@@ -165,6 +165,11 @@ class Text : public ComponentOf<Text, Graphic>, public ILayoutElement {
   float size_used_ = 14;
   bool layout_dirty_ = true;
   Vector2 layout_extents_{-1, -1};
+  // Preferred sizes as the last layout asked for them (the height for the width it was asked at).
+  mutable float preferred_width_ = -1;
+  mutable float preferred_height_ = -1;
+  mutable float preferred_height_at_ = 0;
+  mutable bool preferred_height_known_ = false;
 };
 
 }  // namespace engine::ui

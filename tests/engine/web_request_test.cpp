@@ -232,6 +232,41 @@ TEST(WebRequest, AnOpenPinnedConnectionNeverCarriesARequestOfAnotherTrust) {
   EXPECT_EQ(server.Requests().size(), 2u);
 }
 
+TEST(WebRequest, AServerOutsideThePinIsRefusedOnItsOwnConnectionAfterTheGoodOneWasReused) {
+  HttpTestServer good([](const HttpTestServer::Request&) { return HttpTestServer::Text(200, "ok"); }, true);
+  HttpTestServer other([](const HttpTestServer::Request&) { return HttpTestServer::Text(200, "no"); }, true);
+  ASSERT_NE(good.Certificate().der, other.Certificate().der);
+  const std::string pin = base::Sha256Hex(good.Certificate().der);
+  auto judged = std::make_shared<std::atomic<int>>(0);
+  for (int i = 0; i < 2; ++i) {
+    auto r = Sent(good.Url("/"), std::make_shared<GroupPin>(pin, "reuse-three", judged));
+    ASSERT_TRUE(PumpUntilDone(*r));
+    EXPECT_TRUE(r->succeeded()) << r->error();
+  }
+  ASSERT_EQ(good.Connections(), 1u);
+  ASSERT_EQ(judged->load(), 1);
+
+  // The same trust towards another server: its connection is new, so it is judged, and refused.
+  auto refused = Sent(other.Url("/"), std::make_shared<GroupPin>(pin, "reuse-three", judged));
+  ASSERT_TRUE(PumpUntilDone(*refused));
+  EXPECT_EQ(refused->result(), WebRequest::Result::ConnectionError);
+  EXPECT_EQ(judged->load(), 2);
+  EXPECT_TRUE(other.Requests().empty());
+
+  // And again: a refused connection is never kept for the next request.
+  auto again_refused = Sent(other.Url("/"), std::make_shared<GroupPin>(pin, "reuse-three", judged));
+  ASSERT_TRUE(PumpUntilDone(*again_refused));
+  EXPECT_EQ(again_refused->result(), WebRequest::Result::ConnectionError);
+  EXPECT_EQ(judged->load(), 3);
+  EXPECT_TRUE(other.Requests().empty());
+
+  auto back = Sent(good.Url("/"), std::make_shared<GroupPin>(pin, "reuse-three", judged));
+  ASSERT_TRUE(PumpUntilDone(*back));
+  EXPECT_TRUE(back->succeeded()) << back->error();
+  EXPECT_EQ(good.Connections(), 1u);
+  EXPECT_EQ(judged->load(), 3);
+}
+
 class AwaitsRequest : public ComponentOf<AwaitsRequest> {
  public:
   std::shared_ptr<WebRequest> request;
