@@ -416,8 +416,14 @@ void LayoutRebuilder::RebuildMarked(RectTransform& root, bool whole) {
     });
   }
   for (RectTransform* s : starts) Passes(*s, s == &root && whole, run);
-  if (!whole)
-    for (auto [r, level] : changed) r->Apply();  // a rectangle moved in the tree is placed afresh
+  if (whole) return;
+  // A rectangle moved in the tree is placed afresh; the root's own place is its canvas's to give.
+  for (auto [r, level] : changed) {
+    if (r == &root)
+      r->ApplyChildren();
+    else
+      r->Apply();
+  }
 }
 
 void LayoutRebuilder::RebuildSubtree(RectTransform& root) {

@@ -260,7 +260,8 @@ struct LayoutRebuilder {
   // may have too (it came, or moved in the tree). Ignored while a rebuild runs: the rebuild's own
   // changes are the ones it makes.
   static void MarkLayoutForRebuild(RectTransform& rect, bool with_subtree = false);
-  // Lays out what was marked under `root` (its whole subtree when `whole`) and places it.
+  // Lays out what was marked under `root` (its whole subtree when `whole`) and places it, all but the
+  // root itself (placed by its canvas).
   static void RebuildMarked(RectTransform& root, bool whole);
 };
 

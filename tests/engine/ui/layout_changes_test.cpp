@@ -236,6 +236,25 @@ TEST_F(UiLayoutChangesTest, AScreenSizeChangeLaysOutEverything) {
   ExpectSamePlacements(incremental, Placements());
 }
 
+// Switched off and on again, every rectangle of the canvas is laid out afresh, and the canvas itself
+// stays where the screen puts it.
+TEST_F(UiLayoutChangesTest, ACanvasSwitchedBackOnStaysOnTheScreen) {
+  const auto before = Placements();
+  canvas_.rect->object().SetActive(false);
+  Frame();
+  canvas_.rect->object().SetActive(true);
+  Reached();
+  Frame();
+  EXPECT_EQ(Reached().size(), probes_.size());
+  ExpectSamePlacements(before, Placements());
+  Vector3 c[4];
+  canvas_.rect->GetWorldCorners(c);
+  EXPECT_NEAR(c[0].x, 0, 1e-3f);
+  EXPECT_NEAR(c[0].y, 0, 1e-3f);
+  EXPECT_NEAR(c[2].x, 640, 1e-3f);
+  EXPECT_NEAR(c[2].y, 960, 1e-3f);
+}
+
 // A text whose height follows its width: narrowing the column wraps it onto more lines, and the rows
 // below move down.
 TEST_F(UiLayoutChangesTest, AWrappedLabelGrowsWhenItsColumnNarrows) {
