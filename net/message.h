@@ -101,7 +101,32 @@ class FrozenList {
     items_.insert(items_.end(), other.items_.begin(), other.items_.end());
   }
 
+  // For generated code refilling a message in place: writable and empty again, its texts and records
+  // kept aside to be handed out by AddReused and TakeSpare (a record is refilled only while nothing else
+  // holds it).
+  void ResetForReuse() {
+    frozen_ = false;
+    if constexpr (kKeepsSpares) {
+      for (T& v : items_) spares_.push_back(std::move(v));
+    }
+    items_.clear();
+  }
+  T TakeSpare() requires IsSharedPtr<T>::value {
+    if (spares_.empty()) return nullptr;
+    T spare = std::move(spares_.back());
+    spares_.pop_back();
+    return spare;
+  }
+  T& AddReused() requires std::is_same_v<T, std::string> {
+    if (spares_.empty()) return items_.emplace_back();
+    items_.push_back(std::move(spares_.back()));
+    spares_.pop_back();
+    return items_.back();
+  }
+
  private:
+  static constexpr bool kKeepsSpares = std::is_class_v<T>;
+  struct NoSpares {};
   void CheckWritable() const {
     if (frozen_) throw ReadOnlyListError();
   }
@@ -112,6 +137,7 @@ class FrozenList {
   }
 
   std::vector<T> items_;
+  [[no_unique_address]] std::conditional_t<kKeepsSpares, std::vector<T>, NoSpares> spares_;
   bool frozen_ = false;
 };
 

@@ -22,7 +22,7 @@ uint64_t WireReader::ReadVarint64Slow() {
       }
     }
     pos_ = p;
-    throw ProtocolError("Protocol message contained a malformed varint.");
+    MalformedVarint();
   }
   for (int shift = 0; shift < 70; shift += 7) {
     if (p == limit_) {
@@ -37,6 +37,10 @@ uint64_t WireReader::ReadVarint64Slow() {
     }
   }
   pos_ = p;
+  MalformedVarint();
+}
+
+void WireReader::MalformedVarint() {
   throw ProtocolError("Protocol message contained a malformed varint.");
 }
 
@@ -87,6 +91,10 @@ void WireReader::SkipGroup(int field_number) {
 }
 
 void WireWriter::Overflow() {
+  wire::ThrowWriteOverflow();
+}
+
+void wire::ThrowWriteOverflow() {
   throw std::logic_error("WireWriter: message larger than its computed size");
 }
 

@@ -3,6 +3,7 @@
 // Protocol Buffers wire format: a bounds-checked reader over a byte slice and a writer into a
 // buffer sized beforehand. The generated message classes drive both.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,13 +43,9 @@ constexpr WireType TagWireType(uint32_t tag) {
   return static_cast<WireType>(tag & 7);
 }
 
+// Seven bits a byte, without a loop: (highest set bit * 9 + 73) / 64 is the byte count for 1..64 bits.
 constexpr int VarintSize64(uint64_t value) {
-  int size = 1;
-  while (value >= 0x80) {
-    value >>= 7;
-    ++size;
-  }
-  return size;
+  return static_cast<int>(((63 - std::countl_zero(value | 1)) * 9 + 73) / 64);
 }
 constexpr int VarintSize32(uint32_t value) {
   return VarintSize64(value);
@@ -85,6 +82,42 @@ constexpr int LengthDelimitedSize(size_t length) {
   return VarintSize32(static_cast<uint32_t>(length)) + static_cast<int>(length);
 }
 
+// The generated writers' cursor helpers: the cursor lives in a register and each field checks its
+// room once (CheckRoom), so the stores below need no checks of their own.
+[[noreturn]] void ThrowWriteOverflow();
+[[gnu::always_inline]] inline void CheckRoom(const uint8_t* p, const uint8_t* end, size_t need) {
+  if (static_cast<size_t>(end - p) < need) ThrowWriteOverflow();
+}
+[[gnu::always_inline]] inline uint8_t* PutVarint32(uint8_t* p, uint32_t value) {
+  while (value >= 0x80) {
+    *p++ = static_cast<uint8_t>(value | 0x80);
+    value >>= 7;
+  }
+  *p++ = static_cast<uint8_t>(value);
+  return p;
+}
+[[gnu::always_inline]] inline uint8_t* PutVarint64(uint8_t* p, uint64_t value) {
+  while (value >= 0x80) {
+    *p++ = static_cast<uint8_t>(value | 0x80);
+    value >>= 7;
+  }
+  *p++ = static_cast<uint8_t>(value);
+  return p;
+}
+// A negative int32 is sign-extended to ten bytes; the others take the shorter 32-bit loop.
+[[gnu::always_inline]] inline uint8_t* PutInt32(uint8_t* p, int32_t value) {
+  if (value < 0) return PutVarint64(p, static_cast<uint64_t>(static_cast<int64_t>(value)));
+  return PutVarint32(p, static_cast<uint32_t>(value));
+}
+[[gnu::always_inline]] inline uint8_t* PutRaw(uint8_t* p, const void* data, size_t n) {
+  if (n != 0) std::memcpy(p, data, n);
+  return p + n;
+}
+[[gnu::always_inline]] inline uint8_t* PutString(uint8_t* p, std::string_view value) {
+  p = PutVarint64(p, value.size());
+  return PutRaw(p, value.data(), value.size());
+}
+
 }  // namespace wire
 
 class WireReader {
@@ -102,7 +135,7 @@ class WireReader {
 
   // The next field's tag, or 0 at the end of the input (or of the current nested record).
   // A tag whose field number is 0 is never returned: it fails the parse.
-  uint32_t ReadTag() {
+  [[gnu::always_inline]] uint32_t ReadTag() {
     if (pos_ == limit_) {
       last_tag_ = 0;
       return 0;
@@ -124,9 +157,25 @@ class WireReader {
   bool AtEnd() const { return pos_ == limit_; }
   size_t Remaining() const { return static_cast<size_t>(limit_ - pos_); }
 
-  uint64_t ReadVarint64() {
-    if (pos_ != limit_ && *pos_ < 0x80) return *pos_++;
-    return ReadVarint64Slow();
+  [[gnu::always_inline]] uint64_t ReadVarint64() {
+    const uint8_t* p = pos_;
+    if (p != limit_ && *p < 0x80) {
+      pos_ = p + 1;
+      return *p;
+    }
+    if (limit_ - p < 10) return ReadVarint64Slow();
+    // Room for the longest varint: read inline, with no end check per byte.
+    uint64_t result = *p++ & 0x7Fu;
+    for (int shift = 7; shift < 70; shift += 7) {
+      const uint8_t b = *p++;
+      result |= static_cast<uint64_t>(b & 0x7F) << shift;
+      if (b < 0x80) {
+        pos_ = p;
+        return result;
+      }
+    }
+    pos_ = p;
+    MalformedVarint();
   }
   uint32_t ReadVarint32() { return static_cast<uint32_t>(ReadVarint64()); }
 
@@ -180,10 +229,13 @@ class WireReader {
     if (length > Remaining()) Truncated();
     return static_cast<size_t>(length);
   }
-  void ReadString(std::string& out) {
-    size_t length = ReadLength();
-    out.assign(reinterpret_cast<const char*>(pos_), length);
+  void ReadString(std::string& out) { out.assign(ReadView()); }
+  // A length-delimited value as a view of the input, valid while the input is.
+  std::string_view ReadView() {
+    const size_t length = ReadLength();
+    const char* at = reinterpret_cast<const char*>(pos_);
     pos_ += length;
+    return {at, length};
   }
   std::string ReadString() {
     std::string s;
@@ -226,6 +278,7 @@ class WireReader {
     if (static_cast<size_t>(limit_ - pos_) < n) Truncated();
   }
   [[noreturn]] static void Truncated();
+  [[noreturn]] static void MalformedVarint();
   uint64_t ReadVarint64Slow();
   void SkipGroup(int field_number);
 
@@ -244,6 +297,10 @@ class WireWriter {
 
   size_t Position() const { return static_cast<size_t>(pos_ - begin_); }
   size_t SpaceLeft() const { return static_cast<size_t>(end_ - pos_); }
+  // For generated writers, which move a cursor of their own between these bounds.
+  uint8_t* Cursor() const { return pos_; }
+  uint8_t* End() const { return end_; }
+  void SetCursor(uint8_t* p) { pos_ = p; }
 
   void WriteVarint64(uint64_t value) {
     // A local cursor: stores through a byte pointer could alias pos_, which would otherwise be written

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,114 @@ TEST(FieldKinds, DefaultsPresenceAndEquality) {
   EXPECT_EQ(AllKinds::FieldTagForName("far_points"), (100000u << 3) | 2u);
   EXPECT_EQ(AllKinds::FieldTagForName("f_colour"), (13u << 3));
   EXPECT_EQ(AllKinds::FieldTagForName("nothing"), 0u);
+}
+
+// Every kind at once, with varints of several lengths and a text whose length takes two bytes.
+MsgPtr<AllKinds> EveryKind() {
+  return AllKinds::CreateBuilder()
+      .SetFDouble(1.5)
+      .SetFFloat(-2.0f)
+      .SetFInt64(-1)
+      .SetFUint64(uint64_t{1} << 40)
+      .SetFInt32(-2)
+      .SetFFixed64(1)
+      .SetFFixed32(7)
+      .SetFBool(true)
+      .SetFString(std::string(200, 'x'))
+      .SetFPoint(MakePoint(-1, 300))
+      .SetFBytes(std::string("\0\xFF", 2))
+      .SetFUint32(0xFFFFFFFFu)
+      .SetFColour(Colour::COLOUR_BLUE)
+      .SetFSfixed32(-1)
+      .SetFSfixed64(-2)
+      .SetFSint32(-64)
+      .SetFSint64(int64_t{1} << 50)
+      .SetFSize(AllKinds::Types::Size::SIZE_SMALL)
+      .SetFNamed("n")
+      .AddRInt32(1)
+      .AddRInt32(-1)
+      .AddRSint64(-1)
+      .AddRSint64(int64_t{1} << 40)
+      .AddRDouble(0.5)
+      .AddRColour(Colour::COLOUR_RED)
+      .AddRString("a")
+      .AddRString(std::string(40, 'y'))
+      .AddRPoint(MakePoint(0, 1))
+      .AddRPoint(MakePoint(2, 3))
+      .AddRBool(true)
+      .AddRFixed32(3)
+      .SetFar(5)
+      .AddFarPoints(MakePoint(1, 2))
+      .Build();
+}
+
+// The writer checks its room per field: a buffer of the exact size takes the message, and every
+// shorter one is refused before a byte lands past it (the buffers are exactly sized heap blocks, so a
+// sanitizer build catches an overrun).
+TEST(FieldKinds, WritesIntoItsExactSizeAndRefusesEveryShorterBuffer) {
+  const MsgPtr<AllKinds> m = EveryKind();
+  const std::string bytes = m->ToByteString();
+  ASSERT_EQ(bytes.size(), static_cast<size_t>(m->SerializedSize()));
+  EXPECT_TRUE(AllKinds::ParseFrom(bytes)->Equals(*m));
+
+  // After other bytes in the same buffer, the message lands right behind them.
+  std::vector<uint8_t> framed(bytes.size() + 3);
+  WireWriter w(framed.data(), framed.size());
+  w.WriteRaw("abc", 3);
+  m->WriteTo(w);
+  EXPECT_EQ(w.SpaceLeft(), 0u);
+  EXPECT_EQ(std::string(framed.begin() + 3, framed.end()), bytes);
+
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    std::unique_ptr<uint8_t[]> tight(new uint8_t[n == 0 ? 1 : n]);
+    WireWriter short_writer(tight.get(), n);
+    EXPECT_THROW(m->WriteTo(short_writer), std::logic_error) << n << " of " << bytes.size() << " bytes";
+  }
+}
+
+// A builder cleared and merged again refills what it had (the benchmarks' reuse), yet nothing handed
+// out before changes and nothing of the longer message is left behind.
+TEST(FieldKinds, AClearedBuilderRefillsOnlyWhatNothingElseHolds) {
+  const std::string full = EveryKind()->ToByteString();
+  const auto small_message =
+      AllKinds::CreateBuilder().SetFInt32(9).AddRPoint(MakePoint(7, 8)).AddRString("b").Build();
+  const std::string small = small_message->ToByteString();
+
+  AllKinds::Builder b;
+  b.MergeFrom(full);
+  const MsgPtr<Point> held = b.RPointList()[0];
+  const Point* unheld = &b.GetRPoint(1);
+  b.Clear();
+  EXPECT_EQ(b.Build().get(), &AllKinds::DefaultInstance()) << "a cleared builder builds the default";
+  b.MergeFrom(small);
+  EXPECT_TRUE(b.MessageBeingBuilt().Equals(*small_message));
+  EXPECT_EQ(b.MessageBeingBuilt().ToByteString(), small);
+  EXPECT_EQ(b.FNamed(), "unnamed") << "a text default comes back";
+  EXPECT_FALSE(b.HasFPoint());
+  EXPECT_EQ(&b.GetRPoint(0), unheld) << "the record nothing held is refilled in place";
+  EXPECT_EQ(held->X(), 0);
+  EXPECT_EQ(held->Y(), 1) << "a record held elsewhere keeps its values";
+
+  // A built message is shared and never refilled; the lists of a refilled one freeze again.
+  const MsgPtr<AllKinds> built = b.Build();
+  b.Clear();
+  b.MergeFrom(full);
+  EXPECT_TRUE(built->Equals(*small_message));
+  EXPECT_TRUE(built->RPointList().IsReadOnly() && built->GetRPoint(0).X() == 7);
+  for (const std::string* round : {&full, &small, &full}) {
+    b.Clear();
+    b.MergeFrom(*round);
+    const MsgPtr<AllKinds> again = b.Build();
+    EXPECT_TRUE(again->Equals(*AllKinds::ParseFrom(*round)));
+    EXPECT_TRUE(again->RStringList().IsReadOnly());
+  }
+  // A failed merge into a refilled builder leaves no half-read text in its lists.
+  b.Clear();
+  EXPECT_THROW(b.MergeFrom(std::string_view("\xC2\x01\x05"
+                                            "ab",
+                                            5)),
+               ProtocolError);
+  EXPECT_EQ(b.RStringCount(), 0);
 }
 
 }  // namespace

@@ -667,8 +667,15 @@ void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
     << "FieldNames; }\n";
   h << "  std::span<const uint32_t> FieldTags() const override { return _" << m.arrays << "FieldTags; }\n";
   h << "  // Freezes every list; only building calls it.\n";
-  h << "  " << X << "& MakeReadOnly();\n\n";
+  h << "  " << X << "& MakeReadOnly();\n";
+  h << "  // For generated code: parses into `spare` when nothing else holds it, else into a new message.\n";
+  h << "  static ::tmb::MsgPtr<" << X << "> _ParseReusing(::tmb::MsgPtr<" << X
+    << "> spare, ::tmb::WireReader& input);\n";
+  h << "  // For generated code: writes the fields at `p`, never past `end`, and returns where it stopped.\n";
+  h << "  uint8_t* _WriteFields(uint8_t* p, uint8_t* end) const;\n\n";
   h << " private:\n  friend class Builder;\n";
+  h << "  // Back to the default state in place, keeping the room of texts and lists.\n";
+  h << "  void _Reset();\n";
   h << "  // Where each field sits, for the shared field walks.\n  struct _layout;\n";
   h << "  static void MergeFields(" << X << "& m, ::tmb::WireReader& input);\n";
   h << "  static std::shared_ptr<" << X << "> _make();\n\n";
@@ -792,6 +799,8 @@ void EmitBuilderDecl(std::ostringstream& h, const ClassModel& m) {
   h << "  " << X << "& PrepareBuilder();\n";
   h << "  std::shared_ptr<" << X << "> result;\n";
   h << "  bool resultIsReadOnly = true;\n";
+  h << "  // The result a Clear let go of while nothing else held it, refilled by the next change.\n";
+  h << "  std::shared_ptr<" << X << "> spare_;\n";
   h << "};\n\n";
 }
 
@@ -808,17 +817,109 @@ std::string SizeOfValue(const FieldDescriptor* fd, const std::string& v) {
   return std::string("::tmb::wire::") + k.size_fn + "(" + v + ")";
 }
 
-std::string WriteValue(const FieldDescriptor* fd, const std::string& v) {
-  if (IsMessage(fd)) {
-    return "output.WriteVarint32(static_cast<uint32_t>(" + v + "->SerializedSize()));\n    " + v +
-           "->WriteTo(output);";
-  }
-  if (IsEnum(fd)) return "output.WriteEnum(static_cast<int32_t>(" + v + "));";
-  return std::string("output.Write") + KindOf(fd).suffix + "(" + v + ");";
-}
-
 std::string ReadValue(const FieldDescriptor* fd) {
   return std::string("input.Read") + KindOf(fd).suffix + "()";
+}
+
+int TagSize(uint32_t tag) {
+  int size = 1;
+  for (; tag >= 0x80; tag >>= 7) ++size;
+  return size;
+}
+
+// The tag's bytes as constant stores at the cursor.
+std::string PutTag(uint32_t tag) {
+  std::vector<unsigned> bytes;
+  for (; tag >= 0x80; tag >>= 7) bytes.push_back((tag & 0x7F) | 0x80);
+  bytes.push_back(tag);
+  if (bytes.size() == 1) return "*p++ = " + std::to_string(bytes[0]) + ";";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i)
+    out += "p[" + std::to_string(i) + "] = " + std::to_string(bytes[i]) + "; ";
+  return out + "p += " + std::to_string(bytes.size()) + ";";
+}
+
+// The most bytes one value of a varint or fixed kind takes; 0 for strings and records.
+int MaxValueBytes(const FieldDescriptor* fd) {
+  switch (fd->type()) {
+    case FieldDescriptor::TYPE_BOOL:
+      return 1;
+    case FieldDescriptor::TYPE_UINT32:
+    case FieldDescriptor::TYPE_SINT32:
+      return 5;
+    case FieldDescriptor::TYPE_STRING:
+    case FieldDescriptor::TYPE_BYTES:
+    case FieldDescriptor::TYPE_MESSAGE:
+      return 0;
+    default: {
+      const int fixed = KindOf(fd).fixed_size;
+      return fixed > 0 ? fixed : 10;
+    }
+  }
+}
+
+// Writes one value at the cursor, its room already checked (records: its length is written by the caller).
+std::string PutValue(const FieldDescriptor* fd, const std::string& v) {
+  switch (fd->type()) {
+    case FieldDescriptor::TYPE_INT32:
+      return "p = ::tmb::wire::PutInt32(p, " + v + ");";
+    case FieldDescriptor::TYPE_ENUM:
+      return "p = ::tmb::wire::PutInt32(p, static_cast<int32_t>(" + v + "));";
+    case FieldDescriptor::TYPE_INT64:
+      return "p = ::tmb::wire::PutVarint64(p, static_cast<uint64_t>(" + v + "));";
+    case FieldDescriptor::TYPE_UINT64:
+      return "p = ::tmb::wire::PutVarint64(p, " + v + ");";
+    case FieldDescriptor::TYPE_UINT32:
+      return "p = ::tmb::wire::PutVarint32(p, " + v + ");";
+    case FieldDescriptor::TYPE_SINT32:
+      return "p = ::tmb::wire::PutVarint32(p, ::tmb::wire::ZigZag32(" + v + "));";
+    case FieldDescriptor::TYPE_SINT64:
+      return "p = ::tmb::wire::PutVarint64(p, ::tmb::wire::ZigZag64(" + v + "));";
+    case FieldDescriptor::TYPE_BOOL:
+      return "*p++ = " + v + " ? 1 : 0;";
+    case FieldDescriptor::TYPE_FIXED32:
+    case FieldDescriptor::TYPE_SFIXED32:
+    case FieldDescriptor::TYPE_FLOAT:
+    case FieldDescriptor::TYPE_FIXED64:
+    case FieldDescriptor::TYPE_SFIXED64:
+    case FieldDescriptor::TYPE_DOUBLE:
+      return "p = ::tmb::wire::PutRaw(p, &" + v + ", " + std::to_string(KindOf(fd).fixed_size) + ");";
+    case FieldDescriptor::TYPE_STRING:
+    case FieldDescriptor::TYPE_BYTES:
+      return "p = ::tmb::wire::PutString(p, " + v + ");";
+    default:
+      return "";
+  }
+}
+
+// One field's tag and value, with its room checked first.
+std::string WriteOneField(const FieldDescriptor* fd, uint32_t tag, const std::string& v) {
+  const int tag_size = TagSize(tag);
+  std::ostringstream c;
+  if (IsMessage(fd)) {
+    c << "    const size_t n = static_cast<size_t>(" << v << "->SerializedSize());\n";
+    c << "    if (end - p < static_cast<ptrdiff_t>(" << tag_size + 5
+      << " + n)) ::tmb::wire::CheckRoom(p, end, " << tag_size << " + ::tmb::wire::VarintSize64(n) + n);\n";
+    c << "    " << PutTag(tag) << "\n    p = ::tmb::wire::PutVarint64(p, n);\n";
+    c << "    p = " << v << "->_WriteFields(p, end);\n";
+    return c.str();
+  }
+  if (IsStringLike(fd)) {
+    c << "    const size_t n = " << v << ".size();\n";
+    c << "    if (end - p < static_cast<ptrdiff_t>(" << tag_size + 5
+      << " + n)) ::tmb::wire::CheckRoom(p, end, " << tag_size << " + ::tmb::wire::VarintSize64(n) + n);\n";
+    c << "    " << PutTag(tag) << "\n    " << PutValue(fd, v) << "\n";
+    return c.str();
+  }
+  const int most = tag_size + MaxValueBytes(fd);
+  if (KindOf(fd).fixed_size > 0 || fd->type() == FieldDescriptor::TYPE_BOOL) {
+    c << "    ::tmb::wire::CheckRoom(p, end, " << most << ");\n";
+  } else {
+    c << "    if (end - p < " << most << ") ::tmb::wire::CheckRoom(p, end, " << tag_size << " + "
+      << SizeOfValue(fd, v) << ");\n";
+  }
+  c << "    " << PutTag(tag) << "\n    " << PutValue(fd, v) << "\n";
+  return c.str();
 }
 
 // The class's field table: one constant entry per field, read by the shared walks of net/field_table.h.
@@ -895,6 +996,32 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
 
   c << "::tmb::MsgPtr<" << X << "> " << X << "::ParseFrom(::tmb::WireReader& input) {\n";
   c << "  auto m = _make();\n  MergeFields(*m, input);\n  m->MakeReadOnly();\n  return m;\n}\n\n";
+  c << "::tmb::MsgPtr<" << X << "> " << X << "::_ParseReusing(::tmb::MsgPtr<" << X
+    << "> spare, ::tmb::WireReader& input) {\n";
+  c << "  if (!spare || spare.use_count() != 1) return ParseFrom(input);\n";
+  c << "  // Nothing else can see it: it was made writable and only frozen since.\n";
+  c << "  " << X << "& m = const_cast<" << X << "&>(*spare);\n";
+  c << "  m._Reset();\n  MergeFields(m, input);\n  m.MakeReadOnly();\n  return spare;\n}\n\n";
+  c << "void " << X << "::_Reset() {\n";
+  for (const Field& f : m.fields) {
+    const FieldDescriptor* fd = f.fd;
+    if (f.repeated) {
+      c << "  " << f.member << ".ResetForReuse();\n";
+      continue;
+    }
+    c << "  " << f.has << " = false;\n";
+    const std::string def = DefaultValue(fd);
+    if (IsMessage(fd)) {
+      c << "  " << f.member << ".reset();\n";
+    } else if (IsStringLike(fd)) {
+      c << "  " << f.member << (def.empty() ? ".clear();\n" : ".assign(" + def + ");\n");
+    } else if (IsEnum(fd)) {
+      c << "  " << f.member << " = static_cast<int32_t>(" << def << ");\n";
+    } else {
+      c << "  " << f.member << " = " << def << ";\n";
+    }
+  }
+  c << "  memoizedSerializedSize.store(-1, std::memory_order_relaxed);\n}\n\n";
   // The wire walks stay written out per class: they run for every message sent or received, where
   // straight-line code beats a walk over the table.
   c << "void " << X << "::MergeFields([[maybe_unused]] " << X << "& m, ::tmb::WireReader& input) {\n";
@@ -908,7 +1035,7 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
       c << "      case " << tag << ":\n";
       if (f.repeated) {
         c << "        input.ReadNested([&](::tmb::WireReader& r) { m." << f.member << ".AddUnchecked(" << R
-          << "::ParseFrom(r)); });\n";
+          << "::_ParseReusing(m." << f.member << ".TakeSpare(), r)); });\n";
       } else {
         c << "        {\n          " << R << "::Builder b = m." << f.has << " ? " << R << "::CreateBuilder(m."
           << f.member << ") : " << R << "::CreateBuilder();\n";
@@ -925,7 +1052,7 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
         add = "{ const int32_t v = r.ReadEnum(); if (" + QualifiedEnum(fd->enum_type()) + "_IsValid(v)) m." +
               f.member + ".AddUnchecked(static_cast<" + QualifiedEnum(fd->enum_type()) + ">(v)); }";
       } else if (IsStringLike(fd)) {
-        add = "m." + f.member + ".AddUnchecked(r.ReadString());";
+        add = "{ const std::string_view v = r.ReadView(); m." + f.member + ".AddReused().assign(v); }";
       } else {
         add = "m." + f.member + ".AddUnchecked(r.Read" + std::string(KindOf(fd).suffix) + "());";
       }
@@ -989,34 +1116,38 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   c << "  size = static_cast<int32_t>(total);\n  memoizedSerializedSize.store(size, "
        "std::memory_order_relaxed);\n  return size;\n}\n\n";
 
-  // WriteTo
-  c << "void " << X << "::WriteTo([[maybe_unused]] ::tmb::WireWriter& output) const {\n  SerializedSize();\n";
+  // WriteTo: the cursor stays in a register; each field checks its room once, exactly only near the end.
+  c << "void " << X << "::WriteTo(::tmb::WireWriter& output) const {\n  SerializedSize();\n";
+  c << "  output.SetCursor(_WriteFields(output.Cursor(), output.End()));\n}\n\n";
+  c << "uint8_t* " << X << "::_WriteFields(uint8_t* p, [[maybe_unused]] uint8_t* end) const {\n";
   for (const Field& f : m.fields) {
     const FieldDescriptor* fd = f.fd;
-    uint32_t tag = WireTag(fd);
-    if (f.repeated) {
-      if (fd->is_packed()) {
-        uint32_t packed = (static_cast<uint32_t>(fd->number()) << 3) | 2u;
-        const std::string each = SizeOfValue(fd, "v");
-        c << "  if (!" << f.member << ".empty()) {\n    size_t data = 0;\n";
-        if (std::isdigit(static_cast<unsigned char>(each[0])) != 0) {
-          c << "    data = " << each << "u * " << f.member << ".size();\n";
-        } else {
-          c << "    for (const auto& v : " << f.member << ") data += static_cast<size_t>(" << each << ");\n";
-        }
-        c << "    output.WriteTag(" << packed
-          << ");\n    output.WriteVarint32(static_cast<uint32_t>(data));\n"
-          << "    for (const auto& v : " << f.member << ") { " << WriteValue(fd, "v") << " }\n  }\n";
+    const uint32_t tag = WireTag(fd);
+    if (f.repeated && fd->is_packed()) {
+      const uint32_t packed = (static_cast<uint32_t>(fd->number()) << 3) | 2u;
+      const std::string each = SizeOfValue(fd, "v");
+      c << "  if (!" << f.member << ".empty()) {\n    size_t data = 0;\n";
+      if (std::isdigit(static_cast<unsigned char>(each[0])) != 0) {
+        c << "    data = " << each << "u * " << f.member << ".size();\n";
       } else {
-        c << "  for (const auto& v : " << f.member << ") {\n    output.WriteTag(" << tag << ");\n    "
-          << WriteValue(fd, "v") << "\n  }\n";
+        c << "    for (const auto& v : " << f.member << ") data += static_cast<size_t>(" << each << ");\n";
       }
-    } else {
-      c << "  if (" << f.has << ") {\n    output.WriteTag(" << tag << ");\n    " << WriteValue(fd, f.member)
-        << "\n  }\n";
+      c << "    ::tmb::wire::CheckRoom(p, end, " << TagSize(packed)
+        << " + ::tmb::wire::VarintSize64(data) + data);\n";
+      c << "    " << PutTag(packed) << "\n    p = ::tmb::wire::PutVarint64(p, data);\n";
+      c << "    for (const auto& v : " << f.member << ") " << PutValue(fd, "v") << "\n  }\n";
+      continue;
     }
+    const std::string v = f.repeated ? "v" : f.member;
+    if (f.repeated) {
+      c << "  for (const auto& v : " << f.member << ") {\n";
+    } else {
+      c << "  if (" << f.has << ") {\n";
+    }
+    c << WriteOneField(fd, tag, v);
+    c << "  }\n";
   }
-  c << "}\n\n";
+  c << "  return p;\n}\n\n";
 
   c << "bool " << X << "::Equals(const ::tmb::Message& other) const {\n";
   c << "  if (this == &other) return true;\n";
@@ -1037,7 +1168,11 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   c << "  result = std::const_pointer_cast<" << X << ">(std::move(prototype));\n}\n\n";
   c << X << "& " << B << "::PrepareBuilder() {\n";
   c << "  if (resultIsReadOnly) {\n    std::shared_ptr<" << X << "> original = std::move(result);\n";
-  c << "    result = " << X << "::_make();\n    resultIsReadOnly = false;\n    MergeFrom(*original);\n  }\n";
+  c << "    if (spare_ && original.get() == &" << X << "::DefaultInstance()) {\n";
+  c << "      // Cleared before: the result let go of is refilled, with the room its texts and lists had.\n";
+  c << "      result = std::move(spare_);\n      result->_Reset();\n      resultIsReadOnly = false;\n";
+  c << "    } else {\n      result = " << X
+    << "::_make();\n      resultIsReadOnly = false;\n      MergeFrom(*original);\n    }\n  }\n";
   c << "  // Any change invalidates a size computed through MessageBeingBuilt.\n";
   c << "  result->memoizedSerializedSize.store(-1, std::memory_order_relaxed);\n  return *result;\n}\n\n";
 
@@ -1089,8 +1224,11 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
       << ";\n  return *this;\n}\n\n";
   }
 
-  c << B << "& " << B << "::Clear() {\n  result = std::const_pointer_cast<" << X << ">(" << X
-    << "::DefaultInstancePtr());\n  resultIsReadOnly = true;\n  return *this;\n}\n\n";
+  c << B << "& " << B
+    << "::Clear() {\n  // A result never handed out and held by nothing else is kept to be refilled.\n"
+       "  if (!resultIsReadOnly && result.use_count() == 1) spare_ = std::move(result);\n"
+       "  result = std::const_pointer_cast<"
+    << X << ">(" << X << "::DefaultInstancePtr());\n  resultIsReadOnly = true;\n  return *this;\n}\n\n";
   c << B << " " << B
     << "::Clone() const {\n  if (resultIsReadOnly) return Builder(result);\n  Builder copy;\n  "
        "copy.MergeFrom(*result);\n  return copy;\n}\n\n";
