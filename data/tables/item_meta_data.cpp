@@ -27,7 +27,7 @@ TMBGlobalItemMetaData::~TMBGlobalItemMetaData() = default;
 // Loading
 
 std::unique_ptr<TMBItemMetaDataBase> TMBGlobalItemMetaData::CreateItemData(ItemType kind,
-                                                                           const pugi::xml_node& element) {
+                                                                           const TMBTableRow& element) {
   std::unique_ptr<TMBItemMetaDataBase> row;
   switch (kind) {
     case ITEM_TYPE_CAT:
@@ -76,15 +76,12 @@ std::unique_ptr<TMBItemMetaDataBase> TMBGlobalItemMetaData::CreateItemData(ItemT
 void TMBGlobalItemMetaData::ParseItems(
     ItemType kind, std::string& text,
     const std::function<void(std::unique_ptr<TMBItemMetaDataBase>)>& callback) {
-  const bool checkRows = !TMBTableTextIsUtf8(text);
-  pugi::xml_document document;
-  pugi::xml_node root = TMBOpenTableDocument(document, text.data(), text.size());
-  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-    if (child.type() != pugi::node_element || std::strcmp(child.name(), "Element") != 0) continue;
-    if (checkRows) TMBCheckRowText(child);
-    auto row = CreateItemData(kind, child);
+  size_t started = 0;
+  auto onRow = [&](const TMBTableRow& element) {
+    auto row = CreateItemData(kind, element);
     if (row && callback) callback(std::move(row));
-  }
+  };
+  TMBWalkAttributeRows(text, "Element", onRow, started);
 }
 
 void TMBGlobalItemMetaData::LoadMetaData(const std::string& path,

@@ -73,7 +73,7 @@ class TMBGlobalItemMetaData : public TMBMetaTable {
                                       TMBCat::EmotionType type) const;
   std::vector<const TMBItemMetaDataBase*> GetCollection(ItemType kind) const;
 
-  static std::unique_ptr<TMBItemMetaDataBase> CreateItemData(ItemType kind, const pugi::xml_node& element);
+  static std::unique_ptr<TMBItemMetaDataBase> CreateItemData(ItemType kind, const TMBTableRow& element);
   // Parses `text` (consumed: parsed in place) and hands each row to `callback`. Throws on failure.
   static void ParseItems(ItemType kind, std::string& text,
                          const std::function<void(std::unique_ptr<TMBItemMetaDataBase>)>& callback);

@@ -22,7 +22,7 @@ int LevelOf(std::string_view n, std::string_view prefix) {
 }
 
 template <size_t N>
-bool FillLevelColumn(const pugi::xml_attribute& a, std::string_view prefix, std::array<int32_t, N>& column) {
+bool FillLevelColumn(const TMBTableAttribute& a, std::string_view prefix, std::array<int32_t, N>& column) {
   int level = LevelOf(a.name(), prefix);
   static_assert(N > 0);
   if (level == 0) return false;
@@ -32,7 +32,7 @@ bool FillLevelColumn(const pugi::xml_attribute& a, std::string_view prefix, std:
   return true;  // a level outside the array is recognised and ignored
 }
 
-int32_t Int(const pugi::xml_attribute& a) {
+int32_t Int(const TMBTableAttribute& a) {
   return TMBItemMetaDataBase::ConvertToInt(a.value());
 }
 
@@ -62,7 +62,7 @@ double TMBItemMetaDataBase::ConvertToDouble(std::string_view text) {
   return text.empty() ? 0.0 : table_parse::Double(text);
 }
 
-bool TMBItemMetaDataBase::FillBaseColumn(TMBColumnName n, const pugi::xml_attribute& a) {
+bool TMBItemMetaDataBase::FillBaseColumn(TMBColumnName n, const TMBTableAttribute& a) {
   if (n == "ID")
     itemId = Int(a);
   else if (n == "name")
@@ -78,8 +78,8 @@ bool TMBItemMetaDataBase::FillBaseColumn(TMBColumnName n, const pugi::xml_attrib
   return true;
 }
 
-void TMBItemMetaDataBase::FillData(const pugi::xml_node& element) {
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+void TMBItemMetaDataBase::FillData(const TMBTableRow& element) {
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute())
     FillBaseColumn(TMBColumnName(a.name()), a);
 }
 
@@ -141,9 +141,9 @@ PassiveType TMBParsePassiveType(std::string_view text, bool allowNumbers) {
 
 // ---------------------------------------------------------------------------------------------
 
-void TMBCatMetaData::FillData(const pugi::xml_node& element) {
+void TMBCatMetaData::FillData(const TMBTableRow& element) {
   // One walk: the parent's columns first, then this row's.
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "cat_type")
@@ -242,9 +242,9 @@ int32_t TMBCatMetaData::GetRequirementExp(int32_t catLevel) const {
 
 // ---------------------------------------------------------------------------------------------
 
-void TMBCatDecoMetaData::FillData(const pugi::xml_node& element) {
+void TMBCatDecoMetaData::FillData(const TMBTableRow& element) {
   // One walk: the parent's columns first, then this row's.
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "deco_part")
@@ -264,9 +264,9 @@ void TMBCatDecoMetaData::FillData(const pugi::xml_node& element) {
   }
 }
 
-void TMBProductMetaData::FillData(const pugi::xml_node& element) {
+void TMBProductMetaData::FillData(const TMBTableRow& element) {
   // One walk: the parent's columns first, then this row's.
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "farm")
@@ -294,7 +294,7 @@ void TMBProductMetaData::FillData(const pugi::xml_node& element) {
 
 // ---------------------------------------------------------------------------------------------
 
-bool TMBFurnitureMetaDataBase::FillFurnitureColumn(TMBColumnName n, const pugi::xml_attribute& a) {
+bool TMBFurnitureMetaDataBase::FillFurnitureColumn(TMBColumnName n, const TMBTableAttribute& a) {
   if (FillBaseColumn(n, a)) return true;
   if (n == "size")
     size = Int(a);
@@ -307,8 +307,8 @@ bool TMBFurnitureMetaDataBase::FillFurnitureColumn(TMBColumnName n, const pugi::
   return true;
 }
 
-void TMBFurnitureMetaDataBase::FillData(const pugi::xml_node& element) {
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+void TMBFurnitureMetaDataBase::FillData(const TMBTableRow& element) {
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute())
     FillFurnitureColumn(TMBColumnName(a.name()), a);
 }
 
@@ -327,9 +327,9 @@ FurnitureType TMBFurnitureMetaDataBase::GetFurnitureType() const {
   }
 }
 
-void TMBApplianceMetaData::FillData(const pugi::xml_node& element) {
+void TMBApplianceMetaData::FillData(const TMBTableRow& element) {
   // One walk: the parent's columns first, then this row's.
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const TMBColumnName n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
     if (n == "motion")
@@ -339,9 +339,9 @@ void TMBApplianceMetaData::FillData(const pugi::xml_node& element) {
   }
 }
 
-void TMBFarmMetaData::FillData(const pugi::xml_node& element) {
+void TMBFarmMetaData::FillData(const TMBTableRow& element) {
   // One walk: the parent's columns first, then this row's.
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const TMBColumnName n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
     if (n == "floor")
@@ -359,19 +359,19 @@ void TMBFarmMetaData::FillData(const pugi::xml_node& element) {
   }
 }
 
-void TMBDecorationMetaData::FillData(const pugi::xml_node& element) {
+void TMBDecorationMetaData::FillData(const TMBTableRow& element) {
   // One walk: the furniture's columns as they come; of this row's, the first of each name, read after
   // the walk in a fixed order.
-  pugi::xml_attribute part, point, price, set, atlasText;
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+  TMBTableAttribute part, point, price, set, atlasText;
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const TMBColumnName n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
-    pugi::xml_attribute* slot = n == "room_part"    ? &part
-                                : n == "deco_point" ? &point
-                                : n == "sell_price" ? &price
-                                : n == "set_id"     ? &set
-                                : n == "atlas"      ? &atlasText
-                                                    : nullptr;
+    TMBTableAttribute* slot = n == "room_part"    ? &part
+                              : n == "deco_point" ? &point
+                              : n == "sell_price" ? &price
+                              : n == "set_id"     ? &set
+                              : n == "atlas"      ? &atlasText
+                                                  : nullptr;
     if (slot && !*slot) *slot = a;
   }
   roomPart = static_cast<RoomPartType>(TMBXmlValueGetter::GetInt32(part));
@@ -381,9 +381,9 @@ void TMBDecorationMetaData::FillData(const pugi::xml_node& element) {
   atlas = TMBXmlValueGetter::GetString(atlasText);
 }
 
-void TMBDesireMetaData::FillData(const pugi::xml_node& element) {
+void TMBDesireMetaData::FillData(const TMBTableRow& element) {
   // One walk: the parent's columns first, then this row's.
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const TMBColumnName n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
     if (n == "motion")
@@ -393,9 +393,9 @@ void TMBDesireMetaData::FillData(const pugi::xml_node& element) {
   }
 }
 
-void TMBUtilityMetaData::FillData(const pugi::xml_node& element) {
+void TMBUtilityMetaData::FillData(const TMBTableRow& element) {
   // One walk: the parent's columns first, then this row's.
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const TMBColumnName n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
     if (n == "utility_type")
@@ -411,9 +411,9 @@ void TMBUtilityMetaData::FillData(const pugi::xml_node& element) {
 
 // ---------------------------------------------------------------------------------------------
 
-void TMBEmotionMetaData::FillData(const pugi::xml_node& element) {
+void TMBEmotionMetaData::FillData(const TMBTableRow& element) {
   // One walk: the parent's columns first, then this row's.
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "emotion_type")
@@ -423,17 +423,17 @@ void TMBEmotionMetaData::FillData(const pugi::xml_node& element) {
   }
 }
 
-void TMBTreeMetaData::FillData(const pugi::xml_node& element) {
+void TMBTreeMetaData::FillData(const TMBTableRow& element) {
   // One walk, as for decorations.
-  pugi::xml_attribute point, price, prefabText, atlasText;
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+  TMBTableAttribute point, price, prefabText, atlasText;
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
-    pugi::xml_attribute* slot = n == "deco_point"   ? &point
-                                : n == "sell_price" ? &price
-                                : n == "prefab"     ? &prefabText
-                                : n == "atlas"      ? &atlasText
-                                                    : nullptr;
+    TMBTableAttribute* slot = n == "deco_point"   ? &point
+                              : n == "sell_price" ? &price
+                              : n == "prefab"     ? &prefabText
+                              : n == "atlas"      ? &atlasText
+                                                  : nullptr;
     if (slot && !*slot) *slot = a;
   }
   deco_point = TMBXmlValueGetter::GetInt32(point);
@@ -442,9 +442,9 @@ void TMBTreeMetaData::FillData(const pugi::xml_node& element) {
   atlas = TMBXmlValueGetter::GetString(atlasText);
 }
 
-void TMBRoomThemeMetaData::FillData(const pugi::xml_node& element) {
+void TMBRoomThemeMetaData::FillData(const TMBTableRow& element) {
   // One walk: the parent's columns first, then this row's.
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "part")
@@ -470,9 +470,9 @@ RoomThemePartType TMBRoomThemeMetaData::GetRoomThemePartType(int32_t itemId) {
   return ROOMTheme_PARTTYPE_MAX;
 }
 
-void TMBSpecialItemMetaData::FillData(const pugi::xml_node& element) {
+void TMBSpecialItemMetaData::FillData(const TMBTableRow& element) {
   // One walk: the parent's columns first, then this row's.
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "type")

@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include <pugixml.hpp>
-
 #include "data/tables/cat_enums.h"
 #include "data/tables/table_common.h"
 #include "enums/common.tmb.h"
@@ -21,7 +19,7 @@ namespace tmb {
 class TMBItemMetaDataBase {
  public:
   virtual ~TMBItemMetaDataBase() = default;
-  virtual void FillData(const pugi::xml_node& element);
+  virtual void FillData(const TMBTableRow& element);
 
   // Empty text gives 0; anything else must be a number.
   static int32_t ConvertToInt(std::string_view text);
@@ -33,7 +31,7 @@ class TMBItemMetaDataBase {
  protected:
   // The base columns of one attribute; true when the name is one of them. Subclasses offer each
   // attribute here first, so an element is walked once whatever the depth of the class.
-  bool FillBaseColumn(TMBColumnName n, const pugi::xml_attribute& a);
+  bool FillBaseColumn(TMBColumnName n, const TMBTableAttribute& a);
 
  public:
   int32_t itemId = 0;
@@ -51,7 +49,7 @@ class TMBCatMetaData : public TMBItemMetaDataBase {
  public:
   static constexpr std::string_view confirmNewCatKeyPrefix = "CONFIRM_NEWCAT";
 
-  void FillData(const pugi::xml_node& element) override;
+  void FillData(const TMBTableRow& element) override;
 
   int32_t MainOrder() const;
   // New until the player has opened the cat's details (a stored setting marks that).
@@ -96,7 +94,7 @@ struct CatCollectionComparer {
 
 class TMBCatDecoMetaData : public TMBItemMetaDataBase {
  public:
-  void FillData(const pugi::xml_node& element) override;
+  void FillData(const TMBTableRow& element) override;
 
   CatDecoPartType decoPart = CATDECO_PARTTYPE_HEAD;
   CatType catType = CAT_TYPE_NORMAL;
@@ -109,7 +107,7 @@ class TMBCatDecoMetaData : public TMBItemMetaDataBase {
 
 class TMBProductMetaData : public TMBItemMetaDataBase {
  public:
-  void FillData(const pugi::xml_node& element) override;
+  void FillData(const TMBTableRow& element) override;
 
   int32_t farm = 0;
   int32_t limitLevel = 0;
@@ -125,11 +123,11 @@ class TMBProductMetaData : public TMBItemMetaDataBase {
 
 class TMBFurnitureMetaDataBase : public TMBItemMetaDataBase {
  public:
-  void FillData(const pugi::xml_node& element) override;
+  void FillData(const TMBTableRow& element) override;
   FurnitureType GetFurnitureType() const;
 
  protected:
-  bool FillFurnitureColumn(TMBColumnName n, const pugi::xml_attribute& a);
+  bool FillFurnitureColumn(TMBColumnName n, const TMBTableAttribute& a);
 
  public:
   int32_t size = 0;
@@ -139,7 +137,7 @@ class TMBFurnitureMetaDataBase : public TMBItemMetaDataBase {
 
 class TMBApplianceMetaData : public TMBFurnitureMetaDataBase {
  public:
-  void FillData(const pugi::xml_node& element) override;
+  void FillData(const TMBTableRow& element) override;
 
   std::string motionName;
   std::string atlas;
@@ -147,7 +145,7 @@ class TMBApplianceMetaData : public TMBFurnitureMetaDataBase {
 
 class TMBFarmMetaData : public TMBFurnitureMetaDataBase {
  public:
-  void FillData(const pugi::xml_node& element) override;
+  void FillData(const TMBTableRow& element) override;
 
   int32_t floor = 0;
   int32_t defaultSlotCount = 0;
@@ -160,7 +158,7 @@ class TMBFarmMetaData : public TMBFurnitureMetaDataBase {
 
 class TMBDecorationMetaData : public TMBFurnitureMetaDataBase {
  public:
-  void FillData(const pugi::xml_node& element) override;
+  void FillData(const TMBTableRow& element) override;
 
   RoomPartType roomPart = ROOM_PARTTYPE_FLOOR;
   int32_t decoPoint = 0;
@@ -171,7 +169,7 @@ class TMBDecorationMetaData : public TMBFurnitureMetaDataBase {
 
 class TMBDesireMetaData : public TMBFurnitureMetaDataBase {
  public:
-  void FillData(const pugi::xml_node& element) override;
+  void FillData(const TMBTableRow& element) override;
 
   std::string motionName;
   DesireType desireType = DESIRE_TYPE_HUNGER;
@@ -179,7 +177,7 @@ class TMBDesireMetaData : public TMBFurnitureMetaDataBase {
 
 class TMBUtilityMetaData : public TMBFurnitureMetaDataBase {
  public:
-  void FillData(const pugi::xml_node& element) override;
+  void FillData(const TMBTableRow& element) override;
 
   UtilityType utType = static_cast<UtilityType>(0);
   int32_t defaultCnt = 0;
@@ -190,7 +188,7 @@ class TMBUtilityMetaData : public TMBFurnitureMetaDataBase {
 
 class TMBEmotionMetaData : public TMBItemMetaDataBase {
  public:
-  void FillData(const pugi::xml_node& element) override;
+  void FillData(const TMBTableRow& element) override;
 
   TMBCat::EmotionType emotionType = TMBCat::EmotionType::Type_Max;
   float ratio = 0;
@@ -198,7 +196,7 @@ class TMBEmotionMetaData : public TMBItemMetaDataBase {
 
 class TMBTreeMetaData : public TMBItemMetaDataBase {
  public:
-  void FillData(const pugi::xml_node& element) override;
+  void FillData(const TMBTableRow& element) override;
   bool IsSnowTree() const { return itemId == 6000002 || itemId == 6000003; }
   static int32_t GetDefaultThemeId() { return 6000001; }
 
@@ -210,7 +208,7 @@ class TMBTreeMetaData : public TMBItemMetaDataBase {
 
 class TMBRoomThemeMetaData : public TMBItemMetaDataBase {
  public:
-  void FillData(const pugi::xml_node& element) override;
+  void FillData(const TMBTableRow& element) override;
   static RoomThemePartType GetRoomThemePartType(int32_t itemId);
 
   std::string part;
@@ -224,7 +222,7 @@ class TMBRoomThemeMetaData : public TMBItemMetaDataBase {
 
 class TMBSpecialItemMetaData : public TMBItemMetaDataBase {
  public:
-  void FillData(const pugi::xml_node& element) override;
+  void FillData(const TMBTableRow& element) override;
   std::string GetDescText() const;
 
   SpecialItemType type = SPECIAL_INVALID;

@@ -14,6 +14,12 @@ int32_t Int(const pugi::xml_attribute& a) {
 bool Flag(const pugi::xml_attribute& a) {
   return TMBXmlValueGetter::GetBoolean(a);
 }
+int32_t Int(const TMBTableAttribute& a) {
+  return table_parse::Int32(a.value());
+}
+bool Flag(const TMBTableAttribute& a) {
+  return TMBXmlValueGetter::GetBoolean(a);
+}
 
 }  // namespace
 
@@ -22,11 +28,16 @@ TMBTableDateTime TMBReadOptionalDateTime(const pugi::xml_attribute& attribute) {
   return TMBTableDateTime::Parse(attribute.value(), TMBTableEnv::TimeZone());
 }
 
+TMBTableDateTime TMBReadOptionalDateTime(const TMBTableAttribute& attribute) {
+  if (!attribute || attribute.value()[0] == '\0') return {};
+  return TMBTableDateTime::Parse(attribute.value(), TMBTableEnv::TimeZone());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Shop and set rows
 
-void TMBShopData::FillData(const pugi::xml_node& element) {
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+void TMBShopData::FillData(const TMBTableRow& element) {
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const TMBColumnName n(a.name());
     if (n == "shop_id")
       shop_id = Int(a);
@@ -51,8 +62,8 @@ void TMBShopData::FillData(const pugi::xml_node& element) {
   }
 }
 
-void TMBShopSetItemData::FillData(const pugi::xml_node& element) {
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+void TMBShopSetItemData::FillData(const TMBTableRow& element) {
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const TMBColumnName n(a.name());
     if (n == "set_id")
       set_id = Int(a);
@@ -86,7 +97,7 @@ void TMBGlobalShopItemContainer::Load() {
 }
 
 void TMBGlobalShopItemContainer::LoadShopTable() {
-  TMBLoadTableRows("ShopTable.xml", "Element", [this](const pugi::xml_node& element) {
+  TMBLoadAttributeRows("ShopTable.xml", "Element", [this](const TMBTableRow& element) {
     auto row = std::make_unique<TMBShopData>();
     row->FillData(element);
     datas.push_back(std::move(row));
@@ -95,7 +106,7 @@ void TMBGlobalShopItemContainer::LoadShopTable() {
 
 void TMBGlobalShopItemContainer::LoadSetItem() {
   TMBTableLoadResult result =
-      TMBLoadTableRows("SetItemTable.xml", "Element", [this](const pugi::xml_node& element) {
+      TMBLoadAttributeRows("SetItemTable.xml", "Element", [this](const TMBTableRow& element) {
         auto row = std::make_unique<TMBShopSetItemData>();
         row->FillData(element);
         setDatas.push_back(std::move(row));

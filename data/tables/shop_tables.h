@@ -20,7 +20,7 @@ class TMBShopData {
   TMBShopData(const TMBShopData& other) = default;
   TMBShopData& operator=(const TMBShopData& other) = default;
 
-  void FillData(const pugi::xml_node& element);
+  void FillData(const TMBTableRow& element);
   bool IsInSaleTime() const { return IsInSaleTime(TMBTableEnv::ServerDateTime()); }
   bool IsInSaleTime(TMBTableDateTime now) const { return TMBIsInSaleWindow(startTime, endTime, now); }
   bool IsEndTimeExist() const { return endTime.IsSet(); }
@@ -39,7 +39,7 @@ class TMBShopData {
 
 class TMBShopSetItemData {
  public:
-  void FillData(const pugi::xml_node& element);
+  void FillData(const TMBTableRow& element);
   bool IsInSaleTime() const { return IsInSaleTime(TMBTableEnv::ServerDateTime()); }
   bool IsInSaleTime(TMBTableDateTime now) const { return TMBIsInSaleWindow(startTime, endTime, now); }
   bool IsEndTimeExist() const { return endTime.IsSet(); }
@@ -69,6 +69,7 @@ class SetComparer {
 
 // Optional date-time attribute of the shop tables: absent or empty means not set.
 TMBTableDateTime TMBReadOptionalDateTime(const pugi::xml_attribute& attribute);
+TMBTableDateTime TMBReadOptionalDateTime(const TMBTableAttribute& attribute);
 
 class TMBGlobalShopItemContainer : public TMBMetaTable {
  public:

@@ -151,6 +151,18 @@ std::string TMBXmlValueGetter::GetString(const pugi::xml_attribute& attribute) {
   return attribute ? std::string(attribute.value()) : std::string();
 }
 
+int32_t TMBXmlValueGetter::GetInt32(const TMBTableAttribute& attribute) {
+  return attribute ? table_parse::Int32(attribute.value()) : 0;
+}
+
+bool TMBXmlValueGetter::GetBoolean(const TMBTableAttribute& attribute) {
+  return attribute ? table_parse::Int32(attribute.value()) == 1 : false;
+}
+
+std::string TMBXmlValueGetter::GetString(const TMBTableAttribute& attribute) {
+  return attribute ? std::string(attribute.value()) : std::string();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Dates
 

@@ -83,7 +83,44 @@ int32_t TMBParseEnum(std::string_view text, std::initializer_list<TMBEnumName> m
                      std::string_view enumName, bool allowNumbers = true);
 bool TMBTryParseEnumName(std::string_view text, std::initializer_list<TMBEnumName> members, int32_t& value);
 
-// Reader of one attribute that may be absent (an empty pugi::xml_attribute).
+// One attribute of a table row; both texts are terminated in place, in the file's text.
+struct TMBRowAttribute {
+  const char* name;
+  const char* value;
+};
+
+// An attribute of a row of attributes, read as an XML attribute is: name and value "" when absent.
+class TMBTableAttribute {
+ public:
+  TMBTableAttribute() = default;
+  TMBTableAttribute(const TMBRowAttribute* at, const TMBRowAttribute* end) : at_(at), end_(end) {}
+  const char* name() const { return at_ ? at_->name : ""; }
+  const char* value() const { return at_ ? at_->value : ""; }
+  bool empty() const { return at_ == nullptr; }
+  explicit operator bool() const { return at_ != nullptr; }
+  TMBTableAttribute next_attribute() const {
+    return at_ + 1 < end_ ? TMBTableAttribute(at_ + 1, end_) : TMBTableAttribute();
+  }
+
+ private:
+  const TMBRowAttribute* at_ = nullptr;
+  const TMBRowAttribute* end_ = nullptr;
+};
+
+// A row whose columns are the attributes of its element, in file order.
+class TMBTableRow {
+ public:
+  TMBTableRow(const TMBRowAttribute* begin, const TMBRowAttribute* end) : begin_(begin), end_(end) {}
+  TMBTableAttribute first_attribute() const {
+    return begin_ != end_ ? TMBTableAttribute(begin_, end_) : TMBTableAttribute();
+  }
+
+ private:
+  const TMBRowAttribute* begin_;
+  const TMBRowAttribute* end_;
+};
+
+// Reader of one attribute that may be absent (an empty pugi::xml_attribute or TMBTableAttribute).
 class TMBXmlValueGetter {
  public:
   static int32_t GetInt32(const pugi::xml_attribute& attribute);
@@ -92,6 +129,9 @@ class TMBXmlValueGetter {
   // True only for a value that parses as the integer 1.
   static bool GetBoolean(const pugi::xml_attribute& attribute);
   static std::string GetString(const pugi::xml_attribute& attribute);
+  static int32_t GetInt32(const TMBTableAttribute& attribute);
+  static bool GetBoolean(const TMBTableAttribute& attribute);
+  static std::string GetString(const TMBTableAttribute& attribute);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -250,6 +290,44 @@ TMBTableLoadResult TMBParseTableRows(std::string_view fileName, std::string& tex
     TMBReportTableFailure(fileName, row, error.what(), result.rows);
   }
   return result;
+}
+
+// The same walk for tables whose rows are read from their attributes alone: `onRow(const TMBTableRow&)`.
+// A file of plain rows (attributes only, no entity, no character reference) is read straight from its
+// text; any other file goes through the XML document, with the same rows and the same refusals.
+using TMBRowCallback = void (*)(void* context, const TMBTableRow& row);
+// Throws on the first failure; `rowsStarted` counts the rows handed over, the failing one included.
+void TMBWalkAttributeRows(std::string& text, const char* rowName, void* context, TMBRowCallback onRow,
+                          size_t& rowsStarted);
+template <class OnRow>
+void TMBWalkAttributeRows(std::string& text, const char* rowName, OnRow& onRow, size_t& rowsStarted) {
+  TMBWalkAttributeRows(
+      text, rowName, &onRow,
+      [](void* context, const TMBTableRow& row) { (*static_cast<OnRow*>(context))(row); }, rowsStarted);
+}
+template <class OnRow>
+TMBTableLoadResult TMBParseAttributeRows(std::string_view fileName, std::string& text, const char* rowName,
+                                         OnRow&& onRow) {
+  TMBTableLoadResult result;
+  result.read = true;
+  size_t started = 0;
+  auto counted = [&](const TMBTableRow& row) {
+    onRow(row);
+    ++result.rows;
+  };
+  try {
+    TMBWalkAttributeRows(text, rowName, counted, started);
+    result.complete = true;
+  } catch (const std::exception& error) {
+    TMBReportTableFailure(fileName, started, error.what(), result.rows);
+  }
+  return result;
+}
+template <class OnRow>
+TMBTableLoadResult TMBLoadAttributeRows(std::string_view fileName, const char* rowName, OnRow&& onRow) {
+  std::string text;
+  if (!TMBReadTableFile(TMBTableEnv::FilePath(fileName), text)) return {};
+  return TMBParseAttributeRows(fileName, text, rowName, std::forward<OnRow>(onRow));
 }
 
 // Reads the table file `fileName` from the data folder and walks its rows as above.

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/tables/table_common.h"
+#include "engine/log.h"
+
+namespace tmb {
+namespace {
+
+using Rows = std::vector<std::vector<std::pair<std::string, std::string>>>;
+
+struct Walk {
+  bool complete = false;
+  size_t taken = 0;
+  Rows rows;
+};
+
+// The rows as the XML document gives them: the reference every file must read the same against.
+Walk ThroughTheDocument(std::string text) {
+  Walk w;
+  const TMBTableLoadResult r = TMBParseTableRows("T.xml", text, "Element", [&](const pugi::xml_node& row) {
+    auto& columns = w.rows.emplace_back();
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute())
+      columns.emplace_back(a.name(), a.value());
+  });
+  w.complete = r.complete;
+  w.taken = r.rows;
+  return w;
+}
+
+Walk AsAttributeRows(std::string text) {
+  Walk w;
+  const TMBTableLoadResult r = TMBParseAttributeRows("T.xml", text, "Element", [&](const TMBTableRow& row) {
+    auto& columns = w.rows.emplace_back();
+    for (TMBTableAttribute a = row.first_attribute(); a; a = a.next_attribute())
+      columns.emplace_back(a.name(), a.value());
+  });
+  w.complete = r.complete;
+  w.taken = r.rows;
+  return w;
+}
+
+// Plain files are read straight from their text, others through the document: whichever road a file
+// takes, it gives the same rows, in the same order, and is refused where the document refuses it.
+TEST(AttributeRows, EveryFileReadsAsTheDocumentReadsIt) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"plain rows",
+       head + "<Table>\n  <Element ID=\"1\" name=\"가구\" />\n  <Element ID='2' a=\"x>y\"/>\n</Table>\n"},
+      {"the other quote inside a value", "<Table><Element a=\"it's\" b='say \"hi\"'/></Table>"},
+      {"comments, an open row and attributes on the root",
+       "<!-- a --><Table v=\"3\"><!-- b --><Element a=\"1\"></Element>\r\n<Element/></Table><!-- c -->"},
+      {"an empty root", "<Table/>"},
+      {"no rows, other elements", "<Table><Row a=\"1\"/><Element a=\"2\"/></Table>"},
+      {"entities", "<Table><Element a=\"&lt;&amp;&gt;&quot;&apos;\" b=\"x\"/></Table>"},
+      {"a tab and line breaks in values, after a plain row",
+       "<Table><Element a=\"1\"/><Element a=\"x\ty\" b=\"p\r\nq\" c=\"r\ns\"/></Table>"},
+      {"a child element and text in a row",
+       "<Table><Element a=\"1\"><Part b=\"2\"/>words</Element><Element a=\"3\"/></Table>"},
+      {"CDATA beside the rows", "<Table><Element a=\"1\"/><![CDATA[ x ]]></Table>"},
+      {"white space around the equals sign", "<Table><Element a = \"1\" b=\"2\"/></Table>"},
+      {"a name beyond ASCII", "<Table><Element 이름=\"1\"/></Table>"},
+      {"a second root", "<Table><Element a=\"1\"/></Table><Table/>"},
+      {"text after the root", "<Table><Element a=\"1\"/></Table>words"},
+      {"a document type", "<!DOCTYPE Table [<!ENTITY e \"x\">]><Table><Element a=\"&e;\"/></Table>"},
+      {"an end tag of another name", "<Table><Element a=\"1\"></Other></Table>"},
+      {"a row left open", "<Table><Element a=\"1\"></Table>"},
+      {"a value left open", "<Table><Element a=\"1/></Table>"},
+      {"attributes without space between", "<Table><Element a=\"1\"b=\"2\"/></Table>"},
+      {"a value without quotes", "<Table><Element a=1/></Table>"},
+      {"a cut file", "<Table><Element a=\"1\"/>"},
+      {"a comment left open", "<Table><Element a=\"1\"/><!-- </Table>"},
+      {"nothing at all", ""},
+      {"bytes that are not UTF-8 in the second row",
+       "<Table><Element a=\"1\"/><Element a=\"\xFF\"/></Table>"},
+      {"a character reference", "<Table><Element a=\"&#65;\"/></Table>"},
+  };
+  engine::ScopedLogCapture log;
+  for (const auto& [what, text] : files) {
+    SCOPED_TRACE(what);
+    const Walk expected = ThroughTheDocument(text);
+    const Walk got = AsAttributeRows(text);
+    EXPECT_EQ(got.complete, expected.complete);
+    EXPECT_EQ(got.taken, expected.taken);
+    EXPECT_EQ(got.rows, expected.rows);
+  }
+  EXPECT_EQ(AsAttributeRows(files[0].second).rows,
+            (Rows{{{"ID", "1"}, {"name", "가구"}}, {{"ID", "2"}, {"a", "x>y"}}}));
+}
+
+// A row refused by its reader stops the walk there, as in the document walk: the rows before it are
+// kept and the failure names the file and the row.
+TEST(AttributeRows, ARefusedRowStopsTheWalkAtItsRow) {
+  engine::ScopedLogCapture log;
+  for (const std::string& text : {std::string("<Table><Element n=\"1\"/><Element n=\"2\"/><Element n=\"x\"/>"
+                                              "<Element n=\"4\"/></Table>"),
+                                  std::string("<Table><Element n=\"1\"/><Element n=\"2\"/><Element n=\"x\"/>"
+                                              "<Element n=\"&#52;\"/></Table>")}) {
+    std::string copy = text;
+    std::vector<int32_t> kept;
+    const TMBTableLoadResult r = TMBParseAttributeRows("N.xml", copy, "Element", [&](const TMBTableRow& row) {
+      kept.push_back(table_parse::Int32(row.first_attribute().value()));
+    });
+    EXPECT_FALSE(r.complete);
+    EXPECT_EQ(r.rows, 2u);
+    EXPECT_EQ(kept, (std::vector<int32_t>{1, 2}));
+  }
+  EXPECT_EQ(log.Count(engine::LogLevel::kError, "N.xml: row 3"), 2u);
+}
+
+}  // namespace
+}  // namespace tmb
