@@ -30,7 +30,8 @@ void BM_RaycastFirstHit(benchmark::State& state) {
 }
 BENCHMARK(BM_RaycastFirstHit)->Arg(100)->Arg(1000)->Arg(5000);
 
-// One box moves before every ray, so the broad phase works out every collider's bounds again each time.
+// One box moves before every ray: the broad phase looks over every collider's placement and works out
+// the moved one's bounds again.
 void BM_RaycastAfterAMove(benchmark::State& state) {
   engine::Runtime rt;
   Populate(rt, static_cast<int>(state.range(0)), 0);

@@ -34,53 +34,97 @@ struct Contact {
 class PhysicsScene {
  public:
   void Add(Collider* c) {
-    if (std::find(colliders_.begin(), colliders_.end(), c) == colliders_.end()) colliders_.push_back(c);
-    slabs_valid_ = false;
+    if (std::find(colliders_.begin(), colliders_.end(), c) != colliders_.end()) return;
+    colliders_.push_back(c);
+    slabs_.push_back(Slab{});
+    sources_.emplace_back();
+    unknown_ = true;
   }
   void Remove(Collider* c) {
-    std::erase(colliders_, c);
-    slabs_valid_ = false;
+    auto it = std::find(colliders_.begin(), colliders_.end(), c);
+    if (it == colliders_.end()) return;
+    const auto at = it - colliders_.begin();
+    slabs_.erase(slabs_.begin() + at);
+    sources_.erase(sources_.begin() + at);
+    colliders_.erase(it);
   }
   const std::vector<Collider*>& colliders() const { return colliders_; }
 
   // The broad phase of ray casts: each collider's world bounds (in the order of colliders()), widened
-  // by a margin for rounding, worked out again only when a placement changed.
+  // by a margin for rounding. With them is kept what they came from: the local placement of the
+  // collider's object and of each parent, and the box's own centre and size. When any placement
+  // changed, only the colliders where one of those differs get their bounds worked out again.
+  struct Link {
+    const Transform* transform;
+    Vector3 position, scale;
+    Quaternion rotation;
+  };
   struct Slab {
     float lo[3], hi[3];
-    bool sure;  // false: bounds not finite, never ruled out
+    bool sure = false;  // false: bounds not finite, never ruled out
+  };
+  struct Source {
+    bool known = false;                // worked out at all
+    const BoxCollider* box = nullptr;  // the collider as a box, when it is one
+    Vector3 center, size;
+    std::vector<Link> chain;  // the collider's object first, then each parent
   };
   const std::vector<Slab>& slabs() {
     const uint64_t epoch = Transform::placement_epoch();
-    if (slabs_valid_ && epoch == slabs_epoch_) return slabs_;
-    slabs_.clear();
-    slabs_.reserve(colliders_.size());
-    for (Collider* c : colliders_) {
-      const Bounds b = c->bounds();
-      const float cs[3] = {b.center.x, b.center.y, b.center.z},
-                  es[3] = {b.extents.x, b.extents.y, b.extents.z};
-      Slab s{};
-      s.sure = true;
-      for (int i = 0; i < 3; ++i) {
-        const float margin = 1e-3f * (1.0f + std::fabs(cs[i]) + std::fabs(es[i]));
-        s.lo[i] = cs[i] - std::fabs(es[i]) - margin;
-        s.hi[i] = cs[i] + std::fabs(es[i]) + margin;
-        s.sure = s.sure && std::isfinite(s.lo[i]) && std::isfinite(s.hi[i]);
-      }
-      slabs_.push_back(s);
+    if (epoch == slabs_epoch_ && !unknown_) return slabs_;
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+      Source& from = sources_[i];
+      if (!from.known || !Current(*colliders_[i], from)) Refresh(*colliders_[i], &slabs_[i], &from);
     }
     slabs_epoch_ = epoch;
-    slabs_valid_ = true;
+    unknown_ = false;
     return slabs_;
   }
 
   void Step();
 
  private:
+  // Bit for bit: the vectors' own comparisons allow a little.
+  static bool Same(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+  static bool SameLink(const Link& l, const Transform& t) {
+    const Quaternion r = t.local_rotation();
+    return l.transform == &t && Same(l.position, t.local_position()) && Same(l.scale, t.local_scale()) &&
+           l.rotation.x == r.x && l.rotation.y == r.y && l.rotation.z == r.z && l.rotation.w == r.w;
+  }
+  static bool Current(const Collider& c, const Source& s) {
+    if (s.box && (!Same(s.box->center(), s.center) || !Same(s.box->size(), s.size))) return false;
+    size_t i = 0;
+    for (const Transform* t = &c.transform(); t; t = t->parent(), ++i)
+      if (i >= s.chain.size() || !SameLink(s.chain[i], *t)) return false;
+    return i == s.chain.size();
+  }
+  static void Refresh(const Collider& c, Slab* s, Source* from) {
+    const Bounds b = c.bounds();
+    const float cs[3] = {b.center.x, b.center.y, b.center.z}, es[3] = {b.extents.x, b.extents.y, b.extents.z};
+    s->sure = true;
+    for (int i = 0; i < 3; ++i) {
+      const float margin = 1e-3f * (1.0f + std::fabs(cs[i]) + std::fabs(es[i]));
+      s->lo[i] = cs[i] - std::fabs(es[i]) - margin;
+      s->hi[i] = cs[i] + std::fabs(es[i]) + margin;
+      s->sure = s->sure && std::isfinite(s->lo[i]) && std::isfinite(s->hi[i]);
+    }
+    from->box = dynamic_cast<const BoxCollider*>(&c);
+    if (from->box) {
+      from->center = from->box->center();
+      from->size = from->box->size();
+    }
+    from->chain.clear();
+    for (const Transform* t = &c.transform(); t; t = t->parent())
+      from->chain.push_back({t, t->local_position(), t->local_scale(), t->local_rotation()});
+    from->known = true;
+  }
+
   std::vector<Collider*> colliders_;  // enabled, on active objects, in the order they were enabled
+  std::vector<Slab> slabs_;           // beside colliders_
+  std::vector<Source> sources_;       // beside colliders_
   std::map<std::pair<int64_t, int64_t>, Contact> contacts_;
-  std::vector<Slab> slabs_;
   uint64_t slabs_epoch_ = 0;
-  bool slabs_valid_ = false;
+  bool unknown_ = true;
 };
 
 // The scene's owner lives on an object in the runtime's template storage, so the scene goes with the

@@ -202,6 +202,17 @@ TEST_F(PhysicsTest, BroadPhaseCastsEqualTheExactTestsWhileThingsMove) {
   for (int i = 40; i < 45; ++i) boxes[i]->set_enabled(true);
   holder->transform().set_local_euler_angles({0, 90, 0});
   check("after coming back");
+  // One box moved at a time, each followed by casts: only its own bounds are worked out again.
+  for (int i = 0; i < 6; ++i) {
+    boxes[static_cast<size_t>(i * 7)]->transform().set_position(
+        {next(-20, 20), next(-20, 20), next(-20, 20)});
+    check("after one box moved");
+  }
+  for (int i = 50; i < 55; ++i) DestroyImmediate(&boxes[static_cast<size_t>(i)]->object());
+  boxes.erase(boxes.begin() + 50, boxes.begin() + 55);
+  for (int i = 0; i < 5; ++i)
+    boxes.push_back(Box("Late", {next(-20, 20), next(-20, 20), next(-20, 20)}, {3, 3, 3}, 0, holder));
+  check("after some were destroyed and others made");
 }
 
 TEST_F(PhysicsTest, TriggerEnterStayExit) {
