@@ -11,6 +11,7 @@
 #include "engine/transform.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_controller.h"
+#include "features/quests/quest_screens.h"
 #include "features/quests/startup_event.h"
 #include "features/rewards/popup_event.h"
 #include "features/rewards/reward_controller.h"
@@ -265,6 +266,7 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   purchaseController->uiPlaceHolder =
       hub->MyPanel->deployPurchasePanel->GetComponent<TMBUIDeploymentPurchaseMenu>();
   hub->MyPanel->globalBottomButtonsPanel = BottomMenu(&hub->MyPanel->object(), binder);
+  AddQuestScreens(hub->MyPanel.get());
   // The edit mode's bar shows while the own house is edited.
   auto* editBar = TMBUIDeploymentInventory::Build(&hub->MyPanel->object(), controllers);
   binder->deploymentInvenList = &editBar->object();

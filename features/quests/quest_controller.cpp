@@ -102,6 +102,9 @@ void TMBControllerQuest::Subscribe(bool on) {
   TMB_QUEST_ON(evt_WeeklyAchievementRewardPopUpShow, OnWeeklyRewardReceived);
   TMB_QUEST_ON(evt_WeeklyAchievementRewardRejected, OnWeeklyRewardRejected);
   TMB_QUEST_ON(evt_ReconnectDone, OnReconnectDone);
+  TMB_QUEST_ON(evt_QuestSelect, OnQuestSelect);
+  TMB_QUEST_ON(evt_PopupEventStarted, OnPopupEventStarted);
+  TMB_QUEST_ON(evt_QuestIntroContinue, OnQuestIntroContinue);
 #undef TMB_QUEST_ON
 }
 

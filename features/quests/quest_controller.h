@@ -5,9 +5,11 @@
 // schedules a check for every quest that lapses, asks for the weekly achievement reward and guards it
 // against a second request, and runs the quest context's spaced start requests on its object.
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/event.h"
@@ -24,6 +26,7 @@ class TMBCatRewardInfo;
 class TMBFurnitureBase;
 class TMBTreeRoom;
 class TMBFriendProperty;
+class TMBUIQuestViewDescLoader;
 class Quest;
 class QuestComponent;
 class TimeQuest;
@@ -46,6 +49,8 @@ class TMBControllerQuest : public engine::ComponentOf<TMBControllerQuest> {
   bool Active() const { return _active; }
 
   void RequestWeeklyReward(const std::vector<int32_t>& questIds);
+  // A quest text with its cat and cat-order placeholders expanded.
+  static std::string ReplaceTitle(std::string_view text);
   static bool IsCatQuestNew(int64_t qguid);
   static bool IsDailyQuestNew(int64_t tqguid);
   void MakeCheckSchudule();
@@ -81,7 +86,13 @@ class TMBControllerQuest : public engine::ComponentOf<TMBControllerQuest> {
   void OnTimeQuestComplete(const TimeQuest*) { _check(); }
   void OnFriend(const std::string&) { _check(); }
   void OnFriendUpdated(TMBFriendProperty*) { _check(); }
+  // The quest windows: a quest's card by its kind, the intro of a started quest, an intro continued.
+  void OnQuestSelect(int32_t questId);
+  void OnPopupEventStarted(TMBPopupEvent_Type type, const std::vector<std::any>& datas);
+  void OnQuestIntroContinue(int32_t questId, int32_t page);
 
+  // The scene's description card of normal quests.
+  engine::ObjectRef<TMBUIQuestViewDescLoader> viewDesc;
   // The scene's quest notification icons, hidden while furniture is deployed.
   engine::ObjectRef<engine::SceneObject> notificationIcons;
 

@@ -6,6 +6,7 @@
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_controller.h"
+#include "features/quests/quest_screens.h"
 #include "features/quests/quest_variables.h"
 #include "features/quests/startup_event.h"
 #include "features/rewards/popup_event.h"
@@ -60,6 +61,7 @@ const TMBQuestConditionEnv& TMBQuestConditionEnv::Game() {
 }
 
 void InstallQuestSeams() {
+  InstallQuestScreens();
   auto& binder = TMBGlobalBinder::seams();
   binder.questContext = [](TMBGlobalBinder& b) {
     TMBQuestContext::Links links;

@@ -519,6 +519,18 @@ PASSIVE_TEXTS = {
 }
 for p in PASSIVES:
     TEXTS["Passive_" + p] = PASSIVE_TEXTS[p]
+# the quest and achievement screens
+TEXTS.update({
+    "AchievementTitle": "업적",
+    "AchievementLevelPrefix": "레벨 ",
+    "AchievementLevelSuffix": " 이상",
+    "PigCat_RemainCoolTime": "{0} 남음",
+    "WeeklyAchievementStarted": "이번 주 업적 다섯 개를 모두 마치면 보상을 받을 수 있어요.",
+    "WeeklyAchievementFinished": "이번 주 보상을 받았어요. 다음 주에 만나요!",
+    "WeeklyAchievementRewardButtonText": "보상 받기",
+    "WeeklyAchievementRewardButtonFinishedText": "받기 완료",
+    "ExpPoint": "경험치",
+})
 FILES[TEXT_TABLE] = json.dumps(TEXTS, ensure_ascii=False, indent=1, sort_keys=True) + "\n"
 
 
@@ -578,7 +590,7 @@ for n in range(1, 9):
 # Each cat's own quest: open once the player's level reaches the cat's, done once the cat is held.
 for i, (cid, name, *_rest) in enumerate(CATS):
     level = 1 + 2 * i
-    QUESTS.append(quest(100 + cid, "{{CatNameEULREUL#%d}} 데려오기" % cid,
+    QUESTS.append(quest(100 + cid, "{CatNameEULREUL#%d} 데려오기" % cid,
                         q_node("and", q_leaf("ge", "UserLevel", level), q_leaf("false", "QuestCompleted#%d" % (100 + cid))),
                         views=[("cat_%d" % cid, "intro", "%s가 놀러 왔어요." % name)],
                         components=[(q_leaf("ge", "UserLevel", level, "레벨 %d 달성" % level),),
@@ -610,6 +622,19 @@ QUESTS.append(quest(4000001, "오늘의 부탁", q_node("and", q_leaf("cleared",
 QUESTS.append(quest(5000011, "고양이 친구들", q_leaf("true", "CatCount"), auto=False,
                     components=[(q_leaf("ge", "LevelCatCount#1", 3),)], rewards=[("reward_cash", 2)],
                     category="cat"))
+# Ordinary achievements of the food tab, each group the tiers that share their id's tens: one for
+# players of level 30 (locked for the sample player), one counting money far off, and one whose first
+# tier is done at once and waits for its claim before the second starts.
+QUESTS.append(quest(5000001, "큰 농장 주인", q_leaf("ge", "UserLevel", 30),
+                    components=[(q_leaf("ge", "Money", 500000),)], rewards=[("reward_cash", 5)], category="food"))
+QUESTS.append(quest(5000021, "부자 되기", q_leaf("ge", "UserLevel", 1),
+                    components=[(q_leaf("ge", "Money", 1000000),)], rewards=[("reward_gamemoney", 500)],
+                    category="food"))
+QUESTS.append(quest(5000031, "무럭무럭 1단계", q_leaf("ge", "UserLevel", 1),
+                    components=[(q_leaf("ge", "UserLevel", 1),)], rewards=[("reward_cash", 3), ("reward_exp", 20)],
+                    category="food"))
+QUESTS.append(quest(5000032, "무럭무럭 2단계", q_leaf("cleared", 5000031),
+                    components=[(q_leaf("ge", "UserLevel", 50),)], rewards=[("reward_cash", 5)], category="food"))
 # The weekly achievements: one step each, done when its count reaches its target.
 WEEKLY = [(6000001, "WA_Produce", "food", 3), (6000002, "WA_Sell", "food", 1), (6000003, "WA_CatInteraction", "cat", 2),
           (6000004, "WA_CatOrder", "cat", 1), (6000005, "WA_ConsLogin", "etc", 1), (6000006, "WA_FriendCatHelp", "friend", 1)]

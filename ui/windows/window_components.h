@@ -10,8 +10,18 @@
 // TMBUIOpenCloseAnimation: "openClipName", "closeClipName", "closeEvent" (0, 1, 2).
 // TMBUIFullScreenWindowPlain: "title", "titleIconSpriteName", "showTopCloseButton", "destroyOnClose".
 
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
 namespace tmb {
 
+class TMBKilnUIFullScreenWindow;
+
 void RegisterWindowComponents();
+
+// The authored fields of a full-screen window of the newer kind ("title", "titleIconSpriteName",
+// "showTopCloseButton", "buttons"), for the registrations of its subclasses.
+bool SetKilnFullScreenWindowField(TMBKilnUIFullScreenWindow& w, std::string_view f, const nlohmann::json& v);
 
 }  // namespace tmb

@@ -1,0 +1,369 @@
+#include "features/quests/daily_quest_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/atlas_container.h"
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/global_util.h"
+#include "core/popup_event_type.h"
+#include "core/text.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/inventory.h"
+#include "data/tables/cat_tables.h"
+#include "data/tables/item_meta_data.h"
+#include "data/tables/meta_data_binder.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/time.h"
+#include "engine/transform.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "features/quests/quest_context.h"
+#include "features/quests/quest_view_windows.h"
+#include "protocol/front/network.h"
+#include "protocol/quest.tmb.h"
+#include "ui/windows/kiln_ui.h"
+#include "world/camera_controller.h"
+#include "world/cats.h"
+#include "world/tables.h"
+
+namespace tmb {
+
+using engine::SceneObject;
+using engine::Vector2;
+namespace ui = engine::ui;
+
+namespace daily_view_detail {
+
+TMBQuestContext* Context() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b ? b->QuestContext() : nullptr;
+}
+TMBGlobalEventRouter* Router() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b ? b->router() : nullptr;
+}
+double CoolTime(double t) {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b && b->Network() ? b->Network()->GetCoolTime(t) : 0.0;
+}
+const TMBGlobalCatSkillContainer* Skills() {
+  TMBGameContextBinder* g = TMBGameContextBinder::Existing();
+  return g ? g->catSkillContainer() : nullptr;
+}
+float Bonus(PassiveType type, float value) {
+  const TMBGlobalCatSkillContainer* s = Skills();
+  return s ? s->GetSkillValue(type, value) : 0.0f;
+}
+ui::RectTransform* Rect(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size) {
+  return TMBKilnUI::Rect(parent, name, at, size);
+}
+ui::Text* Label(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size,
+                const std::shared_ptr<ui::Font>& font, float fontSize) {
+  return TMBKilnUI::Text(Rect(parent, name, at, size), font, "", fontSize, TMBGlobalUtil::DefaultLabelColor,
+                         ui::TextAnchor::kMiddleCenter);
+}
+ui::Image* Picture(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size) {
+  return TMBKilnUI::Image(Rect(parent, name, at, size), nullptr, engine::Color::white(), false);
+}
+
+}  // namespace daily_view_detail
+
+namespace dvd = daily_view_detail;
+
+TMBUIDailyQuestView::Rewards TMBUIDailyQuestView::ComputeRewards(const TimeQuest& quest) {
+  float exp = 10, money = 0, bells = 0;
+  for (const auto& wanted : quest.ItemList()) {
+    if (!wanted) continue;
+    const TMBProductMetaData* p = world::Items().GetProductData(wanted->Itemid());
+    if (!p) continue;
+    const float price = static_cast<float>(p->sellPrice) +
+                        dvd::Bonus(PASSIVE_SELL_PRODUCT_MONEY, static_cast<float>(p->sellPrice));
+    bells += p->farm == BistroFarmId ? 2 : 1;
+    exp += static_cast<float>(p->limitLevel * wanted->Cnt() * 10);
+    money += price * static_cast<float>(wanted->Cnt());
+  }
+  money += dvd::Bonus(PASSIVE_SELL_PRODUCT_MONEY_PER, money);
+  money = std::floor(money * 1.5f);
+  money += dvd::Bonus(PASSIVE_QUEST_ALL, money);
+  money += dvd::Bonus(PASSIVE_QUEST_ALL_PER, money);
+  exp += dvd::Bonus(PASSIVE_QUEST_ALL, exp);
+  exp += dvd::Bonus(PASSIVE_QUEST_ALL_PER, exp);
+  bells += dvd::Bonus(PASSIVE_DAILY_QUEST_BELL, bells);
+  return {static_cast<int32_t>(exp), static_cast<int32_t>(money), static_cast<int32_t>(bells)};
+}
+
+int32_t TMBUIDailyQuestView::ShownSeconds(double secondsLeft) {
+  return static_cast<int32_t>(std::nearbyint(secondsLeft));
+}
+
+TMBUIDailyQuestView::TMBUIDailyQuestView() {
+  dimension = {560, 720};
+}
+
+TMBUIDailyQuestView::TMBUIDailyQuestView(const TMBUIDailyQuestView& o)
+    : engine::ComponentOf<TMBUIDailyQuestView, TMBKilnUIMessageWindow>(o), quest_(o.quest_) {}
+
+float TMBUIDailyQuestView::Now() const {
+  return engine::Time::Current().time();
+}
+
+bool TMBUIDailyQuestView::CanConfirm() const {
+  TMBQuestContext* c = dvd::Context();
+  return quest_ && c && c->IsTimeQuestCompleted(quest_->Questid());
+}
+
+void TMBUIDailyQuestView::Awake() {
+  TMBKilnUIMessageWindow::Awake();
+  ui::RectTransform* cardRect = Card();
+  if (!cardRect) return;
+  cardGroup_ = cardRect->object().AddComponent<ui::CanvasGroup>();
+  SceneObject* content = &dvd::Rect(&cardRect->object(), "QuestContent", {0, 0}, dimension)->object();
+  const auto font = messageFont;
+  SceneObject* guide = &dvd::Rect(content, "Guide", {0, 210}, {520, 180})->object();
+  dvd::Picture(guide, "CatSeat", {-180, -40}, {160, 60})->set_sprite(NamedSprite(QuestAtlas, "Daily_CatSeat", false));
+  portrait_ = dvd::Picture(guide, "Portrait", {-180, 10}, {140, 140});
+  SceneObject* bubble = &dvd::Rect(guide, "QuestSpeechBubble", {80, 0}, {340, 150})->object();
+  description_ = dvd::Label(bubble, "Description", {0, 0}, {320, 140}, font, 22);
+  requirements_ = dvd::Rect(content, "Requirements", {0, -20}, {520, 280});
+  rewardPanel_ = dvd::Rect(content, "Rewards", {0, -230}, {520, 110});
+  TMBKilnUI::Image(rewardPanel_.get(), NamedSprite(QuestAtlas, "Quest_RewardBox", true), engine::Color::white(),
+                   false);
+  for (const char* child : {"Experience", "Money", "Bells"}) {
+    SceneObject* slot = &dvd::Rect(&rewardPanel_->object(), child, {0, 0}, {110, 100})->object();
+    dvd::Picture(slot, "Icon", {0, 15}, {60, 60});
+    dvd::Label(slot, "Value", {0, -35}, {110, 30}, font, 20);
+  }
+  SceneObject* clock = &dvd::Rect(content, "Clock", {-120, -310}, {36, 36})->object();
+  TMBKilnUI::Image(ui::RectTransform::Of(*clock), NamedSprite(QuestAtlas, "Quest_Time", false),
+                   engine::Color::white(), false);
+  remainingTime_ = dvd::Label(content, "RemainingTime", {20, -310}, {260, 36}, font, 20);
+  if (TMBGlobalEventRouter* r = dvd::Router())
+    r->evt_InventoryUpdated.Register({this, &TMBUIDailyQuestView::OnInventoryUpdated});
+}
+
+void TMBUIDailyQuestView::OnDestroy() {
+  if (!TMBGlobalBinder::IsShuttingDown())
+    if (TMBGlobalEventRouter* r = dvd::Router())
+      r->evt_InventoryUpdated.UnRegister({this, &TMBUIDailyQuestView::OnInventoryUpdated});
+  if (instance_.get() == this) instance_.reset();
+  TMBKilnUIMessageWindow::OnDestroy();
+}
+
+void TMBUIDailyQuestView::OnEnable() {
+  instance_ = this;
+  opened_ = true;
+  openedAt_ = Now();
+  closingAt_ = -1;
+  if (ui::CanvasGroup* g = cardGroup_.get()) {
+    g->set_interactable(true);
+    g->set_blocks_raycasts(true);
+  }
+  if (quest_) {
+    BuildQuestContent();
+    RefreshRequirements();
+    RefreshTime();
+  }
+  TMBKilnUIMessageWindow::OnEnable();
+  if (TMBGlobalEventRouter* r = dvd::Router()) {
+    r->evt_GlobalDialogActivated.Fire(&object());
+    r->evt_SkyTouched.Fire();
+    r->evt_ShowNotificationIcons.Fire(false);
+  }
+}
+
+void TMBUIDailyQuestView::OnDisable() {
+  opened_ = false;
+  TMBKilnUIMessageWindow::OnDisable();
+  NotifyQuestClosed();
+}
+
+void TMBUIDailyQuestView::NotifyQuestClosed() {
+  if (quitting || TMBGlobalBinder::IsShuttingDown()) return;
+  if (TMBGlobalEventRouter* r = dvd::Router()) {
+    r->evt_GlobalDialogDeactivated.Fire(&object());
+    r->evt_ShowNotificationIcons.Fire(true);
+    r->evt_PopupEventClose.Fire(TMBPopupEvent_Type::QuestIntro);
+  }
+}
+
+void TMBUIDailyQuestView::BuildQuestContent() {
+  if (contentBuilt_ || !quest_) return;
+  contentBuilt_ = true;
+  const TMBGlobalItemMetaData& items = world::Items();
+  if (const TMBCatMetaData* cat = items.GetCatData(quest_->Catid()); cat && portrait_)
+    SetAtlasIcon(portrait_.get(), TMBGlobalAtlasContainer::GetItemAtlasName(cat->itemId), cat->icon, false);
+  if (ui::Text* d = description_.get())
+    d->set_text(ConvertMarkup(TMBGlobalUtil::WrapDefaultColorTag(
+        TMBMetaDataBinder::instance().catLinesMetaData().GetLines(quest_->Catid(), "quest_long"))));
+  SceneObject* list = requirements_ ? &requirements_->object() : nullptr;
+  const auto font = messageFont;
+  int i = 0;
+  for (const auto& wanted : quest_->ItemList()) {
+    if (!wanted || !list) continue;
+    const TMBItemMetaDataBase* data = items.GetData(wanted->Itemid());
+    const float y = 100 - static_cast<float>(i) * RowStride;
+    SceneObject* row = &dvd::Rect(list, "Requirement" + std::to_string(i + 1), {0, y}, {520, 100})->object();
+    TMBKilnUI::Image(ui::RectTransform::Of(*row), NamedSprite(QuestAtlas, "Daily_List", true),
+                     engine::Color::white(), false);
+    ui::Image* icon = dvd::Picture(row, "ItemIcon", {-210, 0}, {70, 70});
+    if (data) SetAtlasIcon(icon, TMBGlobalAtlasContainer::GetItemAtlasName(data->itemId), data->icon, false);
+    dvd::Label(row, "ItemName", {-60, 15}, {220, 30}, font, 22)->set_text(data ? data->name : "");
+    RequirementRow r;
+    r.itemId = wanted->Itemid();
+    r.needed = wanted->Cnt();
+    r.root = row;
+    r.Progress = dvd::Label(row, "Progress", {-60, -20}, {220, 30}, font, 20);
+    ui::RectTransform* shortcut = dvd::Rect(row, "Shortcut", {170, 0}, {120, 56});
+    ui::Image* shortcutImage = TMBKilnUI::Image(shortcut, NamedSprite(QuestAtlas, "Quest_ShortCut_normal", false),
+                                                engine::Color::white(), true);
+    const auto* product = dynamic_cast<const TMBProductMetaData*>(data);
+    engine::ObjectRef<TMBUIDailyQuestView> self(this);
+    TMBKilnUI::Button(shortcutImage, [self, product] {
+      if (TMBUIDailyQuestView* v = self.get()) v->OpenShortcut(product);
+    }, NamedSprite(QuestAtlas, "Quest_ShortCut_touch", false), nullptr);
+    dvd::Label(&shortcut->object(), "Label", {0, 0}, {120, 40}, font, 20)
+        ->set_text(TMBLocalization::Get("@DailyQuestShortcut"));
+    r.Shortcut = &shortcut->object();
+    ui::Image* done = dvd::Picture(row, "Complete", {170, 0}, {80, 56});
+    done->set_sprite(NamedSprite(QuestAtlas, "Quest_Complete_Daily", false));
+    r.Complete = &done->object();
+    rows_.push_back(std::move(r));
+    ++i;
+  }
+  ShowRewards();
+}
+
+void TMBUIDailyQuestView::RefreshRequirements() {
+  TMBGameContextBinder* g = TMBGameContextBinder::Existing();
+  TMBGlobalInventory* inventory = g ? g->inventory() : nullptr;
+  for (RequirementRow& r : rows_) {
+    const TMBInventoryItem* held = inventory ? inventory->GetItemUsingItemId(r.itemId) : nullptr;
+    bool met = false;
+    std::string owned = "0";
+    if (held) {
+      met = held->cnt >= r.needed;
+      owned = TMBFormat("<color=#{0}>{1}</color>", met ? "00A0FF" : "E0153B", held->cnt);
+    }
+    if (ui::Text* p = r.Progress.get()) p->set_text(TMBFormat("{0}/{1}", owned, r.needed));
+    if (SceneObject* s = r.Shortcut.get()) s->SetActive(!met);
+    if (SceneObject* c = r.Complete.get()) c->SetActive(met);
+  }
+}
+
+void TMBUIDailyQuestView::OnInventoryUpdated() {
+  if (!opened_ || closingAt_ >= 0 || !quest_) return;
+  RefreshRequirements();
+  RefreshInput();
+}
+
+void TMBUIDailyQuestView::RefreshTime() {
+  nextTimeRefresh_ = Now() + 1.0f;
+  if (!quest_ || !remainingTime_) return;
+  remainingTime_->set_text(TMBGlobalUtil::MakeTimeString(ShownSeconds(dvd::CoolTime(quest_->ExpireTime()))) + " " +
+                           TMBLocalization::Get("@WorkshopRemainTimePostfix"));
+}
+
+void TMBUIDailyQuestView::ShowReward(const std::string& child, const std::string& sprite, const std::string& text,
+                                     float x, bool shown) {
+  SceneObject* slot = RewardSlot(child);
+  if (!slot) return;
+  slot->SetActive(shown);
+  if (!shown) return;
+  if (auto* r = ui::RectTransform::Of(*slot)) r->set_anchored_position({x, r->anchored_position().y});
+  if (SceneObject* icon = slot->FindChild("Icon"))
+    if (auto* image = icon->GetComponent<ui::Image>()) image->set_sprite(NamedSprite(QuestAtlas, sprite, false));
+  if (ui::Text* value = RewardValue(child)) value->set_text(text);
+}
+
+void TMBUIDailyQuestView::ShowRewards() {
+  if (!quest_) return;
+  const Rewards r = ComputeRewards(*quest_);
+  const bool bells = r.bells >= 1;
+  ShowReward("Experience", "Tuto_Exp", TMBLocalization::Get("@ExpPoint") + " " + std::to_string(r.exp),
+             bells ? -120 : -60, true);
+  ShowReward("Money", "Quest_Reward_Money", std::to_string(r.money) + TMBLocalization::Get("@CurrencyCode"),
+             bells ? 0 : 60, true);
+  ShowReward("Bells", "Bell", std::to_string(r.bells) + TMBLocalization::Get("@BellCurrencyCode"), 120, bells);
+}
+
+SceneObject* TMBUIDailyQuestView::RewardSlot(const std::string& child) const {
+  return rewardPanel_ ? rewardPanel_->object().FindChild(child) : nullptr;
+}
+
+ui::Text* TMBUIDailyQuestView::RewardValue(const std::string& child) const {
+  SceneObject* slot = RewardSlot(child);
+  SceneObject* value = slot ? slot->FindChild("Value") : nullptr;
+  return value ? value->GetComponent<ui::Text>() : nullptr;
+}
+
+void TMBUIDailyQuestView::OpenShortcut(const TMBProductMetaData* product) {
+  // The way to where the product is made leads away from the card; the card goes first.
+  if (!product) return;
+  OnClickClose();
+}
+
+void TMBUIDailyQuestView::Confirm() {
+  TMBGlobalEventRouter* r = dvd::Router();
+  if (!quest_ || dvd::CoolTime(quest_->ExpireTime()) <= 0) {
+    if (r)
+      r->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"),
+                                  TMBLocalization::Get("@QuestTimeExpired"), nullptr, false);
+    OnClickClose();
+    return;
+  }
+  TMBCatAI* cat = nullptr;
+  if (engine::Runtime* rt = engine::Runtime::Current())
+    for (TMBCatAI* c : rt->FindObjectsOfType<TMBCatAI>())
+      if (c && c->property && c->property->catId == quest_->Catid()) {
+        cat = c;
+        break;
+      }
+  if (cat) {
+    // The feeding's end asks for the completion.
+    cat->Feed();
+    if (engine::Runtime* rt = engine::Runtime::Current())
+      if (auto* camera = rt->FindObjectOfType<TMBControllerCamera>())
+        camera->Focus(&cat->object().transform(), TMBControllerCamera::FocusTypes::Cat, true);
+  } else if (r) {
+    r->evt_ReqTimeQuestComplete.Fire(nullptr);
+  }
+  OnClickClose();
+}
+
+void TMBUIDailyQuestView::OnClickClose() {
+  if (!opened_ || closingAt_ >= 0) return;
+  closingAt_ = Now();
+  if (ui::CanvasGroup* g = cardGroup_.get()) {
+    g->set_interactable(false);
+    g->set_blocks_raycasts(false);
+  }
+}
+
+void TMBUIDailyQuestView::Update() {
+  ui::RectTransform* cardRect = Card();
+  const float now = Now();
+  if (closingAt_ >= 0) {
+    const float a = std::clamp((now - closingAt_) * 12.0f, 0.0f, 1.0f);
+    if (cardRect) cardRect->object().transform().set_local_scale(engine::Vector3::one() * (1 - 0.8f * a));
+    if (ui::CanvasGroup* g = cardGroup_.get()) g->set_alpha(1 - a);
+    if (a >= 1) {
+      closingAt_ = -1;
+      TMBKilnUIMessageWindow::OnClickClose();
+    }
+    return;
+  }
+  RefreshInput();
+  if (cardRect)
+    cardRect->object().transform().set_local_scale(engine::Vector3::one() * TMBQuestCardEntranceScale(now - openedAt_));
+  if (ui::CanvasGroup* g = cardGroup_.get()) g->set_alpha(std::clamp((now - openedAt_) * 10.0f, 0.0f, 1.0f));
+  if (quest_ && now >= nextTimeRefresh_) RefreshTime();
+}
+
+}  // namespace tmb

@@ -1,0 +1,99 @@
+#pragma once
+
+// The card of one daily quest: the cat that asks, its request, one row per wanted product with what the
+// player holds (and, while short, a way to where it is made), what feeding pays, the time left, and
+// the button that feeds the cat once everything is held. Made per showing, destroyed when closed.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/handle.h"
+#include "net/message.h"
+#include "ui/windows/message_window.h"
+
+namespace engine::ui {
+class CanvasGroup;
+class Image;
+class RectTransform;
+class Text;
+}  // namespace engine::ui
+
+namespace tmb {
+
+class TimeQuest;
+class TimeQuestItem;
+class TMBProductMetaData;
+
+class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBKilnUIMessageWindow> {
+ public:
+  static constexpr const char* QuestAtlas = "TMB_Quest";
+  static constexpr int32_t BistroFarmId = 10000001;
+  static constexpr float RowStride = 110;
+  static TMBUIDailyQuestView* instance() { return instance_.get(); }
+
+  struct RequirementRow {
+    int32_t itemId = 0, needed = 0;
+    engine::ObjectRef<engine::ui::Text> Progress;
+    engine::ObjectRef<engine::SceneObject> Shortcut, Complete, root;
+  };
+  // What feeding pays, before it is shown: experience, money and bells.
+  struct Rewards {
+    int32_t exp = 0, money = 0, bells = 0;
+  };
+  static Rewards ComputeRewards(const TimeQuest& quest);
+  // The time left as shown: whole seconds, halves to even.
+  static int32_t ShownSeconds(double secondsLeft);
+
+  TMBUIDailyQuestView();
+  TMBUIDailyQuestView(const TMBUIDailyQuestView& o);
+  std::string TypeName() const override { return "TMBUIDailyQuestView"; }
+  TMBControllerModalWindow::Types WindowType() const override { return TMBControllerModalWindow::Types::None; }
+  bool ShowMessageBody() const override { return false; }
+  std::optional<std::string> QuestActionKey() const override { return std::string("@QuestFrameFeed"); }
+  bool ReuseAfterClose() const override { return false; }
+  bool FollowTutorial() const override { return false; }
+  bool CanConfirm() const override;
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+  void Update() override;
+  void Confirm() override;
+  void OnClickClose() override;
+
+  void Set(MsgPtr<TimeQuest> timeQuest) { quest_ = std::move(timeQuest); }
+  void OpenShortcut(const TMBProductMetaData* product);
+  void OnInventoryUpdated();
+  bool Opened() const { return opened_; }
+
+  // What the player sees.
+  const std::vector<RequirementRow>& Rows() const { return rows_; }
+  engine::ui::Text* Description() const { return description_.get(); }
+  engine::ui::Text* RemainingTime() const { return remainingTime_.get(); }
+  engine::ui::Text* RewardValue(const std::string& child) const;
+  engine::SceneObject* RewardSlot(const std::string& child) const;
+  const MsgPtr<TimeQuest>& Quest() const { return quest_; }
+
+ private:
+  void BuildQuestContent();
+  void RefreshRequirements();
+  void RefreshTime();
+  void ShowRewards();
+  void ShowReward(const std::string& child, const std::string& sprite, const std::string& text, float x, bool shown);
+  void NotifyQuestClosed();
+  float Now() const;
+
+  static inline engine::ObjectRef<TMBUIDailyQuestView> instance_;
+  std::vector<RequirementRow> rows_;
+  MsgPtr<TimeQuest> quest_;
+  engine::ObjectRef<engine::ui::CanvasGroup> cardGroup_;
+  engine::ObjectRef<engine::ui::Image> portrait_;
+  engine::ObjectRef<engine::ui::Text> description_, remainingTime_;
+  engine::ObjectRef<engine::ui::RectTransform> rewardPanel_, requirements_;
+  float openedAt_ = 0, closingAt_ = -1, nextTimeRefresh_ = 0;
+  bool contentBuilt_ = false, opened_ = false;
+};
+
+}  // namespace tmb
