@@ -30,7 +30,8 @@ double CoolTime(double t) {
 }
 
 bool Seen(int64_t key) {
-  return TMBGlobalUtil::SharedStringSet::Contains(TMBUIFSWindowQuestAchievement::SeenKey, std::to_string(key));
+  return TMBGlobalUtil::SharedStringSet::Contains(TMBUIFSWindowQuestAchievement::SeenKey,
+                                                  std::to_string(key));
 }
 
 // What the quests in progress of one kind hold: any not yet seen, any ready to claim, how many.
@@ -79,14 +80,16 @@ void SubscribeBadge(TMBGlobalEventRouter* router, C* self, bool on) {
     else
       event.UnRegister(delegator);
   };
-  reg(r.evt_QuestStarted, typename std::remove_reference_t<decltype(r.evt_QuestStarted)>::Delegator(
-                              self, &C::OnStarted));
+  reg(r.evt_QuestStarted,
+      typename std::remove_reference_t<decltype(r.evt_QuestStarted)>::Delegator(self, &C::OnStarted));
   reg(r.evt_QuestUpdateComponent,
-      typename std::remove_reference_t<decltype(r.evt_QuestUpdateComponent)>::Delegator(self, &C::OnComponent));
+      typename std::remove_reference_t<decltype(r.evt_QuestUpdateComponent)>::Delegator(self,
+                                                                                        &C::OnComponent));
   reg(r.evt_QuestComplete,
       typename std::remove_reference_t<decltype(r.evt_QuestComplete)>::Delegator(self, &C::OnComplete));
   reg(r.evt_QuestTriggerRechecked,
-      typename std::remove_reference_t<decltype(r.evt_QuestTriggerRechecked)>::Delegator(self, &C::_updateBadge));
+      typename std::remove_reference_t<decltype(r.evt_QuestTriggerRechecked)>::Delegator(self,
+                                                                                         &C::_updateBadge));
 }
 
 }  // namespace achievement_badges_detail

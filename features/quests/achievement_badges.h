@@ -36,7 +36,7 @@ class TMBUINotifyIconItemAchievement : public engine::ComponentOf<TMBUINotifyIco
   static constexpr const char* Identifier = "AchievementDefault";
 
   engine::ObjectRef<engine::SceneObject> badge;  // shown with the badge's region as its name
-  std::string badgeRegion;                      // the region shown; empty when hidden
+  std::string badgeRegion;                       // the region shown; empty when hidden
   bool badgePulse = false;
 
   std::string TypeName() const override { return "TMBUINotifyIconItemAchievement"; }

@@ -176,7 +176,8 @@ std::string TMBUIWeeklyAchievementListItem::GetTitle(int32_t questId) {
     return title;
   }
   if (code == "WA_BistroOrder") {
-    const TMBBistroMenuMetaData* menu = TMBMetaDataBinder::instance().bistroMenuMetaData().GetBistroMenuData(arg2);
+    const TMBBistroMenuMetaData* menu =
+        TMBMetaDataBinder::instance().bistroMenuMetaData().GetBistroMenuData(arg2);
     const auto* product =
         menu ? dynamic_cast<const TMBProductMetaData*>(items.GetData(menu->productId)) : nullptr;
     return product ? TMBFormat(title, product->name) : title;
@@ -287,7 +288,8 @@ std::vector<TMBUIFSWindowQuestAchievement::Achievement> TMBUIFSWindowQuestAchiev
     std::map<int32_t, bool> weekly;  // quest id -> cleared, in ascending id order
     auto take = [&](const std::map<int32_t, MsgPtr<Quest>>& table, bool cleared) {
       for (const auto& [id, q] : table)
-        if (q && TMBQuestCollection::Type(id) == Types::WeeklyAchievement && awd::CoolTime(q->ExpireTime()) > 0)
+        if (q && TMBQuestCollection::Type(id) == Types::WeeklyAchievement &&
+            awd::CoolTime(q->ExpireTime()) > 0)
           weekly.emplace(id, cleared);
     };
     take(c->NowDoingDictionary(), false);
@@ -299,7 +301,8 @@ std::vector<TMBUIFSWindowQuestAchievement::Achievement> TMBUIFSWindowQuestAchiev
   // Groups of tiers, in the order their first definition stands.
   std::vector<std::pair<int32_t, std::vector<const TMBQuestItem*>>> groups;
   for (const auto& [id, def] : collection->Quests()) {
-    if (!def || static_cast<int>(def->Category()) != tab || TMBQuestCollection::Type(id) != Types::Achievement)
+    if (!def || static_cast<int>(def->Category()) != tab ||
+        TMBQuestCollection::Type(id) != Types::Achievement)
       continue;
     const int32_t group = id / 10 * 10;
     auto it = std::find_if(groups.begin(), groups.end(), [group](const auto& g) { return g.first == group; });
@@ -516,7 +519,8 @@ void TMBUIFSWindowQuestAchievement::OnOpen() {
 void TMBUIFSWindowQuestAchievement::OnDisable() {
   if (selected_ >= 0 && preserveTab_) {
     lastTab() = selected_;
-    if (ui::ScrollRect* l = list_.get()) positions()[static_cast<size_t>(selected_)] = l->vertical_normalized_position();
+    if (ui::ScrollRect* l = list_.get())
+      positions()[static_cast<size_t>(selected_)] = l->vertical_normalized_position();
   }
   for (int64_t key : seen_) TMBGlobalUtil::SharedStringSet::Add(SeenKey, std::to_string(key));
   seen_.clear();
@@ -549,7 +553,8 @@ void TMBUIFSWindowQuestAchievement::SelectTab(int tab, bool reopen) {
   if (tab < 0 || tab >= kTabCount) return;
   if (tab == selected_ && !reopen) return;
   if (selected_ >= 0 && preserveTab_)
-    if (ui::ScrollRect* l = list_.get()) positions()[static_cast<size_t>(selected_)] = l->vertical_normalized_position();
+    if (ui::ScrollRect* l = list_.get())
+      positions()[static_cast<size_t>(selected_)] = l->vertical_normalized_position();
   for (auto& [i, row] : visibleRows_) {
     row->root->object().SetActive(false);
     row->entry = nullptr;
@@ -591,9 +596,9 @@ bool TMBUIFSWindowQuestAchievement::SelectAchievementTab(int32_t groupId) {
 SceneObject* TMBUIFSWindowQuestAchievement::LocateAchievement(int32_t groupId) {
   if (selected_ < 0) return nullptr;
   if (refreshPending_) Refresh(list_ ? list_->vertical_normalized_position() : 1.0f);
-  const int32_t group =
-      TMBQuestCollection::Type(groupId) == TMBQuestCollection::Types::WeeklyAchievement ? groupId
-                                                                                         : groupId / 10 * 10;
+  const int32_t group = TMBQuestCollection::Type(groupId) == TMBQuestCollection::Types::WeeklyAchievement
+                            ? groupId
+                            : groupId / 10 * 10;
   size_t index = rowLayouts_.size();
   for (size_t i = 0; i < rowLayouts_.size(); ++i)
     if (rowLayouts_[i].entry.group == group) {
@@ -648,8 +653,8 @@ void TMBUIFSWindowQuestAchievement::BindVisibleRows() {
   ui::RectTransform* viewport = viewport_.get();
   if (!content || !viewport) return;
   const float viewHeight = viewport->size().y;
-  const float scroll = std::clamp(content->anchored_position().y, 0.0f,
-                                  std::max(content->size().y - viewHeight, 0.0f));
+  const float scroll =
+      std::clamp(content->anchored_position().y, 0.0f, std::max(content->size().y - viewHeight, 0.0f));
   const float bottom = scroll + viewHeight;
   const int n = static_cast<int>(rowLayouts_.size());
   int first = n;
@@ -678,7 +683,8 @@ void TMBUIFSWindowQuestAchievement::BindVisibleRows() {
       it = visibleRows_.emplace(i, std::unique_ptr<PooledRow>(taken)).first;
     }
     PooledRow& row = *it->second;
-    if (row.root->object().parent() != &content->object()) row.root->object().SetParent(&content->object(), false);
+    if (row.root->object().parent() != &content->object())
+      row.root->object().SetParent(&content->object(), false);
     const RowLayout& layout = rowLayouts_[static_cast<size_t>(i)];
     if (row.entry != &layout.entry) BindRow(row, layout);
     row.root->object().SetActive(true);
@@ -778,17 +784,21 @@ void TMBUIFSWindowQuestAchievement::BindRow(PooledRow& row, const RowLayout& lay
     if (SceneObject* locked = part ? part->FindChild("Locked") : nullptr) {
       locked->SetActive(e.locked);
       if (auto* r = ui::RectTransform::Of(*locked)) r->set_size_delta({r->size_delta().x, layout.height});
-      BindListCaption(frame_parts::LabelOf(locked, "LevelPrefix"), TMBLocalization::Get("@AchievementLevelPrefix"));
+      BindListCaption(frame_parts::LabelOf(locked, "LevelPrefix"),
+                      TMBLocalization::Get("@AchievementLevelPrefix"));
       BindListCaption(frame_parts::LabelOf(locked, "LevelIcon/Required"), std::to_string(e.level));
-      BindListCaption(frame_parts::LabelOf(locked, "LevelSuffix"), TMBLocalization::Get("@AchievementLevelSuffix"));
+      BindListCaption(frame_parts::LabelOf(locked, "LevelSuffix"),
+                      TMBLocalization::Get("@AchievementLevelSuffix"));
     }
   }
   const size_t filled = e.weekly ? (e.cleared ? 1 : 0) : static_cast<size_t>(std::max(e.stars, 0));
   for (size_t i = 0; i < view.stars.size(); ++i)
-    if (ui::Image* s = view.stars[i].get()) s->set_sprite(i < filled ? RowSprite("Quest_Star") : view.emptyStars[i]);
+    if (ui::Image* s = view.stars[i].get())
+      s->set_sprite(i < filled ? RowSprite("Quest_Star") : view.emptyStars[i]);
   if (auto* r = row.root.get()) {
     r->set_size_delta({r->size_delta().x, layout.height});
-    r->set_anchored_position({rowTemplatePosition_.x, rowTemplatePosition_.y - (layout.height * 0.5f + layout.top)});
+    r->set_anchored_position(
+        {rowTemplatePosition_.x, rowTemplatePosition_.y - (layout.height * 0.5f + layout.top)});
   }
   if (ui::Text* name = view.name.get()) {
     const std::string title = e.weekly ? TMBUIWeeklyAchievementListItem::GetTitle(e.group)
@@ -796,12 +806,14 @@ void TMBUIFSWindowQuestAchievement::BindRow(PooledRow& row, const RowLayout& lay
     name->set_text(TMBKilnUI::ConvertColorMarkup(title));
   }
   if (ui::Image* icon = part ? frame_parts::ImageOf(part, "Category") : nullptr)
-    icon->set_sprite(RowSprite(awd::CategoryIcon(e.quest ? e.quest->Category() : TMBQuestItem::Categories::Etc)));
+    icon->set_sprite(
+        RowSprite(awd::CategoryIcon(e.quest ? e.quest->Category() : TMBQuestItem::Categories::Etc)));
   const bool gauge = e.target >= 1 && !e.locked;
   awd::SetActive(part, "ProgressGauge", gauge);
   if (gauge) {
     if (ui::RectTransform* fill = view.fill.get()) {
-      const float ratio = std::clamp(static_cast<float>(e.progress) / static_cast<float>(e.target), 0.0f, 1.0f);
+      const float ratio =
+          std::clamp(static_cast<float>(e.progress) / static_cast<float>(e.target), 0.0f, 1.0f);
       const float width = e.hasProgress ? std::floor((view.fillWidth - 6) * ratio) + 6 : view.fillWidth;
       fill->set_size_delta({width, fill->size_delta().y});
     }
@@ -819,8 +831,8 @@ void TMBUIFSWindowQuestAchievement::BindRow(PooledRow& row, const RowLayout& lay
     if (ui::Button* claim = view.claim.get()) claim->set_interactable(e.claim && !e.locked);
   }
   const int64_t key = e.weekly ? e.questGuid : e.group;
-  const bool isNew = !finished && !e.locked &&
-                     !TMBGlobalUtil::SharedStringSet::Contains(SeenKey, std::to_string(key));
+  const bool isNew =
+      !finished && !e.locked && !TMBGlobalUtil::SharedStringSet::Contains(SeenKey, std::to_string(key));
   awd::SetActive(part, "New", isNew);
   awd::SetActive(part, "Ready", e.claim && !isNew && !finished);
   row.newBadge = isNew ? std::optional<int64_t>(key) : std::nullopt;

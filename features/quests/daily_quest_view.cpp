@@ -127,14 +127,15 @@ void TMBUIDailyQuestView::Awake() {
   SceneObject* content = &dvd::Rect(&cardRect->object(), "QuestContent", {0, 0}, dimension)->object();
   const auto font = messageFont;
   SceneObject* guide = &dvd::Rect(content, "Guide", {0, 210}, {520, 180})->object();
-  dvd::Picture(guide, "CatSeat", {-180, -40}, {160, 60})->set_sprite(NamedSprite(QuestAtlas, "Daily_CatSeat", false));
+  dvd::Picture(guide, "CatSeat", {-180, -40}, {160, 60})
+      ->set_sprite(NamedSprite(QuestAtlas, "Daily_CatSeat", false));
   portrait_ = dvd::Picture(guide, "Portrait", {-180, 10}, {140, 140});
   SceneObject* bubble = &dvd::Rect(guide, "QuestSpeechBubble", {80, 0}, {340, 150})->object();
   description_ = dvd::Label(bubble, "Description", {0, 0}, {320, 140}, font, 22);
   requirements_ = dvd::Rect(content, "Requirements", {0, -20}, {520, 280});
   rewardPanel_ = dvd::Rect(content, "Rewards", {0, -230}, {520, 110});
-  TMBKilnUI::Image(rewardPanel_.get(), NamedSprite(QuestAtlas, "Quest_RewardBox", true), engine::Color::white(),
-                   false);
+  TMBKilnUI::Image(rewardPanel_.get(), NamedSprite(QuestAtlas, "Quest_RewardBox", true),
+                   engine::Color::white(), false);
   for (const char* child : {"Experience", "Money", "Bells"}) {
     SceneObject* slot = &dvd::Rect(&rewardPanel_->object(), child, {0, 0}, {110, 100})->object();
     dvd::Picture(slot, "Icon", {0, 15}, {60, 60});
@@ -221,13 +222,16 @@ void TMBUIDailyQuestView::BuildQuestContent() {
     r.root = row;
     r.Progress = dvd::Label(row, "Progress", {-60, -20}, {220, 30}, font, 20);
     ui::RectTransform* shortcut = dvd::Rect(row, "Shortcut", {170, 0}, {120, 56});
-    ui::Image* shortcutImage = TMBKilnUI::Image(shortcut, NamedSprite(QuestAtlas, "Quest_ShortCut_normal", false),
-                                                engine::Color::white(), true);
+    ui::Image* shortcutImage = TMBKilnUI::Image(
+        shortcut, NamedSprite(QuestAtlas, "Quest_ShortCut_normal", false), engine::Color::white(), true);
     const auto* product = dynamic_cast<const TMBProductMetaData*>(data);
     engine::ObjectRef<TMBUIDailyQuestView> self(this);
-    TMBKilnUI::Button(shortcutImage, [self, product] {
-      if (TMBUIDailyQuestView* v = self.get()) v->OpenShortcut(product);
-    }, NamedSprite(QuestAtlas, "Quest_ShortCut_touch", false), nullptr);
+    TMBKilnUI::Button(
+        shortcutImage,
+        [self, product] {
+          if (TMBUIDailyQuestView* v = self.get()) v->OpenShortcut(product);
+        },
+        NamedSprite(QuestAtlas, "Quest_ShortCut_touch", false), nullptr);
     dvd::Label(&shortcut->object(), "Label", {0, 0}, {120, 40}, font, 20)
         ->set_text(TMBLocalization::Get("@DailyQuestShortcut"));
     r.Shortcut = &shortcut->object();
@@ -266,19 +270,20 @@ void TMBUIDailyQuestView::OnInventoryUpdated() {
 void TMBUIDailyQuestView::RefreshTime() {
   nextTimeRefresh_ = Now() + 1.0f;
   if (!quest_ || !remainingTime_) return;
-  remainingTime_->set_text(TMBGlobalUtil::MakeTimeString(ShownSeconds(dvd::CoolTime(quest_->ExpireTime()))) + " " +
-                           TMBLocalization::Get("@WorkshopRemainTimePostfix"));
+  remainingTime_->set_text(TMBGlobalUtil::MakeTimeString(ShownSeconds(dvd::CoolTime(quest_->ExpireTime()))) +
+                           " " + TMBLocalization::Get("@WorkshopRemainTimePostfix"));
 }
 
-void TMBUIDailyQuestView::ShowReward(const std::string& child, const std::string& sprite, const std::string& text,
-                                     float x, bool shown) {
+void TMBUIDailyQuestView::ShowReward(const std::string& child, const std::string& sprite,
+                                     const std::string& text, float x, bool shown) {
   SceneObject* slot = RewardSlot(child);
   if (!slot) return;
   slot->SetActive(shown);
   if (!shown) return;
   if (auto* r = ui::RectTransform::Of(*slot)) r->set_anchored_position({x, r->anchored_position().y});
   if (SceneObject* icon = slot->FindChild("Icon"))
-    if (auto* image = icon->GetComponent<ui::Image>()) image->set_sprite(NamedSprite(QuestAtlas, sprite, false));
+    if (auto* image = icon->GetComponent<ui::Image>())
+      image->set_sprite(NamedSprite(QuestAtlas, sprite, false));
   if (ui::Text* value = RewardValue(child)) value->set_text(text);
 }
 
@@ -290,7 +295,8 @@ void TMBUIDailyQuestView::ShowRewards() {
              bells ? -120 : -60, true);
   ShowReward("Money", "Quest_Reward_Money", std::to_string(r.money) + TMBLocalization::Get("@CurrencyCode"),
              bells ? 0 : 60, true);
-  ShowReward("Bells", "Bell", std::to_string(r.bells) + TMBLocalization::Get("@BellCurrencyCode"), 120, bells);
+  ShowReward("Bells", "Bell", std::to_string(r.bells) + TMBLocalization::Get("@BellCurrencyCode"), 120,
+             bells);
 }
 
 SceneObject* TMBUIDailyQuestView::RewardSlot(const std::string& child) const {
@@ -361,7 +367,8 @@ void TMBUIDailyQuestView::Update() {
   }
   RefreshInput();
   if (cardRect)
-    cardRect->object().transform().set_local_scale(engine::Vector3::one() * TMBQuestCardEntranceScale(now - openedAt_));
+    cardRect->object().transform().set_local_scale(engine::Vector3::one() *
+                                                   TMBQuestCardEntranceScale(now - openedAt_));
   if (ui::CanvasGroup* g = cardGroup_.get()) g->set_alpha(std::clamp((now - openedAt_) * 10.0f, 0.0f, 1.0f));
   if (quest_ && now >= nextTimeRefresh_) RefreshTime();
 }

@@ -49,7 +49,9 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
   TMBUIDailyQuestView();
   TMBUIDailyQuestView(const TMBUIDailyQuestView& o);
   std::string TypeName() const override { return "TMBUIDailyQuestView"; }
-  TMBControllerModalWindow::Types WindowType() const override { return TMBControllerModalWindow::Types::None; }
+  TMBControllerModalWindow::Types WindowType() const override {
+    return TMBControllerModalWindow::Types::None;
+  }
   bool ShowMessageBody() const override { return false; }
   std::optional<std::string> QuestActionKey() const override { return std::string("@QuestFrameFeed"); }
   bool ReuseAfterClose() const override { return false; }
@@ -81,7 +83,8 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
   void RefreshRequirements();
   void RefreshTime();
   void ShowRewards();
-  void ShowReward(const std::string& child, const std::string& sprite, const std::string& text, float x, bool shown);
+  void ShowReward(const std::string& child, const std::string& sprite, const std::string& text, float x,
+                  bool shown);
   void NotifyQuestClosed();
   float Now() const;
 

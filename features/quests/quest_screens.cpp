@@ -1,8 +1,8 @@
 #include "features/quests/quest_screens.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+
+#include <nlohmann/json.hpp>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -16,8 +16,8 @@
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_controller.h"
 #include "features/quests/quest_view_windows.h"
-#include "ui/hud/global_panel.h"
 #include "protocol/quest.tmb.h"
+#include "ui/hud/global_panel.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/window_components.h"
 
@@ -69,7 +69,8 @@ void TMBUIQuestNotificationIcons::Rebuild() {
     std::vector<std::pair<int64_t, int32_t>> normal;
     for (const auto& [id, q] : c->NowDoingDictionary()) {
       const TMBQuestItem* def = quests->Get(id);
-      if (q && def && TMBQuestCollection::Type(id) == TMBQuestCollection::Types::Normal && !def->IsCatAssigned())
+      if (q && def && TMBQuestCollection::Type(id) == TMBQuestCollection::Types::Normal &&
+          !def->IsCatAssigned())
         normal.emplace_back(q->Qguid(), id);
     }
     std::sort(normal.begin(), normal.end());
@@ -144,7 +145,8 @@ void AddQuestScreens(TMBUINewGlobalPanel* panel) {
   // The description card of normal quests, one for the scene, woken when it first opens.
   engine::SceneObject* card = engine::SceneObject::Create("QuestView");
   card->SetActive(false);
-  if (engine::SceneObject* root = panel->object().parent()) card->transform().SetParent(&root->transform(), false);
+  if (engine::SceneObject* root = panel->object().parent())
+    card->transform().SetParent(&root->transform(), false);
   auto* view = card->AddComponent<TMBUIQuestViewDescLoader>();
   if (TMBControllerQuest* quests = TMBControllerQuest::instance()) {
     quests->notificationIcons = strip;

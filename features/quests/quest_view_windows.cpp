@@ -100,8 +100,8 @@ float TMBQuestCardEntranceScale(float t) {
   struct Key {
     float t, v, m;
   };
-  static constexpr Key keys[] = {{0, 0.5f, 3.3f}, {0.16666667f, 1.05f, 1.39f}, {0.28333333f, 0.99f, -0.18f},
-                                 {0.35f, 1, 0.15f}};
+  static constexpr Key keys[] = {
+      {0, 0.5f, 3.3f}, {0.16666667f, 1.05f, 1.39f}, {0.28333333f, 0.99f, -0.18f}, {0.35f, 1, 0.15f}};
   if (t <= keys[0].t) return keys[0].v;
   for (size_t i = 0; i + 1 < std::size(keys); ++i) {
     const Key& a = keys[i];
@@ -121,10 +121,11 @@ float TMBQuestRewardSlotX(int i, int n) {
 // ---- step rows ----
 
 std::string TMBUIQuestViewDescElementLoader::ProgressText(const TMBQuestItem* quest, int index,
-                                                         const QuestComponent* record) {
+                                                          const QuestComponent* record) {
   if (!quest || index < 0 || index >= static_cast<int>(quest->Components().size())) return "";
   const TMBQuestComponent* step = quest->Components()[static_cast<size_t>(index)].get();
-  const TMBQuestConditionElement* e = step && step->Condition() ? step->Condition()->GetFirstElement() : nullptr;
+  const TMBQuestConditionElement* e =
+      step && step->Condition() ? step->Condition()->GetFirstElement() : nullptr;
   if (!e) return "";
   const bool locals = !step->LocalVariables().empty();
   const TMBQuestConditionElement* tested = e;
@@ -151,7 +152,7 @@ std::string TMBUIQuestViewDescElementLoader::ProgressText(const TMBQuestItem* qu
 }
 
 ui::Button* TMBUIQuestViewDescElementLoader::BindButton(const std::string& child, const std::string& region,
-                                                       void (TMBUIQuestViewDescElementLoader::*action)()) {
+                                                        void (TMBUIQuestViewDescElementLoader::*action)()) {
   TMBUIQuestViewDescLoader* w = owner_.get();
   SceneObject* o = object().FindChild(child);
   if (!w || !o) return nullptr;
@@ -179,7 +180,8 @@ void TMBUIQuestViewDescElementLoader::Build(TMBUIQuestViewDescLoader* window) {
   qvd::Label(row->FindChild("Shortcut"), "Label", {0, 0}, {90, 40}, font, 18);
   shortcut_ = BindButton("Shortcut", "Quest_ShortCut", &TMBUIQuestViewDescElementLoader::OnClickShortCut);
   qvd::Rect(row, "FinishNow", {225, 0}, {90, 50});
-  immediate_ = BindButton("FinishNow", "Quest_CompleteNow", &TMBUIQuestViewDescElementLoader::OnClickFinishNow);
+  immediate_ =
+      BindButton("FinishNow", "Quest_CompleteNow", &TMBUIQuestViewDescElementLoader::OnClickFinishNow);
   immediateGemCount_ = qvd::Label(row->FindChild("FinishNow"), "Cost", {0, 0}, {90, 40}, font, 20);
   ui::Image* done = qvd::Picture(row, "Complete", {180, 0}, {80, 50});
   window->SetQuestSprite(done, "Quest_Complete");
@@ -190,9 +192,9 @@ void TMBUIQuestViewDescElementLoader::Set(int64_t guid, const TMBQuestItem* ques
   componentId_ = guid;
   quest_ = quest;
   componentIndex_ = index;
-  const TMBQuestComponent* step =
-      quest && index < static_cast<int>(quest->Components().size()) ? quest->Components()[static_cast<size_t>(index)].get()
-                                                                     : nullptr;
+  const TMBQuestComponent* step = quest && index < static_cast<int>(quest->Components().size())
+                                      ? quest->Components()[static_cast<size_t>(index)].get()
+                                      : nullptr;
   if (ui::Text* t = title_.get()) t->set_text(qvd::Markup(step ? step->Title().value_or("") : ""));
   if (TMBUIQuestViewDescLoader* w = owner_.get(); w && icon_ && step) {
     const std::string& kind = step->Icon();
@@ -278,7 +280,7 @@ float TMBUIQuestViewDescLoader::Now() const {
 }
 
 std::shared_ptr<engine::Sprite> TMBUIQuestViewDescLoader::GetSprite(const std::string& atlas,
-                                                                   const std::string& name, bool sliced) {
+                                                                    const std::string& name, bool sliced) {
   const std::string key = atlas + "/" + name;
   auto it = questSprites_.find(key);
   if (it != questSprites_.end()) return it->second;
@@ -322,8 +324,8 @@ void TMBUIQuestViewDescLoader::Awake() {
   for (int i = 0; i < 3; ++i) {
     SceneObject* step =
         &qvd::Rect(content, "QuestStep" + std::to_string(i + 1), {0, 70 - 100.0f * i}, {520, 90})->object();
-    TMBKilnUI::Image(ui::RectTransform::Of(*step), GetSprite(QuestAtlas, "Quest_List", true), engine::Color::white(),
-                     false);
+    TMBKilnUI::Image(ui::RectTransform::Of(*step), GetSprite(QuestAtlas, "Quest_List", true),
+                     engine::Color::white(), false);
     auto* row = step->AddComponent<TMBUIQuestViewDescElementLoader>();
     row->Build(this);
     elements_[static_cast<size_t>(i)] = row;
@@ -413,7 +415,8 @@ void TMBUIQuestViewDescLoader::ShowQuest() {
   title = item ? TMBControllerQuest::ReplaceTitle(item->Title()) : "";
   SetMessage("");
   const TMBQuestView* view = item && !item->Views().empty() ? &item->Views().front() : nullptr;
-  if (ui::Text* d = description_.get()) d->set_text(view ? qvd::Markup(view->Description().value_or("")) : "");
+  if (ui::Text* d = description_.get())
+    d->set_text(view ? qvd::Markup(view->Description().value_or("")) : "");
   // The portrait: the quest's own cat for a cat view, else the view's quest giver.
   if (ui::Image* portrait = character_.get()) {
     std::shared_ptr<engine::Sprite> sprite;
@@ -470,7 +473,8 @@ void TMBUIQuestViewDescLoader::SetRewards(const TMBQuestItem* item) {
     if (!slot) continue;
     slot->SetActive(i < n);
     if (i >= n) continue;
-    if (auto* r = ui::RectTransform::Of(*slot)) r->set_anchored_position({TMBQuestRewardSlotX(i, n), r->anchored_position().y});
+    if (auto* r = ui::RectTransform::Of(*slot))
+      r->set_anchored_position({TMBQuestRewardSlotX(i, n), r->anchored_position().y});
     const TMBQuestRewardElement& e = elements[static_cast<size_t>(i)];
     std::string shown = e.Value();
     if (e.Type() == T::GameMoney || e.Type() == T::Exp) {
@@ -518,7 +522,8 @@ void TMBUIQuestViewDescLoader::RefreshTime() {
   if (!rt || !rt->object().active_self() || !quest_) return;
   const int32_t left = static_cast<int32_t>(qvd::CoolTime(quest_->ExpireTime()));
   if (ui::Text* t = remainTimeLabel_.get())
-    t->set_text(TMBGlobalUtil::MakeTimeString(left) + " " + TMBLocalization::Get("@WorkshopRemainTimePostfix"));
+    t->set_text(TMBGlobalUtil::MakeTimeString(left) + " " +
+                TMBLocalization::Get("@WorkshopRemainTimePostfix"));
 }
 
 void TMBUIQuestViewDescLoader::OnQuestComponents(const std::vector<const QuestComponent*>& records) {
@@ -535,7 +540,8 @@ void TMBUIQuestViewDescLoader::OnQuestUpdateComponent(const QuestComponent* reco
   if (!opened_ || !record || record->Qguid() != qguid_) return;
   const int index = record->No() - 1;
   if (index >= 0 && index < 3)
-    if (TMBUIQuestViewDescElementLoader* row = elements_[static_cast<size_t>(index)].get()) row->Refresh(record);
+    if (TMBUIQuestViewDescElementLoader* row = elements_[static_cast<size_t>(index)].get())
+      row->Refresh(record);
   RefreshInput();
 }
 
@@ -579,7 +585,8 @@ void TMBUIQuestViewDescLoader::Update() {
   }
   RefreshInput();
   if (cardRect)
-    cardRect->object().transform().set_local_scale(engine::Vector3::one() * TMBQuestCardEntranceScale(now - openedAt_));
+    cardRect->object().transform().set_local_scale(engine::Vector3::one() *
+                                                   TMBQuestCardEntranceScale(now - openedAt_));
   if (ui::CanvasGroup* g = cardGroup_.get()) g->set_alpha(std::clamp((now - openedAt_) * 10.0f, 0.0f, 1.0f));
   if (now >= nextTimeRefresh_) RefreshTime();
 }
@@ -602,11 +609,15 @@ void TMBUIQuestViewIntroLoader::Awake() {
   nativeDescription_ = qvd::Label(box, "Description", {0, 0}, {540, 150}, font, 24);
   ui::RectTransform* next = qvd::Rect(box, "Next", {220, -95}, {120, 50});
   ui::Image* image = TMBKilnUI::Image(next, nullptr, {1, 0.8f, 0.7f, 1}, true);
-  qvd::Label(&next->object(), "Label", {0, 0}, {120, 40}, font, 22)->set_text(TMBLocalization::Get("@BtnText_Next"));
+  qvd::Label(&next->object(), "Label", {0, 0}, {120, 40}, font, 22)
+      ->set_text(TMBLocalization::Get("@BtnText_Next"));
   engine::ObjectRef<TMBUIQuestViewIntroLoader> self(this);
-  nativeNext_ = TMBKilnUI::Button(image, [self] {
-    if (TMBUIQuestViewIntroLoader* s = self.get()) s->OnClickNext();
-  }, nullptr, nullptr);
+  nativeNext_ = TMBKilnUI::Button(
+      image,
+      [self] {
+        if (TMBUIQuestViewIntroLoader* s = self.get()) s->OnClickNext();
+      },
+      nullptr, nullptr);
 }
 
 void TMBUIQuestViewIntroLoader::OnEnable() {
@@ -644,7 +655,8 @@ bool TMBUIQuestViewIntroLoader::SetPage(int page) {
   const TMBQuestItem* item = qvd::Definition(questId_);
   if (!item || page < 0 || page >= static_cast<int>(item->IntroViews().size())) return false;
   const TMBQuestView& view = item->IntroViews()[static_cast<size_t>(page)];
-  if (const TMBNpcProperty* npc = TMBNpcInfo::instance ? TMBNpcInfo::instance->Get(view.Portrait()) : nullptr) {
+  if (const TMBNpcProperty* npc =
+          TMBNpcInfo::instance ? TMBNpcInfo::instance->Get(view.Portrait()) : nullptr) {
     portraitSprite_ = TMBNativeAtlas::CreateSprite("UI/Atlas/" + npc->atlasPath, npc->spriteName, false);
     if (ui::Image* c = nativeCharacter_.get()) {
       c->set_sprite(portraitSprite_);
@@ -653,8 +665,8 @@ bool TMBUIQuestViewIntroLoader::SetPage(int page) {
     if (ui::Text* s = nativeSpeaker_.get()) s->set_text(npc->name);
   }
   if (ui::Text* d = nativeDescription_.get())
-    d->set_text(TMBKilnUI::ConvertColorMarkup(
-        TMBGlobalUtil::WrapDefaultColorTag(TMBControllerQuest::ReplaceTitle(view.Description().value_or("")))));
+    d->set_text(TMBKilnUI::ConvertColorMarkup(TMBGlobalUtil::WrapDefaultColorTag(
+        TMBControllerQuest::ReplaceTitle(view.Description().value_or("")))));
   return true;
 }
 

@@ -65,10 +65,12 @@ class TMBUIQuestViewDescElementLoader : public engine::ComponentOf<TMBUIQuestVie
 
   // The progress text of a step: "value/target" for a greater-than test, the target on both sides
   // once done or reached, 0 for a variable without a value; empty for other tests.
-  static std::string ProgressText(const TMBQuestItem* quest, int componentIndex, const QuestComponent* record);
+  static std::string ProgressText(const TMBQuestItem* quest, int componentIndex,
+                                  const QuestComponent* record);
 
  private:
-  engine::ui::Button* BindButton(const std::string& child, const std::string& region, void (TMBUIQuestViewDescElementLoader::*action)());
+  engine::ui::Button* BindButton(const std::string& child, const std::string& region,
+                                 void (TMBUIQuestViewDescElementLoader::*action)());
   engine::ObjectRef<TMBUIQuestViewDescLoader> owner_;
   engine::ObjectRef<engine::ui::Image> icon_;
   engine::ObjectRef<engine::ui::Text> title_, progress_, immediateGemCount_;
@@ -80,7 +82,8 @@ class TMBUIQuestViewDescElementLoader : public engine::ComponentOf<TMBUIQuestVie
 };
 
 // The description card of a normal quest: one object of the scene, reused.
-class TMBUIQuestViewDescLoader : public engine::ComponentOf<TMBUIQuestViewDescLoader, TMBKilnUIMessageWindow> {
+class TMBUIQuestViewDescLoader
+    : public engine::ComponentOf<TMBUIQuestViewDescLoader, TMBKilnUIMessageWindow> {
  public:
   static constexpr const char* QuestAtlas = "TMB_Quest";
   static constexpr const char* ContentTemplate = "Prefabs/UI/KilnUI/QuestDescContent";
@@ -89,7 +92,9 @@ class TMBUIQuestViewDescLoader : public engine::ComponentOf<TMBUIQuestViewDescLo
   TMBUIQuestViewDescLoader();
   TMBUIQuestViewDescLoader(const TMBUIQuestViewDescLoader& o);
   std::string TypeName() const override { return "TMBUIQuestViewDescLoader"; }
-  TMBControllerModalWindow::Types WindowType() const override { return TMBControllerModalWindow::Types::None; }
+  TMBControllerModalWindow::Types WindowType() const override {
+    return TMBControllerModalWindow::Types::None;
+  }
   bool ShowMessageBody() const override { return false; }
   std::optional<std::string> QuestActionKey() const override { return std::string("@QuestFrameReward"); }
   bool CanConfirm() const override;

@@ -79,8 +79,8 @@ void TMBControllerQuest::OnPopupEventStarted(TMBPopupEvent_Type type, const std:
   const Quest* quest = held ? held->get() : nullptr;
   const TMBQuestCollection* quests = TMBQuestCollection::instance();
   const TMBQuestItem* def = quest && quests ? quests->Get(quest->Questid()) : nullptr;
-  if (!def || TMBQuestCollection::Type(def->Id()) != TMBQuestCollection::Types::Normal || def->IsCatAssigned() ||
-      def->IntroViews().empty()) {
+  if (!def || TMBQuestCollection::Type(def->Id()) != TMBQuestCollection::Types::Normal ||
+      def->IsCatAssigned() || def->IntroViews().empty()) {
     qrd::ReleaseIntroTurn();
     return;
   }

@@ -6,31 +6,30 @@
 // says the week is done.
 
 #include <chrono>
-#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "core/date_time.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "data/state/user_info.h"
-#include "engine/camera.h"
-#include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
-#include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/quests/achievement_badges.h"
 #include "features/quests/achievement_window.h"
 #include "features/quests/quest_context.h"
+#include "features/rewards/popup_event.h"
 #include "protocol/quest.tmb.h"
 #include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/kiln_ui.h"
+#include "ui/windows/message_window.h"
+#include "ui/windows/modal_window_controller.h"
 #include "world/farm.h"
 #include "world/furniture_controller.h"
 #include "world/house_state.h"
@@ -41,35 +40,13 @@ namespace {
 constexpr int64_t kCarrotPatch = 612;
 constexpr int32_t kGrowFirst = 5000031, kGrowSecond = 5000032, kRich = 5000021, kWeeklyHarvest = 6000001;
 
-// A touch on a HUD control through its hit area's button, as the player's touch reaches it.
-bool TapHud(engine::SceneObject* source) {
-  auto* nav = source ? source->GetComponentInParent<TMBKilnUINavigation>() : nullptr;
-  auto* control = nav ? nav->FindControl(source) : nullptr;
-  if (!control || !control->button) return false;
-  control->button->Press();
-  return true;
-}
-
 // A tap on the farm where nothing stands in front of it.
 bool TouchFarm(TMBFurnitureFarm* farm) {
-  engine::Runtime* rt = engine::Runtime::Current();
-  engine::Camera* main = engine::Camera::Main(*rt);
   engine::BoxCollider* box = farm->deployCollider();
   if (!box) return false;
   const engine::Vector3 c = box->transform().TransformPoint(box->center()) + engine::Vector3(0, 0.3f, 0);
-  engine::SceneObject* icon = farm->icon.get();
-  for (float dx : {0.0f, -0.5f, 0.5f})
-    for (float dy : {0.0f, 0.15f, -0.15f}) {
-      const engine::Vector3 p = main->WorldToScreenPoint(c + engine::Vector3(dx, dy, 0));
-      engine::RaycastHit hit;
-      if (!engine::Physics::Raycast(*rt, main->ScreenPointToRay(p), &hit, 2000, main->culling_mask()))
-        continue;
-      engine::SceneObject* o = hit.object();
-      if (!o || (o != &box->object() && !(icon && o->transform().IsChildOf(icon->transform())))) continue;
-      engine::Input::TouchBegin(3, {p.x, p.y});
-      return true;
-    }
-  return false;
+  return TouchDownOn(3, {&box->object(), farm->icon.get()}, c,
+                     {{0, 0, 0}, {0, 0.15f, 0}, {0, -0.15f, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0}});
 }
 
 TMBUIFSWindowQuestAchievement* OpenWindow() {
@@ -96,199 +73,179 @@ engine::SceneObject* RowNamed(TMBUIFSWindowQuestAchievement* w, const std::strin
   return nullptr;
 }
 
+engine::ui::Button* ClaimOf(engine::SceneObject* row) {
+  engine::SceneObject* o = row ? row->FindChild("General/Rewards/ClaimReward") : nullptr;
+  return o ? o->GetComponent<engine::ui::Button>() : nullptr;
+}
+
 const nlohmann::json* ServerQuest(const nlohmann::json& state, int32_t questId) {
   for (const auto& q : state["quests"])
     if (q["questid"] == questId) return &q;
   return nullptr;
 }
 
+// The popup queue has nothing left on screen: a reward window the claim brought is closed as the
+// player closes it.
+bool PopupsDone() {
+  TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
+  if (engine::SceneObject* w = modal ? modal->ActiveWindow() : nullptr) {
+    if (auto* m = w->GetComponent<TMBKilnUIMessageWindow>(); m && m->ConfirmControl() && !m->Closing())
+      m->ConfirmControl()->Press();
+    return false;
+  }
+  TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+  return !queue || queue->GetCurrentEventType() == TMBPopupEvent_Type::None;
+}
+
 TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
-  struct Step {
-    const char* name;
-    std::function<bool(int frame)> run;
-  };
-  std::vector<Step> steps;
-  size_t at = 0;
-  int stepFrame = 0, unblockedAt = -1;
-  std::chrono::steady_clock::time_point deadline;
-  std::string failed;
-  auto offset = std::make_shared<double>(0);
-  TMBClock::SetSystemTimeSource([offset] {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count() + *offset;
-  });
+  RunningDriver run;
+  TestClock clock;
   auto context = [] { return TMBGlobalBinder::instance()->QuestContext(); };
   auto server = [&] { return nlohmann::json::parse(peers_->GameQuests()); };
   auto icon = [] { return engine::Runtime::Current()->FindObjectOfType<TMBUINotifyIconItemAchievement>(); };
 
-  std::string badgeBefore, weeklyTalkFirst, weeklyTalkAfter, weeklyButtonAfter, secondTierName, secondProgress;
+  std::string badgeBefore, weeklyTalkFirst, weeklyTalkAfter, weeklyButtonAfter, secondTierName,
+      secondProgress;
   std::vector<std::string> tabCaptions, foodOrder;
   size_t weeklyRows = 0;
-  bool weeklyClaimFirst = true, claimable = false, readyNewFirst = false, lockedShown = false, gaugeLocked = true;
-  bool seenKept = false, weeklyClaimReady = false, weeklyClaimAfter = true;
-  bool weeklyPanelOnFood = true;
+  bool weeklyClaimFirst = true, claimable = false, readyNewFirst = false, lockedShown = false,
+       gaugeLocked = true;
+  bool seenKept = false, weeklyClaimReady = false, weeklyClaimAfter = true, weeklyPanelOnFood = true;
+  bool secondClaimable = true;
   nlohmann::json claimedState, rewardState;
   TMBFurnitureFarm* farm = nullptr;
   std::chrono::steady_clock::time_point openedAt;
 
-  steps.push_back({"the achievements run, the first tier done", [&](int frame) {
-                     TMBQuestContext* c = context();
-                     if (!c || !c->IsNowDoing(kGrowFirst) || !c->IsNowDoing(kRich) ||
-                         !c->IsAllComponentsCompleted(c->FindQGuid(kGrowFirst)) || !icon())
-                       return false;
-                     // Hit areas take touches from the frame after the last modal block.
-                     if (TMBKilnUI::BlocksZuroveInput() || frame < 3) {
-                       unblockedAt = -1;
-                       return false;
-                     }
-                     if (unblockedAt < 0) unblockedAt = frame;
-                     return frame > unblockedAt;
-                   }});
-  steps.push_back({"a touch on the achievement icon", [&](int) {
-                     icon()->_updateBadge();
-                     badgeBefore = icon()->badgeRegion;
-                     return TapHud(&icon()->object());
-                   }});
-  steps.push_back({"the window shows the weekly tab", [&](int) {
-                     TMBUIFSWindowQuestAchievement* w = OpenWindow();
-                     if (!w || w->Selected() != 0 || w->RefreshPending() || !w->WeeklyTalk() ||
-                         !w->WeeklyClaimButton())
-                       return false;
-                     for (int i = 0; i < TMBUIFSWindowQuestAchievement::kTabCount; ++i)
-                       tabCaptions.push_back(TextAt(&w->TabButton(i)->object(), "Normal/Label"));
-                     weeklyRows = w->LayoutCount();
-                     weeklyTalkFirst = w->WeeklyTalk()->text();
-                     weeklyClaimFirst = w->WeeklyClaimButton()->interactable();
-                     w->TabButton(1)->Press();
-                     return true;
-                   }});
-  steps.push_back({"the food tab lists its groups", [&](int) {
-                     TMBUIFSWindowQuestAchievement* w = OpenWindow();
-                     if (!w || w->Selected() != 1) return false;
-                     weeklyPanelOnFood = w->WeeklyPanel()->active_self();
-                     for (engine::SceneObject* r : w->VisibleRows()) foodOrder.push_back(r->name());
-                     engine::SceneObject* grow = RowNamed(w, "Achievement5000030");
-                     engine::SceneObject* big = RowNamed(w, "Achievement5000000");
-                     if (!grow || !big) return false;
-                     readyNewFirst = ActiveAt(grow, "General/New") && !ActiveAt(grow, "General/Ready");
-                     lockedShown = ActiveAt(big, "General/Locked");
-                     gaugeLocked = ActiveAt(big, "General/ProgressGauge");
-                     auto* claim = grow->FindChild("General/Rewards/ClaimReward")->GetComponent<engine::ui::Button>();
-                     claimable = claim->interactable();
-                     openedAt = std::chrono::steady_clock::now();
-                     return true;
-                   }});
-  steps.push_back({"the row stays on screen past the once-a-second look", [&](int) {
-                     return std::chrono::steady_clock::now() - openedAt > std::chrono::milliseconds(1200);
-                   }});
-  steps.push_back({"its claim button asks for the tier", [&](int) {
-                     TMBUIFSWindowQuestAchievement* w = OpenWindow();
-                     engine::SceneObject* grow = w ? RowNamed(w, "Achievement5000030") : nullptr;
-                     if (!grow) return false;
-                     grow->FindChild("General/Rewards/ClaimReward")->GetComponent<engine::ui::Button>()->Press();
-                     return true;
-                   }});
-  steps.push_back({"the server completes it and the next tier takes the row", [&](int) {
-                     TMBQuestContext* c = context();
-                     TMBUIFSWindowQuestAchievement* w = OpenWindow();
-                     static int dbg = 0;
-                     if (++dbg % 200 == 0) {
-                       engine::SceneObject* g = w ? RowNamed(w, "Achievement5000030") : nullptr;
-                       fprintf(stderr, "DBG w=%d done=%d doing=%d pend=%d name=%s\n", !!w, c->IsCompleted(kGrowFirst), c->IsNowDoing(kGrowSecond), w ? w->RefreshPending() : -1, TextAt(g, "General/QuestName").c_str());
-                     }
-                     if (!w || !c->IsCompleted(kGrowFirst) || !c->IsNowDoing(kGrowSecond) || w->RefreshPending())
-                       return false;
-                     engine::SceneObject* grow = RowNamed(w, "Achievement5000030");
-                     if (!grow) return false;
-                     secondTierName = TextAt(grow, "General/QuestName");
-                     if (secondTierName != "무럭무럭 2단계") return false;
-                     secondProgress = TextAt(grow, "General/ProgressGauge/Count");
-                     claimedState = server();
-                     return true;
-                   }});
-  steps.push_back({"the footer closes the window", [&](int) {
-                     TMBUIFSWindowQuestAchievement* w = OpenWindow();
-                     if (!w || !w->FooterClose()) return false;
-                     w->FooterClose()->Press();
-                     return true;
-                   }});
-  steps.push_back({"what was seen is kept", [&](int) {
-                     if (OpenWindow()) return false;
-                     seenKept = TMBGlobalUtil::SharedStringSet::Contains(TMBUIFSWindowQuestAchievement::SeenKey,
-                                                                         "5000030");
-                     farm = dynamic_cast<TMBFurnitureFarm*>(
-                         house::Furnitures()->GetFurniture(kCarrotPatch, FURNITURE_TYPE_FARM));
-                     if (!farm) return false;
-                     engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
-                     engine::Vector3 p = main->transform().position();
-                     p.x = farm->transform().position().x;
-                     p.y = farm->transform().position().y + 1;
-                     main->transform().set_position(p);
-                     return true;
-                   }});
-  steps.push_back({"both clocks move on until the carrots are ripe", [&](int) {
-                     peers_->AdvanceGameClock(40);
-                     *offset += 40;
-                     return true;
-                   }});
-  steps.push_back({"the carrots are ripe", [&](int) { return farm->DoesExistRewardWorkDoneSlot(); }});
-  steps.push_back({"a touch on the vegetable patch harvests it", [&](int frame) {
-                     return frame - stepFrame > 2 && !TMBKilnUI::BlocksZuroveInput() && TouchFarm(farm);
-                   }});
-  steps.push_back({"release", [](int) {
-                     engine::Input::TouchEnd(3);
-                     return true;
-                   }});
-  steps.push_back({"the harvest finishes the week's fifth achievement", [&](int frame) {
-                     if (!context()->IsCompleted(kWeeklyHarvest) || TMBKilnUI::BlocksZuroveInput()) return false;
-                     return frame - stepFrame > 2 && TapHud(&icon()->object());
-                   }});
-  steps.push_back({"reopened, the weekly tab's button claims the week", [&](int) {
-                     TMBUIFSWindowQuestAchievement* w = OpenWindow();
-                     if (!w) return false;
-                     if (w->Selected() != 0) {
-                       w->TabButton(0)->Press();
-                       return false;
-                     }
-                     if (w->RefreshPending()) return false;
-                     weeklyClaimReady = w->WeeklyClaimButton()->interactable();
-                     if (!weeklyClaimReady) return false;
-                     w->WeeklyClaimButton()->Press();
-                     return true;
-                   }});
-  steps.push_back({"the server grants the week's reward", [&](int) {
-                     const double expire = TMBGlobalBinder::instance()->UserInfo()->MyInfo.WeeklyQuestRewardExpireTime();
-                     if (expire <= 0 || OpenWindow()) return false;
-                     rewardState = server();
-                     return TapHud(&icon()->object());
-                   }});
-  steps.push_back({"reopened, the week shows done", [&](int) {
-                     TMBUIFSWindowQuestAchievement* w = OpenWindow();
-                     if (!w || w->Selected() != 0 || w->RefreshPending()) return false;
-                     weeklyTalkAfter = w->WeeklyTalk()->text();
-                     weeklyButtonAfter = w->WeeklyClaimLabel()->text();
-                     weeklyClaimAfter = w->WeeklyClaimButton()->interactable();
-                     return true;
-                   }});
-
-  const RoadReport report = Run([&](int frame) {
-    if (frame == 0) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    if (at >= steps.size()) return false;
-    if (std::chrono::steady_clock::now() > deadline) {
-      failed = steps[at].name;
+  run.Add("the achievements run, the first tier done", [&](int) {
+    TMBQuestContext* c = context();
+    return c && c->IsNowDoing(kGrowFirst) && c->IsNowDoing(kRich) &&
+           c->IsAllComponentsCompleted(c->FindQGuid(kGrowFirst)) && icon() && PopupsDone();
+  });
+  run.Add("a touch on the achievement icon", [&](int) {
+    icon()->_updateBadge();
+    badgeBefore = icon()->badgeRegion;
+    return PressButton(&icon()->object());
+  });
+  run.Add("the window shows the weekly tab", [&](int) {
+    TMBUIFSWindowQuestAchievement* w = OpenWindow();
+    if (!w || w->Selected() != 0 || w->RefreshPending() || !w->WeeklyTalk() || !w->WeeklyClaimButton())
       return false;
-    }
-    if (steps[at].run(frame)) {
-      ++at;
-      stepFrame = frame;
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    }
+    for (int i = 0; i < TMBUIFSWindowQuestAchievement::kTabCount; ++i)
+      tabCaptions.push_back(TextAt(&w->TabButton(i)->object(), "Normal/Label"));
+    weeklyRows = w->LayoutCount();
+    weeklyTalkFirst = w->WeeklyTalk()->text();
+    weeklyClaimFirst = w->WeeklyClaimButton()->interactable();
+    w->TabButton(1)->Press();
     return true;
   });
-  TMBClock::SetSystemTimeSource(nullptr);
+  run.Add("the food tab lists its groups", [&](int) {
+    TMBUIFSWindowQuestAchievement* w = OpenWindow();
+    if (!w || w->Selected() != 1) return false;
+    weeklyPanelOnFood = w->WeeklyPanel()->active_self();
+    for (engine::SceneObject* r : w->VisibleRows()) foodOrder.push_back(r->name());
+    engine::SceneObject* grow = RowNamed(w, "Achievement5000030");
+    engine::SceneObject* big = RowNamed(w, "Achievement5000000");
+    if (!grow || !big || !ClaimOf(grow)) return false;
+    readyNewFirst = ActiveAt(grow, "General/New") && !ActiveAt(grow, "General/Ready");
+    lockedShown = ActiveAt(big, "General/Locked");
+    gaugeLocked = ActiveAt(big, "General/ProgressGauge");
+    claimable = ClaimOf(grow)->interactable();
+    openedAt = std::chrono::steady_clock::now();
+    return true;
+  });
+  run.Add("the row stays on screen past the once-a-second look",
+          [&](int) { return std::chrono::steady_clock::now() - openedAt > std::chrono::milliseconds(1200); });
+  run.Add("its claim button asks for the tier", [&](int) {
+    TMBUIFSWindowQuestAchievement* w = OpenWindow();
+    engine::ui::Button* claim = w ? ClaimOf(RowNamed(w, "Achievement5000030")) : nullptr;
+    if (!claim) return false;
+    claim->Press();
+    return true;
+  });
+  run.Add("the server completes the tier and the next one starts", [&](int) {
+    TMBQuestContext* c = context();
+    if (!c->IsCompleted(kGrowFirst) || !c->IsNowDoing(kGrowSecond) || !PopupsDone()) return false;
+    claimedState = server();
+    seenKept = TMBGlobalUtil::SharedStringSet::Contains(TMBUIFSWindowQuestAchievement::SeenKey, "5000030");
+    return !OpenWindow() ? PressButton(&icon()->object()) : true;
+  });
+  run.Add("reopened, the next tier takes the row", [&](int) {
+    TMBUIFSWindowQuestAchievement* w = OpenWindow();
+    if (!w || w->RefreshPending()) return false;
+    if (w->Selected() != 1) {
+      w->TabButton(1)->Press();
+      return false;
+    }
+    engine::SceneObject* grow = RowNamed(w, "Achievement5000030");
+    secondTierName = TextAt(grow, "General/QuestName");
+    if (secondTierName != "무럭무럭 2단계") return false;
+    secondProgress = TextAt(grow, "General/ProgressGauge/Count");
+    secondClaimable = ClaimOf(grow)->interactable();
+    if (!w->FooterClose()) return false;
+    w->FooterClose()->Press();
+    return true;
+  });
+  run.Add("the camera goes to the vegetable patch", [&](int) {
+    if (OpenWindow()) return false;
+    farm =
+        dynamic_cast<TMBFurnitureFarm*>(house::Furnitures()->GetFurniture(kCarrotPatch, FURNITURE_TYPE_FARM));
+    if (!farm) return false;
+    LookAt(farm->object(), 1);
+    return true;
+  });
+  run.Add("both clocks move on until the carrots are ripe", [&](int) {
+    clock.Advance(*peers_, 40);
+    return true;
+  });
+  run.Add("the carrots are ripe", [&](int) { return farm->DoesExistRewardWorkDoneSlot(); });
+  run.Add("a touch on the vegetable patch harvests it", [&](int frame) {
+    return run.Since(frame) > 2 && !TMBKilnUI::BlocksZuroveInput() && TouchFarm(farm);
+  });
+  run.Add("release", [](int) {
+    TouchUp(3);
+    return true;
+  });
+  run.Add("the harvest finishes the week's fifth achievement", [&](int frame) {
+    if (!context()->IsCompleted(kWeeklyHarvest) || !PopupsDone() || TMBKilnUI::BlocksZuroveInput())
+      return false;
+    return run.Since(frame) > 2 && PressButton(&icon()->object());
+  });
+  run.Add("reopened, the weekly tab's button claims the week", [&](int) {
+    TMBUIFSWindowQuestAchievement* w = OpenWindow();
+    if (!w) return false;
+    if (w->Selected() != 0) {
+      w->TabButton(0)->Press();
+      return false;
+    }
+    if (w->RefreshPending() || !w->WeeklyClaimButton()->interactable()) return false;
+    weeklyClaimReady = true;
+    w->WeeklyClaimButton()->Press();
+    return true;
+  });
+  run.Add("the server grants the week's reward", [&](int) {
+    const double expire = TMBGlobalBinder::instance()->UserInfo()->MyInfo.WeeklyQuestRewardExpireTime();
+    if (expire <= 0 || OpenWindow() || !PopupsDone()) return false;
+    rewardState = server();
+    return true;
+  });
+  run.Add("reopened, the week shows done", [&](int frame) {
+    TMBUIFSWindowQuestAchievement* w = OpenWindow();
+    if (!w) {
+      // The icon takes touches again from the frame after the last window's block.
+      if (run.Since(frame) % 10 == 5 && !TMBKilnUI::BlocksZuroveInput()) PressButton(&icon()->object());
+      return false;
+    }
+    if (w->Selected() != 0 || w->RefreshPending()) return false;
+    weeklyTalkAfter = w->WeeklyTalk()->text();
+    weeklyButtonAfter = w->WeeklyClaimLabel()->text();
+    weeklyClaimAfter = w->WeeklyClaimButton()->interactable();
+    return true;
+  });
+
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
-  EXPECT_EQ(failed, "") << "stopped waiting at this step; " << report.error;
-  ASSERT_EQ(at, steps.size()) << report.error;
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
+  ASSERT_TRUE(run.Done()) << report.error;
 
   EXPECT_EQ(badgeBefore, "Quest_Complete");
   EXPECT_EQ(tabCaptions, (std::vector<std::string>{"주간", "음식", "고양이", "나무", "친구"}));
@@ -304,13 +261,14 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
   EXPECT_TRUE(claimable);
   EXPECT_TRUE(lockedShown) << "the level-30 group is locked for a level-10 player";
   EXPECT_FALSE(gaugeLocked);
-  // The claim reached the server; the row moved to the second tier with one star.
+  // The claim reached the server; the row moved on to the second tier, not yet claimable.
   const nlohmann::json* first = ServerQuest(claimedState, kGrowFirst);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->at("complete"), "Y");
   ASSERT_NE(ServerQuest(claimedState, kGrowSecond), nullptr);
   EXPECT_EQ(secondProgress, "10/50");
-  EXPECT_TRUE(seenKept);
+  EXPECT_FALSE(secondClaimable);
+  EXPECT_TRUE(seenKept) << "the row was on screen when the window closed";
   // The week's reward: claimed once through the panel, held by the server.
   EXPECT_TRUE(weeklyClaimReady);
   EXPECT_GT(rewardState["weekly_reward_expire"].get<double>(), 0);

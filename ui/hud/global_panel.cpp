@@ -46,8 +46,7 @@ const TMBSeamRegistration kPanelSeams[] = {
     {"TMBUINewGlobalPanel.isOverviewMode",
      TMBSeamIsSet(&TMBUINewGlobalPanel::seams, &TMBUINewGlobalPanel::Seams::isOverviewMode)},
     {"TMBUINewGlobalPanel.questDetailOrDailyOpen",
-     TMBSeamIsSet(&TMBUINewGlobalPanel::seams, &TMBUINewGlobalPanel::Seams::questDetailOrDailyOpen),
-     "the quest screens come with the quest issue"},
+     TMBSeamIsSet(&TMBUINewGlobalPanel::seams, &TMBUINewGlobalPanel::Seams::questDetailOrDailyOpen)},
 };
 
 bool Ask(const std::function<bool()>& f) {

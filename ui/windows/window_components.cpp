@@ -176,7 +176,8 @@ void RegisterWindowComponents() {
 
 bool SetKilnFullScreenWindowField(TMBKilnUIFullScreenWindow& w, std::string_view f, const nlohmann::json& v) {
   if (f == "title" && v.is_string()) return (w.title = v.get<std::string>(), true);
-  if (f == "titleIconSpriteName" && v.is_string()) return (w.titleIconSpriteName = v.get<std::string>(), true);
+  if (f == "titleIconSpriteName" && v.is_string())
+    return (w.titleIconSpriteName = v.get<std::string>(), true);
   if (f == "showTopCloseButton" && v.is_boolean()) return (w.showTopCloseButton = v.get<bool>(), true);
   if (f == "buttons") return ReadButtons(v, &w.buttons);
   return false;

@@ -225,13 +225,9 @@ TEST_F(AchievementWindowTest, TheWeeklyTabHoldsThisWeeksAchievementsAndTheReward
   EXPECT_EQ(weekly.back().target, 5);
   EXPECT_FALSE(W::WeeklyClaimable()) << "one of the week's is still in progress";
 
-  context_->_onComplete(Quest::CreateBuilder()
-                            .SetQguid(1005)
-                            .SetQuestid(6000005)
-                            .SetComplete("Y")
-                            .SetExpireTime(week)
-                            .Build(),
-                        nullptr);
+  context_->_onComplete(
+      Quest::CreateBuilder().SetQguid(1005).SetQuestid(6000005).SetComplete("Y").SetExpireTime(week).Build(),
+      nullptr);
   EXPECT_EQ(W::CurrentWeeklyCompleted(), (std::vector<int32_t>{6000001, 6000002, 6000003, 6000004, 6000005}));
   EXPECT_TRUE(W::WeeklyClaimable());
   TMBControllerQuest::instance()->WeeklyRewardPending = true;
