@@ -530,6 +530,12 @@ TEXTS.update({
     "WeeklyAchievementRewardButtonText": "보상 받기",
     "WeeklyAchievementRewardButtonFinishedText": "받기 완료",
     "ExpPoint": "경험치",
+    "BellCurrencyCode": " 방울",
+    "BtnText_Next": "다음",
+    "DailyQuestShortcut": "바로 가기",
+    "QuestFrameFeed": "먹이 주기",
+    "QuestFrameReward": "보상 받기",
+    "WorkshopRemainTimePostfix": "남음",
 })
 FILES[TEXT_TABLE] = json.dumps(TEXTS, ensure_ascii=False, indent=1, sort_keys=True) + "\n"
 
