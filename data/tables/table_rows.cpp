@@ -1,11 +1,13 @@
 // Rows of attributes read straight from a table file's text. Most table files are one root element
 // holding plain rows (<Element a="1" b="x" />): those are scanned without building a document tree. The
 // scan takes only a strict subset of XML whose reading it knows to be the XML reader's own; at anything
-// else (an entity, a character reference, CDATA, a declaration, text, a child element, a line break or
-// tab inside a value, an unusual name) it gives up and leaves the file to the document reader,
-// untouched, so that both roads give the same rows and refuse the same files.
+// else (an entity, a character reference, CDATA, a document type, text, a child element, a line break
+// or tab inside a value, a value that is not UTF-8, an unusual name) it gives up and leaves the file to
+// the document reader, untouched, so that both roads give the same rows and refuse the same files.
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -21,7 +23,7 @@ enum : uint8_t {
   kNameStart = 1,  // ASCII letter, '_' or ':'
   kNameChar = 2,   // a name start, digit, '-' or '.'
   kSpace = 4,      // ' ', '\t', '\n', '\r'
-  kValueStop = 8,  // ends the plain part of a value: the quotes, '<', '&', '\t', '\n', '\r', NUL
+  kValueStop = 8,  // ends the plain part of a value: the quotes, '<', '&', '\t', '\n', '\r', NUL, non-ASCII
 };
 
 constexpr std::array<uint8_t, 256> MakeClasses() {
@@ -34,12 +36,49 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
   c[' '] = kSpace;
   for (char ch : {'\t', '\n', '\r'}) c[static_cast<uint8_t>(ch)] = kSpace | kValueStop;
   for (char ch : {'"', '\'', '<', '&', '\0'}) c[static_cast<uint8_t>(ch)] |= kValueStop;
+  for (int i = 0x80; i < 0x100; ++i) c[static_cast<size_t>(i)] = kValueStop;
   return c;
 }
 constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
 
 inline bool Is(char ch, uint8_t cls) {
   return (kClasses[static_cast<uint8_t>(ch)] & cls) != 0;
+}
+
+// Past one strict UTF-8 sequence of two to four bytes at `s` (no overlong form, no surrogate, nothing
+// above U+10FFFF), or nullptr. The text's terminating NUL ends a cut sequence.
+const char* PastUtf8(const char* s) {
+  const auto c = static_cast<unsigned char>(*s);
+  size_t extra = 0;
+  uint32_t cp = 0, min = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    extra = 1, cp = c & 0x1F, min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    extra = 2, cp = c & 0x0F, min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    extra = 3, cp = c & 0x07, min = 0x10000;
+  } else {
+    return nullptr;
+  }
+  for (size_t k = 1; k <= extra; ++k) {
+    const auto d = static_cast<unsigned char>(s[k]);
+    if ((d & 0xC0) != 0x80) return nullptr;
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return nullptr;
+  return s + extra + 1;
+}
+
+// One bit per byte of the eight at `s` that can end or change a plain value: a quote, '<', '&', a
+// control character or a non-ASCII byte. The lowest bit set is exact (carries only mark bytes above a
+// true one), so it gives the first such byte.
+inline uint64_t SpecialBytes(const char* s) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  uint64_t w;
+  std::memcpy(&w, s, 8);
+  auto zeroByte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  return (w & kHighs) | zeroByte(w ^ (kOnes * '"')) | zeroByte(w ^ (kOnes * '\'')) |
+         zeroByte(w ^ (kOnes * '<')) | zeroByte(w ^ (kOnes * '&')) | ((w - kOnes * 0x20) & ~w & kHighs);
 }
 
 // The scan over a NUL-terminated text: the NUL after the end is the only NUL (the text was checked),
@@ -142,10 +181,18 @@ class Scanner {
       char* value = p_ + 2;
       char* q = value;
       for (;;) {
-        while (!Is(*q, kValueStop)) ++q;
+        q = SkipPlain(q);
         if (*q == quote) break;
-        if (*q != '"' && *q != '\'') return false;
-        ++q;  // the other quote is plain text here
+        if (*q == '"' || *q == '\'') {
+          ++q;  // the other quote is plain text here
+        } else if (static_cast<unsigned char>(*q) >= 0x80) {
+          // Values are checked here, so that a file needs no pass of its own over its text.
+          const char* past = PastUtf8(q);
+          if (past == nullptr) return false;
+          q += past - q;
+        } else {
+          return false;
+        }
       }
       p_ = q + 1;
       if (keep) {
@@ -165,18 +212,35 @@ class Scanner {
       if (!SkipPast("-->")) return false;
     }
   }
+  // A NUL in what is skipped leaves the file to the document reader, which stops at it.
   bool SkipPast(std::string_view mark) {
     const std::string_view rest(p_, static_cast<size_t>(end_ - p_));
     const size_t at = rest.find(mark);
-    if (at == std::string_view::npos) return false;
+    if (at == std::string_view::npos || rest.substr(0, at).find('\0') != std::string_view::npos) return false;
     p_ += at + mark.size();
     return true;
   }
+  // The loops move a local cursor: a store to p_ could change the bytes read through it, so the member
+  // would be written back for every byte.
   void SkipSpace() {
-    while (Is(*p_, kSpace)) ++p_;
+    char* p = p_;
+    while (Is(*p, kSpace)) ++p;
+    p_ = p;
   }
   void SkipName() {
-    while (Is(*p_, kNameChar)) ++p_;
+    char* p = p_;
+    while (Is(*p, kNameChar)) ++p;
+    p_ = p;
+  }
+  // The first byte at or after `q` that is not plain value text.
+  char* SkipPlain(char* q) const {
+    while (end_ - q >= 8) {
+      const uint64_t special = SpecialBytes(q);
+      if (special != 0) return q + (std::countr_zero(special) >> 3);
+      q += 8;
+    }
+    while (!Is(*q, kValueStop)) ++q;
+    return q;
   }
 
   // Puts back the '=' and closing quote of every attribute terminated so far.
@@ -199,26 +263,51 @@ class Scanner {
   std::vector<uint32_t>& rowEnds_;
 };
 
+struct Lists {
+  std::vector<TMBRowAttribute> attributes;
+  std::vector<uint32_t> rowEnds;
+  bool busy = false;
+  // Marks the lists taken for one walk; emptied (their room kept) when it ends, also by a throw.
+  class Use {
+   public:
+    explicit Use(Lists& lists) : lists_(lists) { lists_.busy = true; }
+    ~Use() {
+      lists_.attributes.clear();
+      lists_.rowEnds.clear();
+      lists_.busy = false;
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+   private:
+    Lists& lists_;
+  };
+};
+
 }  // namespace table_row_scan
 
 void TMBWalkAttributeRows(std::string& text, const char* rowName, void* context, TMBRowCallback onRow,
                           size_t& rowsStarted) {
   rowsStarted = 0;
-  const bool utf8 = TMBTableTextIsUtf8(text);
-  if (utf8) {
-    std::vector<TMBRowAttribute> attributes;
-    std::vector<uint32_t> rowEnds;
-    attributes.reserve(text.size() / 24);
-    if (table_row_scan::Scanner(text, rowName, attributes, rowEnds).Run()) {
+  {
+    // The scan's lists stay with the thread between files, so that a large file does not map fresh
+    // pages for them each time; a walk started from inside a row callback gets lists of its own.
+    thread_local table_row_scan::Lists kept;
+    table_row_scan::Lists own;
+    table_row_scan::Lists& lists = kept.busy ? own : kept;
+    const table_row_scan::Lists::Use use(lists);
+    if (table_row_scan::Scanner(text, rowName, lists.attributes, lists.rowEnds).Run()) {
+      const TMBRowAttribute* attributes = lists.attributes.data();
       size_t begin = 0;
-      for (const uint32_t end : rowEnds) {
+      for (const uint32_t end : lists.rowEnds) {
         ++rowsStarted;
-        onRow(context, TMBTableRow(attributes.data() + begin, attributes.data() + end));
+        onRow(context, TMBTableRow(attributes + begin, attributes + end));
         begin = end;
       }
       return;
     }
   }
+  const bool utf8 = TMBTableTextIsUtf8(text);
   pugi::xml_document document;
   pugi::xml_node root = TMBOpenTableDocument(document, text.data(), text.size());
   std::vector<TMBRowAttribute> attributes;
