@@ -4,7 +4,8 @@
 //   reused  one message parsed into again and again on both sides (our builder, their message)
 //   write   both sides write messages parsed beforehand, a batch at a time (256 log-in replies, 4
 //           lists) with the timer paused while the batch is parsed, so neither side writes a message
-//           whose size it already knows
+//           whose size it already knows; each batch is parsed into new messages on both sides, so
+//           neither writes from memory its last batch already warmed
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -89,7 +90,10 @@ void WritePeer(benchmark::State& state, const std::string& bytes) {
   }
   for (auto _ : state) {
     state.PauseTiming();
-    for (auto& m : batch) m.ParseFromString(bytes);
+    for (auto& m : batch) {
+      m = P();
+      m.ParseFromString(bytes);
+    }
     state.ResumeTiming();
     for (const auto& m : batch) {
       std::string out = m.SerializeAsString();
