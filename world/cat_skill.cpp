@@ -2,13 +2,20 @@
 
 #include <charconv>
 
+#include "core/asset_sources.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/global_util.h"
+#include "core/seam_registry.h"
+#include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/tables/cat_enums.h"
 #include "data/tables/item_rows.h"
+#include "engine/camera.h"
 #include "engine/log.h"
+#include "engine/scene_object.h"
+#include "engine/transform.h"
 #include "protocol/front/network.h"
 #include "world/cats.h"
 #include "world/delay_progress.h"
@@ -35,6 +42,25 @@ float SkillValue(const std::optional<std::string>& text) {
 
 }  // namespace
 
+TMBControllerCatSkill::TooltipSeams& TMBControllerCatSkill::tooltipSeams() {
+  static TooltipSeams seams;
+  return seams;
+}
+
+namespace {
+using SkillTooltip = TMBControllerCatSkill::TooltipSeams;
+const TMBSeamRegistration kSkillTooltipSeams[] = {
+    {"TMBControllerCatSkill.tooltip.build",
+     TMBSeamIsSet(&TMBControllerCatSkill::tooltipSeams, &SkillTooltip::build)},
+    {"TMBControllerCatSkill.tooltip.ownerWindow",
+     TMBSeamIsSet(&TMBControllerCatSkill::tooltipSeams, &SkillTooltip::ownerWindow)},
+    {"TMBControllerCatSkill.tooltip.show",
+     TMBSeamIsSet(&TMBControllerCatSkill::tooltipSeams, &SkillTooltip::show)},
+    {"TMBControllerCatSkill.tooltip.close",
+     TMBSeamIsSet(&TMBControllerCatSkill::tooltipSeams, &SkillTooltip::close)},
+};
+}  // namespace
+
 void TMBControllerCatSkill::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   _router = b ? b->router() : nullptr;
@@ -44,6 +70,9 @@ void TMBControllerCatSkill::Awake() {
       {this, &TMBControllerCatSkill::Evt_CatPropertiesCleared_Handler});
   _router->evt_CatLevelChanged.Register({this, &TMBControllerCatSkill::Evt_CatLevelChanged_Handler});
   _router->evt_CatTouched.Register({this, &TMBControllerCatSkill::Evt_CatTouched_Handler});
+  _router->evt_CatPassiveSkillTooltipShow.Register(
+      {this, &TMBControllerCatSkill::Evt_CatPassiveSkillTooltipShow_Handler});
+  EnsureTooltip();
 }
 
 void TMBControllerCatSkill::Start() {
@@ -57,6 +86,8 @@ void TMBControllerCatSkill::OnDestroy() {
       {this, &TMBControllerCatSkill::Evt_CatPropertiesCleared_Handler});
   _router->evt_CatLevelChanged.UnRegister({this, &TMBControllerCatSkill::Evt_CatLevelChanged_Handler});
   _router->evt_CatTouched.UnRegister({this, &TMBControllerCatSkill::Evt_CatTouched_Handler});
+  _router->evt_CatPassiveSkillTooltipShow.UnRegister(
+      {this, &TMBControllerCatSkill::Evt_CatPassiveSkillTooltipShow_Handler});
   _router = nullptr;
 }
 
@@ -121,6 +152,59 @@ void TMBControllerCatSkill::Evt_CatTouched_Handler(TMBCatAI* cat) {
       if (TMBCatAI* c = ref.get()) c->progress = nullptr;
     });
   }
+}
+
+engine::SceneObject* TMBControllerCatSkill::EnsureTooltip() {
+  if (_tooltip.get()) return _tooltip.get();
+  const TooltipSeams& seams = tooltipSeams();
+  TMBUIBinder* ui = TMBUIBinder::Existing();
+  engine::Camera* camera = ui ? ui->camera() : nullptr;
+  if (!seams.build || !camera) return nullptr;
+  engine::SceneObject* made = TMBAssetSources::CreateUIPrefab(skillTooltipPrefabPath);
+  if (!made) return nullptr;
+  if (!seams.build(made)) {
+    made->Destroy();
+    return nullptr;
+  }
+  TMBGlobalUtil::AttachToParent(made, &camera->transform(), true);
+  made->SetActive(false);
+  _tooltip = made;
+  return made;
+}
+
+bool TMBControllerCatSkill::TooltipShown() const {
+  const engine::SceneObject* t = _tooltip.get();
+  return t && t->active_self();
+}
+
+void TMBControllerCatSkill::CloseTooltip() {
+  if (engine::SceneObject* t = _tooltip.get())
+    if (tooltipSeams().close) tooltipSeams().close(t);
+  _tooltipWindow = nullptr;
+  _tooltipHasWindow = false;
+}
+
+void TMBControllerCatSkill::Evt_CatPassiveSkillTooltipShow_Handler(
+    const engine::Vector3& at, const std::vector<TMBSpecialItemBuffInfo*>& buffs,
+    const std::vector<int32_t>& passiveTypes, const std::vector<std::string>& additionalInfos) {
+  engine::SceneObject* tooltip = EnsureTooltip();
+  const TooltipSeams& seams = tooltipSeams();
+  if (!tooltip || !seams.show) return;
+  engine::SceneObject* owner = seams.ownerWindow ? seams.ownerWindow() : nullptr;
+  // A second touch in the same window takes the tooltip away.
+  if (TooltipShown() && _tooltipWindow.get() == owner) {
+    CloseTooltip();
+    return;
+  }
+  _tooltipWindow = owner;
+  _tooltipHasWindow = owner != nullptr;
+  seams.show(tooltip, owner, at, buffs, passiveTypes, additionalInfos);
+}
+
+void TMBControllerCatSkill::Update() {
+  if (!_tooltipHasWindow) return;
+  engine::SceneObject* window = _tooltipWindow.get();
+  if (!window || !window->active_in_hierarchy()) CloseTooltip();
 }
 
 }  // namespace tmb

@@ -30,6 +30,7 @@ class TMBCatProperty;
 class ITMBIconProvider;
 class TMBUIRewardEffect;
 class TMBCatFur;
+class TMBUICatPassiveSkillIndicator;
 class TMBUISpecialItemIndicator;
 
 enum class RewardEffectType : int32_t {
@@ -113,6 +114,8 @@ class TMBGlobalFactory : public TMBAssetSources {
     std::function<void(engine::SceneObject* part, const std::string& text)> setIconText;
     // The special-item indicator of a made indicator layout.
     std::function<TMBUISpecialItemIndicator*(engine::SceneObject* made)> specialItemIndicatorOf;
+    // The passive-skill indicator of a made indicator layout.
+    std::function<TMBUICatPassiveSkillIndicator*(engine::SceneObject* made)> passiveSkillIndicatorOf;
   };
   static InterfaceSeams& interfaceSeams();
 
@@ -158,6 +161,7 @@ class TMBGlobalFactory : public TMBAssetSources {
   static inline const engine::Vector3 catIconOffset{0, 1.75f, 6};
   // A new special-item indicator; none when its layout cannot be made.
   static TMBUISpecialItemIndicator* CreateSpecailItemIndicator();
+  static TMBUICatPassiveSkillIndicator* CreatePassiveSkillIndicator();
 };
 
 }  // namespace tmb

@@ -47,6 +47,9 @@ const TMBSeamRegistration kFactoryInterfaceSeams[] = {
     {"TMBGlobalFactory.specialItemIndicatorOf",
      TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams,
                   &TMBGlobalFactory::InterfaceSeams::specialItemIndicatorOf)},
+    {"TMBGlobalFactory.passiveSkillIndicatorOf",
+     TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams,
+                  &TMBGlobalFactory::InterfaceSeams::passiveSkillIndicatorOf)},
 };
 
 // The sound kinds of the sound controller that rewards use.
@@ -401,6 +404,14 @@ TMBUISpecialItemIndicator* TMBGlobalFactory::CreateSpecailItemIndicator() {
   SceneObject* o = CreateUIPrefab(specialItemIndicatorPrefabPath);
   auto& of = interfaceSeams().specialItemIndicatorOf;
   return o && of ? of(o) : nullptr;
+}
+
+TMBUICatPassiveSkillIndicator* TMBGlobalFactory::CreatePassiveSkillIndicator() {
+  SceneObject* o = CreateUIPrefab(skillIndicatorPrefabPath);
+  auto& of = interfaceSeams().passiveSkillIndicatorOf;
+  TMBUICatPassiveSkillIndicator* made = o && of ? of(o) : nullptr;
+  if (o && !made) o->Destroy();
+  return made;
 }
 
 }  // namespace tmb

@@ -28,6 +28,7 @@
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
+#include "ui/hud/passive_skill_indicator.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/hud/ui_camera.h"
 #include "ui/hud/visit_panel.h"
@@ -290,6 +291,7 @@ void InstallHudSeams() {
     return &dialog->object();
   };
   InstallCatTalkBalloon();
+  InstallPassiveSkillWidgets();
   TMBWindowServices::Get().addPopupEvent = [](TMBPopupEvent_Type type, std::vector<std::any> data) {
     if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
       queue->AddEvent(TMBPopupEvent(type, std::move(data)));

@@ -255,10 +255,12 @@ std::string TMBGlobalPassiveSkillMetaData::GetSkillDescription(PassiveType type,
                                                                std::string_view value) const {
   const TMBPassiveSkillMetaData* row = GetData(type);
   if (!row) return std::string();
+  // The description is a text of the text table, as the tables' other texts are.
+  const std::string description = TMBTableEnv::LocalizedText(row->description);
   if (type == PASSIVE_BUFF_RANGER_CAT || type == PASSIVE_HELP_DOUBLE_HEART || type == PASSIVE_BISTRO_MENU) {
-    return row->description;
+    return description;
   }
-  std::string text = row->description;
+  std::string text = description;
   text += ' ';
   text += row->value_prefix;
   text += value;

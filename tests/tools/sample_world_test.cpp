@@ -13,6 +13,7 @@
 #include "core/event_router.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/table_common.h"
+#include "protocol/messages.tmb.h"
 #include "sample_tables.h"
 #include "tests/paths.h"
 
@@ -254,6 +255,33 @@ TEST_F(ToolsSampleWorld, SummaryFollowsTheRows) {
   EXPECT_EQ(b.placedFurniture, a.placedFurniture);
   EXPECT_EQ(b.catNames, std::vector<std::string>(a.catNames.begin() + 1, a.catNames.end()));
   EXPECT_EQ(b.unreadVisitorBook, a.unreadVisitorBook + 1);
+}
+
+// The cats' replies tell the hearts' clock the garden keeps: hearts spent below the maximum start
+// the next heart's time, which every later reply carries until it comes; a full purse has none
+// coming.
+TEST_F(ToolsSampleWorld, TheCatsRepliesCarryTheNextHeartTimeTheGardenKeeps) {
+  const auto cats = world_.Cats();
+  const auto keeping = world_.CatKeeping();
+  const auto garden = world_.Garden();
+  auto reward = cats->Reward(*M_ReqRewardCat::CreateBuilder().SetCguid(901).Build());
+  ASSERT_EQ(reward->Result(), M_RpyRewardCat::Types::Result::RESULT_SUCCESS);
+  EXPECT_EQ(reward->HeartCoolTime(), 0) << "five hearts of five";
+
+  auto order = cats->Order(*M_ReqOrderCat::CreateBuilder().SetCguid(901).SetOrderid(101).Build());
+  ASSERT_EQ(order->Result(), M_RpyOrderCat::Types::Result::RESULT_SUCCESS);
+  ASSERT_LT(order->Heart(), world_.player.maxHeart);
+  const double next = garden->HeartsNow().coolTime;
+  EXPECT_GE(next, world_.serverTime + world_.player.heartTime) << "a heart's time from the spending";
+  EXPECT_DOUBLE_EQ(order->HeartCoolTime(), next);
+
+  auto wish = cats->Interact(*M_ReqInteractCat::CreateBuilder().SetCguid(903).SetInteractType(2).Build());
+  ASSERT_EQ(wish->Result(), M_RpyInteractCat::Types::Result::RESULT_SUCCESS);
+  EXPECT_DOUBLE_EQ(wish->HeartCoolTime(), next);
+  EXPECT_EQ(wish->HeartTime(), world_.player.heartTime);
+  auto stored = keeping->Store(*M_ReqInvenCat::CreateBuilder().SetCguid(902).Build());
+  ASSERT_EQ(stored->Result(), M_RpyInvenCat::Types::Result::RESULT_SUCCESS);
+  EXPECT_DOUBLE_EQ(stored->HeartCoolTime(), next);
 }
 
 }  // namespace

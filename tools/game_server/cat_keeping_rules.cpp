@@ -231,16 +231,16 @@ MsgPtr<M_RpyUpdateCat> CatKeepingRules::UpdateCat(const M_ReqUpdateCat& req, Cat
       }
       player_->Grant(0, cash, bell, heart);
       cat->giftExpireTime = now + kGiftInterval;
-      return reply.SetResult(KeepUpdateResult::RESULT_SUCCESS)
+      reply.SetResult(KeepUpdateResult::RESULT_SUCCESS)
           .SetGiftExpireTime(cat->giftExpireTime)
           .SetCash(player_->Cash())
           .SetBell(player_->Bell())
           .SetDeltaCash(cash)
           .SetDeltaBell(bell)
           .SetDeltaHeart(heart)
-          .SetHeart(player_->Heart())
-          .SetHeartCoolTime(0)
-          .Build();
+          .SetHeart(player_->Heart());
+      if (heartClock_) reply.SetHeartCoolTime(heartClock_().heartCoolTime);
+      return reply.Build();
     }
     default:
       return fail(KeepUpdateResult::RESULT_FAIL_INVALID_ARGUMENT);
@@ -262,14 +262,14 @@ MsgPtr<M_RpyInvenCat> CatKeepingRules::Store(const M_ReqInvenCat& req) {
       }))
     return reply.SetResult(KeepStoreResult::RESULT_FAIL_INVALID_CGUID).Build();
   if (already) return reply.SetResult(KeepStoreResult::RESULT_FAIL_ALREADY_INVEN).Build();
-  return reply.SetResult(KeepStoreResult::RESULT_SUCCESS)
+  reply.SetResult(KeepStoreResult::RESULT_SUCCESS)
       .SetInven("Y")
       .SetOrderid(0)
       .SetCoolTime(0)
       .SetHeart(player_->Heart())
-      .SetHeartCoolTime(0)
-      .SetApguid(0)
-      .Build();
+      .SetApguid(0);
+  if (heartClock_) reply.SetHeartCoolTime(heartClock_().heartCoolTime);
+  return reply.Build();
 }
 
 MsgPtr<M_RpyDeployCat> CatKeepingRules::Deploy(const M_ReqDeployCat& req) {

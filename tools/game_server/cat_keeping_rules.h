@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,6 +48,9 @@ class CatKeepingRules {
   // the sample data folder; the cats are those of the cat rules, the purse and clock the farms'.
   CatKeepingRules(const std::filesystem::path& dataFolder, std::shared_ptr<FarmRules> player,
                   std::shared_ptr<CatRules> cats);
+  // The hearts' clock, as the cat rules take it; read under the cats' lock, so it must not take it.
+  // Without one a reply leaves the next heart's time out.
+  void SetHeartClock(std::function<CatRules::HeartTimes()> clock) { heartClock_ = std::move(clock); }
 
   MsgPtr<M_RpyEquipCatDecoItem> Equip(const M_ReqEquipCatDecoItem& req);
   MsgPtr<M_RpyUpdateCatName> Rename(const M_ReqUpdateCatName& req);
@@ -77,6 +81,7 @@ class CatKeepingRules {
   std::map<int32_t, ShopEntry> shop_;     // by shop id
   std::vector<std::string> nicks_;
   size_t maxPlaced_ = 5;
+  std::function<CatRules::HeartTimes()> heartClock_;
 };
 
 }  // namespace tmb::loopback

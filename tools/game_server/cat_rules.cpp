@@ -62,6 +62,21 @@ void CatRules::SetPlayer(Player player) {
   player_ = player;
 }
 
+void CatRules::SetHeartClock(std::function<HeartTimes()> clock) {
+  std::lock_guard lock(mutex_);
+  heartClock_ = std::move(clock);
+}
+
+CatRules::HeartTimes CatRules::HeartsNow() const {
+  std::lock_guard lock(mutex_);
+  return HeartsLocked();
+}
+
+CatRules::HeartTimes CatRules::HeartsLocked() const {
+  if (heartClock_) return heartClock_();
+  return {player_.heartTime, player_.heartCoolTime};
+}
+
 void CatRules::AddCat(CatState cat) {
   std::lock_guard lock(mutex_);
   cats_.push_back(cat);
@@ -136,6 +151,8 @@ MsgPtr<M_RpyInteractCat> CatRules::Interact(const M_ReqInteractCat& req) {
   }
   player_.exp += deltaExp;
   farms_->Grant(deltaMoney, 0, 0, deltaHeart);
+  // The hearts spent above start the next heart's time.
+  const HeartTimes hearts = HeartsLocked();
   return reply.SetResult(CatInteractResult::RESULT_SUCCESS)
       .SetLev(farms_->Level())
       .SetExp(player_.exp)
@@ -147,8 +164,8 @@ MsgPtr<M_RpyInteractCat> CatRules::Interact(const M_ReqInteractCat& req) {
       .SetDeltaHeart(deltaHeart)
       .SetHeart(farms_->Heart())
       .SetMaxHeart(farms_->MaxHeart())
-      .SetHeartTime(player_.heartTime)
-      .SetHeartCoolTime(player_.heartCoolTime)
+      .SetHeartTime(hearts.heartTime)
+      .SetHeartCoolTime(hearts.heartCoolTime)
       .Build();
 }
 
@@ -185,11 +202,12 @@ MsgPtr<M_RpyOrderCat> CatRules::Order(const M_ReqOrderCat& req) {
     cat->orderBuffItemId = 0;
     cat->coolTime = now + row->coolTime;
   }
+  const HeartTimes hearts = HeartsLocked();
   return reply.SetResult(CatOrderResult::RESULT_SUCCESS)
       .SetOrderid(cat->orderId)
       .SetCoolTime(cat->coolTime)
       .SetHeart(farms_->Heart())
-      .SetHeartCoolTime(player_.heartCoolTime)
+      .SetHeartCoolTime(hearts.heartCoolTime)
       .SetApguid(apguid)
       .SetOrderbuffItemid(cat->orderBuffItemId)
       .Build();
@@ -216,6 +234,7 @@ MsgPtr<M_RpyRewardCat> CatRules::Reward(const M_ReqRewardCat& req) {
   cat->orderId = 0;
   cat->orderBuffItemId = 0;
   cat->coolTime = 0;
+  const HeartTimes hearts = HeartsLocked();
   return reply.SetResult(CatRewardResult::RESULT_SUCCESS)
       .SetLev(farms_->Level())
       .SetExp(player_.exp)
@@ -226,8 +245,8 @@ MsgPtr<M_RpyRewardCat> CatRules::Reward(const M_ReqRewardCat& req) {
       .SetDeltaCash(0)
       .SetHeart(farms_->Heart())
       .SetMaxHeart(farms_->MaxHeart())
-      .SetHeartTime(player_.heartTime)
-      .SetHeartCoolTime(player_.heartCoolTime)
+      .SetHeartTime(hearts.heartTime)
+      .SetHeartCoolTime(hearts.heartCoolTime)
       .SetCatlev(cat->lev)
       .SetCatexp(cat->exp)
       .SetDeltaCatexp(row->catExp)

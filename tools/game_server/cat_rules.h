@@ -73,6 +73,15 @@ class CatRules {
   CatRules(const std::filesystem::path& dataFolder, std::shared_ptr<FarmRules> farms);
 
   void SetPlayer(Player player);
+  // The hearts' clock of the rules that bring hearts back: the heart time and the server time the
+  // next heart comes (0: none is coming), read after the hearts a request spends. Without one the
+  // player's own fields answer.
+  struct HeartTimes {
+    int32_t heartTime = 0;
+    double heartCoolTime = 0;
+  };
+  void SetHeartClock(std::function<HeartTimes()> clock);
+  HeartTimes HeartsNow() const;
   void AddCat(CatState cat);
   void AddAppliance(Appliance appliance);
 
@@ -97,6 +106,7 @@ class CatRules {
   const OrderRow* Row(int32_t orderId) const;
   // The cat's level for its experience, by its kind's steps.
   int32_t LevelFor(int32_t catId, int32_t exp) const;
+  HeartTimes HeartsLocked() const;
 
   mutable std::mutex mutex_;
   std::shared_ptr<FarmRules> farms_;
@@ -108,6 +118,7 @@ class CatRules {
   std::vector<Appliance> appliances_;
   std::set<int64_t> cleanedTufts_;
   Player player_;
+  std::function<HeartTimes()> heartClock_;
 };
 
 // Answers the interaction, order and order-reward requests on `server` by these rules.

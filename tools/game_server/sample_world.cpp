@@ -555,10 +555,21 @@ void SampleWorld::Install(GameServer& server) const {
   });
 }
 
+namespace {
+std::function<CatRules::HeartTimes()> SampleHeartClock(const std::shared_ptr<GardenRules>& garden) {
+  return [garden] {
+    const GardenRules::Hearts h = garden->HeartsNow();
+    return CatRules::HeartTimes{h.heartTime, h.coolTime};
+  };
+}
+}  // namespace
+
 std::shared_ptr<CatRules> SampleWorld::Cats() const {
   if (cats_) return cats_;
   cats_ = std::make_shared<CatRules>(dataFolder, Farms());
   cats_->SetPlayer({checkedInfo.exp, player.heartTime, 0});
+  // The garden brings the hearts back: its clock is the one the cats' replies tell.
+  cats_->SetHeartClock(SampleHeartClock(Garden()));
   for (const auto& c : cats) {
     CatRules::CatState state{
         c.cguid, c.catId, c.lev, c.exp, c.orderId, 0, c.orderId ? serverTime + c.orderEndsInSeconds : 0, 0};
@@ -612,7 +623,9 @@ std::shared_ptr<HouseEditRules> SampleWorld::HouseEdits() const {
 }
 
 std::shared_ptr<CatKeepingRules> SampleWorld::CatKeeping() const {
-  if (!keeping_) keeping_ = std::make_shared<CatKeepingRules>(dataFolder, Farms(), Cats());
+  if (keeping_) return keeping_;
+  keeping_ = std::make_shared<CatKeepingRules>(dataFolder, Farms(), Cats());
+  keeping_->SetHeartClock(SampleHeartClock(Garden()));
   return keeping_;
 }
 

@@ -31,7 +31,7 @@ CATS = [
     # id, name, type, hobby appliance, orders, passive, passive value
     (1, "나비", 0, 3000001, [101, 102], "PASSIVE_SELL_PRODUCT_MONEY_PER", "5"),
     (2, "치즈", 0, 3000002, [103, 104], "PASSIVE_GEM_DAILY", "2"),
-    (3, "모모", 0, 3000003, [105], "PASSIVE_HELP_MONEY", "10"),
+    (3, "모모", 0, 3000003, [105], "PASSIVE_FARM_COMPLETE_PROB_PER", "10"),
     (4, "코코", 1, 3000001, [106], "PASSIVE_DECO_POINT", "3"),
     (5, "루루", 1, 3000004, [107, 108], "PASSIVE_MAX_HEART", "1"),
     (6, "보리", 2, 3000002, [109], "PASSIVE_PIGCAT_BELL", "15"),
@@ -481,6 +481,7 @@ TEXTS = {
     # special items
     "SpecialItem_Desc_FarmCoolTimePer": "농장 생산 시간 {0}% 단축",
     "SpecialItem_Desc_CatExpPer": "고양이 경험치 {0}% 증가",
+    "SpecialItem_RemainTime": "남은 시간 {0}",
     # quests
     "QuestFailAlreadyComplete": "이미 완료한 퀘스트예요.",
     "QuestTimeExpired": "퀘스트 시간이 지났어요.",
@@ -510,6 +511,7 @@ PASSIVE_TEXTS = {
     "PASSIVE_SELL_PRODUCT_MONEY_PER": "생산품 판매 골드 증가",
     "PASSIVE_INTERACT_CAT_EXP": "쓰다듬기 경험치 증가",
     "PASSIVE_HELP_MONEY": "친구 돕기 골드 증가",
+    "PASSIVE_FARM_COMPLETE_PROB_PER": "농장 즉시 완성 확률 증가",
     "PASSIVE_GEM_DAILY": "매일 보석 선물",
     "PASSIVE_DECO_POINT": "꾸미기 점수 증가",
     "PASSIVE_MAX_HEART": "최대 하트 증가",

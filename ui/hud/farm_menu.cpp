@@ -6,6 +6,8 @@
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "core/text.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
@@ -14,6 +16,8 @@
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "ui/hud/navigation.h"
+#include "ui/hud/passive_skill_indicator.h"
+#include "world/factory.h"
 #include "world/farm.h"
 #include "world/tables.h"
 
@@ -440,6 +444,11 @@ void TMBUIFarmMenu::set_slots(const std::vector<TMBFurnitureFarmSlot*>* v) {
   dirtyFlag = true;
 }
 
+void TMBUIFarmMenu::set_buffs(std::vector<TMBSpecialItemBuffInfo> v) {
+  buffs_ = std::move(v);
+  dirtyFlag = true;
+}
+
 bool TMBUIFarmMenu::InitializeControls(std::vector<ButtonInfo>& out) {
   out.clear();
   return true;
@@ -459,6 +468,24 @@ void TMBUIFarmMenu::ShowProductMenu() {
   if (SceneObject* label = FarmMenuFind(panel, "Label"))
     if (auto* g = label->GetComponent<TMBKilnUIHudGraphic>())
       g->SetText(TMBFormat("{0} Lv.{1}", name_, level_));
+  TMBGameContextBinder* ctx =
+      TMBGameContextBinder::IsShuttingDown() ? nullptr : TMBGameContextBinder::Existing();
+  TMBGlobalCatSkillContainer* skills = ctx ? ctx->catSkillContainer() : nullptr;
+  if ((skills && skills->IsContainPassiveSkill(passiveTypes)) || !buffs_.empty()) {
+    if (!skillIndicator.get())
+      if (TMBUICatPassiveSkillIndicator* made = TMBGlobalFactory::CreatePassiveSkillIndicator()) {
+        TMBGlobalUtil::AttachToParent(&made->object(), &panel->transform(), true);
+        TMBGlobalUtil::SetLayerRecursively(&made->object(), panel->layer());
+        skillIndicator = made;
+      }
+    if (TMBUICatPassiveSkillIndicator* indicator = skillIndicator.get()) {
+      indicator->transform().set_local_position(skillIndicatorPosition);
+      indicator->Set(&buffs_, &passiveTypes, nullptr);
+      indicator->object().SetActive(true);
+    }
+  } else if (TMBUICatPassiveSkillIndicator* indicator = skillIndicator.get()) {
+    indicator->object().SetActive(false);
+  }
 }
 
 void TMBUIFarmMenu::HideProductMenu() {

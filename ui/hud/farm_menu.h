@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "core/buffs.h"
 #include "engine/handle.h"
 #include "engine/math.h"
+#include "enums/common.tmb.h"
 #include "ui/hud/base_menu.h"
 
 namespace tmb {
@@ -20,6 +22,7 @@ namespace tmb {
 class TMBFurnitureFarmSlot;
 class TMBKilnUIHudGraphic;
 class TMBKilnUINavigation;
+class TMBUICatPassiveSkillIndicator;
 enum class FarmRewardStatus : int32_t;
 
 class TMBUIFarmSlotButton : public engine::ComponentOf<TMBUIFarmSlotButton> {
@@ -104,6 +107,10 @@ class TMBUIFarmMenu : public engine::ComponentOf<TMBUIFarmMenu, TMBUIBaseMenu> {
   engine::ObjectRef<engine::SceneObject> productPanel;
   std::vector<engine::ObjectRef<engine::SceneObject>> slotButtons;
   float buttonDepth = -5;
+  // The cat skills that concern farms, and the indicator that shows the player's, made on first need.
+  std::vector<PassiveType> passiveTypes{PASSIVE_FARM_COMPLETE_PROB_PER};
+  engine::ObjectRef<TMBUICatPassiveSkillIndicator> skillIndicator;
+  static constexpr engine::Vector3 skillIndicatorPosition{152, -42, 0};
 
   std::string TypeName() const override { return "TMBUIFarmMenu"; }
   void Awake() override;
@@ -120,6 +127,8 @@ class TMBUIFarmMenu : public engine::ComponentOf<TMBUIFarmMenu, TMBUIBaseMenu> {
   void set_level(int32_t v);
   const std::vector<TMBFurnitureFarmSlot*>* slots() const { return hasSlots_ ? &slots_ : nullptr; }
   void set_slots(const std::vector<TMBFurnitureFarmSlot*>* v);
+  const std::vector<TMBSpecialItemBuffInfo>& buffs() const { return buffs_; }
+  void set_buffs(std::vector<TMBSpecialItemBuffInfo> v);
   engine::SceneObject* ProductionStartButton() const { return startButton.get(); }
   engine::SceneObject* ImmediateDoneButton() const { return immediateDoneButton.get(); }
 
@@ -142,6 +151,7 @@ class TMBUIFarmMenu : public engine::ComponentOf<TMBUIFarmMenu, TMBUIBaseMenu> {
   int32_t level_ = 0;
   std::vector<TMBFurnitureFarmSlot*> slots_;
   bool hasSlots_ = false;
+  std::vector<TMBSpecialItemBuffInfo> buffs_;
 };
 
 }  // namespace tmb

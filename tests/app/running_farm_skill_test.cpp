@@ -1,0 +1,171 @@
+// A cat's farm skill in the running client: 모모 makes farms finish at once more often, so the
+// vegetable patch's menu shows her icon beside its slots; a tap on the icon opens the tooltip with
+// the skill's summed value, and a second tap closes it.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/global_binder.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "engine/camera.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/runtime.h"
+#include "engine/transform.h"
+#include "engine/ui/selectable.h"
+#include "tests/app/running_client.h"
+#include "ui/hud/farm_menu.h"
+#include "ui/hud/global_panel.h"
+#include "ui/hud/global_ui_controller.h"
+#include "ui/hud/navigation.h"
+#include "ui/hud/passive_skill_indicator.h"
+#include "world/cat_skill.h"
+#include "world/farm.h"
+#include "world/house_checks.h"
+
+namespace tmb::app::testing {
+namespace {
+
+constexpr int64_t kSkillPatch = 612;
+
+TMBFurnitureFarm* SkillFarm(int64_t fguid) {
+  TMBGlobalFurnitureContainer* fc = house::Furnitures();
+  return fc ? dynamic_cast<TMBFurnitureFarm*>(fc->GetFurniture(fguid, FURNITURE_TYPE_FARM)) : nullptr;
+}
+
+TMBUIFarmMenu* SkillFarmMenu() {
+  auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
+  TMBKilnUINavigation* active = hub && hub->GlobalPanel() ? hub->GlobalPanel()->ActivePanel() : nullptr;
+  return active ? active->GetComponent<TMBUIFarmMenu>() : nullptr;
+}
+
+// A tap through the interface kit on a control of an overlay navigation.
+bool SkillPress(engine::SceneObject* source) {
+  auto* nav = source ? source->GetComponentInParent<TMBKilnUINavigation>(true) : nullptr;
+  auto* control = nav ? nav->FindControl(source) : nullptr;
+  if (!control || !control->button || !control->hitArea || !control->hitArea->object().active_in_hierarchy())
+    return false;
+  control->button->Press();
+  return true;
+}
+
+// A touch on the farm's box where nothing stands in front of it, with the camera over the farm.
+bool SkillTouchFarm(TMBFurnitureFarm* farm) {
+  engine::Runtime* rt = engine::Runtime::Current();
+  engine::Camera* main = engine::Camera::Main(*rt);
+  engine::BoxCollider* box = farm->deployCollider();
+  if (!main || !box) return false;
+  engine::Vector3 eye = main->transform().position();
+  eye.x = farm->transform().position().x;
+  eye.y = farm->transform().position().y + 1;
+  main->transform().set_position(eye);
+  const engine::Vector3 c = box->transform().TransformPoint(box->center()) + engine::Vector3(0, 0.3f, 0);
+  for (float dx : {0.0f, -0.5f, 0.5f})
+    for (float dy : {0.0f, 0.15f, -0.15f}) {
+      const engine::Vector3 p = main->WorldToScreenPoint(c + engine::Vector3(dx, dy, 0));
+      engine::RaycastHit hit;
+      if (!engine::Physics::Raycast(*rt, main->ScreenPointToRay(p), &hit, 2000, main->culling_mask()) ||
+          hit.object() != &box->object())
+        continue;
+      engine::Input::TouchBegin(4, {p.x, p.y});
+      return true;
+    }
+  return false;
+}
+
+TMBControllerCatSkill* SkillController() {
+  return engine::Runtime::Current()->FindObjectOfType<TMBControllerCatSkill>();
+}
+
+TEST_F(RunningClient, AFarmMenuShowsTheFarmSkillOfACatAndItsTooltip) {
+  struct Step {
+    const char* name;
+    std::function<bool(int frame)> run;  // true when the step is done
+  };
+  std::vector<Step> steps;
+  size_t at = 0;
+  int stepFrame = 0;
+  std::chrono::steady_clock::time_point deadline;
+  TMBUIFarmMenu* menu = nullptr;
+  TMBUICatPassiveSkillIndicator* indicator = nullptr;
+  std::vector<std::string> icons;
+  engine::Vector3 placed;
+  std::string description;
+  int rows = -1;
+  bool closedAgain = false;
+
+  steps.push_back({"모모's skill is held", [&](int) {
+                     TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
+                     TMBGlobalCatSkillContainer* skills = ctx ? ctx->catSkillContainer() : nullptr;
+                     return skills && skills->IsContainPassiveSkill(PASSIVE_FARM_COMPLETE_PROB_PER) &&
+                            SkillFarm(kSkillPatch);
+                   }});
+  steps.push_back(
+      {"a touch on the vegetable patch", [&](int) { return SkillTouchFarm(SkillFarm(kSkillPatch)); }});
+  steps.push_back({"release", [&](int) {
+                     engine::Input::TouchEnd(4);
+                     return true;
+                   }});
+  steps.push_back({"its menu shows the skill's icon", [&](int) {
+                     menu = SkillFarmMenu();
+                     indicator = menu ? menu->skillIndicator.get() : nullptr;
+                     if (!indicator || !indicator->object().active_in_hierarchy()) return false;
+                     icons.clear();
+                     for (auto& icon : indicator->icons)
+                       if (icon->object().active_self()) icons.push_back(icon->spriteName);
+                     if (icons.empty()) return false;
+                     placed = indicator->transform().local_position();
+                     return true;
+                   }});
+  steps.push_back({"a tap on the icon", [&](int frame) {
+                     if (frame - stepFrame < 3) return false;
+                     return SkillPress(&indicator->icons.front()->object());
+                   }});
+  steps.push_back({"the tooltip tells the skill", [&](int) {
+                     TMBControllerCatSkill* c = SkillController();
+                     if (!c || !c->TooltipShown()) return false;
+                     auto* tip = c->Tooltip()->GetComponent<TMBUICatPassiveSkillTooltip>();
+                     rows = 0;
+                     for (auto& r : tip->tooltipItems)
+                       if (r->isSetInfo) {
+                         ++rows;
+                         description = r->descLabel->text;
+                       }
+                     return true;
+                   }});
+  steps.push_back({"a second tap", [&](int frame) {
+                     if (frame - stepFrame < 3) return false;
+                     return SkillPress(&indicator->icons.front()->object());
+                   }});
+  steps.push_back({"closes it", [&](int) {
+                     TMBControllerCatSkill* c = SkillController();
+                     closedAgain = c && !c->TooltipShown();
+                     return closedAgain;
+                   }});
+
+  const RoadReport report = Run([&](int frame) {
+    if (at >= steps.size()) return false;
+    if (frame == 0 || stepFrame == 0) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (steps[at].run(frame)) {
+      ++at;
+      stepFrame = frame;
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    }
+    return true;
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_EQ(at, steps.size()) << "stopped waiting at: " << steps[std::min(at, steps.size() - 1)].name;
+  EXPECT_EQ(icons, (std::vector<std::string>{"cat_icon_03"})) << "모모's icon only";
+  EXPECT_EQ(placed, TMBUIFarmMenu::skillIndicatorPosition);
+  EXPECT_EQ(rows, 1);
+  // 모모 is at level 1 with ten per level.
+  EXPECT_EQ(description, "농장 즉시 완성 확률 증가 +10%");
+  EXPECT_TRUE(closedAgain);
+}
+
+}  // namespace
+}  // namespace tmb::app::testing

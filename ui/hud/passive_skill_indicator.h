@@ -1,0 +1,117 @@
+#pragma once
+
+// Which bonuses apply beside a reward, a price or a farm: a short row of icons, one per special-item
+// buff and one per kind of cat whose passive skills are listed, and the tooltip that a touch on it
+// opens, one row per bonus with its summed value.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/buffs.h"
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/math.h"
+#include "enums/common.tmb.h"
+
+namespace tmb {
+
+class TMBKilnUIHudGraphic;
+class TMBKilnUINavigation;
+
+class TMBUICatPassiveSkillIndicator : public engine::ComponentOf<TMBUICatPassiveSkillIndicator> {
+ public:
+  static constexpr int32_t MaximumIcons = 10;
+  static constexpr const char* iconAtlas = "TMB_Specialty";
+  static constexpr float iconSpacing = 36;
+
+  engine::ObjectRef<TMBKilnUINavigation> navigation;
+  std::vector<engine::ObjectRef<TMBKilnUIHudGraphic>> icons;
+  std::set<int32_t> catIds;
+  std::optional<std::vector<TMBSpecialItemBuffInfo>> buffs;
+  std::optional<std::vector<PassiveType>> passiveTypes;
+  std::optional<std::vector<std::string>> additionalInfos;
+  int32_t generation = 0;
+
+  std::string TypeName() const override { return "TMBUICatPassiveSkillIndicator"; }
+
+  // The overlay form on a made object: its own navigation, `MaximumIcons` icons in a row and a touch
+  // on each asking for the tooltip. An object that has the indicator already keeps it.
+  static TMBUICatPassiveSkillIndicator* Build(engine::SceneObject* o);
+
+  void Set(const std::vector<TMBSpecialItemBuffInfo>* buffList, const std::vector<PassiveType>* types,
+           const std::vector<std::string>* infos);
+  void Set(const std::vector<PassiveType>* types, const std::vector<std::string>* infos) {
+    Set(nullptr, types, infos);
+  }
+  // Up to `MaximumIcons` sprite names: the buffs' first, then one per new cat kind among the owners
+  // of the player's skills of the listed types.
+  std::vector<std::string> CollectIcons();
+  void OnClick();
+};
+
+class TMBUICatPassveSkillTooltipItem : public engine::ComponentOf<TMBUICatPassveSkillTooltipItem> {
+ public:
+  static constexpr float baseHeight = 164;
+  static constexpr float extraLineHeight = 49;
+  static constexpr float secondIconLineHeight = 60;
+
+  int32_t firstLineIconCnt_Max = 4;
+  int32_t secondLineIconCnt_Max = 3;
+  int32_t spritePosOffset_X = -40;
+  std::vector<engine::ObjectRef<TMBKilnUIHudGraphic>> sprites;
+  engine::ObjectRef<TMBKilnUIHudGraphic> descLabel, remainTimeLabel, additionalDescBg, additionalDescLabel;
+  bool isSetInfo = false;
+  int32_t _itemHeightOffset = 0;
+  engine::Vector3 descLabelPosition, additionalDescBgPosition, additionalDescLabelPosition;
+  std::vector<int32_t> _catIds;
+
+  std::string TypeName() const override { return "TMBUICatPassveSkillTooltipItem"; }
+  float Height() const { return isSetInfo ? static_cast<float>(_itemHeightOffset) + baseHeight : 0; }
+
+  // Binds the icon atlas to the icons once it is loaded and takes the texts' first places.
+  void Prepare();
+  void Set(const TMBSpecialItemBuffInfo& buff);
+  void Set(PassiveType type, const std::string& additionalInfo);
+  void Reset();
+  void RepositionIcons();
+
+ private:
+  int32_t ShownIcons() const;
+  void PlaceTexts(float down);
+};
+
+class TMBUICatPassiveSkillTooltip : public engine::ComponentOf<TMBUICatPassiveSkillTooltip> {
+ public:
+  static constexpr float rowOffset = 55, separatorOffset = 10, backgroundMargin = 20;
+
+  std::vector<engine::ObjectRef<TMBUICatPassveSkillTooltipItem>> tooltipItems;
+  std::vector<engine::ObjectRef<TMBKilnUIHudGraphic>> seperators;
+  engine::ObjectRef<TMBKilnUIHudGraphic> bg;
+  engine::ObjectRef<TMBKilnUINavigation> navigation;
+
+  std::string TypeName() const override { return "TMBUICatPassiveSkillTooltip"; }
+
+  // The tooltip's rows, separators and background in code, as its template lays them out, on a made
+  // object; an object that has the tooltip already keeps it.
+  static TMBUICatPassiveSkillTooltip* Build(engine::SceneObject* o);
+
+  void Show(const std::vector<TMBSpecialItemBuffInfo*>* buffList, const std::vector<PassiveType>* types,
+            const std::vector<std::string>* infos);
+  void Show(const std::vector<PassiveType>* types, const std::vector<std::string>* infos) {
+    Show(nullptr, types, infos);
+  }
+  void Close();
+  // The background's height as laid out by the last Show.
+  float BackgroundHeight() const { return backgroundHeight_; }
+
+ private:
+  float backgroundHeight_ = backgroundMargin;
+};
+
+// Gives the object factory its passive-skill indicator and the cat-skill controller its tooltip.
+void InstallPassiveSkillWidgets();
+
+}  // namespace tmb
