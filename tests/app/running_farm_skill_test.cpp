@@ -25,6 +25,7 @@
 #include "world/cat_skill.h"
 #include "world/farm.h"
 #include "world/house_checks.h"
+#include "world/house_state.h"
 
 namespace tmb::app::testing {
 namespace {
