@@ -28,6 +28,7 @@
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
+#include "ui/hud/object_menus.h"
 #include "ui/hud/passive_skill_indicator.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/hud/ui_camera.h"
@@ -164,6 +165,21 @@ SceneObject* VisitBottom(SceneObject* panel, TMBUIBinder* binder) {
   return bottom;
 }
 
+// The visited friend's picture beside the friend's id: a touch opens the friend's profile.
+void FriendPicture(TMBUINewGlobalPanel* panel, TMBUIGlobalFriendLoader* label) {
+  TMBKilnUINavigation* status = panel->normalPanel.get();
+  SceneObject* picture = Child(&status->object(), "ProfilePicture", {-295, 440, 0});
+  // The picture itself comes from the friend's account; the area shows it.
+  TMBKilnUIHudGraphic* g = TMBKilnUIHudGraphic::AddSprite(picture, "Image", 0, 0, 50, 50, "", "", 10);
+  g->object().set_layer(engine::LayerMask::kUI);
+  status->graphics.push_back(g);
+  panel->profileImage = g;
+  engine::ObjectRef<TMBUIGlobalFriendLoader> ref(label);
+  status->AddHitControl(picture, 50, 50, [ref] {
+    if (TMBUIGlobalFriendLoader* l = ref.get()) l->OnClickFriendProfilePicture();
+  });
+}
+
 // `catMenuController`: the own house's cat menu sends its buttons there; none keeps the test kind.
 TMBUINewGlobalPanel* GlobalPanel(SceneObject* root, const std::string& name, SceneObject* controllers,
                                  SceneObject* catMenuController = nullptr) {
@@ -190,13 +206,15 @@ TMBUINewGlobalPanel* GlobalPanel(SceneObject* root, const std::string& name, Sce
   panel->applicanePanel = TMBUIApplianceMenu::Build(o, controllers);
   panel->catPanel = catMenuController ? TMBUICatMenu::Build(o, catMenuController)
                                       : WorldObjectMenu(o, "CatMenu", controllers);
-  panel->desirePanel = WorldObjectMenu(o, "DesireMenu", controllers);
+  panel->desirePanel = TMBUIDesireMenu::Build(o, controllers);
+  panel->decorationPanel = TMBUIDecorationMenu::Build(o, controllers);
+  panel->manekiPanel = TMBUIManekiMenu::Build(o, controllers);
   panel->farmPanel = TMBUIFarmMenu::Build(o, controllers);
-  panel->bistroPanel = WorldObjectMenu(o, "BistroMenu", controllers);
+  panel->bistroPanel = TMBUIBistroMenu::Build(o, controllers);
   panel->deployPanel = WorldObjectMenu(o, "DeployMenu", controllers);
   panel->deployPurchasePanel = TMBUIDeploymentPurchaseMenu::Build(o, controllers);
   panel->themeDeploymentPanel = WorldObjectMenu(o, "ThemeDeploymentMenu", controllers);
-  panel->seedPanel = WorldObjectMenu(o, "SeedMenu", controllers);
+  panel->seedPanel = TMBUISeedMenu::Build(o, controllers);
   return panel;
 }
 
@@ -249,6 +267,8 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   auto* farmSlotController = controllers->AddComponent<TMBControllerUIFarmSlotMenu>();
   auto* applianceController = controllers->AddComponent<TMBControllerUIApplianceMenu>();
   auto* purchaseController = controllers->AddComponent<TMBControllerUIDeploymentPurchaseMenu>();
+  auto* decorationController = controllers->AddComponent<TMBControllerUIDecorationMenu>();
+  auto* desireController = controllers->AddComponent<TMBControllerUIDesireMenu>();
   controllers->AddComponent<TMBControllerUIShop>();
   // The cat menu's buttons go to a controller of their own, which hands them to the controllers
   // object: on that object itself they would reach the cat controller twice.
@@ -266,6 +286,8 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   applianceController->uiPlaceHolder = hub->MyPanel->applicanePanel->GetComponent<TMBUIApplianceMenu>();
   purchaseController->uiPlaceHolder =
       hub->MyPanel->deployPurchasePanel->GetComponent<TMBUIDeploymentPurchaseMenu>();
+  decorationController->uiPlaceHolder = hub->MyPanel->decorationPanel->GetComponent<TMBUIDecorationMenu>();
+  desireController->uiPlaceHolder = hub->MyPanel->desirePanel->GetComponent<TMBUIDesireMenu>();
   hub->MyPanel->globalBottomButtonsPanel = BottomMenu(&hub->MyPanel->object(), binder);
   AddQuestScreens(hub->MyPanel.get());
   // The edit mode's bar shows while the own house is edited.
@@ -276,7 +298,10 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   controllers->AddComponent<TMBControllerUINewBadge>();
   hub->FriendPanel = GlobalPanel(root, "FriendPanel", controllers);
   VisitBottom(&hub->FriendPanel->object(), binder);
-  hub->FriendPanel->object().AddComponent<TMBUIGlobalFriendLoader>()->id = hub->FriendPanel->IdLabel;
+  auto* friendLabel = hub->FriendPanel->object().AddComponent<TMBUIGlobalFriendLoader>();
+  // The friend's id has a label of its own under the name the status bar shows.
+  friendLabel->id = Figure(hub->FriendPanel->normalPanel.get(), "FriendIdLabel", -200, 415, 160);
+  FriendPicture(hub->FriendPanel.get(), friendLabel);
   hub->FriendPanel->object().AddComponent<TMBUIGlobalHDDPanel>();
 }
 

@@ -220,8 +220,8 @@ struct Touched : TMBSubscriber {
 };
 
 // The global panel shows the player's figures from the player state and follows a reply that
-// changes them; a touched furniture (as the furniture's input reports it) opens the base menu's test
-// kind over it, which follows it on screen; a touch on one of its buttons reaches the game through
+// changes them; a touched furniture (as the furniture's input reports it) opens its menu over it,
+// which follows it on screen; a touch on one of its buttons reaches the game through
 // the input controller and the overlay; the sky closes the menu; the wait overlay covers a listed
 // request until its reply.
 TEST_F(RunningClient, TheHudShowsTheFiguresAndAMenuOverATouchedObject) {
@@ -255,18 +255,14 @@ TEST_F(RunningClient, TheHudShowsTheFiguresAndAMenuOverATouchedObject) {
       money = user->MyInfo.Money();
       moneyShown = panel->moneyDigits->Text();
       levelShown = panel->levelDigits->Text();
-      // A furniture high enough on screen for the menu's column of buttons below it; desire furniture
-      // still opens the base menu's test kind.
+      // The bistro, whose menu has a button under it, brought to the middle of the screen as the
+      // player would scroll to it.
       engine::Camera* main = engine::Camera::Main(*rt);
-      float best = -1;
-      for (TMBFurnitureBase* f : rt->FindObjectsOfType<TMBFurnitureBase>()) {
-        if (!f->property || f->property->type != FURNITURE_TYPE_DESIRE || f->property->map.RoomNum() <= 0)
-          continue;
-        const engine::Vector3 v = main->WorldToViewportPoint(f->transform().position());
-        if (v.x > 0.1f && v.x < 0.9f && v.y < 0.95f && v.y > best) best = v.y, furniture = f;
-      }
-      if (furniture && best < 0.5f) {
-        // Brought to the middle of the screen, as the player would scroll to it.
+      for (TMBFurnitureBase* f : rt->FindObjectsOfType<TMBFurnitureBase>())
+        if (f->property && f->property->type == FURNITURE_TYPE_UTILITY &&
+            f->property->id == TMBControllerUIGlobalUI::kBistroId && f->property->map.RoomNum() > 0)
+          furniture = f;
+      if (furniture) {
         engine::Vector3 p = main->transform().position();
         p.x = furniture->transform().position().x;
         p.y = furniture->transform().position().y;
@@ -291,7 +287,7 @@ TEST_F(RunningClient, TheHudShowsTheFiguresAndAMenuOverATouchedObject) {
         if (unblockedAt < 0) unblockedAt = frame;
         if (frame == unblockedAt) return true;
         auto* menu = active->GetComponent<TMBUIBaseMenu>();
-        menuOpened = menu && menu->TargetObject.get() == furniture->object_ptr() && menu->buttons.size() == 4;
+        menuOpened = menu && menu->TargetObject.get() == furniture->object_ptr() && menu->buttons.size() == 1;
         engine::Camera* main = engine::Camera::Main(*rt);
         engine::Camera* ui = TMBUIBinder::instance()->camera();
         const engine::Vector3 a = main->WorldToViewportPoint(furniture->transform().position());

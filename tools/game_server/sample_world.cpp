@@ -227,6 +227,7 @@ MsgPtr<M_RpyGetFriendlist> FriendReply(const SampleWorld& w, const std::string& 
                       .SetDecoPoint(f.decoPoint)
                       .SetCatcnt(f.catCount)
                       .SetBoth(f.both ? 1 : 0)
+                      .SetBistroMenu(f.bistroMenu)
                       .SetLastLoginTime(w.serverTime - 3600));
     }
   }

@@ -167,11 +167,12 @@ struct SampleWorld {
     std::string kakaoid, nickname, gender;
     int64_t aguid = 0;
     int32_t lev = 0, decoPoint = 0, catCount = 0;
-    bool both = false;  // a mutual follow
+    bool both = false;       // a mutual follow
+    std::string bistroMenu;  // "E": the bistro is closed to visitors
   };
   std::vector<FriendRow> friends{
       {"friend-chorong", "초롱", "W", 2001, 12, 180, 4, true},
-      {"friend-dubu", "두부", "M", 2002, 8, 90, 3, true},
+      {"friend-dubu", "두부", "M", 2002, 8, 90, 3, true, "E"},
       {"friend-borimom", "보리맘", "W", 2003, 15, 260, 5, false},
   };
 

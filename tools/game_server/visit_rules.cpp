@@ -61,6 +61,8 @@ std::vector<VisitRules::House> VisitRules::SampleHouses() {
   chorong.cats = {{3101, 4, "보리", 2}, {3102, 5, "콩이", 1}};
   chorong.pigCatState = "W";
   chorong.bistroMenus = {1};
+  // A visitor's order waits for 초롱's answer.
+  chorong.bistroOrders = {{3401, 1, "O", "friend-borimom"}};
 
   House dubu = SampleFriend("friend-dubu", "두부", "M", "두부의 작은 집", "TS", 2002, 8, 90, 3502, 6000001);
   dubu.rooms = {{3221, 7000001, 7010017, 7020001}, {3222, 7000001, 7010001, 7020001}};
@@ -108,6 +110,12 @@ GameAnswer VisitRules::Visit(const M_ReqVisitFriend& req) const {
       .SetBistroExpireTime(serverTime_ + 86400);
   for (int32_t menu : h.bistroMenus)
     data.AddBistroMenu(Menu::CreateBuilder().SetMenuid(menu).SetExpireTime(0));
+  for (const House::Order& o : h.bistroOrders)
+    data.AddBistroOrder(BistroOrder::CreateBuilder()
+                            .SetBoguid(o.boguid)
+                            .SetMenuid(o.menuId)
+                            .SetState(o.state)
+                            .SetOrderKakaoid(o.fromKakaoid));
   a.frames.push_back(GameFrame::Of(*M_RpyVisitFriend::CreateBuilder()
                                         .SetResult(VisitResult::RESULT_SUCCESS)
                                         .SetFriendData(data.Build())

@@ -57,6 +57,13 @@ class VisitRules {
     std::string pigCatState;  // "W", "S" or "C"
     double pigCatExpiresInSeconds = 0;
     std::vector<int32_t> bistroMenus;
+    struct Order {
+      int64_t boguid = 0;
+      int32_t menuId = 0;
+      std::string state;  // "O" ordered, "A" accepted
+      std::string fromKakaoid;
+    };
+    std::vector<Order> bistroOrders;
   };
 
   // `friends`: the Kakao ids the player may visit.

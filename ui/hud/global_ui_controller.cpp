@@ -22,6 +22,7 @@
 #include "world/cats.h"
 #include "world/farm.h"
 #include "world/furniture_base.h"
+#include "world/seeds.h"
 
 namespace tmb {
 
@@ -76,6 +77,11 @@ GlobalUiC::Seams& GlobalUiC::seams() {
 
 GlobalUiC::TMBControllerUIGlobalUI() {
   AnswerMessage("ToggleExpPanel", &GlobalUiC::ToggleExpPanel);
+  // The lucky cat's menu button and the seed controller (once a watered seed is full grown) reach
+  // the hub on the controllers object by name. "ShowBistroMenu" is not answered here: the hub sends
+  // that very message to this object for the bistro controller, and answering it would loop.
+  AnswerMessage("OnClickShowLuckyBox", &GlobalUiC::OnClickShowLuckyBox);
+  AnswerMessage("HideCurrentUIPanel", &GlobalUiC::HideCurrentUIPanel);
 }
 
 template <class F>
@@ -359,13 +365,17 @@ void GlobalUiC::Evt_FurnitureTouched(TMBFurnitureBase* f) {
   }
 }
 
-void GlobalUiC::Evt_SeedTouched(TMBSeed*) {
+void GlobalUiC::Evt_SeedTouched(TMBSeed* seed) {
   TMBUINewGlobalPanel* p = globalPanel_.get();
   if (!p) return;
+  if (p->ActivePanel()) {
+    UnSelectFurniture();
+    HideCurrentUIPanel();
+    return;
+  }
+  if (DeploymentMode() || !seed) return;
   UnSelectFurniture();
-  // The first touch only closes an open menu; the seed panel itself comes with the seeds, which
-  // send their own object to the panel's "ShowSeedPanel".
-  if (p->ActivePanel()) HideCurrentUIPanel();
+  p->object().SendMessage("ShowSeedPanel", seed->object_ptr());
 }
 
 void GlobalUiC::Evt_SkyTouched() {

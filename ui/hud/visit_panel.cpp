@@ -89,6 +89,9 @@ void TMBUIGlobalFriendLoader::Awake() {
 }
 
 void TMBUIGlobalFriendLoader::OnEnable() {
+  // A visit switches houses inside the game scene, with no scene load and no echo to refresh on:
+  // the label reads the visited id whenever the friend's panel comes up.
+  Refresh();
   if (sceneLoadedListener_) return;
   sceneLoadedListener_ = runtime().scenes().AddSceneLoadedListener(
       [this](const engine::Scene&, engine::LoadSceneMode) { Refresh(); });

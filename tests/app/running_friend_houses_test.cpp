@@ -1,0 +1,153 @@
+// The buildings around a friend's tree and the friend's label in the running client against the
+// loopback game server: 초롱, whose flags open the beauty shop and whose bistro takes orders with one
+// waiting, then 두부, whose bistro is closed to visitors; the label names the friend whose house shows
+// and its picture asks for that friend's profile. At home no bistro sign shows.
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/ui_binder.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
+#include "ui/hud/global_panel.h"
+#include "ui/hud/global_ui_controller.h"
+#include "ui/hud/navigation.h"
+#include "ui/hud/visit_panel.h"
+#include "ui/startup/loading_controller.h"
+#include "ui/windows/kiln_ui.h"
+#include "world/friends_statics.h"
+#include "world/house_state.h"
+#include "world/scene_controller.h"
+
+namespace tmb::app::testing {
+namespace {
+
+using Sign = TMBControllerFriendsStatics::BistroSymbolType;
+
+// What the player sees of the buildings and the friend's label.
+struct Around {
+  bool beautyOpen = false, beautyLocked = false, bistroOpen = false, bistroLocked = false;
+  std::vector<Sign> signs;
+  std::string name, label;
+};
+
+bool LookShown(const engine::ObjectRef<engine::SceneObject>& o) {
+  return o && o->active_self();
+}
+
+Around SeeAround() {
+  Around a;
+  auto* s = engine::Runtime::Current()->FindObjectOfType<TMBControllerFriendsStatics>();
+  if (!s) return a;
+  a.beautyOpen = LookShown(s->beautyShop);
+  a.beautyLocked = LookShown(s->beautyShopLocked);
+  a.bistroOpen = LookShown(s->bistro);
+  a.bistroLocked = LookShown(s->bistroLocked);
+  for (Sign t : {Sign::Open, Sign::On, Sign::Off, Sign::ExistOrder})
+    if (s->symbolShown(t)) a.signs.push_back(t);
+  auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
+  if (hub && hub->FriendPanel && hub->FriendPanel->IdLabel) a.name = hub->FriendPanel->IdLabel->Text();
+  auto* label = hub && hub->FriendPanel ? hub->FriendPanel->GetComponent<TMBUIGlobalFriendLoader>() : nullptr;
+  if (label && label->id) a.label = label->id->Text();
+  return a;
+}
+
+bool Switching() {
+  TMBControllerLoading* l = TMBControllerLoading::instance();
+  return !l || l->houseCover() || TMBKilnUI::BlocksZuroveInput();
+}
+
+engine::SceneObject* FriendPicture() {
+  auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
+  TMBKilnUIHudGraphic* g = hub && hub->FriendPanel ? hub->FriendPanel->profileImage.get() : nullptr;
+  return g ? g->object().parent() : nullptr;
+}
+
+struct ProfilesAsked : TMBSubscriber {
+  std::vector<std::string> ids;
+  void On(const std::string& id) { ids.push_back(id); }
+};
+
+TEST_F(RunningClient, AFriendsBuildingsSignsAndLabelAreTheVisitedFriends) {
+  RunningDriver run(std::chrono::seconds(60));
+  ProfilesAsked asked;
+  Around home, chorong, dubu;
+  int loadsFinished = 0, loadsAtVisit = 0;
+  struct Finished : TMBSubscriber {
+    int* n = nullptr;
+    void On() { ++*n; }
+  } finished;
+  finished.n = &loadsFinished;
+  // A house is on screen, the buildings set for it, once its loading animation has ended.
+  auto shown = [&](bool mine) {
+    return !Switching() && house::IsMyScene() == mine && loadsFinished > loadsAtVisit;
+  };
+  auto visit = [&](const char* kakaoId) {
+    loadsAtVisit = loadsFinished;
+    TMBGlobalBinder::instance()->router()->evt_VisitFriendStarted.Fire(2001, kakaoId);
+    return true;
+  };
+
+  run.Add("the own house stands", [&](int) {
+    TMBGlobalEventRouter* r = TMBGlobalBinder::instance()->router();
+    r->evt_ShowUserProfile.Register({&asked, &ProfilesAsked::On});
+    r->evt_SceneLoadingAnimationFinished.Register({&finished, &Finished::On});
+    home = SeeAround();
+    return house::CurrentTree() != nullptr;
+  });
+  run.Add("the friends window starts a visit to 초롱", [&](int) { return visit("friend-chorong"); });
+  run.Add("초롱's house shows", [&](int) {
+    if (!shown(false)) return false;
+    chorong = SeeAround();
+    return true;
+  });
+  run.Add("a touch on 초롱's picture", [&](int) { return PressButton(FriendPicture()); });
+  run.Add("the visit panel's home button", [&](int frame) {
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return run.Since(frame) > 2 && ui && PressButton(ui->friendBottomGoHomeButton.get());
+  });
+  run.Add("home again", [&](int) { return !Switching() && house::IsMyScene(); });
+  run.Add("a visit to 두부", [&](int frame) { return run.Since(frame) > 2 && visit("friend-dubu"); });
+  run.Add("두부's house shows", [&](int) {
+    if (!shown(false)) return false;
+    dubu = SeeAround();
+    return true;
+  });
+
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_TRUE(run.Done()) << report.error;
+  EXPECT_EQ(nlohmann::json::parse(peers_->GameVisits())["visits"],
+            nlohmann::json::array({"friend-chorong", "friend-dubu"}));
+
+  EXPECT_TRUE(home.signs.empty()) << "no bistro sign at home";
+
+  // 초롱: flags "TSRB" hold the beauty shop; her bistro is open, takes orders and one waits.
+  EXPECT_TRUE(chorong.beautyOpen);
+  EXPECT_FALSE(chorong.beautyLocked);
+  EXPECT_TRUE(chorong.bistroOpen);
+  EXPECT_FALSE(chorong.bistroLocked);
+  EXPECT_EQ(chorong.signs, (std::vector<Sign>{Sign::Open, Sign::On, Sign::ExistOrder}));
+  EXPECT_EQ(chorong.name, "초롱");
+  EXPECT_EQ(chorong.label, "friend-chorong") << "the friend label holds the visited friend's id";
+  EXPECT_EQ(asked.ids, (std::vector<std::string>{"friend-chorong"})) << "the picture asks for her profile";
+
+  // 두부: no beauty shop in "TS", and his bistro is closed to visitors.
+  EXPECT_FALSE(dubu.beautyOpen);
+  EXPECT_TRUE(dubu.beautyLocked);
+  EXPECT_FALSE(dubu.bistroOpen);
+  EXPECT_TRUE(dubu.bistroLocked);
+  EXPECT_TRUE(dubu.signs.empty());
+  EXPECT_EQ(dubu.name, "두부");
+  EXPECT_EQ(dubu.label, "friend-dubu");
+}
+
+}  // namespace
+}  // namespace tmb::app::testing
