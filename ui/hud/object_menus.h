@@ -13,6 +13,7 @@
 #include "core/forward.h"
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "enums/common.tmb.h"
 #include "ui/hud/base_menu.h"
 
 namespace engine::ui {
