@@ -17,6 +17,7 @@
 #include "tests/app/running_edit_bar.h"
 #include "ui/hud/deployment_inventory.h"
 #include "ui/hud/global_menu.h"
+#include "ui/hud/navigation.h"
 #include "world/house_state.h"
 #include "world/tree.h"
 
