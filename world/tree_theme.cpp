@@ -7,6 +7,7 @@
 #include "engine/physics.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
+#include "world/delay_progress.h"
 #include "world/factory.h"
 #include "world/furniture_shaders.h"
 #include "world/house_state.h"
@@ -239,18 +240,42 @@ void TMBTreeRoom::ChangeTheme(RoomThemePartType part, int64_t id, bool delay, bo
       break;
   }
   if (delay) {
-    TMBGlobalFactory::CreateTreePrefab2(
-        "Prefabs/UI/Common/TMBUIDelayProgress", [this, target, part](SceneObject* g) {
-          if (!g) return;
-          g->set_name("DelayProgress");
-          progress = g;
-          g->transform().set_local_scale(engine::Vector3(1.5f, 1.5f, 1));
-          const engine::Vector3 offset = TMBUIDelayProgressThemeOffset::Value(part);
-          if (target) g->transform().set_position(target->transform().position() + offset);
-        });
     delayProgressIng = true;
     if (ecoEffect)
       pendingFinish_ = [this, target, id, prevId, finished] { OnChangeTheme(target, id, prevId, finished); };
+    else
+      pendingFinish_ = [this, finished] {
+        delayProgressIng = false;
+        if (finished) finished();
+      };
+    engine::ObjectRef<TMBTreeRoom> self(this);
+    TMBGlobalFactory::CreateTreePrefab2(
+        "Prefabs/UI/Common/TMBUIDelayProgress", [self, target, part](SceneObject* g) {
+          TMBTreeRoom* room = self.get();
+          if (!g) {
+            // Without a bar there is nothing to wait for.
+            if (room) room->FinishDelayProgress();
+            return;
+          }
+          if (!room) {
+            g->Destroy();
+            return;
+          }
+          g->set_name("DelayProgress");
+          room->progress = g;
+          g->transform().set_local_scale(engine::Vector3(1.5f, 1.5f, 1));
+          const engine::Vector3 offset = TMBUIDelayProgressThemeOffset::Value(part);
+          if (target) g->transform().set_position(target->transform().position() + offset);
+          // The bar's end lets the room go on; the bar takes itself away.
+          auto* bar = g->GetComponent<TMBUIDelayProgress>();
+          if (!bar) bar = g->AddComponent<TMBUIDelayProgress>();
+          bar->SetFinishCall([self] {
+            if (TMBTreeRoom* r = self.get()) {
+              r->progress = nullptr;
+              r->FinishDelayProgress();
+            }
+          });
+        });
   } else if (ecoEffect) {
     OnChangeTheme(target, id, prevId, finished);
   }
