@@ -11,6 +11,7 @@
 #include "world/cats.h"
 #include "world/input_controller.h"
 #include "world/profile_tooltip.h"
+#include "world/room_unlock.h"
 #include "world/scene_controller.h"
 #include "world/touch.h"
 #include "world/utility_objects.h"
@@ -102,6 +103,7 @@ void RegisterWorldSceneComponents() {
     return false;
   });
   r.Register<TMBGameObjectSelector>("TMBGameObjectSelector");
+  r.Register<TMBControllerUnLock>("TMBControllerUnLock");
   r.Register<TMBStaticObject>("TMBStaticObject",
                               [](TMBStaticObject& c, std::string_view f, const ComponentJson& v) {
                                 return f == "type" && Enum(v, 4, &c.type);

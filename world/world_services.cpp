@@ -15,6 +15,7 @@ const TMBSeamRegistration kSound[] = {
     {"TMBWorldSound.playLooping", [] { return static_cast<bool>(TMBWorldSound::Get().playLooping); }},
     {"TMBWorldSound.stop", [] { return static_cast<bool>(TMBWorldSound::Get().stop); }},
     {"TMBWorldSound.playClip", [] { return static_cast<bool>(TMBWorldSound::Get().playClip); }},
+    {"TMBWorldSound.muteBGM", [] { return static_cast<bool>(TMBWorldSound::Get().muteBGM); }},
     {"TMBWorldPopups.addEvent", [] { return static_cast<bool>(TMBWorldPopups::Get().addEvent); }},
 };
 }  // namespace
@@ -42,6 +43,10 @@ void TMBWorldSound::Stop(const std::string& path) {
 
 void TMBWorldSound::PlayClip(int32_t clipType) {
   if (Get().playClip) Get().playClip(clipType);
+}
+
+void TMBWorldSound::MuteBGM(bool mute) {
+  if (Get().muteBGM) Get().muteBGM(mute);
 }
 
 }  // namespace tmb

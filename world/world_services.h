@@ -20,12 +20,15 @@ struct TMBWorldSound {
   std::function<void(const std::string& path)> stop;
   // A built-in clip of the sound controller by its type number (3: the reward celebration).
   std::function<void(int32_t clipType)> playClip;
+  // Silences the background music (true) or lets it play again (false).
+  std::function<void(bool mute)> muteBGM;
 
   static TMBWorldSound& Get();
   static void Play(const std::string& path);
   static void PlayLooping(const std::string& path);
   static void Stop(const std::string& path);
   static void PlayClip(int32_t clipType);
+  static void MuteBGM(bool mute);
 };
 
 struct TMBWorldPopups {

@@ -109,6 +109,9 @@ void InstallSoundAndAtlasSeams() {
     if (TMBControllerSound* s = TMBControllerSound::instance())
       s->Play(static_cast<TMBControllerSound::ClipTypes>(type));
   };
+  world.muteBGM = [](bool mute) {
+    if (TMBControllerSound* s = TMBControllerSound::instance()) s->MuteBGM(mute);
+  };
 }
 
 void InstallInputSeams() {

@@ -221,7 +221,8 @@ for n in range(1, 7):
     shop(1000000 + n, "꾸미기%d" % n, 1, 1, 100 * n)
 shop(3000004, "요리대", 1, 5, 1500)
 shop(4000002, "텃밭", 1, 3, 800)
-shop(6000002, "눈 나무", 2, 10, 50, new=1, start="2026-12-01 00:00:00", end="2027-02-28 23:59:59")
+# The snow tree is on sale now, for gems the sample player has (40).
+shop(6000002, "눈 나무", 2, 10, 30, new=1, start="2026-12-01 00:00:00", end="2027-02-28 23:59:59")
 shop(6000004, "벚꽃 나무", 2, 10, 60, new=1, start="2027-03-20 00:00:00", end="2027-04-30 23:59:59")
 shop(11000001, "경험치 부스터", 2, 1, 5, start="", end="")
 table("ShopTable.xml", rows)
@@ -289,9 +290,11 @@ table("ConstTable.xml", [[("ID", k), ("value", v)] for k, v in CONSTS])
 
 table("LevelTable.xml", [[("level", lv), ("exp", 0 if lv == 1 else 50 * lv * (lv - 1)), ("reward_gamemoney", 100 * lv),
                           ("reward_cash", 1 if lv % 5 == 0 else 0), ("friend_cnt", min(100, 10 + 3 * lv))] for lv in range(1, 31)])
+# Room 5, the sample house's locked room, is one its player (level 10, 123 decoration points, 3000
+# coins, 40 gems) can open with either currency.
 ROOMS = [(1, 1, 0, 0, 0, 5000013, 0, 0, 7000001, 7010017, 7020001), (2, 3, 20, 1000, 0, 5000014, 0, 0, 7000001, 7010001, 7020001),
          (3, 6, 60, 3000, 5, 5000015, 8000001, 0, 7000002, 7010002, 7020002), (4, 10, 120, 8000, 10, 5000016, 0, 0, 7000002, 7010018, 7020002),
-         (5, 15, 200, 15000, 20, 5000017, 0, 0, 7000003, 7010017, 7020003), (6, 20, 300, 30000, 30, 5000018, 8000002, 8000003, 7000003, 7010002, 7020003)]
+         (5, 10, 120, 2500, 20, 5000017, 0, 0, 7000003, 7010017, 7020003), (6, 20, 300, 30000, 30, 5000018, 8000002, 8000003, 7000003, 7010002, 7020003)]
 table("RoomTable.xml", [[("room_floor", r[0]), ("limit_level", r[1]), ("limit_deco_point", r[2]), ("unlock_price", r[3]),
                          ("cash", r[4]), ("furniture", r[5]), ("furniture2", r[6]), ("furniture3", r[7]),
                          ("roof", r[8]), ("wall", r[9]), ("floor", r[10])] for r in ROOMS])
@@ -401,6 +404,17 @@ TEXTS = {
     "RequiredUserLevel": "필요 레벨",
     "CurrencyCode": " 골드",
     "CashCurrencyCode": " 보석",
+    # unlocking the next room
+    "UnlockRoomTitle": "새 방 열기",
+    "RequiredDecoPoint": "필요 꾸미기 점수",
+    "UnlockWithMoney": "골드로 열기",
+    "UnlockWithGem": "보석으로 열기",
+    "UnlockRoomWithGem": "보석으로 방을 열까요?",
+    "CantUnlockRoom": "방을 열 수 없어요.",
+    # buying room themes
+    "BuyingSucceededTitle": "구매 완료",
+    "ThemePurchaseSaveInInventory": "산 테마는 보관함에 넣었어요.",
+    "ThemePurchaseError": "이 테마는 살 수 없어요.",
     # connection and log-in
     "ConnectingToGameServer": "게임 서버에 연결하는 중...",
     "DisconnectedToServer": "서버와의 연결이 끊어졌어요.",

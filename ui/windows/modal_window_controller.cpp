@@ -189,6 +189,7 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::AskReview, I::Dynamic, "UI/Windows/AskReview", true},
       {Types::ExitConfirm, I::Dynamic, "UI/Windows/ExitConfirm", true},
       {Types::Upgrade, I::Dynamic, "UI/Windows/Upgrade", true},
+      {Types::UnlockRoom, I::Dynamic, "UI/Windows/UnlockRoom", true},
   };
 }
 

@@ -9,6 +9,7 @@
 #include "ui/windows/kiln_full_screen_window.h"
 #include "ui/windows/small_behaviours.h"
 #include "ui/windows/standard_dialogs.h"
+#include "ui/windows/unlock_room_window.h"
 #include "ui/windows/upgrade_window.h"
 #include "ui/windows/window_frame.h"
 
@@ -121,6 +122,7 @@ void RegisterWindowComponents() {
   RegisterMessageWindow<TMBUIWindowAskPatch>("TMBUIWindowAskPatch");
   RegisterMessageWindow<TMBUIWindowAskReview>("TMBUIWindowAskReview");
   RegisterMessageWindow<TMBUIWindowUpgrade>("TMBUIWindowUpgrade");
+  RegisterMessageWindow<TMBUIWindowUnlockRoom>("TMBUIWindowUnlockRoom");
 
   engine::ComponentRegistry::Default().Register<TMBUIOpenCloseAnimation>(
       "TMBUIOpenCloseAnimation", [](TMBUIOpenCloseAnimation& a, std::string_view f, const nlohmann::json& v) {
