@@ -31,6 +31,7 @@
 #include "ui/hud/object_menus.h"
 #include "ui/hud/passive_skill_indicator.h"
 #include "ui/hud/reward_effect.h"
+#include "ui/hud/theme_edit.h"
 #include "ui/hud/ui_camera.h"
 #include "ui/hud/visit_panel.h"
 #include "ui/hud/world_panels.h"
@@ -42,6 +43,7 @@
 #include "ui/windows/small_behaviours.h"
 #include "ui/windows/window_frame.h"
 #include "ui/windows/window_services.h"
+#include "world/factory.h"
 #include "world/gem_fruit.h"
 #include "world/input_controller.h"
 #include "world/scene_controller.h"
@@ -211,9 +213,9 @@ TMBUINewGlobalPanel* GlobalPanel(SceneObject* root, const std::string& name, Sce
   panel->manekiPanel = TMBUIManekiMenu::Build(o, controllers);
   panel->farmPanel = TMBUIFarmMenu::Build(o, controllers);
   panel->bistroPanel = TMBUIBistroMenu::Build(o, controllers);
-  panel->deployPanel = WorldObjectMenu(o, "DeployMenu", controllers);
+  panel->deployPanel = TMBUIDeploymentMenu::Build(o, controllers);
   panel->deployPurchasePanel = TMBUIDeploymentPurchaseMenu::Build(o, controllers);
-  panel->themeDeploymentPanel = WorldObjectMenu(o, "ThemeDeploymentMenu", controllers);
+  panel->themeDeploymentPanel = TMBUIThemeDeploymentMenu::Build(o, controllers);
   panel->seedPanel = TMBUISeedMenu::Build(o, controllers);
   return panel;
 }
@@ -266,6 +268,7 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   auto* farmController = controllers->AddComponent<TMBControllerUIFarmMenu>();
   auto* farmSlotController = controllers->AddComponent<TMBControllerUIFarmSlotMenu>();
   auto* applianceController = controllers->AddComponent<TMBControllerUIApplianceMenu>();
+  auto* placementController = controllers->AddComponent<TMBControllerUIDeploymentMenu>();
   auto* purchaseController = controllers->AddComponent<TMBControllerUIDeploymentPurchaseMenu>();
   auto* decorationController = controllers->AddComponent<TMBControllerUIDecorationMenu>();
   auto* desireController = controllers->AddComponent<TMBControllerUIDesireMenu>();
@@ -288,6 +291,20 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
       hub->MyPanel->deployPurchasePanel->GetComponent<TMBUIDeploymentPurchaseMenu>();
   decorationController->uiPlaceHolder = hub->MyPanel->decorationPanel->GetComponent<TMBUIDecorationMenu>();
   desireController->uiPlaceHolder = hub->MyPanel->desirePanel->GetComponent<TMBUIDesireMenu>();
+  placementController->uiPlaceHolder = hub->MyPanel->deployPanel->GetComponent<TMBUIDeploymentMenu>();
+  // No tutorial controller runs in this client: no tutorial step guides a placement or a purchase.
+  TMBDeploymentMenuTutorial& placementTutorial = TMBDeploymentMenuTutorial::Get();
+  placementTutorial.isFurniturePlacementGuided = [] { return false; };
+  placementTutorial.canMoveGuidedFurniture = [](TMBFurnitureBase*) { return true; };
+  placementTutorial.isDeploymentSaveStep = [] { return false; };
+  placementTutorial.isPurchaseConfirmStep = [] { return false; };
+  placementTutorial.presentPurchaseConfirm = [](SceneObject*) {};
+  // Theme editing works the menu over the selected room part; a drag during a purchase carries the
+  // theme being bought.
+  auto* themeEdit = controllers->AddComponent<TMBControllerUIEditTheme>();
+  themeEdit->uiPlaceHolderThemeMenu =
+      hub->MyPanel->themeDeploymentPanel->GetComponent<TMBUIThemeDeploymentMenu>();
+  TMBGlobalFactory::themeBeingBought() = [] { return TMBControllerUIEditTheme::TryToPurchase(); };
   hub->MyPanel->globalBottomButtonsPanel = BottomMenu(&hub->MyPanel->object(), binder);
   AddQuestScreens(hub->MyPanel.get());
   // The edit mode's bar shows while the own house is edited.

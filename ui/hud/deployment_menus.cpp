@@ -45,6 +45,309 @@ TMBGlobalUserInfo* ShopUserInfo() {
 
 }  // namespace
 
+// ---- placement menu ----
+
+namespace {
+
+constexpr double kDeg = 3.14159265358979323846 / 180.0;
+
+SceneObject* PlacementButton(SceneObject* menu, const std::string& name, const char* region) {
+  SceneObject* o = SceneObject::Create(name);
+  o->set_layer(menu->layer());
+  auto* nav = o->AddComponent<TMBKilnUINavigation>();
+  nav->graphics.push_back(
+      TMBKilnUIHudGraphic::AddSprite(o, "Icon", 0, 0, 80, 80, "UI/Atlas/TMB_Bot2", region, 31));
+  nav->graphics.push_back(TMBKilnUIHudGraphic::AddText(o, "ButtonLabel", 0, -52, 140, 30, 22, "", 32));
+  nav->AddHitControl(o, 80, 80, nullptr);
+  for (SceneObject* c : o->children()) c->set_layer(o->layer());
+  return o;
+}
+
+}  // namespace
+
+const char* TMBUIDeploymentMenu::ButtonTemplate(IconType icon) {
+  switch (icon) {
+    case IconType::Move:
+      return "Prefabs/UI/Deployment/TMBUIDeployMenuButtonMove";
+    case IconType::ToInventory:
+      return "Prefabs/UI/Deployment/TMBUIDeployMenuButtonToInventory";
+    case IconType::Insert:
+      return "Prefabs/UI/Deployment/TMBUIDeployMenuButtonAdd";
+    default:
+      return "";
+  }
+}
+
+TMBKilnUINavigation* TMBUIDeploymentMenu::Build(SceneObject* parent, SceneObject* controllers) {
+  SceneObject* o = MenuChild(parent, "DeployMenu", {0, 0, 0});
+  o->SetActive(false);
+  auto* nav = o->AddComponent<TMBKilnUINavigation>();
+  o->AddComponent<TargetFollowingUI>();
+  o->AddComponent<TMBUIDeploymentMenu>()->Controller = controllers;
+  return nav;
+}
+
+bool TMBUIDeploymentMenu::InitializeControls(std::vector<ButtonInfo>& out) {
+  for (auto& b : buttons)
+    if (SceneObject* o = b.get()) o->DestroyImmediate();
+  buttons.clear();
+  out.clear();
+  out.push_back({TMBLocalization::Get("@DeployMenuMove"), IconType::Move, "OnPressMove", nullptr,
+                 ButtonTrigger::OnPress});
+  if (inventoryEnabled_)
+    out.push_back({TMBLocalization::Get("@DeployMenuToInventory"), IconType::ToInventory,
+                   "OnClickToInventory", nullptr, ButtonTrigger::OnClick});
+  if (deployMoreEnabled_)
+    out.push_back({TMBLocalization::Get("@DeployMenuMore"), IconType::Insert, "OnClickDeployMore", nullptr,
+                   ButtonTrigger::OnClick});
+  return true;
+}
+
+bool TMBUIDeploymentMenu::GetInformation(std::string& title, std::string& detail, bool& small) {
+  title = targetName_;
+  detail.clear();
+  small = false;
+  return true;
+}
+
+void TMBUIDeploymentMenu::CalculateControlDistribution() {
+  distribution.clear();
+  static const double kSlots[3][3][2] = {{{270, 100}, {325, 120}, {355, 100}},
+                                         {{270, 100}, {215, 130}, {325, 130}},
+                                         {{270, 100}, {215, 120}, {185, 100}}};
+  for (const auto& slot : kSlots[static_cast<int>(side)])
+    distribution.push_back({slot[0] * kDeg, slot[1], {0, 0}});
+}
+
+engine::Vector3 TMBUIDeploymentMenu::GetCameraOffset() {
+  TMBFurnitureBase* f = TargetObject ? TargetObject->GetComponent<TMBFurnitureBase>() : nullptr;
+  return f && f->deployment.deployType == ROOM_PARTTYPE_CEILING ? engine::Vector3(0, -0.5f, 0)
+                                                                : engine::Vector3(0, 0.5f, 0);
+}
+
+SceneObject* TMBUIDeploymentMenu::CreateButton(int index, const std::string& label, IconType icon,
+                                               const std::string& functionName, ButtonTrigger trigger) {
+  SceneObject* button = index < static_cast<int>(buttons.size()) ? buttons[index].get() : nullptr;
+  if (!button) {
+    const std::string path = ButtonTemplate(icon);
+    const char* region = icon == IconType::Move          ? "Bot_EditMode_Icon"
+                         : icon == IconType::ToInventory ? "Bot_Inven_Icon"
+                                                         : "Bot_Add_Icon";
+    button = PlacementButton(
+        &object(), path.empty() ? "TMBUIDeployMenuButton" : path.substr(path.rfind('/') + 1), region);
+    if (index < static_cast<int>(buttons.size()))
+      buttons[index] = button;
+    else
+      buttons.push_back(button);
+  }
+  if (SceneObject* l = button->FindChild("ButtonLabel"))
+    if (auto* g = l->GetComponent<TMBKilnUIHudGraphic>()) g->SetText(label);
+  if (!functionName.empty())
+    if (auto* nav = button->GetComponent<TMBKilnUINavigation>()) {
+      engine::ObjectRef<TMBUIDeploymentMenu> self(this);
+      engine::ObjectRef<SceneObject> source(button);
+      nav->BindAction(
+          button,
+          [self, source, functionName] {
+            TMBUIDeploymentMenu* menu = self.get();
+            SceneObject* to = menu ? menu->Controller.get() : nullptr;
+            if (to) to->SendMessage(functionName, source.get());
+          },
+          trigger == ButtonTrigger::OnPress);
+    }
+  button->transform().SetParent(&transform(), true);
+  button->transform().set_local_scale({1, 1, 1});
+  if (icon == IconType::ToInventory) inventoryBtnRef = button;
+  return button;
+}
+
+SceneObject* TMBUIDeploymentMenu::MakeInfoPanel(const char* path, bool decoration) {
+  SceneObject* o =
+      SceneObject::Create(decoration ? "TMBUIGlobalUIMenuInfoDecoration" : "TMBUIGlobalUIMenuInfoDefault");
+  o->set_layer(object().layer());
+  auto* nav = o->AddComponent<TMBKilnUINavigation>();
+  nav->graphics.push_back(TMBKilnUIHudGraphic::AddText(o, "TitleLabel", 0, 10, 260, 40, 28, "", 31));
+  if (decoration)
+    nav->graphics.push_back(TMBKilnUIHudGraphic::AddText(o, "EcoPointLabel", 0, -24, 200, 30, 22, "", 31));
+  MenuChild(o, "Arrow", {0, -40, 0});
+  for (SceneObject* c : o->children()) c->set_layer(o->layer());
+  (void)path;
+  o->transform().SetParent(&transform(), true);
+  o->SetActive(false);
+  return o;
+}
+
+SceneObject* TMBUIDeploymentMenu::GetInfoPanel() {
+  const bool decoration = furnitureType == FURNITURE_TYPE_DECORATION;
+  if (SceneObject* other = (decoration ? defaultInfoPanel : decorationInfoPanel).get())
+    other->SetActive(false);
+  return (decoration ? decorationInfoPanel : defaultInfoPanel).get();
+}
+
+void TMBUIDeploymentMenu::CreateInfoPanel() {
+  side = sideInfo::center;
+  std::string title, detail;
+  bool small = false;
+  GetInformation(title, detail, small);
+  if (!defaultInfoPanel) defaultInfoPanel = MakeInfoPanel(InfoDefaultTemplatePath, false);
+  if (!decorationInfoPanel) decorationInfoPanel = MakeInfoPanel(InfoDecorationTemplatePath, true);
+  SceneObject* panel = GetInfoPanel();
+  infoPanel = panel;
+  if (!panel) return;
+  panel->transform().SetParent(&transform(), false);
+  panel->transform().set_local_scale({1, 1, 1});
+  panel->transform().set_local_position({0, GetInfoOffset(), 0});
+  panel->SetActive(true);
+  if (SceneObject* t = panel->FindChild("TitleLabel"))
+    if (auto* g = t->GetComponent<TMBKilnUIHudGraphic>()) g->SetText(title);
+  CreateDetailInfo();
+}
+
+void TMBUIDeploymentMenu::CreateDetailInfo() {
+  if (furnitureType != FURNITURE_TYPE_DECORATION) return;
+  SceneObject* panel = infoPanel.get();
+  if (SceneObject* e = panel ? panel->FindChild("EcoPointLabel") : nullptr)
+    if (auto* g = e->GetComponent<TMBKilnUIHudGraphic>()) g->SetText(TMBFormat("+{0}", ecoPoint_));
+}
+
+void TMBUIDeploymentMenu::LayoutControls() {
+  CalculateControlDistribution();
+  CreateInfoPanel();
+  CreateButtons();
+  if (isWorking_)
+    if (SceneObject* b = inventoryBtnRef.get()) {
+      if (auto* nav = b->GetComponent<TMBKilnUINavigation>()) nav->SetInteractable(b, false);
+      if (SceneObject* l = b->FindChild("ButtonLabel"))
+        if (auto* g = l->GetComponent<TMBKilnUIHudGraphic>())
+          g->SetText(TMBLocalization::Get("@GlobalMenuButtonInWorking"));
+    }
+}
+
+void TMBUIDeploymentMenu::AdjustSide(SceneObject* panel, float width) {
+  if (!panel) return;
+  const float x = transform().local_position().x;
+  const float h = width / 2;
+  sideInfo now = sideInfo::center;
+  float shift = 0;
+  if (x + h > 313) {
+    now = sideInfo::right;
+    shift = x + h - 313;
+  } else if (x - h < -313) {
+    now = sideInfo::left;
+    shift = x - h + 313;
+  }
+  engine::Vector3 p = panel->transform().local_position();
+  p.x = -shift;
+  panel->transform().set_local_position(p);
+  if (SceneObject* arrow = panel->FindChild("Arrow")) {
+    engine::Vector3 a = arrow->transform().local_position();
+    a.x = shift;
+    arrow->transform().set_local_position(a);
+  }
+  if (now == side) return;
+  side = now;
+  CalculateControlDistribution();
+  for (size_t i = 0; i < buttons.size() && i < distribution.size(); ++i)
+    if (SceneObject* b = buttons[i].get()) b->transform().set_local_position(distribution[i].Position());
+}
+
+void TMBUIDeploymentMenu::LateUpdate() {
+  AdjustSide(infoPanel.get(), 280);
+}
+
+void TMBUIDeploymentMenu::Update() {
+  if (dirtyFlag) {
+    inventoryBtnRef = nullptr;
+    CreateInfoPanel();
+    hasButtonInfos = InitializeControls(buttonInfos);
+    LayoutControls();
+    dirtyFlag = false;
+  }
+  TMBDeploymentMenuTutorial& t = TMBDeploymentMenuTutorial::Get();
+  const bool guided = t.isFurniturePlacementGuided && t.isFurniturePlacementGuided();
+  const bool saveStep = guided && t.isDeploymentSaveStep && t.isDeploymentSaveStep();
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    SceneObject* b = buttons[i].get();
+    auto* nav = b ? b->GetComponent<TMBKilnUINavigation>() : nullptr;
+    if (nav) nav->RestrictTutorialInput(guided, i == 0 && saveStep ? b : nullptr);
+  }
+}
+
+TMBControllerUIDeploymentMenu::TMBControllerUIDeploymentMenu() {
+  AnswerMessage("SetParam", &TMBControllerUIDeploymentMenu::SetParam);
+  AnswerMessage("OnPressMove", &TMBControllerUIDeploymentMenu::OnPressMove);
+  AnswerMessage("OnClickDeployMore", &TMBControllerUIDeploymentMenu::OnClickDeployMore);
+  AnswerMessage("OnClickToInventory", &TMBControllerUIDeploymentMenu::OnClickToInventory);
+}
+
+void TMBControllerUIDeploymentMenu::Start() {
+  router = GlobalRouter();
+}
+
+void TMBControllerUIDeploymentMenu::SetParam(TMBFurnitureBase* f) {
+  if (!TMBFurnitureBase::IsLive(f)) return;
+  furniture = f;
+  SetDataToUIPlaceHolder();
+}
+
+void TMBControllerUIDeploymentMenu::SetDataToUIPlaceHolder() {
+  TMBUIDeploymentMenu* menu = uiPlaceHolder.get();
+  TMBFurnitureBase* f = furniture.get();
+  if (!menu || !f || !f->property) return;
+  menu->furnitureType = f->property->type;
+  menu->set_inventoryEnabled(IsInventoryButtonActive(f));
+  menu->set_deployMoreEnabled(IsDeployMoreButtonActive(f));
+  menu->set_isWorking(f->isWorking);
+  menu->set_targetName(f->object().name());
+  const TMBDecorationMetaData* deco = f->property->type == FURNITURE_TYPE_DECORATION
+                                          ? world::Items().GetDecorationData(f->property->id)
+                                          : nullptr;
+  menu->set_ecoPoint(deco ? deco->decoPoint : 0);
+}
+
+bool TMBControllerUIDeploymentMenu::IsInventoryButtonActive(TMBFurnitureBase* f) {
+  if (!f || !f->property) return false;
+  const FurnitureType t = f->property->type;
+  return (t == FURNITURE_TYPE_DECORATION || t == FURNITURE_TYPE_APPLIANCE) &&
+         f->property->fguid != TMBGlobalFurnitureContainer::prePurchasedFurnitureGuid;
+}
+
+bool TMBControllerUIDeploymentMenu::IsDeployMoreButtonActive(TMBFurnitureBase* f) {
+  return f && f->property && f->property->type == FURNITURE_TYPE_DECORATION && IsBuyable(f);
+}
+
+bool TMBControllerUIDeploymentMenu::IsBuyable(TMBFurnitureBase* f) {
+  if (!f || !f->property) return false;
+  for (const auto& row : world::Shops().Datas())
+    if (row && row->buy_type != 0 && row->itemid == f->property->id) return true;
+  return false;
+}
+
+void TMBControllerUIDeploymentMenu::OnPressMove(SceneObject*) {
+  TMBFurnitureBase* f = furniture.get();
+  TMBDeploymentMenuTutorial& t = TMBDeploymentMenuTutorial::Get();
+  const bool guided = t.isFurniturePlacementGuided && t.isFurniturePlacementGuided();
+  if (guided && !(t.canMoveGuidedFurniture && t.canMoveGuidedFurniture(f))) return;
+  if (f && router) router->evt_MoveButtonPressed.Fire(f);
+}
+
+void TMBControllerUIDeploymentMenu::OnClickDeployMore(SceneObject*) {
+  TMBDeploymentMenuTutorial& t = TMBDeploymentMenuTutorial::Get();
+  if (t.isFurniturePlacementGuided && t.isFurniturePlacementGuided()) return;
+  if (TMBFurnitureBase* f = furniture.get(); f && router) router->evt_DeployMore.Fire(f);
+}
+
+void TMBControllerUIDeploymentMenu::OnClickToInventory(SceneObject*) {
+  TMBDeploymentMenuTutorial& t = TMBDeploymentMenuTutorial::Get();
+  if (t.isFurniturePlacementGuided && t.isFurniturePlacementGuided()) return;
+  if (TMBFurnitureBase* f = furniture.get(); f && router) router->evt_UIInventoryStoreFurniture.Fire(f);
+}
+
+TMBDeploymentMenuTutorial& TMBDeploymentMenuTutorial::Get() {
+  static TMBDeploymentMenuTutorial t;
+  return t;
+}
+
 // ---- purchase menu ----
 
 TMBKilnUINavigation* TMBUIDeploymentPurchaseMenu::Build(SceneObject* parent, SceneObject* controllers) {
@@ -86,6 +389,17 @@ void TMBUIDeploymentPurchaseMenu::BindActions(std::function<void()> move, std::f
   nav->BindAction(cancelButton.get(), std::move(cancel), false);
 }
 
+void TMBUIDeploymentPurchaseMenu::LateUpdate() {
+  TMBUIBaseMenu::LateUpdate();
+  TMBKilnUINavigation* nav = navigation.get();
+  if (!nav) return;
+  TMBDeploymentMenuTutorial& t = TMBDeploymentMenuTutorial::Get();
+  const bool confirmStep = t.isPurchaseConfirmStep && t.isPurchaseConfirmStep();
+  nav->SetInteractable(cancelButton.get(), !confirmStep);
+  nav->SetInteractable(moveButton.get(), !confirmStep);
+  if (confirmStep && t.presentPurchaseConfirm) t.presentPurchaseConfirm(ConfirmButton.get());
+}
+
 TMBControllerUIDeploymentPurchaseMenu::TMBControllerUIDeploymentPurchaseMenu() {
   AnswerMessage("SetParam", &TMBControllerUIDeploymentPurchaseMenu::SetParam);
 }
@@ -111,11 +425,20 @@ void TMBControllerUIDeploymentPurchaseMenu::SetParam(TMBFurnitureBase* f) {
   if (TMBFurnitureBase::IsLive(f)) furniture = f;
 }
 
+namespace {
+bool AtPurchaseConfirmStep() {
+  TMBDeploymentMenuTutorial& t = TMBDeploymentMenuTutorial::Get();
+  return t.isPurchaseConfirmStep && t.isPurchaseConfirmStep();
+}
+}  // namespace
+
 void TMBControllerUIDeploymentPurchaseMenu::OnPressMove_PurchaseMode() {
+  if (AtPurchaseConfirmStep()) return;
   if (TMBFurnitureBase* f = furniture.get(); f && router) router->evt_MoveButtonPressed.Fire(f);
 }
 
 void TMBControllerUIDeploymentPurchaseMenu::OnClickPurchaseCancel() {
+  if (AtPurchaseConfirmStep()) return;
   if (TMBFurnitureBase* f = furniture.get(); f && router) router->evt_PurchaseDeploymentCanceled.Fire(f);
 }
 
@@ -128,6 +451,86 @@ void TMBControllerUIDeploymentPurchaseMenu::OnClickPurchaseConfirm() {
   if (const TMBShopData* row = world::Shops().GetUsingItemId(f->property->id))
     if (TMBNetwork* n = house::Network()) n->ReqBuyItem(row->shop_id);
   furniture = nullptr;
+}
+
+// ---- theme menu ----
+
+TMBKilnUINavigation* TMBUIThemeDeploymentMenu::Build(SceneObject* parent, SceneObject* controllers) {
+  SceneObject* o = MenuChild(parent, "ThemeDeploymentMenu", {0, 0, 0});
+  o->SetActive(false);
+  auto* nav = o->AddComponent<TMBKilnUINavigation>();
+  o->AddComponent<TargetFollowingUI>();
+  auto* menu = o->AddComponent<TMBUIThemeDeploymentMenu>();
+  menu->Controller = controllers;
+  menu->navigation = nav;
+  auto label = [nav](SceneObject* at, const char* name, float y, int size) {
+    TMBKilnUIHudGraphic* g = TMBKilnUIHudGraphic::AddText(at, name, 0, y, 260, 36, size, "", 12);
+    g->object().set_layer(engine::LayerMask::kUI);
+    nav->graphics.push_back(g);
+    return g;
+  };
+  SceneObject* info = MenuChild(o, "Info", {0, 150, 0});
+  menu->nameLabel = label(info, "NameLabel", 18, 24);
+  menu->ecoPointLabel = label(info, "EcoPointLabel", -18, 22);
+  auto button = [nav](SceneObject* at, const char* name, engine::Vector3 pos, const char* region) {
+    SceneObject* b = MenuChild(at, name, pos);
+    auto* g = TMBKilnUIHudGraphic::AddSprite(b, "Icon", 0, 0, 80, 80, "UI/Atlas/TMB_Bot2", region, 11);
+    g->object().set_layer(engine::LayerMask::kUI);
+    nav->graphics.push_back(g);
+    nav->AddHitControl(b, 80, 80, nullptr);
+    return b;
+  };
+  SceneObject* defaults = MenuChild(o, "DefaultPanel", {0, -110, 0});
+  menu->repurchaseButton = button(defaults, "repurchaseButton", {-100, 0, 0}, "Bot_Add_Icon");
+  menu->moveDefaultButton = button(defaults, "moveDefaultButton", {0, 0, 0}, "Bot_EditMode_Icon");
+  menu->inventoryButton = button(defaults, "inventoryButton", {100, 0, 0}, "Bot_Inven_Icon");
+  SceneObject* confirms = MenuChild(o, "ConfirmPanel", {0, -110, 0});
+  menu->confirmButton = button(confirms, "confirmButton", {-100, 0, 0}, "Bot_Confirm");
+  menu->moveConfirmButton = button(confirms, "moveConfirmButton", {0, 0, 0}, "Bot_EditMode_Icon");
+  menu->cancelButton = button(confirms, "cancelButton", {100, 0, 0}, "Bot_Close");
+  menu->DefaultPanel = defaults;
+  menu->ConfirmPanel = confirms;
+  menu->ShowDefaultPanel();
+  return nav;
+}
+
+void TMBUIThemeDeploymentMenu::SetName(const std::string& name) {
+  if (TMBKilnUIHudGraphic* g = nameLabel.get()) g->SetText(name);
+}
+
+void TMBUIThemeDeploymentMenu::SetEcoPoint(int32_t points) {
+  if (TMBKilnUIHudGraphic* g = ecoPointLabel.get()) g->SetText(TMBFormat("+{0}", points));
+}
+
+void TMBUIThemeDeploymentMenu::SetInventoryEnabled(bool enabled) {
+  if (SceneObject* b = inventoryButton.get()) b->SetActive(enabled);
+}
+
+void TMBUIThemeDeploymentMenu::SetRepurchaseEnabled(bool enabled) {
+  if (SceneObject* b = repurchaseButton.get()) b->SetActive(enabled);
+}
+
+void TMBUIThemeDeploymentMenu::BindActions(std::function<void()> repurchase, std::function<void()> inventory,
+                                           std::function<void()> move, std::function<void()> confirm,
+                                           std::function<void()> cancel) {
+  TMBKilnUINavigation* nav = navigation.get();
+  if (!nav) return;
+  nav->BindAction(repurchaseButton.get(), std::move(repurchase), false);
+  nav->BindAction(inventoryButton.get(), std::move(inventory), false);
+  nav->BindAction(moveDefaultButton.get(), move, true);
+  nav->BindAction(moveConfirmButton.get(), std::move(move), true);
+  nav->BindAction(confirmButton.get(), std::move(confirm), false);
+  nav->BindAction(cancelButton.get(), std::move(cancel), false);
+}
+
+void TMBUIThemeDeploymentMenu::ShowDefaultPanel() {
+  if (SceneObject* p = ConfirmPanel.get()) p->SetActive(false);
+  if (SceneObject* p = DefaultPanel.get()) p->SetActive(true);
+}
+
+void TMBUIThemeDeploymentMenu::ShowConfirmPanel() {
+  if (SceneObject* p = DefaultPanel.get()) p->SetActive(false);
+  if (SceneObject* p = ConfirmPanel.get()) p->SetActive(true);
 }
 
 // ---- shop purchases ----
