@@ -27,8 +27,7 @@ using engine::SceneObject;
 namespace {
 const TMBSeamRegistration kThemeBeingBought{
     "TMBGlobalFactory.themeBeingBought",
-    [] { return static_cast<bool>(TMBGlobalFactory::themeBeingBought()); },
-    "the theme editor is not built yet"};
+    [] { return static_cast<bool>(TMBGlobalFactory::themeBeingBought()); }};
 }  // namespace
 
 TMBFurnitureBase* TMBGlobalFactory::AddFurnitureComponent(SceneObject* o, FurnitureType type) {
