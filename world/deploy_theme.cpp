@@ -315,6 +315,14 @@ TMBControllerDeployTree& TMBControllerDeployTree::instance() {
   return controller;
 }
 
+void TMBControllerDeployTree::Enter(TMBDeployment_State state) {
+  _state = state;
+  // A theme chosen in the shop outside the edit mode was tried on before the bar was up: the bar's
+  // purchase panel learns now what it buys.
+  if (state == TMBDeployment_State::PurchaseFromStore && tryingToPurchase)
+    TMBDeployInvenUI::SetTryingToBuyTreeTheme(tryingToPurchase);
+}
+
 void TMBControllerDeployTree::HandleTreeThemeTryPurchase(const TMBShopData* shopData) {
   if (!shopData) return;
   tryingToPurchase = shopData;

@@ -221,7 +221,7 @@ class TMBControllerDeployTree {
  public:
   static TMBControllerDeployTree& instance();
   void Initialize() {}
-  void Enter(TMBDeployment_State state) { _state = state; }
+  void Enter(TMBDeployment_State state);
   void Exit() { tryingToPurchase = nullptr; }
   void HandleTreeThemeTryPurchase(const TMBShopData* shopData);
   void HandlePurchaseResult(const M_RpyBuyItem* reply);
