@@ -48,7 +48,7 @@ TMBUIWindowUnlockRoom* UnlockWindow() {
   return w ? w->GetComponent<TMBUIWindowUnlockRoom>() : nullptr;
 }
 
-std::string LabelText(const engine::ObjectRef<engine::ui::Text>& t) {
+std::string UnlockLabelText(const engine::ObjectRef<engine::ui::Text>& t) {
   return t ? t->text() : std::string();
 }
 
@@ -113,10 +113,10 @@ TEST_F(RunningClient, TheNextRoomIsUnlockedFromItsLockPaidAtItsPriceAndOpenedByI
   steps.push_back({"the window shows what the room asks and pays with coins", [&](int frame) {
                      TMBUIWindowUnlockRoom* w = UnlockWindow();
                      if (!w || !w->moneyButton || frame - stepFrame < 3) return false;
-                     levelShown = LabelText(w->levelLabel);
-                     ecoShown = LabelText(w->ecoLabel);
-                     priceShown = LabelText(w->moneyCostLabel);
-                     gemPriceShown = LabelText(w->gemCostLabel);
+                     levelShown = UnlockLabelText(w->levelLabel);
+                     ecoShown = UnlockLabelText(w->ecoLabel);
+                     priceShown = UnlockLabelText(w->moneyCostLabel);
+                     gemPriceShown = UnlockLabelText(w->gemCostLabel);
                      rewardsShown = w->ShownRewardCount();
                      buttonsOn =
                          w->moneyButton->interactable() && w->gemButton && w->gemButton->interactable();
