@@ -25,9 +25,9 @@ namespace tmb {
 using engine::SceneObject;
 
 namespace {
-const TMBSeamRegistration kThemeBeingBought{
-    "TMBGlobalFactory.themeBeingBought",
-    [] { return static_cast<bool>(TMBGlobalFactory::themeBeingBought()); }};
+const TMBSeamRegistration kThemeBeingBought{"TMBGlobalFactory.themeBeingBought", [] {
+                                              return static_cast<bool>(TMBGlobalFactory::themeBeingBought());
+                                            }};
 }  // namespace
 
 TMBFurnitureBase* TMBGlobalFactory::AddFurnitureComponent(SceneObject* o, FurnitureType type) {

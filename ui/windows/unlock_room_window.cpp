@@ -19,10 +19,10 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
-#include "ui/startup/sound_controller.h"
 #include "ui/windows/kiln_ui.h"
 #include "world/room_unlock.h"
 #include "world/tables.h"
+#include "world/world_services.h"
 
 namespace tmb {
 
@@ -30,6 +30,7 @@ namespace {
 
 constexpr int32_t kUnlockGameMoney = 1, kUnlockCash = 2;
 constexpr float kRewardRowWidth = 150;
+constexpr int32_t kUnlockClickClip = 1;  // the sound controller's global click
 
 engine::ui::Text* UnlockLabel(engine::SceneObject* parent, const std::string& name, engine::Vector2 at,
                               const std::shared_ptr<engine::ui::Font>& font) {
@@ -145,8 +146,7 @@ void TMBUIWindowUnlockRoom::Set(const TMBWindowData& datas, engine::SceneObject*
     }
     list->set_horizontal_normalized_position(0);
   }
-  if (TMBControllerSound* s = TMBControllerSound::instance())
-    s->Play(TMBControllerSound::ClipTypes::GlobalClick);
+  TMBWorldSound::PlayClip(kUnlockClickClip);
 }
 
 void TMBUIWindowUnlockRoom::UpdateInfo(int32_t) {
