@@ -22,6 +22,7 @@
 #include "engine/transform.h"
 #include "protocol/front/network.h"
 #include "protocol/furniture.tmb.h"
+#include "world/factory.h"
 #include "world/house_state.h"
 #include "world/tables.h"
 #include "world/touch.h"
