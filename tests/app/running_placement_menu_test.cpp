@@ -18,9 +18,12 @@
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "protocol/messages.tmb.h"
 #include "tests/app/running_client.h"
+#include "tests/app/running_edit_bar.h"
 #include "ui/hud/deployment_inventory.h"
 #include "ui/hud/deployment_menus.h"
 #include "ui/hud/global_menu.h"
@@ -67,6 +70,7 @@ TEST_F(RunningClient, AnOwnedPiecesPlacementMenuPutsItIntoTheInventoryAndTheSave
   std::string failed, lastHit;
   size_t buttonsShown = 0;
   bool inventoryOffered = false, stored = false;
+  engine::Vector2 iconSize;
   std::string title;
   nlohmann::json house;
   auto flags = [] { return TMBGlobalBinder::instance()->State(); };
@@ -140,6 +144,13 @@ TEST_F(RunningClient, AnOwnedPiecesPlacementMenuPutsItIntoTheInventoryAndTheSave
                      stored = f && f->Cnt() > 0;
                      return true;
                    }});
+  steps.push_back({"the bar lists it with its picture", [&](int) {
+                     TMBUIDeploymentInventoryListItem* card = EditBarCard(kPlacedDecorationId);
+                     engine::ui::Image* icon = card ? card->icon() : nullptr;
+                     if (!icon || !icon->sprite() || !icon->object().active_self()) return false;
+                     iconSize = engine::ui::RectTransform::Of(icon->object())->size_delta();
+                     return true;
+                   }});
   steps.push_back({"save", [&](int) { return PlacementTap(PlacementBar()->saveButton.get()); }});
   steps.push_back({"the server hears of it", [&](int) {
                      if (flags()->IsDeploymentMode || flags()->IsUpdatingMap) return false;
@@ -178,6 +189,9 @@ TEST_F(RunningClient, AnOwnedPiecesPlacementMenuPutsItIntoTheInventoryAndTheSave
   EXPECT_TRUE(inventoryOffered);
   EXPECT_FALSE(title.empty()) << "the panel names the piece";
   EXPECT_TRUE(stored);
+  // A 96-pixel furniture picture is drawn at 0.6 of its size, within the card's 104 square.
+  EXPECT_NEAR(iconSize.x, 57.6f, 0.01f);
+  EXPECT_NEAR(iconSize.y, 57.6f, 0.01f);
   ASSERT_FALSE(house.is_null());
   nlohmann::json sent;
   for (const auto& r : house["received"])

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "core/atlas_container.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "core/state_machine.h"
 #include "core/text.h"
 #include "core/ui_binder.h"
+#include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
 #include "data/state/inventory.h"
 #include "data/tables/item_meta_data.h"
@@ -198,6 +200,36 @@ void TMBUIDeploymentInventoryListItem::Set(const TMBDeploymentInventoryItemData&
     t->set_text(TMBFormat("+{0}", card.ecoPoint));
   }
   if (engine::ui::Text* t = countLabel_.get()) t->set_text(TMBFormat("x{0}", card.count));
+  LoadIcon();
+}
+
+void TMBUIDeploymentInventoryListItem::LoadIcon() {
+  const std::string atlas = TMBGlobalAtlasContainer::GetItemAtlasName(item_.itemId);
+  TMBGameContextBinder* ctx =
+      TMBGameContextBinder::IsShuttingDown() ? nullptr : TMBGameContextBinder::instance();
+  TMBGlobalAtlasContainer* atlases = ctx ? ctx->atlasContainer() : nullptr;
+  if (atlas.empty() || !atlases) return;
+  engine::ObjectRef<TMBUIDeploymentInventoryListItem> self(this);
+  const int32_t binding = binding_;
+  const std::string sprite = item_.iconSprite;
+  // Furniture pictures are drawn larger than theme and tree ones.
+  const float factor = item_.type == TMBDeploymentInventoryItemData::Type::Furniture ? 0.6f : 1.0f;
+  atlases->GetNativeIconSource(
+      atlas, [self, binding, sprite, factor](const TMBGlobalAtlasContainer::IconSource& source) {
+        TMBUIDeploymentInventoryListItem* card = self.get();
+        // A card bound to another item since the request keeps its new picture.
+        if (!card || card->binding_ != binding) return;
+        engine::ui::Image* icon = card->icon_.get();
+        if (!icon) return;
+        std::shared_ptr<engine::Sprite> s = source ? source(sprite) : nullptr;
+        icon->set_sprite(s);
+        icon->object().SetActive(s != nullptr);
+        if (!s) return;
+        const float w = factor * s->rect().width, h = factor * s->rect().height;
+        const float fit = std::min(1.0f, kCardSize / std::max({w, h, 1.0f}));
+        if (auto* rect = engine::ui::RectTransform::Of(icon->object()))
+          rect->set_size_delta({w * fit, h * fit});
+      });
 }
 
 void TMBUIDeploymentInventoryListItem::OnPointerDown(engine::ui::PointerEventData& e) {

@@ -89,6 +89,7 @@ class TMBUIDeploymentInventoryListItem : public engine::ComponentOf<TMBUIDeploym
   engine::ui::Text* countLabel() const { return countLabel_.get(); }
   engine::ui::Text* ecoLabel() const { return ecoLabel_.get(); }
   bool lifted() const { return lifted_; }
+  engine::ui::Image* icon() const { return icon_.get(); }
 
   void OnPointerDown(engine::ui::PointerEventData& e) override;
   void OnPointerUp(engine::ui::PointerEventData& e) override;
@@ -99,6 +100,8 @@ class TMBUIDeploymentInventoryListItem : public engine::ComponentOf<TMBUIDeploym
   void OnEndDrag(engine::ui::PointerEventData& e) override;
 
  private:
+  // Asks the item's icon atlas for the card's picture; shown only when there is one.
+  void LoadIcon();
   TMBDeploymentInventoryItemData item_;
   bool hasItem_ = false;
   engine::ObjectRef<engine::ui::ScrollRect> scroll_;
