@@ -171,12 +171,12 @@ TEST_F(HouseEditRulesTest, TheShopSellsAtItsPriceAndTheTreeWearsOnlyAnOwnedTheme
       << "and now the player's to place";
 
   EXPECT_EQ(tree(501, 6000002, 1)->Result(), T::RESULT_FAIL_INVALID_IGUID) << "not owned yet";
-  const auto snow = buy(37);  // 50 gems
+  const auto snow = buy(37);  // 30 gems
   ASSERT_EQ(snow->Result(), B::RESULT_FAIL_NOT_ENOUGH_CASH);
   wallet_->SetPlayer(10, 9000, 60);
   const auto bought = buy(37);
   ASSERT_EQ(bought->Result(), B::RESULT_SUCCESS);
-  EXPECT_EQ(bought->Cash(), 10);
+  EXPECT_EQ(bought->Cash(), 30);
   ASSERT_EQ(bought->ItemCount(), 1);
   const int32_t iguid = static_cast<int32_t>(bought->GetItem(0).Iguid());
   EXPECT_EQ(tree(502, 6000002, iguid)->Result(), T::RESULT_FAIL_INVALID_TGUID);
