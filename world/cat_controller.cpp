@@ -2,6 +2,7 @@
 // orders restored, and the controller's reactions to selection, furniture moves and reconnects.
 
 #include <algorithm>
+#include <random>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -9,8 +10,14 @@
 #include "core/seam_registry.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/user_info.h"
+#include "data/tables/item_meta_data.h"
+#include "data/tables/item_rows.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/shop_tables.h"
 #include "engine/log.h"
 #include "engine/random.h"
+#include "protocol/quest.tmb.h"
 #include "world/cat_anim_loader.h"
 #include "world/cat_candidate.h"
 #include "world/cat_creator.h"
@@ -44,6 +51,13 @@ const TMBSeamRegistration kCatSeams[] = {
     {"TMBControllerCat.openHobbyWindow",
      [] { return static_cast<bool>(TMBControllerCat::openHobbyWindow()); }},
     {"TMBCatAnimLoader.unloadBundle", [] { return static_cast<bool>(TMBCatAnimLoader::unloadBundle()); }},
+    {"TMBControllerCat.candidateQuestSeams.runningGetCatQuests",
+     TMBSeamIsSet(&TMBControllerCat::candidateQuestSeams,
+                  &TMBControllerCat::CandidateQuestSeams::runningGetCatQuests)},
+    {"TMBControllerCat.candidateQuestSeams.available",
+     TMBSeamIsSet(&TMBControllerCat::candidateQuestSeams, &TMBControllerCat::CandidateQuestSeams::available)},
+    {"TMBControllerCat.candidateQuestSeams.isGetCat",
+     TMBSeamIsSet(&TMBControllerCat::candidateQuestSeams, &TMBControllerCat::CandidateQuestSeams::isGetCat)},
     {"TMBControllerCat.openCollectionWindow",
      [] { return static_cast<bool>(TMBControllerCat::openCollectionWindow()); }},
     {"TMBControllerCat.openMakeupWindow",
@@ -89,6 +103,9 @@ void TMBControllerCat::Awake() {
   _router->evt_GlobalMenuButtonClick.Register({this, &TMBControllerCat::Evt_GlobalMenuButtonClick});
   _router->evt_CandidateCatExit.Register({this, &TMBControllerCat::Evt_CandidateCatExit});
   RegisterTalk(true);
+  _router->evt_QuestStarted.Register({this, &TMBControllerCat::Evt_QuestStarted});
+  _router->evt_SceneLoadingAnimationFinished.Register(
+      {this, &TMBControllerCat::Evt_SceneLoadingAnimationFinished});
 }
 
 void TMBControllerCat::OnDestroy() {
@@ -101,6 +118,9 @@ void TMBControllerCat::OnDestroy() {
   _router->evt_GlobalMenuButtonClick.UnRegister({this, &TMBControllerCat::Evt_GlobalMenuButtonClick});
   _router->evt_CandidateCatExit.UnRegister({this, &TMBControllerCat::Evt_CandidateCatExit});
   RegisterTalk(false);
+  _router->evt_QuestStarted.UnRegister({this, &TMBControllerCat::Evt_QuestStarted});
+  _router->evt_SceneLoadingAnimationFinished.UnRegister(
+      {this, &TMBControllerCat::Evt_SceneLoadingAnimationFinished});
 }
 
 void TMBControllerCat::Update() {
@@ -127,16 +147,68 @@ void TMBControllerCat::LetCandidateTalk() {
   candidates[static_cast<size_t>(pick)]->Talk(candidateTalkShowingDuration);
 }
 
+TMBControllerCat::CandidateQuestSeams& TMBControllerCat::candidateQuestSeams() {
+  static CandidateQuestSeams s;
+  return s;
+}
+
+namespace {
+
+bool CatControllerOwnsKind(int32_t catId) {
+  TMBGlobalCatContainer* c = CatControllerContainer();
+  return c && c->GetCatProperty([catId](const TMBCatProperty& p) { return p.catId == catId; });
+}
+
+}  // namespace
+
 void TMBControllerCat::CreateCandidate() {
   if (TMBCatCandidate::Candidates().size() > 9 || TMBCatCandidate::NowPlaying()) return;
-  // The draw over the running get-cat quests needs the quest variables and context, which the game
-  // does not hold yet: until then no quest candidate comes in.
+  const CandidateQuestSeams& q = candidateQuestSeams();
+  if (!q.available || !q.available() || !q.runningGetCatQuests) return;
+  if (q.updateGlobalVars) q.updateGlobalVars();
+  std::vector<int32_t> draw;
+  for (const GetCatQuest& quest : q.runningGetCatQuests()) {
+    if (quest.catId == 0 || CatControllerOwnsKind(quest.catId) || TMBCatCandidate::Contains(quest.catId))
+      continue;
+    // A quest that only waits for its completion comes in twice as often.
+    draw.push_back(quest.catId);
+    if (quest.allCompleted) draw.push_back(quest.catId);
+  }
+  if (draw.empty()) return;
+  const auto pick = std::uniform_int_distribution<size_t>(0, draw.size() - 1)(TMBGlobalUtil::Random());
+  TMBGlobalFactory::CreateCandidate(TMBGlobalFactory::CreateCatPropertyByCatId(draw[pick]));
+}
+
+void TMBControllerCat::CreateCashCandidate() {
+  if (!TMBCatCandidate::Candidates().empty() || TMBCatCandidate::NowPlaying()) return;
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
-  if (!b || !b->QuestVariables() || !b->QuestContext()) return;
+  TMBGlobalUserInfo* info = b ? b->UserInfo() : nullptr;
+  const int32_t level = info ? info->MyInfo.Level() : 0;
+  if (level < 5) return;
+  const TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
+  std::vector<int32_t> draw;
+  for (const TMBItemMetaDataBase* kind : tables.itemMetaData().GetCollection(ITEM_TYPE_CAT)) {
+    if (!kind || CatControllerOwnsKind(kind->itemId)) continue;
+    const TMBShopData* row = tables.shopItemContainer().GetUsingItemId(kind->itemId);
+    if (!row || level < row->buy_level) continue;
+    draw.push_back(kind->itemId);
+  }
+  if (draw.empty()) return;
+  const auto pick = std::uniform_int_distribution<size_t>(0, draw.size() - 1)(TMBGlobalUtil::Random());
+  TMBGlobalFactory::CreateCandidate(TMBGlobalFactory::CreateCatPropertyByCatId(draw[pick]));
 }
 
 void TMBControllerCat::Evt_CandidateCatExit(TMBCatAI*) {
   CreateCandidate();
+}
+
+void TMBControllerCat::Evt_QuestStarted(const Quest* quest, const std::vector<const QuestComponent*>&) {
+  const CandidateQuestSeams& q = candidateQuestSeams();
+  if (quest && q.isGetCat && q.isGetCat(quest->Questid())) CreateCandidate();
+}
+
+void TMBControllerCat::Evt_SceneLoadingAnimationFinished() {
+  if (house::IsMyScene()) CreateCashCandidate();
 }
 
 void TMBControllerCat::OnApplicationPause(bool paused) {

@@ -265,6 +265,21 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
   void Update() override;
   // Brings in a candidate of a running get-cat quest, unless ten are here or a first entrance shows.
   void CreateCandidate();
+  // Brings in a visitor of a kind sold in the shop that the player may buy, when no candidate is here.
+  void CreateCashCandidate();
+  // What the candidate draw reads of the quests, which stand above the house; the start-up fills it.
+  struct GetCatQuest {
+    int32_t catId = 0;  // the kind the quest rewards
+    bool allCompleted = false;
+  };
+  struct CandidateQuestSeams {
+    std::function<bool()> available;  // the quest variables are ready
+    std::function<void()> updateGlobalVars;
+    // The running get-cat quests, in the order of their ids.
+    std::function<std::vector<GetCatQuest>()> runningGetCatQuests;
+    std::function<bool(int32_t questId)> isGetCat;
+  };
+  static CandidateQuestSeams& candidateQuestSeams();
   float LastCandidateTalkTriedTime() const { return _lastCandidateTalkTriedTime; }
   float LastCandidateEntranceTime() const { return _lastCandidiateEntranceInterval; }
   // Open the hobby window, the dress-up screen and the cat collection; the screens layer fills them.
@@ -306,6 +321,8 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
   void Evt_ReconnectDone(bool succeeded);
   void Evt_GlobalMenuButtonClick(TMBUIGlobalMenuButton_Types button);
   void Evt_CandidateCatExit(TMBCatAI* cat);
+  void Evt_QuestStarted(const Quest* quest, const std::vector<const QuestComponent*>& components);
+  void Evt_SceneLoadingAnimationFinished();
   void LetCandidateTalk();
   void Evt_CatTouchedForQuest(TMBCatAI* cat);
   void Evt_FocusedCatTalk(TMBCatAI* cat, const std::vector<std::string>& pages);

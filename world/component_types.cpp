@@ -4,6 +4,7 @@
 
 #include "engine/component_registry.h"
 #include "engine/scene_object.h"
+#include "world/cat_candidate.h"
 #include "world/cat_fur.h"
 #include "world/cat_input.h"
 #include "world/cat_motion.h"
@@ -56,6 +57,7 @@ void RegisterWorldSceneComponents() {
   r.Register<TMBCatAI>("TMBCatAI");
   r.Register<TMBCatView>("TMBCatView");
   r.Register<TMBCatInputHandler>("TMBCatInputHandler");
+  r.Register<TMBCatCandidate>("TMBCatCandidate");
   r.Register<TMBCatMotionHandler>("TMBCatMotionHandler");
   r.Register<TMBCatAnimationEventHandler>("TMBCatAnimationEventHandler");
   r.Register<TMBPigCatAnimationEventHandler>(

@@ -94,6 +94,11 @@ class TMBGlobalFactory : public TMBAssetSources {
                         std::function<void()> OnCreateComplete, std::function<void()> OnAnimLoaded);
   static void CreateFriendCat(const std::shared_ptr<TMBCatProperty>& property,
                               std::function<void()> OnCreateComplete);
+  // A record of the kind and nothing else: what a candidate stands for before it is won.
+  static std::shared_ptr<TMBCatProperty> CreateCatPropertyByCatId(int32_t catId);
+  // Takes a pooled candidate out of the object pool and gives it the record; nothing without a pool or
+  // a candidate in it.
+  static void CreateCandidate(const std::shared_ptr<TMBCatProperty>& property);
   // A fur tuft (big or small, even odds) numbered by the factory's counter and kept by the cat
   // container; none when the template does not load or carries no tuft.
   static TMBCatFur* CreateCatFur();

@@ -1,3 +1,4 @@
+#include "app/road/candidates.h"
 #include "app/road/house_glue.h"
 #include "core/global_util.h"
 #include "core/state_machine.h"
@@ -104,6 +105,7 @@ engine::SceneObject* BuildGameWorld(engine::Runtime& rt) {
   controller->AddComponent<TMBControllerHeart>();
   controller->AddComponent<TMBControllerVisitFriend>();
   controller->AddComponent<TMBControllerVisitorBook>();
+  AddCandidateWorld(rt, controller);
   return controller;
 }
 
@@ -151,11 +153,8 @@ void InstallCatSeams() {
   };
   // ... and the caches of the cats' clips, effects and furniture props.
   InstallCatAssetCaches();
-  // A candidate's first entrance is the popup queue's new-cat event.
-  TMBCatCandidate::newCatEntranceShown() = [] {
-    TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
-    return queue && queue->GetCurrentEventType() == TMBPopupEvent_Type::NewCat;
-  };
+  // The candidates' quests and queues.
+  InstallCandidateSeams();
   // The cat menu's hobby button opens the hobby screen; the screen itself comes with the cat screens.
   TMBControllerCat::openHobbyWindow() = [](int64_t) {
     if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance())

@@ -260,6 +260,13 @@ int LocalPeers::SetGameHearts(int hearts) {
   return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds)).value("heart", -1);
 }
 
+int LocalPeers::StartGameQuest(int32_t questId) {
+  if (gameDown_ || game_.pid < 0) return -1;
+  Command(game_, "start-quest " + std::to_string(questId));
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+      .value("result", -1);
+}
+
 void LocalPeers::Stop() {
   End(game_);
   End(accounts_);

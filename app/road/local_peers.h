@@ -74,6 +74,9 @@ class LocalPeers {
   // A visitor book as the game server holds it, newest first, as JSON text {"book": [{"vguid",
   // "message", "from_kakaoid"}]}.
   std::string GameBook(const std::string& kakaoid);
+  // Puts the quest under way on the game server, as if taken up in an earlier session (the client
+  // learns of it with its next quest list); answers the server's result (1 for started).
+  int StartGameQuest(int32_t questId);
   // Leaves the player that many hearts on the game server, as if spent; answers the count.
   int SetGameHearts(int hearts);
   void Stop();

@@ -3,7 +3,10 @@
 // and keeps what comes back.
 
 #include "core/event_router.h"
+#include "core/global_binder.h"
 #include "core/text.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
 #include "engine/log.h"
 #include "protocol/front/network.h"
 #include "protocol/messages.tmb.h"
@@ -19,6 +22,13 @@ constexpr int32_t kItemEventCompleteQuest = 5;
 template <class R, class M>
 MsgPtr<R> QuestShared(const MsgPtr<M>& owner, const R& record) {
   return MsgPtr<R>(owner, &record);
+}
+
+TMBCatPropertyPtr QuestHeldCat(int64_t cguid) {
+  if (TMBGameContextBinder::IsShuttingDown()) return nullptr;
+  TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
+  TMBGlobalCatContainer* cats = ctx ? ctx->catContainer() : nullptr;
+  return cats ? cats->GetCatProperty(cguid) : nullptr;
 }
 
 // The grants of a completion, in the order appliances, decorations, items, cats. A record the
@@ -43,7 +53,13 @@ void QuestApplyGrants(TMBNetwork& front, const Reply& msg) {
     items.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
   }
   if (!items.empty()) front.state->UpdateItems(items, kItemEventCompleteQuest);
-  for (const auto& c : msg.CatList()) front.state->AddCat(TMBNetworkCatRecord(*c));
+  for (const auto& c : msg.CatList()) {
+    const bool known = QuestHeldCat(c->Cguid()) != nullptr;
+    front.state->AddCat(TMBNetworkCatRecord(*c));
+    // A cat the quest brings is the player's new cat: its arrival and the candidate's leaving follow.
+    if (TMBCatPropertyPtr won = known ? nullptr : QuestHeldCat(c->Cguid()); won)
+      if (TMBGlobalEventRouter* r = GlobalRouter()) r->evt_GetCatSucceeded.Fire(won.get());
+  }
 }
 
 }  // namespace

@@ -82,6 +82,22 @@ void CatRules::AddCat(CatState cat) {
   cats_.push_back(cat);
 }
 
+bool CatRules::IsKind(int32_t catId) const {
+  std::lock_guard lock(mutex_);
+  return kindSteps_.count(catId) != 0;
+}
+
+CatRules::CatState CatRules::Adopt(int32_t catId) {
+  std::lock_guard lock(mutex_);
+  int64_t last = 0;
+  for (const CatState& c : cats_) last = std::max(last, c.cguid);
+  CatState cat;
+  cat.cguid = last + 1;
+  cat.catId = catId;
+  cats_.push_back(cat);
+  return cat;
+}
+
 void CatRules::AddAppliance(Appliance appliance) {
   std::lock_guard lock(mutex_);
   appliances_.push_back(appliance);

@@ -100,6 +100,10 @@ class CatRules {
   const FarmRules& Farms() const { return *farms_; }
   // Experience other rules grant the player (quest rewards); answers the new total.
   int32_t AddPlayerExp(int32_t exp);
+  // Whether the id is a cat kind of Cat.xml.
+  bool IsKind(int32_t catId) const;
+  // A new cat of the kind at level 1 under the next free id (a quest that rewards the kind).
+  CatState Adopt(int32_t catId);
 
  private:
   CatState* Find(int64_t cguid);

@@ -189,6 +189,16 @@ int main(int argc, char** argv) {
       }
       world.Garden()->SetHeartCount(hearts);
       std::cout << nlohmann::json{{"heart", world.Garden()->HeartsNow().heart}}.dump() << std::endl;
+    } else if (line.rfind("start-quest ", 0) == 0) {
+      int32_t id = 0;
+      try {
+        id = std::stoi(line.substr(12));
+      } catch (const std::exception&) {
+        id = 0;
+      }
+      // As if the player had taken the quest up in an earlier session.
+      const auto reply = world.Quests()->Start(*tmb::M_ReqStartQuest::CreateBuilder().SetQuestid(id).Build());
+      std::cout << nlohmann::json{{"result", static_cast<int32_t>(reply->Result())}}.dump() << std::endl;
     } else if (line == "garden") {
       std::cout << GardenJson(world).dump() << std::endl;
     } else if (line == "quit") {

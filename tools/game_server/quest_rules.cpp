@@ -304,6 +304,18 @@ MsgPtr<M_RpyUpdateQuestComponent> QuestRules::UpdateComponent(const M_ReqUpdateQ
       .Build();
 }
 
+namespace {
+
+int32_t RulesRewardInt(const std::string& text) {
+  try {
+    return std::stoi(text);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
 MsgPtr<M_RpyCompleteQuest> QuestRules::Complete(const M_ReqCompleteQuest& req) {
   using R = M_RpyCompleteQuest::Types::Result;
   std::lock_guard lock(mutex_);
@@ -316,6 +328,14 @@ MsgPtr<M_RpyCompleteQuest> QuestRules::Complete(const M_ReqCompleteQuest& req) {
   if (q->expireTime != 0 && q->expireTime <= farms_->Now()) return refuse(R::RESULT_FAIL_EXPIRED_QUEST);
   for (const Component& c : q->components)
     if (c.complete != "Y") return refuse(R::RESULT_FAIL_CHECH_CONDITION);
+  // A quest that brings a cat the player has already is refused whole: nothing of it is paid.
+  if (const TMBQuestReward* reward = def->Reward())
+    for (const TMBQuestRewardElement& e : reward->Elements()) {
+      const int32_t kind = e.Type() == TMBQuestRewardElement::Types::Item ? RulesRewardInt(e.Value()) : 0;
+      const auto& kinds = player_.catKinds;
+      if (kind != 0 && cats_->IsKind(kind) && std::find(kinds.begin(), kinds.end(), kind) != kinds.end())
+        return refuse(R::RESULT_FAIL_ALREADY_CAT);
+    }
   q->complete = "Y";
   auto b = M_RpyCompleteQuest::CreateBuilder();
   if (const TMBQuestReward* reward = def->Reward()) {
@@ -341,6 +361,18 @@ MsgPtr<M_RpyCompleteQuest> QuestRules::Complete(const M_ReqCompleteQuest& req) {
           farms_->Grant(0, 0, v, 0);
           break;
         case T::Item: {
+          if (cats_->IsKind(v)) {
+            const CatRules::CatState cat = cats_->Adopt(v);
+            player_.catKinds.push_back(v);
+            b.AddCat(Cat::CreateBuilder()
+                         .SetCguid(cat.cguid)
+                         .SetCatid(v)
+                         .SetLev(cat.lev)
+                         .SetExp(cat.exp)
+                         .SetInven("N")
+                         .Build());
+            break;
+          }
           const FarmRules::Pile pile = farms_->AddToPile(v, 1);
           b.AddItem(Item::CreateBuilder().SetIguid(pile.iguid).SetItemid(v).SetCnt(pile.cnt).Build());
           break;

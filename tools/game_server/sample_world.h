@@ -229,16 +229,16 @@ struct SampleWorld {
     int32_t questId = 0;
     std::string complete;  // "Y" done
   };
-  // The cats' own quests (get_quest_id in Cat.xml): the three cats held are won, 코코's (level 7)
-  // is under way.
-  std::vector<QuestRow> quests{{1101, 101, "Y"}, {1102, 102, "Y"}, {1103, 103, "Y"}, {1104, 104, "N"}};
+  // The cats' own quests (get_quest_id in Cat.xml): the three cats held are won; 코코's (level 7),
+  // which brings 코코 for a little more money, is not taken up.
+  std::vector<QuestRow> quests{{1101, 101, "Y"}, {1102, 102, "Y"}, {1103, 103, "Y"}};
   struct QuestComponentRow {
     int64_t qcguid = 0, qguid = 0;
     int32_t questId = 0, no = 0;
     std::string complete;
     int32_t cnt = 0;
   };
-  std::vector<QuestComponentRow> questComponents{{1201, 1104, 104, 1, "Y", 1}, {1202, 1104, 104, 2, "N", 0}};
+  std::vector<QuestComponentRow> questComponents{};
 
   // This week's achievements (Quest.xml): four done, the harvest one a step short of its 5 carrots.
   struct WeeklyRow {
@@ -287,7 +287,7 @@ struct SampleWorld {
   // ---- the summary ----
   // With the rows as they stand: 4 rooms; 16 pieces placed, 2 stored; cats 나비, 치즈, 모모; 18 item
   // piles (6 goods, one of them a spare roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2
-  // mails, both new; 2 gifts; 2 visitor-book entries, 1 new; 2 helps; 4 quests with 2 components; 1 gem
+  // mails, both new; 2 gifts; 2 visitor-book entries, 1 new; 2 helps; 3 quests; 1 gem
   // fruit; 2 pig-cat dishes; level 10; money 3000 at log-in and 3100 after the closing check; cash 40;
   // bell 7.
   struct Expected {

@@ -99,19 +99,25 @@ skeleton = {"name": "BoneSkin_Spine01", "position": [0, 0.4, 0], "children": [
     {"name": "BoneSkin_Spine02", "children": [spine3]},
     bone_chain(["BoneSkin_FootL01", "BoneSkin_FootL02"]),
     bone_chain(["BoneSkin_FootR01", "BoneSkin_FootR02"])]}
-write("Prefabs/Cat/Cat/Cat.template.json", {"format": 1, "root": {
-    "name": "Cat", "tag": "Cat", "layer": "Cat",
-    "components": [
-        {"type": "BoxCollider", "fields": {"center": [0, 0.6, 0], "size": [0.9, 1.2, 0.6], "isTrigger": True}},
-        {"type": "TMBCatAI"},
-        {"type": "TMBCatInputHandler"},
-        {"type": "Animation", "fields": {"playAutomatically": False}},
-        {"type": "TMBCatMotionHandler"},
-        {"type": "TMBCatAnimationEventHandler"}],
-    "children": [{"name": "CatView", "layer": "Cat", "components": [
-        {"type": "MeshFilter", "fields": {"mesh": "Cat_Base"}},
-        {"type": "SkinnedMeshRenderer"},
-        {"type": "TMBCatView"}], "children": [skeleton]}]}})
+def cat_template(name, handler):
+    return {"format": 1, "root": {
+        "name": name, "tag": "Cat", "layer": "Cat",
+        "components": [
+            {"type": "BoxCollider", "fields": {"center": [0, 0.6, 0], "size": [0.9, 1.2, 0.6], "isTrigger": True}},
+            {"type": "TMBCatAI"},
+            {"type": handler},
+            {"type": "Animation", "fields": {"playAutomatically": False}},
+            {"type": "TMBCatMotionHandler"},
+            {"type": "TMBCatAnimationEventHandler"}],
+        "children": [{"name": "CatView", "layer": "Cat", "components": [
+            {"type": "MeshFilter", "fields": {"mesh": "Cat_Base"}},
+            {"type": "SkinnedMeshRenderer"},
+            {"type": "TMBCatView"}], "children": [skeleton]}]}}
+
+
+write("Prefabs/Cat/Cat/Cat.template.json", cat_template("Cat", "TMBCatInputHandler"))
+# A candidate is not the player's: no pick-up and drag, its own tap handling instead.
+write("Prefabs/Cat/Cat/CandidateCat.template.json", cat_template("CandidateCat", "TMBCatCandidate"))
 
 write("Prefabs/UI/Cat/TMBUICatEmotionIcon.template.json", {"format": 1, "root": {
     "name": "TMBUICatEmotionIcon", "layer": "InGameUI", "components": [
@@ -125,3 +131,11 @@ write("Prefabs/UI/Cat/TMBUICatEmotionIcon.template.json", {"format": 1, "root": 
 for size in ("Small", "Big"):
     write("Prefabs/UI/Cat/TMBUICatDialog_%s.template.json" % size, {"format": 1, "root": {
         "name": "TMBUICatDialog_" + size, "layer": "InGameUI", "components": [{"type": "TMBUICatDialog"}]}})
+# The quest icons over a candidate cat; a tap on one is a tap on the candidate.
+for kind in ("Completed", "Progress"):
+    write("Prefabs/UI/Cat/TMBUICandidate%sIcon.template.json" % kind, {"format": 1, "root": {
+        "name": "TMBUICandidate%sIcon" % kind, "layer": "InGameUI", "components": [
+            {"type": "BoxCollider", "fields": {"size": [0.8, 0.8, 0.1]}},
+            {"type": "TMBTouch"},
+            {"type": "TMBBillboard"}],
+        "children": [{"name": "Icon", "layer": "InGameUI"}]}})

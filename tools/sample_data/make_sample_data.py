@@ -196,8 +196,10 @@ LINE_NAMES = [("hello", "Normal", 3), ("hungry", "Interaction_Hungry_Fail", 1), 
 # rather than drawn: after a daily gift, and when a cat bound to a time quest talks.
 CANDIDATE_LINES = ["ment_1", "ment_2", "ment_3"]
 CUED_LINES = ["skill", "quest_short"]
+# What a candidate says at its first entrance: its name and, after a final consonant, the particle.
+VISIT_LINE = ("visit", "{0}{1} 마당에 놀러 왔어요!")
 table("CatLines.xml", [[("ID", cid)] + [(ln, "%s의 %s" % (name, ln)) for ln in [n for n, _, _ in LINE_NAMES] + CANDIDATE_LINES + CUED_LINES]
-                       for cid, name, *_ in CATS])
+                       + [VISIT_LINE] for cid, name, *_ in CATS])
 table("CatLinesProb.xml", [[("name", ln), ("type", t), ("prob", p)] for ln, t, p in LINE_NAMES])
 
 # --- shops --------------------------------------------------------------------------------------
@@ -479,6 +481,8 @@ TEXTS = {
     "Gift_ExpireTimeFormat": "{0:yyyy.MM.dd HH:mm}까지",
     "Shop_EndTimeFormat": "{0:yyyy.MM.dd} 종료",
     # Korean particles: after a final consonant, then after none
+    "GetCatOkCancelMessage": "{0}와 함께 살까요?",
+    "Collection_Message_Notice2": "고양이는 {0}마리까지 함께 살 수 있어요.",
     "KrSubjectParticle_I": "이",
     "KrSubjectParticle_KA": "가",
     "KrSubjectParticle_EUN": "은",
@@ -569,7 +573,7 @@ FILES[TEXT_TABLE] = json.dumps(TEXTS, ensure_ascii=False, indent=1, sort_keys=Tr
 # Every kind by id range, dialogue pages, steps with conditions of every form the language has (and,
 # or, et, gt, lt, ge, le, true, false, cleared, increased, dynamic; local "@" counters, qualified
 # globals, DAILY_SECOND and DATETIME), shortcuts, rewards and the weekly achievement settings.
-def q_leaf(op, arg1=None, arg2=None, desc=None):
+def q_leaf(op, arg1=None, arg2=None, desc=None, help=None):
     attrs = []
     if arg1 is not None:
         attrs.append(("arg1", arg1))
@@ -577,6 +581,8 @@ def q_leaf(op, arg1=None, arg2=None, desc=None):
         attrs.append(("arg2", arg2))
     if desc is not None:
         attrs.append(("desc", desc))
+    if help is not None:
+        attrs.append(("help", help))
     return element(op, attrs, indent="")
 
 
@@ -621,12 +627,19 @@ for n in range(1, 9):
 # Each cat's own quest: open once the player's level reaches the cat's, done once the cat is held.
 for i, (cid, name, *_rest) in enumerate(CATS):
     level = 1 + 2 * i
+    components = [(q_leaf("ge", "UserLevel", level, "레벨 %d 달성" % level),), (q_leaf("ge", "CatCount", 3 + i),)]
+    rewards, auto = (), True
+    if cid == 4:
+        # Taken up only when offered, not on its own: the sample player has not taken it up.
+        auto = False
+        # It brings its cat for a little more money in the purse, then a little more.
+        components = [(q_node("and", q_leaf("ge", "Money", 3101, "돈 모으기", "돈을 조금만 더 모아 줄래요?"),
+                              q_leaf("ge", "Money", 3150, "돈 더 모으기", "돈이 조금 더 있으면 좋겠어요.")),)]
+        rewards = [("reward_item", cid)]
     QUESTS.append(quest(100 + cid, "{CatNameEULREUL#%d} 데려오기" % cid,
                         q_node("and", q_leaf("ge", "UserLevel", level), q_leaf("false", "QuestCompleted#%d" % (100 + cid))),
                         views=[("cat_%d" % cid, "intro", "%s가 놀러 왔어요." % name)],
-                        components=[(q_leaf("ge", "UserLevel", level, "레벨 %d 달성" % level),),
-                                    (q_leaf("ge", "CatCount", 3 + i),)],
-                        notification_icon="cat"))
+                        auto=auto, components=components, rewards=rewards, notification_icon="cat"))
 # The first harvest and the carrot store: both close on the vegetable patch's next harvest.
 QUESTS.append(quest(2000101, "첫 수확",
                     q_node("and", q_leaf("cleared", 3000008), q_leaf("ge", "UserLevel", 5),

@@ -190,6 +190,7 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::ExitConfirm, I::Dynamic, "UI/Windows/ExitConfirm", true},
       {Types::Upgrade, I::Dynamic, "UI/Windows/Upgrade", true},
       {Types::UnlockRoom, I::Dynamic, "UI/Windows/UnlockRoom", true},
+      {Types::GetCatOkCancel, I::Dynamic, "UI/Windows/GetCatOkCancel", true},
   };
 }
 

@@ -6,6 +6,7 @@
 #include "engine/ui/rect_transform.h"
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/full_screen_window.h"
+#include "ui/windows/get_cat_window.h"
 #include "ui/windows/kiln_full_screen_window.h"
 #include "ui/windows/small_behaviours.h"
 #include "ui/windows/standard_dialogs.h"
@@ -123,6 +124,7 @@ void RegisterWindowComponents() {
   RegisterMessageWindow<TMBUIWindowAskReview>("TMBUIWindowAskReview");
   RegisterMessageWindow<TMBUIWindowUpgrade>("TMBUIWindowUpgrade");
   RegisterMessageWindow<TMBUIWindowUnlockRoom>("TMBUIWindowUnlockRoom");
+  RegisterMessageWindow<TMBUIWindowGetCatOkCancel>("TMBUIWindowGetCatOkCancel");
 
   engine::ComponentRegistry::Default().Register<TMBUIOpenCloseAnimation>(
       "TMBUIOpenCloseAnimation", [](TMBUIOpenCloseAnimation& a, std::string_view f, const nlohmann::json& v) {

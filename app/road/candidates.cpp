@@ -1,0 +1,147 @@
+// The candidate cats' side of the start-up: what they read of the quests, the popup and window
+// queues they use, and the house's objects they need (the object pool with their template, the dark
+// plane of the first entrance, the visitor yard they wander in).
+
+#include "app/road/candidates.h"
+
+#include <memory>
+
+#include "core/global_binder.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/transform.h"
+#include "features/quests/quest_collection.h"
+#include "features/quests/quest_context.h"
+#include "features/quests/quest_variables.h"
+#include "features/rewards/popup_event.h"
+#include "ui/windows/modal_window_controller.h"
+#include "world/cat_candidate.h"
+#include "world/cats.h"
+#include "world/touch.h"
+#include "world/tree.h"
+#include "world/utility_objects.h"
+
+namespace tmb::app {
+
+namespace {
+
+TMBQuestContext* CandidateQuestContext() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b ? b->QuestContext() : nullptr;
+}
+
+std::optional<TMBCatCandidate::QuestView> CandidateQuestView(int32_t questId) {
+  TMBQuestCollection* quests = TMBQuestCollection::instance();
+  const TMBQuestItem* item = quests ? quests->Get(questId) : nullptr;
+  if (!item) return std::nullopt;
+  TMBCatCandidate::QuestView view;
+  view.componentCount = static_cast<int32_t>(item->Components().size());
+  TMBQuestContext* context = CandidateQuestContext();
+  const int64_t qguid = context ? context->FindQGuid(questId) : -1;
+  view.allCompleted = context && context->IsAllComponentsCompleted(qguid);
+  const TMBQuestCondition* condition = item->Components().empty() || !item->Components().front()
+                                           ? nullptr
+                                           : item->Components().front()->Condition();
+  if (!condition) return view;
+  const int64_t qcguid = context ? context->FindQCGuid(qguid, 1) : 0;
+  view.progress = condition->GetProgress(qcguid);
+  const auto elements = condition->GetElements();
+  view.elementCount = static_cast<int32_t>(elements.size());
+  for (const TMBQuestConditionElement* e : elements)
+    if (e && !e->Result(qcguid) && e->Help() && !e->Help()->empty()) view.unmetHelps.push_back(*e->Help());
+  return view;
+}
+
+}  // namespace
+
+void InstallCandidateSeams() {
+  auto& s = TMBCatCandidate::seams();
+  s.quest = CandidateQuestView;
+  s.isNowDoing = [](int32_t questId) {
+    TMBQuestContext* c = CandidateQuestContext();
+    return c && c->IsNowDoing(questId);
+  };
+  s.requestCompletion = [](int32_t questId) {
+    if (TMBQuestContext* c = CandidateQuestContext()) c->ReqCompleteQuest(c->FindQGuid(questId));
+  };
+  s.addPopupEvent = [](TMBPopupEvent_Type type, std::vector<std::any> data) {
+    if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
+      queue->AddEvent(TMBPopupEvent(type, std::move(data)));
+  };
+  s.containsRecruitment = [](int32_t catId) {
+    TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+    return queue && queue->ContainsRecruitment(catId);
+  };
+  s.cancelArrival = [](engine::SceneObject* candidate) {
+    TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+    return queue && queue->CancelCandidateArrival(candidate);
+  };
+  s.enqueueWindow = [](int32_t type, std::vector<std::any> data, std::function<void()> onClose) {
+    TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+    if (!windows) {
+      if (onClose) onClose();
+      return;
+    }
+    auto datas = std::make_shared<TMBWindowData>(std::move(data));
+    const auto t = static_cast<TMBControllerModalWindow::Types>(type);
+    if (onClose)
+      windows->EnqueueWindow(t, std::move(datas), std::move(onClose));
+    else
+      windows->EnqueueWindow(t, std::move(datas));
+  };
+  s.newCatEntranceShown = [] {
+    TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+    return queue && queue->GetCurrentEventType() == TMBPopupEvent_Type::NewCat;
+  };
+
+  auto& q = TMBControllerCat::candidateQuestSeams();
+  q.available = [] {
+    TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+    return b && b->QuestVariables() && b->QuestVariables()->Available();
+  };
+  q.updateGlobalVars = [] {
+    TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+    if (b && b->QuestVariables()) b->QuestVariables()->UpdateGlobalVars();
+  };
+  q.isGetCat = [](int32_t questId) {
+    return TMBQuestCollection::Type(questId) == TMBQuestCollection::Types::GetCat;
+  };
+  q.runningGetCatQuests = [] {
+    std::vector<TMBControllerCat::GetCatQuest> out;
+    TMBQuestContext* context = CandidateQuestContext();
+    TMBQuestCollection* quests = TMBQuestCollection::instance();
+    if (!context || !quests) return out;
+    for (int32_t questId : context->NowDoing()) {
+      if (TMBQuestCollection::Type(questId) != TMBQuestCollection::Types::GetCat) continue;
+      const TMBQuestItem* item = quests->Get(questId);
+      const TMBQuestReward* reward = item ? item->Reward() : nullptr;
+      out.push_back({reward ? reward->GetFirstItemId() : 0,
+                     context->IsAllComponentsCompleted(context->FindQGuid(questId))});
+    }
+    return out;
+  };
+}
+
+void AddCandidateWorld(engine::Runtime& rt, engine::SceneObject* controller) {
+  if (!controller) return;
+  engine::SceneObject* pool = rt.CreateObject("ObjectPool");
+  pool->AddComponent<TMBObjectPool>();
+  TMBCatCandidate::PreparePoolSource(pool);
+  rt.CreateObject("DarkPlane")->AddComponent<TMBDarkPlane>();
+
+  // Two lawns in front of the tree, on the ground, each with its own walk.
+  engine::SceneObject* yardObject = rt.CreateObject("VisitorYard");
+  auto* yard = yardObject->AddComponent<TMBVisitorYard>();
+  const float lawns[2] = {-6.0f, 6.0f};
+  for (int i = 0; i < 2; ++i) {
+    engine::SceneObject* lawn = rt.CreateObject("Yard0" + std::to_string(i + 1), yardObject);
+    lawn->transform().set_position({lawns[i], 0, 2});
+    auto* room = lawn->AddComponent<TMBTreeRoom>();
+    engine::SceneObject* walk = rt.CreateObject("WayPoints", lawn);
+    walk->transform().set_local_position({0, 0, 0});
+    room->wayPoints = walk->AddComponent<TMBWayPoints>();
+    yard->rooms.emplace_back(room);
+  }
+}
+
+}  // namespace tmb::app
