@@ -54,7 +54,7 @@ class CatRules {
     double giftExpireTime = 0;  // server time until which no daily gift is offered
     double lastWish = -1e18;    // server time of the last rewarded wish
     // What the cat keeping rules change: the name, the storage and the dress (head, face, front, back).
-    std::string name;
+    std::string name{};
     int32_t dayCount = 0;
     bool stored = false;
     std::array<int32_t, 4> deco{};

@@ -171,9 +171,9 @@ struct SampleWorld {
     std::string bistroMenu;  // "E": the bistro is closed to visitors
   };
   std::vector<FriendRow> friends{
-      {"friend-chorong", "초롱", "W", 2001, 12, 180, 4, true},
+      {"friend-chorong", "초롱", "W", 2001, 12, 180, 4, true, ""},
       {"friend-dubu", "두부", "M", 2002, 8, 90, 3, true, "E"},
-      {"friend-borimom", "보리맘", "W", 2003, 15, 260, 5, false},
+      {"friend-borimom", "보리맘", "W", 2003, 15, 260, 5, false, ""},
   };
 
   struct MailRow {
