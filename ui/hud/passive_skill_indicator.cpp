@@ -249,9 +249,9 @@ void TMBUICatPassveSkillTooltipItem::Set(const TMBSpecialItemBuffInfo& buff) {
       d->SetText(TMBKilnUI::ConvertColorMarkup(item->GetDescText()));
     if (TMBKilnUIHudGraphic* t = remainTimeLabel.get()) {
       const double left = buff.expireTime - TMBNetwork::GetSystemTime();
-      t->SetText(
-          TMBLocalizedFormat("@SpecialItem_RemainTime",
-                             TMBGlobalUtil::MakeTimeString(static_cast<int32_t>(std::max(0.0, left)))));
+      t->SetText(TMBLocalizedFormat(
+          "@SpecialItem_RemainTime",
+          TMBGlobalUtil::MakeTimeString(static_cast<int32_t>(std::clamp(left, 0.0, 2147483647.0)))));
       t->object().SetActive(true);
     }
   }
