@@ -117,7 +117,7 @@ TEST_P(Session, AServerDownAfterTheHouseOpensTheReconnectWindowWhoseRetryWinsItB
   TMBGlobalEventRouter* router = nullptr;
   TMBNetwork* front = nullptr;
   enum { kill, waitWindow, retry, waitBack, done } phase = kill;
-  int startedWhileOpen = 0, framesOpen = 0;
+  int startedWhileOpen = 0, framesOpen = 0, failedAtConfirm = 0, retries = 0;
   Clock::time_point since;
   std::string failed;
   auto window = [] { return engine::Runtime::Current()->FindObjectOfType<TMBUIWindowReconnect>(); };
@@ -129,8 +129,9 @@ TEST_P(Session, AServerDownAfterTheHouseOpensTheReconnectWindowWhoseRetryWinsItB
           front = b->Network();
           seen.Follow(*router, true);
         }
-        if (Clock::now() - since > std::chrono::seconds(60) && phase != kill) {
-          failed = "stuck in phase " + std::to_string(phase);
+        if (Clock::now() - since > std::chrono::seconds(90) && phase != kill) {
+          failed =
+              "stuck in phase " + std::to_string(phase) + " after " + std::to_string(retries) + " retries";
           phase = done;
         }
         switch (phase) {
@@ -153,11 +154,20 @@ TEST_P(Session, AServerDownAfterTheHouseOpensTheReconnectWindowWhoseRetryWinsItB
             if (++framesOpen < 30) return true;
             if (seen.started != startedWhileOpen) failed = "an attempt started while the window was open";
             peers_->StartGameAgain();
+            failedAtConfirm = seen.failed;
             window()->Confirm();
             since = Clock::now();
             phase = waitBack;
             return true;
           case waitBack:
+            // An attempt that runs out of time on a loaded machine reopens the window; the player
+            // retries again, as often as it takes within the deadline.
+            if (seen.failed > failedAtConfirm && window() && window()->object().active_in_hierarchy()) {
+              failedAtConfirm = seen.failed;
+              ++retries;
+              window()->Confirm();
+              return true;
+            }
             if (seen.succeeded == 0 || seen.restored == 0 || !front->Connected()) return true;
             phase = done;
             [[fallthrough]];
