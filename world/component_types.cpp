@@ -8,6 +8,7 @@
 #include "world/cat_fur.h"
 #include "world/cat_input.h"
 #include "world/cat_motion.h"
+#include "world/cat_unlock.h"
 #include "world/cat_view.h"
 #include "world/cats.h"
 #include "world/input_controller.h"
@@ -106,6 +107,7 @@ void RegisterWorldSceneComponents() {
   });
   r.Register<TMBGameObjectSelector>("TMBGameObjectSelector");
   r.Register<TMBControllerUnLock>("TMBControllerUnLock");
+  r.Register<TMBCatUnLock>("TMBCatUnLock");
   r.Register<TMBStaticObject>("TMBStaticObject",
                               [](TMBStaticObject& c, std::string_view f, const ComponentJson& v) {
                                 return f == "type" && Enum(v, 4, &c.type);

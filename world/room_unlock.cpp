@@ -10,6 +10,7 @@
 #include "core/state_machine.h"
 #include "core/text.h"
 #include "core/ui_binder.h"
+#include "data/state/cat_containers.h"
 #include "data/tables/small_tables.h"
 #include "engine/application.h"
 #include "engine/camera.h"
@@ -17,11 +18,14 @@
 #include "engine/media/particles.h"
 #include "engine/media/rendering.h"
 #include "engine/resources.h"
+#include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
 #include "engine/transform.h"
 #include "protocol/front/network.h"
 #include "protocol/furniture.tmb.h"
+#include "world/cat_unlock.h"
+#include "world/cat_view.h"
 #include "world/factory.h"
 #include "world/house_state.h"
 #include "world/tables.h"
@@ -39,6 +43,8 @@ using engine::SceneObject;
 using engine::Vector3;
 
 constexpr int32_t kLuckyCatFurniture = 10000002;
+// Out of every camera's sight until the dance places them.
+const Vector3 kUnlockCatParking{0, -1000, 1000};
 
 TMBControllerTreeLoad* UnlockTreeLoader() {
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
@@ -209,7 +215,7 @@ engine::Routine TMBControllerUnLock::startCatDanceEffect(int64_t rguid, int32_t 
   TMBWorldSound::Play(AudioUnlock);
   StartRoutine("UnlockRoomEffect", UnlockRoomEffect());
   StartRoutine("ExpandTreeEffect", ExpandTreeEffect(rguid, roomCount, roof, wall, floor));
-  StartRoutine("CatDance", CatDance(roomCount));
+  CreateCat(roomCount);
 }
 
 engine::Routine TMBControllerUnLock::CreateGradientPlane() {
@@ -313,6 +319,45 @@ engine::Routine TMBControllerUnLock::ExpandTreeEffect(int64_t rguid, int32_t roo
   Effect(ExpandRoomEffectPrefab, "ExpandRoomEffect", p + Vector3(0, 0.9f, 3), 4);
 }
 
+void TMBControllerUnLock::CreateCat(int32_t roomNumber) {
+  SceneObject* o = TMBGlobalFactory::CreateCatPrefab(UnLockCatPrefab);
+  TMBCatUnLock* cat = o ? o->GetComponent<TMBCatUnLock>() : nullptr;
+  if (!cat) {
+    // Without its dancers the celebration still runs to its end and closes the popup event.
+    if (o) o->Destroy();
+    engine::Log::Error("No unlock cat at " + UnLockCatPrefab);
+    StartRoutine("CatDance", CatDance(roomNumber));
+    return;
+  }
+  o->transform().set_position(kUnlockCatParking);
+  if (TMBCatView* view = cat->catView.get()) {
+    // A record of its own, for the looks only: the first kind the cat table lists.
+    auto look = std::make_shared<TMBCatProperty>();
+    const auto kinds = world::Items().GetCollection(ITEM_TYPE_CAT);
+    look->catId = kinds.empty() ? 0 : kinds.front()->itemId;
+    view->property = look;
+  }
+  engine::ObjectRef<TMBControllerUnLock> self(this);
+  engine::ObjectRef<TMBCatUnLock> first(cat);
+  cat->UpdateAppearance([self, first, roomNumber] {
+    if (TMBControllerUnLock* c = self.get()) c->OnCreateCat(roomNumber, first);
+  });
+}
+
+void TMBControllerUnLock::OnCreateCat(int32_t roomNumber, engine::ObjectRef<TMBCatUnLock> first) {
+  cats.clear();
+  if (TMBCatUnLock* cat = first.get()) {
+    cats.push_back(first);
+    engine::Runtime* rt = engine::Runtime::Current();
+    for (int i = 0; rt && i < 4; ++i)
+      if (SceneObject* copy = rt->Instantiate(cat->object())) {
+        copy->transform().set_position(kUnlockCatParking);
+        cats.emplace_back(copy->GetComponent<TMBCatUnLock>());
+      }
+  }
+  StartRoutine("CatDance", CatDance(roomNumber));
+}
+
 engine::Routine TMBControllerUnLock::CatDance(int32_t roomNumber) {
   co_await engine::WaitSeconds{1.5f};
   TMBTree* tree = house::CurrentTree();
@@ -328,6 +373,22 @@ engine::Routine TMBControllerUnLock::CatDance(int32_t roomNumber) {
       if (auto* ps = o->GetComponent<engine::ParticleSystem>()) ps->Play(true);
       o->Destroy(8);
     });
+  }
+  auto* points = room ? dynamic_cast<TMBWayPoints*>(room->wayPoints) : nullptr;
+  // Who leaves when, in list order of the cats.
+  constexpr float kLeaveAfter[5] = {7.2f, 6.8f, 7.6f, 7.4f, 7.0f};
+  for (size_t i = 0; i < cats.size() && i < 5; ++i) {
+    TMBCatUnLock* cat = cats[i].get();
+    if (!cat) continue;
+    const int32_t point = 1 + 2 * static_cast<int32_t>(i);
+    if (points && point < points->GetPointCnt()) {
+      const Vector3 p = points->GetPoint(point) + Vector3(-0.2f, 0, 0);
+      cat->Show(p.x, p.y, p.z);
+    }
+    const auto type = i < 4 ? TMBCatUnLock::CatUnLockType::Normal : TMBCatUnLock::CatUnLockType::Idiot;
+    cat->SetType(type);
+    cat->PlayAnimation(type);
+    cat->Hide(kLeaveAfter[i]);
   }
   co_await engine::WaitSeconds{8};
   room = tree ? tree->GetRoom(roomNumber) : nullptr;

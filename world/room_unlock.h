@@ -23,6 +23,7 @@ class SceneObject;
 
 namespace tmb {
 
+class TMBCatUnLock;
 class TMBGlobalEventRouter;
 class TMBTouch;
 
@@ -48,6 +49,8 @@ class TMBControllerUnLock : public engine::ComponentOf<TMBControllerUnLock> {
   std::string TreeSpawnLockRoomEffectPrefab = "Prefabs/FX/Pf_Fx_Unlock_SpawnLockRoom_TreeLv";
   engine::Camera* cam = nullptr;
   bool touched = false;
+  // The dancing cats: empty until the celebration has made its five.
+  std::vector<engine::ObjectRef<TMBCatUnLock>> cats;
   std::string AudioUnlock = "Sounds/sfx/SFX_NewRoom";
   static constexpr const char* AudioTreeGrows = "Sounds/sfx/SFX_NewRoom_4F_7F";
 
@@ -68,6 +71,9 @@ class TMBControllerUnLock : public engine::ComponentOf<TMBControllerUnLock> {
   void OnPopupEventStarted(TMBPopupEvent_Type type, const std::vector<std::any>& datas);
 
   std::string GetTopEffectPrefab(int32_t roomCount) const;
+  // The five dancing cats of room `roomNumber`: one made and dressed, then four copies of it.
+  void CreateCat(int32_t roomNumber);
+  void OnCreateCat(int32_t roomNumber, engine::ObjectRef<TMBCatUnLock> first);
   void DestroyUnlockPlane();
   // The locked room's number: the current tree's room count, the locked room included.
   static int32_t LockedRoomNumber();

@@ -119,6 +119,18 @@ write("Prefabs/Cat/Cat/Cat.template.json", cat_template("Cat", "TMBCatInputHandl
 # A candidate is not the player's: no pick-up and drag, its own tap handling instead.
 write("Prefabs/Cat/Cat/CandidateCat.template.json", cat_template("CandidateCat", "TMBCatCandidate"))
 
+# The dancer of a room's opening: a figure and its view only, no behaviour of a house cat and no
+# touch; its two dances come from the furniture clips' folder.
+write("Prefabs/Cat/Cat/UnlockCat.template.json", {"format": 1, "root": {
+    "name": "UnlockCat", "tag": "Cat", "layer": "Cat",
+    "components": [{"type": "TMBCatUnLock"}, {"type": "Animation", "fields": {"playAutomatically": False}}],
+    "children": [{"name": "CatView", "layer": "Cat", "components": [
+        {"type": "MeshFilter", "fields": {"mesh": "Cat_Base"}},
+        {"type": "SkinnedMeshRenderer"},
+        {"type": "TMBCatView"}], "children": [skeleton]}]}})
+for dance in ("A_Dance02", "A_Dance03"):
+    clip("Cat/Anim/Anim_Furniture", dance, 1.2, True)
+
 write("Prefabs/UI/Cat/TMBUICatEmotionIcon.template.json", {"format": 1, "root": {
     "name": "TMBUICatEmotionIcon", "layer": "InGameUI", "components": [
         {"type": "BoxCollider", "fields": {"size": [0.8, 0.8, 0.1]}},

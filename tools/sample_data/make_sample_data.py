@@ -416,6 +416,9 @@ TEXTS = {
     "UnlockWithGem": "보석으로 열기",
     "UnlockRoomWithGem": "보석으로 방을 열까요?",
     "CantUnlockRoom": "방을 열 수 없어요.",
+    # the edit mode's help while a new cat's hobby furniture waits to be placed
+    "DeployHelpCatHobbyDefault": "새 고양이의 취미 가구를 방에 놓아 주세요.",
+    "DeployHelpCatHobbyNotEnoughSpace": "취미 가구를 놓을 자리가 없어요. 방을 정리해 주세요.",
     # buying room themes
     "BuyingSucceededTitle": "구매 완료",
     "ThemePurchaseSaveInInventory": "산 테마는 보관함에 넣었어요.",
