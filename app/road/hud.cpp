@@ -292,13 +292,18 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   decorationController->uiPlaceHolder = hub->MyPanel->decorationPanel->GetComponent<TMBUIDecorationMenu>();
   desireController->uiPlaceHolder = hub->MyPanel->desirePanel->GetComponent<TMBUIDesireMenu>();
   placementController->uiPlaceHolder = hub->MyPanel->deployPanel->GetComponent<TMBUIDeploymentMenu>();
-  // No tutorial controller runs in this client: no tutorial step guides a placement or a purchase.
+  // No tutorial controller runs in this client: no tutorial step guides a placement, a purchase or the
+  // edit mode's bar.
   TMBDeploymentMenuTutorial& placementTutorial = TMBDeploymentMenuTutorial::Get();
   placementTutorial.isFurniturePlacementGuided = [] { return false; };
   placementTutorial.canMoveGuidedFurniture = [](TMBFurnitureBase*) { return true; };
   placementTutorial.isDeploymentSaveStep = [] { return false; };
   placementTutorial.isPurchaseConfirmStep = [] { return false; };
   placementTutorial.presentPurchaseConfirm = [](SceneObject*) {};
+  placementTutorial.isDeploymentPanelGuided = [] { return false; };
+  placementTutorial.presentDeploymentSave = [](SceneObject*) {};
+  placementTutorial.onUIButtonClick = [](SceneObject*, const std::string&) {};
+  placementTutorial.isCatFurnitureDeploymentGuide = [] { return false; };
   // Theme editing works the menu over the selected room part; a drag during a purchase carries the
   // theme being bought.
   auto* themeEdit = controllers->AddComponent<TMBControllerUIEditTheme>();
@@ -310,6 +315,7 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   // The edit mode's bar shows while the own house is edited.
   auto* editBar = TMBUIDeploymentInventory::Build(&hub->MyPanel->object(), controllers);
   binder->deploymentInvenList = &editBar->object();
+  themeEdit->uiInformation = editBar->object().FindChild("Information");
   hub->MyPanel->editModeBottomPanel = editBar->navigation;
   controllers->AddComponent<TMBControllerUIOption>();
   controllers->AddComponent<TMBControllerUINewBadge>();

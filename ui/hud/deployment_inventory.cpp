@@ -25,6 +25,8 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 #include "protocol/front/network.h"
+#include "ui/hud/deployment_help.h"
+#include "ui/hud/deployment_menus.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/kiln_ui.h"
@@ -507,6 +509,8 @@ TMBUIDeploymentInventory* TMBUIDeploymentInventory::Build(SceneObject* parent, S
   act(bar->ShowHideButton.get(), &TMBUIDeploymentInventory::OnClickToggleVisibility);
   act(ok, &TMBUIDeploymentInventory::OnClickTreePurchaseOK);
   act(no, &TMBUIDeploymentInventory::OnClickTreePurchaseCancel);
+  TMBUIDeploymentInventoryHelp::Build(o);
+  o->AddComponent<TMBUIDeployGuide>();
   return bar;
 }
 
@@ -560,8 +564,27 @@ void TMBUIDeploymentInventory::OnEnable() {
   engine::Input::SetMultiTouchEnabled(false);
 }
 
+void TMBUIDeploymentInventory::OnDisable() {
+  // Two-finger zoom comes back with the house view.
+  engine::Input::SetMultiTouchEnabled(true);
+}
+
 bool TMBUIDeploymentInventory::PanelGuided() const {
-  return false;
+  const TMBDeploymentMenuTutorial& t = TMBDeploymentMenuTutorial::Get();
+  return t.isDeploymentPanelGuided && t.isDeploymentPanelGuided();
+}
+
+bool TMBUIDeploymentInventory::AtSaveStep() const {
+  const TMBDeploymentMenuTutorial& t = TMBDeploymentMenuTutorial::Get();
+  return t.isDeploymentSaveStep && t.isDeploymentSaveStep();
+}
+
+void TMBUIDeploymentInventory::Update() {
+  const bool restricted = PanelGuided();
+  SceneObject* allowed = restricted && AtSaveStep() ? saveButton.get() : nullptr;
+  if (TMBKilnUINavigation* n = navigation.get()) n->RestrictTutorialInput(restricted, allowed);
+  if (allowed)
+    if (const auto& present = TMBDeploymentMenuTutorial::Get().presentDeploymentSave) present(allowed);
 }
 
 void TMBUIDeploymentInventory::Slide(Vector3 to, bool hideContentAfter) {
@@ -847,8 +870,13 @@ void TMBUIDeploymentInventory::OnClickCancel() {
 }
 
 void TMBUIDeploymentInventory::OnClickSave() {
+  const bool saveStep = AtSaveStep();
+  if (PanelGuided() && !saveStep) return;
   if (_router) _router->evt_WantToHideCurrentUI.Fire();
   if (SceneObject* c = controllers.get()) c->SendMessage("OnClickDeploymentDone");
+  if (saveStep)
+    if (const auto& clicked = TMBDeploymentMenuTutorial::Get().onUIButtonClick)
+      clicked(saveButton.get(), "*OnClickSave");
 }
 
 void TMBUIDeploymentInventory::OnClickTreePurchaseOK() {

@@ -158,6 +158,9 @@ class TMBUIDeploymentInventory : public engine::ComponentOf<TMBUIDeploymentInven
   void Awake() override;
   void OnEnable() override;
   void OnDestroy() override;
+  void OnDisable() override;
+  // The tutorial's hold on the bar's buttons, asked afresh each frame.
+  void Update() override;
 
   // The bar as the start-up lays it out, under the interface root; `controllers` answers its buttons.
   static TMBUIDeploymentInventory* Build(engine::SceneObject* parent, engine::SceneObject* controllers);
@@ -219,6 +222,7 @@ class TMBUIDeploymentInventory : public engine::ComponentOf<TMBUIDeploymentInven
   void Evt_TreeEditStarted(TMBDeployment_State state);
   void Evt_TreeEditEnded();
   bool PanelGuided() const;
+  bool AtSaveStep() const;
   void Slide(engine::Vector3 to, bool hideContentAfter);
   std::vector<TMBKilnUIHudTab*> FurnitureSubTabs() const;
   std::vector<TMBKilnUIHudTab*> ThemeSubTabs() const;

@@ -3,6 +3,7 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
+#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "core/text.h"
 #include "data/state/house_containers.h"
@@ -347,6 +348,30 @@ TMBDeploymentMenuTutorial& TMBDeploymentMenuTutorial::Get() {
   static TMBDeploymentMenuTutorial t;
   return t;
 }
+
+namespace {
+using PlacementTutorial = TMBDeploymentMenuTutorial;
+const TMBSeamRegistration kPlacementTutorialSeams[] = {
+    {"TMBDeploymentMenuTutorial.isFurniturePlacementGuided",
+     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::isFurniturePlacementGuided)},
+    {"TMBDeploymentMenuTutorial.canMoveGuidedFurniture",
+     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::canMoveGuidedFurniture)},
+    {"TMBDeploymentMenuTutorial.isDeploymentSaveStep",
+     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::isDeploymentSaveStep)},
+    {"TMBDeploymentMenuTutorial.isPurchaseConfirmStep",
+     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::isPurchaseConfirmStep)},
+    {"TMBDeploymentMenuTutorial.presentPurchaseConfirm",
+     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::presentPurchaseConfirm)},
+    {"TMBDeploymentMenuTutorial.isDeploymentPanelGuided",
+     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::isDeploymentPanelGuided)},
+    {"TMBDeploymentMenuTutorial.presentDeploymentSave",
+     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::presentDeploymentSave)},
+    {"TMBDeploymentMenuTutorial.onUIButtonClick",
+     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::onUIButtonClick)},
+    {"TMBDeploymentMenuTutorial.isCatFurnitureDeploymentGuide",
+     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::isCatFurnitureDeploymentGuide)},
+};
+}  // namespace
 
 // ---- purchase menu ----
 

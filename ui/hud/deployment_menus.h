@@ -112,13 +112,20 @@ class TMBControllerUIDeploymentMenu : public engine::ComponentOf<TMBControllerUI
   TMBGlobalEventRouter* router = nullptr;
 };
 
-// What the placement menus ask of the tutorial's placement steps; unset parts answer "no".
+// What the placement menus and the edit mode's bar ask of the tutorial's placement steps; unset parts
+// answer "no".
 struct TMBDeploymentMenuTutorial {
   std::function<bool()> isFurniturePlacementGuided;
   std::function<bool(TMBFurnitureBase*)> canMoveGuidedFurniture;
   std::function<bool()> isDeploymentSaveStep;
   std::function<bool()> isPurchaseConfirmStep;
   std::function<void(engine::SceneObject*)> presentPurchaseConfirm;
+  // The bar: its panel is guided; the guide shows the save button; the save at the save step.
+  std::function<bool()> isDeploymentPanelGuided;
+  std::function<void(engine::SceneObject*)> presentDeploymentSave;
+  std::function<void(engine::SceneObject*, const std::string&)> onUIButtonClick;
+  // A newly arrived cat's furniture is being placed under the guide.
+  std::function<bool()> isCatFurnitureDeploymentGuide;
   static TMBDeploymentMenuTutorial& Get();
 };
 

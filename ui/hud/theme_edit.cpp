@@ -324,8 +324,8 @@ void TMBControllerUIEditTheme::Evt_GlobalDialogActivated(SceneObject*) {
 }
 
 void TMBControllerUIEditTheme::Evt_GlobalDialogDeactivated(SceneObject*) {
-  if (ThemeEditOpen())
-    if (SceneObject* o = uiInformation.get()) o->SetActive(true);
+  // Also after the edit mode has closed under the dialog: the panel would stay hidden for good.
+  if (SceneObject* o = uiInformation.get()) o->SetActive(true);
 }
 
 // ---- selecting ----
