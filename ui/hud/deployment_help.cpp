@@ -110,7 +110,9 @@ void TMBUIDeploymentInventoryHelp::OnDisable() {
 }
 
 void TMBUIDeploymentInventoryHelp::Update() {
-  if (TMBKilnUINavigation* n = header.get()) n->RestrictTutorialInput(HelpCatFurnitureGuided(), nullptr);
+  // The bar's own guide sets the same navigation each frame first; lifting it here would undo that.
+  if (!HelpCatFurnitureGuided()) return;
+  if (TMBKilnUINavigation* n = header.get()) n->RestrictTutorialInput(true, nullptr);
 }
 
 void TMBUIDeploymentInventoryHelp::_updateMessage() {

@@ -125,11 +125,19 @@ TEST_F(DeploymentBarTest, TheTutorialHoldsTheButtonsEveryFrameAndLetsOnlyTheSave
     EXPECT_EQ(messages_->sent, c.sent);
     EXPECT_EQ(reported, c.reported);
     if (c.reported) EXPECT_EQ(reportedName, "*OnClickSave");
+    // The new cat's guide holds every button, the save too.
+    bool catGuide = true;
+    t.isCatFurnitureDeploymentGuide = [&] { return catGuide; };
+    Frame();
+    EXPECT_FALSE(nav->GuideAllows(bar_->saveButton.get()));
+    catGuide = false;
     // The guide lets go: the next frame frees every button.
     guided = saveStep = false;
     Frame();
     EXPECT_TRUE(nav->GuideAllows(bar_->cancelBtn.get()));
+    EXPECT_TRUE(nav->GuideAllows(bar_->saveButton.get()));
     bar_->object().SetActive(false);
+    t = {};
   }
 }
 
