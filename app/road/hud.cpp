@@ -23,6 +23,7 @@
 #include "ui/hud/deployment_menus.h"
 #include "ui/hud/farm_controllers.h"
 #include "ui/hud/farm_menu.h"
+#include "ui/hud/farm_reward_icons.h"
 #include "ui/hud/gem_fruit_dialog.h"
 #include "ui/hud/global_menu.h"
 #include "ui/hud/global_panel.h"
@@ -385,6 +386,8 @@ void InstallHudSeams() {
     TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
     return (full && full->ActiveWindow()) || (modal && modal->ActiveWindow());
   };
+  // No tutorial controller runs in this client, so no interior-shop guide holds the icons' touches.
+  TMBKilnUIFarmRewardIcons::seams().isInteriorShopGuide = [] { return false; };
   TMBUINewGlobalPanel::seams().isOverviewMode = [] {
     TMBGlobalBinder* b = TMBGlobalBinder::Existing();
     return b && b->State() && b->State()->IsOverview();

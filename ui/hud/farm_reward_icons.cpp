@@ -4,6 +4,7 @@
 
 #include "core/global_binder.h"
 #include "core/scene_components.h"
+#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
@@ -26,6 +27,11 @@ namespace {
 
 using engine::Vector3;
 
+const TMBSeamRegistration kFarmRewardIconSeams[] = {
+    {"TMBKilnUIFarmRewardIcons.isInteriorShopGuide",
+     TMBSeamIsSet(&TMBKilnUIFarmRewardIcons::seams, &TMBKilnUIFarmRewardIcons::Seams::isInteriorShopGuide)},
+};
+
 bool DrawsLayer(const engine::Camera* c, int layer) {
   return c && c->enabled() && c->object().active_in_hierarchy() &&
          engine::LayerMask::Contains(c->culling_mask(), layer);
@@ -45,6 +51,11 @@ bool IconsBlocked(const engine::Camera* render) {
 }
 
 }  // namespace
+
+TMBKilnUIFarmRewardIcons::Seams& TMBKilnUIFarmRewardIcons::seams() {
+  static Seams s;
+  return s;
+}
 
 void TMBKilnUIFarmRewardIcons::Attach(engine::Transform* anchor, TMBBillboard* billboard,
                                       const std::string& spriteName) {
@@ -111,6 +122,7 @@ void TMBKilnUIFarmRewardIcons::LateUpdate() {
     c->set_plane_distance(render->near_clip_plane() + 0.01f);
   }
   const bool blocked = IconsBlocked(render);
+  const bool interiorGuide = seams().isInteriorShopGuide && seams().isInteriorShopGuide();
   const bool viewportTest = render && render->orthographic();
   const engine::Rect viewport = render ? render->pixel_rect() : engine::Rect{};
   TMBDarkPlane* dark = TMBDarkPlane::Instance();
@@ -142,9 +154,9 @@ void TMBKilnUIFarmRewardIcons::LateUpdate() {
         }
       }
     }
-    // The icons' own input mode of the tutorial is not here yet; the anchors follow the rest.
-    if (engine::Collider* hit = icon.hitTarget.get(); hit && hit->enabled() != (usable && onScreen))
-      hit->set_enabled(usable && onScreen);
+    const bool touchable = usable && onScreen && !interiorGuide;
+    if (engine::Collider* hit = icon.hitTarget.get(); hit && hit->enabled() != touchable)
+      hit->set_enabled(touchable);
     if (placed) {
       engine::SceneObject* subject =
           billboard && billboard->target ? billboard->target.get() : &anchor->object();

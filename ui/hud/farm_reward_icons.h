@@ -5,6 +5,7 @@
 // touch relay) through the billboard's camera; the anchors' colliders are off whenever the icons must
 // not be touched.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +44,13 @@ class TMBKilnUIFarmRewardIcons : public engine::ComponentOf<TMBKilnUIFarmRewardI
     engine::ObjectRef<engine::Collider> hitTarget;
     bool culled = false;
   };
+
+  // What the icons ask of the tutorial; unset answers "no".
+  struct Seams {
+    // The tutorial runs and guides the player through the interior shop: icons show, untouchable.
+    std::function<bool()> isInteriorShopGuide;
+  };
+  static Seams& seams();
 
   static TMBKilnUIFarmRewardIcons* instance() { return _instance.get(); }
   // Registers the icon of an anchor, or gives an anchor's icon its new billboard and sprite.

@@ -33,6 +33,7 @@ class FarmRewardIconsTest : public HudTest {
   }
   void TearDown() override {
     TMBKilnUIWorldPanel::seams() = {};
+    TMBKilnUIFarmRewardIcons::seams() = {};
     HudTest::TearDown();
   }
   // A world icon as the factory makes it: a billboard with an anchor child that carries a collider.
@@ -105,6 +106,26 @@ TEST_F(FarmRewardIconsTest, WhileSomethingCoversTheHouseNoIconIsPlacedAndNoAncho
     Frame();
     EXPECT_TRUE(anchor->GetComponent<engine::BoxCollider>()->enabled());
     EXPECT_TRUE(Only().graphic->object().active_self());
+  }
+}
+
+// The tutorial's interior-shop guide leaves the icons drawn where they are but takes their touches, and
+// gives them back when it ends.
+TEST_F(FarmRewardIconsTest, TheInteriorShopGuideKeepsTheIconsShownButUntouchable) {
+  bool guide = false;
+  TMBKilnUIFarmRewardIcons::seams().isInteriorShopGuide = [&] { return guide; };
+  engine::SceneObject* anchor = Anchor({0, 0, 0});
+  TMBKilnUIFarmRewardIcons::Attach(&anchor->transform(), billboard_, "Furniture_Harvest");
+  auto* collider = anchor->GetComponent<engine::BoxCollider>();
+  for (bool on : {true, false, true}) {
+    SCOPED_TRACE(on ? "guided" : "free");
+    guide = on;
+    Frame();
+    const auto& icon = Only();
+    EXPECT_EQ(collider->enabled(), !on);
+    EXPECT_TRUE(icon.graphic->object().active_self());
+    EXPECT_FALSE(icon.culled);
+    EXPECT_TRUE(icon.image->enabled());
   }
 }
 
