@@ -227,6 +227,10 @@ shop(4000002, "텃밭", 1, 3, 800)
 shop(6000002, "눈 나무", 2, 10, 30, new=1, start="2026-12-01 00:00:00", end="2027-02-28 23:59:59")
 shop(6000004, "벚꽃 나무", 2, 10, 60, new=1, start="2027-03-20 00:00:00", end="2027-04-30 23:59:59")
 shop(11000001, "경험치 부스터", 2, 1, 5, start="", end="")
+# Cats the shop sells, for gems: 모모, whom the sample player has, and three above the player's level
+# 10, so that no purchasable candidate comes to the sample house until level 11.
+for cat_id, level, price in [(3, 1, 20), (6, 11, 50), (7, 13, 60), (8, 15, 80)]:
+    shop(cat_id, next(name for cid, name, *_ in CATS if cid == cat_id), 2, level, price)
 table("ShopTable.xml", rows)
 
 table("SetItemTable.xml", [
