@@ -61,13 +61,10 @@ using M = TMBGlobalStateMachine;
 const TMBSeamRegistration kStateSeams[] = {
     {"TMBGlobalStateMachine.isTutorial", TMBSeamIsSet(&M::seams, &M::Seams::isTutorial),
      "the quest context (tutorial) comes with the quest issue"},
-    {"TMBGlobalStateMachine.findCameraController", TMBSeamIsSet(&M::seams, &M::Seams::findCameraController),
-     "the world camera does not install its links yet; found by type name meanwhile"},
-    {"TMBGlobalStateMachine.isOverviewMode", TMBSeamIsSet(&M::seams, &M::Seams::isOverviewMode),
-     "the world camera does not install its links yet"},
+    {"TMBGlobalStateMachine.findCameraController", TMBSeamIsSet(&M::seams, &M::Seams::findCameraController)},
+    {"TMBGlobalStateMachine.isOverviewMode", TMBSeamIsSet(&M::seams, &M::Seams::isOverviewMode)},
     {"TMBGlobalStateMachine.enableCameraControl", TMBSeamIsSet(&M::seams, &M::Seams::enableCameraControl)},
-    {"TMBGlobalStateMachine.isLiveCat", TMBSeamIsSet(&M::seams, &M::Seams::isLiveCat),
-     "the cats do not install this link yet"},
+    {"TMBGlobalStateMachine.isLiveCat", TMBSeamIsSet(&M::seams, &M::Seams::isLiveCat)},
 };
 }  // namespace
 
@@ -167,6 +164,12 @@ bool TMBGlobalStateMachine::IsTutorialMode() const {
 
 bool TMBGlobalStateMachine::IsOverview() const {
   engine::Component* camera = _camera.get();
+  // The first loading animation starts before the house's camera exists: look again once it does.
+  if (!camera) {
+    const auto& find = seams().findCameraController;
+    _camera = find ? find() : DefaultCameraController();
+    camera = _camera.get();
+  }
   if (!camera) return false;
   const auto& probe = seams().isOverviewMode;
   return probe ? probe(*camera) : false;

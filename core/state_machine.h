@@ -166,7 +166,7 @@ class TMBGlobalStateMachine : public TMBSubscriber {
 
   TMBGlobalEventRouter* _router;
   std::function<engine::SceneObject*()> controller_;
-  engine::ObjectRef<engine::Component> _camera;
+  mutable engine::ObjectRef<engine::Component> _camera;
 };
 
 }  // namespace tmb

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <vector>
+
 #include "app/road/candidates.h"
 #include "app/road/house_glue.h"
 #include "core/global_util.h"
@@ -5,6 +8,7 @@
 #include "data/state/game_context_binder.h"
 #include "data/tables/item_meta_data.h"
 #include "engine/camera.h"
+#include "engine/component_cast.h"
 #include "engine/runtime.h"
 #include "features/cats/cat_interaction_controller.h"
 #include "features/rewards/popup_event.h"
@@ -137,6 +141,21 @@ void InstallCameraSeams() {
     return p;
   };
   TMBGlobalStateMachine::seams().enableCameraControl = [] { TMBGlobalUtil::EnableCameraControl(); };
+  TMBGlobalStateMachine::seams().findCameraController = []() -> engine::Component* {
+    return MainCameraController();
+  };
+  TMBGlobalStateMachine::seams().isOverviewMode = [](engine::Component& c) {
+    auto* camera = engine::ComponentCast<TMBControllerCamera>(&c);
+    return camera && camera->Mode() == TMBControllerCamera::Modes::OverView;
+  };
+  // A selection can name a cat whose object went between the touch and the event: only a cat the
+  // scene still holds counts.
+  TMBGlobalStateMachine::seams().isLiveCat = [](const TMBCatAI* cat) {
+    engine::Runtime* rt = engine::Runtime::Current();
+    if (!rt || !cat) return false;
+    const std::vector<TMBCatAI*> cats = rt->FindObjectsOfType<TMBCatAI>(true);
+    return std::find(cats.begin(), cats.end(), cat) != cats.end() && cat->alive();
+  };
   TMBControllerLoadingScene::seams().setCameraControl = [](bool on) { TMBGlobalUtil::SetCameraControl(on); };
   // The cinematic took the world icons' layer out of the camera; play mode gives the camera its whole
   // mask back.

@@ -10,6 +10,7 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
+#include "core/state_machine.h"
 #include "core/ui_binder.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/house_records.h"
@@ -29,6 +30,7 @@
 #include "features/rewards/reward_controller.h"
 #include "protocol/front/network.h"
 #include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
 #include "ui/hud/base_menu.h"
 #include "ui/hud/farm_reward_icons.h"
 #include "ui/hud/global_menu.h"
@@ -40,6 +42,7 @@
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/small_behaviours.h"
 #include "ui/windows/window_services.h"
+#include "world/camera_controller.h"
 #include "world/factory.h"
 #include "world/farm.h"
 #include "world/furniture_base.h"
@@ -442,6 +445,67 @@ TEST_F(RunningClient, TheBottomMenuUnfoldsAndItsBadgesMarkTheUnreadMail) {
   EXPECT_TRUE(unfolded);
   EXPECT_TRUE(folded);
   EXPECT_TRUE(optionsAsked);
+}
+
+// The player pinches the camera out until it looks over the whole house: the game's state
+// says so, and notification icons hidden meanwhile stay hidden when asked back.
+TEST_F(RunningClient, ZoomedOutOverTheHouseTheStateKnowsAndTheNotificationIconsStayHidden) {
+  RunningDriver driver;
+  TMBControllerCamera* camera = nullptr;
+  TMBUINewGlobalPanel* panel = nullptr;
+  bool overviewBefore = true, overviewAfter = false, iconsShown = true, iconsBackInPlay = false;
+  engine::Vector2 centre;
+  float spread = 0;
+  driver.Add("find the camera and the panel", [&](int) {
+    engine::Runtime* rt = engine::Runtime::Current();
+    engine::Camera* main = engine::Camera::Main(*rt);
+    camera = main ? main->object().GetComponent<TMBControllerCamera>() : nullptr;
+    auto* hub = rt->FindObjectOfType<TMBControllerUIGlobalUI>();
+    panel = hub ? hub->GlobalPanel() : nullptr;
+    if (!camera || !panel) return false;
+    overviewBefore = TMBGlobalBinder::instance()->State()->IsOverview();
+    centre = {main->pixel_width() * 0.5f, main->pixel_height() * 0.5f};
+    return true;
+  });
+  // Two fingers drawn together over the middle of the screen, a few pixels a frame.
+  driver.Add("pinch out to the overview", [&](int) {
+    if (camera->Mode() == TMBControllerCamera::Modes::OverView) {
+      TouchUp(0);
+      TouchUp(1);
+      return true;
+    }
+    if (spread == 0) {
+      spread = 400;
+      TouchDown(0, {centre.x - spread, centre.y});
+      TouchDown(1, {centre.x + spread, centre.y});
+      return false;
+    }
+    if (spread > 40) spread -= 10;
+    engine::Input::TouchMove(0, {centre.x - spread, centre.y});
+    engine::Input::TouchMove(1, {centre.x + spread, centre.y});
+    return false;
+  });
+  driver.Add("icons asked to show", [&](int) {
+    overviewAfter = TMBGlobalBinder::instance()->State()->IsOverview();
+    // Hidden as a window does, then asked back as its closing does.
+    TMBGlobalBinder::instance()->router()->evt_ShowNotificationIcons.Fire(false);
+    TMBGlobalBinder::instance()->router()->evt_ShowNotificationIcons.Fire(true);
+    iconsShown = panel->notificationPanel && panel->notificationPanel->active_self();
+    return true;
+  });
+  driver.Add("back to play", [&](int) {
+    camera->SetModeImmediate(TMBControllerCamera::Modes::Play);
+    TMBGlobalBinder::instance()->router()->evt_ShowNotificationIcons.Fire(true);
+    iconsBackInPlay = panel->notificationPanel && panel->notificationPanel->active_self();
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return driver.Frame(frame); });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_TRUE(driver.Done()) << driver.failed;
+  EXPECT_FALSE(overviewBefore);
+  EXPECT_TRUE(overviewAfter) << "the state follows the world camera";
+  EXPECT_FALSE(iconsShown) << "the icons stay hidden over the whole house";
+  EXPECT_TRUE(iconsBackInPlay);
 }
 
 }  // namespace
