@@ -20,6 +20,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "ui/windows/kiln_ui.h"
+#include "ui/windows/price_rows.h"
 #include "world/room_unlock.h"
 #include "world/tables.h"
 #include "world/world_services.h"
@@ -28,21 +29,12 @@ namespace tmb {
 
 namespace {
 
-constexpr int32_t kUnlockGameMoney = 1, kUnlockCash = 2;
 constexpr float kRewardRowWidth = 150;
 constexpr int32_t kUnlockClickClip = 1;  // the sound controller's global click
 
 engine::ui::Text* UnlockLabel(engine::SceneObject* parent, const std::string& name, engine::Vector2 at,
                               const std::shared_ptr<engine::ui::Font>& font) {
-  auto* rect = TMBKilnUI::Rect(parent, name, at, {200, 40});
-  return TMBKilnUI::Text(rect, font, "", 24, TMBUIWindowUnlockRoom::DefaultLabelColor(),
-                         engine::ui::TextAnchor::kMiddleCenter);
-}
-
-TMBGlobalUserInfo::MyInfoProperty* UnlockPlayer() {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  TMBGlobalUserInfo* u = b ? b->UserInfo() : nullptr;
-  return u ? &u->MyInfo : nullptr;
+  return TMBUIPriceRows::Label(parent, name, at, {200, 40}, font);
 }
 
 }  // namespace
@@ -115,20 +107,17 @@ void TMBUIWindowUnlockRoom::Set(const TMBWindowData& datas, engine::SceneObject*
   requiredEcoPoint = value(3);
   if (levelLabel) levelLabel->set_text(std::to_string(requiredLevel));
   if (ecoLabel) ecoLabel->set_text(std::to_string(requiredEcoPoint));
-  TMBGlobalUserInfo::MyInfoProperty* me = UnlockPlayer();
+  TMBGlobalUserInfo::MyInfoProperty* me = TMBUIPriceRows::Player();
   const bool levelOk = me && me->Level() >= requiredLevel;
   const bool ecoOk = me && me->EcoPoint() >= requiredEcoPoint;
-  if (levelCaption) levelCaption->set_color(levelOk ? DefaultLabelColor() : LimitLabelColor());
-  if (ecoLabel) ecoLabel->set_color(ecoOk ? EcoLabelColor() : LimitLabelColor());
-  if (ecoCaption) ecoCaption->set_color(ecoOk ? EcoLabelColor() : LimitLabelColor());
+  if (levelCaption)
+    levelCaption->set_color(levelOk ? TMBGlobalUtil::DefaultLabelColor : TMBGlobalUtil::LimitLabelColor);
+  if (ecoLabel) ecoLabel->set_color(ecoOk ? TMBGlobalUtil::EcoLabelColor : TMBGlobalUtil::LimitLabelColor);
+  if (ecoCaption)
+    ecoCaption->set_color(ecoOk ? TMBGlobalUtil::EcoLabelColor : TMBGlobalUtil::LimitLabelColor);
   SetClickable(moneyButton.get(), levelOk && ecoOk);
   SetClickable(gemButton.get(), levelOk && ecoOk);
-  if (gemCostLabel)
-    gemCostLabel->set_text(TMBGlobalUtil::MakeDividedCount(requiredCash) +
-                           TMBLocalization::Get("@CashCurrencyCode"));
-  if (moneyCostLabel)
-    moneyCostLabel->set_text(TMBGlobalUtil::MakeDividedCount(requiredMoney) +
-                             TMBLocalization::Get("@CurrencyCode"));
+  TMBUIPriceRows::SetPrices(moneyCostLabel.get(), gemCostLabel.get(), requiredMoney, requiredCash);
   UpdateInfo(0);
   int32_t index = 0;
   if (const TMBRoomTable* row = world::RoomTables().GetRoomTable(TMBControllerUnLock::LockedRoomNumber())) {
@@ -150,12 +139,7 @@ void TMBUIWindowUnlockRoom::Set(const TMBWindowData& datas, engine::SceneObject*
 }
 
 void TMBUIWindowUnlockRoom::UpdateInfo(int32_t) {
-  TMBGlobalUserInfo::MyInfoProperty* me = UnlockPlayer();
-  if (!me) return;
-  if (moneyCostLabel)
-    moneyCostLabel->set_color(me->Money() < requiredMoney ? LimitLabelColor() : DefaultLabelColor());
-  if (gemCostLabel)
-    gemCostLabel->set_color(me->Cash() < requiredCash ? LimitLabelColor() : DefaultLabelColor());
+  TMBUIPriceRows::Recolour(moneyCostLabel.get(), gemCostLabel.get(), requiredMoney, requiredCash);
 }
 
 void TMBUIWindowUnlockRoom::AddReward(int32_t itemId, int32_t& index) {
@@ -191,39 +175,23 @@ int32_t TMBUIWindowUnlockRoom::ShownRewardCount() const {
   return n;
 }
 
-void TMBUIWindowUnlockRoom::AskExchange(const char* key, int32_t moneyType) {
-  if (!router) return;
-  TMBGlobalEventRouter* r = router;
-  auto toBooth = std::make_shared<TMBUIOKProcedure>([r, moneyType] {
-    if (TMBGlobalBinder::Existing())
-      r->evt_GotoExchangeBoothConfirmed.Fire(static_cast<TMBCashShopData_MoneyType>(moneyType));
-  });
-  router->evt_OKCancelPopupShow.Fire("@GlobalOKCancelTitle", key, toBooth,
-                                     TMBUIWindowOKCancel_AutoCloseTag::None, std::any(), false);
-}
-
 void TMBUIWindowUnlockRoom::OnClickMoneyOpen() {
-  TMBGlobalUserInfo::MyInfoProperty* me = UnlockPlayer();
+  TMBGlobalUserInfo::MyInfoProperty* me = TMBUIPriceRows::Player();
   if (me && me->Money() >= requiredMoney) {
     if (router) router->evt_UnlockYesConfirmed.Fire(false);
     return;
   }
-  AskExchange("@AskGoToExchangeBooth", kUnlockGameMoney);
+  TMBUIPriceRows::AskExchange(router, "@AskGoToExchangeBooth", TMBUIPriceRows::kGameMoney);
 }
 
 void TMBUIWindowUnlockRoom::OnClickGemOpen() {
-  TMBGlobalUserInfo::MyInfoProperty* me = UnlockPlayer();
+  TMBGlobalUserInfo::MyInfoProperty* me = TMBUIPriceRows::Player();
   if (!me || me->Cash() < requiredCash) {
-    AskExchange("@AskGoToExchangeBoothGemVersion", kUnlockCash);
+    TMBUIPriceRows::AskExchange(router, "@AskGoToExchangeBoothGemVersion", TMBUIPriceRows::kCash);
     return;
   }
-  if (!router) return;
   TMBGlobalEventRouter* r = router;
-  auto pay = std::make_shared<TMBUIOKProcedure>([r] {
-    if (TMBGlobalBinder::Existing()) r->evt_UnlockYesConfirmed.Fire(true);
-  });
-  router->evt_OKCancelPopupShow.Fire("@GlobalOKCancelTitle", "@UnlockRoomWithGem", pay,
-                                     TMBUIWindowOKCancel_AutoCloseTag::None, std::any(), false);
+  TMBUIPriceRows::AskToPay(router, "@UnlockRoomWithGem", [r] { r->evt_UnlockYesConfirmed.Fire(true); });
 }
 
 }  // namespace tmb

@@ -54,12 +54,7 @@ class TMBUIWindowUnlockRoom : public engine::ComponentOf<TMBUIWindowUnlockRoom, 
   // The reward rows shown now, in order.
   int32_t ShownRewardCount() const;
 
-  static engine::Color DefaultLabelColor() { return {78 / 255.0f, 12 / 255.0f, 12 / 255.0f, 1}; }
-  static engine::Color LimitLabelColor() { return {1, 0, 0, 1}; }
-  static engine::Color EcoLabelColor() { return {15 / 255.0f, 140 / 255.0f, 15 / 255.0f, 1}; }
-
  private:
-  void AskExchange(const char* key, int32_t moneyType);
   TMBGlobalEventRouter* router = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "engine/ui/text.h"
 #include "protocol/front/network.h"
 #include "ui/windows/kiln_ui.h"
+#include "ui/windows/price_rows.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/delay_progress.h"
 #include "world/furniture_base.h"
@@ -26,19 +27,9 @@ namespace tmb {
 
 namespace {
 
-constexpr int32_t kGameMoneyType = 1, kCashType = 2;
-
 engine::ui::Text* UpgradeLabel(engine::SceneObject* parent, const std::string& name, engine::Vector2 at,
                                const std::shared_ptr<engine::ui::Font>& font) {
-  auto* rect = TMBKilnUI::Rect(parent, name, at, {220, 40});
-  return TMBKilnUI::Text(rect, font, "", 24, TMBUIWindowUpgrade::NormalColor(),
-                         engine::ui::TextAnchor::kMiddleCenter);
-}
-
-TMBGlobalUserInfo::MyInfoProperty* UpgradePlayer() {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  TMBGlobalUserInfo* u = b ? b->UserInfo() : nullptr;
-  return u ? &u->MyInfo : nullptr;
+  return TMBUIPriceRows::Label(parent, name, at, {220, 40}, font);
 }
 
 const TMBFarmMetaData* UpgradeRow(const TMBFurnitureBase* f) {
@@ -108,48 +99,29 @@ void TMBUIWindowUpgrade::Set(const TMBWindowData& datas, engine::SceneObject* ca
   const int32_t requiredLevel = row->upgradeLevels[i];
   requiredCash = row->upgradeCashes[i];
   requiredMoney = row->upgradePrices[i];
-  TMBGlobalUserInfo::MyInfoProperty* me = UpgradePlayer();
+  TMBGlobalUserInfo::MyInfoProperty* me = TMBUIPriceRows::Player();
   const bool levelOk = me && me->Level() >= requiredLevel;
   SetClickable(moneyButton.get(), levelOk);
   SetClickable(gemButton.get(), true);
   if (levelCaption) {
     levelCaption->set_text(TMBLocalization::Get("@RequiredUserLevel"));
-    levelCaption->set_color(levelOk ? NormalColor() : ShortColor());
+    levelCaption->set_color(levelOk ? TMBGlobalUtil::DefaultLabelColor : TMBGlobalUtil::LimitLabelColor);
   }
   if (requiredLevelLabel) requiredLevelLabel->set_text(std::to_string(requiredLevel));
-  if (moneyCost)
-    moneyCost->set_text(TMBGlobalUtil::MakeDividedCount(requiredMoney) +
-                        TMBLocalization::Get("@CurrencyCode"));
-  if (gemCost)
-    gemCost->set_text(TMBGlobalUtil::MakeDividedCount(requiredCash) +
-                      TMBLocalization::Get("@CashCurrencyCode"));
+  TMBUIPriceRows::SetPrices(moneyCost.get(), gemCost.get(), requiredMoney, requiredCash);
   UpdateInfo(0);
 }
 
 void TMBUIWindowUpgrade::UpdateInfo(int32_t) {
-  TMBGlobalUserInfo::MyInfoProperty* me = UpgradePlayer();
-  if (!me) return;
-  if (moneyCost) moneyCost->set_color(me->Money() < requiredMoney ? ShortColor() : NormalColor());
-  if (gemCost) gemCost->set_color(me->Cash() < requiredCash ? ShortColor() : NormalColor());
-}
-
-void TMBUIWindowUpgrade::AskExchange(const char* key, int32_t moneyType) {
-  if (!router) return;
-  TMBGlobalEventRouter* r = router;
-  auto toBooth = std::make_shared<TMBUIOKProcedure>([r, moneyType] {
-    if (TMBGlobalBinder::Existing())
-      r->evt_GotoExchangeBoothConfirmed.Fire(static_cast<TMBCashShopData_MoneyType>(moneyType));
-  });
-  router->evt_OKCancelPopupShow.Fire("@GlobalOKCancelTitle", key, toBooth,
-                                     TMBUIWindowOKCancel_AutoCloseTag::None, std::any(), false);
+  TMBUIPriceRows::Recolour(moneyCost.get(), gemCost.get(), requiredMoney, requiredCash);
 }
 
 void TMBUIWindowUpgrade::OnClickMoneyOpen() {
-  TMBGlobalUserInfo::MyInfoProperty* me = UpgradePlayer();
+  TMBGlobalUserInfo::MyInfoProperty* me = TMBUIPriceRows::Player();
   if (me && me->Money() >= requiredMoney)
     OnUpgradeHandler(0);
   else
-    AskExchange("@AskGoToExchangeBooth", kGameMoneyType);
+    TMBUIPriceRows::AskExchange(router, "@AskGoToExchangeBooth", TMBUIPriceRows::kGameMoney);
 }
 
 void TMBUIWindowUpgrade::OnClickGemOpen() {
@@ -158,18 +130,15 @@ void TMBUIWindowUpgrade::OnClickGemOpen() {
   const int32_t level = TMBFurnitureBase::IsLive(fur) ? house::GetLevel(fur) : 0;
   if (!row || level < 1 || static_cast<size_t>(level) > row->upgradeCashes.size()) return;
   const int32_t cash = row->upgradeCashes[static_cast<size_t>(level - 1)];
-  TMBGlobalUserInfo::MyInfoProperty* me = UpgradePlayer();
+  TMBGlobalUserInfo::MyInfoProperty* me = TMBUIPriceRows::Player();
   if (!me || me->Cash() < cash) {
-    AskExchange("@AskGoToExchangeBoothGemVersion", kCashType);
+    TMBUIPriceRows::AskExchange(router, "@AskGoToExchangeBoothGemVersion", TMBUIPriceRows::kCash);
     return;
   }
-  if (!router) return;
   engine::ObjectRef<TMBUIWindowUpgrade> self(this);
-  auto pay = std::make_shared<TMBUIOKProcedure>([self] {
+  TMBUIPriceRows::AskToPay(router, "@UpgradeFurnitureWithGem", [self] {
     if (TMBUIWindowUpgrade* w = self.get()) w->OnUpgradeHandler(1);
   });
-  router->evt_OKCancelPopupShow.Fire("@GlobalOKCancelTitle", "@UpgradeFurnitureWithGem", pay,
-                                     TMBUIWindowOKCancel_AutoCloseTag::None, std::any(), false);
 }
 
 void TMBUIWindowUpgrade::OnUpgradeHandler(int32_t useCash) {

@@ -45,11 +45,7 @@ class TMBUIWindowUpgrade : public engine::ComponentOf<TMBUIWindowUpgrade, TMBKil
   void OnClickGemOpen();
   void OnUpgradeHandler(int32_t useCash);
 
-  static engine::Color NormalColor() { return {78 / 255.0f, 12 / 255.0f, 12 / 255.0f, 1}; }
-  static engine::Color ShortColor() { return {1, 0, 0, 1}; }
-
  private:
-  void AskExchange(const char* key, int32_t moneyType);
   TMBGlobalEventRouter* router = nullptr;
 };
 
