@@ -3,8 +3,6 @@
 // theme menu's confirm panel; the confirm buys it at the shop table's price, the room then wears the
 // copy the server sold, and the room's new look is saved.
 
-#include <chrono>
-#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -16,13 +14,11 @@
 #include "data/state/user_info.h"
 #include "data/tables/shop_tables.h"
 #include "engine/runtime.h"
-#include "engine/ui/selectable.h"
 #include "protocol/messages.tmb.h"
 #include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
 #include "ui/hud/deployment_menus.h"
-#include "ui/hud/navigation.h"
 #include "ui/hud/theme_edit.h"
-#include "ui/windows/kiln_ui.h"
 #include "world/house_state.h"
 #include "world/tables.h"
 #include "world/tree.h"
@@ -32,31 +28,8 @@ namespace {
 
 constexpr int32_t kBoughtRoof = 7000003, kRoofPrice = 300, kRoofShopId = 21;
 
-bool ThemeBuyTap(engine::SceneObject* source) {
-  auto* nav = source ? source->GetComponentInParent<TMBKilnUINavigation>(true) : nullptr;
-  auto* control = nav ? nav->FindControl(source) : nullptr;
-  if (!control || !control->button || !control->hitArea || !control->hitArea->object().active_in_hierarchy())
-    return false;
-  control->button->Press();
-  return true;
-}
-
-size_t ThemeBuyRequests(const nlohmann::json& house, int32_t id) {
-  size_t n = 0;
-  for (const auto& r : house["received"]) n += r["id"] == id;
-  return n;
-}
-
 TEST_F(RunningClient, ARoomThemeBoughtFromTheShopIsPreviewedThenPaidForAndWornByItsRoom) {
-  struct Step {
-    const char* name;
-    std::function<bool(int frame)> run;
-  };
-  std::vector<Step> steps;
-  size_t at = 0;
-  int stepFrame = 0, unblockedAt = -1;
-  std::chrono::steady_clock::time_point deadline;
-  std::string failed;
+  RunningDriver run;
   int32_t moneyBefore = 0, moneyAfter = 0, wornBefore = 0, recordedDuringPreview = 0, wornAfter = 0;
   int64_t rguid = 0, wornPile = 0;
   bool previewShown = false, confirmPanelShown = false, editingAfter = false;
@@ -68,78 +41,52 @@ TEST_F(RunningClient, ARoomThemeBoughtFromTheShopIsPreviewedThenPaidForAndWornBy
     return m && m->object().active_in_hierarchy() ? m : nullptr;
   };
 
-  steps.push_back({"the shop's choice of a roof theme", [&](int) {
-                     moneyBefore = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Money();
-                     screen = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIEditTheme>();
-                     // The interior shop window stands in: it reports the player's choice as it does.
-                     const TMBShopData* row = world::Shops().GetUsingItemId(kBoughtRoof);
-                     if (!row || !screen) return false;
-                     TMBGlobalBinder::instance()->router()->evt_UIStoreTryingToBuy.Fire(
-                         const_cast<TMBShopData*>(row), false);
-                     return true;
-                   }});
-  steps.push_back({"the edit mode opens on the preview under the confirm panel", [&](int frame) {
-                     TMBTreeRoom* room = screen->currentRoom();
-                     TMBUIThemeDeploymentMenu* m = menu();
-                     if (!flags()->IsDeploymentMode || !flags()->IsThemePurchaseMode || !room || !m ||
-                         TMBControllerUIEditTheme::TryToPurchase() != kBoughtRoof || frame - stepFrame < 3)
-                       return false;
-                     rguid = room->property->rguid;
-                     recordedDuringPreview = room->GetThemeItemId(ROOMTheme_PARTTYPE_ROOF);
-                     wornBefore = recordedDuringPreview;
-                     previewShown = screen->currentRoomPart() == ROOMTheme_PARTTYPE_ROOF;
-                     confirmPanelShown = m->ConfirmPanel->active_self() && !m->DefaultPanel->active_self();
-                     return ThemeBuyTap(m->confirmButton.get());
-                   }});
-  steps.push_back({"the server sells it, the room wears it and the look is saved", [&](int) {
-                     TMBTreeRoom* room = screen->currentRoom();
-                     if (!room || room->delayProgressIng || screen->PurchaseConfirmed() ||
-                         flags()->IsThemePurchaseMode || flags()->IsUpdatingMap)
-                       return false;
-                     house = nlohmann::json::parse(peers_->GameHouse());
-                     if (ThemeBuyRequests(house, msgid::M_ReqUpdateRoomtheme) == 0) return false;
-                     wornAfter = room->GetThemeItemId(ROOMTheme_PARTTYPE_ROOF);
-                     const TMBThemeItem* t =
-                         house::Inventory()->GetTheme(room->GetThemeGuid(ROOMTheme_PARTTYPE_ROOF));
-                     wornPile = t ? t->realGuid : 0;
-                     moneyAfter = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Money();
-                     editingAfter = flags()->IsDeploymentMode && flags()->IsEditThemeMode;
-                     return true;
-                   }});
-
-  const RoadReport report = Run([&](int frame) {
-    if (frame == 0) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    // The hit areas take touches from the frame after the last modal block.
-    if (at == 0 && (TMBKilnUI::BlocksZuroveInput() || frame < 3)) {
-      unblockedAt = -1;
-      return true;
-    }
-    if (unblockedAt < 0) {
-      unblockedAt = frame;
-      return true;
-    }
-    if (at >= steps.size()) return false;
-    if (std::chrono::steady_clock::now() > deadline) {
-      failed = steps[at].name;
-      return false;
-    }
-    if (steps[at].run(frame)) {
-      ++at;
-      stepFrame = frame;
-      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    }
+  run.Add("the shop's choice of a roof theme", [&](int) {
+    moneyBefore = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Money();
+    screen = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIEditTheme>();
+    // The interior shop window stands in: it reports the player's choice as it does.
+    const TMBShopData* row = world::Shops().GetUsingItemId(kBoughtRoof);
+    if (!row || !screen) return false;
+    TMBGlobalBinder::instance()->router()->evt_UIStoreTryingToBuy.Fire(const_cast<TMBShopData*>(row), false);
     return true;
   });
+  run.Add("the edit mode opens on the preview under the confirm panel", [&](int frame) {
+    TMBTreeRoom* room = screen->currentRoom();
+    TMBUIThemeDeploymentMenu* m = menu();
+    if (!flags()->IsDeploymentMode || !flags()->IsThemePurchaseMode || !room || !m ||
+        TMBControllerUIEditTheme::TryToPurchase() != kBoughtRoof || run.Since(frame) < 3)
+      return false;
+    rguid = room->property->rguid;
+    recordedDuringPreview = room->GetThemeItemId(ROOMTheme_PARTTYPE_ROOF);
+    wornBefore = recordedDuringPreview;
+    previewShown = screen->currentRoomPart() == ROOMTheme_PARTTYPE_ROOF;
+    confirmPanelShown = m->ConfirmPanel->active_self() && !m->DefaultPanel->active_self();
+    return PressButton(m->confirmButton.get());
+  });
+  run.Add("the server sells it, the room wears it and the look is saved", [&](int) {
+    TMBTreeRoom* room = screen->currentRoom();
+    if (!room || room->delayProgressIng || screen->PurchaseConfirmed() || flags()->IsThemePurchaseMode ||
+        flags()->IsUpdatingMap)
+      return false;
+    house = nlohmann::json::parse(peers_->GameHouse());
+    if (ReceivedCount(house, msgid::M_ReqUpdateRoomtheme) == 0) return false;
+    wornAfter = room->GetThemeItemId(ROOMTheme_PARTTYPE_ROOF);
+    const TMBThemeItem* t = house::Inventory()->GetTheme(room->GetThemeGuid(ROOMTheme_PARTTYPE_ROOF));
+    wornPile = t ? t->realGuid : 0;
+    moneyAfter = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Money();
+    editingAfter = flags()->IsDeploymentMode && flags()->IsEditThemeMode;
+    return true;
+  });
+
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
-  EXPECT_EQ(failed, "") << "stopped waiting at this step";
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(previewShown);
   EXPECT_TRUE(confirmPanelShown);
   EXPECT_NE(recordedDuringPreview, kBoughtRoof) << "a preview records nothing";
   ASSERT_FALSE(house.is_null());
-  nlohmann::json bought;
-  for (const auto& r : house["received"])
-    if (r["id"] == msgid::M_ReqBuyItem) bought = r["entries"];
-  EXPECT_EQ(bought, nlohmann::json::array({nlohmann::json::array({kRoofShopId, 0})}));
+  EXPECT_EQ(LastEntries(house, msgid::M_ReqBuyItem),
+            nlohmann::json::array({nlohmann::json::array({kRoofShopId, 0})}));
   EXPECT_EQ(house["money"], moneyBefore - kRoofPrice);
   EXPECT_EQ(moneyAfter, moneyBefore - kRoofPrice) << "the client holds the server's balance";
   EXPECT_EQ(wornAfter, kBoughtRoof) << "it wore " << wornBefore << " before";
