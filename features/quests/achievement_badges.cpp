@@ -1,5 +1,8 @@
 #include "features/quests/achievement_badges.h"
 
+#include <algorithm>
+#include <charconv>
+#include <climits>
 #include <string>
 
 #include "core/event_router.h"
@@ -7,15 +10,22 @@
 #include "core/global_util.h"
 #include "data/state/user_info.h"
 #include "engine/scene_object.h"
+#include "engine/time.h"
+#include "engine/transform.h"
 #include "features/quests/achievement_window.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_context.h"
+#include "features/quests/quest_controller.h"
+#include "features/quests/quest_variables.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
+#include "ui/hud/navigation.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/window_base.h"
 
 namespace tmb {
+
+using engine::SceneObject;
 
 namespace achievement_badges_detail {
 
@@ -183,6 +193,173 @@ void TMBUIWeeklyAchievementTabBadge::_updateBadge() {
   const bool done = s.claimable || abd::WeeklyRewardWaits(s.inProgress);
   TMBShowBadgeObjects(news, !done && s.unseen);
   TMBShowBadgeObjects(completed, done);
+}
+
+// ---- the toast ----
+
+void TMBUIAchievementNotification::Awake() {
+  if (SceneObject* t = target.get()) t->SetActive(false);
+  router_ = GlobalRouter();
+  Subscribe(true);
+}
+
+void TMBUIAchievementNotification::OnDestroy() {
+  if (!TMBGlobalBinder::IsShuttingDown()) Subscribe(false);
+  router_ = nullptr;
+}
+
+void TMBUIAchievementNotification::Subscribe(bool on) {
+  if (!router_) return;
+  TMBGlobalEventRouter& r = *router_;
+  auto reg = [on](auto& event, auto delegator) {
+    if (on)
+      event.Register(delegator);
+    else
+      event.UnRegister(delegator);
+  };
+  using N = TMBUIAchievementNotification;
+  reg(r.evt_QuestComponents, decltype(r.evt_QuestComponents)::Delegator(this, &N::OnQuestComponents));
+  reg(r.evt_QuestUpdateComponent,
+      decltype(r.evt_QuestUpdateComponent)::Delegator(this, &N::OnQuestUpdateComponent));
+  reg(r.evt_SceneLoadingAnimationFinished,
+      decltype(r.evt_SceneLoadingAnimationFinished)::Delegator(this, &N::OnSceneLoadingAnimationFinished));
+}
+
+bool TMBUIAchievementNotification::Showing() const {
+  const SceneObject* t = target.get();
+  return t && t->active_self();
+}
+
+void TMBUIAchievementNotification::OnQuestComponents(const std::vector<const QuestComponent*>& components) {
+  for (const QuestComponent* c : components) OnQuestUpdateComponent(c);
+}
+
+void TMBUIAchievementNotification::OnQuestUpdateComponent(const QuestComponent* component) {
+  if (!_sceneLoadingFinished || !component) return;
+  TMBQuestContext* c = abd::Context();
+  const TMBQuestCollection* quests = TMBQuestCollection::instance();
+  if (!c || !quests) return;
+  const int32_t questId = c->FindQuestId(component->Qguid());
+  if (!c->IsNowDoing(questId)) return;
+  _currentProgress = 0;
+  _progressMax = 1;
+  const TMBQuestItem* def = quests->Get(questId);
+  if (TMBQuestCollection::Type(questId) != TMBQuestCollection::Types::Achievement || !def ||
+      def->Components().empty() || !def->Components().front())
+    return;
+  const TMBQuestComponent* first = def->Components().front().get();
+  const TMBQuestConditionElement* e = first->Condition() ? first->Condition()->GetFirstElement() : nullptr;
+  if (!e) return;
+  int32_t target = 0;
+  if (const std::optional<std::string>& a2 = e->Arg2()) {
+    auto r = std::from_chars(a2->data(), a2->data() + a2->size(), target);
+    if (r.ec != std::errc() || r.ptr != a2->data() + a2->size()) return;
+  }
+  const bool done = component->Complete() == "Y";
+  int32_t value = 0;
+  if (!first->LocalVariables().empty()) {
+    value = component->Arg1();
+    _currentProgress = done ? target : component->Arg1();
+    _progressMax = target;
+  } else {
+    TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+    TMBQuestVariables* vars = b ? b->QuestVariables() : nullptr;
+    value = vars && e->Arg1() ? vars->GetGlobal(*e->Arg1()) : INT32_MIN;
+    if (done || value >= target) {
+      _currentProgress = target;
+      _progressMax = target;
+    } else if (value != INT32_MIN) {
+      _currentProgress = value;
+      _progressMax = target;
+    }
+  }
+  const float ratio = static_cast<float>(value) / static_cast<float>(_progressMax);
+  if (ratio >= 0.8f && ratio <= 1.0f) {
+    _set(*def);
+    _open();
+  }
+}
+
+void TMBUIAchievementNotification::_set(const TMBQuestItem& definition) {
+  if (TMBKilnUIHudGraphic* t = title.get()) t->SetText(TMBControllerQuest::ReplaceTitle(definition.Title()));
+  if (TMBKilnUIHudGraphic* l = progressLabel.get())
+    l->SetText(std::to_string(_currentProgress) + "/" + std::to_string(_progressMax));
+  if (TMBKilnUIHudGraphic* g = progressBar.get()) {
+    const float ratio =
+        _progressMax < 1
+            ? 0.0f
+            : std::clamp(static_cast<float>(_currentProgress) / static_cast<float>(_progressMax), 0.0f, 1.0f);
+    g->SetWidth(gaugeWidthMin + (gaugeWidthMax - gaugeWidthMin) * ratio);
+  }
+  _questGid = definition.Id() / 10 * 10;
+}
+
+void TMBUIAchievementNotification::_open() {
+  SceneObject* t = target.get();
+  if (!t || t->active_self()) return;
+  const TMBGlobalUserInfo* u = GlobalUserInfo();
+  const bool mine = !u || u->IsMyScene();
+  if (TMBKilnUINavigation* nav = navigation.get())
+    if (SceneObject* content = contentButton.get()) nav->SetInteractable(content, mine);
+  if (SceneObject* root = rootTransform.get())
+    root->transform().set_local_position(mine ? myPosition : friendsPosition);
+  opacity_ = 0;
+  ApplyOpacity();
+  t->SetActive(true);
+  if (router_) router_->evt_ShowNotificationIcons.Fire(false);
+  FadeTo(1, _enterDuration);
+  hide_ = true;
+  hideAt_ = engine::Time::Current().time() + showDuration;
+}
+
+void TMBUIAchievementNotification::FadeTo(float targetOpacity, float seconds) {
+  fading_ = true;
+  fadeFrom_ = opacity_;
+  fadeTo_ = targetOpacity;
+  fadeT_ = 0;
+  fadeSeconds_ = seconds;
+}
+
+void TMBUIAchievementNotification::ApplyOpacity() {
+  if (TMBKilnUINavigation* nav = navigation.get()) nav->SetOpacity(opacity_);
+}
+
+void TMBUIAchievementNotification::Update() {
+  engine::Time& time = engine::Time::Current();
+  if (hide_ && time.time() >= hideAt_) {
+    hide_ = false;
+    OnClickClose();
+  }
+  if (!fading_) return;
+  if (fadeT_ >= fadeSeconds_) {
+    fading_ = false;
+    if (fadeTo_ == 0) OnCloseAnimationFinished();
+    return;
+  }
+  fadeT_ += time.unscaled_delta_time();
+  opacity_ = fadeFrom_ + (fadeTo_ - fadeFrom_) * std::clamp(fadeT_ / fadeSeconds_, 0.0f, 1.0f);
+  ApplyOpacity();
+}
+
+void TMBUIAchievementNotification::OnClickClose() {
+  if (!Showing()) return;
+  hide_ = false;
+  FadeTo(0, _exitDuration);
+}
+
+void TMBUIAchievementNotification::OnCloseAnimationFinished() {
+  if (router_) router_->evt_ShowNotificationIcons.Fire(true);
+  if (SceneObject* t = target.get()) t->SetActive(false);
+}
+
+void TMBUIAchievementNotification::OnClickContent() {
+  // The achievement's row in its window, as the achievement shortcut leads there.
+  TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
+  if (!windows) return;
+  windows->Open(TMBControllerFullScreenWindow::Types::Achievement);
+  SceneObject* w = windows->ActiveWindow();
+  auto* window = w ? w->GetComponent<TMBUIFSWindowQuestAchievement>() : nullptr;
+  if (window && window->SelectAchievementTab(_questGid)) window->LocateAchievement(_questGid);
 }
 
 }  // namespace tmb

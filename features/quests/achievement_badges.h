@@ -98,6 +98,53 @@ class TMBUIWeeklyAchievementTabBadge : public engine::ComponentOf<TMBUIWeeklyAch
   TMBGlobalEventRouter* router_ = nullptr;
 };
 
+// The toast of an ordinary achievement in progress that has come to 80 % of its target or more: it
+// fades in, stays two seconds and fades out; a touch opens the achievement window on it. While the
+// player visits a friend it shows elsewhere and takes no touches.
+class TMBUIAchievementNotification : public engine::ComponentOf<TMBUIAchievementNotification> {
+ public:
+  engine::ObjectRef<engine::SceneObject> target, contentButton, rootTransform;
+  engine::ObjectRef<TMBKilnUIHudGraphic> title, progressBar, progressLabel;
+  engine::ObjectRef<TMBKilnUINavigation> navigation;
+  float showDuration = 2;
+  engine::Vector3 myPosition{0, 250, 0}, friendsPosition{0, 150, 0};
+  float _enterDuration = 0.2f, _exitDuration = 0.2f;
+  float gaugeWidthMin = 6, gaugeWidthMax = 420;
+
+  std::string TypeName() const override { return "TMBUIAchievementNotification"; }
+  void Awake() override;
+  void OnDestroy() override;
+  void Update() override;
+
+  void OnClickContent();
+  void OnClickClose();
+  bool Showing() const;
+  float Opacity() const { return opacity_; }
+  int32_t CurrentProgress() const { return _currentProgress; }
+  int32_t ProgressMax() const { return _progressMax; }
+  int32_t QuestGid() const { return _questGid; }
+
+  // Router handlers.
+  void OnQuestComponents(const std::vector<const QuestComponent*>& components);
+  void OnQuestUpdateComponent(const QuestComponent* component);
+  void OnSceneLoadingAnimationFinished() { _sceneLoadingFinished = true; }
+
+ private:
+  void _set(const TMBQuestItem& definition);
+  void _open();
+  void FadeTo(float targetOpacity, float seconds);
+  void OnCloseAnimationFinished();
+  void ApplyOpacity();
+  void Subscribe(bool on);
+
+  TMBGlobalEventRouter* router_ = nullptr;
+  bool _sceneLoadingFinished = false;
+  int32_t _currentProgress = 0, _progressMax = 1, _questGid = 0;
+  float opacity_ = 0;
+  bool hide_ = false, fading_ = false;
+  float hideAt_ = 0, fadeFrom_ = 0, fadeTo_ = 0, fadeT_ = 0, fadeSeconds_ = 0;
+};
+
 // Shows `objects` for `on`, hides the others.
 void TMBShowBadgeObjects(const std::vector<engine::ObjectRef<engine::SceneObject>>& objects, bool on);
 

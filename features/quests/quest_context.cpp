@@ -57,11 +57,19 @@ TMBQuestContext::TMBQuestContext(TMBGlobalEventRouter* router, TMBGlobalPacketFi
     : router_(router), filter_(filter), links_(std::move(links)) {
   if (filter_)
     for (int32_t id : kConcurrentRequests) filter_->AddExceptList(id);
+  if (router_) {
+    router_->evt_ReconnectDone.Register({this, &TMBQuestContext::OnReconnectDone});
+    router_->evt_NetworkPacketReceived.Register({this, &TMBQuestContext::OnPacketReceived});
+  }
 }
 
 TMBQuestContext::~TMBQuestContext() {
-  // The filter is the binder's; once the binder is going, so is it.
+  // The filter and the router are the binder's; once the binder is going, so are they.
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  if (b && router_ && b->router() == router_) {
+    router_->evt_ReconnectDone.UnRegister({this, &TMBQuestContext::OnReconnectDone});
+    router_->evt_NetworkPacketReceived.UnRegister({this, &TMBQuestContext::OnPacketReceived});
+  }
   if (!b || !filter_ || b->PacketFilter() != filter_) return;
   for (int32_t id : kConcurrentRequests) filter_->RemoveExceptList(id);
 }
@@ -140,8 +148,10 @@ void TMBQuestContext::_onComponents(const Components& components) {
 }
 
 void TMBQuestContext::_onComponent(const MsgPtr<QuestComponent>& c) {
+  replyApplied_ = true;
   _cachedComponents[c->Qcguid()] = c;
   _requestedCompleteComponents.erase(c->Qcguid());
+  _requestedFinishNowComponents.erase(c->Qcguid());
   if (router_) router_->evt_QuestUpdateComponent.Fire(c.get());
   CheckAndRequestComponentComplete(c->Qcguid());
   CheckCompletes();
@@ -153,6 +163,7 @@ void TMBQuestContext::_onUpdate(const MsgPtr<Quest>& q) {
 }
 
 void TMBQuestContext::_onComplete(const MsgPtr<Quest>& q, const M_RpyCompleteQuest* reply) {
+  replyApplied_ = true;
   _nowDoing.erase(q->Questid());
   _completed[q->Questid()] = q;
   if (TMBQuestVariables* v = Variables()) v->UpdateGlobalVars();
@@ -370,6 +381,32 @@ bool TMBQuestContext::CheckQuestExpired() {
   return dropped;
 }
 
+void TMBQuestContext::OnPacketReceived(int32_t replyId) {
+  const bool applied = replyApplied_;
+  replyApplied_ = false;
+  if (applied) return;
+  // A refusal does not say which request it answers: every mark of its kind goes, and the next
+  // check asks again for what still holds.
+  if (replyId == msgid::M_RpyUpdateQuestComponent) {
+    _requestedCompleteComponents.clear();
+    _requestedFinishNowComponents.clear();
+  } else if (replyId == msgid::M_RpyCompleteQuest) {
+    _requestedCompleteQuests.clear();
+  }
+}
+
+void TMBQuestContext::OnReconnectDone(bool) {
+  ClearRequestMarks();
+}
+
+void TMBQuestContext::ClearRequestMarks() {
+  _requestedQuestComponentsByQGuid.clear();
+  _requestedTriggerQuests.clear();
+  _requestedCompleteQuests.clear();
+  _requestedFinishNowComponents.clear();
+  _requestedCompleteComponents.clear();
+}
+
 void TMBQuestContext::ClearAllQuestContext() {
   _completed.clear();
   _nowDoing.clear();
@@ -378,11 +415,7 @@ void TMBQuestContext::ClearAllQuestContext() {
   if (const TMBQuestCollection* c = TMBQuestCollection::instance())
     for (const auto& [id, quest] : c->Quests())
       if (quest->Completed()) _completed[id] = nullptr;
-  _requestedQuestComponentsByQGuid.clear();
-  _requestedTriggerQuests.clear();
-  _requestedCompleteQuests.clear();
-  _requestedFinishNowComponents.clear();
-  _requestedCompleteComponents.clear();
+  ClearRequestMarks();
   if (TMBQuestVariables* v = Variables()) {
     // The store's availability follows the scene, not the quest state.
     const bool available = v->Available();

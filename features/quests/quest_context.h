@@ -67,6 +67,13 @@ class TMBQuestContext : public TMBQuestPort, public TMBSubscriber {
   void _onComplete(const MsgPtr<Quest>& q, const M_RpyCompleteQuest* reply) override;
   void _onComplete(const MsgPtr<TimeQuest>& q) override;
   void _onWeeklyAchievementsStart() override { _requestedWeeklyAchievements = false; }
+  // A reply has been handled. A step's report or a completion that the handler did not apply was
+  // refused: what waited for it waits no longer.
+  void OnPacketReceived(int32_t replyId);
+  // The connection came back: no reply of what was asked before will come.
+  void OnReconnectDone(bool succeeded);
+  // Forgets every request awaiting its reply, so that the next check asks again.
+  void ClearRequestMarks();
 
   // ---- requests and checks ----
   void ReqStartQuest(int32_t questId);
@@ -150,6 +157,7 @@ class TMBQuestContext : public TMBQuestPort, public TMBSubscriber {
   bool _requestedWeeklyAchievements = false;
   std::vector<TMBWeeklyQuestComponentInfo> _weeklyComponents;
   float lastQuestPacketSentTime = -1000.0f;
+  bool replyApplied_ = false;  // the reply being handled reached the context
 };
 
 // Makes the quest context and the quest variables in their places of the global binder's set-up and

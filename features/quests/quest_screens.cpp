@@ -7,6 +7,7 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "engine/component_registry.h"
+#include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "features/quests/achievement_badges.h"
@@ -77,15 +78,8 @@ void TMBUIQuestNotificationIcons::Rebuild() {
     for (const auto& [qguid, id] : normal) wanted.push_back(id);
   }
   if (wanted == shown_) return;
-  auto* nav = object().GetComponent<TMBKilnUINavigation>();
-  std::vector<engine::SceneObject*> old;
   for (auto& icon : icons_)
-    if (icon) old.push_back(icon.get());
-  if (nav)
-    std::erase_if(nav->controls, [&old](const TMBKilnUINavigation::Control& k) {
-      return !k.source || std::find(old.begin(), old.end(), k.source.get()) != old.end();
-    });
-  for (engine::SceneObject* icon : old) icon->Destroy();
+    if (icon) icon->Destroy();
   icons_.clear();
   shown_ = wanted;
   float x = -TMBUIQuestNotificationIcons::kSpacing;
@@ -95,10 +89,11 @@ void TMBUIQuestNotificationIcons::Rebuild() {
     icon->set_layer(engine::LayerMask::kUI);
     icon->transform().set_local_position({x, 0, 0});
     x -= TMBUIQuestNotificationIcons::kSpacing;
-    if (nav)
-      nav->AddHitControl(icon, 90, 90, [id] {
-        if (TMBGlobalBinder* binder = TMBGlobalBinder::Existing()) binder->router()->evt_QuestSelect.Fire(id);
-      });
+    // Each icon takes its touches through a navigation of its own: the strip's hit areas are laid
+    // out once, and the quests in progress change.
+    icon->AddComponent<TMBKilnUINavigation>()->AddHitControl(icon, 90, 90, [id] {
+      if (TMBGlobalBinder* binder = TMBGlobalBinder::Existing()) binder->router()->evt_QuestSelect.Fire(id);
+    });
     icons_.push_back(engine::ObjectRef<engine::SceneObject>(icon));
   }
 }
@@ -142,13 +137,50 @@ void AddQuestScreens(TMBUINewGlobalPanel* panel) {
   });
   strip->AddComponent<TMBUIQuestNotificationIcons>();
   panel->notificationPanel = strip;
+  // The toast of achievements close to their targets, over the house.
+  engine::SceneObject* uiRoot = panel->object().parent();
+  engine::SceneObject* toastRoot = engine::SceneObject::Create("AchievementNotification");
+  toastRoot->SetActive(false);
+  if (uiRoot) toastRoot->transform().SetParent(&uiRoot->transform(), false);
+  toastRoot->set_layer(engine::LayerMask::kUI);
+  auto* toastNav = toastRoot->AddComponent<TMBKilnUINavigation>();
+  engine::SceneObject* shown = engine::SceneObject::Create("Toast");
+  shown->transform().SetParent(&toastRoot->transform(), false);
+  shown->set_layer(engine::LayerMask::kUI);
+  auto* toastTitle = TMBKilnUIHudGraphic::AddText(shown, "Title", 0, 25, 440, 32, 24, "", 10);
+  auto* gauge =
+      TMBKilnUIHudGraphic::AddSprite(shown, "Gauge", 0, -5, 420, 14, "UI/Atlas/TMB_Quest", "Quest_Gauge", 9);
+  auto* count = TMBKilnUIHudGraphic::AddText(shown, "Progress", 0, -32, 200, 26, 20, "", 10);
+  for (TMBKilnUIHudGraphic* g : {toastTitle, gauge, count}) {
+    g->object().set_layer(engine::LayerMask::kUI);
+    toastNav->graphics.push_back(g);
+  }
+  engine::SceneObject* content = engine::SceneObject::Create("Content");
+  content->transform().SetParent(&shown->transform(), false);
+  content->set_layer(engine::LayerMask::kUI);
+  auto* toast = toastRoot->AddComponent<TMBUIAchievementNotification>();
+  toast->target = shown;
+  toast->contentButton = content;
+  toast->rootTransform = toastRoot;
+  toast->navigation = toastNav;
+  toast->title = toastTitle;
+  toast->progressBar = gauge;
+  toast->progressLabel = count;
+  engine::ObjectRef<TMBUIAchievementNotification> toastRef(toast);
+  toastNav->AddHitControl(content, 460, 110, [toastRef] {
+    if (TMBUIAchievementNotification* t = toastRef.get()) t->OnClickContent();
+  });
+  toastRoot->SetActive(true);
+
   // The description card of normal quests, one for the scene, woken when it first opens.
   engine::SceneObject* card = engine::SceneObject::Create("QuestView");
   card->SetActive(false);
   if (engine::SceneObject* root = panel->object().parent())
     card->transform().SetParent(&root->transform(), false);
   auto* view = card->AddComponent<TMBUIQuestViewDescLoader>();
-  if (TMBControllerQuest* quests = TMBControllerQuest::instance()) {
+  // The controller wakes with its scene, after the HUD is built.
+  engine::Runtime* rt = engine::Runtime::Current();
+  if (TMBControllerQuest* quests = rt ? rt->FindObjectOfType<TMBControllerQuest>(true) : nullptr) {
     quests->notificationIcons = strip;
     quests->viewDesc = view;
   }

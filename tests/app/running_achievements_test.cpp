@@ -35,7 +35,7 @@
 #include "world/house_state.h"
 
 namespace tmb::app::testing {
-namespace {
+namespace achievements_run {
 
 constexpr int64_t kCarrotPatch = 612;
 constexpr int32_t kGrowFirst = 5000031, kGrowSecond = 5000032, kRich = 5000021, kWeeklyHarvest = 6000001;
@@ -277,5 +277,5 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
   EXPECT_FALSE(weeklyClaimAfter);
 }
 
-}  // namespace
+}  // namespace achievements_run
 }  // namespace tmb::app::testing

@@ -665,6 +665,11 @@ QUESTS.append(quest(2000103, "살림 솜씨",
                     components=[(q_node("and", q_leaf("increased", "Money", 3100), q_leaf("lt", "EcoPoint", 1000),
                                         q_leaf("le", "UserLevel", 99), q_leaf("gt", "CatCount", 2)),)],
                     rewards=[("reward_item", 2000003), ("reward_cash", 1)], related_questid=2000101))
+# Opens once the housekeeping is claimed: its giver introduces it in two pages, then its card.
+QUESTS.append(quest(2000104, "이웃 인사", q_leaf("cleared", 2000103),
+                    views=[("popoki00", "intro", "안녕하세요! 새로 이사 온 이웃이에요."),
+                           ("popoki00", "intro", "앞으로 잘 부탁해요."), ("popoki00", "desc", "이웃에게 인사해요.")],
+                    components=[(q_leaf("ge", "UserLevel", 1, "인사 나누기"),)], rewards=[("reward_gamemoney", 20)]))
 # A daily time quest, once the carrot store is full: a cat of the house asks for what the farms grow.
 QUESTS.append(quest(4000001, "오늘의 부탁", q_node("and", q_leaf("cleared", 3000008), q_leaf("ge", "UserLevel", 3),
                                                q_leaf("ge", "InventoryItem#2000003", 6)),
@@ -686,6 +691,10 @@ QUESTS.append(quest(5000031, "무럭무럭 1단계", q_leaf("ge", "UserLevel", 1
                     category="food"))
 QUESTS.append(quest(5000032, "무럭무럭 2단계", q_leaf("cleared", 5000031),
                     components=[(q_leaf("ge", "UserLevel", 50),)], rewards=[("reward_cash", 5)], category="food"))
+# The tree tab's achievement reaches its target with the vegetable patch's next harvest.
+QUESTS.append(quest(5000041, "당근 부자", q_leaf("ge", "UserLevel", 1),
+                    components=[(q_leaf("ge", "InventoryItem#2000003", 6),)], rewards=[("reward_cash", 1)],
+                    category="tree"))
 # The weekly achievements: one step each, done when its count reaches its target.
 WEEKLY = [(6000001, "WA_Produce", "food", 3), (6000002, "WA_Sell", "food", 1), (6000003, "WA_CatInteraction", "cat", 2),
           (6000004, "WA_CatOrder", "cat", 1), (6000005, "WA_ConsLogin", "etc", 1), (6000006, "WA_FriendCatHelp", "friend", 1)]

@@ -184,6 +184,38 @@ TEST_F(QuestContextTest, TwoQuestsFinishingTogetherAreBothSentAndNeitherIsHeldBa
   EXPECT_EQ(front_.All<M_ReqCompleteQuest>(792).size(), 2u);
 }
 
+TEST_F(QuestContextTest, ARefusedOrLostRequestIsAskedAgainNotHeldForEver) {
+  context_->_onStart(QuestOf(11, 2000001), {Step(21, 11, 2000001, "Y", 1)});
+  ASSERT_EQ(front_.All<M_ReqCompleteQuest>(792).size(), 1u);
+  context_->CheckCompletes();
+  EXPECT_EQ(front_.All<M_ReqCompleteQuest>(792).size(), 1u) << "held while its reply is awaited";
+  // The server refuses it (its reply is handled without reaching the context): asked again.
+  binder_->router()->evt_NetworkPacketReceived.Fire(793);
+  context_->CheckCompletes();
+  EXPECT_EQ(front_.All<M_ReqCompleteQuest>(792).size(), 2u);
+  // A reconnect loses the reply of what was in flight: asked again too.
+  binder_->router()->evt_ReconnectDone.Fire(true);
+  context_->CheckCompletes();
+  EXPECT_EQ(front_.All<M_ReqCompleteQuest>(792).size(), 3u);
+
+  // A step's report refused, then a finish-now answered: neither stays marked.
+  context_->_onStart(QuestOf(13, 2000003), {Step(23, 13, 2000003, "N", 0)});
+  binder_->UserInfo()->MyInfo.SetMoney(500);
+  ASSERT_TRUE(context_->CheckAndRequestComponentComplete(23));
+  const size_t reports = front_.All<M_ReqUpdateQuestComponent>(788).size();
+  context_->CheckAndRequestComponentComplete(23);
+  EXPECT_EQ(front_.All<M_ReqUpdateQuestComponent>(788).size(), reports);
+  binder_->router()->evt_NetworkPacketReceived.Fire(789);
+  context_->CheckAndRequestComponentComplete(23);
+  EXPECT_EQ(front_.All<M_ReqUpdateQuestComponent>(788).size(), reports + 1);
+  // An answered report keeps the other marks.
+  const size_t completions = front_.All<M_ReqCompleteQuest>(792).size();
+  context_->_onComponent(Step(23, 13, 2000003, "Y", 1));
+  binder_->router()->evt_NetworkPacketReceived.Fire(789);
+  context_->CheckCompletes();
+  EXPECT_EQ(front_.All<M_ReqCompleteQuest>(792).size(), completions);
+}
+
 TEST_F(QuestContextTest, ADoneStepReopensOnlyWhenAGlobalValueStopsHolding) {
   ASSERT_NE(binder_->UserInfo(), nullptr);
   binder_->UserInfo()->MyInfo.SetMoney(50);

@@ -1,0 +1,238 @@
+// The quest cards of the running client against the loopback game server, as the player meets them:
+// a harvest brings the tree achievement to its target and its toast shows, then goes; the house-
+// keeping quest's icon in the notification strip opens its card, whose button completes it on the
+// server; the quest it opens comes with an intro whose pages the player turns, and the last page
+// leads to that quest's card; the daily quest's icon opens the cat's card with the day's request,
+// what feeding pays and the time left.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/global_binder.h"
+#include "engine/physics.h"
+#include "engine/runtime.h"
+#include "engine/transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "features/quests/achievement_badges.h"
+#include "features/quests/daily_quest_view.h"
+#include "features/quests/quest_context.h"
+#include "features/quests/quest_screens.h"
+#include "features/quests/quest_view_windows.h"
+#include "features/rewards/popup_event.h"
+#include "protocol/quest.tmb.h"
+#include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
+#include "ui/hud/navigation.h"
+#include "ui/windows/kiln_ui.h"
+#include "ui/windows/message_window.h"
+#include "ui/windows/modal_window_controller.h"
+#include "world/farm.h"
+#include "world/furniture_controller.h"
+#include "world/house_state.h"
+
+namespace tmb::app::testing {
+namespace quest_windows_run {
+
+constexpr int64_t kCarrotPatch = 612;
+constexpr int32_t kFirstHarvest = 2000101, kHousekeeping = 2000103, kNeighbours = 2000104, kDaily = 4000001;
+
+bool TouchFarm(TMBFurnitureFarm* farm) {
+  engine::BoxCollider* box = farm->deployCollider();
+  if (!box) return false;
+  const engine::Vector3 c = box->transform().TransformPoint(box->center()) + engine::Vector3(0, 0.3f, 0);
+  return TouchDownOn(3, {&box->object(), farm->icon.get()}, c,
+                     {{0, 0, 0}, {0, 0.15f, 0}, {0, -0.15f, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0}});
+}
+
+// Nothing of the popup queue left on screen: a reward window is closed as the player closes it.
+bool PopupsDone() {
+  TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
+  if (engine::SceneObject* w = modal ? modal->ActiveWindow() : nullptr) {
+    if (auto* m = w->GetComponent<TMBKilnUIMessageWindow>(); m && m->ConfirmControl() && !m->Closing())
+      m->ConfirmControl()->Press();
+    return false;
+  }
+  TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+  return !queue || queue->GetCurrentEventType() == TMBPopupEvent_Type::None;
+}
+
+const nlohmann::json* ServerEntry(const nlohmann::json& state, const char* list, int32_t questId) {
+  for (const auto& q : state[list])
+    if (q["questid"] == questId) return &q;
+  return nullptr;
+}
+
+std::string Text(const engine::ui::Text* t) {
+  return t ? t->text() : "";
+}
+
+TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
+  RunningDriver run;
+  TestClock clock;
+  auto context = [] { return TMBGlobalBinder::instance()->QuestContext(); };
+  auto server = [&] { return nlohmann::json::parse(peers_->GameQuests()); };
+  auto strip = [] { return engine::Runtime::Current()->FindObjectOfType<TMBUIQuestNotificationIcons>(true); };
+  auto toast = [] { return engine::Runtime::Current()->FindObjectOfType<TMBUIAchievementNotification>(); };
+  auto card = [] { return TMBUIQuestViewDescLoader::instance(); };
+  auto intro = [] { return engine::Runtime::Current()->FindObjectOfType<TMBUIQuestViewIntroLoader>(); };
+  TMBFurnitureFarm* farm = nullptr;
+
+  std::string toastTitle, toastProgress, cardTitle, stepProgress, itemReward, cashReward, firstPage,
+      secondPage;
+  std::string speaker, nextCardText, dailyText, dailyExp, dailyMoney, dailyTime;
+  bool stepDone = false, confirmable = false, stripHidden = false, stripBack = false,
+       dailyConfirmable = false;
+  size_t dailyRows = 99;
+  nlohmann::json housekeepingDone;
+
+  run.Add("the first harvest's quest runs", [&](int) {
+    TMBQuestContext* c = context();
+    if (!c || !c->IsNowDoing(kFirstHarvest) || !PopupsDone()) return false;
+    farm =
+        dynamic_cast<TMBFurnitureFarm*>(house::Furnitures()->GetFurniture(kCarrotPatch, FURNITURE_TYPE_FARM));
+    if (!farm) return false;
+    LookAt(farm->object(), 1);
+    return true;
+  });
+  run.Add("both clocks move on until the carrots are ripe", [&](int) {
+    clock.Advance(*peers_, 40);
+    return true;
+  });
+  run.Add("the carrots are ripe", [&](int) { return farm->DoesExistRewardWorkDoneSlot(); });
+  run.Add("a touch on the vegetable patch harvests it", [&](int frame) {
+    return run.Since(frame) > 2 && !TMBKilnUI::BlocksZuroveInput() && TouchFarm(farm);
+  });
+  run.Add("release", [](int) {
+    TouchUp(3);
+    return true;
+  });
+  run.Add("the sixth carrot brings the tree achievement's toast", [&](int) {
+    TMBUIAchievementNotification* t = toast();
+    if (!t || !t->Showing() || t->QuestGid() != 5000040) return false;
+    toastTitle = t->title ? t->title->Text() : "";
+    toastProgress = std::to_string(t->CurrentProgress()) + "/" + std::to_string(t->ProgressMax());
+    return true;
+  });
+  run.Add("the toast goes after its two seconds", [&](int) { return !toast()->Showing(); });
+  run.Add("the housekeeping quest's icon opens its card", [&](int frame) {
+    TMBQuestContext* c = context();
+    if (!c->IsNowDoing(kHousekeeping) || !c->IsAllComponentsCompleted(c->FindQGuid(kHousekeeping)) ||
+        !PopupsDone() || TMBKilnUI::BlocksZuroveInput())
+      return false;
+    engine::SceneObject* icon = strip()->IconOf(kHousekeeping);
+    return icon && run.Since(frame) > 2 && PressButton(icon);
+  });
+  run.Add("the card shows the quest with its step done", [&](int) {
+    TMBUIQuestViewDescLoader* d = card();
+    if (!d || !d->Opened() || d->QuestId() != kHousekeeping || !d->ConfirmControl()) return false;
+    stripHidden = !strip()->object().active_self();
+    cardTitle = d->title;
+    TMBUIQuestViewDescElementLoader* step = d->Element(0);
+    stepDone = step && step->object().active_self() && step->CompleteMark()->active_self();
+    stepProgress = Text(step ? step->ProgressLabel() : nullptr);
+    itemReward = Text(d->RewardLabel(0));
+    cashReward = Text(d->RewardLabel(1));
+    confirmable = d->ConfirmControl()->interactable();
+    d->ConfirmControl()->Press();
+    return true;
+  });
+  run.Add("the server completes it and the next quest's intro shows", [&](int) {
+    housekeepingDone = server();
+    const nlohmann::json* q = ServerEntry(housekeepingDone, "quests", kHousekeeping);
+    if (!q || q->at("complete") != "Y") return false;
+    TMBUIQuestViewIntroLoader* i = intro();
+    if (!i) {
+      // The completion's reward window comes first.
+      TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
+      if (engine::SceneObject* w = modal ? modal->ActiveWindow() : nullptr)
+        if (auto* m = w->GetComponent<TMBKilnUIMessageWindow>(); m && m->ConfirmControl() && !m->Closing())
+          m->ConfirmControl()->Press();
+      return false;
+    }
+    if (i->QuestId() != kNeighbours || !i->Next()) return false;
+    firstPage = Text(i->Page());
+    speaker = Text(i->Speaker());
+    i->Next()->Press();
+    return true;
+  });
+  run.Add("the next page, then the quest's card", [&](int) {
+    TMBUIQuestViewIntroLoader* i = intro();
+    if (i && i->CurrentPage() == 1 && secondPage.empty()) {
+      secondPage = Text(i->Page());
+      i->Next()->Press();
+      return false;
+    }
+    TMBUIQuestViewDescLoader* d = card();
+    if (!d || !d->Opened() || d->QuestId() != kNeighbours || !d->CancelControl()) return false;
+    nextCardText = Text(d->Description());
+    d->CancelControl()->Press();
+    return true;
+  });
+  run.Add("the card closes and the strip comes back", [&](int) {
+    if (card()->Opened() || !PopupsDone()) return false;
+    stripBack = strip()->object().active_self();
+    return stripBack;
+  });
+  run.Add("the daily quest's icon opens the cat's card", [&](int frame) {
+    engine::SceneObject* icon = strip()->IconOf(kDaily);
+    return icon && run.Since(frame) > 2 && !TMBKilnUI::BlocksZuroveInput() && PressButton(icon);
+  });
+  run.Add("the cat's card shows the day's request", [&](int) {
+    TMBUIDailyQuestView* v = TMBUIDailyQuestView::instance();
+    if (!v || !v->Opened() || !v->ConfirmControl()) return false;
+    dailyRows = v->Rows().size();
+    dailyText = Text(v->Description());
+    dailyExp = Text(v->RewardValue("Experience"));
+    dailyMoney = Text(v->RewardValue("Money"));
+    dailyTime = Text(v->RemainingTime());
+    dailyConfirmable = v->ConfirmControl()->interactable();
+    return true;
+  });
+
+  run.onTimeout = [&] {
+    TMBQuestContext* c = context();
+    TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+    std::string shown;
+    if (strip())
+      for (int32_t id : strip()->Shown()) shown += std::to_string(id) + " ";
+    return std::string("; housekeeping running ") + (c && c->IsNowDoing(kHousekeeping) ? "yes" : "no") +
+           ", its steps done " +
+           (c && c->IsAllComponentsCompleted(c->FindQGuid(kHousekeeping)) ? "yes" : "no") + ", popup " +
+           std::to_string(queue ? static_cast<int>(queue->GetCurrentEventType()) : -1) + ", strip shown " +
+           (strip() && strip()->object().active_in_hierarchy() ? "yes" : "no") + " [" + shown + "], card " +
+           (card() ? "made" : "none") + (card() && card()->Opened() ? " open" : "") + " on " +
+           std::to_string(card() ? card()->QuestId() : 0) +
+           (card() && card()->ConfirmControl() ? " confirmable" : "");
+  };
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
+  ASSERT_TRUE(run.Done()) << report.error;
+
+  EXPECT_EQ(toastTitle, "당근 부자");
+  EXPECT_EQ(toastProgress, "6/6");
+  EXPECT_EQ(cardTitle, "살림 솜씨");
+  EXPECT_TRUE(stepDone);
+  EXPECT_EQ(stepProgress, "") << "a step that tests an increase shows no count";
+  EXPECT_EQ(itemReward, "당근");
+  EXPECT_EQ(cashReward, "1 보석");
+  EXPECT_TRUE(confirmable);
+  EXPECT_TRUE(stripHidden) << "the strip hides while a quest card is open";
+  EXPECT_EQ(firstPage.find("안녕하세요") != std::string::npos, true) << firstPage;
+  EXPECT_EQ(secondPage.find("잘 부탁해요") != std::string::npos, true) << secondPage;
+  EXPECT_FALSE(speaker.empty());
+  EXPECT_NE(nextCardText.find("이웃에게 인사해요"), std::string::npos) << nextCardText;
+  EXPECT_TRUE(stripBack);
+  // The day's set of the sample player holds no products; feeding pays the base experience.
+  EXPECT_EQ(dailyRows, 0u);
+  EXPECT_FALSE(dailyText.empty());
+  EXPECT_EQ(dailyExp, "경험치 10");
+  EXPECT_EQ(dailyMoney, "0 골드");
+  EXPECT_NE(dailyTime.find("남음"), std::string::npos) << dailyTime;
+  EXPECT_TRUE(dailyConfirmable) << "nothing is wanted, so the cat can be fed";
+}
+
+}  // namespace quest_windows_run
+}  // namespace tmb::app::testing
