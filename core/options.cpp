@@ -86,6 +86,8 @@ void TMBGlobalOptions::SetItem(Types type, const Value& value) {
     s.SetString(GetKeyString(type), *b ? "true" : "false");
   else
     s.SetInt(GetKeyString(type), std::get<int32_t>(value));
+  // Written through at once: a choice must outlive an app that is ended without a pause.
+  s.Save();
   if (router_) router_->evt_OptionChanged.Fire(type, value);
 }
 

@@ -267,6 +267,28 @@ int LocalPeers::StartGameQuest(int32_t questId) {
       .value("result", -1);
 }
 
+int LocalPeers::GainGameExperience(int points) {
+  if (gameDown_ || game_.pid < 0) return 0;
+  Command(game_, "exp " + std::to_string(points));
+  auto answer = nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds));
+  return answer.value("lev", 0);
+}
+
+void LocalPeers::SetAttendanceDay(int day) {
+  if (gameDown_ || game_.pid < 0) return;
+  Command(game_, "attendance " + std::to_string(day));
+  ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
+void LocalPeers::PushNotice(const std::string& text) {
+  if (gameDown_ || game_.pid < 0) return;
+  std::string line = text;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  Command(game_, "notice " + line);
+  ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
 void LocalPeers::Stop() {
   End(game_);
   End(accounts_);

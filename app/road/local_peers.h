@@ -79,6 +79,12 @@ class LocalPeers {
   int StartGameQuest(int32_t questId);
   // Leaves the player that many hearts on the game server, as if spent; answers the count.
   int SetGameHearts(int hearts);
+  // The player earns experience on the game server; answers the level it makes (0 when it is down).
+  int GainGameExperience(int points);
+  // The next log-in reports this unpaid attendance day (1 to 7; 0: none).
+  void SetAttendanceDay(int day);
+  // The game server pushes an operators' notice (one line: line breaks become spaces).
+  void PushNotice(const std::string& text);
   void Stop();
 
   // The folder of the running executable.

@@ -343,7 +343,9 @@ class GameSceneSync : public engine::ComponentOf<GameSceneSync> {
 void AddEntryPoint(engine::Runtime& rt, engine::SceneObject* controllers) {
   engine::SceneObject* entry = rt.CreateObject("GameEntryPoint");
   entry->SetActive(false);
-  entry->AddComponent<TMBGameEntryPoint>()->controllers = controllers;
+  auto* point = entry->AddComponent<TMBGameEntryPoint>();
+  point->controllers = controllers;
+  BindAnalyticsSession(*point);
   entry->SetActive(true);
 }
 

@@ -2,14 +2,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/game/cbt_account.h"
 #include "engine/component_registry.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/ui/text.h"
+#include "platform/analytics.h"
+#include "platform/billing_service.h"
 #include "protocol/front/network.h"
 #include "ui/debug/frame_rate.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/paged_label.h"
+#include "ui/startup/analytics_controller.h"
+#include "ui/startup/intro.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/loading_screens.h"
 #include "ui/startup/scene_transition.h"
@@ -70,6 +75,7 @@ void AddWindowControllers(engine::SceneObject* controllers, bool gameScene) {
   auto* modal = controllers->AddComponent<TMBControllerModalWindow>();
   modal->windowProps = TMBControllerModalWindow::StandardWindowProps();
   if (!gameScene) return;
+  controllers->AddComponent<TMBControllerIgaw>();
   // The table is read from Start on, after the object is built.
   controllers->AddComponent<TMBControllerFullScreenWindow>()->windowProps =
       TMBControllerFullScreenWindow::StandardWindowProps();
@@ -112,8 +118,23 @@ void InstallWindowServices(TMBNetwork& front) {
       camera->SetCullingMaskNothing();
   };
   s.hasPortraits = [] { return upd::ForestContent::HasPortraits(); };
+  s.accountAvailable = [] { return CbtAccount::Available(); };
+  s.accountMember = [] { return CbtAccount::Member(); };
+  s.manageAccount = [](std::function<void()> onLogout) { CbtAccount::Manage(std::move(onLogout)); };
+  s.logOutAccount = [](std::function<void()> done) { CbtAccount::LogOut(std::move(done)); };
   s.preparePortraits = [](engine::CancellationToken token) {
     return upd::ForestContent::PreparePortraitsAsync(std::move(token));
+  };
+
+  // The player's traits go to the analytics SDK as the log-in and profile replies tell them.
+  front.hooks.reportUser = [](const std::string& id) {
+    if (platform::Analytics* sdk = platform::Analytics::Instance()) sdk->SetUserId(id);
+  };
+  front.hooks.reportAge = [](int32_t age) {
+    if (platform::Analytics* sdk = platform::Analytics::Instance()) sdk->SetAge(age);
+  };
+  front.hooks.reportGender = [](bool male) {
+    if (platform::Analytics* sdk = platform::Analytics::Instance()) sdk->SetGender(male);
   };
 
   front.hooks.closeFullScreenWindow = [](int32_t type) {
@@ -124,6 +145,15 @@ void InstallWindowServices(TMBNetwork& front) {
     if (TMBControllerModalWindow* windows = TMBControllerModalWindow::instance())
       windows->EnqueueWindow(TMBControllerModalWindow::Types::InGameNotice,
                              std::make_shared<TMBWindowData>(TMBWindowData{title, message}));
+  };
+}
+
+void BindAnalyticsSession(TMBGameEntryPoint& entry) {
+  entry.startSession = [] {
+    if (platform::Analytics* sdk = platform::Analytics::Instance()) sdk->StartSession();
+  };
+  entry.endSession = [] {
+    if (platform::Analytics* sdk = platform::Analytics::Instance()) sdk->EndSession();
   };
 }
 

@@ -9,7 +9,8 @@ class SceneObject;
 
 namespace tmb {
 class TMBNetwork;
-}
+class TMBGameEntryPoint;
+}  // namespace tmb
 
 namespace tmb::app {
 
@@ -26,5 +27,9 @@ void AddFrameRateOverlays(engine::Runtime& rt);
 // The windows' services (loading screen, world camera, content packs) and the network front's window
 // hooks, bound to the running client.
 void InstallWindowServices(TMBNetwork& front);
+
+// The analytics session follows the game scene's entry object: started on resume, ended on pause
+// and quit.
+void BindAnalyticsSession(TMBGameEntryPoint& entry);
 
 }  // namespace tmb::app

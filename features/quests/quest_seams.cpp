@@ -109,6 +109,9 @@ void InstallQuestSeams() {
     const TMBQuestItem* q = quests ? quests->Get(questId) : nullptr;
     return q ? std::any(q) : std::any();
   };
+  windows.hideNoticeToday = [](int32_t sequenceId) {
+    if (TMBControllerStartupEvent* c = TMBControllerStartupEvent::Instance()) c->HideToday(sequenceId);
+  };
   windows.timeQuest = [](int32_t questId) -> std::any {
     TMBQuestContext* c = SeamContext();
     MsgPtr<TimeQuest> q = c ? c->FindTimeQuestByQuestId(questId) : nullptr;

@@ -76,6 +76,10 @@ std::string TMBControllerStartupEvent::GetNoPopUpTodayValue(int32_t id) const {
   return NoticeDayKey(id, ServerDay());
 }
 
+void TMBControllerStartupEvent::HideToday(int32_t id) const {
+  TMBGlobalUtil::SharedStringSet::Add(NoPopUpToday, GetNoPopUpTodayValue(id));
+}
+
 std::string TMBControllerStartupEvent::NoticeDayKey(int32_t id, const TMBDateTime& day) {
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%d-%04d%02d%02d", id, day.Year(), day.Month(), day.Day());

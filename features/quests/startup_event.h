@@ -42,6 +42,8 @@ class TMBControllerStartupEvent : public engine::ComponentOf<TMBControllerStartu
   void ShowStringPopUp(int32_t id, const std::string& text);
   void ShowImagePopUp(int32_t id, const std::string& address);
   std::string GetNoPopUpTodayValue(int32_t id) const;
+  // The player silenced the notice for the rest of the server's day.
+  void HideToday(int32_t id) const;
   static std::string NoticeDayKey(int32_t id, const TMBDateTime& day);
   static bool IsHiddenOn(int32_t id, const TMBDateTime& day);
 

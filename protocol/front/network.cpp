@@ -63,12 +63,9 @@ const TMBSeamRegistration kFrontHooks[] = {
     FrontHook("addImagePopup", &TMBNetworkHooks::addImagePopup),
     FrontHook("creatingTree", &TMBNetworkHooks::creatingTree),
     FrontHook("createCats", &TMBNetworkHooks::createCats),
-    FrontHook("reportUser", &TMBNetworkHooks::reportUser,
-              "no analytics, advertising or crash-report SDK stand-in exists; the report is skipped"),
-    FrontHook("reportAge", &TMBNetworkHooks::reportAge,
-              "no analytics SDK stand-in exists; the report is skipped"),
-    FrontHook("reportGender", &TMBNetworkHooks::reportGender,
-              "no analytics SDK stand-in exists; the report is skipped"),
+    FrontHook("reportUser", &TMBNetworkHooks::reportUser),
+    FrontHook("reportAge", &TMBNetworkHooks::reportAge),
+    FrontHook("reportGender", &TMBNetworkHooks::reportGender),
 };
 
 const TMBSeamRegistration kFrontState{

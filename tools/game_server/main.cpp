@@ -15,15 +15,15 @@
 // "gift_expire_time", "name", "inven", "deco": [head, face, front, back], "player": {"exp", "money",
 // "cash", "heart"}}, or {}); "requests ID" tells the
 // requests of that message id received so far (answered {"count", "bodies": [[byte, ...], ...]});
-// "quests" tells the player's quests as the server keeps them (QuestRules::StateJson); "quit", or
-// the end of input, ends it.
-// "garden" tells
+// "quests" tells the player's quests as the server keeps them (QuestRules::StateJson); "garden" tells
 // the gem balance, hearts, gem fruits and seeds (answered {"cash", "heart", "max_heart",
 // "heart_cool_time", "fruits", "seeds", "opened"}); "visits" tells the friends' houses visited, in order
 // (answered {"visits": [kakaoid]}); "book KAKAOID" tells that player's visitor book, newest first
 // (answered {"book": [{"vguid", "message", "from_kakaoid"}]}); "hearts N" leaves the player N hearts, as
-// if spent, the next one due a heart time later (answered {"heart"}); "quit", or the end of input,
-// ends it.
+// if spent, the next one due a heart time later (answered {"heart"}); "exp POINTS" gives the player
+// experience (answered {"lev", "exp"}); "attendance DAY" makes the next log-in report that unpaid
+// attendance day (answered {"attendance": DAY}); "notice TEXT" pushes an operators' notice to every
+// client (answered {"pushed":true}); "quit", or the end of input, ends it.
 
 #include <filesystem>
 #include <iostream>
@@ -201,6 +201,26 @@ int main(int argc, char** argv) {
       std::cout << nlohmann::json{{"result", static_cast<int32_t>(reply->Result())}}.dump() << std::endl;
     } else if (line == "garden") {
       std::cout << GardenJson(world).dump() << std::endl;
+    } else if (line.rfind("exp ", 0) == 0 || line.rfind("attendance ", 0) == 0) {
+      const bool exp = line[0] == 'e';
+      int32_t n = 0;
+      try {
+        n = std::stoi(line.substr(line.find(' ') + 1));
+      } catch (const std::exception&) {
+        n = 0;
+      }
+      auto& screens = *world.Screens();
+      if (exp) {
+        screens.GainExperience(n);
+        std::cout << nlohmann::json{{"lev", screens.Level()}, {"exp", screens.Experience()}}.dump()
+                  << std::endl;
+      } else {
+        screens.SetAttendanceDay(n);
+        std::cout << nlohmann::json{{"attendance", n}}.dump() << std::endl;
+      }
+    } else if (line.rfind("notice ", 0) == 0 && game) {
+      game->Push(tmb::loopback::GameFrame::Of(*tmb::loopback::ScreenRules::Notice(line.substr(7))));
+      std::cout << R"({"pushed":true})" << std::endl;
     } else if (line == "quit") {
       break;
     }

@@ -23,7 +23,7 @@ GameAnswer Reply(const M& message) {
   return GameAnswer{{GameFrame::Of(message)}};
 }
 
-MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, double loctime, double now) {
+MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, double loctime, double now, int64_t serverEvent) {
   const SampleWorld::Player& p = w.player;
   const SampleWorld::Expected e = w.Expect();
   int32_t both = 0;
@@ -62,6 +62,7 @@ MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, double loctime, double now) 
       .SetBothFriendCnt(both)
       .SetLoctime(loctime)
       .SetSvrtime(now)
+      .SetServerEvent(serverEvent)
       .Build();
 }
 
@@ -386,7 +387,8 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqUpdateCatName,
           msgid::M_ReqUpdateCat,
           msgid::M_ReqInvenCat,
-          msgid::M_ReqDeployCat};
+          msgid::M_ReqDeployCat,
+          msgid::M_ReqPresentMe};
 }
 
 void SampleWorld::Install(GameServer& server) const {
@@ -396,6 +398,7 @@ void SampleWorld::Install(GameServer& server) const {
   const std::shared_ptr<GardenRules> garden = Garden();
   const std::shared_ptr<VisitRules> visits = Visits();
   CatKeeping();
+  const std::shared_ptr<ScreenRules> screens = Screens();
   const World w = std::make_shared<const SampleWorld>(*this);
   InstallCatRules(server, cats);
   server.On(msgid::M_ReqCheckData, [w](const GameRequest&) {
@@ -427,12 +430,14 @@ void SampleWorld::Install(GameServer& server) const {
         GameFrame::Of(*M_RpyGetData::CreateBuilder().SetResult(GlobalResult::RESULT_SUCCESS).Build()));
     return a;
   });
-  server.On(msgid::M_ReqLogin, [w, farms, visits](const GameRequest& r) {
+  server.On(msgid::M_ReqLogin, [w, farms, visits, screens](const GameRequest& r) {
     // Over HTTPS the player is the signed-in identity (the reply names it so); comments the player
     // writes are signed with it.
     if (!r.identity.empty()) visits->SetPlayerId(r.identity);
-    return Reply(*LoginReply(*w, r.As<M_ReqLogin>()->Loctime(), farms->Now()));
+    return Reply(*LoginReply(*w, r.As<M_ReqLogin>()->Loctime(), farms->Now(), screens->ServerEventBits()));
   });
+  server.On(msgid::M_ReqPresentMe,
+            [screens](const GameRequest& r) { return Reply(*screens->PresentMe(*r.As<M_ReqPresentMe>())); });
   server.On(msgid::M_ReqWorkFarm,
             [farms](const GameRequest& r) { return Reply(*farms->Work(*r.As<M_ReqWorkFarm>())); });
   server.On(msgid::M_ReqRewardFarm,
@@ -537,11 +542,11 @@ void SampleWorld::Install(GameServer& server) const {
   server.On(msgid::M_ReqEchoMsg, [](const GameRequest& r) {
     return Reply(*M_RpyEchoMsg::CreateBuilder().SetMsgstr(r.As<M_ReqEchoMsg>()->Msgstr()).Build());
   });
-  server.On(msgid::M_ReqCheckUserInfo, [w](const GameRequest&) {
+  server.On(msgid::M_ReqCheckUserInfo, [w, screens](const GameRequest&) {
     const CheckedInfo& c = w->checkedInfo;
     return Reply(*M_RpyCheckUserInfo::CreateBuilder()
-                      .SetLev(c.lev)
-                      .SetExp(c.exp)
+                      .SetLev(screens->Level())
+                      .SetExp(screens->Experience())
                       .SetMoney(c.money)
                       .SetHeart(w->Garden()->HeartsNow().heart)
                       .SetMaxHeart(c.maxHeart)
@@ -689,6 +694,11 @@ std::shared_ptr<GardenRules> SampleWorld::Garden() const {
   garden_->SetNextSeedCats(nextSeedCats);
   garden_->SetHearts({0, player.maxHeart, player.heartTime, 0});
   return garden_;
+}
+
+std::shared_ptr<ScreenRules> SampleWorld::Screens() const {
+  if (!screens_) screens_ = std::make_shared<ScreenRules>(dataFolder, Farms(), Cats());
+  return screens_;
 }
 
 }  // namespace tmb::loopback

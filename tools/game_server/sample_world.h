@@ -21,6 +21,7 @@
 #include "tools/game_server/garden_rules.h"
 #include "tools/game_server/house_edit_rules.h"
 #include "tools/game_server/quest_rules.h"
+#include "tools/game_server/screen_rules.h"
 #include "tools/game_server/visit_rules.h"
 
 namespace tmb::loopback {
@@ -336,6 +337,9 @@ struct SampleWorld {
   std::shared_ptr<VisitRules> Visits() const;
   // Their names, dress and storage, by the rules of cat keeping, on the same cats and purse.
   std::shared_ptr<CatKeepingRules> CatKeeping() const;
+  // The level the player's experience makes, the attendance day and its present, made on first use
+  // like the farms, over the farms' level and purse and the cats' record of the player's experience.
+  std::shared_ptr<ScreenRules> Screens() const;
   // The message ids Install answers.
   static std::vector<int32_t> AnsweredIds();
 
@@ -347,6 +351,7 @@ struct SampleWorld {
   mutable std::shared_ptr<GardenRules> garden_;
   mutable std::shared_ptr<VisitRules> visits_;
   mutable std::shared_ptr<CatKeepingRules> keeping_;
+  mutable std::shared_ptr<ScreenRules> screens_;
 };
 
 }  // namespace tmb::loopback

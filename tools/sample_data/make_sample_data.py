@@ -538,6 +538,37 @@ TEXTS = {
     "NpcName_BlueRanger": "블루 레인저",
     "NpcName_PinkRanger": "핑크 레인저",
 }
+# the general windows: level-up, attendance, notices, options and terms, quest rewards
+TEXTS.update({
+    "LevelUpTitle": "레벨 업!",
+    "LevelUpNewArrivals": "새로 열린 것들",
+    "NewRoomFormat": "{0}층 방",
+    "AttendanceTitle": "출석 보상",
+    "AttendanceDayFormat": "{0}일째",
+    "ExchangeMoneyCountFormat": "{0} 골드",
+    "ExchangeGemCountFormat": "{0} 보석",
+    "BtnText_Receive": "받기",
+    "NoticeHideForToday": "오늘 하루 보지 않기",
+    "OptionTitle": "설정",
+    "OptionLogout": "로그아웃",
+    "OptionCustomerCenter": "고객 센터",
+    "OptionDeleteAccount": "계정 삭제",
+    "OptionUseBGM": "배경 음악",
+    "OptionUseEffectSound": "효과음",
+    "OptionUseNotiEvent": "이벤트 알림",
+    "OptionUseNotiFarming": "농장 알림",
+    "OptionUseNotiMaxHeart": "하트 알림",
+    "OptionUseNotiPigcat": "돼지 고양이 알림",
+    "OptionUseGlobalUiAutoHide": "메뉴 자동 숨기기",
+    "AskReallyWantToLogout": "정말 로그아웃할까요?",
+    "LogoutDoneMessage": "로그아웃했어요. 게임을 종료합니다.",
+    "AskReallyWantToDeleteAccount": "정말 계정을 삭제할까요? 모든 기록이 사라져요.",
+    "QuestRewardTitle": "퀘스트 완료",
+    "QuestRewardPopUpDescription": "{1}의 부탁 '{0}'을(를) 마쳤어요!",
+    "GameMoney": "골드",
+    "ExpPoint": "경험치",
+    "Bell": "방울",
+})
 for cid, name, *_ in CATS:
     TEXTS["CatDesc_%02d" % cid] = "%s는 햇살 드는 창가를 제일 좋아해요." % name if cid % 2 else \
         "%s는 친구들과 노는 걸 좋아해요." % name

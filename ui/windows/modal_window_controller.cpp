@@ -52,6 +52,10 @@ const TMBSeamRegistration kWindowServices[] = {
     WindowService("timeQuest", &TMBWindowServices::timeQuest),
     WindowService("takeCatRewardItem", &TMBWindowServices::takeCatRewardItem,
                   "living cats carry no hobby reward yet (cat hobbies)"),
+    WindowService("accountAvailable", &TMBWindowServices::accountAvailable),
+    WindowService("accountMember", &TMBWindowServices::accountMember),
+    WindowService("manageAccount", &TMBWindowServices::manageAccount),
+    WindowService("logOutAccount", &TMBWindowServices::logOutAccount),
 };
 
 std::shared_ptr<TMBWindowData> Data(TMBWindowData values) {
@@ -191,6 +195,12 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::Upgrade, I::Dynamic, "UI/Windows/Upgrade", true},
       {Types::UnlockRoom, I::Dynamic, "UI/Windows/UnlockRoom", true},
       {Types::GetCatOkCancel, I::Dynamic, "UI/Windows/GetCatOkCancel", true},
+      {Types::LevelUp, I::Dynamic, "UI/Windows/LevelUp", false},
+      {Types::Attendance, I::Dynamic, "UI/Windows/Attendance", true},
+      {Types::StartUpNotice, I::Dynamic, "UI/Windows/StartUpNotice", false},
+      {Types::InGameNotice, I::Dynamic, "UI/Windows/InGameNotice", false},
+      {Types::Option, I::Dynamic, "UI/Windows/Option", true},
+      {Types::QuestReward, I::Dynamic, "UI/Windows/QuestReward", false},
   };
 }
 

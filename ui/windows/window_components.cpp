@@ -4,10 +4,15 @@
 
 #include "engine/component_registry.h"
 #include "engine/ui/rect_transform.h"
+#include "ui/windows/attendance_window.h"
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/get_cat_window.h"
 #include "ui/windows/kiln_full_screen_window.h"
+#include "ui/windows/level_up_window.h"
+#include "ui/windows/notice_windows.h"
+#include "ui/windows/option_window.h"
+#include "ui/windows/quest_reward_window.h"
 #include "ui/windows/small_behaviours.h"
 #include "ui/windows/standard_dialogs.h"
 #include "ui/windows/unlock_room_window.h"
@@ -125,6 +130,12 @@ void RegisterWindowComponents() {
   RegisterMessageWindow<TMBUIWindowUpgrade>("TMBUIWindowUpgrade");
   RegisterMessageWindow<TMBUIWindowUnlockRoom>("TMBUIWindowUnlockRoom");
   RegisterMessageWindow<TMBUIWindowGetCatOkCancel>("TMBUIWindowGetCatOkCancel");
+  RegisterMessageWindow<TMBUIWindowLevelUp>("TMBUIWindowLevelUp");
+  RegisterMessageWindow<TMBUIWindowAttendance>("TMBUIWindowAttendance");
+  RegisterMessageWindow<TMBUIWindowNotice>("TMBUIWindowNotice");
+  RegisterMessageWindow<TMBUIWindowInGameNotice>("TMBUIWindowInGameNotice");
+  RegisterMessageWindow<TMBUIWindowOption>("TMBUIWindowOption");
+  RegisterMessageWindow<TMBUIWindowQuestReward>("TMBUIWindowQuestReward");
 
   engine::ComponentRegistry::Default().Register<TMBUIOpenCloseAnimation>(
       "TMBUIOpenCloseAnimation", [](TMBUIOpenCloseAnimation& a, std::string_view f, const nlohmann::json& v) {

@@ -47,8 +47,18 @@ struct TMBWindowServices {
   std::function<bool(int32_t questId)> questHasReward;
   std::function<std::any(int32_t questId)> questItem;
   std::function<std::any(int32_t questId)> timeQuest;
+  // Hides a start-up notice, by its sequence, for the rest of the server's day.
+  std::function<void(int32_t sequenceId)> hideNoticeToday;
   // The hobby reward a living cat brought (0: none); taking it resets it.
   std::function<int32_t(int64_t cuid)> takeCatRewardItem;
+
+  // The account service of the options window: reachable at all, the player a member of it, its
+  // management screen (with what to do when the player logs out there) and its log-out (with what to
+  // do once it has finished).
+  std::function<bool()> accountAvailable;
+  std::function<bool()> accountMember;
+  std::function<void(std::function<void()> onLogout)> manageAccount;
+  std::function<void(std::function<void()> done)> logOutAccount;
 
   static TMBWindowServices& Get() {
     static TMBWindowServices services;

@@ -1,0 +1,106 @@
+// The general windows of the running client: what the game server sends opens them through the
+// popup event queue or the modal window queue, and the player reads and closes them.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/text.h"
+#include "data/state/user_info.h"
+#include "engine/runtime.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "features/rewards/popup_event.h"
+#include "tests/app/running_client.h"
+#include "ui/windows/level_up_window.h"
+#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/notice_windows.h"
+
+namespace tmb::app::testing {
+namespace {
+
+std::vector<std::string> ShownTexts(TMBKilnUIMessageWindow* w) {
+  std::vector<std::string> out;
+  if (engine::ui::RectTransform* canvas = w ? w->CanvasRect() : nullptr)
+    for (engine::ui::Text* t : canvas->object().GetComponentsInChildren<engine::ui::Text>())
+      out.push_back(t->text());
+  return out;
+}
+
+bool Shows(const std::vector<std::string>& texts, const std::string& part) {
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+template <class W>
+W* ActiveWindow() {
+  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+  engine::SceneObject* active = windows ? windows->ActiveWindow() : nullptr;
+  return active && active->active_in_hierarchy() ? active->GetComponent<W>() : nullptr;
+}
+
+// The player earned experience on the server before the closing check: its reply brings level 11,
+// and the level-up window opens through the popup queue with the level, the level's 1100 money on
+// the right of the heart, Its confirm button closes it; then the
+// server pushes an operators' notice, which opens the in-game notice with the server's text under the
+// localised notice title.
+TEST_F(RunningClient, ALevelUpReplyAndAServerNoticeOpenTheirWindows) {
+  ASSERT_EQ(peers_->GainGameExperience(800), 11);
+  const std::string notice = "오늘 밤 10시에 점검이 있어요.";
+  enum { levelUp, notified, done } phase = levelUp;
+  TMBPopupEvent_Type presenting = TMBPopupEvent_Type::None;
+  std::vector<std::string> levelTexts, noticeTexts;
+  int32_t playerLevel = 0;
+  float heartX = 0, moneyX = 0;
+  bool gemShown = true, levelClosed = false, noticeClosed = false;
+  int framesLeft = 600;
+  const RoadReport report = Run([&](int) {
+    if (phase == levelUp) {
+      auto* w = ActiveWindow<TMBUIWindowLevelUp>();
+      if (!w) return --framesLeft > 0;
+      playerLevel = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Level();
+      presenting = TMBControllerPopupEvent::instance->GetCurrentEventType();
+      levelTexts = ShownTexts(w);
+      heartX = w->rewards[0]->anchored_position().x;
+      moneyX = w->rewards[1]->anchored_position().x;
+      gemShown = w->rewards[2]->object().active_self();
+      w->ConfirmControl()->Press();
+      levelClosed = ActiveWindow<TMBUIWindowLevelUp>() == nullptr;
+      peers_->PushNotice(notice);
+      phase = notified;
+      return true;
+    }
+    if (phase == notified) {
+      auto* w = ActiveWindow<TMBUIWindowInGameNotice>();
+      if (!w) return --framesLeft > 0;
+      noticeTexts = ShownTexts(w);
+      w->ConfirmControl()->Press();
+      noticeClosed = ActiveWindow<TMBUIWindowInGameNotice>() == nullptr;
+      phase = done;
+    }
+    return false;
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(playerLevel, 11);
+  EXPECT_EQ(presenting, TMBPopupEvent_Type::LevelUpWindow) << "the level-up came through the popup queue";
+  ASSERT_FALSE(levelTexts.empty()) << "the level-up window never showed";
+  EXPECT_TRUE(Shows(levelTexts, "11"));
+  EXPECT_TRUE(Shows(levelTexts, "1100" + TMBLocalization::Get("@CurrencyCode")))
+      << ::testing::PrintToString(levelTexts);
+  EXPECT_TRUE(Shows(levelTexts, TMBLocalization::Get("@LevelUpTitle")));
+  EXPECT_FLOAT_EQ(heartX, -86);
+  EXPECT_FLOAT_EQ(moneyX, 86);
+  EXPECT_FALSE(gemShown) << "level 11 pays no gems";
+  EXPECT_TRUE(levelClosed);
+  ASSERT_FALSE(noticeTexts.empty()) << "the notice window never showed";
+  EXPECT_TRUE(Shows(noticeTexts, notice)) << ::testing::PrintToString(noticeTexts);
+  EXPECT_TRUE(Shows(noticeTexts, TMBLocalization::Get("@GlobalNoticeTitle")));
+  for (const std::string& s : levelTexts) EXPECT_EQ(s.find('@'), std::string::npos) << s;
+  EXPECT_TRUE(noticeClosed);
+}
+
+}  // namespace
+}  // namespace tmb::app::testing

@@ -1,0 +1,155 @@
+// The options window of the running client, opened from the bottom menu as the player opens it: its
+// music switch acts on the sound controller and is kept on the device for the next start.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "core/global_binder.h"
+#include "core/options.h"
+#include "core/text.h"
+#include "core/ui_binder.h"
+#include "data/state/user_info.h"
+#include "engine/input.h"
+#include "engine/media/audio.h"
+#include "engine/runtime.h"
+#include "engine/settings.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "tests/app/running_client.h"
+#include "ui/hud/global_menu.h"
+#include "ui/hud/navigation.h"
+#include "ui/startup/sound_controller.h"
+#include "ui/windows/kiln_ui.h"
+#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/option_window.h"
+
+namespace tmb::app::testing {
+namespace {
+
+// A press of a HUD source's hit area, as the interface's pointer delivers a tap.
+bool TapHud(engine::SceneObject* source) {
+  auto* nav = source ? source->GetComponentInParent<TMBKilnUINavigation>() : nullptr;
+  auto* control = nav ? nav->FindControl(source) : nullptr;
+  if (!control || !control->button) return false;
+  control->button->Press();
+  return true;
+}
+
+// A touch on the middle of a control of a screen-space canvas, through the engine's input: the finger
+// goes down in one frame and up in the next.
+struct Finger {
+  bool down = false;
+  bool Tap(engine::SceneObject* target) {
+    if (!down) {
+      auto* rect = target ? target->GetComponent<engine::ui::RectTransform>() : nullptr;
+      if (!rect) return false;
+      engine::Vector3 c[4];
+      rect->GetWorldCorners(c);
+      engine::Input::TouchBegin(7, {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2});
+      down = true;
+      return false;
+    }
+    engine::Input::TouchEnd(7);
+    down = false;
+    return true;
+  }
+};
+
+template <class W>
+W* Active() {
+  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
+  return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
+}
+
+// The options window opened from the bottom menu shows the player's id and offers the account
+// screen; its music switch, touched off, on and off, writes the option at once and the music follows;
+// the choice is on the device for the next start.
+TEST_F(RunningClient, TheMusicSwitchActsAtOnceAndTheNextStartKeepsIt) {
+  enum Step { unfold, openOptions, options, quitting };
+  Step step = unfold;
+  Finger finger;
+  std::string shownId, playerId, manageLabel;
+  bool musicOff = true, musicOn = false, musicOffAgain = true, stored = false;
+  int musicTaps = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  int unblockedAt = -1;
+  const RoadReport report = Run([&](int frame) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    TMBUIBinder* ui = TMBUIBinder::instance();
+    TMBControllerSound* sound = TMBControllerSound::instance();
+    switch (step) {
+      case unfold:
+        if (TMBKilnUI::BlocksZuroveInput() || frame < 3) return true;
+        if (unblockedAt < 0) unblockedAt = frame;
+        if (frame == unblockedAt) return true;
+        if (!TapHud(ui->myBottomExpandButton.get())) return false;
+        step = openOptions;
+        return true;
+      case openOptions: {
+        auto* menu = engine::Runtime::Current()->FindObjectOfType<TMBUIGlobalMenu>();
+        if (!menu || !menu->expanded() || menu->animating()) return true;
+        if (!TapHud(TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Option)->object_ptr()))
+          return false;
+        step = options;
+        return true;
+      }
+      case options: {
+        auto* w = Active<TMBUIWindowOption>();
+        if (!w) return true;
+        if (shownId.empty()) {
+          shownId = w->userId->text();
+          playerId = TMBGlobalBinder::instance()->UserInfo()->MyInfo.KakaoId();
+        }
+        // Off, on again, and off: each touch of the music switch writes the option at once, and the
+        // music follows it (a track starts once its clip has loaded; the deadline bounds the wait).
+        TMBGlobalOptions* options = TMBGlobalBinder::instance()->Options();
+        const bool want = musicTaps % 2 == 0;  // the value the last touch asked for
+        const bool playing = sound && sound->currentBgm().source && sound->currentBgm().source->is_playing();
+        if (musicTaps > 0 && (options->IsOn(TMBGlobalOptions::Types::UseBGM) != want || playing != want))
+          return true;
+        if (musicTaps == 1) musicOff = playing;
+        if (musicTaps == 2) musicOn = playing;
+        if (musicTaps == 3) {
+          musicOffAgain = playing;
+          stored = engine::Settings::Game().GetString(
+                       TMBGlobalOptions::GetKeyString(TMBGlobalOptions::Types::UseBGM)) == "false";
+        } else {
+          engine::SceneObject* music =
+              w->CanvasRect()->object().FindChild("ModalMessageFrame/Dialog/OptionContent/UseBGM");
+          if (!music) return false;
+          if (finger.Tap(music)) ++musicTaps;
+          return true;
+        }
+        manageLabel = w->logoutButton->object().FindChild("Label")->GetComponent<engine::ui::Text>()->text();
+        step = quitting;
+        return true;
+      }
+      case quitting:
+        return false;
+    }
+    return false;
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_FALSE(shownId.empty());
+  EXPECT_EQ(shownId, playerId);
+  EXPECT_EQ(musicTaps, 3);
+  EXPECT_FALSE(musicOff);
+  EXPECT_TRUE(musicOn) << "switched on, the music plays";
+  EXPECT_FALSE(musicOffAgain) << "switched off, it stops";
+  EXPECT_TRUE(stored);
+  EXPECT_EQ(manageLabel, TMBUIWindowOption::ManageLabel);
+  ASSERT_EQ(step, quitting) << "stopped at step " << step;
+
+  // The choice is on the device: the next start's options read it back.
+  engine::Settings::InstallGame(std::make_unique<engine::Settings>(dir_ / "settings.json"));
+  EXPECT_FALSE(TMBGlobalOptions(nullptr).IsOn(TMBGlobalOptions::Types::UseBGM));
+  engine::Settings::InstallGame(nullptr);
+}
+
+}  // namespace
+}  // namespace tmb::app::testing

@@ -1,0 +1,65 @@
+#pragma once
+// The loopback game server's rules for what the general windows show: the level the player's
+// experience makes by the level table (the experience is the one the cat rules keep, the level the
+// farms' own; it reaches the client in the check-user-info reply), the day's attendance present (the
+// day the log-in reports, paid once, from the event table, into the farms' purse), and the notices the
+// operators push.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "net/message.h"
+#include "tools/game_server/cat_rules.h"
+#include "tools/game_server/farm_rules.h"
+
+namespace tmb {
+class M_ReqPresentMe;
+class M_RpyPresentMe;
+class M_NtfServerMsg;
+}  // namespace tmb
+
+namespace tmb::loopback {
+
+class ScreenRules {
+ public:
+  struct Reward {
+    int32_t money = 0, cash = 0;
+  };
+
+  // Level and event rows come from the sample data folder; `farms` holds the player's level and
+  // balances, `cats` the player's experience.
+  ScreenRules(const std::filesystem::path& dataFolder, std::shared_ptr<FarmRules> farms,
+              std::shared_ptr<CatRules> cats);
+
+  // Experience earned on the server; the level follows the table (never past its last row).
+  void GainExperience(int32_t points);
+  int32_t Level() const;
+  int32_t Experience() const;
+  // The level a total of experience reaches.
+  int32_t LevelFor(int32_t exp) const;
+
+  // The attendance day (1 to 7) the next log-in reports, not yet paid; 0: none.
+  void SetAttendanceDay(int32_t day);
+  // The log-in's bits of pending server events: bit day-1 for the unpaid attendance day.
+  int64_t ServerEventBits() const;
+  // Pays the day asked when it is the day reported and not paid yet.
+  MsgPtr<M_RpyPresentMe> PresentMe(const M_ReqPresentMe& req);
+
+  // An operators' notice as the server pushes it.
+  static MsgPtr<M_NtfServerMsg> Notice(const std::string& text);
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<FarmRules> farms_;
+  std::shared_ptr<CatRules> cats_;
+  std::map<int32_t, int32_t> levelExp_;  // level -> experience it starts at
+  std::map<int32_t, Reward> days_;       // attendance day -> its present
+  int32_t attendanceDay_ = 0;
+  bool paid_ = false;
+};
+
+}  // namespace tmb::loopback

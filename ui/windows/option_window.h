@@ -1,0 +1,53 @@
+#pragma once
+
+// The options dialog: the player's user id, one switch per stored option (written at once), and the
+// buttons for logging out or managing the account, mailing the support desk and deleting the account.
+
+#include <string>
+#include <vector>
+
+#include "core/forward.h"
+#include "ui/windows/message_window.h"
+
+namespace engine::ui {
+class Button;
+class Text;
+class Toggle;
+}  // namespace engine::ui
+
+namespace tmb {
+
+class TMBGlobalEventRouter;
+class TMBGlobalOptions;
+
+class TMBUIWindowOption : public engine::ComponentOf<TMBUIWindowOption, TMBKilnUIMessageWindow> {
+ public:
+  static constexpr const char* TemplatePath = "UI/Windows/Option";
+  static constexpr const char* ManageLabel = "계정 관리";
+  // Where the support button addresses its mail; a setting of the build.
+  static std::string& SupportAddress();
+
+  std::string TypeName() const override { return "TMBUIWindowOption"; }
+  void Awake() override;
+  bool ShowMessageBody() const override { return false; }
+  bool ReuseAfterClose() const override { return false; }
+  TMBControllerModalWindow::Types WindowType() const override {
+    return TMBControllerModalWindow::Types::Option;
+  }
+  void Confirm() override { OnClickClose(); }
+
+  void OnClickLogout();
+  void Logout();
+  void OnClickDeleteAccount();
+  void SendDeleteAccount();
+
+  engine::ObjectRef<engine::ui::Text> userId;
+  std::vector<engine::ObjectRef<engine::ui::Toggle>> switches;
+  engine::ObjectRef<engine::ui::Button> logoutButton, customerCenterButton, deleteAccountButton;
+
+ private:
+  TMBGlobalEventRouter* _router = nullptr;
+  TMBGlobalOptions* options = nullptr;
+};
+
+}  // namespace tmb
