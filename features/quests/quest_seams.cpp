@@ -2,6 +2,8 @@
 // global binder's set-up, the context tied to the network front, the conditions' reads, and what the
 // popup queue and the windows ask of the quests.
 
+#include <cstdlib>
+
 #include "core/global_binder.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_context.h"
@@ -12,6 +14,7 @@
 #include "features/rewards/popup_event.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
+#include "ui/windows/quest_reward_window.h"
 #include "ui/windows/window_services.h"
 
 namespace tmb {
@@ -108,6 +111,28 @@ void InstallQuestSeams() {
     const TMBQuestCollection* quests = TMBQuestCollection::instance();
     const TMBQuestItem* q = quests ? quests->Get(questId) : nullptr;
     return q ? std::any(q) : std::any();
+  };
+  // The reward window reads a collection entry as the windows' queue hands it (the quest item).
+  TMBUIWindowQuestReward::seams().readEntry =
+      [](const std::any& entry) -> std::optional<TMBQuestRewardEntry> {
+    const TMBQuestItem* const* item = std::any_cast<const TMBQuestItem*>(&entry);
+    const TMBQuestItem* q = item ? *item : nullptr;
+    if (!q) return std::nullopt;
+    TMBQuestRewardEntry out;
+    out.questId = q->Id();
+    out.kind = static_cast<int32_t>(TMBQuestCollection::Type(q->Id()));
+    out.title = q->Title();
+    if (const TMBQuestReward* reward = q->Reward()) {
+      out.portrait = static_cast<int32_t>(reward->Portrait());
+      out.description = reward->Description();
+      for (const TMBQuestRewardElement& e : reward->Elements()) {
+        // A value that is not a number pays nothing rather than stopping the window.
+        char* end = nullptr;
+        const double value = std::strtod(e.Value().c_str(), &end);
+        out.elements.push_back({static_cast<int32_t>(e.Type()), end && end != e.Value().c_str() ? value : 0});
+      }
+    }
+    return out;
   };
   windows.hideNoticeToday = [](int32_t sequenceId) {
     if (TMBControllerStartupEvent* c = TMBControllerStartupEvent::Instance()) c->HideToday(sequenceId);

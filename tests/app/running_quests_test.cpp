@@ -20,6 +20,8 @@
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_controller.h"
@@ -33,6 +35,8 @@
 #include "ui/hud/navigation.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/windows/kiln_ui.h"
+#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/quest_reward_window.h"
 #include "world/farm.h"
 #include "world/furniture_controller.h"
 #include "world/house_state.h"
@@ -96,6 +100,12 @@ TEST_F(RunningClient, QuestsStartMoveWithAHarvestCompleteOnTheServerAndTheWeekIs
   std::string moneyShown;
   std::vector<int32_t> weeklyIds;
   TestClock clock;
+  struct RewardWindow {
+    int32_t questId;
+    std::string shown, questTitle;
+  };
+  std::vector<RewardWindow> rewardWindows;
+  engine::ObjectRef<TMBUIWindowQuestReward> lastRewardWindow;
   double weeklyExpire = 0;
   bool pendingWhileAsked = false;
   auto context = [] { return TMBGlobalBinder::instance()->QuestContext(); };
@@ -185,6 +195,21 @@ TEST_F(RunningClient, QuestsStartMoveWithAHarvestCompleteOnTheServerAndTheWeekIs
       r->evt_QuestRewardPopUpShow.Register({&events, &QuestEvents::Reward});
       r->evt_PopupEventStarted.Register({&events, &QuestEvents::Started});
     }
+    // The player reads each reward window the quests open and closes it with its button.
+    TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+    engine::SceneObject* active = windows ? windows->ActiveWindow() : nullptr;
+    auto* w =
+        active && active->active_in_hierarchy() ? active->GetComponent<TMBUIWindowQuestReward>() : nullptr;
+    if (w && w != lastRewardWindow.get()) {
+      lastRewardWindow = w;
+      const auto& data = TMBControllerPopupEvent::instance->CurrentEvent().datas;
+      const int32_t* id = data.empty() ? nullptr : std::any_cast<int32_t>(&data.front());
+      const TMBQuestCollection* quests = TMBQuestCollection::instance();
+      const TMBQuestItem* q = quests && id ? quests->Get(*id) : nullptr;
+      rewardWindows.push_back({id ? *id : -1, w->description ? w->description->text() : std::string(),
+                               q ? q->Title() : std::string()});
+      if (engine::ui::Button* ok = w->ConfirmControl()) ok->Press();
+    }
     return run.Frame(frame);
   });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
@@ -225,6 +250,16 @@ TEST_F(RunningClient, QuestsStartMoveWithAHarvestCompleteOnTheServerAndTheWeekIs
   for (int32_t id : events.rewardPopups)
     if (id == kFirstHarvest || id == kAppleStore) asked.push_back(id);
   EXPECT_EQ(queued, asked);
+  // Each completion's reward window showed that quest's title, and its button closed it.
+  std::vector<int32_t> windowed;
+  for (const RewardWindow& r : rewardWindows) {
+    if (r.questId != kFirstHarvest && r.questId != kAppleStore) continue;
+    windowed.push_back(r.questId);
+    EXPECT_FALSE(r.questTitle.empty()) << r.questId;
+    EXPECT_NE(r.shown.find(r.questTitle), std::string::npos) << r.shown;
+    EXPECT_EQ(r.shown.find('@'), std::string::npos) << r.shown;
+  }
+  EXPECT_EQ(windowed, asked);
 
   // The five done achievements of the week were claimed once, and the server holds the claim.
   EXPECT_EQ(weeklyIds.size(), 5u);

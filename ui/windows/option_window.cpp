@@ -44,7 +44,13 @@ ui::Toggle* OptionSwitch(engine::SceneObject* parent, OptionType type, engine::V
   toggle->set_graphic(TMBKilnUI::Image(box, nullptr, {1.0f, 0.45f, 0.45f, 1}, false));
   ui::Text* caption =
       OptionLabel(&rect->object(), "Label", {20, 0}, {170, 44}, font, ui::TextAnchor::kMiddleLeft);
-  caption->set_text(TMBLocalization::Get("@Option" + name));
+  // Each switch's caption key, in the options' order.
+  static const char* const kCaptions[TMBGlobalOptions::kCount] = {
+      "@OptionUseBGM",          "@OptionUseEffectSound", "@OptionUseNotiEvent",       "@OptionUseNotiFarming",
+      "@OptionUseNotiMaxHeart", "@OptionUseNotiPigcat",  "@OptionUseGlobalUiAutoHide"};
+  const int index = static_cast<int>(type);
+  if (index >= 0 && index < TMBGlobalOptions::kCount)
+    caption->set_text(TMBLocalization::Get(kCaptions[index]));
   return toggle;
 }
 
