@@ -52,6 +52,7 @@ const TMBSeamRegistration kWindowServices[] = {
     WindowService("timeQuest", &TMBWindowServices::timeQuest),
     WindowService("takeCatRewardItem", &TMBWindowServices::takeCatRewardItem,
                   "living cats carry no hobby reward yet (cat hobbies)"),
+    WindowService("hideNoticeToday", &TMBWindowServices::hideNoticeToday),
     WindowService("accountAvailable", &TMBWindowServices::accountAvailable),
     WindowService("accountMember", &TMBWindowServices::accountMember),
     WindowService("manageAccount", &TMBWindowServices::manageAccount),
