@@ -30,8 +30,7 @@ using RewardType = TMBUIWindowQuestReward::Types;
 
 const TMBSeamRegistration kQuestRewardSeams[] = {
     {"TMBUIWindowQuestReward.readEntry",
-     TMBSeamIsSet(&TMBUIWindowQuestReward::seams, &TMBUIWindowQuestReward::Seams::readEntry),
-     "the quest collection comes with the quest issue"},
+     TMBSeamIsSet(&TMBUIWindowQuestReward::seams, &TMBUIWindowQuestReward::Seams::readEntry)},
     {"TMBUIWindowQuestReward.replaceTitle",
      TMBSeamIsSet(&TMBUIWindowQuestReward::seams, &TMBUIWindowQuestReward::Seams::replaceTitle),
      "the quest controller comes with the quest issue"},
