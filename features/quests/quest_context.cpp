@@ -395,8 +395,9 @@ void TMBQuestContext::OnPacketReceived(int32_t replyId) {
   }
 }
 
-void TMBQuestContext::OnReconnectDone(bool) {
-  ClearRequestMarks();
+void TMBQuestContext::OnReconnectDone(bool succeeded) {
+  // After a failed attempt nothing can be asked yet, and the next attempt's success clears them.
+  if (succeeded) ClearRequestMarks();
 }
 
 void TMBQuestContext::ClearRequestMarks() {
