@@ -13,6 +13,7 @@
 #include "world/cats.h"
 #include "world/input_controller.h"
 #include "world/profile_tooltip.h"
+#include "world/render_texture_cat.h"
 #include "world/room_unlock.h"
 #include "world/scene_controller.h"
 #include "world/touch.h"
@@ -57,6 +58,7 @@ void RegisterWorldSceneComponents() {
   // The cat template and the cats' interface templates.
   r.Register<TMBCatAI>("TMBCatAI");
   r.Register<TMBCatView>("TMBCatView");
+  r.Register<TMBUIRenderTextureCat>("TMBUIRenderTextureCat");
   r.Register<TMBCatInputHandler>("TMBCatInputHandler");
   r.Register<TMBCatCandidate>("TMBCatCandidate");
   r.Register<TMBCatMotionHandler>("TMBCatMotionHandler");

@@ -4,6 +4,7 @@
 
 #include "account/game/cbt_account.h"
 #include "engine/component_registry.h"
+#include "engine/object_template.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/ui/text.h"
@@ -26,6 +27,7 @@
 #include "ui/windows/window_services.h"
 #include "update/boot/forest_content.h"
 #include "world/camera_controller.h"
+#include "world/render_texture_cat.h"
 
 namespace tmb::app {
 
@@ -75,6 +77,7 @@ void AddWindowControllers(engine::SceneObject* controllers, bool gameScene) {
   auto* modal = controllers->AddComponent<TMBControllerModalWindow>();
   modal->windowProps = TMBControllerModalWindow::StandardWindowProps();
   if (!gameScene) return;
+  AddCatPreview(controllers);
   controllers->AddComponent<TMBControllerIgaw>();
   // The table is read from Start on, after the object is built.
   controllers->AddComponent<TMBControllerFullScreenWindow>()->windowProps =
@@ -146,6 +149,13 @@ void InstallWindowServices(TMBNetwork& front) {
       windows->EnqueueWindow(TMBControllerModalWindow::Types::InGameNotice,
                              std::make_shared<TMBWindowData>(TMBWindowData{title, message}));
   };
+}
+
+void AddCatPreview(engine::SceneObject* controllers) {
+  // The screens' preview cat stands far below the house, out of the world camera's sight.
+  engine::SceneObject* holder = controllers->runtime().CreateObject("RenderTextureCatHolder");
+  holder->transform().set_position({0, -3000, 0});
+  engine::ObjectTemplate::Instantiate(TMBUIRenderTextureCat::TemplatePath, holder, false);
 }
 
 void BindAnalyticsSession(TMBGameEntryPoint& entry) {

@@ -28,6 +28,9 @@ void AddFrameRateOverlays(engine::Runtime& rt);
 // hooks, bound to the running client.
 void InstallWindowServices(TMBNetwork& front);
 
+// The screens' preview cat, with its camera and texture, on its own stage of the game scene.
+void AddCatPreview(engine::SceneObject* controllers);
+
 // The analytics session follows the game scene's entry object: started on resume, ended on pause
 // and quit.
 void BindAnalyticsSession(TMBGameEntryPoint& entry);

@@ -2,12 +2,17 @@
 // window controllers and entry point, and a window the player sees and answers.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/text.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "engine/camera.h"
 #include "engine/main_thread.h"
+#include "engine/media/rendering.h"
 #include "engine/runtime.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
@@ -21,6 +26,8 @@
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
+#include "world/cat_view.h"
+#include "world/render_texture_cat.h"
 
 namespace tmb::app::testing {
 namespace {
@@ -174,6 +181,54 @@ TEST_F(RunningClient, TheIntroAndLoadingCanvasesShowWhatTheStartUpDoes) {
   EXPECT_TRUE(controller);
   EXPECT_TRUE(shownAtOnce) << "a listed request shows the overlay at once";
   EXPECT_TRUE(hiddenByReply) << "its reply hides it";
+}
+
+// The game scene holds the screens' preview cat, out of the house's sight: a screen that opens on
+// one of the player's cats has it dressed in that cat's decorations and drawn into the preview's
+// texture by the preview's own camera; trying a decoration on changes the preview alone.
+TEST_F(RunningClient, ThePreviewCatShowsAPlayersCatInItsOwnTexture) {
+  bool stage = false, inHouseSight = true, shown = false, drawn = false, cameraTargetsTexture = false;
+  int completions = 0;
+  std::array<int32_t, 4> catParts{}, previewParts{};
+  int32_t catId = 0, previewCatId = 0, triedOn = 0, catKeeps = -1;
+  const RoadReport report = Run([&](int frame) {
+    TMBUIRenderTextureCat* preview = TMBUIRenderTextureCat::Instance();
+    TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
+    TMBGlobalCatContainer* cats = ctx ? ctx->catContainer() : nullptr;
+    if (!preview || !cats || cats->CatProperties().empty()) return frame < 300;
+    stage = true;
+    TMBCatView* view = preview->catView.get();
+    cameraTargetsTexture = preview->camera && preview->camera->target_texture() == preview->PreviewTexture();
+    if (engine::Camera* main = engine::Camera::Main())
+      inHouseSight = view && main->WorldToViewportPoint(view->object().transform().position()).y > -1;
+    const TMBCatPropertyPtr cat = cats->CatProperties().front();
+    catId = cat->catId;
+    for (int32_t p = 0; p < 4; ++p) catParts[static_cast<size_t>(p)] = cat->GetDecoItemId(p);
+    preview->Enable(true);
+    preview->Set(cat.get(), [&completions] { ++completions; });
+    shown = view && view->object().active_in_hierarchy();
+    previewCatId = view && view->property ? view->property->catId : 0;
+    for (int32_t p = 0; p < 4; ++p)
+      previewParts[static_cast<size_t>(p)] = view && view->property ? view->property->GetDecoItemId(p) : -1;
+    engine::RenderCamera(*preview->camera);
+    const auto& seen = preview->PreviewTexture()->last_visible();
+    drawn = std::find(seen.begin(), seen.end(), view->object().name()) != seen.end();
+    preview->Equip(1000009);
+    triedOn = view->property->GetDecoItemId(0);
+    catKeeps = cat->GetDecoItemId(0);
+    return false;
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(stage) << "the game scene has no preview cat";
+  EXPECT_TRUE(cameraTargetsTexture);
+  EXPECT_FALSE(inHouseSight) << "the preview stands far below the house";
+  EXPECT_EQ(completions, 1);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(previewCatId, catId);
+  EXPECT_EQ(previewParts, catParts) << "an owned cat wears its own decorations";
+  EXPECT_TRUE(drawn) << "the preview camera drew the preview cat";
+  EXPECT_EQ(triedOn, 1000009);
+  EXPECT_EQ(catKeeps, catParts[0]) << "trying on does not dress the player's cat";
 }
 
 }  // namespace
