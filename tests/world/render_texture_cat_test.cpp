@@ -61,10 +61,10 @@ TEST_F(PreviewCat, AnOwnedCatWearsItsOwnDecorationsAnotherItsKindsDefaults) {
     int64_t cuid;
     std::array<int32_t, 4> worn, shown;
   };
-  // Cat 1's defaults in the cat table: 1000002 and 1000005 on the first two parts.
+  // Cat 1's defaults in the cat table: 1000005 on the head, 1000002 on the face.
   const Case cases[] = {
       {"owned", 77, {1000001, 0, 0, 1000004}, {1000001, 0, 0, 1000004}},
-      {"not owned yet", 0, {1000001, 0, 0, 1000004}, {1000002, 1000005, 0, 0}},
+      {"not owned yet", 0, {1000001, 0, 0, 1000004}, {1000005, 1000002, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

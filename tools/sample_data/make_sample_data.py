@@ -38,12 +38,13 @@ CATS = [
     (7, "까미", 2, 3000005, [110], "PASSIVE_BISTRO_MENU", "1"),
     (8, "레인저", 3, 3000003, [111], "PASSIVE_BUFF_RANGER_CAT", "1"),
 ]
+# A kind's default decorations are of the part their column names (see deco_part in CatDeco.xml).
 rows = []
 for i, (cid, name, ctype, hobby, orders, passive, pvalue) in enumerate(CATS):
     r = [("ID", cid), ("name", name), ("icon", "cat_icon_%02d" % cid), ("cat_type", ctype),
          ("cat_category", 1 + cid % 3), ("res_name", "Cat%02d" % cid), ("face_tag", "face%02d" % cid),
          ("collection_order", 10 * (len(CATS) - i)), ("outline_color", "FFAA00"),
-         ("head", 1000001 + (cid % 4)), ("face", 1000005), ("front", 0), ("back", 0),
+         ("head", (1000001, 1000005, 1000009)[cid % 3]), ("face", 1000002), ("front", 0), ("back", 0),
          ("limit_level", 1 + 2 * i), ("hobby_appliance", hobby), ("hobby_name", "취미%d" % cid)]
     for n, o in enumerate(orders):
         r.append(("order%d" % (n + 1), o))
