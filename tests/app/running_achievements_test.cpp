@@ -103,6 +103,12 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
   auto context = [] { return TMBGlobalBinder::instance()->QuestContext(); };
   auto server = [&] { return nlohmann::json::parse(peers_->GameQuests()); };
   auto icon = [] { return engine::Runtime::Current()->FindObjectOfType<TMBUINotifyIconItemAchievement>(); };
+  // The strip, and the achievement icon with it, steps aside while an achievement's toast shows (a
+  // claim or a harvest brings one); the player touches the icon once it is back.
+  auto pressIcon = [&] {
+    TMBUINotifyIconItemAchievement* i = icon();
+    return i && PressButton(&i->object());
+  };
 
   std::string badgeBefore, weeklyTalkFirst, weeklyTalkAfter, weeklyButtonAfter, secondTierName,
       secondProgress;
@@ -122,9 +128,11 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
            c->IsAllComponentsCompleted(c->FindQGuid(kGrowFirst)) && icon() && PopupsDone();
   });
   run.Add("a touch on the achievement icon", [&](int) {
-    icon()->_updateBadge();
-    badgeBefore = icon()->badgeRegion;
-    return PressButton(&icon()->object());
+    TMBUINotifyIconItemAchievement* i = icon();
+    if (!i) return false;
+    i->_updateBadge();
+    badgeBefore = i->badgeRegion;
+    return PressButton(&i->object());
   });
   run.Add("the window shows the weekly tab", [&](int) {
     TMBUIFSWindowQuestAchievement* w = OpenWindow();
@@ -167,7 +175,7 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
     if (!c->IsCompleted(kGrowFirst) || !c->IsNowDoing(kGrowSecond) || !PopupsDone()) return false;
     claimedState = server();
     seenKept = TMBGlobalUtil::SharedStringSet::Contains(TMBUIFSWindowQuestAchievement::SeenKey, "5000030");
-    return !OpenWindow() ? PressButton(&icon()->object()) : true;
+    return OpenWindow() || pressIcon();
   });
   run.Add("reopened, the next tier takes the row", [&](int) {
     TMBUIFSWindowQuestAchievement* w = OpenWindow();
@@ -208,7 +216,7 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
   run.Add("the harvest finishes the week's fifth achievement", [&](int frame) {
     if (!context()->IsCompleted(kWeeklyHarvest) || !PopupsDone() || TMBKilnUI::BlocksZuroveInput())
       return false;
-    return run.Since(frame) > 2 && PressButton(&icon()->object());
+    return run.Since(frame) > 2 && pressIcon();
   });
   run.Add("reopened, the weekly tab's button claims the week", [&](int) {
     TMBUIFSWindowQuestAchievement* w = OpenWindow();
@@ -232,7 +240,7 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
     TMBUIFSWindowQuestAchievement* w = OpenWindow();
     if (!w) {
       // The icon takes touches again from the frame after the last window's block.
-      if (run.Since(frame) % 10 == 5 && !TMBKilnUI::BlocksZuroveInput()) PressButton(&icon()->object());
+      if (run.Since(frame) % 10 == 5 && !TMBKilnUI::BlocksZuroveInput()) pressIcon();
       return false;
     }
     if (w->Selected() != 0 || w->RefreshPending()) return false;

@@ -1,11 +1,13 @@
 // The quest cards of the running client against the loopback game server, as the player meets them:
-// a harvest brings the tree achievement to its target and its toast shows, then goes; the house-
-// keeping quest's icon in the notification strip opens its card, whose button completes it on the
-// server; the quest it opens comes with an intro whose pages the player turns, and the last page
-// leads to that quest's card; the daily quest's icon opens the cat's card with the day's request,
-// what feeding pays and the time left.
+// a harvest brings the tree achievement to its target and its toast shows, then goes; the quests the
+// harvest finished show their reward windows, each closed by its OK; the house-keeping quest's icon in the
+// notification strip opens its card, whose button completes it on the server; the quest it opens comes with
+// an intro whose pages the player turns, and the last page leads to that quest's card; the daily quest's icon
+// opens the cat's card with the day's request, what feeding pays and the time left.
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +30,7 @@
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
+#include "ui/windows/quest_reward_window.h"
 #include "world/farm.h"
 #include "world/furniture_controller.h"
 #include "world/house_state.h"
@@ -85,6 +88,7 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   bool stepDone = false, confirmable = false, stripHidden = false, stripBack = false,
        dailyConfirmable = false;
   size_t dailyRows = 99;
+  std::vector<std::string> rewardWindows;
   nlohmann::json housekeepingDone;
 
   run.Add("the first harvest's quest runs", [&](int) {
@@ -116,6 +120,23 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
     return true;
   });
   run.Add("the toast goes after its two seconds", [&](int) { return !toast()->Showing(); });
+  run.Add("the harvest's reward windows show what it paid; the player closes each by its OK", [&](int) {
+    TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
+    engine::SceneObject* w = modal ? modal->ActiveWindow() : nullptr;
+    if (auto* reward = w ? w->GetComponent<TMBUIWindowQuestReward>() : nullptr) {
+      if (reward->Closing() || !reward->ConfirmControl() || !reward->ConfirmControl()->interactable())
+        return false;
+      std::string seen = Text(reward->description.get()) + " |";
+      for (engine::SceneObject* slot : reward->elements->object().children())
+        if (slot->active_self())
+          seen += " " + Text(slot->FindChild("Amount")->GetComponent<engine::ui::Text>()) + " " +
+                  Text(slot->FindChild("Title")->GetComponent<engine::ui::Text>());
+      rewardWindows.push_back(seen);
+      reward->ConfirmControl()->Press();
+      return false;
+    }
+    return context()->IsNowDoing(kHousekeeping) && PopupsDone();
+  });
   run.Add("the housekeeping quest's icon opens its card", [&](int frame) {
     TMBQuestContext* c = context();
     if (!c->IsNowDoing(kHousekeeping) || !c->IsAllComponentsCompleted(c->FindQGuid(kHousekeeping)) ||
@@ -213,6 +234,15 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
 
   EXPECT_EQ(toastTitle, "당근 부자");
   EXPECT_EQ(toastProgress, "6/6");
+  // The carrot store pays its bells in a reward window the player has to close before the house-
+  // keeping quest's card can open.
+  EXPECT_NE(std::find_if(rewardWindows.begin(), rewardWindows.end(),
+                         [](const std::string& w) {
+                           return w.find("'당근 창고'") != std::string::npos &&
+                                  w.find("| 2 방울") != std::string::npos;
+                         }),
+            rewardWindows.end())
+      << ::testing::PrintToString(rewardWindows);
   EXPECT_EQ(cardTitle, "살림 솜씨");
   EXPECT_TRUE(stepDone);
   EXPECT_EQ(stepProgress, "") << "a step that tests an increase shows no count";
