@@ -32,6 +32,7 @@
 #include "ui/hud/deployment_menus.h"
 #include "ui/hud/global_menu.h"
 #include "ui/hud/navigation.h"
+#include "ui/hud/theme_edit.h"
 #include "ui/windows/kiln_ui.h"
 #include "world/deployment.h"
 #include "world/furniture_base.h"
@@ -72,7 +73,7 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
   RunningDriver run;
   Drag drag;
   engine::Vector2 dropAt;
-  bool openedUnderPopup = false, cardsListed = false, followedFinger = false;
+  bool openedUnderPopup = false, cardsListed = false, followedFinger = false, informationShown = false;
   int32_t mapAfterDrop = -1, mapAfterCancel = -1, mapAfterSave = -1;
   bool storedAfterDrop = true, storedAfterCancel = false;
   nlohmann::json afterCancel, afterSave;
@@ -115,6 +116,11 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
     if (!flags()->IsDeploymentMode || !queue) return false;
     openedUnderPopup = queue->GetCurrentEventType() == TMBPopupEvent_Type::FurnitureDeployment;
     cardsListed = EditBarCard(kStoredDecorationId) != nullptr;
+    // The edit mode's information stands over the bar; the theme screen hides it under a dialog.
+    auto* themeScreen = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIEditTheme>();
+    engine::SceneObject* information = EditBar() ? EditBar()->object().FindChild("Information") : nullptr;
+    informationShown = themeScreen && information && themeScreen->uiInformation.get() == information &&
+                       information->active_in_hierarchy();
     return cardsListed;
   });
   pull("press the decoration's card");
@@ -152,6 +158,7 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(openedUnderPopup);
   EXPECT_TRUE(cardsListed);
+  EXPECT_TRUE(informationShown);
   EXPECT_TRUE(followedFinger);
   EXPECT_EQ(mapAfterDrop, 210) << "room 2, tile 10";
   EXPECT_FALSE(storedAfterDrop) << "the piece left the inventory";

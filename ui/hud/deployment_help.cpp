@@ -166,7 +166,7 @@ void TMBUIDeployGuide::OnDisable() {
 
 void TMBUIDeployGuide::OnGUI() {
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  if (!b || !b->State() || !b->State()->IsDeploymentMode) return;
+  if (!b || !b->State() || !b->State()->IsDeploymentMode || guide_.empty()) return;
   engine::GUIStyle style;
   style.fontSize = 30;
   engine::GUI::Label(engine::Rect(100, 600, 200, 50), engine::GUIContent{guide_}, style);

@@ -195,6 +195,7 @@ TEST_F(DeploymentBarTest, TheGuideLabelIsDrawnOnlyInTheEditMode) {
   Open();
   auto* guide = bar_->GetComponent<TMBUIDeployGuide>();
   ASSERT_NE(guide, nullptr);
+  EXPECT_TRUE(engine::GUI::Drawn().empty()) << "nothing until a guide is set";
   guide->SetGuide("가구를 옮겨 보세요");
   Frame();
   ASSERT_EQ(engine::GUI::Drawn().size(), 1u);
