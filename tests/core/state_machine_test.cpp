@@ -219,7 +219,11 @@ TEST_F(StateMachine, OverviewNeedsALiveCameraController) {
   EXPECT_FALSE(machine_.IsOverview());
   auto* cameraObject = runtime_.CreateObject("Main Camera");
   auto* controller = cameraObject->AddComponent<FakeCameraController>();
-  TMBGlobalStateMachine::seams().findCameraController = [controller] { return controller; };
+  // As the world's camera lookup does, the seam hands out only a live controller.
+  engine::ObjectRef<FakeCameraController> live = controller;
+  TMBGlobalStateMachine::seams().findCameraController = [&live]() -> engine::Component* {
+    return live.get();
+  };
   TMBGlobalStateMachine::seams().isOverviewMode = [](engine::Component& c) {
     return static_cast<FakeCameraController&>(c).overview;
   };
@@ -233,6 +237,10 @@ TEST_F(StateMachine, OverviewNeedsALiveCameraController) {
   EXPECT_FALSE(machine_.IsOverview());
   router_.evt_SceneLoadingAnimationFinished.Fire();
   EXPECT_FALSE(machine_.IsSceneLoading);
+  // A camera that comes after the loading began is found when asked, without another loading.
+  auto* later = runtime_.CreateObject("Main Camera")->AddComponent<FakeCameraController>();
+  live = later;
+  EXPECT_TRUE(machine_.IsOverview());
 }
 
 TEST_F(StateMachine, DestroyDropsEverySubscription) {
