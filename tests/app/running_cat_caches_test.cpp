@@ -42,7 +42,7 @@ TEST_F(RunningClient, AppliancesFillThePropsCacheAndAWorkingCatHoldsACopy) {
     if (!worker) {
       // Once every cat is shown: what the cache holds, and whose clips the cats play.
       const std::vector<TMBCatAI*> cats = ctx->catContainer()->Cats();
-      bool shown = cats.size() == 3;
+      bool shown = cats.size() == 4;
       for (TMBCatAI* c : cats) shown = shown && c->ViewObject() && c->ViewObject()->active_self();
       if (!shown) return true;
       for (const char* id : {"hobby_tower_prop", "hobby_piano_prop", "hobby_paint_prop", "hobby_cook_prop",

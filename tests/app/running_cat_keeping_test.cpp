@@ -115,9 +115,9 @@ TEST_F(RunningClient, ACatIsStoredAndBroughtBackAndRenamedAsTheServerAllows) {
   };
   auto front = [] { return TMBGlobalBinder::instance()->Network(); };
 
-  steps.push_back({"the three cats stand in the house", [&](int) {
+  steps.push_back({"the four cats stand in the house", [&](int) {
                      TMBGlobalCatContainer* c = KeepingCats();
-                     if (!c || c->Cats().size() != 3) return false;
+                     if (!c || c->Cats().size() != 4) return false;
                      for (TMBCatAI* cat : c->Cats())
                        if (!cat->ViewObject() || !cat->ViewObject()->active_self()) return false;
                      router = TMBGlobalBinder::instance()->router();
@@ -163,7 +163,7 @@ TEST_F(RunningClient, ACatIsStoredAndBroughtBackAndRenamedAsTheServerAllows) {
                    }});
   steps.push_back({"the stored cat leaves the house", [&](int) {
                      if (seen.stored.empty()) return false;
-                     leftHouse = placed(kCheese) == nullptr && KeepingCats()->Cats().size() == 2;
+                     leftHouse = placed(kCheese) == nullptr && KeepingCats()->Cats().size() == 3;
                      recordStored = record(kCheese) && record(kCheese)->isStored;
                      storedOnServer = KeptServerCat(*peers_, kCheese);
                      return TMBCatKeepingRequests::Deploy(kCheese);
@@ -180,7 +180,7 @@ TEST_F(RunningClient, ACatIsStoredAndBroughtBackAndRenamedAsTheServerAllows) {
   steps.push_back({"and is shown", [&](int) {
                      TMBCatAI* cat = placed(kCheese);
                      if (!cat || !cat->ViewObject() || !cat->ViewObject()->active_self()) return false;
-                     shownAgain = KeepingCats()->Cats().size() == 3 && !record(kCheese)->isStored;
+                     shownAgain = KeepingCats()->Cats().size() == 4 && !record(kCheese)->isStored;
                      // The detail window's check refuses a filtered word before anything is sent.
                      bool sent = true;
                      localCheck = TMBCatKeepingRequests::Rename(kMomo, "운영자", &sent);

@@ -1,6 +1,6 @@
 // The cats' play with the loopback game server through the running client, tapped as a player taps:
-// an ended order's reward collected, a hungry cat fed for its reward, and the fur tufts shed while
-// the player was away cleaned one by one.
+// an ended order's reward collected, a daily gift collected, a hungry cat fed for its reward, and the
+// fur tufts shed while the player was away cleaned one by one.
 
 #include <chrono>
 #include <functional>
@@ -16,6 +16,7 @@
 #include "data/state/inventory.h"
 #include "data/state/mini_game_context.h"
 #include "data/state/user_info.h"
+#include "data/tables/cat_enums.h"
 #include "engine/camera.h"
 #include "engine/input.h"
 #include "engine/physics.h"
@@ -25,6 +26,8 @@
 #include "protocol/cat.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "ui/hud/global_panel.h"
+#include "ui/hud/global_ui_controller.h"
 #include "ui/hud/reward_effect.h"
 #include "world/camera_controller.h"
 #include "world/cat_emotion.h"
@@ -79,7 +82,7 @@ TMBGlobalUserInfo::MyInfoProperty& Me() {
 
 bool AllCatsShown() {
   TMBGlobalCatContainer* c = CatsHeld();
-  if (!c || c->Cats().size() != 3) return false;
+  if (!c || c->Cats().size() != 4) return false;
   for (TMBCatAI* cat : c->Cats())
     if (!cat->ViewObject() || !cat->ViewObject()->active_self()) return false;
   return true;
@@ -180,6 +183,97 @@ TEST_F(RunningClient, ATapOnACatWhoseOrderEndedCollectsItsRewardWithTheServersBa
   EXPECT_EQ(expAfter, expBefore + 5);
   EXPECT_EQ(orderAfter, 0);
   EXPECT_FALSE(readyAfter);
+}
+
+std::string GemsShown() {
+  auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
+  TMBUINewGlobalPanel* panel = hub ? hub->GlobalPanel() : nullptr;
+  return panel && panel->gemDigits ? panel->gemDigits->Text() : std::string();
+}
+
+TEST_F(RunningClient, TwoQuickTapsOnACatWithItsDailyGiftDueCollectItOnceWithTheServersGems) {
+  constexpr int64_t kRulu = 904;
+  RewardSeen seen;
+  RunningDriver run(std::chrono::seconds(90));
+  TMBCatAI* rulu = nullptr;
+  bool giftBubble = false, barShown = false, bubbleAfter = true, dueAfter = true;
+  int32_t gemsBefore = 0, gemsAfter = 0;
+  double giftExpireAfter = 0;
+  std::string gemsShownBefore, gemsShownAfter;
+  run.onTimeout = [&] {
+    if (!rulu) return std::string(" 루루 is not in the house");
+    TMBCatView* v = rulu->catView.get();
+    TMBUICatEmotion* e = v ? v->uiEmotion.get() : nullptr;
+    return " 루루: gift due " + std::to_string(rulu->property->IsDailyGift()) + ", busy with a quest " +
+           std::to_string(rulu->property->IsBusyWithQuest()) + ", bubble " +
+           std::to_string(e && e->IsShown() ? static_cast<int>(e->emotionType) : -1);
+  };
+  run.Add("루루 waits with its gift", [&](int) {
+    if (!AllCatsShown()) return false;
+    rulu = CatsHeld()->GetCat(kRulu);
+    if (!rulu || !rulu->property->IsDailyGift()) {
+      run.Stop("루루's daily gift is not due");
+      return false;
+    }
+    giftBubble = giftBubble || EmotionShown(rulu, TMBCat::EmotionType::DailyGift);
+    return giftBubble && rulu->CurrentAction() && !rulu->CurrentAction()->isIgnoreTouch && !rulu->isDragging;
+  });
+  run.Add("a tap on 루루", [&](int) {
+    const auto p = TapPoint(rulu->object_ptr(), CatTapAt(rulu));
+    if (!p) return false;
+    gemsBefore = Me().Cash();
+    gemsShownBefore = GemsShown();
+    TouchDown(0, *p);
+    return true;
+  });
+  run.Add("release", CatRelease);
+  run.Add("a second tap at once, while the bar runs", [&](int) {
+    barShown = rulu->progress.get() != nullptr;
+    if (!barShown) {
+      run.Stop("no bar runs over 루루 after the tap");
+      return false;
+    }
+    const auto p = TapPoint(rulu->object_ptr(), CatTapAt(rulu));
+    if (p) TouchDown(0, *p);
+    return p.has_value();
+  });
+  run.Add("release again", CatRelease);
+  run.Add("the gems land", [&](int) {
+    // The gems are written when their icon reaches the counter.
+    return !seen.rewards.empty() && Me().Cash() != gemsBefore;
+  });
+  run.Add("a while later", [&](int frame) {
+    if (run.Since(frame) < 30) return false;
+    gemsAfter = Me().Cash();
+    gemsShownAfter = GemsShown();
+    giftExpireAfter = rulu->property->giftExpireTime;
+    dueAfter = rulu->property->IsDailyGift();
+    bubbleAfter = EmotionShown(rulu, TMBCat::EmotionType::DailyGift);
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return seen.During(frame, run); });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(run.failed.empty()) << run.failed;
+  EXPECT_TRUE(giftBubble) << "the cat shows that its gift waits";
+  EXPECT_TRUE(barShown) << "a short bar runs over the cat while the gift is asked";
+  const auto asked = Parsed<M_ReqUpdateCat>(peers_->GameRequests(725));
+  ASSERT_EQ(asked.size(), 1u) << "one request for two taps";
+  EXPECT_EQ(std::make_tuple(asked[0]->Cguid(), asked[0]->UpdateType(), asked[0]->Name(), asked[0]->Cash(),
+                            asked[0]->Gift()),
+            std::make_tuple(kRulu, static_cast<int32_t>(TMBCat::UpdateType::DailyGift), std::string(), 0, 1));
+  ASSERT_EQ(seen.rewards.size(), 1u);
+  const TMBCatRewardInfo& info = *seen.rewards[0];
+  EXPECT_EQ(info.type, TMBCatRewardInfo::RewardType::DailyGift);
+  // 루루's skill gives three gems a day.
+  EXPECT_EQ(info.deltaCash, 3);
+  const nlohmann::json server = nlohmann::json::parse(peers_->GameCat(kRulu));
+  EXPECT_EQ(gemsAfter, server["player"].value("cash", -1)) << "the balance the server holds";
+  EXPECT_EQ(gemsAfter, gemsBefore + 3);
+  EXPECT_EQ(gemsShownBefore, std::to_string(gemsBefore));
+  EXPECT_EQ(gemsShownAfter, std::to_string(gemsAfter)) << "the status bar shows the new gems";
+  EXPECT_DOUBLE_EQ(giftExpireAfter, server.value("gift_expire_time", -1.0)) << "the next gift's time";
+  EXPECT_FALSE(dueAfter);
+  EXPECT_FALSE(bubbleAfter) << "the gift's bubble is gone";
 }
 
 TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {

@@ -98,7 +98,7 @@ TEST_F(RunningClient, TheHousesCatsLiveAndThePlayerTapsAndCarriesThem) {
     switch (step) {
       case Step::Wait: {
         // Every cat shown once its clips, textures and accessories are in.
-        allShown = cats.size() == 3;
+        allShown = cats.size() == 4;
         for (TMBCatAI* c : cats) allShown = allShown && c->ViewObject() && c->ViewObject()->active_self();
         if (!allShown) return true;
         for (TMBCatAI* c : cats) start[c] = c->transform().position();
@@ -208,7 +208,7 @@ TEST_F(RunningClient, TheHousesCatsLiveAndThePlayerTapsAndCarriesThem) {
   });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
   ASSERT_TRUE(failed.empty()) << failed;
-  EXPECT_TRUE(allShown) << "the three cats of the sample world are shown";
+  EXPECT_TRUE(allShown) << "the four cats of the sample world are shown";
   EXPECT_TRUE(moved) << "the frames move the cats";
   ASSERT_NE(carried, nullptr);
   EXPECT_TRUE(dragClip) << "the lifted cat plays its pick-up clip";

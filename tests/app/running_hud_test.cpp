@@ -181,9 +181,8 @@ TEST_F(RunningClient, ARewardFliesToItsCounterAndAFarmsIconAnswersATap) {
         const auto& icon = icons->Icons().front();
         if (!icon.graphic->object().active_self() || TMBKilnUI::BlocksZuroveInput()) return true;
         iconShown = icon.image->sprite() != nullptr;
-        const engine::Vector3 at =
-            engine::Camera::Main(*rt)->WorldToScreenPoint(anchor->transform().position());
-        engine::Input::TouchBegin(9, {at.x, at.y});
+        // A cat walking in front of the icon takes the touch itself; the player waits for it to pass.
+        if (!TouchDownOn(9, {anchor}, anchor->transform().position())) return true;
         ++step;
         return true;
       }

@@ -217,7 +217,7 @@ TEST_F(RunningClient, QuestsStartMoveWithAHarvestCompleteOnTheServerAndTheWeekIs
   ASSERT_EQ(run.at, run.steps.size()) << report.error;
 
   // The daily quest's draw: a cat of the house; the player's level brings no farm or bistro items.
-  EXPECT_TRUE(dailyCat == 1 || dailyCat == 2 || dailyCat == 3) << daily.dump();
+  EXPECT_TRUE(dailyCat == 1 || dailyCat == 2 || dailyCat == 3 || dailyCat == 5) << daily.dump();
   EXPECT_TRUE(dailyItems.empty());
   for (int32_t id : {kFirstHarvest, kAppleStore}) {
     ASSERT_NE(ServerQuest(started, id), nullptr) << id;

@@ -96,7 +96,7 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
       router = TMBGlobalBinder::instance()->router();
       router->evt_SceneLoadingEnded.Register({&atEnd, &AtEnd::On});
     }
-    return loader && before.furniture.size() == 16 && before.cats.size() == 3;
+    return loader && before.furniture.size() == 16 && before.cats.size() == 4;
   });
   run.Add("the friends window starts a visit", [&](int) {
     TMBGlobalBinder::instance()->router()->evt_VisitFriendStarted.Fire(2001, "friend-chorong");
@@ -124,7 +124,7 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
   run.Add("the own house shows again", [&](int frame) {
     if (VisitSwitching() || !house::IsMyScene() || !house::CurrentTree()) return false;
     back = SeeVisitHouse();
-    if (back.furniture.size() < 16 || back.cats.size() < 3) return false;
+    if (back.furniture.size() < 16 || back.cats.size() < 4) return false;
     unloadsAfter = unloads();
     return frame > 0;
   });

@@ -156,11 +156,13 @@ struct SampleWorld {
   };
   // The first three cats of Cat.xml (limit levels 1, 3 and 5), one in each state of an order: 나비's
   // order at the cat tower has ended and its reward waits, 치즈 works at the easel (an order of its
-  // level 3), 모모 is free for wishes.
+  // level 3), 모모 is free for wishes. 루루 (limit level 9) is free too, and its daily gift of gems
+  // is due: it has never been collected.
   std::vector<CatRow> cats{
       {901, 1, "나비", 3, 100, 12, 1000001, 101, -60},
       {902, 2, "치즈", 3, 180, 6, 0, 103, 400},
       {903, 3, "모모", 1, 5, 2, 0},
+      {904, 5, "루루", 2, 30, 4, 0},
   };
 
   // ---- friends and what they left ----
@@ -230,9 +232,9 @@ struct SampleWorld {
     int32_t questId = 0;
     std::string complete;  // "Y" done
   };
-  // The cats' own quests (get_quest_id in Cat.xml): the three cats held are won; 코코's (level 7),
-  // which brings 코코 for a little more money, is not taken up.
-  std::vector<QuestRow> quests{{1101, 101, "Y"}, {1102, 102, "Y"}, {1103, 103, "Y"}};
+  // The cats' own quests (get_quest_id in Cat.xml): those of the four cats held are won; 코코's (level
+  // 7), which brings 코코 for a little more money, is not taken up.
+  std::vector<QuestRow> quests{{1101, 101, "Y"}, {1102, 102, "Y"}, {1103, 103, "Y"}, {1105, 105, "Y"}};
   struct QuestComponentRow {
     int64_t qcguid = 0, qguid = 0;
     int32_t questId = 0, no = 0;
@@ -286,9 +288,9 @@ struct SampleWorld {
   std::vector<PigCatRow> pigCat{{1901, 2000001, 2, "Y", "N"}, {1902, 2000003, 3, "N", "Y"}};
 
   // ---- the summary ----
-  // With the rows as they stand: 4 rooms; 16 pieces placed, 2 stored; cats 나비, 치즈, 모모; 18 item
+  // With the rows as they stand: 4 rooms; 16 pieces placed, 2 stored; cats 나비, 치즈, 모모, 루루; 18 item
   // piles (6 goods, one of them a spare roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2
-  // mails, both new; 2 gifts; 2 visitor-book entries, 1 new; 2 helps; 3 quests; 1 gem
+  // mails, both new; 2 gifts; 2 visitor-book entries, 1 new; 2 helps; 4 quests; 1 gem
   // fruit; 2 pig-cat dishes; level 10; money 3000 at log-in and 3100 after the closing check; cash 40;
   // bell 7.
   struct Expected {

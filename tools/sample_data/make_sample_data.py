@@ -33,7 +33,7 @@ CATS = [
     (2, "치즈", 0, 3000002, [103, 104], "PASSIVE_GEM_DAILY", "2"),
     (3, "모모", 0, 3000003, [105], "PASSIVE_FARM_COMPLETE_PROB_PER", "10"),
     (4, "코코", 1, 3000001, [106], "PASSIVE_DECO_POINT", "3"),
-    (5, "루루", 1, 3000004, [107, 108], "PASSIVE_MAX_HEART", "1"),
+    (5, "루루", 1, 3000004, [107, 108], "PASSIVE_GEM_DAILY", "3"),
     (6, "보리", 2, 3000002, [109], "PASSIVE_PIGCAT_BELL", "15"),
     (7, "까미", 2, 3000005, [110], "PASSIVE_BISTRO_MENU", "1"),
     (8, "레인저", 3, 3000003, [111], "PASSIVE_BUFF_RANGER_CAT", "1"),
@@ -327,7 +327,8 @@ table("ConcertRewardTable.xml", [[("concert_reward_id", 1), ("reward_type", "exp
 table("PigCatTable.xml", [[("ID", p), ("cnt_min", 1 + n % 3), ("cnt_max", 3 + n % 3), ("grade", g), ("bell", 2.5 + n), ("cash", 0.1 * (n + 1))]
                           for n, (p, g) in enumerate([(2000001, "easy"), (2000002, "easy"), (2000003, "normal"), (2000004, "normal"),
                                                       (2000005, "hard"), (2000006, "hard"), (2000007, "Bistro"), (2000008, "Bistro")])])
-PASSIVES = sorted({c[5] for c in CATS})
+# The skills the cats carry, and the extra hearts no sample cat gives but the table still describes.
+PASSIVES = sorted({c[5] for c in CATS} | {"PASSIVE_MAX_HEART"})
 table("PassiveSkillTable.xml", [[("id", p), ("description", "@Passive_%s" % p), ("value_prefix", "+"), ("value_postfix", "%" if p.endswith("PER") else ""),
                                  ("value_postfix_levelup", "↑"), ("additional_description", "")] for p in PASSIVES])
 table("UserTip.xml", [[("id", n), ("tip", t)] for n, t in enumerate(["고양이를 쓰다듬으면 경험치를 얻어요.", "농장은 업그레이드할수록 칸이 늘어나요.",
