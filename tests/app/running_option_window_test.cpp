@@ -1,5 +1,6 @@
 // The options window of the running client, opened from the bottom menu as the player opens it: its
-// music switch acts on the sound controller and is kept on the device for the next start.
+// music switch acts on the sound controller and is kept on the device for the next start; logging
+// out through the account screen it opens asks first, then ends the game.
 
 #include <chrono>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/option_window.h"
+#include "ui/windows/standard_dialogs.h"
 
 namespace tmb::app::testing {
 namespace {
@@ -149,6 +151,86 @@ TEST_F(RunningClient, TheMusicSwitchActsAtOnceAndTheNextStartKeepsIt) {
   engine::Settings::InstallGame(std::make_unique<engine::Settings>(dir_ / "settings.json"));
   EXPECT_FALSE(TMBGlobalOptions(nullptr).IsOn(TMBGlobalOptions::Types::UseBGM));
   engine::Settings::InstallGame(nullptr);
+}
+
+// The options window opened from the bottom menu by taps, as in the run above; the steps after it are
+// the test's own.
+struct OptionsOpener {
+  int unblockedAt = -1;
+  bool unfolded = false;
+  // True once the options window shows.
+  bool Open(int frame) {
+    if (Active<TMBUIWindowOption>()) return true;
+    if (!unfolded) {
+      if (TMBKilnUI::BlocksZuroveInput() || frame < 3) return false;
+      if (unblockedAt < 0) unblockedAt = frame;
+      if (frame == unblockedAt) return false;
+      unfolded = TapHud(TMBUIBinder::instance()->myBottomExpandButton.get());
+      return false;
+    }
+    auto* menu = engine::Runtime::Current()->FindObjectOfType<TMBUIGlobalMenu>();
+    if (menu && menu->expanded() && !menu->animating())
+      TapHud(TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Option)->object_ptr());
+    return false;
+  }
+};
+
+engine::ui::Button* AccountScreenButton(const std::string& name) {
+  engine::SceneObject* screen = engine::Runtime::Current()->Find("Tamblet Account UI");
+  if (!screen || !screen->active_in_hierarchy()) return nullptr;
+  for (engine::ui::Button* b : screen->GetComponentsInChildren<engine::ui::Button>())
+    if (b->object().name() == name && b->interactable()) return b;
+  return nullptr;
+}
+
+// The guest logs out from the options window: its account button opens the account screen, whose
+// log-out asks the options window's question; confirmed, the game says it will close, and that
+// notice's OK ends the game.
+TEST_F(RunningClient, LoggingOutFromTheOptionsAsksThenEndsTheGame) {
+  enum Step { openOptions, account, accountScreen, question, notice };
+  Step step = openOptions;
+  OptionsOpener opener;
+  Finger finger;
+  std::string questionText;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  const RoadReport report = Run([&](int frame) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    switch (step) {
+      case openOptions:
+        if (opener.Open(frame)) step = account;
+        return true;
+      case account: {
+        auto* w = Active<TMBUIWindowOption>();
+        if (!w) return false;
+        if (finger.Tap(&w->logoutButton->object())) step = accountScreen;
+        return true;
+      }
+      case accountScreen:
+        if (engine::ui::Button* logout = AccountScreenButton("Logout")) {
+          logout->Press();
+          step = question;
+        }
+        return true;
+      case question: {
+        auto* w = Active<TMBUIWindowOKCancel>();
+        if (!w || !w->ConfirmControl() || !w->ConfirmControl()->interactable()) return true;
+        questionText = w->Body() ? w->Body()->text() : "";
+        if (finger.Tap(&w->ConfirmControl()->object())) step = notice;
+        return true;
+      }
+      case notice:
+        return true;  // the game's notice comes next; the road presses its OK, which quits
+    }
+    return false;
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_EQ(step, notice) << "stopped at step " << step << "; " << report.error;
+  EXPECT_NE(questionText.find(TMBLocalization::Get("@AskReallyWantToLogout")), std::string::npos)
+      << questionText;
+  ASSERT_FALSE(report.popups.empty());
+  EXPECT_EQ(report.popups.back(),
+            TMBLocalization::Get("@GlobalPopupTitle") + " / " + TMBLocalization::Get("@LogoutDoneMessage"));
+  EXPECT_TRUE(report.quit) << "the notice's OK quits the game";
 }
 
 }  // namespace
