@@ -2,8 +2,12 @@
 // popup event queue or the modal window queue, and the player reads and closes them.
 
 #include <algorithm>
+#include <chrono>
+#include <span>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -14,7 +18,9 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/rewards/popup_event.h"
+#include "protocol/messages.tmb.h"
 #include "tests/app/running_client.h"
+#include "ui/windows/attendance_window.h"
 #include "ui/windows/level_up_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/notice_windows.h"
@@ -100,6 +106,73 @@ TEST_F(RunningClient, ALevelUpReplyAndAServerNoticeOpenTheirWindows) {
   EXPECT_TRUE(Shows(noticeTexts, TMBLocalization::Get("@GlobalNoticeTitle")));
   for (const std::string& s : levelTexts) EXPECT_EQ(s.find('@'), std::string::npos) << s;
   EXPECT_TRUE(noticeClosed);
+}
+
+// The server holds the third attendance day unpaid: the log-in reports it, and once the house is on
+// screen the attendance window opens through the popup queue on that day, the two days before it
+// stamped and the day's five gems written under it. Its receive button asks the server for the day,
+// which pays it once; the day is stamped and the window closes by itself, the purse showing the
+// server's gems.
+TEST_F(RunningClient, TheDaysAttendanceOpensAtLogInAndItsButtonCollectsIt) {
+  peers_->SetAttendanceDay(3);
+  const int cashBefore = nlohmann::json::parse(peers_->GameGarden()).value("cash", -1);
+  ASSERT_GE(cashBefore, 0);
+  enum { waiting, asked, done } phase = waiting;
+  TMBPopupEvent_Type presenting = TMBPopupEvent_Type::None;
+  std::vector<std::string> texts;
+  std::string todayReward;
+  int32_t shownDay = 0, clientCash = -1;
+  bool todayMarked = false, earlierStamped = false, todayStampedBefore = true, laterStamped = true,
+       receivable = false, stamped = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const RoadReport report = Run([&](int) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    auto* w = ActiveWindow<TMBUIWindowAttendance>();
+    if (phase == waiting) {
+      if (!w || !w->ConfirmControl()) return true;
+      presenting = TMBControllerPopupEvent::instance->GetCurrentEventType();
+      texts = ShownTexts(w);
+      shownDay = w->today;
+      const auto& day = w->cells[2];
+      todayMarked = day.today->active_self();
+      todayReward = day.reward->text();
+      earlierStamped = w->cells[0].collected->active_self() && w->cells[1].collected->active_self();
+      todayStampedBefore = day.collected->active_self();
+      laterStamped = w->cells[3].collected->active_self();
+      receivable = w->ConfirmControl()->interactable();
+      w->ConfirmControl()->Press();
+      phase = asked;
+      return true;
+    }
+    if (phase == asked) {
+      if (w) {
+        stamped = stamped || w->cells[2].collected->active_self();
+        return true;
+      }
+      clientCash = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Cash();
+      phase = done;
+    }
+    return false;
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_EQ(phase, done) << "stopped in phase " << phase;
+  EXPECT_EQ(presenting, TMBPopupEvent_Type::AttendanceWindow) << "the window came through the popup queue";
+  EXPECT_EQ(shownDay, 3);
+  EXPECT_TRUE(todayMarked);
+  EXPECT_EQ(todayReward, "5 보석");
+  EXPECT_TRUE(earlierStamped);
+  EXPECT_FALSE(todayStampedBefore);
+  EXPECT_FALSE(laterStamped);
+  EXPECT_TRUE(receivable);
+  EXPECT_TRUE(Shows(texts, TMBLocalization::Get("@AttendanceTitle"))) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(stamped) << "the paid day is stamped before the window closes";
+  std::vector<int32_t> askedDays;
+  for (const auto& body : peers_->GameRequests(M_ReqPresentMe::MsgFieldNumber))
+    askedDays.push_back(M_ReqPresentMe::ParseFrom(std::span<const uint8_t>(body))->Eventid());
+  EXPECT_EQ(askedDays, std::vector<int32_t>{3}) << "one request, for the day shown";
+  const int cashAfter = nlohmann::json::parse(peers_->GameGarden()).value("cash", -1);
+  EXPECT_EQ(cashAfter, cashBefore + 5);
+  EXPECT_EQ(clientCash, cashAfter);
 }
 
 }  // namespace
