@@ -16,7 +16,7 @@
 
 #include "core/event.h"
 #include "core/external_data.h"
-#include "protocol/messages.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 
 namespace tmb {
 

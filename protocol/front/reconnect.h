@@ -10,7 +10,7 @@
 #include "core/singleton.h"
 #include "engine/component.h"
 #include "engine/routine.h"
-#include "protocol/messages.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 
 namespace tmb {
 

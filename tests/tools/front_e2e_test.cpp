@@ -9,6 +9,9 @@
 
 #include "core/state_machine.h"
 #include "front_fixture.h"
+#include "net/datacheck.tmb.h"
+#include "net/dataupdate.tmb.h"
+#include "net/login.tmb.h"
 #include "tests/paths.h"
 
 namespace tmb {

@@ -17,7 +17,8 @@
 #include "engine/application.h"
 #include "engine/settings.h"
 #include "platform/analytics.h"
-#include "protocol/messages.tmb.h"
+#include "protocol/friends_help.tmb.h"
+#include "protocol/shop.tmb.h"
 #include "world/cats.h"
 #include "world/furniture_base.h"
 

@@ -2,7 +2,7 @@
 // see the tables' enumerations of the same names.
 
 #include "core/popup_event_type.h"
-#include "protocol/messages.tmb.h"
+#include "protocol/cat.tmb.h"
 #include "ui/windows/modal_window_controller.h"
 
 namespace tmb {

@@ -16,7 +16,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "net/message.h"
-#include "protocol/messages.tmb.h"
+#include "protocol/quest.tmb.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
 #include "ui/windows/window_services.h"
