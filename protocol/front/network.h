@@ -303,6 +303,21 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void OnDispatch(const MsgPtr<M_RpyOrderCat>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyRewardCat>& msg) override;
 
+  // ---- cat mini games and concerts ----
+  // `gameid`: 1 direction timing, 2 jump timing. Only a won game asks for its reward.
+  void ReqStartGameCat(int64_t cguid, int32_t gameid);
+  void ReqRewardGameCat(int64_t cguid, int32_t gameid);
+  void ReqEndGameCat(int64_t cguid);
+  void ReqConcertCat(int64_t cguid);
+  // The cats' ids in the order given.
+  void ReqConcertCatAll(const std::vector<std::shared_ptr<TMBCatProperty>>& guids);
+
+  void OnDispatch(const MsgPtr<M_RpyStartGameCat>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyRewardGameCat>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyEndGameCat>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyConcertCat>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyConcertCatAll>& msg) override;
+
   // ---- farms, furniture upgrades, placement and room-theme saves ----
   struct WorkFarmSlotRecord {
     int32_t slot = 0;  // 1-based index in the farm

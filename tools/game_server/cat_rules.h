@@ -58,6 +58,7 @@ class CatRules {
     int32_t dayCount = 0;
     bool stored = false;
     std::array<int32_t, 4> deco{};
+    double concertExpireTime = 0;  // server time until which the cat gives no concert
   };
   // What the cats add to the player beside the farms' purse, bells and hearts.
   struct Player {
@@ -100,6 +101,8 @@ class CatRules {
   const FarmRules& Farms() const { return *farms_; }
   // Experience other rules grant the player (quest rewards); answers the new total.
   int32_t AddPlayerExp(int32_t exp);
+  // The level a cat of the kind has with that experience, by its kind's steps.
+  int32_t LevelOf(int32_t catId, int32_t exp) const { return LevelFor(catId, exp); }
   // Whether the id is a cat kind of Cat.xml.
   bool IsKind(int32_t catId) const;
   // A new cat of the kind at level 1 under the next free id (a quest that rewards the kind).

@@ -12,17 +12,16 @@
 // (answered {"clock": the server time}); "farm GUID" tells a farm as the server holds it (answered
 // {"lev", "slots": [{"item", "cool_time"}], "money", "cash"}, or {} for no such farm); "cat GUID" tells
 // a cat and the player's purse as the server holds them (answered {"lev", "exp", "order", "cool_time",
-// "gift_expire_time", "name", "inven", "deco": [head, face, front, back], "player": {"exp", "money",
-// "cash", "heart"}}, or {}); "requests ID" tells the
-// requests of that message id received so far (answered {"count", "bodies": [[byte, ...], ...]});
-// "quests" tells the player's quests as the server keeps them (QuestRules::StateJson); "garden" tells
-// the gem balance, hearts, gem fruits and seeds (answered {"cash", "heart", "max_heart",
-// "heart_cool_time", "fruits", "seeds", "opened"}); "visits" tells the friends' houses visited, in order
-// (answered {"visits": [kakaoid]}); "book KAKAOID" tells that player's visitor book, newest first
-// (answered {"book": [{"vguid", "message", "from_kakaoid"}]}); "hearts N" leaves the player N hearts, as
-// if spent, the next one due a heart time later (answered {"heart"}); "exp POINTS" gives the player
-// experience (answered {"lev", "exp"}); "attendance DAY" makes the next log-in report that unpaid
-// attendance day (answered {"attendance": DAY}); "notice TEXT" pushes an operators' notice to every
+// "gift_expire_time", "concert_expire_time", "name", "inven", "deco": [head, face, front, back], "player":
+// {"exp", "money", "cash", "heart"}}, or {}); "requests ID" tells the requests of that message id received so
+// far (answered {"count", "bodies": [[byte, ...], ...]}); "quests" tells the player's quests as the server
+// keeps them (QuestRules::StateJson); "garden" tells the gem balance, hearts, gem fruits and seeds (answered
+// {"cash", "heart", "max_heart", "heart_cool_time", "fruits", "seeds", "opened"}); "visits" tells the
+// friends' houses visited, in order (answered {"visits": [kakaoid]}); "book KAKAOID" tells that player's
+// visitor book, newest first (answered {"book": [{"vguid", "message", "from_kakaoid"}]}); "hearts N" leaves
+// the player N hearts, as if spent, the next one due a heart time later (answered {"heart"}); "exp POINTS"
+// gives the player experience (answered {"lev", "exp"}); "attendance DAY" makes the next log-in report that
+// unpaid attendance day (answered {"attendance": DAY}); "notice TEXT" pushes an operators' notice to every
 // client (answered {"pushed":true}); "quit", or the end of input, ends it.
 
 #include <filesystem>
@@ -159,6 +158,7 @@ int main(int argc, char** argv) {
                   {"order", cat->orderId},
                   {"cool_time", cat->coolTime},
                   {"gift_expire_time", cat->giftExpireTime},
+                  {"concert_expire_time", cat->concertExpireTime},
                   {"name", cat->name},
                   {"inven", cat->stored ? "Y" : "N"},
                   {"deco", cat->deco},

@@ -157,6 +157,7 @@ MsgPtr<M_RpyGetCatlist> CatReply(const SampleWorld& w) {
           .SetOrderid(held->orderId)
           .SetOrderbuffItemid(held->orderBuffItemId);
       cat.SetCoolTime(held->coolTime).SetGiftExpireTime(held->giftExpireTime);
+      cat.SetConcertExpireTime(held->concertExpireTime);
       // Renamed, dressed or stored since.
       cat.SetName(held->name).SetInven(held->stored ? "Y" : "N");
       cat.SetHead(held->deco[0]).SetFace(held->deco[1]).SetFront(held->deco[2]).SetBack(held->deco[3]);
@@ -388,7 +389,12 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqUpdateCat,
           msgid::M_ReqInvenCat,
           msgid::M_ReqDeployCat,
-          msgid::M_ReqPresentMe};
+          msgid::M_ReqPresentMe,
+          msgid::M_ReqStartGameCat,
+          msgid::M_ReqRewardGameCat,
+          msgid::M_ReqEndGameCat,
+          msgid::M_ReqConcertCat,
+          msgid::M_ReqConcertCatAll};
 }
 
 void SampleWorld::Install(GameServer& server) const {
@@ -399,8 +405,10 @@ void SampleWorld::Install(GameServer& server) const {
   const std::shared_ptr<VisitRules> visits = Visits();
   CatKeeping();
   const std::shared_ptr<ScreenRules> screens = Screens();
+  CatPlay();
   const World w = std::make_shared<const SampleWorld>(*this);
   InstallCatRules(server, cats);
+  InstallCatPlayRules(server, CatPlay());
   server.On(msgid::M_ReqCheckData, [w](const GameRequest&) {
     auto b = M_RpyCheckData::CreateBuilder();
     b.SetResult(GlobalResult::RESULT_SUCCESS);
@@ -633,6 +641,12 @@ std::shared_ptr<CatKeepingRules> SampleWorld::CatKeeping() const {
   keeping_ = std::make_shared<CatKeepingRules>(dataFolder, Farms(), Cats());
   keeping_->SetHeartClock(SampleHeartClock(Garden()));
   return keeping_;
+}
+
+std::shared_ptr<CatPlayRules> SampleWorld::CatPlay() const {
+  if (play_) return play_;
+  play_ = std::make_shared<CatPlayRules>(dataFolder, Farms(), Cats());
+  return play_;
 }
 
 std::shared_ptr<QuestRules> SampleWorld::Quests() const {

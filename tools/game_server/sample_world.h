@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tools/game_server/cat_keeping_rules.h"
+#include "tools/game_server/cat_play_rules.h"
 #include "tools/game_server/cat_rules.h"
 #include "tools/game_server/farm_rules.h"
 #include "tools/game_server/game_server.h"
@@ -342,6 +343,8 @@ struct SampleWorld {
   // The level the player's experience makes, the attendance day and its present, made on first use
   // like the farms, over the farms' level and purse and the cats' record of the player's experience.
   std::shared_ptr<ScreenRules> Screens() const;
+  // Their mini games and concerts, on the same cats and purse.
+  std::shared_ptr<CatPlayRules> CatPlay() const;
   // The message ids Install answers.
   static std::vector<int32_t> AnsweredIds();
 
@@ -354,6 +357,7 @@ struct SampleWorld {
   mutable std::shared_ptr<VisitRules> visits_;
   mutable std::shared_ptr<CatKeepingRules> keeping_;
   mutable std::shared_ptr<ScreenRules> screens_;
+  mutable std::shared_ptr<CatPlayRules> play_;
 };
 
 }  // namespace tmb::loopback

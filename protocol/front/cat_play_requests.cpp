@@ -1,0 +1,117 @@
+// A cat's mini games (start, a won game's reward, the end of the visit) and concerts, alone or in a
+// group, with their replies.
+//
+// A won game's totals wait in the mini-game context's result reward until the player leaves the
+// mini game; only the hearts are written at once. A success reply that leaves out a heart field
+// keeps the client's value: an absent field reads as 0, and writing it would wipe the hearts.
+
+#include <memory>
+
+#include "core/event_router.h"
+#include "core/text.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/mini_game_context.h"
+#include "engine/log.h"
+#include "protocol/cat.tmb.h"
+#include "protocol/front/network.h"
+
+namespace tmb {
+
+namespace {
+
+TMBGlobalMiniGameContext* PlayMiniGameContext() {
+  if (TMBGameContextBinder::IsShuttingDown()) return nullptr;
+  TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
+  return ctx ? ctx->miniGameContext() : nullptr;
+}
+
+}  // namespace
+
+void TMBNetwork::ReqStartGameCat(int64_t cguid, int32_t gameid) {
+  Send(msgid::M_ReqStartGameCat,
+       *M_ReqStartGameCat::CreateBuilder().SetCguid(cguid).SetGameid(gameid).Build());
+}
+
+void TMBNetwork::ReqRewardGameCat(int64_t cguid, int32_t gameid) {
+  Send(msgid::M_ReqRewardGameCat,
+       *M_ReqRewardGameCat::CreateBuilder().SetCguid(cguid).SetGameid(gameid).Build());
+}
+
+void TMBNetwork::ReqEndGameCat(int64_t cguid) {
+  Send(msgid::M_ReqEndGameCat, *M_ReqEndGameCat::CreateBuilder().SetCguid(cguid).Build());
+}
+
+void TMBNetwork::ReqConcertCat(int64_t cguid) {
+  Send(msgid::M_ReqConcertCat, *M_ReqConcertCat::CreateBuilder().SetCguid(cguid).Build());
+}
+
+void TMBNetwork::ReqConcertCatAll(const std::vector<std::shared_ptr<TMBCatProperty>>& guids) {
+  auto b = M_ReqConcertCatAll::CreateBuilder();
+  for (const auto& cat : guids)
+    if (cat) b.AddCatsCguid(cat->cuid);
+  Send(msgid::M_ReqConcertCatAll, *b.Build());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyStartGameCat>& msg) {
+  if (msg->Result() != M_RpyStartGameCat::Types::Result::RESULT_SUCCESS) {
+    showErrorMessage(msgid::M_RpyStartGameCat, static_cast<int32_t>(msg->Result()));
+    return;
+  }
+  if (router) router->evt_MiniGameStarted.Fire(msg->Cguid(), msg->Gameid());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRewardGameCat>& msg) {
+  using Result = M_RpyRewardGameCat::Types::Result;
+  if (msg->Result() == Result::RESULT_FAIL_FULL_COUNT) {
+    if (router)
+      router->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"),
+                                       TMBLocalization::Get("@CatMiniGameNoticeFullCount"), nullptr, false);
+    return;
+  }
+  if (msg->Result() != Result::RESULT_SUCCESS) {
+    showErrorMessage(msgid::M_RpyRewardGameCat, static_cast<int32_t>(msg->Result()));
+    return;
+  }
+  if (state->PlacedCat(msg->Cguid())) {
+    if (TMBGlobalMiniGameContext* game = PlayMiniGameContext()) {
+      // A total the reply leaves out keeps the one gathered so far; the gains add up over the games.
+      const TMBCatRewardInfo& held = game->ResultReward();
+      game->AddGameReward(msg->HasLev() ? msg->Lev() : held.level, msg->HasExp() ? msg->Exp() : held.exp,
+                          msg->HasCatlev() ? msg->Catlev() : held.catLevel,
+                          msg->HasCatexp() ? msg->Catexp() : held.catExp,
+                          msg->HasCatGameCnt() ? msg->CatGameCnt() : held.catGameCount,
+                          msg->HasMoney() ? msg->Money() : held.money, msg->DeltaExp(), msg->DeltaCatexp(),
+                          msg->DeltaMoney());
+    } else {
+      engine::Log::Warning("Mini-game reward for cat " + std::to_string(msg->Cguid()) +
+                           " without a mini-game context; its gains are not kept");
+    }
+  }
+  TMBBalanceRecord hearts;
+  if (msg->HasHeart()) hearts.heart = msg->Heart();
+  if (msg->HasMaxHeart()) hearts.maxHeart = msg->MaxHeart();
+  if (msg->HasHeartTime()) hearts.heartTime = msg->HeartTime();
+  if (msg->HasHeartCoolTime()) hearts.heartCoolTime = msg->HeartCoolTime();
+  state->ApplyBalances(hearts);
+  if (router) router->evt_MiniGameSucceed.Fire(msg->Cguid(), msg->Gameid());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyEndGameCat>& msg) {
+  if (msg->Result() != M_RpyEndGameCat::Types::Result::RESULT_SUCCESS) {
+    showErrorMessage(msgid::M_RpyEndGameCat, static_cast<int32_t>(msg->Result()));
+    return;
+  }
+  if (router) router->evt_MiniGameExit.Fire(msg->Cguid());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyConcertCat>& msg) {
+  // The concert shows judge every result and apply the reply when their show ends.
+  if (router) router->evt_NetworkRpyConcertCat.Fire(msg.get());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyConcertCatAll>& msg) {
+  if (router) router->evt_NetworkRpyConcertCatAll.Fire(msg.get());
+}
+
+}  // namespace tmb

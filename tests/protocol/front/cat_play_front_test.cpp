@@ -1,0 +1,279 @@
+// The network front's senders of a cat's mini games and concerts, and the handlers of their replies,
+// against a recording state binding and a transport that only notes what it is given.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/text.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "engine/application.h"
+#include "engine/runtime.h"
+#include "protocol/cat.tmb.h"
+#include "protocol/front/network.h"
+
+namespace tmb {
+namespace {
+
+class PlayFront : public TMBNetwork {
+ public:
+  PlayFront() : TMBNetwork(nullptr) {}
+  bool Send(int32_t id, const Message& msg) override {
+    sent.emplace_back(id, msg.ToByteArray());
+    return true;
+  }
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent;
+};
+
+struct PlayCatState : TMBNetworkState {
+  std::set<int64_t> placed{5};
+  TMBBalanceRecord balances;
+  TMBCatAI* PlacedCat(int64_t cguid) const override {
+    return placed.count(cguid) ? reinterpret_cast<TMBCatAI*>(0x100 + cguid) : nullptr;
+  }
+  void ApplyBalances(const TMBBalanceRecord& b) override {
+    if (b.heart) balances.heart = b.heart;
+    if (b.maxHeart) balances.maxHeart = b.maxHeart;
+    if (b.heartTime) balances.heartTime = b.heartTime;
+    if (b.heartCoolTime) balances.heartCoolTime = b.heartCoolTime;
+    if (b.money) balances.money = b.money;
+    if (b.level) balances.level = b.level;
+  }
+};
+
+struct PlayEvents : TMBSubscriber {
+  std::vector<std::string> popups;
+  std::vector<std::pair<int64_t, int32_t>> started, succeeded;
+  std::vector<int64_t> exited;
+  std::vector<const M_RpyConcertCat*> concerts;
+  std::vector<const M_RpyConcertCatAll*> groups;
+  void Popup(const std::string& title, const std::string& text, const std::shared_ptr<TMBUIOKProcedure>&,
+             bool) {
+    popups.push_back(title + "|" + text);
+  }
+  void Started(int64_t c, int32_t g) { started.emplace_back(c, g); }
+  void Succeeded(int64_t c, int32_t g) { succeeded.emplace_back(c, g); }
+  void Exited(int64_t c) { exited.push_back(c); }
+  void Concert(const M_RpyConcertCat* r) { concerts.push_back(r); }
+  void Group(const M_RpyConcertCatAll* r) { groups.push_back(r); }
+};
+
+std::string PlayHex(const std::vector<uint8_t>& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (uint8_t b : bytes) {
+    if (!out.empty()) out += ' ';
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+using RewardResult = M_RpyRewardGameCat::Types::Result;
+
+class CatPlayFront : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Application::Reset();
+    TMBGlobalBinder::ResetSingletonForTesting();
+    rt_ = std::make_unique<engine::Runtime>();
+    router_ = TMBGlobalBinder::instance()->router();
+    game_ = TMBGameContextBinder::instance()->miniGameContext();
+    state_ = std::make_shared<PlayCatState>();
+    front_ = std::make_unique<PlayFront>();
+    front_->state = state_;
+    router_->evt_NotifyPopupShow.Register({&events_, &PlayEvents::Popup});
+    router_->evt_MiniGameStarted.Register({&events_, &PlayEvents::Started});
+    router_->evt_MiniGameSucceed.Register({&events_, &PlayEvents::Succeeded});
+    router_->evt_MiniGameExit.Register({&events_, &PlayEvents::Exited});
+    router_->evt_NetworkRpyConcertCat.Register({&events_, &PlayEvents::Concert});
+    router_->evt_NetworkRpyConcertCatAll.Register({&events_, &PlayEvents::Group});
+  }
+  void TearDown() override {
+    front_.reset();
+    rt_.reset();
+    TMBGameContextBinder::ResetSingletonForTesting();
+    TMBGlobalBinder::ResetSingletonForTesting();
+    engine::Application::Reset();
+  }
+  std::string Failure(int32_t id, int32_t result) const {
+    return TMBLocalization::Get("@GlobalPopupTitle") + "|" +
+           TMBFormat(TMBLocalization::Get("@CommonFail2"), id, result);
+  }
+  // A won game's reply for cat `cguid` with the totals after it and what it added.
+  static MsgPtr<M_RpyRewardGameCat> Won(int64_t cguid, int32_t lev, int32_t exp, int32_t money,
+                                        int32_t deltaExp, int32_t deltaMoney, int32_t deltaCatExp) {
+    return M_RpyRewardGameCat::CreateBuilder()
+        .SetResult(RewardResult::RESULT_SUCCESS)
+        .SetCguid(cguid)
+        .SetGameid(2)
+        .SetLev(lev)
+        .SetExp(exp)
+        .SetMoney(money)
+        .SetDeltaExp(deltaExp)
+        .SetDeltaMoney(deltaMoney)
+        .SetCatlev(4)
+        .SetCatexp(40 + deltaCatExp)
+        .SetDeltaCatexp(deltaCatExp)
+        .SetCatGameCnt(deltaCatExp)
+        .SetHeart(6)
+        .SetMaxHeart(30)
+        .SetHeartTime(300)
+        .SetHeartCoolTime(1.5)
+        .Build();
+  }
+  std::unique_ptr<engine::Runtime> rt_;
+  TMBGlobalEventRouter* router_ = nullptr;
+  TMBGlobalMiniGameContext* game_ = nullptr;
+  std::shared_ptr<PlayCatState> state_;
+  std::unique_ptr<PlayFront> front_;
+  PlayEvents events_;
+};
+
+TEST_F(CatPlayFront, EverySenderSetsEveryFieldOfItsRequest) {
+  auto cat = [](int64_t cuid) {
+    auto p = std::make_shared<TMBCatProperty>();
+    p->cuid = cuid;
+    return p;
+  };
+  front_->ReqStartGameCat(5, 1);
+  front_->ReqRewardGameCat(5, 1);
+  front_->ReqEndGameCat(5);
+  front_->ReqConcertCat(5);
+  front_->ReqConcertCatAll({cat(5), cat(7)});
+  front_->ReqConcertCatAll({});
+  const std::pair<int32_t, std::string> expected[] = {
+      {701, "08 05 10 01"}, {703, "08 05 10 01"}, {705, "08 05"},
+      {731, "08 05"},       {733, "08 05 08 07"}, {733, ""},
+  };
+  ASSERT_EQ(front_->sent.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(front_->sent[i].first, expected[i].first) << i;
+    EXPECT_EQ(PlayHex(front_->sent[i].second), expected[i].second) << i;
+  }
+}
+
+TEST_F(CatPlayFront, AStartAndAnEndAreAnnouncedOnlyOnSuccess) {
+  using Start = M_RpyStartGameCat::Types::Result;
+  using End = M_RpyEndGameCat::Types::Result;
+  front_->OnDispatch(
+      M_RpyStartGameCat::CreateBuilder().SetResult(Start::RESULT_SUCCESS).SetCguid(5).SetGameid(2).Build());
+  front_->OnDispatch(M_RpyStartGameCat::CreateBuilder()
+                         .SetResult(Start::RESULT_FAIL_ALREADY_ORDERED)
+                         .SetCguid(5)
+                         .SetGameid(1)
+                         .Build());
+  // A result the enum does not hold reads as no result: a failure numbered 0.
+  front_->OnDispatch(
+      M_RpyStartGameCat::ParseFrom(std::span<const uint8_t>(std::vector<uint8_t>{0x08, 0x07})));
+  front_->OnDispatch(M_RpyEndGameCat::CreateBuilder().SetResult(End::RESULT_SUCCESS).SetCguid(5).Build());
+  front_->OnDispatch(M_RpyEndGameCat::CreateBuilder().SetResult(End::RESULT_FAIL).SetCguid(5).Build());
+  EXPECT_EQ(events_.started, (std::vector<std::pair<int64_t, int32_t>>{{5, 2}}));
+  EXPECT_EQ(events_.exited, (std::vector<int64_t>{5}));
+  EXPECT_EQ(events_.popups, (std::vector<std::string>{Failure(702, 5), Failure(702, 0), Failure(706, 4)}));
+}
+
+TEST_F(CatPlayFront, WonGamesAddTheirGainsAndKeepTheLastTotalsWhileHeartsAreWrittenAtOnce) {
+  game_->ResetResultInfo();
+  front_->OnDispatch(Won(5, 10, 1200, 3100, 10, 30, 5));
+  front_->OnDispatch(Won(5, 11, 1210, 3130, 12, 40, 6));
+  const TMBCatRewardInfo& r = game_->ResultReward();
+  EXPECT_EQ(std::tie(r.level, r.exp, r.money, r.catLevel, r.catExp, r.catGameCount),
+            std::make_tuple(11, 1210, 3130, 4, 46, 6));
+  EXPECT_EQ(std::tie(r.deltaExp, r.deltaMoney, r.deltaCatExp), std::make_tuple(22, 70, 11));
+  // The level, experience and money wait in the summary; only the hearts are the player's now.
+  EXPECT_FALSE(state_->balances.level);
+  EXPECT_FALSE(state_->balances.money);
+  EXPECT_EQ(state_->balances.heart, 6);
+  EXPECT_EQ(state_->balances.maxHeart, 30);
+  EXPECT_EQ(state_->balances.heartTime, 300);
+  EXPECT_EQ(state_->balances.heartCoolTime, 1.5);
+  EXPECT_EQ(events_.succeeded, (std::vector<std::pair<int64_t, int32_t>>{{5, 2}, {5, 2}}));
+  EXPECT_TRUE(events_.popups.empty());
+}
+
+TEST_F(CatPlayFront, AWonGameOfACatNotInTheHouseStillWritesTheHeartsButNotTheSummary) {
+  game_->ResetResultInfo();
+  front_->OnDispatch(Won(6, 10, 1200, 3100, 10, 30, 5));
+  EXPECT_EQ(game_->ResultReward().level, 0);
+  EXPECT_EQ(game_->ResultReward().deltaMoney, 0);
+  EXPECT_EQ(state_->balances.heart, 6);
+  EXPECT_EQ(events_.succeeded, (std::vector<std::pair<int64_t, int32_t>>{{6, 2}}));
+}
+
+TEST_F(CatPlayFront, AWonGameReplyWithoutHeartsOrTotalsKeepsWhatTheClientHolds) {
+  game_->ResetResultInfo();
+  front_->OnDispatch(Won(5, 10, 1200, 3100, 10, 30, 5));
+  state_->balances = {};
+  state_->balances.heart = 4;
+  front_->OnDispatch(M_RpyRewardGameCat::CreateBuilder()
+                         .SetResult(RewardResult::RESULT_SUCCESS)
+                         .SetCguid(5)
+                         .SetGameid(1)
+                         .SetDeltaMoney(20)
+                         .Build());
+  const TMBCatRewardInfo& r = game_->ResultReward();
+  EXPECT_EQ(std::tie(r.level, r.exp, r.money, r.catLevel, r.catExp), std::make_tuple(10, 1200, 3100, 4, 45));
+  EXPECT_EQ(r.deltaMoney, 50);
+  EXPECT_EQ(state_->balances.heart, 4) << "an absent heart count is not written as 0";
+  EXPECT_FALSE(state_->balances.heartCoolTime);
+}
+
+TEST_F(CatPlayFront, ARefusedRewardShowsItsNoticeAndChangesNothing) {
+  struct Case {
+    RewardResult result;
+    std::string popup;
+  };
+  const Case cases[] = {
+      {RewardResult::RESULT_FAIL_FULL_COUNT,
+       TMBLocalization::Get("@GlobalPopupTitle") + "|" + TMBLocalization::Get("@CatMiniGameNoticeFullCount")},
+      {RewardResult::RESULT_FAIL_DONT_START_GAME, Failure(704, 6)},
+      {RewardResult::RESULT_INVALID, Failure(704, 0)},
+  };
+  game_->ResetResultInfo();
+  for (const Case& c : cases) {
+    events_.popups.clear();
+    front_->OnDispatch(M_RpyRewardGameCat::CreateBuilder()
+                           .SetResult(c.result)
+                           .SetCguid(5)
+                           .SetGameid(1)
+                           .SetLev(10)
+                           .SetHeart(9)
+                           .SetDeltaMoney(30)
+                           .Build());
+    EXPECT_EQ(events_.popups, (std::vector<std::string>{c.popup}));
+  }
+  EXPECT_EQ(game_->ResultReward().level, 0);
+  EXPECT_EQ(game_->ResultReward().deltaMoney, 0);
+  EXPECT_FALSE(state_->balances.heart);
+  EXPECT_TRUE(events_.succeeded.empty());
+}
+
+TEST_F(CatPlayFront, EveryConcertReplyGoesToTheShowsWhateverItsResult) {
+  using One = M_RpyConcertCat::Types::Result;
+  using All = M_RpyConcertCatAll::Types::Result;
+  const auto ok = M_RpyConcertCat::CreateBuilder()
+                      .SetResult(One::RESULT_SUCCESS)
+                      .SetCguid(5)
+                      .AddConcertRewardId(3)
+                      .Build();
+  const auto late =
+      M_RpyConcertCat::CreateBuilder().SetResult(One::RESULT_FAIL_NOT_EXPIRED_CONCERT_TIME).Build();
+  const auto group = M_RpyConcertCatAll::CreateBuilder()
+                         .SetResult(All::RESULT_FAIL_NO_AVAILABLE_CAT)
+                         .AddCatsCguid(5)
+                         .Build();
+  front_->OnDispatch(ok);
+  front_->OnDispatch(late);
+  front_->OnDispatch(group);
+  EXPECT_EQ(events_.concerts, (std::vector<const M_RpyConcertCat*>{ok.get(), late.get()}));
+  EXPECT_EQ(events_.groups, (std::vector<const M_RpyConcertCatAll*>{group.get()}));
+  EXPECT_TRUE(events_.popups.empty()) << "the shows judge the results";
+}
+
+}  // namespace
+}  // namespace tmb

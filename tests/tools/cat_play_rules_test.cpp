@@ -1,0 +1,175 @@
+// The loopback server's mini games and concerts refuse what a real server would: a game of a cat
+// that is not there, works or is stored, a reward never started or asked twice, more paid games than
+// a day allows, a concert of a cat too young, stored or not yet rested.
+
+#include "tools/game_server/cat_play_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "protocol/messages.tmb.h"
+#include "tests/paths.h"
+
+namespace tmb::loopback {
+namespace {
+
+using StartResult = M_RpyStartGameCat::Types::Result;
+using PaidResult = M_RpyRewardGameCat::Types::Result;
+using EndResult = M_RpyEndGameCat::Types::Result;
+using ConcertResult = M_RpyConcertCat::Types::Result;
+using GroupResult = M_RpyConcertCatAll::Types::Result;
+
+constexpr int64_t kFree = 901, kWorking = 902, kStored = 903, kStar = 904, kOtherStar = 905;
+
+class CatPlayRulesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    purse_->SetPlayer(10, 300, 10);
+    purse_->SetBellAndHearts(7, 3, 5);
+    Add(kFree, 1, 3);
+    Add(kWorking, 2, 3, 103);
+    Add(kStored, 3, 10, 0, true);
+    Add(kStar, 1, 10);
+    Add(kOtherStar, 2, 10);
+  }
+  void Add(int64_t cguid, int32_t catId, int32_t lev, int32_t orderId = 0, bool stored = false) {
+    CatRules::CatState c;
+    c.cguid = cguid;
+    c.catId = catId;
+    c.lev = lev;
+    c.orderId = orderId;
+    c.coolTime = orderId ? 1.7e9 + 400 : 0;
+    c.stored = stored;
+    cats_->AddCat(c);
+  }
+  StartResult Start(int64_t cguid, int32_t game) {
+    return rules_.Start(*M_ReqStartGameCat::CreateBuilder().SetCguid(cguid).SetGameid(game).Build())
+        ->Result();
+  }
+  MsgPtr<M_RpyRewardGameCat> Paid(int64_t cguid, int32_t game) {
+    return rules_.Reward(*M_ReqRewardGameCat::CreateBuilder().SetCguid(cguid).SetGameid(game).Build());
+  }
+  MsgPtr<M_RpyConcertCat> Concert(int64_t cguid) {
+    return rules_.Concert(*M_ReqConcertCat::CreateBuilder().SetCguid(cguid).Build());
+  }
+  MsgPtr<M_RpyConcertCatAll> Group(std::vector<int64_t> cguids) {
+    auto b = M_ReqConcertCatAll::CreateBuilder();
+    for (int64_t c : cguids) b.AddCatsCguid(c);
+    return rules_.GroupConcert(*b.Build());
+  }
+  std::shared_ptr<FarmRules> purse_ = std::make_shared<FarmRules>(TMB_SOURCE_DIR "/tools/sample_data", 1.7e9);
+  std::shared_ptr<CatRules> cats_ = std::make_shared<CatRules>(TMB_SOURCE_DIR "/tools/sample_data", purse_);
+  CatPlayRules rules_{TMB_SOURCE_DIR "/tools/sample_data", purse_, cats_};
+};
+
+TEST_F(CatPlayRulesTest, AGameStartsOnlyForAFreeCatOfTheHouseAndAKnownGame) {
+  struct Case {
+    int64_t cguid;
+    int32_t game;
+    StartResult result;
+  };
+  const Case cases[] = {
+      {kFree, 1, StartResult::RESULT_SUCCESS},
+      {kFree, 2, StartResult::RESULT_SUCCESS},
+      {kFree, 0, StartResult::RESULT_FAIL_INVALID_GAMEID},
+      {kFree, 3, StartResult::RESULT_FAIL_INVALID_GAMEID},
+      {999, 1, StartResult::RESULT_FAIL_INVALID_CGUID},
+      {kWorking, 1, StartResult::RESULT_FAIL_ALREADY_ORDERED},
+      {kStored, 1, StartResult::RESULT_FAIL},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Start(c.cguid, c.game), c.result) << c.cguid << " game " << c.game;
+}
+
+TEST_F(CatPlayRulesTest, AWonGameIsPaidOncePerStartOfThatGame) {
+  EXPECT_EQ(Paid(kFree, 1)->Result(), PaidResult::RESULT_FAIL_DONT_START_GAME) << "never started";
+  ASSERT_EQ(Start(kFree, 2), StartResult::RESULT_SUCCESS);
+  EXPECT_EQ(Paid(kFree, 1)->Result(), PaidResult::RESULT_FAIL_DONT_START_GAME) << "another game";
+  const auto paid = Paid(kFree, 2);
+  ASSERT_EQ(paid->Result(), PaidResult::RESULT_SUCCESS);
+  EXPECT_EQ(paid->Money(), 300 + CatPlayRules::kGameMoney);
+  EXPECT_EQ(paid->DeltaMoney(), CatPlayRules::kGameMoney);
+  EXPECT_EQ(paid->DeltaCatexp(), CatPlayRules::kGameCatExp);
+  EXPECT_EQ(paid->Catexp(), cats_->CatNow(kFree)->exp);
+  EXPECT_EQ(paid->Heart(), 3);
+  EXPECT_EQ(paid->MaxHeart(), 5);
+  EXPECT_EQ(paid->CatGameCnt(), 1);
+  EXPECT_EQ(Paid(kFree, 2)->Result(), PaidResult::RESULT_FAIL_DONT_START_GAME) << "asked twice";
+  EXPECT_EQ(purse_->Money(), 300 + CatPlayRules::kGameMoney);
+
+  // The end of the visit forgets a game started and not won.
+  ASSERT_EQ(Start(kFree, 1), StartResult::RESULT_SUCCESS);
+  EXPECT_EQ(rules_.End(*M_ReqEndGameCat::CreateBuilder().SetCguid(kFree).Build())->Result(),
+            EndResult::RESULT_SUCCESS);
+  EXPECT_EQ(Paid(kFree, 1)->Result(), PaidResult::RESULT_FAIL_DONT_START_GAME);
+  EXPECT_EQ(rules_.End(*M_ReqEndGameCat::CreateBuilder().SetCguid(999).Build())->Result(),
+            EndResult::RESULT_FAIL_INVALID_CGUID);
+}
+
+TEST_F(CatPlayRulesTest, PaidGamesStopAtTheDaysCountAndComeBackTheNextDay) {
+  for (int32_t n = 0; n < CatPlayRules::kPaidGamesPerDay; ++n) {
+    ASSERT_EQ(Start(kFree, 1), StartResult::RESULT_SUCCESS);
+    ASSERT_EQ(Paid(kFree, 1)->Result(), PaidResult::RESULT_SUCCESS) << n;
+  }
+  const int32_t money = purse_->Money();
+  ASSERT_EQ(Start(kFree, 1), StartResult::RESULT_SUCCESS);
+  EXPECT_EQ(Paid(kFree, 1)->Result(), PaidResult::RESULT_FAIL_FULL_COUNT);
+  EXPECT_EQ(purse_->Money(), money) << "a full count pays nothing";
+  purse_->Advance(86400);
+  EXPECT_EQ(rules_.PaidGamesToday(), 0);
+  EXPECT_EQ(Paid(kFree, 1)->Result(), PaidResult::RESULT_SUCCESS)
+      << "the game started yesterday is paid today";
+}
+
+TEST_F(CatPlayRulesTest, AConcertIsGivenOnlyByARestedCatOfTheTopLevelInTheHouse) {
+  struct Case {
+    int64_t cguid;
+    ConcertResult result;
+  };
+  const Case refused[] = {
+      {999, ConcertResult::RESULT_FAIL_INVALID_CGUID},
+      {kFree, ConcertResult::RESULT_FAIL_NOT_ENOUGH_CAT_LEVEL},
+      {kStored, ConcertResult::RESULT_FAIL_INVEN_CAT},
+  };
+  for (const Case& c : refused) EXPECT_EQ(Concert(c.cguid)->Result(), c.result) << c.cguid;
+  const int32_t money = purse_->Money(), cash = purse_->Cash(), bell = purse_->Bell();
+  const auto given = Concert(kStar);
+  ASSERT_EQ(given->Result(), ConcertResult::RESULT_SUCCESS);
+  // The server's clock runs on between the request and the check.
+  EXPECT_NEAR(given->ConcertExpireTime(), purse_->Now() + CatPlayRules::kConcertCoolTime, 5);
+  EXPECT_EQ(cats_->CatNow(kStar)->concertExpireTime, given->ConcertExpireTime());
+  ASSERT_EQ(given->ConcertRewardIdCount(), CatPlayRules::kConcertRewards);
+  // Each reward drawn is one row of the table, and the totals carry exactly those rewards.
+  int32_t addMoney = 0, addCash = 0, addBell = 0;
+  for (int32_t id : given->ConcertRewardIdList()) {
+    ASSERT_GE(id, 1);
+    ASSERT_LE(id, 5);
+    if (id == 2) addMoney += 500;
+    if (id == 3) addBell += 20;
+    if (id == 4) addCash += 2;
+  }
+  EXPECT_EQ(given->Money(), money + addMoney);
+  EXPECT_EQ(given->Cash(), cash + addCash);
+  EXPECT_EQ(given->Bell(), bell + addBell);
+  EXPECT_EQ(purse_->Money(), given->Money());
+  EXPECT_EQ(Concert(kStar)->Result(), ConcertResult::RESULT_FAIL_NOT_EXPIRED_CONCERT_TIME);
+  purse_->Advance(CatPlayRules::kConcertCoolTime);
+  EXPECT_EQ(Concert(kStar)->Result(), ConcertResult::RESULT_SUCCESS) << "rested again";
+}
+
+TEST_F(CatPlayRulesTest, AGroupConcertTakesTheCatsOfTheListThatCanGiveOne) {
+  EXPECT_EQ(Group({kStar, 999})->Result(), GroupResult::RESULT_FAIL_INVALID_CGUID);
+  EXPECT_EQ(cats_->CatNow(kStar)->concertExpireTime, 0) << "a refused list changes nothing";
+  EXPECT_EQ(Group({kFree, kStored})->Result(), GroupResult::RESULT_FAIL_NO_AVAILABLE_CAT);
+  EXPECT_EQ(Group({})->Result(), GroupResult::RESULT_FAIL_NO_AVAILABLE_CAT);
+  ASSERT_EQ(Concert(kOtherStar)->Result(), ConcertResult::RESULT_SUCCESS);
+  const auto group = Group({kFree, kStar, kOtherStar, kStar});
+  ASSERT_EQ(group->Result(), GroupResult::RESULT_SUCCESS);
+  EXPECT_EQ(std::vector<int64_t>(group->CatsCguidList().begin(), group->CatsCguidList().end()),
+            (std::vector<int64_t>{kStar}))
+      << "the rested top-level cats, once each";
+  EXPECT_EQ(group->CatsCount(), 1);
+  EXPECT_EQ(cats_->CatNow(kStar)->concertExpireTime, group->ConcertExpireTime());
+  EXPECT_EQ(group->ConcertRewardIdCount(), CatPlayRules::kConcertRewards);
+}
+
+}  // namespace
+}  // namespace tmb::loopback
