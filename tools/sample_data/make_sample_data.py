@@ -353,6 +353,7 @@ TEXTS = {
     "GlobalMenuButtonManekiLuckyBoxLabel": "행운상자",
     "GlobalMenuButtonMakeupLabel": "꾸미기",
     "GlobalMenuButtonMiniGameLabel": "놀아주기",
+    "CatMiniGameNoticeFullCount": "오늘은 더 보상을 받을 수 없어요. 내일 다시 놀아 주세요!",
     "GlobalMenuButtonHobbyLabel": "취미",
     "GlobalMenuButtonInWorking": "작업 중",
     "DeployMenuLabel": "배치",
