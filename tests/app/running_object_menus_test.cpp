@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
