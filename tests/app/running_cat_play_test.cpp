@@ -72,9 +72,10 @@ TEST_F(RunningClient, AMiniGameIsPaidOnceAndAConcertBelowTheTopLevelIsRefused) {
   nlohmann::json catBefore, catAfter;
   auto front = [] { return TMBGlobalBinder::instance()->Network(); };
 
-  steps.push_back({"the three cats stand in the house", [&] {
+  steps.push_back({"모모 stands in the house", [&] {
                      TMBGlobalCatContainer* c = PlayCats();
-                     if (!c || c->Cats().size() != 3 || !c->GetCat(kPlayMomo)) return false;
+                     TMBCatAI* momo = c ? c->GetCat(kPlayMomo) : nullptr;
+                     if (!momo || !momo->ViewObject() || !momo->ViewObject()->active_self()) return false;
                      router = TMBGlobalBinder::instance()->router();
                      router->evt_MiniGameStarted.Register({&seen, &PlaySeen::Started});
                      router->evt_MiniGameSucceed.Register({&seen, &PlaySeen::Succeeded});
