@@ -172,11 +172,7 @@ void TMBUIDailyQuestView::OnEnable() {
     RefreshTime();
   }
   TMBKilnUIMessageWindow::OnEnable();
-  if (TMBGlobalEventRouter* r = dvd::Router()) {
-    r->evt_GlobalDialogActivated.Fire(&object());
-    r->evt_SkyTouched.Fire();
-    r->evt_ShowNotificationIcons.Fire(false);
-  }
+  TMBQuestCardShown(object());
 }
 
 void TMBUIDailyQuestView::OnDisable() {
@@ -186,12 +182,7 @@ void TMBUIDailyQuestView::OnDisable() {
 }
 
 void TMBUIDailyQuestView::NotifyQuestClosed() {
-  if (quitting || TMBGlobalBinder::IsShuttingDown()) return;
-  if (TMBGlobalEventRouter* r = dvd::Router()) {
-    r->evt_GlobalDialogDeactivated.Fire(&object());
-    r->evt_ShowNotificationIcons.Fire(true);
-    r->evt_PopupEventClose.Fire(TMBPopupEvent_Type::QuestIntro);
-  }
+  if (!quitting) TMBQuestCardGone(object());
 }
 
 void TMBUIDailyQuestView::BuildQuestContent() {

@@ -95,6 +95,23 @@ ui::Image* Picture(SceneObject* parent, const std::string& name, Vector2 at, Vec
 
 namespace qvd = quest_view_detail;
 
+void TMBQuestCardShown(engine::SceneObject& card) {
+  if (TMBGlobalEventRouter* r = qvd::Router()) {
+    r->evt_GlobalDialogActivated.Fire(&card);
+    r->evt_SkyTouched.Fire();
+    r->evt_ShowNotificationIcons.Fire(false);
+  }
+}
+
+void TMBQuestCardGone(engine::SceneObject& card) {
+  if (TMBGlobalBinder::IsShuttingDown()) return;
+  if (TMBGlobalEventRouter* r = qvd::Router()) {
+    r->evt_GlobalDialogDeactivated.Fire(&card);
+    r->evt_ShowNotificationIcons.Fire(true);
+    r->evt_PopupEventClose.Fire(TMBPopupEvent_Type::QuestIntro);
+  }
+}
+
 float TMBQuestCardEntranceScale(float t) {
   // Cubic Hermite segments through the authored keys (time, value, tangent).
   struct Key {
@@ -370,11 +387,7 @@ void TMBUIQuestViewDescLoader::OnEnable() {
   }
   if (questId_ != 0) ShowQuest();
   TMBKilnUIMessageWindow::OnEnable();
-  if (TMBGlobalEventRouter* r = qvd::Router()) {
-    r->evt_GlobalDialogActivated.Fire(&object());
-    r->evt_SkyTouched.Fire();
-    r->evt_ShowNotificationIcons.Fire(false);
-  }
+  TMBQuestCardShown(object());
 }
 
 void TMBUIQuestViewDescLoader::OnDisable() {
@@ -384,12 +397,7 @@ void TMBUIQuestViewDescLoader::OnDisable() {
 }
 
 void TMBUIQuestViewDescLoader::NotifyQuestClosed() {
-  if (quitting || TMBGlobalBinder::IsShuttingDown()) return;
-  if (TMBGlobalEventRouter* r = qvd::Router()) {
-    r->evt_GlobalDialogDeactivated.Fire(&object());
-    r->evt_ShowNotificationIcons.Fire(true);
-    r->evt_PopupEventClose.Fire(TMBPopupEvent_Type::QuestIntro);
-  }
+  if (!quitting) TMBQuestCardGone(object());
 }
 
 void TMBUIQuestViewDescLoader::OnOpen() {

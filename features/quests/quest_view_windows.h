@@ -21,6 +21,7 @@
 #include "ui/windows/message_window.h"
 
 namespace engine {
+class SceneObject;
 class Sprite;
 namespace ui {
 class Button;
@@ -45,6 +46,12 @@ class TMBUIQuestViewDescLoader;
 float TMBQuestCardEntranceScale(float t);
 // Where reward slot i of n stands: the shown slots centred 120 apart.
 float TMBQuestRewardSlotX(int i, int n);
+// What a quest card tells the house as it shows: a dialog covers it, the sky's menus close and the
+// notification icons hide.
+void TMBQuestCardShown(engine::SceneObject& card);
+// And as it goes: the icons come back and the quest-intro popup event ends. Nothing while the game
+// shuts down.
+void TMBQuestCardGone(engine::SceneObject& card);
 
 // One step row of the description card.
 class TMBUIQuestViewDescElementLoader : public engine::ComponentOf<TMBUIQuestViewDescElementLoader> {

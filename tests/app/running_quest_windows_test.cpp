@@ -86,7 +86,7 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
       secondPage;
   std::string speaker, nextCardText, dailyText, dailyExp, dailyMoney, dailyTime;
   bool stepDone = false, confirmable = false, stripHidden = false, stripBack = false,
-       dailyConfirmable = false;
+       dailyConfirmable = false, dailyStripHidden = false;
   size_t dailyRows = 99;
   std::vector<std::string> rewardWindows;
   nlohmann::json housekeepingDone;
@@ -209,6 +209,7 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
     dailyMoney = Text(v->RewardValue("Money"));
     dailyTime = Text(v->RemainingTime());
     dailyConfirmable = v->ConfirmControl()->interactable();
+    dailyStripHidden = !strip()->object().active_self();
     return true;
   });
 
@@ -257,6 +258,7 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   EXPECT_TRUE(stripBack);
   // The day's set of the sample player holds no products; feeding pays the base experience.
   EXPECT_EQ(dailyRows, 0u);
+  EXPECT_TRUE(dailyStripHidden) << "the strip hides behind the cat's card too";
   EXPECT_FALSE(dailyText.empty());
   EXPECT_EQ(dailyExp, "경험치 10");
   EXPECT_EQ(dailyMoney, "0 골드");
