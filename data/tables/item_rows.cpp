@@ -62,20 +62,33 @@ double TMBItemMetaDataBase::ConvertToDouble(std::string_view text) {
   return text.empty() ? 0.0 : table_parse::Double(text);
 }
 
+// The column dispatches go by the name's first byte first: a chain of compares over every column of
+// every row is a run of branches the processor cannot foresee.
 bool TMBItemMetaDataBase::FillBaseColumn(TMBColumnName n, const TMBTableAttribute& a) {
-  if (n == "ID")
-    itemId = Int(a);
-  else if (n == "name")
-    name = a.value();
-  else if (n == "icon")
-    icon = a.value();
-  else if (n == "pile_cnt_max")
-    pileCntMax = Int(a);
-  else if (n == "description")
-    description = a.value();
-  else
-    return false;
-  return true;
+  switch (n[0]) {
+    case 'I':
+      if (n != "ID") return false;
+      itemId = Int(a);
+      return true;
+    case 'n':
+      if (n != "name") return false;
+      name = a.value();
+      return true;
+    case 'i':
+      if (n != "icon") return false;
+      icon = a.value();
+      return true;
+    case 'p':
+      if (n != "pile_cnt_max") return false;
+      pileCntMax = Int(a);
+      return true;
+    case 'd':
+      if (n != "description") return false;
+      description = a.value();
+      return true;
+    default:
+      return false;
+  }
 }
 
 void TMBItemMetaDataBase::FillData(const TMBTableRow& element) {
@@ -296,15 +309,24 @@ void TMBProductMetaData::FillData(const TMBTableRow& element) {
 
 bool TMBFurnitureMetaDataBase::FillFurnitureColumn(TMBColumnName n, const TMBTableAttribute& a) {
   if (FillBaseColumn(n, a)) return true;
-  if (n == "size")
-    size = Int(a);
-  else if (n == "prefab")
-    prefab = a.value();
-  else if (n == "audioclip")
-    audioclip = a.value();
-  else
-    return n == "alias";  // known and not kept
-  return true;
+  switch (n[0]) {
+    case 's':
+      if (n != "size") return false;
+      size = Int(a);
+      return true;
+    case 'p':
+      if (n != "prefab") return false;
+      prefab = a.value();
+      return true;
+    case 'a':
+      if (n == "audioclip") {
+        audioclip = a.value();
+        return true;
+      }
+      return n == "alias";  // known and not kept
+    default:
+      return false;
+  }
 }
 
 void TMBFurnitureMetaDataBase::FillData(const TMBTableRow& element) {
@@ -366,12 +388,26 @@ void TMBDecorationMetaData::FillData(const TMBTableRow& element) {
   for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const TMBColumnName n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
-    TMBTableAttribute* slot = n == "room_part"    ? &part
-                              : n == "deco_point" ? &point
-                              : n == "sell_price" ? &price
-                              : n == "set_id"     ? &set
-                              : n == "atlas"      ? &atlasText
-                                                  : nullptr;
+    TMBTableAttribute* slot = nullptr;
+    switch (n[0]) {
+      case 'r':
+        if (n == "room_part") slot = &part;
+        break;
+      case 'd':
+        if (n == "deco_point") slot = &point;
+        break;
+      case 's':
+        if (n == "sell_price")
+          slot = &price;
+        else if (n == "set_id")
+          slot = &set;
+        break;
+      case 'a':
+        if (n == "atlas") slot = &atlasText;
+        break;
+      default:
+        break;
+    }
     if (slot && !*slot) *slot = a;
   }
   roomPart = static_cast<RoomPartType>(TMBXmlValueGetter::GetInt32(part));

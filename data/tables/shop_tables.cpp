@@ -38,27 +38,41 @@ TMBTableDateTime TMBReadOptionalDateTime(const TMBTableAttribute& attribute) {
 
 void TMBShopData::FillData(const TMBTableRow& element) {
   for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    // By the first byte first: a chain of compares over every column is a run of unforeseeable branches.
     const TMBColumnName n(a.name());
-    if (n == "shop_id")
-      shop_id = Int(a);
-    else if (n == "itemid")
-      itemid = Int(a);
-    else if (n == "name")
-      name = a.value();
-    else if (n == "buy_type")
-      buy_type = Int(a);
-    else if (n == "buy_level")
-      buy_level = Int(a);
-    else if (n == "buy_price")
-      buy_price = Int(a);
-    else if (n == "pile_cnt_max")
-      pile_cnt_max = Int(a);
-    else if (n == "new")
-      isNew = Flag(a);
-    else if (n == "start_time")
-      startTime = TMBReadOptionalDateTime(a);
-    else if (n == "end_time")
-      endTime = TMBReadOptionalDateTime(a);
+    switch (n[0]) {
+      case 's':
+        if (n == "shop_id")
+          shop_id = Int(a);
+        else if (n == "start_time")
+          startTime = TMBReadOptionalDateTime(a);
+        break;
+      case 'i':
+        if (n == "itemid") itemid = Int(a);
+        break;
+      case 'n':
+        if (n == "name")
+          name = a.value();
+        else if (n == "new")
+          isNew = Flag(a);
+        break;
+      case 'b':
+        if (n == "buy_type")
+          buy_type = Int(a);
+        else if (n == "buy_level")
+          buy_level = Int(a);
+        else if (n == "buy_price")
+          buy_price = Int(a);
+        break;
+      case 'p':
+        if (n == "pile_cnt_max") pile_cnt_max = Int(a);
+        break;
+      case 'e':
+        if (n == "end_time") endTime = TMBReadOptionalDateTime(a);
+        break;
+      default:
+        break;
+    }
   }
 }
 
