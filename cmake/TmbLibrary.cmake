@@ -44,11 +44,45 @@ set(TMB_PCH_HEADERS
     <map> <memory> <mutex> <optional> <set> <sstream> <stdexcept> <string> <string_view> <thread>
     <unordered_map> <utility> <vector> <nlohmann/json.hpp>)
 
-# tmb_library(<name> [DEPS <targets>...] [EXCLUDE <subfolders>...])
+# tmb_batch_by_weight(<target> <sources>...): batches the sources that include the network front or a
+# generated message header apart from those that include neither. Those headers cost several seconds
+# of parsing per batch, and in a batch of eight one source that needs them makes all eight pay. The
+# includes are read when the build is configured; a stale split only costs time.
+function(tmb_batch_by_weight target)
+  set(heavy)
+  set(light)
+  foreach(src ${ARGN})
+    file(STRINGS ${src} lines REGEX "^#include \"[a-z_/]+(front/network|\\.tmb)\\.h\"")
+    list(FILTER lines EXCLUDE REGEX "(enums/common|_fwd)\\.tmb\\.h")
+    if(lines)
+      list(APPEND heavy ${src})
+    else()
+      list(APPEND light ${src})
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY UNITY_BUILD_MODE GROUP)
+  foreach(kind heavy light)
+    list(LENGTH ${kind} count)
+    # As many batches as whole batches of the usual size would make, the sources spread evenly
+    # over them, so no batch is left with one or two sources.
+    math(EXPR batches "(${count} + ${TMB_UNITY_BATCH} / 2) / ${TMB_UNITY_BATCH}")
+    if(batches LESS 1)
+      set(batches 1)
+    endif()
+    set(i 0)
+    foreach(src ${${kind}})
+      math(EXPR group "${i} * ${batches} / ${count}")
+      set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${kind}_${group})
+      math(EXPR i "${i} + 1")
+    endforeach()
+  endforeach()
+endfunction()
+
+# tmb_library(<name> [BATCH_BY_WEIGHT] [DEPS <targets>...] [EXCLUDE <subfolders>...])
 # One static library per folder, from every .cpp under it but those of the EXCLUDE subfolders (libraries
 # of their own).
 function(tmb_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "BATCH_BY_WEIGHT" "" "DEPS;SOURCES;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(sub ${ARG_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
@@ -66,6 +100,9 @@ function(tmb_library name)
   list(FILTER generated_srcs INCLUDE REGEX "\\.tmb\\.cpp$")
   if(generated_srcs)
     set_source_files_properties(${generated_srcs} TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+  if(TMB_UNITY AND ARG_BATCH_BY_WEIGHT)
+    tmb_batch_by_weight(${name} ${srcs})
   endif()
   tmb_include_root(${name} roots)
   target_include_directories(${name} PUBLIC ${roots})
