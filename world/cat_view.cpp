@@ -114,7 +114,8 @@ TMBCatView::TMBCatView(const TMBCatView& o)
       isLookEnable(o.isLookEnable),
       outlineColor(o.outlineColor),
       outlineWidth_Default(o.outlineWidth_Default),
-      outlineWidth_Select(o.outlineWidth_Select) {}
+      outlineWidth_Select(o.outlineWidth_Select),
+      defaultMesh(o.defaultMesh) {}
 
 void TMBCatView::Awake() {
   _defaultShader = engine::Shader::Register("SH03_Cat_LineOut");

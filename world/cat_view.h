@@ -19,6 +19,7 @@
 #include "engine/resources.h"
 
 namespace engine {
+class Mesh;
 class ParticleSystem;
 class Renderer;
 class SceneObject;
@@ -81,6 +82,8 @@ class TMBCatView : public engine::ComponentOf<TMBCatView> {
   engine::Color outlineColor{0, 0, 0, 1};
   float outlineWidth_Default = 0.02f;
   float outlineWidth_Select = 0.035f;
+  // The body mesh as the asset gives it, before any merging with accessories.
+  std::shared_ptr<engine::Mesh> defaultMesh;
   std::vector<engine::SceneObject*> defaultBones;
   std::array<engine::ObjectRef<engine::SceneObject>, 4> catDecoObjects;
   engine::ObjectRef<TMBUICatEmotion> uiEmotion;

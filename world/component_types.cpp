@@ -3,11 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/component_registry.h"
+#include "engine/media/rendering.h"
 #include "engine/scene_object.h"
 #include "world/cat_candidate.h"
 #include "world/cat_fur.h"
 #include "world/cat_input.h"
 #include "world/cat_motion.h"
+#include "world/cat_motion_tester.h"
 #include "world/cat_unlock.h"
 #include "world/cat_view.h"
 #include "world/cats.h"
@@ -57,11 +59,16 @@ void RegisterWorldSceneComponents() {
   if (r.Has("TMBCatAI")) return;
   // The cat template and the cats' interface templates.
   r.Register<TMBCatAI>("TMBCatAI");
-  r.Register<TMBCatView>("TMBCatView");
+  r.Register<TMBCatView>("TMBCatView", [](TMBCatView& c, std::string_view f, const ComponentJson& v) {
+    if (f != "defaultMesh") return false;
+    c.defaultMesh = engine::MeshFromJson(v);
+    return c.defaultMesh != nullptr;
+  });
   r.Register<TMBUIRenderTextureCat>("TMBUIRenderTextureCat");
   r.Register<TMBCatInputHandler>("TMBCatInputHandler");
   r.Register<TMBCatCandidate>("TMBCatCandidate");
   r.Register<TMBCatMotionHandler>("TMBCatMotionHandler");
+  r.Register<TMBCatMotonTester>("TMBCatMotonTester");
   r.Register<TMBCatAnimationEventHandler>("TMBCatAnimationEventHandler");
   r.Register<TMBPigCatAnimationEventHandler>(
       "TMBPigCatAnimationEventHandler",

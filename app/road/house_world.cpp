@@ -18,6 +18,7 @@
 #include "world/cat_actions.h"
 #include "world/cat_asset_caches.h"
 #include "world/cat_candidate.h"
+#include "world/cat_combine_meshes.h"
 #include "world/cat_emotion.h"
 #include "world/cat_skill.h"
 #include "world/cats.h"
@@ -110,6 +111,8 @@ engine::SceneObject* BuildGameWorld(engine::Runtime& rt) {
   controller->AddComponent<TMBControllerVisitFriend>();
   controller->AddComponent<TMBControllerVisitorBook>();
   AddCandidateWorld(rt, controller);
+  // The cats' mesh merger outlives the scene; the first game scene makes it.
+  TMBCatDataArchive::instance();
   return controller;
 }
 

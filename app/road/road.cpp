@@ -11,6 +11,7 @@
 #include "account/platform/account_providers.h"
 #include "account/platform/account_settings.h"
 #include "account/platform/account_vault.h"
+#include "app/road/anim_edit_scene.h"
 #include "app/road/boot_join.h"
 #include "app/road/house_glue.h"
 #include "app/road/hud.h"
@@ -392,6 +393,7 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::pa
                               AddFrameRateOverlays(r);
                               return true;
                             });
+  RegisterAnimEditScene(rt);
 }
 
 }  // namespace

@@ -161,6 +161,12 @@ bool SetMeshFilter(MeshFilter& m, std::string_view field, const nlohmann::json& 
     m.set_shared_mesh(std::make_shared<Mesh>(v.get<std::string>(), count));
     return true;
   }
+  if (field == "mesh" && v.is_object()) {
+    auto mesh = MeshFromJson(v);
+    if (!mesh) return false;
+    m.set_shared_mesh(std::move(mesh));
+    return true;
+  }
   float f;
   if (field == "vertexCount" && Number(v, &f)) {
     if (!m.shared_mesh()) m.set_shared_mesh(std::make_shared<Mesh>());
@@ -168,6 +174,27 @@ bool SetMeshFilter(MeshFilter& m, std::string_view field, const nlohmann::json& 
     return true;
   }
   return false;
+}
+
+// "mesh" as for a mesh filter; "bones": paths under the renderer's object.
+bool SetSkinnedRenderer(SkinnedMeshRenderer& r, std::string_view field, const nlohmann::json& v) {
+  if (field == "mesh") {
+    auto mesh = MeshFromJson(v);
+    if (!mesh) return false;
+    r.set_shared_mesh(std::move(mesh));
+    return true;
+  }
+  if (field == "bones") {
+    if (!v.is_array()) return false;
+    std::vector<std::string> paths;
+    for (const auto& p : v) {
+      if (!p.is_string()) return false;
+      paths.push_back(p.get<std::string>());
+    }
+    r.set_bone_paths(std::move(paths));
+    return true;
+  }
+  return SetRenderer(r, field, v);
 }
 
 }  // namespace
@@ -184,7 +211,7 @@ void RegisterMediaComponents() {
                                                 const nlohmann::json& v) { return SetRenderer(c, f, v); });
     r.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer",
                                     [](SkinnedMeshRenderer& c, std::string_view f, const nlohmann::json& v) {
-                                      return SetRenderer(c, f, v);
+                                      return SetSkinnedRenderer(c, f, v);
                                     });
     r.Register<MeshFilter>("MeshFilter", SetMeshFilter);
   });

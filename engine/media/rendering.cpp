@@ -1,8 +1,12 @@
 #include "engine/media/rendering.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/application.h"
+#include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 
@@ -76,6 +80,13 @@ void SkinnedMeshRenderer::set_bones(const std::vector<SceneObject*>& bones) {
   for (SceneObject* b : bones) bones_.emplace_back(b);
 }
 
+void SkinnedMeshRenderer::Awake() {
+  if (bone_paths_.empty() || !bones_.empty()) return;
+  const int found = SetBonesByPath(object(), bone_paths_);
+  if (found != static_cast<int>(bone_paths_.size()))
+    Log::Warning(object().name() + ": " + std::to_string(bone_paths_.size() - found) + " bones not found");
+}
+
 int SkinnedMeshRenderer::SetBonesByPath(SceneObject& root, const std::vector<std::string>& paths) {
   bones_.clear();
   int found = 0;
@@ -85,6 +96,152 @@ int SkinnedMeshRenderer::SetBonesByPath(SceneObject& root, const std::vector<std
     bones_.emplace_back(b);
   }
   return found;
+}
+
+// ---- mesh data ----
+
+namespace {
+
+bool MeshJsonFloats(const nlohmann::json& v, size_t n, float* out) {
+  if (!v.is_array() || v.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (!v[i].is_number()) return false;
+    out[i] = v[i].get<float>();
+  }
+  return true;
+}
+
+template <typename T, size_t N>
+bool MeshJsonVectors(const nlohmann::json& doc, const char* key, std::vector<T>* out) {
+  if (!doc.contains(key)) return true;
+  const auto& list = doc[key];
+  if (!list.is_array()) return false;
+  for (const auto& item : list) {
+    float f[N];
+    if (!MeshJsonFloats(item, N, f)) return false;
+    if constexpr (N == 3)
+      out->emplace_back(f[0], f[1], f[2]);
+    else
+      out->emplace_back(f[0], f[1]);
+  }
+  return true;
+}
+
+// [bone, weight, bone, weight, ...], up to four pairs.
+bool MeshJsonWeight(const nlohmann::json& v, BoneWeight* w) {
+  if (!v.is_array() || v.size() % 2 != 0 || v.size() > 8) return false;
+  int* bones[4] = {&w->boneIndex0, &w->boneIndex1, &w->boneIndex2, &w->boneIndex3};
+  float* weights[4] = {&w->weight0, &w->weight1, &w->weight2, &w->weight3};
+  for (size_t i = 0; i < v.size() / 2; ++i) {
+    if (!v[2 * i].is_number_integer() || v[2 * i].get<int>() < 0 || !v[2 * i + 1].is_number()) return false;
+    *bones[i] = v[2 * i].get<int>();
+    *weights[i] = v[2 * i + 1].get<float>();
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<Mesh> MeshFromJson(const nlohmann::json& value) {
+  if (value.is_string()) return std::make_shared<Mesh>(value.get<std::string>());
+  if (!value.is_object() || !value.contains("name") || !value["name"].is_string()) return nullptr;
+  auto mesh = std::make_shared<Mesh>(value["name"].get<std::string>());
+  std::vector<Vector3> vertices, normals;
+  std::vector<Vector2> uv;
+  if (!MeshJsonVectors<Vector3, 3>(value, "vertices", &vertices) ||
+      !MeshJsonVectors<Vector3, 3>(value, "normals", &normals) ||
+      !MeshJsonVectors<Vector2, 2>(value, "uv", &uv))
+    return nullptr;
+  std::vector<int> triangles;
+  if (value.contains("triangles")) {
+    const auto& t = value["triangles"];
+    if (!t.is_array() || t.size() % 3 != 0) return nullptr;
+    for (const auto& i : t) {
+      if (!i.is_number_integer() || i.get<int>() < 0 || i.get<size_t>() >= vertices.size()) return nullptr;
+      triangles.push_back(i.get<int>());
+    }
+  }
+  std::vector<BoneWeight> weights;
+  if (value.contains("boneWeights")) {
+    const auto& list = value["boneWeights"];
+    if (!list.is_array()) return nullptr;
+    for (const auto& item : list) {
+      BoneWeight w;
+      if (!MeshJsonWeight(item, &w)) return nullptr;
+      weights.push_back(w);
+    }
+  }
+  std::vector<Matrix4x4> bindposes;
+  if (value.contains("bindposes")) {
+    const auto& list = value["bindposes"];
+    if (!list.is_array()) return nullptr;
+    for (const auto& item : list) {
+      Matrix4x4 m;
+      if (!MeshJsonFloats(item, 16, m.m)) return nullptr;
+      bindposes.push_back(m);
+    }
+  }
+  mesh->set_vertices(std::move(vertices));
+  mesh->set_bindposes(std::move(bindposes));
+  mesh->set_normals(std::move(normals));
+  mesh->set_uv(std::move(uv));
+  mesh->set_triangles(std::move(triangles));
+  mesh->set_bone_weights(std::move(weights));
+  return mesh;
+}
+
+// ---- atlases ----
+
+std::shared_ptr<Texture2D> Texture2D::PackTextures(const std::vector<std::shared_ptr<Texture>>& textures,
+                                                   int padding, int maximumAtlasSize,
+                                                   std::vector<Rect>* rects) {
+  padding = std::max(0, padding);
+  maximumAtlasSize = std::max(1, maximumAtlasSize);
+  // Shelves, tallest first, in a width that is the smallest power of two holding the widest texture
+  // and about the square root of the whole area.
+  std::vector<size_t> order;
+  long long area = 0;
+  int widest = 1;
+  for (size_t i = 0; i < textures.size(); ++i) {
+    const auto& t = textures[i];
+    if (!t || t->width() <= 0 || t->height() <= 0) continue;
+    order.push_back(i);
+    area += static_cast<long long>(t->width() + padding) * (t->height() + padding);
+    widest = std::max(widest, t->width() + padding);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&textures](size_t a, size_t b) { return textures[a]->height() > textures[b]->height(); });
+  int width = 1;
+  while (width < widest || static_cast<long long>(width) * width < area) width *= 2;
+  std::vector<Rect> pixels(textures.size());
+  int x = 0, y = 0, shelf = 0;
+  for (size_t i : order) {
+    const int w = textures[i]->width(), h = textures[i]->height();
+    if (x > 0 && x + w > width) {
+      x = 0;
+      y += shelf + padding;
+      shelf = 0;
+    }
+    pixels[i] =
+        Rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
+    x += w + padding;
+    shelf = std::max(shelf, h);
+  }
+  int height = 1;
+  while (height < y + shelf) height *= 2;
+  // Too large: the whole atlas shrinks by the same factor, which leaves the rectangles as they are in
+  // texture coordinates.
+  const int largest = std::max(width, height);
+  const float scale = largest > maximumAtlasSize ? static_cast<float>(maximumAtlasSize) / largest : 1.0f;
+  if (rects) {
+    rects->assign(textures.size(), Rect());
+    for (size_t i : order) {
+      const Rect& p = pixels[i];
+      (*rects)[i] = Rect(p.x / width, p.y / height, p.width / width, p.height / height);
+    }
+  }
+  return std::make_shared<Texture2D>(std::max(1, static_cast<int>(std::lround(width * scale))),
+                                     std::max(1, static_cast<int>(std::lround(height * scale))));
 }
 
 // ---- render textures ----

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/camera.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -22,7 +24,15 @@ namespace engine {
 class Runtime;
 class SceneObject;
 
-// A mesh as data: its name, vertex count and bounds.
+// How much each of up to four bones moves one vertex.
+struct BoneWeight {
+  int boneIndex0 = 0, boneIndex1 = 0, boneIndex2 = 0, boneIndex3 = 0;
+  float weight0 = 0, weight1 = 0, weight2 = 0, weight3 = 0;
+  bool operator==(const BoneWeight&) const = default;
+};
+
+// A mesh as data: its name, vertex count and bounds, and, when it carries them, its geometry (a mesh
+// named only by a template has a count and no geometry).
 class Mesh {
  public:
   Mesh() = default;
@@ -35,10 +45,64 @@ class Mesh {
   Bounds bounds() const { return bounds_; }
   void set_bounds(Bounds b) { bounds_ = b; }
 
+  // Setting the vertices also sets the vertex count.
+  const std::vector<Vector3>& vertices() const { return vertices_; }
+  void set_vertices(std::vector<Vector3> v) {
+    vertices_ = std::move(v);
+    vertex_count_ = static_cast<int>(vertices_.size());
+  }
+  const std::vector<Vector3>& normals() const { return normals_; }
+  void set_normals(std::vector<Vector3> n) { normals_ = std::move(n); }
+  const std::vector<Vector2>& uv() const { return uv_; }
+  void set_uv(std::vector<Vector2> uv) { uv_ = std::move(uv); }
+  const std::vector<int>& triangles() const { return triangles_; }
+  void set_triangles(std::vector<int> t) { triangles_ = std::move(t); }
+  const std::vector<BoneWeight>& bone_weights() const { return bone_weights_; }
+  void set_bone_weights(std::vector<BoneWeight> w) { bone_weights_ = std::move(w); }
+  const std::vector<Matrix4x4>& bindposes() const { return bindposes_; }
+  void set_bindposes(std::vector<Matrix4x4> b) { bindposes_ = std::move(b); }
+
  private:
   std::string name_;
   int vertex_count_ = 0;
   Bounds bounds_;
+  std::vector<Vector3> vertices_, normals_;
+  std::vector<Vector2> uv_;
+  std::vector<int> triangles_;
+  std::vector<BoneWeight> bone_weights_;
+  std::vector<Matrix4x4> bindposes_;
+};
+
+// A mesh described in a template: a name alone, or an object
+//   {"name": "Body", "vertices": [[x, y, z], ...], "normals": [[x, y, z], ...], "uv": [[u, v], ...],
+//    "triangles": [0, 1, 2, ...], "boneWeights": [[bone, weight, bone, weight, ...], ...],
+//    "bindposes": [[16 numbers, column by column], ...]}
+// with every member but the name optional. nullptr when the value has neither form or a member does
+// not fit (a triangle index outside the vertices counts as not fitting).
+std::shared_ptr<Mesh> MeshFromJson(const nlohmann::json& value);
+
+// A texture the game makes at run time, such as an atlas.
+class Texture2D : public Texture {
+ public:
+  Texture2D(int width, int height, bool mipmaps = false) : Texture(width, height), mipmaps_(mipmaps) {}
+  bool mipmaps() const { return mipmaps_; }
+  bool compressed() const { return compressed_; }
+  bool high_quality() const { return high_quality_; }
+  void Compress(bool highQuality) {
+    compressed_ = true;
+    high_quality_ = highQuality;
+  }
+
+  // Packs the textures into one atlas (32-bit RGBA, no mipmaps) whose sides are powers of two no
+  // larger than `maximumAtlasSize`, `padding` pixels apart; what does not fit is scaled down. Returns
+  // the atlas and fills *rects with each texture's rectangle in texture coordinates (0 to 1); an
+  // absent texture gets an empty rectangle.
+  static std::shared_ptr<Texture2D> PackTextures(const std::vector<std::shared_ptr<Texture>>& textures,
+                                                 int padding, int maximumAtlasSize, std::vector<Rect>* rects);
+
+ private:
+  bool mipmaps_ = false;
+  bool compressed_ = false, high_quality_ = false;
 };
 
 // Draws an object with materials. The shared materials are the assets themselves; `materials()` gives
@@ -106,9 +170,14 @@ class SkinnedMeshRenderer : public ComponentOf<SkinnedMeshRenderer, Renderer> {
   // Finds each bone by its path under `root` ("Hips/Spine/Head"); missing ones are null. Returns how
   // many were found.
   int SetBonesByPath(SceneObject& root, const std::vector<std::string>& paths);
+  // Bones named by paths under this renderer's object, found when it wakes (a template names them
+  // before its children exist).
+  void set_bone_paths(std::vector<std::string> paths) { bone_paths_ = std::move(paths); }
+  void Awake() override;
 
  private:
   std::shared_ptr<Mesh> mesh_;
+  std::vector<std::string> bone_paths_;
   std::vector<ObjectRef<SceneObject>> bones_;
   ObjectRef<SceneObject> root_bone_;
 };

@@ -79,9 +79,23 @@ for res in sorted(set(re.findall(r'res_name="([^"]+)"', cats))):
 # Decoration accessories, by their part's folder.
 PART = {"0": "Head", "1": "Face", "2": "Front", "3": "Back"}
 deco = open(os.path.join(SAMPLE, "CatDeco.xml"), encoding="utf-8").read()
+
+
+def quad(name, size):
+    """A flat square facing the camera, as an accessory's mesh."""
+    h = size / 2
+    return {"name": name, "vertices": [[-h, -h, 0], [h, -h, 0], [h, h, 0], [-h, h, 0]],
+            "normals": [[0, 0, 1]] * 4, "uv": [[0, 0], [1, 0], [1, 1], [0, 1]], "triangles": [0, 1, 2, 0, 2, 3]}
+
+
 for part, res in re.findall(r'deco_part="(\d)"[^>]*res_name="([^"]+)"', deco):
+    # Each accessory draws its own texture, so that merging a dressed cat has an atlas to pack.
+    write("Cat/Acc/Texture/%s.asset.json" % res, {"type": "texture", "width": 128, "height": 128})
+    write("Cat/Acc/Material/%s.asset.json" % res, {"type": "material",
+                                                   "textures": {"_MainTex": "Cat/Acc/Texture/" + res}})
     write("Prefabs/Cat/Acc/%s/%s.template.json" % (PART[part], res), {"format": 1, "root": {"name": res, "components": [
-        {"type": "MeshFilter", "fields": {"mesh": res}}, {"type": "MeshRenderer"}]}})
+        {"type": "MeshFilter", "fields": {"mesh": quad(res, 0.3)}},
+        {"type": "MeshRenderer", "fields": {"materials": ["Cat/Acc/Material/" + res]}}]}})
 
 
 def bone_chain(names):
@@ -99,6 +113,24 @@ skeleton = {"name": "BoneSkin_Spine01", "position": [0, 0.4, 0], "children": [
     {"name": "BoneSkin_Spine02", "children": [spine3]},
     bone_chain(["BoneSkin_FootL01", "BoneSkin_FootL02"]),
     bone_chain(["BoneSkin_FootR01", "BoneSkin_FootR02"])]}
+# The body: a box whose lower half follows the spine's root and upper half the head, bound to the bones
+# the renderer names (paths under the view's object).
+BODY_BONES = ["BoneSkin_Spine01", "BoneSkin_Spine01/BoneSkin_Spine02",
+              "BoneSkin_Spine01/BoneSkin_Spine02/BoneSkin_Spine03",
+              "BoneSkin_Spine01/BoneSkin_Spine02/BoneSkin_Spine03/BoneSkin_Head01",
+              "BoneSkin_Spine01/BoneSkin_FootL01", "BoneSkin_Spine01/BoneSkin_FootR01"]
+BODY_MESH = {
+    "name": "Cat_Base",
+    "vertices": [[x, y, z] for y in (0, 1.2) for z in (-0.3, 0.3) for x in (-0.45, 0.45)],
+    "normals": [[x, y, z] for y in (-1, 1) for z in (-1, 1) for x in (-1, 1)],
+    "uv": [[u, v] for v in (0, 1) for _ in (0, 1) for u in (0, 1)],
+    "triangles": [0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7,
+                  1, 7, 3],
+    "boneWeights": [[0, 1.0]] * 4 + [[3, 0.8, 2, 0.2]] * 4,
+    "bindposes": [[1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]] * len(BODY_BONES),
+}
+
+
 def cat_template(name, handler):
     return {"format": 1, "root": {
         "name": name, "tag": "Cat", "layer": "Cat",
@@ -111,13 +143,18 @@ def cat_template(name, handler):
             {"type": "TMBCatAnimationEventHandler"}],
         "children": [{"name": "CatView", "layer": "Cat", "components": [
             {"type": "MeshFilter", "fields": {"mesh": "Cat_Base"}},
-            {"type": "SkinnedMeshRenderer"},
-            {"type": "TMBCatView"}], "children": [skeleton]}]}}
+            {"type": "SkinnedMeshRenderer", "fields": {"mesh": BODY_MESH, "bones": BODY_BONES}},
+            {"type": "TMBCatView", "fields": {"defaultMesh": BODY_MESH}}], "children": [skeleton]}]}}
 
 
 write("Prefabs/Cat/Cat/Cat.template.json", cat_template("Cat", "TMBCatInputHandler"))
 # A candidate is not the player's: no pick-up and drag, its own tap handling instead.
 write("Prefabs/Cat/Cat/CandidateCat.template.json", cat_template("CandidateCat", "TMBCatCandidate"))
+# The animation test scene's cat: a figure with no life of its own, driven by the motion tester.
+motion_test_cat = cat_template("MotionTestCat", "TMBCatMotonTester")
+motion_test_cat["root"]["components"] = [c for c in motion_test_cat["root"]["components"]
+                                         if c["type"] not in ("BoxCollider", "TMBCatAI")]
+write("Prefabs/Cat/Cat/MotionTestCat.template.json", motion_test_cat)
 
 # The dancer of a room's opening: a figure and its view only, no behaviour of a house cat and no
 # touch; its two dances come from the furniture clips' folder.

@@ -1,0 +1,123 @@
+// The developers' animation scene, loaded by its name in the running client: a developer types a
+// motion and a cat into the motion panel's fields, presses apply and sees the test cat play it with
+// its hobby appliance and change its kind; the two toggles swap the panels and back.
+
+#include <string>
+
+#include "app/road/anim_edit_scene.h"
+#include "data/state/cat_containers.h"
+#include "data/tables/item_meta_data.h"
+#include "data/tables/item_rows.h"
+#include "data/tables/meta_data_binder.h"
+#include "engine/input.h"
+#include "engine/runtime.h"
+#include "engine/scene_manager.h"
+#include "engine/ui/input_field.h"
+#include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
+#include "ui/debug/anim_test_screens.h"
+#include "ui/hud/navigation.h"
+#include "world/cat_motion.h"
+#include "world/cat_motion_tester.h"
+#include "world/cat_view.h"
+#include "world/furniture_kinds.h"
+
+namespace tmb::app::testing {
+namespace {
+
+template <typename T>
+T* InScene() {
+  engine::Runtime* rt = engine::Runtime::Current();
+  return rt ? rt->FindObjectOfType<T>(true) : nullptr;
+}
+
+engine::SceneObject* Named(const char* name) {
+  engine::Runtime* rt = engine::Runtime::Current();
+  return rt ? rt->Find(name) : nullptr;
+}
+
+// A tap on the field, a frame down and a frame up, as a finger gives it focus; then the keyboard's text.
+struct Typist {
+  bool down = false;
+  bool Into(TMBKilnUIProjectedInput* input, const std::string& text) {
+    engine::ui::InputField* field = input ? input->Field() : nullptr;
+    if (!field || !field->object().active_in_hierarchy()) return false;
+    if (down) {
+      TouchUp(0);
+      down = false;
+      return false;
+    }
+    if (!field->is_focused()) {
+      TouchDown(0, ScreenCentre(field->object()));
+      down = true;
+      return false;
+    }
+    field->TypeText(text);
+    return true;
+  }
+};
+
+TEST_F(RunningClient, TheAnimationScenePlaysATypedMotionOnItsTestCatAndSwapsItsPanels) {
+  const TMBCatMetaData* secondKind = nullptr;
+  TMBCatMotonTester* tester = nullptr;
+  TMBUIMotionTest* panel = nullptr;
+  TMBControllerAnimEditUI* controller = nullptr;
+  std::string secondKindTexture, motionPlayed;
+  int32_t applianceId = 0;
+  bool toggledAway = false, testerHiddenWithPanel = false, toggledBack = false;
+  Typist typist;
+
+  RunningDriver d;
+  d.Add("the animation scene loads by its name", [&](int) {
+    engine::Runtime* rt = engine::Runtime::Current();
+    if (!InScene<TMBUIMotionTest>()) {
+      if (rt->scenes().active_scene_name() != kAnimEditScene) rt->scenes().LoadScene(kAnimEditScene);
+      return false;
+    }
+    panel = InScene<TMBUIMotionTest>();
+    tester = panel->tester.get();
+    controller = InScene<TMBControllerAnimEditUI>();
+    const auto kinds = TMBMetaDataBinder::instance().itemMetaData().GetCollection(ITEM_TYPE_CAT);
+    if (kinds.size() > 1) secondKind = dynamic_cast<const TMBCatMetaData*>(kinds[1]);
+    return tester && controller && secondKind;
+  });
+  d.Add("the motion is typed", [&](int) { return typist.Into(panel->motionNameInput.get(), "hobby_tower"); });
+  d.Add("the cat is typed by its name",
+        [&](int) { return typist.Into(panel->catIdInput.get(), secondKind->name); });
+  d.Add("apply is pressed", [&](int) { return PressButton(Named("ApplyButton")); });
+  d.Add("the cat plays the motion at its appliance as the typed kind", [&](int) {
+    const TMBCatMotionData* motion = tester->motionHandler ? tester->motionHandler->CurrentMotion() : nullptr;
+    TMBFurnitureAppliance* appliance = tester->HobbyAppliance();
+    TMBCatView* view = tester->catView.get();
+    if (!motion || !appliance || !view || !view->property || !view->mainTexture) return false;
+    motionPlayed = motion->name;
+    applianceId = appliance->property->id;
+    if (view->property->catId != secondKind->itemId) return false;
+    secondKindTexture = view->mainTexture->name();
+    return true;
+  });
+  d.Add("the detail toggle swaps the panels", [&](int) {
+    if (!PressButton(Named("DetailInfoToggle"))) return false;
+    toggledAway = controller->detailInfoUIObj->active_self() && !controller->motionTestUIObj->active_self();
+    testerHiddenWithPanel = !tester->object().active_self();
+    return true;
+  });
+  d.Add("pressed again, it swaps them back", [&](int) {
+    if (!PressButton(Named("DetailInfoToggle"))) return false;
+    toggledBack = !controller->detailInfoUIObj->active_self() && controller->motionTestUIObj->active_self() &&
+                  tester->object().active_self();
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return d.Frame(frame); });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(d.Done()) << d.failed;
+  EXPECT_EQ(motionPlayed, "hobby_tower");
+  EXPECT_EQ(applianceId, 3000001);
+  EXPECT_EQ(secondKindTexture, secondKind->resName);
+  EXPECT_TRUE(toggledAway);
+  EXPECT_TRUE(testerHiddenWithPanel);
+  EXPECT_TRUE(toggledBack);
+}
+
+}  // namespace
+}  // namespace tmb::app::testing

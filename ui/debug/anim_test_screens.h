@@ -1,0 +1,57 @@
+#pragma once
+
+// The developers' scene for checking cat animations: a panel that plays any motion by name on a test
+// cat, a panel that shows the detail model of any cat kind, and the switch between them.
+
+#include <string>
+
+#include "engine/component.h"
+#include "engine/handle.h"
+
+namespace engine {
+class SceneObject;
+}  // namespace engine
+
+namespace tmb {
+
+class TMBCatMetaData;
+class TMBCatMotonTester;
+class TMBKilnUIProjectedInput;
+
+// Swaps the two panels so that one of them shows.
+class TMBControllerAnimEditUI : public engine::ComponentOf<TMBControllerAnimEditUI> {
+ public:
+  engine::ObjectRef<engine::SceneObject> motionTestUIObj, detailInfoUIObj;
+
+  std::string TypeName() const override { return "TMBControllerAnimEditUI"; }
+  void OnToggleMotionTestUI();
+  void OnToggleDetailInfoTestUI();
+};
+
+// The cat kind a typed text names: a number is a cat id, any other text the exact name of a cat row
+// (the first in table order); none for an empty text or no match.
+const TMBCatMetaData* TMBAnimTestFindCatKind(const std::string& text);
+
+class TMBUIMotionTest : public engine::ComponentOf<TMBUIMotionTest> {
+ public:
+  static constexpr float kMotionSeconds = 20;
+
+  engine::ObjectRef<TMBCatMotonTester> tester;
+  engine::ObjectRef<TMBKilnUIProjectedInput> motionNameInput, catIdInput;
+
+  std::string TypeName() const override { return "TMBUIMotionTest"; }
+  // The test cat shows with the panel.
+  void OnEnable() override;
+  void OnDisable() override;
+  // Plays the typed motion, then dresses the test cat as the typed kind when one is named.
+  void OnApply();
+};
+
+// A value the clips can drive.
+class TMBAttributeAnim : public engine::ComponentOf<TMBAttributeAnim> {
+ public:
+  float attribute = 0;
+  std::string TypeName() const override { return "TMBAttributeAnim"; }
+};
+
+}  // namespace tmb
