@@ -669,6 +669,7 @@ void CreateCatsOfScene() {
   SceneObject* controllers = !cats && b ? b->Controller() : nullptr;
   if (controllers) cats = controllers->GetComponent<TMBControllerCat>();
   if (cats) {
+    cats->CreateRenderTextureCat();
     cats->CreateCats();
     return;
   }

@@ -311,6 +311,16 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
   };
   static QuestTalk& questTalk();
   TMBCatAI* FocusedCat() const { return _focusedCat.get(); }
+
+  // ---- the cats the screens show outside the house ----
+  static inline const std::string renderTextureCatPath = "Prefabs/Cat/Cat/TMBUIRenderTextureCat";
+  static inline const std::string collectionCatPath = "Prefabs/Cat/Cat/CollectionCat";
+  // The holder of the render-texture cat; a scene may have none.
+  engine::ObjectRef<engine::SceneObject> renderTextureCatHolder;
+  // Begins loading the screen cats' templates, so that the later loads find them ready.
+  void PrepareTemplates();
+  // The render-texture cat under the holder, with its windows' clips; once per holder.
+  void CreateRenderTextureCat();
   bool FocusedForQuest() const { return _focusedForQuest; }
 
  private:
@@ -343,6 +353,9 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
 // The network front's createCats hook: the controllers object's cat controller makes the cats; without
 // one the error is logged and the loading still goes on.
 void CreateCatsOfScene();
+
+// The loading controller's warming of the screen cats' templates, on the scene's cat controller.
+void PrepareCatTemplatesOfScene();
 
 // Fills the player state's links about cats (behaviour of an object, record of a cat, destroying one).
 void InstallCatWorldLinks();

@@ -8,6 +8,7 @@
 #include "world/cat_candidate.h"
 #include "world/cat_fur.h"
 #include "world/cat_input.h"
+#include "world/cat_makeup_handler.h"
 #include "world/cat_motion.h"
 #include "world/cat_motion_tester.h"
 #include "world/cat_unlock.h"
@@ -69,6 +70,7 @@ void RegisterWorldSceneComponents() {
   r.Register<TMBCatCandidate>("TMBCatCandidate");
   r.Register<TMBCatMotionHandler>("TMBCatMotionHandler");
   r.Register<TMBCatMotonTester>("TMBCatMotonTester");
+  r.Register<TMBCatMakeupHandler>("TMBCatMakeupHandler");
   r.Register<TMBCatAnimationEventHandler>("TMBCatAnimationEventHandler");
   r.Register<TMBPigCatAnimationEventHandler>(
       "TMBPigCatAnimationEventHandler",

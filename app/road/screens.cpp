@@ -4,7 +4,6 @@
 
 #include "account/game/cbt_account.h"
 #include "engine/component_registry.h"
-#include "engine/object_template.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/ui/text.h"
@@ -27,7 +26,7 @@
 #include "ui/windows/window_services.h"
 #include "update/boot/forest_content.h"
 #include "world/camera_controller.h"
-#include "world/render_texture_cat.h"
+#include "world/cats.h"
 
 namespace tmb::app {
 
@@ -153,9 +152,10 @@ void InstallWindowServices(TMBNetwork& front) {
 
 void AddCatPreview(engine::SceneObject* controllers) {
   // The screens' preview cat stands far below the house, out of the world camera's sight.
+  // The cat controller stands it there once the cat list has come.
   engine::SceneObject* holder = controllers->runtime().CreateObject("RenderTextureCatHolder");
   holder->transform().set_position({0, -3000, 0});
-  engine::ObjectTemplate::Instantiate(TMBUIRenderTextureCat::TemplatePath, holder, false);
+  if (auto* cats = controllers->GetComponent<TMBControllerCat>()) cats->renderTextureCatHolder = holder;
 }
 
 void BindAnalyticsSession(TMBGameEntryPoint& entry) {

@@ -14,6 +14,7 @@
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
+#include "world/cats.h"
 
 namespace tmb {
 
@@ -200,8 +201,10 @@ void TMBControllerLoading::StartLoadingSteps(bool sceneReplaced) {
   steps_ = 0;
   MakeSteps();
   Invoke();
-  if (sceneReplaced && !sessionRestoring_ && network_ && network_->Facade())
+  if (sceneReplaced && !sessionRestoring_ && network_ && network_->Facade()) {
     network_->Facade()->StartQueuedTreeLoad();
+    PrepareCatTemplatesOfScene();
+  }
 }
 
 template <class... Ts>
