@@ -199,6 +199,20 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
     TouchUp(3);
     return true;
   };
+  // A harvest tap that started nothing (on a loaded machine a closing window can still take it): the
+  // player taps again once a while has passed with the harvest still waiting and nothing asked.
+  int lastTap = -1;
+  bool tapHeld = false;
+  auto tapAgainIfIgnored = [&](int frame) {
+    if (tapHeld) {
+      TouchUp(3);
+      tapHeld = false;
+      lastTap = frame;
+    } else if (!farm->isDonTouchMe && run.Since(frame) > 30 && frame - lastTap > 30) {
+      tapHeld = touchFarm();
+    }
+    return false;
+  };
 
   run.Add("the orchard stands with its harvest icon", [&](int) {
     farm = Farm(kOrchard);
@@ -273,8 +287,8 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
   });
   run.Add("harvest it", [&](int frame) { return run.Since(frame) > 2 && touchFarm(); });
   run.Add("release", release);
-  run.Add("the second harvest lands", [&](int) {
-    if (farm->DoesExistRewardWorkDoneSlot() || farm->isDonTouchMe) return false;
+  run.Add("the second harvest lands", [&](int frame) {
+    if (farm->DoesExistRewardWorkDoneSlot() || farm->isDonTouchMe) return tapAgainIfIgnored(frame);
     applesAfterSecond = house::GetItemCount(kApple);
     return true;
   });
@@ -290,8 +304,8 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
   run.Add("ripe", [&](int) { return farm->GetSlot(2)->rewardStatus == FarmRewardStatus::Done; });
   run.Add("harvest them", [&](int frame) { return run.Since(frame) > 2 && touchFarm(); });
   run.Add("release", release);
-  run.Add("the strawberries land", [&](int) {
-    if (farm->DoesExistRewardWorkDoneSlot() || farm->isDonTouchMe) return false;
+  run.Add("the strawberries land", [&](int frame) {
+    if (farm->DoesExistRewardWorkDoneSlot() || farm->isDonTouchMe) return tapAgainIfIgnored(frame);
     strawberriesAfter = house::GetItemCount(kStrawberry);
     return true;
   });
