@@ -10,6 +10,7 @@
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
 #include "data/tables/table_common.h"
+#include "engine/handle.h"
 #include "engine/scene_object.h"
 #include "engine/settings.h"
 #include "engine/ui/canvas.h"
@@ -238,10 +239,13 @@ TEST_F(GeneralWindows, AttendanceAsksOnceAndClosesASecondAfterThePresent) {
     router().evt_AttendancePresentRewarded.Fire(answered);
     const bool stamped = w->cells[2].collected->active_self();
     EXPECT_EQ(stamped, answered == 3);
+    // Closing may destroy the window: follow it through a reference that knows.
+    engine::ObjectRef<TMBUIWindowAttendance> window = w;
     rt.RunFrames(15, 1.0 / 30);
-    EXPECT_TRUE(w->object().active_self());
+    ASSERT_NE(window.get(), nullptr);
+    EXPECT_TRUE(window->object().active_self());
     rt.RunFrames(20, 1.0 / 30);
-    EXPECT_FALSE(w->object().active_self());
+    EXPECT_TRUE(window.get() == nullptr || !window->object().active_self());
   }
 }
 
