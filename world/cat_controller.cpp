@@ -103,6 +103,7 @@ void TMBControllerCat::Awake() {
   _router->evt_GlobalMenuButtonClick.Register({this, &TMBControllerCat::Evt_GlobalMenuButtonClick});
   _router->evt_CandidateCatExit.Register({this, &TMBControllerCat::Evt_CandidateCatExit});
   RegisterTalk(true);
+  RegisterArrival(true);
   _router->evt_QuestStarted.Register({this, &TMBControllerCat::Evt_QuestStarted});
   _router->evt_SceneLoadingAnimationFinished.Register(
       {this, &TMBControllerCat::Evt_SceneLoadingAnimationFinished});
@@ -118,6 +119,7 @@ void TMBControllerCat::OnDestroy() {
   _router->evt_GlobalMenuButtonClick.UnRegister({this, &TMBControllerCat::Evt_GlobalMenuButtonClick});
   _router->evt_CandidateCatExit.UnRegister({this, &TMBControllerCat::Evt_CandidateCatExit});
   RegisterTalk(false);
+  RegisterArrival(false);
   _router->evt_QuestStarted.UnRegister({this, &TMBControllerCat::Evt_QuestStarted});
   _router->evt_SceneLoadingAnimationFinished.UnRegister(
       {this, &TMBControllerCat::Evt_SceneLoadingAnimationFinished});

@@ -6,6 +6,7 @@
 //
 // Kept free of the master tables' headers so that the files seeing the protocol can include it.
 
+#include <any>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -15,11 +16,13 @@
 #include <vector>
 
 #include "core/forward.h"
+#include "core/popup_event_type.h"
 #include "data/tables/cat_enums.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/physics.h"
+#include "engine/routine.h"
 #include "engine/scene_object.h"
 #include "enums/common.tmb.h"
 #include "world/cat_actions.h"
@@ -323,6 +326,33 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
   void CreateRenderTextureCat();
   bool FocusedForQuest() const { return _focusedForQuest; }
 
+  // ---- a new cat's arrival: it drops in at the tree top, introduces itself and joins the top room ----
+  // What the arrival asks of the layers above the house; the start-up fills them.
+  struct ArrivalSeams {
+    // Queues an event of the popup event queue.
+    std::function<void(TMBPopupEvent_Type type, std::vector<std::any> data)> addPopupEvent;
+    // Queues the cat detail window with the data; `onClose` runs when it closes (at once without one).
+    std::function<void(const std::vector<std::any>& data, std::function<void()> onClose)> openDetailWindow;
+    // The big balloon: made when missing, given the text (an empty one keeps the label's) and shown as
+    // the arrival dialogue, whose tap calls `onContinue`. False when no balloon could be made.
+    std::function<bool(const std::string& text, std::function<void()> onContinue)> showBalloon;
+    std::function<bool()> balloonExists;
+    // Hides and destroys the balloon.
+    std::function<void()> closeBalloon;
+    // The edit-mode inventory's help names the kind whose appliance is being placed.
+    std::function<void(int32_t catId)> showApplianceHelp;
+  };
+  static ArrivalSeams& arrivalSeams();
+  int64_t BornCuid() const { return _bornCuid; }
+  TMBCatAI* BornCat() const { return _bornCat.get(); }
+  void OnCreateBornCat();
+  void ContinueCatArrival();
+  void enterBornCatDeployMode(TMBCatAI* cat);
+  void FinishCatArrival(TMBCatAI* cat);
+  // The introduction: the kind's "intro" lines with the name and its subject particle, in the default
+  // colour; empty when the kind has none.
+  static std::string ArrivalIntroduction(const TMBCatProperty& cat);
+
  private:
   void CompleteCreation();
   void Evt_CatSelected(TMBCatAI* cat);
@@ -338,11 +368,22 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
   void Evt_FocusedCatTalk(TMBCatAI* cat, const std::vector<std::string>& pages);
   void Evt_GameObjectTouched(engine::SceneObject* touched, engine::TouchPhase phase);
   void RegisterTalk(bool on);
+  void RegisterArrival(bool on);
+  void Evt_GetCatSucceeded(TMBCatProperty* cat);
+  void Evt_PopupEventStarted(TMBPopupEvent_Type type, const std::vector<std::any>& data);
+  engine::Routine ProceedCatBornSequence();
+  // The arrival ends without showing the cat: the darkening goes and the popup event closes.
+  void AbandonCatArrival();
+  // After the introduction: the balloon goes and the cat joins the top room, then its appliance.
+  void JoinTopRoom(TMBCatAI* cat);
 
   TMBGlobalEventRouter* _router = nullptr;
   engine::ObjectRef<TMBCatAI> _focusedCat;
   bool _focusedForQuest = false;
   int64_t _bornCuid = 0;  // the cat of a new-cat arrival under way
+  engine::ObjectRef<TMBCatAI> _bornCat;
+  engine::ObjectRef<engine::SceneObject> _bornEffect;
+  std::function<void()> _detailWindowClose;
   int32_t _targetNumCreateCat = 0;
   int32_t _currentNumCreateCat = 0;
   bool _completed = true;
