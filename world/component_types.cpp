@@ -11,6 +11,7 @@
 #include "world/cat_makeup_handler.h"
 #include "world/cat_motion.h"
 #include "world/cat_motion_tester.h"
+#include "world/cat_showcase.h"
 #include "world/cat_unlock.h"
 #include "world/cat_view.h"
 #include "world/cats.h"
@@ -106,6 +107,9 @@ void RegisterWorldSceneComponents() {
                                 });
   r.Register<TMBControllerScene>("TMBControllerScene");
   r.Register<TMBDarkPlane>("TMBDarkPlane");
+  r.Register<TMBCatDetailInfo>("TMBCatDetailInfo");
+  r.Register<TMBCatConcert>("TMBCatConcert");
+  r.Register<TMBCatCollection>("TMBCatCollection");
   r.Register<TMBObjectPool>("TMBObjectPool");
   r.Register<TMBSky>("TMBSky");
   r.Register<TMBTouch>("TMBTouch", [](TMBTouch& c, std::string_view f, const ComponentJson& v) {

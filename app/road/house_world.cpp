@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "app/road/candidates.h"
+#include "app/road/cat_arrival.h"
+#include "app/road/cat_showcase.h"
 #include "app/road/house_glue.h"
 #include "core/global_util.h"
 #include "core/state_machine.h"
@@ -177,6 +179,10 @@ void InstallCatSeams() {
   InstallCatAssetCaches();
   // The candidates' quests and queues.
   InstallCandidateSeams();
+  // A new cat's arrival: its popup event, detail window and balloon.
+  InstallCatArrivalSeams();
+  // The cats of the cat screens: a rare kind's portrait.
+  InstallCatShowcaseSeams();
   // The cat menu's hobby button opens the hobby screen; the screen itself comes with the cat screens.
   TMBControllerCat::openHobbyWindow() = [](int64_t) {
     if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance())

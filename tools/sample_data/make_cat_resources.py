@@ -51,6 +51,9 @@ for n in IDLE:
 motions = open(os.path.join(SAMPLE, "CatMotions.xml"), encoding="utf-8").read()
 names = sorted(set(re.findall(r'<(?:InAnim|Anim|OutAnim) name="([^"]+)"', motions)))
 for n in names:
+    # A motion may play one of the idle folder's own clips: that clip keeps its length and events.
+    if n in IDLE:
+        continue
     clip("Cat/Anim/Anim_Idle", n, 0.5 if n.endswith("_in") or n.endswith("_out") else 1.0)
 # The props' own clips play on the props.
 prop_clips = sorted(set(re.findall(r'<propsAnim id="[^"]+" name="([^"]+)"', motions)))
@@ -167,6 +170,44 @@ write("Prefabs/Cat/Cat/UnlockCat.template.json", {"format": 1, "root": {
         {"type": "TMBCatView"}], "children": [skeleton]}]}})
 for dance in ("A_Dance02", "A_Dance03"):
     clip("Cat/Anim/Anim_Furniture", dance, 1.2, True)
+
+# The cats of the cat screens: a figure with its view, clip player and motion handler, outside the
+# house and without a house cat's behaviour. The detail window's and the collection card's carry the
+# camera that renders them into the screen's picture, the detail window's also its portrait plane.
+def showcase_template(name, component, extra, clips=()):
+    anim = {"playAutomatically": False}
+    if clips:
+        anim["clips"] = ["Cat/Anim/Anim_Idle/" + c for c in clips]
+    return {"format": 1, "root": {
+        "name": name, "layer": "Cat",
+        "components": [{"type": component}, {"type": "Animation", "fields": anim},
+                       {"type": "TMBCatMotionHandler"}],
+        "children": [{"name": "CatView", "layer": "Cat", "components": [
+            {"type": "MeshFilter", "fields": {"mesh": "Cat_Base"}},
+            {"type": "SkinnedMeshRenderer"},
+            {"type": "TMBCatView"}], "children": [skeleton]}] + extra}}
+
+
+picture_camera = {"name": "RenderCamera", "position": [0, 0.8, -4], "components": [
+    {"type": "Camera", "fields": {"orthographic": True, "orthographicSize": 1.4}}]}
+portrait_plane = {"name": "BackGround", "position": [0, 0.8, 1], "components": [
+    {"type": "MeshFilter", "fields": {"mesh": "Quad"}},
+    {"type": "MeshRenderer", "fields": {"materials": ["Cat/Collection/Materials/Portrait"]}}]}
+write("Prefabs/Cat/Cat/DetailCat.template.json",
+      showcase_template("DetailCat", "TMBCatDetailInfo", [picture_camera, portrait_plane]))
+write("Prefabs/Cat/Cat/CollectionCat.template.json",
+      showcase_template("CollectionCat", "TMBCatCollection", [picture_camera],
+                        # The card's motions play the clips it carries: it loads none of its own.
+                        ["S_Stand", "S_Cheeky", "I_Look", "I_Smile", "I_Yawn", "I_stretch", "I_Boring", "S_Gloomy",
+                         "P_SitSleep_Loop1"]))
+write("Prefabs/Cat/Cat/ConcertCat.template.json", showcase_template("ConcertCat", "TMBCatConcert", []))
+write("Cat/Collection/Materials/Portrait.asset.json", {"type": "material", "shader": "Unlit/Texture"})
+# The portrait every kind but the rare ones shows.
+write("Cat/Collection/Cat_Normal0001.asset.json", {"type": "texture", "width": 512, "height": 256})
+# The collection card's line shaders: the owned cat's and the desaturated one of a kind not owned.
+for shader in ("SH03_Cat_LineOut_UI", "SH03_CatAcc_LineOut_UI", "SH03_Cat_LineOut_lowSaturate",
+               "SH03_CatAcc_LineOut_lowSaturate"):
+    write("Shaders/%s.asset.json" % shader, {"type": "shader", "name": shader})
 
 write("Prefabs/UI/Cat/TMBUICatEmotionIcon.template.json", {"format": 1, "root": {
     "name": "TMBUICatEmotionIcon", "layer": "InGameUI", "components": [

@@ -159,6 +159,12 @@ for n, m in enumerate(MOTIONS):
     if m.startswith("desire"):
         kids.append(element("Sound", [("path", "Sound/" + m)], indent="    "))
     motion_rows.append(element("Motion", [("name", m)], kids))
+# The collection card's motions, played with the clips the card's figure carries: its stand and idle
+# motions, and what a kind not owned and a stored cat show.
+for m, clip in [("Stand_Stand", "S_Stand"), ("Stand_Cheeky", "S_Cheeky"), ("Idle_Look", "I_Look"),
+                ("Idle_Smile", "I_Smile"), ("Idle_Yawn", "I_Yawn"), ("Idle_Stretch", "I_stretch"),
+                ("Idle_Boring", "I_Boring"), ("Collection_Locked", "S_Gloomy"), ("Collection_Stored", "P_SitSleep_Loop1")]:
+    motion_rows.append(element("Motion", [("name", m)], [element("Anim", [("name", clip)], indent="    ")]))
 table("CatMotions.xml", motion_rows, root="Motions")
 
 def act(t, prob, time, motions):
@@ -199,8 +205,10 @@ CANDIDATE_LINES = ["ment_1", "ment_2", "ment_3"]
 CUED_LINES = ["skill", "quest_short"]
 # What a candidate says at its first entrance: its name and, after a final consonant, the particle.
 VISIT_LINE = ("visit", "{0}{1} 마당에 놀러 왔어요!")
+# How a new cat introduces itself when it arrives in the house, with the same two fillings.
+INTRO_LINE = ("intro", "{0}{1} 오늘부터 이 집 식구예요!")
 table("CatLines.xml", [[("ID", cid)] + [(ln, "%s의 %s" % (name, ln)) for ln in [n for n, _, _ in LINE_NAMES] + CANDIDATE_LINES + CUED_LINES]
-                       + [VISIT_LINE] for cid, name, *_ in CATS])
+                       + [VISIT_LINE, INTRO_LINE] for cid, name, *_ in CATS])
 table("CatLinesProb.xml", [[("name", ln), ("type", t), ("prob", p)] for ln, t, p in LINE_NAMES])
 
 # --- shops --------------------------------------------------------------------------------------
