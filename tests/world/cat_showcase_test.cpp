@@ -21,6 +21,7 @@
 #include "world/cat_motion.h"
 #include "world/cat_view.h"
 #include "world/cats.h"
+#include "world/component_types.h"
 #include "world/furniture_base.h"
 #include "world_fixture.h"
 
@@ -32,6 +33,7 @@ class CatShowcaseTest : public testing::WorldTest {
   void SetUp() override {
     TMBGameContextBinder::ResetSingletonForTesting();
     WorldTest::SetUp();
+    RegisterWorldSceneComponents();
     testing::LoadCatTablesOnce();
   }
   void TearDown() override {
