@@ -3,6 +3,7 @@
 #include "core/asset_sources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "ui/hud/cat_talk_balloon.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/paged_label.h"
 #include "world/cats.h"
@@ -10,8 +11,6 @@
 namespace tmb {
 
 namespace {
-
-constexpr const char* kArrivalDialogPath = "Prefabs/UI/Cat/TMBUICatDialog_Big";
 
 engine::ObjectRef<TMBUIPagedLabel>& ArrivalLabel() {
   static engine::ObjectRef<TMBUIPagedLabel> label;
@@ -23,30 +22,13 @@ engine::ObjectRef<engine::SceneObject>& ArrivalBalloonRoot() {
   return root;
 }
 
-// The template, or its stand-in: a background and the label the introduction shows on.
-TMBUIPagedLabel* MakeArrivalBalloon() {
-  engine::SceneObject* o = TMBAssetSources::CreateUIPrefab(kArrivalDialogPath);
-  TMBUIPagedLabel* label = o ? o->GetComponentInChildren<TMBUIPagedLabel>() : nullptr;
-  if (!label) {
-    if (o) o->Destroy();
-    engine::Runtime* rt = engine::Runtime::Current();
-    if (!rt) return nullptr;
-    o = rt->CreateObject("TMBUICatDialog_Big");
-    TMBKilnUIHudGraphic::AddSprite(o, "Background", 0, 0, 560, 220, "UI/Atlas/TMB_Bot2", "Bot_InfoPanel", 40);
-    label = o->AddComponent<TMBUIPagedLabel>();
-    label->nativeLabel = TMBKilnUIHudGraphic::AddText(o, "Label", 0, 0, 520, 180, 26, "", 41);
-  }
-  ArrivalBalloonRoot() = o;
-  return label;
-}
-
 }  // namespace
 
 void InstallCatArrivalBalloon() {
   TMBControllerCat::ArrivalSeams& s = TMBControllerCat::arrivalSeams();
   s.showBalloon = [](const std::string& text, std::function<void()> onContinue) {
     TMBUIPagedLabel* label = ArrivalLabel().get();
-    if (!label) ArrivalLabel() = label = MakeArrivalBalloon();
+    if (!label) ArrivalLabel() = label = MakeBigCatBalloon(ArrivalBalloonRoot(), true);
     if (!label) return false;
     if (!text.empty()) label->SetText(text);
     label->ShowCatArrival(std::move(onContinue));

@@ -26,9 +26,11 @@ engine::ObjectRef<engine::SceneObject>& TalkBalloonObject() {
   return balloon;
 }
 
-// The template, or its stand-in: a background and the label whose pages the talk turns.
-TMBUIPagedLabel* MakeBalloon() {
-  engine::SceneObject* o = TMBAssetSources::CreatePrefab(kBigDialogPath);
+}  // namespace
+
+TMBUIPagedLabel* MakeBigCatBalloon(engine::ObjectRef<engine::SceneObject>& root, bool asInterface) {
+  engine::SceneObject* o = asInterface ? TMBAssetSources::CreateUIPrefab(kBigDialogPath)
+                                       : TMBAssetSources::CreatePrefab(kBigDialogPath);
   TMBUIPagedLabel* label = o ? o->GetComponentInChildren<TMBUIPagedLabel>() : nullptr;
   if (!label) {
     if (o) o->Destroy();
@@ -39,18 +41,16 @@ TMBUIPagedLabel* MakeBalloon() {
     label = o->AddComponent<TMBUIPagedLabel>();
     label->nativeLabel = TMBKilnUIHudGraphic::AddText(o, "Label", 0, 0, 520, 180, 26, "", 41);
   }
-  TalkBalloonObject() = o;
+  root = o;
   return label;
 }
-
-}  // namespace
 
 void InstallCatTalkBalloon() {
   TMBControllerCat::TalkBalloon& b = TMBControllerCat::talkBalloon();
   b.exists = [] { return TalkLabel().get() != nullptr; };
   b.show = [](TMBCatAI*, const std::vector<std::string>& pages) {
     TMBUIPagedLabel* label = TalkLabel().get();
-    if (!label) TalkLabel() = label = MakeBalloon();
+    if (!label) TalkLabel() = label = MakeBigCatBalloon(TalkBalloonObject(), false);
     if (!label || !TalkBalloonObject().get()) return;
     engine::SceneObject& balloon = *TalkBalloonObject().get();
     balloon.SetActive(true);
