@@ -202,7 +202,7 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
     return true;
   });
   run.Add("both clocks move on until the carrots are ripe", [&](int) {
-    clock.Advance(*peers_, 40);
+    clock.Advance(*peers_, 130);
     return true;
   });
   run.Add("the carrots are ripe", [&](int) { return farm->DoesExistRewardWorkDoneSlot(); });

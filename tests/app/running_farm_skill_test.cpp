@@ -2,6 +2,7 @@
 // vegetable patch's menu shows her icon beside its slots; a tap on the icon opens the tooltip with
 // the skill's summed value, and a second tap closes it.
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -16,12 +17,15 @@
 #include "engine/runtime.h"
 #include "engine/transform.h"
 #include "engine/ui/selectable.h"
+#include "features/rewards/popup_event.h"
 #include "tests/app/running_client.h"
 #include "ui/hud/farm_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/passive_skill_indicator.h"
+#include "ui/windows/kiln_ui.h"
+#include "ui/windows/modal_window_controller.h"
 #include "world/cat_skill.h"
 #include "world/farm.h"
 #include "world/house_checks.h"
@@ -77,6 +81,23 @@ bool SkillTouchFarm(TMBFurnitureFarm* farm) {
   return false;
 }
 
+// What stood in the way when a step gave up.
+std::string SkillState() {
+  std::string s;
+  if (TMBFurnitureFarm* f = SkillFarm(kSkillPatch)) {
+    s += "; the patch: harvest waiting " + std::to_string(f->DoesExistRewardWorkDoneSlot()) + ", busy " +
+         std::to_string(f->isDonTouchMe);
+  }
+  auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
+  s += "; a menu panel up " + std::to_string(hub && hub->GlobalPanel() && hub->GlobalPanel()->ActivePanel());
+  s += "; input blocked " + std::to_string(TMBKilnUI::BlocksZuroveInput());
+  if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
+    s += "; popup " + std::to_string(static_cast<int>(queue->GetCurrentEventType()));
+  if (TMBControllerModalWindow* modal = TMBControllerModalWindow::instance())
+    if (engine::SceneObject* w = modal->ActiveWindow()) s += "; window " + w->name();
+  return s;
+}
+
 TMBControllerCatSkill* SkillController() {
   return engine::Runtime::Current()->FindObjectOfType<TMBControllerCatSkill>();
 }
@@ -97,23 +118,49 @@ TEST_F(RunningClient, AFarmMenuShowsTheFarmSkillOfACatAndItsTooltip) {
   std::string description;
   int rows = -1;
   bool closedAgain = false;
+  bool patchRipe = false;
 
-  steps.push_back({"모모's skill is held", [&](int) {
+  // The player waits for the house to settle: no window up and none opening for a second's frames
+  // (the modal windows are made one per frame after the scene's curtain, each blocking input for
+  // its frame; a tap then can be lost).
+  int quietFrames = 0;
+  steps.push_back({"모모's skill is held and the house is quiet", [&](int) {
                      TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
                      TMBGlobalCatSkillContainer* skills = ctx ? ctx->catSkillContainer() : nullptr;
+                     TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+                     const bool quiet = !TMBKilnUI::BlocksZuroveInput() &&
+                                        (!queue || queue->GetCurrentEventType() == TMBPopupEvent_Type::None);
+                     quietFrames = quiet ? quietFrames + 1 : 0;
                      return skills && skills->IsContainPassiveSkill(PASSIVE_FARM_COMPLETE_PROB_PER) &&
-                            SkillFarm(kSkillPatch);
+                            SkillFarm(kSkillPatch) && quietFrames > 60;
                    }});
-  steps.push_back(
-      {"a touch on the vegetable patch", [&](int) { return SkillTouchFarm(SkillFarm(kSkillPatch)); }});
+  steps.push_back({"a touch on the vegetable patch", [&](int) {
+                     patchRipe = SkillFarm(kSkillPatch)->DonTouchMe();
+                     return SkillTouchFarm(SkillFarm(kSkillPatch));
+                   }});
   steps.push_back({"release", [&](int) {
                      engine::Input::TouchEnd(4);
                      return true;
                    }});
-  steps.push_back({"its menu shows the skill's icon", [&](int) {
+  // A tap the house did not take (a cat walked in front of the patch before the finger lifted, on a
+  // loaded machine): the player taps again once a while has passed with no menu.
+  int lastTap = 0;
+  bool tapHeld = false;
+  auto tapAgainIfIgnored = [&](int frame) {
+    if (tapHeld) {
+      engine::Input::TouchEnd(4);
+      tapHeld = false;
+      lastTap = frame;
+    } else if (frame - std::max(lastTap, stepFrame) > 60) {
+      tapHeld = SkillTouchFarm(SkillFarm(kSkillPatch));
+    }
+    return false;
+  };
+  steps.push_back({"its menu shows the skill's icon", [&](int frame) {
                      menu = SkillFarmMenu();
                      indicator = menu ? menu->skillIndicator.get() : nullptr;
-                     if (!indicator || !indicator->object().active_in_hierarchy()) return false;
+                     if (!indicator || !indicator->object().active_in_hierarchy())
+                       return tapAgainIfIgnored(frame);
                      icons.clear();
                      for (auto& icon : indicator->icons)
                        if (icon->object().active_self()) icons.push_back(icon->spriteName);
@@ -147,10 +194,14 @@ TEST_F(RunningClient, AFarmMenuShowsTheFarmSkillOfACatAndItsTooltip) {
                      return closedAgain;
                    }});
 
+  std::string waited;
   const RoadReport report = Run([&](int frame) {
     if (at >= steps.size()) return false;
     if (frame == 0 || stepFrame == 0) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (std::chrono::steady_clock::now() > deadline) {
+      waited = SkillState();
+      return false;
+    }
     if (steps[at].run(frame)) {
       ++at;
       stepFrame = frame;
@@ -159,7 +210,8 @@ TEST_F(RunningClient, AFarmMenuShowsTheFarmSkillOfACatAndItsTooltip) {
     return true;
   });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
-  ASSERT_EQ(at, steps.size()) << "stopped waiting at: " << steps[std::min(at, steps.size() - 1)].name;
+  ASSERT_EQ(at, steps.size()) << "stopped waiting at: " << steps[std::min(at, steps.size() - 1)].name
+                              << (patchRipe ? " (the patch had ripened before the touch)" : "") << waited;
   EXPECT_EQ(icons, (std::vector<std::string>{"cat_icon_03"})) << "모모's icon only";
   EXPECT_EQ(placed, TMBUIFarmMenu::skillIndicatorPosition);
   EXPECT_EQ(rows, 1);

@@ -101,7 +101,7 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
     return true;
   });
   run.Add("both clocks move on until the carrots are ripe", [&](int) {
-    clock.Advance(*peers_, 40);
+    clock.Advance(*peers_, 130);
     return true;
   });
   run.Add("the carrots are ripe", [&](int) { return farm->DoesExistRewardWorkDoneSlot(); });

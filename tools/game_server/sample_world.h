@@ -114,7 +114,7 @@ struct SampleWorld {
   // The decorations include the rewards of unlocking rooms 1 to 4 (5000013 to 5000016).
   std::vector<FurnitureRow> furniture{
       {611, 4000001, Record::Farm, 100, 1, {{2000001, -30}, {0, 0}}},
-      {612, 4000002, Record::Farm, 104, 1, {{2000003, 30}, {2000004, 600}}},
+      {612, 4000002, Record::Farm, 104, 1, {{2000003, 120}, {2000004, 600}}},
       {602, 8000001, Record::Appliance, 108, 1, {}},
       {603, 8000002, Record::Appliance, 109, 1, {}},
       {621, 5000001, Record::Decoration, 111, 1, {}},
