@@ -13,6 +13,8 @@
 #include "features/quests/quest_controller.h"
 #include "features/quests/quest_screens.h"
 #include "features/quests/startup_event.h"
+#include "features/quests/still_cut.h"
+#include "features/quests/tutorial_controller.h"
 #include "features/rewards/popup_event.h"
 #include "features/rewards/reward_controller.h"
 #include "ui/hud/appliance_menu.h"
@@ -265,6 +267,8 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   controllers->AddComponent<TMBQuestCollection>();
   controllers->AddComponent<TMBControllerQuest>();
   controllers->AddComponent<TMBControllerStartupEvent>();
+  // The tutorial's windows and the intro still cut hang under a root of their own.
+  controllers->AddComponent<TMBControllerTutorial>()->tutorialTarget = rt.CreateObject("TMBTutorialRoot");
   // The menus' controllers come before the hub, which finds them by type when it wakes.
   auto* farmController = controllers->AddComponent<TMBControllerUIFarmMenu>();
   auto* farmSlotController = controllers->AddComponent<TMBControllerUIFarmSlotMenu>();
@@ -355,6 +359,7 @@ void InstallHudSeams() {
   };
   auto& nav = TMBKilnUINavigation::seams();
   nav.isShowingSceneTransition = [] { return TMBControllerLoading::IsShowingSceneTransition(); };
+  nav.isStillCutShowing = [] { return TMBControllerStillCut::IsShowing(); };
   nav.activeFullScreenWindow = []() -> SceneObject* {
     TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance();
     return w ? w->ActiveWindow() : nullptr;
@@ -381,6 +386,7 @@ void InstallHudSeams() {
     return queue && queue->GetCurrentEventType() == TMBPopupEvent_Type::UnlockRoom;
   };
   panels.isShowingSceneTransition = [] { return TMBControllerLoading::IsShowingSceneTransition(); };
+  panels.isStillCutShowing = [] { return TMBControllerStillCut::IsShowing(); };
   panels.windowInFront = [] {
     TMBControllerFullScreenWindow* full = TMBControllerFullScreenWindow::instance();
     TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();

@@ -77,6 +77,9 @@ class LocalPeers {
   // Puts the quest under way on the game server, as if taken up in an earlier session (the client
   // learns of it with its next quest list); answers the server's result (1 for started).
   int StartGameQuest(int32_t questId);
+  // Drops the player's record of the quest on the game server, as for a player who never took it up
+  // (the client learns of it with its next quest list); true when there was one.
+  bool ForgetGameQuest(int32_t questId);
   // Leaves the player that many hearts on the game server, as if spent; answers the count.
   int SetGameHearts(int hearts);
   // The player earns experience on the game server; answers the level it makes (0 when it is down).

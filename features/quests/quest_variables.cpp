@@ -5,17 +5,24 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/state_machine.h"
+#include "data/state/bistro_container.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
 #include "data/state/inventory.h"
 #include "data/state/mini_game_context.h"
 #include "data/state/user_info.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/shop_tables.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_context.h"
+#include "protocol/friends_help.tmb.h"
+#include "protocol/mail.tmb.h"
+#include "protocol/profile.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "world/cats.h"
 #include "world/furniture_base.h"
+#include "world/house_checks.h"
 #include "world/tree.h"
 
 namespace tmb {
@@ -117,6 +124,20 @@ void TMBQuestVariables::Subscribe(bool on) {
   reg(r.evt_MiniGameSucceed, decltype(r.evt_MiniGameSucceed)::Delegator(this, &V::Evt_MiniGameSucceed));
   reg(r.evt_BistroOrderSucceed,
       decltype(r.evt_BistroOrderSucceed)::Delegator(this, &V::Evt_BistroOrderSucceed));
+  reg(r.evt_CatDecoChanged, decltype(r.evt_CatDecoChanged)::Delegator(this, &V::Evt_CatDecoChanged));
+  reg(r.evt_NetworkRpyWriteVisitorBook,
+      decltype(r.evt_NetworkRpyWriteVisitorBook)::Delegator(this, &V::Evt_WriteVisitorBook));
+  reg(r.evt_NetworkRpyUploadProfileEnd,
+      decltype(r.evt_NetworkRpyUploadProfileEnd)::Delegator(this, &V::Evt_UploadProfileEnd));
+  reg(r.evt_LuckyBoxTransactionEnded,
+      decltype(r.evt_LuckyBoxTransactionEnded)::Delegator(this, &V::Evt_LuckyBoxTransactionEnded));
+  reg(r.evt_NetworkRpyHelpFriend, decltype(r.evt_NetworkRpyHelpFriend)::Delegator(this, &V::Evt_HelpFriend));
+  reg(r.evt_BistroOrderAccepted,
+      decltype(r.evt_BistroOrderAccepted)::Delegator(this, &V::Evt_BistroOrderAccepted));
+  reg(r.evt_PigCatFeedSucceeded,
+      decltype(r.evt_PigCatFeedSucceeded)::Delegator(this, &V::Evt_PigCatFeedSucceeded));
+  reg(r.evt_PigCatFriendFeedSucceeded,
+      decltype(r.evt_PigCatFriendFeedSucceeded)::Delegator(this, &V::Evt_PigCatFriendFeedSucceeded));
 }
 
 void TMBQuestVariables::Init() {
@@ -198,9 +219,12 @@ void TMBQuestVariables::_updateMySceneGlobalVars() {
   if (info && !info->IsMyScene()) return;
   _globalMyVars.clear();
   TMBGameContextBinder* game = TMBGameContextBinder::Existing();
-  if (TMBGlobalTreeContainer* trees = game ? game->treeContainer() : nullptr)
-    if (TMBTree* tree = trees->tree()) _globalMyVars["RoomLevel"] = tree->unlockedRoomCount();
+  TMBTree* tree = nullptr;
+  if (TMBGlobalTreeContainer* trees = game ? game->treeContainer() : nullptr) tree = trees->tree();
+  if (tree) _globalMyVars["RoomLevel"] = tree->unlockedRoomCount();
   if (!QuestEditMode()) {
+    const std::vector<int32_t> themes = _countRoomThemes(tree);
+    _countSetItems(themes);
     if (TMBGlobalFurnitureContainer* fc = game ? game->furnitureContainer() : nullptr) {
       for (int t = 0; t <= 4; ++t) {
         for (TMBFurnitureBase* f : fc->GetFurnitures(static_cast<FurnitureType>(t))) {
@@ -217,6 +241,11 @@ void TMBQuestVariables::_updateMySceneGlobalVars() {
             _globalMyVars["Deploy#" + id] += 1;
             _globalMyVars["DeployByCategory"] += 1;
             _globalMyVars["DeployByCategory#" + std::to_string(t)] += 1;
+            if (t == FURNITURE_TYPE_DECORATION) {
+              _globalMyVars["DecorationByRoomPart"] += 1;
+              _globalMyVars["DecorationByRoomPart#" + std::to_string(static_cast<int32_t>(p.deployType))] +=
+                  1;
+            }
           }
           _globalMyVars["HasFurniture"] += 1;
           _globalMyVars["HasFurniture#" + id] += 1;
@@ -231,6 +260,8 @@ void TMBQuestVariables::_updateMySceneGlobalVars() {
       if (!cat) continue;
       ++cats;
       const std::string kind = std::to_string(cat->catId);
+      for (int32_t part = 0; part < 4; ++part)
+        _globalMyVars["CatDeco#" + kind + "#" + std::to_string(cat->GetDecoItemId(part))] += 1;
       _globalMyVars["CatLevel#" + kind] = cat->Level();
       _globalMyVars["CatUnlockCnt#" + kind] = cat->Level();
       // Levels above the last count go with it rather than past the end of the counts.
@@ -241,6 +272,63 @@ void TMBQuestVariables::_updateMySceneGlobalVars() {
   _globalMyVars["CatCount"] = cats;
   for (size_t k = 0; k < levelCounts.size(); ++k)
     _globalMyVars["LevelCatCount#" + std::to_string(k)] = levelCounts[k];
+}
+
+std::vector<int32_t> TMBQuestVariables::_countRoomThemes(const TMBTree* tree) {
+  std::vector<int32_t> worn;
+  if (!tree) return worn;
+  static constexpr const char* surfaces[] = {"DeployRoofTheme", "DeployWallTheme", "DeployFloorTheme"};
+  for (const TMBTreeRoom* room : tree->rooms) {
+    if (!room || !room->property || room->locked()) continue;
+    const TMBTreeRoomProperty& r = *room->property;
+    const std::pair<int64_t, int32_t> parts[] = {
+        {r.roofId, r.roofItemId}, {r.wallId, r.wallItemId}, {r.floorId, r.floorItemId}};
+    for (size_t i = 0; i < 3; ++i) {
+      const auto [guid, itemId] = parts[i];
+      if (guid == 0 || house::IsDefaultTheme(guid)) continue;
+      _globalMyVars[surfaces[i]] += 1;
+      _globalMyVars[std::string(surfaces[i]) + "#" + std::to_string(itemId)] += 1;
+      worn.push_back(itemId);
+    }
+  }
+  return worn;
+}
+
+void TMBQuestVariables::_countSetItems(const std::vector<int32_t>& wornThemes) {
+  TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
+  TMBGlobalShopItemContainer& shops = tables.shopItemContainer();
+  // What the player owns, each id once: decorations placed or stored, the item, furniture and theme
+  // piles, then the themes the rooms wear.
+  std::vector<int32_t> owned;
+  auto own = [&owned](int32_t id) {
+    if (std::find(owned.begin(), owned.end(), id) == owned.end()) owned.push_back(id);
+  };
+  TMBGameContextBinder* game = TMBGameContextBinder::Existing();
+  if (TMBGlobalFurnitureContainer* fc = game ? game->furnitureContainer() : nullptr)
+    for (TMBFurnitureBase* f : fc->GetFurnitures(FURNITURE_TYPE_DECORATION))
+      if (f && f->property) own(f->property->id);
+  if (TMBGlobalInventory* inventory = game ? game->inventory() : nullptr) {
+    for (const auto& item : inventory->Items())
+      if (item) own(item->id);
+    for (const auto& f : inventory->Furnitures())
+      if (f) own(f->id);
+    for (const auto& t : inventory->Themes())
+      if (t) own(t->id);
+  }
+  for (int32_t id : wornThemes) own(id);
+  for (const auto& set : shops.SetDatasAll()) {
+    if (!set) continue;
+    const auto* members = shops.GetItemsData(set->set_id);
+    if (!members) continue;
+    int32_t count = 0;
+    for (int32_t id : owned)
+      for (const TMBItemMetaDataBase* m : *members)
+        if (m && m->itemId == id) {
+          ++count;
+          break;
+        }
+    if (count >= 1) _globalMyVars["SetItemCount#" + std::to_string(set->set_id)] = count;
+  }
 }
 
 void TMBQuestVariables::OnQuestUpdateComponent(const QuestComponent& c) {
@@ -356,6 +444,72 @@ void TMBQuestVariables::Evt_BistroOrderSucceed(const std::string&, int32_t menuI
 void TMBQuestVariables::Evt_CatNameChanged(TMBCatProperty* cat) {
   _increaseLocal(QuestLocal("CatNameChanged"), 1);
   if (cat) _increaseLocal(QuestLocal("CatNameChanged#") + std::to_string(cat->catId), 1);
+}
+
+void TMBQuestVariables::Evt_CatDecoChanged(int64_t cguid) {
+  TMBGlobalCatContainer* cats = QuestCats();
+  TMBGameContextBinder* game = TMBGameContextBinder::Existing();
+  TMBGlobalInventory* inventory = game ? game->inventory() : nullptr;
+  if (!cats || !inventory) return;
+  const TMBCatProperty* cat = nullptr;
+  for (const TMBCatPropertyPtr& c : cats->CatProperties())
+    if (c && c->cuid == cguid) cat = c.get();
+  if (!cat) return;
+  for (const auto& item : inventory->Items()) {
+    if (!item) continue;
+    for (int32_t part = 0; part < 4; ++part)
+      if (cat->GetDecoItemId(part) == item->id) {
+        _increaseLocal(QuestLocal("CatDecoPart#") + std::to_string(part), 1);
+        break;
+      }
+  }
+}
+
+void TMBQuestVariables::Evt_WriteVisitorBook(const M_RpyWriteVisitorBook* reply) {
+  if (reply && static_cast<int32_t>(reply->Result()) == 1) _increaseLocal(QuestLocal("VisitorBook"), 1);
+}
+
+void TMBQuestVariables::Evt_UploadProfileEnd(const M_RpyUploadProfileEnd* reply) {
+  if (reply && static_cast<int32_t>(reply->Result()) == 1)
+    _increaseLocal(QuestLocal("MyProfilePictureUploaded"), 1);
+}
+
+void TMBQuestVariables::Evt_LuckyBoxTransactionEnded(const M_RpyGiveLuckyBox* reply) {
+  if (!reply) return;
+  _increaseLocal(QuestLocal("LuckyBox"), 1);
+  _increaseLocal(QuestLocal("LuckyBox#") + std::to_string(reply->Boxid()), 1);
+}
+
+void TMBQuestVariables::Evt_HelpFriend(const M_RpyHelpFriend* reply) {
+  if (!reply || static_cast<int32_t>(reply->Result()) != 1) return;
+  const int32_t id = reply->Itemid();
+  const TMBGlobalItemMetaData& items = TMBMetaDataBinder::instance().itemMetaData();
+  if (!items.GetData(id)) return;
+  const ItemType type = TMBGlobalItemMetaData::GetItemType(id);
+  if (type == ITEM_TYPE_CAT) {
+    _increaseLocal(QuestLocal("HelpFriendCat"), 1);
+  } else if (type == ITEM_TYPE_APPLIANCE || type == ITEM_TYPE_FARM || type == ITEM_TYPE_DECORATION ||
+             type == ITEM_TYPE_DESIRE || type == ITEM_TYPE_UTILITY) {
+    _increaseLocal(QuestLocal("HelpFriendFurniture"), 1);
+    _increaseLocal(QuestLocal("HelpFriendFurniture#") + std::to_string(id), 1);
+  }
+}
+
+void TMBQuestVariables::Evt_BistroOrderAccepted(int64_t orderGuid, int32_t, int32_t productId) {
+  _increaseLocal(QuestLocal("BistroOrderAccepted"), 1);
+  _increaseLocal(QuestLocal("BistroOrderAccepted#") + std::to_string(productId), 1);
+  TMBGameContextBinder* game = TMBGameContextBinder::Existing();
+  TMBGlobalBistroContainer* bistro = game ? game->bistroContainer() : nullptr;
+  const TMBGlobalUserInfo* info = GlobalUserInfo();
+  if (!bistro || !info) return;
+  TMBBistroOrderPtr order =
+      bistro->GetOrderEntry([orderGuid](const TMBBistroOrderEntry& e) { return e.boguid == orderGuid; });
+  if (!order) return;
+  for (const auto& f : info->MyInfo.Friends())
+    if (f && f->kakaoid == order->order_kakaoid && f->isNpc) {
+      _increaseLocal(QuestLocal("BistroOrderAcceptedByNPC"), 1);
+      return;
+    }
 }
 
 void TMBQuestVariables::Evt_WindowOpened(const std::string& window) {

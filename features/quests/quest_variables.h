@@ -25,9 +25,15 @@ class TMBQuestContext;
 class TMBCatAI;
 class TMBCatProperty;
 class TMBCatRewardInfo;
+class TMBTree;
 class QuestComponent;
 class Quest;
 class TimeQuest;
+class M_RpyWriteVisitorBook;
+class M_RpyUploadProfileEnd;
+class M_RpyGiveLuckyBox;
+class M_RpyHelpFriend;
+class Item;
 
 // A counter's name: the "@" that marks a component's own counters, then the name.
 inline std::string QuestLocal(std::string_view name) {
@@ -108,6 +114,19 @@ class TMBQuestVariables : public TMBSubscriber {
     _increaseLocal(QuestLocal("Visit#") + kakaoId, 1);
   }
   void Evt_CatNameChanged(TMBCatProperty* cat);
+  void Evt_CatDecoChanged(int64_t cguid);
+  void Evt_WriteVisitorBook(const M_RpyWriteVisitorBook* reply);
+  void Evt_UploadProfileEnd(const M_RpyUploadProfileEnd* reply);
+  void Evt_LuckyBoxTransactionEnded(const M_RpyGiveLuckyBox* reply);
+  void Evt_HelpFriend(const M_RpyHelpFriend* reply);
+  void Evt_BistroOrderAccepted(int64_t orderGuid, int32_t menuId, int32_t productId);
+  void Evt_PigCatFeedSucceeded(int64_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
+    _increaseLocal(QuestLocal("PigCatFeed"), 1);
+  }
+  void Evt_PigCatFriendFeedSucceeded(int64_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                     const std::vector<const Item*>&) {
+    _increaseLocal(QuestLocal("PigCatFriendFeed"), 1);
+  }
   void Evt_QuestComponents(const std::vector<const QuestComponent*>& components);
   void Evt_QuestUpdateComponentThunk(const QuestComponent* component);
   void Evt_QuestCompleteThunk(const Quest*) { UpdateGlobalVars(); }
@@ -118,6 +137,10 @@ class TMBQuestVariables : public TMBSubscriber {
  private:
   void Subscribe(bool on);
   void _updateMySceneGlobalVars();
+  // The rooms' bought themes by surface; gives the item ids worn.
+  std::vector<int32_t> _countRoomThemes(const TMBTree* tree);
+  // How many members of each shop set the player owns.
+  void _countSetItems(const std::vector<int32_t>& wornThemes);
 
   TMBGlobalEventRouter* router_;
   TMBQuestContext* context_;

@@ -137,8 +137,9 @@ TEST_F(RunningClient, ACandidateInTheHouseGetsItsChancesToTalkOnTheGamesClock) {
   }
   // Every chance is one interval after the last: never more chances than the clock allows.
   EXPECT_LE(said.lines.size(), static_cast<size_t>((lastTry - firstTry) / tryInterval) + 2);
-  // What a restart reads: the entrance was seen.
-  EXPECT_EQ(StoredSet(dir_, "CandidateNewTag"), "|4");
+  // What a restart reads: the entrance was seen, and so was the tutorial cat's (its tutorial quest is
+  // done).
+  EXPECT_EQ(StoredSet(dir_, "CandidateNewTag"), "|50002|4");
 }
 
 }  // namespace

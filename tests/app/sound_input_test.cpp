@@ -76,11 +76,23 @@ TEST_F(SoundAndInput, TheBackKeyUndoesThenAsksToExit) {
   EXPECT_EQ(seen.exitAsked, 1) << "the second press, with nothing to undo, asked to exit";
 }
 
-// The music pack fetched at boot plays on the sound controller: the player turns the music off and
-// on again in the options, and the first track of the playlist comes from the pack.
+// The music pack fetched at boot plays on the sound controller: the house comes up with the
+// playlist's first track from the pack (no intro story is due), and when the player turns the music
+// off and on again in the options a track of the pack plays again.
 TEST_F(SoundAndInput, TheMusicPacksTrackPlaysOnTheSoundController) {
   std::string failed;
   size_t playedBefore = 0;
+  int toggledAt = -1;
+  bool firstTrack = false, againAfterToggle = false;
+  auto playedOnController = [](size_t from, bool firstOnly) {
+    const auto& played = engine::AudioOutput::Played();
+    for (size_t i = from; i < played.size(); ++i)
+      if (played[i].object == TMBControllerSound::_name &&
+          (firstOnly ? played[i].clip == "Sounds/bgm/TMB_BGM1"
+                     : played[i].clip.rfind("Sounds/bgm/TMB_BGM", 0) == 0))
+        return true;
+    return false;
+  };
   const RoadReport report = Run([&](int frame) {
     TMBGlobalBinder* b = TMBGlobalBinder::instance();
     if (frame == 0) {
@@ -94,22 +106,23 @@ TEST_F(SoundAndInput, TheMusicPacksTrackPlaysOnTheSoundController) {
         failed = "the track should come from the music pack alone";
         return false;
       }
+    }
+    if (toggledAt < 0) {
+      firstTrack = playedOnController(0, true);
+      if (!firstTrack) return frame < 300;
       playedBefore = engine::AudioOutput::Played().size();
       b->Options()->SetItem(TMBGlobalOptions::Types::UseBGM, false);
       b->Options()->SetItem(TMBGlobalOptions::Types::UseBGM, true);
+      toggledAt = frame;
       return true;
     }
-    return frame < 3;
+    againAfterToggle = playedOnController(playedBefore, false);
+    return !againAfterToggle && frame < toggledAt + 300;
   });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
   ASSERT_TRUE(failed.empty()) << failed;
-  const auto& played = engine::AudioOutput::Played();
-  ASSERT_GT(played.size(), playedBefore);
-  bool track = false;
-  for (size_t i = playedBefore; i < played.size(); ++i)
-    if (played[i].clip == "Sounds/bgm/TMB_BGM1" && played[i].object == TMBControllerSound::_name)
-      track = true;
-  EXPECT_TRUE(track) << "the playlist's first track played on the sound controller";
+  EXPECT_TRUE(firstTrack) << "the playlist's first track played on the sound controller";
+  EXPECT_TRUE(againAfterToggle) << "turning the music on again played a track of the pack";
 }
 
 }  // namespace

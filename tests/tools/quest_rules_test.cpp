@@ -8,6 +8,8 @@
 #include "protocol/quest.tmb.h"
 #include "tests/paths.h"
 #include "tools/game_server/farm_rules.h"
+#include "tools/game_server/house_edit_rules.h"
+#include "tools/game_server/sample_world.h"
 
 namespace tmb::loopback {
 namespace {
@@ -117,6 +119,47 @@ TEST_F(QuestRulesTest, TheWeeksRewardNeedsFiveDoneThisWeekAndIsGivenOnce) {
   EXPECT_EQ(reward->DeltaBell(), 3);
   EXPECT_DOUBLE_EQ(reward->WeeklyQuestRewardExpireTime(), end);
   EXPECT_EQ(claim({6000001, 6000002, 6000003, 6000004, 6000006})->Result(), R::RESULT_FAIL_ALREADY_PRESENTED);
+}
+
+// The house's count as the sample world's server keeps it: a bought theme counts once a room wears
+// it, and a piece held of a shop set counts for that set, whether worn or stored.
+TEST(QuestRulesHouse, AStepOnWhatTheHouseWearsIsDoneOnlyOnceARoomWearsIt) {
+  SampleWorld world;
+  world.dataFolder = std::filesystem::path(TMB_SOURCE_DIR) / "tools" / "sample_data";
+  QuestRules& rules = *world.Quests();
+  const auto started =
+      rules.Start(*M_ReqStartQuest::CreateBuilder().SetQuestid(2000105).SetComponentCnt(1).Build());
+  ASSERT_EQ(started->Result(), M_RpyStartQuest::Types::Result::RESULT_SUCCESS);
+  const QuestComponent& step = started->GetComponent(0);
+  auto report = [&] {
+    return rules
+        .UpdateComponent(*M_ReqUpdateQuestComponent::CreateBuilder()
+                              .SetComponent(QuestComponent::CreateBuilder()
+                                                .SetQcguid(step.Qcguid())
+                                                .SetQguid(step.Qguid())
+                                                .SetQuestid(2000105)
+                                                .SetNo(1)
+                                                .SetComplete("Y")
+                                                .SetCnt(1)
+                                                .Build())
+                              .SetCash(0)
+                              .Build())
+        ->Result();
+  };
+  using R = M_RpyUpdateQuestComponent::Types::Result;
+  EXPECT_EQ(report(), R::RESULT_FAIL_INVALID_ARGUMENT) << "the spare roof is only stored";
+  // Room 2 (802) puts on the spare roof pile 706, keeping its wall and floor.
+  const auto dressed = world.HouseEdits()->DressRooms(
+      *M_ReqUpdateRoomtheme::CreateBuilder()
+           .AddRoom(
+               RoomTheme::CreateBuilder().SetRguid(802).SetRoofIguid(706).SetWallIguid(715).SetFloorIguid(
+                   716))
+           .Build());
+  ASSERT_EQ(static_cast<int32_t>(dressed->Result()), 1);
+  EXPECT_EQ(report(), R::RESULT_SUCCESS);
+  EXPECT_EQ(rules.Complete(*M_ReqCompleteQuest::CreateBuilder().SetQguid(started->Quest().Qguid()).Build())
+                ->Result(),
+            M_RpyCompleteQuest::Types::Result::RESULT_SUCCESS);
 }
 
 }  // namespace

@@ -182,11 +182,15 @@ TEST_F(ToolsSampleWorld, ItemsQuestsAndSocialRecordsNameRealRows) {
   // Every room part has a pile of its own.
   EXPECT_EQ(world_.ThemePieces().size(), 3 * world_.rooms.size());
 
-  // The quests are the cats' own; those of the cats held are won.
+  // The quests are the cats' own, those of the cats held won, and the first tutorial quest, done.
   std::set<int64_t> qguids;
   for (const auto& q : world_.quests) {
     SCOPED_TRACE(q.questId);
     qguids.insert(q.qguid);
+    if (q.questId == 3000001) {
+      EXPECT_EQ(q.complete, "Y");
+      continue;
+    }
     const TMBCatMetaData* owner = nullptr;
     for (const auto* row : Items().GetCollection(ITEM_TYPE_CAT))
       if (const auto* cat = dynamic_cast<const TMBCatMetaData*>(row); cat && cat->getQuestId == q.questId)

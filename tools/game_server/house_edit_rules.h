@@ -67,6 +67,13 @@ class HouseEditRules {
   MsgPtr<M_RpyUnlockRoom> Unlock(const M_ReqUnlockRoom& req);
   MsgPtr<M_RpyBuyItem> Buy(const M_ReqBuyItem& req);
 
+  // What the house holds now: every piece (placed or stored), the unlocked rooms and the piles.
+  struct Holdings {
+    std::vector<Piece> pieces;
+    std::vector<Room> rooms;
+    std::vector<Pile> piles;
+  };
+  Holdings Current() const;
   // The decoration points the house earns as it stands: placed decorations, worn room themes, the tree.
   int32_t DecoPoint() const;
   // The house as the server holds it, with the change requests received, as JSON.

@@ -15,7 +15,8 @@
 // "gift_expire_time", "concert_expire_time", "name", "inven", "deco": [head, face, front, back], "player":
 // {"exp", "money", "cash", "heart"}}, or {}); "requests ID" tells the requests of that message id received so
 // far (answered {"count", "bodies": [[byte, ...], ...]}); "quests" tells the player's quests as the server
-// keeps them (QuestRules::StateJson); "garden" tells the gem balance, hearts, gem fruits and seeds (answered
+// keeps them (QuestRules::StateJson); "forget-quest ID" drops the player's record of that quest (answered
+// {"forgotten": true or false}); "garden" tells the gem balance, hearts, gem fruits and seeds (answered
 // {"cash", "heart", "max_heart", "heart_cool_time", "fruits", "seeds", "opened"}); "visits" tells the
 // friends' houses visited, in order (answered {"visits": [kakaoid]}); "book KAKAOID" tells that player's
 // visitor book, newest first (answered {"book": [{"vguid", "message", "from_kakaoid"}]}); "hearts N" leaves
@@ -199,6 +200,15 @@ int main(int argc, char** argv) {
       // As if the player had taken the quest up in an earlier session.
       const auto reply = world.Quests()->Start(*tmb::M_ReqStartQuest::CreateBuilder().SetQuestid(id).Build());
       std::cout << nlohmann::json{{"result", static_cast<int32_t>(reply->Result())}}.dump() << std::endl;
+    } else if (line.rfind("forget-quest ", 0) == 0) {
+      int32_t id = 0;
+      try {
+        id = std::stoi(line.substr(13));
+      } catch (const std::exception&) {
+        id = 0;
+      }
+      // As a player who has never taken the quest up.
+      std::cout << nlohmann::json{{"forgotten", world.Quests()->Forget(id)}}.dump() << std::endl;
     } else if (line == "garden") {
       std::cout << GardenJson(world).dump() << std::endl;
     } else if (line.rfind("exp ", 0) == 0 || line.rfind("attendance ", 0) == 0) {

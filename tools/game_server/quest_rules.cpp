@@ -79,6 +79,8 @@ class QuestRules::Env : public TMBQuestConditionEnv {
       return n > 0 ? n : kQuestUndefinedValue;
     }
     if (auto quest = suffix("QuestCompleted")) return r_.IsCompleted(*quest) ? 1 : kQuestUndefinedValue;
+    if (r_.houseValues_)
+      if (auto v = r_.houseValues_(name)) return *v;
     // What this server does not keep cannot be shown to hold.
     return kQuestUndefinedValue;
   }
@@ -120,6 +122,17 @@ double QuestRules::WeekEnd(double serverTime) {
 void QuestRules::AddQuest(QuestState quest) {
   std::lock_guard lock(mutex_);
   quests_.push_back(std::move(quest));
+}
+
+bool QuestRules::Forget(int32_t questId) {
+  std::lock_guard lock(mutex_);
+  const auto gone = std::erase_if(quests_, [questId](const QuestState& q) { return q.questId == questId; });
+  return gone > 0;
+}
+
+void QuestRules::SetHouseValues(HouseValues values) {
+  std::lock_guard lock(mutex_);
+  houseValues_ = std::move(values);
 }
 
 void QuestRules::SetWeeklyRewardExpireTime(double t) {

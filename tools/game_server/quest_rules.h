@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,7 +77,12 @@ class QuestRules {
   ~QuestRules();
 
   void AddQuest(QuestState quest);
+  // Drops the player's record of a quest, as for a player who never took it up; false without one.
+  bool Forget(int32_t questId);
   void SetWeeklyRewardExpireTime(double t);
+  // Where the conditions read what the house holds (room themes, set items); none: nothing of it.
+  using HouseValues = std::function<std::optional<int32_t>(const std::string&)>;
+  void SetHouseValues(HouseValues values);
 
   MsgPtr<M_RpyGetQuestlist> List() const;
   MsgPtr<M_RpyGetQuestComponentlist> ComponentList(int64_t qguid) const;
@@ -113,6 +120,7 @@ class QuestRules {
   double weeklyRewardExpire_ = 0;
   int64_t nextQguid_ = 30001, nextQcguid_ = 40001, nextTqguid_ = 50001;
   std::mt19937 random_;
+  HouseValues houseValues_;
 };
 
 }  // namespace tmb::loopback

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "protocol/messages.tmb.h"
+#include "tools/game_server/house_quest_values.h"
 
 namespace tmb::loopback {
 
@@ -656,6 +657,7 @@ std::shared_ptr<QuestRules> SampleWorld::Quests() const {
   p.rooms = static_cast<int32_t>(rooms.size());
   p.decoPoint = player.decoPoint;
   quests_ = std::make_shared<QuestRules>(dataFolder, Farms(), Cats(), std::move(p), questSeed);
+  quests_->SetHouseValues(HouseQuestValues(dataFolder, HouseEdits()));
   for (const auto& q : quests) {
     QuestRules::QuestState s{q.qguid, q.questId, q.complete, 0, {}};
     for (const auto& c : questComponents)

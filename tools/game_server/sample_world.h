@@ -234,8 +234,9 @@ struct SampleWorld {
     std::string complete;  // "Y" done
   };
   // The cats' own quests (get_quest_id in Cat.xml): those of the four cats held are won; 코코's (level
-  // 7), which brings 코코 for a little more money, is not taken up.
-  std::vector<QuestRow> quests{{1101, 101, "Y"}, {1102, 102, "Y"}, {1103, 103, "Y"}, {1105, 105, "Y"}};
+  // 7), which brings 코코 for a little more money, is not taken up. The first tutorial quest is done.
+  std::vector<QuestRow> quests{
+      {1101, 101, "Y"}, {1102, 102, "Y"}, {1103, 103, "Y"}, {1105, 105, "Y"}, {1100, 3000001, "Y"}};
   struct QuestComponentRow {
     int64_t qcguid = 0, qguid = 0;
     int32_t questId = 0, no = 0;
@@ -291,7 +292,7 @@ struct SampleWorld {
   // ---- the summary ----
   // With the rows as they stand: 4 rooms; 16 pieces placed, 2 stored; cats 나비, 치즈, 모모, 루루; 18 item
   // piles (6 goods, one of them a spare roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2
-  // mails, both new; 2 gifts; 2 visitor-book entries, 1 new; 2 helps; 4 quests; 1 gem
+  // mails, both new; 2 gifts; 2 visitor-book entries, 1 new; 2 helps; 5 quests; 1 gem
   // fruit; 2 pig-cat dishes; level 10; money 3000 at log-in and 3100 after the closing check; cash 40;
   // bell 7.
   struct Expected {

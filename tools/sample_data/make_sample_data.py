@@ -669,8 +669,12 @@ def quest(qid, title, trigger=None, auto=True, components=(), rewards=(), views=
 
 
 QUESTS = []
-# The tutorial the sample player has finished.
-for n in range(1, 9):
+# The tutorial the sample player has finished. The first quest is one the server keeps (the sample
+# player's record says done; a player without it sees the intro still cut and is offered it), the
+# rest the file marks done.
+QUESTS.append(quest(3000001, "튜토리얼 1", q_leaf("ge", "UserLevel", 1), auto=False,
+                    components=[(q_leaf("true", "@TutorialStep#1"),)]))
+for n in range(2, 9):
     QUESTS.append(quest(3000000 + n, "튜토리얼 %d" % n, completed="true",
                         components=[(q_leaf("true", "@TutorialStep#%d" % n),)]))
 # Each cat's own quest: open once the player's level reaches the cat's, done once the cat is held.
@@ -712,6 +716,12 @@ QUESTS.append(quest(2000104, "이웃 인사", q_leaf("cleared", 2000103),
                     views=[("popoki00", "intro", "안녕하세요! 새로 이사 온 이웃이에요."),
                            ("popoki00", "intro", "앞으로 잘 부탁해요."), ("popoki00", "desc", "이웃에게 인사해요.")],
                     components=[(q_leaf("ge", "UserLevel", 1, "인사 나누기"),)], rewards=[("reward_gamemoney", 20)]))
+# Taken up only when offered, not on its own: done once a room wears the bought roof theme 테마3 and the
+# player holds a piece of the winter set (the theme is one).
+QUESTS.append(quest(2000105, "지붕 꾸미기", q_leaf("ge", "UserLevel", 1), auto=False,
+                    components=[(q_node("and", q_leaf("ge", "DeployRoofTheme#7000003", 1, "지붕에 테마3 입히기"),
+                                        q_leaf("ge", "SetItemCount#2", 1)),)],
+                    rewards=[("reward_gamemoney", 20)], auto_complete="true"))
 # A daily time quest, once the carrot store is full: a cat of the house asks for what the farms grow.
 QUESTS.append(quest(4000001, "오늘의 부탁", q_node("and", q_leaf("cleared", 3000008), q_leaf("ge", "UserLevel", 3),
                                                q_leaf("ge", "InventoryItem#2000003", 6)),

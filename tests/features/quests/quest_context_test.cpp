@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "core/event_router.h"
@@ -21,7 +23,9 @@
 #include "engine/scene_object.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_variables.h"
+#include "protocol/friends_help.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/mail.tmb.h"
 #include "protocol/messages.tmb.h"
 #include "protocol/quest.tmb.h"
 
@@ -61,6 +65,9 @@ constexpr const char* kQuests = R"(<Quests>
   </quest>
   <quest id="2000004" title="counted">
     <components><component><completes><condition><ge arg1="@Sell" arg2="1"/></condition></completes></component></components>
+  </quest>
+  <quest id="2000005" title="social">
+    <components><component><completes><condition><and><ge arg1="@VisitorBook" arg2="1"/><ge arg1="@LuckyBox#3" arg2="1"/><ge arg1="@PigCatFriendFeed" arg2="1"/></and></condition></completes></component></components>
   </quest>
   <quest id="100" title="cat">
     <triggers auto="true"><condition><ge arg1="UserLevel" arg2="0"/></condition></triggers>
@@ -241,6 +248,58 @@ TEST_F(QuestContextTest, ASaleCountsInTheStepsThatCountItAndNothingElseCounts) {
   EXPECT_EQ(vars_->GetLocals(24), (std::array<int32_t, 3>{3, 0, 0}));
   EXPECT_FALSE(vars_->GetLocals(99).has_value());
   EXPECT_EQ(vars_->GetLocal(24, "@Produce"), kQuestUndefinedValue);
+}
+
+// A written visitor-book entry, a lucky box given and a friend's pig cat fed each count in the step
+// that keeps them, in the argument of their place; a refused entry and another box count nothing.
+TEST_F(QuestContextTest, SocialActsCountWhereTheStepKeepsThem) {
+  context_->_onStart(QuestOf(15, 2000005), {Step(25, 15, 2000005, "N", 0)});
+  TMBGlobalEventRouter& r = *binder_->router();
+  using Args = std::array<int32_t, 3>;
+  const struct {
+    const char* what;
+    std::function<void()> fire;
+    Args after;
+  } acts[] = {
+      {"a refused entry",
+       [&] {
+         r.evt_NetworkRpyWriteVisitorBook.Fire(M_RpyWriteVisitorBook::CreateBuilder()
+                                                   .SetResult(M_RpyWriteVisitorBook::Types::Result(2))
+                                                   .Build()
+                                                   .get());
+       },
+       {0, 0, 0}},
+      {"an entry",
+       [&] {
+         r.evt_NetworkRpyWriteVisitorBook.Fire(M_RpyWriteVisitorBook::CreateBuilder()
+                                                   .SetResult(M_RpyWriteVisitorBook::Types::Result(1))
+                                                   .Build()
+                                                   .get());
+       },
+       {1, 0, 0}},
+      {"another box",
+       [&] {
+         r.evt_LuckyBoxTransactionEnded.Fire(M_RpyGiveLuckyBox::CreateBuilder().SetBoxid(4).Build().get());
+       },
+       {1, 0, 0}},
+      {"box 3",
+       [&] {
+         r.evt_LuckyBoxTransactionEnded.Fire(M_RpyGiveLuckyBox::CreateBuilder().SetBoxid(3).Build().get());
+       },
+       {1, 1, 0}},
+      {"a friend's pig cat",
+       [&] { r.evt_PigCatFriendFeedSucceeded.Fire(1, 2, 3, 4, 5, 6, 7, {}); },
+       {1, 1, 1}},
+  };
+  for (const auto& act : acts) {
+    SCOPED_TRACE(act.what);
+    act.fire();
+    EXPECT_EQ(vars_->GetLocals(25), act.after);
+  }
+  const auto updates = front_.All<M_ReqUpdateQuestComponent>(788);
+  ASSERT_FALSE(updates.empty());
+  EXPECT_EQ(updates.back()->Component().Complete(), "Y") << "all three met";
+  EXPECT_EQ(updates.back()->Component().Arg3(), 1);
 }
 
 TEST_F(QuestContextTest, StartRequestsInOneFrameLeaveSpacedApart) {

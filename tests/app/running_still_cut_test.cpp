@@ -1,0 +1,124 @@
+// The intro still cut of the running client, for a player the game server knows nothing of the first
+// tutorial quest for: the story covers the house and hides the interface, the player taps through its
+// panels on the screen, and once it has faded out the first tutorial quest is asked for and runs on
+// the server.
+
+#include <algorithm>
+#include <span>
+
+#include <nlohmann/json.hpp>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "engine/camera.h"
+#include "engine/input.h"
+#include "engine/runtime.h"
+#include "engine/ui/canvas.h"
+#include "features/quests/quest_context.h"
+#include "features/quests/still_cut.h"
+#include "features/quests/tutorial_controller.h"
+#include "protocol/messages.tmb.h"
+#include "protocol/quest.tmb.h"
+#include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
+#include "ui/hud/navigation.h"
+
+namespace tmb::app::testing {
+namespace {
+
+constexpr int32_t kIntro = TMBControllerTutorial::FIRST_TUTORIAL_ID;
+
+TMBControllerStillCut* Story() {
+  engine::Runtime* rt = engine::Runtime::Current();
+  return rt ? rt->FindObjectOfType<TMBControllerStillCut>() : nullptr;
+}
+
+int VisibleNavigations() {
+  int n = 0;
+  for (auto* nav : engine::Runtime::Current()->FindObjectsOfType<TMBKilnUINavigation>())
+    n += nav->Visible() ? 1 : 0;
+  return n;
+}
+
+// A tap in the middle of the screen, where the story's full-screen button lies.
+void TapScreen(int finger) {
+  engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
+  TouchDown(finger, {main->pixel_width() / 2.0f, main->pixel_height() / 2.0f});
+}
+
+struct IntroEvents : TMBSubscriber {
+  int ended = 0;
+  void Ended() { ++ended; }
+};
+
+TEST_F(RunningClient, ANewPlayerTapsThroughTheIntroStoryAndTheFirstTutorialQuestStarts) {
+  ASSERT_TRUE(peers_->ForgetGameQuest(kIntro));
+  RunningDriver run;
+  // The story holds the interface until it ends.
+  run.waitForInput = false;
+  IntroEvents events;
+  int panelsSeen = 0, navigationsDuringStory = -1;
+  bool storyOnUiCamera = false;
+  size_t introStartsDuringStory = 99;
+  auto introStarts = [&] {
+    size_t n = 0;
+    for (const auto& body : peers_->GameRequests(msgid::M_ReqStartQuest)) {
+      auto request = M_ReqStartQuest::ParseFrom(std::span<const uint8_t>(body));
+      n += request && request->Questid() == kIntro && request->ComponentCnt() == 1 ? 1 : 0;
+    }
+    return n;
+  };
+  run.Add("the story covers the house", [&](int) {
+    TMBGlobalEventRouter* router = TMBGlobalBinder::instance()->router();
+    router->evt_IntroStillCutEnded.Register({&events, &IntroEvents::Ended});
+    TMBControllerStillCut* story = Story();
+    if (!story || !story->started() || !TMBControllerStillCut::IsShowing()) return false;
+    engine::ui::Canvas* canvas = story->canvas.get();
+    storyOnUiCamera = canvas && canvas->render_mode() == engine::ui::RenderMode::kScreenSpaceCamera &&
+                      canvas->world_camera() &&
+                      canvas->world_camera() != engine::Camera::Main(story->runtime());
+    introStartsDuringStory = introStarts();
+    return true;
+  });
+  // Each panel is tapped once it has fully faded in; the tap on the last ends the story.
+  for (int panel = 0; panel < 3; ++panel) {
+    run.Add("a panel shows fully", [&, panel](int) {
+      TMBControllerStillCut* story = Story();
+      if (!story || story->currentIndex != panel) return false;
+      auto* group = story->stillCuts[static_cast<size_t>(panel)].get();
+      if (!group || !group->object().active_in_hierarchy() || group->alpha() < 1) return false;
+      ++panelsSeen;
+      navigationsDuringStory = std::max(navigationsDuringStory, VisibleNavigations());
+      TapScreen(6);
+      return true;
+    });
+    run.Add("the finger lifts", [&](int frame) {
+      if (run.Since(frame) < 1) return false;
+      TouchUp(6);
+      return true;
+    });
+  }
+  run.Add("the story fades out and goes",
+          [&](int) { return !Story() && !TMBControllerStillCut::IsShowing(); });
+  run.Add("the first tutorial quest runs on both sides", [&](int) {
+    TMBQuestContext* quests = TMBGlobalBinder::instance()->QuestContext();
+    return quests && quests->IsNowDoing(kIntro) && VisibleNavigations() > 0;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
+  EXPECT_TRUE(storyOnUiCamera);
+  EXPECT_EQ(panelsSeen, 3);
+  EXPECT_EQ(navigationsDuringStory, 0) << "the interface hides while the story shows";
+  EXPECT_EQ(events.ended, 1);
+
+  // The server was asked once for the first tutorial quest with its one step, after the story.
+  EXPECT_EQ(introStartsDuringStory, 0u);
+  EXPECT_EQ(introStarts(), 1u);
+  const auto state = nlohmann::json::parse(peers_->GameQuests());
+  bool running = false;
+  for (const auto& q : state["quests"]) running |= q["questid"] == kIntro && q["complete"] == "N";
+  EXPECT_TRUE(running);
+}
+
+}  // namespace
+}  // namespace tmb::app::testing
