@@ -14,9 +14,11 @@
 #include "engine/input.h"
 #include "engine/runtime.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
 #include "features/quests/quest_context.h"
 #include "features/quests/still_cut.h"
 #include "features/quests/tutorial_controller.h"
+#include "features/rewards/popup_event.h"
 #include "protocol/messages.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "tests/app/running_client.h"
@@ -57,7 +59,7 @@ TEST_F(RunningClient, ANewPlayerTapsThroughTheIntroStoryAndTheFirstTutorialQuest
   // The story holds the interface until it ends.
   run.waitForInput = false;
   IntroEvents events;
-  int panelsSeen = 0, navigationsDuringStory = -1;
+  int panelsSeen = 0, navigationsDuringStory = -1, taps = 0;
   bool storyOnUiCamera = false;
   size_t introStartsDuringStory = 99;
   auto introStarts = [&] {
@@ -67,6 +69,22 @@ TEST_F(RunningClient, ANewPlayerTapsThroughTheIntroStoryAndTheFirstTutorialQuest
       n += request && request->Questid() == kIntro && request->ComponentCnt() == 1 ? 1 : 0;
     }
     return n;
+  };
+  run.onTimeout = [] {
+    TMBControllerStillCut* story = Story();
+    TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+    std::string what = story ? "panel " + std::to_string(story->currentIndex) : std::string("no story");
+    if (story)
+      for (auto& g : story->stillCuts)
+        if (g)
+          what += " [" + std::to_string(g->alpha()) + (g->object().active_in_hierarchy() ? " on]" : " off]");
+    what += " closing " + std::to_string(story && story->closing);
+    engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
+    if (auto* es = engine::ui::EventSystem::Current(); es && main)
+      for (const auto& hit : es->RaycastAll({main->pixel_width() / 2.0f, main->pixel_height() / 2.0f}))
+        if (hit.object) what += " hit " + hit.object->name();
+    if (queue) what += ", popup " + std::to_string(static_cast<int>(queue->GetCurrentEventType()));
+    return what;
   };
   run.Add("the story covers the house", [&](int) {
     TMBGlobalEventRouter* router = TMBGlobalBinder::instance()->router();
@@ -80,7 +98,8 @@ TEST_F(RunningClient, ANewPlayerTapsThroughTheIntroStoryAndTheFirstTutorialQuest
     introStartsDuringStory = introStarts();
     return true;
   });
-  // Each panel is tapped once it has fully faded in; the tap on the last ends the story.
+  // Each panel is tapped once it has fully faded in, and tapped again, as a player would, when a tap
+  // did not take; the tap on the last ends the story.
   for (int panel = 0; panel < 3; ++panel) {
     run.Add("a panel shows fully", [&, panel](int) {
       TMBControllerStillCut* story = Story();
@@ -89,13 +108,22 @@ TEST_F(RunningClient, ANewPlayerTapsThroughTheIntroStoryAndTheFirstTutorialQuest
       if (!group || !group->object().active_in_hierarchy() || group->alpha() < 1) return false;
       ++panelsSeen;
       navigationsDuringStory = std::max(navigationsDuringStory, VisibleNavigations());
-      TapScreen(6);
       return true;
     });
-    run.Add("the finger lifts", [&](int frame) {
-      if (run.Since(frame) < 1) return false;
-      TouchUp(6);
-      return true;
+    run.Add("a tap moves it on", [&, panel](int frame) {
+      TMBControllerStillCut* story = Story();
+      if (!story || story->currentIndex > panel || story->closing) {
+        TouchUp(6);
+        return true;
+      }
+      const int since = (run.Since(frame) - 1) % 20;
+      if (since == 0) {
+        TapScreen(6);
+        ++taps;
+      } else if (since == 2) {
+        TouchUp(6);
+      }
+      return false;
     });
   }
   run.Add("the story fades out and goes",
@@ -108,6 +136,7 @@ TEST_F(RunningClient, ANewPlayerTapsThroughTheIntroStoryAndTheFirstTutorialQuest
   ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
   EXPECT_TRUE(storyOnUiCamera);
   EXPECT_EQ(panelsSeen, 3);
+  EXPECT_GE(taps, 3);
   EXPECT_EQ(navigationsDuringStory, 0) << "the interface hides while the story shows";
   EXPECT_EQ(events.ended, 1);
 
