@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 
 namespace tmb {
 
@@ -44,6 +46,107 @@ std::string Message::DebugString() const {
 }
 
 namespace internal {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TMB_MESSAGE_BLOCK_CACHE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TMB_MESSAGE_BLOCK_CACHE 0
+#endif
+#endif
+#ifndef TMB_MESSAGE_BLOCK_CACHE
+#define TMB_MESSAGE_BLOCK_CACHE 1
+#endif
+
+// Sizes in steps of 16 bytes up to 512; larger blocks go to the general allocator. Each size keeps at
+// most 128 KiB of freed blocks per thread. The sanitizer build passes every block through, so that a use
+// after free is still caught.
+constexpr size_t kBlockStep = 16;
+constexpr size_t kBlockSizes = 32;
+constexpr size_t kKeptBytesPerSize = 128u << 10;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+class MessageBlockCache {
+ public:
+  ~MessageBlockCache() {
+    gone_ = true;
+    for (FreeBlock*& head : heads_) {
+      while (head != nullptr) {
+        FreeBlock* next = head->next;
+        ::operator delete(head);
+        head = next;
+      }
+    }
+  }
+  static MessageBlockCache* ForThread() {
+    if (gone_) return nullptr;
+    thread_local MessageBlockCache cache;
+    return &cache;
+  }
+  void* Take(size_t index) {
+    FreeBlock* block = heads_[index];
+    if (block == nullptr) return nullptr;
+    heads_[index] = block->next;
+    --counts_[index];
+    return block;
+  }
+  bool Keep(void* block, size_t index) {
+    if (counts_[index] >= kKeptBytesPerSize / ((index + 1) * kBlockStep)) return false;
+    auto* free = static_cast<FreeBlock*>(block);
+    free->next = heads_[index];
+    heads_[index] = free;
+    ++counts_[index];
+    return true;
+  }
+
+ private:
+  // Set once the thread's cache is destroyed: blocks freed later in the thread's exit pass through.
+  static thread_local bool gone_;
+  FreeBlock* heads_[kBlockSizes] = {};
+  uint32_t counts_[kBlockSizes] = {};
+};
+thread_local bool MessageBlockCache::gone_ = false;
+
+}  // namespace
+
+void ThrowArgumentNull(const char* param) {
+  throw ArgumentNullError(param);
+}
+void ThrowReadOnlyList() {
+  throw ReadOnlyListError();
+}
+void ThrowIndexOutOfRange() {
+  throw std::out_of_range(
+      "Index was out of range. Must be non-negative and less than the size of the collection.");
+}
+void ThrowTooLargeToEncode() {
+  throw std::length_error("message too large to encode");
+}
+
+void* TakeMessageBlock(size_t size) {
+  const size_t index = (size - 1) / kBlockStep;
+  if (TMB_MESSAGE_BLOCK_CACHE && index < kBlockSizes) {
+    if (MessageBlockCache* cache = MessageBlockCache::ForThread()) {
+      if (void* block = cache->Take(index)) return block;
+    }
+    return ::operator new((index + 1) * kBlockStep);
+  }
+  return ::operator new(size);
+}
+
+void GiveBackMessageBlock(void* block, size_t size) noexcept {
+  const size_t index = (size - 1) / kBlockStep;
+  if (TMB_MESSAGE_BLOCK_CACHE && index < kBlockSizes) {
+    MessageBlockCache* cache = MessageBlockCache::ForThread();
+    if (cache != nullptr && cache->Keep(block, index)) return;
+  }
+  ::operator delete(block);
+}
 
 namespace {
 int32_t HashBits64(uint64_t bits) {

@@ -37,6 +37,14 @@ class ReadOnlyListError : public base::InvalidOperationError {
   ReadOnlyListError() : base::InvalidOperationError("List is read-only") {}
 };
 
+namespace internal {
+// Out of line, so that the many inline checks of lists and setters each cost a call, not a throw.
+[[noreturn]] void ThrowArgumentNull(const char* param);
+[[noreturn]] void ThrowReadOnlyList();
+[[noreturn]] void ThrowIndexOutOfRange();
+[[noreturn]] void ThrowTooLargeToEncode();
+}  // namespace internal
+
 template <class T>
 struct IsSharedPtr : std::false_type {};
 template <class T>
@@ -59,10 +67,7 @@ class FrozenList {
   using const_reference = typename std::vector<T>::const_reference;
   const_reference operator[](size_t i) const { return items_[i]; }
   const_reference at(int index) const {
-    if (index < 0 || static_cast<size_t>(index) >= items_.size()) {
-      throw std::out_of_range(
-          "Index was out of range. Must be non-negative and less than the size of the collection.");
-    }
+    if (index < 0 || static_cast<size_t>(index) >= items_.size()) internal::ThrowIndexOutOfRange();
     return items_[static_cast<size_t>(index)];
   }
   const std::vector<T>& Items() const { return items_; }
@@ -128,11 +133,11 @@ class FrozenList {
   static constexpr bool kKeepsSpares = std::is_class_v<T>;
   struct NoSpares {};
   void CheckWritable() const {
-    if (frozen_) throw ReadOnlyListError();
+    if (frozen_) internal::ThrowReadOnlyList();
   }
   static void CheckNotNull(const T& value) {
     if constexpr (IsSharedPtr<T>::value) {
-      if (!value) throw ArgumentNullError("value");
+      if (!value) internal::ThrowArgumentNull("value");
     }
   }
 
@@ -189,6 +194,26 @@ template <class T>
 using MsgPtr = std::shared_ptr<const T>;
 
 namespace internal {
+
+// The blocks that hold built messages (each with its share count) come from a cache of freed blocks
+// kept per thread and per size: a list of records frees and takes hundreds of them at a time, which the
+// general allocator answers slowly once it starts merging free chunks.
+void* TakeMessageBlock(size_t size);
+void GiveBackMessageBlock(void* block, size_t size) noexcept;
+
+template <class T>
+struct MessageAllocator {
+  using value_type = T;
+  MessageAllocator() = default;
+  template <class U>
+  MessageAllocator(const MessageAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(TakeMessageBlock(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { GiveBackMessageBlock(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const MessageAllocator<U>&) const noexcept {
+    return true;
+  }
+};
 
 // Any message larger than this read from a stream fails the parse.
 inline constexpr size_t kStreamSizeLimit = 64u << 20;
@@ -260,7 +285,7 @@ B& MergeBytes(B& builder, const uint8_t* data, size_t size) {
 
 // The text setters' guard against a missing C string.
 inline std::string RequireText(const char* value) {
-  if (value == nullptr) throw ArgumentNullError("value");
+  if (value == nullptr) ThrowArgumentNull("value");
   return std::string(value);
 }
 

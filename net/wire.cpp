@@ -11,15 +11,21 @@ uint64_t WireReader::ReadVarint64Slow() {
   // A local cursor kept in a register; pos_ is stored once, also before any throw.
   const uint8_t* p = pos_;
   uint64_t result = 0;
-  if (limit_ - p >= 10) {
-    // Room for the longest varint: no end check per byte.
+  if (end_ - p >= 10) {
+    // Room for the longest varint in the whole input: no end check per byte. The bytes may run past the
+    // current record's limit, which is checked once at the end: a value that does is cut short.
     for (int shift = 0; shift < 70; shift += 7) {
-      uint8_t b = *p++;
+      const uint8_t b = *p++;
       result |= static_cast<uint64_t>(b & 0x7F) << shift;
       if ((b & 0x80) == 0) {
+        if (p > limit_) break;
         pos_ = p;
         return result;
       }
+    }
+    if (p > limit_) {
+      pos_ = limit_;
+      Truncated();
     }
     pos_ = p;
     MalformedVarint();
@@ -42,6 +48,14 @@ uint64_t WireReader::ReadVarint64Slow() {
 
 void WireReader::MalformedVarint() {
   throw ProtocolError("Protocol message contained a malformed varint.");
+}
+
+void WireReader::InvalidTag() {
+  throw ProtocolError("Protocol message contained an invalid tag.");
+}
+
+void WireReader::ZeroTag() {
+  throw ProtocolError("Protocol message contained an invalid tag (zero).");
 }
 
 void WireReader::SkipField(uint32_t tag) {

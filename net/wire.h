@@ -125,7 +125,7 @@ class WireReader {
   // Nested records deeper than this fail the parse instead of exhausting the stack.
   static constexpr int kDefaultRecursionLimit = 64;
 
-  WireReader(const uint8_t* data, size_t size) : pos_(data), limit_(data + size) {}
+  WireReader(const uint8_t* data, size_t size) : pos_(data), limit_(data + size), end_(data + size) {}
   explicit WireReader(std::span<const uint8_t> data) : WireReader(data.data(), data.size()) {}
   explicit WireReader(std::string_view data)
       : WireReader(reinterpret_cast<const uint8_t*>(data.data()), data.size()) {}
@@ -136,19 +136,24 @@ class WireReader {
   // The next field's tag, or 0 at the end of the input (or of the current nested record).
   // A tag whose field number is 0 is never returned: it fails the parse.
   [[gnu::always_inline]] uint32_t ReadTag() {
-    if (pos_ == limit_) {
+    const uint8_t* p = pos_;
+    if (p == limit_) {
       last_tag_ = 0;
       return 0;
     }
-    uint32_t tag;
-    if (*pos_ < 0x80) {
-      tag = *pos_++;
+    uint32_t tag = *p;
+    if (tag < 0x80) {
+      pos_ = p + 1;
+    } else if (limit_ - p >= 2 && p[1] < 0x80) {
+      // Field numbers 16 to 2047 take two bytes: most tags of a large message.
+      tag = (tag & 0x7Fu) | (static_cast<uint32_t>(p[1]) << 7);
+      pos_ = p + 2;
     } else {
-      uint64_t v = ReadVarint64Slow();
-      if (v > 0xFFFFFFFFu) throw ProtocolError("Protocol message contained an invalid tag.");
+      const uint64_t v = ReadVarint64Slow();
+      if (v > 0xFFFFFFFFu) InvalidTag();
       tag = static_cast<uint32_t>(v);
     }
-    if ((tag >> 3) == 0) throw ProtocolError("Protocol message contained an invalid tag (zero).");
+    if ((tag >> 3) == 0) ZeroTag();
     last_tag_ = tag;
     return tag;
   }
@@ -157,25 +162,15 @@ class WireReader {
   bool AtEnd() const { return pos_ == limit_; }
   size_t Remaining() const { return static_cast<size_t>(limit_ - pos_); }
 
+  // One byte inline; longer values are read by a call, which keeps every field read small enough to
+  // inline into the generated parsers.
   [[gnu::always_inline]] uint64_t ReadVarint64() {
     const uint8_t* p = pos_;
     if (p != limit_ && *p < 0x80) {
       pos_ = p + 1;
       return *p;
     }
-    if (limit_ - p < 10) return ReadVarint64Slow();
-    // Room for the longest varint: read inline, with no end check per byte.
-    uint64_t result = *p++ & 0x7Fu;
-    for (int shift = 7; shift < 70; shift += 7) {
-      const uint8_t b = *p++;
-      result |= static_cast<uint64_t>(b & 0x7F) << shift;
-      if (b < 0x80) {
-        pos_ = p;
-        return result;
-      }
-    }
-    pos_ = p;
-    MalformedVarint();
+    return ReadVarint64Slow();
   }
   uint32_t ReadVarint32() { return static_cast<uint32_t>(ReadVarint64()); }
 
@@ -279,11 +274,14 @@ class WireReader {
   }
   [[noreturn]] static void Truncated();
   [[noreturn]] static void MalformedVarint();
+  [[noreturn]] static void InvalidTag();
+  [[noreturn]] static void ZeroTag();
   uint64_t ReadVarint64Slow();
   void SkipGroup(int field_number);
 
   const uint8_t* pos_;
-  const uint8_t* limit_;
+  const uint8_t* limit_;  // of the current nested record or packed run
+  const uint8_t* end_;    // of the whole input: bytes up to here may be read ahead, never taken
   uint32_t last_tag_ = 0;
   int depth_ = 0;
   int recursion_limit_ = kDefaultRecursionLimit;

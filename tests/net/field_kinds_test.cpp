@@ -324,6 +324,44 @@ TEST(FieldKinds, WritesIntoItsExactSizeAndRefusesEveryShorterBuffer) {
   }
 }
 
+// A value or tag is read ahead of the end of its record or packed run whenever the whole input has room;
+// one that runs past that end is still refused, however much input follows, and one that ends inside
+// it is taken.
+TEST(FieldKinds, AValueRunningPastItsRecordOrRunIsRefusedWhateverFollows) {
+  Bytes after;  // f_int32 = 1, six times: more than a varint's ten bytes of input behind each case
+  for (int i = 0; i < 6; ++i) after.insert(after.end(), {0x28, 0x01});
+  struct Case {
+    const char* what;
+    Bytes head;
+    bool refused;
+    int32_t x = 0;             // the point's x when taken
+    std::vector<int64_t> run;  // the packed list when taken
+  };
+  const std::vector<Case> cases = {
+      {"a record's varint continuing past the record", {0x52, 0x02, 0x08, 0x80, 0x80, 0x80, 0x01}, true},
+      {"a record's two-byte tag cut at the record's end", {0x52, 0x01, 0x80, 0x01}, true},
+      {"a packed run's varint continuing past the run", {0xAA, 0x01, 0x01, 0x80, 0x01}, true},
+      {"a record's ten-byte varint ending one past the record",
+       {0x52, 0x0A, 0x08, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01},
+       true},
+      {"the same varint inside its record", {0x52, 0x05, 0x08, 0x80, 0x80, 0x80, 0x01}, false, 1 << 20},
+      {"a packed run holding its varint", {0xAA, 0x01, 0x02, 0x80, 0x01}, false, 0, {64}},
+  };
+  for (const Case& c : cases) {
+    Bytes body = c.head;
+    body.insert(body.end(), after.begin(), after.end());
+    if (c.refused) {
+      EXPECT_THROW(AllKinds::ParseFrom(AsText(body)), ProtocolError) << c.what;
+      continue;
+    }
+    MsgPtr<AllKinds> m;
+    ASSERT_NO_THROW(m = AllKinds::ParseFrom(AsText(body))) << c.what;
+    EXPECT_EQ(m->FInt32(), 1) << c.what;
+    EXPECT_EQ(m->FPoint().X(), c.x) << c.what;
+    EXPECT_EQ(std::vector<int64_t>(m->RSint64List().begin(), m->RSint64List().end()), c.run) << c.what;
+  }
+}
+
 // A builder cleared and merged again refills what it had (the benchmarks' reuse), yet nothing handed
 // out before changes and nothing of the longer message is left behind.
 TEST(FieldKinds, AClearedBuilderRefillsOnlyWhatNothingElseHolds) {

@@ -32,7 +32,8 @@
 //               `enum_files=a.proto+...` with `enum_subdir=` names such files generated elsewhere.
 // Each class's source holds its wire walks (parse, size, write), a constant table of its fields
 // (offsets, kinds, names) through which the shared code of net/field_table.h merges, compares, hashes
-// and prints, and the per-field setters of its builder.
+// and prints, and its builder's shared steps (copy on first change, clear, build). The per-field setters
+// are inline in the header: each is a call and a store or two, compiled only where it is used.
 // Reading drops unknown fields, unknown enum numbers and known numbers with another wire type; a
 // zero tag, truncated input, bad varints, oversized lengths and nesting deeper than 64 throw
 // tmb::ProtocolError. Repeated scalars are read packed or unpacked and written as declared.
@@ -548,6 +549,19 @@ std::string ListType(const Field& f) {
   return "::tmb::FrozenList<" + ValueType(f.fd) + ">";
 }
 
+// Where a field's value sits among the members: wide scalars, narrow ones, flags, texts, records, lists.
+int MemberRank(const Field& f) {
+  if (f.repeated) return 5;
+  if (IsMessage(f.fd)) return 4;
+  if (IsStringLike(f.fd)) return 3;
+  if (f.fd->type() == FieldDescriptor::TYPE_BOOL) return 2;
+  if (IsEnum(f.fd)) return 1;
+  return KindOf(f.fd).fixed_size == 8 || f.fd->cpp_type() == FieldDescriptor::CPPTYPE_INT64 ||
+                 f.fd->cpp_type() == FieldDescriptor::CPPTYPE_UINT64
+             ? 0
+             : 1;
+}
+
 void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
   const std::string& X = m.name;
   const Descriptor* d = m.d;
@@ -679,11 +693,20 @@ void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
   h << "  // Where each field sits, for the shared field walks.\n  struct _layout;\n";
   h << "  static void MergeFields(" << X << "& m, ::tmb::WireReader& input);\n";
   h << "  static std::shared_ptr<" << X << "> _make();\n\n";
+  // Presence flags side by side, so that a reset clears them in a few wide stores; then the values by
+  // size, which leaves little padding.
   for (const Field& f : m.fields) {
+    if (!f.repeated) h << "  bool " << f.has << " = false;\n";
+  }
+  std::vector<const Field*> by_size;
+  for (const Field& f : m.fields) by_size.push_back(&f);
+  std::stable_sort(by_size.begin(), by_size.end(),
+                   [](const Field* a, const Field* b) { return MemberRank(*a) < MemberRank(*b); });
+  for (const Field* fp : by_size) {
+    const Field& f = *fp;
     if (f.repeated) {
       h << "  " << ListType(f) << " " << f.member << ";\n";
     } else {
-      h << "  bool " << f.has << " = false;\n";
       std::string def = DefaultValue(f.fd);
       h << "  "
         << (IsMessage(f.fd)      ? ValueType(f.fd)
@@ -710,7 +733,8 @@ void EmitBuilderDecl(std::ostringstream& h, const ClassModel& m) {
   h << "class " << X << "::Builder final : public ::tmb::MessageBuilder {\n public:\n";
   h << "  Builder();\n";
   h << "  explicit Builder(std::shared_ptr<const " << X << "> prototype);\n";
-  h << "  Builder(Builder&&) noexcept = default;\n  Builder& operator=(Builder&&) noexcept = default;\n";
+  // Out of line, so that the many builders made and dropped by callers cost each of them a call.
+  h << "  Builder(Builder&&) noexcept;\n  Builder& operator=(Builder&&) noexcept;\n  ~Builder() override;\n";
   h << "  Builder(const Builder&) = delete;\n  Builder& operator=(const Builder&) = delete;\n\n";
   h << "  Builder& ThisBuilder() { return *this; }\n";
   h << "  const " << X << "& DefaultInstanceForType() const override { return " << X
@@ -959,8 +983,8 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   c << "// ---------------------------------------------------------------- " << X << "\n\n";
   // Each construction site of make_shared costs the compiler a copy of the whole allocation and constructor;
   // one site per class keeps that to once.
-  c << "[[gnu::noinline]] std::shared_ptr<" << X << "> " << X << "::_make() { return std::make_shared<" << X
-    << ">(PrivateKey{}); }\n\n";
+  c << "[[gnu::noinline]] std::shared_ptr<" << X << "> " << X << "::_make() {\n  return std::allocate_shared<"
+    << X << ">(::tmb::internal::MessageAllocator<" << X << ">(), PrivateKey{});\n}\n\n";
   c << "const std::shared_ptr<const " << X << ">& " << X << "::DefaultInstancePtr() {\n";
   c << "  static const std::shared_ptr<const " << X << "> instance = [] {\n";
   c << "    auto m = _make();\n    m->MakeReadOnly();\n    return m;\n  }();\n";
@@ -1003,13 +1027,21 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   c << "  " << X << "& m = const_cast<" << X << "&>(*spare);\n";
   c << "  m._Reset();\n  MergeFields(m, input);\n  m.MakeReadOnly();\n  return spare;\n}\n\n";
   c << "void " << X << "::_Reset() {\n";
+  // Flags first, then the values in member order: neighbouring constant stores merge into wide ones.
   for (const Field& f : m.fields) {
+    if (!f.repeated) c << "  " << f.has << " = false;\n";
+  }
+  std::vector<const Field*> by_size;
+  for (const Field& f : m.fields) by_size.push_back(&f);
+  std::stable_sort(by_size.begin(), by_size.end(),
+                   [](const Field* a, const Field* b) { return MemberRank(*a) < MemberRank(*b); });
+  for (const Field* fp : by_size) {
+    const Field& f = *fp;
     const FieldDescriptor* fd = f.fd;
     if (f.repeated) {
       c << "  " << f.member << ".ResetForReuse();\n";
       continue;
     }
-    c << "  " << f.has << " = false;\n";
     const std::string def = DefaultValue(fd);
     if (IsMessage(fd)) {
       c << "  " << f.member << ".reset();\n";
@@ -1024,26 +1056,28 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   c << "  memoizedSerializedSize.store(-1, std::memory_order_relaxed);\n}\n\n";
   // The wire walks stay written out per class: they run for every message sent or received, where
   // straight-line code beats a walk over the table.
+  // The switch goes by field number, which keeps its cases dense (one jump table even when tags take two
+  // bytes); each case then checks the whole tag, so a known number with another wire type is skipped.
   c << "void " << X << "::MergeFields([[maybe_unused]] " << X << "& m, ::tmb::WireReader& input) {\n";
-  c << "  for (;;) {\n    const uint32_t tag = input.ReadTag();\n    switch (tag) {\n";
+  c << "  for (;;) {\n    const uint32_t tag = input.ReadTag();\n    switch (tag >> 3) {\n";
   c << "      case 0:\n        return;\n";
   for (const Field& f : m.fields) {
     const FieldDescriptor* fd = f.fd;
-    uint32_t tag = WireTag(fd);
+    const uint32_t tag = WireTag(fd);
+    c << "      case " << fd->number() << ":\n";
     if (IsMessage(fd)) {
       std::string R = QualifiedClass(fd->message_type());
-      c << "      case " << tag << ":\n";
+      c << "        if (tag == " << tag << "u) {\n";
       if (f.repeated) {
-        c << "        input.ReadNested([&](::tmb::WireReader& r) { m." << f.member << ".AddUnchecked(" << R
+        c << "          input.ReadNested([&](::tmb::WireReader& r) { m." << f.member << ".AddUnchecked(" << R
           << "::_ParseReusing(m." << f.member << ".TakeSpare(), r)); });\n";
       } else {
-        c << "        {\n          " << R << "::Builder b = m." << f.has << " ? " << R << "::CreateBuilder(m."
+        c << "          " << R << "::Builder b = m." << f.has << " ? " << R << "::CreateBuilder(m."
           << f.member << ") : " << R << "::CreateBuilder();\n";
         c << "          input.ReadNested([&](::tmb::WireReader& r) { b.MergeFrom(r); });\n";
-        c << "          m." << f.member << " = b.BuildPartial();\n          m." << f.has
-          << " = true;\n        }\n";
+        c << "          m." << f.member << " = b.BuildPartial();\n          m." << f.has << " = true;\n";
       }
-      c << "        break;\n";
+      c << "          continue;\n        }\n        break;\n";
       continue;
     }
     if (f.repeated) {
@@ -1056,30 +1090,33 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
       } else {
         add = "m." + f.member + ".AddUnchecked(r.Read" + std::string(KindOf(fd).suffix) + "());";
       }
-      c << "      case " << tag << ": {\n        ::tmb::WireReader& r = input;\n        " << add
-        << "\n        break;\n      }\n";
+      c << "        if (tag == " << tag << "u) {\n          ::tmb::WireReader& r = input;\n          " << add
+        << "\n          continue;\n        }\n";
       if (IsPackable(fd)) {
         uint32_t packed = (static_cast<uint32_t>(fd->number()) << 3) | 2u;
-        c << "      case " << packed << ":\n        input.ReadPacked([&](::tmb::WireReader& r) { " << add
-          << " });\n        break;\n";
+        c << "        if (tag == " << packed
+          << "u) {\n          input.ReadPacked([&](::tmb::WireReader& r) { " << add
+          << " });\n          continue;\n        }\n";
       }
+      c << "        break;\n";
       continue;
     }
-    c << "      case " << tag << ":\n";
+    c << "        if (tag == " << tag << "u) {\n";
     if (IsEnum(fd)) {
-      c << "        {\n          const int32_t v = input.ReadEnum();\n          // A number that is not a "
-           "member is dropped; the field keeps its state.\n"
+      c << "          const int32_t v = input.ReadEnum();\n          // A number that is not a member is "
+           "dropped; the field keeps its state.\n"
         << "          if (" << QualifiedEnum(fd->enum_type()) << "_IsValid(v)) {\n            m." << f.member
-        << " = v;\n            m." << f.has << " = true;\n          }\n        }\n";
+        << " = v;\n            m." << f.has << " = true;\n          }\n";
     } else if (IsStringLike(fd)) {
-      c << "        input.ReadString(m." << f.member << ");\n        m." << f.has << " = true;\n";
+      c << "          input.ReadString(m." << f.member << ");\n          m." << f.has << " = true;\n";
     } else {
-      c << "        m." << f.member << " = " << ReadValue(fd) << ";\n        m." << f.has << " = true;\n";
+      c << "          m." << f.member << " = " << ReadValue(fd) << ";\n          m." << f.has << " = true;\n";
     }
-    c << "        break;\n";
+    c << "          continue;\n        }\n        break;\n";
   }
-  c << "      default:\n        if (::tmb::wire::TagWireType(tag) == ::tmb::wire::kEndGroup) return;\n";
-  c << "        input.SkipField(tag);\n        break;\n    }\n  }\n}\n\n";
+  c << "      default:\n        break;\n    }\n";
+  c << "    if (::tmb::wire::TagWireType(tag) == ::tmb::wire::kEndGroup) return;\n";
+  c << "    input.SkipField(tag);\n  }\n}\n\n";
 
   // SerializedSize
   c << "int32_t " << X << "::SerializedSize() const {\n";
@@ -1112,7 +1149,7 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
         << SizeOfValue(fd, f.member) << ");\n";
     }
   }
-  c << "  if (total > 0x7FFFFFFFu) throw std::length_error(\"message too large to encode\");\n";
+  c << "  if (total > 0x7FFFFFFFu) ::tmb::internal::ThrowTooLargeToEncode();\n";
   c << "  size = static_cast<int32_t>(total);\n  memoizedSerializedSize.store(size, "
        "std::memory_order_relaxed);\n  return size;\n}\n\n";
 
@@ -1164,9 +1201,13 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   c << B << "::Builder() : result(std::const_pointer_cast<" << X << ">(" << X
     << "::DefaultInstancePtr())) {}\n\n";
   c << B << "::Builder(std::shared_ptr<const " << X << "> prototype) {\n";
-  c << "  if (!prototype) throw ::tmb::ArgumentNullError(\"prototype\");\n";
+  c << "  if (!prototype) ::tmb::internal::ThrowArgumentNull(\"prototype\");\n";
   c << "  result = std::const_pointer_cast<" << X << ">(std::move(prototype));\n}\n\n";
-  c << X << "& " << B << "::PrepareBuilder() {\n";
+  c << B << "::Builder(Builder&&) noexcept = default;\n";
+  c << B << "& " << B << "::operator=(Builder&&) noexcept = default;\n";
+  c << B << "::~Builder() = default;\n\n";
+  // Kept out of line: every setter calls it, and a copy of it in each would be most of their code.
+  c << "[[gnu::noinline]] " << X << "& " << B << "::PrepareBuilder() {\n";
   c << "  if (resultIsReadOnly) {\n    std::shared_ptr<" << X << "> original = std::move(result);\n";
   c << "    if (spare_ && original.get() == &" << X << "::DefaultInstance()) {\n";
   c << "      // Cleared before: the result let go of is refilled, with the room its texts and lists had.\n";
@@ -1178,50 +1219,18 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
 
   for (const Field& f : m.fields) {
     const FieldDescriptor* fd = f.fd;
-    std::string VT = ValueType(fd);
-    if (f.repeated) {
-      std::string argT = IsStringLike(fd) ? "std::string" : VT;
-      c << B << "& " << B << "::Set" << f.P << "(int index, " << argT << " value) {\n  PrepareBuilder()."
-        << f.member << ".Set(index, std::move(value));\n  return *this;\n}\n";
-      c << B << "& " << B << "::Add" << f.P << "(" << argT << " value) {\n  PrepareBuilder()." << f.member
-        << ".Add(std::move(value));\n  return *this;\n}\n";
-      c << B << "& " << B << "::Clear" << f.P << "() {\n  PrepareBuilder()." << f.member
-        << ".Clear();\n  return *this;\n}\n\n";
-      continue;
-    }
-    if (IsMessage(fd)) {
-      std::string R = QualifiedClass(fd->message_type());
-      c << B << "& " << B << "::Set" << f.P << "(" << VT
-        << " value) {\n  if (!value) throw ::tmb::ArgumentNullError(\"value\");\n";
-      c << "  " << X << "& m = PrepareBuilder();\n  m." << f.member << " = std::move(value);\n  m." << f.has
-        << " = true;\n  return *this;\n}\n";
-      c << B << "& " << B << "::Merge" << f.P << "(" << VT
-        << " value) {\n  if (!value) throw ::tmb::ArgumentNullError(\"value\");\n";
-      c << "  " << X << "& m = PrepareBuilder();\n";
-      c << "  if (m." << f.has << " && m." << f.member << " && m." << f.member << ".get() != &" << R
-        << "::DefaultInstance()) {\n";
-      c << "    m." << f.member << " = " << R << "::CreateBuilder(m." << f.member
-        << ").MergeFrom(*value).BuildPartial();\n";
-      c << "  } else {\n    m." << f.member << " = std::move(value);\n  }\n  m." << f.has
-        << " = true;\n  return *this;\n}\n";
-      c << B << "& " << B << "::Clear" << f.P << "() {\n  " << X << "& m = PrepareBuilder();\n  m." << f.has
-        << " = false;\n  m." << f.member << ".reset();\n  return *this;\n}\n\n";
-      continue;
-    }
-    std::string argT = IsStringLike(fd) ? "std::string" : VT;
-    c << B << "& " << B << "::Set" << f.P << "(" << argT << " value) {\n  " << X
-      << "& m = PrepareBuilder();\n  m." << f.member << " = "
-      << (IsStringLike(fd) ? "std::move(value)"
-          : IsEnum(fd)     ? "static_cast<int32_t>(value)"
-                           : "value")
-      << ";\n  m." << f.has << " = true;\n  return *this;\n}\n";
-    std::string def = DefaultValue(fd);
-    c << B << "& " << B << "::Clear" << f.P << "() {\n  " << X << "& m = PrepareBuilder();\n  m." << f.has
-      << " = false;\n  m." << f.member << " = "
-      << (IsStringLike(fd) ? (def.empty() ? std::string("std::string()") : "std::string(" + def + ")")
-          : IsEnum(fd)     ? "static_cast<int32_t>(" + def + ")"
-                           : def)
-      << ";\n  return *this;\n}\n\n";
+    if (f.repeated || !IsMessage(fd)) continue;
+    const std::string VT = ValueType(fd);
+    const std::string R = QualifiedClass(fd->message_type());
+    c << B << "& " << B << "::Merge" << f.P << "(" << VT
+      << " value) {\n  if (!value) ::tmb::internal::ThrowArgumentNull(\"value\");\n";
+    c << "  " << X << "& m = PrepareBuilder();\n";
+    c << "  if (m." << f.has << " && m." << f.member << " && m." << f.member << ".get() != &" << R
+      << "::DefaultInstance()) {\n";
+    c << "    m." << f.member << " = " << R << "::CreateBuilder(m." << f.member
+      << ").MergeFrom(*value).BuildPartial();\n";
+    c << "  } else {\n    m." << f.member << " = std::move(value);\n  }\n  m." << f.has
+      << " = true;\n  return *this;\n}\n\n";
   }
 
   c << B << "& " << B
@@ -1246,6 +1255,53 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   c << "::tmb::MsgPtr<" << X << "> " << B << "::BuildPartial() {\n  if (resultIsReadOnly) return result;\n";
   c << "  resultIsReadOnly = true;\n  result->memoizedSerializedSize.store(-1, std::memory_order_relaxed);\n";
   c << "  result->MakeReadOnly();\n  return result;\n}\n\n";
+}
+
+// The builder's setters, inline in the header: each is a call and a store or two, compiled only where it
+// is used rather than every one of them in the class's own source.
+void EmitSetterDefs(std::ostringstream& c, const ClassModel& m) {
+  const std::string& X = m.name;
+  const std::string B = X + "::Builder";
+  for (const Field& f : m.fields) {
+    const FieldDescriptor* fd = f.fd;
+    std::string VT = ValueType(fd);
+    if (f.repeated) {
+      std::string argT = IsStringLike(fd) ? "std::string" : VT;
+      c << "inline " << B << "& " << B << "::Set" << f.P << "(int index, " << argT
+        << " value) {\n  PrepareBuilder()." << f.member
+        << ".Set(index, std::move(value));\n  return *this;\n}\n";
+      c << "inline " << B << "& " << B << "::Add" << f.P << "(" << argT << " value) {\n  PrepareBuilder()."
+        << f.member << ".Add(std::move(value));\n  return *this;\n}\n";
+      c << "inline " << B << "& " << B << "::Clear" << f.P << "() {\n  PrepareBuilder()." << f.member
+        << ".Clear();\n  return *this;\n}\n";
+      continue;
+    }
+    if (IsMessage(fd)) {
+      c << "inline " << B << "& " << B << "::Set" << f.P << "(" << VT
+        << " value) {\n  if (!value) ::tmb::internal::ThrowArgumentNull(\"value\");\n";
+      c << "  " << X << "& m = PrepareBuilder();\n  m." << f.member << " = std::move(value);\n  m." << f.has
+        << " = true;\n  return *this;\n}\n";
+      c << "inline " << B << "& " << B << "::Clear" << f.P << "() {\n  " << X
+        << "& m = PrepareBuilder();\n  m." << f.has << " = false;\n  m." << f.member
+        << ".reset();\n  return *this;\n}\n";
+      continue;
+    }
+    std::string argT = IsStringLike(fd) ? "std::string" : VT;
+    c << "inline " << B << "& " << B << "::Set" << f.P << "(" << argT << " value) {\n  " << X
+      << "& m = PrepareBuilder();\n  m." << f.member << " = "
+      << (IsStringLike(fd) ? "std::move(value)"
+          : IsEnum(fd)     ? "static_cast<int32_t>(value)"
+                           : "value")
+      << ";\n  m." << f.has << " = true;\n  return *this;\n}\n";
+    std::string def = DefaultValue(fd);
+    c << "inline " << B << "& " << B << "::Clear" << f.P << "() {\n  " << X << "& m = PrepareBuilder();\n  m."
+      << f.has << " = false;\n  m." << f.member << " = "
+      << (IsStringLike(fd) ? (def.empty() ? std::string("std::string()") : "std::string(" + def + ")")
+          : IsEnum(fd)     ? "static_cast<int32_t>(" + def + ")"
+                           : def)
+      << ";\n  return *this;\n}\n";
+  }
+  c << "\n";
 }
 
 // ---------------------------------------------------------------- files
@@ -1339,6 +1395,7 @@ bool GenerateFile(const FileDescriptor* file, const Params& p, pb::compiler::Gen
     EmitClassDecl(h, m);
     EmitBuilderDecl(h, m);
   }
+  for (const ClassModel& m : models) EmitSetterDefs(h, m);
   h << "}  // namespace " << ns_cpp << "\n";
 
   std::ostringstream c;
