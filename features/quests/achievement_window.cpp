@@ -566,14 +566,12 @@ void TMBUIFSWindowQuestAchievement::SelectTab(int tab, bool reopen) {
   list_ = tabLists_[static_cast<size_t>(tab)].get();
   viewport_ = list_ ? list_->viewport() : nullptr;
   rows_ = list_ ? list_->content() : nullptr;
+  TMBCatalogPageControls::ShowSelectedTab(
+      std::vector<engine::ObjectRef<ui::Button>>(tabs_.begin(), tabs_.end()), tab, false);
   for (int i = 0; i < kTabCount; ++i) {
     const bool on = i == tab;
     if (ui::ScrollRect* l = tabLists_[static_cast<size_t>(i)].get()) l->object().SetActive(on);
-    if (ui::Button* b = tabs_[static_cast<size_t>(i)].get()) {
-      b->set_interactable(!on);
-      awd::SetActive(&b->object(), "Normal", !on);
-      awd::SetActive(&b->object(), "Selected", on);
-    }
+    if (ui::Button* b = tabs_[static_cast<size_t>(i)].get()) awd::SetActive(&b->object(), "Normal", !on);
   }
   if (SceneObject* panel = weeklyPanel_.get()) panel->SetActive(tab == 0);
   if (ui::ScrollRect* l = list_.get()) l->StopMovement();

@@ -1,9 +1,9 @@
 // The achievement window of the running client against the loopback game server, as the player uses
 // it: the notification strip's achievement icon opens it on the weekly tab; the food tab lists its
-// groups by progress, the ready one first; its claim button completes the tier on the server, and
-// the group's next tier takes the row. Once a harvest finishes the week's fifth achievement, the
-// weekly panel's button claims the week's reward, which the server grants once; reopened, the panel
-// says the week is done.
+// groups by progress, the ready one first, its tab alone in the selected look; its claim button completes the
+// tier on the server, and the group's next tier takes the row. Once a harvest finishes the week's fifth
+// achievement, the weekly panel's button claims the week's reward, which the server grants once; reopened,
+// the panel says the week is done.
 
 #include <chrono>
 #include <string>
@@ -113,6 +113,11 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
   std::string badgeBefore, weeklyTalkFirst, weeklyTalkAfter, weeklyButtonAfter, secondTierName,
       secondProgress;
   std::vector<std::string> tabCaptions, foodOrder;
+  struct TabLook {
+    bool pressable, selectedShown, normalShown;
+    bool operator==(const TabLook&) const = default;
+  };
+  std::vector<TabLook> tabLooks;
   size_t weeklyRows = 0;
   bool weeklyClaimFirst = true, claimable = false, readyNewFirst = false, lockedShown = false,
        gaugeLocked = true;
@@ -150,6 +155,11 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
     TMBUIFSWindowQuestAchievement* w = OpenWindow();
     if (!w || w->Selected() != 1) return false;
     weeklyPanelOnFood = w->WeeklyPanel()->active_self();
+    for (int i = 0; i < TMBUIFSWindowQuestAchievement::kTabCount; ++i) {
+      engine::ui::Button* tab = w->TabButton(i);
+      tabLooks.push_back(
+          {tab->interactable(), ActiveAt(&tab->object(), "Selected"), ActiveAt(&tab->object(), "Normal")});
+    }
     for (engine::SceneObject* r : w->VisibleRows()) foodOrder.push_back(r->name());
     engine::SceneObject* grow = RowNamed(w, "Achievement5000030");
     engine::SceneObject* big = RowNamed(w, "Achievement5000000");
@@ -262,6 +272,9 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
   EXPECT_EQ(weeklyTalkFirst, "이번 주 업적 다섯 개를 모두 마치면 보상을 받을 수 있어요.");
   EXPECT_FALSE(weeklyClaimFirst);
   EXPECT_FALSE(weeklyPanelOnFood);
+  // Only the food tab wears its selected look, and it cannot be pressed again; the others can.
+  const TabLook other{true, false, true}, chosen{false, true, false};
+  EXPECT_TRUE(tabLooks == (std::vector<TabLook>{other, chosen, other, other, other}));
   // Ready to claim first, then the far-off money count, then the group no tier of which has started.
   EXPECT_EQ(foodOrder,
             (std::vector<std::string>{"Achievement5000030", "Achievement5000020", "Achievement5000000"}));
