@@ -3,6 +3,7 @@
 #include "core/global_binder.h"
 #include "core/intro_title.h"
 #include "engine/runtime.h"
+#include "features/quests/quest_collection.h"
 #include "protocol/front/network.h"
 #include "ui/startup/intro.h"
 #include "ui/startup/intro_view.h"
@@ -32,6 +33,7 @@ void StartupDriver::Start() {
   if (!binder) return;
   road_ = std::make_unique<TMBStartupRoad>(binder->router(), binder->Network(), dataFolder);
   road_->patch().loadsFromBundles = assetBundles;
+  road_->patch().prepareQuestDocument = [] { TMBQuestCollection::PrepareDocument(); };
   road_->login().loadsFromBundles = assetBundles;
   std::vector<TMBControllerIntroLogo::IntroStep> steps;
   if (title) steps.push_back({{title.get()}, 0.0f});

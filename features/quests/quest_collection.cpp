@@ -363,30 +363,88 @@ TMBNpcProperty::Types TMBQuestCollection::_GetPortraitType(std::string_view name
   return T::None;
 }
 
+struct TMBPreparedQuestFile {
+  std::string text;  // as read
+  // The document reads in place from its own copy of the text; none when the text is not well-formed.
+  std::string parsed;
+  std::unique_ptr<pugi::xml_document> document;
+  pugi::xml_node root;
+};
+
+engine::Task<std::shared_ptr<const TMBPreparedQuestFile>>& TMBQuestCollection::prepared() {
+  static engine::Task<std::shared_ptr<const TMBPreparedQuestFile>> task;
+  return task;
+}
+
+void TMBQuestCollection::PrepareDocument(engine::ThreadPool& pool) {
+  prepared() = {};
+  std::string text;
+  if (!TMBReadTableFile(filePath(), text)) return;
+  // The worker owns its text and its document and touches nothing else.
+  prepared() = pool.Run([text = std::move(text)]() mutable -> std::shared_ptr<const TMBPreparedQuestFile> {
+    auto file = std::make_shared<TMBPreparedQuestFile>();
+    file->parsed = text;
+    file->text = std::move(text);
+    auto document = std::make_unique<pugi::xml_document>();
+    try {
+      file->root = TMBOpenTableDocument(*document, file->parsed.data(), file->parsed.size());
+      file->document = std::move(document);
+    } catch (const std::exception&) {
+      // Not well-formed: the load parses the text itself and reports what is wrong.
+      file->root = pugi::xml_node();
+    }
+    return file;
+  });
+}
+
 void TMBQuestCollection::_load() {
   _definitions.Clear();
+  _loadedFromPrepared = false;
+  // A parse made ahead is used at most once, and only when it is there already.
+  engine::Task<std::shared_ptr<const TMBPreparedQuestFile>> ahead = std::move(prepared());
+  prepared() = {};
   std::string text;
   if (!TMBReadTableFile(filePath(), text)) {
     engine::Log::Warning("quests: no readable Quest.xml; the collection is empty");
     return;
   }
+  if (ahead.valid() && ahead.IsSucceeded()) {
+    const std::shared_ptr<const TMBPreparedQuestFile>& file = ahead.Result();
+    if (file && file->text == text && _definitions.Parse(*file)) {
+      _loadedFromPrepared = true;
+      return;
+    }
+  }
   _definitions.Parse(std::move(text));
+}
+
+bool TMBQuestDefinitions::Parse(const TMBPreparedQuestFile& prepared) {
+  if (!prepared.document) return false;
+  Clear();
+  ReadRoot(prepared);
+  return true;
 }
 
 void TMBQuestDefinitions::Parse(std::string text) {
   Clear();
+  TMBPreparedQuestFile file;
+  file.document = std::make_unique<pugi::xml_document>();
+  try {
+    file.root = TMBOpenTableDocument(*file.document, text.data(), text.size());
+  } catch (const std::exception& e) {
+    _errors.push_back(e.what());
+    engine::Log::Error(std::string("Quest.xml: ") + e.what());
+    return;
+  }
+  ReadRoot(file);
+}
+
+void TMBQuestDefinitions::ReadRoot(const TMBPreparedQuestFile& file) {
   auto fail = [this](const std::string& what) {
     _errors.push_back(what);
     engine::Log::Error("Quest.xml: " + what);
   };
-  pugi::xml_document document;
-  pugi::xml_node root;
-  try {
-    root = TMBOpenTableDocument(document, text.data(), text.size());
-  } catch (const std::exception& e) {
-    fail(e.what());
-    return;
-  }
+  const pugi::xml_node root = file.root;
   for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
     std::string where = "the weekly achievement settings";
     try {

@@ -8,6 +8,10 @@
 // A quest that cannot be read (a missing attribute, a value that does not convert, a malformed
 // condition, a repeated id) is left out with an error naming it and the place; the quests around it
 // load as usual. Errors are logged and kept for whoever shows them.
+//
+// So that the start-up is not held up by the parse, the file can be parsed ahead on a worker as soon
+// as the version check ends; the load takes that parse when it has finished and its text is the one
+// the load reads, and parses the text itself otherwise (it never waits for the worker).
 
 #include <array>
 #include <cstdint>
@@ -20,6 +24,7 @@
 
 #include "data/tables/small_tables.h"
 #include "engine/component.h"
+#include "engine/tasks.h"
 #include "features/quests/quest_condition.h"
 
 namespace tmb {
@@ -233,11 +238,17 @@ class TMBQuestWeeklyInfo {
 
 // The definitions read from one quest file's text, by id in ascending order. Plain data: the game's
 // collection holds one, and so does anything else that reads the file (the loopback server).
+// A quest file parsed ahead on a worker: the text it read, and its document when that text is
+// well-formed.
+struct TMBPreparedQuestFile;
+
 class TMBQuestDefinitions {
  public:
   // Reads a quest file's text, replacing what was held. A quest that cannot be read is left out and
   // named in LoadErrors; the weekly settings read become TMBQuestWeeklyInfo::Instance.
   void Parse(std::string text);
+  // The same from a document parsed ahead; false, reading nothing, when it holds no document.
+  bool Parse(const TMBPreparedQuestFile& prepared);
   void Clear();
   const std::map<int32_t, std::shared_ptr<const TMBQuestItem>>& Quests() const { return _quests; }
   const TMBQuestItem* Get(int32_t questId) const;
@@ -245,6 +256,8 @@ class TMBQuestDefinitions {
   const std::shared_ptr<const TMBQuestWeeklyInfo>& WeeklyInfo() const { return _weekly; }
 
  private:
+  void ReadRoot(const TMBPreparedQuestFile& file);
+
   std::map<int32_t, std::shared_ptr<const TMBQuestItem>> _quests;
   std::vector<std::string> _errors;
   std::shared_ptr<const TMBQuestWeeklyInfo> _weekly;
@@ -280,11 +293,19 @@ class TMBQuestCollection : public engine::ComponentOf<TMBQuestCollection> {
 
   // Empties the collection and reads the file; a missing file leaves it empty.
   void _load();
+  // Starts parsing the file on a worker of `pool`, for the next load; nothing when it is missing or
+  // cannot be read.
+  static void PrepareDocument(engine::ThreadPool& pool = engine::ThreadPool::Shared());
+  // The parse started ahead, taken by the next load; empty when there is none.
+  static engine::Task<std::shared_ptr<const TMBPreparedQuestFile>>& prepared();
+  // Whether the last load took the parse made ahead.
+  bool LoadedFromPrepared() const { return _loadedFromPrepared; }
   // What could not be read, each naming the quest and the place.
   const std::vector<std::string>& LoadErrors() const { return _definitions.LoadErrors(); }
 
  private:
   TMBQuestDefinitions _definitions;
+  bool _loadedFromPrepared = false;
   static inline engine::ObjectRef<TMBQuestCollection> _instance;
 };
 

@@ -57,6 +57,7 @@ TMBControllerPatch::~TMBControllerPatch() {
 
 void TMBControllerPatch::Evt_VersionCheckCompleted_Hadler() {
   versionCheckCompleted = true;
+  if (prepareQuestDocument) prepareQuestDocument();
   if (loadsFromBundles) return;
   if (service && !introAnimCompleted && httpsWithoutKakao) {
     waitingForTitle = service;

@@ -63,6 +63,8 @@ class TMBControllerPatch : public TMBSubscriber {
   NetworkService* service = nullptr;
   bool httpsWithoutKakao = false;
   std::function<void()> prepareIntroTransition;
+  // Starts the quest file's parse ahead of the house's loading.
+  std::function<void()> prepareQuestDocument;
   std::function<void()> quit;  // default: engine::Application::Quit
   // Told after every fetched bundle (the intro view redraws its patch panel from it).
   std::function<void(const TMBPatchPanel&)> onPanelChanged;
