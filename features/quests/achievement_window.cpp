@@ -448,12 +448,7 @@ void TMBUIFSWindowQuestAchievement::Build() {
     const std::string name = "Tab" + std::to_string(i);
     SceneObject* tab = root ? root->FindChild("AchievementTabs/" + name) : nullptr;
     if (tab) {
-      ui::Button* b = frame_parts::ButtonOf(tab, "");
-      engine::ObjectRef<TMBUIFSWindowQuestAchievement> self(this);
-      b->on_click().AddListener([self, i] {
-        if (self) self->SelectTab(i, false);
-      });
-      tabs_[static_cast<size_t>(i)] = b;
+      tabs_[static_cast<size_t>(i)] = frame_parts::ButtonOf(tab, "");
       BindListCaption(frame_parts::LabelOf(tab, "Normal/Label"), TabCaptions()[static_cast<size_t>(i)]);
       BindListCaption(frame_parts::LabelOf(tab, "Selected/Label"), TabCaptions()[static_cast<size_t>(i)]);
       AddTabBadge(tab, i);
@@ -477,6 +472,11 @@ void TMBUIFSWindowQuestAchievement::Build() {
     });
     tabLists_[static_cast<size_t>(i)] = list;
   }
+  engine::ObjectRef<TMBUIFSWindowQuestAchievement> window(this);
+  TMBCatalogPageControls::Bind(std::vector<engine::ObjectRef<ui::Button>>(tabs_.begin(), tabs_.end()),
+                               [window](int i) {
+                                 if (window) window->SelectTab(i, false);
+                               });
   if (SceneObject* panel = root ? root->FindChild("WeeklyPanel") : nullptr) {
     weeklyPanel_ = panel;
     expireLabel_ = BindListCaption(frame_parts::LabelOf(panel, "TimeRemaining"), "");
