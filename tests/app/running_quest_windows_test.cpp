@@ -1,9 +1,10 @@
 // The quest cards of the running client against the loopback game server, as the player meets them:
 // a harvest brings the tree achievement to its target and its toast shows, then goes; the quests the
 // harvest finished show their reward windows, each closed by its OK; the house-keeping quest's icon in the
-// notification strip opens its card, whose button completes it on the server; the quest it opens comes with
-// an intro whose pages the player turns, and the last page leads to that quest's card; the daily quest's icon
-// opens the cat's card with the day's request, what feeding pays and the time left.
+// notification strip opens its card, framed in its title and buttons, whose button completes it on the
+// server; the quest it opens comes with an intro whose pages the player turns, and the last page leads to
+// that quest's card; the daily quest's icon opens the cat's card with the day's request, what feeding pays
+// and the time left.
 
 #include <algorithm>
 #include <string>
@@ -15,6 +16,8 @@
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/quests/achievement_badges.h"
@@ -31,6 +34,7 @@
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/quest_reward_window.h"
+#include "ui/windows/window_frame.h"
 #include "world/farm.h"
 #include "world/furniture_controller.h"
 #include "world/house_state.h"
@@ -71,6 +75,30 @@ std::string Text(const engine::ui::Text* t) {
   return t ? t->text() : "";
 }
 
+// What the frame a card borrows shows: its heading, the captions of the buttons it shows, how far apart
+// the first two stand, and whether the confirm button pulses.
+struct FrameLook {
+  std::string heading;
+  std::vector<std::string> actions;
+  float spacing = 0;
+  bool confirmPulses = false;
+};
+
+FrameLook LookOf(const TMBUIWindowFrame* f) {
+  FrameLook look;
+  if (!f) return look;
+  look.heading = Text(f->Heading());
+  for (int i = 0; i < TMBUIWindowFrame::kActionCount; ++i)
+    if (engine::ui::Button* b = f->Action(i); b && b->object().active_self())
+      if (engine::SceneObject* label = b->object().FindChild("Label"))
+        look.actions.push_back(Text(label->GetComponent<engine::ui::Text>()));
+  if (f->Action(0) && f->Action(1))
+    look.spacing = engine::ui::RectTransform::Of(f->Action(1)->object())->anchored_position().x -
+                   engine::ui::RectTransform::Of(f->Action(0)->object())->anchored_position().x;
+  look.confirmPulses = f->Highlight(1) && f->Highlight(1)->enabled();
+  return look;
+}
+
 TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   RunningDriver run;
   TestClock clock;
@@ -88,6 +116,7 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   bool stepDone = false, confirmable = false, stripHidden = false, stripBack = false,
        dailyConfirmable = false, dailyStripHidden = false;
   size_t dailyRows = 99;
+  FrameLook cardFrame;
   std::vector<std::string> rewardWindows;
   nlohmann::json housekeepingDone;
 
@@ -156,6 +185,7 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
     itemReward = Text(d->RewardLabel(0));
     cashReward = Text(d->RewardLabel(1));
     confirmable = d->ConfirmControl()->interactable();
+    cardFrame = LookOf(d->PooledFrame());
     d->ConfirmControl()->Press();
     return true;
   });
@@ -250,6 +280,12 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   EXPECT_EQ(itemReward, "당근");
   EXPECT_EQ(cashReward, "1 보석");
   EXPECT_TRUE(confirmable);
+  // The card is dressed in a frame from the interface's pool: its title on top, the two buttons side
+  // by side, the one that claims pulsing.
+  EXPECT_EQ(cardFrame.heading, "살림 솜씨");
+  EXPECT_EQ(cardFrame.actions, (std::vector<std::string>{"닫기", "보상 받기"}));
+  EXPECT_EQ(cardFrame.spacing, 236);
+  EXPECT_TRUE(cardFrame.confirmPulses) << "a quest ready to claim draws the eye to its button";
   EXPECT_TRUE(stripHidden) << "the strip hides while a quest card is open";
   EXPECT_EQ(firstPage.find("안녕하세요") != std::string::npos, true) << firstPage;
   EXPECT_EQ(secondPage.find("잘 부탁해요") != std::string::npos, true) << secondPage;
