@@ -21,6 +21,12 @@ TMBSpecialItemBuffContainer::SpecialItemValueSource& Source() {
   return source;
 }
 
+// Expiry times are the server's: the device clock can be far from it, so buffs are judged by the
+// server's time as the log-in measured it.
+double BuffServerNow() {
+  return TMBClock::GetSystemTime() + TMBClock::DeltaToServerTime();
+}
+
 }  // namespace
 
 namespace {
@@ -49,7 +55,7 @@ void TMBSpecialItemBuffContainer::RemoveBuffs(
 }
 
 std::vector<TMBSpecialItemBuffInfo>& TMBSpecialItemBuffContainer::GetBuffs() {
-  const double now = TMBClock::GetSystemTime();
+  const double now = BuffServerNow();
   _buffs.erase(
       std::remove_if(_buffs.begin(), _buffs.end(), [now](const auto& b) { return b.expireTime <= now; }),
       _buffs.end());

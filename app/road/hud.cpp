@@ -34,6 +34,7 @@
 #include "ui/hud/object_menus.h"
 #include "ui/hud/passive_skill_indicator.h"
 #include "ui/hud/reward_effect.h"
+#include "ui/hud/special_item_indicator.h"
 #include "ui/hud/theme_edit.h"
 #include "ui/hud/ui_camera.h"
 #include "ui/hud/visit_panel.h"
@@ -278,6 +279,7 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   auto* decorationController = controllers->AddComponent<TMBControllerUIDecorationMenu>();
   auto* desireController = controllers->AddComponent<TMBControllerUIDesireMenu>();
   controllers->AddComponent<TMBControllerUIShop>();
+  controllers->AddComponent<TMBControllerSpecialItemIndicators>();
   // The cat menu's buttons go to a controller of their own, which hands them to the controllers
   // object: on that object itself they would reach the cat controller twice.
   SceneObject* catMenuObject = SceneObject::Create("CatMenuController");

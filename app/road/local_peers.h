@@ -53,7 +53,8 @@ class LocalPeers {
   // Moves the game server's clock on by `seconds` (its farms finish sooner); answers its time.
   double AdvanceGameClock(double seconds);
   // A farm as the game server holds it, as JSON text: {"lev", "slots": [{"item", "cool_time"}],
-  // "money", "cash"}; "{}" when it has no such farm or is down.
+  // "money", "cash", "buffs": [{"itemid", "bufftype", "expire_time"}], "now": the server's time}; "{}"
+  // when it has no such farm or is down.
   std::string GameFarm(int64_t fguid);
   // A cat as the game server holds it, as JSON text: {"lev", "exp", "order", "cool_time",
   // "gift_expire_time", "player": {"exp", "money", "cash", "heart"}}; "{}" when it has no such cat.

@@ -66,6 +66,35 @@ TEST_F(Buffs, GetBuffsDropsExpiredIncludingThisSecond) {
   EXPECT_EQ(container.Count(), 0u);
 }
 
+// The server's clock runs its own way from the device's: a buff lasts until the server's time passes
+// its expiry, whichever way the device clock is off.
+TEST_F(Buffs, GetBuffsExpiresByTheServersClock) {
+  struct Case {
+    double delta;  // server minus device
+    double expire;
+    bool kept;
+  };
+  const Case cases[] = {
+      {-1.0e8, 1000.0 - 1.0e8 + 60, true},  // server far behind: its buff is not over yet
+      {-1.0e8, 1000.0 - 1.0e8, false},      // its very second
+      {-1.0e8, 1500.0, true},               // long ahead of the server's now
+      {3600.0, 1000.0 + 60, false},         // server ahead: by the device it would still run
+      {3600.0, 1000.0 + 3600 + 1, true},
+      {0.0, 1000.5, true},
+  };
+  for (const auto& c : cases) {
+    TMBClock::SetDeltaToServerTime(c.delta);
+    C container;
+    container.AddBuff({501, C::SPECIAL_CAT_EXP_PER, c.expire});
+    EXPECT_EQ(container.GetBuffs().size(), c.kept ? 1u : 0u) << "delta " << c.delta << " expiry " << c.expire;
+  }
+  clock_.Advance(61);
+  TMBClock::SetDeltaToServerTime(-1.0e8);
+  C later;
+  later.AddBuff({501, C::SPECIAL_CAT_EXP_PER, 1000.0 - 1.0e8 + 60});
+  EXPECT_TRUE(later.GetBuffs().empty()) << "a minute on, the server's minute is over";
+}
+
 TEST(SimpleCounter, CountsToItsTarget) {
   TMBSimpleCounter c(3);
   EXPECT_FALSE(c.Count());

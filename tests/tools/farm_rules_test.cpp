@@ -77,6 +77,35 @@ TEST_F(FarmRulesTest, AHarvestTakesOnlyWhatHasFinishedByTheServersClock) {
   EXPECT_EQ(rules_.FarmNow(611)->slots[1].item, 2000002) << "the strawberry needs 120 s";
 }
 
+// A magic gear (25.5 % in the table) shortens what starts under it, floored; the farm list carries
+// it until it ends, and then production takes its full time again.
+TEST_F(FarmRulesTest, AMagicGearShortensProductionWhileItRunsAndTheFarmListCarriesIt) {
+  const double ends = rules_.Now() + 100;
+  rules_.AddFarm(
+      {614, 4000001, 1, 104, {{0, 0}, {0, 0}, {0, 0}}, {{11000002, 11, ends}, {11000001, 1, ends}}});
+  auto geared = Work(614, {{1, 2000001}, {2, 2000002}});
+  ASSERT_EQ(geared->Result(), WorkResult::RESULT_SUCCESS);
+  const double now = rules_.Now();
+  EXPECT_NEAR(geared->GetSlot(0).CoolTime() - now, 44, 1) << "60 s less 25.5 %, floored";
+  EXPECT_NEAR(geared->GetSlot(1).CoolTime() - now, 89, 1) << "120 s less 25.5 %, floored";
+  auto listed = [&] {
+    for (const auto& f : rules_.FarmRecords())
+      if (f->Fguid() == 614) return f;
+    return MsgPtr<Farm>();
+  };
+  ASSERT_EQ(listed()->BuffCount(), 2);
+  EXPECT_EQ(listed()->GetBuff(0).Itemid(), 11000002);
+  EXPECT_DOUBLE_EQ(listed()->GetBuff(0).ExpireTime(), ends);
+  EXPECT_GT(Work(611, {{1, 2000001}})->GetSlot(0).CoolTime() - rules_.Now(), 59)
+      << "another farm is not geared";
+
+  rules_.Advance(100);
+  EXPECT_EQ(listed()->BuffCount(), 0) << "an ended gear is no longer sent";
+  auto after = Work(614, {{3, 2000001}});
+  ASSERT_EQ(after->Result(), WorkResult::RESULT_SUCCESS);
+  EXPECT_NEAR(after->GetSlot(0).CoolTime() - rules_.Now(), 60, 1);
+}
+
 TEST_F(FarmRulesTest, FinishNowIsPricedByTheServerAndNeedsTheGems) {
   ASSERT_EQ(Work(611, {{1, 2000002}})->Result(), WorkResult::RESULT_SUCCESS);
   auto finish = [&](std::vector<int32_t> slots, int32_t cash) {

@@ -52,6 +52,20 @@ FarmRules::FarmRules(const std::filesystem::path& dataFolder, double serverTime)
       }
       farmRows_[Int(e, "ID")] = r;
     }
+  pugi::xml_document specials;
+  if (specials.load_file((dataFolder / "Special.xml").c_str()))
+    for (const pugi::xml_node& e : specials.document_element().children("Element"))
+      specialValues_[Int(e, "ID")] = e.attribute("value").as_float(0);
+}
+
+double FarmRules::CoolTimeOn(const FarmState& farm, const Product& product, double now) const {
+  float cool = static_cast<float>(product.coolTime);
+  for (const Buff& b : farm.buffs) {
+    auto value = specialValues_.find(b.itemId);
+    if (b.type != FarmCoolTimeBuff || b.expireTime <= now || value == specialValues_.end()) continue;
+    cool = cool + (cool * value->second) * -0.01f;
+  }
+  return std::floor(cool);
 }
 
 double FarmRules::Now() const {
@@ -138,7 +152,7 @@ MsgPtr<M_RpyWorkFarm> FarmRules::Work(const M_ReqWorkFarm& req) {
   for (const auto& s : req.SlotList()) {
     Slot& slot = farm->slots[static_cast<size_t>(s->Slot() - 1)];
     slot.item = s->Item();
-    slot.coolTime = now + ProductRow(s->Item())->coolTime;
+    slot.coolTime = now + CoolTimeOn(*farm, *ProductRow(s->Item()), now);
     reply.AddSlot(FarmSlot::CreateBuilder().SetSlot(s->Slot()).SetCoolTime(slot.coolTime).SetItem(slot.item));
   }
   return reply.SetResult(WorkResult::RESULT_SUCCESS).SetMoney(money_).SetComplete(0).Build();
@@ -256,6 +270,7 @@ MsgPtr<M_RpyUpdateFurniture> FarmRules::Place(const M_ReqUpdateFurniture& req) {
 }
 
 std::vector<MsgPtr<Farm>> FarmRules::FarmRecords() const {
+  const double now = Now();
   std::lock_guard lock(mutex_);
   std::vector<MsgPtr<Farm>> out;
   for (const FarmState& f : farms_) {
@@ -265,6 +280,13 @@ std::vector<MsgPtr<Farm>> FarmRules::FarmRecords() const {
     int32_t no = 0;
     for (const Slot& s : f.slots)
       b.AddSlot(FarmSlot::CreateBuilder().SetSlot(++no).SetItem(s.item).SetCoolTime(s.item ? s.coolTime : 0));
+    // Only the effects still running go out.
+    for (const Buff& buff : f.buffs)
+      if (buff.expireTime > now)
+        b.AddBuff(tmb::Buff::CreateBuilder()
+                      .SetItemid(buff.itemId)
+                      .SetBufftype(buff.type)
+                      .SetExpireTime(buff.expireTime));
     out.push_back(b.Build());
   }
   return out;

@@ -45,10 +45,17 @@ class FarmRules {
     int32_t item = 0;     // 0: idle
     double coolTime = 0;  // server time at which the product is ready
   };
+  // A special item's timed effect on a farm; a magic gear shortens the productions started under it.
+  struct Buff {
+    int32_t itemId = 0, type = 0;
+    double expireTime = 0;  // server time
+  };
+  static constexpr int32_t FarmCoolTimeBuff = 11;
   struct FarmState {
     int64_t fguid = 0;
     int32_t furnitureId = 0, lev = 1, map = 0;
     std::vector<Slot> slots;
+    std::vector<Buff> buffs;
   };
   struct Pile {
     int64_t iguid = 0;
@@ -103,11 +110,14 @@ class FarmRules {
 
  private:
   const Product* ProductRow(int32_t itemId) const;
+  // A product's time on a farm at `now`, shortened by the farm's running magic gears.
+  double CoolTimeOn(const FarmState& farm, const Product& product, double now) const;
   FarmState* Find(int64_t fguid);
 
   mutable std::mutex mutex_;
   std::map<int32_t, Product> products_;
   std::map<int32_t, FarmRow> farmRows_;
+  std::map<int32_t, float> specialValues_;  // a special item's percentage, by item id
   std::vector<FarmState> farms_;
   std::map<int32_t, Pile> piles_;  // by item id
   int64_t nextIguid_ = 9001;

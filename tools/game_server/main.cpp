@@ -10,7 +10,8 @@
 // while the server stays up (answered {"dropped":true}); "dupsession" tells every client that its
 // account logged in elsewhere (answered {"pushed":true}); "clock SECONDS" moves the server's clock on
 // (answered {"clock": the server time}); "farm GUID" tells a farm as the server holds it (answered
-// {"lev", "slots": [{"item", "cool_time"}], "money", "cash"}, or {} for no such farm); "cat GUID" tells
+// {"lev", "slots": [{"item", "cool_time"}], "money", "cash", "buffs": [{"itemid", "bufftype",
+// "expire_time"}], "now"}, or {} for no such farm); "cat GUID" tells
 // a cat and the player's purse as the server holds them (answered {"lev", "exp", "order", "cool_time",
 // "gift_expire_time", "concert_expire_time", "name", "inven", "deco": [head, face, front, back], "player":
 // {"exp", "money", "cash", "heart"}}, or {}); "requests ID" tells the requests of that message id received so
@@ -128,7 +129,11 @@ int main(int argc, char** argv) {
       if (auto farm = rules.FarmNow(guid)) {
         nlohmann::json slots = nlohmann::json::array();
         for (const auto& s : farm->slots) slots.push_back({{"item", s.item}, {"cool_time", s.coolTime}});
-        answer = {{"lev", farm->lev}, {"slots", slots}, {"money", rules.Money()}, {"cash", rules.Cash()}};
+        nlohmann::json buffs = nlohmann::json::array();
+        for (const auto& b : farm->buffs)
+          buffs.push_back({{"itemid", b.itemId}, {"bufftype", b.type}, {"expire_time", b.expireTime}});
+        answer = {{"lev", farm->lev},     {"slots", slots}, {"money", rules.Money()},
+                  {"cash", rules.Cash()}, {"buffs", buffs}, {"now", rules.Now()}};
       }
       std::cout << answer.dump() << std::endl;
     } else if (line.rfind("requests ", 0) == 0) {

@@ -8,6 +8,7 @@
 #include "core/global_util.h"
 #include "core/ok_procedure.h"
 #include "core/text.h"
+#include "data/state/house_records.h"
 #include "data/state/user_info.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
@@ -93,6 +94,7 @@ void TMBControllerUIFarmMenu::SetDataToUIPlaceHolder() {
   menu->set_name(fm->property->furnitureName);
   menu->set_level(house::GetLevel(fm));
   menu->set_slots(&fm->slots);
+  if (fm->derivedProperty) menu->set_buffs(fm->derivedProperty->buffContainer.GetBuffs());
 }
 
 void TMBControllerUIFarmMenu::OnClickProduction() {

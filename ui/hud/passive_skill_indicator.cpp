@@ -20,8 +20,8 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
-#include "protocol/front/network.h"
 #include "ui/hud/navigation.h"
+#include "ui/hud/special_item_indicator.h"
 #include "ui/windows/kiln_ui.h"
 #include "world/cat_skill.h"
 #include "world/factory.h"
@@ -248,10 +248,10 @@ void TMBUICatPassveSkillTooltipItem::Set(const TMBSpecialItemBuffInfo& buff) {
     if (TMBKilnUIHudGraphic* d = descLabel.get())
       d->SetText(TMBKilnUI::ConvertColorMarkup(item->GetDescText()));
     if (TMBKilnUIHudGraphic* t = remainTimeLabel.get()) {
-      const double left = buff.expireTime - TMBNetwork::GetSystemTime();
+      const double left = TMBSpecialItemSecondsLeft(buff);
       t->SetText(TMBLocalizedFormat(
           "@SpecialItem_RemainTime",
-          TMBGlobalUtil::MakeTimeString(static_cast<int32_t>(std::clamp(left, 0.0, 2147483647.0)))));
+          TMBGlobalUtil::MakeTimeString(static_cast<int32_t>(std::min(left, 2147483647.0)))));
       t->object().SetActive(true);
     }
   }
