@@ -4,7 +4,7 @@
 // notification strip opens its card, framed in its title and buttons, whose button completes it on the
 // server; the quest it opens comes with an intro whose pages the player turns, and the last page leads to
 // that quest's card; the daily quest's icon opens the cat's card with the day's request, what feeding pays
-// and the time left.
+// and the time left; a tap on that cat makes it say its request in the big balloon, and a tap ends it.
 
 #include <algorithm>
 #include <string>
@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/global_binder.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
@@ -30,11 +32,13 @@
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "ui/hud/navigation.h"
+#include "ui/hud/paged_label.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/quest_reward_window.h"
 #include "ui/windows/window_frame.h"
+#include "world/cats.h"
 #include "world/farm.h"
 #include "world/furniture_controller.h"
 #include "world/house_state.h"
@@ -73,6 +77,26 @@ const nlohmann::json* ServerEntry(const nlohmann::json& state, const char* list,
 
 std::string Text(const engine::ui::Text* t) {
   return t ? t->text() : "";
+}
+
+// The cat the day's request is bound to, none once it has let go of it.
+TMBCatAI* CatWithTheDaysRequest() {
+  TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
+  TMBGlobalCatContainer* cats = ctx ? ctx->catContainer() : nullptr;
+  if (cats)
+    for (TMBCatAI* cat : cats->Cats())
+      if (cat && cat->property && cat->property->AssignedTQuestUid() != 0) return cat;
+  return nullptr;
+}
+
+// The text of the cat's big talk balloon while it shows, "" when none shows.
+std::string TalkShown() {
+  for (TMBUIPagedLabel* l : engine::Runtime::Current()->FindObjectsOfType<TMBUIPagedLabel>())
+    if (l->object().active_in_hierarchy()) {
+      if (engine::ui::Text* t = l->balloonLabel.get()) return t->text();
+      if (TMBKilnUIHudGraphic* g = l->nativeLabel.get()) return g->Text();
+    }
+  return "";
 }
 
 // What the frame a card borrows shows: its heading, the captions of the buttons it shows, how far apart
@@ -117,6 +141,9 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
        dailyConfirmable = false, dailyStripHidden = false;
   size_t dailyRows = 99;
   FrameLook cardFrame;
+  engine::ObjectRef<TMBCatAI> askingCat;
+  std::string askingName, catLine;
+  bool talkClosed = false, catLetGo = false;
   std::vector<std::string> rewardWindows;
   nlohmann::json housekeepingDone;
 
@@ -242,6 +269,44 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
     dailyStripHidden = !strip()->object().active_self();
     return true;
   });
+  run.Add("the player closes the cat's card", [&](int) {
+    TMBUIDailyQuestView* v = TMBUIDailyQuestView::instance();
+    if (v && v->Opened() && !v->Closing() && v->CancelControl()) v->CancelControl()->Press();
+    return (!v || !v->Opened()) && PopupsDone();
+  });
+  int tapDownAt = -1;
+  run.Add("a tap on the cat that asks makes it say its request", [&](int frame) {
+    if (!askingCat) {
+      TMBCatAI* cat = CatWithTheDaysRequest();
+      if (!cat) return false;
+      askingCat = cat;
+      askingName = cat->property->Name();
+    }
+    TMBCatAI* cat = askingCat.get();
+    if (!cat) return false;
+    catLine = TalkShown();
+    if (!catLine.empty()) return true;
+    // A tap is a touch down on the cat and up the next frame; the cat walks about, so the player
+    // follows it and taps again when a tap did not take.
+    const int now = run.Since(frame);
+    if (tapDownAt >= 0 && now == tapDownAt + 1) TouchUp(4);
+    if (tapDownAt >= 0 && now < tapDownAt + 60) return false;
+    LookAt(cat->object());
+    tapDownAt = TouchDownOnColliders(4, cat->object()) ? now : -1;
+    return false;
+  });
+  run.Add("a tap anywhere ends the talk and the cat lets go of the request", [&](int frame) {
+    if (TalkShown().empty()) {
+      talkClosed = true;
+      TMBCatAI* cat = askingCat.get();
+      catLetGo = cat && cat->property && cat->property->AssignedTQuestUid() == 0;
+      TouchUp(4);
+      return true;
+    }
+    if (run.Since(frame) % 10 == 0) TouchDown(4, {320, 200});
+    if (run.Since(frame) % 10 == 2) TouchUp(4);
+    return false;
+  });
 
   run.onTimeout = [&] {
     TMBQuestContext* c = context();
@@ -300,6 +365,10 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   EXPECT_EQ(dailyMoney, "0 골드");
   EXPECT_NE(dailyTime.find("남음"), std::string::npos) << dailyTime;
   EXPECT_TRUE(dailyConfirmable) << "nothing is wanted, so the cat can be fed";
+  // The cat says its short request line in the big balloon, and lets go of the request after it.
+  EXPECT_NE(catLine.find(askingName + "의 quest_short"), std::string::npos) << catLine;
+  EXPECT_TRUE(talkClosed);
+  EXPECT_TRUE(catLetGo);
 }
 
 }  // namespace quest_windows_run
