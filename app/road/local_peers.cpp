@@ -154,6 +154,15 @@ LocalPeers::LocalPeers(std::filesystem::path sampleData, std::filesystem::path p
     addresses_.game_tcp_port = game.value("tcp_port", 0);
     addresses_.game_endpoint = Text(game, "endpoint");
     addresses_.game_pin = Text(game, "pin");
+
+    // The account relay lives on the game service's origin, as deployed: the game server passes it on
+    // to the account service, vouching for the players of its own sessions with the service's key.
+    Command(game_, "relay " + nlohmann::json{{"origin", addresses_.account},
+                                             {"pin", addresses_.account_pin},
+                                             {"key", Text(accounts, "relay_key")}}
+                                  .dump());
+    auto relay = nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds));
+    if (!relay.value("relay", false)) throw std::runtime_error("the local game server took no account relay");
   } catch (...) {
     Stop();
     throw;

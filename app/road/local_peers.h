@@ -1,7 +1,8 @@
 #pragma once
 // The servers the run command starts on 127.0.0.1 when it is not pointed at real ones: the update
-// and content server (an up-to-date release and the signed music pack), the account service with
-// its game relay, and the game server with the sample world. Each runs as a process of its own
+// and content server (an up-to-date release and the signed music pack), the account service, and
+// the game server with the sample world, whose origin also serves the account relay (passed on to the
+// account service). Each runs as a process of its own
 // (tamblet-update-server, tamblet-account-service, tamblet-game-server, beside the client), with a
 // certificate of its own; the client holds none of them. The game server can be killed and started
 // again on the same ports, as a server restart looks to the client.
@@ -20,12 +21,12 @@ struct PeerAddresses {
   std::string updates_ca;         // PEM the client trusts for it
   std::string updates_pin;        // SHA-256 of its certificate
   std::string modulus, exponent;  // the content publisher's key
-  std::string account;            // origin of the account service and game relay
+  std::string account;            // origin of the account service
   std::string account_ca;         // PEM of its certificate
   std::string account_pin;        // SHA-256 of its certificate
   std::string game_host = "127.0.0.1";
   int game_tcp_port = 0;
-  std::string game_endpoint;  // the HTTPS request endpoint
+  std::string game_endpoint;  // the HTTPS request endpoint; its origin also serves the account relay
   std::string game_pin;
 };
 

@@ -40,6 +40,7 @@
 #include "net/dataupdate.tmb.h"
 #include "net/front/network_service.h"
 #include "net/https/session_seams.h"
+#include "net/https/wss_connection.h"
 #include "platform/message_box.h"
 #include "protocol/front/meta_data_sync.h"
 #include "protocol/front/network.h"
@@ -266,8 +267,14 @@ void ConfigureBuild(const RoadOptions& o) {
   s.modulus = o.modulus;
   s.exponent = o.exponent;
   s.pin = o.updates_pin;
-  s.game = o.account;  // the game service's account relay
+  // The account relay is on the game service's origin, the one the guest record's endpoint names;
+  // a game server reached over TCP only leaves the account service's own relay.
+  s.game = o.account;
   s.game_pin = o.account_pin;
+  if (const auto game = UrlParts::Parse(o.game_endpoint)) {
+    s.game = "https://" + game->Authority();
+    s.game_pin = o.game_pin;
+  }
   upd::CbtConfig::Set(s);
   upd::android::SetCurrentPackage({o.package, o.version_code, false});
 

@@ -102,7 +102,11 @@ void NetworkService::OnDestroy() {
 }
 
 bool NetworkService::Connect(const std::string& hostName, int port) {
-  if (httpsSession_) return httpsSession_->Connect();
+  if (httpsSession_) {
+    // The service is made before the boot fixes where the guest session is kept.
+    httpsSession_->SetResumeFile(SessionAccount::Current().ResumePath());
+    return httpsSession_->Connect();
+  }
   return connection_ && connection_->Connect(hostName, port);
 }
 

@@ -185,6 +185,17 @@ void ZuroveHttpsSession::ReadResumeFile() {
   }
 }
 
+void ZuroveHttpsSession::SetResumeFile(const std::string& path) {
+  if (path.empty() || path == resumeFile_) return;
+  resumeFile_ = path;
+  if (SessionAccount::Current().Read(resumeFile_, accountIdentity_, sessionToken_)) return;
+  if (sessionToken_.empty()) {
+    ReadResumeFile();
+  } else {
+    PersistResume();
+  }
+}
+
 std::string ZuroveHttpsSession::Host() const {
   return base::UrlHost(endpoint_);
 }

@@ -121,6 +121,10 @@ class ZuroveHttpsSession {
   void SetWaitForTitle(bool v) { waitForTitle_ = v; }
 
   void PrepareReady();
+  // The resume file once the boot has fixed it: a session made before then has none. Takes the
+  // member ticket or the saved guest session from it, or saves a session issued before it was known.
+  void SetResumeFile(const std::string& path);
+  const std::string& ResumeFile() const { return resumeFile_; }
   bool Connect();
   void Send(int32_t tag, std::span<const uint8_t> body);
   void Update();

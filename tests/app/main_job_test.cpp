@@ -14,56 +14,15 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/road/local_peers.h"
+#include "tests/app/tamblet_run.h"
 #include "tests/paths.h"
 #include "tools/game_server/sample_world.h"
 
 namespace tmb::app::testing {
 namespace {
-
-struct RunOutput {
-  int status = -1;
-  std::vector<std::string> lines;
-  bool Has(const std::string& text) const {
-    for (const auto& l : lines)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
-  // Index of the first line with `text` at or after `from`; -1 when none.
-  int Find(const std::string& text, int from = 0) const {
-    for (int i = from; i < static_cast<int>(lines.size()); ++i)
-      if (lines[i].find(text) != std::string::npos) return i;
-    return -1;
-  }
-  std::string All() const {
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-  }
-};
-
-RunOutput Tamblet(const std::string& args) {
-  const std::string command = std::string(TMB_TAMBLET) + " --resources " TMB_SOURCE_DIR "/app/resources" +
-                              " --sample-data " TMB_SOURCE_DIR "/tools/sample_data --timeout 90 " + args +
-                              " 2>&1";
-  RunOutput run;
-  FILE* out = ::popen(command.c_str(), "r");
-  if (!out) return run;
-  std::string line;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, out)) {
-    line += buffer;
-    if (!line.empty() && line.back() == '\n') {
-      line.pop_back();
-      run.lines.push_back(line);
-      line.clear();
-    }
-  }
-  if (!line.empty()) run.lines.push_back(line);
-  const int status = ::pclose(out);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 struct House {
   size_t rooms = 0, furniture = 0, stored = 0, cats = 0, items = 0, friends = 0, mails = 0;
@@ -241,6 +200,46 @@ TEST_P(MainJob, ServicesOfOnesOwnEachWithItsOwnPin) {
   ExpectSampleHouse(run);
   EXPECT_FALSE(run.Has("(local servers)")) << run.All();
   EXPECT_TRUE(run.Has("content pack ready")) << run.All();
+}
+
+// The device keeps its guest: a second start on the same data folder, against the same servers, logs
+// in as the guest of the first, while another device gets a guest of its own. The record the game
+// connection keeps names the game endpoint on the origin of the account relay and holds a session
+// token of the game service's form, readable by the owner only.
+TEST(MainJobGuest, ASecondStartOnTheSameDeviceIsTheSameGuest) {
+  const std::filesystem::path programs = std::filesystem::path(TMB_TAMBLET).parent_path();
+  LocalPeers peers(TMB_SOURCE_DIR "/tools/sample_data", programs);
+  const auto dir = std::filesystem::temp_directory_path() / ("tmb_same_guest_" + std::to_string(::getpid()));
+  const std::string servers = ServersArgs(peers.Addresses(), dir / "certificates") + " --frames 3";
+  const std::string device = servers + " --data " + (dir / "device").string();
+
+  const RunOutput first = Tamblet(device);
+  ExpectSampleHouse(first);
+  const std::string guest = first.LoggedInAs();
+  ASSERT_FALSE(guest.empty()) << first.All();
+  std::filesystem::path record;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "device"))
+    if (e.path().filename() == "guest.json") record = e.path();
+  ASSERT_FALSE(record.empty()) << "no guest record on the device\n" << first.All();
+  std::ifstream in(record);
+  const auto saved = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(saved.is_object()) << record;
+  EXPECT_EQ(saved.value("endpoint", ""), peers.Addresses().game_endpoint);
+  EXPECT_EQ(saved.value("guest", ""), guest);
+  EXPECT_TRUE(std::regex_match(saved.value("token", ""), std::regex("[A-Za-z0-9_-]{43}"))) << saved.dump();
+  const auto others = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
+  EXPECT_EQ(std::filesystem::status(record).permissions() & others, std::filesystem::perms::none);
+
+  const RunOutput second = Tamblet(device);
+  ExpectSampleHouse(second);
+  EXPECT_TRUE(second.Has("signed in as a guest")) << second.All();
+  EXPECT_EQ(second.LoggedInAs(), guest) << second.All();
+
+  const RunOutput elsewhere = Tamblet(servers + " --data " + (dir / "other-device").string());
+  ExpectSampleHouse(elsewhere);
+  EXPECT_NE(elsewhere.LoggedInAs(), guest) << elsewhere.All();
+  EXPECT_FALSE(elsewhere.LoggedInAs().empty()) << elsewhere.All();
+  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, MainJob,

@@ -1,11 +1,13 @@
 // The options window of the running client, opened from the bottom menu as the player opens it: its
 // music switch acts on the sound controller and is kept on the device for the next start; logging
-// out through the account screen it opens asks first, then ends the game.
+// out through the account screen it opens asks first, then ends the game, and the next start on the
+// device plays the same guest.
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 
 #include "core/global_binder.h"
@@ -21,6 +23,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "tests/app/running_client.h"
+#include "tests/app/tamblet_run.h"
 #include "ui/hud/global_menu.h"
 #include "ui/hud/navigation.h"
 #include "ui/startup/sound_controller.h"
@@ -185,8 +188,9 @@ engine::ui::Button* AccountScreenButton(const std::string& name) {
 
 // The guest logs out from the options window: its account button opens the account screen, whose
 // log-out asks the options window's question; confirmed, the game says it will close, and that
-// notice's OK ends the game.
-TEST_F(RunningClient, LoggingOutFromTheOptionsAsksThenEndsTheGame) {
+// notice's OK ends the game. The device keeps its guest: the next start of the game on it, against the
+// same servers, plays the guest that logged out.
+TEST_F(RunningClient, LoggingOutFromTheOptionsAsksThenEndsTheGameAndTheNextStartIsTheSameGuest) {
   enum Step { openOptions, account, accountScreen, question, notice };
   Step step = openOptions;
   OptionsOpener opener;
@@ -231,6 +235,17 @@ TEST_F(RunningClient, LoggingOutFromTheOptionsAsksThenEndsTheGame) {
   EXPECT_EQ(report.popups.back(),
             TMBLocalization::Get("@GlobalPopupTitle") + " / " + TMBLocalization::Get("@LogoutDoneMessage"));
   EXPECT_TRUE(report.quit) << "the notice's OK quits the game";
+
+  std::string guest;
+  static const std::regex loggedIn(R"(^logged in as (\S+) \(account)");
+  for (const RoadStep& s : report.steps)
+    if (std::smatch m; guest.empty() && std::regex_search(s.name, m, loggedIn)) guest = m[1];
+  ASSERT_FALSE(guest.empty()) << Steps(report);
+  const RunOutput next = Tamblet(ServersArgs(peers_->Addresses(), dir_ / "certificates") +
+                                 " --frames 3 --data " + dir_.string());
+  ASSERT_EQ(next.status, 0) << next.All();
+  EXPECT_TRUE(next.Has("signed in as a guest")) << next.All();
+  EXPECT_EQ(next.LoggedInAs(), guest) << next.All();
 }
 
 }  // namespace

@@ -68,6 +68,10 @@ std::string Escape(const std::string& text) {
 
 }  // namespace
 
+std::string AccountService::NewSecret() {
+  return Random43();
+}
+
 AccountService::AccountService(Config config) : config_(std::move(config)) {
   provider_key_ = Random43();
 }
@@ -556,7 +560,13 @@ AccountService::Reply AccountService::Relay(const std::string& op, const HttpsRe
   std::string auth = request.Header("authorization");
   std::string game_token = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : std::string();
   std::string game_player;
-  if (!auth.empty()) {
+  const std::string front = request.Header("x-relay-key");
+  if (!front.empty()) {
+    // The game service's front checked the game session token itself and names its player.
+    if (config_.relay_key.empty() || !Same(front, config_.relay_key)) return {403, Error("forbidden")};
+    game_player = request.Header("x-game-player");
+    if (!auth.empty() && game_player.empty()) return {401, Error("authentication_required")};
+  } else if (!auth.empty()) {
     auto it = game_tokens_.find(game_token);
     if (it == game_tokens_.end()) return {401, Error("authentication_required")};
     game_player = it->second;

@@ -32,9 +32,14 @@ class AccountService {
     bool allow_signup = true;
     int64_t session_seconds = 3600;
     std::function<int64_t()> now;  // Unix seconds; default the system clock
+    // The secret of the game service's front ("X-Relay-Key"), which checks game session tokens
+    // itself and names their player ("X-Game-Player"); empty: no front is trusted.
+    std::string relay_key;
   };
 
   explicit AccountService(Config config);
+  // A fresh secret in the 43-character form (for a front's key).
+  static std::string NewSecret();
   AccountService() : AccountService(Config{}) {}
 
   HttpsResponse Handle(const HttpsRequest& request);

@@ -3,7 +3,8 @@
 //
 //   tamblet-account-service
 //
-// It writes its addresses as one JSON line on standard output ({"origin", "ca_pem", "pin"}) and
+// It writes its addresses as one JSON line on standard output ({"origin", "ca_pem", "pin",
+// "relay_key"}: the last is the secret the game server's account relay front vouches with) and
 // serves until "quit" or the end of its standard input.
 
 #include <iostream>
@@ -19,12 +20,15 @@ int main(int argc, char**) {
     std::cerr << "usage: tamblet-account-service\n";
     return 2;
   }
-  tmb::loopback::AccountService accounts;
+  tmb::loopback::AccountService::Config config;
+  config.relay_key = tmb::loopback::AccountService::NewSecret();
+  tmb::loopback::AccountService accounts(config);
   tmb::loopback::HttpsServer server(
       [&accounts](const tmb::loopback::HttpsRequest& r) { return accounts.Handle(r); });
   std::cout << nlohmann::json{{"origin", server.Origin()},
                               {"ca_pem", server.Certificate().certificate_pem},
-                              {"pin", server.Certificate().sha256_hex}}
+                              {"pin", server.Certificate().sha256_hex},
+                              {"relay_key", config.relay_key}}
                    .dump()
             << std::endl;
   for (std::string line; std::getline(std::cin, line) && line != "quit";) {

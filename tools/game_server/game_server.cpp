@@ -20,6 +20,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/base/base64.h"
 #include "net/https/codec.h"
 #include "protocol/messages.tmb.h"
 #include "tools/loopback_https/https_server.h"
@@ -34,21 +35,13 @@ using asio::ip::tcp;
 
 namespace {
 
-std::string Hex(const unsigned char* b, size_t n) {
-  static const char* hex = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s += hex[b[i] >> 4];
-    s += hex[b[i] & 15];
-  }
-  return s;
-}
-
-std::string RandomHex(size_t bytes) {
-  std::vector<uint8_t> b(bytes);
+// A session token in the game service's form: 32 random bytes, Base64url without padding (43
+// characters), as the account relay's tickets are.
+std::string RandomToken() {
+  std::vector<uint8_t> b(32);
   if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1)
     throw std::runtime_error("secure random source failed");
-  return Hex(b.data(), b.size());
+  return base::Base64Encode(b, base::Base64Form::kUrlUnpadded);
 }
 
 void PutVarint(std::vector<uint8_t>& out, int32_t v) {
@@ -333,6 +326,33 @@ struct GameServer::Impl {
     return res;
   }
 
+  std::optional<RelayTarget> Relay() {
+    std::lock_guard lock(mutex);
+    return options.relay;
+  }
+
+  http::response<http::string_body> RelayReply(const http::request<http::string_body>& req,
+                                               const RelayTarget& relay) {
+    RelayCall call{std::string(req.method_string()),
+                   std::string(req.target()),
+                   req.body(),
+                   std::string(req["X-Tamblet-Version"]),
+                   std::string(req[http::field::content_type]),
+                   std::string(req[http::field::authorization])};
+    RelaySessions known;
+    known.identityOf = [this](const std::string& token) { return IdentityOf(token); };
+    known.add = [this](const std::string& token, const std::string& identity) {
+      std::lock_guard lock(sessions->mutex);
+      sessions->tokens[token] = identity;
+    };
+    known.drop = [this](const std::string& token) {
+      std::lock_guard lock(sessions->mutex);
+      sessions->tokens.erase(token);
+    };
+    RelayExchange answer = RelayThrough(relay, call, known);
+    return Text(answer.status, std::move(answer.body), req.version(), req.keep_alive());
+  }
+
   http::response<http::string_body> GameRequestReply(const http::request<http::string_body>& req) {
     auto bad = [&](int status, const char* what) {
       return Text(status, Json{{"error", what}}.dump(), req.version(), req.keep_alive());
@@ -363,7 +383,7 @@ struct GameServer::Impl {
       if (!identity) {
         std::lock_guard lock(sessions->mutex);
         identity = "guest-" + std::to_string(++sessions->guests);
-        issued = RandomHex(24);
+        issued = RandomToken();
         sessions->tokens[*issued] = *identity;
       }
     } else if (!identity && type != "M_ReqCheckData" && type != "M_ReqGetData") {
@@ -424,6 +444,8 @@ struct GameServer::Impl {
         res = Text(200, "{\"ready\":true}", req.version(), req.keep_alive());
       } else if (req.method() == http::verb::post && path == "/api/v1/game/request") {
         res = GameRequestReply(req);
+      } else if (path.rfind("/cbt/account/", 0) == 0 && Relay()) {
+        res = RelayReply(req, *Relay());
       } else {
         res = Text(404, "{}", req.version(), req.keep_alive());
       }
@@ -507,8 +529,17 @@ GameServer::~GameServer() {
   Stop();
 }
 
+void GameServer::SetRelay(RelayTarget relay) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->options.relay = std::move(relay);
+}
+
 GameServer::Options GameServer::RestartOptions() const {
-  Options o = impl_->options;
+  Options o;
+  {
+    std::lock_guard lock(impl_->mutex);
+    o = impl_->options;
+  }
   o.tcpPort = tcpPort_;
   o.httpsPort = httpsPort_;
   if (o.https) o.certificate = impl_->cert;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "net/message.h"
+#include "tools/game_server/relay_front.h"
 
 namespace tmb::loopback {
 
@@ -82,6 +83,8 @@ class GameServer {
     std::optional<ServerCertificate> certificate;
     // Shared with an earlier server to keep its sessions; none starts empty.
     std::shared_ptr<GameSessions> sessions;
+    // The account service behind "/cbt/account/..."; none answers those paths with 404.
+    std::optional<RelayTarget> relay;
   };
   explicit GameServer(Options options);
   GameServer() : GameServer(Options{}) {}
@@ -97,6 +100,9 @@ class GameServer {
   // Options that start this server again as it is: its ports, its certificate and its sessions.
   // Stop this one first (Stop releases the ports).
   Options RestartOptions() const;
+
+  // Puts the account relay on this server's origin (kept by RestartOptions).
+  void SetRelay(RelayTarget relay);
 
   // The answer to request `id`; replaces an earlier one. Unscripted requests get no answer.
   void On(int32_t id, GameHandler handler);

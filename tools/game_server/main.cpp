@@ -24,7 +24,9 @@
 // the player N hearts, as if spent, the next one due a heart time later (answered {"heart"}); "exp POINTS"
 // gives the player experience (answered {"lev", "exp"}); "attendance DAY" makes the next log-in report that
 // unpaid attendance day (answered {"attendance": DAY}); "notice TEXT" pushes an operators' notice to every
-// client (answered {"pushed":true}); "quit", or the end of input, ends it.
+// client (answered {"pushed":true}); "relay {"origin", "pin", "key"}" puts the account relay on the game
+// server's origin, passing on to that account service (answered {"relay":true}); "quit", or the end of
+// input, ends it.
 
 #include <filesystem>
 #include <iostream>
@@ -89,7 +91,12 @@ int main(int argc, char** argv) {
   };
   start({});
   for (std::string line; std::getline(std::cin, line);) {
-    if (line == "kill" && game) {
+    if (line.rfind("relay ", 0) == 0 && game) {
+      const auto doc = nlohmann::json::parse(line.substr(6), nullptr, false);
+      const bool ok = doc.is_object() && doc.value("origin", "") != "" && doc.value("key", "") != "";
+      if (ok) game->SetRelay({doc.value("origin", ""), doc.value("pin", ""), doc.value("key", "")});
+      std::cout << nlohmann::json{{"relay", ok}}.dump() << std::endl;
+    } else if (line == "kill" && game) {
       restart = game->RestartOptions();
       game->Stop();
       game.reset();
