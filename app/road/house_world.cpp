@@ -12,8 +12,11 @@
 #include "engine/camera.h"
 #include "engine/component_cast.h"
 #include "engine/runtime.h"
+#include "features/buildings/building_views.h"
 #include "features/cats/cat_interaction_controller.h"
 #include "features/rewards/popup_event.h"
+#include "ui/hud/navigation.h"
+#include "ui/hud/world_panels.h"
 #include "ui/startup/scene_transition.h"
 #include "ui/windows/full_screen_window.h"
 #include "world/camera_controller.h"
@@ -25,7 +28,6 @@
 #include "world/cat_skill.h"
 #include "world/cats.h"
 #include "world/deployment.h"
-#include "world/friends_statics.h"
 #include "world/furniture_controller.h"
 #include "world/gem_fruit.h"
 #include "world/hearts.h"
@@ -55,44 +57,44 @@ engine::SceneObject* AddMainCamera(engine::Runtime& rt) {
 
 namespace {
 
-// The buildings around the tree in both their looks, and the bistro's four signs.
-void AddShopBuildings(engine::Runtime& rt) {
-  auto* statics = rt.CreateObject("FriendsStatics")->AddComponent<TMBControllerFriendsStatics>();
-  engine::ObjectRef<TMBControllerFriendsStatics> ref(statics);
+// The four buildings at the tree's foot, clear of its rooms: the shops to the left, the bistro and
+// the inventory to the right. Each builds its models once the tree has loaded and floats its sign.
+void AddBaseBuildings(engine::Runtime& rt) {
   if (!world::Items().GetTreeData(TMBTreeBuilder::TreeId))
     TMBTreeBuilder::TreeId = TMBTreeMetaData::GetDefaultThemeId();
-  // They stand on the ground beside the tree, clear of its rooms: the shops to the left, the bistro
-  // to the right.
-  auto keep = [ref](engine::ObjectRef<engine::SceneObject> TMBControllerFriendsStatics::*look, float x) {
-    return [ref, look, x](engine::SceneObject* o) {
-      TMBControllerFriendsStatics* s = ref.get();
-      if (!s || !o) return;
-      o->SetParent(&s->object(), false);
-      o->transform().set_local_position({x, 0, 0});
-      s->*look = o;
-      if (look != &TMBControllerFriendsStatics::bistro) return;
-      const char* names[4] = {"Symbol_Open", "Symbol_On", "Symbol_Off", "Symbol_ExistOrder"};
-      for (int i = 0; i < 4; ++i) {
-        engine::SceneObject* sign = o->runtime().CreateObject(names[i], o);
-        sign->SetActive(false);
-        s->bistroSymbols[i] = sign;
-      }
-    };
+  using Types = TMBViewBaseBuilding::Types;
+  struct Spot {
+    Types type;
+    const char* name;
+    float x;
   };
-  using S = TMBControllerFriendsStatics;
-  TMBTreeBuilder::CreateInteriorShop(keep(&S::interiorShop, -10));
-  TMBTreeBuilder::CreateInteriorShopLock(keep(&S::interiorShopLocked, -10));
-  TMBTreeBuilder::CreateBeautyShop(keep(&S::beautyShop, -14));
-  TMBTreeBuilder::CreateBeautyShopLock(keep(&S::beautyShopLocked, -14));
-  TMBTreeBuilder::CreateBistro(keep(&S::bistro, 10));
-  TMBTreeBuilder::CreateBistroLock(keep(&S::bistroLocked, 10));
+  for (const Spot& at :
+       {Spot{Types::InteriorShop, "InteriorShop", -10}, Spot{Types::BeautyShop, "BeautyShop", -14},
+        Spot{Types::Bistro, "Bistro", 10}, Spot{Types::Inventory, "Inventory", 14}}) {
+    engine::SceneObject* building = rt.CreateObject(at.name);
+    // Made asleep so that the views wake with their settings.
+    building->SetActive(false);
+    building->transform().set_position({at.x, 0, 0});
+    engine::SceneObject* sign = rt.CreateObject("SignPanel", building);
+    sign->transform().set_local_position({0, 3.4f, 0});
+    auto* panel = sign->AddComponent<TMBKilnUIWorldPanel>();
+    TMBKilnUIHudGraphic* text = TMBKilnUIHudGraphic::AddText(sign, "SignText", 0, 0, 180, 40, 24, "", 10);
+    panel->AddGraphic(text);
+    auto* view = building->AddComponent<TMBViewBaseBuilding>();
+    view->type = at.type;
+    view->owner = TMBViewBaseBuilding::OwnTypes::Mine;
+    view->signPanel = panel;
+    view->signText = text;
+    if (at.type == Types::Bistro) building->AddComponent<TMBViewBistro>();
+    building->SetActive(true);
+  }
 }
 
 }  // namespace
 
 engine::SceneObject* BuildGameWorld(engine::Runtime& rt) {
   AddMainCamera(rt);
-  AddShopBuildings(rt);
+  AddBaseBuildings(rt);
   engine::SceneObject* controller = rt.CreateObject("Controller");
   controller->AddComponent<TMBControllerTreeLoad>();
   controller->AddComponent<TMBControllerCat>();

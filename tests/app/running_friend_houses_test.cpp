@@ -1,7 +1,8 @@
 // The buildings around a friend's tree and the friend's label in the running client against the
 // loopback game server: 초롱, whose flags open the beauty shop and whose bistro takes orders with one
 // waiting, then 두부, whose bistro is closed to visitors; the label names the friend whose house shows
-// and its picture asks for that friend's profile. At home no bistro sign shows.
+// and its picture asks for that friend's profile. At home the player's bistro, which has no menu on,
+// shows its closed sign.
 
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/ui_binder.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "features/buildings/building_views.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "ui/hud/global_panel.h"
@@ -21,14 +23,14 @@
 #include "ui/hud/visit_panel.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/kiln_ui.h"
-#include "world/friends_statics.h"
 #include "world/house_state.h"
 #include "world/scene_controller.h"
 
 namespace tmb::app::testing {
 namespace {
 
-using Sign = TMBControllerFriendsStatics::BistroSymbolType;
+// The bistro's signs, in the order of its symbols.
+enum class Sign { Open = 0, On = 1, Off = 2, ExistOrder = 3 };
 
 // What the player sees of the buildings and the friend's label.
 struct Around {
@@ -37,20 +39,28 @@ struct Around {
   std::string name, label;
 };
 
-bool LookShown(const engine::ObjectRef<engine::SceneObject>& o) {
+bool LookShown(const engine::SceneObject* o) {
   return o && o->active_self();
+}
+
+TMBViewBaseBuilding* Building(TMBViewBaseBuilding::Types type) {
+  for (TMBViewBaseBuilding* v : engine::Runtime::Current()->FindObjectsOfType<TMBViewBaseBuilding>())
+    if (v->type == type) return v;
+  return nullptr;
 }
 
 Around SeeAround() {
   Around a;
-  auto* s = engine::Runtime::Current()->FindObjectOfType<TMBControllerFriendsStatics>();
-  if (!s) return a;
-  a.beautyOpen = LookShown(s->beautyShop);
-  a.beautyLocked = LookShown(s->beautyShopLocked);
-  a.bistroOpen = LookShown(s->bistro);
-  a.bistroLocked = LookShown(s->bistroLocked);
-  for (Sign t : {Sign::Open, Sign::On, Sign::Off, Sign::ExistOrder})
-    if (s->symbolShown(t)) a.signs.push_back(t);
+  TMBViewBaseBuilding* beauty = Building(TMBViewBaseBuilding::Types::BeautyShop);
+  TMBViewBaseBuilding* bistro = Building(TMBViewBaseBuilding::Types::Bistro);
+  if (!beauty || !bistro) return a;
+  a.beautyOpen = LookShown(beauty->Normal());
+  a.beautyLocked = LookShown(beauty->Locked());
+  a.bistroOpen = LookShown(bistro->Normal());
+  a.bistroLocked = LookShown(bistro->Locked());
+  if (auto* signs = bistro->GetComponent<TMBViewBistro>())
+    for (Sign t : {Sign::Open, Sign::On, Sign::Off, Sign::ExistOrder})
+      if (signs->SymbolShown(static_cast<size_t>(t))) a.signs.push_back(t);
   auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
   if (hub && hub->FriendPanel && hub->FriendPanel->IdLabel) a.name = hub->FriendPanel->IdLabel->Text();
   auto* label = hub && hub->FriendPanel ? hub->FriendPanel->GetComponent<TMBUIGlobalFriendLoader>() : nullptr;
@@ -88,6 +98,17 @@ TEST_F(RunningClient, AFriendsBuildingsSignsAndLabelAreTheVisitedFriends) {
   auto shown = [&](bool mine) {
     return !Switching() && house::IsMyScene() == mine && loadsFinished > loadsAtVisit;
   };
+  // The bistro puts up its signs in the frame after it looked at the house: a few frames on, the
+  // buildings show what they will show.
+  int shownAt = -1;
+  auto settled = [&](bool mine, int frame) {
+    if (!shown(mine)) {
+      shownAt = -1;
+      return false;
+    }
+    if (shownAt < 0) shownAt = frame;
+    return frame - shownAt >= 3;
+  };
   auto visit = [&](const char* kakaoId) {
     loadsAtVisit = loadsFinished;
     TMBGlobalBinder::instance()->router()->evt_VisitFriendStarted.Fire(2001, kakaoId);
@@ -98,12 +119,16 @@ TEST_F(RunningClient, AFriendsBuildingsSignsAndLabelAreTheVisitedFriends) {
     TMBGlobalEventRouter* r = TMBGlobalBinder::instance()->router();
     r->evt_ShowUserProfile.Register({&asked, &ProfilesAsked::On});
     r->evt_SceneLoadingAnimationFinished.Register({&finished, &Finished::On});
-    home = SeeAround();
     return house::CurrentTree() != nullptr;
   });
+  run.Add("the own house's buildings", [&](int frame) {
+    if (run.Since(frame) < 3) return false;
+    home = SeeAround();
+    return true;
+  });
   run.Add("the friends window starts a visit to 초롱", [&](int) { return visit("friend-chorong"); });
-  run.Add("초롱's house shows", [&](int) {
-    if (!shown(false)) return false;
+  run.Add("초롱's house shows", [&](int frame) {
+    if (!settled(false, frame)) return false;
     chorong = SeeAround();
     return true;
   });
@@ -114,8 +139,8 @@ TEST_F(RunningClient, AFriendsBuildingsSignsAndLabelAreTheVisitedFriends) {
   });
   run.Add("home again", [&](int) { return !Switching() && house::IsMyScene(); });
   run.Add("a visit to 두부", [&](int frame) { return run.Since(frame) > 2 && visit("friend-dubu"); });
-  run.Add("두부's house shows", [&](int) {
-    if (!shown(false)) return false;
+  run.Add("두부's house shows", [&](int frame) {
+    if (!settled(false, frame)) return false;
     dubu = SeeAround();
     return true;
   });
@@ -127,7 +152,13 @@ TEST_F(RunningClient, AFriendsBuildingsSignsAndLabelAreTheVisitedFriends) {
   EXPECT_EQ(nlohmann::json::parse(peers_->GameVisits())["visits"],
             nlohmann::json::array({"friend-chorong", "friend-dubu"}));
 
-  EXPECT_TRUE(home.signs.empty()) << "no bistro sign at home";
+  // At home: the shop and the bistro open by the player's flags "TSR"; no menu is on, so the bistro
+  // shows its closed sign.
+  EXPECT_FALSE(home.beautyOpen);
+  EXPECT_TRUE(home.beautyLocked);
+  EXPECT_TRUE(home.bistroOpen);
+  EXPECT_FALSE(home.bistroLocked);
+  EXPECT_EQ(home.signs, (std::vector<Sign>{Sign::Off}));
 
   // 초롱: flags "TSRB" hold the beauty shop; her bistro is open, takes orders and one waits.
   EXPECT_TRUE(chorong.beautyOpen);

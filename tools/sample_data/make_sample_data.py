@@ -614,6 +614,11 @@ TEXTS.update({
     "QuestFrameFeed": "먹이 주기",
     "QuestFrameReward": "보상 받기",
     "WorkshopRemainTimePostfix": "남음",
+    # The signs over the buildings at the foot of the tree.
+    "SignText_InteriorShop": "인테리어 상점",
+    "SignText_Bistro": "비스트로",
+    "SignText_BeautyShop": "뷰티숍",
+    "SignText_Inventory": "보관함",
 })
 FILES[TEXT_TABLE] = json.dumps(TEXTS, ensure_ascii=False, indent=1, sort_keys=True) + "\n"
 

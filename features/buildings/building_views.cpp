@@ -1,0 +1,455 @@
+#include "features/buildings/building_views.h"
+
+#include <algorithm>
+
+#include "core/asset_sources.h"
+#include "core/global_binder.h"
+#include "core/global_util.h"
+#include "core/state_machine.h"
+#include "core/text.h"
+#include "data/state/bistro_container.h"
+#include "data/state/friend_property.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/user_info.h"
+#include "data/tables/small_tables.h"
+#include "engine/media/animation.h"
+#include "engine/media/particles.h"
+#include "engine/physics.h"
+#include "engine/runtime.h"
+#include "engine/scene_manager.h"
+#include "engine/time.h"
+#include "features/rewards/popup_event.h"
+#include "ui/hud/navigation.h"
+#include "ui/hud/world_panels.h"
+#include "world/house_state.h"
+#include "world/tree_builder.h"
+#include "world/utility_objects.h"
+
+namespace tmb {
+
+namespace {
+
+void ShowBuildingPart(const engine::ObjectRef<engine::SceneObject>& o, bool on) {
+  if (engine::SceneObject* s = o.get()) s->SetActive(on);
+}
+
+bool BuildingPartShown(const engine::ObjectRef<engine::SceneObject>& o) {
+  const engine::SceneObject* s = o.get();
+  return s && s->active_self();
+}
+
+TMBGlobalUserInfo* BuildingUserInfo() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b ? b->UserInfo() : nullptr;
+}
+
+bool BuildingSceneLoading() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b && b->State() && b->State()->IsSceneLoading;
+}
+
+// Some open menu of the list takes more orders than it has accepted.
+bool HasMenuStock(const std::vector<TMBBistroMenuPtr>& menus, const std::vector<TMBBistroOrderPtr>& orders) {
+  return std::any_of(menus.begin(), menus.end(), [&](const TMBBistroMenuPtr& m) {
+    if (!m || !m->IsOpened() || !m->isValid() || !m->MenuData()) return false;
+    const auto accepted = std::count_if(orders.begin(), orders.end(), [&](const TMBBistroOrderPtr& o) {
+      return o && o->menuid == m->MenuId() && o->state == "A";
+    });
+    return accepted < m->MenuData()->acceptCnt;
+  });
+}
+
+bool AnyWaitingOrder(const std::vector<TMBBistroOrderPtr>& orders) {
+  return std::any_of(orders.begin(), orders.end(), [](const TMBBistroOrderPtr& o) { return o && o->state == "O"; });
+}
+
+}  // namespace
+
+// ---- TMBViewBaseBuilding ----
+
+char TMBViewBaseBuilding::UnlockFlag(Types t) {
+  switch (t) {
+    case Types::InteriorShop:
+      return 'S';
+    case Types::Bistro:
+      return 'R';
+    case Types::BeautyShop:
+      return 'B';
+    case Types::Inventory:
+      return 0;
+  }
+  return 0;
+}
+
+TMBPopupEvent_Type TMBViewBaseBuilding::PopupType(Types t) {
+  switch (t) {
+    case Types::InteriorShop:
+      return TMBPopupEvent_Type::InteriorShop;
+    case Types::Bistro:
+      return TMBPopupEvent_Type::Bistro;
+    case Types::BeautyShop:
+      return TMBPopupEvent_Type::BeautyShop;
+    case Types::Inventory:
+      break;
+  }
+  return TMBPopupEvent_Type::None;
+}
+
+std::string TMBViewBaseBuilding::SignKey(Types t) {
+  switch (t) {
+    case Types::InteriorShop:
+      return "@SignText_InteriorShop";
+    case Types::Bistro:
+      return "@SignText_Bistro";
+    case Types::BeautyShop:
+      return "@SignText_BeautyShop";
+    case Types::Inventory:
+      return "@SignText_Inventory";
+  }
+  return {};
+}
+
+void TMBViewBaseBuilding::Awake() {
+  TMBGlobalBinder* b = TMBGlobalBinder::instance();
+  router_ = b ? b->router() : nullptr;
+  AnswerMessage("OnLoad", &TMBViewBaseBuilding::OnLoad);
+  _normalLoaded = _lockedLoaded = _fxLoaded = _available = false;
+  if (openEffectAssetBundlePath.empty()) {
+    _fxLoaded = true;
+    Refresh();
+  } else {
+    engine::ObjectRef<TMBViewBaseBuilding> self(this);
+    TMBAssetSources::CreateFXPrefab2(TMBFormat(FxBundleNameFormat, openEffectAssetBundlePath),
+                                     [self](engine::SceneObject* made) {
+                                       TMBViewBaseBuilding* v = self.get();
+                                       if (!v) {
+                                         if (made) made->Destroy();
+                                         return;
+                                       }
+                                       if (made) {
+                                         v->openEffect = made;
+                                         made->SetParent(&v->object(), false);
+                                         made->SetActive(false);
+                                       }
+                                       v->_fxLoaded = true;
+                                       v->Refresh();
+                                     });
+  }
+  if (TMBKilnUIHudGraphic* text = signText.get()) text->SetText(TMBLocalization::Get(SignKey(type)));
+  ShowSign(false);
+  _sceneLoaded = false;
+}
+
+void TMBViewBaseBuilding::Register(bool on) {
+  if (!router_ || on == registered_) return;
+  if (!on && (!TMBGlobalBinder::Existing() || TMBGlobalBinder::IsShuttingDown())) {
+    registered_ = false;
+    return;
+  }
+  registered_ = on;
+  auto hook = [this, on](auto& event, auto method) {
+    typename std::decay_t<decltype(event)>::Delegator d(this, method);
+    if (on)
+      event.Register(d);
+    else
+      event.UnRegister(d);
+  };
+  using V = TMBViewBaseBuilding;
+  hook(router_->evt_FlagSet, &V::OnFlagSet);
+  hook(router_->evt_SceneLoadingStarted, &V::OnSceneLoadingStarted);
+  hook(router_->evt_SceneLoadingAnimationStarted, &V::OnSceneLoadingAnimationStarted);
+  hook(router_->evt_SceneLoadingAnimationFinished, &V::OnSceneLoadingAnimationFinished);
+  hook(router_->evt_PopupEventStarted,
+       &V::OnPopupEventStarted);
+  hook(router_->evt_PopupEventEnded,
+       &V::OnPopupEventEnded);
+  hook(router_->evt_TreeLoadingEnded, &V::OnTreeLoadingEnded);
+}
+
+void TMBViewBaseBuilding::OnEnable() {
+  Register(true);
+  if (engine::Runtime* rt = engine::Runtime::Current(); rt && sceneListener_ < 0) {
+    engine::ObjectRef<TMBViewBaseBuilding> self(this);
+    sceneListener_ = rt->scenes().AddSceneLoadedListener([self](const engine::Scene&, engine::LoadSceneMode) {
+      if (TMBViewBaseBuilding* v = self.get()) v->Refresh();
+    });
+  }
+  if (owner == OwnTypes::Friends) Create();
+}
+
+void TMBViewBaseBuilding::OnDisable() {
+  Register(false);
+  if (engine::Runtime* rt = engine::Runtime::Current(); rt && sceneListener_ >= 0)
+    rt->scenes().RemoveSceneLoadedListener(sceneListener_);
+  sceneListener_ = -1;
+}
+
+void TMBViewBaseBuilding::OnDestroy() {
+  OnDisable();
+}
+
+void TMBViewBaseBuilding::OnTreeLoadingEnded() {
+  if (owner == OwnTypes::Mine) Create();
+}
+
+void TMBViewBaseBuilding::Keep(engine::ObjectRef<engine::SceneObject>& slot, bool& loaded,
+                               engine::SceneObject* made) {
+  if (made) {
+    slot = made;
+    made->SetParent(&object(), false);
+  }
+  loaded = true;
+  Refresh();
+}
+
+void TMBViewBaseBuilding::Create() {
+  if (owner == OwnTypes::Mine) {
+    if (normal || locked) return;
+  } else if (normal || locked) {
+    if (normal) normal->Destroy();
+    if (locked) locked->Destroy();
+    normal = nullptr;
+    locked = nullptr;
+    _normalLoaded = _lockedLoaded = _available = false;
+    object().SendMessage("OnUnload");
+  }
+  engine::ObjectRef<TMBViewBaseBuilding> self(this);
+  auto keep = [self](bool isNormal) {
+    return [self, isNormal](engine::SceneObject* made) {
+      TMBViewBaseBuilding* v = self.get();
+      if (!v) {
+        if (made) made->Destroy();
+        return;
+      }
+      if (isNormal)
+        v->Keep(v->normal, v->_normalLoaded, made);
+      else
+        v->Keep(v->locked, v->_lockedLoaded, made);
+    };
+  };
+  switch (type) {
+    case Types::InteriorShop:
+      TMBTreeBuilder::CreateInteriorShop(keep(true));
+      TMBTreeBuilder::CreateInteriorShopLock(keep(false));
+      break;
+    case Types::Bistro:
+      TMBTreeBuilder::CreateBistro(keep(true));
+      TMBTreeBuilder::CreateBistroLock(keep(false));
+      break;
+    case Types::BeautyShop:
+      TMBTreeBuilder::CreateBeautyShop(keep(true));
+      TMBTreeBuilder::CreateBeautyShopLock(keep(false));
+      break;
+    case Types::Inventory:
+      // The inventory has no locked form.
+      _lockedLoaded = true;
+      TMBTreeBuilder::CreateInventory(keep(true));
+      break;
+  }
+}
+
+void TMBViewBaseBuilding::Refresh() {
+  if (!_normalLoaded || !_lockedLoaded || !_fxLoaded) return;
+  if (!_available) {
+    _available = true;
+    object().SendMessage("OnLoad");
+  }
+  ShowBuildingPart(normal, type == Types::Inventory);
+  ShowBuildingPart(locked, true);
+  if (TMBGlobalUserInfo* u = BuildingUserInfo())
+    for (char c : u->SceneInfo.Flags()) ApplyFlag(c);
+  ShowSign(BuildingPartShown(normal));
+  for (engine::BoxCollider* c : object().GetComponentsInChildren<engine::BoxCollider>(true))
+    c->set_enabled(enableColliders);
+}
+
+void TMBViewBaseBuilding::OnFlagSet(int32_t code) {
+  ApplyFlag(static_cast<char>(code));
+}
+
+void TMBViewBaseBuilding::ApplyFlag(char flag) {
+  if (!_normalLoaded || !_lockedLoaded) return;
+  const char opens = UnlockFlag(type);
+  if (opens == 0 || flag != opens) return;
+  if (!house::IsMyScene() || BuildingPartShown(normal) || !_sceneLoaded) {
+    ShowBuildingPart(normal, true);
+    ShowBuildingPart(locked, false);
+    return;
+  }
+  // Set during play in the own house: the unlock plays in turn with the other popups.
+  if (TMBControllerPopupEvent* popups = TMBControllerPopupEvent::instance)
+    popups->AddEvent(TMBPopupEvent(PopupType(type), {}, OPEN_EVENT_LENGTH));
+}
+
+void TMBViewBaseBuilding::OnPopupEventStarted(TMBPopupEvent_Type t, const std::vector<std::any>&) {
+  if (t != PopupType(type) || !object().active_in_hierarchy()) return;
+  if (router_) router_->evt_UnlockBaseBuilding.Fire(normal.get());
+  if (TMBDarkPlane* dark = TMBDarkPlane::Instance()) {
+    dark->Enable();
+    dark->SetTransparent(true);
+    darkened_ = true;
+  }
+  if (auto& control = TMBGlobalUtil::cameraSeams().setCameraControl) control(false);
+  ShowBuildingPart(locked, true);
+  ShowBuildingPart(normal, false);
+  if (engine::SceneObject* fx = openEffect.get()) {
+    if (auto* particles = fx->GetComponentInChildren<engine::ParticleSystem>(true)) {
+      fx->SetActive(true);
+      particles->Play();
+      fx->Destroy(particles->duration());
+      openEffect = nullptr;
+    }
+  }
+  unlockLeft_ = OPEN_SEQUENCE_LENGTH;
+}
+
+void TMBViewBaseBuilding::Update() {
+  if (unlockLeft_ <= 0) return;
+  unlockLeft_ -= runtime().time().delta_time();
+  if (unlockLeft_ > 0) return;
+  unlockLeft_ = 0;
+  ShowBuildingPart(locked, false);
+  ShowBuildingPart(normal, true);
+  if (router_) router_->evt_UnlockBaseBuildingEffectFinished.Fire();
+  if (!BuildingSceneLoading() && signPanel) ShowSign(true);
+}
+
+void TMBViewBaseBuilding::OnPopupEventEnded(TMBPopupEvent_Type t, const std::vector<std::any>&) {
+  if (t != PopupType(type)) return;
+  if (TMBDarkPlane* dark = TMBDarkPlane::Instance(); dark && darkened_ && dark->IsEnabled()) dark->Disable();
+  darkened_ = false;
+  if (auto& control = TMBGlobalUtil::cameraSeams().setCameraControl) control(true);
+}
+
+void TMBViewBaseBuilding::OnSceneLoadingStarted() {
+  Refresh();
+}
+
+void TMBViewBaseBuilding::OnSceneLoadingAnimationStarted() {
+  ShowSign(false);
+  _sceneLoaded = false;
+}
+
+void TMBViewBaseBuilding::OnSceneLoadingAnimationFinished() {
+  Refresh();
+  _sceneLoaded = true;
+}
+
+void TMBViewBaseBuilding::OnLoad() {
+  if (type != Types::Inventory || !normal) return;
+  engine::Transform* target = normal->transform().Find("RewardProductTarget");
+  if (target && router_) router_->evt_RewardProductTargetCreated.Fire(&target->object());
+}
+
+void TMBViewBaseBuilding::ShowSign(bool on) {
+  if (TMBKilnUIWorldPanel* panel = signPanel.get()) panel->object().SetActive(on);
+}
+
+// ---- TMBViewBistro ----
+
+void TMBViewBistro::Awake() {
+  TMBGlobalBinder* b = TMBGlobalBinder::instance();
+  router_ = b ? b->router() : nullptr;
+  AnswerMessage("OnLoad", &TMBViewBistro::OnLoad);
+  AnswerMessage("OnUnload", &TMBViewBistro::OnUnload);
+  Register(true);
+}
+
+void TMBViewBistro::OnDestroy() {
+  if (TMBGlobalBinder::Existing() && !TMBGlobalBinder::IsShuttingDown()) Register(false);
+}
+
+void TMBViewBistro::Register(bool on) {
+  if (!router_) return;
+  auto hook = [this, on](auto& event, auto method) {
+    typename std::decay_t<decltype(event)>::Delegator d(this, method);
+    if (on)
+      event.Register(d);
+    else
+      event.UnRegister(d);
+  };
+  using V = TMBViewBistro;
+  hook(router_->evt_BistroOrderChanged, &V::ReEvaluate);
+  hook(router_->evt_BistroMenuChanged, &V::ReEvaluate);
+  hook(router_->evt_BistroMenuListLoadingEnded, &V::ReEvaluate);
+  hook(router_->evt_FlagSet, &V::OnFlagSet);
+  hook(router_->evt_SceneLoadingAnimationStarted, &V::OnSceneLoadingAnimationStarted);
+  hook(router_->evt_SceneLoadingAnimationFinished, &V::OnSceneLoadingAnimationFinished);
+}
+
+void TMBViewBistro::OnSceneLoadingAnimationStarted() {
+  ShowBuildingPart(bistroSymbols[3], false);
+  _sceneLoaded = false;
+}
+
+void TMBViewBistro::OnSceneLoadingAnimationFinished() {
+  ReEvaluate();
+  _sceneLoaded = true;
+}
+
+void TMBViewBistro::OnLoad() {
+  auto* building = GetComponent<TMBViewBaseBuilding>();
+  normalObject = building ? building->Normal() : nullptr;
+  for (size_t i = 0; i < bistroSymbols.size(); ++i) {
+    engine::Transform* found = normalObject ? normalObject->transform().Find(SymbolPaths[i]) : nullptr;
+    bistroSymbols[i] = found ? &found->object() : nullptr;
+  }
+  if (_sceneLoaded) ReEvaluate();
+}
+
+void TMBViewBistro::OnUnload() {
+  normalObject = nullptr;
+  for (auto& s : bistroSymbols) s = nullptr;
+}
+
+bool TMBViewBistro::SymbolShown(size_t i) const {
+  return i < bistroSymbols.size() && BuildingPartShown(bistroSymbols[i]);
+}
+
+void TMBViewBistro::ReEvaluate() {
+  for (auto& s : bistroSymbols) {
+    if (!s) return;
+    s->SetActive(false);
+  }
+  TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
+  TMBGlobalBistroContainer* bistro = ctx ? ctx->bistroContainer() : nullptr;
+  if (!bistro) return;
+  if (house::IsMyScene()) {
+    _isExistStock = HasMenuStock(bistro->MenuEntries(), bistro->OrderEntries());
+    if (_isExistStock && AnyWaitingOrder(bistro->OrderEntries())) bistroSymbols[3]->SetActive(true);
+    _isDirty = true;
+    return;
+  }
+  TMBGlobalUserInfo* u = BuildingUserInfo();
+  const std::string owner = u ? u->SceneInfo.KakaoId() : std::string();
+  TMBFriendPtr f = u ? u->MyInfo.FindFriend(owner) : nullptr;
+  if (!f) return;
+  if (f->isBistroOpen) {
+    auto info = bistro->GetFriendMenuInfo(owner);
+    if (!info) return;
+    _isExistStock = HasMenuStock(info->MenuEntries(), info->OrderEntries());
+    if (_isExistStock && AnyWaitingOrder(info->OrderEntries())) bistroSymbols[3]->SetActive(true);
+  }
+  _isDirty = true;
+}
+
+void TMBViewBistro::Update() {
+  if (!_isDirty) return;
+  engine::SceneObject* model = normalObject.get();
+  if (!model || !model->active_self()) return;
+  auto* anim = model->GetComponentInChildren<engine::Animation>(true);
+  if (_isExistStock) {
+    ShowBuildingPart(bistroSymbols[0], true);
+    ShowBuildingPart(bistroSymbols[1], true);
+    if (anim && !anim->is_playing()) anim->Play();
+  } else {
+    ShowBuildingPart(bistroSymbols[2], true);
+    if (anim && anim->is_playing()) {
+      anim->Rewind();
+      anim->Stop();
+    }
+  }
+  _isDirty = false;
+}
+
+}  // namespace tmb
