@@ -25,6 +25,8 @@
 #include <random>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/road/local_peers.h"
 #include "app/road/road.h"
 #include "engine/base/files.h"
@@ -219,6 +221,20 @@ int Address(Options& o, const tmb::app::LocalPeers* peers) {
   return 0;
 }
 
+// Local servers are new with each run, on new ports: a guest that the device kept from the local
+// servers of an earlier run names a game service that is gone, and the account bootstrap refuses a
+// record of another service. That guest cannot come back, so the device starts as a new one.
+void ForgetGuestOfGoneLocalServers(const std::filesystem::path& data, const std::string& endpoint) {
+  const std::filesystem::path record = data / "files" / "no_backup" / "guest.json";
+  auto text = ReadFile(record.string());
+  if (!text) return;
+  const auto saved = nlohmann::json::parse(*text, nullptr, false);
+  if (saved.is_object() && saved.value("endpoint", "") == endpoint) return;
+  std::error_code ec;
+  std::filesystem::remove(record, ec);
+  std::cout << "tamblet: the guest kept from earlier local servers is not kept: those servers are gone\n";
+}
+
 std::string Seconds(double s) {
   char text[32];
   std::snprintf(text, sizeof text, "%7.3f s", s);
@@ -256,6 +272,8 @@ int main(int argc, char** argv) {
     }
   }
   if (int rc = Address(o, peers.get())) return rc;
+  if (peers && scratch.empty() && o.gameEndpoint.empty())
+    ForgetGuestOfGoneLocalServers(o.road.data, o.road.game_endpoint);
   if (!o.road.restart_game_at.empty() && !peers)
     return Usage("--restart-game-at needs the local game server");
 

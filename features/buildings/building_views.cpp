@@ -43,6 +43,13 @@ TMBGlobalUserInfo* BuildingUserInfo() {
   return b ? b->UserInfo() : nullptr;
 }
 
+// The unlock flags of the house on screen: the player's own at home, else the visited player's.
+std::string HouseFlags() {
+  TMBGlobalUserInfo* u = BuildingUserInfo();
+  if (!u) return {};
+  return house::IsMyScene() ? u->MyInfo.Flags() : u->SceneInfo.Flags();
+}
+
 bool BuildingSceneLoading() {
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
   return b && b->State() && b->State()->IsSceneLoading;
@@ -60,7 +67,8 @@ bool HasMenuStock(const std::vector<TMBBistroMenuPtr>& menus, const std::vector<
 }
 
 bool AnyWaitingOrder(const std::vector<TMBBistroOrderPtr>& orders) {
-  return std::any_of(orders.begin(), orders.end(), [](const TMBBistroOrderPtr& o) { return o && o->state == "O"; });
+  return std::any_of(orders.begin(), orders.end(),
+                     [](const TMBBistroOrderPtr& o) { return o && o->state == "O"; });
 }
 
 }  // namespace
@@ -159,10 +167,8 @@ void TMBViewBaseBuilding::Register(bool on) {
   hook(router_->evt_SceneLoadingStarted, &V::OnSceneLoadingStarted);
   hook(router_->evt_SceneLoadingAnimationStarted, &V::OnSceneLoadingAnimationStarted);
   hook(router_->evt_SceneLoadingAnimationFinished, &V::OnSceneLoadingAnimationFinished);
-  hook(router_->evt_PopupEventStarted,
-       &V::OnPopupEventStarted);
-  hook(router_->evt_PopupEventEnded,
-       &V::OnPopupEventEnded);
+  hook(router_->evt_PopupEventStarted, &V::OnPopupEventStarted);
+  hook(router_->evt_PopupEventEnded, &V::OnPopupEventEnded);
   hook(router_->evt_TreeLoadingEnded, &V::OnTreeLoadingEnded);
 }
 
@@ -256,8 +262,7 @@ void TMBViewBaseBuilding::Refresh() {
   }
   ShowBuildingPart(normal, type == Types::Inventory);
   ShowBuildingPart(locked, true);
-  if (TMBGlobalUserInfo* u = BuildingUserInfo())
-    for (char c : u->SceneInfo.Flags()) ApplyFlag(c);
+  for (char c : HouseFlags()) ApplyFlag(c);
   ShowSign(BuildingPartShown(normal));
   for (engine::BoxCollider* c : object().GetComponentsInChildren<engine::BoxCollider>(true))
     c->set_enabled(enableColliders);

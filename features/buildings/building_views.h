@@ -87,8 +87,8 @@ class TMBViewBaseBuilding : public engine::ComponentOf<TMBViewBaseBuilding> {
 
 class TMBViewBistro : public engine::ComponentOf<TMBViewBistro> {
  public:
-  static constexpr std::array<const char*, 4> SymbolPaths{"Mesh/OnOff/Open", "Mesh/OnOff/On", "Mesh/OnOff/Off",
-                                                          "Mesh/OnOff/On/Pf_FX_Bistro_PinkCap02"};
+  static constexpr std::array<const char*, 4> SymbolPaths{
+      "Mesh/OnOff/Open", "Mesh/OnOff/On", "Mesh/OnOff/Off", "Mesh/OnOff/On/Pf_FX_Bistro_PinkCap02"};
 
   std::array<engine::ObjectRef<engine::SceneObject>, 4> bistroSymbols;
   engine::ObjectRef<engine::SceneObject> normalObject;

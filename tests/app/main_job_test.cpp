@@ -242,6 +242,20 @@ TEST(MainJobGuest, ASecondStartOnTheSameDeviceIsTheSameGuest) {
   std::filesystem::remove_all(dir);
 }
 
+// The run's own local servers are new with each run: a device folder kept across such runs still
+// builds the house, as a new guest, since the guest of the earlier servers cannot come back.
+TEST(MainJobGuest, ADeviceKeptAcrossRunsOfTheirOwnLocalServersStartsAsANewGuest) {
+  const auto dir = std::filesystem::temp_directory_path() / ("tmb_kept_device_" + std::to_string(::getpid()));
+  const std::string device = "--transport https --frames 3 --data " + dir.string();
+  const RunOutput first = Tamblet(device);
+  ExpectSampleHouse(first);
+  const RunOutput second = Tamblet(device);
+  ExpectSampleHouse(second);
+  EXPECT_TRUE(second.Has("the guest kept from earlier local servers is not kept")) << second.All();
+  EXPECT_FALSE(second.LoggedInAs().empty()) << second.All();
+  std::filesystem::remove_all(dir);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, MainJob,
                          ::testing::Values(Transport{"tcp", "--transport tcp"},
                                            Transport{"https", "--transport https"}),
