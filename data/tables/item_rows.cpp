@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "data/tables/short_number.h"
 #include "data/tables/table_common.h"
 #include "engine/settings.h"
 
@@ -33,7 +34,16 @@ bool FillLevelColumn(const TMBTableAttribute& a, std::string_view prefix, std::a
 }
 
 int32_t Int(const TMBTableAttribute& a) {
+  int32_t value;
+  if (table_parse::ShortInt32(a.value(), value)) return value;
   return TMBItemMetaDataBase::ConvertToInt(a.value());
+}
+
+// An optional column: 0 when absent, otherwise a number (the empty text refused).
+int32_t OptionalInt(const TMBTableAttribute& a) {
+  int32_t value;
+  if (a && table_parse::ShortInt32(a.value(), value)) return value;
+  return TMBXmlValueGetter::GetInt32(a);
 }
 
 std::string FloatText(float value) {
@@ -381,7 +391,8 @@ void TMBFarmMetaData::FillData(const TMBTableRow& element) {
   }
 }
 
-void TMBDecorationMetaData::FillData(const TMBTableRow& element) {
+// Flattened: the furniture's and the base's column dispatch run inline for each of the many rows.
+[[gnu::flatten]] void TMBDecorationMetaData::FillData(const TMBTableRow& element) {
   // One walk: the furniture's columns as they come; of this row's, the first of each name, read after
   // the walk in a fixed order.
   TMBTableAttribute part, point, price, set, atlasText;
@@ -410,11 +421,11 @@ void TMBDecorationMetaData::FillData(const TMBTableRow& element) {
     }
     if (slot && !*slot) *slot = a;
   }
-  roomPart = static_cast<RoomPartType>(TMBXmlValueGetter::GetInt32(part));
-  decoPoint = TMBXmlValueGetter::GetInt32(point);
-  sellPrice = TMBXmlValueGetter::GetInt32(price);
-  set_id = TMBXmlValueGetter::GetInt32(set);
-  atlas = TMBXmlValueGetter::GetString(atlasText);
+  roomPart = static_cast<RoomPartType>(OptionalInt(part));
+  decoPoint = OptionalInt(point);
+  sellPrice = OptionalInt(price);
+  set_id = OptionalInt(set);
+  atlas = atlasText.value();
 }
 
 void TMBDesireMetaData::FillData(const TMBTableRow& element) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "data/tables/short_number.h"
 #include "engine/application.h"
 
 namespace tmb {
@@ -15,6 +16,8 @@ bool Flag(const pugi::xml_attribute& a) {
   return TMBXmlValueGetter::GetBoolean(a);
 }
 int32_t Int(const TMBTableAttribute& a) {
+  int32_t value;
+  if (table_parse::ShortInt32(a.value(), value)) return value;
   return table_parse::Int32(a.value());
 }
 bool Flag(const TMBTableAttribute& a) {
@@ -36,7 +39,8 @@ TMBTableDateTime TMBReadOptionalDateTime(const TMBTableAttribute& attribute) {
 // ---------------------------------------------------------------------------------------------
 // Shop and set rows
 
-void TMBShopData::FillData(const TMBTableRow& element) {
+// Flattened: the column readers run inline for each of the many rows.
+[[gnu::flatten]] void TMBShopData::FillData(const TMBTableRow& element) {
   for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
     // By the first byte first: a chain of compares over every column is a run of unforeseeable branches.
     const TMBColumnName n(a.name());

@@ -47,7 +47,7 @@ inline bool Is(char ch, uint8_t cls) {
 
 // Past one strict UTF-8 sequence of two to four bytes at `s` (no overlong form, no surrogate, nothing
 // above U+10FFFF), or nullptr. The text's terminating NUL ends a cut sequence.
-const char* PastUtf8(const char* s) {
+[[gnu::always_inline]] inline const char* PastUtf8(const char* s) {
   const auto c = static_cast<unsigned char>(*s);
   size_t extra = 0;
   uint32_t cp = 0, min = 0;
@@ -126,8 +126,11 @@ class Scanner {
         p_ += 2;
         return ReadEndTagRest(rootName);
       }
-      if (std::strncmp(p_ + 1, rowName_, rowNameLength_) != 0 || Is(p_[1 + rowNameLength_], kNameChar) ||
-          !Is(p_[1], kNameStart)) {
+      // With the name's room left in the text, a compare of known length (no test for its end per byte).
+      const bool named = static_cast<size_t>(end_ - p_) > rowNameLength_ + 1
+                             ? std::memcmp(p_ + 1, rowName_, rowNameLength_) == 0
+                             : std::strncmp(p_ + 1, rowName_, rowNameLength_) == 0;
+      if (!named || Is(p_[1 + rowNameLength_], kNameChar) || !Is(p_[1], kNameStart)) {
         return false;
       }
       p_ += 1 + rowNameLength_;

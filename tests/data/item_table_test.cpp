@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <typeinfo>
@@ -198,6 +199,40 @@ TEST_F(ItemTable, ReaderRulesDifferPerColumn) {
   });
   EXPECT_EQ(table.GetSpecialItemData(11000001)->GetDescText(), "재배 시간 12.5% 단축");
   EXPECT_EQ(table.GetSpecialItemData(11000002)->GetDescText(), "");
+}
+
+// Plain numbers are read on a path of their own; every text must still give the strict reader's value
+// or refusal, through the int reader (the empty text is 0) and through the getter (it is refused).
+TEST_F(ItemTable, NumberColumnsGiveTheStrictReadersValueOrRefusal) {
+  const char* const texts[] = {
+      "7",          "-7",         "0",           "-0",          "000000042",   "123456789", "1234567890",
+      "2147483647", "2147483648", "-2147483648", "-2147483649", "99999999999", " 7",        "7 ",
+      "+7",         "-",          "+-7",         "--7",         "7a",          "",          "1.5"};
+  for (const char* text : texts) {
+    std::optional<int32_t> strict;
+    try {
+      strict = table_parse::Int32(std::string_view(text));
+    } catch (const TMBTableError&) {
+    }
+    WriteRows("Product.xml", std::string(R"(<Element ID="2000001" cost=")") + text + R"("/>)");
+    WriteRows("Decoration.xml", std::string(R"(<Element ID="5000001" deco_point=")") + text + R"("/>)");
+    TMBGlobalItemMetaData table;
+    table.Load();
+    const TMBProductMetaData* product = table.GetProductData(2000001);
+    if (strict || *text == '\0') {
+      ASSERT_NE(product, nullptr) << '"' << text << '"';
+      EXPECT_EQ(product->cost, strict.value_or(0)) << '"' << text << '"';
+    } else {
+      EXPECT_EQ(product, nullptr) << '"' << text << '"';
+    }
+    const TMBDecorationMetaData* deco = table.GetDecorationData(5000001);
+    if (strict) {
+      ASSERT_NE(deco, nullptr) << '"' << text << '"';
+      EXPECT_EQ(deco->decoPoint, *strict) << '"' << text << '"';
+    } else {
+      EXPECT_EQ(deco, nullptr) << '"' << text << '"';
+    }
+  }
 }
 
 TEST_F(ItemTable, PreParseGivesTheSameRowsAsLoadingOnTheMainThread) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "engine/application.h"
 #include "table_test_util.h"
 
@@ -50,6 +53,30 @@ TEST_F(ShopTables, ShopRowsOnASetClock) {
   TMBShopData copy(future);
   EXPECT_EQ(copy.startTime, future.startTime);
   EXPECT_EQ(copy.itemid, 5000001);
+}
+
+// The shop's number columns take what the strict reader takes, plain numbers read on a path of their own
+// included, and refuse the rest, the empty text as well.
+TEST_F(ShopTables, NumberColumnsGiveTheStrictReadersValueOrRefusal) {
+  const char* const texts[] = {"100", "-3", "0",  "000000042", "123456789", "1234567890", "2147483648",
+                               " 5",  "5 ", "+5", "-",         "5x",        "",           "99999999999"};
+  for (const char* text : texts) {
+    std::optional<int32_t> strict;
+    try {
+      strict = table_parse::Int32(std::string_view(text));
+    } catch (const TMBTableError&) {
+    }
+    WriteRows("ShopTable.xml",
+              std::string(R"(<Element shop_id="1" itemid="5000001" buy_price=")") + text + R"("/>)");
+    TMBGlobalShopItemContainer shop;
+    shop.Load();
+    if (strict) {
+      ASSERT_EQ(shop.Datas().size(), 1u) << '"' << text << '"';
+      EXPECT_EQ(shop.Datas()[0]->buy_price, *strict) << '"' << text << '"';
+    } else {
+      EXPECT_TRUE(shop.Datas().empty()) << '"' << text << '"';
+    }
+  }
 }
 
 TEST_F(ShopTables, SetsAndTheirItems) {
