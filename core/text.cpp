@@ -48,7 +48,14 @@ bool TMBLocalization::Has(std::string_view key) {
 
 void TMBLocalization::SetTable(std::map<std::string, std::string, std::less<>> table) {
   std::map<std::string, std::string, std::less<>> cleaned;
-  for (auto& [k, v] : table) cleaned[(!k.empty() && k.front() == '@') ? k.substr(1) : k] = std::move(v);
+  // The entries move over whole (no text is copied); a key met again, once without its '@', takes the
+  // later text.
+  while (!table.empty()) {
+    auto node = table.extract(table.begin());
+    if (!node.key().empty() && node.key().front() == '@') node.key().erase(0, 1);
+    auto placed = cleaned.insert(std::move(node));
+    if (!placed.inserted) placed.position->second = std::move(placed.node.mapped());
+  }
   std::lock_guard lock(Table().mutex);
   Table().entries = std::move(cleaned);
 }
@@ -59,14 +66,20 @@ bool TMBLocalization::LoadTable(const std::filesystem::path& file) {
     engine::Log::Warning("Text table not found: " + file.string());
     return false;
   }
-  nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+  // Read whole, then parsed from memory: the parser reading the stream itself takes each character
+  // through the stream, several times the cost.
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  const std::string text = std::move(whole).str();
+  nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
   if (json.is_discarded() || !json.is_object()) {
     engine::Log::Error("Text table is not a JSON object: " + file.string());
     return false;
   }
   std::map<std::string, std::string, std::less<>> table;
+  // The object's keys come in order, each once; its texts move over.
   for (auto it = json.begin(); it != json.end(); ++it)
-    if (it->is_string()) table[it.key()] = it->get<std::string>();
+    if (it->is_string()) table.emplace_hint(table.end(), it.key(), std::move(it->get_ref<std::string&>()));
   SetTable(std::move(table));
   return true;
 }
