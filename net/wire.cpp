@@ -13,16 +13,23 @@ uint64_t WireReader::ReadVarint64Slow() {
   uint64_t result = 0;
   if (end_ - p >= 10) {
     // Room for the longest varint in the whole input: no end check per byte. The bytes may run past the
-    // current record's limit, which is checked once at the end: a value that does is cut short.
-    for (int shift = 0; shift < 70; shift += 7) {
-      const uint8_t b = *p++;
-      result |= static_cast<uint64_t>(b & 0x7F) << shift;
-      if ((b & 0x80) == 0) {
-        if (p > limit_) break;
+    // current record's limit, which is checked once at the end: a value that does is cut short. Unrolled,
+    // so that each byte's shift is a constant and no counter is kept.
+#pragma GCC unroll 10
+    for (int i = 0; i < 10; ++i) {
+      const uint64_t b = p[i];
+      result |= (b & 0x7F) << (7 * i);
+      if (b < 0x80) {
+        p += i + 1;
+        if (p > limit_) {
+          pos_ = limit_;
+          Truncated();
+        }
         pos_ = p;
         return result;
       }
     }
+    p += 10;
     if (p > limit_) {
       pos_ = limit_;
       Truncated();
