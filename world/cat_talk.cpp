@@ -20,8 +20,8 @@ namespace {
 
 const TMBSeamRegistration kTalkSeams[] = {
     {"TMBControllerCat.talkBalloon", [] { return static_cast<bool>(TMBControllerCat::talkBalloon().show); }},
-    {"TMBControllerCat.questTalk", [] { return static_cast<bool>(TMBControllerCat::questTalk().introPages); },
-     "filled by the quest controller"},
+    {"TMBControllerCat.questTalk",
+     [] { return static_cast<bool>(TMBControllerCat::questTalk().introPages); }},
 };
 
 void SetCatTouchable(TMBCatAI* cat, bool on) {

@@ -16,6 +16,7 @@
 #include "protocol/quest.tmb.h"
 #include "ui/windows/quest_reward_window.h"
 #include "ui/windows/window_services.h"
+#include "world/cats.h"
 
 namespace tmb {
 
@@ -63,8 +64,39 @@ const TMBQuestConditionEnv& TMBQuestConditionEnv::Game() {
   return env;
 }
 
+void InstallQuestCatTalk() {
+  auto& talk = TMBControllerCat::questTalk();
+  talk.introPages = [](int64_t qguid, int32_t catId) {
+    std::vector<std::string> pages;
+    TMBQuestContext* c = SeamContext();
+    const TMBQuestCollection* quests = TMBQuestCollection::instance();
+    MsgPtr<Quest> quest = c ? c->FindQuestByQguid(qguid) : nullptr;
+    const TMBQuestItem* def = quest && quests ? quests->Get(quest->Questid()) : nullptr;
+    if (def)
+      for (const TMBQuestView& view : def->IntroViews())
+        if (view.CatId() == catId) pages.push_back(view.Description().value_or(""));
+    return pages;
+  };
+  talk.questIdOfQuest = [](int64_t qguid) {
+    TMBQuestContext* c = SeamContext();
+    const int32_t id = c ? c->FindQuestId(qguid) : -1;
+    return id > 0 ? id : 0;
+  };
+  talk.questIdOfTimeQuest = [](int64_t tqguid) {
+    TMBQuestContext* c = SeamContext();
+    MsgPtr<TimeQuest> quest = c ? c->FindTimeQuestByTqguid(tqguid) : nullptr;
+    return quest ? quest->Questid() : 0;
+  };
+  talk.introViewCount = [](int32_t questId) {
+    const TMBQuestCollection* quests = TMBQuestCollection::instance();
+    const TMBQuestItem* def = quests ? quests->Get(questId) : nullptr;
+    return def ? static_cast<int32_t>(def->IntroViews().size()) : 0;
+  };
+}
+
 void InstallQuestSeams() {
   InstallQuestScreens();
+  InstallQuestCatTalk();
   auto& binder = TMBGlobalBinder::seams();
   binder.questContext = [](TMBGlobalBinder& b) {
     TMBQuestContext::Links links;

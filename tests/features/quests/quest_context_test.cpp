@@ -1,7 +1,7 @@
 // The quest context against a front that notes what it sends: a step's completion reported once
 // until its reply, the quest's completion after it, two quests finishing together both sent and
 // never held back, a done step reopened only for a global value, spaced start requests, the trigger
-// check's waits, and the week's set sent once.
+// check's waits, the week's set sent once, and what a quest cat's talk finds of its quest.
 
 #include "features/quests/quest_context.h"
 
@@ -28,6 +28,7 @@
 #include "protocol/mail.tmb.h"
 #include "protocol/messages.tmb.h"
 #include "protocol/quest.tmb.h"
+#include "world/cats.h"
 
 namespace tmb {
 // Declared beside the containers.
@@ -74,6 +75,14 @@ constexpr const char* kQuests = R"(<Quests>
   </quest>
   <quest id="4000001" title="daily">
     <triggers auto="true"><condition><ge arg1="UserLevel" arg2="0"/></condition></triggers>
+  </quest>
+  <quest id="2000006" title="cat talk">
+    <views>
+      <view enabled="true" portrait_id="cat_1" type="intro"><description>first</description></view>
+      <view enabled="true" portrait_id="cat_2" type="intro"><description>other cat</description></view>
+      <view enabled="true" portrait_id="cat_1" type="intro"><description>second</description></view>
+      <view enabled="true" portrait_id="popoki00" type="intro"><description>giver</description></view>
+    </views>
   </quest>
   <quest id="6000001" title="weekly" code="WA_CatInteraction" category="cat" pick_weight="1"/>
   <weekly_achievement_info><picks><pick category="cat" value="1"/></picks></weekly_achievement_info>
@@ -337,6 +346,29 @@ TEST_F(QuestContextTest, TheTriggerCheckWaitsForTheIntroAndForACatAndAsksOnce) {
   proposed.clear();
   for (const auto& s : front_.All<M_ReqStartQuest>(784)) proposed.push_back(s->Questid());
   EXPECT_EQ(proposed, (std::vector<int32_t>{2000001, 100}));
+}
+
+TEST_F(QuestContextTest, AQuestCatSaysItsKindsIntroductionLinesAndItsTalkFindsTheQuest) {
+  const TMBControllerCat::QuestTalk saved = TMBControllerCat::questTalk();
+  InstallQuestCatTalk();
+  const TMBControllerCat::QuestTalk& talk = TMBControllerCat::questTalk();
+  context_->_onStart(QuestOf(12, 2000006), {});
+  context_->_onStart(TimeQuest::CreateBuilder().SetTqguid(31).SetQuestid(4000001).SetCatid(1).Build());
+  struct Case {
+    int64_t qguid;
+    int32_t catId;
+    std::vector<std::string> pages;
+  };
+  for (const Case& c :
+       std::vector<Case>{{12, 1, {"first", "second"}}, {12, 2, {"other cat"}}, {12, 3, {}}, {99, 1, {}}})
+    EXPECT_EQ(talk.introPages(c.qguid, c.catId), c.pages) << c.qguid << " " << c.catId;
+  EXPECT_EQ(talk.questIdOfQuest(12), 2000006);
+  EXPECT_EQ(talk.questIdOfQuest(99), 0) << "an unknown quest is none";
+  EXPECT_EQ(talk.questIdOfTimeQuest(31), 4000001);
+  EXPECT_EQ(talk.questIdOfTimeQuest(99), 0);
+  EXPECT_EQ(talk.introViewCount(2000006), 4) << "every view of the introduction, the giver's too";
+  EXPECT_EQ(talk.introViewCount(123), 0);
+  TMBControllerCat::questTalk() = saved;
 }
 
 TEST_F(QuestContextTest, TheWeeksSetGoesOnceUntilItsAnswer) {
