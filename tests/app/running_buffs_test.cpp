@@ -1,7 +1,7 @@
 // A special item's buff in the running client: the sample orchard works under a magic gear, so an
 // indicator stands beside it with the gear's icon; a tap on the icon opens the tooltip with the
 // gear's effect and the time left on the server's clock, a second tap closes it, and once both
-// clocks pass the gear's end the indicator goes.
+// clocks pass the gear's end the indicator goes, and with it a tooltip left open.
 
 #include <string>
 #include <vector>
@@ -53,7 +53,7 @@ TEST_F(RunningClient, AMagicGearOnAFarmShowsBesideItAndItsTooltipTellsTheTimeLef
   std::vector<TMBSpecialItemBuffInfo> held;
   std::vector<std::string> slots;
   std::string description, timeLeft;
-  bool closed = false, visibleOnScreen = false;
+  bool closed = false, visibleOnScreen = false, tooltipAfterEnd = true;
 
   run.Add("the orchard is built", [&](int) {
     farm = GearedFarm();
@@ -91,12 +91,18 @@ TEST_F(RunningClient, AMagicGearOnAFarmShowsBesideItAndItsTooltipTellsTheTimeLef
     closed = !BuffIndicators()->TooltipShown();
     return closed;
   });
+  run.Add("a third tap opens it again", [&](int frame) {
+    if (BuffIndicators()->TooltipShown()) return true;
+    if (run.Since(frame) % 120 == 3) PressButton(&indicator->sprites.front()->object());
+    return false;
+  });
   run.Add("both clocks pass the gear's two hours", [&](int) {
     clock.Advance(*peers_, 7200);
     return true;
   });
   run.Add("the indicator goes", [&](int) {
     if (BuffIndicators()->IndicatorOf(farm->object_ptr())) return false;
+    tooltipAfterEnd = BuffIndicators()->TooltipShown();
     afterEnd = nlohmann::json::parse(peers_->GameFarm(kGearedOrchard));
     return true;
   });
@@ -122,6 +128,7 @@ TEST_F(RunningClient, AMagicGearOnAFarmShowsBesideItAndItsTooltipTellsTheTimeLef
   EXPECT_EQ(description, "농장 생산 시간 25.5% 단축");
   EXPECT_EQ(timeLeft.rfind("남은 시간 1시간 ", 0), 0u) << timeLeft;
   EXPECT_TRUE(closed);
+  EXPECT_FALSE(tooltipAfterEnd) << "the tooltip of an ended gear goes with its indicator";
   EXPECT_GT(afterEnd["now"].get<double>(), sent["buffs"][0]["expire_time"].get<double>()) << afterEnd.dump();
 }
 

@@ -81,8 +81,9 @@ TEST_F(FarmRulesTest, AHarvestTakesOnlyWhatHasFinishedByTheServersClock) {
 // it until it ends, and then production takes its full time again.
 TEST_F(FarmRulesTest, AMagicGearShortensProductionWhileItRunsAndTheFarmListCarriesIt) {
   const double ends = rules_.Now() + 100;
-  rules_.AddFarm(
-      {614, 4000001, 1, 104, {{0, 0}, {0, 0}, {0, 0}}, {{11000002, 11, ends}, {11000001, 1, ends}}});
+  rules_.AddFarm({614, 4000001, 1, 104, {{0, 0}, {0, 0}, {0, 0}}});
+  rules_.AddBuff(614, {11000002, 11, ends});
+  rules_.AddBuff(614, {11000001, 1, ends});
   auto geared = Work(614, {{1, 2000001}, {2, 2000002}});
   ASSERT_EQ(geared->Result(), WorkResult::RESULT_SUCCESS);
   const double now = rules_.Now();

@@ -60,7 +60,9 @@ FarmRules::FarmRules(const std::filesystem::path& dataFolder, double serverTime)
 
 double FarmRules::CoolTimeOn(const FarmState& farm, const Product& product, double now) const {
   float cool = static_cast<float>(product.coolTime);
-  for (const Buff& b : farm.buffs) {
+  auto held = buffs_.find(farm.fguid);
+  if (held == buffs_.end()) return std::floor(cool);
+  for (const Buff& b : held->second) {
     auto value = specialValues_.find(b.itemId);
     if (b.type != FarmCoolTimeBuff || b.expireTime <= now || value == specialValues_.end()) continue;
     cool = cool + (cool * value->second) * -0.01f;
@@ -96,6 +98,17 @@ int32_t FarmRules::AddCash(int32_t delta) {
 void FarmRules::AddFarm(FarmState farm) {
   std::lock_guard lock(mutex_);
   farms_.push_back(std::move(farm));
+}
+
+void FarmRules::AddBuff(int64_t fguid, Buff buff) {
+  std::lock_guard lock(mutex_);
+  buffs_[fguid].push_back(buff);
+}
+
+std::vector<FarmRules::Buff> FarmRules::BuffsOf(int64_t fguid) const {
+  std::lock_guard lock(mutex_);
+  auto it = buffs_.find(fguid);
+  return it == buffs_.end() ? std::vector<Buff>{} : it->second;
 }
 
 void FarmRules::AddPile(int32_t itemId, Pile pile) {
@@ -281,12 +294,13 @@ std::vector<MsgPtr<Farm>> FarmRules::FarmRecords() const {
     for (const Slot& s : f.slots)
       b.AddSlot(FarmSlot::CreateBuilder().SetSlot(++no).SetItem(s.item).SetCoolTime(s.item ? s.coolTime : 0));
     // Only the effects still running go out.
-    for (const Buff& buff : f.buffs)
-      if (buff.expireTime > now)
-        b.AddBuff(tmb::Buff::CreateBuilder()
-                      .SetItemid(buff.itemId)
-                      .SetBufftype(buff.type)
-                      .SetExpireTime(buff.expireTime));
+    if (auto held = buffs_.find(f.fguid); held != buffs_.end())
+      for (const Buff& buff : held->second)
+        if (buff.expireTime > now)
+          b.AddBuff(tmb::Buff::CreateBuilder()
+                        .SetItemid(buff.itemId)
+                        .SetBufftype(buff.type)
+                        .SetExpireTime(buff.expireTime));
     out.push_back(b.Build());
   }
   return out;

@@ -55,7 +55,6 @@ class FarmRules {
     int64_t fguid = 0;
     int32_t furnitureId = 0, lev = 1, map = 0;
     std::vector<Slot> slots;
-    std::vector<Buff> buffs;
   };
   struct Pile {
     int64_t iguid = 0;
@@ -74,6 +73,8 @@ class FarmRules {
   // Gems the player gains elsewhere on the server (the garden); returns the new total.
   int32_t AddCash(int32_t delta);
   void AddFarm(FarmState farm);
+  // A special item working on a farm until its expiry.
+  void AddBuff(int64_t fguid, Buff buff);
   void AddPile(int32_t itemId, Pile pile);
 
   MsgPtr<M_RpyWorkFarm> Work(const M_ReqWorkFarm& req);
@@ -105,6 +106,7 @@ class FarmRules {
 
   // For the tests: the state as it stands.
   std::optional<FarmState> FarmNow(int64_t fguid) const;
+  std::vector<Buff> BuffsOf(int64_t fguid) const;
   int32_t Money() const;
   int32_t Cash() const;
 
@@ -119,7 +121,8 @@ class FarmRules {
   std::map<int32_t, FarmRow> farmRows_;
   std::map<int32_t, float> specialValues_;  // a special item's percentage, by item id
   std::vector<FarmState> farms_;
-  std::map<int32_t, Pile> piles_;  // by item id
+  std::map<int64_t, std::vector<Buff>> buffs_;  // by farm guid, ended ones kept
+  std::map<int32_t, Pile> piles_;               // by item id
   int64_t nextIguid_ = 9001;
   int32_t level_ = 1, money_ = 0, cash_ = 0, bell_ = 0, heart_ = 0, maxHeart_ = 0;
   double origin_ = 0, advanced_ = 0;

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
         nlohmann::json slots = nlohmann::json::array();
         for (const auto& s : farm->slots) slots.push_back({{"item", s.item}, {"cool_time", s.coolTime}});
         nlohmann::json buffs = nlohmann::json::array();
-        for (const auto& b : farm->buffs)
+        for (const auto& b : rules.BuffsOf(guid))
           buffs.push_back({{"itemid", b.itemId}, {"bufftype", b.type}, {"expire_time", b.expireTime}});
         answer = {{"lev", farm->lev},     {"slots", slots}, {"money", rules.Money()},
                   {"cash", rules.Cash()}, {"buffs", buffs}, {"now", rules.Now()}};

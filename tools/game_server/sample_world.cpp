@@ -607,9 +607,10 @@ std::shared_ptr<FarmRules> SampleWorld::Farms() const {
     if (f.record != Record::Farm) continue;
     FarmRules::FarmState farm{f.guid, f.furnitureId, f.lev, f.map, {}};
     for (const auto& s : f.slots) farm.slots.push_back({s.item, s.item ? serverTime + s.readyInSeconds : 0});
-    for (const auto& b : f.buffs) farm.buffs.push_back({b.itemId, b.type, serverTime + b.expiresInSeconds});
     farms_->AddFarm(std::move(farm));
   }
+  for (const auto& b : farmBuffs)
+    farms_->AddBuff(b.fguid, {b.itemId, b.type, serverTime + b.expiresInSeconds});
   for (const auto& g : goods) farms_->AddPile(g.itemId, {g.iguid, g.cnt});
   farms_->SetBellAndHearts(player.bell, checkedInfo.heart, checkedInfo.maxHeart);
   return farms_;

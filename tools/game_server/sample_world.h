@@ -104,22 +104,16 @@ struct SampleWorld {
     int32_t map = 0;  // room number * 100 + first tile; 0 is the inventory
     int32_t lev = 1;
     std::vector<FarmSlotRow> slots;  // farms: one per slot of its level
-    struct BuffRow {
-      int32_t itemId = 0, type = 0;  // a row of Special.xml and its type
-      double expiresInSeconds = 0;   // from the server's clock
-    };
-    std::vector<BuffRow> buffs;  // farms: the special items working on it
   };
   // The farms show every state: the orchard has a finished slot (a harvest waits) and an idle one;
-  // the vegetable patch produces in both its slots. A magic gear (Special.xml) works on the orchard
-  // for its two hours.
+  // the vegetable patch produces in both its slots.
   // Floors and ceilings have 14 tiles, roofs 8. Room 1: the two farms on floor tiles 0-2 and 4-6,
   // food and water bowls on 8 and 9, a decoration on 11-12, one on ceiling tile 3. Room 2: cat
   // tower 1-2, a decoration 3-4, bistro 6-7, a roof decoration on 2-3. Room 3: piano 0-1, a
   // decoration 4-5, toilet 10-11. Room 4: easel 4-5, a decoration on 9, one on ceiling tile 6.
   // The decorations include the rewards of unlocking rooms 1 to 4 (5000013 to 5000016).
   std::vector<FurnitureRow> furniture{
-      {611, 4000001, Record::Farm, 100, 1, {{2000001, -30}, {0, 0}}, {{11000002, 11, 7200}}},
+      {611, 4000001, Record::Farm, 100, 1, {{2000001, -30}, {0, 0}}},
       {612, 4000002, Record::Farm, 104, 1, {{2000003, 120}, {2000004, 600}}},
       {602, 8000001, Record::Appliance, 108, 1, {}},
       {603, 8000002, Record::Appliance, 109, 1, {}},
@@ -138,6 +132,15 @@ struct SampleWorld {
       {628, 5000004, Record::Decoration, 0, 1, {}},
       {607, 3000004, Record::Appliance, 0, 1, {}},
   };
+
+  // The special items working on farms: a magic gear of Special.xml (type 11) on the orchard for its
+  // two hours.
+  struct FarmBuffRow {
+    int64_t fguid = 0;
+    int32_t itemId = 0, type = 0;
+    double expiresInSeconds = 0;  // from the server's clock
+  };
+  std::vector<FarmBuffRow> farmBuffs{{611, 11000002, 11, 7200}};
 
   struct ItemRow {
     int64_t iguid = 0;

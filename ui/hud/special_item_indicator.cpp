@@ -230,6 +230,8 @@ void TMBControllerSpecialItemIndicators::Refresh() {
     if (TMBUISpecialItemIndicator* i = s.indicator.get()) i->object().Destroy();
     return true;
   });
+  // With no indicator left (the buffs ended, another house shows) nothing is there to tell about.
+  if (_shown.empty() && TooltipShown()) _tooltip->Close();
 }
 
 void TMBControllerSpecialItemIndicators::Place(engine::SceneObject* target,
