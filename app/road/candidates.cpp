@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/global_binder.h"
+#include "engine/media/rendering.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
@@ -127,7 +128,13 @@ void AddCandidateWorld(engine::Runtime& rt, engine::SceneObject* controller) {
   engine::SceneObject* pool = rt.CreateObject("ObjectPool");
   pool->AddComponent<TMBObjectPool>();
   TMBCatCandidate::PreparePoolSource(pool);
-  rt.CreateObject("DarkPlane")->AddComponent<TMBDarkPlane>();
+  engine::SceneObject* darkObject = rt.CreateObject("DarkPlane");
+  auto* dark = darkObject->AddComponent<TMBDarkPlane>();
+  // The overlay the plane shows over the house, hidden until something darkens it.
+  engine::SceneObject* overlay = rt.CreateObject("Overlay", darkObject);
+  overlay->AddComponent<engine::MeshRenderer>();
+  overlay->SetActive(false);
+  dark->target = overlay;
 
   // Two lawns in front of the tree, on the ground, each with its own walk.
   engine::SceneObject* yardObject = rt.CreateObject("VisitorYard");

@@ -165,6 +165,29 @@ MsgPtr<M_RpyGetCatlist> CatReply(const SampleWorld& w) {
     }
     b.AddCat(cat.Build());
   }
+  // A cat the player gained since (a quest's reward) is the player's as much as the first ones.
+  for (const CatRules::CatState& held : w.Cats()->CatsNow()) {
+    if (std::any_of(w.cats.begin(), w.cats.end(), [&](const auto& c) { return c.cguid == held.cguid; }))
+      continue;
+    b.AddCat(Cat::CreateBuilder()
+                 .SetCguid(held.cguid)
+                 .SetCatid(held.catId)
+                 .SetName(held.name)
+                 .SetLev(held.lev)
+                 .SetExp(held.exp)
+                 .SetDayCount(held.dayCount)
+                 .SetInven(held.stored ? "Y" : "N")
+                 .SetOrderid(held.orderId)
+                 .SetOrderbuffItemid(held.orderBuffItemId)
+                 .SetCoolTime(held.coolTime)
+                 .SetGiftExpireTime(held.giftExpireTime)
+                 .SetConcertExpireTime(held.concertExpireTime)
+                 .SetHead(held.deco[0])
+                 .SetFace(held.deco[1])
+                 .SetFront(held.deco[2])
+                 .SetBack(held.deco[3])
+                 .Build());
+  }
   return b.Build();
 }
 

@@ -1,0 +1,245 @@
+// A candidate recruited and arriving in the running client against the loopback game server, as a
+// player does it: 코코 comes into the visitor yard while its quest runs, and a touch ends its first
+// entrance; the tap on 나비 collects its ended order's reward, which brings the money the quest asks
+// for; 코코 then offers itself, and the OK button of the offer asks the server for the quest's
+// completion. The server grants the cat, which arrives: the screen darkens, it drops in at the tree
+// top and introduces itself, and the tap on the arrival dialogue lets it join the top room, closing
+// its popup event. Then the client is started again, as a program of its own, on the same device
+// folder against the same server: 코코 lives in the house and the candidates' stored sets are kept.
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "engine/runtime.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "features/rewards/popup_event.h"
+#include "protocol/quest.tmb.h"
+#include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
+#include "ui/hud/navigation.h"
+#include "ui/hud/paged_label.h"
+#include "ui/windows/get_cat_window.h"
+#include "ui/windows/modal_window_controller.h"
+#include "world/cat_candidate.h"
+#include "world/cat_input.h"
+#include "world/cat_view.h"
+#include "world/cats.h"
+#include "world/house_state.h"
+#include "world/tree.h"
+#include "world/utility_objects.h"
+
+namespace tmb::app::testing {
+namespace {
+
+constexpr int32_t kArrivingKind = 4;  // 코코
+constexpr int64_t kArrivalNabi = 901;
+
+TMBGlobalCatContainer* ArrivalCatsHeld() {
+  TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
+  return ctx ? ctx->catContainer() : nullptr;
+}
+
+TMBCatCandidate* ArrivingCandidate() {
+  for (TMBCatCandidate* c : TMBCatCandidate::Candidates())
+    if (c->Property() && c->Property()->catId == kArrivingKind) return c;
+  return nullptr;
+}
+
+TMBCatAI* ArrivedCat() {
+  TMBGlobalCatContainer* cats = ArrivalCatsHeld();
+  if (!cats) return nullptr;
+  for (TMBCatAI* c : cats->Cats())
+    if (c->property && c->property->catId == kArrivingKind) return c;
+  return nullptr;
+}
+
+// The arrival dialogue on show: its label, none while no arrival waits for the tap.
+TMBUIPagedLabel* ArrivalDialogue() {
+  engine::Runtime* rt = engine::Runtime::Current();
+  if (!rt) return nullptr;
+  for (TMBUIPagedLabel* l : rt->FindObjectsOfType<TMBUIPagedLabel>())
+    if (l->ArrivalOverlay() && l->object().active_in_hierarchy()) return l;
+  return nullptr;
+}
+
+engine::ui::Button* ContinueButton(TMBUIPagedLabel* label) {
+  engine::ui::RectTransform* overlay = label ? label->ArrivalOverlay() : nullptr;
+  engine::SceneObject* cont = overlay ? overlay->object().FindChild("Continue") : nullptr;
+  return cont ? cont->GetComponent<engine::ui::Button>() : nullptr;
+}
+
+std::string ArrivalStoredSet(const std::filesystem::path& dir, const std::string& key) {
+  std::ifstream in(dir / "settings.json");
+  if (!in) return {};
+  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (!j.is_object() || !j.contains("values") || !j["values"].contains(key)) return {};
+  return j["values"][key].get<std::string>();
+}
+
+bool DarkNow() {
+  TMBDarkPlane* d = TMBDarkPlane::Instance();
+  return d && d->IsEnabled();
+}
+
+// The client as a program of its own on the same device folder and the same local servers: its last
+// line and all it printed.
+std::vector<std::string> RunClientAgain(const LocalPeers& peers, const std::filesystem::path& data) {
+  const PeerAddresses& a = peers.Addresses();
+  const std::filesystem::path updatesCa = data / "restart-updates.pem",
+                              accountCa = data / "restart-account.pem";
+  std::ofstream(updatesCa) << a.updates_ca;
+  std::ofstream(accountCa) << a.account_ca;
+  const std::string command = std::string(TMB_TAMBLET) +
+                              " --resources " TMB_SOURCE_DIR "/app/resources --sample-data " TMB_SOURCE_DIR
+                              "/tools/sample_data --timeout 90 --frames 5 --transport https --data " +
+                              data.string() + " --updates " + a.updates + " --updates-ca " +
+                              updatesCa.string() + " --updates-pin " + a.updates_pin + " --content-key " +
+                              a.modulus + " --account " + a.account + " --account-ca " + accountCa.string() +
+                              " --account-pin " + a.account_pin + " --game-endpoint " + a.game_endpoint +
+                              " --game-pin " + a.game_pin + " 2>&1";
+  std::vector<std::string> lines;
+  FILE* out = ::popen(command.c_str(), "r");
+  if (!out) return lines;
+  char buffer[4096];
+  std::string line;
+  while (std::fgets(buffer, sizeof buffer, out)) {
+    line += buffer;
+    if (!line.empty() && line.back() == '\n') {
+      line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  ::pclose(out);
+  return lines;
+}
+
+TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARestart) {
+  RunningDriver run(std::chrono::seconds(90));
+  TMBCatAI* nabi = nullptr;
+  TMBCatAI* arrived = nullptr;
+  bool touched = false, darkDuringArrival = false, touchableDuringArrival = true;
+  bool inTopRoom = false, touchableAfter = false, darkAfter = true;
+  std::string offeredFor, introduction;
+  TMBPopupEvent_Type eventDuringArrival = TMBPopupEvent_Type::None, eventAfter = TMBPopupEvent_Type::GetCat;
+  size_t catsHeld = 0;
+  // 코코's quest was taken up in an earlier session.
+  ASSERT_EQ(peers_->StartGameQuest(104), 1);
+
+  run.Add("코코's first entrance shows its balloon", [&](int) {
+    TMBCatCandidate* coco = ArrivingCandidate();
+    if (!coco || !TMBCatCandidate::NowPlaying() || !coco->entranceReady()) return false;
+    TouchDown(0, {540, 400});
+    return true;
+  });
+  run.Add("a touch ends it", [&](int) {
+    TouchUp(0);
+    return true;
+  });
+  run.Add("나비 waits with its ended order", [&](int) {
+    TMBGlobalCatContainer* cats = ArrivalCatsHeld();
+    nabi = cats ? cats->GetCat(kArrivalNabi) : nullptr;
+    return nabi && nabi->ViewObject() && nabi->ViewObject()->active_self() && nabi->CurrentAction() &&
+           !nabi->CurrentAction()->isIgnoreTouch && !nabi->isDragging && !TMBCatCandidate::NowPlaying();
+  });
+  run.Add("a tap on 나비", [&](int) {
+    const engine::Vector3 at = nabi->transform().position() + engine::Vector3(0, 0.6f * 1.35f, 0);
+    if (!TouchDownOn(0, {nabi->object_ptr()}, at)) {
+      LookAt(nabi->object());
+      return false;
+    }
+    touched = true;
+    return true;
+  });
+  run.Add("release", [&](int) {
+    TouchUp(0);
+    return true;
+  });
+  run.Add("코코 offers itself and the player presses OK", [&](int) {
+    TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
+    engine::SceneObject* w = modal ? modal->ActiveWindow() : nullptr;
+    auto* offer = w ? w->GetComponent<TMBUIWindowGetCatOkCancel>() : nullptr;
+    if (!offer || !offer->ConfirmControl() || offer->Closing()) return false;
+    offeredFor = std::to_string(offer->catId);
+    offer->ConfirmControl()->Press();
+    return true;
+  });
+  run.Add("the granted cat drops in and introduces itself", [&](int) {
+    TMBUIPagedLabel* dialogue = ArrivalDialogue();
+    arrived = ArrivedCat();
+    if (!dialogue || !arrived || !ContinueButton(dialogue)) return false;
+    darkDuringArrival = DarkNow();
+    auto* input = arrived->GetComponent<TMBCatInputHandler>();
+    touchableDuringArrival = input && (input->IsTouchable() || input->IsDraggable());
+    TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+    eventDuringArrival = queue ? queue->GetCurrentEventType() : TMBPopupEvent_Type::None;
+    introduction = dialogue->balloonLabel.get()  ? dialogue->balloonLabel->text()
+                   : dialogue->nativeLabel.get() ? dialogue->nativeLabel->text
+                                                 : "";
+    ContinueButton(dialogue)->Press();
+    return true;
+  });
+  run.Add("it joins the top room", [&](int frame) {
+    if (run.Since(frame) < 2) return false;
+    TMBCatAI* cat = ArrivedCat();
+    if (!cat) return false;
+    TMBTree* tree = house::CurrentTree();
+    inTopRoom = tree && cat->currentRoom.get() == tree->GetTopRoom();
+    auto* input = cat->GetComponent<TMBCatInputHandler>();
+    touchableAfter = input && input->IsTouchable() && input->IsDraggable();
+    darkAfter = DarkNow();
+    TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+    eventAfter = queue ? queue->GetCurrentEventType() : TMBPopupEvent_Type::None;
+    catsHeld = ArrivalCatsHeld()->Cats().size();
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(run.failed.empty()) << run.failed;
+  EXPECT_TRUE(touched);
+  EXPECT_EQ(offeredFor, std::to_string(kArrivingKind));
+  EXPECT_TRUE(darkDuringArrival) << "the screen is dark while the cat arrives";
+  EXPECT_FALSE(touchableDuringArrival) << "the cat takes no touch while it arrives";
+  EXPECT_EQ(eventDuringArrival, TMBPopupEvent_Type::GetCat);
+  EXPECT_NE(introduction.find("코코 오늘부터 이 집 식구예요!"), std::string::npos) << introduction;
+  EXPECT_TRUE(inTopRoom);
+  EXPECT_TRUE(touchableAfter);
+  EXPECT_FALSE(darkAfter);
+  EXPECT_NE(eventAfter, TMBPopupEvent_Type::GetCat) << "the arrival closed its popup event";
+
+  // The OK asked for the quest's completion once, and the server keeps the quest done and the cat.
+  const auto completions = peers_->GameRequests(M_ReqCompleteQuest::MsgFieldNumber);
+  EXPECT_EQ(completions.size(), 1u);
+  const nlohmann::json quests = nlohmann::json::parse(peers_->GameQuests());
+  bool questDone = false;
+  for (const auto& q : quests.value("quests", nlohmann::json::array()))
+    if (q.value("questid", 0) == 104) questDone = q.value("complete", "") == "Y";
+  EXPECT_TRUE(questDone) << quests.dump();
+  EXPECT_EQ(ArrivalStoredSet(dir_, "CandidateNewTag"), "|4");
+  EXPECT_EQ(ArrivalStoredSet(dir_, "CandidateCompleteTag"), "|4");
+
+  // A restart on the same device folder against the same server.
+  const std::vector<std::string> again = RunClientAgain(*peers_, dir_);
+  ASSERT_FALSE(again.empty());
+  std::string all;
+  for (const auto& l : again) all += l + "\n";
+  EXPECT_EQ(again.back().rfind("house built:", 0), 0u) << all;
+  // Every cat of the first session, 코코 the last of them.
+  EXPECT_NE(again.back().find(std::to_string(catsHeld) + " cats ("), std::string::npos) << all;
+  EXPECT_NE(again.back().find(", 코코)"), std::string::npos) << all;
+  EXPECT_EQ(ArrivalStoredSet(dir_, "CandidateNewTag"), "|4") << "the sets only grow";
+  EXPECT_EQ(ArrivalStoredSet(dir_, "CandidateCompleteTag"), "|4");
+}
+
+}  // namespace
+}  // namespace tmb::app::testing
