@@ -23,6 +23,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/rewards/popup_event.h"
+#include "protocol/cat.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
@@ -126,8 +127,8 @@ std::vector<std::string> RunClientAgain(const LocalPeers& peers, const std::file
 
 TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARestart) {
   RunningDriver run(std::chrono::seconds(90));
-  TMBCatAI* nabi = nullptr;
-  TMBCatAI* arrived = nullptr;
+  // Held by reference: the house's cats can go between frames.
+  engine::ObjectRef<TMBCatAI> nabi;
   bool touched = false, darkDuringArrival = false, touchableDuringArrival = true;
   bool inTopRoom = false, touchableAfter = false, darkAfter = true;
   std::string offeredFor, introduction;
@@ -149,34 +150,58 @@ TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARes
   run.Add("나비 waits with its ended order", [&](int) {
     TMBGlobalCatContainer* cats = ArrivalCatsHeld();
     nabi = cats ? cats->GetCat(kArrivalNabi) : nullptr;
-    return nabi && nabi->ViewObject() && nabi->ViewObject()->active_self() && nabi->CurrentAction() &&
+    return nabi && nabi->property && nabi->property->IsReadyToReward() && nabi->ViewObject() &&
+           nabi->ViewObject()->active_self() && nabi->CurrentAction() &&
            !nabi->CurrentAction()->isIgnoreTouch && !nabi->isDragging && !TMBCatCandidate::NowPlaying();
   });
-  run.Add("a tap on 나비", [&](int) {
+  // A touch-down on 나비 when nothing stands in front of it; the camera turns to it otherwise.
+  auto touchNabi = [&] {
+    if (!nabi) return false;
     const engine::Vector3 at = nabi->transform().position() + engine::Vector3(0, 0.6f * 1.35f, 0);
-    if (!TouchDownOn(0, {nabi->object_ptr()}, at)) {
-      LookAt(nabi->object());
-      return false;
-    }
-    touched = true;
-    return true;
+    if (TouchDownOn(0, {nabi->object_ptr()}, at)) return true;
+    LookAt(nabi->object());
+    return false;
+  };
+  run.Add("a tap on 나비", [&](int) {
+    touched = touchNabi();
+    return touched;
   });
   run.Add("release", [&](int) {
     TouchUp(0);
     return true;
   });
-  run.Add("코코 offers itself and the player presses OK", [&](int) {
+  // A tap that asked nothing (on a loaded machine the walking cat can leave the finger before it
+  // lifts): the player taps 나비 again once a while has passed with its reward still waiting.
+  int lastTap = -1, retaps = 0;
+  bool tapHeld = false;
+  auto tapAgainIfIgnored = [&](int frame) {
+    if (tapHeld) {
+      TouchUp(0);
+      tapHeld = false;
+      lastTap = frame;
+    } else if (nabi && nabi->property && nabi->property->IsReadyToReward() && !nabi->progress.get() &&
+               run.Since(frame) > 30 && frame - lastTap > 30) {
+      tapHeld = touchNabi();
+      retaps += tapHeld ? 1 : 0;
+    }
+    return false;
+  };
+  run.Add("코코 offers itself and the player presses OK", [&](int frame) {
     TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
     engine::SceneObject* w = modal ? modal->ActiveWindow() : nullptr;
     auto* offer = w ? w->GetComponent<TMBUIWindowGetCatOkCancel>() : nullptr;
-    if (!offer || !offer->ConfirmControl() || offer->Closing()) return false;
+    if (!offer || !offer->ConfirmControl() || offer->Closing()) return tapAgainIfIgnored(frame);
+    if (tapHeld) {
+      TouchUp(0);
+      tapHeld = false;
+    }
     offeredFor = std::to_string(offer->catId);
     offer->ConfirmControl()->Press();
     return true;
   });
   run.Add("the granted cat drops in and introduces itself", [&](int) {
     TMBUIPagedLabel* dialogue = ArrivalDialogue();
-    arrived = ArrivedCat();
+    TMBCatAI* arrived = ArrivedCat();
     if (!dialogue || !arrived || !ContinueButton(dialogue)) return false;
     darkDuringArrival = DarkNow();
     auto* input = arrived->GetComponent<TMBCatInputHandler>();
@@ -203,6 +228,29 @@ TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARes
     catsHeld = ArrivalCatsHeld()->Cats().size();
     return true;
   });
+  // What the player would see when a step waits too long: the window on show, the popup events and
+  // what the server was asked.
+  run.onTimeout = [&] {
+    std::string why;
+    TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
+    engine::SceneObject* w = modal ? modal->ActiveWindow() : nullptr;
+    why += " (window on show: " + (w ? w->name() : std::string("none")) +
+           ", queued windows: " + std::to_string(modal ? modal->QueueLength() : 0);
+    if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance) {
+      why += ", popup event: " + std::to_string(static_cast<int>(queue->GetCurrentEventType())) + ", queued:";
+      for (const auto& e : queue->Queue()) why += " " + std::to_string(static_cast<int>(e.type));
+    }
+    why += ", rewards asked: " + std::to_string(peers_->GameRequests(M_ReqRewardCat::MsgFieldNumber).size()) +
+           ", completions asked: " +
+           std::to_string(peers_->GameRequests(M_ReqCompleteQuest::MsgFieldNumber).size()) +
+           ", completed set: " + ArrivalStoredSet(dir_, "CandidateCompleteTag") +
+           ", candidate: " + (ArrivingCandidate() ? "present" : "gone") + ", 나비: " +
+           (!nabi                                                 ? "gone"
+            : nabi->property && nabi->property->IsReadyToReward() ? "its reward waits"
+                                                                  : "paid") +
+           ", taps on 나비 again: " + std::to_string(retaps) + ")";
+    return why;
+  };
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
   ASSERT_TRUE(run.failed.empty()) << run.failed;
