@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/handle.h"
+
 namespace engine {
 class Animation;
 }
@@ -64,7 +66,8 @@ class TMBCatAnimLoader {
   static inline std::vector<TMBCatAnimLoader*> _processLists;
   static inline std::set<std::string> _usedAssetBundleNameSet;
 
-  engine::Animation* _animation = nullptr;
+  // The figure may go (a scene change) before its clips are answered.
+  engine::ObjectRef<engine::Animation> _animation;
   std::function<void()> _onLoadComplete;
   int32_t _targetAnimNum = 0;
   int32_t _currentAnimNum = 0;

@@ -670,6 +670,7 @@ void CreateCatsOfScene() {
   if (controllers) cats = controllers->GetComponent<TMBControllerCat>();
   if (cats) {
     cats->CreateRenderTextureCat();
+    cats->CreateCollectionCats();
     cats->CreateCats();
     return;
   }

@@ -324,6 +324,11 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
   void PrepareTemplates();
   // The render-texture cat under the holder, with its windows' clips; once per holder.
   void CreateRenderTextureCat();
+  // One page of the collection window.
+  static constexpr int32_t collectionCatCount = 6;
+  // The collection window's row of cats far below the house, registered in the cat container: the
+  // first at once, its copies once its idle clips are loaded. Once per scene.
+  void CreateCollectionCats();
   bool FocusedForQuest() const { return _focusedForQuest; }
 
   // ---- a new cat's arrival: it drops in at the tree top, introduces itself and joins the top room ----

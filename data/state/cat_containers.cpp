@@ -196,7 +196,7 @@ void TMBGlobalCatContainer::ClearCatFurs() {
 
 TMBCatCollection* TMBGlobalCatContainer::GetCollectionCat(int32_t index) const {
   if (index < 0 || index >= static_cast<int32_t>(_collectonCats.size())) return nullptr;
-  return _collectonCats[static_cast<size_t>(index)];
+  return _collectonCats[static_cast<size_t>(index)].get();
 }
 
 int32_t TMBGlobalCatContainer::GetMaxLevelCatCount() const {
@@ -213,6 +213,9 @@ int32_t TMBGlobalCatContainer::GetConcertAvailableCatCount() const {
 void TMBGlobalCatContainer::ReloadScene() {
   ClearAllCats();
   ClearCatFurs();
+  // A replaced scene took its collection cats along; the next cat list makes the new scene's from
+  // index 0. A house rebuilt in the same scene keeps them.
+  if (!GetCollectionCat(0)) ClearCollectionCats();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "core/buffs.h"
 #include "core/event.h"
 #include "engine/component.h"
+#include "engine/handle.h"
 #include "enums/common.tmb.h"
 
 namespace tmb {
@@ -132,8 +133,11 @@ class TMBGlobalCatContainer : public engine::ComponentOf<TMBGlobalCatContainer> 
   void ClearCatFurs();
   size_t FurCount() const { return _furs.size(); }
 
-  void AddCollectionCat(TMBCatCollection* cat) { _collectonCats.push_back(cat); }
+  // The collection cats are objects of the scene: held by reference, one destroyed with its scene
+  // reads as none.
+  void AddCollectionCat(engine::ObjectRef<TMBCatCollection> cat) { _collectonCats.push_back(std::move(cat)); }
   TMBCatCollection* GetCollectionCat(int32_t index) const;
+  void ClearCollectionCats() { _collectonCats.clear(); }
 
   int32_t GetMaxLevelCatCount() const;
   int32_t GetConcertAvailableCatCount() const;
@@ -145,7 +149,7 @@ class TMBGlobalCatContainer : public engine::ComponentOf<TMBGlobalCatContainer> 
   std::vector<TMBCatPropertyPtr> _catProperties;
   std::vector<TMBCatAI*> _cats;
   std::vector<TMBCatFur*> _furs;
-  std::vector<TMBCatCollection*> _collectonCats;
+  std::vector<engine::ObjectRef<TMBCatCollection>> _collectonCats;
   TMBGlobalEventRouter* router = nullptr;
 };
 

@@ -1,14 +1,23 @@
 // The screens' preview cat in the running client: made under its holder once the cat list has come,
 // with the clips of its windows, and dressed through the dress-up handler on its animation rig, which
-// puts an item on the preview alone and tells that it differs from the cat shown.
+// puts an item on the preview alone and tells that it differs from the cat shown. The collection
+// window's row of six stands far below the house once the cat list has come, each fetched from the
+// cat container by its index, and each dresses as a cat of its own: an owned kind in its colours, a
+// kind not owned desaturated.
+
+#include <chrono>
+#include <string>
 
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "engine/media/animation.h"
 #include "engine/runtime.h"
 #include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
 #include "world/cat_makeup_handler.h"
+#include "world/cat_showcase.h"
 #include "world/cat_view.h"
+#include "world/cats.h"
 #include "world/render_texture_cat.h"
 
 namespace tmb::app::testing {
@@ -57,6 +66,63 @@ TEST_F(RunningClient, ThePreviewCatStandsUnderItsHolderAndIsDressedThroughItsDre
   EXPECT_EQ(worn, 1000002);
   EXPECT_TRUE(changed);
   EXPECT_EQ(catKeeps, 0) << "the cat itself keeps what it wears";
+}
+
+TEST_F(RunningClient, TheCollectionRowStandsBelowTheHouseAndEachOfItsCatsDressesAsItsOwn) {
+  constexpr int32_t kNotOwnedKind = 4;  // 코코, a candidate of the sample player
+  RunningDriver run(std::chrono::seconds(60));
+  run.waitForInput = false;
+  std::string names, misplaced;
+  bool notOwned = false, ownedShown = false, lockedShown = false;
+  bool ownedLocked = true, lockedLocked = false, ownViews = false;
+  TMBCatPropertyPtr owned;
+  const TMBCatProperty stranger = [] {
+    TMBCatProperty p;
+    p.catId = kNotOwnedKind;
+    return p;
+  }();
+  auto container = [] { return TMBGameContextBinder::instance()->catContainer(); };
+  run.Add("the row of six once the cat list has come", [&](int) {
+    TMBGlobalCatContainer* cats = container();
+    if (!cats->GetCollectionCat(TMBControllerCat::collectionCatCount - 1)) return false;
+    for (int32_t i = 0; i < TMBControllerCat::collectionCatCount; ++i) {
+      engine::SceneObject& o = cats->GetCollectionCat(i)->object();
+      names += o.name() + " ";
+      const engine::SceneObject* parent = o.parent();
+      if (!parent || parent->name() != "CollectionCatsHolder" || o.transform().position().y != -1000)
+        misplaced += o.name() + " ";
+    }
+    notOwned = !cats->GetCatProperty([](const TMBCatProperty& c) { return c.catId == kNotOwnedKind; });
+    owned = cats->CatProperties().empty() ? nullptr : cats->CatProperties().front();
+    if (!owned) return false;
+    cats->GetCollectionCat(0)->Set(owned.get(), [&] { ownedShown = true; });
+    cats->GetCollectionCat(3)->Set(&stranger, [&] { lockedShown = true; });
+    return true;
+  });
+  run.Add("both dressed", [&](int) {
+    if (!ownedShown || !lockedShown) return false;
+    TMBCatCollection* first = container()->GetCollectionCat(0);
+    TMBCatCollection* copy = container()->GetCollectionCat(3);
+    ownedLocked = first->IsLocked();
+    lockedLocked = copy->IsLocked();
+    ownViews = first->View() && copy->View() && first->View() != copy->View() &&
+               copy->View()->object().transform().IsChildOf(copy->transform());
+    return true;
+  });
+  run.onTimeout = [&] {
+    return " (row: " + names + ", owned shown " + std::to_string(ownedShown) + ", not owned shown " +
+           std::to_string(lockedShown) + ")";
+  };
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(run.failed.empty()) << run.failed;
+  EXPECT_EQ(names,
+            "CollectionCat0 CollectionCat1 CollectionCat2 CollectionCat3 CollectionCat4 CollectionCat5 ");
+  EXPECT_EQ(misplaced, "") << "under the holder, far below the house";
+  ASSERT_TRUE(notOwned) << "the sample player has no " << kNotOwnedKind;
+  EXPECT_FALSE(ownedLocked);
+  EXPECT_TRUE(lockedLocked);
+  EXPECT_TRUE(ownViews) << "a copy dresses its own figure";
 }
 
 }  // namespace

@@ -1,15 +1,26 @@
 // The cats the screens show outside the house: the render-texture cat stands under the controller's
-// holder with the holder's camera and its greeting and celebration clips, once, and only with a holder.
+// holder with the holder's camera and its greeting and celebration clips, once, and only with a holder;
+// the collection window's row of six stands far below the house, registered in order, the copies made
+// once the first has its idle clips, and a scene change leaves the container none of a scene gone.
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/asset_sources.h"
+#include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "engine/bundles/media_components.h"
 #include "engine/camera.h"
 #include "engine/media/animation.h"
 #include "engine/resources.h"
+#include "engine/scene_manager.h"
 #include "engine/transform.h"
+#include "world/cat_anim_loader.h"
 #include "world/cat_asset_caches.h"
+#include "world/cat_showcase.h"
 #include "world/cats.h"
 #include "world/component_types.h"
 #include "world/render_texture_cat.h"
@@ -32,6 +43,10 @@ class ScreenCatsTest : public testing::WorldTest {
     cats_ = treeLoad_->object().AddComponent<TMBControllerCat>();
   }
   void TearDown() override {
+    if (bundlesDeferred_) {
+      TMBAssetSources::isUseAssetBundleForEditor = false;
+      TMBAssetSources::bundleSeams() = savedBundles_;
+    }
     WorldTest::TearDown();
     TMBGameContextBinder::ResetSingletonForTesting();
     TMBGameContextBinder::seams() = savedContextSeams_;
@@ -46,8 +61,37 @@ class ScreenCatsTest : public testing::WorldTest {
     return holder;
   }
 
+  // Loads from bundles, each bundle's load waiting in `bundleLoads_` until the test answers it.
+  void DeferBundles() {
+    savedBundles_ = TMBAssetSources::bundleSeams();
+    bundlesDeferred_ = true;
+    TMBAssetSources::isUseAssetBundleForEditor = true;
+    TMBAssetSources::bundleSeams().get = [](std::string_view) {
+      return std::shared_ptr<engine::AssetBundle>();
+    };
+    TMBAssetSources::bundleSeams().load = [this](const std::string&, std::function<void()> done) {
+      bundleLoads_.push_back(std::move(done));
+    };
+  }
+  void AnswerBundleLoads() {
+    std::vector<std::function<void()>> loads;
+    loads.swap(bundleLoads_);
+    for (auto& done : loads) done();
+  }
+  TMBGlobalCatContainer* Container() { return TMBGameContextBinder::instance()->catContainer(); }
+  // The collection cats the container holds, by reference: a scene change destroys them.
+  std::vector<engine::ObjectRef<TMBCatCollection>> CollectionCats() {
+    std::vector<engine::ObjectRef<TMBCatCollection>> held;
+    for (int32_t i = 0; Container()->GetCollectionCat(i); ++i)
+      held.emplace_back(Container()->GetCollectionCat(i));
+    return held;
+  }
+
   TMBControllerCat* cats_ = nullptr;
   engine::Camera* holderCamera_ = nullptr;
+  std::vector<std::function<void()>> bundleLoads_;
+  TMBAssetSources::BundleSeams savedBundles_;
+  bool bundlesDeferred_ = false;
   TMBGameContextBinder::Seams savedContextSeams_;
 };
 
@@ -89,6 +133,86 @@ TEST_F(ScreenCatsTest, WithoutAHolderThereIsNoRenderTextureCatAndItsTemplateIsNo
   };
   const size_t without = warmed(false);
   EXPECT_EQ(warmed(true), without + 1);
+}
+
+TEST_F(ScreenCatsTest, TheCollectionRowStandsFarBelowTheHouseInOrderWithTheFirstCatsClips) {
+  cats_->CreateCollectionCats();
+  const auto row = CollectionCats();
+  ASSERT_EQ(row.size(), 6u);
+  engine::SceneObject* holder = rt_->Find("CollectionCatsHolder", true);
+  ASSERT_NE(holder, nullptr);
+  for (size_t i = 0; i < row.size(); ++i) {
+    ASSERT_TRUE(row[i]) << i;
+    const engine::SceneObject& cat = row[i]->object();
+    EXPECT_EQ(cat.name(), "CollectionCat" + std::to_string(i));
+    EXPECT_EQ(cat.parent(), holder) << i;
+    EXPECT_FALSE(cat.active_self()) << i;
+    EXPECT_EQ(cat.transform().local_position(), engine::Vector3(10.0f * static_cast<float>(i), -1000, 0));
+    EXPECT_EQ(cat.transform().local_scale(), engine::Vector3::one()) << i;
+    auto* anim = cat.GetComponentInChildren<engine::Animation>(true);
+    ASSERT_NE(anim, nullptr) << i;
+    for (const char* clip : {"I_Wear", "S_Stand"}) EXPECT_TRUE(anim->HasClip(clip)) << i << " " << clip;
+    EXPECT_FALSE(anim->HasClip("C_Hi")) << "only the idle clips";
+  }
+
+  // A second cat list in the same scene finds the row standing.
+  cats_->CreateCollectionCats();
+  EXPECT_EQ(CollectionCats().size(), 6u);
+  EXPECT_EQ(rt_->FindObjectsOfType<TMBCatCollection>(true).size(), 6u);
+  EXPECT_EQ(Container()->GetCollectionCat(0), row[0].get());
+}
+
+// From bundles the idle clips come later: until they are answered the row is the first cat alone.
+TEST_F(ScreenCatsTest, TheCopiesWaitForTheFirstCatsIdleClips) {
+  DeferBundles();
+  cats_->CreateCollectionCats();
+  ASSERT_GT(bundleLoads_.size(), 1u) << "the idle clips are asked of their bundles";
+  EXPECT_EQ(CollectionCats().size(), 1u);
+  std::function<void()> last = std::move(bundleLoads_.back());
+  bundleLoads_.pop_back();
+  AnswerBundleLoads();
+  EXPECT_EQ(CollectionCats().size(), 1u) << "one clip is still out";
+  last();
+  const auto row = CollectionCats();
+  ASSERT_EQ(row.size(), 6u);
+  for (size_t i = 0; i < row.size(); ++i)
+    EXPECT_EQ(row[i]->object().name(), "CollectionCat" + std::to_string(i));
+}
+
+// The row belongs to its scene: once the scene is replaced the container holds none of it, and the
+// next scene's cat list makes a row of its own from index 0. Clips of the scene gone answered late
+// copy nothing into the new scene.
+TEST_F(ScreenCatsTest, ASceneChangeLeavesNoCollectionCatOfTheSceneGone) {
+  rt_->scenes().RegisterScene("elsewhere", [](engine::Runtime& rt) {
+    rt.CreateObject("Controller")->AddComponent<TMBControllerCat>();
+    return true;
+  });
+  DeferBundles();
+  cats_->CreateCollectionCats();
+  std::vector<std::function<void()>> lateLoads;
+  lateLoads.swap(bundleLoads_);
+  const auto before = CollectionCats();
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_TRUE(rt_->scenes().LoadScene("elsewhere"));
+  rt_->StepFor(1.0 / 30);
+  EXPECT_FALSE(before[0]) << "destroyed with its scene";
+  EXPECT_EQ(Container()->GetCollectionCat(0), nullptr) << "no collection cat of the scene gone";
+  router_->evt_SceneLoadingStarted.Fire();
+
+  engine::ObjectRef<TMBControllerCat> next(rt_->FindObjectOfType<TMBControllerCat>());
+  ASSERT_TRUE(next);
+  next->CreateCollectionCats();
+  ASSERT_EQ(CollectionCats().size(), 1u);
+  for (auto& done : lateLoads) done();
+  EXPECT_EQ(CollectionCats().size(), 1u) << "the late clips were the scene gone's";
+  AnswerBundleLoads();
+  const auto after = CollectionCats();
+  ASSERT_EQ(after.size(), 6u);
+  for (size_t i = 0; i < after.size(); ++i) {
+    ASSERT_TRUE(after[i]);
+    EXPECT_EQ(after[i]->object().name(), "CollectionCat" + std::to_string(i));
+  }
+  EXPECT_EQ(rt_->FindObjectsOfType<TMBCatCollection>(true).size(), 6u);
 }
 
 }  // namespace
