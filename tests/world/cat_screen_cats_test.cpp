@@ -87,7 +87,8 @@ class ScreenCatsTest : public testing::WorldTest {
     return held;
   }
 
-  TMBControllerCat* cats_ = nullptr;
+  // By reference: a scene change in a test destroys the controller.
+  engine::ObjectRef<TMBControllerCat> cats_;
   engine::Camera* holderCamera_ = nullptr;
   std::vector<std::function<void()>> bundleLoads_;
   TMBAssetSources::BundleSeams savedBundles_;
@@ -155,7 +156,8 @@ TEST_F(ScreenCatsTest, TheCollectionRowStandsFarBelowTheHouseInOrderWithTheFirst
     EXPECT_FALSE(anim->HasClip("C_Hi")) << "only the idle clips";
   }
 
-  // A second cat list in the same scene finds the row standing.
+  // A house rebuilt in the same scene: its second cat list finds the row standing.
+  router_->evt_SceneLoadingStarted.Fire();
   cats_->CreateCollectionCats();
   EXPECT_EQ(CollectionCats().size(), 6u);
   EXPECT_EQ(rt_->FindObjectsOfType<TMBCatCollection>(true).size(), 6u);
