@@ -7,10 +7,12 @@
 // its popup event. Then the client is started again, as a program of its own, on the same device
 // folder against the same server: 코코 lives in the house and the candidates' stored sets are kept.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -85,6 +87,25 @@ std::string ArrivalStoredSet(const std::filesystem::path& dir, const std::string
   const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
   if (!j.is_object() || !j.contains("values") || !j["values"].contains(key)) return {};
   return j["values"][key].get<std::string>();
+}
+
+// The entries of a stored set ("|"-separated), in their order.
+std::vector<std::string> ArrivalSetEntries(const std::string& stored) {
+  std::vector<std::string> entries;
+  size_t at = 0;
+  while (at <= stored.size()) {
+    const size_t bar = stored.find('|', at);
+    const std::string entry = stored.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+    if (!entry.empty()) entries.push_back(entry);
+    if (bar == std::string::npos) break;
+    at = bar + 1;
+  }
+  return entries;
+}
+
+bool ArrivalSetHolds(const std::string& stored, const std::string& entry) {
+  const std::vector<std::string> entries = ArrivalSetEntries(stored);
+  return std::find(entries.begin(), entries.end(), entry) != entries.end();
 }
 
 bool DarkNow() {
@@ -273,8 +294,11 @@ TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARes
   for (const auto& q : quests.value("quests", nlohmann::json::array()))
     if (q.value("questid", 0) == 104) questDone = q.value("complete", "") == "Y";
   EXPECT_TRUE(questDone) << quests.dump();
-  EXPECT_EQ(ArrivalStoredSet(dir_, "CandidateNewTag"), "|4");
-  EXPECT_EQ(ArrivalStoredSet(dir_, "CandidateCompleteTag"), "|4");
+  // The sets remember 코코 (the tutorial's own candidate may be among them too).
+  const std::string newBefore = ArrivalStoredSet(dir_, "CandidateNewTag"),
+                    completeBefore = ArrivalStoredSet(dir_, "CandidateCompleteTag");
+  EXPECT_TRUE(ArrivalSetHolds(newBefore, "4")) << newBefore;
+  EXPECT_TRUE(ArrivalSetHolds(completeBefore, "4")) << completeBefore;
 
   // A restart on the same device folder against the same server.
   const std::vector<std::string> again = RunClientAgain(*peers_, dir_);
@@ -285,8 +309,13 @@ TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARes
   // Every cat of the first session, 코코 the last of them.
   EXPECT_NE(again.back().find(std::to_string(catsHeld) + " cats ("), std::string::npos) << all;
   EXPECT_NE(again.back().find(", 코코)"), std::string::npos) << all;
-  EXPECT_EQ(ArrivalStoredSet(dir_, "CandidateNewTag"), "|4") << "the sets only grow";
-  EXPECT_EQ(ArrivalStoredSet(dir_, "CandidateCompleteTag"), "|4");
+  // The sets only grow: every entry of the first session is kept.
+  for (const auto& [key, before] :
+       {std::pair{"CandidateNewTag", newBefore}, std::pair{"CandidateCompleteTag", completeBefore}}) {
+    const std::string after = ArrivalStoredSet(dir_, key);
+    for (const std::string& entry : ArrivalSetEntries(before))
+      EXPECT_TRUE(ArrivalSetHolds(after, entry)) << key << " lost " << entry << ": " << after;
+  }
 }
 
 }  // namespace
