@@ -28,6 +28,7 @@
 #include "tests/app/running_driver.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
+#include "ui/hud/navigation.h"
 #include "ui/hud/reward_effect.h"
 #include "world/camera_controller.h"
 #include "world/cat_emotion.h"
