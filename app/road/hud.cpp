@@ -9,6 +9,7 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
+#include "features/quests/achievement_window.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_controller.h"
 #include "features/quests/quest_screens.h"
@@ -44,6 +45,7 @@
 #include "ui/windows/bitmap_digits.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
+#include "ui/windows/quest_reward_window.h"
 #include "ui/windows/small_behaviours.h"
 #include "ui/windows/window_frame.h"
 #include "ui/windows/window_services.h"
@@ -404,6 +406,13 @@ void InstallHudSeams() {
     engine::Runtime* rt = engine::Runtime::Current();
     auto* hub = rt ? rt->FindObjectOfType<TMBControllerUIGlobalUI>() : nullptr;
     return hub && hub->GlobalPanel() && hub->GlobalPanel()->ActivePanel();
+  };
+  // The reward window names cats and the week's products as the quest screens do.
+  TMBUIWindowQuestReward::seams().replaceTitle = [](const std::string& text) {
+    return TMBControllerQuest::ReplaceTitle(text);
+  };
+  TMBUIWindowQuestReward::seams().weeklyTitle = [](int32_t questId) {
+    return TMBUIWeeklyAchievementListItem::GetTitle(questId);
   };
 }
 

@@ -648,7 +648,7 @@ def q_condition(tree):
     return "<condition>%s</condition>" % tree.strip()
 
 
-def quest(qid, title, trigger=None, auto=True, components=(), rewards=(), views=(), **attrs):
+def quest(qid, title, trigger=None, auto=True, components=(), rewards=(), views=(), speech="잘했어요!", **attrs):
     a = [("id", qid), ("title", title)] + [(k, v) for k, v in attrs.items()]
     body = ""
     if views:
@@ -668,7 +668,7 @@ def quest(qid, title, trigger=None, auto=True, components=(), rewards=(), views=
             body += element("component", [x for x in extra if x[0] != "shortcut"], [inner], indent="").strip()
         body += "</components>"
     if rewards:
-        body += "<rewards><description portrait_id=\"popoki00\">잘했어요!</description>" + "".join(
+        body += "<rewards><description portrait_id=\"popoki00\">%s</description>" % speech + "".join(
             element(kind, [("value", v)], indent="").strip() for kind, v in rewards) + "</rewards>"
     return element("quest", a, ["    " + body + "\n"])
 
@@ -704,7 +704,7 @@ QUESTS.append(quest(2000101, "첫 수확",
                            q_node("or", q_leaf("ge", "DAILY_SECOND", 0), q_leaf("false", "False"))),
                     components=[(q_leaf("ge", "@Produce#2000003", 1, "당근 수확하기"),
                                  [("icon", "quest_carrot"), ("shortcut", [("code", "InventoryOrFarm"), ("arg1", 2000003)])])],
-                    rewards=[("reward_gamemoney", 100), ("reward_exp", 30)],
+                    rewards=[("reward_gamemoney", 100), ("reward_exp", 30)], speech="{CatNameIKA#3} 당근을 좋아해요!",
                     auto_complete="true", category="food", notification_icon="popoki"))
 QUESTS.append(quest(2000102, "당근 창고",
                     q_node("and", q_leaf("cleared", 3000008), q_leaf("ge", "DATETIME", "2020-01-01 00:00:00")),
@@ -755,8 +755,12 @@ QUESTS.append(quest(5000041, "당근 부자", q_leaf("ge", "UserLevel", 1),
 # The weekly achievements: one step each, done when its count reaches its target.
 WEEKLY = [(6000001, "WA_Produce", "food", 3), (6000002, "WA_Sell", "food", 1), (6000003, "WA_CatInteraction", "cat", 2),
           (6000004, "WA_CatOrder", "cat", 1), (6000005, "WA_ConsLogin", "etc", 1), (6000006, "WA_FriendCatHelp", "friend", 1)]
+# The titles take what the week's pick names: the farm and the product, the cat, the days.
+WEEKLY_TITLES = {"WA_Produce": "{0}에서 {1} 만들기", "WA_Sell": "{1} 팔기", "WA_CatInteraction": "고양이와 놀아 주기",
+                 "WA_CatOrder": "{0}의 주문 들어주기", "WA_ConsLogin": "{0}일 연속 접속하기",
+                 "WA_FriendCatHelp": "친구 고양이 돕기"}
 for qid, code, category, weight in WEEKLY:
-    QUESTS.append(quest(qid, "주간 " + code[3:], components=[(q_leaf("dynamic"),)], rewards=[("reward_bell", 1)],
+    QUESTS.append(quest(qid, WEEKLY_TITLES[code], components=[(q_leaf("dynamic"),)], rewards=[("reward_bell", 1)],
                         auto=False, trigger=q_leaf("false", "False"), code=code, category=category,
                         pick_weight=weight, auto_complete="true"))
 WEEKLY_INFO = element("weekly_achievement_info", [], [

@@ -32,11 +32,9 @@ const TMBSeamRegistration kQuestRewardSeams[] = {
     {"TMBUIWindowQuestReward.readEntry",
      TMBSeamIsSet(&TMBUIWindowQuestReward::seams, &TMBUIWindowQuestReward::Seams::readEntry)},
     {"TMBUIWindowQuestReward.replaceTitle",
-     TMBSeamIsSet(&TMBUIWindowQuestReward::seams, &TMBUIWindowQuestReward::Seams::replaceTitle),
-     "the quest controller comes with the quest issue"},
+     TMBSeamIsSet(&TMBUIWindowQuestReward::seams, &TMBUIWindowQuestReward::Seams::replaceTitle)},
     {"TMBUIWindowQuestReward.weeklyTitle",
-     TMBSeamIsSet(&TMBUIWindowQuestReward::seams, &TMBUIWindowQuestReward::Seams::weeklyTitle),
-     "the weekly achievements come with the quest issue"},
+     TMBSeamIsSet(&TMBUIWindowQuestReward::seams, &TMBUIWindowQuestReward::Seams::weeklyTitle)},
 };
 
 ui::Text* RewardLabel(engine::SceneObject* parent, const char* name, engine::Vector2 at, engine::Vector2 size,
