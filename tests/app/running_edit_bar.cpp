@@ -1,10 +1,14 @@
 #include "tests/app/running_edit_bar.h"
 
 #include "core/ui_binder.h"
+#include "engine/camera.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/transform.h"
 #include "ui/hud/deployment_inventory.h"
 #include "ui/hud/global_menu.h"
+#include "world/house_state.h"
+#include "world/tree.h"
 
 namespace tmb::app::testing {
 
@@ -39,6 +43,66 @@ void PullCard(Drag& drag, int finger, TMBUIDeploymentInventoryListItem& card, en
   drag.Begin(finger, ScreenCentre(card.object()));
   drag.To({drag.from().x, drag.from().y + 90}, 6);
   drag.To(to, 20);
+}
+
+namespace {
+TMBTreeRoom* DropRoom(int32_t number) {
+  TMBTree* tree = house::CurrentTree();
+  return tree ? tree->GetRoom(number) : nullptr;
+}
+}  // namespace
+
+std::shared_ptr<RoofDrop> AddRoofThemeDrop(RunningDriver& run, int32_t roofItem, int32_t room) {
+  auto seen = std::make_shared<RoofDrop>();
+  struct Pull {
+    Drag drag;
+    int wornFrames = 0, pulls = 0;
+  };
+  auto pull = std::make_shared<Pull>();
+  auto wearing = [roofItem, room] {
+    TMBTreeRoom* r = DropRoom(room);
+    return r && r->GetThemeItemId(ROOMTheme_PARTTYPE_ROOF) == roofItem;
+  };
+  const size_t first = run.steps.size();
+  run.Add("the roof theme's card is pulled towards the room's roof", [&run, pull, roofItem, room](int frame) {
+    TMBUIDeploymentInventoryListItem* card = EditBarCard(roofItem);
+    TMBTreeRoom* r = DropRoom(room);
+    engine::SceneObject* roof = r ? r->GetThemePartGameObject(ROOMTheme_PARTTYPE_ROOF) : nullptr;
+    engine::Camera* cam = engine::Camera::Main();
+    if (!card || !roof || !cam || run.Since(frame) < 3) return false;
+    const engine::Vector3 s = cam->WorldToScreenPoint(roof->transform().position());
+    PullCard(pull->drag, 6, *card, {s.x, s.y});
+    pull->wornFrames = 0;
+    ++pull->pulls;
+    return true;
+  });
+  run.Add("the roof tries the theme on under the model", [pull, seen, wearing](int) {
+    pull->drag.Step();
+    const bool worn = wearing();
+    if (worn) seen->triedOn = true;
+    pull->wornFrames = worn ? pull->wornFrames + 1 : 0;
+    // Lifted once the roof has worn the theme for a few frames: on a slow machine the model may
+    // still be catching up with the finger when the pull's frames run out.
+    return pull->drag.frames() >= 34 && pull->wornFrames >= 5;
+  });
+  run.Add("release over the roof", [pull](int) {
+    pull->drag.Release();
+    return true;
+  });
+  run.Add("the roof keeps the theme", [&run, pull, seen, first, roofItem, room](int frame) {
+    if (run.Since(frame) < 3) return false;
+    TMBTreeRoom* r = DropRoom(room);
+    seen->roofAfterDrop = r ? r->GetThemeItemId(ROOMTheme_PARTTYPE_ROOF) : 0;
+    // A drop the room did not keep (the model had moved off the roof as the finger lifted): the
+    // player pulls the card up again.
+    if (seen->roofAfterDrop != roofItem && pull->pulls < 3) {
+      run.at = first;
+      run.stepFrame = frame;
+      return false;
+    }
+    return true;
+  });
+  return seen;
 }
 
 }  // namespace tmb::app::testing

@@ -26,11 +26,6 @@ namespace {
 
 constexpr int32_t kRoofQuest = 2000105, kQuestSpareRoof = 7000003, kQuestWinterSet = 2;
 
-TMBTreeRoom* QuestRoom(int32_t number) {
-  TMBTree* tree = house::CurrentTree();
-  return tree ? tree->GetRoom(number) : nullptr;
-}
-
 const nlohmann::json* ServerQuestState(const nlohmann::json& state, int32_t questId) {
   for (const auto& q : state["quests"])
     if (q["questid"] == questId) return &q;
@@ -40,8 +35,6 @@ const nlohmann::json* ServerQuestState(const nlohmann::json& state, int32_t ques
 TEST_F(RunningClient, ARoomDressedInTheBoughtRoofThemeCompletesTheQuestThatCountsIt) {
   ASSERT_EQ(peers_->StartGameQuest(kRoofQuest), 1);
   RunningDriver run(std::chrono::seconds(60));
-  Drag drag;
-  engine::Vector2 roofAt;
   int32_t roofsBefore = 0, roofsAfter = 0, setBefore = 0, moneyBefore = 0, moneyAfter = 0;
   bool stepOpenBefore = false;
   nlohmann::json done;
@@ -64,25 +57,7 @@ TEST_F(RunningClient, ARoomDressedInTheBoughtRoofThemeCompletesTheQuestThatCount
     if (!flags()->IsDeploymentMode || !EditBar() || run.Since(frame) < 3) return false;
     return PressButton(EditBar()->TabTheme->object_ptr());
   });
-  run.Add("the spare roof's card is pulled towards room 2's roof", [&](int frame) {
-    TMBUIDeploymentInventoryListItem* card = EditBarCard(kQuestSpareRoof);
-    engine::SceneObject* roof =
-        QuestRoom(2) ? QuestRoom(2)->GetThemePartGameObject(ROOMTheme_PARTTYPE_ROOF) : nullptr;
-    engine::Camera* cam = engine::Camera::Main();
-    if (!card || !roof || !cam || run.Since(frame) < 3) return false;
-    const engine::Vector3 s = cam->WorldToScreenPoint(roof->transform().position());
-    roofAt = {s.x, s.y};
-    PullCard(drag, 6, *card, roofAt);
-    return true;
-  });
-  run.Add("the roof tries the theme on", [&](int) {
-    drag.Step();
-    return drag.frames() >= 34 && QuestRoom(2)->GetThemeItemId(ROOMTheme_PARTTYPE_ROOF) == kQuestSpareRoof;
-  });
-  run.Add("release over the roof", [&](int) {
-    drag.Release();
-    return true;
-  });
+  AddRoofThemeDrop(run, kQuestSpareRoof, 2);
   run.Add("save",
           [&](int frame) { return run.Since(frame) >= 3 && PressButton(EditBar()->saveButton.get()); });
   run.Add("the quest completes on both sides", [&](int) {

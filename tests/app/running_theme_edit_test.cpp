@@ -34,10 +34,8 @@ TMBTreeRoom* Room(int32_t number) {
 
 TEST_F(RunningClient, ARoomThemeFromTheBarIsTriedOnARoomAndSaved) {
   RunningDriver run;
-  Drag drag;
-  engine::Vector2 roofAt;
-  bool themeEditing = false, triedOn = false;
-  int32_t roofAfterDrop = 0, roofAfterSave = 0;
+  bool themeEditing = false;
+  int32_t roofAfterSave = 0;
   nlohmann::json house;
   auto flags = [] { return TMBGlobalBinder::instance()->State(); };
 
@@ -46,33 +44,11 @@ TEST_F(RunningClient, ARoomThemeFromTheBarIsTriedOnARoomAndSaved) {
     if (!flags()->IsDeploymentMode || !EditBar() || run.Since(frame) < 3) return false;
     return PressButton(EditBar()->TabTheme->object_ptr());
   });
-  run.Add("theme editing lists the spare roof", [&](int frame) {
-    TMBUIDeploymentInventoryListItem* card = EditBarCard(kSpareRoof);
-    engine::SceneObject* roof = Room(2) ? Room(2)->GetThemePartGameObject(ROOMTheme_PARTTYPE_ROOF) : nullptr;
-    engine::Camera* cam = engine::Camera::Main();
-    if (!card || !roof || !cam || run.Since(frame) < 3) return false;
+  run.Add("theme editing starts", [&](int) {
     themeEditing = flags()->IsEditThemeMode;
-    const engine::Vector3 s = cam->WorldToScreenPoint(roof->transform().position());
-    roofAt = {s.x, s.y};
-    PullCard(drag, 6, *card, roofAt);
-    return true;
+    return themeEditing;
   });
-  run.Add("the card is pulled up and the theme carried over room 2's roof", [&](int) {
-    drag.Step();
-    if (Room(2)->GetThemeItemId(ROOMTheme_PARTTYPE_ROOF) == kSpareRoof) triedOn = true;
-    // Released once the roof shows the theme, as a player would: under a slow machine the
-    // model may still be catching up with the finger when the frames run out.
-    return drag.frames() >= 34 && Room(2)->GetThemeItemId(ROOMTheme_PARTTYPE_ROOF) == kSpareRoof;
-  });
-  run.Add("release over the roof", [&](int) {
-    drag.Release();
-    return true;
-  });
-  run.Add("the roof stays on", [&](int frame) {
-    if (run.Since(frame) < 3) return false;
-    roofAfterDrop = Room(2)->GetThemeItemId(ROOMTheme_PARTTYPE_ROOF);
-    return true;
-  });
+  const std::shared_ptr<RoofDrop> drop = AddRoofThemeDrop(run, kSpareRoof, 2);
   run.Add("save", [&](int) { return PressButton(EditBar()->saveButton.get()); });
   run.Add("the server holds the room's new roof", [&](int) {
     if (flags()->IsDeploymentMode || flags()->IsUpdatingMap) return false;
@@ -86,8 +62,8 @@ TEST_F(RunningClient, ARoomThemeFromTheBarIsTriedOnARoomAndSaved) {
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(themeEditing);
-  EXPECT_TRUE(triedOn) << "the room tried the theme on while the model passed over it";
-  EXPECT_EQ(roofAfterDrop, kSpareRoof);
+  EXPECT_TRUE(drop->triedOn) << "the room tried the theme on while the model passed over it";
+  EXPECT_EQ(drop->roofAfterDrop, kSpareRoof);
   EXPECT_EQ(roofAfterSave, kSpareRoof);
   const nlohmann::json sent = LastEntries(house, msgid::M_ReqUpdateRoomtheme);
   // Room 2 (802) wore piles 714, 715, 716: the roof is now the spare pile, wall and floor unchanged.
