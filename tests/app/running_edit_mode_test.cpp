@@ -73,6 +73,7 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
   RunningDriver run;
   Drag drag;
   engine::Vector2 dropAt;
+  int pullEnds = 0;  // the frame at which the finger reaches its last aim
   bool openedUnderPopup = false, cardsListed = false, followedFinger = false, informationShown = false;
   int32_t mapAfterDrop = -1, mapAfterCancel = -1, mapAfterSave = -1;
   bool storedAfterDrop = true, storedAfterCancel = false;
@@ -86,6 +87,7 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
       TMBUIDeploymentInventoryListItem* card = EditBarCard(kStoredDecorationId);
       if (!card || run.Since(frame) < 3 || !FreeTileOnScreen(10, dropAt)) return false;
       PullCard(drag, 5, *card, dropAt);
+      pullEnds = 26;
       return true;
     });
     run.Add("the card is pulled up and the piece carried to the tile", [&](int) {
@@ -95,7 +97,14 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
       if (piece && drag.frames() > 8) followedFinger = true;
       // Let go once the piece stands over the tile, as a player would: on a slow machine
       // the piece may still be catching up with the finger when the frames run out.
-      return drag.frames() >= 30 && piece && piece->property && piece->property->map.Value() == 210;
+      const bool over = piece && piece->property && piece->property->map.Value() == 210;
+      // A piece that settled elsewhere (the tile had moved under the finger while the house
+      // scrolled): the player carries it on to where the tile now shows.
+      if (!over && drag.frames() >= pullEnds + 40 && FreeTileOnScreen(10, dropAt)) {
+        drag.To(dropAt, 10);
+        pullEnds = drag.frames() + 10;
+      }
+      return drag.frames() >= 30 && over;
     });
     run.Add("release over the tile", [&](int) {
       drag.Release();
