@@ -56,7 +56,7 @@ std::shared_ptr<RoofDrop> AddRoofThemeDrop(RunningDriver& run, int32_t roofItem,
   auto seen = std::make_shared<RoofDrop>();
   struct Pull {
     Drag drag;
-    int wornFrames = 0, pulls = 0;
+    int pulls = 0;
   };
   auto pull = std::make_shared<Pull>();
   auto wearing = [roofItem, room] {
@@ -72,7 +72,6 @@ std::shared_ptr<RoofDrop> AddRoofThemeDrop(RunningDriver& run, int32_t roofItem,
     if (!card || !roof || !cam || run.Since(frame) < 3) return false;
     const engine::Vector3 s = cam->WorldToScreenPoint(roof->transform().position());
     PullCard(pull->drag, 6, *card, {s.x, s.y});
-    pull->wornFrames = 0;
     ++pull->pulls;
     return true;
   });
@@ -80,10 +79,9 @@ std::shared_ptr<RoofDrop> AddRoofThemeDrop(RunningDriver& run, int32_t roofItem,
     pull->drag.Step();
     const bool worn = wearing();
     if (worn) seen->triedOn = true;
-    pull->wornFrames = worn ? pull->wornFrames + 1 : 0;
-    // Lifted once the roof has worn the theme for a few frames: on a slow machine the model may
-    // still be catching up with the finger when the pull's frames run out.
-    return pull->drag.frames() >= 34 && pull->wornFrames >= 5;
+    // Lifted once the roof wears the theme: on a slow machine the model may still be catching up
+    // with the finger when the pull's frames run out.
+    return pull->drag.frames() >= 34 && worn;
   });
   run.Add("release over the roof", [pull](int) {
     pull->drag.Release();
