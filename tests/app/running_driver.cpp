@@ -120,28 +120,37 @@ void LookAt(const engine::SceneObject& target, float above) {
 
 void Drag::Begin(int finger, engine::Vector2 from) {
   finger_ = finger;
-  from_ = from;
-  frames_ = 0;
+  from_ = at_ = legsStart_ = from;
+  frames_ = legsFrom_ = 0;
   legs_.clear();
   engine::Input::TouchBegin(finger, from);
 }
 
+void Drag::Steer(engine::Vector2 to, int frames) {
+  legsStart_ = at_;
+  legsFrom_ = frames_;
+  legs_.clear();
+  legs_.push_back({to, frames});
+}
+
 bool Drag::Step() {
   ++frames_;
-  engine::Vector2 start = from_, p = from_;
+  const int frame = frames_ - legsFrom_;
+  engine::Vector2 start = legsStart_, p = legsStart_;
   int before = 0;
   for (const Leg& leg : legs_) {
-    if (frames_ <= before + leg.frames) {
-      p = start + (leg.to - start) * (static_cast<float>(frames_ - before) / static_cast<float>(leg.frames));
+    if (frame <= before + leg.frames) {
+      p = start + (leg.to - start) * (static_cast<float>(frame - before) / static_cast<float>(leg.frames));
       break;
     }
     before += leg.frames;
     start = p = leg.to;
   }
+  at_ = p;
   engine::Input::TouchMove(finger_, p);
   int total = 0;
   for (const Leg& leg : legs_) total += leg.frames;
-  return frames_ >= total;
+  return frame >= total;
 }
 
 void Drag::Release() {

@@ -91,19 +91,25 @@ class Drag {
   // Touches down at `from`.
   void Begin(int finger, engine::Vector2 from);
   void To(engine::Vector2 to, int frames) { legs_.push_back({to, frames}); }
+  // Drops the legs not yet drawn and draws on from where the finger is now to `to`: for a target
+  // that moved on the screen (the house scrolled) while the finger was on its way.
+  void Steer(engine::Vector2 to, int frames);
   // Moves the finger a frame further along (staying at the end once there); true from the end on.
   bool Step();
   void Release();
+  // Frames since the touch-down.
   int frames() const { return frames_; }
   engine::Vector2 from() const { return from_; }
+  // Where the finger is now.
+  engine::Vector2 at() const { return at_; }
 
  private:
   struct Leg {
     engine::Vector2 to;
     int frames;
   };
-  int finger_ = 0, frames_ = 0;
-  engine::Vector2 from_;
+  int finger_ = 0, frames_ = 0, legsFrom_ = 0;
+  engine::Vector2 from_, at_, legsStart_;
   std::vector<Leg> legs_;
 };
 

@@ -1,5 +1,7 @@
 #include "tests/app/running_edit_bar.h"
 
+#include <optional>
+
 #include "core/ui_binder.h"
 #include "engine/camera.h"
 #include "engine/runtime.h"
@@ -50,6 +52,16 @@ TMBTreeRoom* DropRoom(int32_t number) {
   TMBTree* tree = house::CurrentTree();
   return tree ? tree->GetRoom(number) : nullptr;
 }
+
+// Where room `number`'s roof shows on the screen now.
+std::optional<engine::Vector2> RoofOnScreen(int32_t number) {
+  TMBTreeRoom* r = DropRoom(number);
+  engine::SceneObject* roof = r ? r->GetThemePartGameObject(ROOMTheme_PARTTYPE_ROOF) : nullptr;
+  engine::Camera* cam = engine::Camera::Main();
+  if (!roof || !cam) return std::nullopt;
+  const engine::Vector3 s = cam->WorldToScreenPoint(roof->transform().position());
+  return engine::Vector2{s.x, s.y};
+}
 }  // namespace
 
 std::shared_ptr<RoofDrop> AddRoofThemeDrop(RunningDriver& run, int32_t roofItem, int32_t room) {
@@ -57,6 +69,7 @@ std::shared_ptr<RoofDrop> AddRoofThemeDrop(RunningDriver& run, int32_t roofItem,
   struct Pull {
     Drag drag;
     int pulls = 0;
+    std::optional<engine::Vector2> roofWas;
   };
   auto pull = std::make_shared<Pull>();
   auto wearing = [roofItem, room] {
@@ -66,22 +79,28 @@ std::shared_ptr<RoofDrop> AddRoofThemeDrop(RunningDriver& run, int32_t roofItem,
   const size_t first = run.steps.size();
   run.Add("the roof theme's card is pulled towards the room's roof", [&run, pull, roofItem, room](int frame) {
     TMBUIDeploymentInventoryListItem* card = EditBarCard(roofItem);
-    TMBTreeRoom* r = DropRoom(room);
-    engine::SceneObject* roof = r ? r->GetThemePartGameObject(ROOMTheme_PARTTYPE_ROOF) : nullptr;
-    engine::Camera* cam = engine::Camera::Main();
-    if (!card || !roof || !cam || run.Since(frame) < 3) return false;
-    const engine::Vector3 s = cam->WorldToScreenPoint(roof->transform().position());
-    PullCard(pull->drag, 6, *card, {s.x, s.y});
+    const std::optional<engine::Vector2> roof = RoofOnScreen(room);
+    if (!card || !roof || run.Since(frame) < 3) return false;
+    PullCard(pull->drag, 6, *card, *roof);
+    pull->roofWas.reset();
     ++pull->pulls;
     return true;
   });
-  run.Add("the roof tries the theme on under the model", [pull, seen, wearing](int) {
-    pull->drag.Step();
+  run.Add("the roof tries the theme on under the model, the house still", [pull, seen, wearing, room](int) {
+    const bool drawn = pull->drag.Step();
+    const std::optional<engine::Vector2> roof = RoofOnScreen(room);
+    // The house scrolls towards the model while the model nears the screen's edge, as it does as the
+    // card leaves the bar, over a time of its own rather than the pull's frames: the finger follows
+    // the roof to where it shows now.
+    const bool onRoof = roof && engine::Vector2::Distance(*roof, pull->drag.at()) <= 2;
+    if (drawn && roof && !onRoof) pull->drag.Steer(*roof, 4);
     const bool worn = wearing();
     if (worn) seen->triedOn = true;
-    // Lifted once the roof wears the theme: on a slow machine the model may still be catching up
-    // with the finger when the pull's frames run out.
-    return pull->drag.frames() >= 34 && worn;
+    const bool still = roof && pull->roofWas && engine::Vector2::Distance(*roof, *pull->roofWas) < 0.5f;
+    pull->roofWas = roof;
+    // Lifted once the roof wears the theme and the house has stopped under the finger: while it
+    // still moves, the model slides off the roof it is held on.
+    return pull->drag.frames() >= 34 && drawn && onRoof && still && worn;
   });
   run.Add("release over the roof", [pull](int) {
     pull->drag.Release();

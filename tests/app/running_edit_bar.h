@@ -31,9 +31,10 @@ struct RoofDrop {
   bool triedOn = false;
   int32_t roofAfterDrop = 0;
 };
-// The steps that pull the theme-editing bar's card of `roofItem` up onto room `room`'s roof, hold it
-// there until the roof wears it, and lift the finger; a drop the room did not keep is pulled again,
-// as a player would. The theme tab must be open.
+// The steps that pull the theme-editing bar's card of `roofItem` up onto room `room`'s roof, follow
+// the roof while the house scrolls, hold the model there until the roof wears it and the house has
+// stopped, and lift the finger; a drop the room did not keep is pulled again, as a player would. The
+// theme tab must be open.
 std::shared_ptr<RoofDrop> AddRoofThemeDrop(RunningDriver& run, int32_t roofItem, int32_t room);
 
 }  // namespace tmb::app::testing
