@@ -94,10 +94,17 @@ bool TouchDownOn(int finger, Targets targets, const engine::Vector3& world,
 }
 
 bool TouchDownOnColliders(int finger, engine::SceneObject& target) {
-  for (engine::Collider* c : target.GetComponentsInChildren<engine::Collider>(false))
-    if (const auto p = ScreenPointOn(c->bounds().center, {&target})) {
-      engine::Input::TouchBegin(finger, *p);
-      return true;
+  // The middle of each collider first, then towards its corners: a player taps the part of the
+  // target that shows when something stands in front of the rest.
+  constexpr float kAround[][2] = {{0, 0}, {-0.6f, 0.6f}, {0.6f, 0.6f}, {-0.6f, -0.6f}, {0.6f, -0.6f}};
+  for (const auto& [dx, dy] : kAround)
+    for (engine::Collider* c : target.GetComponentsInChildren<engine::Collider>(false)) {
+      const engine::Bounds b = c->bounds();
+      const engine::Vector3 at = b.center + engine::Vector3(b.extents.x * dx, b.extents.y * dy, 0);
+      if (const auto p = ScreenPointOn(at, {&target})) {
+        engine::Input::TouchBegin(finger, *p);
+        return true;
+      }
     }
   return false;
 }
