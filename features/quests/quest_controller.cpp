@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <variant>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -15,6 +16,7 @@
 #include "data/tables/cat_enums.h"
 #include "engine/routine.h"
 #include "engine/scene_object.h"
+#include "enums/common.tmb.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_context.h"
 #include "features/rewards/popup_event.h"
@@ -105,6 +107,7 @@ void TMBControllerQuest::Subscribe(bool on) {
   TMB_QUEST_ON(evt_QuestSelect, OnQuestSelect);
   TMB_QUEST_ON(evt_PopupEventStarted, OnPopupEventStarted);
   TMB_QUEST_ON(evt_QuestIntroContinue, OnQuestIntroContinue);
+  TMB_QUEST_ON(evt_OptionChanged, OnOptionChanged);
 #undef TMB_QUEST_ON
 }
 
@@ -120,6 +123,14 @@ void TMBControllerQuest::_check() {
   context->CheckTriggers();
   context->CheckAndRequestAllComponentsComplete();
   if (router_) router_->evt_QuestTriggerRechecked.Fire();
+}
+
+void TMBControllerQuest::OnOptionChanged(TMBGlobalOptions_Types option, const TMBOptionValue& value) {
+  if (option != TMBGlobalOptions_Types::UseNotiEvent) return;
+  const bool on = std::visit([](auto v) { return static_cast<bool>(v); }, value);
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  if (TMBNetwork* front = b ? b->Network() : nullptr)
+    front->ReqUpdatePushFlag(on ? PUSH_FLAG_ENABLED : PUSH_FLAG_DISABLED);
 }
 
 void TMBControllerQuest::OnSceneLoadingAnimationFinished() {

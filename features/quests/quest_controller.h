@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/event.h"
+#include "core/forward.h"
 #include "core/popup_event_type.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -90,6 +91,8 @@ class TMBControllerQuest : public engine::ComponentOf<TMBControllerQuest> {
   void OnQuestSelect(int32_t questId);
   void OnPopupEventStarted(TMBPopupEvent_Type type, const std::vector<std::any>& datas);
   void OnQuestIntroContinue(int32_t questId, int32_t page);
+  // The event-notice option, switched by the player, is sent to the server as the push flag.
+  void OnOptionChanged(TMBGlobalOptions_Types option, const TMBOptionValue& value);
 
   // The scene's description card of normal quests.
   engine::ObjectRef<TMBUIQuestViewDescLoader> viewDesc;

@@ -1,9 +1,12 @@
-// Account deletion.
+// Account deletion and the event push notices.
 
+#include "core/global_binder.h"
 #include "core/global_util.h"
+#include "core/options.h"
 #include "core/text.h"
 #include "engine/application.h"
 #include "engine/settings.h"
+#include "enums/common.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/profile.tmb.h"
 
@@ -40,6 +43,19 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyDeleteMe>& msg) {
                                      TMBLocalization::Get("@DeleteAccountDoneMessage"),
                                      MakeOK([] { engine::Application::Quit(); }), true);
   }
+}
+
+void TMBNetwork::ReqUpdatePushFlag(int32_t flag) {
+  Send(msgid::M_ReqUpdatePushFlag, *M_ReqUpdatePushFlag::CreateBuilder().SetFlag(flag).Build());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdatePushFlag>& msg) {
+  if (msg->Result() != M_RpyUpdatePushFlag::Types::Result::RESULT_SUCCESS) return;
+  // The option follows the flag the server holds. Its change asks the server again, but that request
+  // is held back: this reply's pair is cleared only once its handler has returned.
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  if (TMBGlobalOptions* options = b ? b->Options() : nullptr)
+    options->SetItem(TMBGlobalOptions_Types::UseNotiEvent, msg->Flag() == PUSH_FLAG_ENABLED);
 }
 
 }  // namespace tmb

@@ -263,6 +263,9 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   // ---- account ----
   void ReqDeleteMe();
   void OnDispatch(const MsgPtr<M_RpyDeleteMe>& msg) override;
+  // Whether the server sends the event push notices: a PushFlag value.
+  void ReqUpdatePushFlag(int32_t flag);
+  void OnDispatch(const MsgPtr<M_RpyUpdatePushFlag>& msg) override;
   // Forgets who played on this device: stored user id, tokens and markers.
   void ForgetAccount();
 

@@ -1,15 +1,17 @@
 // The options window of the running client, opened from the bottom menu as the player opens it: its
-// music switch acts on the sound controller and is kept on the device for the next start; logging
-// out through the account screen it opens asks first, then ends the game, and the next start on the
-// device plays the same guest.
+// music switch acts on the sound controller and is kept on the device for the next start; its
+// event-notice switch tells the server; logging out through the account screen it opens asks first,
+// then ends the game, and the next start on the device plays the same guest.
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <span>
 #include <string>
 
+#include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/options.h"
 #include "core/text.h"
@@ -22,6 +24,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "enums/common.tmb.h"
+#include "protocol/profile.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/tamblet_run.h"
 #include "ui/hud/global_menu.h"
@@ -246,6 +250,127 @@ TEST_F(RunningClient, LoggingOutFromTheOptionsAsksThenEndsTheGameAndTheNextStart
   ASSERT_EQ(next.status, 0) << next.All();
   EXPECT_TRUE(next.Has("signed in as a guest")) << next.All();
   EXPECT_EQ(next.LoggedInAs(), guest) << next.All();
+}
+
+// The requests 953 the client let out and the replies 954 it took, as the front announces them.
+struct PushFlagTraffic : TMBSubscriber {
+  int sent = 0, answered = 0;
+  void Sent(int32_t id) { sent += id == msgid::M_ReqUpdatePushFlag ? 1 : 0; }
+  void Received(int32_t id) { answered += id == msgid::M_RpyUpdatePushFlag ? 1 : 0; }
+};
+
+engine::ui::Toggle* OptionToggle(TMBUIWindowOption* w, TMBGlobalOptions::Types type) {
+  engine::SceneObject* o = w->CanvasRect()->object().FindChild(
+      std::string("ModalMessageFrame/Dialog/OptionContent/") + TMBGlobalOptions::TypeName(type));
+  return o ? o->GetComponent<engine::ui::Toggle>() : nullptr;
+}
+
+// The event-notice switch, touched off in the options window: the server is told once, the flag it
+// answers is kept as the option, and the window, opened again from the bottom menu, shows the switch
+// off, as the next start does.
+TEST_F(RunningClient, TheEventNoticeSwitchTellsTheServerAndShowsTheChoiceAgain) {
+  using Type = TMBGlobalOptions::Types;
+  enum Step { openOptions, touch, answer, close, reopen, shownAgain };
+  Step step = openOptions;
+  OptionsOpener opener;
+  Finger finger;
+  PushFlagTraffic traffic;
+  bool registered = false, onAtFirst = false, offWhenAnswered = true, shownOff = false;
+  int answeredAt = -1, reopenTapAt = -1;
+  engine::ObjectRef<TMBUIWindowOption> first;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const RoadReport report = Run([&](int frame) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    TMBGlobalEventRouter* router = TMBGlobalBinder::instance()->router();
+    if (!registered) {
+      router->evt_NetworkPacketSent.Register({&traffic, &PushFlagTraffic::Sent});
+      router->evt_NetworkPacketReceived.Register({&traffic, &PushFlagTraffic::Received});
+      registered = true;
+    }
+    TMBGlobalOptions* options = TMBGlobalBinder::instance()->Options();
+    switch (step) {
+      case openOptions:
+        if (opener.Open(frame)) step = touch;
+        return true;
+      case touch: {
+        auto* w = Active<TMBUIWindowOption>();
+        engine::ui::Toggle* notices = w ? OptionToggle(w, Type::UseNotiEvent) : nullptr;
+        if (!notices) return false;
+        if (!finger.down) {
+          first = w;
+          onAtFirst = notices->is_on();
+        }
+        if (finger.Tap(&notices->object())) step = answer;
+        return true;
+      }
+      case answer:
+        // The touch turned the option off at once; the server's answer keeps it off.
+        if (traffic.answered == 0) return true;
+        if (answeredAt < 0) {
+          answeredAt = frame;
+          offWhenAnswered = options->IsOn(Type::UseNotiEvent);
+        }
+        // A few frames more, so that a second request would have shown.
+        if (frame - answeredAt < 10) return true;
+        step = close;
+        return true;
+      case close: {
+        auto* w = Active<TMBUIWindowOption>();
+        if (!w) {
+          step = reopen;
+          return true;
+        }
+        engine::ui::Button* ok = w->CloseControl() ? w->CloseControl() : w->ConfirmControl();
+        if (!ok || w->Closing()) return true;
+        finger.Tap(&ok->object());
+        return true;
+      }
+      case reopen: {
+        auto* w = Active<TMBUIWindowOption>();
+        if (w && w != first.get()) {
+          step = shownAgain;
+          return true;
+        }
+        // The bottom menu may have stayed open; otherwise it is unfolded first, as the player does,
+        // and a tap that did not take is tried again after a while.
+        if (TMBKilnUI::BlocksZuroveInput() || (reopenTapAt >= 0 && frame - reopenTapAt < 30)) return true;
+        auto* menu = engine::Runtime::Current()->FindObjectOfType<TMBUIGlobalMenu>();
+        if (menu && menu->animating()) return true;
+        reopenTapAt = frame;
+        if (menu && menu->expanded())
+          TapHud(TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Option)->object_ptr());
+        else
+          TapHud(TMBUIBinder::instance()->myBottomExpandButton.get());
+        return true;
+      }
+      case shownAgain: {
+        engine::ui::Toggle* notices = OptionToggle(Active<TMBUIWindowOption>(), Type::UseNotiEvent);
+        shownOff = notices && !notices->is_on();
+        return false;
+      }
+    }
+    return false;
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_EQ(step, shownAgain) << "stopped at step " << step << " (requests out " << traffic.sent
+                              << ", replies " << traffic.answered << ")";
+  EXPECT_TRUE(onAtFirst) << "the notices are on until the player switches them off";
+  EXPECT_FALSE(offWhenAnswered) << "the server's answer keeps the player's choice";
+  EXPECT_EQ(traffic.sent, 1) << "the answer's own change of the option sends nothing more";
+  EXPECT_EQ(traffic.answered, 1);
+  EXPECT_TRUE(shownOff) << "the window opened again shows the switch off";
+
+  // The server was asked once, to switch the notices off.
+  const auto requests = peers_->GameRequests(msgid::M_ReqUpdatePushFlag);
+  ASSERT_EQ(requests.size(), 1u);
+  auto request = M_ReqUpdatePushFlag::ParseFrom(std::span<const uint8_t>(requests.front()));
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->Flag(), PUSH_FLAG_DISABLED);
+
+  // The choice is on the device: the next start's options read it back, and its window shows it.
+  engine::Settings::InstallGame(std::make_unique<engine::Settings>(dir_ / "settings.json"));
+  EXPECT_FALSE(TMBGlobalOptions(nullptr).IsOn(Type::UseNotiEvent));
+  engine::Settings::InstallGame(nullptr);
 }
 
 }  // namespace

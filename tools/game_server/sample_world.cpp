@@ -418,7 +418,8 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqRewardGameCat,
           msgid::M_ReqEndGameCat,
           msgid::M_ReqConcertCat,
-          msgid::M_ReqConcertCatAll};
+          msgid::M_ReqConcertCatAll,
+          msgid::M_ReqUpdatePushFlag};
 }
 
 void SampleWorld::Install(GameServer& server) const {
@@ -433,6 +434,7 @@ void SampleWorld::Install(GameServer& server) const {
   const World w = std::make_shared<const SampleWorld>(*this);
   InstallCatRules(server, cats);
   InstallCatPlayRules(server, CatPlay());
+  InstallPushFlagRules(server, PushFlags());
   server.On(msgid::M_ReqCheckData, [w](const GameRequest&) {
     auto b = M_RpyCheckData::CreateBuilder();
     b.SetResult(GlobalResult::RESULT_SUCCESS);
@@ -735,6 +737,11 @@ std::shared_ptr<GardenRules> SampleWorld::Garden() const {
   garden_->SetNextSeedCats(nextSeedCats);
   garden_->SetHearts({0, player.maxHeart, player.heartTime, 0});
   return garden_;
+}
+
+std::shared_ptr<PushFlagRules> SampleWorld::PushFlags() const {
+  if (!pushFlags_) pushFlags_ = std::make_shared<PushFlagRules>();
+  return pushFlags_;
 }
 
 std::shared_ptr<ScreenRules> SampleWorld::Screens() const {

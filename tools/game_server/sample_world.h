@@ -21,6 +21,7 @@
 #include "tools/game_server/game_server.h"
 #include "tools/game_server/garden_rules.h"
 #include "tools/game_server/house_edit_rules.h"
+#include "tools/game_server/push_flag_rules.h"
 #include "tools/game_server/quest_rules.h"
 #include "tools/game_server/screen_rules.h"
 #include "tools/game_server/visit_rules.h"
@@ -355,6 +356,8 @@ struct SampleWorld {
   std::shared_ptr<ScreenRules> Screens() const;
   // Their mini games and concerts, on the same cats and purse.
   std::shared_ptr<CatPlayRules> CatPlay() const;
+  // Whether the player takes the event push notices, kept like the farms.
+  std::shared_ptr<PushFlagRules> PushFlags() const;
   // The message ids Install answers.
   static std::vector<int32_t> AnsweredIds();
 
@@ -368,6 +371,7 @@ struct SampleWorld {
   mutable std::shared_ptr<CatKeepingRules> keeping_;
   mutable std::shared_ptr<ScreenRules> screens_;
   mutable std::shared_ptr<CatPlayRules> play_;
+  mutable std::shared_ptr<PushFlagRules> pushFlags_;
 };
 
 }  // namespace tmb::loopback

@@ -9,6 +9,7 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/ok_procedure.h"
+#include "core/options.h"
 #include "core/push.h"
 #include "core/state_machine.h"
 #include "core/text.h"
@@ -743,6 +744,35 @@ TEST_F(NetworkFront, AccountDeletionForgetsTheAccountBeforeTheQuit) {
   ASSERT_TRUE(spy_.lastOk);
   spy_.lastOk->Call();
   EXPECT_TRUE(engine::Application::QuitRequested());
+}
+
+// ---- push flag ----
+
+// The server's answer to a push-flag update sets the event-notice option to the flag it holds; a
+// refused update leaves the player's choice as it is.
+TEST_F(NetworkFront, APushFlagAnswerSetsTheEventNoticeOptionOnlyWhenTheServerTookIt) {
+  using R = M_RpyUpdatePushFlag::Types::Result;
+  using Type = TMBGlobalOptions::Types;
+  struct Case {
+    bool before;
+    R result;
+    int32_t flag;
+    bool after;
+  };
+  const Case cases[] = {
+      {true, R::RESULT_SUCCESS, PUSH_FLAG_DISABLED, false},
+      {false, R::RESULT_SUCCESS, PUSH_FLAG_ENABLED, true},
+      {true, R::RESULT_SUCCESS, 7, false},
+      {true, R::RESULT_FAIL_INVALID_FLAG, PUSH_FLAG_DISABLED, true},
+      {false, R::RESULT_FAIL, PUSH_FLAG_ENABLED, false},
+  };
+  TMBGlobalOptions* options = binder_->Options();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.result)) + " " + std::to_string(c.flag));
+    options->SetItem(Type::UseNotiEvent, c.before);
+    front_->OnDispatch(M_RpyUpdatePushFlag::CreateBuilder().SetResult(c.result).SetFlag(c.flag).Build());
+    EXPECT_EQ(options->IsOn(Type::UseNotiEvent), c.after);
+  }
 }
 
 // ---- redaction ----
