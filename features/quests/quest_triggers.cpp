@@ -42,15 +42,15 @@ int32_t QuestPlayerLevel() {
   return info ? info->MyInfo.Level() : 0;
 }
 
-// The item ids of the player's farms, each record once, client-only pieces left out.
+// The item ids of the player's farm records, placed or stored (a stored farm has no object in the
+// scene), client-only pieces left out.
 std::vector<int32_t> QuestOwnedFarms() {
   std::vector<int32_t> farms;
   TMBGameContextBinder* b = TMBGameContextBinder::Existing();
   TMBGlobalFurnitureContainer* fc = b ? b->furnitureContainer() : nullptr;
   if (!fc) return farms;
-  for (TMBFurnitureBase* f : fc->GetFurnitures(FURNITURE_TYPE_FARM))
-    if (f && f->property && !TMBGlobalFurnitureContainer::IsClientOnlyFurniture(f->property->fguid))
-      farms.push_back(f->property->id);
+  for (const TMBFurniturePropertyPtr& f : fc->GetFurnitureProperties(FURNITURE_TYPE_FARM))
+    if (f && !TMBGlobalFurnitureContainer::IsClientOnlyFurniture(f->fguid)) farms.push_back(f->id);
   return farms;
 }
 

@@ -3,8 +3,9 @@
 // harvest finished show their reward windows, each closed by its OK; the house-keeping quest's icon in the
 // notification strip opens its card, framed in its title and buttons, whose button completes it on the
 // server; the quest it opens comes with an intro whose pages the player turns, and the last page leads to
-// that quest's card; the daily quest's icon opens the cat's card with the day's request, what feeding pays
-// and the time left; a tap on that cat makes it say its request in the big balloon, and a tap ends it.
+// that quest's card; the daily quest's icon opens the cat's card with the day's request: the products the
+// server holds for the day, each with what the player owns of it, what feeding pays and the time left; a
+// tap on that cat makes it say its request in the big balloon, and a tap ends it.
 
 #include <algorithm>
 #include <string>
@@ -139,7 +140,14 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   std::string speaker, nextCardText, dailyText, dailyExp, dailyMoney, dailyTime;
   bool stepDone = false, confirmable = false, stripHidden = false, stripBack = false,
        dailyConfirmable = false, dailyStripHidden = false;
-  size_t dailyRows = 99;
+  // Each requirement row as shown: item, count needed, name, progress, and which mark shows.
+  struct ShownRow {
+    int32_t item = 0, needed = 0;
+    std::string name, progress;
+    bool shortcut = false, complete = false;
+  };
+  std::vector<ShownRow> dailyRows;
+  nlohmann::json dailyOnServer;
   FrameLook cardFrame;
   engine::ObjectRef<TMBCatAI> askingCat;
   std::string askingName, catLine;
@@ -260,7 +268,16 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   run.Add("the cat's card shows the day's request", [&](int) {
     TMBUIDailyQuestView* v = TMBUIDailyQuestView::instance();
     if (!v || !v->Opened() || !v->ConfirmControl()) return false;
-    dailyRows = v->Rows().size();
+    for (const TMBUIDailyQuestView::RequirementRow& row : v->Rows()) {
+      engine::SceneObject* name = row.root ? row.root->FindChild("ItemName") : nullptr;
+      dailyRows.push_back({row.itemId, row.needed,
+                           Text(name ? name->GetComponent<engine::ui::Text>() : nullptr),
+                           Text(row.Progress.get()), row.Shortcut && row.Shortcut->active_self(),
+                           row.Complete && row.Complete->active_self()});
+    }
+    const nlohmann::json held = server();
+    for (const auto& t : held["time_quests"])
+      if (t["questid"] == kDaily) dailyOnServer = t;
     dailyText = Text(v->Description());
     dailyExp = Text(v->RewardValue("Experience"));
     dailyMoney = Text(v->RewardValue("Money"));
@@ -357,14 +374,34 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   EXPECT_FALSE(speaker.empty());
   EXPECT_NE(nextCardText.find("이웃에게 인사해요"), std::string::npos) << nextCardText;
   EXPECT_TRUE(stripBack);
-  // The day's set of the sample player holds no products; feeding pays the base experience.
-  EXPECT_EQ(dailyRows, 0u);
+  // The day's set, drawn from the ranch in room 4 at the player's level: one row per product the server
+  // holds for the quest, in its order. The milk the player has covers what is asked; the cheesecake is
+  // missing, so its row offers the shortcut and the cat cannot be fed yet.
+  ASSERT_TRUE(dailyOnServer.is_object()) << "the server holds no daily quest: " << server().dump();
+  const nlohmann::json& wanted = dailyOnServer["items"];
+  ASSERT_EQ(dailyRows.size(), wanted.size()) << dailyOnServer.dump();
+  ASSERT_EQ(dailyRows.size(), 2u) << "both products of the ranch are drawn";
+  int32_t exp = 10;
+  for (size_t i = 0; i < dailyRows.size(); ++i) {
+    const ShownRow& row = dailyRows[i];
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.item, wanted[i][0].get<int32_t>());
+    EXPECT_EQ(row.needed, wanted[i][1].get<int32_t>());
+    ASSERT_TRUE(row.item == 2000005 || row.item == 2000006) << row.item;
+    const bool milk = row.item == 2000005;
+    EXPECT_EQ(row.name, milk ? "우유" : "치즈케이크");
+    EXPECT_EQ(row.progress, (milk ? std::string("<color=#00A0FF>3</color>") : std::string("0")) + "/" +
+                                std::to_string(row.needed));
+    EXPECT_EQ(row.complete, milk);
+    EXPECT_EQ(row.shortcut, !milk);
+    exp += (milk ? 5 : 8) * row.needed * 10;  // the product's level times the count, times ten
+  }
   EXPECT_TRUE(dailyStripHidden) << "the strip hides behind the cat's card too";
   EXPECT_FALSE(dailyText.empty());
-  EXPECT_EQ(dailyExp, "경험치 10");
-  EXPECT_EQ(dailyMoney, "0 골드");
+  EXPECT_EQ(dailyExp, "경험치 " + std::to_string(exp));
+  EXPECT_NE(dailyMoney, "0 골드") << "the products sell for money";
   EXPECT_NE(dailyTime.find("남음"), std::string::npos) << dailyTime;
-  EXPECT_TRUE(dailyConfirmable) << "nothing is wanted, so the cat can be fed";
+  EXPECT_FALSE(dailyConfirmable) << "the cheesecake is still wanted";
   // The cat says its short request line in the big balloon, and lets go of the request after it.
   EXPECT_NE(catLine.find(askingName + "의 quest_short"), std::string::npos) << catLine;
   EXPECT_TRUE(talkClosed);

@@ -4,6 +4,7 @@
 // to the counters; the quests that now trigger start, a daily time quest drawn from the game's seeded
 // generator among them, and the week's reward is claimed as the achievement window claims it.
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -216,9 +217,16 @@ TEST_F(RunningClient, QuestsStartMoveWithAHarvestCompleteOnTheServerAndTheWeekIs
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
   ASSERT_EQ(run.at, run.steps.size()) << report.error;
 
-  // The daily quest's draw: a cat of the house; the player's level brings no farm or bistro items.
+  // The daily quest's draw: a cat of the house; at the player's level the ranch gives both its
+  // products, one to three of each, and the bistro nothing.
   EXPECT_TRUE(dailyCat == 1 || dailyCat == 2 || dailyCat == 3 || dailyCat == 5) << daily.dump();
-  EXPECT_TRUE(dailyItems.empty());
+  std::vector<int32_t> dailyProducts;
+  for (const auto& [item, cnt] : dailyItems) {
+    dailyProducts.push_back(item);
+    EXPECT_TRUE(cnt >= 1 && cnt <= 3) << item << " x" << cnt;
+  }
+  std::sort(dailyProducts.begin(), dailyProducts.end());
+  EXPECT_EQ(dailyProducts, (std::vector<int32_t>{2000005, 2000006})) << daily.dump();
   for (int32_t id : {kFirstHarvest, kAppleStore}) {
     ASSERT_NE(ServerQuest(started, id), nullptr) << id;
     EXPECT_EQ(ServerQuest(started, id)->at("complete"), "N") << id;

@@ -27,6 +27,7 @@
 #include "engine/ui/selectable.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tools/game_server/sample_world.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/visit_panel.h"
 #include "ui/startup/loading_controller.h"
@@ -70,6 +71,8 @@ bool VisitSwitching() {
 
 TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
   RunningDriver run(std::chrono::seconds(60));
+  // Every piece the sample world places stands in the own house.
+  const size_t placed = loopback::SampleWorld{}.Expect().placedFurniture;
   VisitHouseSeen before, visiting, visitingAll, back;
   std::string owner;
   int unloadsBefore = 0, unloadsAfter = 0;
@@ -96,7 +99,7 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
       router = TMBGlobalBinder::instance()->router();
       router->evt_SceneLoadingEnded.Register({&atEnd, &AtEnd::On});
     }
-    return loader && before.furniture.size() == 16 && before.cats.size() == 4;
+    return loader && before.furniture.size() == placed && before.cats.size() == 4;
   });
   run.Add("the friends window starts a visit", [&](int) {
     TMBGlobalBinder::instance()->router()->evt_VisitFriendStarted.Fire(2001, "friend-chorong");
@@ -124,7 +127,7 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
   run.Add("the own house shows again", [&](int frame) {
     if (VisitSwitching() || !house::IsMyScene() || !house::CurrentTree()) return false;
     back = SeeVisitHouse();
-    if (back.furniture.size() < 16 || back.cats.size() < 4) return false;
+    if (back.furniture.size() < placed || back.cats.size() < 4) return false;
     unloadsAfter = unloads();
     return frame > 0;
   });

@@ -111,8 +111,9 @@ struct SampleWorld {
   // Floors and ceilings have 14 tiles, roofs 8. Room 1: the two farms on floor tiles 0-2 and 4-6,
   // food and water bowls on 8 and 9, a decoration on 11-12, one on ceiling tile 3. Room 2: cat
   // tower 1-2, a decoration 3-4, bistro 6-7, a roof decoration on 2-3. Room 3: piano 0-1, a
-  // decoration 4-5, toilet 10-11. Room 4: easel 4-5, a decoration on 9, one on ceiling tile 6.
-  // The decorations include the rewards of unlocking rooms 1 to 4 (5000013 to 5000016).
+  // decoration 4-5, toilet 10-11. Room 4: easel 4-5, a decoration on 9, the ranch on 11-13, one on
+  // ceiling tile 6. The decorations include the rewards of unlocking rooms 1 to 4 (5000013 to
+  // 5000016).
   std::vector<FurnitureRow> furniture{
       {611, 4000001, Record::Farm, 100, 1, {{2000001, -30}, {0, 0}}},
       {612, 4000002, Record::Farm, 104, 1, {{2000003, 120}, {2000004, 600}}},
@@ -132,6 +133,8 @@ struct SampleWorld {
       {627, 5000008, Record::Decoration, 406, 1, {}},
       {628, 5000004, Record::Decoration, 0, 1, {}},
       {607, 3000004, Record::Appliance, 0, 1, {}},
+      // Its milk and cheesecake make the daily quest's set at the player's level.
+      {641, 4000003, Record::Farm, 411, 1, {{0, 0}, {0, 0}}},
   };
 
   // The special items working on farms: a magic gear of Special.xml (type 11) on the orchard for its
@@ -147,10 +150,11 @@ struct SampleWorld {
     int64_t iguid = 0;
     int32_t itemId = 0, cnt = 0;
   };
-  // Products, a boost, a visit ticket and a roof theme piece no room wears.
+  // Products, a boost, a visit ticket and a roof theme piece no room wears. The milk is as much as a
+  // daily quest asks of one product; no cheesecake is held.
   std::vector<ItemRow> goods{
-      {701, 2000001, 3},  {702, 2000003, 5},  {703, 2000007, 1},
-      {704, 11000001, 1}, {705, 11000004, 2}, {706, 7000003, 1},
+      {701, 2000001, 3},  {702, 2000003, 5}, {703, 2000007, 1}, {704, 11000001, 1},
+      {705, 11000004, 2}, {706, 7000003, 1}, {707, 2000005, 3},
   };
   // The theme pieces the rooms wear: one pile per room and part, as the house builder gives each
   // room's part its own pile. Made from `rooms` (ids 711 on: room 1 roof, wall, floor, room 2 ...).
@@ -300,8 +304,8 @@ struct SampleWorld {
   std::vector<PigCatRow> pigCat{{1901, 2000001, 2, "Y", "N"}, {1902, 2000003, 3, "N", "Y"}};
 
   // ---- the summary ----
-  // With the rows as they stand: 4 rooms; 16 pieces placed, 2 stored; cats 나비, 치즈, 모모, 루루; 18 item
-  // piles (6 goods, one of them a spare roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2
+  // With the rows as they stand: 4 rooms; 17 pieces placed, 2 stored; cats 나비, 치즈, 모모, 루루; 19 item
+  // piles (7 goods, one of them a spare roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2
   // mails, both new; 2 gifts; 2 visitor-book entries, 1 new; 2 helps; 5 quests; 1 gem
   // fruit; 2 pig-cat dishes; level 10; money 3000 at log-in and 3100 after the closing check; cash 40;
   // bell 7.
