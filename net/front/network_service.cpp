@@ -8,7 +8,9 @@
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "net/https/https_session.h"
 #include "net/https/session_seams.h"
+#include "net/tcp/pb_conn.h"
 
 namespace tmb {
 
@@ -29,6 +31,17 @@ std::function<std::optional<std::string>()>& NetworkService::SchemaSource() {
 std::string& NetworkService::CertificatePin() {
   static std::string pin;
   return pin;
+}
+
+NetworkService::NetworkService() = default;
+NetworkService::~NetworkService() = default;
+
+bool NetworkService::UsesNonKakaoHttps() const {
+  return httpsSession_ && !httpsSession_->UsesKakaoAuthentication();
+}
+
+bool NetworkService::RecentDisconnect() const {
+  return httpsSession_ && httpsSession_->RecentDisconnect();
 }
 
 HttpSender& NetworkService::SenderOverride() {

@@ -15,12 +15,16 @@
 #include "core/packet_filter.h"
 #include "engine/handle.h"
 #include "net/dispatcher.h"
-#include "net/https/https_session.h"
-#include "net/tcp/pb_conn.h"
+#include "net/handler_list.h"
+#include "net/https/senders.h"
 #include "platform/plugin_singleton.h"
 
 namespace tmb {
 
+// Both transports stay out of this header: the network front and everything that includes it would
+// otherwise parse the HTTPS session and its JSON codec.
+class PBConn;
+class ZuroveHttpsSession;
 class NetworkService;
 class NetworkServiceContentBase;
 
@@ -38,6 +42,9 @@ class NetworkService : public platform::PluginSingleton<NetworkService> {
   // Replaces the session's sender (tests); empty keeps the engine's web request.
   static HttpSender& SenderOverride();
 
+  NetworkService();
+  ~NetworkService() override;
+
   void Init() override;
   void Update() override;
   void OnDestroy() override;
@@ -52,8 +59,8 @@ class NetworkService : public platform::PluginSingleton<NetworkService> {
   void SetContent(NetworkServiceContentBase* content);
 
   bool UsesPortedHttps() const { return httpsSession_ != nullptr; }
-  bool UsesNonKakaoHttps() const { return httpsSession_ && !httpsSession_->UsesKakaoAuthentication(); }
-  bool RecentDisconnect() const { return httpsSession_ && httpsSession_->RecentDisconnect(); }
+  bool UsesNonKakaoHttps() const;
+  bool RecentDisconnect() const;
   void PrepareReady();
   void HoldIntroLogin(bool hold);
   void StartQueuedTreeLoad();

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "net/handler_list.h"
+
 namespace tmb {
 
 using ConnDelegate = std::function<void()>;
@@ -20,41 +22,6 @@ using ConnDelegate = std::function<void()>;
 using RecvDelegate = std::function<int(uint8_t* buf, int readLen)>;
 // Reports why the connection was failed by us (oversized or malformed input).
 using ErrorDelegate = std::function<void(const std::string& reason)>;
-
-// A multicast list of handlers, called in the order they were added.
-template <typename Fn>
-class HandlerList {
- public:
-  int Add(Fn fn) {
-    items_.push_back({next_id_, std::move(fn)});
-    return next_id_++;
-  }
-  void Remove(int id) {
-    std::erase_if(items_, [id](const Item& i) { return i.id == id; });
-  }
-  bool Empty() const { return items_.empty(); }
-  template <typename... A>
-  void Call(A&&... args) {
-    auto snapshot = items_;
-    for (auto& i : snapshot) i.fn(args...);
-  }
-  // For handlers with a result: the last handler's answer.
-  template <typename R, typename... A>
-  R CallLast(R fallback, A&&... args) {
-    auto snapshot = items_;
-    R r = fallback;
-    for (auto& i : snapshot) r = i.fn(args...);
-    return r;
-  }
-
- private:
-  struct Item {
-    int id;
-    Fn fn;
-  };
-  std::vector<Item> items_;
-  int next_id_ = 1;
-};
 
 class TCPConn {
  public:

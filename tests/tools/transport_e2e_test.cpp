@@ -7,6 +7,7 @@
 #include "core/packet_filter.h"
 #include "engine/main_thread.h"
 #include "front_fixture.h"
+#include "net/https/https_session.h"
 #include "net/https/senders.h"
 #include "protocol/messages.tmb.h"
 
