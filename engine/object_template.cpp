@@ -96,16 +96,16 @@ bool SetCameraField(Camera& c, std::string_view field, const nlohmann::json& v) 
 void Build(Runtime& runtime, const TemplateNode& node, SceneObject* parent, SceneObject* object,
            const std::string& template_path) {
   object->set_tag(node.tag);
-  if (node.layer.is_string()) {
-    int layer = LayerMask::NameToLayer(node.layer.get<std::string>());
+  if (node.layerName) {
+    int layer = LayerMask::NameToLayer(*node.layerName);
     if (layer < 0) {
-      Log::Error("template \"" + template_path + "\": unknown layer " + node.layer.dump() + " on \"" +
-                 node.name + "\"");
+      Log::Error("template \"" + template_path + "\": unknown layer " +
+                 nlohmann::json(*node.layerName).dump() + " on \"" + node.name + "\"");
       layer = 0;
     }
     object->set_layer(layer);
   } else {
-    object->set_layer(node.layer.get<int>());
+    object->set_layer(node.layer);
   }
   Transform& t = object->transform();
   t.set_local_position(node.position);
@@ -120,7 +120,8 @@ void Build(Runtime& runtime, const TemplateNode& node, SceneObject* parent, Scen
       continue;
     }
     std::string error;
-    if (!registry.ApplyFields(*c, tc.type, tc.fields, &error)) {
+    static const nlohmann::json kNoTemplateFields = nlohmann::json::object();
+    if (!registry.ApplyFields(*c, tc.type, tc.fields ? *tc.fields : kNoTemplateFields, &error)) {
       Log::Warning("template \"" + template_path + "\": " + tc.type + " on \"" + node.name + "\": " + error);
     }
     c->set_enabled(tc.enabled);
@@ -161,7 +162,10 @@ bool ParseNode(const nlohmann::json& j, const std::string& where, TemplateNode& 
     if (!(l.is_string() || (l.is_number_integer() && l.get<long long>() >= 0 && l.get<long long>() < 32))) {
       return fail("\"layer\" must be a layer name or a number 0..31");
     }
-    node.layer = l;
+    if (l.is_string())
+      node.layerName = l.get<std::string>();
+    else
+      node.layer = l.get<int>();
   }
   if (j.contains("active")) {
     if (!j["active"].is_boolean()) return fail("\"active\" is not a boolean");
@@ -209,7 +213,7 @@ bool ParseNode(const nlohmann::json& j, const std::string& where, TemplateNode& 
           if (error) *error = at + ": \"fields\" is not an object";
           return false;
         }
-        tc.fields = c["fields"];
+        tc.fields = std::make_shared<const nlohmann::json>(c["fields"]);
       }
       node.components.push_back(std::move(tc));
     }

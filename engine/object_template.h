@@ -1,10 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/math.h"
 #include "engine/resources.h"
@@ -26,13 +27,16 @@ namespace engine {
 struct TemplateComponent {
   std::string type;
   bool enabled = true;
-  nlohmann::json fields = nlohmann::json::object();
+  // The authored fields, an object; none when null. Behind a pointer so that this header needs only
+  // the JSON declarations.
+  std::shared_ptr<const nlohmann::json> fields;
 };
 
 struct TemplateNode {
   std::string name;
   std::string tag = "Untagged";
-  nlohmann::json layer = 0;  // number, or a layer name resolved on instantiation
+  int layer = 0;
+  std::optional<std::string> layerName;  // when set, resolved on instantiation in place of `layer`
   bool active = true;
   Vector3 position;
   Quaternion rotation = Quaternion::identity();

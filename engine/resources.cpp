@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/base/files.h"
 #include "engine/base/text.h"
 #include "engine/log.h"

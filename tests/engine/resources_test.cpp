@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/log.h"
 #include "engine/main_thread.h"
 #include "engine/object_template.h"

@@ -14,6 +14,7 @@
 #include "core/state_machine.h"
 #include "house_replies.h"
 #include "protocol/furniture.tmb.h"
+#include "recording_front.h"
 #include "world/furniture_base.h"
 #include "world/house_checks.h"
 #include "world/house_state.h"

@@ -10,6 +10,7 @@
 #include "engine/media/rendering.h"
 #include "engine/physics.h"
 #include "protocol/furniture.tmb.h"
+#include "recording_front.h"
 #include "world/farm.h"
 #include "world/furniture_controller.h"
 #include "world/furniture_creator.h"

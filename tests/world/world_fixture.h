@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/global_binder.h"
 #include "data/state/game_context_binder.h"
@@ -14,7 +16,6 @@
 #include "engine/media/rendering.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
-#include "protocol/front/network.h"
 #include "tests/paths.h"
 #include "world/camera_controller.h"
 #include "world/factory.h"
@@ -26,21 +27,12 @@
 
 namespace tmb::testing {
 
-// The network front with its transport replaced: every request it would send is noted.
-class RecordingFront : public TMBNetwork {
- public:
-  explicit RecordingFront(std::vector<int32_t>* sent) : TMBNetwork(nullptr), sent_(sent) {}
-  bool Send(int32_t id, const Message& msg) override {
-    sent_->push_back(id);
-    messages.emplace_back(id, msg.ToByteArray());
-    return true;
-  }
-  bool LastSendWentOut() const override { return true; }
-  std::vector<std::pair<int32_t, std::vector<uint8_t>>> messages;
-
- private:
-  std::vector<int32_t>* sent_;
-};
+// The network front with its transport replaced (recording_front.h): every request it would send is
+// noted. Only the tests that look at the messages include the front.
+class RecordingFront;
+// Makes the network seam build a RecordingFront that notes into `sent` and names itself in `*front`.
+std::function<std::shared_ptr<TMBNetwork>(TMBGlobalBinder&)> RecordingFrontSeam(std::vector<int32_t>* sent,
+                                                                                RecordingFront** front);
 
 // The cats' own tables, once per test program: a table loaded twice holds its rows twice.
 inline void LoadCatTablesOnce() {
@@ -73,11 +65,7 @@ class WorldTest : public ::testing::Test {
     }
     rt_ = std::make_unique<engine::Runtime>();
     savedNetworkSeam_ = TMBGlobalBinder::seams().network;
-    TMBGlobalBinder::seams().network = [this](TMBGlobalBinder&) {
-      auto f = std::make_shared<RecordingFront>(&sent_);
-      front_ = f.get();
-      return f;
-    };
+    TMBGlobalBinder::seams().network = RecordingFrontSeam(&sent_, &front_);
     binder_ = TMBGlobalBinder::instance();
     router_ = binder_->router();
     engine::SceneObject* cam = rt_->CreateObject("Main Camera");

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/application.h"
 #include "engine/base/escape.h"
 #include "engine/log.h"
@@ -72,6 +74,7 @@ bool ValidUtf8(std::string_view s) {
 std::optional<TMBBundleEntry> ReadBundleEntry(const Json& v) {
   if (!v.is_object()) return std::nullopt;
   TMBBundleEntry e;
+  Json extra = Json::object();
   bool rev = false, crc = false, size = false, deps = false;
   for (auto it = v.begin(); it != v.end(); ++it) {
     const std::string& key = it.key();
@@ -93,10 +96,11 @@ std::optional<TMBBundleEntry> ReadBundleEntry(const Json& v) {
       }
       deps = true;
     } else {
-      e.extra[key] = val;
+      extra[key] = val;
     }
   }
   if (!rev || !crc || !size || !deps) return std::nullopt;
+  e.extra = extra.dump();
   return e;
 }
 

@@ -18,8 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/bundles/asset_bundle.h"
 
 namespace engine {
@@ -34,7 +32,8 @@ struct TMBBundleEntry {
   int64_t crc = 0;
   int64_t size = 0;
   std::vector<std::string> deps;
-  nlohmann::ordered_json extra = nlohmann::ordered_json::object();  // kept, not used
+  // The entry's other members as JSON text, in document order: kept, not used.
+  std::string extra = "{}";
 };
 
 // A catalogue in document order, looked up by name.

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/log.h"
 #include "engine/web_request.h"
 
@@ -18,8 +20,24 @@ std::pair<std::string_view, std::string_view> SplitLeaf(std::string_view key) {
 }
 }  // namespace
 
+KeyValueRepository::KeyValueRepository() : root_(std::make_unique<Value>(Value::object())) {}
+KeyValueRepository::KeyValueRepository(const KeyValueRepository& other)
+    : root_(std::make_unique<Value>(*other.root_)) {}
+KeyValueRepository& KeyValueRepository::operator=(const KeyValueRepository& other) {
+  if (this != &other) *root_ = *other.root_;
+  return *this;
+}
+KeyValueRepository::~KeyValueRepository() = default;
+
+bool KeyValueRepository::SetRoot(Value val) {
+  return Set("", std::move(val), true);
+}
+void KeyValueRepository::Clear() {
+  *root_ = Value::object();
+}
+
 const KeyValueRepository::Value* KeyValueRepository::FindPath(std::string_view path) const {
-  const Value* folder = &root_;
+  const Value* folder = root_.get();
   size_t start = 0;
   while (start < path.size()) {
     const size_t slash = path.find('/', start);
@@ -34,7 +52,7 @@ const KeyValueRepository::Value* KeyValueRepository::FindPath(std::string_view p
 }
 
 KeyValueRepository::Value* KeyValueRepository::FindOrCreatePath(std::string_view path) {
-  Value* folder = &root_;
+  Value* folder = root_.get();
   size_t start = 0;
   while (start < path.size()) {
     const size_t slash = path.find('/', start);
@@ -97,7 +115,7 @@ bool KeyValueRepository::Set(std::string_view pathKey, Value val, bool overwrite
     if (!val.is_object())
       throw std::invalid_argument("Empty pathKey indicates Root, whose value must be an IDictionary<> type.");
     if (!overwrite) return false;
-    root_ = std::move(val);
+    *root_ = std::move(val);
     return true;
   }
   std::string_view key = pathKey;

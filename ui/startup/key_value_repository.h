@@ -9,10 +9,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace tmb {
 
@@ -20,7 +21,11 @@ class KeyValueRepository {
  public:
   using Value = nlohmann::ordered_json;
 
-  KeyValueRepository() : root_(Value::object()) {}
+  // The values stay behind a pointer so that this header needs only the JSON declarations.
+  KeyValueRepository();
+  KeyValueRepository(const KeyValueRepository& other);
+  KeyValueRepository& operator=(const KeyValueRepository& other);
+  ~KeyValueRepository();
 
   // The value, the folder itself for an empty leaf, or nullptr when absent.
   const Value* Get(std::string_view pathKey) const;
@@ -31,18 +36,18 @@ class KeyValueRepository {
   const std::string* GetString(std::string_view pathKey) const;
   const Value* GetList(std::string_view pathKey) const;
   const Value* GetDictionary(std::string_view pathKey) const;
-  const Value& GetRoot() const { return root_; }
+  const Value& GetRoot() const { return *root_; }
 
   // False when refused (the key exists and overwrite is off). Throws std::invalid_argument for a root
   // value that is not a folder, and std::runtime_error for a path through a value that is not one.
   bool Set(std::string_view pathKey, Value val, bool overwrite);
-  bool SetRoot(Value val) { return Set("", std::move(val), true); }
-  void Clear() { root_ = Value::object(); }
+  bool SetRoot(Value val);
+  void Clear();
 
  private:
   const Value* FindPath(std::string_view path) const;
   Value* FindOrCreatePath(std::string_view path);
-  Value root_;
+  std::unique_ptr<Value> root_;
 };
 
 struct ApplicationConfig {

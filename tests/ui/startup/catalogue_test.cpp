@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "ui/startup/asset_bundle_manager.h"
 #include "ui/startup/key_value_repository.h"
 
@@ -54,7 +56,7 @@ TEST(AssetBundleCatalogue, KeepsDocumentOrderAndExtraProperties) {
   ASSERT_TRUE(cat);
   EXPECT_EQ(cat->names, (std::vector<std::string>{"Zeta", "Alpha"}));
   EXPECT_EQ(cat->Find("Alpha")->deps, (std::vector<std::string>{"Zeta", "Zeta"}));
-  EXPECT_EQ(cat->Find("Zeta")->extra["note"]["a"], 1);
+  EXPECT_EQ(nlohmann::json::parse(cat->Find("Zeta")->extra)["note"]["a"], 1);
   EXPECT_EQ(cat->Find("Alpha")->rev, 4);
 }
 
