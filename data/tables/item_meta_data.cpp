@@ -26,50 +26,52 @@ TMBGlobalItemMetaData::~TMBGlobalItemMetaData() = default;
 // ---------------------------------------------------------------------------------------------
 // Loading
 
-std::unique_ptr<TMBItemMetaDataBase> TMBGlobalItemMetaData::CreateItemData(ItemType kind,
-                                                                           const TMBTableRow& element) {
-  std::unique_ptr<TMBItemMetaDataBase> row;
+namespace {
+
+template <class Row>
+TMBRowPtr<TMBItemMetaDataBase> NewItemRowOf(TMBRowArena* arena) {
+  if (arena) return TMBNewRow<Row>(*arena);
+  return TMBRowPtr<TMBItemMetaDataBase>(new Row());
+}
+
+// An empty row of the kind, in the arena when one is given; none for a kind without rows.
+TMBRowPtr<TMBItemMetaDataBase> NewItemRow(ItemType kind, TMBRowArena* arena) {
   switch (kind) {
     case ITEM_TYPE_CAT:
-      row = std::make_unique<TMBCatMetaData>();
-      break;
+      return NewItemRowOf<TMBCatMetaData>(arena);
     case ITEM_TYPE_CAT_DECO:
-      row = std::make_unique<TMBCatDecoMetaData>();
-      break;
+      return NewItemRowOf<TMBCatDecoMetaData>(arena);
     case ITEM_TYPE_PRODUCT:
-      row = std::make_unique<TMBProductMetaData>();
-      break;
+      return NewItemRowOf<TMBProductMetaData>(arena);
     case ITEM_TYPE_APPLIANCE:
-      row = std::make_unique<TMBApplianceMetaData>();
-      break;
+      return NewItemRowOf<TMBApplianceMetaData>(arena);
     case ITEM_TYPE_FARM:
-      row = std::make_unique<TMBFarmMetaData>();
-      break;
+      return NewItemRowOf<TMBFarmMetaData>(arena);
     case ITEM_TYPE_DECORATION:
-      row = std::make_unique<TMBDecorationMetaData>();
-      break;
+      return NewItemRowOf<TMBDecorationMetaData>(arena);
     case ITEM_TYPE_TREE:
-      row = std::make_unique<TMBTreeMetaData>();
-      break;
+      return NewItemRowOf<TMBTreeMetaData>(arena);
     case ITEM_TYPE_ROOM:
-      row = std::make_unique<TMBRoomThemeMetaData>();
-      break;
+      return NewItemRowOf<TMBRoomThemeMetaData>(arena);
     case ITEM_TYPE_DESIRE:
-      row = std::make_unique<TMBDesireMetaData>();
-      break;
+      return NewItemRowOf<TMBDesireMetaData>(arena);
     case ITEM_TYPE_EMOTION:
-      row = std::make_unique<TMBEmotionMetaData>();
-      break;
+      return NewItemRowOf<TMBEmotionMetaData>(arena);
     case ITEM_TYPE_UTILITY:
-      row = std::make_unique<TMBUtilityMetaData>();
-      break;
+      return NewItemRowOf<TMBUtilityMetaData>(arena);
     case ITEM_TYPE_SPECIAL:
-      row = std::make_unique<TMBSpecialItemMetaData>();
-      break;
+      return NewItemRowOf<TMBSpecialItemMetaData>(arena);
     default:
       return nullptr;
   }
-  row->FillData(element);
+}
+
+}  // namespace
+
+std::unique_ptr<TMBItemMetaDataBase> TMBGlobalItemMetaData::CreateItemData(ItemType kind,
+                                                                           const TMBTableRow& element) {
+  std::unique_ptr<TMBItemMetaDataBase> row(NewItemRow(kind, nullptr).release());
+  if (row) row->FillData(element);
   return row;
 }
 
@@ -113,11 +115,17 @@ void TMBGlobalItemMetaData::LoadData(int kind) {
           return;
         }
       }
-      ParseItems(static_cast<ItemType>(kind), text, [&](std::unique_ptr<TMBItemMetaDataBase> row) {
+      // The rows take their room from the dictionary's arena, not one allocation each.
+      size_t started = 0;
+      auto onRow = [&](const TMBTableRow& element) {
+        TMBRowPtr<TMBItemMetaDataBase> row = NewItemRow(static_cast<ItemType>(kind), &dictionary.arena());
+        if (!row) return;
+        row->FillData(element);
         const int32_t id = row->itemId;
         dictionary.Add(id, std::move(row));
         ++added;
-      });
+      };
+      TMBWalkAttributeRows(text, "Element", onRow, started);
     } catch (const std::exception& error) {
       TMBReportTableFailure(fileName, added + 1, error.what(), added);
     }

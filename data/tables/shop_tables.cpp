@@ -116,7 +116,7 @@ void TMBGlobalShopItemContainer::Load() {
 
 void TMBGlobalShopItemContainer::LoadShopTable() {
   TMBLoadAttributeRows("ShopTable.xml", "Element", [this](const TMBTableRow& element) {
-    auto row = std::make_unique<TMBShopData>();
+    TMBRowPtr<TMBShopData> row = TMBNewRow<TMBShopData>(shopRowArena_);
     row->FillData(element);
     datas.push_back(std::move(row));
   });

@@ -83,7 +83,7 @@ class TMBGlobalShopItemContainer : public TMBMetaTable {
   void LoadShopTable();
   void LoadSetItem();
 
-  const std::vector<std::unique_ptr<TMBShopData>>& Datas() const { return datas; }
+  const std::vector<TMBRowPtr<TMBShopData>>& Datas() const { return datas; }
   const std::vector<std::unique_ptr<TMBShopSetItemData>>& SetDatasAll() const { return setDatas; }
   const std::vector<const TMBShopSetItemData*>& SetDatas() const { return setDatasCanBuy; }
   const std::map<int32_t, std::vector<const TMBShopData*>>& ShopDataBySetId();
@@ -97,7 +97,9 @@ class TMBGlobalShopItemContainer : public TMBMetaTable {
   void _makeItemDatasBySetId();
 
   const TMBGlobalItemMetaData* items_;
-  std::vector<std::unique_ptr<TMBShopData>> datas;
+  // Room for the shop rows; declared before them, so that they are destroyed first.
+  TMBRowArena shopRowArena_;
+  std::vector<TMBRowPtr<TMBShopData>> datas;
   std::vector<std::unique_ptr<TMBShopSetItemData>> setDatas;
   std::vector<const TMBShopSetItemData*> setDatasCanBuy;
   std::map<int32_t, std::vector<const TMBShopData*>> shopDataBySetId;

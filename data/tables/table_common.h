@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -340,30 +341,182 @@ TMBTableLoadResult TMBLoadTableRows(std::string_view fileName, const char* rowNa
 }
 
 // ---------------------------------------------------------------------------------------------
+// Room for the rows of one table, taken from a few large blocks and given back all at once: one heap
+// allocation and free per row was a large part of loading a big table.
+class TMBRowArena {
+ public:
+  TMBRowArena() = default;
+  TMBRowArena(TMBRowArena&& other) noexcept
+      : blocks_(std::move(other.blocks_)),
+        at_(std::exchange(other.at_, nullptr)),
+        end_(std::exchange(other.end_, nullptr)),
+        nextSize_(std::exchange(other.nextSize_, kFirstBlock)) {}
+  TMBRowArena& operator=(TMBRowArena&& other) noexcept {
+    blocks_ = std::move(other.blocks_);
+    at_ = std::exchange(other.at_, nullptr);
+    end_ = std::exchange(other.end_, nullptr);
+    nextSize_ = std::exchange(other.nextSize_, kFirstBlock);
+    return *this;
+  }
+  TMBRowArena(const TMBRowArena&) = delete;
+  TMBRowArena& operator=(const TMBRowArena&) = delete;
+
+  void* Allocate(size_t size, size_t align) {
+    auto at = reinterpret_cast<uintptr_t>(at_);
+    uintptr_t aligned = (at + align - 1) & ~(uintptr_t{align} - 1);
+    if (at_ == nullptr || aligned + size > reinterpret_cast<uintptr_t>(end_)) {
+      Grow(size + align);
+      at = reinterpret_cast<uintptr_t>(at_);
+      aligned = (at + align - 1) & ~(uintptr_t{align} - 1);
+    }
+    at_ = reinterpret_cast<std::byte*>(aligned + size);
+    return reinterpret_cast<void*>(aligned);
+  }
+
+ private:
+  static constexpr size_t kFirstBlock = 4096;
+  static constexpr size_t kLargestBlock = size_t{1} << 20;
+  void Grow(size_t atLeast) {
+    size_t size = nextSize_;
+    while (size < atLeast) size *= 2;
+    if (nextSize_ < kLargestBlock) nextSize_ *= 2;
+    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+    at_ = blocks_.back().get();
+    end_ = at_ + size;
+  }
+
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* at_ = nullptr;
+  std::byte* end_ = nullptr;
+  size_t nextSize_ = kFirstBlock;
+};
+
+// Ends a row: one from an arena is only destroyed (its room goes with the arena), any other is deleted.
+struct TMBRowDelete {
+  TMBRowDelete() = default;
+  explicit TMBRowDelete(bool inArena) : inArena_(inArena) {}
+  template <class Row>
+  TMBRowDelete(std::default_delete<Row>) {}  // NOLINT: a heap row converts as it is
+  template <class Row>
+  void operator()(Row* row) const {
+    if (inArena_)
+      row->~Row();
+    else
+      delete row;
+  }
+
+ private:
+  bool inArena_ = false;
+};
+
+// A table row owned as by std::unique_ptr, wherever its room is.
+template <class Row>
+using TMBRowPtr = std::unique_ptr<Row, TMBRowDelete>;
+
+// A new row in the arena. The arena must outlive the row.
+template <class Row>
+TMBRowPtr<Row> TMBNewRow(TMBRowArena& arena) {
+  void* room = arena.Allocate(sizeof(Row), alignof(Row));
+  return TMBRowPtr<Row>(new (room) Row(), TMBRowDelete(true));
+}
+
+// The index of an ordered dictionary with a number key: open addressing in one flat array, which
+// needs no allocation per key.
+template <class Key, class Row>
+class TMBNumberKeyIndex {
+ public:
+  // The row already there for the key, or nullptr after adding `row`.
+  Row* Insert(const Key& key, Row* row) {
+    if ((count_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
+    for (size_t i = Home(key);; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.row == nullptr) {
+        slot = {key, row};
+        ++count_;
+        return nullptr;
+      }
+      if (slot.key == key) return slot.row;
+    }
+  }
+  Row* Find(const Key& key) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = Home(key);; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.row == nullptr) return nullptr;
+      if (slot.key == key) return slot.row;
+    }
+  }
+  void Reserve(size_t n) {
+    size_t size = 16;
+    while (size < n * 2) size *= 2;
+    if (size > slots_.size()) Rehash(size);
+  }
+
+ private:
+  struct Slot {
+    Key key{};
+    Row* row = nullptr;
+  };
+  size_t Home(const Key& key) const {
+    const auto bits = static_cast<uint64_t>(static_cast<int64_t>(key));
+    return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+  }
+  void Rehash(size_t size) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+    shift_ = 64;
+    for (size_t s = size; s > 1; s >>= 1) --shift_;
+    count_ = 0;
+    for (const Slot& slot : old)
+      if (slot.row != nullptr) Insert(slot.key, slot.row);
+  }
+
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+  size_t mask_ = 0;
+  int shift_ = 64;
+};
+
+// The same face over a hash map, for text keys.
+template <class Key, class Row>
+class TMBTextKeyIndex {
+ public:
+  Row* Insert(const Key& key, Row* row) {
+    auto [it, inserted] = map_.try_emplace(key, row);
+    return inserted ? nullptr : it->second;
+  }
+  Row* Find(const Key& key) const {
+    auto it = map_.find(key);
+    return it == map_.end() ? nullptr : it->second;
+  }
+  void Reserve(size_t n) { map_.reserve(n); }
+
+ private:
+  std::unordered_map<Key, Row*> map_;
+};
+
 // Rows in file order with a dictionary by key; adding a key twice is refused.
 template <class Key, class Row>
 class TMBOrderedDict {
  public:
   // Throws TMBTableError for a key already present; the first row stays.
-  Row& Add(const Key& key, std::unique_ptr<Row> row) {
-    auto [it, inserted] = index_.try_emplace(key, nullptr);
-    if (!inserted) throw TMBTableError("duplicate key " + KeyText(key));
-    it->second = row.get();
+  Row& Add(const Key& key, TMBRowPtr<Row> row) {
+    if (index_.Insert(key, row.get()) != nullptr) throw TMBTableError("duplicate key " + KeyText(key));
     rows_.push_back(std::move(row));
     return *rows_.back();
   }
-  const Row* Find(const Key& key) const {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : it->second;
-  }
-  bool Contains(const Key& key) const { return index_.count(key) != 0; }
+  const Row* Find(const Key& key) const { return index_.Find(key); }
+  bool Contains(const Key& key) const { return index_.Find(key) != nullptr; }
   size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
-  const std::vector<std::unique_ptr<Row>>& rows() const { return rows_; }
+  const std::vector<TMBRowPtr<Row>>& rows() const { return rows_; }
   void Reserve(size_t n) {
     rows_.reserve(n);
-    index_.reserve(n);
+    index_.Reserve(n);
   }
+  // Where rows added to this dictionary may take their room.
+  TMBRowArena& arena() { return arena_; }
 
  private:
   template <class K>
@@ -375,8 +528,12 @@ class TMBOrderedDict {
     }
   }
 
-  std::vector<std::unique_ptr<Row>> rows_;
-  std::unordered_map<Key, Row*> index_;
+  // Declared first, so that the rows in it are destroyed before it.
+  TMBRowArena arena_;
+  std::vector<TMBRowPtr<Row>> rows_;
+  std::conditional_t<std::is_integral_v<Key> || std::is_enum_v<Key>, TMBNumberKeyIndex<Key, Row>,
+                     TMBTextKeyIndex<Key, Row>>
+      index_;
 };
 
 // Common face of the table objects the metadata binder holds.
