@@ -116,8 +116,9 @@ void TMBGlobalItemMetaData::LoadData(int kind) {
         }
       }
       // The rows take their room from the dictionary's arena, not one allocation each.
-      size_t started = 0;
+      size_t started = 0, seen = 0;
       auto onRow = [&](const TMBTableRow& element) {
+        if (seen++ == 0) dictionary.Reserve(dictionary.size() + element.walkRows());
         TMBRowPtr<TMBItemMetaDataBase> row = NewItemRow(static_cast<ItemType>(kind), &dictionary.arena());
         if (!row) return;
         row->FillData(element);

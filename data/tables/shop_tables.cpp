@@ -1,5 +1,6 @@
 #include "data/tables/shop_tables.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "data/tables/short_number.h"
@@ -116,6 +117,8 @@ void TMBGlobalShopItemContainer::Load() {
 
 void TMBGlobalShopItemContainer::LoadShopTable() {
   TMBLoadAttributeRows("ShopTable.xml", "Element", [this](const TMBTableRow& element) {
+    if (datas.size() == datas.capacity())
+      datas.reserve(datas.size() + std::max<size_t>({element.walkRows(), datas.size(), 1}));
     TMBRowPtr<TMBShopData> row = TMBNewRow<TMBShopData>(shopRowArena_);
     row->FillData(element);
     datas.push_back(std::move(row));

@@ -111,14 +111,24 @@ class TMBTableAttribute {
 // A row whose columns are the attributes of its element, in file order.
 class TMBTableRow {
  public:
-  TMBTableRow(const TMBRowAttribute* begin, const TMBRowAttribute* end) : begin_(begin), end_(end) {}
+  TMBTableRow(const TMBRowAttribute* begin, const TMBRowAttribute* end, uint64_t shape = 0,
+              size_t walkRows = 0)
+      : begin_(begin), end_(end), shape_(shape), walkRows_(walkRows) {}
   TMBTableAttribute first_attribute() const {
     return begin_ != end_ ? TMBTableAttribute(begin_, end_) : TMBTableAttribute();
   }
+  size_t size() const { return static_cast<size_t>(end_ - begin_); }
+  // Rows with the same shape, other than 0, have the same column names in the same order (in one run
+  // of the program), so that a row reader can work out once what each column position holds.
+  uint64_t shape() const { return shape_; }
+  // How many rows the walk that handed this one over holds, when it knows that beforehand; 0 otherwise.
+  size_t walkRows() const { return walkRows_; }
 
  private:
   const TMBRowAttribute* begin_;
   const TMBRowAttribute* end_;
+  uint64_t shape_;
+  size_t walkRows_;
 };
 
 // Reader of one attribute that may be absent (an empty pugi::xml_attribute or TMBTableAttribute).
@@ -457,16 +467,17 @@ class TMBNumberKeyIndex {
     Key key{};
     Row* row = nullptr;
   };
+  // Keys of a table mostly run in blocks of consecutive numbers: kept next to each other, a block's
+  // rows are added and found in memory the cache already holds (a scattering hash missed it on every
+  // key). The higher bits folded in spread blocks that lie a power of two apart.
   size_t Home(const Key& key) const {
     const auto bits = static_cast<uint64_t>(static_cast<int64_t>(key));
-    return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+    return static_cast<size_t>(bits ^ (bits >> 16) ^ (bits >> 32)) & mask_;
   }
   void Rehash(size_t size) {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(size, Slot{});
     mask_ = size - 1;
-    shift_ = 64;
-    for (size_t s = size; s > 1; s >>= 1) --shift_;
     count_ = 0;
     for (const Slot& slot : old)
       if (slot.row != nullptr) Insert(slot.key, slot.row);
@@ -475,7 +486,6 @@ class TMBNumberKeyIndex {
   std::vector<Slot> slots_;
   size_t count_ = 0;
   size_t mask_ = 0;
-  int shift_ = 64;
 };
 
 // The same face over a hash map, for text keys.

@@ -6,6 +6,7 @@
 // the document reader, untouched, so that both roads give the same rows and refuse the same files.
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -81,18 +82,50 @@ inline uint64_t SpecialBytes(const char* s) {
          zeroByte(w ^ (kOnes * '<')) | zeroByte(w ^ (kOnes * '&')) | ((w - kOnes * 0x20) & ~w & kHighs);
 }
 
+// True when the `length` bytes at `text` are those of `name`, read eight at a time. Both must have
+// eight bytes readable past their `length`.
+inline bool SameNameBytes(const char* text, const char* name, size_t length) {
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, text + i, 8);
+    std::memcpy(&b, name + i, 8);
+    if (a != b) return false;
+  }
+  if (i == length) return true;
+  uint64_t a, b;
+  std::memcpy(&a, text + i, 8);
+  std::memcpy(&b, name + i, 8);
+  const uint64_t mask = ~uint64_t{0} >> (64 - 8 * (length - i));
+  return ((a ^ b) & mask) == 0;
+}
+
+// A column name as the row before had it at one position.
+struct SeenName {
+  const char* name;
+  size_t length;
+};
+
+// Shape numbers are unique in the run, across files and threads.
+uint64_t NewRowShape() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 // The scan over a NUL-terminated text: the NUL after the end is the only NUL (the text was checked),
 // so reaching it stops every loop without a bound check of its own.
 class Scanner {
  public:
   Scanner(std::string& text, const char* rowName, std::vector<TMBRowAttribute>& attributes,
-          std::vector<uint32_t>& rowEnds)
+          std::vector<uint32_t>& rowEnds, std::vector<uint64_t>& rowShapes, std::vector<SeenName>& seen)
       : p_(text.data()),
         end_(text.data() + text.size()),
         rowName_(rowName),
         rowNameLength_(std::strlen(rowName)),
         attributes_(attributes),
-        rowEnds_(rowEnds) {}
+        rowEnds_(rowEnds),
+        rowShapes_(rowShapes),
+        seen_(seen) {}
 
   // False when the text is not of the plain form; the text is then as it was.
   bool Run() {
@@ -135,6 +168,8 @@ class Scanner {
       }
       p_ += 1 + rowNameLength_;
       bool open = false;
+      columns_ = 0;
+      sameNames_ = true;
       if (!ReadAttributes(true, open)) return false;
       if (open) {
         SkipSpace();
@@ -143,6 +178,9 @@ class Scanner {
         if (!ReadEndTagRest(std::string_view(rowName_, rowNameLength_))) return false;
       }
       rowEnds_.push_back(static_cast<uint32_t>(attributes_.size()));
+      if (!sameNames_ || columns_ != lastColumns_ || shape_ == 0) shape_ = NewRowShape();
+      lastColumns_ = columns_;
+      rowShapes_.push_back(shape_);
     }
   }
 
@@ -177,7 +215,30 @@ class Scanner {
       }
       if (!spaced || !Is(*p_, kNameStart)) return false;
       char* name = p_;
-      SkipName();
+      if (keep) {
+        // Rows repeat their columns: the name the row before had here, compared at once, saves the walk
+        // over the name's bytes, whose end the processor cannot foresee. It is this name only when the
+        // same bytes end at the '=' (no name byte), as the walk would have found.
+        bool same = false;
+        if (columns_ < seen_.size()) {
+          const SeenName& before = seen_[columns_];
+          same = static_cast<size_t>(end_ - p_) >= before.length + 8 &&
+                 SameNameBytes(p_, before.name, before.length) && p_[before.length] == '=';
+          if (same) p_ += before.length;
+        }
+        if (!same) {
+          SkipName();
+          sameNames_ = false;
+        }
+        const SeenName here{name, static_cast<size_t>(p_ - name)};
+        if (columns_ < seen_.size())
+          seen_[columns_] = here;
+        else
+          seen_.push_back(here);
+        ++columns_;
+      } else {
+        SkipName();
+      }
       if (p_[0] != '=' || (p_[1] != '"' && p_[1] != '\'')) return false;
       char* equals = p_;
       const char quote = p_[1];
@@ -256,6 +317,7 @@ class Scanner {
     }
     attributes_.clear();
     rowEnds_.clear();
+    rowShapes_.clear();
   }
 
   char* p_;
@@ -264,11 +326,19 @@ class Scanner {
   size_t rowNameLength_;
   std::vector<TMBRowAttribute>& attributes_;
   std::vector<uint32_t>& rowEnds_;
+  std::vector<uint64_t>& rowShapes_;
+  std::vector<SeenName>& seen_;
+  size_t columns_ = 0;      // of the row being read
+  size_t lastColumns_ = 0;  // of the row before
+  bool sameNames_ = true;   // every name of the row so far as the row before had it
+  uint64_t shape_ = 0;
 };
 
 struct Lists {
   std::vector<TMBRowAttribute> attributes;
   std::vector<uint32_t> rowEnds;
+  std::vector<uint64_t> rowShapes;
+  std::vector<SeenName> seen;
   bool busy = false;
   // Marks the lists taken for one walk; emptied (their room kept) when it ends, also by a throw.
   class Use {
@@ -277,6 +347,8 @@ struct Lists {
     ~Use() {
       lists_.attributes.clear();
       lists_.rowEnds.clear();
+      lists_.rowShapes.clear();
+      lists_.seen.clear();
       lists_.busy = false;
     }
     Use(const Use&) = delete;
@@ -299,12 +371,15 @@ void TMBWalkAttributeRows(std::string& text, const char* rowName, void* context,
     table_row_scan::Lists own;
     table_row_scan::Lists& lists = kept.busy ? own : kept;
     const table_row_scan::Lists::Use use(lists);
-    if (table_row_scan::Scanner(text, rowName, lists.attributes, lists.rowEnds).Run()) {
+    if (table_row_scan::Scanner(text, rowName, lists.attributes, lists.rowEnds, lists.rowShapes, lists.seen)
+            .Run()) {
       const TMBRowAttribute* attributes = lists.attributes.data();
+      const size_t rows = lists.rowEnds.size();
       size_t begin = 0;
-      for (const uint32_t end : lists.rowEnds) {
+      for (size_t i = 0; i < rows; ++i) {
+        const uint32_t end = lists.rowEnds[i];
         ++rowsStarted;
-        onRow(context, TMBTableRow(attributes + begin, attributes + end));
+        onRow(context, TMBTableRow(attributes + begin, attributes + end, lists.rowShapes[i], rows));
         begin = end;
       }
       return;

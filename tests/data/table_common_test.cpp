@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "data/tables/small_tables.h"
 #include "table_test_util.h"
 
@@ -135,6 +139,85 @@ TEST(TableDates, SaleWindowBoundsAreInclusive) {
   EXPECT_TRUE(TMBIsInSaleWindow(notSet, notSet, end));
   EXPECT_TRUE(TMBIsInSaleWindow(notSet, end, start));
   EXPECT_TRUE(TMBIsInSaleWindow(start, notSet, {end.ticks + 1}));
+}
+
+// The dictionary of a table: every key found again however far the index grew and whatever the keys'
+// spacing, a second row of a key refused with the first kept, and every row ended once, whether its
+// room came from the dictionary's arena or from the heap.
+struct CountedRow {
+  explicit CountedRow(int& ended) : ended_(&ended) {}
+  CountedRow() = default;
+  ~CountedRow() {
+    if (ended_) ++*ended_;
+  }
+  int value = 0;
+  std::string text;
+  int* ended_ = nullptr;
+};
+
+TEST(TableDictionary, FindsEveryKeyRefusesASecondAndEndsEachRowOnce) {
+  int ended = 0;
+  {
+    TMBOrderedDict<int32_t, CountedRow> dict;
+    std::vector<int32_t> keys;
+    for (int32_t i = 0; i < 3000; ++i) keys.push_back(5100000 + i);  // a block in a row
+    for (int32_t i = 1; i <= 200; ++i) keys.push_back(i * 65536);    // a power of two apart
+    for (int32_t i = 1; i <= 200; ++i) keys.push_back(-i * 1000);    // negative
+    keys.push_back(0);
+    for (const int32_t key : keys) {
+      TMBRowPtr<CountedRow> row = TMBNewRow<CountedRow>(dict.arena());
+      row->ended_ = &ended;
+      row->value = key;
+      row->text = "a text too long to be kept inside the string itself " + std::to_string(key);
+      dict.Add(key, std::move(row));
+    }
+    auto heapRow = std::make_unique<CountedRow>(ended);
+    heapRow->value = 7;
+    dict.Add(7, std::move(heapRow));
+    ASSERT_EQ(dict.size(), keys.size() + 1);
+    for (const int32_t key : keys) {
+      const CountedRow* row = dict.Find(key);
+      ASSERT_NE(row, nullptr) << key;
+      EXPECT_EQ(row->value, key);
+      EXPECT_TRUE(dict.Contains(key));
+    }
+    EXPECT_EQ(dict.Find(5100000 + 3000), nullptr);
+    EXPECT_EQ(dict.Find(-1), nullptr);
+    EXPECT_FALSE(dict.Contains(65536 * 201));
+    EXPECT_EQ(dict.rows().front()->value, 5100000);  // file order
+    EXPECT_EQ(dict.rows().back()->value, 7);
+
+    TMBRowPtr<CountedRow> again = TMBNewRow<CountedRow>(dict.arena());
+    again->ended_ = &ended;
+    again->value = -1;
+    EXPECT_THROW(dict.Add(5100001, std::move(again)), TMBTableError);
+    EXPECT_EQ(ended, 1);  // the refused row, at once
+    EXPECT_EQ(dict.Find(5100001)->value, 5100001);
+    EXPECT_EQ(dict.size(), keys.size() + 1);
+
+    TMBOrderedDict<int32_t, CountedRow> moved = std::move(dict);
+    EXPECT_EQ(moved.Find(5100002)->value, 5100002);
+    TMBRowPtr<CountedRow> later = TMBNewRow<CountedRow>(moved.arena());
+    later->ended_ = &ended;
+    moved.Add(1, std::move(later));
+    EXPECT_EQ(moved.size(), keys.size() + 2);
+  }
+  EXPECT_EQ(ended, 3000 + 200 + 200 + 1 + 1 + 1 + 1);
+}
+
+TEST(TableDictionary, TextAndEnumerationKeys) {
+  TMBOrderedDict<std::string, CountedRow> byName;
+  byName.Add("walk", std::make_unique<CountedRow>());
+  EXPECT_NE(byName.Find("walk"), nullptr);
+  EXPECT_EQ(byName.Find("run"), nullptr);
+  EXPECT_THROW(byName.Add("walk", std::make_unique<CountedRow>()), TMBTableError);
+  enum class Kind : int32_t { kFirst = 0, kSecond = 1, kLast = 40 };
+  TMBOrderedDict<Kind, CountedRow> byKind;
+  byKind.Add(Kind::kFirst, std::make_unique<CountedRow>());
+  byKind.Add(Kind::kLast, std::make_unique<CountedRow>());
+  EXPECT_TRUE(byKind.Contains(Kind::kFirst));
+  EXPECT_TRUE(byKind.Contains(Kind::kLast));
+  EXPECT_FALSE(byKind.Contains(Kind::kSecond));
 }
 
 // The row walk: partial loads, skipped nodes, refused documents, all through one simple table.

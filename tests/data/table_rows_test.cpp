@@ -77,6 +77,14 @@ TEST(AttributeRows, EveryFileReadsAsTheDocumentReadsIt) {
       {"bytes that are not UTF-8 in the second row",
        "<Table><Element a=\"1\"/><Element a=\"\xFF\"/></Table>"},
       {"a character reference", "<Table><Element a=\"&#65;\"/></Table>"},
+      {"names that grow, shrink, change and move from the row before",
+       "<Table><Element ab=\"1\" a_long_column_name=\"2\"/><Element abc=\"1\" a_long_column_name_x=\"2\"/>"
+       "<Element a=\"1\" a_long_column_nam=\"2\"/><Element a=\"1\" a_long_column_nam=\"2\" c=\"3\"/>"
+       "<Element a=\"1\"/><Element b=\"1\" a=\"2\"/><Element b=\"1\" a=\"2\"/></Table>"},
+      {"a name as the row before but for a byte beyond ASCII",
+       "<Table><Element ab=\"1\"/><Element ab\xEA\xB0\x80=\"1\"/></Table>"},
+      {"a row repeated up to the very end",
+       "<Table><Element name_of_sixteen_b=\"1\"/><Element name_of_sixteen_b=\"1\"/></Table>"},
   };
   engine::ScopedLogCapture log;
   for (const auto& [what, text] : files) {
@@ -89,6 +97,45 @@ TEST(AttributeRows, EveryFileReadsAsTheDocumentReadsIt) {
   }
   EXPECT_EQ(AsAttributeRows(files[0].second).rows,
             (Rows{{{"ID", "1"}, {"name", "가구"}}, {{"ID", "2"}, {"a", "x>y"}}}));
+}
+
+// Rows read straight from the text say which of them share their column names, in order, and how many
+// rows the file holds; rows from the document say neither.
+TEST(AttributeRows, RowsOfTheSameColumnsShareAShape) {
+  auto shapes = [](std::string text, std::vector<size_t>* walkRows = nullptr) {
+    std::vector<uint64_t> found;
+    TMBParseAttributeRows("S.xml", text, "Element", [&](const TMBTableRow& row) {
+      found.push_back(row.shape());
+      if (walkRows) walkRows->push_back(row.walkRows());
+    });
+    return found;
+  };
+  std::vector<size_t> walkRows;
+  const std::vector<uint64_t> s = shapes(
+      "<Table><Element a=\"1\" b=\"2\"/><Element a=\"3\" b=\"4\"/><Element a=\"5\"/><Element a=\"6\" "
+      "b=\"7\"/>"
+      "<Element a=\"8\" c=\"9\"/><Element b=\"1\" a=\"2\"/><Element b=\"3\" a=\"4\"/></Table>",
+      &walkRows);
+  ASSERT_EQ(s.size(), 7u);
+  EXPECT_NE(s[0], 0u);
+  EXPECT_EQ(s[1], s[0]);
+  EXPECT_NE(s[2], s[1]);  // fewer columns
+  EXPECT_NE(s[3], s[2]);  // more again
+  EXPECT_NE(s[3], 0u);
+  EXPECT_NE(s[4], s[3]);  // another name
+  EXPECT_NE(s[5], s[4]);
+  EXPECT_NE(s[5], s[0]);  // the same names in another order
+  EXPECT_EQ(s[6], s[5]);
+  EXPECT_EQ(walkRows, std::vector<size_t>(7, 7u));
+  // Another file never shares a shape with this one.
+  const std::vector<uint64_t> other = shapes("<Table><Element a=\"1\" b=\"2\"/></Table>");
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_NE(other[0], s[0]);
+  // Through the document (an entity here): no shape and no count beforehand.
+  walkRows.clear();
+  EXPECT_EQ(shapes("<Table><Element a=\"&lt;\"/><Element a=\"1\"/></Table>", &walkRows),
+            (std::vector<uint64_t>{0, 0}));
+  EXPECT_EQ(walkRows, (std::vector<size_t>{0, 0}));
 }
 
 // A row refused by its reader stops the walk there, as in the document walk: the rows before it are
