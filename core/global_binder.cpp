@@ -43,7 +43,7 @@ const TMBSeamRegistration kBinderSeams[] = {
     {"TMBGlobalBinder.questVariables", TMBSeamIsSet(&B::seams, &B::Seams::questVariables)},
     {"TMBGlobalBinder.destroyQuestVariables", TMBSeamIsSet(&B::seams, &B::Seams::destroyQuestVariables)},
     {"TMBGlobalBinder.billing", TMBSeamIsSet(&B::seams, &B::Seams::billing),
-     "the shop layer's billing comes with the shops issue; the store bridge is set up without it"},
+     "the shop layer's billing is not built yet; the store bridge is set up without it"},
     {"TMBGlobalBinder.metaDataBinder", TMBSeamIsSet(&B::seams, &B::Seams::metaDataBinder)},
     {"TMBGlobalBinder.soundController", TMBSeamIsSet(&B::seams, &B::Seams::soundController)},
     {"TMBGlobalBinder.netReachability", TMBSeamIsSet(&B::seams, &B::Seams::netReachability)},

@@ -83,10 +83,9 @@ std::function<void(SceneObject*, std::function<void()>)>& TMBObjectCreator::load
 }
 
 namespace {
-const TMBSeamRegistration kCatAnimations{
-    "TMBObjectCreator.loadCatAnimations",
-    [] { return static_cast<bool>(TMBObjectCreator::loadCatAnimations()); },
-    "the cats issue brings the cat template's animation loader"};
+const TMBSeamRegistration kCatAnimations{"TMBObjectCreator.loadCatAnimations", [] {
+                                           return static_cast<bool>(TMBObjectCreator::loadCatAnimations());
+                                         }};
 }  // namespace
 
 void TMBObjectCreator::Create(Types kind, std::function<void()> callback) {

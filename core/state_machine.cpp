@@ -60,7 +60,7 @@ namespace {
 using M = TMBGlobalStateMachine;
 const TMBSeamRegistration kStateSeams[] = {
     {"TMBGlobalStateMachine.isTutorial", TMBSeamIsSet(&M::seams, &M::Seams::isTutorial),
-     "the quest context (tutorial) comes with the quest issue"},
+     "the tutorial controller is not built yet"},
     {"TMBGlobalStateMachine.findCameraController", TMBSeamIsSet(&M::seams, &M::Seams::findCameraController)},
     {"TMBGlobalStateMachine.isOverviewMode", TMBSeamIsSet(&M::seams, &M::Seams::isOverviewMode)},
     {"TMBGlobalStateMachine.enableCameraControl", TMBSeamIsSet(&M::seams, &M::Seams::enableCameraControl)},

@@ -1,6 +1,7 @@
 #include "app/road/sound_and_input.h"
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,8 +11,10 @@
 #include "core/atlas_container.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/object_creator.h"
 #include "core/scene_components.h"
 #include "core/sound_container.h"
+#include "engine/media/animation.h"
 #include "engine/resources.h"
 #include "features/rewards/popup_event.h"
 #include "ui/startup/asset_bundle_manager.h"
@@ -23,6 +26,7 @@
 #include "ui/windows/native_atlas.h"
 #include "update/boot/forest_content.h"
 #include "world/cat_anim_loader.h"
+#include "world/cats.h"
 #include "world/component_types.h"
 #include "world/furniture_creator.h"
 #include "world/input_controller.h"
@@ -85,6 +89,24 @@ void InstallSoundAndAtlasSeams() {
   };
   RegisterSceneComponents();
   RegisterWorldSceneComponents();
+  // The object creator's cat copies walk and idle as soon as they stand: their clips come through the
+  // cats' clip loader, which the core layer cannot see.
+  TMBObjectCreator::loadCatAnimations() = [](engine::SceneObject* cat, std::function<void()> loaded) {
+    TMBCatAI* ai = cat->GetComponent<TMBCatAI>();
+    if (!ai || ai->isAnimationLoaded) {
+      loaded();
+      return;
+    }
+    std::vector<std::string> names;
+    TMBCatAnimLoader::AddIdleAnimNames(names);
+    names.insert(names.end(), {"C_Appear", "C_Appear_Loop", "C_Move", "C_MoveLeft", "C_MoveRight"});
+    engine::ObjectRef<TMBCatAI> held = ai;
+    TMBCatAnimLoader::Start(cat->GetComponent<engine::Animation>(), names,
+                            [held, loaded = std::move(loaded)] {
+                              if (TMBCatAI* a = held.get()) a->isAnimationLoaded = true;
+                              loaded();
+                            });
+  };
   // The cat clips' bundles go back to the bundle manager once no cat loads any more.
   TMBCatAnimLoader::unloadBundle() = [](const std::string& name) {
     AssetBundleManager::Instance().Unload(name, false);

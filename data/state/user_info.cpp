@@ -43,11 +43,11 @@ namespace {
 using U = TMBGlobalUserInfo;
 const TMBSeamRegistration kUserInfoHooks[] = {
     {"TMBGlobalUserInfo.sdkAppFriends", TMBSeamIsSet(&U::hooks, &U::Hooks::sdkAppFriends),
-     "there is no Kakao SDK stand-in; the friends issue brings the friend lists"},
+     "there is no Kakao SDK stand-in yet to bring the friend lists"},
     {"TMBGlobalUserInfo.sdkOtherFriends", TMBSeamIsSet(&U::hooks, &U::Hooks::sdkOtherFriends),
-     "there is no Kakao SDK stand-in; the friends issue brings the friend lists"},
+     "there is no Kakao SDK stand-in yet to bring the friend lists"},
     {"TMBGlobalUserInfo.resetFriendRequests", TMBSeamIsSet(&U::hooks, &U::Hooks::resetFriendRequests),
-     "the friends controller comes with the friends issue"},
+     "the friends controller is not built yet"},
 };
 }  // namespace
 

@@ -19,16 +19,16 @@ using PopupType = TMBPopupEvent::Type;
 const TMBSeamRegistration kPopupSeams[] = {
     {"TMBControllerPopupEvent.tutorialExists",
      TMBSeamIsSet(&TMBControllerPopupEvent::seams, &TMBControllerPopupEvent::Seams::tutorialExists),
-     "the tutorial controller comes with the quest issue"},
+     "the tutorial controller is not built yet"},
     {"TMBControllerPopupEvent.isTutorialCompleted",
      TMBSeamIsSet(&TMBControllerPopupEvent::seams, &TMBControllerPopupEvent::Seams::isTutorialCompleted)},
     {"TMBControllerPopupEvent.isGuidedRecruitment",
      TMBSeamIsSet(&TMBControllerPopupEvent::seams, &TMBControllerPopupEvent::Seams::isGuidedRecruitment),
-     "the tutorial controller comes with the quest issue"},
+     "the tutorial controller is not built yet"},
     {"TMBControllerPopupEvent.hideBottomMenusForRecruitment",
      TMBSeamIsSet(&TMBControllerPopupEvent::seams,
                   &TMBControllerPopupEvent::Seams::hideBottomMenusForRecruitment),
-     "the tutorial controller comes with the quest issue"},
+     "the tutorial controller is not built yet"},
 };
 
 bool Ask(const std::function<bool()>& f) {

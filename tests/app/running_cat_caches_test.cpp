@@ -5,13 +5,17 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/date_time.h"
+#include "core/object_creator.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "engine/media/animation.h"
+#include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "tests/app/running_client.h"
+#include "world/cat_anim_loader.h"
 #include "world/cat_asset_caches.h"
 #include "world/cats.h"
 #include "world/furniture_base.h"
@@ -78,6 +82,49 @@ TEST_F(RunningClient, AppliancesFillThePropsCacheAndAWorkingCatHoldsACopy) {
   EXPECT_TRUE(working);
   EXPECT_TRUE(copyHeld) << "the working cat holds the tower's prop on its figure";
   EXPECT_TRUE(templateKept) << "the cache keeps its template; the cat's is a copy";
+}
+
+// A cat the object creator copies from its template is handed over with its idle and walking clips.
+TEST_F(RunningClient, TheObjectCreatorsCatComesWithItsIdleAndWalkingClips) {
+  TMBObjectCreator* creator = nullptr;
+  int calls = 0;
+  bool loaded = false;
+  std::vector<std::string> missing;
+  std::string failed;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const RoadReport report = Run([&](int) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      failed = "the creator never called back";
+      return false;
+    }
+    engine::Runtime* rt = engine::Runtime::Current();
+    if (!rt || !TMBGlobalCatAnimationClipContainer::Context()) return true;
+    if (!creator) {
+      creator = rt->CreateObject("ObjectPool")->AddComponent<TMBObjectCreator>();
+      creator->bundlePath = "Prefabs/Cat/Cat/Cat";
+      creator->Create(TMBObjectCreator::Types::CatPrefab, [&] { ++calls; });
+      return true;
+    }
+    if (calls == 0) return true;
+    // Read while the scene still stands: the run tears it down when it ends.
+    TMBCatAI* made = creator->object().GetComponentInChildren<TMBCatAI>(true);
+    if (!made || !made->Anim()) {
+      failed = "no cat with its figure's animation below the creator";
+      return false;
+    }
+    loaded = made->isAnimationLoaded;
+    std::vector<std::string> names;
+    TMBCatAnimLoader::AddIdleAnimNames(names);
+    names.insert(names.end(), {"C_Appear", "C_Appear_Loop", "C_Move", "C_MoveLeft", "C_MoveRight"});
+    for (const std::string& name : names)
+      if (!made->Anim()->HasClip(name)) missing.push_back(name);
+    return false;
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(failed.empty()) << failed;
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(loaded);
+  EXPECT_TRUE(missing.empty()) << "clips missing: " << ::testing::PrintToString(missing);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ namespace {
 const TMBSeamRegistration kPanelSeams[] = {
     {"TMBUINewGlobalPanel.canHelpHere",
      TMBSeamIsSet(&TMBUINewGlobalPanel::seams, &TMBUINewGlobalPanel::Seams::canHelpHere),
-     "the social activity controller comes with the friends issue"},
+     "the social activity controller is not built yet"},
     {"TMBUINewGlobalPanel.isOverviewMode",
      TMBSeamIsSet(&TMBUINewGlobalPanel::seams, &TMBUINewGlobalPanel::Seams::isOverviewMode)},
     {"TMBUINewGlobalPanel.questDetailOrDailyOpen",

@@ -53,19 +53,19 @@ bool RestrictsHud() {
 const TMBSeamRegistration kGlobalUISeams[] = {
     {"TMBControllerUIGlobalUI.tutorialExists",
      TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::tutorialExists),
-     "the tutorial comes with the quest issue"},
+     "the tutorial controller is not built yet"},
     {"TMBControllerUIGlobalUI.shouldRestrictHud",
      TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::shouldRestrictHud),
-     "the tutorial comes with the quest issue"},
+     "the tutorial controller is not built yet"},
     {"TMBControllerUIGlobalUI.isInteriorShopIntroDialogue",
      TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::isInteriorShopIntroDialogue),
-     "the tutorial comes with the quest issue"},
+     "the tutorial controller is not built yet"},
     {"TMBControllerUIGlobalUI.isCatFurnitureDialogueStep",
      TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::isCatFurnitureDialogueStep),
-     "the tutorial comes with the quest issue"},
+     "the tutorial controller is not built yet"},
     {"TMBControllerUIGlobalUI.isRecruitmentPostSaveDialogue",
      TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::isRecruitmentPostSaveDialogue),
-     "the tutorial comes with the quest issue"},
+     "the tutorial controller is not built yet"},
 };
 
 }  // namespace

@@ -36,7 +36,7 @@ const TMBSeamRegistration kWorldPanelSeams[] = {
      TMBSeamIsSet(&TMBKilnUIWorldPanel::seams, &TMBKilnUIWorldPanel::Seams::isStillCutShowing)},
     {"TMBKilnUIWorldPanel.isOpeningTutorialDialogue",
      TMBSeamIsSet(&TMBKilnUIWorldPanel::seams, &TMBKilnUIWorldPanel::Seams::isOpeningTutorialDialogue),
-     "the tutorial comes with the quest issue"},
+     "the tutorial controller is not built yet"},
 };
 
 bool Usable(const engine::Camera* c) {
