@@ -13,7 +13,6 @@
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "data/state/user_info.h"
-#include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
 #include "engine/ui/selectable.h"
@@ -21,15 +20,12 @@
 #include "features/quests/achievement_badges.h"
 #include "features/quests/achievement_window.h"
 #include "features/quests/quest_context.h"
-#include "features/rewards/popup_event.h"
 #include "protocol/quest.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/kiln_ui.h"
-#include "ui/windows/message_window.h"
-#include "ui/windows/modal_window_controller.h"
 #include "world/farm.h"
 #include "world/furniture_controller.h"
 #include "world/house_state.h"
@@ -39,15 +35,6 @@ namespace achievements_run {
 
 constexpr int64_t kCarrotPatch = 612;
 constexpr int32_t kGrowFirst = 5000031, kGrowSecond = 5000032, kRich = 5000021, kWeeklyHarvest = 6000001;
-
-// A tap on the farm where nothing stands in front of it.
-bool TouchFarm(TMBFurnitureFarm* farm) {
-  engine::BoxCollider* box = farm->deployCollider();
-  if (!box) return false;
-  const engine::Vector3 c = box->transform().TransformPoint(box->center()) + engine::Vector3(0, 0.3f, 0);
-  return TouchDownOn(3, {&box->object(), farm->icon.get()}, c,
-                     {{0, 0, 0}, {0, 0.15f, 0}, {0, -0.15f, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0}});
-}
 
 TMBUIFSWindowQuestAchievement* OpenWindow() {
   TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
@@ -76,25 +63,6 @@ engine::SceneObject* RowNamed(TMBUIFSWindowQuestAchievement* w, const std::strin
 engine::ui::Button* ClaimOf(engine::SceneObject* row) {
   engine::SceneObject* o = row ? row->FindChild("General/Rewards/ClaimReward") : nullptr;
   return o ? o->GetComponent<engine::ui::Button>() : nullptr;
-}
-
-const nlohmann::json* ServerQuest(const nlohmann::json& state, int32_t questId) {
-  for (const auto& q : state["quests"])
-    if (q["questid"] == questId) return &q;
-  return nullptr;
-}
-
-// The popup queue has nothing left on screen: a reward window the claim brought is closed as the
-// player closes it.
-bool PopupsDone() {
-  TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
-  if (engine::SceneObject* w = modal ? modal->ActiveWindow() : nullptr) {
-    if (auto* m = w->GetComponent<TMBKilnUIMessageWindow>(); m && m->ConfirmControl() && !m->Closing())
-      m->ConfirmControl()->Press();
-    return false;
-  }
-  TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
-  return !queue || queue->GetCurrentEventType() == TMBPopupEvent_Type::None;
 }
 
 TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
@@ -211,18 +179,7 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
     LookAt(farm->object(), 1);
     return true;
   });
-  run.Add("both clocks move on until the carrots are ripe", [&](int) {
-    clock.Advance(*peers_, 130);
-    return true;
-  });
-  run.Add("the carrots are ripe", [&](int) { return farm->DoesExistRewardWorkDoneSlot(); });
-  run.Add("a touch on the vegetable patch harvests it", [&](int frame) {
-    return run.Since(frame) > 2 && !TMBKilnUI::BlocksZuroveInput() && TouchFarm(farm);
-  });
-  run.Add("release", [](int) {
-    TouchUp(3);
-    return true;
-  });
+  AddFarmHarvest(run, clock, *peers_, farm, 130);
   run.Add("the harvest finishes the week's fifth achievement", [&](int frame) {
     if (!context()->IsCompleted(kWeeklyHarvest) || !PopupsDone() || TMBKilnUI::BlocksZuroveInput())
       return false;

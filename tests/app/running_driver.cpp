@@ -11,8 +11,12 @@
 #include "engine/transform.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "features/rewards/popup_event.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/kiln_ui.h"
+#include "ui/windows/message_window.h"
+#include "ui/windows/modal_window_controller.h"
+#include "world/farm.h"
 
 namespace tmb::app::testing {
 
@@ -125,6 +129,33 @@ void LookAt(const engine::SceneObject& target, float above) {
   main->transform().set_position(p);
 }
 
+bool TouchFarm(TMBFurnitureFarm* farm) {
+  engine::BoxCollider* box = farm ? farm->deployCollider() : nullptr;
+  if (!box) return false;
+  const engine::Vector3 c = box->transform().TransformPoint(box->center()) + engine::Vector3(0, 0.3f, 0);
+  return TouchDownOn(3, {&box->object(), farm->icon.get()}, c,
+                     {{0, 0, 0},
+                      {0, 0.15f, 0},
+                      {0, -0.15f, 0},
+                      {-0.5f, 0, 0},
+                      {-0.5f, 0.15f, 0},
+                      {-0.5f, -0.15f, 0},
+                      {0.5f, 0, 0},
+                      {0.5f, 0.15f, 0},
+                      {0.5f, -0.15f, 0}});
+}
+
+bool PopupsDone() {
+  TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
+  if (engine::SceneObject* w = modal ? modal->ActiveWindow() : nullptr) {
+    if (auto* m = w->GetComponent<TMBKilnUIMessageWindow>(); m && m->ConfirmControl() && !m->Closing())
+      m->ConfirmControl()->Press();
+    return false;
+  }
+  TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+  return !queue || queue->GetCurrentEventType() == TMBPopupEvent_Type::None;
+}
+
 void Drag::Begin(int finger, engine::Vector2 from) {
   finger_ = finger;
   from_ = at_ = legsStart_ = from;
@@ -178,6 +209,30 @@ TestClock::~TestClock() {
 void TestClock::Advance(LocalPeers& peers, double seconds) {
   peers.AdvanceGameClock(seconds);
   *offset_ += seconds;
+}
+
+void AddFarmHarvest(RunningDriver& run, TestClock& clock, LocalPeers& peers, TMBFurnitureFarm*& farm,
+                    double seconds) {
+  run.Add("both clocks move on until the crop is ripe", [&clock, &peers, seconds](int) {
+    clock.Advance(peers, seconds);
+    return true;
+  });
+  run.Add("the crop is ripe", [&farm](int) { return farm && farm->DoesExistRewardWorkDoneSlot(); });
+  run.Add("a touch on the farm harvests it", [&run, &farm](int frame) {
+    return run.Since(frame) > 2 && !TMBKilnUI::BlocksZuroveInput() && TouchFarm(farm);
+  });
+  run.Add("release", [](int) {
+    TouchUp(3);
+    return true;
+  });
+}
+
+const nlohmann::json* ServerQuest(const nlohmann::json& state, int32_t questId) {
+  const auto quests = state.find("quests");
+  if (quests == state.end() || !quests->is_array()) return nullptr;
+  for (const auto& q : *quests)
+    if (q.value("questid", 0) == questId) return &q;
+  return nullptr;
 }
 
 size_t ReceivedCount(const nlohmann::json& state, int32_t id) {

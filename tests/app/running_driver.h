@@ -20,6 +20,10 @@ namespace engine {
 class SceneObject;
 }  // namespace engine
 
+namespace tmb {
+class TMBFurnitureFarm;
+}  // namespace tmb
+
 namespace tmb::app {
 class LocalPeers;
 }  // namespace tmb::app
@@ -84,6 +88,12 @@ void TouchDown(int finger, engine::Vector2 at);
 void TouchUp(int finger);
 // Moves the main camera across to `target`, as the player scrolls to it, `above` higher.
 void LookAt(const engine::SceneObject& target, float above = 0);
+// A tap of finger 3 on the farm where nothing stands in front of it: the touch-down goes to the first
+// point around the middle of its box whose ray meets the box or the farm's icon.
+bool TouchFarm(TMBFurnitureFarm* farm);
+// Nothing of the popup queue left on screen: a message window that shows (a reward window the last
+// step brought) is closed by its OK, as the player closes it, and the queue is asked again later.
+bool PopupsDone();
 
 // A finger drawn along straight legs, each taking its number of frames.
 class Drag {
@@ -128,6 +138,14 @@ class TestClock {
   std::shared_ptr<double> offset_;
 };
 
+// The steps that ripen `farm`'s crop, both clocks moved on by `seconds`, and harvest it with a tap and
+// a release; `farm` is found by an earlier step, which brings the camera over it.
+void AddFarmHarvest(RunningDriver& run, TestClock& clock, LocalPeers& peers, TMBFurnitureFarm*& farm,
+                    double seconds);
+
+// The loopback game server's record of quest `questId`, from a state of its that lists its quests
+// under "quests" (null when it has none).
+const nlohmann::json* ServerQuest(const nlohmann::json& state, int32_t questId);
 // What the loopback game server received, from a state of its that lists it under "received".
 size_t ReceivedCount(const nlohmann::json& state, int32_t id);
 // The last such request's "entries" (null when none came).

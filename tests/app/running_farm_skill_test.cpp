@@ -16,9 +16,9 @@
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
-#include "engine/ui/selectable.h"
 #include "features/rewards/popup_event.h"
 #include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
 #include "ui/hud/farm_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
@@ -45,16 +45,6 @@ TMBUIFarmMenu* SkillFarmMenu() {
   auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
   TMBKilnUINavigation* active = hub && hub->GlobalPanel() ? hub->GlobalPanel()->ActivePanel() : nullptr;
   return active ? active->GetComponent<TMBUIFarmMenu>() : nullptr;
-}
-
-// A tap through the interface kit on a control of an overlay navigation.
-bool SkillPress(engine::SceneObject* source) {
-  auto* nav = source ? source->GetComponentInParent<TMBKilnUINavigation>(true) : nullptr;
-  auto* control = nav ? nav->FindControl(source) : nullptr;
-  if (!control || !control->button || !control->hitArea || !control->hitArea->object().active_in_hierarchy())
-    return false;
-  control->button->Press();
-  return true;
 }
 
 // A touch on the farm's box where nothing stands in front of it, with the camera over the farm.
@@ -170,7 +160,7 @@ TEST_F(RunningClient, AFarmMenuShowsTheFarmSkillOfACatAndItsTooltip) {
                    }});
   steps.push_back({"a tap on the icon", [&](int frame) {
                      if (frame - stepFrame < 3) return false;
-                     return SkillPress(&indicator->icons.front()->object());
+                     return PressButton(&indicator->icons.front()->object());
                    }});
   steps.push_back({"the tooltip tells the skill", [&](int) {
                      TMBControllerCatSkill* c = SkillController();
@@ -186,7 +176,7 @@ TEST_F(RunningClient, AFarmMenuShowsTheFarmSkillOfACatAndItsTooltip) {
                    }});
   steps.push_back({"a second tap", [&](int frame) {
                      if (frame - stepFrame < 3) return false;
-                     return SkillPress(&indicator->icons.front()->object());
+                     return PressButton(&indicator->icons.front()->object());
                    }});
   steps.push_back({"closes it", [&](int) {
                      TMBControllerCatSkill* c = SkillController();

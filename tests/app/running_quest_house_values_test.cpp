@@ -26,12 +26,6 @@ namespace {
 
 constexpr int32_t kRoofQuest = 2000105, kQuestSpareRoof = 7000003, kQuestWinterSet = 2;
 
-const nlohmann::json* ServerQuestState(const nlohmann::json& state, int32_t questId) {
-  for (const auto& q : state["quests"])
-    if (q["questid"] == questId) return &q;
-  return nullptr;
-}
-
 TEST_F(RunningClient, ARoomDressedInTheBoughtRoofThemeCompletesTheQuestThatCountsIt) {
   ASSERT_EQ(peers_->StartGameQuest(kRoofQuest), 1);
   RunningDriver run(std::chrono::seconds(60));
@@ -47,7 +41,7 @@ TEST_F(RunningClient, ARoomDressedInTheBoughtRoofThemeCompletesTheQuestThatCount
     roofsBefore = variables()->GetGlobal("DeployRoofTheme", std::to_string(kQuestSpareRoof));
     setBefore = variables()->GetGlobal("SetItemCount", std::to_string(kQuestWinterSet));
     const nlohmann::json state = nlohmann::json::parse(peers_->GameQuests());
-    const nlohmann::json* q = ServerQuestState(state, kRoofQuest);
+    const nlohmann::json* q = ServerQuest(state, kRoofQuest);
     stepOpenBefore = q && q->at("components").at(0).at("complete") == "N";
     moneyBefore = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Money();
     return true;
@@ -63,7 +57,7 @@ TEST_F(RunningClient, ARoomDressedInTheBoughtRoofThemeCompletesTheQuestThatCount
   run.Add("the quest completes on both sides", [&](int) {
     if (flags()->IsDeploymentMode || !quests()->IsCompleted(kRoofQuest)) return false;
     done = nlohmann::json::parse(peers_->GameQuests());
-    const nlohmann::json* q = ServerQuestState(done, kRoofQuest);
+    const nlohmann::json* q = ServerQuest(done, kRoofQuest);
     if (!q || q->at("complete") != "Y") return false;
     if (!variables()->UpdateGlobalVars()) return false;
     roofsAfter = variables()->GetGlobal("DeployRoofTheme", std::to_string(kQuestSpareRoof));
@@ -81,7 +75,7 @@ TEST_F(RunningClient, ARoomDressedInTheBoughtRoofThemeCompletesTheQuestThatCount
   EXPECT_EQ(roofsBefore, kQuestUndefinedValue) << "no room wore the theme";
   EXPECT_GE(setBefore, 1) << "the spare roof piece is of the winter set";
   EXPECT_EQ(roofsAfter, 1);
-  const nlohmann::json* q = ServerQuestState(done, kRoofQuest);
+  const nlohmann::json* q = ServerQuest(done, kRoofQuest);
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(q->at("components").at(0).at("complete"), "Y");
   EXPECT_EQ(moneyAfter, moneyBefore + 20) << "the file's reward";

@@ -16,7 +16,6 @@
 #include "core/global_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
-#include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
 #include "engine/ui/image.h"
@@ -49,32 +48,6 @@ namespace quest_windows_run {
 
 constexpr int64_t kCarrotPatch = 612;
 constexpr int32_t kFirstHarvest = 2000101, kHousekeeping = 2000103, kNeighbours = 2000104, kDaily = 4000001;
-
-bool TouchFarm(TMBFurnitureFarm* farm) {
-  engine::BoxCollider* box = farm->deployCollider();
-  if (!box) return false;
-  const engine::Vector3 c = box->transform().TransformPoint(box->center()) + engine::Vector3(0, 0.3f, 0);
-  return TouchDownOn(3, {&box->object(), farm->icon.get()}, c,
-                     {{0, 0, 0}, {0, 0.15f, 0}, {0, -0.15f, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0}});
-}
-
-// Nothing of the popup queue left on screen: a reward window is closed as the player closes it.
-bool PopupsDone() {
-  TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
-  if (engine::SceneObject* w = modal ? modal->ActiveWindow() : nullptr) {
-    if (auto* m = w->GetComponent<TMBKilnUIMessageWindow>(); m && m->ConfirmControl() && !m->Closing())
-      m->ConfirmControl()->Press();
-    return false;
-  }
-  TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
-  return !queue || queue->GetCurrentEventType() == TMBPopupEvent_Type::None;
-}
-
-const nlohmann::json* ServerEntry(const nlohmann::json& state, const char* list, int32_t questId) {
-  for (const auto& q : state[list])
-    if (q["questid"] == questId) return &q;
-  return nullptr;
-}
 
 std::string Text(const engine::ui::Text* t) {
   return t ? t->text() : "";
@@ -164,18 +137,7 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
     LookAt(farm->object(), 1);
     return true;
   });
-  run.Add("both clocks move on until the carrots are ripe", [&](int) {
-    clock.Advance(*peers_, 130);
-    return true;
-  });
-  run.Add("the carrots are ripe", [&](int) { return farm->DoesExistRewardWorkDoneSlot(); });
-  run.Add("a touch on the vegetable patch harvests it", [&](int frame) {
-    return run.Since(frame) > 2 && !TMBKilnUI::BlocksZuroveInput() && TouchFarm(farm);
-  });
-  run.Add("release", [](int) {
-    TouchUp(3);
-    return true;
-  });
+  AddFarmHarvest(run, clock, *peers_, farm, 130);
   run.Add("the sixth carrot brings the tree achievement's toast", [&](int) {
     TMBUIAchievementNotification* t = toast();
     if (!t || !t->Showing() || t->QuestGid() != 5000040) return false;
@@ -226,7 +188,7 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   });
   run.Add("the server completes it and the next quest's intro shows", [&](int) {
     housekeepingDone = server();
-    const nlohmann::json* q = ServerEntry(housekeepingDone, "quests", kHousekeeping);
+    const nlohmann::json* q = ServerQuest(housekeepingDone, kHousekeeping);
     if (!q || q->at("complete") != "Y") return false;
     TMBUIQuestViewIntroLoader* i = intro();
     if (!i) {

@@ -18,7 +18,6 @@
 #include "data/state/user_info.h"
 #include "engine/camera.h"
 #include "engine/input.h"
-#include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
 #include "engine/ui/selectable.h"
@@ -35,7 +34,6 @@
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/reward_effect.h"
-#include "ui/windows/kiln_ui.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/quest_reward_window.h"
 #include "world/farm.h"
@@ -52,29 +50,6 @@ constexpr int32_t kFirstHarvest = 2000101, kAppleStore = 2000102, kHousekeeping 
 TMBFurnitureFarm* QuestFarm(int64_t fguid) {
   TMBGlobalFurnitureContainer* fc = house::Furnitures();
   return fc ? dynamic_cast<TMBFurnitureFarm*>(fc->GetFurniture(fguid, FURNITURE_TYPE_FARM)) : nullptr;
-}
-
-// A tap on the farm where nothing stands in front of it, as the player taps.
-bool TouchFarm(TMBFurnitureFarm* farm) {
-  engine::BoxCollider* box = farm->deployCollider();
-  if (!box) return false;
-  const engine::Vector3 c = box->transform().TransformPoint(box->center()) + engine::Vector3(0, 0.3f, 0);
-  return TouchDownOn(3, {&box->object(), farm->icon.get()}, c,
-                     {{0, 0, 0},
-                      {0, 0.15f, 0},
-                      {0, -0.15f, 0},
-                      {-0.5f, 0, 0},
-                      {-0.5f, 0.15f, 0},
-                      {-0.5f, -0.15f, 0},
-                      {0.5f, 0, 0},
-                      {0.5f, 0.15f, 0},
-                      {0.5f, -0.15f, 0}});
-}
-
-const nlohmann::json* ServerQuest(const nlohmann::json& state, int32_t questId) {
-  for (const auto& q : state["quests"])
-    if (q["questid"] == questId) return &q;
-  return nullptr;
 }
 
 struct QuestEvents : TMBSubscriber {
@@ -125,18 +100,7 @@ TEST_F(RunningClient, QuestsStartMoveWithAHarvestCompleteOnTheServerAndTheWeekIs
     LookAt(farm->object(), 1);
     return true;
   });
-  run.Add("both clocks move on until the carrots are ripe", [&](int) {
-    clock.Advance(*peers_, 130);
-    return true;
-  });
-  run.Add("the carrots are ripe", [&](int) { return farm->DoesExistRewardWorkDoneSlot(); });
-  run.Add("a touch on the vegetable patch harvests it", [&](int frame) {
-    return run.Since(frame) > 2 && !TMBKilnUI::BlocksZuroveInput() && TouchFarm(farm);
-  });
-  run.Add("release", [](int) {
-    TouchUp(3);
-    return true;
-  });
+  AddFarmHarvest(run, clock, *peers_, farm, 130);
   run.Add("the harvest completes two quests and the week's last achievement", [&](int) {
     int32_t flying = 0;
     for (auto* e : engine::Runtime::Current()->FindObjectsOfType<TMBUIRewardEffect>())
