@@ -287,8 +287,9 @@ TEST_F(CatInteractionTest, AWishNeverComesTwiceInARowWhileAnotherKindIsPossible)
                 kinds[i] == CAT_INTERACT_TYPE_HUNGRY)
         << kinds[i];
     hungry += kinds[i] == CAT_INTERACT_TYPE_HUNGRY;
-    if (i > 0 && kinds[i] != CAT_INTERACT_TYPE_HUNGRY && kinds[i - 1] != CAT_INTERACT_TYPE_HUNGRY)
+    if (i > 0 && kinds[i] != CAT_INTERACT_TYPE_HUNGRY && kinds[i - 1] != CAT_INTERACT_TYPE_HUNGRY) {
       EXPECT_NE(kinds[i], kinds[i - 1]) << "start " << i;
+    }
   }
   EXPECT_GT(hungry, 0) << "about one start in ten is hungry";
   EXPECT_LT(hungry, 24);

@@ -131,8 +131,12 @@ TEST_F(MotionTesterTest, ANameThatIsNoMotionOfAnOrderPlaysWithoutAnAppliance) {
       ASSERT_NE(motion, nullptr) << c.name;
       EXPECT_EQ(motion->name, c.motion);
     }
-    if (c.playing) EXPECT_TRUE(Anim()->IsPlaying(c.playing)) << c.name;
-    if (!c.motion && !c.playing) EXPECT_FALSE(Anim()->is_playing()) << c.name;
+    if (c.playing) {
+      EXPECT_TRUE(Anim()->IsPlaying(c.playing)) << c.name;
+    }
+    if (!c.motion && !c.playing) {
+      EXPECT_FALSE(Anim()->is_playing()) << c.name;
+    }
     EXPECT_EQ(view_->PropsCount(), 0u) << c.name;
     EXPECT_EQ(view_->EffectCount(), 0u) << c.name;
   }

@@ -126,7 +126,9 @@ TEST(MeshData, TexturesPackIntoOneAtlasWithoutOverlapping) {
                   1e-4f)
           << c.what;
       for (size_t j = 0; j < i; ++j)
-        if (textures[j]) EXPECT_FALSE(rects[i].Overlaps(rects[j])) << c.what << ": " << i << " and " << j;
+        if (textures[j]) {
+          EXPECT_FALSE(rects[i].Overlaps(rects[j])) << c.what << ": " << i << " and " << j;
+        }
     }
   }
 }

@@ -149,7 +149,9 @@ TEST_F(BuildingViewsTest, AHouseLoadedWithItsFlagsShowsEachBuildingAtOnce) {
     HouseShown();
     EXPECT_TRUE(v->Available());
     EXPECT_EQ(Shown(v->Normal()), c.open);
-    if (c.type != Types::Inventory) EXPECT_EQ(Shown(v->Locked()), !c.open);
+    if (c.type != Types::Inventory) {
+      EXPECT_EQ(Shown(v->Locked()), !c.open);
+    }
     EXPECT_EQ(SignShown(v), c.open);
     EXPECT_EQ(v->signText->Text(), TMBLocalization::Get(TMBViewBaseBuilding::SignKey(c.type)));
     EXPECT_FALSE(popups_->Contains(TMBViewBaseBuilding::PopupType(c.type))) << "no unlock for a loaded flag";

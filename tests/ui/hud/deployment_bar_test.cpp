@@ -119,12 +119,16 @@ TEST_F(DeploymentBarTest, TheTutorialHoldsTheButtonsEveryFrameAndLetsOnlyTheSave
     EXPECT_EQ(nav->GuideAllows(bar_->saveButton.get()), c.saveTakes);
     EXPECT_EQ(nav->GuideAllows(bar_->cancelBtn.get()), c.cancelTakes);
     EXPECT_EQ(presented, c.presented);
-    if (c.presented) EXPECT_EQ(presentedControl, bar_->saveButton.get());
+    if (c.presented) {
+      EXPECT_EQ(presentedControl, bar_->saveButton.get());
+    }
     bar_->OnClickSave();
     bar_->OnClickCancel();
     EXPECT_EQ(messages_->sent, c.sent);
     EXPECT_EQ(reported, c.reported);
-    if (c.reported) EXPECT_EQ(reportedName, "*OnClickSave");
+    if (c.reported) {
+      EXPECT_EQ(reportedName, "*OnClickSave");
+    }
     // The new cat's guide holds every button, the save too.
     bool catGuide = true;
     t.isCatFurnitureDeploymentGuide = [&] { return catGuide; };

@@ -232,7 +232,9 @@ TEST_F(RewardFactoryTest, AHelpIconOverACatShowsItsCountOnlyWithACountText) {
     EXPECT_EQ(picture->transform().local_scale(), engine::Vector3(c.iconScale, c.iconScale, c.iconScale));
     engine::SceneObject* count = icon->FindChild("CountLabel");
     EXPECT_EQ(count->active_self(), c.shown) << c.count;
-    if (c.shown) EXPECT_EQ(count->GetComponent<TMBKilnUIHudGraphic>()->Text(), c.count);
+    if (c.shown) {
+      EXPECT_EQ(count->GetComponent<TMBKilnUIHudGraphic>()->Text(), c.count);
+    }
     auto* billboard = icon->GetComponent<TMBBillboard>();
     EXPECT_EQ(billboard->target.get(), cat);
     EXPECT_EQ(billboard->relativePosition, engine::Vector3(0, 1.75f, 6)) << "where cat emotions float";
