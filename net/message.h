@@ -109,29 +109,46 @@ class FrozenList {
   // For generated code refilling a message in place: writable and empty again, its texts and records
   // kept aside to be handed out by AddReused and TakeSpare (a record is refilled only while nothing else
   // holds it).
+  // The spares are handed out from the front, in the order the elements had, so a list parsed again
+  // walks its records through memory as before; when all were taken the two vectors just swap.
   void ResetForReuse() {
     frozen_ = false;
     if constexpr (kKeepsSpares) {
-      for (T& v : items_) spares_.push_back(std::move(v));
+      if (spares_.next == spares_.items.size()) {
+        spares_.items.clear();
+        spares_.items.swap(items_);
+      } else {
+        spares_.items.erase(spares_.items.begin(),
+                            spares_.items.begin() + static_cast<std::ptrdiff_t>(spares_.next));
+        for (T& v : items_) spares_.items.push_back(std::move(v));
+        items_.clear();
+      }
+      spares_.next = 0;
+    } else {
+      items_.clear();
     }
-    items_.clear();
   }
+  // A spare something else still holds is let go on the way: it is never refilled.
   T TakeSpare() requires IsSharedPtr<T>::value {
-    if (spares_.empty()) return nullptr;
-    T spare = std::move(spares_.back());
-    spares_.pop_back();
-    return spare;
+    while (spares_.next != spares_.items.size()) {
+      T spare = std::move(spares_.items[spares_.next++]);
+      if (spare.use_count() == 1) return spare;
+    }
+    return nullptr;
   }
   T& AddReused() requires std::is_same_v<T, std::string> {
-    if (spares_.empty()) return items_.emplace_back();
-    items_.push_back(std::move(spares_.back()));
-    spares_.pop_back();
+    if (spares_.next == spares_.items.size()) return items_.emplace_back();
+    items_.push_back(std::move(spares_.items[spares_.next++]));
     return items_.back();
   }
 
  private:
   static constexpr bool kKeepsSpares = std::is_class_v<T>;
   struct NoSpares {};
+  struct Spares {
+    std::vector<T> items;
+    size_t next = 0;  // the first not yet handed out
+  };
   void CheckWritable() const {
     if (frozen_) internal::ThrowReadOnlyList();
   }
@@ -142,7 +159,7 @@ class FrozenList {
   }
 
   std::vector<T> items_;
-  [[no_unique_address]] std::conditional_t<kKeepsSpares, std::vector<T>, NoSpares> spares_;
+  [[no_unique_address]] std::conditional_t<kKeepsSpares, Spares, NoSpares> spares_;
   bool frozen_ = false;
 };
 

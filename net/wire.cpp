@@ -61,6 +61,10 @@ void WireReader::InvalidTag() {
   throw ProtocolError("Protocol message contained an invalid tag.");
 }
 
+void WireReader::OversizedLength() {
+  throw ProtocolError("Protocol message contained a negative or oversized length.");
+}
+
 void WireReader::ZeroTag() {
   throw ProtocolError("Protocol message contained an invalid tag (zero).");
 }

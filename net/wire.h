@@ -172,19 +172,21 @@ class WireReader {
     }
     return ReadVarint64Slow();
   }
-  uint32_t ReadVarint32() { return static_cast<uint32_t>(ReadVarint64()); }
+  // The typed reads below are forced inline too: left to the compiler, a large generated parser keeps
+  // them out of line, which costs every field two calls where a long varint needs one.
+  [[gnu::always_inline]] uint32_t ReadVarint32() { return static_cast<uint32_t>(ReadVarint64()); }
 
-  int32_t ReadInt32() { return static_cast<int32_t>(ReadVarint64()); }
-  int64_t ReadInt64() { return static_cast<int64_t>(ReadVarint64()); }
-  uint32_t ReadUInt32() { return static_cast<uint32_t>(ReadVarint64()); }
-  uint64_t ReadUInt64() { return ReadVarint64(); }
-  int32_t ReadEnum() { return ReadInt32(); }
-  bool ReadBool() { return ReadVarint64() != 0; }
-  int32_t ReadSInt32() {
+  [[gnu::always_inline]] int32_t ReadInt32() { return static_cast<int32_t>(ReadVarint64()); }
+  [[gnu::always_inline]] int64_t ReadInt64() { return static_cast<int64_t>(ReadVarint64()); }
+  [[gnu::always_inline]] uint32_t ReadUInt32() { return static_cast<uint32_t>(ReadVarint64()); }
+  [[gnu::always_inline]] uint64_t ReadUInt64() { return ReadVarint64(); }
+  [[gnu::always_inline]] int32_t ReadEnum() { return ReadInt32(); }
+  [[gnu::always_inline]] bool ReadBool() { return ReadVarint64() != 0; }
+  [[gnu::always_inline]] int32_t ReadSInt32() {
     uint32_t n = ReadVarint32();
     return static_cast<int32_t>((n >> 1) ^ (0u - (n & 1)));
   }
-  int64_t ReadSInt64() {
+  [[gnu::always_inline]] int64_t ReadSInt64() {
     uint64_t n = ReadVarint64();
     return static_cast<int64_t>((n >> 1) ^ (0ull - (n & 1)));
   }
@@ -217,10 +219,9 @@ class WireReader {
     return v;
   }
   // A length prefix, checked against the bytes that remain.
-  size_t ReadLength() {
+  [[gnu::always_inline]] size_t ReadLength() {
     uint64_t length = ReadVarint64();
-    if (length > 0x7FFFFFFFu)
-      throw ProtocolError("Protocol message contained a negative or oversized length.");
+    if (length > 0x7FFFFFFFu) OversizedLength();
     if (length > Remaining()) Truncated();
     return static_cast<size_t>(length);
   }
@@ -276,6 +277,7 @@ class WireReader {
   [[noreturn]] static void MalformedVarint();
   [[noreturn]] static void InvalidTag();
   [[noreturn]] static void ZeroTag();
+  [[noreturn]] static void OversizedLength();
   uint64_t ReadVarint64Slow();
   void SkipGroup(int field_number);
 

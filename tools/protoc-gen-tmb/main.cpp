@@ -685,6 +685,13 @@ void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
   h << "  // For generated code: parses into `spare` when nothing else holds it, else into a new message.\n";
   h << "  static ::tmb::MsgPtr<" << X << "> _ParseReusing(::tmb::MsgPtr<" << X
     << "> spare, ::tmb::WireReader& input);\n";
+  h << "  // For generated code: the size SerializedSize worked out, read in place once it is known (a "
+       "record's\n"
+       "  // writer asks for it again for the length before its fields).\n";
+  h << "  int32_t _KnownSize() const {\n    const int32_t s = "
+       "memoizedSerializedSize.load(std::memory_order_relaxed);\n"
+       "    return s != -1 ? s : "
+    << X << "::SerializedSize();\n  }\n";
   h << "  // For generated code: writes the fields at `p`, never past `end`, and returns where it stopped.\n";
   h << "  uint8_t* _WriteFields(uint8_t* p, uint8_t* end) const;\n\n";
   h << " private:\n  friend class Builder;\n";
@@ -832,8 +839,7 @@ void EmitBuilderDecl(std::ostringstream& h, const ClassModel& m) {
 
 std::string SizeOfValue(const FieldDescriptor* fd, const std::string& v) {
   Kind k = KindOf(fd);
-  if (IsMessage(fd))
-    return "::tmb::wire::LengthDelimitedSize(static_cast<size_t>(" + v + "->SerializedSize()))";
+  if (IsMessage(fd)) return "::tmb::wire::LengthDelimitedSize(static_cast<size_t>(" + v + "->_KnownSize()))";
   if (IsStringLike(fd)) return "::tmb::wire::LengthDelimitedSize(" + v + ".size())";
   if (fd->type() == FieldDescriptor::TYPE_BOOL) return "1";
   if (k.fixed_size > 0) return std::to_string(k.fixed_size);
@@ -921,7 +927,7 @@ std::string WriteOneField(const FieldDescriptor* fd, uint32_t tag, const std::st
   const int tag_size = TagSize(tag);
   std::ostringstream c;
   if (IsMessage(fd)) {
-    c << "    const size_t n = static_cast<size_t>(" << v << "->SerializedSize());\n";
+    c << "    const size_t n = static_cast<size_t>(" << v << "->_KnownSize());\n";
     c << "    if (end - p < static_cast<ptrdiff_t>(" << tag_size + 5
       << " + n)) ::tmb::wire::CheckRoom(p, end, " << tag_size << " + ::tmb::wire::VarintSize64(n) + n);\n";
     c << "    " << PutTag(tag) << "\n    p = ::tmb::wire::PutVarint64(p, n);\n";
