@@ -922,10 +922,37 @@ std::string PutValue(const FieldDescriptor* fd, const std::string& v) {
   }
 }
 
+// The most bytes a record of scalar fields alone takes (each present once); -1 when it holds a text, a
+// record or a list, whose sizes have no bound.
+int ScalarRecordMax(const Descriptor* d) {
+  int most = 0;
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FieldDescriptor* fd = d->field(i);
+    if (fd->is_repeated() || IsMessage(fd) || IsStringLike(fd)) return -1;
+    most += TagSize(WireTag(fd)) + MaxValueBytes(fd);
+  }
+  return most;
+}
+
+// Such records up to this size write their fields unchecked after one check for the lot.
+constexpr int kScalarRecordWriteLimit = 256;
+
 // One field's tag and value, with its room checked first.
 std::string WriteOneField(const FieldDescriptor* fd, uint32_t tag, const std::string& v) {
   const int tag_size = TagSize(tag);
   std::ostringstream c;
+  if (IsMessage(fd) && ScalarRecordMax(fd->message_type()) >= 0 &&
+      ScalarRecordMax(fd->message_type()) < 0x80) {
+    // A length under 128 takes one byte: it is written after the fields, from where they ended, which
+    // spares the record's size.
+    const int most = tag_size + 1 + ScalarRecordMax(fd->message_type());
+    c << "    if (end - p < " << most << ") ::tmb::wire::CheckRoom(p, end, " << tag_size + 1
+      << " + static_cast<size_t>(" << v << "->_KnownSize()));\n";
+    c << "    " << PutTag(tag) << "\n    uint8_t* const length_at = p++;\n";
+    c << "    p = " << v << "->_WriteFields(p, end);\n";
+    c << "    *length_at = static_cast<uint8_t>(p - length_at - 1);\n";
+    return c.str();
+  }
   if (IsMessage(fd)) {
     c << "    const size_t n = static_cast<size_t>(" << v << "->_KnownSize());\n";
     c << "    if (end - p < static_cast<ptrdiff_t>(" << tag_size + 5
@@ -1162,35 +1189,51 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   // WriteTo: the cursor stays in a register; each field checks its room once, exactly only near the end.
   c << "void " << X << "::WriteTo(::tmb::WireWriter& output) const {\n  SerializedSize();\n";
   c << "  output.SetCursor(_WriteFields(output.Cursor(), output.End()));\n}\n\n";
-  c << "uint8_t* " << X << "::_WriteFields(uint8_t* p, [[maybe_unused]] uint8_t* end) const {\n";
-  for (const Field& f : m.fields) {
-    const FieldDescriptor* fd = f.fd;
-    const uint32_t tag = WireTag(fd);
-    if (f.repeated && fd->is_packed()) {
-      const uint32_t packed = (static_cast<uint32_t>(fd->number()) << 3) | 2u;
-      const std::string each = SizeOfValue(fd, "v");
-      c << "  if (!" << f.member << ".empty()) {\n    size_t data = 0;\n";
-      if (std::isdigit(static_cast<unsigned char>(each[0])) != 0) {
-        c << "    data = " << each << "u * " << f.member << ".size();\n";
-      } else {
-        c << "    for (const auto& v : " << f.member << ") data += static_cast<size_t>(" << each << ");\n";
+  const int scalar_most = ScalarRecordMax(m.d);
+  if (scalar_most > 0 && scalar_most <= kScalarRecordWriteLimit) {
+    // Scalars alone: one check for the lot; near the end the fields go through a scratch buffer first.
+    c << "uint8_t* " << X << "::_WriteFields(uint8_t* out, uint8_t* end) const {\n";
+    c << "  uint8_t scratch[" << scalar_most << "];\n";
+    c << "  uint8_t* const start = end - out >= " << scalar_most << " ? out : scratch;\n";
+    c << "  uint8_t* p = start;\n";
+    for (const Field& f : m.fields) {
+      c << "  if (" << f.has << ") {\n    " << PutTag(WireTag(f.fd)) << "\n    " << PutValue(f.fd, f.member)
+        << "\n  }\n";
+    }
+    c << "  const size_t n = static_cast<size_t>(p - start);\n";
+    c << "  if (start == out) return out + n;\n";
+    c << "  ::tmb::wire::CheckRoom(out, end, n);\n  return ::tmb::wire::PutRaw(out, scratch, n);\n}\n\n";
+  } else {
+    c << "uint8_t* " << X << "::_WriteFields(uint8_t* p, [[maybe_unused]] uint8_t* end) const {\n";
+    for (const Field& f : m.fields) {
+      const FieldDescriptor* fd = f.fd;
+      const uint32_t tag = WireTag(fd);
+      if (f.repeated && fd->is_packed()) {
+        const uint32_t packed = (static_cast<uint32_t>(fd->number()) << 3) | 2u;
+        const std::string each = SizeOfValue(fd, "v");
+        c << "  if (!" << f.member << ".empty()) {\n    size_t data = 0;\n";
+        if (std::isdigit(static_cast<unsigned char>(each[0])) != 0) {
+          c << "    data = " << each << "u * " << f.member << ".size();\n";
+        } else {
+          c << "    for (const auto& v : " << f.member << ") data += static_cast<size_t>(" << each << ");\n";
+        }
+        c << "    ::tmb::wire::CheckRoom(p, end, " << TagSize(packed)
+          << " + ::tmb::wire::VarintSize64(data) + data);\n";
+        c << "    " << PutTag(packed) << "\n    p = ::tmb::wire::PutVarint64(p, data);\n";
+        c << "    for (const auto& v : " << f.member << ") " << PutValue(fd, "v") << "\n  }\n";
+        continue;
       }
-      c << "    ::tmb::wire::CheckRoom(p, end, " << TagSize(packed)
-        << " + ::tmb::wire::VarintSize64(data) + data);\n";
-      c << "    " << PutTag(packed) << "\n    p = ::tmb::wire::PutVarint64(p, data);\n";
-      c << "    for (const auto& v : " << f.member << ") " << PutValue(fd, "v") << "\n  }\n";
-      continue;
+      const std::string v = f.repeated ? "v" : f.member;
+      if (f.repeated) {
+        c << "  for (const auto& v : " << f.member << ") {\n";
+      } else {
+        c << "  if (" << f.has << ") {\n";
+      }
+      c << WriteOneField(fd, tag, v);
+      c << "  }\n";
     }
-    const std::string v = f.repeated ? "v" : f.member;
-    if (f.repeated) {
-      c << "  for (const auto& v : " << f.member << ") {\n";
-    } else {
-      c << "  if (" << f.has << ") {\n";
-    }
-    c << WriteOneField(fd, tag, v);
-    c << "  }\n";
+    c << "  return p;\n}\n\n";
   }
-  c << "  return p;\n}\n\n";
 
   c << "bool " << X << "::Equals(const ::tmb::Message& other) const {\n";
   c << "  if (this == &other) return true;\n";
