@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "data/tables/column_plan.h"
 #include "data/tables/short_number.h"
 #include "data/tables/table_common.h"
 #include "engine/settings.h"
@@ -72,33 +73,126 @@ double TMBItemMetaDataBase::ConvertToDouble(std::string_view text) {
   return text.empty() ? 0.0 : table_parse::Double(text);
 }
 
+namespace {
+
+// The columns of the base, furniture and decoration rows.
+enum class ItemColumn : uint8_t {
+  kOther,
+  kId,
+  kName,
+  kIcon,
+  kPileCntMax,
+  kDescription,
+  kSize,
+  kPrefab,
+  kAudioclip,
+  kAlias,
+  kRoomPart,
+  kDecoPoint,
+  kSellPrice,
+  kSetId,
+  kAtlas,
+};
+
 // The column dispatches go by the name's first byte first: a chain of compares over every column of
 // every row is a run of branches the processor cannot foresee.
-bool TMBItemMetaDataBase::FillBaseColumn(TMBColumnName n, const TMBTableAttribute& a) {
+ItemColumn BaseColumnOf(TMBColumnName n) {
   switch (n[0]) {
     case 'I':
-      if (n != "ID") return false;
-      itemId = Int(a);
-      return true;
+      return n == "ID" ? ItemColumn::kId : ItemColumn::kOther;
     case 'n':
-      if (n != "name") return false;
-      name = a.value();
-      return true;
+      return n == "name" ? ItemColumn::kName : ItemColumn::kOther;
     case 'i':
-      if (n != "icon") return false;
-      icon = a.value();
-      return true;
+      return n == "icon" ? ItemColumn::kIcon : ItemColumn::kOther;
     case 'p':
-      if (n != "pile_cnt_max") return false;
-      pileCntMax = Int(a);
-      return true;
+      return n == "pile_cnt_max" ? ItemColumn::kPileCntMax : ItemColumn::kOther;
     case 'd':
-      if (n != "description") return false;
-      description = a.value();
+      return n == "description" ? ItemColumn::kDescription : ItemColumn::kOther;
+    default:
+      return ItemColumn::kOther;
+  }
+}
+
+ItemColumn FurnitureColumnOf(TMBColumnName n) {
+  const ItemColumn base = BaseColumnOf(n);
+  if (base != ItemColumn::kOther) return base;
+  switch (n[0]) {
+    case 's':
+      return n == "size" ? ItemColumn::kSize : ItemColumn::kOther;
+    case 'p':
+      return n == "prefab" ? ItemColumn::kPrefab : ItemColumn::kOther;
+    case 'a':
+      if (n == "audioclip") return ItemColumn::kAudioclip;
+      return n == "alias" ? ItemColumn::kAlias : ItemColumn::kOther;
+    default:
+      return ItemColumn::kOther;
+  }
+}
+
+ItemColumn DecorationColumnOf(TMBColumnName n) {
+  const ItemColumn furniture = FurnitureColumnOf(n);
+  if (furniture != ItemColumn::kOther) return furniture;
+  switch (n[0]) {
+    case 'r':
+      return n == "room_part" ? ItemColumn::kRoomPart : ItemColumn::kOther;
+    case 'd':
+      return n == "deco_point" ? ItemColumn::kDecoPoint : ItemColumn::kOther;
+    case 's':
+      if (n == "sell_price") return ItemColumn::kSellPrice;
+      return n == "set_id" ? ItemColumn::kSetId : ItemColumn::kOther;
+    case 'a':
+      return n == "atlas" ? ItemColumn::kAtlas : ItemColumn::kOther;
+    default:
+      return ItemColumn::kOther;
+  }
+}
+
+// True when the column is one of the base's.
+bool FillBase(TMBItemMetaDataBase& row, ItemColumn column, const TMBTableAttribute& a) {
+  switch (column) {
+    case ItemColumn::kId:
+      row.itemId = Int(a);
+      return true;
+    case ItemColumn::kName:
+      row.name = a.value();
+      return true;
+    case ItemColumn::kIcon:
+      row.icon = a.value();
+      return true;
+    case ItemColumn::kPileCntMax:
+      row.pileCntMax = Int(a);
+      return true;
+    case ItemColumn::kDescription:
+      row.description = a.value();
       return true;
     default:
       return false;
   }
+}
+
+// True when the column is one of the furniture's or the base's.
+bool FillFurniture(TMBFurnitureMetaDataBase& row, ItemColumn column, const TMBTableAttribute& a) {
+  switch (column) {
+    case ItemColumn::kSize:
+      row.size = Int(a);
+      return true;
+    case ItemColumn::kPrefab:
+      row.prefab = a.value();
+      return true;
+    case ItemColumn::kAudioclip:
+      row.audioclip = a.value();
+      return true;
+    case ItemColumn::kAlias:
+      return true;  // known and not kept
+    default:
+      return FillBase(row, column, a);
+  }
+}
+
+}  // namespace
+
+bool TMBItemMetaDataBase::FillBaseColumn(TMBColumnName n, const TMBTableAttribute& a) {
+  return FillBase(*this, BaseColumnOf(n), a);
 }
 
 void TMBItemMetaDataBase::FillData(const TMBTableRow& element) {
@@ -318,25 +412,7 @@ void TMBProductMetaData::FillData(const TMBTableRow& element) {
 // ---------------------------------------------------------------------------------------------
 
 bool TMBFurnitureMetaDataBase::FillFurnitureColumn(TMBColumnName n, const TMBTableAttribute& a) {
-  if (FillBaseColumn(n, a)) return true;
-  switch (n[0]) {
-    case 's':
-      if (n != "size") return false;
-      size = Int(a);
-      return true;
-    case 'p':
-      if (n != "prefab") return false;
-      prefab = a.value();
-      return true;
-    case 'a':
-      if (n == "audioclip") {
-        audioclip = a.value();
-        return true;
-      }
-      return n == "alias";  // known and not kept
-    default:
-      return false;
-  }
+  return FillFurniture(*this, FurnitureColumnOf(n), a);
 }
 
 void TMBFurnitureMetaDataBase::FillData(const TMBTableRow& element) {
@@ -394,29 +470,33 @@ void TMBFarmMetaData::FillData(const TMBTableRow& element) {
 // Flattened: the furniture's and the base's column dispatch run inline for each of the many rows.
 [[gnu::flatten]] void TMBDecorationMetaData::FillData(const TMBTableRow& element) {
   // One walk: the furniture's columns as they come; of this row's, the first of each name, read after
-  // the walk in a fixed order.
+  // the walk in a fixed order. The rows of a shape name their columns once (per thread: rows are also
+  // read off the main thread).
+  static thread_local TMBColumnPlan<ItemColumn> plan;
+  const ItemColumn* planned = plan.For(element, DecorationColumnOf);
   TMBTableAttribute part, point, price, set, atlasText;
-  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const TMBColumnName n(a.name());
-    if (FillFurnitureColumn(n, a)) continue;
+  size_t at = 0;
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute(), ++at) {
+    const ItemColumn column = planned ? planned[at] : DecorationColumnOf(TMBColumnName(a.name()));
     TMBTableAttribute* slot = nullptr;
-    switch (n[0]) {
-      case 'r':
-        if (n == "room_part") slot = &part;
+    switch (column) {
+      case ItemColumn::kRoomPart:
+        slot = &part;
         break;
-      case 'd':
-        if (n == "deco_point") slot = &point;
+      case ItemColumn::kDecoPoint:
+        slot = &point;
         break;
-      case 's':
-        if (n == "sell_price")
-          slot = &price;
-        else if (n == "set_id")
-          slot = &set;
+      case ItemColumn::kSellPrice:
+        slot = &price;
         break;
-      case 'a':
-        if (n == "atlas") slot = &atlasText;
+      case ItemColumn::kSetId:
+        slot = &set;
+        break;
+      case ItemColumn::kAtlas:
+        slot = &atlasText;
         break;
       default:
+        FillFurniture(*this, column, a);
         break;
     }
     if (slot && !*slot) *slot = a;

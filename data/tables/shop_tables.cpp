@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/tables/column_plan.h"
 #include "data/tables/short_number.h"
 #include "engine/application.h"
 
@@ -40,42 +41,95 @@ TMBTableDateTime TMBReadOptionalDateTime(const TMBTableAttribute& attribute) {
 // ---------------------------------------------------------------------------------------------
 // Shop and set rows
 
+namespace {
+
+// What a column of the shop file fills.
+enum class ShopColumn : uint8_t {
+  kOther,
+  kShopId,
+  kStartTime,
+  kItemId,
+  kName,
+  kNew,
+  kBuyType,
+  kBuyLevel,
+  kBuyPrice,
+  kPileCntMax,
+  kEndTime,
+};
+
+// By the first byte first: a chain of compares over every column is a run of unforeseeable branches.
+ShopColumn ShopColumnOf(TMBColumnName n) {
+  switch (n[0]) {
+    case 's':
+      if (n == "shop_id") return ShopColumn::kShopId;
+      if (n == "start_time") return ShopColumn::kStartTime;
+      break;
+    case 'i':
+      if (n == "itemid") return ShopColumn::kItemId;
+      break;
+    case 'n':
+      if (n == "name") return ShopColumn::kName;
+      if (n == "new") return ShopColumn::kNew;
+      break;
+    case 'b':
+      if (n == "buy_type") return ShopColumn::kBuyType;
+      if (n == "buy_level") return ShopColumn::kBuyLevel;
+      if (n == "buy_price") return ShopColumn::kBuyPrice;
+      break;
+    case 'p':
+      if (n == "pile_cnt_max") return ShopColumn::kPileCntMax;
+      break;
+    case 'e':
+      if (n == "end_time") return ShopColumn::kEndTime;
+      break;
+    default:
+      break;
+  }
+  return ShopColumn::kOther;
+}
+
+}  // namespace
+
 // Flattened: the column readers run inline for each of the many rows.
 [[gnu::flatten]] void TMBShopData::FillData(const TMBTableRow& element) {
-  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    // By the first byte first: a chain of compares over every column is a run of unforeseeable branches.
-    const TMBColumnName n(a.name());
-    switch (n[0]) {
-      case 's':
-        if (n == "shop_id")
-          shop_id = Int(a);
-        else if (n == "start_time")
-          startTime = TMBReadOptionalDateTime(a);
+  // The rows of a shape name their columns once (per thread: rows are also read off the main thread).
+  static thread_local TMBColumnPlan<ShopColumn> plan;
+  const ShopColumn* planned = plan.For(element, ShopColumnOf);
+  size_t at = 0;
+  for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute(), ++at) {
+    switch (planned ? planned[at] : ShopColumnOf(TMBColumnName(a.name()))) {
+      case ShopColumn::kShopId:
+        shop_id = Int(a);
         break;
-      case 'i':
-        if (n == "itemid") itemid = Int(a);
+      case ShopColumn::kStartTime:
+        startTime = TMBReadOptionalDateTime(a);
         break;
-      case 'n':
-        if (n == "name")
-          name = a.value();
-        else if (n == "new")
-          isNew = Flag(a);
+      case ShopColumn::kItemId:
+        itemid = Int(a);
         break;
-      case 'b':
-        if (n == "buy_type")
-          buy_type = Int(a);
-        else if (n == "buy_level")
-          buy_level = Int(a);
-        else if (n == "buy_price")
-          buy_price = Int(a);
+      case ShopColumn::kName:
+        name = a.value();
         break;
-      case 'p':
-        if (n == "pile_cnt_max") pile_cnt_max = Int(a);
+      case ShopColumn::kNew:
+        isNew = Flag(a);
         break;
-      case 'e':
-        if (n == "end_time") endTime = TMBReadOptionalDateTime(a);
+      case ShopColumn::kBuyType:
+        buy_type = Int(a);
         break;
-      default:
+      case ShopColumn::kBuyLevel:
+        buy_level = Int(a);
+        break;
+      case ShopColumn::kBuyPrice:
+        buy_price = Int(a);
+        break;
+      case ShopColumn::kPileCntMax:
+        pile_cnt_max = Int(a);
+        break;
+      case ShopColumn::kEndTime:
+        endTime = TMBReadOptionalDateTime(a);
+        break;
+      case ShopColumn::kOther:
         break;
     }
   }
