@@ -73,13 +73,17 @@ inline bool Is(char ch, uint8_t cls) {
 // One bit per byte of the eight at `s` that can end or change a plain value: a quote, '<', '&', a
 // control character or a non-ASCII byte. The lowest bit set is exact (carries only mark bytes above a
 // true one), so it gives the first such byte.
-inline uint64_t SpecialBytes(const char* s) {
+// `quoteBits` gets the bits of the bytes equal to `quote` (exact at and below the lowest special byte).
+inline uint64_t SpecialBytes(const char* s, char quote, uint64_t& quoteBits) {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   uint64_t w;
   std::memcpy(&w, s, 8);
   auto zeroByte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  return (w & kHighs) | zeroByte(w ^ (kOnes * '"')) | zeroByte(w ^ (kOnes * '\'')) |
-         zeroByte(w ^ (kOnes * '<')) | zeroByte(w ^ (kOnes * '&')) | ((w - kOnes * 0x20) & ~w & kHighs);
+  const uint64_t doubleQuotes = zeroByte(w ^ (kOnes * '"'));
+  const uint64_t singleQuotes = zeroByte(w ^ (kOnes * '\''));
+  quoteBits = quote == '"' ? doubleQuotes : singleQuotes;
+  return (w & kHighs) | doubleQuotes | singleQuotes | zeroByte(w ^ (kOnes * '<')) | zeroByte(w ^ (kOnes * '&')) |
+         ((w - kOnes * 0x20) & ~w & kHighs);
 }
 
 // True when the `length` bytes at `text` are those of `name`, read eight at a time. Both must have
@@ -245,8 +249,9 @@ class Scanner {
       char* value = p_ + 2;
       char* q = value;
       for (;;) {
-        q = SkipPlain(q);
-        if (*q == quote) break;
+        bool closing = false;
+        q = SkipPlain(q, quote, closing);
+        if (closing) break;
         if (*q == '"' || *q == '\'') {
           ++q;  // the other quote is plain text here
         } else if (static_cast<unsigned char>(*q) >= 0x80) {
@@ -296,14 +301,21 @@ class Scanner {
     while (Is(*p, kNameChar)) ++p;
     p_ = p;
   }
-  // The first byte at or after `q` that is not plain value text.
-  char* SkipPlain(char* q) const {
+  // The first byte at or after `q` that is not plain value text; `closing` tells whether it is `quote`,
+  // from the bits already worked out rather than by reading the byte again (which would wait for its
+  // address).
+  char* SkipPlain(char* q, char quote, bool& closing) const {
     while (end_ - q >= 8) {
-      const uint64_t special = SpecialBytes(q);
-      if (special != 0) return q + (std::countr_zero(special) >> 3);
+      uint64_t quoteBits;
+      const uint64_t special = SpecialBytes(q, quote, quoteBits);
+      if (special != 0) {
+        closing = (special & (0 - special) & quoteBits) != 0;
+        return q + (std::countr_zero(special) >> 3);
+      }
       q += 8;
     }
     while (!Is(*q, kValueStop)) ++q;
+    closing = *q == quote;
     return q;
   }
 
