@@ -5,6 +5,7 @@
 // or tab inside a value, a value that is not UTF-8, an unusual name) it gives up and leaves the file to
 // the document reader, untouched, so that both roads give the same rows and refuse the same files.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -82,8 +83,8 @@ inline uint64_t SpecialBytes(const char* s, char quote, uint64_t& quoteBits) {
   const uint64_t doubleQuotes = zeroByte(w ^ (kOnes * '"'));
   const uint64_t singleQuotes = zeroByte(w ^ (kOnes * '\''));
   quoteBits = quote == '"' ? doubleQuotes : singleQuotes;
-  return (w & kHighs) | doubleQuotes | singleQuotes | zeroByte(w ^ (kOnes * '<')) | zeroByte(w ^ (kOnes * '&')) |
-         ((w - kOnes * 0x20) & ~w & kHighs);
+  return (w & kHighs) | doubleQuotes | singleQuotes | zeroByte(w ^ (kOnes * '<')) |
+         zeroByte(w ^ (kOnes * '&')) | ((w - kOnes * 0x20) & ~w & kHighs);
 }
 
 // True when the `length` bytes at `text` are those of `name`, read eight at a time. Both must have
@@ -133,6 +134,7 @@ class Scanner {
 
   // False when the text is not of the plain form; the text is then as it was.
   bool Run() {
+    attributeCount_ = 0;
     if (Scan()) return true;
     Restore();
     return false;
@@ -181,7 +183,7 @@ class Scanner {
         p_ += 2;
         if (!ReadEndTagRest(std::string_view(rowName_, rowNameLength_))) return false;
       }
-      rowEnds_.push_back(static_cast<uint32_t>(attributes_.size()));
+      rowEnds_.push_back(static_cast<uint32_t>(attributeCount_));
       if (!sameNames_ || columns_ != lastColumns_ || shape_ == 0) shape_ = NewRowShape();
       lastColumns_ = columns_;
       rowShapes_.push_back(shape_);
@@ -203,50 +205,70 @@ class Scanner {
   // After an element's name: `name="value"` pairs, each after white space, then "/>" or ">"
   // (`open` tells which). The attributes of a row are kept and terminated in place.
   bool ReadAttributes(bool keep, bool& open) {
+    // The cursor, the lists' ends and the row's counts are locals here: a NUL stored through a char
+    // pointer may change any member, so members would be read again from memory after every value.
+    char* p = p_;
+    TMBRowAttribute* out = attributes_.data() + attributeCount_;
+    TMBRowAttribute* outEnd = attributes_.data() + attributes_.size();
+    SeenName* seen = seen_.data();
+    size_t seenCount = seen_.size();
+    size_t columns = columns_;
+    bool sameNames = sameNames_;
+    const char* const end = end_;
+    auto finish = [&](bool ok) {
+      p_ = p;
+      attributeCount_ = static_cast<size_t>(out - attributes_.data());
+      columns_ = columns;
+      sameNames_ = sameNames;
+      return ok;
+    };
     for (;;) {
-      const bool spaced = Is(*p_, kSpace);
-      SkipSpace();
-      if (*p_ == '/') {
-        if (p_[1] != '>') return false;
-        p_ += 2;
+      const bool spaced = Is(*p, kSpace);
+      p = PastSpace(p);
+      if (*p == '/') {
+        if (p[1] != '>') return finish(false);
+        p += 2;
         open = false;
-        return true;
+        return finish(true);
       }
-      if (*p_ == '>') {
-        ++p_;
+      if (*p == '>') {
+        ++p;
         open = true;
-        return true;
+        return finish(true);
       }
-      if (!spaced || !Is(*p_, kNameStart)) return false;
-      char* name = p_;
+      if (!spaced || !Is(*p, kNameStart)) return finish(false);
+      char* name = p;
       if (keep) {
         // Rows repeat their columns: the name the row before had here, compared at once, saves the walk
         // over the name's bytes, whose end the processor cannot foresee. It is this name only when the
         // same bytes end at the '=' (no name byte), as the walk would have found.
         bool same = false;
-        if (columns_ < seen_.size()) {
-          const SeenName& before = seen_[columns_];
-          same = static_cast<size_t>(end_ - p_) >= before.length + 8 &&
-                 SameNameBytes(p_, before.name, before.length) && p_[before.length] == '=';
-          if (same) p_ += before.length;
+        if (columns < seenCount) {
+          const SeenName before = seen[columns];
+          same = static_cast<size_t>(end - p) >= before.length + 8 &&
+                 SameNameBytes(p, before.name, before.length) && p[before.length] == '=';
+          if (same) p += before.length;
         }
         if (!same) {
-          SkipName();
-          sameNames_ = false;
+          p = PastName(p);
+          sameNames = false;
         }
-        const SeenName here{name, static_cast<size_t>(p_ - name)};
-        if (columns_ < seen_.size())
-          seen_[columns_] = here;
-        else
+        const SeenName here{name, static_cast<size_t>(p - name)};
+        if (columns < seenCount) {
+          seen[columns] = here;
+        } else {
           seen_.push_back(here);
-        ++columns_;
+          seen = seen_.data();
+          seenCount = seen_.size();
+        }
+        ++columns;
       } else {
-        SkipName();
+        p = PastName(p);
       }
-      if (p_[0] != '=' || (p_[1] != '"' && p_[1] != '\'')) return false;
-      char* equals = p_;
-      const char quote = p_[1];
-      char* value = p_ + 2;
+      if (p[0] != '=' || (p[1] != '"' && p[1] != '\'')) return finish(false);
+      char* equals = p;
+      const char quote = p[1];
+      char* value = p + 2;
       char* q = value;
       for (;;) {
         bool closing = false;
@@ -257,17 +279,24 @@ class Scanner {
         } else if (static_cast<unsigned char>(*q) >= 0x80) {
           // Values are checked here, so that a file needs no pass of its own over its text.
           const char* past = PastUtf8(q);
-          if (past == nullptr) return false;
+          if (past == nullptr) return finish(false);
           q += past - q;
         } else {
-          return false;
+          return finish(false);
         }
       }
-      p_ = q + 1;
+      p = q + 1;
       if (keep) {
+        if (out == outEnd) {
+          // The list grows in steps and is cut to what was kept when the scan ends.
+          const size_t count = static_cast<size_t>(out - attributes_.data());
+          attributes_.resize(std::max<size_t>(256, attributes_.size() * 2));
+          out = attributes_.data() + count;
+          outEnd = attributes_.data() + attributes_.size();
+        }
+        *out++ = {name, value};
         *equals = '\0';
         *q = '\0';
-        attributes_.push_back({name, value});
       }
     }
   }
@@ -291,15 +320,15 @@ class Scanner {
   }
   // The loops move a local cursor: a store to p_ could change the bytes read through it, so the member
   // would be written back for every byte.
-  void SkipSpace() {
-    char* p = p_;
+  void SkipSpace() { p_ = PastSpace(p_); }
+  void SkipName() { p_ = PastName(p_); }
+  static char* PastSpace(char* p) {
     while (Is(*p, kSpace)) ++p;
-    p_ = p;
+    return p;
   }
-  void SkipName() {
-    char* p = p_;
+  static char* PastName(char* p) {
     while (Is(*p, kNameChar)) ++p;
-    p_ = p;
+    return p;
   }
   // The first byte at or after `q` that is not plain value text; `closing` tells whether it is `quote`,
   // from the bits already worked out rather than by reading the byte again (which would wait for its
@@ -321,13 +350,13 @@ class Scanner {
 
   // Puts back the '=' and closing quote of every attribute terminated so far.
   void Restore() {
-    for (const TMBRowAttribute& a : attributes_) {
-      char* value = const_cast<char*>(a.value);
+    for (size_t i = 0; i < attributeCount_; ++i) {
+      char* value = const_cast<char*>(attributes_[i].value);
       const char quote = value[-1];
       value[std::strlen(value)] = quote;
       value[-2] = '=';
     }
-    attributes_.clear();
+    attributeCount_ = 0;
     rowEnds_.clear();
     rowShapes_.clear();
   }
@@ -340,9 +369,10 @@ class Scanner {
   std::vector<uint32_t>& rowEnds_;
   std::vector<uint64_t>& rowShapes_;
   std::vector<SeenName>& seen_;
-  size_t columns_ = 0;      // of the row being read
-  size_t lastColumns_ = 0;  // of the row before
-  bool sameNames_ = true;   // every name of the row so far as the row before had it
+  size_t attributeCount_ = 0;  // kept in attributes_, which may hold room beyond them
+  size_t columns_ = 0;         // of the row being read
+  size_t lastColumns_ = 0;     // of the row before
+  bool sameNames_ = true;      // every name of the row so far as the row before had it
   uint64_t shape_ = 0;
 };
 
@@ -352,12 +382,12 @@ struct Lists {
   std::vector<uint64_t> rowShapes;
   std::vector<SeenName> seen;
   bool busy = false;
-  // Marks the lists taken for one walk; emptied (their room kept) when it ends, also by a throw.
+  // Marks the lists taken for one walk; emptied (their room kept) when it ends, also by a throw. The
+  // attributes are not: they are only room, the row ends tell which of them a walk filled.
   class Use {
    public:
     explicit Use(Lists& lists) : lists_(lists) { lists_.busy = true; }
     ~Use() {
-      lists_.attributes.clear();
       lists_.rowEnds.clear();
       lists_.rowShapes.clear();
       lists_.seen.clear();
