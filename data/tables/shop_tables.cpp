@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "data/tables/column_plan.h"
 #include "data/tables/short_number.h"
@@ -197,14 +198,16 @@ void TMBGlobalShopItemContainer::LoadSetItem() {
 void TMBGlobalShopItemContainer::_makeItemDatasBySetId() {
   _itemsDataBySetId.clear();
   if (!items_) return;
+  // The rows of a kind's table are all of its one class (none derives from them), told by their type
+  // at once rather than by a cast that walks the classes for each of the many rows.
   for (const TMBItemMetaDataBase* row : items_->GetCollection(ITEM_TYPE_DECORATION)) {
-    if (auto* decoration = dynamic_cast<const TMBDecorationMetaData*>(row)) {
-      _itemsDataBySetId[decoration->set_id].push_back(decoration);
+    if (typeid(*row) == typeid(TMBDecorationMetaData)) {
+      _itemsDataBySetId[static_cast<const TMBDecorationMetaData*>(row)->set_id].push_back(row);
     }
   }
   for (const TMBItemMetaDataBase* row : items_->GetCollection(ITEM_TYPE_ROOM)) {
-    if (auto* theme = dynamic_cast<const TMBRoomThemeMetaData*>(row)) {
-      _itemsDataBySetId[theme->set_id].push_back(theme);
+    if (typeid(*row) == typeid(TMBRoomThemeMetaData)) {
+      _itemsDataBySetId[static_cast<const TMBRoomThemeMetaData*>(row)->set_id].push_back(row);
     }
   }
 }

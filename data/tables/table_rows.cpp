@@ -105,6 +105,13 @@ inline bool SameNameBytes(const char* text, const char* name, size_t length) {
   return ((a ^ b) & mask) == 0;
 }
 
+// Up to the first eight bytes of a text, as a word.
+inline uint64_t WordOf(const char* text, size_t length) {
+  uint64_t word = 0;
+  std::memcpy(&word, text, length < 8 ? length : 8);
+  return word;
+}
+
 // A column name as the row before had it at one position.
 struct SeenName {
   const char* name;
@@ -127,6 +134,7 @@ class Scanner {
         end_(text.data() + text.size()),
         rowName_(rowName),
         rowNameLength_(std::strlen(rowName)),
+        rowNameWord_(WordOf(rowName, rowNameLength_)),
         attributes_(attributes),
         rowEnds_(rowEnds),
         rowShapes_(rowShapes),
@@ -166,9 +174,12 @@ class Scanner {
         return ReadEndTagRest(rootName);
       }
       // With the name's room left in the text, a compare of known length (no test for its end per byte).
-      const bool named = static_cast<size_t>(end_ - p_) > rowNameLength_ + 1
-                             ? std::memcmp(p_ + 1, rowName_, rowNameLength_) == 0
-                             : std::strncmp(p_ + 1, rowName_, rowNameLength_) == 0;
+      // A short name in words, without a call (the row name is a literal, with its own bytes past its end
+      // only when it is long enough, hence the call for the short-text case).
+      const bool named =
+          static_cast<size_t>(end_ - p_) > rowNameLength_ + 9
+              ? (rowNameLength_ >= 8 ? std::memcmp(p_ + 1, rowName_, rowNameLength_) == 0 : RowNameAt(p_ + 1))
+              : std::strncmp(p_ + 1, rowName_, rowNameLength_) == 0;
       if (!named || Is(p_[1 + rowNameLength_], kNameChar) || !Is(p_[1], kNameStart)) {
         return false;
       }
@@ -188,6 +199,15 @@ class Scanner {
       lastColumns_ = columns_;
       rowShapes_.push_back(shape_);
     }
+  }
+
+  // The row name, of fewer than eight bytes, at `p` (which has eight bytes readable).
+  bool RowNameAt(const char* p) const {
+    if (rowNameLength_ == 0) return true;
+    uint64_t a;
+    std::memcpy(&a, p, 8);
+    const uint64_t mask = ~uint64_t{0} >> (64 - 8 * rowNameLength_);
+    return ((a ^ rowNameWord_) & mask) == 0;
   }
 
   // After "</": the name, optional white space and '>'.
@@ -305,7 +325,7 @@ class Scanner {
   bool SkipMisc() {
     for (;;) {
       SkipSpace();
-      if (std::strncmp(p_, "<!--", 4) != 0) return true;
+      if (p_[0] != '<' || p_[1] != '!' || p_[2] != '-' || p_[3] != '-') return true;
       p_ += 4;
       if (!SkipPast("-->")) return false;
     }
@@ -365,6 +385,7 @@ class Scanner {
   char* const end_;
   const char* rowName_;
   size_t rowNameLength_;
+  uint64_t rowNameWord_;  // its first bytes, up to eight
   std::vector<TMBRowAttribute>& attributes_;
   std::vector<uint32_t>& rowEnds_;
   std::vector<uint64_t>& rowShapes_;
