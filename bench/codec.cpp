@@ -6,7 +6,9 @@
 #include <benchmark/benchmark.h>
 #include <google/protobuf/util/json_util.h>
 
-#include "protocol/messages.tmb.h"
+#include "net/login.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "sample_messages.h"
 
 namespace {

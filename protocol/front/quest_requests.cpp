@@ -8,8 +8,11 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "engine/log.h"
+#include "protocol/friends.tmb.h"
 #include "protocol/front/network.h"
-#include "protocol/messages.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "protocol/quest.tmb.h"
 
 namespace tmb {

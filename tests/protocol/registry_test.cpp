@@ -10,8 +10,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/echo.tmb.h"
+#include "net/login.tmb.h"
+#include "net/server.tmb.h"
+#include "protocol/friends_help.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
 #include "protocol/message_table.h"
-#include "protocol/messages.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "protocol/quest.tmb.h"
 
 namespace tmb {
 namespace {

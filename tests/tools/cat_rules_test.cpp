@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/messages.tmb.h"
+#include "protocol/cat.tmb.h"
+#include "protocol/friends.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
+#include "protocol/shop.tmb.h"
 #include "tests/paths.h"
 
 namespace tmb::loopback {

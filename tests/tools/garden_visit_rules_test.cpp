@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "protocol/messages.tmb.h"
+#include "protocol/friends.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
 #include "tools/game_server/garden_rules.h"
 #include "tools/game_server/visit_rules.h"
 

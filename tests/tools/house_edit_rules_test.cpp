@@ -9,7 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "protocol/messages.tmb.h"
+#include "protocol/friends.tmb.h"
+#include "protocol/furniture.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
+#include "protocol/quest.tmb.h"
+#include "protocol/shop.tmb.h"
 #include "tests/paths.h"
 #include "tools/game_server/farm_rules.h"
 

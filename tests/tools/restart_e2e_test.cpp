@@ -15,7 +15,9 @@
 #include <boost/beast/ssl.hpp>
 #include <nlohmann/json.hpp>
 
-#include "protocol/messages.tmb.h"
+#include "net/echo.tmb.h"
+#include "net/login.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "tests/paths.h"
 #include "tools/game_server/game_server.h"
 #include "tools/game_server/sample_world.h"

@@ -13,7 +13,10 @@
 #include "core/event_router.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/table_common.h"
-#include "protocol/messages.tmb.h"
+#include "protocol/cat.tmb.h"
+#include "protocol/friends.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
 #include "sample_tables.h"
 #include "tests/paths.h"
 

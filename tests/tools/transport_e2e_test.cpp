@@ -7,9 +7,15 @@
 #include "core/packet_filter.h"
 #include "engine/main_thread.h"
 #include "front_fixture.h"
+#include "net/echo.tmb.h"
 #include "net/https/https_session.h"
 #include "net/https/senders.h"
-#include "protocol/messages.tmb.h"
+#include "net/login.tmb.h"
+#include "net/server.tmb.h"
+#include "protocol/friends.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 
 namespace tmb {
 namespace {

@@ -6,7 +6,10 @@
 #include <pugixml.hpp>
 
 #include "core/global_util.h"
-#include "protocol/messages.tmb.h"
+#include "net/dataupdate.tmb.h"
+#include "protocol/cat.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
 
 namespace tmb::loopback {
 

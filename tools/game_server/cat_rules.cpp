@@ -6,7 +6,12 @@
 
 #include <pugixml.hpp>
 
-#include "protocol/messages.tmb.h"
+#include "net/dataupdate.tmb.h"
+#include "protocol/cat.tmb.h"
+#include "protocol/friends.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 
 namespace tmb::loopback {
 

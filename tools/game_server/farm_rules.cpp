@@ -6,7 +6,11 @@
 
 #include <pugixml.hpp>
 
-#include "protocol/messages.tmb.h"
+#include "net/dataupdate.tmb.h"
+#include "protocol/friends.tmb.h"
+#include "protocol/furniture.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
 
 namespace tmb::loopback {
 

@@ -21,8 +21,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/base64.h"
+#include "net/datacheck.tmb.h"
+#include "net/echo.tmb.h"
 #include "net/https/codec.h"
-#include "protocol/messages.tmb.h"
+#include "net/login.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "tools/loopback_https/https_server.h"
 
 namespace tmb::loopback {

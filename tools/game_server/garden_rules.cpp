@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "protocol/messages.tmb.h"
+#include "net/echo.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
 
 namespace tmb::loopback {
 

@@ -7,7 +7,13 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
-#include "protocol/messages.tmb.h"
+#include "net/dataupdate.tmb.h"
+#include "protocol/friends.tmb.h"
+#include "protocol/furniture.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "protocol/shop.tmb.h"
 #include "tools/game_server/farm_rules.h"
 
 namespace tmb::loopback {

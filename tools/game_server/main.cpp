@@ -37,7 +37,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "protocol/messages.tmb.h"
+#include "net/datacheck.tmb.h"
+#include "net/dataupdate.tmb.h"
+#include "net/server.tmb.h"
+#include "protocol/mail.tmb.h"
+#include "protocol/quest.tmb.h"
 #include "tools/game_server/game_server.h"
 #include "tools/game_server/sample_world.h"
 

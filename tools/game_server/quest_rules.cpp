@@ -8,7 +8,15 @@
 #include <nlohmann/json.hpp>
 
 #include "features/quests/quest_collection.h"
-#include "protocol/messages.tmb.h"
+#include "net/datacheck.tmb.h"
+#include "net/dataupdate.tmb.h"
+#include "net/server.tmb.h"
+#include "protocol/friends.tmb.h"
+#include "protocol/furniture.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
+#include "protocol/pigcat.tmb.h"
+#include "protocol/profile.tmb.h"
 #include "protocol/quest.tmb.h"
 
 namespace tmb::loopback {

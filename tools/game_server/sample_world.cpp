@@ -8,7 +8,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include "protocol/messages.tmb.h"
+#include "net/datacheck.tmb.h"
+#include "net/dataupdate.tmb.h"
+#include "net/echo.tmb.h"
+#include "net/login.tmb.h"
+#include "protocol/cat.tmb.h"
+#include "protocol/friends.tmb.h"
+#include "protocol/friends_help.tmb.h"
+#include "protocol/furniture.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "protocol/pigcat.tmb.h"
+#include "protocol/profile.tmb.h"
+#include "protocol/quest.tmb.h"
+#include "protocol/shop.tmb.h"
 #include "tools/game_server/house_quest_values.h"
 
 namespace tmb::loopback {

@@ -4,7 +4,10 @@
 
 #include <pugixml.hpp>
 
-#include "protocol/messages.tmb.h"
+#include "net/dataupdate.tmb.h"
+#include "net/server.tmb.h"
+#include "protocol/mail.tmb.h"
+#include "protocol/profile.tmb.h"
 
 namespace tmb::loopback {
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-#include "protocol/messages.tmb.h"
+#include "protocol/bistro.tmb.h"
+#include "protocol/friends.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
 
 namespace tmb::loopback {
 

@@ -25,8 +25,8 @@
 #include "features/quests/quest_variables.h"
 #include "protocol/friends_help.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/furniture.tmb.h"
 #include "protocol/mail.tmb.h"
-#include "protocol/messages.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "world/cats.h"
 

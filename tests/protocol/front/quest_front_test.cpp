@@ -9,7 +9,9 @@
 #include "engine/application.h"
 #include "engine/runtime.h"
 #include "protocol/front/network.h"
-#include "protocol/messages.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "protocol/quest.tmb.h"
 
 namespace tmb {

@@ -19,7 +19,9 @@
 #include "engine/runtime.h"
 #include "engine/settings.h"
 #include "platform/analytics.h"
-#include "protocol/messages.tmb.h"
+#include "protocol/friends_help.tmb.h"
+#include "protocol/mail.tmb.h"
+#include "protocol/shop.tmb.h"
 #include "tests/paths.h"
 
 namespace tmb {
