@@ -44,15 +44,16 @@ set(TMB_PCH_HEADERS
     <map> <memory> <mutex> <optional> <set> <sstream> <stdexcept> <string> <string_view> <thread>
     <unordered_map> <utility> <vector> <nlohmann/json.hpp>)
 
-# tmb_batch_by_weight(<target> <sources>...): batches the sources that include the network front or a
-# generated message header apart from those that include neither. Those headers cost several seconds
-# of parsing per batch, and in a batch of eight one source that needs them makes all eight pay. The
-# includes are read when the build is configured; a stale split only costs time.
+# tmb_batch_by_weight(<target> <sources>...): batches the sources that include the network front (or a
+# test fixture holding one) or a generated message header apart from those that include neither.
+# Those headers cost several seconds of parsing per batch, and in a batch of eight one source that
+# needs them makes all eight pay. The includes are read when the build is configured; a stale split
+# only costs time.
 function(tmb_batch_by_weight target)
   set(heavy)
   set(light)
   foreach(src ${ARGN})
-    file(STRINGS ${src} lines REGEX "^#include \"[a-z_/]+(front/network|\\.tmb)\\.h\"")
+    file(STRINGS ${src} lines REGEX "^#include \"[a-z_/]*(front/network|front_fixture|recording_front|\\.tmb)\\.h\"")
     list(FILTER lines EXCLUDE REGEX "(enums/common|_fwd)\\.tmb\\.h")
     if(lines)
       list(APPEND heavy ${src})
@@ -60,6 +61,24 @@ function(tmb_batch_by_weight target)
       list(APPEND light ${src})
     endif()
   endforeach()
+  # Split only where both kinds exist and it makes no more batches than plain batching would: an extra
+  # batch of a few sources costs more than it saves its neighbours.
+  set(split 0)
+  foreach(kind heavy light)
+    list(LENGTH ${kind} count)
+    if(count GREATER 0)
+      math(EXPR batches "(${count} + ${TMB_UNITY_BATCH} / 2) / ${TMB_UNITY_BATCH}")
+      if(batches LESS 1)
+        set(batches 1)
+      endif()
+      math(EXPR split "${split} + ${batches}")
+    endif()
+  endforeach()
+  list(LENGTH ARGN all)
+  math(EXPR plain "(${all} + ${TMB_UNITY_BATCH} - 1) / ${TMB_UNITY_BATCH}")
+  if(NOT heavy OR NOT light OR split GREATER plain)
+    return()
+  endif()
   set_property(TARGET ${target} PROPERTY UNITY_BUILD_MODE GROUP)
   foreach(kind heavy light)
     list(LENGTH ${kind} count)
@@ -123,6 +142,9 @@ function(tmb_test folder)
   endif()
   set(exe test_${folder})
   add_executable(${exe} ${srcs})
+  if(TMB_UNITY)
+    tmb_batch_by_weight(${exe} ${srcs})
+  endif()
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} tmb_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT TMB_OPTIMIZE_TESTS)
     target_compile_options(${exe} PRIVATE -O0)
