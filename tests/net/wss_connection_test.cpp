@@ -20,7 +20,7 @@ namespace {
 using testing::TestCertificate;
 using testing::WssTestServer;
 
-std::string ErrorOf(const std::function<void()>& f) {
+std::string WssErrorOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const std::exception& e) {
@@ -177,7 +177,7 @@ TEST(WssUpgrade, ResponseChecks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.response.substr(0, 60));
-    EXPECT_EQ(ErrorOf([&] { Verify(c.response, key); }), c.error);
+    EXPECT_EQ(WssErrorOf([&] { Verify(c.response, key); }), c.error);
   }
   EXPECT_TRUE(ZuroveWssConnection::HeaderContainsUpgrade(" keep-alive ,  UPGRADE "));
   EXPECT_FALSE(ZuroveWssConnection::HeaderContainsUpgrade("upgraded"));
@@ -247,7 +247,7 @@ TEST(WssConnection, SizeLimitAndRefusedCertificates) {
   const std::string pin = base::Sha256Hex(server.Certificate().der);
   auto conn = ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "t", pin, 0, {});
   EXPECT_EQ(conn->Socket().Receive(131072, true).data.size(), 131072u);
-  EXPECT_EQ(ErrorOf([&] { conn->Socket().Receive(131072, true); }), "Unexpected realtime message");
+  EXPECT_EQ(WssErrorOf([&] { conn->Socket().Receive(131072, true); }), "Unexpected realtime message");
 
   EXPECT_THROW(ZuroveWssConnection::Open(server.Url("/api/v1/realtime"), "t", "", 0, {}),
                AuthenticationError);
