@@ -117,8 +117,10 @@ void TMBControllerCat::Evt_GameObjectTouched(engine::SceneObject*, engine::Touch
     record.ReleaseFromQuest();
     _focusedForQuest = false;
     if (questId != 0 && _router) {
+      // The talk ends on page p; the introduction goes on at view p + 1 while there is one, and once
+      // the cat's last page was its last view the quest itself opens.
       const int32_t views = quests.introViewCount ? quests.introViewCount(questId) : 0;
-      if (page < views)
+      if (page + 1 < views)
         _router->evt_QuestIntroContinue.Fire(questId, page + 1);
       else
         _router->evt_QuestSelect.Fire(questId);

@@ -11,8 +11,10 @@
 #include "engine/transform.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 #include "features/rewards/popup_event.h"
 #include "ui/hud/navigation.h"
+#include "ui/hud/paged_label.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
@@ -127,6 +129,15 @@ void LookAt(const engine::SceneObject& target, float above) {
   p.x = target.transform().position().x;
   p.y = target.transform().position().y + above;
   main->transform().set_position(p);
+}
+
+std::string TalkShown() {
+  for (TMBUIPagedLabel* l : engine::Runtime::Current()->FindObjectsOfType<TMBUIPagedLabel>())
+    if (l->object().active_in_hierarchy()) {
+      if (engine::ui::Text* t = l->balloonLabel.get()) return t->text();
+      if (TMBKilnUIHudGraphic* g = l->nativeLabel.get()) return g->Text();
+    }
+  return "";
 }
 
 bool TouchFarm(TMBFurnitureFarm* farm) {

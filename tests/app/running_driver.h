@@ -88,6 +88,8 @@ void TouchDown(int finger, engine::Vector2 at);
 void TouchUp(int finger);
 // Moves the main camera across to `target`, as the player scrolls to it, `above` higher.
 void LookAt(const engine::SceneObject& target, float above = 0);
+// The text of a cat's big talk balloon while it shows, "" when none shows.
+std::string TalkShown();
 // A tap of finger 3 on the farm where nothing stands in front of it: the touch-down goes to the first
 // point around the middle of its box whose ray meets the box or the farm's icon.
 bool TouchFarm(TMBFurnitureFarm* farm);

@@ -32,7 +32,6 @@
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "ui/hud/navigation.h"
-#include "ui/hud/paged_label.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
@@ -61,16 +60,6 @@ TMBCatAI* CatWithTheDaysRequest() {
     for (TMBCatAI* cat : cats->Cats())
       if (cat && cat->property && cat->property->AssignedTQuestUid() != 0) return cat;
   return nullptr;
-}
-
-// The text of the cat's big talk balloon while it shows, "" when none shows.
-std::string TalkShown() {
-  for (TMBUIPagedLabel* l : engine::Runtime::Current()->FindObjectsOfType<TMBUIPagedLabel>())
-    if (l->object().active_in_hierarchy()) {
-      if (engine::ui::Text* t = l->balloonLabel.get()) return t->text();
-      if (TMBKilnUIHudGraphic* g = l->nativeLabel.get()) return g->Text();
-    }
-  return "";
 }
 
 // What the frame a card borrows shows: its heading, the captions of the buttons it shows, how far apart

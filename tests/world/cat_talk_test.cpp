@@ -150,5 +150,33 @@ TEST_F(CatTalkTest, AQuestCatsTalkGoesOnWithTheQuestsIntroductionAndLetsTheCatGo
   EXPECT_TRUE(seen_.selected.empty());
 }
 
+TEST_F(CatTalkTest, AQuestCatWhosePagesEndTheIntroductionOpensTheQuest) {
+  TMBCatAI* cat = OneCat();
+  ASSERT_NE(cat, nullptr);
+  // Introductions whose every view is the touched cat's: after its last page no view is left to go
+  // on with, so the quest itself opens.
+  const std::vector<std::vector<std::string>> intros = {{"첫째", "둘째"}, {"하나"}};
+  for (const std::vector<std::string>& intro : intros) {
+    SCOPED_TRACE(intro.size());
+    seen_.continued.clear();
+    seen_.selected.clear();
+    auto& quests = TMBControllerCat::questTalk();
+    quests.introPages = [intro](int64_t qguid, int32_t catId) {
+      return qguid == 1104 && catId == 1 ? intro : std::vector<std::string>{};
+    };
+    quests.questIdOfQuest = [](int64_t qguid) { return qguid == 1104 ? 104 : 0; };
+    const auto views = static_cast<int32_t>(intro.size());
+    quests.introViewCount = [views](int32_t questId) { return questId == 104 ? views : 0; };
+    cat->property->AssignQuest(1104);
+    router_->evt_CatTouchedForQuest.Fire(cat);
+    ASSERT_EQ(pages_, intro);
+    for (size_t i = 0; i < intro.size(); ++i) Touch();
+    EXPECT_FALSE(shown_);
+    EXPECT_TRUE(seen_.continued.empty()) << "no view is left after the cat's last page";
+    EXPECT_EQ(seen_.selected, (std::vector<int32_t>{104}));
+    EXPECT_EQ(cat->property->AssignedQuestUid(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace tmb

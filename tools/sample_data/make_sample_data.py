@@ -727,6 +727,13 @@ QUESTS.append(quest(2000105, "지붕 꾸미기", q_leaf("ge", "UserLevel", 1), a
                     components=[(q_node("and", q_leaf("ge", "DeployRoofTheme#7000003", 1, "지붕에 테마3 입히기"),
                                         q_leaf("ge", "SetItemCount#2", 1)),)],
                     rewards=[("reward_gamemoney", 20)], auto_complete="true"))
+# Taken up only when offered: 나비 brings it and says its whole introduction herself, two pages; after
+# her last page its card opens.
+QUESTS.append(quest(2000106, "나비의 부탁", q_leaf("ge", "UserLevel", 1), auto=False,
+                    views=[("cat_1", "intro", "나비가 할 말이 있대요."), ("cat_1", "intro", "당근을 좀 모아 줄래요?"),
+                           ("cat_1", "desc", "나비에게 당근을 모아 주어요.")],
+                    components=[(q_leaf("ge", "InventoryItem#2000003", 30, "당근 30개 모으기"),)],
+                    rewards=[("reward_gamemoney", 20)]))
 # A daily time quest, once the carrot store is full: a cat of the house asks for what the farms grow.
 QUESTS.append(quest(4000001, "오늘의 부탁", q_node("and", q_leaf("cleared", 3000008), q_leaf("ge", "UserLevel", 3),
                                                q_leaf("ge", "InventoryItem#2000003", 6)),
