@@ -338,13 +338,19 @@ TEST(FieldKinds, AValueRunningPastItsRecordOrRunIsRefusedWhateverFollows) {
     std::vector<int64_t> run;  // the packed list when taken
   };
   const std::vector<Case> cases = {
-      {"a record's varint continuing past the record", {0x52, 0x02, 0x08, 0x80, 0x80, 0x80, 0x01}, true},
-      {"a record's two-byte tag cut at the record's end", {0x52, 0x01, 0x80, 0x01}, true},
-      {"a packed run's varint continuing past the run", {0xAA, 0x01, 0x01, 0x80, 0x01}, true},
+      {"a record's varint continuing past the record",
+       {0x52, 0x02, 0x08, 0x80, 0x80, 0x80, 0x01},
+       true,
+       0,
+       {}},
+      {"a record's two-byte tag cut at the record's end", {0x52, 0x01, 0x80, 0x01}, true, 0, {}},
+      {"a packed run's varint continuing past the run", {0xAA, 0x01, 0x01, 0x80, 0x01}, true, 0, {}},
       {"a record's ten-byte varint ending one past the record",
        {0x52, 0x0A, 0x08, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01},
-       true},
-      {"the same varint inside its record", {0x52, 0x05, 0x08, 0x80, 0x80, 0x80, 0x01}, false, 1 << 20},
+       true,
+       0,
+       {}},
+      {"the same varint inside its record", {0x52, 0x05, 0x08, 0x80, 0x80, 0x80, 0x01}, false, 1 << 20, {}},
       {"a packed run holding its varint", {0xAA, 0x01, 0x02, 0x80, 0x01}, false, 0, {64}},
   };
   for (const Case& c : cases) {
