@@ -57,6 +57,12 @@ bool TMBCatMakeupHandler::IsChanged(const TMBCatProperty& property) const {
   return false;
 }
 
+// The routine starts its next run and returns; clang takes the coroutine's call to itself for endless
+// recursion.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winfinite-recursion"
+#endif
 engine::Routine TMBCatMakeupHandler::PlayIdleMotion() {
   co_await engine::WaitSeconds{engine::Random::Range(kMinIdleWait, kMaxIdleWait)};
   if (auto* anim = object().GetComponent<engine::Animation>()) {
@@ -67,5 +73,8 @@ engine::Routine TMBCatMakeupHandler::PlayIdleMotion() {
   // A fresh run, so that stopping the routine by its name stops whichever run waits.
   StartRoutine(kIdleRoutine, PlayIdleMotion());
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 }  // namespace tmb

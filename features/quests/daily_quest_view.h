@@ -65,6 +65,8 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
   void Confirm() override;
   void OnClickClose() override;
 
+  // The window base's own Set stays callable beside this one.
+  using TMBKilnUIMessageWindow::Set;
   void Set(MsgPtr<TimeQuest> timeQuest) { quest_ = std::move(timeQuest); }
   void OpenShortcut(const TMBProductMetaData* product);
   void OnInventoryUpdated();

@@ -115,6 +115,8 @@ class TMBUIQuestViewDescLoader
   void Close() { OnClickClose(); }
   void OnOpen();
 
+  // The window base's own Set stays callable beside this one.
+  using TMBKilnUIMessageWindow::Set;
   void Set(int32_t questId);
   bool Opened() const { return opened_; }
   int32_t QuestId() const { return questId_; }
