@@ -99,6 +99,13 @@ bool TouchDownOn(int finger, Targets targets, const engine::Vector3& world,
   return false;
 }
 
+void TapFollowing(int finger, engine::SceneObject& target, int now, int& tapDownAt) {
+  if (tapDownAt >= 0 && now == tapDownAt + 1) TouchUp(finger);
+  if (tapDownAt >= 0 && now < tapDownAt + 60) return;
+  LookAt(target);
+  tapDownAt = TouchDownOnColliders(finger, target) ? now : -1;
+}
+
 bool TouchDownOnColliders(int finger, engine::SceneObject& target) {
   // The middle of each collider first, then towards its corners: a player taps the part of the
   // target that shows when something stands in front of the rest.

@@ -86,6 +86,10 @@ bool TouchDownOn(int finger, Targets targets, const engine::Vector3& world,
 bool TouchDownOnColliders(int finger, engine::SceneObject& target);
 void TouchDown(int finger, engine::Vector2 at);
 void TouchUp(int finger);
+// One frame of tapping a target that walks about: a touch-down on it and up the next frame; when the
+// tap did not take within 60 frames the player follows it and taps again. `now` counts the step's
+// frames; `tapDownAt` keeps the last touch-down's frame between calls (-1 before the first).
+void TapFollowing(int finger, engine::SceneObject& target, int now, int& tapDownAt);
 // Moves the main camera across to `target`, as the player scrolls to it, `above` higher.
 void LookAt(const engine::SceneObject& target, float above = 0);
 // The text of a cat's big talk balloon while it shows, "" when none shows.

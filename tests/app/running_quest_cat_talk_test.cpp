@@ -52,13 +52,7 @@ TEST_F(RunningClient, AQuestCatsTalkEndsOnTheQuestsCard) {
       pages.push_back(shown);
       return true;
     }
-    // A tap is a touch down on the cat and up the next frame; the cat walks about, so the player
-    // follows it and taps again when a tap did not take.
-    const int now = run.Since(frame);
-    if (tapDownAt >= 0 && now == tapDownAt + 1) TouchUp(4);
-    if (tapDownAt >= 0 && now < tapDownAt + 60) return false;
-    LookAt(cat->object());
-    tapDownAt = TouchDownOnColliders(4, cat->object()) ? now : -1;
+    TapFollowing(4, cat->object(), run.Since(frame), tapDownAt);
     return false;
   });
   run.Add("taps turn her pages and the tap after the last closes the talk", [&](int frame) {

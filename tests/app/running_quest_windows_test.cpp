@@ -254,13 +254,7 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
     if (!cat) return false;
     catLine = TalkShown();
     if (!catLine.empty()) return true;
-    // A tap is a touch down on the cat and up the next frame; the cat walks about, so the player
-    // follows it and taps again when a tap did not take.
-    const int now = run.Since(frame);
-    if (tapDownAt >= 0 && now == tapDownAt + 1) TouchUp(4);
-    if (tapDownAt >= 0 && now < tapDownAt + 60) return false;
-    LookAt(cat->object());
-    tapDownAt = TouchDownOnColliders(4, cat->object()) ? now : -1;
+    TapFollowing(4, cat->object(), run.Since(frame), tapDownAt);
     return false;
   });
   run.Add("a tap anywhere ends the talk and the cat lets go of the request", [&](int frame) {
