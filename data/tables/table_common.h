@@ -510,6 +510,16 @@ class TMBTextKeyIndex {
 template <class Key, class Row>
 class TMBOrderedDict {
  public:
+  TMBOrderedDict() = default;
+  TMBOrderedDict(TMBOrderedDict&&) noexcept = default;
+  // The rows end before the arena that holds them is given back: member-wise, the arena would go first.
+  TMBOrderedDict& operator=(TMBOrderedDict&& other) noexcept {
+    rows_.clear();
+    arena_ = std::move(other.arena_);
+    rows_ = std::move(other.rows_);
+    index_ = std::move(other.index_);
+    return *this;
+  }
   // Throws TMBTableError for a key already present; the first row stays.
   Row& Add(const Key& key, TMBRowPtr<Row> row) {
     if (index_.Insert(key, row.get()) != nullptr) throw TMBTableError("duplicate key " + KeyText(key));

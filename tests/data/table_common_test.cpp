@@ -201,8 +201,23 @@ TEST(TableDictionary, FindsEveryKeyRefusesASecondAndEndsEachRowOnce) {
     later->ended_ = &ended;
     moved.Add(1, std::move(later));
     EXPECT_EQ(moved.size(), keys.size() + 2);
+
+    // A table loaded again over one that holds rows of its own arena.
+    TMBOrderedDict<int32_t, CountedRow> reloaded;
+    for (int32_t key : {11, 12}) {
+      TMBRowPtr<CountedRow> row = TMBNewRow<CountedRow>(reloaded.arena());
+      row->ended_ = &ended;
+      row->text = "a text too long to be kept inside the string itself";
+      reloaded.Add(key, std::move(row));
+    }
+    const int endedBefore = ended;
+    reloaded = std::move(moved);
+    EXPECT_EQ(ended, endedBefore + 2);  // the rows it held
+    EXPECT_EQ(reloaded.Find(11), nullptr);
+    EXPECT_EQ(reloaded.Find(5100002)->value, 5100002);
+    EXPECT_EQ(reloaded.size(), keys.size() + 2);
   }
-  EXPECT_EQ(ended, 3000 + 200 + 200 + 1 + 1 + 1 + 1);
+  EXPECT_EQ(ended, 3000 + 200 + 200 + 1 + 1 + 1 + 1 + 2);
 }
 
 TEST(TableDictionary, TextAndEnumerationKeys) {
