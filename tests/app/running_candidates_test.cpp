@@ -65,14 +65,6 @@ bool InYard(const TMBCatCandidate* c) {
   return false;
 }
 
-std::string StoredSet(const std::filesystem::path& dir, const std::string& key) {
-  std::ifstream in(dir / "settings.json");
-  if (!in) return {};
-  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (!j.is_object() || !j.contains("values") || !j["values"].contains(key)) return {};
-  return j["values"][key].get<std::string>();
-}
-
 TEST_F(RunningClient, ACandidateInTheHouseGetsItsChancesToTalkOnTheGamesClock) {
   CandidateSaid said;
   TMBGlobalEventRouter* router = nullptr;

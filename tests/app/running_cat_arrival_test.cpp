@@ -81,14 +81,6 @@ engine::ui::Button* ContinueButton(TMBUIPagedLabel* label) {
   return cont ? cont->GetComponent<engine::ui::Button>() : nullptr;
 }
 
-std::string ArrivalStoredSet(const std::filesystem::path& dir, const std::string& key) {
-  std::ifstream in(dir / "settings.json");
-  if (!in) return {};
-  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (!j.is_object() || !j.contains("values") || !j["values"].contains(key)) return {};
-  return j["values"][key].get<std::string>();
-}
-
 // The entries of a stored set ("|"-separated), in their order.
 std::vector<std::string> ArrivalSetEntries(const std::string& stored) {
   std::vector<std::string> entries;
@@ -264,7 +256,7 @@ TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARes
     why += ", rewards asked: " + std::to_string(peers_->GameRequests(M_ReqRewardCat::MsgFieldNumber).size()) +
            ", completions asked: " +
            std::to_string(peers_->GameRequests(M_ReqCompleteQuest::MsgFieldNumber).size()) +
-           ", completed set: " + ArrivalStoredSet(dir_, "CandidateCompleteTag") +
+           ", completed set: " + StoredSet(dir_, "CandidateCompleteTag") +
            ", candidate: " + (ArrivingCandidate() ? "present" : "gone") + ", 나비: " +
            (!nabi                                                 ? "gone"
             : nabi->property && nabi->property->IsReadyToReward() ? "its reward waits"
@@ -295,8 +287,8 @@ TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARes
     if (q.value("questid", 0) == 104) questDone = q.value("complete", "") == "Y";
   EXPECT_TRUE(questDone) << quests.dump();
   // The sets remember 코코 (the tutorial's own candidate may be among them too).
-  const std::string newBefore = ArrivalStoredSet(dir_, "CandidateNewTag"),
-                    completeBefore = ArrivalStoredSet(dir_, "CandidateCompleteTag");
+  const std::string newBefore = StoredSet(dir_, "CandidateNewTag"),
+                    completeBefore = StoredSet(dir_, "CandidateCompleteTag");
   EXPECT_TRUE(ArrivalSetHolds(newBefore, "4")) << newBefore;
   EXPECT_TRUE(ArrivalSetHolds(completeBefore, "4")) << completeBefore;
 
@@ -312,7 +304,7 @@ TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARes
   // The sets only grow: every entry of the first session is kept.
   for (const auto& [key, before] :
        {std::pair{"CandidateNewTag", newBefore}, std::pair{"CandidateCompleteTag", completeBefore}}) {
-    const std::string after = ArrivalStoredSet(dir_, key);
+    const std::string after = StoredSet(dir_, key);
     for (const std::string& entry : ArrivalSetEntries(before))
       EXPECT_TRUE(ArrivalSetHolds(after, entry)) << key << " lost " << entry << ": " << after;
   }

@@ -1,6 +1,7 @@
 #include "tests/app/running_driver.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "app/road/local_peers.h"
 #include "core/date_time.h"
@@ -243,6 +244,14 @@ void AddFarmHarvest(RunningDriver& run, TestClock& clock, LocalPeers& peers, TMB
     TouchUp(3);
     return true;
   });
+}
+
+std::string StoredSet(const std::filesystem::path& dir, const std::string& key) {
+  std::ifstream in(dir / "settings.json");
+  if (!in) return {};
+  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (!j.is_object() || !j.contains("values") || !j["values"].contains(key)) return {};
+  return j["values"][key].get<std::string>();
 }
 
 const nlohmann::json* ServerQuest(const nlohmann::json& state, int32_t questId) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -148,6 +149,9 @@ class TestClock {
 // a release; `farm` is found by an earlier step, which brings the camera over it.
 void AddFarmHarvest(RunningDriver& run, TestClock& clock, LocalPeers& peers, TMBFurnitureFarm*& farm,
                     double seconds);
+
+// The text of a stored set of the client's settings file in the device folder `dir`, "" when none.
+std::string StoredSet(const std::filesystem::path& dir, const std::string& key);
 
 // The loopback game server's record of quest `questId`, from a state of its that lists its quests
 // under "quests" (null when it has none).
