@@ -15,6 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "data/tables/table_common.h"
 
 namespace tmb {
@@ -118,6 +122,85 @@ struct SeenName {
   size_t length;
 };
 
+// Where the bytes lie that end or change a double-quoted value (the quotes, '<', '&', a control character
+// or a byte beyond ASCII), one bit per byte of each 64-byte block of the text, worked out a chunk of
+// blocks ahead of the cursor. A value's end is then a shift and a count of trailing zeros on a word at
+// hand, rather than a walk over its bytes in which each step waits for the position the one before gave.
+// The bits are those of the text as it was when a chunk was worked out: the scan only ever writes behind
+// its cursor, so what lies ahead is still as it was.
+class StopMap {
+ public:
+  struct Block {
+    uint64_t stop;   // any byte that ends or changes the plain part of a value
+    uint64_t quote;  // the double quotes among them
+  };
+  static constexpr size_t kBlockBytes = 64;
+  static constexpr size_t kChunkBlocks = 32;
+
+  // `text` holds `size` bytes and the NUL after them; nothing past that NUL is read.
+  StopMap(const char* text, size_t size) : text_(text), size_(size) { Fill(0); }
+
+  // The block at `text + 64 * index`. Blocks are asked for in rising order, mostly the chunk at hand.
+  Block At(size_t index) {
+    if (index - first_ >= kChunkBlocks) Fill(index);
+    return blocks_[index - first_];
+  }
+
+  // The bits of the 64 bytes at `s`, as At gives them.
+  static Block Of(const char* s) {
+#if defined(__SSE2__)
+    uint64_t stop = 0, quote = 0;
+    const __m128i dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\''), lt = _mm_set1_epi8('<'),
+                  amp = _mm_set1_epi8('&'), space = _mm_set1_epi8(0x20);
+    for (int i = 0; i < 4; ++i) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
+      const __m128i quotes = _mm_cmpeq_epi8(v, dq);
+      // Signed, bytes beyond ASCII are below the space as the control characters are.
+      const __m128i other = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, sq), _mm_cmplt_epi8(v, space)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)));
+      const auto shift = static_cast<unsigned>(16 * i);
+      quote |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(quotes))) << shift;
+      stop |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(quotes, other))))
+              << shift;
+    }
+    return {stop, quote};
+#else
+    uint64_t stop = 0, quote = 0;
+    for (size_t i = 0; i < kBlockBytes; ++i) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      const bool isQuote = c == '"';
+      const bool isStop = isQuote || c == '\'' || c == '<' || c == '&' || c < 0x20 || c >= 0x80;
+      quote |= static_cast<uint64_t>(isQuote) << i;
+      stop |= static_cast<uint64_t>(isStop) << i;
+    }
+    return {stop, quote};
+#endif
+  }
+
+ private:
+  void Fill(size_t index) {
+    first_ = index;
+    for (size_t k = 0; k < kChunkBlocks; ++k) {
+      const size_t at = (index + k) * kBlockBytes;
+      if (at + kBlockBytes <= size_) {
+        blocks_[k] = Of(text_ + at);
+      } else if (at > size_) {
+        blocks_[k] = {~uint64_t{0}, 0};
+      } else {
+        // The last block: the text's NUL and the bytes past it read as NULs, which end every value.
+        char last[kBlockBytes] = {};
+        if (at < size_) std::memcpy(last, text_ + at, size_ - at);
+        blocks_[k] = Of(last);
+      }
+    }
+  }
+
+  const char* text_;
+  size_t size_;
+  size_t first_ = 0;
+  Block blocks_[kChunkBlocks];
+};
+
 // Shape numbers are unique in the run, across files and threads.
 uint64_t NewRowShape() {
   static std::atomic<uint64_t> last{0};
@@ -131,7 +214,9 @@ class Scanner {
   Scanner(std::string& text, const char* rowName, std::vector<TMBRowAttribute>& attributes,
           std::vector<uint32_t>& rowEnds, std::vector<uint64_t>& rowShapes, std::vector<SeenName>& seen)
       : p_(text.data()),
+        begin_(text.data()),
         end_(text.data() + text.size()),
+        stops_(text.data(), text.size()),
         rowName_(rowName),
         rowNameLength_(std::strlen(rowName)),
         rowNameWord_(WordOf(rowName, rowNameLength_)),
@@ -235,7 +320,12 @@ class Scanner {
     size_t columns = columns_;
     bool sameNames = sameNames_;
     const char* const end = end_;
+    char* const base = begin_;
+    size_t block = block_;
+    StopMap::Block bits = blockBits_;
     auto finish = [&](bool ok) {
+      block_ = block;
+      blockBits_ = bits;
       p_ = p;
       attributeCount_ = static_cast<size_t>(out - attributes_.data());
       columns_ = columns;
@@ -290,7 +380,35 @@ class Scanner {
       const char quote = p[1];
       char* value = p + 2;
       char* q = value;
-      for (;;) {
+      if (quote == '"') {
+        // The common quote: its value's stops come from the map.
+        auto at = static_cast<size_t>(value - base);
+        for (;;) {
+          const size_t index = at / StopMap::kBlockBytes;
+          if (index != block) {
+            bits = stops_.At(index);
+            block = index;
+          }
+          const uint64_t ahead = bits.stop & (~uint64_t{0} << (at % StopMap::kBlockBytes));
+          if (ahead == 0) {
+            at = (index + 1) * StopMap::kBlockBytes;
+            continue;
+          }
+          const int bit = std::countr_zero(ahead);
+          q = base + index * StopMap::kBlockBytes + static_cast<size_t>(bit);
+          if ((bits.quote >> bit) & 1) break;
+          if (*q == '\'') {
+            at = static_cast<size_t>(q + 1 - base);
+          } else if (static_cast<unsigned char>(*q) >= 0x80) {
+            const char* past = PastUtf8(q);
+            if (past == nullptr) return finish(false);
+            at = static_cast<size_t>(past - base);
+          } else {
+            return finish(false);
+          }
+        }
+      }
+      while (quote != '"') {
         bool closing = false;
         q = SkipPlain(q, quote, closing);
         if (closing) break;
@@ -382,7 +500,11 @@ class Scanner {
   }
 
   char* p_;
+  char* const begin_;
   char* const end_;
+  StopMap stops_;
+  size_t block_ = ~size_t{0};  // the block of stops_ at hand, and its bits
+  StopMap::Block blockBits_{};
   const char* rowName_;
   size_t rowNameLength_;
   uint64_t rowNameWord_;  // its first bytes, up to eight

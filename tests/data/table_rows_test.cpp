@@ -99,6 +99,49 @@ TEST(AttributeRows, EveryFileReadsAsTheDocumentReadsIt) {
             (Rows{{{"ID", "1"}, {"name", "가구"}}, {{"ID", "2"}, {"a", "x>y"}}}));
 }
 
+// The scan finds a value's end from bits worked out for each 64 bytes of the text: a value, a quote, a
+// character beyond ASCII or a byte that sends the file to the document may fall at any place of a block,
+// across the edge between two, or at the very end of the text.
+TEST(AttributeRows, ValuesReadAlikeWhereverTheyFallInTheText) {
+  const std::string longValue(150, 'x');
+  const std::vector<std::pair<const char*, std::string>> rows = {
+      {"short values", "<Element a=\"1\" b=\"22\" c=\"\"/>"},
+      {"characters beyond ASCII", "<Element name=\"가구 한 줄\" b=\"\xF0\x9F\x90\xB1\"/>"},
+      {"the other quote inside", "<Element a=\"it's\" b='say \"hi\"' c=\"'\"/>"},
+      {"a value over several blocks", "<Element a=\"" + longValue + "\" b=\"2\"/>"},
+      {"a '<' in a value", "<Element a=\"12345\" b=\"x<y\"/>"},
+      {"an entity in a value", "<Element a=\"12345\" b=\"x&amp;y\"/>"},
+      {"a tab in a value", "<Element a=\"12345\" b=\"x\ty\"/>"},
+      {"a control character in a value", "<Element a=\"12345\" b=\"x\x01y\"/>"},
+      {"a cut character beyond ASCII", "<Element a=\"12345\" b=\"x\xEA\xB0\"/>"},
+  };
+  engine::ScopedLogCapture log;
+  for (const auto& [what, row] : rows) {
+    for (size_t pad = 0; pad <= 140; ++pad) {
+      SCOPED_TRACE(std::string(what) + ", moved by " + std::to_string(pad));
+      const std::string text = "<Table>" + std::string(pad, ' ') + row + row + "</Table>";
+      const Walk expected = ThroughTheDocument(text);
+      const Walk got = AsAttributeRows(text);
+      ASSERT_EQ(got.complete, expected.complete);
+      ASSERT_EQ(got.taken, expected.taken);
+      ASSERT_EQ(got.rows, expected.rows);
+    }
+  }
+  // Texts that end inside or right after a value, at every length around a block's edge.
+  for (size_t pad = 0; pad <= 140; ++pad) {
+    const std::string head = "<Table>" + std::string(pad, ' ') + "<Element a=\"";
+    for (const std::string& text : {head, head + "1", head + "1\"", head + "1\"/>", head + "1\"/></Table>",
+                                    head + "\xEA\xB0\x80\"/></Table>", head + "\xEA\xB0"}) {
+      SCOPED_TRACE(::testing::PrintToString(text));
+      const Walk expected = ThroughTheDocument(text);
+      const Walk got = AsAttributeRows(text);
+      ASSERT_EQ(got.complete, expected.complete);
+      ASSERT_EQ(got.taken, expected.taken);
+      ASSERT_EQ(got.rows, expected.rows);
+    }
+  }
+}
+
 // Rows read straight from the text say which of them share their column names, in order, and how many
 // rows the file holds; rows from the document say neither.
 TEST(AttributeRows, RowsOfTheSameColumnsShareAShape) {
