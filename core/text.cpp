@@ -2,10 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -53,12 +55,137 @@ void TMBLocalization::SetTable(std::map<std::string, std::string, std::less<>> t
   while (!table.empty()) {
     auto node = table.extract(table.begin());
     if (!node.key().empty() && node.key().front() == '@') node.key().erase(0, 1);
-    auto placed = cleaned.insert(std::move(node));
-    if (!placed.inserted) placed.position->second = std::move(placed.node.mapped());
+    // Keys come in order, so the end is mostly where each goes; a node not taken is left as it was.
+    auto placed = cleaned.insert(cleaned.end(), std::move(node));
+    if (!node.empty()) placed->second = std::move(node.mapped());
   }
   std::lock_guard lock(Table().mutex);
   Table().entries = std::move(cleaned);
 }
+
+namespace {
+
+// Past one strict UTF-8 sequence of two to four bytes at `s` (no overlong form, no surrogate, nothing
+// above U+10FFFF) that ends by `end`, or nullptr.
+const char* PastTextTableUtf8(const char* s, const char* end) {
+  const auto c = static_cast<unsigned char>(*s);
+  size_t extra = 0;
+  uint32_t cp = 0, min = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    extra = 1, cp = c & 0x1F, min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    extra = 2, cp = c & 0x0F, min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    extra = 3, cp = c & 0x07, min = 0x10000;
+  } else {
+    return nullptr;
+  }
+  if (static_cast<size_t>(end - s) <= extra) return nullptr;
+  for (size_t k = 1; k <= extra; ++k) {
+    const auto d = static_cast<unsigned char>(s[k]);
+    if ((d & 0xC0) != 0x80) return nullptr;
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return nullptr;
+  return s + extra + 1;
+}
+
+// The text table as the tools write it: one object of keys to texts, with no escape other than the
+// one-letter ones, only white space around. Read here without the general parser, which took most of the
+// table's loading time; false (the table as it was) for any other text, which the general parser then
+// reads. For a text of this form both give the same entries: a key met twice keeps its later text.
+bool ReadPlainTextTable(std::string_view text, std::map<std::string, std::string, std::less<>>& table) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  auto skipSpace = [&] {
+    while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+  };
+  auto readString = [&](std::string& out) {
+    out.clear();
+    if (p == end || *p != '"') return false;
+    const char* run = ++p;
+    for (;;) {
+      if (p == end) return false;
+      const auto c = static_cast<unsigned char>(*p);
+      if (c == '"') break;
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        if (end - p < 2) return false;
+        char unescaped;
+        switch (p[1]) {
+          case '"':
+          case '\\':
+          case '/':
+            unescaped = p[1];
+            break;
+          case 'b':
+            unescaped = '\b';
+            break;
+          case 'f':
+            unescaped = '\f';
+            break;
+          case 'n':
+            unescaped = '\n';
+            break;
+          case 'r':
+            unescaped = '\r';
+            break;
+          case 't':
+            unescaped = '\t';
+            break;
+          default:
+            return false;  // "\u" and anything else: the general parser's
+        }
+        out.append(run, p);
+        out += unescaped;
+        p += 2;
+        run = p;
+      } else if (c < 0x80) {
+        ++p;
+      } else if ((p = PastTextTableUtf8(p, end)) == nullptr) {
+        return false;
+      }
+    }
+    out.append(run, p);
+    ++p;
+    return true;
+  };
+  std::map<std::string, std::string, std::less<>> read;
+  std::string key, value;
+  skipSpace();
+  if (p == end || *p != '{') return false;
+  ++p;
+  skipSpace();
+  if (p != end && *p == '}') {
+    ++p;
+  } else {
+    for (;;) {
+      if (!readString(key)) return false;
+      skipSpace();
+      if (p == end || *p != ':') return false;
+      ++p;
+      skipSpace();
+      if (!readString(value)) return false;
+      // The tools write the keys in order: each goes at the end, without a search.
+      read.insert_or_assign(read.end(), key, value);
+      skipSpace();
+      if (p == end) return false;
+      if (*p == '}') {
+        ++p;
+        break;
+      }
+      if (*p != ',') return false;
+      ++p;
+      skipSpace();
+    }
+  }
+  skipSpace();
+  if (p != end) return false;
+  table = std::move(read);
+  return true;
+}
+
+}  // namespace
 
 bool TMBLocalization::LoadTable(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -71,6 +198,11 @@ bool TMBLocalization::LoadTable(const std::filesystem::path& file) {
   std::ostringstream whole;
   whole << in.rdbuf();
   const std::string text = std::move(whole).str();
+  std::map<std::string, std::string, std::less<>> plain;
+  if (ReadPlainTextTable(text, plain)) {
+    SetTable(std::move(plain));
+    return true;
+  }
   nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
   if (json.is_discarded() || !json.is_object()) {
     engine::Log::Error("Text table is not a JSON object: " + file.string());

@@ -1,6 +1,13 @@
 #include "core/text.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "core/global_util.h"
 #include "engine/log.h"
@@ -31,6 +38,74 @@ TEST(Localization, APhoneTextWinsOverTheGeneralOne) {
   EXPECT_EQ(TMBLocalization::Get("@OnlyPhone"), "phone only");
   EXPECT_EQ(TMBLocalization::Get("@Both Mobile"), "phone");
   EXPECT_EQ(TMBLocalization::Get("Both"), "Both");
+}
+
+// Every text table reads as the general JSON reader reads it, whether it is of the plain form the tools
+// write (read without that reader) or not; a file that is no JSON object leaves the table as it was.
+TEST(Localization, EveryTextTableReadsAsJson) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool valid;
+    std::map<std::string, std::string> entries;  // all of them, when valid
+  };
+  const std::vector<Case> cases = {
+      {"plain", "{\"A\": \"가\", \"B\": \"b c\"}", true, {{"A", "가"}, {"B", "b c"}}},
+      {"white space everywhere", " \r\n\t{ \"A\" : \"a\" ,\n\"B\":\"\"\t} \n", true, {{"A", "a"}, {"B", ""}}},
+      {"an empty object", "{ }", true, {}},
+      {"escapes",
+       "{\"A\": \"x\\\"y\", \"B\": \"\\u00e9\\n\", \"C\\u0041\": \"c\"}",
+       true,
+       {{"A", "x\"y"}, {"B", "\xC3\xA9\n"}, {"CA", "c"}}},
+      {"a key twice", "{\"A\": \"1\", \"B\": \"b\", \"A\": \"2\"}", true, {{"A", "2"}, {"B", "b"}}},
+      {"a key twice, a number the second time", "{\"A\": \"1\", \"A\": 3}", true, {}},
+      {"values that are no text",
+       "{\"A\": 1, \"B\": \"b\", \"C\": {\"D\": \"d\"}, \"E\": [\"e\"], \"F\": null, \"G\": true}",
+       true,
+       {{"B", "b"}}},
+      {"a key with and without '@'",
+       "{\"@A\": \"1\", \"A\": \"2\", \"@B\": \"3\"}",
+       true,
+       {{"A", "2"}, {"B", "3"}}},
+      {"a byte-order mark", "\xEF\xBB\xBF{\"A\": \"a\"}", true, {{"A", "a"}}},
+      {"all four lengths of UTF-8",
+       "{\"A\": \"a\xC3\xA9\xEA\xB0\x80\xF0\x9F\x90\xB1\"}",
+       true,
+       {{"A", "a\xC3\xA9\xEA\xB0\x80\xF0\x9F\x90\xB1"}}},
+      {"nothing", "", false, {}},
+      {"an array", "[\"A\"]", false, {}},
+      {"a cut object", "{\"A\": \"a\"", false, {}},
+      {"a cut text", "{\"A\": \"a", false, {}},
+      {"words after the object", "{\"A\": \"a\"} x", false, {}},
+      {"a comma before the end", "{\"A\": \"a\",}", false, {}},
+      {"a key without quotes", "{A: \"a\"}", false, {}},
+      {"a line break inside a text", "{\"A\": \"x\ny\"}", false, {}},
+      {"a NUL inside a text", std::string("{\"A\": \"x\0y\"}", 12), false, {}},
+      {"a byte that is not UTF-8", "{\"A\": \"\xFF\"}", false, {}},
+      {"a cut character", "{\"A\": \"\xEA\xB0\"}", false, {}},
+      {"an overlong form", "{\"A\": \"\xC0\xAF\"}", false, {}},
+      {"a surrogate", "{\"A\": \"\xED\xA0\x80\"}", false, {}},
+      {"beyond U+10FFFF", "{\"A\": \"\xF4\x90\x80\x80\"}", false, {}},
+  };
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("tmb_texts_" + std::to_string(::getpid()) + ".json");
+  engine::ScopedLogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMBLocalization::SetTable({{"Before", "before"}});
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+    EXPECT_EQ(TMBLocalization::LoadTable(file), c.valid);
+    const std::map<std::string, std::string> expected =
+        c.valid ? c.entries : std::map<std::string, std::string>{{"Before", "before"}};
+    for (const char* key : {"A", "B", "C", "CA", "D", "E", "F", "G", "Before"}) {
+      SCOPED_TRACE(key);
+      const auto it = expected.find(key);
+      ASSERT_EQ(TMBLocalization::Has(key), it != expected.end());
+      if (it != expected.end()) EXPECT_EQ(TMBLocalization::Get(std::string("@") + key), it->second);
+    }
+  }
+  std::filesystem::remove(file);
+  TMBLocalization::Clear();
 }
 
 struct FormatCase {
