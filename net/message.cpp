@@ -1,9 +1,11 @@
 #include "net/message.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <sstream>
@@ -12,6 +14,7 @@
 namespace tmb {
 
 std::vector<uint8_t> Message::ToByteArray() const {
+  if (std::span<const uint8_t> once; _WriteOnePass(once)) return {once.begin(), once.end()};
   std::vector<uint8_t> bytes(static_cast<size_t>(SerializedSize()));
   WireWriter writer(bytes.data(), bytes.size());
   WriteTo(writer);
@@ -19,6 +22,9 @@ std::vector<uint8_t> Message::ToByteArray() const {
 }
 
 std::string Message::ToByteString() const {
+  if (std::span<const uint8_t> once; _WriteOnePass(once)) {
+    return {reinterpret_cast<const char*>(once.data()), once.size()};
+  }
   std::string bytes(static_cast<size_t>(SerializedSize()), '\0');
   WireWriter writer(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
   WriteTo(writer);
@@ -126,6 +132,24 @@ void ThrowIndexOutOfRange() {
 }
 void ThrowTooLargeToEncode() {
   throw std::length_error("message too large to encode");
+}
+
+bool WriteOnePass(std::span<const uint8_t>& bytes, size_t bound, const void* message, FieldWriter write) {
+  // Larger messages take the two passes rather than leave a buffer that large with the thread.
+  constexpr size_t kMostKept = 256u << 10;
+  if (bound > kMostKept) return false;
+  thread_local std::unique_ptr<uint8_t[]> buffer;
+  thread_local size_t capacity = 0;
+  if (capacity < bound || capacity == 0) {
+    const size_t grown = std::max<size_t>({bound, capacity * 2, 4096});
+    buffer = std::make_unique_for_overwrite<uint8_t[]>(grown);
+    capacity = grown;
+  }
+  // The bound leaves room for every field at its longest, so the checks in `write` never fail short.
+  uint8_t* const begin = buffer ? buffer.get() : nullptr;
+  uint8_t* const end = write(message, begin, begin + bound);
+  bytes = {begin, static_cast<size_t>(end - begin)};
+  return true;
 }
 
 void* TakeMessageBlock(size_t size) {

@@ -183,6 +183,13 @@ class Message : public std::enable_shared_from_this<Message> {
   // The proto field names in ordinal order and, at the same positions, their wire tags.
   virtual std::span<const std::string_view> FieldNames() const = 0;
   virtual std::span<const uint32_t> FieldTags() const = 0;
+  // Writes the whole message in one pass, without working out its size first, when a bound on that size
+  // is cheap (no record inside needs its own size before its fields): `bytes` then views them in a
+  // buffer of the thread's, valid until its next write. False when the class has no such bound.
+  virtual bool _WriteOnePass(std::span<const uint8_t>& bytes) const {
+    (void)bytes;
+    return false;
+  }
 
   std::vector<uint8_t> ToByteArray() const;
   std::string ToByteString() const;
@@ -231,6 +238,11 @@ struct MessageAllocator {
     return true;
   }
 };
+
+// Writes a message's fields with `write` into the thread's write buffer, made at least `bound` bytes; false
+// when the bound is too large for the buffer to be kept.
+using FieldWriter = uint8_t* (*)(const void* message, uint8_t* p, uint8_t* end);
+bool WriteOnePass(std::span<const uint8_t>& bytes, size_t bound, const void* message, FieldWriter write);
 
 // Any message larger than this read from a stream fails the parse.
 inline constexpr size_t kStreamSizeLimit = 64u << 20;

@@ -157,6 +157,21 @@ class WireReader {
     last_tag_ = tag;
     return tag;
   }
+  // Takes the next tag when it is `kTag` in its shortest form, one or two bytes; else reads nothing. The
+  // generated parsers try the tag the writer puts next with it before their general read.
+  template <uint32_t kTag>
+  [[gnu::always_inline]] bool TakeTag() {
+    static_assert(kTag >= 8 && kTag < (1u << 14));
+    const uint8_t* p = pos_;
+    if constexpr (kTag < 0x80) {
+      if (p == limit_ || *p != kTag) return false;
+      pos_ = p + 1;
+    } else {
+      if (limit_ - p < 2 || p[0] != ((kTag & 0x7Fu) | 0x80u) || p[1] != (kTag >> 7)) return false;
+      pos_ = p + 2;
+    }
+    return true;
+  }
   // The tag that stopped the last merge: 0 when it ran to the end, else an end-group tag.
   uint32_t LastTag() const { return last_tag_; }
   bool AtEnd() const { return pos_ == limit_; }

@@ -53,6 +53,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -562,6 +563,9 @@ int MemberRank(const Field& f) {
              : 1;
 }
 
+// Declared here, defined with the writers below.
+std::optional<std::string> OnePassBound(const ClassModel& m);
+
 void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
   const std::string& X = m.name;
   const Descriptor* d = m.d;
@@ -685,15 +689,16 @@ void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
   h << "  // For generated code: parses into `spare` when nothing else holds it, else into a new message.\n";
   h << "  static ::tmb::MsgPtr<" << X << "> _ParseReusing(::tmb::MsgPtr<" << X
     << "> spare, ::tmb::WireReader& input);\n";
-  h << "  // For generated code: the size SerializedSize worked out, read in place once it is known (a "
-       "record's\n"
-       "  // writer asks for it again for the length before its fields).\n";
+  h << "  // For generated code: the size SerializedSize worked out, once known.\n";
   h << "  int32_t _KnownSize() const {\n    const int32_t s = "
        "memoizedSerializedSize.load(std::memory_order_relaxed);\n"
        "    return s != -1 ? s : "
     << X << "::SerializedSize();\n  }\n";
   h << "  // For generated code: writes the fields at `p`, never past `end`, and returns where it stopped.\n";
-  h << "  uint8_t* _WriteFields(uint8_t* p, uint8_t* end) const;\n\n";
+  h << "  uint8_t* _WriteFields(uint8_t* p, uint8_t* end) const;\n";
+  if (OnePassBound(m).has_value())
+    h << "  bool _WriteOnePass(std::span<const uint8_t>& bytes) const override;\n";
+  h << "\n";
   h << " private:\n  friend class Builder;\n";
   h << "  // Back to the default state in place, keeping the room of texts and lists.\n";
   h << "  void _Reset();\n";
@@ -979,6 +984,41 @@ std::string WriteOneField(const FieldDescriptor* fd, uint32_t tag, const std::st
   return c.str();
 }
 
+// The body of a class's bound on its written size, which leaves room for every field at its longest; none
+// when a record inside needs its own size before its fields (the writer asks for it), as the two passes do.
+std::optional<std::string> OnePassBound(const ClassModel& m) {
+  int fixed = 0;
+  std::ostringstream c;
+  for (const Field& f : m.fields) {
+    const FieldDescriptor* fd = f.fd;
+    const int tag_size = TagSize(WireTag(fd));
+    if (IsMessage(fd)) {
+      const int most = ScalarRecordMax(fd->message_type());
+      if (most < 0 || most >= 0x80) return std::nullopt;
+      if (f.repeated) {
+        c << "  bound += " << f.member << ".size() * " << tag_size + 1 + most << "u;\n";
+      } else {
+        fixed += tag_size + 1 + most;
+      }
+    } else if (IsStringLike(fd)) {
+      if (f.repeated) {
+        c << "  for (const auto& v : " << f.member << ") bound += " << tag_size + 5 << "u + v.size();\n";
+      } else {
+        fixed += tag_size + 5;
+        c << "  bound += " << f.member << ".size();\n";
+      }
+    } else if (f.repeated && fd->is_packed()) {
+      fixed += TagSize((static_cast<uint32_t>(fd->number()) << 3) | 2u) + 5;
+      c << "  bound += " << f.member << ".size() * " << MaxValueBytes(fd) << "u;\n";
+    } else if (f.repeated) {
+      c << "  bound += " << f.member << ".size() * " << tag_size + MaxValueBytes(fd) << "u;\n";
+    } else {
+      fixed += tag_size + MaxValueBytes(fd);
+    }
+  }
+  return "  size_t bound = " + std::to_string(fixed) + "u;\n" + c.str();
+}
+
 // The class's field table: one constant entry per field, read by the shared walks of net/field_table.h.
 void EmitLayout(std::ostringstream& c, const ClassModel& m) {
   const std::string& X = m.name;
@@ -1009,6 +1049,28 @@ void EmitLayout(std::ostringstream& c, const ClassModel& m) {
   c << "  static constexpr ::tmb::internal::ClassTable table{" << hash_seed << "u, "
     << (m.fields.empty() ? "nullptr" : "fields") << ", " << m.fields.size() << "};\n";
   c << "};\n\n";
+}
+
+// A tag the parser tries before its general read: the one the writer puts at field `field` (packed or
+// not), `used` when some field's read is followed by it.
+struct ExpectedTag {
+  size_t field;
+  bool packed;
+  uint32_t tag;
+  bool used;
+};
+
+std::vector<ExpectedTag> ExpectedTags(const ClassModel& m) {
+  std::vector<ExpectedTag> out;
+  for (size_t i = 0; i < m.fields.size(); ++i) {
+    const FieldDescriptor* fd = m.fields[i].fd;
+    const bool packed = m.fields[i].repeated && fd->is_packed();
+    const uint32_t tag = packed ? (static_cast<uint32_t>(fd->number()) << 3) | 2u : WireTag(fd);
+    // Tried in one or two bytes only; a list follows itself, every field the one before it.
+    const bool used = tag < (1u << 14) && (i > 0 || (m.fields[i].repeated && !packed));
+    out.push_back({i, packed, tag, used});
+  }
+  return out;
 }
 
 void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
@@ -1091,16 +1153,39 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   // straight-line code beats a walk over the table.
   // The switch goes by field number, which keeps its cases dense (one jump table even when tags take two
   // bytes); each case then checks the whole tag, so a known number with another wire type is skipped.
+  // After each field the tag the writer puts next is tried first (the same again for a list, then the
+  // next field), which jumps straight to that field's read without the general tag read and switch.
+  const std::vector<ExpectedTag> expected = ExpectedTags(m);
+  auto label = [&](size_t i, bool packed) {
+    for (const ExpectedTag& e : expected)
+      if (e.field == i && e.packed == packed && e.used)
+        return "        _" + std::string(packed ? "p" : "f") + std::to_string(m.fields[i].fd->number()) +
+               ":\n";
+    return std::string();
+  };
+  auto next = [&](size_t i) {
+    std::string out;
+    const auto try_tag = [&](size_t field) {
+      for (const ExpectedTag& e : expected)
+        if (e.field == field && e.used)
+          out += "if (input.TakeTag<" + std::to_string(e.tag) + "u>()) goto _" + (e.packed ? "p" : "f") +
+                 std::to_string(m.fields[field].fd->number()) + ";\n          ";
+    };
+    if (m.fields[i].repeated && !m.fields[i].fd->is_packed()) try_tag(i);
+    if (i + 1 < m.fields.size()) try_tag(i + 1);
+    return out + "continue;";
+  };
   c << "void " << X << "::MergeFields([[maybe_unused]] " << X << "& m, ::tmb::WireReader& input) {\n";
   c << "  for (;;) {\n    const uint32_t tag = input.ReadTag();\n    switch (tag >> 3) {\n";
   c << "      case 0:\n        return;\n";
-  for (const Field& f : m.fields) {
+  for (size_t fi = 0; fi < m.fields.size(); ++fi) {
+    const Field& f = m.fields[fi];
     const FieldDescriptor* fd = f.fd;
     const uint32_t tag = WireTag(fd);
     c << "      case " << fd->number() << ":\n";
     if (IsMessage(fd)) {
       std::string R = QualifiedClass(fd->message_type());
-      c << "        if (tag == " << tag << "u) {\n";
+      c << "        if (tag == " << tag << "u) {\n" << label(fi, false);
       if (f.repeated) {
         c << "          input.ReadNested([&](::tmb::WireReader& r) { m." << f.member << ".AddUnchecked(" << R
           << "::_ParseReusing(m." << f.member << ".TakeSpare(), r)); });\n";
@@ -1110,7 +1195,7 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
         c << "          input.ReadNested([&](::tmb::WireReader& r) { b.MergeFrom(r); });\n";
         c << "          m." << f.member << " = b.BuildPartial();\n          m." << f.has << " = true;\n";
       }
-      c << "          continue;\n        }\n        break;\n";
+      c << "          " << next(fi) << "\n        }\n        break;\n";
       continue;
     }
     if (f.repeated) {
@@ -1123,18 +1208,19 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
       } else {
         add = "m." + f.member + ".AddUnchecked(r.Read" + std::string(KindOf(fd).suffix) + "());";
       }
-      c << "        if (tag == " << tag << "u) {\n          ::tmb::WireReader& r = input;\n          " << add
-        << "\n          continue;\n        }\n";
+      c << "        if (tag == " << tag << "u) {\n"
+        << label(fi, false) << "          ::tmb::WireReader& r = input;\n          " << add << "\n          "
+        << next(fi) << "\n        }\n";
       if (IsPackable(fd)) {
         uint32_t packed = (static_cast<uint32_t>(fd->number()) << 3) | 2u;
-        c << "        if (tag == " << packed
-          << "u) {\n          input.ReadPacked([&](::tmb::WireReader& r) { " << add
-          << " });\n          continue;\n        }\n";
+        c << "        if (tag == " << packed << "u) {\n"
+          << label(fi, true) << "          input.ReadPacked([&](::tmb::WireReader& r) { " << add
+          << " });\n          " << next(fi) << "\n        }\n";
       }
       c << "        break;\n";
       continue;
     }
-    c << "        if (tag == " << tag << "u) {\n";
+    c << "        if (tag == " << tag << "u) {\n" << label(fi, false);
     if (IsEnum(fd)) {
       c << "          const int32_t v = input.ReadEnum();\n          // A number that is not a member is "
            "dropped; the field keeps its state.\n"
@@ -1145,7 +1231,7 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
     } else {
       c << "          m." << f.member << " = " << ReadValue(fd) << ";\n          m." << f.has << " = true;\n";
     }
-    c << "          continue;\n        }\n        break;\n";
+    c << "          " << next(fi) << "\n        }\n        break;\n";
   }
   c << "      default:\n        break;\n    }\n";
   c << "    if (::tmb::wire::TagWireType(tag) == ::tmb::wire::kEndGroup) return;\n";
@@ -1189,6 +1275,13 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   // WriteTo: the cursor stays in a register; each field checks its room once, exactly only near the end.
   c << "void " << X << "::WriteTo(::tmb::WireWriter& output) const {\n  SerializedSize();\n";
   c << "  output.SetCursor(_WriteFields(output.Cursor(), output.End()));\n}\n\n";
+  if (std::optional<std::string> bound = OnePassBound(m)) {
+    c << "bool " << X << "::_WriteOnePass(std::span<const uint8_t>& bytes) const {\n" << *bound;
+    c << "  return ::tmb::internal::WriteOnePass(bytes, bound, this, [](const void* m, uint8_t* p, uint8_t* "
+         "end) "
+         "{\n    return static_cast<const "
+      << X << "*>(m)->_WriteFields(p, end);\n  });\n}\n\n";
+  }
   const int scalar_most = ScalarRecordMax(m.d);
   if (scalar_most > 0 && scalar_most <= kScalarRecordWriteLimit) {
     // Scalars alone: one check for the lot; near the end the fields go through a scratch buffer first.

@@ -1,0 +1,286 @@
+// The short ways through writing and reading a message: the write in one pass into a buffer sized by a
+// bound (no size worked out first), and the parse that tries the tag the writer puts next before its
+// general read. Each must give what the long way gives, whatever the values and their order.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tests/field_kinds.tmb.h"
+
+namespace tmb::kinds {
+// Named, as the test files of a folder may be compiled as one.
+namespace write_read_paths {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string AsText(const Bytes& b) {
+  return std::string(b.begin(), b.end());
+}
+
+// The bytes of the two passes: the size first, then the fields into a buffer of exactly that size.
+std::string TwoPassBytes(const Message& m) {
+  std::string out(static_cast<size_t>(m.SerializedSize()), '\0');
+  WireWriter w(reinterpret_cast<uint8_t*>(out.data()), out.size());
+  m.WriteTo(w);
+  EXPECT_EQ(w.SpaceLeft(), 0u);
+  return out;
+}
+
+bool WritesInOnePass(const Message& m) {
+  std::span<const uint8_t> bytes;
+  return m._WriteOnePass(bytes);
+}
+
+Wide::Builder& LongestWide(Wide::Builder& b) {
+  const int64_t most = std::numeric_limits<int64_t>::min();
+  return b.SetA(most)
+      .SetB(most)
+      .SetC(most)
+      .SetD(most)
+      .SetE(most)
+      .SetF(most)
+      .SetG(most)
+      .SetH(most)
+      .SetI(-1)
+      .SetJ(-1)
+      .SetK(-1)
+      .SetL(std::numeric_limits<int32_t>::min());
+}
+
+MsgPtr<Wide> LongestWideMessage() {
+  Wide::Builder b;
+  return LongestWide(b).Build();
+}
+
+TEST(OnePassWrite, GivesTheBytesOfTheTwoPassesForEveryKindAndLength) {
+  struct Case {
+    const char* what;
+    std::function<void(Flat::Builder&)> set;
+    Bytes head;  // the first bytes the message must write, when they say something
+    bool one_pass = true;
+  };
+  const std::string text127(127, 'a');
+  const std::string text128(128, 'b');
+  const std::string text16384(16384, 'c');
+  const std::vector<Case> cases = {
+      {"nothing set", [](auto&) {}, {}},
+      {"every scalar at its longest",
+       [](auto& b) {
+         b.SetFInt32(-1)
+             .SetFInt64(std::numeric_limits<int64_t>::min())
+             .SetFUint32(std::numeric_limits<uint32_t>::max())
+             .SetFUint64(std::numeric_limits<uint64_t>::max())
+             .SetFSint32(std::numeric_limits<int32_t>::min())
+             .SetFSint64(std::numeric_limits<int64_t>::min())
+             .SetFBool(true)
+             .SetFColour(Colour::COLOUR_BLUE)
+             .SetFDouble(-0.0)
+             .SetFFixed32(0xFFFFFFFFu)
+             .SetFar(-1)
+             .SetFarther(-1);
+       },
+       {0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
+      {"a text of 127 bytes: a one-byte length", [&](auto& b) { b.SetFString(text127); }, {0x5A, 0x7F, 'a'}},
+      {"a text of 128 bytes: a two-byte length",
+       [&](auto& b) { b.SetFString(text128); },
+       {0x5A, 0x80, 0x01, 'b'}},
+      {"bytes of 16384: a three-byte length",
+       [&](auto& b) { b.SetFBytes(text16384); },
+       {0x62, 0x80, 0x80, 0x01, 'c'}},
+      {"empty texts",
+       [](auto& b) { b.SetFString("").SetFBytes("").AddRString("").AddRString(""); },
+       {0x5A, 0x00}},
+      {"a record at its longest, 127 bytes",
+       [](auto& b) { b.SetFWide(LongestWideMessage()); },
+       {0x6A, 0x7F, 0x08, 0x80}},
+      {"a list of records at their longest beside small ones",
+       [](auto& b) {
+         for (int i = 0; i < 40; ++i) {
+           b.AddRWide(i % 3 == 0 ? LongestWideMessage() : Wide::CreateBuilder().SetA(i).Build());
+         }
+         b.AddRWide(Wide::DefaultInstancePtr());
+       },
+       {0x92, 0x01, 0x7F}},
+      {"lists of every kind at their longest",
+       [&](auto& b) {
+         for (int i = 0; i < 50; ++i) {
+           b.AddRInt32(-i - 1)
+               .AddRSint64(i % 2 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max())
+               .AddRDouble(i * 0.5)
+               .AddRColour(i % 2 ? Colour::COLOUR_RED : Colour::COLOUR_NONE)
+               .AddRString(i % 5 ? text128 : "");
+         }
+       },
+       {0x70, 0xFF}},
+      {"tags of two and three bytes",
+       [](auto& b) { b.SetFar(1).SetFarther(2); },
+       {0xF8, 0x7F, 0x01, 0x80, 0x80, 0x01, 0x02}},
+      {"larger than the write buffer kept per thread: two passes again",
+       [](auto& b) { b.SetFBytes(std::string(300u << 10, 'd')).AddRInt32(-5); },
+       {0x62, 0x80, 0xE0, 0x12, 'd'},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Flat::Builder b;
+    c.set(b);
+    const MsgPtr<Flat> m = b.Build();
+    EXPECT_EQ(WritesInOnePass(*m), c.one_pass);
+    const std::string bytes = m->ToByteString();
+    EXPECT_EQ(bytes, TwoPassBytes(*m));
+    EXPECT_EQ(bytes.size(), static_cast<size_t>(m->SerializedSize()));
+    const std::vector<uint8_t> array = m->ToByteArray();
+    EXPECT_EQ(std::string(array.begin(), array.end()), bytes);
+    ASSERT_GE(bytes.size(), c.head.size());
+    EXPECT_EQ(bytes.substr(0, c.head.size()), AsText(c.head));
+    EXPECT_TRUE(Flat::ParseFrom(bytes)->Equals(*m));
+  }
+}
+
+// A record whose length may take two bytes needs its size before its fields: a message holding one keeps
+// the two passes, and its bytes are the same either way.
+TEST(OnePassWrite, ARecordWhoseLengthMayTakeTwoBytesKeepsTheTwoPasses) {
+  const int64_t most = std::numeric_limits<int64_t>::min();
+  auto longest = Wider::CreateBuilder()
+                     .SetA(most)
+                     .SetB(most)
+                     .SetC(most)
+                     .SetD(most)
+                     .SetE(most)
+                     .SetF(most)
+                     .SetG(most)
+                     .SetH(most)
+                     .SetI(most)
+                     .SetJ(most)
+                     .SetK(most)
+                     .SetL(std::numeric_limits<int32_t>::min())
+                     .SetM(true)
+                     .Build();
+  const MsgPtr<FlatWithWider> m = FlatWithWider::CreateBuilder()
+                                      .SetFInt32(3)
+                                      .AddRWider(longest)
+                                      .AddRWider(Wider::CreateBuilder().SetM(false).Build())
+                                      .SetFString("x")
+                                      .Build();
+  EXPECT_FALSE(WritesInOnePass(*m));
+  EXPECT_FALSE(WritesInOnePass(AllKinds::DefaultInstance())) << "a record holding a text has no bound";
+  EXPECT_TRUE(WritesInOnePass(*longest)) << "the record alone is scalars";
+  const std::string bytes = m->ToByteString();
+  EXPECT_EQ(bytes, TwoPassBytes(*m));
+  EXPECT_EQ(bytes.substr(0, 5), std::string("\x08\x03\x12\x81\x01", 5))
+      << "129 bytes take two for their length";
+  EXPECT_EQ(bytes.substr(2 + 3 + 129, 4), std::string("\x12\x02\x68\x00", 4));
+  EXPECT_TRUE(FlatWithWider::ParseFrom(bytes)->Equals(*m));
+}
+
+// The parser tries the tag the writer puts next; bytes in any other order, with repeats, unknown fields,
+// other wire types or longer tag forms in between, read as the general read alone would read them.
+TEST(FieldOrderRead, BytesOutOfOrderRepeatedOrUnknownReadAsTheGeneralReadDoes) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::function<void(Flat::Builder&)> expected;  // empty when the bytes are refused
+  };
+  const std::vector<Case> cases = {
+      {"in order",
+       {0x08, 0x01, 0x10, 0x02, 0x18, 0x03},
+       [](auto& b) { b.SetFInt32(1).SetFInt64(2).SetFUint32(3); }},
+      {"backwards",
+       {0x18, 0x03, 0x10, 0x02, 0x08, 0x01},
+       [](auto& b) { b.SetFInt32(1).SetFInt64(2).SetFUint32(3); }},
+      {"a field twice in a row: the last wins",
+       {0x08, 0x01, 0x08, 0x05, 0x10, 0x02},
+       [](auto& b) { b.SetFInt32(5).SetFInt64(2); }},
+      {"an unknown field between two in order",
+       {0x08, 0x01, 0xA8, 0x01, 0x09, 0x10, 0x02},
+       [](auto& b) { b.SetFInt32(1).SetFInt64(2); }},
+      {"the next field with another wire type is skipped",
+       {0x08, 0x01, 0x15, 1, 2, 3, 4, 0x18, 0x03},
+       [](auto& b) { b.SetFInt32(1).SetFUint32(3); }},
+      {"the next tag in a longer form than its shortest",
+       {0x08, 0x01, 0x90, 0x00, 0x02, 0x18, 0x03},
+       [](auto& b) { b.SetFInt32(1).SetFInt64(2).SetFUint32(3); }},
+      {"a list interrupted and taken up again",
+       {0x70, 0x01, 0x70, 0x02, 0x08, 0x07, 0x70, 0x03},
+       [](auto& b) { b.SetFInt32(7).AddRInt32(1).AddRInt32(2).AddRInt32(3); }},
+      {"an unpacked list given packed, a packed one given unpacked",
+       {0x72, 0x02, 0x01, 0x02, 0x70, 0x03, 0x78, 0x02, 0x7A, 0x01, 0x01, 0x78, 0x04},
+       [](auto& b) { b.AddRInt32(1).AddRInt32(2).AddRInt32(3).AddRSint64(1).AddRSint64(-1).AddRSint64(2); }},
+      {"records one after another",
+       {0x92, 0x01, 0x02, 0x08, 0x01, 0x92, 0x01, 0x00, 0x92, 0x01, 0x04, 0x10, 0x02, 0x08, 0x03},
+       [](auto& b) {
+         b.AddRWide(Wide::CreateBuilder().SetA(1).Build())
+             .AddRWide(Wide::DefaultInstancePtr())
+             .AddRWide(Wide::CreateBuilder().SetA(3).SetB(2).Build());
+       }},
+      {"a record's next tag right past its end belongs to the outer message",
+       {0x92, 0x01, 0x02, 0x08, 0x01, 0x10, 0x05},
+       [](auto& b) { b.AddRWide(Wide::CreateBuilder().SetA(1).Build()).SetFInt64(5); }},
+      {"a packed list followed by the next packed one",
+       {0x7A, 0x01, 0x02, 0x82, 0x01, 0x08, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F},
+       [](auto& b) { b.AddRSint64(1).AddRDouble(0.5); }},
+      {"texts and two- and three-byte tags",
+       {0xF8, 0x7F, 0x01, 0x80, 0x80, 0x01, 0x02, 0x5A, 0x01, 'x', 0x62, 0x00},
+       [](auto& b) { b.SetFar(1).SetFarther(2).SetFString("x").SetFBytes(""); }},
+      {"an enum number that is no member is dropped on the way",
+       {0x40, 0x03, 0x40, 0x07, 0x98, 0x01, 0x05, 0x98, 0x01, 0x01},
+       [](auto& b) { b.SetFColour(Colour::COLOUR_BLUE).AddRColour(Colour::COLOUR_RED); }},
+      {"a tag taken ahead whose value is cut off", {0x08, 0x01, 0x10}, nullptr},
+      {"a record's tag taken ahead with a length past the input",
+       {0x92, 0x01, 0x00, 0x92, 0x01, 0x05, 0x08},
+       nullptr},
+  };
+  const std::string before = Flat::CreateBuilder()
+                                 .SetFString("before")
+                                 .SetFInt64(8)
+                                 .AddRInt32(9)
+                                 .AddRWide(LongestWideMessage())
+                                 .AddRString("old")
+                                 .Build()
+                                 ->ToByteString();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.expected) {
+      EXPECT_THROW(Flat::ParseFrom(AsText(c.bytes)), ProtocolError);
+      Flat::Builder reused;
+      EXPECT_THROW(reused.MergeFrom(AsText(c.bytes)), ProtocolError);
+      continue;
+    }
+    Flat::Builder want;
+    c.expected(want);
+    const MsgPtr<Flat> expected = want.Build();
+    const MsgPtr<Flat> parsed = Flat::ParseFrom(AsText(c.bytes));
+    EXPECT_TRUE(parsed->Equals(*expected)) << parsed->DebugString() << "--- against ---\n"
+                                           << expected->DebugString();
+    // The same into a builder that held another message before.
+    Flat::Builder reused;
+    reused.MergeFrom(before);
+    reused.Clear();
+    reused.MergeFrom(AsText(c.bytes));
+    EXPECT_TRUE(reused.Build()->Equals(*expected));
+  }
+}
+
+// Records of scalars read backwards, with every field twice, read as in order.
+TEST(FieldOrderRead, ARecordReadInAnyOrderHoldsTheSameValues) {
+  const MsgPtr<Wide> longest = LongestWideMessage();
+  const std::string forward = longest->ToByteString();
+  // The fields again, last to first: each tag is one byte, each value ten but the last five.
+  std::string backward;
+  for (int field = 12; field >= 1; --field) {
+    const size_t at = static_cast<size_t>(field - 1) * 11;
+    backward += forward.substr(at, field == 12 ? 6 : 11);
+  }
+  ASSERT_EQ(backward.size(), forward.size());
+  EXPECT_TRUE(Wide::ParseFrom(backward)->Equals(*longest));
+  EXPECT_TRUE(Wide::ParseFrom(forward + forward)->Equals(*longest));
+  EXPECT_TRUE(Wide::ParseFrom(AsText({0x08, 0x05}) + forward)->Equals(*longest));
+}
+
+}  // namespace write_read_paths
+}  // namespace tmb::kinds
