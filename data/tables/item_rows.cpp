@@ -154,16 +154,16 @@ bool FillBase(TMBItemMetaDataBase& row, ItemColumn column, const TMBTableAttribu
       row.itemId = Int(a);
       return true;
     case ItemColumn::kName:
-      row.name = a.value();
+      row.name = a.valueView();
       return true;
     case ItemColumn::kIcon:
-      row.icon = a.value();
+      row.icon = a.valueView();
       return true;
     case ItemColumn::kPileCntMax:
       row.pileCntMax = Int(a);
       return true;
     case ItemColumn::kDescription:
-      row.description = a.value();
+      row.description = a.valueView();
       return true;
     default:
       return false;
@@ -177,10 +177,10 @@ bool FillFurniture(TMBFurnitureMetaDataBase& row, ItemColumn column, const TMBTa
       row.size = Int(a);
       return true;
     case ItemColumn::kPrefab:
-      row.prefab = a.value();
+      row.prefab = a.valueView();
       return true;
     case ItemColumn::kAudioclip:
-      row.audioclip = a.value();
+      row.audioclip = a.valueView();
       return true;
     case ItemColumn::kAlias:
       return true;  // known and not kept
@@ -505,7 +505,7 @@ void TMBFarmMetaData::FillData(const TMBTableRow& element) {
   decoPoint = OptionalInt(point);
   sellPrice = OptionalInt(price);
   set_id = OptionalInt(set);
-  atlas = atlasText.value();
+  atlas = atlasText.valueView();
 }
 
 void TMBDesireMetaData::FillData(const TMBTableRow& element) {

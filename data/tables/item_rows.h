@@ -131,7 +131,7 @@ class TMBFurnitureMetaDataBase : public TMBItemMetaDataBase {
 
  public:
   int32_t size = 0;
-  std::string prefab;
+  TMBRowText prefab;
   std::string audioclip;
 };
 

@@ -110,7 +110,7 @@ ShopColumn ShopColumnOf(TMBColumnName n) {
         itemid = Int(a);
         break;
       case ShopColumn::kName:
-        name = a.value();
+        name = a.valueView();
         break;
       case ShopColumn::kNew:
         isNew = Flag(a);

@@ -88,6 +88,7 @@ bool TMBTryParseEnumName(std::string_view text, std::initializer_list<TMBEnumNam
 struct TMBRowAttribute {
   const char* name;
   const char* value;
+  size_t valueSize;  // the value's bytes before its terminating NUL
 };
 
 // An attribute of a row of attributes, read as an XML attribute is: name and value "" when absent.
@@ -97,6 +98,10 @@ class TMBTableAttribute {
   TMBTableAttribute(const TMBRowAttribute* at, const TMBRowAttribute* end) : at_(at), end_(end) {}
   const char* name() const { return at_ ? at_->name : ""; }
   const char* value() const { return at_ ? at_->value : ""; }
+  // The value with its length, which the scan already knows: copies of it need not measure it again.
+  std::string_view valueView() const {
+    return at_ ? std::string_view(at_->value, at_->valueSize) : std::string_view();
+  }
   bool empty() const { return at_ == nullptr; }
   explicit operator bool() const { return at_ != nullptr; }
   TMBTableAttribute next_attribute() const {
@@ -129,6 +134,59 @@ class TMBTableRow {
   const TMBRowAttribute* end_;
   uint64_t shape_;
   size_t walkRows_;
+};
+
+// A text of a table row that keeps up to 39 bytes in the row itself and only a longer one on the heap:
+// the template paths of the furniture rows, longer than std::string keeps inline, each took a heap block
+// of its own (and gave it back when the table ended), a large part of loading a big table.
+class TMBRowText {
+ public:
+  static constexpr size_t kInline = 39;
+
+  TMBRowText() = default;
+  TMBRowText(std::string_view text) { assign(text); }  // NOLINT: rows are filled from texts
+  TMBRowText& operator=(std::string_view text) {
+    assign(text);
+    return *this;
+  }
+  TMBRowText& operator=(const char* text) { return *this = std::string_view(text); }
+  TMBRowText& operator=(const std::string& text) { return *this = std::string_view(text); }
+
+  void assign(std::string_view text) {
+    if (text.size() <= kInline) {
+      std::memmove(inline_, text.data(), text.size());
+      inline_[text.size()] = '\0';
+      size_ = static_cast<uint8_t>(text.size());
+      heap_.clear();
+    } else {
+      heap_.assign(text.data(), text.size());
+      size_ = kOnHeap;
+    }
+  }
+  const char* c_str() const { return size_ == kOnHeap ? heap_.c_str() : inline_; }
+  const char* data() const { return c_str(); }
+  size_t size() const { return size_ == kOnHeap ? heap_.size() : size_; }
+  bool empty() const { return size() == 0; }
+  std::string_view view() const { return {data(), size()}; }
+  operator std::string_view() const { return view(); }  // NOLINT: read as a text
+  std::string str() const { return std::string(view()); }
+  size_t find_last_of(char c) const { return view().find_last_of(c); }
+  std::string substr(size_t at, size_t count = std::string::npos) const {
+    return std::string(view().substr(at, count));
+  }
+
+  friend bool operator==(const TMBRowText& a, std::string_view b) { return a.view() == b; }
+  friend std::string operator+(std::string a, const TMBRowText& b) {
+    a.append(b.view());
+    return a;
+  }
+  friend std::string operator+(const char* a, const TMBRowText& b) { return std::string(a) + b; }
+
+ private:
+  static constexpr uint8_t kOnHeap = 0xFF;
+  char inline_[kInline + 1] = {};
+  uint8_t size_ = 0;
+  std::string heap_;
 };
 
 // Reader of one attribute that may be absent (an empty pugi::xml_attribute or TMBTableAttribute).

@@ -432,7 +432,7 @@ class Scanner {
           out = attributes_.data() + count;
           outEnd = attributes_.data() + attributes_.size();
         }
-        *out++ = {name, value};
+        *out++ = {name, value, static_cast<size_t>(q - value)};
         *equals = '\0';
         *q = '\0';
       }
@@ -580,7 +580,7 @@ void TMBWalkAttributeRows(std::string& text, const char* rowName, void* context,
     if (!utf8) TMBCheckRowText(child);
     attributes.clear();
     for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
-      attributes.push_back({a.name(), a.value()});
+      attributes.push_back({a.name(), a.value(), std::strlen(a.value())});
     onRow(context, TMBTableRow(attributes.data(), attributes.data() + attributes.size()));
   }
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/tables/small_tables.h"
@@ -218,6 +220,41 @@ TEST(TableDictionary, FindsEveryKeyRefusesASecondAndEndsEachRowOnce) {
     EXPECT_EQ(reloaded.size(), keys.size() + 2);
   }
   EXPECT_EQ(ended, 3000 + 200 + 200 + 1 + 1 + 1 + 1 + 2);
+}
+
+// A row text keeps a short text inside itself and a longer one on the heap; either reads the same.
+TEST(TableRowText, EveryLengthReadsBackAsItWasGiven) {
+  for (const size_t length : {0, 1, 15, 16, 38, 39, 40, 41, 200}) {
+    SCOPED_TRACE(length);
+    std::string given(length, 'a');
+    for (size_t i = 0; i < length; ++i) given[i] = static_cast<char>('a' + i % 26);
+    const TMBRowText text = std::string_view(given);
+    EXPECT_EQ(text.view(), given);
+    EXPECT_EQ(text.size(), length);
+    EXPECT_EQ(text.empty(), length == 0);
+    EXPECT_EQ(std::strlen(text.c_str()), length);
+    EXPECT_TRUE(text == given);
+    EXPECT_EQ("x/" + text, "x/" + given);
+    EXPECT_EQ(std::string("y/") + text, "y/" + given);
+    TMBRowText copy = text;
+    EXPECT_EQ(copy.view(), given);
+    TMBRowText moved = std::move(copy);
+    EXPECT_EQ(moved.view(), given);
+    // Over a shorter and a longer text than itself, and over itself.
+    for (const std::string& before : {std::string("ab"), std::string(100, 'z')}) {
+      TMBRowText over(before);
+      over = given;
+      EXPECT_EQ(over.view(), given);
+      EXPECT_EQ(std::strlen(over.c_str()), length);
+    }
+    moved = moved.view();
+    EXPECT_EQ(moved.view(), given);
+    if (length > 2)
+      EXPECT_EQ(text.substr(text.find_last_of(given[length - 2]) + 1), given.substr(length - 1));
+  }
+  const TMBRowText unset;
+  EXPECT_TRUE(unset.empty());
+  EXPECT_STREQ(unset.c_str(), "");
 }
 
 TEST(TableDictionary, TextAndEnumerationKeys) {
