@@ -6,8 +6,13 @@
 //           lists) with the timer paused while the batch is parsed, so neither side writes a message
 //           whose size it already knows; each batch is parsed into new messages on both sides, so
 //           neither writes from memory its last batch already warmed
+// Each row is measured twice: as two benchmarks, ours and the peer's, and as one (`InTurns`) that runs
+// both sides in every iteration, in turns, each timed alone around its own work, so that a busy machine
+// slows both alike; its counter `peer_over_ours` is the peer's time over ours (above 1 we are faster).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -104,6 +109,131 @@ void WritePeer(benchmark::State& state, const std::string& bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBatch * bytes.size()));
 }
 
+using Clock = std::chrono::steady_clock;
+
+// `ours()` and `peer()` each do one turn of work and return the time of the part that counts.
+template <class Ours, class Peer>
+void InTurns(benchmark::State& state, Ours&& ours, Peer&& peer) {
+  Clock::duration ours_time{}, peer_time{};
+  bool ours_first = true;
+  for (auto _ : state) {
+    for (int side = 0; side < 2; ++side) {
+      if ((side == 0) == ours_first) {
+        ours_time += ours();
+      } else {
+        peer_time += peer();
+      }
+    }
+    ours_first = !ours_first;
+  }
+  state.counters["peer_over_ours"] = std::chrono::duration<double>(peer_time).count() /
+                                     std::max(1e-12, std::chrono::duration<double>(ours_time).count());
+}
+
+template <class M, class P>
+void ParseInTurns(benchmark::State& state, const std::string& bytes, int per_turn) {
+  InTurns(
+      state,
+      [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < per_turn; ++i) {
+          auto m = M::ParseFrom(std::string_view(bytes));
+          benchmark::DoNotOptimize(m);
+        }
+        return Clock::now() - start;
+      },
+      [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < per_turn; ++i) {
+          P m;
+          bool ok = m.ParseFromString(bytes);
+          benchmark::DoNotOptimize(ok);
+          benchmark::DoNotOptimize(m);
+        }
+        return Clock::now() - start;
+      });
+}
+
+template <class M, class P>
+void ParseReusedInTurns(benchmark::State& state, const std::string& bytes, int per_turn) {
+  typename M::Builder builder;
+  P message;
+  InTurns(
+      state,
+      [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < per_turn; ++i) {
+          builder.Clear();
+          builder.MergeFrom(std::string_view(bytes));
+          benchmark::DoNotOptimize(builder);
+        }
+        return Clock::now() - start;
+      },
+      [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < per_turn; ++i) {
+          bool ok = message.ParseFromString(bytes);
+          benchmark::DoNotOptimize(ok);
+          benchmark::DoNotOptimize(message);
+        }
+        return Clock::now() - start;
+      });
+}
+
+// Each turn parses a new batch untimed, as the write benchmarks above do, then times its writing.
+template <class M, class P, int kBatch>
+void WriteInTurns(benchmark::State& state, const std::string& bytes) {
+  std::vector<MsgPtr<M>> ours(kBatch);
+  std::vector<P> peers(kBatch);
+  if (P probe; M::ParseFrom(std::string_view(bytes))->ToByteString() != bytes ||
+               !probe.ParseFromString(bytes) || probe.SerializeAsString() != bytes) {
+    state.SkipWithError("the two sides write other bytes");
+    return;
+  }
+  InTurns(
+      state,
+      [&] {
+        for (auto& m : ours) m = M::ParseFrom(std::string_view(bytes));
+        const auto start = Clock::now();
+        for (const auto& m : ours) {
+          std::string out = m->ToByteString();
+          benchmark::DoNotOptimize(out);
+        }
+        return Clock::now() - start;
+      },
+      [&] {
+        for (auto& m : peers) {
+          m = P();
+          m.ParseFromString(bytes);
+        }
+        const auto start = Clock::now();
+        for (const auto& m : peers) {
+          std::string out = m.SerializeAsString();
+          benchmark::DoNotOptimize(out);
+        }
+        return Clock::now() - start;
+      });
+}
+
+void BM_LoginReply_Parse_InTurns(benchmark::State& s) {
+  ParseInTurns<M_RpyLogin, tmb_pb::M_RpyLogin>(s, LoginBytes(), 32);
+}
+void BM_LoginReply_ParseReused_InTurns(benchmark::State& s) {
+  ParseReusedInTurns<M_RpyLogin, tmb_pb::M_RpyLogin>(s, LoginBytes(), 32);
+}
+void BM_LoginReply_Write_InTurns(benchmark::State& s) {
+  WriteInTurns<M_RpyLogin, tmb_pb::M_RpyLogin, 256>(s, LoginBytes());
+}
+void BM_RoomList200_Parse_InTurns(benchmark::State& s) {
+  ParseInTurns<M_RpyGetRoomlist, tmb_pb::M_RpyGetRoomlist>(s, RoomBytes(), 2);
+}
+void BM_RoomList200_ParseReused_InTurns(benchmark::State& s) {
+  ParseReusedInTurns<M_RpyGetRoomlist, tmb_pb::M_RpyGetRoomlist>(s, RoomBytes(), 2);
+}
+void BM_RoomList200_Write_InTurns(benchmark::State& s) {
+  WriteInTurns<M_RpyGetRoomlist, tmb_pb::M_RpyGetRoomlist, 4>(s, RoomBytes());
+}
+
 void BM_LoginReply_Parse_Ours(benchmark::State& s) {
   ParseOurs<M_RpyLogin>(s, LoginBytes());
 }
@@ -154,5 +284,11 @@ BENCHMARK(BM_RoomList200_ParseReused_Ours);
 BENCHMARK(BM_RoomList200_ParseReused_Libprotobuf);
 BENCHMARK(BM_RoomList200_Write_Ours);
 BENCHMARK(BM_RoomList200_Write_Libprotobuf);
+BENCHMARK(BM_LoginReply_Parse_InTurns);
+BENCHMARK(BM_LoginReply_ParseReused_InTurns);
+BENCHMARK(BM_LoginReply_Write_InTurns);
+BENCHMARK(BM_RoomList200_Parse_InTurns);
+BENCHMARK(BM_RoomList200_ParseReused_InTurns);
+BENCHMARK(BM_RoomList200_Write_InTurns);
 
 }  // namespace
