@@ -24,6 +24,8 @@ int32_t Int(const TMBTableAttribute& a) {
   return table_parse::Int32(a.value());
 }
 bool Flag(const TMBTableAttribute& a) {
+  int32_t value;
+  if (a && table_parse::ShortInt32(a.value(), value)) return value == 1;
   return TMBXmlValueGetter::GetBoolean(a);
 }
 

@@ -116,10 +116,36 @@ inline uint64_t WordOf(const char* text, size_t length) {
   return word;
 }
 
-// A column name as the row before had it at one position.
+// A column name as the row before had it at one position. A name of up to 13 bytes also keeps the bytes
+// that the common form of its attribute starts with (' ', the name, '=', '"') with a mask of them, so
+// that a row repeating it is told in two compares of words, rather than byte by byte.
 struct SeenName {
   const char* name;
   size_t length;
+  bool quick = false;
+  uint64_t head = 0, headMask = 0, tail = 0, tailMask = 0;
+
+  SeenName(const char* at, size_t size) : name(at), length(size) {
+    if (length + 3 > 16) return;
+    unsigned char bytes[16] = {}, mask[16] = {};
+    bytes[0] = ' ';
+    std::memcpy(bytes + 1, name, length);
+    bytes[length + 1] = '=';
+    bytes[length + 2] = '"';
+    std::memset(mask, 0xFF, length + 3);
+    std::memcpy(&head, bytes, 8);
+    std::memcpy(&tail, bytes + 8, 8);
+    std::memcpy(&headMask, mask, 8);
+    std::memcpy(&tailMask, mask + 8, 8);
+    quick = true;
+  }
+  // True when the sixteen bytes at `p` start with ` name="`.
+  bool StartsAttribute(const char* p) const {
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return (((a ^ head) & headMask) | ((b ^ tail) & tailMask)) == 0;
+  }
 };
 
 // Where the bytes lie that end or change a double-quoted value (the quotes, '<', '&', a control character
@@ -333,49 +359,58 @@ class Scanner {
       return ok;
     };
     for (;;) {
-      const bool spaced = Is(*p, kSpace);
-      p = PastSpace(p);
-      if (*p == '/') {
-        if (p[1] != '>') return finish(false);
-        p += 2;
-        open = false;
-        return finish(true);
-      }
-      if (*p == '>') {
-        ++p;
-        open = true;
-        return finish(true);
-      }
-      if (!spaced || !Is(*p, kNameStart)) return finish(false);
-      char* name = p;
-      if (keep) {
-        // Rows repeat their columns: the name the row before had here, compared at once, saves the walk
-        // over the name's bytes, whose end the processor cannot foresee. It is this name only when the
-        // same bytes end at the '=' (no name byte), as the walk would have found.
-        bool same = false;
-        if (columns < seenCount) {
-          const SeenName before = seen[columns];
-          same = static_cast<size_t>(end - p) >= before.length + 8 &&
-                 SameNameBytes(p, before.name, before.length) && p[before.length] == '=';
-          if (same) p += before.length;
-        }
-        if (!same) {
-          p = PastName(p);
-          sameNames = false;
-        }
-        const SeenName here{name, static_cast<size_t>(p - name)};
-        if (columns < seenCount) {
-          seen[columns] = here;
-        } else {
-          seen_.push_back(here);
-          seen = seen_.data();
-          seenCount = seen_.size();
-        }
+      char* name;
+      if (keep && columns < seenCount && seen[columns].quick && end - p >= 16 &&
+          seen[columns].StartsAttribute(p)) {
+        // The column the row before had here, in its common form: what the walk below would find.
+        name = p + 1;
+        p = name + seen[columns].length;
         ++columns;
       } else {
-        p = PastName(p);
+        const bool spaced = Is(*p, kSpace);
+        p = PastSpace(p);
+        if (*p == '/') {
+          if (p[1] != '>') return finish(false);
+          p += 2;
+          open = false;
+          return finish(true);
+        }
+        if (*p == '>') {
+          ++p;
+          open = true;
+          return finish(true);
+        }
+        if (!spaced || !Is(*p, kNameStart)) return finish(false);
+        name = p;
+        if (keep) {
+          // Rows repeat their columns: the name the row before had here, compared at once, saves the walk
+          // over the name's bytes, whose end the processor cannot foresee. It is this name only when the
+          // same bytes end at the '=' (no name byte), as the walk would have found.
+          bool same = false;
+          if (columns < seenCount) {
+            const SeenName& before = seen[columns];
+            same = static_cast<size_t>(end - p) >= before.length + 8 &&
+                   SameNameBytes(p, before.name, before.length) && p[before.length] == '=';
+            if (same) p += before.length;
+          }
+          if (!same) {
+            p = PastName(p);
+            sameNames = false;
+          }
+          const SeenName here(name, static_cast<size_t>(p - name));
+          if (columns < seenCount) {
+            seen[columns] = here;
+          } else {
+            seen_.push_back(here);
+            seen = seen_.data();
+            seenCount = seen_.size();
+          }
+          ++columns;
+        } else {
+          p = PastName(p);
+        }
+        if (p[0] != '=' || (p[1] != '"' && p[1] != '\'')) return finish(false);
       }
-      if (p[0] != '=' || (p[1] != '"' && p[1] != '\'')) return finish(false);
       char* equals = p;
       const char quote = p[1];
       char* value = p + 2;

@@ -83,6 +83,12 @@ TEST(AttributeRows, EveryFileReadsAsTheDocumentReadsIt) {
        "<Element a=\"1\"/><Element b=\"1\" a=\"2\"/><Element b=\"1\" a=\"2\"/></Table>"},
       {"a name as the row before but for a byte beyond ASCII",
        "<Table><Element ab=\"1\"/><Element ab\xEA\xB0\x80=\"1\"/></Table>"},
+      {"columns of the row before in other forms",
+       "<Table><Element a=\"1\" name_of_13_ch=\"2\" name_of_14_chr=\"3\" b=\"4\"/>"
+       "<Element a='1' name_of_13_ch=\"2\" name_of_14_chr='3'  b=\"4\"/>"
+       "<Element a=\"1\"\tname_of_13_ch=\"2\" name_of_14_chr=\"3\" b=\"4\"/>"
+       "<Element a=\"1\" name_of_13_chx=\"2\" name_of_14_ch=\"3\" bc=\"4\"/>"
+       "<Element a=\"1\" name_of_13_ch=\"2\" name_of_14_chr=\"3\" b=\"4\" c=\"5\"/></Table>"},
       {"a row repeated up to the very end",
        "<Table><Element name_of_sixteen_b=\"1\"/><Element name_of_sixteen_b=\"1\"/></Table>"},
   };
@@ -170,6 +176,13 @@ TEST(AttributeRows, RowsOfTheSameColumnsShareAShape) {
   EXPECT_NE(s[5], s[0]);  // the same names in another order
   EXPECT_EQ(s[6], s[5]);
   EXPECT_EQ(walkRows, std::vector<size_t>(7, 7u));
+  // Names that differ in their last byte only, of a length read in two words.
+  const std::vector<uint64_t> late = shapes(
+      "<Table><Element a=\"1\" name_of_13_ch=\"2\"/><Element a=\"1\" name_of_13_cx=\"2\"/>"
+      "<Element a=\"1\" name_of_13_cx=\"2\"/></Table>");
+  ASSERT_EQ(late.size(), 3u);
+  EXPECT_NE(late[1], late[0]);
+  EXPECT_EQ(late[2], late[1]);
   // Another file never shares a shape with this one.
   const std::vector<uint64_t> other = shapes("<Table><Element a=\"1\" b=\"2\"/></Table>");
   ASSERT_EQ(other.size(), 1u);
