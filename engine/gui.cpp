@@ -7,35 +7,35 @@ namespace engine {
 
 namespace {
 
-struct State {
+struct GuiState {
   std::vector<GUI::DrawnLabel> drawn;
   int frame = -1;
   int pass = 0;
 };
 
-State& S() {
-  static State s;
+GuiState& Gui() {
+  static GuiState s;
   return s;
 }
 
 }  // namespace
 
 void GUI::Label(Rect rect, const GUIContent& content, const GUIStyle& style) {
-  if (IsRepaint()) S().drawn.push_back({rect, content.text, style.fontSize});
+  if (IsRepaint()) Gui().drawn.push_back({rect, content.text, style.fontSize});
 }
 
 const std::vector<GUI::DrawnLabel>& GUI::Drawn() {
-  return S().drawn;
+  return Gui().drawn;
 }
 
 bool GUI::IsRepaint() {
-  return S().pass == kPassesPerFrame - 1;
+  return Gui().pass == kPassesPerFrame - 1;
 }
 
 int GUI::AddDrawer(Runtime& runtime, std::function<void()> draw) {
   Runtime* rt = &runtime;
   return runtime.AddHook(FramePhase::kLateUpdate, [rt, draw = std::move(draw)] {
-    State& s = S();
+    GuiState& s = Gui();
     const int frame = rt->time().frame_count();
     // The first drawer of a frame clears what the frame before drew.
     if (s.frame != frame) {

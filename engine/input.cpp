@@ -86,7 +86,7 @@ struct InputState {
   int last_frame = -1;
 };
 
-InputState& S() {
+InputState& InputStore() {
   static InputState s;
   return s;
 }
@@ -96,7 +96,7 @@ int K(KeyCode k) {
 }
 
 void Queue(RawEvent e) {
-  S().queue.push_back(e);
+  InputStore().queue.push_back(e);
 }  // caller holds feed_mutex
 
 // Feeding from the main thread joins the current runtime's frame; other threads only queue.
@@ -129,7 +129,7 @@ const std::pair<const char*, KeyCode> kKeyNames[] = {
 };
 
 bool ReportUnknown(std::string_view kind, std::string_view name) {
-  auto& s = S();
+  auto& s = InputStore();
   if (s.reported_unknown.find(name) == s.reported_unknown.end()) {
     s.reported_unknown.emplace(name);
     Log::Error(std::string("input: ") + std::string(kind) + " \"" + std::string(name) + "\" is not set up");
@@ -162,7 +162,7 @@ bool AnyOf(const std::array<KeyCode, 2>& keys, Pred pred) {
 }
 
 TouchSlot* FindTouch(int finger) {
-  for (auto& t : S().touches) {
+  for (auto& t : InputStore().touches) {
     if (t.touch.finger_id == finger) return &t;
   }
   return nullptr;
@@ -170,7 +170,7 @@ TouchSlot* FindTouch(int finger) {
 
 // Applies one event; false when it must wait for the next frame to keep its edge visible.
 bool Apply(const RawEvent& e) {
-  auto& s = S();
+  auto& s = InputStore();
   switch (e.type) {
     case EventType::kKeyDown:
     case EventType::kKeyUp: {
@@ -266,24 +266,24 @@ const char* KeyCodeName(KeyCode key) {
 // ---- reading ----
 
 int Input::TouchCount() {
-  return static_cast<int>(S().touch_view.size());
+  return static_cast<int>(InputStore().touch_view.size());
 }
 
 Touch Input::GetTouch(int index) {
-  const auto& v = S().touch_view;
+  const auto& v = InputStore().touch_view;
   if (index < 0 || index >= static_cast<int>(v.size())) return {};
   return v[index];
 }
 
 const std::vector<Touch>& Input::Touches() {
-  return S().touch_view;
+  return InputStore().touch_view;
 }
 
 Vector3 Input::MousePosition() {
-  return Vector3(S().mouse_position);
+  return Vector3(InputStore().mouse_position);
 }
 bool Input::MousePresent() {
-  return S().mouse_seen;
+  return InputStore().mouse_seen;
 }
 
 static bool MouseKey(int button, int& k) {
@@ -294,56 +294,56 @@ static bool MouseKey(int button, int& k) {
 
 bool Input::GetMouseButton(int button) {
   int k;
-  return MouseKey(button, k) && S().held[k];
+  return MouseKey(button, k) && InputStore().held[k];
 }
 bool Input::GetMouseButtonDown(int button) {
   int k;
-  return MouseKey(button, k) && S().down[k];
+  return MouseKey(button, k) && InputStore().down[k];
 }
 bool Input::GetMouseButtonUp(int button) {
   int k;
-  return MouseKey(button, k) && S().up[k];
+  return MouseKey(button, k) && InputStore().up[k];
 }
 Vector2 Input::MouseScrollDelta() {
-  return S().scroll;
+  return InputStore().scroll;
 }
 
 bool Input::GetKey(KeyCode key) {
-  return key != KeyCode::kNone && key < KeyCode::kCount && S().held[K(key)];
+  return key != KeyCode::kNone && key < KeyCode::kCount && InputStore().held[K(key)];
 }
 bool Input::GetKeyDown(KeyCode key) {
-  return key != KeyCode::kNone && key < KeyCode::kCount && S().down[K(key)];
+  return key != KeyCode::kNone && key < KeyCode::kCount && InputStore().down[K(key)];
 }
 bool Input::GetKeyUp(KeyCode key) {
-  return key != KeyCode::kNone && key < KeyCode::kCount && S().up[K(key)];
+  return key != KeyCode::kNone && key < KeyCode::kCount && InputStore().up[K(key)];
 }
 bool Input::AnyKey() {
-  const auto& h = S().held;
+  const auto& h = InputStore().held;
   return std::find(h.begin(), h.end(), true) != h.end();
 }
 bool Input::AnyKeyDown() {
-  const auto& d = S().down;
+  const auto& d = InputStore().down;
   return std::find(d.begin(), d.end(), true) != d.end();
 }
 
 bool Input::GetButton(std::string_view name) {
   std::array<KeyCode, 2> keys;
   if (!ButtonKeys(name, keys)) return ReportUnknown("button", name);
-  return AnyOf(keys, [](int k) { return S().held[k]; });
+  return AnyOf(keys, [](int k) { return InputStore().held[k]; });
 }
 bool Input::GetButtonDown(std::string_view name) {
   std::array<KeyCode, 2> keys;
   if (!ButtonKeys(name, keys)) return ReportUnknown("button", name);
-  return AnyOf(keys, [](int k) { return S().down[k]; });
+  return AnyOf(keys, [](int k) { return InputStore().down[k]; });
 }
 bool Input::GetButtonUp(std::string_view name) {
   std::array<KeyCode, 2> keys;
   if (!ButtonKeys(name, keys)) return ReportUnknown("button", name);
-  return AnyOf(keys, [](int k) { return S().up[k]; });
+  return AnyOf(keys, [](int k) { return InputStore().up[k]; });
 }
 
 float Input::GetAxis(std::string_view name) {
-  auto& s = S();
+  auto& s = InputStore();
   if (auto it = s.virtual_axes.find(name); it != s.virtual_axes.end()) return it->second;
   auto pair = [&](KeyCode neg1, KeyCode neg2, KeyCode pos1, KeyCode pos2) {
     float v = 0;
@@ -361,23 +361,23 @@ float Input::GetAxis(std::string_view name) {
 }
 
 void Input::SetSimulateMouseWithTouches(bool on) {
-  std::lock_guard lock(S().feed_mutex);
-  S().simulate_mouse = on;
+  std::lock_guard lock(InputStore().feed_mutex);
+  InputStore().simulate_mouse = on;
 }
 void Input::SetMultiTouchEnabled(bool on) {
-  std::lock_guard lock(S().feed_mutex);
-  S().multi_touch = on;
+  std::lock_guard lock(InputStore().feed_mutex);
+  InputStore().multi_touch = on;
 }
 bool Input::MultiTouchEnabled() {
-  std::lock_guard lock(S().feed_mutex);
-  return S().multi_touch;
+  std::lock_guard lock(InputStore().feed_mutex);
+  return InputStore().multi_touch;
 }
 
 // ---- feeding ----
 
 void Input::TouchBegin(int finger_id, Vector2 position) {
   JoinOnMainThread join;
-  auto& s = S();
+  auto& s = InputStore();
   std::lock_guard lock(s.feed_mutex);
   if (!s.multi_touch && !s.feed_fingers.empty() && !s.feed_fingers.count(finger_id)) return;
   s.feed_fingers.insert(finger_id);
@@ -391,7 +391,7 @@ void Input::TouchBegin(int finger_id, Vector2 position) {
 
 void Input::TouchMove(int finger_id, Vector2 position) {
   JoinOnMainThread join;
-  auto& s = S();
+  auto& s = InputStore();
   std::lock_guard lock(s.feed_mutex);
   if (!s.feed_fingers.count(finger_id)) return;
   Queue({EventType::kTouchMove, finger_id, position});
@@ -400,7 +400,7 @@ void Input::TouchMove(int finger_id, Vector2 position) {
 
 static void EndTouch(int finger_id, EventType type) {
   JoinOnMainThread join;
-  auto& s = S();
+  auto& s = InputStore();
   std::lock_guard lock(s.feed_mutex);
   if (!s.feed_fingers.erase(finger_id)) return;
   Queue({type, finger_id, {}});
@@ -419,7 +419,7 @@ void Input::TouchCancel(int finger_id) {
 
 void Input::MouseMove(Vector2 position) {
   JoinOnMainThread join;
-  std::lock_guard lock(S().feed_mutex);
+  std::lock_guard lock(InputStore().feed_mutex);
   Queue({EventType::kMouseMove, 0, position});
 }
 
@@ -427,7 +427,7 @@ void Input::MouseDown(int button) {
   JoinOnMainThread join;
   int k;
   if (!MouseKey(button, k)) return;
-  std::lock_guard lock(S().feed_mutex);
+  std::lock_guard lock(InputStore().feed_mutex);
   Queue({EventType::kKeyDown, k, {}});
 }
 
@@ -435,42 +435,42 @@ void Input::MouseUp(int button) {
   JoinOnMainThread join;
   int k;
   if (!MouseKey(button, k)) return;
-  std::lock_guard lock(S().feed_mutex);
+  std::lock_guard lock(InputStore().feed_mutex);
   Queue({EventType::kKeyUp, k, {}});
 }
 
 void Input::Scroll(float delta_y, float delta_x) {
   JoinOnMainThread join;
-  std::lock_guard lock(S().feed_mutex);
+  std::lock_guard lock(InputStore().feed_mutex);
   Queue({EventType::kScroll, 0, {delta_x, delta_y}});
 }
 
 void Input::KeyDown(KeyCode key) {
   JoinOnMainThread join;
   if (key == KeyCode::kNone || key >= KeyCode::kCount) return;
-  std::lock_guard lock(S().feed_mutex);
+  std::lock_guard lock(InputStore().feed_mutex);
   Queue({EventType::kKeyDown, K(key), {}});
 }
 
 void Input::KeyUp(KeyCode key) {
   JoinOnMainThread join;
   if (key == KeyCode::kNone || key >= KeyCode::kCount) return;
-  std::lock_guard lock(S().feed_mutex);
+  std::lock_guard lock(InputStore().feed_mutex);
   Queue({EventType::kKeyUp, K(key), {}});
 }
 
 void Input::SetVirtualAxis(std::string_view name, float value) {
-  S().virtual_axes.insert_or_assign(std::string(name), value);
+  InputStore().virtual_axes.insert_or_assign(std::string(name), value);
 }
 void Input::ClearVirtualAxis(std::string_view name) {
-  auto& axes = S().virtual_axes;
+  auto& axes = InputStore().virtual_axes;
   if (auto it = axes.find(name); it != axes.end()) axes.erase(it);
 }
 
 // ---- frame driver ----
 
 void Input::BeginFrame() {
-  auto& s = S();
+  auto& s = InputStore();
   // Once per frame of a stepping runtime, however many hooks call it.
   if (Runtime* rt = Runtime::Current(); rt != nullptr && rt->in_step()) {
     const int frame = rt->time().frame_count();
@@ -513,7 +513,7 @@ void Input::BeginFrame() {
 }
 
 void Input::Reset() {
-  auto& s = S();
+  auto& s = InputStore();
   std::lock_guard lock(s.feed_mutex);
   s.queue.clear();
   s.feed_fingers.clear();

@@ -17,30 +17,6 @@ namespace tmb {
 class TMBGlobalEventRouter;
 class TMBFurnitureProperty;
 
-enum class ItemEvent : int32_t {
-  BuyItem = 0,
-  SellItem = 1,
-  FeedCat = 2,
-  WorkFarm = 3,
-  RewardFarm = 4,
-  CompleteQuest = 5,
-  OrderBistroMenu = 6,
-  FinishBistroOrder = 7,
-  ReceiveBistroOrder = 8,
-  GetItemList = 9,
-  LuckyBox = 10,
-  FeedPigCat = 11,
-  RewardHobby = 12,
-  UnlockRoom = 13,
-  Concert = 14,
-  Gift = 15,
-  InviteFriend = 16,
-  SpecialItem = 17,
-  DailyGift = 18,
-  HelpFriend = 19,
-  U2UGift = 20,
-};
-
 struct TMBInventoryItem {
   int64_t guid = 0;
   int32_t id = 0;

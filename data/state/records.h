@@ -11,6 +11,31 @@
 
 namespace tmb {
 
+// Why a set of item piles arrives; the containers and the network front pass it along.
+enum class ItemEvent : int32_t {
+  BuyItem = 0,
+  SellItem = 1,
+  FeedCat = 2,
+  WorkFarm = 3,
+  RewardFarm = 4,
+  CompleteQuest = 5,
+  OrderBistroMenu = 6,
+  FinishBistroOrder = 7,
+  ReceiveBistroOrder = 8,
+  GetItemList = 9,
+  LuckyBox = 10,
+  FeedPigCat = 11,
+  RewardHobby = 12,
+  UnlockRoom = 13,
+  Concert = 14,
+  Gift = 15,
+  InviteFriend = 16,
+  SpecialItem = 17,
+  DailyGift = 18,
+  HelpFriend = 19,
+  U2UGift = 20,
+};
+
 // An item pile (`Item`).
 struct TMBItemRecord {
   int64_t iguid = 0;

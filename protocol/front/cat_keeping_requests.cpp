@@ -14,7 +14,6 @@ namespace tmb {
 
 namespace {
 
-constexpr int32_t kItemEventBuyItem = 0;
 constexpr const char* kStoredFlag = "Y";
 constexpr const char* kPlacedFlag = "N";
 constexpr float kGiftLineSeconds = 2.0f;
@@ -91,7 +90,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyEquipCatDecoItem>& msg) {
   balances.cash = IfPresent(msg->HasCash(), msg->Cash());
   state->ApplyBalances(balances);
   const std::vector<TMBItemRecord> items = KnownItems(*state, msg->ItemList());
-  if (!items.empty()) state->UpdateItems(items, kItemEventBuyItem);
+  if (!items.empty()) state->UpdateItems(items, static_cast<int32_t>(ItemEvent::BuyItem));
   const std::array<std::optional<int32_t>, 4> parts{
       IfPresent(msg->HasHead(), msg->Head()), IfPresent(msg->HasFace(), msg->Face()),
       IfPresent(msg->HasFront(), msg->Front()), IfPresent(msg->HasBack(), msg->Back())};

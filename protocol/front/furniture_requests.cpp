@@ -14,9 +14,6 @@ namespace tmb {
 
 namespace {
 
-constexpr int32_t kItemEventWorkFarm = 3;
-constexpr int32_t kItemEventRewardFarm = 4;
-
 bool FilterRefuses(int32_t id) {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   TMBGlobalPacketFilter* f = b ? b->PacketFilter() : nullptr;
@@ -105,7 +102,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyWorkFarm>& msg) {
       }
       items.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
     }
-    if (!items.empty()) state->UpdateItems(items, kItemEventWorkFarm);
+    if (!items.empty()) state->UpdateItems(items, static_cast<int32_t>(ItemEvent::WorkFarm));
   }
   if (router) router->evt_FarmWorkReplyProcessed.Fire(msg.get());
 }
@@ -119,7 +116,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRewardFarm>& msg) {
         continue;
       }
       const int32_t before = state->ItemCount(i->Iguid()).value_or(0);
-      state->UpdateItems({TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()}}, kItemEventRewardFarm);
+      state->UpdateItems({TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()}},
+                         static_cast<int32_t>(ItemEvent::RewardFarm));
       if (router) router->evt_ItemFarmRewarded.Fire(i->Iguid(), i->Itemid(), i->Cnt(), i->Cnt() - before);
     }
   }

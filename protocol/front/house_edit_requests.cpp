@@ -15,9 +15,6 @@ namespace tmb {
 
 namespace {
 
-constexpr int32_t kItemEventBuyItem = 0;
-constexpr int32_t kItemEventUnlockRoom = 13;
-
 // Item types by id (id / 1,000,000).
 constexpr int32_t kItemTypeCat = 0;
 constexpr int32_t kItemTypeAppliance = 3;
@@ -64,7 +61,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUnlockRoom>& msg) {
     }
     items.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
   }
-  if (!items.empty()) state->UpdateItems(items, kItemEventUnlockRoom);
+  if (!items.empty()) state->UpdateItems(items, static_cast<int32_t>(ItemEvent::UnlockRoom));
   if (!msg->HasRoom()) {
     // Nothing opened: the player hears of the refusal all the same.
     using Result = M_RpyUnlockRoom::Types::Result;
@@ -104,7 +101,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyBuyItem>& msg) {
     // A cat comes with its house through the cat shop, which this client does not sell yet.
     engine::Log::Warning("A bought cat is not taken in yet; item " + std::to_string(itemId));
   }
-  if (!items.empty() && state->KnowsItem(itemId)) state->UpdateItems(items, kItemEventBuyItem);
+  if (!items.empty() && state->KnowsItem(itemId))
+    state->UpdateItems(items, static_cast<int32_t>(ItemEvent::BuyItem));
   if (router) router->evt_StoreBuyingTransactionEnded.Fire(msg.get());
 }
 

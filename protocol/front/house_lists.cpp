@@ -13,8 +13,6 @@ namespace tmb {
 
 namespace {
 
-constexpr int32_t kItemEventGetItemList = 9;
-
 using Port = TMBNetworkState;
 
 Port::Buff ToBuff(const Buff& b) {
@@ -240,7 +238,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetItemlist>& msg) {
     }
     if (router) router->evt_ItemListRestored.Fire();
   }
-  state->UpdateItems(items, kItemEventGetItemList);
+  state->UpdateItems(items, static_cast<int32_t>(ItemEvent::GetItemList));
   if (router) router->evt_ItemListLoadingEnded.Fire();
 }
 

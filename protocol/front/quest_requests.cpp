@@ -19,8 +19,6 @@ namespace tmb {
 
 namespace {
 
-constexpr int32_t kItemEventCompleteQuest = 5;
-
 // A sub-record of a reply, shared with the reply that holds it.
 template <class R, class M>
 MsgPtr<R> QuestShared(const MsgPtr<M>& owner, const R& record) {
@@ -55,7 +53,7 @@ void QuestApplyGrants(TMBNetwork& front, const Reply& msg) {
     }
     items.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
   }
-  if (!items.empty()) front.state->UpdateItems(items, kItemEventCompleteQuest);
+  if (!items.empty()) front.state->UpdateItems(items, static_cast<int32_t>(ItemEvent::CompleteQuest));
   for (const auto& c : msg.CatList()) {
     const bool known = QuestHeldCat(c->Cguid()) != nullptr;
     front.state->AddCat(TMBNetworkCatRecord(*c));
@@ -261,7 +259,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCompleteTimeQuest>& msg) {
   std::vector<TMBItemRecord> items;
   for (const auto& i : msg->ItemList())
     if (state->KnowsItem(i->Itemid())) items.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
-  if (!items.empty()) state->UpdateItems(items, kItemEventCompleteQuest);
+  if (!items.empty()) state->UpdateItems(items, static_cast<int32_t>(ItemEvent::CompleteQuest));
   if (router)
     router->evt_TimeQuestRewardPopUpShow.Fire(msg->TimeQuest().Questid(), state->Money() - money,
                                               state->Exp() - exp, state->Bell() - bell);

@@ -14,7 +14,7 @@
 namespace engine {
 namespace {
 
-constexpr float kEps = 1e-4f;
+constexpr float kPhysicsEps = 1e-4f;
 
 class PhysicsTest : public ::testing::Test {
  protected:
@@ -49,7 +49,7 @@ TEST_F(PhysicsTest, RaycastsAgainstLayerMaskWithHandComputedDistances) {
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast(ray, &hit));
   EXPECT_EQ(hit.collider, near);
-  EXPECT_NEAR(hit.distance, 9.0f, kEps);
+  EXPECT_NEAR(hit.distance, 9.0f, kPhysicsEps);
   EXPECT_EQ(hit.point, Vector3(0, 0, 9));
   EXPECT_EQ(hit.normal, Vector3(0, 0, -1));
   EXPECT_EQ(hit.object(), &near->object());
@@ -58,18 +58,18 @@ TEST_F(PhysicsTest, RaycastsAgainstLayerMaskWithHandComputedDistances) {
   ASSERT_EQ(all.size(), 4u);
   EXPECT_EQ(all[0].collider, near);
   EXPECT_EQ(all[1].collider, cat_box);
-  EXPECT_NEAR(all[1].distance, 19.0f, kEps);
+  EXPECT_NEAR(all[1].distance, 19.0f, kPhysicsEps);
   EXPECT_EQ(all[2].collider, turned);
-  EXPECT_NEAR(all[2].distance, 30.0f - std::sqrt(2.0f), kEps);
+  EXPECT_NEAR(all[2].distance, 30.0f - std::sqrt(2.0f), kPhysicsEps);
   EXPECT_EQ(all[3].collider, scaled);
-  EXPECT_NEAR(all[3].distance, 38.0f, kEps);  // the parent's z scale of 4 makes the unit box 4 deep
+  EXPECT_NEAR(all[3].distance, 38.0f, kPhysicsEps);  // the parent's z scale of 4 makes the unit box 4 deep
 
   // Only the Cat layer; everything (the Ignore Raycast box comes first); a short ray.
   ASSERT_TRUE(Physics::Raycast(ray, &hit, Physics::kMaxDistance, LayerMask::Bit(cat)));
   EXPECT_EQ(hit.collider, cat_box);
   ASSERT_TRUE(Physics::Raycast(ray, &hit, Physics::kMaxDistance, LayerMask::kEverything));
   EXPECT_EQ(hit.collider, ignored);
-  EXPECT_NEAR(hit.distance, 6.5f, kEps);
+  EXPECT_NEAR(hit.distance, 6.5f, kPhysicsEps);
   EXPECT_EQ(Physics::RaycastAll(ray, 15.0f).size(), 1u);
   EXPECT_FALSE(Physics::Raycast(ray, &hit, 8.9f));
 
@@ -82,7 +82,7 @@ TEST_F(PhysicsTest, RaycastsAgainstLayerMaskWithHandComputedDistances) {
   // reaches y = 1 after 4 units of height, at z = 10, distance 4 * sqrt(2).
   ASSERT_TRUE(Physics::Raycast(Ray({0, 5, 6}, {0, -1, 1}), &hit));
   EXPECT_EQ(hit.collider, near);
-  EXPECT_NEAR(hit.distance, 4 * std::sqrt(2.0f), kEps);
+  EXPECT_NEAR(hit.distance, 4 * std::sqrt(2.0f), kPhysicsEps);
   EXPECT_EQ(hit.normal, Vector3(0, 1, 0));
 
   // Disabling and deactivating take colliders out at once; re-enabling brings them back.
@@ -97,8 +97,8 @@ TEST_F(PhysicsTest, RaycastsAgainstLayerMaskWithHandComputedDistances) {
 
   // World bounds of the turned box: the axis-aligned hull of the rotated cube.
   Bounds b = turned->bounds();
-  EXPECT_NEAR(b.extents.x, std::sqrt(2.0f), kEps);
-  EXPECT_NEAR(b.extents.y, 1.0f, kEps);
+  EXPECT_NEAR(b.extents.x, std::sqrt(2.0f), kPhysicsEps);
+  EXPECT_NEAR(b.extents.y, 1.0f, kPhysicsEps);
   EXPECT_EQ(b.center, Vector3(0, 0, 30));
 
   // Destroyed colliders are gone from physics.
