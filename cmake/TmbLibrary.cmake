@@ -46,10 +46,11 @@ set(TMB_PCH_HEADERS
 
 # tmb_batch_by_weight(<target> <sources>...): batches the sources that include the network front (or a
 # test fixture holding one) or a generated message header apart from those that include neither.
-# Those headers cost several seconds of parsing per batch, and in a batch of eight one source that
-# needs them makes all eight pay. The includes are read when the build is configured; a stale split
+# Those headers cost several seconds of parsing per batch, and one source of a batch that
+# needs them makes all of it pay. The includes are read when the build is configured; a stale split
 # only costs time.
 function(tmb_batch_by_weight target)
+  get_target_property(size ${target} UNITY_BUILD_BATCH_SIZE)
   set(heavy)
   set(light)
   foreach(src ${ARGN})
@@ -67,7 +68,7 @@ function(tmb_batch_by_weight target)
   foreach(kind heavy light)
     list(LENGTH ${kind} count)
     if(count GREATER 0)
-      math(EXPR batches "(${count} + ${TMB_UNITY_BATCH} / 2) / ${TMB_UNITY_BATCH}")
+      math(EXPR batches "(${count} + ${size} / 2) / ${size}")
       if(batches LESS 1)
         set(batches 1)
       endif()
@@ -75,7 +76,7 @@ function(tmb_batch_by_weight target)
     endif()
   endforeach()
   list(LENGTH ARGN all)
-  math(EXPR plain "(${all} + ${TMB_UNITY_BATCH} - 1) / ${TMB_UNITY_BATCH}")
+  math(EXPR plain "(${all} + ${size} - 1) / ${size}")
   if(NOT heavy OR NOT light OR split GREATER plain)
     return()
   endif()
@@ -84,7 +85,7 @@ function(tmb_batch_by_weight target)
     list(LENGTH ${kind} count)
     # As many batches as whole batches of the usual size would make, the sources spread evenly
     # over them, so no batch is left with one or two sources.
-    math(EXPR batches "(${count} + ${TMB_UNITY_BATCH} / 2) / ${TMB_UNITY_BATCH}")
+    math(EXPR batches "(${count} + ${size} / 2) / ${size}")
     if(batches LESS 1)
       set(batches 1)
     endif()
@@ -143,6 +144,7 @@ function(tmb_test folder)
   set(exe test_${folder})
   add_executable(${exe} ${srcs})
   if(TMB_UNITY)
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD_BATCH_SIZE ${TMB_TEST_UNITY_BATCH})
     tmb_batch_by_weight(${exe} ${srcs})
   endif()
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} tmb_test_support GTest::gtest GTest::gmock GTest::gtest_main)

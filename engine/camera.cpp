@@ -4,24 +4,13 @@
 #include <cmath>
 
 #include "engine/application.h"
-#include "engine/log.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
 
 namespace engine {
 
-namespace {
-
-Runtime* CurrentOrLog() {
-  Runtime* rt = Runtime::Current();
-  if (rt == nullptr) Log::Error("camera: no current runtime");
-  return rt;
-}
-
-}  // namespace
-
 Camera* Camera::Main() {
-  Runtime* rt = CurrentOrLog();
+  Runtime* rt = Runtime::CurrentOrLog("camera");
   return rt ? Main(*rt) : nullptr;
 }
 
@@ -35,7 +24,7 @@ Camera* Camera::Main(Runtime& runtime) {
 }
 
 std::vector<Camera*> Camera::AllCameras() {
-  Runtime* rt = CurrentOrLog();
+  Runtime* rt = Runtime::CurrentOrLog("camera");
   return rt ? AllCameras(*rt) : std::vector<Camera*>{};
 }
 

@@ -330,12 +330,6 @@ void CollectHits(Runtime& runtime, const Ray& ray, float max_distance, uint32_t 
                    [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
 }
 
-Runtime* CurrentOrLog() {
-  Runtime* rt = Runtime::Current();
-  if (rt == nullptr) Log::Error("physics: no current runtime");
-  return rt;
-}
-
 }  // namespace
 
 SceneObject* RaycastHit::object() const {
@@ -439,7 +433,7 @@ bool BoxCollider::Raycast(const Ray& ray, RaycastHit* hit, float max_distance) c
 // ---- queries ----
 
 bool Physics::Raycast(const Ray& ray, RaycastHit* hit, float max_distance, uint32_t layer_mask) {
-  Runtime* rt = CurrentOrLog();
+  Runtime* rt = Runtime::CurrentOrLog("physics");
   return rt && Raycast(*rt, ray, hit, max_distance, layer_mask);
 }
 
@@ -453,7 +447,7 @@ bool Physics::Raycast(Runtime& runtime, const Ray& ray, RaycastHit* hit, float m
 }
 
 std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float max_distance, uint32_t layer_mask) {
-  Runtime* rt = CurrentOrLog();
+  Runtime* rt = Runtime::CurrentOrLog("physics");
   return rt ? RaycastAll(*rt, ray, max_distance, layer_mask) : std::vector<RaycastHit>{};
 }
 

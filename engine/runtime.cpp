@@ -95,6 +95,11 @@ Runtime* Runtime::Current() {
   return g_current;
 }
 
+Runtime* Runtime::CurrentOrLog(std::string_view who) {
+  if (g_current == nullptr) Log::Error(std::string(who) + ": no current runtime");
+  return g_current;
+}
+
 Runtime::Scope::Scope(Runtime* runtime) : previous_(g_current) {
   g_current = runtime;
 }

@@ -66,6 +66,8 @@ class Runtime {
 
   // The current runtime, or nullptr.
   static Runtime* Current();
+  // The current runtime; when there is none, logs "<who>: no current runtime" and returns nullptr.
+  static Runtime* CurrentOrLog(std::string_view who);
   // Makes `runtime` current for a scope.
   class Scope {
    public:

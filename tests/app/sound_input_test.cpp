@@ -21,7 +21,7 @@
 namespace tmb::app::testing {
 namespace {
 
-struct Seen : TMBSubscriber {
+struct BackKeySeen : TMBSubscriber {
   int exitAsked = 0, undone = 0;
   void ExitAsked() { ++exitAsked; }
 };
@@ -31,7 +31,7 @@ class SoundAndInput : public RunningClient {};
 // The game scene carries the three input controllers. The back key runs the newest undo step, and
 // with none left asks to exit.
 TEST_F(SoundAndInput, TheBackKeyUndoesThenAsksToExit) {
-  Seen seen;
+  BackKeySeen seen;
   TMBGlobalEventRouter* router = nullptr;
   int phase = 0;
   std::string failed;
@@ -45,7 +45,7 @@ TEST_F(SoundAndInput, TheBackKeyUndoesThenAsksToExit) {
         return false;
       }
       router = b->router();
-      router->evt_ExitConfrimRequested.Register({&seen, &Seen::ExitAsked});
+      router->evt_ExitConfrimRequested.Register({&seen, &BackKeySeen::ExitAsked});
       // As a window closed by the key does, the step takes itself off the stack.
       TMBGlobalStateMachine* state = b->State();
       state->AddUndoAction({&seen, nullptr, [&seen, state] {
@@ -66,7 +66,7 @@ TEST_F(SoundAndInput, TheBackKeyUndoesThenAsksToExit) {
         return failed.empty();
       default:
         // The road's router ends with the road, so the handler leaves it while it still stands.
-        router->evt_ExitConfrimRequested.UnRegister({&seen, &Seen::ExitAsked});
+        router->evt_ExitConfrimRequested.UnRegister({&seen, &BackKeySeen::ExitAsked});
         return false;
     }
   });

@@ -14,11 +14,11 @@ class InputTest : public ::testing::Test {
   void TearDown() override { Input::Reset(); }
 };
 
-struct Edge {
+struct ButtonEdge {
   bool down, held, up;
 };
 
-Edge Fire1() {
+ButtonEdge Fire1() {
   return {Input::GetButtonDown("Fire1"), Input::GetButton("Fire1"), Input::GetButtonUp("Fire1")};
 }
 
@@ -27,7 +27,7 @@ TEST_F(InputTest, ButtonEdgesLastOneFrameAndQuickTapsAreNotLost) {
   Input::MouseDown(0);
   Input::MouseUp(0);  // both before one frame: down now, up next
   Input::BeginFrame();
-  Edge e = Fire1();
+  ButtonEdge e = Fire1();
   EXPECT_TRUE(e.down && e.held && !e.up);
   EXPECT_TRUE(Input::GetMouseButtonDown(0));
   Input::BeginFrame();
@@ -132,7 +132,7 @@ TEST_F(InputTest, ScriptFeedsEventsByFrame) {
   )",
                            &error))
       << error;
-  Edge seen[6];
+  ButtonEdge seen[6];
   bool escape_down[6];
   for (int frame = 0; frame < 6; ++frame) {
     script.Feed(frame);

@@ -82,7 +82,7 @@ std::string ApkId(const UpdateScreen& s) {
   }
 }
 
-bool Transfer(UpdateStep step) {
+bool IsTransferStep(UpdateStep step) {
   return step == UpdateStep::Downloading || step == UpdateStep::Paused || step == UpdateStep::Offline;
 }
 
@@ -237,7 +237,7 @@ void ForestView::Show(const ScreenPtr& screen) {
       meter = -1;
     }
   };
-  if (Transfer(s.Step)) {
+  if (IsTransferStep(s.Step)) {
     transfer_amount();
   } else if (s.Step == UpdateStep::Checking || s.Step == UpdateStep::Preparing) {
     meter = -1;

@@ -17,6 +17,8 @@ namespace ui_test {
 
 using namespace engine;
 using namespace engine::ui;
+// The interface kit's image, also where a neighbouring source of the batch sees the decoded one.
+using engine::ui::Image;
 
 // A fresh runtime on a manual clock, a known screen and clean input.
 class UiTest : public ::testing::Test {
