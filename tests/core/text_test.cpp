@@ -101,7 +101,9 @@ TEST(Localization, EveryTextTableReadsAsJson) {
       SCOPED_TRACE(key);
       const auto it = expected.find(key);
       ASSERT_EQ(TMBLocalization::Has(key), it != expected.end());
-      if (it != expected.end()) EXPECT_EQ(TMBLocalization::Get(std::string("@") + key), it->second);
+      if (it != expected.end()) {
+        EXPECT_EQ(TMBLocalization::Get(std::string("@") + key), it->second);
+      }
     }
   }
   std::filesystem::remove(file);
