@@ -249,8 +249,9 @@ TEST(TableRowText, EveryLengthReadsBackAsItWasGiven) {
     }
     moved = moved.view();
     EXPECT_EQ(moved.view(), given);
-    if (length > 2)
+    if (length > 2) {
       EXPECT_EQ(text.substr(text.find_last_of(given[length - 2]) + 1), given.substr(length - 1));
+    }
   }
   const TMBRowText unset;
   EXPECT_TRUE(unset.empty());
