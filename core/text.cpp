@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/text.h"
 #include "engine/log.h"
 
 namespace tmb {
@@ -65,31 +66,6 @@ void TMBLocalization::SetTable(std::map<std::string, std::string, std::less<>> t
 
 namespace {
 
-// Past one strict UTF-8 sequence of two to four bytes at `s` (no overlong form, no surrogate, nothing
-// above U+10FFFF) that ends by `end`, or nullptr.
-const char* PastTextTableUtf8(const char* s, const char* end) {
-  const auto c = static_cast<unsigned char>(*s);
-  size_t extra = 0;
-  uint32_t cp = 0, min = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    extra = 1, cp = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    extra = 2, cp = c & 0x0F, min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    extra = 3, cp = c & 0x07, min = 0x10000;
-  } else {
-    return nullptr;
-  }
-  if (static_cast<size_t>(end - s) <= extra) return nullptr;
-  for (size_t k = 1; k <= extra; ++k) {
-    const auto d = static_cast<unsigned char>(s[k]);
-    if ((d & 0xC0) != 0x80) return nullptr;
-    cp = (cp << 6) | (d & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return nullptr;
-  return s + extra + 1;
-}
-
 // The text table as the tools write it: one object of keys to texts, with no escape other than the
 // one-letter ones, only white space around. Read here without the general parser, which took most of the
 // table's loading time; false (the table as it was) for any other text, which the general parser then
@@ -142,7 +118,7 @@ bool ReadPlainTextTable(std::string_view text, std::map<std::string, std::string
         run = p;
       } else if (c < 0x80) {
         ++p;
-      } else if ((p = PastTextTableUtf8(p, end)) == nullptr) {
+      } else if ((p = base::PastUtf8Sequence(p, end)) == nullptr) {
         return false;
       }
     }

@@ -17,6 +17,7 @@
 
 #include "core/text.h"
 #include "engine/application.h"
+#include "engine/base/text.h"
 #include "engine/log.h"
 #include "engine/random.h"
 
@@ -528,25 +529,9 @@ bool Utf8Valid(std::string_view text) {
       ++i;
       continue;
     }
-    size_t extra = 0;
-    uint32_t cp = 0, min = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, cp = c & 0x0F, min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3, cp = c & 0x07, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (n - i <= extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      const unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
+    const char* past = base::PastUtf8Sequence(s + i, s + n);
+    if (past == nullptr) return false;
+    i = static_cast<size_t>(past - s);
   }
   return true;
 }

@@ -20,6 +20,7 @@
 #endif
 
 #include "data/tables/table_common.h"
+#include "engine/base/text.h"
 
 namespace tmb {
 
@@ -49,30 +50,6 @@ constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
 
 inline bool Is(char ch, uint8_t cls) {
   return (kClasses[static_cast<uint8_t>(ch)] & cls) != 0;
-}
-
-// Past one strict UTF-8 sequence of two to four bytes at `s` (no overlong form, no surrogate, nothing
-// above U+10FFFF), or nullptr. The text's terminating NUL ends a cut sequence.
-[[gnu::always_inline]] inline const char* PastUtf8(const char* s) {
-  const auto c = static_cast<unsigned char>(*s);
-  size_t extra = 0;
-  uint32_t cp = 0, min = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    extra = 1, cp = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    extra = 2, cp = c & 0x0F, min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    extra = 3, cp = c & 0x07, min = 0x10000;
-  } else {
-    return nullptr;
-  }
-  for (size_t k = 1; k <= extra; ++k) {
-    const auto d = static_cast<unsigned char>(s[k]);
-    if ((d & 0xC0) != 0x80) return nullptr;
-    cp = (cp << 6) | (d & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return nullptr;
-  return s + extra + 1;
 }
 
 // One bit per byte of the eight at `s` that can end or change a plain value: a quote, '<', '&', a
@@ -435,7 +412,7 @@ class Scanner {
           if (*q == '\'') {
             at = static_cast<size_t>(q + 1 - base);
           } else if (static_cast<unsigned char>(*q) >= 0x80) {
-            const char* past = PastUtf8(q);
+            const char* past = base::PastUtf8Sequence(q, q + 4);  // the text ends in a NUL
             if (past == nullptr) return finish(false);
             at = static_cast<size_t>(past - base);
           } else {
@@ -451,7 +428,7 @@ class Scanner {
           ++q;  // the other quote is plain text here
         } else if (static_cast<unsigned char>(*q) >= 0x80) {
           // Values are checked here, so that a file needs no pass of its own over its text.
-          const char* past = PastUtf8(q);
+          const char* past = base::PastUtf8Sequence(q, q + 4);  // the text ends in a NUL
           if (past == nullptr) return finish(false);
           q += past - q;
         } else {
