@@ -18,6 +18,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TMB_STOP_MAP_AVX2 1
+#endif
 
 #include "data/tables/table_common.h"
 #include "engine/base/text.h"
@@ -183,6 +187,13 @@ class StopMap {
  private:
   void Fill(size_t index) {
     first_ = index;
+#if defined(TMB_STOP_MAP_AVX2)
+    // Most of a large file's blocks are whole: with AVX2 at hand they take half the steps.
+    if (HasAvx2() && (index + kChunkBlocks) * kBlockBytes <= size_) {
+      FillWholeAvx2(text_ + index * kBlockBytes, blocks_);
+      return;
+    }
+#endif
     for (size_t k = 0; k < kChunkBlocks; ++k) {
       const size_t at = (index + k) * kBlockBytes;
       if (at + kBlockBytes <= size_) {
@@ -197,6 +208,39 @@ class StopMap {
       }
     }
   }
+
+#if defined(TMB_STOP_MAP_AVX2)
+  static bool HasAvx2() {
+    static const bool has = [] {
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+  }
+
+  // The bits of the chunk of whole blocks at `s`, as Of gives them block by block.
+  [[gnu::target("avx2")]] static void FillWholeAvx2(const char* s, Block* blocks) {
+    const __m256i dq = _mm256_set1_epi8('"'), sq = _mm256_set1_epi8('\''), lt = _mm256_set1_epi8('<'),
+                  amp = _mm256_set1_epi8('&'), space = _mm256_set1_epi8(0x20);
+    for (size_t k = 0; k < kChunkBlocks; ++k, s += kBlockBytes) {
+      uint64_t stop = 0, quote = 0;
+      for (int i = 0; i < 2; ++i) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * i));
+        const __m256i quotes = _mm256_cmpeq_epi8(v, dq);
+        // Signed, bytes beyond ASCII are below the space as the control characters are.
+        const __m256i other =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, sq), _mm256_cmpgt_epi8(space, v)),
+                            _mm256_or_si256(_mm256_cmpeq_epi8(v, lt), _mm256_cmpeq_epi8(v, amp)));
+        const auto shift = static_cast<unsigned>(32 * i);
+        quote |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(quotes))) << shift;
+        stop |=
+            static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(quotes, other))))
+            << shift;
+      }
+      blocks[k] = {stop, quote};
+    }
+  }
+#endif
 
   const char* text_;
   size_t size_;
@@ -337,11 +381,14 @@ class Scanner {
     };
     for (;;) {
       char* name;
+      char quote;
       if (keep && columns < seenCount && seen[columns].quick && end - p >= 16 &&
           seen[columns].StartsAttribute(p)) {
-        // The column the row before had here, in its common form: what the walk below would find.
+        // The column the row before had here, in its common form: what the walk below would find. The
+        // compare took the '="' too, so the quote is known without reading it again.
         name = p + 1;
         p = name + seen[columns].length;
+        quote = '"';
         ++columns;
       } else {
         const bool spaced = Is(*p, kSpace);
@@ -387,9 +434,9 @@ class Scanner {
           p = PastName(p);
         }
         if (p[0] != '=' || (p[1] != '"' && p[1] != '\'')) return finish(false);
+        quote = p[1];
       }
       char* equals = p;
-      const char quote = p[1];
       char* value = p + 2;
       char* q = value;
       if (quote == '"') {

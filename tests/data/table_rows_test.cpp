@@ -122,15 +122,23 @@ TEST(AttributeRows, ValuesReadAlikeWhereverTheyFallInTheText) {
       {"a cut character beyond ASCII", "<Element a=\"12345\" b=\"x\xEA\xB0\"/>"},
   };
   engine::ScopedLogCapture log;
+  // The two rows alone, and followed by enough plain rows that they lie in a whole chunk of blocks, before
+  // the text's last, partial one (the bits of a whole chunk may be worked out by other means than those
+  // of the last).
+  std::string plainRows;
+  for (int i = 0; i < 100; ++i) plainRows += "<Element a=\"1\" b=\"2\"/>";
   for (const auto& [what, row] : rows) {
-    for (size_t pad = 0; pad <= 140; ++pad) {
-      SCOPED_TRACE(std::string(what) + ", moved by " + std::to_string(pad));
-      const std::string text = "<Table>" + std::string(pad, ' ') + row + row + "</Table>";
-      const Walk expected = ThroughTheDocument(text);
-      const Walk got = AsAttributeRows(text);
-      ASSERT_EQ(got.complete, expected.complete);
-      ASSERT_EQ(got.taken, expected.taken);
-      ASSERT_EQ(got.rows, expected.rows);
+    for (const std::string& after : {std::string(), plainRows}) {
+      for (size_t pad = 0; pad <= 140; ++pad) {
+        SCOPED_TRACE(std::string(what) + (after.empty() ? "" : ", plain rows after") + ", moved by " +
+                     std::to_string(pad));
+        const std::string text = "<Table>" + std::string(pad, ' ') + row + row + after + "</Table>";
+        const Walk expected = ThroughTheDocument(text);
+        const Walk got = AsAttributeRows(text);
+        ASSERT_EQ(got.complete, expected.complete);
+        ASSERT_EQ(got.taken, expected.taken);
+        ASSERT_EQ(got.rows, expected.rows);
+      }
     }
   }
   // Texts that end inside or right after a value, at every length around a block's edge.
