@@ -19,6 +19,7 @@
 #include "protocol/front/network.h"
 #include "protocol/furniture.tmb.h"
 #include "protocol/house.tmb.h"
+#include "tests/support/dispatch.h"
 #include "world/cat_input.h"
 #include "world/cats.h"
 #include "world/state_house.h"
@@ -127,13 +128,13 @@ class CatArrivalTest : public testing::WorldTest {
     InstallWorldStateBinding();
     {
       TMBNetwork front(nullptr);
-      front.OnDispatch(M_NtfFurniture::CreateBuilder()
-                           .AddAppliance(Appliance::CreateBuilder()
-                                             .SetApguid(apguid)
-                                             .SetFurnitureid(furnitureId)
-                                             .SetLev(1)
-                                             .SetMap(0))
-                           .Build());
+      DispatchTo(front, M_NtfFurniture::CreateBuilder()
+                            .AddAppliance(Appliance::CreateBuilder()
+                                              .SetApguid(apguid)
+                                              .SetFurnitureid(furnitureId)
+                                              .SetLev(1)
+                                              .SetMap(0))
+                            .Build());
     }
     TMBNetwork::DefaultState() = nullptr;
     TMBNetwork::DefaultHooks() = {};

@@ -15,6 +15,7 @@
 #include "house_replies.h"
 #include "protocol/furniture.tmb.h"
 #include "recording_front.h"
+#include "tests/support/dispatch.h"
 #include "world/furniture_base.h"
 #include "world/house_checks.h"
 #include "world/house_state.h"
@@ -71,9 +72,9 @@ class DeploymentTest : public testing::WorldTest {
   void Open() { router_->evt_DeploymentStart.Fire(); }
   void Save() { router_->evt_DeploymentDone.Fire(); }
   void Refuse() {
-    front_->OnDispatch(M_RpyUpdateFurniture::CreateBuilder()
-                           .SetResult(M_RpyUpdateFurniture::Types::Result::RESULT_FAIL_INVALID_ARGUMENT)
-                           .Build());
+    DispatchTo(*front_, M_RpyUpdateFurniture::CreateBuilder()
+                            .SetResult(M_RpyUpdateFurniture::Types::Result::RESULT_FAIL_INVALID_ARGUMENT)
+                            .Build());
   }
 
   TMBDeploymentSnapshot* snapshot_ = nullptr;

@@ -11,6 +11,7 @@
 #include "engine/physics.h"
 #include "protocol/furniture.tmb.h"
 #include "recording_front.h"
+#include "tests/support/dispatch.h"
 #include "world/farm.h"
 #include "world/furniture_controller.h"
 #include "world/furniture_creator.h"
@@ -272,12 +273,12 @@ TEST_F(FurnitureTest, AnUpgradeReplyGivesTheFarmItsNewSlots) {
   ASSERT_NE(farm, nullptr);
   InstallWorldStateBinding();
   front_->state = TMBNetwork::DefaultState();
-  front_->OnDispatch(M_RpyUpgradeFurniture::CreateBuilder()
-                         .SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
-                         .SetFurnitureType(FURNITURE_TYPE_FARM)
-                         .SetGuid(46)
-                         .SetLev(2)
-                         .Build());
+  DispatchTo(*front_, M_RpyUpgradeFurniture::CreateBuilder()
+                          .SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
+                          .SetFurnitureType(FURNITURE_TYPE_FARM)
+                          .SetGuid(46)
+                          .SetLev(2)
+                          .Build());
   EXPECT_EQ(record->derivedProperty->level, 2);
   ASSERT_EQ(farm->slots.size(), 3u) << "the orchard's row adds one slot per upgrade";
   EXPECT_EQ(farm->GetSlot(3)->rewardStatus, FarmRewardStatus::Idle);

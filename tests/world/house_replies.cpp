@@ -3,6 +3,7 @@
 #include "protocol/front/network.h"
 #include "protocol/furniture.tmb.h"
 #include "protocol/house.tmb.h"
+#include "tests/support/dispatch.h"
 #include "world/state_house.h"
 
 namespace tmb::testing {
@@ -13,7 +14,7 @@ static void Deliver(const MsgPtr<M>& msg) {
   InstallWorldStateBinding();
   {
     TMBNetwork front(nullptr);
-    front.OnDispatch(msg);
+    DispatchTo(front, msg);
   }
   TMBNetwork::DefaultState() = nullptr;
   TMBNetwork::DefaultHooks() = {};

@@ -10,6 +10,7 @@
 #include "data/state/world_links.h"
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
+#include "tests/support/dispatch.h"
 #include "world/factory.h"
 #include "world/furniture_base.h"
 #include "world/house_state.h"
@@ -195,31 +196,32 @@ TEST_F(StateHouseFrontTest, HouseListsBuildTheHouseOnce) {
   StateHouseCounter ended;
   router_->evt_TreeLoadingEnded.Register({&ended, &StateHouseCounter::On});
 
-  front.OnDispatch(M_RpyGetTreelist::CreateBuilder()
-                       .SetResult(GlobalResult::RESULT_GET_START)
-                       .AddTree(Tree::CreateBuilder().SetTguid(501).SetTheme(6000001).Build())
-                       .Build());
-  front.OnDispatch(
+  DispatchTo(front, M_RpyGetTreelist::CreateBuilder()
+                        .SetResult(GlobalResult::RESULT_GET_START)
+                        .AddTree(Tree::CreateBuilder().SetTguid(501).SetTheme(6000001).Build())
+                        .Build());
+  DispatchTo(
+      front,
       M_RpyGetFurniturelist::CreateBuilder()
           .AddAppliance(Appliance::CreateBuilder().SetApguid(601).SetFurnitureid(3000001).SetMap(101).Build())
           .AddDecoration(Decoration::CreateBuilder().SetDguid(602).SetFurnitureid(5000001).SetMap(0).Build())
           .AddDecoration(Decoration::CreateBuilder().SetDguid(603).SetFurnitureid(5999999).SetMap(0).Build())
           .Build());
-  front.OnDispatch(M_RpyGetItemlist::CreateBuilder()
-                       .SetResult(GlobalResult::RESULT_GET_START)
-                       .AddItem(Item::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(3).Build())
-                       .Build());
+  DispatchTo(front, M_RpyGetItemlist::CreateBuilder()
+                        .SetResult(GlobalResult::RESULT_GET_START)
+                        .AddItem(Item::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(3).Build())
+                        .Build());
   EXPECT_EQ(FurnitureRecords(), 2u);  // the id without a row is skipped
   const TMBInventoryItem* pile = context_->inventory()->GetItem(701);
   ASSERT_NE(pile, nullptr);
   EXPECT_EQ(pile->cnt, 3);
   EXPECT_EQ(ended.n, 0);
 
-  front.OnDispatch(M_RpyGetRoomlist::CreateBuilder()
-                       .SetResult(GlobalResult::RESULT_GET_START)
-                       .AddRoom(Room::CreateBuilder().SetRguid(802).Build())
-                       .AddRoom(Room::CreateBuilder().SetRguid(801).Build())
-                       .Build());
+  DispatchTo(front, M_RpyGetRoomlist::CreateBuilder()
+                        .SetResult(GlobalResult::RESULT_GET_START)
+                        .AddRoom(Room::CreateBuilder().SetRguid(802).Build())
+                        .AddRoom(Room::CreateBuilder().SetRguid(801).Build())
+                        .Build());
   EXPECT_EQ(context_->treeContainer()->RoomProperties().size(), 2u);
   EXPECT_EQ(ended.n, 1);
   TMBTree* tree = house::CurrentTree();

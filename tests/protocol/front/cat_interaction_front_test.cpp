@@ -15,6 +15,7 @@
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
+#include "tests/support/dispatch.h"
 
 namespace tmb {
 namespace {
@@ -148,7 +149,7 @@ TEST_F(CatInteractionFront, TheSendersSetEveryFieldEvenWhenZero) {
 TEST_F(CatInteractionFront, EveryInteractionReplyGoesToItsListenersWhateverItsResult) {
   using R = M_RpyInteractCat::Types::Result;
   for (R r : {R::RESULT_SUCCESS, R::RESULT_FAIL_COOL_TIME, R::RESULT_INVALID})
-    front_->OnDispatch(M_RpyInteractCat::CreateBuilder().SetResult(r).SetCguid(901).Build());
+    DispatchTo(*front_, M_RpyInteractCat::CreateBuilder().SetResult(r).SetCguid(901).Build());
   EXPECT_EQ(events_.interactions.size(), 3u);
   EXPECT_TRUE(events_.popups.empty()) << "the front itself judges none of them";
 }
@@ -162,8 +163,8 @@ TEST_F(CatInteractionFront, AnOrderReplyStartsCancelsOrKeepsTheOrder) {
     b.SetResult(R::RESULT_SUCCESS).SetCguid(cguid).SetHeart(4).SetHeartCoolTime(1.7e9 + 600);
     return b;
   };
-  front_->OnDispatch(
-      reply(901).SetOrderid(3).SetApguid(601).SetOrderbuffItemid(7).SetCoolTime(1.7e9 + 900).Build());
+  DispatchTo(*front_,
+             reply(901).SetOrderid(3).SetApguid(601).SetOrderbuffItemid(7).SetCoolTime(1.7e9 + 900).Build());
   ASSERT_EQ(state_->started.size(), 1u);
   EXPECT_EQ(state_->started[0].appliance, kAppliance);
   EXPECT_EQ(state_->started[0].orderId, 3);
@@ -174,15 +175,15 @@ TEST_F(CatInteractionFront, AnOrderReplyStartsCancelsOrKeepsTheOrder) {
   EXPECT_EQ(state_->balances[0].heartCoolTime, 1.7e9 + 600);
 
   // The appliance has gone: no order, the hearts still come.
-  front_->OnDispatch(reply(901).SetOrderid(3).SetApguid(999).Build());
+  DispatchTo(*front_, reply(901).SetOrderid(3).SetApguid(999).Build());
   EXPECT_EQ(state_->started.size(), 1u);
   EXPECT_EQ(state_->balances.size(), 2u);
 
-  front_->OnDispatch(reply(901).SetOrderid(0).Build());
+  DispatchTo(*front_, reply(901).SetOrderid(0).Build());
   EXPECT_EQ(state_->cancelled, (std::vector<TMBCatAI*>{kCat}));
 
   // A success that lacks the order field cancels nothing and keeps the hearts it does not carry.
-  front_->OnDispatch(M_RpyOrderCat::CreateBuilder().SetResult(R::RESULT_SUCCESS).SetCguid(901).Build());
+  DispatchTo(*front_, M_RpyOrderCat::CreateBuilder().SetResult(R::RESULT_SUCCESS).SetCguid(901).Build());
   EXPECT_EQ(state_->cancelled.size(), 1u);
   EXPECT_EQ(state_->started.size(), 1u);
   ASSERT_EQ(state_->balances.size(), 4u);
@@ -190,7 +191,7 @@ TEST_F(CatInteractionFront, AnOrderReplyStartsCancelsOrKeepsTheOrder) {
   EXPECT_FALSE(state_->balances[3].heartCoolTime.has_value());
 
   // A cat not in the house changes nothing.
-  front_->OnDispatch(reply(902).SetOrderid(0).Build());
+  DispatchTo(*front_, reply(902).SetOrderid(0).Build());
   EXPECT_EQ(state_->cancelled.size(), 1u);
   EXPECT_EQ(state_->balances.size(), 4u);
 }
@@ -199,7 +200,7 @@ TEST_F(CatInteractionFront, OnlyTooFewHeartsOfTheFailedOrdersShowsAPopup) {
   using R = M_RpyOrderCat::Types::Result;
   state_->placed = {901};
   for (R r : {R::RESULT_FAIL_NOT_ENOUGH_HEART, R::RESULT_FAIL_ALREADY_ORDERED, R::RESULT_INVALID})
-    front_->OnDispatch(M_RpyOrderCat::CreateBuilder().SetResult(r).SetCguid(901).SetOrderid(0).Build());
+    DispatchTo(*front_, M_RpyOrderCat::CreateBuilder().SetResult(r).SetCguid(901).SetOrderid(0).Build());
   ASSERT_EQ(events_.popups.size(), 1u);
   EXPECT_EQ(events_.popups[0], TMBFormat(TMBLocalization::Get("@CatHobbyInsufficientHeart"), 718, 10));
   EXPECT_TRUE(state_->cancelled.empty());
@@ -208,31 +209,31 @@ TEST_F(CatInteractionFront, OnlyTooFewHeartsOfTheFailedOrdersShowsAPopup) {
 
 TEST_F(CatInteractionFront, AnOrderRewardFillsTheSummaryAndClearsTheOrder) {
   state_->placed = {901};
-  front_->OnDispatch(
-      M_RpyRewardCat::CreateBuilder()
-          .SetResult(M_RpyRewardCat::Types::Result::RESULT_SUCCESS)
-          .SetCguid(901)
-          .SetLev(10)
-          .SetExp(4900)
-          .SetMoney(3150)
-          .SetCash(41)
-          .SetDeltaExp(100)
-          .SetDeltaMoney(150)
-          .SetDeltaCash(1)
-          .SetDecoPoint(123)
-          .SetHeart(5)
-          .SetMaxHeart(5)
-          .SetHeartTime(600)
-          .SetHeartCoolTime(0)
-          .SetCatlev(3)
-          .SetCatexp(130)
-          .SetDeltaCatexp(30)
-          .AddItem(Item::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(4))
-          .AddItem(Item::CreateBuilder().SetIguid(702).SetItemid(4040404).SetCnt(1))
-          .AddDecoration(Decoration::CreateBuilder().SetDguid(9).SetFurnitureid(50001).SetMap(0))
-          .AddDecoration(Decoration::CreateBuilder().SetDguid(10).SetFurnitureid(50002))
-          .SetMenuid(0)
-          .Build());
+  DispatchTo(*front_,
+             M_RpyRewardCat::CreateBuilder()
+                 .SetResult(M_RpyRewardCat::Types::Result::RESULT_SUCCESS)
+                 .SetCguid(901)
+                 .SetLev(10)
+                 .SetExp(4900)
+                 .SetMoney(3150)
+                 .SetCash(41)
+                 .SetDeltaExp(100)
+                 .SetDeltaMoney(150)
+                 .SetDeltaCash(1)
+                 .SetDecoPoint(123)
+                 .SetHeart(5)
+                 .SetMaxHeart(5)
+                 .SetHeartTime(600)
+                 .SetHeartCoolTime(0)
+                 .SetCatlev(3)
+                 .SetCatexp(130)
+                 .SetDeltaCatexp(30)
+                 .AddItem(Item::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(4))
+                 .AddItem(Item::CreateBuilder().SetIguid(702).SetItemid(4040404).SetCnt(1))
+                 .AddDecoration(Decoration::CreateBuilder().SetDguid(9).SetFurnitureid(50001).SetMap(0))
+                 .AddDecoration(Decoration::CreateBuilder().SetDguid(10).SetFurnitureid(50002))
+                 .SetMenuid(0)
+                 .Build());
   ASSERT_EQ(events_.rewarded.size(), 1u);
   EXPECT_EQ(events_.rewarded[0].first, kCat);
   const TMBCatRewardInfo& info = *events_.rewarded[0].second;
@@ -261,12 +262,12 @@ TEST_F(CatInteractionFront, AnOrderRewardFillsTheSummaryAndClearsTheOrder) {
 
 TEST_F(CatInteractionFront, AnOrderRewardWithoutItsTotalsLandsOnTheValuesHeld) {
   state_->placed = {901};
-  front_->OnDispatch(M_RpyRewardCat::CreateBuilder()
-                         .SetResult(M_RpyRewardCat::Types::Result::RESULT_SUCCESS)
-                         .SetCguid(901)
-                         .SetDeltaMoney(150)
-                         .SetMenuid(3)
-                         .Build());
+  DispatchTo(*front_, M_RpyRewardCat::CreateBuilder()
+                          .SetResult(M_RpyRewardCat::Types::Result::RESULT_SUCCESS)
+                          .SetCguid(901)
+                          .SetDeltaMoney(150)
+                          .SetMenuid(3)
+                          .Build());
   ASSERT_EQ(events_.rewarded.size(), 1u);
   const TMBCatRewardInfo& info = *events_.rewarded[0].second;
   EXPECT_EQ(std::tie(info.money, info.exp, info.cash), std::make_tuple(3000, 4800, 40));
@@ -282,17 +283,17 @@ TEST_F(CatInteractionFront, AFailedOrderRewardFreesTheCatAndGrantsNothing) {
   state_->placed = {901};
   for (auto r :
        {M_RpyRewardCat::Types::Result::RESULT_FAIL_COOL_TIME, M_RpyRewardCat::Types::Result::RESULT_INVALID})
-    front_->OnDispatch(M_RpyRewardCat::CreateBuilder().SetResult(r).SetCguid(901).SetMoney(1).Build());
+    DispatchTo(*front_, M_RpyRewardCat::CreateBuilder().SetResult(r).SetCguid(901).SetMoney(1).Build());
   EXPECT_EQ(state_->dropped, (std::vector<TMBCatAI*>{kCat, kCat}));
   EXPECT_TRUE(events_.rewarded.empty());
   EXPECT_TRUE(events_.popups.empty());
   EXPECT_EQ(cat_->orderId, 3);
   // A reward for a cat that is not in the house is dropped whole.
-  front_->OnDispatch(M_RpyRewardCat::CreateBuilder()
-                         .SetResult(M_RpyRewardCat::Types::Result::RESULT_SUCCESS)
-                         .SetCguid(902)
-                         .SetLev(11)
-                         .Build());
+  DispatchTo(*front_, M_RpyRewardCat::CreateBuilder()
+                          .SetResult(M_RpyRewardCat::Types::Result::RESULT_SUCCESS)
+                          .SetCguid(902)
+                          .SetLev(11)
+                          .Build());
   EXPECT_TRUE(events_.rewarded.empty());
   EXPECT_TRUE(state_->balances.empty());
 }

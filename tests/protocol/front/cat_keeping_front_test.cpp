@@ -15,6 +15,7 @@
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
+#include "tests/support/dispatch.h"
 
 namespace tmb {
 namespace {
@@ -213,29 +214,29 @@ TEST_F(CatKeepingFront, EverySenderSetsEveryFieldOfItsRequest) {
 }
 
 TEST_F(CatKeepingFront, EveryRefusalShowsTheFailurePopupAndChangesNothing) {
-  front_->OnDispatch(M_RpyEquipCatDecoItem::CreateBuilder()
-                         .SetResult(M_RpyEquipCatDecoItem::Types::Result::RESULT_FAIL_NOT_ENOUGH_MONEY)
-                         .SetCguid(5)
-                         .SetMoney(0)
-                         .Build());
-  front_->OnDispatch(M_RpyUpdateCatName::CreateBuilder()
-                         .SetResult(M_RpyUpdateCatName::Types::Result::RESULT_FAIL_INVALID_NAME)
-                         .SetCguid(5)
-                         .SetName("x")
-                         .Build());
-  front_->OnDispatch(M_RpyUpdateCat::CreateBuilder()
-                         .SetResult(M_RpyUpdateCat::Types::Result::RESULT_FAIL_INVALID_NAME)
-                         .SetCguid(5)
-                         .SetUpdateType(1)
-                         .SetName("x")
-                         .Build());
-  front_->OnDispatch(M_RpyInvenCat::CreateBuilder()
-                         .SetResult(M_RpyInvenCat::Types::Result::RESULT_FAIL_ALREADY_INVEN)
-                         .SetCguid(5)
-                         .SetInven("Y")
-                         .Build());
+  DispatchTo(*front_, M_RpyEquipCatDecoItem::CreateBuilder()
+                          .SetResult(M_RpyEquipCatDecoItem::Types::Result::RESULT_FAIL_NOT_ENOUGH_MONEY)
+                          .SetCguid(5)
+                          .SetMoney(0)
+                          .Build());
+  DispatchTo(*front_, M_RpyUpdateCatName::CreateBuilder()
+                          .SetResult(M_RpyUpdateCatName::Types::Result::RESULT_FAIL_INVALID_NAME)
+                          .SetCguid(5)
+                          .SetName("x")
+                          .Build());
+  DispatchTo(*front_, M_RpyUpdateCat::CreateBuilder()
+                          .SetResult(M_RpyUpdateCat::Types::Result::RESULT_FAIL_INVALID_NAME)
+                          .SetCguid(5)
+                          .SetUpdateType(1)
+                          .SetName("x")
+                          .Build());
+  DispatchTo(*front_, M_RpyInvenCat::CreateBuilder()
+                          .SetResult(M_RpyInvenCat::Types::Result::RESULT_FAIL_ALREADY_INVEN)
+                          .SetCguid(5)
+                          .SetInven("Y")
+                          .Build());
   // An unreadable result reads as 0.
-  front_->OnDispatch(KeepingParse<M_RpyDeployCat>({0x08, 0x09, 0x10, 0x06, 0x1A, 0x01, 'N'}));
+  DispatchTo(*front_, KeepingParse<M_RpyDeployCat>({0x08, 0x09, 0x10, 0x06, 0x1A, 0x01, 'N'}));
   EXPECT_EQ(events_.popups, (std::vector<std::string>{Failure(722, 12), Failure(724, 5), Failure(726, 5),
                                                       Failure(728, 4), Failure(730, 0)}));
   EXPECT_EQ(state_->money, 100);
@@ -247,12 +248,12 @@ TEST_F(CatKeepingFront, EveryRefusalShowsTheFailurePopupAndChangesNothing) {
 
   // A refused daily gift only frees the cat, silently; so does one whose result does not read.
   events_.popups.clear();
-  front_->OnDispatch(M_RpyUpdateCat::CreateBuilder()
-                         .SetResult(M_RpyUpdateCat::Types::Result::RESULT_FAIL_NOT_EXPIRED_GIFT_TIME)
-                         .SetCguid(5)
-                         .SetUpdateType(3)
-                         .Build());
-  front_->OnDispatch(KeepingParse<M_RpyUpdateCat>({0x08, 0x20, 0x10, 0x05, 0x18, 0x03}));
+  DispatchTo(*front_, M_RpyUpdateCat::CreateBuilder()
+                          .SetResult(M_RpyUpdateCat::Types::Result::RESULT_FAIL_NOT_EXPIRED_GIFT_TIME)
+                          .SetCguid(5)
+                          .SetUpdateType(3)
+                          .Build());
+  DispatchTo(*front_, KeepingParse<M_RpyUpdateCat>({0x08, 0x20, 0x10, 0x05, 0x18, 0x03}));
   EXPECT_TRUE(events_.popups.empty());
   TMBCatAI* const five = state_->PlacedCat(5);
   EXPECT_EQ(state_->dropped, (std::vector<TMBCatAI*>{five, five}));
@@ -260,16 +261,16 @@ TEST_F(CatKeepingFront, EveryRefusalShowsTheFailurePopupAndChangesNothing) {
 }
 
 TEST_F(CatKeepingFront, ADressReplyWritesWhatItCarriesAndDressesAPlacedCat) {
-  front_->OnDispatch(M_RpyEquipCatDecoItem::CreateBuilder()
-                         .SetResult(M_RpyEquipCatDecoItem::Types::Result::RESULT_SUCCESS)
-                         .SetCguid(5)
-                         .SetHead(3001)
-                         .SetFace(0)
-                         .SetBack(3004)
-                         .AddItem(Item::CreateBuilder().SetIguid(7).SetItemid(3001).SetCnt(1))
-                         .AddItem(Item::CreateBuilder().SetIguid(8).SetItemid(999).SetCnt(1))
-                         .SetCash(15)
-                         .Build());
+  DispatchTo(*front_, M_RpyEquipCatDecoItem::CreateBuilder()
+                          .SetResult(M_RpyEquipCatDecoItem::Types::Result::RESULT_SUCCESS)
+                          .SetCguid(5)
+                          .SetHead(3001)
+                          .SetFace(0)
+                          .SetBack(3004)
+                          .AddItem(Item::CreateBuilder().SetIguid(7).SetItemid(3001).SetCnt(1))
+                          .AddItem(Item::CreateBuilder().SetIguid(8).SetItemid(999).SetCnt(1))
+                          .SetCash(15)
+                          .Build());
   EXPECT_EQ(state_->money, 100) << "a total the reply leaves out keeps the client's";
   EXPECT_EQ(state_->cash, 15);
   ASSERT_EQ(state_->items.size(), 1u) << "an item the tables do not know is skipped";
@@ -280,13 +281,13 @@ TEST_F(CatKeepingFront, ADressReplyWritesWhatItCarriesAndDressesAPlacedCat) {
       << "a part the reply leaves out stays as worn";
   EXPECT_EQ(events_.decoChanged, (std::vector<int64_t>{5}));
   // A stored cat's purchase lands in the purse, with no figure to dress.
-  front_->OnDispatch(M_RpyEquipCatDecoItem::CreateBuilder()
-                         .SetResult(M_RpyEquipCatDecoItem::Types::Result::RESULT_SUCCESS)
-                         .SetCguid(6)
-                         .SetHead(3001)
-                         .SetMoney(60)
-                         .SetCash(15)
-                         .Build());
+  DispatchTo(*front_, M_RpyEquipCatDecoItem::CreateBuilder()
+                          .SetResult(M_RpyEquipCatDecoItem::Types::Result::RESULT_SUCCESS)
+                          .SetCguid(6)
+                          .SetHead(3001)
+                          .SetMoney(60)
+                          .SetCash(15)
+                          .Build());
   EXPECT_EQ(state_->money, 60);
   EXPECT_EQ(state_->dressed.size(), 1u);
   EXPECT_EQ(events_.decoChanged.size(), 1u);
@@ -299,28 +300,28 @@ TEST_F(CatKeepingFront, AnUpdateAppliesWhatItsEchoedTypeSays) {
     more(b);
     return b.Build();
   };
-  front_->OnDispatch(update(1, [](auto& b) { b.SetName("보리"); }));
-  front_->OnDispatch(M_RpyUpdateCatName::CreateBuilder()
-                         .SetResult(M_RpyUpdateCatName::Types::Result::RESULT_SUCCESS)
-                         .SetCguid(6)
-                         .SetName("두부")
-                         .Build());
+  DispatchTo(*front_, update(1, [](auto& b) { b.SetName("보리"); }));
+  DispatchTo(*front_, M_RpyUpdateCatName::CreateBuilder()
+                          .SetResult(M_RpyUpdateCatName::Types::Result::RESULT_SUCCESS)
+                          .SetCguid(6)
+                          .SetName("두부")
+                          .Build());
   EXPECT_EQ(state_->names, (std::map<int64_t, std::string>{{5, "보리"}, {6, "두부"}}));
-  front_->OnDispatch(update(2, [](auto& b) { b.SetCoolTime(1.5).SetCash(14); }));
+  DispatchTo(*front_, update(2, [](auto& b) { b.SetCoolTime(1.5).SetCash(14); }));
   EXPECT_EQ(state_->finished, (std::vector<double>{1.5}));
   EXPECT_EQ(state_->cash, 14);
   // A cat no longer placed: nothing, not even the gems.
-  front_->OnDispatch(update(2, [](auto& b) { b.SetCguid(6).SetCash(3); }));
+  DispatchTo(*front_, update(2, [](auto& b) { b.SetCguid(6).SetCash(3); }));
   EXPECT_EQ(state_->cash, 14);
   // A type the client does not know changes nothing.
-  front_->OnDispatch(update(9, [](auto& b) { b.SetName("무명").SetCash(1); }));
+  DispatchTo(*front_, update(9, [](auto& b) { b.SetName("무명").SetCash(1); }));
   EXPECT_EQ(state_->names.at(5), "보리");
   EXPECT_EQ(state_->cash, 14);
   EXPECT_TRUE(events_.popups.empty());
 }
 
 TEST_F(CatKeepingFront, ADailyGiftIsShownAsTheCatsRewardAndItsHeartsFlyOrLandAtOnce) {
-  front_->OnDispatch(Gift(0));
+  DispatchTo(*front_, Gift(0));
   ASSERT_EQ(state_->gifts.size(), 1u);
   const KeepingCatState::Gift& g = state_->gifts[0];
   EXPECT_EQ(g.expire, 1.5);
@@ -335,14 +336,14 @@ TEST_F(CatKeepingFront, ADailyGiftIsShownAsTheCatsRewardAndItsHeartsFlyOrLandAtO
   EXPECT_EQ(state_->lines, (std::vector<std::string>{"skill"}));
 
   state_->heart = 3;
-  front_->OnDispatch(Gift(3));
+  DispatchTo(*front_, Gift(3));
   ASSERT_EQ(state_->flown.size(), 1u);
   EXPECT_EQ(state_->flown[0], std::make_tuple(3, std::optional<int32_t>(6), std::optional<double>(90)));
   EXPECT_EQ(state_->heart, 3) << "flying hearts write the totals when they land";
 
   // The gift of a cat no longer placed is ignored.
   state_->placed.clear();
-  front_->OnDispatch(Gift(0));
+  DispatchTo(*front_, Gift(0));
   EXPECT_EQ(state_->gifts.size(), 2u);
   EXPECT_EQ(state_->lines.size(), 2u);
 }
@@ -358,20 +359,20 @@ TEST_F(CatKeepingFront, StoringTakesTheCatOutOfTheHouseAndDeployingBringsItBack)
         .SetHeartCoolTime(30)
         .Build();
   };
-  front_->OnDispatch(store(5, "N"));
+  DispatchTo(*front_, store(5, "N"));
   EXPECT_TRUE(state_->removed.empty()) << "a cat the server keeps in the house stays";
   state_->working = {5};
-  front_->OnDispatch(store(5, "Y"));
+  DispatchTo(*front_, store(5, "Y"));
   EXPECT_EQ(state_->removed, (std::vector<int64_t>{5}));
   EXPECT_EQ(state_->heart, 9) << "a working cat's order ends and the hearts are the server's";
   EXPECT_TRUE(state_->stored.at(5));
   // A cat already out of the house is only marked.
   state_->heart = 3;
-  front_->OnDispatch(store(6, "Y"));
+  DispatchTo(*front_, store(6, "Y"));
   EXPECT_EQ(state_->heart, 3);
   EXPECT_TRUE(state_->stored.at(6));
   EXPECT_EQ(events_.stored, (std::vector<int64_t>{5, 6}));
-  front_->OnDispatch(store(77, "Y"));
+  DispatchTo(*front_, store(77, "Y"));
   EXPECT_EQ(events_.stored.size(), 2u) << "no record, no event";
 
   auto deploy = [](int64_t cguid, const char* inven) {
@@ -381,10 +382,10 @@ TEST_F(CatKeepingFront, StoringTakesTheCatOutOfTheHouseAndDeployingBringsItBack)
         .SetInven(inven)
         .Build();
   };
-  front_->OnDispatch(deploy(5, "Y"));
-  front_->OnDispatch(deploy(77, "N"));
+  DispatchTo(*front_, deploy(5, "Y"));
+  DispatchTo(*front_, deploy(77, "N"));
   EXPECT_TRUE(state_->deployed.empty());
-  front_->OnDispatch(deploy(5, "N"));
+  DispatchTo(*front_, deploy(5, "N"));
   EXPECT_FALSE(state_->stored.at(5));
   EXPECT_EQ(state_->deployed, (std::vector<int64_t>{5}));
 }

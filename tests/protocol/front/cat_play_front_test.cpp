@@ -15,6 +15,7 @@
 #include "engine/runtime.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
+#include "tests/support/dispatch.h"
 
 namespace tmb {
 namespace {
@@ -160,18 +161,19 @@ TEST_F(CatPlayFront, EverySenderSetsEveryFieldOfItsRequest) {
 TEST_F(CatPlayFront, AStartAndAnEndAreAnnouncedOnlyOnSuccess) {
   using Start = M_RpyStartGameCat::Types::Result;
   using End = M_RpyEndGameCat::Types::Result;
-  front_->OnDispatch(
+  DispatchTo(
+      *front_,
       M_RpyStartGameCat::CreateBuilder().SetResult(Start::RESULT_SUCCESS).SetCguid(5).SetGameid(2).Build());
-  front_->OnDispatch(M_RpyStartGameCat::CreateBuilder()
-                         .SetResult(Start::RESULT_FAIL_ALREADY_ORDERED)
-                         .SetCguid(5)
-                         .SetGameid(1)
-                         .Build());
+  DispatchTo(*front_, M_RpyStartGameCat::CreateBuilder()
+                          .SetResult(Start::RESULT_FAIL_ALREADY_ORDERED)
+                          .SetCguid(5)
+                          .SetGameid(1)
+                          .Build());
   // A result the enum does not hold reads as no result: a failure numbered 0.
-  front_->OnDispatch(
-      M_RpyStartGameCat::ParseFrom(std::span<const uint8_t>(std::vector<uint8_t>{0x08, 0x07})));
-  front_->OnDispatch(M_RpyEndGameCat::CreateBuilder().SetResult(End::RESULT_SUCCESS).SetCguid(5).Build());
-  front_->OnDispatch(M_RpyEndGameCat::CreateBuilder().SetResult(End::RESULT_FAIL).SetCguid(5).Build());
+  DispatchTo(*front_,
+             M_RpyStartGameCat::ParseFrom(std::span<const uint8_t>(std::vector<uint8_t>{0x08, 0x07})));
+  DispatchTo(*front_, M_RpyEndGameCat::CreateBuilder().SetResult(End::RESULT_SUCCESS).SetCguid(5).Build());
+  DispatchTo(*front_, M_RpyEndGameCat::CreateBuilder().SetResult(End::RESULT_FAIL).SetCguid(5).Build());
   EXPECT_EQ(events_.started, (std::vector<std::pair<int64_t, int32_t>>{{5, 2}}));
   EXPECT_EQ(events_.exited, (std::vector<int64_t>{5}));
   EXPECT_EQ(events_.popups, (std::vector<std::string>{Failure(702, 5), Failure(702, 0), Failure(706, 4)}));
@@ -179,8 +181,8 @@ TEST_F(CatPlayFront, AStartAndAnEndAreAnnouncedOnlyOnSuccess) {
 
 TEST_F(CatPlayFront, WonGamesAddTheirGainsAndKeepTheLastTotalsWhileHeartsAreWrittenAtOnce) {
   game_->ResetResultInfo();
-  front_->OnDispatch(Won(5, 10, 1200, 3100, 10, 30, 5));
-  front_->OnDispatch(Won(5, 11, 1210, 3130, 12, 40, 6));
+  DispatchTo(*front_, Won(5, 10, 1200, 3100, 10, 30, 5));
+  DispatchTo(*front_, Won(5, 11, 1210, 3130, 12, 40, 6));
   const TMBCatRewardInfo& r = game_->ResultReward();
   EXPECT_EQ(std::tie(r.level, r.exp, r.money, r.catLevel, r.catExp, r.catGameCount),
             std::make_tuple(11, 1210, 3130, 4, 46, 6));
@@ -198,7 +200,7 @@ TEST_F(CatPlayFront, WonGamesAddTheirGainsAndKeepTheLastTotalsWhileHeartsAreWrit
 
 TEST_F(CatPlayFront, AWonGameOfACatNotInTheHouseStillWritesTheHeartsButNotTheSummary) {
   game_->ResetResultInfo();
-  front_->OnDispatch(Won(6, 10, 1200, 3100, 10, 30, 5));
+  DispatchTo(*front_, Won(6, 10, 1200, 3100, 10, 30, 5));
   EXPECT_EQ(game_->ResultReward().level, 0);
   EXPECT_EQ(game_->ResultReward().deltaMoney, 0);
   EXPECT_EQ(state_->balances.heart, 6);
@@ -207,15 +209,15 @@ TEST_F(CatPlayFront, AWonGameOfACatNotInTheHouseStillWritesTheHeartsButNotTheSum
 
 TEST_F(CatPlayFront, AWonGameReplyWithoutHeartsOrTotalsKeepsWhatTheClientHolds) {
   game_->ResetResultInfo();
-  front_->OnDispatch(Won(5, 10, 1200, 3100, 10, 30, 5));
+  DispatchTo(*front_, Won(5, 10, 1200, 3100, 10, 30, 5));
   state_->balances = {};
   state_->balances.heart = 4;
-  front_->OnDispatch(M_RpyRewardGameCat::CreateBuilder()
-                         .SetResult(RewardResult::RESULT_SUCCESS)
-                         .SetCguid(5)
-                         .SetGameid(1)
-                         .SetDeltaMoney(20)
-                         .Build());
+  DispatchTo(*front_, M_RpyRewardGameCat::CreateBuilder()
+                          .SetResult(RewardResult::RESULT_SUCCESS)
+                          .SetCguid(5)
+                          .SetGameid(1)
+                          .SetDeltaMoney(20)
+                          .Build());
   const TMBCatRewardInfo& r = game_->ResultReward();
   EXPECT_EQ(std::tie(r.level, r.exp, r.money, r.catLevel, r.catExp), std::make_tuple(10, 1200, 3100, 4, 45));
   EXPECT_EQ(r.deltaMoney, 50);
@@ -237,14 +239,14 @@ TEST_F(CatPlayFront, ARefusedRewardShowsItsNoticeAndChangesNothing) {
   game_->ResetResultInfo();
   for (const Case& c : cases) {
     events_.popups.clear();
-    front_->OnDispatch(M_RpyRewardGameCat::CreateBuilder()
-                           .SetResult(c.result)
-                           .SetCguid(5)
-                           .SetGameid(1)
-                           .SetLev(10)
-                           .SetHeart(9)
-                           .SetDeltaMoney(30)
-                           .Build());
+    DispatchTo(*front_, M_RpyRewardGameCat::CreateBuilder()
+                            .SetResult(c.result)
+                            .SetCguid(5)
+                            .SetGameid(1)
+                            .SetLev(10)
+                            .SetHeart(9)
+                            .SetDeltaMoney(30)
+                            .Build());
     EXPECT_EQ(events_.popups, (std::vector<std::string>{c.popup}));
   }
   EXPECT_EQ(game_->ResultReward().level, 0);
@@ -267,9 +269,9 @@ TEST_F(CatPlayFront, EveryConcertReplyGoesToTheShowsWhateverItsResult) {
                          .SetResult(All::RESULT_FAIL_NO_AVAILABLE_CAT)
                          .AddCatsCguid(5)
                          .Build();
-  front_->OnDispatch(ok);
-  front_->OnDispatch(late);
-  front_->OnDispatch(group);
+  DispatchTo(*front_, ok);
+  DispatchTo(*front_, late);
+  DispatchTo(*front_, group);
   EXPECT_EQ(events_.concerts, (std::vector<const M_RpyConcertCat*>{ok.get(), late.get()}));
   EXPECT_EQ(events_.groups, (std::vector<const M_RpyConcertCatAll*>{group.get()}));
   EXPECT_TRUE(events_.popups.empty()) << "the shows judge the results";

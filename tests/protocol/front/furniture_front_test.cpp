@@ -14,6 +14,7 @@
 #include "protocol/front/network.h"
 #include "protocol/furniture.tmb.h"
 #include "protocol/house.tmb.h"
+#include "tests/support/dispatch.h"
 
 namespace tmb {
 namespace {
@@ -134,24 +135,24 @@ class FurnitureFront : public ::testing::Test {
 
 TEST_F(FurnitureFront, AHarvestCountsTheGainFromWhatWasHeld) {
   state_->counts[701] = 10;
-  front_->OnDispatch(M_RpyRewardFarm::CreateBuilder()
-                         .SetResult(M_RpyRewardFarm::Types::Result::RESULT_SUCCESS)
-                         .SetFguid(611)
-                         .AddSlot(1)
-                         .AddItem(RewardItem::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(12))
-                         .AddItem(RewardItem::CreateBuilder().SetIguid(799).SetItemid(2000003).SetCnt(3))
-                         .Build());
+  DispatchTo(*front_, M_RpyRewardFarm::CreateBuilder()
+                          .SetResult(M_RpyRewardFarm::Types::Result::RESULT_SUCCESS)
+                          .SetFguid(611)
+                          .AddSlot(1)
+                          .AddItem(RewardItem::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(12))
+                          .AddItem(RewardItem::CreateBuilder().SetIguid(799).SetItemid(2000003).SetCnt(3))
+                          .Build());
   ASSERT_EQ(events_.rewarded.size(), 2u);
   EXPECT_EQ(events_.rewarded[0], std::make_tuple(int64_t{701}, 2000001, 12, 2));
   EXPECT_EQ(events_.rewarded[1], std::make_tuple(int64_t{799}, 2000003, 3, 3))
       << "a new pile gains its count";
   EXPECT_EQ(events_.rewardReplies, 1);
   // A refused harvest changes no pile and still tells its listeners.
-  front_->OnDispatch(M_RpyRewardFarm::CreateBuilder()
-                         .SetResult(M_RpyRewardFarm::Types::Result::RESULT_FAIL_DONT_WORKING)
-                         .SetFguid(611)
-                         .AddItem(RewardItem::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(99))
-                         .Build());
+  DispatchTo(*front_, M_RpyRewardFarm::CreateBuilder()
+                          .SetResult(M_RpyRewardFarm::Types::Result::RESULT_FAIL_DONT_WORKING)
+                          .SetFguid(611)
+                          .AddItem(RewardItem::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(99))
+                          .Build());
   EXPECT_EQ(state_->counts[701], 12);
   EXPECT_EQ(events_.rewardReplies, 2);
 }
@@ -159,35 +160,35 @@ TEST_F(FurnitureFront, AHarvestCountsTheGainFromWhatWasHeld) {
 TEST_F(FurnitureFront, AFarmUpgradeAddsItsRowsSlotsAndReportsTheBalanceChanges) {
   auto farm = state_->Add(611, FURNITURE_TYPE_FARM, 100);
   state_->placedGuids = {611, 601};
-  front_->OnDispatch(M_RpyUpgradeFurniture::CreateBuilder()
-                         .SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
-                         .SetFurnitureType(FURNITURE_TYPE_FARM)
-                         .SetGuid(611)
-                         .SetLev(2)
-                         .SetMoney(40)
-                         .SetCash(20)
-                         .Build());
+  DispatchTo(*front_, M_RpyUpgradeFurniture::CreateBuilder()
+                          .SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
+                          .SetFurnitureType(FURNITURE_TYPE_FARM)
+                          .SetGuid(611)
+                          .SetLev(2)
+                          .SetMoney(40)
+                          .SetCash(20)
+                          .Build());
   EXPECT_EQ(farm->derivedProperty->level, 2);
   EXPECT_EQ(state_->addedSlots, 2);
   ASSERT_EQ(events_.upgraded.size(), 1u);
   EXPECT_EQ(std::get<1>(events_.upgraded[0]), -60);
   EXPECT_EQ(std::get<2>(events_.upgraded[0]), 0);
   // An appliance only pays; a reply without its totals keeps the client's.
-  front_->OnDispatch(M_RpyUpgradeFurniture::CreateBuilder()
-                         .SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
-                         .SetFurnitureType(FURNITURE_TYPE_APPLIANCE)
-                         .SetGuid(601)
-                         .SetCash(15)
-                         .Build());
+  DispatchTo(*front_, M_RpyUpgradeFurniture::CreateBuilder()
+                          .SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
+                          .SetFurnitureType(FURNITURE_TYPE_APPLIANCE)
+                          .SetGuid(601)
+                          .SetCash(15)
+                          .Build());
   EXPECT_EQ(events_.upgraded.size(), 1u);
   EXPECT_EQ(state_->money, 40);
   EXPECT_EQ(state_->cash, 15);
   // A piece that is not in the house is an error, and the reply still goes out to its listeners.
-  front_->OnDispatch(M_RpyUpgradeFurniture::CreateBuilder()
-                         .SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
-                         .SetFurnitureType(FURNITURE_TYPE_FARM)
-                         .SetGuid(999)
-                         .Build());
+  DispatchTo(*front_, M_RpyUpgradeFurniture::CreateBuilder()
+                          .SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
+                          .SetFurnitureType(FURNITURE_TYPE_FARM)
+                          .SetGuid(999)
+                          .Build());
   EXPECT_EQ(events_.errors, (std::vector<TMBErrorCode>{TMBErrorCode::ERROR_FURNITURE_FAIL_TO_UPGRADE}));
   EXPECT_EQ(events_.upgradeReplies, 3);
 }
@@ -201,7 +202,7 @@ TEST_F(FurnitureFront, AFailedUpgradeShowsTheTextOfItsResult) {
                                              {R::RESULT_INVALID, "@FailToUpgrade"}};
   for (const auto& [result, key] : cases) {
     events_.popups.clear();
-    front_->OnDispatch(M_RpyUpgradeFurniture::CreateBuilder().SetResult(result).SetGuid(611).Build());
+    DispatchTo(*front_, M_RpyUpgradeFurniture::CreateBuilder().SetResult(result).SetGuid(611).Build());
     ASSERT_EQ(events_.popups.size(), 1u) << key;
     EXPECT_EQ(events_.popups[0], TMBFormat(TMBLocalization::Get(key), 756, static_cast<int32_t>(result)));
   }
@@ -227,13 +228,13 @@ TEST_F(FurnitureFront, APlacementSaveSortsByKindAndItsReplyStoresOnlyWhatMayBeSt
   EXPECT_EQ(req->FarmCount(), 1);
   EXPECT_EQ(req->UtilityCount(), 0) << "a kind outside the four lists is left out";
 
-  front_->OnDispatch(M_RpyUpdateFurniture::CreateBuilder()
-                         .SetResult(M_RpyUpdateFurniture::Types::Result::RESULT_SUCCESS)
-                         .AddAppliance(Appliance::CreateBuilder().SetApguid(602).SetMap(0))
-                         .AddDecoration(Decoration::CreateBuilder().SetDguid(621).SetMap(0))
-                         .AddFarm(Farm::CreateBuilder().SetFguid(611).SetMap(0))
-                         .AddDecoration(Decoration::CreateBuilder().SetDguid(777).SetMap(0))
-                         .Build());
+  DispatchTo(*front_, M_RpyUpdateFurniture::CreateBuilder()
+                          .SetResult(M_RpyUpdateFurniture::Types::Result::RESULT_SUCCESS)
+                          .AddAppliance(Appliance::CreateBuilder().SetApguid(602).SetMap(0))
+                          .AddDecoration(Decoration::CreateBuilder().SetDguid(621).SetMap(0))
+                          .AddFarm(Farm::CreateBuilder().SetFguid(611).SetMap(0))
+                          .AddDecoration(Decoration::CreateBuilder().SetDguid(777).SetMap(0))
+                          .Build());
   EXPECT_FALSE(binder_->State()->IsUpdatingMap);
   EXPECT_TRUE(desire->map.IsInInven());
   EXPECT_TRUE(deco->map.IsInInven());

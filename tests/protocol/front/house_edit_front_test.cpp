@@ -15,6 +15,7 @@
 #include "protocol/furniture.tmb.h"
 #include "protocol/house.tmb.h"
 #include "protocol/shop.tmb.h"
+#include "tests/support/dispatch.h"
 
 namespace tmb {
 namespace {
@@ -108,9 +109,9 @@ TEST_F(HouseEditFront, TheSendersWriteTheirFieldsAndCutTheThemeGuidToItsLow32Bit
   EXPECT_EQ(tree->Tguid(), 501);
   EXPECT_EQ(tree->Theme(), 6000002);
   EXPECT_EQ(tree->ThemeIguid(), 77);
-  front_->OnDispatch(M_RpyUpdateTreetheme::CreateBuilder()
-                         .SetResult(M_RpyUpdateTreetheme::Types::Result::RESULT_FAIL_INVALID_IGUID)
-                         .Build());
+  DispatchTo(*front_, M_RpyUpdateTreetheme::CreateBuilder()
+                          .SetResult(M_RpyUpdateTreetheme::Types::Result::RESULT_FAIL_INVALID_IGUID)
+                          .Build());
   EXPECT_EQ(events_.trees, 1) << "every tree-theme reply reaches its listeners";
   EXPECT_TRUE(front_->ReqBuyItem(101));
   EXPECT_EQ(SentHex(), "08 65");
@@ -120,15 +121,15 @@ TEST_F(HouseEditFront, TheSendersWriteTheirFieldsAndCutTheThemeGuidToItsLow32Bit
 
 TEST_F(HouseEditFront, AnUnlockAppliesItsItemsAndThePresentBalancesAndReportsTheChanges) {
   using R = M_RpyUnlockRoom::Types::Result;
-  front_->OnDispatch(M_RpyUnlockRoom::CreateBuilder()
-                         .SetResult(R::RESULT_SUCCESS)
-                         .SetUnlockfloor(5)
-                         .SetRoom(Room::CreateBuilder().SetRguid(805).SetTreeNo(1))
-                         .SetCash(20)
-                         .AddItem(Item::CreateBuilder().SetIguid(900).SetItemid(7000003).SetCnt(1))
-                         .AddItem(Item::CreateBuilder().SetIguid(900).SetItemid(7000003).SetCnt(2))
-                         .AddItem(Item::CreateBuilder().SetIguid(901).SetItemid(9999999).SetCnt(1))
-                         .Build());
+  DispatchTo(*front_, M_RpyUnlockRoom::CreateBuilder()
+                          .SetResult(R::RESULT_SUCCESS)
+                          .SetUnlockfloor(5)
+                          .SetRoom(Room::CreateBuilder().SetRguid(805).SetTreeNo(1))
+                          .SetCash(20)
+                          .AddItem(Item::CreateBuilder().SetIguid(900).SetItemid(7000003).SetCnt(1))
+                          .AddItem(Item::CreateBuilder().SetIguid(900).SetItemid(7000003).SetCnt(2))
+                          .AddItem(Item::CreateBuilder().SetIguid(901).SetItemid(9999999).SetCnt(1))
+                          .Build());
   ASSERT_EQ(state_->updated.size(), 2u) << "the unknown item is skipped, the rest applied in order";
   EXPECT_EQ(state_->updated[1].first.cnt, 2);
   EXPECT_EQ(state_->updated[1].second, 13) << "the unlock's item event";
@@ -138,11 +139,11 @@ TEST_F(HouseEditFront, AnUnlockAppliesItsItemsAndThePresentBalancesAndReportsThe
   EXPECT_EQ(events_.unlocks[0], HouseEditEvents::Unlock(1, 5, 805, 1, 0, 0, 0, 0, 20 - 40));
 
   // Without a room nothing opens: only the items count, and the player is told.
-  front_->OnDispatch(M_RpyUnlockRoom::CreateBuilder()
-                         .SetResult(R::RESULT_FAIL_NOT_ENOUGH_LEVEL)
-                         .SetMoney(1)
-                         .SetCash(1)
-                         .Build());
+  DispatchTo(*front_, M_RpyUnlockRoom::CreateBuilder()
+                          .SetResult(R::RESULT_FAIL_NOT_ENOUGH_LEVEL)
+                          .SetMoney(1)
+                          .SetCash(1)
+                          .Build());
   EXPECT_EQ(state_->money, 3100);
   EXPECT_EQ(state_->cash, 20);
   EXPECT_EQ(events_.unlocks.size(), 1u);
@@ -190,7 +191,7 @@ TEST_F(HouseEditFront, APurchaseFilesWhatWasBoughtByItsKindAndAlwaysEndsTheTrans
   int ended = 0;
   for (const Case& c : cases) {
     state_->updated.clear();
-    front_->OnDispatch(c.reply);
+    DispatchTo(*front_, c.reply);
     std::vector<std::tuple<int64_t, int32_t, int32_t>> filed;
     for (const auto& [r, e] : state_->updated) filed.emplace_back(r.iguid, r.itemid, r.cnt);
     EXPECT_EQ(filed, c.filed) << c.what;

@@ -25,6 +25,7 @@
 #include "protocol/pigcat.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "state_probe.h"
+#include "tests/support/dispatch.h"
 
 namespace tmb {
 namespace {
@@ -120,21 +121,21 @@ class ListReplies : public ::testing::Test {
 // ---- friend list ----
 
 TEST_F(ListReplies, FriendPagesAppendNpcsThenFriendsAndOnlyTheLastEndsTheStep) {
-  front_->OnDispatch(M_RpyGetFriendlist::CreateBuilder()
-                         .SetResult(GlobalResult::RESULT_GET_START)
-                         .AddNpc(F("tamblet_npc"))
-                         .AddFriend(F("a"))
-                         .AddFriend(F("b"))
-                         .SetLast(0)
-                         .Build());
+  DispatchTo(*front_, M_RpyGetFriendlist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_GET_START)
+                          .AddNpc(F("tamblet_npc"))
+                          .AddFriend(F("a"))
+                          .AddFriend(F("b"))
+                          .SetLast(0)
+                          .Build());
   EXPECT_EQ(log_.lines, (Lines{"friends updated ''"}));
-  front_->OnDispatch(M_RpyGetFriendlist::CreateBuilder()
-                         .SetResult(GlobalResult::RESULT_GET_START)
-                         .SetKakaoid("k-me")
-                         .AddFriend(F("c"))
-                         .AddNpc(F("npc2"))
-                         .SetLast(1)
-                         .Build());
+  DispatchTo(*front_, M_RpyGetFriendlist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_GET_START)
+                          .SetKakaoid("k-me")
+                          .AddFriend(F("c"))
+                          .AddNpc(F("npc2"))
+                          .SetLast(1)
+                          .Build());
   EXPECT_EQ(Ids(info_->MyInfo.Friends()),
             (std::vector<std::string>{"tamblet_npc(npc)", "a", "b", "npc2(npc)", "c"}));
   EXPECT_EQ(info_->MyInfo.FriendCount(), 5);
@@ -182,31 +183,31 @@ TEST_F(ListReplies, FriendPageResultsAndRestore) {
     auto b = M_RpyGetFriendlist::CreateBuilder();
     b.SetResult(c.result).SetLast(c.last);
     if (c.result != GlobalResult::RESULT_FAIL_NO_DATA) b.AddFriend(F("a"));
-    front_->OnDispatch(b.Build());
+    DispatchTo(*front_, b.Build());
     EXPECT_EQ(info_->MyInfo.Friends().size(), c.added);
     EXPECT_EQ(log_.lines, c.events);
   }
 }
 
 TEST_F(ListReplies, FriendPageOfAnotherUserGoesToTheScenesList) {
-  front_->OnDispatch(M_RpyGetFriendlist::CreateBuilder()
-                         .SetResult(GlobalResult::RESULT_GET_START)
-                         .SetKakaoid("k-other")
-                         .AddNpc(F("n"))
-                         .AddFriend(F("x"))
-                         .SetLast(1)
-                         .Build());
+  DispatchTo(*front_, M_RpyGetFriendlist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_GET_START)
+                          .SetKakaoid("k-other")
+                          .AddNpc(F("n"))
+                          .AddFriend(F("x"))
+                          .SetLast(1)
+                          .Build());
   EXPECT_TRUE(info_->MyInfo.Friends().empty());
   EXPECT_EQ(Ids(info_->SceneInfo.Friends()), (std::vector<std::string>{"n(npc)", "x"}));
   EXPECT_EQ(log_.lines, (Lines{"friends updated 'k-other'", "friends ended"}));
 }
 
 TEST_F(ListReplies, FriendListRequestWithoutConnectionKeepsTheHeldList) {
-  front_->OnDispatch(M_RpyGetFriendlist::CreateBuilder()
-                         .SetResult(GlobalResult::RESULT_GET_START)
-                         .AddFriend(F("a"))
-                         .SetLast(1)
-                         .Build());
+  DispatchTo(*front_, M_RpyGetFriendlist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_GET_START)
+                          .AddFriend(F("a"))
+                          .SetLast(1)
+                          .Build());
   front_->ReqFriendList();
   front_->ReqFriendList("k-me");
   EXPECT_EQ(Ids(info_->MyInfo.Friends()), (std::vector<std::string>{"a"}));
@@ -229,7 +230,7 @@ TEST_F(ListReplies, HelpListRebuildsTheSocialDayWhole) {
                    .AddHelp(Help::CreateBuilder().SetHguid(12).SetItemid(302).SetFromKakaoid("b").Build())
                    .AddMyHelp(MyHelp::CreateBuilder().SetKakaoid("c").AddItemid(7).AddItemid(8).Build())
                    .Build();
-  front_->OnDispatch(reply);
+  DispatchTo(*front_, reply);
   ASSERT_EQ(social.HelpFromList().size(), 2u);
   EXPECT_EQ(social.HelpFromList()[0]->Hguid, 11);
   EXPECT_EQ(social.HelpFromList()[0]->FromNickname, "A");
@@ -245,12 +246,12 @@ TEST_F(ListReplies, HelpListRebuildsTheSocialDayWhole) {
   // A failed reply leaves the held day alone but still ends the step; a restore says so last.
   log_.lines.clear();
   restoring_ = true;
-  front_->OnDispatch(M_RpyGetHelplist::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL).Build());
+  DispatchTo(*front_, M_RpyGetHelplist::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL).Build());
   EXPECT_EQ(social.HelpFromList().size(), 2u);
   EXPECT_DOUBLE_EQ(social.ExpireTime, 5000.5);
   EXPECT_EQ(log_.lines, (Lines{"helps received", "helps ended", "helps restored"}));
 
-  front_->OnDispatch(M_RpyGetHelplist::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL_NO_DATA).Build());
+  DispatchTo(*front_, M_RpyGetHelplist::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL_NO_DATA).Build());
   EXPECT_TRUE(social.HelpFromList().empty());
   EXPECT_TRUE(social.MyHelpList().empty());
   EXPECT_DOUBLE_EQ(social.ExpireTime, 0);
@@ -275,7 +276,7 @@ TEST_F(ListReplies, VisitorBookFirstPageFillsTheOwnBook) {
                    .AddVisitorbook(V(9, "N"))
                    .Build();
   restoring_ = true;
-  front_->OnDispatch(reply);
+  DispatchTo(*front_, reply);
   std::vector<int64_t> ids;
   for (const auto& c : book.myComments) ids.push_back(c.guid);
   EXPECT_EQ(ids, (std::vector<int64_t>{9, 7, 5}));  // deleted one left out, duplicate kept once
@@ -295,13 +296,13 @@ TEST_F(ListReplies, VisitorBookFullLaterPageKeepsPagingAndTheAnnouncement) {
   b.SetResult(GlobalResult::RESULT_GET_START).SetVguid(100);
   for (int64_t id = 90; id < 100; ++id)
     b.AddVisitorbook(VisitorBook::CreateBuilder().SetVguid(id).SetState("N").Build());
-  front_->OnDispatch(b.Build());
+  DispatchTo(*front_, b.Build());
   EXPECT_EQ(book.myComments.size(), 10u);
   EXPECT_FALSE(book.myCommentNoMoreData);
   EXPECT_EQ(book.myAnnounce.message, "Pinned");
 
   // A failed reply touches nothing but is still handed on.
-  front_->OnDispatch(M_RpyGetVisitorBooklist::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL).Build());
+  DispatchTo(*front_, M_RpyGetVisitorBooklist::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL).Build());
   EXPECT_FALSE(book.myCommentNoMoreData);
   EXPECT_EQ(book.myAnnounce.message, "Pinned");
   EXPECT_EQ(log_.lines, (Lines{"visitor book received", "visitor book received"}));
@@ -320,7 +321,7 @@ TEST_F(ListReplies, GiftPagesFillTheGiftBoxAndEndPagingWhenShort) {
                   .SetRegTime(static_cast<double>(id))
                   .SetCash(3)
                   .Build());
-  front_->OnDispatch(b.Build());
+  DispatchTo(*front_, b.Build());
   ASSERT_EQ(mail.Gifts().size(), 10u);
   EXPECT_EQ(mail.Gifts().front().gguid, 10);  // the latest first
   EXPECT_EQ(mail.Gifts().front().cash, 3);
@@ -329,10 +330,10 @@ TEST_F(ListReplies, GiftPagesFillTheGiftBoxAndEndPagingWhenShort) {
 
   log_.lines.clear();
   restoring_ = true;
-  front_->OnDispatch(M_RpyGetGiftlist::CreateBuilder()
-                         .SetResult(GlobalResult::RESULT_GET_START)
-                         .AddGift(Gift::CreateBuilder().SetGguid(10).SetState("N").Build())
-                         .Build());
+  DispatchTo(*front_, M_RpyGetGiftlist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_GET_START)
+                          .AddGift(Gift::CreateBuilder().SetGguid(10).SetState("N").Build())
+                          .Build());
   EXPECT_EQ(mail.Gifts().size(), 10u);
   EXPECT_TRUE(mail.NoMoreGift);
   EXPECT_EQ(log_.lines, (Lines{"gifts restored", "gifts changed"}));
@@ -349,24 +350,24 @@ TEST_F(ListReplies, FruitListAddsOnlyADeliveredList) {
         .SetRemainCount(remain)
         .Build();
   };
-  front_->OnDispatch(M_RpyGetFruitlist::CreateBuilder()
-                         .SetResult(GlobalResult::RESULT_FAIL_NO_DATA)
-                         .AddFruit(fruit(1, 50, 1))
-                         .Build());
+  DispatchTo(*front_, M_RpyGetFruitlist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_FAIL_NO_DATA)
+                          .AddFruit(fruit(1, 50, 1))
+                          .Build());
   EXPECT_TRUE(testing::HeldFruits().empty());
 
-  front_->OnDispatch(M_RpyGetFruitlist::CreateBuilder()
-                         .SetResult(GlobalResult::RESULT_GET_START)
-                         .AddFruit(fruit(1, 50, 3))
-                         .AddFruit(fruit(2, 51, 1))
-                         .Build());
+  DispatchTo(*front_, M_RpyGetFruitlist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_GET_START)
+                          .AddFruit(fruit(1, 50, 3))
+                          .AddFruit(fruit(2, 51, 1))
+                          .Build());
   restoring_ = true;
   // A known guid is updated in place and keeps its shop entry.
   auto again = M_RpyGetFruitlist::CreateBuilder()
                    .SetResult(GlobalResult::RESULT_GET_START)
                    .AddFruit(fruit(1, 99, 2))
                    .Build();
-  front_->OnDispatch(again);
+  DispatchTo(*front_, again);
   const auto held = testing::HeldFruits();
   ASSERT_EQ(held.size(), 2u);
   EXPECT_EQ(held[0].guid, 1);
@@ -391,13 +392,13 @@ TEST_F(ListReplies, PigCatComponentsAreSortedAndUnknownDishesSkipped) {
         .Build();
   };
   restoring_ = true;
-  front_->OnDispatch(M_RpyGetPigCatComponentlist::CreateBuilder()
-                         .SetResult(GlobalResult::RESULT_SUCCESS)
-                         .AddComponent(C(30, 2000003))
-                         .AddComponent(C(10, 2000001))
-                         .AddComponent(C(25, 1234567))  // not a dish of the table
-                         .AddComponent(C(20, 2000002))
-                         .Build());
+  DispatchTo(*front_, M_RpyGetPigCatComponentlist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_SUCCESS)
+                          .AddComponent(C(30, 2000003))
+                          .AddComponent(C(10, 2000001))
+                          .AddComponent(C(25, 1234567))  // not a dish of the table
+                          .AddComponent(C(20, 2000002))
+                          .Build());
   std::vector<int64_t> ids;
   for (const auto& e : pig.CurrentQuest.ComponentEntries) ids.push_back(e.pcguid);
   EXPECT_EQ(ids, (std::vector<int64_t>{10, 20, 30}));
@@ -409,8 +410,8 @@ TEST_F(ListReplies, PigCatComponentsAreSortedAndUnknownDishesSkipped) {
   // Whatever the result, the reply's list replaces the held one.
   log_.lines.clear();
   restoring_ = false;
-  front_->OnDispatch(
-      M_RpyGetPigCatComponentlist::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL).Build());
+  DispatchTo(*front_,
+             M_RpyGetPigCatComponentlist::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL).Build());
   EXPECT_TRUE(pig.CurrentQuest.ComponentEntries.empty());
   EXPECT_EQ(log_.lines, (Lines{"pig cat changed"}));
 }
@@ -467,18 +468,18 @@ class QuestListReplies : public ListReplies {
 };
 
 TEST_F(QuestListReplies, QuestListFillsTheQuestContextThenEndsOnTheLastPage) {
-  front_->OnDispatch(QuestList(0));
+  DispatchTo(*front_, QuestList(0));
   EXPECT_EQ(port_->calls,
             (Lines{"quest 101 done", "quest 102 running", "release cats", "time quest 201 running items 1"}));
   EXPECT_DOUBLE_EQ(info_->MyInfo.WeeklyQuestRewardExpireTime(), 4321.5);
   EXPECT_TRUE(log_.lines.empty());
-  front_->OnDispatch(QuestList(1));
+  DispatchTo(*front_, QuestList(1));
   EXPECT_EQ(log_.lines, (Lines{"quests ended"}));
 }
 
 TEST_F(QuestListReplies, QuestListDuringARestoreChangesNothing) {
   restoring_ = true;
-  front_->OnDispatch(QuestList(1));
+  DispatchTo(*front_, QuestList(1));
   EXPECT_TRUE(port_->calls.empty());
   EXPECT_DOUBLE_EQ(info_->MyInfo.WeeklyQuestRewardExpireTime(), 0);
   EXPECT_EQ(log_.lines, (Lines{"quests restored"}));
@@ -492,11 +493,11 @@ TEST_F(QuestListReplies, ComponentListAppliesOnlyAListThatFollows) {
         .SetLast(last)
         .Build();
   };
-  front_->OnDispatch(components(GlobalResult::RESULT_SUCCESS, 0));
+  DispatchTo(*front_, components(GlobalResult::RESULT_SUCCESS, 0));
   EXPECT_TRUE(port_->calls.empty());
   EXPECT_TRUE(log_.lines.empty());
   restoring_ = true;
-  front_->OnDispatch(components(GlobalResult::RESULT_GET_START, 1));
+  DispatchTo(*front_, components(GlobalResult::RESULT_GET_START, 1));
   EXPECT_EQ(port_->calls, (Lines{"components 8/4"}));
   EXPECT_EQ(log_.lines, (Lines{"quest components restored", "quests ended"}));
 }

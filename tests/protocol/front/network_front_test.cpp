@@ -28,6 +28,7 @@
 #include "protocol/front/redact.h"
 #include "protocol/house.tmb.h"
 #include "protocol/profile.tmb.h"
+#include "tests/support/dispatch.h"
 
 namespace tmb {
 namespace {
@@ -336,7 +337,7 @@ TEST_F(NetworkFront, TimeConversions) {
 
 TEST_F(NetworkFront, TimeCheckSetsOffsetAndLatency) {
   now_ = 1010;
-  front_->OnDispatch(M_RpyCheckTime::CreateBuilder().SetLoctime(1000).SetSvrtime(5000).Build());
+  DispatchTo(*front_, M_RpyCheckTime::CreateBuilder().SetLoctime(1000).SetSvrtime(5000).Build());
   EXPECT_DOUBLE_EQ(front_->deltaToServerTime, 4000);
   EXPECT_DOUBLE_EQ(front_->latency, 10);
   EXPECT_DOUBLE_EQ(TMBClock::DeltaToServerTime(), 4000);
@@ -379,7 +380,7 @@ TEST_F(NetworkFront, LoginFailuresShowTheirPopupAndStillCallBack) {
     spy_.lines.clear();
     spy_.lastOk = nullptr;
     engine::Application::Reset();
-    front_->OnDispatch(Login(c.result));
+    DispatchTo(*front_, Login(c.result));
     ASSERT_EQ(spy_.popups.size(), 1u) << static_cast<int>(c.result);
     EXPECT_EQ(spy_.popups[0], std::make_tuple(c.title, c.body, false));
     EXPECT_EQ(spy_.lines,
@@ -391,7 +392,7 @@ TEST_F(NetworkFront, LoginFailuresShowTheirPopupAndStillCallBack) {
   }
   front_->hooks.maintenanceText = [] { return std::string("back at 6"); };
   spy_.popups.clear();
-  front_->OnDispatch(Login(LoginResult::RESULT_FAIL_MAINTENANCE));
+  DispatchTo(*front_, Login(LoginResult::RESULT_FAIL_MAINTENANCE));
   EXPECT_EQ(std::get<1>(spy_.popups.at(0)), "back at 6");
 }
 
@@ -402,7 +403,7 @@ TEST_F(NetworkFront, FirstLoginFillsStateAndLoadsTheGame) {
     spy_.lines.clear();
     state_->calls.clear();
     now_ = 1004;
-    front_->OnDispatch(Login(r, "k1"));
+    DispatchTo(*front_, Login(r, "k1"));
     EXPECT_EQ(front_->USERID, "k1");
     EXPECT_EQ(front_->AGUID, 7);
     EXPECT_EQ(TMBNetwork::SavedUserId(), "k1");
@@ -416,7 +417,7 @@ TEST_F(NetworkFront, FirstLoginFillsStateAndLoadsTheGame) {
   // No nickname yet: the initial profile is asked for instead of the game scene.
   Flags().IsLoggedIn = false;
   spy_.lines.clear();
-  front_->OnDispatch(Login(LoginResult::RESULT_CREATED, "k1", 7, ""));
+  DispatchTo(*front_, Login(LoginResult::RESULT_CREATED, "k1", 7, ""));
   EXPECT_EQ(spy_.lines, (std::vector<std::string>{"edit profile", "login callback 4"}));
   EXPECT_TRUE(Flags().IsLoggedIn);
 }
@@ -429,18 +430,18 @@ TEST_F(NetworkFront, DailyEventBits) {
   for (const Case& c : std::vector<Case>{{0b1001, 4}, {1, 1}, {64 | 1, 7}, {128, 99}, {0, 99}}) {
     Flags().IsLoggedIn = false;
     state_->attendance = 99;
-    front_->OnDispatch(M_RpyLogin::CreateBuilder()
-                           .SetResult(LoginResult::RESULT_SUCCESS)
-                           .SetNickname("n")
-                           .SetServerEvent(c.bits)
-                           .Build());
+    DispatchTo(*front_, M_RpyLogin::CreateBuilder()
+                            .SetResult(LoginResult::RESULT_SUCCESS)
+                            .SetNickname("n")
+                            .SetServerEvent(c.bits)
+                            .Build());
     EXPECT_EQ(state_->attendance, c.id) << c.bits;
   }
 }
 
 TEST_F(NetworkFront, RedirectStoresTargetAndReconnectsOnDisconnect) {
   front_->contentState = ContentState::STATE_CONNECTED_DNS;
-  front_->OnDispatch(Login(LoginResult::RESULT_REDIRECT, "second.example", 28101));
+  DispatchTo(*front_, Login(LoginResult::RESULT_REDIRECT, "second.example", 28101));
   EXPECT_EQ(engine::Settings::Game().GetString("SERVER_ADDR"), "second.example");
   EXPECT_EQ(engine::Settings::Game().GetInt("SERVER_PORT"), 28101);
   EXPECT_EQ(front_->contentState, ContentState::STATE_TRYING_REDIRECT);
@@ -458,7 +459,7 @@ TEST_F(NetworkFront, LoginWhileLoggedInRestores) {
   Flags().IsLoggedIn = true;
   // A content update pending: popup, loading hidden, no restore.
   front_->hooks.reloadCatalogue = [] { return true; };
-  front_->OnDispatch(Login(LoginResult::RESULT_SUCCESS));
+  DispatchTo(*front_, Login(LoginResult::RESULT_SUCCESS));
   EXPECT_EQ(spy_.lines, std::vector<std::string>{"loading hide"});
   EXPECT_EQ(std::get<1>(spy_.popups.at(0)), "@Patch_NeedToUpdate");
   EXPECT_FALSE(front_->AwaitingPatchConfirmation);  // no HTTPS transport
@@ -473,7 +474,7 @@ TEST_F(NetworkFront, LoginWhileLoggedInRestores) {
   front_->hooks.reloadCatalogue = [] { return false; };
   spy_.lines.clear();
   state_->calls.clear();
-  front_->OnDispatch(Login(LoginResult::RESULT_SUCCESS));
+  DispatchTo(*front_, Login(LoginResult::RESULT_SUCCESS));
   EXPECT_EQ(state_->calls, (std::vector<std::string>{"clear visitor book", "clear mail", "restore k1"}));
   EXPECT_EQ(spy_.lines, std::vector<std::string>{"session restore"});
   // Cached: no visitor-book decision and no content check.
@@ -482,7 +483,7 @@ TEST_F(NetworkFront, LoginWhileLoggedInRestores) {
     return false;
   };
   state_->calls.clear();
-  front_->OnDispatch(Login(LoginResult::RESULT_CACHED));
+  DispatchTo(*front_, Login(LoginResult::RESULT_CACHED));
   EXPECT_EQ(state_->calls, (std::vector<std::string>{"clear mail", "restore k1"}));
 }
 
@@ -567,7 +568,7 @@ TEST_F(NetworkFront, ServerNoticeTypes) {
     notices.push_back(title + ":" + m);
   };
   using T = M_NtfServerMsg::Types::Type;
-  front_->OnDispatch(M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_DUPSESSION).Build());
+  DispatchTo(*front_, M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_DUPSESSION).Build());
   EXPECT_EQ(std::get<1>(spy_.popups.at(0)), "@NetworkError_DuplicateSession");
   EXPECT_EQ(spy_.lines, std::vector<std::string>{"duplicated"});
   auto quitsOnOK = [this] {
@@ -578,12 +579,12 @@ TEST_F(NetworkFront, ServerNoticeTypes) {
     spy_.lastOk = nullptr;
   };
   quitsOnOK();
-  front_->OnDispatch(M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_NOTIFY).SetMessage("tea time").Build());
+  DispatchTo(*front_, M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_NOTIFY).SetMessage("tea time").Build());
   EXPECT_EQ(notices, std::vector<std::string>{"@GlobalNoticeTitle:tea time"});
-  front_->OnDispatch(M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_LOGOUT_FROM_ADMIN).Build());
+  DispatchTo(*front_, M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_LOGOUT_FROM_ADMIN).Build());
   EXPECT_EQ(std::get<1>(spy_.popups.at(1)), "@NetworkError_LogoutFromAdmin");
   quitsOnOK();
-  front_->OnDispatch(M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_MAINTENANCE).Build());
+  DispatchTo(*front_, M_NtfServerMsg::CreateBuilder().SetType(T::TYPE_MAINTENANCE).Build());
   EXPECT_EQ(spy_.popups.size(), 2u);
 }
 
@@ -591,21 +592,21 @@ TEST_F(NetworkFront, ServerNoticeTypes) {
 
 TEST_F(NetworkFront, EchoMarker) {
   state_->sceneAguid = 42;
-  front_->OnDispatch(M_RpyEchoMsg::CreateBuilder().SetMsgstr("SceneDataEnd,0").Build());
+  DispatchTo(*front_, M_RpyEchoMsg::CreateBuilder().SetMsgstr("SceneDataEnd,0").Build());
   EXPECT_EQ(state_->sceneAguid, 42);
   EXPECT_EQ(state_->calls, std::vector<std::string>{"scene 0"});
   EXPECT_EQ(spy_.lines, (std::vector<std::string>{"echo", "scene data"}));
-  front_->OnDispatch(M_RpyEchoMsg::CreateBuilder().SetMsgstr("SceneDataEnd,77").Build());
+  DispatchTo(*front_, M_RpyEchoMsg::CreateBuilder().SetMsgstr("SceneDataEnd,77").Build());
   EXPECT_EQ(state_->sceneAguid, 77);
   spy_.lines.clear();
-  front_->OnDispatch(M_RpyEchoMsg::CreateBuilder().SetMsgstr("hello,1").Build());
+  DispatchTo(*front_, M_RpyEchoMsg::CreateBuilder().SetMsgstr("hello,1").Build());
   EXPECT_EQ(spy_.lines, std::vector<std::string>{"echo"});
   EXPECT_ANY_THROW(front_->OnRPY_ECHO_MSG("SceneDataEnd"));
   EXPECT_ANY_THROW(front_->OnRPY_ECHO_MSG("SceneDataEnd,x1"));
 }
 
 TEST_F(NetworkFront, UserInfoCheckKeepsMissingBalances) {
-  front_->OnDispatch(M_RpyCheckUserInfo::CreateBuilder().SetLev(3).SetMoney(500).Build());
+  DispatchTo(*front_, M_RpyCheckUserInfo::CreateBuilder().SetLev(3).SetMoney(500).Build());
   ASSERT_TRUE(state_->balances);
   EXPECT_EQ(state_->balances->level, 3);
   EXPECT_EQ(state_->balances->money, 500);
@@ -621,7 +622,7 @@ TEST_F(NetworkFront, RoomsAreNumberedByGuid) {
   auto b = M_RpyGetRoomlist::CreateBuilder();
   for (int64_t g : {30, 10, 20})
     b.AddRoom(Room::CreateBuilder().SetRguid(g).SetRoof(static_cast<int32_t>(g) + 1).Build());
-  front_->OnDispatch(b.Build());
+  DispatchTo(*front_, b.Build());
   ASSERT_EQ(state_->rooms.size(), 3u);
   EXPECT_EQ(state_->rooms[0].rguid, 10);
   EXPECT_EQ(state_->rooms[0].roomNumber, 1);
@@ -629,7 +630,7 @@ TEST_F(NetworkFront, RoomsAreNumberedByGuid) {
   EXPECT_EQ(state_->rooms[2].rguid, 30);
   EXPECT_EQ(state_->rooms[2].roomNumber, 3);
   EXPECT_EQ(built, 3);
-  front_->OnDispatch(M_RpyGetRoomlist::CreateBuilder().Build());
+  DispatchTo(*front_, M_RpyGetRoomlist::CreateBuilder().Build());
   EXPECT_EQ(built, 0);
 }
 
@@ -650,7 +651,7 @@ TEST_F(NetworkFront, FurnitureListPlacesFurnitureAndSkipsUnknownIds) {
           .AddUtility(Utility::CreateBuilder().SetUguid(4).SetFurnitureid(10000001).SetMap(0).Build())
           .Build();
   engine::ScopedLogCapture log;
-  front_->OnDispatch(msg);
+  DispatchTo(*front_, msg);
   std::vector<int64_t> placed, stored;
   for (const auto& f : state_->furniture) placed.push_back(f->fguid);
   for (const auto& f : state_->inventory) stored.push_back(f->fguid);
@@ -669,7 +670,7 @@ TEST_F(NetworkFront, FurnitureListPlacesFurnitureAndSkipsUnknownIds) {
   state_->farms = {{2, held}};
   front_->hooks.isSessionRestoring = [] { return true; };
   spy_.lines.clear();
-  front_->OnDispatch(msg);
+  DispatchTo(*front_, msg);
   EXPECT_EQ(state_->furniture.size(), 5u);
   EXPECT_EQ(held->derivedProperty->level, 2);
   ASSERT_EQ(held->derivedProperty->slots.size(), 2u);
@@ -684,13 +685,13 @@ TEST_F(NetworkFront, ItemListSkipsUnknownItemsAndRestoresOverTcpItemByItem) {
                  .AddItem(Item::CreateBuilder().SetIguid(1).SetItemid(999).SetCnt(2).Build())
                  .AddItem(Item::CreateBuilder().SetIguid(2).SetItemid(2000001).SetCnt(5).Build())
                  .Build();
-  front_->OnDispatch(msg);
+  DispatchTo(*front_, msg);
   ASSERT_EQ(state_->items.size(), 1u);
   EXPECT_EQ(state_->items[0].itemid, 2000001);
   EXPECT_EQ(spy_.lines, std::vector<std::string>{"items ended"});
   front_->hooks.isSessionRestoring = [] { return true; };
   spy_.lines.clear();
-  front_->OnDispatch(msg);
+  DispatchTo(*front_, msg);
   EXPECT_EQ(spy_.lines, (std::vector<std::string>{"items restored", "items ended"}));
 }
 
@@ -704,22 +705,23 @@ TEST_F(NetworkFront, AttendanceAndProfileFailures) {
   } r;
   r.out = &rewarded;
   binder_->router()->evt_AttendancePresentRewarded.Register({&r, &R::On});
-  front_->OnDispatch(
+  DispatchTo(
+      *front_,
       M_RpyPresentMe::CreateBuilder().SetResult(M_RpyPresentMe::Types::Result::RESULT_FAIL_UPDATE).Build());
   EXPECT_EQ(rewarded, -1);
   EXPECT_FALSE(state_->balances);
-  front_->OnDispatch(M_RpyPresentMe::CreateBuilder()
-                         .SetResult(M_RpyPresentMe::Types::Result::RESULT_SUCCESS)
-                         .SetEventid(3)
-                         .SetMoney(10)
-                         .Build());
+  DispatchTo(*front_, M_RpyPresentMe::CreateBuilder()
+                          .SetResult(M_RpyPresentMe::Types::Result::RESULT_SUCCESS)
+                          .SetEventid(3)
+                          .SetMoney(10)
+                          .Build());
   EXPECT_EQ(rewarded, 3);
   EXPECT_EQ(state_->balances->money, 10);
   EXPECT_FALSE(state_->balances->cash);  // absent: unchanged
   TMBLocalization::SetTable({{"ProfileNickNameDuplicated", "dup {0} {1}"}});
-  front_->OnDispatch(M_RpyUpdateProfile::CreateBuilder()
-                         .SetResult(M_RpyUpdateProfile::Types::Result::RESULT_FAIL_ALREADY_NICKNAME)
-                         .Build());
+  DispatchTo(*front_, M_RpyUpdateProfile::CreateBuilder()
+                          .SetResult(M_RpyUpdateProfile::Types::Result::RESULT_FAIL_ALREADY_NICKNAME)
+                          .Build());
   EXPECT_EQ(std::get<1>(spy_.popups.at(0)), "dup 592 7");
 }
 
@@ -733,8 +735,8 @@ TEST_F(NetworkFront, AccountDeletionForgetsTheAccountBeforeTheQuit) {
   bool cleared = false;
   front_->hooks.clearAccountCredentials = [&] { cleared = true; };
   front_->USERID = "k1";
-  front_->OnDispatch(
-      M_RpyDeleteMe::CreateBuilder().SetResult(M_RpyDeleteMe::Types::Result::RESULT_SUCCESS).Build());
+  DispatchTo(*front_,
+             M_RpyDeleteMe::CreateBuilder().SetResult(M_RpyDeleteMe::Types::Result::RESULT_SUCCESS).Build());
   EXPECT_FALSE(s.HasKey("USERID"));
   EXPECT_FALSE(s.HasKey("accessTokenKey"));
   EXPECT_FALSE(s.HasKey("CandidateNewTag"));
@@ -770,7 +772,7 @@ TEST_F(NetworkFront, APushFlagAnswerSetsTheEventNoticeOptionOnlyWhenTheServerToo
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.result)) + " " + std::to_string(c.flag));
     options->SetItem(Type::UseNotiEvent, c.before);
-    front_->OnDispatch(M_RpyUpdatePushFlag::CreateBuilder().SetResult(c.result).SetFlag(c.flag).Build());
+    DispatchTo(*front_, M_RpyUpdatePushFlag::CreateBuilder().SetResult(c.result).SetFlag(c.flag).Build());
     EXPECT_EQ(options->IsOn(Type::UseNotiEvent), c.after);
   }
 }

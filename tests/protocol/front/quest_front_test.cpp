@@ -13,6 +13,7 @@
 #include "protocol/mail.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/quest.tmb.h"
+#include "tests/support/dispatch.h"
 
 namespace tmb {
 namespace {
@@ -127,14 +128,14 @@ TEST_F(QuestFront, RequestsGoOnTheWireWithTheirFieldsPresent) {
 
 TEST_F(QuestFront, ACompletionTellsTheContextThenWritesOnlyTheTotalsItCarries) {
   using R = M_RpyCompleteQuest::Types::Result;
-  front_->OnDispatch(
-      M_RpyCompleteQuest::CreateBuilder()
-          .SetResult(R::RESULT_SUCCESS)
-          .SetQuest(Quest::CreateBuilder().SetQguid(11).SetQuestid(2000001).SetComplete("Y").Build())
-          .SetMoney(250)
-          .SetExp(40)
-          .SetFlags("Q")
-          .Build());
+  DispatchTo(*front_,
+             M_RpyCompleteQuest::CreateBuilder()
+                 .SetResult(R::RESULT_SUCCESS)
+                 .SetQuest(Quest::CreateBuilder().SetQguid(11).SetQuestid(2000001).SetComplete("Y").Build())
+                 .SetMoney(250)
+                 .SetExp(40)
+                 .SetFlags("Q")
+                 .Build());
   EXPECT_EQ(log_->calls, (std::vector<std::string>{"complete 2000001 with totals"}));
   EXPECT_EQ(state_->money, 250);
   EXPECT_EQ(state_->exp, 40);
@@ -142,9 +143,10 @@ TEST_F(QuestFront, ACompletionTellsTheContextThenWritesOnlyTheTotalsItCarries) {
   EXPECT_EQ(state_->bell, 3);
   EXPECT_EQ(state_->flags, "Q");
   log_->calls.clear();
-  front_->OnDispatch(
+  DispatchTo(
+      *front_,
       M_RpyCompleteQuest::CreateBuilder().SetResult(R::RESULT_FAIL_ALREADY_COMPLETED).SetMoney(1).Build());
-  front_->OnDispatch(M_RpyCompleteQuest::CreateBuilder().SetResult(R::RESULT_FAIL_CHECH_CONDITION).Build());
+  DispatchTo(*front_, M_RpyCompleteQuest::CreateBuilder().SetResult(R::RESULT_FAIL_CHECH_CONDITION).Build());
   ASSERT_EQ(log_->calls.size(), 2u);
   EXPECT_EQ(log_->calls[0].rfind("popup ", 0), 0u);
   EXPECT_EQ(state_->money, 250) << "a refusal changes nothing";
@@ -152,35 +154,36 @@ TEST_F(QuestFront, ACompletionTellsTheContextThenWritesOnlyTheTotalsItCarries) {
 
 TEST_F(QuestFront, ASetIsAnsweredWhateverItsResultAndOnlySuccessStartsItsQuests) {
   using R = M_RpyStartQuest::Types::Result;
-  front_->OnDispatch(M_RpyStartQuestSet::CreateBuilder().SetResult(R::RESULT_FAIL_ALREADY_STARTED).Build());
+  DispatchTo(*front_, M_RpyStartQuestSet::CreateBuilder().SetResult(R::RESULT_FAIL_ALREADY_STARTED).Build());
   ASSERT_EQ(log_->calls.size(), 2u);
   EXPECT_EQ(log_->calls[0], "set answered");
   log_->calls.clear();
-  front_->OnDispatch(M_RpyStartQuestSet::CreateBuilder()
-                         .SetResult(R::RESULT_SUCCESS)
-                         .AddQuestSet(M_RpyStartQuest::CreateBuilder()
-                                          .SetResult(R::RESULT_FAIL_UPDATE)
-                                          .SetQuest(Quest::CreateBuilder().SetQuestid(6000001).Build())
-                                          .AddComponent(QuestComponent::CreateBuilder().SetQcguid(3).Build())
-                                          .Build())
-                         .AddQuestSet(M_RpyStartQuest::CreateBuilder().Build())
-                         .Build());
+  DispatchTo(*front_, M_RpyStartQuestSet::CreateBuilder()
+                          .SetResult(R::RESULT_SUCCESS)
+                          .AddQuestSet(M_RpyStartQuest::CreateBuilder()
+                                           .SetResult(R::RESULT_FAIL_UPDATE)
+                                           .SetQuest(Quest::CreateBuilder().SetQuestid(6000001).Build())
+                                           .AddComponent(QuestComponent::CreateBuilder().SetQcguid(3).Build())
+                                           .Build())
+                          .AddQuestSet(M_RpyStartQuest::CreateBuilder().Build())
+                          .Build());
   EXPECT_EQ(log_->calls,
             (std::vector<std::string>{"set answered", "start 6000001 with 1", "start 0 with 0"}));
 }
 
 TEST_F(QuestFront, TheWeeklyRewardAppliesWhatItCarriesOrIsRejected) {
   using R = M_RpyRewardWeeklyAchievement::Types::Result;
-  front_->OnDispatch(
+  DispatchTo(
+      *front_,
       M_RpyRewardWeeklyAchievement::CreateBuilder().SetResult(R::RESULT_FAIL_ALREADY_PRESENTED).Build());
   ASSERT_EQ(log_->calls.size(), 2u);
   EXPECT_EQ(log_->calls[0], "weekly rejected");
   log_->calls.clear();
-  front_->OnDispatch(M_RpyRewardWeeklyAchievement::CreateBuilder()
-                         .SetResult(R::RESULT_SUCCESS)
-                         .SetBell(9)
-                         .SetDeltaBell(6)
-                         .Build());
+  DispatchTo(*front_, M_RpyRewardWeeklyAchievement::CreateBuilder()
+                          .SetResult(R::RESULT_SUCCESS)
+                          .SetBell(9)
+                          .SetDeltaBell(6)
+                          .Build());
   EXPECT_EQ(log_->calls, (std::vector<std::string>{"weekly 6/0/0"}));
   EXPECT_EQ(state_->bell, 9);
   EXPECT_EQ(state_->money, 100);
@@ -188,17 +191,17 @@ TEST_F(QuestFront, TheWeeklyRewardAppliesWhatItCarriesOrIsRejected) {
 
 TEST_F(QuestFront, AStepsReplyReachesTheContextOnlyOnSuccess) {
   using R = M_RpyUpdateQuestComponent::Types::Result;
-  front_->OnDispatch(M_RpyUpdateQuestComponent::CreateBuilder()
-                         .SetResult(R::RESULT_FAIL_NOT_ENOUGH_CASH)
-                         .SetCash(1)
-                         .Build());
+  DispatchTo(*front_, M_RpyUpdateQuestComponent::CreateBuilder()
+                          .SetResult(R::RESULT_FAIL_NOT_ENOUGH_CASH)
+                          .SetCash(1)
+                          .Build());
   EXPECT_TRUE(log_->calls.empty());
   EXPECT_EQ(state_->cash, 20);
-  front_->OnDispatch(M_RpyUpdateQuestComponent::CreateBuilder()
-                         .SetResult(R::RESULT_SUCCESS)
-                         .SetComponent(QuestComponent::CreateBuilder().SetQcguid(21).Build())
-                         .SetCash(15)
-                         .Build());
+  DispatchTo(*front_, M_RpyUpdateQuestComponent::CreateBuilder()
+                          .SetResult(R::RESULT_SUCCESS)
+                          .SetComponent(QuestComponent::CreateBuilder().SetQcguid(21).Build())
+                          .SetCash(15)
+                          .Build());
   EXPECT_EQ(log_->calls, (std::vector<std::string>{"step 21"}));
   EXPECT_EQ(state_->cash, 15);
 }

@@ -11,6 +11,7 @@
 #include "protocol/front/state_binding.h"
 #include "protocol/house.tmb.h"
 #include "state_probe.h"
+#include "tests/support/dispatch.h"
 
 namespace tmb {
 namespace {
@@ -40,11 +41,11 @@ class StateBindingFrontTest : public ::testing::Test {
 
 TEST_F(StateBindingFrontTest, ItemListSkipsItemsTheTablesLack) {
   ASSERT_NE(dynamic_cast<TMBStateBinding*>(front_->state.get()), nullptr);
-  front_->OnDispatch(M_RpyGetItemlist::CreateBuilder()
-                         .SetResult(GlobalResult::RESULT_GET_START)
-                         .AddItem(Item::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(3).Build())
-                         .AddItem(Item::CreateBuilder().SetIguid(702).SetItemid(2999999).SetCnt(1).Build())
-                         .Build());
+  DispatchTo(*front_, M_RpyGetItemlist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_GET_START)
+                          .AddItem(Item::CreateBuilder().SetIguid(701).SetItemid(2000001).SetCnt(3).Build())
+                          .AddItem(Item::CreateBuilder().SetIguid(702).SetItemid(2999999).SetCnt(1).Build())
+                          .Build());
   TMBGlobalInventory* inv = engine::Runtime::Current()->FindObjectOfType<TMBGlobalInventory>();
   ASSERT_NE(inv, nullptr);
   ASSERT_NE(inv->GetItem(701), nullptr);
@@ -53,10 +54,10 @@ TEST_F(StateBindingFrontTest, ItemListSkipsItemsTheTablesLack) {
 }
 
 TEST_F(StateBindingFrontTest, CatListAddsThenRestoresInPlace) {
-  front_->OnDispatch(CatList(2));
+  DispatchTo(*front_, CatList(2));
   EXPECT_EQ(testing::HeldCatLevel(901), 2);
   restoring_ = true;
-  front_->OnDispatch(CatList(4));
+  DispatchTo(*front_, CatList(4));
   EXPECT_EQ(testing::HeldCatLevel(901), 4);
   EXPECT_EQ(testing::HeldCatCount(), 1u);
 }
