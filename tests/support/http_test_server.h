@@ -8,12 +8,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <utility>  // before Asio: its headers miss it on this compiler
+#include <utility>
 #include <vector>
 
-#include <boost/asio.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/beast.hpp>
+// The request and response types alone: Asio and the rest of Beast stay in the server's own source,
+// so the tests that only answer requests do not parse them.
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
 
 #include "tools/loopback_https/https_server.h"
 #include "tools/loopback_https/loopback_listener.h"
