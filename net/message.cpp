@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace tmb {
 
@@ -309,6 +310,64 @@ std::string ReadDelimitedForParse(std::istream& in) {
         "While parsing a protocol message, the input ended unexpectedly in the middle of a field.");
   }
   return data;
+}
+
+}  // namespace internal
+namespace internal {
+
+BuilderCore::BuilderCore(BuilderCore&&) noexcept = default;
+BuilderCore& BuilderCore::operator=(BuilderCore&&) noexcept = default;
+BuilderCore::~BuilderCore() = default;
+
+GeneratedMessage& BuilderCore::PrepareCore() {
+  if (resultIsReadOnly_) {
+    std::shared_ptr<GeneratedMessage> original = std::move(result_);
+    const bool is_default = original.get() == &original->DefaultInstanceForType();
+    if (spare_ && is_default) {
+      // Cleared before: the result let go of is refilled, with the room its texts and lists had.
+      result_ = std::move(spare_);
+      result_->_Reset();
+      resultIsReadOnly_ = false;
+    } else {
+      result_ = original->_New();
+      resultIsReadOnly_ = false;
+      if (!is_default) result_->_MergeSame(*original);
+    }
+  }
+  // Any change invalidates a size computed through MessageBeingBuilt.
+  result_->memoizedSerializedSize.store(-1, std::memory_order_relaxed);
+  return *result_;
+}
+
+void BuilderCore::ClearCore(std::shared_ptr<const GeneratedMessage> default_instance) {
+  if (!resultIsReadOnly_ && result_.use_count() == 1) spare_ = std::move(result_);
+  result_ = std::const_pointer_cast<GeneratedMessage>(std::move(default_instance));
+  resultIsReadOnly_ = true;
+}
+
+void BuilderCore::MergeSameCore(const GeneratedMessage& other) {
+  if (&other == &other.DefaultInstanceForType()) return;
+  PrepareCore()._MergeSame(other);
+}
+
+void BuilderCore::MergeAnyCore(const Message& other) {
+  const GeneratedMessage& mine = *result_;
+  if (typeid(other) == typeid(mine)) MergeSameCore(static_cast<const GeneratedMessage&>(other));
+}
+
+void BuilderCore::CloneCore(BuilderCore& copy) const {
+  if (resultIsReadOnly_) {
+    copy.result_ = result_;
+    return;
+  }
+  copy.MergeSameCore(*result_);
+}
+
+void BuilderCore::BuildCore() {
+  if (resultIsReadOnly_) return;
+  resultIsReadOnly_ = true;
+  result_->memoizedSerializedSize.store(-1, std::memory_order_relaxed);
+  result_->MakeReadOnly();
 }
 
 }  // namespace internal

@@ -4,6 +4,7 @@
 // the frozen list of repeated fields, and the helpers the generated code shares (hash, equality,
 // debug text, parse entry points).
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -216,6 +217,63 @@ class MessageBuilder {
 
 template <class T>
 using MsgPtr = std::shared_ptr<const T>;
+
+namespace internal {
+
+class BuilderCore;
+
+// The base of the generated classes: what the builder steps they all share (BuilderCore) need of one.
+class GeneratedMessage : public Message {
+ public:
+  // Freezes every list; only building calls it.
+  virtual GeneratedMessage& MakeReadOnly() = 0;
+
+ protected:
+  friend class BuilderCore;
+  // A new writable message of the same class.
+  virtual std::shared_ptr<GeneratedMessage> _New() const = 0;
+  // Back to the default state in place, keeping the room of texts and lists.
+  virtual void _Reset() = 0;
+  // Copies what `other`, of the same class, holds: values set there replace, lists append, records merge.
+  virtual void _MergeSame(const GeneratedMessage& other) = 0;
+
+  // The size SerializedSize worked out, or -1; any change through a builder forgets it.
+  mutable std::atomic<int32_t> memoizedSerializedSize{-1};
+};
+
+// The state and the steps every generated builder shares, written once here rather than per class: the
+// result (the default instance or a prototype while read-only, else the builder's own copy) and the
+// result a Clear let go of while nothing else held it, refilled by the next change.
+class BuilderCore : public MessageBuilder {
+ public:
+  BuilderCore(const BuilderCore&) = delete;
+  BuilderCore& operator=(const BuilderCore&) = delete;
+
+ protected:
+  explicit BuilderCore(std::shared_ptr<GeneratedMessage> result) noexcept : result_(std::move(result)) {}
+  BuilderCore(BuilderCore&&) noexcept;
+  BuilderCore& operator=(BuilderCore&&) noexcept;
+  ~BuilderCore() override;
+
+  // Makes the builder's own copy of the result first, so it may be changed in place.
+  GeneratedMessage& PrepareCore();
+  // Back to `default_instance`, keeping a result nothing else holds to be refilled.
+  void ClearCore(std::shared_ptr<const GeneratedMessage> default_instance);
+  // Merging the default instance changes nothing, not even the builder's sharing.
+  void MergeSameCore(const GeneratedMessage& other);
+  // A message of another class changes nothing.
+  void MergeAnyCore(const Message& other);
+  // Fills `copy`, a new builder of the same class, with what this one holds.
+  void CloneCore(BuilderCore& copy) const;
+  // Freezes the result; the builder shares it from then on.
+  void BuildCore();
+
+  std::shared_ptr<GeneratedMessage> result_;
+  std::shared_ptr<GeneratedMessage> spare_;
+  bool resultIsReadOnly_ = true;
+};
+
+}  // namespace internal
 
 namespace internal {
 

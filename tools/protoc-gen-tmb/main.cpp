@@ -32,8 +32,10 @@
 //               `enum_files=a.proto+...` with `enum_subdir=` names such files generated elsewhere.
 // Each class's source holds its wire walks (parse, size, write), a constant table of its fields
 // (offsets, kinds, names) through which the shared code of net/field_table.h merges, compares, hashes
-// and prints, and its builder's shared steps (copy on first change, clear, build). The per-field setters
-// are inline in the header: each is a call and a store or two, compiled only where it is used.
+// and prints, and the few typed lines its builder needs around the steps every builder shares (copy on
+// first change, clear, merge, clone, build), which net/message.h's BuilderCore holds once for all classes.
+// The per-field setters are inline in the header: each is a call and a store or two, compiled only where
+// it is used.
 // Reading drops unknown fields, unknown enum numbers and known numbers with another wire type; a
 // zero tag, truncated input, bad varints, oversized lengths and nesting deeper than 64 throw
 // tmb::ProtocolError. Repeated scalars are read packed or unpacked and written as declared.
@@ -569,7 +571,7 @@ std::optional<std::string> OnePassBound(const ClassModel& m);
 void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
   const std::string& X = m.name;
   const Descriptor* d = m.d;
-  h << "class " << X << " final : public ::tmb::Message {\n";
+  h << "class " << X << " final : public ::tmb::internal::GeneratedMessage {\n";
   h << "  struct PrivateKey {\n    explicit PrivateKey() = default;\n  };\n\n public:\n";
   h << "  class Builder;\n";
   // Types: nested enums and records.
@@ -684,8 +686,7 @@ void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
   h << "  std::span<const std::string_view> FieldNames() const override { return _" << m.arrays
     << "FieldNames; }\n";
   h << "  std::span<const uint32_t> FieldTags() const override { return _" << m.arrays << "FieldTags; }\n";
-  h << "  // Freezes every list; only building calls it.\n";
-  h << "  " << X << "& MakeReadOnly();\n";
+  h << "  " << X << "& MakeReadOnly() override;\n";
   h << "  // For generated code: parses into `spare` when nothing else holds it, else into a new message.\n";
   h << "  static ::tmb::MsgPtr<" << X << "> _ParseReusing(::tmb::MsgPtr<" << X
     << "> spare, ::tmb::WireReader& input);\n";
@@ -700,8 +701,9 @@ void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
     h << "  bool _WriteOnePass(std::span<const uint8_t>& bytes) const override;\n";
   h << "\n";
   h << " private:\n  friend class Builder;\n";
-  h << "  // Back to the default state in place, keeping the room of texts and lists.\n";
-  h << "  void _Reset();\n";
+  h << "  std::shared_ptr<::tmb::internal::GeneratedMessage> _New() const override;\n";
+  h << "  void _Reset() override;\n";
+  h << "  void _MergeSame(const ::tmb::internal::GeneratedMessage& other) override;\n";
   h << "  // Where each field sits, for the shared field walks.\n  struct _layout;\n";
   h << "  static void MergeFields(" << X << "& m, ::tmb::WireReader& input);\n";
   h << "  static std::shared_ptr<" << X << "> _make();\n\n";
@@ -736,16 +738,16 @@ void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
         h << " = " << def << ";\n";
     }
   }
-  h << "  mutable std::atomic<int32_t> memoizedSerializedSize{-1};\n";
   h << "};\n\n";
 }
 
 void EmitBuilderDecl(std::ostringstream& h, const ClassModel& m) {
   const std::string& X = m.name;
-  h << "class " << X << "::Builder final : public ::tmb::MessageBuilder {\n public:\n";
+  h << "class " << X << "::Builder final : public ::tmb::internal::BuilderCore {\n public:\n";
   h << "  Builder();\n";
   h << "  explicit Builder(std::shared_ptr<const " << X << "> prototype);\n";
-  // Out of line, so that the many builders made and dropped by callers cost each of them a call.
+  // Out of line, so that the many builders made and dropped by callers cost each of them a call (the
+  // steps themselves are BuilderCore's, shared by every class).
   h << "  Builder(Builder&&) noexcept;\n  Builder& operator=(Builder&&) noexcept;\n  ~Builder() override;\n";
   h << "  Builder(const Builder&) = delete;\n  Builder& operator=(const Builder&) = delete;\n\n";
   h << "  Builder& ThisBuilder() { return *this; }\n";
@@ -759,10 +761,10 @@ void EmitBuilderDecl(std::ostringstream& h, const ClassModel& m) {
     std::string VT = ValueType(fd);
     if (f.repeated) {
       h << "  " << ListType(f) << "& " << f.P << "List() { return PrepareBuilder()." << f.member << "; }\n";
-      h << "  int " << f.P << "Count() const { return result->" << f.P << "Count(); }\n";
+      h << "  int " << f.P << "Count() const { return _r()." << f.P << "Count(); }\n";
       if (IsMessage(fd)) {
         std::string R = QualifiedClass(fd->message_type());
-        h << "  const " << R << "& Get" << f.P << "(int index) const { return result->Get" << f.P
+        h << "  const " << R << "& Get" << f.P << "(int index) const { return _r().Get" << f.P
           << "(index); }\n";
         h << "  Builder& Set" << f.P << "(int index, " << VT << " value);\n";
         h << "  Builder& Set" << f.P << "(int index, " << R << "::Builder& builderForValue) { return Set"
@@ -773,7 +775,7 @@ void EmitBuilderDecl(std::ostringstream& h, const ClassModel& m) {
         h << "  Builder& Add" << f.P << "(" << R << "::Builder&& builderForValue) { return Add" << f.P
           << "(builderForValue.Build()); }\n";
       } else if (IsStringLike(fd)) {
-        h << "  const std::string& Get" << f.P << "(int index) const { return result->Get" << f.P
+        h << "  const std::string& Get" << f.P << "(int index) const { return _r().Get" << f.P
           << "(index); }\n";
         h << "  Builder& Set" << f.P << "(int index, std::string value);\n";
         h << "  Builder& Set" << f.P << "(int index, const char* value) { return Set" << f.P
@@ -782,7 +784,7 @@ void EmitBuilderDecl(std::ostringstream& h, const ClassModel& m) {
         h << "  Builder& Add" << f.P << "(const char* value) { return Add" << f.P
           << "(::tmb::internal::RequireText(value)); }\n";
       } else {
-        h << "  " << VT << " Get" << f.P << "(int index) const { return result->Get" << f.P << "(index); }\n";
+        h << "  " << VT << " Get" << f.P << "(int index) const { return _r().Get" << f.P << "(index); }\n";
         h << "  Builder& Set" << f.P << "(int index, " << VT << " value);\n";
         h << "  Builder& Add" << f.P << "(" << VT << " value);\n";
       }
@@ -793,10 +795,10 @@ void EmitBuilderDecl(std::ostringstream& h, const ClassModel& m) {
         << "> values) {\n    PrepareBuilder()." << f.member << ".AddRange(values);\n    return *this;\n  }\n";
       h << "  Builder& Clear" << f.P << "();\n";
     } else {
-      h << "  bool Has" << f.P << "() const { return result->Has" << f.P << "(); }\n";
+      h << "  bool Has" << f.P << "() const { return _r().Has" << f.P << "(); }\n";
       if (IsMessage(fd)) {
         std::string R = QualifiedClass(fd->message_type());
-        h << "  const " << R << "& " << f.P << "() const { return result->" << f.P << "(); }\n";
+        h << "  const " << R << "& " << f.P << "() const { return _r()." << f.P << "(); }\n";
         h << "  Builder& Set" << f.P << "(" << VT << " value);\n";
         h << "  Builder& Set" << f.P << "(" << R << "::Builder& builderForValue) { return Set" << f.P
           << "(builderForValue.Build()); }\n";
@@ -804,12 +806,12 @@ void EmitBuilderDecl(std::ostringstream& h, const ClassModel& m) {
           << "(builderForValue.Build()); }\n";
         h << "  Builder& Merge" << f.P << "(" << VT << " value);\n";
       } else if (IsStringLike(fd)) {
-        h << "  const std::string& " << f.P << "() const { return result->" << f.P << "(); }\n";
+        h << "  const std::string& " << f.P << "() const { return _r()." << f.P << "(); }\n";
         h << "  Builder& Set" << f.P << "(std::string value);\n";
         h << "  Builder& Set" << f.P << "(const char* value) { return Set" << f.P
           << "(::tmb::internal::RequireText(value)); }\n";
       } else {
-        h << "  " << VT << " " << f.P << "() const { return result->" << f.P << "(); }\n";
+        h << "  " << VT << " " << f.P << "() const { return _r()." << f.P << "(); }\n";
         h << "  Builder& Set" << f.P << "(" << VT << " value);\n";
       }
       h << "  Builder& Clear" << f.P << "();\n";
@@ -832,11 +834,8 @@ void EmitBuilderDecl(std::ostringstream& h, const ClassModel& m) {
   h << "  ::tmb::MsgPtr<::tmb::Message> BuildMessage() override { return Build(); }\n";
   h << "  std::unique_ptr<::tmb::MessageBuilder> CloneBuilder() const override;\n\n";
   h << " private:\n";
-  h << "  " << X << "& PrepareBuilder();\n";
-  h << "  std::shared_ptr<" << X << "> result;\n";
-  h << "  bool resultIsReadOnly = true;\n";
-  h << "  // The result a Clear let go of while nothing else held it, refilled by the next change.\n";
-  h << "  std::shared_ptr<" << X << "> spare_;\n";
+  h << "  " << X << "& PrepareBuilder() { return static_cast<" << X << "&>(PrepareCore()); }\n";
+  h << "  const " << X << "& _r() const { return static_cast<const " << X << "&>(*result_); }\n";
   h << "};\n\n";
 }
 
@@ -1338,26 +1337,21 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   c << "void " << X
     << "::PrintTo(std::ostream& out) const { ::tmb::internal::TablePrint(_layout::table, this, out); }\n\n";
 
-  // Builder
+  c << "std::shared_ptr<::tmb::internal::GeneratedMessage> " << X << "::_New() const { return _make(); }\n\n";
+  c << "void " << X << "::_MergeSame(const ::tmb::internal::GeneratedMessage& other) {\n";
+  c << "  ::tmb::internal::TableMergeFrom(_layout::table, this, &static_cast<const " << X
+    << "&>(other));\n}\n\n";
+
+  // Builder: the steps are BuilderCore's; what is left here converts between the class and the core.
   const std::string B = X + "::Builder";
-  c << B << "::Builder() : result(std::const_pointer_cast<" << X << ">(" << X
+  c << B << "::Builder() : BuilderCore(std::const_pointer_cast<" << X << ">(" << X
     << "::DefaultInstancePtr())) {}\n\n";
-  c << B << "::Builder(std::shared_ptr<const " << X << "> prototype) {\n";
-  c << "  if (!prototype) ::tmb::internal::ThrowArgumentNull(\"prototype\");\n";
-  c << "  result = std::const_pointer_cast<" << X << ">(std::move(prototype));\n}\n\n";
+  c << B << "::Builder(std::shared_ptr<const " << X
+    << "> prototype)\n    : BuilderCore(std::const_pointer_cast<" << X << ">(std::move(prototype))) {\n";
+  c << "  if (!result_) ::tmb::internal::ThrowArgumentNull(\"prototype\");\n}\n\n";
   c << B << "::Builder(Builder&&) noexcept = default;\n";
   c << B << "& " << B << "::operator=(Builder&&) noexcept = default;\n";
   c << B << "::~Builder() = default;\n\n";
-  // Kept out of line: every setter calls it, and a copy of it in each would be most of their code.
-  c << "[[gnu::noinline]] " << X << "& " << B << "::PrepareBuilder() {\n";
-  c << "  if (resultIsReadOnly) {\n    std::shared_ptr<" << X << "> original = std::move(result);\n";
-  c << "    if (spare_ && original.get() == &" << X << "::DefaultInstance()) {\n";
-  c << "      // Cleared before: the result let go of is refilled, with the room its texts and lists had.\n";
-  c << "      result = std::move(spare_);\n      result->_Reset();\n      resultIsReadOnly = false;\n";
-  c << "    } else {\n      result = " << X
-    << "::_make();\n      resultIsReadOnly = false;\n      MergeFrom(*original);\n    }\n  }\n";
-  c << "  // Any change invalidates a size computed through MessageBeingBuilt.\n";
-  c << "  result->memoizedSerializedSize.store(-1, std::memory_order_relaxed);\n  return *result;\n}\n\n";
 
   for (const Field& f : m.fields) {
     const FieldDescriptor* fd = f.fd;
@@ -1375,28 +1369,20 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
       << " = true;\n  return *this;\n}\n\n";
   }
 
-  c << B << "& " << B
-    << "::Clear() {\n  // A result never handed out and held by nothing else is kept to be refilled.\n"
-       "  if (!resultIsReadOnly && result.use_count() == 1) spare_ = std::move(result);\n"
-       "  result = std::const_pointer_cast<"
-    << X << ">(" << X << "::DefaultInstancePtr());\n  resultIsReadOnly = true;\n  return *this;\n}\n\n";
-  c << B << " " << B
-    << "::Clone() const {\n  if (resultIsReadOnly) return Builder(result);\n  Builder copy;\n  "
-       "copy.MergeFrom(*result);\n  return copy;\n}\n\n";
+  c << B << "& " << B << "::Clear() {\n  ClearCore(" << X
+    << "::DefaultInstancePtr());\n  return *this;\n}\n\n";
+  c << B << " " << B << "::Clone() const {\n  Builder copy;\n  CloneCore(copy);\n  return copy;\n}\n\n";
   c << "std::unique_ptr<::tmb::MessageBuilder> " << B
     << "::CloneBuilder() const {\n  return std::make_unique<Builder>(Clone());\n}\n\n";
-  c << B << "& " << B << "::MergeFrom(const ::tmb::Message& other) {\n  if (typeid(other) == typeid(" << X
-    << ")) MergeFrom(static_cast<const " << X << "&>(other));\n  return *this;\n}\n\n";
-  c << B << "& " << B << "::MergeFrom(const " << X << "& other) {\n";
-  c << "  // Merging the default instance changes nothing, not even the builder's sharing.\n";
-  c << "  if (&other == &" << X << "::DefaultInstance()) return *this;\n";
-  c << "  ::tmb::internal::TableMergeFrom(_layout::table, &PrepareBuilder(), &other);\n";
-  c << "  return *this;\n}\n\n";
+  c << B << "& " << B
+    << "::MergeFrom(const ::tmb::Message& other) {\n  MergeAnyCore(other);\n  return *this;\n}\n\n";
+  c << B << "& " << B << "::MergeFrom(const " << X
+    << "& other) {\n  MergeSameCore(other);\n  return *this;\n}\n\n";
   c << B << "& " << B << "::MergeFrom(::tmb::WireReader& input) {\n  " << X
     << "::MergeFields(PrepareBuilder(), input);\n  return *this;\n}\n\n";
-  c << "::tmb::MsgPtr<" << X << "> " << B << "::BuildPartial() {\n  if (resultIsReadOnly) return result;\n";
-  c << "  resultIsReadOnly = true;\n  result->memoizedSerializedSize.store(-1, std::memory_order_relaxed);\n";
-  c << "  result->MakeReadOnly();\n  return result;\n}\n\n";
+  c << "::tmb::MsgPtr<" << X << "> " << B
+    << "::BuildPartial() {\n  BuildCore();\n  return std::static_pointer_cast<const " << X
+    << ">(result_);\n}\n\n";
 }
 
 // The builder's setters, inline in the header: each is a call and a store or two, compiled only where it
