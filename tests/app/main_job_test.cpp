@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "app/road/local_peers.h"
 #include "tests/app/tamblet_run.h"
 #include "tests/paths.h"
+#include "tests/support/pattern.h"
 #include "tools/game_server/sample_world.h"
 
 namespace tmb::app::testing {
@@ -31,11 +31,11 @@ struct House {
 };
 
 bool ParseHouse(const std::string& line, House* h) {
-  static const std::regex form(
+  static const tmb::patterns::Pattern form(
       R"(^house built: (\d+) rooms, (\d+) furniture \((\d+) stored\), (\d+) cats \((.*)\), (\d+) items, (\d+) friends, )"
       R"((\d+) unread mails; money (-?\d+), cash (-?\d+), bells (-?\d+); level (\d+)$)");
-  std::smatch m;
-  if (!std::regex_match(line, m, form)) return false;
+  std::vector<std::string> m;
+  if (!form.Matches(line, &m)) return false;
   h->rooms = std::stoul(m[1]), h->furniture = std::stoul(m[2]), h->stored = std::stoul(m[3]);
   h->cats = std::stoul(m[4]), h->catNames = m[5], h->items = std::stoul(m[6]), h->friends = std::stoul(m[7]);
   h->mails = std::stoul(m[8]), h->money = std::stol(m[9]), h->cash = std::stol(m[10]),
@@ -106,17 +106,17 @@ TEST_P(MainJob, BootsSignsInAndBuildsTheSampleHouse) {
   EXPECT_FALSE(run.Has("reconnect")) << run.All();
   // The loading screen's progress, step by step.
   std::vector<int> percents;
-  static const std::regex done(R"(loading screen (\d+)%)");
+  static const tmb::patterns::Pattern done(R"(loading screen (\d+)%)");
   for (const auto& l : run.lines) {
-    std::smatch m;
-    if (std::regex_search(l, m, done)) percents.push_back(std::stoi(m[1]));
+    std::vector<std::string> m;
+    if (done.Finds(l, &m)) percents.push_back(std::stoi(m[1]));
   }
   EXPECT_EQ(percents, (std::vector<int>{0, 8, 17, 25, 33, 42, 50, 58, 67, 75, 83, 92}));
   // The loading screen's texts come from the synced text table: no key shows.
   EXPECT_TRUE(run.Has("% 가구를 옮기는 중...")) << run.All();
   EXPECT_TRUE(run.Has("% 고양이들을 부르는 중...")) << run.All();
-  EXPECT_FALSE(std::regex_search(run.All(), std::regex(R"(@[A-Za-z][A-Za-z0-9_]+)"))) << run.All();
-  EXPECT_TRUE(std::regex_search(run.All(), std::regex(R"(peak memory \d+ MiB)")));
+  EXPECT_FALSE(tmb::patterns::Pattern(R"(@[A-Za-z][A-Za-z0-9_]+)").Finds(run.All())) << run.All();
+  EXPECT_TRUE(tmb::patterns::Pattern(R"(peak memory \d+ MiB)").Finds(run.All()));
 }
 
 // The game server dies as the cat list is asked for and comes back a moment later: the client
@@ -226,7 +226,7 @@ TEST(MainJobGuest, ASecondStartOnTheSameDeviceIsTheSameGuest) {
   ASSERT_TRUE(saved.is_object()) << record;
   EXPECT_EQ(saved.value("endpoint", ""), peers.Addresses().game_endpoint);
   EXPECT_EQ(saved.value("guest", ""), guest);
-  EXPECT_TRUE(std::regex_match(saved.value("token", ""), std::regex("[A-Za-z0-9_-]{43}"))) << saved.dump();
+  EXPECT_TRUE(tmb::patterns::Pattern("[A-Za-z0-9_-]{43}").Matches(saved.value("token", ""))) << saved.dump();
   const auto others = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
   EXPECT_EQ(std::filesystem::status(record).permissions() & others, std::filesystem::perms::none);
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <span>
 #include <string>
 
@@ -28,6 +27,7 @@
 #include "protocol/profile.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/tamblet_run.h"
+#include "tests/support/pattern.h"
 #include "ui/hud/global_menu.h"
 #include "ui/hud/navigation.h"
 #include "ui/startup/sound_controller.h"
@@ -241,9 +241,9 @@ TEST_F(RunningClient, LoggingOutFromTheOptionsAsksThenEndsTheGameAndTheNextStart
   EXPECT_TRUE(report.quit) << "the notice's OK quits the game";
 
   std::string guest;
-  static const std::regex loggedIn(R"(^logged in as (\S+) \(account)");
+  static const tmb::patterns::Pattern loggedIn(R"(^logged in as (\S+) \(account)");
   for (const RoadStep& s : report.steps)
-    if (std::smatch m; guest.empty() && std::regex_search(s.name, m, loggedIn)) guest = m[1];
+    if (std::vector<std::string> m; guest.empty() && loggedIn.Finds(s.name, &m)) guest = m[1];
   ASSERT_FALSE(guest.empty()) << Steps(report);
   const RunOutput next = Tamblet(ServersArgs(peers_->Addresses(), dir_ / "certificates") +
                                  " --frames 3 --data " + dir_.string());

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "app/road/local_peers.h"
 #include "tests/paths.h"
+#include "tests/support/pattern.h"
 
 namespace tmb::app::testing {
 
@@ -38,10 +38,10 @@ struct RunOutput {
   }
   // The game identity of the first log-in ("logged in as <identity> (account N)"); "" when none.
   std::string LoggedInAs() const {
-    static const std::regex form(R"(logged in as (\S+) \(account)");
-    std::smatch m;
+    static const tmb::patterns::Pattern form(R"(logged in as (\S+) \(account)");
+    std::vector<std::string> m;
     for (const auto& l : lines)
-      if (std::regex_search(l, m, form)) return m[1];
+      if (form.Finds(l, &m)) return m[1];
     return {};
   }
 };

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "engine/ui/layout.h"
 #include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/pattern.h"
 
 namespace ui_test {
 namespace {
@@ -204,8 +203,8 @@ TEST_F(UiTextTest, PreprocessorRunsBeforeLayout) {
   label->set_text("가나 다라마");
   EXPECT_EQ(label->layout().LineText(1), "라마");
   label->set_preprocessor([](std::string_view s) {
-    static const std::regex word("\\S+");
-    return std::regex_replace(std::string(s), word, "<nobr>$&</nobr>");
+    static const tmb::patterns::Pattern word("\\S+");
+    return word.Replace(std::string(s), "<nobr>$&</nobr>");
   });
   EXPECT_EQ(label->layout().LineText(0), "가나 ");
   EXPECT_EQ(label->layout().LineText(1), "다라마");
