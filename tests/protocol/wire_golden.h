@@ -60,16 +60,26 @@ inline std::string Canonical(std::string_view hex) {
 
 using AnyMsg = tmb::MsgPtr<tmb::Message>;
 
+// The tables' builders are lambdas without captures, kept as plain function pointers: a std::function
+// per case cost the batch seconds of instantiating its handler for every lambda.
+using Builder = AnyMsg (*)();
+
+// A builder lambda as a function pointer returning the message as any message.
+template <class F>
+Builder AsBuilder(F) {
+  return []() -> AnyMsg { return F{}(); };
+}
+
 struct Golden {
   std::string name;
-  std::function<AnyMsg()> build;
+  Builder build;
   std::string hex;
-  std::function<AnyMsg(std::span<const uint8_t>)> parse;
+  AnyMsg (*parse)(std::span<const uint8_t>);
 };
 
 template <class M, class F>
 Golden G(std::string name, F build, std::string hex) {
-  return {std::move(name), [build] { return AnyMsg(build()); }, std::move(hex),
+  return {std::move(name), AsBuilder(build), std::move(hex),
           [](std::span<const uint8_t> b) { return AnyMsg(M::ParseFrom(b)); }};
 }
 
@@ -83,8 +93,12 @@ inline std::string ToHex(std::span<const uint8_t> bytes) {
 }
 
 struct WireCase {
+  template <class F>
+  WireCase(std::string_view name, F build, std::string_view hex)
+      : name(name), build(AsBuilder(build)), hex(hex) {}
+
   std::string_view name;
-  std::function<MsgPtr<tmb::Message>()> build;
+  Builder build;
   std::string_view hex;
 };
 
@@ -124,7 +138,7 @@ inline void ExpectGolden(const Golden& c) {
 }
 
 // What a reply's parse leaves of its result: whether it is present, and its number.
-using ResultReader = std::function<std::pair<bool, int>(std::span<const uint8_t>)>;
+using ResultReader = std::pair<bool, int> (*)(std::span<const uint8_t>);
 
 template <class M>
 ResultReader ReadResult() {
