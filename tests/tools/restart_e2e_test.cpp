@@ -1,102 +1,31 @@
 // The loopback game server stopped and started again from its restart options: the same ports, the
 // same certificate (so a pinned client still trusts it) and the sessions it had issued.
 
-// clang-format off
-#include <utility>  // before Asio: its headers miss it on this compiler
-// clang-format on
-
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 
-#include <boost/asio.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/beast.hpp>
-#include <boost/beast/ssl.hpp>
+#include <boost/system/system_error.hpp>
 #include <nlohmann/json.hpp>
 
 #include "net/echo.tmb.h"
 #include "net/login.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/paths.h"
+#include "tests/support/loopback_client.h"
 #include "tools/game_server/game_server.h"
 #include "tools/game_server/sample_world.h"
 
 namespace tmb {
 namespace {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-using asio::ip::tcp;
+namespace http = boost::beast::http;
 using loopback::GameServer;
-
-struct HttpsReply {
-  int status = 0;
-  std::string body;
-  std::string pin;  // SHA-256 of the certificate the server presented
-};
-
-std::string PinOf(X509* cert) {
-  unsigned char md[32];
-  unsigned int n = 0;
-  X509_digest(cert, EVP_sha256(), md, &n);
-  static const char* hex = "0123456789abcdef";
-  std::string s;
-  for (unsigned i = 0; i < n; ++i) s += {hex[md[i] >> 4], hex[md[i] & 15]};
-  return s;
-}
-
-// One HTTPS request to 127.0.0.1:port; the certificate is not verified, only reported.
-HttpsReply Https(int port, http::verb verb, const std::string& target, const std::string& body = "",
-                 const std::string& bearer = "") {
-  asio::io_context io;
-  asio::ssl::context ctx(asio::ssl::context::tls_client);
-  ctx.set_verify_mode(asio::ssl::verify_none);
-  beast::ssl_stream<tcp::socket> stream(io, ctx);
-  stream.next_layer().connect(
-      tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
-  stream.handshake(asio::ssl::stream_base::client);
-  HttpsReply out;
-  if (X509* cert = SSL_get1_peer_certificate(stream.native_handle())) {
-    out.pin = PinOf(cert);
-    X509_free(cert);
-  }
-  http::request<http::string_body> req{verb, target, 11};
-  req.set(http::field::host, "127.0.0.1");
-  if (!bearer.empty()) req.set(http::field::authorization, "Bearer " + bearer);
-  if (!body.empty()) {
-    req.set(http::field::content_type, "application/json");
-    req.body() = body;
-  }
-  req.keep_alive(false);
-  req.prepare_payload();
-  http::write(stream, req);
-  beast::flat_buffer buffer;
-  http::response<http::string_body> res;
-  http::read(stream, buffer, res);
-  out.status = static_cast<int>(res.result_int());
-  out.body = res.body();
-  beast::error_code ec;
-  stream.shutdown(ec);
-  return out;
-}
+using loopback_client::Https;
+using loopback_client::HttpsReply;
+using loopback_client::TcpServes;
 
 std::string Envelope(const std::string& type, const nlohmann::json& payload) {
   return nlohmann::json{{"version", 1}, {"request_id", "r-" + type}, {"type", type}, {"payload", payload}}
       .dump();
-}
-
-// Connects over TCP and reads the server's 128-byte key: the framed transport is being served.
-bool TcpServes(int port) {
-  asio::io_context io;
-  tcp::socket s(io);
-  beast::error_code ec;
-  s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)), ec);
-  if (ec) return false;
-  uint8_t key[128];
-  asio::read(s, asio::buffer(key), ec);
-  return !ec;
 }
 
 TEST(RestartE2E, SamePortsSamePinSameSessions) {
@@ -118,9 +47,7 @@ TEST(RestartE2E, SamePortsSamePinSameSessions) {
   const std::string identity = loginJson.at("messages").at(0).at("payload").at("kakaoid");
 
   // A client still connected when the server goes: its socket lingers on the port.
-  asio::io_context io;
-  tcp::socket lingering(io);
-  lingering.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(tcpPort)));
+  loopback_client::TcpConnection lingering(tcpPort);
 
   GameServer::Options again = first->RestartOptions();
   first->Stop();
