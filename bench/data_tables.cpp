@@ -4,6 +4,7 @@
 // 1.8 MB) written at start into a temporary folder.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,6 +113,12 @@ bool LoadOnce(int32_t probe) {
   return binder.loaded() && item;
 }
 
+long MinorFaults() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
 // Both sides in every iteration, in turns, so that a busy machine slows both alike; the counter is
 // the load's time over the bare parse's.
 void LoadOverBareParse(benchmark::State& state, const fs::path& folder, int32_t probe) {
@@ -119,22 +126,30 @@ void LoadOverBareParse(benchmark::State& state, const fs::path& folder, int32_t 
   tmb::TMBTableEnv::SetDataFolder(folder.string());
   const std::vector<std::string> files = XmlFiles(folder);
   Clock::duration bare{}, load{};
+  long loadFaults = 0, bareFaults = 0;
   bool loadFirst = false;
   for (auto _ : state) {
     for (int side = 0; side < 2; ++side) {
+      const long faultsBefore = MinorFaults();
       const auto start = Clock::now();
       if ((side == 0) == loadFirst) {
         if (!LoadOnce(probe)) state.SkipWithError("tables did not load");
         load += Clock::now() - start;
+        loadFaults += MinorFaults() - faultsBefore;
       } else {
         BareParseOnce(files);
         bare += Clock::now() - start;
+        bareFaults += MinorFaults() - faultsBefore;
       }
     }
     loadFirst = !loadFirst;
   }
   state.counters["load_over_bare"] = std::chrono::duration<double>(load).count() /
                                      std::max(1e-12, std::chrono::duration<double>(bare).count());
+  // Page faults of each side, per iteration (outside the timed spans).
+  const double iterations = std::max<double>(1, static_cast<double>(state.iterations()));
+  state.counters["load_faults"] = static_cast<double>(loadFaults) / iterations;
+  state.counters["bare_faults"] = static_cast<double>(bareFaults) / iterations;
   tmb::TMBTableEnv::Reset();
 }
 

@@ -97,40 +97,41 @@ void TMBGlobalItemMetaData::LoadData(int kind) {
   const std::string& fileName = filePaths_[static_cast<size_t>(kind)];
   if (fileName.empty()) return;
   ItemDictionary& dictionary = _itemDataDictionaries[static_cast<size_t>(kind)];
-  LoadMetaData(GetMetaFilePath(fileName), [&](std::string& text) {
-    size_t added = 0;
-    try {
-      // A finished pre-parse of exactly this text gives the same rows; take them over.
-      if (prepared_) {
-        const std::shared_ptr<PreparedParse>& slot = prepared_->slots[static_cast<size_t>(kind)];
-        if (slot && slot->finished.load(std::memory_order_acquire) && slot->rows && slot->text == text) {
-          ++preparedKindsUsed_;
-          dictionary.Reserve(dictionary.size() + slot->rows->size());
-          for (auto& row : *slot->rows) {
-            const int32_t id = row->itemId;
-            dictionary.Add(id, std::move(row));
-            ++added;
-          }
-          slot->rows.reset();
-          return;
+  // Read as LoadMetaData reads, into room that is not zero-filled first.
+  TMBTableText text;
+  if (!TMBReadTableFile(GetMetaFilePath(fileName), text)) return;
+  size_t added = 0;
+  try {
+    // A finished pre-parse of exactly this text gives the same rows; take them over.
+    if (prepared_) {
+      const std::shared_ptr<PreparedParse>& slot = prepared_->slots[static_cast<size_t>(kind)];
+      if (slot && slot->finished.load(std::memory_order_acquire) && slot->rows && slot->text == text.view()) {
+        ++preparedKindsUsed_;
+        dictionary.Reserve(dictionary.size() + slot->rows->size());
+        for (auto& row : *slot->rows) {
+          const int32_t id = row->itemId;
+          dictionary.Add(id, std::move(row));
+          ++added;
         }
+        slot->rows.reset();
+        return;
       }
-      // The rows take their room from the dictionary's arena, not one allocation each.
-      size_t started = 0, seen = 0;
-      auto onRow = [&](const TMBTableRow& element) {
-        if (seen++ == 0) dictionary.Reserve(dictionary.size() + element.walkRows());
-        TMBRowPtr<TMBItemMetaDataBase> row = NewItemRow(static_cast<ItemType>(kind), &dictionary.arena());
-        if (!row) return;
-        row->FillData(element);
-        const int32_t id = row->itemId;
-        dictionary.Add(id, std::move(row));
-        ++added;
-      };
-      TMBWalkAttributeRows(text, "Element", onRow, started);
-    } catch (const std::exception& error) {
-      TMBReportTableFailure(fileName, added + 1, error.what(), added);
     }
-  });
+    // The rows take their room from the dictionary's arena, not one allocation each.
+    size_t started = 0, seen = 0;
+    auto onRow = [&](const TMBTableRow& element) {
+      if (seen++ == 0) dictionary.Reserve(dictionary.size() + element.walkRows());
+      TMBRowPtr<TMBItemMetaDataBase> row = NewItemRow(static_cast<ItemType>(kind), &dictionary.arena());
+      if (!row) return;
+      row->FillData(element);
+      const int32_t id = row->itemId;
+      dictionary.Add(id, std::move(row));
+      ++added;
+    };
+    TMBWalkAttributeRows(text, "Element", onRow, started);
+  } catch (const std::exception& error) {
+    TMBReportTableFailure(fileName, added + 1, error.what(), added);
+  }
 }
 
 void TMBGlobalItemMetaData::Load() {

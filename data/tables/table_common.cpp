@@ -430,37 +430,68 @@ bool TMBTableFileExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool TMBReadTableFile(const std::string& path, std::string& text) {
-  text.clear();
+namespace {
+
+// Reads the regular file at `path` into the room `allocate(size)` gives for its size; the bytes read, fewer
+// when the file shrank while being read (it is taken as it is now), or -1 when it is missing, not a
+// regular file or cannot be read.
+template <class Allocate>
+ssize_t ReadWholeTableFile(const std::string& path, Allocate&& allocate) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = false;
+  if (fd < 0) return -1;
+  ssize_t done = -1;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    text.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    ok = true;
-    while (done < text.size()) {
-      const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+    const auto size = static_cast<size_t>(info.st_size);
+    char* into = allocate(size);
+    size_t at = 0;
+    done = 0;
+    while (at < size) {
+      const ssize_t n = ::read(fd, into + at, size - at);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        // A file that shrank while being read is taken as it is now; an error is a failed read.
-        ok = n == 0;
-        text.resize(done);
-        break;
-      }
-      done += static_cast<size_t>(n);
+      if (n < 0) done = -1;
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
     }
+    if (done == 0) done = static_cast<ssize_t>(at);
   }
   ::close(fd);
-  if (!ok) {
+  return done;
+}
+
+bool StartsWithByteOrderMark(std::string_view text) {
+  return text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+         static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF;
+}
+
+}  // namespace
+
+bool TMBReadTableFile(const std::string& path, std::string& text) {
+  text.clear();
+  const ssize_t got = ReadWholeTableFile(path, [&text](size_t size) {
+    text.resize(size);
+    return text.data();
+  });
+  if (got < 0) {
     text.clear();
     return false;
   }
-  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
-      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
-    text.erase(0, 3);
+  text.resize(static_cast<size_t>(got));
+  if (StartsWithByteOrderMark(text)) text.erase(0, 3);
+  return true;
+}
+
+bool TMBReadTableFile(const std::string& path, TMBTableText& text) {
+  const ssize_t got = ReadWholeTableFile(path, [&text](size_t size) {
+    text.Allocate(size);
+    return text.data();
+  });
+  if (got < 0) {
+    text.Shrink(0);
+    return false;
   }
+  text.Shrink(static_cast<size_t>(got));
+  if (StartsWithByteOrderMark(text.view())) text.DropFront(3);
   return true;
 }
 

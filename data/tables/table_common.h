@@ -309,9 +309,43 @@ class TMBTableEnv {
 // ---------------------------------------------------------------------------------------------
 // File reading and the row walk.
 
+// A table file's bytes, parsed in place, with a NUL after them. Its room is not zero-filled before the
+// file is read into it, as a std::string's would be (a few percent of loading a large file).
+class TMBTableText {
+ public:
+  char* data() { return bytes_ ? bytes_.get() : none_; }
+  const char* data() const { return bytes_ ? bytes_.get() : none_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return {data(), size_}; }
+  // Room for `size` bytes, their contents undefined, and the NUL after them.
+  void Allocate(size_t size) {
+    bytes_ = std::make_unique_for_overwrite<char[]>(size + 1);
+    size_ = size;
+    bytes_[size] = '\0';
+  }
+  // Keeps the first `size` bytes (no more than there are).
+  void Shrink(size_t size) {
+    size_ = size < size_ ? size : size_;
+    data()[size_] = '\0';
+  }
+  // Drops the first `count` bytes (no more than there are).
+  void DropFront(size_t count) {
+    count = count < size_ ? count : size_;
+    std::memmove(data(), data() + count, size_ - count);
+    Shrink(size_ - count);
+  }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0;
+  char none_[1] = {};  // the text before any room is taken
+};
+
 // Reads the whole file as UTF-8 text, a leading byte-order mark dropped. False (and an empty
 // text) when the file is missing or cannot be read.
 bool TMBReadTableFile(const std::string& path, std::string& text);
+bool TMBReadTableFile(const std::string& path, TMBTableText& text);
 bool TMBTableFileExists(const std::string& path);
 
 // Logs a loading failure for developers; the player is told nothing.
@@ -366,16 +400,25 @@ TMBTableLoadResult TMBParseTableRows(std::string_view fileName, std::string& tex
 // text; any other file goes through the XML document, with the same rows and the same refusals.
 using TMBRowCallback = void (*)(void* context, const TMBTableRow& row);
 // Throws on the first failure; `rowsStarted` counts the rows handed over, the failing one included.
-void TMBWalkAttributeRows(std::string& text, const char* rowName, void* context, TMBRowCallback onRow,
+// The `size` bytes at `text` are followed by a NUL.
+void TMBWalkAttributeRows(char* text, size_t size, const char* rowName, void* context, TMBRowCallback onRow,
                           size_t& rowsStarted);
 template <class OnRow>
-void TMBWalkAttributeRows(std::string& text, const char* rowName, OnRow& onRow, size_t& rowsStarted) {
+void TMBWalkAttributeRows(char* text, size_t size, const char* rowName, OnRow& onRow, size_t& rowsStarted) {
   TMBWalkAttributeRows(
-      text, rowName, &onRow,
+      text, size, rowName, &onRow,
       [](void* context, const TMBTableRow& row) { (*static_cast<OnRow*>(context))(row); }, rowsStarted);
 }
 template <class OnRow>
-TMBTableLoadResult TMBParseAttributeRows(std::string_view fileName, std::string& text, const char* rowName,
+void TMBWalkAttributeRows(std::string& text, const char* rowName, OnRow& onRow, size_t& rowsStarted) {
+  TMBWalkAttributeRows(text.data(), text.size(), rowName, onRow, rowsStarted);
+}
+template <class OnRow>
+void TMBWalkAttributeRows(TMBTableText& text, const char* rowName, OnRow& onRow, size_t& rowsStarted) {
+  TMBWalkAttributeRows(text.data(), text.size(), rowName, onRow, rowsStarted);
+}
+template <class Text, class OnRow>
+TMBTableLoadResult TMBParseAttributeRows(std::string_view fileName, Text& text, const char* rowName,
                                          OnRow&& onRow) {
   TMBTableLoadResult result;
   result.read = true;
@@ -394,7 +437,7 @@ TMBTableLoadResult TMBParseAttributeRows(std::string_view fileName, std::string&
 }
 template <class OnRow>
 TMBTableLoadResult TMBLoadAttributeRows(std::string_view fileName, const char* rowName, OnRow&& onRow) {
-  std::string text;
+  TMBTableText text;
   if (!TMBReadTableFile(TMBTableEnv::FilePath(fileName), text)) return {};
   return TMBParseAttributeRows(fileName, text, rowName, std::forward<OnRow>(onRow));
 }

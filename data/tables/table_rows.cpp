@@ -258,12 +258,12 @@ uint64_t NewRowShape() {
 // so reaching it stops every loop without a bound check of its own.
 class Scanner {
  public:
-  Scanner(std::string& text, const char* rowName, std::vector<TMBRowAttribute>& attributes,
+  Scanner(char* text, size_t size, const char* rowName, std::vector<TMBRowAttribute>& attributes,
           std::vector<uint32_t>& rowEnds, std::vector<uint64_t>& rowShapes, std::vector<SeenName>& seen)
-      : p_(text.data()),
-        begin_(text.data()),
-        end_(text.data() + text.size()),
-        stops_(text.data(), text.size()),
+      : p_(text),
+        begin_(text),
+        end_(text + size),
+        stops_(text, size),
         rowName_(rowName),
         rowNameLength_(std::strlen(rowName)),
         rowNameWord_(WordOf(rowName, rowNameLength_)),
@@ -605,7 +605,7 @@ struct Lists {
 
 }  // namespace table_row_scan
 
-void TMBWalkAttributeRows(std::string& text, const char* rowName, void* context, TMBRowCallback onRow,
+void TMBWalkAttributeRows(char* text, size_t size, const char* rowName, void* context, TMBRowCallback onRow,
                           size_t& rowsStarted) {
   rowsStarted = 0;
   {
@@ -615,7 +615,8 @@ void TMBWalkAttributeRows(std::string& text, const char* rowName, void* context,
     table_row_scan::Lists own;
     table_row_scan::Lists& lists = kept.busy ? own : kept;
     const table_row_scan::Lists::Use use(lists);
-    if (table_row_scan::Scanner(text, rowName, lists.attributes, lists.rowEnds, lists.rowShapes, lists.seen)
+    if (table_row_scan::Scanner(text, size, rowName, lists.attributes, lists.rowEnds, lists.rowShapes,
+                                lists.seen)
             .Run()) {
       const TMBRowAttribute* attributes = lists.attributes.data();
       const size_t rows = lists.rowEnds.size();
@@ -629,9 +630,9 @@ void TMBWalkAttributeRows(std::string& text, const char* rowName, void* context,
       return;
     }
   }
-  const bool utf8 = TMBTableTextIsUtf8(text);
+  const bool utf8 = TMBTableTextIsUtf8(std::string_view(text, size));
   pugi::xml_document document;
-  pugi::xml_node root = TMBOpenTableDocument(document, text.data(), text.size());
+  pugi::xml_node root = TMBOpenTableDocument(document, text, size);
   std::vector<TMBRowAttribute> attributes;
   for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element || std::strcmp(child.name(), rowName) != 0) continue;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/tables/small_tables.h"
@@ -281,6 +283,38 @@ TEST_F(TableLoading, MissingFileLeavesTheTableEmptyWithoutAnError) {
   table.Load();
   EXPECT_EQ(table.Count(), 0u);
   EXPECT_EQ(log_.Count(engine::LogLevel::kError), 0u);
+}
+
+// Both forms of a read text give the same bytes and answers, the room read into without a zero fill
+// ending in a NUL as a std::string does.
+TEST_F(TableLoading, AFileReadsAlikeIntoEitherText) {
+  const std::string big(70000, 'x');
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"empty.xml", ""},
+      {"mark.xml", "\xEF\xBB\xBF"},
+      {"marked.xml", "\xEF\xBB\xBF<Table/>"},
+      {"short.xml", "\xEF\xBB"},
+      {"plain.xml", "<Table><Element a=\"1\"/></Table>"},
+      {"big.xml", "\xEF\xBB\xBF" + big},
+  };
+  for (const auto& [name, content] : files) Write(name, content);
+  std::filesystem::create_directories(std::filesystem::path(TMBTableEnv::DataFolder()) / "folder.xml");
+  std::vector<std::string> names = {"missing.xml", "folder.xml"};
+  for (const auto& file : files) names.push_back(file.first);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string path = TMBTableEnv::FilePath(name);
+    std::string asString = "left over";
+    TMBTableText asText;
+    asText.Allocate(3);
+    const bool stringRead = TMBReadTableFile(path, asString);
+    EXPECT_EQ(TMBReadTableFile(path, asText), stringRead);
+    EXPECT_EQ(asText.view(), asString);
+    EXPECT_EQ(asText.data()[asText.size()], '\0');
+  }
+  TMBTableText text;
+  ASSERT_TRUE(TMBReadTableFile(TMBTableEnv::FilePath("big.xml"), text));
+  EXPECT_EQ(text.view(), big);
 }
 
 TEST_F(TableLoading, ByteOrderMarkCommentsAndOtherElementsAreSkipped) {
