@@ -1102,10 +1102,13 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
   c << X << "::Builder " << X << "::ToBuilder() const { return Builder(std::static_pointer_cast<const " << X
     << ">(shared_from_this())); }\n";
   c << X << "::Builder " << X << "::CreateBuilderForType() const { return Builder(); }\n";
+  // A plain new into the base's pointer: make_unique would instantiate the pointer templates once per class.
   c << "std::unique_ptr<::tmb::MessageBuilder> " << X
-    << "::NewBuilderForType() const { return std::make_unique<Builder>(); }\n";
+    << "::NewBuilderForType() const { return std::unique_ptr<::tmb::MessageBuilder>(new Builder()); }\n";
   c << "std::unique_ptr<::tmb::MessageBuilder> " << X
-    << "::NewBuilderFromThis() const { return std::make_unique<Builder>(ToBuilder()); }\n\n";
+    << "::NewBuilderFromThis() const { return std::unique_ptr<::tmb::MessageBuilder>(new "
+       "Builder(ToBuilder())); "
+       "}\n\n";
 
   c << X << "& " << X << "::MakeReadOnly() {\n";
   for (const Field& f : m.fields)
@@ -1373,7 +1376,8 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
     << "::DefaultInstancePtr());\n  return *this;\n}\n\n";
   c << B << " " << B << "::Clone() const {\n  Builder copy;\n  CloneCore(copy);\n  return copy;\n}\n\n";
   c << "std::unique_ptr<::tmb::MessageBuilder> " << B
-    << "::CloneBuilder() const {\n  return std::make_unique<Builder>(Clone());\n}\n\n";
+    << "::CloneBuilder() const {\n  return std::unique_ptr<::tmb::MessageBuilder>(new "
+       "Builder(Clone()));\n}\n\n";
   c << B << "& " << B
     << "::MergeFrom(const ::tmb::Message& other) {\n  MergeAnyCore(other);\n  return *this;\n}\n\n";
   c << B << "& " << B << "::MergeFrom(const " << X
