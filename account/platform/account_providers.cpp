@@ -1,12 +1,12 @@
 #include "account/platform/account_providers.h"
 
 #include <map>
-#include <regex>
 #include <set>
 
 #include "account/android/account_storage.h"
 #include "account/android/sign_in.h"
 #include "engine/base/escape.h"
+#include "engine/base/pattern.h"
 
 namespace tmb::vyx {
 
@@ -84,8 +84,8 @@ std::optional<std::string> AccountProviderBridge::GetIdToken(const std::string& 
   auto text = Authorize(
       AccountSignInRequest(provider, provider == "google" ? google_ : kakao_, nonce, std::nullopt), token);
   if (!text || text->empty()) return std::nullopt;
-  static const std::regex kJwt(R"([A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+)");
-  if (text->size() > 12288 || !std::regex_match(*text, kJwt)) {
+  static const base::Pattern kJwt(R"([A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+)");
+  if (text->size() > 12288 || !kJwt.Matches(*text)) {
     Wipe(*text);
     Fail("invalid_response");
   }

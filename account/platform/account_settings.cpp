@@ -1,11 +1,11 @@
 #include "account/platform/account_settings.h"
 
 #include <mutex>
-#include <regex>
 
 #include "account/platform/account_providers.h"
 #include "account/platform/account_vault.h"
 #include "engine/application.h"
+#include "engine/base/pattern.h"
 
 namespace tmb::vyx {
 
@@ -15,7 +15,7 @@ std::mutex g_accountSettingsMutex;
 std::optional<AccountGameSettings> g_settings;
 
 bool Matches(const std::string& text, const char* pattern) {
-  return std::regex_match(text, std::regex(pattern));
+  return base::Pattern(pattern).Matches(text);
 }
 
 bool DnsHost(const Uri& uri) {

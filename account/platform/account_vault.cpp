@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <regex>
 
 #include "account/android/account_storage.h"
 #include "account/client/errors.h"
 #include "engine/application.h"
+#include "engine/base/pattern.h"
 
 namespace tmb::vyx {
 
@@ -21,8 +21,8 @@ MobileAccountVault::MobileAccountVault(std::optional<std::filesystem::path> pers
     : root_(std::move(persistent_root)) {}
 
 std::unique_ptr<IAccountSlot> MobileAccountVault::Open(const std::string& scope) {
-  static const std::regex kScope("^[a-f0-9]+$");
-  if (scope.size() != 64 || !std::regex_match(scope, kScope)) throw ArgumentError("Invalid account slot.");
+  static const base::Pattern kScope("^[a-f0-9]+$");
+  if (scope.size() != 64 || !kScope.Matches(scope)) throw ArgumentError("Invalid account slot.");
   auto folder = (root_ ? *root_ : engine::Application::PersistentDataPath()) / "VyxAccount";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

@@ -18,7 +18,7 @@
 #include "app/road/local_peers.h"
 #include "tests/app/tamblet_run.h"
 #include "tests/paths.h"
-#include "tests/support/pattern.h"
+#include "engine/base/pattern.h"
 #include "tools/game_server/sample_world.h"
 
 namespace tmb::app::testing {
@@ -31,7 +31,7 @@ struct House {
 };
 
 bool ParseHouse(const std::string& line, House* h) {
-  static const tmb::patterns::Pattern form(
+  static const base::Pattern form(
       R"(^house built: (\d+) rooms, (\d+) furniture \((\d+) stored\), (\d+) cats \((.*)\), (\d+) items, (\d+) friends, )"
       R"((\d+) unread mails; money (-?\d+), cash (-?\d+), bells (-?\d+); level (\d+)$)");
   std::vector<std::string> m;
@@ -106,7 +106,7 @@ TEST_P(MainJob, BootsSignsInAndBuildsTheSampleHouse) {
   EXPECT_FALSE(run.Has("reconnect")) << run.All();
   // The loading screen's progress, step by step.
   std::vector<int> percents;
-  static const tmb::patterns::Pattern done(R"(loading screen (\d+)%)");
+  static const base::Pattern done(R"(loading screen (\d+)%)");
   for (const auto& l : run.lines) {
     std::vector<std::string> m;
     if (done.Finds(l, &m)) percents.push_back(std::stoi(m[1]));
@@ -115,8 +115,8 @@ TEST_P(MainJob, BootsSignsInAndBuildsTheSampleHouse) {
   // The loading screen's texts come from the synced text table: no key shows.
   EXPECT_TRUE(run.Has("% 가구를 옮기는 중...")) << run.All();
   EXPECT_TRUE(run.Has("% 고양이들을 부르는 중...")) << run.All();
-  EXPECT_FALSE(tmb::patterns::Pattern(R"(@[A-Za-z][A-Za-z0-9_]+)").Finds(run.All())) << run.All();
-  EXPECT_TRUE(tmb::patterns::Pattern(R"(peak memory \d+ MiB)").Finds(run.All()));
+  EXPECT_FALSE(base::Pattern(R"(@[A-Za-z][A-Za-z0-9_]+)").Finds(run.All())) << run.All();
+  EXPECT_TRUE(base::Pattern(R"(peak memory \d+ MiB)").Finds(run.All()));
 }
 
 // The game server dies as the cat list is asked for and comes back a moment later: the client
@@ -226,7 +226,7 @@ TEST(MainJobGuest, ASecondStartOnTheSameDeviceIsTheSameGuest) {
   ASSERT_TRUE(saved.is_object()) << record;
   EXPECT_EQ(saved.value("endpoint", ""), peers.Addresses().game_endpoint);
   EXPECT_EQ(saved.value("guest", ""), guest);
-  EXPECT_TRUE(tmb::patterns::Pattern("[A-Za-z0-9_-]{43}").Matches(saved.value("token", ""))) << saved.dump();
+  EXPECT_TRUE(base::Pattern("[A-Za-z0-9_-]{43}").Matches(saved.value("token", ""))) << saved.dump();
   const auto others = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
   EXPECT_EQ(std::filesystem::status(record).permissions() & others, std::filesystem::perms::none);
 

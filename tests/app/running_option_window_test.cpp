@@ -27,7 +27,7 @@
 #include "protocol/profile.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/tamblet_run.h"
-#include "tests/support/pattern.h"
+#include "engine/base/pattern.h"
 #include "ui/hud/global_menu.h"
 #include "ui/hud/navigation.h"
 #include "ui/startup/sound_controller.h"
@@ -241,7 +241,7 @@ TEST_F(RunningClient, LoggingOutFromTheOptionsAsksThenEndsTheGameAndTheNextStart
   EXPECT_TRUE(report.quit) << "the notice's OK quits the game";
 
   std::string guest;
-  static const tmb::patterns::Pattern loggedIn(R"(^logged in as (\S+) \(account)");
+  static const base::Pattern loggedIn(R"(^logged in as (\S+) \(account)");
   for (const RoadStep& s : report.steps)
     if (std::vector<std::string> m; guest.empty() && loggedIn.Finds(s.name, &m)) guest = m[1];
   ASSERT_FALSE(guest.empty()) << Steps(report);

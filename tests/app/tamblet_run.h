@@ -13,7 +13,7 @@
 
 #include "app/road/local_peers.h"
 #include "tests/paths.h"
-#include "tests/support/pattern.h"
+#include "engine/base/pattern.h"
 
 namespace tmb::app::testing {
 
@@ -38,7 +38,7 @@ struct RunOutput {
   }
   // The game identity of the first log-in ("logged in as <identity> (account N)"); "" when none.
   std::string LoggedInAs() const {
-    static const tmb::patterns::Pattern form(R"(logged in as (\S+) \(account)");
+    static const base::Pattern form(R"(logged in as (\S+) \(account)");
     std::vector<std::string> m;
     for (const auto& l : lines)
       if (form.Finds(l, &m)) return m[1];

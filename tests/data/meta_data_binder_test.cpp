@@ -15,7 +15,7 @@
 #include "engine/runtime.h"
 #include "table_test_util.h"
 #include "tests/paths.h"
-#include "tests/support/pattern.h"
+#include "engine/base/pattern.h"
 
 namespace tmb {
 namespace {
@@ -152,7 +152,7 @@ TEST_F(MetaDataBinder, SampleSetMatchesItsCrcListAndItsOwnIds) {
 
 // The "@key" texts of the client: every key the built code, its templates or its tables show.
 std::set<std::string> KeysShownByTheClient() {
-  static const tmb::patterns::Pattern key(R"re("@([A-Za-z][A-Za-z0-9_]*)")re");
+  static const base::Pattern key(R"re("@([A-Za-z][A-Za-z0-9_]*)")re");
   std::set<std::string> keys;
   const std::filesystem::path root(TMB_SOURCE_DIR);
   for (const char* folder : {"account", "app", "core", "data", "engine", "features", "net", "platform",
@@ -166,7 +166,7 @@ std::set<std::string> KeysShownByTheClient() {
       std::stringstream text;
       text << in.rdbuf();
       const std::string body = text.str();
-      for (const std::vector<std::string>& m : key.FindAll(body)) keys.insert(m[1]);
+      for (const base::Pattern::Match& m : key.FindAll(body)) keys.insert(m.groups[1]);
     }
   }
   return keys;

@@ -6,13 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <list>
-#include <regex>
 #include <thread>
 #include <utility>
 
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 
+#include "engine/base/pattern.h"
 #include "tools/loopback_https/https_server.h"
 
 namespace tmb::updserver {
@@ -60,12 +60,12 @@ struct UpdateServer::Impl {
       target = target.substr(0, target.find(' '));
       std::string path = target.substr(0, target.find('?'));
       std::string range;
-      std::smatch m;
-      static const std::regex range_re("\r\n[Rr]ange: *([^\r\n]*)");
-      if (std::regex_search(head, m, range_re)) range = m[1];
+      std::vector<std::string> m;
+      static const base::Pattern range_re("\r\n[Rr]ange: *([^\r\n]*)");
+      if (range_re.Finds(head, &m)) range = m[1];
       std::string accept_encoding;
-      static const std::regex encoding_re("\r\n[Aa]ccept-[Ee]ncoding: *([^\r\n]*)");
-      if (std::regex_search(head, m, encoding_re)) accept_encoding = m[1];
+      static const base::Pattern encoding_re("\r\n[Aa]ccept-[Ee]ncoding: *([^\r\n]*)");
+      if (encoding_re.Finds(head, &m)) accept_encoding = m[1];
       std::optional<Fault> fault;
       std::optional<Entry> entry;
       {
@@ -87,12 +87,12 @@ struct UpdateServer::Impl {
         status = 404;
       } else {
         body = entry->body;
-        static const std::regex r("bytes=(\\d+)-(\\d*)");
-        std::smatch rm;
-        if (!range.empty() && !(fault && fault->ignore_range) && std::regex_match(range, rm, r)) {
+        static const base::Pattern r("bytes=(\\d+)-(\\d*)");
+        std::vector<std::string> rm;
+        if (!range.empty() && !(fault && fault->ignore_range) && r.Matches(range, &rm)) {
           int64_t total = static_cast<int64_t>(body.size());
           int64_t first = std::stoll(rm[1]);
-          int64_t last = rm[2].length() ? std::stoll(rm[2]) : total - 1;
+          int64_t last = !rm[2].empty() ? std::stoll(rm[2]) : total - 1;
           if (first >= total || last < first) {
             status = 416;
             body.clear();

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 
 #include "core/global_util.h"
 #include "engine/application.h"
+#include "engine/base/pattern.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "engine/ui/rect_transform.h"
@@ -49,14 +49,12 @@ TMBKilnUIBitmapDigits::glyphCache() {
 }
 
 TMBKilnUIBitmapDigits::GlyphMap TMBKilnUIBitmapDigits::ParseGlyphs(std::string_view definition) {
-  static const std::regex kGlyphLine(
+  static const base::Pattern kGlyphLine(
       R"(^char id=(\d+)\s+x=(\d+)\s+y=(\d+)\s+width=(\d+)\s+height=(\d+)\s+xoffset=(-?\d+)\s+yoffset=(-?\d+)\s+xadvance=(\d+))",
-      std::regex::multiline);
+      /*multiline=*/true);
   GlyphMap glyphs;
-  const std::string text(definition);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), kGlyphLine); it != std::sregex_iterator();
-       ++it) {
-    const std::smatch& m = *it;
+  for (const base::Pattern::Match& match : kGlyphLine.FindAll(definition)) {
+    const std::vector<std::string>& m = match.groups;
     try {
       const long id = std::stol(m[1]);
       if (id < 0 || id > 0xFFFF) continue;

@@ -3,9 +3,9 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <regex>
 #include <tuple>
 
+#include "engine/base/pattern.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
@@ -286,8 +286,8 @@ size_t TMBKilnUI::StyledMaterialCount() {
 
 std::string TMBKilnUI::PreprocessText(std::string_view text) {
   if (text.empty()) return std::string(text);
-  static const std::regex run(R"(\S+)");
-  return std::regex_replace(std::string(text), run, "<nobr>$&</nobr>");
+  static const base::Pattern run(R"(\S+)");
+  return run.Replace(text, "<nobr>$&</nobr>");
 }
 
 void TMBKilnUI::WrapLocalizedWords(ui::Text* label, float lineHeight) {
@@ -304,24 +304,22 @@ void TMBKilnUI::WrapLocalizedWords(ui::Text* label, float lineHeight) {
 
 std::string TMBKilnUI::ConvertColorMarkup(std::string_view message) {
   if (message.empty()) return {};
-  static const std::regex markup(R"(\[([0-9a-fA-F]{6})\]|\[-\])");
-  std::string in(message), out;
+  static const base::Pattern markup(R"(\[([0-9a-fA-F]{6})\]|\[-\])");
+  std::string out;
   int open = 0;
-  auto begin = std::sregex_iterator(in.begin(), in.end(), markup);
   size_t last = 0;
-  for (auto it = begin; it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    out.append(in, last, static_cast<size_t>(m.position()) - last);
-    if (m[1].matched) {
-      out += "<color=#" + m[1].str() + ">";
+  for (const base::Pattern::Match& m : markup.FindAll(message)) {
+    out.append(message.substr(last, m.position - last));
+    if (m.taken[1]) {
+      out += "<color=#" + m.groups[1] + ">";
       ++open;
     } else if (open > 0) {
       out += "</color>";
       --open;
     }
-    last = static_cast<size_t>(m.position() + m.length());
+    last = m.position + m.length;
   }
-  out.append(in, last, std::string::npos);
+  out.append(message.substr(last));
   for (; open > 0; --open) out += "</color>";
   return out;
 }

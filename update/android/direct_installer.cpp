@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <regex>
 #include <thread>
 
 #include "engine/application.h"
+#include "engine/base/pattern.h"
 #include "update/android/platform.h"
 #include "update/config/cbt_config.h"
 #include "update/support/clock.h"
@@ -52,8 +52,8 @@ bool DigestMatches(std::span<const uint8_t> digest, const std::string& expected)
 DirectApkInstaller::DirectApkInstaller() : trust_(TlsTrust::Roots(CbtConfig::Get().ca_pem)) {}
 
 bool DirectApkInstaller::ValidDigest(const std::string& text) {
-  static const std::regex r("[0-9a-fA-F]{64}");
-  return std::regex_match(text, r);
+  static const base::Pattern r("[0-9a-fA-F]{64}");
+  return r.Matches(text);
 }
 
 std::string DirectApkInstaller::ArtifactUri(const NoticePtr& notice) {

@@ -1,7 +1,6 @@
 #include "update/android/release_check.h"
 
-#include <regex>
-
+#include "engine/base/pattern.h"
 #include "update/android/platform.h"
 #include "update/config/cbt_config.h"
 #include "update/support/clock.h"
@@ -12,16 +11,16 @@ namespace tmb::upd {
 
 namespace {
 
-const std::regex& PackageIdPattern() {
-  static const std::regex r("[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z][A-Za-z0-9_]*)+");
+const base::Pattern& PackageIdPattern() {
+  static const base::Pattern r("[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z][A-Za-z0-9_]*)+");
   return r;
 }
-const std::regex& VersionNamePattern() {
-  static const std::regex r("[A-Za-z0-9][A-Za-z0-9._+-]{0,47}");
+const base::Pattern& VersionNamePattern() {
+  static const base::Pattern r("[A-Za-z0-9][A-Za-z0-9._+-]{0,47}");
   return r;
 }
-const std::regex& DownloadPathPattern() {
-  static const std::regex r("/downloads/[A-Za-z0-9_-]+(/[A-Za-z0-9_-]+)*");
+const base::Pattern& DownloadPathPattern() {
+  static const base::Pattern r("/downloads/[A-Za-z0-9_-]+(/[A-Za-z0-9_-]+)*");
   return r;
 }
 
@@ -184,7 +183,7 @@ NoticePtr AndroidReleaseCheck::Check(const std::string& package_id, int64_t vers
     throw ArgumentOutOfRangeError("timeout", "Use a timeout between 1 millisecond and 5 seconds.");
   auto unavailable = AndroidUpdateNotice::Make(AndroidUpdateStatus::Unavailable);
   if (version_code < 1 || version_code > 2'100'000'000 || package_id.empty() || package_id.size() > 150 ||
-      !std::regex_match(package_id, PackageIdPattern()))
+      !PackageIdPattern().Matches(package_id))
     return unavailable;
   std::string uri = origin_ + "/v1/app/android-release?package_id=" + PercentEncode(package_id) +
                     "&version_code=" + std::to_string(version_code);
@@ -236,9 +235,8 @@ NoticePtr AndroidReleaseCheck::ReadNotice(const std::optional<std::string>& body
   auto min = TryReadVersion(o, "min_supported_version_code");
   auto latest = TryReadVersion(o, "latest_version_code");
   if (!min || !latest || *latest < *min) return unavailable;
-  if (!std::regex_match(version_name, VersionNamePattern())) return unavailable;
-  if (download_path.size() > 200 || !std::regex_match(download_path, DownloadPathPattern()))
-    return unavailable;
+  if (!VersionNamePattern().Matches(version_name)) return unavailable;
+  if (download_path.size() > 200 || !DownloadPathPattern().Matches(download_path)) return unavailable;
   std::string status = JsonString(o, "status");
   if (version_code < *latest) {
     bool required = version_code < *min;

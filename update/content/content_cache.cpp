@@ -1,8 +1,8 @@
 #include "update/content/content_cache.h"
 
-#include <regex>
 #include <set>
 
+#include "engine/base/pattern.h"
 #include "update/android/release_check.h"
 #include "update/support/errors.h"
 #include "update/support/files.h"
@@ -122,8 +122,8 @@ void ContentCache::SetPaused(bool paused) const {
 
 std::optional<Bytes> ContentCache::ReadActive(const std::string& directory, const std::string& pack,
                                               bool previous) {
-  static const std::regex atom("[a-zA-Z0-9][a-zA-Z0-9_.-]{0,159}");
-  if (pack.empty() || !std::regex_match(pack, atom)) throw ArgumentError("pack", "pack");
+  static const base::Pattern atom("[a-zA-Z0-9][a-zA-Z0-9_.-]{0,159}");
+  if (pack.empty() || !atom.Matches(pack)) throw ArgumentError("pack", "pack");
   return files::ReadAll(fs::path(directory) / pack / (previous ? "previous" : "active"),
                         FileRelease::kMaxEnvelope);
 }

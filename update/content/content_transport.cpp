@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <regex>
 
 #include "engine/base/host.h"
+#include "engine/base/pattern.h"
 #include "engine/web_request.h"
 #include "update/android/release_check.h"
 #include "update/config/cbt_config.h"
@@ -18,9 +18,9 @@ namespace {
 const char* kTimeout = "Content transport timeout.";
 
 bool ParseContentRange(const std::string& v, int64_t& first, int64_t& last, int64_t& total) {
-  static const std::regex r("bytes (\\d{1,19})-(\\d{1,19})/(\\d{1,19})");
-  std::smatch m;
-  if (!std::regex_match(v, m, r)) return false;
+  static const base::Pattern r("bytes (\\d{1,19})-(\\d{1,19})/(\\d{1,19})");
+  std::vector<std::string> m;
+  if (!r.Matches(v, &m)) return false;
   try {
     first = std::stoll(m[1]);
     last = std::stoll(m[2]);
@@ -65,8 +65,8 @@ void ContentTransport::Dispose() {
 }
 
 Bytes ContentTransport::Manifest(const std::string& pack, const engine::CancellationToken& token) {
-  static const std::regex id("[A-Za-z0-9][A-Za-z0-9_-]{0,63}");
-  if (!std::regex_match(pack, id)) throw ArgumentError("Invalid pack.", "pack");
+  static const base::Pattern id("[A-Za-z0-9][A-Za-z0-9_-]{0,63}");
+  if (!id.Matches(pack)) throw ArgumentError("Invalid pack.", "pack");
   if (disposed_) throw ObjectDisposedError("ContentTransport");
   HttpExchange ex;
   ex.url = origin_ + pack + ".manifest";

@@ -1,10 +1,10 @@
 #include "update/content/file_release.h"
 
-#include <regex>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/base/pattern.h"
 #include "update/support/errors.h"
 #include "update/support/strict_json.h"
 
@@ -12,12 +12,12 @@ namespace tmb::upd {
 
 namespace {
 
-const std::regex& Atom() {
-  static const std::regex r("[a-zA-Z0-9][a-zA-Z0-9_.-]{0,159}");
+const base::Pattern& Atom() {
+  static const base::Pattern r("[a-zA-Z0-9][a-zA-Z0-9_.-]{0,159}");
   return r;
 }
-const std::regex& Digest() {
-  static const std::regex r("[0-9a-f]{64}");
+const base::Pattern& Digest() {
+  static const base::Pattern r("[0-9a-f]{64}");
   return r;
 }
 using base::EndsWith;
@@ -29,8 +29,8 @@ bool Blank(const std::string& s) {
 
 void FileRelease::Validate() const {
   const char* identity = "Missing content identity.";
-  if (!std::regex_match(pack, Atom()) || !std::regex_match(release, Atom()) || !files || files->empty() ||
-      files->size() > 4096 || !keys || keys->empty())
+  if (!Atom().Matches(pack) || !Atom().Matches(release) || !files || files->empty() || files->size() > 4096 ||
+      !keys || keys->empty())
     throw InvalidDataError(identity);
   std::set<std::string> seen_keys;
   for (const auto& k : *keys)
@@ -38,10 +38,9 @@ void FileRelease::Validate() const {
   std::unordered_map<std::string, const ContentFile*> table;
   const bool catalog_ok = catalog == "catalog.bin" || catalog == "catalog.json";
   for (const auto& f : *files) {
-    bool ok = f && std::regex_match(f->id, Atom()) && !table.count(f->id) &&
-              f->path == release + "/" + f->id && std::regex_match(f->sha256, Digest()) && f->bytes >= 1 &&
-              f->bytes <= (int64_t{1} << 34) && f->dependencies &&
-              (EndsWith(f->id, ".bundle") || (f->id == catalog && catalog_ok));
+    bool ok = f && Atom().Matches(f->id) && !table.count(f->id) && f->path == release + "/" + f->id &&
+              Digest().Matches(f->sha256) && f->bytes >= 1 && f->bytes <= (int64_t{1} << 34) &&
+              f->dependencies && (EndsWith(f->id, ".bundle") || (f->id == catalog && catalog_ok));
     if (!ok) throw InvalidDataError("Invalid content file.");
     table[f->id] = f.get();
   }

@@ -4,7 +4,7 @@
 
 #include "engine/ui/layout.h"
 #include "tests/engine/ui/ui_fixture.h"
-#include "tests/support/pattern.h"
+#include "engine/base/pattern.h"
 
 namespace ui_test {
 namespace {
@@ -203,7 +203,7 @@ TEST_F(UiTextTest, PreprocessorRunsBeforeLayout) {
   label->set_text("가나 다라마");
   EXPECT_EQ(label->layout().LineText(1), "라마");
   label->set_preprocessor([](std::string_view s) {
-    static const tmb::patterns::Pattern word("\\S+");
+    static const base::Pattern word("\\S+");
     return word.Replace(std::string(s), "<nobr>$&</nobr>");
   });
   EXPECT_EQ(label->layout().LineText(0), "가나 ");
