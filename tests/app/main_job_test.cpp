@@ -16,9 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/road/local_peers.h"
+#include "engine/base/pattern.h"
 #include "tests/app/tamblet_run.h"
 #include "tests/paths.h"
-#include "engine/base/pattern.h"
 #include "tools/game_server/sample_world.h"
 
 namespace tmb::app::testing {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/road/local_peers.h"
-#include "tests/paths.h"
 #include "engine/base/pattern.h"
+#include "tests/paths.h"
 
 namespace tmb::app::testing {
 

@@ -12,10 +12,10 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/text.h"
+#include "engine/base/pattern.h"
 #include "engine/runtime.h"
 #include "table_test_util.h"
 #include "tests/paths.h"
-#include "engine/base/pattern.h"
 
 namespace tmb {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/pattern.h"
 #include "engine/ui/layout.h"
 #include "tests/engine/ui/ui_fixture.h"
-#include "engine/base/pattern.h"
 
 namespace ui_test {
 namespace {
