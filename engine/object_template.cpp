@@ -6,31 +6,13 @@
 
 #include "engine/camera.h"
 #include "engine/component_registry.h"
+#include "engine/json_values.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
 
 namespace engine {
 namespace {
-
-bool JsonVector3(const nlohmann::json& v, Vector3* out) {
-  if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
-    return false;
-  *out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-  return true;
-}
-
-bool JsonFloat(const nlohmann::json& v, float* out) {
-  if (!v.is_number()) return false;
-  *out = v.get<float>();
-  return true;
-}
-
-bool JsonBool(const nlohmann::json& v, bool* out) {
-  if (!v.is_boolean()) return false;
-  *out = v.get<bool>();
-  return true;
-}
 
 // A mask as a number or a list of layer names.
 bool JsonLayerMask(const nlohmann::json& v, uint32_t* out) {
@@ -51,11 +33,11 @@ bool JsonLayerMask(const nlohmann::json& v, uint32_t* out) {
 }
 
 bool SetBoxColliderField(BoxCollider& c, std::string_view field, const nlohmann::json& v) {
-  Vector3 vec;
+  float f[3];
   bool b;
-  if (field == "center" && JsonVector3(v, &vec)) return c.set_center(vec), true;
-  if (field == "size" && JsonVector3(v, &vec)) return c.set_size(vec), true;
-  if (field == "isTrigger" && JsonBool(v, &b)) return c.set_trigger(b), true;
+  if (field == "center" && ReadFloats(v, f, 3)) return c.set_center({f[0], f[1], f[2]}), true;
+  if (field == "size" && ReadFloats(v, f, 3)) return c.set_size({f[0], f[1], f[2]}), true;
+  if (field == "isTrigger" && ReadBool(v, &b)) return c.set_trigger(b), true;
   return false;
 }
 
@@ -63,13 +45,13 @@ bool SetCameraField(Camera& c, std::string_view field, const nlohmann::json& v) 
   float f;
   bool b;
   uint32_t mask;
-  if (field == "orthographic" && JsonBool(v, &b)) return c.set_orthographic(b), true;
-  if (field == "orthographicSize" && JsonFloat(v, &f)) return c.set_orthographic_size(f), true;
-  if (field == "fieldOfView" && JsonFloat(v, &f)) return c.set_field_of_view(f), true;
-  if (field == "aspect" && JsonFloat(v, &f)) return c.set_aspect(f), true;
-  if (field == "nearClipPlane" && JsonFloat(v, &f)) return c.set_near_clip_plane(f), true;
-  if (field == "farClipPlane" && JsonFloat(v, &f)) return c.set_far_clip_plane(f), true;
-  if (field == "depth" && JsonFloat(v, &f)) return c.set_depth(f), true;
+  if (field == "orthographic" && ReadBool(v, &b)) return c.set_orthographic(b), true;
+  if (field == "orthographicSize" && ReadFloat(v, &f)) return c.set_orthographic_size(f), true;
+  if (field == "fieldOfView" && ReadFloat(v, &f)) return c.set_field_of_view(f), true;
+  if (field == "aspect" && ReadFloat(v, &f)) return c.set_aspect(f), true;
+  if (field == "nearClipPlane" && ReadFloat(v, &f)) return c.set_near_clip_plane(f), true;
+  if (field == "farClipPlane" && ReadFloat(v, &f)) return c.set_far_clip_plane(f), true;
+  if (field == "depth" && ReadFloat(v, &f)) return c.set_depth(f), true;
   if (field == "cullingMask" && JsonLayerMask(v, &mask)) return c.set_culling_mask(mask), true;
   if (field == "clearFlags" && v.is_string()) {
     static const std::pair<const char*, CameraClearFlags> kFlags[] = {
@@ -82,11 +64,7 @@ bool SetCameraField(Camera& c, std::string_view field, const nlohmann::json& v) 
     }
     return false;
   }
-  if ((field == "backgroundColor" || field == "rect") && v.is_array() && v.size() == 4) {
-    float x[4];
-    for (int i = 0; i < 4; ++i) {
-      if (!JsonFloat(v[i], &x[i])) return false;
-    }
+  if (float x[4]; (field == "backgroundColor" || field == "rect") && ReadFloats(v, x, 4)) {
     if (field == "rect") return c.set_rect(Rect(x[0], x[1], x[2], x[3])), true;
     return c.set_background_color(Color(x[0], x[1], x[2], x[3])), true;
   }
@@ -132,15 +110,6 @@ void Build(Runtime& runtime, const TemplateNode& node, SceneObject* parent, Scen
   }
   if (!node.active) object->SetActive(false);
   (void)parent;
-}
-
-bool ReadFloats(const nlohmann::json& v, float* out, size_t n) {
-  if (!v.is_array() || v.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (!v[i].is_number()) return false;
-    out[i] = v[i].get<float>();
-  }
-  return true;
 }
 
 bool ParseNode(const nlohmann::json& j, const std::string& where, TemplateNode& node, std::string* error,

@@ -10,6 +10,7 @@
 
 #include "engine/base/files.h"
 #include "engine/base/text.h"
+#include "engine/json_values.h"
 #include "engine/log.h"
 #include "engine/main_thread.h"
 #include "engine/object_template.h"
@@ -74,24 +75,6 @@ bool InsideRoot(const fs::path& file, const fs::path& root) {
   if (ec) return false;
   auto [r, f] = std::mismatch(real_root.begin(), real_root.end(), real_file.begin(), real_file.end());
   return r == real_root.end();
-}
-
-Vector2 V2(const nlohmann::json& j, Vector2 fallback) {
-  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return fallback;
-  return {j[0].get<float>(), j[1].get<float>()};
-}
-
-Vector4 V4(const nlohmann::json& j, Vector4 fallback) {
-  if (!j.is_array() || j.size() != 4) return fallback;
-  for (const auto& v : j) {
-    if (!v.is_number()) return fallback;
-  }
-  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
-}
-
-float Num(const nlohmann::json& j, const char* key, float fallback) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_number() ? it->get<float>() : fallback;
 }
 
 AssetType DescriptorType(const std::string& name, bool* known) {
@@ -342,8 +325,7 @@ std::shared_ptr<Asset> Resources::LoadFile(const fs::path& file, const std::stri
     if (described != type) return nullptr;
     switch (type) {
       case AssetType::kTexture:
-        asset = std::make_shared<Texture>(static_cast<int>(Num(doc, "width", 0)),
-                                          static_cast<int>(Num(doc, "height", 0)));
+        asset = std::make_shared<Texture>(IntAt(doc, "width", 0), IntAt(doc, "height", 0));
         break;
       case AssetType::kSprite: {
         std::shared_ptr<Texture> texture;
@@ -354,29 +336,27 @@ std::shared_ptr<Asset> Resources::LoadFile(const fs::path& file, const std::stri
         Rect full =
             texture ? Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height()))
                     : Rect();
-        Vector4 r = V4(doc.value("rect", nlohmann::json()), {full.x, full.y, full.width, full.height});
-        asset = Sprite::Create(
-            texture, Rect(r.x, r.y, r.z, r.w), V2(doc.value("pivot", nlohmann::json()), {0.5f, 0.5f}),
-            Num(doc, "pixelsPerUnit", 100.0f), V4(doc.value("border", nlohmann::json()), {}));
+        Vector4 r = Vector4At(doc, "rect", {full.x, full.y, full.width, full.height});
+        asset = Sprite::Create(texture, Rect(r.x, r.y, r.z, r.w), Vector2At(doc, "pivot", {0.5f, 0.5f}),
+                               FloatAt(doc, "pixelsPerUnit", 100.0f), Vector4At(doc, "border", {}));
         break;
       }
       case AssetType::kSoundClip:
-        asset =
-            std::make_shared<SoundClip>(Num(doc, "length", 0), static_cast<int>(Num(doc, "frequency", 44100)),
-                                        static_cast<int>(Num(doc, "channels", 2)));
+        asset = std::make_shared<SoundClip>(FloatAt(doc, "length", 0), IntAt(doc, "frequency", 44100),
+                                            IntAt(doc, "channels", 2));
         break;
       case AssetType::kAnimationClip: {
-        auto clip = std::make_shared<AnimationClip>(Num(doc, "length", 0), Num(doc, "frameRate", 30),
-                                                    doc.value("loop", false));
+        auto clip = std::make_shared<AnimationClip>(FloatAt(doc, "length", 0), FloatAt(doc, "frameRate", 30),
+                                                    BoolAt(doc, "loop", false));
         if (doc.contains("events") && doc["events"].is_array()) {
           for (const auto& e : doc["events"]) {
             if (!e.is_object()) continue;
             AnimationEvent ev;
-            ev.time = Num(e, "time", 0);
-            ev.function_name = e.value("function", std::string());
-            ev.int_parameter = static_cast<int>(Num(e, "int", 0));
-            ev.float_parameter = Num(e, "float", 0);
-            ev.string_parameter = e.value("string", std::string());
+            ev.time = FloatAt(e, "time", 0);
+            ev.function_name = StringAt(e, "function");
+            ev.int_parameter = IntAt(e, "int", 0);
+            ev.float_parameter = FloatAt(e, "float", 0);
+            ev.string_parameter = StringAt(e, "string");
             clip->AddEvent(std::move(ev));
           }
         }
@@ -388,12 +368,12 @@ std::shared_ptr<Asset> Resources::LoadFile(const fs::path& file, const std::stri
         if (doc.contains("shader") && doc["shader"].is_string())
           m->set_shader(Shader::Find(doc["shader"].get<std::string>()));
         if (doc.contains("color")) {
-          Vector4 c = V4(doc["color"], {1, 1, 1, 1});
+          Vector4 c = Vector4At(doc, "color", {1, 1, 1, 1});
           m->set_color({c.x, c.y, c.z, c.w});
         }
         if (doc.contains("floats") && doc["floats"].is_object()) {
           for (const auto& [k, v] : doc["floats"].items()) {
-            if (v.is_number()) m->SetFloat(k, v.get<float>());
+            if (float f = 0; ReadFloat(v, &f)) m->SetFloat(k, f);
           }
         }
         if (doc.contains("textures") && doc["textures"].is_object()) {
@@ -410,7 +390,7 @@ std::shared_ptr<Asset> Resources::LoadFile(const fs::path& file, const std::stri
         break;
       }
       case AssetType::kShader: {
-        std::string name = doc.value("name", path);
+        std::string name = StringAt(doc, "name", path);
         asset = Shader::Register(name);
         break;
       }

@@ -4,16 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/application.h"
+#include "engine/json_values.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -96,12 +95,12 @@ void Settings::Load() {
       }
       values_.emplace(key, static_cast<int>(value.get<long long>()));
     } else if (value.is_number_float()) {
-      const double d = value.get<double>();
-      if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
+      float f = 0;
+      if (!ReadFloat(value, &f)) {
         Log::Warning("settings: dropping out-of-range float \"" + key + "\"");
         continue;
       }
-      values_.emplace(key, static_cast<float>(d));
+      values_.emplace(key, f);
     } else if (value.is_string()) {
       values_.emplace(key, value.get<std::string>());
     } else {

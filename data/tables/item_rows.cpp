@@ -34,7 +34,7 @@ bool FillLevelColumn(const TMBTableAttribute& a, std::string_view prefix, std::a
   return true;  // a level outside the array is recognised and ignored
 }
 
-int32_t Int(const TMBTableAttribute& a) {
+int32_t ItemInt(const TMBTableAttribute& a) {
   int32_t value;
   if (table_parse::ShortInt32(a.value(), value)) return value;
   return TMBItemMetaDataBase::ConvertToInt(a.value());
@@ -151,7 +151,7 @@ ItemColumn DecorationColumnOf(TMBColumnName n) {
 bool FillBase(TMBItemMetaDataBase& row, ItemColumn column, const TMBTableAttribute& a) {
   switch (column) {
     case ItemColumn::kId:
-      row.itemId = Int(a);
+      row.itemId = ItemInt(a);
       return true;
     case ItemColumn::kName:
       row.name = a.valueView();
@@ -160,7 +160,7 @@ bool FillBase(TMBItemMetaDataBase& row, ItemColumn column, const TMBTableAttribu
       row.icon = a.valueView();
       return true;
     case ItemColumn::kPileCntMax:
-      row.pileCntMax = Int(a);
+      row.pileCntMax = ItemInt(a);
       return true;
     case ItemColumn::kDescription:
       row.description = a.valueView();
@@ -174,7 +174,7 @@ bool FillBase(TMBItemMetaDataBase& row, ItemColumn column, const TMBTableAttribu
 bool FillFurniture(TMBFurnitureMetaDataBase& row, ItemColumn column, const TMBTableAttribute& a) {
   switch (column) {
     case ItemColumn::kSize:
-      row.size = Int(a);
+      row.size = ItemInt(a);
       return true;
     case ItemColumn::kPrefab:
       row.prefab = a.valueView();
@@ -264,37 +264,37 @@ void TMBCatMetaData::FillData(const TMBTableRow& element) {
     const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "cat_type")
-      catType = static_cast<CatType>(Int(a));
+      catType = static_cast<CatType>(ItemInt(a));
     else if (n == "cat_category")
-      category = Int(a);
+      category = ItemInt(a);
     else if (n == "res_name")
       resName = a.value();
     else if (n == "face_tag")
       faceTag = a.value();
     else if (n == "collection_order")
-      collectionOrder = Int(a);
+      collectionOrder = ItemInt(a);
     else if (n == "outline_color")
       outlineColor = a.value();
     else if (n == "head")
-      defalutDecoItemIds[CATDECO_PARTTYPE_HEAD] = Int(a);
+      defalutDecoItemIds[CATDECO_PARTTYPE_HEAD] = ItemInt(a);
     else if (n == "face")
-      defalutDecoItemIds[CATDECO_PARTTYPE_FACE] = Int(a);
+      defalutDecoItemIds[CATDECO_PARTTYPE_FACE] = ItemInt(a);
     else if (n == "front")
-      defalutDecoItemIds[CATDECO_PARTTYPE_FRONT] = Int(a);
+      defalutDecoItemIds[CATDECO_PARTTYPE_FRONT] = ItemInt(a);
     else if (n == "back")
-      defalutDecoItemIds[CATDECO_PARTTYPE_BACK] = Int(a);
+      defalutDecoItemIds[CATDECO_PARTTYPE_BACK] = ItemInt(a);
     else if (n == "limit_level")
-      limitLevel = Int(a);
+      limitLevel = ItemInt(a);
     else if (n == "hobby_appliance")
-      hobbyAppliance = Int(a);
+      hobbyAppliance = ItemInt(a);
     else if (n == "hobby_name")
       hobbyName = std::string(a.value());
     else if (n.size() == 6 && n.substr(0, 5) == "order" && n[5] >= '1' && n[5] <= '5')
-      orders.push_back(Int(a));
+      orders.push_back(ItemInt(a));
     else if (n == "present")
-      presentId = Int(a);
+      presentId = ItemInt(a);
     else if (n == "get_quest_id")
-      getQuestId = Int(a);
+      getQuestId = ItemInt(a);
     else if (n == "passive_type")
       passiveType = TMBParsePassiveType(a.value(), true);
     else if (n == "passive_value")
@@ -329,13 +329,13 @@ void TMBCatMetaData::FillData(const TMBTableRow& element) {
     else if (n == "concert_name")
       concertName = a.value();
     else if (n == "main_order")
-      _mainOrder = Int(a);
+      _mainOrder = ItemInt(a);
     else if (n == "private_motion")
       privateMotion = a.value();
     else if (n == "new")
       _isNew = std::strcmp(a.value(), "0") != 0;
     else {
-      if (n.size() >= 4 && n.substr(n.size() - 4) == "_exp") exps.push_back(Int(a));
+      if (n.size() >= 4 && n.substr(n.size() - 4) == "_exp") exps.push_back(ItemInt(a));
     }
   }
 }
@@ -365,17 +365,17 @@ void TMBCatDecoMetaData::FillData(const TMBTableRow& element) {
     const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "deco_part")
-      decoPart = static_cast<CatDecoPartType>(Int(a));
+      decoPart = static_cast<CatDecoPartType>(ItemInt(a));
     else if (n == "cat_type")
-      catType = static_cast<CatType>(Int(a));
+      catType = static_cast<CatType>(ItemInt(a));
     else if (n == "res_name")
       resName = a.value();
     else if (n == "buy_type")
-      buyType = static_cast<BuyType>(Int(a));
+      buyType = static_cast<BuyType>(ItemInt(a));
     else if (n == "buy_price")
-      buyPrice = Int(a);
+      buyPrice = ItemInt(a);
     else if (n == "sell_price")
-      sellPrice = Int(a);
+      sellPrice = ItemInt(a);
     else if (n == "atlas")
       atlas = a.value();
   }
@@ -387,25 +387,25 @@ void TMBProductMetaData::FillData(const TMBTableRow& element) {
     const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "farm")
-      farm = Int(a);
+      farm = ItemInt(a);
     else if (n == "limit_level")
-      limitLevel = Int(a);
+      limitLevel = ItemInt(a);
     else if (n == "cooltime")
-      coolTime = Int(a);
+      coolTime = ItemInt(a);
     else if (n == "cost_type")
-      costType = static_cast<CostType>(Int(a));
+      costType = static_cast<CostType>(ItemInt(a));
     else if (n == "cost")
-      cost = Int(a);
+      cost = ItemInt(a);
     else if (n == "sell_price")
-      sellPrice = Int(a);
+      sellPrice = ItemInt(a);
     else if (n == "ingredient_1")
-      ingredient1 = Int(a);
+      ingredient1 = ItemInt(a);
     else if (n == "ingredient_2")
-      ingredient2 = Int(a);
+      ingredient2 = ItemInt(a);
     else if (n == "sell_bonus_type")
-      sellBonusType = static_cast<SellBonusType>(Int(a));
+      sellBonusType = static_cast<SellBonusType>(ItemInt(a));
     else if (n == "sell_bonus")
-      sellBonus = Int(a);
+      sellBonus = ItemInt(a);
   }
 }
 
@@ -453,11 +453,11 @@ void TMBFarmMetaData::FillData(const TMBTableRow& element) {
     const TMBColumnName n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
     if (n == "floor")
-      floor = Int(a);
+      floor = ItemInt(a);
     else if (n == "default_slot_count")
-      defaultSlotCount = Int(a);
+      defaultSlotCount = ItemInt(a);
     else if (n == "upgrade_increase")
-      upgradeIncrease = Int(a);
+      upgradeIncrease = ItemInt(a);
     else if (n == "upgrade_prefab")
       upgrade_prefab = a.value();
     else if (FillLevelColumn(a, "upgrade_level_", upgradeLevels)) {
@@ -516,7 +516,7 @@ void TMBDesireMetaData::FillData(const TMBTableRow& element) {
     if (n == "motion")
       motionName = a.value();
     else if (n == "desire_type")
-      desireType = static_cast<DesireType>(Int(a));
+      desireType = static_cast<DesireType>(ItemInt(a));
   }
 }
 
@@ -526,11 +526,11 @@ void TMBUtilityMetaData::FillData(const TMBTableRow& element) {
     const TMBColumnName n(a.name());
     if (FillFurnitureColumn(n, a)) continue;
     if (n == "utility_type")
-      utType = static_cast<UtilityType>(Int(a));
+      utType = static_cast<UtilityType>(ItemInt(a));
     else if (n == "default_cnt")
-      defaultCnt = Int(a);
+      defaultCnt = ItemInt(a);
     else if (n == "upgrade_increase")
-      upgradeIncrease = Int(a);
+      upgradeIncrease = ItemInt(a);
     else
       FillLevelColumn(a, "upgrade_cnt_", upgradeCntLv);
   }
@@ -544,7 +544,7 @@ void TMBEmotionMetaData::FillData(const TMBTableRow& element) {
     const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "emotion_type")
-      emotionType = static_cast<TMBCat::EmotionType>(Int(a));
+      emotionType = static_cast<TMBCat::EmotionType>(ItemInt(a));
     else if (n == "ratio")
       ratio = ConvertToFloat(a.value());
   }
@@ -577,11 +577,11 @@ void TMBRoomThemeMetaData::FillData(const TMBTableRow& element) {
     if (n == "part")
       part = a.value();
     else if (n == "deco_point")
-      deco_point = Int(a);
+      deco_point = ItemInt(a);
     else if (n == "sell_price")
-      sell_price = Int(a);
+      sell_price = ItemInt(a);
     else if (n == "set_id")
-      set_id = Int(a);
+      set_id = ItemInt(a);
     else if (n == "model_name")
       model_name = a.value();
     else if (n == "prefab")
@@ -603,11 +603,11 @@ void TMBSpecialItemMetaData::FillData(const TMBTableRow& element) {
     const TMBColumnName n(a.name());
     if (FillBaseColumn(n, a)) continue;
     if (n == "type")
-      type = static_cast<SpecialItemType>(Int(a));
+      type = static_cast<SpecialItemType>(ItemInt(a));
     else if (n == "value")
       value = ConvertToFloat(a.value());
     else if (n == "period")
-      period = Int(a);
+      period = ItemInt(a);
   }
 }
 

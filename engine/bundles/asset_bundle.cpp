@@ -3,11 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +15,7 @@
 #include "engine/base/host.h"
 #include "engine/base/text.h"
 #include "engine/bundles/media_components.h"
+#include "engine/json_values.h"
 #include "engine/log.h"
 #include "engine/main_thread.h"
 #include "engine/media/image.h"
@@ -84,48 +82,6 @@ struct Reader {
     return true;
   }
 };
-
-// Asset descriptions come from downloaded bundles, which only a CRC-32 vouches for: every field is
-// read as outside input. A field of the wrong type or out of range gives the fallback.
-bool AsFloat(const nlohmann::json& v, float* out) {
-  if (!v.is_number()) return false;
-  const double d = v.get<double>();
-  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
-  *out = static_cast<float>(d);
-  return true;
-}
-
-float Num(const nlohmann::json& j, const char* key, float fallback) {
-  auto it = j.find(key);
-  float v = fallback;
-  return it != j.end() && AsFloat(*it, &v) ? v : fallback;
-}
-
-int Int(const nlohmann::json& j, const char* key, int fallback, int lo = INT_MIN, int hi = INT_MAX) {
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_number()) return fallback;
-  const double d = it->get<double>();
-  if (!(d >= lo && d <= hi)) return fallback;  // NaN fails both
-  return static_cast<int>(d);
-}
-
-std::string Str(const nlohmann::json& j, const char* key, std::string fallback = {}) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
-bool Bool(const nlohmann::json& j, const char* key, bool fallback) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_boolean() ? it->get<bool>() : fallback;
-}
-
-Vector4 V4(const nlohmann::json& j, Vector4 fallback) {
-  if (!j.is_array() || j.size() != 4) return fallback;
-  float v[4];
-  for (size_t i = 0; i < 4; ++i)
-    if (!AsFloat(j[i], &v[i])) return fallback;
-  return {v[0], v[1], v[2], v[3]};
-}
 
 std::shared_ptr<ObjectTemplate> ParseTemplate(const nlohmann::json& doc, std::string* error) {
   if (doc.is_discarded()) {
@@ -433,22 +389,22 @@ std::shared_ptr<Asset> AssetBundle::Parse(const std::string& asset_name, const s
     }
     const std::string kind = doc["type"].get<std::string>();
     if (kind == "texture" && type == AssetType::kTexture)
-      return std::make_shared<Texture>(Int(doc, "width", 0, 0), Int(doc, "height", 0, 0));
+      return std::make_shared<Texture>(IntAt(doc, "width", 0, 0), IntAt(doc, "height", 0, 0));
     if (kind == "sound" && type == AssetType::kSoundClip)
-      return std::make_shared<SoundClip>(Num(doc, "length", 0), Int(doc, "frequency", 44100, 1),
-                                         Int(doc, "channels", 2, 1));
+      return std::make_shared<SoundClip>(FloatAt(doc, "length", 0), IntAt(doc, "frequency", 44100, 1),
+                                         IntAt(doc, "channels", 2, 1));
     if (kind == "animation" && type == AssetType::kAnimationClip) {
-      auto clip = std::make_shared<AnimationClip>(Num(doc, "length", 0), Num(doc, "frameRate", 30),
-                                                  Bool(doc, "loop", false));
+      auto clip = std::make_shared<AnimationClip>(FloatAt(doc, "length", 0), FloatAt(doc, "frameRate", 30),
+                                                  BoolAt(doc, "loop", false));
       if (doc.contains("events") && doc["events"].is_array()) {
         for (const auto& e : doc["events"]) {
           if (!e.is_object()) continue;
           AnimationEvent ev;
-          ev.time = Num(e, "time", 0);
-          ev.function_name = Str(e, "function");
-          ev.int_parameter = Int(e, "int", 0);
-          ev.float_parameter = Num(e, "float", 0);
-          ev.string_parameter = Str(e, "string");
+          ev.time = FloatAt(e, "time", 0);
+          ev.function_name = StringAt(e, "function");
+          ev.int_parameter = IntAt(e, "int", 0);
+          ev.float_parameter = FloatAt(e, "float", 0);
+          ev.string_parameter = StringAt(e, "string");
           clip->AddEvent(std::move(ev));
         }
       }
@@ -459,12 +415,12 @@ std::shared_ptr<Asset> AssetBundle::Parse(const std::string& asset_name, const s
       if (doc.contains("shader") && doc["shader"].is_string())
         m->set_shader(Shader::Find(doc["shader"].get<std::string>()));
       if (doc.contains("color")) {
-        Vector4 c = V4(doc["color"], {1, 1, 1, 1});
+        Vector4 c = Vector4At(doc, "color", {1, 1, 1, 1});
         m->set_color({c.x, c.y, c.z, c.w});
       }
       if (doc.contains("floats") && doc["floats"].is_object())
         for (const auto& [k, v] : doc["floats"].items())
-          if (float f = 0; AsFloat(v, &f)) m->SetFloat(k, f);
+          if (float f = 0; ReadFloat(v, &f)) m->SetFloat(k, f);
       if (doc.contains("textures") && doc["textures"].is_object())
         for (const auto& [k, v] : doc["textures"].items())
           if (v.is_string()) m->SetTexture(k, TextureNamed(v.get<std::string>()));
@@ -479,16 +435,12 @@ std::shared_ptr<Asset> AssetBundle::Parse(const std::string& asset_name, const s
         tex = TextureNamed(doc["texture"].get<std::string>());
       Vector4 full = tex ? Vector4(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height()))
                          : Vector4();
-      Vector4 r = V4(doc.value("rect", nlohmann::json()), full);
-      Vector2 pivot{0.5f, 0.5f};
-      if (float x = 0, y = 0; doc.contains("pivot") && doc["pivot"].is_array() && doc["pivot"].size() == 2 &&
-                              AsFloat(doc["pivot"][0], &x) && AsFloat(doc["pivot"][1], &y))
-        pivot = {x, y};
-      return Sprite::Create(tex, Rect(r.x, r.y, r.z, r.w), pivot, Num(doc, "pixelsPerUnit", 100.0f),
-                            V4(doc.value("border", nlohmann::json()), {}));
+      Vector4 r = Vector4At(doc, "rect", full);
+      return Sprite::Create(tex, Rect(r.x, r.y, r.z, r.w), Vector2At(doc, "pivot", {0.5f, 0.5f}),
+                            FloatAt(doc, "pixelsPerUnit", 100.0f), Vector4At(doc, "border", {}));
     }
     if (kind == "shader" && type == AssetType::kShader)
-      return Shader::Register(Str(doc, "name", std::string(asset_name)));
+      return Shader::Register(StringAt(doc, "name", std::string(asset_name)));
     if (kind == "data" && type == AssetType::kData) return std::make_shared<DataAsset>(std::move(doc));
     return nullptr;
   }

@@ -6,6 +6,7 @@
 
 #include "engine/bundles/asset_bundle.h"
 #include "engine/component_registry.h"
+#include "engine/json_values.h"
 #include "engine/log.h"
 #include "engine/media/animation.h"
 #include "engine/media/audio.h"
@@ -24,18 +25,6 @@ std::shared_ptr<T> FindAsset(const std::string& name) {
     }
   }
   return Resources::Load<T>(name);
-}
-
-bool Number(const nlohmann::json& v, float* out) {
-  if (!v.is_number()) return false;
-  *out = v.get<float>();
-  return true;
-}
-
-bool Flag(const nlohmann::json& v, bool* out) {
-  if (!v.is_boolean()) return false;
-  *out = v.get<bool>();
-  return true;
 }
 
 bool WrapFrom(const nlohmann::json& v, WrapMode* out) {
@@ -92,7 +81,7 @@ bool SetAnimation(Animation& a, std::string_view field, const nlohmann::json& v)
     return true;
   }
   bool b;
-  if (field == "playAutomatically" && Flag(v, &b)) {
+  if (field == "playAutomatically" && ReadBool(v, &b)) {
     a.set_play_automatically(b);
     return true;
   }
@@ -106,18 +95,19 @@ bool SetAnimation(Animation& a, std::string_view field, const nlohmann::json& v)
 
 bool SetParticles(ParticleSystem& p, std::string_view field, const nlohmann::json& v) {
   float f;
+  int i;
   bool b;
-  if (field == "duration" && Number(v, &f)) return p.set_duration(f), true;
-  if (field == "loop" && Flag(v, &b)) return p.set_loop(b), true;
-  if (field == "startLifetime" && Number(v, &f)) return p.set_start_lifetime(f), true;
-  if (field == "startLifetimeMultiplier" && Number(v, &f)) return p.set_start_lifetime_multiplier(f), true;
-  if (field == "startDelay" && Number(v, &f)) return p.set_start_delay(f), true;
-  if (field == "rateOverTime" && Number(v, &f)) return p.set_rate_over_time(f), true;
-  if (field == "emission" && Flag(v, &b)) return p.set_emission_enabled(b), true;
-  if (field == "burst" && Number(v, &f)) return p.set_burst_count(static_cast<int>(f)), true;
-  if (field == "maxParticles" && Number(v, &f)) return p.set_max_particles(static_cast<int>(f)), true;
-  if (field == "playOnAwake" && Flag(v, &b)) return p.set_play_on_awake(b), true;
-  if (field == "simulationSpeed" && Number(v, &f)) return p.set_simulation_speed(f), true;
+  if (field == "duration" && ReadFloat(v, &f)) return p.set_duration(f), true;
+  if (field == "loop" && ReadBool(v, &b)) return p.set_loop(b), true;
+  if (field == "startLifetime" && ReadFloat(v, &f)) return p.set_start_lifetime(f), true;
+  if (field == "startLifetimeMultiplier" && ReadFloat(v, &f)) return p.set_start_lifetime_multiplier(f), true;
+  if (field == "startDelay" && ReadFloat(v, &f)) return p.set_start_delay(f), true;
+  if (field == "rateOverTime" && ReadFloat(v, &f)) return p.set_rate_over_time(f), true;
+  if (field == "emission" && ReadBool(v, &b)) return p.set_emission_enabled(b), true;
+  if (field == "burst" && ReadInt(v, &i)) return p.set_burst_count(i), true;
+  if (field == "maxParticles" && ReadInt(v, &i)) return p.set_max_particles(i), true;
+  if (field == "playOnAwake" && ReadBool(v, &b)) return p.set_play_on_awake(b), true;
+  if (field == "simulationSpeed" && ReadFloat(v, &f)) return p.set_simulation_speed(f), true;
   return false;
 }
 
@@ -129,11 +119,11 @@ bool SetAudio(AudioSource& s, std::string_view field, const nlohmann::json& v) {
     s.set_clip(clip);
     return clip != nullptr;
   }
-  if (field == "loop" && Flag(v, &b)) return s.set_loop(b), true;
-  if (field == "volume" && Number(v, &f)) return s.set_volume(f), true;
-  if (field == "pitch" && Number(v, &f)) return s.set_pitch(f), true;
-  if (field == "mute" && Flag(v, &b)) return s.set_mute(b), true;
-  if (field == "playOnAwake" && Flag(v, &b)) return s.set_play_on_awake(b), true;
+  if (field == "loop" && ReadBool(v, &b)) return s.set_loop(b), true;
+  if (field == "volume" && ReadFloat(v, &f)) return s.set_volume(f), true;
+  if (field == "pitch" && ReadFloat(v, &f)) return s.set_pitch(f), true;
+  if (field == "mute" && ReadBool(v, &b)) return s.set_mute(b), true;
+  if (field == "playOnAwake" && ReadBool(v, &b)) return s.set_play_on_awake(b), true;
   return false;
 }
 
@@ -150,8 +140,8 @@ bool SetRenderer(Renderer& r, std::string_view field, const nlohmann::json& v) {
     r.set_shared_materials(std::move(mats));
     return all;
   }
-  float f;
-  if (field == "sortingOrder" && Number(v, &f)) return r.set_sorting_order(static_cast<int>(f)), true;
+  int i;
+  if (field == "sortingOrder" && ReadInt(v, &i)) return r.set_sorting_order(i), true;
   return false;
 }
 
@@ -167,10 +157,10 @@ bool SetMeshFilter(MeshFilter& m, std::string_view field, const nlohmann::json& 
     m.set_shared_mesh(std::move(mesh));
     return true;
   }
-  float f;
-  if (field == "vertexCount" && Number(v, &f)) {
+  int count;
+  if (field == "vertexCount" && ReadInt(v, &count)) {
     if (!m.shared_mesh()) m.set_shared_mesh(std::make_shared<Mesh>());
-    m.shared_mesh()->set_vertex_count(static_cast<int>(f));
+    m.shared_mesh()->set_vertex_count(count);
     return true;
   }
   return false;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/application.h"
+#include "engine/json_values.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
@@ -102,15 +103,6 @@ int SkinnedMeshRenderer::SetBonesByPath(SceneObject& root, const std::vector<std
 
 namespace {
 
-bool MeshJsonFloats(const nlohmann::json& v, size_t n, float* out) {
-  if (!v.is_array() || v.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (!v[i].is_number()) return false;
-    out[i] = v[i].get<float>();
-  }
-  return true;
-}
-
 template <typename T, size_t N>
 bool MeshJsonVectors(const nlohmann::json& doc, const char* key, std::vector<T>* out) {
   if (!doc.contains(key)) return true;
@@ -118,7 +110,7 @@ bool MeshJsonVectors(const nlohmann::json& doc, const char* key, std::vector<T>*
   if (!list.is_array()) return false;
   for (const auto& item : list) {
     float f[N];
-    if (!MeshJsonFloats(item, N, f)) return false;
+    if (!ReadFloats(item, f, N)) return false;
     if constexpr (N == 3)
       out->emplace_back(f[0], f[1], f[2]);
     else
@@ -133,9 +125,9 @@ bool MeshJsonWeight(const nlohmann::json& v, BoneWeight* w) {
   int* bones[4] = {&w->boneIndex0, &w->boneIndex1, &w->boneIndex2, &w->boneIndex3};
   float* weights[4] = {&w->weight0, &w->weight1, &w->weight2, &w->weight3};
   for (size_t i = 0; i < v.size() / 2; ++i) {
-    if (!v[2 * i].is_number_integer() || v[2 * i].get<int>() < 0 || !v[2 * i + 1].is_number()) return false;
+    if (!v[2 * i].is_number_integer() || v[2 * i].get<int>() < 0 || !ReadFloat(v[2 * i + 1], weights[i]))
+      return false;
     *bones[i] = v[2 * i].get<int>();
-    *weights[i] = v[2 * i + 1].get<float>();
   }
   return true;
 }
@@ -177,7 +169,7 @@ std::shared_ptr<Mesh> MeshFromJson(const nlohmann::json& value) {
     if (!list.is_array()) return nullptr;
     for (const auto& item : list) {
       Matrix4x4 m;
-      if (!MeshJsonFloats(item, 16, m.m)) return nullptr;
+      if (!ReadFloats(item, m.m, 16)) return nullptr;
       bindposes.push_back(m);
     }
   }

@@ -69,6 +69,66 @@ TEST_F(ResourcesTest, LinksOutOfTheRootAreRefused) {
   fs::remove_all(root);
 }
 
+// Values of the wrong kind or out of range in an asset description read as their fallbacks; a float
+// too large for a float or an int too large for an int is never converted.
+TEST_F(ResourcesTest, DescriptionValuesOutOfRangeOrOfTheWrongKindFallBack) {
+  fs::path root = fs::temp_directory_path() / ("tmb_res_values_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  auto write = [&](const char* name, const nlohmann::json& doc) { std::ofstream(root / name) << doc.dump(); };
+  write("tex.asset.json", {{"type", "texture"}, {"width", 3e9}, {"height", 4.9}});
+  write("ui.asset.json", {{"type", "sprite"},
+                          {"rect", {0, 0, 1e300, 8}},
+                          {"pivot", {1e300, 0}},
+                          {"border", {1, 2, 3}},
+                          {"pixelsPerUnit", 1e300}});
+  write("snd.asset.json", {{"type", "sound"}, {"length", "long"}, {"frequency", 3e9}, {"channels", true}});
+  write("anim.asset.json", {{"type", "animation"},
+                            {"length", 1e300},
+                            {"frameRate", 12},
+                            {"loop", "yes"},
+                            {"events", {{{"time", 0.5}, {"function", 5}, {"int", 1e12}, {"string", 7}}}}});
+  write("mat.asset.json",
+        {{"type", "material"}, {"color", {1, 1e300, 1, 1}}, {"floats", {{"_A", 1e300}, {"_B", 0.5}}}});
+  write("sh.asset.json", {{"type", "shader"}, {"name", 5}});
+  Resources::SetRoot(root);
+
+  auto tex = Resources::Load<Texture>("tex");
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(tex->width(), 0);
+  EXPECT_EQ(tex->height(), 4);
+  auto sprite = Resources::Load<Sprite>("ui");
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->rect(), Rect());
+  EXPECT_EQ(sprite->pivot(), Vector2(0.5f, 0.5f));
+  EXPECT_FALSE(sprite->HasBorder());
+  EXPECT_EQ(sprite->pixels_per_unit(), 100.0f);
+  auto sound = Resources::Load<SoundClip>("snd");
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(sound->length(), 0.0f);
+  EXPECT_EQ(sound->frequency(), 44100);
+  EXPECT_EQ(sound->channels(), 2);
+  auto clip = Resources::Load<AnimationClip>("anim");
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->length(), 0.0f);
+  EXPECT_EQ(clip->frame_rate(), 12.0f);
+  EXPECT_FALSE(clip->loop());
+  ASSERT_EQ(clip->events().size(), 1u);
+  EXPECT_EQ(clip->events()[0].time, 0.5f);
+  EXPECT_EQ(clip->events()[0].function_name, "");
+  EXPECT_EQ(clip->events()[0].int_parameter, 0);
+  EXPECT_EQ(clip->events()[0].string_parameter, "");
+  auto material = Resources::Load<Material>("mat");
+  ASSERT_NE(material, nullptr);
+  EXPECT_EQ(material->color(), Color(1, 1, 1, 1));
+  EXPECT_FALSE(material->HasProperty("_A"));
+  EXPECT_EQ(material->GetFloat("_B"), 0.5f);
+  auto shader = Resources::Load<Shader>("sh");
+  ASSERT_NE(shader, nullptr);
+  EXPECT_EQ(shader->shader_name(), "sh");
+  fs::remove_all(root);
+}
+
 TEST_F(ResourcesTest, TypedPlaceholdersCarryTheirMetadata) {
   auto text = Resources::Load<TextAsset>("Texts/hello");
   ASSERT_NE(text, nullptr);
