@@ -571,19 +571,26 @@ void TMBControllerModalWindow::AddPopup(TMBPopupEvent_Type type, std::vector<std
   if (auto& add = TMBWindowServices::Get().addPopupEvent) add(type, std::move(data));
 }
 
-void TMBControllerModalWindow::QueueQuestReward(int32_t questId, std::vector<std::any> rest,
+bool TMBControllerModalWindow::QueueQuestReward(int32_t questId, std::vector<std::any> rest,
                                                 WindowInfo::CloseEvent closeEvent) {
   auto& s = TMBWindowServices::Get();
   const int32_t kind = s.questKind ? s.questKind(questId) : -1;
   if (kind == 0 || kind == 1 || kind == 4 || kind == 5) {
-    if (!s.questHasReward || !s.questHasReward(questId)) return;
-    EnqueueWindow(Types::QuestReward, Data({s.questItem ? s.questItem(questId) : std::any()}),
-                  std::move(closeEvent));
-  } else if (kind == 2) {
-    TMBWindowData data{s.timeQuest ? s.timeQuest(questId) : std::any()};
+    if (!s.questHasReward || !s.questHasReward(questId)) return false;
+    std::any item = s.questItem ? s.questItem(questId) : std::any();
+    if (!item.has_value()) return false;
+    EnqueueWindow(Types::QuestReward, Data({std::move(item)}), std::move(closeEvent));
+    return true;
+  }
+  if (kind == 2) {
+    std::any timeQuest = s.timeQuest ? s.timeQuest(questId) : std::any();
+    if (!timeQuest.has_value()) return false;
+    TMBWindowData data{std::move(timeQuest)};
     for (std::any& v : rest) data.push_back(std::move(v));
     EnqueueWindow(Types::QuestReward, Data(std::move(data)), std::move(closeEvent));
+    return true;
   }
+  return false;
 }
 
 namespace {
@@ -608,54 +615,62 @@ void TMBControllerModalWindow::Evt_PopupEventStarted(TMBPopupEvent_Type type,
   auto closeEvent = [type] {
     if (TMBGlobalEventRouter* r = GlobalRouter()) r->evt_PopupEventClose.Fire(type);
   };
+  // The sequencer waits for the close of every event it presents, so a kind of these windows that
+  // finds nothing to show ends its event at once rather than blocking every later one.
+  bool requested = false;
+  auto queue = [&](Types window, std::shared_ptr<TMBWindowData> datas) {
+    EnqueueWindow(window, std::move(datas), closeEvent);
+    requested = true;
+  };
   switch (type) {
     case P::AttendanceWindow:
-      if (!data.empty()) EnqueueWindow(Types::Attendance, Data({data[0]}), closeEvent);
+      if (!data.empty()) queue(Types::Attendance, Data({data[0]}));
       break;
     case P::QuestRewardWindow:
       if (data.empty()) break;
       if (const auto questId = AsInt(data[0]))
-        QueueQuestReward(*questId, std::vector<std::any>(data.begin() + 1, data.end()), closeEvent);
+        requested =
+            QueueQuestReward(*questId, std::vector<std::any>(data.begin() + 1, data.end()), closeEvent);
       break;
     case P::LevelUpWindow:
-      if (!data.empty()) EnqueueWindow(Types::LevelUp, Data({data[0]}), closeEvent);
+      if (!data.empty()) queue(Types::LevelUp, Data({data[0]}));
       break;
     case P::CatLevelUpWindow:
-      if (!data.empty()) EnqueueWindow(Types::CatLevelUp, Data({As<TMBCatProperty*>(data[0])}), closeEvent);
+      if (!data.empty()) queue(Types::CatLevelUp, Data({As<TMBCatProperty*>(data[0])}));
       break;
     case P::CatHobbyRewardWindow:
       if (data.size() >= 2)
-        EnqueueWindow(Types::CatHobbyReward, Data({As<TMBCatProperty*>(data[0]), As<int32_t>(data[1])}),
-                      closeEvent);
+        queue(Types::CatHobbyReward, Data({As<TMBCatProperty*>(data[0]), As<int32_t>(data[1])}));
       break;
     case P::GetCatWindow:
-      if (data.size() >= 2)
-        EnqueueWindow(Types::GetCatOkCancel,
-                      Data({As<int32_t>(data[0]), As<std::shared_ptr<TMBUIOKProcedure>>(data[1])}),
-                      closeEvent);
+      if (!data.empty())
+        queue(Types::GetCatOkCancel,
+              Data({As<int32_t>(data[0]),
+                    data.size() > 1 ? As<std::shared_ptr<TMBUIOKProcedure>>(data[1]) : std::any()}));
       break;
     case P::ConcertRewardWindow:
       if (!data.empty())
-        EnqueueWindow(Types::ConcertRewardDisplay,
-                      Data({As<std::shared_ptr<const M_RpyConcertCat>>(data[0])}), closeEvent);
+        queue(Types::ConcertRewardDisplay, Data({As<std::shared_ptr<const M_RpyConcertCat>>(data[0])}));
       break;
     case P::GroupConcertRewardWindow:
       if (!data.empty())
-        EnqueueWindow(Types::GroupConcertRewardDisplay,
-                      Data({As<std::shared_ptr<const M_RpyConcertCatAll>>(data[0])}), closeEvent);
+        queue(Types::GroupConcertRewardDisplay,
+              Data({As<std::shared_ptr<const M_RpyConcertCatAll>>(data[0])}));
       break;
     case P::CatMaxLevelWindow:
-      if (!data.empty()) EnqueueWindow(Types::CatMaxLevel, Data({As<TMBCatProperty*>(data[0])}), closeEvent);
+      if (!data.empty()) queue(Types::CatMaxLevel, Data({As<TMBCatProperty*>(data[0])}));
       break;
     case P::StartUpNoticeWindow:
-      EnqueueWindow(Types::StartUpNotice, Data(data), closeEvent);
+      queue(Types::StartUpNotice, Data(data));
       break;
     case P::StarterPackWindow:
-      EnqueueWindow(Types::StarterPack, Data(data), closeEvent);
+      queue(Types::StarterPack, Data(data));
       break;
     default:
-      break;
+      // Presented by other features.
+      return;
   }
+  if (!requested) closeEvent();
 }
 
 void TMBControllerModalWindow::Evt_AllWindowsClose() {

@@ -180,7 +180,8 @@ class TMBControllerModalWindow : public engine::ComponentOf<TMBControllerModalWi
   void Evt_ItemBuySucceeded(TMBShopData* item);
   // A popup event for the sequencer; nothing while there is none.
   void AddPopup(TMBPopupEvent_Type type, std::vector<std::any> data);
-  void QueueQuestReward(int32_t questId, std::vector<std::any> rest, WindowInfo::CloseEvent closeEvent);
+  // False when the quest has no window to show (its kind, its reward or its record).
+  bool QueueQuestReward(int32_t questId, std::vector<std::any> rest, WindowInfo::CloseEvent closeEvent);
   engine::Routine OpenCatDetailsWithPortraits(std::shared_ptr<TMBWindowData> datas);
 
   std::deque<WindowInfo> _windowsQueue;

@@ -203,11 +203,44 @@ TEST_F(ModalEvents, PopupEventKindsBecomeQueuedWindowsThatEndTheirEvent) {
     Step();
     EXPECT_EQ(ended, std::vector<P>{c.popup});
   }
-  for (P none : {P::LevelUpWindow, P::CatLevelUpWindow, P::GetCatWindow, P::CatMaxLevelWindow}) {
-    router().evt_PopupEventStarted.Fire(none, {});
+
+  // An event of these kinds that finds nothing to show ends at once: the sequencer would wait for its
+  // close for the rest of the run. Quest 7 is of the cat-getting kind, 8 of none, 9 has no reward, 10
+  // has no record and 12 is a daily quest without its time quest.
+  s.questKind = [](int32_t id) { return id == 7 ? 3 : id == 8 ? -1 : id == 12 ? 2 : 0; };
+  s.questHasReward = [](int32_t id) { return id != 9; };
+  s.questItem = [](int32_t id) { return id == 10 ? std::any() : std::any(id); };
+  s.timeQuest = [](int32_t) { return std::any(); };
+  const std::vector<std::pair<P, std::vector<std::any>>> empty = {
+      {P::AttendanceWindow, {}},
+      {P::LevelUpWindow, {}},
+      {P::CatLevelUpWindow, {}},
+      {P::CatHobbyRewardWindow, {&cat}},
+      {P::GetCatWindow, {}},
+      {P::ConcertRewardWindow, {}},
+      {P::GroupConcertRewardWindow, {}},
+      {P::CatMaxLevelWindow, {}},
+      {P::QuestRewardWindow, {}},
+      {P::QuestRewardWindow, {std::string("7")}},
+      {P::QuestRewardWindow, {7}},
+      {P::QuestRewardWindow, {8, 1, 2, 3}},
+      {P::QuestRewardWindow, {9}},
+      {P::QuestRewardWindow, {10}},
+      {P::QuestRewardWindow, {12, 1, 2, 3}},
+  };
+  for (const auto& [popup, data] : empty) {
+    SCOPED_TRACE(static_cast<int>(popup));
+    ended.clear();
+    router().evt_PopupEventStarted.Fire(popup, data);
+    EXPECT_EQ(controller->QueueLength(), 0u);
+    EXPECT_EQ(ended, std::vector<P>{popup});
   }
+  // Kinds other features present are theirs to close.
+  ended.clear();
   router().evt_PopupEventStarted.Fire(P::Bistro, {1});
+  router().evt_PopupEventStarted.Fire(P::GetCat, {});
   EXPECT_EQ(controller->QueueLength(), 0u);
+  EXPECT_TRUE(ended.empty());
 }
 
 // Cat details wait for the portraits pack: one preparation at a time, the details queued once it is

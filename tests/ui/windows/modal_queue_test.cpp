@@ -232,15 +232,15 @@ TEST_F(ModalQueue, PopupEventsBecomeQueuedWindowsThatEndTheEvent) {
   };
   popup(20, {std::string("notice")});  // no start-up notice window here: ends at once
   EXPECT_EQ(sink.ended, std::vector<int32_t>{20});
-  popup(5, {});   // not a window event
-  popup(12, {});  // level-up without data
-  EXPECT_EQ(sink.ended, std::vector<int32_t>{20});
+  popup(5, {});   // not a window event: its own feature ends it
+  popup(12, {});  // level-up without data: nothing to show, ends at once
+  EXPECT_EQ(sink.ended, (std::vector<int32_t>{20, 12}));
   EXPECT_EQ(controller->QueueLength(), 0u);
   popup(12, {7});
   ASSERT_NE(ActiveMessageWindow(controller), nullptr);
-  EXPECT_EQ(sink.ended, std::vector<int32_t>{20});
-  ActiveMessageWindow(controller)->Dismiss();
   EXPECT_EQ(sink.ended, (std::vector<int32_t>{20, 12}));
+  ActiveMessageWindow(controller)->Dismiss();
+  EXPECT_EQ(sink.ended, (std::vector<int32_t>{20, 12, 12}));
 }
 
 TEST_F(ModalQueue, StandardTemplatesOfTheGameOpen) {
