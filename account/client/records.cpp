@@ -1,9 +1,23 @@
 #include "account/client/records.h"
 
+#include <tuple>
+#include <utility>
+
 #include "account/client/errors.h"
 #include "account/client/secret.h"
 
 namespace tmb::vyx {
+
+namespace {
+const nlohmann::json* Find(const nlohmann::json& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+[[noreturn]] void WrongType(const char* key) {
+  throw JsonError(std::string("Invalid JSON type for ") + key);
+}
+}  // namespace
 
 namespace json_read {
 
@@ -18,17 +32,6 @@ std::optional<nlohmann::json> Object(std::string_view text) {
   if (!parsed.is_object()) return std::nullopt;
   return parsed;
 }
-
-namespace {
-const nlohmann::json* Find(const nlohmann::json& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-[[noreturn]] void WrongType(const char* key) {
-  throw JsonError(std::string("Invalid JSON type for ") + key);
-}
-}  // namespace
 
 std::string Text(const nlohmann::json& object, const char* key) {
   auto* v = Find(object, key);
@@ -55,45 +58,171 @@ int64_t Int(const nlohmann::json& object, const char* key) {
 
 using namespace json_read;
 
+namespace {
+
+// A record's wire fields are listed once, each key beside its member in the order they are
+// written, and that one list both reads and writes the record.
+template <class Record, class Value>
+struct Field {
+  const char* key;
+  Value Record::*member;
+};
+
+template <class Record, class Value>
+constexpr Field<Record, Value> Key(const char* key, Value Record::*member) {
+  return {key, member};
+}
+
+void Read(const nlohmann::json& o, const char* key, std::string& v) {
+  v = Text(o, key);
+}
+void Read(const nlohmann::json& o, const char* key, bool& v) {
+  v = Bool(o, key);
+}
+void Read(const nlohmann::json& o, const char* key, int64_t& v) {
+  v = Int(o, key);
+}
+void Read(const nlohmann::json& o, const char* key, std::optional<std::vector<std::string>>& v) {
+  auto* it = Find(o, key);
+  if (!it) return;
+  if (!it->is_array()) WrongType(key);
+  std::vector<std::string> list;
+  for (const auto& p : *it) {
+    if (!p.is_string()) WrongType(key);
+    list.push_back(p.get<std::string>());
+  }
+  v = std::move(list);
+}
+void Read(const nlohmann::json& o, const char* key, std::optional<std::vector<AccountDevice>>& v) {
+  auto* it = Find(o, key);
+  if (!it) return;
+  if (!it->is_array()) WrongType(key);
+  std::vector<AccountDevice> list;
+  for (const auto& d : *it) list.push_back(AccountDevice::From(d));
+  v = std::move(list);
+}
+void Read(const nlohmann::json& o, const char* key, std::optional<LoginOptions>& v) {
+  auto* it = Find(o, key);
+  if (!it) return;
+  if (!it->is_object()) WrongType(key);
+  v = LoginOptions::From(*it);
+}
+
+OrderedJson Write(const std::string& v) {
+  return v;
+}
+OrderedJson Write(bool v) {
+  return v;
+}
+OrderedJson Write(int64_t v) {
+  return v;
+}
+// Absent lists and options are written empty: the peer always finds every key.
+OrderedJson Write(const std::optional<std::vector<std::string>>& v) {
+  return v ? OrderedJson(*v) : OrderedJson::array();
+}
+OrderedJson Write(const std::optional<std::vector<AccountDevice>>& v) {
+  OrderedJson list = OrderedJson::array();
+  if (v)
+    for (const auto& d : *v) list.push_back(d.ToJson());
+  return list;
+}
+OrderedJson Write(const std::optional<LoginOptions>& v) {
+  return v ? v->ToJson() : LoginOptions{}.ToJson();
+}
+
+template <class Record, class... Values>
+Record ReadFields(const nlohmann::json& o, const std::tuple<Field<Record, Values>...>& fields) {
+  Record r;
+  std::apply([&](const auto&... f) { (Read(o, f.key, r.*f.member), ...); }, fields);
+  return r;
+}
+
+template <class Record, class... Values>
+OrderedJson WriteFields(const Record& r, const std::tuple<Field<Record, Values>...>& fields) {
+  OrderedJson j;
+  std::apply([&](const auto&... f) { ((j[f.key] = Write(r.*f.member)), ...); }, fields);
+  return j;
+}
+
+using Device = AccountDevice;
+constexpr std::tuple kDeviceFields{Key("session_id", &Device::session_id),
+                                   Key("device_code", &Device::device_code), Key("device", &Device::device),
+                                   Key("expires_at", &Device::expires_at), Key("current", &Device::current)};
+
+using Options = LoginOptions;
+constexpr std::tuple kOptionsFields{Key("google", &Options::google), Key("kakao", &Options::kakao),
+                                    Key("naver", &Options::naver), Key("allow_link", &Options::allow_link),
+                                    Key("allow_signup", &Options::allow_signup)};
+
+using Reply = AccountReply;
+constexpr std::tuple kReplyFields{Key("status", &Reply::status),
+                                  Key("attempt_id", &Reply::attempt_id),
+                                  Key("nonce", &Reply::nonce),
+                                  Key("authorization_url", &Reply::authorization_url),
+                                  Key("user_id", &Reply::user_id),
+                                  Key("player_ref", &Reply::player_ref),
+                                  Key("session_token", &Reply::session_token),
+                                  Key("refresh_token", &Reply::refresh_token),
+                                  Key("code", &Reply::code),
+                                  Key("error", &Reply::error),
+                                  Key("expires_at", &Reply::expires_at),
+                                  Key("guest", &Reply::guest),
+                                  Key("recent_auth", &Reply::recent_auth),
+                                  Key("recovery", &Reply::recovery),
+                                  Key("providers", &Reply::providers),
+                                  Key("devices", &Reply::devices),
+                                  Key("options", &Reply::options)};
+
+using Start = StartRecord;
+constexpr std::tuple kStartFields{Key("purpose", &Start::purpose), Key("provider", &Start::provider),
+                                  Key("challenge", &Start::challenge), Key("device", &Start::device)};
+
+using Request = RequestRecord;
+constexpr std::tuple kRequestFields{Key("attempt_id", &Request::attempt_id),
+                                    Key("proof", &Request::proof),
+                                    Key("id_token", &Request::id_token),
+                                    Key("authorization_code", &Request::authorization_code),
+                                    Key("state", &Request::state),
+                                    Key("provider", &Request::provider),
+                                    Key("choice", &Request::choice),
+                                    Key("code", &Request::code),
+                                    Key("device", &Request::device),
+                                    Key("session_id", &Request::session_id),
+                                    Key("refresh_token", &Request::refresh_token),
+                                    Key("confirmation", &Request::confirmation),
+                                    Key("challenge", &Request::challenge)};
+
+using Payload = GamePayload;
+constexpr std::tuple kPayloadFields{Key("device", &Payload::device), Key("attempt_id", &Payload::attempt_id),
+                                    Key("proof", &Payload::proof), Key("code", &Payload::code)};
+
+constexpr std::tuple kBindingFields{Key("session_token", &GameBinding::session_token)};
+
+constexpr std::tuple kChatFields{Key("access_token", &ChatReply::access_token),
+                                 Key("error", &ChatReply::error)};
+
+constexpr std::tuple kStoredFields{Key("refresh", &StoredRecord::refresh),
+                                   Key("rotation", &StoredRecord::rotation),
+                                   Key("guest", &StoredRecord::guest)};
+
+}  // namespace
+
 AccountDevice AccountDevice::From(const nlohmann::json& o) {
-  AccountDevice d;
-  if (!o.is_object()) throw JsonError("Invalid JSON type for devices");
-  d.session_id = Text(o, "session_id");
-  d.device_code = Text(o, "device_code");
-  d.device = Text(o, "device");
-  d.expires_at = Text(o, "expires_at");
-  d.current = Bool(o, "current");
-  return d;
+  if (!o.is_object()) WrongType("devices");
+  return ReadFields(o, kDeviceFields);
 }
 
 OrderedJson AccountDevice::ToJson() const {
-  OrderedJson j;
-  j["session_id"] = session_id;
-  j["device_code"] = device_code;
-  j["device"] = device;
-  j["expires_at"] = expires_at;
-  j["current"] = current;
-  return j;
+  return WriteFields(*this, kDeviceFields);
 }
 
 LoginOptions LoginOptions::From(const nlohmann::json& o) {
-  LoginOptions l;
-  l.google = Bool(o, "google");
-  l.kakao = Bool(o, "kakao");
-  l.naver = Bool(o, "naver");
-  l.allow_link = Bool(o, "allow_link");
-  l.allow_signup = Bool(o, "allow_signup");
-  return l;
+  return ReadFields(o, kOptionsFields);
 }
 
 OrderedJson LoginOptions::ToJson() const {
-  OrderedJson j;
-  j["google"] = google;
-  j["kakao"] = kakao;
-  j["naver"] = naver;
-  j["allow_link"] = allow_link;
-  j["allow_signup"] = allow_signup;
-  return j;
+  return WriteFields(*this, kOptionsFields);
 }
 
 std::optional<AccountReply> AccountReply::Parse(std::string_view text) {
@@ -103,66 +232,11 @@ std::optional<AccountReply> AccountReply::Parse(std::string_view text) {
 }
 
 AccountReply AccountReply::From(const nlohmann::json& o) {
-  AccountReply r;
-  r.status = Text(o, "status");
-  r.attempt_id = Text(o, "attempt_id");
-  r.nonce = Text(o, "nonce");
-  r.authorization_url = Text(o, "authorization_url");
-  r.user_id = Text(o, "user_id");
-  r.player_ref = Text(o, "player_ref");
-  r.session_token = Text(o, "session_token");
-  r.refresh_token = Text(o, "refresh_token");
-  r.code = Text(o, "code");
-  r.error = Text(o, "error");
-  r.expires_at = Int(o, "expires_at");
-  r.guest = Bool(o, "guest");
-  r.recent_auth = Bool(o, "recent_auth");
-  r.recovery = Bool(o, "recovery");
-  if (auto it = o.find("providers"); it != o.end() && !it->is_null()) {
-    if (!it->is_array()) throw JsonError("Invalid JSON type for providers");
-    std::vector<std::string> list;
-    for (const auto& p : *it) {
-      if (!p.is_string()) throw JsonError("Invalid JSON type for providers");
-      list.push_back(p.get<std::string>());
-    }
-    r.providers = std::move(list);
-  }
-  if (auto it = o.find("devices"); it != o.end() && !it->is_null()) {
-    if (!it->is_array()) throw JsonError("Invalid JSON type for devices");
-    std::vector<AccountDevice> list;
-    for (const auto& d : *it) list.push_back(AccountDevice::From(d));
-    r.devices = std::move(list);
-  }
-  if (auto it = o.find("options"); it != o.end() && !it->is_null()) {
-    if (!it->is_object()) throw JsonError("Invalid JSON type for options");
-    r.options = LoginOptions::From(*it);
-  }
-  return r;
+  return ReadFields(o, kReplyFields);
 }
 
 OrderedJson AccountReply::ToJson() const {
-  OrderedJson j;
-  j["status"] = status;
-  j["attempt_id"] = attempt_id;
-  j["nonce"] = nonce;
-  j["authorization_url"] = authorization_url;
-  j["user_id"] = user_id;
-  j["player_ref"] = player_ref;
-  j["session_token"] = session_token;
-  j["refresh_token"] = refresh_token;
-  j["code"] = code;
-  j["error"] = error;
-  j["expires_at"] = expires_at;
-  j["guest"] = guest;
-  j["recent_auth"] = recent_auth;
-  j["recovery"] = recovery;
-  j["providers"] = providers ? OrderedJson(*providers) : OrderedJson::array();
-  OrderedJson devs = OrderedJson::array();
-  if (devices)
-    for (const auto& d : *devices) devs.push_back(d.ToJson());
-  j["devices"] = devs;
-  j["options"] = options ? options->ToJson() : LoginOptions{}.ToJson();
-  return j;
+  return WriteFields(*this, kReplyFields);
 }
 
 void AccountReply::WipeSecrets() {
@@ -182,30 +256,11 @@ AccountProfile::AccountProfile(const AccountReply& r)
       devices_(r.devices.value_or(std::vector<AccountDevice>{})) {}
 
 OrderedJson StartRecord::ToJson() const {
-  OrderedJson j;
-  j["purpose"] = purpose;
-  j["provider"] = provider;
-  j["challenge"] = challenge;
-  j["device"] = device;
-  return j;
+  return WriteFields(*this, kStartFields);
 }
 
 OrderedJson RequestRecord::ToJson() const {
-  OrderedJson j;
-  j["attempt_id"] = attempt_id;
-  j["proof"] = proof;
-  j["id_token"] = id_token;
-  j["authorization_code"] = authorization_code;
-  j["state"] = state;
-  j["provider"] = provider;
-  j["choice"] = choice;
-  j["code"] = code;
-  j["device"] = device;
-  j["session_id"] = session_id;
-  j["refresh_token"] = refresh_token;
-  j["confirmation"] = confirmation;
-  j["challenge"] = challenge;
-  return j;
+  return WriteFields(*this, kRequestFields);
 }
 
 void RequestRecord::WipeSecrets() {
@@ -222,42 +277,31 @@ GamePayload GamePayload::FromRequest(const RequestRecord& r) {
 }
 
 GamePayload GamePayload::From(const nlohmann::json& o) {
-  return {Text(o, "device"), Text(o, "attempt_id"), Text(o, "proof"), Text(o, "code")};
+  return ReadFields(o, kPayloadFields);
 }
 
 OrderedJson GamePayload::ToJson() const {
-  OrderedJson j;
-  j["device"] = device;
-  j["attempt_id"] = attempt_id;
-  j["proof"] = proof;
-  j["code"] = code;
-  return j;
+  return WriteFields(*this, kPayloadFields);
 }
 
 OrderedJson GameBinding::ToJson() const {
-  OrderedJson j;
-  j["session_token"] = session_token;
-  return j;
+  return WriteFields(*this, kBindingFields);
 }
 
 std::optional<ChatReply> ChatReply::Parse(std::string_view text) {
   auto o = Object(text);
   if (!o) return std::nullopt;
-  return ChatReply{Text(*o, "access_token"), Text(*o, "error")};
+  return ReadFields(*o, kChatFields);
 }
 
 std::optional<StoredRecord> StoredRecord::Parse(std::string_view text) {
   auto o = Object(text);
   if (!o) return std::nullopt;
-  return StoredRecord{Text(*o, "refresh"), Text(*o, "rotation"), Text(*o, "guest")};
+  return ReadFields(*o, kStoredFields);
 }
 
 OrderedJson StoredRecord::ToJson() const {
-  OrderedJson j;
-  j["refresh"] = refresh;
-  j["rotation"] = rotation;
-  j["guest"] = guest;
-  return j;
+  return WriteFields(*this, kStoredFields);
 }
 
 bool StoredRecord::ValidShape() const {
