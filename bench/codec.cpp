@@ -1,12 +1,23 @@
-// The HTTPS path's JSON codec on the log-in reply and a 200-record list reply, beside libprotobuf's
-// own JSON conversion (field names preserved) on the classes protoc generates from the same schema
-// files. Decode: message bytes to JSON text; encode: JSON text to message bytes.
+// The HTTPS path's JSON codec on the log-in reply, a 200-room list and a 1,000-cat list, each comparison
+// running both sides in every iteration, in turns (in_turns.h; counter `peer_over_ours`, above 1 we are
+// faster). The JSON is the server's form of each message (field names as declared, 64-bit integers as
+// text), and both sides must give the same bytes or the benchmark stops.
+//   FromJson             JSON text to message bytes, what every reply goes through: ours in one pass
+//                        (EncodeText) beside simdjson's on-demand parser filling libprotobuf's message
+//                        (reused) by reflection, then written
+//   FromJsonTree         the same peer beside our tree way (nlohmann's parse, then the codec's step), the
+//                        way every reply went before
+//   FromJsonLibprotobuf  ours in one pass beside libprotobuf's JsonStringToMessage, then written
+//   ToJson               message bytes to JSON text: ours (DecodeText) beside libprotobuf's parse into a
+//                        reused message and MessageToJsonString
 #include "net/https/codec.h"
 
 #include <benchmark/benchmark.h>
 #include <google/protobuf/util/json_util.h>
 
+#include "in_turns.h"
 #include "net/login.tmb.h"
+#include "peer/json_fill.h"
 #include "protocol/house.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "sample_messages.h"
@@ -15,6 +26,8 @@ namespace {
 
 using namespace tmb;
 using namespace bench_samples;
+using bench_turns::InTurns;
+using bench_turns::Timed;
 
 const ZuroveRpcCodec& Codec() {
   static auto c = ZuroveRpcCodec::FromText(std::string(ZuroveWireSchema()));
@@ -25,20 +38,11 @@ std::span<const uint8_t> Span(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-void DecodeOurs(benchmark::State& state, int32_t tag, const std::string& bytes) {
-  for (auto _ : state) {
-    std::string json = Codec().DecodeText(tag, Span(bytes));
-    benchmark::DoNotOptimize(json);
-  }
-}
-
-void EncodeOurs(benchmark::State& state, int32_t tag, const std::string& bytes) {
-  const std::string name = Codec().MessageName(tag);
-  const std::string json = Codec().Decode(tag, Span(bytes)).dump();
-  for (auto _ : state) {
-    auto out = Codec().Encode(name, Json::parse(json));
-    benchmark::DoNotOptimize(out);
-  }
+// The server's JSON of the message, with room after it as a reply body read from the network has.
+std::string JsonOf(int32_t tag, const std::string& bytes) {
+  std::string text = Codec().DecodeText(tag, Span(bytes));
+  text.reserve(text.size() + 64);
+  return text;
 }
 
 google::protobuf::util::JsonPrintOptions PrintOptions() {
@@ -47,66 +51,134 @@ google::protobuf::util::JsonPrintOptions PrintOptions() {
   return o;
 }
 
-// The peer reuses its message, its fastest way.
 template <class P>
-void DecodeLibprotobuf(benchmark::State& state, const std::string& bytes) {
-  P m;
-  for (auto _ : state) {
-    m.ParseFromString(bytes);
-    std::string json;
-    auto status = google::protobuf::util::MessageToJsonString(m, &json, PrintOptions());
-    benchmark::DoNotOptimize(status);
-    benchmark::DoNotOptimize(json);
+void FromJson(benchmark::State& state, int32_t tag, const std::string& bytes, int per_turn, bool tree) {
+  const std::string& name = Codec().MessageName(tag);
+  const std::string json = JsonOf(tag, bytes);
+  P peer;
+  if (auto ours = Codec().EncodeText(name, json); !bench_peer::FillFromJson(json, peer) ||
+                                                  std::string(ours.begin(), ours.end()) != bytes ||
+                                                  peer.SerializeAsString() != bytes) {
+    state.SkipWithError("the two sides give other bytes");
+    return;
   }
+  InTurns(
+      state,
+      [&] {
+        return Timed(per_turn, [&] {
+          auto out = tree ? Codec().Encode(name, Json::parse(json)) : Codec().EncodeText(name, json);
+          benchmark::DoNotOptimize(out);
+        });
+      },
+      [&] {
+        return Timed(per_turn, [&] {
+          bool ok = bench_peer::FillFromJson(json, peer);
+          std::string out = peer.SerializeAsString();
+          benchmark::DoNotOptimize(ok);
+          benchmark::DoNotOptimize(out);
+        });
+      });
+  state.counters["json_bytes"] = static_cast<double>(json.size());
+  state.SetLabel(std::string("peer on-demand kernel: ") + std::string(bench_peer::OnDemandKernel()));
 }
 
 template <class P>
-void EncodeLibprotobuf(benchmark::State& state, const std::string& bytes) {
-  P m;
-  m.ParseFromString(bytes);
-  std::string json;
-  (void)google::protobuf::util::MessageToJsonString(m, &json, PrintOptions());
-  P target;
-  for (auto _ : state) {
-    auto status = google::protobuf::util::JsonStringToMessage(json, &target);
-    std::string out = target.SerializeAsString();
-    benchmark::DoNotOptimize(status);
-    benchmark::DoNotOptimize(out);
+void FromJsonLibprotobuf(benchmark::State& state, int32_t tag, const std::string& bytes, int per_turn) {
+  const std::string& name = Codec().MessageName(tag);
+  const std::string json = JsonOf(tag, bytes);
+  P peer;
+  if (!google::protobuf::util::JsonStringToMessage(json, &peer).ok() || peer.SerializeAsString() != bytes) {
+    state.SkipWithError("libprotobuf reads other bytes");
+    return;
   }
+  InTurns(
+      state,
+      [&] {
+        return Timed(per_turn, [&] {
+          auto out = Codec().EncodeText(name, json);
+          benchmark::DoNotOptimize(out);
+        });
+      },
+      [&] {
+        return Timed(per_turn, [&] {
+          auto status = google::protobuf::util::JsonStringToMessage(json, &peer);
+          std::string out = peer.SerializeAsString();
+          benchmark::DoNotOptimize(status);
+          benchmark::DoNotOptimize(out);
+        });
+      });
 }
 
-void BM_LoginReply_Decode_Ours(benchmark::State& s) {
-  DecodeOurs(s, 501, LoginBytes());
-}
-void BM_LoginReply_Decode_Libprotobuf(benchmark::State& s) {
-  DecodeLibprotobuf<tmb_pb::M_RpyLogin>(s, LoginBytes());
-}
-void BM_LoginReply_Encode_Ours(benchmark::State& s) {
-  EncodeOurs(s, 501, LoginBytes());
-}
-void BM_LoginReply_Encode_Libprotobuf(benchmark::State& s) {
-  EncodeLibprotobuf<tmb_pb::M_RpyLogin>(s, LoginBytes());
-}
-void BM_RoomList200_Decode_Ours(benchmark::State& s) {
-  DecodeOurs(s, 522, RoomBytes());
-}
-void BM_RoomList200_Decode_Libprotobuf(benchmark::State& s) {
-  DecodeLibprotobuf<tmb_pb::M_RpyGetRoomlist>(s, RoomBytes());
-}
-void BM_RoomList200_Encode_Ours(benchmark::State& s) {
-  EncodeOurs(s, 522, RoomBytes());
-}
-void BM_RoomList200_Encode_Libprotobuf(benchmark::State& s) {
-  EncodeLibprotobuf<tmb_pb::M_RpyGetRoomlist>(s, RoomBytes());
+template <class P>
+void ToJson(benchmark::State& state, int32_t tag, const std::string& bytes, int per_turn) {
+  P peer;
+  InTurns(
+      state,
+      [&] {
+        return Timed(per_turn, [&] {
+          std::string json = Codec().DecodeText(tag, Span(bytes));
+          benchmark::DoNotOptimize(json);
+        });
+      },
+      [&] {
+        return Timed(per_turn, [&] {
+          peer.ParseFromString(bytes);
+          std::string json;
+          auto status = google::protobuf::util::MessageToJsonString(peer, &json, PrintOptions());
+          benchmark::DoNotOptimize(status);
+          benchmark::DoNotOptimize(json);
+        });
+      });
 }
 
-BENCHMARK(BM_LoginReply_Decode_Ours);
-BENCHMARK(BM_LoginReply_Decode_Libprotobuf);
-BENCHMARK(BM_LoginReply_Encode_Ours);
-BENCHMARK(BM_LoginReply_Encode_Libprotobuf);
-BENCHMARK(BM_RoomList200_Decode_Ours);
-BENCHMARK(BM_RoomList200_Decode_Libprotobuf);
-BENCHMARK(BM_RoomList200_Encode_Ours);
-BENCHMARK(BM_RoomList200_Encode_Libprotobuf);
+void BM_LoginReply_FromJson(benchmark::State& s) {
+  FromJson<tmb_pb::M_RpyLogin>(s, 501, LoginBytes(), 16, false);
+}
+void BM_RoomList200_FromJson(benchmark::State& s) {
+  FromJson<tmb_pb::M_RpyGetRoomlist>(s, 522, RoomBytes(), 1, false);
+}
+void BM_CatList1000_FromJson(benchmark::State& s) {
+  FromJson<tmb_pb::M_RpyGetCatlist>(s, 542, CatBytes(), 1, false);
+}
+void BM_LoginReply_FromJsonTree(benchmark::State& s) {
+  FromJson<tmb_pb::M_RpyLogin>(s, 501, LoginBytes(), 16, true);
+}
+void BM_RoomList200_FromJsonTree(benchmark::State& s) {
+  FromJson<tmb_pb::M_RpyGetRoomlist>(s, 522, RoomBytes(), 1, true);
+}
+void BM_CatList1000_FromJsonTree(benchmark::State& s) {
+  FromJson<tmb_pb::M_RpyGetCatlist>(s, 542, CatBytes(), 1, true);
+}
+void BM_LoginReply_FromJsonLibprotobuf(benchmark::State& s) {
+  FromJsonLibprotobuf<tmb_pb::M_RpyLogin>(s, 501, LoginBytes(), 16);
+}
+void BM_RoomList200_FromJsonLibprotobuf(benchmark::State& s) {
+  FromJsonLibprotobuf<tmb_pb::M_RpyGetRoomlist>(s, 522, RoomBytes(), 1);
+}
+void BM_CatList1000_FromJsonLibprotobuf(benchmark::State& s) {
+  FromJsonLibprotobuf<tmb_pb::M_RpyGetCatlist>(s, 542, CatBytes(), 1);
+}
+void BM_LoginReply_ToJson(benchmark::State& s) {
+  ToJson<tmb_pb::M_RpyLogin>(s, 501, LoginBytes(), 16);
+}
+void BM_RoomList200_ToJson(benchmark::State& s) {
+  ToJson<tmb_pb::M_RpyGetRoomlist>(s, 522, RoomBytes(), 1);
+}
+void BM_CatList1000_ToJson(benchmark::State& s) {
+  ToJson<tmb_pb::M_RpyGetCatlist>(s, 542, CatBytes(), 1);
+}
+
+BENCHMARK(BM_LoginReply_FromJson);
+BENCHMARK(BM_RoomList200_FromJson);
+BENCHMARK(BM_CatList1000_FromJson);
+BENCHMARK(BM_LoginReply_FromJsonTree);
+BENCHMARK(BM_RoomList200_FromJsonTree);
+BENCHMARK(BM_CatList1000_FromJsonTree);
+BENCHMARK(BM_LoginReply_FromJsonLibprotobuf);
+BENCHMARK(BM_RoomList200_FromJsonLibprotobuf);
+BENCHMARK(BM_CatList1000_FromJsonLibprotobuf);
+BENCHMARK(BM_LoginReply_ToJson);
+BENCHMARK(BM_RoomList200_ToJson);
+BENCHMARK(BM_CatList1000_ToJson);
 
 }  // namespace

@@ -77,12 +77,46 @@ inline MsgPtr<M_RpyGetRoomlist> RoomList() {
   return b.Build();
 }
 
+// A cat list as the server sends it: Korean names, placed and stored cats, dressed or not, some with
+// buffs, so that records are of several sizes on both sides of 128 bytes.
+inline MsgPtr<M_RpyGetCatlist> CatList(int count) {
+  static const char* const kNames[] = {"나비", "치즈", "모모", "까망이", "호랑이", "별님", "구름이", "콩떡"};
+  M_RpyGetCatlist::Builder b;
+  b.SetResult(GlobalResult::RESULT_GET_START);
+  for (int i = 0; i < count; ++i) {
+    Cat::Builder cat;
+    cat.SetCguid(910000000000LL + i)
+        .SetName(std::string(kNames[i % 8]) + (i % 3 == 0 ? "" : std::to_string(i)))
+        .SetCatid(30001 + i % 40)
+        .SetLev(1 + i % 30)
+        .SetExp(i * 37 % 5000)
+        .SetDayCount(i % 365)
+        .SetInven(i % 5 == 0 ? "Y" : "N")
+        .SetOrderid(i % 7 == 0 ? 0 : 600 + i % 50)
+        .SetCoolTime(1.7e9 + i)
+        .SetGiftExpireTime(i % 4 == 0 ? 0 : 1.7e9 + 3600 + i)
+        .SetConcertExpireTime(0);
+    if (i % 2 == 0) cat.SetHead(7300000 + i % 90).SetFace(7310000 + i % 90);
+    if (i % 3 == 0) cat.SetFront(7320000 + i % 90).SetBack(7330000 + i % 90);
+    for (int k = 0; k < i % 3; ++k)
+      cat.AddBuff(
+          Buff::CreateBuilder().SetItemid(8800 + k).SetBufftype(1 + k).SetExpireTime(1.7e9 + 600 * k));
+    if (i % 6 == 0) cat.SetOrderbuffItemid(8800 + i % 4);
+    b.AddCat(cat);
+  }
+  return b.Build();
+}
+
 inline const std::string& LoginBytes() {
   static const std::string b = LoginReply()->ToByteString();
   return b;
 }
 inline const std::string& RoomBytes() {
   static const std::string b = RoomList()->ToByteString();
+  return b;
+}
+inline const std::string& CatBytes() {
+  static const std::string b = CatList(1000)->ToByteString();
   return b;
 }
 

@@ -1,5 +1,7 @@
 #include "net/https/codec.h"
 
+#include <simdjson.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -88,36 +90,86 @@ void WriteFixed(std::vector<uint8_t>& out, T v) {
   out.insert(out.end(), b, b + sizeof(T));
 }
 
-// A JSON number or numeric string, as the invariant culture reads it.
-double NumberOf(const Json& v, const std::string& field) {
-  if (v.is_number()) return v.get<double>();
-  if (v.is_string()) {
-    const std::string& s = v.get_ref<const std::string&>();
-    double d = 0;
-    const char* b = s.data();
-    const char* e = b + s.size();
-    if (b != e && *b == '+') ++b;
-    auto [ptr, ec] = std::from_chars(b, e, d);
-    if (ec == std::errc::result_out_of_range)
-      throw std::overflow_error("Value was either too large or too small for " + field);
-    if (ec != std::errc() || ptr != e || b == e)
-      throw NumberFormatError("Input string was not in a correct format: " + field);
-    return d;
+// A JSON value as the encoder reads it, taken from the tree or from the one-pass reader alike, so that
+// both read numbers, texts and their errors the same way.
+struct Scalar {
+  enum Kind { kNull, kBool, kInt, kUInt, kDouble, kString, kOther };
+  Kind kind = kOther;
+  bool b = false;
+  int64_t i = 0;
+  uint64_t u = 0;
+  double d = 0;
+  std::string_view s;
+};
+
+Scalar ScalarOf(const Json& v) {
+  Scalar x;
+  switch (v.type()) {
+    case Json::value_t::null:
+      x.kind = Scalar::kNull;
+      break;
+    case Json::value_t::boolean:
+      x.kind = Scalar::kBool;
+      x.b = v.get<bool>();
+      break;
+    case Json::value_t::number_integer:
+      x.kind = Scalar::kInt;
+      x.i = v.get<int64_t>();
+      break;
+    case Json::value_t::number_unsigned:
+      x.kind = Scalar::kUInt;
+      x.u = v.get<uint64_t>();
+      break;
+    case Json::value_t::number_float:
+      x.kind = Scalar::kDouble;
+      x.d = v.get<double>();
+      break;
+    case Json::value_t::string:
+      x.kind = Scalar::kString;
+      x.s = v.get_ref<const std::string&>();
+      break;
+    default:
+      break;
   }
-  Invalid("Expected a JSON number for " + field);
+  return x;
 }
 
-int64_t IntegerOf(const Json& v, const std::string& field, int64_t lo, int64_t hi) {
-  if (v.is_number_integer() && !v.is_number_unsigned()) {
-    int64_t x = v.get<int64_t>();
-    if (x < lo || x > hi) throw std::overflow_error("Value was either too large or too small for " + field);
-    return x;
+// A JSON number or numeric string, as the invariant culture reads it.
+double NumberOf(const Scalar& v, const std::string& field) {
+  switch (v.kind) {
+    case Scalar::kInt:
+      return static_cast<double>(v.i);
+    case Scalar::kUInt:
+      return static_cast<double>(v.u);
+    case Scalar::kDouble:
+      return v.d;
+    case Scalar::kString: {
+      double d = 0;
+      const char* b = v.s.data();
+      const char* e = b + v.s.size();
+      if (b != e && *b == '+') ++b;
+      auto [ptr, ec] = std::from_chars(b, e, d);
+      if (ec == std::errc::result_out_of_range)
+        throw std::overflow_error("Value was either too large or too small for " + field);
+      if (ec != std::errc() || ptr != e || b == e)
+        throw NumberFormatError("Input string was not in a correct format: " + field);
+      return d;
+    }
+    default:
+      Invalid("Expected a JSON number for " + field);
   }
-  if (v.is_number_unsigned()) {
-    uint64_t x = v.get<uint64_t>();
-    if (x > static_cast<uint64_t>(hi))
+}
+
+int64_t IntegerOf(const Scalar& v, const std::string& field, int64_t lo, int64_t hi) {
+  if (v.kind == Scalar::kInt) {
+    if (v.i < lo || v.i > hi)
       throw std::overflow_error("Value was either too large or too small for " + field);
-    return static_cast<int64_t>(x);
+    return v.i;
+  }
+  if (v.kind == Scalar::kUInt) {
+    if (v.u > static_cast<uint64_t>(hi))
+      throw std::overflow_error("Value was either too large or too small for " + field);
+    return static_cast<int64_t>(v.u);
   }
   double d = std::nearbyint(NumberOf(v, field));  // halves to even
   if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi)))
@@ -125,11 +177,10 @@ int64_t IntegerOf(const Json& v, const std::string& field, int64_t lo, int64_t h
   return static_cast<int64_t>(d);
 }
 
-int64_t Signed64(const Json& v) {
-  if (!v.is_string()) Invalid("Expected a string-encoded signed 64-bit value");
-  const std::string& s = v.get_ref<const std::string&>();
-  const char* b = s.data();
-  const char* e = b + s.size();
+int64_t Signed64(const Scalar& v) {
+  if (v.kind != Scalar::kString) Invalid("Expected a string-encoded signed 64-bit value");
+  const char* b = v.s.data();
+  const char* e = b + v.s.size();
   bool neg = false;
   if (b != e && (*b == '+' || *b == '-')) neg = *b++ == '-';
   if (b == e) Invalid("Expected a string-encoded signed 64-bit value");
@@ -149,9 +200,9 @@ int64_t Signed64(const Json& v) {
   return static_cast<int64_t>(mag);
 }
 
-uint64_t Unsigned64(const Json& v) {
-  if (!v.is_string()) Invalid("Expected a string-encoded unsigned 64-bit value");
-  const std::string& s = v.get_ref<const std::string&>();
+uint64_t Unsigned64(const Scalar& v) {
+  if (v.kind != Scalar::kString) Invalid("Expected a string-encoded unsigned 64-bit value");
+  const std::string_view s = v.s;
   if (s.empty()) Invalid("Expected a string-encoded unsigned 64-bit value");
   for (char c : s)
     if (c < '0' || c > '9') Invalid("Expected a string-encoded unsigned 64-bit value");
@@ -160,6 +211,101 @@ uint64_t Unsigned64(const Json& v) {
   if (ec != std::errc() || ptr != s.data() + s.size())
     throw std::overflow_error("Value was either too large or too small for a UInt64.");
   return x;
+}
+
+// The checks every value passes before its tag is written; then the tag.
+void WriteTag(const FieldShape& f, bool isNull, std::vector<uint8_t>& out) {
+  if (isNull) Invalid("Null protobuf field " + f.Name);
+  if (f.Kind < 1 || f.Kind > 18 || f.Kind == 10)
+    Invalid("Unsupported protobuf kind " + std::to_string(f.Kind));
+  WriteVarint(out, (static_cast<uint64_t>(static_cast<uint32_t>(f.Number)) << 3) |
+                       static_cast<uint64_t>(ZuroveRpcCodec::WireType(f.Kind)));
+}
+
+// One value of any kind but a record, after its tag.
+void WriteScalar(const FieldShape& f, const Scalar& v, std::vector<uint8_t>& out) {
+  constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min(),
+                    kI32Max = std::numeric_limits<int32_t>::max();
+  constexpr int64_t kU32Max = std::numeric_limits<uint32_t>::max();
+  switch (f.Kind) {
+    case 1:
+      WriteFixed<double>(out, NumberOf(v, f.Name));
+      return;
+    case 2: {
+      double d = NumberOf(v, f.Name);
+      if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+        throw std::overflow_error("Value was either too large or too small for " + f.Name);
+      WriteFixed<float>(out, static_cast<float>(d));
+      return;
+    }
+    case 3:
+      WriteVarint(out, static_cast<uint64_t>(Signed64(v)));
+      return;
+    case 4:
+      WriteVarint(out, Unsigned64(v));
+      return;
+    case 5:
+    case 14:
+      WriteVarint(out, static_cast<uint64_t>(IntegerOf(v, f.Name, kI32Min, kI32Max)));
+      return;
+    case 6:
+      WriteFixed<uint64_t>(out, Unsigned64(v));
+      return;
+    case 7:
+      WriteFixed<uint32_t>(out, static_cast<uint32_t>(IntegerOf(v, f.Name, 0, kU32Max)));
+      return;
+    case 8:
+      if (v.kind != Scalar::kBool) Invalid("Expected a JSON boolean");
+      WriteVarint(out, v.b ? 1 : 0);
+      return;
+    case 9: {
+      if (v.kind != Scalar::kString) Invalid("Expected a JSON string for " + f.Name);
+      if (!IsValidUtf8(v.s)) Invalid("Invalid UTF-8 in string field " + f.Name);
+      WriteVarint(out, v.s.size());
+      out.insert(out.end(), v.s.begin(), v.s.end());
+      return;
+    }
+    case 12: {
+      if (v.kind != Scalar::kString) Invalid("Expected Base64 text for " + f.Name);
+      auto bytes = Base64Decode(std::string(v.s));
+      WriteVarint(out, bytes.size());
+      out.insert(out.end(), bytes.begin(), bytes.end());
+      return;
+    }
+    case 13:
+      WriteVarint(out, static_cast<uint64_t>(IntegerOf(v, f.Name, 0, kU32Max)));
+      return;
+    case 15:
+      WriteFixed<int32_t>(out, static_cast<int32_t>(IntegerOf(v, f.Name, kI32Min, kI32Max)));
+      return;
+    case 16:
+      WriteFixed<int64_t>(out, Signed64(v));
+      return;
+    case 17:
+      WriteVarint(out, ZigZagEncode(IntegerOf(v, f.Name, kI32Min, kI32Max)));
+      return;
+    case 18:
+      WriteVarint(out, ZigZagEncode(Signed64(v)));
+      return;
+  }
+}
+
+// A record written in place behind a one-byte length by `write`, widened afterwards when it is longer.
+template <typename Write>
+void WriteNested(std::vector<uint8_t>& out, Write&& write) {
+  size_t at = out.size();
+  out.push_back(0);
+  write();
+  size_t length = out.size() - at - 1;
+  uint8_t head[10];
+  size_t n = 0;
+  for (uint64_t x = length;; x >>= 7) {
+    head[n++] = static_cast<uint8_t>(x >= 0x80 ? (x & 0x7F) | 0x80 : x);
+    if (x < 0x80) break;
+  }
+  if (n > 1) out.insert(out.begin() + static_cast<ptrdiff_t>(at) + 1, head + 1, head + n);
+  out[at] = head[0];
+  for (size_t i = 1; i < n; ++i) out[at + i] = head[i];
 }
 
 int32_t SchemaInt(const Json& v, const char* what) {
@@ -242,7 +388,9 @@ ZuroveRpcCodec::ZuroveRpcCodec(const Json& schema) {
   }
   constexpr int32_t kSmallNumbers = 256;
   for (auto& [name, shape] : byName_) {
+    shape->InOrder.resize(shape->ByNumber.size());
     for (auto& [number, field] : shape->ByNumber) {
+      shape->InOrder[static_cast<size_t>(field.Index)] = &field;
       if (auto nested = byName_.find(field.Type); nested != byName_.end())
         field.Nested = nested->second.get();
       if (number > 0 && number < kSmallNumbers) {
@@ -615,94 +763,257 @@ void ZuroveRpcCodec::EncodeShape(const MessageShape& shape, const Json& payload,
 
 void ZuroveRpcCodec::WriteField(const FieldShape& f, const Json& v, int depth,
                                 std::vector<uint8_t>& out) const {
-  if (v.is_null()) Invalid("Null protobuf field " + f.Name);
-  if (f.Kind < 1 || f.Kind > 18 || f.Kind == 10)
-    Invalid("Unsupported protobuf kind " + std::to_string(f.Kind));
-  WriteVarint(out, (static_cast<uint64_t>(static_cast<uint32_t>(f.Number)) << 3) |
-                       static_cast<uint64_t>(WireType(f.Kind)));
-  constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min(),
-                    kI32Max = std::numeric_limits<int32_t>::max();
-  constexpr int64_t kU32Max = std::numeric_limits<uint32_t>::max();
-  switch (f.Kind) {
-    case 1:
-      WriteFixed<double>(out, NumberOf(v, f.Name));
-      return;
-    case 2: {
-      double d = NumberOf(v, f.Name);
-      if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
-        throw std::overflow_error("Value was either too large or too small for " + f.Name);
-      WriteFixed<float>(out, static_cast<float>(d));
-      return;
+  WriteTag(f, v.is_null(), out);
+  if (f.Kind != 11) return WriteScalar(f, ScalarOf(v), out);
+  const MessageShape& nested = f.Nested ? *f.Nested : NestedShape(f);
+  WriteNested(out, [&] { EncodeShape(nested, Object(v), depth + 1, out); });
+}
+
+// ---- the one-pass reader ----
+
+// simdjson's validating parser reads the text in one pass into its tape (every token checked: the
+// grammar, UTF-8, escapes, numbers); the walk below then encodes straight from the tape. Whatever the tree
+// would read another way, or refuse, ends the walk with false, and the caller asks the tree.
+struct OnePassReader {
+  const ZuroveRpcCodec& codec;
+
+  static Scalar ScalarOf(simdjson::dom::element v) {
+    Scalar x;
+    switch (v.type()) {
+      case simdjson::dom::element_type::NULL_VALUE:
+        x.kind = Scalar::kNull;
+        break;
+      case simdjson::dom::element_type::BOOL:
+        x.kind = Scalar::kBool;
+        x.b = v.get_bool().value_unsafe();
+        break;
+      case simdjson::dom::element_type::INT64:
+        x.kind = Scalar::kInt;
+        x.i = v.get_int64().value_unsafe();
+        break;
+      case simdjson::dom::element_type::UINT64:
+        x.kind = Scalar::kUInt;
+        x.u = v.get_uint64().value_unsafe();
+        break;
+      case simdjson::dom::element_type::DOUBLE:
+        x.kind = Scalar::kDouble;
+        x.d = v.get_double().value_unsafe();
+        break;
+      case simdjson::dom::element_type::STRING:
+        x.kind = Scalar::kString;
+        x.s = v.get_string().value_unsafe();
+        break;
+      default:
+        break;
     }
-    case 3:
-      WriteVarint(out, static_cast<uint64_t>(Signed64(v)));
-      return;
-    case 4:
-      WriteVarint(out, Unsigned64(v));
-      return;
-    case 5:
-    case 14:
-      WriteVarint(out, static_cast<uint64_t>(IntegerOf(v, f.Name, kI32Min, kI32Max)));
-      return;
-    case 6:
-      WriteFixed<uint64_t>(out, Unsigned64(v));
-      return;
-    case 7:
-      WriteFixed<uint32_t>(out, static_cast<uint32_t>(IntegerOf(v, f.Name, 0, kU32Max)));
-      return;
-    case 8:
-      if (!v.is_boolean()) Invalid("Expected a JSON boolean");
-      WriteVarint(out, v.get<bool>() ? 1 : 0);
-      return;
-    case 9: {
-      if (!v.is_string()) Invalid("Expected a JSON string for " + f.Name);
-      const std::string& s = v.get_ref<const std::string&>();
-      if (!IsValidUtf8(s)) Invalid("Invalid UTF-8 in string field " + f.Name);
-      WriteVarint(out, s.size());
-      out.insert(out.end(), s.begin(), s.end());
-      return;
-    }
-    case 11: {
-      // Written in place behind a one-byte length, widened afterwards when the message is longer.
-      const MessageShape& nested = f.Nested ? *f.Nested : NestedShape(f);
-      size_t at = out.size();
-      out.push_back(0);
-      EncodeShape(nested, Object(v), depth + 1, out);
-      size_t length = out.size() - at - 1;
-      uint8_t head[10];
-      size_t n = 0;
-      for (uint64_t x = length;; x >>= 7) {
-        head[n++] = static_cast<uint8_t>(x >= 0x80 ? (x & 0x7F) | 0x80 : x);
-        if (x < 0x80) break;
-      }
-      if (n > 1) out.insert(out.begin() + static_cast<ptrdiff_t>(at) + 1, head + 1, head + n);
-      out[at] = head[0];
-      for (size_t i = 1; i < n; ++i) out[at + i] = head[i];
-      return;
-    }
-    case 12: {
-      if (!v.is_string()) Invalid("Expected Base64 text for " + f.Name);
-      auto bytes = Base64Decode(v.get_ref<const std::string&>());
-      WriteVarint(out, bytes.size());
-      out.insert(out.end(), bytes.begin(), bytes.end());
-      return;
-    }
-    case 13:
-      WriteVarint(out, static_cast<uint64_t>(IntegerOf(v, f.Name, 0, kU32Max)));
-      return;
-    case 15:
-      WriteFixed<int32_t>(out, static_cast<int32_t>(IntegerOf(v, f.Name, kI32Min, kI32Max)));
-      return;
-    case 16:
-      WriteFixed<int64_t>(out, Signed64(v));
-      return;
-    case 17:
-      WriteVarint(out, ZigZagEncode(IntegerOf(v, f.Name, kI32Min, kI32Max)));
-      return;
-    case 18:
-      WriteVarint(out, ZigZagEncode(Signed64(v)));
-      return;
+    return x;
   }
+
+  // The value as the tree holds it: a non-negative integer is unsigned there, and of a key given twice
+  // the last value stands at the first one's place.
+  static Json ToJson(simdjson::dom::element v) {
+    switch (v.type()) {
+      case simdjson::dom::element_type::ARRAY: {
+        Json a = Json::array();
+        simdjson::dom::array list;
+        if (v.get(list) == simdjson::SUCCESS)
+          for (simdjson::dom::element e : list) a.push_back(ToJson(e));
+        return a;
+      }
+      case simdjson::dom::element_type::OBJECT: {
+        Json o = Json::object();
+        simdjson::dom::object members;
+        if (v.get(members) == simdjson::SUCCESS)
+          for (auto [key, value] : members) o[std::string(key)] = ToJson(value);
+        return o;
+      }
+      default: {
+        const Scalar x = ScalarOf(v);
+        switch (x.kind) {
+          case Scalar::kBool:
+            return x.b;
+          case Scalar::kInt:
+            return x.i >= 0 ? Json(static_cast<uint64_t>(x.i)) : Json(x.i);
+          case Scalar::kUInt:
+            return x.u;
+          case Scalar::kDouble:
+            return x.d;
+          case Scalar::kString:
+            return std::string(x.s);
+          default:
+            return nullptr;
+        }
+      }
+    }
+  }
+
+  bool Value(const FieldShape& f, simdjson::dom::element v, int depth, std::vector<uint8_t>& out) const {
+    if (v.is_null()) return false;
+    WriteTag(f, false, out);
+    if (f.Kind != 11) {
+      WriteScalar(f, ScalarOf(v), out);
+      return true;
+    }
+    simdjson::dom::object record;
+    if (v.get(record) != simdjson::SUCCESS) return false;
+    const MessageShape& nested = f.Nested ? *f.Nested : codec.NestedShape(f);
+    bool ok = true;
+    WriteNested(out, [&] { ok = Object(nested, record, depth + 1, out, nullptr, {}); });
+    return ok;
+  }
+
+  // `peek` (at the top only) collects the members named in `peekKeys`.
+  bool Object(const MessageShape& shape, simdjson::dom::object object, int depth, std::vector<uint8_t>& out,
+              Json* peek, std::span<const std::string_view> peekKeys) const {
+    if (depth >= 25) return false;
+    constexpr size_t kTracked = 256;
+    const size_t count = shape.InOrder.size();
+    if (count > kTracked) return false;
+    uint64_t seen[kTracked / 64] = {};
+    size_t next = 0;  // writers give the keys in declaration order: that field is tried first
+    for (auto [key, value] : object) {
+      const FieldShape* f = nullptr;
+      if (next < count && shape.InOrder[next]->Name == key) {
+        f = shape.InOrder[next];
+      } else if (auto it = shape.ByName.find(key); it != shape.ByName.end()) {
+        f = it->second;
+      } else {
+        return false;
+      }
+      next = static_cast<size_t>(f->Index) + 1;
+      uint64_t& word = seen[f->Index >> 6];
+      const uint64_t bit = uint64_t{1} << (f->Index & 63);
+      if (word & bit) return false;
+      word |= bit;
+      if (peek)
+        for (std::string_view k : peekKeys)
+          if (k == key) (*peek)[std::string(key)] = ToJson(value);
+      if (!f->Repeated) {
+        if (!Value(*f, value, depth, out)) return false;
+        continue;
+      }
+      simdjson::dom::array list;
+      if (value.get(list) != simdjson::SUCCESS) return false;
+      for (simdjson::dom::element e : list)
+        if (!Value(*f, e, depth, out)) return false;
+    }
+    return true;
+  }
+
+  // The message `type`'s payload `value`, encoded into `out`.
+  bool Payload(const MessageShape& shape, simdjson::dom::element value, std::vector<uint8_t>& out, Json* peek,
+               std::span<const std::string_view> peekKeys) const {
+    simdjson::dom::object object;
+    if (value.get(object) != simdjson::SUCCESS) return false;
+    out.clear();
+    return Object(shape, object, 0, out, peek, peekKeys);
+  }
+
+  const MessageShape* Message(std::string_view type) const {
+    auto it = codec.byName_.find(std::string(type));
+    if (it == codec.byName_.end() || it->second->Tag == 0) return nullptr;
+    return it->second.get();
+  }
+
+  // One {"type", "payload"} object; other members are left, as the tree leaves them.
+  bool Carried(simdjson::dom::element m, std::span<const std::string_view> peekKeys,
+               ZuroveRpcCodec::Envelope& out) const {
+    simdjson::dom::object object;
+    if (m.get(object) != simdjson::SUCCESS) return false;
+    simdjson::dom::element type, payload;
+    int types = 0, payloads = 0;
+    for (auto [key, value] : object) {
+      if (key == "type") {
+        type = value;
+        ++types;
+      } else if (key == "payload") {
+        payload = value;
+        ++payloads;
+      }
+    }
+    if (types != 1 || payloads != 1) return false;
+    std::string_view name;
+    if (type.get(name) != simdjson::SUCCESS) return false;
+    const MessageShape* shape = Message(name);
+    if (!shape) return false;
+    ZuroveRpcCodec::EnvelopeMessage& message = out.Messages.emplace_back();
+    message.Type = std::string(name);
+    message.Tag = shape->Tag;
+    message.Peek = Json::object();
+    return Payload(*shape, payload, message.Bytes, &message.Peek, peekKeys);
+  }
+};
+
+namespace {
+
+// The parser of this thread, kept for its room; a document far larger than usual gets one of its own.
+template <typename Read>
+bool ParseInOnePass(const std::string& text, Read&& read) {
+  constexpr size_t kKeptCapacity = 1u << 20;
+  thread_local simdjson::dom::parser kept;
+  std::unique_ptr<simdjson::dom::parser> own;
+  simdjson::dom::parser* parser = &kept;
+  if (text.size() > kKeptCapacity) {
+    own = std::make_unique<simdjson::dom::parser>();
+    parser = own.get();
+  }
+  // The parser reads a little past the end: a text whose buffer has that room is read in place.
+  simdjson::dom::element root;
+  simdjson::error_code error;
+  if (text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING) {
+    error = parser->parse(text.data(), text.size(), false).get(root);
+  } else {
+    thread_local std::string padded;
+    padded.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+    padded.assign(text);
+    error = parser->parse(padded.data(), padded.size(), false).get(root);
+  }
+  if (error != simdjson::SUCCESS) return false;
+  try {
+    return read(root);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> ZuroveRpcCodec::EncodeText(const std::string& type, const std::string& text) const {
+  std::vector<uint8_t> out;
+  OnePassReader reader{*this};
+  const bool done = ParseInOnePass(text, [&](simdjson::dom::element root) {
+    const MessageShape* shape = reader.Message(type);
+    return shape && reader.Payload(*shape, root, out, nullptr, {});
+  });
+  if (done) return out;
+  return Encode(type, Json::parse(text));
+}
+
+bool ZuroveRpcCodec::ReadEnvelope(const std::string& text, std::string_view messagesKey, bool single,
+                                  std::span<const std::string_view> peek, Envelope& out) const {
+  OnePassReader reader{*this};
+  return ParseInOnePass(text, [&](simdjson::dom::element root) {
+    simdjson::dom::object envelope;
+    if (root.get(envelope) != simdjson::SUCCESS) return false;
+    bool carried = false;
+    for (auto [key, value] : envelope) {
+      if (key != messagesKey) {
+        out.Members[std::string(key)] = OnePassReader::ToJson(value);
+        continue;
+      }
+      if (carried) return false;
+      carried = true;
+      if (single) {
+        if (!reader.Carried(value, peek, out)) return false;
+        continue;
+      }
+      simdjson::dom::array list;
+      if (value.get(list) != simdjson::SUCCESS) return false;
+      for (simdjson::dom::element m : list)
+        if (!reader.Carried(m, peek, out)) return false;
+    }
+    return carried;
+  });
 }
 
 // ---- text helpers ----

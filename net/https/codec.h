@@ -4,9 +4,11 @@
 // its wire tag and fields. Immutable after creation; safe to share across threads.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -39,12 +41,19 @@ struct FieldShape {
   const MessageShape* Nested = nullptr;  // resolved Type; null when the schema lacks it
 };
 
+// Looks a field up by a view of its name, without making a string of it.
+struct FieldNameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 struct MessageShape {
   std::string Name;
   int32_t Tag = 0;
   std::unordered_map<int32_t, FieldShape> ByNumber;
-  std::unordered_map<std::string, const FieldShape*> ByName;
+  std::unordered_map<std::string, const FieldShape*, FieldNameHash, std::equal_to<>> ByName;
   std::vector<const FieldShape*> BySmallNumber;  // direct look-up of the low field numbers
+  std::vector<const FieldShape*> InOrder;        // by declaration: the order writers put keys in
 };
 
 class ZuroveRpcCodec {
@@ -54,6 +63,30 @@ class ZuroveRpcCodec {
   static std::shared_ptr<const ZuroveRpcCodec> FromText(const std::string& schemaText);
 
   std::vector<uint8_t> Encode(const std::string& type, const Json& payload) const;
+  // Encode(type, Json::parse(text)), read in one pass over the text where it takes the form every writer
+  // gives it (each key once, nothing the tree would read another way), else through the tree: the same
+  // bytes and the same errors either way.
+  std::vector<uint8_t> EncodeText(const std::string& type, const std::string& text) const;
+
+  // A reply or event envelope read in one pass: its members, and the messages it carries with their
+  // payloads already encoded.
+  struct EnvelopeMessage {
+    std::string Type;
+    int32_t Tag = 0;
+    Json Peek;  // the payload's members asked for by name, as the tree reads them
+    std::vector<uint8_t> Bytes;
+  };
+  struct Envelope {
+    Json Members = Json::object();  // every member but the messages, as the tree reads them
+    std::vector<EnvelopeMessage> Messages;
+  };
+  // Reads `text`, a JSON object whose member `messagesKey` holds {"type", "payload"} objects (an array of
+  // them, or with `single` one), each type a message of the schema. False, with `out` to be dropped, when
+  // the text is anything else or takes a form the tree reads another way (a payload's key twice, a number
+  // beyond 64 bits, an error of any kind): the caller then reads it as a tree, which has the errors. True
+  // means the tree reads the same members and the same bytes.
+  bool ReadEnvelope(const std::string& text, std::string_view messagesKey, bool single,
+                    std::span<const std::string_view> peek, Envelope& out) const;
   Json Decode(int32_t tag, std::span<const uint8_t> bytes) const;
   // The text of Decode(tag, bytes).dump(), written straight from the bytes (and the same errors).
   std::string DecodeText(int32_t tag, std::span<const uint8_t> bytes) const;
@@ -67,6 +100,7 @@ class ZuroveRpcCodec {
   static int WireType(int kind);
 
  private:
+  friend struct OnePassReader;
   Json DecodeShape(const MessageShape& shape, const uint8_t*& p, const uint8_t* end, int depth) const;
   void EncodeShape(const MessageShape& shape, const Json& payload, int depth,
                    std::vector<uint8_t>& out) const;

@@ -466,18 +466,15 @@ engine::Task<ZuroveHttpsSession::Reply> ZuroveHttpsSession::DecodeInitial(const 
   return done.GetTask();
 }
 
-ZuroveHttpsSession::Reply ZuroveHttpsSession::DecodeReply(const std::string& text, const std::string& name,
-                                                          const std::string& id,
-                                                          const std::optional<std::string>& loginIdentity,
-                                                          bool kakaoMode, const ZuroveRpcCodec& codec) {
-  Json doc = Json::parse(text);
-  const Json& envelope = ZuroveRpcCodec::Object(doc);
+namespace {
+
+// The envelope's own members, read alike from the tree and from the one-pass reader.
+void ReadReplyEnvelope(const Json& envelope, const std::string& id,
+                       const std::optional<std::string>& loginIdentity, ZuroveHttpsSession::Reply& reply) {
   const std::string& requestId = RequiredMember(envelope, "request_id").get_ref<const std::string&>();
   bool versionOne = ConvertsToOne(RequiredMember(envelope, "version"));
   if (requestId != id || !versionOne)
     throw InvalidDataError("Go RPC response envelope does not match the request");
-  Reply reply;
-  reply.TextLength = text.size();
   if (loginIdentity) {
     auto rd = envelope.find("recent_disconnect");
     if (rd != envelope.end()) reply.RecentDisconnect = rd->is_boolean() && rd->get<bool>();
@@ -490,34 +487,91 @@ ZuroveHttpsSession::Reply ZuroveHttpsSession::DecodeReply(const std::string& tex
   if (auto st = envelope.find("session_token"); st != envelope.end()) {
     if (!st->is_null()) reply.Token = st->get<std::string>();
   }
+}
+
+// What one carried message tells of the reply, before its frame joins it; `payload` holds at least its
+// members "result", "last", "kakaoid" and "msgstr" where it has them.
+void ReadMessage(const std::string& name, const std::string& type, const Json& payload,
+                 ZuroveHttpsSession::Reply& reply) {
   const std::string rpyName = name.size() > 5 ? "M_Rpy" + name.substr(5) : std::string();
+  if (name == "M_ReqLogin" && type == "M_RpyLogin") reply.InitialLogin = IsInteger(payload, "result", 1);
+  bool pageOk = type == "M_RpyGetFriendlist"
+                    ? IsInteger(payload, "last", 1) && IsInteger(payload, "result", 2)
+                    : IsInteger(payload, "result", 2);
+  reply.CanReadNext = reply.Frames.empty() && !reply.EventAfter && !reply.Token &&
+                      name.rfind("M_ReqGet", 0) == 0 && type == rpyName && pageOk;
+  if (type == "M_RpyLogin") {
+    if (auto k = payload.find("kakaoid"); k != payload.end()) reply.Identity = k->get<std::string>();
+  }
+  if (type == "M_RpyEchoMsg") {
+    auto s = payload.find("msgstr");
+    if (s != payload.end() && s->is_string() &&
+        s->get_ref<const std::string&>().rfind("SceneDataEnd,", 0) == 0)
+      reply.WorldReady = true;
+  }
+}
+
+void CheckCredential(const ZuroveHttpsSession::Reply& reply, const std::optional<std::string>& loginIdentity,
+                     bool kakaoMode) {
+  if (reply.Token && !reply.Token->empty()) {
+    const std::string identity = reply.Identity.value_or("");
+    bool ok = !identity.empty() && ZuroveHttpsSession::IsKakaoIdentity(identity) == kakaoMode &&
+              (!kakaoMode || (loginIdentity && identity == *loginIdentity));
+    if (!ok) throw InvalidDataError("Go RPC issued a credential for an unexpected identity");
+  }
+}
+
+constexpr std::string_view kPeeked[] = {"result", "last", "kakaoid", "msgstr"};
+
+}  // namespace
+
+ZuroveHttpsSession::Reply ZuroveHttpsSession::DecodeReply(const std::string& text, const std::string& name,
+                                                          const std::string& id,
+                                                          const std::optional<std::string>& loginIdentity,
+                                                          bool kakaoMode, const ZuroveRpcCodec& codec) {
+  if (auto reply = DecodeReplyInOnePass(text, name, id, loginIdentity, kakaoMode, codec))
+    return std::move(*reply);
+  return DecodeReplyTree(text, name, id, loginIdentity, kakaoMode, codec);
+}
+
+std::optional<ZuroveHttpsSession::Reply> ZuroveHttpsSession::DecodeReplyInOnePass(
+    const std::string& text, const std::string& name, const std::string& id,
+    const std::optional<std::string>& loginIdentity, bool kakaoMode, const ZuroveRpcCodec& codec) {
+  ZuroveRpcCodec::Envelope envelope;
+  if (!codec.ReadEnvelope(text, "messages", false, kPeeked, envelope)) return std::nullopt;
+  // Any refusal is the tree's to make, with its own error.
+  try {
+    Reply reply;
+    reply.TextLength = text.size();
+    ReadReplyEnvelope(envelope.Members, id, loginIdentity, reply);
+    for (auto& m : envelope.Messages) {
+      ReadMessage(name, m.Type, m.Peek, reply);
+      reply.Frames.emplace_back(m.Tag, std::move(m.Bytes));
+    }
+    CheckCredential(reply, loginIdentity, kakaoMode);
+    return reply;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+ZuroveHttpsSession::Reply ZuroveHttpsSession::DecodeReplyTree(const std::string& text,
+                                                              const std::string& name, const std::string& id,
+                                                              const std::optional<std::string>& loginIdentity,
+                                                              bool kakaoMode, const ZuroveRpcCodec& codec) {
+  Json doc = Json::parse(text);
+  const Json& envelope = ZuroveRpcCodec::Object(doc);
+  Reply reply;
+  reply.TextLength = text.size();
+  ReadReplyEnvelope(envelope, id, loginIdentity, reply);
   for (const auto& m : ZuroveRpcCodec::Array(RequiredMember(envelope, "messages"))) {
     ZuroveRpcCodec::Object(m);
     const std::string& type = RequiredMember(m, "type").get_ref<const std::string&>();
     const Json& payload = ZuroveRpcCodec::Object(RequiredMember(m, "payload"));
-    if (name == "M_ReqLogin" && type == "M_RpyLogin") reply.InitialLogin = IsInteger(payload, "result", 1);
-    bool pageOk = type == "M_RpyGetFriendlist"
-                      ? IsInteger(payload, "last", 1) && IsInteger(payload, "result", 2)
-                      : IsInteger(payload, "result", 2);
-    reply.CanReadNext = reply.Frames.empty() && !reply.EventAfter && !reply.Token &&
-                        name.rfind("M_ReqGet", 0) == 0 && type == rpyName && pageOk;
-    if (type == "M_RpyLogin") {
-      if (auto k = payload.find("kakaoid"); k != payload.end()) reply.Identity = k->get<std::string>();
-    }
-    if (type == "M_RpyEchoMsg") {
-      auto s = payload.find("msgstr");
-      if (s != payload.end() && s->is_string() &&
-          s->get_ref<const std::string&>().rfind("SceneDataEnd,", 0) == 0)
-        reply.WorldReady = true;
-    }
+    ReadMessage(name, type, payload, reply);
     reply.Frames.emplace_back(codec.MessageTag(type), codec.Encode(type, payload));
   }
-  if (reply.Token && !reply.Token->empty()) {
-    const std::string identity = reply.Identity.value_or("");
-    bool ok = !identity.empty() && IsKakaoIdentity(identity) == kakaoMode &&
-              (!kakaoMode || (loginIdentity && identity == *loginIdentity));
-    if (!ok) throw InvalidDataError("Go RPC issued a credential for an unexpected identity");
-  }
+  CheckCredential(reply, loginIdentity, kakaoMode);
   return reply;
 }
 

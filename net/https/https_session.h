@@ -147,6 +147,15 @@ class ZuroveHttpsSession {
   static Reply DecodeReply(const std::string& text, const std::string& name, const std::string& id,
                            const std::optional<std::string>& loginIdentity, bool kakaoMode,
                            const ZuroveRpcCodec& codec);
+  // Its two ways: the one pass over the text, which gives up (nullopt) on anything it would not read as
+  // the tree does, errors included; and the tree, which has the errors.
+  static std::optional<Reply> DecodeReplyInOnePass(const std::string& text, const std::string& name,
+                                                   const std::string& id,
+                                                   const std::optional<std::string>& loginIdentity,
+                                                   bool kakaoMode, const ZuroveRpcCodec& codec);
+  static Reply DecodeReplyTree(const std::string& text, const std::string& name, const std::string& id,
+                               const std::optional<std::string>& loginIdentity, bool kakaoMode,
+                               const ZuroveRpcCodec& codec);
 
  private:
   engine::Task<std::string> ReadyCheck();

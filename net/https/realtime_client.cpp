@@ -122,15 +122,10 @@ bool VersionIsOne(const Json& v) {
 
 }  // namespace
 
-ZuroveRealtimeClient::Frame ZuroveRealtimeClient::ParseEnvelope(const std::string& text,
-                                                                const ZuroveRpcCodec& codec) {
-  Json doc;
-  try {
-    doc = Json::parse(SanitizeUtf8(text));
-  } catch (const nlohmann::json::parse_error&) {
-    throw InvalidDataError("Invalid realtime envelope");
-  }
-  const Json& envelope = ZuroveRpcCodec::Object(doc);
+namespace {
+
+// The envelope's version and sequence, read alike from the tree and from the one-pass reader.
+int64_t ReadSequence(const Json& envelope) {
   auto version = envelope.find("version");
   auto sequence = envelope.find("sequence");
   if (version == envelope.end() || sequence == envelope.end())
@@ -146,12 +141,39 @@ ZuroveRealtimeClient::Frame ZuroveRealtimeClient::ParseEnvelope(const std::strin
     n = n * 10 + (c - '0');
   }
   if (n <= 0) throw InvalidDataError("Invalid realtime envelope");
-  const Json& message = ZuroveRpcCodec::Object(RequiredMember(envelope, "message"));
+  return n;
+}
+
+}  // namespace
+
+ZuroveRealtimeClient::Frame ZuroveRealtimeClient::ParseEnvelope(const std::string& text,
+                                                                const ZuroveRpcCodec& codec) {
+  const std::string sanitized = SanitizeUtf8(text);
+  // The one pass first; anything it leaves, refusals included, is the tree's.
+  ZuroveRpcCodec::Envelope envelope;
+  if (codec.ReadEnvelope(sanitized, "message", true, {}, envelope)) {
+    try {
+      Frame f;
+      f.Sequence = ReadSequence(envelope.Members);
+      f.Tag = envelope.Messages.front().Tag;
+      f.Body = std::move(envelope.Messages.front().Bytes);
+      return f;
+    } catch (const std::exception&) {
+    }
+  }
+  Json doc;
+  try {
+    doc = Json::parse(sanitized);
+  } catch (const nlohmann::json::parse_error&) {
+    throw InvalidDataError("Invalid realtime envelope");
+  }
+  const Json& obj = ZuroveRpcCodec::Object(doc);
+  Frame f;
+  f.Sequence = ReadSequence(obj);
+  const Json& message = ZuroveRpcCodec::Object(RequiredMember(obj, "message"));
   const Json& type = RequiredMember(message, "type");
   const Json& payload = ZuroveRpcCodec::Object(RequiredMember(message, "payload"));
   const std::string& name = type.get_ref<const std::string&>();  // a non-string is a type error
-  Frame f;
-  f.Sequence = n;
   f.Tag = codec.MessageTag(name);
   f.Body = codec.Encode(name, payload);
   return f;

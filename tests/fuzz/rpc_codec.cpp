@@ -1,6 +1,8 @@
 // The JSON codec of the game requests: message bytes to the server's JSON form and back, and JSON
 // payloads from the server to bytes. The first byte picks the message; a '{' after it means JSON.
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,8 +25,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     const std::string& name = codec.MessageName(tag);
     if (size > 1 && data[1] == '{') {
-      auto payload = tmb::Json::parse(data + 1, data + size);
-      auto bytes = codec.Encode(name, payload);
+      // The one pass over the text gives the tree's bytes or the tree's error.
+      const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+      std::string once, onceError;
+      try {
+        auto bytes = codec.EncodeText(name, text);
+        once.assign(bytes.begin(), bytes.end());
+      } catch (const std::exception& e) {
+        onceError = e.what();
+      }
+      std::vector<uint8_t> bytes;
+      try {
+        bytes = codec.Encode(name, tmb::Json::parse(text));
+      } catch (const std::exception& e) {
+        if (onceError != e.what()) tmb::fuzz::Broken("the one pass and the tree fail differently");
+        throw;
+      }
+      if (!onceError.empty() || once != std::string(bytes.begin(), bytes.end()))
+        tmb::fuzz::Broken("the one pass writes other bytes than the tree");
       codec.Decode(tag, bytes);
     } else {
       const std::span<const uint8_t> wire(data + 1, size - 1);

@@ -261,6 +261,117 @@ TEST(Codec, EncodingRefusals) {
   EXPECT_EQ(Codec().Encode("M_Probe", Json::parse(R"({"i32":"3"})")), B({0x28, 0x03}));
 }
 
+// The one pass over JSON text gives the tree's bytes, and the tree's errors, on the regular forms and on
+// those it leaves to the tree: keys twice, escaped keys, numbers as text, past 64 bits, with fractions.
+TEST(Codec, TextEncodesAsTheTree) {
+  const char* texts[] = {
+      R"({})",
+      R"( {"i32":-1, "i64":"-2", "u64":"18446744073709551615", "fx64":"1", "fx32":4294967295} )",
+      R"({"b":true,"name":"고양이","rec":{"id":7,"child":{"note":"x"}},"raw":"AAEC","u32":300,"e":3})",
+      R"({"sf32":-2,"sf64":"-1","s32":-1,"s64":"-3","d":0.5,"f":1.5,"list":[1,2],"recs":[{"id":1},{}]})",
+      R"({"list":[],"recs":[]})",
+      R"({"name":"\u0041\n\"\\\/\ud83d\ude00"})",
+      R"({"\u006eame":"escaped key"})",
+      R"({"i32":1,"i32":2})",  // the last one stands, at the first one's place
+      R"({"rec":{"id":1},"b":true,"rec":{"id":2}})",
+      R"({"i32":"3","d":"+2.5","f":"1e3"})",  // numbers as text
+      R"({"i32":2.5,"u32":3.5,"d":1e2,"e":-0})",
+      R"({"d":18446744073709551616,"f":-9223372036854775809})",  // past 64 bits
+      R"({"d":1e400})",
+      R"({"i32":2147483648})",
+      R"({"u32":-1})",
+      R"({"i64":5})",
+      R"({"b":1})",
+      R"({"Name":"x"})",
+      R"({"name":null})",
+      R"({"list":5})",
+      R"({"rec":[1]})",
+      R"({"recs":[{"id":1},{"id":"x"}]})",
+      R"({"g":1})",
+      R"({"raw":"###"})",
+      R"({"name":"a)"
+      "\x01"
+      R"("})",                 // a control character unescaped
+      R"({"name":"\ud800"})",  // a lone surrogate
+      R"({"name":"\xC0\xAF"})",
+      R"({"i32":1,})",
+      R"({"i32":1} x)",
+      R"({"i32":01})",
+      R"([1])",
+      R"()",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    std::string tree, treeError, once, onceError;
+    try {
+      auto bytes = Codec().Encode("M_Probe", Json::parse(text));
+      tree.assign(bytes.begin(), bytes.end());
+    } catch (const std::exception& e) {
+      treeError = typeid(e).name() + std::string(": ") + e.what();
+    }
+    try {
+      auto bytes = Codec().EncodeText("M_Probe", text);
+      once.assign(bytes.begin(), bytes.end());
+    } catch (const std::exception& e) {
+      onceError = typeid(e).name() + std::string(": ") + e.what();
+    }
+    EXPECT_EQ(once, tree);
+    EXPECT_EQ(onceError, treeError);
+  }
+  // Deep records: the limit holds in one pass too.
+  std::string deep = R"({"child":{}})";
+  for (int i = 0; i < 24; ++i) deep = R"({"child":)" + deep + "}";
+  EXPECT_EQ(ErrorOf([&] { Codec().EncodeText("M_Probe", R"({"rec":)" + deep + "}"); }),
+            "Protobuf nesting is too deep");
+}
+
+TEST(Codec, EnvelopesReadInOnePass) {
+  const std::string_view peek[] = {"i32", "name"};
+  ZuroveRpcCodec::Envelope envelope;
+  ASSERT_TRUE(Codec().ReadEnvelope(
+      R"({"id":"7","n":18446744073709551615,"m":-3,"x":{"a":[1,2.5,null,true]},"id":"8",)"
+      R"("messages":[{"type":"M_Probe","payload":{"i32":5,"b":true,"name":"나비"},"extra":1},)"
+      R"({"payload":{},"type":"M_Other"}]})",
+      "messages", false, peek, envelope));
+  EXPECT_EQ(envelope.Members.dump(),
+            R"({"id":"8","n":18446744073709551615,"m":-3,"x":{"a":[1,2.5,null,true]}})");
+  ASSERT_EQ(envelope.Messages.size(), 2u);
+  EXPECT_EQ(envelope.Messages[0].Type, "M_Probe");
+  EXPECT_EQ(envelope.Messages[0].Tag, 9001);
+  EXPECT_EQ(envelope.Messages[0].Peek.dump(), R"({"i32":5,"name":"나비"})");
+  EXPECT_EQ(envelope.Messages[0].Bytes,
+            Codec().Encode("M_Probe", Json::parse(R"({"i32":5,"b":true,"name":"나비"})")));
+  EXPECT_EQ(envelope.Messages[1].Tag, 9002);
+  EXPECT_TRUE(envelope.Messages[1].Bytes.empty());
+
+  ZuroveRpcCodec::Envelope single;
+  ASSERT_TRUE(Codec().ReadEnvelope(R"({"message":{"type":"M_Other","payload":{}},"v":1})", "message", true,
+                                   {}, single));
+  EXPECT_EQ(single.Members.dump(), R"({"v":1})");
+  ASSERT_EQ(single.Messages.size(), 1u);
+
+  // Left to the tree: the messages twice, a type twice, an unknown or record type, a payload that is not
+  // an object or does not encode, no messages, broken text.
+  const char* left[] = {
+      R"({"messages":[],"messages":[]})",
+      R"({"messages":[{"type":"M_Probe","type":"M_Probe","payload":{}}]})",
+      R"({"messages":[{"type":"M_None","payload":{}}]})",
+      R"({"messages":[{"type":"Rec","payload":{}}]})",
+      R"({"messages":[{"type":"M_Probe","payload":[]}]})",
+      R"({"messages":[{"type":"M_Probe","payload":{"i32":"x"}}]})",
+      R"({"messages":[{"type":"M_Probe"}]})",
+      R"({"messages":{}})",
+      R"({"other":1})",
+      R"({"messages":[]} [])",
+      R"([])",
+  };
+  for (const char* text : left) {
+    SCOPED_TRACE(text);
+    ZuroveRpcCodec::Envelope e;
+    EXPECT_FALSE(Codec().ReadEnvelope(text, "messages", false, peek, e));
+  }
+}
+
 TEST(Codec, SchemaShapesAndRefusals) {
   EXPECT_EQ(Codec().MessageTag("M_Other"), 9002);  // numeric string tag
   EXPECT_EQ(Codec().MessageName(9002), "M_Other");
