@@ -64,6 +64,11 @@ struct TMBInviteFriendRecord {
   double reg_time = 0;
 };
 
+// The invitation counters an invitation reply carries; absent ones keep what is held.
+struct TMBInviteCounters {
+  std::optional<int32_t> invite, daily, monthly, resetDay;
+};
+
 // One open menu of a friend's bistro (`Menu`).
 struct TMBBistroMenuRecord {
   int32_t menuid = 0;

@@ -406,8 +406,24 @@ TMBFriendPtr TMBGlobalUserInfo::MyInfoProperty::UpdateFriend(const TMBFriendReco
   RecountFriends();
   return found;
 }
+TMBFriendPtr TMBGlobalUserInfo::MyInfoProperty::AddOrUpdateFriend(const TMBFriendRecord& r) {
+  TMBFriendPtr entry = _updateFriend(_friends, r);
+  if (!entry) {
+    entry = std::make_shared<TMBFriendProperty>(r);
+    _friends.push_back(entry);
+  }
+  RecountFriends();
+  return entry;
+}
 TMBFriendPtr TMBGlobalUserInfo::MyInfoProperty::FindFriend(std::string_view id) const {
   return _findFriend(_friends, id);
+}
+TMBFriendPtr TMBGlobalUserInfo::MyInfoProperty::MarkMutual(std::string_view id, bool both) {
+  TMBFriendPtr entry = _findFriend(_friends, id);
+  if (!entry) return nullptr;
+  entry->SetBoth(both);
+  RecountFriends();
+  return entry;
 }
 void TMBGlobalUserInfo::MyInfoProperty::SetRecommendFriends(const std::vector<TMBFriendRecord>& r) {
   _setFriends(_recommendFriends, r);
@@ -432,6 +448,15 @@ void TMBGlobalUserInfo::MyInfoProperty::AddFollwer(const TMBFriendRecord& r) {
 void TMBGlobalUserInfo::MyInfoProperty::AddFollower(const TMBFriendPtr& e) {
   _addFriend(_followers, e);
   RecountFriends();
+}
+TMBFriendPtr TMBGlobalUserInfo::MyInfoProperty::AddOrUpdateFollower(const TMBFriendRecord& r) {
+  TMBFriendPtr entry = _updateFriend(_followers, r);
+  if (!entry) {
+    entry = std::make_shared<TMBFriendProperty>(r);
+    _followers.push_back(entry);
+  }
+  RecountFriends();
+  return entry;
 }
 void TMBGlobalUserInfo::MyInfoProperty::RemoveFollwer(std::string_view id) {
   _removeFriend(_followers, id);

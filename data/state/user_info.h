@@ -129,7 +129,11 @@ class TMBGlobalUserInfo {
     void AddFriend(const TMBFriendRecord& record);
     void RemoveFriend(std::string_view kakaoId);
     TMBFriendPtr UpdateFriend(const TMBFriendRecord& record);
+    // The held entry of the record's id filled again, else a new one appended; the entry either way.
+    TMBFriendPtr AddOrUpdateFriend(const TMBFriendRecord& record);
     TMBFriendPtr FindFriend(std::string_view kakaoId) const;
+    // The followed player's mutual mark, counted again; none when the player does not follow the id.
+    TMBFriendPtr MarkMutual(std::string_view kakaoId, bool both);
     void SetRecommendFriends(const std::vector<TMBFriendRecord>& records);
     void AddRecommendFriend(const TMBFriendRecord& record);
     void RemoveRecommendFriend(std::string_view kakaoId);
@@ -137,6 +141,7 @@ class TMBGlobalUserInfo {
     void SetFollowers(const std::vector<TMBFriendRecord>& records);
     void AddFollwer(const TMBFriendRecord& record);
     void AddFollower(const TMBFriendPtr& entry);
+    TMBFriendPtr AddOrUpdateFollower(const TMBFriendRecord& record);
     void RemoveFollwer(std::string_view kakaoId);
     TMBFriendPtr FindFollwer(std::string_view kakaoId) const;
     void AddInviteFriend(const TMBInviteFriendRecord& record);

@@ -213,6 +213,29 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
 
   void OnDispatch(const MsgPtr<M_RpyGetFriendlist>& msg) override;
 
+  // ---- friends: refreshing followed players, recommendations, followers, follow and unfollow ----
+  // Fresh records of the followed players named, in the order given.
+  void ReqRefreshFriendList(const std::vector<std::string>& kakaoids);
+  void ReqRecommendFriendList();
+  void ReqFollowerList();
+  // The id as the caller gives it; whether it went out is LastSendWentOut().
+  void ReqAddFriend(const std::string& kakaoid);
+  void ReqRemoveFriend(const std::string& kakaoid);
+  void OnDispatch(const MsgPtr<M_RpyRefreshFriendlist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetRecommendFriendlist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetFollowerlist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyAddFriend>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyRemoveFriend>& msg) override;
+  // Another player started or stopped following the player.
+  void OnDispatch(const MsgPtr<M_NtfFollower>& msg) override;
+
+  // ---- invitations of Kakao friends ----
+  void ReqGetInviteFriend();
+  // After the Kakao message went to the friend; whether it went out is LastSendWentOut().
+  void ReqInviteFriend(const std::string& kakaoid);
+  void OnDispatch(const MsgPtr<M_RpyGetInviteFriendlist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyInviteFriend>& msg) override;
+
   // ---- the visit of a friend's house: the reply, then the rooms, cats and furniture pushed ----
   void ReqVisitFriend(const std::string& visit_kakaoid);
   void OnDispatch(const MsgPtr<M_RpyVisitFriend>& msg) override;

@@ -332,6 +332,91 @@ void TMBStateBinding::AddFriendPage(bool own, const std::vector<TMBFriendRecord>
   });
 }
 
+TMBFriendProperty* TMBStateBinding::RefreshFriend(const TMBFriendRecord& r) {
+  TMBGlobalUserInfo* i = GlobalUserInfo();
+  return i ? i->MyInfo.UpdateFriend(r).get() : nullptr;
+}
+
+void TMBStateBinding::SetRecommendFriends(const std::vector<TMBFriendRecord>& records) {
+  WithInfo("the recommended players", [&](TMBGlobalUserInfo& i) { i.MyInfo.SetRecommendFriends(records); });
+}
+
+void TMBStateBinding::SetFollowers(const std::vector<TMBFriendRecord>& records) {
+  WithInfo("the followers", [&](TMBGlobalUserInfo& i) { i.MyInfo.SetFollowers(records); });
+}
+
+void TMBStateBinding::FollowAccepted(const TMBFriendRecord& r) {
+  WithInfo("the follow", [&](TMBGlobalUserInfo& i) {
+    i.MyInfo.AddOrUpdateFriend(r);
+    i.MyInfo.RemoveRecommendFriend(r.kakaoid);
+    i.MyInfo.RemoveKakaoFriend(r.kakaoid);
+    i.MyInfo.RemoveFollwer(r.kakaoid);
+  });
+}
+
+void TMBStateBinding::RemoveKakaoFriend(const std::string& kakaoId) {
+  WithInfo("the Kakao friends", [&](TMBGlobalUserInfo& i) { i.MyInfo.RemoveKakaoFriend(kakaoId); });
+}
+
+bool TMBStateBinding::MoveMutualFriendToFollowers(const std::string& kakaoId) {
+  TMBGlobalUserInfo* i = GlobalUserInfo();
+  TMBFriendPtr entry = i ? i->MyInfo.FindFriend(kakaoId) : nullptr;
+  if (!entry || !entry->isBoth) return false;
+  // The same entry moves over: whoever holds it sees it as a follower now.
+  i->MyInfo.MarkMutual(kakaoId, false);
+  if (!i->MyInfo.FindFollwer(kakaoId)) i->MyInfo.AddFollower(entry);
+  return true;
+}
+
+bool TMBStateBinding::RemoveFriend(const std::string& kakaoId) {
+  TMBGlobalUserInfo* i = GlobalUserInfo();
+  if (!i || !i->MyInfo.FindFriend(kakaoId)) return false;
+  i->MyInfo.RemoveFriend(kakaoId);
+  return true;
+}
+
+bool TMBStateBinding::SetFriendMutual(const std::string& kakaoId, bool both) {
+  TMBGlobalUserInfo* i = GlobalUserInfo();
+  return i && i->MyInfo.MarkMutual(kakaoId, both);
+}
+
+void TMBStateBinding::AddFollower(const TMBFriendRecord& r) {
+  WithInfo("the followers", [&](TMBGlobalUserInfo& i) { i.MyInfo.AddOrUpdateFollower(r); });
+}
+
+bool TMBStateBinding::RemoveFollower(const std::string& kakaoId) {
+  TMBGlobalUserInfo* i = GlobalUserInfo();
+  if (!i || !i->MyInfo.FindFollwer(kakaoId)) return false;
+  i->MyInfo.RemoveFollwer(kakaoId);
+  return true;
+}
+
+void TMBStateBinding::SetInviteFriends(const std::vector<TMBInviteFriendRecord>& records) {
+  WithInfo("the invitations", [&](TMBGlobalUserInfo& i) { i.MyInfo.SetInviteFriends(records); });
+}
+
+void TMBStateBinding::AddInviteFriend(const TMBInviteFriendRecord& r) {
+  WithInfo("the invitations", [&](TMBGlobalUserInfo& i) {
+    if (!i.MyInfo.FindInviteFriend(r.kakaoid)) i.MyInfo.AddInviteFriend(r);
+  });
+}
+
+void TMBStateBinding::ApplyInviteCounters(const TMBInviteCounters& c) {
+  WithInfo("the invitation counters", [&](TMBGlobalUserInfo& i) {
+    // Counts: a negative one from the server reads as none sent.
+    auto count = [](int32_t v) { return std::max(v, 0); };
+    if (c.invite) i.MyInfo.InviteCount = count(*c.invite);
+    if (c.daily) i.MyInfo.DailyInviteCount = count(*c.daily);
+    if (c.monthly) i.MyInfo.MonthlyInviteCount = count(*c.monthly);
+    if (c.resetDay) i.MyInfo.ResetInviteDay = *c.resetDay;
+  });
+}
+
+void TMBStateBinding::AddGift(const TMBGiftRecord& g) {
+  if (TMBGameContextBinder* c = Context())
+    if (TMBGlobalMailContainer* m = c->mailContainer()) m->AddGift(g);
+}
+
 void TMBStateBinding::SetHelpLists(const std::vector<TMBHelpRecord>& helps,
                                    const std::vector<TMBMyHelpRecord>& myHelps, double expireTime) {
   TMBGameContextBinder* c = Context();

@@ -64,6 +64,20 @@ class TMBStateBinding : public TMBNetworkState {
   void ClearFriends(bool own) override;
   void AddFriendPage(bool own, const std::vector<TMBFriendRecord>& npcs,
                      const std::vector<TMBFriendRecord>& friends) override;
+  TMBFriendProperty* RefreshFriend(const TMBFriendRecord& r) override;
+  void SetRecommendFriends(const std::vector<TMBFriendRecord>& records) override;
+  void SetFollowers(const std::vector<TMBFriendRecord>& records) override;
+  void FollowAccepted(const TMBFriendRecord& r) override;
+  void RemoveKakaoFriend(const std::string& kakaoId) override;
+  bool MoveMutualFriendToFollowers(const std::string& kakaoId) override;
+  bool RemoveFriend(const std::string& kakaoId) override;
+  bool SetFriendMutual(const std::string& kakaoId, bool both) override;
+  void AddFollower(const TMBFriendRecord& r) override;
+  bool RemoveFollower(const std::string& kakaoId) override;
+  void SetInviteFriends(const std::vector<TMBInviteFriendRecord>& records) override;
+  void AddInviteFriend(const TMBInviteFriendRecord& r) override;
+  void ApplyInviteCounters(const TMBInviteCounters& c) override;
+  void AddGift(const TMBGiftRecord& g) override;
   void SetHelpLists(const std::vector<TMBHelpRecord>& helps, const std::vector<TMBMyHelpRecord>& myHelps,
                     double expireTime) override;
   void AddMyVisitorBookPage(const std::vector<TMBVisitorBookRecord>& page, bool startsBook,

@@ -1,0 +1,351 @@
+// The friends' requests and replies through a front bound onto the player state: what follows,
+// unfollows, the follower push, the recommended and follower lists, the refresh of followed players
+// and the invitations leave in the lists, which events they fire in which order, and which notices
+// the player sees.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/text.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/mail_container.h"
+#include "data/state/user_info.h"
+#include "enums/common.tmb.h"
+#include "protocol/friends.tmb.h"
+#include "protocol/front/network.h"
+#include "protocol/front/state_binding.h"
+#include "protocol/mail.tmb.h"
+#include "state_probe.h"
+#include "tests/support/dispatch.h"
+
+namespace tmb {
+namespace {
+
+class SendingFront : public TMBNetwork {
+ public:
+  SendingFront() : TMBNetwork(nullptr) {}
+  bool Send(int32_t id, const Message& msg) override {
+    sent.emplace_back(id, msg.ToByteArray());
+    return true;
+  }
+  bool LastSendWentOut() const override { return true; }
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent;
+};
+
+using Lines = std::vector<std::string>;
+
+struct FriendEvents : TMBSubscriber {
+  Lines lines;
+  void Listen(TMBGlobalEventRouter& r) {
+    r.evt_FriendListUpdated.Register({this, &FriendEvents::FriendList});
+    r.evt_RecommendFriendListUpdated.Register({this, &FriendEvents::Recommended});
+    r.evt_KakaoFriendListUpdated.Register({this, &FriendEvents::Kakao});
+    r.evt_FollowerListUpdated.Register({this, &FriendEvents::Followers});
+    r.evt_FriendAdded.Register({this, &FriendEvents::Added});
+    r.evt_FriendUpdated.Register({this, &FriendEvents::Updated});
+    r.evt_InviteFriendListUpdated.Register({this, &FriendEvents::Invites});
+    r.evt_GiftListChanged.Register({this, &FriendEvents::Gifts});
+    r.evt_NotifyPopupShow.Register({this, &FriendEvents::Popup});
+  }
+  void FriendList(const std::string& id) { lines.push_back("friends '" + id + "'"); }
+  void Recommended() { lines.push_back("recommended"); }
+  void Kakao() { lines.push_back("kakao"); }
+  void Followers() { lines.push_back("followers"); }
+  void Added(const std::string& id) { lines.push_back("added " + id); }
+  void Updated(TMBFriendProperty* f) { lines.push_back("updated " + (f ? f->kakaoid : "none")); }
+  void Invites() { lines.push_back("invites"); }
+  void Gifts() { lines.push_back("gifts"); }
+  void Popup(const std::string&, const std::string& text, const std::shared_ptr<TMBUIOKProcedure>&,
+             bool positive) {
+    lines.push_back(std::string(positive ? "notice+ " : "notice ") + text);
+  }
+};
+
+class FriendReplies : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::StartPlayerState();
+    InstallNetworkStateBinding();
+    front_ = std::make_unique<SendingFront>();
+    info_ = TMBGlobalBinder::instance()->UserInfo();
+    info_->MyInfo.SetKakaoId("k-me");
+    events_.Listen(*TMBGlobalBinder::instance()->router());
+    TMBLocalization::SetTable({{"CommonFail2", "받지 못했어요 ({0}, {1})"}});
+  }
+  void TearDown() override {
+    TMBLocalization::Clear();
+    front_.reset();
+    TMBNetwork::DefaultState() = nullptr;
+    testing::StopPlayerState();
+  }
+  TMBGlobalUserInfo::MyInfoProperty& Me() { return info_->MyInfo; }
+  static MsgPtr<Friend> F(const std::string& id, int32_t both = 0, int32_t lev = 0) {
+    return Friend::CreateBuilder().SetKakaoid(id).SetNickname("n-" + id).SetBoth(both).SetLev(lev).Build();
+  }
+  static TMBFriendRecord R(const std::string& id, int32_t both = 0) {
+    TMBFriendRecord r;
+    r.kakaoid = id;
+    r.both = both;
+    return r;
+  }
+  static TMBKakaoFriend K(const std::string& id) {
+    TMBKakaoFriend k;
+    k.userId = id;
+    k.nickname = "K-" + id;
+    return k;
+  }
+  static std::vector<std::string> Ids(const TMBFriendList& list) {
+    std::vector<std::string> ids;
+    for (const auto& f : list) ids.push_back(f->kakaoid + (f->isBoth ? "*" : ""));
+    return ids;
+  }
+  void Follow(const MsgPtr<Friend>& f, M_RpyAddFriend::Types::Result r) {
+    auto b = M_RpyAddFriend::CreateBuilder();
+    b.SetResult(r);
+    if (f) b.SetFriend(f);
+    DispatchTo(*front_, b.Build());
+  }
+
+  std::unique_ptr<SendingFront> front_;
+  TMBGlobalUserInfo* info_ = nullptr;
+  FriendEvents events_;
+};
+
+using AddResult = M_RpyAddFriend::Types::Result;
+
+TEST_F(FriendReplies, AnAcceptedFollowMovesThePlayerIntoTheFriendListAlone) {
+  Me().SetRecommendFriends({R("x"), R("r")});
+  Me().SetFollowers({R("x"), R("f")});
+  Me().AddKakaoFriend(K("x"));
+  Follow(F("x", 1), AddResult::RESULT_SUCCESS);
+  EXPECT_EQ(Ids(Me().Friends()), (std::vector<std::string>{"x*"}));
+  EXPECT_EQ(Ids(Me().RecommendFriends()), (std::vector<std::string>{"r"}));
+  EXPECT_EQ(Ids(Me().Followers()), (std::vector<std::string>{"f"}));
+  EXPECT_TRUE(Me().KakaoFriends().empty());
+  EXPECT_EQ(Me().BothFriendCount(), 1);
+  EXPECT_EQ(events_.lines, (Lines{"friends ''", "recommended", "kakao", "followers", "added x"}));
+
+  // The same player again replaces the entry; a success without the record adds nothing.
+  events_.lines.clear();
+  const TMBFriendProperty* held = Me().Friends().front().get();
+  Follow(F("x", 0, 7), AddResult::RESULT_SUCCESS);
+  Follow(nullptr, AddResult::RESULT_SUCCESS);
+  ASSERT_EQ(Me().Friends().size(), 1u);
+  EXPECT_EQ(Me().Friends().front().get(), held);
+  EXPECT_EQ(held->level, 7);
+  EXPECT_FALSE(held->isBoth);
+  EXPECT_EQ(Me().BothFriendCount(), 0);
+  EXPECT_EQ(events_.lines, (Lines{"friends ''", "recommended", "kakao", "followers", "added x"}));
+}
+
+TEST_F(FriendReplies, ARefusedFollowShowsItsNoticeAndChangesNoFriend) {
+  struct Case {
+    AddResult result;
+    bool withRecord;
+    Lines events;
+    size_t kakaoLeft;
+  };
+  const std::vector<Case> cases = {
+      {AddResult::RESULT_FAIL_ALREADY_FRIEND, true, {"notice @FriendAddAlreadyFriend", "kakao"}, 1},
+      {AddResult::RESULT_FAIL_ALREADY_MAX_FRIEND, true, {"notice @FriendAddAlreadyMaxFriend", "kakao"}, 1},
+      {AddResult::RESULT_FAIL_CANT_FIND_KAKAOID, false, {"notice @FriendAddCantFind", "kakao"}, 2},
+      {AddResult::RESULT_FAIL_CANT_GUEST_USER, true, {"notice @FriendAddGuestUnavailable"}, 2},
+      {AddResult::RESULT_FAIL_NOT_ENOUGH_LEVEL, true, {"notice @AddFriendFailedLevelLimit"}, 2},
+      {AddResult::RESULT_FAIL_CANT_ADD_NPC, true, {}, 2},
+      {AddResult::RESULT_FAIL_INSET, true, {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.result));
+    Me().ClearKakaoFriends();
+    Me().AddKakaoFriend(K("x"));
+    Me().AddKakaoFriend(K("y"));
+    events_.lines.clear();
+    Follow(c.withRecord ? F("x") : nullptr, c.result);
+    EXPECT_TRUE(Me().Friends().empty());
+    EXPECT_EQ(Me().KakaoFriends().size(), c.kakaoLeft);
+    EXPECT_EQ(events_.lines, c.events);
+  }
+}
+
+TEST_F(FriendReplies, UnfollowingAMutualFriendMovesTheSameEntryToTheFollowers) {
+  Me().AddFriend(R("m", 1));
+  Me().AddFriend(R("o"));
+  const TMBFriendProperty* mutual = Me().FindFriend("m").get();
+  auto unfollow = [this](const std::string& id, M_RpyRemoveFriend::Types::Result r) {
+    DispatchTo(*front_, M_RpyRemoveFriend::CreateBuilder().SetResult(r).SetKakaoid(id).Build());
+  };
+  unfollow("m", M_RpyRemoveFriend::Types::Result::RESULT_SUCCESS);
+  ASSERT_EQ(Me().Followers().size(), 1u);
+  EXPECT_EQ(Me().Followers().front().get(), mutual);
+  EXPECT_FALSE(mutual->isBoth);
+  EXPECT_EQ(Ids(Me().Friends()), (std::vector<std::string>{"o"}));
+  EXPECT_EQ(Me().FriendCount(), 1);
+  EXPECT_EQ(Me().BothFriendCount(), 0);
+  EXPECT_EQ(events_.lines, (Lines{"followers", "friends 'm'"}));
+
+  // One-way: only removed. Refused, or an id not followed: nothing.
+  events_.lines.clear();
+  unfollow("o", M_RpyRemoveFriend::Types::Result::RESULT_FAIL);
+  unfollow("nobody", M_RpyRemoveFriend::Types::Result::RESULT_SUCCESS);
+  EXPECT_EQ(Me().Friends().size(), 1u);
+  unfollow("o", M_RpyRemoveFriend::Types::Result::RESULT_SUCCESS);
+  EXPECT_TRUE(Me().Friends().empty());
+  EXPECT_EQ(Me().Followers().size(), 1u);
+  EXPECT_EQ(events_.lines, (Lines{"friends 'o'"}));
+}
+
+TEST_F(FriendReplies, TheFollowerPushMarksMutualOrAddsAFollowerOnce) {
+  Me().AddFriend(R("f"));
+  auto push = [this](const MsgPtr<Friend>& add, const char* remove) {
+    auto b = M_NtfFollower::CreateBuilder();
+    if (add) b.SetAddFollower(add);
+    if (remove) b.SetRemoveFollower(remove);
+    DispatchTo(*front_, b.Build());
+  };
+  push(F("f"), nullptr);
+  EXPECT_EQ(Ids(Me().Friends()), (std::vector<std::string>{"f*"}));
+  EXPECT_TRUE(Me().Followers().empty());
+  EXPECT_EQ(Me().BothFriendCount(), 1);
+  push(F("n", 0, 3), nullptr);
+  push(F("n", 0, 4), nullptr);
+  ASSERT_EQ(Ids(Me().Followers()), (std::vector<std::string>{"n"}));
+  EXPECT_EQ(Me().Followers().front()->level, 4);
+  EXPECT_EQ(events_.lines, (Lines{"friends 'f'", "followers", "followers"}));
+
+  // Both halves for a followed player: mutual, then not; the follower leaves; an unknown id is skipped.
+  events_.lines.clear();
+  push(nullptr, "n");
+  push(F("f"), "f");
+  push(nullptr, "stranger");
+  EXPECT_TRUE(Me().Followers().empty());
+  EXPECT_EQ(Ids(Me().Friends()), (std::vector<std::string>{"f"}));
+  EXPECT_EQ(events_.lines, (Lines{"followers", "friends 'f'", "friends 'f'"}));
+}
+
+TEST_F(FriendReplies, RecommendedAndFollowerListsAreReplacedOnlyByADeliveredList) {
+  auto recommend = [this](GlobalResult r, std::vector<std::string> ids) {
+    auto b = M_RpyGetRecommendFriendlist::CreateBuilder();
+    b.SetResult(r);
+    for (const auto& id : ids) b.AddFriend(F(id));
+    DispatchTo(*front_, b.Build());
+  };
+  auto followers = [this](GlobalResult r, std::vector<std::string> ids) {
+    auto b = M_RpyGetFollowerlist::CreateBuilder();
+    b.SetResult(r);
+    for (const auto& id : ids) b.AddFollower(F(id));
+    DispatchTo(*front_, b.Build());
+  };
+  recommend(GlobalResult::RESULT_GET_START, {"a", "b"});
+  recommend(GlobalResult::RESULT_SUCCESS, {"c"});
+  EXPECT_EQ(Ids(Me().RecommendFriends()), (std::vector<std::string>{"a", "b"}));
+  recommend(GlobalResult::RESULT_FAIL_NO_DATA, {});
+  EXPECT_TRUE(Me().RecommendFriends().empty());
+  followers(GlobalResult::RESULT_GET_START, {"f", "g"});
+  followers(GlobalResult::RESULT_FAIL, {"h"});
+  EXPECT_EQ(Ids(Me().Followers()), (std::vector<std::string>{"f", "g"}));
+  followers(GlobalResult::RESULT_FAIL_NO_DATA, {});
+  EXPECT_TRUE(Me().Followers().empty());
+  EXPECT_EQ(events_.lines, (Lines{"recommended", "notice 받지 못했어요 (1004, 1)", "recommended", "followers",
+                                  "followers"}));
+}
+
+TEST_F(FriendReplies, ARefreshFillsTheHeldEntryAgainAndSkipsOthers) {
+  Me().AddFriend(R("a"));
+  const TMBFriendProperty* held = Me().FindFriend("a").get();
+  DispatchTo(*front_, M_RpyRefreshFriendlist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_GET_START)
+                          .AddFriend(F("a", 1, 12))
+                          .AddFriend(F("z"))
+                          .Build());
+  EXPECT_EQ(Me().FindFriend("a").get(), held);
+  EXPECT_EQ(held->level, 12);
+  EXPECT_EQ(Me().BothFriendCount(), 1);
+  EXPECT_EQ(Me().Friends().size(), 1u);
+  EXPECT_EQ(events_.lines, (Lines{"updated a"}));
+}
+
+TEST_F(FriendReplies, TheSendersWriteWhatTheServerExpects) {
+  front_->ReqRefreshFriendList({"a", "bc"});
+  front_->ReqRecommendFriendList();
+  front_->ReqFollowerList();
+  front_->ReqAddFriend(" a ");
+  front_->ReqRemoveFriend("");
+  front_->ReqGetInviteFriend();
+  front_->ReqInviteFriend("abc");
+  using Bytes = std::vector<uint8_t>;
+  const std::vector<std::pair<int32_t, Bytes>> want = {
+      {999, {0x0A, 1, 'a', 0x0A, 2, 'b', 'c'}}, {1003, {}},        {1007, {}},
+      {1021, {0x0A, 3, ' ', 'a', ' '}},         {1023, {0x0A, 0}}, {1031, {}},
+      {1033, {0x0A, 3, 'a', 'b', 'c'}},
+  };
+  EXPECT_EQ(front_->sent, want);
+}
+
+// ---- invitations ----
+
+TEST_F(FriendReplies, TheInvitationListIsTakenOnlyAsAStartedList) {
+  auto list = [this](GlobalResult r) {
+    DispatchTo(*front_, M_RpyGetInviteFriendlist::CreateBuilder()
+                            .SetResult(r)
+                            .AddInviteFriend(InviteFriend::CreateBuilder().SetKakaoid("i1").Build())
+                            .Build());
+  };
+  list(GlobalResult::RESULT_FAIL_NO_DATA);
+  EXPECT_TRUE(Me().Invites().empty());
+  list(GlobalResult::RESULT_GET_START);
+  EXPECT_TRUE(Me().FindInviteFriend("i1"));
+  EXPECT_EQ(events_.lines, (Lines{"invites"}));
+}
+
+TEST_F(FriendReplies, AnAcceptedInvitationAppliesWhatItCarriesOnce) {
+  using R = M_RpyInviteFriend::Types::Result;
+  Me().SetMoney(100);
+  Me().SetBell(5);
+  Me().DailyInviteCount = 2;
+  Me().MonthlyInviteCount = 9;
+  auto gift = Gift::CreateBuilder().SetGguid(77).SetMoney(1000).SetFromKakaoid("INVITE_FRIEND").Build();
+  auto reply = [&](bool withGift) {
+    auto b = M_RpyInviteFriend::CreateBuilder();
+    b.SetResult(R::RESULT_SUCCESS)
+        .SetBell(105)
+        .SetInviteCnt(5)
+        .SetDailyInviteCnt(3)
+        .SetInviteFriend(InviteFriend::CreateBuilder().SetKakaoid("k-friend").Build());
+    if (withGift) b.SetGift(gift);
+    return b.Build();
+  };
+  DispatchTo(*front_, reply(true));
+  DispatchTo(*front_, reply(true));
+  EXPECT_EQ(Me().Bell(), 105);
+  EXPECT_EQ(Me().Money(), 100) << "money is not in the reply";
+  EXPECT_EQ(Me().InviteCount, 5);
+  EXPECT_EQ(Me().DailyInviteCount, 3);
+  EXPECT_EQ(Me().MonthlyInviteCount, 9);
+  EXPECT_EQ(Me().Invites().size(), 1u) << "the same friend is listed once";
+  TMBGlobalMailContainer* mail = TMBGameContextBinder::instance()->mailContainer();
+  ASSERT_NE(mail, nullptr);
+  EXPECT_EQ(mail->Gifts().size(), 1u) << "the same gift is kept once";
+  const Lines once = {"notice @KakaoInviteSucceeded", "notice+ @InviteFriendRewardDesc", "gifts", "invites"};
+  Lines twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(events_.lines, twice);
+
+  // A refusal tells the player and changes nothing, a daily count it carries included.
+  events_.lines.clear();
+  for (R refusal : {R::RESULT_FAIL_ALREADY_INVITED, R::RESULT_FAIL_ALREADY_FULL_DAILY_COUNT,
+                    R::RESULT_FAIL_ALREADY_FULL_MONTHLY_COUNT, R::RESULT_FAIL_CANT_INVITE_NPC})
+    DispatchTo(
+        *front_,
+        M_RpyInviteFriend::CreateBuilder().SetResult(refusal).SetDailyInviteCnt(30).SetBell(1).Build());
+  EXPECT_EQ(Me().DailyInviteCount, 3);
+  EXPECT_EQ(Me().Bell(), 105);
+  EXPECT_EQ(events_.lines, (Lines{"notice @InviteFriendAlreadyInvited", "notice @InviteFriendDailyFull",
+                                  "notice @InviteFriendMonthlyFull", "notice @InviteFriendRefused"}));
+}
+
+}  // namespace
+}  // namespace tmb
