@@ -172,7 +172,10 @@ class TMBEvent {
   };
 
   TMBEvent() = default;
-  ~TMBEvent() { Release(chain_); }
+  ~TMBEvent() {
+    if (life_) *life_ = false;
+    Release(chain_);
+  }
   TMBEvent(const TMBEvent&) = delete;
   TMBEvent& operator=(const TMBEvent&) = delete;
 
@@ -214,6 +217,14 @@ class TMBEvent {
     for (const Delegator& d : chain_->items)
       if (d == delegator) return true;
     return false;
+  }
+
+  // Reads true while the event lives: a subscription that may outlive the event (its owner went
+  // first) asks it before it unregisters. Made on first request, so events nobody holds this way
+  // pay nothing for it.
+  std::shared_ptr<const bool> Life() const {
+    if (!life_) life_ = std::make_shared<bool>(true);
+    return life_;
   }
 
  private:
@@ -269,6 +280,7 @@ class TMBEvent {
   }
 
   Chain* chain_ = nullptr;
+  mutable std::shared_ptr<bool> life_;
   [[no_unique_address]] EventValidataion<Delegator> validation_;
 };
 

@@ -3,7 +3,6 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/options.h"
-#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "engine/application.h"
 #include "engine/runtime.h"
@@ -11,50 +10,7 @@
 
 namespace tmb {
 
-namespace {
-bool Ask(const std::function<bool()>& f) {
-  return f && f();
-}
-}  // namespace
-
 // ---- input ----
-
-TMBControllerInput::Seams& TMBControllerInput::seams() {
-  static Seams s;
-  return s;
-}
-
-namespace {
-const TMBSeamRegistration kInputSeams[] = {
-    {"TMBControllerInput.blocksInput",
-     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::blocksInput)},
-    {"TMBControllerInput.tutorialExists",
-     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::tutorialExists),
-     "the tutorial controller is not built yet"},
-    {"TMBControllerInput.isCatHobbyMenuActionStep",
-     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::isCatHobbyMenuActionStep),
-     "the tutorial controller is not built yet"},
-    {"TMBControllerInput.isInteriorShopIntroDialogue",
-     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::isInteriorShopIntroDialogue),
-     "the tutorial controller is not built yet"},
-    {"TMBControllerInput.isCatFurnitureDeploymentGuide",
-     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::isCatFurnitureDeploymentGuide),
-     "the tutorial controller is not built yet"},
-    {"TMBControllerInput.isCatFurnitureDialogueStep",
-     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::isCatFurnitureDialogueStep),
-     "the tutorial controller is not built yet"},
-    {"TMBControllerInput.tutorialRaycastWorldInputTarget",
-     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::tutorialRaycastWorldInputTarget),
-     "the tutorial controller is not built yet"},
-    {"TMBControllerInput.deploymentInventoryTarget",
-     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::deploymentInventoryTarget)},
-    {"TMBControllerInput.navigationTarget",
-     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::navigationTarget)},
-    {"TMBControllerInput.notifyIconsTarget",
-     TMBSeamIsSet(&TMBControllerInput::seams, &TMBControllerInput::Seams::notifyIconsTarget),
-     "the notification icon strip (its list loader) is not built yet"},
-};
-}  // namespace
 
 void TMBControllerInput::Start() {
   if (!mainCamera) mainCamera = engine::Camera::Main(runtime());
@@ -67,7 +23,7 @@ void TMBControllerInput::Start() {
 }
 
 bool TMBControllerInput::TutorialExists() const {
-  return Ask(seams().tutorialExists);
+  return tutorialExists();
 }
 
 void TMBControllerInput::Fire(engine::SceneObject* object, engine::TouchPhase phase) {
@@ -75,9 +31,8 @@ void TMBControllerInput::Fire(engine::SceneObject* object, engine::TouchPhase ph
 }
 
 void TMBControllerInput::Update() {
-  const Seams& s = seams();
-  if (Ask(s.blocksInput)) return;
-  if (TutorialExists() && Ask(s.isCatHobbyMenuActionStep)) return;
+  if (blocksInput()) return;
+  if (TutorialExists() && isCatHobbyMenuActionStep()) return;
 
   // A handler may destroy this controller mid-frame; stop touching its state then.
   engine::ObjectRef<TMBControllerInput> self(this);
@@ -119,7 +74,7 @@ bool TMBControllerInput::UnderApplianceInfoPanel(engine::SceneObject* object) {
 TouchResult TMBControllerInput::CheckPointer(engine::Vector3 position, engine::TouchPhase phase, int id) {
   if (phase == engine::TouchPhase::kBegan) {
     uiOwnedPointers.erase(id);
-    if (TutorialExists() && Ask(seams().isInteriorShopIntroDialogue)) {
+    if (TutorialExists() && isInteriorShopIntroDialogue()) {
       uiOwnedPointers.insert(id);
       Fire(nullptr, engine::TouchPhase::kBegan);
       return TouchResult::UI;
@@ -142,13 +97,11 @@ TouchResult TMBControllerInput::CheckPointer(engine::Vector3 position, engine::T
 }
 
 TouchResult TMBControllerInput::CheckTouch(engine::Vector3 position, engine::TouchPhase phase) {
-  const Seams& s = seams();
-  if (TutorialExists() && Ask(s.isCatFurnitureDeploymentGuide)) {
-    if (Ask(s.isCatFurnitureDialogueStep)) Fire(nullptr, phase);
+  if (TutorialExists() && isCatFurnitureDeploymentGuide()) {
+    if (isCatFurnitureDialogueStep()) Fire(nullptr, phase);
     return TouchResult::UI;
   }
-  for (const auto* target : {&s.deploymentInventoryTarget, &s.navigationTarget, &s.notifyIconsTarget}) {
-    if (!*target) continue;
+  for (const auto* target : {&deploymentInventoryTarget, &navigationTarget, &notifyIconsTarget}) {
     if (engine::SceneObject* o = (*target)(position)) {
       Fire(o, phase);
       return TouchResult::UI;
@@ -184,8 +137,7 @@ bool TMBControllerInput::RaycastWorld(engine::Vector3 position, engine::RaycastH
   if (!cam) return false;
   const engine::Ray ray = cam->ScreenPointToRay(position);
   const float length = cam->far_clip_plane() - cam->near_clip_plane();
-  const auto& tutorialHit = seams().tutorialRaycastWorldInputTarget;
-  bool found = TutorialExists() && tutorialHit && tutorialHit(ray, length, &hit);
+  bool found = TutorialExists() && tutorialRaycastWorldInputTarget(ray, length, &hit);
   if (!found) {
     const uint32_t mask = controller ? controller->RaycastLayerMask() : cam->culling_mask();
     found = engine::Physics::Raycast(runtime(), ray, &hit, length, mask);
@@ -196,47 +148,18 @@ bool TMBControllerInput::RaycastWorld(engine::Vector3 position, engine::RaycastH
 
 // ---- back key ----
 
-TMBControllerDeviceInput::Seams& TMBControllerDeviceInput::seams() {
-  static Seams s;
-  return s;
-}
-
-namespace {
-const TMBSeamRegistration kDeviceInputSeams{
-    "TMBControllerDeviceInput.accountShowing",
-    TMBSeamIsSet(&TMBControllerDeviceInput::seams, &TMBControllerDeviceInput::Seams::accountShowing)};
-}  // namespace
-
 void TMBControllerDeviceInput::Start() {
   engine::Application::SetNeverSleep(true);
 }
 
 void TMBControllerDeviceInput::Update() {
   if (!engine::Input::GetKeyDown(engine::kBackKey)) return;
-  if (Ask(seams().accountShowing)) return;
+  if (accountShowing()) return;
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   if (b && b->State()) b->State()->OnBackKey();
 }
 
 // ---- idle ----
-
-TMBControllerIdle::Seams& TMBControllerIdle::seams() {
-  static Seams s;
-  return s;
-}
-
-namespace {
-const TMBSeamRegistration kIdleSeams[] = {
-    {"TMBControllerIdle.fullScreenWindowIdle",
-     TMBSeamIsSet(&TMBControllerIdle::seams, &TMBControllerIdle::Seams::fullScreenWindowIdle)},
-    {"TMBControllerIdle.modalWindowIdle",
-     TMBSeamIsSet(&TMBControllerIdle::seams, &TMBControllerIdle::Seams::modalWindowIdle)},
-    {"TMBControllerIdle.popupEventIdle",
-     TMBSeamIsSet(&TMBControllerIdle::seams, &TMBControllerIdle::Seams::popupEventIdle)},
-    {"TMBControllerIdle.globalPanelHasActiveSubPanel",
-     TMBSeamIsSet(&TMBControllerIdle::seams, &TMBControllerIdle::Seams::globalPanelHasActiveSubPanel)},
-};
-}  // namespace
 
 float TMBControllerIdle::Now() const {
   return runtime().time().time();
@@ -246,20 +169,17 @@ void TMBControllerIdle::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   _router = b ? b->router() : nullptr;
   if (_router) {
-    _router->evt_GameObjectTouched.Register({this, &TMBControllerIdle::OnGameObjectTouched});
-    _router->evt_GlobalDialogActivated.Register({this, &TMBControllerIdle::OnGlobalDialogActivated});
-    _router->evt_GlobalDialogDeactivated.Register({this, &TMBControllerIdle::OnGlobalDialogDeactivated});
-    _router->evt_SceneLoadingAnimationFinished.Register({this, &TMBControllerIdle::Exit});
+    using C = TMBControllerIdle;
+    _subscriptions.On(_router->evt_GameObjectTouched, this, &C::OnGameObjectTouched)
+        .On(_router->evt_GlobalDialogActivated, this, &C::OnGlobalDialogActivated)
+        .On(_router->evt_GlobalDialogDeactivated, this, &C::OnGlobalDialogDeactivated)
+        .On(_router->evt_SceneLoadingAnimationFinished, this, &C::Exit);
   }
   lastUpdateTime = Now();
 }
 
 void TMBControllerIdle::OnDestroy() {
-  if (!_router || TMBGlobalBinder::IsShuttingDown()) return;
-  _router->evt_GameObjectTouched.UnRegister({this, &TMBControllerIdle::OnGameObjectTouched});
-  _router->evt_GlobalDialogActivated.UnRegister({this, &TMBControllerIdle::OnGlobalDialogActivated});
-  _router->evt_GlobalDialogDeactivated.UnRegister({this, &TMBControllerIdle::OnGlobalDialogDeactivated});
-  _router->evt_SceneLoadingAnimationFinished.UnRegister({this, &TMBControllerIdle::Exit});
+  _subscriptions.Clear();
 }
 
 bool TMBControllerIdle::Quiet() const {
@@ -268,9 +188,8 @@ bool TMBControllerIdle::Quiet() const {
   if (!b->Options()->IsOn(TMBGlobalOptions::Types::UseGlobalUiAutoHide)) return false;
   const TMBGlobalStateMachine& st = *b->State();
   if (st.IsSceneLoading || st.IsDeploymentMode || globalDialogActivated) return false;
-  const Seams& s = seams();
-  if (!Ask(s.fullScreenWindowIdle) || !Ask(s.modalWindowIdle) || !Ask(s.popupEventIdle)) return false;
-  if (Ask(s.globalPanelHasActiveSubPanel)) return false;
+  if (!fullScreenWindowIdle() || !modalWindowIdle() || !popupEventIdle()) return false;
+  if (globalPanelHasActiveSubPanel()) return false;
   if (st.IsOverview()) return false;
   if (engine::Camera* c = engine::Camera::Main(runtime()))
     if (auto* cc = c->object().GetComponent<TMBControllerCamera>();

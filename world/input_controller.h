@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "core/seam.h"
+#include "core/subscriptions.h"
 #include "engine/camera.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -25,22 +27,28 @@ enum class TouchResult { None = 0, UI = 1, World = 2 };
 
 class TMBControllerInput : public engine::ComponentOf<TMBControllerInput> {
  public:
-  // What the router asks of the interface and the tutorial, installed by those layers when they start.
-  // An unset question answers "no" (no tutorial, nothing blocking, no target).
-  struct Seams {
-    std::function<bool()> blocksInput;  // the interface layer blocks input this frame
-    std::function<bool()> tutorialExists;
-    std::function<bool()> isCatHobbyMenuActionStep;
-    std::function<bool()> isInteriorShopIntroDialogue;
-    std::function<bool()> isCatFurnitureDeploymentGuide;
-    std::function<bool()> isCatFurnitureDialogueStep;
-    std::function<bool(const engine::Ray&, float, engine::RaycastHit*)> tutorialRaycastWorldInputTarget;
-    // Targets under a screen point, asked in this order.
-    std::function<engine::SceneObject*(engine::Vector3)> deploymentInventoryTarget;
-    std::function<engine::SceneObject*(engine::Vector3)> navigationTarget;
-    std::function<engine::SceneObject*(engine::Vector3)> notifyIconsTarget;
-  };
-  static Seams& seams();
+  // What the router asks of the interface and the tutorial. Unfilled, each answers "no" (no
+  // tutorial, nothing blocking, no target).
+  static inline TMBSeam<bool()> blocksInput{"TMBControllerInput.blocksInput"};  // the interface blocks input
+  static inline TMBSeam<bool()> tutorialExists{"TMBControllerInput.tutorialExists", kTMBTutorialOpen};
+  static inline TMBSeam<bool()> isCatHobbyMenuActionStep{"TMBControllerInput.isCatHobbyMenuActionStep",
+                                                         kTMBTutorialOpen};
+  static inline TMBSeam<bool()> isInteriorShopIntroDialogue{"TMBControllerInput.isInteriorShopIntroDialogue",
+                                                            kTMBTutorialOpen};
+  static inline TMBSeam<bool()> isCatFurnitureDeploymentGuide{
+      "TMBControllerInput.isCatFurnitureDeploymentGuide", kTMBTutorialOpen};
+  static inline TMBSeam<bool()> isCatFurnitureDialogueStep{"TMBControllerInput.isCatFurnitureDialogueStep",
+                                                           kTMBTutorialOpen};
+  static inline TMBSeam<bool(const engine::Ray&, float, engine::RaycastHit*)> tutorialRaycastWorldInputTarget{
+      "TMBControllerInput.tutorialRaycastWorldInputTarget", kTMBTutorialOpen};
+  // Targets under a screen point, asked in this order.
+  static inline TMBSeam<engine::SceneObject*(engine::Vector3)> deploymentInventoryTarget{
+      "TMBControllerInput.deploymentInventoryTarget"};
+  static inline TMBSeam<engine::SceneObject*(engine::Vector3)> navigationTarget{
+      "TMBControllerInput.navigationTarget"};
+  static inline TMBSeam<engine::SceneObject*(engine::Vector3)> notifyIconsTarget{
+      "TMBControllerInput.notifyIconsTarget",
+      TMBOpen{"the notification icon strip (its list loader) is not built yet"}};
   // Name of the interface panel whose touches stay with the interface for their whole gesture.
   static constexpr const char* kApplianceInfoPanel = "TMBUIApplianceInfoPanel";
 
@@ -76,10 +84,8 @@ class TMBControllerInput : public engine::ComponentOf<TMBControllerInput> {
 // Keeps the screen awake and turns the back key into an undo step or an exit request.
 class TMBControllerDeviceInput : public engine::ComponentOf<TMBControllerDeviceInput> {
  public:
-  struct Seams {
-    std::function<bool()> accountShowing;  // the account screen is up: the back key is its own
-  };
-  static Seams& seams();
+  // The account screen is up: the back key is its own.
+  static inline TMBSeam<bool()> accountShowing{"TMBControllerDeviceInput.accountShowing"};
 
   std::string TypeName() const override { return "TMBControllerDeviceInput"; }
   void Start() override;
@@ -89,15 +95,14 @@ class TMBControllerDeviceInput : public engine::ComponentOf<TMBControllerDeviceI
 // Notices when the player has left the screen alone for `duration` seconds.
 class TMBControllerIdle : public engine::ComponentOf<TMBControllerIdle> {
  public:
-  // Each answers whether its part of the screen is quiet; an unset one means the part is missing,
-  // which keeps the detector from firing (except the global panel, whose absence means no sub-panel).
-  struct Seams {
-    std::function<bool()> fullScreenWindowIdle;  // controller exists and shows no window
-    std::function<bool()> modalWindowIdle;       // controller exists and shows no window
-    std::function<bool()> popupEventIdle;        // current popup event is None
-    std::function<bool()> globalPanelHasActiveSubPanel;
-  };
-  static Seams& seams();
+  // Each answers whether its part of the screen is quiet; unfilled, the part is missing, which keeps
+  // the detector from firing (except the global panel, whose absence means no sub-panel).
+  // The window controllers exist and show no window; the popup queue runs no event.
+  static inline TMBSeam<bool()> fullScreenWindowIdle{"TMBControllerIdle.fullScreenWindowIdle"};
+  static inline TMBSeam<bool()> modalWindowIdle{"TMBControllerIdle.modalWindowIdle"};
+  static inline TMBSeam<bool()> popupEventIdle{"TMBControllerIdle.popupEventIdle"};
+  static inline TMBSeam<bool()> globalPanelHasActiveSubPanel{
+      "TMBControllerIdle.globalPanelHasActiveSubPanel"};
 
   float duration = 10.0f;
   float lastUpdateTime = 0;
@@ -118,6 +123,7 @@ class TMBControllerIdle : public engine::ComponentOf<TMBControllerIdle> {
   bool Quiet() const;
   float Now() const;
   TMBGlobalEventRouter* _router = nullptr;
+  TMBSubscriptions _subscriptions;
 };
 
 }  // namespace tmb

@@ -372,14 +372,14 @@ void InstallHudSeams() {
     TMBControllerModalWindow* w = TMBControllerModalWindow::instance();
     return w ? w->ActiveWindow() : nullptr;
   };
-  TMBControllerInput::seams().deploymentInventoryTarget = [](engine::Vector3 screen) -> SceneObject* {
+  TMBControllerInput::deploymentInventoryTarget.Fill([](engine::Vector3 screen) -> SceneObject* {
     SceneObject* target = nullptr;
     return TMBUIDeploymentInventoryList::TryGetPointerTarget(screen, &target) ? target : nullptr;
-  };
-  TMBControllerInput::seams().navigationTarget = [](engine::Vector3 screen) -> SceneObject* {
+  });
+  TMBControllerInput::navigationTarget.Fill([](engine::Vector3 screen) -> SceneObject* {
     SceneObject* target = nullptr;
     return TMBKilnUINavigation::TryGetPointerTarget(screen, &target) ? target : nullptr;
-  };
+  });
   nav.currentPopupIsGetCat = [] {
     TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
     return queue && queue->GetCurrentEventType() == TMBPopupEvent_Type::GetCat;
@@ -396,17 +396,15 @@ void InstallHudSeams() {
     TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
     return (full && full->ActiveWindow()) || (modal && modal->ActiveWindow());
   };
-  // No tutorial controller runs in this client, so no interior-shop guide holds the icons' touches.
-  TMBKilnUIFarmRewardIcons::seams().isInteriorShopGuide = [] { return false; };
-  TMBUINewGlobalPanel::seams().isOverviewMode = [] {
+  TMBUINewGlobalPanel::isOverviewMode.Fill([] {
     TMBGlobalBinder* b = TMBGlobalBinder::Existing();
     return b && b->State() && b->State()->IsOverview();
-  };
-  TMBControllerIdle::seams().globalPanelHasActiveSubPanel = [] {
+  });
+  TMBControllerIdle::globalPanelHasActiveSubPanel.Fill([] {
     engine::Runtime* rt = engine::Runtime::Current();
     auto* hub = rt ? rt->FindObjectOfType<TMBControllerUIGlobalUI>() : nullptr;
     return hub && hub->GlobalPanel() && hub->GlobalPanel()->ActivePanel();
-  };
+  });
   // The reward window names cats and the week's products as the quest screens do.
   TMBUIWindowQuestReward::seams().replaceTitle = [](const std::string& text) {
     return TMBControllerQuest::ReplaceTitle(text);

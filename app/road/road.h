@@ -2,6 +2,33 @@
 // The client's main job, headless: boot (package update, sign-in, content pack), the intro, the
 // connection, data-file sync and log-in, every loading step, and the house built; then a number of
 // frames of the house. Every step is noted with the time it was reached.
+//
+// How the client is put together, and where a new piece goes:
+//
+// - A feature lives in features/<name>/, with one install file (features/<name>/<name>_install.cpp,
+//   as features/quests/quest_seams.cpp is for the quests) holding `Install<Feature>()`: it registers
+//   the feature's components by name, adds its controllers to their scenes in the order that matters
+//   (saying why), fills every seam the feature answers and subscribes what it hears. The start-up
+//   (RunRoad) calls `Install<Feature>()` once, before any scene is built; nothing of the feature is
+//   written in app/road. Its server rules go in tools/game_server/<name>_rules.* (installed by the
+//   sample world), its tests in tests/features/<name>/.
+// - A controller is a component on a scene's controllers object ("Controller"). Add it from the
+//   feature's install file through the scene hooks the road offers, never by editing the scene's
+//   builder; if it must wake before or after another (it reads what the other makes), say so there.
+// - A screen is a window type of the full-screen or modal window controller with its template under
+//   the resources; the template's components are registered by name in the feature's install file.
+// - A message handler is one `OnDispatch` of the network front, beside the request's sender in the
+//   request family's file of protocol/front/; it updates the containers and fires router events.
+//   The controllers and screens subscribe to those events; the handler never calls them.
+// - A lower layer that needs an answer from a higher one declares a seam beside the class that asks
+//   (a `TMBSeam`, core/seam.h), with its fallback answer; the higher layer's install file fills it.
+//   A seam whose answer comes with a feature not built yet stays empty and marked open with the
+//   reason (`TMBOpen`), never answered by a stub. A notification up that wants no answer (open a
+//   window, queue a popup, play a sound) is a router event the higher layer subscribes to.
+// - A subscriber holds its registrations in a `TMBSubscriptions` (core/subscriptions.h), which
+//   removes them when it is cleared or destroyed.
+// - The start-up check (tests/app/startup_check_test.cpp) fails on a seam neither filled nor marked
+//   open once the house is built, and on one marked open that is filled.
 
 #include <cstdint>
 #include <filesystem>

@@ -137,21 +137,20 @@ void InstallSoundAndAtlasSeams() {
 }
 
 void InstallInputSeams() {
-  TMBControllerInput::seams().blocksInput = [] { return TMBKilnUI::BlocksZuroveInput(); };
-  TMBControllerDeviceInput::seams().accountShowing = [] { return CbtAccount::Showing(); };
-  auto& idle = TMBControllerIdle::seams();
-  idle.fullScreenWindowIdle = [] {
+  TMBControllerInput::blocksInput.Fill([] { return TMBKilnUI::BlocksZuroveInput(); });
+  TMBControllerDeviceInput::accountShowing.Fill([] { return CbtAccount::Showing(); });
+  TMBControllerIdle::fullScreenWindowIdle.Fill([] {
     TMBControllerFullScreenWindow* c = TMBControllerFullScreenWindow::instance();
     return c && !c->ActiveWindow();
-  };
-  idle.modalWindowIdle = [] {
+  });
+  TMBControllerIdle::modalWindowIdle.Fill([] {
     TMBControllerModalWindow* c = TMBControllerModalWindow::instance();
     return c && !c->ActiveWindow();
-  };
-  idle.popupEventIdle = [] {
+  });
+  TMBControllerIdle::popupEventIdle.Fill([] {
     const TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
     return !queue || queue->GetCurrentEventType() == TMBPopupEvent_Type::None;
-  };
+  });
 }
 
 }  // namespace tmb::app

@@ -54,61 +54,53 @@ void TMBControllerQuest::Awake() {
   _instance = this;
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   router_ = b ? b->router() : nullptr;
-  Subscribe(true);
+  Subscribe();
 }
 
 void TMBControllerQuest::OnDestroy() {
-  if (TMBGlobalBinder::Existing()) Subscribe(false);
+  subscriptions_.Clear();
   if (_instance.get() == this) _instance = nullptr;
 }
 
-void TMBControllerQuest::Subscribe(bool on) {
+void TMBControllerQuest::Subscribe() {
   if (!router_) return;
   TMBGlobalEventRouter& r = *router_;
-  auto reg = [on](auto& event, auto delegator) {
-    if (on)
-      event.Register(delegator);
-    else
-      event.UnRegister(delegator);
-  };
   using C = TMBControllerQuest;
-#define TMB_QUEST_ON(event, method) reg(r.event, decltype(r.event)::Delegator(this, &C::method))
-  TMB_QUEST_ON(evt_SceneLoadingAnimationFinished, OnSceneLoadingAnimationFinished);
-  TMB_QUEST_ON(evt_ItemCountChanged, OnItemCountChanged);
-  TMB_QUEST_ON(evt_FurnitureUsed, OnFurniture);
-  TMB_QUEST_ON(evt_CatFriendlyChanged, OnCatFriendlyChanged);
-  TMB_QUEST_ON(evt_CatDecoChanged, OnCatDecoChanged);
-  TMB_QUEST_ON(evt_DeploymentStart, OnDeploymentStart);
-  TMB_QUEST_ON(evt_DeploymentDone, OnDeploymentDone);
-  TMB_QUEST_ON(evt_TreeRoomCreated, OnTreeRoomCreated);
-  TMB_QUEST_ON(evt_FurnitureUpgradeCompleted, OnFurniture);
-  TMB_QUEST_ON(evt_QuestListLoadingEnded, OnQuestListLoadingEnded);
-  TMB_QUEST_ON(evt_QuestStarted, OnQuestStarted);
-  TMB_QUEST_ON(evt_TimeQuestStarted, OnTimeQuestStarted);
-  TMB_QUEST_ON(evt_CatTouched, OnCatTouched);
-  TMB_QUEST_ON(evt_ReqTimeQuestComplete, OnReqTimeQuestComplete);
-  TMB_QUEST_ON(evt_CatRewarded, OnCatRewarded);
-  TMB_QUEST_ON(evt_GameInfoLevelChanged, OnValue);
-  TMB_QUEST_ON(evt_GameInfoBellChanged, OnValue);
-  TMB_QUEST_ON(evt_EcoPointChanged, OnValue);
-  TMB_QUEST_ON(evt_CatBornFinished, OnCat);
-  TMB_QUEST_ON(evt_CatLevelChanged, OnCatLevelChanged);
-  TMB_QUEST_ON(evt_MaxHeartCntChanged, OnValue);
-  TMB_QUEST_ON(evt_ModalWindowClosed, OnModalWindowClosed);
-  TMB_QUEST_ON(evt_QuestComplete, OnQuestComplete);
-  TMB_QUEST_ON(evt_TimeQuestComplete, OnTimeQuestComplete);
-  TMB_QUEST_ON(evt_FriendAdded, OnFriend);
-  TMB_QUEST_ON(evt_FriendListUpdated, OnFriend);
-  TMB_QUEST_ON(evt_FriendUpdated, OnFriendUpdated);
-  TMB_QUEST_ON(evt_WeeklyAchievementTimeExpired, OnWeeklyAchievementTimeExpired);
-  TMB_QUEST_ON(evt_WeeklyAchievementRewardPopUpShow, OnWeeklyRewardReceived);
-  TMB_QUEST_ON(evt_WeeklyAchievementRewardRejected, OnWeeklyRewardRejected);
-  TMB_QUEST_ON(evt_ReconnectDone, OnReconnectDone);
-  TMB_QUEST_ON(evt_QuestSelect, OnQuestSelect);
-  TMB_QUEST_ON(evt_PopupEventStarted, OnPopupEventStarted);
-  TMB_QUEST_ON(evt_QuestIntroContinue, OnQuestIntroContinue);
-  TMB_QUEST_ON(evt_OptionChanged, OnOptionChanged);
-#undef TMB_QUEST_ON
+  subscriptions_.On(r.evt_SceneLoadingAnimationFinished, this, &C::OnSceneLoadingAnimationFinished);
+  subscriptions_.On(r.evt_ItemCountChanged, this, &C::OnItemCountChanged);
+  subscriptions_.On(r.evt_FurnitureUsed, this, &C::OnFurniture);
+  subscriptions_.On(r.evt_CatFriendlyChanged, this, &C::OnCatFriendlyChanged);
+  subscriptions_.On(r.evt_CatDecoChanged, this, &C::OnCatDecoChanged);
+  subscriptions_.On(r.evt_DeploymentStart, this, &C::OnDeploymentStart);
+  subscriptions_.On(r.evt_DeploymentDone, this, &C::OnDeploymentDone);
+  subscriptions_.On(r.evt_TreeRoomCreated, this, &C::OnTreeRoomCreated);
+  subscriptions_.On(r.evt_FurnitureUpgradeCompleted, this, &C::OnFurniture);
+  subscriptions_.On(r.evt_QuestListLoadingEnded, this, &C::OnQuestListLoadingEnded);
+  subscriptions_.On(r.evt_QuestStarted, this, &C::OnQuestStarted);
+  subscriptions_.On(r.evt_TimeQuestStarted, this, &C::OnTimeQuestStarted);
+  subscriptions_.On(r.evt_CatTouched, this, &C::OnCatTouched);
+  subscriptions_.On(r.evt_ReqTimeQuestComplete, this, &C::OnReqTimeQuestComplete);
+  subscriptions_.On(r.evt_CatRewarded, this, &C::OnCatRewarded);
+  subscriptions_.On(r.evt_GameInfoLevelChanged, this, &C::OnValue);
+  subscriptions_.On(r.evt_GameInfoBellChanged, this, &C::OnValue);
+  subscriptions_.On(r.evt_EcoPointChanged, this, &C::OnValue);
+  subscriptions_.On(r.evt_CatBornFinished, this, &C::OnCat);
+  subscriptions_.On(r.evt_CatLevelChanged, this, &C::OnCatLevelChanged);
+  subscriptions_.On(r.evt_MaxHeartCntChanged, this, &C::OnValue);
+  subscriptions_.On(r.evt_ModalWindowClosed, this, &C::OnModalWindowClosed);
+  subscriptions_.On(r.evt_QuestComplete, this, &C::OnQuestComplete);
+  subscriptions_.On(r.evt_TimeQuestComplete, this, &C::OnTimeQuestComplete);
+  subscriptions_.On(r.evt_FriendAdded, this, &C::OnFriend);
+  subscriptions_.On(r.evt_FriendListUpdated, this, &C::OnFriend);
+  subscriptions_.On(r.evt_FriendUpdated, this, &C::OnFriendUpdated);
+  subscriptions_.On(r.evt_WeeklyAchievementTimeExpired, this, &C::OnWeeklyAchievementTimeExpired);
+  subscriptions_.On(r.evt_WeeklyAchievementRewardPopUpShow, this, &C::OnWeeklyRewardReceived);
+  subscriptions_.On(r.evt_WeeklyAchievementRewardRejected, this, &C::OnWeeklyRewardRejected);
+  subscriptions_.On(r.evt_ReconnectDone, this, &C::OnReconnectDone);
+  subscriptions_.On(r.evt_QuestSelect, this, &C::OnQuestSelect);
+  subscriptions_.On(r.evt_PopupEventStarted, this, &C::OnPopupEventStarted);
+  subscriptions_.On(r.evt_QuestIntroContinue, this, &C::OnQuestIntroContinue);
+  subscriptions_.On(r.evt_OptionChanged, this, &C::OnOptionChanged);
 }
 
 void TMBControllerQuest::_check() {

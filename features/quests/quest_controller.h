@@ -15,6 +15,7 @@
 #include "core/event.h"
 #include "core/forward.h"
 #include "core/popup_event_type.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 
@@ -100,11 +101,12 @@ class TMBControllerQuest : public engine::ComponentOf<TMBControllerQuest> {
   engine::ObjectRef<engine::SceneObject> notificationIcons;
 
  private:
-  void Subscribe(bool on);
+  void Subscribe();
   void MarkCatsOf(const Quest& quest, bool emotion);
   void MarkCatOf(const TimeQuest& quest);
 
   TMBGlobalEventRouter* router_ = nullptr;
+  TMBSubscriptions subscriptions_;
   bool _active = false;
   static inline engine::ObjectRef<TMBControllerQuest> _instance;
 };

@@ -99,12 +99,11 @@ void TMBUIQuestNotificationIcons::Rebuild() {
 }
 
 void InstallQuestScreens() {
-  auto& panelSeams = TMBUINewGlobalPanel::seams();
-  panelSeams.questDetailOrDailyOpen = [] {
+  TMBUINewGlobalPanel::questDetailOrDailyOpen.Fill([] {
     TMBUIQuestViewDescLoader* desc = TMBUIQuestViewDescLoader::instance();
     TMBUIDailyQuestView* daily = TMBUIDailyQuestView::instance();
     return (desc && desc->Opened()) || (daily && daily->Opened());
-  };
+  });
   auto& registry = engine::ComponentRegistry::Default();
   if (!registry.Has("TMBUIFSWindowQuestAchievement"))
     registry.Register<TMBUIFSWindowQuestAchievement>(

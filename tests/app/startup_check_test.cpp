@@ -15,7 +15,7 @@ std::string Lines(const std::vector<std::string>& names) {
 
 TEST_F(RunningClient, EverySeamIsFilledOnceTheHouseIsBuilt) {
   std::vector<std::string> unfilled, stale;
-  std::vector<TMBSeam> all;
+  std::vector<TMBSeamRecord> all;
   const RoadReport report = Run([&](int) {
     unfilled = TMBSeamRegistry::Unfilled();
     stale = TMBSeamRegistry::FilledButMarkedOpen();
@@ -27,7 +27,7 @@ TEST_F(RunningClient, EverySeamIsFilledOnceTheHouseIsBuilt) {
   EXPECT_TRUE(unfilled.empty()) << "left empty by the start-up:\n" << Lines(unfilled);
   EXPECT_TRUE(stale.empty()) << "marked open but filled (drop the mark):\n" << Lines(stale);
   std::vector<std::string> open;
-  for (const TMBSeam& s : all)
+  for (const TMBSeamRecord& s : all)
     if (s.open()) open.push_back(s.name + ": " + s.openReason);
   ::testing::Test::RecordProperty("open_seams", Lines(open));
 }

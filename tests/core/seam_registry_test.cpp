@@ -39,15 +39,16 @@ TEST(SeamRegistry, ReportsWhatIsLeftEmptyAndStaleOpenMarks) {
   // A second registration under the same name replaces the first.
   TMBSeamRegistry::Add({"test.probe", [] { return false; }, ""});
   const auto all = TMBSeamRegistry::All();
-  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const TMBSeam& s) { return s.name == "test.probe"; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(all.begin(), all.end(), [](const TMBSeamRecord& s) { return s.name == "test.probe"; }),
+      1);
   EXPECT_TRUE(Has(TMBSeamRegistry::Unfilled(), "test.probe"));
 }
 
 TEST(SeamRegistry, TheCoreSeamsRegisterThemselves) {
   // The binder's seams are linked with this test (the binder is), so they are in the list.
   std::vector<std::string> names;
-  for (const TMBSeam& s : TMBSeamRegistry::All()) names.push_back(s.name);
+  for (const TMBSeamRecord& s : TMBSeamRegistry::All()) names.push_back(s.name);
   EXPECT_TRUE(Has(names, "TMBGlobalBinder.network"));
   EXPECT_TRUE(Has(names, "TMBSpecialItemBuffContainer::SetSpecialItemValueSource (item table)"));
   EXPECT_TRUE(Has(names, "TMBGlobalUtil::SetForbiddenWords (text filter table)"));

@@ -37,11 +37,10 @@ class IdleTest : public testing::WorldTest {
     WorldTest::SetUp();
     engine::Input::Reset();
     binder_->Options()->SetItem(TMBGlobalOptions::Types::UseGlobalUiAutoHide, true);
-    auto& s = TMBControllerIdle::seams();
-    s = {};
-    s.fullScreenWindowIdle = [] { return true; };
-    s.modalWindowIdle = [] { return true; };
-    s.popupEventIdle = [] { return true; };
+    TMBSeamRegistry::Clear("TMBControllerIdle.");
+    TMBControllerIdle::fullScreenWindowIdle.Fill([] { return true; });
+    TMBControllerIdle::modalWindowIdle.Fill([] { return true; });
+    TMBControllerIdle::popupEventIdle.Fill([] { return true; });
     idle_ = rt_->CreateObject("Idle")->AddComponent<TMBControllerIdle>();
     router_->evt_IdleEnter.Register({&log_, &Log::Enter});
     router_->evt_IdleExit.Register({&log_, &Log::Exit});
@@ -50,7 +49,7 @@ class IdleTest : public testing::WorldTest {
   void TearDown() override {
     router_->evt_IdleEnter.UnRegister({&log_, &Log::Enter});
     router_->evt_IdleExit.UnRegister({&log_, &Log::Exit});
-    TMBControllerIdle::seams() = {};
+    TMBSeamRegistry::Clear("TMBControllerIdle.");
     WorldTest::TearDown();
   }
   // Quarter-second frames.
@@ -94,11 +93,11 @@ TEST_F(IdleTest, ConditionsThatHoldTheDetector) {
        [&] { binder_->Options()->SetItem(TMBGlobalOptions::Types::UseGlobalUiAutoHide, false); }},
       {"scene loading", [&] { binder_->State()->IsSceneLoading = true; }},
       {"deployment mode", [&] { binder_->State()->IsDeploymentMode = true; }},
-      {"no full-screen window controller", [] { TMBControllerIdle::seams().fullScreenWindowIdle = nullptr; }},
-      {"a modal window shows", [] { TMBControllerIdle::seams().modalWindowIdle = [] { return false; }; }},
-      {"a popup event runs", [] { TMBControllerIdle::seams().popupEventIdle = [] { return false; }; }},
+      {"no full-screen window controller", [] { TMBControllerIdle::fullScreenWindowIdle.Clear(); }},
+      {"a modal window shows", [] { TMBControllerIdle::modalWindowIdle.Fill([] { return false; }); }},
+      {"a popup event runs", [] { TMBControllerIdle::popupEventIdle.Fill([] { return false; }); }},
       {"a sub-panel is open",
-       [] { TMBControllerIdle::seams().globalPanelHasActiveSubPanel = [] { return true; }; }},
+       [] { TMBControllerIdle::globalPanelHasActiveSubPanel.Fill([] { return true; }); }},
       {"a global dialog is open", [&] { router_->evt_GlobalDialogActivated.Fire(nullptr); }},
       {"camera overview", [&] { cameraController_->SetModeImmediate(TMBControllerCamera::Modes::OverView); }},
   };
@@ -111,9 +110,10 @@ TEST_F(IdleTest, ConditionsThatHoldTheDetector) {
     binder_->Options()->SetItem(TMBGlobalOptions::Types::UseGlobalUiAutoHide, true);
     binder_->State()->IsSceneLoading = false;
     binder_->State()->IsDeploymentMode = false;
-    auto& s = TMBControllerIdle::seams();
-    s.fullScreenWindowIdle = s.modalWindowIdle = s.popupEventIdle = [] { return true; };
-    s.globalPanelHasActiveSubPanel = nullptr;
+    for (auto* quiet : {&TMBControllerIdle::fullScreenWindowIdle, &TMBControllerIdle::modalWindowIdle,
+                        &TMBControllerIdle::popupEventIdle})
+      quiet->Fill([] { return true; });
+    TMBControllerIdle::globalPanelHasActiveSubPanel.Clear();
     router_->evt_GlobalDialogDeactivated.Fire(nullptr);
     cameraController_->SetModeImmediate(TMBControllerCamera::Modes::Play);
     router_->evt_GameObjectTouched.Fire(nullptr, engine::TouchPhase::kBegan);
@@ -147,7 +147,7 @@ class BackKeyTest : public testing::WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     engine::Input::Reset();
-    TMBControllerDeviceInput::seams() = {};
+    TMBSeamRegistry::Clear("TMBControllerDeviceInput.");
     TMBGlobalStateMachine::seams().isTutorial = nullptr;
     rt_->CreateObject("Device")->AddComponent<TMBControllerDeviceInput>();
     router_->evt_ExitConfrimRequested.Register({&log_, &Log::ExitAsked});
@@ -155,7 +155,7 @@ class BackKeyTest : public testing::WorldTest {
   }
   void TearDown() override {
     router_->evt_ExitConfrimRequested.UnRegister({&log_, &Log::ExitAsked});
-    TMBControllerDeviceInput::seams() = {};
+    TMBSeamRegistry::Clear("TMBControllerDeviceInput.");
     TMBGlobalStateMachine::seams().isTutorial = nullptr;
     engine::Input::Reset();
     WorldTest::TearDown();
@@ -193,7 +193,7 @@ TEST_F(BackKeyTest, DuringTheTutorialAsksToExitWithoutUndo) {
 }
 
 TEST_F(BackKeyTest, TheAccountScreenKeepsTheKey) {
-  TMBControllerDeviceInput::seams().accountShowing = [] { return true; };
+  TMBControllerDeviceInput::accountShowing.Fill([] { return true; });
   PushUndo();
   Back();
   EXPECT_TRUE(log_.lines.empty());

@@ -47,7 +47,7 @@ class InputTest : public testing::WorldTest {
     engine::Application::SetScreenSize(640, 960);
     engine::Application::SetPlatform(engine::Platform::kAndroid);
     engine::Input::Reset();
-    TMBControllerInput::seams() = {};
+    TMBSeamRegistry::Clear("TMBControllerInput.");
 
     // The world: a cat in front of the main camera.
     cameraController_->_recalculateSceneRange(6);
@@ -90,7 +90,7 @@ class InputTest : public testing::WorldTest {
     router_->evt_GameObjectTouched.UnRegister({&log_, &TouchLog::On});
     router_->evt_CameraZoomStarted.UnRegister({&zooms_, &InputCounter::On});
     router_->evt_CameraDragFinished.UnRegister({&dragEnds_, &InputCounter::On});
-    TMBControllerInput::seams() = {};
+    TMBSeamRegistry::Clear("TMBControllerInput.");
     engine::Input::Reset();
     WorldTest::TearDown();
   }
@@ -124,8 +124,7 @@ TEST_F(InputTest, RoutingTable) {
   engine::SceneObject* listTarget = rt_->CreateObject("InventorySlot");
   engine::SceneObject* navTarget = rt_->CreateObject("NavButton");
   engine::SceneObject* tutorialTarget = rt_->CreateObject("TutorialHand");
-  auto& s = TMBControllerInput::seams();
-  auto tutorial = [&s] { s.tutorialExists = [] { return true; }; };
+  auto tutorial = [] { TMBControllerInput::tutorialExists.Fill([] { return true; }); };
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -139,49 +138,53 @@ TEST_F(InputTest, RoutingTable) {
       {"empty sky", [] {}, kSkyPoint, TouchResult::None, 1, nullptr, false},
       {"cat", [] {}, CatPoint(), TouchResult::World, 1, cat_, false},
       {"world-space button", [] {}, ButtonPoint(), TouchResult::UI, 1, button_, false},
-      {"navigation target before the world", [&] { s.navigationTarget = [&](Vector3) { return navTarget; }; },
-       CatPoint(), TouchResult::UI, 1, navTarget, false},
+      {"navigation target before the world",
+       [&] { TMBControllerInput::navigationTarget.Fill([&](Vector3) { return navTarget; }); }, CatPoint(),
+       TouchResult::UI, 1, navTarget, false},
       {"inventory list before navigation",
        [&] {
-         s.navigationTarget = [&](Vector3) { return navTarget; };
-         s.deploymentInventoryTarget = [&](Vector3) { return listTarget; };
+         TMBControllerInput::navigationTarget.Fill([&](Vector3) { return navTarget; });
+         TMBControllerInput::deploymentInventoryTarget.Fill([&](Vector3) { return listTarget; });
        },
        CatPoint(), TouchResult::UI, 1, listTarget, false},
       {"target seam with nothing under the point",
-       [&] { s.notifyIconsTarget = [](Vector3) -> engine::SceneObject* { return nullptr; }; }, CatPoint(),
-       TouchResult::World, 1, cat_, false},
+       [&] {
+         TMBControllerInput::notifyIconsTarget.Fill([](Vector3) -> engine::SceneObject* { return nullptr; });
+       },
+       CatPoint(), TouchResult::World, 1, cat_, false},
       {"overview hits no world object",
        [&] { cameraController_->SetModeImmediate(TMBControllerCamera::Modes::OverView); }, CatPoint(),
        TouchResult::None, 1, nullptr, false},
       {"tutorial furniture guide swallows the touch",
        [&] {
          tutorial();
-         s.isCatFurnitureDeploymentGuide = [] { return true; };
+         TMBControllerInput::isCatFurnitureDeploymentGuide.Fill([] { return true; });
        },
        CatPoint(), TouchResult::UI, 0, nullptr, false},
       {"tutorial furniture dialogue step reports an empty touch",
        [&] {
          tutorial();
-         s.isCatFurnitureDeploymentGuide = [] { return true; };
-         s.isCatFurnitureDialogueStep = [] { return true; };
+         TMBControllerInput::isCatFurnitureDeploymentGuide.Fill([] { return true; });
+         TMBControllerInput::isCatFurnitureDialogueStep.Fill([] { return true; });
        },
        CatPoint(), TouchResult::UI, 1, nullptr, false},
       {"guide questions without a tutorial are not asked",
-       [&] { s.isCatFurnitureDeploymentGuide = [] { return true; }; }, CatPoint(), TouchResult::World, 1,
-       cat_, false},
+       [&] { TMBControllerInput::isCatFurnitureDeploymentGuide.Fill([] { return true; }); }, CatPoint(),
+       TouchResult::World, 1, cat_, false},
       {"interior shop dialogue takes the pointer",
        [&] {
          tutorial();
-         s.isInteriorShopIntroDialogue = [] { return true; };
+         TMBControllerInput::isInteriorShopIntroDialogue.Fill([] { return true; });
        },
        CatPoint(), TouchResult::UI, 1, nullptr, true},
       {"tutorial world target wins over physics",
        [&] {
          tutorial();
-         s.tutorialRaycastWorldInputTarget = [&](const engine::Ray&, float, engine::RaycastHit* hit) {
-           hit->collider = tutorialTarget->AddComponent<engine::BoxCollider>();
-           return true;
-         };
+         TMBControllerInput::tutorialRaycastWorldInputTarget.Fill(
+             [&](const engine::Ray&, float, engine::RaycastHit* hit) {
+               hit->collider = tutorialTarget->AddComponent<engine::BoxCollider>();
+               return true;
+             });
        },
        CatPoint(), TouchResult::World, 1, tutorialTarget, false},
       {"appliance info panel takes the pointer", [] {}, kPanelPoint, TouchResult::UI, 0, nullptr, true},
@@ -190,7 +193,7 @@ TEST_F(InputTest, RoutingTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    s = {};
+    TMBSeamRegistry::Clear("TMBControllerInput.");
     if (cameraController_->Mode() != TMBControllerCamera::Modes::Play)
       cameraController_->SetModeImmediate(TMBControllerCamera::Modes::Play);
     camera_->set_orthographic_size(4.4f);
@@ -287,18 +290,17 @@ TEST_F(InputTest, WhileTheCameraDragsWorldObjectsGetNoTouch) {
 }
 
 TEST_F(InputTest, BlockedFramesFireNothing) {
-  auto& s = TMBControllerInput::seams();
-  s.blocksInput = [] { return true; };
+  TMBControllerInput::blocksInput.Fill([] { return true; });
   engine::Input::TouchBegin(0, CatPoint());
   Frame();
   EXPECT_TRUE(log_.got.empty());
-  s = {};
-  s.tutorialExists = [] { return true; };
-  s.isCatHobbyMenuActionStep = [] { return true; };
+  TMBSeamRegistry::Clear("TMBControllerInput.");
+  TMBControllerInput::tutorialExists.Fill([] { return true; });
+  TMBControllerInput::isCatHobbyMenuActionStep.Fill([] { return true; });
   engine::Input::TouchMove(0, CatPoint());
   Frame();
   EXPECT_TRUE(log_.got.empty());
-  s = {};
+  TMBSeamRegistry::Clear("TMBControllerInput.");
   engine::Input::TouchEnd(0);
   Frame();
   ASSERT_EQ(log_.got.size(), 1u);

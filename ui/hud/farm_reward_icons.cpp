@@ -4,7 +4,6 @@
 
 #include "core/global_binder.h"
 #include "core/scene_components.h"
-#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
@@ -27,11 +26,6 @@ namespace {
 
 using engine::Vector3;
 
-const TMBSeamRegistration kFarmRewardIconSeams[] = {
-    {"TMBKilnUIFarmRewardIcons.isInteriorShopGuide",
-     TMBSeamIsSet(&TMBKilnUIFarmRewardIcons::seams, &TMBKilnUIFarmRewardIcons::Seams::isInteriorShopGuide)},
-};
-
 bool DrawsLayer(const engine::Camera* c, int layer) {
   return c && c->enabled() && c->object().active_in_hierarchy() &&
          engine::LayerMask::Contains(c->culling_mask(), layer);
@@ -51,11 +45,6 @@ bool IconsBlocked(const engine::Camera* render) {
 }
 
 }  // namespace
-
-TMBKilnUIFarmRewardIcons::Seams& TMBKilnUIFarmRewardIcons::seams() {
-  static Seams s;
-  return s;
-}
 
 void TMBKilnUIFarmRewardIcons::Attach(engine::Transform* anchor, TMBBillboard* billboard,
                                       const std::string& spriteName) {
@@ -122,7 +111,7 @@ void TMBKilnUIFarmRewardIcons::LateUpdate() {
     c->set_plane_distance(render->near_clip_plane() + 0.01f);
   }
   const bool blocked = IconsBlocked(render);
-  const bool interiorGuide = seams().isInteriorShopGuide && seams().isInteriorShopGuide();
+  const bool interiorGuide = isInteriorShopGuide();
   const bool viewportTest = render && render->orthographic();
   const engine::Rect viewport = render ? render->pixel_rect() : engine::Rect{};
   TMBDarkPlane* dark = TMBDarkPlane::Instance();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -45,12 +46,9 @@ class TMBKilnUIFarmRewardIcons : public engine::ComponentOf<TMBKilnUIFarmRewardI
     bool culled = false;
   };
 
-  // What the icons ask of the tutorial; unset answers "no".
-  struct Seams {
-    // The tutorial runs and guides the player through the interior shop: icons show, untouchable.
-    std::function<bool()> isInteriorShopGuide;
-  };
-  static Seams& seams();
+  // The tutorial runs and guides the player through the interior shop: icons show, untouchable.
+  static inline TMBSeam<bool()> isInteriorShopGuide{"TMBKilnUIFarmRewardIcons.isInteriorShopGuide",
+                                                    kTMBTutorialOpen};
 
   static TMBKilnUIFarmRewardIcons* instance() { return _instance.get(); }
   // Registers the icon of an anchor, or gives an anchor's icon its new billboard and sprite.

@@ -3,7 +3,6 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
-#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "core/text.h"
 #include "data/state/user_info.h"
@@ -39,20 +38,6 @@ bool DeploymentMode() {
 
 namespace {
 
-const TMBSeamRegistration kPanelSeams[] = {
-    {"TMBUINewGlobalPanel.canHelpHere",
-     TMBSeamIsSet(&TMBUINewGlobalPanel::seams, &TMBUINewGlobalPanel::Seams::canHelpHere),
-     "the social activity controller is not built yet"},
-    {"TMBUINewGlobalPanel.isOverviewMode",
-     TMBSeamIsSet(&TMBUINewGlobalPanel::seams, &TMBUINewGlobalPanel::Seams::isOverviewMode)},
-    {"TMBUINewGlobalPanel.questDetailOrDailyOpen",
-     TMBSeamIsSet(&TMBUINewGlobalPanel::seams, &TMBUINewGlobalPanel::Seams::questDetailOrDailyOpen)},
-};
-
-bool Ask(const std::function<bool()>& f) {
-  return f && f();
-}
-
 using hud::DeploymentMode;
 
 void SetShown(engine::SceneObject* o, bool shown) {
@@ -69,11 +54,6 @@ void Text(const TMBUINewGlobalPanel::Graphic& g, const std::string& text) {
 constexpr engine::Color kFullHearts{1, 1, 0, 1};
 
 }  // namespace
-
-TMBUINewGlobalPanel::Seams& TMBUINewGlobalPanel::seams() {
-  static Seams s;
-  return s;
-}
 
 TMBUINewGlobalPanel::TMBUINewGlobalPanel() {
   AnswerMessage("ShowSeedPanel", &TMBUINewGlobalPanel::ShowSeedPanel);
@@ -220,7 +200,7 @@ void TMBUINewGlobalPanel::SetHeart(int32_t heart, int32_t maxHeart, int32_t rema
 
 void TMBUINewGlobalPanel::SetHelp(int32_t, int32_t helpCount) {
   if (!helpLabel) return;
-  if (Ask(seams().canHelpHere)) {
+  if (canHelpHere()) {
     const int32_t max =
         TMBMetaDataBinder::instance().constTableMetaData().GetConstantInt("DEFAULT_MAX_HELP_COUNT");
     helpLabel->SetText(std::to_string(max - helpCount));
@@ -385,7 +365,7 @@ void TMBUINewGlobalPanel::Evt_ShowNotificationIcons(bool show) {
     SetShown(notificationPanel.get(), false);
     return;
   }
-  if (Ask(seams().isOverviewMode) || DeploymentMode() || Ask(seams().questDetailOrDailyOpen)) return;
+  if (isOverviewMode() || DeploymentMode() || questDetailOrDailyOpen()) return;
   SetShown(notificationPanel.get(), true);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/event.h"
+#include "core/seam.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -42,13 +43,14 @@ class TMBUINewGlobalPanel : public engine::ComponentOf<TMBUINewGlobalPanel> {
   using Nav = engine::ObjectRef<TMBKilnUINavigation>;
   using Graphic = engine::ObjectRef<TMBKilnUIHudGraphic>;
 
-  // What the panel asks of the features above it; unset parts answer "no".
-  struct Seams {
-    std::function<bool()> canHelpHere;             // the social activity controller
-    std::function<bool()> isOverviewMode;          // the main camera's controller
-    std::function<bool()> questDetailOrDailyOpen;  // the quest detail or daily quest view is open
-  };
-  static Seams& seams();
+  // What the panel asks of the features above it; unfilled, each answers "no".
+  // The social activity controller allows help in this house.
+  static inline TMBSeam<bool()> canHelpHere{"TMBUINewGlobalPanel.canHelpHere",
+                                            TMBOpen{"the social activity controller is not built yet"}};
+  // The main camera's controller shows the whole house.
+  static inline TMBSeam<bool()> isOverviewMode{"TMBUINewGlobalPanel.isOverviewMode"};
+  // The quest detail or daily quest view is open.
+  static inline TMBSeam<bool()> questDetailOrDailyOpen{"TMBUINewGlobalPanel.questDetailOrDailyOpen"};
 
   Nav applicanePanel, catPanel, decorationPanel, deployPanel, deployPurchasePanel, desirePanel, farmPanel;
   Nav deploymentPanel, themeDeploymentPanel, normalPanel, seedPanel, bistroPanel, titlePanel, expPanel;

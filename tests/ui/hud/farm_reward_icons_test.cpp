@@ -33,7 +33,7 @@ class FarmRewardIconsTest : public HudTest {
   }
   void TearDown() override {
     TMBKilnUIWorldPanel::seams() = {};
-    TMBKilnUIFarmRewardIcons::seams() = {};
+    TMBSeamRegistry::Clear("TMBKilnUIFarmRewardIcons.");
     HudTest::TearDown();
   }
   // A world icon as the factory makes it: a billboard with an anchor child that carries a collider.
@@ -113,7 +113,7 @@ TEST_F(FarmRewardIconsTest, WhileSomethingCoversTheHouseNoIconIsPlacedAndNoAncho
 // gives them back when it ends.
 TEST_F(FarmRewardIconsTest, TheInteriorShopGuideKeepsTheIconsShownButUntouchable) {
   bool guide = false;
-  TMBKilnUIFarmRewardIcons::seams().isInteriorShopGuide = [&] { return guide; };
+  TMBKilnUIFarmRewardIcons::isInteriorShopGuide.Fill([&] { return guide; });
   engine::SceneObject* anchor = Anchor({0, 0, 0});
   TMBKilnUIFarmRewardIcons::Attach(&anchor->transform(), billboard_, "Furniture_Harvest");
   auto* collider = anchor->GetComponent<engine::BoxCollider>();
