@@ -251,10 +251,15 @@ bool IsDefaultTheme(int64_t themeGuid) {
   const TMBThemeItem* t = Theme(themeGuid);
   if (!t) return false;
   const TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
-  for (const auto& row : tables.shopItemContainer().Datas())
-    if (row && row->itemid == t->id) return false;
-  for (const auto& prize : tables.luckyBoxMetaData().luckyBoxItems())
-    if (prize && prize->itemId == t->id) return false;
+  return IsDefaultThemeItem(t->id, tables.shopItemContainer(), tables.luckyBoxMetaData());
+}
+
+bool IsDefaultThemeItem(int32_t itemId, const TMBGlobalShopItemContainer& shop,
+                        const TMBGlobalLuckyBoxTableMetaData& boxes) {
+  for (const auto& row : shop.Datas())
+    if (row && row->itemid == itemId) return false;
+  for (const auto& prize : boxes.luckyBoxItems())
+    if (prize && prize->itemId == itemId) return false;
   return true;
 }
 

@@ -23,6 +23,8 @@ class ITMBWorkClient;
 class TMBFurnitureBase;
 class TMBUIDelayProgress;
 class TMBShopData;
+class TMBGlobalShopItemContainer;
+class TMBGlobalLuckyBoxTableMetaData;
 }  // namespace tmb
 
 namespace tmb::house {
@@ -133,6 +135,9 @@ std::function<int32_t(RoomPartType)>& DeployModeMaxSize();
 void UpdateEcoPoint();
 // A theme that can be neither bought nor won (client guid of the inventory's theme items).
 bool IsDefaultTheme(int64_t themeGuid);
+// The same rule for a theme's item id, against the given shop and lucky-box tables.
+bool IsDefaultThemeItem(int32_t itemId, const TMBGlobalShopItemContainer& shop,
+                        const TMBGlobalLuckyBoxTableMetaData& boxes);
 bool IsPurchasableTheme(int64_t themeGuid);
 bool IsAlreadyEquipped(int64_t themeGuid, RoomThemePartType part);
 // The first theme item of the item id that no unlocked room wears; -1 when there is none.

@@ -32,6 +32,7 @@
 #include "protocol/cat.tmb.h"
 #include "protocol/house.tmb.h"
 #include "tests/paths.h"
+#include "tests/support/tables.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/windows/small_behaviours.h"
 #include "world/cat_fur.h"
@@ -70,13 +71,8 @@ class CatInteractionTest : public ::testing::Test {
     engine::Application::Reset();
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
-    static bool loaded = false;
-    if (!loaded) {
-      TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
-      TMBMetaDataBinder::instance().itemMetaData().Load();
-      TMBMetaDataBinder::instance().constTableMetaData().Load();
-      loaded = true;
-    }
+    TMBMetaDataBinder& t = TMBMetaDataBinder::instance();
+    testing::LoadSampleTables({&t.itemMetaData(), &t.constTableMetaData()});
     InstallPlayerStateSeams();
     InstallCatWorldLinks();
     clock_ = std::make_shared<engine::ManualClock>();

@@ -26,6 +26,7 @@
 #include "engine/transform.h"
 #include "engine/ui/text.h"
 #include "tests/paths.h"
+#include "tests/support/tables.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/windows/small_behaviours.h"
 #include "world/cats.h"
@@ -46,14 +47,8 @@ class RewardTest : public ::testing::Test {
     engine::Application::Reset();
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
-    static bool loaded = false;
-    if (!loaded) {
-      TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
-      TMBMetaDataBinder::instance().itemMetaData().Load();
-      TMBMetaDataBinder::instance().catHobbyMetaData().Load();
-      TMBMetaDataBinder::instance().constTableMetaData().Load();
-      loaded = true;
-    }
+    TMBMetaDataBinder& t = TMBMetaDataBinder::instance();
+    testing::LoadSampleTables({&t.itemMetaData(), &t.catHobbyMetaData(), &t.constTableMetaData()});
     InstallPlayerStateSeams();
     clock_ = std::make_shared<engine::ManualClock>();
     rt_ = std::make_unique<engine::Runtime>(engine::RuntimeOptions{clock_});

@@ -13,6 +13,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/user_info.h"
 #include "data/tables/shop_tables.h"
+#include "tests/support/tables.h"
 #include "world/cat_candidate.h"
 #include "world/cats.h"
 #include "world/utility_objects.h"
@@ -30,11 +31,7 @@ class CandidateDrawTest : public testing::WorldTest {
     savedBinderSeams_ = TMBGlobalBinder::seams();
     InstallPlayerStateSeams();
     WorldTest::SetUp();
-    static bool shopLoaded = false;
-    if (!shopLoaded) {
-      TMBMetaDataBinder::instance().shopItemContainer().Load();
-      shopLoaded = true;
-    }
+    testing::LoadSampleTables({&TMBMetaDataBinder::instance().shopItemContainer()});
     cats_ = treeLoad_->object().AddComponent<TMBControllerCat>();
     // The pool hands out copies of a bare candidate: the draw is what is looked at here.
     engine::SceneObject* poolObject = rt_->CreateObject("ObjectPool");

@@ -20,6 +20,7 @@
 #include "engine/bundles/asset_bundle.h"
 #include "engine/media/animation.h"
 #include "engine/media/particles.h"
+#include "tests/support/tables.h"
 #include "world/cat_anim_loader.h"
 #include "world/furniture_creator.h"
 #include "world/furniture_kinds.h"
@@ -35,12 +36,8 @@ class CatAssetCachesTest : public testing::WorldTest {
     InstallCatAssetCaches();
     if (!WithPropsStore()) TMBGameContextBinder::seams().catPropsContainer = nullptr;
     WorldTest::SetUp();
-    static bool catTablesLoaded = false;
-    if (!catTablesLoaded) {
-      TMBMetaDataBinder::instance().catHobbyMetaData().Load();
-      TMBMetaDataBinder::instance().catMotionMetaData().Load();
-      catTablesLoaded = true;
-    }
+    TMBMetaDataBinder& t = TMBMetaDataBinder::instance();
+    testing::LoadSampleTables({&t.catHobbyMetaData(), &t.catMotionMetaData()});
     ctx_ = TMBGameContextBinder::instance();
     props_ = TMBGlobalCatPropsContainer::Context();
     ASSERT_EQ(props_ != nullptr, WithPropsStore());

@@ -12,6 +12,7 @@
 #include "data/state/cat_containers.h"
 #include "data/tables/cat_tables.h"
 #include "engine/random.h"
+#include "tests/support/tables.h"
 #include "world/cats.h"
 #include "world_fixture.h"
 
@@ -31,11 +32,7 @@ class CatCandidateTest : public testing::WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    static bool linesLoaded = false;
-    if (!linesLoaded) {
-      TMBMetaDataBinder::instance().catLinesMetaData().Load();
-      linesLoaded = true;
-    }
+    testing::LoadSampleTables({&TMBMetaDataBinder::instance().catLinesMetaData()});
     engine::Random::InitState(31);
     cats_ = treeLoad_->object().AddComponent<TMBControllerCat>();
     router_->evt_CatDialogShow.Register({&talks_, &CandidateTalks::On});

@@ -197,14 +197,21 @@ TEST_F(HouseChecksTest, ThemeItemsAreHandedOutOncePerRoomAndFallBackToTheDefault
 }
 
 TEST_F(HouseChecksTest, DefaultAndPurchasableThemes) {
+  TMBMetaDataBinder& t = TMBMetaDataBinder::instance();
+  testing::LoadSampleTables({&t.shopItemContainer(), &t.luckyBoxMetaData()});
+  // The sample shop sells every theme, floor 7020001 among them.
   Own(0x100000005LL, 7020001, 1);
-  ASSERT_FALSE(Inv().Themes().empty());
-  const int64_t guid = Inv().Themes().front()->guid;
-  EXPECT_FALSE(house::IsDefaultTheme(424242));
+  const TMBThemeItem* sold = Inv().GetThemeUsingItemId(7020001);
+  ASSERT_NE(sold, nullptr);
+  EXPECT_FALSE(house::IsDefaultTheme(sold->guid));
+  EXPECT_TRUE(house::IsPurchasableTheme(sold->guid));
+  EXPECT_FALSE(house::IsDefaultTheme(424242)) << "no theme item of that guid";
   EXPECT_FALSE(house::IsPurchasableTheme(424242));
-  // The tables of this test hold no shop rows: nothing can be bought or won.
-  EXPECT_TRUE(house::IsDefaultTheme(guid));
-  EXPECT_FALSE(house::IsPurchasableTheme(guid));
+  // Neither sold nor won: a theme that comes with the house.
+  const TMBGlobalShopItemContainer noShop;
+  const TMBGlobalLuckyBoxTableMetaData noBoxes;
+  EXPECT_TRUE(house::IsDefaultThemeItem(7020001, noShop, noBoxes));
+  EXPECT_FALSE(house::IsDefaultThemeItem(7020001, t.shopItemContainer(), noBoxes));
 }
 
 TEST_F(HouseChecksTest, EcoPointAddsPlacedDecorationsUnlockedRoomThemesAndTheTree) {

@@ -17,6 +17,7 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "tests/paths.h"
+#include "tests/support/tables.h"
 #include "world/camera_controller.h"
 #include "world/factory.h"
 #include "world/furniture_base.h"
@@ -34,17 +35,11 @@ class RecordingFront;
 std::function<std::shared_ptr<TMBNetwork>(TMBGlobalBinder&)> RecordingFrontSeam(std::vector<int32_t>* sent,
                                                                                 RecordingFront** front);
 
-// The cats' own tables, once per test program: a table loaded twice holds its rows twice.
+// The cats' own tables.
 inline void LoadCatTablesOnce() {
-  static bool loaded = false;
-  if (loaded) return;
-  auto& tables = TMBMetaDataBinder::instance();
-  tables.catHobbyMetaData().Load();
-  tables.catFreeActMetaData().Load();
-  tables.catMotionMetaData().Load();
-  tables.catLinesMetaData().Load();
-  tables.constTableMetaData().Load();
-  loaded = true;
+  auto& t = TMBMetaDataBinder::instance();
+  LoadSampleTables({&t.catHobbyMetaData(), &t.catFreeActMetaData(), &t.catMotionMetaData(),
+                    &t.catLinesMetaData(), &t.constTableMetaData()});
 }
 
 // A world with the sample tables, the project's templates, the router, a controllers object with the
@@ -56,13 +51,8 @@ class WorldTest : public ::testing::Test {
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
     engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
-    static bool tablesLoaded = false;
-    if (!tablesLoaded) {
-      TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
-      TMBMetaDataBinder::instance().itemMetaData().Load();
-      TMBMetaDataBinder::instance().roomTableMetaData().Load();
-      tablesLoaded = true;
-    }
+    LoadSampleTables(
+        {&TMBMetaDataBinder::instance().itemMetaData(), &TMBMetaDataBinder::instance().roomTableMetaData()});
     rt_ = std::make_unique<engine::Runtime>();
     savedNetworkSeam_ = TMBGlobalBinder::seams().network;
     TMBGlobalBinder::seams().network = RecordingFrontSeam(&sent_, &front_);

@@ -27,6 +27,7 @@
 #include "engine/time.h"
 #include "features/rewards/popup_event.h"
 #include "tests/paths.h"
+#include "tests/support/tables.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/world_panels.h"
 #include "world/tables.h"
@@ -57,11 +58,8 @@ class BuildingViewsTest : public ::testing::Test {
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
     engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
-    if (!world::Items().GetTreeData(6000001)) {
-      TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
-      TMBMetaDataBinder::instance().itemMetaData().Load();
-      TMBMetaDataBinder::instance().bistroMenuMetaData().Load();
-    }
+    TMBMetaDataBinder& t = TMBMetaDataBinder::instance();
+    testing::LoadSampleTables({&t.itemMetaData(), &t.bistroMenuMetaData()});
     TMBTreeBuilder::TreeId = 6000001;
     InstallPlayerStateSeams();
     clock_ = std::make_shared<engine::ManualClock>();

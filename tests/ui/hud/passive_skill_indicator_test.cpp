@@ -14,6 +14,7 @@
 #include "engine/resources.h"
 #include "hud_fixture.h"
 #include "tests/paths.h"
+#include "tests/support/tables.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/native_atlas.h"
 #include "world/cat_skill.h"
@@ -26,13 +27,8 @@ class PassiveSkillWidgetsTest : public HudTest {
  protected:
   void SetUp() override {
     HudTest::SetUp();
-    static bool loaded = false;
-    if (!loaded) {
-      TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
-      TMBMetaDataBinder::instance().itemMetaData().Load();
-      TMBMetaDataBinder::instance().passiveSkillMetaData().Load();
-      loaded = true;
-    }
+    TMBMetaDataBinder& t = TMBMetaDataBinder::instance();
+    testing::LoadSampleTables({&t.itemMetaData(), &t.passiveSkillMetaData()});
     InstallPassiveSkillWidgets();
     // The icons come from the project's own atlas catalogue, as the start-up reads it.
     engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");

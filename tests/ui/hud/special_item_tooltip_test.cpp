@@ -12,6 +12,7 @@
 #include "engine/resources.h"
 #include "hud_fixture.h"
 #include "tests/paths.h"
+#include "tests/support/tables.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/hud/special_item_indicator.h"
@@ -27,11 +28,7 @@ class SpecialItemTooltipTest : public HudTest {
 
   void SetUp() override {
     HudTest::SetUp();
-    // The item tables are loaded once a run, whichever suite comes first.
-    if (!TMBMetaDataBinder::instance().itemMetaData().GetSpecialItemData(11000002)) {
-      TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
-      TMBMetaDataBinder::instance().itemMetaData().Load();
-    }
+    testing::LoadSampleTables({&TMBMetaDataBinder::instance().itemMetaData()});
     InstallRewardFactorySeams();
     TMBLocalization::LoadTable(TMB_SOURCE_DIR "/tools/sample_data/TextTable.json");
     TMBClock::SetSystemTimeSource([] { return kDeviceNow; });

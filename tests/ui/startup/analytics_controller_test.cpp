@@ -23,6 +23,7 @@
 #include "protocol/mail.tmb.h"
 #include "protocol/shop.tmb.h"
 #include "tests/paths.h"
+#include "tests/support/tables.h"
 
 namespace tmb {
 namespace {
@@ -42,15 +43,8 @@ class AnalyticsMapping : public ::testing::Test {
     savedUserInfo_ = TMBGlobalBinder::seams().userInfo;
     InstallPlayerStateSeams();
     TMBGlobalBinder::ResetSingletonForTesting();
-    static bool loaded = false;
-    if (!loaded) {
-      TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
-      TMBMetaDataBinder& t = TMBMetaDataBinder::instance();
-      t.itemMetaData().Load();
-      t.shopItemContainer().Load();
-      t.cashShopMetaData().Load();
-      loaded = true;
-    }
+    TMBMetaDataBinder& t = TMBMetaDataBinder::instance();
+    testing::LoadSampleTables({&t.itemMetaData(), &t.shopItemContainer(), &t.cashShopMetaData()});
     TMBTableEnv::SetServerTimeSource([] { return UnixTicks(2026, 12, 25); });
     router_ = TMBGlobalBinder::instance()->router();
     controller_ = rt_.CreateObject("Controller")->AddComponent<TMBControllerIgaw>();

@@ -27,6 +27,7 @@
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/profile.tmb.h"
 #include "protocol/quest.tmb.h"
+#include "tests/support/tables.h"
 #include "tests/ui/windows/window_fixture.h"
 #include "ui/windows/attendance_window.h"
 #include "ui/windows/compose_templates.h"
@@ -62,18 +63,9 @@ class GeneralWindows : public WindowTest {
       return std::make_shared<SentFront>(&presents_);
     };
     WindowTest::SetUp();
-    static bool loaded = false;
-    if (!loaded) {
-      TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
-      TMBMetaDataBinder& t = TMBMetaDataBinder::instance();
-      t.itemMetaData().Load();
-      t.roomTableMetaData().Load();
-      t.levelTableMetaData().Load();
-      t.eventTableMetaData().Load();
-      t.bistroMenuMetaData().Load();
-      t.shopItemContainer().Load();
-      loaded = true;
-    }
+    TMBMetaDataBinder& t = TMBMetaDataBinder::instance();
+    testing::LoadSampleTables({&t.itemMetaData(), &t.roomTableMetaData(), &t.levelTableMetaData(),
+                               &t.eventTableMetaData(), &t.bistroMenuMetaData(), &t.shopItemContainer()});
     TMBLocalization::SetTable({{"@CurrencyCode", " 골드"},
                                {"@CashCurrencyCode", " 보석"},
                                {"@NewRoomFormat", "{0}층 방"},
