@@ -50,7 +50,6 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
  public:
   static constexpr const char* VERSION = "0.1.66";
   static constexpr const char* KAKAO_SDK_VERSION = "1.1.4";
-  static constexpr const char* APP_VERSION = "1.3.4";
   static constexpr int32_t DEFAULT_PORT = 28100;
 
   // The game server's address, a deployment setting of the build.

@@ -6,6 +6,7 @@
 #include "core/push.h"
 #include "core/state_machine.h"
 #include "core/text.h"
+#include "core/version.h"
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -92,7 +93,7 @@ bool TMBNetwork::ReqLogin() {
                  .SetDeviceId(deviceId)
                  .SetAccessToken(token)
                  .SetKakaoSdkVer(KAKAO_SDK_VERSION)
-                 .SetCltVer(APP_VERSION)
+                 .SetCltVer(TMBVersion::APP_VERSION())
                  .Build();
   return Send(msgid::M_ReqLogin, *msg);
 }

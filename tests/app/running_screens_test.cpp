@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <span>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -18,6 +19,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "net/login.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/front/network_controllers.h"
 #include "tests/app/running_client.h"
@@ -113,10 +115,10 @@ TEST_F(RunningClient, TheGameSceneCarriesItsWindowsAndAFailedReconnectAsksThePla
   EXPECT_EQ(retries.count, 1);
 }
 
-// The intro shows its controls (the version label on "IntroControlsCanvas") over its background; the
-// loading screen on "SceneLoadingCanvas" shows each progress step the loading controller announces;
-// once the house stands both are gone, and the game scene's network-wait overlay on
-// "NetworkLoadingCanvas" shows while a listed request waits and hides with its reply.
+// The intro shows its controls (on "IntroControlsCanvas" the version label, the version the log-in
+// sends) over its background; the loading screen on "SceneLoadingCanvas" shows each progress step the
+// loading controller announces; once the house stands both are gone, and the game scene's network-wait
+// overlay on "NetworkLoadingCanvas" shows while a listed request waits and hides with its reply.
 TEST_F(RunningClient, TheIntroAndLoadingCanvasesShowWhatTheStartUpDoes) {
   std::string version, background;
   bool introVisible = false;
@@ -171,6 +173,10 @@ TEST_F(RunningClient, TheIntroAndLoadingCanvasesShowWhatTheStartUpDoes) {
   });
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
   EXPECT_EQ(version, "DEV: 1.3.4");
+  // The version the intro shows is the one the log-in gave the server.
+  const auto logins = peers_->GameRequests(msgid::M_ReqLogin);
+  ASSERT_FALSE(logins.empty());
+  EXPECT_EQ(M_ReqLogin::ParseFrom(std::span<const uint8_t>(logins.front()))->CltVer(), "1.3.4");
   EXPECT_TRUE(introVisible);
   EXPECT_EQ(background, "Background") << "the background canvas lies under the intro's background root";
   ASSERT_FALSE(progressShown.empty()) << "the loading screen was never seen";

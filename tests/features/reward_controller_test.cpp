@@ -27,6 +27,7 @@
 #include "engine/ui/text.h"
 #include "tests/paths.h"
 #include "tests/support/tables.h"
+#include "ui/hud/eco_effect.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/windows/small_behaviours.h"
 #include "world/cats.h"
@@ -261,6 +262,37 @@ TEST_F(RewardTest, ARewardOfNothingMakesNoIconAndWritesNothing) {
   }
   EXPECT_TRUE(rt_->FindObjectsOfType<TMBUIRewardEffect>().empty());
   EXPECT_EQ(My().Money(), 10);
+}
+
+TEST_F(RewardTest, ARoomPartsRicherThemeShowsItsEcoPointsRisingFromThatPart) {
+  struct Case {
+    int32_t theme;
+    float rise;  // above the part's origin, in world units
+  };
+  // A roof's points rise from above its top, a wall's from its middle, a floor's from just under it.
+  const Case cases[] = {{7000001, 2.3f}, {7010001, 0.8f}, {7020001, -0.2f}};
+  TMBGlobalInventory* inventory = context_->inventory();
+  engine::Camera* main = engine::Camera::Main();
+  engine::SceneObject* part = rt_->CreateObject("Part");
+  part->transform().set_position({1, 2, 0});
+  int64_t realGuid = 700;
+  for (const Case& c : cases) {
+    inventory->UpdateItem(++realGuid, c.theme, 1, static_cast<ItemEvent>(0));
+    const TMBThemeItem* worn = inventory->GetThemeUsingItemId(c.theme);
+    ASSERT_NE(worn, nullptr);
+    binder_->router()->evt_RoomThemeChanged.Fire(part, worn->guid, 0);
+    rt_->Step();
+    const auto shown = rt_->FindObjectsOfType<TMBUIEcoPlusEffect>();
+    ASSERT_EQ(shown.size(), 1u) << c.theme;
+    // Where the interface camera sees the main camera's view of the rise's start (a little left of it,
+    // for the digits that follow the plus sign).
+    const engine::Vector3 from = part->transform().position() + engine::Vector3(-0.4f, c.rise, 0);
+    const engine::Vector3 expected = ui_->camera()->ViewportToWorldPoint(main->WorldToViewportPoint(from));
+    EXPECT_NEAR(shown[0]->transform().position().x, expected.x, 1e-4) << c.theme;
+    EXPECT_NEAR(shown[0]->transform().position().y, expected.y, 1e-4) << c.theme;
+    EXPECT_EQ(shown[0]->ecoPoint(), 3) << "the sample themes' points";
+    rt_->DestroyImmediate(&shown[0]->object());
+  }
 }
 
 TEST_F(RewardTest, WhileVisitingEveryIconFliesToTheHelpTarget) {

@@ -133,7 +133,9 @@ class TMBControllerLoading : public TMBSubscriber {
   double requestedAt() const { return requestedAt_; }
   // Ends a house switch's cover (its fade is done).
   void ReleaseHouseCover();
-  // The cinematic's opening and closing times: quick from the intro, a second inside the game scene.
+  // The cinematic's opening and closing times: quick on the way from the intro (it opens over the
+  // intro scene and closes on the steps that began with the game scene's load), a second inside the
+  // game scene.
   static double CinematicSeconds(bool fromIntro, bool closing);
   // The house switch's presentation: the spinner shows once the switch has taken half a second; the
   // freeze-frame fades out over 0.08 seconds once the steps have ended.

@@ -11,22 +11,13 @@
 
 #include "core/event.h"
 #include "core/forward.h"
+#include "core/version.h"
 
 namespace tmb {
 
 class TMBGlobalEventRouter;
 class AssetBundleManager;
 class NetworkService;
-
-struct TMBVersion {
-  static constexpr const char* VERSION_PREPIX = "DEV";
-  static constexpr int APP_VERSION_MAJOR = 1;
-  static constexpr int APP_VERSION_MINOR = 3;
-  static constexpr int APP_VERSION_BUILD = 4;
-  static std::string APP_VERSION();
-  // "DEV: 1.3.4", the intro's version label.
-  static std::string Label();
-};
 
 class TMBControllerVersionCheck : public TMBSubscriber {
  public:

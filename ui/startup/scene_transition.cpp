@@ -346,7 +346,7 @@ void TMBControllerLoadingScene::ShowLoadingUI() {
 engine::Routine TMBControllerLoadingScene::OpenCinematic() {
   if (router_) router_->evt_SceneLoadingAnimationStarted.Fire();
   const bool intro = InIntroScene();
-  const float duration = static_cast<float>(intro ? Loading::IntroCloseSeconds : 1.0);
+  const float duration = static_cast<float>(Loading::CinematicSeconds(intro, false));
   PlayLayers("Start", duration);
   if (Camera* cam = CinematicCamera()) {
     const int inGameUI = engine::LayerMask::NameToLayer("InGameUI");
@@ -421,7 +421,7 @@ void TMBControllerLoadingScene::HideLoadingUI() {
 engine::Routine TMBControllerLoadingScene::CloseCinematic() {
   if (auto& f = seams().startCatCollectionPrep) f();
   co_await engine::WaitNextFrame{};
-  const float duration = static_cast<float>(loading_->openingMain() ? Loading::IntroOpenSeconds : 1.0);
+  const float duration = static_cast<float>(Loading::CinematicSeconds(loading_->openingMain(), true));
   PlayLayers("End", duration);
   auto strength = StrengthMaterial();
   float elapsed = 0;

@@ -1,5 +1,5 @@
 // The eco-point effect: the digits it shows and the copies it makes past the template's two, its
-// rise and fade, and its life of one second; and where a room part's effect rises.
+// rise and fade, and its life of one second.
 
 #include "ui/hud/eco_effect.h"
 
@@ -11,7 +11,6 @@
 
 #include "tests/ui/hud/hud_fixture.h"
 #include "ui/hud/navigation.h"
-#include "world/tree.h"
 
 namespace tmb::hud_test {
 namespace {
@@ -71,13 +70,6 @@ TEST_F(EcoEffectTest, ItRisesAndFadesInSevenTenthsAndGoesAfterASecond) {
   ASSERT_TRUE(alive);
   Frame(0.3);
   EXPECT_FALSE(alive) << "the effect lives one second";
-}
-
-TEST_F(EcoEffectTest, EachRoomPartRisesFromItsOwnOffset) {
-  EXPECT_EQ(TMBUIEcoEffectThemeOffset::Value(ROOMTheme_PARTTYPE_ROOF), engine::Vector3(0, 2.3f, 0));
-  EXPECT_EQ(TMBUIEcoEffectThemeOffset::Value(ROOMTheme_PARTTYPE_WALL), engine::Vector3(0, 0.8f, 0));
-  EXPECT_EQ(TMBUIEcoEffectThemeOffset::Value(ROOMTheme_PARTTYPE_TILE), engine::Vector3(0, -0.2f, 0));
-  EXPECT_EQ(TMBUIEcoEffectThemeOffset::Value(ROOMTheme_PARTTYPE_MAX), engine::Vector3(0, 0, 0));
 }
 
 }  // namespace

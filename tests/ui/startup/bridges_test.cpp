@@ -203,10 +203,5 @@ TEST(LoginController, FriendsBeforeTheWaitTimeDelayTheConnect) {
   }
 }
 
-TEST(Version, LabelAndNumbers) {
-  EXPECT_EQ(TMBVersion::APP_VERSION(), "1.3.4");
-  EXPECT_EQ(TMBVersion::Label(), "DEV: 1.3.4");
-}
-
 }  // namespace
 }  // namespace tmb

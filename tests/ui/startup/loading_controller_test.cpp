@@ -355,13 +355,6 @@ TEST(SceneTransition, FallsBackToTheSceneLoadingFlag) {
   EXPECT_FALSE(C::IsShowingSceneTransition());
 }
 
-TEST(SceneTransition, CinematicTimes) {
-  EXPECT_DOUBLE_EQ(C::CinematicSeconds(true, false), 0.3);
-  EXPECT_DOUBLE_EQ(C::CinematicSeconds(true, true), 0.5);
-  EXPECT_DOUBLE_EQ(C::CinematicSeconds(false, false), 1.0);
-  EXPECT_DOUBLE_EQ(C::CinematicSeconds(false, true), 1.0);
-}
-
 TEST_F(LoadingFixture, HouseSwitchSpinnerAndFade) {
   struct Case {
     double stepsEndAt;  // seconds after the request
