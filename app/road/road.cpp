@@ -151,6 +151,7 @@ class RoadLog : public TMBSubscriber {
                    const std::shared_ptr<TMBUIOKProcedure>& ok, bool) {
     Note("popup: " + title + " / " + message);
     popups.push_back(title + " / " + message);
+    if (playerReadsPopups) return;
     pendingOK.push_back(ok);
     if (failure.empty()) failure = "popup: " + title + " / " + message;
   }
@@ -168,6 +169,7 @@ class RoadLog : public TMBSubscriber {
   int32_t lastPercent = 0;
   bool loadingEnded = false;
   bool transitionClosed = false;
+  bool playerReadsPopups = false;  // from the house on, when the run's options say so
   std::string failure;
   std::vector<std::string> popups;
   std::vector<std::shared_ptr<TMBUIOKProcedure>> pendingOK;
@@ -548,6 +550,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
         report.houseBuilt = true;
         report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         framesAfter = 0;
+        log.playerReadsPopups = options.playerReadsPopups;
         log.Note("house built");
       }
       if (framesAfter >= 0 && options.afterHouse) {

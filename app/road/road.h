@@ -64,6 +64,9 @@ struct RoadOptions {
   // Tests: told once a frame after the house is built (from 0), while the client runs; answering false
   // ends the run. When set, it decides the run's end in place of `frames`.
   std::function<bool(int frame)> afterHouse;
+  // Tests: popups raised once the house is built stay on screen for the test to read and close as the
+  // player does; the road neither presses their OK nor ends the run on them.
+  bool playerReadsPopups = false;
 };
 
 struct RoadStep {

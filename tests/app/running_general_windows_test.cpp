@@ -22,10 +22,12 @@
 #include "protocol/mail.tmb.h"
 #include "protocol/profile.tmb.h"
 #include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
 #include "ui/windows/attendance_window.h"
 #include "ui/windows/level_up_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/notice_windows.h"
+#include "ui/windows/standard_dialogs.h"
 
 namespace tmb::app::testing {
 namespace {
@@ -41,6 +43,15 @@ std::vector<std::string> ShownTexts(TMBKilnUIMessageWindow* w) {
 bool Shows(const std::vector<std::string>& texts, const std::string& part) {
   return std::any_of(texts.begin(), texts.end(),
                      [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+// The notice that shows, opened over whatever else shows.
+TMBUIWindowNotify* ActiveNotice() {
+  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+  engine::SceneObject* notify =
+      windows ? windows->StaticInstance(TMBControllerModalWindow::Types::Notify) : nullptr;
+  auto* w = notify && notify->active_in_hierarchy() ? notify->GetComponent<TMBUIWindowNotify>() : nullptr;
+  return w && !w->Closing() && w->ConfirmControl() ? w : nullptr;
 }
 
 template <class W>
@@ -175,6 +186,63 @@ TEST_F(RunningClient, TheDaysAttendanceOpensAtLogInAndItsButtonCollectsIt) {
   const int cashAfter = nlohmann::json::parse(peers_->GameGarden()).value("cash", -1);
   EXPECT_EQ(cashAfter, cashBefore + 5);
   EXPECT_EQ(clientCash, cashAfter);
+}
+
+struct NoticesSeen : TMBSubscriber {
+  std::vector<std::string> texts;
+  void Popup(const std::string&, const std::string& text, const std::shared_ptr<TMBUIOKProcedure>&, bool) {
+    texts.push_back(text);
+  }
+};
+
+// The server says the account logged in elsewhere: the notice whose OK quits shows. A refusal of the
+// player's next request arrives while it shows and waits behind it: the player still reads the first
+// notice, and its OK quits the game.
+TEST_F(RunningClient, ASecondNoticeWaitsForTheFirstAndTheFirstStillQuits) {
+  constexpr int64_t kMomo = 903;
+  NoticesSeen seen;
+  TMBGlobalEventRouter* router = nullptr;
+  std::string read;
+  RunningDriver run;
+  run.Add("the server pushes a duplicate session", [&](int) {
+    router = TMBGlobalBinder::instance()->router();
+    router->evt_NotifyPopupShow.Register({&seen, &NoticesSeen::Popup});
+    peers_->PushDuplicateSession();
+    return true;
+  });
+  run.Add("its notice shows; a request the server refuses goes out", [&](int) {
+    if (!ActiveNotice()) return false;
+    TMBGlobalBinder::instance()->Network()->ReqRewardGameCat(kMomo, 1);
+    return true;
+  });
+  run.Add("the refusal arrives; the player reads the notice and presses its OK", [&](int frame) {
+    auto* w = ActiveNotice();
+    if (seen.texts.size() < 2 || !w || run.Since(frame) < 3) return false;
+    read = w->Body() ? w->Body()->text() : std::string();
+    w->ConfirmControl()->Press();
+    return true;
+  });
+  run.Add("the game quits", [](int) { return false; });
+  RoadOptions o = Options();
+  o.playerReadsPopups = true;
+  o.afterHouse = [&](int frame) {
+    const bool more = run.Frame(frame);
+    if (!more && router) router->evt_NotifyPopupShow.UnRegister({&seen, &NoticesSeen::Popup});
+    return more;
+  };
+  const RoadReport report = RunRoad(o, peers_.get());
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(run.at, 3u) << "stopped at: " << run.failed << "; " << report.error;
+  const std::string quitText = TMBLocalization::Get("@NetworkError_DuplicateSession");
+  ASSERT_EQ(seen.texts.size(), 2u);
+  EXPECT_EQ(seen.texts[0], quitText);
+  // The label wraps the text at its spaces.
+  auto words = [](std::string t) {
+    std::erase_if(t, [](char c) { return c == ' ' || c == '\n'; });
+    return t;
+  };
+  EXPECT_NE(words(read).find(words(quitText)), std::string::npos) << read;
+  EXPECT_TRUE(report.quit) << "the first notice's OK quits";
 }
 
 }  // namespace

@@ -301,9 +301,15 @@ void TMBControllerModalWindow::OpenQueueHead() {
   const TMBWindowData empty;
   const TMBWindowData& data = head.datas ? *head.datas : empty;
   _headLoading = false;
+  _headAwaitsWindow = false;
 
   if (HasStaticWindow(head.type)) {
     SceneObject* window = StaticInstance(head.type);
+    if (window->active_self()) {
+      // The one window of its type shows, opened directly over the queue: the head waits for it.
+      _headAwaitsWindow = true;
+      return;
+    }
     _activeWindow = window;
     auto* modal = window->GetComponent<TMBUIModalWindowBase>();
     if (modal && modal->openAfterContentLoading) {
@@ -370,6 +376,7 @@ void TMBControllerModalWindow::ContentLoaded(SceneObject* window, bool restorePo
 }
 
 void TMBControllerModalWindow::Update() {
+  OpenWaitingWindows();
   if (!_headLoading) return;
   if (RealNow() - _headLoadingSince < kContentLoadTimeoutSeconds) return;
   _headLoading = false;
@@ -385,7 +392,11 @@ void TMBControllerModalWindow::Update() {
 }
 
 void TMBControllerModalWindow::OnWindowClose(SceneObject* window) {
-  if (window && window != _activeWindow.get() && window->GetComponent<TMBKilnUIMessageWindow>()) return;
+  // A window opened directly reports its close too; it is not the head's, and neither is any window's
+  // while the head waits for its own to be free.
+  if (window && window != _activeWindow.get() &&
+      (_headAwaitsWindow || window->GetComponent<TMBKilnUIMessageWindow>()))
+    return;
   TMBGlobalEventRouter* r = GlobalRouter();
   if (!_windowsQueue.empty() && r) r->evt_ModalWindowClosing.Fire(_windowsQueue.front().type);
   _activeWindow.reset();
@@ -399,12 +410,44 @@ void TMBControllerModalWindow::OnWindowClose(SceneObject* window) {
   OpenQueueHead();
 }
 
+void TMBControllerModalWindow::OpenWaitingWindows() {
+  std::vector<std::pair<Types, std::shared_ptr<TMBWindowData>>> ready;
+  for (auto it = _waitingDirect.begin(); it != _waitingDirect.end();) {
+    SceneObject* window = StaticInstance(it->first);
+    if (window && window->active_self()) {
+      ++it;
+      continue;
+    }
+    if (window) ready.emplace_back(it->first, std::move(it->second.front()));
+    it->second.pop_front();
+    it = it->second.empty() || !window ? _waitingDirect.erase(it) : std::next(it);
+  }
+  for (auto& [type, datas] : ready) ShowDirect(type, std::move(datas));
+  if (_headAwaitsWindow && !_windowsQueue.empty()) {
+    SceneObject* window = StaticInstance(_windowsQueue.front().type);
+    if (!window || !window->active_self()) OpenQueueHead();
+  }
+}
+
 void TMBControllerModalWindow::OpenDirect(Types type, std::shared_ptr<TMBWindowData> datas) {
+  if (WaitingDirect(type) > 0) {
+    _waitingDirect[type].push_back(std::move(datas));
+    return;
+  }
+  ShowDirect(type, std::move(datas));
+}
+
+void TMBControllerModalWindow::ShowDirect(Types type, std::shared_ptr<TMBWindowData> datas) {
   const TMBWindowData empty;
   const TMBWindowData& data = datas ? *datas : empty;
   SceneObject* window = nullptr;
   if (HasStaticWindow(type)) {
     window = StaticInstance(type);
+    if (window->active_self()) {
+      // Its one window shows already: setting it again would lose what it shows and its callback.
+      _waitingDirect[type].push_back(std::move(datas));
+      return;
+    }
     if (auto* modal = window->GetComponent<TMBUIModalWindowBase>()) modal->Set(data, &object());
     window->SetActive(true);
     SetDisableAfterClose(window);
@@ -677,6 +720,7 @@ void TMBControllerModalWindow::Evt_AllWindowsClose() {
   CloseActiveWindow();
   _windowsQueue.clear();
   _headLoading = false;
+  _headAwaitsWindow = false;
 }
 
 }  // namespace tmb

@@ -119,8 +119,13 @@ class TMBControllerModalWindow : public engine::ComponentOf<TMBControllerModalWi
   // The active window's identifier; empty when no queued window shows.
   std::string ActiveWindowId() const;
   void OnWindowClose(engine::SceneObject* window);
-  // Opens a window over whatever shows, outside the queue.
+  // Opens a window over whatever shows, outside the queue. A kind with one pre-made window that shows
+  // already opens once that window has closed, in order of request.
   void OpenDirect(Types type, std::shared_ptr<TMBWindowData> datas);
+  size_t WaitingDirect(Types type) const {
+    auto it = _waitingDirect.find(type);
+    return it == _waitingDirect.end() ? 0 : it->second.size();
+  }
 
   size_t QueueLength() const { return _windowsQueue.size(); }
   const std::deque<WindowInfo>& Queue() const { return _windowsQueue; }
@@ -137,6 +142,8 @@ class TMBControllerModalWindow : public engine::ComponentOf<TMBControllerModalWi
   engine::SceneObject* MakeStaticWindow(const WindowProperty& prop);
   engine::SceneObject* InstantiateTemplate(const std::string& path);
   void OpenQueueHead();
+  void OpenWaitingWindows();
+  void ShowDirect(Types type, std::shared_ptr<TMBWindowData> datas);
   void ContentLoaded(engine::SceneObject* window, bool restorePosition, engine::Vector3 position);
   void FireOpened(engine::SceneObject* window);
   void RegisterHandlers(bool on);
@@ -189,6 +196,9 @@ class TMBControllerModalWindow : public engine::ComponentOf<TMBControllerModalWi
   std::map<Types, engine::ObjectRef<engine::SceneObject>> _instances;
   engine::ObjectRef<engine::SceneObject> _activeWindow;
   bool _headLoading = false;
+  // The head's pre-made window shows, opened directly: the head opens once it has closed.
+  bool _headAwaitsWindow = false;
+  std::map<Types, std::deque<std::shared_ptr<TMBWindowData>>> _waitingDirect;
   double _headLoadingSince = 0;
   bool _registered = false;
   // A preparation of the cat portraits pack is running; cancelled with the controller.

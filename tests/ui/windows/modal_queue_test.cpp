@@ -152,6 +152,57 @@ TEST_F(ModalQueue, DirectlyOpenedNotifyLeavesTheQueueAlone) {
   EXPECT_EQ(closed(), (std::vector<Types>{Types::Notify}));
 }
 
+// Notices while one shows wait for it, in order, each with its own callback; a close-all closes the
+// showing one (its callback runs) and the next still follows. A queued request for the same window
+// waits until the notices are read.
+TEST_F(ModalQueue, NoticesWhileOneShowsFollowInOrder) {
+  auto* controller = MakeModalController({{Types::Notify, Inst::Static, "W/Notify", false}});
+  std::vector<std::string> ran;
+  auto notice = [&](const std::string& text) {
+    auto proc = std::make_shared<TMBUIOKProcedure>([&ran, text] { ran.push_back(text); });
+    router().evt_NotifyPopupShow.Fire("", text, proc, false);
+  };
+  engine::SceneObject* notify = nullptr;
+  std::vector<std::string> shown;
+  // Reads what shows each frame; `close` closes it as the player (or a close-all) does.
+  auto read = [&](const std::function<void(size_t)>& close) {
+    notify = controller->StaticInstance(Types::Notify);
+    for (int i = 0; i < 8 && notify; ++i) {
+      if (notify->active_self()) {
+        shown.push_back(notify->GetComponent<TMBUIWindowNotify>()->Body()->text());
+        close(shown.size());
+      }
+      Step();
+    }
+  };
+  notice("quit");
+  notice("second");
+  notice("third");
+  EXPECT_EQ(controller->WaitingDirect(Types::Notify), 2u);
+  read([&](size_t n) {
+    if (n == 2)
+      router().evt_AllWindowsClose.Fire();
+    else
+      notify->GetComponent<TMBUIWindowNotify>()->Confirm();
+  });
+  EXPECT_EQ(shown, (std::vector<std::string>{"quit", "second", "third"}));
+  EXPECT_EQ(ran, shown);
+  EXPECT_EQ(controller->WaitingDirect(Types::Notify), 0u);
+
+  shown.clear();
+  int closedQueued = 0;
+  notice("fourth");
+  controller->EnqueueWindow(
+      Types::Notify, std::make_shared<TMBWindowData>(TMBWindowData{std::string(), std::string("queued")}),
+      [&] { ++closedQueued; });
+  EXPECT_EQ(controller->QueueLength(), 1u);
+  EXPECT_EQ(controller->ActiveWindow(), nullptr) << "the queued request waits for the window";
+  read([&](size_t) { notify->GetComponent<TMBUIWindowNotify>()->Confirm(); });
+  EXPECT_EQ(shown, (std::vector<std::string>{"fourth", "queued"}));
+  EXPECT_EQ(closedQueued, 1);
+  EXPECT_EQ(controller->QueueLength(), 0u);
+}
+
 TEST_F(ModalQueue, CloseActiveWindowNeedsAShowingQueuedWindow) {
   auto* controller = MakeModalController({{Types::OkCancel, Inst::Static, "W/OkCancel", false}});
   EXPECT_FALSE(controller->CloseActiveWindow());
