@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/asset_description.h"
 #include "engine/base/files.h"
 #include "engine/base/text.h"
-#include "engine/json_values.h"
 #include "engine/log.h"
 #include "engine/main_thread.h"
 #include "engine/object_template.h"
@@ -75,23 +75,6 @@ bool InsideRoot(const fs::path& file, const fs::path& root) {
   if (ec) return false;
   auto [r, f] = std::mismatch(real_root.begin(), real_root.end(), real_file.begin(), real_file.end());
   return r == real_root.end();
-}
-
-AssetType DescriptorType(const std::string& name, bool* known) {
-  static const std::pair<const char*, AssetType> kNames[] = {
-      {"texture", AssetType::kTexture},   {"sprite", AssetType::kSprite},
-      {"sound", AssetType::kSoundClip},   {"animation", AssetType::kAnimationClip},
-      {"material", AssetType::kMaterial}, {"shader", AssetType::kShader},
-      {"data", AssetType::kData},
-  };
-  for (const auto& [n, t] : kNames) {
-    if (name == n) {
-      *known = true;
-      return t;
-    }
-  }
-  *known = false;
-  return AssetType::kData;
 }
 
 }  // namespace
@@ -311,95 +294,10 @@ std::shared_ptr<Asset> Resources::LoadFile(const fs::path& file, const std::stri
     }
     asset = t;
   } else if (EndsWith(fname, ".asset.json")) {
-    auto doc = nlohmann::json::parse(*bytes, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("type") || !doc["type"].is_string()) {
-      Log::Error("resources: \"" + path + "\" is not a valid asset description");
-      return nullptr;
-    }
-    bool known = false;
-    AssetType described = DescriptorType(doc["type"].get<std::string>(), &known);
-    if (!known) {
-      Log::Error("resources: \"" + path + "\" has unknown type " + doc["type"].dump());
-      return nullptr;
-    }
-    if (described != type) return nullptr;
-    switch (type) {
-      case AssetType::kTexture:
-        asset = std::make_shared<Texture>(IntAt(doc, "width", 0), IntAt(doc, "height", 0));
-        break;
-      case AssetType::kSprite: {
-        std::shared_ptr<Texture> texture;
-        if (doc.contains("texture") && doc["texture"].is_string()) {
-          texture = Load<Texture>(doc["texture"].get<std::string>());
-          if (!texture) Log::Warning("resources: sprite \"" + path + "\" has no texture");
-        }
-        Rect full =
-            texture ? Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height()))
-                    : Rect();
-        Vector4 r = Vector4At(doc, "rect", {full.x, full.y, full.width, full.height});
-        asset = Sprite::Create(texture, Rect(r.x, r.y, r.z, r.w), Vector2At(doc, "pivot", {0.5f, 0.5f}),
-                               FloatAt(doc, "pixelsPerUnit", 100.0f), Vector4At(doc, "border", {}));
-        break;
-      }
-      case AssetType::kSoundClip:
-        asset = std::make_shared<SoundClip>(FloatAt(doc, "length", 0), IntAt(doc, "frequency", 44100),
-                                            IntAt(doc, "channels", 2));
-        break;
-      case AssetType::kAnimationClip: {
-        auto clip = std::make_shared<AnimationClip>(FloatAt(doc, "length", 0), FloatAt(doc, "frameRate", 30),
-                                                    BoolAt(doc, "loop", false));
-        if (doc.contains("events") && doc["events"].is_array()) {
-          for (const auto& e : doc["events"]) {
-            if (!e.is_object()) continue;
-            AnimationEvent ev;
-            ev.time = FloatAt(e, "time", 0);
-            ev.function_name = StringAt(e, "function");
-            ev.int_parameter = IntAt(e, "int", 0);
-            ev.float_parameter = FloatAt(e, "float", 0);
-            ev.string_parameter = StringAt(e, "string");
-            clip->AddEvent(std::move(ev));
-          }
-        }
-        asset = clip;
-        break;
-      }
-      case AssetType::kMaterial: {
-        auto m = std::make_shared<Material>();
-        if (doc.contains("shader") && doc["shader"].is_string())
-          m->set_shader(Shader::Find(doc["shader"].get<std::string>()));
-        if (doc.contains("color")) {
-          Vector4 c = Vector4At(doc, "color", {1, 1, 1, 1});
-          m->set_color({c.x, c.y, c.z, c.w});
-        }
-        if (doc.contains("floats") && doc["floats"].is_object()) {
-          for (const auto& [k, v] : doc["floats"].items()) {
-            if (float f = 0; ReadFloat(v, &f)) m->SetFloat(k, f);
-          }
-        }
-        if (doc.contains("textures") && doc["textures"].is_object()) {
-          for (const auto& [k, v] : doc["textures"].items()) {
-            if (v.is_string()) m->SetTexture(k, Load<Texture>(v.get<std::string>()));
-          }
-        }
-        if (doc.contains("keywords") && doc["keywords"].is_array()) {
-          for (const auto& k : doc["keywords"]) {
-            if (k.is_string()) m->EnableKeyword(k.get<std::string>());
-          }
-        }
-        asset = m;
-        break;
-      }
-      case AssetType::kShader: {
-        std::string name = StringAt(doc, "name", path);
-        asset = Shader::Register(name);
-        break;
-      }
-      case AssetType::kData:
-        asset = std::make_shared<DataAsset>(std::move(doc));
-        break;
-      default:
-        return nullptr;
-    }
+    asset = ReadAssetDescription(
+        *bytes, type,
+        {"resources: \"" + path + "\": ", path, [](const std::string& name) { return Load<Texture>(name); }});
+    if (!asset) return nullptr;
   } else if (EndsWith(fname, ".png")) {
     if (type != AssetType::kTexture && type != AssetType::kSprite) return nullptr;
     auto texture = std::make_shared<Texture>();

@@ -10,12 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/application.h"
+#include "engine/asset_description.h"
 #include "engine/base/files.h"
 #include "engine/base/hash.h"
 #include "engine/base/host.h"
 #include "engine/base/text.h"
 #include "engine/bundles/media_components.h"
-#include "engine/json_values.h"
 #include "engine/log.h"
 #include "engine/main_thread.h"
 #include "engine/media/image.h"
@@ -382,67 +382,8 @@ std::shared_ptr<Asset> AssetBundle::Parse(const std::string& asset_name, const s
     return t;
   }
   if (EndsWith(file, ".asset.json")) {
-    auto doc = nlohmann::json::parse(bytes, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("type") || !doc["type"].is_string()) {
-      Log::Error(where + "not a valid asset description");
-      return nullptr;
-    }
-    const std::string kind = doc["type"].get<std::string>();
-    if (kind == "texture" && type == AssetType::kTexture)
-      return std::make_shared<Texture>(IntAt(doc, "width", 0, 0), IntAt(doc, "height", 0, 0));
-    if (kind == "sound" && type == AssetType::kSoundClip)
-      return std::make_shared<SoundClip>(FloatAt(doc, "length", 0), IntAt(doc, "frequency", 44100, 1),
-                                         IntAt(doc, "channels", 2, 1));
-    if (kind == "animation" && type == AssetType::kAnimationClip) {
-      auto clip = std::make_shared<AnimationClip>(FloatAt(doc, "length", 0), FloatAt(doc, "frameRate", 30),
-                                                  BoolAt(doc, "loop", false));
-      if (doc.contains("events") && doc["events"].is_array()) {
-        for (const auto& e : doc["events"]) {
-          if (!e.is_object()) continue;
-          AnimationEvent ev;
-          ev.time = FloatAt(e, "time", 0);
-          ev.function_name = StringAt(e, "function");
-          ev.int_parameter = IntAt(e, "int", 0);
-          ev.float_parameter = FloatAt(e, "float", 0);
-          ev.string_parameter = StringAt(e, "string");
-          clip->AddEvent(std::move(ev));
-        }
-      }
-      return clip;
-    }
-    if (kind == "material" && type == AssetType::kMaterial) {
-      auto m = std::make_shared<Material>();
-      if (doc.contains("shader") && doc["shader"].is_string())
-        m->set_shader(Shader::Find(doc["shader"].get<std::string>()));
-      if (doc.contains("color")) {
-        Vector4 c = Vector4At(doc, "color", {1, 1, 1, 1});
-        m->set_color({c.x, c.y, c.z, c.w});
-      }
-      if (doc.contains("floats") && doc["floats"].is_object())
-        for (const auto& [k, v] : doc["floats"].items())
-          if (float f = 0; ReadFloat(v, &f)) m->SetFloat(k, f);
-      if (doc.contains("textures") && doc["textures"].is_object())
-        for (const auto& [k, v] : doc["textures"].items())
-          if (v.is_string()) m->SetTexture(k, TextureNamed(v.get<std::string>()));
-      if (doc.contains("keywords") && doc["keywords"].is_array())
-        for (const auto& k : doc["keywords"])
-          if (k.is_string()) m->EnableKeyword(k.get<std::string>());
-      return m;
-    }
-    if (kind == "sprite" && type == AssetType::kSprite) {
-      std::shared_ptr<Texture> tex;
-      if (doc.contains("texture") && doc["texture"].is_string())
-        tex = TextureNamed(doc["texture"].get<std::string>());
-      Vector4 full = tex ? Vector4(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height()))
-                         : Vector4();
-      Vector4 r = Vector4At(doc, "rect", full);
-      return Sprite::Create(tex, Rect(r.x, r.y, r.z, r.w), Vector2At(doc, "pivot", {0.5f, 0.5f}),
-                            FloatAt(doc, "pixelsPerUnit", 100.0f), Vector4At(doc, "border", {}));
-    }
-    if (kind == "shader" && type == AssetType::kShader)
-      return Shader::Register(StringAt(doc, "name", std::string(asset_name)));
-    if (kind == "data" && type == AssetType::kData) return std::make_shared<DataAsset>(std::move(doc));
-    return nullptr;
+    return ReadAssetDescription(
+        bytes, type, {where, asset_name, [this](const std::string& n) { return TextureNamed(n); }});
   }
   if (EndsWith(file, ".png") || EndsWith(file, ".jpg") || EndsWith(file, ".jpeg")) {
     if (type != AssetType::kTexture && type != AssetType::kSprite) return nullptr;

@@ -83,6 +83,9 @@ TEST_F(ResourcesTest, DescriptionValuesOutOfRangeOrOfTheWrongKindFallBack) {
                           {"border", {1, 2, 3}},
                           {"pixelsPerUnit", 1e300}});
   write("snd.asset.json", {{"type", "sound"}, {"length", "long"}, {"frequency", 3e9}, {"channels", true}});
+  // Sizes below zero and a sound of no frequency or no channel are out of range too.
+  write("neg.asset.json", {{"type", "texture"}, {"width", -3}, {"height", -7}});
+  write("mute.asset.json", {{"type", "sound"}, {"frequency", 0}, {"channels", -1}});
   write("anim.asset.json", {{"type", "animation"},
                             {"length", 1e300},
                             {"frameRate", 12},
@@ -108,6 +111,14 @@ TEST_F(ResourcesTest, DescriptionValuesOutOfRangeOrOfTheWrongKindFallBack) {
   EXPECT_EQ(sound->length(), 0.0f);
   EXPECT_EQ(sound->frequency(), 44100);
   EXPECT_EQ(sound->channels(), 2);
+  auto negative = Resources::Load<Texture>("neg");
+  ASSERT_NE(negative, nullptr);
+  EXPECT_EQ(negative->width(), 0);
+  EXPECT_EQ(negative->height(), 0);
+  auto mute = Resources::Load<SoundClip>("mute");
+  ASSERT_NE(mute, nullptr);
+  EXPECT_EQ(mute->frequency(), 44100);
+  EXPECT_EQ(mute->channels(), 2);
   auto clip = Resources::Load<AnimationClip>("anim");
   ASSERT_NE(clip, nullptr);
   EXPECT_EQ(clip->length(), 0.0f);

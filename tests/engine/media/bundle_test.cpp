@@ -353,6 +353,7 @@ TEST_F(BundleTest, HostileAssetFieldsNeverEscapeLoadAsset) {
                                "pixelsPerUnit": 1e300})"},
       {"shader.asset.json", R"({"type": "shader", "name": 12})"},
       {"tpl.template.json", R"({"format": 1, "root": {"name": 5, "children": "x"}})"},
+      {"odd.asset.json", R"({"type": "hologram", "width": 4})"},
   };
   for (const auto& [file, json] : files) {
     s.assets[std::string("Assets/") + file] = file;
@@ -383,6 +384,10 @@ TEST_F(BundleTest, HostileAssetFieldsNeverEscapeLoadAsset) {
   ASSERT_NE(mat, nullptr);
   EXPECT_FALSE(mat->HasProperty("_A"));
   EXPECT_FLOAT_EQ(mat->GetFloat("_B"), 0.25f);
+  // A type no loader knows is a broken asset, said so, not one of another type.
+  ScopedLogCapture log;
+  EXPECT_EQ(b->LoadAsset<Texture>("Assets/odd.asset.json"), nullptr);
+  EXPECT_TRUE(log.Contains("unknown asset type \"hologram\""));
 }
 
 // No redirect is followed: another host's bundle would be taken and cached under this address.
