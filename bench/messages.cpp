@@ -1,21 +1,26 @@
-// Parse and write of the log-in reply and of a 200-record list reply: our generated classes beside the
-// classes libprotobuf's protoc generates from the same schema files, on the same bytes.
+// Parse and write of the log-in reply, a 200-record list reply and a 1,000-cat list (records holding texts
+// and lists of records): our generated classes beside the classes libprotobuf's protoc generates from the
+// same schema files, on the same bytes.
 //   fresh   a new message per parse on both sides
 //   reused  one message parsed into again and again on both sides (our builder, their message)
 //   write   both sides write messages parsed beforehand, a batch at a time (256 log-in replies, 4
 //           lists) with the timer paused while the batch is parsed, so neither side writes a message
 //           whose size it already knows; each batch is parsed into new messages on both sides, so
 //           neither writes from memory its last batch already warmed
-// Each row is measured twice: as two benchmarks, ours and the peer's, and as one (`InTurns`) that runs
-// both sides in every iteration, in turns, each timed alone around its own work, so that a busy machine
-// slows both alike; its counter `peer_over_ours` is the peer's time over ours (above 1 we are faster).
+//   arena   fresh on our side; the peer's messages made on one libprotobuf arena, reset after each parse
+// The log-in reply and room list rows are measured twice: as two benchmarks, ours and the peer's, and as
+// one (`InTurns`, in_turns.h) that runs both sides in every iteration, in turns, each timed alone around
+// its own work, so that a busy machine slows both alike; its counter `peer_over_ours` is the peer's time
+// over ours (above 1 we are faster). The cat list and the arena rows are measured in turns only.
 #include <benchmark/benchmark.h>
+#include <google/protobuf/arena.h>
 
 #include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "in_turns.h"
 #include "sample_messages.h"
 
 namespace {
@@ -109,26 +114,8 @@ void WritePeer(benchmark::State& state, const std::string& bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBatch * bytes.size()));
 }
 
-using Clock = std::chrono::steady_clock;
-
-// `ours()` and `peer()` each do one turn of work and return the time of the part that counts.
-template <class Ours, class Peer>
-void InTurns(benchmark::State& state, Ours&& ours, Peer&& peer) {
-  Clock::duration ours_time{}, peer_time{};
-  bool ours_first = true;
-  for (auto _ : state) {
-    for (int side = 0; side < 2; ++side) {
-      if ((side == 0) == ours_first) {
-        ours_time += ours();
-      } else {
-        peer_time += peer();
-      }
-    }
-    ours_first = !ours_first;
-  }
-  state.counters["peer_over_ours"] = std::chrono::duration<double>(peer_time).count() /
-                                     std::max(1e-12, std::chrono::duration<double>(ours_time).count());
-}
+using bench_turns::Clock;
+using bench_turns::InTurns;
 
 template <class M, class P>
 void ParseInTurns(benchmark::State& state, const std::string& bytes, int per_turn) {
@@ -175,6 +162,32 @@ void ParseReusedInTurns(benchmark::State& state, const std::string& bytes, int p
           bool ok = message.ParseFromString(bytes);
           benchmark::DoNotOptimize(ok);
           benchmark::DoNotOptimize(message);
+        }
+        return Clock::now() - start;
+      });
+}
+
+template <class M, class P>
+void ParseArenaInTurns(benchmark::State& state, const std::string& bytes, int per_turn) {
+  google::protobuf::Arena arena;
+  InTurns(
+      state,
+      [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < per_turn; ++i) {
+          auto m = M::ParseFrom(std::string_view(bytes));
+          benchmark::DoNotOptimize(m);
+        }
+        return Clock::now() - start;
+      },
+      [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < per_turn; ++i) {
+          P* m = google::protobuf::Arena::CreateMessage<P>(&arena);
+          bool ok = m->ParseFromString(bytes);
+          benchmark::DoNotOptimize(ok);
+          benchmark::DoNotOptimize(m);
+          arena.Reset();
         }
         return Clock::now() - start;
       });
@@ -234,6 +247,25 @@ void BM_RoomList200_Write_InTurns(benchmark::State& s) {
   WriteInTurns<M_RpyGetRoomlist, tmb_pb::M_RpyGetRoomlist, 4>(s, RoomBytes());
 }
 
+void BM_CatList1000_Parse_InTurns(benchmark::State& s) {
+  ParseInTurns<M_RpyGetCatlist, tmb_pb::M_RpyGetCatlist>(s, CatBytes(), 1);
+}
+void BM_CatList1000_ParseReused_InTurns(benchmark::State& s) {
+  ParseReusedInTurns<M_RpyGetCatlist, tmb_pb::M_RpyGetCatlist>(s, CatBytes(), 1);
+}
+void BM_CatList1000_Write_InTurns(benchmark::State& s) {
+  WriteInTurns<M_RpyGetCatlist, tmb_pb::M_RpyGetCatlist, 1>(s, CatBytes());
+}
+void BM_LoginReply_ParseArena_InTurns(benchmark::State& s) {
+  ParseArenaInTurns<M_RpyLogin, tmb_pb::M_RpyLogin>(s, LoginBytes(), 32);
+}
+void BM_RoomList200_ParseArena_InTurns(benchmark::State& s) {
+  ParseArenaInTurns<M_RpyGetRoomlist, tmb_pb::M_RpyGetRoomlist>(s, RoomBytes(), 2);
+}
+void BM_CatList1000_ParseArena_InTurns(benchmark::State& s) {
+  ParseArenaInTurns<M_RpyGetCatlist, tmb_pb::M_RpyGetCatlist>(s, CatBytes(), 1);
+}
+
 void BM_LoginReply_Parse_Ours(benchmark::State& s) {
   ParseOurs<M_RpyLogin>(s, LoginBytes());
 }
@@ -290,5 +322,11 @@ BENCHMARK(BM_LoginReply_Write_InTurns);
 BENCHMARK(BM_RoomList200_Parse_InTurns);
 BENCHMARK(BM_RoomList200_ParseReused_InTurns);
 BENCHMARK(BM_RoomList200_Write_InTurns);
+BENCHMARK(BM_CatList1000_Parse_InTurns);
+BENCHMARK(BM_CatList1000_ParseReused_InTurns);
+BENCHMARK(BM_CatList1000_Write_InTurns);
+BENCHMARK(BM_LoginReply_ParseArena_InTurns);
+BENCHMARK(BM_RoomList200_ParseArena_InTurns);
+BENCHMARK(BM_CatList1000_ParseArena_InTurns);
 
 }  // namespace

@@ -27,6 +27,7 @@ struct ResourceState {
   fs::path root = "resources";
   std::map<std::pair<std::string, AssetType>, std::shared_ptr<Asset>> cache;
   bool shaders_scanned = false;  // shader assets under this root registered
+  fs::path real_root;            // the root with its links resolved, once per root; empty until asked
 };
 
 ResourceState& S() {
@@ -67,11 +68,22 @@ std::string ResourcePathOf(const std::string& rel) {
   return {};
 }
 
-bool InsideRoot(const fs::path& file, const fs::path& root) {
+// The root resolved once: every look-up resolved it again, a failed readlink for each of its folders.
+// The caller holds the state's lock.
+const fs::path& RealRoot(ResourceState& s) {
+  if (s.real_root.empty()) {
+    std::error_code ec;
+    s.real_root = fs::weakly_canonical(s.root, ec);
+    if (ec) s.real_root.clear();
+  }
+  return s.real_root;
+}
+
+// Whether `file`, with its links resolved, lies under `real_root` (resolved already).
+bool InsideRoot(const fs::path& file, const fs::path& real_root) {
+  if (real_root.empty()) return false;
   std::error_code ec;
   fs::path real_file = fs::weakly_canonical(file, ec);
-  if (ec) return false;
-  fs::path real_root = fs::weakly_canonical(root, ec);
   if (ec) return false;
   auto [r, f] = std::mismatch(real_root.begin(), real_root.end(), real_file.begin(), real_file.end());
   return r == real_root.end();
@@ -234,6 +246,7 @@ void Resources::SetRoot(fs::path root) {
   auto& s = S();
   std::lock_guard lock(s.mutex);
   s.root = std::move(root);
+  s.real_root.clear();
   s.cache.clear();
   s.shaders_scanned = false;
 }
@@ -357,7 +370,7 @@ std::shared_ptr<Asset> Resources::Load(std::string_view raw_path, AssetType type
     fs::path file = s.root / (path + suffix);
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) continue;
-    if (!InsideRoot(file, s.root)) {
+    if (!InsideRoot(file, RealRoot(s))) {
       Log::Error("resources: refused \"" + path + "\": it leads outside the resources root");
       return nullptr;
     }
@@ -382,10 +395,16 @@ std::vector<std::shared_ptr<Asset>> Resources::LoadAll(std::string_view raw_fold
   std::vector<std::shared_ptr<Asset>> out;
   std::string folder;
   if (!NormalizePath(raw_folder, &folder)) return out;
-  fs::path root = Root();
+  fs::path root, real_root;
+  {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    root = s.root;
+    real_root = RealRoot(s);
+  }
   fs::path dir = folder.empty() ? root : root / folder;
   std::error_code ec;
-  if (!fs::is_directory(dir, ec) || !InsideRoot(dir, root)) return out;
+  if (!fs::is_directory(dir, ec) || !InsideRoot(dir, real_root)) return out;
   std::set<std::string> paths;
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {

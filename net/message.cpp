@@ -135,6 +135,15 @@ void ThrowTooLargeToEncode() {
   throw std::length_error("message too large to encode");
 }
 
+uint8_t* WidenRecord(uint8_t* length_at, uint8_t* fields_end, uint8_t* end) {
+  const size_t n = static_cast<size_t>(fields_end - length_at - 1);
+  const int wide = wire::VarintSize64(n);
+  wire::CheckRoom(fields_end, end, static_cast<size_t>(wide - 1));
+  std::memmove(length_at + wide, length_at + 1, n);
+  wire::PutVarint64(length_at, n);
+  return length_at + wide + n;
+}
+
 bool WriteOnePass(std::span<const uint8_t>& bytes, size_t bound, const void* message, FieldWriter write) {
   // Larger messages take the two passes rather than leave a buffer that large with the thread.
   constexpr size_t kMostKept = 256u << 10;

@@ -227,6 +227,8 @@ class GeneratedMessage : public Message {
  public:
   // Freezes every list; only building calls it.
   virtual GeneratedMessage& MakeReadOnly() = 0;
+  // For generated code: the size SerializedSize worked out, or -1 while none is.
+  int32_t _MemoSize() const { return memoizedSerializedSize.load(std::memory_order_relaxed); }
 
  protected:
   friend class BuilderCore;
@@ -296,6 +298,18 @@ struct MessageAllocator {
     return true;
   }
 };
+
+// For generated code: ends a record whose fields were written behind a one-byte length at `length_at`
+// and end at `fields_end`; a record longer than that length can say moves up to make room for its own.
+uint8_t* WidenRecord(uint8_t* length_at, uint8_t* fields_end, uint8_t* end);
+[[gnu::always_inline]] inline uint8_t* EndRecord(uint8_t* length_at, uint8_t* fields_end, uint8_t* end) {
+  const size_t n = static_cast<size_t>(fields_end - length_at - 1);
+  if (n < 0x80) {
+    *length_at = static_cast<uint8_t>(n);
+    return fields_end;
+  }
+  return WidenRecord(length_at, fields_end, end);
+}
 
 // Writes a message's fields with `write` into the thread's write buffer, made at least `bound` bytes; false
 // when the bound is too large for the buffer to be kept.

@@ -172,18 +172,40 @@ class WireReader {
     }
     return true;
   }
+  // At the end of the input (or of the current nested record), as a ReadTag there would say; else reads
+  // nothing. The generated parsers try it after the last field.
+  [[gnu::always_inline]] bool TakeEnd() {
+    if (pos_ != limit_) return false;
+    last_tag_ = 0;
+    return true;
+  }
   // The tag that stopped the last merge: 0 when it ran to the end, else an end-group tag.
   uint32_t LastTag() const { return last_tag_; }
   bool AtEnd() const { return pos_ == limit_; }
   size_t Remaining() const { return static_cast<size_t>(limit_ - pos_); }
 
-  // One byte inline; longer values are read by a call, which keeps every field read small enough to
+  // Up to four bytes inline; longer values are read by a call, which keeps every field read small enough to
   // inline into the generated parsers.
   [[gnu::always_inline]] uint64_t ReadVarint64() {
     const uint8_t* p = pos_;
     if (p != limit_ && *p < 0x80) {
       pos_ = p + 1;
       return *p;
+    }
+    // Up to four bytes inline too (values below 2^28: counts, prices, item and table numbers), from one
+    // load that may read ahead up to the end of the whole input, never past it.
+    if (end_ - p >= 4) {
+      uint32_t word;
+      std::memcpy(&word, p, 4);
+      if (const uint32_t stops = ~word & 0x80808080u) {
+        const int bits = __builtin_ctz(stops) + 1;  // 8 per byte taken
+        if (bits <= 8 * (limit_ - p)) {
+          pos_ = p + bits / 8;
+          const uint32_t taken = bits == 32 ? word : word & ((1u << bits) - 1);
+          return (taken & 0x7Fu) | ((taken >> 1) & 0x3F80u) | ((taken >> 2) & 0x1FC000u) |
+                 ((taken >> 3) & 0xFE00000u);
+        }
+      }
     }
     return ReadVarint64Slow();
   }
@@ -205,29 +227,29 @@ class WireReader {
     uint64_t n = ReadVarint64();
     return static_cast<int64_t>((n >> 1) ^ (0ull - (n & 1)));
   }
-  uint32_t ReadFixed32() {
+  [[gnu::always_inline]] uint32_t ReadFixed32() {
     Need(4);
     uint32_t v;
     std::memcpy(&v, pos_, 4);
     pos_ += 4;
     return v;
   }
-  uint64_t ReadFixed64() {
+  [[gnu::always_inline]] uint64_t ReadFixed64() {
     Need(8);
     uint64_t v;
     std::memcpy(&v, pos_, 8);
     pos_ += 8;
     return v;
   }
-  int32_t ReadSFixed32() { return static_cast<int32_t>(ReadFixed32()); }
-  int64_t ReadSFixed64() { return static_cast<int64_t>(ReadFixed64()); }
-  float ReadFloat() {
+  [[gnu::always_inline]] int32_t ReadSFixed32() { return static_cast<int32_t>(ReadFixed32()); }
+  [[gnu::always_inline]] int64_t ReadSFixed64() { return static_cast<int64_t>(ReadFixed64()); }
+  [[gnu::always_inline]] float ReadFloat() {
     uint32_t bits = ReadFixed32();
     float v;
     std::memcpy(&v, &bits, 4);
     return v;
   }
-  double ReadDouble() {
+  [[gnu::always_inline]] double ReadDouble() {
     uint64_t bits = ReadFixed64();
     double v;
     std::memcpy(&v, &bits, 8);
@@ -285,7 +307,7 @@ class WireReader {
   void SkipField(uint32_t tag);
 
  private:
-  void Need(size_t n) {
+  [[gnu::always_inline]] void Need(size_t n) {
     if (static_cast<size_t>(limit_ - pos_) < n) Truncated();
   }
   [[noreturn]] static void Truncated();

@@ -142,9 +142,10 @@ TEST(OnePassWrite, GivesTheBytesOfTheTwoPassesForEveryKindAndLength) {
   }
 }
 
-// A record whose length may take two bytes needs its size before its fields: a message holding one keeps
-// the two passes, and its bytes are the same either way.
-TEST(OnePassWrite, ARecordWhoseLengthMayTakeTwoBytesKeepsTheTwoPasses) {
+// A record whose length may take two bytes is written in one pass too, its fields behind a one-byte
+// length and moved up when they take more; with its size worked out before, the length goes first.
+// Either way the bytes are those of the two passes.
+TEST(OnePassWrite, ARecordLongerThanAOneByteLengthMovesUpBehindItsLength) {
   const int64_t most = std::numeric_limits<int64_t>::min();
   auto longest = Wider::CreateBuilder()
                      .SetA(most)
@@ -167,15 +168,32 @@ TEST(OnePassWrite, ARecordWhoseLengthMayTakeTwoBytesKeepsTheTwoPasses) {
                                       .AddRWider(Wider::CreateBuilder().SetM(false).Build())
                                       .SetFString("x")
                                       .Build();
-  EXPECT_FALSE(WritesInOnePass(*m));
-  EXPECT_FALSE(WritesInOnePass(AllKinds::DefaultInstance())) << "a record holding a text has no bound";
-  EXPECT_TRUE(WritesInOnePass(*longest)) << "the record alone is scalars";
+  EXPECT_TRUE(WritesInOnePass(*m));
+  EXPECT_TRUE(WritesInOnePass(AllKinds::DefaultInstance()));
   const std::string bytes = m->ToByteString();
   EXPECT_EQ(bytes, TwoPassBytes(*m));
   EXPECT_EQ(bytes.substr(0, 5), std::string("\x08\x03\x12\x81\x01", 5))
       << "129 bytes take two for their length";
   EXPECT_EQ(bytes.substr(2 + 3 + 129, 4), std::string("\x12\x02\x68\x00", 4));
   EXPECT_TRUE(FlatWithWider::ParseFrom(bytes)->Equals(*m));
+  // The sizes now known (the two passes worked them out), the one pass writes the lengths first.
+  EXPECT_EQ(m->ToByteString(), bytes);
+}
+
+// Records holding texts, whose lengths have no bound of their own, are written in one pass with a length
+// of one, two or three bytes, as a list and alone, fresh and with their sizes known.
+TEST(OnePassWrite, RecordsOfAnyLengthGiveTheBytesOfTheTwoPasses) {
+  AllKinds::Builder b;
+  for (size_t n : {0u, 10u, 123u, 124u, 125u, 200u, 16376u, 16377u, 20000u})
+    b.AddRPoint(Point::CreateBuilder().SetX(-1).SetLabel(std::string(n, 'p')));
+  b.SetFPoint(Point::CreateBuilder().SetLabel(std::string(300, 'q')));
+  b.AddFarPoints(Point::CreateBuilder().SetY(7).SetLabel(std::string(130, 'r')));
+  const MsgPtr<AllKinds> m = b.Build();
+  EXPECT_TRUE(WritesInOnePass(*m));
+  const std::string fresh = m->ToByteString();
+  EXPECT_EQ(fresh, TwoPassBytes(*m));
+  EXPECT_EQ(m->ToByteString(), fresh) << "with the sizes known";
+  EXPECT_TRUE(AllKinds::ParseFrom(fresh)->Equals(*m));
 }
 
 // The parser tries the tag the writer puts next; bytes in any other order, with repeats, unknown fields,

@@ -45,11 +45,11 @@ void EmitSetterDefs(std::ostringstream& c, const ClassModel& m);
 // parse.cpp: MergeFields, the walk every parse of the class goes through.
 void EmitParser(std::ostringstream& c, const ClassModel& m);
 
-// write.cpp: SerializedSize, WriteTo, the one-pass write where it has a bound, and _WriteFields.
+// write.cpp: SerializedSize, WriteTo, the bound and the write in one pass, and _WriteFields.
 void EmitWriters(std::ostringstream& c, const ClassModel& m);
-// The body of a class's bound on its written size, which leaves room for every field at its longest; none
-// when a record inside needs its own size before its fields (the writer asks for it), as the two passes do.
-std::optional<std::string> OnePassBound(const ClassModel& m);
+// The body of a class's bound on its written size, which leaves room for every field at its longest
+// (records inside by their own bounds), as `size_t bound`.
+std::string OnePassBound(const ClassModel& m);
 
 // class_source.cpp
 void EmitEnumDefs(std::ostringstream& c, const EnumDescriptor* e);

@@ -153,8 +153,9 @@ void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
     << X << "::SerializedSize();\n  }\n";
   h << "  // For generated code: writes the fields at `p`, never past `end`, and returns where it stopped.\n";
   h << "  uint8_t* _WriteFields(uint8_t* p, uint8_t* end) const;\n";
-  if (OnePassBound(m).has_value())
-    h << "  bool _WriteOnePass(std::span<const uint8_t>& bytes) const override;\n";
+  h << "  // For generated code: the most bytes the message can take, without working out its size.\n";
+  h << "  size_t _WriteBound() const;\n";
+  h << "  bool _WriteOnePass(std::span<const uint8_t>& bytes) const override;\n";
   h << "\n";
   h << " private:\n  friend class Builder;\n";
   h << "  std::shared_ptr<::tmb::internal::GeneratedMessage> _New() const override;\n";

@@ -24,8 +24,9 @@ std::vector<ExpectedTag> ExpectedTags(const ClassModel& m) {
     const FieldDescriptor* fd = m.fields[i].fd;
     const bool packed = m.fields[i].repeated && fd->is_packed();
     const uint32_t tag = packed ? (static_cast<uint32_t>(fd->number()) << 3) | 2u : WireTag(fd);
-    // Tried in one or two bytes only; a list follows itself, every field the one before it.
-    const bool used = tag < (1u << 14) && (i > 0 || (m.fields[i].repeated && !packed));
+    // Tried in one or two bytes only; a list follows itself, every field the one before it, the first
+    // field the start.
+    const bool used = tag < (1u << 14);
     out.push_back({i, packed, tag, used});
   }
   return out;
@@ -58,11 +59,21 @@ void EmitParser(std::ostringstream& c, const ClassModel& m) {
                  std::to_string(m.fields[field].fd->number()) + ";\n          ";
     };
     if (m.fields[i].repeated && !m.fields[i].fd->is_packed()) try_tag(i);
-    if (i + 1 < m.fields.size()) try_tag(i + 1);
+    if (i + 1 < m.fields.size()) {
+      try_tag(i + 1);
+    } else {
+      // After the last field the record most often ends: said without the tag read and the switch.
+      out += "if (input.TakeEnd()) return;\n          ";
+    }
     return out + "continue;";
   };
   c << "void " << X << "::MergeFields([[maybe_unused]] " << X << "& m, ::tmb::WireReader& input) {\n";
-  c << "  for (;;) {\n    const uint32_t tag = input.ReadTag();\n    switch (tag >> 3) {\n";
+  c << "  uint32_t tag;\n";
+  for (const ExpectedTag& e : expected)
+    if (e.field == 0 && e.used)
+      c << "  if (input.TakeTag<" << e.tag << "u>()) goto _" << (e.packed ? "p" : "f")
+        << m.fields[0].fd->number() << ";\n";
+  c << "  for (;;) {\n    tag = input.ReadTag();\n    switch (tag >> 3) {\n";
   c << "      case 0:\n        return;\n";
   for (size_t fi = 0; fi < m.fields.size(); ++fi) {
     const Field& f = m.fields[fi];

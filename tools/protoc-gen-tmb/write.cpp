@@ -73,11 +73,18 @@ std::string WriteOneField(const FieldDescriptor* fd, uint32_t tag, const std::st
     return c.str();
   }
   if (IsMessage(fd)) {
-    c << "    const size_t n = static_cast<size_t>(" << v << "->_KnownSize());\n";
-    c << "    if (end - p < static_cast<ptrdiff_t>(" << tag_size + 5
+    // A size worked out before (the two passes) goes ahead of the fields; else (one pass) the fields go
+    // behind a one-byte length, which moves them up afterwards when they take more.
+    c << "    if (const int32_t known = " << v << "->_MemoSize(); known >= 0) {\n";
+    c << "      const size_t n = static_cast<size_t>(known);\n";
+    c << "      if (end - p < static_cast<ptrdiff_t>(" << tag_size + 5
       << " + n)) ::tmb::wire::CheckRoom(p, end, " << tag_size << " + ::tmb::wire::VarintSize64(n) + n);\n";
-    c << "    " << PutTag(tag) << "\n    p = ::tmb::wire::PutVarint64(p, n);\n";
-    c << "    p = " << v << "->_WriteFields(p, end);\n";
+    c << "      " << PutTag(tag) << "\n      p = ::tmb::wire::PutVarint64(p, n);\n";
+    c << "      p = " << v << "->_WriteFields(p, end);\n";
+    c << "    } else {\n";
+    c << "      ::tmb::wire::CheckRoom(p, end, " << tag_size + 1 << ");\n";
+    c << "      " << PutTag(tag) << "\n      uint8_t* const length_at = p++;\n";
+    c << "      p = ::tmb::internal::EndRecord(length_at, " << v << "->_WriteFields(p, end), end);\n    }\n";
     return c.str();
   }
   if (IsStringLike(fd)) {
@@ -100,7 +107,7 @@ std::string WriteOneField(const FieldDescriptor* fd, uint32_t tag, const std::st
 
 }  // namespace
 
-std::optional<std::string> OnePassBound(const ClassModel& m) {
+std::string OnePassBound(const ClassModel& m) {
   int fixed = 0;
   std::ostringstream c;
   for (const Field& f : m.fields) {
@@ -108,8 +115,16 @@ std::optional<std::string> OnePassBound(const ClassModel& m) {
     const int tag_size = TagSize(WireTag(fd));
     if (IsMessage(fd)) {
       const int most = ScalarRecordMax(fd->message_type());
-      if (most < 0 || most >= 0x80) return std::nullopt;
-      if (f.repeated) {
+      if (most < 0 || most >= 0x80) {
+        // The record's own bound, and its length at its longest.
+        if (f.repeated) {
+          c << "  for (const auto& v : " << f.member << ") bound += " << tag_size + 5
+            << "u + v->_WriteBound();\n";
+        } else {
+          c << "  if (" << f.has << ") bound += " << tag_size + 5 << "u + " << f.member
+            << "->_WriteBound();\n";
+        }
+      } else if (f.repeated) {
         c << "  bound += " << f.member << ".size() * " << tag_size + 1 + most << "u;\n";
       } else {
         fixed += tag_size + 1 + most;
@@ -172,13 +187,11 @@ void EmitWriters(std::ostringstream& c, const ClassModel& m) {
   // WriteTo: the cursor stays in a register; each field checks its room once, exactly only near the end.
   c << "void " << X << "::WriteTo(::tmb::WireWriter& output) const {\n  SerializedSize();\n";
   c << "  output.SetCursor(_WriteFields(output.Cursor(), output.End()));\n}\n\n";
-  if (std::optional<std::string> bound = OnePassBound(m)) {
-    c << "bool " << X << "::_WriteOnePass(std::span<const uint8_t>& bytes) const {\n" << *bound;
-    c << "  return ::tmb::internal::WriteOnePass(bytes, bound, this, [](const void* m, uint8_t* p, uint8_t* "
-         "end) "
-         "{\n    return static_cast<const "
-      << X << "*>(m)->_WriteFields(p, end);\n  });\n}\n\n";
-  }
+  c << "size_t " << X << "::_WriteBound() const {\n" << OnePassBound(m) << "  return bound;\n}\n\n";
+  c << "bool " << X << "::_WriteOnePass(std::span<const uint8_t>& bytes) const {\n";
+  c << "  return ::tmb::internal::WriteOnePass(bytes, _WriteBound(), this, [](const void* m, uint8_t* p, "
+       "uint8_t* end) {\n    return static_cast<const "
+    << X << "*>(m)->_WriteFields(p, end);\n  });\n}\n\n";
   const int scalar_most = ScalarRecordMax(m.d);
   if (scalar_most > 0 && scalar_most <= kScalarRecordWriteLimit) {
     // Scalars alone: one check for the lot; near the end the fields go through a scratch buffer first.
