@@ -190,17 +190,15 @@ void RectTransform::ApplyChildren() {
 
 // ---------------------------------------------------------------- screen points
 
-bool RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 screen_point,
-                                                              const Camera* camera, Vector3* world_point) {
-  const Transform& t = rect.transform();
-  Vector3 normal = t.rotation() * Vector3::back();
-  Plane plane(normal, t.position());
-  Ray ray;
-  if (camera) {
-    ray = camera->ScreenPointToRay({screen_point.x, screen_point.y, 0});
-  } else {
-    ray = Ray({screen_point.x, screen_point.y, -1e4f}, Vector3::forward());
-  }
+namespace {
+
+// Where the ray through a screen point meets the plane through `origin` that faces the viewer
+// after `rotation`. Without a camera the screen is the world's x-y plane, seen along +z.
+bool ScreenRayOntoPlane(Vector2 screen_point, const Camera* camera, const Quaternion& rotation,
+                        Vector3 origin, Vector3* world_point) {
+  Plane plane(rotation * Vector3::back(), origin);
+  Ray ray = camera ? camera->ScreenPointToRay({screen_point.x, screen_point.y, 0})
+                   : Ray({screen_point.x, screen_point.y, -1e4f}, Vector3::forward());
   float enter = 0;
   if (!plane.Raycast(ray, &enter)) {
     // A ray starting on the plane (distance 0) still hits it.
@@ -209,6 +207,19 @@ bool RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransfor
   }
   *world_point = ray.GetPoint(enter);
   return true;
+}
+
+bool InsidePadded(const Rect& r, Vector2 p, Vector4 padding) {
+  return p.x >= r.xMin() + padding.x && p.x <= r.xMax() - padding.z && p.y >= r.yMin() + padding.y &&
+         p.y <= r.yMax() - padding.w;
+}
+
+}  // namespace
+
+bool RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 screen_point,
+                                                              const Camera* camera, Vector3* world_point) {
+  const Transform& t = rect.transform();
+  return ScreenRayOntoPlane(screen_point, camera, t.rotation(), t.position(), world_point);
 }
 
 bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screen_point,
@@ -224,32 +235,15 @@ bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rec
                                                         const Camera* camera, Vector4 padding) {
   Vector2 p;
   if (!ScreenPointToLocalPointInRectangle(rect, screen_point, camera, &p)) return false;
-  Rect r = rect.rect();
-  return p.x >= r.xMin() + padding.x && p.x <= r.xMax() - padding.z && p.y >= r.yMin() + padding.y &&
-         p.y <= r.yMax() - padding.w;
+  return InsidePadded(rect.rect(), p, padding);
 }
 
 bool RectTransformUtility::RectangleContainsScreenPoint(const RectPlacement& placement, Vector2 screen_point,
                                                         const Camera* camera, Vector4 padding) {
-  // The steps of the rectangle's own form above, on the given placement.
-  Vector3 normal = placement.rotation * Vector3::back();
-  Plane plane(normal, placement.position);
-  Ray ray;
-  if (camera) {
-    ray = camera->ScreenPointToRay({screen_point.x, screen_point.y, 0});
-  } else {
-    ray = Ray({screen_point.x, screen_point.y, -1e4f}, Vector3::forward());
-  }
-  float enter = 0;
-  if (!plane.Raycast(ray, &enter)) {
-    if (std::fabs(plane.GetDistanceToPoint(ray.origin)) > 1e-6f) return false;
-    enter = 0;
-  }
-  const Vector3 local = placement.local_to_world.Inverse().MultiplyPoint3x4(ray.GetPoint(enter));
-  const Vector2 p{local.x, local.y};
-  const Rect& r = placement.rect;
-  return p.x >= r.xMin() + padding.x && p.x <= r.xMax() - padding.z && p.y >= r.yMin() + padding.y &&
-         p.y <= r.yMax() - padding.w;
+  Vector3 world;
+  if (!ScreenRayOntoPlane(screen_point, camera, placement.rotation, placement.position, &world)) return false;
+  const Vector3 local = placement.local_to_world.Inverse().MultiplyPoint3x4(world);
+  return InsidePadded(placement.rect, {local.x, local.y}, padding);
 }
 
 Vector2 RectTransformUtility::WorldToScreenPoint(const Camera* camera, Vector3 world) {
