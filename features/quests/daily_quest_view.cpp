@@ -160,12 +160,7 @@ void TMBUIDailyQuestView::OnDestroy() {
 void TMBUIDailyQuestView::OnEnable() {
   instance_ = this;
   opened_ = true;
-  openedAt_ = Now();
-  closingAt_ = -1;
-  if (ui::CanvasGroup* g = cardGroup_.get()) {
-    g->set_interactable(true);
-    g->set_blocks_raycasts(true);
-  }
+  motion_.Open(cardGroup_.get(), Now());
   if (quest_) {
     BuildQuestContent();
     RefreshRequirements();
@@ -253,7 +248,7 @@ void TMBUIDailyQuestView::RefreshRequirements() {
 }
 
 void TMBUIDailyQuestView::OnInventoryUpdated() {
-  if (!opened_ || closingAt_ >= 0 || !quest_) return;
+  if (!opened_ || motion_.Closing() || !quest_) return;
   RefreshRequirements();
   RefreshInput();
 }
@@ -335,32 +330,21 @@ void TMBUIDailyQuestView::Confirm() {
 }
 
 void TMBUIDailyQuestView::OnClickClose() {
-  if (!opened_ || closingAt_ >= 0) return;
-  closingAt_ = Now();
-  if (ui::CanvasGroup* g = cardGroup_.get()) {
-    g->set_interactable(false);
-    g->set_blocks_raycasts(false);
-  }
+  if (opened_) motion_.Close(cardGroup_.get(), Now());
 }
 
 void TMBUIDailyQuestView::Update() {
-  ui::RectTransform* cardRect = Card();
   const float now = Now();
-  if (closingAt_ >= 0) {
-    const float a = std::clamp((now - closingAt_) * 12.0f, 0.0f, 1.0f);
-    if (cardRect) cardRect->object().transform().set_local_scale(engine::Vector3::one() * (1 - 0.8f * a));
-    if (ui::CanvasGroup* g = cardGroup_.get()) g->set_alpha(1 - a);
-    if (a >= 1) {
-      closingAt_ = -1;
+  switch (motion_.Step(Card(), cardGroup_.get(), now)) {
+    case TMBQuestCardMotion::Phase::Closing:
+      return;
+    case TMBQuestCardMotion::Phase::Closed:
       TMBKilnUIMessageWindow::OnClickClose();
-    }
-    return;
+      return;
+    case TMBQuestCardMotion::Phase::Shown:
+      break;
   }
   RefreshInput();
-  if (cardRect)
-    cardRect->object().transform().set_local_scale(engine::Vector3::one() *
-                                                   TMBQuestCardEntranceScale(now - openedAt_));
-  if (ui::CanvasGroup* g = cardGroup_.get()) g->set_alpha(std::clamp((now - openedAt_) * 10.0f, 0.0f, 1.0f));
   if (quest_ && now >= nextTimeRefresh_) RefreshTime();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/handle.h"
+#include "features/quests/quest_view_windows.h"
 #include "net/message.h"
 #include "ui/windows/message_window.h"
 
@@ -97,7 +98,8 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
   engine::ObjectRef<engine::ui::Image> portrait_;
   engine::ObjectRef<engine::ui::Text> description_, remainingTime_;
   engine::ObjectRef<engine::ui::RectTransform> rewardPanel_, requirements_;
-  float openedAt_ = 0, closingAt_ = -1, nextTimeRefresh_ = 0;
+  TMBQuestCardMotion motion_;
+  float nextTimeRefresh_ = 0;
   bool contentBuilt_ = false, opened_ = false;
 };
 

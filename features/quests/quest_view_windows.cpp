@@ -131,6 +131,42 @@ float TMBQuestCardEntranceScale(float t) {
   return keys[std::size(keys) - 1].v;
 }
 
+void TMBQuestCardMotion::Open(ui::CanvasGroup* group, float now) {
+  openedAt_ = now;
+  closingAt_ = -1;
+  if (group) {
+    group->set_interactable(true);
+    group->set_blocks_raycasts(true);
+  }
+}
+
+bool TMBQuestCardMotion::Close(ui::CanvasGroup* group, float now) {
+  if (Closing()) return false;
+  closingAt_ = now;
+  if (group) {
+    group->set_interactable(false);
+    group->set_blocks_raycasts(false);
+  }
+  return true;
+}
+
+TMBQuestCardMotion::Phase TMBQuestCardMotion::Step(ui::RectTransform* card, ui::CanvasGroup* group,
+                                                   float now) {
+  if (Closing()) {
+    const float a = std::clamp((now - closingAt_) * 12.0f, 0.0f, 1.0f);
+    if (card) card->object().transform().set_local_scale(engine::Vector3::one() * (1 - 0.8f * a));
+    if (group) group->set_alpha(1 - a);
+    if (a < 1) return Phase::Closing;
+    closingAt_ = -1;
+    return Phase::Closed;
+  }
+  if (card)
+    card->object().transform().set_local_scale(engine::Vector3::one() *
+                                               TMBQuestCardEntranceScale(now - openedAt_));
+  if (group) group->set_alpha(std::clamp((now - openedAt_) * 10.0f, 0.0f, 1.0f));
+  return Phase::Shown;
+}
+
 float TMBQuestRewardSlotX(int i, int n) {
   return (static_cast<float>(i) - static_cast<float>(n - 1) / 2.0f) * 120.0f;
 }
@@ -379,12 +415,7 @@ void TMBUIQuestViewDescLoader::OnDestroy() {
 
 void TMBUIQuestViewDescLoader::OnEnable() {
   opened_ = true;
-  openedAt_ = Now();
-  closingAt_ = -1;
-  if (ui::CanvasGroup* g = cardGroup_.get()) {
-    g->set_interactable(true);
-    g->set_blocks_raycasts(true);
-  }
+  motion_.Open(cardGroup_.get(), Now());
   if (questId_ != 0) ShowQuest();
   TMBKilnUIMessageWindow::OnEnable();
   TMBQuestCardShown(object());
@@ -401,13 +432,8 @@ void TMBUIQuestViewDescLoader::NotifyQuestClosed() {
 }
 
 void TMBUIQuestViewDescLoader::OnOpen() {
-  if (closingAt_ < 0) return;
-  openedAt_ = Now();
-  closingAt_ = -1;
-  if (ui::CanvasGroup* g = cardGroup_.get()) {
-    g->set_interactable(true);
-    g->set_blocks_raycasts(true);
-  }
+  // Asked again while it goes: it comes back.
+  if (motion_.Closing()) motion_.Open(cardGroup_.get(), Now());
 }
 
 void TMBUIQuestViewDescLoader::Set(int32_t questId) {
@@ -569,33 +595,22 @@ void TMBUIQuestViewDescLoader::Confirm() {
 }
 
 void TMBUIQuestViewDescLoader::OnClickClose() {
-  if (!opened_ || closingAt_ >= 0) return;
-  closingAt_ = Now();
-  if (ui::CanvasGroup* g = cardGroup_.get()) {
-    g->set_interactable(false);
-    g->set_blocks_raycasts(false);
-  }
+  if (opened_) motion_.Close(cardGroup_.get(), Now());
 }
 
 void TMBUIQuestViewDescLoader::Update() {
-  ui::RectTransform* cardRect = Card();
   const float now = Now();
-  if (closingAt_ >= 0) {
-    const float a = std::clamp((now - closingAt_) * 12.0f, 0.0f, 1.0f);
-    if (cardRect) cardRect->object().transform().set_local_scale(engine::Vector3::one() * (1 - 0.8f * a));
-    if (ui::CanvasGroup* g = cardGroup_.get()) g->set_alpha(1 - a);
-    if (a >= 1) {
+  switch (motion_.Step(Card(), cardGroup_.get(), now)) {
+    case TMBQuestCardMotion::Phase::Closing:
+      return;
+    case TMBQuestCardMotion::Phase::Closed:
       object().SendMessage("OnClose");
-      closingAt_ = -1;
       TMBKilnUIMessageWindow::OnClickClose();
-    }
-    return;
+      return;
+    case TMBQuestCardMotion::Phase::Shown:
+      break;
   }
   RefreshInput();
-  if (cardRect)
-    cardRect->object().transform().set_local_scale(engine::Vector3::one() *
-                                                   TMBQuestCardEntranceScale(now - openedAt_));
-  if (ui::CanvasGroup* g = cardGroup_.get()) g->set_alpha(std::clamp((now - openedAt_) * 10.0f, 0.0f, 1.0f));
   if (now >= nextTimeRefresh_) RefreshTime();
 }
 

@@ -44,6 +44,24 @@ class TMBUIQuestViewDescLoader;
 
 // The entrance of the quest cards: a scale that overshoots and settles within 0.35 s.
 float TMBQuestCardEntranceScale(float t);
+
+// How a quest card comes and goes: it grows in by TMBQuestCardEntranceScale and fades in over 0.1 s;
+// told to close, it stops taking touches at once, then shrinks to a fifth and fades out over 1/12 s.
+class TMBQuestCardMotion {
+ public:
+  enum class Phase { Shown, Closing, Closed };
+  // Comes in from `now`, taking touches.
+  void Open(engine::ui::CanvasGroup* group, float now);
+  // Begins the exit; false when one is already under way.
+  bool Close(engine::ui::CanvasGroup* group, float now);
+  bool Closing() const { return closingAt_ >= 0; }
+  // Scales and fades the card for `now`; Closed once, as the exit ends (the card is then no longer
+  // closing).
+  Phase Step(engine::ui::RectTransform* card, engine::ui::CanvasGroup* group, float now);
+
+ private:
+  float openedAt_ = 0, closingAt_ = -1;
+};
 // Where reward slot i of n stands: the shown slots centred 120 apart.
 float TMBQuestRewardSlotX(int i, int n);
 // What a quest card tells the house as it shows: a dialog covers it, the sky's menus close and the
@@ -159,7 +177,8 @@ class TMBUIQuestViewDescLoader
   int32_t questId_ = 0;
   int64_t qguid_ = 0;
   MsgPtr<Quest> quest_;
-  float nextTimeRefresh_ = 0, openedAt_ = 0, closingAt_ = -1;
+  TMBQuestCardMotion motion_;
+  float nextTimeRefresh_ = 0;
   bool opened_ = false, contentBuilt_ = false;
 };
 
