@@ -3,6 +3,7 @@
 
 #include "core/seam_registry.h"
 #include "tests/app/running_client.h"
+#include "ui/windows/window_types.h"
 
 namespace tmb::app::testing {
 namespace {
@@ -30,6 +31,30 @@ TEST_F(RunningClient, EverySeamIsFilledOnceTheHouseIsBuilt) {
   for (const TMBSeamRecord& s : all)
     if (s.open()) open.push_back(s.name + ": " + s.openReason);
   ::testing::Test::RecordProperty("open_seams", Lines(open));
+}
+
+// Every window type the client asks for has its window in the running controllers' tables, or is
+// marked open with the screens that bring it; none marked open has its window already.
+TEST_F(RunningClient, EveryWindowTypeAskedForHasAWindowOnceTheHouseIsBuilt) {
+  std::vector<std::string> unregistered, stale;
+  std::vector<TMBWindowTypeRecord> all;
+  const RoadReport report = Run([&](int) {
+    unregistered = TMBWindowTypeCheck::Unregistered();
+    stale = TMBWindowTypeCheck::RegisteredButMarkedOpen();
+    all = TMBWindowTypeCheck::All();
+    return false;
+  });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  size_t registered = 0;
+  std::vector<std::string> open;
+  for (const TMBWindowTypeRecord& r : all) {
+    registered += r.registered;
+    if (r.open()) open.push_back(r.name + ": " + r.openReason);
+  }
+  EXPECT_GT(registered, 0u) << "the window controllers of the game scene were not found";
+  EXPECT_TRUE(unregistered.empty()) << "asked for, with no window and no open mark:\n" << Lines(unregistered);
+  EXPECT_TRUE(stale.empty()) << "marked open but registered (drop the mark):\n" << Lines(stale);
+  ::testing::Test::RecordProperty("open_windows", Lines(open));
 }
 
 }  // namespace

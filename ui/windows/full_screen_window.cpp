@@ -6,7 +6,9 @@
 #include "core/global_binder.h"
 #include "engine/log.h"
 #include "engine/object_template.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
+#include "ui/windows/window_types.h"
 
 namespace tmb {
 
@@ -126,15 +128,27 @@ void TMBControllerFullScreenWindow::PushAndOpen(Types type, SceneObject* window)
   TMBUIOpenCloseAnimation::Open(window);
 }
 
-void TMBControllerFullScreenWindow::Open(Types type) {
+bool TMBControllerFullScreenWindow::IsRegistered(Types type) const {
+  auto pre = _instances.find(type);
+  if (pre != _instances.end() && pre->second) return true;
+  const auto index = static_cast<size_t>(type);
+  return index < windowProps.size() && !windowProps[index].templatePath.empty() &&
+         engine::Resources::Load<engine::ObjectTemplate>(windowProps[index].templatePath);
+}
+
+bool TMBControllerFullScreenWindow::Open(Types type) {
   auto pre = _instances.find(type);
   if (pre != _instances.end() && pre->second) {
     PushAndOpen(type, pre->second.get());
     FireActivated();
-    return;
+    return true;
   }
   auto index = static_cast<size_t>(type);
-  if (index >= windowProps.size() || windowProps[index].templatePath.empty()) return;
+  if (index >= windowProps.size() || windowProps[index].templatePath.empty()) {
+    engine::Log::Error("Full-screen window opening for type " + std::to_string(static_cast<int32_t>(type)) +
+                       " (" + TMBWindowTypeName(type) + "), which has no window registered");
+    return false;
+  }
   const WindowProperty& prop = windowProps[index];
 
   for (auto it = _activeWindowInfos.begin(); it != _activeWindowInfos.end(); ++it) {
@@ -144,7 +158,7 @@ void TMBControllerFullScreenWindow::Open(Types type) {
     _activeWindowInfos.push_back(info);
     if (SceneObject* w = ActiveWindow()) w->SendMessage("OnEnable");
     FireActivated();
-    return;
+    return true;
   }
 
   SceneObject* window = nullptr;
@@ -154,8 +168,8 @@ void TMBControllerFullScreenWindow::Open(Types type) {
   } else {
     window = engine::ObjectTemplate::Instantiate(prop.templatePath);
     if (!window) {
-      engine::Log::Warning("Full-screen window template missing: " + prop.templatePath);
-      return;
+      engine::Log::Error("Full-screen window template missing: " + prop.templatePath);
+      return false;
     }
     window->SetActive(true);
     window->SetParent(&object(), false);
@@ -166,6 +180,7 @@ void TMBControllerFullScreenWindow::Open(Types type) {
   }
   PushAndOpen(type, window);
   FireActivated();
+  return true;
 }
 
 void TMBControllerFullScreenWindow::Close() {

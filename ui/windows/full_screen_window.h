@@ -97,7 +97,10 @@ class TMBControllerFullScreenWindow : public engine::ComponentOf<TMBControllerFu
   void Start() override;
   void OnDestroy() override;
 
-  void Open(Types type);
+  // False when the type has no window (logged); nothing changes then.
+  bool Open(Types type);
+  // The type has a window: a pre-made one, or a table entry whose template exists.
+  bool IsRegistered(Types type) const;
   void Close();
   bool Close(Types type);
   void CloseAll();

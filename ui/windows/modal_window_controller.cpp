@@ -10,10 +10,12 @@
 #include "data/state/game_context_binder.h"
 #include "engine/log.h"
 #include "engine/object_template.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/time.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/window_services.h"
+#include "ui/windows/window_types.h"
 
 namespace tmb {
 
@@ -242,18 +244,18 @@ void TMBControllerModalWindow::FireOpened(SceneObject* window) {
   if (TMBGlobalEventRouter* r = GlobalRouter()) r->evt_ModalWindowOpened.Fire(window);
 }
 
-void TMBControllerModalWindow::EnqueueWindow(Types type, std::shared_ptr<TMBWindowData> datas) {
-  if (type == Types::CatDetailInfo) {
+bool TMBControllerModalWindow::EnqueueWindow(Types type, std::shared_ptr<TMBWindowData> datas) {
+  if (type == Types::CatDetailInfo && _registeredWindows.count(type)) {
     // The details show the cat's portrait, which comes in its own content pack.
     auto& services = TMBWindowServices::Get();
     if (!services.hasPortraits || !services.hasPortraits()) {
-      if (_openingPortraits) return;
+      if (_openingPortraits) return false;
       _openingPortraits = true;
       StartRoutine("OpenCatDetailsWithPortraits", OpenCatDetailsWithPortraits(std::move(datas)));
-      return;
+      return true;
     }
   }
-  Enqueue(WindowInfo{type, std::move(datas), {}});
+  return Enqueue(WindowInfo{type, std::move(datas), {}});
 }
 
 engine::Routine TMBControllerModalWindow::OpenCatDetailsWithPortraits(std::shared_ptr<TMBWindowData> datas) {
@@ -273,26 +275,44 @@ engine::Routine TMBControllerModalWindow::OpenCatDetailsWithPortraits(std::share
   Enqueue(WindowInfo{Types::CatDetailInfo, std::move(datas), {}});
 }
 
-void TMBControllerModalWindow::EnqueueWindow(Types type, std::shared_ptr<TMBWindowData> datas,
+bool TMBControllerModalWindow::EnqueueWindow(Types type, std::shared_ptr<TMBWindowData> datas,
                                              WindowInfo::CloseEvent closeEvent) {
-  Enqueue(WindowInfo{type, std::move(datas), std::move(closeEvent)});
+  return Enqueue(WindowInfo{type, std::move(datas), std::move(closeEvent)});
 }
 
-void TMBControllerModalWindow::Enqueue(WindowInfo info) {
+bool TMBControllerModalWindow::IsRegistered(Types type) const {
+  auto reg = _registeredWindows.find(type);
+  return reg != _registeredWindows.end() &&
+         (StaticInstance(type) || engine::Resources::Load<engine::ObjectTemplate>(reg->second.templatePath));
+}
+
+void TMBControllerModalWindow::RefuseUnregistered(Types type, const char* how) {
+  engine::Log::Error(std::string("Modal window ") + how + " for type " +
+                     std::to_string(static_cast<int32_t>(type)) + " (" + TMBWindowTypeName(type) +
+                     "), which has no window registered");
+  // Whoever reserved the cat details for this request lets the player ask again.
+  if (type == Types::CatDetailInfo)
+    if (auto& release = TMBWindowServices::Get().releaseCatDetailReservation) release();
+}
+
+bool TMBControllerModalWindow::Enqueue(WindowInfo info) {
   auto reg = _registeredWindows.find(info.type);
   if (reg == _registeredWindows.end()) {
+    RefuseUnregistered(info.type, "request");
+    // Nothing shows, so nothing may wait for it to close.
     if (info.closeEvent) info.closeEvent();
-    return;
+    return false;
   }
   if (_windowsQueue.empty()) {
     _windowsQueue.push_back(std::move(info));
     OpenQueueHead();
-    return;
+    return true;
   }
   if (reg->second.onlyOneInQueue)
     for (const WindowInfo& w : _windowsQueue)
-      if (w.type == info.type) return;
+      if (w.type == info.type) return false;
   _windowsQueue.push_back(std::move(info));
+  return true;
 }
 
 void TMBControllerModalWindow::OpenQueueHead() {
@@ -429,15 +449,19 @@ void TMBControllerModalWindow::OpenWaitingWindows() {
   }
 }
 
-void TMBControllerModalWindow::OpenDirect(Types type, std::shared_ptr<TMBWindowData> datas) {
+bool TMBControllerModalWindow::OpenDirect(Types type, std::shared_ptr<TMBWindowData> datas) {
+  if (!_registeredWindows.count(type)) {
+    RefuseUnregistered(type, "opening");
+    return false;
+  }
   if (WaitingDirect(type) > 0) {
     _waitingDirect[type].push_back(std::move(datas));
-    return;
+    return true;
   }
-  ShowDirect(type, std::move(datas));
+  return ShowDirect(type, std::move(datas));
 }
 
-void TMBControllerModalWindow::ShowDirect(Types type, std::shared_ptr<TMBWindowData> datas) {
+bool TMBControllerModalWindow::ShowDirect(Types type, std::shared_ptr<TMBWindowData> datas) {
   const TMBWindowData empty;
   const TMBWindowData& data = datas ? *datas : empty;
   SceneObject* window = nullptr;
@@ -446,22 +470,23 @@ void TMBControllerModalWindow::ShowDirect(Types type, std::shared_ptr<TMBWindowD
     if (window->active_self()) {
       // Its one window shows already: setting it again would lose what it shows and its callback.
       _waitingDirect[type].push_back(std::move(datas));
-      return;
+      return true;
     }
     if (auto* modal = window->GetComponent<TMBUIModalWindowBase>()) modal->Set(data, &object());
     window->SetActive(true);
     SetDisableAfterClose(window);
   } else {
     auto reg = _registeredWindows.find(type);
-    if (reg == _registeredWindows.end()) return;
+    if (reg == _registeredWindows.end()) return false;
     window = InstantiateTemplate(reg->second.templatePath);
-    if (!window) return;
+    if (!window) return false;
     if (auto* modal = window->GetComponent<TMBUIModalWindowBase>()) modal->Set(data, &object());
     window->SetParent(&object(), false);
     PutOnPopupLayer(window);
     window->SetActive(true);
   }
   FireOpened(window);
+  return true;
 }
 
 bool TMBControllerModalWindow::CloseActiveWindow() {
@@ -614,6 +639,12 @@ void TMBControllerModalWindow::AddPopup(TMBPopupEvent_Type type, std::vector<std
   if (auto& add = TMBWindowServices::Get().addPopupEvent) add(type, std::move(data));
 }
 
+bool TMBControllerModalWindow::QueuePopupWindow(Types type, std::shared_ptr<TMBWindowData> datas,
+                                                WindowInfo::CloseEvent closeEvent) {
+  // A refused request has run its callback already; a dropped one never will.
+  return EnqueueWindow(type, std::move(datas), std::move(closeEvent)) || !_registeredWindows.count(type);
+}
+
 bool TMBControllerModalWindow::QueueQuestReward(int32_t questId, std::vector<std::any> rest,
                                                 WindowInfo::CloseEvent closeEvent) {
   auto& s = TMBWindowServices::Get();
@@ -622,16 +653,14 @@ bool TMBControllerModalWindow::QueueQuestReward(int32_t questId, std::vector<std
     if (!s.questHasReward || !s.questHasReward(questId)) return false;
     std::any item = s.questItem ? s.questItem(questId) : std::any();
     if (!item.has_value()) return false;
-    EnqueueWindow(Types::QuestReward, Data({std::move(item)}), std::move(closeEvent));
-    return true;
+    return QueuePopupWindow(Types::QuestReward, Data({std::move(item)}), std::move(closeEvent));
   }
   if (kind == 2) {
     std::any timeQuest = s.timeQuest ? s.timeQuest(questId) : std::any();
     if (!timeQuest.has_value()) return false;
     TMBWindowData data{std::move(timeQuest)};
     for (std::any& v : rest) data.push_back(std::move(v));
-    EnqueueWindow(Types::QuestReward, Data(std::move(data)), std::move(closeEvent));
-    return true;
+    return QueuePopupWindow(Types::QuestReward, Data(std::move(data)), std::move(closeEvent));
   }
   return false;
 }
@@ -662,8 +691,7 @@ void TMBControllerModalWindow::Evt_PopupEventStarted(TMBPopupEvent_Type type,
   // finds nothing to show ends its event at once rather than blocking every later one.
   bool requested = false;
   auto queue = [&](Types window, std::shared_ptr<TMBWindowData> datas) {
-    EnqueueWindow(window, std::move(datas), closeEvent);
-    requested = true;
+    requested = QueuePopupWindow(window, std::move(datas), closeEvent);
   };
   switch (type) {
     case P::AttendanceWindow:

@@ -112,16 +112,21 @@ class TMBControllerModalWindow : public engine::ComponentOf<TMBControllerModalWi
   void Update() override;
   void OnDestroy() override;
 
-  void EnqueueWindow(Types type, std::shared_ptr<TMBWindowData> datas);
-  void EnqueueWindow(Types type, std::shared_ptr<TMBWindowData> datas, WindowInfo::CloseEvent closeEvent);
+  // False when the request is refused (its type has no window: logged, and its close callback runs at
+  // once) or dropped (one of its type waits already and the type takes one at a time).
+  bool EnqueueWindow(Types type, std::shared_ptr<TMBWindowData> datas);
+  bool EnqueueWindow(Types type, std::shared_ptr<TMBWindowData> datas, WindowInfo::CloseEvent closeEvent);
+  // The type has a window: a table entry whose template exists.
+  bool IsRegistered(Types type) const;
   bool CloseActiveWindow();
   engine::SceneObject* ActiveWindow() const { return _activeWindow.get(); }
   // The active window's identifier; empty when no queued window shows.
   std::string ActiveWindowId() const;
   void OnWindowClose(engine::SceneObject* window);
   // Opens a window over whatever shows, outside the queue. A kind with one pre-made window that shows
-  // already opens once that window has closed, in order of request.
-  void OpenDirect(Types type, std::shared_ptr<TMBWindowData> datas);
+  // already opens once that window has closed, in order of request. False when the type has no window
+  // (logged).
+  bool OpenDirect(Types type, std::shared_ptr<TMBWindowData> datas);
   size_t WaitingDirect(Types type) const {
     auto it = _waitingDirect.find(type);
     return it == _waitingDirect.end() ? 0 : it->second.size();
@@ -137,13 +142,14 @@ class TMBControllerModalWindow : public engine::ComponentOf<TMBControllerModalWi
   std::vector<WindowProperty> windowProps;
 
  private:
-  void Enqueue(WindowInfo info);
+  bool Enqueue(WindowInfo info);
+  void RefuseUnregistered(Types type, const char* how);
   bool HasStaticWindow(Types type);
   engine::SceneObject* MakeStaticWindow(const WindowProperty& prop);
   engine::SceneObject* InstantiateTemplate(const std::string& path);
   void OpenQueueHead();
   void OpenWaitingWindows();
-  void ShowDirect(Types type, std::shared_ptr<TMBWindowData> datas);
+  bool ShowDirect(Types type, std::shared_ptr<TMBWindowData> datas);
   void ContentLoaded(engine::SceneObject* window, bool restorePosition, engine::Vector3 position);
   void FireOpened(engine::SceneObject* window);
   void RegisterHandlers(bool on);
@@ -187,6 +193,8 @@ class TMBControllerModalWindow : public engine::ComponentOf<TMBControllerModalWi
   void Evt_ItemBuySucceeded(TMBShopData* item);
   // A popup event for the sequencer; nothing while there is none.
   void AddPopup(TMBPopupEvent_Type type, std::vector<std::any> data);
+  // True when the popup's close is taken care of: its window queued, or refused (the close ran).
+  bool QueuePopupWindow(Types type, std::shared_ptr<TMBWindowData> datas, WindowInfo::CloseEvent closeEvent);
   // False when the quest has no window to show (its kind, its reward or its record).
   bool QueueQuestReward(int32_t questId, std::vector<std::any> rest, WindowInfo::CloseEvent closeEvent);
   engine::Routine OpenCatDetailsWithPortraits(std::shared_ptr<TMBWindowData> datas);
