@@ -6,7 +6,7 @@
 //           [--account URL --account-ca FILE --account-pin HEX]
 //           [--game HOST:PORT] [--game-endpoint URL] [--game-pin HEX]
 //           [--data DIR] [--resources DIR] [--sample-data DIR] [--timeout SECONDS]
-//           [--restart-game-at STEP]
+//           [--restart-game-at STEP] [--account-screen themed|plain]
 //
 // The last line begins "house built:" when the house was built, "house not built:" otherwise; the
 // exit status is 0 only in the first case.
@@ -71,7 +71,7 @@ constexpr const char* kUsage =
     "               [--account URL --account-ca FILE --account-pin HEX]\n"
     "               [--game HOST:PORT] [--game-endpoint URL] [--game-pin HEX]\n"
     "               [--data DIR] [--resources DIR] [--sample-data DIR] [--timeout SECONDS]\n"
-    "               [--restart-game-at STEP]\n";
+    "               [--restart-game-at STEP] [--account-screen themed|plain]\n";
 
 int Usage(const std::string& why) {
   std::cerr << "tamblet: " << why << "\n" << kUsage;
@@ -117,6 +117,10 @@ int Parse(int argc, char** argv, Options* o) {
     } else if (arg == "--sample-data") {
       if (!value(&v)) return Usage("--sample-data takes a folder");
       o->sampleData = v;
+    } else if (arg == "--account-screen") {
+      if (!value(&v) || (v != "themed" && v != "plain"))
+        return Usage("--account-screen takes themed or plain");
+      o->road.accountScreen = v;
     } else if (arg == "--restart-game-at") {
       const auto& steps = tmb::app::DrillSteps();
       if (!value(&v) || std::find(steps.begin(), steps.end(), v) == steps.end()) {

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/screen.h"
 #include "engine/settings.h"
 
 namespace engine {
@@ -39,6 +40,8 @@ struct AppState {
   int screen_width = 640;
   int screen_height = 960;
   bool never_sleep = false;
+  std::optional<Rect> safe_area;
+  std::optional<Rect> keyboard;
   HandlerList<std::function<void()>> quit_handlers;
   HandlerList<std::function<void(bool)>> pause_handlers;
   HandlerList<std::function<void(bool)>> focus_handlers;
@@ -296,6 +299,33 @@ bool Application::NeverSleep() {
 void Application::SetNeverSleep(bool never_sleep) {
   std::lock_guard lock(Mutex());
   TheAppState().never_sleep = never_sleep;
+}
+
+Rect Screen::SafeArea() {
+  std::lock_guard lock(Mutex());
+  const AppState& s = TheAppState();
+  return s.safe_area.value_or(
+      Rect(0, 0, static_cast<float>(s.screen_width), static_cast<float>(s.screen_height)));
+}
+
+void Screen::SetSafeArea(std::optional<Rect> area) {
+  std::lock_guard lock(Mutex());
+  TheAppState().safe_area = area;
+}
+
+bool Screen::KeyboardVisible() {
+  std::lock_guard lock(Mutex());
+  return TheAppState().keyboard.has_value();
+}
+
+Rect Screen::KeyboardArea() {
+  std::lock_guard lock(Mutex());
+  return TheAppState().keyboard.value_or(Rect());
+}
+
+void Screen::SetKeyboard(std::optional<Rect> area) {
+  std::lock_guard lock(Mutex());
+  TheAppState().keyboard = area;
 }
 
 void Application::Reset() {

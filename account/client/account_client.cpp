@@ -103,33 +103,46 @@ ProfilePtr AccountClient::Profile() const {
   return profile_;
 }
 
+// The readings below are taken from any thread (the screens read them while an operation runs);
+// the operation's thread changes the attempt and the stored record only under the same lock.
 bool AccountClient::HasPendingRestore() const {
-  return !Profile() && saved_.has_value();
+  if (Profile()) return false;
+  std::lock_guard lock(state_mutex_);
+  return saved_.has_value();
 }
 
 bool AccountClient::NeedsRefresh() const {
   auto profile = Profile();
   if (!profile) return false;
-  if (saved_ && !saved_->rotation.empty()) return true;
+  {
+    std::lock_guard lock(state_mutex_);
+    if (saved_ && !saved_->rotation.empty()) return true;
+  }
   return profile->ExpiresAt() <= clock_->UnixSeconds() + 60;
 }
 
 std::optional<std::string> AccountClient::Decision() const {
+  std::lock_guard lock(state_mutex_);
   return pending_ ? std::optional(pending_->Decision) : std::nullopt;
 }
 std::optional<std::string> AccountClient::PendingProvider() const {
+  std::lock_guard lock(state_mutex_);
   return pending_ ? std::optional(pending_->Provider) : std::nullopt;
 }
 bool AccountClient::Confirming() const {
+  std::lock_guard lock(state_mutex_);
   return pending_ && pending_->Confirming;
 }
 bool AccountClient::SwitchingGuest() const {
+  std::lock_guard lock(state_mutex_);
   return pending_ && pending_->Switching;
 }
 std::optional<std::string> AccountClient::TargetReference() const {
+  std::lock_guard lock(state_mutex_);
   return pending_ ? std::optional(pending_->Target) : std::nullopt;
 }
 std::optional<std::string> AccountClient::ReplacingProvider() const {
+  std::lock_guard lock(state_mutex_);
   return pending_ ? pending_->Previous : std::nullopt;
 }
 
@@ -296,6 +309,7 @@ void AccountClient::Checkpoint(StoredRecord record) {
       Fail("storage_unavailable");
     }
   }
+  std::lock_guard lock(state_mutex_);
   if (saved_) saved_->WipeSecrets();
   saved_ = std::move(record);
 }
@@ -321,16 +335,17 @@ ProfilePtr AccountClient::Accept(const AccountReply& reply, bool renewed, bool p
 }
 
 void AccountClient::DiscardFlow() {
+  std::lock_guard lock(state_mutex_);
   pending_.reset();
 }
 
 void AccountClient::Clear(bool erase) {
   DiscardFlow();
   Wipe(access_);
-  if (saved_) saved_->WipeSecrets();
-  saved_.reset();
   {
     std::lock_guard lock(state_mutex_);
+    if (saved_) saved_->WipeSecrets();
+    saved_.reset();
     profile_.reset();
   }
   std::exception_ptr failure;
@@ -539,6 +554,7 @@ std::string AccountClient::BeginCore(const std::string& provider, const std::str
   flow->Decision = done.status;
   flow->Switching = switching;
   flow->Target = done.player_ref;
+  std::lock_guard lock(state_mutex_);
   pending_ = std::move(flow);
   return done.status;
 }
@@ -634,7 +650,10 @@ ProfilePtr AccountClient::ConfirmCore(bool switching, const CancelToken& token) 
   }
 
   try {
-    pending_->Confirming = true;
+    {
+      std::lock_guard lock(state_mutex_);
+      pending_->Confirming = true;
+    }
     RequestRecord confirm = request;
     RequestGuard confirm_guard{confirm};
     confirm.choice = pending_->Previous ? "replace_" + *pending_->Previous
@@ -658,7 +677,10 @@ ProfilePtr AccountClient::ConfirmCore(bool switching, const CancelToken& token) 
     reply.WipeSecrets();
     AccountReply candidate = Game("redeem", redeem, token);
     if (switching) {
-      pending_->Candidate = candidate;
+      {
+        std::lock_guard lock(state_mutex_);
+        pending_->Candidate = candidate;
+      }
       CheckEntry(token);
     }
     auto accepted = Accept(candidate, true, false);
@@ -742,6 +764,7 @@ Task<std::string> AccountClient::BeginChangeAsync(const std::string& previous, c
     if (!now || now->UserId() != user) Fail("authentication_required");
     decision = BeginAsync(next, "link", std::nullopt, token).get();
     if (decision == "link" && pending_) {
+      std::lock_guard lock(state_mutex_);
       pending_->Previous = previous;
       pending_->Verification = verification;
     }

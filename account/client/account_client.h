@@ -179,7 +179,9 @@ class AccountClient {
   std::unique_ptr<IAccountSlot> slot_;
   std::optional<StoredRecord> saved_;
 
-  mutable std::mutex state_mutex_;  // guards profile_ for readers on other threads
+  // Guards profile_, pending_ and saved_ against readers on other threads (the operation thread
+  // writes them under it).
+  mutable std::mutex state_mutex_;
   ProfilePtr profile_;
 
   std::atomic<bool> busy_{false};

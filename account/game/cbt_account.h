@@ -109,6 +109,14 @@ class CbtAccount : public engine::ComponentOf<CbtAccount> {
   static void SetClientFactory(ClientFactory factory);
   static void SetIntroReveal(std::function<void()> reveal);
   static void SetClock(std::shared_ptr<vyx::Clock> clock);
+  // Runs the intro reveal (the start-up cover gives way to the game's view) on the main thread and
+  // waits for it; nothing when no reveal is set.
+  static void RevealIntro();
+  // Enters the game as the account the client holds, chosen on the full account screen: a member
+  // gets its game ticket, a guest its game session in the guest record, and the device's game
+  // record becomes that account's (markers of another record go). Blocks: call it off the main
+  // thread.
+  static void PlayAs(const std::shared_ptr<vyx::AccountClient>& client, const vyx::CancelToken& token);
   // Plugs the ticket hand-over and the resume path into the game session.
   static void InstallSession();
   // The game account was deleted: the member ticket, the account client's stored record, the guest

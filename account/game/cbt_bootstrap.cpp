@@ -148,9 +148,9 @@ CbtAction Screen(CbtAccountState& s, CbtPage page, const Tokens& t, const std::s
   return shown.Result();
 }
 
-void Enter(CbtAccountState& s, const Tokens& t) {
-  std::optional<std::string> expected = CbtAccount::Expected();
-  std::string text = Await(s.client->EnterTambletAsync(t.account));
+// The relay's "enter" as a usable ticket, or "invalid_response".
+CbtAccount::Ticket EnterTicket(vyx::AccountClient& client, const vyx::CancelToken& token) {
+  std::string text = Await(client.EnterTambletAsync(token));
   vyx::WipeOnExit wipe(text);
   std::optional<CbtAccount::Ticket> ticket;
   try {
@@ -162,6 +162,12 @@ void Enter(CbtAccountState& s, const Tokens& t) {
     if (ticket) vyx::Wipe(ticket->token);
     throw AccountException("invalid_response");
   }
+  return *ticket;
+}
+
+void Enter(CbtAccountState& s, const Tokens& t) {
+  std::optional<std::string> expected = CbtAccount::Expected();
+  std::optional<CbtAccount::Ticket> ticket = EnterTicket(*s.client, t.account);
   if (expected && *expected != ticket->guest) {
     vyx::Wipe(ticket->token);
     Await(s.client->LogoutAsync(false, t.account));
@@ -484,6 +490,48 @@ void CbtAccount::SetIntroReveal(std::function<void()> reveal) {
 void CbtAccount::SetClock(std::shared_ptr<vyx::Clock> clock) {
   std::lock_guard lock(g_cbtBootstrapMutex);
   g_clock = std::move(clock);
+}
+
+void CbtAccount::RevealIntro() {
+  std::function<void()> reveal;
+  {
+    std::lock_guard lock(g_cbtBootstrapMutex);
+    reveal = g_reveal;
+  }
+  if (reveal) OnMain([&] { reveal(); });
+}
+
+void CbtAccount::PlayAs(const std::shared_ptr<vyx::AccountClient>& client, const vyx::CancelToken& token) {
+  auto profile = client ? client->Profile() : nullptr;
+  if (!profile) throw AccountException("authentication_required");
+  Ticket ticket = EnterTicket(*client, token);
+  const std::optional<std::string> member = std::filesystem::exists(Marker()) ? Expected() : std::nullopt;
+  std::optional<Ticket> guest;
+  try {
+    guest = Guest();
+  } catch (const vyx::InvalidDataError&) {
+  }
+  const bool ours = profile->Guest() ? !member && guest && guest->guest == ticket.guest
+                    : member         ? *member == ticket.guest
+                                     : !guest || guest->guest == ticket.guest;
+  if (guest) vyx::Wipe(guest->token);
+  if (!ours) {
+    // Another record was this device's: the chosen account's takes its place.
+    SetTicket(std::nullopt);
+    for (const std::filesystem::path& file : {FileName(), Marker(), InProgress(), Returning()})
+      DeleteMarker(file);
+  }
+  if (profile->Guest()) {
+    SetTicket(std::nullopt);
+    if (!ours)
+      PersistResume(FileName(), Config().game_origin + "/api/v1/game/request", ticket.guest, ticket.token);
+    vyx::Wipe(ticket.token);
+    return;
+  }
+  WriteMemberMarker(ticket.guest);
+  SetTicket(std::move(ticket));
+  DeleteMarker(Returning());
+  DeleteMarker(InProgress());
 }
 
 void CbtAccount::InstallSession() {

@@ -2,10 +2,13 @@
 
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "account/platform/account_providers.h"
 #include "account/platform/account_vault.h"
 #include "engine/application.h"
 #include "engine/base/pattern.h"
+#include "engine/resources.h"
 
 namespace tmb::vyx {
 
@@ -13,6 +16,8 @@ namespace {
 
 std::mutex g_accountSettingsMutex;
 std::optional<AccountGameSettings> g_settings;
+std::optional<std::string> g_origin;
+AccountClientOptions g_clientOptions;
 
 bool Matches(const std::string& text, const char* pattern) {
   return base::Pattern(pattern).Matches(text);
@@ -69,9 +74,49 @@ void AccountGameSettings::ValidateFor(const std::string& package) const {
     throw ArgumentError("Configure at least one VYX login provider.");
 }
 
+AccountGameSettings AccountGameSettings::FromData(const nlohmann::json& data) {
+  AccountGameSettings s;
+  if (!data.is_object()) return s;
+  auto text = [&data](const char* key) {
+    auto it = data.find(key);
+    return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  s.origin = text("origin");
+  s.app_id = text("app_id");
+  s.environment = text("environment");
+  s.android_package = text("android_package");
+  s.google_client_id = text("google_client_id");
+  s.kakao_client_id = text("kakao_client_id");
+  s.naver_client_id = text("naver_client_id");
+  s.naver_redirect_uri = text("naver_redirect_uri");
+  return s;
+}
+
 std::optional<AccountGameSettings> AccountGameSettings::Load() {
+  std::optional<AccountGameSettings> settings;
+  std::optional<std::string> origin;
+  {
+    std::lock_guard lock(g_accountSettingsMutex);
+    settings = g_settings;
+    origin = g_origin;
+  }
+  if (!settings) {
+    auto asset = engine::Resources::Load<engine::DataAsset>(kResourceName);
+    if (!asset) return std::nullopt;
+    settings = FromData(asset->data());
+  }
+  if (origin) settings->origin = *origin;
+  return settings;
+}
+
+void AccountGameSettings::SetOrigin(std::optional<std::string> origin) {
   std::lock_guard lock(g_accountSettingsMutex);
-  return g_settings;
+  g_origin = std::move(origin);
+}
+
+void AccountGameSettings::SetClientOptions(AccountClientOptions options) {
+  std::lock_guard lock(g_accountSettingsMutex);
+  g_clientOptions = std::move(options);
 }
 
 void AccountGameSettings::Install(std::optional<AccountGameSettings> settings) {
@@ -85,6 +130,11 @@ std::unique_ptr<AccountClient> AccountGameSettings::CreateAndroidClient(const st
   auto settings = Load();
   if (!settings) throw InvalidOperationError(std::string("Missing ") + kAssetPath);
   settings->ValidateFor(engine::Application::Identifier());
+  if (!options.transport) {
+    std::lock_guard lock(g_accountSettingsMutex);
+    options.transport = g_clientOptions.transport;
+    if (!options.clock) options.clock = g_clientOptions.clock;
+  }
   auto clock = options.clock;
   auto bridge = std::make_shared<AccountProviderBridge>(
       &*settings, std::move(game_request),

@@ -1,19 +1,23 @@
 #include "account/screen/account_login_panel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
 
-#include "account/client/account_client.h"
+#include <nlohmann/json.hpp>
+
 #include "account/client/errors.h"
+#include "account/client/secret.h"
 #include "account/screen/account_clipboard.h"
+#include "account/screen/panel_internal.h"
 #include "engine/application.h"
 #include "engine/input.h"
-#include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
-#include "engine/ui/canvas.h"
+#include "engine/screen.h"
+#include "engine/time.h"
 #include "engine/ui/event_system.h"
-#include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
@@ -22,19 +26,21 @@
 namespace tmb::vyx {
 
 using engine::Color;
+using engine::ObjectRef;
 using engine::SceneObject;
-using engine::Vector2;
 using engine::ui::RectTransform;
-using engine::ui::TextAnchor;
+using panel::Current;
+using panel::Rgb;
+
+const Color AccountLoginPanel::Ink = Rgb(19, 46, 57);
+const Color AccountLoginPanel::Teal = Rgb(8, 106, 89);
+const Color AccountLoginPanel::Soft = Rgb(232, 244, 241);
+const Color AccountLoginPanel::Warning = Rgb(153, 55, 42);
 
 namespace {
 
 std::mutex g_loader_mutex;
 AccountLoginPanel::ThemeLoader g_loader;
-
-Color Rgb(float r, float g, float b, float a = 255) {
-  return Color(r / 255.f, g / 255.f, b / 255.f, a / 255.f);
-}
 
 std::optional<Color> ReadColour(const nlohmann::json& data, const char* key) {
   auto it = data.find(key);
@@ -45,25 +51,28 @@ std::optional<Color> ReadColour(const nlohmann::json& data, const char* key) {
   return Rgb((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), a);
 }
 
-std::optional<AccountTheme> LoadTheme(const std::string& path) {
-  AccountLoginPanel::ThemeLoader loader;
-  {
-    std::lock_guard lock(g_loader_mutex);
-    loader = g_loader;
-  }
-  if (loader) return loader(path);
-  auto asset = engine::Resources::Load<engine::DataAsset>(path);
-  if (!asset) return std::nullopt;
-  return AccountTheme::FromData(asset->data());
+bool Blank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
 }
 
-// The dispatcher and selection that were there before the overlay, put back when it goes.
-struct Restore {
-  engine::ObjectRef<engine::ui::EventSystem> dispatcher;
-  engine::ObjectRef<SceneObject> selected;
-};
+bool SameRect(engine::Rect a, engine::Rect b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
 
 }  // namespace
+
+AccountDocument::AccountDocument(std::string id, std::string version, std::string title, std::string body,
+                                 bool required)
+    : Id(std::move(id)),
+      Version(std::move(version)),
+      Title(std::move(title)),
+      Body(std::move(body)),
+      Required(required) {
+  for (const std::string* field : {&Id, &Version, &Title, &Body})
+    if (Blank(*field)) throw ArgumentError("Missing agreement field.");
+}
+
+// ---- the skin ----
 
 std::shared_ptr<engine::Sprite> AccountTheme::Find(const std::string& key) const {
   for (const auto& slot : sprites)
@@ -112,25 +121,107 @@ void AccountLoginPanel::SetThemeLoader(ThemeLoader loader) {
   g_loader = std::move(loader);
 }
 
-void AccountLoginPanel::UseTheme(std::optional<AccountTheme> skin, std::function<std::string()> on_return) {
+std::optional<AccountTheme> AccountLoginPanel::LoadTheme(const std::string& path) {
+  ThemeLoader loader;
+  {
+    std::lock_guard lock(g_loader_mutex);
+    loader = g_loader;
+  }
+  if (loader) return loader(path);
+  auto asset = engine::Resources::Load<engine::DataAsset>(path);
+  if (!asset) return std::nullopt;
+  return AccountTheme::FromData(asset->data());
+}
+
+// ---- construction ----
+
+AccountLoginPanel::AccountLoginPanel() = default;
+
+AccountLoginPanel::AccountLoginPanel(const AccountLoginPanel& o)
+    : ComponentOf(o),
+      Agreements(o.Agreements),
+      DisplayName(o.DisplayName),
+      Avatar(o.Avatar),
+      ResumeOnLogin(o.ResumeOnLogin),
+      theme_(o.theme_),
+      returnToGame_(o.returnToGame_) {}
+
+AccountLoginPanel::~AccountLoginPanel() {
+  ReleaseRecovery();
+  if (client_ && changedSubscription_) client_->UnsubscribeChanged(changedSubscription_);
+}
+
+void AccountLoginPanel::UseTheme(std::optional<AccountTheme> skin, ReturnToGame on_return) {
   if (!skin || !skin->Find("Backdrop")) throw ArgumentError("Missing account skin.");
   if (client_) throw InvalidOperationError("Set the skin before BindAsync.");
   theme_ = std::move(skin);
   returnToGame_ = std::move(on_return);
 }
 
-void AccountLoginPanel::Attach(std::shared_ptr<AccountClient> client, RectTransform* root) {
-  client_ = std::move(client);
-  root_ = root;
-  font_ = theme_ && theme_->regular ? theme_->regular : nullptr;
-  if (!font_)
-    font_ = engine::ui::Font::CreateDynamicFontFromOSFont(
-        {"Noto Sans CJK KR", "Noto Sans KR", "NotoSansCJK-Regular", "sans-serif", "Arial"}, 20);
+// ---- properties ----
+
+ProfilePtr AccountLoginPanel::Profile() const {
+  return client_ ? client_->Profile() : nullptr;
+}
+
+bool AccountLoginPanel::Guest() const {
+  auto p = Profile();
+  return p && p->Guest();
+}
+
+bool AccountLoginPanel::Linked(const std::string& provider) const {
+  auto p = Profile();
+  return p && std::find(p->Providers().begin(), p->Providers().end(), provider) != p->Providers().end();
+}
+
+bool AccountLoginPanel::AnyEnabled() const {
+  return std::any_of(providers_.begin(), providers_.end(), [this](const auto& id) { return Enabled(id); });
+}
+
+bool AccountLoginPanel::AnyEnabledUnlinked() const {
+  return std::any_of(providers_.begin(), providers_.end(),
+                     [this](const auto& id) { return Enabled(id) && !Linked(id); });
+}
+
+bool AccountLoginPanel::CanChangeGame() const {
+  if (busy_ || page_ != Page::Home || confirmation_) return false;
+  if (!client_) return true;
+  return !client_->Decision();
+}
+
+std::string AccountLoginPanel::VisiblePlayer() const {
+  return description_ ? description_->text() : std::string();
+}
+
+std::string AccountLoginPanel::Message() const {
+  return feedback_ ? feedback_->text() : std::string();
+}
+
+engine::ui::Button* AccountLoginPanel::button(const std::string& id) const {
+  auto it = buttons_.find(id);
+  return it == buttons_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> AccountLoginPanel::button_ids() const {
+  std::vector<std::string> ids;
+  for (const auto& [id, b] : buttons_)
+    if (b) ids.push_back(id);
+  return ids;
 }
 
 SceneObject* AccountLoginPanel::screen() const {
   return screen_.get();
 }
+
+engine::ui::InputField* AccountLoginPanel::code_field() const {
+  return code_.get();
+}
+
+void AccountLoginPanel::SetFeedback(const std::string& text) {
+  if (feedback_) feedback_->set_text(text);
+}
+
+// ---- utilities ----
 
 std::string AccountLoginPanel::ProviderName(const std::string& id) {
   if (id == "google") return "Google";
@@ -145,9 +236,21 @@ std::string AccountLoginPanel::Badge(const std::string& provider) {
   return "Badge_Naver";
 }
 
+bool AccountLoginPanel::Enabled(const std::string& provider) const {
+  if (!options_) return false;
+  if (provider == "google") return options_->google;
+  if (provider == "kakao") return options_->kakao;
+  if (provider == "naver") return options_->naver;
+  return false;
+}
+
 std::string AccountLoginPanel::Ref(const std::string& id) {
   if (id.empty()) return "—";
   return id.size() <= 6 ? id : id.substr(id.size() - 6);
+}
+
+std::string AccountLoginPanel::DeviceName(const AccountDevice& device) {
+  return device.device + "  ·  " + device.device_code + (device.current ? "  ·  현재" : "");
 }
 
 std::string AccountLoginPanel::Connection(const AccountProfile& p) {
@@ -157,191 +260,362 @@ std::string AccountLoginPanel::Connection(const AccountProfile& p) {
   return "로그인 수단 " + std::to_string(p.Providers().size()) + "개 연결됨";
 }
 
-// ---- primitives ----
-
-void AccountLoginPanel::Place(RectTransform* node, float x, float y, float w, float h) {
-  node->set_anchors({0, 1}, {0, 1});
-  node->set_pivot({0, 1});
-  node->set_anchored_position({x, -y});
-  node->set_size_delta({w, h});
+bool AccountLoginPanel::ValidCode(const std::optional<std::string>& value) {
+  return value && secret::Secret(*value);
 }
 
-RectTransform* AccountLoginPanel::Box(SceneObject* parent, const std::string& id, float x, float y, float w,
-                                      float h) {
-  RectTransform* r = RectTransform::Create(id, parent);
-  Place(r, x, y, w, h);
-  return r;
+namespace panel {
+Color ProviderColour(const std::string& id) {
+  if (id == "google") return Rgb(226, 239, 246);
+  if (id == "kakao") return Rgb(254, 225, 70);
+  return Rgb(8, 122, 67);
+}
+}  // namespace panel
+
+// ---- running an action ----
+
+void AccountLoginPanel::Run(Action action) {
+  if (busy_ || !action) return;
+  const int expected = generation_;
+  SetFeedback("");
+  busy_ = true;
+  Render();
+  RunBody(std::move(action), expected);
 }
 
-engine::ui::Image* AccountLoginPanel::Paint(SceneObject* node, const std::optional<std::string>& key,
-                                            std::optional<Color> colour) {
-  auto* image = node->AddComponent<engine::ui::Image>();
-  if (key && theme_) {
-    auto sprite = theme_->Find(*key);
-    image->set_sprite(sprite);
-    if (sprite && image->has_border()) image->set_type(engine::ui::ImageType::kSliced);
+engine::Task<void> AccountLoginPanel::RunBody(Action action, int expected) {
+  ObjectRef<AccountLoginPanel> self(this);
+  std::exception_ptr error;
+  try {
+    co_await action();
+  } catch (...) {
+    error = std::current_exception();
   }
-  image->set_color(colour.value_or(Color::white()));
-  image->set_raycast_target(false);
-  return image;
+  if (!Current(self, expected)) co_return;
+  if (error) Report(error);
+  busy_ = false;
+  Render();
 }
 
-engine::ui::Image* AccountLoginPanel::Art(SceneObject* parent, const std::optional<std::string>& key, float x,
-                                          float y, float w, float h, std::optional<Color> colour) {
-  RectTransform* r = Box(parent, key.value_or("Fill"), x, y, w, h);
-  return Paint(&r->object(), key, colour);
+void AccountLoginPanel::Pressed(ObjectRef<engine::ui::Button> b, std::string id, Action action) {
+  engine::ui::Button* pressed = b.get();
+  if (!pressed || !pressed->is_active_and_enabled() || !pressed->IsInteractable() || busy_) return;
+  if (page_ == Page::Home) focusKey_ = id;
+  Run(std::move(action));
 }
 
-engine::ui::Text* AccountLoginPanel::Words(SceneObject* parent, const std::string& text, float x, float y,
-                                           float w, float h, float size, Color colour, bool bold,
-                                           TextAnchor alignment) {
-  RectTransform* r = Box(parent, "Text", x, y, w, h);
-  auto* t = r->object().AddComponent<engine::ui::Text>();
-  if (bold && theme_ && theme_->bold)
-    t->set_font(theme_->bold);
-  else if (font_)
-    t->set_font(font_);
-  t->set_font_size(size);
-  t->set_best_fit(true);
-  t->set_best_fit_sizes(std::min(33.f, size), size);
-  t->set_rich_text(false);
-  t->set_alignment(alignment);
-  t->set_color(colour);
-  t->set_raycast_target(false);
-  t->set_text(text);
-  return t;
+std::string AccountLoginPanel::ErrorText(const std::string& code) {
+  static const std::map<std::string, std::string> kTexts = {
+      {"no_record", "이 계정에 저장된 게임 기록이 없습니다. 현재 기록은 그대로예요."},
+      {"entry_denied", "게임 입장을 확인하지 못했어요. 현재 기록을 유지합니다."},
+      {"expired_or_used", "입장 요청이 만료되었거나 처리되었습니다. 다시 로그인하세요."},
+      {"account_conflict", "다른 계정의 로그인 수단입니다. 현재 기록을 유지하려면 다른 수단을 선택하세요."},
+      {"deletion_pending", "탈퇴 기록을 정리 중입니다. 정리가 끝나면 다시 가입할 수 있어요."},
+      {"invalid_recovery", "저장한 43자리 복구 코드를 입력하세요."},
+      {"last_login_method", "다른 게임에서 사용할 로그인 수단이 필요합니다."},
+      {"service_unavailable", "서버 연결이 끊겼습니다. 잠시 후 다시 시도하세요."},
+      {"storage_unavailable", "기기 저장소를 확인하세요. 로그인 정보를 저장할 수 없습니다."},
+      {"provider_unavailable", "이 기기에서 이 로그인 수단을 사용할 수 없습니다."},
+      {"authentication_required", "인증 상태와 로그인 수단을 확인하세요."},
+      {"reauthentication_required", "이미 연결한 수단으로 본인 확인을 진행하세요."},
+  };
+  auto it = kTexts.find(code);
+  return it != kTexts.end() ? it->second : "요청을 완료하지 못했습니다. 잠시 후 다시 시도하세요.";
 }
 
-engine::ui::Button* AccountLoginPanel::Tap(SceneObject* parent, const std::string& id,
-                                           const std::string& label, float x, float y, float w, float h,
-                                           std::function<void()> action, const std::string& style,
-                                           const std::optional<std::string>& icon, float size) {
-  RectTransform* node = Box(parent, id, x, y, w, h);
-  const AccountTheme& t = *theme_;
-  std::optional<std::string> key;
-  Color fill = Color::white(), text = t.accent;
-  if (style == "Primary")
-    key = "Primary", text = t.txt;
-  else if (style == "Danger")
-    key = "Fill_R" + std::to_string(t.radius), fill = Rgb(174, 48, 59), text = Color::white();
-  else if (style == "Risk")
-    key = "Risk", text = t.err;
-  else if (style == "Menu")
-    key = "Fill_R33", fill = t.card, text = t.ink;
-  else if (style == "Soft")
-    key = "Fill_R33", fill = t.tint, text = t.ink;
-  else if (style == "Text")
-    fill = Color(1, 1, 1, 0), text = t.sub;
-  else
-    key = style;
-  auto* image = Paint(&node->object(), key, fill);
-  image->set_raycast_target(!blocked_);
-  if (style == "Primary") {
-    auto* shadow = node->object().AddComponent<engine::ui::Shadow>();
-    shadow->set_effect_color(Color(0, 0.2f, 0.5f, 0.12f));
-    shadow->set_effect_distance({0, -8});
+void AccountLoginPanel::Report(std::exception_ptr error) {
+  std::optional<std::string> code;
+  try {
+    std::rethrow_exception(error);
+  } catch (const AccountException& e) {
+    code = e.Code();
+  } catch (...) {
   }
-  float l = 20;
-  if (icon) {
-    bool badge = icon->rfind("Badge_", 0) == 0;
-    float s = badge ? 84 : 64;
-    auto* art = Art(&node->object(), *icon, 26, (h - s) / 2, s, s, badge ? Color::white() : t.accent);
-    art->set_preserve_aspect(true);
-    l = 118;
+  if (!code) return SetFeedback("연결 상태를 확인하고 다시 시도하세요.");
+  if (theme_ && *code == "last_login_method") return Navigate(Page::Protection);
+  SetFeedback(ErrorText(*code));
+}
+
+// ---- navigation ----
+
+void AccountLoginPanel::Navigate(Page to) {
+  if (theme_) OnNavigation(to);
+  page_ = to;
+  confirmation_ = nullptr;
+  acceptLabel_.reset();
+  question_.reset();
+  if (code_) code_->SetTextWithoutNotify("");
+}
+
+engine::Task<void> AccountLoginPanel::Go(Page to) {
+  Navigate(to);
+  return engine::Task<void>::FromResult();
+}
+
+void AccountLoginPanel::ReleaseRecovery() {
+  // A begin that still runs holds its own reference and reads it on its thread: the last holder
+  // wipes it.
+  if (recoveryValue_ && recoveryValue_.use_count() == 1) recoveryValue_->Dispose();
+  recoveryValue_.reset();
+}
+
+void AccountLoginPanel::OnNavigation(Page to) {
+  if (to != Page::Pick) ReleaseRecovery();
+  if (to != Page::Withdraw) allChecked_ = false;
+  if (to != Page::Terms && to != Page::Document) {
+    documents_.clear();
+    choices_.clear();
+    afterConsent_ = nullptr;
   }
-  float label_width = w - 2 * l;
-  TextAnchor anchor = TextAnchor::kMiddleCenter;
-  if (style == "Menu") {
-    Art(&node->object(), std::string("Icon_next"), w - 88, (h - 54) / 2, 54, 54, t.sub);
-    label_width = w - l - 92;
-    anchor = TextAnchor::kMiddleLeft;
+  if (to == Page::Home) {
+    selectedProvider_.clear();
+    gameNotice_.clear();
   }
-  if (!label.empty())
-    Words(&node->object(), label, l, 0, label_width, h, size, text, style != "Text", anchor);
-  auto* button = node->object().AddComponent<engine::ui::Button>();
-  button->set_target_graphic(image);
-  button->set_interactable(!blocked_ && !busy_);
-  if (blocked_) return button;
-  buttons_[id] = button;
-  if (action) button->on_click().AddListener([action] { action(); });
-  return button;
 }
 
-engine::ui::Button* AccountLoginPanel::Row(const std::string& id, const std::string& label,
-                                           std::function<void()> action, const std::string& style, float h,
-                                           const std::optional<std::string>& icon) {
-  auto* b = Tap(body_.get(), id, label, 0, y_, width_, h, std::move(action), style, icon,
-                style == "Text" ? 40 : 46);
-  y_ += style == "Menu" ? h + 2 : h + 25;
-  return b;
-}
-
-void AccountLoginPanel::Line(const std::string& text, float size, Color colour, bool bold, float h,
-                             bool left) {
-  auto* t = Words(body_.get(), text, 0, y_, width_, h, size, colour, bold,
-                  left ? TextAnchor::kMiddleLeft : TextAnchor::kMiddleCenter);
-  float preferred = t->preferred_height();
-  if (preferred > h) {
-    h = std::ceil(preferred) + 18;
-    t->GetComponent<RectTransform>()->set_size_delta({width_, h});
+void AccountLoginPanel::Changed(ProfilePtr profile) {
+  if (!profile || !owner_ || profile->UserId() != *owner_) {
+    owner_ = profile ? std::optional(profile->UserId()) : std::nullopt;
+    progress_.reset();
+    Navigate(Page::Home);
   }
-  y_ += h;
+  Render();
 }
 
-SceneObject* AccountLoginPanel::Scroll(SceneObject* parent, float x, float y, float w, float h) {
-  RectTransform* viewport = Box(parent, "Viewport", x, y, w, h);
-  viewport->object().AddComponent<engine::ui::RectMask2D>();
-  auto* back = viewport->object().AddComponent<engine::ui::Image>();
-  back->set_color(Color(1, 1, 1, 0));
-  back->set_raycast_target(!blocked_);
-  RectTransform* content = Box(&viewport->object(), "Content", 0, 0, w, h);
-  auto* scroll = viewport->object().AddComponent<engine::ui::ScrollRect>();
-  scroll->set_viewport(viewport);
-  scroll->set_content(content);
-  scroll->set_horizontal(false);
-  scroll->set_vertical(true);
-  scroll->set_movement_type(engine::ui::MovementType::kClamped);
-  viewport_ = viewport;
-  body_ = &content->object();
-  width_ = w;
-  y_ = 0;
-  return body_.get();
+void AccountLoginPanel::HideSecrets() {
+  const bool pick = page_ == Page::Pick && !inProvider_ && !(client_ && client_->Decision());
+  if (page_ != Page::Recover && page_ != Page::Code && !pick) return;
+  if (code_) code_->DeactivateInputField();
+  Navigate(Page::Home);
+  Render();
 }
 
-void AccountLoginPanel::FinishScroll() {
-  if (!body_ || !viewport_) return;
-  float h = std::max(viewport_->size().y, y_);
-  body_->GetComponent<RectTransform>()->set_size_delta({width_, h});
+// ---- questions ----
+
+engine::Task<void> AccountLoginPanel::Ask(std::string message, std::string label, Action action) {
+  question_ = std::move(message);
+  acceptLabel_ = std::move(label);
+  confirmation_ = std::move(action);
+  return engine::Task<void>::FromResult();
 }
 
-void AccountLoginPanel::Backdrop(bool account) {
-  auto sprite = theme_->Find("Backdrop");
-  float a = sprite && sprite->rect().width > 0 ? sprite->rect().height / sprite->rect().width : 1.f;
-  float w, x, y;
-  if (account) {
-    w = theme_->accountScale * 1080;
-    x = (1080 - w) * theme_->accountAlign;
-    y = theme_->accountTop;
+engine::Task<void> AccountLoginPanel::SignOut(bool change_account) {
+  std::string question, label;
+  if (Guest()) {
+    question = "로그아웃하면 게스트 기록을 다시 불러올 수 없어요. 먼저 계정을 연결해 주세요.";
+    label = change_account ? "계정 전환" : "로그아웃";
+  } else if (change_account) {
+    question = "현재 계정에서 로그아웃합니다. 다른 계정의 게임 기록은 서로 다릅니다.";
+    label = "계정 전환";
   } else {
-    w = theme_->widthFit ? 1080 : std::max(1080.f, (height_ - 384 - bottom_) / a);
-    x = (1080 - w) * theme_->alignment;
-    y = 0;
+    question = "이 기기에서 로그아웃할까요?";
+    label = "로그아웃";
   }
-  Art(screen_.get(), std::string("Backdrop"), x, y, w, a * w);
-  if (!account && !theme_->widthFit)
-    Art(screen_.get(), std::string("Title"), 0, std::max(theme_->titleTop, top_), 1080, 372);
+  return Ask(std::move(question), std::move(label),
+             [this, change_account] { return SignOutAccepted(change_account); });
 }
 
-// ---- the game's drawing ----
+engine::Task<void> AccountLoginPanel::SignOutAccepted(bool change_account) {
+  ObjectRef<AccountLoginPanel> self(this);
+  const int expected = generation_;
+  auto client = client_;
+  co_await client->LogoutAsync(false, Life());
+  if (!Current(self, expected)) co_return;
+  Navigate(change_account ? Page::Login : Page::Home);
+}
+
+engine::Task<void> AccountLoginPanel::UnlinkProvider(std::string provider) {
+  auto client = client_;
+  co_await client->UnlinkAsync(provider, Life());
+}
+
+engine::Task<void> AccountLoginPanel::LogoutEverywhere() {
+  auto client = client_;
+  co_await client->LogoutAsync(true, Life());
+}
+
+engine::Task<void> AccountLoginPanel::CopyRef(const AccountProfile& profile) {
+  AccountClipboard::Set(Ref(profile.PlayerRef()));
+  gameNotice_ = "문의 번호를 복사했어요.";
+  return engine::Task<void>::FromResult();
+}
+
+engine::Task<void> AccountLoginPanel::ToggleAll() {
+  allChecked_ = !allChecked_;
+  return engine::Task<void>::FromResult();
+}
+
+// ---- binding ----
+
+engine::Task<void> AccountLoginPanel::BindAsync(std::shared_ptr<AccountClient> next,
+                                                std::shared_ptr<engine::ui::Font> label_font) {
+  if (!next || !label_font) throw ArgumentError("Provide an account client and a font.");
+  if (client_ && changedSubscription_) client_->UnsubscribeChanged(changedSubscription_);
+  const int expected = ++generation_;
+  client_ = next;
+  ObjectRef<AccountLoginPanel> self(this);
+  // The client tells of a new profile on its own thread; the screen follows on the main thread.
+  changedSubscription_ = next->SubscribeChanged([self](ProfilePtr profile) {
+    engine::MainThread::Post([self, profile] {
+      if (AccountLoginPanel* p = self.get()) p->Changed(profile);
+    });
+  });
+  if (!heading_) {
+    font_ = label_font;
+    if (theme_)
+      BuildDesign();
+    else
+      Build();
+  }
+  options_.reset();
+  requireReview_ = false;
+  progress_.reset();
+  auto profile = next->Profile();
+  owner_ = profile ? std::optional(profile->UserId()) : std::nullopt;
+  Navigate(Page::Home);
+  SetFeedback("");
+  busy_ = true;
+  Render();
+  std::exception_ptr error;
+  try {
+    co_await Connect(next, expected);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!Current(self, expected)) co_return;
+  if (error) Report(error);
+  busy_ = false;
+  Render();
+}
+
+engine::Task<void> AccountLoginPanel::Connect(std::shared_ptr<AccountClient> target, int expected) {
+  ObjectRef<AccountLoginPanel> self(this);
+  LoginOptions options = co_await target->OptionsAsync(Life());
+  if (!Current(self, expected)) co_return;
+  options_ = options;
+  co_await target->RestoreAsync(Life());
+  if (!Current(self, expected)) co_return;
+  co_await LoadProgress(false);
+  if (!Current(self, expected)) co_return;
+  if (theme_ && Profile()) co_await ReviewRenewal();
+}
+
+engine::Task<void> AccountLoginPanel::LoadProgress(bool play_round) {
+  if (!client_ || !client_->Preview() || !Profile() || client_->Decision()) co_return;
+  ObjectRef<AccountLoginPanel> self(this);
+  const int expected = generation_;
+  const std::string user = Profile()->UserId();
+  progress_.reset();
+  auto client = client_;
+  std::string text = co_await client->GameProgressAsync(play_round, Life());
+  if (!Current(self, expected)) co_return;
+  auto now = Profile();
+  if (now && now->UserId() == user) progress_ = std::move(text);
+}
+
+engine::Task<void> AccountLoginPanel::RefreshSession() {
+  auto client = client_;
+  co_await client->RestoreAsync(Life());
+}
+
+// ---- the engine's calls ----
+
+void AccountLoginPanel::OnEnable() {
+  if (client_ && heading_) Render();
+}
+
+void AccountLoginPanel::OnDisable() {
+  ++recoveryViewGeneration_;
+  if (theme_) {
+    HideSecrets();
+  } else if (page_ == Page::Recover || page_ == Page::Code) {
+    Navigate(Page::Home);
+  }
+}
+
+void AccountLoginPanel::OnApplicationPause(bool paused) {
+  if (!paused) {
+    paused_ = false;
+    return;
+  }
+  paused_ = true;
+  ++recoveryViewGeneration_;
+  if (theme_) {
+    HideSecrets();
+  } else if (page_ == Page::Recover || page_ == Page::Code) {
+    if (code_) code_->DeactivateInputField();
+    Navigate(Page::Home);
+    if (client_ && heading_) Render();
+  }
+}
+
+void AccountLoginPanel::OnDestroy() {
+  ++generation_;
+  ReleaseRecovery();
+  if (client_ && changedSubscription_) client_->UnsubscribeChanged(changedSubscription_);
+  changedSubscription_ = 0;
+  if (authCancel_) authCancel_->Cancel();
+  life_.Cancel();
+  engine_life_.Cancel();
+}
+
+void AccountLoginPanel::Update() {
+  if (theme_ && client_) UpdateDesign();
+  if (busy_ || !client_ || client_->Decision() || !client_->NeedsRefresh()) return;
+  const float now = engine::Time::Current().unscaled_time();
+  if (now < checkAt_) return;
+  checkAt_ = now + 15;
+  Run([this] { return RefreshSession(); });
+}
+
+void AccountLoginPanel::UpdateDesign() {
+  if (!screen_ || !is_active_and_enabled()) return;
+  if (engine::Input::GetKeyDown(engine::kBackKey)) {
+    if (code_ && code_->is_focused())
+      code_->DeactivateInputField();
+    else if (!busy_)
+      Run([this] { return BackAsync(); });
+    else if (authCancel_)
+      authCancel_->Cancel();
+    return;
+  }
+  const float screen_height = static_cast<float>(engine::Application::ScreenHeight());
+  const float k = page_ == Page::Recover && engine::Screen::KeyboardVisible()
+                      ? engine::Screen::KeyboardArea().height
+                      : 0.f;
+  if (k != keyboard_ && viewport_ && page_ == Page::Recover && !busy_) {
+    keyboard_ = k;
+    const float covered = std::max(bottom_, k * height_ / std::max(screen_height, 1.f));
+    const float h = std::max(height_ - top_ - 220 - covered, 200.f);
+    viewport_->set_size_delta({viewport_->size_delta().x, h});
+    if (k > 0) {
+      if (auto* scroll = viewport_->GetComponent<engine::ui::ScrollRect>())
+        scroll->set_vertical_normalized_position(0);
+    }
+  }
+  if (root_ && (!SameRect(root_->rect(), lastRect_) || !SameRect(engine::Screen::SafeArea(), lastSafe_)))
+    RenderDesign();
+}
+
+// ---- drawing ----
+
+void AccountLoginPanel::Attach(std::shared_ptr<AccountClient> client, RectTransform* root) {
+  client_ = std::move(client);
+  root_ = root;
+  font_ = theme_ && theme_->regular ? theme_->regular : nullptr;
+  if (!font_)
+    font_ = engine::ui::Font::CreateDynamicFontFromOSFont(
+        {"Noto Sans CJK KR", "Noto Sans KR", "NotoSansCJK-Regular", "sans-serif", "Arial"}, 20);
+  if (!font_) font_ = engine::ui::Font::Default();
+}
 
 void AccountLoginPanel::Metrics() {
   lastRect_ = root_->rect();
-  float sw = static_cast<float>(engine::Application::ScreenWidth());
-  float sh = static_cast<float>(engine::Application::ScreenHeight());
-  // No notch or cut-out in the stand-in: the safe area is the whole screen.
-  lastSafe_ = engine::Rect(0, 0, sw, sh);
+  const float sw = static_cast<float>(engine::Application::ScreenWidth());
+  const float sh = static_cast<float>(engine::Application::ScreenHeight());
+  lastSafe_ = engine::Screen::SafeArea();
   drawn_ = true;
-  float scale = lastRect_.width / 1080.f;
+  const float scale = lastRect_.width / 1080.f;
   if (scale <= 0 || lastRect_.height <= 0) {
     height_ = 0;
     return;
@@ -355,305 +629,65 @@ void AccountLoginPanel::Metrics() {
 
 bool AccountLoginPanel::NeedsDraw() const {
   if (!drawn_ || !screen_) return true;
-  auto same = [](engine::Rect a, engine::Rect b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-  };
-  float sw = static_cast<float>(engine::Application::ScreenWidth());
-  float sh = static_cast<float>(engine::Application::ScreenHeight());
-  return !same(root_->rect(), lastRect_) || !same(engine::Rect(0, 0, sw, sh), lastSafe_);
+  return !SameRect(root_->rect(), lastRect_) || !SameRect(engine::Screen::SafeArea(), lastSafe_);
 }
 
-void AccountLoginPanel::AccountScreen(const AccountProfile& p) {
-  const AccountTheme& t = *theme_;
-  const float m = inset_ + 63;
-  const bool compact = height_ - top_ - bottom_ < 2140;
-  Backdrop(true);
-  float s = compact ? std::max(top_ + 202, 275.f) : 450;
-  Art(screen_.get(), std::nullopt, 0, 0, 1080, s, Color(0, 0.08f, 0.2f, t.widthFit ? 0.49f : 0.16f));
-  Words(screen_.get(), "내 계정", 0, std::max(top_, 51.f), 1080, 132, 60, Color::white(), true,
-        TextAnchor::kMiddleCenter);
-  const bool play = returnToGame_ || (client_ && client_->Preview());
-  if (play) {
-    auto* close = Tap(screen_.get(), "Close", "", 885 - inset_, std::max(top_, 66.f), 132, 132, nullptr,
-                      "Text", std::nullopt, 46);
-    Art(&close->object(), std::string("Circle"), 0, 0, 132, 132, Color(1, 1, 1, 0.14f));
-    Art(&close->object(), std::string("Icon_x"), 32, 32, 68, 68, Color::white());
-  }
-  Art(screen_.get(), std::string("Sheet"), 0, s, 1080, height_ - s + 100, Color::white());
-  Art(screen_.get(), std::nullopt, 0, s + 104, 1080, height_ - s - 104, t.surface);
-  float b = compact ? 234 : 294;
-  Art(screen_.get(), std::string("Avatar"), (1080 - b) / 2, s - 0.52f * b, b, b, Color::white());
-  float top = s + 0.52f * b;
-  float py = height_ - bottom_ - (compact ? 198 : 225);
-  float c = 1080 - 2 * m;
-  Scroll(screen_.get(), m, top, c, std::max(py - top - 12, 150.f));
-  std::string name = p.Guest() ? "게스트" : "내 게임 계정";
-  Line(name, 64, t.ink, true, name.size() < 15 ? 104 : 156);
-  if (p.Guest()) {
-    Line("게스트로 이용 중", 39, t.warm, true, 76);
-  } else {
-    std::string joined;
-    for (const auto& id : p.Providers()) joined += (joined.empty() ? "" : "  ·  ") + ProviderName(id);
-    Line("✓  계정 연결 완료    " + joined, 39, t.accent, true, 76);
-  }
-  auto* copy = Row("CopyRef", "문의 번호   " + Ref(p.PlayerRef()), nullptr, "Text", 132);
-  Art(&copy->object(), std::string("Icon_copy"), c / 2 + 180, 42, 48, 48, t.sub);
-  y_ += compact ? 6 : 32;
-  if (p.Guest()) {
-    auto* card = Art(body_.get(), std::string("Fill_R60"), 0, y_, c, compact ? 458 : 563, t.card);
-    Art(&card->object(), std::string("Icon_shield"), c / 2 - 42, 30, 84, 84, t.accent);
-    Words(&card->object(), "지금까지의 게임 기록을 보관하세요", 34, 118, c - 68, 100, 53, t.ink, true,
-          TextAnchor::kMiddleCenter);
-    Words(&card->object(), "계정을 연결하면 기기를 바꾸거나\n앱을 다시 설치해도 이어할 수 있어요.", 40, 218,
-          c - 80, 132, 41, t.sub, false, TextAnchor::kMiddleCenter);
-    Tap(&card->object(), "Methods", "계정 연결하기", 48, compact ? 318 : 374, c - 96, compact ? 132 : 148,
-        nullptr, "Primary", std::nullopt, 46);
-    y_ += compact ? 488 : 593;
-    Row("GuestLogin", "기존 계정으로 로그인", nullptr, "Secondary", 144);
-  } else {
-    float h = compact ? 150 : 177;
-    Row("Methods", "로그인 계정 관리", nullptr, "Menu", h, std::string("Icon_link"));
-    Row("Devices", "로그인된 기기", nullptr, "Menu", h, std::string("Icon_phone"));
-    Row("Recovery", "복구 코드 관리", nullptr, "Menu", h, std::string("Icon_key"));
-    y_ += 22;
-    Row("Switch", "다른 계정으로 로그인", nullptr, "Secondary", 144);
-  }
-  Tap(body_.get(), "Info", "계정 정보", 0, y_, c / 2, 132, nullptr, "Text", std::nullopt, 40);
-  Tap(body_.get(), "Logout", "로그아웃", c / 2, y_, c / 2, 132, nullptr, "Text", std::nullopt, 40);
-  y_ += 140;
-  FinishScroll();
-  if (play)
-    Tap(screen_.get(), "Play",
-        client_ && client_->Preview() ? client_->Preview()->PlayLabel() : "게임으로 돌아가기", m, py, c,
-        compact ? 144 : 156, nullptr, "Primary", std::nullopt, 54);
+void AccountLoginPanel::Render() {
+  if (theme_)
+    RenderDesign();
+  else
+    RenderPlain();
 }
 
-void AccountLoginPanel::DrawTamblet(CbtPage mode, const AccountProfile& profile, const std::string& title,
-                                    const std::string& message, const std::string& yes,
-                                    const std::string& no) {
-  if (!root_ || !theme_) return;
+void AccountLoginPanel::RenderDesign() {
+  if (!root_ || !is_active_and_enabled()) return;
   Metrics();
   if (height_ <= 0) return;
+  if (code_) {
+    code_->object().SetParent(&root_->object(), false);
+    code_->object().SetActive(false);
+  }
   if (screen_) {
     screen_->SetActive(false);
     engine::Destroy(screen_.get());
   }
-  buttons_.clear();
-  viewport_ = nullptr;
-  body_ = nullptr;
-  blocked_ = false;
-  busy_ = false;
   const float scale = lastRect_.width / 1080.f;
   RectTransform* node = Box(&root_->object(), "AccountScreen", 0, 0, 1080, height_);
   node->transform().set_local_scale({scale, scale, scale});
   screen_ = &node->object();
-  auto* fill = Paint(screen_.get(), std::nullopt, theme_->surface);
-  fill->set_raycast_target(true);
-  const AccountTheme& t = *theme_;
-  const float m = inset_ + 63;
+  Paint(screen_.get(), std::nullopt, theme_->surface)->set_raycast_target(true);
 
-  if (mode == CbtPage::Notice) {
-    Backdrop(false);
-    auto* dim = Art(screen_.get(), std::nullopt, 0, 0, 1080, height_, Rgb(6, 25, 53, 128));
-    dim->set_raycast_target(true);
-    float h = std::min(height_ - top_ - bottom_ - 48, no.empty() ? 640.f : 800.f);
-    auto* card = Art(screen_.get(), std::string("Dialog"), m, top_ + (height_ - top_ - bottom_ - h) / 2,
-                     1080 - 2 * m, h);
-    Scroll(&card->object(), 54, 54, 1080 - 2 * m - 108, h - 108);
-    Line(title, 54, t.ink, true, 116);
-    Line(message, 42, t.sub, false, 185);
-    Row("Confirm", yes, nullptr, "Primary", 144);
-    if (!no.empty()) Row("Cancel", no, nullptr, "Text", 144);
+  buttons_.clear();
+  viewport_ = nullptr;
+  body_ = nullptr;
+  counter_ = nullptr;
+  continueButton_ = nullptr;
+  keyboard_ = 0;
+  auto profile = Profile();
+  if (description_) description_->set_text(profile ? profile->UserId() : std::string());
+
+  const bool waiting = !options_ || (client_ && client_->HasPendingRestore());
+  const bool overlay = waiting || requireReview_ || busy_ || page_ != Page::Home || confirmation_ ||
+                       (client_ && client_->Decision()) || !Message().empty();
+  blocked_ = overlay;
+  if (profile)
+    AccountScreen(*profile);
+  else
+    StartScreen();
+  blocked_ = false;
+  auto* events = engine::ui::EventSystem::Current();
+  if (!overlay) {
+    if (auto it = buttons_.find(focusKey_); it != buttons_.end() && it->second && events) {
+      resumeFocus_ = it->second;
+      events->SetSelectedGameObject(&it->second->object());
+    }
+    focusKey_.clear();
   } else {
-    AccountScreen(profile);
-    // The game's page keeps only what the game offers: the guest card moves up under the copy row.
-    float cursor = 0;
-    if (auto it = buttons_.find("CopyRef"); it != buttons_.end()) {
-      auto* r = it->second->GetComponent<RectTransform>();
-      cursor = -r->anchored_position().y + r->size_delta().y + 25;
-    }
-    if (profile.Guest()) {
-      auto methods = buttons_.find("Methods");
-      if (methods != buttons_.end()) {
-        RectTransform* card = methods->second->transform().parent()
-                                  ? methods->second->GetComponent<RectTransform>()->parent_rect()
-                                  : nullptr;
-        if (card) {
-          card->set_anchored_position({card->anchored_position().x, -cursor});
-          cursor += card->size_delta().y;
-        }
-      }
-      if (auto g = buttons_.find("GuestLogin"); g != buttons_.end()) {
-        auto* r = g->second->GetComponent<RectTransform>();
-        r->set_anchored_position({r->anchored_position().x, -(cursor + 16)});
-        if (auto* label = g->second->GetComponentInChildren<engine::ui::Text>())
-          label->set_text("Google로 기존 기록 불러오기");
-        cursor += 16 + r->size_delta().y + 16;
-      }
-    } else {
-      cursor += 16;
-    }
-    if (auto lo = buttons_.find("Logout"); lo != buttons_.end()) {
-      Place(lo->second->GetComponent<RectTransform>(), 0, cursor, width_, 132);
-      cursor += 140;
-    }
-    y_ = cursor;
-  }
-  FinishScroll();
-
-  const bool guest = profile.Guest();
-  for (auto& [id, button] : buttons_) {
-    button->on_click().RemoveAllListeners();
-    std::optional<CbtAction> choice;
-    bool copy = false;
-    if (id == "Play" || id == "Close" || id == "Cancel")
-      choice = CbtAction::Back;
-    else if (id == "Logout" && mode == CbtPage::Manage)
-      choice = CbtAction::Logout;
-    else if (id == "Confirm")
-      choice = CbtAction::Confirm;
-    else if (id == "Methods" && guest)
-      choice = CbtAction::Google;
-    else if (id == "GuestLogin" && guest)
-      choice = CbtAction::Restore;
-    else if (id == "CopyRef" && !guest && !profile.PlayerRef().empty())
-      copy = true;
-    if (choice) {
-      button->on_click().AddListener([this, c = *choice] { Choose(c); });
-    } else if (copy) {
-      button->on_click().AddListener([ref = profile.PlayerRef()] { AccountClipboard::Set(ref); });
-    } else {
-      button->object().SetActive(false);
-    }
+    Art(screen_.get(), std::nullopt, 0, 0, 1080, height_, Rgb(6, 25, 53, 128))->set_raycast_target(true);
+    DrawOverlay(waiting);
+    if (events && viewport_) events->SetSelectedGameObject(nullptr);
   }
   ++draws_;
-}
-
-void AccountLoginPanel::Choose(CbtAction action) {
-  if (!selection_) selection_ = action;
-}
-
-// ---- the overlay ----
-
-engine::Task<CbtAction> AccountLoginPanel::ShowTambletAsync(std::shared_ptr<AccountClient> account,
-                                                            CbtPage mode,
-                                                            std::shared_ptr<const AccountProfile> member,
-                                                            engine::CancellationToken token,
-                                                            std::string title, std::string message,
-                                                            std::string yes, std::string no) {
-  engine::TaskCompletionSource<CbtAction> result;
-  if (token.IsCancellationRequested()) {
-    result.SetCanceled();
-    return result.GetTask();
-  }
-  engine::Runtime& rt = *engine::Runtime::Current();
-  std::optional<AccountTheme> theme = LoadTheme(kThemePath);
-
-  SceneObject* host = rt.CreateObject("Tamblet Account UI");
-  auto restore = std::make_shared<Restore>();
-  auto remove = [&rt, host_ref = engine::ObjectRef<SceneObject>(host), restore] {
-    if (SceneObject* h = host_ref.get()) {
-      h->SetActive(false);
-      rt.DestroyImmediate(h);
-    }
-    engine::ui::EventSystem* d = restore->dispatcher.get();
-    SceneObject* previous = restore->selected.get();
-    if (d && previous && previous->active_in_hierarchy()) d->SetSelectedGameObject(previous);
-  };
-  AccountLoginPanel* panel = nullptr;
-  std::shared_ptr<const AccountProfile> profile;
-  try {
-    host->set_layer(engine::LayerMask::kUI);
-    host->AddComponent<RectTransform>();
-    auto* canvas = host->AddComponent<engine::ui::Canvas>();
-    canvas->set_render_mode(engine::ui::RenderMode::kScreenSpaceOverlay);
-    canvas->set_sorting_order(32767);
-    auto* scaler = host->AddComponent<engine::ui::CanvasScaler>();
-    scaler->set_ui_scale_mode(engine::ui::ScaleMode::kScaleWithScreenSize);
-    scaler->set_reference_resolution({1080, 2340});
-    host->AddComponent<engine::ui::GraphicRaycaster>();
-    if (auto* current = engine::ui::EventSystem::Current()) {
-      restore->dispatcher = current;
-      restore->selected = current->current_selected_object();
-      current->SetSelectedGameObject(nullptr);
-    } else {
-      SceneObject* input = rt.CreateObject("Input", host);
-      input->AddComponent<engine::ui::EventSystem>();
-      input->AddComponent<engine::ui::PointerInputModule>();
-    }
-    RectTransform* panel_rect = RectTransform::Create("Panel", host);
-    panel_rect->set_anchors({0, 0}, {1, 1});
-    panel_rect->set_offset_min({0, 0});
-    panel_rect->set_offset_max({0, 0});
-    panel = panel_rect->object().AddComponent<AccountLoginPanel>();
-    panel->set_enabled(false);
-    panel->UseTheme(std::move(theme), [] { return std::string(); });
-    if (!account) throw ArgumentMissingError("account");
-    panel->Attach(account, panel_rect);
-    if (member) {
-      profile = member;
-    } else {
-      AccountReply guest;
-      guest.guest = true;
-      profile = std::make_shared<AccountProfile>(guest);
-    }
-    engine::ui::Canvas::ForceUpdateCanvases(rt);
-  } catch (...) {
-    remove();
-    result.SetException(std::current_exception());
-    return result.GetTask();
-  }
-
-  // Polled once a frame; redrawn only when the frame's geometry changed.
-  struct Loop {
-    engine::ObjectRef<AccountLoginPanel> panel;
-    std::shared_ptr<const AccountProfile> profile;
-    CbtPage mode;
-    std::string title, message, yes, no;
-    engine::CancellationToken token;
-    engine::TaskCompletionSource<CbtAction> result;
-    std::function<void()> remove;
-    int hook = 0;
-    bool drew_once = false;
-  };
-  auto loop =
-      std::make_shared<Loop>(Loop{panel, profile, mode, title, message, yes, no, token, result, remove});
-  auto finish = [&rt, loop](std::optional<CbtAction> action, std::exception_ptr error) {
-    if (loop->hook) rt.RemoveHook(loop->hook);
-    loop->hook = 0;
-    loop->remove();
-    if (error)
-      loop->result.SetException(error);
-    else if (action)
-      loop->result.SetResult(*action);
-    else
-      loop->result.SetCanceled();
-  };
-  auto step = [loop, finish]() {
-    AccountLoginPanel* p = loop->panel.get();
-    if (!p)
-      return finish(loop->token.IsCancellationRequested() ? std::nullopt : std::optional(CbtAction::Back),
-                    nullptr);
-    if (loop->drew_once && engine::Input::GetKeyDown(engine::kBackKey) && !p->selection_)
-      p->selection_ = CbtAction::Back;
-    if (p->selection_) {
-      if (loop->token.IsCancellationRequested()) return finish(std::nullopt, nullptr);
-      return finish(p->selection_, nullptr);
-    }
-    if (loop->token.IsCancellationRequested()) return finish(std::nullopt, nullptr);
-    try {
-      if (p->NeedsDraw()) {
-        p->DrawTamblet(loop->mode, *loop->profile, loop->title, loop->message, loop->yes, loop->no);
-        engine::ui::Canvas::ForceUpdateCanvases();
-      }
-    } catch (...) {
-      return finish(std::nullopt, std::current_exception());
-    }
-    loop->drew_once = true;
-  };
-  step();
-  if (!result.GetTask().IsDone()) loop->hook = rt.AddHook(engine::FramePhase::kLateUpdate, step);
-  return result.GetTask();
 }
 
 }  // namespace tmb::vyx

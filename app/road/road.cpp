@@ -5,12 +5,9 @@
 #include <sstream>
 #include <thread>
 
-#include "account/client/account_client.h"
-#include "account/client/http.h"
+#include "account/game/account_road.h"
 #include "account/game/cbt_account.h"
-#include "account/platform/account_providers.h"
-#include "account/platform/account_settings.h"
-#include "account/platform/account_vault.h"
+#include "account/game/cbt_terms.h"
 #include "app/road/anim_edit_scene.h"
 #include "app/road/boot_join.h"
 #include "app/road/house_glue.h"
@@ -36,6 +33,8 @@
 #include "engine/runtime.h"
 #include "engine/scene_manager.h"
 #include "engine/settings.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/selectable.h"
 #include "features/quests/quest_context.h"
 #include "net/datacheck.tmb.h"
 #include "net/dataupdate.tmb.h"
@@ -55,6 +54,7 @@
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/scene_transition.h"
 #include "ui/startup/startup_road.h"
+#include "ui/windows/terms_window.h"
 #include "update/android/platform.h"
 #include "update/boot/boot_driver.h"
 #include "update/boot/boot_stages.h"
@@ -247,8 +247,9 @@ class NotedAccountStep : public upd::BootAccountStep {
 };
 
 upd::BootStages NotedStages(RoadLog* log) {
-  upd::BootStages stages = upd::StandardBootStages(
-      std::make_shared<NotedAccountStep>(std::make_shared<CbtAccountBootStep>(), log));
+  upd::BootStages stages = upd::StandardBootStages(std::make_shared<NotedAccountStep>(
+      std::make_shared<TermsBootStep>(std::make_shared<CbtAccountBootStep>()), log));
+  stages.next_scene = AccountRoad::NextScene(stages.next_scene);
   auto packages = stages.packages;
   stages.packages = [packages, log](const engine::CancellationToken& token) {
     const bool go = packages(token);
@@ -284,32 +285,8 @@ void ConfigureBuild(const RoadOptions& o) {
   upd::CbtConfig::Set(s);
   upd::android::SetCurrentPackage({o.package, o.version_code, false});
 
-  // The account client of the build, against the configured account service.
-  auto settings = std::make_shared<vyx::AccountGameSettings>();
-  // The sign-in settings name the service by host name; the loopback certificate covers "localhost".
-  std::string origin = o.account;
-  if (const auto at = origin.find("://127.0.0.1"); at != std::string::npos)
-    origin.replace(at + 3, 9, "localhost");
-  settings->origin = origin;
-  settings->app_id = "tamblet-zurove";
-  settings->environment = "dev";
-  settings->android_package = o.package;
-  settings->google_client_id = "web-client.apps.googleusercontent.com";
-  const std::string ca = o.account_ca;
-  const std::filesystem::path vault = o.data / "persist";
-  CbtAccount::SetClientFactory([settings, origin, ca, vault](auto relay) {
-    auto bridge = std::make_shared<vyx::AccountProviderBridge>(
-        settings.get(), relay, [](const vyx::AccountSignInRequest& r, const vyx::CancelToken& t) {
-          return vyx::AndroidProvider::SignIn(r, t);
-        });
-    vyx::AccountClientOptions options;
-    options.transport = std::make_shared<vyx::CurlTransport>(vyx::TlsTrust{ca, ""});
-    // The bridge reads the settings it was given for as long as the client lives.
-    auto client =
-        std::make_shared<vyx::AccountClient>(origin + "/", "tamblet-zurove", "dev", "Tamblet Android", bridge,
-                                             std::make_shared<vyx::MobileAccountVault>(vault), options);
-    return std::shared_ptr<vyx::AccountClient>(client.get(), [client, settings](vyx::AccountClient*) {});
-  });
+  // The account road: the shipped account settings with the run's own service and its trust.
+  AccountRoad::Install({o.account, o.account_ca, o.accountScreen});
   CbtAccount::SetIntroReveal([] { StartupDriver::RevealIntro(); });
 
   // The game connection.
@@ -317,6 +294,15 @@ void ConfigureBuild(const RoadOptions& o) {
   NetworkService::CertificatePin() = o.game_pin;
   NetworkService::SchemaSource() = [] { return std::optional<std::string>(std::string(ZuroveWireSchema())); };
   TMBNetwork::ConfiguredServerAddress() = o.game_host;
+}
+
+// Nor the terms: the road agrees as the player would, once the window takes touches.
+void AgreeToShownTerms() {
+  engine::SceneObject* window = CbtTerms::Window();
+  auto* terms = window ? window->GetComponent<TMBUIWindowTerms>() : nullptr;
+  if (!terms || !terms->visibility || !terms->visibility->interactable()) return;
+  for (auto* consent : {terms->serviceConsent.get(), terms->privacyConsent.get()})
+    if (consent) consent->set_is_on(true);
 }
 
 // The game server's token: the member ticket while a member plays, else the guest record's.
@@ -407,6 +393,7 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::pa
                               return true;
                             });
   RegisterAnimEditScene(rt);
+  AccountRoad::RegisterScene(rt);
 }
 
 }  // namespace
@@ -538,6 +525,8 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
         for (const auto& ok : pressed)
           if (ok) ok->Call();
       }
+      if (options.agreeToTerms) AgreeToShownTerms();
+      if (options.eachFrame) options.eachFrame();
       if (!log.failure.empty()) {
         report.error = log.failure;
         break;

@@ -58,6 +58,14 @@ struct RoadOptions {
   double fps = 0;                   // 0: as fast as possible
   double timeout_seconds = 180;
   bool verbose = false;
+  // "themed" or "plain": the full account screen opens once the boot has made the account client,
+  // and its Play goes on into the house; empty: the game's own start.
+  std::string accountScreen;
+  // The headless player agrees to the terms window when it shows; tests that answer it themselves
+  // turn this off.
+  bool agreeToTerms = true;
+  // Tests: told once a frame from the start, while the client runs.
+  std::function<void()> eachFrame;
   // A step name at which the local game server is killed and started again (tests and drills): one
   // of DrillSteps().
   std::string restart_game_at;

@@ -131,9 +131,13 @@ TEST_F(LoopbackTest, RecoveryDevicesProviderChangeUnlinkAndWithdraw) {
   EXPECT_EQ(Client().BeginRecoveryAsync("google", holder).get(), "recover");
   EXPECT_EQ(Client().ConfirmAsync().get()->UserId(), member->UserId());
   EXPECT_EQ(holder->Read(), code);  // the caller's holder stays the caller's
+  // The picked identity replaced the lost one, and the code is spent.
+  EXPECT_EQ(service_.AccountOfSubject("google", "g-other-device"), member->UserId());
+  EXPECT_EQ(service_.AccountOfSubject("google", "g-owner"), "");
+  EXPECT_FALSE(Client().Profile()->Recovery());
 
   // Provider change: re-authenticate with google, then link kakao in its place.
-  bridge_->subject = "g-owner";
+  bridge_->subject = "g-other-device";
   EXPECT_EQ(Client().BeginChangeAsync("google", "kakao").get(), "link");
   EXPECT_EQ(Client().ReplacingProvider(), "google");
   Client().ConfirmAsync().get();
@@ -143,7 +147,7 @@ TEST_F(LoopbackTest, RecoveryDevicesProviderChangeUnlinkAndWithdraw) {
   // Devices: revoking another session keeps ours; revoking our own clears it.
   auto other = std::make_unique<vyx::AccountClient>(server_->Origin() + "/", "tamblet-zurove", "dev",
                                                     "Other phone", bridge_, nullptr, Options());
-  bridge_->subject = "g-owner";
+  bridge_->subject = "g-other-device";
   EXPECT_EQ(other->BeginAsync("kakao", "login").get(), "return");
   other->ConfirmAsync().get();
   auto profile = Client().ReloadAsync().get();
@@ -163,7 +167,7 @@ TEST_F(LoopbackTest, RecoveryDevicesProviderChangeUnlinkAndWithdraw) {
   EXPECT_FALSE(Stored());
 
   // Unlink needs another identity; it ends the local session.
-  bridge_->subject = "g-owner";
+  bridge_->subject = "g-other-device";
   Client().BeginAsync("kakao", "login").get();
   Client().ConfirmAsync().get();
   bridge_->subject = "g-second";

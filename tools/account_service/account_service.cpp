@@ -74,6 +74,60 @@ std::string AccountService::NewSecret() {
 
 AccountService::AccountService(Config config) : config_(std::move(config)) {
   provider_key_ = Random43();
+  if (config_.sample) AddSample();
+}
+
+void AccountService::AddSample() {
+  auto add = [this](const std::string& user, const std::string& player) -> Account& {
+    Account a;
+    a.user_id = user;
+    a.player_ref = player;
+    a.games = {config_.app};
+    return accounts_[user] = a;
+  };
+  Account& two = add(Sample::kTwoProviders, "p-two-000001");
+  two.identities = {{"google", Sample::kTwoGoogle}, {"kakao", Sample::kTwoKakao}};
+  two.linked_by = {{"google", config_.app}, {"kakao", Sample::kOtherGame}};
+  two.games.insert(Sample::kOtherGame);
+  for (const char* device : {"Galaxy S23", "Galaxy Tab S9", "Pixel 8"}) NewSession(two.user_id, device);
+  Account& recovery = add(Sample::kRecovery, "p-recovery-2");
+  recovery.recovery_hash = Hash(Sample::kRecoveryCode);
+  Account& gone = add(Sample::kWithdrawn, "p-gone-00003");
+  gone.identities = {{"google", Sample::kWithdrawnGoogle}};
+  gone.linked_by = {{"google", config_.app}};
+  gone.games.clear();
+  gone.withdrawn_at = Now();
+}
+
+AccountService::Account* AccountService::OwnerOf(const std::string& provider, const std::string& subject) {
+  for (auto& [id, a] : accounts_) {
+    auto it = a.identities.find(provider);
+    if (it != a.identities.end() && it->second == subject) return &a;
+  }
+  return nullptr;
+}
+
+bool AccountService::ClearingWithdrawal(const Account& account) const {
+  return account.withdrawn_at && Now() < *account.withdrawn_at + config_.deletion_seconds;
+}
+
+std::optional<std::string> AccountService::StrandedGame(
+    const Account& account, const std::map<std::string, std::string>& remaining) const {
+  for (const std::string& game : account.games) {
+    auto takes = config_.other_games.find(game);
+    if (game == config_.app || takes == config_.other_games.end()) continue;
+    bool had = false, has = false;
+    for (const auto& [provider, subject] : account.identities) had = had || takes->second.count(provider);
+    for (const auto& [provider, subject] : remaining) has = has || takes->second.count(provider);
+    if (had && !has) return game;
+  }
+  return std::nullopt;
+}
+
+void AccountService::Link(Account& account, const std::string& provider, const std::string& subject) {
+  account.identities[provider] = subject;
+  account.linked_by[provider] = config_.app;
+  account.games.insert(config_.app);
 }
 
 int64_t AccountService::Now() const {
@@ -190,7 +244,14 @@ void AccountService::ExpireAttempt(const std::string& id) {
 
 bool AccountService::AccountExists(const std::string& user_id) const {
   std::lock_guard lock(mutex_);
-  return accounts_.count(user_id) > 0;
+  auto it = accounts_.find(user_id);
+  return it != accounts_.end() && !it->second.withdrawn_at;
+}
+
+bool AccountService::Withdrawn(const std::string& user_id) const {
+  std::lock_guard lock(mutex_);
+  auto it = accounts_.find(user_id);
+  return it != accounts_.end() && it->second.withdrawn_at.has_value();
 }
 
 std::string AccountService::AccountOfSubject(const std::string& provider, const std::string& subject) const {
@@ -252,6 +313,7 @@ AccountService::Account& AccountService::NewAccount(bool guest) {
   a.user_id = "u" + std::to_string(next_id_++);
   a.player_ref = "p" + std::to_string(next_id_++);
   a.guest = guest;
+  a.games = {config_.app};
   return accounts_[a.user_id] = a;
 }
 
@@ -402,9 +464,10 @@ AccountService::Reply AccountService::Account_(const std::string& path, const Ht
         subject = *sub;
       }
       std::string owner;
-      for (const auto& [id, acc] : accounts_) {
-        auto it = acc.identities.find(a->provider);
-        if (it != acc.identities.end() && it->second == subject) owner = id;
+      if (Account* found = OwnerOf(a->provider, subject)) {
+        // A withdrawn account's identities are its own until its records are cleared.
+        if (ClearingWithdrawal(*found)) return {409, Error("deletion_pending")};
+        if (!found->withdrawn_at) owner = found->user_id;
       }
       a->subject = subject;
       if (a->purpose == "login") {
@@ -422,8 +485,12 @@ AccountService::Reply AccountService::Account_(const std::string& path, const Ht
         std::string code = Field(body, "code");
         std::string found;
         for (const auto& [id, acc] : accounts_)
-          if (!acc.recovery_hash.empty() && Secret(code) && Same(acc.recovery_hash, Hash(code))) found = id;
+          if (!acc.withdrawn_at && !acc.recovery_hash.empty() && Secret(code) &&
+              Same(acc.recovery_hash, Hash(code)))
+            found = id;
         if (found.empty()) return {403, Error("invalid_recovery")};
+        // The identity picked must be free, or already the recovered account's own.
+        if (!owner.empty() && owner != found) return {409, Error("account_conflict")};
         a->decision = "recover";
         a->target_user = found;
       }
@@ -443,7 +510,7 @@ AccountService::Reply AccountService::Account_(const std::string& path, const Ht
       if (a->decision == "link") {
         Account& acc = accounts_.at(a->signed_user);
         if (choice == "link") {
-          acc.identities[a->provider] = a->subject;
+          Link(acc, a->provider, a->subject);
         } else if (choice.rfind("replace_", 0) == 0) {
           std::string previous = choice.substr(8);
           auto v = attempts_.find(Field(body, "confirmation"));
@@ -451,8 +518,13 @@ AccountService::Reply AccountService::Account_(const std::string& path, const Ht
               v->second.signed_user != acc.user_id || v->second.provider != previous ||
               !acc.identities.count(previous))
             return {403, Error("reauth_required")};
+          std::map<std::string, std::string> remaining = acc.identities;
+          remaining.erase(previous);
+          remaining[a->provider] = a->subject;
+          if (StrandedGame(acc, remaining)) return {409, Error("last_login_method")};
           acc.identities.erase(previous);
-          acc.identities[a->provider] = a->subject;
+          acc.linked_by.erase(previous);
+          Link(acc, a->provider, a->subject);
         } else {
           return {400, Error("invalid_choice")};
         }
@@ -462,14 +534,22 @@ AccountService::Reply AccountService::Account_(const std::string& path, const Ht
       }
       if (a->decision == "return" || a->decision == "recover") {
         if (choice != a->decision) return {400, Error("invalid_choice")};
-        if (a->decision == "recover" &&
-            !Same(accounts_.at(a->target_user).recovery_hash, Hash(Field(body, "code"))))
-          return {403, Error("invalid_recovery")};
+        if (a->decision == "recover") {
+          Account& acc = accounts_.at(a->target_user);
+          if (acc.recovery_hash.empty() || !Same(acc.recovery_hash, Hash(Field(body, "code"))))
+            return {403, Error("invalid_recovery")};
+          // The picked identity takes the place of that provider's, the code is spent and every
+          // other device of the account is signed out.
+          Link(acc, a->provider, a->subject);
+          acc.recovery_hash.clear();
+          for (auto it = sessions_.begin(); it != sessions_.end();)
+            it = it->second.user_id == acc.user_id ? sessions_.erase(it) : std::next(it);
+        }
       } else if (a->decision == "choice") {
         if (choice != "new") return {400, Error("invalid_choice")};
         if (!config_.allow_signup) return {403, Error("signup_closed")};
         Account& acc = NewAccount(false);
-        acc.identities[a->provider] = a->subject;
+        Link(acc, a->provider, a->subject);
         a->target_user = acc.user_id;
       }
       a->state = "ready";
@@ -535,14 +615,34 @@ AccountService::Reply AccountService::Account_(const std::string& path, const Ht
     std::string provider = Field(body, "provider");
     if (!acc.identities.count(provider)) return {404, Error("not_found")};
     if (acc.identities.size() == 1) return {409, Error("account_conflict")};
+    std::map<std::string, std::string> remaining = acc.identities;
+    remaining.erase(provider);
+    if (StrandedGame(acc, remaining)) return {409, Error("last_login_method")};
     acc.identities.erase(provider);
+    acc.linked_by.erase(provider);
     return {200, json{{"status", "unlinked"}}.dump()};
   }
   if (path == "withdraw/game" || path == "withdraw/all") {
     if (Field(body, "confirmation") != path) return {400, Error("confirmation_required")};
+    Account& acc = accounts_.at(user);
+    if (path == "withdraw/game") {
+      // The identities this game linked go with it: another game must keep one it takes.
+      std::map<std::string, std::string> remaining;
+      for (const auto& [provider, subject] : acc.identities)
+        if (acc.linked_by[provider] != config_.app) remaining[provider] = subject;
+      if (StrandedGame(acc, remaining)) return {409, Error("last_login_method")};
+      acc.games.erase(config_.app);
+      if (!acc.games.empty()) {
+        acc.identities = remaining;
+        for (auto it = acc.linked_by.begin(); it != acc.linked_by.end();)
+          it = remaining.count(it->first) ? std::next(it) : acc.linked_by.erase(it);
+      }
+    } else {
+      acc.games.clear();
+    }
     for (auto it = sessions_.begin(); it != sessions_.end();)
       it = it->second.user_id == user ? sessions_.erase(it) : ++it;
-    accounts_.erase(user);
+    if (acc.games.empty()) acc.withdrawn_at = Now();
     return {200, json{{"status", "withdrawn"}}.dump()};
   }
   return {404, Error("not_found")};
@@ -576,8 +676,10 @@ AccountService::Reply AccountService::Relay(const std::string& op, const HttpsRe
     if (!Secret(proof)) return {400, Error("invalid_request")};
     std::string challenge = Hash(proof);
     for (auto& [id, acc] : accounts_) {
-      if (acc.guest && Same(acc.guest_challenge, challenge))
-        return SessionReply(NewSession(id, Field(body, "device")), true, "");
+      if (acc.guest && !acc.withdrawn_at && Same(acc.guest_challenge, challenge)) {
+        Session& s = NewSession(id, Field(body, "device"));
+        return SessionReply(s, true, s.id);
+      }
     }
     Account& acc = NewAccount(true);
     acc.guest_challenge = challenge;
@@ -606,7 +708,7 @@ AccountService::Reply AccountService::Relay(const std::string& op, const HttpsRe
     if (!s) return {401, Error("authentication_required")};
     Account& acc = accounts_.at(s->user_id);
     if (op == "chat") return {200, json{{"access_token", Random43()}}.dump()};
-    if (acc.guest) return {403, Error("guest_account")};
+    // A guest account enters as the game player it stands for, as a member does.
     std::string token = Random43();
     game_tokens_[token] = acc.player_ref;
     return {200, json{{"status", "active"},

@@ -18,9 +18,29 @@ namespace tmb::loopback {
 // An in-memory account service ("/account/v1/...") and game relay ("/cbt/account/...") that check
 // what a real one would: proofs against their hashes, single-use refresh tokens with rotation
 // resolve, bearer scopes (which requests must and must not be signed), ID token signatures and
-// nonces, and the app/environment headers.
+// nonces, and the app/environment headers. An account may play other games of the service too;
+// each game takes only some providers, so the service refuses an unlink or a game withdrawal that
+// would leave another game of the account without a way in ("last_login_method"). A withdrawn
+// account keeps its identities while its records are cleared: signing up with one of them then is
+// refused ("deletion_pending").
 class AccountService {
  public:
+  // The accounts the run command's service starts with (Config::sample).
+  struct Sample {
+    // A member with Google and Kakao and three other devices signed in; it also plays "vyx-puzzle",
+    // which takes Kakao only, so its Kakao cannot go.
+    static constexpr const char* kTwoProviders = "u-two";
+    static constexpr const char* kTwoGoogle = "google-two";
+    static constexpr const char* kTwoKakao = "kakao-two";
+    // A member with only a recovery code left (no provider it can still use).
+    static constexpr const char* kRecovery = "u-recovery";
+    static constexpr const char* kRecoveryCode = "Rcv0-sample_recovery-code_for_the-loopback0";
+    // A member withdrawn moments ago, whose records are still being cleared.
+    static constexpr const char* kWithdrawn = "u-gone";
+    static constexpr const char* kWithdrawnGoogle = "google-gone";
+    static constexpr const char* kOtherGame = "vyx-puzzle";
+  };
+
   struct Config {
     std::string app = "tamblet-zurove";
     std::string environment = "dev";
@@ -35,6 +55,12 @@ class AccountService {
     // The secret of the game service's front ("X-Relay-Key"), which checks game session tokens
     // itself and names their player ("X-Game-Player"); empty: no front is trusted.
     std::string relay_key;
+    // The service's other games and the providers each takes.
+    std::map<std::string, std::set<std::string>> other_games = {{Sample::kOtherGame, {"kakao"}}};
+    // How long a withdrawn account's identities stay reserved.
+    int64_t deletion_seconds = 7 * 24 * 3600;
+    // Start with the accounts of Sample.
+    bool sample = false;
   };
 
   explicit AccountService(Config config);
@@ -64,7 +90,9 @@ class AccountService {
   void ClearCalls();
 
   void ExpireAttempt(const std::string& attempt_id);
+  // A live account (not withdrawn).
   bool AccountExists(const std::string& user_id) const;
+  bool Withdrawn(const std::string& user_id) const;
   std::string AccountOfSubject(const std::string& provider, const std::string& subject) const;
   std::vector<std::string> ProvidersOf(const std::string& user_id) const;
   size_t SessionCount(const std::string& user_id) const;
@@ -75,8 +103,11 @@ class AccountService {
     bool guest = false;
     std::string guest_challenge;
     std::map<std::string, std::string> identities;  // provider -> subject
+    std::map<std::string, std::string> linked_by;   // provider -> the game that linked it
+    std::set<std::string> games;                    // the service's games the account plays
     std::string recovery_hash;
     bool recent_auth = false;
+    std::optional<int64_t> withdrawn_at;  // its records are being cleared
   };
   struct Session {
     std::string id, user_id, device, access, refresh;
@@ -105,6 +136,14 @@ class AccountService {
   std::optional<std::string> VerifyIdToken(const std::string& provider, const std::string& token,
                                            const std::string& nonce) const;
   Account& NewAccount(bool guest);
+  void AddSample();
+  // The account that owns the identity, withdrawn ones included; nullptr when none.
+  Account* OwnerOf(const std::string& provider, const std::string& subject);
+  bool ClearingWithdrawal(const Account& account) const;
+  // The other game that would have no provider left if the account had only `remaining`.
+  std::optional<std::string> StrandedGame(const Account& account,
+                                          const std::map<std::string, std::string>& remaining) const;
+  void Link(Account& account, const std::string& provider, const std::string& subject);
   int64_t Now() const;
   void DropSession(const std::string& id);
 

@@ -3,11 +3,15 @@
 //
 //   tamblet-account-service
 //
-// It writes its addresses as one JSON line on standard output ({"origin", "ca_pem", "pin",
-// "relay_key"}: the last is the secret the game server's account relay front vouches with) and
-// serves until "quit" or the end of its standard input.
+// It starts with the sample accounts (AccountService::Sample), writes its addresses as one JSON line
+// on standard output ({"origin", "ca_pem", "pin", "relay_key"}: the last is the secret the game
+// server's account relay front vouches with) and serves until "quit" or the end of its standard
+// input. The providers' stand-ins answer on standard input too, one JSON line each: "token
+// PROVIDER SUBJECT NONCE" gives {"token"}, the ID token the provider would hand the app, and "naver
+// SUBJECT" gives {"code"}, a Naver authorization code.
 
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +25,7 @@ int main(int argc, char**) {
     return 2;
   }
   tmb::loopback::AccountService::Config config;
+  config.sample = true;
   config.relay_key = tmb::loopback::AccountService::NewSecret();
   tmb::loopback::AccountService accounts(config);
   tmb::loopback::HttpsServer server(
@@ -32,6 +37,17 @@ int main(int argc, char**) {
                    .dump()
             << std::endl;
   for (std::string line; std::getline(std::cin, line) && line != "quit";) {
+    std::istringstream words(line);
+    std::string command, provider, subject, nonce;
+    words >> command;
+    nlohmann::json answer = nlohmann::json::object();
+    if (command == "token" && words >> provider >> subject >> nonce)
+      answer["token"] = accounts.MakeIdToken(provider, subject, nonce);
+    else if (command == "naver" && words >> subject)
+      answer["code"] = accounts.MakeNaverCode(subject);
+    else
+      answer["error"] = "unknown command";
+    std::cout << answer.dump() << std::endl;
   }
   server.Stop();
   return 0;
