@@ -218,7 +218,7 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
   });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
   ASSERT_TRUE(run.Done()) << report.error;
 

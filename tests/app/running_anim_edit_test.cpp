@@ -109,7 +109,7 @@ TEST_F(RunningClient, TheAnimationScenePlaysATypedMotionOnItsTestCatAndSwapsItsP
     return true;
   });
   const RoadReport report = Run([&](int frame) { return d.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(d.Done()) << d.failed;
   EXPECT_EQ(motionPlayed, "hobby_tower");
   EXPECT_EQ(applianceId, 3000001);

@@ -88,7 +88,7 @@ TEST_F(RunningClient, ATouchedApplianceShowsItsNameAndItsHobbyCat) {
         return !closed;
     }
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(report.error, "");
   EXPECT_EQ(title, "캣타워");
   EXPECT_EQ(cat, "나비") << "the first cat of the collection whose hobby uses the tower";

@@ -112,7 +112,7 @@ TEST_F(RunningClient, AMagicGearOnAFarmShowsBesideItAndItsTooltipTellsTheTimeLef
            std::to_string(farm && farm->derivedProperty ? farm->derivedProperty->buffContainer.Count() : 0);
   };
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_EQ(run.failed, "") << "stopped waiting at this step";
 
   // What the server sent is what the client holds: the gear, ending two hours after the server's start.

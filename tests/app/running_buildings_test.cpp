@@ -70,7 +70,7 @@ TEST_F(RunningClient, TheBuildingsAtTheFootOfTheTreeShowTheirLooksAndSigns) {
     return run.Since(frame) > 3 && interior.sign && bistro.sign && inventory.sign;
   });
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step; interior sign " << interior.sign
                             << ", bistro sign " << bistro.sign << ", inventory sign " << inventory.sign;
 

@@ -115,7 +115,7 @@ TEST_F(RunningClient, ACandidateInTheHouseGetsItsChancesToTalkOnTheGamesClock) {
     router->evt_CatDialogShow.UnRegister({&said, &CandidateSaid::On});
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_NE(cats, nullptr) << "the scene's cat controller";
   ASSERT_TRUE(entranceEnded) << "코코's first entrance showed its balloon";
   EXPECT_EQ(entranceLine, "코코 마당에 놀러 왔어요!");

@@ -265,7 +265,7 @@ TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARes
     return why;
   };
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(run.failed.empty()) << run.failed;
   EXPECT_TRUE(touched);
   EXPECT_EQ(offeredFor, std::to_string(kArrivingKind));

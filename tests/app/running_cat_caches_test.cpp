@@ -70,7 +70,7 @@ TEST_F(RunningClient, AppliancesFillThePropsCacheAndAWorkingCatHoldsACopy) {
     templateKept = props->IsContainsProps("hobby_tower_prop") && props->PropsCount() == heldAtStart.size();
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(failed.empty()) << failed;
   // The tower (room 2) and the piano (room 3) stand in the house; the stove waits in the inventory.
   EXPECT_EQ(heldAtStart.count("hobby_tower_prop"), 1u);
@@ -120,7 +120,7 @@ TEST_F(RunningClient, TheObjectCreatorsCatComesWithItsIdleAndWalkingClips) {
       if (!made->Anim()->HasClip(name)) missing.push_back(name);
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(failed.empty()) << failed;
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(loaded);

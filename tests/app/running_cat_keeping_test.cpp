@@ -209,7 +209,7 @@ TEST_F(RunningClient, ACatIsStoredAndBroughtBackAndRenamedAsTheServerAllows) {
     }
     return true;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_EQ(at, steps.size() - 1) << "stopped waiting at: " << steps[at].name << "\n" << report.error;
   EXPECT_EQ(menuCat, kMomo);
   EXPECT_EQ(panelName, "모모");

@@ -45,7 +45,7 @@ TEST_F(RunningClient, TheStartUpKeepsAMeshMergerThatMergesADressedHouseCat) {
         accessory.get() == nullptr && view->catDecoObjects[CATDECO_PARTTYPE_HEAD].get() == nullptr;
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_TRUE(archiveKept) << "the merger outlives the game scene";
   ASSERT_NE(view, nullptr) << "a house cat wears a head accessory";
   EXPECT_GT(bodyBones, 0u);

@@ -138,7 +138,7 @@ TEST_F(RunningClient, AMiniGameIsPaidOnceAndAConcertBelowTheTopLevelIsRefused) {
     if (!more) stopListening();
     return more;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_GE(at, steps.size() - 2) << "stopped waiting at: " << steps[at].name << "\n" << report.error;
   const std::string refusal =
       TMBFormat(TMBLocalization::Get("@CommonFail2"), 704,

@@ -163,7 +163,7 @@ TEST_F(RunningClient, ATapOnACatWhoseOrderEndedCollectsItsRewardWithTheServersBa
     return true;
   });
   const RoadReport report = Run([&](int frame) { return seen.During(frame, run); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(run.failed.empty()) << run.failed;
   EXPECT_TRUE(rewardBubble) << "the cat shows that its reward waits";
   EXPECT_TRUE(barShown) << "a short bar runs over the cat while the reward is asked";
@@ -253,7 +253,7 @@ TEST_F(RunningClient, TwoQuickTapsOnACatWithItsDailyGiftDueCollectItOnceWithTheS
     return true;
   });
   const RoadReport report = Run([&](int frame) { return seen.During(frame, run); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(run.failed.empty()) << run.failed;
   EXPECT_TRUE(giftBubble) << "the cat shows that its gift waits";
   EXPECT_TRUE(barShown) << "a short bar runs over the cat while the gift is asked";
@@ -344,7 +344,7 @@ TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {
     return true;
   });
   const RoadReport report = Run([&](int frame) { return seen.During(frame, run); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(run.failed.empty()) << run.failed;
   EXPECT_TRUE(bubble) << "the ready cat shows its wish";
   const auto asked = Parsed<M_ReqInteractCat>(peers_->GameRequests(715));
@@ -410,7 +410,7 @@ TEST_F(RunningClient, TheTuftsShedWhileThePlayerWasAwayAreCleanedOneRequestEach)
     return true;
   });
   const RoadReport report = Run([&](int frame) { return seen.During(frame, run); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(run.failed.empty()) << run.failed;
   // Most of a day away: at least one tuft in each of the four unlocked rooms, at most five.
   EXPECT_GE(dropped, 4u);

@@ -206,7 +206,7 @@ TEST_F(RunningClient, TheHousesCatsLiveAndThePlayerTapsAndCarriesThem) {
     }
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(failed.empty()) << failed;
   EXPECT_TRUE(allShown) << "the four cats of the sample world are shown";
   EXPECT_TRUE(moved) << "the frames move the cats";

@@ -57,6 +57,11 @@ class RunningClient : public ::testing::Test {
     for (const RoadStep& s : r.steps) all += s.name + "\n";
     return all;
   }
+  // Whether the road reached the built house; when not, why, and the steps it took.
+  static ::testing::AssertionResult HouseBuilt(const RoadReport& r) {
+    if (r.houseBuilt) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << r.error << "\n" << Steps(r);
+  }
 
   std::filesystem::path dir_;
   std::unique_ptr<LocalPeers> peers_;

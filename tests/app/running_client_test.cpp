@@ -28,7 +28,7 @@ TEST_F(RunningClient, TheTablesFillTheNameFilterAndTheBuffFigures) {
     stranger.ApplyBuffValue(TMBSpecialItemBuffContainer::SPECIAL_CAT_EXP_PER, unknown);
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(staff, ValidNickResult::invalidnick);
   EXPECT_EQ(word, "운영자");
   EXPECT_EQ(plain, ValidNickResult::valid);

@@ -166,7 +166,7 @@ TEST_F(RunningClient, TheEditModeOpensThroughItsPopupCancelsWithoutARequestAndSa
   });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(openedUnderPopup);
   EXPECT_TRUE(cardsListed);
@@ -250,7 +250,7 @@ TEST_F(RunningClient, APieceBoughtIntoPlaceIsPaidAtItsPriceAndSavedWhereItStands
        }},
   };
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(trialShown) << "the piece stood in a room before it was paid for";
   ASSERT_GT(boughtGuid, 0) << house.dump();

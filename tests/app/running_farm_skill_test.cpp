@@ -199,7 +199,7 @@ TEST_F(RunningClient, AFarmMenuShowsTheFarmSkillOfACatAndItsTooltip) {
     }
     return true;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_EQ(at, steps.size()) << "stopped waiting at: " << steps[std::min(at, steps.size() - 1)].name
                               << (patchRipe ? " (the patch had ripened before the touch)" : "") << waited;
   EXPECT_EQ(icons, (std::vector<std::string>{"cat_icon_03"})) << "모모's icon only";

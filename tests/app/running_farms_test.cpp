@@ -74,7 +74,7 @@ TEST_F(RunningClient, TheSampleFarmsStandInEveryStateAndEachPieceIsItsKind) {
                   rt->FindObjectOfType<TMBControllerFurnitureEffect>();
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(orchard, (std::vector<FarmRewardStatus>{FarmRewardStatus::Done, FarmRewardStatus::Idle}));
   EXPECT_EQ(patch,
             (std::vector<FarmRewardStatus>{FarmRewardStatus::InCoolTime, FarmRewardStatus::InCoolTime}));
@@ -109,7 +109,7 @@ TEST_F(RunningClient, AnUpgradeTheServerGrantsGivesTheFarmItsNewSlot) {
     money = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Money();
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(sent);
   EXPECT_EQ(slots, 3u);
   EXPECT_EQ(level, 2);
@@ -363,7 +363,7 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
            (farm->isDonTouchMe ? "yes" : "no") + ", icon " + iconMessage();
   };
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.at, run.steps.size() - 1) << report.error;
   EXPECT_NE(report.error.find("746"), std::string::npos) << "the refused price's notice: " << report.error;
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";

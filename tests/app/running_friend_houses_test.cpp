@@ -146,7 +146,7 @@ TEST_F(RunningClient, AFriendsBuildingsSignsAndLabelAreTheVisitedFriends) {
   });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(run.Done()) << report.error;
   EXPECT_EQ(nlohmann::json::parse(peers_->GameVisits())["visits"],

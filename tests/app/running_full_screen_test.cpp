@@ -106,7 +106,7 @@ TEST_F(RunningClient, TheLuckyCatButtonOpensItsFullScreenWindowInTheFrame) {
         return !(closed && worldBack && unblocked && statusAfter);
     }
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(title, "행운상자");
   EXPECT_EQ(closeCaption, "닫기");
   EXPECT_TRUE(headerClose);

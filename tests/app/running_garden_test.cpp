@@ -119,7 +119,7 @@ TEST_F(RunningClient, TheGemFruitRipensOnTheServersClockAndATapPicksIt) {
   });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_EQ(run.at, run.steps.size()) << report.error;
   EXPECT_TRUE(unripeFirst);
@@ -193,7 +193,7 @@ TEST_F(RunningClient, HeartsComeBackOnTheServersClock) {
   });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_EQ(run.at, run.steps.size()) << report.error;
   EXPECT_TRUE(refilling);
@@ -269,7 +269,7 @@ TEST_F(RunningClient, SeedsGrowAndOpenOnTheServersClock) {
   });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_EQ(run.at, run.steps.size());
   // Slot * 10 + the stage shown: slot 0 at level 4, slot 2 (generation point 7) at level 5.

@@ -102,7 +102,7 @@ TEST_F(RunningClient, ALevelUpReplyAndAServerNoticeOpenTheirWindows) {
     }
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(playerLevel, 11);
   EXPECT_EQ(presenting, TMBPopupEvent_Type::LevelUpWindow) << "the level-up came through the popup queue";
   ASSERT_FALSE(levelTexts.empty()) << "the level-up window never showed";
@@ -167,7 +167,7 @@ TEST_F(RunningClient, TheDaysAttendanceOpensAtLogInAndItsButtonCollectsIt) {
     }
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_EQ(phase, done) << "stopped in phase " << phase;
   EXPECT_EQ(presenting, TMBPopupEvent_Type::AttendanceWindow) << "the window came through the popup queue";
   EXPECT_EQ(shownDay, 3);
@@ -231,7 +231,7 @@ TEST_F(RunningClient, ASecondNoticeWaitsForTheFirstAndTheFirstStillQuits) {
     return more;
   };
   const RoadReport report = RunRoad(o, peers_.get());
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.at, 3u) << "stopped at: " << run.failed << "; " << report.error;
   const std::string quitText = TMBLocalization::Get("@NetworkError_DuplicateSession");
   ASSERT_EQ(seen.texts.size(), 2u);

@@ -116,7 +116,7 @@ TEST_F(RunningClient, PopupEventsTakeTurnsAndARewardLandsOnItsCounters) {
            std::chrono::steady_clock::now() < deadline;
   });
   // The road's router is gone by now; the subscribers are held weakly.
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_TRUE(hubs);
   EXPECT_EQ(presented.started, (std::vector<P>{P::FurnitureUpgrade, P::UnlockRoom}));
   EXPECT_EQ(presented.ended, (std::vector<P>{P::FurnitureUpgrade, P::UnlockRoom}));
@@ -195,7 +195,7 @@ TEST_F(RunningClient, ARewardFliesToItsCounterAndAFarmsIconAnswersATap) {
         return !tapped && frame < 400;
     }
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_NE(farm, nullptr);
   EXPECT_TRUE(pooled);
   EXPECT_EQ(target, counter) << "no icon flew to the money counter";
@@ -334,7 +334,7 @@ TEST_F(RunningClient, TheHudShowsTheFiguresAndAMenuOverATouchedObject) {
         return false;
     }
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_NE(panel, nullptr);
   ASSERT_NE(furniture, nullptr);
   EXPECT_EQ(moneyShown, TMBGlobalUtil::MakeDividedCount(money));
@@ -436,7 +436,7 @@ TEST_F(RunningClient, TheBottomMenuUnfoldsAndItsBadgesMarkTheUnreadMail) {
         return !(folded && optionsAsked);
     }
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_TRUE(mailBadge);
   EXPECT_TRUE(expandBadge);
   EXPECT_TRUE(mailCleared);
@@ -499,7 +499,7 @@ TEST_F(RunningClient, ZoomedOutOverTheHouseTheStateKnowsAndTheNotificationIconsS
     return true;
   });
   const RoadReport report = Run([&](int frame) { return driver.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_TRUE(driver.Done()) << driver.failed;
   EXPECT_FALSE(overviewBefore);
   EXPECT_TRUE(overviewAfter) << "the state follows the world camera";

@@ -143,7 +143,7 @@ TEST_F(RunningClient, TheMusicSwitchActsAtOnceAndTheNextStartKeepsIt) {
     }
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_FALSE(shownId.empty());
   EXPECT_EQ(shownId, playerId);
   EXPECT_EQ(musicTaps, 3);
@@ -231,7 +231,7 @@ TEST_F(RunningClient, LoggingOutFromTheOptionsAsksThenEndsTheGameAndTheNextStart
     }
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_EQ(step, notice) << "stopped at step " << step << "; " << report.error;
   EXPECT_NE(questionText.find(TMBLocalization::Get("@AskReallyWantToLogout")), std::string::npos)
       << questionText;
@@ -351,7 +351,7 @@ TEST_F(RunningClient, TheEventNoticeSwitchTellsTheServerAndShowsTheChoiceAgain) 
     }
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_EQ(step, shownAgain) << "stopped at step " << step << " (requests out " << traffic.sent
                               << ", replies " << traffic.answered << ")";
   EXPECT_TRUE(onAtFirst) << "the notices are on until the player switches them off";

@@ -111,7 +111,7 @@ TEST_F(RunningClient, AnOwnedPiecesPlacementMenuPutsItIntoTheInventoryAndTheSave
   });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_EQ(buttonsShown, 3u) << "move, to the inventory, another";
   EXPECT_TRUE(inventoryOffered);

@@ -62,7 +62,7 @@ TEST_F(RunningClient, APopupThatShowsNothingDoesNotBlockTheNext) {
   };
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
   EXPECT_TRUE(shown);
 }

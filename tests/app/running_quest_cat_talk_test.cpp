@@ -82,7 +82,7 @@ TEST_F(RunningClient, AQuestCatsTalkEndsOnTheQuestsCard) {
   };
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   // Her pages are the introduction's views, in order, as the balloon shows them.
   ASSERT_EQ(pages.size(), 2u);

@@ -34,7 +34,7 @@ TEST_F(RunningClient, AReturningPlayersQuestFileIsParsedAheadOfTheHouse) {
     quests = collection->Quests().size();
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_TRUE(taken) << "the house's collection read the file itself";
   EXPECT_GT(quests, 0u);
   EXPECT_FALSE(TMBQuestCollection::prepared().valid()) << "the parse ahead is used once";

@@ -69,7 +69,7 @@ TEST_F(RunningClient, ARoomDressedInTheBoughtRoofThemeCompletesTheQuestThatCount
   });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(stepOpenBefore);
   EXPECT_EQ(roofsBefore, kQuestUndefinedValue) << "no room wore the theme";

@@ -60,7 +60,7 @@ TEST_F(RunningClient, TheQuestRewardWindowNamesTheCatAndTheWeeksPick) {
   });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_NE(shown[0].find("'첫 수확'"), std::string::npos) << shown[0];

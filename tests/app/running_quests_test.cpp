@@ -177,7 +177,7 @@ TEST_F(RunningClient, QuestsStartMoveWithAHarvestCompleteOnTheServerAndTheWeekIs
     }
     return run.Frame(frame);
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
   ASSERT_EQ(run.at, run.steps.size()) << report.error;
 

@@ -156,7 +156,7 @@ TEST_F(RunningClient, TheNextRoomIsUnlockedFromItsLockPaidAtItsPriceAndOpenedByI
   });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   // Room 5 of the room table: level 10, 120 decoration points, 2,500 coins or 20 gems, one piece.
   EXPECT_EQ(levelShown, "10");

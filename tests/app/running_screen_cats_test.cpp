@@ -57,7 +57,7 @@ TEST_F(RunningClient, ThePreviewCatStandsUnderItsHolderAndIsDressedThroughItsDre
     catKeeps = cat->GetDecoItemId(CATDECO_PARTTYPE_FACE);
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_TRUE(underHolder);
   EXPECT_TRUE(windowClips);
   EXPECT_TRUE(handlerOnRig);
@@ -114,7 +114,7 @@ TEST_F(RunningClient, TheCollectionRowStandsBelowTheHouseAndEachOfItsCatsDresses
            std::to_string(lockedShown) + ")";
   };
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(run.failed.empty()) << run.failed;
   EXPECT_EQ(names,
             "CollectionCat0 CollectionCat1 CollectionCat2 CollectionCat3 CollectionCat4 CollectionCat5 ");

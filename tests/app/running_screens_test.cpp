@@ -94,7 +94,7 @@ TEST_F(RunningClient, TheGameSceneCarriesItsWindowsAndAFailedReconnectAsksThePla
     }
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_TRUE(modal);
   EXPECT_TRUE(fullScreen);
   EXPECT_TRUE(entry);
@@ -171,7 +171,7 @@ TEST_F(RunningClient, TheIntroAndLoadingCanvasesShowWhatTheStartUpDoes) {
       lastPercent = rest.substr(0, rest.find('%') + 1);
     }
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(version, "DEV: 1.3.4");
   // The version the intro shows is the one the log-in gave the server.
   const auto logins = peers_->GameRequests(msgid::M_ReqLogin);
@@ -224,7 +224,7 @@ TEST_F(RunningClient, ThePreviewCatShowsAPlayersCatInItsOwnTexture) {
     catKeeps = cat->GetDecoItemId(0);
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(stage) << "the game scene has no preview cat";
   EXPECT_TRUE(cameraTargetsTexture);
   EXPECT_FALSE(inHouseSight) << "the preview stands far below the house";

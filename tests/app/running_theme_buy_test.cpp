@@ -82,7 +82,7 @@ TEST_F(RunningClient, ARoomThemeBoughtFromTheShopIsPreviewedThenPaidForAndWornBy
   });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(previewShown);
   EXPECT_TRUE(confirmPanelShown);

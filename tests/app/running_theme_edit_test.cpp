@@ -61,7 +61,7 @@ TEST_F(RunningClient, ARoomThemeFromTheBarIsTriedOnARoomAndSaved) {
   });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(themeEditing);
   EXPECT_TRUE(drop->triedOn) << "the room tried the theme on while the model passed over it";

@@ -67,7 +67,7 @@ TEST_F(RunningClient, ATreeThemeBoughtFromTheShopIsTriedOnThenPaidForInGemsAndWo
   });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_NE(themeBefore, kSnowTree);
   EXPECT_TRUE(purchasePanelShown) << "the panel stands in place of the cards";

@@ -133,7 +133,7 @@ TEST_F(RunningClient, AVisitShowsTheFriendsHouseWholeAndTheWayHomeTheOwn) {
   });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_EQ(run.at, run.steps.size());
   EXPECT_EQ(nlohmann::json::parse(peers_->GameVisits())["visits"], nlohmann::json::array({"friend-chorong"}));
@@ -238,7 +238,7 @@ TEST_F(RunningClient, TheVisitorBookOfAFriendsHouseIsReadAndWritten) {
   });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_EQ(run.at, run.steps.size());
   EXPECT_EQ(shownFirst, (std::vector<int64_t>{1752, 1751})) << "newest first";

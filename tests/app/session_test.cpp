@@ -94,7 +94,7 @@ TEST_F(Session, AConnectionDroppedAfterTheHouseReconnectsAndRestoresTheLists) {
         return true;
       },
       false);
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(reconnectController) << "the game scene carries no reconnect controller";
   ASSERT_TRUE(dropped);
   EXPECT_TRUE(failed.empty()) << failed << "\n" << Steps(report);
@@ -178,7 +178,7 @@ TEST_P(Session, AServerDownAfterTheHouseOpensTheReconnectWindowWhoseRetryWinsItB
         return false;
       },
       GetParam());
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_TRUE(failed.empty()) << failed << "\n" << Steps(report);
   EXPECT_GE(seen.failed, 1);
   EXPECT_EQ(seen.succeeded, 1);
@@ -200,7 +200,7 @@ TEST_F(Session, ADuplicateSessionPushQuitsThroughItsPopup) {
         return true;  // the popup ends the road
       },
       false);
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(pushed);
   const std::string want = TMBLocalization::Get("@GlobalPopupTitle") + " / " +
                            TMBLocalization::Get("@NetworkError_DuplicateSession");
@@ -224,7 +224,7 @@ TEST_F(Session, DeletingTheAccountForgetsItAndQuitsThroughThePopup) {
         return true;
       },
       false);
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_FALSE(userBefore.empty());
   const std::string want =
       TMBLocalization::Get("@GlobalPopupTitle") + " / " + TMBLocalization::Get("@DeleteAccountDoneMessage");
@@ -292,7 +292,7 @@ TEST_F(Session, TheHouseLeftUntouchedGoesIdleAndATouchEndsIt) {
         return false;
       },
       false);
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_TRUE(failed.empty()) << failed;
   EXPECT_EQ(seen.entered, 1);
   EXPECT_EQ(seen.exited, 1);

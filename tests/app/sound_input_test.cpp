@@ -70,7 +70,7 @@ TEST_F(SoundAndInput, TheBackKeyUndoesThenAsksToExit) {
         return false;
     }
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(failed.empty()) << failed;
   EXPECT_EQ(seen.undone, 1) << "the first press ran the undo step";
   EXPECT_EQ(seen.exitAsked, 1) << "the second press, with nothing to undo, asked to exit";
@@ -119,7 +119,7 @@ TEST_F(SoundAndInput, TheMusicPacksTrackPlaysOnTheSoundController) {
     againAfterToggle = playedOnController(playedBefore, false);
     return !againAfterToggle && frame < toggledAt + 300;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(failed.empty()) << failed;
   EXPECT_TRUE(firstTrack) << "the playlist's first track played on the sound controller";
   EXPECT_TRUE(againAfterToggle) << "turning the music on again played a track of the pack";

@@ -23,7 +23,7 @@ TEST_F(RunningClient, EverySeamIsFilledOnceTheHouseIsBuilt) {
     all = TMBSeamRegistry::All();
     return false;
   });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_FALSE(all.empty());
   EXPECT_TRUE(unfilled.empty()) << "left empty by the start-up:\n" << Lines(unfilled);
   EXPECT_TRUE(stale.empty()) << "marked open but filled (drop the mark):\n" << Lines(stale);
