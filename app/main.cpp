@@ -304,7 +304,8 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::cout << "timing: start to house built " << Seconds(report.seconds) << ", whole run "
-              << Seconds(report.wallSeconds) << ", peak memory " << usage.ru_maxrss / 1024 << " MiB\n";
+              << Seconds(report.wallSeconds) << ", peak memory " << usage.ru_maxrss / 1024
+              << " MiB, CPU to house built " << Seconds(report.cpuSeconds) << "\n";
   }
   if (!report.houseBuilt) {
     std::cout << "house not built: " << report.error << "\n";

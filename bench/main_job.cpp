@@ -2,7 +2,8 @@
 // local servers are started once, before any run, by this benchmark, and the executable is pointed at
 // them with its options, so that it starts none of its own: its wall time and peak memory are the
 // client's only. Each iteration is one run of the executable with its timing option; the counters are
-// medians over the runs (start to house built as the client times it, whole run, peak memory).
+// medians over the runs (start to house built as the client times it, whole run, peak memory, the
+// process's CPU to the house built, and what of the time to the house is the title and the transitions).
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -80,8 +81,10 @@ void RunMainJob(benchmark::State& state, const char* transport) {
            : " --game-endpoint " + a.game_endpoint + " --game-pin " + a.game_pin) +
       " 2>&1";
   static const std::regex timing(
-      R"(timing: start to house built +([0-9.]+) s, whole run +([0-9.]+) s, peak memory (\d+) MiB)");
-  std::vector<double> toHouse, whole, peak, wall;
+      R"(timing: start to house built +([0-9.]+) s, whole run +([0-9.]+) s, peak memory (\d+) MiB, CPU to house )"
+      R"(built +([0-9.]+) s)");
+  static const std::regex fixedTimes(R"(([0-9.]+) s of it the title and the transitions)");
+  std::vector<double> toHouse, whole, peak, wall, cpu, fixed;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     FILE* out = ::popen(command.c_str(), "r");
@@ -95,11 +98,13 @@ void RunMainJob(benchmark::State& state, const char* transport) {
     const int status = ::pclose(out);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
-    std::smatch m;
-    if (status != 0 || !std::regex_search(text, m, timing)) {
+    std::smatch m, f;
+    if (status != 0 || !std::regex_search(text, m, timing) || !std::regex_search(text, f, fixedTimes)) {
       state.SkipWithError("the run did not build the house");
       return;
     }
+    cpu.push_back(std::stod(m[4]));
+    fixed.push_back(std::stod(f[1]));
     toHouse.push_back(std::stod(m[1]));
     whole.push_back(std::stod(m[2]));
     peak.push_back(std::stod(m[3]));
@@ -109,6 +114,8 @@ void RunMainJob(benchmark::State& state, const char* transport) {
   state.counters["whole_run_s"] = Median(whole);
   state.counters["wall_s"] = Median(wall);
   state.counters["peak_MiB"] = Median(peak);
+  state.counters["cpu_to_house_s"] = Median(cpu);
+  state.counters["fixed_waits_s"] = Median(fixed);
 }
 
 BENCHMARK_CAPTURE(RunMainJob, tcp, "tcp")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(10);

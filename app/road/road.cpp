@@ -1,5 +1,7 @@
 #include "app/road/road.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -109,7 +111,10 @@ class RoadLog : public TMBSubscriber {
   }
 
   // Router handlers.
-  void IntroAnimCompleted() { Note("intro title played"); }
+  void IntroAnimCompleted() {
+    titlePlayed = true;
+    Note("intro title played");
+  }
   void PatchCompleted() { Note("content patch checked"); }
   void DataFileArrived(const M_NtfUpdateDataEnd* msg) {
     ++filesFetched;
@@ -162,6 +167,12 @@ class RoadLog : public TMBSubscriber {
   }
 
   std::function<void(int32_t)> onSent;
+  // Only the screen is waited on: the intro's title playing, the loading screen closing.
+  bool OnlyTheScreenWaits() const {
+    return (introShown && !titlePlayed) || (loadingEnded && !transitionClosed);
+  }
+  bool introShown = false;
+  bool titlePlayed = false;
   bool verbose = false;
   int filesFetched = 0;
   int treesBuilt = 0;
@@ -398,6 +409,45 @@ void RegisterScenes(engine::Runtime& rt, RoadLog* log, const std::filesystem::pa
 
 }  // namespace
 
+namespace {
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The spans of the road that wait on the screen rather than on work: the intro's title, the intro
+// closing for the game scene, and the loading screen's closing transition (each from the step that
+// starts it to the one that ends it, the first time, before `by`).
+double FixedSeconds(const std::vector<RoadStep>& steps, double by) {
+  auto at = [&](std::string_view name) {
+    for (const RoadStep& s : steps)
+      if (s.name == name) return s.at;
+    return -1.0;
+  };
+  double fixed = 0;
+  for (auto [from, to] :
+       {std::pair<std::string_view, std::string_view>{"scene \"intro\" loaded", "intro title played"},
+        {"logged in", "scene \"main\" loaded"},
+        {"loading steps ended", "transition closed"}}) {
+    double a = -1, b = at(to);
+    if (from == "logged in") {
+      for (const RoadStep& s : steps)
+        if (s.name.rfind("logged in", 0) == 0) {
+          a = s.at;
+          break;
+        }
+    } else {
+      a = at(from);
+    }
+    if (a >= 0 && b >= a && b <= by) fixed += b - a;
+  }
+  return fixed;
+}
+
+}  // namespace
+
 RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
                    const std::function<void(const RoadStep&)>& onStep) {
   const Clock::time_point start = Clock::now();
@@ -488,6 +538,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
     };
     rt.scenes().AddSceneLoadedListener(
         [&log, &watchLoading](const engine::Scene& scene, engine::LoadSceneMode) {
+          if (scene.name == "intro") log.introShown = true;
           log.Note("scene \"" + scene.name + "\" loaded");
           watchLoading();
         });
@@ -538,6 +589,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
       if (framesAfter < 0 && log.loadingEnded && log.transitionClosed && log.treesBuilt > 0) {
         report.houseBuilt = true;
         report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        report.cpuSeconds = ProcessCpuSeconds();
         framesAfter = 0;
         log.playerReadsPopups = options.playerReadsPopups;
         log.Note("house built");
@@ -554,8 +606,10 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
                        " s, at: " + (steps.empty() ? std::string("the start") : steps.back().name);
         break;
       }
-      // A frame's pace without a frame rate: let the servers' threads answer.
-      if (options.fps <= 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+      // A frame's pace without a frame rate: let the servers' threads answer. While only the screen is
+      // waited on, frames at some 240 a second show it as well as thousands would, at a tenth of the CPU.
+      if (options.fps <= 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(log.OnlyTheScreenWaits() ? 4000 : 500));
     }
     if (!options.restart_game_at.empty() && !killed && report.error.empty())
       report.error = "the restart drill found no step " + options.restart_game_at;
@@ -572,6 +626,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
   }
   report.steps = log.Steps();
   report.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (report.houseBuilt) report.fixedSeconds = FixedSeconds(report.steps, report.seconds);
 
   CbtAccount::SetClientFactory({});
   CbtAccount::SetIntroReveal({});
@@ -619,6 +674,10 @@ std::string HouseLine(const RoadReport& r) {
   }
   out << ", " << h.items << " items, " << h.friends << " friends, " << h.mails << " unread mails; money "
       << h.money << ", cash " << h.cash << ", bells " << h.bells << "; level " << h.level;
+  char times[96];
+  std::snprintf(times, sizeof times, "; %.2f s to the house, %.2f s of it the title and the transitions",
+                r.seconds, r.fixedSeconds);
+  out << times;
   return out.str();
 }
 

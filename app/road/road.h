@@ -106,6 +106,8 @@ struct RoadReport {
   std::vector<std::string> popups;  // "title / message" of each popup raised, in order
   bool quit = false;                // the game asked to quit
   double seconds = 0;               // start to house built
+  double cpuSeconds = 0;            // the process's CPU time, user and system, to the house built
+  double fixedSeconds = 0;          // of `seconds`, the title and the transitions, which take their time
   double wallSeconds = 0;           // the whole run
 };
 
@@ -121,7 +123,8 @@ RoadOptions LocalRoadOptions(const LocalPeers& peers);
 // every loading step of the player's house. The server goes down as the step's request leaves.
 const std::vector<std::string>& DrillSteps();
 
-// The last line of the account: "house built: 4 rooms, 12 furniture, 3 cats (...), money ...".
+// The last line of the account: "house built: 4 rooms, 12 furniture, 3 cats (...), money ...; level 10;
+// 3.90 s to the house, 3.30 s of it the title and the transitions".
 std::string HouseLine(const RoadReport& report);
 
 }  // namespace tmb::app

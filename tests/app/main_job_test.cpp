@@ -28,12 +28,14 @@ struct House {
   size_t rooms = 0, furniture = 0, stored = 0, cats = 0, items = 0, friends = 0, mails = 0;
   std::string catNames;
   long money = 0, cash = 0, bells = 0, level = 0;
+  double toHouse = 0, fixed = 0;
 };
 
 bool ParseHouse(const std::string& line, House* h) {
   static const base::Pattern form(
       R"(^house built: (\d+) rooms, (\d+) furniture \((\d+) stored\), (\d+) cats \((.*)\), (\d+) items, (\d+) friends, )"
-      R"((\d+) unread mails; money (-?\d+), cash (-?\d+), bells (-?\d+); level (\d+)$)");
+      R"((\d+) unread mails; money (-?\d+), cash (-?\d+), bells (-?\d+); level (\d+); )"
+      R"(([0-9.]+) s to the house, ([0-9.]+) s of it the title and the transitions$)");
   std::vector<std::string> m;
   if (!form.Matches(line, &m)) return false;
   h->rooms = std::stoul(m[1]), h->furniture = std::stoul(m[2]), h->stored = std::stoul(m[3]);
@@ -41,6 +43,7 @@ bool ParseHouse(const std::string& line, House* h) {
   h->mails = std::stoul(m[8]), h->money = std::stol(m[9]), h->cash = std::stol(m[10]),
   h->bells = std::stol(m[11]);
   h->level = std::stol(m[12]);
+  h->toHouse = std::stod(m[13]), h->fixed = std::stod(m[14]);
   return true;
 }
 
@@ -50,6 +53,9 @@ void ExpectSampleHouse(const RunOutput& run) {
   ASSERT_FALSE(run.lines.empty());
   House h;
   ASSERT_TRUE(ParseHouse(run.lines.back(), &h)) << run.lines.back();
+  // The title and the transitions take their time, a part of the road to the house.
+  EXPECT_GT(h.fixed, 0) << run.lines.back();
+  EXPECT_LT(h.fixed, h.toHouse) << run.lines.back();
   const loopback::SampleWorld::Expected want = loopback::SampleWorld{}.Expect();
   EXPECT_EQ(h.rooms, want.rooms);
   EXPECT_EQ(h.furniture, want.placedFurniture);
