@@ -12,6 +12,7 @@
 #include "engine/application.h"
 #include "engine/camera.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/media/rendering.h"
 #include "engine/physics.h"
 #include "engine/scene_object.h"
@@ -353,15 +354,26 @@ void TMBControllerDeployTree::HandleTreeThemePurchaseCancel() {
 void TMBControllerDeployTree::HandleTreeThemeBringOutFromInventory(int32_t themeId) {
   std::shared_ptr<TMBTreeProperty> tree = house::Trees() ? house::Trees()->GetTreeProperty() : nullptr;
   if (!tree) return;
+  TMBGlobalInventory* inv = house::Inventory();
+  const TMBInventoryItem* item = inv ? inv->GetItemUsingItemId(themeId) : nullptr;
+  TMBNetwork* n = house::Network();
+  if (!item) {
+    // A theme the player does not hold cannot be worn: the server would refuse the item, so it is
+    // refused here the same way, and the tree stays as it was rather than wearing it unsaved.
+    engine::Log::Warning("Tree theme " + std::to_string(themeId) + " is not in the inventory; not worn");
+    if (n)
+      n->showErrorMessage(
+          msgid::M_RpyUpdateTreetheme,
+          static_cast<int32_t>(M_RpyUpdateTreetheme::Types::Result::RESULT_FAIL_INVALID_IGUID));
+    return;
+  }
+  if (!n || !n->ReqUpdateTreeTheme(tree->guid, themeId, item->guid)) return;
+  bringOutPending_ = true;
   beforeBringOut_ = tree->themeId;
   tree->themeId = themeId;
   TMBTreeBuilder::ChangeTree(themeId);
   TMBDeployInvenUI::Update();
   house::UpdateEcoPoint();
-  TMBGlobalInventory* inv = house::Inventory();
-  const TMBInventoryItem* item = inv ? inv->GetItemUsingItemId(themeId) : nullptr;
-  TMBNetwork* n = house::Network();
-  bringOutPending_ = item && n && n->ReqUpdateTreeTheme(tree->guid, themeId, item->guid);
 }
 
 void TMBControllerDeployTree::HandleUpdateTreeTheme(const M_RpyUpdateTreetheme* reply) {
@@ -370,7 +382,12 @@ void TMBControllerDeployTree::HandleUpdateTreeTheme(const M_RpyUpdateTreetheme* 
   const bool wasBringOut = bringOutPending_;
   bringOutPending_ = false;
   if (reply->Result() == M_RpyUpdateTreetheme::Types::Result::RESULT_SUCCESS) {
-    if (tree) tree->themeId = reply->Theme();
+    // A reply that does not say which theme is worn leaves the tree's as it is.
+    if (tree && reply->HasTheme())
+      tree->themeId = reply->Theme();
+    else if (tree)
+      engine::Log::Warning("Tree theme reply names no theme; the tree keeps " +
+                           std::to_string(tree->themeId));
     TMBDeployInvenUI::Update();
     house::UpdateEcoPoint();
     return;

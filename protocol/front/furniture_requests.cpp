@@ -144,7 +144,12 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpgradeFurniture>& msg) {
                                TMBFormat("Failed to upgrade. Can't find furniture. guid : {0}", msg->Guid()),
                                false);
     } else if (msg->FurnitureType() == FURNITURE_TYPE_FARM) {
-      if (TMBFurniturePropertyPtr r = state->GetFurnitureProperty(msg->Guid(), FURNITURE_TYPE_FARM)) {
+      TMBFurniturePropertyPtr r = state->GetFurnitureProperty(msg->Guid(), FURNITURE_TYPE_FARM);
+      if (r && !msg->HasLev()) {
+        // Without its new level the farm cannot be brought up to it: it keeps its level and slots.
+        engine::Log::Warning("Upgrade reply for farm " + std::to_string(msg->Guid()) +
+                             " carries no level; the farm is left as it was");
+      } else if (r) {
         if (r->derivedProperty) r->derivedProperty->level = msg->Lev();
         for (int32_t i = state->FarmUpgradeIncrease(r->id); i > 0; --i)
           state->AddFarmSlot(f, TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0));
@@ -185,9 +190,19 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateFurniture>& msg) {
     }
   } told{router, msg.get()};
   if (msg->Result() != M_RpyUpdateFurniture::Types::Result::RESULT_SUCCESS) return;
-  // Each stored piece leaves the house; farms and utilities only move.
-  auto place = [this](int64_t guid, int32_t map, std::initializer_list<::tmb::FurnitureType> kinds,
-                      bool store) {
+  // Each stored piece leaves the house; farms and utilities only move. An entry without its guid or
+  // its location, or with a location that is none, would move the wrong piece or store one that was
+  // never taken out: it is skipped.
+  auto place = [this](const char* list, bool hasGuid, int64_t guid, bool hasMap, int32_t map,
+                      std::initializer_list<::tmb::FurnitureType> kinds, bool store) {
+    if (!hasGuid || !hasMap || !TMBMap::InvalidMap(map)) {
+      engine::Log::Warning(
+          std::string("Placement reply: a ") + list + " entry" +
+          (hasGuid ? " for " + std::to_string(guid) : std::string(" without a guid")) +
+          (hasMap ? " at location " + std::to_string(map) : std::string(" without a location")) +
+          " cannot be applied; skipped");
+      return;
+    }
     for (::tmb::FurnitureType kind : kinds) {
       TMBFurniturePropertyPtr r = state->GetFurnitureProperty(guid, kind);
       if (!r) continue;
@@ -199,12 +214,18 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateFurniture>& msg) {
         }
       return;
     }
+    engine::Log::Warning(std::string("Placement reply: no ") + list + " " + std::to_string(guid) +
+                         " is held; skipped");
   };
   for (const auto& a : msg->ApplianceList())
-    place(a->Apguid(), a->Map(), {FURNITURE_TYPE_APPLIANCE, FURNITURE_TYPE_DESIRE}, true);
-  for (const auto& d : msg->DecorationList()) place(d->Dguid(), d->Map(), {FURNITURE_TYPE_DECORATION}, true);
-  for (const auto& f : msg->FarmList()) place(f->Fguid(), f->Map(), {FURNITURE_TYPE_FARM}, false);
-  for (const auto& u : msg->UtilityList()) place(u->Uguid(), u->Map(), {FURNITURE_TYPE_UTILITY}, false);
+    place("appliance", a->HasApguid(), a->Apguid(), a->HasMap(), a->Map(),
+          {FURNITURE_TYPE_APPLIANCE, FURNITURE_TYPE_DESIRE}, true);
+  for (const auto& d : msg->DecorationList())
+    place("decoration", d->HasDguid(), d->Dguid(), d->HasMap(), d->Map(), {FURNITURE_TYPE_DECORATION}, true);
+  for (const auto& f : msg->FarmList())
+    place("farm", f->HasFguid(), f->Fguid(), f->HasMap(), f->Map(), {FURNITURE_TYPE_FARM}, false);
+  for (const auto& u : msg->UtilityList())
+    place("utility", u->HasUguid(), u->Uguid(), u->HasMap(), u->Map(), {FURNITURE_TYPE_UTILITY}, false);
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateRoomtheme>& msg) {

@@ -47,6 +47,15 @@ void DeliverFurnitureAndItems() {
   Deliver(items.Build());
 }
 
+void DeliverItemsWithTreeTheme() {
+  auto items = M_RpyGetItemlist::CreateBuilder();
+  items.SetResult(GlobalResult::RESULT_GET_START);
+  items.AddItem(Item::CreateBuilder().SetIguid(0x100000005LL).SetItemid(7020001).SetCnt(1));
+  items.AddItem(Item::CreateBuilder().SetIguid(0x200000005LL).SetItemid(7020002).SetCnt(1));
+  items.AddItem(Item::CreateBuilder().SetIguid(0x300000007LL).SetItemid(6000002).SetCnt(1));
+  Deliver(items.Build());
+}
+
 void DeliverThreeRooms() {
   auto rooms = M_RpyGetRoomlist::CreateBuilder();
   rooms.SetResult(GlobalResult::RESULT_GET_START);

@@ -11,6 +11,8 @@ void DeliverTreeList(int32_t theme);
 // Appliance 5 in 101, farm 7 in 250 (two slots, count 5), decorations 9 in 105, 11 in 1013 and one
 // without a table row, utility 21 in 201; then two theme stacks with ids above 32 bits.
 void DeliverFurnitureAndItems();
+// The item list again with a stack of the tree theme 6000002 (guid above 32 bits) added.
+void DeliverItemsWithTreeTheme();
 // Rooms with server ids 30, 10, 20.
 void DeliverThreeRooms();
 // One room whose roof theme has no row.

@@ -4,10 +4,15 @@
 #include <string>
 
 #include "core/event_router.h"
+#include "core/text.h"
 #include "data/state/inventory.h"
 #include "engine/media/rendering.h"
 #include "engine/physics.h"
 #include "house_replies.h"
+#include "protocol/furniture.tmb.h"
+#include "recording_front.h"
+#include "tests/support/dispatch.h"
+#include "world/deployment.h"
 #include "world/house_state.h"
 #include "world/tree.h"
 #include "world_fixture.h"
@@ -56,6 +61,51 @@ class RoomThemeTest : public testing::WorldTest {
   TMBTree* tree_ = nullptr;
   ThemeLog log_;
 };
+
+struct Notices : TMBSubscriber {
+  std::vector<std::string> texts;
+  void Popup(const std::string&, const std::string& text, const std::shared_ptr<TMBUIOKProcedure>&, bool) {
+    texts.push_back(text);
+  }
+};
+
+// A tree theme taken out of the inventory: one the player does not hold is refused with the message
+// the server's refusal of its item gives, and nothing changes or goes out; a held one is worn and
+// sent with its item's guid. A success reply that names no theme leaves the worn one as it is.
+TEST_F(RoomThemeTest, ATreeThemeTakenOutMustBeHeldAndAReplyWithoutItsThemeKeepsTheTree) {
+  testing::DeliverItemsWithTreeTheme();
+  Notices notices;
+  router_->evt_NotifyPopupShow.Register({&notices, &Notices::Popup});
+  std::shared_ptr<TMBTreeProperty> tree = house::Trees()->GetTreeProperty();
+  ASSERT_NE(tree, nullptr);
+  TMBControllerDeployTree& deployTree = TMBControllerDeployTree::instance();
+  auto treeUpdates = [this] {
+    return std::count(sent_.begin(), sent_.end(), M_ReqUpdateTreetheme::MsgFieldNumber);
+  };
+
+  deployTree.HandleTreeThemeBringOutFromInventory(6000003);
+  EXPECT_EQ(tree->themeId, 6000001);
+  EXPECT_EQ(treeUpdates(), 0);
+  EXPECT_EQ(notices.texts,
+            std::vector<std::string>{TMBFormat(
+                TMBLocalization::Get("@CommonFail2"), 776,
+                static_cast<int32_t>(M_RpyUpdateTreetheme::Types::Result::RESULT_FAIL_INVALID_IGUID))});
+
+  deployTree.HandleTreeThemeBringOutFromInventory(6000002);
+  EXPECT_EQ(tree->themeId, 6000002);
+  ASSERT_EQ(treeUpdates(), 1);
+  auto sent = M_ReqUpdateTreetheme::ParseFrom(std::span<const uint8_t>(front_->messages.back().second));
+  EXPECT_EQ(sent->Theme(), 6000002);
+  EXPECT_EQ(sent->ThemeIguid(), 7);
+
+  const auto success = M_RpyUpdateTreetheme::CreateBuilder()
+                           .SetResult(M_RpyUpdateTreetheme::Types::Result::RESULT_SUCCESS)
+                           .SetTguid(1)
+                           .Build();
+  deployTree.HandleUpdateTreeTheme(success.get());
+  EXPECT_EQ(tree->themeId, 6000002) << "the reply left the theme out";
+  router_->evt_NotifyPopupShow.UnRegister({&notices, &Notices::Popup});
+}
 
 TEST_F(RoomThemeTest, OwnedChangeCommitsPreviewDoesNotAndRollBackReturns) {
   TMBTreeRoom* room = tree_->GetRoom(1);

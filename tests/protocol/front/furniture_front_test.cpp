@@ -193,6 +193,25 @@ TEST_F(FurnitureFront, AFarmUpgradeAddsItsRowsSlotsAndReportsTheBalanceChanges) 
   EXPECT_EQ(events_.upgradeReplies, 3);
 }
 
+// A success reply that leaves out the farm's new level cannot bring the farm up to it: the farm keeps
+// its level and slots, and the totals it does carry are taken.
+TEST_F(FurnitureFront, AnUpgradeReplyWithoutTheLevelLeavesTheFarmAsItWas) {
+  auto farm = state_->Add(611, FURNITURE_TYPE_FARM, 100);
+  farm->derivedProperty->level = 3;
+  state_->placedGuids = {611};
+  DispatchTo(*front_, M_RpyUpgradeFurniture::CreateBuilder()
+                          .SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
+                          .SetFurnitureType(FURNITURE_TYPE_FARM)
+                          .SetGuid(611)
+                          .SetMoney(40)
+                          .Build());
+  EXPECT_EQ(farm->derivedProperty->level, 3);
+  EXPECT_EQ(state_->addedSlots, 0);
+  EXPECT_EQ(state_->money, 40);
+  EXPECT_EQ(state_->cash, 20);
+  EXPECT_EQ(events_.upgradeReplies, 1);
+}
+
 TEST_F(FurnitureFront, AFailedUpgradeShowsTheTextOfItsResult) {
   using R = M_RpyUpgradeFurniture::Types::Result;
   const std::pair<R, const char*> cases[] = {{R::RESULT_FAIL_NOT_ENOUGH_MONEY, "@NotEnoughMoney"},
@@ -241,6 +260,31 @@ TEST_F(FurnitureFront, APlacementSaveSortsByKindAndItsReplyStoresOnlyWhatMayBeSt
   EXPECT_TRUE(farm->map.IsInInven());
   EXPECT_EQ(state_->stored.size(), 2u) << "the farm's location changes, its object stays";
   EXPECT_EQ(events_.stored, 2);
+}
+
+// Placement reply entries that cannot be applied are skipped: one without its location (which would
+// read as the inventory and take the piece out of the house), one without its guid, one at a location
+// that is none; the well-formed entries of the same reply still apply.
+TEST_F(FurnitureFront, PlacementEntriesWithoutTheirLocationOrGuidAreSkipped) {
+  auto deco = state_->Add(621, FURNITURE_TYPE_DECORATION, 105);
+  auto appliance = state_->Add(602, FURNITURE_TYPE_APPLIANCE, 101);
+  auto farm = state_->Add(611, FURNITURE_TYPE_FARM, 250);
+  auto utility = state_->Add(631, FURNITURE_TYPE_UTILITY, 201);
+  state_->placedGuids = {621, 602, 611, 631};
+  DispatchTo(*front_, M_RpyUpdateFurniture::CreateBuilder()
+                          .SetResult(M_RpyUpdateFurniture::Types::Result::RESULT_SUCCESS)
+                          .AddDecoration(Decoration::CreateBuilder().SetDguid(621))
+                          .AddAppliance(Appliance::CreateBuilder().SetMap(0))
+                          .AddAppliance(Appliance::CreateBuilder().SetApguid(602).SetMap(42))
+                          .AddFarm(Farm::CreateBuilder().SetFguid(611).SetMap(-300))
+                          .AddUtility(Utility::CreateBuilder().SetUguid(631).SetMap(302))
+                          .Build());
+  EXPECT_EQ(deco->map.Value(), 105);
+  EXPECT_EQ(appliance->map.Value(), 101);
+  EXPECT_EQ(farm->map.Value(), 250);
+  EXPECT_EQ(utility->map.Value(), 302);
+  EXPECT_TRUE(state_->stored.empty());
+  EXPECT_EQ(events_.stored, 0);
 }
 
 TEST_F(FurnitureFront, ASaveHeldBackOrWithoutConnectionIsNotReportedAsSent) {
