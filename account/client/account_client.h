@@ -68,6 +68,8 @@ class AccountClient {
   AccountClient& operator=(const AccountClient&) = delete;
 
   void Dispose();
+  // True once Dispose has begun: every running operation is cancelled from then on.
+  bool IsDisposed() const { return lifetime_.IsCancelled(); }
 
   // State, read-only from outside.
   ProfilePtr Profile() const;

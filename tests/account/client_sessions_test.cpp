@@ -1,5 +1,6 @@
 #include "engine/log.h"
 #include "tests/account/loopback_fixture.h"
+#include "tests/support/wait.h"
 
 namespace tmb::test {
 namespace {
@@ -183,9 +184,15 @@ TEST_F(LoopbackTest, SingleFlightDisposalAndNoSecretsInTheLog) {
   service_.Hold("account:me");
   auto running = Client().ReloadAsync();
   service_.WaitHeld();
-  std::thread releaser([&] { service_.Release(); });
+  // The reply is let go only once the disposal has cancelled the operation, so it cannot finish first.
+  bool cancelledInTime = false;
+  std::thread releaser([&] {
+    cancelledInTime = tmb::deadline::WaitUntil([&] { return client_->IsDisposed(); });
+    service_.Release();
+  });
   client_->Dispose();
   releaser.join();
+  ASSERT_TRUE(cancelledInTime);
   EXPECT_THROW(running.get(), vyx::CancelledError);
   EXPECT_THROW(client_->RestoreAsync().get(), vyx::ObjectDisposedError);
   EXPECT_EQ(cleared, 1);
