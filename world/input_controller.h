@@ -47,8 +47,7 @@ class TMBControllerInput : public engine::ComponentOf<TMBControllerInput> {
   static inline TMBSeam<engine::SceneObject*(engine::Vector3)> navigationTarget{
       "TMBControllerInput.navigationTarget"};
   static inline TMBSeam<engine::SceneObject*(engine::Vector3)> notifyIconsTarget{
-      "TMBControllerInput.notifyIconsTarget",
-      TMBOpen{"the notification icon strip (its list loader) is not built yet"}};
+      "TMBControllerInput.notifyIconsTarget"};
   // Name of the interface panel whose touches stay with the interface for their whole gesture.
   static constexpr const char* kApplianceInfoPanel = "TMBUIApplianceInfoPanel";
 

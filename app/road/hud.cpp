@@ -9,6 +9,7 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
+#include "features/notifications/notifications_install.h"
 #include "features/quests/achievement_window.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_controller.h"
@@ -321,6 +322,7 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   TMBGlobalFactory::themeBeingBought() = [] { return TMBControllerUIEditTheme::TryToPurchase(); };
   hub->MyPanel->globalBottomButtonsPanel = BottomMenu(&hub->MyPanel->object(), binder);
   AddQuestScreens(hub->MyPanel.get());
+  AddNotifications(hub->MyPanel.get(), controllers);
   // The edit mode's bar shows while the own house is edited.
   auto* editBar = TMBUIDeploymentInventory::Build(&hub->MyPanel->object(), controllers);
   binder->deploymentInvenList = &editBar->object();

@@ -37,6 +37,7 @@
 #include "engine/settings.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/selectable.h"
+#include "features/notifications/notifications_install.h"
 #include "features/quests/quest_context.h"
 #include "net/datacheck.tmb.h"
 #include "net/dataupdate.tmb.h"
@@ -473,6 +474,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
   InstallMetaDataBinderSeam();
   InstallNetworkFrontSeams();
   InstallQuestSeams();
+  InstallNotifications();
   InstallNetworkStateBinding();
   InstallWorldStateBinding();
   InstallSoundAndAtlasSeams();

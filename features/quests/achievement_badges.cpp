@@ -44,42 +44,6 @@ bool Seen(int64_t key) {
                                                   std::to_string(key));
 }
 
-// What the quests in progress of one kind hold: any not yet seen, any ready to claim, how many.
-struct Scan {
-  bool unseen = false, claimable = false;
-  int32_t inProgress = 0;
-};
-
-// `category` < 0 takes every category.
-Scan ScanNowDoing(TMBQuestCollection::Types type, int32_t category) {
-  Scan s;
-  TMBQuestContext* c = Context();
-  const TMBQuestCollection* collection = TMBQuestCollection::instance();
-  if (!c) return s;
-  for (const auto& [id, q] : c->NowDoingDictionary()) {
-    if (TMBQuestCollection::Type(id) != type) continue;
-    const TMBQuestItem* def = collection ? collection->Get(id) : nullptr;
-    if (type == TMBQuestCollection::Types::WeeklyAchievement) ++s.inProgress;
-    if (!def || (category >= 0 && static_cast<int32_t>(def->Category()) != category)) continue;
-    const int64_t qguid = c->FindQGuid(id);
-    const int64_t key = type == TMBQuestCollection::Types::WeeklyAchievement ? qguid : id / 10 * 10;
-    if (!Seen(key)) s.unseen = true;
-    if (c->IsAllComponentsCompleted(qguid)) s.claimable = true;
-  }
-  return s;
-}
-
-// Whether the week's reward waits: nothing of the week in progress, some done, not yet received.
-bool WeeklyRewardWaits(int32_t inProgress) {
-  TMBQuestContext* c = Context();
-  const TMBGlobalUserInfo* u = GlobalUserInfo();
-  if (!c || !u || inProgress != 0) return false;
-  int32_t done = 0;
-  for (const auto& [id, q] : c->CompletedDictionary())
-    if (TMBQuestCollection::Type(id) == TMBQuestCollection::Types::WeeklyAchievement) ++done;
-  return done > 0 && CoolTime(u->MyInfo.WeeklyQuestRewardExpireTime()) <= 0;
-}
-
 template <class C>
 void SubscribeBadge(TMBGlobalEventRouter* router, C* self, bool on) {
   if (!router) return;
@@ -106,58 +70,39 @@ void SubscribeBadge(TMBGlobalEventRouter* router, C* self, bool on) {
 
 namespace abd = achievement_badges_detail;
 
+TMBAchievementScan TMBScanAchievements(bool weekly, int32_t category) {
+  TMBAchievementScan s;
+  TMBQuestContext* c = abd::Context();
+  const TMBQuestCollection* collection = TMBQuestCollection::instance();
+  if (!c) return s;
+  const auto type =
+      weekly ? TMBQuestCollection::Types::WeeklyAchievement : TMBQuestCollection::Types::Achievement;
+  for (const auto& [id, q] : c->NowDoingDictionary()) {
+    if (TMBQuestCollection::Type(id) != type) continue;
+    const TMBQuestItem* def = collection ? collection->Get(id) : nullptr;
+    if (weekly) ++s.inProgress;
+    if (!def || (category >= 0 && static_cast<int32_t>(def->Category()) != category)) continue;
+    const int64_t qguid = c->FindQGuid(id);
+    const int64_t key = weekly ? qguid : id / 10 * 10;
+    if (!abd::Seen(key)) s.unseen = true;
+    if (c->IsAllComponentsCompleted(qguid)) s.claimable = true;
+  }
+  return s;
+}
+
+bool TMBWeeklyRewardWaits(int32_t inProgress) {
+  TMBQuestContext* c = abd::Context();
+  const TMBGlobalUserInfo* u = GlobalUserInfo();
+  if (!c || !u || inProgress != 0) return false;
+  int32_t done = 0;
+  for (const auto& [id, q] : c->CompletedDictionary())
+    if (TMBQuestCollection::Type(id) == TMBQuestCollection::Types::WeeklyAchievement) ++done;
+  return done > 0 && abd::CoolTime(u->MyInfo.WeeklyQuestRewardExpireTime()) <= 0;
+}
+
 void TMBShowBadgeObjects(const std::vector<engine::ObjectRef<engine::SceneObject>>& objects, bool on) {
   for (const auto& o : objects)
     if (o) o->SetActive(on);
-}
-
-// ---- the notification strip's icon ----
-
-void TMBUINotifyIconItemAchievement::Awake() {
-  router_ = GlobalRouter();
-  Subscribe(true);
-}
-
-void TMBUINotifyIconItemAchievement::OnDestroy() {
-  if (!TMBGlobalBinder::IsShuttingDown()) Subscribe(false);
-  router_ = nullptr;
-}
-
-void TMBUINotifyIconItemAchievement::Subscribe(bool on) {
-  abd::SubscribeBadge(router_, this, on);
-  if (!router_) return;
-  auto d = decltype(router_->evt_GlobalDialogDeactivated)::Delegator(
-      this, &TMBUINotifyIconItemAchievement::OnDialogDeactivated);
-  if (on)
-    router_->evt_GlobalDialogDeactivated.Register(d);
-  else
-    router_->evt_GlobalDialogDeactivated.UnRegister(d);
-}
-
-void TMBUINotifyIconItemAchievement::OnDialogDeactivated(engine::SceneObject* window) {
-  const auto* w = window ? window->GetComponent<TMBUIWindowBase>() : nullptr;
-  if (w && w->Identifier() == "Achievement") _updateBadge();
-}
-
-void TMBUINotifyIconItemAchievement::_updateBadge() {
-  const abd::Scan general = abd::ScanNowDoing(TMBQuestCollection::Types::Achievement, -1);
-  const abd::Scan weekly = abd::ScanNowDoing(TMBQuestCollection::Types::WeeklyAchievement, -1);
-  if (general.claimable || weekly.claimable || abd::WeeklyRewardWaits(weekly.inProgress)) {
-    badgeRegion = "Quest_Complete";
-    badgePulse = true;
-  } else {
-    badgeRegion = weekly.unseen ? "Quest_NewWeek" : general.unseen ? "Quest_New" : "";
-    badgePulse = false;
-  }
-  if (engine::SceneObject* b = badge.get()) {
-    b->SetActive(!badgeRegion.empty());
-    if (!badgeRegion.empty()) b->set_name(badgeRegion);
-  }
-}
-
-void TMBUINotifyIconItemAchievement::OnButtonClick() {
-  if (TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance())
-    windows->Open(TMBControllerFullScreenWindow::Types::Achievement);
 }
 
 // ---- the tabs' badges ----
@@ -173,7 +118,7 @@ void TMBUIAchievementTabBadge::OnDestroy() {
 }
 
 void TMBUIAchievementTabBadge::_updateBadge() {
-  const abd::Scan s = abd::ScanNowDoing(TMBQuestCollection::Types::Achievement, category);
+  const TMBAchievementScan s = TMBScanAchievements(false, category);
   TMBShowBadgeObjects(news, !s.claimable && s.unseen);
   TMBShowBadgeObjects(completed, s.claimable);
 }
@@ -189,8 +134,8 @@ void TMBUIWeeklyAchievementTabBadge::OnDestroy() {
 }
 
 void TMBUIWeeklyAchievementTabBadge::_updateBadge() {
-  const abd::Scan s = abd::ScanNowDoing(TMBQuestCollection::Types::WeeklyAchievement, -1);
-  const bool done = s.claimable || abd::WeeklyRewardWaits(s.inProgress);
+  const TMBAchievementScan s = TMBScanAchievements(true, -1);
+  const bool done = s.claimable || TMBWeeklyRewardWaits(s.inProgress);
   TMBShowBadgeObjects(news, !done && s.unseen);
   TMBShowBadgeObjects(completed, done);
 }

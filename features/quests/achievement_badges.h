@@ -1,8 +1,9 @@
 #pragma once
 
-// What keeps the player aware of achievements outside their window: the achievement icon of the HUD's
-// notification strip (it opens the window), the badges on the window's tabs (unseen, ready to claim)
-// and the toast shown when an achievement in progress comes close to its target.
+// What keeps the player aware of achievements outside their window: what the achievements in progress
+// hold (the notification strip's achievement icon reads it too), the badges on the window's tabs
+// (unseen, ready to claim) and the toast shown when an achievement in progress comes close to its
+// target.
 
 #include <cstdint>
 #include <string>
@@ -27,35 +28,15 @@ class Quest;
 class QuestComponent;
 class TMBQuestItem;
 
-// The achievement icon of the notification strip. Its badge: "Quest_Complete" (pulsing) while
-// something can be claimed or the week's reward waits, else "Quest_NewWeek" or "Quest_New" for unseen
-// weekly or ordinary achievements, else none.
-class TMBUINotifyIconItemAchievement : public engine::ComponentOf<TMBUINotifyIconItemAchievement> {
- public:
-  static constexpr const char* TypeId = "Achievement";
-  static constexpr const char* Identifier = "AchievementDefault";
-
-  engine::ObjectRef<engine::SceneObject> badge;  // shown with the badge's region as its name
-  std::string badgeRegion;                       // the region shown; empty when hidden
-  bool badgePulse = false;
-
-  std::string TypeName() const override { return "TMBUINotifyIconItemAchievement"; }
-  void Awake() override;
-  void OnEnable() override { _updateBadge(); }
-  void OnDestroy() override;
-  void OnButtonClick();
-  void _updateBadge();
-
-  // Router handlers.
-  void OnStarted(const Quest*, const std::vector<const QuestComponent*>&) { _updateBadge(); }
-  void OnComponent(const QuestComponent*) { _updateBadge(); }
-  void OnComplete(const Quest*) { _updateBadge(); }
-  void OnDialogDeactivated(engine::SceneObject* window);
-
- private:
-  void Subscribe(bool on);
-  TMBGlobalEventRouter* router_ = nullptr;
+// What the achievements in progress of one kind (ordinary or weekly) hold: any the player has not
+// seen, any ready to claim, and how many are under way. `category` < 0 takes every category.
+struct TMBAchievementScan {
+  bool unseen = false, claimable = false;
+  int32_t inProgress = 0;
 };
+TMBAchievementScan TMBScanAchievements(bool weekly, int32_t category);
+// Whether the week's reward waits: no weekly achievement under way, some done, the reward not yet taken.
+bool TMBWeeklyRewardWaits(int32_t weeklyInProgress);
 
 // The badge of one category tab of the achievement window.
 class TMBUIAchievementTabBadge : public engine::ComponentOf<TMBUIAchievementTabBadge> {

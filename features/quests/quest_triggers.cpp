@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/global_binder.h"
 #include "core/global_util.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"

@@ -17,13 +17,13 @@
 #include "engine/transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
-#include "features/quests/achievement_badges.h"
 #include "features/quests/achievement_window.h"
 #include "features/quests/quest_context.h"
 #include "protocol/quest.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "ui/hud/navigation.h"
+#include "ui/hud/notify_icons.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/kiln_ui.h"
 #include "world/farm.h"
@@ -70,13 +70,10 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
   TestClock clock;
   auto context = [] { return TMBGlobalBinder::instance()->QuestContext(); };
   auto server = [&] { return nlohmann::json::parse(peers_->GameQuests()); };
-  auto icon = [] { return engine::Runtime::Current()->FindObjectOfType<TMBUINotifyIconItemAchievement>(); };
+  auto icon = [] { return StripIcon("AchievementDefault"); };
   // The strip, and the achievement icon with it, steps aside while an achievement's toast shows (a
   // claim or a harvest brings one); the player touches the icon once it is back.
-  auto pressIcon = [&] {
-    TMBUINotifyIconItemAchievement* i = icon();
-    return i && PressButton(&i->object());
-  };
+  auto pressIcon = [&] { return PressStripIcon("AchievementDefault"); };
 
   std::string badgeBefore, weeklyTalkFirst, weeklyTalkAfter, weeklyButtonAfter, secondTierName,
       secondProgress;
@@ -101,11 +98,10 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
            c->IsAllComponentsCompleted(c->FindQGuid(kGrowFirst)) && icon() && PopupsDone();
   });
   run.Add("a touch on the achievement icon", [&](int) {
-    TMBUINotifyIconItemAchievement* i = icon();
+    TMBUINotifyIconItemLoader* i = icon();
     if (!i) return false;
-    i->_updateBadge();
-    badgeBefore = i->badgeRegion;
-    return PressButton(&i->object());
+    badgeBefore = i->BadgeRegion();
+    return pressIcon();
   });
   run.Add("the window shows the weekly tab", [&](int) {
     TMBUIFSWindowQuestAchievement* w = OpenWindow();

@@ -13,8 +13,10 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "features/notifications/notify_icons_controller.h"
 #include "features/rewards/popup_event.h"
 #include "ui/hud/navigation.h"
+#include "ui/hud/notify_icons.h"
 #include "ui/hud/paged_label.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/message_window.h"
@@ -63,6 +65,47 @@ bool PressButton(engine::SceneObject* source) {
   if (!control || !control->button || !control->hitArea || !control->hitArea->object().active_in_hierarchy())
     return false;
   control->button->Press();
+  return true;
+}
+
+namespace {
+TMBUINotifyIconsListLoader* Strip() {
+  TMBControllerNotifyIconsList* c = TMBControllerNotifyIconsList::instance();
+  return c ? c->listLoader.get() : nullptr;
+}
+}  // namespace
+
+TMBUINotifyIconItemLoader* StripIcon(const std::string& identifier) {
+  TMBUINotifyIconsListLoader* strip = Strip();
+  if (!strip) return nullptr;
+  for (const auto& item : strip->Items())
+    if (item->Identifier == identifier) return strip->RowOf(item.get());
+  return nullptr;
+}
+
+std::vector<std::string> StripIcons() {
+  std::vector<std::string> ids;
+  if (TMBUINotifyIconsListLoader* strip = Strip())
+    for (const auto& item : strip->Items()) ids.push_back(item->Identifier.value_or(""));
+  return ids;
+}
+
+bool StripShown() {
+  TMBUINotifyIconsListLoader* strip = Strip();
+  return strip && strip->Shown();
+}
+
+bool PressStripIcon(const std::string& identifier) {
+  TMBUINotifyIconItemLoader* row = StripIcon(identifier);
+  if (!row || !row->Button() || !StripShown() || TMBKilnUI::BlocksZuroveInput()) return false;
+  row->Button()->Press();
+  return true;
+}
+
+bool TouchDownOnStripIcon(int finger, const std::string& identifier) {
+  TMBUINotifyIconItemLoader* row = StripIcon(identifier);
+  if (!row || !row->icon || !StripShown() || TMBKilnUI::BlocksZuroveInput()) return false;
+  engine::Input::TouchBegin(finger, ScreenCentre(row->icon->object()));
   return true;
 }
 

@@ -23,6 +23,7 @@ class SceneObject;
 
 namespace tmb {
 class TMBFurnitureFarm;
+class TMBUINotifyIconItemLoader;
 }  // namespace tmb
 
 namespace tmb::app {
@@ -73,6 +74,16 @@ class RunningDriver {
 
 // A tap on a button of an overlay navigation through the interface kit, once its hit area shows.
 bool PressButton(engine::SceneObject* source);
+// The row of the notification strip's icon `identifier`, none while the strip holds none for it.
+TMBUINotifyIconItemLoader* StripIcon(const std::string& identifier);
+// The identifiers of the strip's icons, left to right ("" for one without).
+std::vector<std::string> StripIcons();
+// Whether the strip is on screen.
+bool StripShown();
+// A press on the strip's icon `identifier` through the interface kit, while the strip shows.
+bool PressStripIcon(const std::string& identifier);
+// A touch-down on the middle of the strip's icon `identifier` on screen, while the strip shows.
+bool TouchDownOnStripIcon(int finger, const std::string& identifier);
 // The middle of an interface element on screen.
 engine::Vector2 ScreenCentre(engine::SceneObject& o);
 

@@ -3,9 +3,10 @@
 // harvest finished show their reward windows, each closed by its OK; the house-keeping quest's icon in the
 // notification strip opens its card, framed in its title and buttons, whose button completes it on the
 // server; the quest it opens comes with an intro whose pages the player turns, and the last page leads to
-// that quest's card; the daily quest's icon opens the cat's card with the day's request: the products the
-// server holds for the day, each with what the player owns of it, what feeding pays and the time left; a
-// tap on that cat makes it say its request in the big balloon, and a tap ends it.
+// that quest's card; a tap on the cat that holds the day's request makes it say the request in the big
+// balloon and a tap ends it, bringing the cat's card; closed, the card opens again from the daily quest's
+// icon, which the touch on the cat put on the strip: the products the server holds for the day, each
+// with what the player owns of it, what feeding pays and the time left.
 
 #include <algorithm>
 #include <string>
@@ -25,7 +26,6 @@
 #include "features/quests/achievement_badges.h"
 #include "features/quests/daily_quest_view.h"
 #include "features/quests/quest_context.h"
-#include "features/quests/quest_screens.h"
 #include "features/quests/quest_view_windows.h"
 #include "features/rewards/popup_event.h"
 #include "protocol/quest.tmb.h"
@@ -91,7 +91,6 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   TestClock clock;
   auto context = [] { return TMBGlobalBinder::instance()->QuestContext(); };
   auto server = [&] { return nlohmann::json::parse(peers_->GameQuests()); };
-  auto strip = [] { return engine::Runtime::Current()->FindObjectOfType<TMBUIQuestNotificationIcons>(true); };
   auto toast = [] { return engine::Runtime::Current()->FindObjectOfType<TMBUIAchievementNotification>(); };
   auto card = [] { return TMBUIQuestViewDescLoader::instance(); };
   auto intro = [] { return engine::Runtime::Current()->FindObjectOfType<TMBUIQuestViewIntroLoader>(); };
@@ -157,13 +156,12 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
     if (!c->IsNowDoing(kHousekeeping) || !c->IsAllComponentsCompleted(c->FindQGuid(kHousekeeping)) ||
         !PopupsDone() || TMBKilnUI::BlocksZuroveInput())
       return false;
-    engine::SceneObject* icon = strip()->IconOf(kHousekeeping);
-    return icon && run.Since(frame) > 2 && PressButton(icon);
+    return run.Since(frame) > 2 && PressStripIcon(std::to_string(kHousekeeping));
   });
   run.Add("the card shows the quest with its step done", [&](int) {
     TMBUIQuestViewDescLoader* d = card();
     if (!d || !d->Opened() || d->QuestId() != kHousekeeping || !d->ConfirmControl()) return false;
-    stripHidden = !strip()->object().active_self();
+    stripHidden = !StripShown();
     cardTitle = d->title;
     TMBUIQuestViewDescElementLoader* step = d->Element(0);
     stepDone = step && step->object().active_self() && step->CompleteMark()->active_self();
@@ -209,38 +207,8 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   });
   run.Add("the card closes and the strip comes back", [&](int) {
     if (card()->Opened() || !PopupsDone()) return false;
-    stripBack = strip()->object().active_self();
+    stripBack = StripShown();
     return stripBack;
-  });
-  run.Add("the daily quest's icon opens the cat's card", [&](int frame) {
-    engine::SceneObject* icon = strip()->IconOf(kDaily);
-    return icon && run.Since(frame) > 2 && !TMBKilnUI::BlocksZuroveInput() && PressButton(icon);
-  });
-  run.Add("the cat's card shows the day's request", [&](int) {
-    TMBUIDailyQuestView* v = TMBUIDailyQuestView::instance();
-    if (!v || !v->Opened() || !v->ConfirmControl()) return false;
-    for (const TMBUIDailyQuestView::RequirementRow& row : v->Rows()) {
-      engine::SceneObject* name = row.root ? row.root->FindChild("ItemName") : nullptr;
-      dailyRows.push_back({row.itemId, row.needed,
-                           Text(name ? name->GetComponent<engine::ui::Text>() : nullptr),
-                           Text(row.Progress.get()), row.Shortcut && row.Shortcut->active_self(),
-                           row.Complete && row.Complete->active_self()});
-    }
-    const nlohmann::json held = server();
-    for (const auto& t : held["time_quests"])
-      if (t["questid"] == kDaily) dailyOnServer = t;
-    dailyText = Text(v->Description());
-    dailyExp = Text(v->RewardValue("Experience"));
-    dailyMoney = Text(v->RewardValue("Money"));
-    dailyTime = Text(v->RemainingTime());
-    dailyConfirmable = v->ConfirmControl()->interactable();
-    dailyStripHidden = !strip()->object().active_self();
-    return true;
-  });
-  run.Add("the player closes the cat's card", [&](int) {
-    TMBUIDailyQuestView* v = TMBUIDailyQuestView::instance();
-    if (v && v->Opened() && !v->Closing() && v->CancelControl()) v->CancelControl()->Press();
-    return (!v || !v->Opened()) && PopupsDone();
   });
   int tapDownAt = -1;
   run.Add("a tap on the cat that asks makes it say its request", [&](int frame) {
@@ -270,18 +238,52 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
     return false;
   });
 
+  run.Add("the player closes the cat's card that the talk brought", [&](int) {
+    TMBUIDailyQuestView* v = TMBUIDailyQuestView::instance();
+    if (v && v->Opened() && !v->Closing() && v->CancelControl()) v->CancelControl()->Press();
+    return (!v || !v->Opened()) && PopupsDone() && StripShown();
+  });
+  // The cat's touch has put its request on the strip.
+  run.Add("the daily quest's icon opens the cat's card", [&](int frame) {
+    return run.Since(frame) > 2 && PopupsDone() && PressStripIcon(std::to_string(kDaily));
+  });
+  run.Add("the cat's card shows the day's request", [&](int) {
+    TMBUIDailyQuestView* v = TMBUIDailyQuestView::instance();
+    if (!v || !v->Opened() || !v->ConfirmControl()) return false;
+    for (const TMBUIDailyQuestView::RequirementRow& row : v->Rows()) {
+      engine::SceneObject* name = row.root ? row.root->FindChild("ItemName") : nullptr;
+      dailyRows.push_back({row.itemId, row.needed,
+                           Text(name ? name->GetComponent<engine::ui::Text>() : nullptr),
+                           Text(row.Progress.get()), row.Shortcut && row.Shortcut->active_self(),
+                           row.Complete && row.Complete->active_self()});
+    }
+    const nlohmann::json held = server();
+    for (const auto& t : held["time_quests"])
+      if (t["questid"] == kDaily) dailyOnServer = t;
+    dailyText = Text(v->Description());
+    dailyExp = Text(v->RewardValue("Experience"));
+    dailyMoney = Text(v->RewardValue("Money"));
+    dailyTime = Text(v->RemainingTime());
+    dailyConfirmable = v->ConfirmControl()->interactable();
+    dailyStripHidden = !StripShown();
+    return true;
+  });
+  run.Add("the player closes the cat's card", [&](int) {
+    TMBUIDailyQuestView* v = TMBUIDailyQuestView::instance();
+    if (v && v->Opened() && !v->Closing() && v->CancelControl()) v->CancelControl()->Press();
+    return (!v || !v->Opened()) && PopupsDone();
+  });
   run.onTimeout = [&] {
     TMBQuestContext* c = context();
     TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
     std::string shown;
-    if (strip())
-      for (int32_t id : strip()->Shown()) shown += std::to_string(id) + " ";
+    for (const std::string& id : StripIcons()) shown += id + " ";
     return std::string("; housekeeping running ") + (c && c->IsNowDoing(kHousekeeping) ? "yes" : "no") +
            ", its steps done " +
            (c && c->IsAllComponentsCompleted(c->FindQGuid(kHousekeeping)) ? "yes" : "no") + ", popup " +
            std::to_string(queue ? static_cast<int>(queue->GetCurrentEventType()) : -1) + ", strip shown " +
-           (strip() && strip()->object().active_in_hierarchy() ? "yes" : "no") + " [" + shown + "], card " +
-           (card() ? "made" : "none") + (card() && card()->Opened() ? " open" : "") + " on " +
+           (StripShown() ? "yes" : "no") + " [" + shown + "], card " + (card() ? "made" : "none") +
+           (card() && card()->Opened() ? " open" : "") + " on " +
            std::to_string(card() ? card()->QuestId() : 0) +
            (card() && card()->ConfirmControl() ? " confirmable" : "");
   };

@@ -185,13 +185,14 @@ TEST_F(ToolsSampleWorld, ItemsQuestsAndSocialRecordsNameRealRows) {
   // Every room part has a pile of its own.
   EXPECT_EQ(world_.ThemePieces().size(), 3 * world_.rooms.size());
 
-  // The quests are the cats' own, those of the cats held won, and the first tutorial quest, done.
+  // The quests are the cats' own, those of the cats held won, the first tutorial quest, done, and the
+  // garden quest under way.
   std::set<int64_t> qguids;
   for (const auto& q : world_.quests) {
     SCOPED_TRACE(q.questId);
     qguids.insert(q.qguid);
-    if (q.questId == 3000001) {
-      EXPECT_EQ(q.complete, "Y");
+    if (q.questId == 3000001 || q.questId == 2000107) {
+      EXPECT_EQ(q.complete, q.questId == 3000001 ? "Y" : "N");
       continue;
     }
     const TMBCatMetaData* owner = nullptr;

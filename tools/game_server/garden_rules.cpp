@@ -161,9 +161,7 @@ bool GardenRules::Grow() {
 }
 
 MsgPtr<M_NtfSeed> GardenRules::SeedPush() {
-  const double now = now_();
   std::lock_guard lock(mutex_);
-  GrowLocked(now);
   auto b = M_NtfSeed::CreateBuilder();
   for (const SeedState& s : seeds_)
     b.AddSeed(Seed::CreateBuilder()
@@ -183,9 +181,7 @@ std::vector<GardenRules::FruitState> GardenRules::Fruits() const {
 }
 
 std::vector<GardenRules::SeedState> GardenRules::Seeds() {
-  const double now = now_();
   std::lock_guard lock(mutex_);
-  GrowLocked(now);
   return seeds_;
 }
 

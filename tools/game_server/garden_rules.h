@@ -1,8 +1,9 @@
 #pragma once
 // The loopback game server's garden on the tree top, run on the server's clock: gem fruits picked
 // only while valid, ripe and with picks left, for gems the server adds itself; seeds that grow a
-// level each time their cool time passes and, once full grown, open and make room for a new seed in
-// their slot; hearts that come back one per heart time up to the maximum.
+// level for each cool time that has passed when the garden is tended (each time the server's clock
+// moves on) and, once full grown, open and make room for a new seed in their slot, a seed whose time
+// has come waiting until then; hearts that come back one per heart time up to the maximum.
 
 #include <cstdint>
 #include <functional>
@@ -68,9 +69,9 @@ class GardenRules {
   MsgPtr<M_RpyPickFruit> Pick(const M_ReqPickFruit& req);
   MsgPtr<M_RpyGetFruitlist> FruitList() const;
   MsgPtr<M_RpyCheckHeart> CheckHeart();
-  // The tree's seeds as they stand now, every one of them.
+  // The tree's seeds as they stand, every one of them.
   MsgPtr<M_NtfSeed> SeedPush();
-  // Grows the seeds to the clock; true when any changed (the server then pushes them).
+  // Tends the garden: grows the seeds to the clock; true when any changed (the server then pushes them).
   bool Grow();
 
   // For the tests and the log-in: the state as it stands now on the clock.

@@ -248,16 +248,18 @@ struct SampleWorld {
     std::string complete;  // "Y" done
   };
   // The cats' own quests (get_quest_id in Cat.xml): those of the four cats held are won; 코코's (level
-  // 7), which brings 코코 for a little more money, is not taken up. The first tutorial quest is done.
-  std::vector<QuestRow> quests{
-      {1101, 101, "Y"}, {1102, 102, "Y"}, {1103, 103, "Y"}, {1105, 105, "Y"}, {1100, 3000001, "Y"}};
+  // 7), which brings 코코 for a little more money, is not taken up. The first tutorial quest is done. The
+  // garden quest is under way, two of its three steps done.
+  std::vector<QuestRow> quests{{1101, 101, "Y"}, {1102, 102, "Y"},     {1103, 103, "Y"},
+                               {1105, 105, "Y"}, {1100, 3000001, "Y"}, {1107, 2000107, "N"}};
   struct QuestComponentRow {
     int64_t qcguid = 0, qguid = 0;
     int32_t questId = 0, no = 0;
     std::string complete;
     int32_t cnt = 0;
   };
-  std::vector<QuestComponentRow> questComponents{};
+  std::vector<QuestComponentRow> questComponents{
+      {1201, 1107, 2000107, 1, "Y", 1}, {1202, 1107, 2000107, 2, "Y", 1}, {1203, 1107, 2000107, 3, "N", 0}};
 
   // This week's achievements (Quest.xml): four done, the harvest one a step short of its 5 carrots.
   struct WeeklyRow {
@@ -282,14 +284,15 @@ struct SampleWorld {
   };
   std::vector<FruitRow> fruits{{1401, 10001, 600, 86400, 1, 2}};
 
-  // Seeds on the tree top (Cat.xml's cats not yet held): one a level short of full grown, one full
-  // grown that opens when its time is up. Seeds that open give way to the cats after them.
+  // Seeds on the tree top (Cat.xml's cats not yet held): one a level short of full grown, whose time
+  // came a minute ago (it waits to be watered), one full grown that opens when its time is up. Seeds
+  // that open give way to the cats after them.
   struct SeedRow {
     int64_t sguid = 0;
     int32_t catId = 0, lev = 0, genPoint = 0;
     double readyInSeconds = 0;  // the next growth from the server's clock
   };
-  std::vector<SeedRow> seeds{{2101, 4, 4, 0, 300}, {2102, 5, 5, 7, 900}};
+  std::vector<SeedRow> seeds{{2101, 4, 4, 0, -60}, {2102, 5, 5, 7, 900}};
   std::vector<int32_t> nextSeedCats{6, 7};
 
   // A visit under way ("S"), asking for products of PigCatTable.xml within its counts.
@@ -306,7 +309,7 @@ struct SampleWorld {
   // ---- the summary ----
   // With the rows as they stand: 4 rooms; 17 pieces placed, 2 stored; cats 나비, 치즈, 모모, 루루; 19 item
   // piles (7 goods, one of them a spare roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2
-  // mails, both new; 2 gifts; 2 visitor-book entries, 1 new; 2 helps; 5 quests; 1 gem
+  // mails, both new; 2 gifts; 2 visitor-book entries, 1 new; 2 helps; 6 quests; 1 gem
   // fruit; 2 pig-cat dishes; level 10; money 3000 at log-in and 3100 after the closing check; cash 40;
   // bell 7.
   struct Expected {

@@ -765,7 +765,8 @@ QUESTS.append(quest(2000103, "살림 솜씨",
                     q_leaf("cleared", 2000101),
                     components=[(q_node("and", q_leaf("increased", "Money", 3100), q_leaf("lt", "EcoPoint", 1000),
                                         q_leaf("le", "UserLevel", 99), q_leaf("gt", "CatCount", 2)),)],
-                    rewards=[("reward_item", 2000003), ("reward_cash", 1)], related_questid=2000101))
+                    rewards=[("reward_item", 2000003), ("reward_cash", 1)], related_questid=2000101,
+                    notification_icon="popoki"))
 # Opens once the housekeeping is claimed: its giver introduces it in two pages, then its card.
 QUESTS.append(quest(2000104, "이웃 인사", q_leaf("cleared", 2000103),
                     views=[("popoki00", "intro", "안녕하세요! 새로 이사 온 이웃이에요."),
@@ -784,6 +785,13 @@ QUESTS.append(quest(2000106, "나비의 부탁", q_leaf("ge", "UserLevel", 1), a
                            ("cat_1", "desc", "나비에게 당근을 모아 주어요.")],
                     components=[(q_leaf("ge", "InventoryItem#2000003", 30, "당근 30개 모으기"),)],
                     rewards=[("reward_gamemoney", 20)]))
+# Taken up only when offered; the sample player has taken it up and done its first two steps. The third
+# waits for more carrots than the farms have grown, or for its gems.
+QUESTS.append(quest(2000107, "정원 가꾸기", q_leaf("ge", "UserLevel", 1), auto=False,
+                    components=[(q_leaf("ge", "UserLevel", 1, "정원 둘러보기"),),
+                                (q_leaf("ge", "CatCount", 1, "고양이와 인사하기"),),
+                                (q_leaf("ge", "InventoryItem#2000003", 40, "당근 40개 모으기"), [("finishnow_cash", 2)])],
+                    rewards=[("reward_gamemoney", 30)], notification_icon="otter"))
 # A daily time quest, once the carrot store is full: a cat of the house asks for what the farms grow.
 QUESTS.append(quest(4000001, "오늘의 부탁", q_node("and", q_leaf("cleared", 3000008), q_leaf("ge", "UserLevel", 3),
                                                q_leaf("ge", "InventoryItem#2000003", 6)),
