@@ -14,8 +14,8 @@
 #include "core/state_machine.h"
 #include "house_replies.h"
 #include "protocol/furniture.tmb.h"
-#include "recording_front.h"
 #include "tests/support/dispatch.h"
+#include "tests/support/recording_front.h"
 #include "world/furniture_base.h"
 #include "world/house_checks.h"
 #include "world/house_state.h"
@@ -41,7 +41,7 @@ class DeploymentTest : public testing::WorldTest {
     controller->AddComponent<TMBControllerDeployment>();
     router_->evt_SceneLoadingEnded.Fire();
     sent_.clear();
-    front_->messages.clear();
+    front_->sent.clear();
   }
   TMBFurnitureBase* Piece() {
     return house::Furnitures()->GetFurniture(kDecoration, FURNITURE_TYPE_DECORATION);
@@ -55,7 +55,7 @@ class DeploymentTest : public testing::WorldTest {
   }
   std::vector<std::pair<int64_t, int32_t>> LastSave() const {
     std::vector<std::pair<int64_t, int32_t>> out;
-    for (auto it = front_->messages.rbegin(); it != front_->messages.rend(); ++it) {
+    for (auto it = front_->sent.rbegin(); it != front_->sent.rend(); ++it) {
       if (it->first != msgid::M_ReqUpdateFurniture) continue;
       auto m = M_ReqUpdateFurniture::ParseFrom(std::span<const uint8_t>(it->second));
       for (const auto& d : m->DecorationList()) out.emplace_back(d->Guid(), d->Map());

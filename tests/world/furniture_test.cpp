@@ -10,8 +10,8 @@
 #include "engine/media/rendering.h"
 #include "engine/physics.h"
 #include "protocol/furniture.tmb.h"
-#include "recording_front.h"
 #include "tests/support/dispatch.h"
+#include "tests/support/recording_front.h"
 #include "world/farm.h"
 #include "world/furniture_controller.h"
 #include "world/furniture_creator.h"
@@ -232,14 +232,14 @@ TEST_F(FurnitureTest, WorkFarmCarriesTheWaitingSlotsInOrder) {
   auto* farm = MakeFarm(FarmRecord(44, {{0, 0}, {0, 0}, {0, 0}}));
   ASSERT_NE(farm, nullptr);
   EXPECT_FALSE(ReqWorkFarm(*farm)) << "no slot waits: nothing is sent";
-  EXPECT_TRUE(front_->messages.empty());
+  EXPECT_TRUE(front_->sent.empty());
   const TMBProductMetaData* apple = world::Items().GetProductData(2000001);
   farm->GetSlot(1)->product = apple;
   farm->GetSlot(3)->product = apple;
   EXPECT_TRUE(ReqWorkFarm(*farm));
-  ASSERT_EQ(front_->messages.size(), 1u);
-  ASSERT_EQ(front_->messages[0].first, M_ReqWorkFarm::MsgFieldNumber);
-  auto req = M_ReqWorkFarm::ParseFrom(std::span<const uint8_t>(front_->messages[0].second));
+  ASSERT_EQ(front_->sent.size(), 1u);
+  ASSERT_EQ(front_->sent[0].first, M_ReqWorkFarm::MsgFieldNumber);
+  auto req = M_ReqWorkFarm::ParseFrom(std::span<const uint8_t>(front_->sent[0].second));
   EXPECT_EQ(req->Fguid(), 44);
   ASSERT_EQ(req->SlotCount(), 2);
   EXPECT_EQ(req->GetSlot(0).Slot(), 1);

@@ -1,6 +1,6 @@
 #include "world_fixture.h"
 
-#include "recording_front.h"
+#include "tests/support/recording_front.h"
 
 namespace tmb::testing {
 

@@ -28,8 +28,8 @@
 
 namespace tmb::testing {
 
-// The network front with its transport replaced (recording_front.h): every request it would send is
-// noted. Only the tests that look at the messages include the front.
+// The network front with its transport replaced (tests/support/recording_front.h): every request it would
+// send is noted. Only the tests that look at the messages include the front.
 class RecordingFront;
 // Makes the network seam build a RecordingFront that notes into `sent` and names itself in `*front`.
 std::function<std::shared_ptr<TMBNetwork>(TMBGlobalBinder&)> RecordingFrontSeam(std::vector<int32_t>* sent,

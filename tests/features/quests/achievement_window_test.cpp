@@ -25,21 +25,11 @@
 #include "features/quests/quest_variables.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
+#include "tests/support/recording_front.h"
 
 namespace tmb {
 void InstallPlayerStateSeams();
 namespace {
-
-class SilentFront : public TMBNetwork {
- public:
-  SilentFront() : TMBNetwork(nullptr) {}
-  bool Send(int32_t id, const Message&) override {
-    sent.push_back(id);
-    return true;
-  }
-  bool LastSendWentOut() const override { return true; }
-  std::vector<int32_t> sent;
-};
 
 // Tiers count "@Count" up to 10; a group's first tier may ask for a level.
 constexpr const char* kAchievements = R"(<Quests>
@@ -78,7 +68,7 @@ class AchievementWindowTest : public ::testing::Test {
     InstallPlayerStateSeams();
     auto& seams = TMBGlobalBinder::seams();
     seams.network = [this](TMBGlobalBinder&) {
-      front_ = std::make_shared<SilentFront>();
+      front_ = std::make_shared<testing::RecordingFront>();
       return front_;
     };
     seams.questContext = [](TMBGlobalBinder& b) {
@@ -139,7 +129,7 @@ class AchievementWindowTest : public ::testing::Test {
   std::unique_ptr<engine::Runtime> rt_;
   TMBGlobalBinder* binder_ = nullptr;
   TMBQuestContext* context_ = nullptr;
-  std::shared_ptr<SilentFront> front_;
+  std::shared_ptr<testing::RecordingFront> front_;
   double now_ = 0;
 };
 
@@ -201,9 +191,9 @@ TEST_F(AchievementWindowTest, AnAchievementWhoseStepsAreDoneCanBeClaimedAndTheCl
   EXPECT_EQ(it->progress, 10);
   W::Claim(&*it);
   W::Claim(&*it);
-  EXPECT_EQ(std::count(front_->sent.begin(), front_->sent.end(), 792), 1);
+  EXPECT_EQ(front_->Count(792), 1);
   W::Claim(nullptr);
-  EXPECT_EQ(std::count(front_->sent.begin(), front_->sent.end(), 792), 1);
+  EXPECT_EQ(front_->Count(792), 1);
 }
 
 TEST_F(AchievementWindowTest, TheWeeklyTabHoldsThisWeeksAchievementsAndTheRewardWaitsForFiveDone) {

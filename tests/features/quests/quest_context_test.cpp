@@ -28,30 +28,13 @@
 #include "protocol/furniture.tmb.h"
 #include "protocol/mail.tmb.h"
 #include "protocol/quest.tmb.h"
+#include "tests/support/recording_front.h"
 #include "world/cats.h"
 
 namespace tmb {
 // Declared beside the containers.
 void InstallPlayerStateSeams();
 namespace {
-
-class NotingQuestFront : public TMBNetwork {
- public:
-  NotingQuestFront() : TMBNetwork(nullptr) {}
-  bool Send(int32_t id, const Message& msg) override {
-    sent.emplace_back(id, msg.ToByteArray());
-    return true;
-  }
-  bool LastSendWentOut() const override { return true; }
-  template <class M>
-  std::vector<MsgPtr<M>> All(int32_t id) const {
-    std::vector<MsgPtr<M>> out;
-    for (const auto& [i, bytes] : sent)
-      if (i == id) out.push_back(M::ParseFrom(std::span<const uint8_t>(bytes)));
-    return out;
-  }
-  std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent;
-};
 
 constexpr const char* kQuests = R"(<Quests>
   <quest id="2000001" title="harvest" auto_complete="true">
@@ -155,7 +138,7 @@ class QuestContextTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::unique_ptr<engine::Runtime> rt_;
   TMBGlobalBinder* binder_ = nullptr;
-  NotingQuestFront front_;
+  testing::RecordingFront front_;
   TMBQuestContext* context_ = nullptr;
   TMBQuestVariables* vars_ = nullptr;
   float now_ = 100;

@@ -16,21 +16,10 @@
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
 #include "tests/support/dispatch.h"
+#include "tests/support/front_test.h"
 
 namespace tmb {
 namespace {
-
-class CatNotingFront : public TMBNetwork {
- public:
-  CatNotingFront() : TMBNetwork(nullptr) {}
-  bool Send(int32_t id, const Message& msg) override {
-    sent.emplace_back(id, msg.ToByteArray());
-    return connected;
-  }
-  bool LastSendWentOut() const override { return connected; }
-  std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent;
-  bool connected = true;
-};
 
 TMBCatAI* const kCat = reinterpret_cast<TMBCatAI*>(0x20);
 TMBFurnitureBase* const kAppliance = reinterpret_cast<TMBFurnitureBase*>(0x30);
@@ -88,16 +77,10 @@ struct CatEvents : TMBSubscriber {
   }
 };
 
-class CatInteractionFront : public ::testing::Test {
+class CatInteractionFront : public testing::FrontTest<CatState> {
  protected:
   void SetUp() override {
-    engine::Application::Reset();
-    TMBGlobalBinder::ResetSingletonForTesting();
-    rt_ = std::make_unique<engine::Runtime>();
-    router_ = TMBGlobalBinder::instance()->router();
-    state_ = std::make_shared<CatState>();
-    front_ = std::make_unique<CatNotingFront>();
-    front_->state = state_;
+    FrontTest::SetUp();
     router_->evt_CatRewarded.Register({&events_, &CatEvents::Rewarded});
     router_->evt_CatEmotionHide.Register({&events_, &CatEvents::Hidden});
     router_->evt_NetworkRpyInteractCat.Register({&events_, &CatEvents::Interaction});
@@ -111,20 +94,6 @@ class CatInteractionFront : public ::testing::Test {
     cat_->SetCoolTimeEnd(1.7e9 - 60);
     state_->records[901] = cat_;
   }
-  void TearDown() override {
-    front_.reset();
-    rt_.reset();
-    TMBGlobalBinder::ResetSingletonForTesting();
-    engine::Application::Reset();
-  }
-  template <class M>
-  MsgPtr<M> Sent(size_t i) const {
-    return M::ParseFrom(std::span<const uint8_t>(front_->sent.at(i).second));
-  }
-  std::unique_ptr<engine::Runtime> rt_;
-  TMBGlobalEventRouter* router_ = nullptr;
-  std::shared_ptr<CatState> state_;
-  std::unique_ptr<CatNotingFront> front_;
   TMBCatPropertyPtr cat_;
   CatEvents events_;
 };

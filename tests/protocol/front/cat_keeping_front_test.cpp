@@ -16,21 +16,10 @@
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
 #include "tests/support/dispatch.h"
+#include "tests/support/front_test.h"
 
 namespace tmb {
 namespace {
-
-class KeepingFront : public TMBNetwork {
- public:
-  KeepingFront() : TMBNetwork(nullptr) {}
-  bool Send(int32_t id, const Message& msg) override {
-    sent.emplace_back(id, msg.ToByteArray());
-    return connected;
-  }
-  bool LastSendWentOut() const override { return connected && !heldBack; }
-  std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent;
-  bool connected = true, heldBack = false;
-};
 
 struct KeepingCatState : TMBNetworkState {
   std::set<int64_t> records{5, 6}, placed{5};
@@ -125,36 +114,13 @@ MsgPtr<M> KeepingParse(std::vector<uint8_t> bytes) {
   return M::ParseFrom(std::span<const uint8_t>(bytes));
 }
 
-std::string KeepingHex(const std::vector<uint8_t>& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (uint8_t b : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
-class CatKeepingFront : public ::testing::Test {
+class CatKeepingFront : public testing::FrontTest<KeepingCatState> {
  protected:
   void SetUp() override {
-    engine::Application::Reset();
-    TMBGlobalBinder::ResetSingletonForTesting();
-    rt_ = std::make_unique<engine::Runtime>();
-    router_ = TMBGlobalBinder::instance()->router();
-    state_ = std::make_shared<KeepingCatState>();
-    front_ = std::make_unique<KeepingFront>();
-    front_->state = state_;
+    FrontTest::SetUp();
     router_->evt_NotifyPopupShow.Register({&events_, &KeepingEvents::Popup});
     router_->evt_CatDecoChanged.Register({&events_, &KeepingEvents::Deco});
     router_->evt_CatStored.Register({&events_, &KeepingEvents::Stored});
-  }
-  void TearDown() override {
-    front_.reset();
-    rt_.reset();
-    TMBGlobalBinder::ResetSingletonForTesting();
-    engine::Application::Reset();
   }
   std::string Failure(int32_t id, int32_t result) const {
     return TMBFormat(TMBLocalization::Get("@CommonFail2"), id, result);
@@ -174,10 +140,6 @@ class CatKeepingFront : public ::testing::Test {
         .AddItem(Item::CreateBuilder().SetIguid(8).SetItemid(999).SetCnt(1))
         .Build();
   }
-  std::unique_ptr<engine::Runtime> rt_;
-  TMBGlobalEventRouter* router_ = nullptr;
-  std::shared_ptr<KeepingCatState> state_;
-  std::unique_ptr<KeepingFront> front_;
   KeepingEvents events_;
 };
 
@@ -203,7 +165,7 @@ TEST_F(CatKeepingFront, EverySenderSetsEveryFieldOfItsRequest) {
   ASSERT_EQ(front_->sent.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(front_->sent[i].first, expected[i].first) << i;
-    EXPECT_EQ(KeepingHex(front_->sent[i].second), expected[i].second) << i;
+    EXPECT_EQ(front_->Hex(i), expected[i].second) << i;
   }
   // An update held back while an earlier one awaits its reply is not reported as sent.
   front_->heldBack = true;

@@ -16,19 +16,10 @@
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
 #include "tests/support/dispatch.h"
+#include "tests/support/front_test.h"
 
 namespace tmb {
 namespace {
-
-class PlayFront : public TMBNetwork {
- public:
-  PlayFront() : TMBNetwork(nullptr) {}
-  bool Send(int32_t id, const Message& msg) override {
-    sent.emplace_back(id, msg.ToByteArray());
-    return true;
-  }
-  std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent;
-};
 
 struct PlayCatState : TMBNetworkState {
   std::set<int64_t> placed{5};
@@ -63,43 +54,19 @@ struct PlayEvents : TMBSubscriber {
   void Group(const M_RpyConcertCatAll* r) { groups.push_back(r); }
 };
 
-std::string PlayHex(const std::vector<uint8_t>& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (uint8_t b : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
 using RewardResult = M_RpyRewardGameCat::Types::Result;
 
-class CatPlayFront : public ::testing::Test {
+class CatPlayFront : public testing::FrontTest<PlayCatState> {
  protected:
   void SetUp() override {
-    engine::Application::Reset();
-    TMBGlobalBinder::ResetSingletonForTesting();
-    rt_ = std::make_unique<engine::Runtime>();
-    router_ = TMBGlobalBinder::instance()->router();
+    FrontTest::SetUp();
     game_ = TMBGameContextBinder::instance()->miniGameContext();
-    state_ = std::make_shared<PlayCatState>();
-    front_ = std::make_unique<PlayFront>();
-    front_->state = state_;
     router_->evt_NotifyPopupShow.Register({&events_, &PlayEvents::Popup});
     router_->evt_MiniGameStarted.Register({&events_, &PlayEvents::Started});
     router_->evt_MiniGameSucceed.Register({&events_, &PlayEvents::Succeeded});
     router_->evt_MiniGameExit.Register({&events_, &PlayEvents::Exited});
     router_->evt_NetworkRpyConcertCat.Register({&events_, &PlayEvents::Concert});
     router_->evt_NetworkRpyConcertCatAll.Register({&events_, &PlayEvents::Group});
-  }
-  void TearDown() override {
-    front_.reset();
-    rt_.reset();
-    TMBGameContextBinder::ResetSingletonForTesting();
-    TMBGlobalBinder::ResetSingletonForTesting();
-    engine::Application::Reset();
   }
   std::string Failure(int32_t id, int32_t result) const {
     return TMBLocalization::Get("@GlobalPopupTitle") + "|" +
@@ -127,11 +94,7 @@ class CatPlayFront : public ::testing::Test {
         .SetHeartCoolTime(1.5)
         .Build();
   }
-  std::unique_ptr<engine::Runtime> rt_;
-  TMBGlobalEventRouter* router_ = nullptr;
   TMBGlobalMiniGameContext* game_ = nullptr;
-  std::shared_ptr<PlayCatState> state_;
-  std::unique_ptr<PlayFront> front_;
   PlayEvents events_;
 };
 
@@ -154,7 +117,7 @@ TEST_F(CatPlayFront, EverySenderSetsEveryFieldOfItsRequest) {
   ASSERT_EQ(front_->sent.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(front_->sent[i].first, expected[i].first) << i;
-    EXPECT_EQ(PlayHex(front_->sent[i].second), expected[i].second) << i;
+    EXPECT_EQ(front_->Hex(i), expected[i].second) << i;
   }
 }
 

@@ -21,20 +21,10 @@
 #include "protocol/mail.tmb.h"
 #include "state_probe.h"
 #include "tests/support/dispatch.h"
+#include "tests/support/recording_front.h"
 
 namespace tmb {
 namespace {
-
-class SendingFront : public TMBNetwork {
- public:
-  SendingFront() : TMBNetwork(nullptr) {}
-  bool Send(int32_t id, const Message& msg) override {
-    sent.emplace_back(id, msg.ToByteArray());
-    return true;
-  }
-  bool LastSendWentOut() const override { return true; }
-  std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent;
-};
 
 using Lines = std::vector<std::string>;
 
@@ -70,7 +60,7 @@ class FriendReplies : public ::testing::Test {
   void SetUp() override {
     testing::StartPlayerState();
     InstallNetworkStateBinding();
-    front_ = std::make_unique<SendingFront>();
+    front_ = std::make_unique<testing::RecordingFront>();
     info_ = TMBGlobalBinder::instance()->UserInfo();
     info_->MyInfo.SetKakaoId("k-me");
     events_.Listen(*TMBGlobalBinder::instance()->router());
@@ -110,7 +100,7 @@ class FriendReplies : public ::testing::Test {
     DispatchTo(*front_, b.Build());
   }
 
-  std::unique_ptr<SendingFront> front_;
+  std::unique_ptr<testing::RecordingFront> front_;
   TMBGlobalUserInfo* info_ = nullptr;
   FriendEvents events_;
 };

@@ -15,25 +15,10 @@
 #include "protocol/furniture.tmb.h"
 #include "protocol/house.tmb.h"
 #include "tests/support/dispatch.h"
+#include "tests/support/front_test.h"
 
 namespace tmb {
 namespace {
-
-class NotingFront : public TMBNetwork {
- public:
-  NotingFront() : TMBNetwork(nullptr) {}
-  bool Send(int32_t id, const Message& msg) override {
-    sent.emplace_back(id, msg.ToByteArray());
-    return connected;
-  }
-  bool LastSendWentOut() const override { return connected && !heldBack; }
-  template <class M>
-  MsgPtr<M> Last() const {
-    return M::ParseFrom(std::span<const uint8_t>(sent.back().second));
-  }
-  std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent;
-  bool connected = true, heldBack = false;
-};
 
 struct FurnitureState : TMBNetworkState {
   std::map<int64_t, int32_t> counts;  // iguid -> count
@@ -100,17 +85,10 @@ struct Events : TMBSubscriber {
   void Error(TMBErrorCode code, const std::string&, bool) { errors.push_back(code); }
 };
 
-class FurnitureFront : public ::testing::Test {
+class FurnitureFront : public testing::FrontTest<FurnitureState> {
  protected:
   void SetUp() override {
-    engine::Application::Reset();
-    TMBGlobalBinder::ResetSingletonForTesting();
-    rt_ = std::make_unique<engine::Runtime>();
-    binder_ = TMBGlobalBinder::instance();
-    router_ = binder_->router();
-    state_ = std::make_shared<FurnitureState>();
-    front_ = std::make_unique<NotingFront>();
-    front_->state = state_;
+    FrontTest::SetUp();
     router_->evt_ItemFarmRewarded.Register({&events_, &Events::Rewarded});
     router_->evt_FurnitureUpgradeSucceeded.Register({&events_, &Events::Upgraded});
     router_->evt_NetworkFurnitureUpgradeReceived.Register({&events_, &Events::UpgradeReply});
@@ -119,17 +97,6 @@ class FurnitureFront : public ::testing::Test {
     router_->evt_NotifyPopupShow.Register({&events_, &Events::Popup});
     router_->evt_Error.Register({&events_, &Events::Error});
   }
-  void TearDown() override {
-    front_.reset();
-    rt_.reset();
-    TMBGlobalBinder::ResetSingletonForTesting();
-    engine::Application::Reset();
-  }
-  std::unique_ptr<engine::Runtime> rt_;
-  TMBGlobalBinder* binder_ = nullptr;
-  TMBGlobalEventRouter* router_ = nullptr;
-  std::shared_ptr<FurnitureState> state_;
-  std::unique_ptr<NotingFront> front_;
   Events events_;
 };
 

@@ -16,21 +16,10 @@
 #include "protocol/house.tmb.h"
 #include "protocol/shop.tmb.h"
 #include "tests/support/dispatch.h"
+#include "tests/support/front_test.h"
 
 namespace tmb {
 namespace {
-
-class HouseEditNotingFront : public TMBNetwork {
- public:
-  HouseEditNotingFront() : TMBNetwork(nullptr) {}
-  bool Send(int32_t id, const Message& msg) override {
-    sent.emplace_back(id, msg.ToByteArray());
-    return true;
-  }
-  bool LastSendWentOut() const override { return !heldBack; }
-  std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent;
-  bool heldBack = false;
-};
 
 struct HouseEditState : TMBNetworkState {
   std::vector<std::pair<TMBItemRecord, int32_t>> updated;  // record, item event
@@ -63,46 +52,24 @@ struct HouseEditEvents : TMBSubscriber {
   }
 };
 
-class HouseEditFront : public ::testing::Test {
+class HouseEditFront : public testing::FrontTest<HouseEditState> {
  protected:
   void SetUp() override {
-    engine::Application::Reset();
-    TMBGlobalBinder::ResetSingletonForTesting();
-    rt_ = std::make_unique<engine::Runtime>();
-    router_ = TMBGlobalBinder::instance()->router();
-    state_ = std::make_shared<HouseEditState>();
-    front_ = std::make_unique<HouseEditNotingFront>();
-    front_->state = state_;
+    FrontTest::SetUp();
     router_->evt_UnlockTransactionEnded.Register({&events_, &HouseEditEvents::Unlocked});
     router_->evt_StoreBuyingTransactionEnded.Register({&events_, &HouseEditEvents::Bought});
     router_->evt_NetworkRpyUpdateTreeTheme.Register({&events_, &HouseEditEvents::Tree});
     router_->evt_NotifyPopupShow.Register({&events_, &HouseEditEvents::Popup});
   }
-  void TearDown() override {
-    front_.reset();
-    rt_.reset();
-    TMBGlobalBinder::ResetSingletonForTesting();
-    engine::Application::Reset();
-  }
-  std::string SentHex() const {
-    std::string s;
-    for (uint8_t b : front_->sent.back().second)
-      s += (s.empty() ? "" : " ") + std::string(1, "0123456789ABCDEF"[b >> 4]) + "0123456789ABCDEF"[b & 15];
-    return s;
-  }
-  std::unique_ptr<engine::Runtime> rt_;
-  TMBGlobalEventRouter* router_ = nullptr;
-  std::shared_ptr<HouseEditState> state_;
-  std::unique_ptr<HouseEditNotingFront> front_;
   HouseEditEvents events_;
 };
 
 TEST_F(HouseEditFront, TheSendersWriteTheirFieldsAndCutTheThemeGuidToItsLow32Bits) {
   EXPECT_TRUE(front_->ReqUnlockRoom(5, 1));
   EXPECT_EQ(front_->sent.back().first, msgid::M_ReqUnlockRoom);
-  EXPECT_EQ(SentHex(), "08 05 10 01");
+  EXPECT_EQ(front_->LastHex(), "08 05 10 01");
   EXPECT_TRUE(front_->ReqUnlockRoom(5, 0));
-  EXPECT_EQ(SentHex(), "08 05 10 00") << "the coin flag is written because it is set";
+  EXPECT_EQ(front_->LastHex(), "08 05 10 00") << "the coin flag is written because it is set";
   EXPECT_TRUE(front_->ReqUpdateTreeTheme(501, 6000002, (int64_t{3} << 32) | 77));
   auto tree = M_ReqUpdateTreetheme::ParseFrom(std::span<const uint8_t>(front_->sent.back().second));
   EXPECT_EQ(front_->sent.back().first, msgid::M_ReqUpdateTreetheme);
@@ -114,7 +81,7 @@ TEST_F(HouseEditFront, TheSendersWriteTheirFieldsAndCutTheThemeGuidToItsLow32Bit
                           .Build());
   EXPECT_EQ(events_.trees, 1) << "every tree-theme reply reaches its listeners";
   EXPECT_TRUE(front_->ReqBuyItem(101));
-  EXPECT_EQ(SentHex(), "08 65");
+  EXPECT_EQ(front_->LastHex(), "08 65");
   front_->heldBack = true;
   EXPECT_FALSE(front_->ReqBuyItem(101)) << "a purchase held back is not reported as sent";
 }

@@ -14,20 +14,10 @@
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "tests/support/dispatch.h"
+#include "tests/support/front_test.h"
 
 namespace tmb {
 namespace {
-
-class QuestNotingFront : public TMBNetwork {
- public:
-  QuestNotingFront() : TMBNetwork(nullptr) {}
-  bool Send(int32_t id, const Message& msg) override {
-    sent.emplace_back(id, msg.ToByteArray());
-    return true;
-  }
-  bool LastSendWentOut() const override { return true; }
-  std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent;
-};
 
 struct QuestBalances : TMBNetworkState {
   int32_t money = 100, cash = 20, exp = 5, bell = 3;
@@ -67,42 +57,16 @@ struct QuestLog : TMBQuestPort, TMBSubscriber {
   }
 };
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (uint8_t b : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
-class QuestFront : public ::testing::Test {
+class QuestFront : public testing::FrontTest<QuestBalances> {
  protected:
   void SetUp() override {
-    engine::Application::Reset();
-    TMBGlobalBinder::ResetSingletonForTesting();
-    rt_ = std::make_unique<engine::Runtime>();
-    router_ = TMBGlobalBinder::instance()->router();
-    front_ = std::make_unique<QuestNotingFront>();
-    state_ = std::make_shared<QuestBalances>();
+    FrontTest::SetUp();
     log_ = std::make_shared<QuestLog>();
-    front_->state = state_;
     front_->quests = log_;
     router_->evt_NotifyPopupShow.Register({log_.get(), &QuestLog::Popup});
     router_->evt_WeeklyAchievementRewardRejected.Register({log_.get(), &QuestLog::Rejected});
     router_->evt_WeeklyAchievementRewardPopUpShow.Register({log_.get(), &QuestLog::Weekly});
   }
-  void TearDown() override {
-    front_.reset();
-    rt_.reset();
-    TMBGlobalBinder::ResetSingletonForTesting();
-  }
-  std::unique_ptr<engine::Runtime> rt_;
-  TMBGlobalEventRouter* router_ = nullptr;
-  std::unique_ptr<QuestNotingFront> front_;
-  std::shared_ptr<QuestBalances> state_;
   std::shared_ptr<QuestLog> log_;
 };
 
@@ -114,12 +78,12 @@ TEST_F(QuestFront, RequestsGoOnTheWireWithTheirFieldsPresent) {
   front_->ReqUpdateQuestComponent(2000001, 21, 11, 1, "Y", 2, 3, 0, 0, 0);
   ASSERT_EQ(front_->sent.size(), 5u);
   EXPECT_EQ(front_->sent[0].first, 784);
-  EXPECT_EQ(Hex(front_->sent[0].second), "08 0C 10 03 18 00");
+  EXPECT_EQ(front_->Hex(0), "08 0C 10 03 18 00");
   EXPECT_EQ(front_->sent[1].first, 1324);
-  EXPECT_EQ(Hex(front_->sent[1].second), "0A 0C 08 05 22 08 18 01 30 00 38 00 40 0A");
+  EXPECT_EQ(front_->Hex(1), "0A 0C 08 05 22 08 18 01 30 00 38 00 40 0A");
   EXPECT_TRUE(front_->sent[2].second.empty());
   // Unpacked: one tag per id.
-  EXPECT_EQ(Hex(front_->sent[3].second), "08 81 9B EE 02 08 82 9B EE 02");
+  EXPECT_EQ(front_->Hex(3), "08 81 9B EE 02 08 82 9B EE 02");
   const auto update = M_ReqUpdateQuestComponent::ParseFrom(std::span<const uint8_t>(front_->sent[4].second));
   EXPECT_TRUE(update->HasCash());
   EXPECT_FALSE(update->HasQuestCoolTime());

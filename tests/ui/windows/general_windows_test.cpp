@@ -27,6 +27,7 @@
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/profile.tmb.h"
 #include "protocol/quest.tmb.h"
+#include "tests/support/recording_front.h"
 #include "tests/support/tables.h"
 #include "tests/ui/windows/window_fixture.h"
 #include "ui/windows/attendance_window.h"
@@ -41,26 +42,14 @@ namespace {
 
 using Kind = TMBUILevelUpNewArrivalLoader::Types;
 
-class SentFront : public TMBNetwork {
- public:
-  explicit SentFront(std::vector<std::vector<uint8_t>>* presents)
-      : TMBNetwork(nullptr), presents_(presents) {}
-  bool Send(int32_t id, const Message& msg) override {
-    if (id == msgid::M_ReqPresentMe) presents_->push_back(msg.ToByteArray());
-    return true;
-  }
-  bool LastSendWentOut() const override { return true; }
-
- private:
-  std::vector<std::vector<uint8_t>>* presents_;
-};
-
 class GeneralWindows : public WindowTest {
  protected:
   void SetUp() override {
     savedNetwork_ = TMBGlobalBinder::seams().network;
     TMBGlobalBinder::seams().network = [this](TMBGlobalBinder&) {
-      return std::make_shared<SentFront>(&presents_);
+      auto front = std::make_shared<testing::RecordingFront>();
+      front_ = front.get();
+      return front;
     };
     WindowTest::SetUp();
     TMBMetaDataBinder& t = TMBMetaDataBinder::instance();
@@ -90,7 +79,7 @@ class GeneralWindows : public WindowTest {
     return w;
   }
 
-  std::vector<std::vector<uint8_t>> presents_;
+  testing::RecordingFront* front_ = nullptr;
 
  private:
   std::function<std::shared_ptr<TMBNetwork>(TMBGlobalBinder&)> savedNetwork_;
@@ -224,12 +213,14 @@ TEST_F(GeneralWindows, AttendanceStampsTheDaysBeforeTodayAndShowsEachDaysReward)
 TEST_F(GeneralWindows, AttendanceAsksOnceAndClosesASecondAfterThePresent) {
   for (int32_t answered : {3, 8}) {
     SCOPED_TRACE(answered);
-    presents_.clear();
+    if (front_) front_->sent.clear();
     auto* w = Open<TMBUIWindowAttendance>({int32_t{3}});
     w->ConfirmControl()->Press();
     w->Confirm();
-    ASSERT_EQ(presents_.size(), 1u);
-    auto req = M_ReqPresentMe::ParseFrom(std::span<const uint8_t>(presents_[0]));
+    ASSERT_NE(front_, nullptr);
+    const auto presents = front_->All<M_ReqPresentMe>(msgid::M_ReqPresentMe);
+    ASSERT_EQ(presents.size(), 1u);
+    const auto& req = presents[0];
     EXPECT_EQ(req->Eventid(), 3);
     EXPECT_FALSE(w->ConfirmControl()->interactable());
     router().evt_AttendancePresentRewarded.Fire(answered);
