@@ -10,8 +10,8 @@
 #include "engine/physics.h"
 #include "house_replies.h"
 #include "protocol/furniture.tmb.h"
-#include "recording_front.h"
 #include "tests/support/dispatch.h"
+#include "tests/support/recording_front.h"
 #include "world/deployment.h"
 #include "world/house_state.h"
 #include "world/tree.h"
@@ -94,7 +94,7 @@ TEST_F(RoomThemeTest, ATreeThemeTakenOutMustBeHeldAndAReplyWithoutItsThemeKeepsT
   deployTree.HandleTreeThemeBringOutFromInventory(6000002);
   EXPECT_EQ(tree->themeId, 6000002);
   ASSERT_EQ(treeUpdates(), 1);
-  auto sent = M_ReqUpdateTreetheme::ParseFrom(std::span<const uint8_t>(front_->messages.back().second));
+  auto sent = M_ReqUpdateTreetheme::ParseFrom(std::span<const uint8_t>(front_->sent.back().second));
   EXPECT_EQ(sent->Theme(), 6000002);
   EXPECT_EQ(sent->ThemeIguid(), 7);
 
