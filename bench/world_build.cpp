@@ -1,8 +1,12 @@
-// Building a 20-room house with 200 furniture items, and one frame of the built house, without and
-// with 50 living cats (the goal with the cats: 0.5 ms on one core in the optimised build).
+// Building a 20-room house with 200 furniture items, and one frame of the built house with 0, 50 and 200
+// living cats (the goals: 150 us with 50 cats, 500 us with 200, on one core in the optimised build). The
+// house without cats runs first; the others print the cats' share of their frame beside it
+// (`cats_share_us`, and `per_cat_us`, which stays about the same when the cost is linear in the cats).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "bench/paths.h"
@@ -108,23 +112,29 @@ void BM_BuildTwentyRoomHouse(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildTwentyRoomHouse)->Unit(benchmark::kMillisecond);
 
-void BM_FrameOfTheHouse(benchmark::State& state) {
-  House house;
-  house.Build();
-  house.rt->StepFor(0.02);
-  for (auto _ : state) house.rt->StepFor(1.0 / 60);
-}
-BENCHMARK(BM_FrameOfTheHouse)->Unit(benchmark::kMicrosecond);
+// The frame without cats, as the first run of the benchmark below measured it in this process.
+double frameWithoutCatsUs = -1;
 
-void BM_FrameOfTheHouseWithFiftyCats(benchmark::State& state) {
+void BM_FrameOfTheHouse(benchmark::State& state) {
+  const int cats = static_cast<int>(state.range(0));
   House house;
   house.Build();
-  house.AddCats(50);
+  if (cats > 0) house.AddCats(cats);
   // The cats settle into their free acts before the frames are timed.
   for (int i = 0; i < 120; ++i) house.rt->StepFor(1.0 / 60);
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) house.rt->StepFor(1.0 / 60);
+  const double us =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+      static_cast<double>(std::max<int64_t>(1, state.iterations()));
   state.counters["cats"] = static_cast<double>(TMBGameContextBinder::instance()->catContainer()->CatCount());
+  if (cats == 0) {
+    frameWithoutCatsUs = us;
+  } else if (frameWithoutCatsUs >= 0) {
+    state.counters["cats_share_us"] = us - frameWithoutCatsUs;
+    state.counters["per_cat_us"] = (us - frameWithoutCatsUs) / cats;
+  }
 }
-BENCHMARK(BM_FrameOfTheHouseWithFiftyCats)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameOfTheHouse)->ArgName("cats")->Arg(0)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -31,6 +31,8 @@ struct Contact {
   bool seen = false;
 };
 
+struct ReceiverList;
+
 class PhysicsScene {
  public:
   void Add(Collider* c) {
@@ -68,6 +70,10 @@ class PhysicsScene {
     const BoxCollider* box = nullptr;  // the collider as a box, when it is one
     Vector3 center, size;
     std::vector<Link> chain;  // the collider's object first, then each parent
+    // From the same placement, for the trigger checks of each physics step: the box in the world and
+    // its bounds.
+    OrientedBox world_box{};
+    Bounds bounds;
   };
   const std::vector<Slab>& slabs() {
     const uint64_t epoch = Transform::placement_epoch();
@@ -109,9 +115,11 @@ class PhysicsScene {
       s->sure = s->sure && std::isfinite(s->lo[i]) && std::isfinite(s->hi[i]);
     }
     from->box = dynamic_cast<const BoxCollider*>(&c);
+    from->bounds = b;
     if (from->box) {
       from->center = from->box->center();
       from->size = from->box->size();
+      from->world_box = from->box->WorldBox();
     }
     from->chain.clear();
     for (const Transform* t = &c.transform(); t; t = t->parent())
@@ -123,6 +131,7 @@ class PhysicsScene {
   std::vector<Slab> slabs_;           // beside colliders_
   std::vector<Source> sources_;       // beside colliders_
   std::map<std::pair<int64_t, int64_t>, Contact> contacts_;
+  std::unordered_map<const SceneObject*, ReceiverList> receivers_;  // of objects in contact
   uint64_t slabs_epoch_ = 0;
   bool unknown_ = true;
 };
@@ -168,17 +177,39 @@ float FiniteExtent(float e) {
 
 enum class TriggerKind { kEnter, kStay, kExit };
 
-void Deliver(TriggerKind kind, const ObjectRef<Collider>& self, const ObjectRef<Collider>& other) {
+// An object's components as the trigger calls reach them, kept while the runtime's structure stays the
+// same: a step told every contact of every object, each time casting each of its components.
+struct ReceiverList {
+  struct Entry {
+    ObjectRef<Component> component;
+    TriggerReceiver* receiver;  // the component as one, else null (it may answer by message)
+  };
+  uint64_t epoch = 0;
+  std::shared_ptr<const std::vector<Entry>> entries;
+};
+using ReceiverLists = std::unordered_map<const SceneObject*, ReceiverList>;
+
+void Deliver(ReceiverLists& lists, TriggerKind kind, const ObjectRef<Collider>& self,
+             const ObjectRef<Collider>& other) {
   static const char* const kNames[] = {"OnTriggerEnter", "OnTriggerStay", "OnTriggerExit"};
   if (!self || !other) return;
-  std::vector<ObjectRef<Component>> receivers;
-  for (const auto& c : self->object().components()) receivers.emplace_back(c.get());
+  const SceneObject& object = self->object();
+  ReceiverList& list = lists[&object];
+  if (const uint64_t epoch = object.runtime().structure_epoch(); !list.entries || list.epoch != epoch) {
+    auto entries = std::make_shared<std::vector<ReceiverList::Entry>>();
+    for (const auto& c : object.components())
+      entries->push_back({c.get(), dynamic_cast<TriggerReceiver*>(c.get())});
+    list.entries = std::move(entries);
+    list.epoch = epoch;
+  }
+  // The components as they were before the first call: a call may add or remove some.
+  const std::shared_ptr<const std::vector<ReceiverList::Entry>> entries = list.entries;
   const char* name = kNames[static_cast<int>(kind)];
-  for (const auto& ref : receivers) {
-    Component* c = ref.get();
+  for (const ReceiverList::Entry& e : *entries) {
+    Component* c = e.component.get();
     Collider* o = other.get();
     if (c == nullptr || o == nullptr) continue;
-    if (auto* r = dynamic_cast<TriggerReceiver*>(c)) {
+    if (TriggerReceiver* r = e.receiver) {
       switch (kind) {
         case TriggerKind::kEnter:
           r->OnTriggerEnter(*o);
@@ -206,10 +237,12 @@ void PhysicsScene::Step() {
   };
   std::vector<Entry> entries;
   entries.reserve(colliders_.size());
-  for (Collider* c : colliders_) {
-    auto* box = dynamic_cast<BoxCollider*>(c);
-    if (box == nullptr) continue;
-    entries.push_back({c, box->WorldBox(), box->bounds()});
+  // The boxes come with the ray casts' bounds: worked out again only for what moved since.
+  slabs();
+  for (size_t i = 0; i < colliders_.size(); ++i) {
+    const Source& from = sources_[i];
+    if (from.box == nullptr) continue;
+    entries.push_back({colliders_[i], from.world_box, from.bounds});
   }
   // Sweep along x: only pairs whose x ranges meet are tested.
   std::sort(entries.begin(), entries.end(),
@@ -249,9 +282,12 @@ void PhysicsScene::Step() {
   std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
     return (x.kind == TriggerKind::kExit) < (y.kind == TriggerKind::kExit);
   });
+  // Lists of objects long gone are dropped now and then; one whose address came back is rebuilt, the
+  // structure having changed since.
+  if (receivers_.size() > 4 * colliders_.size() + 64) receivers_.clear();
   for (const auto& e : events) {
-    Deliver(e.kind, e.a, e.b);
-    Deliver(e.kind, e.b, e.a);
+    Deliver(receivers_, e.kind, e.a, e.b);
+    Deliver(receivers_, e.kind, e.b, e.a);
   }
 }
 

@@ -262,6 +262,7 @@ SceneObject* Runtime::NewObject(std::string name, SceneObject* parent, int scene
   SceneObject* o = obj.get();
   o->world_index_ = objects_.size();
   objects_.push_back(std::move(obj));
+  ++structure_epoch_;
   if (parent) {
     o->parent_ = parent;
     Transform::NotePlacementChanged();
@@ -296,6 +297,7 @@ Component* Runtime::Attach(SceneObject* object, std::unique_ptr<Component> compo
   Component* c = component.get();
   c->object_ = object;
   object->components_.push_back(std::move(component));
+  ++structure_epoch_;
   if (!object->active_in_hierarchy_) return c;
   if (defer_activation_ > 0) {
     deferred_.push_back(object);
@@ -412,6 +414,7 @@ void Runtime::RefreshActive(SceneObject* object) {
     if (now == o->active_in_hierarchy_) continue;  // this subtree is unchanged
     o->active_in_hierarchy_ = now;
     changed.push_back(o);
+    ++structure_epoch_;
     for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back({*it, now});
   }
   for (SceneObject* o : changed) {
@@ -458,6 +461,7 @@ void Runtime::Reparent(SceneObject* object, SceneObject* parent, bool world_posi
   }
   object->parent_ = parent;
   Transform::NotePlacementChanged();
+  ++structure_epoch_;
   if (parent) {
     parent->children_.push_back(object);
   } else {
@@ -647,6 +651,7 @@ void Runtime::DestroyObjectNow(SceneObject* object, bool detach) {
   }
   object->parent_ = nullptr;
   Transform::NotePlacementChanged();
+  ++structure_epoch_;
   // Anything a callback moved out of the doomed tree must not stay listed where it went.
   for (SceneObject* o : all) {
     if (o == object) continue;
@@ -697,6 +702,7 @@ void Runtime::DestroyComponentNow(Component* c, bool detach) {
   RemoveFromUpdate(c);
   RemoveFromStart(c);
   c->MarkDead();
+  ++structure_epoch_;
   if (detach && c->object_) {
     auto& list = c->object_->components_;
     for (auto it = list.begin(); it != list.end(); ++it)

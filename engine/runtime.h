@@ -172,6 +172,10 @@ class Runtime {
   void OnActiveChanged(SceneObject* object);
   void Reparent(SceneObject* object, SceneObject* parent, bool world_position_stays);
   uint64_t phase_tick() const { return phase_tick_; }
+  // Changes whenever an object or a component comes or goes, an object changes parent, or an object's
+  // activity in the hierarchy changes: what a list of a tree's components depends on, so such a list
+  // may be kept while it stays the same.
+  uint64_t structure_epoch() const { return structure_epoch_; }
   // Runs the Awake/OnEnable a tree still owes (after a build or an instantiate).
   void ActivateTree(SceneObject* root);
   // While > 0, new objects and components wait for ActivateTree (scene builds).
@@ -265,6 +269,7 @@ class Runtime {
   std::vector<ObjectRef<Object>> destroy_queue_;
   std::vector<TimedDestroy> timed_destroys_;
   uint64_t phase_tick_ = 1;
+  uint64_t structure_epoch_ = 1;
   int defer_activation_ = 0;
   int callback_depth_ = 0;
   bool in_step_ = false;

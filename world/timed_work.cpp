@@ -6,6 +6,7 @@
 #include "engine/camera.h"
 #include "engine/media/rendering.h"
 #include "engine/random.h"
+#include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
 
@@ -102,7 +103,13 @@ bool TMBFurnitureIdleWorker::SeenNow() const {
   if (!mainCamera_.get() || !mainCamera_->is_active_and_enabled()) mainCamera_ = engine::Camera::Main();
   const engine::Camera* cam = mainCamera_.get();
   const uint32_t mask = cam ? cam->culling_mask() : 0xffffffffu;
-  for (const engine::Renderer* r : object().GetComponentsInChildren<engine::Renderer>())
+  if (const uint64_t epoch = runtime().structure_epoch(); epoch != renderersEpoch_) {
+    renderers_.clear();
+    for (const engine::Renderer* r : object().GetComponentsInChildren<engine::Renderer>())
+      renderers_.push_back(r);
+    renderersEpoch_ = epoch;
+  }
+  for (const engine::Renderer* r : renderers_)
     if (r->IsVisibleTo(mask)) return true;
   return false;
 }

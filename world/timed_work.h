@@ -8,6 +8,7 @@
 #include <any>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -15,7 +16,8 @@
 
 namespace engine {
 class Camera;
-}
+class Renderer;
+}  // namespace engine
 
 namespace tmb {
 
@@ -98,6 +100,10 @@ class TMBFurnitureIdleWorker : public engine::ComponentOf<TMBFurnitureIdleWorker
   bool hasDrawing_ = false;
   // The main camera, looked up again only once it is gone or switched off: a lookup walks the scene.
   mutable engine::ObjectRef<engine::Camera> mainCamera_;
+  // The renderers of the piece's tree, kept while the runtime's structure stays the same: a frame's
+  // look for them cast every component of every piece.
+  mutable std::vector<const engine::Renderer*> renderers_;
+  mutable uint64_t renderersEpoch_ = 0;
   bool seen_ = false;
   engine::RoutineHandle running_;
 };

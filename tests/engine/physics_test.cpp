@@ -265,6 +265,35 @@ TEST_F(PhysicsTest, TriggerEnterStayExit) {
   EXPECT_TRUE(log.empty());
 }
 
+// Contacts go on while the objects change: a receiver added during a contact hears the next stay, one
+// removed hears nothing more, and a box that moved is checked where it went.
+TEST_F(PhysicsTest, TriggerNoticesFollowTheObjectsAsTheyChange) {
+  std::vector<std::string> log;
+  BoxCollider* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+  zone->set_trigger(true);
+  BoxCollider* cat = Box("Cat", {0.5f, 0, 0}, {1, 1, 1});
+  cat->object().AddComponent<TriggerLog>()->out = &log;
+  Physics::Simulate(rt_);
+  EXPECT_EQ(log, (std::vector<std::string>{"Cat:enter:Zone"}));
+  log.clear();
+  TriggerLog* late = zone->object().AddComponent<TriggerLog>();
+  late->out = &log;
+  Physics::Simulate(rt_);
+  EXPECT_EQ(log, (std::vector<std::string>{"Zone:stay:Cat", "Cat:stay:Zone"}));
+  log.clear();
+  rt_.DestroyImmediate(late);
+  Physics::Simulate(rt_);
+  EXPECT_EQ(log, (std::vector<std::string>{"Cat:stay:Zone"}));
+  log.clear();
+  zone->transform().set_position({10, 0, 0});
+  Physics::Simulate(rt_);
+  EXPECT_EQ(log, (std::vector<std::string>{"Cat:exit:Zone"}));
+  log.clear();
+  cat->transform().set_position({10.5f, 0, 0});
+  Physics::Simulate(rt_);
+  EXPECT_EQ(log, (std::vector<std::string>{"Cat:enter:Zone"}));
+}
+
 TEST_F(PhysicsTest, TriggersRunInTheFixedStepOfTheFrame) {
   std::vector<std::string> log;
   BoxCollider* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
