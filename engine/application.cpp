@@ -79,20 +79,6 @@ void Notify(const HandlerList<F>& list, Args... args) {
 
 }  // namespace
 
-const char* PlatformName(Platform platform) {
-  switch (platform) {
-    case Platform::kAndroid:
-      return "Android";
-    case Platform::kIPhone:
-      return "IPhonePlayer";
-    case Platform::kWindows:
-      return "WindowsPlayer";
-    case Platform::kLinuxEditor:
-      return "LinuxEditor";
-  }
-  return "?";
-}
-
 fs::path Application::PersistentDataPath() {
   std::lock_guard lock(Mutex());
   auto& s = TheAppState();

@@ -11,8 +11,6 @@ namespace engine {
 enum class Platform { kAndroid, kIPhone, kWindows, kLinuxEditor };
 enum class Reachability { kNotReachable, kViaCarrier, kViaLocalArea };
 
-const char* PlatformName(Platform platform);
-
 struct DeviceInfo {
   std::string operating_system = "Android OS 13 / API-33";
   std::string model = "Stand-in Phone";

@@ -116,12 +116,6 @@ Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) {
       {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t});
 }
 
-Quaternion Quaternion::RotateTowards(Quaternion from, Quaternion to, float max_degrees) {
-  float angle = Angle(from, to);
-  if (angle == 0.0f) return to;
-  return SlerpUnclamped(from, to, std::min(1.0f, max_degrees / angle));
-}
-
 Vector3 Quaternion::EulerAngles() const {
   // Rotation matrix entries of R = Ry * Rx * Rz.
   Quaternion q = Normalize(*this);
@@ -145,14 +139,6 @@ Vector3 Quaternion::EulerAngles() const {
     ez = std::atan2(m10, m11) * kRad2Deg;
   }
   return {Wrap360(ex), Wrap360(ey), Wrap360(ez)};
-}
-
-void Quaternion::ToAngleAxis(float* angle_deg, Vector3* axis) const {
-  Quaternion q = Normalize(*this);
-  if (q.w < 0) q = {-q.x, -q.y, -q.z, -q.w};
-  float s = std::sqrt(std::max(0.0f, 1.0f - q.w * q.w));
-  *angle_deg = 2.0f * std::acos(Clamp(q.w, -1.0f, 1.0f)) * kRad2Deg;
-  *axis = s < 1e-6f ? Vector3::right() : Vector3(q.x / s, q.y / s, q.z / s);
 }
 
 // ---- Matrix4x4 ----
@@ -232,12 +218,6 @@ Matrix4x4 Matrix4x4::Ortho(float l, float rt, float b, float t, float n, float f
   return r;
 }
 
-Matrix4x4 Matrix4x4::LookAtView(Vector3 from, Vector3 to, Vector3 up) {
-  // Camera-to-world is TRS(from, LookRotation, 1) with z flipped so the view looks down -z.
-  Matrix4x4 cam = TRS(from, Quaternion::LookRotation(to - from, up), Vector3(1, 1, -1));
-  return cam.Inverse();
-}
-
 Matrix4x4 Matrix4x4::operator*(const Matrix4x4& b) const {
   Matrix4x4 r;
   for (int c = 0; c < 4; ++c)
@@ -289,13 +269,6 @@ Matrix4x4 Matrix4x4::Inverse() const {
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) out(r, c) = static_cast<float>(a[r][c + 4]);
   return out;
-}
-
-Matrix4x4 Matrix4x4::Transpose() const {
-  Matrix4x4 r;
-  for (int row = 0; row < 4; ++row)
-    for (int c = 0; c < 4; ++c) r(c, row) = (*this)(row, c);
-  return r;
 }
 
 float Matrix4x4::Determinant() const {

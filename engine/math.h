@@ -282,11 +282,9 @@ struct Quaternion {
   static Quaternion Slerp(Quaternion a, Quaternion b, float t) { return SlerpUnclamped(a, b, Clamp01(t)); }
   static Quaternion SlerpUnclamped(Quaternion a, Quaternion b, float t);
   static Quaternion Lerp(Quaternion a, Quaternion b, float t);
-  static Quaternion RotateTowards(Quaternion from, Quaternion to, float max_degrees);
 
   // Euler angles in degrees, each in [0, 360).
   Vector3 EulerAngles() const;
-  void ToAngleAxis(float* angle_deg, Vector3* axis) const;
   Quaternion Normalized() const { return Normalize(*this); }
 
   constexpr Quaternion operator*(Quaternion b) const {
@@ -325,12 +323,9 @@ struct Matrix4x4 {
   // Projection for a view space that looks along -z (clip z in [-1, 1]); vertical fov in degrees.
   static Matrix4x4 Perspective(float fov_deg, float aspect, float near_plane, float far_plane);
   static Matrix4x4 Ortho(float left, float right, float bottom, float top, float near_plane, float far_plane);
-  // World-to-view for a camera at `from` looking at `to`, with the view's -z along the look direction.
-  static Matrix4x4 LookAtView(Vector3 from, Vector3 to, Vector3 up);
 
   // General inverse; a singular matrix gives the zero matrix.
   Matrix4x4 Inverse() const;
-  Matrix4x4 Transpose() const;
   float Determinant() const;
   bool IsIdentity() const;
 

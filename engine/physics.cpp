@@ -494,27 +494,6 @@ std::vector<RaycastHit> Physics::RaycastAll(Runtime& runtime, const Ray& ray, fl
   return hits;
 }
 
-std::vector<Collider*> Physics::OverlapBox(Runtime& runtime, Vector3 center, Vector3 half_extents,
-                                           Quaternion rotation, uint32_t layer_mask) {
-  std::vector<Collider*> out;
-  PhysicsScene* scene = SceneOf(&runtime);
-  if (scene == nullptr) return out;
-  OrientedBox query;
-  query.center = center;
-  query.axis[0] = rotation * Vector3::right();
-  query.axis[1] = rotation * Vector3::up();
-  query.axis[2] = rotation * Vector3::forward();
-  query.extent[0] = FiniteExtent(std::fabs(half_extents.x));
-  query.extent[1] = FiniteExtent(std::fabs(half_extents.y));
-  query.extent[2] = FiniteExtent(std::fabs(half_extents.z));
-  for (Collider* c : scene->colliders()) {
-    if (!LayerMask::Contains(layer_mask, c->object().layer())) continue;
-    auto* box = dynamic_cast<BoxCollider*>(c);
-    if (box && OrientedBoxesOverlap(query, box->WorldBox())) out.push_back(c);
-  }
-  return out;
-}
-
 bool Physics::queries_hit_triggers() {
   return PhysicsGlobalsOf().queries_hit_triggers;
 }

@@ -108,10 +108,6 @@ class Physics {
   static std::vector<RaycastHit> RaycastAll(Runtime& runtime, const Ray& ray,
                                             float max_distance = kMaxDistance,
                                             uint32_t layer_mask = kDefaultRaycastLayers);
-  // Colliders whose world shape overlaps the box (touching counts).
-  static std::vector<Collider*> OverlapBox(Runtime& runtime, Vector3 center, Vector3 half_extents,
-                                           Quaternion rotation = Quaternion::identity(),
-                                           uint32_t layer_mask = kDefaultRaycastLayers);
 
   static bool queries_hit_triggers();
   static void set_queries_hit_triggers(bool hit);

@@ -218,9 +218,6 @@ void Material::SetTexture(std::string_view name, std::shared_ptr<Texture> textur
 void Material::EnableKeyword(std::string_view keyword) {
   if (!IsKeywordEnabled(keyword)) keywords_.emplace_back(keyword);
 }
-void Material::DisableKeyword(std::string_view keyword) {
-  std::erase(keywords_, std::string(keyword));
-}
 bool Material::IsKeywordEnabled(std::string_view keyword) const {
   return std::find(keywords_.begin(), keywords_.end(), keyword) != keywords_.end();
 }

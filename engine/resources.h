@@ -210,7 +210,6 @@ class Material : public Asset {
   void SetTexture(std::string_view name, std::shared_ptr<Texture> texture);
   std::shared_ptr<Texture> main_texture() const { return GetTexture("_MainTex"); }
   void EnableKeyword(std::string_view keyword);
-  void DisableKeyword(std::string_view keyword);
   bool IsKeywordEnabled(std::string_view keyword) const;
 
  private:

@@ -119,9 +119,4 @@ void Transform::SetParent(Transform* parent, bool world_position_stays) {
   owner_->SetParent(parent ? parent->owner_ : nullptr, world_position_stays);
 }
 
-void Transform::DetachChildren() {
-  std::vector<SceneObject*> kids = owner_->children();
-  for (SceneObject* c : kids) c->SetParent(nullptr, true);
-}
-
 }  // namespace engine

@@ -110,7 +110,6 @@ class Transform {
   // Re-parent. With world_position_stays the world placement is kept (local values recomputed);
   // otherwise the local values are kept. nullptr detaches to the root of the object's scene.
   void SetParent(Transform* parent, bool world_position_stays = true);
-  void DetachChildren();
 
  private:
   SceneObject* owner_;

@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <cstdlib>
@@ -81,7 +80,6 @@ struct WebRequestDriver {
   std::deque<std::shared_ptr<WebRequest>> to_add;
   std::deque<std::shared_ptr<WebRequest>> to_abort;
   std::unordered_map<CURL*, std::shared_ptr<WebRequest>> active;
-  std::atomic<size_t> count{0};
   CURLM* multi = nullptr;
   bool stopping = false;
   std::thread worker;
@@ -109,7 +107,6 @@ struct WebRequestDriver {
   }
 
   void Add(std::shared_ptr<WebRequest> r) {
-    ++count;
     {
       std::lock_guard lock(mutex);
       to_add.push_back(std::move(r));
@@ -179,7 +176,6 @@ struct WebRequestDriver {
       r->body_ = std::move(body);
       r->response_headers_ = std::move(headers);
       r->done_ = true;
-      --count;
       auto cb = std::move(r->on_completed_);
       r->on_completed_ = nullptr;
       if (cb) cb(*r);
@@ -287,13 +283,11 @@ void WebRequest::Send() {
   std::string scheme = Lower(url_.substr(0, url_.find("://")));
   if (url_.find("://") == std::string::npos || (scheme != "http" && scheme != "https")) {
     // Never handed to the transfer: other schemes (file:, ftp:) could reach what a URL must not.
-    ++WebRequestDriver::Get().count;
     MainThread::Post([self = shared_from_this()] {
       self->result_ = Result::ConnectionError;
       self->error_ = "Request refused to start: unsupported address";
       self->refused_ = true;
       self->done_ = true;
-      --WebRequestDriver::Get().count;
       auto cb = std::move(self->on_completed_);
       self->on_completed_ = nullptr;
       if (cb) cb(*self);
@@ -315,10 +309,6 @@ int64_t WebRequest::contentLength() const {
 void WebRequest::Abort() {
   if (!sent_ || done_) return;
   WebRequestDriver::Get().Abort(shared_from_this());
-}
-
-size_t WebRequest::ActiveCount() {
-  return WebRequestDriver::Get().count.load();
 }
 
 }  // namespace engine

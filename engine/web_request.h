@@ -106,9 +106,6 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   const std::map<std::string, std::string>& responseHeaders() const { return response_headers_; }
   std::string GetResponseHeader(const std::string& name) const;
 
-  // Requests under way (for tests).
-  static size_t ActiveCount();
-
  private:
   WebRequest(std::string url, std::string method);
   friend struct WebRequestDriver;

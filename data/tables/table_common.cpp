@@ -318,17 +318,6 @@ int64_t TMBDeviceTimeZone::OffsetSeconds(int64_t unixSeconds) const {
   return TMBClock::ToDeviceLocal(static_cast<double>(unixSeconds)).CivilSeconds() - unixSeconds;
 }
 
-TMBDateTime TMBTableDateTime::ToDateTime() const {
-  int64_t unixTicks = ticks - kUnixEpochTicks;
-  int64_t seconds = unixTicks / kTicksPerSecond;
-  if (unixTicks % kTicksPerSecond < 0) --seconds;
-  return TMBDateTime::FromCivilSeconds(seconds);
-}
-
-TMBTableDateTime TMBTableDateTime::FromDateTime(const TMBDateTime& value) {
-  return {kUnixEpochTicks + value.CivilSeconds() * kTicksPerSecond};
-}
-
 bool TMBIsInSaleWindow(TMBTableDateTime start, TMBTableDateTime end, TMBTableDateTime now) {
   if (start.IsSet() && now < start) return false;
   if (end.IsSet() && end < now) return false;
@@ -357,10 +346,6 @@ TableEnvState& EnvState() {
 
 void TMBTableEnv::SetDataFolder(std::string folder) {
   EnvState().folder = [folder = std::move(folder)] { return folder; };
-}
-
-void TMBTableEnv::SetDataFolderSource(FolderSource source) {
-  EnvState().folder = std::move(source);
 }
 
 std::string TMBTableEnv::DataFolder() {

@@ -252,10 +252,6 @@ struct TMBTableDateTime {
   // of `zone`. Throws TMBTableError for any other text.
   static TMBTableDateTime Parse(std::string_view text, const TMBTimeZone& zone);
 
-  // Whole seconds as the game's calendar date-time (the sub-second part is dropped), and back.
-  TMBDateTime ToDateTime() const;
-  static TMBTableDateTime FromDateTime(const TMBDateTime& value);
-
   // The same value with its sub-second part removed.
   TMBTableDateTime WholeSeconds() const { return {ticks - ticks % kTicksPerSecond}; }
   std::string ToString() const;
@@ -280,7 +276,6 @@ class TMBTableEnv {
   using RandomSource = std::function<float()>;
 
   static void SetDataFolder(std::string folder);
-  static void SetDataFolderSource(FolderSource source);
   static std::string DataFolder();
   // The data folder joined with a file name.
   static std::string FilePath(std::string_view fileName);

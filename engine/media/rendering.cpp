@@ -39,11 +39,6 @@ const std::vector<std::shared_ptr<Material>>& Renderer::materials() {
   return shared_;
 }
 
-void Renderer::set_materials(std::vector<std::shared_ptr<Material>> m) {
-  shared_ = std::move(m);
-  instanced_ = true;
-}
-
 std::shared_ptr<Material> Renderer::material() {
   const auto& m = materials();
   return m.empty() ? nullptr : m[0];

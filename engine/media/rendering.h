@@ -118,7 +118,6 @@ class Renderer : public Component {
   void set_shared_material(std::shared_ptr<Material> m);
 
   const std::vector<std::shared_ptr<Material>>& materials();
-  void set_materials(std::vector<std::shared_ptr<Material>> m);
   std::shared_ptr<Material> material();
   void set_material(std::shared_ptr<Material> m);
   // Whether `materials()` has made this renderer's own copies.

@@ -26,15 +26,8 @@ std::vector<EventSystem*>& Systems() {
 }
 }  // namespace
 
-SceneObject* BaseEventData::selected_object() const {
-  return event_system_ ? event_system_->current_selected_object() : nullptr;
-}
-
 Camera* PointerEventData::press_event_camera() const {
   return pointer_press_raycast.module ? pointer_press_raycast.module->event_camera() : nullptr;
-}
-Camera* PointerEventData::enter_event_camera() const {
-  return pointer_current_raycast.module ? pointer_current_raycast.module->event_camera() : nullptr;
 }
 
 // ---------------------------------------------------------------- ray casters
@@ -403,12 +396,6 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screen_point) {
   return out;
 }
 
-bool EventSystem::IsPointerOverGameObject(int pointer_id) const {
-  auto* module = GetComponent<PointerInputModule>();
-  if (!module) return false;
-  return module->IsPointerOverObject(pointer_id);
-}
-
 void EventSystem::Process() {
   Runtime::CallbackScope scope(runtime());
   Canvas::ForceUpdateCanvases(runtime());
@@ -448,12 +435,6 @@ PointerEventData* PointerInputModule::GetPointerData(int pointer_id) {
   for (auto& p : pointers_)
     if (p->pointer_id == pointer_id) return p.get();
   return nullptr;
-}
-
-bool PointerInputModule::IsPointerOverObject(int pointer_id) const {
-  for (auto& p : pointers_)
-    if (p->pointer_id == pointer_id) return p->pointer_enter.get() != nullptr;
-  return false;
 }
 
 void PointerInputModule::OnDisable() {

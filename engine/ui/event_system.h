@@ -56,7 +56,6 @@ class BaseEventData {
   bool used() const { return used_; }
   void Use() { used_ = true; }
   void Reset() { used_ = false; }
-  SceneObject* selected_object() const;
 
  private:
   EventSystem* event_system_;
@@ -86,7 +85,6 @@ class PointerEventData : public BaseEventData {
   int click_count = 0;
   float click_time = 0;
   Camera* press_event_camera() const;
-  Camera* enter_event_camera() const;
   bool IsPointerMoving() const { return delta.SqrMagnitude() > 0; }
 };
 
@@ -265,7 +263,6 @@ class PointerInputModule : public ComponentOf<PointerInputModule> {
   void Process(EventSystem& system);
   // State of a pointer (after the last Process), or null.
   PointerEventData* GetPointerData(int pointer_id);
-  bool IsPointerOverObject(int pointer_id) const;
   // Clears pointer state (and sends exits) when the module stops.
   void OnDisable() override;
 
@@ -306,8 +303,6 @@ class EventSystem : public ComponentOf<EventSystem> {
   // Every ray caster of the runtime, results sorted topmost first.
   void RaycastAll(const PointerEventData& data, std::vector<RaycastResult>& results);
   std::vector<RaycastResult> RaycastAll(Vector2 screen_point);
-  // Whether a pointer (touch finger id, or -1 for the mouse) is over an interface object.
-  bool IsPointerOverGameObject(int pointer_id = -1) const;
 
   // The frame's work: layout, input, events. The hook calls it; tests may call it directly.
   void Process();

@@ -51,9 +51,6 @@ float LayoutUtility::GetMinSize(const RectTransform& rect, Axis axis) {
 float LayoutUtility::GetPreferredSize(const RectTransform& rect, Axis axis) {
   return std::max(LayoutProperty(rect, axis, Prop::kMin), LayoutProperty(rect, axis, Prop::kPreferred));
 }
-float LayoutUtility::GetFlexibleSize(const RectTransform& rect, Axis axis) {
-  return LayoutProperty(rect, axis, Prop::kFlexible);
-}
 bool LayoutUtility::IgnoresLayout(const SceneObject& object) {
   for (auto& c : object.components())
     if (auto* e = ComponentCast<LayoutElement>(c.get()); e && e->enabled() && e->ignore_layout()) return true;
@@ -61,7 +58,7 @@ bool LayoutUtility::IgnoresLayout(const SceneObject& object) {
 }
 
 namespace {
-// GetMinSize, GetPreferredSize and GetFlexibleSize in one walk over the components.
+// The minimum, preferred and flexible sizes in one walk over the components.
 void LayoutSizesOf(const RectTransform& rect, Axis axis, float* min, float* pref, float* flex) {
   float best[3] = {0, 0, 0};
   int best_priority[3] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min(),

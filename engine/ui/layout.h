@@ -114,7 +114,6 @@ struct LayoutUtility {
   // 0 when none has one. Preferred is never below minimum.
   static float GetMinSize(const RectTransform& rect, Axis axis);
   static float GetPreferredSize(const RectTransform& rect, Axis axis);
-  static float GetFlexibleSize(const RectTransform& rect, Axis axis);
   static bool IgnoresLayout(const SceneObject& object);
 };
 

@@ -252,16 +252,4 @@ Vector2 RectTransformUtility::WorldToScreenPoint(const Camera* camera, Vector3 w
   return {s.x, s.y};
 }
 
-Rect RectTransformUtility::ScreenRect(const RectTransform& rect, const Camera* camera) {
-  Vector3 c[4];
-  rect.GetWorldCorners(c);
-  Vector2 mn{kInfinity, kInfinity}, mx{-kInfinity, -kInfinity};
-  for (auto& w : c) {
-    Vector2 s = WorldToScreenPoint(camera, w);
-    mn = Vector2::Min(mn, s);
-    mx = Vector2::Max(mx, s);
-  }
-  return Rect::MinMaxRect(mn.x, mn.y, mx.x, mx.y);
-}
-
 }  // namespace engine::ui

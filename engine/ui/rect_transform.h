@@ -135,8 +135,6 @@ struct RectTransformUtility {
   static bool RectangleContainsScreenPoint(const RectPlacement& placement, Vector2 screen_point,
                                            const Camera* camera, Vector4 padding = {});
   static Vector2 WorldToScreenPoint(const Camera* camera, Vector3 world);
-  // Axis-aligned screen rectangle that holds the four world corners.
-  static Rect ScreenRect(const RectTransform& rect, const Camera* camera);
 };
 
 }  // namespace engine::ui

@@ -42,19 +42,6 @@ int AnimationCurve::AddKey(Keyframe k) {
   return static_cast<int>(it - keys_.begin());
 }
 
-void AnimationCurve::RemoveKey(int index) {
-  if (index >= 0 && index < length()) keys_.erase(keys_.begin() + index);
-}
-
-void AnimationCurve::SmoothTangents(int index, float weight) {
-  if (index < 0 || index >= length() || length() < 2) return;
-  const Keyframe& prev = keys_[std::max(0, index - 1)];
-  const Keyframe& next = keys_[std::min(length() - 1, index + 1)];
-  float slope = next.time != prev.time ? (next.value - prev.value) / (next.time - prev.time) : 0;
-  slope *= (1 - Clamp01(weight));
-  keys_[index].in_tangent = keys_[index].out_tangent = slope;
-}
-
 float AnimationCurve::Evaluate(float time) const {
   if (keys_.empty()) return 0;
   if (keys_.size() == 1) return keys_[0].value;

@@ -32,11 +32,8 @@ class AnimationCurve {
   // Keeps keys sorted by time; a key at an existing time replaces it. Returns its index.
   int AddKey(Keyframe k);
   int AddKey(float time, float value) { return AddKey({time, value, 0, 0}); }
-  void RemoveKey(int index);
   const std::vector<Keyframe>& keys() const { return keys_; }
   int length() const { return static_cast<int>(keys_.size()); }
-  // Tangents from the neighbours (Catmull-Rom style); weight 0 is flat.
-  void SmoothTangents(int index, float weight = 0);
 
   CurveWrap pre_wrap_mode = CurveWrap::kClamp;
   CurveWrap post_wrap_mode = CurveWrap::kClamp;
