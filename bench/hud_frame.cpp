@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/road/hud.h"
 #include "bench/paths.h"
 #include "core/global_binder.h"
+#include "core/scene_parts.h"
 #include "data/state/user_info.h"
 #include "engine/application.h"
 #include "engine/camera.h"
@@ -20,6 +20,7 @@
 #include "engine/transform.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
+#include "ui/hud/hud_install.h"
 
 namespace tmb {
 void InstallPlayerStateSeams();
@@ -41,14 +42,14 @@ struct Hud {
     engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
     TMBGlobalBinder::ResetSingletonForTesting();
     InstallPlayerStateSeams();
-    app::InstallHudSeams();
+    TMBSceneParts::Clear();
+    InstallHud();
     rt = std::make_unique<engine::Runtime>(engine::RuntimeOptions{clock});
     TMBGlobalBinder::instance();
     engine::SceneObject* main = rt->CreateObject("Main Camera");
     main->set_tag("MainCamera");
     main->AddComponent<engine::Camera>()->set_orthographic(true);
-    engine::SceneObject* controllers = rt->CreateObject("Controller");
-    app::AddHud(*rt, controllers);
+    TMBSceneParts::Build(TMBSceneParts::kMain, *rt);
     target = rt->CreateObject("Furniture");
     target->transform().set_position({1, 2, 0});
     Step();

@@ -6,15 +6,18 @@
 // How the client is put together, and where a new piece goes:
 //
 // - A feature lives in features/<name>/, with one install file (features/<name>/<name>_install.cpp,
-//   as features/quests/quest_seams.cpp is for the quests) holding `Install<Feature>()`: it registers
-//   the feature's components by name, adds its controllers to their scenes in the order that matters
-//   (saying why), fills every seam the feature answers and subscribes what it hears. The start-up
-//   (RunRoad) calls `Install<Feature>()` once, before any scene is built; nothing of the feature is
-//   written in app/road. Its server rules go in tools/game_server/<name>_rules.* (installed by the
-//   sample world), its tests in tests/features/<name>/.
-// - A controller is a component on a scene's controllers object ("Controller"). Add it from the
-//   feature's install file through the scene hooks the road offers, never by editing the scene's
-//   builder; if it must wake before or after another (it reads what the other makes), say so there.
+//   as features/quests/quests_install.cpp is for the quests) holding `Install<Feature>()`: it
+//   registers the feature's components by name, adds its parts to the scenes (below), fills every
+//   seam the feature answers and subscribes what it hears. The start-up calls it once, in
+//   InstallClient (road.cpp), which lists one install per layer and feature from the bottom layer up;
+//   nothing of a feature is written in app/road. Its server rules go in
+//   tools/game_server/<name>_rules.* (installed by the sample world), its tests in tests/features/<name>/.
+// - A controller is a component on a scene's controllers object ("Controller"). The install adds it
+//   through a scene part (core/scene_parts.h): `TMBSceneParts::Add(scene, stage, name, part)`. The
+//   stages run in order (camera, world, session, windows, controllers, interface, panels, overlays)
+//   and within a stage parts run in the order of the installs; a component wakes as it is added, so
+//   what it looks up when it wakes must come from an earlier stage. Say in the part why it stands
+//   where it does when the order matters.
 // - A screen is a window type of the full-screen or modal window controller with its template under
 //   the resources; the template's components are registered by name in the feature's install file.
 // - A message handler is one `OnDispatch` of the network front, beside the request's sender in the
@@ -29,6 +32,10 @@
 //   removes them when it is cleared or destroyed.
 // - The start-up check (tests/app/startup_check_test.cpp) fails on a seam neither filled nor marked
 //   open once the house is built, and on one marked open that is filled.
+// - app/road itself keeps only the run: the process set-up from the options (configure.cpp), the
+//   road's own scene parts (scenes.cpp: the start-up driver, the game scene's entry point, loading,
+//   reconnect and data sync), the joins of the account and update packages, which link none of the
+//   game (joins.h), the frame loop with its drill and checks, and the report.
 
 #include <cstdint>
 #include <filesystem>

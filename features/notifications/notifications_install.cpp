@@ -1,5 +1,6 @@
 #include "features/notifications/notifications_install.h"
 
+#include "core/scene_parts.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
@@ -7,6 +8,7 @@
 #include "features/notifications/notify_icons_controller.h"
 #include "features/quests/quest_controller.h"
 #include "ui/hud/global_panel.h"
+#include "ui/hud/global_ui_controller.h"
 #include "ui/hud/notify_icons.h"
 #include "world/input_controller.h"
 
@@ -26,6 +28,12 @@ void InstallNotifications() {
     TMBUINotifyIconsListLoader* list = strip ? strip->listLoader.get() : nullptr;
     engine::SceneObject* target = nullptr;
     return list && list->TryGetPointerTarget(screen, &target) ? target : nullptr;
+  });
+  // On the own house's panel, which the interface made; the strip's controller looks at the quest
+  // controller, which the quests added before.
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Panels, "notifications", [](TMBSceneBuild& b) {
+    if (auto* hub = b.controllers->GetComponent<TMBControllerUIGlobalUI>())
+      AddNotifications(hub->MyPanel.get(), b.controllers);
   });
 }
 

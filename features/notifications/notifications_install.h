@@ -11,7 +11,8 @@ namespace tmb {
 
 class TMBUINewGlobalPanel;
 
-// Fills the seams the strip answers (a touch on an icon wins over the world). Idempotent.
+// Fills the seams the strip answers (a touch on an icon wins over the world), and puts the strip on
+// the game scene's own house panel. Idempotent.
 void InstallNotifications();
 
 // The strip on `panel` (its notification container), its row template, and the controller that fills

@@ -160,10 +160,4 @@ class TMBQuestContext : public TMBQuestPort, public TMBSubscriber {
   bool replyApplied_ = false;  // the reply being handled reached the context
 };
 
-// Makes the quest context and the quest variables in their places of the global binder's set-up and
-// ties the context to the network front.
-void InstallQuestSeams();
-// What a cat bound to a quest says when touched, and where the quest's introduction goes on after it.
-void InstallQuestCatTalk();
-
 }  // namespace tmb

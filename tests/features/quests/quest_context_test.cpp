@@ -23,6 +23,7 @@
 #include "engine/scene_object.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_variables.h"
+#include "features/quests/quests_install.h"
 #include "protocol/friends_help.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/furniture.tmb.h"

@@ -1,19 +1,24 @@
-// The quest services in the game's start-up: the context and the variables in their places of the
-// global binder's set-up, the context tied to the network front, the conditions' reads, and what the
-// popup queue and the windows ask of the quests.
+#include "features/quests/quests_install.h"
 
 #include <cstdlib>
 
 #include "core/global_binder.h"
+#include "core/scene_parts.h"
+#include "features/quests/achievement_window.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_controller.h"
 #include "features/quests/quest_screens.h"
 #include "features/quests/quest_variables.h"
 #include "features/quests/startup_event.h"
+#include "features/quests/still_cut.h"
+#include "features/quests/tutorial_controller.h"
 #include "features/rewards/popup_event.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
+#include "ui/hud/global_ui_controller.h"
+#include "ui/hud/navigation.h"
+#include "ui/hud/world_panels.h"
 #include "ui/windows/quest_reward_window.h"
 #include "ui/windows/window_services.h"
 #include "world/cats.h"
@@ -94,9 +99,11 @@ void InstallQuestCatTalk() {
   };
 }
 
-void InstallQuestSeams() {
-  InstallQuestScreens();
-  InstallQuestCatTalk();
+namespace {
+
+// The quest services in their places of the global binder's set-up, the context tied to the network
+// front, and what the popup queue and the windows ask of the quests.
+void InstallQuestServices() {
   auto& binder = TMBGlobalBinder::seams();
   binder.questContext = [](TMBGlobalBinder& b) {
     TMBQuestContext::Links links;
@@ -174,6 +181,44 @@ void InstallQuestSeams() {
     MsgPtr<TimeQuest> q = c ? c->FindTimeQuestByQuestId(questId) : nullptr;
     return q ? std::any(q) : std::any();
   };
+}
+
+// The interface asks whether the still cut shows; the reward window names cats and the week's products
+// as the quest screens do.
+void InstallQuestAnswers() {
+  TMBKilnUINavigation::seams().isStillCutShowing = [] { return TMBControllerStillCut::IsShowing(); };
+  TMBKilnUIWorldPanel::seams().isStillCutShowing = [] { return TMBControllerStillCut::IsShowing(); };
+  TMBUIWindowQuestReward::seams().replaceTitle = [](const std::string& text) {
+    return TMBControllerQuest::ReplaceTitle(text);
+  };
+  TMBUIWindowQuestReward::seams().weeklyTitle = [](int32_t questId) {
+    return TMBUIWeeklyAchievementListItem::GetTitle(questId);
+  };
+}
+
+void AddQuestControllers(TMBSceneBuild& b) {
+  // The quest definitions load as the collection wakes, before the controller that reads them.
+  b.controllers->AddComponent<TMBQuestCollection>();
+  b.controllers->AddComponent<TMBControllerQuest>();
+  b.controllers->AddComponent<TMBControllerStartupEvent>();
+  // The tutorial's windows and the intro still cut hang under a root of their own.
+  b.controllers->AddComponent<TMBControllerTutorial>()->tutorialTarget = b.rt.CreateObject("TMBTutorialRoot");
+}
+
+// The quest icons and the achievements' toast on the own house's panel, which the interface made.
+void AddQuestPanels(TMBSceneBuild& b) {
+  if (auto* hub = b.controllers->GetComponent<TMBControllerUIGlobalUI>()) AddQuestScreens(hub->MyPanel.get());
+}
+
+}  // namespace
+
+void InstallQuests() {
+  InstallQuestScreens();
+  InstallQuestCatTalk();
+  InstallQuestServices();
+  InstallQuestAnswers();
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Controllers, "quests", AddQuestControllers);
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Panels, "quest screens", AddQuestPanels);
 }
 
 }  // namespace tmb

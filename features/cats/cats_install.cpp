@@ -1,20 +1,20 @@
-// The candidate cats' side of the start-up: what they read of the quests, the popup and window
-// queues they use, and the house's objects they need (the object pool with their template, the dark
-// plane of the first entrance, the visitor yard they wander in).
-
-#include "app/road/candidates.h"
+#include "features/cats/cats_install.h"
 
 #include <memory>
 
 #include "core/global_binder.h"
+#include "core/scene_parts.h"
 #include "engine/media/rendering.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
+#include "features/cats/cat_interaction_controller.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_variables.h"
 #include "features/rewards/popup_event.h"
+#include "ui/hud/cat_arrival_balloon.h"
+#include "ui/hud/deployment_help.h"
 #include "ui/windows/modal_window_controller.h"
 #include "world/cat_candidate.h"
 #include "world/cats.h"
@@ -22,7 +22,7 @@
 #include "world/tree.h"
 #include "world/utility_objects.h"
 
-namespace tmb::app {
+namespace tmb {
 
 namespace {
 
@@ -53,8 +53,7 @@ std::optional<TMBCatCandidate::QuestView> CandidateQuestView(int32_t questId) {
   return view;
 }
 
-}  // namespace
-
+// The candidates read the quests, and queue their arrival's popup events and windows.
 void InstallCandidateSeams() {
   auto& s = TMBCatCandidate::seams();
   s.quest = CandidateQuestView;
@@ -123,8 +122,32 @@ void InstallCandidateSeams() {
   };
 }
 
-void AddCandidateWorld(engine::Runtime& rt, engine::SceneObject* controller) {
-  if (!controller) return;
+// A new cat's arrival runs as an event of the popup queue and opens the detail window through the
+// modal window queue; the balloon is the interface's.
+void InstallCatArrivalSeams() {
+  TMBControllerCat::ArrivalSeams& s = TMBControllerCat::arrivalSeams();
+  s.addPopupEvent = [](TMBPopupEvent_Type type, std::vector<std::any> data) {
+    if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
+      queue->AddEvent(TMBPopupEvent(type, std::move(data)));
+  };
+  s.openDetailWindow = [](const std::vector<std::any>& data, std::function<void()> onClose) {
+    TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+    if (!windows) {
+      if (onClose) onClose();
+      return;
+    }
+    windows->EnqueueWindow(TMBControllerModalWindow::Types::CatDetailInfo,
+                           std::make_shared<TMBWindowData>(data), std::move(onClose));
+  };
+  // The edit-mode inventory's help names the kind whose appliance the player places next.
+  s.showApplianceHelp = [](int32_t catId) { TMBUIDeploymentInventoryHelp::catId = catId; };
+  InstallCatArrivalBalloon();
+}
+
+// The candidates' objects in the house: the object pool with their template, the dark plane of the
+// first entrance, the visitor yard they wander in.
+void AddCandidateWorld(TMBSceneBuild& b) {
+  engine::Runtime& rt = b.rt;
   engine::SceneObject* pool = rt.CreateObject("ObjectPool");
   pool->AddComponent<TMBObjectPool>();
   TMBCatCandidate::PreparePoolSource(pool);
@@ -151,4 +174,15 @@ void AddCandidateWorld(engine::Runtime& rt, engine::SceneObject* controller) {
   }
 }
 
-}  // namespace tmb::app
+}  // namespace
+
+void InstallCats() {
+  InstallCandidateSeams();
+  InstallCatArrivalSeams();
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::World, "cats", [](TMBSceneBuild& b) {
+    b.controllers->AddComponent<TMBControllerCatInteraction>();
+    AddCandidateWorld(b);
+  });
+}
+
+}  // namespace tmb

@@ -1,24 +1,16 @@
-#include "app/road/hud.h"
+#include "ui/hud/hud_install.h"
 
 #include <string>
 
 #include "core/global_binder.h"
+#include "core/scene_parts.h"
 #include "core/state_machine.h"
 #include "core/ui_binder.h"
 #include "engine/camera.h"
+#include "engine/component_registry.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
-#include "features/notifications/notifications_install.h"
-#include "features/quests/achievement_window.h"
-#include "features/quests/quest_collection.h"
-#include "features/quests/quest_controller.h"
-#include "features/quests/quest_screens.h"
-#include "features/quests/startup_event.h"
-#include "features/quests/still_cut.h"
-#include "features/quests/tutorial_controller.h"
-#include "features/rewards/popup_event.h"
-#include "features/rewards/reward_controller.h"
 #include "ui/hud/appliance_menu.h"
 #include "ui/hud/base_menu.h"
 #include "ui/hud/cat_menu.h"
@@ -34,6 +26,7 @@
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/object_menus.h"
+#include "ui/hud/paged_label.h"
 #include "ui/hud/passive_skill_indicator.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/hud/special_item_indicator.h"
@@ -42,21 +35,18 @@
 #include "ui/hud/visit_panel.h"
 #include "ui/hud/world_panels.h"
 #include "ui/startup/loading_controller.h"
-#include "ui/startup/sound_controller.h"
 #include "ui/windows/bitmap_digits.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
-#include "ui/windows/quest_reward_window.h"
 #include "ui/windows/small_behaviours.h"
 #include "ui/windows/window_frame.h"
-#include "ui/windows/window_services.h"
 #include "world/factory.h"
 #include "world/gem_fruit.h"
 #include "world/input_controller.h"
 #include "world/scene_controller.h"
 #include "world/world_services.h"
 
-namespace tmb::app {
+namespace tmb {
 
 namespace {
 
@@ -227,9 +217,11 @@ TMBUINewGlobalPanel* GlobalPanel(SceneObject* root, const std::string& name, Sce
   return panel;
 }
 
-}  // namespace
-
-void AddHud(engine::Runtime& rt, SceneObject* controllers) {
+// The interface root with its camera and reward counters, both global panels with their menus and the
+// menus' controllers on the controllers object.
+void AddHud(TMBSceneBuild& b) {
+  engine::Runtime& rt = b.rt;
+  SceneObject* controllers = b.controllers;
   SceneObject* root = rt.CreateObject(TMBUIBinder::ownerObject);
   root->set_layer(engine::LayerMask::kUI);
   root->transform().set_local_scale({kRootScale, kRootScale, kRootScale});
@@ -265,14 +257,6 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   }
 
   if (auto* input = controllers->GetComponent<TMBControllerInput>()) input->uiCamera = camera;
-  controllers->AddComponent<TMBControllerPopupEvent>();
-  controllers->AddComponent<TMBControllerReward>();
-  // The quest definitions load as the collection wakes, before the controller that reads them.
-  controllers->AddComponent<TMBQuestCollection>();
-  controllers->AddComponent<TMBControllerQuest>();
-  controllers->AddComponent<TMBControllerStartupEvent>();
-  // The tutorial's windows and the intro still cut hang under a root of their own.
-  controllers->AddComponent<TMBControllerTutorial>()->tutorialTarget = rt.CreateObject("TMBTutorialRoot");
   // The menus' controllers come before the hub, which finds them by type when it wakes.
   auto* farmController = controllers->AddComponent<TMBControllerUIFarmMenu>();
   auto* farmSlotController = controllers->AddComponent<TMBControllerUIFarmSlotMenu>();
@@ -321,8 +305,6 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
       hub->MyPanel->themeDeploymentPanel->GetComponent<TMBUIThemeDeploymentMenu>();
   TMBGlobalFactory::themeBeingBought() = [] { return TMBControllerUIEditTheme::TryToPurchase(); };
   hub->MyPanel->globalBottomButtonsPanel = BottomMenu(&hub->MyPanel->object(), binder);
-  AddQuestScreens(hub->MyPanel.get());
-  AddNotifications(hub->MyPanel.get(), controllers);
   // The edit mode's bar shows while the own house is edited.
   auto* editBar = TMBUIDeploymentInventory::Build(&hub->MyPanel->object(), controllers);
   binder->deploymentInvenList = &editBar->object();
@@ -339,7 +321,13 @@ void AddHud(engine::Runtime& rt, SceneObject* controllers) {
   hub->FriendPanel->object().AddComponent<TMBUIGlobalHDDPanel>();
 }
 
-void InstallHudSeams() {
+}  // namespace
+
+void InstallHud() {
+  auto& registry = engine::ComponentRegistry::Default();
+  // Pieces the screens' and the cats' templates carry.
+  if (!registry.Has("TMBUIPagedLabel")) registry.Register<TMBUIPagedLabel>("TMBUIPagedLabel");
+  if (!registry.Has("TMBKilnUIHudTab")) registry.Register<TMBKilnUIHudTab>("TMBKilnUIHudTab");
   InstallRewardFactorySeams();
   TMBControllerGemFruit::seams().createIcon = [](const std::string&, SceneObject* target,
                                                  SceneObject* listener,
@@ -351,21 +339,8 @@ void InstallHudSeams() {
   };
   InstallCatTalkBalloon();
   InstallPassiveSkillWidgets();
-  TMBWindowServices::Get().addPopupEvent = [](TMBPopupEvent_Type type, std::vector<std::any> data) {
-    if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
-      queue->AddEvent(TMBPopupEvent(type, std::move(data)));
-  };
-  // The furniture's upgrade show and other world events take their turn in the same queue.
-  TMBWorldPopups::Get().addEvent = [](TMBPopupEvent_Type type, float seconds, std::vector<std::any> data) {
-    if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
-      queue->AddEvent(TMBPopupEvent(type, std::move(data), seconds));
-  };
-  TMBWindowServices::Get().playSound = [](const std::string& path) {
-    if (TMBControllerSound* s = TMBControllerSound::instance()) s->Play(path);
-  };
   auto& nav = TMBKilnUINavigation::seams();
   nav.isShowingSceneTransition = [] { return TMBControllerLoading::IsShowingSceneTransition(); };
-  nav.isStillCutShowing = [] { return TMBControllerStillCut::IsShowing(); };
   nav.activeFullScreenWindow = []() -> SceneObject* {
     TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance();
     return w ? w->ActiveWindow() : nullptr;
@@ -382,17 +357,8 @@ void InstallHudSeams() {
     SceneObject* target = nullptr;
     return TMBKilnUINavigation::TryGetPointerTarget(screen, &target) ? target : nullptr;
   });
-  nav.currentPopupIsGetCat = [] {
-    TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
-    return queue && queue->GetCurrentEventType() == TMBPopupEvent_Type::GetCat;
-  };
   auto& panels = TMBKilnUIWorldPanel::seams();
-  panels.currentPopupIsUnlockRoom = [] {
-    TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
-    return queue && queue->GetCurrentEventType() == TMBPopupEvent_Type::UnlockRoom;
-  };
   panels.isShowingSceneTransition = [] { return TMBControllerLoading::IsShowingSceneTransition(); };
-  panels.isStillCutShowing = [] { return TMBControllerStillCut::IsShowing(); };
   panels.windowInFront = [] {
     TMBControllerFullScreenWindow* full = TMBControllerFullScreenWindow::instance();
     TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
@@ -407,13 +373,6 @@ void InstallHudSeams() {
     auto* hub = rt ? rt->FindObjectOfType<TMBControllerUIGlobalUI>() : nullptr;
     return hub && hub->GlobalPanel() && hub->GlobalPanel()->ActivePanel();
   });
-  // The reward window names cats and the week's products as the quest screens do.
-  TMBUIWindowQuestReward::seams().replaceTitle = [](const std::string& text) {
-    return TMBControllerQuest::ReplaceTitle(text);
-  };
-  TMBUIWindowQuestReward::seams().weeklyTitle = [](int32_t questId) {
-    return TMBUIWeeklyAchievementListItem::GetTitle(questId);
-  };
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Interface, "hud", AddHud);
 }
-
-}  // namespace tmb::app
+}  // namespace tmb

@@ -1,4 +1,5 @@
-#include "app/road/house_glue.h"
+#include "app/road/house_report.h"
+
 #include "core/global_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
@@ -8,8 +9,19 @@
 #include "data/state/user_info.h"
 #include "engine/runtime.h"
 #include "world/cats.h"
+#include "world/tree_load.h"
 
 namespace tmb::app {
+
+namespace {
+
+int PlacedFurnitureCount(engine::Runtime& rt) {
+  // The builder's own list: the locked room's preview pieces stand in the house but are not the player's.
+  auto* loader = rt.FindObjectOfType<TMBControllerTreeLoad>();
+  return loader ? static_cast<int>(loader->furnituresOnMap.size()) : 0;
+}
+
+}  // namespace
 
 HouseReport ReadHouse(engine::Runtime& rt) {
   HouseReport h;

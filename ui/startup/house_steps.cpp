@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "app/road/house_glue.h"
 #include "core/global_binder.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
@@ -13,15 +12,14 @@
 #include "engine/scene_object.h"
 #include "protocol/front/network.h"
 #include "ui/startup/loading_controller.h"
+#include "ui/startup/loading_install.h"
 #include "ui/startup/scene_transition.h"
-#include "ui/windows/full_screen_window.h"
 #include "world/cats.h"
 #include "world/house_state.h"
 #include "world/tree_load.h"
 #include "world/visit_friend.h"
-#include "world/visitor_book.h"
 
-namespace tmb::app {
+namespace tmb {
 
 namespace {
 
@@ -84,11 +82,7 @@ void BindHouseSteps(TMBControllerLoading& l) {
 
 }  // namespace
 
-void InstallHouseSwitchSeams() {
-  TMBControllerVisitorBook::seams().openWindow = [] {
-    if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance())
-      w->Open(TMBControllerFullScreenWindow::Types::VisitorBook);
-  };
+void InstallHouseSteps() {
   auto& s = TMBControllerLoadingScene::seams();
   s.bindHouseSteps = BindHouseSteps;
   s.prepareRoomTemplates = [](bool visiting) {
@@ -100,4 +94,4 @@ void InstallHouseSwitchSeams() {
   };
 }
 
-}  // namespace tmb::app
+}  // namespace tmb

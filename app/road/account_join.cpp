@@ -1,0 +1,38 @@
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "account/game/cbt_account.h"
+#include "app/road/joins.h"
+#include "protocol/front/network.h"
+#include "ui/windows/window_services.h"
+#include "world/input_controller.h"
+
+namespace tmb::app {
+
+namespace {
+
+// The game server's token: the member ticket while a member plays, else the guest record's.
+std::string AccessToken() {
+  if (auto ticket = CbtAccount::CurrentTicket(); ticket && !ticket->token.empty()) return ticket->token;
+  if (auto guest = CbtAccount::Guest()) return guest->token;
+  return {};
+}
+
+}  // namespace
+
+void InstallAccount() {
+  // The front's ties to the sign-in: the game server's token, and what an account deletion wipes
+  // from the device.
+  TMBNetworkHooks& front = TMBNetwork::DefaultHooks();
+  front.accessToken = AccessToken;
+  front.clearAccountCredentials = [] { CbtAccount::ForgetDevice(); };
+  TMBControllerDeviceInput::accountShowing.Fill([] { return CbtAccount::Showing(); });
+  TMBWindowServices& s = TMBWindowServices::Get();
+  s.accountAvailable = [] { return CbtAccount::Available(); };
+  s.accountMember = [] { return CbtAccount::Member(); };
+  s.manageAccount = [](std::function<void()> onLogout) { CbtAccount::Manage(std::move(onLogout)); };
+  s.logOutAccount = [](std::function<void()> done) { CbtAccount::LogOut(std::move(done)); };
+}
+
+}  // namespace tmb::app

@@ -1,0 +1,113 @@
+#include "app/road/scenes.h"
+
+#include <memory>
+
+#include "account/game/account_road.h"
+#include "app/road/anim_edit_scene.h"
+#include "app/road/configure.h"
+#include "app/road/startup_driver.h"
+#include "core/global_binder.h"
+#include "core/intro_title.h"
+#include "core/scene_info.h"
+#include "core/scene_parts.h"
+#include "engine/camera.h"
+#include "engine/component.h"
+#include "engine/runtime.h"
+#include "engine/scene_manager.h"
+#include "engine/scene_object.h"
+#include "platform/analytics.h"
+#include "protocol/front/meta_data_sync.h"
+#include "protocol/front/network.h"
+#include "protocol/front/reconnect.h"
+#include "ui/startup/intro.h"
+#include "ui/startup/scene_transition.h"
+#include "update/boot/boot_driver.h"
+
+namespace tmb::app {
+
+namespace {
+
+// The game scene's half of the data-file sync: by then the tables are loaded, so a reconnect made
+// in the game scene goes straight to the log-in.
+class GameSceneSync : public engine::ComponentOf<GameSceneSync> {
+ public:
+  std::string TypeName() const override { return "GameSceneSync"; }
+  GameSceneSync() = default;
+  GameSceneSync(const GameSceneSync& o) : ComponentOf(o), dataFolder(o.dataFolder) {}
+  std::filesystem::path dataFolder;
+  void Awake() override {
+    TMBGlobalBinder* b = TMBGlobalBinder::instance();
+    if (b && b->Network())
+      sync_ = std::make_unique<TMBControllerMetaData>(b->Network(), b->router(), dataFolder);
+  }
+  void OnDestroy() override { sync_.reset(); }
+
+ private:
+  std::unique_ptr<TMBControllerMetaData> sync_;
+};
+
+// The game scene's entry object beside the controllers, as the scene holds it: its reference is set
+// before it wakes, so the controllers are handed over before any reply can reach them. The analytics
+// session follows it: started on resume, ended on pause and quit.
+void AddEntryPoint(engine::Runtime& rt, engine::SceneObject* controllers) {
+  engine::SceneObject* entry = rt.CreateObject("GameEntryPoint");
+  entry->SetActive(false);
+  auto* point = entry->AddComponent<TMBGameEntryPoint>();
+  point->controllers = controllers;
+  point->startSession = [] {
+    if (platform::Analytics* sdk = platform::Analytics::Instance()) sdk->StartSession();
+  };
+  point->endSession = [] {
+    if (platform::Analytics* sdk = platform::Analytics::Instance()) sdk->EndSession();
+  };
+  entry->SetActive(true);
+}
+
+// Both scenes load the house's next state, and win back a connection lost once the house stands;
+// during the loading steps the loading controller recovers on its own.
+void AddLoadingAndReconnect(engine::SceneObject* controllers) {
+  controllers->AddComponent<TMBControllerLoadingScene>();
+  controllers->AddComponent<TMBControllerReconnect>();
+}
+
+}  // namespace
+
+void InstallRoadParts(const std::filesystem::path& dataFolder, bool assetBundles) {
+  TMBSceneParts::Add(TMBSceneParts::kIntro, TMBSceneStage::Session, "road",
+                     [](TMBSceneBuild& b) { AddLoadingAndReconnect(b.controllers); });
+  // The start-up driver shows the intro's title over the background, with the main camera (kept into
+  // the game scene, the cinematic hangs on it) behind; it opens windows, so it comes after them.
+  TMBSceneParts::Add(TMBSceneParts::kIntro, TMBSceneStage::Interface, "start-up",
+                     [dataFolder, assetBundles](TMBSceneBuild& b) {
+                       engine::SceneObject* title = b.rt.CreateObject("Title");
+                       title->AddComponent<TMBIntroTitle>();
+                       auto* driver = b.controllers->AddComponent<StartupDriver>();
+                       driver->title = title;
+                       driver->background = b.rt.CreateObject("Background");
+                       driver->backgroundCamera = engine::Camera::Main(b.rt);
+                       driver->dataFolder = dataFolder;
+                       driver->assetBundles = assetBundles;
+                     });
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Session, "road", [dataFolder](TMBSceneBuild& b) {
+    AddEntryPoint(b.rt, b.controllers);
+    AddLoadingAndReconnect(b.controllers);
+    b.controllers->AddComponent<GameSceneSync>()->dataFolder = dataFolder;
+  });
+}
+
+void RegisterScenes(engine::Runtime& rt, RoadLog* log) {
+  rt.scenes().RegisterScene("Boot", [log](engine::Runtime& r) {
+    engine::SceneObject* gate = r.CreateObject("Boot");
+    gate->AddComponent<upd::CbtBootDriver>()->Configure(NotedStages(log));
+    return true;
+  });
+  for (const char* scene : {TMBSceneParts::kIntro, TMBSceneParts::kMain})
+    rt.scenes().RegisterScene(scene, [scene](engine::Runtime& r) {
+      TMBSceneParts::Build(scene, r);
+      return true;
+    });
+  RegisterAnimEditScene(rt);
+  AccountRoad::RegisterScene(rt);
+}
+
+}  // namespace tmb::app

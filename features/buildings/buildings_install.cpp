@@ -1,0 +1,57 @@
+#include "features/buildings/buildings_install.h"
+
+#include "core/scene_parts.h"
+#include "data/tables/item_meta_data.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "features/buildings/building_views.h"
+#include "ui/hud/navigation.h"
+#include "ui/hud/world_panels.h"
+#include "world/tables.h"
+#include "world/tree_builder.h"
+
+namespace tmb {
+
+namespace {
+
+// The four buildings at the tree's foot, clear of its rooms: the shops to the left, the bistro and
+// the inventory to the right. Each builds its models once the tree has loaded and floats its sign.
+void AddBaseBuildings(TMBSceneBuild& b) {
+  engine::Runtime& rt = b.rt;
+  if (!world::Items().GetTreeData(TMBTreeBuilder::TreeId))
+    TMBTreeBuilder::TreeId = TMBTreeMetaData::GetDefaultThemeId();
+  using Types = TMBViewBaseBuilding::Types;
+  struct Spot {
+    Types type;
+    const char* name;
+    float x;
+  };
+  for (const Spot& at :
+       {Spot{Types::InteriorShop, "InteriorShop", -10}, Spot{Types::BeautyShop, "BeautyShop", -14},
+        Spot{Types::Bistro, "Bistro", 10}, Spot{Types::Inventory, "Inventory", 14}}) {
+    engine::SceneObject* building = rt.CreateObject(at.name);
+    // Made asleep so that the views wake with their settings.
+    building->SetActive(false);
+    building->transform().set_position({at.x, 0, 0});
+    engine::SceneObject* sign = rt.CreateObject("SignPanel", building);
+    sign->transform().set_local_position({0, 3.4f, 0});
+    auto* panel = sign->AddComponent<TMBKilnUIWorldPanel>();
+    TMBKilnUIHudGraphic* text = TMBKilnUIHudGraphic::AddText(sign, "SignText", 0, 0, 180, 40, 24, "", 10);
+    panel->AddGraphic(text);
+    auto* view = building->AddComponent<TMBViewBaseBuilding>();
+    view->type = at.type;
+    view->owner = TMBViewBaseBuilding::OwnTypes::Mine;
+    view->signPanel = panel;
+    view->signText = text;
+    if (at.type == Types::Bistro) building->AddComponent<TMBViewBistro>();
+    building->SetActive(true);
+  }
+}
+
+}  // namespace
+
+void InstallBuildings() {
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::World, "base buildings", AddBaseBuildings);
+}
+
+}  // namespace tmb

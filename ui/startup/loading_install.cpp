@@ -1,0 +1,160 @@
+#include "ui/startup/loading_install.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/asset_sources.h"
+#include "core/atlas_container.h"
+#include "core/global_binder.h"
+#include "core/global_util.h"
+#include "core/scene_components.h"
+#include "core/scene_parts.h"
+#include "core/sound_container.h"
+#include "engine/component_registry.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "ui/startup/analytics_controller.h"
+#include "ui/startup/asset_bundle_manager.h"
+#include "ui/startup/loading_controller.h"
+#include "ui/startup/loading_screens.h"
+#include "ui/startup/scene_transition.h"
+#include "ui/startup/sound_controller.h"
+#include "ui/windows/native_atlas.h"
+#include "ui/windows/window_services.h"
+#include "world/camera_controller.h"
+#include "world/cat_anim_loader.h"
+#include "world/furniture_creator.h"
+#include "world/world_services.h"
+
+namespace tmb {
+
+namespace {
+
+TMBControllerCamera* MainCameraController() {
+  engine::Camera* main = engine::Camera::Main();
+  return main ? main->GetComponent<TMBControllerCamera>() : nullptr;
+}
+
+void LoadBundle(const std::string& name, std::function<void(std::shared_ptr<engine::AssetBundle>)> done) {
+  AssetBundleManager::Instance().LoadBundle(name,
+                                            [name, done] { done(AssetBundleManager::Instance().Get(name)); });
+}
+
+// The bundle manager and the built-in atlases behind the containers and the object factory; the
+// bundles of the cats' clips and the furniture's props go back to it once nothing loads from them.
+void InstallBundles() {
+  auto& sound = TMBGlobalSoundContainer::seams();
+  sound.useAssetBundles = [] { return TMBNativeAtlas::UseAssetBundles(); };
+  sound.loadBundle = LoadBundle;
+
+  auto& atlas = TMBGlobalAtlasContainer::seams();
+  atlas.readResourceIcons = [](const std::string& name) { return TMBNativeAtlas::ReadResourceIcons(name); };
+  atlas.readBundleIcons = [](const std::shared_ptr<engine::AssetBundle>& bundle, const std::string& name) {
+    return TMBNativeAtlas::ReadBundleIcons(bundle, name);
+  };
+  atlas.useAssetBundles = [] { return TMBNativeAtlas::UseAssetBundles(); };
+  atlas.loadBundle = LoadBundle;
+  atlas.unloadBundleKeepAssets = [](const std::string& name) {
+    AssetBundleManager::Instance().Unload(name, false);
+  };
+
+  auto& bundles = TMBAssetSources::bundleSeams();
+  bundles.get = [](std::string_view name) { return AssetBundleManager::Instance().Get(name); };
+  bundles.load = [](const std::string& name, std::function<void()> done) {
+    AssetBundleManager::Instance().LoadBundle(name, std::move(done));
+  };
+  TMBControllerLoadingScene::seams().useAssetBundles = [] {
+    return TMBAssetSources::isUseAssetBundleForEditor;
+  };
+  TMBCatAnimLoader::unloadBundle() = [](const std::string& name) {
+    AssetBundleManager::Instance().Unload(name, false);
+  };
+  // What was made from the props' bundle stays.
+  TMBFurnitureCreator::unloadBundle() = [](const std::string& name) {
+    AssetBundleManager::Instance().Unload(name, false);
+  };
+}
+
+// Every sound of the game goes through the sound controller, which the global binder's set-up makes.
+void InstallSound() {
+  TMBGlobalBinder::seams().soundController = [](TMBGlobalBinder&) { TMBControllerSound::instance(); };
+  TMBAnimationEventHandler::playSound() = [](const std::string& path) {
+    if (TMBControllerSound* sound = TMBControllerSound::instance()) sound->Play(path);
+  };
+  TMBWindowServices::Get().playSound = [](const std::string& path) {
+    if (TMBControllerSound* s = TMBControllerSound::instance()) s->Play(path);
+  };
+  TMBWorldSound& world = TMBWorldSound::Get();
+  world.play = [](const std::string& path) {
+    if (TMBControllerSound* s = TMBControllerSound::instance()) s->Play(path);
+  };
+  world.playLooping = [](const std::string& path) {
+    if (TMBControllerSound* s = TMBControllerSound::instance()) s->PlayLooping(path);
+  };
+  world.stop = [](const std::string& path) {
+    if (TMBControllerSound* s = TMBControllerSound::instance()) s->Stop(path);
+  };
+  world.playClip = [](int32_t type) {
+    if (TMBControllerSound* s = TMBControllerSound::instance())
+      s->Play(static_cast<TMBControllerSound::ClipTypes>(type));
+  };
+  world.muteBGM = [](bool mute) {
+    if (TMBControllerSound* s = TMBControllerSound::instance()) s->MuteBGM(mute);
+  };
+}
+
+// The scene transition's loading screens and the world camera it hands over.
+void InstallTransition() {
+  auto& transition = TMBControllerLoadingScene::seams();
+  transition.startLoadingScreen = [](engine::SceneObject* screen) {
+    if (auto* sprite = screen ? screen->GetComponent<TMBUILoadingSprite>() : nullptr)
+      sprite->StartLoadingAnimation();
+  };
+  transition.copyVisitCircle = [](engine::SceneObject* parent) -> engine::SceneObject* {
+    engine::Runtime* rt = engine::Runtime::Current();
+    TMBUIGlobalLoading* overlay = rt ? rt->FindObjectOfType<TMBUIGlobalLoading>(true) : nullptr;
+    return overlay ? overlay->CopyVisitCircle(parent) : nullptr;
+  };
+  transition.stopLoadingScreen = [](engine::SceneObject* screen) {
+    if (auto* sprite = screen ? screen->GetComponent<TMBUILoadingSprite>() : nullptr)
+      sprite->StopLoadingAnimation();
+  };
+  transition.setCameraControl = [](bool on) { TMBGlobalUtil::SetCameraControl(on); };
+  // The cinematic took the world icons' layer out of the camera; play mode gives the camera its whole
+  // mask back.
+  transition.cameraToPlay = [] {
+    if (TMBControllerCamera* camera = MainCameraController())
+      camera->SetModeImmediate(TMBControllerCamera::Modes::Play);
+  };
+  TMBWindowServices::Get().isShowingSceneTransition = [] {
+    return TMBControllerLoading::IsShowingSceneTransition();
+  };
+  InstallHouseSteps();
+}
+
+// The game scene's network-wait overlay, and its controller on the controllers object.
+void AddNetworkWaitIndicator(TMBSceneBuild& b) {
+  engine::SceneObject* overlay = b.rt.CreateObject("NetworkLoading");
+  overlay->SetActive(false);
+  auto* ui = overlay->AddComponent<TMBUIGlobalLoading>();
+  ui->contentTemplate = "Prefabs/UI/Common/NetworkLoading";
+  overlay->SetActive(true);
+  ui->Deactivate();
+  b.controllers->AddComponent<TMBControllerUIGlobalLoading>()->uiPlaceHolder = ui;
+}
+
+}  // namespace
+
+void InstallLoading() {
+  auto& registry = engine::ComponentRegistry::Default();
+  if (!registry.Has("TMBUILoadingSprite")) registry.Register<TMBUILoadingSprite>("TMBUILoadingSprite");
+  InstallBundles();
+  InstallSound();
+  InstallTransition();
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Windows, "analytics",
+                     [](TMBSceneBuild& b) { b.controllers->AddComponent<TMBControllerIgaw>(); });
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Overlays, "network wait", AddNetworkWaitIndicator);
+}
+
+}  // namespace tmb

@@ -1,0 +1,121 @@
+#include "ui/windows/windows_install.h"
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/scene_parts.h"
+#include "engine/component_registry.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "protocol/front/network.h"
+#include "ui/windows/full_screen_window.h"
+#include "ui/windows/kiln_ui.h"
+#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/small_behaviours.h"
+#include "ui/windows/window_components.h"
+#include "ui/windows/window_frame.h"
+#include "ui/windows/window_services.h"
+#include "world/camera_controller.h"
+#include "world/cats.h"
+#include "world/input_controller.h"
+#include "world/visitor_book.h"
+
+namespace tmb {
+
+namespace {
+
+TMBControllerCamera* WorldCamera() {
+  engine::Runtime* rt = engine::Runtime::Current();
+  return rt ? rt->FindObjectOfType<TMBControllerCamera>() : nullptr;
+}
+
+// The components the windows' templates name.
+void RegisterWindowTemplateComponents() {
+  RegisterWindowComponents();
+  auto& registry = engine::ComponentRegistry::Default();
+  if (!registry.Has("TMBUINpcSceneSwitcher"))
+    registry.Register<TMBUINpcSceneSwitcher>("TMBUINpcSceneSwitcher");
+  if (!registry.Has("TMBUIWindowFrameAttacher"))
+    registry.Register<TMBUIWindowFrameAttacher>(
+        "TMBUIWindowFrameAttacher",
+        [](TMBUIWindowFrameAttacher& a, std::string_view f, const nlohmann::json& v) {
+          if (f == "title" && v.is_string()) return (a.title = v.get<std::string>(), true);
+          if (f == "titleIconSpriteName" && v.is_string())
+            return (a.titleIconSpriteName = v.get<std::string>(), true);
+          if (f == "showTopCloseButton" && v.is_boolean())
+            return (a.showTopCloseButton = v.get<bool>(), true);
+          return false;
+        });
+}
+
+void OpenFullScreen(TMBControllerFullScreenWindow::Types type) {
+  if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance()) w->Open(type);
+}
+
+// What the windows answer the world and the network front.
+void InstallWindowAnswers() {
+  TMBWindowServices& s = TMBWindowServices::Get();
+  s.setCameraControl = [](bool on) {
+    if (TMBControllerCamera* camera = WorldCamera()) camera->SetIsProcessInput(on);
+  };
+  s.setWorldVisible = [](bool visible) {
+    TMBControllerCamera* camera = WorldCamera();
+    if (!camera) return;
+    if (visible)
+      camera->SetCullingMaskDefault();
+    else
+      camera->SetCullingMaskNothing();
+  };
+  TMBControllerInput::blocksInput.Fill([] { return TMBKilnUI::BlocksZuroveInput(); });
+  TMBControllerIdle::fullScreenWindowIdle.Fill([] {
+    TMBControllerFullScreenWindow* c = TMBControllerFullScreenWindow::instance();
+    return c && !c->ActiveWindow();
+  });
+  TMBControllerIdle::modalWindowIdle.Fill([] {
+    TMBControllerModalWindow* c = TMBControllerModalWindow::instance();
+    return c && !c->ActiveWindow();
+  });
+  // The cat menu's hobby button opens the hobby screen; the screen itself comes with the cat screens.
+  TMBControllerCat::openHobbyWindow() = [](int64_t) {
+    OpenFullScreen(TMBControllerFullScreenWindow::Types::CatHobby);
+  };
+  TMBControllerCat::openCollectionWindow() = [] {
+    OpenFullScreen(TMBControllerFullScreenWindow::Types::CatCollection);
+  };
+  TMBControllerVisitorBook::seams().openWindow = [] {
+    OpenFullScreen(TMBControllerFullScreenWindow::Types::VisitorBook);
+  };
+  TMBNetworkHooks& front = TMBNetwork::DefaultHooks();
+  front.closeFullScreenWindow = [](int32_t type) {
+    if (TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance())
+      windows->Close(static_cast<TMBControllerFullScreenWindow::Types>(type));
+  };
+  front.enqueueInGameNotice = [](const std::string& title, const std::string& message) {
+    if (TMBControllerModalWindow* windows = TMBControllerModalWindow::instance())
+      windows->EnqueueWindow(TMBControllerModalWindow::Types::InGameNotice,
+                             std::make_shared<TMBWindowData>(TMBWindowData{title, message}));
+  };
+}
+
+}  // namespace
+
+void InstallWindows() {
+  RegisterWindowTemplateComponents();
+  InstallWindowAnswers();
+  // The modal queue on both scenes (the intro's notices and errors); the full-screen windows only on
+  // the game scene, whose table is read from Start on, after the object is built.
+  for (const char* scene : {TMBSceneParts::kIntro, TMBSceneParts::kMain}) {
+    const bool game = std::string(scene) == TMBSceneParts::kMain;
+    TMBSceneParts::Add(scene, TMBSceneStage::Windows, "windows", [game](TMBSceneBuild& b) {
+      b.controllers->AddComponent<TMBControllerModalWindow>()->windowProps =
+          TMBControllerModalWindow::StandardWindowProps();
+      if (game)
+        b.controllers->AddComponent<TMBControllerFullScreenWindow>()->windowProps =
+            TMBControllerFullScreenWindow::StandardWindowProps();
+    });
+  }
+}
+
+}  // namespace tmb

@@ -1,0 +1,169 @@
+#include "world/house_install.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/global_util.h"
+#include "core/object_creator.h"
+#include "core/scene_components.h"
+#include "core/scene_parts.h"
+#include "core/state_machine.h"
+#include "data/state/game_context_binder.h"
+#include "engine/camera.h"
+#include "engine/component_cast.h"
+#include "engine/media/animation.h"
+#include "engine/runtime.h"
+#include "world/camera_controller.h"
+#include "world/cat_actions.h"
+#include "world/cat_anim_loader.h"
+#include "world/cat_asset_caches.h"
+#include "world/cat_combine_meshes.h"
+#include "world/cat_emotion.h"
+#include "world/cat_skill.h"
+#include "world/cats.h"
+#include "world/component_types.h"
+#include "world/deployment.h"
+#include "world/furniture_controller.h"
+#include "world/gem_fruit.h"
+#include "world/hearts.h"
+#include "world/input_controller.h"
+#include "world/scene_controller.h"
+#include "world/seeds.h"
+#include "world/state_house.h"
+#include "world/tree_load.h"
+#include "world/visit_friend.h"
+#include "world/visitor_book.h"
+
+namespace tmb {
+
+engine::SceneObject* AddMainCamera(engine::Runtime& rt) {
+  engine::SceneObject* cam = rt.CreateObject("Main Camera");
+  cam->set_tag("MainCamera");
+  // The camera stands in front of the house (at positive z) and looks back at it.
+  cam->transform().set_rotation(engine::Quaternion::LookRotation({0, 0, -1}, {0, 1, 0}));
+  auto* camera = cam->AddComponent<engine::Camera>();
+  camera->set_orthographic(true);
+  camera->set_orthographic_size(7.7f);
+  cam->AddComponent<TMBControllerCamera>();
+  return cam;
+}
+
+namespace {
+
+// The game scene's world: the house builder, the cats, the scenes, input and idle, the furniture and
+// its deployment, the farms, gem fruit, hearts and the visits.
+void AddHouseControllers(TMBSceneBuild& b) {
+  engine::SceneObject* c = b.controllers;
+  c->AddComponent<TMBControllerTreeLoad>();
+  c->AddComponent<TMBControllerCat>();
+  c->AddComponent<TMBControllerCatSkill>();
+  c->AddComponent<TMBControllerEmotion>();
+  c->AddComponent<TMBControllerScene>();
+  c->AddComponent<TMBControllerInput>();
+  c->AddComponent<TMBControllerDeviceInput>();
+  c->AddComponent<TMBControllerIdle>();
+  c->AddComponent<TMBControllerFurniture>();
+  c->AddComponent<TMBControllerFurnitureEffect>();
+  c->AddComponent<TMBControllerDeployment>();
+  c->AddComponent<TMBDeploymentSnapshot>();
+  c->AddComponent<TMBControllerSeed>();
+  c->AddComponent<TMBControllerGemFruit>();
+  c->AddComponent<TMBControllerHeart>();
+  c->AddComponent<TMBControllerVisitFriend>();
+  c->AddComponent<TMBControllerVisitorBook>();
+  // The screens' preview cat stands far below the house, out of the world camera's sight; the cat
+  // controller stands it there once the cat list has come.
+  engine::SceneObject* holder = b.rt.CreateObject("RenderTextureCatHolder");
+  holder->transform().set_position({0, -3000, 0});
+  if (auto* cats = c->GetComponent<TMBControllerCat>()) cats->renderTextureCatHolder = holder;
+  // The cats' mesh merger outlives the scene; the first game scene makes it.
+  TMBCatDataArchive::instance();
+}
+
+TMBControllerCamera* MainCameraController() {
+  engine::Camera* main = engine::Camera::Main();
+  return main ? main->GetComponent<TMBControllerCamera>() : nullptr;
+}
+
+// The camera helpers of the core and the state flags' questions about the camera and the cats.
+void InstallCameraSeams() {
+  auto& c = TMBGlobalUtil::cameraSeams();
+  c.setCameraControl = [](bool enable) {
+    TMBControllerCamera* camera = MainCameraController();
+    if (!camera) return;
+    camera->SetIsProcessInput(enable);
+    if (enable) camera->ManualEnable();
+  };
+  c.manualFocus = [](engine::SceneObject* target, int type, bool zoom) {
+    TMBControllerCamera* camera = MainCameraController();
+    if (camera && type >= 0 && type < static_cast<int>(TMBControllerCamera::FocusTypes::Max))
+      camera->Focus(&target->transform(), static_cast<TMBControllerCamera::FocusTypes>(type), zoom);
+  };
+  c.adjustCameraRange = [](engine::Vector3 p) {
+    if (TMBControllerCamera* camera = MainCameraController())
+      camera->AdjustCameraRange(p, camera->CurrentZoomValue());
+    return p;
+  };
+  TMBGlobalStateMachine::seams().enableCameraControl = [] { TMBGlobalUtil::EnableCameraControl(); };
+  TMBGlobalStateMachine::seams().findCameraController = []() -> engine::Component* {
+    return MainCameraController();
+  };
+  TMBGlobalStateMachine::seams().isOverviewMode = [](engine::Component& c) {
+    auto* camera = engine::ComponentCast<TMBControllerCamera>(&c);
+    return camera && camera->Mode() == TMBControllerCamera::Modes::OverView;
+  };
+  // A selection can name a cat whose object went between the touch and the event: only a cat the
+  // scene still holds counts.
+  TMBGlobalStateMachine::seams().isLiveCat = [](const TMBCatAI* cat) {
+    engine::Runtime* rt = engine::Runtime::Current();
+    if (!rt || !cat) return false;
+    const std::vector<TMBCatAI*> cats = rt->FindObjectsOfType<TMBCatAI>(true);
+    return std::find(cats.begin(), cats.end(), cat) != cats.end() && cat->alive();
+  };
+}
+
+// The cats' services below the world: the game context's action strategies, the caches of their
+// clips, effects and furniture props, and the clips of the object creator's cat copies.
+void InstallCatServices() {
+  TMBGameContextBinder::seams().catActionStrategyProvider = [](engine::SceneObject& o) -> engine::Component* {
+    return o.AddComponent<TMBGlobalCatActionStrategyProvider>();
+  };
+  InstallCatAssetCaches();
+  // The object creator's cat copies walk and idle as soon as they stand: their clips come through the
+  // cats' clip loader, which the core layer cannot see.
+  TMBObjectCreator::loadCatAnimations() = [](engine::SceneObject* cat, std::function<void()> loaded) {
+    TMBCatAI* ai = cat->GetComponent<TMBCatAI>();
+    if (!ai || ai->isAnimationLoaded) {
+      loaded();
+      return;
+    }
+    std::vector<std::string> names;
+    TMBCatAnimLoader::AddIdleAnimNames(names);
+    names.insert(names.end(), {"C_Appear", "C_Appear_Loop", "C_Move", "C_MoveLeft", "C_MoveRight"});
+    engine::ObjectRef<TMBCatAI> held = ai;
+    TMBCatAnimLoader::Start(cat->GetComponent<engine::Animation>(), names,
+                            [held, loaded = std::move(loaded)] {
+                              if (TMBCatAI* a = held.get()) a->isAnimationLoaded = true;
+                              loaded();
+                            });
+  };
+}
+
+}  // namespace
+
+void InstallHouse() {
+  InstallWorldStateBinding();
+  InstallCameraSeams();
+  InstallCatServices();
+  // The components the scenes' templates name.
+  RegisterSceneComponents();
+  RegisterWorldSceneComponents();
+  for (const char* scene : {TMBSceneParts::kIntro, TMBSceneParts::kMain})
+    TMBSceneParts::Add(scene, TMBSceneStage::Camera, "main camera",
+                       [](TMBSceneBuild& b) { AddMainCamera(b.rt); });
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::World, "house", AddHouseControllers);
+}
+
+}  // namespace tmb
