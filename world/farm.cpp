@@ -240,10 +240,27 @@ void TMBFurnitureFarmSlot::DoWork() {
   worker = std::make_shared<TMBSpendingTimeWorkUntil>();
   worker->client = this;
   worker->until = static_cast<int32_t>(TMBClock::GetLocalTime(property->coolTime));
-  if (alive() && object().active_in_hierarchy()) StartRoutine("FarmWork", worker->DoWork());
+  RunCountdown();
   rewardStatus = FarmRewardStatus::InCoolTime;
   if (TMBGlobalBinder* b = TMBGlobalBinder::instance())
     if (TMBGlobalEventRouter* r = b->router()) r->evt_FarmWorkStarted.Fire(ownerFarm);
+}
+
+void TMBFurnitureFarmSlot::RunCountdown() {
+  if (!worker || countdown_.IsRunning() || !alive() || !object().active_in_hierarchy()) return;
+  countdown_ = StartRoutine("FarmWork", worker->DoWork());
+}
+
+void TMBFurnitureFarmSlot::OnEnable() {
+  if (rewardStatus != FarmRewardStatus::InCoolTime || !worker || countdown_.IsRunning()) return;
+  // The completion time is the server's, whatever the object did meanwhile: a time already past, or
+  // a finish-now asked for while the countdown was stopped, ends the work at once.
+  if (worker->forceQuitHooker || worker->until < TMBSpendingTimeWorkUntil::now()) {
+    std::shared_ptr<TMBSpendingTimeWorkUntil> work = worker;
+    work->Done();
+    return;
+  }
+  RunCountdown();
 }
 
 void TMBFurnitureFarmSlot::OnWorkDone(ITMBWork&) {
@@ -270,6 +287,9 @@ void TMBFurnitureFarmSlot::CancelWork() {
   worker->client = nullptr;
   worker->forceQuitHooker = true;
   worker = nullptr;
+  // The ended countdown calls nobody; stopped now, it leaves the way free for the next one.
+  if (countdown_.IsRunning()) countdown_.Stop();
+  countdown_ = {};
 }
 
 void TMBFurnitureFarmSlot::ManualWorkDone() {

@@ -100,7 +100,14 @@ class TMBFurnitureFarmSlot : public engine::ComponentOf<TMBFurnitureFarmSlot>, p
   void ManualWorkDone();
   // Gems to complete the production now.
   double GetRequiredCash() const;
+  // A countdown of a slot whose object was inactive (when it was set up, or since) picks up here.
+  void OnEnable() override;
   void OnDestroy() override;
+
+ private:
+  // The countdown's routine on the slot's object; routines stop while it is inactive.
+  void RunCountdown();
+  engine::RoutineHandle countdown_;
 };
 
 // Starts production in every slot of the farm that waits for it (index and product, in slot order);

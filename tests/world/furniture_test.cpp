@@ -228,6 +228,37 @@ TEST_F(FurnitureTest, ACancelledCountdownChangesNothingAndARestoreReadsTheRecord
   EXPECT_FALSE(farm->isDonTouchMe);
 }
 
+// The countdown follows the completion time, not the object: slots set up or left while the farm's
+// object is inactive finish when it comes back, at once when their time has passed meanwhile, and a
+// finish-now asked for while it was away ends the work too.
+TEST_F(FurnitureTest, ASlotWhoseObjectWasInactiveStillFinishes) {
+  auto record = FarmRecord(46, {{2000001, 3}, {2000001, 30}, {2000001, 30}});
+  auto* farm = MakeFarm(record);
+  ASSERT_NE(farm, nullptr);
+  farm->object().SetActive(false);
+  // Set up again while inactive, as a session restore does.
+  farm->RestoreSlot();
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(farm->GetSlot(i)->rewardStatus, FarmRewardStatus::InCoolTime);
+  farm->GetSlot(3)->ImmediateWorkDone();
+  Run(5.0);
+  log_.done = 0;
+  farm->object().SetActive(true);
+  EXPECT_EQ(farm->GetSlot(1)->rewardStatus, FarmRewardStatus::Done) << "its time passed while away";
+  EXPECT_EQ(farm->GetSlot(2)->rewardStatus, FarmRewardStatus::InCoolTime);
+  EXPECT_EQ(farm->GetSlot(3)->rewardStatus, FarmRewardStatus::Done) << "finished now while away";
+  EXPECT_EQ(log_.done, 2);
+  // Hidden again while the second still counts down, back before its time: it carries on.
+  farm->object().SetActive(false);
+  Run(5.0);
+  farm->object().SetActive(true);
+  EXPECT_EQ(farm->GetSlot(2)->rewardStatus, FarmRewardStatus::InCoolTime);
+  Run(15.0);
+  EXPECT_GT(farm->GetSlot(2)->remainTimeInSecond(), 0);
+  Run(7.0);
+  EXPECT_EQ(farm->GetSlot(2)->rewardStatus, FarmRewardStatus::Done);
+  EXPECT_EQ(log_.done, 3);
+}
+
 TEST_F(FurnitureTest, WorkFarmCarriesTheWaitingSlotsInOrder) {
   auto* farm = MakeFarm(FarmRecord(44, {{0, 0}, {0, 0}, {0, 0}}));
   ASSERT_NE(farm, nullptr);
