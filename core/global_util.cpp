@@ -292,7 +292,8 @@ ValidNickResult CheckNameAgainst(std::string_view name, size_t minLen, size_t ma
     if (!IsLetterOrDigit(c)) return ValidNickResult::invalidcharacter;
   const std::string stripped = TMBToUtf8(StripDigitsAndDashes(units));
   for (const std::string& word : words) {
-    if (stripped.find(word) != std::string::npos) {
+    // An empty word would be found in every name.
+    if (!word.empty() && stripped.find(word) != std::string::npos) {
       if (found) *found = word;
       return ValidNickResult::invalidnick;
     }
@@ -330,7 +331,7 @@ bool TMBGlobalUtil::IsValidChat(std::string_view message, std::string* forbidden
   const std::string text = TMBToUtf8(stripped);
   std::lock_guard lock(Words().mutex);
   for (const std::string& word : Words().chats) {
-    if (text.find(word) != std::string::npos) {
+    if (!word.empty() && text.find(word) != std::string::npos) {
       if (forbiddenWord) *forbiddenWord = word;
       return false;
     }

@@ -83,9 +83,19 @@ void TMBMetaDataBinder::OnMetaDataLoadingEnded() {
 
 void TMBMetaDataBinder::HandOverToCore() {
   // The core's input filters and buff arithmetic sit below the tables; they get what they read here.
+  // An empty word is found in every text: a row that lost its word would refuse every name and
+  // message, so it is left out.
   std::vector<std::string> nicks, chats;
-  for (const TMBNickFilterData& row : textFilter_->Nicks()) nicks.push_back(row.nick);
-  for (const TMBChatFilterData& row : textFilter_->Chats()) chats.push_back(row.chat);
+  auto take = [](std::vector<std::string>& words, const std::string& word, const char* file, int32_t id) {
+    if (!word.empty()) {
+      words.push_back(word);
+      return;
+    }
+    engine::Log::Warning(std::string(file) + ": the row with ID " + std::to_string(id) +
+                         " has no word; left out of the filter");
+  };
+  for (const TMBNickFilterData& row : textFilter_->Nicks()) take(nicks, row.nick, "FilterNick.xml", row.id);
+  for (const TMBChatFilterData& row : textFilter_->Chats()) take(chats, row.chat, "FilterChat.xml", row.id);
   TMBGlobalUtil::SetForbiddenWords(std::move(nicks), std::move(chats));
   TMBSpecialItemBuffContainer::SetSpecialItemValueSource(
       [items = itemMetaData_.get()](int32_t itemId) -> std::optional<float> {

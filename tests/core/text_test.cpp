@@ -268,9 +268,13 @@ TEST(InputFilters, NamesAndChats) {
   EXPECT_TRUE(TMBGlobalUtil::IsValidChat("좋은 하루", &word));
   EXPECT_EQ(word, "");
 
-  TMBGlobalUtil::SetForbiddenWords({""}, {""});
-  EXPECT_EQ(TMBGlobalUtil::IsValidNick("착한냥"), ValidNickResult::invalidnick);
-  EXPECT_FALSE(TMBGlobalUtil::IsValidChat("hello"));
+  // An empty word, which every text contains, forbids nothing.
+  TMBGlobalUtil::SetForbiddenWords({"", "바보"}, {""});
+  EXPECT_EQ(TMBGlobalUtil::IsValidNick("착한냥"), ValidNickResult::valid);
+  EXPECT_EQ(TMBGlobalUtil::IsValidCatName("착한냥", {""}), ValidNickResult::valid);
+  EXPECT_EQ(TMBGlobalUtil::IsValidNick("바보냥", &word), ValidNickResult::invalidnick);
+  EXPECT_EQ(word, "바보");
+  EXPECT_TRUE(TMBGlobalUtil::IsValidChat("hello"));
   TMBGlobalUtil::SetForbiddenWords({}, {});
 }
 

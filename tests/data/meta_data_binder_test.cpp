@@ -11,6 +11,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/global_util.h"
 #include "core/text.h"
 #include "engine/base/pattern.h"
 #include "engine/runtime.h"
@@ -47,6 +48,12 @@ TEST_F(MetaDataBinder, TablesAreEmptyUntilTheSyncEndsAndLoadOnce) {
   EXPECT_EQ(binder.constTableMetaData().GetConstantInt("DEFAULT_MAX_HELP_COUNT"), 10);
   const size_t shopRows = binder.shopItemContainer().Datas().size();
   const size_t filterWords = binder.textFilter().Nicks().size();
+  // A filter row of each file lost its word: it is left out of what the input checks get, with a
+  // warning, instead of refusing every name and message.
+  EXPECT_EQ(log_.Count(engine::LogLevel::kWarning, "has no word"), 2u);
+  EXPECT_EQ(TMBGlobalUtil::IsValidNick("고양이집사"), ValidNickResult::valid);
+  EXPECT_EQ(TMBGlobalUtil::IsValidNick("운영자"), ValidNickResult::invalidnick);
+  EXPECT_TRUE(TMBGlobalUtil::IsValidChat("좋은 하루"));
   EXPECT_GT(shopRows, 0u);
   // The shop container was loaded after the item table, so its set index sees the decorations.
   EXPECT_NE(binder.shopItemContainer().GetItemsData(1), nullptr);

@@ -342,8 +342,11 @@ table("PassiveSkillTable.xml", [[("id", p), ("description", "@Passive_%s" % p), 
 table("UserTip.xml", [[("id", n), ("tip", t)] for n, t in enumerate(["고양이를 쓰다듬으면 경험치를 얻어요.", "농장은 업그레이드할수록 칸이 늘어나요.",
                                                                     "친구 집을 방문해 도와주면 방울을 받아요.", "비스트로 메뉴는 레벨이 오르면 열려요.",
                                                                     "돼지 고양이에게 먹이를 주면 보상이 있어요."], 1)])
-table("FilterNick.xml", [[("ID", n), ("Nick", w)] for n, w in enumerate(["운영자", "관리자", "admin", "GM"], 1)])
-table("FilterChat.xml", [[("ID", n), ("Chat", w)] for n, w in enumerate(["바보", "멍청이", "spam"], 1)])
+# The last row of each filter lost its word, as a hand-edited table can: it must forbid nothing.
+table("FilterNick.xml", [[("ID", n), ("Nick", w)] for n, w in enumerate(["운영자", "관리자", "admin", "GM"], 1)]
+      + [[("ID", 5)]])
+table("FilterChat.xml", [[("ID", n), ("Chat", w)] for n, w in enumerate(["바보", "멍청이", "spam"], 1)]
+      + [[("ID", 4), ("Chat", "")]])
 
 # --- texts --------------------------------------------------------------------------------------
 # The text table: the Korean text of every "@key" the client shows, keyed without the "@". A key
