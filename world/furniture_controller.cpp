@@ -13,6 +13,7 @@
 #include "engine/runtime.h"
 #include "engine/time.h"
 #include "protocol/furniture.tmb.h"
+#include "world/cats.h"
 #include "world/delay_progress.h"
 #include "world/factory.h"
 #include "world/farm.h"
@@ -126,64 +127,35 @@ void TMBControllerFurnitureEffect::Awake() {
   controllerFurniture = GetComponent<TMBControllerFurniture>();
   router = GlobalRouter();
   if (!router) return;
-  router->evt_DeploymentStart.Register({this, &TMBControllerFurnitureEffect::OnDeploymentStart});
-  router->evt_DeploymentTargetChanged.Register(
-      {this, &TMBControllerFurnitureEffect::OnDeploymentTargetChanged});
-  router->evt_DeploymentDone.Register({this, &TMBControllerFurnitureEffect::OnDeploymentDone});
-  router->evt_FurnitureTouched.Register({this, &TMBControllerFurnitureEffect::OnFurnitureTouched});
-  router->evt_FurnitureSelected.Register({this, &TMBControllerFurnitureEffect::OnSelected});
-  router->evt_FurnitureUnSelected.Register({this, &TMBControllerFurnitureEffect::OnUnSelected});
-  router->evt_FurnitureUsed.Register({this, &TMBControllerFurnitureEffect::OnFurnitureUsed});
-  router->evt_CatWorkingCompleted.Register({this, &TMBControllerFurnitureEffect::OnCatWorkingCompleted});
-  router->evt_FurnitureOnIdle.Register({this, &TMBControllerFurnitureEffect::OnFurnitureOnIdle});
-  router->evt_FurnitureMoved.Register({this, &TMBControllerFurnitureEffect::OnFurnitureMoved});
-  router->evt_FurnitureShadowCreated.Register(
-      {this, &TMBControllerFurnitureEffect::OnFurnitureShadowCreated});
-  router->evt_FurnitureDragged.Register({this, &TMBControllerFurnitureEffect::OnFurnitureDragged});
-  router->evt_FurnitureSpawnedCompleted.Register(
-      {this, &TMBControllerFurnitureEffect::OnFurnitureSpawnedCompleted});
-  router->evt_UIInventoryStoreFurniture.Register(
-      {this, &TMBControllerFurnitureEffect::OnInventoryStoreFurniture});
-  router->evt_FarmWorkStarted.Register({this, &TMBControllerFurnitureEffect::OnFarmWorkStarted});
-  router->evt_RewardWorkDone.Register({this, &TMBControllerFurnitureEffect::OnRewardWorkDone});
-  router->evt_NetworkRewardFarmReplyReceived.Register(
-      {this, &TMBControllerFurnitureEffect::OnRewardFarmReply});
-  router->evt_NetworkFurnitureUpgradeReceived.Register({this, &TMBControllerFurnitureEffect::OnUpgradeReply});
-  router->evt_FurnitureBeginLongTouched.Register({this, &TMBControllerFurnitureEffect::OnBeginLongTouched});
-  router->evt_FurnitureCancelLongTouched.Register({this, &TMBControllerFurnitureEffect::OnCancelLongTouched});
-  router->evt_PopupEventStarted.Register({this, &TMBControllerFurnitureEffect::OnPopupEventStarted});
+  using C = TMBControllerFurnitureEffect;
+  TMBGlobalEventRouter& r = *router;
+  subscriptions_.On(r.evt_DeploymentStart, this, &C::OnDeploymentStart);
+  subscriptions_.On(r.evt_DeploymentTargetChanged, this, &C::OnDeploymentTargetChanged);
+  subscriptions_.On(r.evt_DeploymentDone, this, &C::OnDeploymentDone);
+  subscriptions_.On(r.evt_FurnitureTouched, this, &C::OnFurnitureTouched);
+  subscriptions_.On(r.evt_FurnitureSelected, this, &C::OnSelected);
+  subscriptions_.On(r.evt_FurnitureUnSelected, this, &C::OnUnSelected);
+  subscriptions_.On(r.evt_FurnitureUsed, this, &C::OnFurnitureUsed);
+  subscriptions_.On(r.evt_CatWorkingCompleted, this, &C::OnCatWorkingCompleted);
+  subscriptions_.On(r.evt_CatDragged, this, &C::OnCatDragged);
+  subscriptions_.On(r.evt_CatDragEnded, this, &C::OnCatDragEnded);
+  subscriptions_.On(r.evt_FurnitureOnIdle, this, &C::OnFurnitureOnIdle);
+  subscriptions_.On(r.evt_FurnitureMoved, this, &C::OnFurnitureMoved);
+  subscriptions_.On(r.evt_FurnitureShadowCreated, this, &C::OnFurnitureShadowCreated);
+  subscriptions_.On(r.evt_FurnitureDragged, this, &C::OnFurnitureDragged);
+  subscriptions_.On(r.evt_FurnitureSpawnedCompleted, this, &C::OnFurnitureSpawnedCompleted);
+  subscriptions_.On(r.evt_UIInventoryStoreFurniture, this, &C::OnInventoryStoreFurniture);
+  subscriptions_.On(r.evt_FarmWorkStarted, this, &C::OnFarmWorkStarted);
+  subscriptions_.On(r.evt_RewardWorkDone, this, &C::OnRewardWorkDone);
+  subscriptions_.On(r.evt_NetworkRewardFarmReplyReceived, this, &C::OnRewardFarmReply);
+  subscriptions_.On(r.evt_NetworkFurnitureUpgradeReceived, this, &C::OnUpgradeReply);
+  subscriptions_.On(r.evt_FurnitureBeginLongTouched, this, &C::OnBeginLongTouched);
+  subscriptions_.On(r.evt_FurnitureCancelLongTouched, this, &C::OnCancelLongTouched);
+  subscriptions_.On(r.evt_PopupEventStarted, this, &C::OnPopupEventStarted);
 }
 
 void TMBControllerFurnitureEffect::OnDestroy() {
-  if (!router) return;
-  router->evt_DeploymentStart.UnRegister({this, &TMBControllerFurnitureEffect::OnDeploymentStart});
-  router->evt_DeploymentTargetChanged.UnRegister(
-      {this, &TMBControllerFurnitureEffect::OnDeploymentTargetChanged});
-  router->evt_DeploymentDone.UnRegister({this, &TMBControllerFurnitureEffect::OnDeploymentDone});
-  router->evt_FurnitureTouched.UnRegister({this, &TMBControllerFurnitureEffect::OnFurnitureTouched});
-  router->evt_FurnitureSelected.UnRegister({this, &TMBControllerFurnitureEffect::OnSelected});
-  router->evt_FurnitureUnSelected.UnRegister({this, &TMBControllerFurnitureEffect::OnUnSelected});
-  router->evt_FurnitureUsed.UnRegister({this, &TMBControllerFurnitureEffect::OnFurnitureUsed});
-  router->evt_CatWorkingCompleted.UnRegister({this, &TMBControllerFurnitureEffect::OnCatWorkingCompleted});
-  router->evt_FurnitureOnIdle.UnRegister({this, &TMBControllerFurnitureEffect::OnFurnitureOnIdle});
-  router->evt_FurnitureMoved.UnRegister({this, &TMBControllerFurnitureEffect::OnFurnitureMoved});
-  router->evt_FurnitureShadowCreated.UnRegister(
-      {this, &TMBControllerFurnitureEffect::OnFurnitureShadowCreated});
-  router->evt_FurnitureDragged.UnRegister({this, &TMBControllerFurnitureEffect::OnFurnitureDragged});
-  router->evt_FurnitureSpawnedCompleted.UnRegister(
-      {this, &TMBControllerFurnitureEffect::OnFurnitureSpawnedCompleted});
-  router->evt_UIInventoryStoreFurniture.UnRegister(
-      {this, &TMBControllerFurnitureEffect::OnInventoryStoreFurniture});
-  router->evt_FarmWorkStarted.UnRegister({this, &TMBControllerFurnitureEffect::OnFarmWorkStarted});
-  router->evt_RewardWorkDone.UnRegister({this, &TMBControllerFurnitureEffect::OnRewardWorkDone});
-  router->evt_NetworkRewardFarmReplyReceived.UnRegister(
-      {this, &TMBControllerFurnitureEffect::OnRewardFarmReply});
-  router->evt_NetworkFurnitureUpgradeReceived.UnRegister(
-      {this, &TMBControllerFurnitureEffect::OnUpgradeReply});
-  router->evt_FurnitureBeginLongTouched.UnRegister({this, &TMBControllerFurnitureEffect::OnBeginLongTouched});
-  router->evt_FurnitureCancelLongTouched.UnRegister(
-      {this, &TMBControllerFurnitureEffect::OnCancelLongTouched});
-  router->evt_PopupEventStarted.UnRegister({this, &TMBControllerFurnitureEffect::OnPopupEventStarted});
+  subscriptions_.Clear();
 }
 
 void TMBControllerFurnitureEffect::LoadEffect(const std::string& path,
@@ -500,6 +472,20 @@ void TMBControllerFurnitureEffect::OnCatWorkingCompleted(TMBCatAI*, TMBFurniture
   if (!Live(f)) return;
   f->isWorking = false;
   StopAllEffect(f);
+}
+
+void TMBControllerFurnitureEffect::OnCatDragged(TMBCatAI* cat) {
+  // A cat ready for its wish, carried: the furniture of the wish lights up to show where it goes.
+  if (!TMBCatAI::IsLive(cat) || cat->interactionPhase < TMBCatAI::InteractionPhase::Ready) return;
+  TMBFurnitureBase* f = cat->interactionFurniture.get();
+  if (!Live(f)) return;
+  ApplySelectedEffect(f);
+  interactionFurniture = f;
+}
+
+void TMBControllerFurnitureEffect::OnCatDragEnded(TMBCatAI*) {
+  if (TMBFurnitureBase* f = interactionFurniture.get()) RemoveSelectedEffect(f);
+  interactionFurniture = nullptr;
 }
 
 void TMBControllerFurnitureEffect::OnFurnitureOnIdle(TMBFurnitureBase* f) {

@@ -14,6 +14,7 @@
 
 #include "core/forward.h"
 #include "core/popup_event_type.h"
+#include "core/subscriptions.h"
 #include "data/state/house_records.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -84,7 +85,8 @@ class TMBControllerFurnitureEffect : public engine::ComponentOf<TMBControllerFur
 
   engine::ObjectRef<engine::SceneObject> BeautyShopMesh, InteriorShopMesh, WorkShopMesh;
   engine::ObjectRef<engine::SceneObject> LongTouchEffect;
-  TMBFurnitureBase* interactionFurniture = nullptr;
+  // The furniture of a ready interaction, lit while its cat is carried.
+  engine::ObjectRef<TMBFurnitureBase> interactionFurniture;
 
   std::string TypeName() const override { return "TMBControllerFurnitureEffect"; }
   void Awake() override;
@@ -146,6 +148,8 @@ class TMBControllerFurnitureEffect : public engine::ComponentOf<TMBControllerFur
   void OnUnSelected(TMBFurnitureBase* f);
   void OnFurnitureUsed(TMBFurnitureBase* f);
   void OnCatWorkingCompleted(TMBCatAI* cat, TMBFurnitureBase* f);
+  void OnCatDragged(TMBCatAI* cat);
+  void OnCatDragEnded(TMBCatAI* cat);
   void OnFurnitureOnIdle(TMBFurnitureBase* f);
   void OnFurnitureMoved(TMBFurnitureBase* f);
   void OnFurnitureShadowCreated(TMBFurnitureBase* f);
@@ -163,6 +167,7 @@ class TMBControllerFurnitureEffect : public engine::ComponentOf<TMBControllerFur
   std::shared_ptr<engine::Shader> whiteShader, selectedShader, selectedRedShader;
   TMBGlobalEventRouter* router = nullptr;
   TMBControllerFurniture* controllerFurniture = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -1,6 +1,7 @@
 // The cats' play with the loopback game server through the running client, tapped as a player taps:
-// an ended order's reward collected, a daily gift collected, a hungry cat fed for its reward, and the
-// fur tufts shed while the player was away cleaned one by one.
+// an ended order's reward collected, a daily gift collected, a hungry cat fed for its reward, a hunter
+// ready for its wish carried over its lit decoration, and the fur tufts shed while the player was away
+// cleaned one by one.
 
 #include <chrono>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "data/tables/cat_enums.h"
 #include "engine/camera.h"
 #include "engine/input.h"
+#include "engine/media/rendering.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
@@ -35,6 +37,8 @@
 #include "world/cat_fur.h"
 #include "world/cat_view.h"
 #include "world/cats.h"
+#include "world/furniture_base.h"
+#include "world/furniture_controller.h"
 
 namespace tmb::app::testing {
 namespace {
@@ -109,6 +113,33 @@ bool EmotionShown(TMBCatAI* cat, TMBCat::EmotionType kind) {
   TMBUICatEmotion* e = v ? v->uiEmotion.get() : nullptr;
   return e && e->IsShown() && e->emotionType == kind;
 }
+
+// A cat free for a wish, freed by the player when none is: slot 0 gives up what it held, and when every
+// cat is busy (one works, one waits for its reward, one perhaps for its gift) the player collects the
+// waiting reward first, which frees that cat. Asked once a frame until it names one.
+struct WishGiver {
+  bool collecting = false, releaseNext = false;
+  TMBCatAI* FreeCat(TMBControllerCatInteraction* controller) {
+    if (releaseNext) {
+      TouchUp(0);
+      releaseNext = false;
+      return nullptr;
+    }
+    if (controller->GetInteractionInfo(0)->targetCat.get()) controller->ResetInteraction(0);
+    TMBCatAI* free = nullptr;
+    for (TMBCatAI* c : CatsHeld()->Cats())
+      if (c->IsInteractionAvailable()) free = c;
+    if (free) return free;
+    TMBCatAI* nabi = CatsHeld()->GetCat(901);
+    if (!collecting && nabi && nabi->property->IsReadyToReward() && nabi->CurrentAction() &&
+        !nabi->CurrentAction()->isIgnoreTouch)
+      if (const auto p = TapPoint(nabi->object_ptr(), CatTapAt(nabi))) {
+        TouchDown(0, *p);
+        releaseNext = collecting = true;
+      }
+    return nullptr;
+  }
+};
 
 template <class M>
 std::vector<MsgPtr<M>> Parsed(const std::vector<std::vector<uint8_t>>& bodies) {
@@ -282,7 +313,8 @@ TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {
   RunningDriver run(std::chrono::seconds(100));
   TMBControllerCatInteraction* controller = nullptr;
   TMBCatAI* fed = nullptr;
-  bool bubble = false, collecting = false, releaseNext = false;
+  WishGiver wish;
+  bool bubble = false;
   int32_t moneyAfter = 0, fishAfter = -1;
   TMBCatAI::InteractionPhase phaseAfter = TMBCatAI::InteractionPhase::Assign;
   // The reward of the wish among those shown (a collected order's may come first).
@@ -296,29 +328,10 @@ TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {
     return controller && AllCatsShown() && controller->Slots().at(0).isActive;
   });
   run.Add("a free cat is hungry", [&](int) {
-    if (releaseNext) {
-      TouchUp(0);
-      releaseNext = false;
-      return false;
-    }
-    TMBCatInteractionInfo* slot = controller->GetInteractionInfo(0);
-    if (slot->targetCat.get()) controller->ResetInteraction(0);
-    for (TMBCatAI* c : CatsHeld()->Cats())
-      if (c->IsInteractionAvailable()) fed = c;
-    if (!fed) {
-      // No cat is free for a wish (one works, one waits for its reward, one perhaps for its gift):
-      // the player collects the waiting reward first, which frees that cat.
-      TMBCatAI* nabi = CatsHeld()->GetCat(901);
-      if (!collecting && nabi && nabi->property->IsReadyToReward() && nabi->CurrentAction() &&
-          !nabi->CurrentAction()->isIgnoreTouch)
-        if (const auto p = TapPoint(nabi->object_ptr(), CatTapAt(nabi))) {
-          TouchDown(0, *p);
-          releaseNext = collecting = true;
-        }
-      return false;
-    }
+    fed = wish.FreeCat(controller);
+    if (!fed) return false;
     // The wish the slot's timer would give, scripted: the cat is hungry for the fish the player holds.
-    controller->AssignInteraction(*slot, fed, CAT_INTERACT_TYPE_HUNGRY);
+    controller->AssignInteraction(*controller->GetInteractionInfo(0), fed, CAT_INTERACT_TYPE_HUNGRY);
     fed->interactionFeedId = 2000001;
     return true;
   });
@@ -361,6 +374,91 @@ TEST_F(RunningClient, AHungryCatIsFedByATapAndTheServersRewardLands) {
   EXPECT_EQ(info->catExp, server.value("exp", -1));
   EXPECT_EQ(fishAfter, 2) << "the cat ate one of the three fish";
   EXPECT_EQ(phaseAfter, TMBCatAI::InteractionPhase::None) << "the slot let the cat go";
+}
+
+// A cat whose wish waits at a furniture (a hunter under a ceiling decoration) and that the player
+// picks up lights that furniture while it is carried, and the light goes once the cat has landed; the
+// carried hunter drops its wish, so nothing of it reaches the server.
+TEST_F(RunningClient, ACatReadyForItsWishLightsTheWishsFurnitureWhileCarried) {
+  RewardSeen seen;
+  RunningDriver run(std::chrono::seconds(100));
+  TMBControllerCatInteraction* controller = nullptr;
+  TMBControllerFurnitureEffect* effects = nullptr;
+  TMBCatAI* hunter = nullptr;
+  engine::ObjectRef<TMBFurnitureBase> prey;
+  WishGiver wish;
+  Drag drag;
+  struct Cat : TMBSubscriber {
+    int landed = 0;
+    void Landed(TMBCatAI*) { ++landed; }
+  } cat;
+  std::string lookBefore, lookCarried, lookAfter;
+  bool keptWhileCarried = false, keptAfter = true;
+  auto look = [&]() -> std::string {
+    TMBFurnitureBase* f = prey.get();
+    if (!f || f->RendererRef().empty() || f->RendererRef().front()->materials().empty()) return "";
+    const auto shader = f->RendererRef().front()->materials().front()->shader();
+    return shader ? shader->shader_name() : "";
+  };
+  run.Add("the wish slots run", [&](int) {
+    controller = engine::Runtime::Current()->FindObjectOfType<TMBControllerCatInteraction>();
+    effects = engine::Runtime::Current()->FindObjectOfType<TMBControllerFurnitureEffect>();
+    return controller && effects && AllCatsShown() && controller->Slots().at(0).isActive;
+  });
+  run.Add("a free cat wishes to hunt", [&](int) {
+    hunter = wish.FreeCat(controller);
+    if (!hunter) return false;
+    controller->AssignInteraction(*controller->GetInteractionInfo(0), hunter, CAT_INTERACT_TYPE_HUNTING);
+    prey = hunter->interactionFurniture.get();
+    if (!prey) run.Stop("the house has no ceiling decoration to hunt under");
+    return prey.get() != nullptr;
+  });
+  run.Add("it waits under the decoration", [&](int) {
+    if (hunter->interactionPhase != TMBCatAI::InteractionPhase::Ready) return false;
+    lookBefore = look();
+    return true;
+  });
+  run.Add("the player presses the hunter", [&](int) {
+    const auto p = TapPoint(hunter->object_ptr(), CatTapAt(hunter));
+    if (!p) return false;
+    TMBGlobalBinder::instance()->router()->evt_CatDragEnded.Register({&cat, &Cat::Landed});
+    drag.Begin(0, *p);
+    drag.To(*p + engine::Vector2(140, -160), 20);
+    return true;
+  });
+  run.Add("carried, the decoration lights", [&](int) {
+    const bool end = drag.Step();
+    if (hunter->isDragging) {
+      lookCarried = look();
+      keptWhileCarried = effects->interactionFurniture.get() == prey.get();
+    }
+    if (!end) return false;
+    if (!hunter->isDragging) run.Stop("the hunter was never picked up");
+    return true;
+  });
+  run.Add("let go", [&](int) {
+    drag.Release();
+    return true;
+  });
+  run.Add("it lands and the light goes", [&](int) {
+    if (cat.landed == 0 || hunter->isDragging) return false;
+    lookAfter = look();
+    keptAfter = effects->interactionFurniture.get() != nullptr;
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return seen.During(frame, run); });
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  if (TMBGlobalEventRouter* r = b ? b->router() : nullptr)
+    r->evt_CatDragEnded.UnRegister({&cat, &Cat::Landed});
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(run.failed.empty()) << run.failed;
+  EXPECT_EQ(lookBefore, "Unlit/Texture");
+  EXPECT_EQ(lookCarried, "SH_Furniture_Select") << "the wish's furniture lights while its cat is carried";
+  EXPECT_TRUE(keptWhileCarried);
+  EXPECT_EQ(lookAfter, "Unlit/Texture") << "and shows its own look again once the cat has landed";
+  EXPECT_FALSE(keptAfter);
+  EXPECT_EQ(hunter->interactionPhase, TMBCatAI::InteractionPhase::None) << "the carried hunter gave up";
+  EXPECT_TRUE(peers_->GameRequests(715).empty()) << "no interaction was reported";
 }
 
 TEST_F(RunningClient, TheTuftsShedWhileThePlayerWasAwayAreCleanedOneRequestEach) {

@@ -12,6 +12,7 @@
 #include "protocol/furniture.tmb.h"
 #include "tests/support/dispatch.h"
 #include "tests/support/recording_front.h"
+#include "world/cats.h"
 #include "world/farm.h"
 #include "world/furniture_controller.h"
 #include "world/furniture_creator.h"
@@ -452,6 +453,41 @@ TEST_F(FurnitureTest, ATapFiresTouchedAndADragFiresNoTouch) {
   h->dragged = true;
   h->TouchHandler();
   EXPECT_EQ(t.touched, 1) << "a touch that moved the piece is no tap";
+}
+
+TEST_F(FurnitureTest, ACarriedCatReadyForItsWishLightsTheWishsFurnitureUntilItLands) {
+  auto* effects = treeLoad_->object().AddComponent<TMBControllerFurnitureEffect>();
+  TMBMap map(101);
+  TMBFurnitureBase* lamp = nullptr;
+  TMBGlobalFactory::CreateFurniture2(TMBGlobalFactory::CreateFurnitureProperty(63, 5000002, &map),
+                                     [&](TMBFurnitureBase* made) { lamp = made; });
+  ASSERT_NE(lamp, nullptr);
+  ASSERT_FALSE(lamp->RendererRef().empty());
+  auto shaderOf = [&] { return lamp->RendererRef().front()->materials().front()->shader()->shader_name(); };
+  ASSERT_EQ(shaderOf(), "Unlit/Texture");
+  auto* cat = rt_->CreateObject("Cat")->AddComponent<TMBCatAI>();
+  cat->interactionFurniture = lamp;
+  using Phase = TMBCatAI::InteractionPhase;
+  struct Case {
+    Phase phase;
+    bool lit;
+  };
+  // On its way to the furniture the wish is not ready yet: nothing lights.
+  for (const Case c : {Case{Phase::Move, false}, Case{Phase::Ready, true}, Case{Phase::Interaction, true}}) {
+    cat->interactionPhase = c.phase;
+    router_->evt_CatDragged.Fire(cat);
+    router_->evt_CatDragged.Fire(cat);  // every frame of the drag
+    EXPECT_EQ(shaderOf(), c.lit ? "SH_Furniture_Select" : "Unlit/Texture") << static_cast<int>(c.phase);
+    EXPECT_EQ(effects->interactionFurniture.get(), c.lit ? lamp : nullptr);
+    router_->evt_CatDragEnded.Fire(cat);
+    EXPECT_EQ(shaderOf(), "Unlit/Texture") << "the drop puts the furniture's own look back";
+    EXPECT_EQ(effects->interactionFurniture.get(), nullptr);
+  }
+  // A wish without furniture (a hungry cat) lights nothing.
+  cat->interactionFurniture = nullptr;
+  cat->interactionPhase = Phase::Ready;
+  router_->evt_CatDragged.Fire(cat);
+  EXPECT_EQ(effects->interactionFurniture.get(), nullptr);
 }
 
 // ---- the effect controller's choices ----
