@@ -185,11 +185,16 @@ void TMBQuestContext::_onComplete(const MsgPtr<Quest>& q, const M_RpyCompleteQue
   if (router_) router_->evt_QuestComplete.Fire(q.get());
 }
 
-void TMBQuestContext::_onComplete(const MsgPtr<TimeQuest>& q) {
+void TMBQuestContext::_onComplete(const MsgPtr<TimeQuest>& q, const M_RpyCompleteTimeQuest* reply) {
   _nowDoingT.erase(q->Questid());
   _completedT[q->Questid()] = q;
   if (TMBQuestVariables* v = Variables()) v->UpdateGlobalVars();
   if (router_) router_->evt_TimeQuestComplete.Fire(q.get());
+  // The fed cat's bells fly to their counter, quietly: the reward window that follows plays its own
+  // sound. Its total lands with it; an increase of none flies nothing.
+  const TMBGlobalUserInfo* info = GlobalUserInfo();
+  if (TMBControllerReward* rewards = TMBControllerReward::instance(); rewards && reply && info)
+    rewards->CreateBell(nullptr, reply->Bell() - info->MyInfo.Bell(), reply->Bell()).NoSound();
 }
 
 // ---- requests ----

@@ -65,7 +65,7 @@ class TMBQuestContext : public TMBQuestPort, public TMBSubscriber {
   void _onComponent(const MsgPtr<QuestComponent>& c) override;
   void _onUpdate(const MsgPtr<Quest>& q) override;
   void _onComplete(const MsgPtr<Quest>& q, const M_RpyCompleteQuest* reply) override;
-  void _onComplete(const MsgPtr<TimeQuest>& q) override;
+  void _onComplete(const MsgPtr<TimeQuest>& q, const M_RpyCompleteTimeQuest* reply) override;
   void _onWeeklyAchievementsStart() override { _requestedWeeklyAchievements = false; }
   // A reply has been handled. A step's report or a completion that the handler did not apply was
   // refused: what waited for it waits no longer.

@@ -17,6 +17,7 @@ class Quest;
 class QuestComponent;
 class TimeQuest;
 class M_RpyCompleteQuest;
+class M_RpyCompleteTimeQuest;
 class M_RpyStartandCompleteQuest;
 
 // One weekly achievement the client proposes in a quest set: the quest, its starting count, what it
@@ -51,7 +52,8 @@ class TMBQuestPort {
   virtual void _onUpdate(const MsgPtr<Quest>&) {}
   // A completion; `reply` carries the totals after the rewards (none for a start-and-complete).
   virtual void _onComplete(const MsgPtr<Quest>&, const M_RpyCompleteQuest* /*reply*/) {}
-  virtual void _onComplete(const MsgPtr<TimeQuest>&) {}
+  // A time quest completed; `reply` carries the totals after its rewards.
+  virtual void _onComplete(const MsgPtr<TimeQuest>&, const M_RpyCompleteTimeQuest* /*reply*/) {}
   // A quest set was answered, whatever the result.
   virtual void _onWeeklyAchievementsStart() {}
 };

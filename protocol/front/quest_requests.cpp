@@ -8,6 +8,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "engine/log.h"
+#include "platform/analytics.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
@@ -170,7 +171,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateQuestComponent>& msg) {
   if (auto context = quests.lock()) context->_onComponent(QuestShared(msg, msg->Component()));
   // A balance below the one held means gems were spent on finishing the step now.
   if (msg->HasCash() && msg->Cash() < state->Cash())
-    engine::Log::Info("retention event questComponentFinishNow");
+    if (platform::Analytics* analytics = platform::Analytics::Instance())
+      analytics->Retention("questComponentFinishNow");
   if (msg->HasCash()) {
     TMBBalanceRecord b;
     b.cash = msg->Cash();
@@ -245,7 +247,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCompleteTimeQuest>& msg) {
   }
   const int32_t money = state->Money();
   const int32_t exp = state->Exp(), bell = state->Bell();
-  if (auto context = quests.lock()) context->_onComplete(QuestShared(msg, msg->TimeQuest()));
+  if (auto context = quests.lock()) context->_onComplete(QuestShared(msg, msg->TimeQuest()), msg.get());
   TMBBalanceRecord b;
   if (msg->HasMoney()) b.money = msg->Money();
   if (msg->HasLev()) b.level = msg->Lev();

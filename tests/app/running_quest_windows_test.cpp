@@ -9,12 +9,15 @@
 // with what the player owns of it, what feeding pays and the time left.
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "core/global_binder.h"
+#include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "engine/runtime.h"
@@ -32,6 +35,7 @@
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "ui/hud/navigation.h"
+#include "ui/hud/reward_effect.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
@@ -40,7 +44,9 @@
 #include "world/cats.h"
 #include "world/farm.h"
 #include "world/furniture_controller.h"
+#include "world/house_checks.h"
 #include "world/house_state.h"
+#include "world/tables.h"
 
 namespace tmb::app::testing {
 namespace quest_windows_run {
@@ -353,6 +359,157 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   EXPECT_NE(catLine.find(askingName + "의 quest_short"), std::string::npos) << catLine;
   EXPECT_TRUE(talkClosed);
   EXPECT_TRUE(catLetGo);
+}
+
+// The day's request fed: a carrot harvest brings it, the ranch makes what the cat asks for (its cheesecake
+// started through the network front, both clocks moved on, each harvest a tap), the daily quest's card feeds
+// the cat, and the server takes the items and thanks the player; the bells of the thanks fly to their counter
+// without a sound of their own, and the quest reward window shows the increases.
+TEST_F(RunningClient, AFedDailyQuestsBellsFlyToTheirCounter) {
+  constexpr int64_t kRanch = 641;
+  constexpr int32_t kMilk = 2000005, kCheesecake = 2000006;
+  RunningDriver run(std::chrono::seconds(60));
+  TestClock clock;
+  auto context = [] { return TMBGlobalBinder::instance()->QuestContext(); };
+  auto server = [&] { return nlohmann::json::parse(peers_->GameQuests()); };
+  auto strip = [] { return engine::Runtime::Current()->FindObjectOfType<TMBUIQuestNotificationIcons>(true); };
+  auto me = [] { return &TMBGlobalBinder::instance()->UserInfo()->MyInfo; };
+  std::map<int32_t, int32_t> asked;
+  TMBFurnitureFarm* ranch = nullptr;
+  bool touched = false, advanced = false;
+  int32_t bellBefore = 0, moneyBefore = 0, bellAfter = 0;
+  struct Flight {
+    std::string icon, score;
+    bool quiet;
+  };
+  std::vector<Flight> flights;
+  std::vector<std::string> windows;
+  nlohmann::json done;
+  auto held = [&] {
+    for (const auto& [item, cnt] : asked)
+      if (house::GetItemCount(item) < cnt) return false;
+    return true;
+  };
+  // The sixth carrot in store brings the day's request.
+  TMBFurnitureFarm* patch = nullptr;
+  run.Add("the camera goes to the vegetable patch", [&](int) {
+    patch =
+        dynamic_cast<TMBFurnitureFarm*>(house::Furnitures()->GetFurniture(kCarrotPatch, FURNITURE_TYPE_FARM));
+    if (!patch) return false;
+    LookAt(patch->object(), 1);
+    return true;
+  });
+  AddFarmHarvest(run, clock, *peers_, patch, 130);
+  run.Add("the day's request runs", [&](int) {
+    TMBQuestContext* c = context();
+    if (!c || !c->IsNowDoing(kDaily) || !PopupsDone()) return false;
+    const nlohmann::json held = server();
+    for (const auto& t : held["time_quests"])
+      if (t["questid"] == kDaily)
+        for (const auto& i : t["items"]) asked[i[0].get<int32_t>()] = i[1].get<int32_t>();
+    ranch = dynamic_cast<TMBFurnitureFarm*>(house::Furnitures()->GetFurniture(kRanch, FURNITURE_TYPE_FARM));
+    if (!ranch || asked.empty()) return false;
+    LookAt(ranch->object(), 1);
+    return true;
+  });
+  run.Add("the ranch makes what the cat asks for", [&](int frame) {
+    if (touched) {
+      TouchUp(3);
+      touched = false;
+      return false;
+    }
+    if (held()) return !ranch->DoesExistRewardWorkDoneSlot() && !ranch->isDonTouchMe;
+    if (ranch->DoesExistRewardWorkDoneSlot()) {
+      advanced = false;
+      if (run.Since(frame) % 30 == 2 && !TMBKilnUI::BlocksZuroveInput()) touched = TouchFarm(ranch);
+      return false;
+    }
+    bool working = false;
+    for (TMBFurnitureFarmSlot* s : ranch->slots) working = working || (s && s->IsInCoolTime());
+    if (working) {
+      // Both clocks on past the cheesecake's eight minutes, once a round.
+      if (!advanced) clock.Advance(*peers_, 490);
+      advanced = true;
+      return false;
+    }
+    if (ranch->isDonTouchMe) return false;
+    // The milk the player holds covers its share; the ranch makes the cheesecake.
+    for (TMBFurnitureFarmSlot* s : ranch->slots)
+      if (s) s->product = world::Items().GetProductData(asked.count(kCheesecake) ? kCheesecake : kMilk);
+    ReqWorkFarm(*ranch);
+    return false;
+  });
+  run.Add("the daily quest's icon opens the cat's card", [&](int frame) {
+    engine::SceneObject* icon = strip()->IconOf(kDaily);
+    return icon && run.Since(frame) > 2 && PopupsDone() && !TMBKilnUI::BlocksZuroveInput() &&
+           PressButton(icon);
+  });
+  run.Add("the card feeds the cat", [&](int) {
+    TMBUIDailyQuestView* v = TMBUIDailyQuestView::instance();
+    if (!v || !v->Opened() || !v->ConfirmControl() || !v->ConfirmControl()->interactable()) return false;
+    bellBefore = me()->Bell();
+    moneyBefore = me()->Money();
+    v->ConfirmControl()->Press();
+    return true;
+  });
+  run.Add("the thanks land", [&](int) {
+    for (TMBUIRewardEffect* e : engine::Runtime::Current()->FindObjectsOfType<TMBUIRewardEffect>()) {
+      if (!e->flying()) continue;
+      // Which counter it flies to names it.
+      TMBUIBinder* ui = TMBUIBinder::instance();
+      const engine::Vector3 to = ui && ui->rewardBellTarget ? ui->rewardBellTarget->transform().position()
+                                                            : engine::Vector3(-1e9f, -1e9f, 0);
+      const std::string name = e->TargetPosition() == engine::Vector2{to.x, to.y} ? "Bell" : "other";
+      const engine::ui::Text* score = e->object().GetComponentInChildren<engine::ui::Text>(true);
+      Flight f{name, score ? score->text() : "", e->clipTypeOnStart == 0 && e->clipTypeOnFinish == 0};
+      if (std::none_of(flights.begin(), flights.end(),
+                       [&](const Flight& o) { return o.icon == f.icon && o.score == f.score; }))
+        flights.push_back(f);
+    }
+    TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
+    engine::SceneObject* w = modal ? modal->ActiveWindow() : nullptr;
+    if (auto* reward = w ? w->GetComponent<TMBUIWindowQuestReward>() : nullptr) {
+      if (reward->Closing() || !reward->ConfirmControl() || !reward->ConfirmControl()->interactable())
+        return false;
+      std::string seen;
+      for (engine::SceneObject* slot : reward->elements->object().children())
+        if (slot->active_self())
+          seen += Text(slot->FindChild("Amount")->GetComponent<engine::ui::Text>()) + " " +
+                  Text(slot->FindChild("Title")->GetComponent<engine::ui::Text>()) + "; ";
+      if (windows.empty()) windows.push_back(seen);
+    }
+    if (!context()->CompletedTDictionary().count(kDaily) || windows.empty()) return false;
+    done = server();
+    if (me()->Bell() != done.value("bell", -1)) return false;
+    bellAfter = me()->Bell();
+    return PopupsDone();
+  });
+  run.onTimeout = [&] {
+    TMBQuestContext* c = context();
+    return std::string("daily ") + (c && c->IsNowDoing(kDaily) ? "running" : "not running") + ", 3000008 " +
+           (c && c->IsCompleted(3000008) ? "done" : "not done") + ", carrots " +
+           std::to_string(house::GetItemCount(2000003)) + ", asked " + std::to_string(asked.size()) +
+           ", popups " + (PopupsDone() ? "done" : "showing") + ", server " + server().dump();
+  };
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
+  ASSERT_TRUE(run.Done()) << report.error;
+  // A bell a product, as the cat's card says.
+  const int32_t bells = static_cast<int32_t>(asked.size());
+  EXPECT_EQ(bellAfter, bellBefore + bells) << "the server's total";
+  const auto bell =
+      std::find_if(flights.begin(), flights.end(), [](const Flight& f) { return f.icon == "Bell"; });
+  std::string flown;
+  for (const Flight& f : flights) flown += f.icon + " " + f.score + (f.quiet ? " quiet" : "") + "; ";
+  ASSERT_NE(bell, flights.end()) << "no bell flew: " << flown;
+  EXPECT_EQ(bell->score, "+" + std::to_string(bells));
+  EXPECT_TRUE(bell->quiet) << "the bells fly without a sound of their own";
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_NE(windows[0].find(std::to_string(done.value("money", 0) - moneyBefore)), std::string::npos)
+      << windows[0];
+  for (const auto& t : done["time_quests"])
+    if (t["questid"] == kDaily) EXPECT_EQ(t["complete"], "Y");
 }
 
 }  // namespace quest_windows_run

@@ -27,7 +27,7 @@ class QuestRulesTest : public ::testing::Test {
     QuestRules::Player p;
     p.catKinds = {1, 2, 3};
     cats_ = std::make_shared<CatRules>(TMB_SOURCE_DIR "/tools/sample_data", farms_);
-    rules_ = std::make_unique<QuestRules>(TMB_SOURCE_DIR "/tools/sample_data", farms_, cats_, p, 7);
+    rules_ = std::make_unique<QuestRules>(TMB_SOURCE_DIR "/tools/sample_data", farms_, cats_, p);
   }
   MsgPtr<M_RpyStartQuest> Start(int32_t id) {
     return rules_->Start(*M_ReqStartQuest::CreateBuilder().SetQuestid(id).SetComponentCnt(1).Build());
@@ -97,6 +97,34 @@ TEST_F(QuestRulesTest, ADailyQuestIsForACatOfTheHouseAndProductsOnly) {
   EXPECT_EQ(start(1, 2000001, 4)->Result(), R::RESULT_FAIL_INVALID_ITEMID);
   EXPECT_EQ(start(2, 2000001, 2)->Result(), R::RESULT_SUCCESS);
   EXPECT_EQ(start(2, 2000001, 2)->Result(), R::RESULT_FAIL_ALREADY_STARTED);
+}
+
+TEST_F(QuestRulesTest, AFedDailyQuestTakesTheItemsAndThanksAsTheCatsCardShows) {
+  using R = M_RpyCompleteTimeQuest::Types::Result;
+  // Two apples (level 1, sold for 15) and a milk (level 5, sold for 75).
+  auto b = M_ReqStartTimeQuest::CreateBuilder();
+  b.SetQuestid(4000001).SetCatid(2);
+  b.AddItem(TimeQuestItem::CreateBuilder().SetItemid(2000001).SetCnt(2).Build());
+  b.AddItem(TimeQuestItem::CreateBuilder().SetItemid(2000005).SetCnt(1).Build());
+  const auto started = rules_->StartTime(*b.Build());
+  ASSERT_EQ(started->Result(), M_RpyStartTimeQuest::Types::Result::RESULT_SUCCESS);
+  auto complete = [&] {
+    return rules_->CompleteTime(
+        *M_ReqCompleteTimeQuest::CreateBuilder().SetTqguid(started->TimeQuest().Tqguid()).Build());
+  };
+  farms_->AddPile(2000001, {703, 2});
+  EXPECT_EQ(complete()->Result(), R::RESULT_FAIL_NOT_ENOUGH_ITEM) << "no milk yet";
+  farms_->AddPile(2000005, {704, 4});
+  const int32_t expBefore = cats_->PlayerNow().exp;
+  const auto done = complete();
+  ASSERT_EQ(done->Result(), R::RESULT_SUCCESS);
+  EXPECT_EQ(done->Bell(), 7 + 2) << "a bell for each of the two products";
+  EXPECT_EQ(done->Money(), 3100 + (2 * 15 + 75) * 3 / 2);
+  EXPECT_EQ(done->Exp(), expBefore + 10 + (1 * 2 + 5 * 1) * 10);
+  std::vector<std::pair<int32_t, int32_t>> left;
+  for (const auto& i : done->ItemList()) left.emplace_back(i->Itemid(), i->Cnt());
+  EXPECT_EQ(left, (std::vector<std::pair<int32_t, int32_t>>{{2000001, 0}, {2000005, 3}}));
+  EXPECT_EQ(complete()->Result(), R::RESULT_FAIL_ALREADY_COMPLETED);
 }
 
 TEST_F(QuestRulesTest, TheWeeksRewardNeedsFiveDoneThisWeekAndIsGivenOnce) {

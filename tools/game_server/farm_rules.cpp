@@ -380,6 +380,12 @@ bool FarmRules::IsProduct(int32_t itemId) const {
   return products_.count(itemId) != 0;
 }
 
+std::optional<FarmRules::Product> FarmRules::ProductOf(int32_t itemId) const {
+  std::lock_guard lock(mutex_);
+  const Product* p = ProductRow(itemId);
+  return p ? std::optional<Product>(*p) : std::nullopt;
+}
+
 int32_t FarmRules::Money() const {
   std::lock_guard lock(mutex_);
   return money_;

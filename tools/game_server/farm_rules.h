@@ -103,6 +103,8 @@ class FarmRules {
   Pile AddToPile(int32_t itemId, int32_t count);
   // Whether an item is a product of the tables (the quests' rules ask it of what a cat may want).
   bool IsProduct(int32_t itemId) const;
+  // A product's row; none for an item that is no product.
+  std::optional<Product> ProductOf(int32_t itemId) const;
 
   // For the tests: the state as it stands.
   std::optional<FarmState> FarmNow(int64_t fguid) const;

@@ -25,6 +25,7 @@ namespace {
 
 constexpr double kQuestZone = 32400;  // the game's days and weeks run in UTC+9
 constexpr double kDailyQuestSeconds = 86400;
+constexpr int32_t kBistroFarm = 10000001;  // its products thank with two bells
 
 bool RulesWeeklyId(int32_t id) {
   return id >= 6000000 && id < 7000000;
@@ -106,12 +107,11 @@ class QuestRules::Env : public TMBQuestConditionEnv {
 };
 
 QuestRules::QuestRules(const std::filesystem::path& dataFolder, std::shared_ptr<FarmRules> farms,
-                       std::shared_ptr<CatRules> cats, Player player, uint32_t seed)
+                       std::shared_ptr<CatRules> cats, Player player)
     : farms_(std::move(farms)),
       cats_(std::move(cats)),
       definitions_(std::make_unique<TMBQuestDefinitions>()),
-      player_(std::move(player)),
-      random_(seed) {
+      player_(std::move(player)) {
   std::ifstream in(dataFolder / "Quest.xml", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!text.empty()) definitions_->Parse(std::move(text));
@@ -447,8 +447,18 @@ MsgPtr<M_RpyStartTimeQuest> QuestRules::StartTime(const M_ReqStartTimeQuest& req
   q.questId = req.Questid();
   q.catId = req.Catid();
   q.expireTime = now + kDailyQuestSeconds;
-  // The cat's thanks are the server's to draw.
-  q.money = std::uniform_int_distribution<int32_t>(30, 80)(random_);
+  // The cat's thanks, as its card shows them: experience by the products' levels and counts, half as
+  // much again as the products sell for, and a bell a product, two for the bistro's.
+  q.exp = 10;
+  int32_t price = 0;
+  for (const auto& [item, cnt] : q.items) {
+    const std::optional<FarmRules::Product> p = farms_->ProductOf(item);
+    if (!p) continue;
+    q.exp += p->limitLevel * cnt * 10;
+    price += p->sellPrice * cnt;
+    q.bell += p->farm == kBistroFarm ? 2 : 1;
+  }
+  q.money = price * 3 / 2;
   timeQuests_.push_back(q);
   return M_RpyStartTimeQuest::CreateBuilder()
       .SetResult(R::RESULT_SUCCESS)
@@ -474,7 +484,8 @@ MsgPtr<M_RpyCompleteTimeQuest> QuestRules::CompleteTime(const M_ReqCompleteTimeQ
     b.AddItem(Item::CreateBuilder().SetIguid(pile.iguid).SetItemid(item).SetCnt(pile.cnt).Build());
   }
   q->complete = "Y";
-  farms_->Grant(q->money, 0, 0, 0);
+  farms_->Grant(q->money, 0, q->bell, 0);
+  cats_->AddPlayerExp(q->exp);
   const CatRules::Player held = cats_->PlayerNow();
   return b.SetResult(R::RESULT_SUCCESS)
       .SetTimeQuest(RulesTimeQuestRecord(*q))

@@ -13,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -60,7 +59,8 @@ class QuestRules {
   };
   struct TimeQuestState {
     int64_t tqguid = 0;
-    int32_t questId = 0, catId = 0, money = 0;
+    int32_t questId = 0, catId = 0;
+    int32_t money = 0, exp = 0, bell = 0;  // the cat's thanks
     std::string complete = "N";
     double expireTime = 0;
     std::vector<std::pair<int32_t, int32_t>> items;
@@ -73,7 +73,7 @@ class QuestRules {
   };
 
   QuestRules(const std::filesystem::path& dataFolder, std::shared_ptr<FarmRules> farms,
-             std::shared_ptr<CatRules> cats, Player player, uint32_t seed);
+             std::shared_ptr<CatRules> cats, Player player);
   ~QuestRules();
 
   void AddQuest(QuestState quest);
@@ -119,7 +119,6 @@ class QuestRules {
   std::vector<TimeQuestState> timeQuests_;
   double weeklyRewardExpire_ = 0;
   int64_t nextQguid_ = 30001, nextQcguid_ = 40001, nextTqguid_ = 50001;
-  std::mt19937 random_;
   HouseValues houseValues_;
 };
 

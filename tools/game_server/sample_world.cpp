@@ -697,7 +697,7 @@ std::shared_ptr<QuestRules> SampleWorld::Quests() const {
   for (const auto& c : cats) p.catKinds.push_back(c.catId);
   p.rooms = static_cast<int32_t>(rooms.size());
   p.decoPoint = player.decoPoint;
-  quests_ = std::make_shared<QuestRules>(dataFolder, Farms(), Cats(), std::move(p), questSeed);
+  quests_ = std::make_shared<QuestRules>(dataFolder, Farms(), Cats(), std::move(p));
   quests_->SetHouseValues(HouseQuestValues(dataFolder, HouseEdits()));
   for (const auto& q : quests) {
     QuestRules::QuestState s{q.qguid, q.questId, q.complete, 0, {}};

@@ -273,8 +273,6 @@ struct SampleWorld {
                                 {1113, 1213, 6000003, "Y", 15, 0, 15},
                                 {1114, 1214, 6000004, "Y", 10, 1, 10},
                                 {1115, 1215, 6000005, "Y", 3, 0, 3}};
-  // The seed of the server's draws (the daily quests' rewards).
-  uint32_t questSeed = 20240601;
 
   struct FruitRow {
     int64_t frtguid = 0;

@@ -142,7 +142,9 @@ MOTIONS = ["idle_sit", "idle_lick", "play_ball", "roam_walk", "floor_jump", "use
            "desire_eat", "desire_drink", "desire_toilet", "cat_private_01", "cat_private_02",
            # The wishes' own motions, played when the player answers a wish.
            "Interaction_Hunting", "Interaction_Hide", "Interaction_Hungry_Fish", "Interaction_Hungry_Crab",
-           "Interaction_Hungry_Wheat", "Interaction_Hungry_Bread"]
+           "Interaction_Hungry_Wheat", "Interaction_Hungry_Bread",
+           # A cat fed its day's request.
+           "TimeQuest_Feed"]
 motion_rows = []
 for n, m in enumerate(MOTIONS):
     kids = []

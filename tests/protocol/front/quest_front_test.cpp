@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "engine/application.h"
 #include "engine/runtime.h"
+#include "platform/analytics.h"
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
@@ -42,6 +45,10 @@ struct QuestLog : TMBQuestPort, TMBSubscriber {
   }
   void _onComplete(const MsgPtr<Quest>& q, const M_RpyCompleteQuest* reply) override {
     calls.push_back("complete " + std::to_string(q->Questid()) + (reply ? " with totals" : ""));
+  }
+  void _onComplete(const MsgPtr<TimeQuest>& q, const M_RpyCompleteTimeQuest* reply) override {
+    calls.push_back("time complete " + std::to_string(q->Questid()) + " with bell " +
+                    std::to_string(reply ? reply->Bell() : -1));
   }
   void _onComponent(const MsgPtr<QuestComponent>& c) override {
     calls.push_back("step " + std::to_string(c->Qcguid()));
@@ -114,6 +121,50 @@ TEST_F(QuestFront, ACompletionTellsTheContextThenWritesOnlyTheTotalsItCarries) {
   ASSERT_EQ(log_->calls.size(), 2u);
   EXPECT_EQ(log_->calls[0].rfind("popup ", 0), 0u);
   EXPECT_EQ(state_->money, 250) << "a refusal changes nothing";
+}
+
+TEST_F(QuestFront, AFedTimeQuestHandsItsReplyToTheContextThenWritesItsTotals) {
+  using R = M_RpyCompleteTimeQuest::Types::Result;
+  std::vector<std::string> shown;
+  struct Window : TMBSubscriber {
+    std::vector<std::string>* shown;
+    void On(int32_t quest, int32_t money, int32_t exp, int32_t bell) {
+      shown->push_back(std::to_string(quest) + ": " + std::to_string(money) + "/" + std::to_string(exp) +
+                       "/" + std::to_string(bell));
+    }
+  } window{{}, &shown};
+  router_->evt_TimeQuestRewardPopUpShow.Register({&window, &Window::On});
+  DispatchTo(*front_, M_RpyCompleteTimeQuest::CreateBuilder()
+                          .SetResult(R::RESULT_SUCCESS)
+                          .SetTimeQuest(TimeQuest::CreateBuilder().SetTqguid(9).SetQuestid(4000001).Build())
+                          .SetMoney(160)
+                          .SetExp(75)
+                          .SetBell(5)
+                          .Build());
+  router_->evt_TimeQuestRewardPopUpShow.UnRegister({&window, &Window::On});
+  EXPECT_EQ(log_->calls, (std::vector<std::string>{"time complete 4000001 with bell 5"}));
+  EXPECT_EQ(std::make_tuple(state_->money, state_->exp, state_->bell), std::make_tuple(160, 75, 5));
+  EXPECT_EQ(shown, (std::vector<std::string>{"4000001: 60/70/2"})) << "the increases over the held totals";
+}
+
+TEST_F(QuestFront, AStepPaidForWithGemsTellsAnalyticsOnce) {
+  using R = M_RpyUpdateQuestComponent::Types::Result;
+  platform::Analytics::ForgetInstanceForTesting();
+  auto step = [&](int32_t cash) {
+    DispatchTo(*front_, M_RpyUpdateQuestComponent::CreateBuilder()
+                            .SetResult(R::RESULT_SUCCESS)
+                            .SetComponent(QuestComponent::CreateBuilder().SetQcguid(21).Build())
+                            .SetCash(cash)
+                            .Build());
+  };
+  step(20);  // as much as held: a plain step
+  step(25);  // more: gems came from elsewhere
+  step(15);  // less: the step was bought
+  ASSERT_NE(platform::Analytics::Instance(), nullptr);
+  EXPECT_EQ(platform::Analytics::Instance()->Events(),
+            (std::vector<platform::Analytics::Event>{
+                {platform::Analytics::Kind::Retention, "questComponentFinishNow"}}));
+  EXPECT_EQ(state_->cash, 15);
 }
 
 TEST_F(QuestFront, ASetIsAnsweredWhateverItsResultAndOnlySuccessStartsItsQuests) {
