@@ -390,7 +390,11 @@ TEST_F(RunningClient, ACatReadyForItsWishLightsTheWishsFurnitureWhileCarried) {
   Drag drag;
   struct Cat : TMBSubscriber {
     int landed = 0;
+    std::string touched;
     void Landed(TMBCatAI*) { ++landed; }
+    void Object(engine::SceneObject* o, engine::TouchPhase p) {
+      touched += (o ? o->name() : std::string("nothing")) + "/" + std::to_string(static_cast<int>(p)) + " ";
+    }
   } cat;
   std::string lookBefore, lookCarried, lookAfter;
   bool keptWhileCarried = false, keptAfter = true;
@@ -419,11 +423,14 @@ TEST_F(RunningClient, ACatReadyForItsWishLightsTheWishsFurnitureWhileCarried) {
     return true;
   });
   run.Add("the player presses the hunter", [&](int) {
+    // In the middle of the screen, clear of the notification strip's icons.
+    LookAt(hunter->object());
     const auto p = TapPoint(hunter->object_ptr(), CatTapAt(hunter));
     if (!p) return false;
     TMBGlobalBinder::instance()->router()->evt_CatDragEnded.Register({&cat, &Cat::Landed});
+    TMBGlobalBinder::instance()->router()->evt_GameObjectTouched.Register({&cat, &Cat::Object});
     drag.Begin(0, *p);
-    drag.To(*p + engine::Vector2(140, -160), 20);
+    drag.To(*p + engine::Vector2(-140, -160), 20);
     return true;
   });
   run.Add("carried, the decoration lights", [&](int) {
@@ -433,7 +440,12 @@ TEST_F(RunningClient, ACatReadyForItsWishLightsTheWishsFurnitureWhileCarried) {
       keptWhileCarried = effects->interactionFurniture.get() == prey.get();
     }
     if (!end) return false;
-    if (!hunter->isDragging) run.Stop("the hunter was never picked up");
+    if (!hunter->isDragging)
+      run.Stop("the hunter was never picked up; it " + std::string(hunter->isSelected ? "selected " : "") +
+               (hunter->CurrentAction() && hunter->CurrentAction()->isIgnoreTouch ? "ignores touches " : "") +
+               (hunter->ViewObject() && hunter->ViewObject()->active_self() ? "shown" : "hidden") + " at " +
+               std::to_string(drag.from().x) + "," + std::to_string(drag.from().y) +
+               " touched: " + cat.touched);
     return true;
   });
   run.Add("let go", [&](int) {
@@ -448,9 +460,11 @@ TEST_F(RunningClient, ACatReadyForItsWishLightsTheWishsFurnitureWhileCarried) {
   });
   const RoadReport report = Run([&](int frame) { return seen.During(frame, run); });
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  if (TMBGlobalEventRouter* r = b ? b->router() : nullptr)
+  if (TMBGlobalEventRouter* r = b ? b->router() : nullptr) {
     r->evt_CatDragEnded.UnRegister({&cat, &Cat::Landed});
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+    r->evt_GameObjectTouched.UnRegister({&cat, &Cat::Object});
+  }
+  ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(run.failed.empty()) << run.failed;
   EXPECT_EQ(lookBefore, "Unlit/Texture");
   EXPECT_EQ(lookCarried, "SH_Furniture_Select") << "the wish's furniture lights while its cat is carried";

@@ -362,9 +362,9 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
 }
 
 // The day's request fed: a carrot harvest brings it, the ranch makes what the cat asks for (its cheesecake
-// started through the network front, both clocks moved on, each harvest a tap), the daily quest's card feeds
-// the cat, and the server takes the items and thanks the player; the bells of the thanks fly to their counter
-// without a sound of their own, and the quest reward window shows the increases.
+// started through the network front, both clocks moved on, each harvest a tap), a tap on the cat brings its
+// card, whose button feeds it, and the server takes the items and thanks the player; the bells of the thanks
+// fly to their counter without a sound of their own, and the quest reward window shows the increases.
 TEST_F(RunningClient, AFedDailyQuestsBellsFlyToTheirCounter) {
   constexpr int64_t kRanch = 641;
   constexpr int32_t kMilk = 2000005, kCheesecake = 2000006;
@@ -372,7 +372,6 @@ TEST_F(RunningClient, AFedDailyQuestsBellsFlyToTheirCounter) {
   TestClock clock;
   auto context = [] { return TMBGlobalBinder::instance()->QuestContext(); };
   auto server = [&] { return nlohmann::json::parse(peers_->GameQuests()); };
-  auto strip = [] { return engine::Runtime::Current()->FindObjectOfType<TMBUIQuestNotificationIcons>(true); };
   auto me = [] { return &TMBGlobalBinder::instance()->UserInfo()->MyInfo; };
   std::map<int32_t, int32_t> asked;
   TMBFurnitureFarm* ranch = nullptr;
@@ -439,10 +438,24 @@ TEST_F(RunningClient, AFedDailyQuestsBellsFlyToTheirCounter) {
     ReqWorkFarm(*ranch);
     return false;
   });
-  run.Add("the daily quest's icon opens the cat's card", [&](int frame) {
-    engine::SceneObject* icon = strip()->IconOf(kDaily);
-    return icon && run.Since(frame) > 2 && PopupsDone() && !TMBKilnUI::BlocksZuroveInput() &&
-           PressButton(icon);
+  int tapDownAt = -1;
+  engine::ObjectRef<TMBCatAI> askingCat;
+  run.Add("a tap on the cat that asks makes it say its request", [&](int frame) {
+    if (!askingCat) askingCat = CatWithTheDaysRequest();
+    TMBCatAI* cat = askingCat.get();
+    if (!cat || !PopupsDone()) return false;
+    if (!TalkShown().empty()) return true;
+    TapFollowing(4, cat->object(), run.Since(frame), tapDownAt);
+    return false;
+  });
+  run.Add("a tap anywhere ends the talk", [&](int frame) {
+    if (TalkShown().empty()) {
+      TouchUp(4);
+      return true;
+    }
+    if (run.Since(frame) % 10 == 0) TouchDown(4, {320, 200});
+    if (run.Since(frame) % 10 == 2) TouchUp(4);
+    return false;
   });
   run.Add("the card feeds the cat", [&](int) {
     TMBUIDailyQuestView* v = TMBUIDailyQuestView::instance();
@@ -492,7 +505,7 @@ TEST_F(RunningClient, AFedDailyQuestsBellsFlyToTheirCounter) {
            ", popups " + (PopupsDone() ? "done" : "showing") + ", server " + server().dump();
   };
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
-  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
   ASSERT_TRUE(run.Done()) << report.error;
   // A bell a product, as the cat's card says.
