@@ -606,6 +606,8 @@ void TMBControllerTreeLoad::OnSceneLoadingStarted() {
 
 void TMBControllerTreeLoad::OnSceneLoadingEnded() {
   prefetch_.Clear();
+  // A visit's house as it stands when its loading ends; the deferred decorations report once made.
+  ReportVisit("loaded");
   if (!decorations.empty() && !decorationLoad.IsRunning())
     decorationLoad = StartRoutine("LoadDecorations", LoadDecorations());
   Invoke("PlaySnowEffect", 1.0f);

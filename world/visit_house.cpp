@@ -119,6 +119,7 @@ engine::Routine TMBControllerTreeLoad::LoadDecorations() {
     }
     decorationPrefetch.Clear();
   }
+  ReportVisit("decorated");
   double idleSince = runtime().time().RealTimeDouble();
   while (cleanupPending && runtime().time().RealTimeDouble() - idleSince < CleanupIdleSeconds) {
     co_await engine::WaitNextFrame{};

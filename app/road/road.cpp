@@ -29,6 +29,7 @@
 #include "engine/ui/selectable.h"
 #include "features/buildings/buildings_install.h"
 #include "features/cats/cats_install.h"
+#include "features/friends/friends_install.h"
 #include "features/notifications/notifications_install.h"
 #include "features/quests/quests_install.h"
 #include "features/rewards/rewards_install.h"
@@ -160,6 +161,7 @@ void InstallClient(const RoadOptions& options) {
   InstallNotifications();
   InstallBuildings();
   InstallCats();
+  InstallFriends();
   InstallAccount();
   InstallContentPacks();
   InstallRoadParts(options.data / "files", options.assetBundles);

@@ -42,12 +42,9 @@ TMBGlobalUserInfo::Hooks& TMBGlobalUserInfo::hooks() {
 namespace {
 using U = TMBGlobalUserInfo;
 const TMBSeamRegistration kUserInfoHooks[] = {
-    {"TMBGlobalUserInfo.sdkAppFriends", TMBSeamIsSet(&U::hooks, &U::Hooks::sdkAppFriends),
-     "there is no Kakao SDK stand-in yet to bring the friend lists"},
-    {"TMBGlobalUserInfo.sdkOtherFriends", TMBSeamIsSet(&U::hooks, &U::Hooks::sdkOtherFriends),
-     "there is no Kakao SDK stand-in yet to bring the friend lists"},
-    {"TMBGlobalUserInfo.resetFriendRequests", TMBSeamIsSet(&U::hooks, &U::Hooks::resetFriendRequests),
-     "the friends controller is not built yet"},
+    {"TMBGlobalUserInfo.sdkAppFriends", TMBSeamIsSet(&U::hooks, &U::Hooks::sdkAppFriends)},
+    {"TMBGlobalUserInfo.sdkOtherFriends", TMBSeamIsSet(&U::hooks, &U::Hooks::sdkOtherFriends)},
+    {"TMBGlobalUserInfo.resetFriendRequests", TMBSeamIsSet(&U::hooks, &U::Hooks::resetFriendRequests)},
 };
 }  // namespace
 

@@ -184,6 +184,8 @@ std::pair<ui::ScrollRect*, ui::RectTransform*> TMBKilnUIFullScreenWindow::Vertic
   if (!o) return {nullptr, nullptr};
   o->set_name(name);
   auto* list = o->GetComponentInChildren<ui::ScrollRect>(true);
+  // An authored viewport without a list of its own becomes one.
+  if (!list) list = TMBKilnUI::VerticalList(ui::RectTransform::Of(*o));
   if (!list) return {nullptr, nullptr};
   if (auto fades = TMBKilnUI::BindListFades(list)) listFades_.push_back(std::move(fades));
   return {list, list->content()};

@@ -342,6 +342,24 @@ ui::ScrollRect* TMBKilnUI::HorizontalList(ui::RectTransform* canvas, float width
   return list;
 }
 
+ui::ScrollRect* TMBKilnUI::VerticalList(ui::RectTransform* viewport) {
+  if (!viewport) return nullptr;
+  SceneObject& o = viewport->object();
+  if (auto* held = o.GetComponent<ui::ScrollRect>()) return held;
+  if (!o.GetComponent<ui::RectMask2D>()) o.AddComponent<ui::RectMask2D>();
+  ui::RectTransform* content = nullptr;
+  if (SceneObject* c = o.FindChild("Content")) content = ui::RectTransform::Of(*c);
+  if (!content) content = Rect(&o, "Content", {0, 0}, {0, 0});
+  content->Set({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, content->size_delta().y});
+  auto* list = o.AddComponent<ui::ScrollRect>();
+  list->set_viewport(viewport);
+  list->set_content(content);
+  list->set_horizontal(false);
+  list->set_vertical(true);
+  list->set_movement_type(ui::MovementType::kClamped);
+  return list;
+}
+
 std::function<void()> TMBKilnUI::BindListFades(ui::ScrollRect* list) {
   ui::RectTransform* viewport = list ? list->viewport() : nullptr;
   SceneObject* fades = viewport ? viewport->object().FindChild("ListScrollFades") : nullptr;

@@ -84,6 +84,10 @@ class TMBKilnUI {
 
   // ---- lists ----
   static engine::ui::ScrollRect* HorizontalList(engine::ui::RectTransform* canvas, float width, float height);
+  // A vertical list on an authored rectangle, which becomes its masked viewport; its content (the child
+  // "Content", made when missing) spans the viewport's width and grows downwards from the top. The
+  // rectangle's list when it has one already; none without a rectangle.
+  static engine::ui::ScrollRect* VerticalList(engine::ui::RectTransform* viewport);
   // The edge fades of a list ("ListScrollFades" under its viewport); the returned step is run again
   // whenever the content changes. None without the fades object.
   static std::function<void()> BindListFades(engine::ui::ScrollRect* list);

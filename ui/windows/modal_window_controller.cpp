@@ -204,6 +204,8 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::InGameNotice, I::Dynamic, "UI/Windows/InGameNotice", false},
       {Types::Option, I::Dynamic, "UI/Windows/Option", true},
       {Types::QuestReward, I::Dynamic, "UI/Windows/QuestReward", false},
+      {Types::FriendAddConfirm, I::Dynamic, "UI/Windows/FriendAddConfirm", false},
+      {Types::FriendRemoveConfirm, I::Dynamic, "UI/Windows/FriendRemoveConfirm", false},
   };
 }
 

@@ -37,6 +37,41 @@ bool ReadColor(const nlohmann::json& v, engine::Color* out) {
   return true;
 }
 
+// Placement of a template's rectangle: the five values of the engine's rectangle.
+bool SetRectField(engine::ui::RectTransform& r, std::string_view f, const nlohmann::json& v) {
+  engine::Vector2 p;
+  if (!ReadVector2(v, &p)) return false;
+  if (f == "anchorMin") return (r.set_anchor_min(p), true);
+  if (f == "anchorMax") return (r.set_anchor_max(p), true);
+  if (f == "pivot") return (r.set_pivot(p), true);
+  if (f == "anchoredPosition") return (r.set_anchored_position(p), true);
+  if (f == "sizeDelta") return (r.set_size_delta(p), true);
+  return false;
+}
+
+bool ReadButtons(const nlohmann::json& v, std::vector<TMBUIFullScreenWindowBase::ButtonInfo>* out) {
+  if (!v.is_array()) return false;
+  out->clear();
+  for (const auto& b : v) {
+    if (!b.is_object()) return false;
+    TMBUIFullScreenWindowBase::ButtonInfo info;
+    if (auto t = b.find("buttonText"); t != b.end() && t->is_string())
+      info.buttonText = t->get<std::string>();
+    if (auto f = b.find("functionName"); f != b.end() && f->is_string())
+      info.functionName = f->get<std::string>();
+    out->push_back(std::move(info));
+  }
+  return true;
+}
+
+template <typename T>
+void RegisterMessageWindow(const char* name) {
+  engine::ComponentRegistry::Default().Register<T>(
+      name, [](T& w, std::string_view f, const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
+}
+
+}  // namespace
+
 bool SetMessageWindowField(TMBKilnUIMessageWindow& w, std::string_view field, const nlohmann::json& v) {
   if (field == "dimension") return ReadVector2(v, &w.dimension);
   if (field == "dialogOffset") return ReadVector2(v, &w.dialogOffset);
@@ -82,41 +117,6 @@ bool SetMessageWindowField(TMBKilnUIMessageWindow& w, std::string_view field, co
   *number = v.get<float>();
   return true;
 }
-
-// Placement of a template's rectangle: the five values of the engine's rectangle.
-bool SetRectField(engine::ui::RectTransform& r, std::string_view f, const nlohmann::json& v) {
-  engine::Vector2 p;
-  if (!ReadVector2(v, &p)) return false;
-  if (f == "anchorMin") return (r.set_anchor_min(p), true);
-  if (f == "anchorMax") return (r.set_anchor_max(p), true);
-  if (f == "pivot") return (r.set_pivot(p), true);
-  if (f == "anchoredPosition") return (r.set_anchored_position(p), true);
-  if (f == "sizeDelta") return (r.set_size_delta(p), true);
-  return false;
-}
-
-bool ReadButtons(const nlohmann::json& v, std::vector<TMBUIFullScreenWindowBase::ButtonInfo>* out) {
-  if (!v.is_array()) return false;
-  out->clear();
-  for (const auto& b : v) {
-    if (!b.is_object()) return false;
-    TMBUIFullScreenWindowBase::ButtonInfo info;
-    if (auto t = b.find("buttonText"); t != b.end() && t->is_string())
-      info.buttonText = t->get<std::string>();
-    if (auto f = b.find("functionName"); f != b.end() && f->is_string())
-      info.functionName = f->get<std::string>();
-    out->push_back(std::move(info));
-  }
-  return true;
-}
-
-template <typename T>
-void RegisterMessageWindow(const char* name) {
-  engine::ComponentRegistry::Default().Register<T>(
-      name, [](T& w, std::string_view f, const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
-}
-
-}  // namespace
 
 void RegisterWindowComponents() {
   RegisterMessageWindow<TMBUIWindowNotify>("TMBUIWindowNotify");

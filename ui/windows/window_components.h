@@ -17,11 +17,14 @@
 namespace tmb {
 
 class TMBKilnUIFullScreenWindow;
+class TMBKilnUIMessageWindow;
 
 void RegisterWindowComponents();
 
 // The authored fields of a full-screen window of the newer kind ("title", "titleIconSpriteName",
 // "showTopCloseButton", "buttons"), for the registrations of its subclasses.
 bool SetKilnFullScreenWindowField(TMBKilnUIFullScreenWindow& w, std::string_view f, const nlohmann::json& v);
+// The authored fields of a message window (above), for the registrations of the features' windows.
+bool SetMessageWindowField(TMBKilnUIMessageWindow& w, std::string_view field, const nlohmann::json& v);
 
 }  // namespace tmb
