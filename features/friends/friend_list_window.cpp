@@ -271,7 +271,7 @@ void TMBUIFSWindowFriendList::Build() {
   // The recommendation tab's search bar has its place here; the friend search fills it.
   searchBar_ = root ? root->FindChild("FriendSearch") : nullptr;
   router_ = GlobalRouter();
-  Subscribe(true);
+  Subscribe();
 }
 
 void TMBUIFSWindowFriendList::BindFooter(SceneObject* modes) {
@@ -298,32 +298,20 @@ void TMBUIFSWindowFriendList::BindFooter(SceneObject* modes) {
   }
 }
 
-void TMBUIFSWindowFriendList::Subscribe(bool on) {
+void TMBUIFSWindowFriendList::Subscribe() {
   if (!router_) return;
   TMBGlobalEventRouter& r = *router_;
-  auto reg = [on](auto& event, auto delegator) {
-    if (on)
-      event.Register(delegator);
-    else
-      event.UnRegister(delegator);
-  };
   using W = TMBUIFSWindowFriendList;
-  reg(r.evt_FriendListUpdated, decltype(r.evt_FriendListUpdated)::Delegator(this, &W::OnFriendListUpdated));
-  reg(r.evt_FriendUpdated, decltype(r.evt_FriendUpdated)::Delegator(this, &W::OnFriendUpdated));
-  reg(r.evt_FollowerListUpdated,
-      decltype(r.evt_FollowerListUpdated)::Delegator(this, &W::OnFollowersUpdated));
-  reg(r.evt_RecommendFriendListUpdated,
-      decltype(r.evt_RecommendFriendListUpdated)::Delegator(this, &W::OnListChanged));
-  reg(r.evt_InviteFriendListUpdated,
-      decltype(r.evt_InviteFriendListUpdated)::Delegator(this, &W::OnListChanged));
-  reg(r.evt_KakaoFriendListUpdated,
-      decltype(r.evt_KakaoFriendListUpdated)::Delegator(this, &W::OnListChanged));
-  reg(r.evt_FriendAdded, decltype(r.evt_FriendAdded)::Delegator(this, &W::OnFriendAdded));
-  reg(r.evt_SessionRestored, decltype(r.evt_SessionRestored)::Delegator(this, &W::OnSessionRestored));
-  reg(r.evt_BistroOrderSucceed,
-      decltype(r.evt_BistroOrderSucceed)::Delegator(this, &W::OnBistroOrderSucceed));
-  reg(r.evt_HelpVisitCountChanged,
-      decltype(r.evt_HelpVisitCountChanged)::Delegator(this, &W::OnHelpVisitCountChanged));
+  subscriptions_.On(r.evt_FriendListUpdated, this, &W::OnFriendListUpdated)
+      .On(r.evt_FriendUpdated, this, &W::OnFriendUpdated)
+      .On(r.evt_FollowerListUpdated, this, &W::OnFollowersUpdated)
+      .On(r.evt_RecommendFriendListUpdated, this, &W::OnListChanged)
+      .On(r.evt_InviteFriendListUpdated, this, &W::OnListChanged)
+      .On(r.evt_KakaoFriendListUpdated, this, &W::OnListChanged)
+      .On(r.evt_FriendAdded, this, &W::OnFriendAdded)
+      .On(r.evt_SessionRestored, this, &W::OnSessionRestored)
+      .On(r.evt_BistroOrderSucceed, this, &W::OnBistroOrderSucceed)
+      .On(r.evt_HelpVisitCountChanged, this, &W::OnHelpVisitCountChanged);
 }
 
 void TMBUIFSWindowFriendList::OnDisable() {
@@ -335,7 +323,7 @@ void TMBUIFSWindowFriendList::OnDisable() {
 }
 
 void TMBUIFSWindowFriendList::OnDestroy() {
-  if (!TMBGlobalBinder::IsShuttingDown()) Subscribe(false);
+  subscriptions_.Clear();
   router_ = nullptr;
   editSummarySprite_.reset();
   followerSummarySprite_.reset();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/subscriptions.h"
 #include "data/state/user_info.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -124,7 +125,7 @@ class TMBUIFSWindowFriendList
 
  private:
   void Build();
-  void Subscribe(bool on);
+  void Subscribe();
   void BindFooter(engine::SceneObject* modes);
   void RefreshSummary();
   void RefreshFooter();
@@ -171,6 +172,7 @@ class TMBUIFSWindowFriendList
   bool rememberSelectedTab_ = true;
   engine::RoutineHandle scrollToTopAnimation_;
   TMBGlobalEventRouter* router_ = nullptr;
+  TMBSubscriptions subscriptions_;
   bool built_ = false;
 };
 

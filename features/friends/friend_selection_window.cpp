@@ -118,31 +118,23 @@ void TMBUIFSWindowFriendSelection::Awake() {
         BindListCaption(e, TMBLocalization::Get("@FriendSelectionEmpty"));
     }
   router_ = GlobalRouter();
-  Subscribe(true);
+  Subscribe();
 }
 
 void TMBUIFSWindowFriendSelection::OnDestroy() {
-  if (!TMBGlobalBinder::IsShuttingDown()) Subscribe(false);
+  subscriptions_.Clear();
   router_ = nullptr;
   TMBKilnUIFullScreenWindow::OnDestroy();
 }
 
-void TMBUIFSWindowFriendSelection::Subscribe(bool on) {
+void TMBUIFSWindowFriendSelection::Subscribe() {
   if (!router_) return;
   TMBGlobalEventRouter& r = *router_;
-  auto reg = [on](auto& event, auto delegator) {
-    if (on)
-      event.Register(delegator);
-    else
-      event.UnRegister(delegator);
-  };
   using W = TMBUIFSWindowFriendSelection;
-  reg(r.evt_FriendListUpdated, decltype(r.evt_FriendListUpdated)::Delegator(this, &W::OnFriendListUpdated));
-  reg(r.evt_FriendUpdated, decltype(r.evt_FriendUpdated)::Delegator(this, &W::OnFriendUpdated));
-  reg(r.evt_HelpVisitCountChanged,
-      decltype(r.evt_HelpVisitCountChanged)::Delegator(this, &W::OnHelpVisitCountChanged));
-  reg(r.evt_BistroOrderSucceed,
-      decltype(r.evt_BistroOrderSucceed)::Delegator(this, &W::OnBistroOrderSucceed));
+  subscriptions_.On(r.evt_FriendListUpdated, this, &W::OnFriendListUpdated)
+      .On(r.evt_FriendUpdated, this, &W::OnFriendUpdated)
+      .On(r.evt_HelpVisitCountChanged, this, &W::OnHelpVisitCountChanged)
+      .On(r.evt_BistroOrderSucceed, this, &W::OnBistroOrderSucceed);
 }
 
 void TMBUIFSWindowFriendSelection::OnOpen() {

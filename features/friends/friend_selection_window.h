@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/subscriptions.h"
 #include "data/state/user_info.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -93,7 +94,7 @@ class TMBUIFSWindowFriendSelection
 
  private:
   void Select(const TMBFriendPtr& f);
-  void Subscribe(bool on);
+  void Subscribe();
   void OnListChanged() {
     if (is_active_and_enabled()) Refresh();
   }
@@ -105,6 +106,7 @@ class TMBUIFSWindowFriendSelection
   engine::ObjectRef<TMBFriendSelectionLayout> layout_;
   std::vector<std::pair<TMBFriendPtr, engine::ObjectRef<TMBFriendSelectionRow>>> rows_;
   TMBGlobalEventRouter* router_ = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -55,36 +55,27 @@ TMBControllerFriend::TMBControllerFriend(const TMBControllerFriend& o)
 void TMBControllerFriend::Awake() {
   instance_ = this;
   _router = GlobalRouter();
-  Subscribe(true);
+  Subscribe();
 }
 
 void TMBControllerFriend::OnDestroy() {
-  if (!TMBGlobalBinder::IsShuttingDown()) Subscribe(false);
+  subscriptions_.Clear();
   _router = nullptr;
   if (instance_.get() == this) instance_.reset();
 }
 
-void TMBControllerFriend::Subscribe(bool on) {
+void TMBControllerFriend::Subscribe() {
   if (!_router) return;
   TMBGlobalEventRouter& r = *_router;
-  auto reg = [on](auto& event, auto delegator) {
-    if (on)
-      event.Register(delegator);
-    else
-      event.UnRegister(delegator);
-  };
   using C = TMBControllerFriend;
-  reg(r.evt_RequestFriendSelect,
-      decltype(r.evt_RequestFriendSelect)::Delegator(this, &C::OnRequestFriendSelect));
-  reg(r.evt_RequestFriendList, decltype(r.evt_RequestFriendList)::Delegator(this, &C::OnRequestFriendList));
-  reg(r.evt_ReconnectStarted, decltype(r.evt_ReconnectStarted)::Delegator(this, &C::InvalidateRemoteLists));
-  reg(r.evt_FriendListUpdated, decltype(r.evt_FriendListUpdated)::Delegator(this, &C::OnFriendListUpdated));
-  reg(r.evt_GlobalMenuButtonClick,
-      decltype(r.evt_GlobalMenuButtonClick)::Delegator(this, &C::OnGlobalMenuButtonClick));
-  reg(r.evt_FriendUpdated, decltype(r.evt_FriendUpdated)::Delegator(this, &C::OnFriendUpdated));
-  reg(r.evt_NetworkPacketReceived,
-      decltype(r.evt_NetworkPacketReceived)::Delegator(this, &C::OnPacketReceived));
-  reg(r.evt_SessionRestored, decltype(r.evt_SessionRestored)::Delegator(this, &C::OnSessionRestored));
+  subscriptions_.On(r.evt_RequestFriendSelect, this, &C::OnRequestFriendSelect)
+      .On(r.evt_RequestFriendList, this, &C::OnRequestFriendList)
+      .On(r.evt_ReconnectStarted, this, &C::InvalidateRemoteLists)
+      .On(r.evt_FriendListUpdated, this, &C::OnFriendListUpdated)
+      .On(r.evt_GlobalMenuButtonClick, this, &C::OnGlobalMenuButtonClick)
+      .On(r.evt_FriendUpdated, this, &C::OnFriendUpdated)
+      .On(r.evt_NetworkPacketReceived, this, &C::OnPacketReceived)
+      .On(r.evt_SessionRestored, this, &C::OnSessionRestored);
 }
 
 TMBNetwork* TMBControllerFriend::Network() const {

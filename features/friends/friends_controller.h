@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/forward.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "features/friends/friend_types.h"
@@ -95,7 +96,7 @@ class TMBControllerFriend : public engine::ComponentOf<TMBControllerFriend> {
   bool inviteFriendsRequested() const { return _InviteFriendsRequested; }
 
  private:
-  void Subscribe(bool on);
+  void Subscribe();
   TMBNetwork* Network() const;
   void Notice(const std::string& titleKey, const std::string& text) const;
   // Sends the action; one that does not go out is held.
@@ -117,6 +118,7 @@ class TMBControllerFriend : public engine::ComponentOf<TMBControllerFriend> {
   bool _FollowerListRequested = false;
   bool _InviteFriendsRequested = false;
   std::deque<HeldAction> held_;
+  TMBSubscriptions subscriptions_;
   static inline engine::ObjectRef<TMBControllerFriend> instance_;
 };
 

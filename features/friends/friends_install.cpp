@@ -5,6 +5,7 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/scene_parts.h"
+#include "core/subscriptions.h"
 #include "data/state/user_info.h"
 #include "engine/component_registry.h"
 #include "engine/scene_object.h"
@@ -83,16 +84,12 @@ class TMBUIVisitAddFriend : public engine::ComponentOf<TMBUIVisitAddFriend> {
   engine::ObjectRef<engine::SceneObject> control;
 
   void Awake() override {
-    router_ = GlobalRouter();
-    if (!router_) return;
-    router_->evt_SceneLoadingAnimationFinished.Register({this, &TMBUIVisitAddFriend::Refresh});
-    router_->evt_FriendAdded.Register({this, &TMBUIVisitAddFriend::OnFriendAdded});
+    TMBGlobalEventRouter* r = GlobalRouter();
+    if (!r) return;
+    subscriptions_.On(r->evt_SceneLoadingAnimationFinished, this, &TMBUIVisitAddFriend::Refresh)
+        .On(r->evt_FriendAdded, this, &TMBUIVisitAddFriend::OnFriendAdded);
   }
-  void OnDestroy() override {
-    if (!router_ || TMBGlobalBinder::IsShuttingDown()) return;
-    router_->evt_SceneLoadingAnimationFinished.UnRegister({this, &TMBUIVisitAddFriend::Refresh});
-    router_->evt_FriendAdded.UnRegister({this, &TMBUIVisitAddFriend::OnFriendAdded});
-  }
+  void OnDestroy() override { subscriptions_.Clear(); }
   void Refresh() {
     SceneObject* c = control.get();
     const TMBGlobalUserInfo* info = GlobalUserInfo();
@@ -104,7 +101,7 @@ class TMBUIVisitAddFriend : public engine::ComponentOf<TMBUIVisitAddFriend> {
 
  private:
   using SceneObject = engine::SceneObject;
-  TMBGlobalEventRouter* router_ = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 void InstallFriends() {
@@ -126,7 +123,8 @@ void InstallFriends() {
   // The controller answers the menus' Friend buttons, which fire once the interface stands.
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Controllers, "friends",
                      [](TMBSceneBuild& b) { b.controllers->AddComponent<TMBControllerFriend>(); });
-  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Panels, "friends' visit panel", fid::AddVisitAddFriend);
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Panels, "friends' visit panel",
+                     fid::AddVisitAddFriend);
 }
 
 namespace friends_install_detail {

@@ -37,8 +37,6 @@ const std::map<Modal, const char*> kOpenModal = {
     {Modal::GetUserPicture, kFriendsScreens},
     {Modal::SellItem, kShopScreens},
     {Modal::MiniGameHelp, kCatScreens},
-    {Modal::FriendAddConfirm, kFriendsScreens},
-    {Modal::FriendRemoveConfirm, kFriendsScreens},
     {Modal::ConcertRewardDisplay, kCatScreens},
     {Modal::GiftMailRead, kFriendsScreens},
     {Modal::CatMaxLevel, kCatScreens},
@@ -55,13 +53,18 @@ const std::map<Modal, const char*> kOpenModal = {
 };
 
 const std::map<Full, const char*> kOpenFullScreen = {
-    {Full::FriendList, kFriendsScreens},      {Full::Inventory, kShopScreens},
-    {Full::CatCollection, kCatScreens},       {Full::InteriorShop, kShopScreens},
-    {Full::BeautyShop, kShopScreens},         {Full::ProductList, kShopScreens},
-    {Full::BistroMenu, kBistroScreens},       {Full::BistroOrder, kBistroScreens},
-    {Full::ExchangeCenter, kShopScreens},     {Full::MailBox, kMailScreens},
-    {Full::FriendSelection, kFriendsScreens}, {Full::VisitorBook, kMailScreens},
-    {Full::VisitBistroOrder, kBistroScreens}, {Full::CatHobby, kCatScreens},
+    {Full::Inventory, kShopScreens},
+    {Full::CatCollection, kCatScreens},
+    {Full::InteriorShop, kShopScreens},
+    {Full::BeautyShop, kShopScreens},
+    {Full::ProductList, kShopScreens},
+    {Full::BistroMenu, kBistroScreens},
+    {Full::BistroOrder, kBistroScreens},
+    {Full::ExchangeCenter, kShopScreens},
+    {Full::MailBox, kMailScreens},
+    {Full::VisitorBook, kMailScreens},
+    {Full::VisitBistroOrder, kBistroScreens},
+    {Full::CatHobby, kCatScreens},
     {Full::U2UGift, kFriendsScreens},
 };
 
