@@ -1,7 +1,9 @@
 // Loading the whole data set through the tables, beside a bare pugixml parse of the same files (both
-// reading them from disk). The load should stay within 1.5x of the bare parse. Two sets: the sample
-// set as it is, and a large one (the sample set with 5,400 decoration and 5,400 shop rows added, about
-// 1.8 MB) written at start into a temporary folder.
+// reading them from disk). The goal: the load within 1.25x of the bare parse on sets of 1.8 MB or more.
+// Three sets: the sample set as it is, and two large ones written at start into temporary folders, the
+// sample set with 6,000 decoration and 6,000 shop rows added: named as the benchmark always named them
+// ("가구 12"), and with names as the game's own read (a few words of Korean, "포근한 구름빛 고양이 소파 12").
+// Each set's size is printed (`set_MB`).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -27,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kExtraRows = 5400;
+constexpr int kExtraRows = 6000;
 
 fs::path SampleFolder() {
   return fs::path(TMB_SOURCE_DIR) / "tools/sample_data";
@@ -49,10 +51,22 @@ void AppendRows(const fs::path& file, const std::string& rows) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
 }
 
+// The name of added row `i`: short, or a few words of Korean as the game's names are.
+std::string RowName(int i, bool korean) {
+  static const char* const kFirst[] = {"포근한", "반짝이는", "알록달록", "아늑한", "새하얀", "달콤한"};
+  static const char* const kSecond[] = {"구름빛", "별무리", "봄날의", "숲속", "바닷가", "꽃잎"};
+  static const char* const kThird[] = {"고양이 소파", "나무 책장",   "원목 침대",
+                                       "흔들 의자",   "꽃무늬 러그", "유리 조명"};
+  if (!korean) return "가구 " + std::to_string(i);
+  return std::string(kFirst[i % 6]) + " " + kSecond[(i / 6) % 6] + " " + kThird[(i / 36) % 6] + " " +
+         std::to_string(i);
+}
+
 struct LargeSet {
   fs::path folder;
-  LargeSet() {
-    folder = fs::temp_directory_path() / ("tmb-bench-tables-" + std::to_string(::getpid()));
+  explicit LargeSet(bool korean) {
+    folder = fs::temp_directory_path() /
+             ("tmb-bench-tables-" + std::string(korean ? "korean-" : "") + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     for (const auto& entry : fs::directory_iterator(SampleFolder())) {
@@ -62,13 +76,14 @@ struct LargeSet {
     for (int i = 0; i < kExtraRows; ++i) {
       const int id = 5100000 + i;
       const std::string n = std::to_string(i);
-      deco += "  <Element ID=\"" + std::to_string(id) + "\" name=\"가구 " + n + "\" icon=\"deco_x" + n +
+      const std::string name = RowName(i, korean);
+      deco += "  <Element ID=\"" + std::to_string(id) + "\" name=\"" + name + "\" icon=\"deco_x" + n +
               "\" size=\"" + std::to_string(1 + i % 2) + "\" prefab=\"Furniture/Deco/" + std::to_string(id) +
               "\" room_part=\"" + std::to_string(i % 3) + "\" deco_point=\"" + std::to_string(5 + i % 7) +
               "\" sell_price=\"" + std::to_string(20 + i % 50) + "\" set_id=\"" + std::to_string(1 + i % 4) +
               "\" atlas=\"FurnitureAtlas\" />\n";
       shop += "  <Element shop_id=\"" + std::to_string(100000 + i) + "\" itemid=\"" + std::to_string(id) +
-              "\" name=\"가구 " + n + "\" buy_type=\"" + std::to_string(1 + i % 2) + "\" buy_level=\"" +
+              "\" name=\"" + name + "\" buy_type=\"" + std::to_string(1 + i % 2) + "\" buy_level=\"" +
               std::to_string(1 + i % 40) + "\" buy_price=\"" + std::to_string(100 + i % 900) +
               "\" pile_cnt_max=\"99\" new=\"" + std::to_string(i % 2) + "\" />\n";
     }
@@ -82,7 +97,11 @@ struct LargeSet {
 };
 
 const fs::path& LargeFolder() {
-  static LargeSet set;
+  static LargeSet set(false);
+  return set.folder;
+}
+const fs::path& KoreanFolder() {
+  static LargeSet set(true);
   return set.folder;
 }
 
@@ -150,6 +169,9 @@ void LoadOverBareParse(benchmark::State& state, const fs::path& folder, int32_t 
   const double iterations = std::max<double>(1, static_cast<double>(state.iterations()));
   state.counters["load_faults"] = static_cast<double>(loadFaults) / iterations;
   state.counters["bare_faults"] = static_cast<double>(bareFaults) / iterations;
+  double bytes = 0;
+  for (const std::string& file : files) bytes += static_cast<double>(fs::file_size(file));
+  state.counters["set_MB"] = bytes / 1e6;
   tmb::TMBTableEnv::Reset();
 }
 
@@ -210,11 +232,15 @@ void BM_LoadOverBareParseSampleSet(benchmark::State& state) {
 void BM_LoadOverBareParseLargeSet(benchmark::State& state) {
   LoadOverBareParse(state, LargeFolder(), 5100000 + kExtraRows - 1);
 }
+void BM_LoadOverBareParseKoreanSet(benchmark::State& state) {
+  LoadOverBareParse(state, KoreanFolder(), 5100000 + kExtraRows - 1);
+}
 BENCHMARK(BM_BareParseSampleSet);
 BENCHMARK(BM_LoadSampleSet);
 BENCHMARK(BM_BareParseLargeSet);
 BENCHMARK(BM_LoadLargeSet);
 BENCHMARK(BM_LoadOverBareParseSampleSet);
 BENCHMARK(BM_LoadOverBareParseLargeSet);
+BENCHMARK(BM_LoadOverBareParseKoreanSet);
 
 }  // namespace
