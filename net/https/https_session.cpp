@@ -495,11 +495,17 @@ void ReadMessage(const std::string& name, const std::string& type, const Json& p
                  ZuroveHttpsSession::Reply& reply) {
   const std::string rpyName = name.size() > 5 ? "M_Rpy" + name.substr(5) : std::string();
   if (name == "M_ReqLogin" && type == "M_RpyLogin") reply.InitialLogin = IsInteger(payload, "result", 1);
-  bool pageOk = type == "M_RpyGetFriendlist"
-                    ? IsInteger(payload, "last", 1) && IsInteger(payload, "result", 2)
-                    : IsInteger(payload, "result", 2);
-  reply.CanReadNext = reply.Frames.empty() && !reply.EventAfter && !reply.Token &&
-                      name.rfind("M_ReqGet", 0) == 0 && type == rpyName && pageOk;
+  // The next read may go out once the list came whole as the reply's first message; a push the server
+  // sends after it (the room list's seeds) changes nothing of the reads to come.
+  if (type == rpyName) {
+    bool pageOk = type == "M_RpyGetFriendlist"
+                      ? IsInteger(payload, "last", 1) && IsInteger(payload, "result", 2)
+                      : IsInteger(payload, "result", 2);
+    reply.CanReadNext =
+        reply.Frames.empty() && !reply.EventAfter && !reply.Token && name.rfind("M_ReqGet", 0) == 0 && pageOk;
+  } else if (reply.Frames.empty()) {
+    reply.CanReadNext = false;
+  }
   if (type == "M_RpyLogin") {
     if (auto k = payload.find("kakaoid"); k != payload.end()) reply.Identity = k->get<std::string>();
   }
@@ -743,8 +749,9 @@ void ZuroveHttpsSession::PrepareInitialReads() {
 }
 
 void ZuroveHttpsSession::AdvanceInitialReads() {
+  // Every initial read may be out at once: they are few and small, and a read the client reaches before
+  // its reply came back waits for the whole round trip over HTTPS.
   if (!preparedReads_ || nextRead_ >= kInitialReadCount || !codec_) return;
-  if (preparedReads_->size() > 7) return;
   if (lastRead_) {
     if (!lastRead_->Parsed || !lastRead_->Parsed->IsDone() || !lastRead_->Parsed->IsSucceeded()) return;
     const Reply& r = lastRead_->Parsed->Result();

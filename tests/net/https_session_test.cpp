@@ -411,5 +411,28 @@ TEST(HttpsSession, DamagedOrForeignResumeFilesAreIgnored) {
   std::filesystem::remove_all(dir);
 }
 
+// The next initial read may go out once a list came whole as the reply's first message, pushes after it
+// or not; a push ahead of it, a list with pages to come or a reply of another kind hold the reads back.
+TEST(HttpsReplies, TheNextReadWaitsForAWholeListFirst) {
+  const std::string id = "0123456789abcdef0123456789abcdef";
+  auto canReadNext = [&](const std::string& messages) {
+    const std::string text = R"({"version":1,"request_id":")" + id + R"(","messages":[)" + messages + "]}";
+    const auto once = ZuroveHttpsSession::DecodeReplyInOnePass(text, "M_ReqGetTreelist", id, std::nullopt,
+                                                               false, *SessionCodec());
+    const auto tree = ZuroveHttpsSession::DecodeReplyTree(text, "M_ReqGetTreelist", id, std::nullopt, false,
+                                                          *SessionCodec());
+    EXPECT_TRUE(once.has_value()) << text;
+    EXPECT_EQ(once && once->CanReadNext, tree.CanReadNext) << text;
+    return tree.CanReadNext;
+  };
+  const std::string list = R"({"type":"M_RpyGetTreelist","payload":{"result":2}})";
+  const std::string push = R"({"type":"M_RpyEchoMsg","payload":{"msgstr":"x"}})";
+  EXPECT_TRUE(canReadNext(list));
+  EXPECT_TRUE(canReadNext(list + "," + push));
+  EXPECT_FALSE(canReadNext(push + "," + list));
+  EXPECT_FALSE(canReadNext(R"({"type":"M_RpyGetTreelist","payload":{"result":1}})"));
+  EXPECT_FALSE(canReadNext(push));
+}
+
 }  // namespace
 }  // namespace tmb
