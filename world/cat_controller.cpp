@@ -224,42 +224,56 @@ void TMBControllerCat::CreateCats() {
     if (_router) _router->evt_CatListLoadingEnded.Fire();
     return;
   }
-  // The template is prepared once; every cat is a copy of it.
-  if (!TMBCatCreator::originalCatObj.get()) TMBCatCreator::CreateOriginalCatObj(nullptr);
+  // One pass at a time: answers of an earlier pass, which may come later than its call, are not
+  // counted in this one.
+  const int32_t pass = ++_creationPass;
+  _completed = false;
+  auto self = engine::ObjectRef<TMBControllerCat>(this);
+  // Every cat is a copy of the template, which is prepared once and may come later (its clips can
+  // come from bundles).
+  TMBCatCreator::CreateOriginalCatObj([self, pass] {
+    if (TMBControllerCat* c = self.get(); c && c->_creationPass == pass) c->CreateCatsFromTemplate(pass);
+  });
+}
+
+void TMBControllerCat::CreateCatsFromTemplate(int32_t pass) {
+  TMBGlobalCatContainer* container = CatControllerContainer();
   std::vector<TMBCatPropertyPtr> records;
-  for (const TMBCatPropertyPtr& r : container->CatProperties())
-    if (r && !r->isStored) records.push_back(r);
+  if (container)
+    for (const TMBCatPropertyPtr& r : container->CatProperties())
+      if (r && !r->isStored) records.push_back(r);
   _targetNumCreateCat = static_cast<int32_t>(records.size());
   _currentNumCreateCat = 0;
-  _completed = false;
   if (records.empty()) {
     CompleteCreation();
     return;
   }
   auto self = engine::ObjectRef<TMBControllerCat>(this);
   for (const TMBCatPropertyPtr& record : records) {
-    if (container->GetCat(record->cuid)) {
-      if (++_currentNumCreateCat >= _targetNumCreateCat) CompleteCreation();
+    if (container && container->GetCat(record->cuid)) {
+      CountCreatedCat(pass);
       continue;
     }
-    const size_t before = container->Cats().size();
-    bool answered = false;
+    // The creator answers whether it made the cat or not, at once or later.
     TMBGlobalFactory::CreateCat(
         record,
-        [self, &answered] {
-          answered = true;
+        [self, pass, cuid = record->cuid] {
           TMBControllerCat* c = self.get();
-          if (c && ++c->_currentNumCreateCat >= c->_targetNumCreateCat) c->CompleteCreation();
+          if (!c || c->_creationPass != pass) return;
+          TMBGlobalCatContainer* cats = CatControllerContainer();
+          if (!cats || !cats->GetCat(cuid))
+            engine::Log::Error("The cat " + std::to_string(cuid) + " could not be made");
+          c->CountCreatedCat(pass);
         },
         nullptr);
-    if (!answered) {
-      // No template to copy: the cat is counted so that the loading still ends.
-      engine::Log::Error("The cat " + std::to_string(record->cuid) + " could not be made");
-      if (++_currentNumCreateCat >= _targetNumCreateCat) CompleteCreation();
-    } else if (container->Cats().size() == before) {
-      engine::Log::Error("The cat container did not take the cat " + std::to_string(record->cuid));
-    }
+    // A pass that completed or was replaced meanwhile asks for no more.
+    if (!self || _creationPass != pass || _completed) return;
   }
+}
+
+void TMBControllerCat::CountCreatedCat(int32_t pass) {
+  if (pass != _creationPass || _completed) return;
+  if (++_currentNumCreateCat >= _targetNumCreateCat) CompleteCreation();
 }
 
 void TMBControllerCat::CompleteCreation() {

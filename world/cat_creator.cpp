@@ -36,28 +36,41 @@ void CatUnderHolder(SceneObject* o, SceneObject* holder) {
 
 void TMBCatCreator::CreateOriginalCatObj(std::function<void()> OnCreateComplete) {
   RegisterWorldSceneComponents();
-  if (SceneObject* held = originalCatObj.get()) {
+  if (originalCatObj.get()) {
     if (OnCreateComplete) OnCreateComplete();
-    (void)held;
     return;
   }
+  // A preparation under way (its clips still loading) answers every caller once it is done; one of
+  // a runtime that has ended answers nobody.
+  static engine::ObjectRef<SceneObject> preparing;
+  static std::vector<std::function<void()>> waiting;
+  if (!preparing.get()) waiting.clear();
+  if (OnCreateComplete) waiting.push_back(std::move(OnCreateComplete));
+  if (preparing.get()) return;
+  auto answer = [] {
+    preparing.reset();
+    std::vector<std::function<void()>> told = std::move(waiting);
+    waiting.clear();
+    for (auto& f : told) f();
+  };
   SceneObject* copy = TMBAssetSources::CreateCatPrefab(catPrefabPath);
   if (!copy) {
     engine::Log::Error("No cat template at " + catPrefabPath);
-    if (OnCreateComplete) OnCreateComplete();
+    answer();
     return;
   }
+  preparing = copy;
   copy->DontDestroyOnLoad();
   std::vector<std::string> names;
   TMBCatAnimLoader::AddCommonAnimNames(names);
   TMBCatAnimLoader::AddIdleAnimNames(names);
   auto ref = engine::ObjectRef<SceneObject>(copy);
-  TMBCatAnimLoader::Start(copy->GetComponent<engine::Animation>(), names, [ref, OnCreateComplete] {
+  TMBCatAnimLoader::Start(copy->GetComponent<engine::Animation>(), names, [ref, answer] {
     if (SceneObject* o = ref.get()) {
       originalCatObj = o;
       o->SetActive(false);
     }
-    if (OnCreateComplete) OnCreateComplete();
+    answer();
   });
 }
 
@@ -80,7 +93,8 @@ void TMBCatCreator::Create(const std::shared_ptr<TMBCatProperty>& property,
   SceneObject* original = originalCatObj.get();
   engine::Runtime* rt = engine::Runtime::Current();
   if (!original || !rt || !property) {
-    Finish();
+    // Told all the same, with no cat in the container, so that whoever counts the cats goes on.
+    FailCreation();
     return;
   }
   SceneObject* cat = rt->Instantiate(*original);
@@ -93,7 +107,7 @@ void TMBCatCreator::Create(const std::shared_ptr<TMBCatProperty>& property,
   if (!ai || !view) {
     engine::Log::Error("The cat template lacks its behaviour or its view");
     cat->Destroy();
-    Finish();
+    FailCreation();
     return;
   }
   _createdCat = ai;
@@ -163,6 +177,13 @@ void TMBCatCreator::OnAccessoriesLoaded() {
     c->RestoreOrder();
   }
   Finish();
+}
+
+void TMBCatCreator::FailCreation() {
+  std::function<void()> told = std::move(_onCreateComplete);
+  _onCreateComplete = nullptr;
+  Finish();
+  if (told) told();
 }
 
 void TMBCatCreator::Finish() {

@@ -52,6 +52,8 @@ class TMBCatCreator {
   void OnTexturesLoaded();
   void OnAccessoriesLoaded();
   void Finish();
+  // Ends a creation that made no cat, answering its caller all the same.
+  void FailCreation();
 
   static inline std::vector<std::unique_ptr<TMBCatCreator>> _processLists;
   std::vector<std::string> _loadAnimNames;

@@ -360,6 +360,8 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
 
  private:
   void CompleteCreation();
+  void CreateCatsFromTemplate(int32_t pass);
+  void CountCreatedCat(int32_t pass);
   void Evt_CatSelected(TMBCatAI* cat);
   void Evt_DeploymentDone();
   void Evt_InventoryStoreFurnitureCompleted(TMBFurnitureBase* furniture);
@@ -392,6 +394,7 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
   int32_t _targetNumCreateCat = 0;
   int32_t _currentNumCreateCat = 0;
   bool _completed = true;
+  int32_t _creationPass = 0;
   float _lastCandidiateEntranceInterval = 0;
   float _lastCandidateTalkTriedTime = 0;
 };

@@ -359,16 +359,16 @@ engine::Routine TMBControllerVisitFriend::CreateVisitCats() {
         OnCreateCompleteCat();
         continue;
       }
-      bool answered = false;
-      TMBGlobalFactory::CreateFriendCat(cat, [self, &answered] {
-        answered = true;
+      // The creator answers whether it made the cat or not, at once or later: a cat that cannot be
+      // made still counts, so the visit goes on.
+      TMBGlobalFactory::CreateFriendCat(cat, [self, cuid = cat->cuid] {
+        TMBGameContextBinder* answeredIn = VisitContext();
+        TMBGlobalCatContainer* cats = answeredIn ? answeredIn->catContainer() : nullptr;
+        if (!cats || !cats->GetCat(cuid))
+          engine::Log::Warning("TMB_VISIT cat " + std::to_string(cuid) + " could not be made");
         if (TMBControllerVisitFriend* c = self.get()) c->OnCreateCompleteCat();
       });
-      // A cat that cannot be made still counts, so the visit goes on.
-      if (!answered) {
-        engine::Log::Warning("TMB_VISIT cat " + std::to_string(cat->cuid) + " could not be made");
-        OnCreateCompleteCat();
-      }
+      if (!self) co_return;
     } while (i < cats.size() && runtime().time().RealTimeDouble() < deadline);
     if (i < cats.size()) co_await engine::WaitNextFrame{};
   }

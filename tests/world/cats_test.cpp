@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "core/asset_sources.h"
 #include "core/date_time.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/world_links.h"
@@ -189,6 +190,38 @@ TEST_F(CatsTest, TheCatStepEndsOnceWhateverIsMissing) {
     EXPECT_EQ(container_->CatCount(), c.cats);
     for (TMBCatAI* cat : container_->Cats()) EXPECT_EQ(cat->currentRoom.get(), nullptr);
   }
+}
+
+// With the clips coming from bundles the template, and the creators' answers, come later than the
+// call: the cats are made once the template is in, each once although the list asked twice, and the
+// cat step ends once, for the last asking.
+TEST_F(CatsTest, CatsAreMadeWhenTheTemplateComesLater) {
+  BuildHouse();
+  for (int64_t id : {1, 2, 3, 4}) AddRecord(id);
+  const auto savedBundles = TMBAssetSources::bundleSeams();
+  std::vector<std::function<void()>> waiting;
+  TMBAssetSources::isUseAssetBundleForEditor = true;
+  TMBAssetSources::bundleSeams().get = [](std::string_view) {
+    return std::shared_ptr<engine::AssetBundle>();
+  };
+  TMBAssetSources::bundleSeams().load = [&waiting](const std::string&, std::function<void()> done) {
+    waiting.push_back(std::move(done));
+  };
+  cats_->CreateCats();
+  cats_->CreateCats();
+  EXPECT_EQ(ended_.n, 0) << "the template is not in yet";
+  EXPECT_EQ(container_->CatCount(), 0);
+  for (int round = 0; round < 10 && !waiting.empty(); ++round) {
+    auto now = std::move(waiting);
+    waiting.clear();
+    for (auto& done : now) done();
+  }
+  EXPECT_TRUE(waiting.empty());
+  EXPECT_EQ(container_->CatCount(), 4);
+  EXPECT_EQ(ended_.n, 1);
+  for (int64_t id : {1, 2, 3, 4}) EXPECT_NE(container_->GetCat(id), nullptr) << id;
+  TMBAssetSources::isUseAssetBundleForEditor = false;
+  TMBAssetSources::bundleSeams() = savedBundles;
 }
 
 TEST_F(CatsTest, AGoneCatLeavesTheContainer) {
