@@ -1,6 +1,7 @@
 #include "data/state/inventory.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include "core/event_router.h"
@@ -55,6 +56,18 @@ bool TMBGlobalInventory::UpdateItem(int64_t guid, int32_t itemId, int32_t count,
     return false;
   }
   if (count < 0) count = 0;  // a count below zero from the server means the pile is gone
+  // Each unit of a theme pile becomes a piece of its own: a count past what a player can hold is the
+  // server's error, and would make that many objects.
+  if (TMBThemeItem::IsThemeItem(itemId)) {
+    const TMBItemMetaDataBase* row = state::Tables().itemMetaData().GetData(itemId);
+    const int32_t bound = row && row->pileCntMax > 0 ? row->pileCntMax : kThemePileBound;
+    if (count > bound) {
+      engine::Log::Error(
+          TMBFormat("[TMBException] {0} : theme pile {1} of item {2} counts {3}, more than {4}; kept",
+                    ToString(), guid, itemId, count, bound));
+      return false;
+    }
+  }
   int32_t change = count;
   auto it = _itemDictionary.find(guid);
   if (it != _itemDictionary.end()) {
@@ -86,6 +99,12 @@ void TMBGlobalInventory::SyncThemes(int64_t guid, int32_t itemId, int32_t count)
       std::count_if(_themes.begin(), _themes.end(), [guid](const auto& t) { return t->realGuid == guid; }));
   int32_t diff = count - held;
   if (diff > 0) {
+    // Rooms hold the pieces' guids in 32 bits: a run that used them up makes no more.
+    if (TMBThemeItem::Guid > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) - diff + 1) {
+      engine::Log::Error(
+          TMBFormat("[TMBException] {0} : no theme piece guids left for pile {1}", ToString(), guid));
+      return;
+    }
     for (int32_t i = 0; i < diff; ++i) _themes.push_back(std::make_shared<TMBThemeItem>(guid, itemId));
     return;
   }

@@ -66,7 +66,10 @@ class TMBGlobalInventory : public engine::ComponentOf<TMBGlobalInventory> {
   const TMBInventoryItem* GetItemUsingItemId(int32_t itemId) const;
   int64_t GetItemGuidUsingItemId(int32_t itemId) const;
   int32_t GetItemId(int64_t guid) const;
-  // Sets a pile to an absolute count. False (nothing changed, logged) for an item the tables lack.
+  // The most pieces a theme pile holds when its item row names no limit of its own.
+  static constexpr int32_t kThemePileBound = 999;
+  // Sets a pile to an absolute count. False (nothing changed, logged) for an item the tables lack, and
+  // for a theme pile counted past its limit.
   bool UpdateItem(int64_t guid, int32_t itemId, int32_t count, ItemEvent itemEvent);
   // Applies every record it can; an unknown item is logged and skipped. False when one was skipped.
   bool UpdateItems(const std::vector<TMBItemRecord>& records, ItemEvent itemEvent);

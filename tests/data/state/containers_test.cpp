@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "state_test_util.h"
@@ -82,6 +83,38 @@ TEST_F(Containers, ThemePiecesFollowTheirPileButNeverLoseWornOnes) {
 
   inv().UpdateItem(60, 8000000, 2, ItemEvent::BuyItem);  // not a theme id
   EXPECT_EQ(inv().Themes().size(), 1u);
+}
+
+// A theme count past what a player can hold is the server's error: the pile keeps its count and its
+// pieces, nothing is announced, and it is logged; a count at the limit is taken. Client guids of the
+// pieces never pass the 32 bits rooms hold them in.
+TEST_F(Containers, ThemeCountsPastTheLimitAreRefusedAndPieceGuidsStayIn32Bits) {
+  inv().UpdateItem(50, 7010001, 2, ItemEvent::BuyItem);
+  items.changes.clear();
+  for (int32_t wild :
+       {std::numeric_limits<int32_t>::max(), 10'000'000, TMBGlobalInventory::kThemePileBound + 1}) {
+    SCOPED_TRACE(wild);
+    EXPECT_FALSE(inv().UpdateItem(50, 7010001, wild, ItemEvent::GetItemList));
+    EXPECT_EQ(inv().GetItem(50)->cnt, 2);
+    EXPECT_EQ(inv().Themes().size(), 2u);
+  }
+  EXPECT_FALSE(inv().UpdateItems({{51, 7000001, 5'000'000}, {52, 7000002, 3}}, ItemEvent::UnlockRoom));
+  EXPECT_EQ(inv().GetItem(51), nullptr);
+  EXPECT_EQ(inv().GetItem(52)->cnt, 3) << "the rest of the reply still applies";
+  EXPECT_EQ(log_.Count(engine::LogLevel::kError, "more than 999"), 4u);
+  EXPECT_EQ(items.changes.size(), 1u);
+  EXPECT_TRUE(inv().UpdateItem(50, 7010001, TMBGlobalInventory::kThemePileBound, ItemEvent::BuyItem));
+  EXPECT_EQ(inv().Themes().size(), static_cast<size_t>(TMBGlobalInventory::kThemePileBound) + 3);
+
+  const int64_t saved = TMBThemeItem::Guid;
+  TMBThemeItem::Guid = std::numeric_limits<int32_t>::max() - 1;
+  inv().UpdateItem(53, 7020001, 3, ItemEvent::BuyItem);
+  EXPECT_EQ(inv().GetItem(53)->cnt, 3);
+  EXPECT_EQ(inv().GetThemeUsingItemId(7020001), nullptr) << "no guid left for three pieces";
+  inv().UpdateItem(53, 7020001, 2, ItemEvent::BuyItem);
+  ASSERT_NE(inv().GetThemeUsingItemId(7020001), nullptr);
+  for (const auto& t : inv().Themes()) EXPECT_LE(t->guid, std::numeric_limits<int32_t>::max());
+  TMBThemeItem::Guid = saved;
 }
 
 TEST_F(Containers, StoredFurnitureIsListedOncePerPieceAndComesFirst) {
