@@ -4,7 +4,9 @@
 // into one of these; the containers never see a message class. A balance or total that a reply may
 // leave out is optional: absent means "keep what is held".
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,6 +119,13 @@ struct TMBBalanceRecord {
   std::optional<int32_t> level, exp, money, cash, bell, ecoPoint, heart, maxHeart, heartTime;
   std::optional<double> heartCoolTime;
 };
+
+// The change from one 32-bit total to another (a reply's against the one held), worked out in 64 bits
+// and held to what 32 bits carry, so that no pair of totals overflows.
+inline int32_t TMBBalanceChange(int64_t after, int64_t before) {
+  return static_cast<int32_t>(std::clamp<int64_t>(after - before, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
 
 // The profile update reply (`M_RpyUpdateProfile`).
 struct TMBProfileUpdateRecord {

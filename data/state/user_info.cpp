@@ -5,6 +5,7 @@
 #include "core/date_time.h"
 #include "core/event_router.h"
 #include "core/seam_registry.h"
+#include "engine/log.h"
 
 namespace tmb {
 
@@ -150,15 +151,27 @@ void TMBGlobalUserInfo::MyInfoProperty::SetFlags(std::string_view flags) {
   }
 }
 
+namespace {
+
+// A total the server sends that no player can have (below zero) is its error: the total held stays.
+std::optional<int32_t> Balance(const char* name, std::optional<int32_t> value) {
+  if (!value || *value >= 0) return value;
+  engine::Log::Error(std::string("The server's ") + name + " total " + std::to_string(*value) +
+                     " is out of range; the one held stays");
+  return std::nullopt;
+}
+
+}  // namespace
+
 void TMBGlobalUserInfo::MyInfoProperty::ApplyBalances(const TMBBalanceRecord& r) {
   if (r.level) SetLevel(*r.level);
-  if (r.exp) SetExp(*r.exp);
-  if (r.money) SetMoney(*r.money);
-  if (r.cash) SetCash(*r.cash);
-  if (r.bell) SetBell(*r.bell);
-  if (r.ecoPoint) SetEcoPoint(*r.ecoPoint);
-  if (r.heart) SetHeart(*r.heart);
-  if (r.maxHeart) SetMaxHeart(*r.maxHeart);
+  if (auto v = Balance("experience", r.exp)) SetExp(*v);
+  if (auto v = Balance("money", r.money)) SetMoney(*v);
+  if (auto v = Balance("gem", r.cash)) SetCash(*v);
+  if (auto v = Balance("bell", r.bell)) SetBell(*v);
+  if (auto v = Balance("decoration point", r.ecoPoint)) SetEcoPoint(*v);
+  if (auto v = Balance("heart", r.heart)) SetHeart(*v);
+  if (auto v = Balance("heart limit", r.maxHeart)) SetMaxHeart(*v);
   if (r.heartTime) SetHeartTime(*r.heartTime);
   if (r.heartCoolTime) SetHeartCoolTime(*r.heartCoolTime);
 }
@@ -198,16 +211,16 @@ void TMBGlobalUserInfo::Fill(const TMBLoginRecord& r) {
   else
     me._level = oldLevel;
   me.SyncDisplayLevel();
-  if (r.exp)
-    me.SetExp(*r.exp);
+  if (auto v = Balance("experience", r.exp))
+    me.SetExp(*v);
   else
     me._exp = oldExp;
-  if (r.money)
-    me.SetMoney(*r.money);
+  if (auto v = Balance("money", r.money))
+    me.SetMoney(*v);
   else
     me._money = oldMoney;
-  if (r.deco_point)
-    me.SetEcoPoint(*r.deco_point);
+  if (auto v = Balance("decoration point", r.deco_point))
+    me.SetEcoPoint(*v);
   else
     me._ecoPoint = oldEco;
   me.SetLoginTime(TMBClock::GetSystemTime());
@@ -215,20 +228,20 @@ void TMBGlobalUserInfo::Fill(const TMBLoginRecord& r) {
   me.SetLastLogoutTime(r.last_logouttime);
   me.SetDailyLoginCount(r.daily_login_count);
   me.SetConsDailyLoginCount(r.cons_daily_login_count);
-  if (r.bell)
-    me.SetBell(*r.bell);
+  if (auto v = Balance("bell", r.bell))
+    me.SetBell(*v);
   else
     me._bell = oldBell;
-  if (r.cash)
-    me.SetCash(*r.cash);
+  if (auto v = Balance("gem", r.cash))
+    me.SetCash(*v);
   else
     me._cash = oldCash;
   me.SetMemo(r.message);
   me.SetBirth(r.birth);
   me.SetGender(TranslateGender(r.gender));
   me.SetFlags(r.flags);
-  if (r.heart) me.SetHeart(*r.heart);
-  if (r.max_heart) me.SetMaxHeart(*r.max_heart);
+  if (auto v = Balance("heart", r.heart)) me.SetHeart(*v);
+  if (auto v = Balance("heart limit", r.max_heart)) me.SetMaxHeart(*v);
   if (r.heart_time) me.SetHeartTime(*r.heart_time);
   if (r.heart_cool_time) me.SetHeartCoolTime(*r.heart_cool_time);
   me.SetFriendCount(r.friend_cnt);
@@ -256,8 +269,8 @@ void TMBGlobalUserInfo::Restore(const TMBLoginRecord& r) {
   me.SetConsDailyLoginCount(r.cons_daily_login_count);
   if (r.bell) me.SetBell(*r.bell);
   if (r.cash) me.SetCash(*r.cash);
-  if (r.heart) me.SetHeart(*r.heart);
-  if (r.max_heart) me.SetMaxHeart(*r.max_heart);
+  if (auto v = Balance("heart", r.heart)) me.SetHeart(*v);
+  if (auto v = Balance("heart limit", r.max_heart)) me.SetMaxHeart(*v);
   if (r.heart_time) me.SetHeartTime(*r.heart_time);
   if (r.heart_cool_time) me.SetHeartCoolTime(*r.heart_cool_time);
   me.SetFriendCount(r.friend_cnt);

@@ -603,8 +603,9 @@ void TMBControllerCatInteraction::OnNetworkRpyInteractCat(const M_RpyInteractCat
     const double coolTime =
         msg->HasHeartCoolTime() ? msg->HeartCoolTime() : (user ? user->MyInfo.HeartCoolTime() : 0);
     if (reward)
-      reward->CreateHeart(cat ? cat->object_ptr() : nullptr, msg->Heart() - bonus - held, msg->Heart(),
-                          maxHeart, coolTime);
+      reward->CreateHeart(cat ? cat->object_ptr() : nullptr,
+                          TMBBalanceChange(msg->Heart(), int64_t{bonus} + held), msg->Heart(), maxHeart,
+                          coolTime);
   }
 
   if (msg->InteractType() == CAT_INTERACT_TYPE_FUR) {

@@ -173,13 +173,13 @@ void TMBQuestContext::_onComplete(const MsgPtr<Quest>& q, const M_RpyCompleteQue
       const TMBGlobalUserInfo* info = GlobalUserInfo();
       const auto& me = info->MyInfo;
       if (reply->HasMoney() && reply->Money() > me.Money())
-        rewards->CreateMoney(nullptr, reply->Money() - me.Money(), reply->Money());
+        rewards->CreateMoney(nullptr, TMBBalanceChange(reply->Money(), me.Money()), reply->Money());
       if (reply->HasExp() && reply->Exp() > me.Exp())
-        rewards->CreateExp(nullptr, reply->Exp() - me.Exp(), reply->Exp());
+        rewards->CreateExp(nullptr, TMBBalanceChange(reply->Exp(), me.Exp()), reply->Exp());
       if (reply->HasCash() && reply->Cash() > me.Cash())
-        rewards->CreateGem(nullptr, reply->Cash() - me.Cash(), reply->Cash());
+        rewards->CreateGem(nullptr, TMBBalanceChange(reply->Cash(), me.Cash()), reply->Cash());
       if (reply->HasBell() && reply->Bell() > me.Bell())
-        rewards->CreateBell(nullptr, reply->Bell() - me.Bell(), reply->Bell());
+        rewards->CreateBell(nullptr, TMBBalanceChange(reply->Bell(), me.Bell()), reply->Bell());
     }
   }
   if (router_) router_->evt_QuestComplete.Fire(q.get());

@@ -118,7 +118,9 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRewardFarm>& msg) {
       const int32_t before = state->ItemCount(i->Iguid()).value_or(0);
       state->UpdateItems({TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()}},
                          static_cast<int32_t>(ItemEvent::RewardFarm));
-      if (router) router->evt_ItemFarmRewarded.Fire(i->Iguid(), i->Itemid(), i->Cnt(), i->Cnt() - before);
+      if (router)
+        router->evt_ItemFarmRewarded.Fire(i->Iguid(), i->Itemid(), i->Cnt(),
+                                          TMBBalanceChange(i->Cnt(), before));
     }
   }
   if (router) router->evt_NetworkRewardFarmReplyReceived.Fire(msg.get());
@@ -155,7 +157,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpgradeFurniture>& msg) {
           state->AddFarmSlot(f, TMBFurnitureFarmSlotProperty::CreateFarmSlotProperty(0, 0));
       }
       if (router)
-        router->evt_FurnitureUpgradeSucceeded.Fire(f, state->Money() - oldMoney, state->Cash() - oldCash);
+        router->evt_FurnitureUpgradeSucceeded.Fire(f, TMBBalanceChange(state->Money(), oldMoney),
+                                                   TMBBalanceChange(state->Cash(), oldCash));
     }
   } else {
     std::string key;

@@ -78,9 +78,9 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUnlockRoom>& msg) {
   if (msg->HasMoney()) balances.money = msg->Money();
   state->ApplyBalances(balances);
   if (router)
-    router->evt_UnlockTransactionEnded.Fire(static_cast<int32_t>(msg->Result()), msg->Unlockfloor(),
-                                            msg->Room().Rguid(), msg->Room().TreeNo(), 0, 0, 0,
-                                            state->Money() - oldMoney, state->Cash() - oldCash);
+    router->evt_UnlockTransactionEnded.Fire(
+        static_cast<int32_t>(msg->Result()), msg->Unlockfloor(), msg->Room().Rguid(), msg->Room().TreeNo(), 0,
+        0, 0, TMBBalanceChange(state->Money(), oldMoney), TMBBalanceChange(state->Cash(), oldCash));
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyBuyItem>& msg) {

@@ -263,8 +263,9 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyCompleteTimeQuest>& msg) {
     if (state->KnowsItem(i->Itemid())) items.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
   if (!items.empty()) state->UpdateItems(items, static_cast<int32_t>(ItemEvent::CompleteQuest));
   if (router)
-    router->evt_TimeQuestRewardPopUpShow.Fire(msg->TimeQuest().Questid(), state->Money() - money,
-                                              state->Exp() - exp, state->Bell() - bell);
+    router->evt_TimeQuestRewardPopUpShow.Fire(
+        msg->TimeQuest().Questid(), TMBBalanceChange(state->Money(), money),
+        TMBBalanceChange(state->Exp(), exp), TMBBalanceChange(state->Bell(), bell));
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyStartQuestSet>& msg) {

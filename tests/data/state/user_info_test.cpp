@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "state_test_util.h"
 
 namespace tmb {
@@ -138,6 +140,37 @@ TEST_F(UserInfo, LoginFillsWithoutLevelUpAndKeepsBalancesTheReplyLacks) {
   info->MyInfo.ApplyBalances(check);
   EXPECT_EQ(info->MyInfo.Money(), 100);
   EXPECT_EQ(info->MyInfo.Cash(), 60);
+}
+
+// A total below zero is the server's error, at log-in and in a reply: the total held stays, and it
+// is logged.
+TEST_F(UserInfo, TotalsBelowZeroKeepTheOnesHeld) {
+  TMBLoginRecord r;
+  r.kakaoid = "me";
+  r.money = 100;
+  r.cash = 40;
+  r.bell = 7;
+  r.heart = 5;
+  info->Fill(r);
+  TMBLoginRecord again = r;
+  again.money = -1;
+  again.cash = std::numeric_limits<int32_t>::min();
+  again.heart = -3;
+  info->Fill(again);
+  EXPECT_EQ(info->MyInfo.Money(), 100);
+  EXPECT_EQ(info->MyInfo.Cash(), 40);
+  EXPECT_EQ(info->MyInfo.Heart(), 5);
+  TMBBalanceRecord b;
+  b.money = -50;
+  b.bell = -1;
+  b.exp = -2;
+  b.cash = std::numeric_limits<int32_t>::max();
+  info->MyInfo.ApplyBalances(b);
+  EXPECT_EQ(info->MyInfo.Money(), 100);
+  EXPECT_EQ(info->MyInfo.Bell(), 7);
+  EXPECT_EQ(info->MyInfo.Exp(), 0);
+  EXPECT_EQ(info->MyInfo.Cash(), std::numeric_limits<int32_t>::max()) << "the top of the range is taken";
+  EXPECT_EQ(log_.Count(engine::LogLevel::kError, "out of range"), 6u);
 }
 
 TEST_F(UserInfo, UnknownGenderLetterDoesNotCutTheFillShort) {

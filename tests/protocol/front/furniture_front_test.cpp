@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 #include "core/event_router.h"
@@ -177,6 +178,24 @@ TEST_F(FurnitureFront, AnUpgradeReplyWithoutTheLevelLeavesTheFarmAsItWas) {
   EXPECT_EQ(state_->money, 40);
   EXPECT_EQ(state_->cash, 20);
   EXPECT_EQ(events_.upgradeReplies, 1);
+}
+
+TEST_F(FurnitureFront, AnUpgradesReportedChangesNeverOverflow) {
+  state_->Add(611, FURNITURE_TYPE_FARM, 100);
+  state_->placedGuids = {611};
+  state_->money = std::numeric_limits<int32_t>::min();
+  state_->cash = 3;
+  DispatchTo(*front_, M_RpyUpgradeFurniture::CreateBuilder()
+                          .SetResult(M_RpyUpgradeFurniture::Types::Result::RESULT_SUCCESS)
+                          .SetFurnitureType(FURNITURE_TYPE_FARM)
+                          .SetGuid(611)
+                          .SetLev(2)
+                          .SetMoney(std::numeric_limits<int32_t>::max())
+                          .SetCash(std::numeric_limits<int32_t>::min())
+                          .Build());
+  ASSERT_EQ(events_.upgraded.size(), 1u);
+  EXPECT_EQ(std::get<1>(events_.upgraded[0]), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(std::get<2>(events_.upgraded[0]), std::numeric_limits<int32_t>::min());
 }
 
 TEST_F(FurnitureFront, AFailedUpgradeShowsTheTextOfItsResult) {

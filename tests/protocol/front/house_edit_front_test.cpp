@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -116,6 +117,24 @@ TEST_F(HouseEditFront, AnUnlockAppliesItsItemsAndThePresentBalancesAndReportsThe
   EXPECT_EQ(events_.unlocks.size(), 1u);
   ASSERT_EQ(events_.popups.size(), 1u);
   EXPECT_EQ(events_.popups[0], TMBFormat(TMBLocalization::Get("@NotEnoughLevel"), 778, 11));
+}
+
+// The changes an unlock reports are worked out without overflow for any two totals, held to what 32
+// bits carry.
+TEST_F(HouseEditFront, AnUnlocksReportedChangesNeverOverflow) {
+  using R = M_RpyUnlockRoom::Types::Result;
+  state_->money = std::numeric_limits<int32_t>::max();
+  state_->cash = std::numeric_limits<int32_t>::min() + 5;
+  DispatchTo(*front_, M_RpyUnlockRoom::CreateBuilder()
+                          .SetResult(R::RESULT_SUCCESS)
+                          .SetUnlockfloor(5)
+                          .SetRoom(Room::CreateBuilder().SetRguid(805).SetTreeNo(1))
+                          .SetMoney(-10)
+                          .SetCash(std::numeric_limits<int32_t>::max())
+                          .Build());
+  ASSERT_EQ(events_.unlocks.size(), 1u);
+  EXPECT_EQ(std::get<7>(events_.unlocks[0]), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(std::get<8>(events_.unlocks[0]), std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(HouseEditFront, APurchaseFilesWhatWasBoughtByItsKindAndAlwaysEndsTheTransaction) {
