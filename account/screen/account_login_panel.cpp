@@ -570,10 +570,15 @@ void AccountLoginPanel::Update() {
 
 void AccountLoginPanel::UpdateDesign() {
   if (!screen_ || !is_active_and_enabled()) return;
+  // The field ends its own editing on the back key before this runs: it was being edited when it
+  // was so at the end of the last frame.
+  const bool editing = editing_ || (code_ && code_->is_focused());
+  editing_ = code_ && code_->is_focused();
   if (engine::Input::GetKeyDown(engine::kBackKey)) {
-    if (code_ && code_->is_focused())
-      code_->DeactivateInputField();
-    else if (!busy_)
+    editing_ = false;
+    if (editing) {
+      if (code_) code_->DeactivateInputField();
+    } else if (!busy_)
       Run([this] { return BackAsync(); });
     else if (authCancel_)
       authCancel_->Cancel();

@@ -309,6 +309,7 @@ class AccountLoginPanel : public engine::ComponentOf<AccountLoginPanel> {
   bool drawn_ = false;
   float height_ = 0, top_ = 0, bottom_ = 0, inset_ = 0, y_ = 0, width_ = 0;
   float keyboard_ = 0;
+  bool editing_ = false;
   bool blocked_ = false;
   engine::ObjectRef<engine::ui::Button> resumeFocus_;
   std::string focusKey_;

@@ -307,7 +307,8 @@ engine::Task<void> AccountLoginPanel::ReviewRenewal() {
   ObjectRef<AccountLoginPanel> self(this);
   const int expected = generation_;
   requireReview_ = Agreements != nullptr;
-  co_await RequireTerms("renew", [this] { return Go(Page::Home); });
+  Action home = [this] { return Go(Page::Home); };
+  co_await RequireTerms("renew", home);
   if (Current(self, expected)) requireReview_ = false;
 }
 

@@ -5,7 +5,8 @@
 // frame, so no thread is held waiting). A failure ends the task faulted, a cancellation canceled.
 //
 // A coroutine that touches a component after a wait must first see that the component still exists
-// (ObjectRef): the frame outlives it.
+// (ObjectRef): the frame outlives it. Never write a lambda inside a co_await expression: GCC 12
+// destroys a closure made there twice; name it first.
 
 #include <chrono>
 #include <coroutine>

@@ -369,8 +369,7 @@ engine::Task<void> AccountLoginPanel::PlainChange() {
 
 engine::Task<void> AccountLoginPanel::PlainProvider(std::string provider) {
   if (page_ == Page::Unlink) {
-    co_await Ask(
-        ProviderName(provider) + " 연결을 해제하면 로그아웃됩니다.\n다른 로그인 수단으로 다시 접속하세요.",
+    Ask(ProviderName(provider) + " 연결을 해제하면 로그아웃됩니다.\n다른 로그인 수단으로 다시 접속하세요.",
         "연결 해제", [this, provider] { return PlainUnlink(provider); });
     co_return;
   }
@@ -426,8 +425,8 @@ engine::Task<void> AccountLoginPanel::PlainRevoke() {
   auto p = Profile();
   if (!p || deviceIndex_ < 0 || deviceIndex_ >= static_cast<int>(p->Devices().size())) co_return;
   const AccountDevice device = p->Devices()[deviceIndex_];
-  co_await Ask(DeviceName(device) + "\n이 기기에서 로그아웃할까요?", "로그아웃",
-               [this, device] { return PlainRevokeAccepted(device); });
+  Ask(DeviceName(device) + "\n이 기기에서 로그아웃할까요?", "로그아웃",
+      [this, device] { return PlainRevokeAccepted(device); });
 }
 
 engine::Task<void> AccountLoginPanel::PlainRevokeAccepted(AccountDevice device) {
@@ -457,8 +456,7 @@ engine::Task<void> AccountLoginPanel::PlainLeave(bool all) {
 
 engine::Task<void> AccountLoginPanel::PlainRecovery() {
   if (Profile()) {
-    co_await Ask("새 코드를 받으면 이전 코드는 사용할 수 없습니다.", "복구 코드 발급",
-                 [this] { return IssueCode(); });
+    Ask("새 코드를 받으면 이전 코드는 사용할 수 없습니다.", "복구 코드 발급", [this] { return IssueCode(); });
     co_return;
   }
   Navigate(Page::Recover);

@@ -218,6 +218,7 @@ class RoadLoop {
   int loginHandler_ = -1;
   // The drill: the game server killed once, and when it comes back.
   bool killed_ = false;
+  bool termsShown_ = false;
   double backAt_ = -1;
   int framesAfter_ = -1;  // frames of the built house; -1 until it is built
 };
@@ -298,7 +299,12 @@ void RoadLoop::AfterFrame() {
   for (const auto& ok : pressed)
     if (ok) ok->Call();
   if (options_.agreeToTerms) AgreeToShownTerms();
-  if (options_.eachFrame) options_.eachFrame();
+  if (const bool terms = CbtTerms::Window() != nullptr; terms != termsShown_) {
+    termsShown_ = terms;
+    log_.Note(terms ? "terms window shown" : "terms window closed");
+  }
+  if (options_.eachFrame && !options_.eachFrame() && log_.failure.empty())
+    log_.failure = "the test ended the run";
 }
 
 // True once the run is over: a failure, the game quitting, the frames of the house run, or the time up.

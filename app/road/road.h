@@ -71,8 +71,8 @@ struct RoadOptions {
   // The headless player agrees to the terms window when it shows; tests that answer it themselves
   // turn this off.
   bool agreeToTerms = true;
-  // Tests: told once a frame from the start, while the client runs.
-  std::function<void()> eachFrame;
+  // Tests: told once a frame from the start, while the client runs; answering false ends the run.
+  std::function<bool()> eachFrame;
   // A step name at which the local game server is killed and started again (tests and drills): one
   // of DrillSteps().
   std::string restart_game_at;

@@ -54,13 +54,16 @@ class StandInBridge : public vyx::IAccountBridge, public vyx::INaverLoginBridge 
  public:
   explicit StandInBridge(loopback::AccountService& service) : service_(service) {}
   std::string subject = "google-sub-1";
+  // A subject of its own for a provider (a change signs in with two).
+  std::map<std::string, std::string> subjects;
   bool give_up = false;
   std::optional<std::string> naver_state_override;
 
   std::optional<std::string> GetIdToken(const std::string& provider, const std::string& nonce,
                                         const vyx::CancelToken&) override {
     if (give_up) return std::string();
-    return service_.MakeIdToken(provider, subject, nonce);
+    auto own = subjects.find(provider);
+    return service_.MakeIdToken(provider, own != subjects.end() ? own->second : subject, nonce);
   }
   vyx::NaverCallback AuthorizeNaver(const std::string&, const std::string& state,
                                     const vyx::CancelToken&) override {

@@ -98,11 +98,14 @@ class ScreenTest : public LoopbackTest {
     return Until([&] { return !panel_->Processing(); });
   }
 
-  // The active button with that name under the panel.
+  // The active button with that name under the panel: the one that takes taps when several are
+  // drawn (a screen under an overlay keeps inert copies).
   engine::ui::Button* Find(const std::string& id) {
     engine::ui::Button* found = nullptr;
-    for (engine::ui::Button* b : panel_->object().GetComponentsInChildren<engine::ui::Button>(false))
-      if (b->object().name() == id && b->object().active_in_hierarchy()) found = b;
+    for (engine::ui::Button* b : panel_->object().GetComponentsInChildren<engine::ui::Button>(false)) {
+      if (b->object().name() != id || !b->object().active_in_hierarchy()) continue;
+      if (!found || b->IsInteractable() || !found->IsInteractable()) found = b;
+    }
     return found;
   }
   // A tap on the middle of the button, through the engine's input and event system.
@@ -138,6 +141,31 @@ class ScreenTest : public LoopbackTest {
     field->TypeText(text);
     Frame();
   }
+
+  // Signs up a new member through the screen: Login, the provider, then the confirmation.
+  void SignUp(const std::string& subject, const std::string& provider = "google") {
+    bridge_->subjects.clear();
+    bridge_->subject = subject;
+    Press("Login");
+    Press(provider);
+    ASSERT_EQ(client_shared_->Decision(), "choice");
+    Press("Confirm");
+  }
+  // Signs in to an account that exists.
+  void SignInAgain(const std::string& subject, const std::string& provider = "google") {
+    bridge_->subjects.clear();
+    bridge_->subject = subject;
+    if (client_shared_->Profile()) {
+      Press("Switch");
+      Press("Confirm");
+    } else {
+      Press("Login");
+    }
+    Press(provider);
+    ASSERT_EQ(client_shared_->Decision(), "return");
+    Press("Confirm");
+  }
+  vyx::ProfilePtr Profile() { return client_shared_->Profile(); }
 
   std::unique_ptr<engine::Runtime> rt_;
   engine::ObjectRef<vyx::AccountLoginPanel> panel_;

@@ -74,10 +74,15 @@ std::string AccountService::NewSecret() {
 
 AccountService::AccountService(Config config) : config_(std::move(config)) {
   provider_key_ = Random43();
-  if (config_.sample) AddSample();
+  if (config_.sample) AddSampleLocked();
 }
 
 void AccountService::AddSample() {
+  std::lock_guard lock(mutex_);
+  AddSampleLocked();
+}
+
+void AccountService::AddSampleLocked() {
   auto add = [this](const std::string& user, const std::string& player) -> Account& {
     Account a;
     a.user_id = user;
@@ -87,7 +92,7 @@ void AccountService::AddSample() {
   };
   Account& two = add(Sample::kTwoProviders, "p-two-000001");
   two.identities = {{"google", Sample::kTwoGoogle}, {"kakao", Sample::kTwoKakao}};
-  two.linked_by = {{"google", config_.app}, {"kakao", Sample::kOtherGame}};
+  two.linked_by = {{"google", config_.app}, {"kakao", config_.app}};
   two.games.insert(Sample::kOtherGame);
   for (const char* device : {"Galaxy S23", "Galaxy Tab S9", "Pixel 8"}) NewSession(two.user_id, device);
   Account& recovery = add(Sample::kRecovery, "p-recovery-2");

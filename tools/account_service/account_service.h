@@ -27,8 +27,9 @@ class AccountService {
  public:
   // The accounts the run command's service starts with (Config::sample).
   struct Sample {
-    // A member with Google and Kakao and three other devices signed in; it also plays "vyx-puzzle",
-    // which takes Kakao only, so its Kakao cannot go.
+    // A member with Google and Kakao (both linked through this game) and three other devices signed
+    // in; it also plays "vyx-puzzle", which takes Kakao only, so neither an unlink of its Kakao nor
+    // a withdrawal from this game alone can go through.
     static constexpr const char* kTwoProviders = "u-two";
     static constexpr const char* kTwoGoogle = "google-two";
     static constexpr const char* kTwoKakao = "kakao-two";
@@ -75,6 +76,9 @@ class AccountService {
                           const std::string& nonce) const;
   std::string MakeNaverCode(const std::string& subject);
   std::string NaverAuthorizationUrl(const std::string& state) const;
+
+  // Adds the accounts of Sample (Config::sample does it at construction).
+  void AddSample();
 
   // A game player with a guest session token, as the game server would have made it.
   std::pair<std::string, std::string> CreateGamePlayer();
@@ -136,7 +140,7 @@ class AccountService {
   std::optional<std::string> VerifyIdToken(const std::string& provider, const std::string& token,
                                            const std::string& nonce) const;
   Account& NewAccount(bool guest);
-  void AddSample();
+  void AddSampleLocked();
   // The account that owns the identity, withdrawn ones included; nullptr when none.
   Account* OwnerOf(const std::string& provider, const std::string& subject);
   bool ClearingWithdrawal(const Account& account) const;
