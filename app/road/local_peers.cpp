@@ -169,6 +169,14 @@ LocalPeers::LocalPeers(std::filesystem::path sampleData, std::filesystem::path p
   }
 }
 
+std::string LocalPeers::ProviderToken(const std::string& provider, const std::string& subject,
+                                      const std::string& nonce) {
+  std::lock_guard lock(accountsMutex_);
+  Command(accounts_, "token " + provider + " " + subject + " " + nonce);
+  return Text(nlohmann::json::parse(ReadAnswer(accounts_, "the local account service", kAnswerSeconds)),
+              "token");
+}
+
 LocalPeers::~LocalPeers() {
   Stop();
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,10 @@ class LocalPeers {
   int GainGameExperience(int points);
   // The next log-in reports this unpaid attendance day (1 to 7; 0: none).
   void SetAttendanceDay(int day);
+  // The local account service's stand-in of a provider: the ID token it would hand the app for
+  // `subject` and the attempt's `nonce`. Any thread.
+  std::string ProviderToken(const std::string& provider, const std::string& subject,
+                            const std::string& nonce);
   // The game server pushes an operators' notice (one line: line breaks become spaces).
   void PushNotice(const std::string& text);
   void Stop();
@@ -109,6 +114,7 @@ class LocalPeers {
   static void End(Process& p);
 
   Process updates_, accounts_, game_;
+  std::mutex accountsMutex_;  // the provider stand-ins are asked from the account client's threads
   bool gameDown_ = false;
   PeerAddresses addresses_;
 };

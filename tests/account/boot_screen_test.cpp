@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "account/client/account_client.h"
 #include "account/client/errors.h"
+#include "account/screen/account_clipboard.h"
 #include "account/screen/account_login_panel.h"
 #include "engine/application.h"
 #include "engine/main_thread.h"
@@ -34,6 +36,15 @@ TEST(AccountScreenTexts, ReferencesProvidersAndConnections) {
   EXPECT_EQ(AccountLoginPanel::Connection(profile(false, {"google", "kakao", "naver"})),
             "로그인 수단 3개 연결됨");
 }
+
+// The overlay never asks the service anything.
+class NoBridge : public IAccountBridge {
+ public:
+  std::optional<std::string> GetIdToken(const std::string&, const std::string&, const CancelToken&) override {
+    return std::nullopt;
+  }
+  std::string GameRequest(const std::string&, const std::string&, const CancelToken&) override { return {}; }
+};
 
 class GameOverlayTest : public ::testing::Test {
  protected:
@@ -82,6 +93,56 @@ TEST_F(GameOverlayTest, AMissingSkinOrAccountFailsAndRemovesTheOverlay) {
   ASSERT_TRUE(no_account.IsFaulted());
   EXPECT_THROW(no_account.Result(), ArgumentMissingError);
   EXPECT_EQ(rt_->Find("Tamblet Account UI"), nullptr);
+}
+
+}  // namespace
+}  // namespace tmb::vyx
+
+namespace tmb::vyx {
+namespace {
+
+// The game's page keeps its own rules with the full screen's drawing beneath it: each button only
+// records its choice (the first press wins), copy copies the whole reference, the rest is hidden.
+TEST_F(GameOverlayTest, TheGamesPageOnlyRecordsTheChoiceItsButtonsMake) {
+  AccountLoginPanel::SetThemeLoader([](const std::string&) {
+    AccountTheme theme;
+    theme.sprites.push_back({"Backdrop", engine::Sprite::Create(std::make_shared<engine::Texture>(4, 4),
+                                                                engine::Rect(0, 0, 4, 4))});
+    return std::optional<AccountTheme>(theme);
+  });
+  auto client = std::make_shared<AccountClient>("https://vyx.example/", "tamblet-zurove", "dev",
+                                                "Tamblet Android", std::make_shared<NoBridge>());
+  auto press = [&](const std::shared_ptr<const AccountProfile>& member, CbtPage mode,
+                   std::vector<std::string> ids) -> std::pair<CbtAction, std::vector<std::string>> {
+    auto shown = AccountLoginPanel::ShowTambletAsync(client, mode, member, {}, "제목", "내용", "확인", "");
+    rt_->Step();
+    auto* panel = rt_->Find("Tamblet Account UI/Panel")->GetComponent<AccountLoginPanel>();
+    std::vector<std::string> visible;
+    for (const auto& id : panel->button_ids())
+      if (panel->button(id)->object().active_self()) visible.push_back(id);
+    for (const auto& id : ids) panel->button(id)->Press();
+    for (int i = 0; i < 5 && !shown.IsDone(); ++i) rt_->Step();
+    EXPECT_TRUE(shown.IsDone());
+    EXPECT_EQ(rt_->Find("Tamblet Account UI"), nullptr) << "the overlay goes";
+    return {shown.Result(), visible};
+  };
+  auto [guest_choice, guest_buttons] = press(nullptr, CbtPage::Manage, {"Methods", "GuestLogin"});
+  EXPECT_EQ(guest_choice, CbtAction::Google) << "the first press wins";
+  EXPECT_EQ(guest_buttons, (std::vector<std::string>{"Close", "GuestLogin", "Logout", "Methods", "Play"}));
+  EXPECT_EQ(press(nullptr, CbtPage::Manage, {"GuestLogin"}).first, CbtAction::Restore);
+
+  AccountReply reply;
+  reply.user_id = "u1";
+  reply.player_ref = "p-0123456789";
+  reply.providers = std::vector<std::string>{"google"};
+  auto member = std::make_shared<const AccountProfile>(reply);
+  auto [member_choice, member_buttons] = press(member, CbtPage::Manage, {"CopyRef", "Logout"});
+  EXPECT_EQ(member_choice, CbtAction::Logout);
+  EXPECT_EQ(member_buttons, (std::vector<std::string>{"Close", "CopyRef", "Logout", "Play"}));
+  EXPECT_EQ(AccountClipboard::Get(), "p-0123456789") << "the whole reference, not the six shown";
+  auto [notice, notice_buttons] = press(member, CbtPage::Notice, {"Confirm"});
+  EXPECT_EQ(notice, CbtAction::Confirm);
+  EXPECT_EQ(notice_buttons, std::vector<std::string>{"Confirm"}) << "no second answer without its label";
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "account/platform/account_settings.h"
 #include "tests/app/boot_fixture.h"
 
 namespace tmb::app::testing {
@@ -96,6 +97,27 @@ TEST_F(BootTest, AStageThatAnswersFalseQuitsWithoutTheLaterStages) {
   EXPECT_EQ(content_runs_, 0);
   EXPECT_TRUE(dialog_->Prompts().empty());
   EXPECT_EQ(Outcome(), upd::CbtBootDriver::Outcome::Quit);
+}
+
+// The client is the settings' own (no factory): settings made for another package stop the account
+// stage with their message, before the account service is asked anything.
+TEST_F(BootTest, SettingsForAnotherPackageStopTheStartBeforeAnyAccountRequest) {
+  CbtAccount::SetClientFactory({});
+  vyx::AccountGameSettings other = settings_;
+  other.android_package = "com.tamblet.zurove.other";
+  vyx::AccountGameSettings::Install(other);
+  auto log = std::make_shared<engine::MemoryLogSink>();
+  engine::Log::SetSink(log);
+  LoadBoot();
+  const bool prompted = Until([&] { return dialog_->Prompting(); });
+  engine::Log::SetSink(nullptr);
+  vyx::AccountGameSettings::Install(std::nullopt);
+  ASSERT_TRUE(prompted);
+  EXPECT_TRUE(IsRetryPrompt(dialog_->Prompts().at(0)));
+  EXPECT_TRUE(log->Contains("Boot pass failed: Check VYX app, environment and Android package."));
+  for (const std::string& call : service_->Calls()) EXPECT_NE(call.rfind("account:", 0), 0u) << call;
+  EXPECT_FALSE(CbtAccount::Available());
+  EXPECT_FALSE(IntroLoaded());
 }
 
 }  // namespace
