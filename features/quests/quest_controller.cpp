@@ -19,6 +19,7 @@
 #include "enums/common.tmb.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_context.h"
+#include "features/quests/weekly_reward_window.h"
 #include "features/rewards/popup_event.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
@@ -279,9 +280,11 @@ void TMBControllerQuest::RequestWeeklyReward(const std::vector<int32_t>& questId
   network->ReqRewardWeeklyAchievement(questIds);
 }
 
-void TMBControllerQuest::OnWeeklyRewardReceived(int32_t, int32_t, int32_t) {
+void TMBControllerQuest::OnWeeklyRewardReceived(int32_t bell, int32_t cash, int32_t money) {
   WeeklyRewardPending = false;
   if (router_) router_->evt_AllWindowsClose.Fire();
+  if (TMBUIWeeklyAchievementReward* window = TMBUIWeeklyAchievementReward::Create())
+    window->Set(bell, cash, money);
 }
 
 void TMBControllerQuest::OnReconnectDone(bool succeeded) {

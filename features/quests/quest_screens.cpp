@@ -11,6 +11,7 @@
 #include "features/quests/daily_quest_view.h"
 #include "features/quests/quest_controller.h"
 #include "features/quests/quest_view_windows.h"
+#include "features/quests/weekly_reward_window.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/window_components.h"
@@ -24,6 +25,9 @@ void InstallQuestScreens() {
     return (desc && desc->Opened()) || (daily && daily->Opened());
   });
   auto& registry = engine::ComponentRegistry::Default();
+  if (!registry.Has("TMBUIWeeklyAchievementReward"))
+    registry.Register<TMBUIWeeklyAchievementReward>("TMBUIWeeklyAchievementReward",
+                                                    &TMBUIWeeklyAchievementReward::SetField);
   if (!registry.Has("TMBUIFSWindowQuestAchievement"))
     registry.Register<TMBUIFSWindowQuestAchievement>(
         "TMBUIFSWindowQuestAchievement",

@@ -2,8 +2,9 @@
 // it: the notification strip's achievement icon opens it on the weekly tab; the food tab lists its
 // groups by progress, the ready one first, its tab alone in the selected look; its claim button completes the
 // tier on the server, and the group's next tier takes the row. Once a harvest finishes the week's fifth
-// achievement, the weekly panel's button claims the week's reward, which the server grants once; reopened,
-// the panel says the week is done.
+// achievement, the weekly panel's button claims the week's reward, which the server grants once: its
+// window shows the week's icons and the bells, and its button closes it only after five seconds;
+// reopened, the panel says the week is done.
 
 #include <chrono>
 #include <string>
@@ -14,11 +15,14 @@
 #include "core/global_util.h"
 #include "data/state/user_info.h"
 #include "engine/runtime.h"
+#include "engine/time.h"
 #include "engine/transform.h"
+#include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/quests/achievement_window.h"
 #include "features/quests/quest_context.h"
+#include "features/quests/weekly_reward_window.h"
 #include "protocol/quest.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
@@ -89,6 +93,12 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
   bool seenKept = false, weeklyClaimReady = false, weeklyClaimAfter = true, weeklyPanelOnFood = true;
   bool secondClaimable = true;
   nlohmann::json claimedState, rewardState;
+  auto rewardWindow = [] {
+    return engine::Runtime::Current()->FindObjectOfType<TMBUIWeeklyAchievementReward>();
+  };
+  int weeklyIconsShown = 0;
+  std::string rewardShown;
+  bool rewardIconShown = false, blocksHouse = false, closedEarly = true;
   TMBFurnitureFarm* farm = nullptr;
   std::chrono::steady_clock::time_point openedAt;
 
@@ -193,11 +203,32 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
     w->WeeklyClaimButton()->Press();
     return true;
   });
-  run.Add("the server grants the week's reward", [&](int) {
+  run.Add("the server grants the week's reward and its window shows", [&](int) {
     const double expire = TMBGlobalBinder::instance()->UserInfo()->MyInfo.WeeklyQuestRewardExpireTime();
-    if (expire <= 0 || OpenWindow() || !PopupsDone()) return false;
+    TMBUIWeeklyAchievementReward* w = rewardWindow();
+    if (expire <= 0 || OpenWindow() || !w || !w->Shown()) return false;
     rewardState = server();
+    for (const auto& item : w->items) weeklyIconsShown += item && item->sprite() ? 1 : 0;
+    rewardShown = w->rewardLabel ? w->rewardLabel->text() : "";
+    rewardIconShown = w->rewardIcon && w->rewardIcon->sprite();
+    blocksHouse = TMBKilnUI::BlocksZuroveInput();
+    // The player taps its button at once: too early.
+    w->closeButton->Press();
+    closedEarly = w->closed;
     return true;
+  });
+  run.Add("five seconds on, its button closes it", [&](int) {
+    TMBUIWeeklyAchievementReward* w = rewardWindow();
+    if (!w) return true;
+    // The game's clock runs faster for the wait.
+    engine::Time& time = engine::Runtime::Current()->time();
+    if (time.time() <= w->startTime + TMBUIWeeklyAchievementReward::CloseGuardSeconds) {
+      time.set_time_scale(20);
+      return false;
+    }
+    time.set_time_scale(1);
+    if (!w->closed) w->closeButton->Press();
+    return false;
   });
   run.Add("reopened, the week shows done", [&](int frame) {
     TMBUIFSWindowQuestAchievement* w = OpenWindow();
@@ -246,6 +277,12 @@ TEST_F(RunningClient, TheAchievementWindowListsClaimsAndTakesTheWeeksReward) {
   // The week's reward: claimed once through the panel, held by the server.
   EXPECT_TRUE(weeklyClaimReady);
   EXPECT_GT(rewardState["weekly_reward_expire"].get<double>(), 0);
+  // Its window: the five achievements' icons and the bells the server granted, over the house.
+  EXPECT_EQ(weeklyIconsShown, 5);
+  EXPECT_EQ(rewardShown, "+3");
+  EXPECT_TRUE(rewardIconShown);
+  EXPECT_TRUE(blocksHouse);
+  EXPECT_FALSE(closedEarly) << "no closing in its first five seconds";
   EXPECT_EQ(weeklyTalkAfter, "이번 주 보상을 받았어요. 다음 주에 만나요!");
   EXPECT_EQ(weeklyButtonAfter, "받기 완료");
   EXPECT_FALSE(weeklyClaimAfter);

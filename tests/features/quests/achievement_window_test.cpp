@@ -1,7 +1,7 @@
 // The achievement window's lists and the weekly claim's guard, on the quest context's records: groups
 // of tiers sorted unfinished first, by progress, then by level; the weekly tab holding only this
 // week's; the weekly reward claimable only with five done and none in progress, before this week's
-// reward and while none is asked for; weekly titles by their code.
+// reward and while none is asked for; weekly titles by their code; the week's reward window.
 
 #include "features/quests/achievement_window.h"
 
@@ -17,15 +17,27 @@
 #include "data/state/user_info.h"
 #include "data/tables/table_common.h"
 #include "engine/application.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/transform.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_controller.h"
+#include "features/quests/quest_screens.h"
 #include "features/quests/quest_variables.h"
+#include "features/quests/weekly_reward_window.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
+#include "tests/paths.h"
 #include "tests/support/recording_front.h"
+#include "ui/windows/kiln_ui.h"
+#include "ui/windows/native_atlas.h"
 
 namespace tmb {
 void InstallPlayerStateSeams();
@@ -236,6 +248,106 @@ TEST_F(AchievementWindowTest, WeeklyTitlesFollowTheirCode) {
   EXPECT_EQ(W::GetTitle(6000002), "weekly plain");
   EXPECT_EQ(W::GetTitle(6000003), "") << "no server step";
   EXPECT_EQ(W::GetTitle(999), "");
+}
+
+// ---- the week's reward window ----
+
+class WeeklyRewardWindowTest : public AchievementWindowTest {
+ protected:
+  void SetUp() override {
+    AchievementWindowTest::SetUp();
+    engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
+    TMBNativeAtlas::ResetForTesting();
+    TMBNativeAtlas::UseAssetBundles() = false;
+    InstallQuestScreens();
+  }
+  void TearDown() override {
+    TMBNativeAtlas::ResetForTesting();
+    AchievementWindowTest::TearDown();
+  }
+  // Whether `image` shows the sprite `name` of `atlas`.
+  static bool Shows(const engine::ui::Image* image, const char* atlas, const char* name) {
+    const auto wanted = TMBNativeAtlas::CreateSprite(atlas, name, false);
+    const auto& shown = image ? image->sprite() : nullptr;
+    return wanted && shown && shown->texture() == wanted->texture() && shown->rect() == wanted->rect();
+  }
+};
+
+TEST_F(WeeklyRewardWindowTest, TheWeeksIconsAndTheOneRewardItShows) {
+  const double week = now_ + 3600;
+  // Done in id order: an etc, a cat and three food achievements, and last week's food one past the five.
+  Add(6000001, true, 3, week, 3);
+  Add(6000002, true, 10, week, 10);
+  Add(6000003, true, 10, week, 10);
+  Add(6000004, true, 10, week, 10);
+  Add(6000005, true, 10, week, 10);
+  Add(6000006, true, 10, now_ - 60, 10);
+  Add(5000011, true, 10);  // not a weekly one
+  struct Case {
+    int32_t bell, cash, money;
+    const char* icon;  // none: no reward shown
+    std::string label;
+  };
+  const Case cases[] = {
+      {0, 30, 500, "LuckyCat_Gem", "+30"},
+      {6, 30, 500, "LuckyCat_Bell_Big", "+6"},
+      {0, 0, 500, "LuckyCat_Coin", "+500"},
+      {0, -3, 0, nullptr, ""},
+  };
+  using W = TMBUIWeeklyAchievementReward;
+  for (const Case& c : cases) {
+    W* w = W::Create();
+    ASSERT_NE(w, nullptr);
+    w->Set(c.bell, c.cash, c.money);
+    ASSERT_EQ(w->items.size(), 5u);
+    EXPECT_TRUE(Shows(w->items[0].get(), W::QuestAtlas, "Quest_Icon_Etc"));
+    EXPECT_TRUE(Shows(w->items[1].get(), W::QuestAtlas, "Quest_Icon_Cat"));
+    for (size_t i = 2; i < 5; ++i)
+      EXPECT_TRUE(Shows(w->items[i].get(), W::QuestAtlas, "Quest_Icon_Produce")) << i;
+    if (c.icon) {
+      EXPECT_TRUE(Shows(w->rewardIcon.get(), W::LuckyCatAtlas, c.icon)) << c.icon;
+      EXPECT_EQ(w->rewardIcon->rect_transform().size_delta(), w->rewardIcon->sprite()->rect().size())
+          << "the icon takes its sprite's own size";
+    } else {
+      EXPECT_EQ(w->rewardIcon->sprite(), nullptr);
+    }
+    EXPECT_EQ(w->rewardLabel->text(), c.label);
+    rt_->DestroyImmediate(&w->object());
+  }
+}
+
+TEST_F(WeeklyRewardWindowTest, ItClosesOnlyAfterFiveSecondsOfGameTimeAndFadesOnUnscaledTime) {
+  using W = TMBUIWeeklyAchievementReward;
+  W* w = W::Create();
+  ASSERT_NE(w, nullptr);
+  engine::ObjectRef<engine::SceneObject> window(w->object_ptr());
+  w->Set(0, 30, 0);
+  EXPECT_TRUE(TMBKilnUI::BlocksZuroveInput()) << "the house takes no touch while it shows";
+  rt_->StepFor(0.1);  // its first frame
+  ASSERT_TRUE(w->Shown());
+  const engine::Quaternion lightAtStart = w->rotatingLight->transform().local_rotation();
+  const engine::Vector3 characterAtStart = w->bobbingCharacter->transform().local_position();
+  for (int i = 0; i < 49; ++i) rt_->StepFor(0.1);  // 4.9 s after it
+  w->closeButton->Press();
+  EXPECT_FALSE(w->closed) << "too early";
+  rt_->StepFor(0.2);  // 5.1 s after it
+  w->closeButton->Press();
+  ASSERT_TRUE(w->closed);
+  // Paused, the light and the character keep moving and the fade still ends.
+  rt_->time().set_time_scale(0);
+  rt_->StepFor(0.2);
+  const float alpha = w->visibility->alpha();
+  EXPECT_NEAR(alpha, 0.6f, 1e-3f) << "a fifth of a second into the half-second fade";
+  w->closeButton->Press();  // a second touch during the fade
+  rt_->StepFor(0.1);
+  EXPECT_NEAR(w->visibility->alpha(), 0.4f, 1e-3f) << "the fade goes on as it was";
+  EXPECT_NE(w->rotatingLight->transform().local_rotation(), lightAtStart);
+  EXPECT_NE(w->bobbingCharacter->transform().local_position(), characterAtStart);
+  for (int i = 0; i < 3 && window; ++i) rt_->StepFor(0.1);
+  EXPECT_FALSE(window) << "gone half a second after the close";
+  rt_->StepFor(0.1);
+  EXPECT_FALSE(TMBKilnUI::BlocksZuroveInput());
+  rt_->time().set_time_scale(1);
 }
 
 }  // namespace
