@@ -468,3 +468,10 @@ TMB_EVENT(evt_UnlockTransactionEnded, int32_t, int32_t, int64_t, int32_t, int32_
           int32_t)
 TMB_EVENT(evt_VisitFriendStarted, int64_t, std::string)
 TMB_EVENT(evt_WeeklyAchievementRewardPopUpShow, int32_t, int32_t, int32_t)
+
+// Notifications up that want no answer, for the layer above to subscribe to.
+// The edit mode's tutorial steps: the purchase's confirm button and the bar's save button are on show
+// for the guide to point at, and a guided button of the bar was pressed (with its handler's name).
+TMB_EVENT(evt_TutorialPurchaseConfirmShown, engine::SceneObject*)
+TMB_EVENT(evt_TutorialDeploymentSaveShown, engine::SceneObject*)
+TMB_EVENT(evt_TutorialUIButtonClicked, engine::SceneObject*, std::string)

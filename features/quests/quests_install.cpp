@@ -152,8 +152,7 @@ void InstallQuestServices() {
     return q ? std::any(q) : std::any();
   };
   // The reward window reads a collection entry as the windows' queue hands it (the quest item).
-  TMBUIWindowQuestReward::seams().readEntry =
-      [](const std::any& entry) -> std::optional<TMBQuestRewardEntry> {
+  TMBUIWindowQuestReward::readEntry.Fill([](const std::any& entry) -> std::optional<TMBQuestRewardEntry> {
     const TMBQuestItem* const* item = std::any_cast<const TMBQuestItem*>(&entry);
     const TMBQuestItem* q = item ? *item : nullptr;
     if (!q) return std::nullopt;
@@ -172,7 +171,7 @@ void InstallQuestServices() {
       }
     }
     return out;
-  };
+  });
   windows.hideNoticeToday = [](int32_t sequenceId) {
     if (TMBControllerStartupEvent* c = TMBControllerStartupEvent::Instance()) c->HideToday(sequenceId);
   };
@@ -186,14 +185,12 @@ void InstallQuestServices() {
 // The interface asks whether the still cut shows; the reward window names cats and the week's products
 // as the quest screens do.
 void InstallQuestAnswers() {
-  TMBKilnUINavigation::seams().isStillCutShowing = [] { return TMBControllerStillCut::IsShowing(); };
-  TMBKilnUIWorldPanel::seams().isStillCutShowing = [] { return TMBControllerStillCut::IsShowing(); };
-  TMBUIWindowQuestReward::seams().replaceTitle = [](const std::string& text) {
-    return TMBControllerQuest::ReplaceTitle(text);
-  };
-  TMBUIWindowQuestReward::seams().weeklyTitle = [](int32_t questId) {
-    return TMBUIWeeklyAchievementListItem::GetTitle(questId);
-  };
+  TMBKilnUINavigation::isStillCutShowing.Fill([] { return TMBControllerStillCut::IsShowing(); });
+  TMBKilnUIWorldPanel::isStillCutShowing.Fill([] { return TMBControllerStillCut::IsShowing(); });
+  TMBUIWindowQuestReward::replaceTitle.Fill(
+      [](const std::string& text) { return TMBControllerQuest::ReplaceTitle(text); });
+  TMBUIWindowQuestReward::weeklyTitle.Fill(
+      [](int32_t questId, const std::string&) { return TMBUIWeeklyAchievementListItem::GetTitle(questId); });
 }
 
 void AddQuestControllers(TMBSceneBuild& b) {

@@ -33,12 +33,9 @@ void InstallPopupQueue() {
     if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
       queue->AddEvent(TMBPopupEvent(type, std::move(data), seconds));
   };
-  TMBKilnUINavigation::seams().currentPopupIsGetCat = [] {
-    return CurrentPopupIs(TMBPopupEvent_Type::GetCat);
-  };
-  TMBKilnUIWorldPanel::seams().currentPopupIsUnlockRoom = [] {
-    return CurrentPopupIs(TMBPopupEvent_Type::UnlockRoom);
-  };
+  TMBKilnUINavigation::currentPopupIsGetCat.Fill([] { return CurrentPopupIs(TMBPopupEvent_Type::GetCat); });
+  TMBKilnUIWorldPanel::currentPopupIsUnlockRoom.Fill(
+      [] { return CurrentPopupIs(TMBPopupEvent_Type::UnlockRoom); });
   TMBControllerIdle::popupEventIdle.Fill([] {
     const TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
     return !queue || queue->GetCurrentEventType() == TMBPopupEvent_Type::None;

@@ -32,8 +32,7 @@ engine::SceneObject* HelpChild(engine::SceneObject* parent, const std::string& n
 }
 
 bool HelpCatFurnitureGuided() {
-  const TMBDeploymentMenuTutorial& t = TMBDeploymentMenuTutorial::Get();
-  return t.isCatFurnitureDeploymentGuide && t.isCatFurnitureDeploymentGuide();
+  return TMBDeploymentMenuTutorial::isCatFurnitureDeploymentGuide();
 }
 
 }  // namespace

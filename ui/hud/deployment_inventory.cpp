@@ -570,21 +570,18 @@ void TMBUIDeploymentInventory::OnDisable() {
 }
 
 bool TMBUIDeploymentInventory::PanelGuided() const {
-  const TMBDeploymentMenuTutorial& t = TMBDeploymentMenuTutorial::Get();
-  return t.isDeploymentPanelGuided && t.isDeploymentPanelGuided();
+  return TMBDeploymentMenuTutorial::isDeploymentPanelGuided();
 }
 
 bool TMBUIDeploymentInventory::AtSaveStep() const {
-  const TMBDeploymentMenuTutorial& t = TMBDeploymentMenuTutorial::Get();
-  return t.isDeploymentSaveStep && t.isDeploymentSaveStep();
+  return TMBDeploymentMenuTutorial::isDeploymentSaveStep();
 }
 
 void TMBUIDeploymentInventory::Update() {
   const bool restricted = PanelGuided();
   SceneObject* allowed = restricted && AtSaveStep() ? saveButton.get() : nullptr;
   if (TMBKilnUINavigation* n = navigation.get()) n->RestrictTutorialInput(restricted, allowed);
-  if (allowed)
-    if (const auto& present = TMBDeploymentMenuTutorial::Get().presentDeploymentSave) present(allowed);
+  if (allowed && _router) _router->evt_TutorialDeploymentSaveShown.Fire(allowed);
 }
 
 void TMBUIDeploymentInventory::Slide(Vector3 to, bool hideContentAfter) {
@@ -874,9 +871,7 @@ void TMBUIDeploymentInventory::OnClickSave() {
   if (PanelGuided() && !saveStep) return;
   if (_router) _router->evt_WantToHideCurrentUI.Fire();
   if (SceneObject* c = controllers.get()) c->SendMessage("OnClickDeploymentDone");
-  if (saveStep)
-    if (const auto& clicked = TMBDeploymentMenuTutorial::Get().onUIButtonClick)
-      clicked(saveButton.get(), "*OnClickSave");
+  if (saveStep && _router) _router->evt_TutorialUIButtonClicked.Fire(saveButton.get(), "*OnClickSave");
 }
 
 void TMBUIDeploymentInventory::OnClickTreePurchaseOK() {

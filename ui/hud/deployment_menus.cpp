@@ -3,7 +3,6 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
-#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "core/text.h"
 #include "data/state/house_containers.h"
@@ -264,9 +263,9 @@ void TMBUIDeploymentMenu::Update() {
     LayoutControls();
     dirtyFlag = false;
   }
-  TMBDeploymentMenuTutorial& t = TMBDeploymentMenuTutorial::Get();
-  const bool guided = t.isFurniturePlacementGuided && t.isFurniturePlacementGuided();
-  const bool saveStep = guided && t.isDeploymentSaveStep && t.isDeploymentSaveStep();
+  using T = TMBDeploymentMenuTutorial;
+  const bool guided = T::isFurniturePlacementGuided();
+  const bool saveStep = guided && T::isDeploymentSaveStep();
   for (size_t i = 0; i < buttons.size(); ++i) {
     SceneObject* b = buttons[i].get();
     auto* nav = b ? b->GetComponent<TMBKilnUINavigation>() : nullptr;
@@ -326,52 +325,20 @@ bool TMBControllerUIDeploymentMenu::IsBuyable(TMBFurnitureBase* f) {
 
 void TMBControllerUIDeploymentMenu::OnPressMove(SceneObject*) {
   TMBFurnitureBase* f = furniture.get();
-  TMBDeploymentMenuTutorial& t = TMBDeploymentMenuTutorial::Get();
-  const bool guided = t.isFurniturePlacementGuided && t.isFurniturePlacementGuided();
-  if (guided && !(t.canMoveGuidedFurniture && t.canMoveGuidedFurniture(f))) return;
+  using T = TMBDeploymentMenuTutorial;
+  if (T::isFurniturePlacementGuided() && !T::canMoveGuidedFurniture(f)) return;
   if (f && router) router->evt_MoveButtonPressed.Fire(f);
 }
 
 void TMBControllerUIDeploymentMenu::OnClickDeployMore(SceneObject*) {
-  TMBDeploymentMenuTutorial& t = TMBDeploymentMenuTutorial::Get();
-  if (t.isFurniturePlacementGuided && t.isFurniturePlacementGuided()) return;
+  if (TMBDeploymentMenuTutorial::isFurniturePlacementGuided()) return;
   if (TMBFurnitureBase* f = furniture.get(); f && router) router->evt_DeployMore.Fire(f);
 }
 
 void TMBControllerUIDeploymentMenu::OnClickToInventory(SceneObject*) {
-  TMBDeploymentMenuTutorial& t = TMBDeploymentMenuTutorial::Get();
-  if (t.isFurniturePlacementGuided && t.isFurniturePlacementGuided()) return;
+  if (TMBDeploymentMenuTutorial::isFurniturePlacementGuided()) return;
   if (TMBFurnitureBase* f = furniture.get(); f && router) router->evt_UIInventoryStoreFurniture.Fire(f);
 }
-
-TMBDeploymentMenuTutorial& TMBDeploymentMenuTutorial::Get() {
-  static TMBDeploymentMenuTutorial t;
-  return t;
-}
-
-namespace {
-using PlacementTutorial = TMBDeploymentMenuTutorial;
-const TMBSeamRegistration kPlacementTutorialSeams[] = {
-    {"TMBDeploymentMenuTutorial.isFurniturePlacementGuided",
-     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::isFurniturePlacementGuided)},
-    {"TMBDeploymentMenuTutorial.canMoveGuidedFurniture",
-     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::canMoveGuidedFurniture)},
-    {"TMBDeploymentMenuTutorial.isDeploymentSaveStep",
-     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::isDeploymentSaveStep)},
-    {"TMBDeploymentMenuTutorial.isPurchaseConfirmStep",
-     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::isPurchaseConfirmStep)},
-    {"TMBDeploymentMenuTutorial.presentPurchaseConfirm",
-     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::presentPurchaseConfirm)},
-    {"TMBDeploymentMenuTutorial.isDeploymentPanelGuided",
-     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::isDeploymentPanelGuided)},
-    {"TMBDeploymentMenuTutorial.presentDeploymentSave",
-     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::presentDeploymentSave)},
-    {"TMBDeploymentMenuTutorial.onUIButtonClick",
-     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::onUIButtonClick)},
-    {"TMBDeploymentMenuTutorial.isCatFurnitureDeploymentGuide",
-     TMBSeamIsSet(&PlacementTutorial::Get, &PlacementTutorial::isCatFurnitureDeploymentGuide)},
-};
-}  // namespace
 
 // ---- purchase menu ----
 
@@ -418,11 +385,12 @@ void TMBUIDeploymentPurchaseMenu::LateUpdate() {
   TMBUIBaseMenu::LateUpdate();
   TMBKilnUINavigation* nav = navigation.get();
   if (!nav) return;
-  TMBDeploymentMenuTutorial& t = TMBDeploymentMenuTutorial::Get();
-  const bool confirmStep = t.isPurchaseConfirmStep && t.isPurchaseConfirmStep();
+  const bool confirmStep = TMBDeploymentMenuTutorial::isPurchaseConfirmStep();
   nav->SetInteractable(cancelButton.get(), !confirmStep);
   nav->SetInteractable(moveButton.get(), !confirmStep);
-  if (confirmStep && t.presentPurchaseConfirm) t.presentPurchaseConfirm(ConfirmButton.get());
+  if (confirmStep)
+    if (TMBGlobalEventRouter* r = GlobalRouter())
+      r->evt_TutorialPurchaseConfirmShown.Fire(ConfirmButton.get());
 }
 
 TMBControllerUIDeploymentPurchaseMenu::TMBControllerUIDeploymentPurchaseMenu() {
@@ -452,8 +420,7 @@ void TMBControllerUIDeploymentPurchaseMenu::SetParam(TMBFurnitureBase* f) {
 
 namespace {
 bool AtPurchaseConfirmStep() {
-  TMBDeploymentMenuTutorial& t = TMBDeploymentMenuTutorial::Get();
-  return t.isPurchaseConfirmStep && t.isPurchaseConfirmStep();
+  return TMBDeploymentMenuTutorial::isPurchaseConfirmStep();
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "core/event.h"
 #include "core/forward.h"
+#include "core/seam.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -112,21 +113,25 @@ class TMBControllerUIDeploymentMenu : public engine::ComponentOf<TMBControllerUI
   TMBGlobalEventRouter* router = nullptr;
 };
 
-// What the placement menus and the edit mode's bar ask of the tutorial's placement steps; unset parts
-// answer "no".
+// What the placement menus and the edit mode's bar ask of the tutorial's placement steps; unfilled,
+// each answers "no" (nothing is guided). What they tell it goes by the router's
+// evt_TutorialPurchaseConfirmShown, evt_TutorialDeploymentSaveShown and evt_TutorialUIButtonClicked.
 struct TMBDeploymentMenuTutorial {
-  std::function<bool()> isFurniturePlacementGuided;
-  std::function<bool(TMBFurnitureBase*)> canMoveGuidedFurniture;
-  std::function<bool()> isDeploymentSaveStep;
-  std::function<bool()> isPurchaseConfirmStep;
-  std::function<void(engine::SceneObject*)> presentPurchaseConfirm;
-  // The bar: its panel is guided; the guide shows the save button; the save at the save step.
-  std::function<bool()> isDeploymentPanelGuided;
-  std::function<void(engine::SceneObject*)> presentDeploymentSave;
-  std::function<void(engine::SceneObject*, const std::string&)> onUIButtonClick;
+  static inline TMBSeam<bool()> isFurniturePlacementGuided{
+      "TMBDeploymentMenuTutorial.isFurniturePlacementGuided", kTMBTutorialOpen};
+  // A piece the guide does not hold moves.
+  static inline TMBSeam<bool(TMBFurnitureBase*)> canMoveGuidedFurniture{
+      "TMBDeploymentMenuTutorial.canMoveGuidedFurniture", true, kTMBTutorialOpen};
+  static inline TMBSeam<bool()> isDeploymentSaveStep{"TMBDeploymentMenuTutorial.isDeploymentSaveStep",
+                                                     kTMBTutorialOpen};
+  static inline TMBSeam<bool()> isPurchaseConfirmStep{"TMBDeploymentMenuTutorial.isPurchaseConfirmStep",
+                                                      kTMBTutorialOpen};
+  // The bar's panel is guided.
+  static inline TMBSeam<bool()> isDeploymentPanelGuided{"TMBDeploymentMenuTutorial.isDeploymentPanelGuided",
+                                                        kTMBTutorialOpen};
   // A newly arrived cat's furniture is being placed under the guide.
-  std::function<bool()> isCatFurnitureDeploymentGuide;
-  static TMBDeploymentMenuTutorial& Get();
+  static inline TMBSeam<bool()> isCatFurnitureDeploymentGuide{
+      "TMBDeploymentMenuTutorial.isCatFurnitureDeploymentGuide", kTMBTutorialOpen};
 };
 
 class TMBUIDeploymentPurchaseMenu : public engine::ComponentOf<TMBUIDeploymentPurchaseMenu, TMBUIBaseMenu> {

@@ -38,10 +38,9 @@ bool PurchaseDeployMode() {
 
 // The overlays that keep icons from being touched; the world panels ask the same questions.
 bool IconsBlocked(const engine::Camera* render) {
-  const auto& s = TMBKilnUIWorldPanel::seams();
-  return !render || (s.isShowingSceneTransition && s.isShowingSceneTransition()) ||
-         (s.isStillCutShowing && s.isStillCutShowing()) || PurchaseDeployMode() ||
-         TMBKilnUI::BlocksZuroveInput() || (s.windowInFront && s.windowInFront());
+  return !render || (TMBKilnUIWorldPanel::isShowingSceneTransition()) ||
+         (TMBKilnUIWorldPanel::isStillCutShowing()) || PurchaseDeployMode() ||
+         TMBKilnUI::BlocksZuroveInput() || (TMBKilnUIWorldPanel::windowInFront());
 }
 
 }  // namespace

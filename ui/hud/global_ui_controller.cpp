@@ -4,7 +4,6 @@
 #include "core/global_binder.h"
 #include "core/ok_procedure.h"
 #include "core/scene_info.h"
-#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "core/text.h"
 #include "data/state/cat_containers.h"
@@ -42,38 +41,11 @@ void SetParam(engine::Component* controller, engine::MessageArg arg) {
   if (controller) controller->ReceiveMessage("SetParam", &arg);
 }
 
-bool AskTutorial(const std::function<bool()>& f) {
-  return f && f();
-}
-
 bool RestrictsHud() {
-  return AskTutorial(GlobalUiC::seams().shouldRestrictHud);
+  return GlobalUiC::shouldRestrictHud();
 }
-
-const TMBSeamRegistration kGlobalUISeams[] = {
-    {"TMBControllerUIGlobalUI.tutorialExists",
-     TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::tutorialExists),
-     "the tutorial controller is not built yet"},
-    {"TMBControllerUIGlobalUI.shouldRestrictHud",
-     TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::shouldRestrictHud),
-     "the tutorial controller is not built yet"},
-    {"TMBControllerUIGlobalUI.isInteriorShopIntroDialogue",
-     TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::isInteriorShopIntroDialogue),
-     "the tutorial controller is not built yet"},
-    {"TMBControllerUIGlobalUI.isCatFurnitureDialogueStep",
-     TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::isCatFurnitureDialogueStep),
-     "the tutorial controller is not built yet"},
-    {"TMBControllerUIGlobalUI.isRecruitmentPostSaveDialogue",
-     TMBSeamIsSet(&GlobalUiC::seams, &GlobalUiC::Seams::isRecruitmentPostSaveDialogue),
-     "the tutorial controller is not built yet"},
-};
 
 }  // namespace
-
-GlobalUiC::Seams& GlobalUiC::seams() {
-  static Seams s;
-  return s;
-}
 
 GlobalUiC::TMBControllerUIGlobalUI() {
   AnswerMessage("ToggleExpPanel", &GlobalUiC::ToggleExpPanel);
@@ -602,14 +574,13 @@ void GlobalUiC::Evt_FarmRewarded(TMBFurnitureFarm* farm) {
 // ---- the tutorial ----
 
 void GlobalUiC::Evt_TutorialStarted(int32_t, int32_t) {
-  const Seams& s = seams();
   if (_ExpPanelShown && RestrictsHud()) HideExpPanel();
   TMBUINewGlobalPanel* p = globalPanel_.get();
-  if (!p || !AskTutorial(s.tutorialExists)) return;
-  if (AskTutorial(s.isInteriorShopIntroDialogue)) HideCurrentUIPanel();
+  if (!p || !GlobalUiC::tutorialExists()) return;
+  if (GlobalUiC::isInteriorShopIntroDialogue()) HideCurrentUIPanel();
   if (DeploymentMode()) {
-    if (AskTutorial(s.isCatFurnitureDialogueStep)) p->EnterDeployMode();
-  } else if (AskTutorial(s.isRecruitmentPostSaveDialogue)) {
+    if (GlobalUiC::isCatFurnitureDialogueStep()) p->EnterDeployMode();
+  } else if (GlobalUiC::isRecruitmentPostSaveDialogue()) {
     p->ShowInformationUI();
   }
 }

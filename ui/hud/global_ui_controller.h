@@ -11,6 +11,7 @@
 
 #include "core/event.h"
 #include "core/forward.h"
+#include "core/seam.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 
@@ -118,14 +119,15 @@ class TMBControllerUIGlobalUI : public engine::ComponentOf<TMBControllerUIGlobal
   void Evt_TutorialStarted(int32_t questId, int32_t step);
 
   // What the controller asks of the tutorial; unset parts answer "no".
-  struct Seams {
-    std::function<bool()> tutorialExists;
-    std::function<bool()> shouldRestrictHud;
-    std::function<bool()> isInteriorShopIntroDialogue;
-    std::function<bool()> isCatFurnitureDialogueStep;
-    std::function<bool()> isRecruitmentPostSaveDialogue;
-  };
-  static Seams& seams();
+  static inline TMBSeam<bool()> tutorialExists{"TMBControllerUIGlobalUI.tutorialExists", kTMBTutorialOpen};
+  static inline TMBSeam<bool()> shouldRestrictHud{"TMBControllerUIGlobalUI.shouldRestrictHud",
+                                                  kTMBTutorialOpen};
+  static inline TMBSeam<bool()> isInteriorShopIntroDialogue{
+      "TMBControllerUIGlobalUI.isInteriorShopIntroDialogue", kTMBTutorialOpen};
+  static inline TMBSeam<bool()> isCatFurnitureDialogueStep{
+      "TMBControllerUIGlobalUI.isCatFurnitureDialogueStep", kTMBTutorialOpen};
+  static inline TMBSeam<bool()> isRecruitmentPostSaveDialogue{
+      "TMBControllerUIGlobalUI.isRecruitmentPostSaveDialogue", kTMBTutorialOpen};
   // The argument of "ResumeProductSelection", sent to the farm slot menu's controller.
   struct ProductResume {
     TMBFurnitureFarm* farm = nullptr;

@@ -286,18 +286,6 @@ void AddHud(TMBSceneBuild& b) {
   decorationController->uiPlaceHolder = hub->MyPanel->decorationPanel->GetComponent<TMBUIDecorationMenu>();
   desireController->uiPlaceHolder = hub->MyPanel->desirePanel->GetComponent<TMBUIDesireMenu>();
   placementController->uiPlaceHolder = hub->MyPanel->deployPanel->GetComponent<TMBUIDeploymentMenu>();
-  // No tutorial controller runs in this client: no tutorial step guides a placement, a purchase or the
-  // edit mode's bar.
-  TMBDeploymentMenuTutorial& placementTutorial = TMBDeploymentMenuTutorial::Get();
-  placementTutorial.isFurniturePlacementGuided = [] { return false; };
-  placementTutorial.canMoveGuidedFurniture = [](TMBFurnitureBase*) { return true; };
-  placementTutorial.isDeploymentSaveStep = [] { return false; };
-  placementTutorial.isPurchaseConfirmStep = [] { return false; };
-  placementTutorial.presentPurchaseConfirm = [](SceneObject*) {};
-  placementTutorial.isDeploymentPanelGuided = [] { return false; };
-  placementTutorial.presentDeploymentSave = [](SceneObject*) {};
-  placementTutorial.onUIButtonClick = [](SceneObject*, const std::string&) {};
-  placementTutorial.isCatFurnitureDeploymentGuide = [] { return false; };
   // Theme editing works the menu over the selected room part; a drag during a purchase carries the
   // theme being bought.
   auto* themeEdit = controllers->AddComponent<TMBControllerUIEditTheme>();
@@ -339,16 +327,16 @@ void InstallHud() {
   };
   InstallCatTalkBalloon();
   InstallPassiveSkillWidgets();
-  auto& nav = TMBKilnUINavigation::seams();
-  nav.isShowingSceneTransition = [] { return TMBControllerLoading::IsShowingSceneTransition(); };
-  nav.activeFullScreenWindow = []() -> SceneObject* {
+  TMBKilnUINavigation::isShowingSceneTransition.Fill(
+      [] { return TMBControllerLoading::IsShowingSceneTransition(); });
+  TMBKilnUINavigation::activeFullScreenWindow.Fill([]() -> SceneObject* {
     TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance();
     return w ? w->ActiveWindow() : nullptr;
-  };
-  nav.activeModalWindow = []() -> SceneObject* {
+  });
+  TMBKilnUINavigation::activeModalWindow.Fill([]() -> SceneObject* {
     TMBControllerModalWindow* w = TMBControllerModalWindow::instance();
     return w ? w->ActiveWindow() : nullptr;
-  };
+  });
   TMBControllerInput::deploymentInventoryTarget.Fill([](engine::Vector3 screen) -> SceneObject* {
     SceneObject* target = nullptr;
     return TMBUIDeploymentInventoryList::TryGetPointerTarget(screen, &target) ? target : nullptr;
@@ -357,13 +345,13 @@ void InstallHud() {
     SceneObject* target = nullptr;
     return TMBKilnUINavigation::TryGetPointerTarget(screen, &target) ? target : nullptr;
   });
-  auto& panels = TMBKilnUIWorldPanel::seams();
-  panels.isShowingSceneTransition = [] { return TMBControllerLoading::IsShowingSceneTransition(); };
-  panels.windowInFront = [] {
+  TMBKilnUIWorldPanel::isShowingSceneTransition.Fill(
+      [] { return TMBControllerLoading::IsShowingSceneTransition(); });
+  TMBKilnUIWorldPanel::windowInFront.Fill([] {
     TMBControllerFullScreenWindow* full = TMBControllerFullScreenWindow::instance();
     TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
     return (full && full->ActiveWindow()) || (modal && modal->ActiveWindow());
-  };
+  });
   TMBUINewGlobalPanel::isOverviewMode.Fill([] {
     TMBGlobalBinder* b = TMBGlobalBinder::Existing();
     return b && b->State() && b->State()->IsOverview();

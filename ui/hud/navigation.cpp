@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 
-#include "core/seam_registry.h"
 #include "core/ui_binder.h"
 #include "engine/camera.h"
 #include "engine/media/animation.h"
@@ -36,40 +35,6 @@ namespace {
 using engine::Vector2;
 using engine::Vector3;
 using engine::ui::RectTransform;
-
-const TMBSeamRegistration kNavigationSeams[] = {
-    {"TMBKilnUINavigation.isShowingSceneTransition",
-     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::isShowingSceneTransition)},
-    {"TMBKilnUINavigation.activeFullScreenWindow",
-     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::activeFullScreenWindow)},
-    {"TMBKilnUINavigation.activeModalWindow",
-     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::activeModalWindow)},
-    {"TMBKilnUINavigation.currentPopupIsGetCat",
-     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::currentPopupIsGetCat)},
-    {"TMBKilnUINavigation.isStillCutShowing",
-     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::isStillCutShowing)},
-    {"TMBKilnUINavigation.tutorialExists",
-     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::tutorialExists),
-     "the tutorial controller is not built yet"},
-    {"TMBKilnUINavigation.shouldRestrictHud",
-     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::shouldRestrictHud),
-     "the tutorial controller is not built yet"},
-    {"TMBKilnUINavigation.hideBottomMenus",
-     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::hideBottomMenus),
-     "the tutorial controller is not built yet"},
-    {"TMBKilnUINavigation.messageWindowOwnsTutorialPointer",
-     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::messageWindowOwnsTutorialPointer),
-     "the tutorial controller is not built yet"},
-    {"TMBKilnUINavigation.isTutorialInputControl",
-     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::isTutorialInputControl),
-     "the tutorial controller is not built yet; the \"UITutorial\" layer decides meanwhile"},
-    {"TMBKilnUINavigation.allowsFarmControl",
-     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::allowsFarmControl),
-     "the tutorial controller is not built yet"},
-    {"TMBKilnUINavigation.isHighlightedFarmControl",
-     TMBSeamIsSet(&TMBKilnUINavigation::seams, &TMBKilnUINavigation::Seams::isHighlightedFarmControl),
-     "the tutorial controller is not built yet"},
-};
 
 engine::Camera* UICamera() {
   TMBUIBinder* b = TMBUIBinder::Existing();
@@ -441,19 +406,12 @@ std::string TMBKilnUIProjectedInput::Text() const {
 
 // ---- navigation ----
 
-TMBKilnUINavigation::Seams& TMBKilnUINavigation::seams() {
-  static Seams s;
-  return s;
+bool TMBKilnUINavigation::OnTutorialLayer(const engine::SceneObject* o) {
+  const int layer = engine::LayerMask::NameToLayer("UITutorial");
+  return o && layer >= 0 && o->layer() == layer;
 }
 
 namespace {
-
-bool NavAsk(const std::function<bool()>& f) {
-  return f && f();
-}
-bool NavAskFor(const std::function<bool(const engine::SceneObject*)>& f, const engine::SceneObject* o) {
-  return f && f(o);
-}
 
 // Highlighted for the tutorial: on one of the layers it lifts above the dimmed HUD.
 bool TutorialHighlighted(const engine::SceneObject* o) {
@@ -467,10 +425,7 @@ bool TutorialHighlighted(const engine::SceneObject* o) {
 }
 
 bool TutorialInputControl(const engine::SceneObject* o) {
-  const auto& f = TMBKilnUINavigation::seams().isTutorialInputControl;
-  if (f) return f(o);
-  const int layer = engine::LayerMask::NameToLayer("UITutorial");
-  return o && layer >= 0 && o->layer() == layer;
+  return TMBKilnUINavigation::isTutorialInputControl(o);
 }
 
 bool IsUnder(const engine::SceneObject* o, const engine::SceneObject* root) {
@@ -660,7 +615,7 @@ bool TMBKilnUINavigation::AllowsControl(const Control& c, bool tutorial, bool re
   const engine::SceneObject* source = c.source.get();
   if (BlocksProjectedInput() || c.disabled || !GuideAllows(source)) return false;
   if (restrictHud && !TutorialInputControl(source)) return false;
-  if (shadeDuringTutorial && tutorial) return NavAskFor(seams().allowsFarmControl, source);
+  if (shadeDuringTutorial && tutorial) return TMBKilnUINavigation::allowsFarmControl(source);
   return true;
 }
 
@@ -711,8 +666,8 @@ void TMBKilnUINavigation::AttachPressHandler(Control& c) {
 
 void TMBKilnUINavigation::Press(Control& c) {
   if (!c.press || !c.button || !c.button->interactable()) return;
-  const bool restrictHud = UsesTutorialHudRules() && NavAsk(seams().shouldRestrictHud);
-  if (!AllowsControl(c, NavAsk(seams().tutorialExists), restrictHud)) return;
+  const bool restrictHud = UsesTutorialHudRules() && TMBKilnUINavigation::shouldRestrictHud();
+  if (!AllowsControl(c, TMBKilnUINavigation::tutorialExists(), restrictHud)) return;
   auto press = c.press;
   press();
 }
@@ -784,8 +739,8 @@ void TMBKilnUINavigation::Build() {
 }
 
 void TMBKilnUINavigation::Activate(Control& c) {
-  const bool restrictHud = UsesTutorialHudRules() && NavAsk(seams().shouldRestrictHud);
-  if (!AllowsControl(c, NavAsk(seams().tutorialExists), restrictHud)) return;
+  const bool restrictHud = UsesTutorialHudRules() && TMBKilnUINavigation::shouldRestrictHud();
+  if (!AllowsControl(c, TMBKilnUINavigation::tutorialExists(), restrictHud)) return;
   if (c.sound >= 0)
     if (TMBControllerSound* s = TMBControllerSound::instance())
       s->Play(static_cast<TMBControllerSound::ClipTypes>(c.sound));
@@ -824,12 +779,13 @@ int TMBKilnUINavigation::ProjectionRevision(engine::Camera* camera) {
 }
 
 bool TMBKilnUINavigation::ComputeVisible(engine::Camera** cameraOut, bool* blocked) {
-  const Seams& s = seams();
   *blocked = false;
   *cameraOut = nullptr;
-  if (NavAsk(s.isShowingSceneTransition) || NavAsk(s.isStillCutShowing)) return false;
-  if (isBottomMenu && (NavAsk(s.hideBottomMenus) || NavAsk(s.currentPopupIsGetCat))) return false;
-  if (tutorialIndicatorCanvas_ && NavAsk(s.messageWindowOwnsTutorialPointer)) return false;
+  if (TMBKilnUINavigation::isShowingSceneTransition() || TMBKilnUINavigation::isStillCutShowing())
+    return false;
+  if (isBottomMenu && (TMBKilnUINavigation::hideBottomMenus() || TMBKilnUINavigation::currentPopupIsGetCat()))
+    return false;
+  if (tutorialIndicatorCanvas_ && TMBKilnUINavigation::messageWindowOwnsTutorialPointer()) return false;
   if (engine::Camera* standalone = standaloneCamera.get()) {
     *cameraOut = standalone;
     return standalone->enabled() && standalone->object().active_in_hierarchy();
@@ -837,8 +793,8 @@ bool TMBKilnUINavigation::ComputeVisible(engine::Camera** cameraOut, bool* block
   engine::Camera* camera = UICamera();
   *cameraOut = camera;
   *blocked = BlocksProjectedInput();
-  engine::SceneObject* fullScreen = s.activeFullScreenWindow ? s.activeFullScreenWindow() : nullptr;
-  engine::SceneObject* modal = s.activeModalWindow ? s.activeModalWindow() : nullptr;
+  engine::SceneObject* fullScreen = TMBKilnUINavigation::activeFullScreenWindow();
+  engine::SceneObject* modal = TMBKilnUINavigation::activeModalWindow();
   const bool ownedByModal = modal && modal == windowOwner.get();
   const bool catalogue = keepVisibleInProductionCatalog && fullScreen && IsCatalogueWindow(fullScreen);
   bool cameraUsable = camera && camera->enabled() && camera->object().active_in_hierarchy();
@@ -871,9 +827,8 @@ void TMBKilnUINavigation::LateUpdate() {
   // Placed on the screen before anything is projected onto it (the engine does so when it draws).
   if (drawn) drawn->UpdateCanvas();
   const int revision = ProjectionRevision(camera);
-  const Seams& s = seams();
-  const bool tutorial = NavAsk(s.tutorialExists);
-  const bool restrictHud = UsesTutorialHudRules() && NavAsk(s.shouldRestrictHud);
+  const bool tutorial = TMBKilnUINavigation::tutorialExists();
+  const bool restrictHud = UsesTutorialHudRules() && TMBKilnUINavigation::shouldRestrictHud();
   if (raycaster_) raycaster_->set_enabled(!blocked && (!controls.empty() || !inputs.empty()));
   for (Icon& icon : icons) {
     engine::SceneObject* source = icon.source.get();
@@ -901,7 +856,7 @@ void TMBKilnUINavigation::LateUpdate() {
     } else if ((shadeDuringTutorial || guideRestricted_) && dark) {
       const bool lit =
           (guideRestricted_ && IsUnder(g->object_ptr(), guidedControl_.get())) ||
-          (shadeDuringTutorial && tutorial && NavAskFor(s.isHighlightedFarmControl, g->object_ptr()));
+          (shadeDuringTutorial && tutorial && TMBKilnUINavigation::isHighlightedFarmControl(g->object_ptr()));
       g->SetLighting(lit ? engine::Color::white() : dark->LightingFor(g->object_ptr()));
     }
     g->Place(canvas, camera, revision);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -228,22 +229,27 @@ class TMBKilnUINavigation : public engine::ComponentOf<TMBKilnUINavigation> {
     TMBKilnUIPlacement placement;
   };
 
-  // What the navigation asks of the screens and the tutorial above it; unset parts answer "no".
-  struct Seams {
-    std::function<bool()> isShowingSceneTransition;
-    std::function<engine::SceneObject*()> activeFullScreenWindow;
-    std::function<engine::SceneObject*()> activeModalWindow;
-    std::function<bool()> isStillCutShowing;
-    std::function<bool()> currentPopupIsGetCat;
-    std::function<bool()> tutorialExists;
-    std::function<bool()> shouldRestrictHud;
-    std::function<bool()> hideBottomMenus;
-    std::function<bool()> messageWindowOwnsTutorialPointer;
-    std::function<bool(const engine::SceneObject*)> isTutorialInputControl;
-    std::function<bool(const engine::SceneObject*)> allowsFarmControl;
-    std::function<bool(const engine::SceneObject*)> isHighlightedFarmControl;
-  };
-  static Seams& seams();
+  // What the navigation asks of the screens and the tutorial above it; unfilled, each answers "no".
+  static inline TMBSeam<bool()> isShowingSceneTransition{"TMBKilnUINavigation.isShowingSceneTransition"};
+  static inline TMBSeam<engine::SceneObject*()> activeFullScreenWindow{
+      "TMBKilnUINavigation.activeFullScreenWindow"};
+  static inline TMBSeam<engine::SceneObject*()> activeModalWindow{"TMBKilnUINavigation.activeModalWindow"};
+  static inline TMBSeam<bool()> isStillCutShowing{"TMBKilnUINavigation.isStillCutShowing"};
+  static inline TMBSeam<bool()> currentPopupIsGetCat{"TMBKilnUINavigation.currentPopupIsGetCat"};
+  static inline TMBSeam<bool()> tutorialExists{"TMBKilnUINavigation.tutorialExists", kTMBTutorialOpen};
+  static inline TMBSeam<bool()> shouldRestrictHud{"TMBKilnUINavigation.shouldRestrictHud", kTMBTutorialOpen};
+  static inline TMBSeam<bool()> hideBottomMenus{"TMBKilnUINavigation.hideBottomMenus", kTMBTutorialOpen};
+  static inline TMBSeam<bool()> messageWindowOwnsTutorialPointer{
+      "TMBKilnUINavigation.messageWindowOwnsTutorialPointer", kTMBTutorialOpen};
+  // Unfilled, an object on the "UITutorial" layer is the tutorial's control.
+  static bool OnTutorialLayer(const engine::SceneObject* o);
+  static inline TMBSeam<bool(const engine::SceneObject*)> isTutorialInputControl{
+      "TMBKilnUINavigation.isTutorialInputControl", &OnTutorialLayer,
+      TMBOpen{"the tutorial controller is not built yet; the \"UITutorial\" layer decides meanwhile"}};
+  static inline TMBSeam<bool(const engine::SceneObject*)> allowsFarmControl{
+      "TMBKilnUINavigation.allowsFarmControl", kTMBTutorialOpen};
+  static inline TMBSeam<bool(const engine::SceneObject*)> isHighlightedFarmControl{
+      "TMBKilnUINavigation.isHighlightedFarmControl", kTMBTutorialOpen};
   static constexpr engine::Color tutorialHudDim{0.6f, 0.6f, 0.6f, 1.0f};
   // Full-screen windows beside which a navigation that asks for it stays visible.
   static bool IsCatalogueWindow(const engine::SceneObject* window);

@@ -389,8 +389,8 @@ void TMBUINotifyIconsListLoader::Update() {
 }
 
 bool TMBUINotifyIconsListLoader::Free() const {
-  const auto& nav = TMBKilnUINavigation::seams();
-  return !NotifyAsk(nav.isShowingSceneTransition) && !NotifyAsk(nav.isStillCutShowing) && !pigCatWindowOpen();
+  return !TMBKilnUINavigation::isShowingSceneTransition() && !TMBKilnUINavigation::isStillCutShowing() &&
+         !pigCatWindowOpen();
 }
 
 void TMBUINotifyIconsListLoader::LateUpdate() {
@@ -400,9 +400,8 @@ void TMBUINotifyIconsListLoader::LateUpdate() {
   engine::Camera* camera = binder ? binder->camera() : nullptr;
   const bool seen = camera && camera->enabled() && camera->object().active_in_hierarchy() &&
                     engine::LayerMask::Contains(camera->culling_mask(), object().layer());
-  const auto& nav = TMBKilnUINavigation::seams();
-  const bool fullScreen = nav.activeFullScreenWindow && nav.activeFullScreenWindow();
-  const bool modal = nav.activeModalWindow && nav.activeModalWindow();
+  const bool fullScreen = TMBKilnUINavigation::activeFullScreenWindow();
+  const bool modal = TMBKilnUINavigation::activeModalWindow();
   const bool blocked = TMBKilnUI::BlocksZuroveInput();
   const bool visible = seen && Free() && !items_.empty() && !fullScreen && (!modal || blocked);
   if (canvas->object().active_self() != visible) canvas->object().SetActive(visible);

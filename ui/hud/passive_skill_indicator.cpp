@@ -62,10 +62,9 @@ const char* BuffIconName(int32_t type) {
 
 // The window a tooltip or an indicator belongs to: the modal one shown, else the full-screen one.
 engine::SceneObject* SkillWidgetOwnerWindow() {
-  const auto& s = TMBKilnUINavigation::seams();
-  engine::SceneObject* modal = s.activeModalWindow ? s.activeModalWindow() : nullptr;
+  engine::SceneObject* modal = TMBKilnUINavigation::activeModalWindow();
   if (modal) return modal;
-  return s.activeFullScreenWindow ? s.activeFullScreenWindow() : nullptr;
+  return TMBKilnUINavigation::activeFullScreenWindow();
 }
 
 void WhenSpecialtyIcons(engine::SceneObject* holder,

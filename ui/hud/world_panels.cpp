@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/scene_components.h"
-#include "core/seam_registry.h"
 #include "core/ui_binder.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
@@ -24,20 +23,6 @@ namespace {
 
 using engine::Vector2;
 using engine::Vector3;
-
-const TMBSeamRegistration kWorldPanelSeams[] = {
-    {"TMBKilnUIWorldPanel.isShowingSceneTransition",
-     TMBSeamIsSet(&TMBKilnUIWorldPanel::seams, &TMBKilnUIWorldPanel::Seams::isShowingSceneTransition)},
-    {"TMBKilnUIWorldPanel.windowInFront",
-     TMBSeamIsSet(&TMBKilnUIWorldPanel::seams, &TMBKilnUIWorldPanel::Seams::windowInFront)},
-    {"TMBKilnUIWorldPanel.currentPopupIsUnlockRoom",
-     TMBSeamIsSet(&TMBKilnUIWorldPanel::seams, &TMBKilnUIWorldPanel::Seams::currentPopupIsUnlockRoom)},
-    {"TMBKilnUIWorldPanel.isStillCutShowing",
-     TMBSeamIsSet(&TMBKilnUIWorldPanel::seams, &TMBKilnUIWorldPanel::Seams::isStillCutShowing)},
-    {"TMBKilnUIWorldPanel.isOpeningTutorialDialogue",
-     TMBSeamIsSet(&TMBKilnUIWorldPanel::seams, &TMBKilnUIWorldPanel::Seams::isOpeningTutorialDialogue),
-     "the tutorial controller is not built yet"},
-};
 
 bool Usable(const engine::Camera* c) {
   return c && c->enabled() && c->object().active_in_hierarchy();
@@ -114,11 +99,6 @@ void TMBUIStaticAnchor::Start() {
 
 // ---- world panel ----
 
-TMBKilnUIWorldPanel::Seams& TMBKilnUIWorldPanel::seams() {
-  static Seams s;
-  return s;
-}
-
 engine::ui::RectTransform* TMBKilnUIWorldPanel::SharedCanvas(int sortingOrder, bool useUiCamera) {
   // One canvas per key; a canvas that went with its scene is made again.
   static std::map<std::pair<int, bool>, engine::ObjectRef<engine::ui::RectTransform>> canvases;
@@ -159,8 +139,6 @@ void TMBKilnUIWorldPanel::Start() {
 }
 
 void TMBKilnUIWorldPanel::LateUpdate() {
-  const Seams& s = seams();
-  auto ask = [](const std::function<bool()>& f) { return f && f(); };
   engine::Camera* camera = nullptr;
   if (TMBBillboard* billboard = billboardProjection.get()) {
     camera = billboard->camera ? billboard->camera.get() : engine::Camera::Main(runtime());
@@ -184,7 +162,7 @@ void TMBKilnUIWorldPanel::LateUpdate() {
   }
   // During the room-unlock show only panels that the main or the interface camera draw stay.
   bool layerShown = true;
-  if (ask(s.currentPopupIsUnlockRoom)) {
+  if (TMBKilnUIWorldPanel::currentPopupIsUnlockRoom()) {
     engine::Camera* main = engine::Camera::Main(runtime());
     TMBUIBinder* b = TMBUIBinder::Existing();
     engine::Camera* uiCamera = b ? b->camera() : nullptr;
@@ -192,10 +170,11 @@ void TMBKilnUIWorldPanel::LateUpdate() {
     layerShown = (main && engine::LayerMask::Contains(main->culling_mask(), layer)) ||
                  (uiCamera && engine::LayerMask::Contains(uiCamera->culling_mask(), layer));
   }
-  const bool shown = Usable(camera) && layerShown && (!useUiCamera || Usable(render)) &&
-                     !ask(s.isShowingSceneTransition) && !ask(s.isStillCutShowing) &&
-                     !(hideDuringOpeningTutorialDialogue && ask(s.isOpeningTutorialDialogue)) &&
-                     (billboardProjection || !TMBKilnUI::BlocksZuroveInput()) && !ask(s.windowInFront);
+  const bool shown =
+      Usable(camera) && layerShown && (!useUiCamera || Usable(render)) &&
+      !TMBKilnUIWorldPanel::isShowingSceneTransition() && !TMBKilnUIWorldPanel::isStillCutShowing() &&
+      !(hideDuringOpeningTutorialDialogue && TMBKilnUIWorldPanel::isOpeningTutorialDialogue()) &&
+      (billboardProjection || !TMBKilnUI::BlocksZuroveInput()) && !TMBKilnUIWorldPanel::windowInFront();
   shown_ = shown;
   if (group->object().active_self() != shown) group->object().SetActive(shown);
   for (auto& c : billboardHitTargets)

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/seam.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -80,14 +81,13 @@ class TMBUIStaticAnchor : public engine::ComponentOf<TMBUIStaticAnchor> {
 class TMBKilnUIWorldPanel : public engine::ComponentOf<TMBKilnUIWorldPanel> {
  public:
   // What the panel asks of the screens and the tutorial; unset parts answer "no".
-  struct Seams {
-    std::function<bool()> isShowingSceneTransition;
-    std::function<bool()> windowInFront;  // a full-screen or modal window is active
-    std::function<bool()> isStillCutShowing;
-    std::function<bool()> isOpeningTutorialDialogue;
-    std::function<bool()> currentPopupIsUnlockRoom;
-  };
-  static Seams& seams();
+  static inline TMBSeam<bool()> isShowingSceneTransition{"TMBKilnUIWorldPanel.isShowingSceneTransition"};
+  // a full-screen or modal window is active
+  static inline TMBSeam<bool()> windowInFront{"TMBKilnUIWorldPanel.windowInFront"};
+  static inline TMBSeam<bool()> isStillCutShowing{"TMBKilnUIWorldPanel.isStillCutShowing"};
+  static inline TMBSeam<bool()> isOpeningTutorialDialogue{"TMBKilnUIWorldPanel.isOpeningTutorialDialogue",
+                                                          kTMBTutorialOpen};
+  static inline TMBSeam<bool()> currentPopupIsUnlockRoom{"TMBKilnUIWorldPanel.currentPopupIsUnlockRoom"};
 
   int sortingOrder = 0;
   bool useUiCamera = false;

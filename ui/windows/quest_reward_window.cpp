@@ -3,7 +3,6 @@
 #include "core/atlas_container.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
-#include "core/seam_registry.h"
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
@@ -28,15 +27,6 @@ namespace {
 namespace ui = engine::ui;
 using RewardType = TMBUIWindowQuestReward::Types;
 
-const TMBSeamRegistration kQuestRewardSeams[] = {
-    {"TMBUIWindowQuestReward.readEntry",
-     TMBSeamIsSet(&TMBUIWindowQuestReward::seams, &TMBUIWindowQuestReward::Seams::readEntry)},
-    {"TMBUIWindowQuestReward.replaceTitle",
-     TMBSeamIsSet(&TMBUIWindowQuestReward::seams, &TMBUIWindowQuestReward::Seams::replaceTitle)},
-    {"TMBUIWindowQuestReward.weeklyTitle",
-     TMBSeamIsSet(&TMBUIWindowQuestReward::seams, &TMBUIWindowQuestReward::Seams::weeklyTitle)},
-};
-
 ui::Text* RewardLabel(engine::SceneObject* parent, const char* name, engine::Vector2 at, engine::Vector2 size,
                       float fontSize) {
   return TMBKilnUI::Text(TMBKilnUI::Rect(parent, name, at, size), nullptr, "", fontSize,
@@ -44,8 +34,7 @@ ui::Text* RewardLabel(engine::SceneObject* parent, const char* name, engine::Vec
 }
 
 std::string Replaced(const std::string& text) {
-  auto& f = TMBUIWindowQuestReward::seams().replaceTitle;
-  return f ? f(text) : text;
+  return TMBUIWindowQuestReward::replaceTitle(text);
 }
 
 std::optional<int32_t> IntAt(const TMBWindowData& data, size_t i) {
@@ -55,11 +44,6 @@ std::optional<int32_t> IntAt(const TMBWindowData& data, size_t i) {
 }
 
 }  // namespace
-
-TMBUIWindowQuestReward::Seams& TMBUIWindowQuestReward::seams() {
-  static Seams s;
-  return s;
-}
 
 void TMBUIWindowQuestReward::Awake() {
   TMBKilnUIMessageWindow::Awake();
@@ -103,9 +87,7 @@ void TMBUIWindowQuestReward::Set(const TMBWindowData& datas, engine::SceneObject
                     IntAt(datas, 2).value_or(0), IntAt(datas, 3).value_or(0));
     return;
   }
-  auto& read = seams().readEntry;
-  if (std::optional<TMBQuestRewardEntry> entry = read ? read(datas[0]) : std::nullopt)
-    ShowQuestReward(*entry);
+  if (std::optional<TMBQuestRewardEntry> entry = readEntry(datas[0])) ShowQuestReward(*entry);
 }
 
 void TMBUIWindowQuestReward::ShowCharacter(bool visible) {
@@ -145,8 +127,8 @@ void TMBUIWindowQuestReward::ShowQuestReward(const TMBQuestRewardEntry& entry) {
     ShowCharacter(false);
   }
   constexpr int32_t kWeeklyAchievement = 5;
-  auto& weekly = seams().weeklyTitle;
-  const std::string title = entry.kind == kWeeklyAchievement && weekly ? weekly(entry.questId) : entry.title;
+  const std::string title =
+      entry.kind == kWeeklyAchievement ? weeklyTitle(entry.questId, entry.title) : entry.title;
   SetDescription(title, npc ? npc->name : std::string());
 
   const int count = std::min(static_cast<int>(entry.elements.size()),
@@ -170,9 +152,8 @@ void TMBUIWindowQuestReward::ShowTimedReward(int32_t questId, int32_t catId, int
   ShowCharacter(false);
   std::string title;
   auto& item = TMBWindowServices::Get().questItem;
-  auto& read = seams().readEntry;
-  if (item && read)
-    if (std::optional<TMBQuestRewardEntry> entry = read(item(questId))) title = entry->title;
+  if (item)
+    if (std::optional<TMBQuestRewardEntry> entry = readEntry(item(questId))) title = entry->title;
   std::string name;
   TMBGameContextBinder* context = TMBGameContextBinder::instance();
   if (TMBGlobalCatContainer* cats = context ? context->catContainer() : nullptr)

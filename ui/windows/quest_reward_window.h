@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "ui/windows/message_window.h"
 
 namespace engine::ui {
@@ -44,12 +45,14 @@ class TMBUIWindowQuestReward : public engine::ComponentOf<TMBUIWindowQuestReward
 
   // What the window asks of the quests: an entry of the collection read as above (none for anything
   // else), the quest titles' placeholders replaced, and a weekly achievement's title.
-  struct Seams {
-    std::function<std::optional<TMBQuestRewardEntry>(const std::any& entry)> readEntry;
-    std::function<std::string(const std::string&)> replaceTitle;
-    std::function<std::string(int32_t questId)> weeklyTitle;
-  };
-  static Seams& seams();
+  static inline TMBSeam<std::optional<TMBQuestRewardEntry>(const std::any& entry)> readEntry{
+      "TMBUIWindowQuestReward.readEntry"};
+  // Unfilled, the text stays as it is.
+  static inline TMBSeam<std::string(const std::string&)> replaceTitle{"TMBUIWindowQuestReward.replaceTitle",
+                                                                      [](const std::string& t) { return t; }};
+  // The week's title of a weekly achievement; unfilled, the entry's own title.
+  static inline TMBSeam<std::string(int32_t questId, const std::string& title)> weeklyTitle{
+      "TMBUIWindowQuestReward.weeklyTitle", [](int32_t, const std::string& title) { return title; }};
 
   std::string TypeName() const override { return "TMBUIWindowQuestReward"; }
   void Awake() override;

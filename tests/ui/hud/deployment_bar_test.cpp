@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/state_machine.h"
+#include "core/subscriptions.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
 #include "data/tables/item_meta_data.h"
@@ -42,6 +43,21 @@ class EditModeMessages : public engine::ComponentOf<EditModeMessages> {
   std::vector<std::string> sent;
 };
 
+// What the bar tells the tutorial.
+struct TutorialLog : TMBSubscriber {
+  void Shown(engine::SceneObject* o) {
+    ++presented;
+    control = o;
+  }
+  void Clicked(engine::SceneObject*, const std::string& n) {
+    ++reported;
+    name = n;
+  }
+  int presented = 0, reported = 0;
+  engine::SceneObject* control = nullptr;
+  std::string name;
+};
+
 class DeploymentBarTest : public HudTest {
  protected:
   void SetUp() override {
@@ -51,8 +67,7 @@ class DeploymentBarTest : public HudTest {
       TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
       items.Load();
     }
-    savedTutorial_ = TMBDeploymentMenuTutorial::Get();
-    TMBDeploymentMenuTutorial::Get() = {};
+    TMBSeamRegistry::Clear("TMBDeploymentMenuTutorial.");
     TMBUIDeploymentInventoryHelp::catId = -1;
     engine::Input::SetMultiTouchEnabled(true);
     TMBLocalization::SetTable(
@@ -62,7 +77,7 @@ class DeploymentBarTest : public HudTest {
     bar_ = TMBUIDeploymentInventory::Build(root_, controllers);
   }
   void TearDown() override {
-    TMBDeploymentMenuTutorial::Get() = savedTutorial_;
+    TMBSeamRegistry::Clear("TMBDeploymentMenuTutorial.");
     TMBUIDeploymentInventoryHelp::catId = -1;
     engine::Input::SetMultiTouchEnabled(true);
     HudTest::TearDown();
@@ -78,7 +93,6 @@ class DeploymentBarTest : public HudTest {
     return g ? g->Text() : std::string();
   }
 
-  TMBDeploymentMenuTutorial savedTutorial_;
   EditModeMessages* messages_ = nullptr;
   TMBUIDeploymentInventory* bar_ = nullptr;
 };
@@ -99,39 +113,32 @@ TEST_F(DeploymentBarTest, TheTutorialHoldsTheButtonsEveryFrameAndLetsOnlyTheSave
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     messages_->sent.clear();
-    int presented = 0, reported = 0;
     bool guided = c.guided, saveStep = c.saveStep;
-    engine::SceneObject* presentedControl = nullptr;
-    std::string reportedName;
-    auto& t = TMBDeploymentMenuTutorial::Get();
-    t.isDeploymentPanelGuided = [&] { return guided; };
-    t.isDeploymentSaveStep = [&] { return saveStep; };
-    t.presentDeploymentSave = [&](engine::SceneObject* o) {
-      ++presented;
-      presentedControl = o;
-    };
-    t.onUIButtonClick = [&](engine::SceneObject*, const std::string& name) {
-      ++reported;
-      reportedName = name;
-    };
+    using T = TMBDeploymentMenuTutorial;
+    T::isDeploymentPanelGuided.Fill([&] { return guided; });
+    T::isDeploymentSaveStep.Fill([&] { return saveStep; });
+    TutorialLog told;
+    TMBSubscriptions hears;
+    hears.On(router_->evt_TutorialDeploymentSaveShown, &told, &TutorialLog::Shown)
+        .On(router_->evt_TutorialUIButtonClicked, &told, &TutorialLog::Clicked);
     Open();
     TMBKilnUINavigation* nav = bar_->navigation.get();
     EXPECT_EQ(nav->GuideAllows(bar_->saveButton.get()), c.saveTakes);
     EXPECT_EQ(nav->GuideAllows(bar_->cancelBtn.get()), c.cancelTakes);
-    EXPECT_EQ(presented, c.presented);
+    EXPECT_EQ(told.presented, c.presented);
     if (c.presented) {
-      EXPECT_EQ(presentedControl, bar_->saveButton.get());
+      EXPECT_EQ(told.control, bar_->saveButton.get());
     }
     bar_->OnClickSave();
     bar_->OnClickCancel();
     EXPECT_EQ(messages_->sent, c.sent);
-    EXPECT_EQ(reported, c.reported);
+    EXPECT_EQ(told.reported, c.reported);
     if (c.reported) {
-      EXPECT_EQ(reportedName, "*OnClickSave");
+      EXPECT_EQ(told.name, "*OnClickSave");
     }
     // The new cat's guide holds every button, the save too.
     bool catGuide = true;
-    t.isCatFurnitureDeploymentGuide = [&] { return catGuide; };
+    T::isCatFurnitureDeploymentGuide.Fill([&] { return catGuide; });
     Frame();
     EXPECT_FALSE(nav->GuideAllows(bar_->saveButton.get()));
     catGuide = false;
@@ -141,7 +148,7 @@ TEST_F(DeploymentBarTest, TheTutorialHoldsTheButtonsEveryFrameAndLetsOnlyTheSave
     EXPECT_TRUE(nav->GuideAllows(bar_->cancelBtn.get()));
     EXPECT_TRUE(nav->GuideAllows(bar_->saveButton.get()));
     bar_->object().SetActive(false);
-    t = {};
+    TMBSeamRegistry::Clear("TMBDeploymentMenuTutorial.");
   }
 }
 

@@ -28,11 +28,11 @@ class FarmRewardIconsTest : public HudTest {
     engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
     TMBNativeAtlas::ResetForTesting();
     // What the game scene's start-up answers; nothing covers the house here.
-    TMBKilnUIWorldPanel::seams().isShowingSceneTransition = [] { return false; };
-    TMBKilnUIWorldPanel::seams().windowInFront = [] { return false; };
+    TMBKilnUIWorldPanel::isShowingSceneTransition.Fill([] { return false; });
+    TMBKilnUIWorldPanel::windowInFront.Fill([] { return false; });
   }
   void TearDown() override {
-    TMBKilnUIWorldPanel::seams() = {};
+    TMBSeamRegistry::Clear("TMBKilnUIWorldPanel.");
     TMBSeamRegistry::Clear("TMBKilnUIFarmRewardIcons.");
     HudTest::TearDown();
   }
@@ -93,8 +93,8 @@ TEST_F(FarmRewardIconsTest, AnIconBehindTheCameraIsHiddenAndCannotBeTouched) {
 
 TEST_F(FarmRewardIconsTest, WhileSomethingCoversTheHouseNoIconIsPlacedAndNoAnchorTakesTouches) {
   bool window = false, stillCut = false;
-  TMBKilnUIWorldPanel::seams().windowInFront = [&] { return window; };
-  TMBKilnUIWorldPanel::seams().isStillCutShowing = [&] { return stillCut; };
+  TMBKilnUIWorldPanel::windowInFront.Fill([&] { return window; });
+  TMBKilnUIWorldPanel::isStillCutShowing.Fill([&] { return stillCut; });
   engine::SceneObject* anchor = Anchor({0, 0, 0});
   TMBKilnUIFarmRewardIcons::Attach(&anchor->transform(), billboard_, "Furniture_Harvest");
   for (bool* cover : {&window, &stillCut}) {

@@ -289,11 +289,11 @@ TEST_F(HudTest, WorldPanelsShareCanvasesAndBob) {
   EXPECT_NEAR(part->transform().local_position().y, 1, 1e-3);
   EXPECT_TRUE(p->Shown());
   // Hidden while a window is in front.
-  TMBKilnUIWorldPanel::seams().windowInFront = [] { return true; };
+  TMBKilnUIWorldPanel::windowInFront.Fill([] { return true; });
   Frame();
   EXPECT_FALSE(p->Shown());
   EXPECT_FALSE(p->Group()->object().active_self());
-  TMBKilnUIWorldPanel::seams().windowInFront = nullptr;
+  TMBKilnUIWorldPanel::windowInFront.Clear();
 }
 
 TEST_F(HudTest, AViewportAnchorSnapsToWholePixels) {

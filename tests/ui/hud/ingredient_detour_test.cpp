@@ -164,9 +164,9 @@ TEST_F(IngredientDetour, ANewShortcutOrASceneLoadDropsThePendingReturn) {
 
 TEST_F(IngredientDetour, ATutorialThatRestrictsTheHudHidesTheExperiencePanel) {
   bool restrict = false, shopIntro = false;
-  C::seams().tutorialExists = [] { return true; };
-  C::seams().shouldRestrictHud = [&] { return restrict; };
-  C::seams().isInteriorShopIntroDialogue = [&] { return shopIntro; };
+  C::tutorialExists.Fill([] { return true; });
+  C::shouldRestrictHud.Fill([&] { return restrict; });
+  C::isInteriorShopIntroDialogue.Fill([&] { return shopIntro; });
   hub->ShowExpPanel();
   EXPECT_TRUE(hub->ExpPanelShown());
   router_->evt_TutorialStarted.Fire(1, 1);
@@ -183,7 +183,7 @@ TEST_F(IngredientDetour, ATutorialThatRestrictsTheHudHidesTheExperiencePanel) {
   shopIntro = true;
   router_->evt_TutorialStarted.Fire(1, 3);
   EXPECT_EQ(hub->GlobalPanel()->ActivePanel(), nullptr);
-  C::seams() = {};
+  TMBSeamRegistry::Clear("TMBControllerUIGlobalUI.");
 }
 
 }  // namespace

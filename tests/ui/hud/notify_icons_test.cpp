@@ -54,7 +54,7 @@ class NotifyStrip : public HudTest {
  protected:
   void SetUp() override {
     HudTest::SetUp();
-    TMBKilnUINavigation::seams() = {};
+    TMBSeamRegistry::Clear("TMBKilnUINavigation.");
     engine::Input::Reset();
     TMBUINotifyIconItemLoader::ClearSpriteCache();
     anchor_ = Under(root_, "NotificationIcons", {-300, 330, 0});
@@ -66,7 +66,7 @@ class NotifyStrip : public HudTest {
     Frame();
   }
   void TearDown() override {
-    TMBKilnUINavigation::seams() = {};
+    TMBSeamRegistry::Clear("TMBKilnUINavigation.");
     engine::Input::Reset();
     HudTest::TearDown();
   }
@@ -197,11 +197,10 @@ TEST_F(NotifyStrip, TheStripShowsOnlyWhenNothingStandsBeforeIt) {
   SceneObject* window = rt_->CreateObject("Window");
   bool transition = false, stillCut = false, pigCat = false;
   SceneObject *fullScreen = nullptr, *modal = nullptr;
-  auto& nav = TMBKilnUINavigation::seams();
-  nav.isShowingSceneTransition = [&] { return transition; };
-  nav.isStillCutShowing = [&] { return stillCut; };
-  nav.activeFullScreenWindow = [&] { return fullScreen; };
-  nav.activeModalWindow = [&] { return modal; };
+  TMBKilnUINavigation::isShowingSceneTransition.Fill([&] { return transition; });
+  TMBKilnUINavigation::isStillCutShowing.Fill([&] { return stillCut; });
+  TMBKilnUINavigation::activeFullScreenWindow.Fill([&] { return fullScreen; });
+  TMBKilnUINavigation::activeModalWindow.Fill([&] { return modal; });
   auto pig = TMBUINotifyIconsListLoader::pigCatWindowOpen.Replace([&] { return pigCat; });
   struct Case {
     const char* what;

@@ -36,12 +36,12 @@ class Overlay : public HudTest {
  protected:
   void SetUp() override {
     HudTest::SetUp();
-    TMBKilnUINavigation::seams() = {};
-    TMBKilnUIWorldPanel::seams() = {};
+    TMBSeamRegistry::Clear("TMBKilnUINavigation.");
+    TMBSeamRegistry::Clear("TMBKilnUIWorldPanel.");
   }
   void TearDown() override {
-    TMBKilnUINavigation::seams() = {};
-    TMBKilnUIWorldPanel::seams() = {};
+    TMBSeamRegistry::Clear("TMBKilnUINavigation.");
+    TMBSeamRegistry::Clear("TMBKilnUIWorldPanel.");
     HudTest::TearDown();
   }
   TMBKilnUINavigation* Nav(const std::string& name) {
@@ -51,7 +51,7 @@ class Overlay : public HudTest {
 
 TEST_F(Overlay, TheTutorialRestrictionDimsWhatItDoesNotHighlightAndLightsItAgainAfter) {
   bool restrict = true;
-  TMBKilnUINavigation::seams().shouldRestrictHud = [&] { return restrict; };
+  TMBKilnUINavigation::shouldRestrictHud.Fill([&] { return restrict; });
   TMBKilnUINavigation* nav = Nav("Bottom");
   nav->isBottomMenu = true;
   SceneObject* plain = Under(&nav->object(), "Plain", {0, 0, 0});
@@ -197,7 +197,7 @@ struct CatalogueWindowStandIn : engine::ComponentOf<CatalogueWindowStandIn> {
 
 TEST_F(Overlay, CatalogueWindowsKeepTheNavigationsThatAskForIt) {
   SceneObject* window = rt_->CreateObject("Inventory");
-  TMBKilnUINavigation::seams().activeFullScreenWindow = [&] { return window; };
+  TMBKilnUINavigation::activeFullScreenWindow.Fill([&] { return window; });
   TMBKilnUINavigation* keeps = Nav("Keeps");
   keeps->keepVisibleInProductionCatalog = true;
   keeps->AddHitControl(&keeps->object(), 10, 10, nullptr);
@@ -213,7 +213,7 @@ TEST_F(Overlay, CatalogueWindowsKeepTheNavigationsThatAskForIt) {
 
 TEST_F(Overlay, CullingMaskAndGetCatRulesHideNavigations) {
   bool getCat = false;
-  TMBKilnUINavigation::seams().currentPopupIsGetCat = [&] { return getCat; };
+  TMBKilnUINavigation::currentPopupIsGetCat.Fill([&] { return getCat; });
   TMBKilnUINavigation* masked = Nav("Masked");
   masked->respectCameraCullingMask = true;
   masked->AddHitControl(&masked->object(), 10, 10, nullptr);
@@ -367,7 +367,7 @@ TEST_F(Overlay, HudEffectsAreFilmedApartAndLeaveNothingBehind) {
 
 TEST_F(Overlay, ABillboardPanelStaysUnderAToolkitModalAndTheUnlockShowHidesForeignLayers) {
   bool unlocking = false;
-  TMBKilnUIWorldPanel::seams().currentPopupIsUnlockRoom = [&] { return unlocking; };
+  TMBKilnUIWorldPanel::currentPopupIsUnlockRoom.Fill([&] { return unlocking; });
   auto make = [&](const char* name, bool billboard) {
     SceneObject* o = rt_->CreateObject(name);
     auto* panel = o->AddComponent<TMBKilnUIWorldPanel>();

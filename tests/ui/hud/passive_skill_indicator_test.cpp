@@ -36,7 +36,6 @@ class PassiveSkillWidgetsTest : public HudTest {
     TMBGlobalAtlasContainer::seams().readResourceIcons = [](const std::string& name) {
       return TMBNativeAtlas::ReadResourceIcons(name);
     };
-    savedNavigationSeams_ = TMBKilnUINavigation::seams();
     cats_ = TMBGameContextBinder::instance()->catContainer();
     skills_ = TMBGameContextBinder::instance()->catSkillContainer();
   }
@@ -44,7 +43,6 @@ class PassiveSkillWidgetsTest : public HudTest {
     TMBGlobalFactory::interfaceSeams() = {};
     TMBControllerCatSkill::tooltipSeams() = {};
     TMBGlobalAtlasContainer::seams() = savedAtlasSeams_;
-    TMBKilnUINavigation::seams() = savedNavigationSeams_;
     HudTest::TearDown();
     engine::Resources::SetRoot({});
   }
@@ -69,7 +67,6 @@ class PassiveSkillWidgetsTest : public HudTest {
   TMBGlobalCatContainer* cats_ = nullptr;
   TMBGlobalCatSkillContainer* skills_ = nullptr;
   TMBGlobalAtlasContainer::Seams savedAtlasSeams_;
-  TMBKilnUINavigation::Seams savedNavigationSeams_;
 };
 
 TEST_F(PassiveSkillWidgetsTest, TheIndicatorGivesOneIconPerBuffAndPerCatKindUpToTen) {
@@ -189,7 +186,7 @@ TEST_F(PassiveSkillWidgetsTest, TheControllerTogglesTheTooltipPerWindowAndCloses
   engine::SceneObject* first = Under(root_, "FirstWindow", {0, 0, 0});
   engine::SceneObject* second = Under(root_, "SecondWindow", {0, 0, 0});
   engine::SceneObject* shownWindow = first;
-  TMBKilnUINavigation::seams().activeModalWindow = [&] { return shownWindow; };
+  auto shown = TMBKilnUINavigation::activeModalWindow.Replace([&] { return shownWindow; });
   auto* controller = Under(root_, "Controllers", {0, 0, 0})->AddComponent<TMBControllerCatSkill>();
   Frame();
   ASSERT_NE(controller->Tooltip(), nullptr);

@@ -412,15 +412,15 @@ class QuestRewardWindow : public GeneralWindows {
  protected:
   void SetUp() override {
     GeneralWindows::SetUp();
-    TMBUIWindowQuestReward::seams() = {};
-    TMBUIWindowQuestReward::seams().readEntry = [](const std::any& a) -> std::optional<TMBQuestRewardEntry> {
+    TMBSeamRegistry::Clear("TMBUIWindowQuestReward.");
+    TMBUIWindowQuestReward::readEntry.Fill([](const std::any& a) -> std::optional<TMBQuestRewardEntry> {
       if (const auto* e = std::any_cast<TMBQuestRewardEntry>(&a)) return *e;
       return std::nullopt;
-    };
+    });
     TMBLocalization::SetTable({{"@QuestRewardPopUpDescription", "{1}: {0}"}, {"@GameMoney", "골드"}});
   }
   void TearDown() override {
-    TMBUIWindowQuestReward::seams() = {};
+    TMBSeamRegistry::Clear("TMBUIWindowQuestReward.");
     GeneralWindows::TearDown();
   }
   static std::vector<float> Shown(TMBUIWindowQuestReward* w) {
