@@ -475,3 +475,21 @@ TMB_EVENT(evt_WeeklyAchievementRewardPopUpShow, int32_t, int32_t, int32_t)
 TMB_EVENT(evt_TutorialPurchaseConfirmShown, engine::SceneObject*)
 TMB_EVENT(evt_TutorialDeploymentSaveShown, engine::SceneObject*)
 TMB_EVENT(evt_TutorialUIButtonClicked, engine::SceneObject*, std::string)
+// A message window's backdrop was touched, and an OK-or-cancel window confirmed, for the tutorial's
+// dialogue steps.
+TMB_EVENT(evt_TutorialMessageTouched, TMBKilnUIMessageWindow*)
+TMB_EVENT(evt_TutorialMessageConfirmed, TMBKilnUIMessageWindow*)
+// Sounds for the sound controller: one by its resource path, one looping, one stopped, a built-in clip
+// by its type number (3: the reward celebration), and the background music silenced or let play.
+TMB_EVENT(evt_SoundPlayRequested, std::string)
+TMB_EVENT(evt_SoundLoopRequested, std::string)
+TMB_EVENT(evt_SoundStopRequested, std::string)
+TMB_EVENT(evt_SoundClipRequested, int32_t)
+TMB_EVENT(evt_BGMMuteRequested, bool)
+// A popup event for the popup queue, presented in its turn: its type, its data and how long it lasts
+// (0: until it ends itself).
+TMB_EVENT(evt_PopupEventRequested, TMBPopupEvent_Type, std::vector<std::any>, float)
+// A start-up notice hidden, by its sequence, for the rest of the server's day.
+TMB_EVENT(evt_NoticeHiddenToday, int32_t)
+// The cat details' window could not open: whoever reserved it lets the player ask again.
+TMB_EVENT(evt_CatDetailReservationReleased)

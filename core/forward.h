@@ -51,6 +51,7 @@ class TMBSpecialItemBuffInfo;
 class TMBThemeDragInfo;
 class TMBTree;
 class TMBTreeRoom;
+class TMBKilnUIMessageWindow;
 class TMBUIBaseMenu;
 class TMBUIOKProcedure;
 class TMBUserProfile;

@@ -148,6 +148,11 @@ TMBGlobalEventRouter* GlobalRouter() {
   return b ? b->router() : nullptr;
 }
 
+TMBGlobalEventRouter* ExistingRouter() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b ? b->router() : nullptr;
+}
+
 TMBGlobalUserInfo* GlobalUserInfo() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   return b ? b->UserInfo() : nullptr;

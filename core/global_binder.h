@@ -98,4 +98,8 @@ class TMBGlobalBinder : public TMBSingleton<TMBGlobalBinder> {
 TMBGlobalEventRouter* GlobalRouter();
 TMBGlobalUserInfo* GlobalUserInfo();
 
+// The router of a binder already made; none before the binder's first use and during its shut-down.
+// For notifications, which must not make the binder: nobody made it, so nobody hears them.
+TMBGlobalEventRouter* ExistingRouter();
+
 }  // namespace tmb

@@ -3,7 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/action_chain.h"
-#include "core/seam_registry.h"
+#include "core/event_router.h"
+#include "core/global_binder.h"
 #include "engine/camera.h"
 #include "engine/component_registry.h"
 #include "engine/media/rendering.h"
@@ -51,18 +52,8 @@ TMBAnimationEventHandler::TMBAnimationEventHandler(const TMBAnimationEventHandle
   AnswerMessage("OnPlaySound", &TMBAnimationEventHandler::OnPlaySound);
 }
 
-std::function<void(const std::string&)>& TMBAnimationEventHandler::playSound() {
-  static std::function<void(const std::string&)> f;
-  return f;
-}
-
-namespace {
-const TMBSeamRegistration kPlaySound{"TMBAnimationEventHandler.playSound",
-                                     [] { return static_cast<bool>(TMBAnimationEventHandler::playSound()); }};
-}  // namespace
-
 void TMBAnimationEventHandler::OnPlaySound(std::string name) {
-  if (auto& play = playSound()) play(kSoundFolder + name);
+  if (TMBGlobalEventRouter* r = ExistingRouter()) r->evt_SoundPlayRequested.Fire(kSoundFolder + name);
 }
 
 void TMB_fx_DrinkingWater::Update() {

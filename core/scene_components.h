@@ -43,8 +43,7 @@ class TMBAnimationEventHandler : public engine::ComponentOf<TMBAnimationEventHan
   TMBAnimationEventHandler();
   TMBAnimationEventHandler(const TMBAnimationEventHandler& o);
   static constexpr const char* kSoundFolder = "Sounds/sfx/";
-  // The sound controller lives with the start-up; it fills this when it starts.
-  static std::function<void(const std::string& path)>& playSound();
+  // The clip's sound event, for the sound controller (evt_SoundPlayRequested).
   void OnPlaySound(std::string name);
   std::string TypeName() const override { return "TMBAnimationEventHandler"; }
 };

@@ -19,6 +19,7 @@
 #include "engine/time.h"
 #include "engine/transform.h"
 #include "world/cat_asset_caches.h"
+#include "world/world_services.h"
 
 namespace tmb {
 
@@ -545,8 +546,7 @@ void TMBCatAnimationEventHandler::OnFreeActEffectHandler(std::string name) {
 
 void TMBCatAnimationEventHandler::OnPlaySound(std::string name) {
   // The same hook the other clips' sound events use; the sound controller checks the option.
-  if (TMBAnimationEventHandler::playSound())
-    TMBAnimationEventHandler::playSound()(TMBAnimationEventHandler::kSoundFolder + name);
+  TMBWorldSound::Play(TMBAnimationEventHandler::kSoundFolder + name);
 }
 
 TMBPigCatAnimationEventHandler::TMBPigCatAnimationEventHandler() {

@@ -28,11 +28,12 @@ void InstallAccount() {
   front.accessToken = AccessToken;
   front.clearAccountCredentials = [] { CbtAccount::ForgetDevice(); };
   TMBControllerDeviceInput::accountShowing.Fill([] { return CbtAccount::Showing(); });
-  TMBWindowServices& s = TMBWindowServices::Get();
-  s.accountAvailable = [] { return CbtAccount::Available(); };
-  s.accountMember = [] { return CbtAccount::Member(); };
-  s.manageAccount = [](std::function<void()> onLogout) { CbtAccount::Manage(std::move(onLogout)); };
-  s.logOutAccount = [](std::function<void()> done) { CbtAccount::LogOut(std::move(done)); };
+  TMBWindowServices::accountAvailable.Fill([] { return CbtAccount::Available(); });
+  TMBWindowServices::accountMember.Fill([] { return CbtAccount::Member(); });
+  TMBWindowServices::manageAccount.Fill(
+      [](std::function<void()> onLogout) { CbtAccount::Manage(std::move(onLogout)); });
+  TMBWindowServices::logOutAccount.Fill(
+      [](std::function<void()> done) { CbtAccount::LogOut(std::move(done)); });
 }
 
 }  // namespace tmb::app

@@ -41,11 +41,10 @@ std::shared_ptr<engine::Texture> ContentPortrait(const std::string& path) {
 void InstallContentPacks() {
   TMBGlobalSoundContainer::seams().contentPack = PackClip;
   TMBCatDetailInfo::contentPortrait() = ContentPortrait;
-  TMBWindowServices& s = TMBWindowServices::Get();
-  s.hasPortraits = [] { return upd::ForestContent::HasPortraits(); };
-  s.preparePortraits = [](engine::CancellationToken token) {
+  TMBWindowServices::hasPortraits.Fill([] { return upd::ForestContent::HasPortraits(); });
+  TMBWindowServices::preparePortraits.Fill([](engine::CancellationToken token) {
     return upd::ForestContent::PreparePortraitsAsync(std::move(token));
-  };
+  });
 }
 
 }  // namespace tmb::app

@@ -135,22 +135,21 @@ void InstallQuestServices() {
     return c && c->IsTutorialCompleted();
   };
 
-  auto& windows = TMBWindowServices::Get();
-  windows.questKind = [](int32_t questId) -> int32_t {
+  TMBWindowServices::questKind.Fill([](int32_t questId) -> int32_t {
     const TMBQuestCollection* quests = TMBQuestCollection::instance();
     if (!quests || !quests->Get(questId)) return -1;
     return static_cast<int32_t>(TMBQuestCollection::Type(questId));
-  };
-  windows.questHasReward = [](int32_t questId) {
+  });
+  TMBWindowServices::questHasReward.Fill([](int32_t questId) {
     const TMBQuestCollection* quests = TMBQuestCollection::instance();
     const TMBQuestItem* q = quests ? quests->Get(questId) : nullptr;
     return q && q->Reward() && !q->Reward()->Elements().empty();
-  };
-  windows.questItem = [](int32_t questId) -> std::any {
+  });
+  TMBWindowServices::questItem.Fill([](int32_t questId) -> std::any {
     const TMBQuestCollection* quests = TMBQuestCollection::instance();
     const TMBQuestItem* q = quests ? quests->Get(questId) : nullptr;
     return q ? std::any(q) : std::any();
-  };
+  });
   // The reward window reads a collection entry as the windows' queue hands it (the quest item).
   TMBUIWindowQuestReward::readEntry.Fill([](const std::any& entry) -> std::optional<TMBQuestRewardEntry> {
     const TMBQuestItem* const* item = std::any_cast<const TMBQuestItem*>(&entry);
@@ -172,14 +171,11 @@ void InstallQuestServices() {
     }
     return out;
   });
-  windows.hideNoticeToday = [](int32_t sequenceId) {
-    if (TMBControllerStartupEvent* c = TMBControllerStartupEvent::Instance()) c->HideToday(sequenceId);
-  };
-  windows.timeQuest = [](int32_t questId) -> std::any {
+  TMBWindowServices::timeQuest.Fill([](int32_t questId) -> std::any {
     TMBQuestContext* c = SeamContext();
     MsgPtr<TimeQuest> q = c ? c->FindTimeQuestByQuestId(questId) : nullptr;
     return q ? std::any(q) : std::any();
-  };
+  });
 }
 
 // The interface asks whether the still cut shows; the reward window names cats and the week's products

@@ -29,17 +29,14 @@ void TMBControllerStartupEvent::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   router_ = b ? b->router() : nullptr;
   if (!router_) return;
-  router_->evt_SceneLoadingAnimationFinished.Register(
-      {this, &TMBControllerStartupEvent::Evt_SceneLoadingAnimationFinished});
-  router_->evt_ModalWindowClosed.Register({this, &TMBControllerStartupEvent::Evt_ModalWindowClosed});
+  using C = TMBControllerStartupEvent;
+  subscriptions_.On(router_->evt_SceneLoadingAnimationFinished, this, &C::Evt_SceneLoadingAnimationFinished)
+      .On(router_->evt_ModalWindowClosed, this, &C::Evt_ModalWindowClosed)
+      .On(router_->evt_NoticeHiddenToday, this, &C::Evt_NoticeHiddenToday);
 }
 
 void TMBControllerStartupEvent::OnDestroy() {
-  if (router_ && TMBGlobalBinder::Existing()) {
-    router_->evt_SceneLoadingAnimationFinished.UnRegister(
-        {this, &TMBControllerStartupEvent::Evt_SceneLoadingAnimationFinished});
-    router_->evt_ModalWindowClosed.UnRegister({this, &TMBControllerStartupEvent::Evt_ModalWindowClosed});
-  }
+  subscriptions_.Clear();
   if (_instance.get() == this) _instance = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/date_time.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 
@@ -49,6 +50,7 @@ class TMBControllerStartupEvent : public engine::ComponentOf<TMBControllerStartu
 
   void Evt_SceneLoadingAnimationFinished();
   void Evt_ModalWindowClosed(TMBControllerModalWindow_Types type);
+  void Evt_NoticeHiddenToday(int32_t id) { HideToday(id); }
 
  private:
   void _checkNoticePopUps();
@@ -56,6 +58,7 @@ class TMBControllerStartupEvent : public engine::ComponentOf<TMBControllerStartu
   TMBDateTime ServerDay() const;
 
   TMBGlobalEventRouter* router_ = nullptr;
+  TMBSubscriptions subscriptions_;
   static inline engine::ObjectRef<TMBControllerStartupEvent> _instance;
 };
 

@@ -74,14 +74,21 @@ TMBControllerPopupEvent* TMBControllerPopupEvent::instance = nullptr;
 void TMBControllerPopupEvent::Awake() {
   instance = this;
   _router = GlobalRouter();
-  if (_router) _router->evt_PopupEventClose.Register({this, &TMBControllerPopupEvent::Evt_PopupEventClose});
+  if (!_router) return;
+  using C = TMBControllerPopupEvent;
+  subscriptions_.On(_router->evt_PopupEventClose, this, &C::Evt_PopupEventClose)
+      .On(_router->evt_PopupEventRequested, this, &C::Evt_PopupEventRequested);
 }
 
 void TMBControllerPopupEvent::OnDestroy() {
   if (instance == this) instance = nullptr;
-  if (_router && TMBGlobalBinder::Existing())
-    _router->evt_PopupEventClose.UnRegister({this, &TMBControllerPopupEvent::Evt_PopupEventClose});
+  subscriptions_.Clear();
   _router = nullptr;
+}
+
+void TMBControllerPopupEvent::Evt_PopupEventRequested(TMBPopupEvent::Type type,
+                                                      const std::vector<std::any>& data, float seconds) {
+  AddEvent(TMBPopupEvent(type, data, seconds));
 }
 
 void TMBControllerPopupEvent::AddEvent(TMBPopupEvent event) {

@@ -13,6 +13,7 @@
 
 #include "core/event.h"
 #include "core/popup_event_type.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 
 namespace tmb {
@@ -69,11 +70,14 @@ class TMBControllerPopupEvent : public engine::ComponentOf<TMBControllerPopupEve
   static bool CanPresent(TMBPopupEvent::Type type, const std::vector<std::any>& data);
 
   void Evt_PopupEventClose(TMBPopupEvent::Type type);
+  // Another layer's popup event, queued to wait its turn.
+  void Evt_PopupEventRequested(TMBPopupEvent::Type type, const std::vector<std::any>& data, float seconds);
 
  private:
   std::vector<TMBPopupEvent> _eventQueue;
   TMBPopupEvent _currentEvent;
   TMBGlobalEventRouter* _router = nullptr;
+  TMBSubscriptions subscriptions_;
   float _timer = 0;
   bool _isDirtyQueue = false;
 };

@@ -10,9 +10,7 @@
 #include "features/rewards/reward_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/world_panels.h"
-#include "ui/windows/window_services.h"
 #include "world/input_controller.h"
-#include "world/world_services.h"
 
 namespace tmb {
 
@@ -23,16 +21,8 @@ bool CurrentPopupIs(TMBPopupEvent_Type type) {
   return queue && queue->GetCurrentEventType() == type;
 }
 
+// The queue hears the other layers' popup events on the router; here it answers what is on show.
 void InstallPopupQueue() {
-  TMBWindowServices::Get().addPopupEvent = [](TMBPopupEvent_Type type, std::vector<std::any> data) {
-    if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
-      queue->AddEvent(TMBPopupEvent(type, std::move(data)));
-  };
-  // The furniture's upgrade show and other world events take their turn in the same queue.
-  TMBWorldPopups::Get().addEvent = [](TMBPopupEvent_Type type, float seconds, std::vector<std::any> data) {
-    if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
-      queue->AddEvent(TMBPopupEvent(type, std::move(data), seconds));
-  };
   TMBKilnUINavigation::currentPopupIsGetCat.Fill([] { return CurrentPopupIs(TMBPopupEvent_Type::GetCat); });
   TMBKilnUIWorldPanel::currentPopupIsUnlockRoom.Fill(
       [] { return CurrentPopupIs(TMBPopupEvent_Type::UnlockRoom); });

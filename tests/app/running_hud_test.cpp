@@ -84,9 +84,8 @@ TEST_F(RunningClient, PopupEventsTakeTurnsAndARewardLandsOnItsCounters) {
       router->evt_PopupEventEnded.Register({&presented, &Presented::Ended});
       hubs = TMBControllerPopupEvent::instance && TMBControllerReward::instance() && TMBUIBinder::instance();
       // A furniture's upgrade and a room unlock, queued in the reverse of their type order.
-      auto& add = TMBWindowServices::Get().addPopupEvent;
-      add(P::UnlockRoom, {int64_t{7}});
-      add(P::FurnitureUpgrade, {});
+      router->evt_PopupEventRequested.Fire(P::UnlockRoom, {int64_t{7}}, 0.0f);
+      router->evt_PopupEventRequested.Fire(P::FurnitureUpgrade, {}, 0.0f);
       moneyBefore = user->MyInfo.Money();
       expBefore = user->MyInfo.Exp();
       router->evt_GameInfoMoneyChanged.Register({&money, &Money::On});

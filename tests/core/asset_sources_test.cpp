@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/event_router.h"
+#include "core/global_binder.h"
 #include "core/scene_components.h"
+#include "core/subscriptions.h"
 #include "engine/camera.h"
 #include "engine/media/rendering.h"
 #include "engine/object_template.h"
@@ -201,15 +204,22 @@ TEST_F(AssetSourcesTest, ApplyShaderBindsEveryMaterialToTheShaderOfItsName) {
   }
 }
 
-TEST_F(AssetSourcesTest, AnimationSoundsAndTheWaterFlow) {
+// The sound controller's side of the router.
+struct SoundRequests : TMBSubscriber {
+  void Play(const std::string& path) { played.push_back(path); }
   std::vector<std::string> played;
-  auto saved = TMBAnimationEventHandler::playSound();
-  TMBAnimationEventHandler::playSound() = [&](const std::string& p) { played.push_back(p); };
+};
+
+TEST_F(AssetSourcesTest, AnimationSoundsAndTheWaterFlow) {
+  SoundRequests sounds;
+  TMBSubscriptions hears;
+  hears.On(TMBGlobalBinder::instance()->router()->evt_SoundPlayRequested, &sounds, &SoundRequests::Play);
   SceneObject* o = rt.CreateObject("Dancer");
   o->AddComponent<TMBAnimationEventHandler>();
   o->SendMessage("OnPlaySound", std::string("S_Jump01"));
-  EXPECT_EQ(played, std::vector<std::string>{"Sounds/sfx/S_Jump01"});
-  TMBAnimationEventHandler::playSound() = saved;
+  EXPECT_EQ(sounds.played, std::vector<std::string>{"Sounds/sfx/S_Jump01"});
+  hears.Clear();
+  TMBGlobalBinder::ResetSingletonForTesting();
 
   auto* water = o->AddComponent<TMB_fx_DrinkingWater>();
   rt.StepFor(0.02);  // Start and the first frame

@@ -25,7 +25,6 @@
 #include "world/camera_controller.h"
 #include "world/cat_anim_loader.h"
 #include "world/furniture_creator.h"
-#include "world/world_services.h"
 
 namespace tmb {
 
@@ -76,32 +75,10 @@ void InstallBundles() {
   };
 }
 
-// Every sound of the game goes through the sound controller, which the global binder's set-up makes.
+// Every sound of the game goes through the sound controller, which the global binder's set-up makes;
+// it hears the other layers' requests on the router.
 void InstallSound() {
   TMBGlobalBinder::seams().soundController = [](TMBGlobalBinder&) { TMBControllerSound::instance(); };
-  TMBAnimationEventHandler::playSound() = [](const std::string& path) {
-    if (TMBControllerSound* sound = TMBControllerSound::instance()) sound->Play(path);
-  };
-  TMBWindowServices::Get().playSound = [](const std::string& path) {
-    if (TMBControllerSound* s = TMBControllerSound::instance()) s->Play(path);
-  };
-  TMBWorldSound& world = TMBWorldSound::Get();
-  world.play = [](const std::string& path) {
-    if (TMBControllerSound* s = TMBControllerSound::instance()) s->Play(path);
-  };
-  world.playLooping = [](const std::string& path) {
-    if (TMBControllerSound* s = TMBControllerSound::instance()) s->PlayLooping(path);
-  };
-  world.stop = [](const std::string& path) {
-    if (TMBControllerSound* s = TMBControllerSound::instance()) s->Stop(path);
-  };
-  world.playClip = [](int32_t type) {
-    if (TMBControllerSound* s = TMBControllerSound::instance())
-      s->Play(static_cast<TMBControllerSound::ClipTypes>(type));
-  };
-  world.muteBGM = [](bool mute) {
-    if (TMBControllerSound* s = TMBControllerSound::instance()) s->MuteBGM(mute);
-  };
 }
 
 // The scene transition's loading screens and the world camera it hands over.
@@ -127,9 +104,8 @@ void InstallTransition() {
     if (TMBControllerCamera* camera = MainCameraController())
       camera->SetModeImmediate(TMBControllerCamera::Modes::Play);
   };
-  TMBWindowServices::Get().isShowingSceneTransition = [] {
-    return TMBControllerLoading::IsShowingSceneTransition();
-  };
+  TMBWindowServices::isShowingSceneTransition.Fill(
+      [] { return TMBControllerLoading::IsShowingSceneTransition(); });
   InstallHouseSteps();
 }
 

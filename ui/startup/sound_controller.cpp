@@ -54,9 +54,7 @@ bool TMBControllerSound::IsExclusive(ClipTypes type) {
 TMBControllerSound::TMBControllerSound(const TMBControllerSound& o)
     : ComponentOf(o), useBGM(o.useBGM), useEffectSound(o.useEffectSound), pick(o.pick) {}
 
-TMBControllerSound::~TMBControllerSound() {
-  Unbind();
-}
+TMBControllerSound::~TMBControllerSound() = default;
 
 TMBControllerSound* TMBControllerSound::instance() {
   if (_instance) return _instance.get();
@@ -99,31 +97,26 @@ void TMBControllerSound::Build() {
 }
 
 void TMBControllerSound::OnDestroy() {
-  // Once the global binder is going, its router may be gone already.
-  if (TMBGlobalBinder::IsShuttingDown()) router_ = nullptr;
-  Unbind();
+  subscriptions_.Clear();
+  router_ = nullptr;
   fades_.clear();
 }
 
 void TMBControllerSound::Bind(TMBGlobalEventRouter* router) {
-  Unbind();
+  subscriptions_.Clear();
   router_ = router;
   if (!router_) return;
-  router_->evt_OptionChanged.Register({this, &TMBControllerSound::OnOptionChanged});
-  router_->evt_DeploymentStart.Register({this, &TMBControllerSound::OnDeploymentStart});
-  router_->evt_DeploymentDone.Register({this, &TMBControllerSound::OnDeploymentDone});
-  router_->evt_IntroStillCutStarted.Register({this, &TMBControllerSound::OnIntroStillCutStarted});
-  router_->evt_IntroStillCutEnded.Register({this, &TMBControllerSound::OnIntroStillCutEnded});
-}
-
-void TMBControllerSound::Unbind() {
-  if (!router_) return;
-  router_->evt_OptionChanged.UnRegister({this, &TMBControllerSound::OnOptionChanged});
-  router_->evt_DeploymentStart.UnRegister({this, &TMBControllerSound::OnDeploymentStart});
-  router_->evt_DeploymentDone.UnRegister({this, &TMBControllerSound::OnDeploymentDone});
-  router_->evt_IntroStillCutStarted.UnRegister({this, &TMBControllerSound::OnIntroStillCutStarted});
-  router_->evt_IntroStillCutEnded.UnRegister({this, &TMBControllerSound::OnIntroStillCutEnded});
-  router_ = nullptr;
+  using C = TMBControllerSound;
+  subscriptions_.On(router_->evt_OptionChanged, this, &C::OnOptionChanged)
+      .On(router_->evt_DeploymentStart, this, &C::OnDeploymentStart)
+      .On(router_->evt_DeploymentDone, this, &C::OnDeploymentDone)
+      .On(router_->evt_IntroStillCutStarted, this, &C::OnIntroStillCutStarted)
+      .On(router_->evt_IntroStillCutEnded, this, &C::OnIntroStillCutEnded)
+      .On(router_->evt_SoundPlayRequested, this, &C::OnPlayRequested)
+      .On(router_->evt_SoundLoopRequested, this, &C::PlayLooping)
+      .On(router_->evt_SoundStopRequested, this, &C::OnStopRequested)
+      .On(router_->evt_SoundClipRequested, this, &C::OnClipRequested)
+      .On(router_->evt_BGMMuteRequested, this, &C::MuteBGM);
 }
 
 TMBGlobalSoundContainer* TMBControllerSound::Container() {

@@ -16,6 +16,7 @@
 
 #include "core/event.h"
 #include "core/forward.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 
@@ -84,7 +85,8 @@ class TMBControllerSound : public engine::ComponentOf<TMBControllerSound> {
   void Awake() override;
   void FixedUpdate() override;
   void OnDestroy() override;
-  // Subscribes to the router's five sound events (none: nothing is followed).
+  // Follows the router's events of the options, the edit mode and the still cut, and plays what the
+  // other layers ask for (none: nothing is followed).
   void Bind(TMBGlobalEventRouter* router);
 
   void Play(const std::string& path);
@@ -114,6 +116,9 @@ class TMBControllerSound : public engine::ComponentOf<TMBControllerSound> {
   void OnDeploymentDone();
   void OnIntroStillCutStarted(bool firstStart);
   void OnIntroStillCutEnded();
+  void OnPlayRequested(const std::string& path) { Play(path); }
+  void OnStopRequested(const std::string& path) { Stop(path); }
+  void OnClipRequested(int32_t type) { Play(static_cast<ClipTypes>(type)); }
 
   TMBFadeInOutSound& currentBgm() { return _currentBgm; }
   TMBFadeInOutSound& sfxNormal() { return _sfxNormal; }
@@ -132,7 +137,6 @@ class TMBControllerSound : public engine::ComponentOf<TMBControllerSound> {
   static bool OptionOn(bool music);
   engine::AudioSource* NewSource();
   void Build();
-  void Unbind();
   void GetSound(const std::string& path, std::function<void(const Clip&)> then);
   void GetBGM(const std::string& path, std::function<void(const Clip&)> then);
   void UnloadBgm();
@@ -141,6 +145,7 @@ class TMBControllerSound : public engine::ComponentOf<TMBControllerSound> {
   void PlayAmbience(TMBFadeInOutSound& channel, const std::string& name);
 
   TMBGlobalEventRouter* router_ = nullptr;
+  TMBSubscriptions subscriptions_;
   bool built_ = false;
   TMBFadeInOutSound _currentBgm, _sfxNormal, _sfxDeploy;
   std::list<TMBFadeInOutSound> loops_;  // stable places: fades point at them

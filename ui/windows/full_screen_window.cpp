@@ -9,14 +9,22 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "ui/windows/window_types.h"
+#include "world/camera_controller.h"
 
 namespace tmb {
 
 using engine::SceneObject;
 
 namespace {
+// Whether the house is drawn behind a full-screen window.
 void SetWorldVisible(bool visible) {
-  if (auto& f = TMBWindowServices::Get().setWorldVisible) f(visible);
+  engine::Runtime* rt = engine::Runtime::Current();
+  TMBControllerCamera* camera = rt ? rt->FindObjectOfType<TMBControllerCamera>() : nullptr;
+  if (!camera) return;
+  if (visible)
+    camera->SetCullingMaskDefault();
+  else
+    camera->SetCullingMaskNothing();
 }
 }  // namespace
 

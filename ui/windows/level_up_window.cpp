@@ -3,6 +3,7 @@
 #include <any>
 
 #include "core/atlas_container.h"
+#include "core/global_binder.h"
 #include "core/text.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
@@ -114,7 +115,7 @@ void TMBUIWindowLevelUp::Awake() {
 
 void TMBUIWindowLevelUp::OnEnable() {
   TMBKilnUIMessageWindow::OnEnable();
-  if (auto& play = TMBWindowServices::Get().playSound) play(LevelUpSound);
+  if (TMBGlobalEventRouter* r = ExistingRouter()) r->evt_SoundPlayRequested.Fire(LevelUpSound);
 }
 
 engine::SceneObject* TMBUIWindowLevelUp::MakeArrivalCard(int index) {

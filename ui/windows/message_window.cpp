@@ -446,12 +446,11 @@ void TMBKilnUIMessageWindow::SetSingleAction(bool single) {
 // ---- input ----
 
 TMBTutorialInput TMBKilnUIMessageWindow::InputMode() const {
-  auto& f = TMBWindowServices::Get().messageDialogInput;
-  return f ? static_cast<TMBTutorialInput>(f(*this)) : TMBTutorialInput::Normal;
+  return static_cast<TMBTutorialInput>(TMBWindowServices::messageDialogInput(*this));
 }
 
 void TMBKilnUIMessageWindow::OnBackdropTouch() {
-  if (auto& f = TMBWindowServices::Get().messageDialogTouched) f(*this);
+  if (TMBGlobalEventRouter* r = ExistingRouter()) r->evt_TutorialMessageTouched.Fire(this);
 }
 
 bool TMBKilnUIMessageWindow::ShowsTutorialPointer() const {

@@ -4,7 +4,6 @@
 #include "core/global_binder.h"
 #include "core/popup_event_type.h"
 #include "core/scene_info.h"
-#include "core/seam_registry.h"
 #include "data/state/cat_containers.h"
 #include "data/state/friend_property.h"
 #include "data/state/game_context_binder.h"
@@ -23,43 +22,6 @@ using engine::SceneObject;
 using Types = TMBControllerModalWindow::Types;
 
 namespace {
-
-template <class M>
-TMBSeamRegistration WindowService(const char* name, M TMBWindowServices::*member,
-                                  std::string openReason = {}) {
-  return TMBSeamRegistration(
-      std::string("TMBWindowServices.") + name,
-      [member] { return static_cast<bool>(TMBWindowServices::Get().*member); }, std::move(openReason));
-}
-
-const TMBSeamRegistration kWindowServices[] = {
-    WindowService("setCameraControl", &TMBWindowServices::setCameraControl),
-    WindowService("setWorldVisible", &TMBWindowServices::setWorldVisible),
-    WindowService("messageDialogInput", &TMBWindowServices::messageDialogInput,
-                  "the tutorial controller is not built yet"),
-    WindowService("messageDialogTouched", &TMBWindowServices::messageDialogTouched,
-                  "the tutorial controller is not built yet"),
-    WindowService("messageDialogConfirmed", &TMBWindowServices::messageDialogConfirmed,
-                  "the tutorial controller is not built yet"),
-    WindowService("playSound", &TMBWindowServices::playSound),
-    WindowService("isShowingSceneTransition", &TMBWindowServices::isShowingSceneTransition),
-    WindowService("hasPortraits", &TMBWindowServices::hasPortraits),
-    WindowService("preparePortraits", &TMBWindowServices::preparePortraits),
-    WindowService("releaseCatDetailReservation", &TMBWindowServices::releaseCatDetailReservation,
-                  "the cat detail window is not built yet (cat screens)"),
-    WindowService("addPopupEvent", &TMBWindowServices::addPopupEvent),
-    WindowService("questKind", &TMBWindowServices::questKind),
-    WindowService("questHasReward", &TMBWindowServices::questHasReward),
-    WindowService("questItem", &TMBWindowServices::questItem),
-    WindowService("timeQuest", &TMBWindowServices::timeQuest),
-    WindowService("takeCatRewardItem", &TMBWindowServices::takeCatRewardItem,
-                  "living cats carry no hobby reward yet (cat hobbies)"),
-    WindowService("hideNoticeToday", &TMBWindowServices::hideNoticeToday),
-    WindowService("accountAvailable", &TMBWindowServices::accountAvailable),
-    WindowService("accountMember", &TMBWindowServices::accountMember),
-    WindowService("manageAccount", &TMBWindowServices::manageAccount),
-    WindowService("logOutAccount", &TMBWindowServices::logOutAccount),
-};
 
 std::shared_ptr<TMBWindowData> Data(TMBWindowData values) {
   return std::make_shared<TMBWindowData>(std::move(values));
@@ -102,9 +64,7 @@ void TMBControllerModalWindow::Start() {
 }
 
 engine::Routine TMBControllerModalWindow::PrepareStaticWindows() {
-  auto& services = TMBWindowServices::Get();
-  while (services.isShowingSceneTransition && services.isShowingSceneTransition())
-    co_await engine::WaitNextFrame{};
+  while (TMBWindowServices::isShowingSceneTransition()) co_await engine::WaitNextFrame{};
   // Copied: the table may not change under the waits, but a copy keeps the loop safe if it does.
   std::vector<WindowProperty> props = windowProps;
   for (const WindowProperty& p : props) {
@@ -249,8 +209,7 @@ void TMBControllerModalWindow::FireOpened(SceneObject* window) {
 bool TMBControllerModalWindow::EnqueueWindow(Types type, std::shared_ptr<TMBWindowData> datas) {
   if (type == Types::CatDetailInfo && _registeredWindows.count(type)) {
     // The details show the cat's portrait, which comes in its own content pack.
-    auto& services = TMBWindowServices::Get();
-    if (!services.hasPortraits || !services.hasPortraits()) {
+    if (!TMBWindowServices::hasPortraits()) {
       if (_openingPortraits) return false;
       _openingPortraits = true;
       StartRoutine("OpenCatDetailsWithPortraits", OpenCatDetailsWithPortraits(std::move(datas)));
@@ -261,17 +220,13 @@ bool TMBControllerModalWindow::EnqueueWindow(Types type, std::shared_ptr<TMBWind
 }
 
 engine::Routine TMBControllerModalWindow::OpenCatDetailsWithPortraits(std::shared_ptr<TMBWindowData> datas) {
-  auto& services = TMBWindowServices::Get();
   const engine::CancellationToken token = _destroyed.Token();
-  bool ready = false;
-  if (services.preparePortraits) {
-    engine::Task<bool> prepared = services.preparePortraits(token);
-    co_await engine::WaitFor(&prepared);
-    ready = prepared.IsSucceeded() && prepared.Result();
-  }
+  engine::Task<bool> prepared = TMBWindowServices::preparePortraits(token);
+  co_await engine::WaitFor(&prepared);
+  const bool ready = prepared.IsSucceeded() && prepared.Result();
   _openingPortraits = false;
   if (!ready || token.IsCancellationRequested() || !is_active_and_enabled()) {
-    if (services.releaseCatDetailReservation) services.releaseCatDetailReservation();
+    if (TMBGlobalEventRouter* r = ExistingRouter()) r->evt_CatDetailReservationReleased.Fire();
     co_return;
   }
   Enqueue(WindowInfo{Types::CatDetailInfo, std::move(datas), {}});
@@ -294,7 +249,7 @@ void TMBControllerModalWindow::RefuseUnregistered(Types type, const char* how) {
                      "), which has no window registered");
   // Whoever reserved the cat details for this request lets the player ask again.
   if (type == Types::CatDetailInfo)
-    if (auto& release = TMBWindowServices::Get().releaseCatDetailReservation) release();
+    if (TMBGlobalEventRouter* r = ExistingRouter()) r->evt_CatDetailReservationReleased.Fire();
 }
 
 bool TMBControllerModalWindow::Enqueue(WindowInfo info) {
@@ -574,18 +529,17 @@ void TMBControllerModalWindow::Evt_CatLevelChanged(TMBCatProperty* cat) {
   TMBGameContextBinder* context = TMBGameContextBinder::instance();
   TMBGlobalCatContainer* cats = context ? context->catContainer() : nullptr;
   if (!cats || !cats->GetCat(cat->cuid)) return;
-  auto& take = TMBWindowServices::Get().takeCatRewardItem;
-  if (const int32_t reward = take ? take(cat->cuid) : 0; reward != 0)
+  if (const int32_t reward = TMBWindowServices::takeCatRewardItem(cat->cuid); reward != 0)
     AddPopup(TMBPopupEvent_Type::CatHobbyRewardWindow, {cat, reward});
   if (cat->IsMaxLevel()) AddPopup(TMBPopupEvent_Type::CatMaxLevelWindow, {cat});
 }
 
 void TMBControllerModalWindow::Evt_QuestRewardPopUpShow(int32_t questId) {
-  auto& s = TMBWindowServices::Get();
-  const int32_t kind = s.questKind ? s.questKind(questId) : -1;
+  using S = TMBWindowServices;
+  const int32_t kind = S::questKind(questId);
   // Quest kinds: Normal 0, Tutorial 1, Daily 2, GetCat 3, Achievement 4, WeeklyAchievement 5.
   if (kind < 0 || kind > 5 || kind == 3) return;
-  if (!s.questHasReward || !s.questHasReward(questId)) return;
+  if (!S::questHasReward(questId)) return;
   AddPopup(TMBPopupEvent_Type::QuestRewardWindow, {questId});
 }
 
@@ -638,7 +592,8 @@ void TMBControllerModalWindow::Evt_ItemBuySucceeded(TMBShopData* item) {
 }
 
 void TMBControllerModalWindow::AddPopup(TMBPopupEvent_Type type, std::vector<std::any> data) {
-  if (auto& add = TMBWindowServices::Get().addPopupEvent) add(type, std::move(data));
+  if (TMBGlobalEventRouter* r = ExistingRouter())
+    r->evt_PopupEventRequested.Fire(type, std::move(data), 0.0f);
 }
 
 bool TMBControllerModalWindow::QueuePopupWindow(Types type, std::shared_ptr<TMBWindowData> datas,
@@ -649,16 +604,16 @@ bool TMBControllerModalWindow::QueuePopupWindow(Types type, std::shared_ptr<TMBW
 
 bool TMBControllerModalWindow::QueueQuestReward(int32_t questId, std::vector<std::any> rest,
                                                 WindowInfo::CloseEvent closeEvent) {
-  auto& s = TMBWindowServices::Get();
-  const int32_t kind = s.questKind ? s.questKind(questId) : -1;
+  using S = TMBWindowServices;
+  const int32_t kind = S::questKind(questId);
   if (kind == 0 || kind == 1 || kind == 4 || kind == 5) {
-    if (!s.questHasReward || !s.questHasReward(questId)) return false;
-    std::any item = s.questItem ? s.questItem(questId) : std::any();
+    if (!S::questHasReward(questId)) return false;
+    std::any item = S::questItem(questId);
     if (!item.has_value()) return false;
     return QueuePopupWindow(Types::QuestReward, Data({std::move(item)}), std::move(closeEvent));
   }
   if (kind == 2) {
-    std::any timeQuest = s.timeQuest ? s.timeQuest(questId) : std::any();
+    std::any timeQuest = S::timeQuest(questId);
     if (!timeQuest.has_value()) return false;
     TMBWindowData data{std::move(timeQuest)};
     for (std::any& v : rest) data.push_back(std::move(v));

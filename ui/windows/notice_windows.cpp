@@ -4,6 +4,7 @@
 #include <any>
 #include <cmath>
 
+#include "core/global_binder.h"
 #include "core/ok_procedure.h"
 #include "core/text.h"
 #include "engine/log.h"
@@ -28,7 +29,7 @@ namespace ui = engine::ui;
 constexpr const char* kPopupSound = "Sounds/sfx/SFX_Popup_P1";
 
 void PlayNoticeSound() {
-  if (auto& play = TMBWindowServices::Get().playSound) play(kPopupSound);
+  if (TMBGlobalEventRouter* r = ExistingRouter()) r->evt_SoundPlayRequested.Fire(kPopupSound);
 }
 
 ui::Text* NoticeLabel(engine::SceneObject* parent, const char* name, engine::Vector2 at, engine::Vector2 size,
@@ -178,7 +179,7 @@ engine::Routine TMBUIWindowNotice::LoadNoticeImage(std::string address) {
 
 void TMBUIWindowNotice::SuppressForToday() {
   // The notices' own controller keeps the day's marks: it reads them when the notices come again.
-  if (auto& hide = TMBWindowServices::Get().hideNoticeToday) hide(sequenceId);
+  if (TMBGlobalEventRouter* r = ExistingRouter()) r->evt_NoticeHiddenToday.Fire(sequenceId);
   OnClickClose();
 }
 

@@ -62,9 +62,8 @@ TMBGlobalEventRouter* OptionRouter() {
 // Logging out ends the run: a member logs out of the account service first, a guest is told that
 // the game will close (the guest's record stays on the device for the next start).
 void LogoutAndQuit() {
-  auto& services = TMBWindowServices::Get();
-  if (services.accountMember && services.accountMember() && services.logOutAccount) {
-    services.logOutAccount([] { engine::Application::Quit(); });
+  if (TMBWindowServices::accountMember()) {
+    TMBWindowServices::logOutAccount([] { engine::Application::Quit(); });
     return;
   }
   if (TMBGlobalEventRouter* r = OptionRouter())
@@ -124,16 +123,14 @@ void TMBUIWindowOption::Awake() {
     switches.emplace_back(toggle);
   }
 
-  auto& services = TMBWindowServices::Get();
-  const bool accountService = services.accountAvailable && services.accountAvailable();
+  const bool accountService = TMBWindowServices::accountAvailable();
   const float row = -dimension.y * 0.5f + 120;
   logoutButton =
       CreateMessageButton(content, "Logout", -170, row, accountService ? "" : "@OptionLogout", [self] {
         TMBUIWindowOption* w = self.get();
         if (!w) return;
-        auto& s = TMBWindowServices::Get();
-        if (s.accountAvailable && s.accountAvailable() && s.manageAccount) {
-          s.manageAccount([self] {
+        if (TMBWindowServices::accountAvailable()) {
+          TMBWindowServices::manageAccount([self] {
             if (TMBUIWindowOption* still = self.get())
               still->OnClickLogout();
             else

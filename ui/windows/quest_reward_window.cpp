@@ -151,9 +151,8 @@ void TMBUIWindowQuestReward::ShowTimedReward(int32_t questId, int32_t catId, int
                                              int32_t bell) {
   ShowCharacter(false);
   std::string title;
-  auto& item = TMBWindowServices::Get().questItem;
-  if (item)
-    if (std::optional<TMBQuestRewardEntry> entry = readEntry(item(questId))) title = entry->title;
+  if (std::optional<TMBQuestRewardEntry> entry = readEntry(TMBWindowServices::questItem(questId)))
+    title = entry->title;
   std::string name;
   TMBGameContextBinder* context = TMBGameContextBinder::instance();
   if (TMBGlobalCatContainer* cats = context ? context->catContainer() : nullptr)

@@ -166,17 +166,13 @@ void TMBUISelectedSwitcher::OnSelect(bool isSelected) {
 
 // ---- sounds ----
 
-std::function<void(int32_t)>& TMBUIButtonSound::PlayClip() {
-  static std::function<void(int32_t)> play;
-  return play;
-}
-
 void TMBUIButtonSound::OnClick() {
-  if (is_active_and_enabled() && PlayClip()) PlayClip()(type);
+  if (!is_active_and_enabled()) return;
+  if (TMBGlobalEventRouter* r = ExistingRouter()) r->evt_SoundClipRequested.Fire(type);
 }
 
 void TMBUIEventSound::OnEnable() {
-  if (auto& play = TMBWindowServices::Get().playSound) play("Sounds/sfx/SFX_Popup_P1");
+  if (TMBGlobalEventRouter* r = ExistingRouter()) r->evt_SoundPlayRequested.Fire("Sounds/sfx/SFX_Popup_P1");
 }
 
 // ---- TMBUIDisableCollider ----

@@ -106,9 +106,8 @@ class TMBUIButtonSound : public engine::ComponentOf<TMBUIButtonSound> {
  public:
   // Clip kinds of the sound manager; 1 is the global click.
   int32_t type = 1;
+  // Asks the sound controller for the clip kind.
   void OnClick();
-  // Plays a clip kind; installed by the sound manager.
-  static std::function<void(int32_t)>& PlayClip();
 };
 
 class TMBUIEventSound : public engine::ComponentOf<TMBUIEventSound> {

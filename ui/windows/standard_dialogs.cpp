@@ -15,7 +15,7 @@ namespace tmb {
 namespace {
 
 void PlayPopupSound() {
-  if (auto& play = TMBWindowServices::Get().playSound) play("Sounds/sfx/SFX_Popup_P1");
+  if (TMBGlobalEventRouter* r = ExistingRouter()) r->evt_SoundPlayRequested.Fire("Sounds/sfx/SFX_Popup_P1");
 }
 
 engine::ui::Text* ContentLabel(engine::SceneObject* cardObject, const std::string& name,
@@ -113,7 +113,7 @@ void TMBUIWindowOKCancel::Confirm() {
   if (!Active()) return;
   std::shared_ptr<TMBUIOKProcedure> taken = procedure;
   OnClickClose();
-  if (auto& f = TMBWindowServices::Get().messageDialogConfirmed) f(*this);
+  if (TMBGlobalEventRouter* r = ExistingRouter()) r->evt_TutorialMessageConfirmed.Fire(this);
   if (taken) taken->Call();
 }
 

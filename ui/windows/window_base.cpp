@@ -8,10 +8,20 @@
 #include "engine/media/animation.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
+#include "world/camera_controller.h"
 
 namespace tmb {
 
-namespace {}  // namespace
+namespace {
+
+// A modal popup holds the world camera's touches while it shows.
+void SetCameraControl(bool on) {
+  engine::Runtime* rt = engine::Runtime::Current();
+  if (TMBControllerCamera* camera = rt ? rt->FindObjectOfType<TMBControllerCamera>() : nullptr)
+    camera->SetIsProcessInput(on);
+}
+
+}  // namespace
 
 // ---- TMBUIWindowBase ----
 
@@ -154,12 +164,12 @@ void TMBUIPopupBase::MakeModal() {
   if (box)
     box->set_size(
         {2.0f * engine::Application::ScreenWidth(), 2.0f * engine::Application::ScreenHeight(), 1.0f});
-  if (auto& f = TMBWindowServices::Get().setCameraControl) f(false);
+  SetCameraControl(false);
 }
 
 void TMBUIPopupBase::MakeModeless() {
   if (auto* box = GetComponent<engine::BoxCollider>()) runtime().DestroyImmediate(box);
-  if (auto& f = TMBWindowServices::Get().setCameraControl) f(true);
+  SetCameraControl(true);
 }
 
 }  // namespace tmb

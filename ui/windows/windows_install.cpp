@@ -16,8 +16,6 @@
 #include "ui/windows/small_behaviours.h"
 #include "ui/windows/window_components.h"
 #include "ui/windows/window_frame.h"
-#include "ui/windows/window_services.h"
-#include "world/camera_controller.h"
 #include "world/cats.h"
 #include "world/input_controller.h"
 #include "world/visitor_book.h"
@@ -25,11 +23,6 @@
 namespace tmb {
 
 namespace {
-
-TMBControllerCamera* WorldCamera() {
-  engine::Runtime* rt = engine::Runtime::Current();
-  return rt ? rt->FindObjectOfType<TMBControllerCamera>() : nullptr;
-}
 
 // The components the windows' templates name.
 void RegisterWindowTemplateComponents() {
@@ -56,18 +49,6 @@ void OpenFullScreen(TMBControllerFullScreenWindow::Types type) {
 
 // What the windows answer the world and the network front.
 void InstallWindowAnswers() {
-  TMBWindowServices& s = TMBWindowServices::Get();
-  s.setCameraControl = [](bool on) {
-    if (TMBControllerCamera* camera = WorldCamera()) camera->SetIsProcessInput(on);
-  };
-  s.setWorldVisible = [](bool visible) {
-    TMBControllerCamera* camera = WorldCamera();
-    if (!camera) return;
-    if (visible)
-      camera->SetCullingMaskDefault();
-    else
-      camera->SetCullingMaskNothing();
-  };
   TMBControllerInput::blocksInput.Fill([] { return TMBKilnUI::BlocksZuroveInput(); });
   TMBControllerIdle::fullScreenWindowIdle.Fill([] {
     TMBControllerFullScreenWindow* c = TMBControllerFullScreenWindow::instance();

@@ -25,7 +25,7 @@ class FullScreen : public WindowTest {
     sink.deactivated.clear();
     router().evt_GlobalDialogActivated.Register({&sink, &Sink::Activated});
     router().evt_GlobalDialogDeactivated.Register({&sink, &Sink::Deactivated});
-    TMBWindowServices::Get().setWorldVisible = [this](bool v) { worldVisible = v; };
+    worldCamera = AddWorldCamera();
   }
 
   FS* MakeController() {
@@ -54,7 +54,11 @@ class FullScreen : public WindowTest {
     void Activated(engine::SceneObject* o) { activated.push_back(o); }
     void Deactivated(engine::SceneObject* o) { deactivated.push_back(o); }
   } sink;
-  bool worldVisible = true;
+  TMBControllerCamera* worldCamera = nullptr;
+  // The house is drawn behind the windows.
+  bool WorldVisible() const {
+    return worldCamera->object().GetComponent<engine::Camera>()->culling_mask() != 0;
+  }
 };
 
 TEST_F(FullScreen, StackKeepsTheLastOpenedOnTop) {
@@ -62,7 +66,7 @@ TEST_F(FullScreen, StackKeepsTheLastOpenedOnTop) {
   c->Open(FsTypes::FriendList);
   engine::SceneObject* friends = c->ActiveWindow();
   ASSERT_NE(friends, nullptr);
-  EXPECT_FALSE(worldVisible);
+  EXPECT_FALSE(WorldVisible());
   c->Open(FsTypes::Inventory);
   engine::SceneObject* inventory = c->ActiveWindow();
   EXPECT_EQ(StackTypes(c), (std::vector<FsTypes>{FsTypes::FriendList, FsTypes::Inventory}));
@@ -82,7 +86,7 @@ TEST_F(FullScreen, StackKeepsTheLastOpenedOnTop) {
   EXPECT_EQ(sink.activated.size(), 3u);  // the one below becomes active without a new event
   c->Close();
   EXPECT_EQ(c->ActiveWindow(), nullptr);
-  EXPECT_TRUE(worldVisible);
+  EXPECT_TRUE(WorldVisible());
   Step();
   EXPECT_EQ(rt.Find("Friends(Clone)", true), nullptr);  // dynamic windows are destroyed
 }

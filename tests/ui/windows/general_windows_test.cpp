@@ -264,10 +264,13 @@ TEST_F(GeneralWindows, StartUpNoticeTextWinsOverAPictureAndHidingMarksTheDay) {
   w->ShowText(longText);
   EXPECT_FLOAT_EQ(w->scroll->content()->size_delta().y, w->noticeBody->rect_transform().size_delta().y + 40);
   EXPECT_GT(w->scroll->content()->size_delta().y, viewport);
-  std::vector<int32_t> hidden;
-  TMBWindowServices::Get().hideNoticeToday = [&hidden](int32_t id) { hidden.push_back(id); };
+  struct Hidden : TMBSubscriber {
+    void On(int32_t id) { ids.push_back(id); }
+    std::vector<int32_t> ids;
+  } hidden;
+  router().evt_NoticeHiddenToday.Register({&hidden, &Hidden::On});
   w->SuppressForToday();
-  EXPECT_EQ(hidden, std::vector<int32_t>{42}) << "the day's mark is asked for the notice's own sequence";
+  EXPECT_EQ(hidden.ids, std::vector<int32_t>{42}) << "the day's mark is asked for the notice's own sequence";
   EXPECT_FALSE(w->object().active_self());
 }
 

@@ -189,7 +189,7 @@ TEST_F(MessageWindow, TutorialInputDecidesWhatReacts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " guideDismissal " << c.guideDismissal);
     int mode = c.mode;
-    TMBWindowServices::Get().messageDialogInput = [mode](const TMBKilnUIMessageWindow&) { return mode; };
+    TMBWindowServices::messageDialogInput.Fill([mode](const TMBKilnUIMessageWindow&) { return mode; });
     auto* w = Make(2);
     w->showTopCloseButton = true;
     w->guideDismissal = c.guideDismissal;

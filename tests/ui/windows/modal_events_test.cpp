@@ -36,10 +36,9 @@ class ModalEvents : public WindowTest, public TMBSubscriber {
       props.push_back({static_cast<Types>(t), Inst::Dynamic, "W/Any", false});
     controller = MakeModalController(props);
     router().evt_ModalWindowOpened.Register({this, &ModalEvents::OnOpened});
-    TMBWindowServices::Get().addPopupEvent = [this](P type, std::vector<std::any> data) {
-      popups.push_back({type, std::move(data)});
-    };
+    router().evt_PopupEventRequested.Register({this, &ModalEvents::OnPopupRequested});
   }
+  void OnPopupRequested(P type, const std::vector<std::any>& data, float) { popups.push_back({type, data}); }
   void OnOpened(engine::SceneObject* w) { opened.push_back(w); }
   struct Popup {
     P type;
@@ -139,9 +138,9 @@ TEST_F(ModalEvents, NpcProfilesAndQuestsWithoutRewardShowNothing) {
   };
   const std::map<int32_t, Quest> quests = {{1, {0, true}}, {2, {0, false}}, {3, {3, true}},
                                            {4, {5, true}}, {5, {6, true}},  {6, {2, true}}};
-  auto& s = TMBWindowServices::Get();
-  s.questKind = [&](int32_t id) { return quests.count(id) ? quests.at(id).kind : -1; };
-  s.questHasReward = [&](int32_t id) { return quests.count(id) && quests.at(id).reward; };
+  TMBWindowServices::questKind.Fill([&](int32_t id) { return quests.count(id) ? quests.at(id).kind : -1; });
+  TMBWindowServices::questHasReward.Fill(
+      [&](int32_t id) { return quests.count(id) && quests.at(id).reward; });
   for (int32_t id : {1, 2, 3, 4, 5, 6, 9}) router().evt_QuestRewardPopUpShow.Fire(id);
   ASSERT_EQ(popups.size(), 3u);
   for (size_t i = 0; i < popups.size(); ++i) EXPECT_EQ(popups[i].type, P::QuestRewardWindow);
@@ -160,11 +159,12 @@ TEST_F(ModalEvents, PopupEventKindsBecomeQueuedWindowsThatEndTheirEvent) {
   } sink;
   sink.ended = &ended;
   router().evt_PopupEventClose.Register({&sink, &Sink::On});
-  auto& s = TMBWindowServices::Get();
-  s.questKind = [](int32_t id) { return id == 2 ? 2 : 0; };
-  s.questHasReward = [](int32_t) { return true; };
-  s.questItem = [](int32_t id) { return std::any(std::string("quest ") + std::to_string(id)); };
-  s.timeQuest = [](int32_t id) { return std::any(std::string("time quest ") + std::to_string(id)); };
+  TMBWindowServices::questKind.Fill([](int32_t id) { return id == 2 ? 2 : 0; });
+  TMBWindowServices::questHasReward.Fill([](int32_t) { return true; });
+  TMBWindowServices::questItem.Fill(
+      [](int32_t id) { return std::any(std::string("quest ") + std::to_string(id)); });
+  TMBWindowServices::timeQuest.Fill(
+      [](int32_t id) { return std::any(std::string("time quest ") + std::to_string(id)); });
   TMBCatProperty cat;
   struct Case {
     P popup;
@@ -207,10 +207,10 @@ TEST_F(ModalEvents, PopupEventKindsBecomeQueuedWindowsThatEndTheirEvent) {
   // An event of these kinds that finds nothing to show ends at once: the sequencer would wait for its
   // close for the rest of the run. Quest 7 is of the cat-getting kind, 8 of none, 9 has no reward, 10
   // has no record and 12 is a daily quest without its time quest.
-  s.questKind = [](int32_t id) { return id == 7 ? 3 : id == 8 ? -1 : id == 12 ? 2 : 0; };
-  s.questHasReward = [](int32_t id) { return id != 9; };
-  s.questItem = [](int32_t id) { return id == 10 ? std::any() : std::any(id); };
-  s.timeQuest = [](int32_t) { return std::any(); };
+  TMBWindowServices::questKind.Fill([](int32_t id) { return id == 7 ? 3 : id == 8 ? -1 : id == 12 ? 2 : 0; });
+  TMBWindowServices::questHasReward.Fill([](int32_t id) { return id != 9; });
+  TMBWindowServices::questItem.Fill([](int32_t id) { return id == 10 ? std::any() : std::any(id); });
+  TMBWindowServices::timeQuest.Fill([](int32_t) { return std::any(); });
   const std::vector<std::pair<P, std::vector<std::any>>> empty = {
       {P::AttendanceWindow, {}},
       {P::LevelUpWindow, {}},
@@ -246,19 +246,19 @@ TEST_F(ModalEvents, PopupEventKindsBecomeQueuedWindowsThatEndTheirEvent) {
 // Cat details wait for the portraits pack: one preparation at a time, the details queued once it is
 // ready, the reservation given back when it is not, and nothing after the controller has gone.
 TEST_F(ModalEvents, CatDetailsWaitForThePortraitsPack) {
-  auto& s = TMBWindowServices::Get();
   bool active = false;
-  int prepared = 0, released = 0;
+  int prepared = 0;
+  FiredCount released;
+  router().evt_CatDetailReservationReleased.Register({&released, &FiredCount::On});
   std::shared_ptr<engine::TaskCompletionSource<bool>> pending;
   engine::CancellationToken seen;
-  s.hasPortraits = [&] { return active; };
-  s.preparePortraits = [&](engine::CancellationToken token) {
+  TMBWindowServices::hasPortraits.Fill([&] { return active; });
+  TMBWindowServices::preparePortraits.Fill([&](engine::CancellationToken token) {
     ++prepared;
     seen = token;
     pending = std::make_shared<engine::TaskCompletionSource<bool>>();
     return pending->GetTask();
-  };
-  s.releaseCatDetailReservation = [&] { ++released; };
+  });
   auto data = [](int n) { return std::make_shared<TMBWindowData>(TMBWindowData{n}); };
 
   controller->EnqueueWindow(Types::CatDetailInfo, data(1));
@@ -276,8 +276,8 @@ TEST_F(ModalEvents, CatDetailsWaitForThePortraitsPack) {
 
   controller->EnqueueWindow(Types::CatDetailInfo, data(3));
   pending->SetResult(false);
-  for (int i = 0; i < 5 && released == 0; ++i) Step();
-  EXPECT_EQ(released, 1);
+  for (int i = 0; i < 5 && released.count == 0; ++i) Step();
+  EXPECT_EQ(released.count, 1);
   EXPECT_EQ(controller->QueueLength(), 0u);
 
   // With the pack active the details queue at once; the form with a close callback never waits.

@@ -136,8 +136,7 @@ TEST_F(WindowBase, CloseWithoutTheComponentLeavesTheObjectAndOpenSendsOnOpen) {
 }
 
 TEST_F(WindowBase, PopupBlocksTheWorldWhileVisible) {
-  std::vector<bool> camera;
-  TMBWindowServices::Get().setCameraControl = [&](bool on) { camera.push_back(on); };
+  TMBControllerCamera* camera = AddWorldCamera();
   struct Sink : TMBSubscriber {
     int activated = 0, deactivated = 0;
     void On(engine::SceneObject*, const std::shared_ptr<TMBPopupClosure>&) { ++activated; }
@@ -149,7 +148,6 @@ TEST_F(WindowBase, PopupBlocksTheWorldWhileVisible) {
 
   for (bool withClosure : {false, true}) {
     SCOPED_TRACE(withClosure);
-    camera.clear();
     sink.activated = sink.deactivated = 0;
     engine::SceneObject* o = rt.CreateObject("popup");
     auto* popup = o->AddComponent<TMBUIPopupBase>();
@@ -159,6 +157,7 @@ TEST_F(WindowBase, PopupBlocksTheWorldWhileVisible) {
     EXPECT_EQ(sink.deactivated, 0);
     popup->MakeVisible();
     EXPECT_TRUE(o->active_self());
+    EXPECT_FALSE(camera->IsProcessInput()) << "the house takes no touches under the popup";
     ASSERT_NE(o->GetComponent<engine::BoxCollider>(), nullptr);
     EXPECT_FLOAT_EQ(o->GetComponent<engine::BoxCollider>()->size().x, 1280);
     EXPECT_FLOAT_EQ(o->transform().local_position().z, -60);
@@ -166,8 +165,7 @@ TEST_F(WindowBase, PopupBlocksTheWorldWhileVisible) {
     EXPECT_EQ(o->GetComponent<engine::BoxCollider>(), nullptr);
     EXPECT_EQ(sink.activated, withClosure ? 1 : 0);
     EXPECT_EQ(sink.deactivated, withClosure ? 1 : 0);
-    EXPECT_EQ(camera.back(), true);
-    EXPECT_NE(std::find(camera.begin(), camera.end(), false), camera.end());
+    EXPECT_TRUE(camera->IsProcessInput());
   }
 }
 

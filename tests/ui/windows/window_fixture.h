@@ -13,6 +13,7 @@
 #include "core/global_binder.h"
 #include "core/text.h"
 #include "engine/application.h"
+#include "engine/camera.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "tests/paths.h"
@@ -21,8 +22,15 @@
 #include "ui/windows/native_atlas.h"
 #include "ui/windows/window_components.h"
 #include "ui/windows/window_services.h"
+#include "world/camera_controller.h"
 
 namespace tmb::windows_test {
+
+// Counts the firings of an event without payload.
+struct FiredCount : TMBSubscriber {
+  void On() { ++count; }
+  int count = 0;
+};
 
 // A world with the global binder, the window components registered, and the game's resources (or a
 // temp folder of templates written by the test).
@@ -34,14 +42,14 @@ class WindowTest : public ::testing::Test {
     TMBKilnUI::ResetForTesting();
     TMBNativeAtlas::ResetForTesting();
     TMBNativeAtlas::UseAssetBundles() = false;
-    TMBWindowServices::Get() = {};
+    TMBSeamRegistry::Clear("TMBWindowServices.");
     TMBLocalization::Clear();
     RegisterWindowComponents();
     engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
     ASSERT_NE(TMBGlobalBinder::instance(), nullptr);
   }
   void TearDown() override {
-    TMBWindowServices::Get() = {};
+    TMBSeamRegistry::Clear("TMBWindowServices.");
     if (!temp_.empty()) {
       std::error_code ec;
       std::filesystem::remove_all(temp_, ec);
@@ -49,6 +57,14 @@ class WindowTest : public ::testing::Test {
   }
 
   TMBGlobalEventRouter& router() { return *TMBGlobalBinder::instance()->router(); }
+
+  // The house's camera with its controller, which the windows hold and hide.
+  TMBControllerCamera* AddWorldCamera() {
+    engine::SceneObject* o = rt.CreateObject("Main Camera");
+    o->set_tag("MainCamera");
+    o->AddComponent<engine::Camera>();
+    return o->AddComponent<TMBControllerCamera>();
+  }
 
   // Switches the resources to a temp folder and writes a file there (path relative to it).
   void WriteResource(const std::string& path, const std::string& text) {

@@ -49,12 +49,13 @@ class WindowTypes : public WindowTest {
 TEST_F(WindowTypes, ARequestForATypeWithoutAWindowIsRefusedAndLogged) {
   auto* controller = MakeModalController({{Types::Notify, Inst::Static, "W/Notify", false},
                                           {Types::LevelUp, Inst::Dynamic, "W/Missing", false}});
-  int released = 0, closed = 0;
-  TMBWindowServices::Get().releaseCatDetailReservation = [&] { ++released; };
+  int closed = 0;
+  FiredCount released;
+  router().evt_CatDetailReservationReleased.Register({&released, &FiredCount::On});
   engine::ScopedLogCapture log;
 
   EXPECT_FALSE(controller->EnqueueWindow(Types::CatDetailInfo, nullptr));
-  EXPECT_EQ(released, 1) << "the details' reservation is let go, so the player can ask again";
+  EXPECT_EQ(released.count, 1) << "the details' reservation is let go, so the player can ask again";
   EXPECT_FALSE(controller->EnqueueWindow(Types::MailRead, nullptr, [&] { ++closed; }));
   EXPECT_EQ(closed, 1) << "its close callback runs at once";
   EXPECT_FALSE(controller->OpenDirect(Types::UserProfileView, nullptr));
