@@ -170,11 +170,17 @@ void TMBCatAI::RestoreOrder() {
   if (!row) return;
   TMBGlobalFurnitureContainer* fc = house::Furnitures();
   if (!fc) return;
+  // Of several pieces of the order's kind, one no other cat works at: two cats never share a piece.
+  TMBFurnitureBase* first = nullptr;
   for (TMBFurnitureBase* f : fc->GetFurnitures(FURNITURE_TYPE_APPLIANCE)) {
     if (!TMBFurnitureBase::IsLive(f) || !f->property || f->property->id != row->applianceId) continue;
-    ComposeWorkActionChain(f, true);
-    return;
+    if (!f->isWorking) {
+      ComposeWorkActionChain(f, true);
+      return;
+    }
+    if (!first) first = f;
   }
+  if (first) ComposeWorkActionChain(first, true);
 }
 
 void TMBCatAI::ReTargetFurniture() {

@@ -284,6 +284,13 @@ int LocalPeers::StartGameQuest(int32_t questId) {
       .value("result", -1);
 }
 
+int LocalPeers::OrderGameCat(int64_t cguid, int32_t orderId) {
+  if (gameDown_ || game_.pid < 0) return -1;
+  Command(game_, "order " + std::to_string(cguid) + " " + std::to_string(orderId));
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+      .value("result", -1);
+}
+
 int LocalPeers::GainGameExperience(int points) {
   if (gameDown_ || game_.pid < 0) return 0;
   Command(game_, "exp " + std::to_string(points));

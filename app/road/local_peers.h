@@ -83,6 +83,9 @@ class LocalPeers {
   // Drops the player's record of the quest on the game server, as for a player who never took it up
   // (the client learns of it with its next quest list); true when there was one.
   bool ForgetGameQuest(int32_t questId);
+  // Sends the cat to work on the game server by its order rules, as if ordered in an earlier session
+  // (the client learns of it with its next cat list); answers the server's result (1 for ordered).
+  int OrderGameCat(int64_t cguid, int32_t orderId);
   // Leaves the player that many hearts on the game server, as if spent; answers the count.
   int SetGameHearts(int hearts);
   // The player earns experience on the game server; answers the level it makes (0 when it is down).

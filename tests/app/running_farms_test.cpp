@@ -80,8 +80,8 @@ TEST_F(RunningClient, TheSampleFarmsStandInEveryStateAndEachPieceIsItsKind) {
             (std::vector<FarmRewardStatus>{FarmRewardStatus::InCoolTime, FarmRewardStatus::InCoolTime}));
   EXPECT_TRUE(orchardBusy) << "a farm with a harvest waiting opens no menu";
   EXPECT_FALSE(patchBusy);
-  // The sample house places 3 appliances, 3 desire pieces, 7 decorations and the bistro.
-  EXPECT_EQ(appliances, 3);
+  // The sample house places 4 appliances, 3 desire pieces, 7 decorations and the bistro.
+  EXPECT_EQ(appliances, 4);
   EXPECT_EQ(desires, 3);
   EXPECT_EQ(decorations, 7);
   EXPECT_EQ(utilities, 1);

@@ -16,7 +16,9 @@
 // "gift_expire_time", "concert_expire_time", "name", "inven", "deco": [head, face, front, back], "player":
 // {"exp", "money", "cash", "heart"}}, or {}); "requests ID" tells the requests of that message id received so
 // far (answered {"count", "bodies": [[byte, ...], ...]}); "quests" tells the player's quests as the server
-// keeps them (QuestRules::StateJson); "forget-quest ID" drops the player's record of that quest (answered
+// keeps them (QuestRules::StateJson); "order CGUID ORDER" sends that cat to work on that order by the
+// server's own order rules (answered {"result"}); "forget-quest ID" drops the player's record of that quest
+// (answered
 // {"forgotten": true or false}); "garden" tells the gem balance, hearts, gem fruits and seeds (answered
 // {"cash", "heart", "max_heart", "heart_cool_time", "fruits", "seeds", "opened"}); "visits" tells the
 // friends' houses visited, in order (answered {"visits": [kakaoid]}); "book KAKAOID" tells that player's
@@ -40,6 +42,7 @@
 #include "net/datacheck.tmb.h"
 #include "net/dataupdate.tmb.h"
 #include "net/server.tmb.h"
+#include "protocol/cat.tmb.h"
 #include "protocol/mail.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "tools/game_server/game_server.h"
@@ -215,6 +218,21 @@ int main(int argc, char** argv) {
       }
       // As if the player had taken the quest up in an earlier session.
       const auto reply = world.Quests()->Start(*tmb::M_ReqStartQuest::CreateBuilder().SetQuestid(id).Build());
+      std::cout << nlohmann::json{{"result", static_cast<int32_t>(reply->Result())}}.dump() << std::endl;
+    } else if (line.rfind("order ", 0) == 0) {
+      int64_t cguid = 0;
+      int32_t order = 0;
+      try {
+        const std::string args = line.substr(6);
+        const size_t space = args.find(' ');
+        cguid = std::stoll(args.substr(0, space));
+        order = space == std::string::npos ? 0 : std::stoi(args.substr(space + 1));
+      } catch (const std::exception&) {
+        cguid = 0;
+      }
+      // As if the player had sent the cat to work in an earlier session.
+      const auto reply =
+          world.Cats()->Order(*tmb::M_ReqOrderCat::CreateBuilder().SetCguid(cguid).SetOrderid(order).Build());
       std::cout << nlohmann::json{{"result", static_cast<int32_t>(reply->Result())}}.dump() << std::endl;
     } else if (line.rfind("forget-quest ", 0) == 0) {
       int32_t id = 0;

@@ -110,10 +110,9 @@ struct SampleWorld {
   // the vegetable patch produces in both its slots.
   // Floors and ceilings have 14 tiles, roofs 8. Room 1: the two farms on floor tiles 0-2 and 4-6,
   // food and water bowls on 8 and 9, a decoration on 11-12, one on ceiling tile 3. Room 2: cat
-  // tower 1-2, a decoration 3-4, bistro 6-7, a roof decoration on 2-3. Room 3: piano 0-1, a
-  // decoration 4-5, toilet 10-11. Room 4: easel 4-5, a decoration on 9, the ranch on 11-13, one on
-  // ceiling tile 6. The decorations include the rewards of unlocking rooms 1 to 4 (5000013 to
-  // 5000016).
+  // tower 1-2, a decoration 3-4, bistro 6-7, a second easel 8-9, a roof decoration on 2-3. Room 3: piano 0-1,
+  // a decoration 4-5, toilet 10-11. Room 4: easel 4-5, a decoration on 9, the ranch on 11-13, one on ceiling
+  // tile 6. The decorations include the rewards of unlocking rooms 1 to 4 (5000013 to 5000016).
   std::vector<FurnitureRow> furniture{
       {611, 4000001, Record::Farm, 100, 1, {{2000001, -30}, {0, 0}}},
       {612, 4000002, Record::Farm, 104, 1, {{2000003, 120}, {2000004, 600}}},
@@ -122,6 +121,7 @@ struct SampleWorld {
       {621, 5000001, Record::Decoration, 111, 1, {}},
       {622, 5000014, Record::Decoration, 103, 1, {}},
       {601, 3000001, Record::Appliance, 201, 1, {}},
+      {608, 3000003, Record::Appliance, 208, 1, {}},
       {623, 5000007, Record::Decoration, 203, 1, {}},
       {631, 10000001, Record::Utility, 206, 1, {}},
       {624, 5000015, Record::Decoration, 202, 1, {}},
@@ -172,7 +172,8 @@ struct SampleWorld {
   // The first three cats of Cat.xml (limit levels 1, 3 and 5), one in each state of an order: 나비's
   // order at the cat tower has ended and its reward waits, 치즈 works at the easel (an order of its
   // level 3), 모모 is free for wishes. 루루 (limit level 9) is free too, and its daily gift of gems
-  // is due: it has never been collected.
+  // is due: it has never been collected. The second easel waits for a cat whose order it is, 루루's
+  // second order.
   std::vector<CatRow> cats{
       {901, 1, "나비", 3, 100, 12, 1000001, 101, -60},
       {902, 2, "치즈", 3, 180, 6, 0, 103, 400},
@@ -305,7 +306,7 @@ struct SampleWorld {
   std::vector<PigCatRow> pigCat{{1901, 2000001, 2, "Y", "N"}, {1902, 2000003, 3, "N", "Y"}};
 
   // ---- the summary ----
-  // With the rows as they stand: 4 rooms; 17 pieces placed, 2 stored; cats 나비, 치즈, 모모, 루루; 19 item
+  // With the rows as they stand: 4 rooms; 18 pieces placed, 2 stored; cats 나비, 치즈, 모모, 루루; 19 item
   // piles (7 goods, one of them a spare roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2
   // mails, both new; 2 gifts; 2 visitor-book entries, 1 new; 2 helps; 6 quests; 1 gem
   // fruit; 2 pig-cat dishes; level 10; money 3000 at log-in and 3100 after the closing check; cash 40;

@@ -31,6 +31,9 @@ SceneObject* AppliancePart(SceneObject* parent, const std::string& name, engine:
   return o;
 }
 
+// Canvas units: several times the reference screen, so that it covers the screen from any place.
+constexpr float kBackdropSize = 4000;
+
 TMBGlobalEventRouter* ApplianceRouter() {
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
   return b ? b->router() : nullptr;
@@ -138,6 +141,15 @@ TMBKilnUINavigation* TMBUIApplianceMenu::Build(SceneObject* parent, SceneObject*
   auto* nav = o->AddComponent<TMBKilnUINavigation>();
   o->AddComponent<TargetFollowingUI>();
   o->AddComponent<TMBUIApplianceMenu>()->Controller = controllers;
+  // The backdrop over the whole screen wherever the menu stands: a touch on it closes the menu, but the
+  // information panel's buttons under it still take theirs.
+  SceneObject* backdrop = AppliancePart(o, "BackgroundTouch", {0, 0, 0});
+  TMBKilnUINavigation::Control control;
+  control.source = backdrop;
+  control.receiver = o;
+  control.message = "BackgourndTouch";
+  control.size = {kBackdropSize, kBackdropSize};
+  nav->controls.push_back(std::move(control));
   return nav;
 }
 

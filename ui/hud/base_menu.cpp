@@ -114,6 +114,15 @@ const char* TMBUIBaseMenu::IconLabel(IconType t) {
   return i < std::size(kLabels) ? kLabels[i] : "";
 }
 
+// The menu's full-screen backdrop sends this by name when it is touched.
+TMBUIBaseMenu::TMBUIBaseMenu() {
+  AnswerMessage("BackgourndTouch", &TMBUIBaseMenu::BackgourndTouch);
+}
+
+TMBUIBaseMenu::TMBUIBaseMenu(const TMBUIBaseMenu& o) : engine::ComponentOf<TMBUIBaseMenu>(o) {
+  AnswerMessage("BackgourndTouch", &TMBUIBaseMenu::BackgourndTouch);
+}
+
 void TMBUIBaseMenu::Awake() {
   TargetObject = nullptr;
 }

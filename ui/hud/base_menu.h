@@ -89,6 +89,8 @@ class TMBUIBaseMenu : public engine::ComponentOf<TMBUIBaseMenu> {
   static const char* IconSprite(IconType type);
   static const char* IconLabel(IconType type);
 
+  TMBUIBaseMenu();
+  TMBUIBaseMenu(const TMBUIBaseMenu& o);
   std::string TypeName() const override { return "TMBUIBaseMenu"; }
   void Awake() override;
   void OnDisable() override;

@@ -297,15 +297,20 @@ void TMBControllerUICatMenu::OnDestroy() {
   router = nullptr;
 }
 
+TMBUICatMenu* TMBControllerUICatMenu::ShownMenu() const {
+  TMBUICatMenu* visit = visitPlaceHolder.get();
+  return visit && visit->object().active_in_hierarchy() ? visit : uiPlaceHolder.get();
+}
+
 void TMBControllerUICatMenu::OnFriendlyChanged(TMBCatProperty* property, int32_t) {
-  TMBUICatMenu* menu = uiPlaceHolder.get();
+  TMBUICatMenu* menu = ShownMenu();
   TMBCatProperty* shown = menu ? RecordOf(menu->cat.get()) : nullptr;
   if (menu && menu->object().active_in_hierarchy() && property && shown && property->cuid == shown->cuid)
     menu->Refresh();
 }
 
 void TMBControllerUICatMenu::SetParam(TMBCatAI* cat) {
-  TMBUICatMenu* menu = uiPlaceHolder.get();
+  TMBUICatMenu* menu = ShownMenu();
   if (!menu || !TMBCatAI::IsLive(cat)) return;
   menu->SetCat(cat);
   menu->Refresh();

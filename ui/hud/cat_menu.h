@@ -96,6 +96,8 @@ class TMBUICatMenu : public engine::ComponentOf<TMBUICatMenu, TMBUIBaseMenu> {
 class TMBControllerUICatMenu : public engine::ComponentOf<TMBControllerUICatMenu> {
  public:
   engine::ObjectRef<TMBUICatMenu> uiPlaceHolder;
+  // The cat menu of a visited friend's house, which the same controller serves.
+  engine::ObjectRef<TMBUICatMenu> visitPlaceHolder;
 
   TMBControllerUICatMenu();
   TMBControllerUICatMenu(const TMBControllerUICatMenu& o);
@@ -111,6 +113,8 @@ class TMBControllerUICatMenu : public engine::ComponentOf<TMBControllerUICatMenu
  private:
   void Answer();
   void ToGlobalControllers(const char* operation);
+  // The menu on screen: the visit's while it shows, else the own house's.
+  TMBUICatMenu* ShownMenu() const;
   void OnFriendlyChanged(TMBCatProperty* property, int32_t change);
   TMBGlobalEventRouter* router = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "core/state_machine.h"
 #include "core/text.h"
 #include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
 #include "data/state/house_records.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_rows.h"
@@ -18,6 +19,7 @@
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/camera_controller.h"
+#include "world/cat_view.h"
 #include "world/cats.h"
 #include "world/farm.h"
 #include "world/furniture_base.h"
@@ -253,6 +255,17 @@ void GlobalUiC::OpenMenu(TMBKilnUINavigation* menu, engine::Component* controlle
       menu, [c, target] { SetParam(c.get(), target.get()); }, f ? f->object_ptr() : nullptr, animate);
 }
 
+TMBCatAI* GlobalUiC::WorkingCatOf(const TMBFurnitureBase& f) {
+  TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
+  TMBGlobalCatContainer* cats = ctx ? ctx->catContainer() : nullptr;
+  if (!cats || !f.property) return nullptr;
+  for (TMBCatAI* cat : cats->Cats()) {
+    const TMBFurnitureBase* at = cat ? cat->workingFurniture.get() : nullptr;
+    if (at && at->property && at->property->fguid == f.property->fguid) return cat;
+  }
+  return nullptr;
+}
+
 void GlobalUiC::Evt_CatTouched(TMBCatAI* cat) {
   TMBUINewGlobalPanel* p = globalPanel_.get();
   if (!p || !cat) return;
@@ -262,6 +275,9 @@ void GlobalUiC::Evt_CatTouched(TMBCatAI* cat) {
     return;
   }
   if (DeploymentMode() || !cat->isAnimationLoaded) return;
+  // A cat whose looks are not all on yet shows no menu.
+  const TMBCatView* view = cat->catView.get();
+  if (!view || !view->IsTextureLoaded() || !view->IsAccLoaded()) return;
   if (cat->property && cat->property->orderId != 0 && cat->workingPhase == TMBCatAI::WorkingPhase::Move)
     return;
   // A cat bound to a quest, with a reward, a wish or a daily gift waiting, answers the touch itself.
@@ -297,6 +313,12 @@ void GlobalUiC::Evt_FurnitureTouched(TMBFurnitureBase* f) {
     } else if (type == FURNITURE_TYPE_DECORATION) {
       SelectFurniture(f);
     }
+    return;
+  }
+  if (f->isWorking && p->catPanel) {
+    // The cat at work answers for its furniture. Matched by the piece, not its kind: two pieces of one
+    // kind each have their own cat.
+    if (TMBCatAI* cat = WorkingCatOf(*f); cat && _router) _router->evt_CatTouched.Fire(cat);
     return;
   }
   SelectFurniture(f);

@@ -54,6 +54,9 @@ class TMBControllerUIGlobalUI : public engine::ComponentOf<TMBControllerUIGlobal
   TMBFurnitureBase* SelectedFurniture() const { return _selectedFurniture.get(); }
   bool ExpPanelShown() const { return _ExpPanelShown; }
 
+  // The cat working at this very piece of furniture, none when no cat works there.
+  static TMBCatAI* WorkingCatOf(const TMBFurnitureBase& f);
+
   void Switch();
   void HideCurrentUIPanel();
   void SelectFurniture(TMBFurnitureBase* f);

@@ -12,7 +12,6 @@
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "ui/hud/appliance_menu.h"
-#include "ui/hud/base_menu.h"
 #include "ui/hud/cat_menu.h"
 #include "ui/hud/cat_talk_balloon.h"
 #include "ui/hud/deployment_inventory.h"
@@ -74,16 +73,6 @@ SceneObject* Child(SceneObject* parent, const std::string& name, engine::Vector3
 
 TMBKilnUINavigation* Navigation(SceneObject* parent, const std::string& name, engine::Vector3 at) {
   return Child(parent, name, at)->AddComponent<TMBKilnUINavigation>();
-}
-
-// A menu over world objects: the base menu's test kind until the feature menus take the slot.
-TMBKilnUINavigation* WorldObjectMenu(SceneObject* panel, const std::string& name, SceneObject* controllers) {
-  SceneObject* o = Child(panel, name, {0, 0, 0});
-  o->SetActive(false);
-  auto* nav = o->AddComponent<TMBKilnUINavigation>();
-  o->AddComponent<TargetFollowingUI>();
-  o->AddComponent<TMBUITestMenu>()->Controller = controllers;
-  return nav;
 }
 
 // The status bar's figures, each a HUD graphic on the panel's ordinary layout.
@@ -179,9 +168,9 @@ void FriendPicture(TMBUINewGlobalPanel* panel, TMBUIGlobalFriendLoader* label) {
   });
 }
 
-// `catMenuController`: the own house's cat menu sends its buttons there; none keeps the test kind.
+// `catMenuController`: the cat menu sends its buttons there.
 TMBUINewGlobalPanel* GlobalPanel(SceneObject* root, const std::string& name, SceneObject* controllers,
-                                 SceneObject* catMenuController = nullptr) {
+                                 SceneObject* catMenuController) {
   SceneObject* o = Child(root, name, {0, 0, 0});
   auto* panel = o->AddComponent<TMBUINewGlobalPanel>();
   TMBKilnUINavigation* status = Navigation(o, "NormalPanel", {0, 0, 0});
@@ -203,8 +192,7 @@ TMBUINewGlobalPanel* GlobalPanel(SceneObject* root, const std::string& name, Sce
   panel->furnitureBonusLabel = Figure(status, "FurnitureBonus", 270, 400, 60);
   panel->helpLabel = Figure(status, "HelpLabel", -270, 360, 40);
   panel->applicanePanel = TMBUIApplianceMenu::Build(o, controllers);
-  panel->catPanel = catMenuController ? TMBUICatMenu::Build(o, catMenuController)
-                                      : WorldObjectMenu(o, "CatMenu", controllers);
+  panel->catPanel = TMBUICatMenu::Build(o, catMenuController);
   panel->desirePanel = TMBUIDesireMenu::Build(o, controllers);
   panel->decorationPanel = TMBUIDecorationMenu::Build(o, controllers);
   panel->manekiPanel = TMBUIManekiMenu::Build(o, controllers);
@@ -300,7 +288,8 @@ void AddHud(TMBSceneBuild& b) {
   hub->MyPanel->editModeBottomPanel = editBar->navigation;
   controllers->AddComponent<TMBControllerUIOption>();
   controllers->AddComponent<TMBControllerUINewBadge>();
-  hub->FriendPanel = GlobalPanel(root, "FriendPanel", controllers);
+  hub->FriendPanel = GlobalPanel(root, "FriendPanel", controllers, catMenuObject);
+  catMenuController->visitPlaceHolder = hub->FriendPanel->catPanel->GetComponent<TMBUICatMenu>();
   VisitBottom(&hub->FriendPanel->object(), binder);
   auto* friendLabel = hub->FriendPanel->object().AddComponent<TMBUIGlobalFriendLoader>();
   // The friend's id has a label of its own under the name the status bar shows.

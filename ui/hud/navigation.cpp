@@ -21,6 +21,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "ui/hud/appliance_menu.h"
 #include "ui/hud/global_menu.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/bitmap_digits.h"
@@ -723,6 +724,9 @@ void TMBKilnUINavigation::Build() {
             nav->Activate(nav->controls[i]);
         },
         nullptr, nullptr);
+    if (engine::SceneObject* receiver = c.receiver.get(); receiver && c.message == "BackgourndTouch")
+      if (auto* menu = receiver->GetComponent<TMBUIApplianceMenu>())
+        hit->object().AddComponent<TMBUIApplianceBackdropRaycast>()->menu = menu;
     c.fade = source->GetComponentInParent<engine::ui::CanvasGroup>(true);
     if (!c.caption.empty()) {
       RectTransform* cap = RectTransform::Create("Caption", &hit->object());
@@ -946,6 +950,33 @@ bool TMBKilnUINavigation::TryGetPointerTarget(Vector3 screen, engine::SceneObjec
     best = nav->sortingOrder;
   }
   return *target != nullptr;
+}
+
+// ---- the appliance menu's backdrop ----
+
+bool TMBUIApplianceBackdropRaycast::IsRaycastLocationValid(Vector2 point, const engine::Camera*) const {
+  const TMBUIApplianceMenu* m = menu.get();
+  TMBUIApplianceInfoPanel* panel = m ? m->applianceInfoPanel.get() : nullptr;
+  if (!panel || !panel->is_active_and_enabled()) return true;
+  TMBKilnUINavigation* nav = panel->navigation.get();
+  if (!nav) return true;
+  // The panel's buttons are seen through its own canvas's camera (none for an overlay).
+  engine::ui::Canvas* drawn =
+      nav->CanvasRect() ? nav->CanvasRect()->object().GetComponent<engine::ui::Canvas>() : nullptr;
+  const engine::Camera* camera = drawn ? drawn->world_camera() : nullptr;
+  for (engine::SceneObject* source : {panel->close.get(), panel->shortcut.get()}) {
+    const TMBKilnUINavigation::Control* c = source ? nav->FindControl(source) : nullptr;
+    if (c && Contains(c->button.get(), point, camera)) return false;
+  }
+  return true;
+}
+
+bool TMBUIApplianceBackdropRaycast::Contains(const engine::ui::Button* button, Vector2 point,
+                                             const engine::Camera* camera) {
+  if (!button || !button->is_active_and_enabled() || !button->interactable()) return false;
+  const engine::ui::Graphic* graphic = button->target_graphic();
+  return graphic && engine::ui::RectTransformUtility::RectangleContainsScreenPoint(graphic->rect_transform(),
+                                                                                   point, camera);
 }
 
 }  // namespace tmb

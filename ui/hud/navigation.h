@@ -19,6 +19,7 @@
 #include "engine/math.h"
 #include "engine/resources.h"
 #include "engine/ui/font.h"
+#include "engine/ui/graphic.h"
 
 namespace engine {
 class Camera;
@@ -43,6 +44,7 @@ namespace tmb {
 
 class TMBKilnUINavigation;
 class TMBKilnUIBitmapDigits;
+class TMBUIApplianceMenu;
 
 // The projection cache of one element: re-placed only when something that moves it changed.
 struct TMBKilnUIPlacement {
@@ -345,6 +347,19 @@ class TMBKilnUINavigation : public engine::ComponentOf<TMBKilnUINavigation> {
   engine::Rect lastViewport_, lastCanvasRect_;
   int projectionRevision_ = 0;
   static std::vector<engine::ObjectRef<TMBKilnUINavigation>>& visibleMenus();
+};
+
+// The filter on an appliance menu's full-screen backdrop: the backdrop takes every touch except on the
+// appliance information panel's close and shortcut buttons, which lie under it and keep working.
+class TMBUIApplianceBackdropRaycast : public engine::ComponentOf<TMBUIApplianceBackdropRaycast>,
+                                      public engine::ui::IRaycastFilter {
+ public:
+  engine::ObjectRef<TMBUIApplianceMenu> menu;
+
+  std::string TypeName() const override { return "TMBUIApplianceBackdropRaycast"; }
+  bool IsRaycastLocationValid(engine::Vector2 screenPoint, const engine::Camera* eventCamera) const override;
+  // Whether `button` is there to be pressed (active, enabled, interactable) and its graphic holds the point.
+  static bool Contains(const engine::ui::Button* button, engine::Vector2 point, const engine::Camera* camera);
 };
 
 }  // namespace tmb

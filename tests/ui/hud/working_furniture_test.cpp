@@ -1,0 +1,180 @@
+// Touches that the HUD hub turns into a cat's menu and the appliance menu's backdrop: a touch on a
+// piece of furniture a cat works at goes to that piece's own cat (two pieces of one kind, two cats), a
+// cat whose looks are not on yet shows no menu, and the backdrop takes every touch but those on the
+// information panel's close and shortcut buttons.
+
+#include <string>
+#include <vector>
+
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/house_records.h"
+#include "data/state/world_links.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "tests/ui/hud/hud_fixture.h"
+#include "ui/hud/appliance_menu.h"
+#include "ui/hud/global_panel.h"
+#include "ui/hud/global_ui_controller.h"
+#include "ui/hud/navigation.h"
+#include "world/cats.h"
+#include "world/furniture_base.h"
+#include "world/state_house.h"
+
+namespace tmb {
+void InstallPlayerStateSeams();
+}
+
+namespace tmb::hud_test {
+namespace {
+
+using engine::SceneObject;
+namespace ui = engine::ui;
+
+struct CatTouches : TMBSubscriber {
+  std::vector<TMBCatAI*> cats;
+  void On(TMBCatAI* cat) { cats.push_back(cat); }
+};
+
+// What a menu's controller is given, as the hub hands it over by name.
+struct ParamLog : engine::ComponentOf<ParamLog> {
+  std::string name;
+  int calls = 0;
+  ParamLog() { AnswerMessage("SetParam", &ParamLog::OnCat); }
+  std::string TypeName() const override { return name; }
+  void OnCat(TMBCatAI*) { ++calls; }
+};
+
+class WorkingFurniture : public HudTest {
+ protected:
+  void SetUp() override {
+    InstallPlayerStateSeams();
+    HudTest::SetUp();
+    InstallStateWorldLinks();
+    InstallCatWorldLinks();
+    controllers_ = rt_->CreateObject("Controller");
+    controllers_->SetActive(false);
+    hub_ = controllers_->AddComponent<TMBControllerUIGlobalUI>();
+    catMenu_ = controllers_->AddComponent<ParamLog>();
+    catMenu_->name = "TMBControllerUICatMenu";
+    hub_->catController = catMenu_;
+    SceneObject* panelObject = Under(root_, "MyPanel", {0, 0, 0});
+    panel_ = panelObject->AddComponent<TMBUINewGlobalPanel>();
+    panel_->normalPanel = Under(panelObject, "Status", {0, 0, 0})->AddComponent<TMBKilnUINavigation>();
+    SceneObject* cats = Under(panelObject, "CatMenu", {0, 0, 0});
+    cats->SetActive(false);
+    panel_->catPanel = cats->AddComponent<TMBKilnUINavigation>();
+    panel_->applicanePanel = TMBUIApplianceMenu::Build(panelObject, controllers_);
+    hub_->MyPanel = panel_;
+    hub_->FriendPanel = panel_;
+    controllers_->SetActive(true);
+    Frame();
+    router_->evt_CatTouched.Register({&touches_, &CatTouches::On});
+  }
+  void TearDown() override {
+    router_->evt_CatTouched.UnRegister({&touches_, &CatTouches::On});
+    HudTest::TearDown();
+    StateWorldLinks() = {};
+  }
+  TMBFurnitureBase* Appliance(int64_t fguid) {
+    auto* f = rt_->CreateObject("Easel" + std::to_string(fguid))->AddComponent<TMBFurnitureBase>();
+    f->property = std::make_shared<TMBFurnitureProperty>();
+    f->property->fguid = fguid;
+    f->property->id = 3000003;
+    f->property->type = FURNITURE_TYPE_APPLIANCE;
+    return f;
+  }
+  TMBCatAI* CatAt(TMBFurnitureBase* f) {
+    SceneObject* o = rt_->CreateObject("Cat");
+    auto* cat = o->AddComponent<TMBCatAI>();
+    cat->property = std::make_shared<TMBCatProperty>();
+    cat->isAnimationLoaded = true;
+    if (f) cat->SetWorkingFurniture(f);
+    TMBGameContextBinder::instance()->catContainer()->AddMyCat(o);
+    return cat;
+  }
+
+  SceneObject* controllers_ = nullptr;
+  TMBControllerUIGlobalUI* hub_ = nullptr;
+  ParamLog* catMenu_ = nullptr;
+  TMBUINewGlobalPanel* panel_ = nullptr;
+  CatTouches touches_;
+};
+
+TEST_F(WorkingFurniture, ATouchOnAPieceACatWorksAtGoesToThatPiecesCat) {
+  TMBFurnitureBase* first = Appliance(606);
+  TMBFurnitureBase* second = Appliance(608);
+  TMBCatAI* atFirst = CatAt(first);
+  TMBCatAI* atSecond = CatAt(second);
+  router_->evt_FurnitureTouched.Fire(second);
+  ASSERT_EQ(touches_.cats, std::vector<TMBCatAI*>{atSecond})
+      << "the cat of this very piece, not the first of its kind";
+  router_->evt_FurnitureTouched.Fire(first);
+  EXPECT_EQ(touches_.cats.back(), atFirst);
+  EXPECT_EQ(hub_->SelectedFurniture(), nullptr) << "a working piece is not selected";
+  EXPECT_EQ(panel_->ActivePanel(), nullptr) << "its own menu does not open";
+  // The cats' looks are not on yet: neither shows its menu.
+  EXPECT_EQ(catMenu_->calls, 0);
+  // A piece no cat works at opens its own menu.
+  first->isWorking = false;
+  router_->evt_FurnitureTouched.Fire(first);
+  EXPECT_EQ(touches_.cats.size(), 2u);
+  EXPECT_EQ(panel_->ActivePanel(), panel_->applicanePanel.get());
+}
+
+TEST_F(WorkingFurniture, ACatWithoutItsLooksShowsNoMenu) {
+  TMBCatAI* cat = CatAt(nullptr);
+  router_->evt_CatTouched.Fire(cat);
+  EXPECT_EQ(catMenu_->calls, 0);
+  EXPECT_EQ(panel_->ActivePanel(), nullptr);
+  // With a view whose texture and accessories are still loading, no menu either.
+  cat->catView = Under(&cat->object(), "View", {0, 0, 0})->AddComponent<TMBCatView>();
+  router_->evt_CatTouched.Fire(cat);
+  EXPECT_EQ(catMenu_->calls, 0);
+  EXPECT_EQ(panel_->ActivePanel(), nullptr);
+}
+
+TEST_F(WorkingFurniture, TheAppliancesBackdropLetsThePanelsButtonsThrough) {
+  TMBFurnitureBase* easel = Appliance(606);
+  router_->evt_FurnitureTouched.Fire(easel);
+  TMBKilnUINavigation* menuNav = panel_->applicanePanel.get();
+  ASSERT_EQ(panel_->ActivePanel(), menuNav);
+  for (int i = 0; i < 5; ++i) Frame();
+  auto* menu = menuNav->GetComponent<TMBUIApplianceMenu>();
+  TMBUIApplianceInfoPanel* info = menu->applianceInfoPanel.get();
+  ASSERT_NE(info, nullptr);
+  SceneObject* backdropSource = menuNav->ControlSource("BackgourndTouch");
+  ASSERT_NE(backdropSource, nullptr);
+  TMBKilnUINavigation::Control* backdrop = menuNav->FindControl(backdropSource);
+  ASSERT_TRUE(backdrop && backdrop->hitArea);
+  auto* filter = backdrop->hitArea->object().GetComponent<TMBUIApplianceBackdropRaycast>();
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->menu.get(), menu);
+  auto centre = [](TMBKilnUINavigation::Control* c) {
+    engine::Vector3 corners[4];
+    c->hitArea->GetWorldCorners(corners);
+    return engine::Vector2{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+  };
+  TMBKilnUINavigation::Control* close = info->navigation->FindControl(info->close.get());
+  TMBKilnUINavigation::Control* shortcut = info->navigation->FindControl(info->shortcut.get());
+  ASSERT_TRUE(close && shortcut);
+  EXPECT_FALSE(filter->IsRaycastLocationValid(centre(close), nullptr)) << "through to the close button";
+  EXPECT_TRUE(filter->IsRaycastLocationValid({5, 5}, nullptr)) << "the backdrop itself";
+  // The shortcut goes nowhere without a hobby cat: not interactable, the backdrop keeps its place.
+  info->navigation->SetInteractable(info->shortcut.get(), false);
+  EXPECT_FALSE(TMBUIApplianceBackdropRaycast::Contains(shortcut->button.get(), centre(shortcut), nullptr));
+  EXPECT_TRUE(filter->IsRaycastLocationValid(centre(shortcut), nullptr));
+  info->navigation->SetInteractable(info->shortcut.get(), true);
+  EXPECT_FALSE(filter->IsRaycastLocationValid(centre(shortcut), nullptr));
+  // A touch on the backdrop closes the menu as a touch on the sky does.
+  backdrop->button->Press();
+  Frame();
+  EXPECT_EQ(panel_->ActivePanel(), nullptr);
+  // A panel that has gone away lets the backdrop take everything.
+  info->object().SetActive(false);
+  EXPECT_TRUE(filter->IsRaycastLocationValid(centre(close), nullptr));
+}
+
+}  // namespace
+}  // namespace tmb::hud_test
