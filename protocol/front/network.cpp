@@ -143,6 +143,15 @@ bool TMBNetwork::Reconnect() {
   return true;
 }
 
+void TMBNetwork::AbandonConnect() {
+  if (contentState != ContentState::STATE_TRYING_DNS && contentState != ContentState::STATE_TRYING_REDIRECT &&
+      contentState != ContentState::STATE_TRYING_RECONNECT)
+    return;
+  NetworkService* s = facade_.get();
+  if (s) s->Disconnect();
+  OnConnectFail(s);
+}
+
 void TMBNetwork::OnConnect(NetworkService* service) {
   // Subscribers of the connect callback still see the trying state.
   NetworkServiceContentBase::OnConnect(service);

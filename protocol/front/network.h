@@ -95,6 +95,9 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void Connect();
   void Disconnect();
   bool Reconnect();
+  // Gives up a connect that has neither connected nor failed: the transport drops it and it ends as a
+  // failed connect (ConnectFailCallback). Nothing while no connect is under way.
+  void AbandonConnect();
   bool LoggedIn() const { return contentState == ContentState::STATE_LOGGED_IN; }
   void ExitGameCallback(int32_t msgType, int32_t msgResult);
   NetworkService* Facade() const { return facade_.get(); }

@@ -10,6 +10,7 @@
 #include "core/singleton.h"
 #include "engine/component.h"
 #include "engine/routine.h"
+#include "net/front/reconnect_policy.h"
 #include "protocol/messages_fwd.tmb.h"
 
 namespace tmb {
@@ -48,7 +49,8 @@ class TMBControllerReconnect : public engine::Component {
   }
   std::string TypeName() const override { return "TMBControllerReconnect"; }
 
-  float timeout = 10.0f;
+  // One attempt's limit, as the reconnect policy sets it; the next attempt is the player's choice.
+  float timeout = static_cast<float>(TMBReconnectPolicy{}.attemptSeconds);
 
   void Awake() override;
   void OnDestroy() override;

@@ -33,22 +33,19 @@ void TMBIntroNetworkCallbackHandler::onConnectHandler() {
   if (!recovering_) return;
   // The sync's own connect handler has already asked again for the check or the log-in.
   recovering_ = false;
-  retryAt_ = -1;
+  attempts_.Connected();
   if (router_) router_->evt_ReconnectDone.Fire(true);
 }
 
 void TMBIntroNetworkCallbackHandler::onConnectToServerFail() {
-  if (recovering_ && attempts_ < MaxReconnectAttempts) {
-    retryAt_ = now_ + ReconnectDelaySeconds;
-    return;
-  }
+  if (abandoning_) return;
+  if (recovering_ && attempts_.Failed(now_)) return;  // the next attempt waits its delay
   GiveUp();
 }
 
 void TMBIntroNetworkCallbackHandler::onDisconnectHandler() {
   if (recovering_) return;
-  // The attempts count for the whole intro: a server that takes connections only to drop them ends it.
-  if (!reconnect || attempts_ >= MaxReconnectAttempts) {
+  if (!reconnect || attempts_.used() >= attempts_.policy().attempts) {
     _loadFailed();
     return;
   }
@@ -56,23 +53,31 @@ void TMBIntroNetworkCallbackHandler::onDisconnectHandler() {
   recovering_ = true;
   // Requests sent before the cut will never be answered; the packet filter forgets them on this.
   if (router_) router_->evt_ReconnectStarted.Fire();
-  ++attempts_;
-  if (!reconnect()) retryAt_ = now_ + ReconnectDelaySeconds;
+  StartAttempt();
+}
+
+void TMBIntroNetworkCallbackHandler::StartAttempt() {
+  attempts_.Start(now_);
+  if (!reconnect || !reconnect()) onConnectToServerFail();
 }
 
 void TMBIntroNetworkCallbackHandler::Update(double now) {
   now_ = now;
-  if (retryAt_ < 0 || now_ < retryAt_) return;
-  retryAt_ = -1;
   if (!recovering_) return;
-  ++attempts_;
-  if (!reconnect || !reconnect()) onConnectToServerFail();
+  if (attempts_.Expired(now_)) {
+    engine::Log::Warning("A reconnect of the intro took too long; it is given up");
+    abandoning_ = true;
+    if (abandon) abandon();
+    abandoning_ = false;
+    onConnectToServerFail();
+    return;
+  }
+  if (attempts_.RetryDue(now_)) StartAttempt();
 }
 
 void TMBIntroNetworkCallbackHandler::GiveUp() {
   if (recovering_) {
     recovering_ = false;
-    retryAt_ = -1;
     engine::Log::Error("The game server stayed unreachable during the log-in");
   }
   _loadFailed();

@@ -2,10 +2,13 @@
 
 // In the intro scene a failed server connection ends the session: a native message box, and any
 // answer quits the application. A connection lost while the data-file sync or the log-in waits is
-// first won back (the sync or the log-in then starts again on the new connection); only when the
-// server stays away does the box come.
+// first won back (the sync or the log-in then starts again on the new connection), with the attempts
+// of the reconnect policy, each limited in time; only when the server stays away through all of them
+// does the box come.
 
 #include <functional>
+
+#include "net/front/reconnect_policy.h"
 
 namespace tmb {
 
@@ -34,19 +37,23 @@ class TMBIntroNetworkCallbackHandler {
   // Starts a connect to the server last reached; answers false when none could start. Without it a
   // lost connection fails at once.
   std::function<bool()> reconnect;
+  // Gives up a connect that has taken longer than the policy allows.
+  std::function<void()> abandon;
 
-  static constexpr int MaxReconnectAttempts = 10;
-  static constexpr double ReconnectDelaySeconds = 1.0;
+  // The attempts count for the whole intro: a server that takes connections only to drop them ends it.
+  const TMBReconnectAttempts& Attempts() const { return attempts_; }
 
  private:
+  void StartAttempt();
   void GiveUp();
 
   NetworkServiceContentBase* network_;
   TMBGlobalEventRouter* router_;
   int connectId_ = 0, failId_ = 0, disconnectId_ = 0;
   bool recovering_ = false;
-  int attempts_ = 0;
-  double now_ = 0, retryAt_ = -1;
+  bool abandoning_ = false;  // the connect failure that the abandon reports is ours already
+  TMBReconnectAttempts attempts_;
+  double now_ = 0;
 };
 
 }  // namespace tmb

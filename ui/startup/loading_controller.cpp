@@ -54,6 +54,7 @@ TMBControllerLoading::TMBControllerLoading(TMBGlobalEventRouter* router, TMBNetw
     actions_["ReqEchoMsg"] = [n] { n->ReqEchoMsg(); };
     disconnectId_ = n->DisconnectCallback.Add([this](NetworkServiceContentBase*) { OnConnectionLost(); });
     connectFailId_ = n->ConnectFailCallback.Add([this](NetworkServiceContentBase*) { OnReconnectFailed(); });
+    connectId_ = n->ConnectCallback.Add([this](NetworkServiceContentBase*) { attempts_.Connected(); });
   }
   // The furniture records are already held: the step ends inside its own action.
   actions_["LoadingFurnitures"] = [this] {
@@ -70,6 +71,7 @@ TMBControllerLoading::~TMBControllerLoading() {
   if (network_ && !TMBGlobalBinder::IsShuttingDown()) {
     network_->DisconnectCallback.Remove(disconnectId_);
     network_->ConnectFailCallback.Remove(connectFailId_);
+    network_->ConnectCallback.Remove(connectId_);
   }
   if (router_) {
     router_->evt_VisitFriendStarted.UnRegister({this, &TMBControllerLoading::Evt_VisitFriendStarted_Handler});
@@ -439,7 +441,7 @@ void TMBControllerLoading::OnSessionRestoreCompleted() {
   if (router_) router_->evt_SessionRestored.Fire();
   // A reconnect of ours with no list to go on with (a restore step that timed out) ends here.
   if (resumeTrigger_ == LoadingTrigger::none) {
-    reconnectAttempts_ = 0;
+    attempts_.Reset();
     EndReconnect(true);
   }
   ResumeInterruptedList();
@@ -450,11 +452,11 @@ void TMBControllerLoading::KeepForResume() {
     return;
   resumeTrigger_ = listTrigger_;
   resumeAt_ = static_cast<int32_t>(steps_);
-  reconnectAttempts_ = 0;
 }
 
 void TMBControllerLoading::AnnounceReconnect() {
   ownReconnect_ = true;
+  attempts_.Reset();
   // Requests sent before the cut will never be answered; the packet filter forgets them on this.
   if (router_) router_->evt_ReconnectStarted.Fire();
 }
@@ -476,7 +478,7 @@ void TMBControllerLoading::OnConnectionLost() {
     if (!droppingForResume_ && router_) router_->evt_ReconnectStarted.Fire();
     ownReconnect_ = true;
     droppingForResume_ = false;
-    if (network_) network_->Reconnect();
+    StartReconnectAttempt();
     return;
   }
   // Only a list waiting for a reply loses anything; the restore after the log-in reloads the rest.
@@ -487,22 +489,31 @@ void TMBControllerLoading::OnConnectionLost() {
   runningAction_.clear();
   ReleaseSteps();
   AnnounceReconnect();
+  StartReconnectAttempt();
+}
+
+void TMBControllerLoading::StartReconnectAttempt() {
+  if (!attempts_.Start(now_)) {
+    GiveUpReconnect();
+    return;
+  }
   if (network_) network_->Reconnect();
 }
 
 void TMBControllerLoading::OnReconnectFailed() {
-  if (!ownReconnect_) return;
-  if (++reconnectAttempts_ > MaxReconnectAttempts) {
-    resumeTrigger_ = LoadingTrigger::none;
-    reconnectAttempts_ = 0;
-    engine::Log::Error("The game server stayed unreachable during loading");
-    EndReconnect(false);
-    if (router_)
-      router_->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"),
-                                        TMBLocalization::Get("@LoginFailedContents"), nullptr, false);
-    return;
-  }
-  reconnectAt_ = now_ + ReconnectDelaySeconds;
+  if (!ownReconnect_ || abandoning_) return;
+  if (attempts_.Failed(now_)) return;  // the next attempt waits its delay
+  GiveUpReconnect();
+}
+
+void TMBControllerLoading::GiveUpReconnect() {
+  resumeTrigger_ = LoadingTrigger::none;
+  attempts_.Reset();
+  engine::Log::Error("The game server stayed unreachable during loading");
+  EndReconnect(false);
+  if (router_)
+    router_->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"),
+                                      TMBLocalization::Get("@LoginFailedContents"), nullptr, false);
 }
 
 void TMBControllerLoading::ResumeInterruptedList() {
@@ -510,7 +521,7 @@ void TMBControllerLoading::ResumeInterruptedList() {
   const LoadingTrigger kind = resumeTrigger_;
   const int32_t at = resumeAt_;
   resumeTrigger_ = LoadingTrigger::none;
-  reconnectAttempts_ = 0;
+  attempts_.Reset();
   EndReconnect(true);
   trigger = kind;
   ReleaseSteps();
@@ -534,9 +545,14 @@ void TMBControllerLoading::ResumeInterruptedList() {
 
 void TMBControllerLoading::Update(double now) {
   now_ = now;
-  if (reconnectAt_ >= 0 && now_ >= reconnectAt_) {
-    reconnectAt_ = -1;
-    if (network_ && ownReconnect_) network_->Reconnect();
+  if (ownReconnect_ && attempts_.Expired(now_)) {
+    engine::Log::Warning("A reconnect of the loading steps took too long; it is given up");
+    abandoning_ = true;
+    if (network_) network_->AbandonConnect();
+    abandoning_ = false;
+    OnReconnectFailed();
+  } else if (ownReconnect_ && attempts_.RetryDue(now_)) {
+    StartReconnectAttempt();
   }
   if (houseCover_ && !houseReady_ && !spinnerShown_ && now_ - requestedAt_ >= 0.5) spinnerShown_ = true;
   if (nextHouseStep_) {
@@ -573,7 +589,9 @@ void TMBControllerLoading::Update(double now) {
       AnnounceReconnect();
       // A reply that never came means the connection is gone, whatever the socket says: drop it, and
       // its reported end reconnects.
-      if (!network_->Reconnect()) {
+      if (network_->Reconnect()) {
+        attempts_.Start(now_);
+      } else {
         droppingForResume_ = true;
         network_->Disconnect();
       }

@@ -17,6 +17,7 @@
 
 #include "core/event.h"
 #include "core/forward.h"
+#include "net/front/reconnect_policy.h"
 
 namespace tmb {
 
@@ -115,8 +116,8 @@ class TMBControllerLoading : public TMBSubscriber {
   void OnReconnectFailed();
   void AnnounceReconnect();
   void EndReconnect(bool succeeded);
-  static constexpr int MaxReconnectAttempts = 10;
-  static constexpr double ReconnectDelaySeconds = 1.0;
+  // The recovery's attempts, under the reconnect policy.
+  const TMBReconnectAttempts& ReconnectAttempts() const { return attempts_; }
   bool ResumePending() const { return resumeTrigger_ != LoadingTrigger::none; }
   // A reconnect of ours is under way: announced, not yet ended.
   bool Reconnecting() const { return ownReconnect_; }
@@ -168,6 +169,8 @@ class TMBControllerLoading : public TMBSubscriber {
   void EndGameLoading();
   void ReleaseSteps();
   void Run(const std::string& action);
+  void StartReconnectAttempt();
+  void GiveUpReconnect();
   void Arm();
   double Now() const { return realTime ? realTime() : now_; }
 
@@ -199,11 +202,11 @@ class TMBControllerLoading : public TMBSubscriber {
   LoadingTrigger listTrigger_ = LoadingTrigger::none;    // the list last built
   LoadingTrigger resumeTrigger_ = LoadingTrigger::none;  // the list to go on with after a reconnect
   int32_t resumeAt_ = 0;
-  int reconnectAttempts_ = 0;
+  TMBReconnectAttempts attempts_;
+  bool abandoning_ = false;         // the connect failure that the abandon reports is ours already
   bool droppingForResume_ = false;  // we dropped a connection that gave no reply; its end reconnects
   bool ownReconnect_ = false;       // we announced a reconnect and owe its end
-  double reconnectAt_ = -1;
-  int disconnectId_ = 0, connectFailId_ = 0;
+  int disconnectId_ = 0, connectFailId_ = 0, connectId_ = 0;
 };
 
 }  // namespace tmb

@@ -48,6 +48,7 @@ TMBStartupRoad::TMBStartupRoad(TMBGlobalEventRouter* router, TMBNetwork* network
     metaData_ = std::make_unique<TMBControllerMetaData>(network, router, std::move(dataFolder));
     introHandler_ = std::make_unique<TMBIntroNetworkCallbackHandler>(network, router);
     introHandler_->reconnect = [network] { return network->Reconnect(); };
+    introHandler_->abandon = [network] { network->AbandonConnect(); };
   }
   if (engine::Runtime* rt = engine::Runtime::Current())
     scene_ = rt->FindObjectOfType<TMBControllerLoadingScene>(true);

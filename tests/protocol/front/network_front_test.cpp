@@ -301,6 +301,22 @@ TEST_F(NetworkFront, ReconnectActsOnlyWhenDisconnectedOrFailed) {
   EXPECT_EQ(front_->connectingPort, 28100);
 }
 
+TEST_F(NetworkFront, AConnectGivenUpEndsAsAFailedOneAndMayBeTriedAgain) {
+  int fails = 0;
+  const int id = front_->ConnectFailCallback.Add([&](NetworkServiceContentBase*) { ++fails; });
+  front_->contentState = ContentState::STATE_CONNECTED_IP;
+  front_->AbandonConnect();
+  EXPECT_EQ(front_->contentState, ContentState::STATE_CONNECTED_IP) << "no connect under way";
+  EXPECT_EQ(fails, 0);
+  front_->contentState = ContentState::STATE_FAILED_CONNECT;
+  ASSERT_TRUE(front_->Reconnect());
+  front_->AbandonConnect();
+  EXPECT_EQ(front_->contentState, ContentState::STATE_FAILED_CONNECT);
+  EXPECT_EQ(fails, 1);
+  EXPECT_TRUE(front_->Reconnect()) << "the next attempt may start";
+  front_->ConnectFailCallback.Remove(id);
+}
+
 TEST_F(NetworkFront, IdentityHelpers) {
   front_->TemporarySetAGuid(1);
   EXPECT_EQ(front_->AGUID, 1);

@@ -154,7 +154,7 @@ TEST_F(BridgeFixture, IntroConnectionLostIsWonBackBeforeTheBoxComes) {
     content.ConnectFailCallback.Call(&content);
     handler.Update(now += 1.0);
   }
-  EXPECT_EQ(reconnects, TMBIntroNetworkCallbackHandler::MaxReconnectAttempts);
+  EXPECT_EQ(reconnects, 10) << "ten attempts in all over the intro";
   ASSERT_TRUE(box->ShownBox());
   EXPECT_EQ(box->ShownBox()->message, "@LoginFailedContents");
   EXPECT_TRUE(DeliverMessageBoxAnswer("2\n0"));
@@ -162,6 +162,46 @@ TEST_F(BridgeFixture, IntroConnectionLostIsWonBackBeforeTheBoxComes) {
   EXPECT_EQ(seen.lost, 0) << "the reconnect window is not opened over the intro's box";
   router.evt_ReconnectStarted.UnRegister({&seen, &Seen::Started});
   router.evt_ReconnectDone.UnRegister({&seen, &Seen::Done});
+}
+
+// A reconnect that neither connects nor fails is given up after its limit and the next attempt follows
+// a second later; a server that never answers brings the box after the ten attempts, within the
+// policy's bound on the whole wait.
+TEST_F(BridgeFixture, IntroReconnectsThatHangAreGivenUpAndTheWholeWaitIsBounded) {
+  TMBGlobalEventRouter router;
+  FakeContent content;
+  TMBIntroNetworkCallbackHandler handler(&content, &router);
+  int reconnects = 0, abandons = 0, quits = 0;
+  handler.reconnect = [&] { return ++reconnects, true; };
+  // The front reports a connect it gave up as a failed one.
+  handler.abandon = [&] {
+    ++abandons;
+    content.ConnectFailCallback.Call(&content);
+  };
+  handler.quit = [&] { ++quits; };
+  auto* box = platform::MessageBox::Instance();
+  const TMBReconnectPolicy& policy = handler.Attempts().policy();
+
+  const double lost = 100.0;
+  handler.Update(lost);
+  content.DisconnectCallback.Call(&content);
+  ASSERT_EQ(reconnects, 1);
+  handler.Update(lost + policy.attemptSeconds - 0.1);
+  EXPECT_EQ(abandons, 0) << "still within its limit";
+  handler.Update(lost + policy.attemptSeconds);
+  EXPECT_EQ(abandons, 1);
+  EXPECT_EQ(reconnects, 1) << "the next attempt waits its second";
+  EXPECT_TRUE(handler.Recovering());
+  double now = lost + policy.attemptSeconds;
+  while (!box->ShownBox() && now < lost + 1000) handler.Update(now += 0.25);
+  ASSERT_TRUE(box->ShownBox());
+  EXPECT_EQ(reconnects, 10);
+  EXPECT_EQ(abandons, 10);
+  EXPECT_LE(now - lost, policy.TotalSeconds() + 0.25) << "the whole wait is bounded";
+  EXPECT_GE(now - lost, policy.TotalSeconds() - 0.25);
+  EXPECT_FALSE(handler.Recovering());
+  EXPECT_TRUE(DeliverMessageBoxAnswer("2\n0"));
+  EXPECT_EQ(quits, 1);
 }
 
 TEST(LoginController, WithoutBundlesConnectsOnPatchCompleted) {

@@ -323,16 +323,43 @@ TEST_F(LoadingFixture, ServerThatStaysAwayEndsInThePopupAfterTheLastAttempt) {
   Reconnects r;
   router.evt_ReconnectDone.Register({&r, &Reconnects::Done});
   router.evt_NotifyPopupShow.Register({&r, &Reconnects::Popup});
+  double now = 10;
+  loading->Update(now);
   loading->StartGameLoading();
   loading->OnConnectionLost();
-  for (int i = 0; i < C::MaxReconnectAttempts; ++i) loading->OnReconnectFailed();
+  // Each failed attempt is followed by the next a second later, ten in all.
+  for (int failed = 1; failed < 10; ++failed) {
+    loading->OnReconnectFailed();
+    loading->Update(now += 0.5);
+    EXPECT_EQ(loading->ReconnectAttempts().used(), failed) << "not yet";
+    loading->Update(now += 0.5);
+    EXPECT_EQ(loading->ReconnectAttempts().used(), failed + 1);
+  }
   EXPECT_TRUE(r.seen.empty());
   EXPECT_TRUE(loading->ResumePending());
   loading->OnReconnectFailed();
   EXPECT_EQ(r.seen, (std::vector<std::string>{"failed", "popup"}));
   EXPECT_FALSE(loading->ResumePending());
   loading->OnReconnectFailed();
+  loading->Update(now += 5);
   EXPECT_EQ(r.seen.size(), 2u);
+}
+
+TEST_F(LoadingFixture, AReconnectThatHangsIsGivenUpAndTheRecoveryEndsWithinItsBound) {
+  Reconnects r;
+  router.evt_NotifyPopupShow.Register({&r, &Reconnects::Popup});
+  const double lost = 10;
+  loading->Update(lost);
+  loading->StartGameLoading();
+  loading->OnConnectionLost();
+  ASSERT_TRUE(loading->ReconnectAttempts().Running());
+  // No attempt ever connects or fails: each is given up at its limit.
+  double now = lost;
+  while (r.seen.empty() && now < lost + 1000) loading->Update(now += 0.25);
+  EXPECT_EQ(r.seen, std::vector<std::string>{"popup"});
+  const TMBReconnectPolicy& policy = loading->ReconnectAttempts().policy();
+  EXPECT_LE(now - lost, policy.TotalSeconds() + 0.25);
+  EXPECT_GE(now - lost, policy.TotalSeconds() - 0.25) << "every attempt had its time";
 }
 
 }  // namespace
