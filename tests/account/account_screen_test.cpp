@@ -180,6 +180,39 @@ TEST_F(ScreenTest, EscapeBacksOutOrEndsTheEditingOrStopsTheProviderSignIn) {
   EXPECT_EQ(panel_->page(), Page::Recover) << "only the editing ended";
 }
 
+TEST_F(ScreenTest, TheKeyboardShrinksTheCodePageButNeverBelowItsFloor) {
+  Theme();
+  Bind();
+  Press("Login");
+  Press("Recovery");
+  ASSERT_EQ(panel_->page(), Page::Recover);
+  auto viewport = [&] {
+    float h = -1;
+    for (auto* r : panel_->object().GetComponentsInChildren<engine::ui::RectTransform>(false))
+      if (r->object().name() == "Viewport") h = r->size_delta().y;
+    return h;
+  };
+  const float open = viewport();
+  engine::Screen::SetKeyboard(engine::Rect(0, 0, 1080, 2000));
+  Frame();
+  EXPECT_EQ(viewport(), 200) << "a keyboard taller than the page leaves the floor";
+  engine::Screen::SetKeyboard(engine::Rect(0, 0, 1080, 900));
+  Frame();
+  EXPECT_EQ(viewport(), 2340 - 220 - 900);
+  engine::Screen::SetKeyboard(std::nullopt);
+  Frame();
+  EXPECT_EQ(viewport(), 2340 - 220);
+  EXPECT_NE(open, viewport()) << "the page's own viewport is the full page's until the keyboard shows";
+
+  // A cut-out at the top moves the page down: the screen is drawn again.
+  const int draws = panel_->draw_count();
+  engine::Screen::SetSafeArea(engine::Rect(0, 0, 1080, 2240));
+  Frame();
+  EXPECT_EQ(panel_->draw_count(), draws + 1);
+  Frame();
+  EXPECT_EQ(panel_->draw_count(), draws + 1) << "and only once";
+}
+
 // A provider screen that stays open until the sign-in is stopped.
 class WaitingBridge : public StandInBridge {
  public:

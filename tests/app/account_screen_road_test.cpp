@@ -96,6 +96,9 @@ TEST_F(ScreenRoad, ASignUpTakesItsTermsAndASignInElsewhereReviewsTheRenewedDocum
     co_await Wait([&] { return Offered("Login"); }, "the start screen");
     Subject("google", "google-newcomer");
     TMB_TAP("Login");
+    EXPECT_TRUE(Shows("Google로 계속하기"));
+    EXPECT_TRUE(Shows("카카오로 계속하기"));
+    EXPECT_FALSE(Shows("네이버")) << "the service offers Naver, but this device has no Naver sign-in";
     TMB_TAP("google");
     EXPECT_TRUE(Shows("새로 시작할까요?"));
     TMB_TAP("Confirm");
