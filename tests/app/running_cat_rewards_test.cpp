@@ -398,6 +398,7 @@ TEST_F(RunningClient, ACatReadyForItsWishLightsTheWishsFurnitureWhileCarried) {
   } cat;
   std::string lookBefore, lookCarried, lookAfter;
   bool keptWhileCarried = false, keptAfter = true;
+  TMBCatAI::InteractionPhase phaseAfter = TMBCatAI::InteractionPhase::Ready;
   auto look = [&]() -> std::string {
     TMBFurnitureBase* f = prey.get();
     if (!f || f->RendererRef().empty() || f->RendererRef().front()->materials().empty()) return "";
@@ -456,6 +457,7 @@ TEST_F(RunningClient, ACatReadyForItsWishLightsTheWishsFurnitureWhileCarried) {
     if (cat.landed == 0 || hunter->isDragging) return false;
     lookAfter = look();
     keptAfter = effects->interactionFurniture.get() != nullptr;
+    phaseAfter = hunter->interactionPhase;  // read while the house stands: the cat ends with the run
     return true;
   });
   const RoadReport report = Run([&](int frame) { return seen.During(frame, run); });
@@ -471,7 +473,7 @@ TEST_F(RunningClient, ACatReadyForItsWishLightsTheWishsFurnitureWhileCarried) {
   EXPECT_TRUE(keptWhileCarried);
   EXPECT_EQ(lookAfter, "Unlit/Texture") << "and shows its own look again once the cat has landed";
   EXPECT_FALSE(keptAfter);
-  EXPECT_EQ(hunter->interactionPhase, TMBCatAI::InteractionPhase::None) << "the carried hunter gave up";
+  EXPECT_EQ(phaseAfter, TMBCatAI::InteractionPhase::None) << "the carried hunter gave up";
   EXPECT_TRUE(peers_->GameRequests(715).empty()) << "no interaction was reported";
 }
 
