@@ -1,5 +1,6 @@
 #include "core/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -563,13 +564,17 @@ bool TMBMarkup::IsTag(std::string_view m, size_t pos, size_t* length) {
 }
 
 std::string TMBMarkup::Escape(std::string_view text) {
+  // Each opening bracket of either markup is shown by the label as written: no tag can start.
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    if (c == '[')
-      out += "[[]";
-    else
+    if (c == '[' || c == '<') {
+      out += kNoParseOpen;
       out += c;
+      out += kNoParseClose;
+    } else {
+      out += c;
+    }
   }
   return out;
 }
@@ -587,6 +592,13 @@ std::string TMBMarkup::ToPlain(std::string_view m) {
   std::string out;
   size_t i = 0;
   while (i < m.size()) {
+    if (m.substr(i, kNoParseOpen.size()) == kNoParseOpen) {
+      const size_t from = i + kNoParseOpen.size();
+      const size_t end = std::min(m.find(kNoParseClose, from), m.size());
+      out.append(m.substr(from, end - from));
+      i = std::min(m.size(), end + kNoParseClose.size());
+      continue;
+    }
     if (m[i] == '[') {
       if (m.substr(i, 3) == "[[]") {
         out += '[';

@@ -80,10 +80,14 @@ std::string TMBFormatNumber(double value, std::string_view format);
 
 // The user interface kit's markup: "[RRGGBB]" or "[RRGGBBAA]" opens a colour, "[-]" closes it, and
 // "[b]", "[i]", "[u]", "[s]", "[sub]", "[sup]", "[c]", "[url=...]" with their closing forms style the
-// text. "[[]" is a literal "[".
+// text. "[[]" is a literal "[". The labels themselves read angle-bracket tags ("<color=...>", "<b>"),
+// and show what stands between "<noparse>" and "</noparse>" as written.
 class TMBMarkup {
  public:
-  // Player-written text made safe to put into markup: no tag in it takes effect.
+  static constexpr std::string_view kNoParseOpen = "<noparse>";
+  static constexpr std::string_view kNoParseClose = "</noparse>";
+  // Player-written text made safe to put into either markup and into a label: no tag in it takes
+  // effect, and the label shows it as written. Cut a text before escaping it, never after.
   static std::string Escape(std::string_view text);
   // "[RRGGBB]" + text + "[-]"; the text is taken as markup already.
   static std::string WrapColor(std::string_view text, std::string_view rrggbb);

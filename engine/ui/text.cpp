@@ -101,6 +101,7 @@ std::vector<StyledChar> ParseRichText(std::string_view text, bool rich_text, Col
     }
     out.push_back(sc);
   };
+  static constexpr std::u32string_view kNoParseEnd = U"</noparse>";
   for (size_t i = 0; i < s.size(); ++i) {
     if (!rich_text || s[i] != U'<') {
       emit(s[i]);
@@ -115,6 +116,21 @@ std::vector<StyledChar> ParseRichText(std::string_view text, bool rich_text, Col
     std::string lower;
     for (char c : tag) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     bool known = true;
+    if (lower == "noparse") {
+      // Everything up to the closing tag (or the end) is shown as written.
+      size_t end = close + 1;
+      for (; end < s.size(); ++end) {
+        if (s[end] != U'<' || end + kNoParseEnd.size() > s.size()) continue;
+        bool match = true;
+        for (size_t k = 0; k < kNoParseEnd.size() && match; ++k)
+          match = std::tolower(static_cast<int>(s[end + k] < 128 ? s[end + k] : 0)) ==
+                  static_cast<int>(kNoParseEnd[k]);
+        if (match) break;
+      }
+      for (size_t k = close + 1; k < end && k < s.size(); ++k) emit(s[k]);
+      i = std::min(s.size(), end + kNoParseEnd.size()) - 1;
+      continue;
+    }
     if (lower == "b")
       ++bold_depth;
     else if (lower == "/b") {

@@ -9,6 +9,7 @@
 //                        starts inside it (px and plain numbers are label units)
 //   <nobr> ... </nobr>   no line break inside
 //   <b> ... </b>         bold face;   <size=N> ... </size>   size in label units (N% of the label size)
+//   <noparse> ... </noparse>   shown as written, tags and all
 // Lines break at white space and between two characters of which one is Korean, Japanese or Chinese
 // (never inside <nobr>); a word wider than the line breaks between characters. Line spacing adds
 // `line_spacing` hundredths of the size to the font's line height.

@@ -23,28 +23,19 @@ void ReplaceAllIn(std::string& text, const std::string& from, const std::string&
     text.replace(at, from.size(), to);
 }
 
-// A name the player gave must not open a tag of the label's markup: a zero-width space after each
-// opening bracket leaves the name as it looks and the tag unrecognised.
-std::string QuoteMarkup(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (char ch : name) {
-    out += ch;
-    if (ch == '<' || ch == '[') out += "\u200B";
-  }
-  return out;
-}
-
+// A name the player gave is shown as written, its particle chosen by the name itself.
 void ReplaceCatTags(std::string& text, int32_t id, const std::string& name) {
   if (text.find('{') == std::string::npos) return;
   const std::string n = std::to_string(id);
   using U = TMBGlobalUtil;
-  ReplaceAllIn(text, "{CatName#" + n + "}", name);
-  ReplaceAllIn(text, "{CatNameIKA#" + n + "}", U::AddKoreanIKA(name));
-  ReplaceAllIn(text, "{CatNameEUNNEUN#" + n + "}", U::AddKoreanEUNNEUN(name));
-  ReplaceAllIn(text, "{CatNameEULREUL#" + n + "}", U::AddKoreanEULREUL(name));
-  ReplaceAllIn(text, "{CatNameWAKWA#" + n + "}", U::AddKoreanWAKWA(name));
-  ReplaceAllIn(text, "{CatNameAYA#" + n + "}", U::AddKoreanAYA(name));
+  const std::string shown = TMBMarkup::Escape(name);
+  auto withParticle = [&](const std::string& named) { return shown + named.substr(name.size()); };
+  ReplaceAllIn(text, "{CatName#" + n + "}", shown);
+  ReplaceAllIn(text, "{CatNameIKA#" + n + "}", withParticle(U::AddKoreanIKA(name)));
+  ReplaceAllIn(text, "{CatNameEUNNEUN#" + n + "}", withParticle(U::AddKoreanEUNNEUN(name)));
+  ReplaceAllIn(text, "{CatNameEULREUL#" + n + "}", withParticle(U::AddKoreanEULREUL(name)));
+  ReplaceAllIn(text, "{CatNameWAKWA#" + n + "}", withParticle(U::AddKoreanWAKWA(name)));
+  ReplaceAllIn(text, "{CatNameAYA#" + n + "}", withParticle(U::AddKoreanAYA(name)));
 }
 
 }  // namespace quest_titles_detail
@@ -56,7 +47,7 @@ std::string TMBControllerQuest::ReplaceTitle(std::string_view source) {
   if (TMBGameContextBinder* g = TMBGameContextBinder::Existing())
     if (TMBGlobalCatContainer* cats = g->catContainer())
       for (const auto& cat : cats->CatProperties())
-        if (cat) qt::ReplaceCatTags(text, cat->catId, qt::QuoteMarkup(cat->Name()));
+        if (cat) qt::ReplaceCatTags(text, cat->catId, cat->Name());
   for (const TMBItemMetaDataBase* item : world::Items().GetCollection(ITEM_TYPE_CAT))
     if (item) qt::ReplaceCatTags(text, item->itemId, item->name);
   using U = TMBGlobalUtil;

@@ -11,6 +11,8 @@
 
 #include "core/global_util.h"
 #include "engine/log.h"
+#include "engine/ui/font.h"
+#include "engine/ui/text.h"
 #include "test_support.h"
 
 namespace tmb {
@@ -201,7 +203,9 @@ TEST(KoreanParticles, FinalConsonantRuleOnCaseTable) {
 
 TEST(Markup, PlayerTextCannotOpenTags) {
   EXPECT_EQ(TMBGlobalUtil::WrapDefaultColorTag("hi"), "[461E00]hi[-]");
-  const std::string hostile[] = {"[ff0000]red", "[-]", "[url=http://x]click[/url]", "[[]", "a[b]c", "[b][i]"};
+  const std::string hostile[] = {
+      "[ff0000]red",   "[-]",      "[url=http://x]click[/url]", "[[]", "a[b]c",  "[b][i]",
+      "<size=300>big", "<b>x</b>", "</noparse><color=red>y",    "<",   "a<<b>>c"};
   for (const auto& text : hostile) {
     const std::string wrapped = TMBGlobalUtil::WrapDefaultColorTag(TMBGlobalUtil::EscapeMarkup(text));
     EXPECT_EQ(TMBMarkup::ToPlain(wrapped), text) << text;
@@ -209,15 +213,19 @@ TEST(Markup, PlayerTextCannotOpenTags) {
     size_t tags = 0;
     for (size_t i = 0; i < wrapped.size(); ++i) {
       size_t len = 0;
-      if (wrapped.compare(i, 3, "[[]") == 0) {
-        i += 2;
-        continue;
-      }
       if (TMBMarkup::IsTag(wrapped, i, &len)) ++tags, i += len - 1;
     }
     EXPECT_EQ(tags, 2u) << wrapped;
+    // A label shows the escaped text as written, unstyled.
+    std::u32string shown;
+    for (const auto& c : engine::ui::ParseRichText(TMBMarkup::Escape(text), true)) {
+      shown.push_back(c.ch);
+      EXPECT_FALSE(c.bold || c.has_color || c.size >= 0) << text;
+    }
+    EXPECT_EQ(engine::ui::Utf32ToUtf8(shown), text);
   }
   EXPECT_EQ(TMBMarkup::ToPlain("[ff0000]red[-] and [b]bold[/b]"), "red and bold");
+  EXPECT_EQ(TMBMarkup::ToPlain("[[]b]"), "[b]") << "the older escape still reads back";
 }
 
 TEST(TextHelpers, ColorsAndLineBreak) {

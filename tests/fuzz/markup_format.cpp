@@ -14,6 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Escaped player text shows exactly as it was written.
     if (tmb::TMBMarkup::ToPlain(tmb::TMBMarkup::Escape(text)) != text)
       tmb::fuzz::Broken("escaped text does not read back as written");
+    // ... and a label given it, through the colour conversion, shows it as written, unstyled.
+    const auto shown =
+        engine::ui::ParseRichText(tmb::TMBKilnUI::ConvertColorMarkup(tmb::TMBMarkup::Escape(text)), true);
+    const auto written = engine::ui::ParseRichText(text, false);
+    bool same = shown.size() == written.size();
+    for (size_t i = 0; same && i < shown.size(); ++i)
+      same = shown[i].ch == written[i].ch && !shown[i].bold && !shown[i].has_color && shown[i].size < 0;
+    if (!same) tmb::fuzz::Broken("escaped text is not shown as written");
     tmb::TMBKilnUI::ConvertColorMarkup(text);
     engine::ui::ParseRichText(text, true);
     engine::ui::StripRichText(text);

@@ -308,7 +308,9 @@ void TMBUINewGlobalPanel::SetBirthday(int32_t birth) {
 void TMBUINewGlobalPanel::SetMemo(const std::string& memo) {
   if (!memoLabel) return;
   const bool blank = memo.find_first_not_of(" \t\r\n") == std::string::npos;
-  memoLabel->SetText(!hud::IsMyScene() && blank ? TMBLocalization::Get("@ProfileMemoEmpty") : memo);
+  // The greeting is the player's own text: shown as written.
+  memoLabel->SetText(!hud::IsMyScene() && blank ? TMBLocalization::Get("@ProfileMemoEmpty")
+                                                : TMBMarkup::Escape(memo));
 }
 
 std::string TMBUINewGlobalPanel::DisplayNickName(const std::string& name) {
@@ -328,10 +330,11 @@ std::string TMBUINewGlobalPanel::DisplayNickName(const std::string& name) {
 void TMBUINewGlobalPanel::SetUserID(const std::string&) {
   TMBGlobalUserInfo* u = hud::UserInfo();
   if (!u || !IdLabel) return;
-  IdLabel->SetText(DisplayNickName(
+  // Cut first, then escaped: the cut never splits an escape.
+  IdLabel->SetText(TMBMarkup::Escape(DisplayNickName(
       hud::IsMyScene()
           ? u->MyInfo.NickName()
-          : (u->SceneInfo.KakaoName().empty() ? u->SceneInfo.KakaoId() : u->SceneInfo.KakaoName())));
+          : (u->SceneInfo.KakaoName().empty() ? u->SceneInfo.KakaoId() : u->SceneInfo.KakaoName()))));
 }
 
 void TMBUINewGlobalPanel::EnterDeployMode() {

@@ -40,6 +40,21 @@ TEST(UiRichTextTest, TagsStyleCharactersAndUnknownTagsStayAsText) {
   EXPECT_EQ(StripRichText("<line-height=34px>가나</line-height>"), "가나");
 }
 
+// What stands between <noparse> and </noparse> is shown as written, tags and all, in any letter case;
+// an unclosed one runs to the end.
+TEST(UiRichTextTest, NoParseShowsItsTextAsWritten) {
+  auto chars = ParseRichText("<b>a<noparse><size=300>b</b></NoParse>c</b>", true);
+  std::u32string plain;
+  for (auto& c : chars) plain.push_back(c.ch);
+  EXPECT_EQ(Utf32ToUtf8(plain), "a<size=300>b</b>c");
+  for (const auto& c : chars) {
+    EXPECT_TRUE(c.bold) << "the bold run goes on through the literal text";
+    EXPECT_LT(c.size, 0) << "no size took effect";
+  }
+  EXPECT_EQ(StripRichText("x<noparse><color=red>y"), "x<color=red>y");
+  EXPECT_EQ(StripRichText("<noparse></noparse><b>z"), "z");
+}
+
 // A font whose advance is 10 per character at size 10 and line height 12.
 class UiTextLayoutTest : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 
 #include "features/friends/friends_controller.h"
 
+#include "core/text.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/friends/friend_confirm_windows.h"
@@ -248,7 +249,7 @@ TEST_F(FriendsControllerTest, AnInvitationAsksGoesByThePlatformAndThenTellsTheSe
   popups.lines.clear();
   friends->Invite("kakao-a", "[ff0000]에이");
   ASSERT_EQ(popups.ok.size(), 1u);
-  EXPECT_EQ(popups.lines, (Names{"ask 초대 / [[]ff0000]에이님을 초대할까요?"}))
+  EXPECT_EQ(popups.lines, (Names{"ask 초대 / " + TMBMarkup::Escape("[ff0000]에이") + "님을 초대할까요?"}))
       << "the nickname is not markup";
   popups.ok[0]->Call();
   friends->Invite("kakao-b", "비");

@@ -18,6 +18,10 @@
 #include "ui/hud/global_panel.h"
 #include "ui/hud/navigation.h"
 
+namespace tmb {
+void InstallPlayerStateSeams();
+}
+
 namespace tmb::hud_test {
 namespace {
 
@@ -271,6 +275,8 @@ struct PanelFixture : HudTest {
   TMBUINewGlobalPanel* panel = nullptr;
   TMBKilnUINavigation* status = nullptr;
   void SetUp() override {
+    // The user record comes with the player state.
+    InstallPlayerStateSeams();
     HudTest::SetUp();
     SceneObject* o = Under(root_, "MyPanel", {0, 0, 0});
     panel = o->AddComponent<TMBUINewGlobalPanel>();
@@ -289,9 +295,33 @@ struct PanelFixture : HudTest {
     panel->ecoPointDigits = add("Eco");
     panel->furnitureBonusLabel = add("Bonus");
     panel->ageLabel = add("Age");
+    panel->IdLabel = add("Id");
+    panel->memoLabel = add("Memo");
     Frame();
   }
+  // What a label shows, and whether any of it is styled.
+  static std::string Shown(TMBKilnUIHudGraphic* g, bool* styled) {
+    std::u32string out;
+    for (const auto& c : engine::ui::ParseRichText(g->Label()->text(), g->Label()->rich_text())) {
+      out.push_back(c.ch);
+      if (c.bold || c.has_color || c.size >= 0 || c.line_height >= 0) *styled = true;
+    }
+    return engine::ui::Utf32ToUtf8(out);
+  }
 };
+
+// The player's nickname and greeting are shown as written, neither markup taking effect; a long
+// nickname is cut to ten characters before it is escaped, so no escape is split.
+TEST_F(PanelFixture, NicknameAndGreetingShowAsWritten) {
+  auto& me = TMBGlobalBinder::instance()->UserInfo()->MyInfo;
+  me.SetNickName("[ff0000]<size=300>가나다라마바");
+  panel->SetUserID("");
+  bool styled = false;
+  EXPECT_EQ(Shown(panel->IdLabel.get(), &styled), "[ff0000]<s..");
+  panel->SetMemo("<b>안녕</b> [b]하세요[/b] <line-height=200px>");
+  EXPECT_EQ(Shown(panel->memoLabel.get(), &styled), "<b>안녕</b> [b]하세요[/b] <line-height=200px>");
+  EXPECT_FALSE(styled);
+}
 
 TEST_F(PanelFixture, HeartsAndTheirTimer) {
   struct Case {
