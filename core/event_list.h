@@ -489,6 +489,12 @@ TMB_EVENT(evt_BGMMuteRequested, bool)
 // A popup event for the popup queue, presented in its turn: its type, its data and how long it lasts
 // (0: until it ends itself).
 TMB_EVENT(evt_PopupEventRequested, TMBPopupEvent_Type, std::vector<std::any>, float)
+// Full-screen windows the world asks for: a cat's hobbies and dress-up, the cat collection, the
+// visitor book.
+TMB_EVENT(evt_CatHobbyWindowRequested, int64_t)
+TMB_EVENT(evt_CatMakeupWindowRequested, int64_t)
+TMB_EVENT(evt_CatCollectionWindowRequested)
+TMB_EVENT(evt_VisitorBookWindowRequested)
 // A start-up notice hidden, by its sequence, for the rest of the server's day.
 TMB_EVENT(evt_NoticeHiddenToday, int32_t)
 // The cat details' window could not open: whoever reserved it lets the player ask again.

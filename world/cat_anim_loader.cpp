@@ -79,11 +79,6 @@ std::vector<std::unique_ptr<TMBCatAnimLoader>>& CatAnimSelfOwned() {
 
 }  // namespace
 
-std::function<void(const std::string&)>& TMBCatAnimLoader::unloadBundle() {
-  static std::function<void(const std::string&)> f;
-  return f;
-}
-
 TMBCatAnimLoader::TMBCatAnimLoader() {
   _disposed = false;
 }
@@ -211,8 +206,7 @@ void TMBCatAnimLoader::Dispose() {
 }
 
 void TMBCatAnimLoader::UnloadAssetBundles() {
-  if (unloadBundle())
-    for (const std::string& name : _usedAssetBundleNameSet) unloadBundle()(name);
+  for (const std::string& name : _usedAssetBundleNameSet) unloadBundle(name);
   _usedAssetBundleNameSet.clear();
 }
 

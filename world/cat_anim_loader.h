@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "engine/handle.h"
 
 namespace engine {
@@ -57,7 +58,7 @@ class TMBCatAnimLoader {
   static size_t BusyCount() { return _processLists.size(); }
   static const std::set<std::string>& UsedBundles() { return _usedAssetBundleNameSet; }
   // Unloads a bundle by name; the start-up fills it with the bundle manager's.
-  static std::function<void(const std::string& bundleName)>& unloadBundle();
+  static inline TMBSeam<void(const std::string& bundleName)> unloadBundle{"TMBCatAnimLoader.unloadBundle"};
 
  private:
   void Complete();

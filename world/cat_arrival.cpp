@@ -9,7 +9,6 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
-#include "core/seam_registry.h"
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
@@ -42,17 +41,6 @@ constexpr const char* kArrivalEffect = "Prefabs/FX_Cat/Pf_FX_Born02";
 constexpr int32_t kArrivalWayPoint = 5;
 constexpr float kArrivalDropDepth = 30;
 
-const TMBSeamRegistration kArrivalSeams[] = {
-    {"TMBControllerCat.arrivalSeams.addPopupEvent",
-     [] { return static_cast<bool>(TMBControllerCat::arrivalSeams().addPopupEvent); }},
-    {"TMBControllerCat.arrivalSeams.openDetailWindow",
-     [] { return static_cast<bool>(TMBControllerCat::arrivalSeams().openDetailWindow); }},
-    {"TMBControllerCat.arrivalSeams.showBalloon",
-     [] { return static_cast<bool>(TMBControllerCat::arrivalSeams().showBalloon); }},
-    {"TMBControllerCat.arrivalSeams.showApplianceHelp",
-     [] { return static_cast<bool>(TMBControllerCat::arrivalSeams().showApplianceHelp); }},
-};
-
 void SetArrivalInput(TMBCatAI* cat, bool on) {
   if (auto* input = cat ? cat->GetComponent<TMBCatInputHandler>() : nullptr) {
     input->SetDraggable(on);
@@ -73,11 +61,6 @@ TMBGlobalCatContainer* ArrivalCats() {
 
 }  // namespace
 
-TMBControllerCat::ArrivalSeams& TMBControllerCat::arrivalSeams() {
-  static ArrivalSeams s;
-  return s;
-}
-
 void TMBControllerCat::RegisterArrival(bool on) {
   if (!_router) return;
   if (on) {
@@ -97,7 +80,8 @@ void TMBControllerCat::Evt_GetCatSucceeded(TMBCatProperty* cat) {
     engine::Log::Warning("A new cat " + std::to_string(cat->cuid) + " that the cat records do not hold");
     return;
   }
-  if (auto& add = arrivalSeams().addPopupEvent) add(TMBPopupEvent_Type::GetCat, {std::any(record)});
+  if (TMBGlobalEventRouter* r = ExistingRouter())
+    r->evt_PopupEventRequested.Fire(TMBPopupEvent_Type::GetCat, {std::any(record)}, 0.0f);
 }
 
 void TMBControllerCat::Evt_PopupEventStarted(TMBPopupEvent_Type type, const std::vector<std::any>& data) {
@@ -122,10 +106,7 @@ void TMBControllerCat::Evt_PopupEventStarted(TMBPopupEvent_Type type, const std:
         if (TMBGlobalEventRouter* r = b ? b->router() : nullptr)
           r->evt_PopupEventClose.Fire(TMBPopupEvent_Type::NewCatInfoWindow);
       };
-    if (auto& open = arrivalSeams().openDetailWindow)
-      open(data, _detailWindowClose);
-    else
-      _detailWindowClose();
+    ArrivalSeams::openDetailWindow(data, _detailWindowClose);
   }
 }
 
@@ -150,7 +131,7 @@ void TMBControllerCat::AbandonCatArrival() {
   _bornCuid = 0;
   _bornCat = nullptr;
   DestroyArrivalObject(_bornEffect);
-  if (auto& close = arrivalSeams().closeBalloon) close();
+  ArrivalSeams::closeBalloon();
   if (TMBDarkPlane* dark = TMBDarkPlane::Instance()) {
     dark->BackgroundAll();
     dark->Disable();
@@ -205,11 +186,10 @@ engine::Routine TMBControllerCat::ProceedCatBornSequence() {
     AbandonCatArrival();
     co_return;
   }
-  auto& show = arrivalSeams().showBalloon;
   const std::string text = ArrivalIntroduction(*cat->property);
-  const bool shown = show && show(text, [self] {
-                       if (TMBControllerCat* c = self.get()) c->ContinueCatArrival();
-                     });
+  const bool shown = ArrivalSeams::showBalloon(text, [self] {
+    if (TMBControllerCat* c = self.get()) c->ContinueCatArrival();
+  });
   // Without a balloon there is nothing to tap: the cat joins its room at once.
   if (!shown) JoinTopRoom(cat);
 }
@@ -222,13 +202,12 @@ void TMBControllerCat::ContinueCatArrival() {
     return;
   }
   // Only a tap on the balloon on show continues; a second tap finds none.
-  const auto& exists = arrivalSeams().balloonExists;
-  if (!exists || !exists()) return;
+  if (!ArrivalSeams::balloonExists()) return;
   JoinTopRoom(cat);
 }
 
 void TMBControllerCat::JoinTopRoom(TMBCatAI* cat) {
-  if (auto& close = arrivalSeams().closeBalloon) close();
+  ArrivalSeams::closeBalloon();
   TMBTree* tree = house::CurrentTree();
   cat->currentRoom = tree ? tree->GetTopRoom() : nullptr;
   cat->ResetActionChain();
@@ -253,7 +232,7 @@ void TMBControllerCat::enterBornCatDeployMode(TMBCatAI* cat) {
     return;
   }
   if (TMBGlobalInventory* inventory = house::Inventory()) inventory->RemoveFurniture(*stored);
-  if (auto& help = arrivalSeams().showApplianceHelp) help(cat->property->catId);
+  ArrivalSeams::showApplianceHelp(cat->property->catId);
   auto self = engine::ObjectRef<TMBControllerCat>(this);
   auto catRef = engine::ObjectRef<TMBCatAI>(cat);
   TMBGlobalFactory::CreateFurniture2(stored, [self, catRef](TMBFurnitureBase* appliance) {

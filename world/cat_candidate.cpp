@@ -10,7 +10,6 @@
 #include "core/global_util.h"
 #include "core/ok_procedure.h"
 #include "core/scene_components.h"
-#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "core/text.h"
 #include "core/ui_binder.h"
@@ -41,31 +40,19 @@ namespace tmb {
 
 namespace {
 
+// The popup queue stands above the house and hears its events on the router.
+void AddPopupEvent(TMBPopupEvent_Type type, std::vector<std::any> data) {
+  if (TMBGlobalEventRouter* r = ExistingRouter()) r->evt_PopupEventRequested.Fire(type, data, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
 std::vector<TMBCatCandidate*>& CandidateList() {
   static std::vector<TMBCatCandidate*> list;
   return list;
 }
-
-const TMBSeamRegistration kCandidateSeams[] = {
-    {"TMBCatCandidate.quest", TMBSeamIsSet(&TMBCatCandidate::seams, &TMBCatCandidate::Seams::quest)},
-    {"TMBCatCandidate.isNowDoing",
-     TMBSeamIsSet(&TMBCatCandidate::seams, &TMBCatCandidate::Seams::isNowDoing)},
-    {"TMBCatCandidate.requestCompletion",
-     TMBSeamIsSet(&TMBCatCandidate::seams, &TMBCatCandidate::Seams::requestCompletion)},
-    {"TMBCatCandidate.addPopupEvent",
-     TMBSeamIsSet(&TMBCatCandidate::seams, &TMBCatCandidate::Seams::addPopupEvent)},
-    {"TMBCatCandidate.containsRecruitment",
-     TMBSeamIsSet(&TMBCatCandidate::seams, &TMBCatCandidate::Seams::containsRecruitment)},
-    {"TMBCatCandidate.cancelArrival",
-     TMBSeamIsSet(&TMBCatCandidate::seams, &TMBCatCandidate::Seams::cancelArrival)},
-    {"TMBCatCandidate.enqueueWindow",
-     TMBSeamIsSet(&TMBCatCandidate::seams, &TMBCatCandidate::Seams::enqueueWindow)},
-    {"TMBCatCandidate.isGuidedRecruitment",
-     TMBSeamIsSet(&TMBCatCandidate::seams, &TMBCatCandidate::Seams::isGuidedRecruitment),
-     "the client has no tutorial controller yet"},
-    {"TMBCatCandidate.newCatEntranceShown",
-     TMBSeamIsSet(&TMBCatCandidate::seams, &TMBCatCandidate::Seams::newCatEntranceShown)},
-};
 
 const TMBCatMetaData* CandidateKind(int32_t catId) {
   return dynamic_cast<const TMBCatMetaData*>(TMBMetaDataBinder::instance().itemMetaData().GetData(catId));
@@ -100,11 +87,6 @@ TMBGlobalEventRouter* CandidateRouter() {
 
 }  // namespace
 
-TMBCatCandidate::Seams& TMBCatCandidate::seams() {
-  static Seams s;
-  return s;
-}
-
 TMBCatCandidate::TMBCatCandidate() {
   AnswerMessage("OnClick", &TMBCatCandidate::OnClick);
 }
@@ -129,8 +111,7 @@ bool TMBCatCandidate::Contains(int32_t catId) {
 }
 
 bool TMBCatCandidate::NowPlaying() {
-  const auto& f = seams().newCatEntranceShown;
-  return f && f();
+  return TMBCatCandidate::newCatEntranceShown();
 }
 
 int32_t TMBCatCandidate::QuestId() const {
@@ -228,8 +209,7 @@ void TMBCatCandidate::Arrive() {
     return;
   }
   object().SetActive(false);
-  if (auto& add = seams().addPopupEvent)
-    add(TMBPopupEvent_Type::NewCat, {std::any(static_cast<engine::Component*>(ai))});
+  AddPopupEvent(TMBPopupEvent_Type::NewCat, {std::any(static_cast<engine::Component*>(ai))});
 }
 
 void TMBCatCandidate::ComposeFreeActSequence() {
@@ -282,9 +262,8 @@ engine::SceneObject* TMBCatCandidate::MakeIcon(const std::string& path) {
 }
 
 void TMBCatCandidate::_refreshIcon() {
-  const auto& questOf = seams().quest;
   const int32_t q = QuestId();
-  const std::optional<QuestView> quest = questOf ? questOf(q) : std::nullopt;
+  const std::optional<QuestView> quest = TMBCatCandidate::quest(q);
   if (!quest) return;
   if (!quest->allCompleted) {
     const float p = quest->progress;
@@ -323,8 +302,7 @@ void TMBCatCandidate::Talk(float duration) {
     }
   }
   std::string line;
-  const auto& questOf = seams().quest;
-  const std::optional<QuestView> quest = questOf ? questOf(QuestId()) : std::nullopt;
+  const std::optional<QuestView> quest = TMBCatCandidate::quest(QuestId());
   if (quest && quest->elementCount > 0) {
     // The steps still open, in the quest's own words; nothing when each is met or has no hint.
     if (quest->unmetHelps.empty()) return;
@@ -428,11 +406,9 @@ void TMBCatCandidate::EndEntrance() {
 
 bool TMBCatCandidate::QueueTutorialRecruitment() {
   if (!_property) return false;
-  const auto& guided = seams().isGuidedRecruitment;
-  if (!guided || !guided(_property->catId)) return false;
+  if (!TMBCatCandidate::isGuidedRecruitment(_property->catId)) return false;
   CandidateRemember(CANDIDATE_NEW_TAG, std::to_string(_property->catId));
-  const auto& questOf = seams().quest;
-  const std::optional<QuestView> quest = questOf ? questOf(QuestId()) : std::nullopt;
+  const std::optional<QuestView> quest = TMBCatCandidate::quest(QuestId());
   if (quest && quest->allCompleted) QueueRecruitmentIfNeeded(false);
   return true;
 }
@@ -443,15 +419,13 @@ void TMBCatCandidate::QueueRecruitment() {
   auto confirm = std::make_shared<TMBUIOKProcedure>([self] {
     if (TMBCatCandidate* c = self.get()) c->OnClickConfirm();
   });
-  if (auto& add = seams().addPopupEvent)
-    add(TMBPopupEvent_Type::GetCatWindow, {std::any(_property->catId), std::any(confirm)});
+  AddPopupEvent(TMBPopupEvent_Type::GetCatWindow, {std::any(_property->catId), std::any(confirm)});
 }
 
 void TMBCatCandidate::QueueRecruitmentIfNeeded(bool tutorialRetry) {
   if (!_property) return;
   const int32_t catId = _property->catId;
-  const auto& contains = seams().containsRecruitment;
-  if (contains && contains(catId)) return;
+  if (TMBCatCandidate::containsRecruitment(catId)) return;
   if (!tutorialRetry && CandidateRemembers(CANDIDATE_COMPLETE_TAG, std::to_string(catId))) return;
   QueueRecruitment();
   CandidateRemember(CANDIDATE_COMPLETE_TAG, std::to_string(catId));
@@ -459,10 +433,9 @@ void TMBCatCandidate::QueueRecruitmentIfNeeded(bool tutorialRetry) {
 
 void TMBCatCandidate::OnClick() {
   if (!_property) return;
-  const auto& questOf = seams().quest;
-  const std::optional<QuestView> quest = questOf ? questOf(QuestId()) : std::nullopt;
+  const std::optional<QuestView> quest = TMBCatCandidate::quest(QuestId());
   if (!quest || !quest->allCompleted) {
-    if (auto& open = seams().enqueueWindow) open(kWindowCatDetailInfo, {std::any(_property.get())}, nullptr);
+    TMBCatCandidate::enqueueWindow(kWindowCatDetailInfo, {std::any(_property.get())}, nullptr);
     return;
   }
   TMBGameContextBinder* ctx =
@@ -479,16 +452,14 @@ void TMBCatCandidate::OnClick() {
 }
 
 void TMBCatCandidate::OnClickConfirm() {
-  if (auto& complete = seams().requestCompletion) complete(QuestId());
+  TMBCatCandidate::requestCompletion(QuestId());
 }
 
 void TMBCatCandidate::EnsureTutorialRecruitment(int32_t catId) {
   const TMBCatMetaData* kind = CandidateKind(catId);
   if (!kind) return;
-  const auto& nowDoing = seams().isNowDoing;
-  const auto& questOf = seams().quest;
-  if (!nowDoing || !nowDoing(kind->getQuestId)) return;
-  const std::optional<QuestView> quest = questOf ? questOf(kind->getQuestId) : std::nullopt;
+  if (!TMBCatCandidate::isNowDoing(kind->getQuestId)) return;
+  const std::optional<QuestView> quest = TMBCatCandidate::quest(kind->getQuestId);
   if (!quest || !quest->allCompleted) return;
   auto find = [catId]() -> TMBCatCandidate* {
     for (TMBCatCandidate* c : CandidateList())
@@ -590,8 +561,7 @@ void TMBCatCandidate::Evt_CandidateCatExit(TMBCatAI* cat) {
 void TMBCatCandidate::Evt_CandidateCatFirstEntranceFinished(TMBCatAI* cat) {
   if (!TMBCatAI::IsLive(cat) || cat != catAI.get()) return;
   if (QueueTutorialRecruitment()) return;
-  if (auto& add = seams().addPopupEvent)
-    add(TMBPopupEvent_Type::NewCatNoticeWindow, {std::any(static_cast<engine::Component*>(cat))});
+  AddPopupEvent(TMBPopupEvent_Type::NewCatNoticeWindow, {std::any(static_cast<engine::Component*>(cat))});
 }
 
 void TMBCatCandidate::Evt_PopupEventStarted(TMBPopupEvent_Type type, const std::vector<std::any>& data) {
@@ -612,10 +582,7 @@ void TMBCatCandidate::Evt_PopupEventStarted(TMBPopupEvent_Type type, const std::
     if (TMBGlobalEventRouter* r = CandidateRouter())
       r->evt_PopupEventClose.Fire(TMBPopupEvent_Type::NewCatNoticeWindow);
   };
-  if (auto& open = seams().enqueueWindow)
-    open(kWindowNewCat, {std::any(_property->catId)}, close);
-  else
-    close();
+  TMBCatCandidate::enqueueWindow(kWindowNewCat, {std::any(_property->catId)}, close);
   CandidateRemember(CANDIDATE_NEW_TAG, std::to_string(_property->catId));
 }
 
@@ -623,9 +590,8 @@ void TMBCatCandidate::Evt_PopupEventEnded(TMBPopupEvent_Type, const std::vector<
 
 void TMBCatCandidate::Evt_CatDetailInfoOpened(TMBCatProperty* cat) {
   if (!cat || !_property || cat->catId != _property->catId) return;
-  const auto& questOf = seams().quest;
   const int32_t q = QuestId();
-  const std::optional<QuestView> quest = questOf ? questOf(q) : std::nullopt;
+  const std::optional<QuestView> quest = TMBCatCandidate::quest(q);
   if (!quest || quest->componentCount < 1) return;
   const float p = quest->progress;
   if (p > 0 && p < 1 && CandidateRemember(CANDIDATE_PROGRESS_REMOVED, ProgressKey(q, p))) _refreshIcon();
@@ -638,8 +604,7 @@ void TMBCatCandidate::_destroy(bool returnToPool) {
   auto& list = CandidateList();
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
   StopRoutine("ProceedNewCatEntranceSequence");
-  const auto& cancel = seams().cancelArrival;
-  if (cancel && cancel(object_ptr()))
+  if (TMBCatCandidate::cancelArrival(object_ptr()))
     if (TMBDarkPlane* dark = TMBDarkPlane::Instance()) {
       dark->BackgroundAll();
       dark->Disable();

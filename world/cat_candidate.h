@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/popup_event_type.h"
+#include "core/seam.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/input.h"
@@ -59,24 +60,25 @@ class TMBCatCandidate : public engine::ComponentOf<TMBCatCandidate> {
   };
   // The quests, the popup queue, the window queue and the tutorial stand above the house; the
   // start-up fills these.
-  struct Seams {
-    // None when the quest has no definition.
-    std::function<std::optional<QuestView>(int32_t questId)> quest;
-    std::function<bool(int32_t questId)> isNowDoing;
-    std::function<void(int32_t questId)> requestCompletion;
-    std::function<void(TMBPopupEvent_Type type, std::vector<std::any> data)> addPopupEvent;
-    // A recruitment offer for the cat is on show or waiting.
-    std::function<bool(int32_t catId)> containsRecruitment;
-    // Drops the candidate's arrival events; true when its entrance was on show.
-    std::function<bool(engine::SceneObject* candidate)> cancelArrival;
-    std::function<void(int32_t windowType, std::vector<std::any> data, std::function<void()> onClose)>
-        enqueueWindow;
-    // The tutorial guides the recruitment of that cat.
-    std::function<bool(int32_t catId)> isGuidedRecruitment;
-    // The popup queue's current event is a new cat's first entrance.
-    std::function<bool()> newCatEntranceShown;
-  };
-  static Seams& seams();
+  // None when the quest has no definition.
+  static inline TMBSeam<std::optional<QuestView>(int32_t questId)> quest{"TMBCatCandidate.quest"};
+  static inline TMBSeam<bool(int32_t questId)> isNowDoing{"TMBCatCandidate.isNowDoing"};
+  static inline TMBSeam<void(int32_t questId)> requestCompletion{"TMBCatCandidate.requestCompletion"};
+  // A recruitment offer for the cat is on show or waiting.
+  static inline TMBSeam<bool(int32_t catId)> containsRecruitment{"TMBCatCandidate.containsRecruitment"};
+  // Drops the candidate's arrival events; true when its entrance was on show.
+  static inline TMBSeam<bool(engine::SceneObject* candidate)> cancelArrival{"TMBCatCandidate.cancelArrival"};
+  // Queues a modal window; unfilled (no window queue), `onClose` runs at once.
+  static inline TMBSeam<void(int32_t windowType, std::vector<std::any> data, std::function<void()> onClose)>
+      enqueueWindow{"TMBCatCandidate.enqueueWindow",
+                    [](int32_t, std::vector<std::any>, std::function<void()> onClose) {
+                      if (onClose) onClose();
+                    }};
+  // The tutorial guides the recruitment of that cat.
+  static inline TMBSeam<bool(int32_t catId)> isGuidedRecruitment{"TMBCatCandidate.isGuidedRecruitment",
+                                                                 kTMBTutorialOpen};
+  // The popup queue's current event is a new cat's first entrance.
+  static inline TMBSeam<bool()> newCatEntranceShown{"TMBCatCandidate.newCatEntranceShown"};
 
   // The live icons; none while not shown.
   engine::ObjectRef<engine::SceneObject> _completedIcon, _progressIcon, _talkIcon;

@@ -47,40 +47,7 @@ std::vector<TMBCatAI*> CatControllerHouseCats() {
   return out;
 }
 
-const TMBSeamRegistration kCatSeams[] = {
-    {"TMBControllerCat.openHobbyWindow",
-     [] { return static_cast<bool>(TMBControllerCat::openHobbyWindow()); }},
-    {"TMBCatAnimLoader.unloadBundle", [] { return static_cast<bool>(TMBCatAnimLoader::unloadBundle()); }},
-    {"TMBControllerCat.candidateQuestSeams.runningGetCatQuests",
-     TMBSeamIsSet(&TMBControllerCat::candidateQuestSeams,
-                  &TMBControllerCat::CandidateQuestSeams::runningGetCatQuests)},
-    {"TMBControllerCat.candidateQuestSeams.available",
-     TMBSeamIsSet(&TMBControllerCat::candidateQuestSeams, &TMBControllerCat::CandidateQuestSeams::available)},
-    {"TMBControllerCat.candidateQuestSeams.isGetCat",
-     TMBSeamIsSet(&TMBControllerCat::candidateQuestSeams, &TMBControllerCat::CandidateQuestSeams::isGetCat)},
-    {"TMBControllerCat.openCollectionWindow",
-     [] { return static_cast<bool>(TMBControllerCat::openCollectionWindow()); }},
-    {"TMBControllerCat.openMakeupWindow",
-     [] { return static_cast<bool>(TMBControllerCat::openMakeupWindow()); },
-     "the dress-up screen comes with the cat screens"},
-};
-
 }  // namespace
-
-std::function<void(int64_t)>& TMBControllerCat::openHobbyWindow() {
-  static std::function<void(int64_t)> f;
-  return f;
-}
-
-std::function<void(int64_t)>& TMBControllerCat::openMakeupWindow() {
-  static std::function<void(int64_t)> f;
-  return f;
-}
-
-std::function<void()>& TMBControllerCat::openCollectionWindow() {
-  static std::function<void()> f;
-  return f;
-}
 
 TMBControllerCat::TMBControllerCat() {
   // The cat menu asks for these by name on the controllers object.
@@ -149,11 +116,6 @@ void TMBControllerCat::LetCandidateTalk() {
   candidates[static_cast<size_t>(pick)]->Talk(candidateTalkShowingDuration);
 }
 
-TMBControllerCat::CandidateQuestSeams& TMBControllerCat::candidateQuestSeams() {
-  static CandidateQuestSeams s;
-  return s;
-}
-
 namespace {
 
 bool CatControllerOwnsKind(int32_t catId) {
@@ -165,11 +127,11 @@ bool CatControllerOwnsKind(int32_t catId) {
 
 void TMBControllerCat::CreateCandidate() {
   if (TMBCatCandidate::Candidates().size() > 9 || TMBCatCandidate::NowPlaying()) return;
-  const CandidateQuestSeams& q = candidateQuestSeams();
-  if (!q.available || !q.available() || !q.runningGetCatQuests) return;
-  if (q.updateGlobalVars) q.updateGlobalVars();
+  // Unfilled, the quest variables are never ready: no candidate comes.
+  if (!CandidateQuestSeams::available()) return;
+  CandidateQuestSeams::updateGlobalVars();
   std::vector<int32_t> draw;
-  for (const GetCatQuest& quest : q.runningGetCatQuests()) {
+  for (const GetCatQuest& quest : CandidateQuestSeams::runningGetCatQuests()) {
     if (quest.catId == 0 || CatControllerOwnsKind(quest.catId) || TMBCatCandidate::Contains(quest.catId))
       continue;
     // A quest that only waits for its completion comes in twice as often.
@@ -205,8 +167,7 @@ void TMBControllerCat::Evt_CandidateCatExit(TMBCatAI*) {
 }
 
 void TMBControllerCat::Evt_QuestStarted(const Quest* quest, const std::vector<const QuestComponent*>&) {
-  const CandidateQuestSeams& q = candidateQuestSeams();
-  if (quest && q.isGetCat && q.isGetCat(quest->Questid())) CreateCandidate();
+  if (quest && CandidateQuestSeams::isGetCat(quest->Questid())) CreateCandidate();
 }
 
 void TMBControllerCat::Evt_SceneLoadingAnimationFinished() {
@@ -326,19 +287,19 @@ void TMBControllerCat::OpenHobbyUIOnClick() {
       break;
     }
   if (!selected || !selected->property) return;
-  if (openHobbyWindow()) openHobbyWindow()(selected->property->cuid);
+  if (_router) _router->evt_CatHobbyWindowRequested.Fire(selected->property->cuid);
 }
 
 void TMBControllerCat::OpenMakeupUIOnClick() {
   for (TMBCatAI* cat : CatControllerHouseCats())
     if (cat->isSelected && cat->property) {
-      if (openMakeupWindow()) openMakeupWindow()(cat->property->cuid);
+      if (_router) _router->evt_CatMakeupWindowRequested.Fire(cat->property->cuid);
       return;
     }
 }
 
 void TMBControllerCat::OpenCatCollectionUIOnClick() {
-  if (openCollectionWindow()) openCollectionWindow()();
+  if (_router) _router->evt_CatCollectionWindowRequested.Fire();
 }
 
 void TMBControllerCat::Evt_GlobalMenuButtonClick(TMBUIGlobalMenuButton_Types button) {

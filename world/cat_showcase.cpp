@@ -5,7 +5,6 @@
 
 #include "core/asset_sources.h"
 #include "core/global_util.h"
-#include "core/seam_registry.h"
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/house_records.h"
@@ -33,11 +32,6 @@ namespace {
 
 constexpr float kShowcaseBackgroundScale = 0.61f;
 constexpr float kShowcaseIdleRetrySeconds = 1.0f / 30;
-
-const TMBSeamRegistration kShowcaseSeams[] = {
-    {"TMBCatDetailInfo.contentPortrait",
-     [] { return static_cast<bool>(TMBCatDetailInfo::contentPortrait()); }},
-};
 
 void ShowcaseDestroy(engine::ObjectRef<TMBFurnitureBase>& ref) {
   if (TMBFurnitureBase* f = ref.get()) f->object().Destroy();
@@ -186,11 +180,6 @@ void TMBCatHobbyShowcase::Reset() {
 
 // ---- the detail window's cat ----
 
-std::function<std::shared_ptr<engine::Texture>(const std::string&)>& TMBCatDetailInfo::contentPortrait() {
-  static std::function<std::shared_ptr<engine::Texture>(const std::string&)> f;
-  return f;
-}
-
 void TMBCatDetailInfo::Awake() {
   TMBCatHobbyShowcase::Awake();
   // A copy of the template keeps its own plane: the one among its children.
@@ -266,9 +255,7 @@ void TMBCatDetailInfo::SetBackgroundTexture(const std::shared_ptr<engine::Textur
 void TMBCatDetailInfo::SetUpdateBackground(const std::string& name) {
   std::string path = TMBFormat("{0}/{1}.png", backgroundTexturePath, name);
   if (name != defaultBackground) {
-    const auto& portrait = contentPortrait();
-    if (std::shared_ptr<engine::Texture> t =
-            portrait ? portrait(backgroundTexturePath + "/" + name) : nullptr) {
+    if (std::shared_ptr<engine::Texture> t = contentPortrait(backgroundTexturePath + "/" + name)) {
       SetBackgroundTexture(t);
       return;
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/routine.h"
@@ -96,7 +97,8 @@ class TMBCatDetailInfo : public engine::ComponentOf<TMBCatDetailInfo, TMBCatHobb
   void SetUpdateBackground(const std::string& name);
 
   // A portrait of the content pack by its path, none when the pack has none; the start-up fills it.
-  static std::function<std::shared_ptr<engine::Texture>(const std::string& path)>& contentPortrait();
+  static inline TMBSeam<std::shared_ptr<engine::Texture>(const std::string& path)> contentPortrait{
+      "TMBCatDetailInfo.contentPortrait"};
 
  protected:
   int32_t LoopOrder() const override;

@@ -6,7 +6,6 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
-#include "core/seam_registry.h"
 #include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
@@ -40,25 +39,6 @@ float SkillValue(const std::optional<std::string>& text) {
   return v;
 }
 
-}  // namespace
-
-TMBControllerCatSkill::TooltipSeams& TMBControllerCatSkill::tooltipSeams() {
-  static TooltipSeams seams;
-  return seams;
-}
-
-namespace {
-using SkillTooltip = TMBControllerCatSkill::TooltipSeams;
-const TMBSeamRegistration kSkillTooltipSeams[] = {
-    {"TMBControllerCatSkill.tooltip.build",
-     TMBSeamIsSet(&TMBControllerCatSkill::tooltipSeams, &SkillTooltip::build)},
-    {"TMBControllerCatSkill.tooltip.ownerWindow",
-     TMBSeamIsSet(&TMBControllerCatSkill::tooltipSeams, &SkillTooltip::ownerWindow)},
-    {"TMBControllerCatSkill.tooltip.show",
-     TMBSeamIsSet(&TMBControllerCatSkill::tooltipSeams, &SkillTooltip::show)},
-    {"TMBControllerCatSkill.tooltip.close",
-     TMBSeamIsSet(&TMBControllerCatSkill::tooltipSeams, &SkillTooltip::close)},
-};
 }  // namespace
 
 void TMBControllerCatSkill::Awake() {
@@ -156,13 +136,12 @@ void TMBControllerCatSkill::Evt_CatTouched_Handler(TMBCatAI* cat) {
 
 engine::SceneObject* TMBControllerCatSkill::EnsureTooltip() {
   if (_tooltip.get()) return _tooltip.get();
-  const TooltipSeams& seams = tooltipSeams();
   TMBUIBinder* ui = TMBUIBinder::Existing();
   engine::Camera* camera = ui ? ui->camera() : nullptr;
-  if (!seams.build || !camera) return nullptr;
+  if (!camera) return nullptr;
   engine::SceneObject* made = TMBAssetSources::CreateUIPrefab(skillTooltipPrefabPath);
   if (!made) return nullptr;
-  if (!seams.build(made)) {
+  if (!TooltipSeams::build(made)) {
     made->Destroy();
     return nullptr;
   }
@@ -178,8 +157,7 @@ bool TMBControllerCatSkill::TooltipShown() const {
 }
 
 void TMBControllerCatSkill::CloseTooltip() {
-  if (engine::SceneObject* t = _tooltip.get())
-    if (tooltipSeams().close) tooltipSeams().close(t);
+  if (engine::SceneObject* t = _tooltip.get()) TooltipSeams::close(t);
   _tooltipWindow = nullptr;
   _tooltipHasWindow = false;
 }
@@ -188,9 +166,8 @@ void TMBControllerCatSkill::Evt_CatPassiveSkillTooltipShow_Handler(
     const engine::Vector3& at, const std::vector<TMBSpecialItemBuffInfo*>& buffs,
     const std::vector<int32_t>& passiveTypes, const std::vector<std::string>& additionalInfos) {
   engine::SceneObject* tooltip = EnsureTooltip();
-  const TooltipSeams& seams = tooltipSeams();
-  if (!tooltip || !seams.show) return;
-  engine::SceneObject* owner = seams.ownerWindow ? seams.ownerWindow() : nullptr;
+  if (!tooltip) return;
+  engine::SceneObject* owner = TooltipSeams::ownerWindow();
   // A second touch in the same window takes the tooltip away.
   if (TooltipShown() && _tooltipWindow.get() == owner) {
     CloseTooltip();
@@ -198,7 +175,7 @@ void TMBControllerCatSkill::Evt_CatPassiveSkillTooltipShow_Handler(
   }
   _tooltipWindow = owner;
   _tooltipHasWindow = owner != nullptr;
-  seams.show(tooltip, owner, at, buffs, passiveTypes, additionalInfos);
+  TooltipSeams::show(tooltip, owner, at, buffs, passiveTypes, additionalInfos);
 }
 
 void TMBControllerCatSkill::Update() {

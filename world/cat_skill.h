@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -29,15 +30,14 @@ class TMBControllerCatSkill : public engine::ComponentOf<TMBControllerCatSkill> 
   // The tooltip is drawn by the interface above the house: start-up gives the controller the means
   // to finish a made tooltip, find the window it opens over, show it there and close it.
   struct TooltipSeams {
-    std::function<bool(engine::SceneObject* made)> build;
-    std::function<engine::SceneObject*()> ownerWindow;
-    std::function<void(engine::SceneObject* tooltip, engine::SceneObject* owner, engine::Vector3 at,
-                       const std::vector<TMBSpecialItemBuffInfo*>&, const std::vector<int32_t>&,
-                       const std::vector<std::string>&)>
-        show;
-    std::function<void(engine::SceneObject* tooltip)> close;
+    static inline TMBSeam<bool(engine::SceneObject* made)> build{"TMBControllerCatSkill.tooltip.build"};
+    static inline TMBSeam<engine::SceneObject*()> ownerWindow{"TMBControllerCatSkill.tooltip.ownerWindow"};
+    static inline TMBSeam<void(engine::SceneObject* tooltip, engine::SceneObject* owner, engine::Vector3 at,
+                               const std::vector<TMBSpecialItemBuffInfo*>&, const std::vector<int32_t>&,
+                               const std::vector<std::string>&)>
+        show{"TMBControllerCatSkill.tooltip.show"};
+    static inline TMBSeam<void(engine::SceneObject* tooltip)> close{"TMBControllerCatSkill.tooltip.close"};
   };
-  static TooltipSeams& tooltipSeams();
 
   std::string TypeName() const override { return "TMBControllerCatSkill"; }
   void Awake() override;

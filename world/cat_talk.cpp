@@ -4,7 +4,6 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
-#include "core/seam_registry.h"
 #include "data/state/cat_containers.h"
 #include "data/tables/cat_tables.h"
 #include "data/tables/meta_data_binder.h"
@@ -18,27 +17,11 @@ namespace tmb {
 
 namespace {
 
-const TMBSeamRegistration kTalkSeams[] = {
-    {"TMBControllerCat.talkBalloon", [] { return static_cast<bool>(TMBControllerCat::talkBalloon().show); }},
-    {"TMBControllerCat.questTalk",
-     [] { return static_cast<bool>(TMBControllerCat::questTalk().introPages); }},
-};
-
 void SetCatTouchable(TMBCatAI* cat, bool on) {
   if (auto* input = cat ? cat->GetComponent<TMBCatInputHandler>() : nullptr) input->SetTouchable(on);
 }
 
 }  // namespace
-
-TMBControllerCat::TalkBalloon& TMBControllerCat::talkBalloon() {
-  static TalkBalloon b;
-  return b;
-}
-
-TMBControllerCat::QuestTalk& TMBControllerCat::questTalk() {
-  static QuestTalk q;
-  return q;
-}
 
 void TMBControllerCat::RegisterTalk(bool on) {
   if (!_router) return;
@@ -67,24 +50,27 @@ void TMBControllerCat::Evt_CatTouchedForQuest(TMBCatAI* cat) {
       _router->evt_FocusedCatTalk.Fire(cat, {lines->GetLines("quest_short")});
       talked = true;
     }
-  } else if (record.AssignedQuestUid() != 0 && questTalk().introPages) {
-    _router->evt_FocusedCatTalk.Fire(cat, questTalk().introPages(record.AssignedQuestUid(), record.catId));
-    talked = true;
+  } else if (record.AssignedQuestUid() != 0) {
+    // A quest whose introduction this kind does not speak (or no quests at all) gives no talk.
+    const std::vector<std::string> pages = QuestTalk::introPages(record.AssignedQuestUid(), record.catId);
+    if (!pages.empty()) {
+      _router->evt_FocusedCatTalk.Fire(cat, pages);
+      talked = true;
+    }
   }
   _router->evt_CatEmotionHide.Fire(cat);
   if (talked) _focusedForQuest = true;
 }
 
 void TMBControllerCat::Evt_FocusedCatTalk(TMBCatAI* cat, const std::vector<std::string>& pages) {
-  TalkBalloon& balloon = talkBalloon();
-  if (!TMBCatAI::IsLive(cat) || !balloon.show) return;
+  // Without a balloon there is no talk to hold the cat for.
+  if (!TMBCatAI::IsLive(cat) || !TalkBalloon::show(cat, pages)) return;
   if (TMBDarkPlane* dark = TMBDarkPlane::Instance()) {
     dark->Enable();
     dark->Highlight(cat->object_ptr(), true);
   }
   if (_router) _router->evt_CatEmotionHide.Fire(cat);
   cat->Suspend(true, TMBCatAI::SuspendType::Quest);
-  balloon.show(cat, pages);
   if (engine::Camera* main = engine::Camera::Main())
     if (auto* camera = main->GetComponent<TMBControllerCamera>())
       camera->Focus(&cat->transform(), TMBControllerCamera::FocusTypes::CatBorn, true, true);
@@ -93,33 +79,30 @@ void TMBControllerCat::Evt_FocusedCatTalk(TMBCatAI* cat, const std::vector<std::
 }
 
 void TMBControllerCat::Evt_GameObjectTouched(engine::SceneObject*, engine::TouchPhase phase) {
-  TalkBalloon& balloon = talkBalloon();
   TMBCatAI* cat = _focusedCat.get();
-  if (phase != engine::TouchPhase::kBegan || _bornCuid != 0 || !cat || !balloon.exists || !balloon.exists())
-    return;
-  if (balloon.next && balloon.next()) return;
+  if (phase != engine::TouchPhase::kBegan || _bornCuid != 0 || !cat || !TalkBalloon::exists()) return;
+  if (TalkBalloon::next()) return;
   if (TMBDarkPlane* dark = TMBDarkPlane::Instance()) {
     dark->BackgroundAll();
     dark->Disable();
   }
-  const int32_t page = balloon.page ? balloon.page() : 0;
-  if (balloon.close) balloon.close();
+  const int32_t page = TalkBalloon::page();
+  TalkBalloon::close();
   cat->Suspend(false);
   if (_router) _router->evt_FocusedCatTalkFinished.Fire(cat);
   if (_focusedForQuest && cat->property) {
     TMBCatProperty& record = *cat->property;
-    const QuestTalk& quests = questTalk();
     int32_t questId = 0;
     if (record.AssignedQuestUid() != 0)
-      questId = quests.questIdOfQuest ? quests.questIdOfQuest(record.AssignedQuestUid()) : 0;
+      questId = QuestTalk::questIdOfQuest(record.AssignedQuestUid());
     else if (record.AssignedTQuestUid() != 0)
-      questId = quests.questIdOfTimeQuest ? quests.questIdOfTimeQuest(record.AssignedTQuestUid()) : 0;
+      questId = QuestTalk::questIdOfTimeQuest(record.AssignedTQuestUid());
     record.ReleaseFromQuest();
     _focusedForQuest = false;
     if (questId != 0 && _router) {
       // The talk ends on page p; the introduction goes on at view p + 1 while there is one, and once
       // the cat's last page was its last view the quest itself opens.
-      const int32_t views = quests.introViewCount ? quests.introViewCount(questId) : 0;
+      const int32_t views = QuestTalk::introViewCount(questId);
       if (page + 1 < views)
         _router->evt_QuestIntroContinue.Fire(questId, page + 1);
       else

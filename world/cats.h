@@ -17,6 +17,7 @@
 
 #include "core/forward.h"
 #include "core/popup_event_type.h"
+#include "core/seam.h"
 #include "data/tables/cat_enums.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -276,43 +277,45 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
     bool allCompleted = false;
   };
   struct CandidateQuestSeams {
-    std::function<bool()> available;  // the quest variables are ready
-    std::function<void()> updateGlobalVars;
+    // The quest variables are ready.
+    static inline TMBSeam<bool()> available{"TMBControllerCat.candidateQuestSeams.available"};
+    static inline TMBSeam<void()> updateGlobalVars{"TMBControllerCat.candidateQuestSeams.updateGlobalVars"};
     // The running get-cat quests, in the order of their ids.
-    std::function<std::vector<GetCatQuest>()> runningGetCatQuests;
-    std::function<bool(int32_t questId)> isGetCat;
+    static inline TMBSeam<std::vector<GetCatQuest>()> runningGetCatQuests{
+        "TMBControllerCat.candidateQuestSeams.runningGetCatQuests"};
+    static inline TMBSeam<bool(int32_t questId)> isGetCat{"TMBControllerCat.candidateQuestSeams.isGetCat"};
   };
-  static CandidateQuestSeams& candidateQuestSeams();
   float LastCandidateTalkTriedTime() const { return _lastCandidateTalkTriedTime; }
   float LastCandidateEntranceTime() const { return _lastCandidiateEntranceInterval; }
-  // Open the hobby window, the dress-up screen and the cat collection; the screens layer fills them.
-  static std::function<void(int64_t cuid)>& openHobbyWindow();
-  static std::function<void(int64_t cuid)>& openMakeupWindow();
-  static std::function<void()>& openCollectionWindow();
+  // The hobby window, the dress-up screen and the cat collection open through the router
+  // (evt_CatHobbyWindowRequested, evt_CatMakeupWindowRequested, evt_CatCollectionWindowRequested).
 
   // ---- focused talk: a cat bound to a quest, or one another part of the game makes talk ----
   // The big balloon belongs to the interface layer, which fills these when the program starts.
   struct TalkBalloon {
-    std::function<bool()> exists;
-    // Makes the balloon when missing, attaches it to the interface camera and shows page 0.
-    std::function<void(TMBCatAI* cat, const std::vector<std::string>& pages)> show;
+    static inline TMBSeam<bool()> exists{"TMBControllerCat.talkBalloon.exists"};
+    // Makes the balloon when missing, attaches it to the interface camera and shows page 0; false when
+    // no balloon could be made.
+    static inline TMBSeam<bool(TMBCatAI* cat, const std::vector<std::string>& pages)> show{
+        "TMBControllerCat.talkBalloon.show"};
     // Turns the page; whether a further page exists.
-    std::function<bool()> next;
-    std::function<int32_t()> page;
+    static inline TMBSeam<bool()> next{"TMBControllerCat.talkBalloon.next"};
+    static inline TMBSeam<int32_t()> page{"TMBControllerCat.talkBalloon.page"};
     // Detaches and destroys the balloon.
-    std::function<void()> close;
+    static inline TMBSeam<void()> close{"TMBControllerCat.talkBalloon.close"};
   };
-  static TalkBalloon& talkBalloon();
   // What a quest talk asks of the quests; the quest controller fills these.
   struct QuestTalk {
     // The description of each introduction view of the quest (by qguid) that the cat kind speaks.
-    std::function<std::vector<std::string>(int64_t qguid, int32_t catId)> introPages;
+    static inline TMBSeam<std::vector<std::string>(int64_t qguid, int32_t catId)> introPages{
+        "TMBControllerCat.questTalk.introPages"};
     // The quest id of a quest by its qguid and of a time quest by its tqguid; 0 when not found.
-    std::function<int32_t(int64_t qguid)> questIdOfQuest;
-    std::function<int32_t(int64_t tqguid)> questIdOfTimeQuest;
-    std::function<int32_t(int32_t questId)> introViewCount;
+    static inline TMBSeam<int32_t(int64_t qguid)> questIdOfQuest{"TMBControllerCat.questTalk.questIdOfQuest"};
+    static inline TMBSeam<int32_t(int64_t tqguid)> questIdOfTimeQuest{
+        "TMBControllerCat.questTalk.questIdOfTimeQuest"};
+    static inline TMBSeam<int32_t(int32_t questId)> introViewCount{
+        "TMBControllerCat.questTalk.introViewCount"};
   };
-  static QuestTalk& questTalk();
   TMBCatAI* FocusedCat() const { return _focusedCat.get(); }
 
   // ---- the cats the screens show outside the house ----
@@ -333,21 +336,25 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
 
   // ---- a new cat's arrival: it drops in at the tree top, introduces itself and joins the top room ----
   // What the arrival asks of the layers above the house; the start-up fills them.
+  // Its popup events go to the popup queue through the router (evt_PopupEventRequested).
   struct ArrivalSeams {
-    // Queues an event of the popup event queue.
-    std::function<void(TMBPopupEvent_Type type, std::vector<std::any> data)> addPopupEvent;
     // Queues the cat detail window with the data; `onClose` runs when it closes (at once without one).
-    std::function<void(const std::vector<std::any>& data, std::function<void()> onClose)> openDetailWindow;
+    static inline TMBSeam<void(const std::vector<std::any>& data, std::function<void()> onClose)>
+        openDetailWindow{"TMBControllerCat.arrivalSeams.openDetailWindow",
+                         [](const std::vector<std::any>&, std::function<void()> onClose) {
+                           if (onClose) onClose();
+                         }};
     // The big balloon: made when missing, given the text (an empty one keeps the label's) and shown as
     // the arrival dialogue, whose tap calls `onContinue`. False when no balloon could be made.
-    std::function<bool(const std::string& text, std::function<void()> onContinue)> showBalloon;
-    std::function<bool()> balloonExists;
+    static inline TMBSeam<bool(const std::string& text, std::function<void()> onContinue)> showBalloon{
+        "TMBControllerCat.arrivalSeams.showBalloon"};
+    static inline TMBSeam<bool()> balloonExists{"TMBControllerCat.arrivalSeams.balloonExists"};
     // Hides and destroys the balloon.
-    std::function<void()> closeBalloon;
+    static inline TMBSeam<void()> closeBalloon{"TMBControllerCat.arrivalSeams.closeBalloon"};
     // The edit-mode inventory's help names the kind whose appliance is being placed.
-    std::function<void(int32_t catId)> showApplianceHelp;
+    static inline TMBSeam<void(int32_t catId)> showApplianceHelp{
+        "TMBControllerCat.arrivalSeams.showApplianceHelp"};
   };
-  static ArrivalSeams& arrivalSeams();
   int64_t BornCuid() const { return _bornCuid; }
   TMBCatAI* BornCat() const { return _bornCat.get(); }
   void OnCreateBornCat();

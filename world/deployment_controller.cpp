@@ -412,9 +412,9 @@ TMBControllerDeployment::TMBControllerDeployment() {
 
 void TMBControllerDeployment::Awake() {
   router = GlobalRouter();
-  house::DeployModeMaxSize() = [](RoomPartType type) {
+  house::DeployModeMaxSize.Fill([](RoomPartType type) -> std::optional<int32_t> {
     return TMBControllerDeployFurniture::instance().GetMaxSizeInDeployMode(type);
-  };
+  });
   if (!router) return;
   using C = TMBControllerDeployment;
   router->evt_FurnitureSpawned.Register({this, &C::OnFurnitureSpawned});

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/global_binder.h"
-#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "engine/bundles/media_components.h"
 #include "engine/log.h"
@@ -23,12 +22,6 @@
 namespace tmb {
 
 using engine::SceneObject;
-
-namespace {
-const TMBSeamRegistration kThemeBeingBought{"TMBGlobalFactory.themeBeingBought", [] {
-                                              return static_cast<bool>(TMBGlobalFactory::themeBeingBought());
-                                            }};
-}  // namespace
 
 TMBFurnitureBase* TMBGlobalFactory::AddFurnitureComponent(SceneObject* o, FurnitureType type) {
   if (!o) return nullptr;
@@ -71,16 +64,11 @@ TMBSeedPropertyPtr TMBGlobalFactory::CreateSeedProperty(const Seed& seed) {
   return p;
 }
 
-std::function<int32_t()>& TMBGlobalFactory::themeBeingBought() {
-  static std::function<int32_t()> f;
-  return f;
-}
-
 std::shared_ptr<TMBThemeDragInfo> TMBGlobalFactory::CreateThemeDragInfo(int32_t type, int64_t guid,
                                                                         int32_t itemId, int32_t mode) {
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
   if (b && b->State() && b->State()->IsThemePurchaseMode) {
-    if (auto& buying = themeBeingBought()) itemId = buying();
+    itemId = themeBeingBought();
     mode = 2;
   }
   auto info = std::make_shared<TMBThemeDragInfo>();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/asset_sources.h"
+#include "core/seam.h"
 #include "data/state/house_records.h"
 #include "engine/math.h"
 
@@ -83,7 +84,7 @@ class TMBGlobalFactory : public TMBAssetSources {
   static TMBSeed* CreateSeed(const TMBSeedPropertyPtr& record);
   // While a theme is being bought the drag carries that theme, in the buying mode 2. The theme editor
   // answers which theme it is buying.
-  static std::function<int32_t()>& themeBeingBought();
+  static inline TMBSeam<int32_t()> themeBeingBought{"TMBGlobalFactory.themeBeingBought"};
   static std::shared_ptr<TMBThemeDragInfo> CreateThemeDragInfo(int32_t type, int64_t guid, int32_t itemId,
                                                                int32_t mode);
   // The room-theme object of a theme item; called back with nothing when the item has no theme row.
@@ -106,23 +107,26 @@ class TMBGlobalFactory : public TMBAssetSources {
   // ---- reward effects and world icons ----
   using RewardOptions = std::map<std::string, std::any>;
   // The interface stands above the house and fills these when the program starts.
-  struct InterfaceSeams {
-    // Takes a free effect from the interface pool and starts it as set up; none when the pool has none.
-    std::function<TMBUIRewardEffect*(const TMBRewardEffectSetup&)> launchRewardEffect;
-    // Draws a world icon's anchor on the shared icon canvas.
-    std::function<void(engine::Transform* anchor, TMBBillboard* billboard, const std::string& sprite)>
-        attachFarmRewardIcon;
-    // Starts the eco-point effect over a world point with the points it shows.
-    std::function<void(engine::Vector3 source, int32_t ecoPoint)> createEcoPlusEffect;
-    // The overlay graphic of an icon's part: its sprite name, or its text.
-    std::function<void(engine::SceneObject* part, const std::string& spriteName)> setIconSprite;
-    std::function<void(engine::SceneObject* part, const std::string& text)> setIconText;
-    // The special-item indicator of a made indicator layout.
-    std::function<TMBUISpecialItemIndicator*(engine::SceneObject* made)> specialItemIndicatorOf;
-    // The passive-skill indicator of a made indicator layout.
-    std::function<TMBUICatPassiveSkillIndicator*(engine::SceneObject* made)> passiveSkillIndicatorOf;
-  };
-  static InterfaceSeams& interfaceSeams();
+  // Takes a free effect from the interface pool and starts it as set up; none when the pool has none.
+  static inline TMBSeam<TMBUIRewardEffect*(const TMBRewardEffectSetup&)> launchRewardEffect{
+      "TMBGlobalFactory.launchRewardEffect"};
+  // Draws a world icon's anchor on the shared icon canvas.
+  static inline TMBSeam<void(engine::Transform* anchor, TMBBillboard* billboard, const std::string& sprite)>
+      attachFarmRewardIcon{"TMBGlobalFactory.attachFarmRewardIcon"};
+  // Starts the eco-point effect over a world point with the points it shows.
+  static inline TMBSeam<void(engine::Vector3 source, int32_t ecoPoint)> createEcoPlusEffect{
+      "TMBGlobalFactory.createEcoPlusEffect"};
+  // The overlay graphic of an icon's part: its sprite name, or its text.
+  static inline TMBSeam<void(engine::SceneObject* part, const std::string& spriteName)> setIconSprite{
+      "TMBGlobalFactory.setIconSprite"};
+  static inline TMBSeam<void(engine::SceneObject* part, const std::string& text)> setIconText{
+      "TMBGlobalFactory.setIconText"};
+  // The special-item indicator of a made indicator layout.
+  static inline TMBSeam<TMBUISpecialItemIndicator*(engine::SceneObject* made)> specialItemIndicatorOf{
+      "TMBGlobalFactory.specialItemIndicatorOf"};
+  // The passive-skill indicator of a made indicator layout.
+  static inline TMBSeam<TMBUICatPassiveSkillIndicator*(engine::SceneObject* made)> passiveSkillIndicatorOf{
+      "TMBGlobalFactory.passiveSkillIndicatorOf"};
 
   // None for a count of 0 or less (experience: exactly 0), but an item flies whatever its count.
   static TMBUIRewardEffect* CreateRewardEffect(RewardEffectType type, engine::Vector3 from, bool fromUI,

@@ -5,7 +5,6 @@
 
 #include "core/global_binder.h"
 #include "core/scene_components.h"
-#include "core/seam_registry.h"
 #include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/user_info.h"
@@ -31,26 +30,6 @@ using engine::SceneObject;
 using engine::Vector3;
 using Setup = TMBRewardEffectSetup;
 using Options = TMBGlobalFactory::RewardOptions;
-
-const TMBSeamRegistration kFactoryInterfaceSeams[] = {
-    {"TMBGlobalFactory.launchRewardEffect",
-     TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams, &TMBGlobalFactory::InterfaceSeams::launchRewardEffect)},
-    {"TMBGlobalFactory.attachFarmRewardIcon",
-     TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams,
-                  &TMBGlobalFactory::InterfaceSeams::attachFarmRewardIcon)},
-    {"TMBGlobalFactory.createEcoPlusEffect",
-     TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams, &TMBGlobalFactory::InterfaceSeams::createEcoPlusEffect)},
-    {"TMBGlobalFactory.setIconSprite",
-     TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams, &TMBGlobalFactory::InterfaceSeams::setIconSprite)},
-    {"TMBGlobalFactory.setIconText",
-     TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams, &TMBGlobalFactory::InterfaceSeams::setIconText)},
-    {"TMBGlobalFactory.specialItemIndicatorOf",
-     TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams,
-                  &TMBGlobalFactory::InterfaceSeams::specialItemIndicatorOf)},
-    {"TMBGlobalFactory.passiveSkillIndicatorOf",
-     TMBSeamIsSet(&TMBGlobalFactory::interfaceSeams,
-                  &TMBGlobalFactory::InterfaceSeams::passiveSkillIndicatorOf)},
-};
 
 // The sound kinds of the sound controller that rewards use.
 constexpr int32_t kClipNone = 0;
@@ -109,8 +88,7 @@ TMBGlobalUserInfo* UserInfo() {
 // With no effect to carry them the totals are written at once: the player's copy must not go stale
 // because the pool ran dry.
 TMBUIRewardEffect* Launch(const Setup& setup) {
-  auto& seams = TMBGlobalFactory::interfaceSeams();
-  TMBUIRewardEffect* effect = seams.launchRewardEffect ? seams.launchRewardEffect(setup) : nullptr;
+  TMBUIRewardEffect* effect = TMBGlobalFactory::launchRewardEffect(setup);
   if (!effect && setup.onDestroyed) setup.onDestroyed();
   return effect;
 }
@@ -123,11 +101,6 @@ void PointBillboard(SceneObject* o, SceneObject* target) {
 }
 
 }  // namespace
-
-TMBGlobalFactory::InterfaceSeams& TMBGlobalFactory::interfaceSeams() {
-  static InterfaceSeams s;
-  return s;
-}
 
 TMBUIRewardEffect* TMBGlobalFactory::CreateRewardEffect(RewardEffectType type, Vector3 from, bool fromUI,
                                                         Vector3 to, bool toUI, int32_t count,
@@ -286,8 +259,7 @@ void TMBGlobalFactory::CreateRewardEcoEffect(Vector3 source, int32_t ecoPoint) {
     fx->transform().set_local_scale({0.8f, 0.8f, 0.8f});
     fx->Destroy(2.0f);
   });
-  if (auto& create = interfaceSeams().createEcoPlusEffect)
-    create({source.x - 0.4f, source.y, source.z}, ecoPoint);
+  TMBGlobalFactory::createEcoPlusEffect({source.x - 0.4f, source.y, source.z}, ecoPoint);
 }
 
 SceneObject* TMBGlobalFactory::CreateDelayProgress(SceneObject* target) {
@@ -318,7 +290,7 @@ SceneObject* TMBGlobalFactory::CreateFurnitureIcon(SceneObject* existing, SceneO
   auto* billboard = icon->GetComponent<TMBBillboard>();
   if (icon->transform().child_count() == 0) return icon;
   engine::Transform* anchor = icon->transform().GetChild(0);
-  if (auto& attach = interfaceSeams().attachFarmRewardIcon) attach(anchor, billboard, spriteName);
+  TMBGlobalFactory::attachFarmRewardIcon(anchor, billboard, spriteName);
   auto* touch = anchor->object().GetComponent<TMBTouch>();
   if (!touch) touch = anchor->object().AddComponent<TMBTouch>();
   touch->listener = listener;
@@ -354,8 +326,7 @@ SceneObject* TMBGlobalFactory::CreateHelpIconCat(SceneObject* target, SceneObjec
   icon->set_name(std::to_string(itemId));
   if (SceneObject* description = icon->FindChild("Description")) description->SetActive(false);
   SceneObject* picture = icon->FindChild("Icon");
-  if (picture)
-    if (auto& set = interfaceSeams().setIconSprite) set(picture, spriteName);
+  if (picture) TMBGlobalFactory::setIconSprite(picture, spriteName);
   PointBillboard(icon, target);
   if (auto* billboard = icon->GetComponent<TMBBillboard>()) {
     billboard->relativePosition = catIconOffset;
@@ -365,7 +336,7 @@ SceneObject* TMBGlobalFactory::CreateHelpIconCat(SceneObject* target, SceneObjec
     const bool counted = !countText.empty();
     if (counted) {
       if (picture) picture->transform().set_local_scale({0.8f, 0.8f, 0.8f});
-      if (auto& set = interfaceSeams().setIconText) set(count, countText);
+      TMBGlobalFactory::setIconText(count, countText);
     }
     count->SetActive(counted);
   }
@@ -402,14 +373,12 @@ SceneObject* TMBGlobalFactory::CreateHelpProfileToolTip(SceneObject* target, Sce
 
 TMBUISpecialItemIndicator* TMBGlobalFactory::CreateSpecailItemIndicator() {
   SceneObject* o = CreateUIPrefab(specialItemIndicatorPrefabPath);
-  auto& of = interfaceSeams().specialItemIndicatorOf;
-  return o && of ? of(o) : nullptr;
+  return o ? specialItemIndicatorOf(o) : nullptr;
 }
 
 TMBUICatPassiveSkillIndicator* TMBGlobalFactory::CreatePassiveSkillIndicator() {
   SceneObject* o = CreateUIPrefab(skillIndicatorPrefabPath);
-  auto& of = interfaceSeams().passiveSkillIndicatorOf;
-  TMBUICatPassiveSkillIndicator* made = o && of ? of(o) : nullptr;
+  TMBUICatPassiveSkillIndicator* made = o ? passiveSkillIndicatorOf(o) : nullptr;
   if (o && !made) o->Destroy();
   return made;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/seam_registry.h"
 #include "data/tables/cat_tables.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/log.h"
@@ -28,11 +27,6 @@ std::string TMBFurnitureCreator::PrefabPath(const TMBFurnitureProperty& p) {
 }
 
 namespace {
-
-const TMBSeamRegistration kFurnitureCreatorSeams[] = {
-    {"TMBFurnitureCreator.unloadBundle",
-     [] { return static_cast<bool>(TMBFurnitureCreator::unloadBundle()); }},
-};
 
 SceneObject* StandIn(const TMBFurnitureProperty& p) {
   engine::Runtime* rt = engine::Runtime::Current();
@@ -166,11 +160,6 @@ void TMBFurnitureCreator::OnComplete() {
   }
 }
 
-std::function<void(const std::string&)>& TMBFurnitureCreator::unloadBundle() {
-  static std::function<void(const std::string&)> f;
-  return f;
-}
-
 void TMBFurnitureCreator::Dispose() {
   _disposed = true;
   if (_processLists.empty()) {
@@ -180,7 +169,7 @@ void TMBFurnitureCreator::Dispose() {
 }
 
 void TMBFurnitureCreator::UnloadAssetBundles() {
-  if (unloadBundle()) unloadBundle()(propsBundleName);
+  unloadBundle(propsBundleName);
 }
 
 }  // namespace tmb

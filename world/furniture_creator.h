@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "data/state/house_records.h"
 
 namespace engine {
@@ -49,7 +50,7 @@ class TMBFurnitureCreator : public std::enable_shared_from_this<TMBFurnitureCrea
   static void UnloadAssetBundles();
   static bool Disposed() { return _disposed; }
   // Unloads a bundle keeping its objects; the start-up fills it with the bundle manager's.
-  static std::function<void(const std::string& bundleName)>& unloadBundle();
+  static inline TMBSeam<void(const std::string& bundleName)> unloadBundle{"TMBFurnitureCreator.unloadBundle"};
   static inline const std::string propsBundleName = "Prefabs_Cat_BG_Acc";
 
   TMBFurnitureCreator() { _disposed = false; }

@@ -2,7 +2,6 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
-#include "core/seam_registry.h"
 #include "core/text.h"
 #include "core/ui_binder.h"
 #include "data/state/house_containers.h"
@@ -28,10 +27,6 @@
 namespace tmb {
 
 namespace {
-
-const TMBSeamRegistration kGemFruitIcon{"TMBControllerGemFruit.createIcon", [] {
-                                          return static_cast<bool>(TMBControllerGemFruit::seams().createIcon);
-                                        }};
 
 constexpr int32_t kRewardCelebration02 = 4;
 
@@ -99,11 +94,6 @@ engine::Routine TMBGemFruit::PickEffect(std::function<void()> onEnded) {
 }
 
 // ---- the controller ----
-
-TMBControllerGemFruit::Seams& TMBControllerGemFruit::seams() {
-  static Seams s;
-  return s;
-}
 
 TMBControllerGemFruit::TMBControllerGemFruit() {
   AnswerMessage("GemFruitTouchedHandler", &TMBControllerGemFruit::GemFruitTouchedHandler);
@@ -188,8 +178,8 @@ void TMBControllerGemFruit::CreateObjects() {
     if (auto* old = o->GetComponent<TMBGemFruit>()) o->runtime().DestroyImmediate(old);
     _comp = o->AddComponent<TMBGemFruit>();
     gemFruit_ = o;
-    if (auto& make = seams().createIcon) {
-      engine::SceneObject* i = make(bubbleIconPrefab, o, object_ptr(), gemFruitTouchHandler);
+    {
+      engine::SceneObject* i = createIcon(bubbleIconPrefab, o, object_ptr(), gemFruitTouchHandler);
       if (i) {
         if (TMBUIBinder* ui = TMBUIBinder::Existing())
           if (engine::SceneObject* root = ui->icons()) i->SetParent(root, false);

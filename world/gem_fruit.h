@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/seam.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -50,12 +51,9 @@ class TMBControllerGemFruit : public engine::ComponentOf<TMBControllerGemFruit> 
   // The interface above the world makes the bubble: it follows `target` and sends `handler` to
   // `listener` when tapped; it answers the messages "ActiveBubble" (text), "ActiveIcon" (pickable)
   // and "Deactive".
-  struct Seams {
-    std::function<engine::SceneObject*(const std::string& prefab, engine::SceneObject* target,
-                                       engine::SceneObject* listener, const std::string& handler)>
-        createIcon;
-  };
-  static Seams& seams();
+  static inline TMBSeam<engine::SceneObject*(const std::string& prefab, engine::SceneObject* target,
+                                             engine::SceneObject* listener, const std::string& handler)>
+      createIcon{"TMBControllerGemFruit.createIcon"};
 
   TMBControllerGemFruit();
   std::string TypeName() const override { return "TMBControllerGemFruit"; }

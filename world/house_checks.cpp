@@ -8,7 +8,6 @@
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "core/ok_procedure.h"
-#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "core/text.h"
 #include "data/state/cat_containers.h"
@@ -42,9 +41,6 @@ TMBGlobalCatSkillContainer* Skills() {
   return c ? c->catSkillContainer() : nullptr;
 }
 
-const TMBSeamRegistration kDeployModeMaxSize{"house::DeployModeMaxSize",
-                                             [] { return static_cast<bool>(DeployModeMaxSize()); }};
-
 std::vector<TMBTreeRoomPropertyPtr> UnlockedRooms() {
   std::vector<TMBTreeRoomPropertyPtr> out;
   if (TMBGlobalTreeContainer* trees = Trees())
@@ -54,12 +50,6 @@ std::vector<TMBTreeRoomPropertyPtr> UnlockedRooms() {
 }
 
 }  // namespace
-
-// The deployment controller answers the room space while the edit mode runs.
-std::function<int32_t(RoomPartType)>& DeployModeMaxSize() {
-  static std::function<int32_t(RoomPartType)> f;
-  return f;
-}
 
 bool IsAppliance(const TMBFurnitureBase* f) {
   return IsType(f, FURNITURE_TYPE_APPLIANCE);
@@ -207,8 +197,8 @@ bool ChangeShader(TMBFurnitureBase* f, const std::shared_ptr<engine::Shader>& ta
 
 int32_t GetMaxRoomSpace(RoomPartType deployType) {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
-  if (b && b->State() && b->State()->IsDeploymentMode && DeployModeMaxSize())
-    return DeployModeMaxSize()(deployType);
+  if (b && b->State() && b->State()->IsDeploymentMode)
+    if (std::optional<int32_t> size = DeployModeMaxSize(deployType)) return *size;
   TMBTree* tree = CurrentTree();
   return tree ? tree->MaxDynamicTileSize(deployType) : 0;
 }

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "core/seam.h"
 #include "data/state/house_records.h"
 #include "data/tables/item_rows.h"
 #include "enums/common.tmb.h"
@@ -127,8 +129,9 @@ bool ChangeShader(TMBFurnitureBase* f, const std::shared_ptr<engine::Shader>& ta
 
 // ---- placement ----
 int32_t GetMaxRoomSpace(RoomPartType deployType);
-// What the edit mode's placement controller answers for the room space while the mode is open.
-std::function<int32_t(RoomPartType)>& DeployModeMaxSize();
+// What the edit mode's placement controller answers for the room space while the mode is open; none
+// without one, and the tree answers.
+inline TMBSeam<std::optional<int32_t>(RoomPartType)> DeployModeMaxSize{"house::DeployModeMaxSize"};
 
 // ---- decoration points and room themes ----
 // Recomputes the house's eco point into the player's and the scene's records.

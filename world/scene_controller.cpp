@@ -3,22 +3,10 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/scene_info.h"
-#include "core/seam_registry.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
 
 namespace tmb {
-
-TMBControllerScene::Seams& TMBControllerScene::seams() {
-  static Seams s;
-  return s;
-}
-
-namespace {
-const TMBSeamRegistration kSceneSeams{
-    "TMBControllerScene.startGameLoading",
-    TMBSeamIsSet(&TMBControllerScene::seams, &TMBControllerScene::Seams::startGameLoading)};
-}  // namespace
 
 TMBControllerScene::TMBControllerScene() {
   AnswerMessage("LoadIntroScene", &TMBControllerScene::LoadIntroScene);
@@ -62,7 +50,7 @@ void TMBControllerScene::_loadScene(Type type) {
 }
 
 void TMBControllerScene::LoadGameScene() {
-  if (seams().startGameLoading) seams().startGameLoading();
+  startGameLoading();
 }
 
 void TMBControllerScene::OnClickHome() {

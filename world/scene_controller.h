@@ -7,6 +7,7 @@
 
 #include "core/event.h"
 #include "core/forward.h"
+#include "core/seam.h"
 #include "engine/component.h"
 #include "engine/routine.h"
 #include "engine/scene_manager.h"
@@ -19,10 +20,7 @@ class TMBControllerScene : public engine::ComponentOf<TMBControllerScene> {
  public:
   using Type = TMBGlobalSceneInfo_Type;
   // The loading controller lives above the world; it installs its StartGameLoading here.
-  struct Seams {
-    std::function<void()> startGameLoading;
-  };
-  static Seams& seams();
+  static inline TMBSeam<void()> startGameLoading{"TMBControllerScene.startGameLoading"};
 
   static TMBControllerScene* instance() { return _instance; }
 

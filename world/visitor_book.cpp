@@ -2,7 +2,6 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
-#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/social_containers.h"
@@ -16,10 +15,6 @@
 namespace tmb {
 
 namespace {
-
-const TMBSeamRegistration kVisitorBookWindow{
-    "TMBControllerVisitorBook.openWindow",
-    [] { return static_cast<bool>(TMBControllerVisitorBook::seams().openWindow); }};
 
 constexpr int32_t kMailOpenSound = 5;
 
@@ -35,11 +30,6 @@ std::string MyKakaoId() {
 }
 
 }  // namespace
-
-TMBControllerVisitorBook::Seams& TMBControllerVisitorBook::seams() {
-  static Seams s;
-  return s;
-}
 
 TMBControllerVisitorBook::TMBControllerVisitorBook() {
   AnswerMessage("OnClickVisitorBook", &TMBControllerVisitorBook::OnClickVisitorBook);
@@ -101,7 +91,7 @@ void TMBControllerVisitorBook::OnClickVisitorBook() {
     container->Clear();
     container->UnRegisterAnnounce();
   }
-  if (auto& open = seams().openWindow) open();
+  if (TMBGlobalEventRouter* r = ExistingRouter()) r->evt_VisitorBookWindowRequested.Fire();
   TMBWorldSound::PlayClip(kMailOpenSound);
   if (!container->Comments().empty()) {
     Updated();

@@ -19,12 +19,7 @@ struct TMBVisitorBookComment;
 
 class TMBControllerVisitorBook : public engine::ComponentOf<TMBControllerVisitorBook> {
  public:
-  // The window lives above the world; the start-up fills this.
-  struct Seams {
-    std::function<void()> openWindow;
-  };
-  static Seams& seams();
-
+  // The window lives above the world and opens on evt_VisitorBookWindowRequested.
   TMBControllerVisitorBook();
   std::string TypeName() const override { return "TMBControllerVisitorBook"; }
   void Awake() override;

@@ -40,7 +40,7 @@ std::shared_ptr<engine::Texture> ContentPortrait(const std::string& path) {
 
 void InstallContentPacks() {
   TMBGlobalSoundContainer::seams().contentPack = PackClip;
-  TMBCatDetailInfo::contentPortrait() = ContentPortrait;
+  TMBCatDetailInfo::contentPortrait.Fill(ContentPortrait);
   TMBWindowServices::hasPortraits.Fill([] { return upd::ForestContent::HasPortraits(); });
   TMBWindowServices::preparePortraits.Fill([](engine::CancellationToken token) {
     return upd::ForestContent::PreparePortraitsAsync(std::move(token));

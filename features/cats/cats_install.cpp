@@ -55,58 +55,52 @@ std::optional<TMBCatCandidate::QuestView> CandidateQuestView(int32_t questId) {
 
 // The candidates read the quests, and queue their arrival's popup events and windows.
 void InstallCandidateSeams() {
-  auto& s = TMBCatCandidate::seams();
-  s.quest = CandidateQuestView;
-  s.isNowDoing = [](int32_t questId) {
+  TMBCatCandidate::quest.Fill(CandidateQuestView);
+  TMBCatCandidate::isNowDoing.Fill([](int32_t questId) {
     TMBQuestContext* c = CandidateQuestContext();
     return c && c->IsNowDoing(questId);
-  };
-  s.requestCompletion = [](int32_t questId) {
+  });
+  TMBCatCandidate::requestCompletion.Fill([](int32_t questId) {
     if (TMBQuestContext* c = CandidateQuestContext()) c->ReqCompleteQuest(c->FindQGuid(questId));
-  };
-  s.addPopupEvent = [](TMBPopupEvent_Type type, std::vector<std::any> data) {
-    if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
-      queue->AddEvent(TMBPopupEvent(type, std::move(data)));
-  };
-  s.containsRecruitment = [](int32_t catId) {
+  });
+  TMBCatCandidate::containsRecruitment.Fill([](int32_t catId) {
     TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
     return queue && queue->ContainsRecruitment(catId);
-  };
-  s.cancelArrival = [](engine::SceneObject* candidate) {
+  });
+  TMBCatCandidate::cancelArrival.Fill([](engine::SceneObject* candidate) {
     TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
     return queue && queue->CancelCandidateArrival(candidate);
-  };
-  s.enqueueWindow = [](int32_t type, std::vector<std::any> data, std::function<void()> onClose) {
-    TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
-    if (!windows) {
-      if (onClose) onClose();
-      return;
-    }
-    auto datas = std::make_shared<TMBWindowData>(std::move(data));
-    const auto t = static_cast<TMBControllerModalWindow::Types>(type);
-    if (onClose)
-      windows->EnqueueWindow(t, std::move(datas), std::move(onClose));
-    else
-      windows->EnqueueWindow(t, std::move(datas));
-  };
-  s.newCatEntranceShown = [] {
+  });
+  TMBCatCandidate::enqueueWindow.Fill(
+      [](int32_t type, std::vector<std::any> data, std::function<void()> onClose) {
+        TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+        if (!windows) {
+          if (onClose) onClose();
+          return;
+        }
+        auto datas = std::make_shared<TMBWindowData>(std::move(data));
+        const auto t = static_cast<TMBControllerModalWindow::Types>(type);
+        if (onClose)
+          windows->EnqueueWindow(t, std::move(datas), std::move(onClose));
+        else
+          windows->EnqueueWindow(t, std::move(datas));
+      });
+  TMBCatCandidate::newCatEntranceShown.Fill([] {
     TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
     return queue && queue->GetCurrentEventType() == TMBPopupEvent_Type::NewCat;
-  };
+  });
 
-  auto& q = TMBControllerCat::candidateQuestSeams();
-  q.available = [] {
+  TMBControllerCat::CandidateQuestSeams::available.Fill([] {
     TMBGlobalBinder* b = TMBGlobalBinder::Existing();
     return b && b->QuestVariables() && b->QuestVariables()->Available();
-  };
-  q.updateGlobalVars = [] {
+  });
+  TMBControllerCat::CandidateQuestSeams::updateGlobalVars.Fill([] {
     TMBGlobalBinder* b = TMBGlobalBinder::Existing();
     if (b && b->QuestVariables()) b->QuestVariables()->UpdateGlobalVars();
-  };
-  q.isGetCat = [](int32_t questId) {
-    return TMBQuestCollection::Type(questId) == TMBQuestCollection::Types::GetCat;
-  };
-  q.runningGetCatQuests = [] {
+  });
+  TMBControllerCat::CandidateQuestSeams::isGetCat.Fill(
+      [](int32_t questId) { return TMBQuestCollection::Type(questId) == TMBQuestCollection::Types::GetCat; });
+  TMBControllerCat::CandidateQuestSeams::runningGetCatQuests.Fill([] {
     std::vector<TMBControllerCat::GetCatQuest> out;
     TMBQuestContext* context = CandidateQuestContext();
     TMBQuestCollection* quests = TMBQuestCollection::instance();
@@ -119,28 +113,25 @@ void InstallCandidateSeams() {
                      context->IsAllComponentsCompleted(context->FindQGuid(questId))});
     }
     return out;
-  };
+  });
 }
 
 // A new cat's arrival runs as an event of the popup queue and opens the detail window through the
 // modal window queue; the balloon is the interface's.
 void InstallCatArrivalSeams() {
-  TMBControllerCat::ArrivalSeams& s = TMBControllerCat::arrivalSeams();
-  s.addPopupEvent = [](TMBPopupEvent_Type type, std::vector<std::any> data) {
-    if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
-      queue->AddEvent(TMBPopupEvent(type, std::move(data)));
-  };
-  s.openDetailWindow = [](const std::vector<std::any>& data, std::function<void()> onClose) {
-    TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
-    if (!windows) {
-      if (onClose) onClose();
-      return;
-    }
-    windows->EnqueueWindow(TMBControllerModalWindow::Types::CatDetailInfo,
-                           std::make_shared<TMBWindowData>(data), std::move(onClose));
-  };
+  TMBControllerCat::ArrivalSeams::openDetailWindow.Fill(
+      [](const std::vector<std::any>& data, std::function<void()> onClose) {
+        TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+        if (!windows) {
+          if (onClose) onClose();
+          return;
+        }
+        windows->EnqueueWindow(TMBControllerModalWindow::Types::CatDetailInfo,
+                               std::make_shared<TMBWindowData>(data), std::move(onClose));
+      });
   // The edit-mode inventory's help names the kind whose appliance the player places next.
-  s.showApplianceHelp = [](int32_t catId) { TMBUIDeploymentInventoryHelp::catId = catId; };
+  TMBControllerCat::ArrivalSeams::showApplianceHelp.Fill(
+      [](int32_t catId) { TMBUIDeploymentInventoryHelp::catId = catId; });
   InstallCatArrivalBalloon();
 }
 

@@ -70,8 +70,7 @@ const TMBQuestConditionEnv& TMBQuestConditionEnv::Game() {
 }
 
 void InstallQuestCatTalk() {
-  auto& talk = TMBControllerCat::questTalk();
-  talk.introPages = [](int64_t qguid, int32_t catId) {
+  TMBControllerCat::QuestTalk::introPages.Fill([](int64_t qguid, int32_t catId) {
     std::vector<std::string> pages;
     TMBQuestContext* c = SeamContext();
     const TMBQuestCollection* quests = TMBQuestCollection::instance();
@@ -81,22 +80,22 @@ void InstallQuestCatTalk() {
       for (const TMBQuestView& view : def->IntroViews())
         if (view.CatId() == catId) pages.push_back(view.Description().value_or(""));
     return pages;
-  };
-  talk.questIdOfQuest = [](int64_t qguid) {
+  });
+  TMBControllerCat::QuestTalk::questIdOfQuest.Fill([](int64_t qguid) {
     TMBQuestContext* c = SeamContext();
     const int32_t id = c ? c->FindQuestId(qguid) : -1;
     return id > 0 ? id : 0;
-  };
-  talk.questIdOfTimeQuest = [](int64_t tqguid) {
+  });
+  TMBControllerCat::QuestTalk::questIdOfTimeQuest.Fill([](int64_t tqguid) {
     TMBQuestContext* c = SeamContext();
     MsgPtr<TimeQuest> quest = c ? c->FindTimeQuestByTqguid(tqguid) : nullptr;
     return quest ? quest->Questid() : 0;
-  };
-  talk.introViewCount = [](int32_t questId) {
+  });
+  TMBControllerCat::QuestTalk::introViewCount.Fill([](int32_t questId) {
     const TMBQuestCollection* quests = TMBQuestCollection::instance();
     const TMBQuestItem* def = quests ? quests->Get(questId) : nullptr;
     return def ? static_cast<int32_t>(def->IntroViews().size()) : 0;
-  };
+  });
 }
 
 namespace {

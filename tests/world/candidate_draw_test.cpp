@@ -41,17 +41,14 @@ class CandidateDrawTest : public testing::WorldTest {
     source->SetActive(false);
     poolObject->SendMessage("OnObjectCreateCompleted");
 
-    savedQuests_ = TMBControllerCat::candidateQuestSeams();
-    savedEntrance_ = TMBCatCandidate::seams().newCatEntranceShown;
-    auto& q = TMBControllerCat::candidateQuestSeams();
-    q.available = [this] { return questsAvailable_; };
-    q.updateGlobalVars = [this] { ++refreshes_; };
-    q.runningGetCatQuests = [this] { return running_; };
-    TMBCatCandidate::seams().newCatEntranceShown = [this] { return entranceShown_; };
+    TMBControllerCat::CandidateQuestSeams::available.Fill([this] { return questsAvailable_; });
+    TMBControllerCat::CandidateQuestSeams::updateGlobalVars.Fill([this] { ++refreshes_; });
+    TMBControllerCat::CandidateQuestSeams::runningGetCatQuests.Fill([this] { return running_; });
+    TMBCatCandidate::newCatEntranceShown.Fill([this] { return entranceShown_; });
   }
   void TearDown() override {
-    TMBControllerCat::candidateQuestSeams() = savedQuests_;
-    TMBCatCandidate::seams().newCatEntranceShown = savedEntrance_;
+    TMBSeamRegistry::Clear("TMBControllerCat.candidateQuestSeams.");
+    TMBCatCandidate::newCatEntranceShown.Clear();
     WorldTest::TearDown();
     TMBGlobalBinder::seams() = savedBinderSeams_;
   }
@@ -100,8 +97,6 @@ class CandidateDrawTest : public testing::WorldTest {
   int refreshes_ = 0;
   std::vector<GetCatQuest> running_;
   TMBGlobalBinder::Seams savedBinderSeams_;
-  TMBControllerCat::CandidateQuestSeams savedQuests_;
-  std::function<bool()> savedEntrance_;
 };
 
 TEST_F(CandidateDrawTest, AQuestCandidateIsOneOfTheRunningQuestsCatsNeitherOwnedNorWandering) {

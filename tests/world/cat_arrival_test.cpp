@@ -41,6 +41,10 @@ struct ArrivalSeen : TMBSubscriber {
     startedAt.push_back(c->transform().position());
   }
   void Finished(TMBCatAI* c) { finished.push_back(c); }
+  void Queued(TMBPopupEvent_Type type, const std::vector<std::any>& data, float) {
+    queued.emplace_back(type, data);
+  }
+  std::vector<std::pair<TMBPopupEvent_Type, std::vector<std::any>>> queued;
   void Spawned(TMBFurnitureBase* f, TMBDeployment_State s) { spawned.emplace_back(f, s); }
 };
 
@@ -50,24 +54,21 @@ class CatArrivalTest : public testing::WorldTest {
     TMBGameContextBinder::ResetSingletonForTesting();
     WorldTest::SetUp();
     testing::LoadCatTablesOnce();
-    saved_ = TMBControllerCat::arrivalSeams();
-    auto& s = TMBControllerCat::arrivalSeams();
-    s.addPopupEvent = [this](TMBPopupEvent_Type type, std::vector<std::any> data) {
-      queued_.emplace_back(type, std::move(data));
-    };
-    s.openDetailWindow = [this](const std::vector<std::any>& data, std::function<void()> onClose) {
+    using S = TMBControllerCat::ArrivalSeams;
+    router_->evt_PopupEventRequested.Register({&seen_, &ArrivalSeen::Queued});
+    S::openDetailWindow.Fill([this](const std::vector<std::any>& data, std::function<void()> onClose) {
       detailData_ = data;
       detailClose_ = std::move(onClose);
-    };
-    s.showBalloon = [this](const std::string& text, std::function<void()> onContinue) {
+    });
+    S::showBalloon.Fill([this](const std::string& text, std::function<void()> onContinue) {
       balloonText_ = text;
       tap_ = std::move(onContinue);
       balloon_ = true;
       return true;
-    };
-    s.balloonExists = [this] { return balloon_; };
-    s.closeBalloon = [this] { balloon_ = false; };
-    s.showApplianceHelp = [this](int32_t catId) { helpCatId_ = catId; };
+    });
+    S::balloonExists.Fill([this] { return balloon_; });
+    S::closeBalloon.Fill([this] { balloon_ = false; });
+    S::showApplianceHelp.Fill([this](int32_t catId) { helpCatId_ = catId; });
     auto* dark = rt_->CreateObject("DarkPlane")->AddComponent<TMBDarkPlane>();
     engine::SceneObject* overlay = rt_->CreateObject("Overlay", &dark->object());
     overlay->SetActive(false);
@@ -94,7 +95,8 @@ class CatArrivalTest : public testing::WorldTest {
     router_->evt_CatBornStarted.UnRegister({&seen_, &ArrivalSeen::Started});
     router_->evt_CatBornFinished.UnRegister({&seen_, &ArrivalSeen::Finished});
     router_->evt_FurnitureSpawned.UnRegister({&seen_, &ArrivalSeen::Spawned});
-    TMBControllerCat::arrivalSeams() = saved_;
+    TMBSeamRegistry::Clear("TMBControllerCat.arrivalSeams.");
+    router_->evt_PopupEventRequested.UnRegister({&seen_, &ArrivalSeen::Queued});
     WorldTest::TearDown();
     TMBGameContextBinder::ResetSingletonForTesting();
   }
@@ -110,8 +112,8 @@ class CatArrivalTest : public testing::WorldTest {
     return p;
   }
   void Present() {
-    ASSERT_EQ(queued_.size(), 1u);
-    router_->evt_PopupEventStarted.Fire(queued_[0].first, queued_[0].second);
+    ASSERT_EQ(seen_.queued.size(), 1u);
+    router_->evt_PopupEventStarted.Fire(seen_.queued[0].first, seen_.queued[0].second);
   }
   // Runs frames until `done` or ten seconds of the game's clock.
   bool StepUntil(const std::function<bool()>& done) {
@@ -142,8 +144,6 @@ class CatArrivalTest : public testing::WorldTest {
 
   TMBControllerCat* cats_ = nullptr;
   TMBGlobalCatContainer* container_ = nullptr;
-  TMBControllerCat::ArrivalSeams saved_;
-  std::vector<std::pair<TMBPopupEvent_Type, std::vector<std::any>>> queued_;
   std::vector<std::any> detailData_;
   std::function<void()> detailClose_, tap_;
   std::string balloonText_;
@@ -154,8 +154,8 @@ class CatArrivalTest : public testing::WorldTest {
 
 TEST_F(CatArrivalTest, ANewCatDropsInIntroducesItselfAndJoinsTheTopRoomAfterTheTap) {
   const TMBCatPropertyPtr record = Gain(2, "보람");
-  ASSERT_EQ(queued_.size(), 1u);
-  EXPECT_EQ(queued_[0].first, TMBPopupEvent_Type::GetCat);
+  ASSERT_EQ(seen_.queued.size(), 1u);
+  EXPECT_EQ(seen_.queued[0].first, TMBPopupEvent_Type::GetCat);
   Present();
   ASSERT_TRUE(StepUntil([&] { return !seen_.started.empty(); })) << "the cat drops in";
   TMBCatAI* cat = container_->GetCat(2);

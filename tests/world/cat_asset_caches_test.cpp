@@ -203,9 +203,9 @@ TEST_F(CatAssetCachesTest, AnAppliancePreloadsThePropsOfItsHobbyMotionsOnce) {
 
 TEST_F(CatAssetCachesTest, ThePropsBundleGoesOnlyOnceNoPieceIsBeingMade) {
   std::vector<std::string> unloaded;
-  const auto savedUnload = TMBFurnitureCreator::unloadBundle();
   const auto savedBundles = TMBAssetSources::bundleSeams();
-  TMBFurnitureCreator::unloadBundle() = [&unloaded](const std::string& name) { unloaded.push_back(name); };
+  auto unload = TMBFurnitureCreator::unloadBundle.Replace(
+      [&unloaded](const std::string& name) { unloaded.push_back(name); });
   // From bundles, each piece waits until its bundle's load is answered.
   std::vector<std::function<void()>> waiting;
   TMBAssetSources::isUseAssetBundleForEditor = true;
@@ -247,7 +247,6 @@ TEST_F(CatAssetCachesTest, ThePropsBundleGoesOnlyOnceNoPieceIsBeingMade) {
 
   TMBAssetSources::isUseAssetBundleForEditor = false;
   TMBAssetSources::bundleSeams() = savedBundles;
-  TMBFurnitureCreator::unloadBundle() = savedUnload;
 }
 
 class CatAssetCachesWithoutPropsTest : public CatAssetCachesTest {

@@ -34,18 +34,18 @@ class CatTalkTest : public testing::WorldTest {
     WorldTest::SetUp();
     testing::LoadCatTablesOnce();
     TMBClock::SetSystemTimeSource([] { return 1'000'000.0; });
-    savedBalloon_ = TMBControllerCat::talkBalloon();
-    savedQuests_ = TMBControllerCat::questTalk();
-    auto& b = TMBControllerCat::talkBalloon();
-    b.exists = [this] { return shown_; };
-    b.show = [this](TMBCatAI*, const std::vector<std::string>& pages) {
+    TMBControllerCat::TalkBalloon::exists.Fill([this] { return shown_; });
+    TMBControllerCat::TalkBalloon::show.Fill([this](TMBCatAI*, const std::vector<std::string>& pages) {
       shown_ = true;
       pages_ = pages;
       page_ = 0;
-    };
-    b.next = [this] { return ++page_ < static_cast<int32_t>(pages_.size()); };
-    b.page = [this] { return std::min(page_, static_cast<int32_t>(pages_.size()) - 1); };
-    b.close = [this] { shown_ = false; };
+      return true;
+    });
+    TMBControllerCat::TalkBalloon::next.Fill(
+        [this] { return ++page_ < static_cast<int32_t>(pages_.size()); });
+    TMBControllerCat::TalkBalloon::page.Fill(
+        [this] { return std::min(page_, static_cast<int32_t>(pages_.size()) - 1); });
+    TMBControllerCat::TalkBalloon::close.Fill([this] { shown_ = false; });
     cats_ = treeLoad_->object().AddComponent<TMBControllerCat>();
     container_ = TMBGameContextBinder::instance()->catContainer();
     router_->evt_FocusedCatTalkFinished.Register({&seen_, &TalkSeen::Finished});
@@ -58,8 +58,8 @@ class CatTalkTest : public testing::WorldTest {
     router_->evt_CatInteractionCancel.UnRegister({&seen_, &TalkSeen::Cancelled});
     router_->evt_QuestIntroContinue.UnRegister({&seen_, &TalkSeen::Continued});
     router_->evt_QuestSelect.UnRegister({&seen_, &TalkSeen::Selected});
-    TMBControllerCat::talkBalloon() = savedBalloon_;
-    TMBControllerCat::questTalk() = savedQuests_;
+    TMBSeamRegistry::Clear("TMBControllerCat.talkBalloon.");
+    TMBSeamRegistry::Clear("TMBControllerCat.questTalk.");
     TMBClock::Reset();
     WorldTest::TearDown();
     TMBGameContextBinder::ResetSingletonForTesting();
@@ -83,8 +83,6 @@ class CatTalkTest : public testing::WorldTest {
 
   TMBControllerCat* cats_ = nullptr;
   TMBGlobalCatContainer* container_ = nullptr;
-  TMBControllerCat::TalkBalloon savedBalloon_;
-  TMBControllerCat::QuestTalk savedQuests_;
   bool shown_ = false;
   std::vector<std::string> pages_;
   int32_t page_ = 0;
@@ -118,13 +116,12 @@ TEST_F(CatTalkTest, ATalkTurnsAPagePerBeginningTouchAndClosesAfterTheLast) {
 TEST_F(CatTalkTest, AQuestCatsTalkGoesOnWithTheQuestsIntroductionAndLetsTheCatGo) {
   TMBCatAI* cat = OneCat();
   ASSERT_NE(cat, nullptr);
-  auto& quests = TMBControllerCat::questTalk();
-  quests.introPages = [](int64_t qguid, int32_t catId) {
+  TMBControllerCat::QuestTalk::introPages.Fill([](int64_t qguid, int32_t catId) {
     return qguid == 1104 && catId == 1 ? std::vector<std::string>{"첫째", "둘째"}
                                        : std::vector<std::string>{};
-  };
-  quests.questIdOfQuest = [](int64_t qguid) { return qguid == 1104 ? 104 : 0; };
-  quests.introViewCount = [](int32_t questId) { return questId == 104 ? 5 : 0; };
+  });
+  TMBControllerCat::QuestTalk::questIdOfQuest.Fill([](int64_t qguid) { return qguid == 1104 ? 104 : 0; });
+  TMBControllerCat::QuestTalk::introViewCount.Fill([](int32_t questId) { return questId == 104 ? 5 : 0; });
   cat->property->AssignQuest(1104);
   cat->interactionPhase = TMBCatAI::InteractionPhase::Ready;
   router_->evt_CatTouchedForQuest.Fire(cat);
@@ -160,13 +157,13 @@ TEST_F(CatTalkTest, AQuestCatWhosePagesEndTheIntroductionOpensTheQuest) {
     SCOPED_TRACE(intro.size());
     seen_.continued.clear();
     seen_.selected.clear();
-    auto& quests = TMBControllerCat::questTalk();
-    quests.introPages = [intro](int64_t qguid, int32_t catId) {
+    TMBControllerCat::QuestTalk::introPages.Fill([intro](int64_t qguid, int32_t catId) {
       return qguid == 1104 && catId == 1 ? intro : std::vector<std::string>{};
-    };
-    quests.questIdOfQuest = [](int64_t qguid) { return qguid == 1104 ? 104 : 0; };
+    });
+    TMBControllerCat::QuestTalk::questIdOfQuest.Fill([](int64_t qguid) { return qguid == 1104 ? 104 : 0; });
     const auto views = static_cast<int32_t>(intro.size());
-    quests.introViewCount = [views](int32_t questId) { return questId == 104 ? views : 0; };
+    TMBControllerCat::QuestTalk::introViewCount.Fill(
+        [views](int32_t questId) { return questId == 104 ? views : 0; });
     cat->property->AssignQuest(1104);
     router_->evt_CatTouchedForQuest.Fire(cat);
     ASSERT_EQ(pages_, intro);

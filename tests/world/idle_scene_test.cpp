@@ -211,7 +211,7 @@ class SceneTest : public testing::WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    TMBControllerScene::seams() = {};
+    TMBSeamRegistry::Clear("TMBControllerScene.");
     auto withController = [](engine::Runtime& rt) {
       rt.CreateObject("SceneController")->AddComponent<TMBControllerScene>();
       return true;
@@ -232,7 +232,7 @@ class SceneTest : public testing::WorldTest {
     router_->evt_LevelLoadingStarted.UnRegister({&log_, &Log::Started});
     router_->evt_LevelLoadingFinished.UnRegister({&log_, &Log::Finished});
     router_->evt_GoBackHomeStarted.UnRegister({&log_, &Log::Home});
-    TMBControllerScene::seams() = {};
+    TMBSeamRegistry::Clear("TMBControllerScene.");
     WorldTest::TearDown();
     EXPECT_EQ(TMBControllerScene::instance(), nullptr);
   }
@@ -264,7 +264,7 @@ TEST_F(SceneTest, AnUnknownSceneNameIsAnnouncedAsIntro) {
 }
 
 TEST_F(SceneTest, GoingHomeAnnouncesItThenAsksForTheGame) {
-  TMBControllerScene::seams().startGameLoading = [this] { log_.lines.push_back("load game"); };
+  TMBControllerScene::startGameLoading.Fill([this] { log_.lines.push_back("load game"); });
   scene_->OnClickHome();
   scene_->OnClickHome();  // already home: asked again all the same
   EXPECT_EQ(log_.lines, (std::vector<std::string>{"home", "load game", "home", "load game"}));

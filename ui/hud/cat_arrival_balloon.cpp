@@ -25,17 +25,17 @@ engine::ObjectRef<engine::SceneObject>& ArrivalBalloonRoot() {
 }  // namespace
 
 void InstallCatArrivalBalloon() {
-  TMBControllerCat::ArrivalSeams& s = TMBControllerCat::arrivalSeams();
-  s.showBalloon = [](const std::string& text, std::function<void()> onContinue) {
-    TMBUIPagedLabel* label = ArrivalLabel().get();
-    if (!label) ArrivalLabel() = label = MakeBigCatBalloon(ArrivalBalloonRoot(), true);
-    if (!label) return false;
-    if (!text.empty()) label->SetText(text);
-    label->ShowCatArrival(std::move(onContinue));
-    return true;
-  };
-  s.balloonExists = [] { return ArrivalLabel().get() != nullptr; };
-  s.closeBalloon = [] {
+  TMBControllerCat::ArrivalSeams::showBalloon.Fill(
+      [](const std::string& text, std::function<void()> onContinue) {
+        TMBUIPagedLabel* label = ArrivalLabel().get();
+        if (!label) ArrivalLabel() = label = MakeBigCatBalloon(ArrivalBalloonRoot(), true);
+        if (!label) return false;
+        if (!text.empty()) label->SetText(text);
+        label->ShowCatArrival(std::move(onContinue));
+        return true;
+      });
+  TMBControllerCat::ArrivalSeams::balloonExists.Fill([] { return ArrivalLabel().get() != nullptr; });
+  TMBControllerCat::ArrivalSeams::closeBalloon.Fill([] {
     TMBUIPagedLabel* label = ArrivalLabel().get();
     if (label) label->object().SetActive(false);
     // The label sits in the arrival dialogue now, apart from the template's root: both go.
@@ -44,7 +44,7 @@ void InstallCatArrivalBalloon() {
       root->Destroy();
     ArrivalLabel() = nullptr;
     ArrivalBalloonRoot() = nullptr;
-  };
+  });
 }
 
 }  // namespace tmb

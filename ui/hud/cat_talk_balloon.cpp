@@ -46,12 +46,11 @@ TMBUIPagedLabel* MakeBigCatBalloon(engine::ObjectRef<engine::SceneObject>& root,
 }
 
 void InstallCatTalkBalloon() {
-  TMBControllerCat::TalkBalloon& b = TMBControllerCat::talkBalloon();
-  b.exists = [] { return TalkLabel().get() != nullptr; };
-  b.show = [](TMBCatAI*, const std::vector<std::string>& pages) {
+  TMBControllerCat::TalkBalloon::exists.Fill([] { return TalkLabel().get() != nullptr; });
+  TMBControllerCat::TalkBalloon::show.Fill([](TMBCatAI*, const std::vector<std::string>& pages) {
     TMBUIPagedLabel* label = TalkLabel().get();
     if (!label) TalkLabel() = label = MakeBigCatBalloon(TalkBalloonObject(), false);
-    if (!label || !TalkBalloonObject().get()) return;
+    if (!label || !TalkBalloonObject().get()) return false;
     engine::SceneObject& balloon = *TalkBalloonObject().get();
     balloon.SetActive(true);
     label->Set(pages);
@@ -66,23 +65,24 @@ void InstallCatTalkBalloon() {
       balloon.set_layer(layer);
       for (engine::SceneObject* c : balloon.children()) c->set_layer(layer);
     }
-  };
-  b.next = [] {
+    return true;
+  });
+  TMBControllerCat::TalkBalloon::next.Fill([] {
     TMBUIPagedLabel* label = TalkLabel().get();
     return label && label->Next();
-  };
-  b.page = [] {
+  });
+  TMBControllerCat::TalkBalloon::page.Fill([] {
     TMBUIPagedLabel* label = TalkLabel().get();
     return label ? label->CurrentPage() : 0;
-  };
-  b.close = [] {
+  });
+  TMBControllerCat::TalkBalloon::close.Fill([] {
     if (engine::SceneObject* balloon = TalkBalloonObject().get()) {
       balloon->transform().SetParent(nullptr, false);
       balloon->Destroy();
     }
     TalkBalloonObject() = nullptr;
     TalkLabel() = nullptr;
-  };
+  });
 }
 
 }  // namespace tmb

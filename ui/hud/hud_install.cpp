@@ -279,7 +279,7 @@ void AddHud(TMBSceneBuild& b) {
   auto* themeEdit = controllers->AddComponent<TMBControllerUIEditTheme>();
   themeEdit->uiPlaceHolderThemeMenu =
       hub->MyPanel->themeDeploymentPanel->GetComponent<TMBUIThemeDeploymentMenu>();
-  TMBGlobalFactory::themeBeingBought() = [] { return TMBControllerUIEditTheme::TryToPurchase(); };
+  TMBGlobalFactory::themeBeingBought.Fill([] { return TMBControllerUIEditTheme::TryToPurchase(); });
   hub->MyPanel->globalBottomButtonsPanel = BottomMenu(&hub->MyPanel->object(), binder);
   // The edit mode's bar shows while the own house is edited.
   auto* editBar = TMBUIDeploymentInventory::Build(&hub->MyPanel->object(), controllers);
@@ -306,14 +306,13 @@ void InstallHud() {
   if (!registry.Has("TMBUIPagedLabel")) registry.Register<TMBUIPagedLabel>("TMBUIPagedLabel");
   if (!registry.Has("TMBKilnUIHudTab")) registry.Register<TMBKilnUIHudTab>("TMBKilnUIHudTab");
   InstallRewardFactorySeams();
-  TMBControllerGemFruit::seams().createIcon = [](const std::string&, SceneObject* target,
-                                                 SceneObject* listener,
-                                                 const std::string& handler) -> SceneObject* {
+  TMBControllerGemFruit::createIcon.Fill([](const std::string&, SceneObject* target, SceneObject* listener,
+                                            const std::string& handler) -> SceneObject* {
     TMBUIGemFruitDialog* dialog = TMBUIGemFruitDialog::Create();
     dialog->SetTarget(target);
     dialog->SetMessage(listener, handler);
     return &dialog->object();
-  };
+  });
   InstallCatTalkBalloon();
   InstallPassiveSkillWidgets();
   TMBKilnUINavigation::isShowingSceneTransition.Fill(

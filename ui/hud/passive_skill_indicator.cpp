@@ -441,26 +441,26 @@ void TMBUICatPassiveSkillTooltip::Close() {
 // ---- start-up -----------------------------------------------------------------------------------
 
 void InstallPassiveSkillWidgets() {
-  TMBGlobalFactory::interfaceSeams().passiveSkillIndicatorOf = [](engine::SceneObject* o) {
-    return TMBUICatPassiveSkillIndicator::Build(o);
-  };
-  TMBControllerCatSkill::TooltipSeams& t = TMBControllerCatSkill::tooltipSeams();
-  t.build = [](engine::SceneObject* o) { return TMBUICatPassiveSkillTooltip::Build(o) != nullptr; };
-  t.ownerWindow = [] { return SkillWidgetOwnerWindow(); };
-  t.show = [](engine::SceneObject* tooltip, engine::SceneObject* owner, engine::Vector3 at,
-              const std::vector<TMBSpecialItemBuffInfo*>& buffList, const std::vector<int32_t>& types,
-              const std::vector<std::string>& infos) {
-    auto* tip = tooltip ? tooltip->GetComponent<TMBUICatPassiveSkillTooltip>() : nullptr;
-    if (!tip) return;
-    if (TMBKilnUINavigation* nav = tip->navigation.get()) nav->SetWindowOwner(owner, nullptr);
-    tooltip->transform().set_position(at);
-    std::vector<PassiveType> kinds;
-    for (int32_t k : types) kinds.push_back(static_cast<PassiveType>(k));
-    tip->Show(&buffList, &kinds, &infos);
-  };
-  t.close = [](engine::SceneObject* tooltip) {
+  TMBGlobalFactory::passiveSkillIndicatorOf.Fill(
+      [](engine::SceneObject* o) { return TMBUICatPassiveSkillIndicator::Build(o); });
+  TMBControllerCatSkill::TooltipSeams::build.Fill(
+      [](engine::SceneObject* o) { return TMBUICatPassiveSkillTooltip::Build(o) != nullptr; });
+  TMBControllerCatSkill::TooltipSeams::ownerWindow.Fill([] { return SkillWidgetOwnerWindow(); });
+  TMBControllerCatSkill::TooltipSeams::show.Fill(
+      [](engine::SceneObject* tooltip, engine::SceneObject* owner, engine::Vector3 at,
+         const std::vector<TMBSpecialItemBuffInfo*>& buffList, const std::vector<int32_t>& types,
+         const std::vector<std::string>& infos) {
+        auto* tip = tooltip ? tooltip->GetComponent<TMBUICatPassiveSkillTooltip>() : nullptr;
+        if (!tip) return;
+        if (TMBKilnUINavigation* nav = tip->navigation.get()) nav->SetWindowOwner(owner, nullptr);
+        tooltip->transform().set_position(at);
+        std::vector<PassiveType> kinds;
+        for (int32_t k : types) kinds.push_back(static_cast<PassiveType>(k));
+        tip->Show(&buffList, &kinds, &infos);
+      });
+  TMBControllerCatSkill::TooltipSeams::close.Fill([](engine::SceneObject* tooltip) {
     if (auto* tip = tooltip ? tooltip->GetComponent<TMBUICatPassiveSkillTooltip>() : nullptr) tip->Close();
-  };
+  });
 }
 
 }  // namespace tmb

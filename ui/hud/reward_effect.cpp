@@ -413,35 +413,34 @@ void TMBUIRewardEffect::OnDestroy() {
 }
 
 void InstallRewardFactorySeams() {
-  auto& seams = TMBGlobalFactory::interfaceSeams();
-  seams.launchRewardEffect = [](const TMBRewardEffectSetup& s) { return TMBUIRewardEffect::Launch(s); };
-  seams.attachFarmRewardIcon = [](engine::Transform* anchor, TMBBillboard* billboard,
-                                  const std::string& sprite) {
-    TMBKilnUIFarmRewardIcons::Attach(anchor, billboard, sprite);
-  };
-  seams.createEcoPlusEffect = [](engine::Vector3 source, int32_t ecoPoint) {
-    TMBUIEcoPlusEffect::Create(source, ecoPoint);
-  };
+  TMBGlobalFactory::launchRewardEffect.Fill(
+      [](const TMBRewardEffectSetup& s) { return TMBUIRewardEffect::Launch(s); });
+  TMBGlobalFactory::attachFarmRewardIcon.Fill(
+      [](engine::Transform* anchor, TMBBillboard* billboard, const std::string& sprite) {
+        TMBKilnUIFarmRewardIcons::Attach(anchor, billboard, sprite);
+      });
+  TMBGlobalFactory::createEcoPlusEffect.Fill(
+      [](engine::Vector3 source, int32_t ecoPoint) { TMBUIEcoPlusEffect::Create(source, ecoPoint); });
   // An icon's part draws as an overlay graphic; a template without one gets it here.
-  seams.setIconSprite = [](engine::SceneObject* part, const std::string& sprite) {
+  TMBGlobalFactory::setIconSprite.Fill([](engine::SceneObject* part, const std::string& sprite) {
     auto* g = part->GetComponent<TMBKilnUIHudGraphic>();
     if (!g) g = part->AddComponent<TMBKilnUIHudGraphic>();
     g->SetSpriteName(sprite);
-  };
+  });
   // A layout that carries no indicator of its own gets one over its slots.
-  seams.specialItemIndicatorOf = [](engine::SceneObject* o) -> TMBUISpecialItemIndicator* {
+  TMBGlobalFactory::specialItemIndicatorOf.Fill([](engine::SceneObject* o) -> TMBUISpecialItemIndicator* {
     if (!o) return nullptr;
     auto* indicator = o->GetComponent<TMBUISpecialItemIndicator>();
     return indicator ? indicator : o->AddComponent<TMBUISpecialItemIndicator>();
-  };
-  seams.setIconText = [](engine::SceneObject* part, const std::string& text) {
+  });
+  TMBGlobalFactory::setIconText.Fill([](engine::SceneObject* part, const std::string& text) {
     auto* g = part->GetComponent<TMBKilnUIHudGraphic>();
     if (!g) {
       g = part->AddComponent<TMBKilnUIHudGraphic>();
       g->graphicType = TMBKilnUIHudGraphic::GraphicType::Text;
     }
     g->SetText(text);
-  };
+  });
 }
 
 }  // namespace tmb

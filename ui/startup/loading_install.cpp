@@ -66,13 +66,11 @@ void InstallBundles() {
   TMBControllerLoadingScene::seams().useAssetBundles = [] {
     return TMBAssetSources::isUseAssetBundleForEditor;
   };
-  TMBCatAnimLoader::unloadBundle() = [](const std::string& name) {
-    AssetBundleManager::Instance().Unload(name, false);
-  };
+  TMBCatAnimLoader::unloadBundle.Fill(
+      [](const std::string& name) { AssetBundleManager::Instance().Unload(name, false); });
   // What was made from the props' bundle stays.
-  TMBFurnitureCreator::unloadBundle() = [](const std::string& name) {
-    AssetBundleManager::Instance().Unload(name, false);
-  };
+  TMBFurnitureCreator::unloadBundle.Fill(
+      [](const std::string& name) { AssetBundleManager::Instance().Unload(name, false); });
 }
 
 // Every sound of the game goes through the sound controller, which the global binder's set-up makes;

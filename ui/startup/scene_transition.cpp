@@ -203,9 +203,9 @@ void TMBControllerLoadingScene::Awake() {
   }
   // The scene service's request to show the game, and the scene-loading flag read when no transition
   // object exists, both follow whichever controller is live.
-  TMBControllerScene::seams().startGameLoading = [] {
+  TMBControllerScene::startGameLoading.Fill([] {
     if (TMBControllerLoading* live = TMBControllerLoading::instance()) live->StartGameLoading();
-  };
+  });
   engine::ObjectRef<engine::Component> binderRef(binder);
   TMBControllerLoading::SceneLoadingFlag() = [binderRef] {
     auto* b = static_cast<TMBGlobalBinder*>(binderRef.get());

@@ -93,15 +93,17 @@ TMBControllerFullScreenWindow::StandardWindowProps() {
 void TMBControllerFullScreenWindow::Awake() {
   _instance = this;
   if (TMBGlobalEventRouter* r = GlobalRouter()) {
-    r->evt_AllWindowsClose.Register({this, &TMBControllerFullScreenWindow::Evt_AllWindowsClose});
-    _registered = true;
+    // The world's requests for the windows it shows (the dress-up screen comes with the cat screens).
+    using C = TMBControllerFullScreenWindow;
+    subscriptions_.On(r->evt_AllWindowsClose, this, &C::Evt_AllWindowsClose)
+        .On(r->evt_CatHobbyWindowRequested, this, &C::Evt_CatHobbyWindowRequested)
+        .On(r->evt_CatCollectionWindowRequested, this, &C::Evt_CatCollectionWindowRequested)
+        .On(r->evt_VisitorBookWindowRequested, this, &C::Evt_VisitorBookWindowRequested);
   }
 }
 
 void TMBControllerFullScreenWindow::OnDestroy() {
-  if (_registered && !TMBGlobalBinder::IsShuttingDown())
-    if (TMBGlobalEventRouter* r = GlobalRouter())
-      r->evt_AllWindowsClose.UnRegister({this, &TMBControllerFullScreenWindow::Evt_AllWindowsClose});
+  subscriptions_.Clear();
   if (_instance.get() == this) _instance.reset();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/scene_object.h"
@@ -116,13 +117,16 @@ class TMBControllerFullScreenWindow : public engine::ComponentOf<TMBControllerFu
 
  private:
   void Evt_AllWindowsClose() { CloseAll(); }
+  void Evt_CatHobbyWindowRequested(int64_t) { Open(Types::CatHobby); }
+  void Evt_CatCollectionWindowRequested() { Open(Types::CatCollection); }
+  void Evt_VisitorBookWindowRequested() { Open(Types::VisitorBook); }
   void PushAndOpen(Types type, engine::SceneObject* window);
   void FireActivated();
 
   std::map<Types, engine::ObjectRef<engine::SceneObject>> _instances;
   engine::ObjectRef<engine::SceneObject> collectionWindow;
   std::vector<RuntimeInfo> _activeWindowInfos;
-  bool _registered = false;
+  TMBSubscriptions subscriptions_;
   static inline engine::ObjectRef<TMBControllerFullScreenWindow> _instance;
 };
 

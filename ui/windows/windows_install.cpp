@@ -16,9 +16,7 @@
 #include "ui/windows/small_behaviours.h"
 #include "ui/windows/window_components.h"
 #include "ui/windows/window_frame.h"
-#include "world/cats.h"
 #include "world/input_controller.h"
-#include "world/visitor_book.h"
 
 namespace tmb {
 
@@ -43,10 +41,6 @@ void RegisterWindowTemplateComponents() {
         });
 }
 
-void OpenFullScreen(TMBControllerFullScreenWindow::Types type) {
-  if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance()) w->Open(type);
-}
-
 // What the windows answer the world and the network front.
 void InstallWindowAnswers() {
   TMBControllerInput::blocksInput.Fill([] { return TMBKilnUI::BlocksZuroveInput(); });
@@ -58,16 +52,6 @@ void InstallWindowAnswers() {
     TMBControllerModalWindow* c = TMBControllerModalWindow::instance();
     return c && !c->ActiveWindow();
   });
-  // The cat menu's hobby button opens the hobby screen; the screen itself comes with the cat screens.
-  TMBControllerCat::openHobbyWindow() = [](int64_t) {
-    OpenFullScreen(TMBControllerFullScreenWindow::Types::CatHobby);
-  };
-  TMBControllerCat::openCollectionWindow() = [] {
-    OpenFullScreen(TMBControllerFullScreenWindow::Types::CatCollection);
-  };
-  TMBControllerVisitorBook::seams().openWindow = [] {
-    OpenFullScreen(TMBControllerFullScreenWindow::Types::VisitorBook);
-  };
   TMBNetworkHooks& front = TMBNetwork::DefaultHooks();
   front.closeFullScreenWindow = [](int32_t type) {
     if (TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance())

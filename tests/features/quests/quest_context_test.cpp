@@ -333,9 +333,7 @@ TEST_F(QuestContextTest, TheTriggerCheckWaitsForTheIntroAndForACatAndAsksOnce) {
 }
 
 TEST_F(QuestContextTest, AQuestCatSaysItsKindsIntroductionLinesAndItsTalkFindsTheQuest) {
-  const TMBControllerCat::QuestTalk saved = TMBControllerCat::questTalk();
   InstallQuestCatTalk();
-  const TMBControllerCat::QuestTalk& talk = TMBControllerCat::questTalk();
   context_->_onStart(QuestOf(12, 2000006), {});
   context_->_onStart(TimeQuest::CreateBuilder().SetTqguid(31).SetQuestid(4000001).SetCatid(1).Build());
   struct Case {
@@ -345,14 +343,16 @@ TEST_F(QuestContextTest, AQuestCatSaysItsKindsIntroductionLinesAndItsTalkFindsTh
   };
   for (const Case& c :
        std::vector<Case>{{12, 1, {"first", "second"}}, {12, 2, {"other cat"}}, {12, 3, {}}, {99, 1, {}}})
-    EXPECT_EQ(talk.introPages(c.qguid, c.catId), c.pages) << c.qguid << " " << c.catId;
-  EXPECT_EQ(talk.questIdOfQuest(12), 2000006);
-  EXPECT_EQ(talk.questIdOfQuest(99), 0) << "an unknown quest is none";
-  EXPECT_EQ(talk.questIdOfTimeQuest(31), 4000001);
-  EXPECT_EQ(talk.questIdOfTimeQuest(99), 0);
-  EXPECT_EQ(talk.introViewCount(2000006), 4) << "every view of the introduction, the giver's too";
-  EXPECT_EQ(talk.introViewCount(123), 0);
-  TMBControllerCat::questTalk() = saved;
+    EXPECT_EQ(TMBControllerCat::QuestTalk::introPages(c.qguid, c.catId), c.pages)
+        << c.qguid << " " << c.catId;
+  EXPECT_EQ(TMBControllerCat::QuestTalk::questIdOfQuest(12), 2000006);
+  EXPECT_EQ(TMBControllerCat::QuestTalk::questIdOfQuest(99), 0) << "an unknown quest is none";
+  EXPECT_EQ(TMBControllerCat::QuestTalk::questIdOfTimeQuest(31), 4000001);
+  EXPECT_EQ(TMBControllerCat::QuestTalk::questIdOfTimeQuest(99), 0);
+  EXPECT_EQ(TMBControllerCat::QuestTalk::introViewCount(2000006), 4)
+      << "every view of the introduction, the giver's too";
+  EXPECT_EQ(TMBControllerCat::QuestTalk::introViewCount(123), 0);
+  TMBSeamRegistry::Clear("TMBControllerCat.questTalk.");
 }
 
 TEST_F(QuestContextTest, TheWeeksSetGoesOnceUntilItsAnswer) {

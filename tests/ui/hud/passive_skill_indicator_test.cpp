@@ -40,8 +40,8 @@ class PassiveSkillWidgetsTest : public HudTest {
     skills_ = TMBGameContextBinder::instance()->catSkillContainer();
   }
   void TearDown() override {
-    TMBGlobalFactory::interfaceSeams() = {};
-    TMBControllerCatSkill::tooltipSeams() = {};
+    TMBSeamRegistry::Clear("TMBGlobalFactory.");
+    TMBSeamRegistry::Clear("TMBControllerCatSkill.");
     TMBGlobalAtlasContainer::seams() = savedAtlasSeams_;
     HudTest::TearDown();
     engine::Resources::SetRoot({});

@@ -44,7 +44,7 @@ class RewardFactoryTest : public HudTest {
     InstallRewardFactorySeams();
   }
   void TearDown() override {
-    TMBGlobalFactory::interfaceSeams() = {};
+    TMBSeamRegistry::Clear("TMBGlobalFactory.");
     HudTest::TearDown();
   }
   void Pool(int count) {

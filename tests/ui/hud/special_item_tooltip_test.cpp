@@ -38,7 +38,7 @@ class SpecialItemTooltipTest : public HudTest {
   void TearDown() override {
     TMBClock::Reset();
     TMBLocalization::Clear();
-    TMBGlobalFactory::interfaceSeams() = {};
+    TMBSeamRegistry::Clear("TMBGlobalFactory.");
     HudTest::TearDown();
     engine::Resources::SetRoot({});
   }

@@ -82,7 +82,7 @@ class SceneChange : public ::testing::Test, public TMBSubscriber {
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBKilnUI::ResetForTesting();
     S::seams() = {};
-    TMBControllerScene::seams() = {};
+    TMBSeamRegistry::Clear("TMBControllerScene.");
     C::SceneLoadingFlag() = nullptr;
     C::loadingCinematic = C::loadingSpriteCamera = false;
   }
@@ -161,9 +161,9 @@ TEST_F(SceneChange, FromTheIntroTheCinematicCoversTheGameSceneLoad) {
   Camera* cam = Camera::Main();
   const uint32_t mask = cam->culling_mask();
   // The scene service's request reaches the live controller; a second one while it shows is dropped.
-  ASSERT_TRUE(TMBControllerScene::seams().startGameLoading);
-  TMBControllerScene::seams().startGameLoading();
-  TMBControllerScene::seams().startGameLoading();
+  ASSERT_TRUE(TMBControllerScene::startGameLoading.Filled());
+  TMBControllerScene::startGameLoading();
+  TMBControllerScene::startGameLoading();
   int cinematics = 0;
   rt->VisitObjects(true, [&](SceneObject& o) {
     cinematics += o.name() == "TMB_BG_Loading(Clone)";
