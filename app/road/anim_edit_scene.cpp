@@ -101,8 +101,22 @@ bool BuildAnimEditScene(engine::Runtime& rt) {
     if (TMBUIMotionTest* m = motionRef.get()) m->OnApply();
   });
 
+  // The detail panel wakes when first shown, and makes its model then.
   TMBKilnUINavigation* detailPanel = AnimEditPanel(root, "DetailInfoUI", camera, {0, 0, 0});
   detailPanel->object().SetActive(false);
+  auto* detailTest = detailPanel->object().AddComponent<TMBUIDetailInfoTest>();
+  auto* picture =
+      TMBKilnUIHudGraphic::AddSprite(&detailPanel->object(), "CatTexture", 0, 100, 512, 256, "", "", 30);
+  picture->graphicType = TMBKilnUIHudGraphic::GraphicType::Texture;
+  picture->object().set_layer(engine::LayerMask::kUI);
+  picture->object().SetActive(false);
+  detailPanel->graphics.push_back(picture);
+  detailTest->catTexture = picture;
+  detailTest->catIdInput = AnimEditInput(detailPanel, "CatIdInput", {0, -360, 0});
+  engine::ObjectRef<TMBUIDetailInfoTest> detailRef(detailTest);
+  AnimEditButton(detailPanel, "ApplyButton", {0, -420, 0}, "Apply", [detailRef] {
+    if (TMBUIDetailInfoTest* d = detailRef.get()) d->OnApply();
+  });
 
   controller->motionTestUIObj = &motionPanel->object();
   controller->detailInfoUIObj = &detailPanel->object();

@@ -195,6 +195,9 @@ portrait_plane = {"name": "BackGround", "position": [0, 0.8, 1], "components": [
     {"type": "MeshRenderer", "fields": {"materials": ["Cat/Collection/Materials/Portrait"]}}]}
 write("Prefabs/Cat/Cat/DetailCat.template.json",
       showcase_template("DetailCat", "TMBCatDetailInfo", [picture_camera, portrait_plane]))
+# The developers' animation scene shows the same detail model on its test panel.
+write("Prefabs/Cat/Cat/DetailInfoCat.template.json",
+      showcase_template("DetailInfoCat", "TMBCatDetailInfo", [picture_camera, portrait_plane]))
 write("Prefabs/Cat/Cat/CollectionCat.template.json",
       showcase_template("CollectionCat", "TMBCatCollection", [picture_camera],
                         # The card's motions play the clips it carries: it loads none of its own.

@@ -8,10 +8,15 @@
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
+#include "engine/camera.h"
+#include "engine/media/rendering.h"
 #include "engine/scene_object.h"
+#include "engine/transform.h"
 #include "ui/hud/navigation.h"
 #include "world/cat_motion_tester.h"
+#include "world/cat_showcase.h"
 #include "world/cat_view.h"
+#include "world/factory.h"
 
 namespace tmb {
 
@@ -71,6 +76,37 @@ void TMBUIMotionTest::OnApply() {
   if (!view->property) view->property = std::make_shared<TMBCatProperty>();
   view->property->catId = kind->itemId;
   view->UpdateAppearance();
+}
+
+// ---- the detail panel ----
+
+void TMBUIDetailInfoTest::Awake() {
+  _renderTexture = std::make_shared<engine::RenderTexture>(kTextureSize, kTextureSize, kTextureDepth);
+  _renderTexture->Create();
+  if (TMBKilnUIHudGraphic* g = catTexture.get()) g->SetTexture(_renderTexture);
+  engine::SceneObject* model = TMBGlobalFactory::CreateCatPrefab(detailInfoCatTemplatePath);
+  if (!model) return;
+  model->transform().set_local_position({0, -2000, 0});
+  _catHandler = model->GetComponent<TMBCatDetailInfo>();
+  if (TMBCatDetailInfo* handler = _catHandler.get())
+    if (engine::Camera* camera = handler->RenderTextureCamera()) camera->set_target_texture(_renderTexture);
+  model->SetActive(false);
+}
+
+void TMBUIDetailInfoTest::OnApply() {
+  const TMBKilnUIProjectedInput* input = catIdInput.get();
+  const TMBCatMetaData* kind = TMBAnimTestFindCatKind(input ? input->Text() : std::string());
+  TMBCatDetailInfo* handler = _catHandler.get();
+  if (!kind || !handler) return;
+  handler->Set(TMBGlobalFactory::CreateCatPropertyByCatId(kind->itemId).get(), nullptr);
+  if (TMBKilnUIHudGraphic* g = catTexture.get()) g->object().SetActive(true);
+}
+
+void TMBUIDetailInfoTest::OnDestroy() {
+  if (TMBCatDetailInfo* handler = _catHandler.get())
+    if (engine::Camera* camera = handler->RenderTextureCamera()) camera->set_target_texture(nullptr);
+  if (_renderTexture) _renderTexture->Release();
+  _renderTexture.reset();
 }
 
 }  // namespace tmb
