@@ -291,6 +291,12 @@ int LocalPeers::OrderGameCat(int64_t cguid, int32_t orderId) {
       .value("result", -1);
 }
 
+std::string LocalPeers::SetGameFlags(const std::string& flags) {
+  if (gameDown_ || game_.pid < 0) return {};
+  Command(game_, "flags " + flags);
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds)).value("flags", "");
+}
+
 int LocalPeers::GainGameExperience(int points) {
   if (gameDown_ || game_.pid < 0) return 0;
   Command(game_, "exp " + std::to_string(points));

@@ -88,6 +88,9 @@ class LocalPeers {
   int OrderGameCat(int64_t cguid, int32_t orderId);
   // Leaves the player that many hearts on the game server, as if spent; answers the count.
   int SetGameHearts(int hearts);
+  // The player's flags on the game server from its next log-in on (one character a flag: "B" opens the
+  // beauty shop); answers the flags it keeps ("" when it is down).
+  std::string SetGameFlags(const std::string& flags);
   // The player earns experience on the game server; answers the level it makes (0 when it is down).
   int GainGameExperience(int points);
   // The next log-in reports this unpaid attendance day (1 to 7; 0: none).

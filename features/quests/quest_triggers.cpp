@@ -18,6 +18,7 @@
 #include "features/quests/quest_variables.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
+#include "world/cats.h"
 #include "world/furniture_base.h"
 #include "world/tables.h"
 
@@ -130,11 +131,11 @@ void TMBQuestContext::CheckTriggers() {
         }
         TMBGameContextBinder* b = TMBGameContextBinder::Existing();
         TMBGlobalCatContainer* cats = b ? b->catContainer() : nullptr;
-        if (!cats || cats->CatProperties().empty()) continue;
-        const auto& all = cats->CatProperties();
-        const TMBCatPropertyPtr& cat =
-            all[static_cast<size_t>(QuestDrawBelow(static_cast<int32_t>(all.size())))];
-        RunSender(reqStartTimeQuest(id, cat ? cat->catId : 0, std::move(items)));
+        // The cats of the house: a stored cat cannot be fed what it asks for.
+        if (!cats || cats->Cats().empty()) continue;
+        const auto& all = cats->Cats();
+        const TMBCatAI* cat = all[static_cast<size_t>(QuestDrawBelow(static_cast<int32_t>(all.size())))];
+        RunSender(reqStartTimeQuest(id, cat && cat->property ? cat->property->catId : 0, std::move(items)));
       } else {
         RunSender(reqStartQuest(id, static_cast<int32_t>(def->Components().size()), def->RelatedQuestId()));
       }

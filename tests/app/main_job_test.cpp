@@ -60,9 +60,9 @@ void ExpectSampleHouse(const RunOutput& run) {
   EXPECT_EQ(h.rooms, want.rooms);
   EXPECT_EQ(h.furniture, want.placedFurniture);
   EXPECT_EQ(h.stored, want.storedFurniture);
-  EXPECT_EQ(h.cats, want.catNames.size());
+  EXPECT_EQ(h.cats, want.houseCatNames.size());
   std::string names;
-  for (const auto& n : want.catNames) names += (names.empty() ? "" : ", ") + n;
+  for (const auto& n : want.houseCatNames) names += (names.empty() ? "" : ", ") + n;
   EXPECT_EQ(h.catNames, names);
   EXPECT_EQ(h.items, want.items);
   EXPECT_EQ(h.friends, want.friends);

@@ -31,6 +31,8 @@ class CatKeepingRulesTest : public ::testing::Test {
   void SetUp() override {
     purse_->SetPlayer(10, 300, 10);
     purse_->SetBellAndHearts(7, 3, 5);
+    // The hat 나비 wears is the player's: a pile counts the copies worn.
+    purse_->AddPile(kKeptHead, {701, 1});
     Add(901, 1, 3, "나비", {kKeptHead, 0, 0, 0});
     Add(902, 3, 2, "모모", {}, 105);
   }
@@ -127,12 +129,11 @@ TEST_F(CatKeepingRulesTest, APartTakesOnlyAnItemTheCatWearsThePlayerHoldsOrBuysN
   EXPECT_EQ(cats_->CatNow(901)->deco, (std::array<int32_t, 4>{kKeptHead, 0, 0, 0}));
   EXPECT_EQ(purse_->Money(), 300) << "a refused dress costs nothing";
 
-  // The head item taken off goes to the player's piles; bought with the face item, it goes on again.
+  // Taken off, the head item stays in the player's piles, which count what the cats wear too; bought
+  // with the face item, it goes on again: only the bought face's pile changes.
   const auto off = Equip(901, {0, 0, 0, 0}, {0, 0, 0, 0});
   ASSERT_EQ(off->Result(), KeptEquipResult::RESULT_SUCCESS);
-  ASSERT_EQ(off->ItemCount(), 1);
-  EXPECT_EQ(off->GetItem(0).Itemid(), kKeptHead);
-  EXPECT_EQ(off->GetItem(0).Cnt(), 1);
+  EXPECT_EQ(off->ItemCount(), 0);
   const auto dressed = Equip(901, {0, 30, 0, 0}, {kKeptHead, kKeptFace, 0, 0});
   ASSERT_EQ(dressed->Result(), KeptEquipResult::RESULT_SUCCESS);
   EXPECT_EQ(dressed->Head(), kKeptHead);
@@ -141,14 +142,17 @@ TEST_F(CatKeepingRulesTest, APartTakesOnlyAnItemTheCatWearsThePlayerHoldsOrBuysN
   EXPECT_EQ(dressed->Cash(), 10);
   std::map<int32_t, int32_t> piles;
   for (const auto& i : dressed->ItemList()) piles[i->Itemid()] = i->Cnt();
-  EXPECT_EQ(piles, (std::map<int32_t, int32_t>{{kKeptHead, 0}, {kKeptFace, 0}}))
-      << "both are worn, none held";
-  // Held by nobody now, the face item cannot go on the other cat until the first takes it off.
+  EXPECT_EQ(piles, (std::map<int32_t, int32_t>{{kKeptFace, 1}})) << "the face bought, worn and held";
+  // One face item for two cats: it cannot go on the other cat too until the first takes it off.
   EXPECT_EQ(Equip(902, {0, 0, 0, 0}, {0, kKeptFace, 0, 0})->Result(),
             KeptEquipResult::RESULT_FAIL_INVALID_IGUID);
   ASSERT_EQ(Equip(901, {0, 0, 0, 0}, {kKeptHead, 0, 0, 0})->Result(), KeptEquipResult::RESULT_SUCCESS);
   EXPECT_EQ(Equip(902, {0, 0, 0, 0}, {0, kKeptFace, 0, 0})->Result(), KeptEquipResult::RESULT_SUCCESS);
   EXPECT_EQ(purse_->Money(), 100);
+  // A second copy held lets both cats wear it.
+  purse_->AddToPile(kKeptFace, 1);
+  EXPECT_EQ(Equip(901, {0, 0, 0, 0}, {kKeptHead, kKeptFace, 0, 0})->Result(),
+            KeptEquipResult::RESULT_SUCCESS);
 }
 
 TEST_F(CatKeepingRulesTest, FinishNowAsksForARunningOrderAndTheServersPrice) {
@@ -216,6 +220,19 @@ TEST_F(CatKeepingRulesTest, ACatMovesToTheStorageAndBackOnlyFromWhereItIs) {
   for (const auto& c : cats_->CatsNow())
     if (c.cguid == 902 || c.cguid == 913) inven += c.stored ? "Y" : "N";
   EXPECT_EQ(inven, "NY") << "the server keeps where each cat is";
+}
+
+TEST_F(CatKeepingRulesTest, TheLastCatOfTheHouseStays) {
+  ASSERT_EQ(rules_.Store(*M_ReqInvenCat::CreateBuilder().SetCguid(902).Build())->Result(),
+            KeptStoreResult::RESULT_SUCCESS);
+  EXPECT_EQ(rules_.Store(*M_ReqInvenCat::CreateBuilder().SetCguid(901).Build())->Result(),
+            KeptStoreResult::RESULT_FAIL_UPDATE);
+  EXPECT_FALSE(cats_->CatNow(901)->stored);
+  ASSERT_EQ(rules_.Deploy(*M_ReqDeployCat::CreateBuilder().SetCguid(902).Build())->Result(),
+            KeptDeployResult::RESULT_SUCCESS);
+  EXPECT_EQ(rules_.Store(*M_ReqInvenCat::CreateBuilder().SetCguid(901).Build())->Result(),
+            KeptStoreResult::RESULT_SUCCESS)
+      << "with another cat back in the house";
 }
 
 }  // namespace

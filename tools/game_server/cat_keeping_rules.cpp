@@ -87,7 +87,9 @@ int32_t CatKeepingRules::FinishPrice(const CatState& cat, double now) {
 
 MsgPtr<M_RpyEquipCatDecoItem> CatKeepingRules::Equip(const M_ReqEquipCatDecoItem& req) {
   MsgPtr<M_RpyEquipCatDecoItem> out;
-  if (!cats_->Edit(req.Cguid(), [&](CatState& c) { out = EquipCat(req, c); }))
+  // The other cats are read before the edit, which holds the cats' lock.
+  const std::vector<CatState> all = cats_->CatsNow();
+  if (!cats_->Edit(req.Cguid(), [&](CatState& c) { out = EquipCat(req, c, all); }))
     return M_RpyEquipCatDecoItem::CreateBuilder()
         .SetResult(KeepEquipResult::RESULT_FAIL_INVALID_CGUID)
         .SetCguid(req.Cguid())
@@ -95,7 +97,8 @@ MsgPtr<M_RpyEquipCatDecoItem> CatKeepingRules::Equip(const M_ReqEquipCatDecoItem
   return out;
 }
 
-MsgPtr<M_RpyEquipCatDecoItem> CatKeepingRules::EquipCat(const M_ReqEquipCatDecoItem& req, CatState& c) {
+MsgPtr<M_RpyEquipCatDecoItem> CatKeepingRules::EquipCat(const M_ReqEquipCatDecoItem& req, CatState& c,
+                                                        const std::vector<CatState>& all) {
   CatState* cat = &c;
   auto reply = M_RpyEquipCatDecoItem::CreateBuilder();
   reply.SetCguid(req.Cguid());
@@ -114,8 +117,14 @@ MsgPtr<M_RpyEquipCatDecoItem> CatKeepingRules::EquipCat(const M_ReqEquipCatDecoI
     if (kind == decoParts_.end() || kind->second != static_cast<int32_t>(part))
       return fail(KeepEquipResult::RESULT_FAIL_INVALID_ITEMTYPE);
     if (shopIds[part] == 0) {
-      // Only an item the player holds goes on.
-      if (!player_->PileOf(item)) return fail(KeepEquipResult::RESULT_FAIL_INVALID_IGUID);
+      // Only an item the player holds goes on, and no more copies of it than the pile holds go on the
+      // cats together (a pile counts the copies worn as well).
+      const std::optional<FarmRules::Pile> held = player_->PileOf(item);
+      int32_t worn = 0;
+      for (const CatState& other : all)
+        if (other.cguid != cat->cguid)
+          worn += static_cast<int32_t>(std::count(other.deco.begin(), other.deco.end(), item));
+      if (!held || worn + 1 > held->cnt) return fail(KeepEquipResult::RESULT_FAIL_INVALID_IGUID);
       continue;
     }
     auto entry = shop_.find(shopIds[part]);
@@ -134,15 +143,12 @@ MsgPtr<M_RpyEquipCatDecoItem> CatKeepingRules::EquipCat(const M_ReqEquipCatDecoI
   if (money > player_->Money()) return fail(KeepEquipResult::RESULT_FAIL_NOT_ENOUGH_MONEY);
   if (cash > player_->Cash()) return fail(KeepEquipResult::RESULT_FAIL_NOT_ENOUGH_CASH);
   if (!player_->Charge(money, cash)) return fail(KeepEquipResult::RESULT_FAIL_UPDATE);
-  // An item taken off goes back to the player's pile; one put on leaves it (a bought one goes on at
-  // once). The reply carries every pile changed, with its new count.
+  // A pile counts the copies the cats wear: what changes hands here is only what is bought, which
+  // joins its pile as it goes on. The reply carries every pile changed, with its new count.
   std::map<int32_t, FarmRules::Pile> changed;
-  for (size_t part = 0; part < wanted.size(); ++part) {
-    const int32_t was = cat->deco[part], now = wanted[part];
-    if (was == now) continue;
-    if (was != 0) changed[was] = player_->AddToPile(was, 1);
-    if (now != 0) changed[now] = player_->AddToPile(now, buys[part] ? 0 : -1);
-  }
+  for (size_t part = 0; part < wanted.size(); ++part)
+    if (buys[part] && wanted[part] != cat->deco[part])
+      changed[wanted[part]] = player_->AddToPile(wanted[part], 1);
   for (const auto& [item, pile] : changed)
     reply.AddItem(Item::CreateBuilder().SetIguid(pile.iguid).SetItemid(item).SetCnt(pile.cnt));
   cat->deco = wanted;
@@ -254,9 +260,11 @@ MsgPtr<M_RpyInvenCat> CatKeepingRules::Store(const M_ReqInvenCat& req) {
   auto reply = M_RpyInvenCat::CreateBuilder();
   reply.SetCguid(req.Cguid());
   bool already = false;
+  // The house is never left without a cat; the protocol has no code of its own for that refusal.
+  const bool last = PlacedCount() <= 1;
   if (!cats_->Edit(req.Cguid(), [&](CatState& cat) {
         already = cat.stored;
-        if (already) return;
+        if (already || last) return;
         // A stored cat does no work: its order ends with it.
         cat.stored = true;
         cat.orderId = 0;
@@ -265,6 +273,7 @@ MsgPtr<M_RpyInvenCat> CatKeepingRules::Store(const M_ReqInvenCat& req) {
       }))
     return reply.SetResult(KeepStoreResult::RESULT_FAIL_INVALID_CGUID).Build();
   if (already) return reply.SetResult(KeepStoreResult::RESULT_FAIL_ALREADY_INVEN).Build();
+  if (last) return reply.SetResult(KeepStoreResult::RESULT_FAIL_UPDATE).Build();
   reply.SetResult(KeepStoreResult::RESULT_SUCCESS)
       .SetInven("Y")
       .SetOrderid(0)

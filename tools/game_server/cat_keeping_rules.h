@@ -1,10 +1,11 @@
 #pragma once
 // The loopback game server's cats as records of their own, changed as a real server would: a new
 // name must pass the cat-name rule and the name filter; a decoration part takes only an item the
-// cat wears, the player holds, or buys in the same request through a shop entry that sells it for a
-// purse that pays; finish-now asks for an order still running and the server's own price; a daily
-// gift comes only from a kind whose passive skill gives one and only once its time has run out; a
-// cat moves to the storage and back only from where it is, and only while the house has room.
+// cat wears, the player holds in more copies than the other cats wear, or buys in the same request
+// through a shop entry that sells it for a purse that pays; finish-now asks for an order still running
+// and the server's own price; a daily gift comes only from a kind whose passive skill gives one and only
+// once its time has run out; a cat moves to the storage and back only from where it is, the last cat of
+// the house stays, and one comes back only while the house has room.
 // The player's purse, piles and clock are those of the farm rules.
 
 #include <array>
@@ -71,7 +72,9 @@ class CatKeepingRules {
     int32_t itemId = 0, buyType = 0, buyLevel = 0, buyPrice = 0, pileMax = 0;
   };
   size_t PlacedCount() const;
-  MsgPtr<M_RpyEquipCatDecoItem> EquipCat(const M_ReqEquipCatDecoItem& req, CatState& cat);
+  // `all`: every cat as it stood before the request, for the copies the other cats wear.
+  MsgPtr<M_RpyEquipCatDecoItem> EquipCat(const M_ReqEquipCatDecoItem& req, CatState& cat,
+                                         const std::vector<CatState>& all);
   MsgPtr<M_RpyUpdateCat> UpdateCat(const M_ReqUpdateCat& req, CatState& cat);
 
   std::shared_ptr<FarmRules> player_;

@@ -25,7 +25,8 @@
 // visitor book, newest first (answered {"book": [{"vguid", "message", "from_kakaoid"}]}); "hearts N" leaves
 // the player N hearts, as if spent, the next one due a heart time later (answered {"heart"}); "exp POINTS"
 // gives the player experience (answered {"lev", "exp"}); "attendance DAY" makes the next log-in report that
-// unpaid attendance day (answered {"attendance": DAY}); "notice TEXT" pushes an operators' notice to every
+// unpaid attendance day (answered {"attendance": DAY}); "flags TEXT" gives the player those flags from the
+// next log-in on (answered {"flags": TEXT}); "notice TEXT" pushes an operators' notice to every
 // client (answered {"pushed":true}); "relay {"origin", "pin", "key"}" puts the account relay on the game
 // server's origin, passing on to that account service (answered {"relay":true}); "quit", or the end of
 // input, ends it.
@@ -262,6 +263,14 @@ int main(int argc, char** argv) {
         screens.SetAttendanceDay(n);
         std::cout << nlohmann::json{{"attendance", n}}.dump() << std::endl;
       }
+    } else if (line.rfind("flags ", 0) == 0 && game) {
+      // One character a flag; the scripts are put again over the same rules, so only the log-in changes.
+      std::string flags;
+      for (char c : line.substr(6))
+        if (c >= 'A' && c <= 'Z') flags += c;
+      world.player.flags = flags;
+      world.Install(*game);
+      std::cout << nlohmann::json{{"flags", flags}}.dump() << std::endl;
     } else if (line.rfind("notice ", 0) == 0 && game) {
       game->Push(tmb::loopback::GameFrame::Of(*tmb::loopback::ScreenRules::Notice(line.substr(7))));
       std::cout << R"({"pushed":true})" << std::endl;

@@ -164,7 +164,7 @@ MsgPtr<M_RpyGetCatlist> CatReply(const SampleWorld& w) {
   for (const auto& c : w.cats) {
     auto cat = Cat::CreateBuilder();
     cat.SetCguid(c.cguid).SetCatid(c.catId).SetName(c.name).SetLev(c.lev).SetExp(c.exp);
-    cat.SetDayCount(c.dayCount).SetInven("N").SetHead(c.head);
+    cat.SetDayCount(c.dayCount).SetInven(c.stored ? "Y" : "N").SetHead(c.head);
     // Orders, levels and gifts as the server holds them now.
     if (auto held = w.Cats()->CatNow(c.cguid)) {
       cat.SetLev(held->lev)
@@ -335,7 +335,10 @@ SampleWorld::Expected SampleWorld::Expect() const {
   Expected e;
   e.rooms = rooms.size();
   for (const auto& f : furniture) (f.map == 0 ? e.storedFurniture : e.placedFurniture) += 1;
-  for (const auto& c : cats) e.catNames.push_back(c.name);
+  for (const auto& c : cats) {
+    e.catNames.push_back(c.name);
+    if (!c.stored) e.houseCatNames.push_back(c.name);
+  }
   e.goods = goods.size();
   e.themePieces = ThemePieces().size();
   // A room theme among the goods is a theme piece of the inventory too.
@@ -630,6 +633,7 @@ std::shared_ptr<CatRules> SampleWorld::Cats() const {
     state.name = c.name;
     state.dayCount = c.dayCount;
     state.deco = {c.head, 0, 0, 0};
+    state.stored = c.stored;
     cats_->AddCat(std::move(state));
   }
   for (const auto& f : furniture)

@@ -151,10 +151,13 @@ struct SampleWorld {
     int32_t itemId = 0, cnt = 0;
   };
   // Products, a boost, a visit ticket and a roof theme piece no room wears. The milk is as much as a
-  // daily quest asks of one product; no cheesecake is held.
+  // daily quest asks of one product; no cheesecake is held. Cat decorations of every part, bought in
+  // the beauty shop: two of the hat 나비 wears (a pile counts the copies the cats wear too), a second
+  // hat, a face, a front and a back piece.
   std::vector<ItemRow> goods{
       {701, 2000001, 3},  {702, 2000003, 5}, {703, 2000007, 1}, {704, 11000001, 1},
-      {705, 11000004, 2}, {706, 7000003, 1}, {707, 2000005, 3},
+      {705, 11000004, 2}, {706, 7000003, 1}, {707, 2000005, 3}, {751, 1000001, 2},
+      {752, 1000005, 1},  {753, 1000002, 1}, {754, 1000003, 1}, {755, 1000004, 1},
   };
   // The theme pieces the rooms wear: one pile per room and part, as the house builder gives each
   // room's part its own pile. Made from `rooms` (ids 711 on: room 1 roof, wall, floor, room 2 ...).
@@ -168,17 +171,20 @@ struct SampleWorld {
     int32_t lev = 1, exp = 0, dayCount = 0, head = 0;
     int32_t orderId = 0;            // a row of CatOrderTable.xml the cat's kind takes; 0 is idle
     double orderEndsInSeconds = 0;  // from the server's clock (negative: ended, a reward waits)
+    bool stored = false;            // in the cat storage, not in the house
   };
   // The first three cats of Cat.xml (limit levels 1, 3 and 5), one in each state of an order: 나비's
   // order at the cat tower has ended and its reward waits, 치즈 works at the easel (an order of its
-  // level 3), 모모 is free for wishes. 루루 (limit level 9) is free too, and its daily gift of gems
+  // level 3) and is one order short of the top level 10 (the order's 12 experience make 1622 of the
+  // 1620 it needs), 모모 is free for wishes. 루루 (limit level 9) is free too, and its daily gift of gems
   // is due: it has never been collected. The second easel waits for a cat whose order it is, 루루's
-  // second order.
+  // second order. 두리 waits in the cat storage, one order (11 experience) short of level 2.
   std::vector<CatRow> cats{
       {901, 1, "나비", 3, 100, 12, 1000001, 101, -60},
-      {902, 2, "치즈", 3, 180, 6, 0, 103, 400},
+      {902, 2, "치즈", 9, 1610, 6, 0, 103, 400},
       {903, 3, "모모", 1, 5, 2, 0},
       {904, 5, "루루", 2, 30, 4, 0},
+      {905, 10, "두리", 1, 15, 3, 0, 0, 0, true},
   };
 
   // ---- friends and what they left ----
@@ -248,19 +254,24 @@ struct SampleWorld {
     int32_t questId = 0;
     std::string complete;  // "Y" done
   };
-  // The cats' own quests (get_quest_id in Cat.xml): those of the four cats held are won; 코코's (level
-  // 7), which brings 코코 for a little more money, is not taken up. The first tutorial quest is done. The
-  // garden quest is under way, two of its three steps done.
-  std::vector<QuestRow> quests{{1101, 101, "Y"}, {1102, 102, "Y"},     {1103, 103, "Y"},
-                               {1105, 105, "Y"}, {1100, 3000001, "Y"}, {1107, 2000107, "N"}};
+  // The cats' own quests (get_quest_id in Cat.xml): those of the five cats held are won; 코코's (level
+  // 7), which brings 코코 for a little more money, is not taken up, nor is 콩이's, which is done as soon
+  // as it is: a test takes them up for a candidate whose conditions wait and one whose are met. The
+  // first tutorial quest is done. The garden quest is under way, two of its three steps done. The
+  // cat collection's first level tab has gathered its five cats: its reward waits to be claimed.
+  std::vector<QuestRow> quests{{1101, 101, "Y"},     {1102, 102, "Y"},    {1103, 103, "Y"},
+                               {1105, 105, "Y"},     {1110, 110, "Y"},    {1100, 3000001, "Y"},
+                               {1107, 2000107, "N"}, {1120, 2900000, "N"}};
   struct QuestComponentRow {
     int64_t qcguid = 0, qguid = 0;
     int32_t questId = 0, no = 0;
     std::string complete;
     int32_t cnt = 0;
   };
-  std::vector<QuestComponentRow> questComponents{
-      {1201, 1107, 2000107, 1, "Y", 1}, {1202, 1107, 2000107, 2, "Y", 1}, {1203, 1107, 2000107, 3, "N", 0}};
+  std::vector<QuestComponentRow> questComponents{{1201, 1107, 2000107, 1, "Y", 1},
+                                                 {1202, 1107, 2000107, 2, "Y", 1},
+                                                 {1203, 1107, 2000107, 3, "N", 0},
+                                                 {1220, 1120, 2900000, 1, "Y", 5}};
 
   // This week's achievements (Quest.xml): four done, the harvest one a step short of its 5 carrots.
   struct WeeklyRow {
@@ -306,19 +317,21 @@ struct SampleWorld {
   std::vector<PigCatRow> pigCat{{1901, 2000001, 2, "Y", "N"}, {1902, 2000003, 3, "N", "Y"}};
 
   // ---- the summary ----
-  // With the rows as they stand: 4 rooms; 18 pieces placed, 2 stored; cats 나비, 치즈, 모모, 루루; 19 item
-  // piles (7 goods, one of them a spare roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2
-  // mails, both new; 2 gifts; 2 visitor-book entries, 1 new; 2 helps; 6 quests; 1 gem
+  // With the rows as they stand: 4 rooms; 18 pieces placed, 2 stored; cats 나비, 치즈, 모모, 루루 in the
+  // house and 두리 in storage; 24 item piles (12 goods, one of them a spare roof theme, and 12 theme
+  // pieces worn by the rooms); 3 friends; 2 mails, both new; 2 gifts; 2 visitor-book entries, 1 new; 2
+  // helps; 8 quests; 1 gem
   // fruit; 2 pig-cat dishes; level 10; money 3000 at log-in and 3100 after the closing check; cash 40;
   // bell 7.
   struct Expected {
     size_t rooms = 0;
-    size_t placedFurniture = 0;         // standing in the rooms
-    size_t storedFurniture = 0;         // in the inventory (map 0)
-    std::vector<std::string> catNames;  // in list order
-    size_t goods = 0;                   // item piles besides the theme pieces
-    size_t themePieces = 0;             // one per room and part, and the spare ones among the goods
-    size_t items = 0;                   // every pile of the item list: goods + theme pieces
+    size_t placedFurniture = 0;              // standing in the rooms
+    size_t storedFurniture = 0;              // in the inventory (map 0)
+    std::vector<std::string> catNames;       // every cat's, in list order
+    std::vector<std::string> houseCatNames;  // of the cats in the house (not stored), in list order
+    size_t goods = 0;                        // item piles besides the theme pieces
+    size_t themePieces = 0;                  // one per room and part, and the spare ones among the goods
+    size_t items = 0;                        // every pile of the item list: goods + theme pieces
     size_t friends = 0;
     size_t mails = 0, unreadMails = 0;
     size_t gifts = 0;

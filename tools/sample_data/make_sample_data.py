@@ -37,15 +37,24 @@ CATS = [
     (6, "보리", 2, 3000002, [109], "PASSIVE_PIGCAT_BELL", "15"),
     (7, "까미", 2, 3000005, [110], "PASSIVE_BISTRO_MENU", "1"),
     (8, "레인저", 3, 3000003, [111], "PASSIVE_BUFF_RANGER_CAT", "1"),
+    (9, "콩이", 0, 3000001, [101], "PASSIVE_DECO_POINT", "2"),
+    (10, "두리", 0, 3000002, [102], "PASSIVE_SELL_PRODUCT_MONEY_PER", "3"),
 ]
+# The kinds that came later fill the first level tab of the collection to seven cats: their limit
+# levels, collection places (after the first five of that tab) and "new" marks.
+CAT_LATER = {9: (2, 85, 1), 10: (4, 90, 0)}
+
+
+def cat_limit_level(i, cid):
+    return CAT_LATER[cid][0] if cid in CAT_LATER else 1 + 2 * i
 # A kind's default decorations are of the part their column names (see deco_part in CatDeco.xml).
 rows = []
 for i, (cid, name, ctype, hobby, orders, passive, pvalue) in enumerate(CATS):
     r = [("ID", cid), ("name", name), ("icon", "cat_icon_%02d" % cid), ("cat_type", ctype),
          ("cat_category", 1 + cid % 3), ("res_name", "Cat%02d" % cid), ("face_tag", "face%02d" % cid),
-         ("collection_order", 10 * (len(CATS) - i)), ("outline_color", "FFAA00"),
+         ("collection_order", CAT_LATER[cid][1] if cid in CAT_LATER else 10 * (8 - i)), ("outline_color", "FFAA00"),
          ("head", (1000001, 1000005, 1000009)[cid % 3]), ("face", 1000002), ("front", 0), ("back", 0),
-         ("limit_level", 1 + 2 * i), ("hobby_appliance", hobby), ("hobby_name", "취미%d" % cid)]
+         ("limit_level", cat_limit_level(i, cid)), ("hobby_appliance", hobby), ("hobby_name", "취미%d" % cid)]
     for n, o in enumerate(orders):
         r.append(("order%d" % (n + 1), o))
     r += [("present", 2000001 + cid % 6), ("get_quest_id", 100 + cid)]
@@ -54,7 +63,8 @@ for i, (cid, name, ctype, hobby, orders, passive, pvalue) in enumerate(CATS):
     r += [("passive_type", passive), ("passive_value", pvalue),
           ("passive_type_maxlevel", passive), ("passive_value_maxlevel", str(int(pvalue) * 2)),
           ("collection_camera_info", "1|0|1.2|-3.5"), ("atlas", "CatAtlas"), ("concert_name", "concert_%02d" % cid),
-          ("private_motion", "cat_private_%02d" % cid if cid <= 2 else ""), ("new", 1 if cid >= 7 else 0),
+          ("private_motion", "cat_private_%02d" % cid if cid <= 2 else ""),
+          ("new", CAT_LATER[cid][2] if cid in CAT_LATER else 1 if cid >= 7 else 0),
           ("description", "@CatDesc_%02d" % cid)]
     if cid == 5:
         r.append(("main_order", 108))
@@ -672,6 +682,44 @@ TEXTS.update({
     "FriendSelectionTitle": "친구 선택",
     "FriendFollowerHint": "나를 팔로우하는 친구예요. 친구 추가로 서로 친구가 되어 보세요.",
 })
+# The cat screens: the collection book and its cards, the detail, level-up, recruitment and new-cat
+# windows, and the dress-up screen.
+TEXTS.update({
+    "Collection_Cash": "스페셜",
+    "Collection_PopulationFormat": "[4e0c0c]{0}[-]/{1}",
+    "Collection_DetailInfo_Get": "데려오기",
+    "Collection_DetailInfo_LuckyBox": "행운상자",
+    "Collection_DetailInfo_Buy": "구매",
+    "Collection_DetailInfo_Shortcut": "바로 가기",
+    "Collection_Reward": "{0}",
+    "Collection_Message_Notice1": "집에 고양이가 한 마리는 있어야 해요.",
+    "Collection_Message_Notice3": "레벨 {0}부터 데려올 수 있어요.",
+    "Collection_Message_Notice4": "집이 가득 차서 새 고양이는 보관함에서 기다려요.",
+    "Collection_Message_Confirm2": "{0} 보관함에 넣을까요?",
+    "Collection_Message_Confirm3": "{0} 집으로 데려올까요?",
+    "Collection_Message_Confirm4": "취미 활동 중인 고양이예요. 그래도 보관함에 넣을까요?",
+    "Collection_Message_Buy": "{0} 데려올까요?",
+    "CatBuyConfirm": "고양이 구매",
+    "LevelPrefix": "Lv.",
+    "CatHobbyRemainExp": "다음 레벨까지 {0}",
+    "PassiveSkill_LevelPostfix": "(Lv.1)",
+    "PassiveSkill_LimitLevel": "(Lv.10)",
+    "CatDetail_Conditions": "조건",
+    "CatDetail_Skills": "능력",
+    "CatDetail_Story": "이야기",
+    "InvalidCatNameMinSize": "이름을 입력해 주세요.",
+    "InvalidCatNameMaxSize": "이름은 다섯 글자까지 쓸 수 있어요.",
+    "InvalidCatNameDefault": "쓸 수 없는 이름이에요.",
+    "AskGetCat1": "{0}과 함께 살까요?",
+    "AskGetCat2": "{0}와 함께 살까요?",
+    "NewCatTitle1": "새 친구가 놀러 왔어요",
+    "NewCatTitle2": "새 손님이 놀러 왔어요",
+    "CatHobbyLevelUp": "[ff7f00]{0}[-] 실력이 {1}레벨이 되었어요!",
+    "CatLevelUp_Effect": "레벨 업 보상",
+    "PassiveSkill_EffectChangeFormat": "{0}{1}{2}",
+    "CatHobbyNewOrder": "새 주문이 열렸어요",
+    "Concert_MaxLevelAlert": "{0} 최고 레벨이 되었어요! 이제 공연을 할 수 있어요.",
+})
 for status in ("8", "10", "M9798", "M1000", "M451", "M400", "M200", "M100", "M32", "M31", "M17", "M16",
                "M15", "M14", "M13", "M12", "M11", "M10"):
     TEXTS["KakaoInviteFailed_" + status] = "초대 메시지를 보내지 못했어요. (%s)" % status.replace("M", "-")
@@ -739,9 +787,14 @@ for n in range(2, 9):
                         components=[(q_leaf("true", "@TutorialStep#%d" % n),)]))
 # Each cat's own quest: open once the player's level reaches the cat's, done once the cat is held.
 for i, (cid, name, *_rest) in enumerate(CATS):
-    level = 1 + 2 * i
+    level = cat_limit_level(i, cid)
     components = [(q_leaf("ge", "UserLevel", level, "레벨 %d 달성" % level),), (q_leaf("ge", "CatCount", 3 + i),)]
     rewards, auto = (), True
+    if cid == 9:
+        # Taken up only when offered, and done as soon as it is: its cat waits to be asked in.
+        auto = False
+        components = [(q_leaf("ge", "UserLevel", level, "레벨 %d 달성" % level),)]
+        rewards = [("reward_item", cid)]
     if cid == 4:
         # Taken up only when offered, not on its own: the sample player has not taken it up.
         auto = False
@@ -753,6 +806,13 @@ for i, (cid, name, *_rest) in enumerate(CATS):
                         q_node("and", q_leaf("ge", "UserLevel", level), q_leaf("false", "QuestCompleted#%d" % (100 + cid))),
                         views=[("cat_%d" % cid, "intro", "%s가 놀러 왔어요." % name)],
                         auto=auto, components=components, rewards=rewards, notification_icon="cat"))
+# The cat collection's rewards, one a level tab: claimed from the tab's reward card once the house
+# has gathered that many cats. Offered by the collection itself, never started on their own; none
+# shows among the notification icons.
+for tab in range(1, 7):
+    QUESTS.append(quest(2900000 + tab - 1, "고양이 수집 Lv.%d" % (10 * (tab - 1)), q_leaf("ge", "UserLevel", 10 * (tab - 1)),
+                        auto=False, components=[(q_leaf("ge", "CatCount", 2 + 3 * tab, "고양이 %d마리 모으기" % (2 + 3 * tab)),)],
+                        rewards=[("reward_gamemoney", 300 * tab), ("reward_cash", tab)]))
 # The first harvest and the carrot store: both close on the vegetable patch's next harvest.
 QUESTS.append(quest(2000101, "첫 수확",
                     q_node("and", q_leaf("cleared", 3000008), q_leaf("ge", "UserLevel", 5),
