@@ -35,9 +35,12 @@ std::u32string Utf8ToUtf32(std::string_view s) {
       ++i;
       continue;
     }
+    // A sequence cut short by the end is one bad byte, like any other: the characters after its lead
+    // byte are still shown.
     if (i + n > s.size()) {
       out.push_back(0xFFFD);
-      break;
+      ++i;
+      continue;
     }
     bool ok = true;
     for (int k = 1; k < n; ++k) {

@@ -55,6 +55,22 @@ TEST(UiRichTextTest, NoParseShowsItsTextAsWritten) {
   EXPECT_EQ(StripRichText("<noparse></noparse><b>z"), "z");
 }
 
+// A bad byte shows as one replacement character and the text goes on after it, also when a lead byte
+// near the end promises more bytes than are left.
+TEST(UiRichTextTest, BadUtf8IsOneReplacementCharacterAndTheRestIsShown) {
+  struct Case {
+    std::string_view text;
+    std::u32string shown;
+  };
+  const Case cases[] = {
+      {"a\xF4<b", U"a\uFFFD<b"},
+      {"a\xE3", U"a\uFFFD"},
+      {"\xC3(x", U"\uFFFD(x"},
+      {"\x80\xEA\xB0\x80", U"\uFFFD\uAC00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf32(c.text), c.shown) << c.text;
+}
+
 // A font whose advance is 10 per character at size 10 and line height 12.
 class UiTextLayoutTest : public ::testing::Test {
  protected:
