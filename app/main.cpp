@@ -1,7 +1,7 @@
 // The client's main job, headless: start the local update, account and game servers (unless pointed
 // at others), boot, sign in, load the house and run frames of it, then print what happened.
 //
-//   tamblet [--transport https|tcp] [--frames N] [--fps N] [--verbose] [--timing]
+//   tamblet [--transport https|tcp] [--frames N] [--fps N] [--verbose] [--timing] [--asset-bundles]
 //           [--updates URL --updates-ca FILE --updates-pin HEX --content-key BASE64]
 //           [--account URL --account-ca FILE --account-pin HEX]
 //           [--game HOST:PORT] [--game-endpoint URL] [--game-pin HEX]
@@ -66,7 +66,7 @@ std::filesystem::path SourceDefault(const char* relative) {
 }
 
 constexpr const char* kUsage =
-    "usage: tamblet [--transport https|tcp] [--frames N] [--fps N] [--verbose] [--timing]\n"
+    "usage: tamblet [--transport https|tcp] [--frames N] [--fps N] [--verbose] [--timing] [--asset-bundles]\n"
     "               [--updates URL --updates-ca FILE --updates-pin HEX --content-key BASE64]\n"
     "               [--account URL --account-ca FILE --account-pin HEX]\n"
     "               [--game HOST:PORT] [--game-endpoint URL] [--game-pin HEX]\n"
@@ -95,6 +95,8 @@ int Parse(int argc, char** argv, Options* o) {
       o->road.verbose = true;
     } else if (arg == "--timing") {
       o->timing = true;
+    } else if (arg == "--asset-bundles") {
+      o->road.assetBundles = true;
     } else if (arg == "--transport") {
       if (!value(&v) || (v != "https" && v != "tcp")) return Usage("--transport takes https or tcp");
       o->road.https = v == "https";
@@ -276,6 +278,9 @@ int main(int argc, char** argv) {
     }
   }
   if (int rc = Address(o, peers.get())) return rc;
+  // The settings file the build packed beside the client; the run writes the content server into its
+  // copy.
+  o.road.packaged = tmb::app::LocalPeers::ProgramFolder() / "content" / "packaged";
   if (peers && scratch.empty() && o.gameEndpoint.empty())
     ForgetGuestOfGoneLocalServers(o.road.data, o.road.game_endpoint);
   if (!o.road.restart_game_at.empty() && !peers)

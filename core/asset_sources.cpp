@@ -1,7 +1,6 @@
 #include "core/asset_sources.h"
 
 #include "core/scene_components.h"
-#include "core/seam_registry.h"
 #include "engine/bundles/asset_bundle.h"
 #include "engine/bundles/media_components.h"
 #include "engine/log.h"
@@ -17,12 +16,6 @@ using engine::SceneObject;
 using BundlePtr = std::shared_ptr<AssetBundle>;
 
 namespace {
-
-const TMBSeamRegistration kBundleSeams[] = {
-    {"TMBAssetSources.bundleSeams.get", [] { return static_cast<bool>(TMBAssetSources::bundleSeams().get); }},
-    {"TMBAssetSources.bundleSeams.load",
-     [] { return static_cast<bool>(TMBAssetSources::bundleSeams().load); }},
-};
 
 // Paths are built from table values: anything that would leave the resources root is refused.
 std::shared_ptr<engine::Asset> FromResources(std::string_view path, std::optional<engine::AssetType> type) {
@@ -113,14 +106,8 @@ void ScenePrefetch::TransferTo(ScenePrefabBatch& batch, bool keepRequests) {
 
 // ---- one source ----
 
-TMBAssetSources::BundleSeams& TMBAssetSources::bundleSeams() {
-  static BundleSeams seams;
-  return seams;
-}
-
 BundlePtr TMBAssetSources::LoadedBundle(std::string_view name) {
-  auto& get = bundleSeams().get;
-  return get ? get(name) : nullptr;
+  return loadedBundle(name);
 }
 
 SceneObject* TMBAssetSources::Copy(const std::shared_ptr<ObjectTemplate>& t) {
@@ -244,10 +231,8 @@ void TMBAssetSources::CreateWithCallback(const std::string& bundleName, const st
   if (isUseAssetBundleForEditor) {
     if (LoadedBundle(bundleName)) {
       _onLoadedPrefab(bundleName, path, onLoaded);
-    } else if (auto& load = bundleSeams().load) {
-      load(bundleName, [bundleName, path, onLoaded] { _onLoadedPrefab(bundleName, path, onLoaded); });
-    } else if (onLoaded) {
-      onLoaded(nullptr);
+    } else {
+      loadBundle(bundleName, [bundleName, path, onLoaded] { _onLoadedPrefab(bundleName, path, onLoaded); });
     }
     return;
   }
@@ -313,11 +298,9 @@ void TMBAssetSources::LoadWithCallback(const std::string& bundleName, const std:
   if (bundleCase && isUseAssetBundleForEditor) {
     if (LoadedBundle(bundleName)) {
       _onLoadedResource(bundleName, path, type, onLoaded);
-    } else if (auto& load = bundleSeams().load) {
-      load(bundleName,
-           [bundleName, path, type, onLoaded] { _onLoadedResource(bundleName, path, type, onLoaded); });
-    } else if (onLoaded) {
-      onLoaded(nullptr);
+    } else {
+      loadBundle(bundleName,
+                 [bundleName, path, type, onLoaded] { _onLoadedResource(bundleName, path, type, onLoaded); });
     }
     return;
   }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/seam.h"
 #include "engine/resources.h"
 
 namespace engine {
@@ -73,18 +74,24 @@ class TMBAssetSources {
   static inline std::string skillIndicatorPrefabPath = "Prefabs/UI/Cat/TMBUICatPassiveSkillIndicator";
   static inline std::string specialItemIndicatorPrefabPath = "Prefabs/UI/Inventory/TMBUISpecialItemIndicator";
   static constexpr int32_t REWARD_EFFECT_TOPMOST_DEPTH = 5000;
-  // Off: the game's resources serve everything (the normal case).
+  // The one source switch: off, the game's resources serve everything (the normal case); on, every
+  // loader that reads it takes named bundles through the bundle manager. Set once at start-up from
+  // the run's option, before anything loads.
   static inline bool isUseAssetBundleForEditor = false;
   static inline int32_t uid = 0;
   static inline ScenePrefabBatch* activeBatch = nullptr;
 
-  // The bundle manager lives with the start-up; it fills these when it starts.
-  struct BundleSeams {
-    std::function<std::shared_ptr<engine::AssetBundle>(std::string_view name)> get;
-    // Loads the bundle, then runs the completion on the main thread (also when the load failed).
-    std::function<void(const std::string& name, std::function<void()> completion)> load;
-  };
-  static BundleSeams& bundleSeams();
+  // The bundle manager lives with the start-up, whose install fills these: the loaded bundle of a
+  // name (none when it is not loaded); a load, whose completion runs on the main thread also when the
+  // load failed; and the unloading of a loaded bundle, with or without what was made from it.
+  static inline TMBSeam<std::shared_ptr<engine::AssetBundle>(std::string_view name)> loadedBundle{
+      "TMBAssetSources.loadedBundle"};
+  static inline TMBSeam<void(const std::string& name, std::function<void()> completion)> loadBundle{
+      "TMBAssetSources.loadBundle", [](const std::string&, std::function<void()> completion) {
+        if (completion) completion();
+      }};
+  static inline TMBSeam<void(const std::string& name, bool unloadAllLoadedObjects)> unloadBundle{
+      "TMBAssetSources.unloadBundle"};
   static std::shared_ptr<engine::AssetBundle> LoadedBundle(std::string_view name);
 
   // ---- one source ----

@@ -1,5 +1,6 @@
 #include "core/atlas_container.h"
 
+#include "core/asset_sources.h"
 #include "core/seam_registry.h"
 #include "core/sound_container.h"
 #include "engine/handle.h"
@@ -16,10 +17,6 @@ using A = TMBGlobalAtlasContainer;
 const TMBSeamRegistration kAtlasSeams[] = {
     {"TMBGlobalAtlasContainer.readResourceIcons", TMBSeamIsSet(&A::seams, &A::Seams::readResourceIcons)},
     {"TMBGlobalAtlasContainer.readBundleIcons", TMBSeamIsSet(&A::seams, &A::Seams::readBundleIcons)},
-    {"TMBGlobalAtlasContainer.useAssetBundles", TMBSeamIsSet(&A::seams, &A::Seams::useAssetBundles)},
-    {"TMBGlobalAtlasContainer.loadBundle", TMBSeamIsSet(&A::seams, &A::Seams::loadBundle)},
-    {"TMBGlobalAtlasContainer.unloadBundleKeepAssets",
-     TMBSeamIsSet(&A::seams, &A::Seams::unloadBundleKeepAssets)},
     {"TMBGlobalAtlasContainer.itemAtlasColumn", TMBSeamIsSet(&A::seams, &A::Seams::itemAtlasColumn)},
 };
 }  // namespace
@@ -76,22 +73,22 @@ void TMBGlobalAtlasContainer::GetNativeIconSource(const std::string& name, OnLoa
   auto fromResources = [&s](const std::string& atlas) {
     return s.readResourceIcons ? s.readResourceIcons(atlas) : IconSource();
   };
-  if (!(s.useAssetBundles && s.useAssetBundles() && s.loadBundle)) {
+  if (!TMBAssetSources::isUseAssetBundleForEditor) {
     Finish(name, list, fromResources(name));
     return;
   }
   const std::string bundleName = TMBGlobalSoundContainer::GetBundleNameFromPath(IconAtlasPath + name);
   engine::ObjectRef<TMBGlobalAtlasContainer> self(this);
-  s.loadBundle(
-      bundleName, [self, name, list, bundleName, fromResources](std::shared_ptr<engine::AssetBundle> b) {
-        if (!self) return;
-        const Seams& seams = TMBGlobalAtlasContainer::seams();
-        IconSource source = b && seams.readBundleIcons ? seams.readBundleIcons(b, name) : IconSource();
-        // The sprites taken from the bundle stay; the bundle itself is not kept.
-        if (b && seams.unloadBundleKeepAssets) seams.unloadBundleKeepAssets(bundleName);
-        if (!source) source = fromResources(name);
-        self->Finish(name, list, source);
-      });
+  TMBAssetSources::loadBundle(bundleName, [self, name, list, bundleName, fromResources] {
+    if (!self) return;
+    const Seams& seams = TMBGlobalAtlasContainer::seams();
+    std::shared_ptr<engine::AssetBundle> b = TMBAssetSources::LoadedBundle(bundleName);
+    IconSource source = b && seams.readBundleIcons ? seams.readBundleIcons(b, name) : IconSource();
+    // The sprites taken from the bundle stay; the bundle itself is not kept.
+    if (b) TMBAssetSources::unloadBundle(bundleName, false);
+    if (!source) source = fromResources(name);
+    self->Finish(name, list, source);
+  });
 }
 
 void TMBGlobalAtlasContainer::Finish(const std::string& name, const std::shared_ptr<Pending>& list,

@@ -25,16 +25,12 @@ class TMBGlobalAtlasContainer : public engine::ComponentOf<TMBGlobalAtlasContain
   using IconSource = std::function<std::shared_ptr<engine::Sprite>(const std::string& iconName)>;
   using OnLoaded = std::function<void(const IconSource&)>;
   using Pending = std::vector<OnLoaded>;
-  using OnBundle = std::function<void(std::shared_ptr<engine::AssetBundle>)>;
 
   // What the container reads that lives in other layers; each is filled by the program at start.
   struct Seams {
     std::function<IconSource(const std::string& atlasName)> readResourceIcons;  // none: not in the catalogue
     std::function<IconSource(const std::shared_ptr<engine::AssetBundle>&, const std::string& atlasName)>
         readBundleIcons;
-    std::function<bool()> useAssetBundles;  // the object factory's source switch
-    std::function<void(const std::string& bundleName, OnBundle)> loadBundle;
-    std::function<void(const std::string& bundleName)> unloadBundleKeepAssets;
     std::function<std::string(int32_t itemId)> itemAtlasColumn;  // the item row's atlas; empty without a row
   };
   static Seams& seams();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/asset_sources.h"
 #include "core/seam_registry.h"
 #include "engine/bundles/asset_bundle.h"
 #include "engine/handle.h"
@@ -18,8 +19,6 @@ namespace {
 using S = TMBGlobalSoundContainer;
 const TMBSeamRegistration kSoundSeams[] = {
     {"TMBGlobalSoundContainer.contentPack", TMBSeamIsSet(&S::seams, &S::Seams::contentPack)},
-    {"TMBGlobalSoundContainer.useAssetBundles", TMBSeamIsSet(&S::seams, &S::Seams::useAssetBundles)},
-    {"TMBGlobalSoundContainer.loadBundle", TMBSeamIsSet(&S::seams, &S::Seams::loadBundle)},
 };
 }  // namespace
 
@@ -63,10 +62,10 @@ void TMBGlobalSoundContainer::LoadClip(const std::string& path, const std::strin
       return;
     }
   }
-  if (s.useAssetBundles && s.useAssetBundles() && s.loadBundle) {
+  if (TMBAssetSources::isUseAssetBundleForEditor) {
     engine::ObjectRef<TMBGlobalSoundContainer> self(this);
-    s.loadBundle(bundleName, [self, path](std::shared_ptr<engine::AssetBundle> bundle) {
-      if (self) self->_onSoundBundleLoaded(bundle, path);
+    TMBAssetSources::loadBundle(bundleName, [self, path, bundleName] {
+      if (self) self->_onSoundBundleLoaded(TMBAssetSources::LoadedBundle(bundleName), path);
     });
     return;
   }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The game's cache of audio clips by resource path. A clip is taken from the music content pack
-// first, then from an asset bundle (when the game runs from bundles) or from the built-in resources.
+// first, then from an asset bundle (when the object factory's source switch is on) or from the
+// built-in resources.
 // Every request that misses starts its own load; each finished load serves the oldest waiting
 // request of its path. A clip that cannot be found is never handed to anyone.
 
@@ -24,14 +25,10 @@ class TMBGlobalSoundContainer : public engine::ComponentOf<TMBGlobalSoundContain
  public:
   using Clip = std::shared_ptr<engine::SoundClip>;
   using OnLoaded = std::function<void(const Clip&)>;
-  using OnBundle = std::function<void(std::shared_ptr<engine::AssetBundle>)>;
 
   // What the container reads that lives in other layers; each is filled by the program at start.
   struct Seams {
     std::function<Clip(const std::string& path)> contentPack;  // the music pack's clip, or none
-    std::function<bool()> useAssetBundles;                     // the object factory's source switch
-    // Loads a bundle through the bundle manager; the callback gets it, or none when it did not load.
-    std::function<void(const std::string& bundleName, OnBundle)> loadBundle;
   };
   static Seams& seams();
 

@@ -41,6 +41,11 @@ struct WebRequestAccess {
       return ok;
     }
     if (!r.file_ && (r.file_failed_ || !OpenFile(r, r.head_status_))) return false;
+    if (r.file_written_ + chunk.size() > r.max_response_) {
+      r.file_too_large_ = true;
+      return false;
+    }
+    r.file_written_ += chunk.size();
     if (std::fwrite(chunk.data(), 1, chunk.size(), r.file_) != chunk.size()) {
       r.file_failed_ = true;
       return false;
@@ -147,6 +152,9 @@ struct WebRequestDriver {
     } else if (r->sink_refused_) {
       result = WebRequest::Result::DataProcessingError;
       error = "Download refused by the receiver";
+    } else if (r->file_too_large_) {
+      result = WebRequest::Result::DataProcessingError;
+      error = "Response larger than " + std::to_string(r->max_response_) + " bytes";
     } else if (r->file_failed_) {
       result = WebRequest::Result::DataProcessingError;
       error = "Cannot write the download file " + r->file_path_.string();

@@ -62,7 +62,8 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // Redirects followed (http and https only); none unless asked.
   void SetRedirectLimit(int limit) { redirect_limit_ = limit; }
   void SetTimeoutSeconds(double seconds) { timeout_ = seconds; }
-  // Larger answers fail the request instead of filling memory.
+  // Larger answers fail the request instead of filling memory, or the disk: a file download may write
+  // at most this many bytes in one transfer.
   void SetMaxResponseBytes(size_t bytes) { max_response_ = bytes; }
   void SetCertificateHandler(std::shared_ptr<CertificateHandler> handler) {
     cert_handler_ = std::move(handler);
@@ -142,6 +143,8 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // Transfer-thread state of one body.
   long head_status_ = 0;
   std::FILE* file_ = nullptr;
+  uint64_t file_written_ = 0;
+  bool file_too_large_ = false;
   bool sink_refused_ = false;
   bool file_failed_ = false;
 };

@@ -206,7 +206,7 @@ void TMBCatAnimLoader::Dispose() {
 }
 
 void TMBCatAnimLoader::UnloadAssetBundles() {
-  for (const std::string& name : _usedAssetBundleNameSet) unloadBundle(name);
+  for (const std::string& name : _usedAssetBundleNameSet) TMBAssetSources::unloadBundle(name, false);
   _usedAssetBundleNameSet.clear();
 }
 

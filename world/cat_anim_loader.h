@@ -57,8 +57,6 @@ class TMBCatAnimLoader {
   static void UnloadAssetBundles();
   static size_t BusyCount() { return _processLists.size(); }
   static const std::set<std::string>& UsedBundles() { return _usedAssetBundleNameSet; }
-  // Unloads a bundle by name; the start-up fills it with the bundle manager's.
-  static inline TMBSeam<void(const std::string& bundleName)> unloadBundle{"TMBCatAnimLoader.unloadBundle"};
 
  private:
   void Complete();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/asset_sources.h"
 #include "data/tables/cat_tables.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/log.h"
@@ -169,7 +170,7 @@ void TMBFurnitureCreator::Dispose() {
 }
 
 void TMBFurnitureCreator::UnloadAssetBundles() {
-  unloadBundle(propsBundleName);
+  TMBAssetSources::unloadBundle(propsBundleName, false);
 }
 
 }  // namespace tmb

@@ -49,8 +49,6 @@ class TMBFurnitureCreator : public std::enable_shared_from_this<TMBFurnitureCrea
   // Unloads the props bundle, keeping what was made from it.
   static void UnloadAssetBundles();
   static bool Disposed() { return _disposed; }
-  // Unloads a bundle keeping its objects; the start-up fills it with the bundle manager's.
-  static inline TMBSeam<void(const std::string& bundleName)> unloadBundle{"TMBFurnitureCreator.unloadBundle"};
   static inline const std::string propsBundleName = "Prefabs_Cat_BG_Acc";
 
   TMBFurnitureCreator() { _disposed = false; }

@@ -133,8 +133,14 @@ LocalPeers::LocalPeers(std::filesystem::path sampleData, std::filesystem::path p
   ::signal(SIGPIPE, SIG_IGN);
   try {
     // All three start at once; the update server's key takes the longest.
-    updates_ = Spawn(programs / "tamblet-update-server",
-                     {"--package", kPackage, "--version-code", std::to_string(kVersionCode)});
+    std::vector<std::string> updateArgs{"--package", kPackage, "--version-code",
+                                        std::to_string(kVersionCode)};
+    std::error_code ec;
+    if (std::filesystem::exists(programs / "content" / "packaged" / "ApplicationConfig.json", ec)) {
+      content_ = programs / "content";
+      updateArgs.insert(updateArgs.end(), {"--content", content_.string()});
+    }
+    updates_ = Spawn(programs / "tamblet-update-server", updateArgs);
     accounts_ = Spawn(programs / "tamblet-account-service", {});
     game_ = Spawn(programs / "tamblet-game-server", {"--sample-data", sampleData.string()});
 
@@ -324,6 +330,36 @@ bool LocalPeers::ForgetGameQuest(int32_t questId) {
   Command(game_, "forget-quest " + std::to_string(questId));
   return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
       .value("forgotten", false);
+}
+
+bool LocalPeers::UpdatesCommand(const std::string& line) {
+  if (updates_.pid < 0) return false;
+  Command(updates_, line);
+  return nlohmann::json::parse(ReadAnswer(updates_, "the local update server", kAnswerSeconds))
+      .value("ok", false);
+}
+
+bool LocalPeers::CutBundle(const std::string& name) {
+  return UpdatesCommand("bundle-cut " + name);
+}
+bool LocalPeers::FlipBundleByte(const std::string& name) {
+  return UpdatesCommand("bundle-flip " + name);
+}
+bool LocalPeers::RemoveBundle(const std::string& name) {
+  return UpdatesCommand("bundle-remove " + name);
+}
+bool LocalPeers::SetBundleRevision(const std::string& name, int64_t revision) {
+  return UpdatesCommand("bundle-revision " + name + " " + std::to_string(revision));
+}
+
+std::vector<LocalPeers::BundleRequest> LocalPeers::BundleRequests() {
+  std::vector<BundleRequest> out;
+  if (updates_.pid < 0) return out;
+  Command(updates_, "bundle-requests");
+  auto answer = nlohmann::json::parse(ReadAnswer(updates_, "the local update server", kAnswerSeconds));
+  for (const auto& r : answer.value("requests", nlohmann::json::array()))
+    out.push_back({r.value("path", ""), r.value("range", "")});
+  return out;
 }
 
 void LocalPeers::Stop() {

@@ -103,6 +103,22 @@ class LocalPeers {
   void PushNotice(const std::string& text);
   void Stop();
 
+  // The build's packed content beside the programs (the bundles the update server serves, and the
+  // packaged-data folder the client ships with); empty when the build has none.
+  const std::filesystem::path& Content() const { return content_; }
+  // The content server's drills of the asset bundles (false for a bundle it does not hold): the
+  // bundle's next reply cut at half its bytes, or with one byte flipped; the bundle's file removed
+  // (the catalogue still lists it); the bundle published again at another revision.
+  bool CutBundle(const std::string& name);
+  bool FlipBundleByte(const std::string& name);
+  bool RemoveBundle(const std::string& name);
+  bool SetBundleRevision(const std::string& name, int64_t revision);
+  struct BundleRequest {
+    std::string path, range;
+  };
+  // Every request the content server saw below its bundles' folder, in order.
+  std::vector<BundleRequest> BundleRequests();
+
   // The folder of the running executable.
   static std::filesystem::path ProgramFolder();
 
@@ -119,8 +135,11 @@ class LocalPeers {
   static void Command(Process& p, const std::string& line);
   static void End(Process& p);
 
+  bool UpdatesCommand(const std::string& line);
+
   Process updates_, accounts_, game_;
   std::mutex accountsMutex_;  // the provider stand-ins are asked from the account client's threads
+  std::filesystem::path content_;
   bool gameDown_ = false;
   PeerAddresses addresses_;
 };

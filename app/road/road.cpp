@@ -9,6 +9,7 @@
 
 #include "account/game/cbt_account.h"
 #include "account/game/cbt_terms.h"
+#include "app/road/bundle_join.h"
 #include "app/road/configure.h"
 #include "app/road/house_report.h"
 #include "app/road/joins.h"
@@ -164,7 +165,8 @@ void InstallClient(const RoadOptions& options) {
   InstallFriends();
   InstallAccount();
   InstallContentPacks();
-  InstallRoadParts(options.data / "files", options.assetBundles);
+  InstallBundleRoad(options);
+  InstallRoadParts(options.data / "files");
 }
 
 // Nobody reads the terms in a headless run either: the road agrees as the player would, once the
@@ -410,6 +412,7 @@ RoadOptions LocalRoadOptions(const LocalPeers& peers) {
   r.game_pin = a.game_pin;
   r.package = LocalPeers::kPackage;
   r.version_code = LocalPeers::kVersionCode;
+  if (!peers.Content().empty()) r.packaged = peers.Content() / "packaged";
   return r;
 }
 

@@ -61,8 +61,12 @@ struct RoadOptions {
   std::filesystem::path resources;  // the client's resources root
   std::filesystem::path data;       // the player's device folder (settings, data files, records)
   int frames = 120;                 // frames of the house after it is built
-  bool assetBundles = false;        // assets come from asset bundles: the intro patches them first
-  double fps = 0;                   // 0: as fast as possible
+  // The object factory's source switch: assets come from the content server's bundles, which the
+  // intro patches first; off, from the resources.
+  bool assetBundles = false;
+  // The build's packaged-data folder (its ApplicationConfig.json); the run writes its own copy.
+  std::filesystem::path packaged;
+  double fps = 0;  // 0: as fast as possible
   double timeout_seconds = 180;
   bool verbose = false;
   // "themed" or "plain": the full account screen opens once the boot has made the account client,

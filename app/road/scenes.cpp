@@ -72,13 +72,13 @@ void AddLoadingAndReconnect(engine::SceneObject* controllers) {
 
 }  // namespace
 
-void InstallRoadParts(const std::filesystem::path& dataFolder, bool assetBundles) {
+void InstallRoadParts(const std::filesystem::path& dataFolder) {
   TMBSceneParts::Add(TMBSceneParts::kIntro, TMBSceneStage::Session, "road",
                      [](TMBSceneBuild& b) { AddLoadingAndReconnect(b.controllers); });
   // The start-up driver shows the intro's title over the background, with the main camera (kept into
   // the game scene, the cinematic hangs on it) behind; it opens windows, so it comes after them.
   TMBSceneParts::Add(TMBSceneParts::kIntro, TMBSceneStage::Interface, "start-up",
-                     [dataFolder, assetBundles](TMBSceneBuild& b) {
+                     [dataFolder](TMBSceneBuild& b) {
                        engine::SceneObject* title = b.rt.CreateObject("Title");
                        title->AddComponent<TMBIntroTitle>();
                        auto* driver = b.controllers->AddComponent<StartupDriver>();
@@ -86,7 +86,6 @@ void InstallRoadParts(const std::filesystem::path& dataFolder, bool assetBundles
                        driver->background = b.rt.CreateObject("Background");
                        driver->backgroundCamera = engine::Camera::Main(b.rt);
                        driver->dataFolder = dataFolder;
-                       driver->assetBundles = assetBundles;
                      });
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Session, "road", [dataFolder](TMBSceneBuild& b) {
     AddEntryPoint(b.rt, b.controllers);

@@ -14,7 +14,7 @@ class Runtime;
 namespace tmb::app {
 
 // The road's own parts of the intro and game scenes.
-void InstallRoadParts(const std::filesystem::path& dataFolder, bool assetBundles);
+void InstallRoadParts(const std::filesystem::path& dataFolder);
 
 void RegisterScenes(engine::Runtime& rt, RoadLog* log);
 

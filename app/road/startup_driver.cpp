@@ -23,8 +23,7 @@ StartupDriver::StartupDriver(const StartupDriver& o)
       title(o.title),
       background(o.background),
       backgroundCamera(o.backgroundCamera),
-      dataFolder(o.dataFolder),
-      assetBundles(o.assetBundles) {}
+      dataFolder(o.dataFolder) {}
 StartupDriver::~StartupDriver() = default;
 
 void StartupDriver::Start() {
@@ -32,9 +31,7 @@ void StartupDriver::Start() {
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
   if (!binder) return;
   road_ = std::make_unique<TMBStartupRoad>(binder->router(), binder->Network(), dataFolder);
-  road_->patch().loadsFromBundles = assetBundles;
   road_->patch().prepareQuestDocument = [] { TMBQuestCollection::PrepareDocument(); };
-  road_->login().loadsFromBundles = assetBundles;
   std::vector<TMBControllerIntroLogo::IntroStep> steps;
   if (title) steps.push_back({{title.get()}, 0.0f});
   logo_ = std::make_unique<TMBControllerIntroLogo>(binder->router(), std::move(steps));

@@ -30,7 +30,6 @@ class StartupDriver : public engine::ComponentOf<StartupDriver> {
   engine::ObjectRef<engine::SceneObject> background;
   engine::ObjectRef<engine::Camera> backgroundCamera;
   std::filesystem::path dataFolder;
-  bool assetBundles = false;  // the intro patches the asset bundles before the log-in
 
   void Start() override;
   void Update() override;

@@ -676,6 +676,18 @@ bool BundleCache::Store(std::string_view url, const Hash128& version, std::strin
   return true;
 }
 
+fs::path BundleCache::PartialFile(std::string_view url, const Hash128& version) {
+  const fs::path file = CacheFile(url, version);
+  const fs::path partial = fs::path(file).replace_extension(".download");
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  std::vector<fs::path> others;
+  for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".download" && it->path() != partial) others.push_back(it->path());
+  for (const fs::path& other : others) fs::remove(other, ec);
+  return partial;
+}
+
 bool BundleCache::ClearCache() {
   std::error_code ec;
   fs::remove_all(Folder(), ec);

@@ -196,6 +196,10 @@ class BundleCache {
   static void Drop(std::string_view url, const Hash128& version);
   // Stores in one step (a crash leaves the old state); false when it cannot be written.
   static bool Store(std::string_view url, const Hash128& version, std::string_view bytes);
+  // Where a download of that version collects its bytes until it is whole, so that a cut one can be
+  // resumed; a partial download of another version of the same name is removed, so that bytes of two
+  // versions never meet in one file.
+  static std::filesystem::path PartialFile(std::string_view url, const Hash128& version);
   static bool ClearCache();
   // The name a bundle address is cached under.
   static std::string NameOf(std::string_view url);

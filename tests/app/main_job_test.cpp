@@ -83,28 +83,28 @@ class MainJob : public ::testing::TestWithParam<Transport> {};
 TEST_P(MainJob, BootsSignsInAndBuildsTheSampleHouse) {
   const RunOutput run = Tamblet(std::string(GetParam().args) + " --frames 30 --timing");
   ExpectSampleHouse(run);
-  // Every stage of the road, in order.
+  // Every stage of the road, in order. Over HTTPS (without the social log-in) the patch completes,
+  // the client connects and syncs its data files while the title plays, and only the log-in waits for
+  // the title's end; over TCP the patch completes after the title.
+  const bool https = std::string(GetParam().name) == "https";
+  std::vector<const char*> intro = {"scene \"intro\" loaded", "intro title played", "content patch checked",
+                                    "connected", "data files synced"};
+  if (https)
+    intro = {"scene \"intro\" loaded", "content patch checked", "connected", "data files synced",
+             "intro title played"};
+  std::vector<const char*> road = {"boot started", "update check: this build may run", "signed in as a guest",
+                                   "content pack ready"};
+  road.insert(road.end(), intro.begin(), intro.end());
   int at = 0;
-  for (const char* step : {"boot started",
-                           "update check: this build may run",
-                           "signed in as a guest",
-                           "content pack ready",
-                           "scene \"intro\" loaded",
-                           "intro title played",
-                           "connected",
-                           "data files synced",
-                           "logged in as",
-                           "scene \"main\" loaded",
-                           "loading step ReqGetTreeList",
-                           "loading step ReqGetRoomList",
-                           "tree built",
-                           "cats placed",
-                           "loading step ReqEchoMsg",
-                           "loading steps ended",
-                           "transition closed",
-                           "house built",
-                           "ran 30 frames of the house",
-                           "timing: start to house built"}) {
+  for (const char* step : road) {
+    const int found = run.Find(step, at);
+    ASSERT_GE(found, 0) << "missing or out of order: " << step << "\n" << run.All();
+    at = found;
+  }
+  for (const char* step :
+       {"logged in as", "scene \"main\" loaded", "loading step ReqGetTreeList", "loading step ReqGetRoomList",
+        "tree built", "cats placed", "loading step ReqEchoMsg", "loading steps ended", "transition closed",
+        "house built", "ran 30 frames of the house", "timing: start to house built"}) {
     const int found = run.Find(step, at);
     ASSERT_GE(found, 0) << "missing or out of order: " << step << "\n" << run.All();
     at = found;

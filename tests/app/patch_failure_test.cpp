@@ -10,6 +10,7 @@ TEST_F(RunningClient, AFailedPatchQuitsThroughItsPopup) {
   RoadOptions o = Options();
   // Assets from bundles, but this build carries no content settings: the patch cannot start.
   o.assetBundles = true;
+  o.packaged.clear();
   o.timeout_seconds = 60;
   const RoadReport report = RunRoad(o, peers_.get());
   EXPECT_FALSE(report.houseBuilt);

@@ -3,9 +3,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/asset_sources.h"
 #include "core/atlas_container.h"
 #include "core/sound_container.h"
 #include "engine/bundles/asset_bundle.h"
@@ -18,13 +21,19 @@ namespace {
 
 using Clip = TMBGlobalSoundContainer::Clip;
 
-// A bundle manager that answers when the test says so, oldest request first.
+// A bundle manager that answers when the test says so, oldest request first: the bundle given is the
+// loaded one of that name when the completion runs (none: the load failed).
 struct SlowBundles {
-  std::vector<std::pair<std::string, TMBGlobalSoundContainer::OnBundle>> asked;
+  std::vector<std::pair<std::string, std::function<void()>>> asked;
+  std::map<std::string, std::shared_ptr<engine::AssetBundle>, std::less<>> loaded;
   void Answer(std::shared_ptr<engine::AssetBundle> bundle) {
     auto [name, done] = std::move(asked.front());
     asked.erase(asked.begin());
-    done(std::move(bundle));
+    if (bundle)
+      loaded[name] = std::move(bundle);
+    else
+      loaded.erase(name);
+    done();
   }
 };
 
@@ -53,16 +62,20 @@ class AssetContainers : public ::testing::Test {
   void TearDown() override {
     TMBGlobalSoundContainer::seams() = {};
     TMBGlobalAtlasContainer::seams() = {};
+    TMBAssetSources::isUseAssetBundleForEditor = false;
     engine::AssetBundle::UnloadAll(true);
     engine::Resources::SetRoot(previousRoot_);
     std::filesystem::remove_all(root_);
   }
   void UseSlowBundles() {
-    auto& s = TMBGlobalSoundContainer::seams();
-    s.useAssetBundles = [] { return true; };
-    s.loadBundle = [this](const std::string& name, TMBGlobalSoundContainer::OnBundle done) {
+    TMBAssetSources::isUseAssetBundleForEditor = true;
+    loads_.emplace(TMBAssetSources::loadBundle, [this](const std::string& name, std::function<void()> done) {
       bundles_.asked.emplace_back(name, std::move(done));
-    };
+    });
+    loaded_.emplace(TMBAssetSources::loadedBundle, [this](std::string_view name) {
+      auto it = bundles_.loaded.find(name);
+      return it == bundles_.loaded.end() ? nullptr : it->second;
+    });
   }
 
   engine::Runtime rt_;
@@ -71,6 +84,8 @@ class AssetContainers : public ::testing::Test {
   TMBGlobalSoundContainer* sounds_ = nullptr;
   TMBGlobalAtlasContainer* atlases_ = nullptr;
   SlowBundles bundles_;
+  std::optional<decltype(TMBAssetSources::loadBundle)::Override> loads_;
+  std::optional<decltype(TMBAssetSources::loadedBundle)::Override> loaded_;
 };
 
 TEST_F(AssetContainers, SoundsFromThePackOrTheResourcesArriveBeforeTheCallReturns) {
@@ -188,23 +203,20 @@ TEST_F(AssetContainers, AtlasRequestsShareOneLoadAndAnEmptyNameAnswersNone) {
   EXPECT_FALSE(atlases_->Has("TMB_Unknown"));
 
   // From bundles: two requests during one load, both served in call order; Clear makes a load stale.
-  std::vector<std::pair<std::string, TMBGlobalAtlasContainer::OnBundle>> asked;
-  s.useAssetBundles = [] { return true; };
-  s.loadBundle = [&asked](const std::string& name, TMBGlobalAtlasContainer::OnBundle done) {
-    asked.emplace_back(name, std::move(done));
-  };
+  UseSlowBundles();
+  auto& asked = bundles_.asked;
   std::vector<int> order;
   atlases_->GetNativeIconSource("TMB_DesireIcon", [&order](const auto&) { order.push_back(1); });
   atlases_->GetNativeIconSource("TMB_DesireIcon", [&order](const auto&) { order.push_back(2); });
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].first, "UI_Atlas_Icon_TMB_DesireIcon");
-  asked[0].second(nullptr);
+  bundles_.Answer(nullptr);
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
 
   atlases_->GetNativeIconSource("TMB_Emoticon", [&order](const auto&) { order.push_back(3); });
-  ASSERT_EQ(asked.size(), 2u);
+  ASSERT_EQ(asked.size(), 1u);
   atlases_->Clear();
-  asked[1].second(nullptr);
+  bundles_.Answer(nullptr);
   EXPECT_EQ(order, (std::vector<int>{1, 2})) << "a request dropped by Clear is never answered";
 }
 

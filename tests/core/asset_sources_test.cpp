@@ -30,16 +30,9 @@ constexpr const char* kTree = "Prefabs/Tree/Tree/Default_MailBox";
 
 class AssetSourcesTest : public ::testing::Test {
  protected:
-  AssetSourcesTest() {
-    engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
-    saved_ = F::bundleSeams();
-  }
-  ~AssetSourcesTest() override {
-    F::isUseAssetBundleForEditor = false;
-    F::bundleSeams() = saved_;
-  }
+  AssetSourcesTest() { engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources"); }
+  ~AssetSourcesTest() override { F::isUseAssetBundleForEditor = false; }
   engine::Runtime rt;
-  F::BundleSeams saved_;
 };
 
 TEST(AssetPaths, WithoutExtensionAndInsideBundles) {
@@ -123,11 +116,12 @@ TEST_F(AssetSourcesTest, WithBundlesAsTheSourceEveryLoaderStillAnswers) {
   F::isUseAssetBundleForEditor = true;
   std::vector<std::string> asked;
   std::vector<std::function<void()>> completions;
-  F::bundleSeams().get = [](std::string_view) { return std::shared_ptr<engine::AssetBundle>(); };
-  F::bundleSeams().load = [&](const std::string& name, std::function<void()> done) {
+  auto noBundle =
+      F::loadedBundle.Replace([](std::string_view) { return std::shared_ptr<engine::AssetBundle>(); });
+  auto loads = F::loadBundle.Replace([&](const std::string& name, std::function<void()> done) {
     asked.push_back(name);
     completions.push_back(std::move(done));
-  };
+  });
   std::shared_ptr<engine::AssetBundle> out;
   EXPECT_FALSE(F::TryPrefabProvider("Prefabs_Tree", &out));
   ScenePrefetch prefetch;

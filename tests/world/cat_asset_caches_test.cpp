@@ -203,18 +203,15 @@ TEST_F(CatAssetCachesTest, AnAppliancePreloadsThePropsOfItsHobbyMotionsOnce) {
 
 TEST_F(CatAssetCachesTest, ThePropsBundleGoesOnlyOnceNoPieceIsBeingMade) {
   std::vector<std::string> unloaded;
-  const auto savedBundles = TMBAssetSources::bundleSeams();
-  auto unload = TMBFurnitureCreator::unloadBundle.Replace(
-      [&unloaded](const std::string& name) { unloaded.push_back(name); });
+  auto unloads = TMBAssetSources::unloadBundle.Replace(
+      [&unloaded](const std::string& name, bool) { unloaded.push_back(name); });
   // From bundles, each piece waits until its bundle's load is answered.
   std::vector<std::function<void()>> waiting;
   TMBAssetSources::isUseAssetBundleForEditor = true;
-  TMBAssetSources::bundleSeams().get = [](std::string_view) {
-    return std::shared_ptr<engine::AssetBundle>();
-  };
-  TMBAssetSources::bundleSeams().load = [&waiting](const std::string&, std::function<void()> done) {
-    waiting.push_back(std::move(done));
-  };
+  auto noBundle = TMBAssetSources::loadedBundle.Replace(
+      [](std::string_view) { return std::shared_ptr<engine::AssetBundle>(); });
+  auto loads = TMBAssetSources::loadBundle.Replace(
+      [&waiting](const std::string&, std::function<void()> done) { waiting.push_back(std::move(done)); });
   int made = 0;
   auto start = [&made](int64_t guid) {
     TMBMap map(100);
@@ -246,7 +243,6 @@ TEST_F(CatAssetCachesTest, ThePropsBundleGoesOnlyOnceNoPieceIsBeingMade) {
   EXPECT_EQ(unloaded.size(), 1u) << "with nothing being made it goes at once";
 
   TMBAssetSources::isUseAssetBundleForEditor = false;
-  TMBAssetSources::bundleSeams() = savedBundles;
 }
 
 class CatAssetCachesWithoutPropsTest : public CatAssetCachesTest {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,8 @@ class ScreenCatsTest : public testing::WorldTest {
   void TearDown() override {
     if (bundlesDeferred_) {
       TMBAssetSources::isUseAssetBundleForEditor = false;
-      TMBAssetSources::bundleSeams() = savedBundles_;
+      loads_.reset();
+      loaded_.reset();
     }
     WorldTest::TearDown();
     TMBGameContextBinder::ResetSingletonForTesting();
@@ -63,15 +65,13 @@ class ScreenCatsTest : public testing::WorldTest {
 
   // Loads from bundles, each bundle's load waiting in `bundleLoads_` until the test answers it.
   void DeferBundles() {
-    savedBundles_ = TMBAssetSources::bundleSeams();
     bundlesDeferred_ = true;
     TMBAssetSources::isUseAssetBundleForEditor = true;
-    TMBAssetSources::bundleSeams().get = [](std::string_view) {
-      return std::shared_ptr<engine::AssetBundle>();
-    };
-    TMBAssetSources::bundleSeams().load = [this](const std::string&, std::function<void()> done) {
+    loaded_.emplace(TMBAssetSources::loadedBundle,
+                    [](std::string_view) { return std::shared_ptr<engine::AssetBundle>(); });
+    loads_.emplace(TMBAssetSources::loadBundle, [this](const std::string&, std::function<void()> done) {
       bundleLoads_.push_back(std::move(done));
-    };
+    });
   }
   void AnswerBundleLoads() {
     std::vector<std::function<void()>> loads;
@@ -91,7 +91,8 @@ class ScreenCatsTest : public testing::WorldTest {
   engine::ObjectRef<TMBControllerCat> cats_;
   engine::Camera* holderCamera_ = nullptr;
   std::vector<std::function<void()>> bundleLoads_;
-  TMBAssetSources::BundleSeams savedBundles_;
+  std::optional<decltype(TMBAssetSources::loadBundle)::Override> loads_;
+  std::optional<decltype(TMBAssetSources::loadedBundle)::Override> loaded_;
   bool bundlesDeferred_ = false;
   TMBGameContextBinder::Seams savedContextSeams_;
 };

@@ -198,15 +198,12 @@ TEST_F(CatsTest, TheCatStepEndsOnceWhateverIsMissing) {
 TEST_F(CatsTest, CatsAreMadeWhenTheTemplateComesLater) {
   BuildHouse();
   for (int64_t id : {1, 2, 3, 4}) AddRecord(id);
-  const auto savedBundles = TMBAssetSources::bundleSeams();
   std::vector<std::function<void()>> waiting;
   TMBAssetSources::isUseAssetBundleForEditor = true;
-  TMBAssetSources::bundleSeams().get = [](std::string_view) {
-    return std::shared_ptr<engine::AssetBundle>();
-  };
-  TMBAssetSources::bundleSeams().load = [&waiting](const std::string&, std::function<void()> done) {
-    waiting.push_back(std::move(done));
-  };
+  auto noBundle = TMBAssetSources::loadedBundle.Replace(
+      [](std::string_view) { return std::shared_ptr<engine::AssetBundle>(); });
+  auto loads = TMBAssetSources::loadBundle.Replace(
+      [&waiting](const std::string&, std::function<void()> done) { waiting.push_back(std::move(done)); });
   cats_->CreateCats();
   cats_->CreateCats();
   EXPECT_EQ(ended_.n, 0) << "the template is not in yet";
@@ -221,7 +218,6 @@ TEST_F(CatsTest, CatsAreMadeWhenTheTemplateComesLater) {
   EXPECT_EQ(ended_.n, 1);
   for (int64_t id : {1, 2, 3, 4}) EXPECT_NE(container_->GetCat(id), nullptr) << id;
   TMBAssetSources::isUseAssetBundleForEditor = false;
-  TMBAssetSources::bundleSeams() = savedBundles;
 }
 
 TEST_F(CatsTest, AGoneCatLeavesTheContainer) {

@@ -113,6 +113,7 @@ struct UpdateServer::Impl {
             ch = ch == 'A' ? 'B' : 'A';
           }
         }
+        if (fault && fault->flip_byte && !body.empty()) body[body.size() / 2] ^= 0x20;
         if (fault && fault->pad_to && *fault->pad_to > static_cast<int64_t>(body.size()))
           body.append(static_cast<size_t>(*fault->pad_to) - body.size(), 'x');
         if (fault && fault->content_range) {

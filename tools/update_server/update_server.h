@@ -30,6 +30,7 @@ struct Fault {
   std::optional<int64_t> pad_to{};  // oversize: the body is padded with bytes up to this length
   bool no_length = false;           // send no Content-Length; the body ends with the connection
   bool bad_signature = false;       // flip one byte of an envelope's signature part
+  bool flip_byte = false;           // flip the middle byte of the body (a damaged download)
 };
 
 struct Seen {

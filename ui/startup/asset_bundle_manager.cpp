@@ -1,7 +1,11 @@
 #include "ui/startup/asset_bundle_manager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -9,11 +13,13 @@
 
 #include "engine/application.h"
 #include "engine/base/escape.h"
+#include "engine/component.h"
 #include "engine/log.h"
 #include "engine/main_thread.h"
 #include "engine/routine.h"
 #include "engine/runtime.h"
 #include "engine/scene_manager.h"
+#include "engine/scene_object.h"
 #include "engine/web_request.h"
 #include "ui/startup/key_value_repository.h"
 
@@ -46,6 +52,13 @@ bool IsBlank(std::string_view s) {
   for (char c : s)
     if (!std::isspace(static_cast<unsigned char>(c))) return false;
   return true;
+}
+
+// A bundle's name becomes a file name below the content address and in the cache: it may not name a
+// folder or leave one.
+bool SafeBundleName(std::string_view s) {
+  return s.find('/') == std::string_view::npos && s.find('\\') == std::string_view::npos &&
+         s.find('\0') == std::string_view::npos && s.find("..") == std::string_view::npos;
 }
 
 bool ValidUtf8(std::string_view s) {
@@ -106,10 +119,30 @@ std::optional<TMBBundleEntry> ReadBundleEntry(const Json& v) {
 
 }  // namespace
 
+// Steps the manager's queued loads once a frame, in every scene.
+class AssetBundleManagerStep : public engine::ComponentOf<AssetBundleManagerStep> {
+ public:
+  std::string TypeName() const override { return "AssetBundleManagerStep"; }
+  void Update() override {
+    if (auto& slot = Slot()) slot->Update();
+  }
+};
+
 AssetBundleManager& AssetBundleManager::Instance() {
   auto& slot = Slot();
   if (!slot) slot = std::make_unique<AssetBundleManager>();
+  slot->EnsureStepper();
   return *slot;
+}
+
+void AssetBundleManager::EnsureStepper() {
+  if (container_) return;
+  engine::Runtime* rt = engine::Runtime::Current();
+  if (!rt) return;
+  engine::SceneObject* o = rt->CreateObject(_name);
+  o->AddComponent<AssetBundleManagerStep>();
+  o->DontDestroyOnLoad();
+  container_ = o;
 }
 
 void AssetBundleManager::ResetForTesting() {
@@ -117,6 +150,7 @@ void AssetBundleManager::ResetForTesting() {
 }
 
 AssetBundleManager::~AssetBundleManager() {
+  if (engine::SceneObject* o = container_.get()) o->runtime().Destroy(o);
   // A transfer still under way must not complete into a manager that is gone.
   if (pending_) {
     pending_->OnCompleted({});
@@ -168,7 +202,7 @@ std::optional<TMBBundleCatalogue> AssetBundleManager::ReadCatalogue(std::string_
   if (doc.is_discarded() || repeated || !doc.is_object()) return std::nullopt;
   TMBBundleCatalogue cat;
   for (auto it = doc.begin(); it != doc.end(); ++it) {
-    if (IsBlank(it.key())) return std::nullopt;
+    if (IsBlank(it.key()) || !SafeBundleName(it.key())) return std::nullopt;
     auto entry = ReadBundleEntry(it.value());
     if (!entry) return std::nullopt;
     cat.names.push_back(it.key());
@@ -370,7 +404,7 @@ void AssetBundleManager::LoadBundleAsync(const std::string& bundleName, std::fun
     return;
   }
   Ongoing = true;
-  auto queue = std::make_shared<std::deque<std::pair<std::string, int64_t>>>();
+  auto queue = std::make_shared<FetchQueue>();
   int64_t total = 0;
   for (const auto& d : entry->deps) {
     if (_loadedBundles.count(d)) continue;
@@ -383,19 +417,15 @@ void AssetBundleManager::LoadBundleAsync(const std::string& bundleName, std::fun
   FetchNext(queue, finish);
 }
 
-void AssetBundleManager::FetchNext(std::shared_ptr<std::deque<std::pair<std::string, int64_t>>> queue,
-                                   std::function<void()> done) {
+void AssetBundleManager::FetchNext(std::shared_ptr<FetchQueue> queue, std::function<void()> done) {
   if (queue->empty()) {
     done();
     return;
   }
   auto [name, rev] = queue->front();
   queue->pop_front();
-  const TMBBundleEntry& entry = Catalogue->entries.at(name);
-  const std::string url = DownloadAddress(name, rev);
-  const engine::Hash128 version = CacheVersion(rev);
-  const uint32_t crc = static_cast<uint32_t>(entry.crc);
-  auto loaded = [this, queue, done, name = name, size = entry.size](std::shared_ptr<engine::AssetBundle> b) {
+  const int64_t size = Catalogue->entries.at(name).size;
+  Fetch(name, rev, 0, [this, queue, done, name = name, size](std::shared_ptr<engine::AssetBundle> b) {
     if (!b) {
       SetError("Failed to load AssetBundle: " + name);
       done();
@@ -405,36 +435,118 @@ void AssetBundleManager::FetchNext(std::shared_ptr<std::deque<std::pair<std::str
     Progress.DownloadedCount += 1;
     Progress.DownloadedSize += size;
     FetchNext(queue, done);
-  };
+  });
+}
+
+namespace {
+
+// The bundle when the bytes open as the bundle of that name; a bundle that names itself otherwise is
+// not the one asked for and is let go again.
+std::shared_ptr<engine::AssetBundle> OpenAs(const std::string& name, std::string bytes) {
+  auto b = engine::AssetBundle::LoadFromMemory(std::move(bytes));
+  if (b && b->name() != name) {
+    engine::Log::Error("Bundle " + name + " names itself " + b->name());
+    b->Unload(true);
+    return nullptr;
+  }
+  return b;
+}
+
+uint64_t FileSize(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto n = std::filesystem::file_size(file, ec);
+  return ec ? 0 : static_cast<uint64_t>(n);
+}
+
+}  // namespace
+
+void AssetBundleManager::Fetch(const std::string& name, int64_t rev, int attempt,
+                               std::function<void(std::shared_ptr<engine::AssetBundle>)> loaded) {
+  const TMBBundleEntry& entry = Catalogue->entries.at(name);
+  const std::string url = DownloadAddress(name, rev);
+  const engine::Hash128 version = CacheVersion(rev);
+  const uint32_t crc = static_cast<uint32_t>(entry.crc);
   std::string bytes;
-  if (engine::BundleCache::Read(url, version, crc, &bytes)) {
-    loaded(engine::AssetBundle::LoadFromMemory(std::move(bytes)));
+  // A cached copy that fails its CRC-32 is dropped by the read; one that does not open is dropped here.
+  if (attempt == 0 && engine::BundleCache::Read(url, version, crc, &bytes)) {
+    if (auto b = OpenAs(name, std::move(bytes))) {
+      loaded(b);
+      return;
+    }
+    engine::BundleCache::Drop(url, version);
+  }
+  const uint64_t size = static_cast<uint64_t>(entry.size);
+  const std::filesystem::path partial = engine::BundleCache::PartialFile(url, version);
+  uint64_t have = FileSize(partial);
+  if (have > size) {
+    // More bytes than the bundle has: not a part of this revision.
+    std::error_code ec;
+    std::filesystem::remove(partial, ec);
+    have = 0;
+  }
+  if (have == size && size > 0) {
+    OpenDownloaded(name, rev, attempt, std::move(loaded));
     return;
   }
-  auto request = NewRequest(url, MaxBundleBytes);
+  auto request = NewRequest(url, static_cast<size_t>(std::min<uint64_t>(size, MaxBundleBytes)));
   if (!request) {
     loaded(nullptr);
     return;
   }
+  // A bundle of many bytes may take longer than a catalogue.
+  request->SetTimeoutSeconds(RequestTimeoutSeconds + static_cast<double>(size) / MinBytesPerSecond);
+  request->SetDownloadFile(partial, true);
+  if (have > 0) request->SetResumeFrom(have);
   pending_ = request;
-  request->OnCompleted([this, loaded, url, version, crc](engine::WebRequest& r) {
+  request->OnCompleted([this, name, rev, attempt, url, loaded](engine::WebRequest& r) {
     pending_.reset();
     if (!r.succeeded()) {
       engine::Log::Error("Bundle download failed: " + url + ": " + r.error());
+      // The bytes that came stay for the second attempt, which asks for the rest.
+      if (attempt == 0 && !r.aborted()) {
+        Fetch(name, rev, attempt + 1, loaded);
+        return;
+      }
       loaded(nullptr);
       return;
     }
-    std::string data(r.data().begin(), r.data().end());
-    // A bundle that does not match the catalogue's CRC-32 is neither cached nor loaded.
-    if (engine::Crc32(data) != crc) {
-      engine::Log::Error("Bundle CRC-32 mismatch: " + url);
-      loaded(nullptr);
-      return;
-    }
-    if (!engine::BundleCache::Store(url, version, data)) engine::Log::Warning("Bundle not cached: " + url);
-    loaded(engine::AssetBundle::LoadFromMemory(std::move(data)));
+    OpenDownloaded(name, rev, attempt, loaded);
   });
   request->Send();
+}
+
+void AssetBundleManager::OpenDownloaded(const std::string& name, int64_t rev, int attempt,
+                                        std::function<void(std::shared_ptr<engine::AssetBundle>)> loaded) {
+  const std::string url = DownloadAddress(name, rev);
+  const engine::Hash128 version = CacheVersion(rev);
+  const uint32_t crc = static_cast<uint32_t>(Catalogue->entries.at(name).crc);
+  const std::filesystem::path partial = engine::BundleCache::PartialFile(url, version);
+  std::string data;
+  {
+    std::ifstream in(partial, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    data = s.str();
+  }
+  std::error_code ec;
+  std::filesystem::remove(partial, ec);
+  // A bundle that does not match the catalogue's CRC-32, or does not open, is neither cached nor kept.
+  std::shared_ptr<engine::AssetBundle> b;
+  if (engine::Crc32(data) != crc) {
+    engine::Log::Error("Bundle CRC-32 mismatch: " + url);
+  } else if (!(b = OpenAs(name, data))) {
+    engine::Log::Error("Bundle does not open: " + url);
+  }
+  if (!b) {
+    if (attempt == 0) {
+      Fetch(name, rev, attempt + 1, std::move(loaded));
+      return;
+    }
+    loaded(nullptr);
+    return;
+  }
+  if (!engine::BundleCache::Store(url, version, data)) engine::Log::Warning("Bundle not cached: " + url);
+  loaded(b);
 }
 
 void AssetBundleManager::LoadBundle(const std::string& bundleName, std::function<void()> onLoaded) {

@@ -5,8 +5,15 @@
 // and dependencies; loads bundles with their dependencies through a cached, CRC-checked download.
 //
 // Content addresses come from outside the build (settings, server): only https is fetched, every
-// request has a time-out and a response-size cap. The blocking catalogue re-check gives up after
+// request has a time-out and a size cap (a bundle's is its catalogue size), and a bundle name that
+// could name a path (a separator, "..", NUL) makes the catalogue invalid. A bundle download collects
+// its bytes in the cache's partial file: a cut one is resumed from them with a range request, and a
+// damaged one (its CRC-32, or it does not open as the bundle named) is dropped and fetched once
+// more; a second failure is the load's error. The blocking catalogue re-check gives up after
 // ReloadTimeoutSeconds and keeps the current catalogue.
+//
+// The manager steps its queued loads once a frame from a component on its own scene object
+// ("AssetBundleManagerContainer"), which survives scene loads.
 
 #include <cstdint>
 #include <deque>
@@ -22,6 +29,7 @@
 
 namespace engine {
 class CertificateHandler;
+class SceneObject;
 class WebRequest;
 }  // namespace engine
 
@@ -116,6 +124,8 @@ class AssetBundleManager {
   // The certificate judge for the content server (pinning), and the time-outs.
   void SetCertificateHandler(std::shared_ptr<engine::CertificateHandler> h) { certificates_ = std::move(h); }
   double RequestTimeoutSeconds = 20;
+  // A bundle's download may take its time at this pace on top of the request's time-out.
+  static constexpr double MinBytesPerSecond = 32 * 1024;
   double ReloadTimeoutSeconds = 10;
 
   StateType State = StateType::Init;
@@ -140,8 +150,14 @@ class AssetBundleManager {
   void LoadCatalogueStage();
   void EndStart();
   std::shared_ptr<engine::WebRequest> NewRequest(const std::string& url, size_t cap) const;
-  void FetchNext(std::shared_ptr<std::deque<std::pair<std::string, int64_t>>> queue,
-                 std::function<void()> done);
+  using FetchQueue = std::deque<std::pair<std::string, int64_t>>;
+  void FetchNext(std::shared_ptr<FetchQueue> queue, std::function<void()> done);
+  // One bundle: from the cache, else downloaded; `attempt` counts the downloads made of it.
+  void Fetch(const std::string& name, int64_t rev, int attempt,
+             std::function<void(std::shared_ptr<engine::AssetBundle>)> loaded);
+  void OpenDownloaded(const std::string& name, int64_t rev, int attempt,
+                      std::function<void(std::shared_ptr<engine::AssetBundle>)> loaded);
+  void EnsureStepper();
   void SetError(const std::string& e) {
     if (Error.empty()) Error = e;
   }
@@ -151,6 +167,7 @@ class AssetBundleManager {
   bool doingLoadBundle = false;
   std::shared_ptr<engine::CertificateHandler> certificates_;
   std::shared_ptr<engine::WebRequest> pending_;
+  engine::ObjectRef<engine::SceneObject> container_;
 };
 
 }  // namespace tmb

@@ -4,8 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "core/asset_sources.h"
-#include "core/atlas_container.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "core/scene_components.h"
@@ -15,16 +13,12 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "ui/startup/analytics_controller.h"
-#include "ui/startup/asset_bundle_manager.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/loading_screens.h"
 #include "ui/startup/scene_transition.h"
 #include "ui/startup/sound_controller.h"
-#include "ui/windows/native_atlas.h"
 #include "ui/windows/window_services.h"
 #include "world/camera_controller.h"
-#include "world/cat_anim_loader.h"
-#include "world/furniture_creator.h"
 
 namespace tmb {
 
@@ -33,44 +27,6 @@ namespace {
 TMBControllerCamera* MainCameraController() {
   engine::Camera* main = engine::Camera::Main();
   return main ? main->GetComponent<TMBControllerCamera>() : nullptr;
-}
-
-void LoadBundle(const std::string& name, std::function<void(std::shared_ptr<engine::AssetBundle>)> done) {
-  AssetBundleManager::Instance().LoadBundle(name,
-                                            [name, done] { done(AssetBundleManager::Instance().Get(name)); });
-}
-
-// The bundle manager and the built-in atlases behind the containers and the object factory; the
-// bundles of the cats' clips and the furniture's props go back to it once nothing loads from them.
-void InstallBundles() {
-  auto& sound = TMBGlobalSoundContainer::seams();
-  sound.useAssetBundles = [] { return TMBNativeAtlas::UseAssetBundles(); };
-  sound.loadBundle = LoadBundle;
-
-  auto& atlas = TMBGlobalAtlasContainer::seams();
-  atlas.readResourceIcons = [](const std::string& name) { return TMBNativeAtlas::ReadResourceIcons(name); };
-  atlas.readBundleIcons = [](const std::shared_ptr<engine::AssetBundle>& bundle, const std::string& name) {
-    return TMBNativeAtlas::ReadBundleIcons(bundle, name);
-  };
-  atlas.useAssetBundles = [] { return TMBNativeAtlas::UseAssetBundles(); };
-  atlas.loadBundle = LoadBundle;
-  atlas.unloadBundleKeepAssets = [](const std::string& name) {
-    AssetBundleManager::Instance().Unload(name, false);
-  };
-
-  auto& bundles = TMBAssetSources::bundleSeams();
-  bundles.get = [](std::string_view name) { return AssetBundleManager::Instance().Get(name); };
-  bundles.load = [](const std::string& name, std::function<void()> done) {
-    AssetBundleManager::Instance().LoadBundle(name, std::move(done));
-  };
-  TMBControllerLoadingScene::seams().useAssetBundles = [] {
-    return TMBAssetSources::isUseAssetBundleForEditor;
-  };
-  TMBCatAnimLoader::unloadBundle.Fill(
-      [](const std::string& name) { AssetBundleManager::Instance().Unload(name, false); });
-  // What was made from the props' bundle stays.
-  TMBFurnitureCreator::unloadBundle.Fill(
-      [](const std::string& name) { AssetBundleManager::Instance().Unload(name, false); });
 }
 
 // Every sound of the game goes through the sound controller, which the global binder's set-up makes;
@@ -123,7 +79,6 @@ void AddNetworkWaitIndicator(TMBSceneBuild& b) {
 void InstallLoading() {
   auto& registry = engine::ComponentRegistry::Default();
   if (!registry.Has("TMBUILoadingSprite")) registry.Register<TMBUILoadingSprite>("TMBUILoadingSprite");
-  InstallBundles();
   InstallSound();
   InstallTransition();
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Windows, "analytics",

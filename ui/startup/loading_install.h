@@ -1,8 +1,8 @@
 #pragma once
-// The start-up and loading road's install: the sound controller with the music and the asset
-// bundles behind the sound and atlas containers, the loading screens and the scene transition with
-// the house's loading steps, the analytics controller and the network-wait overlay of the game
-// scene, and their answers to the layers below.
+// The start-up and loading road's install: the sound controller, the loading screens and the scene
+// transition with the house's loading steps, the analytics controller and the network-wait overlay
+// of the game scene, and their answers to the layers below. The asset bundles have their own
+// install (bundles_install.h).
 
 namespace tmb {
 

@@ -1,5 +1,6 @@
 #include "ui/startup/login_controller.h"
 
+#include "core/asset_sources.h"
 #include "core/event_router.h"
 #include "core/text.h"
 #include "ui/startup/asset_bundle_manager.h"
@@ -48,7 +49,7 @@ void TMBControllerKakao::OnClickKakaoLogIn() {
 }
 
 void TMBControllerKakao::PreLoadAssetBundles(std::function<void()> done) {
-  if (!loadsFromBundles || !manager_ || !manager_->Catalogue) {
+  if (!TMBAssetSources::isUseAssetBundleForEditor || !manager_ || !manager_->Catalogue) {
     if (done) done();
     return;
   }

@@ -26,7 +26,6 @@ class TMBControllerKakao : public TMBSubscriber {
   static std::vector<std::string> StartUpBundles(const std::vector<std::string>& catalogueNames, bool sfx,
                                                  bool bgm);
 
-  bool loadsFromBundles = false;
   bool effectSoundOn = true;
   bool bgmOn = true;
   float waitTime = 5;

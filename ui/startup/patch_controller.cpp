@@ -1,31 +1,109 @@
 #include "ui/startup/patch_controller.h"
 
+#include "core/asset_sources.h"
 #include "core/event_router.h"
 #include "core/ok_procedure.h"
 #include "core/text.h"
+#include "data/tables/meta_data_binder.h"
 #include "engine/application.h"
 #include "engine/bundles/asset_bundle.h"
 #include "engine/log.h"
+#include "engine/routine.h"
+#include "engine/runtime.h"
+#include "engine/tasks.h"
+#include "engine/web_request.h"
+#include "net/datacheck.tmb.h"
 #include "net/front/network_service.h"
+#include "platform/analytics.h"
 #include "ui/startup/asset_bundle_manager.h"
 
 namespace tmb {
+
+namespace {
+
+// The version files are a few bytes; anything larger is not one.
+constexpr size_t kMaxVersionFileBytes = 64u << 10;
+constexpr double kVersionFileTimeoutSeconds = 10;
+
+void FirstTime(const char* name) {
+  if (platform::Analytics* sdk = platform::Analytics::Instance()) sdk->FirstTimeExperience(name);
+}
+
+// The item table's pre-parse reads one file a frame.
+engine::Routine StepItems(TMBGlobalItemMetaData::PrepareRoutine routine) {
+  while (routine.Step()) co_await engine::WaitNextFrame{};
+}
+
+}  // namespace
 
 std::string& TMBControllerVersionCheck::maintenanceText() {
   static std::string text;
   return text;
 }
 
+std::shared_ptr<engine::CertificateHandler>& TMBControllerVersionCheck::fileTrust() {
+  static std::shared_ptr<engine::CertificateHandler> trust;
+  return trust;
+}
+
 TMBControllerVersionCheck::TMBControllerVersionCheck(TMBGlobalEventRouter* router) : router_(router) {
   if (router_) router_->evt_IntroAnimStarted.Register({this, &TMBControllerVersionCheck::CheckVersion});
 }
 TMBControllerVersionCheck::~TMBControllerVersionCheck() {
+  *alive_ = false;
   if (router_) router_->evt_IntroAnimStarted.UnRegister({this, &TMBControllerVersionCheck::CheckVersion});
 }
 void TMBControllerVersionCheck::CheckVersion() {
   _version.clear();
   _serviceState.clear();
   if (router_) router_->evt_VersionCheckCompleted.Fire();
+}
+
+void TMBControllerVersionCheck::Fetch(const std::string& url, std::string* into, const char* failure,
+                                      StepDone done) {
+  auto fail = [into, failure, done](const std::string& why) {
+    into->clear();
+    const std::string message = std::string(failure) + why;
+    engine::Log::Error(message);
+    if (done) done(message);
+  };
+  // The files' hosts come from the settings; only verified HTTPS is fetched.
+  if (url.rfind("https://", 0) != 0) {
+    fail("not an https address: " + url);
+    return;
+  }
+  auto request = engine::WebRequest::Create(url, "GET");
+  request->SetTimeoutSeconds(kVersionFileTimeoutSeconds);
+  request->SetMaxResponseBytes(kMaxVersionFileBytes);
+  if (fileTrust()) request->SetCertificateHandler(fileTrust());
+  std::weak_ptr<bool> alive = alive_;
+  request->OnCompleted([alive, into, fail, done](engine::WebRequest& r) {
+    if (alive.expired()) return;
+    if (!r.succeeded()) {
+      fail(r.error());
+      return;
+    }
+    *into = r.text();
+    if (done) done({});
+  });
+  request->Send();
+}
+
+void TMBControllerVersionCheck::LoadAppVersion1(StepDone done) {
+  Fetch(TMBVersion::versionFileURL1(), &_version,
+        "[TMBException] Failed to load version : ", std::move(done));
+}
+void TMBControllerVersionCheck::LoadAppVersion2(StepDone done) {
+  Fetch(TMBVersion::versionFileURL2(), &_version,
+        "[TMBException] Failed to load version : ", std::move(done));
+}
+void TMBControllerVersionCheck::LoadServerState1(StepDone done) {
+  Fetch(TMBVersion::serviceStateFileURL1(), &_serviceState,
+        "[TMBException] Failed to load server state : ", std::move(done));
+}
+void TMBControllerVersionCheck::LoadServerState2(StepDone done) {
+  Fetch(TMBVersion::serviceStateFileURL2(), &_serviceState,
+        "[TMBException] Failed to load server state : ", std::move(done));
 }
 
 TMBControllerPatch::TMBControllerPatch(TMBGlobalEventRouter* router, AssetBundleManager* manager)
@@ -39,6 +117,7 @@ TMBControllerPatch::TMBControllerPatch(TMBGlobalEventRouter* router, AssetBundle
 }
 
 TMBControllerPatch::~TMBControllerPatch() {
+  *alive_ = false;
   ReleaseTitle();
   if (router_) {
     router_->evt_VersionCheckCompleted.UnRegister(
@@ -50,14 +129,22 @@ TMBControllerPatch::~TMBControllerPatch() {
 
 void TMBControllerPatch::Evt_VersionCheckCompleted_Hadler() {
   versionCheckCompleted = true;
-  if (prepareQuestDocument) prepareQuestDocument();
-  if (loadsFromBundles) return;
-  if (service && !introAnimCompleted && httpsWithoutKakao) {
+  if (TMBAssetSources::isUseAssetBundleForEditor) return;
+  // HTTPS without the social log-in connects at once: its log-in waits for the title instead, so that
+  // the patch and the connection run while the title still plays.
+  if (service && !introAnimCompleted && service->UsesNonKakaoHttps()) {
     waitingForTitle = service;
     service->HoldIntroLogin(true);
   }
   if (service) service->PrepareReady();
   if (prepareIntroTransition) prepareIntroTransition();
+  // The message classes' first use sets them up; done here off the main thread, it costs the log-in
+  // nothing.
+  engine::RunTask([] { (void)M_ReqCheckData::CreateBuilder().Build(); });
+  if (prepareQuestDocument) prepareQuestDocument();
+  if (engine::Runtime* rt = engine::Runtime::Current())
+    rt->StartRoutine(StepItems(TMBMetaDataBinder::instance().itemMetaData().PrepareItems()), nullptr,
+                     "PrepareItems");
 }
 
 void TMBControllerPatch::Evt_IntroAnimCompleted_Handler() {
@@ -96,7 +183,7 @@ void TMBControllerPatch::Update() {
 }
 
 void TMBControllerPatch::Initialize() {
-  if (!loadsFromBundles) {
+  if (!TMBAssetSources::isUseAssetBundleForEditor) {
     patchCompleted = true;
     return;
   }
@@ -107,14 +194,18 @@ void TMBControllerPatch::Initialize() {
   panel_.bar = 0;
   panel_.percent = "0%";
   panel_.description = TMBLocalization::Get("@Patch_Initialize");
-  manager_->ReadyToStart([this] { OnReady(); });
+  std::weak_ptr<bool> alive = alive_;
+  manager_->ReadyToStart([this, alive] {
+    if (!alive.expired()) OnReady();
+  });
 }
 
 void TMBControllerPatch::FailPopup(const char* key) {
   if (!router_) return;
   // The popup's only answer quits: the patch cannot go on.
-  auto quitGame = std::make_shared<TMBUIOKProcedure>([this] {
-    if (quit)
+  std::weak_ptr<bool> alive = alive_;
+  auto quitGame = std::make_shared<TMBUIOKProcedure>([this, alive] {
+    if (!alive.expired() && quit)
       quit();
     else
       engine::Application::Quit();
@@ -151,6 +242,7 @@ void TMBControllerPatch::CachingTest() {
 }
 
 void TMBControllerPatch::StartDownload() {
+  FirstTime("patchStarted");
   totalCount = static_cast<int64_t>(downloadBundles_.size());
   panel_.barVisible = true;
   _download();
@@ -160,7 +252,10 @@ void TMBControllerPatch::_download() {
   if (downloadBundles_.empty()) return;
   const std::string name = downloadBundles_.front();
   downloadBundles_.erase(downloadBundles_.begin());
-  manager_->LoadBundleAsync(name, [this, name] { onDownload(name); });
+  std::weak_ptr<bool> alive = alive_;
+  manager_->LoadBundleAsync(name, [this, alive, name] {
+    if (!alive.expired()) onDownload(name);
+  });
 }
 
 void TMBControllerPatch::onDownload(const std::string& name) {
@@ -193,8 +288,35 @@ void TMBControllerPatch::UnloadAllBundles() {
   patchCompleted = true;
 }
 
+void TMBControllerPatch::LoadAllBundles() {
+  if (manager_->Catalogue)
+    loadBundles_.insert(loadBundles_.end(), manager_->Catalogue->names.begin(),
+                        manager_->Catalogue->names.end());
+  LoadNextBundle();
+}
+
+void TMBControllerPatch::LoadNextBundle() {
+  if (loadBundles_.empty()) {
+    patchCompleted = true;
+    return;
+  }
+  const std::string name = loadBundles_.front();
+  loadBundles_.erase(loadBundles_.begin());
+  std::weak_ptr<bool> alive = alive_;
+  const bool ready = manager_->IsReady();
+  manager_->LoadBundleAsync(name, [this, alive] {
+    if (!alive.expired()) LoadNextBundle();
+  });
+  // A manager that cannot load calls nothing back: the rest cannot load either.
+  if (!ready) {
+    loadBundles_.clear();
+    patchCompleted = true;
+  }
+}
+
 void TMBControllerPatch::FirePatchComplete() {
   panel_.visible = false;
+  FirstTime("patchCompleted");
   if (router_) router_->evt_PatchCompleted.Fire();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/asset_sources.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/scene_info.h"
@@ -160,8 +161,6 @@ const TMBSeamRegistration kLoadingSceneSeams[] = {
      TMBSeamIsSet(&TMBControllerLoadingScene::seams,
                   &TMBControllerLoadingScene::Seams::stopCatCollectionPrep),
      "the cat-collection window is not built yet"},
-    {"TMBControllerLoadingScene.useAssetBundles",
-     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::useAssetBundles)},
 };
 }  // namespace
 
@@ -355,8 +354,7 @@ engine::Routine TMBControllerLoadingScene::OpenCinematic() {
   auto strength = StrengthMaterial();
   float elapsed = 0;
   SetStrength(strength, 0);
-  const bool bundles = seams().useAssetBundles && seams().useAssetBundles();
-  if (!bundles && !pendingMain_ && intro) {
+  if (!TMBAssetSources::isUseAssetBundleForEditor && !pendingMain_ && intro) {
     // Loaded while the cinematic closes, activated once it covers the screen.
     pendingMain_ = runtime().scenes().LoadSceneAsync(MainSceneName(), engine::LoadSceneMode::kSingle);
     if (pendingMain_) {

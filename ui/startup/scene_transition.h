@@ -51,7 +51,6 @@ class TMBControllerLoadingScene : public engine::ComponentOf<TMBControllerLoadin
     std::function<void(engine::SceneObject* screen)> stopLoadingScreen;
     std::function<void()> startCatCollectionPrep;  // first page of the cat-collection window
     std::function<void()> stopCatCollectionPrep;
-    std::function<bool()> useAssetBundles;  // the object factory loads from bundles
   };
   static Seams& seams();
 

@@ -65,7 +65,6 @@ TMBControllerLoading* TMBStartupRoad::loading() const {
 void TMBStartupRoad::Update(double now, double gameTime) {
   patch_->Update();
   login_->Update(gameTime);
-  AssetBundleManager::Instance().Update();
   if (introHandler_) introHandler_->Update(now);
 }
 

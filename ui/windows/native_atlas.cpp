@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/asset_sources.h"
 #include "engine/bundles/asset_bundle.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -14,11 +15,6 @@ using engine::Vector2;
 std::optional<std::map<std::string, TMBNativeAtlas::Atlas>>& TMBNativeAtlas::atlases() {
   static std::optional<std::map<std::string, Atlas>> table;
   return table;
-}
-
-bool& TMBNativeAtlas::UseAssetBundles() {
-  static bool use = false;
-  return use;
 }
 
 namespace {
@@ -143,7 +139,7 @@ std::shared_ptr<engine::Sprite> TMBNativeAtlas::CreateSprite(const std::string& 
 
 std::shared_ptr<engine::Sprite> TMBNativeAtlas::CreateIcon(const std::string& atlas,
                                                            const std::string& name) {
-  if (UseAssetBundles() || atlas.empty()) return nullptr;
+  if (TMBAssetSources::isUseAssetBundleForEditor || atlas.empty()) return nullptr;
   return CreateSprite("UI/Atlas/Icon/" + atlas, name, false);
 }
 

@@ -74,8 +74,6 @@ class TMBNativeAtlas {
   static void ApplyOriginalFixedSpritePadding(engine::ui::Image* image, const std::string& atlasPath,
                                               const std::string& name);
 
-  // Whether assets come from bundles (then icons are never cut from the built-in atlases).
-  static bool& UseAssetBundles();
   static bool CatalogLoaded() { return atlases().has_value(); }
   static Atlas* FindAtlas(const std::string& path);
   static void ResetForTesting() { atlases().reset(); }

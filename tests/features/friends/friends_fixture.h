@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/asset_sources.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/ok_procedure.h"
@@ -103,7 +104,7 @@ class FriendsWorld : public PlayerState {
     TMBMetaDataBinder::instance().levelTableMetaData().Load();
     TMBKilnUI::ResetForTesting();
     TMBNativeAtlas::ResetForTesting();
-    TMBNativeAtlas::UseAssetBundles() = false;
+    TMBAssetSources::isUseAssetBundleForEditor = false;
     platform::SocialSdk::ForgetInstanceForTesting();
     RegisterWindowComponents();
     engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");

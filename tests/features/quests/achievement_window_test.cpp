@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 
+#include "core/asset_sources.h"
 #include "core/date_time.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -258,7 +259,7 @@ class WeeklyRewardWindowTest : public AchievementWindowTest {
     AchievementWindowTest::SetUp();
     engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
     TMBNativeAtlas::ResetForTesting();
-    TMBNativeAtlas::UseAssetBundles() = false;
+    TMBAssetSources::isUseAssetBundleForEditor = false;
     InstallQuestScreens();
   }
   void TearDown() override {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/asset_sources.h"
 #include "core/event_router.h"
 #include "core/ok_procedure.h"
 #include "engine/application.h"
@@ -76,11 +77,13 @@ class PatchFixture : public ::testing::Test, public TMBSubscriber {
     engine::Application::SetInternetReachability(engine::Reachability::kViaLocalArea);
     ApplicationConfig::PackagedDataFolder() = dir / "packaged";
     AssetBundleManager::ResetForTesting();
+    TMBAssetSources::isUseAssetBundleForEditor = true;
     router.evt_PatchCompleted.Register({this, &PatchFixture::OnPatched});
     router.evt_NotifyPopupShow.Register({this, &PatchFixture::OnPopup});
     router.evt_RequestAskPatch.Register({this, &PatchFixture::OnAsk});
   }
   void TearDown() override {
+    TMBAssetSources::isUseAssetBundleForEditor = false;
     AssetBundleManager::ResetForTesting();
     engine::AssetBundle::UnloadAll(true);
     std::filesystem::remove_all(dir);
@@ -150,7 +153,6 @@ TEST_F(PatchFixture, FetchesEveryUncachedBundleThenCompletes) {
   manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
   TMBControllerVersionCheck check(&router);
   TMBControllerPatch patch(&router, &manager);
-  patch.loadsFromBundles = true;
   std::vector<std::string> percents;
   patch.onPanelChanged = [&](const TMBPatchPanel& p) { percents.push_back(p.percent); };
   RunPatch(patch);
@@ -170,7 +172,6 @@ TEST_F(PatchFixture, FetchesEveryUncachedBundleThenCompletes) {
   again.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
   engine::Application::SetInternetReachability(engine::Reachability::kViaCarrier);
   TMBControllerPatch second(&router, &again);
-  second.loadsFromBundles = true;
   patched = 0;
   RunPatch(second);
   EXPECT_EQ(patched, 1);
@@ -191,9 +192,7 @@ TEST_F(PatchFixture, LogInPreloadsTheStartUpBundlesThenConnects) {
   manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
   TMBControllerVersionCheck check(&router);
   TMBControllerPatch patch(&router, &manager);
-  patch.loadsFromBundles = true;
   TMBControllerKakao login(&router, &manager);
-  login.loadsFromBundles = true;
   int connects = 0;
   login.connect = [&] { ++connects; };
   RunPatch(patch);
@@ -220,7 +219,6 @@ TEST_F(PatchFixture, BundleWithTheWrongCrcStopsThePatchAndIsNotCached) {
   manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
   TMBControllerVersionCheck check(&router);
   TMBControllerPatch patch(&router, &manager);
-  patch.loadsFromBundles = true;
   RunPatch(patch);
   EXPECT_EQ(patched, 0);
   EXPECT_EQ(popups, std::vector<std::string>{"@Patch_FailedToDownload"});
@@ -241,7 +239,6 @@ TEST_F(PatchFixture, PlainHttpContentAddressIsRefused) {
   auto& manager = AssetBundleManager::Instance();
   TMBControllerVersionCheck check(&router);
   TMBControllerPatch patch(&router, &manager);
-  patch.loadsFromBundles = true;
   RunPatch(patch);
   EXPECT_EQ(patched, 0);
   EXPECT_EQ(popups, std::vector<std::string>{"@Patch_FailedToInitialize"});
@@ -259,7 +256,6 @@ TEST_F(PatchFixture, OffWifiTheDownloadWaitsForTheAnswer) {
   manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
   TMBControllerVersionCheck check(&router);
   TMBControllerPatch patch(&router, &manager);
-  patch.loadsFromBundles = true;
   int quits = 0;
   patch.quit = [&] { ++quits; };
   router.evt_IntroAnimStarted.Fire();
@@ -283,6 +279,7 @@ TEST_F(PatchFixture, OffWifiTheDownloadWaitsForTheAnswer) {
 }
 
 TEST_F(PatchFixture, WithoutBundlesThePatchCompletesAfterTheTitle) {
+  TMBAssetSources::isUseAssetBundleForEditor = false;
   TMBControllerVersionCheck check(&router);
   TMBControllerPatch patch(&router, &AssetBundleManager::Instance());
   router.evt_IntroAnimStarted.Fire();

@@ -154,8 +154,9 @@ TEST_F(Atlas, IconsComeFromIconAtlasesUnlessBundlesServe) {
   ASSERT_TRUE(TMBNativeAtlas::ReadResourceIcons("TMB_Item"));
   EXPECT_NE(TMBNativeAtlas::ReadResourceIcons("TMB_Item")("cat"), nullptr);
   EXPECT_FALSE(TMBNativeAtlas::ReadResourceIcons("Missing"));
-  TMBNativeAtlas::UseAssetBundles() = true;
+  TMBAssetSources::isUseAssetBundleForEditor = true;
   EXPECT_EQ(TMBNativeAtlas::CreateIcon("TMB_Item", "cat"), nullptr);
+  TMBAssetSources::isUseAssetBundleForEditor = false;
 }
 
 TEST_F(Atlas, TrimmedSpritesArePlacedWhereTheUntrimmedPictureStands) {

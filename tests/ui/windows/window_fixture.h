@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/asset_sources.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/text.h"
@@ -41,7 +42,7 @@ class WindowTest : public ::testing::Test {
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBKilnUI::ResetForTesting();
     TMBNativeAtlas::ResetForTesting();
-    TMBNativeAtlas::UseAssetBundles() = false;
+    TMBAssetSources::isUseAssetBundleForEditor = false;
     TMBSeamRegistry::Clear("TMBWindowServices.");
     TMBLocalization::Clear();
     RegisterWindowComponents();
