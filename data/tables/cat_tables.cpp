@@ -139,6 +139,7 @@ const TMBCatFreeActData* TMBGlobalCatFreeActMetaData::ChooseAct(int32_t state,
 
 void TMBGlobalCatHobbyMetaData::Load() {
   TMBLoadTableRows("CatOrderTable.xml", "Element", [this](const pugi::xml_node& element) {
+    TMBRowKey(element, "id");
     auto row = std::make_unique<TMBCatOrderMetaData>();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
       const TMBColumnName n(a.name());
@@ -218,6 +219,7 @@ void TMBCatLinesMetaData::AddLines(std::string lineName, std::string text) {
 
 void TMBGlobalCatLinesMetaData::Load() {
   TMBLoadTableRows("CatLines.xml", "Element", [this](const pugi::xml_node& element) {
+    TMBRowKey(element, "ID");
     auto row = std::make_unique<TMBCatLinesMetaData>();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
       const TMBColumnName n(a.name());

@@ -66,6 +66,12 @@ TMBRowPtr<TMBItemMetaDataBase> NewItemRow(ItemType kind, TMBRowArena* arena) {
   }
 }
 
+// No item is keyed 0: a row without its ID would be filed under it, so it is refused as a duplicate
+// key is.
+void RefuseUnkeyed(int32_t id) {
+  if (TMBItemMetaDataBase::InvalidItem(id)) throw TMBTableError("row without its key \"ID\" (or keyed 0)");
+}
+
 }  // namespace
 
 std::unique_ptr<TMBItemMetaDataBase> TMBGlobalItemMetaData::CreateItemData(ItemType kind,
@@ -110,6 +116,7 @@ void TMBGlobalItemMetaData::LoadData(int kind) {
         dictionary.Reserve(dictionary.size() + slot->rows->size());
         for (auto& row : *slot->rows) {
           const int32_t id = row->itemId;
+          RefuseUnkeyed(id);
           dictionary.Add(id, std::move(row));
           ++added;
         }
@@ -125,6 +132,7 @@ void TMBGlobalItemMetaData::LoadData(int kind) {
       if (!row) return;
       row->FillData(element);
       const int32_t id = row->itemId;
+      RefuseUnkeyed(id);
       dictionary.Add(id, std::move(row));
       ++added;
     };

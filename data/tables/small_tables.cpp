@@ -73,7 +73,7 @@ const std::string& TMBGlobalConstTableMetaData::GetConstantString(std::string_vi
 void TMBGlobalLevelTableMetaData::Load() {
   TMBLoadTableRows("LevelTable.xml", "Element", [this](const pugi::xml_node& e) {
     auto row = std::make_unique<TMBLevelData>();
-    row->level = GetInt(e, "level");
+    row->level = TMBXmlValueGetter::GetInt32(TMBRowKey(e, "level"));
     row->exp = GetInt(e, "exp");
     row->rewardGameMoney = GetInt(e, "reward_gamemoney");
     row->rewardCash = GetInt(e, "reward_cash");
@@ -86,7 +86,7 @@ void TMBGlobalLevelTableMetaData::Load() {
 void TMBGlobalRoomTableMetaData::Load() {
   TMBLoadTableRows("RoomTable.xml", "Element", [this](const pugi::xml_node& e) {
     auto row = std::make_unique<TMBRoomTable>();
-    row->room_floor = GetInt(e, "room_floor");
+    row->room_floor = TMBXmlValueGetter::GetInt32(TMBRowKey(e, "room_floor"));
     row->limit_level = GetInt(e, "limit_level");
     row->limit_deco_point = GetInt(e, "limit_deco_point");
     row->unlock_price = GetInt(e, "unlock_price");
@@ -105,7 +105,7 @@ void TMBGlobalRoomTableMetaData::Load() {
 void TMBGlobalEventTableMetaData::Load() {
   TMBLoadTableRows("EventTable.xml", "Element", [this](const pugi::xml_node& e) {
     auto row = std::make_unique<TMBEventTable>();
-    row->id = GetInt(e, "event_id");
+    row->id = TMBXmlValueGetter::GetInt32(TMBRowKey(e, "event_id"));
     row->money = GetInt(e, "money");
     row->cash = GetInt(e, "cash");
     row->name = GetText(e, "name");
@@ -182,7 +182,7 @@ TMBConcertRewardTable::rewardType TMBConcertRewardTable::ParseRewardType(std::st
 void TMBGlobalConcertRewardTableMetaData::Load() {
   TMBLoadTableRows("ConcertRewardTable.xml", "Element", [this](const pugi::xml_node& e) {
     auto row = std::make_unique<TMBConcertRewardTable>();
-    row->concert_reward_id = GetInt(e, "concert_reward_id");
+    row->concert_reward_id = TMBXmlValueGetter::GetInt32(TMBRowKey(e, "concert_reward_id"));
     row->reward_type = TMBConcertRewardTable::ParseRewardType(GetText(e, "reward_type"));
     row->itemId = GetInt(e, "itemid");
     row->name = GetText(e, "name");
@@ -231,6 +231,7 @@ const TMBPigCatGenMetaData* TMBGlobalPigCatMetaData::Find(int32_t itemId) const 
 void TMBGlobalPassiveSkillMetaData::Load() {
   TMBLoadTableRows("PassiveSkillTable.xml", "Element", [this](const pugi::xml_node& e) {
     auto row = std::make_unique<TMBPassiveSkillMetaData>();
+    TMBRowKey(e, "id");
     for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
       const TMBColumnName n(a.name());
       if (n == "id")

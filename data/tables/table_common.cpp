@@ -480,6 +480,12 @@ bool TMBReadTableFile(const std::string& path, TMBTableText& text) {
   return true;
 }
 
+pugi::xml_attribute TMBRowKey(const pugi::xml_node& row, const char* name) {
+  pugi::xml_attribute a = row.attribute(name);
+  if (!a) throw TMBTableError(std::string("row without its key \"") + name + "\"");
+  return a;
+}
+
 void TMBReportTableFailure(std::string_view fileName, size_t row, std::string_view reason, size_t rowsKept) {
   std::string message = "data table ";
   message += fileName;

@@ -343,6 +343,10 @@ bool TMBReadTableFile(const std::string& path, std::string& text);
 bool TMBReadTableFile(const std::string& path, TMBTableText& text);
 bool TMBTableFileExists(const std::string& path);
 
+// The attribute that keys a row of a dictionary: a row without it would be filed under the key's
+// default, so it is refused (TMBTableError, with the attribute's name) as a duplicate key is.
+pugi::xml_attribute TMBRowKey(const pugi::xml_node& row, const char* name);
+
 // Logs a loading failure for developers; the player is told nothing.
 void TMBReportTableFailure(std::string_view fileName, size_t row, std::string_view reason, size_t rowsKept);
 

@@ -151,6 +151,23 @@ TEST_F(ItemTable, InvalidUtf8InAValueStopsTheFileAtItsRow) {
   EXPECT_TRUE(log_.Contains("Cat.xml: row 2: invalid UTF-8 in attribute \"name\""));
 }
 
+// An item row without its ID would be filed as item 0: it is refused as a repeated ID is, whether
+// the file was pre-parsed or not.
+TEST_F(ItemTable, ARowWithoutItsIdStopsTheFileAtItsRow) {
+  for (bool prepare : {false, true}) {
+    SCOPED_TRACE(prepare);
+    WriteRows("Decoration.xml", R"(<Element ID="5000001"/><Element name="lost"/><Element ID="5000003"/>)");
+    log_.sink().Clear();
+    TMBGlobalItemMetaData table;
+    if (prepare) RunPrepare(table);
+    table.Load();
+    EXPECT_NE(table.GetDecorationData(5000001), nullptr);
+    EXPECT_EQ(table.GetData(0), nullptr);
+    EXPECT_EQ(table.GetDecorationData(5000003), nullptr);
+    EXPECT_TRUE(log_.Contains("Decoration.xml: row 2: row without its key \"ID\""));
+  }
+}
+
 TEST_F(ItemTable, NewCatFlagClearsOnceTheDetailsWereSeen) {
   engine::Settings::InstallGame(std::make_unique<engine::Settings>(folder() / "settings.json"));
   WriteRows("Cat.xml", R"(<Element ID="7" new="1"/>)");

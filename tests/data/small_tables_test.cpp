@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "table_test_util.h"
 
 namespace tmb {
@@ -71,8 +74,48 @@ TEST_F(SmallTables, LevelsRoomsAndEvents) {
   EXPECT_EQ(friendly.GetFriendlyData(10), nullptr);
 }
 
+// A row of a keyed table without its key is refused with the reason, as a repeated key is: it would
+// otherwise be filed under key 0 (a level 0 made, the level it was meant to be missing).
+TEST_F(SmallTables, RowsWithoutTheirKeyAreRefused) {
+  TMBGlobalLevelTableMetaData levels;
+  TMBGlobalRoomTableMetaData rooms;
+  TMBGlobalEventTableMetaData events;
+  TMBGlobalConcertRewardTableMetaData rewards;
+  struct Case {
+    const char* file;
+    const char* rows;
+    const char* key;
+    std::function<void()> load;
+    std::function<bool()> onlyTheFirstRow;
+  };
+  const Case cases[] = {
+      {"LevelTable.xml", R"(<Element level="4" exp="0"/><Element lev="5" exp="100"/><Element level="6"/>)",
+       "level", [&] { levels.Load(); },
+       [&] {
+         return levels.GetLevelTable(0) == nullptr && levels.GetLevelTable(4) && !levels.GetLevelTable(6);
+       }},
+      {"RoomTable.xml", R"(<Element room_floor="1"/><Element cash="3"/>)", "room_floor",
+       [&] { rooms.Load(); },
+       [&] { return rooms.GetRoomTable(0) == nullptr && rooms.GetMaxRoomFloor() == 1; }},
+      {"EventTable.xml", R"(<Element event_id="1"/><Element money="200"/>)", "event_id",
+       [&] { events.Load(); }, [&] { return events.Get(0) == nullptr && events.Get(1); }},
+      {"ConcertRewardTable.xml", R"(<Element concert_reward_id="7"/><Element cnt="2"/>)", "concert_reward_id",
+       [&] { rewards.Load(); },
+       [&] { return rewards.GetRewardTable(0) == nullptr && rewards.GetRewardTable(7); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteRows(c.file, c.rows);
+    log_.sink().Clear();
+    c.load();
+    EXPECT_TRUE(c.onlyTheFirstRow()) << "the rows before it stay";
+    EXPECT_TRUE(log_.Contains(std::string("row without its key \"") + c.key + "\""));
+  }
+}
+
 TEST_F(SmallTables, BistroMenusSortOnlyAfterACompleteRead) {
-  WriteRows("BistroMenuTable.xml", R"(<Element menu_id="30" cash="5"/><Element menu_id="10" starter_pack="2"/>
+  WriteRows("BistroMenuTable.xml",
+            R"(<Element menu_id="30" cash="5"/><Element menu_id="10" starter_pack="2"/>
     <Element menu_id="20" end_time="2027-01-15 11:59:59"/><Element menu_id="40" end_time="2027-01-15 12:00:00" period="3600"/>)");
   TMBGlobalBistroMenuMetaData menus;
   menus.Load();
