@@ -7,10 +7,12 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <functional>
 
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
@@ -25,6 +27,7 @@
 #include "net/echo.tmb.h"
 #include "net/https/codec.h"
 #include "net/login.tmb.h"
+#include "protocol/message_table.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "tools/loopback_https/https_server.h"
 
@@ -56,20 +59,26 @@ void PutVarint(std::vector<uint8_t>& out, int32_t v) {
   out.push_back(static_cast<uint8_t>(u));
 }
 
-// Reads a varint from [p, end); false when incomplete.
-bool GetVarint(const uint8_t*& p, const uint8_t* end, int32_t& v) {
+enum class VarintRead { kComplete, kIncomplete, kMalformed };
+
+// Reads a varint from [p, end). One of more than ten bytes is malformed: the caller drops the client.
+VarintRead GetVarint(const uint8_t*& p, const uint8_t* end, int32_t& v) {
   uint64_t r = 0;
   for (int i = 0; i < 10; ++i) {
-    if (p >= end) return false;
+    if (p >= end) return VarintRead::kIncomplete;
     uint8_t b = *p++;
     r |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
     if (b < 0x80) {
       v = static_cast<int32_t>(r);
-      return true;
+      return VarintRead::kComplete;
     }
   }
-  throw std::runtime_error("malformed varint from client");
+  return VarintRead::kMalformed;
 }
+
+// The largest request body taken: a larger HTTPS body is answered 413, a larger TCP frame drops its
+// client.
+constexpr uint32_t kRequestBodyLimit = 1 << 20;
 
 struct TcpClient {
   tcp::socket socket;
@@ -174,6 +183,8 @@ struct GameServer::Impl {
     Json payload;
   };
   std::vector<Event> events;
+  // One per open realtime channel: called under `mutex` once an event is pushed.
+  std::vector<const std::function<void()>*> realtimeWakes;
 
   GameHandler HandlerFor(int32_t id) {
     std::lock_guard lock(mutex);
@@ -250,8 +261,17 @@ struct GameServer::Impl {
         const uint8_t* p = buffer.data();
         const uint8_t* end = p + buffer.size();
         int32_t id = 0, size = 0;
-        if (!GetVarint(p, end, id) || !GetVarint(p, end, size)) break;
-        if (size < 0 || end - p < size) break;
+        VarintRead read = GetVarint(p, end, id);
+        if (read == VarintRead::kComplete) read = GetVarint(p, end, size);
+        if (read == VarintRead::kMalformed ||
+            (read == VarintRead::kComplete &&
+             (size < 0 || static_cast<uint32_t>(size) > kRequestBodyLimit))) {
+          // A frame no client of the game sends: this client goes, the server goes on.
+          std::fprintf(stderr, "loopback game server: malformed frame from a TCP client; dropped\n");
+          c->socket.shutdown(tcp::socket::shutdown_both, ec);
+          return;
+        }
+        if (read == VarintRead::kIncomplete || end - p < size) break;
         GameRequest r{"tcp", id, std::vector<uint8_t>(p, p + size), ""};
         buffer.erase(buffer.begin(), buffer.begin() + ((p - buffer.data()) + size));
         Record(r);
@@ -302,8 +322,20 @@ struct GameServer::Impl {
       httpsAcceptor->accept(sock, ec);
       if (ec || stopping) return;
       Track(sock.native_handle());
-      auto s = std::make_shared<tcp::socket>(std::move(sock));
-      Spawn([this, s] { HttpsSession(std::move(*s)); });
+      // Each session runs on an io_context of its own, which its realtime channel runs.
+      const int fd = sock.release(ec);
+      if (ec) continue;
+      Spawn([this, fd] {
+        asio::io_context sessionIo;
+        boost::system::error_code assigned;
+        tcp::socket own(sessionIo);
+        own.assign(tcp::v4(), fd, assigned);
+        if (assigned) {
+          ::close(fd);
+          return;
+        }
+        HttpsSession(std::move(own), sessionIo);
+      });
     }
   }
 
@@ -371,6 +403,8 @@ struct GameServer::Impl {
         !env.contains("payload") || !env["payload"].is_object())
       return bad(400, "invalid envelope");
     const std::string type = env["type"];
+    // Only requests go to the server: a reply or a notification sent as one is refused.
+    if (MessageKindOf(type) != MessageKind::kRequest) return bad(400, "not a request");
     std::vector<uint8_t> bytes;
     int32_t id = 0;
     try {
@@ -426,20 +460,40 @@ struct GameServer::Impl {
     return Text(200, out.dump(), req.version(), req.keep_alive());
   }
 
-  void HttpsSession(tcp::socket sock) {
+  void HttpsSession(tcp::socket sock, asio::io_context& sessionIo) {
     beast::ssl_stream<tcp::socket> stream(std::move(sock), *ssl);
     boost::system::error_code ec;
     stream.handshake(asio::ssl::stream_base::server, ec);
     if (ec) return;
+    // A request that is not taken is answered and the connection ends; what the client still sends
+    // of it is read first (to a bound), so that closing on unread bytes does not reset the
+    // connection before the client has read the answer.
+    auto refuse = [&](int status, const char* what) {
+      http::response<http::string_body> res = Text(status, Json{{"error", what}}.dump(), 11, false);
+      http::write(stream, res, ec);
+      if (ec) return;
+      char scratch[16384];
+      for (size_t drained = 0; drained < 16 * kRequestBodyLimit;) {
+        drained += stream.read_some(asio::buffer(scratch), ec);
+        if (ec) return;
+      }
+    };
     beast::flat_buffer buffer;
     while (!stopping) {
-      http::request<http::string_body> req;
-      http::read(stream, buffer, req, ec);
+      http::request_parser<http::string_body> parser;
+      parser.body_limit(kRequestBodyLimit);
+      http::read(stream, buffer, parser, ec);
+      if (ec == http::error::body_limit) return refuse(413, "body too large");
+      if (ec == http::error::header_limit) return refuse(431, "header too large");
+      if (ec == http::error::end_of_stream || ec == http::error::partial_message) return;
+      if (ec.category() == http::make_error_code(http::error::bad_method).category())
+        return refuse(400, "malformed request");
       if (ec) return;
+      http::request<http::string_body> req = parser.release();
       std::string target(req.target());
       std::string path = target.substr(0, target.find('?'));
       if (websocket::is_upgrade(req) && path == "/api/v1/realtime") {
-        Realtime(std::move(stream), req);
+        Realtime(std::move(stream), req, sessionIo);
         return;
       }
       http::response<http::string_body> res;
@@ -457,7 +511,11 @@ struct GameServer::Impl {
     }
   }
 
-  void Realtime(beast::ssl_stream<tcp::socket> stream, const http::request<http::string_body>& req) {
+  // The realtime channel: events pushed as they come, while a read stays pending all along, so that
+  // a close frame from the client is answered as RFC 6455 asks (the stream sends the answering close
+  // itself) and the client's close waits for nothing.
+  void Realtime(beast::ssl_stream<tcp::socket> stream, const http::request<http::string_body>& req,
+                asio::io_context& sessionIo) {
     std::string target(req.target());
     int64_t after = 0;
     auto q = target.find("after=");
@@ -473,24 +531,74 @@ struct GameServer::Impl {
     ws.accept(req, ec);
     if (ec) return;
     ws.text(true);
-    while (!stopping) {
-      std::vector<Event> pending;
+
+    bool ended = false, writing = false, closing = false;
+    beast::flat_buffer in;
+    std::deque<std::string> out;
+    asio::steady_timer poll(sessionIo);
+    std::function<void()> readNext, writeNext, pollNext;
+    auto end = [&] {
+      ended = true;
+      poll.cancel();
+    };
+    readNext = [&] {
+      ws.async_read(in, [&](boost::system::error_code e, size_t) {
+        if (e) return end();    // the client closed (answered already), went, or the server stops
+        in.consume(in.size());  // the client has nothing to say on this channel
+        readNext();
+      });
+    };
+    writeNext = [&] {
+      if (writing || out.empty() || ended || closing) return;
+      writing = true;
+      ws.async_write(asio::buffer(out.front()), [&](boost::system::error_code e, size_t) {
+        writing = false;
+        if (e) return end();
+        out.pop_front();
+        writeNext();
+      });
+    };
+    pollNext = [&] {
+      if (ended) return;
+      if (stopping && !closing && !writing) {
+        closing = true;
+        ws.async_close(websocket::close_code::going_away, [&](boost::system::error_code) { end(); });
+        return;
+      }
       {
-        std::unique_lock lock(mutex);
-        changed.wait_for(lock, std::chrono::milliseconds(50));
-        for (const auto& e : events)
-          if (e.sequence > after) pending.push_back(e);
+        std::lock_guard lock(mutex);
+        for (const auto& e : events) {
+          if (e.sequence <= after) continue;
+          Json envelope = {{"version", 1},
+                           {"sequence", std::to_string(e.sequence)},
+                           {"message", Json{{"type", e.type}, {"payload", e.payload}}}};
+          out.push_back(envelope.dump());
+          after = e.sequence;
+        }
       }
-      for (const auto& e : pending) {
-        Json envelope = {{"version", 1},
-                         {"sequence", std::to_string(e.sequence)},
-                         {"message", Json{{"type", e.type}, {"payload", e.payload}}}};
-        ws.write(asio::buffer(envelope.dump()), ec);
-        if (ec) return;
-        after = e.sequence;
-      }
+      writeNext();
+      // The wait ends on its own for the server's stop, or early by a push (see `wake`).
+      poll.expires_after(std::chrono::milliseconds(50));
+      poll.async_wait([&](boost::system::error_code) {
+        if (!ended) pollNext();
+      });
+    };
+    // A push ends the wait at once, on this channel's own thread. One posted after the run has
+    // ended is never called.
+    const std::function<void()> wake = [&] {
+      asio::post(sessionIo, [&] {
+        if (!ended) poll.cancel();
+      });
+    };
+    {
+      std::lock_guard lock(mutex);
+      realtimeWakes.push_back(&wake);
     }
-    ws.close(websocket::close_code::going_away, ec);
+    readNext();
+    pollNext();
+    sessionIo.run();
+    std::lock_guard lock(mutex);
+    std::erase(realtimeWakes, &wake);
   }
 };
 
@@ -571,6 +679,7 @@ void GameServer::Push(const GameFrame& frame) {
     }
     impl_->events.push_back(
         {seq, impl_->codec->MessageName(frame.id), impl_->codec->Decode(frame.id, frame.body)});
+    for (const auto* wake : impl_->realtimeWakes) (*wake)();
   }
   impl_->changed.notify_all();
   for (auto& c : clients) c->Write(FrameBytes(frame));

@@ -462,9 +462,19 @@ void SampleWorld::Install(GameServer& server) const {
   server.On(msgid::M_ReqGetData, [w](const GameRequest& r) {
     GameAnswer a;
     const auto req = r.As<M_ReqGetData>();
+    // Only a regular file of the data folder is sent, named by its plain name as the check list
+    // gives it; anything else (a path, a folder, a file that is not there) fails the whole request,
+    // as a server would.
     for (const auto& d : req->DataList()) {
-      // Only the file name is taken from the request: nothing outside the data folder is read.
-      std::ifstream in(w->dataFolder / std::filesystem::path(d->Filename()).filename(), std::ios::binary);
+      const std::filesystem::path name(d->Filename());
+      std::error_code ec;
+      const bool file = !name.empty() && name == name.filename() &&
+                        std::filesystem::is_regular_file(w->dataFolder / name, ec);
+      if (!file)
+        return Reply(*M_RpyGetData::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL_NO_DATA).Build());
+    }
+    for (const auto& d : req->DataList()) {
+      std::ifstream in(w->dataFolder / d->Filename(), std::ios::binary);
       const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       a.frames.push_back(
           GameFrame::Of(*M_NtfUpdateDataBegin::CreateBuilder().SetFilename(d->Filename()).Build()));
