@@ -184,6 +184,9 @@ void TearDownProcess() {
   CbtAccount::SetClientFactory({});
   CbtAccount::SetIntroReveal({});
   upd::ForestContent::Shutdown();
+  // The player's stored settings reach the disk as the app closes, as the phone's engine writes them;
+  // without this whatever was set since the last explicit save (seen marks among them) would be lost.
+  if (engine::Settings::HasGame()) engine::Settings::Game().Save();
   engine::Settings::InstallGame(nullptr);
 }
 

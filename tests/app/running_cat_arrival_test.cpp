@@ -105,39 +105,6 @@ bool DarkNow() {
   return d && d->IsEnabled();
 }
 
-// The client as a program of its own on the same device folder and the same local servers: its last
-// line and all it printed.
-std::vector<std::string> RunClientAgain(const LocalPeers& peers, const std::filesystem::path& data) {
-  const PeerAddresses& a = peers.Addresses();
-  const std::filesystem::path updatesCa = data / "restart-updates.pem",
-                              accountCa = data / "restart-account.pem";
-  std::ofstream(updatesCa) << a.updates_ca;
-  std::ofstream(accountCa) << a.account_ca;
-  const std::string command = std::string(TMB_TAMBLET) +
-                              " --resources " TMB_SOURCE_DIR "/app/resources --sample-data " TMB_SOURCE_DIR
-                              "/tools/sample_data --timeout 90 --frames 5 --transport https --data " +
-                              data.string() + " --updates " + a.updates + " --updates-ca " +
-                              updatesCa.string() + " --updates-pin " + a.updates_pin + " --content-key " +
-                              a.modulus + " --account " + a.account + " --account-ca " + accountCa.string() +
-                              " --account-pin " + a.account_pin + " --game-endpoint " + a.game_endpoint +
-                              " --game-pin " + a.game_pin + " 2>&1";
-  std::vector<std::string> lines;
-  FILE* out = ::popen(command.c_str(), "r");
-  if (!out) return lines;
-  char buffer[4096];
-  std::string line;
-  while (std::fgets(buffer, sizeof buffer, out)) {
-    line += buffer;
-    if (!line.empty() && line.back() == '\n') {
-      line.pop_back();
-      lines.push_back(line);
-      line.clear();
-    }
-  }
-  ::pclose(out);
-  return lines;
-}
-
 TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARestart) {
   RunningDriver run(std::chrono::seconds(90));
   // Held by reference: the house's cats can go between frames.

@@ -1,6 +1,7 @@
 #include "tests/app/running_driver.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 #include "app/road/local_peers.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/text.h"
 #include "features/notifications/notify_icons_controller.h"
 #include "features/rewards/popup_event.h"
+#include "tests/paths.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/notify_icons.h"
 #include "ui/hud/paged_label.h"
@@ -287,6 +289,39 @@ void AddFarmHarvest(RunningDriver& run, TestClock& clock, LocalPeers& peers, TMB
     TouchUp(3);
     return true;
   });
+}
+
+std::vector<std::string> RunClientAgain(const LocalPeers& peers, const std::filesystem::path& data,
+                                        bool verbose, int frames) {
+  const PeerAddresses& a = peers.Addresses();
+  const std::filesystem::path updatesCa = data / "restart-updates.pem",
+                              accountCa = data / "restart-account.pem";
+  std::ofstream(updatesCa) << a.updates_ca;
+  std::ofstream(accountCa) << a.account_ca;
+  const std::string command = std::string(TMB_TAMBLET) +
+                              " --resources " TMB_SOURCE_DIR "/app/resources --sample-data " TMB_SOURCE_DIR
+                              "/tools/sample_data --timeout 90 --frames " +
+                              std::to_string(frames) + (verbose ? " --verbose" : "") +
+                              " --transport https --data " + data.string() + " --updates " + a.updates +
+                              " --updates-ca " + updatesCa.string() + " --updates-pin " + a.updates_pin +
+                              " --content-key " + a.modulus + " --account " + a.account + " --account-ca " +
+                              accountCa.string() + " --account-pin " + a.account_pin + " --game-endpoint " +
+                              a.game_endpoint + " --game-pin " + a.game_pin + " 2>&1";
+  std::vector<std::string> lines;
+  FILE* out = ::popen(command.c_str(), "r");
+  if (!out) return lines;
+  char buffer[4096];
+  std::string line;
+  while (std::fgets(buffer, sizeof buffer, out)) {
+    line += buffer;
+    if (!line.empty() && line.back() == '\n') {
+      line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  ::pclose(out);
+  return lines;
 }
 
 std::string StoredSet(const std::filesystem::path& dir, const std::string& key) {

@@ -161,6 +161,12 @@ class TestClock {
 void AddFarmHarvest(RunningDriver& run, TestClock& clock, LocalPeers& peers, TMBFurnitureFarm*& farm,
                     double seconds);
 
+// The client started again, as a program of its own, on the device folder `data` against the same
+// local servers: every line it printed, the last its house line. `verbose` adds the engine's debug log;
+// `frames` of the house run after it is built.
+std::vector<std::string> RunClientAgain(const LocalPeers& peers, const std::filesystem::path& data,
+                                        bool verbose = false, int frames = 5);
+
 // The text of a stored set of the client's settings file in the device folder `dir`, "" when none.
 std::string StoredSet(const std::filesystem::path& dir, const std::string& key);
 

@@ -851,11 +851,11 @@ QUESTS.append(quest(2000106, "나비의 부탁", q_leaf("ge", "UserLevel", 1), a
                     components=[(q_leaf("ge", "InventoryItem#2000003", 30, "당근 30개 모으기"),)],
                     rewards=[("reward_gamemoney", 20)]))
 # Taken up only when offered; the sample player has taken it up and done its first two steps. The third
-# waits for more carrots than the farms have grown, or for its gems.
+# waits for the orchard's apples, which are ready to harvest.
 QUESTS.append(quest(2000107, "정원 가꾸기", q_leaf("ge", "UserLevel", 1), auto=False,
                     components=[(q_leaf("ge", "UserLevel", 1, "정원 둘러보기"),),
                                 (q_leaf("ge", "CatCount", 1, "고양이와 인사하기"),),
-                                (q_leaf("ge", "InventoryItem#2000003", 40, "당근 40개 모으기"), [("finishnow_cash", 2)])],
+                                (q_leaf("ge", "@Produce#2000001", 1, "사과 수확하기"),)],
                     rewards=[("reward_gamemoney", 30)], notification_icon="otter"))
 # A daily time quest, once the carrot store is full: a cat of the house asks for what the farms grow.
 QUESTS.append(quest(4000001, "오늘의 부탁", q_node("and", q_leaf("cleared", 3000008), q_leaf("ge", "UserLevel", 3),

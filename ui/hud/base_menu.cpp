@@ -11,6 +11,7 @@
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "ui/hud/navigation.h"
+#include "world/input_controller.h"
 
 namespace tmb {
 
@@ -308,7 +309,8 @@ float TMBUIBaseMenu::PlayEndAnimation() {
 }
 
 void TMBUIBaseMenu::BackgourndTouch() {
-  // The tutorial's cat-hobby-menu step keeps the menu open; the tutorial comes with the quests.
+  // The tutorial's cat-hobby-menu step keeps the menu open.
+  if (TMBControllerInput::tutorialExists() && TMBControllerInput::isCatHobbyMenuActionStep()) return;
   if (TMBGlobalBinder* b = TMBGlobalBinder::instance()) b->router()->evt_SkyTouched.Fire();
 }
 

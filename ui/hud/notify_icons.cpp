@@ -373,6 +373,18 @@ void TMBUINotifyIconsListLoader::Refresh() {
     rect->set_anchors({0, 1}, {0, 1});
     rect->set_anchored_position({static_cast<float>(i) * kRowPitch + 60, -70});
   }
+  // What the strip shows, in the debug log whenever it changes.
+  std::string shown;
+  for (const Item& item : items_) {
+    shown += shown.empty() ? "" : ", ";
+    shown += item->Identifier.value_or("-");
+    if (TMBUINotifyIconItemLoader* row = RowOf(item.get()); row && row->BadgeShown())
+      shown += " [" + row->BadgeRegion() + "]";
+  }
+  if (shown != logged_) {
+    logged_ = shown;
+    engine::Log::Debug("The notification strip shows: " + (shown.empty() ? std::string("nothing") : shown));
+  }
 }
 
 void TMBUINotifyIconsListLoader::Update() {

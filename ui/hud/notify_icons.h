@@ -170,6 +170,7 @@ class TMBUINotifyIconsListLoader : public engine::ComponentOf<TMBUINotifyIconsLi
   engine::ObjectRef<engine::ui::ScrollRect> scroll_;
   engine::ObjectRef<engine::ui::GraphicRaycaster> raycaster_;
   double nextUpdate_ = 0;
+  std::string logged_;
 };
 
 }  // namespace tmb
