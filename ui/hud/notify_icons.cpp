@@ -31,10 +31,6 @@ using engine::SceneObject;
 using engine::Vector2;
 using engine::ui::RectTransform;
 
-bool NotifyAsk(const std::function<bool()>& f) {
-  return f && f();
-}
-
 constexpr engine::Color kPressedTint{0.784f, 0.784f, 0.784f, 1};
 constexpr engine::Color kNoPicture{1, 1, 1, 0};
 
