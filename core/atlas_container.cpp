@@ -1,25 +1,10 @@
 #include "core/atlas_container.h"
 
 #include "core/asset_sources.h"
-#include "core/seam_registry.h"
 #include "core/sound_container.h"
 #include "engine/handle.h"
 
 namespace tmb {
-
-TMBGlobalAtlasContainer::Seams& TMBGlobalAtlasContainer::seams() {
-  static Seams s;
-  return s;
-}
-
-namespace {
-using A = TMBGlobalAtlasContainer;
-const TMBSeamRegistration kAtlasSeams[] = {
-    {"TMBGlobalAtlasContainer.readResourceIcons", TMBSeamIsSet(&A::seams, &A::Seams::readResourceIcons)},
-    {"TMBGlobalAtlasContainer.readBundleIcons", TMBSeamIsSet(&A::seams, &A::Seams::readBundleIcons)},
-    {"TMBGlobalAtlasContainer.itemAtlasColumn", TMBSeamIsSet(&A::seams, &A::Seams::itemAtlasColumn)},
-};
-}  // namespace
 
 std::string TMBGlobalAtlasContainer::GetItemAtlasName(int32_t itemId) {
   // The item's kind is its id divided by a million (the tables' item kinds).
@@ -30,8 +15,7 @@ std::string TMBGlobalAtlasContainer::GetItemAtlasName(int32_t itemId) {
     case 5:    // decoration
     case 6:    // tree
     case 7: {  // room
-      const auto& column = seams().itemAtlasColumn;
-      return column ? column(itemId) : std::string();
+      return itemAtlasColumn(itemId);
     }
     case 2:   // product
     case 11:  // special
@@ -69,10 +53,7 @@ void TMBGlobalAtlasContainer::GetNativeIconSource(const std::string& name, OnLoa
   auto list = std::make_shared<Pending>();
   list->push_back(std::move(onLoaded));
   pendingIcons[name] = list;
-  const Seams& s = seams();
-  auto fromResources = [&s](const std::string& atlas) {
-    return s.readResourceIcons ? s.readResourceIcons(atlas) : IconSource();
-  };
+  auto fromResources = [](const std::string& atlas) { return readResourceIcons(atlas); };
   if (!TMBAssetSources::isUseAssetBundleForEditor) {
     Finish(name, list, fromResources(name));
     return;
@@ -81,9 +62,8 @@ void TMBGlobalAtlasContainer::GetNativeIconSource(const std::string& name, OnLoa
   engine::ObjectRef<TMBGlobalAtlasContainer> self(this);
   TMBAssetSources::loadBundle(bundleName, [self, name, list, bundleName, fromResources] {
     if (!self) return;
-    const Seams& seams = TMBGlobalAtlasContainer::seams();
     std::shared_ptr<engine::AssetBundle> b = TMBAssetSources::LoadedBundle(bundleName);
-    IconSource source = b && seams.readBundleIcons ? seams.readBundleIcons(b, name) : IconSource();
+    IconSource source = b ? readBundleIcons(b, name) : IconSource();
     // The sprites taken from the bundle stay; the bundle itself is not kept.
     if (b) TMBAssetSources::unloadBundle(bundleName, false);
     if (!source) source = fromResources(name);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "engine/component.h"
 
 namespace engine {
@@ -27,13 +28,14 @@ class TMBGlobalAtlasContainer : public engine::ComponentOf<TMBGlobalAtlasContain
   using Pending = std::vector<OnLoaded>;
 
   // What the container reads that lives in other layers; each is filled by the program at start.
-  struct Seams {
-    std::function<IconSource(const std::string& atlasName)> readResourceIcons;  // none: not in the catalogue
-    std::function<IconSource(const std::shared_ptr<engine::AssetBundle>&, const std::string& atlasName)>
-        readBundleIcons;
-    std::function<std::string(int32_t itemId)> itemAtlasColumn;  // the item row's atlas; empty without a row
-  };
-  static Seams& seams();
+  // The atlas in the catalogue; none when it is not there.
+  static inline TMBSeam<IconSource(const std::string& atlasName)> readResourceIcons{
+      "TMBGlobalAtlasContainer.readResourceIcons"};
+  static inline TMBSeam<IconSource(const std::shared_ptr<engine::AssetBundle>&, const std::string& atlasName)>
+      readBundleIcons{"TMBGlobalAtlasContainer.readBundleIcons"};
+  // The item row's atlas; empty without a row.
+  static inline TMBSeam<std::string(int32_t itemId)> itemAtlasColumn{
+      "TMBGlobalAtlasContainer.itemAtlasColumn"};
 
   static constexpr const char* IconAtlasPath = "UI/Atlas/Icon/";
 

@@ -18,6 +18,7 @@
 
 #include "core/event_router.h"
 #include "core/forward.h"
+#include "core/seam.h"
 #include "core/singleton.h"
 #include "engine/handle.h"
 
@@ -35,19 +36,27 @@ class TMBGlobalOptions;
 
 class TMBGlobalBinder : public TMBSingleton<TMBGlobalBinder> {
  public:
-  struct Seams {
-    std::function<std::shared_ptr<TMBGlobalUserInfo>(TMBGlobalBinder&)> userInfo;
-    std::function<std::shared_ptr<TMBGlobalGemFruitContainer>(TMBGlobalBinder&)> gemFruit;
-    std::function<std::shared_ptr<TMBNetwork>(TMBGlobalBinder&)> network;
-    std::function<std::shared_ptr<TMBQuestContext>(TMBGlobalBinder&)> questContext;
-    std::function<std::shared_ptr<TMBQuestVariables>(TMBGlobalBinder&)> questVariables;
-    std::function<void(TMBQuestVariables&)> destroyQuestVariables;
-    std::function<void(TMBGlobalBinder&)> billing;          // obtain TMBBilling and run its Setup
-    std::function<void(TMBGlobalBinder&)> metaDataBinder;   // obtain TMBMetaDataBinder
-    std::function<void(TMBGlobalBinder&)> soundController;  // obtain TMBControllerSound
-    std::function<void(TMBGlobalBinder&)> netReachability;  // obtain TMBControllerNetReachability
-  };
-  static Seams& seams();
+  static inline TMBSeam<std::shared_ptr<TMBGlobalUserInfo>(TMBGlobalBinder&)> userInfo{
+      "TMBGlobalBinder.userInfo"};
+  static inline TMBSeam<std::shared_ptr<TMBGlobalGemFruitContainer>(TMBGlobalBinder&)> gemFruit{
+      "TMBGlobalBinder.gemFruit"};
+  static inline TMBSeam<std::shared_ptr<TMBNetwork>(TMBGlobalBinder&)> network{"TMBGlobalBinder.network"};
+  static inline TMBSeam<std::shared_ptr<TMBQuestContext>(TMBGlobalBinder&)> questContext{
+      "TMBGlobalBinder.questContext"};
+  static inline TMBSeam<std::shared_ptr<TMBQuestVariables>(TMBGlobalBinder&)> questVariables{
+      "TMBGlobalBinder.questVariables"};
+  static inline TMBSeam<void(TMBQuestVariables&)> destroyQuestVariables{
+      "TMBGlobalBinder.destroyQuestVariables"};
+  // obtain TMBBilling and run its Setup
+  static inline TMBSeam<void(TMBGlobalBinder&)> billing{
+      "TMBGlobalBinder.billing",
+      TMBOpen{"the shop layer's billing is not built yet; the store bridge is set up without it"}};
+  // obtain TMBMetaDataBinder
+  static inline TMBSeam<void(TMBGlobalBinder&)> metaDataBinder{"TMBGlobalBinder.metaDataBinder"};
+  // obtain TMBControllerSound
+  static inline TMBSeam<void(TMBGlobalBinder&)> soundController{"TMBGlobalBinder.soundController"};
+  // obtain TMBControllerNetReachability
+  static inline TMBSeam<void(TMBGlobalBinder&)> netReachability{"TMBGlobalBinder.netReachability"};
 
   TMBGlobalBinder();
   ~TMBGlobalBinder() override;

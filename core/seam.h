@@ -102,8 +102,9 @@ class TMBSeam<R(Args...)> {
 
  private:
   void Register(TMBOpen open) {
-    TMBSeamRegistry::Add(TMBSeamRecord{name_, [this] { return Filled(); }, open.reason ? open.reason : "",
-                                       this, [this] { Clear(); }});
+    TMBSeamRegistry::Add(TMBSeamRecord{
+        name_, [this] { return Filled(); }, open.reason ? open.reason : "", this, [this] { Clear(); },
+        [this]() -> std::function<void()> { return [this, kept = fill_] { fill_ = kept; }; }});
   }
 
   std::string name_;

@@ -64,6 +64,15 @@ void TMBSeamRegistry::Clear(const std::string& prefix) {
     if (s.clear && s.name.compare(0, prefix.size(), prefix) == 0) s.clear();
 }
 
+TMBSeamSnapshot::TMBSeamSnapshot(const std::string& prefix) {
+  for (const TMBSeamRecord& s : TMBSeamRegistry::All())
+    if (s.keep && s.name.compare(0, prefix.size(), prefix) == 0) restore_.push_back(s.keep());
+}
+
+TMBSeamSnapshot::~TMBSeamSnapshot() {
+  for (auto& put : restore_) put();
+}
+
 TMBSeamRegistration::TMBSeamRegistration(std::string name, std::function<bool()> filled,
                                          std::string openReason) {
   TMBSeamRegistry::Add(TMBSeamRecord{std::move(name), std::move(filled), std::move(openReason)});

@@ -17,6 +17,8 @@ struct TMBSeamRecord {
   std::string openReason;        // not empty: left open on purpose, for this reason
   const void* owner = nullptr;   // the seam object that registered, if one did
   std::function<void()> clear;   // empties the seam (tests), where the seam can be emptied
+  // Tests: takes the seam's fill as it is now and answers what puts it back.
+  std::function<std::function<void()>()> keep;
   bool open() const { return !openReason.empty(); }
 };
 
@@ -37,6 +39,19 @@ class TMBSeamRegistry {
   static void Clear(const std::string& prefix);
 };
 
+// Tests: the fills of every seam whose name begins with `prefix` (a class's, with "TMBClass."), as
+// they are when it is made, put back when it ends.
+class TMBSeamSnapshot {
+ public:
+  explicit TMBSeamSnapshot(const std::string& prefix);
+  ~TMBSeamSnapshot();
+  TMBSeamSnapshot(const TMBSeamSnapshot&) = delete;
+  TMBSeamSnapshot& operator=(const TMBSeamSnapshot&) = delete;
+
+ private:
+  std::vector<std::function<void()>> restore_;
+};
+
 // Registers a seam during static initialisation; put it in the file that defines the seam, so that
 // it is linked whenever the seam is.
 struct TMBSeamRegistration {
@@ -48,7 +63,7 @@ struct TMBSeamRegistration {
 namespace tmb {
 
 // "Filled" for a member of a seams struct reached through its accessor, e.g.
-// TMBSeamIsSet(&TMBGlobalBinder::seams, &TMBGlobalBinder::Seams::network).
+// TMBSeamIsSet(&TMBNetwork::DefaultHooks, &TMBNetworkHooks::accessToken).
 template <class S, class M>
 std::function<bool()> TMBSeamIsSet(S& (*seams)(), M S::*member) {
   return [seams, member] { return static_cast<bool>(seams().*member); };

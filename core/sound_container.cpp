@@ -3,24 +3,11 @@
 #include <algorithm>
 
 #include "core/asset_sources.h"
-#include "core/seam_registry.h"
 #include "engine/bundles/asset_bundle.h"
 #include "engine/handle.h"
 #include "engine/resources.h"
 
 namespace tmb {
-
-TMBGlobalSoundContainer::Seams& TMBGlobalSoundContainer::seams() {
-  static Seams s;
-  return s;
-}
-
-namespace {
-using S = TMBGlobalSoundContainer;
-const TMBSeamRegistration kSoundSeams[] = {
-    {"TMBGlobalSoundContainer.contentPack", TMBSeamIsSet(&S::seams, &S::Seams::contentPack)},
-};
-}  // namespace
 
 std::string TMBGlobalSoundContainer::GetBundleNameFromPath(const std::string& path) {
   std::string name = path;
@@ -55,12 +42,9 @@ void TMBGlobalSoundContainer::RemoveAll() {
 }
 
 void TMBGlobalSoundContainer::LoadClip(const std::string& path, const std::string& bundleName) {
-  const Seams& s = seams();
-  if (s.contentPack) {
-    if (Clip clip = s.contentPack(path)) {
-      CompleteClipLoad(path, clip);
-      return;
-    }
+  if (Clip clip = contentPack(path)) {
+    CompleteClipLoad(path, clip);
+    return;
   }
   if (TMBAssetSources::isUseAssetBundleForEditor) {
     engine::ObjectRef<TMBGlobalSoundContainer> self(this);

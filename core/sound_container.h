@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "engine/component.h"
 
 namespace engine {
@@ -27,10 +28,8 @@ class TMBGlobalSoundContainer : public engine::ComponentOf<TMBGlobalSoundContain
   using OnLoaded = std::function<void(const Clip&)>;
 
   // What the container reads that lives in other layers; each is filled by the program at start.
-  struct Seams {
-    std::function<Clip(const std::string& path)> contentPack;  // the music pack's clip, or none
-  };
-  static Seams& seams();
+  // The music pack's clip, or none.
+  static inline TMBSeam<Clip(const std::string& path)> contentPack{"TMBGlobalSoundContainer.contentPack"};
 
   struct TMBSoundCallBack {
     std::string path;

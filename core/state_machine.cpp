@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "core/event_router.h"
-#include "core/seam_registry.h"
 #include "engine/camera.h"
 #include "engine/component.h"
 #include "engine/log.h"
@@ -25,15 +24,15 @@ void SendTo(engine::SceneObject* target, const char* message) {
   target->SendMessage(message);
 }
 
-engine::Component* DefaultCameraController() {
+}  // namespace
+
+engine::Component* TMBGlobalStateMachine::CameraControllerByTypeName() {
   engine::Camera* camera = engine::Camera::Main();
   if (!camera) return nullptr;
   for (const auto& c : camera->object().components())
     if (c && c->alive() && c->TypeName() == "TMBControllerCamera") return c.get();
   return nullptr;
 }
-
-}  // namespace
 
 bool TMBGlobalAndroidBackBtnState::Pop() {
   if (stateStack.empty()) return false;
@@ -50,23 +49,6 @@ bool TMBGlobalAndroidBackBtnState::Pop() {
   }
   return true;
 }
-
-TMBGlobalStateMachine::Seams& TMBGlobalStateMachine::seams() {
-  static Seams s;
-  return s;
-}
-
-namespace {
-using M = TMBGlobalStateMachine;
-const TMBSeamRegistration kStateSeams[] = {
-    {"TMBGlobalStateMachine.isTutorial", TMBSeamIsSet(&M::seams, &M::Seams::isTutorial),
-     "the tutorial controller is not built yet"},
-    {"TMBGlobalStateMachine.findCameraController", TMBSeamIsSet(&M::seams, &M::Seams::findCameraController)},
-    {"TMBGlobalStateMachine.isOverviewMode", TMBSeamIsSet(&M::seams, &M::Seams::isOverviewMode)},
-    {"TMBGlobalStateMachine.enableCameraControl", TMBSeamIsSet(&M::seams, &M::Seams::enableCameraControl)},
-    {"TMBGlobalStateMachine.isLiveCat", TMBSeamIsSet(&M::seams, &M::Seams::isLiveCat)},
-};
-}  // namespace
 
 TMBGlobalStateMachine::TMBGlobalStateMachine(TMBGlobalEventRouter* router,
                                              std::function<engine::SceneObject*()> controller)
@@ -158,21 +140,18 @@ void TMBGlobalStateMachine::UnRegisterBackButtonEvent() {
 }
 
 bool TMBGlobalStateMachine::IsTutorialMode() const {
-  const auto& probe = seams().isTutorial;
-  return probe ? probe() : false;
+  return isTutorial();
 }
 
 bool TMBGlobalStateMachine::IsOverview() const {
   engine::Component* camera = _camera.get();
   // The first loading animation starts before the house's camera exists: look again once it does.
   if (!camera) {
-    const auto& find = seams().findCameraController;
-    _camera = find ? find() : DefaultCameraController();
+    _camera = findCameraController();
     camera = _camera.get();
   }
   if (!camera) return false;
-  const auto& probe = seams().isOverviewMode;
-  return probe ? probe(*camera) : false;
+  return isOverviewMode(*camera);
 }
 
 void TMBGlobalStateMachine::OnBackKey() {
@@ -262,8 +241,7 @@ void TMBGlobalStateMachine::Evt_FurnitureSelected_Handler(TMBFurnitureBase*) {
 }
 
 void TMBGlobalStateMachine::Evt_CatSelected_Handler(TMBCatAI* cat) {
-  const auto& live = seams().isLiveCat;
-  const bool present = cat != nullptr && (!live || live(cat));
+  const bool present = cat != nullptr && isLiveCat(cat);
   if (!present) {
     androidState.Remove();
     return;
@@ -330,8 +308,7 @@ void TMBGlobalStateMachine::Evt_ShowPictureViewer_Handler(const std::string&, in
 }
 
 void TMBGlobalStateMachine::Evt_SceneLoadingAnimationStarted_Handler() {
-  const auto& find = seams().findCameraController;
-  _camera = find ? find() : DefaultCameraController();
+  _camera = findCameraController();
   IsSceneLoading = true;
 }
 
@@ -363,7 +340,7 @@ void TMBGlobalStateMachine::Evt_FurnitureUnSelected_Handler(TMBFurnitureBase*) {
 
 void TMBGlobalStateMachine::Evt_GlobalDialogDeactivated_Handler(engine::SceneObject*) {
   androidState.Remove();
-  if (const auto& enable = seams().enableCameraControl) enable();
+  enableCameraControl();
 }
 
 void TMBGlobalStateMachine::Evt_PurchaseDeploymentCanceled_Handler(TMBFurnitureBase*) {

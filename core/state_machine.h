@@ -13,6 +13,7 @@
 
 #include "core/event.h"
 #include "core/forward.h"
+#include "core/seam.h"
 #include "engine/handle.h"
 
 namespace engine {
@@ -76,14 +77,18 @@ class TMBGlobalStateMachine : public TMBSubscriber {
  public:
   // What the machine asks of layers above the core. The layers install them when they start; until
   // then the machine answers as if there were no tutorial and no camera.
-  struct Seams {
-    std::function<bool()> isTutorial;                          // the quest context's IsTutorial
-    std::function<engine::Component*()> findCameraController;  // on the main camera; default: by type name
-    std::function<bool(engine::Component&)> isOverviewMode;    // its mode is OverView
-    std::function<void()> enableCameraControl;                 // turn the camera control back on
-    std::function<bool(const TMBCatAI*)> isLiveCat;            // still a live scene component
-  };
-  static Seams& seams();
+  // the quest context's IsTutorial
+  static inline TMBSeam<bool()> isTutorial{"TMBGlobalStateMachine.isTutorial", kTMBTutorialOpen};
+  // On the main camera; unfilled, found there by its type name.
+  static engine::Component* CameraControllerByTypeName();
+  static inline TMBSeam<engine::Component*()> findCameraController{
+      "TMBGlobalStateMachine.findCameraController", &CameraControllerByTypeName};
+  // its mode is OverView
+  static inline TMBSeam<bool(engine::Component&)> isOverviewMode{"TMBGlobalStateMachine.isOverviewMode"};
+  // turn the camera control back on
+  static inline TMBSeam<void()> enableCameraControl{"TMBGlobalStateMachine.enableCameraControl"};
+  // Still a live scene component; unfilled, any cat named is.
+  static inline TMBSeam<bool(const TMBCatAI*)> isLiveCat{"TMBGlobalStateMachine.isLiveCat", true};
 
   // `controller` finds the scene object "Controller" of the current scene (the binder's Controller).
   TMBGlobalStateMachine(TMBGlobalEventRouter* router, std::function<engine::SceneObject*()> controller);

@@ -116,16 +116,13 @@ TMBGlobalCatPropsContainer* TMBGlobalCatPropsContainer::Context() {
 }
 
 void InstallCatAssetCaches() {
-  auto& s = TMBGameContextBinder::seams();
-  s.catEffectContainer = [](SceneObject& o) -> engine::Component* {
-    return o.AddComponent<TMBGlobalCatEffectContainer>();
-  };
-  s.catPropsContainer = [](SceneObject& o) -> engine::Component* {
-    return o.AddComponent<TMBGlobalCatPropsContainer>();
-  };
-  s.catAnimContainer = [](SceneObject& o) -> engine::Component* {
+  TMBGameContextBinder::Seams::catEffectContainer.Fill(
+      [](SceneObject& o) -> engine::Component* { return o.AddComponent<TMBGlobalCatEffectContainer>(); });
+  TMBGameContextBinder::Seams::catPropsContainer.Fill(
+      [](SceneObject& o) -> engine::Component* { return o.AddComponent<TMBGlobalCatPropsContainer>(); });
+  TMBGameContextBinder::Seams::catAnimContainer.Fill([](SceneObject& o) -> engine::Component* {
     return o.AddComponent<TMBGlobalCatAnimationClipContainer>();
-  };
+  });
 }
 
 }  // namespace tmb

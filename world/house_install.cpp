@@ -106,30 +106,30 @@ void InstallCameraSeams() {
       camera->AdjustCameraRange(p, camera->CurrentZoomValue());
     return p;
   };
-  TMBGlobalStateMachine::seams().enableCameraControl = [] { TMBGlobalUtil::EnableCameraControl(); };
-  TMBGlobalStateMachine::seams().findCameraController = []() -> engine::Component* {
-    return MainCameraController();
-  };
-  TMBGlobalStateMachine::seams().isOverviewMode = [](engine::Component& c) {
+  TMBGlobalStateMachine::enableCameraControl.Fill([] { TMBGlobalUtil::EnableCameraControl(); });
+  TMBGlobalStateMachine::findCameraController.Fill(
+      []() -> engine::Component* { return MainCameraController(); });
+  TMBGlobalStateMachine::isOverviewMode.Fill([](engine::Component& c) {
     auto* camera = engine::ComponentCast<TMBControllerCamera>(&c);
     return camera && camera->Mode() == TMBControllerCamera::Modes::OverView;
-  };
+  });
   // A selection can name a cat whose object went between the touch and the event: only a cat the
   // scene still holds counts.
-  TMBGlobalStateMachine::seams().isLiveCat = [](const TMBCatAI* cat) {
+  TMBGlobalStateMachine::isLiveCat.Fill([](const TMBCatAI* cat) {
     engine::Runtime* rt = engine::Runtime::Current();
     if (!rt || !cat) return false;
     const std::vector<TMBCatAI*> cats = rt->FindObjectsOfType<TMBCatAI>(true);
     return std::find(cats.begin(), cats.end(), cat) != cats.end() && cat->alive();
-  };
+  });
 }
 
 // The cats' services below the world: the game context's action strategies, the caches of their
 // clips, effects and furniture props, and the clips of the object creator's cat copies.
 void InstallCatServices() {
-  TMBGameContextBinder::seams().catActionStrategyProvider = [](engine::SceneObject& o) -> engine::Component* {
-    return o.AddComponent<TMBGlobalCatActionStrategyProvider>();
-  };
+  TMBGameContextBinder::Seams::catActionStrategyProvider.Fill(
+      [](engine::SceneObject& o) -> engine::Component* {
+        return o.AddComponent<TMBGlobalCatActionStrategyProvider>();
+      });
   InstallCatAssetCaches();
   // The object creator's cat copies walk and idle as soon as they stand: their clips come through the
   // cats' clip loader, which the core layer cannot see.

@@ -39,7 +39,7 @@ std::shared_ptr<engine::Texture> ContentPortrait(const std::string& path) {
 }  // namespace
 
 void InstallContentPacks() {
-  TMBGlobalSoundContainer::seams().contentPack = PackClip;
+  TMBGlobalSoundContainer::contentPack.Fill(PackClip);
   TMBCatDetailInfo::contentPortrait.Fill(ContentPortrait);
   TMBWindowServices::hasPortraits.Fill([] { return upd::ForestContent::HasPortraits(); });
   TMBWindowServices::preparePortraits.Fill([](engine::CancellationToken token) {

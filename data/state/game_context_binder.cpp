@@ -1,7 +1,6 @@
 #include "data/state/game_context_binder.h"
 
 #include "core/global_binder.h"
-#include "core/seam_registry.h"
 #include "data/state/state_common.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
@@ -11,24 +10,6 @@
 #include "engine/scene_object.h"
 
 namespace tmb {
-
-TMBGameContextBinder::Seams& TMBGameContextBinder::seams() {
-  static Seams s;
-  return s;
-}
-
-namespace {
-const TMBSeamRegistration kContextSeams[] = {
-    {"TMBGameContextBinder.catEffectContainer",
-     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catEffectContainer)},
-    {"TMBGameContextBinder.catPropsContainer",
-     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catPropsContainer)},
-    {"TMBGameContextBinder.catAnimContainer",
-     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catAnimContainer)},
-    {"TMBGameContextBinder.catActionStrategyProvider",
-     TMBSeamIsSet(&TMBGameContextBinder::seams, &TMBGameContextBinder::Seams::catActionStrategyProvider)},
-};
-}  // namespace
 
 TMBGameContextBinder::TMBGameContextBinder() = default;
 TMBGameContextBinder::~TMBGameContextBinder() = default;
@@ -42,25 +23,24 @@ T* TMBGameContextBinder::Add(engine::ObjectRef<T>& slot, const char* name) {
 
 engine::Component* TMBGameContextBinder::AddSeam(engine::ObjectRef<engine::Component>& slot, const Seam& seam,
                                                  const char* name) {
-  if (!seam) {
+  slot = seam(object());
+  if (!slot) {
     engine::Log::Debug(std::string("Game context: no ") + name + " yet");
     return nullptr;
   }
-  slot = seam(object());
   creationOrder_.emplace_back(name);
   return slot.get();
 }
 
 void TMBGameContextBinder::_init() {
   TMBSingleton<TMBGameContextBinder>::_init();
-  const Seams& s = seams();
   Add(treeContainer_, "treeContainer");
   Add(furnitureContainer_, "furnitureContainer");
   Add(catContainer_, "catContainer");
-  AddSeam(catEffectContainer_, s.catEffectContainer, "catEffectContainer");
-  AddSeam(catPropsContainer_, s.catPropsContainer, "catPropsContainer");
-  AddSeam(catAnimContainer_, s.catAnimContainer, "catAnimContainer");
-  AddSeam(catActionStrategyProvider_, s.catActionStrategyProvider, "catActionStrategyProvider");
+  AddSeam(catEffectContainer_, Seams::catEffectContainer, "catEffectContainer");
+  AddSeam(catPropsContainer_, Seams::catPropsContainer, "catPropsContainer");
+  AddSeam(catAnimContainer_, Seams::catAnimContainer, "catAnimContainer");
+  AddSeam(catActionStrategyProvider_, Seams::catActionStrategyProvider, "catActionStrategyProvider");
   Add(catSkillContainer_, "catSkillContainer");
   Add(inventory_, "inventory");
   Add(friendGamePropertyContainer_, "friendGamePropertyContainer");
@@ -122,10 +102,11 @@ std::string ItemAtlasColumn(int32_t itemId) {
 }  // namespace
 
 void InstallPlayerStateSeams() {
-  auto& s = TMBGlobalBinder::seams();
-  s.userInfo = [](TMBGlobalBinder& binder) { return std::make_shared<TMBGlobalUserInfo>(binder.router()); };
-  s.gemFruit = [](TMBGlobalBinder&) { return std::make_shared<TMBGlobalGemFruitContainer>(); };
-  TMBGlobalAtlasContainer::seams().itemAtlasColumn = [](int32_t itemId) { return ItemAtlasColumn(itemId); };
+  TMBGlobalBinder::userInfo.Fill(
+      [](TMBGlobalBinder& binder) { return std::make_shared<TMBGlobalUserInfo>(binder.router()); });
+  TMBGlobalBinder::gemFruit.Fill(
+      [](TMBGlobalBinder&) { return std::make_shared<TMBGlobalGemFruitContainer>(); });
+  TMBGlobalAtlasContainer::itemAtlasColumn.Fill([](int32_t itemId) { return ItemAtlasColumn(itemId); });
 }
 
 }  // namespace tmb

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/atlas_container.h"
+#include "core/seam.h"
 #include "core/singleton.h"
 #include "core/sound_container.h"
 #include "data/state/bistro_container.h"
@@ -28,11 +29,14 @@ class TMBNpcInfo;
 
 class TMBGameContextBinder : public TMBSingleton<TMBGameContextBinder> {
  public:
-  using Seam = std::function<engine::Component*(engine::SceneObject&)>;
+  // The cats' containers of the world layer, each made on the binder's object; unfilled, none.
+  using Seam = TMBSeam<engine::Component*(engine::SceneObject&)>;
   struct Seams {
-    Seam catEffectContainer, catPropsContainer, catAnimContainer, catActionStrategyProvider;
+    static inline Seam catEffectContainer{"TMBGameContextBinder.catEffectContainer"};
+    static inline Seam catPropsContainer{"TMBGameContextBinder.catPropsContainer"};
+    static inline Seam catAnimContainer{"TMBGameContextBinder.catAnimContainer"};
+    static inline Seam catActionStrategyProvider{"TMBGameContextBinder.catActionStrategyProvider"};
   };
-  static Seams& seams();
 
   TMBGameContextBinder();
   ~TMBGameContextBinder() override;

@@ -40,9 +40,9 @@ TMBMetaDataBinder& TMBMetaDataBinder::instance() {
 }
 
 void InstallMetaDataBinderSeam() {
-  TMBGlobalBinder::seams().metaDataBinder = [](TMBGlobalBinder& binder) {
+  TMBGlobalBinder::metaDataBinder.Fill([](TMBGlobalBinder& binder) {
     if (TMBGlobalEventRouter* router = binder.router()) TMBMetaDataBinder::instance()._init(*router);
-  };
+  });
 }
 
 void TMBMetaDataBinder::_init(TMBGlobalEventRouter& router) {

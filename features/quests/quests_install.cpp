@@ -103,8 +103,7 @@ namespace {
 // The quest services in their places of the global binder's set-up, the context tied to the network
 // front, and what the popup queue and the windows ask of the quests.
 void InstallQuestServices() {
-  auto& binder = TMBGlobalBinder::seams();
-  binder.questContext = [](TMBGlobalBinder& b) {
+  TMBGlobalBinder::questContext.Fill([](TMBGlobalBinder& b) {
     TMBQuestContext::Links links;
     links.later = [](float seconds, std::function<void()> step) {
       if (TMBControllerQuest* c = TMBControllerQuest::instance())
@@ -115,11 +114,10 @@ void InstallQuestServices() {
     auto context = std::make_shared<TMBQuestContext>(b.router(), b.PacketFilter(), std::move(links));
     if (TMBNetwork* front = b.Network()) front->quests = context;
     return context;
-  };
-  binder.questVariables = [](TMBGlobalBinder& b) {
-    return std::make_shared<TMBQuestVariables>(b.router(), b.QuestContext());
-  };
-  binder.destroyQuestVariables = [](TMBQuestVariables& v) { v.Destroy(); };
+  });
+  TMBGlobalBinder::questVariables.Fill(
+      [](TMBGlobalBinder& b) { return std::make_shared<TMBQuestVariables>(b.router(), b.QuestContext()); });
+  TMBGlobalBinder::destroyQuestVariables.Fill([](TMBQuestVariables& v) { v.Destroy(); });
 
   auto& hooks = TMBNetwork::DefaultHooks();
   hooks.addStringPopup = [](int32_t id, const std::string& text) {

@@ -9,12 +9,9 @@
 namespace tmb {
 
 void InstallNetworkFrontSeams() {
-  TMBGlobalBinder::seams().network = [](TMBGlobalBinder&) {
-    return std::make_shared<TMBNetwork>(NetworkService::Instance());
-  };
-  TMBGlobalBinder::seams().netReachability = [](TMBGlobalBinder&) {
-    TMBControllerNetReachability::instance();
-  };
+  TMBGlobalBinder::network.Fill(
+      [](TMBGlobalBinder&) { return std::make_shared<TMBNetwork>(NetworkService::Instance()); });
+  TMBGlobalBinder::netReachability.Fill([](TMBGlobalBinder&) { TMBControllerNetReachability::instance(); });
 }
 
 void InstallNetworkStateBinding() {

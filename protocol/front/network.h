@@ -412,7 +412,7 @@ TMBNetworkState::Cat TMBNetworkCatRecord(const Cat& c);
 // Converts a log-in reply into the state's record; absent balances stay unset.
 TMBLoginRecord ToLoginRecord(const M_RpyLogin& msg);
 
-// Installs TMBGlobalBinder::seams().network: the binder then makes the front with the facade.
+// Installs TMBGlobalBinder::network: the binder then makes the front with the facade.
 void InstallNetworkFrontSeams();
 
 }  // namespace tmb

@@ -53,15 +53,15 @@ class AssetContainers : public ::testing::Test {
     std::ofstream(root_ / "Sounds/sfx/SFX_Click.asset.json") << R"({"type": "sound", "length": 0.5})";
     previousRoot_ = engine::Resources::Root();
     engine::Resources::SetRoot(root_);
-    TMBGlobalSoundContainer::seams() = {};
-    TMBGlobalAtlasContainer::seams() = {};
+    TMBSeamRegistry::Clear("TMBGlobalSoundContainer.");
+    TMBSeamRegistry::Clear("TMBGlobalAtlasContainer.");
     holder_ = rt_.CreateObject("Context");
     sounds_ = holder_->AddComponent<TMBGlobalSoundContainer>();
     atlases_ = holder_->AddComponent<TMBGlobalAtlasContainer>();
   }
   void TearDown() override {
-    TMBGlobalSoundContainer::seams() = {};
-    TMBGlobalAtlasContainer::seams() = {};
+    TMBSeamRegistry::Clear("TMBGlobalSoundContainer.");
+    TMBSeamRegistry::Clear("TMBGlobalAtlasContainer.");
     TMBAssetSources::isUseAssetBundleForEditor = false;
     engine::AssetBundle::UnloadAll(true);
     engine::Resources::SetRoot(previousRoot_);
@@ -90,13 +90,13 @@ class AssetContainers : public ::testing::Test {
 
 TEST_F(AssetContainers, SoundsFromThePackOrTheResourcesArriveBeforeTheCallReturns) {
   std::vector<std::string> asked;
-  TMBGlobalSoundContainer::seams().contentPack = [&asked](const std::string& path) -> Clip {
+  TMBGlobalSoundContainer::contentPack.Fill([&asked](const std::string& path) -> Clip {
     asked.push_back(path);
     if (path != "Sounds/bgm/TMB_BGM2") return nullptr;
     auto clip = std::make_shared<engine::SoundClip>(60.0f);
     clip->set_path(path);
     return clip;
-  };
+  });
   Clip got;
   sounds_->GetBGM("Sounds/bgm/TMB_BGM2", [&got](const Clip& c) { got = c; });
   ASSERT_NE(got, nullptr);
@@ -178,12 +178,12 @@ TEST_F(AssetContainers, ItemAtlasNamesByKind) {
 
 TEST_F(AssetContainers, AtlasRequestsShareOneLoadAndAnEmptyNameAnswersNone) {
   int reads = 0;
-  auto& s = TMBGlobalAtlasContainer::seams();
-  s.readResourceIcons = [&reads](const std::string& atlas) -> TMBGlobalAtlasContainer::IconSource {
-    ++reads;
-    if (atlas != "TMB_FarmIcon") return nullptr;
-    return [](const std::string&) { return std::shared_ptr<engine::Sprite>(); };
-  };
+  TMBGlobalAtlasContainer::readResourceIcons.Fill(
+      [&reads](const std::string& atlas) -> TMBGlobalAtlasContainer::IconSource {
+        ++reads;
+        if (atlas != "TMB_FarmIcon") return nullptr;
+        return [](const std::string&) { return std::shared_ptr<engine::Sprite>(); };
+      });
   bool none = false;
   atlases_->GetNativeIconSource("", [&none](const auto& src) { none = !src; });
   EXPECT_TRUE(none);

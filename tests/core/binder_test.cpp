@@ -34,7 +34,7 @@ class GlobalBinder : public ::testing::Test {
     ResetSingletons();
   }
   void TearDown() override {
-    TMBGlobalBinder::seams() = {};
+    TMBSeamRegistry::Clear("TMBGlobalBinder.");
     ResetSingletons();
     engine::Application::Reset();
   }
@@ -46,45 +46,44 @@ class GlobalBinder : public ::testing::Test {
     platform::BillingService::ForgetInstanceForTesting();
   }
   void InstallAllSeams() {
-    auto& s = TMBGlobalBinder::seams();
-    s.userInfo = [this](TMBGlobalBinder&) {
+    TMBGlobalBinder::userInfo.Fill([this](TMBGlobalBinder&) {
       order_.push_back("UserInfo");
       return std::make_shared<TMBGlobalUserInfo>();
-    };
-    s.gemFruit = [this](TMBGlobalBinder&) {
+    });
+    TMBGlobalBinder::gemFruit.Fill([this](TMBGlobalBinder&) {
       order_.push_back("GemFruit");
       return std::make_shared<TMBGlobalGemFruitContainer>();
-    };
-    s.network = [this](TMBGlobalBinder&) {
+    });
+    TMBGlobalBinder::network.Fill([this](TMBGlobalBinder&) {
       order_.push_back("Network");
       auto n = std::make_shared<TMBNetwork>();
       // Later services reach earlier ones through the instance, which is the binder being set up.
       n->router = TMBGlobalBinder::instance()->router();
       return n;
-    };
-    s.questContext = [this](TMBGlobalBinder& b) {
+    });
+    TMBGlobalBinder::questContext.Fill([this](TMBGlobalBinder& b) {
       order_.push_back("QuestContext");
       for (int id : {784, 795, 782, 790, 788}) b.PacketFilter()->AddExceptList(id);
       return std::make_shared<TMBQuestContext>();
-    };
-    s.questVariables = [this](TMBGlobalBinder&) {
+    });
+    TMBGlobalBinder::questVariables.Fill([this](TMBGlobalBinder&) {
       order_.push_back("QuestVariables");
       return std::make_shared<TMBQuestVariables>();
-    };
-    s.destroyQuestVariables = [this](TMBQuestVariables&) {
+    });
+    TMBGlobalBinder::destroyQuestVariables.Fill([this](TMBQuestVariables&) {
       order_.push_back("destroyQuestVariables");
       instanceDuringDeinit_ = TMBGlobalBinder::instance();
-    };
-    s.billing = [this](TMBGlobalBinder&) { order_.push_back("Billing"); };
-    s.metaDataBinder = [this](TMBGlobalBinder& b) {
+    });
+    TMBGlobalBinder::billing.Fill([this](TMBGlobalBinder&) { order_.push_back("Billing"); });
+    TMBGlobalBinder::metaDataBinder.Fill([this](TMBGlobalBinder& b) {
       order_.push_back("MetaDataBinder");
       optionsBeforeMetaData_ = b.Options() != nullptr;
-    };
-    s.soundController = [this](TMBGlobalBinder&) { order_.push_back("SoundController"); };
-    s.netReachability = [this](TMBGlobalBinder& b) {
+    });
+    TMBGlobalBinder::soundController.Fill([this](TMBGlobalBinder&) { order_.push_back("SoundController"); });
+    TMBGlobalBinder::netReachability.Fill([this](TMBGlobalBinder& b) {
       order_.push_back("NetReachability");
       networkBeforeReachability_ = b.Network() != nullptr;
-    };
+    });
   }
 
   testing::ScopedGameSettings settings_;

@@ -108,6 +108,22 @@ TEST(Seam, AReplacementLastsAsLongAsItsHolder) {
   Asker::guided.Clear();
 }
 
+TEST(Seam, ASnapshotPutsBackTheFillsOfItsClass) {
+  Asker::guided.Fill([] { return false; });
+  Asker::title.Clear();
+  {
+    TMBSeamSnapshot kept("test.Asker.");
+    Asker::guided.Clear();
+    Asker::title.Fill([](const std::string&) { return std::string("changed"); });
+    TMBSeamRegistry::Clear("test.Asker.");
+    EXPECT_FALSE(Asker::title.Filled());
+    Asker::title.Fill([](const std::string&) { return std::string("changed"); });
+  }
+  EXPECT_FALSE(Asker::guided()) << "the fill from before the snapshot";
+  EXPECT_FALSE(Asker::title.Filled()) << "empty before, empty again";
+  Asker::guided.Clear();
+}
+
 }  // namespace
 }  // namespace seam_test
 }  // namespace tmb

@@ -43,7 +43,7 @@ class StateMachine : public ::testing::Test {
     router_.evt_SkyTouched.Register({&events_, &EventCount::OnSky});
     router_.evt_ClosePictureViewer.Register({&events_, &EventCount::OnCloseViewer});
   }
-  void TearDown() override { TMBGlobalStateMachine::seams() = {}; }
+  void TearDown() override { TMBSeamRegistry::Clear("TMBGlobalStateMachine."); }
   void LogIn() { router_.evt_NetworkPacketReceived.Fire(501); }
   size_t Depth() const { return machine_.androidState.Size(); }
   Answerer* NewWindow(const char* name) { return runtime_.CreateObject(name)->AddComponent<Answerer>(); }
@@ -122,7 +122,7 @@ TEST_F(StateMachine, CatAndFurnitureSelection) {
   router_.evt_CatSelected.Fire(nullptr);
   EXPECT_EQ(Depth(), 0u);
 
-  TMBGlobalStateMachine::seams().isLiveCat = [](const TMBCatAI*) { return false; };
+  TMBGlobalStateMachine::isLiveCat.Fill([](const TMBCatAI*) { return false; });
   router_.evt_CatSelected.Fire(cat);  // a cat that is gone counts as no cat
   EXPECT_EQ(Depth(), 0u);
 
@@ -202,7 +202,7 @@ TEST_F(StateMachine, FlagsFollowTheirEvents) {
 TEST_F(StateMachine, TutorialModeAsksToExitAtOnce) {
   LogIn();
   router_.evt_FurnitureSelected.Fire(nullptr);
-  TMBGlobalStateMachine::seams().isTutorial = [] { return true; };
+  TMBGlobalStateMachine::isTutorial.Fill([] { return true; });
   EXPECT_TRUE(machine_.IsTutorialMode());
   machine_.OnBackKey();
   EXPECT_EQ(events_.exitAsked, 1);
@@ -221,12 +221,9 @@ TEST_F(StateMachine, OverviewNeedsALiveCameraController) {
   auto* controller = cameraObject->AddComponent<FakeCameraController>();
   // As the world's camera lookup does, the seam hands out only a live controller.
   engine::ObjectRef<FakeCameraController> live = controller;
-  TMBGlobalStateMachine::seams().findCameraController = [&live]() -> engine::Component* {
-    return live.get();
-  };
-  TMBGlobalStateMachine::seams().isOverviewMode = [](engine::Component& c) {
-    return static_cast<FakeCameraController&>(c).overview;
-  };
+  TMBGlobalStateMachine::findCameraController.Fill([&live]() -> engine::Component* { return live.get(); });
+  TMBGlobalStateMachine::isOverviewMode.Fill(
+      [](engine::Component& c) { return static_cast<FakeCameraController&>(c).overview; });
   router_.evt_SceneLoadingAnimationStarted.Fire();
   EXPECT_TRUE(machine_.IsSceneLoading);
   EXPECT_TRUE(machine_.IsOverview());

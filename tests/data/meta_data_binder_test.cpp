@@ -242,7 +242,7 @@ TEST_F(MetaDataBinder, TheGlobalBinderObtainsItThroughItsSeam) {
   binder->router()->evt_MetaDataLoadingEnded.Fire();
   EXPECT_TRUE(TMBMetaDataBinder::instance().loaded());
   EXPECT_NE(TMBMetaDataBinder::instance().itemMetaData().GetCatData(1), nullptr);
-  TMBGlobalBinder::seams() = {};
+  TMBSeamRegistry::Clear("TMBGlobalBinder.");
   TMBGlobalBinder::ResetSingletonForTesting();
 }
 

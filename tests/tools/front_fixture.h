@@ -169,7 +169,7 @@ class FrontE2ETest : public ::testing::TestWithParam<Transport> {
   }
   // The binder's front dialling the server, the data sync into the test's folder, and the steps.
   void StartFront() {
-    TMBGlobalBinder::seams().netReachability = nullptr;
+    TMBGlobalBinder::netReachability.Clear();
     binder_ = TMBGlobalBinder::instance();
     front_ = binder_->Network();
     ASSERT_NE(front_, nullptr);
@@ -186,7 +186,7 @@ class FrontE2ETest : public ::testing::TestWithParam<Transport> {
     server_->Stop();
   }
   void Forget() {
-    TMBGlobalBinder::seams() = {};
+    TMBSeamRegistry::Clear("TMBGlobalBinder.");
     TMBGlobalBinder::ResetSingletonForTesting();
     ForgetTransport();
     engine::Settings::InstallGame(nullptr);

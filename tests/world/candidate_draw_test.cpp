@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -28,7 +29,7 @@ class CandidateDrawTest : public testing::WorldTest {
  protected:
   void SetUp() override {
     // The player's own state, as the start-up gives it.
-    savedBinderSeams_ = TMBGlobalBinder::seams();
+    savedBinderSeams_.emplace("TMBGlobalBinder.");
     InstallPlayerStateSeams();
     WorldTest::SetUp();
     testing::LoadSampleTables({&TMBMetaDataBinder::instance().shopItemContainer()});
@@ -50,7 +51,7 @@ class CandidateDrawTest : public testing::WorldTest {
     TMBSeamRegistry::Clear("TMBControllerCat.candidateQuestSeams.");
     TMBCatCandidate::newCatEntranceShown.Clear();
     WorldTest::TearDown();
-    TMBGlobalBinder::seams() = savedBinderSeams_;
+    savedBinderSeams_.reset();
   }
 
   void Own(int32_t catId) {
@@ -96,7 +97,7 @@ class CandidateDrawTest : public testing::WorldTest {
   bool questsAvailable_ = true, entranceShown_ = false;
   int refreshes_ = 0;
   std::vector<GetCatQuest> running_;
-  TMBGlobalBinder::Seams savedBinderSeams_;
+  std::optional<TMBSeamSnapshot> savedBinderSeams_;
 };
 
 TEST_F(CandidateDrawTest, AQuestCandidateIsOneOfTheRunningQuestsCatsNeitherOwnedNorWandering) {

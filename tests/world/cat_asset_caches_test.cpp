@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,9 +33,9 @@ namespace {
 class CatAssetCachesTest : public testing::WorldTest {
  protected:
   void SetUp() override {
-    saved_ = TMBGameContextBinder::seams();
+    saved_.emplace("TMBGameContextBinder.");
     InstallCatAssetCaches();
-    if (!WithPropsStore()) TMBGameContextBinder::seams().catPropsContainer = nullptr;
+    if (!WithPropsStore()) TMBGameContextBinder::Seams::catPropsContainer.Clear();
     WorldTest::SetUp();
     TMBMetaDataBinder& t = TMBMetaDataBinder::instance();
     testing::LoadSampleTables({&t.catHobbyMetaData(), &t.catMotionMetaData()});
@@ -45,7 +46,7 @@ class CatAssetCachesTest : public testing::WorldTest {
   virtual bool WithPropsStore() const { return true; }
   void TearDown() override {
     WorldTest::TearDown();
-    TMBGameContextBinder::seams() = saved_;
+    saved_.reset();
   }
   // A copy of a template made in the scene, standing for a loaded prop model.
   engine::SceneObject* Model(const char* name) {
@@ -68,7 +69,7 @@ class CatAssetCachesTest : public testing::WorldTest {
     return made;
   }
 
-  TMBGameContextBinder::Seams saved_;
+  std::optional<TMBSeamSnapshot> saved_;
   TMBGameContextBinder* ctx_ = nullptr;
   TMBGlobalCatPropsContainer* props_ = nullptr;
   size_t seenAtHandOut_ = 0;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/date_time.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/world_links.h"
@@ -30,7 +32,7 @@ class CatMergeTest : public testing::WorldTest {
   void SetUp() override {
     TMBGameContextBinder::ResetSingletonForTesting();
     TMBCatDataArchive::ResetSingletonForTesting();
-    savedContextSeams_ = TMBGameContextBinder::seams();
+    savedContextSeams_.emplace("TMBGameContextBinder.");
     InstallCatAssetCaches();
     WorldTest::SetUp();
     testing::LoadCatTablesOnce();
@@ -52,7 +54,7 @@ class CatMergeTest : public testing::WorldTest {
     WorldTest::TearDown();
     TMBCatDataArchive::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
-    TMBGameContextBinder::seams() = savedContextSeams_;
+    savedContextSeams_.reset();
   }
   // A cat of the first kind wearing the given items, built and shown as the house builds it.
   TMBCatView* Cat(int64_t cuid, std::vector<std::pair<int32_t, int32_t>> worn) {
@@ -74,7 +76,7 @@ class CatMergeTest : public testing::WorldTest {
   TMBControllerCat* cats_ = nullptr;
   TMBGlobalCatContainer* container_ = nullptr;
   UnloadCount unloads_;
-  TMBGameContextBinder::Seams savedContextSeams_;
+  std::optional<TMBSeamSnapshot> savedContextSeams_;
 };
 
 TEST_F(CatMergeTest, ADressedCatBecomesOneMeshWithItsAccessoriesOnTheirBones) {

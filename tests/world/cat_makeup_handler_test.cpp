@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/tables/cat_tables.h"
@@ -26,7 +28,7 @@ class MakeupHandlerTest : public testing::WorldTest {
  protected:
   void SetUp() override {
     TMBGameContextBinder::ResetSingletonForTesting();
-    savedContextSeams_ = TMBGameContextBinder::seams();
+    savedContextSeams_.emplace("TMBGameContextBinder.");
     InstallCatAssetCaches();
     WorldTest::SetUp();
     testing::LoadCatTablesOnce();
@@ -48,7 +50,7 @@ class MakeupHandlerTest : public testing::WorldTest {
   void TearDown() override {
     WorldTest::TearDown();
     TMBGameContextBinder::ResetSingletonForTesting();
-    TMBGameContextBinder::seams() = savedContextSeams_;
+    savedContextSeams_.reset();
   }
   void Seconds(double s) {
     for (double t = 0; t < s; t += 0.1) rt_->StepFor(0.1);
@@ -60,7 +62,7 @@ class MakeupHandlerTest : public testing::WorldTest {
   engine::SceneObject* figure_ = nullptr;
   TMBCatView* view_ = nullptr;
   TMBCatMakeupHandler* handler_ = nullptr;
-  TMBGameContextBinder::Seams savedContextSeams_;
+  std::optional<TMBSeamSnapshot> savedContextSeams_;
 };
 
 TEST_F(MakeupHandlerTest, DecorationItemsGoOnAndOffTheFigureAndItsRecord) {

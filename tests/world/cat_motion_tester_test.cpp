@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "engine/bundles/media_components.h"
@@ -34,7 +36,7 @@ class MotionTesterTest : public testing::WorldTest {
  protected:
   void SetUp() override {
     TMBGameContextBinder::ResetSingletonForTesting();
-    savedContextSeams_ = TMBGameContextBinder::seams();
+    savedContextSeams_.emplace("TMBGameContextBinder.");
     InstallCatAssetCaches();
     WorldTest::SetUp();
     testing::LoadCatTablesOnce();
@@ -57,7 +59,7 @@ class MotionTesterTest : public testing::WorldTest {
     router_->evt_FurnitureUsed.UnRegister({&used_, &UsedFurniture::On});
     WorldTest::TearDown();
     TMBGameContextBinder::ResetSingletonForTesting();
-    TMBGameContextBinder::seams() = savedContextSeams_;
+    savedContextSeams_.reset();
   }
   void Frame() { rt_->StepFor(1.0 / 30); }
   engine::Animation* Anim() const { return cat_->GetComponent<engine::Animation>(); }
@@ -67,7 +69,7 @@ class MotionTesterTest : public testing::WorldTest {
   TMBCatView* view_ = nullptr;
   TMBCatMotonTester* tester_ = nullptr;
   UsedFurniture used_;
-  TMBGameContextBinder::Seams savedContextSeams_;
+  std::optional<TMBSeamSnapshot> savedContextSeams_;
 };
 
 TEST_F(MotionTesterTest, TheTestCatHoldsTheCommonFurnitureAndIdleClipsButNoMiniGameClips) {

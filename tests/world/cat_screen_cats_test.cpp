@@ -34,7 +34,7 @@ class ScreenCatsTest : public testing::WorldTest {
  protected:
   void SetUp() override {
     TMBGameContextBinder::ResetSingletonForTesting();
-    savedContextSeams_ = TMBGameContextBinder::seams();
+    savedContextSeams_.emplace("TMBGameContextBinder.");
     InstallCatAssetCaches();
     WorldTest::SetUp();
     testing::LoadCatTablesOnce();
@@ -51,7 +51,7 @@ class ScreenCatsTest : public testing::WorldTest {
     }
     WorldTest::TearDown();
     TMBGameContextBinder::ResetSingletonForTesting();
-    TMBGameContextBinder::seams() = savedContextSeams_;
+    savedContextSeams_.reset();
   }
   // A holder far below the house with a camera of its own among its children.
   engine::SceneObject* Holder() {
@@ -94,7 +94,7 @@ class ScreenCatsTest : public testing::WorldTest {
   std::optional<decltype(TMBAssetSources::loadBundle)::Override> loads_;
   std::optional<decltype(TMBAssetSources::loadedBundle)::Override> loaded_;
   bool bundlesDeferred_ = false;
-  TMBGameContextBinder::Seams savedContextSeams_;
+  std::optional<TMBSeamSnapshot> savedContextSeams_;
 };
 
 TEST_F(ScreenCatsTest, TheRenderTextureCatStandsUnderTheHolderWithItsCameraAndClipsOnce) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "core/asset_sources.h"
@@ -39,7 +40,7 @@ class CatsTest : public testing::WorldTest {
   void SetUp() override {
     TMBGameContextBinder::ResetSingletonForTesting();
     // The start-up's caches: the common clips and the furniture props come from them.
-    savedContextSeams_ = TMBGameContextBinder::seams();
+    savedContextSeams_.emplace("TMBGameContextBinder.");
     InstallCatAssetCaches();
     WorldTest::SetUp();
     testing::LoadCatTablesOnce();
@@ -59,7 +60,7 @@ class CatsTest : public testing::WorldTest {
     StateWorldLinks() = {};
     WorldTest::TearDown();
     TMBGameContextBinder::ResetSingletonForTesting();
-    TMBGameContextBinder::seams() = savedContextSeams_;
+    savedContextSeams_.reset();
   }
   // Three unlocked rooms (and the locked fourth); appliance 3000001 stands in room 1.
   void BuildHouse() {
@@ -112,7 +113,7 @@ class CatsTest : public testing::WorldTest {
   TMBGlobalCatContainer* container_ = nullptr;
   CatsCounter ended_;
   double now_ = 0;
-  TMBGameContextBinder::Seams savedContextSeams_;
+  std::optional<TMBSeamSnapshot> savedContextSeams_;
 };
 
 TEST_F(CatsTest, RecordsBecomeCatsSpreadOverTheRoomsOnFreeWayPoints) {

@@ -3,6 +3,7 @@
 // deletions a player may ask for.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ class GardenTest : public WorldTest {
  protected:
   void SetUp() override {
     // The player's own state, as the start-up gives it.
-    savedSeams_ = TMBGlobalBinder::seams();
+    savedSeams_.emplace("TMBGlobalBinder.");
     InstallPlayerStateSeams();
     WorldTest::SetUp();
     TMBClock::SetSystemTimeSource([this] { return now_; });
@@ -45,13 +46,13 @@ class GardenTest : public WorldTest {
   void TearDown() override {
     TMBClock::SetSystemTimeSource(nullptr);
     WorldTest::TearDown();
-    TMBGlobalBinder::seams() = savedSeams_;
+    savedSeams_.reset();
   }
   TMBSeedPropertyPtr SeedRecord(int64_t sguid, int32_t genPoint, int32_t lev) {
     auto seed = Seed::CreateBuilder().SetSguid(sguid).SetGenPoint(genPoint).SetLev(lev).SetCatid(4).Build();
     return TMBGlobalFactory::CreateSeedProperty(*seed);
   }
-  TMBGlobalBinder::Seams savedSeams_;
+  std::optional<TMBSeamSnapshot> savedSeams_;
   double now_ = 1.7e9;
   TMBTree* tree_ = nullptr;
   TMBControllerSeed* seeds_ = nullptr;

@@ -148,7 +148,7 @@ class BackKeyTest : public testing::WorldTest {
     WorldTest::SetUp();
     engine::Input::Reset();
     TMBSeamRegistry::Clear("TMBControllerDeviceInput.");
-    TMBGlobalStateMachine::seams().isTutorial = nullptr;
+    TMBGlobalStateMachine::isTutorial.Clear();
     rt_->CreateObject("Device")->AddComponent<TMBControllerDeviceInput>();
     router_->evt_ExitConfrimRequested.Register({&log_, &Log::ExitAsked});
     rt_->StepFor(0.02);
@@ -156,7 +156,7 @@ class BackKeyTest : public testing::WorldTest {
   void TearDown() override {
     router_->evt_ExitConfrimRequested.UnRegister({&log_, &Log::ExitAsked});
     TMBSeamRegistry::Clear("TMBControllerDeviceInput.");
-    TMBGlobalStateMachine::seams().isTutorial = nullptr;
+    TMBGlobalStateMachine::isTutorial.Clear();
     engine::Input::Reset();
     WorldTest::TearDown();
   }
@@ -186,7 +186,7 @@ TEST_F(BackKeyTest, RunsTheNewestUndoOrAsksToExit) {
 }
 
 TEST_F(BackKeyTest, DuringTheTutorialAsksToExitWithoutUndo) {
-  TMBGlobalStateMachine::seams().isTutorial = [] { return true; };
+  TMBGlobalStateMachine::isTutorial.Fill([] { return true; });
   PushUndo();
   Back();
   EXPECT_EQ(log_.lines, std::vector<std::string>{"exit?"});

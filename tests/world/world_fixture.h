@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/global_binder.h"
@@ -54,8 +55,7 @@ class WorldTest : public ::testing::Test {
     LoadSampleTables(
         {&TMBMetaDataBinder::instance().itemMetaData(), &TMBMetaDataBinder::instance().roomTableMetaData()});
     rt_ = std::make_unique<engine::Runtime>();
-    savedNetworkSeam_ = TMBGlobalBinder::seams().network;
-    TMBGlobalBinder::seams().network = RecordingFrontSeam(&sent_, &front_);
+    networkSeam_.emplace(TMBGlobalBinder::network, RecordingFrontSeam(&sent_, &front_));
     binder_ = TMBGlobalBinder::instance();
     router_ = binder_->router();
     engine::SceneObject* cam = rt_->CreateObject("Main Camera");
@@ -74,7 +74,7 @@ class WorldTest : public ::testing::Test {
     rt_.reset();
     StateWorldLinks() = {};
     TMBGlobalBinder::ResetSingletonForTesting();
-    TMBGlobalBinder::seams().network = savedNetworkSeam_;
+    networkSeam_.reset();
     TMBGameContextBinder::ResetSingletonForTesting();
     engine::Application::Reset();
   }
@@ -87,7 +87,7 @@ class WorldTest : public ::testing::Test {
   TMBControllerTreeLoad* treeLoad_ = nullptr;
   std::vector<int32_t> sent_;
   RecordingFront* front_ = nullptr;
-  std::function<std::shared_ptr<TMBNetwork>(TMBGlobalBinder&)> savedNetworkSeam_;
+  std::optional<decltype(TMBGlobalBinder::network)::Override> networkSeam_;
 };
 
 }  // namespace tmb::testing

@@ -241,9 +241,7 @@ void TMBUIDeploymentInventoryListItem::OnPointerDown(engine::ui::PointerEventDat
   pressAt_ = e.position;
   TMBGlobalStateMachine* flags = TMBGlobalBinder::Existing() ? TMBGlobalBinder::Existing()->State() : nullptr;
   (void)flags;
-  engine::Component* camera = TMBGlobalStateMachine::seams().findCameraController
-                                  ? TMBGlobalStateMachine::seams().findCameraController()
-                                  : nullptr;
+  engine::Component* camera = TMBGlobalStateMachine::findCameraController();
   cameraWasEnabled_ = camera != nullptr;
   if (camera) TMBGlobalUtil::DisableCameraControl();
   lifted_ = false;

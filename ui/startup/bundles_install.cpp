@@ -28,11 +28,12 @@ void InstallAssetBundles(const TMBContentSettings& settings) {
   TMBAssetSources::unloadBundle.Fill(
       [](const std::string& name, bool all) { AssetBundleManager::Instance().Unload(name, all); });
 
-  auto& atlas = TMBGlobalAtlasContainer::seams();
-  atlas.readResourceIcons = [](const std::string& name) { return TMBNativeAtlas::ReadResourceIcons(name); };
-  atlas.readBundleIcons = [](const std::shared_ptr<engine::AssetBundle>& bundle, const std::string& name) {
-    return TMBNativeAtlas::ReadBundleIcons(bundle, name);
-  };
+  TMBGlobalAtlasContainer::readResourceIcons.Fill(
+      [](const std::string& name) { return TMBNativeAtlas::ReadResourceIcons(name); });
+  TMBGlobalAtlasContainer::readBundleIcons.Fill(
+      [](const std::shared_ptr<engine::AssetBundle>& bundle, const std::string& name) {
+        return TMBNativeAtlas::ReadBundleIcons(bundle, name);
+      });
 
   if (!settings.packagedData.empty()) ApplicationConfig::PackagedDataFolder() = settings.packagedData;
   // A loopback content server is trusted by its certificate's pin; any other by the system's chain.

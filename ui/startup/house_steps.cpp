@@ -83,15 +83,14 @@ void BindHouseSteps(TMBControllerLoading& l) {
 }  // namespace
 
 void InstallHouseSteps() {
-  auto& s = TMBControllerLoadingScene::seams();
-  s.bindHouseSteps = BindHouseSteps;
-  s.prepareRoomTemplates = [](bool visiting) {
+  TMBControllerLoadingScene::bindHouseSteps.Fill(BindHouseSteps);
+  TMBControllerLoadingScene::prepareRoomTemplates.Fill([](bool visiting) {
     if (auto* load = SceneController<TMBControllerTreeLoad>())
       load->PrepareRoomTemplates(visiting ? FriendRooms() : OwnRooms());
-  };
-  s.releaseRetiredHouse = [] {
+  });
+  TMBControllerLoadingScene::releaseRetiredHouse.Fill([] {
     if (auto* load = SceneController<TMBControllerTreeLoad>()) load->ReleaseRetiredHouse();
-  };
+  });
 }
 
 }  // namespace tmb

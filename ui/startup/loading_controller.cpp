@@ -123,13 +123,7 @@ void TMBControllerLoading::PrepareIntroTransition() {
 bool TMBControllerLoading::IsShowingSceneTransition() {
   if (loadingCinematic || loadingSpriteCamera) return true;
   if (TMBControllerLoading* live = instance(); live && live->houseCover_) return true;
-  auto& flag = SceneLoadingFlag();
-  return flag ? flag() : false;
-}
-
-std::function<bool()>& TMBControllerLoading::SceneLoadingFlag() {
-  static std::function<bool()> flag;
-  return flag;
+  return SceneLoadingFlag();
 }
 
 int32_t TMBControllerLoading::Percent(float steps, float total) {

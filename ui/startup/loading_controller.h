@@ -17,6 +17,7 @@
 
 #include "core/event.h"
 #include "core/forward.h"
+#include "core/seam.h"
 #include "net/front/reconnect_policy.h"
 
 namespace tmb {
@@ -54,7 +55,7 @@ class TMBControllerLoading : public TMBSubscriber {
   static bool IsShowingSceneTransition();
   // The global state flag IsSceneLoading, read when no cinematic or cover is up; unset reads false
   // (the game is starting or shutting down).
-  static std::function<bool()>& SceneLoadingFlag();
+  static inline TMBSeam<bool()> SceneLoadingFlag{"TMBControllerLoading.SceneLoadingFlag"};
   static LoadingTrigger trigger;
   static int64_t friend_aguid;
   static std::string friend_kakaoid;

@@ -32,32 +32,31 @@ TMBControllerCamera* MainCameraController() {
 // Every sound of the game goes through the sound controller, which the global binder's set-up makes;
 // it hears the other layers' requests on the router.
 void InstallSound() {
-  TMBGlobalBinder::seams().soundController = [](TMBGlobalBinder&) { TMBControllerSound::instance(); };
+  TMBGlobalBinder::soundController.Fill([](TMBGlobalBinder&) { TMBControllerSound::instance(); });
 }
 
 // The scene transition's loading screens and the world camera it hands over.
 void InstallTransition() {
-  auto& transition = TMBControllerLoadingScene::seams();
-  transition.startLoadingScreen = [](engine::SceneObject* screen) {
+  TMBControllerLoadingScene::startLoadingScreen.Fill([](engine::SceneObject* screen) {
     if (auto* sprite = screen ? screen->GetComponent<TMBUILoadingSprite>() : nullptr)
       sprite->StartLoadingAnimation();
-  };
-  transition.copyVisitCircle = [](engine::SceneObject* parent) -> engine::SceneObject* {
+  });
+  TMBControllerLoadingScene::copyVisitCircle.Fill([](engine::SceneObject* parent) -> engine::SceneObject* {
     engine::Runtime* rt = engine::Runtime::Current();
     TMBUIGlobalLoading* overlay = rt ? rt->FindObjectOfType<TMBUIGlobalLoading>(true) : nullptr;
     return overlay ? overlay->CopyVisitCircle(parent) : nullptr;
-  };
-  transition.stopLoadingScreen = [](engine::SceneObject* screen) {
+  });
+  TMBControllerLoadingScene::stopLoadingScreen.Fill([](engine::SceneObject* screen) {
     if (auto* sprite = screen ? screen->GetComponent<TMBUILoadingSprite>() : nullptr)
       sprite->StopLoadingAnimation();
-  };
-  transition.setCameraControl = [](bool on) { TMBGlobalUtil::SetCameraControl(on); };
+  });
+  TMBControllerLoadingScene::setCameraControl.Fill([](bool on) { TMBGlobalUtil::SetCameraControl(on); });
   // The cinematic took the world icons' layer out of the camera; play mode gives the camera its whole
   // mask back.
-  transition.cameraToPlay = [] {
+  TMBControllerLoadingScene::cameraToPlay.Fill([] {
     if (TMBControllerCamera* camera = MainCameraController())
       camera->SetModeImmediate(TMBControllerCamera::Modes::Play);
-  };
+  });
   TMBWindowServices::isShowingSceneTransition.Fill(
       [] { return TMBControllerLoading::IsShowingSceneTransition(); });
   InstallHouseSteps();

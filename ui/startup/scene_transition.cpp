@@ -6,7 +6,6 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/scene_info.h"
-#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "engine/application.h"
 #include "engine/bundles/media_components.h"
@@ -99,7 +98,7 @@ void SetStrength(const std::shared_ptr<engine::Material>& m, float value) {
 }
 
 void CameraControl(bool on) {
-  if (auto& f = TMBControllerLoadingScene::seams().setCameraControl) f(on);
+  TMBControllerLoadingScene::setCameraControl(on);
 }
 
 void PlayLayers(const char* phase, float seconds) {
@@ -122,46 +121,6 @@ SceneObject* InstantiateTemplate(const char* path, SceneObject* parent) {
   return tpl->Instantiate(*engine::Runtime::Current(), parent);
 }
 
-}  // namespace
-
-TMBControllerLoadingScene::Seams& TMBControllerLoadingScene::seams() {
-  static Seams s;
-  return s;
-}
-
-namespace {
-const TMBSeamRegistration kLoadingSceneSeams[] = {
-    {"TMBControllerLoadingScene.setCameraControl",
-     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::setCameraControl)},
-    {"TMBControllerLoadingScene.cameraToPlay",
-     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::cameraToPlay)},
-    {
-        "TMBControllerLoadingScene.prepareRoomTemplates",
-        TMBSeamIsSet(&TMBControllerLoadingScene::seams,
-                     &TMBControllerLoadingScene::Seams::prepareRoomTemplates),
-    },
-    {
-        "TMBControllerLoadingScene.releaseRetiredHouse",
-        TMBSeamIsSet(&TMBControllerLoadingScene::seams,
-                     &TMBControllerLoadingScene::Seams::releaseRetiredHouse),
-    },
-    {"TMBControllerLoadingScene.bindHouseSteps",
-     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::bindHouseSteps)},
-    {"TMBControllerLoadingScene.copyVisitCircle",
-     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::copyVisitCircle)},
-    {"TMBControllerLoadingScene.startLoadingScreen",
-     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::startLoadingScreen)},
-    {"TMBControllerLoadingScene.stopLoadingScreen",
-     TMBSeamIsSet(&TMBControllerLoadingScene::seams, &TMBControllerLoadingScene::Seams::stopLoadingScreen)},
-    {"TMBControllerLoadingScene.startCatCollectionPrep",
-     TMBSeamIsSet(&TMBControllerLoadingScene::seams,
-                  &TMBControllerLoadingScene::Seams::startCatCollectionPrep),
-     "the cat-collection window is not built yet"},
-    {"TMBControllerLoadingScene.stopCatCollectionPrep",
-     TMBSeamIsSet(&TMBControllerLoadingScene::seams,
-                  &TMBControllerLoadingScene::Seams::stopCatCollectionPrep),
-     "the cat-collection window is not built yet"},
-};
 }  // namespace
 
 TMBControllerLoadingScene::TMBControllerLoadingScene(const TMBControllerLoadingScene& other)
@@ -191,10 +150,8 @@ void TMBControllerLoadingScene::Awake() {
   l.hideLoadingUI = [this] { HideLoadingUI(); };
   l.switchHouse = [this](bool visiting) { SwitchHouse(visiting); };
   l.onHouseCoverReleased = [this] { DestroyCoverObjects(); };
-  l.onHouseRevealed = [] {
-    if (auto& f = seams().releaseRetiredHouse) f();
-  };
-  if (auto& bind = seams().bindHouseSteps) bind(l);
+  l.onHouseRevealed = [] { TMBControllerLoadingScene::releaseRetiredHouse(); };
+  TMBControllerLoadingScene::bindHouseSteps(l);
   if (TMBNetwork* network = network_) {
     l.loginCallback = [network](int32_t result, int64_t aguid, const std::string& userid) {
       network->LoginCallback.Call(network, result, aguid, userid);
@@ -206,10 +163,10 @@ void TMBControllerLoadingScene::Awake() {
     if (TMBControllerLoading* live = TMBControllerLoading::instance()) live->StartGameLoading();
   });
   engine::ObjectRef<engine::Component> binderRef(binder);
-  TMBControllerLoading::SceneLoadingFlag() = [binderRef] {
+  TMBControllerLoading::SceneLoadingFlag.Fill([binderRef] {
     auto* b = static_cast<TMBGlobalBinder*>(binderRef.get());
     return b && b->State() && b->State()->IsSceneLoading;
-  };
+  });
   SyncFlags();
 }
 
@@ -382,7 +339,7 @@ engine::Routine TMBControllerLoadingScene::OpenCinematic() {
     }
     s_loadingScreen = screen;
     screen->DontDestroyOnLoad();
-    if (auto& f = seams().startLoadingScreen) f(screen);
+    TMBControllerLoadingScene::startLoadingScreen(screen);
     SyncFlags();
   }
   co_await BeginCoveredScene();
@@ -407,7 +364,7 @@ engine::Routine TMBControllerLoadingScene::BeginCoveredScene() {
 
 void TMBControllerLoadingScene::HideLoadingUI() {
   if (SceneObject* screen = s_loadingScreen.get()) {
-    if (auto& f = seams().stopLoadingScreen) f(screen);
+    TMBControllerLoadingScene::stopLoadingScreen(screen);
     screen->SetActive(false);
     runtime().DestroyImmediate(screen);
   }
@@ -417,7 +374,7 @@ void TMBControllerLoadingScene::HideLoadingUI() {
 }
 
 engine::Routine TMBControllerLoadingScene::CloseCinematic() {
-  if (auto& f = seams().startCatCollectionPrep) f();
+  TMBControllerLoadingScene::startCatCollectionPrep();
   co_await engine::WaitNextFrame{};
   const float duration = static_cast<float>(Loading::CinematicSeconds(loading_->openingMain(), true));
   PlayLayers("End", duration);
@@ -431,7 +388,7 @@ engine::Routine TMBControllerLoadingScene::CloseCinematic() {
   } while (elapsed <= duration);
 
   SetStrength(strength, 0);
-  if (auto& f = seams().stopCatCollectionPrep) f();
+  TMBControllerLoadingScene::stopCatCollectionPrep();
   Camera* cam = CinematicCamera();
   RemoveRestorer();
   if (cam) {
@@ -448,7 +405,7 @@ engine::Routine TMBControllerLoadingScene::CloseCinematic() {
     ui->set_enabled(true);
   }
   CameraControl(true);
-  if (auto& f = seams().cameraToPlay) f();
+  TMBControllerLoadingScene::cameraToPlay();
   if (router_) router_->evt_SceneLoadingAnimationFinished.Fire();
   AssetBundleManager::Instance().Unload("Etc", true);
   if (router_) router_->evt_RequireUnloadUnusedAssets.Fire();
@@ -467,7 +424,7 @@ engine::Routine TMBControllerLoadingScene::HouseSwitch(bool visiting) {
   houseCover_ = cover;
   TMBKilnUI::BeginModal(cover, cover->GetComponent<engine::ui::Canvas>());
   CameraControl(false);
-  if (auto& f = seams().prepareRoomTemplates) f(visiting);
+  TMBControllerLoadingScene::prepareRoomTemplates(visiting);
   if (router_) router_->evt_SceneLoadingAnimationStarted.Fire();
 
   co_await engine::WaitEndOfFrame{};
@@ -489,8 +446,7 @@ engine::Routine TMBControllerLoadingScene::HouseSwitch(bool visiting) {
   while (loading_->houseCover() && !loading_->houseReady()) {
     if (loading_->spinnerShown()) {
       if (!spinner_ && houseCover_) {
-        auto& copy = seams().copyVisitCircle;
-        SceneObject* circle = copy ? copy(cover) : nullptr;
+        SceneObject* circle = TMBControllerLoadingScene::copyVisitCircle(cover);
         if (!circle) circle = &TMBKilnUI::Rect(cover, "SpriteCircle", {0, 0}, {64, 64})->object();
         circle->SetActive(true);
         spinner_ = circle;
@@ -501,7 +457,7 @@ engine::Routine TMBControllerLoadingScene::HouseSwitch(bool visiting) {
     co_await engine::WaitNextFrame{};
   }
   if (SceneObject* s = spinner_.get()) s->SetActive(false);
-  if (auto& f = seams().cameraToPlay) f();
+  TMBControllerLoadingScene::cameraToPlay();
   while (loading_->houseCover()) {
     if (auto* raw = image.get()) raw->set_color({1, 1, 1, loading_->coverAlpha()});
     co_await engine::WaitNextFrame{};

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "core/seam.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/routine.h"
@@ -36,23 +37,33 @@ class TMBControllerLoading;
 
 class TMBControllerLoadingScene : public engine::ComponentOf<TMBControllerLoadingScene> {
  public:
-  // Services of other layers; each unset one is skipped.
-  struct Seams {
-    std::function<void(bool on)> setCameraControl;  // touch control of the world camera
-    std::function<void()> cameraToPlay;             // camera controller: Play at once, re-initialise
-    std::function<void(bool visiting)> prepareRoomTemplates;  // tree-load: the friend's or the own rooms
-    std::function<void()> releaseRetiredHouse;                // tree-load: the old house goes
-    // The world's loading steps (a friend's house, the way home) and its answers to the loading
-    // controller, bound on each new controller.
-    std::function<void(TMBControllerLoading&)> bindHouseSteps;
-    // A copy of the network overlay's spinner under `parent`; unset, a plain "SpriteCircle".
-    std::function<engine::SceneObject*(engine::SceneObject* parent)> copyVisitCircle;
-    std::function<void(engine::SceneObject* screen)> startLoadingScreen;  // its frame animation
-    std::function<void(engine::SceneObject* screen)> stopLoadingScreen;
-    std::function<void()> startCatCollectionPrep;  // first page of the cat-collection window
-    std::function<void()> stopCatCollectionPrep;
-  };
-  static Seams& seams();
+  // Services of other layers; each unfilled one is skipped.
+  // touch control of the world camera
+  static inline TMBSeam<void(bool on)> setCameraControl{"TMBControllerLoadingScene.setCameraControl"};
+  // camera controller: Play at once, re-initialise
+  static inline TMBSeam<void()> cameraToPlay{"TMBControllerLoadingScene.cameraToPlay"};
+  // tree-load: the friend's or the own rooms
+  static inline TMBSeam<void(bool visiting)> prepareRoomTemplates{
+      "TMBControllerLoadingScene.prepareRoomTemplates"};
+  // tree-load: the old house goes
+  static inline TMBSeam<void()> releaseRetiredHouse{"TMBControllerLoadingScene.releaseRetiredHouse"};
+  // The world's loading steps (a friend's house, the way home) and its answers to the loading
+  // controller, bound on each new controller.
+  static inline TMBSeam<void(TMBControllerLoading&)> bindHouseSteps{
+      "TMBControllerLoadingScene.bindHouseSteps"};
+  // A copy of the network overlay's spinner under `parent`; unset, a plain "SpriteCircle".
+  static inline TMBSeam<engine::SceneObject*(engine::SceneObject* parent)> copyVisitCircle{
+      "TMBControllerLoadingScene.copyVisitCircle"};
+  // its frame animation
+  static inline TMBSeam<void(engine::SceneObject* screen)> startLoadingScreen{
+      "TMBControllerLoadingScene.startLoadingScreen"};
+  static inline TMBSeam<void(engine::SceneObject* screen)> stopLoadingScreen{
+      "TMBControllerLoadingScene.stopLoadingScreen"};
+  // first page of the cat-collection window
+  static inline TMBSeam<void()> startCatCollectionPrep{"TMBControllerLoadingScene.startCatCollectionPrep",
+                                                       TMBOpen{"the cat-collection window is not built yet"}};
+  static inline TMBSeam<void()> stopCatCollectionPrep{"TMBControllerLoadingScene.stopCatCollectionPrep",
+                                                      TMBOpen{"the cat-collection window is not built yet"}};
 
   static constexpr const char* LayerName[5] = {"TMB_BG_LoadingScene_001", "TMB_BG_LoadingScene_002",
                                                "TMB_BG_LoadingScene_003", "TMB_BG_LoadingScene_004",

@@ -52,7 +52,7 @@ class PlayerState : public TableFolder {
   void TearDown() override {
     runtime_.reset();
     ResetSingletons();
-    TMBGlobalBinder::seams() = {};
+    TMBSeamRegistry::Clear("TMBGlobalBinder.");
     StateWorldLinks() = {};
     TMBGlobalUserInfo::hooks() = {};
     engine::Settings::InstallGame(nullptr);

@@ -94,11 +94,11 @@ struct Popups : TMBSubscriber {
 class FriendsWorld : public PlayerState {
  protected:
   void SetUp() override {
-    TMBGlobalBinder::seams().network = [this](TMBGlobalBinder&) {
+    TMBGlobalBinder::network.Fill([this](TMBGlobalBinder&) {
       auto f = std::make_shared<FilteringFront>();
       front = f.get();
       return f;
-    };
+    });
     InstallNetworkStateBinding();
     PlayerState::SetUp();
     TMBMetaDataBinder::instance().levelTableMetaData().Load();

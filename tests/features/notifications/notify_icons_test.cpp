@@ -106,16 +106,14 @@ class NotifyIconsTest : public ::testing::Test {
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
     InstallPlayerStateSeams();
-    auto& seams = TMBGlobalBinder::seams();
-    seams.network = [](TMBGlobalBinder&) { return std::make_shared<QuietFront>(); };
-    seams.questContext = [](TMBGlobalBinder& b) {
+    TMBGlobalBinder::network.Fill([](TMBGlobalBinder&) { return std::make_shared<QuietFront>(); });
+    TMBGlobalBinder::questContext.Fill([](TMBGlobalBinder& b) {
       TMBQuestContext::Links links;
       links.clock = [] { return 0.0f; };
       return std::make_shared<TMBQuestContext>(b.router(), b.PacketFilter(), links);
-    };
-    seams.questVariables = [](TMBGlobalBinder& b) {
-      return std::make_shared<TMBQuestVariables>(b.router(), b.QuestContext());
-    };
+    });
+    TMBGlobalBinder::questVariables.Fill(
+        [](TMBGlobalBinder& b) { return std::make_shared<TMBQuestVariables>(b.router(), b.QuestContext()); });
     clock_ = std::make_shared<engine::ManualClock>();
     rt_ = std::make_unique<engine::Runtime>(engine::RuntimeOptions{clock_});
     binder_ = TMBGlobalBinder::instance();
@@ -145,10 +143,9 @@ class NotifyIconsTest : public ::testing::Test {
     rt_.reset();
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
-    auto& seams = TMBGlobalBinder::seams();
-    seams.network = nullptr;
-    seams.questContext = nullptr;
-    seams.questVariables = nullptr;
+    TMBGlobalBinder::network.Clear();
+    TMBGlobalBinder::questContext.Clear();
+    TMBGlobalBinder::questVariables.Clear();
     TMBClock::SetSystemTimeSource(nullptr);
     engine::Settings::InstallGame(nullptr);
     TMBTableEnv::Reset();

@@ -79,19 +79,17 @@ class AchievementWindowTest : public ::testing::Test {
     TMBTableEnv::SetDataFolder(dir_.string());
     TMBGlobalBinder::ResetSingletonForTesting();
     InstallPlayerStateSeams();
-    auto& seams = TMBGlobalBinder::seams();
-    seams.network = [this](TMBGlobalBinder&) {
+    TMBGlobalBinder::network.Fill([this](TMBGlobalBinder&) {
       front_ = std::make_shared<testing::RecordingFront>();
       return front_;
-    };
-    seams.questContext = [](TMBGlobalBinder& b) {
+    });
+    TMBGlobalBinder::questContext.Fill([](TMBGlobalBinder& b) {
       TMBQuestContext::Links links;
       links.clock = [] { return 0.0f; };
       return std::make_shared<TMBQuestContext>(b.router(), b.PacketFilter(), links);
-    };
-    seams.questVariables = [](TMBGlobalBinder& b) {
-      return std::make_shared<TMBQuestVariables>(b.router(), b.QuestContext());
-    };
+    });
+    TMBGlobalBinder::questVariables.Fill(
+        [](TMBGlobalBinder& b) { return std::make_shared<TMBQuestVariables>(b.router(), b.QuestContext()); });
     rt_ = std::make_unique<engine::Runtime>();
     binder_ = TMBGlobalBinder::instance();
     rt_->CreateObject("Quests")->AddComponent<TMBQuestCollection>();
@@ -104,10 +102,9 @@ class AchievementWindowTest : public ::testing::Test {
   void TearDown() override {
     rt_.reset();
     TMBGlobalBinder::ResetSingletonForTesting();
-    auto& seams = TMBGlobalBinder::seams();
-    seams.network = nullptr;
-    seams.questContext = nullptr;
-    seams.questVariables = nullptr;
+    TMBGlobalBinder::network.Clear();
+    TMBGlobalBinder::questContext.Clear();
+    TMBGlobalBinder::questVariables.Clear();
     TMBTableEnv::Reset();
     engine::Application::Reset();
     std::error_code ec;

@@ -86,8 +86,7 @@ class QuestContextTest : public ::testing::Test {
     InstallPlayerStateSeams();
     // The context and its variables in their places of the binder, where the conditions read them,
     // against the noting front and the test's clock.
-    auto& seams = TMBGlobalBinder::seams();
-    seams.questContext = [this](TMBGlobalBinder& b) {
+    TMBGlobalBinder::questContext.Fill([this](TMBGlobalBinder& b) {
       TMBQuestContext::Links links;
       links.network = [this] { return &front_; };
       links.clock = [this] { return now_; };
@@ -95,10 +94,9 @@ class QuestContextTest : public ::testing::Test {
         later_.emplace_back(seconds, std::move(step));
       };
       return std::make_shared<TMBQuestContext>(b.router(), b.PacketFilter(), links);
-    };
-    seams.questVariables = [](TMBGlobalBinder& b) {
-      return std::make_shared<TMBQuestVariables>(b.router(), b.QuestContext());
-    };
+    });
+    TMBGlobalBinder::questVariables.Fill(
+        [](TMBGlobalBinder& b) { return std::make_shared<TMBQuestVariables>(b.router(), b.QuestContext()); });
     rt_ = std::make_unique<engine::Runtime>();
     binder_ = TMBGlobalBinder::instance();
     rt_->CreateObject("Quests")->AddComponent<TMBQuestCollection>();
@@ -113,8 +111,8 @@ class QuestContextTest : public ::testing::Test {
   void TearDown() override {
     rt_.reset();
     TMBGlobalBinder::ResetSingletonForTesting();
-    TMBGlobalBinder::seams().questContext = nullptr;
-    TMBGlobalBinder::seams().questVariables = nullptr;
+    TMBGlobalBinder::questContext.Clear();
+    TMBGlobalBinder::questVariables.Clear();
     TMBTableEnv::Reset();
     engine::Application::Reset();
     std::error_code ec;

@@ -126,8 +126,8 @@ class NetworkFront : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() / ("front_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     engine::Settings::InstallGame(std::make_unique<engine::Settings>(dir_ / "settings.json"));
-    TMBGlobalBinder::seams() = {};
-    TMBGlobalBinder::seams().network = [](TMBGlobalBinder&) { return std::make_shared<TestFront>(nullptr); };
+    TMBSeamRegistry::Clear("TMBGlobalBinder.");
+    TMBGlobalBinder::network.Fill([](TMBGlobalBinder&) { return std::make_shared<TestFront>(nullptr); });
     binder_ = TMBGlobalBinder::instance();
     front_ = static_cast<TestFront*>(binder_->Network());
     state_ = std::make_shared<RecordingState>();
@@ -155,7 +155,7 @@ class NetworkFront : public ::testing::Test {
     r->evt_ItemListLoadingEnded.Register({&spy_, &Spy::ItemsEnded});
   }
   void TearDown() override {
-    TMBGlobalBinder::seams() = {};
+    TMBSeamRegistry::Clear("TMBGlobalBinder.");
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBControllerNetReachability::ResetSingletonForTesting();
     engine::Settings::InstallGame(nullptr);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "core/atlas_container.h"
 #include "data/state/cat_containers.h"
@@ -32,17 +33,16 @@ class PassiveSkillWidgetsTest : public HudTest {
     InstallPassiveSkillWidgets();
     // The icons come from the project's own atlas catalogue, as the start-up reads it.
     engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
-    savedAtlasSeams_ = TMBGlobalAtlasContainer::seams();
-    TMBGlobalAtlasContainer::seams().readResourceIcons = [](const std::string& name) {
-      return TMBNativeAtlas::ReadResourceIcons(name);
-    };
+    savedAtlasSeams_.emplace("TMBGlobalAtlasContainer.");
+    TMBGlobalAtlasContainer::readResourceIcons.Fill(
+        [](const std::string& name) { return TMBNativeAtlas::ReadResourceIcons(name); });
     cats_ = TMBGameContextBinder::instance()->catContainer();
     skills_ = TMBGameContextBinder::instance()->catSkillContainer();
   }
   void TearDown() override {
     TMBSeamRegistry::Clear("TMBGlobalFactory.");
     TMBSeamRegistry::Clear("TMBControllerCatSkill.");
-    TMBGlobalAtlasContainer::seams() = savedAtlasSeams_;
+    savedAtlasSeams_.reset();
     HudTest::TearDown();
     engine::Resources::SetRoot({});
   }
@@ -66,7 +66,7 @@ class PassiveSkillWidgetsTest : public HudTest {
   }
   TMBGlobalCatContainer* cats_ = nullptr;
   TMBGlobalCatSkillContainer* skills_ = nullptr;
-  TMBGlobalAtlasContainer::Seams savedAtlasSeams_;
+  std::optional<TMBSeamSnapshot> savedAtlasSeams_;
 };
 
 TEST_F(PassiveSkillWidgetsTest, TheIndicatorGivesOneIconPerBuffAndPerCatKindUpToTen) {

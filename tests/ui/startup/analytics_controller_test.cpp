@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ class AnalyticsMapping : public ::testing::Test {
   void SetUp() override {
     engine::Application::Reset();
     platform::Analytics::ForgetInstanceForTesting();
-    savedUserInfo_ = TMBGlobalBinder::seams().userInfo;
+    savedBinderSeams_.emplace("TMBGlobalBinder.");
     InstallPlayerStateSeams();
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBMetaDataBinder& t = TMBMetaDataBinder::instance();
@@ -52,7 +53,7 @@ class AnalyticsMapping : public ::testing::Test {
   void TearDown() override {
     TMBTableEnv::SetServerTimeSource({});
     platform::Analytics::ForgetInstanceForTesting();
-    TMBGlobalBinder::seams().userInfo = savedUserInfo_;
+    savedBinderSeams_.reset();
   }
   Sent SentBy(const std::function<void()>& fire) {
     platform::Analytics::Instance()->ClearEvents();
@@ -67,7 +68,7 @@ class AnalyticsMapping : public ::testing::Test {
   static Sent Purchase(std::string label) { return {{Kind::Purchase, std::move(label)}}; }
 
   engine::Runtime rt_;
-  std::function<std::shared_ptr<TMBGlobalUserInfo>(TMBGlobalBinder&)> savedUserInfo_;
+  std::optional<TMBSeamSnapshot> savedBinderSeams_;
   TMBGlobalEventRouter* router_ = nullptr;
   TMBControllerIgaw* controller_ = nullptr;
 };

@@ -371,14 +371,14 @@ namespace {
 TEST(SceneTransition, FallsBackToTheSceneLoadingFlag) {
   C::loadingCinematic = C::loadingSpriteCamera = false;
   bool loadingFlag = true;
-  C::SceneLoadingFlag() = [&] { return loadingFlag; };
+  C::SceneLoadingFlag.Fill([&] { return loadingFlag; });
   EXPECT_TRUE(C::IsShowingSceneTransition());
   loadingFlag = false;
   EXPECT_FALSE(C::IsShowingSceneTransition());
   C::loadingCinematic = true;
   EXPECT_TRUE(C::IsShowingSceneTransition()) << "the cinematic shows whatever the flag says";
   C::loadingCinematic = false;
-  C::SceneLoadingFlag() = nullptr;
+  C::SceneLoadingFlag.Clear();
   EXPECT_FALSE(C::IsShowingSceneTransition());
 }
 

@@ -49,11 +49,11 @@ class SceneChange : public ::testing::Test, public TMBSubscriber {
     engine::Application::Reset();
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBKilnUI::ResetForTesting();
-    S::seams() = {};
-    S::seams().releaseRetiredHouse = [this] { ++retired; };
+    TMBSeamRegistry::Clear("TMBControllerLoadingScene.");
+    TMBControllerLoadingScene::releaseRetiredHouse.Fill([this] { ++retired; });
     C::trigger = C::LoadingTrigger::session_restore;
     C::loadingCinematic = C::loadingSpriteCamera = false;
-    C::SceneLoadingFlag() = nullptr;
+    C::SceneLoadingFlag.Clear();
     engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app/resources");
     rt = std::make_unique<engine::Runtime>();
     engine::RegisterMediaComponents();
@@ -81,9 +81,9 @@ class SceneChange : public ::testing::Test, public TMBSubscriber {
     rt.reset();
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBKilnUI::ResetForTesting();
-    S::seams() = {};
+    TMBSeamRegistry::Clear("TMBControllerLoadingScene.");
     TMBSeamRegistry::Clear("TMBControllerScene.");
-    C::SceneLoadingFlag() = nullptr;
+    C::SceneLoadingFlag.Clear();
     C::loadingCinematic = C::loadingSpriteCamera = false;
   }
   void OnAnimStarted() { ++animStarted; }

@@ -3,6 +3,7 @@
 
 #include <any>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,11 @@ using Kind = TMBUILevelUpNewArrivalLoader::Types;
 class GeneralWindows : public WindowTest {
  protected:
   void SetUp() override {
-    savedNetwork_ = TMBGlobalBinder::seams().network;
-    TMBGlobalBinder::seams().network = [this](TMBGlobalBinder&) {
+    network_.emplace(TMBGlobalBinder::network, [this](TMBGlobalBinder&) -> std::shared_ptr<TMBNetwork> {
       auto front = std::make_shared<testing::RecordingFront>();
       front_ = front.get();
       return front;
-    };
+    });
     WindowTest::SetUp();
     TMBMetaDataBinder& t = TMBMetaDataBinder::instance();
     testing::LoadSampleTables({&t.itemMetaData(), &t.roomTableMetaData(), &t.levelTableMetaData(),
@@ -64,7 +64,7 @@ class GeneralWindows : public WindowTest {
                                {"@GlobalNoticeTitle", "공지사항"}});
   }
   void TearDown() override {
-    TMBGlobalBinder::seams().network = savedNetwork_;
+    network_.reset();
     WindowTest::TearDown();
   }
 
@@ -82,7 +82,7 @@ class GeneralWindows : public WindowTest {
   testing::RecordingFront* front_ = nullptr;
 
  private:
-  std::function<std::shared_ptr<TMBNetwork>(TMBGlobalBinder&)> savedNetwork_;
+  std::optional<decltype(TMBGlobalBinder::network)::Override> network_;
 };
 
 std::string Label(engine::SceneObject* root, const char* path) {

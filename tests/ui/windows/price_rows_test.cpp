@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/global_util.h"
@@ -37,7 +38,7 @@ class PriceRowsTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     // The binder of the game, with the player state.
-    savedUserInfo_ = TMBGlobalBinder::seams().userInfo;
+    savedBinderSeams_.emplace("TMBGlobalBinder.");
     InstallPlayerStateSeams();
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBLocalization::SetTable({{"CurrencyCode", " 골드"}, {"CashCurrencyCode", " 보석"}});
@@ -50,7 +51,7 @@ class PriceRowsTest : public WindowTest {
   void TearDown() override {
     router().evt_OKCancelPopupShow.UnRegister({&questions_, &PriceQuestions::Asked});
     router().evt_GotoExchangeBoothConfirmed.UnRegister({&questions_, &PriceQuestions::Booth});
-    TMBGlobalBinder::seams().userInfo = savedUserInfo_;
+    savedBinderSeams_.reset();
     TMBGlobalBinder::ResetSingletonForTesting();
     WindowTest::TearDown();
   }
@@ -59,7 +60,7 @@ class PriceRowsTest : public WindowTest {
   engine::ui::Text* money_ = nullptr;
   engine::ui::Text* gem_ = nullptr;
   PriceQuestions questions_;
-  std::function<std::shared_ptr<TMBGlobalUserInfo>(TMBGlobalBinder&)> savedUserInfo_;
+  std::optional<TMBSeamSnapshot> savedBinderSeams_;
 };
 
 TEST_F(PriceRowsTest, PricesReadWithThousandsSeparatorsAndTheirCurrency) {

@@ -151,7 +151,8 @@ TEST_F(ScreenToolkit, NpcHousesSwitchTheirObjects) {
   s->activesOnTambletNpcScene = {npcOnly};
   s->inactivesOnTambletNpcScene = {others};
   // The binder of the game, with the player state.
-  auto saved = TMBGlobalBinder::seams().userInfo;
+  TMBSeamSnapshot saved("TMBGlobalBinder.");
+  TMBSeamSnapshot savedAtlas("TMBGlobalAtlasContainer.");
   InstallPlayerStateSeams();
   TMBGlobalBinder::ResetSingletonForTesting();
   TMBGlobalUserInfo* user = TMBGlobalBinder::instance()->UserInfo();
@@ -167,7 +168,6 @@ TEST_F(ScreenToolkit, NpcHousesSwitchTheirObjects) {
     EXPECT_EQ(others->active_self(), !c.npc) << c.owner;
     o->SetActive(false);
   }
-  TMBGlobalBinder::seams().userInfo = saved;
 }
 
 TEST_F(ScreenToolkit, PagedLabelTurnsPagesOnlyOnceStarted) {
