@@ -116,8 +116,8 @@ struct SampleWorld {
   std::vector<FurnitureRow> furniture{
       {611, 4000001, Record::Farm, 100, 1, {{2000001, -30}, {0, 0}}},
       {612, 4000002, Record::Farm, 104, 1, {{2000003, 120}, {2000004, 600}}},
-      {602, 8000001, Record::Appliance, 108, 1, {}},
-      {603, 8000002, Record::Appliance, 109, 1, {}},
+      {602, 8000002, Record::Appliance, 108, 1, {}},
+      {603, 8000001, Record::Appliance, 109, 1, {}},
       {621, 5000001, Record::Decoration, 111, 1, {}},
       {622, 5000014, Record::Decoration, 103, 1, {}},
       {601, 3000001, Record::Appliance, 201, 1, {}},

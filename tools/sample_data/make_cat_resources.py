@@ -67,9 +67,12 @@ for c in prop_clips:
     clip("Props/Anim", c, 0.5)
 
 # Effects of the motions, and the free-act heart.
+# The drinking water's flow runs on its own shader value.
+OWN_COMPONENTS = {"Effect/DrinkingWater": [{"type": "TMB_fx_DrinkingWater"}]}
 for e in sorted(set(re.findall(r'<Effect name="([^"]+)"', motions))) + ["Pf_FX_bouns_hart01"]:
     write("Prefabs/FX_Cat/%s.template.json" % e, {"format": 1, "root": {"name": os.path.basename(e), "components": [
-        {"type": "ParticleSystem", "fields": {"duration": 1.0, "loop": False, "startLifetime": 1.0}}]}})
+        {"type": "ParticleSystem", "fields": {"duration": 1.0, "loop": False, "startLifetime": 1.0}}]
+        + OWN_COMPONENTS.get(e, [])}})
 
 # The kinds' textures: body, and the base and happy faces (the other looks stay the base face).
 cats = open(os.path.join(SAMPLE, "Cat.xml"), encoding="utf-8").read()

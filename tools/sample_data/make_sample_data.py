@@ -130,8 +130,9 @@ table("RoomTheme.xml", [[("ID", t), ("alias", "th%d" % (t % 100)), ("name", "테
                          ("deco_point", 3), ("sell_price", 30), ("set_id", s), ("model_name", "Theme_%d" % t),
                          ("prefab", "Theme/%d" % t), ("atlas", "ThemeAtlas")] for t, p, s in THEMES])
 
-table("Desire.xml", [[("ID", 8000001), ("name", "밥그릇"), ("size", 1), ("prefab", "Furniture/Desire/Food"), ("motion", "desire_eat"), ("desire_type", 0)],
-                     [("ID", 8000002), ("name", "물그릇"), ("size", 1), ("prefab", "Furniture/Desire/Water"), ("motion", "desire_drink"), ("desire_type", 1)],
+# 8000001 is the drinking fountain wherever the game names an id: here the water bowl.
+table("Desire.xml", [[("ID", 8000001), ("name", "물그릇"), ("size", 1), ("prefab", "Furniture/Desire/Water"), ("motion", "desire_drink"), ("desire_type", 1)],
+                     [("ID", 8000002), ("name", "밥그릇"), ("size", 1), ("prefab", "Furniture/Desire/Food"), ("motion", "desire_eat"), ("desire_type", 0)],
                      [("ID", 8000003), ("name", "화장실"), ("size", 2), ("prefab", "Furniture/Desire/Toilet"), ("motion", "desire_toilet"), ("desire_type", 2)]])
 
 def utility(uid, name, ut):
@@ -170,6 +171,9 @@ for n, m in enumerate(MOTIONS):
         kids.append(element("Lines", [("type", "Normal"), ("time", 2.5)], indent="    "))
     if m.startswith("desire"):
         kids.append(element("Sound", [("path", "Sound/" + m)], indent="    "))
+    if m == "desire_drink":
+        # The water the cat laps, flowing while it drinks.
+        kids.append(element("Effect", [("name", "Effect/DrinkingWater"), ("delayTime", 0), ("target", "Head"), ("layer", "FX")], indent="    "))
     motion_rows.append(element("Motion", [("name", m)], kids))
 # The collection card's motions, played with the clips the card's figure carries: its stand and idle
 # motions, and what a kind not owned and a stored cat show.
