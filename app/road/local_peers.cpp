@@ -271,6 +271,31 @@ std::string LocalPeers::GameVisits() {
   return ReadAnswer(game_, "the local game server", kAnswerSeconds);
 }
 
+std::string LocalPeers::GameFriends() {
+  if (gameDown_ || game_.pid < 0) return "{}";
+  Command(game_, "friends");
+  return ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
+bool LocalPeers::PushFollower(const std::string& kakaoid, bool follows) {
+  if (gameDown_ || game_.pid < 0) return false;
+  Command(game_, "follower " + kakaoid + (follows ? " on" : " off"));
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+      .value("pushed", false);
+}
+
+void LocalPeers::SetGameInvitationsToday(int count) {
+  if (gameDown_ || game_.pid < 0) return;
+  Command(game_, "invitations " + std::to_string(count));
+  ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
+void LocalPeers::SetFollowReplyDelay(double seconds) {
+  if (gameDown_ || game_.pid < 0) return;
+  Command(game_, "follow-delay " + std::to_string(seconds));
+  ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
 std::string LocalPeers::GameBook(const std::string& kakaoid) {
   if (gameDown_ || game_.pid < 0) return "{}";
   Command(game_, "book " + kakaoid);

@@ -74,6 +74,16 @@ class LocalPeers {
   std::string GameGarden();
   // The friends' houses the game server opened, in order, as JSON text {"visits": [kakaoid]}.
   std::string GameVisits();
+  // The player's place in the game server's friend graph, as JSON text {"follows": [kakaoid],
+  // "followers": [kakaoid], "invited": [kakaoid], "invite_cnt", "daily_invite_cnt"}; "{}" when it is down.
+  std::string GameFriends();
+  // That player starts (or stops) following the player on the game server, which pushes its follower
+  // notice to the client; false when nothing changed.
+  bool PushFollower(const std::string& kakaoid, bool follows);
+  // The day's count of invitations on the game server, as the next log-in reports it.
+  void SetGameInvitationsToday(int count);
+  // The game server holds each follow's reply this long.
+  void SetFollowReplyDelay(double seconds);
   // A visitor book as the game server holds it, newest first, as JSON text {"book": [{"vguid",
   // "message", "from_kakaoid"}]}.
   std::string GameBook(const std::string& kakaoid);

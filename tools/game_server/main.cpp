@@ -22,7 +22,12 @@
 // {"forgotten": true or false}); "garden" tells the gem balance, hearts, gem fruits and seeds (answered
 // {"cash", "heart", "max_heart", "heart_cool_time", "fruits", "seeds", "opened"}); "visits" tells the
 // friends' houses visited, in order (answered {"visits": [kakaoid]}); "book KAKAOID" tells that player's
-// visitor book, newest first (answered {"book": [{"vguid", "message", "from_kakaoid"}]}); "hearts N" leaves
+// visitor book, newest first (answered {"book": [{"vguid", "message", "from_kakaoid"}]}); "friends" tells the
+// player's place in the friend graph (answered {"follows", "followers", "invited", "invite_cnt",
+// "daily_invite_cnt"}); "follower KAKAOID on|off" has that player start or stop following the player and
+// pushes the follower notice to every client (answered {"pushed": true or false}); "follow-delay SECONDS"
+// holds each follow's reply that long (answered {"follow_delay"}); "invitations N" makes the day's count
+// of invitations N, for the next log-in to report (answered {"daily_invite_cnt"}); "hearts N" leaves
 // the player N hearts, as if spent, the next one due a heart time later (answered {"heart"}); "exp POINTS"
 // gives the player experience (answered {"lev", "exp"}); "attendance DAY" makes the next log-in report that
 // unpaid attendance day (answered {"attendance": DAY}); "flags TEXT" gives the player those flags from the
@@ -31,6 +36,7 @@
 // server's origin, passing on to that account service (answered {"relay":true}); "quit", or the end of
 // input, ends it.
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -44,6 +50,7 @@
 #include "net/dataupdate.tmb.h"
 #include "net/server.tmb.h"
 #include "protocol/cat.tmb.h"
+#include "protocol/friends.tmb.h"
 #include "protocol/mail.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "tools/game_server/game_server.h"
@@ -196,6 +203,35 @@ int main(int argc, char** argv) {
       std::cout << world.Quests()->StateJson() << std::endl;
     } else if (line == "visits") {
       std::cout << nlohmann::json{{"visits", world.Visits()->Visits()}}.dump() << std::endl;
+    } else if (line == "friends") {
+      std::cout << world.Friends()->StateJson() << std::endl;
+    } else if (line.rfind("follower ", 0) == 0) {
+      const std::string rest = line.substr(9);
+      const size_t space = rest.find(' ');
+      const std::string id = rest.substr(0, space);
+      const bool on = space != std::string::npos && rest.substr(space + 1) == "on";
+      auto push = world.Friends()->FollowedBy(id, on);
+      if (push && game) game->Push(tmb::loopback::GameFrame::Of(*push));
+      std::cout << nlohmann::json{{"pushed", push != nullptr}}.dump() << std::endl;
+    } else if (line.rfind("invitations ", 0) == 0) {
+      int32_t n = 0;
+      try {
+        n = std::stoi(line.substr(12));
+      } catch (const std::exception&) {
+        n = 0;
+      }
+      world.Friends()->SetInvitationsToday(std::max(n, 0));
+      std::cout << nlohmann::json{{"daily_invite_cnt", world.Friends()->InvitationCounts().daily}}.dump()
+                << std::endl;
+    } else if (line.rfind("follow-delay ", 0) == 0) {
+      double seconds = 0;
+      try {
+        seconds = std::stod(line.substr(13));
+      } catch (const std::exception&) {
+        seconds = 0;
+      }
+      world.Friends()->SetFollowReplyDelay(std::max(seconds, 0.0));
+      std::cout << nlohmann::json{{"follow_delay", world.Friends()->FollowReplyDelay()}}.dump() << std::endl;
     } else if (line.rfind("book ", 0) == 0) {
       nlohmann::json entries = nlohmann::json::array();
       for (const auto& e : world.Visits()->Book(line.substr(5)))

@@ -41,8 +41,8 @@ GameAnswer Reply(const M& message) {
 MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, double loctime, double now, int64_t serverEvent) {
   const SampleWorld::Player& p = w.player;
   const SampleWorld::Expected e = w.Expect();
-  int32_t both = 0;
-  for (const auto& f : w.friends) both += f.both ? 1 : 0;
+  const FriendsRules& friends = *w.Friends();
+  const FriendsRules::Invitations invitations = friends.InvitationCounts();
   const GardenRules::Hearts hearts = w.Garden()->HeartsNow();
   return M_RpyLogin::CreateBuilder()
       .SetResult(M_RpyLogin::Types::Result::RESULT_SUCCESS)
@@ -73,8 +73,12 @@ MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, double loctime, double now, 
       .SetPigcatBell(w.pigCatBell)
       .SetNewMailCnt(static_cast<int32_t>(e.unreadMails))
       .SetNewVisitorbookCnt(static_cast<int32_t>(e.unreadVisitorBook))
-      .SetFriendCnt(static_cast<int32_t>(e.friends))
-      .SetBothFriendCnt(both)
+      .SetFriendCnt(static_cast<int32_t>(friends.FollowedCount()))
+      .SetBothFriendCnt(static_cast<int32_t>(friends.MutualCount()))
+      .SetInviteCnt(invitations.total)
+      .SetDailyInviteCnt(invitations.daily)
+      .SetMonthlyInviteCnt(invitations.monthly)
+      .SetResetInviteDay(invitations.resetDay)
       .SetLoctime(loctime)
       .SetSvrtime(now)
       .SetServerEvent(serverEvent)
@@ -251,30 +255,6 @@ MsgPtr<M_RpyGetHelplist> HelpReply(const SampleWorld& w) {
   return b.Build();
 }
 
-MsgPtr<M_RpyGetFriendlist> FriendReply(const SampleWorld& w, const std::string& whose) {
-  auto b = M_RpyGetFriendlist::CreateBuilder();
-  b.SetResult(GlobalResult::RESULT_GET_START);
-  b.SetKakaoid(whose);
-  // A friend's own list is not part of this world: it comes back empty.
-  if (whose.empty()) {
-    for (const auto& f : w.friends) {
-      b.AddFriend(Friend::CreateBuilder()
-                      .SetKakaoid(f.kakaoid)
-                      .SetNickname(f.nickname)
-                      .SetAguid(f.aguid)
-                      .SetGender(f.gender)
-                      .SetLev(f.lev)
-                      .SetDecoPoint(f.decoPoint)
-                      .SetCatcnt(f.catCount)
-                      .SetBoth(f.both ? 1 : 0)
-                      .SetBistroMenu(f.bistroMenu)
-                      .SetLastLoginTime(w.serverTime - 3600));
-    }
-  }
-  b.SetLast(1);
-  return b.Build();
-}
-
 MsgPtr<Mail> MailOf(const SampleWorld& w, const SampleWorld::MailRow& m) {
   return Mail::CreateBuilder()
       .SetMguid(m.mguid)
@@ -304,6 +284,8 @@ MsgPtr<M_RpyGetGiftlist> GiftReply(const SampleWorld& w) {
                   .SetExpireTime(g.expiresInSeconds > 0 ? w.serverTime + g.expiresInSeconds : 0)
                   .SetRegTime(w.serverTime - 600));
   }
+  // What the invitations have earned waits in the box too.
+  for (const auto& g : w.Friends()->GrantedGifts()) b.AddGift(g);
   return b.Build();
 }
 
@@ -344,7 +326,7 @@ SampleWorld::Expected SampleWorld::Expect() const {
   // A room theme among the goods is a theme piece of the inventory too.
   for (const ItemRow& g : goods) e.themePieces += g.itemId / 1000000 == 7 ? 1 : 0;
   e.items = e.goods + ThemePieces().size();
-  e.friends = friends.size();
+  e.friends = npcs.size() + friends.size() + (followsSelf ? 1 : 0);
   e.mails = mails.size();
   e.unreadMails = static_cast<size_t>(
       std::count_if(mails.begin(), mails.end(), [](const auto& m) { return m.state == "N"; }));
@@ -405,6 +387,13 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqGetVisitorBooklist,
           msgid::M_ReqGetGiftlist,
           msgid::M_ReqGetFriendlist,
+          msgid::M_ReqRefreshFriendlist,
+          msgid::M_ReqGetRecommendFriendlist,
+          msgid::M_ReqGetFollowerlist,
+          msgid::M_ReqAddFriend,
+          msgid::M_ReqRemoveFriend,
+          msgid::M_ReqGetInviteFriendlist,
+          msgid::M_ReqInviteFriend,
           msgid::M_ReqGetHelplist,
           msgid::M_ReqGetPigCatComponentlist,
           msgid::M_ReqGetFruitlist,
@@ -445,6 +434,7 @@ void SampleWorld::Install(GameServer& server) const {
   const std::shared_ptr<CatRules> cats = Cats();
   const std::shared_ptr<GardenRules> garden = Garden();
   const std::shared_ptr<VisitRules> visits = Visits();
+  const std::shared_ptr<FriendsRules> friends = Friends();
   CatKeeping();
   const std::shared_ptr<ScreenRules> screens = Screens();
   CatPlay();
@@ -491,10 +481,13 @@ void SampleWorld::Install(GameServer& server) const {
         GameFrame::Of(*M_RpyGetData::CreateBuilder().SetResult(GlobalResult::RESULT_SUCCESS).Build()));
     return a;
   });
-  server.On(msgid::M_ReqLogin, [w, farms, visits, screens](const GameRequest& r) {
+  server.On(msgid::M_ReqLogin, [w, farms, visits, friends, screens](const GameRequest& r) {
     // Over HTTPS the player is the signed-in identity (the reply names it so); comments the player
-    // writes are signed with it.
-    if (!r.identity.empty()) visits->SetPlayerId(r.identity);
+    // writes are signed with it, and the player's place in the friend graph goes with it.
+    if (!r.identity.empty()) {
+      visits->SetPlayerId(r.identity);
+      friends->SetPlayerId(r.identity);
+    }
     return Reply(*LoginReply(*w, r.As<M_ReqLogin>()->Loctime(), farms->Now(), screens->ServerEventBits()));
   });
   server.On(msgid::M_ReqPresentMe,
@@ -560,9 +553,7 @@ void SampleWorld::Install(GameServer& server) const {
   });
   InstallQuestRules(server, Quests());
   server.On(msgid::M_ReqGetHelplist, [w](const GameRequest&) { return Reply(*HelpReply(*w)); });
-  server.On(msgid::M_ReqGetFriendlist, [w](const GameRequest& r) {
-    return Reply(*FriendReply(*w, r.As<M_ReqGetFriendlist>()->Kakaoid()));
-  });
+  InstallFriendsRules(server, friends);
   server.On(msgid::M_ReqGetVisitorBooklist,
             [visits](const GameRequest& r) { return visits->OwnBookPage(*r.As<M_ReqGetVisitorBooklist>()); });
   server.On(msgid::M_ReqGetFriendVisitorBooklist, [visits](const GameRequest& r) {
@@ -729,12 +720,83 @@ std::shared_ptr<QuestRules> SampleWorld::Quests() const {
   return quests_;
 }
 
+std::shared_ptr<FriendsRules> SampleWorld::Friends() const {
+  if (friends_) return friends_;
+  const std::shared_ptr<ScreenRules> screens = Screens();
+  friends_ = std::make_shared<FriendsRules>(dataFolder, Farms(), [screens] { return screens->Level(); });
+  auto make = [](const std::string& id, const std::string& nickname, const std::string& gender, int64_t aguid,
+                 int32_t lev) {
+    FriendsRules::Player p;
+    p.kakaoid = id;
+    p.nickname = nickname;
+    p.gender = gender;
+    p.aguid = aguid;
+    p.lev = lev;
+    p.url = "https://pictures.tamblet.example/" + id + ".png";
+    return p;
+  };
+  FriendsRules::Player me =
+      make(kakaoid, this->player.nickname, this->player.gender, aguid, this->player.lev);
+  me.birth = this->player.birth;
+  me.catCount = static_cast<int32_t>(cats.size());
+  me.lastLoginAgo = 0;
+  friends_->SetPlayer(me);
+  for (const NpcRow& n : npcs) {
+    FriendsRules::Player p = make(n.kakaoid, n.nickname, "N", 0, 99);
+    p.npc = true;
+    p.url.clear();
+    friends_->AddPlayer(p);
+    friends_->AddFollow(kakaoid, n.kakaoid);
+  }
+  for (const FriendRow& f : friends) {
+    FriendsRules::Player p = make(f.kakaoid, f.nickname, f.gender, f.aguid, f.lev);
+    p.decoPoint = f.decoPoint;
+    p.catCount = f.catCount;
+    p.bistroMenu = f.bistroMenu;
+    friends_->AddPlayer(p);
+    friends_->AddFollow(kakaoid, f.kakaoid);
+    if (f.both) friends_->AddFollow(f.kakaoid, kakaoid);
+  }
+  if (followsSelf) friends_->AddFollow(kakaoid, kakaoid);
+  for (const PlayerRow& o : others) {
+    FriendsRules::Player p = make(o.kakaoid, o.nickname, o.gender, o.aguid, o.lev);
+    p.catCount = o.catCount;
+    p.guest = o.guest;
+    friends_->AddPlayer(p);
+    for (const std::string& to : o.follows) friends_->AddFollow(o.kakaoid, to.empty() ? kakaoid : to);
+  }
+  for (const auto& [from, to] : friendsFollow) friends_->AddFollow(from, to);
+  std::vector<std::string> pool;
+  for (int32_t i = 1; i <= recommendations; ++i) {
+    const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    FriendsRules::Player p = make("rec-" + n, "추천친구" + n, i % 2 ? "W" : "M", 3000 + i, 3 + i % 20);
+    p.catCount = 1 + i % 5;
+    p.bistroPoint = i % 7;
+    p.lastLoginAgo = 3600.0 * i;
+    friends_->AddPlayer(p);
+    pool.push_back(p.kakaoid);
+  }
+  friends_->SetRecommendationPool(std::move(pool));
+  friends_->SetInvitations(invitations, invited);
+  return friends_;
+}
+
 std::shared_ptr<VisitRules> SampleWorld::Visits() const {
   if (visits_) return visits_;
   std::set<std::string> ids;
   for (const auto& f : friends) ids.insert(f.kakaoid);
   visits_ = std::make_shared<VisitRules>(std::move(ids), serverTime);
   for (auto& h : VisitRules::SampleHouses()) visits_->AddHouse(std::move(h));
+  // The graph says whom the player may visit: a player just followed opens the door at once, each
+  // player of the graph in a small house of their own unless a sample house stands for them.
+  const std::shared_ptr<FriendsRules> graph = Friends();
+  visits_->SetFriendCheck([graph](const std::string& id) { return graph->PlayerFollows(id); });
+  int64_t guid = 40001;
+  for (const FriendsRules::Player& p : graph->Players()) {
+    if (p.guest || p.kakaoid == kakaoid || visits_->HasHouse(p.kakaoid)) continue;
+    visits_->AddHouse(VisitRules::SmallHouse(p.kakaoid, p.nickname, p.gender, p.aguid, p.lev, guid));
+    guid += 10;
+  }
   std::vector<VisitRules::BookEntry> own;
   int n = 0;
   for (const auto& v : visitorBook)

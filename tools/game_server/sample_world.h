@@ -18,6 +18,7 @@
 #include "tools/game_server/cat_play_rules.h"
 #include "tools/game_server/cat_rules.h"
 #include "tools/game_server/farm_rules.h"
+#include "tools/game_server/friends_rules.h"
 #include "tools/game_server/game_server.h"
 #include "tools/game_server/garden_rules.h"
 #include "tools/game_server/house_edit_rules.h"
@@ -200,6 +201,41 @@ struct SampleWorld {
       {"friend-dubu", "두부", "M", 2002, 8, 90, 3, true, "E"},
       {"friend-borimom", "보리맘", "W", 2003, 15, 260, 5, false, ""},
   };
+  // The NPCs the player follows; the server lists them apart, first.
+  struct NpcRow {
+    std::string kakaoid, nickname;
+  };
+  std::vector<NpcRow> npcs{{"tamblet_npc", "포포키"}};
+  // The server keeps the player's own entry in the player's list, and the player's friend list as the
+  // client holds it therefore has it too.
+  bool followsSelf = true;
+  // The other players the server knows, with whom each follows ("" stands for the player): followers
+  // not followed back, the friends' own friends among them a player below the level that takes
+  // followers, and a guest.
+  struct PlayerRow {
+    std::string kakaoid, nickname, gender;
+    int64_t aguid = 0;
+    int32_t lev = 0, catCount = 0;
+    bool guest = false;
+    std::vector<std::string> follows;
+  };
+  std::vector<PlayerRow> others{
+      {"friend-haru", "하루", "W", 2004, 7, 2, false, {""}},
+      {"friend-byeol", "별이", "M", 2005, 11, 6, false, {""}},
+      {"friend-saessak", "새싹", "W", 2006, 2, 1, false, {"friend-chorong"}},
+      {"guest-0001", "손님", "N", 2007, 4, 0, true, {"friend-dubu"}},
+  };
+  // Whom the friends follow besides the player ("friend-chorong" follows "friend-dubu", ...).
+  std::vector<std::pair<std::string, std::string>> friendsFollow{{"friend-chorong", "friend-dubu"},
+                                                                 {"friend-chorong", "friend-saessak"},
+                                                                 {"friend-chorong", "friend-haru"},
+                                                                 {"friend-dubu", "guest-0001"},
+                                                                 {"friend-borimom", "friend-chorong"}};
+  // Players the server recommends, "rec-01" on, in this order while the player does not follow them.
+  int32_t recommendations = 30;
+  // The invitations sent so far: the day's count two below the daily limit, and one friend invited.
+  FriendsRules::Invitations invitations{.total = 4, .daily = 28, .monthly = 12, .resetDay = 1};
+  std::vector<std::string> invited{"kakao-sora"};
 
   struct MailRow {
     int64_t mguid = 0;
@@ -332,7 +368,7 @@ struct SampleWorld {
     size_t goods = 0;                        // item piles besides the theme pieces
     size_t themePieces = 0;                  // one per room and part, and the spare ones among the goods
     size_t items = 0;                        // every pile of the item list: goods + theme pieces
-    size_t friends = 0;
+    size_t friends = 0;  // entries of the player's friend list: the NPCs, the players and the own
     size_t mails = 0, unreadMails = 0;
     size_t gifts = 0;
     size_t visitorBook = 0, unreadVisitorBook = 0;
@@ -366,8 +402,10 @@ struct SampleWorld {
   std::shared_ptr<QuestRules> Quests() const;
   // The world's garden (gem fruits, seeds, hearts) on the same clock and gem balance.
   std::shared_ptr<GardenRules> Garden() const;
-  // The friends' houses that visits open, for the friends of `friends`.
+  // The friends' houses that visits open, for whom the player follows in the friend graph.
   std::shared_ptr<VisitRules> Visits() const;
+  // The friend graph of the rows above, made on first use like the farms, on their clock and purse.
+  std::shared_ptr<FriendsRules> Friends() const;
   // Their names, dress and storage, by the rules of cat keeping, on the same cats and purse.
   std::shared_ptr<CatKeepingRules> CatKeeping() const;
   // The level the player's experience makes, the attendance day and its present, made on first use
@@ -387,6 +425,7 @@ struct SampleWorld {
   mutable std::shared_ptr<QuestRules> quests_;
   mutable std::shared_ptr<GardenRules> garden_;
   mutable std::shared_ptr<VisitRules> visits_;
+  mutable std::shared_ptr<FriendsRules> friends_;
   mutable std::shared_ptr<CatKeepingRules> keeping_;
   mutable std::shared_ptr<ScreenRules> screens_;
   mutable std::shared_ptr<CatPlayRules> play_;

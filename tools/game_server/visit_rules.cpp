@@ -16,6 +16,20 @@ using VisitResult = M_RpyVisitFriend::Types::Result;
 VisitRules::VisitRules(std::set<std::string> friends, double serverTime)
     : friends_(std::move(friends)), serverTime_(serverTime) {}
 
+void VisitRules::SetFriendCheck(std::function<bool(const std::string&)> isFriend) {
+  std::lock_guard lock(mutex_);
+  isFriend_ = std::move(isFriend);
+}
+
+bool VisitRules::IsFriend(const std::string& kakaoid) const {
+  return isFriend_ ? isFriend_(kakaoid) : friends_.count(kakaoid) > 0;
+}
+
+bool VisitRules::HasHouse(const std::string& kakaoid) const {
+  std::lock_guard lock(mutex_);
+  return houses_.count(kakaoid) > 0;
+}
+
 void VisitRules::AddHouse(House house) {
   std::lock_guard lock(mutex_);
   const std::string id = house.kakaoid;
@@ -84,6 +98,17 @@ std::vector<VisitRules::House> VisitRules::SampleHouses() {
   return {chorong, dubu, borimom};
 }
 
+VisitRules::House VisitRules::SmallHouse(const std::string& kakaoid, const std::string& nickname,
+                                         const std::string& gender, int64_t aguid, int32_t lev,
+                                         int64_t guid) {
+  House h = SampleFriend(kakaoid, nickname, gender, "", "TS", aguid, lev, 40, guid, 6000001);
+  h.rooms = {{guid + 1, 7000001, 7010017, 7020001}, {guid + 2, 7000001, 7010001, 7020001}};
+  h.furniture = {{guid + 3, 5000001, Piece::Decoration, 111, 1},
+                 {guid + 4, 3000001, Piece::Appliance, 201, 1}};
+  h.pigCatState = "W";
+  return h;
+}
+
 GameAnswer VisitRules::Visit(const M_ReqVisitFriend& req) const {
   std::lock_guard lock(mutex_);
   GameAnswer a;
@@ -96,7 +121,7 @@ GameAnswer VisitRules::Visit(const M_ReqVisitFriend& req) const {
   auto it = houses_.find(id);
   if (it == houses_.end()) return fail(VisitResult::RESULT_FAIL_CANT_FIND_KAKAOID);
   // Only a friend's door opens.
-  if (!friends_.count(id)) return fail(VisitResult::RESULT_FAIL_NOT_FRIEND);
+  if (!IsFriend(id)) return fail(VisitResult::RESULT_FAIL_NOT_FRIEND);
   const House& h = it->second;
   visits_.push_back(id);
   auto data = FriendData::CreateBuilder();
@@ -279,7 +304,7 @@ GameAnswer VisitRules::FriendBookPage(const M_ReqGetFriendVisitorBooklist& req) 
   std::lock_guard lock(mutex_);
   auto b = M_RpyGetFriendVisitorBooklist::CreateBuilder();
   b.SetKakaoid(req.Kakaoid()).SetVguid(req.Vguid());
-  if (!friends_.count(req.Kakaoid())) {
+  if (!IsFriend(req.Kakaoid())) {
     GameAnswer a;
     a.frames.push_back(GameFrame::Of(*b.SetResult(GlobalResult::RESULT_FAIL_INVALID_KAKAOID).Build()));
     return a;
@@ -294,7 +319,7 @@ GameAnswer VisitRules::Write(const M_ReqWriteVisitorBook& req, double now) {
   b.SetKakaoid(req.Kakaoid()).SetMessage(req.Message());
   GameAnswer a;
   const std::string& owner = req.Kakaoid();
-  if (owner != player_ && !friends_.count(owner)) {
+  if (owner != player_ && !IsFriend(owner)) {
     a.frames.push_back(GameFrame::Of(*b.SetResult(R::RESULT_FAIL_INVALID_KAKAOID).Build()));
     return a;
   }

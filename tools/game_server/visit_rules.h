@@ -7,6 +7,7 @@
 // the owner.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -68,7 +69,14 @@ class VisitRules {
 
   // `friends`: the Kakao ids the player may visit.
   explicit VisitRules(std::set<std::string> friends, double serverTime);
+  // Whom the player may visit, asked at each request in place of the ids given at construction.
+  void SetFriendCheck(std::function<bool(const std::string&)> isFriend);
   void AddHouse(House house);
+  bool HasHouse(const std::string& kakaoid) const;
+  // A small house of two rooms for a player of the friend graph without a sample house of their own;
+  // its records' ids start at `guid`.
+  static House SmallHouse(const std::string& kakaoid, const std::string& nickname, const std::string& gender,
+                          int64_t aguid, int32_t lev, int64_t guid);
   // The sample friends' houses (every id a row of the sample tables, every piece on free tiles).
   static std::vector<House> SampleHouses();
 
@@ -100,7 +108,10 @@ class VisitRules {
   GameAnswer BookPageAnswer(Builder b, const Req& req, const std::string& owner) const;
 
   mutable std::mutex mutex_;
+  bool IsFriend(const std::string& kakaoid) const;
+
   std::set<std::string> friends_;
+  std::function<bool(const std::string&)> isFriend_;
   std::map<std::string, House> houses_;
   mutable std::vector<std::string> visits_;
   std::string player_, playerNickname_;
