@@ -1,0 +1,147 @@
+// The friend list's refresh of the player's own tab with 100 friends, in steady state: the window's
+// pooled rows are bound again and none is made after the first refresh. Beside it, in turns, the same
+// hundred rows made from the row template with their three main texts, then destroyed, which is the
+// least a list that rebuilds its rows pays each time (the recommendations do, for at most 20).
+// Counters: `peer_over_ours` (the rebuild's time over the pooled refresh's), `rows` (the pool's rows
+// after every refresh: 100), `made` (objects the refreshes made: 0).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/in_turns.h"
+#include "bench/paths.h"
+#include "core/global_binder.h"
+#include "data/state/user_info.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/table_common.h"
+#include "engine/application.h"
+#include "engine/object_template.h"
+#include "engine/resources.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/time.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
+#include "features/friends/friend_list_window.h"
+#include "features/friends/friends_controller.h"
+#include "features/friends/friends_install.h"
+#include "ui/windows/full_screen_frame.h"
+#include "ui/windows/full_screen_window.h"
+#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/window_components.h"
+
+namespace tmb {
+void InstallPlayerStateSeams();
+}
+
+namespace {
+
+using namespace tmb;
+namespace ui = engine::ui;
+
+constexpr int kFriends = 100;
+
+struct FriendListWorld {
+  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
+  std::unique_ptr<engine::Runtime> rt;
+  TMBUIFSWindowFriendList* window = nullptr;
+
+  FriendListWorld() {
+    engine::Application::Reset();
+    engine::Application::SetScreenSize(1080, 2340);
+    engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
+    TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
+    TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
+    tables.itemMetaData().Load();
+    tables.constTableMetaData().Load();
+    tables.levelTableMetaData().Load();
+    TMBGlobalBinder::ResetSingletonForTesting();
+    InstallPlayerStateSeams();
+    RegisterWindowComponents();
+    InstallFriends();
+    rt = std::make_unique<engine::Runtime>(engine::RuntimeOptions{clock});
+    TMBGlobalUserInfo* info = TMBGlobalBinder::instance()->UserInfo();
+    info->MyInfo.SetKakaoId("me");
+    info->FillMyDataToSceneInfo();
+    for (int i = 0; i < kFriends; ++i) {
+      TMBFriendRecord r;
+      r.kakaoid = "friend-" + std::to_string(i);
+      r.nickname = "친구" + std::to_string(i);
+      r.lev = 1 + i % 30;
+      r.both = i % 3 == 0;
+      r.bistro_point = i % 5;
+      r.catcnt = i % 7;
+      r.birth = 19900101 + i;
+      r.last_login_time = 1.7e9;
+      info->MyInfo.AddFriend(r);
+    }
+    engine::SceneObject* controllers = rt->CreateObject("Controller");
+    controllers->SetActive(false);
+    controllers->AddComponent<TMBControllerModalWindow>()->windowProps =
+        TMBControllerModalWindow::StandardWindowProps();
+    auto* windows = controllers->AddComponent<TMBControllerFullScreenWindow>();
+    windows->windowProps = TMBControllerFullScreenWindow::StandardWindowProps();
+    controllers->AddComponent<TMBControllerFriend>();
+    controllers->SetActive(true);
+    Step();
+    TMBUIFSWindowFriendList::lastHomeTab() = 0;
+    windows->Open(TMBControllerFullScreenWindow::Types::FriendList);
+    window =
+        windows->ActiveWindow() ? windows->ActiveWindow()->GetComponent<TMBUIFSWindowFriendList>() : nullptr;
+    Step();
+  }
+  ~FriendListWorld() {
+    rt.reset();
+    TMBGlobalBinder::ResetSingletonForTesting();
+  }
+  void Step() {
+    clock->Advance(1.0 / 30);
+    rt->Step();
+  }
+};
+
+void BM_FriendListRefresh(benchmark::State& state) {
+  FriendListWorld world;
+  TMBUIFSWindowFriendList* w = world.window;
+  if (!w || w->ShownFriendRows() != kFriends) {
+    state.SkipWithError("the friend list did not open with its friends");
+    return;
+  }
+  const std::vector<TMBFriendPtr> friends = TMBUIFSWindowFriendList::FriendRowsOf(TMBFriendType::MyFriend);
+  ui::RectTransform* content = w->ShownList()->content();
+  long made = 0;
+  bench_turns::InTurns(
+      state,
+      [&] {
+        const size_t before = world.rt->object_count();
+        const auto t = bench_turns::Timed(1, [&] { w->Refresh(); });
+        made += static_cast<long>(world.rt->object_count()) - static_cast<long>(before);
+        return t;
+      },
+      [&] {
+        return bench_turns::Timed(1, [&] {
+          std::vector<engine::SceneObject*> rows;
+          rows.reserve(friends.size());
+          for (const TMBFriendPtr& f : friends) {
+            engine::SceneObject* row = engine::ObjectTemplate::Instantiate(
+                "Prefabs/UI/KilnUI/FriendListListRow", &content->object(), false);
+            frame_parts::LabelOf(row, "Name")->set_text(f->kakaoNickName);
+            frame_parts::LabelOf(row, "Details")->set_text(std::to_string(f->catCount));
+            frame_parts::LabelOf(row, "LevelStar/Level")->set_text(std::to_string(f->level));
+            rows.push_back(row);
+          }
+          for (engine::SceneObject* row : rows) row->DestroyImmediate();
+        });
+      });
+  state.counters["rows"] = static_cast<double>(w->FriendRows().size());
+  state.counters["made"] = static_cast<double>(made);
+  if (w->FriendRows().size() != static_cast<size_t>(kFriends) || made != 0)
+    state.SkipWithError("a steady refresh made rows");
+}
+BENCHMARK(BM_FriendListRefresh)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
