@@ -92,6 +92,13 @@ std::vector<std::string> StripIcons() {
   return ids;
 }
 
+std::vector<std::string> StripKinds() {
+  std::vector<std::string> kinds;
+  if (TMBUINotifyIconsListLoader* strip = Strip())
+    for (const auto& item : strip->Items()) kinds.push_back(item->TypeId);
+  return kinds;
+}
+
 bool StripShown() {
   TMBUINotifyIconsListLoader* strip = Strip();
   return strip && strip->Shown();

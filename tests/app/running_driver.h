@@ -78,6 +78,8 @@ bool PressButton(engine::SceneObject* source);
 TMBUINotifyIconItemLoader* StripIcon(const std::string& identifier);
 // The identifiers of the strip's icons, left to right ("" for one without).
 std::vector<std::string> StripIcons();
+// The kinds of the strip's icons (their type ids), left to right.
+std::vector<std::string> StripKinds();
 // Whether the strip is on screen.
 bool StripShown();
 // A press on the strip's icon `identifier` through the interface kit, while the strip shows.

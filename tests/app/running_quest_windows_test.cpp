@@ -35,6 +35,7 @@
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "ui/hud/navigation.h"
+#include "ui/hud/notify_icons.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/message_window.h"
@@ -107,6 +108,8 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   std::string speaker, nextCardText, dailyText, dailyExp, dailyMoney, dailyTime;
   bool stepDone = false, confirmable = false, stripHidden = false, stripBack = false,
        dailyConfirmable = false, dailyStripHidden = false;
+  std::vector<std::string> stripWithDaily, kindsWithDaily;
+  bool dailyBadgeShort = true;
   // Each requirement row as shown: item, count needed, name, progress, and which mark shows.
   struct ShownRow {
     int32_t item = 0, needed = 0;
@@ -251,7 +254,11 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
   });
   // The cat's touch has put its request on the strip.
   run.Add("the daily quest's icon opens the cat's card", [&](int frame) {
-    return run.Since(frame) > 2 && PopupsDone() && PressStripIcon(std::to_string(kDaily));
+    if (run.Since(frame) <= 2 || !PopupsDone() || !StripIcon(std::to_string(kDaily))) return false;
+    stripWithDaily = StripIcons();
+    kindsWithDaily = StripKinds();
+    dailyBadgeShort = StripIcon(std::to_string(kDaily))->BadgeShown();
+    return PressStripIcon(std::to_string(kDaily));
   });
   run.Add("the cat's card shows the day's request", [&](int) {
     TMBUIDailyQuestView* v = TMBUIDailyQuestView::instance();
@@ -350,6 +357,20 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
     exp += (milk ? 5 : 8) * row.needed * 10;  // the product's level times the count, times ten
   }
   EXPECT_TRUE(dailyStripHidden) << "the strip hides behind the cat's card too";
+  // Left to right: the achievements, the seed and the starter pack, then the day's request, then the
+  // quests under way and what comes after them.
+  const auto daily = std::find(stripWithDaily.begin(), stripWithDaily.end(), std::to_string(kDaily));
+  ASSERT_NE(daily, stripWithDaily.end()) << ::testing::PrintToString(stripWithDaily);
+  const size_t at = static_cast<size_t>(daily - stripWithDaily.begin());
+  const std::vector<std::string> leading{"Achievement", "Seed", "StarterPack"};
+  for (size_t i = 0; i < kindsWithDaily.size(); ++i) {
+    const bool lead = std::find(leading.begin(), leading.end(), kindsWithDaily[i]) != leading.end();
+    EXPECT_EQ(lead, i < at) << stripWithDaily[i] << " of " << ::testing::PrintToString(stripWithDaily);
+  }
+  ASSERT_LT(at + 1, kindsWithDaily.size());
+  EXPECT_EQ(kindsWithDaily[at + 1], "Quest")
+      << "the quests under way follow the day's request: " << ::testing::PrintToString(stripWithDaily);
+  EXPECT_FALSE(dailyBadgeShort) << "the cat still wants its cheesecake: no badge";
   EXPECT_FALSE(dailyText.empty());
   EXPECT_EQ(dailyExp, "경험치 " + std::to_string(exp));
   EXPECT_NE(dailyMoney, "0 골드") << "the products sell for money";
@@ -364,7 +385,8 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
 // The day's request fed: a carrot harvest brings it, the ranch makes what the cat asks for (its cheesecake
 // started through the network front, both clocks moved on, each harvest a tap), a tap on the cat brings its
 // card, whose button feeds it, and the server takes the items and thanks the player; the bells of the thanks
-// fly to their counter without a sound of their own, and the quest reward window shows the increases.
+// fly to their counter without a sound of their own, and the quest reward window shows the increases. The
+// touch on the cat puts the request on the strip, badged as ready, and feeding takes it off.
 TEST_F(RunningClient, AFedDailyQuestsBellsFlyToTheirCounter) {
   constexpr int64_t kRanch = 641;
   constexpr int32_t kMilk = 2000005, kCheesecake = 2000006;
@@ -448,9 +470,14 @@ TEST_F(RunningClient, AFedDailyQuestsBellsFlyToTheirCounter) {
     TapFollowing(4, cat->object(), run.Since(frame), tapDownAt);
     return false;
   });
+  std::string dailyBadgeHeld;
+  bool dailyIconGone = false;
   run.Add("a tap anywhere ends the talk", [&](int frame) {
     if (TalkShown().empty()) {
       TouchUp(4);
+      // The touch on the cat has put its request on the strip, everything it asks for held.
+      if (TMBUINotifyIconItemLoader* row = StripIcon(std::to_string(kDaily)))
+        dailyBadgeHeld = row->BadgeShown() ? row->BadgeRegion() : "none";
       return true;
     }
     if (run.Since(frame) % 10 == 0) TouchDown(4, {320, 200});
@@ -497,6 +524,10 @@ TEST_F(RunningClient, AFedDailyQuestsBellsFlyToTheirCounter) {
     bellAfter = me()->Bell();
     return PopupsDone();
   });
+  run.Add("the fed request leaves the strip", [&](int) {
+    dailyIconGone = !StripIcon(std::to_string(kDaily));
+    return dailyIconGone;
+  });
   run.onTimeout = [&] {
     TMBQuestContext* c = context();
     return std::string("daily ") + (c && c->IsNowDoing(kDaily) ? "running" : "not running") + ", 3000008 " +
@@ -523,6 +554,8 @@ TEST_F(RunningClient, AFedDailyQuestsBellsFlyToTheirCounter) {
       << windows[0];
   for (const auto& t : done["time_quests"])
     if (t["questid"] == kDaily) EXPECT_EQ(t["complete"], "Y");
+  EXPECT_EQ(dailyBadgeHeld, "Quest_Complete") << "the cat can be fed";
+  EXPECT_TRUE(dailyIconGone);
 }
 
 }  // namespace quest_windows_run

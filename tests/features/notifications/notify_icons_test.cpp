@@ -2,8 +2,8 @@
 // through its steps and the progress mark a press stores, the new mark of an untouched quest, cat quests
 // and daily quests only once registered (an unknown one adds nothing), a quest and a daily quest of one
 // id (the refused one hears nothing after), the achievement icon's badge, the starter pack's levels and
-// flag, the group concert's cats, the gem fruit's three states, the pig cat's states, and one seed
-// icon for several seeds that wait.
+// flag, the group concert's cats, the gem fruit's three states, the pig cat's states, what the starter
+// pack's, pig cat's and concert's presses ask for, and one seed icon for several seeds that wait.
 
 #include "ui/hud/notify_icons.h"
 
@@ -20,6 +20,7 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
+#include "core/subscriptions.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
@@ -41,6 +42,7 @@
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_controller.h"
 #include "features/quests/quest_variables.h"
+#include "features/rewards/popup_event.h"
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
 #include "protocol/quest.tmb.h"
@@ -405,6 +407,41 @@ TEST_F(NotifyIconsTest, ThePigCatShowsWhileItVisitsAndItsBadgeWhenItIsDone) {
     ASSERT_EQ(list_->ContainsType("PigCat"), c.shown) << static_cast<int>(c.state);
     if (c.shown) EXPECT_EQ(Row("")->BadgeShown(), c.badge) << static_cast<int>(c.state);
   }
+}
+
+TEST_F(NotifyIconsTest, TheStarterPackPigCatAndConcertIconsEachAskForTheirOwnWindow) {
+  auto* queue = rt_->CreateObject("Popups")->AddComponent<TMBControllerPopupEvent>();
+  ASSERT_EQ(TMBControllerPopupEvent::instance, queue);
+  struct Heard : TMBSubscriber {
+    int pigCat = 0, concert = 0;
+    void PigCat() { ++pigCat; }
+    void Concert() { ++concert; }
+  } heard;
+  TMBSubscriptions subscriptions;
+  subscriptions.On(router_->evt_PigCatOpenUI, &heard, &Heard::PigCat)
+      .On(router_->evt_ConcertGroupIconClicked, &heard, &Heard::Concert);
+  strip_->RefreshStarterPack(10);
+  TMBGlobalCatContainer* cats = TMBGameContextBinder::instance()->catContainer();
+  for (int i = 0; i < 3; ++i) {
+    auto p = std::make_shared<TMBCatProperty>();
+    p->catId = 1;
+    p->SetLevel(TMBCatProperty::GetMaxLevel());
+    cats->AddCatProperty(p);
+  }
+  strip_->RefreshGroupConcert();
+  TMBGameContextBinder::instance()->pigcatContainer()->SetState(TMBPigCatState::Started);
+  strip_->RefreshPigCat();
+  strip_->Refresh();
+  ASSERT_EQ(Shown(), (std::vector<std::string>{"StarterPack", "", "GroupConcert"}));
+
+  Press("StarterPack");
+  EXPECT_TRUE(queue->Contains(TMBPopupEvent_Type::StarterPackWindow)) << "the offer waits its turn";
+  EXPECT_EQ(heard.pigCat + heard.concert, 0);
+  Press("");
+  EXPECT_EQ(heard.pigCat, 1);
+  Press("GroupConcert");
+  EXPECT_EQ(heard.concert, 1);
+  EXPECT_EQ(heard.pigCat, 1);
 }
 
 TEST_F(NotifyIconsTest, OfSeveralWaitingSeedsOneIconShowsTheUnseenFullGrownFirst) {
