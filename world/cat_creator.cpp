@@ -15,7 +15,6 @@
 #include "world/cat_anim_loader.h"
 #include "world/cat_view.h"
 #include "world/cats.h"
-#include "world/component_types.h"
 #include "world/factory.h"
 #include "world/touch.h"
 
@@ -35,7 +34,6 @@ void CatUnderHolder(SceneObject* o, SceneObject* holder) {
 }  // namespace
 
 void TMBCatCreator::CreateOriginalCatObj(std::function<void()> OnCreateComplete) {
-  RegisterWorldSceneComponents();
   if (originalCatObj.get()) {
     if (OnCreateComplete) OnCreateComplete();
     return;

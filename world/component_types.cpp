@@ -15,11 +15,14 @@
 #include "world/cat_unlock.h"
 #include "world/cat_view.h"
 #include "world/cats.h"
+#include "world/farm.h"
+#include "world/furniture_kinds.h"
 #include "world/input_controller.h"
 #include "world/profile_tooltip.h"
 #include "world/render_texture_cat.h"
 #include "world/room_unlock.h"
 #include "world/scene_controller.h"
+#include "world/seeds.h"
 #include "world/touch.h"
 #include "world/utility_objects.h"
 
@@ -57,6 +60,10 @@ bool Enum(const ComponentJson& v, int count, E* out) {
 }  // namespace
 
 void RegisterWorldSceneComponents() {
+  // The factory makes furniture and seeds by what their own code registers.
+  RegisterFurnitureKindsWithFactory();
+  RegisterFarmWithFactory();
+  RegisterSeedWithFactory();
   auto& r = engine::ComponentRegistry::Default();
   if (r.Has("TMBCatAI")) return;
   // The cat template and the cats' interface templates.

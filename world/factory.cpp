@@ -11,45 +11,54 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "protocol/house.tmb.h"
-#include "world/farm.h"
 #include "world/furniture_base.h"
 #include "world/furniture_creator.h"
-#include "world/furniture_kinds.h"
 #include "world/house_state.h"
-#include "world/seeds.h"
 #include "world/tables.h"
 
 namespace tmb {
 
 using engine::SceneObject;
 
+namespace {
+
+std::map<FurnitureType, TMBGlobalFactory::FurnitureKind>& FurnitureKinds() {
+  static std::map<FurnitureType, TMBGlobalFactory::FurnitureKind> kinds;
+  return kinds;
+}
+
+std::function<TMBSeed*(const TMBSeedPropertyPtr&)>& SeedMaker() {
+  static std::function<TMBSeed*(const TMBSeedPropertyPtr&)> maker;
+  return maker;
+}
+
+}  // namespace
+
+void TMBGlobalFactory::RegisterFurnitureKind(FurnitureType type, FurnitureKind kind) {
+  FurnitureKinds()[type] = std::move(kind);
+}
+
 TMBFurnitureBase* TMBGlobalFactory::AddFurnitureComponent(SceneObject* o, FurnitureType type) {
   if (!o) return nullptr;
-  switch (type) {
-    case FURNITURE_TYPE_APPLIANCE:
-      return o->AddComponent<TMBFurnitureAppliance>();
-    case FURNITURE_TYPE_FARM:
-      return o->AddComponent<TMBFurnitureFarm>();
-    case FURNITURE_TYPE_DECORATION:
-      return o->AddComponent<TMBFurnitureDecoration>();
-    case FURNITURE_TYPE_DESIRE:
-      return o->AddComponent<TMBFurnitureDesire>();
-    case FURNITURE_TYPE_UTILITY:
-      return o->AddComponent<TMBFurnitureUtility>();
-    default:
-      return nullptr;
-  }
+  auto kind = FurnitureKinds().find(type);
+  if (kind == FurnitureKinds().end() || !kind->second.addComponent) return nullptr;
+  return kind->second.addComponent(o);
+}
+
+void TMBGlobalFactory::FurnitureInitialized(TMBFurnitureBase* furniture,
+                                            const TMBFurnitureProperty& property) {
+  auto kind = FurnitureKinds().find(property.type);
+  if (furniture && kind != FurnitureKinds().end() && kind->second.initialized)
+    kind->second.initialized(furniture, property);
+}
+
+void TMBGlobalFactory::RegisterSeedMaker(std::function<TMBSeed*(const TMBSeedPropertyPtr&)> maker) {
+  SeedMaker() = std::move(maker);
 }
 
 TMBSeed* TMBGlobalFactory::CreateSeed(const TMBSeedPropertyPtr& record) {
-  if (!record || !engine::Runtime::Current()) return nullptr;
-  SceneObject* o = CreatePrefab(TMBControllerSeed::SeedPrefabPath);
-  if (!o) return nullptr;
-  o->set_name("Seed" + std::to_string(record->seedNumber));
-  TMBSeed* seed = o->GetComponent<TMBSeed>();
-  if (!seed) seed = o->AddComponent<TMBSeed>();
-  seed->set_property(record);
-  return seed;
+  if (!record || !engine::Runtime::Current() || !SeedMaker()) return nullptr;
+  return SeedMaker()(record);
 }
 
 TMBSeedPropertyPtr TMBGlobalFactory::CreateSeedProperty(const Seed& seed) {

@@ -78,10 +78,22 @@ class TMBGlobalFactory : public TMBAssetSources {
                                                    int32_t wallItemId, int32_t floorItemId);
   // The behaviour component of the kind; none for a kind without one.
   static TMBFurnitureBase* AddFurnitureComponent(engine::SceneObject* object, FurnitureType type);
+  // Each kind of furniture tells the factory how its objects are made, so that the factory needs to
+  // know none of them: the component of the kind, and what the kind sets up once the object is
+  // initialised (a farm's slots). The kinds register with the world's components.
+  struct FurnitureKind {
+    std::function<TMBFurnitureBase*(engine::SceneObject*)> addComponent;
+    std::function<void(TMBFurnitureBase*, const TMBFurnitureProperty&)> initialized;
+  };
+  static void RegisterFurnitureKind(FurnitureType type, FurnitureKind kind);
+  // The kind's set-up after the object of `property` is initialised; nothing for a kind without one.
+  static void FurnitureInitialized(TMBFurnitureBase* furniture, const TMBFurnitureProperty& property);
   // The slot on the tree top is the generation point's remainder by 5 (negative for a negative point).
   static TMBSeedPropertyPtr CreateSeedProperty(const Seed& seed);
   // A seed object showing the record's stage; none without a record, a runtime or the template.
   static TMBSeed* CreateSeed(const TMBSeedPropertyPtr& record);
+  // The seeds register how their objects are made, as the furniture kinds do.
+  static void RegisterSeedMaker(std::function<TMBSeed*(const TMBSeedPropertyPtr&)> maker);
   // While a theme is being bought the drag carries that theme, in the buying mode 2. The theme editor
   // answers which theme it is buying.
   static inline TMBSeam<int32_t()> themeBeingBought{"TMBGlobalFactory.themeBeingBought"};

@@ -9,6 +9,7 @@
 #include "core/push.h"
 #include "core/text.h"
 #include "protocol/front/network.h"
+#include "world/factory.h"
 #include "world/house_state.h"
 #include "world/tables.h"
 #include "world/world_services.h"
@@ -318,6 +319,20 @@ bool ReqWorkFarm(const TMBFurnitureFarm& farm) {
   for (const TMBFurnitureFarmSlot* s : farm.slots)
     if (s && s->IsWaitingWork()) waiting.push_back({s->index, s->product->itemId});
   return n->ReqWorkFarm(farm.property->fguid, waiting);
+}
+
+void RegisterFarmWithFactory() {
+  TMBGlobalFactory::RegisterFurnitureKind(FURNITURE_TYPE_FARM,
+                                          {.addComponent = [](engine::SceneObject* o) -> TMBFurnitureBase* {
+                                             return o->AddComponent<TMBFurnitureFarm>();
+                                           },
+                                           .initialized =
+                                               [](TMBFurnitureBase* f, const TMBFurnitureProperty& p) {
+                                                 auto* farm = dynamic_cast<TMBFurnitureFarm*>(f);
+                                                 if (!farm || !p.derivedProperty) return;
+                                                 for (const auto& slot : p.derivedProperty->slots)
+                                                   farm->CreateSlot(slot);
+                                               }});
 }
 
 }  // namespace tmb

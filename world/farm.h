@@ -115,4 +115,7 @@ class TMBFurnitureFarmSlot : public engine::ComponentOf<TMBFurnitureFarmSlot>, p
 // connection.
 bool ReqWorkFarm(const TMBFurnitureFarm& farm);
 
+// Tells the factory how a farm is made: its component, and its slots once it is initialised.
+void RegisterFarmWithFactory();
+
 }  // namespace tmb

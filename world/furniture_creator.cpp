@@ -12,8 +12,6 @@
 #include "engine/runtime.h"
 #include "world/cat_asset_caches.h"
 #include "world/factory.h"
-#include "world/farm.h"
-#include "world/furniture_kinds.h"
 #include "world/house_state.h"
 #include "world/tables.h"
 
@@ -53,9 +51,7 @@ TMBFurnitureBase* Assemble(SceneObject* o, const TMBFurniturePropertyPtr& p) {
   f->deployment.size_y = p->size_y;
   f->Initialize();
   if (!p->furnitureName.empty()) o->set_name(p->furnitureName);
-  if (auto* farm = dynamic_cast<TMBFurnitureFarm*>(f))
-    if (p->derivedProperty)
-      for (const auto& slot : p->derivedProperty->slots) farm->CreateSlot(slot);
+  TMBGlobalFactory::FurnitureInitialized(f, *p);
   return f;
 }
 

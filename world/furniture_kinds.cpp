@@ -5,6 +5,7 @@
 #include "core/global_binder.h"
 #include "engine/media/rendering.h"
 #include "engine/runtime.h"
+#include "world/factory.h"
 #include "world/furniture_shaders.h"
 #include "world/tables.h"
 
@@ -171,6 +172,18 @@ void TMBApplianceWork::Initialize() {
 void TMBApplianceWork::Done() {
   if (!forceQuitHooker) isWorkDone = true;
   ITMBWork::Done();
+}
+
+void RegisterFurnitureKindsWithFactory() {
+  auto kind = []<typename T>(FurnitureType type, T*) {
+    TMBGlobalFactory::RegisterFurnitureKind(
+        type,
+        {.addComponent = [](engine::SceneObject* o) -> TMBFurnitureBase* { return o->AddComponent<T>(); }});
+  };
+  kind(FURNITURE_TYPE_APPLIANCE, static_cast<TMBFurnitureAppliance*>(nullptr));
+  kind(FURNITURE_TYPE_DECORATION, static_cast<TMBFurnitureDecoration*>(nullptr));
+  kind(FURNITURE_TYPE_DESIRE, static_cast<TMBFurnitureDesire*>(nullptr));
+  kind(FURNITURE_TYPE_UTILITY, static_cast<TMBFurnitureUtility*>(nullptr));
 }
 
 }  // namespace tmb

@@ -118,4 +118,7 @@ class TMBFurnitureAppliance : public engine::ComponentOf<TMBFurnitureAppliance, 
   void OnDestroy() override;
 };
 
+// Tells the factory how the appliance, decoration, desire and utility kinds are made.
+void RegisterFurnitureKindsWithFactory();
+
 }  // namespace tmb

@@ -339,4 +339,16 @@ void TMBControllerSeed::OnRpySeedList(const M_RpyGetSeedlist* msg) {
   if (msg && msg->Result() == GlobalResult::RESULT_GET_START) OnSeedsReceived(SeedRecordsOf(msg->SeedList()));
 }
 
+void RegisterSeedWithFactory() {
+  TMBGlobalFactory::RegisterSeedMaker([](const TMBSeedPropertyPtr& record) -> TMBSeed* {
+    engine::SceneObject* o = TMBGlobalFactory::CreatePrefab(TMBControllerSeed::SeedPrefabPath);
+    if (!o) return nullptr;
+    o->set_name("Seed" + std::to_string(record->seedNumber));
+    TMBSeed* seed = o->GetComponent<TMBSeed>();
+    if (!seed) seed = o->AddComponent<TMBSeed>();
+    seed->set_property(record);
+    return seed;
+  });
+}
+
 }  // namespace tmb

@@ -120,4 +120,7 @@ class TMBControllerSeed : public engine::ComponentOf<TMBControllerSeed> {
   std::vector<TMBSeedPropertyPtr> ownSeeds_;
 };
 
+// Tells the factory how a seed object is made.
+void RegisterSeedWithFactory();
+
 }  // namespace tmb

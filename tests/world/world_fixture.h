@@ -20,6 +20,7 @@
 #include "tests/paths.h"
 #include "tests/support/tables.h"
 #include "world/camera_controller.h"
+#include "world/component_types.h"
 #include "world/factory.h"
 #include "world/furniture_base.h"
 #include "world/house_state.h"
@@ -67,7 +68,8 @@ class WorldTest : public ::testing::Test {
     cameraController_ = cam->AddComponent<TMBControllerCamera>();
     engine::SceneObject* controller = rt_->CreateObject("Controller");
     treeLoad_ = controller->AddComponent<TMBControllerTreeLoad>();
-    // The world's own start-up: its links into the player state.
+    // The world's own start-up: its components, and its links into the player state.
+    RegisterWorldSceneComponents();
     InstallStateWorldLinks();
   }
   void TearDown() override {

@@ -48,6 +48,7 @@
 #include "protocol/quest.tmb.h"
 #include "tests/paths.h"
 #include "tests/support/tables.h"
+#include "world/component_types.h"
 #include "world/factory.h"
 #include "world/house_state.h"
 #include "world/seeds.h"
@@ -108,6 +109,7 @@ class NotifyIconsTest : public ::testing::Test {
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
     InstallPlayerStateSeams();
+    RegisterWorldSceneComponents();  // the seeds' objects
     TMBGlobalBinder::network.Fill([](TMBGlobalBinder&) { return std::make_shared<QuietFront>(); });
     TMBGlobalBinder::questContext.Fill([](TMBGlobalBinder& b) {
       TMBQuestContext::Links links;
