@@ -3,9 +3,11 @@
 // hundred rows made from the row template with their three main texts, then destroyed, which is the
 // least a list that rebuilds its rows pays each time (the recommendations do, for at most 20).
 // Counters: `peer_over_ours` (the rebuild's time over the pooled refresh's), `rows` (the pool's rows
-// after every refresh: 100), `made` (objects the refreshes made: 0).
+// after every refresh: 100), `made` (objects the refreshes made: 0), `refresh_us` (one pooled refresh).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -114,12 +116,14 @@ void BM_FriendListRefresh(benchmark::State& state) {
   const std::vector<TMBFriendPtr> friends = TMBUIFSWindowFriendList::FriendRowsOf(TMBFriendType::MyFriend);
   ui::RectTransform* content = w->ShownList()->content();
   long made = 0;
+  bench_turns::Clock::duration refreshed{};
   bench_turns::InTurns(
       state,
       [&] {
         const size_t before = world.rt->object_count();
         const auto t = bench_turns::Timed(1, [&] { w->Refresh(); });
         made += static_cast<long>(world.rt->object_count()) - static_cast<long>(before);
+        refreshed += t;
         return t;
       },
       [&] {
@@ -139,6 +143,8 @@ void BM_FriendListRefresh(benchmark::State& state) {
       });
   state.counters["rows"] = static_cast<double>(w->FriendRows().size());
   state.counters["made"] = static_cast<double>(made);
+  state.counters["refresh_us"] = std::chrono::duration<double, std::micro>(refreshed).count() /
+                                 std::max<double>(1, static_cast<double>(state.iterations()));
   if (w->FriendRows().size() != static_cast<size_t>(kFriends) || made != 0)
     state.SkipWithError("a steady refresh made rows");
 }
