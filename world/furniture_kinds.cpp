@@ -178,7 +178,8 @@ void RegisterFurnitureKindsWithFactory() {
   auto kind = []<typename T>(FurnitureType type, T*) {
     TMBGlobalFactory::RegisterFurnitureKind(
         type,
-        {.addComponent = [](engine::SceneObject* o) -> TMBFurnitureBase* { return o->AddComponent<T>(); }});
+        {.addComponent = [](engine::SceneObject* o) -> TMBFurnitureBase* { return o->AddComponent<T>(); },
+         .initialized = {}});
   };
   kind(FURNITURE_TYPE_APPLIANCE, static_cast<TMBFurnitureAppliance*>(nullptr));
   kind(FURNITURE_TYPE_DECORATION, static_cast<TMBFurnitureDecoration*>(nullptr));
