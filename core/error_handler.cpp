@@ -8,7 +8,7 @@
 namespace tmb {
 
 TMBGlobalErrorHandler::TMBGlobalErrorHandler(TMBGlobalEventRouter* router) : _router(router) {
-  if (_router) _router->evt_Error.Register({this, &TMBGlobalErrorHandler::OnError});
+  if (_router) subscriptions_.On(_router->evt_Error, this, &TMBGlobalErrorHandler::OnError);
 }
 
 TMBGlobalErrorHandler::~TMBGlobalErrorHandler() {
@@ -19,7 +19,7 @@ TMBGlobalErrorHandler::~TMBGlobalErrorHandler() {
 }
 
 void TMBGlobalErrorHandler::Destroy() {
-  if (_router) _router->evt_Error.UnRegister({this, &TMBGlobalErrorHandler::OnError});
+  subscriptions_.Clear();
 }
 
 void TMBGlobalErrorHandler::OnError(TMBErrorCode code, const std::string& errMessage, bool forceQuit) {

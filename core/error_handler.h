@@ -7,6 +7,7 @@
 
 #include "core/event.h"
 #include "core/forward.h"
+#include "core/subscriptions.h"
 
 namespace tmb {
 
@@ -30,6 +31,7 @@ class TMBGlobalErrorHandler : public TMBSubscriber {
 
   TMBGlobalEventRouter* _router;
   bool armed_ = false;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

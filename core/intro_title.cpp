@@ -33,7 +33,8 @@ bool TMBIntroTitle::HasPlayed() {
 void TMBIntroTitle::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   router_ = b ? b->router() : nullptr;
-  if (router_) router_->evt_EditInitialUserProfile.Register({this, &TMBIntroTitle::OnEditInitialUserProfile});
+  if (router_)
+    subscriptions_.On(router_->evt_EditInitialUserProfile, this, &TMBIntroTitle::OnEditInitialUserProfile);
 }
 
 void TMBIntroTitle::Start() {
@@ -46,8 +47,7 @@ void TMBIntroTitle::Start() {
 }
 
 void TMBIntroTitle::OnDestroy() {
-  if (router_ && !TMBGlobalBinder::IsShuttingDown())
-    router_->evt_EditInitialUserProfile.UnRegister({this, &TMBIntroTitle::OnEditInitialUserProfile});
+  if (router_ && !TMBGlobalBinder::IsShuttingDown()) subscriptions_.Clear();
 }
 
 void TMBIntroTitle::PlayAnimation() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/event.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/scene_object.h"
@@ -47,6 +48,7 @@ class TMBIntroTitle : public engine::ComponentOf<TMBIntroTitle>, public TMBSubsc
 
  private:
   TMBGlobalEventRouter* router_ = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

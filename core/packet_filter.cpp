@@ -10,8 +10,9 @@ namespace tmb {
 
 TMBGlobalPacketFilter::TMBGlobalPacketFilter(TMBGlobalEventRouter* router) : router_(router) {
   if (router_) {
-    router_->evt_ReconnectStarted.Register({this, &TMBGlobalPacketFilter::Evt_ReconnectStarted_Handler});
-    router_->evt_ReconnectDone.Register({this, &TMBGlobalPacketFilter::Evt_ReconnectDone_Handler});
+    subscriptions_.On(router_->evt_ReconnectStarted, this,
+                      &TMBGlobalPacketFilter::Evt_ReconnectStarted_Handler);
+    subscriptions_.On(router_->evt_ReconnectDone, this, &TMBGlobalPacketFilter::Evt_ReconnectDone_Handler);
   }
 }
 
@@ -51,8 +52,7 @@ void TMBGlobalPacketFilter::Clear() {
 
 void TMBGlobalPacketFilter::Destroy() {
   if (router_) {
-    router_->evt_ReconnectStarted.UnRegister({this, &TMBGlobalPacketFilter::Evt_ReconnectStarted_Handler});
-    router_->evt_ReconnectDone.UnRegister({this, &TMBGlobalPacketFilter::Evt_ReconnectDone_Handler});
+    subscriptions_.Clear();
     router_ = nullptr;
   }
   Clear();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/event.h"
+#include "core/subscriptions.h"
 
 namespace tmb {
 
@@ -70,6 +71,7 @@ class TMBGlobalPacketFilter : public TMBSubscriber {
   std::vector<TMBRequestReplyPair> _except;
   int32_t heldBackCount_ = 0;
   std::optional<int32_t> lastHeldBack_;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -24,14 +24,12 @@ TMBGlobalSceneInfo::TMBGlobalSceneInfo(TMBGlobalEventRouter* router, std::string
     : router_(router) {
   _prev = _current = type(activeSceneName);
   if (router_)
-    router_->evt_LevelLoadingFinished.Register({this, &TMBGlobalSceneInfo::OnLevelLoadingFinished});
+    subscriptions_.On(router_->evt_LevelLoadingFinished, this, &TMBGlobalSceneInfo::OnLevelLoadingFinished);
 }
 
 void TMBGlobalSceneInfo::Destroy() {
-  if (router_) {
-    router_->evt_LevelLoadingFinished.UnRegister({this, &TMBGlobalSceneInfo::OnLevelLoadingFinished});
-    router_ = nullptr;
-  }
+  subscriptions_.Clear();
+  router_ = nullptr;
 }
 
 std::string TMBGlobalSceneInfo::name(Type tp) {

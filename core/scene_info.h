@@ -8,6 +8,7 @@
 
 #include "core/event.h"
 #include "core/forward.h"
+#include "core/subscriptions.h"
 
 namespace engine {
 struct Scene;
@@ -44,6 +45,7 @@ class TMBGlobalSceneInfo : public TMBSubscriber {
   TMBGlobalEventRouter* router_;
   Type _prev = Type::Intro;
   Type _current = Type::Intro;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -54,89 +54,59 @@ TMBGlobalStateMachine::TMBGlobalStateMachine(TMBGlobalEventRouter* router,
                                              std::function<engine::SceneObject*()> controller)
     : _router(router), controller_(std::move(controller)) {
   if (!_router) return;
-  _router->evt_NetworkPacketReceived.Register(
-      {this, &TMBGlobalStateMachine::Evt_NetworkPacketReceived_Handler});
-  _router->evt_DeploymentStart.Register({this, &TMBGlobalStateMachine::Evt_DeploymentStart_Handler});
-  _router->evt_DeploymentDone.Register({this, &TMBGlobalStateMachine::Evt_DeploymentDone_Handler});
-  _router->evt_MetaDataLoadingEnded.Register(
-      {this, &TMBGlobalStateMachine::Evt_MetaDataLoadingEnded_Handler});
-  _router->evt_GlobalMenuButtonClick.Register(
-      {this, &TMBGlobalStateMachine::Evt_GlobalMenuButtonClick_Handler});
-  _router->evt_AllWindowsClose.Register({this, &TMBGlobalStateMachine::Evt_AllWindowsClose_Handler});
+  firstLogin_.On(_router->evt_NetworkPacketReceived, this,
+                 &TMBGlobalStateMachine::Evt_NetworkPacketReceived_Handler);
+  subscriptions_.On(_router->evt_DeploymentStart, this, &TMBGlobalStateMachine::Evt_DeploymentStart_Handler);
+  subscriptions_.On(_router->evt_DeploymentDone, this, &TMBGlobalStateMachine::Evt_DeploymentDone_Handler);
+  subscriptions_.On(_router->evt_MetaDataLoadingEnded, this,
+                    &TMBGlobalStateMachine::Evt_MetaDataLoadingEnded_Handler);
+  subscriptions_.On(_router->evt_GlobalMenuButtonClick, this,
+                    &TMBGlobalStateMachine::Evt_GlobalMenuButtonClick_Handler);
+  subscriptions_.On(_router->evt_AllWindowsClose, this, &TMBGlobalStateMachine::Evt_AllWindowsClose_Handler);
 }
 
 void TMBGlobalStateMachine::Destroy() {
   if (!_router) return;
-  auto& r = *_router;
-  r.evt_MetaDataLoadingEnded.UnRegister({this, &TMBGlobalStateMachine::Evt_MetaDataLoadingEnded_Handler});
-  r.evt_GlobalMenuButtonClick.UnRegister({this, &TMBGlobalStateMachine::Evt_GlobalMenuButtonClick_Handler});
-  r.evt_DeploymentStart.UnRegister({this, &TMBGlobalStateMachine::Evt_DeploymentStart_Handler});
-  r.evt_DeploymentDone.UnRegister({this, &TMBGlobalStateMachine::Evt_DeploymentDone_Handler});
-  r.evt_ThemeEditStarted.UnRegister({this, &TMBGlobalStateMachine::Evt_ThemeEditStarted_Handler});
-  r.evt_ThemeEditEnded.UnRegister({this, &TMBGlobalStateMachine::Evt_ThemeEditEnded_Handler});
-  r.evt_TreeEditStarted.UnRegister({this, &TMBGlobalStateMachine::Evt_TreeEditStarted_Handler});
-  r.evt_TreeEditEnded.UnRegister({this, &TMBGlobalStateMachine::Evt_TreeEditEnded_Handler});
-  r.evt_AllWindowsClose.UnRegister({this, &TMBGlobalStateMachine::Evt_AllWindowsClose_Handler});
   // The first-log-in handler is gone once it ran; drop it in case it never did.
-  r.evt_NetworkPacketReceived.UnRegister({this, &TMBGlobalStateMachine::Evt_NetworkPacketReceived_Handler});
+  firstLogin_.Clear();
   UnRegisterBackButtonEvent();
+  subscriptions_.Clear();
   _router = nullptr;
 }
 
 void TMBGlobalStateMachine::RegisterBackButtonEvent() {
   if (!_router) return;
+  backButton_.Clear();
   auto& r = *_router;
   using M = TMBGlobalStateMachine;
-  r.evt_FurnitureSelected.Register({this, &M::Evt_FurnitureSelected_Handler});
-  r.evt_CatSelected.Register({this, &M::Evt_CatSelected_Handler});
-  r.evt_CatOrderStarted.Register({this, &M::Evt_CatOrderStarted_Handler});
-  r.evt_GlobalDialogActivated.Register({this, &M::Evt_GlobalDialogActivated_Handler});
-  r.evt_ModalWindowOpened.Register({this, &M::Evt_ModalWindowOpened_Handler});
-  r.evt_ModalWindowClosed.Register({this, &M::Evt_ModalWindowClosed_Handler});
-  r.evt_PurchaseDeploymentStarted.Register({this, &M::Evt_PurchaseDeploymentStarted_Handler});
-  r.evt_PurchaseDeploymentEnded.Register({this, &M::Evt_PurchaseDeploymentEnded_Handler});
-  r.evt_ThemeEditStarted.Register({this, &M::Evt_ThemeEditStarted_Handler});
-  r.evt_ThemeEditEnded.Register({this, &M::Evt_ThemeEditEnded_Handler});
-  r.evt_TreeEditStarted.Register({this, &M::Evt_TreeEditStarted_Handler});
-  r.evt_TreeEditEnded.Register({this, &M::Evt_TreeEditEnded_Handler});
-  r.evt_ShowPictureViewer.Register({this, &M::Evt_ShowPictureViewer_Handler});
-  r.evt_SceneLoadingAnimationStarted.Register({this, &M::Evt_SceneLoadingAnimationStarted_Handler});
-  r.evt_SceneLoadingAnimationFinished.Register({this, &M::Evt_SceneLoadingAnimationFinished_Handler});
-  r.evt_SceneLoadingEnded.Register({this, &M::Evt_SceneLoadingEnded_Handler});
-  r.evt_SkyTouched.Register({this, &M::Evt_SkyTouched_Handler});
-  r.evt_FurnitureUnSelected.Register({this, &M::Evt_FurnitureUnSelected_Handler});
-  r.evt_GlobalDialogDeactivated.Register({this, &M::Evt_GlobalDialogDeactivated_Handler});
-  r.evt_PurchaseDeploymentCanceled.Register({this, &M::Evt_PurchaseDeploymentCanceled_Handler});
-  r.evt_ThemePurchaseModeStarted.Register({this, &M::Evt_ThemePurchaseModeStarted_Handler});
-  r.evt_ThemePurchaseModeEnded.Register({this, &M::Evt_ThemePurchaseModeEnded_Handler});
-  r.evt_MiniGameExit.Register({this, &M::Evt_MiniGameExit_Handler});
-  r.evt_ClosedPictureViewer.Register({this, &M::Evt_ClosedPictureViewer_Handler});
+  backButton_.On(r.evt_FurnitureSelected, this, &M::Evt_FurnitureSelected_Handler);
+  backButton_.On(r.evt_CatSelected, this, &M::Evt_CatSelected_Handler);
+  backButton_.On(r.evt_CatOrderStarted, this, &M::Evt_CatOrderStarted_Handler);
+  backButton_.On(r.evt_GlobalDialogActivated, this, &M::Evt_GlobalDialogActivated_Handler);
+  backButton_.On(r.evt_ModalWindowOpened, this, &M::Evt_ModalWindowOpened_Handler);
+  backButton_.On(r.evt_ModalWindowClosed, this, &M::Evt_ModalWindowClosed_Handler);
+  backButton_.On(r.evt_PurchaseDeploymentStarted, this, &M::Evt_PurchaseDeploymentStarted_Handler);
+  backButton_.On(r.evt_PurchaseDeploymentEnded, this, &M::Evt_PurchaseDeploymentEnded_Handler);
+  backButton_.On(r.evt_ThemeEditStarted, this, &M::Evt_ThemeEditStarted_Handler);
+  backButton_.On(r.evt_ThemeEditEnded, this, &M::Evt_ThemeEditEnded_Handler);
+  backButton_.On(r.evt_TreeEditStarted, this, &M::Evt_TreeEditStarted_Handler);
+  backButton_.On(r.evt_TreeEditEnded, this, &M::Evt_TreeEditEnded_Handler);
+  backButton_.On(r.evt_ShowPictureViewer, this, &M::Evt_ShowPictureViewer_Handler);
+  backButton_.On(r.evt_SceneLoadingAnimationStarted, this, &M::Evt_SceneLoadingAnimationStarted_Handler);
+  backButton_.On(r.evt_SceneLoadingAnimationFinished, this, &M::Evt_SceneLoadingAnimationFinished_Handler);
+  backButton_.On(r.evt_SceneLoadingEnded, this, &M::Evt_SceneLoadingEnded_Handler);
+  backButton_.On(r.evt_SkyTouched, this, &M::Evt_SkyTouched_Handler);
+  backButton_.On(r.evt_FurnitureUnSelected, this, &M::Evt_FurnitureUnSelected_Handler);
+  backButton_.On(r.evt_GlobalDialogDeactivated, this, &M::Evt_GlobalDialogDeactivated_Handler);
+  backButton_.On(r.evt_PurchaseDeploymentCanceled, this, &M::Evt_PurchaseDeploymentCanceled_Handler);
+  backButton_.On(r.evt_ThemePurchaseModeStarted, this, &M::Evt_ThemePurchaseModeStarted_Handler);
+  backButton_.On(r.evt_ThemePurchaseModeEnded, this, &M::Evt_ThemePurchaseModeEnded_Handler);
+  backButton_.On(r.evt_MiniGameExit, this, &M::Evt_MiniGameExit_Handler);
+  backButton_.On(r.evt_ClosedPictureViewer, this, &M::Evt_ClosedPictureViewer_Handler);
 }
 
 void TMBGlobalStateMachine::UnRegisterBackButtonEvent() {
-  if (!_router) return;
-  auto& r = *_router;
-  using M = TMBGlobalStateMachine;
-  r.evt_FurnitureSelected.UnRegister({this, &M::Evt_FurnitureSelected_Handler});
-  r.evt_CatSelected.UnRegister({this, &M::Evt_CatSelected_Handler});
-  r.evt_CatOrderStarted.UnRegister({this, &M::Evt_CatOrderStarted_Handler});
-  r.evt_GlobalDialogActivated.UnRegister({this, &M::Evt_GlobalDialogActivated_Handler});
-  r.evt_ModalWindowOpened.UnRegister({this, &M::Evt_ModalWindowOpened_Handler});
-  r.evt_ModalWindowClosed.UnRegister({this, &M::Evt_ModalWindowClosed_Handler});
-  r.evt_ShowPictureViewer.UnRegister({this, &M::Evt_ShowPictureViewer_Handler});
-  r.evt_PurchaseDeploymentStarted.UnRegister({this, &M::Evt_PurchaseDeploymentStarted_Handler});
-  r.evt_SkyTouched.UnRegister({this, &M::Evt_SkyTouched_Handler});
-  r.evt_FurnitureUnSelected.UnRegister({this, &M::Evt_FurnitureUnSelected_Handler});
-  r.evt_GlobalDialogDeactivated.UnRegister({this, &M::Evt_GlobalDialogDeactivated_Handler});
-  r.evt_PurchaseDeploymentCanceled.UnRegister({this, &M::Evt_PurchaseDeploymentCanceled_Handler});
-  r.evt_PurchaseDeploymentEnded.UnRegister({this, &M::Evt_PurchaseDeploymentEnded_Handler});
-  r.evt_SceneLoadingAnimationStarted.UnRegister({this, &M::Evt_SceneLoadingAnimationStarted_Handler});
-  r.evt_SceneLoadingAnimationFinished.UnRegister({this, &M::Evt_SceneLoadingAnimationFinished_Handler});
-  r.evt_SceneLoadingEnded.UnRegister({this, &M::Evt_SceneLoadingEnded_Handler});
-  r.evt_ThemePurchaseModeStarted.UnRegister({this, &M::Evt_ThemePurchaseModeStarted_Handler});
-  r.evt_ThemePurchaseModeEnded.UnRegister({this, &M::Evt_ThemePurchaseModeEnded_Handler});
-  r.evt_MiniGameExit.UnRegister({this, &M::Evt_MiniGameExit_Handler});
-  r.evt_ClosedPictureViewer.UnRegister({this, &M::Evt_ClosedPictureViewer_Handler});
+  backButton_.Clear();
 }
 
 bool TMBGlobalStateMachine::IsTutorialMode() const {
@@ -201,8 +171,7 @@ void TMBGlobalStateMachine::PushFire(const void* tag, std::function<void()> fire
 void TMBGlobalStateMachine::Evt_NetworkPacketReceived_Handler(int32_t id) {
   if (id != kRpyLogin || !_router) return;
   RegisterBackButtonEvent();
-  _router->evt_NetworkPacketReceived.UnRegister(
-      {this, &TMBGlobalStateMachine::Evt_NetworkPacketReceived_Handler});
+  firstLogin_.Clear();
 }
 
 void TMBGlobalStateMachine::Evt_DeploymentStart_Handler() {

@@ -14,6 +14,7 @@
 #include "core/event.h"
 #include "core/forward.h"
 #include "core/seam.h"
+#include "core/subscriptions.h"
 #include "engine/handle.h"
 
 namespace engine {
@@ -172,6 +173,11 @@ class TMBGlobalStateMachine : public TMBSubscriber {
   TMBGlobalEventRouter* _router;
   std::function<engine::SceneObject*()> controller_;
   mutable engine::ObjectRef<engine::Component> _camera;
+  TMBSubscriptions subscriptions_;
+  // the back button's events, heard from the first log-in on
+  TMBSubscriptions backButton_;
+  // until the first log-in reply
+  TMBSubscriptions firstLogin_;
 };
 
 }  // namespace tmb

@@ -25,14 +25,12 @@ TMBUIBinder* TMBUIBinder::instance() {
 void TMBUIBinder::Awake() {
   if (object().name() == ownerObject) _instance = this;
   if (TMBGlobalBinder* b = TMBGlobalBinder::instance())
-    b->router()->evt_RewardProductTargetCreated.Register(
-        {this, &TMBUIBinder::Evt_RewardProductTargetCreated});
+    subscriptions_.On(b->router()->evt_RewardProductTargetCreated, this,
+                      &TMBUIBinder::Evt_RewardProductTargetCreated);
 }
 
 void TMBUIBinder::OnDestroy() {
-  if (TMBGlobalBinder* b = TMBGlobalBinder::Existing())
-    b->router()->evt_RewardProductTargetCreated.UnRegister(
-        {this, &TMBUIBinder::Evt_RewardProductTargetCreated});
+  if (TMBGlobalBinder* b = TMBGlobalBinder::Existing()) subscriptions_.Clear();
 }
 
 engine::Camera* TMBUIBinder::camera() {

@@ -4,6 +4,7 @@
 // panel's objects to which reward effects fly. It sits on the scene object "UIRoot".
 
 #include "core/event.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 
@@ -69,6 +70,7 @@ class TMBUIBinder : public engine::ComponentOf<TMBUIBinder> {
       _myInventoryButton, _myMailBoxButton, _myOptionButton, _myLuckyCatButton;
   engine::ObjectRef<engine::SceneObject> _icons, _catIcons, _catNameTags, _catDialogs;
   static inline engine::ObjectRef<TMBUIBinder> _instance;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

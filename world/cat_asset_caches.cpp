@@ -46,12 +46,12 @@ TMBGlobalCatAnimationClipContainer* TMBGlobalCatAnimationClipContainer::Context(
 
 void TMBGlobalCatEffectContainer::Awake() {
   _router = GlobalRouter();
-  if (_router) _router->evt_SceneLoadingStarted.Register({this, &TMBGlobalCatEffectContainer::ReloadScene});
+  if (_router)
+    subscriptions_.On(_router->evt_SceneLoadingStarted, this, &TMBGlobalCatEffectContainer::ReloadScene);
 }
 
 void TMBGlobalCatEffectContainer::OnDestroy() {
-  if (_router && !TMBGlobalBinder::IsShuttingDown())
-    _router->evt_SceneLoadingStarted.UnRegister({this, &TMBGlobalCatEffectContainer::ReloadScene});
+  if (_router && !TMBGlobalBinder::IsShuttingDown()) subscriptions_.Clear();
 }
 
 engine::ParticleSystem* TMBGlobalCatEffectContainer::GetEffect(const std::string& name) {
@@ -74,12 +74,12 @@ TMBGlobalCatEffectContainer* TMBGlobalCatEffectContainer::Context() {
 void TMBGlobalCatPropsContainer::Awake() {
   _router = GlobalRouter();
   if (_router)
-    _router->evt_SceneLoadingStarted.Register({this, &TMBGlobalCatPropsContainer::OnSceneLoadingStarted});
+    subscriptions_.On(_router->evt_SceneLoadingStarted, this,
+                      &TMBGlobalCatPropsContainer::OnSceneLoadingStarted);
 }
 
 void TMBGlobalCatPropsContainer::OnDestroy() {
-  if (_router && !TMBGlobalBinder::IsShuttingDown())
-    _router->evt_SceneLoadingStarted.UnRegister({this, &TMBGlobalCatPropsContainer::OnSceneLoadingStarted});
+  if (_router && !TMBGlobalBinder::IsShuttingDown()) subscriptions_.Clear();
 }
 
 bool TMBGlobalCatPropsContainer::IsContainsProps(const std::string& propsId) const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 
@@ -57,6 +58,7 @@ class TMBGlobalCatEffectContainer : public engine::ComponentOf<TMBGlobalCatEffec
  private:
   std::map<std::string, engine::ObjectRef<engine::ParticleSystem>> _effectDictionary;
   TMBGlobalEventRouter* _router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 class TMBGlobalCatPropsContainer : public engine::ComponentOf<TMBGlobalCatPropsContainer> {
@@ -82,6 +84,7 @@ class TMBGlobalCatPropsContainer : public engine::ComponentOf<TMBGlobalCatPropsC
 
   std::map<std::string, engine::ObjectRef<engine::SceneObject>> _propsDictionary;
   TMBGlobalEventRouter* _router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 // Gives the game context the three caches; the start-up calls it before the context is made.

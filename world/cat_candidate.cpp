@@ -480,37 +480,25 @@ void TMBCatCandidate::RegisterEvents() {
   TMBGlobalEventRouter* r = CandidateRouter();
   if (!r || _registered) return;
   _registered = true;
-  r->evt_SceneLoadingStarted.Register({this, &TMBCatCandidate::Evt_SceneLoadingStarted});
-  r->evt_GetCatSucceeded.Register({this, &TMBCatCandidate::Evt_GetCatSucceeded});
-  r->evt_GameObjectTouched.Register({this, &TMBCatCandidate::Evt_GameObjectTouched});
-  r->evt_QuestTriggerRechecked.Register({this, &TMBCatCandidate::Evt_QuestTriggerRechecked});
-  r->evt_QuestUpdateComponent.Register({this, &TMBCatCandidate::Evt_QuestUpdateComponent});
-  r->evt_CandidateCatActionsFinished.Register({this, &TMBCatCandidate::Evt_CandidateCatActionsFinished});
-  r->evt_CandidateCatExit.Register({this, &TMBCatCandidate::Evt_CandidateCatExit});
-  r->evt_CandidateCatFirstEntranceFinished.Register(
-      {this, &TMBCatCandidate::Evt_CandidateCatFirstEntranceFinished});
-  r->evt_PopupEventStarted.Register({this, &TMBCatCandidate::Evt_PopupEventStarted});
-  r->evt_PopupEventEnded.Register({this, &TMBCatCandidate::Evt_PopupEventEnded});
-  r->evt_CatDetailInfoOpened.Register({this, &TMBCatCandidate::Evt_CatDetailInfoOpened});
+  subscriptions_.On(r->evt_SceneLoadingStarted, this, &TMBCatCandidate::Evt_SceneLoadingStarted);
+  subscriptions_.On(r->evt_GetCatSucceeded, this, &TMBCatCandidate::Evt_GetCatSucceeded);
+  subscriptions_.On(r->evt_GameObjectTouched, this, &TMBCatCandidate::Evt_GameObjectTouched);
+  subscriptions_.On(r->evt_QuestTriggerRechecked, this, &TMBCatCandidate::Evt_QuestTriggerRechecked);
+  subscriptions_.On(r->evt_QuestUpdateComponent, this, &TMBCatCandidate::Evt_QuestUpdateComponent);
+  subscriptions_.On(r->evt_CandidateCatActionsFinished, this,
+                    &TMBCatCandidate::Evt_CandidateCatActionsFinished);
+  subscriptions_.On(r->evt_CandidateCatExit, this, &TMBCatCandidate::Evt_CandidateCatExit);
+  subscriptions_.On(r->evt_CandidateCatFirstEntranceFinished, this,
+                    &TMBCatCandidate::Evt_CandidateCatFirstEntranceFinished);
+  subscriptions_.On(r->evt_PopupEventStarted, this, &TMBCatCandidate::Evt_PopupEventStarted);
+  subscriptions_.On(r->evt_PopupEventEnded, this, &TMBCatCandidate::Evt_PopupEventEnded);
+  subscriptions_.On(r->evt_CatDetailInfoOpened, this, &TMBCatCandidate::Evt_CatDetailInfoOpened);
 }
 
 void TMBCatCandidate::UnregisterEvents() {
   if (!_registered) return;
   _registered = false;
-  TMBGlobalEventRouter* r = CandidateRouter();
-  if (!r) return;
-  r->evt_SceneLoadingStarted.UnRegister({this, &TMBCatCandidate::Evt_SceneLoadingStarted});
-  r->evt_GetCatSucceeded.UnRegister({this, &TMBCatCandidate::Evt_GetCatSucceeded});
-  r->evt_GameObjectTouched.UnRegister({this, &TMBCatCandidate::Evt_GameObjectTouched});
-  r->evt_QuestTriggerRechecked.UnRegister({this, &TMBCatCandidate::Evt_QuestTriggerRechecked});
-  r->evt_QuestUpdateComponent.UnRegister({this, &TMBCatCandidate::Evt_QuestUpdateComponent});
-  r->evt_CandidateCatActionsFinished.UnRegister({this, &TMBCatCandidate::Evt_CandidateCatActionsFinished});
-  r->evt_CandidateCatExit.UnRegister({this, &TMBCatCandidate::Evt_CandidateCatExit});
-  r->evt_CandidateCatFirstEntranceFinished.UnRegister(
-      {this, &TMBCatCandidate::Evt_CandidateCatFirstEntranceFinished});
-  r->evt_PopupEventStarted.UnRegister({this, &TMBCatCandidate::Evt_PopupEventStarted});
-  r->evt_PopupEventEnded.UnRegister({this, &TMBCatCandidate::Evt_PopupEventEnded});
-  r->evt_CatDetailInfoOpened.UnRegister({this, &TMBCatCandidate::Evt_CatDetailInfoOpened});
+  subscriptions_.Clear();
 }
 
 void TMBCatCandidate::Evt_SceneLoadingStarted() {

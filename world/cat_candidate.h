@@ -16,6 +16,7 @@
 
 #include "core/popup_event_type.h"
 #include "core/seam.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/input.h"
@@ -154,6 +155,7 @@ class TMBCatCandidate : public engine::ComponentOf<TMBCatCandidate> {
   std::shared_ptr<TMBCatProperty> _property;
   engine::ObjectRef<TMBCatView> _catView;
   bool _registered = false;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

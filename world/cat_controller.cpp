@@ -62,34 +62,25 @@ void TMBControllerCat::Awake() {
   // The container finds the cats it is handed through these links; the controller makes the cats.
   InstallCatWorldLinks();
   if (!_router) return;
-  _router->evt_CatSelected.Register({this, &TMBControllerCat::Evt_CatSelected});
-  _router->evt_DeploymentDone.Register({this, &TMBControllerCat::Evt_DeploymentDone});
-  _router->evt_InventoryStoreFurnitureCompleted.Register(
-      {this, &TMBControllerCat::Evt_InventoryStoreFurnitureCompleted});
-  _router->evt_ReconnectDone.Register({this, &TMBControllerCat::Evt_ReconnectDone});
-  _router->evt_GlobalMenuButtonClick.Register({this, &TMBControllerCat::Evt_GlobalMenuButtonClick});
-  _router->evt_CandidateCatExit.Register({this, &TMBControllerCat::Evt_CandidateCatExit});
+  subscriptions_.On(_router->evt_CatSelected, this, &TMBControllerCat::Evt_CatSelected);
+  subscriptions_.On(_router->evt_DeploymentDone, this, &TMBControllerCat::Evt_DeploymentDone);
+  subscriptions_.On(_router->evt_InventoryStoreFurnitureCompleted, this,
+                    &TMBControllerCat::Evt_InventoryStoreFurnitureCompleted);
+  subscriptions_.On(_router->evt_ReconnectDone, this, &TMBControllerCat::Evt_ReconnectDone);
+  subscriptions_.On(_router->evt_GlobalMenuButtonClick, this, &TMBControllerCat::Evt_GlobalMenuButtonClick);
+  subscriptions_.On(_router->evt_CandidateCatExit, this, &TMBControllerCat::Evt_CandidateCatExit);
   RegisterTalk(true);
   RegisterArrival(true);
-  _router->evt_QuestStarted.Register({this, &TMBControllerCat::Evt_QuestStarted});
-  _router->evt_SceneLoadingAnimationFinished.Register(
-      {this, &TMBControllerCat::Evt_SceneLoadingAnimationFinished});
+  subscriptions_.On(_router->evt_QuestStarted, this, &TMBControllerCat::Evt_QuestStarted);
+  subscriptions_.On(_router->evt_SceneLoadingAnimationFinished, this,
+                    &TMBControllerCat::Evt_SceneLoadingAnimationFinished);
 }
 
 void TMBControllerCat::OnDestroy() {
   if (!_router || TMBGlobalBinder::IsShuttingDown()) return;
-  _router->evt_CatSelected.UnRegister({this, &TMBControllerCat::Evt_CatSelected});
-  _router->evt_DeploymentDone.UnRegister({this, &TMBControllerCat::Evt_DeploymentDone});
-  _router->evt_InventoryStoreFurnitureCompleted.UnRegister(
-      {this, &TMBControllerCat::Evt_InventoryStoreFurnitureCompleted});
-  _router->evt_ReconnectDone.UnRegister({this, &TMBControllerCat::Evt_ReconnectDone});
-  _router->evt_GlobalMenuButtonClick.UnRegister({this, &TMBControllerCat::Evt_GlobalMenuButtonClick});
-  _router->evt_CandidateCatExit.UnRegister({this, &TMBControllerCat::Evt_CandidateCatExit});
+  subscriptions_.Clear();
   RegisterTalk(false);
   RegisterArrival(false);
-  _router->evt_QuestStarted.UnRegister({this, &TMBControllerCat::Evt_QuestStarted});
-  _router->evt_SceneLoadingAnimationFinished.UnRegister(
-      {this, &TMBControllerCat::Evt_SceneLoadingAnimationFinished});
 }
 
 void TMBControllerCat::Update() {

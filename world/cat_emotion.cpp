@@ -41,20 +41,16 @@ void TMBControllerEmotion::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   _router = b ? b->router() : nullptr;
   if (!_router) return;
-  _router->evt_CatEmotionShow.Register({this, &TMBControllerEmotion::OnCatEmotionShow});
-  _router->evt_CatEmotionHide.Register({this, &TMBControllerEmotion::OnCatEmotionHide});
-  _router->evt_CatDialogShow.Register({this, &TMBControllerEmotion::OnCatDialogShow});
-  _router->evt_CatDialogHide.Register({this, &TMBControllerEmotion::OnCatDialogHide});
-  _router->evt_CameraZoomStarted.Register({this, &TMBControllerEmotion::OnCameraZoomStarted});
+  subscriptions_.On(_router->evt_CatEmotionShow, this, &TMBControllerEmotion::OnCatEmotionShow);
+  subscriptions_.On(_router->evt_CatEmotionHide, this, &TMBControllerEmotion::OnCatEmotionHide);
+  subscriptions_.On(_router->evt_CatDialogShow, this, &TMBControllerEmotion::OnCatDialogShow);
+  subscriptions_.On(_router->evt_CatDialogHide, this, &TMBControllerEmotion::OnCatDialogHide);
+  subscriptions_.On(_router->evt_CameraZoomStarted, this, &TMBControllerEmotion::OnCameraZoomStarted);
 }
 
 void TMBControllerEmotion::OnDestroy() {
   if (!_router || TMBGlobalBinder::IsShuttingDown()) return;
-  _router->evt_CatEmotionShow.UnRegister({this, &TMBControllerEmotion::OnCatEmotionShow});
-  _router->evt_CatEmotionHide.UnRegister({this, &TMBControllerEmotion::OnCatEmotionHide});
-  _router->evt_CatDialogShow.UnRegister({this, &TMBControllerEmotion::OnCatDialogShow});
-  _router->evt_CatDialogHide.UnRegister({this, &TMBControllerEmotion::OnCatDialogHide});
-  _router->evt_CameraZoomStarted.UnRegister({this, &TMBControllerEmotion::OnCameraZoomStarted});
+  subscriptions_.Clear();
 }
 
 void TMBControllerEmotion::OnCatEmotionShow(TMBCatAI* cat, TMBCat_EmotionType type) {

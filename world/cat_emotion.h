@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/forward.h"
+#include "core/subscriptions.h"
 #include "data/tables/cat_enums.h"
 #include "engine/component.h"
 
@@ -30,6 +31,7 @@ class TMBControllerEmotion : public engine::ComponentOf<TMBControllerEmotion> {
 
  private:
   TMBGlobalEventRouter* _router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -45,13 +45,14 @@ void TMBControllerCatSkill::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   _router = b ? b->router() : nullptr;
   if (!_router) return;
-  _router->evt_CatPropertyAdded.Register({this, &TMBControllerCatSkill::Evt_CatPropertyAdded_Handler});
-  _router->evt_CatPropertiesCleared.Register(
-      {this, &TMBControllerCatSkill::Evt_CatPropertiesCleared_Handler});
-  _router->evt_CatLevelChanged.Register({this, &TMBControllerCatSkill::Evt_CatLevelChanged_Handler});
-  _router->evt_CatTouched.Register({this, &TMBControllerCatSkill::Evt_CatTouched_Handler});
-  _router->evt_CatPassiveSkillTooltipShow.Register(
-      {this, &TMBControllerCatSkill::Evt_CatPassiveSkillTooltipShow_Handler});
+  subscriptions_.On(_router->evt_CatPropertyAdded, this,
+                    &TMBControllerCatSkill::Evt_CatPropertyAdded_Handler);
+  subscriptions_.On(_router->evt_CatPropertiesCleared, this,
+                    &TMBControllerCatSkill::Evt_CatPropertiesCleared_Handler);
+  subscriptions_.On(_router->evt_CatLevelChanged, this, &TMBControllerCatSkill::Evt_CatLevelChanged_Handler);
+  subscriptions_.On(_router->evt_CatTouched, this, &TMBControllerCatSkill::Evt_CatTouched_Handler);
+  subscriptions_.On(_router->evt_CatPassiveSkillTooltipShow, this,
+                    &TMBControllerCatSkill::Evt_CatPassiveSkillTooltipShow_Handler);
   EnsureTooltip();
 }
 
@@ -61,13 +62,7 @@ void TMBControllerCatSkill::Start() {
 
 void TMBControllerCatSkill::OnDestroy() {
   if (!_router || !TMBGlobalBinder::Existing()) return;
-  _router->evt_CatPropertyAdded.UnRegister({this, &TMBControllerCatSkill::Evt_CatPropertyAdded_Handler});
-  _router->evt_CatPropertiesCleared.UnRegister(
-      {this, &TMBControllerCatSkill::Evt_CatPropertiesCleared_Handler});
-  _router->evt_CatLevelChanged.UnRegister({this, &TMBControllerCatSkill::Evt_CatLevelChanged_Handler});
-  _router->evt_CatTouched.UnRegister({this, &TMBControllerCatSkill::Evt_CatTouched_Handler});
-  _router->evt_CatPassiveSkillTooltipShow.UnRegister(
-      {this, &TMBControllerCatSkill::Evt_CatPassiveSkillTooltipShow_Handler});
+  subscriptions_.Clear();
   _router = nullptr;
 }
 

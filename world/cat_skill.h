@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/seam.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -66,6 +67,7 @@ class TMBControllerCatSkill : public engine::ComponentOf<TMBControllerCatSkill> 
   bool _tooltipHasWindow = false;
   TMBGlobalCatSkillContainer* _skillContainer = nullptr;
   TMBGlobalEventRouter* _router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -86,9 +86,9 @@ void TMBCatAI::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   _router = b ? b->router() : nullptr;
   if (_router) {
-    _router->evt_CatSelected.Register({this, &TMBCatAI::Evt_CatSelected});
-    _router->evt_CatFeedActionFinished.Register({this, &TMBCatAI::Evt_CatFeedActionFinished});
-    _router->evt_FocusedCatTalkFinished.Register({this, &TMBCatAI::Evt_FocusedCatTalkFinished});
+    subscriptions_.On(_router->evt_CatSelected, this, &TMBCatAI::Evt_CatSelected);
+    subscriptions_.On(_router->evt_CatFeedActionFinished, this, &TMBCatAI::Evt_CatFeedActionFinished);
+    subscriptions_.On(_router->evt_FocusedCatTalkFinished, this, &TMBCatAI::Evt_FocusedCatTalkFinished);
     _registered = true;
   }
   workingFurniture = nullptr;
@@ -110,9 +110,7 @@ void TMBCatAI::Start() {
 void TMBCatAI::OnDestroy() {
   LiveCats().erase(this);
   if (_registered && !TMBGlobalBinder::IsShuttingDown() && _router) {
-    _router->evt_CatSelected.UnRegister({this, &TMBCatAI::Evt_CatSelected});
-    _router->evt_CatFeedActionFinished.UnRegister({this, &TMBCatAI::Evt_CatFeedActionFinished});
-    _router->evt_FocusedCatTalkFinished.UnRegister({this, &TMBCatAI::Evt_FocusedCatTalkFinished});
+    subscriptions_.Clear();
   }
   _registered = false;
   if (CatTeardown()) return;

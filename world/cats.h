@@ -18,6 +18,7 @@
 #include "core/forward.h"
 #include "core/popup_event_type.h"
 #include "core/seam.h"
+#include "core/subscriptions.h"
 #include "data/tables/cat_enums.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -211,6 +212,7 @@ class TMBCatAI : public engine::ComponentOf<TMBCatAI>, public engine::TriggerRec
   bool _registered = false;
   std::set<TMBCat::ActType> _exceptActType;
   std::vector<const TMBCatLinesProbMetaData*> _linesCandidates;
+  TMBSubscriptions subscriptions_;
 };
 
 // Put on a cat during the tutorial: stands it by and lets it go.
@@ -404,6 +406,7 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
   int32_t _creationPass = 0;
   float _lastCandidiateEntranceInterval = 0;
   float _lastCandidateTalkTriedTime = 0;
+  TMBSubscriptions subscriptions_;
 };
 
 // The network front's createCats hook: the controllers object's cat controller makes the cats; without

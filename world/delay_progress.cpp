@@ -15,14 +15,13 @@ namespace tmb {
 void TMBUIDelayProgress::Awake() {
   if (TMBGlobalBinder* b = TMBGlobalBinder::instance()) router = b->router();
   if (!router) return;
-  router->evt_ReconnectStarted.Register({this, &TMBUIDelayProgress::Drop});
-  router->evt_SceneLoadingStarted.Register({this, &TMBUIDelayProgress::Drop});
+  subscriptions_.On(router->evt_ReconnectStarted, this, &TMBUIDelayProgress::Drop);
+  subscriptions_.On(router->evt_SceneLoadingStarted, this, &TMBUIDelayProgress::Drop);
 }
 
 void TMBUIDelayProgress::OnDestroy() {
   if (!router) return;
-  router->evt_ReconnectStarted.UnRegister({this, &TMBUIDelayProgress::Drop});
-  router->evt_SceneLoadingStarted.UnRegister({this, &TMBUIDelayProgress::Drop});
+  subscriptions_.Clear();
 }
 
 void TMBUIDelayProgress::Drop() {

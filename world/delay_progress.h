@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/scene_components.h"
+#include "core/subscriptions.h"
 #include "data/state/house_records.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -47,6 +48,7 @@ class TMBUIDelayProgress : public engine::ComponentOf<TMBUIDelayProgress> {
   void Drop();
   TMBGlobalEventRouter* router = nullptr;
   bool running_ = false;
+  TMBSubscriptions subscriptions_;
 };
 
 struct TMBUIDelayProgressFurnitureOffset {

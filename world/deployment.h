@@ -15,6 +15,7 @@
 
 #include "core/forward.h"
 #include "core/popup_event_type.h"
+#include "core/subscriptions.h"
 #include "data/state/house_records.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -298,6 +299,7 @@ class TMBDeploymentSnapshot : public engine::ComponentOf<TMBDeploymentSnapshot> 
   std::vector<std::vector<TMBFurniturePropertySnapshot>> pendingFurnitureSaves_;
   // A layout save held back (an earlier one still awaits its reply) is kept to be sent again.
   bool furnitureSaveOwed_ = false;
+  TMBSubscriptions subscriptions_;
 };
 
 // The single entry to and exit from the edit mode, on the controllers object.
@@ -378,6 +380,7 @@ class TMBControllerDeployment : public engine::ComponentOf<TMBControllerDeployme
 
   TMBGlobalEventRouter* router = nullptr;
   bool registered_ = false;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -80,43 +80,28 @@ void TMBDeploymentSnapshot::Awake() {
   router = GlobalRouter();
   if (!router) return;
   using S = TMBDeploymentSnapshot;
-  router->evt_SceneLoadingEnded.Register({this, &S::OnSceneLoadingEnded});
-  router->evt_DeploymentStart.Register({this, &S::OnDeploymentStart});
-  router->evt_DeploymentDone.Register({this, &S::OnDeploymentDone});
-  router->evt_DeploymentCancel.Register({this, &S::OnDeploymentCancel});
-  router->evt_ThemeEditStarted.Register({this, &S::OnThemeEditStarted});
-  router->evt_ThemeEditEnded.Register({this, &S::OnThemeEditEnded});
-  router->evt_MapUpdated.Register({this, &S::OnMapUpdated});
-  router->evt_UnlockTreeEffectFinished.Register({this, &S::OnRetakeOnly});
-  router->evt_FurnitureListChanged.Register({this, &S::OnRetakeOnly});
-  router->evt_FurnitureMoved.Register({this, &S::OnFurnitureMoved});
-  router->evt_FurnitureSpawnedCompleted.Register({this, &S::OnFurnitureSpawnedCompleted});
-  router->evt_UIInventoryReturnFurnitureCompleted.Register({this, &S::OnReturnFurnitureCompleted});
-  router->evt_InventoryStoreFurnitureCompleted.Register({this, &S::OnStoreFurnitureCompleted});
-  router->evt_ThemeMapChanged.Register({this, &S::OnThemeMapChanged});
-  router->evt_NetworkRpyUpdateRoomTheme.Register({this, &S::OnRoomThemeReply});
-  router->evt_NetworkRpyUpdateFurniture.Register({this, &S::OnFurnitureSaveReply});
+  subscriptions_.On(router->evt_SceneLoadingEnded, this, &S::OnSceneLoadingEnded);
+  subscriptions_.On(router->evt_DeploymentStart, this, &S::OnDeploymentStart);
+  subscriptions_.On(router->evt_DeploymentDone, this, &S::OnDeploymentDone);
+  subscriptions_.On(router->evt_DeploymentCancel, this, &S::OnDeploymentCancel);
+  subscriptions_.On(router->evt_ThemeEditStarted, this, &S::OnThemeEditStarted);
+  subscriptions_.On(router->evt_ThemeEditEnded, this, &S::OnThemeEditEnded);
+  subscriptions_.On(router->evt_MapUpdated, this, &S::OnMapUpdated);
+  subscriptions_.On(router->evt_UnlockTreeEffectFinished, this, &S::OnRetakeOnly);
+  subscriptions_.On(router->evt_FurnitureListChanged, this, &S::OnRetakeOnly);
+  subscriptions_.On(router->evt_FurnitureMoved, this, &S::OnFurnitureMoved);
+  subscriptions_.On(router->evt_FurnitureSpawnedCompleted, this, &S::OnFurnitureSpawnedCompleted);
+  subscriptions_.On(router->evt_UIInventoryReturnFurnitureCompleted, this, &S::OnReturnFurnitureCompleted);
+  subscriptions_.On(router->evt_InventoryStoreFurnitureCompleted, this, &S::OnStoreFurnitureCompleted);
+  subscriptions_.On(router->evt_ThemeMapChanged, this, &S::OnThemeMapChanged);
+  subscriptions_.On(router->evt_NetworkRpyUpdateRoomTheme, this, &S::OnRoomThemeReply);
+  subscriptions_.On(router->evt_NetworkRpyUpdateFurniture, this, &S::OnFurnitureSaveReply);
 }
 
 void TMBDeploymentSnapshot::OnDestroy() {
   if (!router || TMBGlobalBinder::IsShuttingDown()) return;
   using S = TMBDeploymentSnapshot;
-  router->evt_SceneLoadingEnded.UnRegister({this, &S::OnSceneLoadingEnded});
-  router->evt_DeploymentStart.UnRegister({this, &S::OnDeploymentStart});
-  router->evt_DeploymentDone.UnRegister({this, &S::OnDeploymentDone});
-  router->evt_DeploymentCancel.UnRegister({this, &S::OnDeploymentCancel});
-  router->evt_ThemeEditStarted.UnRegister({this, &S::OnThemeEditStarted});
-  router->evt_ThemeEditEnded.UnRegister({this, &S::OnThemeEditEnded});
-  router->evt_MapUpdated.UnRegister({this, &S::OnMapUpdated});
-  router->evt_UnlockTreeEffectFinished.UnRegister({this, &S::OnRetakeOnly});
-  router->evt_FurnitureListChanged.UnRegister({this, &S::OnRetakeOnly});
-  router->evt_FurnitureMoved.UnRegister({this, &S::OnFurnitureMoved});
-  router->evt_FurnitureSpawnedCompleted.UnRegister({this, &S::OnFurnitureSpawnedCompleted});
-  router->evt_UIInventoryReturnFurnitureCompleted.UnRegister({this, &S::OnReturnFurnitureCompleted});
-  router->evt_InventoryStoreFurnitureCompleted.UnRegister({this, &S::OnStoreFurnitureCompleted});
-  router->evt_ThemeMapChanged.UnRegister({this, &S::OnThemeMapChanged});
-  router->evt_NetworkRpyUpdateRoomTheme.UnRegister({this, &S::OnRoomThemeReply});
-  router->evt_NetworkRpyUpdateFurniture.UnRegister({this, &S::OnFurnitureSaveReply});
+  subscriptions_.Clear();
 }
 
 void TMBDeploymentSnapshot::ClearSnapshot() {
@@ -417,38 +402,26 @@ void TMBControllerDeployment::Awake() {
   });
   if (!router) return;
   using C = TMBControllerDeployment;
-  router->evt_FurnitureSpawned.Register({this, &C::OnFurnitureSpawned});
-  router->evt_FurnitureLongTouched.Register({this, &C::OnFurnitureLongTouched});
-  router->evt_DeploymentStart.Register({this, &C::OnDeploymentStart});
-  router->evt_ThemeEditStarted.Register({this, &C::OnThemeEditStarted});
-  router->evt_ThemeEditEnded.Register({this, &C::OnThemeEditEnded});
-  router->evt_TreeEditStarted.Register({this, &C::OnTreeEditStarted});
-  router->evt_TreeEditEnded.Register({this, &C::OnTreeEditEnded});
-  router->evt_GlobalMenuButtonClick.Register({this, &C::OnGlobalMenuButtonClick});
-  router->evt_PopupEventStarted.Register({this, &C::OnPopupEventStarted});
-  router->evt_TreeThemeTryPurchase.Register({this, &C::OnTreeThemeTryPurchase});
-  router->evt_TreeThemePurchaseCancel.Register({this, &C::OnTreeThemePurchaseCancel});
-  router->evt_UIInventoryReturnTreeTheme.Register({this, &C::OnUIInventoryReturnTreeTheme});
-  router->evt_NetworkRpyUpdateTreeTheme.Register({this, &C::OnUpdateTreeTheme});
+  subscriptions_.On(router->evt_FurnitureSpawned, this, &C::OnFurnitureSpawned);
+  subscriptions_.On(router->evt_FurnitureLongTouched, this, &C::OnFurnitureLongTouched);
+  subscriptions_.On(router->evt_DeploymentStart, this, &C::OnDeploymentStart);
+  subscriptions_.On(router->evt_ThemeEditStarted, this, &C::OnThemeEditStarted);
+  subscriptions_.On(router->evt_ThemeEditEnded, this, &C::OnThemeEditEnded);
+  subscriptions_.On(router->evt_TreeEditStarted, this, &C::OnTreeEditStarted);
+  subscriptions_.On(router->evt_TreeEditEnded, this, &C::OnTreeEditEnded);
+  subscriptions_.On(router->evt_GlobalMenuButtonClick, this, &C::OnGlobalMenuButtonClick);
+  subscriptions_.On(router->evt_PopupEventStarted, this, &C::OnPopupEventStarted);
+  subscriptions_.On(router->evt_TreeThemeTryPurchase, this, &C::OnTreeThemeTryPurchase);
+  subscriptions_.On(router->evt_TreeThemePurchaseCancel, this, &C::OnTreeThemePurchaseCancel);
+  subscriptions_.On(router->evt_UIInventoryReturnTreeTheme, this, &C::OnUIInventoryReturnTreeTheme);
+  subscriptions_.On(router->evt_NetworkRpyUpdateTreeTheme, this, &C::OnUpdateTreeTheme);
 }
 
 void TMBControllerDeployment::OnDestroy() {
   if (!router || TMBGlobalBinder::IsShuttingDown()) return;
   using C = TMBControllerDeployment;
   UnRegisterEvents();
-  router->evt_FurnitureSpawned.UnRegister({this, &C::OnFurnitureSpawned});
-  router->evt_FurnitureLongTouched.UnRegister({this, &C::OnFurnitureLongTouched});
-  router->evt_DeploymentStart.UnRegister({this, &C::OnDeploymentStart});
-  router->evt_ThemeEditStarted.UnRegister({this, &C::OnThemeEditStarted});
-  router->evt_ThemeEditEnded.UnRegister({this, &C::OnThemeEditEnded});
-  router->evt_TreeEditStarted.UnRegister({this, &C::OnTreeEditStarted});
-  router->evt_TreeEditEnded.UnRegister({this, &C::OnTreeEditEnded});
-  router->evt_GlobalMenuButtonClick.UnRegister({this, &C::OnGlobalMenuButtonClick});
-  router->evt_PopupEventStarted.UnRegister({this, &C::OnPopupEventStarted});
-  router->evt_TreeThemeTryPurchase.UnRegister({this, &C::OnTreeThemeTryPurchase});
-  router->evt_TreeThemePurchaseCancel.UnRegister({this, &C::OnTreeThemePurchaseCancel});
-  router->evt_UIInventoryReturnTreeTheme.UnRegister({this, &C::OnUIInventoryReturnTreeTheme});
-  router->evt_NetworkRpyUpdateTreeTheme.UnRegister({this, &C::OnUpdateTreeTheme});
+  subscriptions_.Clear();
 }
 
 void TMBControllerDeployment::RegisterEvents() {

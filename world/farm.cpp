@@ -47,9 +47,9 @@ void TMBFurnitureFarm::Awake() {
   TMBFurnitureBase::Awake();
   if (TMBGlobalBinder* b = TMBGlobalBinder::instance()) _router = b->router();
   if (!_router) return;
-  _router->evt_FurnitureSelected.Register({this, &TMBFurnitureFarm::OnFurnitureSelected});
-  _router->evt_FurnitureUnSelected.Register({this, &TMBFurnitureFarm::OnFurnitureUnSelected});
-  _router->evt_SessionRestored.Register({this, &TMBFurnitureFarm::OnSessionRestored});
+  subscriptions_.On(_router->evt_FurnitureSelected, this, &TMBFurnitureFarm::OnFurnitureSelected);
+  subscriptions_.On(_router->evt_FurnitureUnSelected, this, &TMBFurnitureFarm::OnFurnitureUnSelected);
+  subscriptions_.On(_router->evt_SessionRestored, this, &TMBFurnitureFarm::OnSessionRestored);
 }
 
 void TMBFurnitureFarm::OnDestroy() {
@@ -58,9 +58,7 @@ void TMBFurnitureFarm::OnDestroy() {
   slots.clear();
   DestroyIcon();
   if (!_router) return;
-  _router->evt_FurnitureSelected.UnRegister({this, &TMBFurnitureFarm::OnFurnitureSelected});
-  _router->evt_FurnitureUnSelected.UnRegister({this, &TMBFurnitureFarm::OnFurnitureUnSelected});
-  _router->evt_SessionRestored.UnRegister({this, &TMBFurnitureFarm::OnSessionRestored});
+  subscriptions_.Clear();
 }
 
 void TMBFurnitureFarm::Start() {

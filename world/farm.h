@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/subscriptions.h"
 #include "world/furniture_base.h"
 #include "world/timed_work.h"
 
@@ -72,6 +73,7 @@ class TMBFurnitureFarm : public engine::ComponentOf<TMBFurnitureFarm, TMBFurnitu
   void OnSessionRestored();
   void FireInAvailable();
   TMBGlobalEventRouter* _router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 class TMBFurnitureFarmSlot : public engine::ComponentOf<TMBFurnitureFarmSlot>, public ITMBWorkClient {

@@ -39,22 +39,17 @@ void TMBControllerFriendsStatics::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   router_ = b ? b->router() : nullptr;
   if (!router_) return;
-  router_->evt_SceneLoadingAnimationStarted.Register(
-      {this, &TMBControllerFriendsStatics::DisableBistroOrderEffect});
-  router_->evt_SceneLoadingEnded.Register({this, &TMBControllerFriendsStatics::UpdateBistroLocked});
-  router_->evt_SceneLoadingAnimationFinished.Register(
-      {this, &TMBControllerFriendsStatics::OnSceneLoadingAnimationFinished});
-  router_->evt_ReconnectDone.Register({this, &TMBControllerFriendsStatics::OnReconnectDone});
+  subscriptions_.On(router_->evt_SceneLoadingAnimationStarted, this,
+                    &TMBControllerFriendsStatics::DisableBistroOrderEffect);
+  subscriptions_.On(router_->evt_SceneLoadingEnded, this, &TMBControllerFriendsStatics::UpdateBistroLocked);
+  subscriptions_.On(router_->evt_SceneLoadingAnimationFinished, this,
+                    &TMBControllerFriendsStatics::OnSceneLoadingAnimationFinished);
+  subscriptions_.On(router_->evt_ReconnectDone, this, &TMBControllerFriendsStatics::OnReconnectDone);
 }
 
 void TMBControllerFriendsStatics::OnDestroy() {
   if (!router_ || !TMBGlobalBinder::Existing() || TMBGlobalBinder::IsShuttingDown()) return;
-  router_->evt_SceneLoadingAnimationStarted.UnRegister(
-      {this, &TMBControllerFriendsStatics::DisableBistroOrderEffect});
-  router_->evt_SceneLoadingEnded.UnRegister({this, &TMBControllerFriendsStatics::UpdateBistroLocked});
-  router_->evt_SceneLoadingAnimationFinished.UnRegister(
-      {this, &TMBControllerFriendsStatics::OnSceneLoadingAnimationFinished});
-  router_->evt_ReconnectDone.UnRegister({this, &TMBControllerFriendsStatics::OnReconnectDone});
+  subscriptions_.Clear();
 }
 
 void TMBControllerFriendsStatics::Start() {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/scene_object.h"
@@ -39,6 +40,7 @@ class TMBControllerFriendsStatics : public engine::ComponentOf<TMBControllerFrie
   void OnReconnectDone(bool succeeded);
   void Symbol(BistroSymbolType t, bool on);
   TMBGlobalEventRouter* router_ = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -68,14 +68,12 @@ bool ChangeShader(TMBFurnitureBase* f, const std::shared_ptr<engine::Shader>& fr
 void TMBControllerFurniture::Start() {
   router = GlobalRouter();
   if (router)
-    router->evt_UIInventoryReturnFurniture.Register(
-        {this, &TMBControllerFurniture::OnInventoryReturnFurniture});
+    subscriptions_.On(router->evt_UIInventoryReturnFurniture, this,
+                      &TMBControllerFurniture::OnInventoryReturnFurniture);
 }
 
 void TMBControllerFurniture::OnDestroy() {
-  if (router)
-    router->evt_UIInventoryReturnFurniture.UnRegister(
-        {this, &TMBControllerFurniture::OnInventoryReturnFurniture});
+  if (router) subscriptions_.Clear();
 }
 
 void TMBControllerFurniture::CreateFurnitures(FurnitureType type) {

@@ -46,6 +46,7 @@ class TMBControllerFurniture : public engine::ComponentOf<TMBControllerFurniture
  private:
   void OnInventoryReturnFurniture(int32_t itemId);
   TMBGlobalEventRouter* router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 class TMBControllerFurnitureEffect : public engine::ComponentOf<TMBControllerFurnitureEffect> {

@@ -106,27 +106,20 @@ void TMBControllerGemFruit::Awake() {
   container = b->GemFruit();
   network = b->Network();
   if (!router) return;
-  router->evt_GemFruitBadgeClicked.Register({this, &TMBControllerGemFruit::OnBadgeClicked});
-  router->evt_CheckShowGemFruitAlert.Register({this, &TMBControllerGemFruit::OnCheckShowAlert});
-  router->evt_SceneLoadingStarted.Register({this, &TMBControllerGemFruit::OnSceneLoadingStarted});
-  router->evt_SceneLoadingAnimationFinished.Register(
-      {this, &TMBControllerGemFruit::OnSceneLoadingAnimationFinished});
-  router->evt_NetworkRpyGetFruitList.Register({this, &TMBControllerGemFruit::OnRpyGetFruitList});
-  router->evt_NetworkRpyPickFruit.Register({this, &TMBControllerGemFruit::OnRpyPickFruit});
-  router->evt_NetworkBuyGemTransactionCompleted.Register({this, &TMBControllerGemFruit::OnBuyGemCompleted});
+  subscriptions_.On(router->evt_GemFruitBadgeClicked, this, &TMBControllerGemFruit::OnBadgeClicked);
+  subscriptions_.On(router->evt_CheckShowGemFruitAlert, this, &TMBControllerGemFruit::OnCheckShowAlert);
+  subscriptions_.On(router->evt_SceneLoadingStarted, this, &TMBControllerGemFruit::OnSceneLoadingStarted);
+  subscriptions_.On(router->evt_SceneLoadingAnimationFinished, this,
+                    &TMBControllerGemFruit::OnSceneLoadingAnimationFinished);
+  subscriptions_.On(router->evt_NetworkRpyGetFruitList, this, &TMBControllerGemFruit::OnRpyGetFruitList);
+  subscriptions_.On(router->evt_NetworkRpyPickFruit, this, &TMBControllerGemFruit::OnRpyPickFruit);
+  subscriptions_.On(router->evt_NetworkBuyGemTransactionCompleted, this,
+                    &TMBControllerGemFruit::OnBuyGemCompleted);
 }
 
 void TMBControllerGemFruit::OnDestroy() {
   if (router && !TMBGlobalBinder::IsShuttingDown()) {
-    router->evt_GemFruitBadgeClicked.UnRegister({this, &TMBControllerGemFruit::OnBadgeClicked});
-    router->evt_CheckShowGemFruitAlert.UnRegister({this, &TMBControllerGemFruit::OnCheckShowAlert});
-    router->evt_SceneLoadingStarted.UnRegister({this, &TMBControllerGemFruit::OnSceneLoadingStarted});
-    router->evt_SceneLoadingAnimationFinished.UnRegister(
-        {this, &TMBControllerGemFruit::OnSceneLoadingAnimationFinished});
-    router->evt_NetworkRpyGetFruitList.UnRegister({this, &TMBControllerGemFruit::OnRpyGetFruitList});
-    router->evt_NetworkRpyPickFruit.UnRegister({this, &TMBControllerGemFruit::OnRpyPickFruit});
-    router->evt_NetworkBuyGemTransactionCompleted.UnRegister(
-        {this, &TMBControllerGemFruit::OnBuyGemCompleted});
+    subscriptions_.Clear();
   }
   DestroyObjects();
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/seam.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -102,6 +103,7 @@ class TMBControllerGemFruit : public engine::ComponentOf<TMBControllerGemFruit> 
   float _lastUpdatedTime = 0;
   bool _gemFruitPicking = false;
   int build_ = 0;  // counts the fruit objects made, so a late template finds itself outdated
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -71,9 +71,9 @@ void TMBControllerUnLock::Awake() {
   router = b ? b->router() : nullptr;
   if (!router) return;
   using C = TMBControllerUnLock;
-  router->evt_UnlockYesConfirmed.Register({this, &C::Evt_UnlockYesConfirmed_Handler});
-  router->evt_UnlockTransactionEnded.Register({this, &C::Evt_UnlockTransactionEnded_Handler});
-  router->evt_PopupEventStarted.Register({this, &C::OnPopupEventStarted});
+  subscriptions_.On(router->evt_UnlockYesConfirmed, this, &C::Evt_UnlockYesConfirmed_Handler);
+  subscriptions_.On(router->evt_UnlockTransactionEnded, this, &C::Evt_UnlockTransactionEnded_Handler);
+  subscriptions_.On(router->evt_PopupEventStarted, this, &C::OnPopupEventStarted);
 }
 
 void TMBControllerUnLock::Start() {
@@ -91,9 +91,7 @@ void TMBControllerUnLock::Start() {
 void TMBControllerUnLock::OnDestroy() {
   if (!router || TMBGlobalBinder::IsShuttingDown()) return;
   using C = TMBControllerUnLock;
-  router->evt_UnlockYesConfirmed.UnRegister({this, &C::Evt_UnlockYesConfirmed_Handler});
-  router->evt_UnlockTransactionEnded.UnRegister({this, &C::Evt_UnlockTransactionEnded_Handler});
-  router->evt_PopupEventStarted.UnRegister({this, &C::OnPopupEventStarted});
+  subscriptions_.Clear();
   router = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/popup_event_type.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -104,6 +105,7 @@ class TMBControllerUnLock : public engine::ComponentOf<TMBControllerUnLock> {
   bool showRunning_ = false;
   // Each show closes its popup event once, whichever step ends it.
   bool popupClosed_ = false;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -19,7 +19,8 @@ void TMBControllerScene::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   _router = b ? b->router() : nullptr;
   if (_router)
-    _router->evt_RequireUnloadUnusedAssets.Register({this, &TMBControllerScene::OnRequireUnloadUnusedAssets});
+    subscriptions_.On(_router->evt_RequireUnloadUnusedAssets, this,
+                      &TMBControllerScene::OnRequireUnloadUnusedAssets);
 }
 
 void TMBControllerScene::OnEnable() {
@@ -36,9 +37,7 @@ void TMBControllerScene::OnDisable() {
 
 void TMBControllerScene::OnDestroy() {
   if (_instance == this) _instance = nullptr;
-  if (_router && !TMBGlobalBinder::IsShuttingDown())
-    _router->evt_RequireUnloadUnusedAssets.UnRegister(
-        {this, &TMBControllerScene::OnRequireUnloadUnusedAssets});
+  if (_router && !TMBGlobalBinder::IsShuttingDown()) subscriptions_.Clear();
 }
 
 void TMBControllerScene::LoadIntroScene() {

@@ -8,6 +8,7 @@
 #include "core/event.h"
 #include "core/forward.h"
 #include "core/seam.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/routine.h"
 #include "engine/scene_manager.h"
@@ -51,6 +52,7 @@ class TMBControllerScene : public engine::ComponentOf<TMBControllerScene> {
   int _sceneLoadedListener = 0;
   int _unloadsStarted = 0;
   int _unloadsFinished = 0;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -142,20 +142,16 @@ void TMBControllerSeed::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   _router = b ? b->router() : nullptr;
   if (!_router) return;
-  _router->evt_SeedTouched.Register({this, &TMBControllerSeed::Evt_SeedTouched_Handler});
-  _router->evt_DeploymentDone.Register({this, &TMBControllerSeed::Evt_DeploymentDone_Handler});
-  _router->evt_TreeLoadingEnded.Register({this, &TMBControllerSeed::OnTreeLoadingEnded});
-  _router->evt_NetworkNtfSeed.Register({this, &TMBControllerSeed::OnNtfSeed});
-  _router->evt_NetworkRpyGetSeedList.Register({this, &TMBControllerSeed::OnRpySeedList});
+  subscriptions_.On(_router->evt_SeedTouched, this, &TMBControllerSeed::Evt_SeedTouched_Handler);
+  subscriptions_.On(_router->evt_DeploymentDone, this, &TMBControllerSeed::Evt_DeploymentDone_Handler);
+  subscriptions_.On(_router->evt_TreeLoadingEnded, this, &TMBControllerSeed::OnTreeLoadingEnded);
+  subscriptions_.On(_router->evt_NetworkNtfSeed, this, &TMBControllerSeed::OnNtfSeed);
+  subscriptions_.On(_router->evt_NetworkRpyGetSeedList, this, &TMBControllerSeed::OnRpySeedList);
 }
 
 void TMBControllerSeed::OnDestroy() {
   if (!_router || TMBGlobalBinder::IsShuttingDown()) return;
-  _router->evt_SeedTouched.UnRegister({this, &TMBControllerSeed::Evt_SeedTouched_Handler});
-  _router->evt_DeploymentDone.UnRegister({this, &TMBControllerSeed::Evt_DeploymentDone_Handler});
-  _router->evt_TreeLoadingEnded.UnRegister({this, &TMBControllerSeed::OnTreeLoadingEnded});
-  _router->evt_NetworkNtfSeed.UnRegister({this, &TMBControllerSeed::OnNtfSeed});
-  _router->evt_NetworkRpyGetSeedList.UnRegister({this, &TMBControllerSeed::OnRpySeedList});
+  subscriptions_.Clear();
 }
 
 void TMBControllerSeed::Evt_SeedTouched_Handler(TMBSeed* seed) {

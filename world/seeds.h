@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/subscriptions.h"
 #include "data/state/house_records.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -118,6 +119,7 @@ class TMBControllerSeed : public engine::ComponentOf<TMBControllerSeed> {
   engine::ObjectRef<engine::SceneObject> _furnitureToFruitEffect;
   TMBGlobalEventRouter* _router = nullptr;
   std::vector<TMBSeedPropertyPtr> ownSeeds_;
+  TMBSubscriptions subscriptions_;
 };
 
 // Tells the factory how a seed object is made.

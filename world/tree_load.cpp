@@ -40,23 +40,18 @@ void TMBControllerTreeLoad::Awake() {
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
   router_ = binder ? binder->router() : nullptr;
   if (!router_) return;
-  router_->evt_SceneLoadingStarted.Register({this, &TMBControllerTreeLoad::OnSceneLoadingStarted});
-  router_->evt_SceneLoadingEnded.Register({this, &TMBControllerTreeLoad::OnSceneLoadingEnded});
-  router_->evt_DeploymentStart.Register({this, &TMBControllerTreeLoad::OnDeploymentStart});
-  router_->evt_DeploymentDone.Register({this, &TMBControllerTreeLoad::OnDeploymentDone});
-  router_->evt_TreeEditStarted.Register({this, &TMBControllerTreeLoad::OnTreeEditStarted});
-  router_->evt_TreeEditEnded.Register({this, &TMBControllerTreeLoad::OnTreeEditEnded});
+  subscriptions_.On(router_->evt_SceneLoadingStarted, this, &TMBControllerTreeLoad::OnSceneLoadingStarted);
+  subscriptions_.On(router_->evt_SceneLoadingEnded, this, &TMBControllerTreeLoad::OnSceneLoadingEnded);
+  subscriptions_.On(router_->evt_DeploymentStart, this, &TMBControllerTreeLoad::OnDeploymentStart);
+  subscriptions_.On(router_->evt_DeploymentDone, this, &TMBControllerTreeLoad::OnDeploymentDone);
+  subscriptions_.On(router_->evt_TreeEditStarted, this, &TMBControllerTreeLoad::OnTreeEditStarted);
+  subscriptions_.On(router_->evt_TreeEditEnded, this, &TMBControllerTreeLoad::OnTreeEditEnded);
 }
 
 void TMBControllerTreeLoad::OnDestroy() {
   CancelDecorationLoad();
   if (!router_ || TMBGlobalBinder::IsShuttingDown()) return;
-  router_->evt_SceneLoadingStarted.UnRegister({this, &TMBControllerTreeLoad::OnSceneLoadingStarted});
-  router_->evt_SceneLoadingEnded.UnRegister({this, &TMBControllerTreeLoad::OnSceneLoadingEnded});
-  router_->evt_DeploymentStart.UnRegister({this, &TMBControllerTreeLoad::OnDeploymentStart});
-  router_->evt_DeploymentDone.UnRegister({this, &TMBControllerTreeLoad::OnDeploymentDone});
-  router_->evt_TreeEditStarted.UnRegister({this, &TMBControllerTreeLoad::OnTreeEditStarted});
-  router_->evt_TreeEditEnded.UnRegister({this, &TMBControllerTreeLoad::OnTreeEditEnded});
+  subscriptions_.Clear();
 }
 
 std::string TMBControllerTreeLoad::RoomName(const std::string& fmt, int n) const {

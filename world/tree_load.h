@@ -13,6 +13,7 @@
 #include "core/asset_sources.h"
 #include "core/buffs.h"
 #include "core/forward.h"
+#include "core/subscriptions.h"
 #include "data/state/house_records.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -147,6 +148,7 @@ class TMBControllerTreeLoad : public engine::ComponentOf<TMBControllerTreeLoad> 
   std::shared_ptr<TMBSimpleCounter> furnitureCounter_, deployCounter_;
   // The room templates loaded ahead of the build, copied from one batch per build.
   ScenePrefetch prefetch_;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -99,21 +99,18 @@ void TMBControllerVisitFriend::Awake() {
   }
   if (TMBGameContextBinder* ctx = VisitContext()) friendContainer = ctx->friendGamePropertyContainer();
   if (!router) return;
-  router->evt_NetworkRpyVisitFriend.Register({this, &TMBControllerVisitFriend::OnRpyVisitFriend});
-  router->evt_NetworkNtfFriendRoom.Register({this, &TMBControllerVisitFriend::OnNtfFriendRoom});
-  router->evt_NetworkNtfFriendCat.Register({this, &TMBControllerVisitFriend::OnNtfFriendCat});
-  router->evt_NetworkNtfFriendFurniture.Register({this, &TMBControllerVisitFriend::OnNtfFriendFurniture});
-  router->evt_GoBackHomeStarted.Register({this, &TMBControllerVisitFriend::OnGoBackHome});
+  subscriptions_.On(router->evt_NetworkRpyVisitFriend, this, &TMBControllerVisitFriend::OnRpyVisitFriend);
+  subscriptions_.On(router->evt_NetworkNtfFriendRoom, this, &TMBControllerVisitFriend::OnNtfFriendRoom);
+  subscriptions_.On(router->evt_NetworkNtfFriendCat, this, &TMBControllerVisitFriend::OnNtfFriendCat);
+  subscriptions_.On(router->evt_NetworkNtfFriendFurniture, this,
+                    &TMBControllerVisitFriend::OnNtfFriendFurniture);
+  subscriptions_.On(router->evt_GoBackHomeStarted, this, &TMBControllerVisitFriend::OnGoBackHome);
 }
 
 void TMBControllerVisitFriend::OnDestroy() {
   ClearRecentTemplates();
   if (!router || TMBGlobalBinder::IsShuttingDown()) return;
-  router->evt_NetworkRpyVisitFriend.UnRegister({this, &TMBControllerVisitFriend::OnRpyVisitFriend});
-  router->evt_NetworkNtfFriendRoom.UnRegister({this, &TMBControllerVisitFriend::OnNtfFriendRoom});
-  router->evt_NetworkNtfFriendCat.UnRegister({this, &TMBControllerVisitFriend::OnNtfFriendCat});
-  router->evt_NetworkNtfFriendFurniture.UnRegister({this, &TMBControllerVisitFriend::OnNtfFriendFurniture});
-  router->evt_GoBackHomeStarted.UnRegister({this, &TMBControllerVisitFriend::OnGoBackHome});
+  subscriptions_.Clear();
 }
 
 void TMBControllerVisitFriend::RequestVisitFriend(const std::string& kakaoid) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/subscriptions.h"
 #include "data/state/house_records.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -91,6 +92,7 @@ class TMBControllerVisitFriend : public engine::ComponentOf<TMBControllerVisitFr
   TemplateMap recentTemplates, nextTemplates;
   std::shared_ptr<TMBSimpleCounter> _furnitureCounter, _catCounter;
   int lastReused_ = 0;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

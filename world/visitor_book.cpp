@@ -57,16 +57,14 @@ void TMBControllerVisitorBook::Awake() {
   router = b->router();
   if (TMBGameContextBinder* ctx = TMBGameContextBinder::instance()) container = ctx->visitorBookContainer();
   if (!router) return;
-#define TMB_VB_REGISTER(evt, method) router->evt.Register({this, &TMBControllerVisitorBook::method});
+#define TMB_VB_REGISTER(evt, method) subscriptions_.On(router->evt, this, &TMBControllerVisitorBook::method);
   TMB_VISITOR_BOOK_EVENTS(TMB_VB_REGISTER)
 #undef TMB_VB_REGISTER
 }
 
 void TMBControllerVisitorBook::OnDestroy() {
   if (!router || TMBGlobalBinder::IsShuttingDown()) return;
-#define TMB_VB_UNREGISTER(evt, method) router->evt.UnRegister({this, &TMBControllerVisitorBook::method});
-  TMB_VISITOR_BOOK_EVENTS(TMB_VB_UNREGISTER)
-#undef TMB_VB_UNREGISTER
+  subscriptions_.Clear();
 }
 
 void TMBControllerVisitorBook::Updated() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/forward.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 
 namespace tmb {
@@ -49,6 +50,7 @@ class TMBControllerVisitorBook : public engine::ComponentOf<TMBControllerVisitor
   TMBNetwork* network = nullptr;
   TMBGlobalEventRouter* router = nullptr;
   TMBGlobalVisitorBookContainer* container = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -84,12 +84,12 @@ bool TMBCatProperty::IsEquipDecoItem() const {
 
 void TMBGlobalCatContainer::Awake() {
   router = GlobalRouter();
-  if (router) router->evt_SceneLoadingStarted.Register({this, &TMBGlobalCatContainer::OnSceneLoadingStarted});
+  if (router)
+    subscriptions_.On(router->evt_SceneLoadingStarted, this, &TMBGlobalCatContainer::OnSceneLoadingStarted);
 }
 
 void TMBGlobalCatContainer::OnDestroy() {
-  if (router)
-    router->evt_SceneLoadingStarted.UnRegister({this, &TMBGlobalCatContainer::OnSceneLoadingStarted});
+  if (router) subscriptions_.Clear();
 }
 
 int32_t TMBGlobalCatContainer::MaxCatCount() const {

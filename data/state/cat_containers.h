@@ -13,6 +13,7 @@
 
 #include "core/buffs.h"
 #include "core/event.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "enums/common.tmb.h"
@@ -151,6 +152,7 @@ class TMBGlobalCatContainer : public engine::ComponentOf<TMBGlobalCatContainer> 
   std::vector<TMBCatFur*> _furs;
   std::vector<engine::ObjectRef<TMBCatCollection>> _collectonCats;
   TMBGlobalEventRouter* router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 struct TMBCatSkillInfo {

@@ -66,16 +66,14 @@ int64_t ObjectGuid(TMBFurnitureBase* object) {
 void TMBGlobalFurnitureContainer::Awake() {
   router = GlobalRouter();
   if (!router) return;
-  router->evt_FurnitureCreated.Register({this, &TMBGlobalFurnitureContainer::OnFurnitureCreated});
-  router->evt_FurnitureDestroyed.Register({this, &TMBGlobalFurnitureContainer::OnFurnitureDestroyed});
-  router->evt_SceneLoadingStarted.Register({this, &TMBGlobalFurnitureContainer::RemoveAllFurniture});
+  subscriptions_.On(router->evt_FurnitureCreated, this, &TMBGlobalFurnitureContainer::OnFurnitureCreated);
+  subscriptions_.On(router->evt_FurnitureDestroyed, this, &TMBGlobalFurnitureContainer::OnFurnitureDestroyed);
+  subscriptions_.On(router->evt_SceneLoadingStarted, this, &TMBGlobalFurnitureContainer::RemoveAllFurniture);
 }
 
 void TMBGlobalFurnitureContainer::OnDestroy() {
   if (!router) return;
-  router->evt_FurnitureCreated.UnRegister({this, &TMBGlobalFurnitureContainer::OnFurnitureCreated});
-  router->evt_FurnitureDestroyed.UnRegister({this, &TMBGlobalFurnitureContainer::OnFurnitureDestroyed});
-  router->evt_SceneLoadingStarted.UnRegister({this, &TMBGlobalFurnitureContainer::RemoveAllFurniture});
+  subscriptions_.Clear();
 }
 
 std::optional<FurnitureType> TMBGlobalFurnitureContainer::KindOf(TMBFurnitureBase* object) const {
@@ -223,14 +221,13 @@ void TMBGlobalFurnitureContainer::Clear() {
 void TMBGlobalTreeContainer::Awake() {
   router = GlobalRouter();
   if (!router) return;
-  router->evt_SceneLoadingStarted.Register({this, &TMBGlobalTreeContainer::OnSceneLoadingStarted});
-  router->evt_DeploymentDone.Register({this, &TMBGlobalTreeContainer::DestroyReferences});
+  subscriptions_.On(router->evt_SceneLoadingStarted, this, &TMBGlobalTreeContainer::OnSceneLoadingStarted);
+  subscriptions_.On(router->evt_DeploymentDone, this, &TMBGlobalTreeContainer::DestroyReferences);
 }
 
 void TMBGlobalTreeContainer::OnDestroy() {
   if (!router) return;
-  router->evt_SceneLoadingStarted.UnRegister({this, &TMBGlobalTreeContainer::OnSceneLoadingStarted});
-  router->evt_DeploymentDone.UnRegister({this, &TMBGlobalTreeContainer::DestroyReferences});
+  subscriptions_.Clear();
 }
 
 std::shared_ptr<TMBTreeRoomProperty> TMBGlobalTreeContainer::GetTreeRoomProperty(int32_t index) const {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/forward.h"
+#include "core/subscriptions.h"
 #include "data/state/cat_containers.h"
 #include "data/state/house_records.h"
 #include "data/state/records.h"
@@ -78,6 +79,7 @@ class TMBGlobalFurnitureContainer : public engine::ComponentOf<TMBGlobalFurnitur
   std::array<std::vector<TMBFurnitureBase*>, FURNITURE_TYPE_MAX> _furnituresByType;
   std::array<std::vector<TMBFurniturePropertyPtr>, FURNITURE_TYPE_MAX> _furniturePropertiesByType;
   TMBGlobalEventRouter* router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 class TMBGlobalTreeContainer : public engine::ComponentOf<TMBGlobalTreeContainer> {
@@ -121,6 +123,7 @@ class TMBGlobalTreeContainer : public engine::ComponentOf<TMBGlobalTreeContainer
   TMBTree* _currentTree = nullptr;
   engine::ObjectRef<engine::Component> currentTreeAlive_;
   TMBGlobalEventRouter* router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 class TMBGlobalFriendGamePropertyContainer

@@ -78,12 +78,12 @@ TMBVisitorBookComment::TMBVisitorBookComment(const TMBVisitorBookRecord& r)
 void TMBGlobalVisitorBookContainer::Awake() {
   router = GlobalRouter();
   if (router)
-    router->evt_SceneLoadingEnded.Register({this, &TMBGlobalVisitorBookContainer::OnSceneLoadingEnded});
+    subscriptions_.On(router->evt_SceneLoadingEnded, this,
+                      &TMBGlobalVisitorBookContainer::OnSceneLoadingEnded);
 }
 
 void TMBGlobalVisitorBookContainer::OnDestroy() {
-  if (router)
-    router->evt_SceneLoadingEnded.UnRegister({this, &TMBGlobalVisitorBookContainer::OnSceneLoadingEnded});
+  if (router) subscriptions_.Clear();
 }
 
 void TMBGlobalVisitorBookContainer::SortList(std::vector<TMBVisitorBookComment>& list) {

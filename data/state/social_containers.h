@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/subscriptions.h"
 #include "data/state/records.h"
 #include "engine/component.h"
 
@@ -114,6 +115,7 @@ class TMBGlobalVisitorBookContainer : public engine::ComponentOf<TMBGlobalVisito
   TMBVisitorBookComment* currentAnnounce = &myAnnounce;
   int32_t unReadnewCommnetCount = 0;
   TMBGlobalEventRouter* router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -45,25 +45,13 @@ bool Seen(int64_t key) {
 }
 
 template <class C>
-void SubscribeBadge(TMBGlobalEventRouter* router, C* self, bool on) {
+void SubscribeBadge(TMBGlobalEventRouter* router, C* self, TMBSubscriptions& held) {
   if (!router) return;
   TMBGlobalEventRouter& r = *router;
-  auto reg = [on](auto& event, auto delegator) {
-    if (on)
-      event.Register(delegator);
-    else
-      event.UnRegister(delegator);
-  };
-  reg(r.evt_QuestStarted,
-      typename std::remove_reference_t<decltype(r.evt_QuestStarted)>::Delegator(self, &C::OnStarted));
-  reg(r.evt_QuestUpdateComponent,
-      typename std::remove_reference_t<decltype(r.evt_QuestUpdateComponent)>::Delegator(self,
-                                                                                        &C::OnComponent));
-  reg(r.evt_QuestComplete,
-      typename std::remove_reference_t<decltype(r.evt_QuestComplete)>::Delegator(self, &C::OnComplete));
-  reg(r.evt_QuestTriggerRechecked,
-      typename std::remove_reference_t<decltype(r.evt_QuestTriggerRechecked)>::Delegator(self,
-                                                                                         &C::_updateBadge));
+  held.On(r.evt_QuestStarted, self, &C::OnStarted)
+      .On(r.evt_QuestUpdateComponent, self, &C::OnComponent)
+      .On(r.evt_QuestComplete, self, &C::OnComplete)
+      .On(r.evt_QuestTriggerRechecked, self, &C::_updateBadge);
 }
 
 }  // namespace achievement_badges_detail
@@ -109,11 +97,11 @@ void TMBShowBadgeObjects(const std::vector<engine::ObjectRef<engine::SceneObject
 
 void TMBUIAchievementTabBadge::Awake() {
   router_ = GlobalRouter();
-  abd::SubscribeBadge(router_, this, true);
+  abd::SubscribeBadge(router_, this, subscriptions_);
 }
 
 void TMBUIAchievementTabBadge::OnDestroy() {
-  if (!TMBGlobalBinder::IsShuttingDown()) abd::SubscribeBadge(router_, this, false);
+  subscriptions_.Clear();
   router_ = nullptr;
 }
 
@@ -125,11 +113,11 @@ void TMBUIAchievementTabBadge::_updateBadge() {
 
 void TMBUIWeeklyAchievementTabBadge::Awake() {
   router_ = GlobalRouter();
-  abd::SubscribeBadge(router_, this, true);
+  abd::SubscribeBadge(router_, this, subscriptions_);
 }
 
 void TMBUIWeeklyAchievementTabBadge::OnDestroy() {
-  if (!TMBGlobalBinder::IsShuttingDown()) abd::SubscribeBadge(router_, this, false);
+  subscriptions_.Clear();
   router_ = nullptr;
 }
 
@@ -156,18 +144,12 @@ void TMBUIAchievementNotification::OnDestroy() {
 void TMBUIAchievementNotification::Subscribe(bool on) {
   if (!router_) return;
   TMBGlobalEventRouter& r = *router_;
-  auto reg = [on](auto& event, auto delegator) {
-    if (on)
-      event.Register(delegator);
-    else
-      event.UnRegister(delegator);
-  };
+  subscriptions_.Clear();
+  if (!on) return;
   using N = TMBUIAchievementNotification;
-  reg(r.evt_QuestComponents, decltype(r.evt_QuestComponents)::Delegator(this, &N::OnQuestComponents));
-  reg(r.evt_QuestUpdateComponent,
-      decltype(r.evt_QuestUpdateComponent)::Delegator(this, &N::OnQuestUpdateComponent));
-  reg(r.evt_SceneLoadingAnimationFinished,
-      decltype(r.evt_SceneLoadingAnimationFinished)::Delegator(this, &N::OnSceneLoadingAnimationFinished));
+  subscriptions_.On(r.evt_QuestComponents, this, &N::OnQuestComponents);
+  subscriptions_.On(r.evt_QuestUpdateComponent, this, &N::OnQuestUpdateComponent);
+  subscriptions_.On(r.evt_SceneLoadingAnimationFinished, this, &N::OnSceneLoadingAnimationFinished);
 }
 
 bool TMBUIAchievementNotification::Showing() const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -57,6 +58,7 @@ class TMBUIAchievementTabBadge : public engine::ComponentOf<TMBUIAchievementTabB
 
  private:
   TMBGlobalEventRouter* router_ = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 // The badge of the weekly tab; it also shows "completed" while the week's reward waits.
@@ -77,6 +79,7 @@ class TMBUIWeeklyAchievementTabBadge : public engine::ComponentOf<TMBUIWeeklyAch
 
  private:
   TMBGlobalEventRouter* router_ = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 // The toast of an ordinary achievement in progress that has come to 80 % of its target or more: it
@@ -124,6 +127,7 @@ class TMBUIAchievementNotification : public engine::ComponentOf<TMBUIAchievement
   float opacity_ = 0;
   bool hide_ = false, fading_ = false;
   float hideAt_ = 0, fadeFrom_ = 0, fadeTo_ = 0, fadeT_ = 0, fadeSeconds_ = 0;
+  TMBSubscriptions subscriptions_;
 };
 
 // Shows `objects` for `on`, hides the others.

@@ -498,17 +498,13 @@ void TMBUIFSWindowQuestAchievement::Build() {
 void TMBUIFSWindowQuestAchievement::Subscribe(bool on) {
   if (!router_) return;
   TMBGlobalEventRouter& r = *router_;
-  auto reg = [on](auto& event, auto delegator) {
-    if (on)
-      event.Register(delegator);
-    else
-      event.UnRegister(delegator);
-  };
+  subscriptions_.Clear();
+  if (!on) return;
   using W = TMBUIFSWindowQuestAchievement;
-  reg(r.evt_QuestStarted, decltype(r.evt_QuestStarted)::Delegator(this, &W::OnQuestStarted));
-  reg(r.evt_QuestComplete, decltype(r.evt_QuestComplete)::Delegator(this, &W::OnQuestComplete));
-  reg(r.evt_QuestComponents, decltype(r.evt_QuestComponents)::Delegator(this, &W::OnComponents));
-  reg(r.evt_QuestUpdateComponent, decltype(r.evt_QuestUpdateComponent)::Delegator(this, &W::OnComponent));
+  subscriptions_.On(r.evt_QuestStarted, this, &W::OnQuestStarted);
+  subscriptions_.On(r.evt_QuestComplete, this, &W::OnQuestComplete);
+  subscriptions_.On(r.evt_QuestComponents, this, &W::OnComponents);
+  subscriptions_.On(r.evt_QuestUpdateComponent, this, &W::OnComponent);
 }
 
 void TMBUIFSWindowQuestAchievement::OnOpen() {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "enums/common.tmb.h"
@@ -187,6 +188,7 @@ class TMBUIFSWindowQuestAchievement
   double weeklyExpiry_ = 0;
   bool preserveTab_ = true;
   bool built_ = false;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

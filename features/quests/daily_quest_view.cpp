@@ -146,13 +146,12 @@ void TMBUIDailyQuestView::Awake() {
                    engine::Color::white(), false);
   remainingTime_ = dvd::Label(content, "RemainingTime", {20, -310}, {260, 36}, font, 20);
   if (TMBGlobalEventRouter* r = dvd::Router())
-    r->evt_InventoryUpdated.Register({this, &TMBUIDailyQuestView::OnInventoryUpdated});
+    subscriptions_.On(r->evt_InventoryUpdated, this, &TMBUIDailyQuestView::OnInventoryUpdated);
 }
 
 void TMBUIDailyQuestView::OnDestroy() {
   if (!TMBGlobalBinder::IsShuttingDown())
-    if (TMBGlobalEventRouter* r = dvd::Router())
-      r->evt_InventoryUpdated.UnRegister({this, &TMBUIDailyQuestView::OnInventoryUpdated});
+    if (TMBGlobalEventRouter* r = dvd::Router()) subscriptions_.Clear();
   if (instance_.get() == this) instance_.reset();
   TMBKilnUIMessageWindow::OnDestroy();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/subscriptions.h"
 #include "engine/handle.h"
 #include "features/quests/quest_view_windows.h"
 #include "net/message.h"
@@ -101,6 +102,7 @@ class TMBUIDailyQuestView : public engine::ComponentOf<TMBUIDailyQuestView, TMBK
   TMBQuestCardMotion motion_;
   float nextTimeRefresh_ = 0;
   bool contentBuilt_ = false, opened_ = false;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -58,8 +58,8 @@ TMBQuestContext::TMBQuestContext(TMBGlobalEventRouter* router, TMBGlobalPacketFi
   if (filter_)
     for (int32_t id : kConcurrentRequests) filter_->AddExceptList(id);
   if (router_) {
-    router_->evt_ReconnectDone.Register({this, &TMBQuestContext::OnReconnectDone});
-    router_->evt_NetworkPacketReceived.Register({this, &TMBQuestContext::OnPacketReceived});
+    subscriptions_.On(router_->evt_ReconnectDone, this, &TMBQuestContext::OnReconnectDone);
+    subscriptions_.On(router_->evt_NetworkPacketReceived, this, &TMBQuestContext::OnPacketReceived);
   }
 }
 
@@ -67,8 +67,7 @@ TMBQuestContext::~TMBQuestContext() {
   // The filter and the router are the binder's; once the binder is going, so are they.
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
   if (b && router_ && b->router() == router_) {
-    router_->evt_ReconnectDone.UnRegister({this, &TMBQuestContext::OnReconnectDone});
-    router_->evt_NetworkPacketReceived.UnRegister({this, &TMBQuestContext::OnPacketReceived});
+    subscriptions_.Clear();
   }
   if (!b || !filter_ || b->PacketFilter() != filter_) return;
   for (int32_t id : kConcurrentRequests) filter_->RemoveExceptList(id);

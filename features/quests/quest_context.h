@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/event.h"
+#include "core/subscriptions.h"
 #include "net/message.h"
 #include "protocol/front/quest_port.h"
 
@@ -158,6 +159,7 @@ class TMBQuestContext : public TMBQuestPort, public TMBSubscriber {
   std::vector<TMBWeeklyQuestComponentInfo> _weeklyComponents;
   float lastQuestPacketSentTime = -1000.0f;
   bool replyApplied_ = false;  // the reply being handled reached the context
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -84,60 +84,41 @@ void TMBQuestVariables::Destroy() {
 void TMBQuestVariables::Subscribe(bool on) {
   if (!router_ || subscribed_ == on) return;
   subscribed_ = on;
-  auto reg = [on](auto& event, auto delegator) {
-    if (on)
-      event.Register(delegator);
-    else
-      event.UnRegister(delegator);
-  };
+  subscriptions_.Clear();
+  if (!on) return;
   using V = TMBQuestVariables;
   TMBGlobalEventRouter& r = *router_;
-  reg(r.evt_ItemCountChanged, decltype(r.evt_ItemCountChanged)::Delegator(this, &V::Evt_ItemCountChanged));
-  reg(r.evt_ItemFarmRewarded, decltype(r.evt_ItemFarmRewarded)::Delegator(this, &V::Evt_ItemFarmRewarded));
-  reg(r.evt_CatRewarded, decltype(r.evt_CatRewarded)::Delegator(this, &V::Evt_CatRewarded));
-  reg(r.evt_CatInteractionCompleted,
-      decltype(r.evt_CatInteractionCompleted)::Delegator(this, &V::Evt_CatInteractionCompleted));
-  reg(r.evt_QuestComponents, decltype(r.evt_QuestComponents)::Delegator(this, &V::Evt_QuestComponents));
-  reg(r.evt_QuestUpdateComponent,
-      decltype(r.evt_QuestUpdateComponent)::Delegator(this, &V::Evt_QuestUpdateComponentThunk));
-  reg(r.evt_QuestComplete, decltype(r.evt_QuestComplete)::Delegator(this, &V::Evt_QuestCompleteThunk));
-  reg(r.evt_TimeQuestComplete,
-      decltype(r.evt_TimeQuestComplete)::Delegator(this, &V::Evt_TimeQuestCompleteThunk));
-  reg(r.evt_SceneLoadingStarted,
-      decltype(r.evt_SceneLoadingStarted)::Delegator(this, &V::Evt_SceneLoadingStarted));
-  reg(r.evt_SceneLoadingAnimationFinished,
-      decltype(r.evt_SceneLoadingAnimationFinished)::Delegator(this, &V::Evt_SceneLoadingAnimationFinished));
-  reg(r.evt_PigCatCompleted, decltype(r.evt_PigCatCompleted)::Delegator(this, &V::Evt_PigCatCompleted));
-  reg(r.evt_MyProfileUpdated, decltype(r.evt_MyProfileUpdated)::Delegator(this, &V::Evt_MyProfileUpdated));
-  reg(r.evt_MyProfileMemoUpdated,
-      decltype(r.evt_MyProfileMemoUpdated)::Delegator(this, &V::Evt_MyProfileMemoUpdated));
-  reg(r.evt_FriendAdded, decltype(r.evt_FriendAdded)::Delegator(this, &V::Evt_FriendAdded));
-  reg(r.evt_AttendancePresentRewarded,
-      decltype(r.evt_AttendancePresentRewarded)::Delegator(this, &V::Evt_AttendancePresentRewarded));
-  reg(r.evt_TakePictureSelected, decltype(r.evt_TakePictureSelected)::Delegator(this, &V::Evt_PictureButton));
-  reg(r.evt_PickPictureSelected, decltype(r.evt_PickPictureSelected)::Delegator(this, &V::Evt_PictureButton));
-  reg(r.evt_VisitFriendStarted,
-      decltype(r.evt_VisitFriendStarted)::Delegator(this, &V::Evt_VisitFriendStarted));
-  reg(r.evt_CatNameChanged, decltype(r.evt_CatNameChanged)::Delegator(this, &V::Evt_CatNameChanged));
-  reg(r.evt_WindowOpened, decltype(r.evt_WindowOpened)::Delegator(this, &V::Evt_WindowOpened));
-  reg(r.evt_MiniGameStarted, decltype(r.evt_MiniGameStarted)::Delegator(this, &V::Evt_MiniGameStarted));
-  reg(r.evt_MiniGameSucceed, decltype(r.evt_MiniGameSucceed)::Delegator(this, &V::Evt_MiniGameSucceed));
-  reg(r.evt_BistroOrderSucceed,
-      decltype(r.evt_BistroOrderSucceed)::Delegator(this, &V::Evt_BistroOrderSucceed));
-  reg(r.evt_CatDecoChanged, decltype(r.evt_CatDecoChanged)::Delegator(this, &V::Evt_CatDecoChanged));
-  reg(r.evt_NetworkRpyWriteVisitorBook,
-      decltype(r.evt_NetworkRpyWriteVisitorBook)::Delegator(this, &V::Evt_WriteVisitorBook));
-  reg(r.evt_NetworkRpyUploadProfileEnd,
-      decltype(r.evt_NetworkRpyUploadProfileEnd)::Delegator(this, &V::Evt_UploadProfileEnd));
-  reg(r.evt_LuckyBoxTransactionEnded,
-      decltype(r.evt_LuckyBoxTransactionEnded)::Delegator(this, &V::Evt_LuckyBoxTransactionEnded));
-  reg(r.evt_NetworkRpyHelpFriend, decltype(r.evt_NetworkRpyHelpFriend)::Delegator(this, &V::Evt_HelpFriend));
-  reg(r.evt_BistroOrderAccepted,
-      decltype(r.evt_BistroOrderAccepted)::Delegator(this, &V::Evt_BistroOrderAccepted));
-  reg(r.evt_PigCatFeedSucceeded,
-      decltype(r.evt_PigCatFeedSucceeded)::Delegator(this, &V::Evt_PigCatFeedSucceeded));
-  reg(r.evt_PigCatFriendFeedSucceeded,
-      decltype(r.evt_PigCatFriendFeedSucceeded)::Delegator(this, &V::Evt_PigCatFriendFeedSucceeded));
+  subscriptions_.On(r.evt_ItemCountChanged, this, &V::Evt_ItemCountChanged);
+  subscriptions_.On(r.evt_ItemFarmRewarded, this, &V::Evt_ItemFarmRewarded);
+  subscriptions_.On(r.evt_CatRewarded, this, &V::Evt_CatRewarded);
+  subscriptions_.On(r.evt_CatInteractionCompleted, this, &V::Evt_CatInteractionCompleted);
+  subscriptions_.On(r.evt_QuestComponents, this, &V::Evt_QuestComponents);
+  subscriptions_.On(r.evt_QuestUpdateComponent, this, &V::Evt_QuestUpdateComponentThunk);
+  subscriptions_.On(r.evt_QuestComplete, this, &V::Evt_QuestCompleteThunk);
+  subscriptions_.On(r.evt_TimeQuestComplete, this, &V::Evt_TimeQuestCompleteThunk);
+  subscriptions_.On(r.evt_SceneLoadingStarted, this, &V::Evt_SceneLoadingStarted);
+  subscriptions_.On(r.evt_SceneLoadingAnimationFinished, this, &V::Evt_SceneLoadingAnimationFinished);
+  subscriptions_.On(r.evt_PigCatCompleted, this, &V::Evt_PigCatCompleted);
+  subscriptions_.On(r.evt_MyProfileUpdated, this, &V::Evt_MyProfileUpdated);
+  subscriptions_.On(r.evt_MyProfileMemoUpdated, this, &V::Evt_MyProfileMemoUpdated);
+  subscriptions_.On(r.evt_FriendAdded, this, &V::Evt_FriendAdded);
+  subscriptions_.On(r.evt_AttendancePresentRewarded, this, &V::Evt_AttendancePresentRewarded);
+  subscriptions_.On(r.evt_TakePictureSelected, this, &V::Evt_PictureButton);
+  subscriptions_.On(r.evt_PickPictureSelected, this, &V::Evt_PictureButton);
+  subscriptions_.On(r.evt_VisitFriendStarted, this, &V::Evt_VisitFriendStarted);
+  subscriptions_.On(r.evt_CatNameChanged, this, &V::Evt_CatNameChanged);
+  subscriptions_.On(r.evt_WindowOpened, this, &V::Evt_WindowOpened);
+  subscriptions_.On(r.evt_MiniGameStarted, this, &V::Evt_MiniGameStarted);
+  subscriptions_.On(r.evt_MiniGameSucceed, this, &V::Evt_MiniGameSucceed);
+  subscriptions_.On(r.evt_BistroOrderSucceed, this, &V::Evt_BistroOrderSucceed);
+  subscriptions_.On(r.evt_CatDecoChanged, this, &V::Evt_CatDecoChanged);
+  subscriptions_.On(r.evt_NetworkRpyWriteVisitorBook, this, &V::Evt_WriteVisitorBook);
+  subscriptions_.On(r.evt_NetworkRpyUploadProfileEnd, this, &V::Evt_UploadProfileEnd);
+  subscriptions_.On(r.evt_LuckyBoxTransactionEnded, this, &V::Evt_LuckyBoxTransactionEnded);
+  subscriptions_.On(r.evt_NetworkRpyHelpFriend, this, &V::Evt_HelpFriend);
+  subscriptions_.On(r.evt_BistroOrderAccepted, this, &V::Evt_BistroOrderAccepted);
+  subscriptions_.On(r.evt_PigCatFeedSucceeded, this, &V::Evt_PigCatFeedSucceeded);
+  subscriptions_.On(r.evt_PigCatFriendFeedSucceeded, this, &V::Evt_PigCatFriendFeedSucceeded);
 }
 
 void TMBQuestVariables::Init() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/event.h"
+#include "core/subscriptions.h"
 #include "features/quests/quest_condition.h"
 
 namespace tmb {
@@ -149,6 +150,7 @@ class TMBQuestVariables : public TMBSubscriber {
   std::map<int64_t, TMBQuestLocalVariables> _localVars;
   bool _available = false;
   bool subscribed_ = false;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -396,8 +396,8 @@ void TMBUIQuestViewDescLoader::Awake() {
   remainTimeLabel_ = qvd::Label(&remainTime_->object(), "Time", {20, 0}, {240, 36}, font, 20);
   content->FindChild("QuestPassiveSkills")->SetActive(false);
   if (TMBGlobalEventRouter* r = qvd::Router()) {
-    r->evt_QuestComponents.Register({this, &TMBUIQuestViewDescLoader::OnQuestComponents});
-    r->evt_QuestUpdateComponent.Register({this, &TMBUIQuestViewDescLoader::OnQuestUpdateComponent});
+    subscriptions_.On(r->evt_QuestComponents, this, &TMBUIQuestViewDescLoader::OnQuestComponents);
+    subscriptions_.On(r->evt_QuestUpdateComponent, this, &TMBUIQuestViewDescLoader::OnQuestUpdateComponent);
   }
   contentBuilt_ = true;
 }
@@ -405,8 +405,7 @@ void TMBUIQuestViewDescLoader::Awake() {
 void TMBUIQuestViewDescLoader::OnDestroy() {
   if (!TMBGlobalBinder::IsShuttingDown())
     if (TMBGlobalEventRouter* r = qvd::Router()) {
-      r->evt_QuestComponents.UnRegister({this, &TMBUIQuestViewDescLoader::OnQuestComponents});
-      r->evt_QuestUpdateComponent.UnRegister({this, &TMBUIQuestViewDescLoader::OnQuestUpdateComponent});
+      subscriptions_.Clear();
     }
   if (instance_.get() == this) instance_.reset();
   questSprites_.clear();

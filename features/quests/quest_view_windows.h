@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -180,6 +181,7 @@ class TMBUIQuestViewDescLoader
   TMBQuestCardMotion motion_;
   float nextTimeRefresh_ = 0;
   bool opened_ = false, contentBuilt_ = false;
+  TMBSubscriptions subscriptions_;
 };
 
 // The quest intro: made per showing, removed when it closes.

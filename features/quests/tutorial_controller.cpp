@@ -36,18 +36,16 @@ void TMBControllerTutorial::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   router_ = b ? b->router() : nullptr;
   if (!router_) return;
-  router_->evt_SceneLoadingAnimationFinished.Register(
-      {this, &TMBControllerTutorial::OnSceneLoadingAnimationFinished});
-  router_->evt_QuestRewardPopUpClose.Register({this, &TMBControllerTutorial::OnQuestRewardPopUpClose});
-  router_->evt_PopupEventStarted.Register({this, &TMBControllerTutorial::OnPopupEventStarted});
+  subscriptions_.On(router_->evt_SceneLoadingAnimationFinished, this,
+                    &TMBControllerTutorial::OnSceneLoadingAnimationFinished);
+  subscriptions_.On(router_->evt_QuestRewardPopUpClose, this,
+                    &TMBControllerTutorial::OnQuestRewardPopUpClose);
+  subscriptions_.On(router_->evt_PopupEventStarted, this, &TMBControllerTutorial::OnPopupEventStarted);
 }
 
 void TMBControllerTutorial::OnDestroy() {
   if (router_ && TMBGlobalBinder::Existing()) {
-    router_->evt_SceneLoadingAnimationFinished.UnRegister(
-        {this, &TMBControllerTutorial::OnSceneLoadingAnimationFinished});
-    router_->evt_QuestRewardPopUpClose.UnRegister({this, &TMBControllerTutorial::OnQuestRewardPopUpClose});
-    router_->evt_PopupEventStarted.UnRegister({this, &TMBControllerTutorial::OnPopupEventStarted});
+    subscriptions_.Clear();
   }
   if (_instance.get() == this) _instance = nullptr;
 }

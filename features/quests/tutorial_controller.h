@@ -12,6 +12,7 @@
 
 #include "core/event.h"
 #include "core/popup_event_type.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 
@@ -50,6 +51,7 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
 
   TMBGlobalEventRouter* router_ = nullptr;
   static inline engine::ObjectRef<TMBControllerTutorial> _instance;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -96,9 +96,9 @@ void TMBControllerReward::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   router_ = b ? b->router() : nullptr;
   if (router_) {
-    router_->evt_CatRewarded.Register({this, &TMBControllerReward::Evt_CatRewarded});
-    router_->evt_CatTouched.Register({this, &TMBControllerReward::Evt_CatTouched});
-    router_->evt_SoldRewarded.Register({this, &TMBControllerReward::Evt_SoldRewarded});
+    subscriptions_.On(router_->evt_CatRewarded, this, &TMBControllerReward::Evt_CatRewarded);
+    subscriptions_.On(router_->evt_CatTouched, this, &TMBControllerReward::Evt_CatTouched);
+    subscriptions_.On(router_->evt_SoldRewarded, this, &TMBControllerReward::Evt_SoldRewarded);
     SubscribeFarmFlows(true);
   }
   if (b && b->PacketFilter()) b->PacketFilter()->AddExceptList(kFarmWorkRequest);
@@ -123,9 +123,7 @@ void TMBControllerReward::Start() {
 
 void TMBControllerReward::OnDestroy() {
   if (router_ && TMBGlobalBinder::Existing()) {
-    router_->evt_CatRewarded.UnRegister({this, &TMBControllerReward::Evt_CatRewarded});
-    router_->evt_CatTouched.UnRegister({this, &TMBControllerReward::Evt_CatTouched});
-    router_->evt_SoldRewarded.UnRegister({this, &TMBControllerReward::Evt_SoldRewarded});
+    subscriptions_.Clear();
     SubscribeFarmFlows(false);
   }
   router_ = nullptr;

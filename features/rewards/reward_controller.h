@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/event.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -181,6 +182,7 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   std::vector<OptionPtr> pending_;
   std::vector<Bonus> bonuses_;
   static inline engine::ObjectRef<TMBControllerReward> _instance;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

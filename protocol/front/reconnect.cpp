@@ -37,8 +37,8 @@ void TMBControllerNetReachability::_init() {
   network = b ? b->Network() : nullptr;
   router = b ? b->router() : nullptr;
   if (router) {
-    router->evt_NetworkCheckHeartReceived.Register(
-        {this, &TMBControllerNetReachability::Evt_NetworkCheckHeartReceived_Handler});
+    subscriptions_.On(router->evt_NetworkCheckHeartReceived, this,
+                      &TMBControllerNetReachability::Evt_NetworkCheckHeartReceived_Handler);
   }
   if (network) {
     disconnectId_ =
@@ -49,8 +49,7 @@ void TMBControllerNetReachability::_init() {
 
 void TMBControllerNetReachability::_deinit() {
   if (router) {
-    router->evt_NetworkCheckHeartReceived.UnRegister(
-        {this, &TMBControllerNetReachability::Evt_NetworkCheckHeartReceived_Handler});
+    subscriptions_.Clear();
   }
   if (network) network->DisconnectCallback.Remove(disconnectId_);
   network = nullptr;
@@ -104,13 +103,16 @@ void TMBControllerReconnect::Awake() {
     hooked_ = true;
   }
   if (router) {
-    router->evt_DuplicatedSessionOccured.Register(
-        {this, &TMBControllerReconnect::Evt_DuplicatedSessionOccured_Handler});
-    router->evt_RetryConnect.Register({this, &TMBControllerReconnect::Evt_RetryConnect_Handler});
-    router->evt_ModalWindowOpened.Register({this, &TMBControllerReconnect::Evt_ModalWindowOpened_Handler});
-    router->evt_ModalWindowClosed.Register({this, &TMBControllerReconnect::Evt_ModalWindowClosed_Handler});
-    router->evt_ReconnectStarted.Register({this, &TMBControllerReconnect::Evt_ReconnectStarted_Handler});
-    router->evt_ReconnectDone.Register({this, &TMBControllerReconnect::Evt_ReconnectDone_Handler});
+    subscriptions_.On(router->evt_DuplicatedSessionOccured, this,
+                      &TMBControllerReconnect::Evt_DuplicatedSessionOccured_Handler);
+    subscriptions_.On(router->evt_RetryConnect, this, &TMBControllerReconnect::Evt_RetryConnect_Handler);
+    subscriptions_.On(router->evt_ModalWindowOpened, this,
+                      &TMBControllerReconnect::Evt_ModalWindowOpened_Handler);
+    subscriptions_.On(router->evt_ModalWindowClosed, this,
+                      &TMBControllerReconnect::Evt_ModalWindowClosed_Handler);
+    subscriptions_.On(router->evt_ReconnectStarted, this,
+                      &TMBControllerReconnect::Evt_ReconnectStarted_Handler);
+    subscriptions_.On(router->evt_ReconnectDone, this, &TMBControllerReconnect::Evt_ReconnectDone_Handler);
   }
 }
 
@@ -125,13 +127,7 @@ void TMBControllerReconnect::Unhook() {
 void TMBControllerReconnect::OnDestroy() {
   Unhook();
   if (router) {
-    router->evt_DuplicatedSessionOccured.UnRegister(
-        {this, &TMBControllerReconnect::Evt_DuplicatedSessionOccured_Handler});
-    router->evt_RetryConnect.UnRegister({this, &TMBControllerReconnect::Evt_RetryConnect_Handler});
-    router->evt_ModalWindowOpened.UnRegister({this, &TMBControllerReconnect::Evt_ModalWindowOpened_Handler});
-    router->evt_ModalWindowClosed.UnRegister({this, &TMBControllerReconnect::Evt_ModalWindowClosed_Handler});
-    router->evt_ReconnectStarted.UnRegister({this, &TMBControllerReconnect::Evt_ReconnectStarted_Handler});
-    router->evt_ReconnectDone.UnRegister({this, &TMBControllerReconnect::Evt_ReconnectDone_Handler});
+    subscriptions_.Clear();
   }
   if (platform::MessageBox* box = platform::MessageBox::Existing()) box->RemoveMessageCallback(this);
 }

@@ -8,6 +8,7 @@
 
 #include "core/forward.h"
 #include "core/singleton.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/routine.h"
 #include "net/front/reconnect_policy.h"
@@ -40,6 +41,7 @@ class TMBControllerNetReachability : public TMBSingleton<TMBControllerNetReachab
   TMBGlobalEventRouter* router = nullptr;
   int disconnectId_ = 0;
   bool waiting_ = false;
+  TMBSubscriptions subscriptions_;
 };
 
 class TMBControllerReconnect : public engine::Component {
@@ -86,6 +88,7 @@ class TMBControllerReconnect : public engine::Component {
   bool othersReconnecting_ = false;
   int loginId_ = 0, failId_ = 0;
   bool hooked_ = false;
+  TMBSubscriptions subscriptions_;
 };
 
 // Connect operations for the buttons of a scene.

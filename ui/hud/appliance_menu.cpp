@@ -209,13 +209,12 @@ void TMBControllerUIApplianceMenu::Answer() {
 void TMBControllerUIApplianceMenu::Awake() {
   router = ApplianceRouter();
   if (router)
-    router->evt_FurnitureUpgradeCompleted.Register({this, &TMBControllerUIApplianceMenu::OnUpgradeCompleted});
+    subscriptions_.On(router->evt_FurnitureUpgradeCompleted, this,
+                      &TMBControllerUIApplianceMenu::OnUpgradeCompleted);
 }
 
 void TMBControllerUIApplianceMenu::OnDestroy() {
-  if (router && TMBGlobalBinder::Existing())
-    router->evt_FurnitureUpgradeCompleted.UnRegister(
-        {this, &TMBControllerUIApplianceMenu::OnUpgradeCompleted});
+  if (router && TMBGlobalBinder::Existing()) subscriptions_.Clear();
   router = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "ui/hud/base_menu.h"
@@ -87,6 +88,7 @@ class TMBControllerUIApplianceMenu : public engine::ComponentOf<TMBControllerUIA
   void Answer();
   void OnUpgradeCompleted(TMBFurnitureBase* f);
   TMBGlobalEventRouter* router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

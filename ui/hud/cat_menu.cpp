@@ -148,14 +148,13 @@ void TMBUICatMenu::Awake() {
   buttonTemplatePath = CatButtonTemplatePath;
   router = CatMenuRouter();
   if (!router) return;
-  router->evt_CatLevelChanged.Register({this, &TMBUICatMenu::OnCatChanged});
-  router->evt_CatCoolTimeChanged.Register({this, &TMBUICatMenu::OnCatChanged});
+  subscriptions_.On(router->evt_CatLevelChanged, this, &TMBUICatMenu::OnCatChanged);
+  subscriptions_.On(router->evt_CatCoolTimeChanged, this, &TMBUICatMenu::OnCatChanged);
 }
 
 void TMBUICatMenu::OnDestroy() {
   if (router && TMBGlobalBinder::Existing()) {
-    router->evt_CatLevelChanged.UnRegister({this, &TMBUICatMenu::OnCatChanged});
-    router->evt_CatCoolTimeChanged.UnRegister({this, &TMBUICatMenu::OnCatChanged});
+    subscriptions_.Clear();
   }
   router = nullptr;
 }
@@ -288,12 +287,12 @@ void TMBControllerUICatMenu::Answer() {
 
 void TMBControllerUICatMenu::Awake() {
   router = CatMenuRouter();
-  if (router) router->evt_CatFriendlyChanged.Register({this, &TMBControllerUICatMenu::OnFriendlyChanged});
+  if (router)
+    subscriptions_.On(router->evt_CatFriendlyChanged, this, &TMBControllerUICatMenu::OnFriendlyChanged);
 }
 
 void TMBControllerUICatMenu::OnDestroy() {
-  if (router && TMBGlobalBinder::Existing())
-    router->evt_CatFriendlyChanged.UnRegister({this, &TMBControllerUICatMenu::OnFriendlyChanged});
+  if (router && TMBGlobalBinder::Existing()) subscriptions_.Clear();
   router = nullptr;
 }
 

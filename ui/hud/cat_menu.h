@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -91,6 +92,7 @@ class TMBUICatMenu : public engine::ComponentOf<TMBUICatMenu, TMBUIBaseMenu> {
   bool Workable() const;
   void OnCatChanged(TMBCatProperty* property);
   TMBGlobalEventRouter* router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 class TMBControllerUICatMenu : public engine::ComponentOf<TMBControllerUICatMenu> {
@@ -117,6 +119,7 @@ class TMBControllerUICatMenu : public engine::ComponentOf<TMBControllerUICatMenu
   TMBUICatMenu* ShownMenu() const;
   void OnFriendlyChanged(TMBCatProperty* property, int32_t change);
   TMBGlobalEventRouter* router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -63,12 +63,13 @@ void TMBUIDeploymentInventoryHelp::Awake() {
   header = GetComponentInParent<TMBKilnUINavigation>(true);
   _router = GlobalRouter();
   if (_router)
-    _router->evt_FurnitureDragEnded.Register({this, &TMBUIDeploymentInventoryHelp::Evt_FurnitureDragEnded});
+    subscriptions_.On(_router->evt_FurnitureDragEnded, this,
+                      &TMBUIDeploymentInventoryHelp::Evt_FurnitureDragEnded);
 }
 
 void TMBUIDeploymentInventoryHelp::OnDestroy() {
   if (!_router || TMBGlobalBinder::IsShuttingDown()) return;
-  _router->evt_FurnitureDragEnded.UnRegister({this, &TMBUIDeploymentInventoryHelp::Evt_FurnitureDragEnded});
+  subscriptions_.Clear();
   _router = nullptr;
 }
 
@@ -137,14 +138,13 @@ void TMBUIDeploymentInventoryHelp::Evt_FurnitureDragEnded(TMBFurnitureBase*) {
 void TMBUIDeployGuide::Awake() {
   _router = GlobalRouter();
   if (!_router) return;
-  _router->evt_DeploymentStart.Register({this, &TMBUIDeployGuide::Evt_DeploymentStart});
-  _router->evt_DeploymentDone.Register({this, &TMBUIDeployGuide::Evt_DeploymentDone});
+  subscriptions_.On(_router->evt_DeploymentStart, this, &TMBUIDeployGuide::Evt_DeploymentStart);
+  subscriptions_.On(_router->evt_DeploymentDone, this, &TMBUIDeployGuide::Evt_DeploymentDone);
 }
 
 void TMBUIDeployGuide::OnDestroy() {
   if (!_router || TMBGlobalBinder::IsShuttingDown()) return;
-  _router->evt_DeploymentStart.UnRegister({this, &TMBUIDeployGuide::Evt_DeploymentStart});
-  _router->evt_DeploymentDone.UnRegister({this, &TMBUIDeployGuide::Evt_DeploymentDone});
+  subscriptions_.Clear();
   _router = nullptr;
 }
 

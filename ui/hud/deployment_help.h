@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/event.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 
@@ -52,6 +53,7 @@ class TMBUIDeploymentInventoryHelp : public engine::ComponentOf<TMBUIDeploymentI
   int32_t _applianceSize = 0;
   engine::ObjectRef<TMBKilnUINavigation> header;
   TMBGlobalEventRouter* _router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 class TMBUIDeployGuide : public engine::ComponentOf<TMBUIDeployGuide>, public TMBSubscriber {
@@ -73,6 +75,7 @@ class TMBUIDeployGuide : public engine::ComponentOf<TMBUIDeployGuide>, public TM
   std::string guide_;
   int drawer_ = -1;
   TMBGlobalEventRouter* _router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

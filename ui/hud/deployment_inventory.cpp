@@ -526,10 +526,10 @@ void TMBUIDeploymentInventory::Awake() {
   _router = GlobalRouter();
   if (_router) {
     using B = TMBUIDeploymentInventory;
-    _router->evt_ThemeEditStarted.Register({this, &B::Evt_ThemeEditStarted});
-    _router->evt_ThemeEditEnded.Register({this, &B::Evt_ThemeEditEnded});
-    _router->evt_TreeEditStarted.Register({this, &B::Evt_TreeEditStarted});
-    _router->evt_TreeEditEnded.Register({this, &B::Evt_TreeEditEnded});
+    subscriptions_.On(_router->evt_ThemeEditStarted, this, &B::Evt_ThemeEditStarted);
+    subscriptions_.On(_router->evt_ThemeEditEnded, this, &B::Evt_ThemeEditEnded);
+    subscriptions_.On(_router->evt_TreeEditStarted, this, &B::Evt_TreeEditStarted);
+    subscriptions_.On(_router->evt_TreeEditEnded, this, &B::Evt_TreeEditEnded);
   }
   ClearFurnitureSubTabHandler();
   SelectFurnitureSubTab(FurnitureTab::All);
@@ -543,10 +543,7 @@ void TMBUIDeploymentInventory::Awake() {
 void TMBUIDeploymentInventory::OnDestroy() {
   if (!_router || TMBGlobalBinder::IsShuttingDown()) return;
   using B = TMBUIDeploymentInventory;
-  _router->evt_ThemeEditStarted.UnRegister({this, &B::Evt_ThemeEditStarted});
-  _router->evt_ThemeEditEnded.UnRegister({this, &B::Evt_ThemeEditEnded});
-  _router->evt_TreeEditStarted.UnRegister({this, &B::Evt_TreeEditStarted});
-  _router->evt_TreeEditEnded.UnRegister({this, &B::Evt_TreeEditEnded});
+  subscriptions_.Clear();
 }
 
 void TMBUIDeploymentInventory::OnEnable() {

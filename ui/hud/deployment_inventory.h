@@ -12,6 +12,7 @@
 
 #include "core/event.h"
 #include "core/forward.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -229,6 +230,7 @@ class TMBUIDeploymentInventory : public engine::ComponentOf<TMBUIDeploymentInven
 
   TMBGlobalEventRouter* _router = nullptr;
   bool _skipShowHideHooker = false;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

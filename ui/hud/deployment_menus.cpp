@@ -536,25 +536,19 @@ void TMBControllerUIShop::Awake() {
   _router = GlobalRouter();
   if (!_router) return;
   using S = TMBControllerUIShop;
-  _router->evt_UIStoreTryingToBuy.Register({this, &S::Evt_UIStoreTryingToBuy});
-  _router->evt_RepurchaseConfirm.Register({this, &S::Evt_RepurchaseConfirm});
-  _router->evt_StoreBuyingTransactionEnded.Register({this, &S::Evt_StoreBuyingTransactionEnded});
-  _router->evt_DeploymentDone.Register({this, &S::Evt_DeploymentDone});
-  _router->evt_PurchaseDeploymentStarted.Register({this, &S::Evt_PurchaseDeploymentStarted});
-  _router->evt_PurchaseDeploymentEnded.Register({this, &S::Evt_PurchaseDeploymentEnded});
-  _router->evt_TreeThemePurchaseCancel.Register({this, &S::Evt_TreeThemePurchaseCancel});
+  subscriptions_.On(_router->evt_UIStoreTryingToBuy, this, &S::Evt_UIStoreTryingToBuy);
+  subscriptions_.On(_router->evt_RepurchaseConfirm, this, &S::Evt_RepurchaseConfirm);
+  subscriptions_.On(_router->evt_StoreBuyingTransactionEnded, this, &S::Evt_StoreBuyingTransactionEnded);
+  subscriptions_.On(_router->evt_DeploymentDone, this, &S::Evt_DeploymentDone);
+  subscriptions_.On(_router->evt_PurchaseDeploymentStarted, this, &S::Evt_PurchaseDeploymentStarted);
+  subscriptions_.On(_router->evt_PurchaseDeploymentEnded, this, &S::Evt_PurchaseDeploymentEnded);
+  subscriptions_.On(_router->evt_TreeThemePurchaseCancel, this, &S::Evt_TreeThemePurchaseCancel);
 }
 
 void TMBControllerUIShop::OnDestroy() {
   if (!_router || TMBGlobalBinder::IsShuttingDown()) return;
   using S = TMBControllerUIShop;
-  _router->evt_UIStoreTryingToBuy.UnRegister({this, &S::Evt_UIStoreTryingToBuy});
-  _router->evt_RepurchaseConfirm.UnRegister({this, &S::Evt_RepurchaseConfirm});
-  _router->evt_StoreBuyingTransactionEnded.UnRegister({this, &S::Evt_StoreBuyingTransactionEnded});
-  _router->evt_DeploymentDone.UnRegister({this, &S::Evt_DeploymentDone});
-  _router->evt_PurchaseDeploymentStarted.UnRegister({this, &S::Evt_PurchaseDeploymentStarted});
-  _router->evt_PurchaseDeploymentEnded.UnRegister({this, &S::Evt_PurchaseDeploymentEnded});
-  _router->evt_TreeThemePurchaseCancel.UnRegister({this, &S::Evt_TreeThemePurchaseCancel});
+  subscriptions_.Clear();
 }
 
 void TMBControllerUIShop::OpenInteriorShopUIOnClick() {

@@ -12,6 +12,7 @@
 #include "core/event.h"
 #include "core/forward.h"
 #include "core/seam.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -226,6 +227,7 @@ class TMBControllerUIShop : public engine::ComponentOf<TMBControllerUIShop>, pub
 
   TMBGlobalEventRouter* _router = nullptr;
   bool _isPurchaseDeployMode = false;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -67,12 +67,12 @@ void TMBControllerUIFarmMenu::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   router = b ? b->router() : nullptr;
   if (router)
-    router->evt_FurnitureUpgradeCompleted.Register({this, &TMBControllerUIFarmMenu::OnUpgradeCompleted});
+    subscriptions_.On(router->evt_FurnitureUpgradeCompleted, this,
+                      &TMBControllerUIFarmMenu::OnUpgradeCompleted);
 }
 
 void TMBControllerUIFarmMenu::OnDestroy() {
-  if (router && TMBGlobalBinder::Existing())
-    router->evt_FurnitureUpgradeCompleted.UnRegister({this, &TMBControllerUIFarmMenu::OnUpgradeCompleted});
+  if (router && TMBGlobalBinder::Existing()) subscriptions_.Clear();
   router = nullptr;
 }
 
@@ -145,16 +145,16 @@ void TMBControllerUIFarmSlotMenu::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   router = b ? b->router() : nullptr;
   if (!router) return;
-  router->evt_FarmRewardProductSelected.Register({this, &TMBControllerUIFarmSlotMenu::OnProductSelected});
-  router->evt_FarmWorkReplyProcessed.Register({this, &TMBControllerUIFarmSlotMenu::OnProductionReply});
-  router->evt_ReconnectStarted.Register({this, &TMBControllerUIFarmSlotMenu::ClearPendingProduction});
+  subscriptions_.On(router->evt_FarmRewardProductSelected, this,
+                    &TMBControllerUIFarmSlotMenu::OnProductSelected);
+  subscriptions_.On(router->evt_FarmWorkReplyProcessed, this,
+                    &TMBControllerUIFarmSlotMenu::OnProductionReply);
+  subscriptions_.On(router->evt_ReconnectStarted, this, &TMBControllerUIFarmSlotMenu::ClearPendingProduction);
 }
 
 void TMBControllerUIFarmSlotMenu::OnDestroy() {
   if (router && TMBGlobalBinder::Existing()) {
-    router->evt_FarmRewardProductSelected.UnRegister({this, &TMBControllerUIFarmSlotMenu::OnProductSelected});
-    router->evt_FarmWorkReplyProcessed.UnRegister({this, &TMBControllerUIFarmSlotMenu::OnProductionReply});
-    router->evt_ReconnectStarted.UnRegister({this, &TMBControllerUIFarmSlotMenu::ClearPendingProduction});
+    subscriptions_.Clear();
   }
   router = nullptr;
 }

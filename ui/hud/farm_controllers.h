@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "ui/hud/global_ui_controller.h"
@@ -49,6 +50,7 @@ class TMBControllerUIFarmMenu : public engine::ComponentOf<TMBControllerUIFarmMe
   void Answer();
   void OnUpgradeCompleted(TMBFurnitureBase* f);
   TMBGlobalEventRouter* router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 class TMBControllerUIFarmSlotMenu : public engine::ComponentOf<TMBControllerUIFarmSlotMenu> {
@@ -87,6 +89,7 @@ class TMBControllerUIFarmSlotMenu : public engine::ComponentOf<TMBControllerUIFa
   void OnResumeProductSelection(const TMBControllerUIGlobalUI::ProductResume& resume);
   void OpenProductList(bool chooseAll);
   TMBGlobalEventRouter* router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -66,16 +66,14 @@ void TMBUIGlobalMenu::Awake() {
   for (auto& item : items) fades_.push_back(GroupOf(item.get()));
   router_ = GlobalRouter();
   if (!router_) return;
-  router_->evt_CollapseAllGlobalMenu.Register({this, &TMBUIGlobalMenu::Evt_CollapseAll});
-  router_->evt_GlobalMenuButtonClick.Register({this, &TMBUIGlobalMenu::Evt_ButtonClick});
-  router_->evt_WindowOpened.Register({this, &TMBUIGlobalMenu::Evt_WindowOpened});
+  subscriptions_.On(router_->evt_CollapseAllGlobalMenu, this, &TMBUIGlobalMenu::Evt_CollapseAll);
+  subscriptions_.On(router_->evt_GlobalMenuButtonClick, this, &TMBUIGlobalMenu::Evt_ButtonClick);
+  subscriptions_.On(router_->evt_WindowOpened, this, &TMBUIGlobalMenu::Evt_WindowOpened);
 }
 
 void TMBUIGlobalMenu::OnDestroy() {
   if (!router_ || !TMBGlobalBinder::Existing()) return;
-  router_->evt_CollapseAllGlobalMenu.UnRegister({this, &TMBUIGlobalMenu::Evt_CollapseAll});
-  router_->evt_GlobalMenuButtonClick.UnRegister({this, &TMBUIGlobalMenu::Evt_ButtonClick});
-  router_->evt_WindowOpened.UnRegister({this, &TMBUIGlobalMenu::Evt_WindowOpened});
+  subscriptions_.Clear();
 }
 
 void TMBUIGlobalMenu::Start() {
@@ -169,12 +167,11 @@ engine::Routine TMBUIGlobalMenu::Animate(bool unfolding) {
 
 void TMBUIGlobalSwitcher::Awake() {
   router_ = GlobalRouter();
-  if (router_) router_->evt_SceneLoadingEnded.Register({this, &TMBUIGlobalSwitcher::Switch});
+  if (router_) subscriptions_.On(router_->evt_SceneLoadingEnded, this, &TMBUIGlobalSwitcher::Switch);
 }
 
 void TMBUIGlobalSwitcher::OnDestroy() {
-  if (router_ && TMBGlobalBinder::Existing())
-    router_->evt_SceneLoadingEnded.UnRegister({this, &TMBUIGlobalSwitcher::Switch});
+  if (router_ && TMBGlobalBinder::Existing()) subscriptions_.Clear();
 }
 
 void TMBUIGlobalSwitcher::Switch() {
@@ -189,18 +186,15 @@ void TMBUIGlobalUIDisappear::Awake() {
   group_ = GroupOf(object_ptr());
   router_ = GlobalRouter();
   if (!router_) return;
-  router_->evt_OverviewEnter.Register({this, &TMBUIGlobalUIDisappear::Disappear});
-  router_->evt_IdleEnter.Register({this, &TMBUIGlobalUIDisappear::Disappear});
-  router_->evt_OverviewExit.Register({this, &TMBUIGlobalUIDisappear::Appear});
-  router_->evt_IdleExit.Register({this, &TMBUIGlobalUIDisappear::Appear});
+  subscriptions_.On(router_->evt_OverviewEnter, this, &TMBUIGlobalUIDisappear::Disappear);
+  subscriptions_.On(router_->evt_IdleEnter, this, &TMBUIGlobalUIDisappear::Disappear);
+  subscriptions_.On(router_->evt_OverviewExit, this, &TMBUIGlobalUIDisappear::Appear);
+  subscriptions_.On(router_->evt_IdleExit, this, &TMBUIGlobalUIDisappear::Appear);
 }
 
 void TMBUIGlobalUIDisappear::OnDestroy() {
   if (!router_ || !TMBGlobalBinder::Existing()) return;
-  router_->evt_OverviewEnter.UnRegister({this, &TMBUIGlobalUIDisappear::Disappear});
-  router_->evt_IdleEnter.UnRegister({this, &TMBUIGlobalUIDisappear::Disappear});
-  router_->evt_OverviewExit.UnRegister({this, &TMBUIGlobalUIDisappear::Appear});
-  router_->evt_IdleExit.UnRegister({this, &TMBUIGlobalUIDisappear::Appear});
+  subscriptions_.Clear();
 }
 
 float TMBUIGlobalUIDisappear::Alpha() const {
@@ -250,12 +244,12 @@ std::string& TMBControllerUIOption::ForumAddress() {
 void TMBControllerUIOption::Awake() {
   _router = GlobalRouter();
   if (_router)
-    _router->evt_GlobalMenuButtonClick.Register({this, &TMBControllerUIOption::Evt_GlobalMenuButtonClick});
+    subscriptions_.On(_router->evt_GlobalMenuButtonClick, this,
+                      &TMBControllerUIOption::Evt_GlobalMenuButtonClick);
 }
 
 void TMBControllerUIOption::OnDestroy() {
-  if (_router && TMBGlobalBinder::Existing())
-    _router->evt_GlobalMenuButtonClick.UnRegister({this, &TMBControllerUIOption::Evt_GlobalMenuButtonClick});
+  if (_router && TMBGlobalBinder::Existing()) subscriptions_.Clear();
 }
 
 void TMBControllerUIOption::Evt_GlobalMenuButtonClick(TMBUIGlobalMenuButton_Types type) {
@@ -282,18 +276,15 @@ void TMBControllerUIOption::OnClickOption() {
 void TMBControllerUINewBadge::Awake() {
   _router = GlobalRouter();
   if (!_router) return;
-  _router->evt_SceneLoadingEnded.Register({this, &TMBControllerUINewBadge::CheckNewBadges});
-  _router->evt_UnreadMailCountUpdated.Register({this, &TMBControllerUINewBadge::CheckNewBadges});
-  _router->evt_UnReadCommentCountUpdated.Register({this, &TMBControllerUINewBadge::CheckNewBadges});
-  _router->evt_GiftListChanged.Register({this, &TMBControllerUINewBadge::CheckNewBadges});
+  subscriptions_.On(_router->evt_SceneLoadingEnded, this, &TMBControllerUINewBadge::CheckNewBadges);
+  subscriptions_.On(_router->evt_UnreadMailCountUpdated, this, &TMBControllerUINewBadge::CheckNewBadges);
+  subscriptions_.On(_router->evt_UnReadCommentCountUpdated, this, &TMBControllerUINewBadge::CheckNewBadges);
+  subscriptions_.On(_router->evt_GiftListChanged, this, &TMBControllerUINewBadge::CheckNewBadges);
 }
 
 void TMBControllerUINewBadge::OnDestroy() {
   if (!_router || !TMBGlobalBinder::Existing()) return;
-  _router->evt_SceneLoadingEnded.UnRegister({this, &TMBControllerUINewBadge::CheckNewBadges});
-  _router->evt_UnreadMailCountUpdated.UnRegister({this, &TMBControllerUINewBadge::CheckNewBadges});
-  _router->evt_UnReadCommentCountUpdated.UnRegister({this, &TMBControllerUINewBadge::CheckNewBadges});
-  _router->evt_GiftListChanged.UnRegister({this, &TMBControllerUINewBadge::CheckNewBadges});
+  subscriptions_.Clear();
 }
 
 void TMBControllerUINewBadge::EnableNewBadge(engine::SceneObject* target, bool bEnable) {

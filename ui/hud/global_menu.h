@@ -11,6 +11,7 @@
 
 #include "core/event.h"
 #include "core/forward.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -78,6 +79,7 @@ class TMBUIGlobalMenu : public engine::ComponentOf<TMBUIGlobalMenu> {
   engine::RoutineHandle animation_;
   bool expanded_ = false;
   TMBGlobalEventRouter* router_ = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 // Shows the own-house or the friend-house variant of a HUD part.
@@ -93,6 +95,7 @@ class TMBUIGlobalSwitcher : public engine::ComponentOf<TMBUIGlobalSwitcher> {
 
  private:
   TMBGlobalEventRouter* router_ = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 // Slides a HUD part away (and fades it) while the player is idle or looks at the whole tree.
@@ -119,6 +122,7 @@ class TMBUIGlobalUIDisappear : public engine::ComponentOf<TMBUIGlobalUIDisappear
   engine::Vector3 from_, to_;
   float fromAlpha_ = 1, toAlpha_ = 1, startedAt_ = 0, duration_ = 0;
   bool animating_ = false;
+  TMBSubscriptions subscriptions_;
 };
 
 // The event, camera and option buttons of the global menu.
@@ -137,6 +141,7 @@ class TMBControllerUIOption : public engine::ComponentOf<TMBControllerUIOption> 
 
  private:
   TMBGlobalEventRouter* _router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 // The small "new" marks: on the mail button for unread mail, notices or unopened gifts, on the
@@ -162,6 +167,7 @@ class TMBControllerUINewBadge : public engine::ComponentOf<TMBControllerUINewBad
   void NewVisitorBookCheck();
   void NewBadgeExpandButtonCheck();
   TMBGlobalEventRouter* _router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -63,18 +63,19 @@ void TMBUINewGlobalPanel::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   router_ = b ? b->router() : nullptr;
   if (!router_) return;
-  router_->evt_ShowNotificationIcons.Register({this, &TMBUINewGlobalPanel::Evt_ShowNotificationIcons});
-  router_->evt_ShowGlobalBottomButtons.Register({this, &TMBUINewGlobalPanel::Evt_ShowGlobalBottomButtons});
-  router_->evt_GlobalDialogActivated.Register({this, &TMBUINewGlobalPanel::Evt_GlobalDialogActivated});
-  router_->evt_GlobalDialogDeactivated.Register({this, &TMBUINewGlobalPanel::Evt_GlobalDialogDeactivated});
+  subscriptions_.On(router_->evt_ShowNotificationIcons, this,
+                    &TMBUINewGlobalPanel::Evt_ShowNotificationIcons);
+  subscriptions_.On(router_->evt_ShowGlobalBottomButtons, this,
+                    &TMBUINewGlobalPanel::Evt_ShowGlobalBottomButtons);
+  subscriptions_.On(router_->evt_GlobalDialogActivated, this,
+                    &TMBUINewGlobalPanel::Evt_GlobalDialogActivated);
+  subscriptions_.On(router_->evt_GlobalDialogDeactivated, this,
+                    &TMBUINewGlobalPanel::Evt_GlobalDialogDeactivated);
 }
 
 void TMBUINewGlobalPanel::OnDestroy() {
   if (!router_ || !TMBGlobalBinder::Existing()) return;
-  router_->evt_ShowNotificationIcons.UnRegister({this, &TMBUINewGlobalPanel::Evt_ShowNotificationIcons});
-  router_->evt_ShowGlobalBottomButtons.UnRegister({this, &TMBUINewGlobalPanel::Evt_ShowGlobalBottomButtons});
-  router_->evt_GlobalDialogActivated.UnRegister({this, &TMBUINewGlobalPanel::Evt_GlobalDialogActivated});
-  router_->evt_GlobalDialogDeactivated.UnRegister({this, &TMBUINewGlobalPanel::Evt_GlobalDialogDeactivated});
+  subscriptions_.Clear();
 }
 
 void TMBUINewGlobalPanel::Start() {

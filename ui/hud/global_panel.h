@@ -11,6 +11,7 @@
 
 #include "core/event.h"
 #include "core/seam.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -110,6 +111,7 @@ class TMBUINewGlobalPanel : public engine::ComponentOf<TMBUINewGlobalPanel> {
   Nav activePanel_;
   int32_t _displayHeart = 0, _displayMaxHeart = 0, _displayGem = 0, _displayMoney = 0, _displayEcoPoint = 0,
           _displayLevel = 0;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

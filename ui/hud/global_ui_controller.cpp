@@ -117,16 +117,11 @@ void GlobalUiC::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   _router = b ? b->router() : nullptr;
   if (!_router) return;
-  EachHandler([this](auto& event, auto handler) {
-    event.Register(typename std::remove_reference_t<decltype(event)>::Delegator(this, handler));
-  });
+  EachHandler([this](auto& event, auto handler) { subscriptions_.On(event, this, handler); });
 }
 
 void GlobalUiC::OnDestroy() {
-  if (!_router || !TMBGlobalBinder::Existing()) return;
-  EachHandler([this](auto& event, auto handler) {
-    event.UnRegister(typename std::remove_reference_t<decltype(event)>::Delegator(this, handler));
-  });
+  subscriptions_.Clear();
   _router = nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "core/event.h"
 #include "core/forward.h"
 #include "core/seam.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 
@@ -157,6 +158,7 @@ class TMBControllerUIGlobalUI : public engine::ComponentOf<TMBControllerUIGlobal
   engine::ObjectRef<TMBUINewGlobalPanel> globalPanel_;
   engine::ObjectRef<TMBFurnitureBase> _selectedFurniture, _bistroFurniture, _manekiFurniture;
   bool _isPurchaseDeployMode = false, _isThemeEditMode = false, _ExpPanelShown = false;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

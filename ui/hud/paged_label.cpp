@@ -29,7 +29,7 @@ void TMBUIPagedLabel::Awake() {
   }
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
   if (TMBGlobalEventRouter* r = binder ? binder->router() : nullptr) {
-    r->evt_SceneLoadingEnded.Register({this, &TMBUIPagedLabel::Evt_SceneLoadingEnded});
+    subscriptions_.On(r->evt_SceneLoadingEnded, this, &TMBUIPagedLabel::Evt_SceneLoadingEnded);
     _registered = true;
   }
 }
@@ -38,8 +38,7 @@ void TMBUIPagedLabel::OnDestroy() {
   if (ui::RectTransform* overlay = arrivalOverlay.get()) overlay->object().Destroy();
   balloonSprite.reset();
   if (_registered && !TMBGlobalBinder::IsShuttingDown())
-    if (TMBGlobalEventRouter* r = TMBGlobalBinder::instance()->router())
-      r->evt_SceneLoadingEnded.UnRegister({this, &TMBUIPagedLabel::Evt_SceneLoadingEnded});
+    if (TMBGlobalEventRouter* r = TMBGlobalBinder::instance()->router()) subscriptions_.Clear();
 }
 
 // A balloon never survives a scene load.

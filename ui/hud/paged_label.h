@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/resources.h"
@@ -59,6 +60,7 @@ class TMBUIPagedLabel : public engine::ComponentOf<TMBUIPagedLabel> {
   bool _registered = false;
   std::vector<std::string> _texts;
   int _currentPage = 0;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

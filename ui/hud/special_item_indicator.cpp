@@ -181,14 +181,12 @@ void TMBControllerSpecialItemIndicators::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   _router = b ? b->router() : nullptr;
   if (_router)
-    _router->evt_SpecialItemTooltipShow.Register(
-        {this, &TMBControllerSpecialItemIndicators::Evt_SpecialItemTooltipShow_Handler});
+    subscriptions_.On(_router->evt_SpecialItemTooltipShow, this,
+                      &TMBControllerSpecialItemIndicators::Evt_SpecialItemTooltipShow_Handler);
 }
 
 void TMBControllerSpecialItemIndicators::OnDestroy() {
-  if (_router && TMBGlobalBinder::Existing())
-    _router->evt_SpecialItemTooltipShow.UnRegister(
-        {this, &TMBControllerSpecialItemIndicators::Evt_SpecialItemTooltipShow_Handler});
+  if (_router && TMBGlobalBinder::Existing()) subscriptions_.Clear();
   _router = nullptr;
   for (Shown& s : _shown)
     if (TMBUISpecialItemIndicator* i = s.indicator.get()) i->object().Destroy();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/buffs.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -97,6 +98,7 @@ class TMBControllerSpecialItemIndicators : public engine::ComponentOf<TMBControl
   engine::ObjectRef<TMBUISpecialItemTooltip> _tooltip;
   TMBGlobalEventRouter* _router = nullptr;
   int _framesToRefresh = 0;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

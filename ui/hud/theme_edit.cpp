@@ -80,18 +80,18 @@ void TMBControllerUIEditTheme::Awake() {
   _router = b ? b->router() : nullptr;
   if (_router) {
     using C = TMBControllerUIEditTheme;
-    _router->evt_ThemeEditStarted.Register({this, &C::Evt_ThemeEditStarted});
-    _router->evt_ThemeEditEnded.Register({this, &C::EndProcess});
-    _router->evt_DeploymentDone.Register({this, &C::EndProcess});
-    _router->evt_DeploymentCancel.Register({this, &C::Evt_DeploymentCancel});
+    subscriptions_.On(_router->evt_ThemeEditStarted, this, &C::Evt_ThemeEditStarted);
+    subscriptions_.On(_router->evt_ThemeEditEnded, this, &C::EndProcess);
+    subscriptions_.On(_router->evt_DeploymentDone, this, &C::EndProcess);
+    subscriptions_.On(_router->evt_DeploymentCancel, this, &C::Evt_DeploymentCancel);
     RegisterThemeTouched();
-    _router->evt_ThemeMoved.Register({this, &C::Evt_ThemeMoved});
-    _router->evt_ThemeBuyConfirmed.Register({this, &C::Evt_ThemeBuyConfirmed});
-    _router->evt_StoreBuyingTransactionEnded.Register({this, &C::Evt_StoreBuyingTransactionEnded});
-    _router->evt_UIInventoryReturnFurniture.Register({this, &C::Evt_UIInventoryReturnFurniture});
-    _router->evt_PopupEventStarted.Register({this, &C::Evt_PopupEventStarted});
-    _router->evt_GlobalDialogActivated.Register({this, &C::Evt_GlobalDialogActivated});
-    _router->evt_GlobalDialogDeactivated.Register({this, &C::Evt_GlobalDialogDeactivated});
+    subscriptions_.On(_router->evt_ThemeMoved, this, &C::Evt_ThemeMoved);
+    subscriptions_.On(_router->evt_ThemeBuyConfirmed, this, &C::Evt_ThemeBuyConfirmed);
+    subscriptions_.On(_router->evt_StoreBuyingTransactionEnded, this, &C::Evt_StoreBuyingTransactionEnded);
+    subscriptions_.On(_router->evt_UIInventoryReturnFurniture, this, &C::Evt_UIInventoryReturnFurniture);
+    subscriptions_.On(_router->evt_PopupEventStarted, this, &C::Evt_PopupEventStarted);
+    subscriptions_.On(_router->evt_GlobalDialogActivated, this, &C::Evt_GlobalDialogActivated);
+    subscriptions_.On(_router->evt_GlobalDialogDeactivated, this, &C::Evt_GlobalDialogDeactivated);
   }
 }
 
@@ -123,18 +123,8 @@ void TMBControllerUIEditTheme::Start() {
 void TMBControllerUIEditTheme::OnDestroy() {
   if (!_router || TMBGlobalBinder::IsShuttingDown()) return;
   using C = TMBControllerUIEditTheme;
-  _router->evt_ThemeEditStarted.UnRegister({this, &C::Evt_ThemeEditStarted});
-  _router->evt_ThemeEditEnded.UnRegister({this, &C::EndProcess});
-  _router->evt_DeploymentDone.UnRegister({this, &C::EndProcess});
-  _router->evt_DeploymentCancel.UnRegister({this, &C::Evt_DeploymentCancel});
+  subscriptions_.Clear();
   UnRegisterThemeTouched();
-  _router->evt_ThemeMoved.UnRegister({this, &C::Evt_ThemeMoved});
-  _router->evt_ThemeBuyConfirmed.UnRegister({this, &C::Evt_ThemeBuyConfirmed});
-  _router->evt_StoreBuyingTransactionEnded.UnRegister({this, &C::Evt_StoreBuyingTransactionEnded});
-  _router->evt_UIInventoryReturnFurniture.UnRegister({this, &C::Evt_UIInventoryReturnFurniture});
-  _router->evt_PopupEventStarted.UnRegister({this, &C::Evt_PopupEventStarted});
-  _router->evt_GlobalDialogActivated.UnRegister({this, &C::Evt_GlobalDialogActivated});
-  _router->evt_GlobalDialogDeactivated.UnRegister({this, &C::Evt_GlobalDialogDeactivated});
   _router = nullptr;
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/event.h"
 #include "core/popup_event_type.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -110,6 +111,7 @@ class TMBControllerUIEditTheme : public engine::ComponentOf<TMBControllerUIEditT
   int32_t _returnFromInven = 0;
   bool _purchaseConfirm = false;
   bool touchRegistered_ = false;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -53,17 +53,11 @@ void UiCameraC::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   router = b ? b->router() : nullptr;
   _defalutCullingMask = uiCamera->culling_mask();
-  if (router)
-    Each([this](auto& event, auto handler) {
-      event.Register(typename std::remove_reference_t<decltype(event)>::Delegator(this, handler));
-    });
+  if (router) Each([this](auto& event, auto handler) { subscriptions_.On(event, this, handler); });
 }
 
 void UiCameraC::OnDestroy() {
-  if (router && TMBGlobalBinder::Existing())
-    Each([this](auto& event, auto handler) {
-      event.UnRegister(typename std::remove_reference_t<decltype(event)>::Delegator(this, handler));
-    });
+  subscriptions_.Clear();
   router = nullptr;
 }
 

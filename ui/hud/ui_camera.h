@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/event.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 
@@ -52,6 +53,7 @@ class TMBControllerUICamera : public engine::ComponentOf<TMBControllerUICamera> 
   engine::ObjectRef<engine::Camera> uiCamera;
   TMBGlobalEventRouter* router = nullptr;
   uint32_t _defalutCullingMask = 0;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

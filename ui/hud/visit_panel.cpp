@@ -31,16 +31,14 @@ void TMBUIVisitNormalPanel::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   router = b ? b->router() : nullptr;
   if (!router) return;
-  router->evt_SceneLoadingAnimationFinished.Register(
-      {this, &TMBUIVisitNormalPanel::OnSceneLoadingAnimationFinished});
-  router->evt_GlobalMenuButtonClick.Register({this, &TMBUIVisitNormalPanel::OnGlobalMenuButtonClick});
+  subscriptions_.On(router->evt_SceneLoadingAnimationFinished, this,
+                    &TMBUIVisitNormalPanel::OnSceneLoadingAnimationFinished);
+  subscriptions_.On(router->evt_GlobalMenuButtonClick, this, &TMBUIVisitNormalPanel::OnGlobalMenuButtonClick);
 }
 
 void TMBUIVisitNormalPanel::OnDestroy() {
   if (!router || !TMBGlobalBinder::Existing() || TMBGlobalBinder::IsShuttingDown()) return;
-  router->evt_SceneLoadingAnimationFinished.UnRegister(
-      {this, &TMBUIVisitNormalPanel::OnSceneLoadingAnimationFinished});
-  router->evt_GlobalMenuButtonClick.UnRegister({this, &TMBUIVisitNormalPanel::OnGlobalMenuButtonClick});
+  subscriptions_.Clear();
 }
 
 bool TMBUIVisitNormalPanel::isMyFriend() const {
@@ -84,7 +82,7 @@ void TMBUIVisitNormalPanel::OnGlobalMenuButtonClick(TMBUIGlobalMenuButton_Types 
 void TMBUIGlobalFriendLoader::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   router = b ? b->router() : nullptr;
-  if (router) router->evt_SceneDataUpdated.Register({this, &TMBUIGlobalFriendLoader::Refresh});
+  if (router) subscriptions_.On(router->evt_SceneDataUpdated, this, &TMBUIGlobalFriendLoader::Refresh);
   Refresh();
 }
 
@@ -104,8 +102,7 @@ void TMBUIGlobalFriendLoader::OnDisable() {
 }
 
 void TMBUIGlobalFriendLoader::OnDestroy() {
-  if (router && TMBGlobalBinder::Existing() && !TMBGlobalBinder::IsShuttingDown())
-    router->evt_SceneDataUpdated.UnRegister({this, &TMBUIGlobalFriendLoader::Refresh});
+  if (router && TMBGlobalBinder::Existing() && !TMBGlobalBinder::IsShuttingDown()) subscriptions_.Clear();
 }
 
 void TMBUIGlobalFriendLoader::Refresh() {

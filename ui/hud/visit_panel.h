@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/forward.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 
@@ -30,6 +31,7 @@ class TMBUIVisitNormalPanel : public engine::ComponentOf<TMBUIVisitNormalPanel> 
  private:
   void Show(const char* button, bool on);
   TMBGlobalEventRouter* router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 class TMBUIGlobalFriendLoader : public engine::ComponentOf<TMBUIGlobalFriendLoader> {
@@ -47,6 +49,7 @@ class TMBUIGlobalFriendLoader : public engine::ComponentOf<TMBUIGlobalFriendLoad
  private:
   TMBGlobalEventRouter* router = nullptr;
   int sceneLoadedListener_ = 0;
+  TMBSubscriptions subscriptions_;
 };
 
 class TMBUIGlobalHDDPanel : public engine::ComponentOf<TMBUIGlobalHDDPanel> {

@@ -77,34 +77,22 @@ void TMBControllerIgaw::OnDestroy() {
 void TMBControllerIgaw::Register(bool on) {
   TMBGlobalEventRouter* r = router_;
   if (!r) return;
-  auto reg = [on](auto& evt, auto delegator) {
-    if (on)
-      evt.Register(delegator);
-    else
-      evt.UnRegister(delegator);
-  };
+  subscriptions_.Clear();
+  if (!on) return;
   using C = TMBControllerIgaw;
-  reg(r->evt_CatBornStarted, decltype(r->evt_CatBornStarted)::Delegator(this, &C::OnCatBornStarted));
-  reg(r->evt_BistroMenuCashOpened,
-      decltype(r->evt_BistroMenuCashOpened)::Delegator(this, &C::OnBistroMenuCashOpened));
-  reg(r->evt_CatLevelChanged, decltype(r->evt_CatLevelChanged)::Delegator(this, &C::OnCatLevelChanged));
-  reg(r->evt_PigCatCompleted, decltype(r->evt_PigCatCompleted)::Delegator(this, &C::OnPigCatCompleted));
-  reg(r->evt_CatRewarded, decltype(r->evt_CatRewarded)::Delegator(this, &C::OnCatRewarded));
-  reg(r->evt_LuckyBoxTransactionEnded,
-      decltype(r->evt_LuckyBoxTransactionEnded)::Delegator(this, &C::OnLuckyBoxTransactionEnded));
-  reg(r->evt_FurnitureUpgradeSucceeded,
-      decltype(r->evt_FurnitureUpgradeSucceeded)::Delegator(this, &C::OnFurnitureUpgradeSucceeded));
-  reg(r->evt_UnlockTransactionEnded,
-      decltype(r->evt_UnlockTransactionEnded)::Delegator(this, &C::OnUnlockTransactionEnded));
-  reg(r->evt_NetworkBuyGemTransactionCompleted,
-      decltype(r->evt_NetworkBuyGemTransactionCompleted)::Delegator(this, &C::OnBuyGemCompleted));
-  reg(r->evt_NetworkRpySendGift, decltype(r->evt_NetworkRpySendGift)::Delegator(this, &C::OnSendGift));
-  reg(r->evt_PigCatFeedSucceeded,
-      decltype(r->evt_PigCatFeedSucceeded)::Delegator(this, &C::OnPigCatFeedSucceeded));
-  reg(r->evt_PigCatFriendFeedSucceeded,
-      decltype(r->evt_PigCatFriendFeedSucceeded)::Delegator(this, &C::OnPigCatFriendFeedSucceeded));
-  reg(r->evt_StoreBuyingTransactionEnded,
-      decltype(r->evt_StoreBuyingTransactionEnded)::Delegator(this, &C::OnStoreBuyingTransactionEnded));
+  subscriptions_.On(r->evt_CatBornStarted, this, &C::OnCatBornStarted);
+  subscriptions_.On(r->evt_BistroMenuCashOpened, this, &C::OnBistroMenuCashOpened);
+  subscriptions_.On(r->evt_CatLevelChanged, this, &C::OnCatLevelChanged);
+  subscriptions_.On(r->evt_PigCatCompleted, this, &C::OnPigCatCompleted);
+  subscriptions_.On(r->evt_CatRewarded, this, &C::OnCatRewarded);
+  subscriptions_.On(r->evt_LuckyBoxTransactionEnded, this, &C::OnLuckyBoxTransactionEnded);
+  subscriptions_.On(r->evt_FurnitureUpgradeSucceeded, this, &C::OnFurnitureUpgradeSucceeded);
+  subscriptions_.On(r->evt_UnlockTransactionEnded, this, &C::OnUnlockTransactionEnded);
+  subscriptions_.On(r->evt_NetworkBuyGemTransactionCompleted, this, &C::OnBuyGemCompleted);
+  subscriptions_.On(r->evt_NetworkRpySendGift, this, &C::OnSendGift);
+  subscriptions_.On(r->evt_PigCatFeedSucceeded, this, &C::OnPigCatFeedSucceeded);
+  subscriptions_.On(r->evt_PigCatFriendFeedSucceeded, this, &C::OnPigCatFriendFeedSucceeded);
+  subscriptions_.On(r->evt_StoreBuyingTransactionEnded, this, &C::OnStoreBuyingTransactionEnded);
 }
 
 void TMBControllerIgaw::OpenOfferwall() {

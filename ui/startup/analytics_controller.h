@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/forward.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 
@@ -74,6 +75,7 @@ class TMBControllerIgaw : public engine::ComponentOf<TMBControllerIgaw> {
   void Register(bool on);
   TMBGlobalEventRouter* router_ = nullptr;
   static inline engine::ObjectRef<TMBControllerIgaw> instance;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -96,7 +96,7 @@ void TMBUILoadingSprite::Awake() {
   if (ui::Text* p = progressLabel.get()) p->set_text("0%");
   if (ui::Text* s = statusLabel.get()) s->set_text(Tip(GetRandomTip(tips ? tips() : UserTips(), pick)));
   if (router_)
-    router_->evt_LoadingStatusChanged.Register({this, &TMBUILoadingSprite::OnLoadingStatusChanged});
+    subscriptions_.On(router_->evt_LoadingStatusChanged, this, &TMBUILoadingSprite::OnLoadingStatusChanged);
 }
 
 void TMBUILoadingSprite::OnEnable() {
@@ -109,8 +109,7 @@ void TMBUILoadingSprite::OnDisable() {
 }
 
 void TMBUILoadingSprite::OnDestroy() {
-  if (router_ && !TMBGlobalBinder::IsShuttingDown())
-    router_->evt_LoadingStatusChanged.UnRegister({this, &TMBUILoadingSprite::OnLoadingStatusChanged});
+  if (router_ && !TMBGlobalBinder::IsShuttingDown()) subscriptions_.Clear();
   if (ui::RectTransform* c = canvas_.get()) c->object().Destroy();
 }
 
@@ -280,22 +279,16 @@ void TMBControllerUIGlobalLoading::OnDestroy() {
 void TMBControllerUIGlobalLoading::Register(bool on) {
   TMBGlobalEventRouter* r = router_;
   if (!r) return;
-  auto reg = [on](auto& evt, auto delegator) {
-    if (on)
-      evt.Register(delegator);
-    else
-      evt.UnRegister(delegator);
-  };
+  subscriptions_.Clear();
+  if (!on) return;
   using C = TMBControllerUIGlobalLoading;
-  reg(r->evt_NetworkPacketSent, decltype(r->evt_NetworkPacketSent)::Delegator(this, &C::OnPacketSent));
-  reg(r->evt_NetworkPacketReceived,
-      decltype(r->evt_NetworkPacketReceived)::Delegator(this, &C::OnPacketReceived));
-  reg(r->evt_GlobalLoadingShow, decltype(r->evt_GlobalLoadingShow)::Delegator(this, &C::OnGlobalLoadingShow));
-  reg(r->evt_GlobalLoadingHide, decltype(r->evt_GlobalLoadingHide)::Delegator(this, &C::OnGlobalLoadingHide));
-  reg(r->evt_SceneLoadingAnimationStarted,
-      decltype(r->evt_SceneLoadingAnimationStarted)::Delegator(this, &C::OnSceneLoadingAnimationStarted));
-  reg(r->evt_ReconnectDone, decltype(r->evt_ReconnectDone)::Delegator(this, &C::OnReconnectDone));
-  reg(r->evt_ReconnectStarted, decltype(r->evt_ReconnectStarted)::Delegator(this, &C::OnReconnectStarted));
+  subscriptions_.On(r->evt_NetworkPacketSent, this, &C::OnPacketSent);
+  subscriptions_.On(r->evt_NetworkPacketReceived, this, &C::OnPacketReceived);
+  subscriptions_.On(r->evt_GlobalLoadingShow, this, &C::OnGlobalLoadingShow);
+  subscriptions_.On(r->evt_GlobalLoadingHide, this, &C::OnGlobalLoadingHide);
+  subscriptions_.On(r->evt_SceneLoadingAnimationStarted, this, &C::OnSceneLoadingAnimationStarted);
+  subscriptions_.On(r->evt_ReconnectDone, this, &C::OnReconnectDone);
+  subscriptions_.On(r->evt_ReconnectStarted, this, &C::OnReconnectStarted);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/event.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/resources.h"
@@ -77,6 +78,7 @@ class TMBUILoadingSprite : public engine::ComponentOf<TMBUILoadingSprite>, publi
   engine::ObjectRef<engine::ui::RectTransform> canvas_;
   int frame_ = 0;
   bool animating_ = false;
+  TMBSubscriptions subscriptions_;
 };
 
 class TMBUIGlobalLoading : public engine::ComponentOf<TMBUIGlobalLoading> {
@@ -148,6 +150,7 @@ class TMBControllerUIGlobalLoading : public engine::ComponentOf<TMBControllerUIG
  private:
   void Register(bool on);
   TMBGlobalEventRouter* router_ = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -9,11 +9,11 @@ namespace tmb {
 
 TMBControllerKakao::TMBControllerKakao(TMBGlobalEventRouter* router, AssetBundleManager* manager)
     : router_(router), manager_(manager) {
-  if (router_) router_->evt_PatchCompleted.Register({this, &TMBControllerKakao::OnPatchCompleted});
+  if (router_) subscriptions_.On(router_->evt_PatchCompleted, this, &TMBControllerKakao::OnPatchCompleted);
 }
 
 TMBControllerKakao::~TMBControllerKakao() {
-  if (router_) router_->evt_PatchCompleted.UnRegister({this, &TMBControllerKakao::OnPatchCompleted});
+  subscriptions_.Clear();
 }
 
 std::vector<std::string> TMBControllerKakao::StartUpBundles(const std::vector<std::string>& names, bool sfx,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/event.h"
+#include "core/subscriptions.h"
 
 namespace tmb {
 
@@ -47,6 +48,7 @@ class TMBControllerKakao : public TMBSubscriber {
   AssetBundleManager* manager_;
   double startTime_ = 0;
   double connectAt_ = -1;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

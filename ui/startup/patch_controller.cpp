@@ -47,11 +47,12 @@ std::shared_ptr<engine::CertificateHandler>& TMBControllerVersionCheck::fileTrus
 }
 
 TMBControllerVersionCheck::TMBControllerVersionCheck(TMBGlobalEventRouter* router) : router_(router) {
-  if (router_) router_->evt_IntroAnimStarted.Register({this, &TMBControllerVersionCheck::CheckVersion});
+  if (router_)
+    subscriptions_.On(router_->evt_IntroAnimStarted, this, &TMBControllerVersionCheck::CheckVersion);
 }
 TMBControllerVersionCheck::~TMBControllerVersionCheck() {
   *alive_ = false;
-  if (router_) router_->evt_IntroAnimStarted.UnRegister({this, &TMBControllerVersionCheck::CheckVersion});
+  subscriptions_.Clear();
 }
 void TMBControllerVersionCheck::CheckVersion() {
   _version.clear();
@@ -109,10 +110,11 @@ void TMBControllerVersionCheck::LoadServerState2(StepDone done) {
 TMBControllerPatch::TMBControllerPatch(TMBGlobalEventRouter* router, AssetBundleManager* manager)
     : router_(router), manager_(manager) {
   if (router_) {
-    router_->evt_VersionCheckCompleted.Register(
-        {this, &TMBControllerPatch::Evt_VersionCheckCompleted_Hadler});
-    router_->evt_IntroAnimCompleted.Register({this, &TMBControllerPatch::Evt_IntroAnimCompleted_Handler});
-    router_->evt_ResponseAskPatch.Register({this, &TMBControllerPatch::Evt_ResponseAskPatch_Handler});
+    subscriptions_.On(router_->evt_VersionCheckCompleted, this,
+                      &TMBControllerPatch::Evt_VersionCheckCompleted_Hadler);
+    subscriptions_.On(router_->evt_IntroAnimCompleted, this,
+                      &TMBControllerPatch::Evt_IntroAnimCompleted_Handler);
+    subscriptions_.On(router_->evt_ResponseAskPatch, this, &TMBControllerPatch::Evt_ResponseAskPatch_Handler);
   }
 }
 
@@ -120,10 +122,7 @@ TMBControllerPatch::~TMBControllerPatch() {
   *alive_ = false;
   ReleaseTitle();
   if (router_) {
-    router_->evt_VersionCheckCompleted.UnRegister(
-        {this, &TMBControllerPatch::Evt_VersionCheckCompleted_Hadler});
-    router_->evt_IntroAnimCompleted.UnRegister({this, &TMBControllerPatch::Evt_IntroAnimCompleted_Handler});
-    router_->evt_ResponseAskPatch.UnRegister({this, &TMBControllerPatch::Evt_ResponseAskPatch_Handler});
+    subscriptions_.Clear();
   }
 }
 

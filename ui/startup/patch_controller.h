@@ -15,6 +15,7 @@
 
 #include "core/event.h"
 #include "core/forward.h"
+#include "core/subscriptions.h"
 #include "core/version.h"
 
 namespace engine {
@@ -52,6 +53,7 @@ class TMBControllerVersionCheck : public TMBSubscriber {
   TMBGlobalEventRouter* router_;
   std::string _version, _serviceState;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  TMBSubscriptions subscriptions_;
 };
 
 // The patch panel's read-outs (the intro view's patch controls write through these).
@@ -117,6 +119,7 @@ class TMBControllerPatch : public TMBSubscriber {
   NetworkService* waitingForTitle = nullptr;
   // Answers of the manager may come after this controller is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -57,14 +57,12 @@ void TMBUIWindowAttendance::Awake() {
   }
   router = WindowRouter() ? WindowRouter() : GlobalRouter();
   if (router)
-    router->evt_AttendancePresentRewarded.Register(
-        {this, &TMBUIWindowAttendance::OnAttendancePresentRewarded});
+    subscriptions_.On(router->evt_AttendancePresentRewarded, this,
+                      &TMBUIWindowAttendance::OnAttendancePresentRewarded);
 }
 
 void TMBUIWindowAttendance::OnDestroy() {
-  if (router && !TMBGlobalBinder::IsShuttingDown())
-    router->evt_AttendancePresentRewarded.UnRegister(
-        {this, &TMBUIWindowAttendance::OnAttendancePresentRewarded});
+  if (router && !TMBGlobalBinder::IsShuttingDown()) subscriptions_.Clear();
   router = nullptr;
   TMBKilnUIMessageWindow::OnDestroy();
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/subscriptions.h"
 #include "ui/windows/message_window.h"
 
 namespace engine::ui {
@@ -48,6 +49,7 @@ class TMBUIWindowAttendance : public engine::ComponentOf<TMBUIWindowAttendance, 
  private:
   engine::Routine CloseAfterReward();
   TMBGlobalEventRouter* router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -85,63 +85,41 @@ void TMBControllerModalWindow::RegisterHandlers(bool on) {
   if (!r) return;
   if (on == _registered) return;
   _registered = on;
-  auto reg = [on](auto& evt, auto delegator) {
-    if (on)
-      evt.Register(delegator);
-    else
-      evt.UnRegister(delegator);
-  };
+  subscriptions_.Clear();
+  if (!on) return;
   using C = TMBControllerModalWindow;
-  reg(r->evt_OKCancelPopupShow,
-      decltype(r->evt_OKCancelPopupShow)::Delegator(this, &C::Evt_OKCancelPopupShow));
-  reg(r->evt_NotifyPopupShow, decltype(r->evt_NotifyPopupShow)::Delegator(this, &C::Evt_NotifyPopupShow));
-  reg(r->evt_ReconnectDone, decltype(r->evt_ReconnectDone)::Delegator(this, &C::Evt_ReconnectDone));
-  reg(r->evt_OptionBtnClicked, decltype(r->evt_OptionBtnClicked)::Delegator(this, &C::Evt_OptionBtnClicked));
-  reg(r->evt_RequestAskPatch, decltype(r->evt_RequestAskPatch)::Delegator(this, &C::Evt_RequestAskPatch));
-  reg(r->evt_ExitConfrimRequested,
-      decltype(r->evt_ExitConfrimRequested)::Delegator(this, &C::Evt_ExitConfirmRequested));
-  reg(r->evt_ShowGemFruitAlert,
-      decltype(r->evt_ShowGemFruitAlert)::Delegator(this, &C::Evt_ShowGemFruitAlert));
-  reg(r->evt_EditUserProfile, decltype(r->evt_EditUserProfile)::Delegator(this, &C::Evt_EditUserProfile));
-  reg(r->evt_EditInitialUserProfile,
-      decltype(r->evt_EditInitialUserProfile)::Delegator(this, &C::Evt_EditInitialUserProfile));
-  reg(r->evt_ConcertGroupIconClicked,
-      decltype(r->evt_ConcertGroupIconClicked)::Delegator(this, &C::Evt_ConcertGroupIconClicked));
-  reg(r->evt_StarterPackPurchaseRequested,
-      decltype(r->evt_StarterPackPurchaseRequested)::Delegator(this, &C::Evt_StarterPackPurchaseRequested));
-  reg(r->evt_DeployConstraintWindowShow,
-      decltype(r->evt_DeployConstraintWindowShow)::Delegator(this, &C::Evt_DeployConstraintWindowShow));
-  reg(r->evt_UnlockSelected, decltype(r->evt_UnlockSelected)::Delegator(this, &C::Evt_UnlockSelected));
-  reg(r->evt_ShowUserProfileSearch,
-      decltype(r->evt_ShowUserProfileSearch)::Delegator(this, &C::Evt_ShowUserProfileSearch));
-  reg(r->evt_LevelUp, decltype(r->evt_LevelUp)::Delegator(this, &C::Evt_LevelUp));
-  reg(r->evt_CatLevelChanged, decltype(r->evt_CatLevelChanged)::Delegator(this, &C::Evt_CatLevelChanged));
-  reg(r->evt_QuestRewardPopUpShow,
-      decltype(r->evt_QuestRewardPopUpShow)::Delegator(this, &C::Evt_QuestRewardPopUpShow));
-  reg(r->evt_TimeQuestRewardPopUpShow,
-      decltype(r->evt_TimeQuestRewardPopUpShow)::Delegator(this, &C::Evt_TimeQuestRewardPopUpShow));
-  reg(r->evt_ShowUserProfile, decltype(r->evt_ShowUserProfile)::Delegator(this, &C::Evt_ShowUserProfile));
-  reg(r->evt_UIStoreTryingToRePurchase,
-      decltype(r->evt_UIStoreTryingToRePurchase)::Delegator(this, &C::Evt_UIStoreTryingToRePurchase));
-  reg(r->evt_UpgradeRequested, decltype(r->evt_UpgradeRequested)::Delegator(this, &C::Evt_UpgradeRequested));
-  reg(r->evt_LuckyBoxEffectRequested,
-      decltype(r->evt_LuckyBoxEffectRequested)::Delegator(this, &C::Evt_LuckyBoxEffectRequested));
-  reg(r->evt_NeedIngredients, decltype(r->evt_NeedIngredients)::Delegator(this, &C::Evt_NeedIngredients));
-  reg(r->evt_ShowExchangePurchaseConfirm,
-      decltype(r->evt_ShowExchangePurchaseConfirm)::Delegator(this, &C::Evt_ShowExchangePurchaseConfirm));
-  reg(r->evt_ShowResultConcertCat,
-      decltype(r->evt_ShowResultConcertCat)::Delegator(this, &C::Evt_ShowResultConcertCat));
-  reg(r->evt_ShowResultGroupConcertCat,
-      decltype(r->evt_ShowResultGroupConcertCat)::Delegator(this, &C::Evt_ShowResultGroupConcertCat));
-  reg(r->evt_AttendancePresentReady,
-      decltype(r->evt_AttendancePresentReady)::Delegator(this, &C::Evt_AttendancePresentReady));
-  reg(r->evt_U2UGiftSelected, decltype(r->evt_U2UGiftSelected)::Delegator(this, &C::Evt_U2UGiftSelected));
-  reg(r->evt_SpecialItemPurchaseConfirm,
-      decltype(r->evt_SpecialItemPurchaseConfirm)::Delegator(this, &C::Evt_SpecialItemPurchaseConfirm));
-  reg(r->evt_ItemBuySucceeded, decltype(r->evt_ItemBuySucceeded)::Delegator(this, &C::Evt_ItemBuySucceeded));
-  reg(r->evt_AllWindowsClose, decltype(r->evt_AllWindowsClose)::Delegator(this, &C::Evt_AllWindowsClose));
-  reg(r->evt_PopupEventStarted,
-      decltype(r->evt_PopupEventStarted)::Delegator(this, &C::Evt_PopupEventStarted));
+  subscriptions_.On(r->evt_OKCancelPopupShow, this, &C::Evt_OKCancelPopupShow);
+  subscriptions_.On(r->evt_NotifyPopupShow, this, &C::Evt_NotifyPopupShow);
+  subscriptions_.On(r->evt_ReconnectDone, this, &C::Evt_ReconnectDone);
+  subscriptions_.On(r->evt_OptionBtnClicked, this, &C::Evt_OptionBtnClicked);
+  subscriptions_.On(r->evt_RequestAskPatch, this, &C::Evt_RequestAskPatch);
+  subscriptions_.On(r->evt_ExitConfrimRequested, this, &C::Evt_ExitConfirmRequested);
+  subscriptions_.On(r->evt_ShowGemFruitAlert, this, &C::Evt_ShowGemFruitAlert);
+  subscriptions_.On(r->evt_EditUserProfile, this, &C::Evt_EditUserProfile);
+  subscriptions_.On(r->evt_EditInitialUserProfile, this, &C::Evt_EditInitialUserProfile);
+  subscriptions_.On(r->evt_ConcertGroupIconClicked, this, &C::Evt_ConcertGroupIconClicked);
+  subscriptions_.On(r->evt_StarterPackPurchaseRequested, this, &C::Evt_StarterPackPurchaseRequested);
+  subscriptions_.On(r->evt_DeployConstraintWindowShow, this, &C::Evt_DeployConstraintWindowShow);
+  subscriptions_.On(r->evt_UnlockSelected, this, &C::Evt_UnlockSelected);
+  subscriptions_.On(r->evt_ShowUserProfileSearch, this, &C::Evt_ShowUserProfileSearch);
+  subscriptions_.On(r->evt_LevelUp, this, &C::Evt_LevelUp);
+  subscriptions_.On(r->evt_CatLevelChanged, this, &C::Evt_CatLevelChanged);
+  subscriptions_.On(r->evt_QuestRewardPopUpShow, this, &C::Evt_QuestRewardPopUpShow);
+  subscriptions_.On(r->evt_TimeQuestRewardPopUpShow, this, &C::Evt_TimeQuestRewardPopUpShow);
+  subscriptions_.On(r->evt_ShowUserProfile, this, &C::Evt_ShowUserProfile);
+  subscriptions_.On(r->evt_UIStoreTryingToRePurchase, this, &C::Evt_UIStoreTryingToRePurchase);
+  subscriptions_.On(r->evt_UpgradeRequested, this, &C::Evt_UpgradeRequested);
+  subscriptions_.On(r->evt_LuckyBoxEffectRequested, this, &C::Evt_LuckyBoxEffectRequested);
+  subscriptions_.On(r->evt_NeedIngredients, this, &C::Evt_NeedIngredients);
+  subscriptions_.On(r->evt_ShowExchangePurchaseConfirm, this, &C::Evt_ShowExchangePurchaseConfirm);
+  subscriptions_.On(r->evt_ShowResultConcertCat, this, &C::Evt_ShowResultConcertCat);
+  subscriptions_.On(r->evt_ShowResultGroupConcertCat, this, &C::Evt_ShowResultGroupConcertCat);
+  subscriptions_.On(r->evt_AttendancePresentReady, this, &C::Evt_AttendancePresentReady);
+  subscriptions_.On(r->evt_U2UGiftSelected, this, &C::Evt_U2UGiftSelected);
+  subscriptions_.On(r->evt_SpecialItemPurchaseConfirm, this, &C::Evt_SpecialItemPurchaseConfirm);
+  subscriptions_.On(r->evt_ItemBuySucceeded, this, &C::Evt_ItemBuySucceeded);
+  subscriptions_.On(r->evt_AllWindowsClose, this, &C::Evt_AllWindowsClose);
+  subscriptions_.On(r->evt_PopupEventStarted, this, &C::Evt_PopupEventStarted);
 }
 
 std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::StandardWindowProps() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/forward.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/scene_object.h"
@@ -213,6 +214,7 @@ class TMBControllerModalWindow : public engine::ComponentOf<TMBControllerModalWi
   bool _openingPortraits = false;
   engine::CancellationTokenSource _destroyed;
   static inline engine::ObjectRef<TMBControllerModalWindow> _instance;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -180,16 +180,16 @@ void TMBUIEventSound::OnEnable() {
 void TMBUIDisableCollider::Awake() {
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
   if (!binder || !binder->router()) return;
-  binder->router()->evt_SceneLoadingAnimationStarted.Register({this, &TMBUIDisableCollider::Started});
-  binder->router()->evt_SceneLoadingAnimationFinished.Register({this, &TMBUIDisableCollider::Finished});
+  subscriptions_.On(binder->router()->evt_SceneLoadingAnimationStarted, this, &TMBUIDisableCollider::Started);
+  subscriptions_.On(binder->router()->evt_SceneLoadingAnimationFinished, this,
+                    &TMBUIDisableCollider::Finished);
   registered = true;
 }
 
 void TMBUIDisableCollider::OnDestroy() {
   if (!registered || TMBGlobalBinder::IsShuttingDown()) return;
   if (TMBGlobalBinder* binder = TMBGlobalBinder::instance()) {
-    binder->router()->evt_SceneLoadingAnimationStarted.UnRegister({this, &TMBUIDisableCollider::Started});
-    binder->router()->evt_SceneLoadingAnimationFinished.UnRegister({this, &TMBUIDisableCollider::Finished});
+    subscriptions_.Clear();
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -124,6 +125,7 @@ class TMBUIDisableCollider : public engine::ComponentOf<TMBUIDisableCollider> {
   void Started();
   void Finished();
   bool registered = false;
+  TMBSubscriptions subscriptions_;
 };
 
 // Adapts a screen to the house of a non-player character: one set of objects shows there, the other

@@ -72,15 +72,14 @@ void TMBUIWindowOKCancel::Awake() {
   TMBKilnUIMessageWindow::Awake();
   router = GlobalRouter();
   if (router) {
-    router->evt_RewardWorkDone.Register({this, &TMBUIWindowOKCancel::OnRewardWorkDone});
-    router->evt_CatWorkingCompleted.Register({this, &TMBUIWindowOKCancel::OnCatWorkingCompleted});
+    subscriptions_.On(router->evt_RewardWorkDone, this, &TMBUIWindowOKCancel::OnRewardWorkDone);
+    subscriptions_.On(router->evt_CatWorkingCompleted, this, &TMBUIWindowOKCancel::OnCatWorkingCompleted);
   }
 }
 
 void TMBUIWindowOKCancel::OnDestroy() {
   if (router && !TMBGlobalBinder::IsShuttingDown()) {
-    router->evt_RewardWorkDone.UnRegister({this, &TMBUIWindowOKCancel::OnRewardWorkDone});
-    router->evt_CatWorkingCompleted.UnRegister({this, &TMBUIWindowOKCancel::OnCatWorkingCompleted});
+    subscriptions_.Clear();
   }
   TMBKilnUIMessageWindow::OnDestroy();
 }

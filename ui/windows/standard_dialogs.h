@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/subscriptions.h"
 #include "ui/windows/message_window.h"
 
 namespace tmb {
@@ -61,6 +62,7 @@ class TMBUIWindowOKCancel : public engine::ComponentOf<TMBUIWindowOKCancel, TMBK
 
  private:
   TMBGlobalEventRouter* router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 class TMBUIWindowExitConfirm : public engine::ComponentOf<TMBUIWindowExitConfirm, TMBKilnUIMessageWindow> {

@@ -81,15 +81,14 @@ void TMBUIWindowUnlockRoom::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
   router = b ? b->router() : nullptr;
   if (router) {
-    router->evt_GameInfoMoneyChanged.Register({this, &TMBUIWindowUnlockRoom::UpdateInfo});
-    router->evt_GameInfoCashChanged.Register({this, &TMBUIWindowUnlockRoom::UpdateInfo});
+    subscriptions_.On(router->evt_GameInfoMoneyChanged, this, &TMBUIWindowUnlockRoom::UpdateInfo);
+    subscriptions_.On(router->evt_GameInfoCashChanged, this, &TMBUIWindowUnlockRoom::UpdateInfo);
   }
 }
 
 void TMBUIWindowUnlockRoom::OnDestroy() {
   if (router && !TMBGlobalBinder::IsShuttingDown()) {
-    router->evt_GameInfoMoneyChanged.UnRegister({this, &TMBUIWindowUnlockRoom::UpdateInfo});
-    router->evt_GameInfoCashChanged.UnRegister({this, &TMBUIWindowUnlockRoom::UpdateInfo});
+    subscriptions_.Clear();
   }
   router = nullptr;
   TMBKilnUIMessageWindow::OnDestroy();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/subscriptions.h"
 #include "ui/windows/message_window.h"
 
 namespace engine {
@@ -56,6 +57,7 @@ class TMBUIWindowUnlockRoom : public engine::ComponentOf<TMBUIWindowUnlockRoom, 
 
  private:
   TMBGlobalEventRouter* router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

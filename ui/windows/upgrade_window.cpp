@@ -63,15 +63,14 @@ void TMBUIWindowUpgrade::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
   router = b ? b->router() : nullptr;
   if (router) {
-    router->evt_GameInfoMoneyChanged.Register({this, &TMBUIWindowUpgrade::UpdateInfo});
-    router->evt_GameInfoCashChanged.Register({this, &TMBUIWindowUpgrade::UpdateInfo});
+    subscriptions_.On(router->evt_GameInfoMoneyChanged, this, &TMBUIWindowUpgrade::UpdateInfo);
+    subscriptions_.On(router->evt_GameInfoCashChanged, this, &TMBUIWindowUpgrade::UpdateInfo);
   }
 }
 
 void TMBUIWindowUpgrade::OnDestroy() {
   if (router && !TMBGlobalBinder::IsShuttingDown()) {
-    router->evt_GameInfoMoneyChanged.UnRegister({this, &TMBUIWindowUpgrade::UpdateInfo});
-    router->evt_GameInfoCashChanged.UnRegister({this, &TMBUIWindowUpgrade::UpdateInfo});
+    subscriptions_.Clear();
   }
   router = nullptr;
   TMBKilnUIMessageWindow::OnDestroy();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/subscriptions.h"
 #include "ui/windows/message_window.h"
 
 namespace engine::ui {
@@ -47,6 +48,7 @@ class TMBUIWindowUpgrade : public engine::ComponentOf<TMBUIWindowUpgrade, TMBKil
 
  private:
   TMBGlobalEventRouter* router = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -67,8 +67,7 @@ void TMBUIWindowBase::OnClickClose() {
 void TMBUIModalWindowBase::Awake() {
   _router = GlobalRouter();
   if (_router) {
-    _routerTaken = true;
-    _router->evt_AllWindowsClose.Register({this, &TMBUIModalWindowBase::Evt_AllWindowsClose_Handler});
+    subscriptions_.On(_router->evt_AllWindowsClose, this, &TMBUIModalWindowBase::Evt_AllWindowsClose_Handler);
   }
 }
 
@@ -83,10 +82,7 @@ void TMBUIModalWindowBase::OnDisable() {
 
 void TMBUIModalWindowBase::OnDestroy() {
   TMBUIWindowBase::OnDestroy();
-  if (_routerTaken && !TMBGlobalBinder::IsShuttingDown()) {
-    if (TMBGlobalEventRouter* router = GlobalRouter())
-      router->evt_AllWindowsClose.UnRegister({this, &TMBUIModalWindowBase::Evt_AllWindowsClose_Handler});
-  }
+  subscriptions_.Clear();
 }
 
 void TMBUIModalWindowBase::Evt_AllWindowsClose_Handler() {

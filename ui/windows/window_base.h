@@ -12,6 +12,7 @@
 
 #include "core/forward.h"
 #include "core/ok_procedure.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -101,7 +102,9 @@ class TMBUIModalWindowBase : public TMBUIWindowBase {
   std::function<void()> _onLoaded;
   engine::ObjectRef<engine::SceneObject> _caller;
   TMBGlobalEventRouter* _router = nullptr;
-  bool _routerTaken = false;
+
+ private:
+  TMBSubscriptions subscriptions_;
 };
 
 class TMBUIOpenCloseAnimation : public engine::ComponentOf<TMBUIOpenCloseAnimation> {
