@@ -12,6 +12,7 @@
 #include "engine/runtime.h"
 #include "world/cat_asset_caches.h"
 #include "world/factory.h"
+#include "world/furniture_kinds.h"
 #include "world/house_state.h"
 #include "world/tables.h"
 
