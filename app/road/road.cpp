@@ -16,6 +16,7 @@
 #include "app/road/local_peers.h"
 #include "app/road/road_log.h"
 #include "app/road/scenes.h"
+#include "app/road/startup_driver.h"
 #include "core/global_binder.h"
 #include "data/tables/text_table.h"
 #include "engine/application.h"
@@ -43,6 +44,8 @@
 #include "ui/hud/hud_install.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/loading_install.h"
+#include "ui/startup/patch_controller.h"
+#include "ui/startup/startup_road.h"
 #include "ui/windows/terms_window.h"
 #include "ui/windows/windows_install.h"
 #include "update/boot/forest_content.h"
@@ -211,6 +214,7 @@ class RoadLoop {
  private:
   void Kill();
   void WatchLoading();
+  void WatchPatchPanel();
   void AfterFrame();
   bool Ended(RoadReport& report);
 
@@ -280,6 +284,20 @@ void RoadLoop::WatchLoading() {
   };
 }
 
+// Notes what the patch controller gives its panel to show, each time it changes: the last of it may
+// go up and be hidden again within one frame.
+void RoadLoop::WatchPatchPanel() {
+  StartupDriver* driver = StartupDriver::Current();
+  TMBStartupRoad* road = driver ? driver->road() : nullptr;
+  if (!road) return;
+  const TMBPatchPanel& panel = road->patch().panel();
+  if (panel.percent.empty()) return;
+  const std::string shown = panel.percent + " " + panel.description;
+  if (shown == log_.patchPanel) return;
+  log_.patchPanel = shown;
+  log_.Note("patch panel: " + shown);
+}
+
 void RoadLoop::AfterFrame() {
   if (front_.contentState != lastState_) {
     lastState_ = front_.contentState;
@@ -287,6 +305,7 @@ void RoadLoop::AfterFrame() {
       log_.Note(std::string(name) + " (" + front_.SERVER_ADDR + ")");
   }
   WatchLoading();
+  WatchPatchPanel();
   if (backAt_ >= 0 && log_.Seconds() >= backAt_) {
     backAt_ = -1;
     peers_->StartGameAgain();

@@ -57,6 +57,7 @@ class RoadLog : public TMBSubscriber {
   int treesBuilt = 0;
   int reconnects = 0;
   int32_t lastPercent = 0;
+  std::string patchPanel;  // what the intro's patch panel last showed
   bool loadingEnded = false;
   bool transitionClosed = false;
   bool playerReadsPopups = false;  // from the house on, when the run's options say so
@@ -71,6 +72,7 @@ class RoadLog : public TMBSubscriber {
     Note("intro title played");
   }
   void PatchCompleted() { Note("content patch checked"); }
+  void AskPatch() { Note("ask-patch shown"); }
   void DataFileArrived(const M_NtfUpdateDataEnd* msg) {
     ++filesFetched;
     if (verbose && msg) Note("data file fetched: " + msg->Filename());
@@ -132,6 +134,7 @@ inline void RoadLog::Follow(TMBGlobalEventRouter& r) {
   using L = RoadLog;
   subscriptions_.On(r.evt_IntroAnimCompleted, this, &L::IntroAnimCompleted)
       .On(r.evt_PatchCompleted, this, &L::PatchCompleted)
+      .On(r.evt_RequestAskPatch, this, &L::AskPatch)
       .On(r.evt_NetworkNtfDataEnd, this, &L::DataFileArrived)
       .On(r.evt_MetaDataLoadingEnded, this, &L::MetaDataLoaded)
       .On(r.evt_TreeLoadingEnded, this, &L::TreeBuilt)

@@ -68,6 +68,14 @@ void StartupDriver::OnDestroy() {
   logo_.reset();
 }
 
+StartupDriver* StartupDriver::Current() {
+  return g_current;
+}
+
+TMBKilnUIIntroView* StartupDriver::view() const {
+  return logo_ ? logo_->View() : nullptr;
+}
+
 void StartupDriver::RevealIntro() {
   if (g_current && g_current->logo_) g_current->logo_->SetIntroUncovered();
 }

@@ -13,6 +13,7 @@
 namespace tmb {
 class TMBStartupRoad;
 class TMBControllerIntroLogo;
+class TMBKilnUIIntroView;
 }  // namespace tmb
 
 namespace tmb::app {
@@ -38,7 +39,11 @@ class StartupDriver : public engine::ComponentOf<StartupDriver> {
 
   // The splash view is gone (the account bootstrap's reveal, or at once without one).
   static void RevealIntro();
+  // The intro's driver while it runs; none outside the intro.
+  static StartupDriver* Current();
   TMBStartupRoad* road() const { return road_.get(); }
+  // The intro's controls as the player sees them; none before the intro starts.
+  TMBKilnUIIntroView* view() const;
 
  private:
   std::unique_ptr<TMBStartupRoad> road_;

@@ -1,6 +1,8 @@
 #include "engine/bundles/media_components.h"
 
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,11 +19,35 @@ namespace engine {
 
 namespace {
 
+// The ending a packed asset of that type carries inside its bundle.
+const char* BundledEnding(AssetType type) {
+  switch (type) {
+    case AssetType::kAnimationClip:
+      return ".anim";
+    case AssetType::kMaterial:
+      return ".mat";
+    case AssetType::kSoundClip:
+      return ".ogg";
+    default:
+      return "";
+  }
+}
+
+// A template names what it uses by resource path; inside a bundle the same asset keeps the name it had
+// under the project's resources folder ("Assets/Resources/" + path + its ending), so a template read
+// from a bundle finds its clips and materials in the loaded bundles before the resources.
 template <typename T>
 std::shared_ptr<T> FindAsset(const std::string& name) {
-  for (auto& b : AssetBundle::AllLoaded()) {
-    if (b->Contains(name)) {
-      if (auto a = b->LoadAsset<T>(name)) return a;
+  const std::vector<std::shared_ptr<AssetBundle>> loaded = AssetBundle::AllLoaded();
+  if (!loaded.empty()) {
+    const std::string ending = BundledEnding(T::kType);
+    const bool hasEnding = !ending.empty() && name.size() > ending.size() &&
+                           name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
+    const std::string packed = "Assets/Resources/" + name + (hasEnding ? "" : ending);
+    for (auto& b : loaded) {
+      for (const std::string* n : {&name, &packed})
+        if (b->Contains(*n))
+          if (auto a = b->LoadAsset<T>(*n)) return a;
     }
   }
   return Resources::Load<T>(name);

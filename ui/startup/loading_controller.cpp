@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <cmath>
 
+#include "core/asset_sources.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/seam_registry.h"
@@ -116,8 +117,11 @@ void TMBControllerLoading::PrepareIntroTransition() {
   if (!engine::Runtime::Current()) return;
   engine::Resources::LoadAsync(CinematicPath, engine::AssetType::kObjectTemplate);
   engine::Resources::LoadAsync(LoadingScreenPath, engine::AssetType::kObjectTemplate);
-  engine::Resources::LoadAsync(CameraStartClipPath, engine::AssetType::kAnimationClip);
-  engine::Resources::LoadAsync(CameraEndClipPath, engine::AssetType::kAnimationClip);
+  // The clips' paths name their ending, which the resources do not.
+  engine::Resources::LoadAsync(TMBAssetSources::GetPathWithoutExtension(CameraStartClipPath),
+                               engine::AssetType::kAnimationClip);
+  engine::Resources::LoadAsync(TMBAssetSources::GetPathWithoutExtension(CameraEndClipPath),
+                               engine::AssetType::kAnimationClip);
 }
 
 bool TMBControllerLoading::IsShowingSceneTransition() {

@@ -111,16 +111,6 @@ void PlayLayers(const char* phase, float seconds) {
       seconds);
 }
 
-SceneObject* InstantiateTemplate(const char* path, SceneObject* parent) {
-  engine::RegisterMediaComponents();
-  auto tpl = engine::Resources::Load<engine::ObjectTemplate>(path);
-  if (!tpl) {
-    engine::Log::Warning(std::string("Transition template missing: ") + path);
-    return nullptr;
-  }
-  return tpl->Instantiate(*engine::Runtime::Current(), parent);
-}
-
 }  // namespace
 
 TMBControllerLoadingScene::TMBControllerLoadingScene(const TMBControllerLoadingScene& other)
@@ -254,45 +244,84 @@ void TMBControllerLoadingScene::PrepareIntroTransition() {
 // ---- the cinematic ----
 
 void TMBControllerLoadingScene::ShowLoadingUI() {
-  if (s_cinematic) {
+  if (s_cinematic || openingCinematic_) {
     // A second cinematic would never be closed and would hide the HUD for good.
     engine::Log::Warning("Loading cinematic already up: request ignored");
     return;
   }
   CameraControl(false);
   Camera* cam = Camera::Main();
-  Camera* ui = UICamera();
-  SceneObject* fx = nullptr;
-  if (cam) {
-    SceneObject& camObject = cam->object();
-    camObject.transform().set_local_scale(engine::Vector3::one());
-    auto* anim = camObject.GetComponent<engine::Animation>();
-    if (!anim) {
-      anim = camObject.AddComponent<engine::Animation>();
-      anim->set_play_automatically(false);
-      s_ownedCameraAnimation = anim;
-    }
-    if (auto clip = engine::Resources::Load<engine::AnimationClip>(Loading::CameraStartClipPath))
-      anim->AddClip(clip, "Anim_Load_cam_Start");
-    if (auto clip = engine::Resources::Load<engine::AnimationClip>(Loading::CameraEndClipPath))
-      anim->AddClip(clip, "Anim_Load_cam_End");
-    if (ui) ui->set_depth(0);
-    cam->set_depth(2);
-    cam->set_clear_flags(engine::CameraClearFlags::kDepth);
-    fx = InstantiateTemplate(Loading::CinematicPath, &camObject);
-  } else {
+  if (!cam) {
     engine::Log::Warning("Loading cinematic: no main camera");
-  }
-  if (!fx) {
     // Nothing to show: the house still has to be built.
     StartRoutine("CoveredScene", BeginCoveredScene());
     return;
   }
+  openingCinematic_ = true;
+  SceneObject& camObject = cam->object();
+  camObject.transform().set_local_scale(engine::Vector3::one());
+  auto* anim = camObject.GetComponent<engine::Animation>();
+  if (!anim) {
+    anim = camObject.AddComponent<engine::Animation>();
+    anim->set_play_automatically(false);
+    s_ownedCameraAnimation = anim;
+  }
+  engine::ObjectRef<engine::Component> animRef(anim);
+  auto addClip = [animRef](const char* name) {
+    return [animRef, name](std::shared_ptr<engine::Asset> asset) {
+      auto* a = static_cast<engine::Animation*>(animRef.get());
+      if (a && asset && asset->type() == engine::AssetType::kAnimationClip)
+        a->AddClip(std::static_pointer_cast<engine::AnimationClip>(asset), name);
+    };
+  };
+  engine::ObjectRef<engine::Component> self(this);
+  TMBAssetSources::LoadEtcResource2(Loading::CameraStartClipPath, engine::AssetType::kAnimationClip,
+                                    addClip("Anim_Load_cam_Start"));
+  TMBAssetSources::LoadEtcResource2(
+      Loading::CameraEndClipPath, engine::AssetType::kAnimationClip,
+      [self, end = addClip("Anim_Load_cam_End")](std::shared_ptr<engine::Asset> asset) {
+        end(asset);
+        if (auto* me = static_cast<TMBControllerLoadingScene*>(self.get())) me->OnCameraClipsLoaded();
+      });
+}
+
+void TMBControllerLoadingScene::OnCameraClipsLoaded() {
+  Camera* cam = Camera::Main();
+  if (!cam) {
+    OnCinematicMade(nullptr);
+    return;
+  }
+  if (Camera* ui = UICamera()) ui->set_depth(0);
+  cam->set_depth(2);
+  cam->set_clear_flags(engine::CameraClearFlags::kDepth);
+  engine::ObjectRef<engine::Component> self(this);
+  TMBAssetSources::CreateFXPrefab2(Loading::CinematicPath, [self](SceneObject* fx) {
+    if (auto* me = static_cast<TMBControllerLoadingScene*>(self.get()))
+      me->OnCinematicMade(fx);
+    else if (fx && engine::Runtime::Current())
+      engine::Runtime::Current()->DestroyImmediate(fx);
+  });
+}
+
+void TMBControllerLoadingScene::OnCinematicMade(SceneObject* fx) {
+  openingCinematic_ = false;
+  Camera* cam = Camera::Main();
+  if (fx && !cam) {
+    runtime().DestroyImmediate(fx);
+    fx = nullptr;
+  }
+  if (!fx) {
+    engine::Log::Warning(std::string("Transition template missing: ") + Loading::CinematicPath);
+    // Nothing to show: the house still has to be built.
+    StartRoutine("CoveredScene", BeginCoveredScene());
+    return;
+  }
+  SceneObject& camObject = cam->object();
+  fx->SetParent(&camObject, false);
   s_cinematic = fx;
   fx->transform().set_local_position({0, 0, 20});
-  if (ui) ui->set_enabled(false);
+  if (Camera* ui = UICamera()) ui->set_enabled(false);
   // Only a root survives a scene load: the camera leaves its scene's tree, keeping its placement.
-  SceneObject& camObject = cam->object();
   if (camObject.parent()) camObject.SetParent(nullptr, true);
   camObject.DontDestroyOnLoad();
   SyncFlags();
@@ -329,7 +358,20 @@ engine::Routine TMBControllerLoadingScene::OpenCinematic() {
 
   if (Camera* cam = CinematicCamera()) s_transitionCullingMask = cam->culling_mask();
   SetStrength(strength, 1);
-  SceneObject* screen = InstantiateTemplate(Loading::LoadingScreenPath, nullptr);
+  // The loading screen comes through the factory too; from bundles it may take frames.
+  struct Made {
+    bool arrived = false;
+    engine::ObjectRef<SceneObject> object;
+  };
+  auto made = std::make_shared<Made>();
+  TMBAssetSources::CreateEtcPrefab2(Loading::LoadingScreenPath, [made](SceneObject* o) {
+    made->arrived = true;
+    made->object = o;
+  });
+  while (!made->arrived) co_await engine::WaitNextFrame{};
+  SceneObject* screen = made->object.get();
+  if (!screen)
+    engine::Log::Warning(std::string("Transition template missing: ") + Loading::LoadingScreenPath);
   if (screen) {
     if (!s_cinematic) {
       // Too late: nothing is left for it to cover.

@@ -116,6 +116,10 @@ class TMBControllerLoadingScene : public engine::ComponentOf<TMBControllerLoadin
   engine::Routine BeginCoveredScene();
   engine::Routine CloseCinematic();
   engine::Routine HouseSwitch(bool visiting);
+  // The cinematic's pieces come through the object factory, at once from the resources, or once their
+  // bundles are loaded.
+  void OnCameraClipsLoaded();
+  void OnCinematicMade(engine::SceneObject* fx);
   void DestroyCoverObjects();
   void AddRestorer();
   void RemoveRestorer();
@@ -126,6 +130,7 @@ class TMBControllerLoadingScene : public engine::ComponentOf<TMBControllerLoadin
   TMBNetwork* network_ = nullptr;
   int sceneLoadedListener_ = 0;
   int restorerHook_ = 0;
+  bool openingCinematic_ = false;  // its clips or its template are still on their way
   std::shared_ptr<engine::SceneLoadOperation> pendingMain_;
   engine::RoutineHandle houseSwitch_;
   engine::ObjectRef<engine::SceneObject> houseCover_;

@@ -1,0 +1,346 @@
+// The client with its assets from the content server's bundles (the main job's --asset-bundles),
+// against the loopback servers: the first start's patch, later starts from the cache, the broken
+// downloads, and a catalogue changed while playing. The loaders see a resources folder without what
+// the bundles carry, so a house built is a house built from bundles.
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/ok_procedure.h"
+#include "core/subscriptions.h"
+#include "core/text.h"
+#include "engine/application.h"
+#include "engine/bundles/asset_bundle.h"
+#include "engine/runtime.h"
+#include "platform/analytics.h"
+#include "protocol/front/network.h"
+#include "tests/app/running_client.h"
+#include "tests/app/tamblet_run.h"
+#include "ui/windows/standard_dialogs.h"
+
+namespace tmb::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The build's packed content, beside the client's executable.
+fs::path Content() {
+  return fs::path(TMB_TAMBLET).parent_path() / "content";
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The catalogue's bundles, in its order.
+std::vector<std::string> BundleNames() {
+  std::vector<std::string> names;
+  const auto catalogue = nlohmann::ordered_json::parse(ReadAll(Content() / "bundles" / "catalogue.json"));
+  for (const auto& [name, entry] : catalogue.items()) names.push_back(name);
+  return names;
+}
+
+// Bundles the loaders read from the resources on the bundle road as well: the cats' templates and
+// textures (their synchronous loaders find no loaded bundle of theirs), the accessories (always from
+// the resources) and the seed, made by the one-source loader.
+bool ReadFromResourcesToo(const std::string& bundle) {
+  return bundle == "Prefabs_Cat" || bundle == "Cat" || bundle == "Prefabs_Cat_Acc";
+}
+
+class BundleRoad : public RunningClient {
+ protected:
+  void SetUp() override {
+    RunningClient::SetUp();
+    ASSERT_FALSE(peers_->Content().empty()) << "the build packed no content";
+    // The resources without what the bundles carry.
+    resources_ = dir_ / "resources";
+    fs::create_directories(dir_);
+    fs::copy(TMB_SOURCE_DIR "/app/resources", resources_, fs::copy_options::recursive);
+    int hidden = 0;
+    for (const std::string& name : BundleNames()) {
+      if (ReadFromResourcesToo(name)) continue;
+      std::map<std::string, std::string> entries;
+      std::string error;
+      ASSERT_TRUE(
+          engine::BundleArchive::Read(ReadAll(Content() / "bundles" / (name + ".bnd")), &entries, &error))
+          << name << ": " << error;
+      for (const auto& [file, bytes] : entries)
+        if (file != "catalogue.json" && fs::remove(resources_ / file)) ++hidden;
+    }
+    fs::remove(resources_ / "Prefabs/Tree/TMB_BG_Seed.template.json");
+    fs::copy(TMB_SOURCE_DIR "/app/resources/Prefabs/Tree/TMB_BG_Seed.template.json",
+             resources_ / "Prefabs/Tree/TMB_BG_Seed.template.json");
+    ASSERT_GT(hidden, 100) << "the bundles carry few of the resources";
+  }
+  void TearDown() override {
+    engine::Application::SetInternetReachability(engine::Reachability::kViaLocalArea);
+    RunningClient::TearDown();
+  }
+
+  RoadOptions BundleOptions(bool https = true) {
+    RoadOptions o = Options(https);
+    o.assetBundles = true;
+    o.resources = resources_;
+    return o;
+  }
+
+  // An earlier start on this device, by the executable with the bundle option: it leaves every bundle
+  // of the catalogue in the device's cache.
+  void EarlierStart() {
+    const RunOutput run =
+        Tamblet(ServersArgs(peers_->Addresses(), dir_ / "certs") + " --asset-bundles --data " +
+                dir_.string() + " --resources " + resources_.string() + " --frames 5");
+    ASSERT_EQ(run.status, 0) << run.All();
+    ASSERT_TRUE(run.Has("house built:")) << run.All();
+    seenBefore_ = peers_->BundleRequests().size();
+  }
+
+  // The content server's requests since the earlier start, of one bundle's file ("" for every
+  // bundle's).
+  std::vector<LocalPeers::BundleRequest> Requests(const std::string& bundle = "") {
+    std::vector<LocalPeers::BundleRequest> out;
+    const auto all = peers_->BundleRequests();
+    for (size_t i = seenBefore_; i < all.size(); ++i) {
+      const std::string& path = all[i].path;
+      const bool isBundle = path.size() > 4 && path.compare(path.size() - 4, 4, ".bnd") == 0;
+      if (bundle.empty() ? isBundle : path.ends_with("/" + bundle + ".bnd")) out.push_back(all[i]);
+    }
+    return out;
+  }
+
+  static std::vector<std::string> Notes(const RoadReport& r, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const RoadStep& s : r.steps)
+      if (s.name.rfind(prefix, 0) == 0) out.push_back(s.name);
+    return out;
+  }
+  static int Index(const RoadReport& r, const std::string& prefix) {
+    for (size_t i = 0; i < r.steps.size(); ++i)
+      if (r.steps[i].name.rfind(prefix, 0) == 0) return static_cast<int>(i);
+    return -1;
+  }
+
+  // The ask-patch window while it waits for the player.
+  static TMBUIWindowAskPatch* AskPatch() {
+    engine::Runtime* rt = engine::Runtime::Current();
+    auto* w = rt ? rt->FindObjectOfType<TMBUIWindowAskPatch>() : nullptr;
+    return w && w->object().active_in_hierarchy() && !w->Closing() ? w : nullptr;
+  }
+
+  fs::path resources_;
+  size_t seenBefore_ = 0;
+};
+
+int Count(const std::vector<platform::Analytics::Event>& events, const char* name) {
+  return static_cast<int>(
+      std::count(events.begin(), events.end(),
+                 platform::Analytics::Event{platform::Analytics::Kind::FirstTimeExperience, name}));
+}
+
+TEST_F(BundleRoad, AFirstStartOffWifiAsksThenFetchesEveryBundleAndTheHouseIsBuiltFromThem) {
+  RoadOptions o = BundleOptions();
+  int presses = 0;
+  o.eachFrame = [&] {
+    engine::Application::SetInternetReachability(engine::Reachability::kViaCarrier);
+    if (TMBUIWindowAskPatch* w = AskPatch(); w && w->ConfirmControl()) {
+      w->ConfirmControl()->Press();
+      ++presses;
+    }
+    return true;
+  };
+  std::vector<platform::Analytics::Event> events;
+  o.afterHouse = [&](int frame) {
+    if (platform::Analytics* sdk = platform::Analytics::Existing()) events = sdk->Events();
+    return frame < 5;
+  };
+  const RoadReport report = RunRoad(o, peers_.get());
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(Notes(report, "ask-patch shown").size(), 1u) << Steps(report);
+  EXPECT_LT(Index(report, "ask-patch shown"), Index(report, "content patch checked"));
+
+  // The bar counts every bundle of the catalogue, one after another. A first start has no texts yet
+  // (they come with the data files), so only the bar's figures are read.
+  const std::vector<std::string> names = BundleNames();
+  const int total = static_cast<int>(names.size());
+  std::vector<std::string> percents;
+  for (const std::string& note : Notes(report, "patch panel: "))
+    percents.push_back(note.substr(0, note.find('%', 13) + 1));
+  std::vector<std::string> expected = {"patch panel: 0%"};
+  for (int k = 1; k <= total; ++k) expected.push_back(TMBFormat("patch panel: {0}%", k * 100 / total));
+  EXPECT_EQ(percents, expected) << Steps(report);
+
+  // Each bundle fetched once, whole.
+  for (const std::string& name : names) {
+    const auto asked = Requests(name);
+    ASSERT_EQ(asked.size(), 1u) << name;
+    EXPECT_TRUE(asked[0].range.empty()) << name << ": " << asked[0].range;
+  }
+  EXPECT_EQ(report.house.cats, 4) << "the cats' clips come from their bundles";
+  EXPECT_GT(report.house.furniture, 0);
+  EXPECT_TRUE(report.popups.empty()) << report.popups.front();
+  EXPECT_EQ(Count(events, "patchStarted"), 1);
+  EXPECT_EQ(Count(events, "patchCompleted"), 1);
+}
+
+TEST_F(BundleRoad, NoOnTheAskPatchQuitsBeforeAnyBundleOrLogIn) {
+  RoadOptions o = BundleOptions();
+  o.timeout_seconds = 60;
+  o.eachFrame = [&] {
+    engine::Application::SetInternetReachability(engine::Reachability::kViaCarrier);
+    if (TMBUIWindowAskPatch* w = AskPatch(); w && w->CancelControl()) w->CancelControl()->Press();
+    return true;
+  };
+  const RoadReport report = RunRoad(o, peers_.get());
+  EXPECT_FALSE(report.houseBuilt);
+  EXPECT_TRUE(report.quit) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(Notes(report, "ask-patch shown").size(), 1u);
+  EXPECT_TRUE(Requests().empty()) << Requests().front().path;
+  EXPECT_EQ(Index(report, "logged in"), -1);
+}
+
+TEST_F(BundleRoad, ALaterStartOffWifiTakesEveryBundleFromTheCacheAndAsksNothing) {
+  EarlierStart();
+  RoadOptions o = BundleOptions();
+  o.eachFrame = [] {
+    engine::Application::SetInternetReachability(engine::Reachability::kViaCarrier);
+    return true;
+  };
+  const RoadReport report = RunRoad(o, peers_.get());
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(Index(report, "ask-patch shown"), -1) << Steps(report);
+  EXPECT_TRUE(Requests().empty()) << Requests().front().path;
+  EXPECT_EQ(report.house.cats, 4);
+}
+
+TEST_F(BundleRoad, ThreeBundlesPublishedAgainAreFetchedAThirdOfTheBarEach) {
+  EarlierStart();
+  const std::vector<std::string> names = BundleNames();
+  const std::vector<std::string> again = {names[0], names[names.size() / 2], names.back()};
+  for (const std::string& name : again) ASSERT_TRUE(peers_->SetBundleRevision(name, 2)) << name;
+  const RoadReport report = RunRoad(BundleOptions(), peers_.get());
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(Index(report, "ask-patch shown"), -1) << "on Wi-Fi nothing is asked";
+  const auto panel = Notes(report, "patch panel: ");
+  std::vector<std::string> expected = {
+      "patch panel: 0% " + TMBLocalization::Get("@Patch_Initialize"),
+      "patch panel: 33% " + TMBLocalizedFormat("@Patch_DownloadingFiles", 1, 3),
+      "patch panel: 66% " + TMBLocalizedFormat("@Patch_DownloadingFiles", 2, 3),
+      "patch panel: 100% " + TMBLocalization::Get("@Patch_Completed")};
+  EXPECT_EQ(panel, expected) << Steps(report);
+  EXPECT_EQ(Requests().size(), 3u);
+  for (const std::string& name : again) {
+    const auto asked = Requests(name);
+    ASSERT_EQ(asked.size(), 1u) << name;
+    EXPECT_NE(asked[0].path.find("/2/" + name + ".bnd"), std::string::npos) << asked[0].path;
+  }
+}
+
+TEST_F(BundleRoad, ACutDownloadResumesWithOneRangeRequestAndADamagedOneIsFetchedOnceMore) {
+  EarlierStart();
+  const std::vector<std::string> names = BundleNames();
+  const std::string cut = names[0], damaged = names[1];
+  ASSERT_TRUE(peers_->SetBundleRevision(cut, 2));
+  ASSERT_TRUE(peers_->SetBundleRevision(damaged, 2));
+  ASSERT_TRUE(peers_->CutBundle(cut));
+  ASSERT_TRUE(peers_->FlipBundleByte(damaged));
+  const RoadReport report = RunRoad(BundleOptions(), peers_.get());
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_TRUE(report.popups.empty()) << report.popups.front();
+
+  const auto resumed = Requests(cut);
+  ASSERT_EQ(resumed.size(), 2u);
+  EXPECT_TRUE(resumed[0].range.empty()) << resumed[0].range;
+  const int64_t size = static_cast<int64_t>(fs::file_size(Content() / "bundles" / (cut + ".bnd")));
+  EXPECT_EQ(resumed[1].range, "bytes=" + std::to_string(size / 2) + "-")
+      << "the rest, from the bytes on disk";
+
+  const auto again = Requests(damaged);
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_TRUE(again[1].range.empty()) << "a damaged bundle is fetched whole: " << again[1].range;
+}
+
+TEST_F(BundleRoad, ABundleMissingFromTheServerShowsTheFailureAndItsOKQuits) {
+  EarlierStart();
+  const std::string gone = BundleNames()[0];
+  ASSERT_TRUE(peers_->SetBundleRevision(gone, 2));
+  ASSERT_TRUE(peers_->RemoveBundle(gone));
+  RoadOptions o = BundleOptions();
+  o.timeout_seconds = 60;
+  const RoadReport report = RunRoad(o, peers_.get());
+  EXPECT_FALSE(report.houseBuilt);
+  ASSERT_EQ(report.popups.size(), 1u) << report.error << "\n" << Steps(report);
+  EXPECT_NE(report.popups[0].find(TMBLocalization::Get("@Patch_FailedToDownload")), std::string::npos)
+      << report.popups[0];
+  EXPECT_TRUE(report.quit) << "the popup's OK quits";
+  EXPECT_EQ(Requests(gone).size(), 2u) << "a failed download is tried once more";
+  EXPECT_EQ(Index(report, "logged in"), -1);
+}
+
+// Hears the notices the game raises.
+struct Notices : TMBSubscriber {
+  void Follow(TMBGlobalEventRouter& r) { subscriptions.On(r.evt_NotifyPopupShow, this, &Notices::Shown); }
+  void Shown(const std::string&, const std::string& message, const std::shared_ptr<TMBUIOKProcedure>&, bool) {
+    messages.push_back(message);
+  }
+  std::vector<std::string> messages;
+  TMBSubscriptions subscriptions;
+};
+
+TEST_F(BundleRoad, ACatalogueChangedWhilePlayingIsFoundByTheReLogInsCheck) {
+  EarlierStart();
+  RoadOptions o = BundleOptions(false);
+  o.playerReadsPopups = true;
+  Notices notices;
+  bool dropped = false;
+  std::string failed;
+  std::chrono::steady_clock::time_point droppedAt;
+  // The texts come with the data files, read by then.
+  std::string needToUpdate;
+  o.afterHouse = [&](int) {
+    TMBGlobalBinder* b = TMBGlobalBinder::instance();
+    TMBNetwork* front = b->Network();
+    if (!dropped) {
+      if (!front->Connected()) return true;
+      notices.Follow(*b->router());
+      needToUpdate = TMBLocalization::Get("@Patch_NeedToUpdate");
+      if (!peers_->SetBundleRevision(BundleNames()[0], 2)) failed = "no such bundle";
+      peers_->DropGameConnections();
+      dropped = true;
+      droppedAt = std::chrono::steady_clock::now();
+      return true;
+    }
+    if (std::find(notices.messages.begin(), notices.messages.end(), needToUpdate) != notices.messages.end()) {
+      notices.subscriptions.Clear();
+      return false;
+    }
+    if (std::chrono::steady_clock::now() - droppedAt > std::chrono::seconds(60)) {
+      failed = "no notice within 60 s of the drop";
+      notices.subscriptions.Clear();
+      return false;
+    }
+    return true;
+  };
+  const RoadReport report = RunRoad(o, peers_.get());
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_TRUE(dropped);
+  EXPECT_TRUE(failed.empty()) << failed << "\n" << Steps(report);
+  EXPECT_NE(std::find(notices.messages.begin(), notices.messages.end(), needToUpdate),
+            notices.messages.end());
+}
+
+}  // namespace
+}  // namespace tmb::app::testing
