@@ -118,6 +118,61 @@ void RunMainJob(benchmark::State& state, const char* transport) {
   state.counters["fixed_waits_s"] = Median(fixed);
 }
 
+// One cold start over HTTPS on a fresh device folder, from the resources or with the bundle option
+// (every bundle downloaded first); the client's own time from its start to the house built, or a
+// negative time when the run did not build it.
+double ColdStart(bool bundles, int run) {
+  Servers& servers = SharedServers();
+  const tmb::app::PeerAddresses& a = servers.peers->Addresses();
+  const fs::path data =
+      servers.folder / ("cold-" + std::to_string(run) + (bundles ? "-bundles" : "-resources"));
+  std::error_code ignored;
+  fs::remove_all(data, ignored);
+  const std::string command =
+      std::string(TMB_TAMBLET) + " --transport https --frames 0 --timing --resources " + TMB_SOURCE_DIR +
+      "/app/resources --data " + data.string() + (bundles ? " --asset-bundles" : "") + " --updates " +
+      a.updates + " --updates-ca " + servers.updatesCa + " --updates-pin " + a.updates_pin +
+      " --content-key " + a.modulus + " --account " + a.account + " --account-ca " + servers.accountCa +
+      " --account-pin " + a.account_pin + " --game-endpoint " + a.game_endpoint + " --game-pin " +
+      a.game_pin + " 2>&1";
+  static const std::regex timing(R"(timing: start to house built +([0-9.]+) s)");
+  FILE* out = ::popen(command.c_str(), "r");
+  if (!out) return -1;
+  std::string text;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, out)) text += buffer;
+  const int status = ::pclose(out);
+  fs::remove_all(data, ignored);
+  std::smatch m;
+  if (status != 0 || !std::regex_search(text, m, timing)) return -1;
+  return std::stod(m[1]);
+}
+
+// A first start with its assets from downloaded bundles against one from the resources, both sides in
+// every iteration, in turns.
+void ColdStartBundlesAgainstResources(benchmark::State& state) {
+  std::vector<double> bundles, resources;
+  int run = 0;
+  for (auto _ : state) {
+    const bool bundlesFirst = run % 2 == 0;
+    double side[2];
+    for (int i = 0; i < 2; ++i) side[i] = ColdStart(bundlesFirst == (i == 0), run);
+    const double b = bundlesFirst ? side[0] : side[1], r = bundlesFirst ? side[1] : side[0];
+    ++run;
+    if (b < 0 || r < 0) {
+      state.SkipWithError("a run did not build the house");
+      return;
+    }
+    bundles.push_back(b);
+    resources.push_back(r);
+    state.SetIterationTime(b + r);
+  }
+  state.counters["bundles_to_house_s"] = Median(bundles);
+  state.counters["resources_to_house_s"] = Median(resources);
+  state.counters["bundles_over_resources"] = Median(bundles) / std::max(1e-9, Median(resources));
+}
+
+BENCHMARK(ColdStartBundlesAgainstResources)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5);
 BENCHMARK_CAPTURE(RunMainJob, tcp, "tcp")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(10);
 BENCHMARK_CAPTURE(RunMainJob, https, "https")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(10);
 

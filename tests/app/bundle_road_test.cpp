@@ -14,11 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/road/startup_driver.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/ok_procedure.h"
 #include "core/subscriptions.h"
 #include "core/text.h"
+#include "data/tables/meta_data_binder.h"
 #include "engine/application.h"
 #include "engine/bundles/asset_bundle.h"
 #include "engine/runtime.h"
@@ -26,6 +28,8 @@
 #include "protocol/front/network.h"
 #include "tests/app/running_client.h"
 #include "tests/app/tamblet_run.h"
+#include "ui/startup/patch_controller.h"
+#include "ui/startup/startup_road.h"
 #include "ui/windows/standard_dialogs.h"
 
 namespace tmb::app::testing {
@@ -288,6 +292,31 @@ TEST_F(BundleRoad, ABundleMissingFromTheServerShowsTheFailureAndItsOKQuits) {
   EXPECT_TRUE(report.quit) << "the popup's OK quits";
   EXPECT_EQ(Requests(gone).size(), 2u) << "a failed download is tried once more";
   EXPECT_EQ(Index(report, "logged in"), -1);
+}
+
+// The main job as the README runs it, from the resources, on a new device: over HTTPS without the
+// social log-in the patch completes and the client connects while the title plays, the log-in held
+// until the title ends, and the item tables' pre-parse starts meanwhile.
+TEST_F(BundleRoad, OnTheResourcesRoadTheTitleHoldsTheLogInWhileTheItemTablesArePrepared) {
+  RoadOptions o = Options();
+  bool held = false, preparedWhileHeld = false;
+  o.eachFrame = [&] {
+    StartupDriver* driver = StartupDriver::Current();
+    TMBStartupRoad* road = driver ? driver->road() : nullptr;
+    if (road && road->patch().WaitingForTitle()) {
+      held = true;
+      preparedWhileHeld = preparedWhileHeld || TMBMetaDataBinder::instance().itemMetaData().preparing();
+    }
+    return true;
+  };
+  const RoadReport report = RunRoad(o, peers_.get());
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_TRUE(held) << "the log-in was not held for the title";
+  EXPECT_TRUE(preparedWhileHeld) << "the item tables' pre-parse did not start during the title";
+  EXPECT_EQ(Index(report, "patch panel: "), -1) << "nothing to patch from the resources";
+  EXPECT_LT(Index(report, "content patch checked"), Index(report, "intro title played")) << Steps(report);
+  EXPECT_LT(Index(report, "connected"), Index(report, "intro title played")) << Steps(report);
+  EXPECT_LT(Index(report, "intro title played"), Index(report, "logged in as")) << Steps(report);
 }
 
 // Hears the notices the game raises.

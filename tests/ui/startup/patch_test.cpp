@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "core/asset_sources.h"
 #include "core/event_router.h"
 #include "core/ok_procedure.h"
+#include "core/version.h"
 #include "engine/application.h"
 #include "engine/bundles/asset_bundle.h"
 #include "engine/main_thread.h"
@@ -399,6 +402,79 @@ TEST_F(PatchFixture, ScenesLoadFromTheirBundles) {
   EXPECT_EQ(never, 0);
   EXPECT_EQ(manager.Error, "Unknown AssetBundle: Nowhere");
   EXPECT_EQ(manager.State, AssetBundleManager::StateType::LoadAssetBundle);
+}
+
+TEST_F(PatchFixture, LoadAllBundlesLoadsTheCatalogueOneAfterAnotherThenCompletes) {
+  WriteConfig(server.Url("/content/{PLATFORM}/{VERSION}"));
+  const std::string a = Bundle("A"), b = Bundle("B"), c = Bundle("C");
+  Publish({{"A", 1, a, engine::Crc32(a)}, {"B", 1, b, engine::Crc32(b)}, {"C", 2, c, engine::Crc32(c)}});
+  auto& manager = AssetBundleManager::Instance();
+  manager.SetCertificateHandler(std::make_shared<SameCertificate>(server.Certificate().der));
+  bool ready = false;
+  manager.ReadyToStart([&] { ready = true; });
+  deadline::WaitUntil([&] { return ready; }, [] { engine::MainThread::RunPending(); });
+  ASSERT_TRUE(manager.IsReady()) << manager.Error;
+  TMBControllerPatch patch(&router, &manager);
+  router.evt_IntroAnimCompleted.Fire();
+  std::vector<std::string> order;
+  patch.LoadAllBundles();
+  deadline::WaitUntil([&] { return patched != 0 && manager.Get("C") != nullptr; },
+                      [&] {
+                        engine::MainThread::RunPending();
+                        manager.Update();
+                        patch.Update();
+                        for (const char* n : {"A", "B", "C"})
+                          if (manager.Get(n) && std::find(order.begin(), order.end(), n) == order.end())
+                            order.push_back(n);
+                      });
+  EXPECT_EQ(patched, 1);
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_TRUE(manager.Error.empty()) << manager.Error;
+  EXPECT_EQ(content.Hits("/content/Android/2.0/2/C.bnd"), 1);
+}
+
+// The version and service-state files: over verified HTTPS only, the text kept on success and
+// emptied with the step's message on failure.
+TEST_F(PatchFixture, VersionFilesComeOverHttpsOnly) {
+  {
+    std::lock_guard lock(content.mu);
+    content.files[TMBVersion::VersionFilePath] = "1.3.4";
+    content.files[TMBVersion::ServiceStateFilePath] = "open";
+  }
+  HttpTestServer plain([this](const HttpTestServer::Request& r) { return content.Serve(r); });
+  const std::string saved1 = TMBVersion::fileOrigin1, saved2 = TMBVersion::fileOrigin2;
+  const auto savedTrust = TMBControllerVersionCheck::fileTrust();
+  TMBVersion::fileOrigin1 = server.Url("");
+  TMBVersion::fileOrigin2 = plain.Url("");
+  TMBControllerVersionCheck::fileTrust() = std::make_shared<SameCertificate>(server.Certificate().der);
+  TMBControllerVersionCheck check(&router);
+  auto run = [&](void (TMBControllerVersionCheck::*step)(TMBControllerVersionCheck::StepDone)) {
+    std::optional<std::string> error;
+    (check.*step)([&](const std::string& e) { error = e; });
+    deadline::WaitUntil([&] { return error.has_value(); }, [] { engine::MainThread::RunPending(); });
+    return error.value_or("no answer");
+  };
+  EXPECT_EQ(run(&TMBControllerVersionCheck::LoadAppVersion1), "");
+  EXPECT_EQ(check.version(), "1.3.4");
+  EXPECT_EQ(run(&TMBControllerVersionCheck::LoadServerState1), "");
+  EXPECT_EQ(check.serviceState(), "open");
+
+  const std::string refused = run(&TMBControllerVersionCheck::LoadAppVersion2);
+  EXPECT_EQ(refused.rfind("[TMBException] Failed to load version : ", 0), 0u) << refused;
+  EXPECT_EQ(check.version(), "") << "a failed fetch empties the text";
+  EXPECT_TRUE(plain.Requests().empty()) << "plain HTTP is never asked";
+
+  {
+    std::lock_guard lock(content.mu);
+    content.files.erase(TMBVersion::ServiceStateFilePath);
+  }
+  const std::string missing = run(&TMBControllerVersionCheck::LoadServerState1);
+  EXPECT_EQ(missing.rfind("[TMBException] Failed to load server state : ", 0), 0u) << missing;
+  EXPECT_EQ(check.serviceState(), "");
+
+  TMBVersion::fileOrigin1 = saved1;
+  TMBVersion::fileOrigin2 = saved2;
+  TMBControllerVersionCheck::fileTrust() = savedTrust;
 }
 
 }  // namespace
