@@ -127,10 +127,10 @@ void InstallQuestServices() {
     TMBControllerStartupEvent::AddImagePopUp(id, url);
   };
 
-  TMBControllerPopupEvent::seams().isTutorialCompleted = [] {
+  TMBControllerPopupEvent::isTutorialCompleted.Fill([] {
     TMBQuestContext* c = SeamContext();
     return c && c->IsTutorialCompleted();
-  };
+  });
 
   TMBWindowServices::questKind.Fill([](int32_t questId) -> int32_t {
     const TMBQuestCollection* quests = TMBQuestCollection::instance();

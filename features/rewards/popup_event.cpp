@@ -4,7 +4,6 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
-#include "core/seam_registry.h"
 #include "core/state_machine.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
@@ -15,25 +14,6 @@ namespace tmb {
 namespace {
 
 using PopupType = TMBPopupEvent::Type;
-
-const TMBSeamRegistration kPopupSeams[] = {
-    {"TMBControllerPopupEvent.tutorialExists",
-     TMBSeamIsSet(&TMBControllerPopupEvent::seams, &TMBControllerPopupEvent::Seams::tutorialExists),
-     "the tutorial controller is not built yet"},
-    {"TMBControllerPopupEvent.isTutorialCompleted",
-     TMBSeamIsSet(&TMBControllerPopupEvent::seams, &TMBControllerPopupEvent::Seams::isTutorialCompleted)},
-    {"TMBControllerPopupEvent.isGuidedRecruitment",
-     TMBSeamIsSet(&TMBControllerPopupEvent::seams, &TMBControllerPopupEvent::Seams::isGuidedRecruitment),
-     "the tutorial controller is not built yet"},
-    {"TMBControllerPopupEvent.hideBottomMenusForRecruitment",
-     TMBSeamIsSet(&TMBControllerPopupEvent::seams,
-                  &TMBControllerPopupEvent::Seams::hideBottomMenusForRecruitment),
-     "the tutorial controller is not built yet"},
-};
-
-bool Ask(const std::function<bool()>& f) {
-  return f && f();
-}
 
 bool SceneLoading() {
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
@@ -62,11 +42,6 @@ void TMBPopupEvent::Enter(TMBGlobalEventRouter& router) const {
 void TMBPopupEvent::Exit(TMBGlobalEventRouter& router) const {
   if (!IsValid()) return;
   router.evt_PopupEventEnded.Fire(type, datas);
-}
-
-TMBControllerPopupEvent::Seams& TMBControllerPopupEvent::seams() {
-  static Seams s;
-  return s;
 }
 
 TMBControllerPopupEvent* TMBControllerPopupEvent::instance = nullptr;
@@ -135,16 +110,15 @@ bool TMBControllerPopupEvent::CancelCandidateArrival(const engine::SceneObject* 
 }
 
 bool TMBControllerPopupEvent::CanPresent(PopupType type, const std::vector<std::any>& data) {
-  const Seams& s = seams();
   switch (type) {
     case PopupType::AttendanceWindow:
     case PopupType::AskReviewWindow:
     case PopupType::StartUpNoticeWindow:
     case PopupType::StarterPackWindow:
-      return !Ask(s.tutorialExists) || Ask(s.isTutorialCompleted);
+      return !tutorialExists() || isTutorialCompleted();
     case PopupType::GetCatWindow:
-      if (const int32_t* id = FirstInt(data); id && s.isGuidedRecruitment && s.isGuidedRecruitment(*id))
-        return Ask(s.hideBottomMenusForRecruitment);
+      if (const int32_t* id = FirstInt(data); id && isGuidedRecruitment(*id))
+        return hideBottomMenusForRecruitment();
       return true;
     default:
       return true;

@@ -13,6 +13,7 @@
 
 #include "core/event.h"
 #include "core/popup_event_type.h"
+#include "core/seam.h"
 #include "core/subscriptions.h"
 #include "engine/component.h"
 
@@ -40,14 +41,14 @@ struct TMBPopupEvent {
 
 class TMBControllerPopupEvent : public engine::ComponentOf<TMBControllerPopupEvent> {
  public:
-  // What the queue asks of the tutorial; the tutorial controller fills these when it exists.
-  struct Seams {
-    std::function<bool()> tutorialExists;
-    std::function<bool()> isTutorialCompleted;
-    std::function<bool(int32_t catId)> isGuidedRecruitment;
-    std::function<bool()> hideBottomMenusForRecruitment;
-  };
-  static Seams& seams();
+  // What the queue asks of the tutorial; the tutorial controller fills these when it exists. Unfilled,
+  // there is no tutorial to wait for.
+  static inline TMBSeam<bool()> tutorialExists{"TMBControllerPopupEvent.tutorialExists", kTMBTutorialOpen};
+  static inline TMBSeam<bool()> isTutorialCompleted{"TMBControllerPopupEvent.isTutorialCompleted"};
+  static inline TMBSeam<bool(int32_t catId)> isGuidedRecruitment{
+      "TMBControllerPopupEvent.isGuidedRecruitment", kTMBTutorialOpen};
+  static inline TMBSeam<bool()> hideBottomMenusForRecruitment{
+      "TMBControllerPopupEvent.hideBottomMenusForRecruitment", kTMBTutorialOpen};
 
   static TMBControllerPopupEvent* instance;
 

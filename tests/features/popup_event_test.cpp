@@ -54,7 +54,7 @@ class PopupEventTest : public ::testing::Test {
     queue_ = rt_->CreateObject("Controller")->AddComponent<TMBControllerPopupEvent>();
   }
   void TearDown() override {
-    TMBControllerPopupEvent::seams() = {};
+    TMBSeamRegistry::Clear("TMBControllerPopupEvent.");
     rt_.reset();
     TMBGlobalBinder::ResetSingletonForTesting();
   }
@@ -134,8 +134,8 @@ TEST_F(PopupEventTest, WaitsWhileTheSceneLoadsAndWhileTheTutorialHoldsAnEventBac
 
   // With a tutorial running, the attendance waits; a level-up queued after it goes first.
   bool completed = false;
-  TMBControllerPopupEvent::seams().tutorialExists = [] { return true; };
-  TMBControllerPopupEvent::seams().isTutorialCompleted = [&] { return completed; };
+  TMBControllerPopupEvent::tutorialExists.Fill([] { return true; });
+  TMBControllerPopupEvent::isTutorialCompleted.Fill([&] { return completed; });
   queue_->AddEvent(TMBPopupEvent(Type::LevelUpWindow, {int32_t{5}}));
   Frame();
   EXPECT_EQ(log_.Started(), std::vector<std::string>{N(Type::LevelUpWindow)});
@@ -183,11 +183,10 @@ TEST_F(PopupEventTest, RecruitmentAndPresentationRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto& s = TMBControllerPopupEvent::seams();
-    s.tutorialExists = [&c] { return c.tutorial; };
-    s.isTutorialCompleted = [&c] { return c.completed; };
-    s.isGuidedRecruitment = [&c](int32_t id) { return c.guided && id == 10001; };
-    s.hideBottomMenusForRecruitment = [&c] { return c.hideMenus; };
+    TMBControllerPopupEvent::tutorialExists.Fill([&c] { return c.tutorial; });
+    TMBControllerPopupEvent::isTutorialCompleted.Fill([&c] { return c.completed; });
+    TMBControllerPopupEvent::isGuidedRecruitment.Fill([&c](int32_t id) { return c.guided && id == 10001; });
+    TMBControllerPopupEvent::hideBottomMenusForRecruitment.Fill([&c] { return c.hideMenus; });
     EXPECT_EQ(TMBControllerPopupEvent::CanPresent(c.type, c.data), c.present);
   }
   EXPECT_TRUE(TMBControllerPopupEvent::IsRecruitmentFor(Type::GetCatWindow, {int32_t{7}}, 7));
@@ -195,7 +194,7 @@ TEST_F(PopupEventTest, RecruitmentAndPresentationRules) {
   EXPECT_FALSE(TMBControllerPopupEvent::IsRecruitmentFor(Type::GetCatWindow, {std::string("7")}, 7));
   EXPECT_FALSE(TMBControllerPopupEvent::IsRecruitmentFor(Type::NewCat, {int32_t{7}}, 7));
   EXPECT_FALSE(TMBControllerPopupEvent::IsRecruitmentFor(Type::GetCatWindow, {}, 7));
-  TMBControllerPopupEvent::seams() = {};
+  TMBSeamRegistry::Clear("TMBControllerPopupEvent.");
   queue_->AddEvent(TMBPopupEvent(Type::GetCatWindow, {int32_t{42}}));
   EXPECT_TRUE(queue_->ContainsRecruitment(42));
   Frame();
