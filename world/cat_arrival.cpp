@@ -63,13 +63,10 @@ TMBGlobalCatContainer* ArrivalCats() {
 
 void TMBControllerCat::RegisterArrival(bool on) {
   if (!_router) return;
-  if (on) {
-    _router->evt_GetCatSucceeded.Register({this, &TMBControllerCat::Evt_GetCatSucceeded});
-    _router->evt_PopupEventStarted.Register({this, &TMBControllerCat::Evt_PopupEventStarted});
-  } else {
-    _router->evt_GetCatSucceeded.UnRegister({this, &TMBControllerCat::Evt_GetCatSucceeded});
-    _router->evt_PopupEventStarted.UnRegister({this, &TMBControllerCat::Evt_PopupEventStarted});
-  }
+  arrival_.Clear();
+  if (!on) return;
+  arrival_.On(_router->evt_GetCatSucceeded, this, &TMBControllerCat::Evt_GetCatSucceeded)
+      .On(_router->evt_PopupEventStarted, this, &TMBControllerCat::Evt_PopupEventStarted);
 }
 
 void TMBControllerCat::Evt_GetCatSucceeded(TMBCatProperty* cat) {

@@ -45,13 +45,14 @@ TMBCatAI* TMBCatInputHandler::Cat() {
 }
 
 void TMBCatInputHandler::Register() {
-  if (_router && !_registered)
-    _registered = _router->evt_GameObjectTouched.Register({this, &TMBCatInputHandler::Evt_GameObjectTouched});
+  if (_router && !_registered) {
+    subscriptions_.On(_router->evt_GameObjectTouched, this, &TMBCatInputHandler::Evt_GameObjectTouched);
+    _registered = !subscriptions_.empty();
+  }
 }
 
 void TMBCatInputHandler::UnRegister() {
-  if (_router && _registered)
-    _router->evt_GameObjectTouched.UnRegister({this, &TMBCatInputHandler::Evt_GameObjectTouched});
+  subscriptions_.Clear();
   _registered = false;
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/input.h"
@@ -69,6 +70,7 @@ class TMBCatInputHandler : public engine::ComponentOf<TMBCatInputHandler> {
   bool _dragFlag = true;
   bool _toucFalg = true;
   bool _registered = false;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

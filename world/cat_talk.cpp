@@ -25,15 +25,11 @@ void SetCatTouchable(TMBCatAI* cat, bool on) {
 
 void TMBControllerCat::RegisterTalk(bool on) {
   if (!_router) return;
-  if (on) {
-    _router->evt_CatTouchedForQuest.Register({this, &TMBControllerCat::Evt_CatTouchedForQuest});
-    _router->evt_FocusedCatTalk.Register({this, &TMBControllerCat::Evt_FocusedCatTalk});
-    _router->evt_GameObjectTouched.Register({this, &TMBControllerCat::Evt_GameObjectTouched});
-  } else {
-    _router->evt_CatTouchedForQuest.UnRegister({this, &TMBControllerCat::Evt_CatTouchedForQuest});
-    _router->evt_FocusedCatTalk.UnRegister({this, &TMBControllerCat::Evt_FocusedCatTalk});
-    _router->evt_GameObjectTouched.UnRegister({this, &TMBControllerCat::Evt_GameObjectTouched});
-  }
+  talk_.Clear();
+  if (!on) return;
+  talk_.On(_router->evt_CatTouchedForQuest, this, &TMBControllerCat::Evt_CatTouchedForQuest)
+      .On(_router->evt_FocusedCatTalk, this, &TMBControllerCat::Evt_FocusedCatTalk)
+      .On(_router->evt_GameObjectTouched, this, &TMBControllerCat::Evt_GameObjectTouched);
 }
 
 void TMBControllerCat::Evt_CatTouchedForQuest(TMBCatAI* cat) {

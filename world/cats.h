@@ -407,6 +407,9 @@ class TMBControllerCat : public engine::ComponentOf<TMBControllerCat> {
   float _lastCandidiateEntranceInterval = 0;
   float _lastCandidateTalkTriedTime = 0;
   TMBSubscriptions subscriptions_;
+  // the talk's and the arrival's, each while it is on
+  TMBSubscriptions talk_;
+  TMBSubscriptions arrival_;
 };
 
 // The network front's createCats hook: the controllers object's cat controller makes the cats; without

@@ -381,6 +381,10 @@ class TMBControllerDeployment : public engine::ComponentOf<TMBControllerDeployme
   TMBGlobalEventRouter* router = nullptr;
   bool registered_ = false;
   TMBSubscriptions subscriptions_;
+  // set aside while the edit mode is open
+  TMBSubscriptions longTouch_;
+  // the edit mode's own, held while it is open
+  TMBSubscriptions editSubscriptions_;
 };
 
 }  // namespace tmb

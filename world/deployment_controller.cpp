@@ -403,7 +403,7 @@ void TMBControllerDeployment::Awake() {
   if (!router) return;
   using C = TMBControllerDeployment;
   subscriptions_.On(router->evt_FurnitureSpawned, this, &C::OnFurnitureSpawned);
-  subscriptions_.On(router->evt_FurnitureLongTouched, this, &C::OnFurnitureLongTouched);
+  longTouch_.On(router->evt_FurnitureLongTouched, this, &C::OnFurnitureLongTouched);
   subscriptions_.On(router->evt_DeploymentStart, this, &C::OnDeploymentStart);
   subscriptions_.On(router->evt_ThemeEditStarted, this, &C::OnThemeEditStarted);
   subscriptions_.On(router->evt_ThemeEditEnded, this, &C::OnThemeEditEnded);
@@ -421,6 +421,7 @@ void TMBControllerDeployment::OnDestroy() {
   if (!router || TMBGlobalBinder::IsShuttingDown()) return;
   using C = TMBControllerDeployment;
   UnRegisterEvents();
+  longTouch_.Clear();
   subscriptions_.Clear();
 }
 
@@ -428,52 +429,33 @@ void TMBControllerDeployment::RegisterEvents() {
   if (!router || registered_) return;
   registered_ = true;
   using C = TMBControllerDeployment;
-  router->evt_FurnitureTouched.Register({this, &C::OnTouched});
-  router->evt_FurnitureDragStarted.Register({this, &C::OnFurnitureDragStarted});
-  router->evt_FurnitureDragged.Register({this, &C::OnDragged});
-  router->evt_FurnitureDragEnded.Register({this, &C::OnDragEnded});
-  router->evt_FurnitureDragOccured.Register({this, &C::OnDragOccured});
-  router->evt_MoveButtonPressed.Register({this, &C::OnMoveButtonPressed});
-  router->evt_DeployMore.Register({this, &C::OnDeployMore});
-  router->evt_StoreBuyingTransactionEnded.Register({this, &C::OnStoreBuyingTransactionEnded});
-  router->evt_PurchaseDeploymentCanceled.Register({this, &C::OnPurchaseDeploymentCanceled});
-  router->evt_RepurchaseCancel.Register({this, &C::OnRepurchaseCancel});
-  router->evt_UIInventoryStoreFurniture.Register({this, &C::OnUIInventoryStoreFurniture});
-  router->evt_SkyTouched.Register({this, &C::OnSkyTouched});
-  router->evt_ThemeDragOccured.Register({this, &C::OnThemeDragOccured});
-  router->evt_ThemeDragStarted.Register({this, &C::OnThemeDragStarted});
-  router->evt_ThemeDragged.Register({this, &C::OnThemeDragged});
-  router->evt_ThemeDragEnded.Register({this, &C::OnThemeDragEnded});
-  router->evt_ThemePurchaseModeStarted.Register({this, &C::OnThemePurchaseModeStarted});
-  router->evt_ThemePurchaseModeEnded.Register({this, &C::OnThemePurchaseModeEnded});
-  router->evt_ThemeReturnFromInventory.Register({this, &C::OnThemeReturnFromInventory});
-  router->evt_ThemeMoveToInventory.Register({this, &C::OnThemeMoveToInventory});
+  editSubscriptions_.On(router->evt_FurnitureTouched, this, &C::OnTouched);
+  editSubscriptions_.On(router->evt_FurnitureDragStarted, this, &C::OnFurnitureDragStarted);
+  editSubscriptions_.On(router->evt_FurnitureDragged, this, &C::OnDragged);
+  editSubscriptions_.On(router->evt_FurnitureDragEnded, this, &C::OnDragEnded);
+  editSubscriptions_.On(router->evt_FurnitureDragOccured, this, &C::OnDragOccured);
+  editSubscriptions_.On(router->evt_MoveButtonPressed, this, &C::OnMoveButtonPressed);
+  editSubscriptions_.On(router->evt_DeployMore, this, &C::OnDeployMore);
+  editSubscriptions_.On(router->evt_StoreBuyingTransactionEnded, this, &C::OnStoreBuyingTransactionEnded);
+  editSubscriptions_.On(router->evt_PurchaseDeploymentCanceled, this, &C::OnPurchaseDeploymentCanceled);
+  editSubscriptions_.On(router->evt_RepurchaseCancel, this, &C::OnRepurchaseCancel);
+  editSubscriptions_.On(router->evt_UIInventoryStoreFurniture, this, &C::OnUIInventoryStoreFurniture);
+  editSubscriptions_.On(router->evt_SkyTouched, this, &C::OnSkyTouched);
+  editSubscriptions_.On(router->evt_ThemeDragOccured, this, &C::OnThemeDragOccured);
+  editSubscriptions_.On(router->evt_ThemeDragStarted, this, &C::OnThemeDragStarted);
+  editSubscriptions_.On(router->evt_ThemeDragged, this, &C::OnThemeDragged);
+  editSubscriptions_.On(router->evt_ThemeDragEnded, this, &C::OnThemeDragEnded);
+  editSubscriptions_.On(router->evt_ThemePurchaseModeStarted, this, &C::OnThemePurchaseModeStarted);
+  editSubscriptions_.On(router->evt_ThemePurchaseModeEnded, this, &C::OnThemePurchaseModeEnded);
+  editSubscriptions_.On(router->evt_ThemeReturnFromInventory, this, &C::OnThemeReturnFromInventory);
+  editSubscriptions_.On(router->evt_ThemeMoveToInventory, this, &C::OnThemeMoveToInventory);
 }
 
 void TMBControllerDeployment::UnRegisterEvents() {
   if (!router || !registered_) return;
   registered_ = false;
   using C = TMBControllerDeployment;
-  router->evt_FurnitureTouched.UnRegister({this, &C::OnTouched});
-  router->evt_FurnitureDragStarted.UnRegister({this, &C::OnFurnitureDragStarted});
-  router->evt_FurnitureDragged.UnRegister({this, &C::OnDragged});
-  router->evt_FurnitureDragEnded.UnRegister({this, &C::OnDragEnded});
-  router->evt_FurnitureDragOccured.UnRegister({this, &C::OnDragOccured});
-  router->evt_MoveButtonPressed.UnRegister({this, &C::OnMoveButtonPressed});
-  router->evt_DeployMore.UnRegister({this, &C::OnDeployMore});
-  router->evt_StoreBuyingTransactionEnded.UnRegister({this, &C::OnStoreBuyingTransactionEnded});
-  router->evt_PurchaseDeploymentCanceled.UnRegister({this, &C::OnPurchaseDeploymentCanceled});
-  router->evt_RepurchaseCancel.UnRegister({this, &C::OnRepurchaseCancel});
-  router->evt_UIInventoryStoreFurniture.UnRegister({this, &C::OnUIInventoryStoreFurniture});
-  router->evt_SkyTouched.UnRegister({this, &C::OnSkyTouched});
-  router->evt_ThemeDragOccured.UnRegister({this, &C::OnThemeDragOccured});
-  router->evt_ThemeDragStarted.UnRegister({this, &C::OnThemeDragStarted});
-  router->evt_ThemeDragged.UnRegister({this, &C::OnThemeDragged});
-  router->evt_ThemeDragEnded.UnRegister({this, &C::OnThemeDragEnded});
-  router->evt_ThemePurchaseModeStarted.UnRegister({this, &C::OnThemePurchaseModeStarted});
-  router->evt_ThemePurchaseModeEnded.UnRegister({this, &C::OnThemePurchaseModeEnded});
-  router->evt_ThemeReturnFromInventory.UnRegister({this, &C::OnThemeReturnFromInventory});
-  router->evt_ThemeMoveToInventory.UnRegister({this, &C::OnThemeMoveToInventory});
+  editSubscriptions_.Clear();
 }
 
 void TMBControllerDeployment::StartDeployment(TMBFurnitureBase* f, State state) {
@@ -528,8 +510,7 @@ void TMBControllerDeployment::OnPopupEventStarted(TMBPopupEvent_Type type,
 void TMBControllerDeployment::Initialize() {
   RegisterEvents();
   if (router) router->evt_DeploymentStart.Fire();
-  if (router)
-    router->evt_FurnitureLongTouched.UnRegister({this, &TMBControllerDeployment::OnFurnitureLongTouched});
+  if (router) longTouch_.Clear();
   TMBControllerDeployFurniture::instance().Initialize();
   TMBControllerDeployTheme::instance().Initialize();
   TMBControllerDeployTree::instance().Initialize();
@@ -545,8 +526,8 @@ void TMBControllerDeployment::EndDeployment() {
   TMBControllerDeployFurniture::instance().HandleDeploymentDone();
   if (router) router->evt_DeploymentDone.Fire();
   UnRegisterEvents();
-  if (router)
-    router->evt_FurnitureLongTouched.Register({this, &TMBControllerDeployment::OnFurnitureLongTouched});
+  if (router && longTouch_.empty())
+    longTouch_.On(router->evt_FurnitureLongTouched, this, &TMBControllerDeployment::OnFurnitureLongTouched);
   TMBGlobalStateMachine* flags = EditFlags();
   if (flags && flags->DeploymentBeginState == State::BringOutFromInventory)
     CallOnControllers("OpenInventoryUIOnClick");

@@ -28,20 +28,17 @@ void TMBControllerHeart::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   router = b ? b->router() : nullptr;
   if (!router) return;
-  router->evt_SceneLoadingEnded.Register({this, &TMBControllerHeart::Evt_SceneLoadingEnded_Handler});
-  sceneHandlerRegistered_ = true;
-  router->evt_NetworkCheckHeartReceived.Register(
-      {this, &TMBControllerHeart::Evt_NetworkCheckHeartReceived_Handler});
+  firstHouse_.On(router->evt_SceneLoadingEnded, this, &TMBControllerHeart::Evt_SceneLoadingEnded_Handler);
+  subscriptions_.On(router->evt_NetworkCheckHeartReceived, this,
+                    &TMBControllerHeart::Evt_NetworkCheckHeartReceived_Handler);
 }
 
 void TMBControllerHeart::OnDestroy() {
   StopRoutine("HeartRemainTime");
   refilling_ = false;
   if (!router || TMBGlobalBinder::IsShuttingDown()) return;
-  if (sceneHandlerRegistered_)
-    router->evt_SceneLoadingEnded.UnRegister({this, &TMBControllerHeart::Evt_SceneLoadingEnded_Handler});
-  router->evt_NetworkCheckHeartReceived.UnRegister(
-      {this, &TMBControllerHeart::Evt_NetworkCheckHeartReceived_Handler});
+  firstHouse_.Clear();
+  subscriptions_.Clear();
 }
 
 int32_t TMBControllerHeart::HeartCnt() const {
@@ -76,8 +73,7 @@ void TMBControllerHeart::Evt_SceneLoadingEnded_Handler() {
     StartRoutine("HeartRemainTime", HeartRemainTime());
   }
   // Only the first house shown decides; later loads leave the refill as it is.
-  router->evt_SceneLoadingEnded.UnRegister({this, &TMBControllerHeart::Evt_SceneLoadingEnded_Handler});
-  sceneHandlerRegistered_ = false;
+  firstHouse_.Clear();
 }
 
 int32_t TMBControllerHeart::RefillStep() {

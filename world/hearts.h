@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/routine.h"
 
@@ -37,7 +38,9 @@ class TMBControllerHeart : public engine::ComponentOf<TMBControllerHeart> {
   engine::Routine HeartRemainTime();
   TMBGlobalEventRouter* router = nullptr;
   bool refilling_ = false;
-  bool sceneHandlerRegistered_ = false;
+  TMBSubscriptions subscriptions_;
+  // until the first house is shown
+  TMBSubscriptions firstHouse_;
 };
 
 }  // namespace tmb

@@ -25,11 +25,12 @@ void TMBTouch::OnDestroy() {
 }
 
 void TMBTouch::Register() {
-  if (router_) router_->evt_GameObjectTouched.Register({this, &TMBTouch::Evt_GameObject_Touched_Handler});
+  if (router_ && subscriptions_.empty())
+    subscriptions_.On(router_->evt_GameObjectTouched, this, &TMBTouch::Evt_GameObject_Touched_Handler);
 }
 
 void TMBTouch::UnRegister() {
-  if (router_) router_->evt_GameObjectTouched.UnRegister({this, &TMBTouch::Evt_GameObject_Touched_Handler});
+  subscriptions_.Clear();
 }
 
 void TMBTouch::Send(const std::string& handler) {

@@ -9,6 +9,7 @@
 
 #include "core/event.h"
 #include "core/scene_components.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/input.h"
@@ -54,6 +55,7 @@ class TMBTouch : public engine::ComponentOf<TMBTouch> {
  private:
   void Send(const std::string& handler);
   TMBGlobalEventRouter* router_ = nullptr;
+  TMBSubscriptions subscriptions_;
 };
 
 // The cats' path points of a room: a row of 12 across the floor (unless the template brings its own),

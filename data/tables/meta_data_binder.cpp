@@ -46,9 +46,11 @@ void InstallMetaDataBinderSeam() {
 }
 
 void TMBMetaDataBinder::_init(TMBGlobalEventRouter& router) {
-  // An earlier router is not touched: it may have been destroyed with its global binder.
+  // A registration on an earlier router goes only while that router stands: it may have been
+  // destroyed with its global binder.
   router_ = &router;
-  router.evt_MetaDataLoadingEnded.Register({this, &TMBMetaDataBinder::OnMetaDataLoadingEnded});
+  loading_.Clear();
+  loading_.On(router.evt_MetaDataLoadingEnded, this, &TMBMetaDataBinder::OnMetaDataLoadingEnded);
 }
 
 void TMBMetaDataBinder::OnMetaDataLoadingEnded() {
@@ -76,8 +78,7 @@ void TMBMetaDataBinder::OnMetaDataLoadingEnded() {
     HandOverToCore();
   }
   // Called from this router's own firing, so it is alive here; it is not kept afterwards.
-  if (router_)
-    router_->evt_MetaDataLoadingEnded.UnRegister({this, &TMBMetaDataBinder::OnMetaDataLoadingEnded});
+  loading_.Clear();
   router_ = nullptr;
 }
 

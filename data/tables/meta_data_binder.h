@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/event.h"
+#include "core/subscriptions.h"
 #include "data/tables/cat_tables.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/shop_tables.h"
@@ -84,6 +85,7 @@ class TMBMetaDataBinder : public TMBSubscriber {
 
   TMBGlobalEventRouter* router_ = nullptr;
   bool loaded_ = false;
+  TMBSubscriptions loading_;
 };
 
 }  // namespace tmb

@@ -78,14 +78,11 @@ bool HoldsFarmCompleteSkill() {
 void TMBControllerReward::SubscribeFarmFlows(bool on) {
   using C = TMBControllerReward;
   TMBGlobalEventRouter& r = *router_;
-  auto each = [&](auto& event, auto handler) {
-    typename std::remove_reference_t<decltype(event)>::Delegator d(this, handler);
-    if (on)
-      event.Register(d);
-    else
-      event.UnRegister(d);
-  };
-  each(r.evt_FurnitureTouched, &C::Evt_FurnitureTouched);
+  farmFlows_.Clear();
+  farmTouch_.Clear();
+  if (!on) return;
+  auto each = [&](auto& event, auto handler) { farmFlows_.On(event, this, handler); };
+  farmTouch_.On(r.evt_FurnitureTouched, this, &C::Evt_FurnitureTouched);
   each(r.evt_RewardIconTouched, &C::Evt_RewardIconTouched);
   each(r.evt_DeploymentStart, &C::Evt_DeploymentStart);
   each(r.evt_DeploymentDone, &C::Evt_DeploymentDone);
@@ -117,11 +114,12 @@ void TMBControllerReward::Evt_RewardIconTouched(TMBFurnitureBase* f) {
 
 void TMBControllerReward::Evt_DeploymentStart() {
   // Touching a farm while editing moves it; it collects nothing.
-  if (router_) router_->evt_FurnitureTouched.UnRegister({this, &TMBControllerReward::Evt_FurnitureTouched});
+  farmTouch_.Clear();
 }
 
 void TMBControllerReward::Evt_DeploymentDone() {
-  if (router_) router_->evt_FurnitureTouched.Register({this, &TMBControllerReward::Evt_FurnitureTouched});
+  if (router_ && farmTouch_.empty())
+    farmTouch_.On(router_->evt_FurnitureTouched, this, &TMBControllerReward::Evt_FurnitureTouched);
 }
 
 void TMBControllerReward::RequestReward(TMBFurnitureBase* f) {

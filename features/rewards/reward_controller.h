@@ -183,6 +183,9 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   std::vector<Bonus> bonuses_;
   static inline engine::ObjectRef<TMBControllerReward> _instance;
   TMBSubscriptions subscriptions_;
+  TMBSubscriptions farmFlows_;
+  // a farm's touch, set aside while editing
+  TMBSubscriptions farmTouch_;
 };
 
 }  // namespace tmb

@@ -24,28 +24,23 @@ TMBControllerMetaData::TMBControllerMetaData(TMBNetwork* network, TMBGlobalEvent
     connectId_ = network_->ConnectCallback.Add([this](NetworkServiceContentBase* c) { onConnectHandler(c); });
   }
   if (router_) {
-    router_->evt_NetworkRpyCheckData.Register(
-        {this, &TMBControllerMetaData::Evt_NetworkRpyCheckData_Handler});
-    router_->evt_NetworkNtfDataBegin.Register(
-        {this, &TMBControllerMetaData::Evt_NetworkNtfDataBegin_Handler});
-    router_->evt_NetworkNtfUpdateData.Register(
-        {this, &TMBControllerMetaData::Evt_NetworkNtfUpdateData_Handler});
-    router_->evt_NetworkNtfDataEnd.Register({this, &TMBControllerMetaData::Evt_NetworkNtfDataEnd_Handler});
-    router_->evt_NetworkRpyGetData.Register({this, &TMBControllerMetaData::Evt_NetworkRpyGetData_Handler});
+    subscriptions_.On(router_->evt_NetworkRpyCheckData, this,
+                      &TMBControllerMetaData::Evt_NetworkRpyCheckData_Handler);
+    subscriptions_.On(router_->evt_NetworkNtfDataBegin, this,
+                      &TMBControllerMetaData::Evt_NetworkNtfDataBegin_Handler);
+    subscriptions_.On(router_->evt_NetworkNtfUpdateData, this,
+                      &TMBControllerMetaData::Evt_NetworkNtfUpdateData_Handler);
+    subscriptions_.On(router_->evt_NetworkNtfDataEnd, this,
+                      &TMBControllerMetaData::Evt_NetworkNtfDataEnd_Handler);
+    subscriptions_.On(router_->evt_NetworkRpyGetData, this,
+                      &TMBControllerMetaData::Evt_NetworkRpyGetData_Handler);
   }
 }
 
 TMBControllerMetaData::~TMBControllerMetaData() {
   if (network_) network_->ConnectCallback.Remove(connectId_);
   if (router_) {
-    router_->evt_NetworkRpyCheckData.UnRegister(
-        {this, &TMBControllerMetaData::Evt_NetworkRpyCheckData_Handler});
-    router_->evt_NetworkNtfDataBegin.UnRegister(
-        {this, &TMBControllerMetaData::Evt_NetworkNtfDataBegin_Handler});
-    router_->evt_NetworkNtfUpdateData.UnRegister(
-        {this, &TMBControllerMetaData::Evt_NetworkNtfUpdateData_Handler});
-    router_->evt_NetworkNtfDataEnd.UnRegister({this, &TMBControllerMetaData::Evt_NetworkNtfDataEnd_Handler});
-    router_->evt_NetworkRpyGetData.UnRegister({this, &TMBControllerMetaData::Evt_NetworkRpyGetData_Handler});
+    subscriptions_.Clear();
   }
 }
 

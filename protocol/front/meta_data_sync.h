@@ -16,6 +16,7 @@
 
 #include "core/event.h"
 #include "core/external_data.h"
+#include "core/subscriptions.h"
 #include "protocol/messages_fwd.tmb.h"
 
 namespace tmb {
@@ -52,6 +53,7 @@ class TMBControllerMetaData : public TMBSubscriber {
   std::vector<TMBMetaData> metas_;
   std::map<std::string, uint32_t> expected_;  // file name -> the server's CRC-32
   int connectId_ = 0;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb

@@ -134,11 +134,12 @@ TMBTree* TMBControllerUIEditTheme::tree() {
 }
 
 void TMBControllerUIEditTheme::RegisterThemeTouched() {
-  if (_router) _router->evt_ThemeTouched.Register({this, &TMBControllerUIEditTheme::Evt_ThemeTouched});
+  if (_router && themeTouched_.empty())
+    themeTouched_.On(_router->evt_ThemeTouched, this, &TMBControllerUIEditTheme::Evt_ThemeTouched);
 }
 
 void TMBControllerUIEditTheme::UnRegisterThemeTouched() {
-  if (_router) _router->evt_ThemeTouched.UnRegister({this, &TMBControllerUIEditTheme::Evt_ThemeTouched});
+  themeTouched_.Clear();
 }
 
 // ---- shared steps ----

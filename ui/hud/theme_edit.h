@@ -112,6 +112,8 @@ class TMBControllerUIEditTheme : public engine::ComponentOf<TMBControllerUIEditT
   bool _purchaseConfirm = false;
   bool touchRegistered_ = false;
   TMBSubscriptions subscriptions_;
+  // while a theme is being placed
+  TMBSubscriptions themeTouched_;
 };
 
 }  // namespace tmb

@@ -62,8 +62,9 @@ TMBControllerLoading::TMBControllerLoading(TMBGlobalEventRouter* router, TMBNetw
     if (router_) router_->evt_FurnitureListLoadingEnded.Fire();
   };
   if (router_) {
-    router_->evt_VisitFriendStarted.Register({this, &TMBControllerLoading::Evt_VisitFriendStarted_Handler});
-    router_->evt_GoBackHomeStarted.Register({this, &TMBControllerLoading::Evt_GoBackHomeStarted_Handler});
+    subscriptions_
+        .On(router_->evt_VisitFriendStarted, this, &TMBControllerLoading::Evt_VisitFriendStarted_Handler)
+        .On(router_->evt_GoBackHomeStarted, this, &TMBControllerLoading::Evt_GoBackHomeStarted_Handler);
   }
 }
 
@@ -74,10 +75,7 @@ TMBControllerLoading::~TMBControllerLoading() {
     network_->ConnectFailCallback.Remove(connectFailId_);
     network_->ConnectCallback.Remove(connectId_);
   }
-  if (router_) {
-    router_->evt_VisitFriendStarted.UnRegister({this, &TMBControllerLoading::Evt_VisitFriendStarted_Handler});
-    router_->evt_GoBackHomeStarted.UnRegister({this, &TMBControllerLoading::Evt_GoBackHomeStarted_Handler});
-  }
+  subscriptions_.Clear();
   auto& live = Live();
   std::erase(live, this);
 }

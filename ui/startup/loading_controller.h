@@ -18,6 +18,7 @@
 #include "core/event.h"
 #include "core/forward.h"
 #include "core/seam.h"
+#include "core/subscriptions.h"
 #include "net/front/reconnect_policy.h"
 
 namespace tmb {
@@ -208,6 +209,7 @@ class TMBControllerLoading : public TMBSubscriber {
   bool droppingForResume_ = false;  // we dropped a connection that gave no reply; its end reconnects
   bool ownReconnect_ = false;       // we announced a reconnect and owe its end
   int disconnectId_ = 0, connectFailId_ = 0, connectId_ = 0;
+  TMBSubscriptions subscriptions_;
 };
 
 }  // namespace tmb
