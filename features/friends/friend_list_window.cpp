@@ -480,7 +480,9 @@ void TMBUIFSWindowFriendList::Refresh() {
     }
     shownFriendRows_ = count;
   }
-  if (content) content->set_size_delta({content->size_delta().x, ContentHeight(count)});
+  // Sizing the content lays out every row below it again: only when the height changes.
+  if (content && content->size_delta().y != ContentHeight(count))
+    content->set_size_delta({content->size_delta().x, ContentHeight(count)});
   if (list) list->set_vertical_normalized_position(position);
   RefreshSummary();
 }
