@@ -44,6 +44,12 @@ TEST(AssetBundleCatalogue, ValidatorCases) {
       {"duplicate key in an entry", R"({"A":{"rev#":1,"rev#":2,"crc":1,"size":10,"deps":[]}})", false},
       {"blank bundle name", R"({" ":{"rev#":1,"crc":1,"size":10,"deps":[]}})", false},
       {"entry not an object", R"({"A":[1,2]})", false},
+      // A name becomes a file name below the content address and in the cache.
+      {"name with a separator", R"({"Etc/A":{"rev#":1,"crc":1,"size":10,"deps":[]}})", false},
+      {"name with a backslash", R"({"Etc\\A":{"rev#":1,"crc":1,"size":10,"deps":[]}})", false},
+      {"name leaving its folder", R"({"..":{"rev#":1,"crc":1,"size":10,"deps":[]}})", false},
+      {"name with a NUL", R"({"A\u0000B":{"rev#":1,"crc":1,"size":10,"deps":[]}})", false},
+      {"name with a dot", R"({"A.B":{"rev#":1,"crc":1,"size":10,"deps":[]}})", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(AssetBundleManager::ReadCatalogue(c.text).has_value(), c.valid) << c.name;
