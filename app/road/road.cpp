@@ -30,6 +30,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/selectable.h"
 #include "features/buildings/buildings_install.h"
+#include "features/cat_screens/cat_screens_install.h"
 #include "features/cats/cats_install.h"
 #include "features/friends/friends_install.h"
 #include "features/notifications/notifications_install.h"
@@ -165,6 +166,7 @@ void InstallClient(const RoadOptions& options) {
   InstallNotifications();
   InstallBuildings();
   InstallCats();
+  InstallCatScreens();
   InstallFriends();
   InstallAccount();
   InstallContentPacks();

@@ -689,6 +689,7 @@ TEXTS.update({
 # The cat screens: the collection book and its cards, the detail, level-up, recruitment and new-cat
 # windows, and the dress-up screen.
 TEXTS.update({
+    "Collection_Title": "고양이 도감",
     "Collection_Cash": "스페셜",
     "Collection_PopulationFormat": "[4e0c0c]{0}[-]/{1}",
     "Collection_DetailInfo_Get": "데려오기",

@@ -60,10 +60,8 @@ class TMBControllerLoadingScene : public engine::ComponentOf<TMBControllerLoadin
   static inline TMBSeam<void(engine::SceneObject* screen)> stopLoadingScreen{
       "TMBControllerLoadingScene.stopLoadingScreen"};
   // first page of the cat-collection window
-  static inline TMBSeam<void()> startCatCollectionPrep{"TMBControllerLoadingScene.startCatCollectionPrep",
-                                                       TMBOpen{"the cat-collection window is not built yet"}};
-  static inline TMBSeam<void()> stopCatCollectionPrep{"TMBControllerLoadingScene.stopCatCollectionPrep",
-                                                      TMBOpen{"the cat-collection window is not built yet"}};
+  static inline TMBSeam<void()> startCatCollectionPrep{"TMBControllerLoadingScene.startCatCollectionPrep"};
+  static inline TMBSeam<void()> stopCatCollectionPrep{"TMBControllerLoadingScene.stopCatCollectionPrep"};
 
   static constexpr const char* LayerName[5] = {"TMB_BG_LoadingScene_001", "TMB_BG_LoadingScene_002",
                                                "TMB_BG_LoadingScene_003", "TMB_BG_LoadingScene_004",

@@ -53,19 +53,12 @@ const std::map<Modal, const char*> kOpenModal = {
 };
 
 const std::map<Full, const char*> kOpenFullScreen = {
-    {Full::Inventory, kShopScreens},
-    {Full::CatCollection, kCatScreens},
-    {Full::InteriorShop, kShopScreens},
-    {Full::BeautyShop, kShopScreens},
-    {Full::ProductList, kShopScreens},
-    {Full::BistroMenu, kBistroScreens},
-    {Full::BistroOrder, kBistroScreens},
-    {Full::ExchangeCenter, kShopScreens},
-    {Full::MailBox, kMailScreens},
-    {Full::VisitorBook, kMailScreens},
-    {Full::VisitBistroOrder, kBistroScreens},
-    {Full::CatHobby, kCatScreens},
-    {Full::U2UGift, kFriendsScreens},
+    {Full::Inventory, kShopScreens},      {Full::InteriorShop, kShopScreens},
+    {Full::BeautyShop, kShopScreens},     {Full::ProductList, kShopScreens},
+    {Full::BistroMenu, kBistroScreens},   {Full::BistroOrder, kBistroScreens},
+    {Full::ExchangeCenter, kShopScreens}, {Full::MailBox, kMailScreens},
+    {Full::VisitorBook, kMailScreens},    {Full::VisitBistroOrder, kBistroScreens},
+    {Full::CatHobby, kCatScreens},        {Full::U2UGift, kFriendsScreens},
 };
 
 constexpr const char* kModalNames[] = {

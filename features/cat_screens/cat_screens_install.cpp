@@ -1,0 +1,83 @@
+#include "features/cat_screens/cat_screens_install.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/event_router.h"
+#include "core/scene_parts.h"
+#include "core/subscriptions.h"
+#include "engine/component_registry.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "features/cat_screens/cat_collection_card.h"
+#include "features/cat_screens/cat_collection_window.h"
+#include "features/cat_screens/cat_screens_support.h"
+#include "ui/hud/global_menu.h"
+#include "ui/startup/scene_transition.h"
+#include "ui/windows/full_screen_window.h"
+#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/window_components.h"
+
+namespace tmb {
+
+// The cat screens' own controller: a detail window asked for may be asked for again once it has
+// closed, or once its request came to nothing.
+class TMBControllerCatScreens : public engine::ComponentOf<TMBControllerCatScreens> {
+ public:
+  std::string TypeName() const override { return "TMBControllerCatScreens"; }
+  void Awake() override {
+    cat_screens::DetailOpenReserved() = false;
+    TMBGlobalEventRouter* r = cat_screens::Router();
+    if (!r) return;
+    subscriptions_.On(r->evt_CatDetailReservationReleased, this, &TMBControllerCatScreens::Release)
+        .On(r->evt_ModalWindowClosed, this, &TMBControllerCatScreens::OnModalWindowClosed);
+  }
+  void OnDestroy() override { subscriptions_.Clear(); }
+
+ private:
+  void Release() { cat_screens::DetailOpenReserved() = false; }
+  void OnModalWindowClosed(TMBControllerModalWindow_Types type) {
+    if (type == TMBControllerModalWindow_Types::CatDetailInfo) Release();
+  }
+  TMBSubscriptions subscriptions_;
+};
+
+namespace {
+
+void RegisterComponents() {
+  auto& registry = engine::ComponentRegistry::Default();
+  if (registry.Has("TMBUIFSWindowCatCollection")) return;
+  registry.Register<TMBUIFSWindowCatCollection>(
+      "TMBUIFSWindowCatCollection",
+      [](TMBUIFSWindowCatCollection& w, std::string_view f, const nlohmann::json& v) {
+        return SetKilnFullScreenWindowField(w, f, v);
+      });
+  registry.Register<TMBUICatCollectionItem>("TMBUICatCollectionItem");
+  registry.Register<TMBUICatCollectionMenu>("TMBUICatCollectionMenu");
+  registry.Register<TMBControllerCatScreens>("TMBControllerCatScreens");
+}
+
+// The collection button of the bottom menu shows once the tutorial is done, with its badge.
+// The menu's buttons wake when the menu first shows, so the button is found by its kind.
+void AddCollectionBadge(TMBSceneBuild& b) {
+  for (TMBUIGlobalMenuButton* button : b.rt.FindObjectsOfType<TMBUIGlobalMenuButton>(true)) {
+    if (button->type != TMBUIGlobalMenuButton_Types::Collection ||
+        button->GetComponent<TMBUICatCollectionMenu>())
+      continue;
+    auto* menu = button->object().AddComponent<TMBUICatCollectionMenu>();
+    menu->newBadge = button->object().FindChild(TMBControllerUINewBadge::NewBadge);
+  }
+}
+
+}  // namespace
+
+void InstallCatScreens() {
+  RegisterComponents();
+  TMBControllerLoadingScene::startCatCollectionPrep.Fill(
+      [] { TMBUIFSWindowCatCollection::PrepareFirstPage(TMBControllerFullScreenWindow::instance()); });
+  TMBControllerLoadingScene::stopCatCollectionPrep.Fill([] { TMBUIFSWindowCatCollection::StopFirstPage(); });
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Controllers, "cat screens",
+                     [](TMBSceneBuild& b) { b.controllers->AddComponent<TMBControllerCatScreens>(); });
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Panels, "cat collection badge", AddCollectionBadge);
+}
+
+}  // namespace tmb
