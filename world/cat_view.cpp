@@ -103,7 +103,8 @@ void TMBUICatDialog::Hide() {
 }
 
 void TMBUICatDialog::Update() {
-  if (!owner.get()) return;
+  // A line shown for no time stays until it is hidden.
+  if (!owner.get() || remaining <= 0) return;
   remaining -= engine::Time::Current().delta_time();
   if (remaining <= 0) Hide();
 }

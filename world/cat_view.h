@@ -44,7 +44,8 @@ class TMBUICatEmotion : public engine::ComponentOf<TMBUICatEmotion> {
   bool IsShown() const;
 };
 
-// The speech balloon over a cat; hides itself when its time has run out.
+// The speech balloon over a cat; hides itself when its time has run out, and one shown for no time
+// stays until it is hidden.
 class TMBUICatDialog : public engine::ComponentOf<TMBUICatDialog> {
  public:
   engine::ObjectRef<engine::SceneObject> owner;
