@@ -14,6 +14,7 @@
 
 #include "core/event.h"
 #include "core/forward.h"
+#include "core/subscriptions.h"
 #include "engine/camera.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -239,6 +240,7 @@ class TMBControllerCamera : public engine::ComponentOf<TMBControllerCamera> {
   bool _isProcessInput = true, _isZoomAvailable = true;
 
   friend struct TMBCameraReactions;
+  TMBSubscriptions reactions_;
 };
 
 }  // namespace tmb

@@ -53,14 +53,9 @@ static bool KeepsSavingPlaces(TMBPopupEvent_Type t) {
 
 void TMBControllerCamera::RegisterReactions(bool on) {
   TMBGlobalEventRouter* r = _router;
-  if (!r) return;
-#define TMB_CAM_REACT(evt, method)                             \
-  do {                                                         \
-    if (on)                                                    \
-      r->evt.Register({this, &TMBControllerCamera::method});   \
-    else                                                       \
-      r->evt.UnRegister({this, &TMBControllerCamera::method}); \
-  } while (0)
+  reactions_.Clear();
+  if (!r || !on) return;
+#define TMB_CAM_REACT(evt, method) reactions_.On(r->evt, this, &TMBControllerCamera::method)
   TMB_CAM_REACT(evt_SceneLoadingEnded, OnSceneLoadingEnded);
   TMB_CAM_REACT(evt_TreeRoomCreated, OnTreeRoomCreated);
   TMB_CAM_REACT(evt_TreeExpandingStarted, OnTreeExpandingStarted);

@@ -148,18 +148,6 @@ void TMBViewBaseBuilding::Awake() {
   _sceneLoaded = false;
 }
 
-namespace building_views_detail {
-// Registers or unregisters a view's handler, so that both directions name the same events.
-template <class Event, class Self, class Method>
-void Hook(bool on, Event& event, Self* self, Method method) {
-  typename Event::Delegator d(self, method);
-  if (on)
-    event.Register(d);
-  else
-    event.UnRegister(d);
-}
-}  // namespace building_views_detail
-
 void TMBViewBaseBuilding::Register(bool on) {
   if (!router_ || on == registered_) return;
   if (!on && (!TMBGlobalBinder::Existing() || TMBGlobalBinder::IsShuttingDown())) {
@@ -167,7 +155,9 @@ void TMBViewBaseBuilding::Register(bool on) {
     return;
   }
   registered_ = on;
-  auto hook = [this, on](auto& event, auto method) { building_views_detail::Hook(on, event, this, method); };
+  hooks_.Clear();
+  if (!on) return;
+  auto hook = [this](auto& event, auto method) { hooks_.On(event, this, method); };
   using V = TMBViewBaseBuilding;
   hook(router_->evt_FlagSet, &V::OnFlagSet);
   hook(router_->evt_SceneLoadingStarted, &V::OnSceneLoadingStarted);
@@ -371,8 +361,9 @@ void TMBViewBistro::OnDestroy() {
 }
 
 void TMBViewBistro::Register(bool on) {
-  if (!router_) return;
-  auto hook = [this, on](auto& event, auto method) { building_views_detail::Hook(on, event, this, method); };
+  bistroHooks_.Clear();
+  if (!router_ || !on) return;
+  auto hook = [this](auto& event, auto method) { bistroHooks_.On(event, this, method); };
   using V = TMBViewBistro;
   hook(router_->evt_BistroOrderChanged, &V::ReEvaluate);
   hook(router_->evt_BistroMenuChanged, &V::ReEvaluate);

@@ -14,6 +14,7 @@
 
 #include "core/event_router.h"
 #include "core/popup_event_type.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/scene_object.h"
@@ -83,6 +84,7 @@ class TMBViewBaseBuilding : public engine::ComponentOf<TMBViewBaseBuilding> {
   float unlockLeft_ = 0;
   int sceneListener_ = -1;
   TMBGlobalEventRouter* router_ = nullptr;
+  TMBSubscriptions hooks_;
 };
 
 class TMBViewBistro : public engine::ComponentOf<TMBViewBistro> {
@@ -113,6 +115,7 @@ class TMBViewBistro : public engine::ComponentOf<TMBViewBistro> {
 
   bool _sceneLoaded = false, _isDirty = false, _isExistStock = false;
   TMBGlobalEventRouter* router_ = nullptr;
+  TMBSubscriptions bistroHooks_;
 };
 
 }  // namespace tmb

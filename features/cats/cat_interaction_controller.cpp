@@ -136,14 +136,11 @@ void TMBControllerCatInteraction::OnDestroy() {
 }
 
 void TMBControllerCatInteraction::Subscribe(bool on) {
-  if (!_router) return;
+  hooks_.Clear();
+  if (!_router || !on) return;
   using C = TMBControllerCatInteraction;
   TMBGlobalEventRouter& r = *_router;
-#define TMB_CAT_INTERACTION_HOOK(evt, fn) \
-  if (on)                                 \
-    r.evt.Register({this, &C::fn});       \
-  else                                    \
-    r.evt.UnRegister({this, &C::fn})
+#define TMB_CAT_INTERACTION_HOOK(evt, fn) hooks_.On(r.evt, this, &C::fn)
   TMB_CAT_INTERACTION_HOOK(evt_SceneLoadingEnded, Evt_SceneLoadingEnded);
   TMB_CAT_INTERACTION_HOOK(evt_EchoMsgReceived, Evt_EchoMsgReceived);
   TMB_CAT_INTERACTION_HOOK(evt_CatTouched, Evt_CatTouched);

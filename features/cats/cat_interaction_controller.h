@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/event.h"
+#include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -132,6 +133,7 @@ class TMBControllerCatInteraction : public engine::ComponentOf<TMBControllerCatI
   engine::ObjectRef<engine::ParticleSystem> _dragInteractionEffect;
   std::vector<TMBCatInteractionInfo> _catInteractions{{0, 15, 15}};
   TMBGlobalEventRouter* _router = nullptr;
+  TMBSubscriptions hooks_;
 };
 
 }  // namespace tmb
