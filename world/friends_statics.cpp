@@ -113,22 +113,12 @@ void TMBControllerFriendsStatics::UpdateBistroState() {
   TMBGlobalBistroContainer* bistroState = ctx ? ctx->bistroContainer() : nullptr;
   auto info = bistroState ? bistroState->GetFriendMenuInfo(owner) : nullptr;
   if (!info) return;
-  const auto& orders = info->OrderEntries();
-  const bool takesOrders =
-      std::any_of(info->MenuEntries().begin(), info->MenuEntries().end(), [&](const auto& m) {
-        if (!m || !m->IsOpened() || !m->isValid() || !m->MenuData()) return false;
-        const auto accepted = std::count_if(orders.begin(), orders.end(), [&](const auto& o) {
-          return o && o->menuid == m->MenuId() && o->state == "A";
-        });
-        return accepted < m->MenuData()->acceptCnt;
-      });
   engine::Animation* anim = LookAnimation(bistro);
-  if (takesOrders) {
+  if (info->HasMenuStock()) {
     Symbol(BistroSymbolType::Open, true);
     Symbol(BistroSymbolType::On, true);
     if (anim && anim->HasClip(kBistroLoop)) anim->Play(kBistroLoop);
-    if (std::any_of(orders.begin(), orders.end(), [](const auto& o) { return o && o->state == "O"; }))
-      Symbol(BistroSymbolType::ExistOrder, true);
+    if (info->HasWaitingOrder()) Symbol(BistroSymbolType::ExistOrder, true);
     return;
   }
   if (anim) {

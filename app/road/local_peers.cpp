@@ -265,6 +265,12 @@ std::string LocalPeers::GameGarden() {
   return ReadAnswer(game_, "the local game server", kAnswerSeconds);
 }
 
+std::string LocalPeers::GameBistro() {
+  if (gameDown_ || game_.pid < 0) return "{}";
+  Command(game_, "bistro");
+  return ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
 std::string LocalPeers::GameVisits() {
   if (gameDown_ || game_.pid < 0) return "{}";
   Command(game_, "visits");

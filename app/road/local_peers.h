@@ -72,6 +72,9 @@ class LocalPeers {
   // [{"frtguid", "cool_time", "pick_count", "remain_count"}], "seeds": [{"sguid", "catid", "lev",
   // "gen_point"}], "opened": [sguid]}; "{}" when it is down.
   std::string GameGarden();
+  // The bistros as the game server holds them, as JSON text: {"own": [{"boguid", "menuid", "state",
+  // "from"}], "mine": [{"kakaoid", "menuid"}], "open": [menu ids], "cash", "day_end"}; "{}" when it is down.
+  std::string GameBistro();
   // The friends' houses the game server opened, in order, as JSON text {"visits": [kakaoid]}.
   std::string GameVisits();
   // The player's place in the game server's friend graph, as JSON text {"follows": [kakaoid],

@@ -29,6 +29,7 @@
 #include "engine/settings.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/selectable.h"
+#include "features/bistro/bistro_install.h"
 #include "features/buildings/buildings_install.h"
 #include "features/cat_screens/cat_screens_install.h"
 #include "features/cats/cats_install.h"
@@ -168,6 +169,7 @@ void InstallClient(const RoadOptions& options) {
   InstallCats();
   InstallCatScreens();
   InstallFriends();
+  InstallBistro();
   InstallAccount();
   InstallContentPacks();
   InstallBundleRoad(options);

@@ -47,6 +47,44 @@ void TMBBistroOrderList::AddOrderEntry(const TMBBistroOrderRecord& order) {
   SortOrders();
 }
 
+void TMBBistroOrderList::PutOrderEntry(const TMBBistroOrderRecord& order) {
+  if (TMBBistroOrderPtr held =
+          GetOrderEntry([&](const TMBBistroOrderEntry& e) { return e.boguid == order.boguid; }))
+    held->Set(order);
+  else
+    AddOrderEntry(order);
+}
+
+void TMBBistroOrderList::ReplaceMenuOrders(int32_t menuId, const std::vector<TMBBistroOrderRecord>& orders) {
+  RemoveOrderEntry([menuId](const TMBBistroOrderEntry& e) { return e.menuid == menuId; });
+  for (const auto& o : orders) PutOrderEntry(o);
+}
+
+int32_t TMBBistroOrderList::GetAcceptCnt(int32_t menuId) const {
+  return static_cast<int32_t>(
+      std::count_if(_orderEntries.begin(), _orderEntries.end(),
+                    [menuId](const auto& e) { return e->menuid == menuId && e->state == "A"; }));
+}
+
+bool TMBBistroOrderList::HasWaitingOrder() const {
+  return std::any_of(_orderEntries.begin(), _orderEntries.end(),
+                     [](const auto& e) { return e->state == "O"; });
+}
+
+bool TMBBistroOrderList::IsFullyAccepted(const TMBBistroMenuMetaData& menu) const {
+  return GetAcceptCnt(menu.menuId) >= menu.acceptCnt;
+}
+
+int32_t TMBBistroOrderList::StockLeft(const TMBBistroMenuMetaData& menu) const {
+  return std::max(0, menu.acceptCnt - GetAcceptCnt(menu.menuId));
+}
+
+bool TMBBistroOrderList::HasMenuStock(const std::vector<TMBBistroMenuPtr>& menus) const {
+  return std::any_of(menus.begin(), menus.end(), [this](const TMBBistroMenuPtr& m) {
+    return m && m->IsOpened() && m->isValid() && m->MenuData() && !IsFullyAccepted(*m->MenuData());
+  });
+}
+
 void TMBBistroOrderList::RemoveOrderEntry(const TMBBistroOrderEntry* entry) {
   std::erase_if(_orderEntries, [entry](const TMBBistroOrderPtr& e) { return e.get() == entry; });
 }
@@ -109,12 +147,6 @@ TMBBistroMenuPtr TMBGlobalBistroContainer::GetMenuEntry(int32_t menuId) const {
   return nullptr;
 }
 
-int32_t TMBGlobalBistroContainer::GetAcceptCnt(int32_t menuId) const {
-  return static_cast<int32_t>(
-      std::count_if(_orderEntries.begin(), _orderEntries.end(),
-                    [menuId](const auto& e) { return e->menuid == menuId && e->state == "A"; }));
-}
-
 void TMBGlobalBistroContainer::RemoveMyOrder(const TMBBistroMyOrderEntry* entry) {
   auto it = std::find_if(_myOrderEntries.begin(), _myOrderEntries.end(),
                          [entry](const auto& e) { return &e == entry; });
@@ -163,9 +195,7 @@ MyOrderState TMBGlobalBistroContainer::GetMyOrderState(const std::string& kakaoI
     return mine->menuid == menuId ? MyOrderState::Complete : MyOrderState::AlreadyOrder;
   if (RemainOrderCnt() < 1) return MyOrderState::NoRemainMyOrderCnt;
   if (kakaoId == NPC_ID) return MyOrderState::Avaiable;
-  const auto accepted =
-      std::count_if(orders.begin(), orders.end(), [](const auto& e) { return e->state == "A"; });
-  if (accepted == row->acceptCnt) return MyOrderState::NoStock;
+  if (info->IsFullyAccepted(*row)) return MyOrderState::NoStock;
   return orders.size() > 19 ? MyOrderState::ExceedMaxOrderCnt : MyOrderState::Avaiable;
 }
 

@@ -60,11 +60,25 @@ class TMBBistroOrderList {
   const std::vector<TMBBistroOrderPtr>& OrderEntries() const { return _orderEntries; }
   void InitOrderEntries(const std::vector<TMBBistroOrderRecord>& orders);
   void AddOrderEntry(const TMBBistroOrderRecord& order);
+  // The order takes the values of the entry held under its boguid, or joins the list when none is.
+  void PutOrderEntry(const TMBBistroOrderRecord& order);
+  // The orders of one menu as a list reply delivers them: those held for the menu go, then each
+  // order refills the first entry under its boguid (of any menu) or joins the list.
+  void ReplaceMenuOrders(int32_t menuId, const std::vector<TMBBistroOrderRecord>& orders);
   void RemoveOrderEntry(const TMBBistroOrderEntry* entry);
   void RemoveOrderEntry(const TMBBistroOrderMatch& match);
   TMBBistroOrderPtr GetOrderEntry(const TMBBistroOrderMatch& match) const;
   std::vector<TMBBistroOrderPtr> GetOrderEnties(const TMBBistroOrderMatch& match) const;
   void ClearOrderEntry() { _orderEntries.clear(); }
+  // Orders of the menu in state "A".
+  int32_t GetAcceptCnt(int32_t menuId) const;
+  bool HasWaitingOrder() const;
+  // The menu has taken as many accepted orders as it accepts (or more: the server's count wins).
+  bool IsFullyAccepted(const TMBBistroMenuMetaData& menu) const;
+  // Accepted orders the menu still takes, never below 0.
+  int32_t StockLeft(const TMBBistroMenuMetaData& menu) const;
+  // Some menu of `menus` is open, valid and not fully accepted: the bistro takes orders.
+  bool HasMenuStock(const std::vector<TMBBistroMenuPtr>& menus) const;
 
  protected:
   void SortOrders();
@@ -78,6 +92,7 @@ class TMBBistroFriendMenuInfo : public TMBBistroOrderList {
   const std::vector<TMBBistroMenuPtr>& MenuEntries() const { return _menuEntries; }
   void SetInfo(const TMBFriendDataRecord& friendData);
   TMBBistroMenuPtr GetMenuEntry(int32_t menuId) const;
+  bool HasMenuStock() const { return TMBBistroOrderList::HasMenuStock(_menuEntries); }
 
  private:
   std::vector<TMBBistroMenuPtr> _menuEntries;
@@ -107,7 +122,7 @@ class TMBGlobalBistroContainer : public engine::ComponentOf<TMBGlobalBistroConta
   void AddMenuEntry(const TMBBistroMenuPtr& entry) {
     if (entry) _menuEntries.push_back(entry);
   }
-  int32_t GetAcceptCnt(int32_t menuId) const;
+  bool HasMenuStock() { return TMBBistroOrderList::HasMenuStock(MenuEntries()); }
 
   const std::vector<TMBBistroMyOrderEntry>& MyOrderList() const { return _myOrderEntries; }
   void AddMyOrder(const std::string& kakaoId, int32_t menuId) {

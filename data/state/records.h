@@ -84,6 +84,12 @@ struct TMBBistroOrderRecord {
   std::string order_kakaoid, order_nickname, order_url, message, state;
 };
 
+// An order the player placed in a friend's bistro today (`MyBistroOrder`).
+struct TMBBistroMyOrderRecord {
+  std::string kakaoid;
+  int32_t menuid = 0;
+};
+
 // The visited friend as the visit reply describes them (`FriendData`).
 struct TMBFriendDataRecord {
   int64_t aguid = 0;

@@ -56,21 +56,6 @@ bool BuildingSceneLoading() {
 }
 
 // Some open menu of the list takes more orders than it has accepted.
-bool HasMenuStock(const std::vector<TMBBistroMenuPtr>& menus, const std::vector<TMBBistroOrderPtr>& orders) {
-  return std::any_of(menus.begin(), menus.end(), [&](const TMBBistroMenuPtr& m) {
-    if (!m || !m->IsOpened() || !m->isValid() || !m->MenuData()) return false;
-    const auto accepted = std::count_if(orders.begin(), orders.end(), [&](const TMBBistroOrderPtr& o) {
-      return o && o->menuid == m->MenuId() && o->state == "A";
-    });
-    return accepted < m->MenuData()->acceptCnt;
-  });
-}
-
-bool AnyWaitingOrder(const std::vector<TMBBistroOrderPtr>& orders) {
-  return std::any_of(orders.begin(), orders.end(),
-                     [](const TMBBistroOrderPtr& o) { return o && o->state == "O"; });
-}
-
 }  // namespace
 
 // ---- TMBViewBaseBuilding ----
@@ -411,8 +396,8 @@ void TMBViewBistro::ReEvaluate() {
   TMBGlobalBistroContainer* bistro = ctx ? ctx->bistroContainer() : nullptr;
   if (!bistro) return;
   if (house::IsMyScene()) {
-    _isExistStock = HasMenuStock(bistro->MenuEntries(), bistro->OrderEntries());
-    if (_isExistStock && AnyWaitingOrder(bistro->OrderEntries())) bistroSymbols[3]->SetActive(true);
+    _isExistStock = bistro->HasMenuStock();
+    if (_isExistStock && bistro->HasWaitingOrder()) bistroSymbols[3]->SetActive(true);
     _isDirty = true;
     return;
   }
@@ -423,8 +408,8 @@ void TMBViewBistro::ReEvaluate() {
   if (f->isBistroOpen) {
     auto info = bistro->GetFriendMenuInfo(owner);
     if (!info) return;
-    _isExistStock = HasMenuStock(info->MenuEntries(), info->OrderEntries());
-    if (_isExistStock && AnyWaitingOrder(info->OrderEntries())) bistroSymbols[3]->SetActive(true);
+    _isExistStock = info->HasMenuStock();
+    if (_isExistStock && info->HasWaitingOrder()) bistroSymbols[3]->SetActive(true);
   }
   _isDirty = true;
 }

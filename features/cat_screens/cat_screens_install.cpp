@@ -43,7 +43,7 @@ class TMBControllerCatScreens : public engine::ComponentOf<TMBControllerCatScree
 
 namespace {
 
-void RegisterComponents() {
+void RegisterCatScreenComponents() {
   auto& registry = engine::ComponentRegistry::Default();
   if (registry.Has("TMBUIFSWindowCatCollection")) return;
   registry.Register<TMBUIFSWindowCatCollection>(
@@ -71,7 +71,7 @@ void AddCollectionBadge(TMBSceneBuild& b) {
 }  // namespace
 
 void InstallCatScreens() {
-  RegisterComponents();
+  RegisterCatScreenComponents();
   TMBControllerLoadingScene::startCatCollectionPrep.Fill(
       [] { TMBUIFSWindowCatCollection::PrepareFirstPage(TMBControllerFullScreenWindow::instance()); });
   TMBControllerLoadingScene::stopCatCollectionPrep.Fill([] { TMBUIFSWindowCatCollection::StopFirstPage(); });

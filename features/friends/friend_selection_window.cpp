@@ -16,6 +16,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/friends/friend_rows.h"
+#include "features/friends/friend_types.h"
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"

@@ -276,8 +276,7 @@ const TMBSeamRegistration kFrontControllers[] = {
     FrontController("controllerCat", &TMBNetworkControllers::controllerCat),
     FrontController("controllerFurniture", &TMBNetworkControllers::controllerFurniture),
     FrontController("controllerSeed", &TMBNetworkControllers::controllerSeed),
-    FrontController("controllerBistro", &TMBNetworkControllers::controllerBistro,
-                    "the bistro controller comes with the bistro"),
+    FrontController("controllerBistro", &TMBNetworkControllers::controllerBistro),
     FrontController("controllerVisitFriend", &TMBNetworkControllers::controllerVisitFriend),
 };
 

@@ -313,6 +313,31 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void OnDispatch(const MsgPtr<M_RpyInvenCat>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyDeployCat>& msg) override;
 
+  // ---- the bistro: lists, menu opening, orders and their notices ----
+  void ReqGetBistrolist();
+  // The orders of one menu of the own bistro, or of the visited friend's.
+  void ReqGetBistroOrderlist(int32_t menuid);
+  void ReqGetFriendBistroOrderlist(const std::string& kakaoid, int32_t menuid);
+  // Opens a menu for gems.
+  void ReqOpenMenu(int32_t menuid);
+  // An order at a friend's bistro; whether it went out is LastSendWentOut().
+  void ReqOrderMenu(const std::string& kakaoid, int32_t menuid, const std::string& message);
+  // An order of the own bistro; the menu id goes as 64 bits.
+  void ReqAcceptOrder(int32_t menuid, int64_t boguid);
+  void ReqRefuseOrder(int32_t menuid, int64_t boguid);
+
+  void OnDispatch(const MsgPtr<M_RpyGetBistrolist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetBistroOrderlist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetFriendBistroOrderlist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyOpenMenu>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyOrderMenu>& msg) override;
+  // A new order in the own bistro.
+  void OnDispatch(const MsgPtr<M_NtfBistroOrderlist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyAcceptOrder>& msg) override;
+  // The items an order the player placed brought, once its bistro's owner accepted it.
+  void OnDispatch(const MsgPtr<M_NtfOrderItem>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyRefuseOrder>& msg) override;
+
   // Sends through the packet filter (the base's sendCommand) after logging the message redacted.
   // True when sent or held back by the filter; false without a connection.
   virtual bool Send(int32_t id, const Message& msg);

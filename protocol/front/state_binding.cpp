@@ -1,7 +1,9 @@
 #include "protocol/front/state_binding.h"
 
 #include "core/global_binder.h"
+#include "data/state/bistro_container.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/mail_container.h"
 #include "data/state/state_common.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
@@ -464,6 +466,71 @@ void TMBStateBinding::AddFlags(const std::string& flags) {
 void TMBStateBinding::SetWeeklyQuestRewardExpireTime(double t) {
   WithInfo("the weekly reward expiry",
            [&](TMBGlobalUserInfo& i) { i.MyInfo.SetWeeklyQuestRewardExpireTime(t); });
+}
+
+namespace {
+
+TMBGlobalBistroContainer* Bistro() {
+  TMBGameContextBinder* c = Context();
+  return c ? c->bistroContainer() : nullptr;
+}
+
+}  // namespace
+
+bool TMBStateBinding::KnowsBistroMenu(int32_t menuId) const {
+  return state::Tables().bistroMenuMetaData().GetBistroMenuData(menuId) != nullptr;
+}
+
+void TMBStateBinding::SetBistroExpireTime(double t) {
+  if (TMBGlobalBistroContainer* b = Bistro()) b->ExpireTime = t;
+}
+
+bool TMBStateBinding::OpenBistroMenu(int32_t menuId, double expireTime, bool add) {
+  TMBGlobalBistroContainer* b = Bistro();
+  if (!b) return false;
+  TMBBistroMenuPtr entry = b->GetMenuEntry(menuId);
+  if (!entry) {
+    if (!add) return false;
+    entry = std::make_shared<TMBBistroMenuEntry>(menuId);
+    b->AddMenuEntry(entry);
+  }
+  entry->SetOpened(true);
+  entry->SetExpireTime(expireTime);
+  return true;
+}
+
+void TMBStateBinding::InitBistroOrders(const std::vector<TMBBistroOrderRecord>& orders) {
+  if (TMBGlobalBistroContainer* b = Bistro()) b->InitOrderEntries(orders);
+}
+
+void TMBStateBinding::SetMyBistroOrders(const std::vector<TMBBistroMyOrderRecord>& orders) {
+  TMBGlobalBistroContainer* b = Bistro();
+  if (!b) return;
+  b->ClearMyOrder();
+  for (const TMBBistroMyOrderRecord& o : orders) b->AddMyOrder(o.kakaoid, o.menuid);
+}
+
+bool TMBStateBinding::ReplaceBistroMenuOrders(const std::string& friendId, int32_t menuId,
+                                              const std::vector<TMBBistroOrderRecord>& orders) {
+  TMBGlobalBistroContainer* b = Bistro();
+  if (!b) return false;
+  if (friendId.empty()) {
+    b->ReplaceMenuOrders(menuId, orders);
+    return true;
+  }
+  auto info = b->GetFriendMenuInfo(friendId);
+  if (!info) return false;
+  info->ReplaceMenuOrders(menuId, orders);
+  return true;
+}
+
+void TMBStateBinding::PutBistroOrder(const TMBBistroOrderRecord& order) {
+  if (TMBGlobalBistroContainer* b = Bistro()) b->PutOrderEntry(order);
+}
+
+void TMBStateBinding::AddMailNotice(const TMBMailRecord& mail) {
+  TMBGameContextBinder* c = Context();
+  if (TMBGlobalMailContainer* m = c ? c->mailContainer() : nullptr) m->AddNotice(mail);
 }
 
 bool TMBStateBinding::KnowsPigCatDish(int32_t itemId) const {

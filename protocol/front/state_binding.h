@@ -87,6 +87,15 @@ class TMBStateBinding : public TMBNetworkState {
   void ReleaseCatsFromQuests() override;
   void AddFlags(const std::string& flags) override;
   void SetWeeklyQuestRewardExpireTime(double t) override;
+  bool KnowsBistroMenu(int32_t menuId) const override;
+  void SetBistroExpireTime(double t) override;
+  bool OpenBistroMenu(int32_t menuId, double expireTime, bool add) override;
+  void InitBistroOrders(const std::vector<TMBBistroOrderRecord>& orders) override;
+  void SetMyBistroOrders(const std::vector<TMBBistroMyOrderRecord>& orders) override;
+  bool ReplaceBistroMenuOrders(const std::string& friendId, int32_t menuId,
+                               const std::vector<TMBBistroOrderRecord>& orders) override;
+  void PutBistroOrder(const TMBBistroOrderRecord& order) override;
+  void AddMailNotice(const TMBMailRecord& mail) override;
   bool KnowsPigCatDish(int32_t itemId) const override;
   void SetPigCatComponents(const std::vector<TMBPigCatComponentRecord>& components) override;
 };

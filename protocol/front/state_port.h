@@ -231,6 +231,29 @@ class TMBNetworkState {
   // Flags a reply grants, one character each; those already held stay as they are.
   virtual void AddFlags(const std::string&) {}
 
+  // The bistro: the player's own and the friends' as visits stored them. Menu ids the bistro menu
+  // table lacks are for the caller to leave out.
+  virtual bool KnowsBistroMenu(int32_t) const { return true; }
+  virtual void SetBistroExpireTime(double) {}
+  // Marks an own menu open until `expireTime` (server time); a menu not held is added when `add`,
+  // else nothing changes. True when a menu was marked.
+  virtual bool OpenBistroMenu(int32_t /*menuId*/, double /*expireTime*/, bool /*add*/) { return false; }
+  // Rebuilds the own bistro's orders, sorted by boguid.
+  virtual void InitBistroOrders(const std::vector<TMBBistroOrderRecord>&) {}
+  // Rebuilds the orders the player placed in friends' bistros today.
+  virtual void SetMyBistroOrders(const std::vector<TMBBistroMyOrderRecord>&) {}
+  // The orders of one menu of the own bistro (an empty friend id) or of a friend's as stored on a
+  // visit: the held ones of the menu go, then each order refills the entry held under its boguid or
+  // joins. False, changing nothing, when no bistro of that friend is held.
+  virtual bool ReplaceBistroMenuOrders(const std::string& /*friendId*/, int32_t /*menuId*/,
+                                       const std::vector<TMBBistroOrderRecord>&) {
+    return false;
+  }
+  // A new order in the own bistro; one held under the same boguid takes its values instead.
+  virtual void PutBistroOrder(const TMBBistroOrderRecord&) {}
+  // A notice for the mail box; one held under the same mail guid is not added twice.
+  virtual void AddMailNotice(const TMBMailRecord&) {}
+
   // Pig cat: whether the dish table knows an item, and the current pig cat's components (in the
   // order given), replacing the held list.
   virtual bool KnowsPigCatDish(int32_t) const { return true; }

@@ -152,13 +152,13 @@ TEST_F(RunningClient, AFriendsBuildingsSignsAndLabelAreTheVisitedFriends) {
   EXPECT_EQ(nlohmann::json::parse(peers_->GameVisits())["visits"],
             nlohmann::json::array({"friend-chorong", "friend-dubu"}));
 
-  // At home: the shop and the bistro open by the player's flags "TSR"; no menu is on, so the bistro
-  // shows its closed sign.
+  // At home: the shop and the bistro open by the player's flags "TSR"; the server's bistro list opens
+  // the free menus and holds waiting orders, so the bistro shows its open signs and the waiting mark.
   EXPECT_FALSE(home.beautyOpen);
   EXPECT_TRUE(home.beautyLocked);
   EXPECT_TRUE(home.bistroOpen);
   EXPECT_FALSE(home.bistroLocked);
-  EXPECT_EQ(home.signs, (std::vector<Sign>{Sign::Off}));
+  EXPECT_EQ(home.signs, (std::vector<Sign>{Sign::Open, Sign::On, Sign::ExistOrder}));
 
   // 초롱: flags "TSRB" hold the beauty shop; her bistro is open, takes orders and one waits.
   EXPECT_TRUE(chorong.beautyOpen);

@@ -138,6 +138,9 @@ int main(int argc, char** argv) {
       // Seeds that grew or opened on the way are told to the client at once.
       if (world.Garden()->Grow() && game)
         game->Push(tmb::loopback::GameFrame::Of(*world.Garden()->SeedPush()));
+      // So are the bistro's orders and acceptances whose time came.
+      if (game)
+        for (const auto& f : world.Bistro()->DuePushes()) game->Push(f);
       std::cout << nlohmann::json{{"clock", world.Farms()->Now()}}.dump() << std::endl;
     } else if (line.rfind("farm ", 0) == 0) {
       nlohmann::json answer = nlohmann::json::object();
@@ -201,6 +204,8 @@ int main(int argc, char** argv) {
       std::cout << world.HouseEdits()->Describe() << std::endl;
     } else if (line == "quests") {
       std::cout << world.Quests()->StateJson() << std::endl;
+    } else if (line == "bistro") {
+      std::cout << world.Bistro()->StateJson() << std::endl;
     } else if (line == "visits") {
       std::cout << nlohmann::json{{"visits", world.Visits()->Visits()}}.dump() << std::endl;
     } else if (line == "friends") {

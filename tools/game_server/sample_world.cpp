@@ -425,7 +425,14 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqEndGameCat,
           msgid::M_ReqConcertCat,
           msgid::M_ReqConcertCatAll,
-          msgid::M_ReqUpdatePushFlag};
+          msgid::M_ReqUpdatePushFlag,
+          msgid::M_ReqGetBistrolist,
+          msgid::M_ReqGetBistroOrderlist,
+          msgid::M_ReqGetFriendBistroOrderlist,
+          msgid::M_ReqOpenMenu,
+          msgid::M_ReqOrderMenu,
+          msgid::M_ReqAcceptOrder,
+          msgid::M_ReqRefuseOrder};
 }
 
 void SampleWorld::Install(GameServer& server) const {
@@ -435,6 +442,8 @@ void SampleWorld::Install(GameServer& server) const {
   const std::shared_ptr<GardenRules> garden = Garden();
   const std::shared_ptr<VisitRules> visits = Visits();
   const std::shared_ptr<FriendsRules> friends = Friends();
+  const std::shared_ptr<BistroRules> bistro = Bistro();
+  visits->SetBistros(bistro);
   CatKeeping();
   const std::shared_ptr<ScreenRules> screens = Screens();
   CatPlay();
@@ -442,6 +451,7 @@ void SampleWorld::Install(GameServer& server) const {
   InstallCatRules(server, cats);
   InstallCatPlayRules(server, CatPlay());
   InstallPushFlagRules(server, PushFlags());
+  InstallBistroRules(server, bistro);
   server.On(msgid::M_ReqCheckData, [w](const GameRequest&) {
     auto b = M_RpyCheckData::CreateBuilder();
     b.SetResult(GlobalResult::RESULT_SUCCESS);
@@ -481,12 +491,13 @@ void SampleWorld::Install(GameServer& server) const {
         GameFrame::Of(*M_RpyGetData::CreateBuilder().SetResult(GlobalResult::RESULT_SUCCESS).Build()));
     return a;
   });
-  server.On(msgid::M_ReqLogin, [w, farms, visits, friends, screens](const GameRequest& r) {
-    // Over HTTPS the player is the signed-in identity (the reply names it so); comments the player
-    // writes are signed with it, and the player's place in the friend graph goes with it.
+  server.On(msgid::M_ReqLogin, [w, farms, visits, friends, screens, bistro](const GameRequest& r) {
+    // Over HTTPS the player is the signed-in identity (the reply names it so); comments and orders the
+    // player writes are signed with it, and the player's place in the friend graph goes with it.
     if (!r.identity.empty()) {
       visits->SetPlayerId(r.identity);
       friends->SetPlayerId(r.identity);
+      bistro->SetPlayerId(r.identity);
     }
     return Reply(*LoginReply(*w, r.As<M_ReqLogin>()->Loctime(), farms->Now(), screens->ServerEventBits()));
   });
@@ -827,6 +838,44 @@ std::shared_ptr<GardenRules> SampleWorld::Garden() const {
   garden_->SetNextSeedCats(nextSeedCats);
   garden_->SetHearts({0, player.maxHeart, player.heartTime, 0});
   return garden_;
+}
+
+std::shared_ptr<BistroRules> SampleWorld::Bistro() const {
+  if (bistro_) return bistro_;
+  bistro_ = std::make_shared<BistroRules>(dataFolder, Farms());
+  bistro_->SetPlayer(kakaoid, player.nickname, player.flags.find('R') != std::string::npos);
+  for (const BistroMenuRow& m : bistroMenus)
+    bistro_->OpenOwnMenu(m.menuId, m.expiresInSeconds > 0 ? serverTime + m.expiresInSeconds : 0);
+  for (const BistroOrderRow& o : bistroOrders)
+    bistro_->AddOwnOrder({o.boguid, o.menuId, o.fromKakaoid, o.fromNickname, "", o.message, o.state});
+  std::map<std::string, VisitRules::House> houses;
+  for (auto& h : VisitRules::SampleHouses()) houses[h.kakaoid] = std::move(h);
+  for (const FriendRow& f : friends) {
+    BistroRules::Bistro b;
+    b.level = f.lev;
+    b.open = f.bistroMenu != "E";
+    // The friend list's menus: ids apart by commas.
+    size_t at = 0;
+    while (b.open && at < f.bistroMenu.size()) {
+      const size_t comma = std::min(f.bistroMenu.find(',', at), f.bistroMenu.size());
+      const std::string id = f.bistroMenu.substr(at, comma - at);
+      if (!id.empty() && std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        b.menus[std::stoi(id)] = 0;
+      at = comma + 1;
+    }
+    if (auto h = houses.find(f.kakaoid); h != houses.end())
+      for (const auto& o : h->second.bistroOrders)
+        b.orders.push_back({o.boguid, o.menuId, o.fromKakaoid, "", "", "", o.state});
+    if (f.kakaoid == orderedToday) {
+      b.orders.push_back({3651, 1, kakaoid, player.nickname, "", "또 올게요", "O"});
+      bistro_->AddMyOrder(f.kakaoid, 1);
+    }
+    bistro_->AddFriend(f.kakaoid, std::move(b));
+  }
+  bistro_->PushOrderAt(serverTime + orderPushInSeconds,
+                       {0, 1, "friend-dubu", "두부", "", "빨리 주세요", "O"});
+  bistro_->PushAcceptanceAt(serverTime + acceptancePushInSeconds, "friend-chorong");
+  return bistro_;
 }
 
 std::shared_ptr<PushFlagRules> SampleWorld::PushFlags() const {

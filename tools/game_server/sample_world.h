@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/game_server/bistro_rules.h"
 #include "tools/game_server/cat_keeping_rules.h"
 #include "tools/game_server/cat_play_rules.h"
 #include "tools/game_server/cat_rules.h"
@@ -197,7 +198,7 @@ struct SampleWorld {
     std::string bistroMenu;  // "E": the bistro is closed to visitors
   };
   std::vector<FriendRow> friends{
-      {"friend-chorong", "초롱", "W", 2001, 12, 180, 4, true, ""},
+      {"friend-chorong", "초롱", "W", 2001, 12, 180, 4, true, "4"},
       {"friend-dubu", "두부", "M", 2002, 8, 90, 3, true, "E"},
       {"friend-borimom", "보리맘", "W", 2003, 15, 260, 5, false, ""},
   };
@@ -236,6 +237,31 @@ struct SampleWorld {
   // The invitations sent so far: the day's count two below the daily limit, and one friend invited.
   FriendsRules::Invitations invitations{.total = 4, .daily = 28, .monthly = 12, .resetDay = 1};
   std::vector<std::string> invited{"kakao-sora"};
+
+  // ---- the bistro ----
+  // The own bistro at level 10 has the free menus 1 to 3 by level; the cat menu 6 and the gem menu 7,
+  // a week's opening that ends in ten minutes, are open too (menu 7's sale is over, menu 4 is for sale).
+  // Orders: 초롱's waiting one with a message, the built-in orderer's and menu 3's two accepted (menu 3
+  // takes two). 초롱's bistro is open with the gem menu 4 besides her free ones, 두부's closed ("E"
+  // in the friend list), and the player has ordered at 보리맘's today. 두부's order reaches the own
+  // bistro's menu 1 two minutes in, and 초롱 accepts the player's order there five minutes in.
+  struct BistroMenuRow {
+    int32_t menuId = 0;
+    double expiresInSeconds = 0;  // 0: no end
+  };
+  std::vector<BistroMenuRow> bistroMenus{{6, 0}, {7, 600}};
+  struct BistroOrderRow {
+    int64_t boguid = 0;
+    int32_t menuId = 0;
+    std::string fromKakaoid, fromNickname, message, state;
+  };
+  std::vector<BistroOrderRow> bistroOrders{{3601, 1, "friend-chorong", "초롱", "맛있게 해 주세요", "O"},
+                                           {3602, 2, "npc_01", "손님", "", "O"},
+                                           {3603, 3, "friend-borimom", "보리맘", "", "A"},
+                                           {3604, 3, "friend-dubu", "두부", "", "A"}};
+  std::vector<BistroRules::Bistro> friendBistros;  // filled from the houses and the friend list
+  std::string orderedToday = "friend-borimom";
+  double orderPushInSeconds = 120, acceptancePushInSeconds = 300;
 
   struct MailRow {
     int64_t mguid = 0;
@@ -415,6 +441,9 @@ struct SampleWorld {
   std::shared_ptr<CatPlayRules> CatPlay() const;
   // Whether the player takes the event push notices, kept like the farms.
   std::shared_ptr<PushFlagRules> PushFlags() const;
+  // The player's bistro and the friends' (seeded from the rows above and the friends' houses), on the
+  // farms' clock and purse, made on first use like the farms.
+  std::shared_ptr<BistroRules> Bistro() const;
   // The message ids Install answers.
   static std::vector<int32_t> AnsweredIds();
 
@@ -430,6 +459,7 @@ struct SampleWorld {
   mutable std::shared_ptr<ScreenRules> screens_;
   mutable std::shared_ptr<CatPlayRules> play_;
   mutable std::shared_ptr<PushFlagRules> pushFlags_;
+  mutable std::shared_ptr<BistroRules> bistro_;
 };
 
 }  // namespace tmb::loopback

@@ -109,6 +109,11 @@ VisitRules::House VisitRules::SmallHouse(const std::string& kakaoid, const std::
   return h;
 }
 
+void VisitRules::SetBistros(std::shared_ptr<BistroRules> bistros) {
+  std::lock_guard lock(mutex_);
+  bistros_ = std::move(bistros);
+}
+
 GameAnswer VisitRules::Visit(const M_ReqVisitFriend& req) const {
   std::lock_guard lock(mutex_);
   GameAnswer a;
@@ -135,15 +140,28 @@ GameAnswer VisitRules::Visit(const M_ReqVisitFriend& req) const {
       .SetFlags(h.flags)
       .SetPigcatState(h.pigCatState)
       .SetPigcatExpireTime(h.pigCatExpiresInSeconds > 0 ? serverTime_ + h.pigCatExpiresInSeconds : 0)
-      .SetBistroExpireTime(serverTime_ + 86400);
-  for (int32_t menu : h.bistroMenus)
-    data.AddBistroMenu(Menu::CreateBuilder().SetMenuid(menu).SetExpireTime(0));
-  for (const House::Order& o : h.bistroOrders)
-    data.AddBistroOrder(BistroOrder::CreateBuilder()
-                            .SetBoguid(o.boguid)
-                            .SetMenuid(o.menuId)
-                            .SetState(o.state)
-                            .SetOrderKakaoid(o.fromKakaoid));
+      .SetBistroExpireTime(bistros_ ? bistros_->DayEnd() : serverTime_ + 86400);
+  if (auto bistro = bistros_ ? bistros_->FriendBistro(id) : std::nullopt) {
+    for (const auto& [menu, end] : bistro->menus)
+      data.AddBistroMenu(Menu::CreateBuilder().SetMenuid(menu).SetExpireTime(end));
+    for (const BistroRules::Order& o : bistro->orders)
+      data.AddBistroOrder(BistroOrder::CreateBuilder()
+                              .SetBoguid(o.boguid)
+                              .SetMenuid(o.menuId)
+                              .SetState(o.state)
+                              .SetOrderKakaoid(o.fromKakaoid)
+                              .SetOrderNickname(o.fromNickname)
+                              .SetMessage(o.message));
+  } else {
+    for (int32_t menu : h.bistroMenus)
+      data.AddBistroMenu(Menu::CreateBuilder().SetMenuid(menu).SetExpireTime(0));
+    for (const House::Order& o : h.bistroOrders)
+      data.AddBistroOrder(BistroOrder::CreateBuilder()
+                              .SetBoguid(o.boguid)
+                              .SetMenuid(o.menuId)
+                              .SetState(o.state)
+                              .SetOrderKakaoid(o.fromKakaoid));
+  }
   a.frames.push_back(GameFrame::Of(*M_RpyVisitFriend::CreateBuilder()
                                         .SetResult(VisitResult::RESULT_SUCCESS)
                                         .SetFriendData(data.Build())

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tools/game_server/bistro_rules.h"
 #include "tools/game_server/game_server.h"
 
 namespace tmb {
@@ -100,6 +102,8 @@ class VisitRules {
   GameAnswer Update(const M_ReqUpdateVisitorBook& req);
   // A book as the server holds it, newest first (deleted comments left out).
   std::vector<BookEntry> Book(const std::string& owner) const;
+  // The bistros a visit shows; without them a house shows the bistro it was added with.
+  void SetBistros(std::shared_ptr<BistroRules> bistros);
   // The Kakao ids visited so far, in order.
   std::vector<std::string> Visits() const;
 
@@ -119,6 +123,7 @@ class VisitRules {
   std::map<std::string, std::pair<std::string, double>> notices_;
   int64_t nextVguid_ = 5001;
   double serverTime_ = 0;
+  std::shared_ptr<BistroRules> bistros_;
 };
 
 }  // namespace tmb::loopback

@@ -725,6 +725,37 @@ TEXTS.update({
     "CatHobbyNewOrder": "새 주문이 열렸어요",
     "Concert_MaxLevelAlert": "{0} 최고 레벨이 되었어요! 이제 공연을 할 수 있어요.",
 })
+# The bistro's windows and notices.
+TEXTS.update({
+    "BistrOrderSuccess": "{0}님의 비스트로에 주문했어요.",
+    "BistrOrderSuccessShort": "주문 완료",
+    "BistroAcceptCountFormat": "하루 {0}번 받아요",
+    "BistroCannotOrder": "내 비스트로를 연 뒤에 친구의 비스트로에 주문할 수 있어요.",
+    "BistroCannotOrderTitle": "주문할 수 없어요",
+    "BistroLockedMenuCat": "{0} 고양이와 친해지면 열려요",
+    "BistroLockedMenuUserLevel": "레벨 {0}에 열려요",
+    "BistroMenuFailCanNotBuy": "지금은 살 수 없는 메뉴예요.",
+    "BistroOpenMenuFormat": "보석 {0}개로 메뉴를 열까요?",
+    "BistroOrder": "주문하기",
+    "BistroOrderAcceptFailNotYetMenu": "지금은 주문을 받지 않는 메뉴예요.",
+    "BistroOrderFailAlreadyOrdered": "오늘은 이미 이 비스트로에 주문했어요.",
+    "BistroOrderFailFullAccepted": "오늘 준비한 음식이 모두 팔렸어요.",
+    "BistroOrderFailFullOrderList": "주문이 너무 많이 밀려 있어요.",
+    "BistroOrderFailNotYetMenu": "지금은 주문할 수 없는 메뉴예요.",
+    "BistroOrderMessageDefalut": "{0} 주세요!",
+    "BistroOrderMessageInput": "(한마디 남기기)",
+    "BistroOrder_AcceptButton": "수락",
+    "BistroOrder_AcceptReward": "수락 보상",
+    "BistroOrder_ApplicantOrder": "먼저 온 손님부터 보여요",
+    "BistroOrder_Applicants": "주문한 손님",
+    "BistroOrder_RefuseButton": "거절",
+    "BistroReopenTimeFormat": "[ffffff]{0}[-] 뒤에 새 하루",
+    "BistroStockCountFormat": "남은 음식 {0}개",
+    "BistroStore_SaleReward": "판매 보상",
+    "Bistro_ExpireTimeFormat": "{0}까지",
+    "Bistro_SaleEndTimeFormat": "{0}까지 판매",
+    "Bistro_UseTime": "사용 기간",
+})
 for status in ("8", "10", "M9798", "M1000", "M451", "M400", "M200", "M100", "M32", "M31", "M17", "M16",
                "M15", "M14", "M13", "M12", "M11", "M10"):
     TEXTS["KakaoInviteFailed_" + status] = "초대 메시지를 보내지 못했어요. (%s)" % status.replace("M", "-")

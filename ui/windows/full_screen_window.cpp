@@ -88,6 +88,9 @@ TMBControllerFullScreenWindow::StandardWindowProps() {
   props[static_cast<size_t>(Types::FriendSelection)].templatePath = "UI/FullScreen/FriendSelection";
   props[static_cast<size_t>(Types::LuckyBox)].templatePath = "UI/FullScreen/LuckyBox";
   props[static_cast<size_t>(Types::Achievement)].templatePath = "UI/FullScreen/Achievement";
+  props[static_cast<size_t>(Types::BistroMenu)].templatePath = "UI/FullScreen/BistroMenu";
+  props[static_cast<size_t>(Types::BistroOrder)].templatePath = "UI/FullScreen/BistroOrder";
+  props[static_cast<size_t>(Types::VisitBistroOrder)].templatePath = "UI/FullScreen/VisitBistroOrder";
   return props;
 }
 

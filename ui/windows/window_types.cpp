@@ -15,7 +15,6 @@ constexpr const char* kShopScreens = "comes with the shop screens";
 constexpr const char* kProfileScreens = "comes with the profile screens";
 constexpr const char* kFriendsScreens = "comes with the friends screens";
 constexpr const char* kMailScreens = "comes with the mail and visitor book screens";
-constexpr const char* kBistroScreens = "comes with the bistro screens";
 
 // The windows asked for that are not built yet, each with the screens that bring it. A feature that
 // registers one of these windows drops its line here.
@@ -53,12 +52,9 @@ const std::map<Modal, const char*> kOpenModal = {
 };
 
 const std::map<Full, const char*> kOpenFullScreen = {
-    {Full::Inventory, kShopScreens},      {Full::InteriorShop, kShopScreens},
-    {Full::BeautyShop, kShopScreens},     {Full::ProductList, kShopScreens},
-    {Full::BistroMenu, kBistroScreens},   {Full::BistroOrder, kBistroScreens},
-    {Full::ExchangeCenter, kShopScreens}, {Full::MailBox, kMailScreens},
-    {Full::VisitorBook, kMailScreens},    {Full::VisitBistroOrder, kBistroScreens},
-    {Full::CatHobby, kCatScreens},        {Full::U2UGift, kFriendsScreens},
+    {Full::Inventory, kShopScreens},   {Full::InteriorShop, kShopScreens},   {Full::BeautyShop, kShopScreens},
+    {Full::ProductList, kShopScreens}, {Full::ExchangeCenter, kShopScreens}, {Full::MailBox, kMailScreens},
+    {Full::VisitorBook, kMailScreens}, {Full::CatHobby, kCatScreens},        {Full::U2UGift, kFriendsScreens},
 };
 
 constexpr const char* kModalNames[] = {

@@ -288,6 +288,67 @@ TEST_F(Containers, OrderStateAnswersInItsOrderOfTests) {
   EXPECT_NE(bistro.GetMenuEntry(1), nullptr);
 }
 
+// Menu 1 takes 2 accepted orders a day; the server may report more than that.
+TEST_F(Containers, BistroStockIsFullAtOrAboveItsAcceptCountAndNeverShownBelowZero) {
+  auto& bistro = *context->bistroContainer();
+  auto info = std::make_shared<TMBBistroFriendMenuInfo>();
+  TMBFriendDataRecord f;
+  f.kakaoid = "f";
+  f.lev = 1;  // default menu 1 open
+  info->SetInfo(f);
+  bistro.AddFriendMenuInfo(info);
+  const TMBBistroMenuMetaData& menu = *info->GetMenuEntry(1)->MenuData();
+  ASSERT_EQ(menu.acceptCnt, 2);
+  struct Case {
+    int accepted;
+    int stock;
+    MyOrderState state;
+  };
+  for (const Case& c : {Case{0, 2, MyOrderState::Avaiable}, Case{1, 1, MyOrderState::Avaiable},
+                        Case{2, 0, MyOrderState::NoStock}, Case{3, 0, MyOrderState::NoStock}}) {
+    std::vector<TMBBistroOrderRecord> orders{{100, 1, "w", "", "", "", "O"}, {101, 2, "x", "", "", "", "A"}};
+    for (int i = 0; i < c.accepted; ++i) orders.push_back({200 + i, 1, "a", "", "", "", "A"});
+    info->InitOrderEntries(orders);
+    EXPECT_EQ(info->GetAcceptCnt(1), c.accepted);
+    EXPECT_EQ(info->StockLeft(menu), c.stock) << c.accepted;
+    EXPECT_EQ(info->IsFullyAccepted(menu), c.stock == 0) << c.accepted;
+    EXPECT_EQ(info->HasMenuStock(), c.stock > 0) << c.accepted;  // menu 1 is the friend's only menu
+    EXPECT_EQ(bistro.GetMyOrderState("f", 1), c.state) << c.accepted;
+  }
+}
+
+TEST_F(Containers, BistroOrderListsRebuildSortedAndTakeRepeatsInPlace) {
+  auto& bistro = *context->bistroContainer();
+  auto ids = [&] {
+    std::vector<int64_t> out;
+    for (const auto& e : bistro.OrderEntries()) out.push_back(e->boguid);
+    return out;
+  };
+  bistro.InitOrderEntries(
+      {{9, 1, "a", "", "", "", "O"}, {2, 3, "b", "", "", "", "A"}, {5, 1, "c", "", "", "", "O"}});
+  EXPECT_EQ(ids(), (std::vector<int64_t>{2, 5, 9}));
+  // A second list replaces the first rather than adding to it.
+  bistro.InitOrderEntries({{7, 1, "d", "", "", "", "O"}, {4, 3, "e", "", "", "", "O"}});
+  EXPECT_EQ(ids(), (std::vector<int64_t>{4, 7}));
+  bistro.InitOrderEntries({});
+  EXPECT_TRUE(bistro.OrderEntries().empty());
+
+  bistro.InitOrderEntries({{7, 1, "d", "", "", "hi", "O"}, {4, 3, "e", "", "", "", "O"}});
+  // A notice delivered twice changes the held entry instead of listing the order twice.
+  bistro.PutOrderEntry({7, 1, "d", "닉", "", "hello", "A"});
+  bistro.PutOrderEntry({3, 1, "f", "", "", "", "O"});
+  EXPECT_EQ(ids(), (std::vector<int64_t>{3, 4, 7}));
+  EXPECT_EQ(bistro.OrderEntries().back()->state, "A");
+  EXPECT_EQ(bistro.OrderEntries().back()->order_message, "hello");
+  EXPECT_TRUE(bistro.HasWaitingOrder());
+
+  // One menu's orders are replaced; the other menus' stay.
+  bistro.ReplaceMenuOrders(1, {{8, 1, "g", "", "", "", "O"}});
+  EXPECT_EQ(ids(), (std::vector<int64_t>{4, 8}));
+  bistro.ReplaceMenuOrders(3, {});
+  EXPECT_EQ(ids(), (std::vector<int64_t>{8}));
+}
+
 TEST_F(Containers, FriendBistroTextOpensAndBlocksMenus) {
   TMBFriendRecord r;
   r.kakaoid = "f";

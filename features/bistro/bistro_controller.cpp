@@ -1,0 +1,331 @@
+#include "features/bistro/bistro_controller.h"
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/global_util.h"
+#include "core/state_machine.h"
+#include "core/text.h"
+#include "data/state/bistro_container.h"
+#include "data/state/friend_property.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/inventory.h"
+#include "data/state/state_common.h"
+#include "data/state/user_info.h"
+#include "data/tables/item_meta_data.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/small_tables.h"
+#include "engine/log.h"
+#include "engine/scene_object.h"
+#include "enums/common.tmb.h"
+#include "features/bistro/bistro_order_windows.h"
+#include "protocol/bistro.tmb.h"
+#include "protocol/front/network.h"
+#include "protocol/house.tmb.h"
+#include "ui/windows/full_screen_window.h"
+
+namespace tmb {
+
+namespace {
+
+using Windows = TMBControllerFullScreenWindow;
+
+TMBGlobalBistroContainer* Bistro() {
+  TMBGameContextBinder* c =
+      TMBGameContextBinder::IsShuttingDown() ? nullptr : TMBGameContextBinder::instance();
+  return c ? c->bistroContainer() : nullptr;
+}
+
+TMBNetwork* Network() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b ? b->Network() : nullptr;
+}
+
+bool IsMyScene() {
+  const TMBGlobalUserInfo* u = GlobalUserInfo();
+  return !u || u->IsMyScene();
+}
+
+std::string SceneKakaoId() {
+  const TMBGlobalUserInfo* u = GlobalUserInfo();
+  return u ? u->SceneInfo.KakaoId() : std::string();
+}
+
+}  // namespace
+
+TMBControllerBistro::TMBControllerBistro() {
+  AnswerMessage("ShowBistroMenu", &TMBControllerBistro::ShowBistroMenu);
+  // The HUD's order button names no menu: the menu window is where the player picks one.
+  AnswerMessage("ShowBistroOrder", &TMBControllerBistro::ShowBistroMenu);
+}
+
+TMBControllerBistro::TMBControllerBistro(const TMBControllerBistro& o)
+    : engine::ComponentOf<TMBControllerBistro>(o), TMBBistroOrderTaker(o) {
+  AnswerMessage("ShowBistroMenu", &TMBControllerBistro::ShowBistroMenu);
+  AnswerMessage("ShowBistroOrder", &TMBControllerBistro::ShowBistroMenu);
+}
+
+void TMBControllerBistro::Awake() {
+  _router = GlobalRouter();
+  Subscribe();
+}
+
+void TMBControllerBistro::Subscribe() {
+  if (!_router) return;
+  TMBGlobalEventRouter& r = *_router;
+  using C = TMBControllerBistro;
+  subscriptions_.On(r.evt_SceneLoadingEnded, this, &C::OnSceneLoadingEnded)
+      .On(r.evt_BistroMenuListLoadingEnded, this, &C::OnBistroMenuListLoadingEnded)
+      .On(r.evt_BistroOrderDetailInfoReceived, this, &C::OnBistroOrderDetailInfoReceived)
+      .On(r.evt_UIOpenBistroOrder, this, &C::OnUIOpenBistroOrder)
+      .On(r.evt_GameInfoLevelChanged, this, &C::OnGameInfoLevelChanged)
+      .On(r.evt_SessionRestored, this, &C::OnSessionRestored)
+      .On(r.evt_NetworkRpyOrderMenu, this, &C::OnNetworkRpyOrderMenu);
+}
+
+void TMBControllerBistro::OnDestroy() {
+  subscriptions_.Clear();
+  _router = nullptr;
+}
+
+void TMBControllerBistro::OnApplicationPause(bool paused) {
+  if (paused) return;
+  ResetBistroExpireTime();
+  RequestBistroList();
+}
+
+void TMBControllerBistro::RequestBistroList() {
+  if (TMBNetwork* n = Network()) n->ReqGetBistrolist();
+}
+
+void TMBControllerBistro::OnSceneLoadingEnded() {
+  if (!IsMyScene()) return;
+  if (const TMBGlobalUserInfo* u = GlobalUserInfo()) OpenDefaultMenus(u->MyInfo.Level());
+  RequestBistroList();
+}
+
+void TMBControllerBistro::OnSessionRestored() {
+  RequestBistroList();
+}
+
+void TMBControllerBistro::OpenDefaultMenus(int32_t level) {
+  TMBGlobalBistroContainer* bistro = Bistro();
+  if (!bistro) return;
+  bool changed = false;
+  for (const TMBBistroMenuPtr& entry : bistro->MenuEntries()) {
+    const TMBBistroMenuMetaData* row = entry->MenuData();
+    if (!row || !row->IsDefaultMenu() || !entry->isValid()) continue;
+    if (row->limitLevel == 0 || level < row->limitLevel || entry->IsOpened()) continue;
+    entry->SetOpened(true);
+    changed = true;
+  }
+  if (changed && _router) _router->evt_BistroMenuChanged.Fire();
+}
+
+// ---- the bistro day ----
+
+void TMBControllerBistro::ResetBistroExpireTime() {
+  StopRoutine(std::string_view(ExpireRoutineName));
+  waitingFor_ = 0;
+  StartRoutine(ExpireRoutineName, ProceedBistroExprireTime());
+}
+
+engine::Routine TMBControllerBistro::ProceedBistroExprireTime() {
+  for (;;) {
+    engine::ObjectRef<TMBGlobalBistroContainer> held(Bistro());
+    const double end = held ? held->ExpireTime : 0;
+    if (end <= 0) break;
+    waitingFor_ = end;
+    // Counted on the server's clock rather than in game time: the day ends with the server's, however
+    // long the game was suspended or its frames took.
+    auto overtaken = [&held, end] { return !held || held.get() != Bistro() || held->ExpireTime != end; };
+    while (!overtaken() && state::CoolTime(end + ExpireDelaySeconds) > 0) co_await engine::WaitNextFrame{};
+    // A newer list, or another container, has taken over the day.
+    if (overtaken()) break;
+    EndBistroDay(end);
+    // The next day is waited for at once, whether or not there were orders to drop: an order of the
+    // next day must not outlive its day either.
+  }
+  waitingFor_ = 0;
+}
+
+void TMBControllerBistro::EndBistroDay(double endTime) {
+  TMBGlobalBistroContainer* bistro = Bistro();
+  if (!bistro) return;
+  const bool hadOrders = !bistro->OrderEntries().empty() || !bistro->MyOrderList().empty();
+  bistro->ClearOrderEntry();
+  bistro->ClearMyOrder();
+  bistro->ExpireTime = endTime + DaySeconds;
+  if (_router) _router->evt_BistroOrderChanged.Fire();
+  bool closed = false;
+  for (const TMBBistroMenuPtr& entry : bistro->MenuEntries()) {
+    if (!entry->IsOpened() || entry->isValid()) continue;
+    entry->SetOpened(false);
+    closed = true;
+  }
+  if (closed && _router) _router->evt_BistroMenuChanged.Fire();
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  TMBNetwork* network = b ? b->Network() : nullptr;
+  if (hadOrders && b && b->State() && b->State()->IsLoggedIn && network && network->Connected())
+    network->ReqGetBistrolist();
+}
+
+// ---- menus and orders ----
+
+void TMBControllerBistro::ShowBistroMenu() {
+  const TMBGlobalUserInfo* u = GlobalUserInfo();
+  if (!IsMyScene() && !(u && u->MyInfo.FlagsAsSet().count(FLAG_CODE_OPEN_BISTRO))) {
+    if (_router)
+      _router->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@BistroCannotOrderTitle"),
+                                        TMBLocalization::Get("@BistroCannotOrder"), nullptr, false);
+    return;
+  }
+  TMBGlobalUtil::ZoomOut();
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  if (b && b->State() && b->State()->IsDeploymentMode) return;
+  if (Windows* windows = Windows::instance()) windows->Open(Windows::Types::BistroMenu);
+}
+
+void TMBControllerBistro::ShowBistroOrder(int32_t menuId) {
+  TMBGlobalBistroContainer* bistro = Bistro();
+  TMBNetwork* network = Network();
+  if (!bistro) return;
+  TMBBistroMenuPtr entry;
+  std::string friendId;
+  if (IsMyScene()) {
+    entry = bistro->GetMenuEntry(menuId);
+  } else {
+    friendId = SceneKakaoId();
+    if (auto info = bistro->GetFriendMenuInfo(friendId)) entry = info->GetMenuEntry(menuId);
+  }
+  if (!entry) return;
+  if (!entry->isValid()) {
+    if (_router)
+      _router->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"),
+                                        TMBLocalization::Get("@BistroOrderAcceptFailNotYetMenu"), nullptr,
+                                        false);
+    return;
+  }
+  if (!network) return;
+  if (friendId.empty())
+    network->ReqGetBistroOrderlist(menuId);
+  else
+    network->ReqGetFriendBistroOrderlist(friendId, menuId);
+}
+
+void TMBControllerBistro::OnBistroOrderDetailInfoReceived(const std::string& kakaoId, int32_t menuId) {
+  // An answer for a house no longer on screen opens nothing.
+  const bool own = kakaoId.empty();
+  if (own != IsMyScene() || (!own && kakaoId != SceneKakaoId())) return;
+  Windows* windows = Windows::instance();
+  if (!windows) return;
+  const Windows::Types type = own ? Windows::Types::BistroOrder : Windows::Types::VisitBistroOrder;
+  const Windows::RuntimeInfo* active = windows->ActiveWindowInfo();
+  if ((!active || active->type != type) && !windows->Open(type)) return;
+  engine::SceneObject* window = windows->ActiveWindow();
+  if (!window) return;
+  if (own) {
+    if (auto* w = window->GetComponent<TMBUIFSWindowBistroOrder>()) w->SetMenuId(menuId);
+  } else if (auto* w = window->GetComponent<TMBUIFSWindowVisitBistroOrder>()) {
+    w->SetMenuId(menuId);
+  }
+}
+
+void TMBControllerBistro::AcceptBistroOrder(const TMBBistroOrderRecord& order) {
+  TMBGlobalBistroContainer* bistro = Bistro();
+  TMBBistroOrderPtr entry =
+      bistro ? bistro->GetOrderEntry([&](const TMBBistroOrderEntry& e) { return e.boguid == order.boguid; })
+             : nullptr;
+  if (!entry) return;
+  entry->state = order.state;
+  const int32_t menuId = order.menuid;
+  const TMBBistroMenuMetaData* row =
+      TMBMetaDataBinder::instance().bistroMenuMetaData().GetBistroMenuData(entry->menuid);
+  if (!_router) return;
+  _router->evt_BistroOrderChanged.Fire();
+  _router->evt_BistroOrderAccepted.Fire(order.boguid, menuId, row ? row->productId : 0);
+}
+
+void TMBControllerBistro::RefuseBistroOrder(const TMBBistroOrderRecord& order) {
+  TMBGlobalBistroContainer* bistro = Bistro();
+  TMBBistroOrderPtr entry =
+      bistro ? bistro->GetOrderEntry([&](const TMBBistroOrderEntry& e) { return e.boguid == order.boguid; })
+             : nullptr;
+  if (!entry) return;
+  entry->state = order.state;
+  bistro->RemoveOrderEntry(entry.get());
+  if (_router) _router->evt_BistroOrderChanged.Fire();
+}
+
+bool TMBControllerBistro::isFriendBistroEnabled() const {
+  TMBGlobalBistroContainer* bistro = Bistro();
+  return bistro && bistro->isFriendBistroEnabled(SceneKakaoId());
+}
+
+void TMBControllerBistro::OnNetworkRpyOrderMenu(const M_RpyOrderMenu* reply) {
+  if (!reply) return;
+  using Result = M_RpyOrderMenu::Types::Result;
+  const Result result = reply->Result();
+  auto notice = [this](const std::string& main, const std::string& sub, bool positive) {
+    if (_router) _router->evt_NotifyPopupShow.Fire(main, sub, nullptr, positive);
+  };
+  if (result != Result::RESULT_SUCCESS) {
+    const char* key = nullptr;
+    switch (result) {
+      case Result::RESULT_FAIL_ALREADY_ORDERED:
+        key = "@BistroOrderFailAlreadyOrdered";
+        break;
+      case Result::RESULT_FAIL_ALREADY_FULL_ACCEPTED:
+        key = "@BistroOrderFailFullAccepted";
+        break;
+      case Result::RESULT_FAIL_ALREADY_FULL_ORDERLIST:
+        key = "@BistroOrderFailFullOrderList";
+        break;
+      case Result::RESULT_FAIL_NOT_YET_MENU:
+      case Result::RESULT_FAIL_EXPIRED_MENU:
+        key = "@BistroOrderFailNotYetMenu";
+        break;
+      default:
+        break;
+    }
+    if (key) {
+      notice(TMBLocalization::Get("@GlobalPopupTitle"), TMBLocalization::Get(key), false);
+    } else if (TMBNetwork* n = Network()) {
+      n->showErrorMessage(M_RpyOrderMenu::MsgFieldNumber, static_cast<int32_t>(result));
+    }
+    return;
+  }
+  TMBGlobalBistroContainer* bistro = Bistro();
+  if (!bistro) return;
+  if (!reply->HasOrder()) {
+    engine::Log::Warning("Reply 1222 reports an order without the order; ignored");
+    return;
+  }
+  const std::string& friendId = reply->Kakaoid();
+  bistro->AddMyOrder(friendId, reply->Menuid());
+  if (auto info = bistro->GetFriendMenuInfo(friendId)) {
+    const BistroOrder& o = reply->Order();
+    info->PutOrderEntry(TMBBistroOrderRecord{o.Boguid(), o.Menuid(), o.OrderKakaoid(), o.OrderNickname(),
+                                             o.OrderUrl(), o.Message(), o.State()});
+  }
+  if (const TMBGlobalUserInfo* u = GlobalUserInfo())
+    if (TMBFriendPtr f = u->MyInfo.FindFriend(friendId))
+      notice(TMBLocalization::Get("@BistrOrderSuccessShort"),
+             TMBLocalizedFormat("@BistrOrderSuccess", TMBMarkup::Escape(f->kakaoNickName)), true);
+  TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
+  if (TMBGlobalInventory* inventory = ctx ? ctx->inventory() : nullptr) {
+    const auto& items = TMBMetaDataBinder::instance().itemMetaData();
+    for (const auto& i : reply->ItemList()) {
+      if (!items.GetData(i->Itemid())) {
+        engine::Log::Warning("Reply 1222: item id " + std::to_string(i->Itemid()) +
+                             " is not in the item tables; skipped");
+        continue;
+      }
+      inventory->UpdateItem(i->Iguid(), i->Itemid(), i->Cnt(), ItemEvent::OrderBistroMenu);
+    }
+  }
+  if (!_router) return;
+  _router->evt_BistroOrderSucceed.Fire(friendId, reply->Menuid());
+  _router->evt_BistroOrderChanged.Fire();
+}
+
+}  // namespace tmb

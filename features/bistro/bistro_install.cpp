@@ -1,0 +1,46 @@
+#include "features/bistro/bistro_install.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/scene_parts.h"
+#include "engine/component_registry.h"
+#include "engine/scene_object.h"
+#include "features/bistro/bistro_controller.h"
+#include "features/bistro/bistro_order_windows.h"
+#include "features/bistro/bistro_windows.h"
+#include "ui/windows/window_components.h"
+
+namespace tmb {
+
+namespace {
+
+void RegisterBistroComponents() {
+  auto& registry = engine::ComponentRegistry::Default();
+  if (registry.Has("TMBUIFSWindowBistroMenu")) return;
+  registry.Register<TMBUIFSWindowBistroMenu>(
+      "TMBUIFSWindowBistroMenu", [](TMBUIFSWindowBistroMenu& w, std::string_view f, const nlohmann::json& v) {
+        return SetKilnFullScreenWindowField(w, f, v);
+      });
+  registry.Register<TMBUIFSWindowBistroOrder>(
+      "TMBUIFSWindowBistroOrder",
+      [](TMBUIFSWindowBistroOrder& w, std::string_view f, const nlohmann::json& v) {
+        return SetKilnFullScreenWindowField(w, f, v);
+      });
+  registry.Register<TMBUIFSWindowVisitBistroOrder>(
+      "TMBUIFSWindowVisitBistroOrder",
+      [](TMBUIFSWindowVisitBistroOrder& w, std::string_view f, const nlohmann::json& v) {
+        return SetKilnFullScreenWindowField(w, f, v);
+      });
+}
+
+}  // namespace
+
+void InstallBistro() {
+  RegisterBistroComponents();
+  // Among the world's controllers: the game's entry point, made in the session stage, hands it to the
+  // network front as it wakes, and the front passes it the orders the server accepted and refused.
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::World, "bistro",
+                     [](TMBSceneBuild& b) { b.controllers->AddComponent<TMBControllerBistro>(); });
+}
+
+}  // namespace tmb

@@ -1,0 +1,242 @@
+// The bistro: the bistro list, the orders of one menu of the own or a visited friend's bistro, opening
+// a menu for gems, ordering at a friend's bistro, accepting and refusing the own bistro's orders, and
+// the two notices (a new order in the own bistro, the items an accepted order brought the player).
+
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "engine/log.h"
+#include "enums/common.tmb.h"
+#include "protocol/bistro.tmb.h"
+#include "protocol/front/bistro_port.h"
+#include "protocol/front/network.h"
+#include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
+
+namespace tmb {
+
+namespace {
+
+bool KnownMenu(const TMBNetworkState& state, int32_t menuId, int32_t replyId) {
+  if (state.KnowsBistroMenu(menuId)) return true;
+  engine::Log::Warning("Reply " + std::to_string(replyId) + ": bistro menu " + std::to_string(menuId) +
+                       " is not in the menu table; skipped");
+  return false;
+}
+
+TMBBistroOrderRecord OrderRecord(const BistroOrder& o) {
+  return TMBBistroOrderRecord{o.Boguid(),   o.Menuid(),  o.OrderKakaoid(), o.OrderNickname(),
+                              o.OrderUrl(), o.Message(), o.State()};
+}
+
+// A reply's orders whose menus the table knows.
+template <class List>
+std::vector<TMBBistroOrderRecord> KnownOrders(const TMBNetworkState& state, const List& orders,
+                                              int32_t replyId) {
+  std::vector<TMBBistroOrderRecord> out;
+  out.reserve(orders.size());
+  for (const auto& o : orders)
+    if (KnownMenu(state, o->Menuid(), replyId)) out.push_back(OrderRecord(*o));
+  return out;
+}
+
+// A reply's item stacks the item tables know; the others are logged and left out.
+template <class List>
+std::vector<TMBItemRecord> KnownItems(const TMBNetworkState& state, const List& items, int32_t replyId) {
+  std::vector<TMBItemRecord> out;
+  for (const auto& i : items) {
+    if (!state.KnowsItem(i->Itemid())) {
+      engine::Log::Warning("Reply " + std::to_string(replyId) + ": item id " + std::to_string(i->Itemid()) +
+                           " is not in the item tables; skipped");
+      continue;
+    }
+    out.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
+  }
+  return out;
+}
+
+TMBBistroOrderTaker* OrderTaker(TMBNetworkControllers& controllers) {
+  return dynamic_cast<TMBBistroOrderTaker*>(controllers.controllerBistro.get());
+}
+
+void LackingOrder(int32_t replyId) {
+  engine::Log::Warning("Reply " + std::to_string(replyId) + " reports success without its order; ignored");
+}
+
+}  // namespace
+
+// ---- senders ----
+
+void TMBNetwork::ReqGetBistrolist() {
+  Send(msgid::M_ReqGetBistrolist, *M_ReqGetBistrolist::CreateBuilder().Build());
+}
+
+void TMBNetwork::ReqGetBistroOrderlist(int32_t menuid) {
+  Send(msgid::M_ReqGetBistroOrderlist, *M_ReqGetBistroOrderlist::CreateBuilder().SetMenuid(menuid).Build());
+}
+
+void TMBNetwork::ReqGetFriendBistroOrderlist(const std::string& kakaoid, int32_t menuid) {
+  Send(msgid::M_ReqGetFriendBistroOrderlist,
+       *M_ReqGetFriendBistroOrderlist::CreateBuilder().SetKakaoid(kakaoid).SetMenuid(menuid).Build());
+}
+
+void TMBNetwork::ReqOpenMenu(int32_t menuid) {
+  Send(msgid::M_ReqOpenMenu, *M_ReqOpenMenu::CreateBuilder().SetMenuid(menuid).Build());
+}
+
+void TMBNetwork::ReqOrderMenu(const std::string& kakaoid, int32_t menuid, const std::string& message) {
+  Send(msgid::M_ReqOrderMenu,
+       *M_ReqOrderMenu::CreateBuilder().SetKakaoid(kakaoid).SetMenuid(menuid).SetMessage(message).Build());
+}
+
+void TMBNetwork::ReqAcceptOrder(int32_t menuid, int64_t boguid) {
+  Send(msgid::M_ReqAcceptOrder,
+       *M_ReqAcceptOrder::CreateBuilder().SetMenuid(static_cast<int64_t>(menuid)).SetBoguid(boguid).Build());
+}
+
+void TMBNetwork::ReqRefuseOrder(int32_t menuid, int64_t boguid) {
+  Send(msgid::M_ReqRefuseOrder,
+       *M_ReqRefuseOrder::CreateBuilder().SetMenuid(static_cast<int64_t>(menuid)).SetBoguid(boguid).Build());
+}
+
+// ---- replies and notices ----
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetBistrolist>& msg) {
+  constexpr int32_t id = M_RpyGetBistrolist::MsgFieldNumber;
+  if (msg->Result() != GlobalResult::RESULT_GET_START) {
+    showErrorMessage(id, static_cast<int32_t>(msg->Result()));
+    return;
+  }
+  // A list without the day's end keeps the one held, so that the day routine is not stopped.
+  if (msg->HasExpireTime()) state->SetBistroExpireTime(msg->ExpireTime());
+  for (const auto& m : msg->MenuList())
+    if (KnownMenu(*state, m->Menuid(), id)) state->OpenBistroMenu(m->Menuid(), m->ExpireTime(), true);
+  // An empty order list keeps the orders held.
+  if (msg->OrderCount() > 0) state->InitBistroOrders(KnownOrders(*state, msg->OrderList(), id));
+  std::vector<TMBBistroMyOrderRecord> mine;
+  mine.reserve(msg->MyOrderList().size());
+  for (const auto& o : msg->MyOrderList()) mine.push_back({o->Kakaoid(), o->Menuid()});
+  state->SetMyBistroOrders(mine);
+  if (!router) return;
+  router->evt_BistroMenuChanged.Fire();
+  router->evt_BistroOrderChanged.Fire();
+  router->evt_BistroMenuListLoadingEnded.Fire();
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetBistroOrderlist>& msg) {
+  constexpr int32_t id = M_RpyGetBistroOrderlist::MsgFieldNumber;
+  const GlobalResult result = msg->Result();
+  if (result == GlobalResult::RESULT_GET_START || result == GlobalResult::RESULT_FAIL_NO_DATA) {
+    const auto orders = result == GlobalResult::RESULT_GET_START ? KnownOrders(*state, msg->OrderList(), id)
+                                                                 : std::vector<TMBBistroOrderRecord>{};
+    state->ReplaceBistroMenuOrders("", msg->Menuid(), orders);
+    if (router) router->evt_BistroOrderChanged.Fire();
+  } else {
+    showErrorMessage(id, static_cast<int32_t>(result));
+  }
+  // The order window opens whatever the result, with the orders held then.
+  if (router) router->evt_BistroOrderDetailInfoReceived.Fire(std::string(), msg->Menuid());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetFriendBistroOrderlist>& msg) {
+  constexpr int32_t id = M_RpyGetFriendBistroOrderlist::MsgFieldNumber;
+  const GlobalResult result = msg->Result();
+  if (result == GlobalResult::RESULT_GET_START || result == GlobalResult::RESULT_FAIL_NO_DATA) {
+    const auto orders = result == GlobalResult::RESULT_GET_START ? KnownOrders(*state, msg->OrderList(), id)
+                                                                 : std::vector<TMBBistroOrderRecord>{};
+    // Without a stored bistro of that friend nothing changes and nobody is told.
+    if (state->ReplaceBistroMenuOrders(msg->Kakaoid(), msg->Menuid(), orders) && router)
+      router->evt_BistroOrderChanged.Fire();
+  } else {
+    showErrorMessage(id, static_cast<int32_t>(result));
+  }
+  if (router) router->evt_BistroOrderDetailInfoReceived.Fire(msg->Kakaoid(), msg->Menuid());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOpenMenu>& msg) {
+  using Result = M_RpyOpenMenu::Types::Result;
+  if (msg->Result() != Result::RESULT_SUCCESS) {
+    showErrorMessage(M_RpyOpenMenu::MsgFieldNumber, static_cast<int32_t>(msg->Result()));
+    return;
+  }
+  state->OpenBistroMenu(msg->Menuid(), msg->ExpireTime(), false);
+  if (router) {
+    router->evt_BistroMenuCashOpened.Fire(msg->Menuid());
+    router->evt_BistroMenuChanged.Fire();
+  }
+  // Without the balance the gems held stay: a missing field is not a balance of 0.
+  if (msg->HasCash()) {
+    TMBBalanceRecord purse;
+    purse.cash = msg->Cash();
+    state->ApplyBalances(purse);
+  }
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyOrderMenu>& msg) {
+  // The bistro controller judges the result.
+  if (router) router->evt_NetworkRpyOrderMenu.Fire(msg.get());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_NtfBistroOrderlist>& msg) {
+  constexpr int32_t id = M_NtfBistroOrderlist::MsgFieldNumber;
+  if (!msg->HasOrder() || !KnownMenu(*state, msg->Order().Menuid(), id)) return;
+  // A notice delivered twice replaces its entry rather than listing the order twice.
+  state->PutBistroOrder(OrderRecord(msg->Order()));
+  if (router) router->evt_BistroOrderChanged.Fire();
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyAcceptOrder>& msg) {
+  using Result = M_RpyAcceptOrder::Types::Result;
+  constexpr int32_t id = M_RpyAcceptOrder::MsgFieldNumber;
+  const Result result = msg->Result();
+  if (result == Result::RESULT_FAIL_NOT_YET_MENU) {
+    if (router)
+      router->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"),
+                                       TMBLocalization::Get("@BistroOrderAcceptFailNotYetMenu"), nullptr,
+                                       false);
+    return;
+  }
+  if (result != Result::RESULT_SUCCESS) {
+    showErrorMessage(id, static_cast<int32_t>(result));
+    return;
+  }
+  if (!msg->HasOrder()) {
+    LackingOrder(id);
+    return;
+  }
+  state->UpdateItems(KnownItems(*state, msg->ItemList(), id),
+                     static_cast<int32_t>(ItemEvent::FinishBistroOrder));
+  if (TMBBistroOrderTaker* taker = OrderTaker(controllers))
+    taker->AcceptBistroOrder(OrderRecord(msg->Order()));
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_NtfOrderItem>& msg) {
+  constexpr int32_t id = M_NtfOrderItem::MsgFieldNumber;
+  state->UpdateItems(KnownItems(*state, msg->ItemList(), id),
+                     static_cast<int32_t>(ItemEvent::ReceiveBistroOrder));
+  // A notice without its mail files nothing: an empty record is no letter.
+  if (msg->HasMail()) {
+    const Mail& m = msg->Mail();
+    state->AddMailNotice(TMBMailRecord{m.Mguid(), m.State(), m.Message(), m.FromKakaoid(), m.FromNickname(),
+                                       m.FromUrl(), m.RegTime(), m.Itemid(), m.Cashshopid()});
+  }
+  if (router) router->evt_BistroOrderChanged.Fire();
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRefuseOrder>& msg) {
+  using Result = M_RpyRefuseOrder::Types::Result;
+  constexpr int32_t id = M_RpyRefuseOrder::MsgFieldNumber;
+  if (msg->Result() != Result::RESULT_SUCCESS) {
+    showErrorMessage(id, static_cast<int32_t>(msg->Result()));
+    return;
+  }
+  if (!msg->HasOrder()) {
+    LackingOrder(id);
+    return;
+  }
+  if (TMBBistroOrderTaker* taker = OrderTaker(controllers))
+    taker->RefuseBistroOrder(OrderRecord(msg->Order()));
+}
+
+}  // namespace tmb

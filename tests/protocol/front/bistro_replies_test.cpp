@@ -1,0 +1,232 @@
+// The bistro's replies and notices through a front bound onto the player state: what the list, the
+// order lists, the menu opening and the two notices leave in the bistro container, which events they
+// fire in which order, and what a failing or incomplete reply leaves alone.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/text.h"
+#include "data/state/bistro_container.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/mail_container.h"
+#include "data/state/user_info.h"
+#include "protocol/bistro.tmb.h"
+#include "protocol/front/network.h"
+#include "protocol/front/state_binding.h"
+#include "protocol/mail.tmb.h"
+#include "state_probe.h"
+#include "tests/support/dispatch.h"
+#include "tests/support/recording_front.h"
+
+namespace tmb {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct BistroEvents : TMBSubscriber {
+  Lines lines;
+  void Listen(TMBGlobalEventRouter& r) {
+    r.evt_BistroMenuChanged.Register({this, &BistroEvents::Menus});
+    r.evt_BistroOrderChanged.Register({this, &BistroEvents::Orders});
+    r.evt_BistroMenuListLoadingEnded.Register({this, &BistroEvents::Loaded});
+    r.evt_BistroOrderDetailInfoReceived.Register({this, &BistroEvents::Detail});
+    r.evt_BistroMenuCashOpened.Register({this, &BistroEvents::Bought});
+    r.evt_NotifyPopupShow.Register({this, &BistroEvents::Popup});
+  }
+  void Menus() { lines.push_back("menus"); }
+  void Orders() { lines.push_back("orders"); }
+  void Loaded() { lines.push_back("loaded"); }
+  void Detail(const std::string& id, int32_t menu) {
+    lines.push_back("detail '" + id + "' " + std::to_string(menu));
+  }
+  void Bought(int32_t menu) { lines.push_back("bought " + std::to_string(menu)); }
+  void Popup(const std::string&, const std::string& text, const std::shared_ptr<TMBUIOKProcedure>&, bool) {
+    lines.push_back("notice " + text);
+  }
+};
+
+MsgPtr<BistroOrder> O(int64_t boguid, int32_t menu, const char* state = "O", const char* message = "") {
+  return BistroOrder::CreateBuilder()
+      .SetBoguid(boguid)
+      .SetMenuid(menu)
+      .SetState(state)
+      .SetOrderKakaoid("k-" + std::to_string(boguid))
+      .SetMessage(message)
+      .Build();
+}
+
+class BistroReplies : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::StartPlayerState();
+    InstallNetworkStateBinding();
+    front_ = std::make_unique<testing::RecordingFront>();
+    bistro_ = TMBGameContextBinder::instance()->bistroContainer();
+    events_.Listen(*TMBGlobalBinder::instance()->router());
+    TMBLocalization::SetTable({{"CommonFail2", "fail {0} {1}"}});
+  }
+  void TearDown() override {
+    TMBLocalization::Clear();
+    front_.reset();
+    TMBNetwork::DefaultState() = nullptr;
+    testing::StopPlayerState();
+  }
+  std::vector<int64_t> Own() const {
+    std::vector<int64_t> out;
+    for (const auto& e : bistro_->OrderEntries()) out.push_back(e->boguid);
+    return out;
+  }
+  static std::vector<int64_t> Ids(const TMBBistroOrderList& list) {
+    std::vector<int64_t> out;
+    for (const auto& e : list.OrderEntries()) out.push_back(e->boguid);
+    return out;
+  }
+
+  std::unique_ptr<testing::RecordingFront> front_;
+  TMBGlobalBistroContainer* bistro_ = nullptr;
+  BistroEvents events_;
+};
+
+TEST_F(BistroReplies, TheListOpensMenusRebuildsOrdersAndKeepsWhatItLacks) {
+  bistro_->AddMyOrder("old", 1);
+  auto list = M_RpyGetBistrolist::CreateBuilder();
+  list.SetResult(GlobalResult::RESULT_GET_START)
+      .SetExpireTime(5000)
+      .AddMenu(Menu::CreateBuilder().SetMenuid(4).SetExpireTime(4200))
+      .AddMenu(Menu::CreateBuilder().SetMenuid(99).SetExpireTime(1))  // not in the table
+      .AddOrder(O(30, 1))
+      .AddOrder(O(10, 4, "A"))
+      .AddOrder(O(20, 99))
+      .AddMyOrder(MyBistroOrder::CreateBuilder().SetKakaoid("f").SetMenuid(3));
+  DispatchTo(*front_, list.Build());
+  EXPECT_EQ(bistro_->ExpireTime, 5000);
+  ASSERT_NE(bistro_->GetMenuEntry(4), nullptr);
+  EXPECT_TRUE(bistro_->GetMenuEntry(4)->IsOpened());
+  EXPECT_EQ(bistro_->GetMenuEntry(4)->ExpireTime(), 4200);
+  EXPECT_EQ(bistro_->GetMenuEntry(99), nullptr);
+  EXPECT_EQ(Own(), (std::vector<int64_t>{10, 30}));
+  ASSERT_EQ(bistro_->MyOrderList().size(), 1u);
+  EXPECT_EQ(bistro_->MyOrderList()[0].kakaoid, "f");
+  EXPECT_EQ(events_.lines, (Lines{"menus", "orders", "loaded"}));
+
+  // Without the day's end or orders: the held ones stay; the player's own orders always follow.
+  events_.lines.clear();
+  DispatchTo(*front_, M_RpyGetBistrolist::CreateBuilder().SetResult(GlobalResult::RESULT_GET_START).Build());
+  EXPECT_EQ(bistro_->ExpireTime, 5000);
+  EXPECT_EQ(Own(), (std::vector<int64_t>{10, 30}));
+  EXPECT_TRUE(bistro_->MyOrderList().empty());
+  EXPECT_EQ(events_.lines, (Lines{"menus", "orders", "loaded"}));
+
+  // A failing list, RESULT_SUCCESS included, changes nothing and tells only the player.
+  events_.lines.clear();
+  DispatchTo(*front_, M_RpyGetBistrolist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_SUCCESS)
+                          .SetExpireTime(9)
+                          .AddOrder(O(40, 1))
+                          .Build());
+  EXPECT_EQ(bistro_->ExpireTime, 5000);
+  EXPECT_EQ(Own(), (std::vector<int64_t>{10, 30}));
+  EXPECT_EQ(events_.lines, (Lines{"notice fail 1202 1"}));
+}
+
+TEST_F(BistroReplies, AMenusOrdersReplaceItsHeldOnesAndAlwaysOpenTheOrderWindow) {
+  bistro_->InitOrderEntries({{5, 1, "a", "", "", "", "O"}, {6, 3, "b", "", "", "", "O"}});
+  auto own = [&](GlobalResult r, std::vector<MsgPtr<BistroOrder>> orders) {
+    auto b = M_RpyGetBistroOrderlist::CreateBuilder();
+    b.SetResult(r).SetMenuid(1);
+    for (auto& o : orders) b.AddOrder(o);
+    DispatchTo(*front_, b.Build());
+  };
+  own(GlobalResult::RESULT_GET_START, {O(8, 1, "O", "hi"), O(7, 1), O(9, 99)});
+  EXPECT_EQ(Own(), (std::vector<int64_t>{6, 7, 8}));
+  own(GlobalResult::RESULT_FAIL_NO_DATA, {O(3, 1)});
+  EXPECT_EQ(Own(), (std::vector<int64_t>{6}));
+  own(GlobalResult::RESULT_FAIL, {});
+  EXPECT_EQ(Own(), (std::vector<int64_t>{6}));
+  EXPECT_EQ(events_.lines,
+            (Lines{"orders", "detail '' 1", "orders", "detail '' 1",
+                   "notice fail 1204 " + std::to_string(static_cast<int>(GlobalResult::RESULT_FAIL)),
+                   "detail '' 1"}));
+
+  // A friend's: applied to the bistro stored on the visit; for a friend without one nothing changes.
+  events_.lines.clear();
+  auto info = std::make_shared<TMBBistroFriendMenuInfo>();
+  TMBFriendDataRecord f;
+  f.kakaoid = "f";
+  f.lev = 3;
+  f.bistro_order = {{1, 1, "x", "", "", "", "O"}, {2, 2, "y", "", "", "", "O"}};
+  info->SetInfo(f);
+  bistro_->AddFriendMenuInfo(info);
+  auto visit = [&](const char* id) {
+    DispatchTo(*front_, M_RpyGetFriendBistroOrderlist::CreateBuilder()
+                            .SetResult(GlobalResult::RESULT_GET_START)
+                            .SetKakaoid(id)
+                            .SetMenuid(1)
+                            .AddOrder(O(4, 1))
+                            .Build());
+  };
+  visit("f");
+  visit("stranger");
+  EXPECT_EQ(Ids(*info), (std::vector<int64_t>{2, 4}));
+  EXPECT_EQ(Own(), (std::vector<int64_t>{6}));
+  EXPECT_EQ(events_.lines, (Lines{"orders", "detail 'f' 1", "detail 'stranger' 1"}));
+}
+
+TEST_F(BistroReplies, AnOpenedMenuTakesItsEndAndTheGemsTheReplyCarries) {
+  TMBGlobalUserInfo& user = *TMBGlobalBinder::instance()->UserInfo();
+  user.MyInfo.SetCash(40);
+  bistro_->MenuEntries();  // the table's menus, closed
+  using R = M_RpyOpenMenu::Types::Result;
+  DispatchTo(*front_, M_RpyOpenMenu::CreateBuilder()
+                          .SetResult(R::RESULT_SUCCESS)
+                          .SetMenuid(7)
+                          .SetCash(30)
+                          .SetExpireTime(777)
+                          .Build());
+  EXPECT_TRUE(bistro_->GetMenuEntry(7)->IsOpened());
+  EXPECT_EQ(bistro_->GetMenuEntry(7)->ExpireTime(), 777);
+  EXPECT_EQ(user.MyInfo.Cash(), 30);
+  EXPECT_EQ(events_.lines, (Lines{"bought 7", "menus"}));
+
+  // Without the balance the gems stay; a refusal opens nothing.
+  events_.lines.clear();
+  DispatchTo(*front_, M_RpyOpenMenu::CreateBuilder().SetResult(R::RESULT_SUCCESS).SetMenuid(4).Build());
+  EXPECT_TRUE(bistro_->GetMenuEntry(4)->IsOpened());
+  EXPECT_EQ(user.MyInfo.Cash(), 30);
+  DispatchTo(*front_, M_RpyOpenMenu::CreateBuilder()
+                          .SetResult(R::RESULT_FAIL_NOT_ENOUGH_CASH)
+                          .SetMenuid(2)
+                          .SetCash(0)
+                          .Build());
+  EXPECT_FALSE(bistro_->GetMenuEntry(2)->IsOpened());
+  EXPECT_EQ(user.MyInfo.Cash(), 30);
+  EXPECT_EQ(events_.lines, (Lines{"bought 4", "menus", "notice fail 1208 6"}));
+}
+
+TEST_F(BistroReplies, ANewOrderNoticeReplacesARepeatAndTheItemNoticeFilesOnlyARealMail) {
+  bistro_->InitOrderEntries({{5, 1, "a", "", "", "", "O"}});
+  DispatchTo(*front_, M_NtfBistroOrderlist::CreateBuilder().SetOrder(O(9, 1, "O", "first")).Build());
+  DispatchTo(*front_, M_NtfBistroOrderlist::CreateBuilder().SetOrder(O(9, 1, "O", "again")).Build());
+  DispatchTo(*front_, M_NtfBistroOrderlist::CreateBuilder().SetOrder(O(11, 99)).Build());  // unknown menu
+  DispatchTo(*front_, M_NtfBistroOrderlist::CreateBuilder().Build());                      // no order
+  EXPECT_EQ(Own(), (std::vector<int64_t>{5, 9}));
+  EXPECT_EQ(bistro_->OrderEntries().back()->order_message, "again");
+  EXPECT_EQ(events_.lines, (Lines{"orders", "orders"}));
+
+  TMBGlobalMailContainer& mail = *TMBGameContextBinder::instance()->mailContainer();
+  const size_t before = mail.Notices().size();
+  DispatchTo(*front_, M_NtfOrderItem::CreateBuilder().SetFromKakaoid("f").Build());
+  EXPECT_EQ(mail.Notices().size(), before);
+  DispatchTo(*front_, M_NtfOrderItem::CreateBuilder()
+                          .SetFromKakaoid("f")
+                          .SetMail(Mail::CreateBuilder().SetMguid(77).SetState("N").SetMessage("thanks"))
+                          .Build());
+  ASSERT_EQ(mail.Notices().size(), before + 1);
+}
+
+}  // namespace
+}  // namespace tmb
