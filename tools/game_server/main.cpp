@@ -41,6 +41,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,27 @@ int main(int argc, char** argv) {
                      .dump()
               << std::endl;
   };
-  start({});
+  // The ports come from below the range the kernel hands out to outgoing connections: between a "kill"
+  // and the "start" that follows it, a busy machine's clients could otherwise be given one of them as
+  // their own port, and the restarted server could not bind it again.
+  {
+    std::random_device seed;
+    std::mt19937 pick(seed());
+    std::uniform_int_distribution<int> port(20000, 32000);
+    for (int attempt = 0;; ++attempt) {
+      GameServer::Options options;
+      options.tcpPort = port(pick);
+      options.httpsPort = port(pick);
+      try {
+        if (options.tcpPort != options.httpsPort) {
+          start(std::move(options));
+          break;
+        }
+      } catch (const std::exception&) {
+        if (attempt >= 64) throw;  // the range is taken: not a loopback machine we can serve on
+      }
+    }
+  }
   for (std::string line; std::getline(std::cin, line);) {
     if (line.rfind("relay ", 0) == 0 && game) {
       const auto doc = nlohmann::json::parse(line.substr(6), nullptr, false);
