@@ -20,13 +20,14 @@
 #include "engine/camera.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
-#include "world/camera_controller.h"
-#include "world/cat_asset_caches.h"
-#include "world/cats.h"
-#include "world/factory.h"
-#include "world/house_state.h"
+#include "world/base/cat_asset_caches.h"
+#include "world/cats/cat_controller.h"
+#include "world/house/camera_controller.h"
+#include "world/house/cats.h"
+#include "world/house/factory.h"
+#include "world/house/house_state.h"
+#include "world/scene/tree_load.h"
 #include "world/state_house.h"
-#include "world/tree_load.h"
 
 namespace {
 

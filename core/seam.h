@@ -5,7 +5,7 @@
 // registry, and the answer it gives while nothing fills it, so that a caller never tests for
 // emptiness: it calls, and the call goes straight through.
 //
-//   // world/input_controller.h, beside the class that asks:
+//   // world/scene/input_controller.h, beside the class that asks:
 //   static inline TMBSeam<bool()> blocksInput{"TMBControllerInput.blocksInput", false};
 //   // the asking code:
 //   if (blocksInput()) return;

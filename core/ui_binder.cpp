@@ -30,7 +30,7 @@ void TMBUIBinder::Awake() {
 }
 
 void TMBUIBinder::OnDestroy() {
-  if (TMBGlobalBinder* b = TMBGlobalBinder::Existing()) subscriptions_.Clear();
+  if (TMBGlobalBinder::Existing()) subscriptions_.Clear();
 }
 
 engine::Camera* TMBUIBinder::camera() {

@@ -6,7 +6,7 @@
 #include "app/road/joins.h"
 #include "protocol/front/network.h"
 #include "ui/windows/window_services.h"
-#include "world/input_controller.h"
+#include "world/scene/input_controller.h"
 
 namespace tmb::app {
 

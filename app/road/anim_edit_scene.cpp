@@ -13,9 +13,9 @@
 #include "engine/transform.h"
 #include "ui/debug/anim_test_screens.h"
 #include "ui/hud/navigation.h"
-#include "world/cat_motion_tester.h"
-#include "world/cat_view.h"
-#include "world/factory.h"
+#include "world/base/cat_view.h"
+#include "world/cats/cat_motion_tester.h"
+#include "world/house/factory.h"
 
 namespace tmb::app {
 

@@ -7,7 +7,7 @@
 #include "engine/resources.h"
 #include "ui/windows/window_services.h"
 #include "update/boot/forest_content.h"
-#include "world/cat_showcase.h"
+#include "world/cats/cat_showcase.h"
 
 namespace tmb::app {
 

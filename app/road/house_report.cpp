@@ -8,8 +8,8 @@
 #include "data/state/mail_container.h"
 #include "data/state/user_info.h"
 #include "engine/runtime.h"
-#include "world/cats.h"
-#include "world/tree_load.h"
+#include "world/house/cats.h"
+#include "world/scene/tree_load.h"
 
 namespace tmb::app {
 

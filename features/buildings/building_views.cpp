@@ -21,9 +21,9 @@
 #include "features/rewards/popup_event.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/world_panels.h"
-#include "world/house_state.h"
-#include "world/tree_builder.h"
-#include "world/utility_objects.h"
+#include "world/base/utility_objects.h"
+#include "world/house/house_state.h"
+#include "world/house/tree_builder.h"
 
 namespace tmb {
 

@@ -7,8 +7,8 @@
 #include "features/buildings/building_views.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/world_panels.h"
-#include "world/tables.h"
-#include "world/tree_builder.h"
+#include "world/base/tables.h"
+#include "world/house/tree_builder.h"
 
 namespace tmb {
 

@@ -32,8 +32,8 @@
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/native_atlas.h"
-#include "world/cat_candidate.h"
-#include "world/cat_showcase.h"
+#include "world/cats/cat_candidate.h"
+#include "world/cats/cat_showcase.h"
 
 namespace tmb {
 

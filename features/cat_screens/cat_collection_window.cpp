@@ -30,7 +30,7 @@
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/native_atlas.h"
-#include "world/cat_view.h"
+#include "world/base/cat_view.h"
 
 namespace tmb {
 

@@ -30,14 +30,14 @@
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
 #include "ui/startup/sound_controller.h"
-#include "world/cat_fur.h"
-#include "world/cats.h"
-#include "world/factory.h"
-#include "world/furniture_base.h"
-#include "world/house_checks.h"
-#include "world/house_state.h"
-#include "world/room_space.h"
-#include "world/tree.h"
+#include "world/house/cat_fur.h"
+#include "world/house/cats.h"
+#include "world/house/factory.h"
+#include "world/house/furniture_base.h"
+#include "world/house/house_checks.h"
+#include "world/house/house_state.h"
+#include "world/house/room_space.h"
+#include "world/house/tree.h"
 
 namespace tmb {
 

@@ -16,11 +16,12 @@
 #include "ui/hud/cat_arrival_balloon.h"
 #include "ui/hud/deployment_help.h"
 #include "ui/windows/modal_window_controller.h"
-#include "world/cat_candidate.h"
-#include "world/cats.h"
-#include "world/touch.h"
-#include "world/tree.h"
-#include "world/utility_objects.h"
+#include "world/base/touch.h"
+#include "world/base/utility_objects.h"
+#include "world/cats/cat_candidate.h"
+#include "world/cats/cat_controller.h"
+#include "world/house/cats.h"
+#include "world/house/tree.h"
 
 namespace tmb {
 

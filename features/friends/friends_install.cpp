@@ -19,7 +19,7 @@
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/window_components.h"
-#include "world/house_state.h"
+#include "world/house/house_state.h"
 
 namespace tmb {
 

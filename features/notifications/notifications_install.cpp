@@ -10,7 +10,7 @@
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/notify_icons.h"
-#include "world/input_controller.h"
+#include "world/scene/input_controller.h"
 
 namespace tmb {
 

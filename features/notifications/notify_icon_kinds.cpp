@@ -19,7 +19,7 @@
 #include "protocol/quest.tmb.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/window_base.h"
-#include "world/seeds.h"
+#include "world/furniture/seeds.h"
 
 namespace tmb {
 

@@ -28,7 +28,7 @@
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
 #include "ui/hud/notify_icons.h"
-#include "world/seeds.h"
+#include "world/furniture/seeds.h"
 
 namespace tmb {
 

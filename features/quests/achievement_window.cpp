@@ -39,8 +39,8 @@
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
-#include "world/furniture_base.h"
-#include "world/tables.h"
+#include "world/base/tables.h"
+#include "world/house/furniture_base.h"
 
 namespace tmb {
 

@@ -29,9 +29,9 @@
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
 #include "ui/windows/kiln_ui.h"
-#include "world/camera_controller.h"
-#include "world/cats.h"
-#include "world/tables.h"
+#include "world/base/tables.h"
+#include "world/house/camera_controller.h"
+#include "world/house/cats.h"
 
 namespace tmb {
 
@@ -151,7 +151,7 @@ void TMBUIDailyQuestView::Awake() {
 
 void TMBUIDailyQuestView::OnDestroy() {
   if (!TMBGlobalBinder::IsShuttingDown())
-    if (TMBGlobalEventRouter* r = dvd::Router()) subscriptions_.Clear();
+    if (dvd::Router()) subscriptions_.Clear();
   if (instance_.get() == this) instance_.reset();
   TMBKilnUIMessageWindow::OnDestroy();
 }

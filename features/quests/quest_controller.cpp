@@ -24,7 +24,7 @@
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
 #include "ui/windows/modal_window_controller.h"
-#include "world/cats.h"
+#include "world/house/cats.h"
 
 namespace tmb {
 

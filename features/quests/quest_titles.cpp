@@ -11,7 +11,7 @@
 #include "data/tables/cat_tables.h"
 #include "data/tables/meta_data_binder.h"
 #include "features/quests/quest_controller.h"
-#include "world/tables.h"
+#include "world/base/tables.h"
 
 namespace tmb {
 

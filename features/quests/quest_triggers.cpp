@@ -18,9 +18,9 @@
 #include "features/quests/quest_variables.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
-#include "world/cats.h"
-#include "world/furniture_base.h"
-#include "world/tables.h"
+#include "world/base/tables.h"
+#include "world/house/cats.h"
+#include "world/house/furniture_base.h"
 
 namespace tmb {
 

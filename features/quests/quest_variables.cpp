@@ -20,10 +20,10 @@
 #include "protocol/mail.tmb.h"
 #include "protocol/profile.tmb.h"
 #include "protocol/quest.tmb.h"
-#include "world/cats.h"
-#include "world/furniture_base.h"
-#include "world/house_checks.h"
-#include "world/tree.h"
+#include "world/house/cats.h"
+#include "world/house/furniture_base.h"
+#include "world/house/house_checks.h"
+#include "world/house/tree.h"
 
 namespace tmb {
 

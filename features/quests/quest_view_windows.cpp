@@ -34,7 +34,7 @@
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/native_atlas.h"
-#include "world/tables.h"
+#include "world/base/tables.h"
 
 namespace tmb {
 
@@ -404,7 +404,7 @@ void TMBUIQuestViewDescLoader::Awake() {
 
 void TMBUIQuestViewDescLoader::OnDestroy() {
   if (!TMBGlobalBinder::IsShuttingDown())
-    if (TMBGlobalEventRouter* r = qvd::Router()) {
+    if (qvd::Router()) {
       subscriptions_.Clear();
     }
   if (instance_.get() == this) instance_.reset();

@@ -21,7 +21,8 @@
 #include "ui/hud/world_panels.h"
 #include "ui/windows/quest_reward_window.h"
 #include "ui/windows/window_services.h"
-#include "world/cats.h"
+#include "world/cats/cat_controller.h"
+#include "world/house/cats.h"
 
 namespace tmb {
 

@@ -10,9 +10,9 @@
 #include "engine/scene_object.h"
 #include "features/rewards/reward_controller.h"
 #include "protocol/front/network.h"
-#include "world/cats.h"
-#include "world/delay_progress.h"
-#include "world/factory.h"
+#include "world/house/cats.h"
+#include "world/house/delay_progress.h"
+#include "world/house/factory.h"
 
 namespace tmb {
 

@@ -24,13 +24,13 @@
 #include "protocol/front/network.h"
 #include "protocol/furniture.tmb.h"
 #include "ui/startup/sound_controller.h"
-#include "world/delay_progress.h"
-#include "world/factory.h"
-#include "world/farm.h"
-#include "world/house_checks.h"
-#include "world/house_state.h"
-#include "world/tables.h"
-#include "world/tree.h"
+#include "world/base/tables.h"
+#include "world/furniture/farm.h"
+#include "world/house/delay_progress.h"
+#include "world/house/factory.h"
+#include "world/house/house_checks.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
 
 namespace tmb {
 

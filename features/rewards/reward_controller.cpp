@@ -24,8 +24,8 @@
 #include "ui/hud/reward_effect.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/small_behaviours.h"
-#include "world/cats.h"
-#include "world/utility_objects.h"
+#include "world/base/utility_objects.h"
+#include "world/house/cats.h"
 
 namespace tmb {
 

@@ -18,7 +18,7 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
-#include "world/factory.h"
+#include "world/house/factory.h"
 
 namespace engine {
 class SceneObject;

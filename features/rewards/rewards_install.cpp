@@ -10,7 +10,7 @@
 #include "features/rewards/reward_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/world_panels.h"
-#include "world/input_controller.h"
+#include "world/scene/input_controller.h"
 
 namespace tmb {
 

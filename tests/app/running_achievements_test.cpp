@@ -30,9 +30,9 @@
 #include "ui/hud/notify_icons.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/kiln_ui.h"
-#include "world/farm.h"
-#include "world/furniture_controller.h"
-#include "world/house_state.h"
+#include "world/furniture/farm.h"
+#include "world/house/house_state.h"
+#include "world/scene/furniture_controller.h"
 
 namespace tmb::app::testing {
 namespace achievements_run {

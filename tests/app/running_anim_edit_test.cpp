@@ -21,11 +21,11 @@
 #include "tests/app/running_driver.h"
 #include "ui/debug/anim_test_screens.h"
 #include "ui/hud/navigation.h"
-#include "world/cat_motion.h"
-#include "world/cat_motion_tester.h"
-#include "world/cat_showcase.h"
-#include "world/cat_view.h"
-#include "world/furniture_kinds.h"
+#include "world/base/cat_motion.h"
+#include "world/base/cat_view.h"
+#include "world/cats/cat_motion_tester.h"
+#include "world/cats/cat_showcase.h"
+#include "world/house/furniture_kinds.h"
 
 namespace tmb::app::testing {
 namespace {

@@ -26,10 +26,10 @@
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/kiln_ui.h"
-#include "world/cat_view.h"
-#include "world/cats.h"
-#include "world/furniture_base.h"
-#include "world/house_state.h"
+#include "world/base/cat_view.h"
+#include "world/house/cats.h"
+#include "world/house/furniture_base.h"
+#include "world/house/house_state.h"
 
 namespace tmb::app::testing {
 namespace appliance_run {

@@ -30,8 +30,8 @@
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
-#include "world/furniture_base.h"
-#include "world/house_state.h"
+#include "world/house/furniture_base.h"
+#include "world/house/house_state.h"
 
 namespace tmb::app::testing {
 namespace running_bistro {

@@ -16,8 +16,8 @@
 #include "tests/app/running_driver.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/special_item_indicator.h"
-#include "world/farm.h"
-#include "world/house_state.h"
+#include "world/furniture/farm.h"
+#include "world/house/house_state.h"
 
 namespace tmb::app::testing {
 namespace {

@@ -18,7 +18,7 @@
 #include "tests/app/running_driver.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/world_panels.h"
-#include "world/house_state.h"
+#include "world/house/house_state.h"
 
 namespace tmb::app::testing {
 namespace {

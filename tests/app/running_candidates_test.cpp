@@ -30,10 +30,11 @@
 #include "tests/app/running_client.h"
 #include "ui/windows/get_cat_window.h"
 #include "ui/windows/modal_window_controller.h"
-#include "world/camera_controller.h"
-#include "world/cat_candidate.h"
-#include "world/cat_view.h"
-#include "world/cats.h"
+#include "world/base/cat_view.h"
+#include "world/cats/cat_candidate.h"
+#include "world/cats/cat_controller.h"
+#include "world/house/camera_controller.h"
+#include "world/house/cats.h"
 
 namespace tmb::app::testing {
 namespace {

@@ -33,13 +33,13 @@
 #include "ui/hud/paged_label.h"
 #include "ui/windows/get_cat_window.h"
 #include "ui/windows/modal_window_controller.h"
-#include "world/cat_candidate.h"
-#include "world/cat_input.h"
-#include "world/cat_view.h"
-#include "world/cats.h"
-#include "world/house_state.h"
-#include "world/tree.h"
-#include "world/utility_objects.h"
+#include "world/base/cat_view.h"
+#include "world/base/utility_objects.h"
+#include "world/cats/cat_candidate.h"
+#include "world/cats/cat_input.h"
+#include "world/house/cats.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
 
 namespace tmb::app::testing {
 namespace {

@@ -15,11 +15,11 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "tests/app/running_client.h"
-#include "world/cat_anim_loader.h"
-#include "world/cat_asset_caches.h"
-#include "world/cats.h"
-#include "world/furniture_base.h"
-#include "world/house_state.h"
+#include "world/base/cat_anim_loader.h"
+#include "world/base/cat_asset_caches.h"
+#include "world/house/cats.h"
+#include "world/house/furniture_base.h"
+#include "world/house/house_state.h"
 
 namespace tmb::app::testing {
 namespace {

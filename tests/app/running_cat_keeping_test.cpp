@@ -28,11 +28,11 @@
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
-#include "world/camera_controller.h"
-#include "world/cat_view.h"
-#include "world/cats.h"
-#include "world/house_state.h"
-#include "world/tree.h"
+#include "world/base/cat_view.h"
+#include "world/house/camera_controller.h"
+#include "world/house/cats.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
 
 namespace tmb::app::testing {
 namespace {

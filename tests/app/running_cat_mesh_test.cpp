@@ -7,9 +7,9 @@
 #include "engine/runtime.h"
 #include "engine/scene_manager.h"
 #include "tests/app/running_client.h"
-#include "world/cat_combine_meshes.h"
-#include "world/cat_view.h"
-#include "world/cats.h"
+#include "world/base/cat_combine_meshes.h"
+#include "world/base/cat_view.h"
+#include "world/house/cats.h"
 
 namespace tmb::app::testing {
 namespace {

@@ -21,8 +21,8 @@
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
 #include "tests/app/running_client.h"
-#include "world/camera_controller.h"
-#include "world/cats.h"
+#include "world/house/camera_controller.h"
+#include "world/house/cats.h"
 
 namespace tmb::app::testing {
 namespace {

@@ -32,13 +32,13 @@
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/reward_effect.h"
-#include "world/camera_controller.h"
-#include "world/cat_emotion.h"
-#include "world/cat_fur.h"
-#include "world/cat_view.h"
-#include "world/cats.h"
-#include "world/furniture_base.h"
-#include "world/furniture_controller.h"
+#include "world/base/cat_view.h"
+#include "world/cats/cat_emotion.h"
+#include "world/house/camera_controller.h"
+#include "world/house/cat_fur.h"
+#include "world/house/cats.h"
+#include "world/house/furniture_base.h"
+#include "world/scene/furniture_controller.h"
 
 namespace tmb::app::testing {
 namespace {

@@ -18,12 +18,12 @@
 #include "engine/runtime.h"
 #include "engine/transform.h"
 #include "tests/app/running_client.h"
-#include "world/cat_input.h"
-#include "world/cat_view.h"
-#include "world/cats.h"
-#include "world/house_state.h"
-#include "world/touch.h"
-#include "world/tree.h"
+#include "world/base/cat_view.h"
+#include "world/base/touch.h"
+#include "world/cats/cat_input.h"
+#include "world/house/cats.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
 
 namespace tmb::app::testing {
 namespace {

@@ -18,12 +18,12 @@
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "ui/debug/anim_test_screens.h"
-#include "world/cat_motion.h"
-#include "world/cat_motion_tester.h"
-#include "world/cat_view.h"
-#include "world/furniture_kinds.h"
-#include "world/furniture_shaders.h"
-#include "world/house_state.h"
+#include "world/base/cat_motion.h"
+#include "world/base/cat_view.h"
+#include "world/base/furniture_shaders.h"
+#include "world/cats/cat_motion_tester.h"
+#include "world/house/furniture_kinds.h"
+#include "world/house/house_state.h"
 
 namespace tmb::app::testing {
 namespace {

@@ -23,7 +23,7 @@
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
-#include "world/farm.h"
+#include "world/furniture/farm.h"
 
 namespace tmb::app::testing {
 

@@ -9,8 +9,8 @@
 #include "engine/transform.h"
 #include "ui/hud/deployment_inventory.h"
 #include "ui/hud/global_menu.h"
-#include "world/house_state.h"
-#include "world/tree.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
 
 namespace tmb::app::testing {
 

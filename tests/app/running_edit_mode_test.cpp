@@ -37,11 +37,11 @@
 #include "ui/hud/navigation.h"
 #include "ui/hud/theme_edit.h"
 #include "ui/windows/kiln_ui.h"
-#include "world/deployment.h"
-#include "world/furniture_base.h"
-#include "world/house_state.h"
-#include "world/tables.h"
-#include "world/tree.h"
+#include "world/base/tables.h"
+#include "world/edit/deployment_controller.h"
+#include "world/house/furniture_base.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
 
 namespace tmb::app::testing {
 namespace {

@@ -26,10 +26,10 @@
 #include "ui/hud/passive_skill_indicator.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/modal_window_controller.h"
-#include "world/cat_skill.h"
-#include "world/farm.h"
-#include "world/house_checks.h"
-#include "world/house_state.h"
+#include "world/cats/cat_skill.h"
+#include "world/furniture/farm.h"
+#include "world/house/house_checks.h"
+#include "world/house/house_state.h"
 
 namespace tmb::app::testing {
 namespace {

@@ -31,13 +31,13 @@
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/upgrade_window.h"
-#include "world/farm.h"
-#include "world/furniture_controller.h"
-#include "world/furniture_kinds.h"
-#include "world/house_checks.h"
-#include "world/house_state.h"
-#include "world/tables.h"
-#include "world/touch.h"
+#include "world/base/tables.h"
+#include "world/base/touch.h"
+#include "world/furniture/farm.h"
+#include "world/house/furniture_kinds.h"
+#include "world/house/house_checks.h"
+#include "world/house/house_state.h"
+#include "world/scene/furniture_controller.h"
 
 namespace tmb::app::testing {
 namespace {

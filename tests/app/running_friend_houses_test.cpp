@@ -23,8 +23,8 @@
 #include "ui/hud/visit_panel.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/kiln_ui.h"
-#include "world/house_state.h"
-#include "world/scene_controller.h"
+#include "world/house/house_state.h"
+#include "world/scene/scene_controller.h"
 
 namespace tmb::app::testing {
 namespace {

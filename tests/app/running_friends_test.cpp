@@ -38,7 +38,7 @@
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
-#include "world/house_state.h"
+#include "world/house/house_state.h"
 
 namespace tmb::app::testing {
 // The helpers have a namespace of their own: the end-to-end cases compile in batches.

@@ -25,11 +25,11 @@
 #include "tests/app/running_driver.h"
 #include "ui/hud/gem_fruit_dialog.h"
 #include "ui/windows/kiln_ui.h"
-#include "world/gem_fruit.h"
-#include "world/hearts.h"
-#include "world/house_state.h"
-#include "world/seeds.h"
-#include "world/tree.h"
+#include "world/furniture/seeds.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
+#include "world/scene/gem_fruit.h"
+#include "world/scene/hearts.h"
 
 namespace tmb::app::testing {
 namespace {

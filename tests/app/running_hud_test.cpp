@@ -42,10 +42,10 @@
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/small_behaviours.h"
 #include "ui/windows/window_services.h"
-#include "world/camera_controller.h"
-#include "world/factory.h"
-#include "world/farm.h"
-#include "world/furniture_base.h"
+#include "world/furniture/farm.h"
+#include "world/house/camera_controller.h"
+#include "world/house/factory.h"
+#include "world/house/furniture_base.h"
 
 namespace tmb::app::testing {
 namespace {

@@ -48,11 +48,11 @@
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
-#include "world/cats.h"
-#include "world/farm.h"
-#include "world/furniture_controller.h"
-#include "world/gem_fruit.h"
-#include "world/house_state.h"
+#include "world/furniture/farm.h"
+#include "world/house/cats.h"
+#include "world/house/house_state.h"
+#include "world/scene/furniture_controller.h"
+#include "world/scene/gem_fruit.h"
 
 namespace tmb::app::testing {
 namespace notifications_run {

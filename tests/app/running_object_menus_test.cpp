@@ -15,9 +15,9 @@
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/object_menus.h"
-#include "world/furniture_base.h"
-#include "world/house_state.h"
-#include "world/seeds.h"
+#include "world/furniture/seeds.h"
+#include "world/house/furniture_base.h"
+#include "world/house/house_state.h"
 
 namespace tmb::app::testing {
 namespace {

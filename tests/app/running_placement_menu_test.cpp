@@ -22,8 +22,8 @@
 #include "tests/app/running_edit_bar.h"
 #include "ui/hud/deployment_inventory.h"
 #include "ui/hud/deployment_menus.h"
-#include "world/furniture_base.h"
-#include "world/house_state.h"
+#include "world/house/furniture_base.h"
+#include "world/house/house_state.h"
 
 namespace tmb::app::testing {
 namespace {

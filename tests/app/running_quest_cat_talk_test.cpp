@@ -13,7 +13,7 @@
 #include "features/quests/quest_view_windows.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
-#include "world/cats.h"
+#include "world/house/cats.h"
 
 namespace tmb::app::testing {
 namespace {

@@ -42,12 +42,12 @@
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/quest_reward_window.h"
 #include "ui/windows/window_frame.h"
-#include "world/cats.h"
-#include "world/farm.h"
-#include "world/furniture_controller.h"
-#include "world/house_checks.h"
-#include "world/house_state.h"
-#include "world/tables.h"
+#include "world/base/tables.h"
+#include "world/furniture/farm.h"
+#include "world/house/cats.h"
+#include "world/house/house_checks.h"
+#include "world/house/house_state.h"
+#include "world/scene/furniture_controller.h"
 
 namespace tmb::app::testing {
 namespace quest_windows_run {

@@ -36,9 +36,9 @@
 #include "ui/hud/reward_effect.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/quest_reward_window.h"
-#include "world/farm.h"
-#include "world/furniture_controller.h"
-#include "world/house_state.h"
+#include "world/furniture/farm.h"
+#include "world/house/house_state.h"
+#include "world/scene/furniture_controller.h"
 
 namespace tmb::app::testing {
 namespace {

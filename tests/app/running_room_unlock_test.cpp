@@ -24,11 +24,11 @@
 #include "tests/app/running_driver.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/unlock_room_window.h"
-#include "world/cat_unlock.h"
-#include "world/house_state.h"
-#include "world/room_unlock.h"
-#include "world/touch.h"
-#include "world/tree.h"
+#include "world/base/touch.h"
+#include "world/cats/cat_unlock.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
+#include "world/scene/room_unlock.h"
 
 namespace tmb::app::testing {
 namespace {

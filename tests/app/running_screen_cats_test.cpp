@@ -14,11 +14,12 @@
 #include "engine/runtime.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
-#include "world/cat_makeup_handler.h"
-#include "world/cat_showcase.h"
-#include "world/cat_view.h"
-#include "world/cats.h"
-#include "world/render_texture_cat.h"
+#include "world/base/cat_makeup_handler.h"
+#include "world/base/cat_view.h"
+#include "world/base/render_texture_cat.h"
+#include "world/cats/cat_controller.h"
+#include "world/cats/cat_showcase.h"
+#include "world/house/cats.h"
 
 namespace tmb::app::testing {
 namespace {

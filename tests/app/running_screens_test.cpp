@@ -28,8 +28,8 @@
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
-#include "world/cat_view.h"
-#include "world/render_texture_cat.h"
+#include "world/base/cat_view.h"
+#include "world/base/render_texture_cat.h"
 
 namespace tmb::app::testing {
 namespace {

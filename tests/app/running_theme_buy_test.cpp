@@ -22,9 +22,9 @@
 #include "tests/app/running_driver.h"
 #include "ui/hud/deployment_menus.h"
 #include "ui/hud/theme_edit.h"
-#include "world/house_state.h"
-#include "world/tables.h"
-#include "world/tree.h"
+#include "world/base/tables.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
 
 namespace tmb::app::testing {
 namespace {

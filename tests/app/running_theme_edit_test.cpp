@@ -20,8 +20,8 @@
 #include "ui/hud/deployment_inventory.h"
 #include "ui/hud/global_menu.h"
 #include "ui/hud/navigation.h"
-#include "world/house_state.h"
-#include "world/tree.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
 
 namespace tmb::app::testing {
 namespace {

@@ -20,8 +20,8 @@
 #include "tests/app/running_client.h"
 #include "tests/app/running_edit_bar.h"
 #include "ui/hud/deployment_inventory.h"
-#include "world/house_state.h"
-#include "world/tables.h"
+#include "world/base/tables.h"
+#include "world/house/house_state.h"
 
 namespace tmb::app::testing {
 namespace {

@@ -32,12 +32,12 @@
 #include "ui/hud/visit_panel.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/kiln_ui.h"
-#include "world/cats.h"
-#include "world/furniture_base.h"
-#include "world/house_state.h"
-#include "world/scene_controller.h"
-#include "world/tree.h"
-#include "world/tree_load.h"
+#include "world/house/cats.h"
+#include "world/house/furniture_base.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
+#include "world/scene/scene_controller.h"
+#include "world/scene/tree_load.h"
 
 namespace tmb::app::testing {
 namespace {

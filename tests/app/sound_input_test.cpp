@@ -16,7 +16,7 @@
 #include "tests/app/running_client.h"
 #include "ui/startup/sound_controller.h"
 #include "update/boot/forest_content.h"
-#include "world/input_controller.h"
+#include "world/scene/input_controller.h"
 
 namespace tmb::app::testing {
 namespace {

@@ -6,10 +6,10 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "tests/paths.h"
-#include "world/furniture_base.h"
-#include "world/house_state.h"
-#include "world/tree.h"
-#include "world/tree_load.h"
+#include "world/house/furniture_base.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
+#include "world/scene/tree_load.h"
 
 namespace tmb::testing {
 

@@ -6,7 +6,7 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "tests/world/world_fixture.h"
-#include "world/cat_view.h"
+#include "world/base/cat_view.h"
 
 namespace tmb {
 namespace {

@@ -8,11 +8,12 @@
 #include "data/state/game_context_binder.h"
 #include "data/tables/cat_tables.h"
 #include "house_replies.h"
-#include "world/cat_skill.h"
-#include "world/cats.h"
-#include "world/delay_progress.h"
+#include "world/cats/cat_controller.h"
+#include "world/cats/cat_skill.h"
+#include "world/house/cats.h"
+#include "world/house/delay_progress.h"
+#include "world/house/tree.h"
 #include "world/state_house.h"
-#include "world/tree.h"
 #include "world_fixture.h"
 
 namespace tmb {

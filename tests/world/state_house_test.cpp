@@ -11,10 +11,10 @@
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
 #include "tests/support/dispatch.h"
-#include "world/factory.h"
-#include "world/furniture_base.h"
-#include "world/house_state.h"
-#include "world/tree.h"
+#include "world/house/factory.h"
+#include "world/house/furniture_base.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
 #include "world_fixture.h"
 
 namespace tmb {

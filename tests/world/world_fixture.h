@@ -19,14 +19,14 @@
 #include "engine/runtime.h"
 #include "tests/paths.h"
 #include "tests/support/tables.h"
-#include "world/camera_controller.h"
+#include "world/base/touch.h"
 #include "world/component_types.h"
-#include "world/factory.h"
-#include "world/furniture_base.h"
-#include "world/house_state.h"
+#include "world/house/camera_controller.h"
+#include "world/house/factory.h"
+#include "world/house/furniture_base.h"
+#include "world/house/house_state.h"
+#include "world/scene/tree_load.h"
 #include "world/state_house.h"
-#include "world/touch.h"
-#include "world/tree_load.h"
 
 namespace tmb::testing {
 

@@ -13,10 +13,10 @@
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "ui/hud/navigation.h"
-#include "world/cat_motion_tester.h"
-#include "world/cat_showcase.h"
-#include "world/cat_view.h"
-#include "world/factory.h"
+#include "world/base/cat_view.h"
+#include "world/cats/cat_motion_tester.h"
+#include "world/cats/cat_showcase.h"
+#include "world/house/factory.h"
 
 namespace tmb {
 

@@ -13,9 +13,9 @@
 #include "engine/transform.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/full_screen_window.h"
-#include "world/furniture_base.h"
-#include "world/house_checks.h"
-#include "world/tables.h"
+#include "world/base/tables.h"
+#include "world/house/furniture_base.h"
+#include "world/house/house_checks.h"
 
 namespace tmb {
 

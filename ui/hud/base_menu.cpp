@@ -11,7 +11,7 @@
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "ui/hud/navigation.h"
-#include "world/input_controller.h"
+#include "world/scene/input_controller.h"
 
 namespace tmb {
 

@@ -6,7 +6,8 @@
 #include "ui/hud/cat_talk_balloon.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/paged_label.h"
-#include "world/cats.h"
+#include "world/cats/cat_controller.h"
+#include "world/house/cats.h"
 
 namespace tmb {
 

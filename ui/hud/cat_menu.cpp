@@ -16,7 +16,7 @@
 #include "engine/transform.h"
 #include "enums/common.tmb.h"
 #include "ui/hud/navigation.h"
-#include "world/cats.h"
+#include "world/house/cats.h"
 
 namespace tmb {
 

@@ -8,7 +8,8 @@
 #include "engine/transform.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/paged_label.h"
-#include "world/cats.h"
+#include "world/cats/cat_controller.h"
+#include "world/house/cats.h"
 
 namespace tmb {
 

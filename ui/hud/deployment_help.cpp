@@ -15,9 +15,9 @@
 #include "engine/transform.h"
 #include "ui/hud/deployment_menus.h"
 #include "ui/hud/navigation.h"
-#include "world/house_state.h"
-#include "world/tables.h"
-#include "world/tree.h"
+#include "world/base/tables.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
 
 namespace tmb {
 

@@ -31,10 +31,10 @@
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/modal_window_controller.h"
-#include "world/factory.h"
-#include "world/house_checks.h"
-#include "world/house_state.h"
-#include "world/tables.h"
+#include "world/base/tables.h"
+#include "world/house/factory.h"
+#include "world/house/house_checks.h"
+#include "world/house/house_state.h"
 
 namespace tmb {
 
@@ -542,7 +542,6 @@ void TMBUIDeploymentInventory::Awake() {
 
 void TMBUIDeploymentInventory::OnDestroy() {
   if (!_router || TMBGlobalBinder::IsShuttingDown()) return;
-  using B = TMBUIDeploymentInventory;
   subscriptions_.Clear();
 }
 

@@ -17,12 +17,12 @@
 #include "protocol/shop.tmb.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/full_screen_window.h"
-#include "world/factory.h"
-#include "world/furniture_base.h"
-#include "world/house_checks.h"
-#include "world/house_state.h"
-#include "world/tables.h"
-#include "world/world_services.h"
+#include "world/base/tables.h"
+#include "world/base/world_services.h"
+#include "world/house/factory.h"
+#include "world/house/furniture_base.h"
+#include "world/house/house_checks.h"
+#include "world/house/house_state.h"
 
 namespace tmb {
 
@@ -547,7 +547,6 @@ void TMBControllerUIShop::Awake() {
 
 void TMBControllerUIShop::OnDestroy() {
   if (!_router || TMBGlobalBinder::IsShuttingDown()) return;
-  using S = TMBControllerUIShop;
   subscriptions_.Clear();
 }
 

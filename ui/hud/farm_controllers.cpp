@@ -18,8 +18,8 @@
 #include "ui/hud/global_ui_controller.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/standard_dialogs.h"
-#include "world/farm.h"
-#include "world/house_checks.h"
+#include "world/furniture/farm.h"
+#include "world/house/house_checks.h"
 
 namespace tmb {
 

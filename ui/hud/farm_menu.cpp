@@ -17,9 +17,9 @@
 #include "engine/transform.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/passive_skill_indicator.h"
-#include "world/factory.h"
-#include "world/farm.h"
-#include "world/tables.h"
+#include "world/base/tables.h"
+#include "world/furniture/farm.h"
+#include "world/house/factory.h"
 
 namespace tmb {
 

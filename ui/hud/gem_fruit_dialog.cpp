@@ -5,7 +5,7 @@
 #include "engine/transform.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
-#include "world/touch.h"
+#include "world/base/touch.h"
 
 namespace tmb {
 

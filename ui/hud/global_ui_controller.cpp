@@ -18,12 +18,12 @@
 #include "ui/hud/navigation.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/standard_dialogs.h"
-#include "world/camera_controller.h"
-#include "world/cat_view.h"
-#include "world/cats.h"
-#include "world/farm.h"
-#include "world/furniture_base.h"
-#include "world/seeds.h"
+#include "world/base/cat_view.h"
+#include "world/furniture/farm.h"
+#include "world/furniture/seeds.h"
+#include "world/house/camera_controller.h"
+#include "world/house/cats.h"
+#include "world/house/furniture_base.h"
 
 namespace tmb {
 

@@ -39,11 +39,11 @@
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/small_behaviours.h"
 #include "ui/windows/window_frame.h"
-#include "world/factory.h"
-#include "world/gem_fruit.h"
-#include "world/input_controller.h"
-#include "world/scene_controller.h"
-#include "world/world_services.h"
+#include "world/base/world_services.h"
+#include "world/house/factory.h"
+#include "world/scene/gem_fruit.h"
+#include "world/scene/input_controller.h"
+#include "world/scene/scene_controller.h"
 
 namespace tmb {
 

@@ -27,7 +27,7 @@
 #include "ui/windows/bitmap_digits.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
-#include "world/utility_objects.h"
+#include "world/base/utility_objects.h"
 
 namespace tmb {
 

@@ -12,10 +12,10 @@
 #include "engine/transform.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/navigation.h"
-#include "world/furniture_base.h"
-#include "world/furniture_kinds.h"
-#include "world/house_checks.h"
-#include "world/tables.h"
+#include "world/base/tables.h"
+#include "world/house/furniture_base.h"
+#include "world/house/furniture_kinds.h"
+#include "world/house/house_checks.h"
 
 namespace tmb {
 

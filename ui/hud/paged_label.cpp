@@ -38,7 +38,7 @@ void TMBUIPagedLabel::OnDestroy() {
   if (ui::RectTransform* overlay = arrivalOverlay.get()) overlay->object().Destroy();
   balloonSprite.reset();
   if (_registered && !TMBGlobalBinder::IsShuttingDown())
-    if (TMBGlobalEventRouter* r = TMBGlobalBinder::instance()->router()) subscriptions_.Clear();
+    if (TMBGlobalBinder::instance()->router()) subscriptions_.Clear();
 }
 
 // A balloon never survives a scene load.

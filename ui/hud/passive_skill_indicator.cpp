@@ -23,8 +23,8 @@
 #include "ui/hud/navigation.h"
 #include "ui/hud/special_item_indicator.h"
 #include "ui/windows/kiln_ui.h"
-#include "world/cat_skill.h"
-#include "world/factory.h"
+#include "world/cats/cat_skill.h"
+#include "world/house/factory.h"
 
 namespace tmb {
 

@@ -28,7 +28,7 @@
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
 #include "ui/windows/small_behaviours.h"
-#include "world/factory.h"
+#include "world/house/factory.h"
 
 namespace tmb {
 

@@ -25,10 +25,10 @@
 #include "ui/hud/base_menu.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/kiln_ui.h"
-#include "world/cats.h"
-#include "world/factory.h"
-#include "world/farm.h"
-#include "world/house_state.h"
+#include "world/furniture/farm.h"
+#include "world/house/cats.h"
+#include "world/house/factory.h"
+#include "world/house/house_state.h"
 
 namespace tmb {
 

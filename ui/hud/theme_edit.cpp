@@ -17,13 +17,13 @@
 #include "protocol/shop.tmb.h"
 #include "ui/hud/deployment_menus.h"
 #include "ui/startup/sound_controller.h"
-#include "world/deployment.h"
-#include "world/factory.h"
-#include "world/house_checks.h"
-#include "world/house_state.h"
-#include "world/tables.h"
-#include "world/tree.h"
-#include "world/world_services.h"
+#include "world/base/tables.h"
+#include "world/base/world_services.h"
+#include "world/edit/deployment_controller.h"
+#include "world/house/factory.h"
+#include "world/house/house_checks.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
 
 namespace tmb {
 
@@ -122,7 +122,6 @@ void TMBControllerUIEditTheme::Start() {
 
 void TMBControllerUIEditTheme::OnDestroy() {
   if (!_router || TMBGlobalBinder::IsShuttingDown()) return;
-  using C = TMBControllerUIEditTheme;
   subscriptions_.Clear();
   UnRegisterThemeTouched();
   _router = nullptr;

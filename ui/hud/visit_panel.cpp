@@ -7,7 +7,7 @@
 #include "engine/scene_object.h"
 #include "ui/hud/navigation.h"
 #include "ui/startup/sound_controller.h"
-#include "world/house_state.h"
+#include "world/house/house_state.h"
 
 namespace tmb {
 

@@ -15,7 +15,7 @@
 #include "ui/hud/base_menu.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/kiln_ui.h"
-#include "world/utility_objects.h"
+#include "world/base/utility_objects.h"
 
 namespace tmb {
 

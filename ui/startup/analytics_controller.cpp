@@ -19,8 +19,8 @@
 #include "platform/analytics.h"
 #include "protocol/friends_help.tmb.h"
 #include "protocol/shop.tmb.h"
-#include "world/cats.h"
-#include "world/furniture_base.h"
+#include "world/house/cats.h"
+#include "world/house/furniture_base.h"
 
 namespace tmb {
 

@@ -14,10 +14,11 @@
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/loading_install.h"
 #include "ui/startup/scene_transition.h"
-#include "world/cats.h"
-#include "world/house_state.h"
-#include "world/tree_load.h"
-#include "world/visit_friend.h"
+#include "world/cats/cat_controller.h"
+#include "world/house/cats.h"
+#include "world/house/house_state.h"
+#include "world/scene/tree_load.h"
+#include "world/scene/visit_friend.h"
 
 namespace tmb {
 

@@ -13,8 +13,9 @@
 #include "ui/startup/intro_view.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/startup/patch_controller.h"
-#include "world/cats.h"
-#include "world/tree_load.h"
+#include "world/cats/cat_controller.h"
+#include "world/house/cats.h"
+#include "world/scene/tree_load.h"
 
 namespace tmb {
 

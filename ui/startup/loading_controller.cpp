@@ -15,7 +15,7 @@
 #include "protocol/front/network.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
-#include "world/cats.h"
+#include "world/house/cats.h"
 
 namespace tmb {
 

@@ -18,7 +18,7 @@
 #include "ui/startup/scene_transition.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/window_services.h"
-#include "world/camera_controller.h"
+#include "world/house/camera_controller.h"
 
 namespace tmb {
 

@@ -25,7 +25,7 @@
 #include "ui/startup/asset_bundle_manager.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/kiln_ui.h"
-#include "world/scene_controller.h"
+#include "world/scene/scene_controller.h"
 
 namespace tmb {
 

@@ -9,7 +9,7 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "ui/windows/window_types.h"
-#include "world/camera_controller.h"
+#include "world/house/camera_controller.h"
 
 namespace tmb {
 

@@ -188,7 +188,7 @@ void TMBUIDisableCollider::Awake() {
 
 void TMBUIDisableCollider::OnDestroy() {
   if (!registered || TMBGlobalBinder::IsShuttingDown()) return;
-  if (TMBGlobalBinder* binder = TMBGlobalBinder::instance()) {
+  if (TMBGlobalBinder::instance()) {
     subscriptions_.Clear();
   }
 }

@@ -21,9 +21,9 @@
 #include "engine/ui/text.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/price_rows.h"
-#include "world/room_unlock.h"
-#include "world/tables.h"
-#include "world/world_services.h"
+#include "world/base/tables.h"
+#include "world/base/world_services.h"
+#include "world/scene/room_unlock.h"
 
 namespace tmb {
 

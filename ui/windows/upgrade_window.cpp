@@ -18,10 +18,10 @@
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/price_rows.h"
 #include "ui/windows/standard_dialogs.h"
-#include "world/delay_progress.h"
-#include "world/furniture_base.h"
-#include "world/house_checks.h"
-#include "world/tables.h"
+#include "world/base/tables.h"
+#include "world/house/delay_progress.h"
+#include "world/house/furniture_base.h"
+#include "world/house/house_checks.h"
 
 namespace tmb {
 

@@ -8,7 +8,7 @@
 #include "engine/media/animation.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
-#include "world/camera_controller.h"
+#include "world/house/camera_controller.h"
 
 namespace tmb {
 

@@ -16,7 +16,7 @@
 #include "ui/windows/small_behaviours.h"
 #include "ui/windows/window_components.h"
 #include "ui/windows/window_frame.h"
-#include "world/input_controller.h"
+#include "world/scene/input_controller.h"
 
 namespace tmb {
 

@@ -30,9 +30,9 @@
 #include "tests/support/tables.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/world_panels.h"
-#include "world/tables.h"
-#include "world/tree_builder.h"
-#include "world/utility_objects.h"
+#include "world/base/tables.h"
+#include "world/base/utility_objects.h"
+#include "world/house/tree_builder.h"
 
 namespace tmb::testing {
 namespace {

@@ -49,10 +49,10 @@
 #include "tests/paths.h"
 #include "tests/support/tables.h"
 #include "world/component_types.h"
-#include "world/factory.h"
-#include "world/house_state.h"
-#include "world/seeds.h"
-#include "world/tree.h"
+#include "world/furniture/seeds.h"
+#include "world/house/factory.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
 
 namespace tmb {
 void InstallPlayerStateSeams();

@@ -30,7 +30,8 @@
 #include "protocol/mail.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "tests/support/recording_front.h"
-#include "world/cats.h"
+#include "world/cats/cat_controller.h"
+#include "world/house/cats.h"
 
 namespace tmb {
 // Declared beside the containers.

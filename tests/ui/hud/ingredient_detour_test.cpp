@@ -15,7 +15,7 @@
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/standard_dialogs.h"
-#include "world/farm.h"
+#include "world/furniture/farm.h"
 
 namespace tmb::hud_test {
 namespace {

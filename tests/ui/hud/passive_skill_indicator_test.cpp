@@ -18,8 +18,8 @@
 #include "tests/support/tables.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/native_atlas.h"
-#include "world/cat_skill.h"
-#include "world/factory.h"
+#include "world/cats/cat_skill.h"
+#include "world/house/factory.h"
 
 namespace tmb::hud_test {
 namespace {

@@ -21,10 +21,10 @@
 #include "ui/hud/reward_effect.h"
 #include "ui/hud/special_item_indicator.h"
 #include "ui/windows/small_behaviours.h"
+#include "world/base/profile_tooltip.h"
+#include "world/base/touch.h"
 #include "world/component_types.h"
-#include "world/factory.h"
-#include "world/profile_tooltip.h"
-#include "world/touch.h"
+#include "world/house/factory.h"
 
 namespace tmb {
 void InstallPlayerStateSeams();

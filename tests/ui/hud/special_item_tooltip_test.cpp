@@ -16,7 +16,7 @@
 #include "ui/hud/navigation.h"
 #include "ui/hud/reward_effect.h"
 #include "ui/hud/special_item_indicator.h"
-#include "world/factory.h"
+#include "world/house/factory.h"
 
 namespace tmb::hud_test {
 namespace {

@@ -18,8 +18,8 @@
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
-#include "world/cats.h"
-#include "world/furniture_base.h"
+#include "world/house/cats.h"
+#include "world/house/furniture_base.h"
 #include "world/state_house.h"
 
 namespace tmb {

@@ -24,7 +24,7 @@
 #include "tests/paths.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/kiln_ui.h"
-#include "world/scene_controller.h"
+#include "world/scene/scene_controller.h"
 
 namespace tmb {
 namespace {

@@ -23,7 +23,7 @@
 #include "ui/windows/native_atlas.h"
 #include "ui/windows/window_components.h"
 #include "ui/windows/window_services.h"
-#include "world/camera_controller.h"
+#include "world/house/camera_controller.h"
 
 namespace tmb::windows_test {
 

@@ -1,0 +1,443 @@
+// The reward controller: totals written when the icon that carries them lands, what a cat's reward
+// shows, and the passive-skill bonus shares, as the arithmetic examples give them.
+
+#include "features/rewards/reward_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/ui_binder.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/inventory.h"
+#include "data/state/mini_game_context.h"
+#include "data/state/user_info.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/table_common.h"
+#include "engine/application.h"
+#include "engine/camera.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/time.h"
+#include "engine/transform.h"
+#include "engine/ui/text.h"
+#include "tests/paths.h"
+#include "tests/support/tables.h"
+#include "ui/hud/eco_effect.h"
+#include "ui/hud/reward_effect.h"
+#include "ui/windows/small_behaviours.h"
+#include "world/house/cats.h"
+#include "world/house/delay_progress.h"
+
+namespace tmb {
+void InstallPlayerStateSeams();
+}
+
+namespace tmb::testing {
+namespace {
+
+using Kind = TMBPassiveSkillBonusRewardType;
+
+class RewardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Application::Reset();
+    TMBGlobalBinder::ResetSingletonForTesting();
+    TMBGameContextBinder::ResetSingletonForTesting();
+    TMBMetaDataBinder& t = TMBMetaDataBinder::instance();
+    testing::LoadSampleTables({&t.itemMetaData(), &t.catHobbyMetaData(), &t.constTableMetaData()});
+    InstallPlayerStateSeams();
+    clock_ = std::make_shared<engine::ManualClock>();
+    rt_ = std::make_unique<engine::Runtime>(engine::RuntimeOptions{clock_});
+    binder_ = TMBGlobalBinder::instance();
+    context_ = TMBGameContextBinder::instance();
+    engine::SceneObject* main = rt_->CreateObject("Main Camera");
+    main->set_tag("MainCamera");
+    main->AddComponent<engine::Camera>()->set_orthographic(true);
+    // The interface root with its camera and the counters the icons fly to.
+    engine::SceneObject* root = rt_->CreateObject("UIRoot");
+    engine::SceneObject* uiCam = rt_->CreateObject("UICamera");
+    uiCam->transform().SetParent(&root->transform(), false);
+    auto* cam = uiCam->AddComponent<engine::Camera>();
+    cam->set_orthographic(true);
+    cam->set_culling_mask(engine::LayerMask::Bit(engine::LayerMask::kUI));
+    ui_ = root->AddComponent<TMBUIBinder>();
+    money_ = Counter(root, "Money", {3, 4, 0});
+    exp_ = Counter(root, "Exp", {-3, 4, 0});
+    help_ = Counter(root, "Help", {0, -4, 0});
+    ui_->rewardMoneyTarget = money_;
+    ui_->rewardEnvPointTarget = exp_;
+    ui_->rewardGemTarget = Counter(root, "Gem", {1, 4, 0});
+    ui_->rewardBellTarget = Counter(root, "Bell", {2, 4, 0});
+    ui_->rewardHeartTarget = Counter(root, "Heart", {0, 4, 0});
+    ui_->rewardHelpTarget = help_;
+    // The interface pool the icons fly from, as the game scene has it.
+    engine::SceneObject* pool = rt_->CreateObject("UIObjectPool");
+    pool->transform().SetParent(&root->transform(), false);
+    for (int i = 0; i < 40; ++i) {
+      engine::SceneObject* e = rt_->CreateObject("RewardEffect");
+      e->transform().SetParent(&pool->transform(), false);
+      e->SetActive(false);
+      e->AddComponent<TMBUIRewardEffect>();
+    }
+    pool->AddComponent<TMBUIObjectPool>();
+    InstallRewardFactorySeams();
+    reward_ = rt_->CreateObject("Controller")->AddComponent<TMBControllerReward>();
+    catObject_ = rt_->CreateObject("Cat");
+    cat_ = catObject_->AddComponent<TMBCatAI>();
+    cat_->property = AddCat(1, 10001);
+    rt_->Step();
+  }
+  void TearDown() override {
+    rt_.reset();
+    TMBGameContextBinder::ResetSingletonForTesting();
+    TMBGlobalBinder::ResetSingletonForTesting();
+  }
+  engine::SceneObject* Counter(engine::SceneObject* root, const char* name, engine::Vector3 at) {
+    engine::SceneObject* o = rt_->CreateObject(name);
+    o->transform().SetParent(&root->transform(), false);
+    o->set_layer(engine::LayerMask::kUI);
+    o->transform().set_position(at);
+    return o;
+  }
+  TMBCatPropertyPtr AddCat(int64_t cuid, int32_t catId) {
+    auto p = std::make_shared<TMBCatProperty>();
+    p->cuid = cuid;
+    p->catId = catId;
+    context_->catContainer()->AddCatProperty(p);
+    return p;
+  }
+  void Skill(PassiveType type, int64_t owner, float value, int32_t level) {
+    context_->catSkillContainer()->AddPassiveSkill(type, {type, owner, level, value});
+  }
+  // Frames of 50 ms until no icon is flying (bounded).
+  void Fly() {
+    for (int i = 0; i < 200; ++i) {
+      clock_->Advance(0.05);
+      rt_->Step();
+      if (i > 2 && rt_->FindObjectsOfType<TMBUIRewardEffect>().empty()) return;
+    }
+    FAIL() << "icons still flying";
+  }
+  TMBGlobalUserInfo::MyInfoProperty& My() { return binder_->UserInfo()->MyInfo; }
+  std::vector<std::pair<Kind, int32_t>> Bonuses() const {
+    std::vector<std::pair<Kind, int32_t>> out;
+    for (const auto& b : reward_->LastBonuses()) out.push_back({b.kind, b.amount});
+    return out;
+  }
+
+  std::shared_ptr<engine::ManualClock> clock_;
+  std::unique_ptr<engine::Runtime> rt_;
+  TMBGlobalBinder* binder_ = nullptr;
+  TMBGameContextBinder* context_ = nullptr;
+  TMBUIBinder* ui_ = nullptr;
+  engine::SceneObject *money_ = nullptr, *exp_ = nullptr, *help_ = nullptr, *catObject_ = nullptr;
+  TMBControllerReward* reward_ = nullptr;
+  TMBCatAI* cat_ = nullptr;
+};
+
+struct MoneyLog : TMBSubscriber {
+  std::vector<int32_t> seen;
+  void On(int32_t v) { seen.push_back(v); }
+};
+
+TEST_F(RewardTest, ATotalIsWrittenOnceWhenItsIconLands) {
+  My().SetMoney(100);
+  MoneyLog log;
+  binder_->router()->evt_GameInfoMoneyChanged.Register({&log, &MoneyLog::On});
+  TMBControllerReward::Option& o = reward_->CreateMoney(catObject_, 40, 140);
+  EXPECT_EQ(o.Type(), TMBRewardEffectType::Money);
+  EXPECT_EQ(o.Count(), 40);
+  EXPECT_FALSE(o.FromUI());  // the cat is in the world
+  EXPECT_TRUE(o.ToUI());     // the money counter is drawn by the interface camera
+  o.Money(999);              // a key is set once
+  rt_->Step();               // the effect is made one frame later
+  auto effects = rt_->FindObjectsOfType<TMBUIRewardEffect>();
+  ASSERT_EQ(effects.size(), 1u);
+  EXPECT_EQ(effects[0]->ScoreLabel()->text(), "+40");
+  EXPECT_EQ(My().Money(), 100);  // not before it lands
+  Fly();
+  EXPECT_EQ(My().Money(), 140);
+  EXPECT_EQ(log.seen, std::vector<int32_t>{140});
+  binder_->router()->evt_GameInfoMoneyChanged.UnRegister({&log, &MoneyLog::On});
+}
+
+TEST_F(RewardTest, AnIconThatGoesBeforeItLandsStillDeliversItsTotal) {
+  My().SetCash(5);
+  reward_->CreateGem(catObject_, 3, 8);
+  rt_->Step();
+  auto effects = rt_->FindObjectsOfType<TMBUIRewardEffect>();
+  ASSERT_EQ(effects.size(), 1u);
+  rt_->DestroyImmediate(&effects[0]->object());
+  EXPECT_EQ(My().Cash(), 8);
+}
+
+TEST_F(RewardTest, ACatRewardShowsItsDeltasAndOnlyTheNewItems) {
+  My().SetMoney(10);
+  My().SetExp(3);
+  TMBGlobalInventory* inv = context_->inventory();
+  inv->UpdateItem(500, 2000001, 2, ItemEvent::GetItemList);
+  auto info = std::make_shared<TMBCatRewardInfo>();
+  info->type = TMBCatRewardInfo::RewardType::DailyGift;
+  info->deltaMoney = 20;
+  info->money = 30;
+  info->deltaExp = 4;
+  info->exp = 7;
+  info->deltaCatExp = 6;
+  info->catLevel = 2;
+  info->catExp = 16;
+  info->items = {{500, 2000001, 5}, {501, 2000002, 2}};  // 3 more of the first, 2 of a new one
+  binder_->router()->evt_CatRewarded.Fire(cat_, info);
+  rt_->Step();
+  rt_->Step();
+  clock_->Advance(0.2);
+  rt_->Step();
+  rt_->Step();
+  // Cat exp, exp, money and five item icons; gems and bells had no delta.
+  EXPECT_EQ(rt_->FindObjectsOfType<TMBUIRewardEffect>().size(), 8u);
+  EXPECT_EQ(inv->GetItem(500)->cnt, 5);
+  EXPECT_EQ(inv->GetItem(501)->cnt, 2);
+  EXPECT_TRUE(reward_->LastBonuses().empty());  // a daily gift has no skill check
+  Fly();
+  EXPECT_EQ(My().Money(), 30);
+  EXPECT_EQ(My().Exp(), 7);
+  EXPECT_EQ(cat_->property->Level(), 2);
+  EXPECT_EQ(cat_->property->Exp(), 16);
+}
+
+TEST_F(RewardTest, ACatRewardWaitsForTheCatsBarAndThenFrees) {
+  My().SetMoney(10);
+  TMBUIDelayProgress* bar = TMBUIDelayProgress::Create(catObject_);
+  ASSERT_NE(bar, nullptr);
+  bar->delay = 1;
+  cat_->progress = &bar->object();
+  auto info = std::make_shared<TMBCatRewardInfo>();
+  info->type = TMBCatRewardInfo::RewardType::Hobby;
+  info->deltaMoney = 50;
+  info->money = 60;
+  binder_->router()->evt_CatRewarded.Fire(cat_, info);
+  for (int i = 0; i < 4; ++i) {
+    clock_->Advance(0.1);
+    rt_->Step();
+  }
+  EXPECT_TRUE(rt_->FindObjectsOfType<TMBUIRewardEffect>().empty()) << "nothing flies while the bar runs";
+  EXPECT_TRUE(cat_->progress.get());
+  for (int i = 0; i < 40 && cat_->progress.get(); ++i) {
+    clock_->Advance(0.1);
+    rt_->Step();
+  }
+  EXPECT_FALSE(cat_->progress.get()) << "the cat may be touched again";
+  Fly();
+  EXPECT_EQ(My().Money(), 60);
+}
+
+TEST_F(RewardTest, ADecorationAnOrderGaveJoinsTheFurnitureInTheInventory) {
+  auto info = std::make_shared<TMBCatRewardInfo>();
+  info->type = TMBCatRewardInfo::RewardType::Hobby;
+  info->deco = TMBCatRewardInfo::Decoration{9, 5000004, 0};
+  binder_->router()->evt_CatRewarded.Fire(cat_, info);
+  EXPECT_EQ(cat_->rewardItemId, 5000004);
+  TMBFurniturePropertyPtr piece =
+      context_->furnitureContainer()->GetFurnitureProperty(9, FURNITURE_TYPE_DECORATION);
+  ASSERT_NE(piece, nullptr);
+  EXPECT_TRUE(piece->map.IsInInven());
+  bool stored = false;
+  for (const auto& f : context_->inventory()->Furnitures()) stored = stored || (f && f->Cnt() > 0);
+  EXPECT_TRUE(stored);
+}
+
+TEST_F(RewardTest, ARewardOfNothingMakesNoIconAndWritesNothing) {
+  My().SetMoney(10);
+  auto info = std::make_shared<TMBCatRewardInfo>();
+  info->type = TMBCatRewardInfo::RewardType::Interaction;
+  info->money = 999;  // a total with no delta is not shown, so not written
+  binder_->router()->evt_CatRewarded.Fire(cat_, info);
+  for (int i = 0; i < 5; ++i) {
+    clock_->Advance(0.1);
+    rt_->Step();
+  }
+  EXPECT_TRUE(rt_->FindObjectsOfType<TMBUIRewardEffect>().empty());
+  EXPECT_EQ(My().Money(), 10);
+}
+
+TEST_F(RewardTest, ARoomPartsRicherThemeShowsItsEcoPointsRisingFromThatPart) {
+  struct Case {
+    int32_t theme;
+    float rise;  // above the part's origin, in world units
+  };
+  // A roof's points rise from above its top, a wall's from its middle, a floor's from just under it.
+  const Case cases[] = {{7000001, 2.3f}, {7010001, 0.8f}, {7020001, -0.2f}};
+  TMBGlobalInventory* inventory = context_->inventory();
+  engine::Camera* main = engine::Camera::Main();
+  engine::SceneObject* part = rt_->CreateObject("Part");
+  part->transform().set_position({1, 2, 0});
+  int64_t realGuid = 700;
+  for (const Case& c : cases) {
+    inventory->UpdateItem(++realGuid, c.theme, 1, static_cast<ItemEvent>(0));
+    const TMBThemeItem* worn = inventory->GetThemeUsingItemId(c.theme);
+    ASSERT_NE(worn, nullptr);
+    binder_->router()->evt_RoomThemeChanged.Fire(part, worn->guid, 0);
+    rt_->Step();
+    const auto shown = rt_->FindObjectsOfType<TMBUIEcoPlusEffect>();
+    ASSERT_EQ(shown.size(), 1u) << c.theme;
+    // Where the interface camera sees the main camera's view of the rise's start (a little left of it,
+    // for the digits that follow the plus sign).
+    const engine::Vector3 from = part->transform().position() + engine::Vector3(-0.4f, c.rise, 0);
+    const engine::Vector3 expected = ui_->camera()->ViewportToWorldPoint(main->WorldToViewportPoint(from));
+    EXPECT_NEAR(shown[0]->transform().position().x, expected.x, 1e-4) << c.theme;
+    EXPECT_NEAR(shown[0]->transform().position().y, expected.y, 1e-4) << c.theme;
+    EXPECT_EQ(shown[0]->ecoPoint(), 3) << "the sample themes' points";
+    rt_->DestroyImmediate(&shown[0]->object());
+  }
+}
+
+TEST_F(RewardTest, WhileVisitingEveryIconFliesToTheHelpTarget) {
+  binder_->UserInfo()->MyInfo.SetKakaoId("me");
+  binder_->UserInfo()->SceneInfo.SetKakaoId("friend");
+  for (auto* o :
+       {&reward_->CreateMoney(catObject_, 1, 1), &reward_->CreateCatExp(catObject_, 1, cat_->property, 1, 1),
+        &reward_->CreateExp(nullptr, 1, 1)})
+    EXPECT_EQ(o->ToPosition(), help_->transform().position());
+  // A missing source starts at the heart counter.
+  EXPECT_EQ(reward_->CreateExp(nullptr, 1, 1).FromPosition(), ui_->rewardHeartTarget->transform().position());
+}
+
+struct BonusCase {
+  const char* name;
+  TMBCatRewardInfo::RewardType type;
+  std::vector<std::tuple<PassiveType, int64_t, float, int32_t>> skills;  // type, owner, value, level
+  int32_t deltaCatExp, deltaExp, deltaMoney;
+  int32_t wantCatExp, wantExp, wantMoney;
+  std::vector<std::pair<Kind, int32_t>> icons;
+};
+
+TEST_F(RewardTest, PassiveSkillBonusShares) {
+  AddCat(2, 10002);
+  AddCat(3, 10003);
+  const std::vector<BonusCase> cases = {
+      {"order, flat cat exp: total 8 of 20, the same entries then act on exp",
+       TMBCatRewardInfo::RewardType::Hobby,
+       {{PASSIVE_ORDER_CAT_EXP, 2, 2, 1}, {PASSIVE_ORDER_CAT_EXP, 3, 3, 2}},
+       20,
+       10,
+       0,
+       12,
+       2,
+       0,
+       {{Kind::CatExp, 2}, {Kind::CatExp, 6}, {Kind::Exp, 2}, {Kind::Exp, 6}}},
+      {"order, percent shares raised to 1: the second shows 0",
+       TMBCatRewardInfo::RewardType::Hobby,
+       {{PASSIVE_ORDER_CAT_EXP_PER, 2, 5, 1}, {PASSIVE_ORDER_CAT_EXP_PER, 3, 5, 1}},
+       5,
+       0,
+       0,
+       4,
+       0,
+       0,
+       {{Kind::CatExp, 1}, {Kind::CatExp, 0}}},
+      {"order, no cat exp delta skips that section",
+       TMBCatRewardInfo::RewardType::Hobby,
+       {{PASSIVE_ORDER_CAT_EXP, 2, 2, 1}},
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       {}},
+      {"order, an owner not here gets no icon but its share counts",
+       TMBCatRewardInfo::RewardType::Hobby,
+       {{PASSIVE_ORDER_CAT_MONEY, 99, 4, 1}, {PASSIVE_ORDER_CAT_MONEY, 2, 4, 1}},
+       0,
+       0,
+       30,
+       0,
+       0,
+       22,
+       {{Kind::Money, 4}}},
+      {"mini game, sum 0.5: exp 3 gives base 2 and one icon of 1",
+       TMBCatRewardInfo::RewardType::MiniGame,
+       {{PASSIVE_GAME_CAT_ALL_PER, 2, 50, 1}},
+       0,
+       3,
+       0,
+       0,
+       2,
+       0,
+       {{Kind::Exp, 1}}},
+      {"mini game, sum 1: 5 / 2 rounds to the even 2, bonus 3",
+       TMBCatRewardInfo::RewardType::MiniGame,
+       {{PASSIVE_GAME_CAT_ALL_PER, 2, 100, 1}},
+       0,
+       5,
+       0,
+       0,
+       2,
+       0,
+       {{Kind::Exp, 3}}},
+      {"interaction, flat then percent on the raised origin",
+       TMBCatRewardInfo::RewardType::Interaction,
+       {{PASSIVE_INTERACT_CAT_EXP, 2, 2, 1}, {PASSIVE_INTERACT_CAT_EXP_PER, 3, 50, 1}},
+       // origin 5 (the constant) + 2 = 7; the container's 50 % total is 3 (3.5 floored): 10 - 2 - 3
+       0,
+       10,
+       0,
+       0,
+       5,
+       0,
+       {{Kind::Exp, 2}, {Kind::Exp, 3}}},
+      {"daily gift: no check",
+       TMBCatRewardInfo::RewardType::DailyGift,
+       {{PASSIVE_ORDER_CAT_EXP, 2, 2, 1}, {PASSIVE_GAME_CAT_ALL_PER, 2, 100, 1}},
+       5,
+       5,
+       5,
+       5,
+       5,
+       5,
+       {}},
+  };
+  for (const BonusCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    context_->catSkillContainer()->ClearPassiveSkill();
+    for (auto [type, owner, value, level] : c.skills) Skill(type, owner, value, level);
+    TMBCatRewardInfo info;
+    info.type = c.type;
+    info.orderId = 101;  // exp 5, cat exp 10, money 50
+    info.deltaCatExp = c.deltaCatExp;
+    info.deltaExp = c.deltaExp;
+    info.deltaMoney = c.deltaMoney;
+    switch (c.type) {
+      case TMBCatRewardInfo::RewardType::Hobby:
+        reward_->OnCheckCatPassiveSkillForHobby(catObject_, info);
+        break;
+      case TMBCatRewardInfo::RewardType::MiniGame:
+        reward_->OnCheckCatPassiveSkillForMiniGame(catObject_, info);
+        break;
+      case TMBCatRewardInfo::RewardType::Interaction:
+        reward_->OnCheckCatPassiveSkillForInteraction(catObject_, info);
+        break;
+      default: {
+        auto shared = std::make_shared<TMBCatRewardInfo>(info);
+        binder_->router()->evt_CatRewarded.Fire(cat_, shared);
+        info = *shared;
+        break;
+      }
+    }
+    EXPECT_EQ(info.deltaCatExp, c.wantCatExp);
+    EXPECT_EQ(info.deltaExp, c.wantExp);
+    EXPECT_EQ(info.deltaMoney, c.wantMoney);
+    if (c.type != TMBCatRewardInfo::RewardType::DailyGift) {
+      EXPECT_EQ(Bonuses(), c.icons);
+    } else {
+      EXPECT_TRUE(reward_->LastBonuses().empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tmb::testing

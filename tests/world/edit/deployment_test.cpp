@@ -1,0 +1,143 @@
+// The edit mode's keeper of the saved layout on a small built house: a save sends exactly what moved
+// in one request, pieces the server never heard of stay out of it, and a save the server refuses
+// leaves the keeper with the layout the server kept, which a cancel then restores and the next save
+// sends again.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "core/event_router.h"
+#include "core/state_machine.h"
+#include "protocol/furniture.tmb.h"
+#include "tests/support/dispatch.h"
+#include "tests/support/recording_front.h"
+#include "tests/world/house_replies.h"
+#include "tests/world/world_fixture.h"
+#include "world/edit/deployment_controller.h"
+#include "world/house/furniture_base.h"
+#include "world/house/house_checks.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
+
+namespace tmb {
+namespace {
+
+using namespace tmb::testing;
+
+constexpr int64_t kDecoration = 9;  // 5000001, two floor tiles, room 1 tile 5
+
+class DeploymentTest : public testing::WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    DeliverTreeList(6000001);
+    DeliverFurnitureAndItems();
+    DeliverThreeRooms();
+    engine::SceneObject* controller = rt_->Find("Controller");
+    snapshot_ = controller->AddComponent<TMBDeploymentSnapshot>();
+    controller->AddComponent<TMBControllerDeployment>();
+    router_->evt_SceneLoadingEnded.Fire();
+    sent_.clear();
+    front_->sent.clear();
+  }
+  TMBFurnitureBase* Piece() {
+    return house::Furnitures()->GetFurniture(kDecoration, FURNITURE_TYPE_DECORATION);
+  }
+  // A drag that ended on room 1's tile `index`, as the placement controller leaves it.
+  void MoveTo(int32_t index) {
+    TMBFurnitureBase* f = Piece();
+    ASSERT_NE(f, nullptr);
+    f->property->map.ReGenerate(1, index);
+    router_->evt_FurnitureMoved.Fire(f);
+  }
+  std::vector<std::pair<int64_t, int32_t>> LastSave() const {
+    std::vector<std::pair<int64_t, int32_t>> out;
+    for (auto it = front_->sent.rbegin(); it != front_->sent.rend(); ++it) {
+      if (it->first != msgid::M_ReqUpdateFurniture) continue;
+      auto m = M_ReqUpdateFurniture::ParseFrom(std::span<const uint8_t>(it->second));
+      for (const auto& d : m->DecorationList()) out.emplace_back(d->Guid(), d->Map());
+      for (const auto& a : m->ApplianceList()) out.emplace_back(a->Guid(), a->Map());
+      for (const auto& f : m->FarmList()) out.emplace_back(f->Guid(), f->Map());
+      for (const auto& u : m->UtilityList()) out.emplace_back(u->Guid(), u->Map());
+      break;
+    }
+    return out;
+  }
+  size_t Saves() const {
+    return static_cast<size_t>(std::count(sent_.begin(), sent_.end(), msgid::M_ReqUpdateFurniture));
+  }
+  void Open() { router_->evt_DeploymentStart.Fire(); }
+  void Save() { router_->evt_DeploymentDone.Fire(); }
+  void Refuse() {
+    DispatchTo(*front_, M_RpyUpdateFurniture::CreateBuilder()
+                            .SetResult(M_RpyUpdateFurniture::Types::Result::RESULT_FAIL_INVALID_ARGUMENT)
+                            .Build());
+  }
+
+  TMBDeploymentSnapshot* snapshot_ = nullptr;
+};
+
+TEST_F(DeploymentTest, ASaveSendsExactlyWhatMovedAndLeavesOutWhatTheServerNeverHeardOf) {
+  Open();
+  Save();
+  EXPECT_EQ(Saves(), 0u) << "nothing moved: nothing is sent";
+
+  Open();
+  MoveTo(8);
+  EXPECT_TRUE(snapshot_->isFurnitureChanged);
+  // A piece being bought stands in the house under the client-only guid.
+  auto bought = std::make_shared<TMBFurnitureProperty>();
+  bought->fguid = TMBGlobalFurnitureContainer::prePurchasedFurnitureGuid;
+  bought->id = 5000002;
+  bought->type = FURNITURE_TYPE_DECORATION;
+  bought->map = TMBMap(110);
+  house::Furnitures()->AddFurnitureProperty(bought);
+  Save();
+  EXPECT_EQ(Saves(), 1u);
+  EXPECT_EQ(LastSave(), (std::vector<std::pair<int64_t, int32_t>>{{kDecoration, 108}}));
+  EXPECT_FALSE(snapshot_->isFurnitureChanged);
+
+  // Moved away and back: flagged, yet nothing to send.
+  Open();
+  MoveTo(3);
+  MoveTo(8);
+  EXPECT_TRUE(snapshot_->isFurnitureChanged);
+  Save();
+  EXPECT_EQ(Saves(), 1u);
+}
+
+TEST_F(DeploymentTest, ACancelAfterARefusedSaveRestoresTheLayoutTheServerKept) {
+  Open();
+  MoveTo(8);
+  Save();
+  ASSERT_EQ(Saves(), 1u);
+  Refuse();
+  EXPECT_TRUE(snapshot_->isFurnitureChanged) << "the refused move is still to be saved or undone";
+
+  Open();
+  router_->evt_DeploymentCancel.Fire();
+  TMBFurnitureBase* f = Piece();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->property->map.Value(), 105) << "back where the server has it";
+  ASSERT_NE(f->deployment.attachedRoom.get(), nullptr);
+  EXPECT_EQ(f->deployment.sIndex, 5);
+  EXPECT_FALSE(snapshot_->isFurnitureChanged);
+  Save();
+  EXPECT_EQ(Saves(), 1u) << "the house is the server's again";
+}
+
+TEST_F(DeploymentTest, ARefusedSaveIsSentAgainWithTheNextSave) {
+  Open();
+  MoveTo(8);
+  Save();
+  Refuse();
+  Open();
+  Save();
+  ASSERT_EQ(Saves(), 2u);
+  EXPECT_EQ(LastSave(), (std::vector<std::pair<int64_t, int32_t>>{{kDecoration, 108}}));
+}
+
+}  // namespace
+}  // namespace tmb

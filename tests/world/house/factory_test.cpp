@@ -1,0 +1,143 @@
+#include "world/house/factory.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/global_binder.h"
+#include "core/state_machine.h"
+#include "protocol/house.tmb.h"
+#include "tests/world/world_fixture.h"
+#include "world/furniture/seeds.h"
+#include "world/house/furniture_base.h"
+
+namespace tmb {
+namespace {
+
+class FactoryTest : public testing::WorldTest {};
+
+TEST_F(FactoryTest, RoomThemesComeFromTheThemeFolderAndAnUnknownItemStillAnswers) {
+  struct Case {
+    int32_t itemId;
+    bool made;
+  } cases[] = {{7020001, true}, {7999999, false}, {5000001, false}, {0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.itemId);
+    int calls = 0;
+    engine::SceneObject* got = nullptr;
+    TMBGlobalFactory::CreateRoomTheme(c.itemId, [&](engine::SceneObject* o) {
+      ++calls;
+      got = o;
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(got != nullptr, c.made);
+  }
+}
+
+TEST_F(FactoryTest, FurnitureIsMadeOnceFromItsTemplateAndJoinsTheContainer) {
+  TMBMap at;
+  auto p = TMBGlobalFactory::CreateFurnitureProperty(77, 3000001, &at);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->type, FURNITURE_TYPE_APPLIANCE);
+  EXPECT_EQ(p->deployType, ROOM_PARTTYPE_FLOOR);
+  EXPECT_EQ(TMBGlobalFactory::CreateFurnitureProperty(1, 2000001, &at), nullptr);  // not furniture
+
+  TMBFurnitureBase* f = TMBGlobalFactory::CreateFurniture(p);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->property, p);
+  EXPECT_EQ(house::Furnitures()->Get(77, FURNITURE_TYPE_APPLIANCE), f);
+
+  // A house build copies each template once per batch.
+  ScenePrefabBatch batch;
+  std::vector<TMBFurnitureBase*> made;
+  for (int64_t guid : {78, 79})
+    TMBGlobalFactory::CreateFurniture2(TMBGlobalFactory::CreateFurnitureProperty(guid, 3000001, &at),
+                                       [&](TMBFurnitureBase* m) { made.push_back(m); });
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_NE(made[0], made[1]);
+  EXPECT_EQ(batch.templates.size(), 1u);
+
+  int calls = 0;
+  TMBGlobalFactory::CreateFurniture2(nullptr, [&](TMBFurnitureBase* m) {
+    ++calls;
+    EXPECT_EQ(m, nullptr);
+  });
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace tmb
+
+namespace tmb {
+namespace {
+
+using RecordsTest = testing::WorldTest;
+
+TEST_F(RecordsTest, SeedsTakeTheirSlotFromTheGenerationPoint) {
+  struct Case {
+    int32_t genPoint, slot;
+  } cases[] = {{12, 2}, {0, 0}, {4, 4}, {5, 0}, {-3, -3}, {-7, -2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.genPoint);
+    auto seed = Seed::CreateBuilder()
+                    .SetSguid(0x100000009LL)
+                    .SetTreeNo(3)
+                    .SetCatid(10001)
+                    .SetLev(2)
+                    .SetGenPoint(c.genPoint)
+                    .SetHobby(4)
+                    .SetCoolTime(1700000000.5)
+                    .Build();
+    TMBSeedPropertyPtr p = TMBGlobalFactory::CreateSeedProperty(*seed);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->seedNumber, c.slot);
+    EXPECT_EQ(p->sguid, 0x100000009LL);
+    EXPECT_EQ(p->tguid, 3);
+    EXPECT_EQ(p->catid, 10001);
+    EXPECT_EQ(p->level, 2);
+    EXPECT_EQ(p->hobby, 4);
+    EXPECT_EQ(p->coolTimeEnd, 1700000000.5);
+    // The seed object shows the record's stage.
+    TMBSeed* made = TMBGlobalFactory::CreateSeed(p);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->property(), p);
+    EXPECT_EQ(made->ShownLevel(), 2);
+  }
+}
+
+TEST_F(RecordsTest, AThemeDragBuysInModeTwoWhileAThemeIsBeingBought) {
+  auto plain = TMBGlobalFactory::CreateThemeDragInfo(1, 0x100000005LL, 7010002, 0);
+  EXPECT_EQ(plain->type, 1);
+  EXPECT_EQ(plain->guid, 0x100000005LL);
+  EXPECT_EQ(plain->itemId, 7010002);
+  EXPECT_EQ(plain->mode, 0);
+  TMBGlobalBinder::instance()->State()->IsThemePurchaseMode = true;
+  auto buying = TMBGlobalFactory::CreateThemeDragInfo(1, 0x100000005LL, 7010002, 1);
+  TMBGlobalBinder::instance()->State()->IsThemePurchaseMode = false;
+  EXPECT_EQ(buying->mode, 2);
+  EXPECT_EQ(buying->guid, 0x100000005LL);
+}
+
+TEST_F(RecordsTest, EachKindGetsItsBehaviour) {
+  struct Case {
+    FurnitureType type;
+    const char* component;
+  } cases[] = {
+      {FURNITURE_TYPE_APPLIANCE, "TMBFurnitureAppliance"},   {FURNITURE_TYPE_FARM, "TMBFurnitureFarm"},
+      {FURNITURE_TYPE_DECORATION, "TMBFurnitureDecoration"}, {FURNITURE_TYPE_DESIRE, "TMBFurnitureDesire"},
+      {FURNITURE_TYPE_UTILITY, "TMBFurnitureUtility"},       {FURNITURE_TYPE_MAX, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    engine::SceneObject* o = rt_->CreateObject("Piece");
+    TMBFurnitureBase* f = TMBGlobalFactory::AddFurnitureComponent(o, c.type);
+    EXPECT_EQ(f != nullptr, c.component != nullptr);
+    if (f) {
+      EXPECT_EQ(f->TypeName(), c.component);
+    }
+  }
+  EXPECT_EQ(TMBGlobalFactory::AddFurnitureComponent(nullptr, FURNITURE_TYPE_FARM), nullptr);
+}
+
+}  // namespace
+}  // namespace tmb

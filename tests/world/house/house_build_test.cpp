@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "data/state/inventory.h"
+#include "tests/world/house_replies.h"
+#include "tests/world/world_fixture.h"
+#include "world/house/furniture_base.h"
+#include "world/house/house_checks.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
+
+namespace tmb {
+namespace {
+
+struct BuildCounter : TMBSubscriber {
+  int n = 0;
+  void On() { ++n; }
+};
+
+using namespace tmb::testing;
+
+size_t FurnitureRecordCount() {
+  size_t n = 0;
+  for (int t = 0; t < FURNITURE_TYPE_MAX; ++t)
+    n += house::Furnitures()->GetFurnitureProperties(static_cast<FurnitureType>(t)).size();
+  return n;
+}
+
+class HouseBuildTest : public testing::WorldTest {};
+
+TEST_F(HouseBuildTest, ListRepliesBuildTheHouseAndRepairOnce) {
+  BuildCounter ended;
+  router_->evt_TreeLoadingEnded.Register({&ended, &BuildCounter::On});
+  DeliverTreeList(6000001);
+  DeliverFurnitureAndItems();
+  TMBGlobalFurnitureContainer& furniture = *house::Furnitures();
+  // 64-bit stack ids survive whole.
+  ASSERT_NE(house::Inventory()->GetItem(0x100000005LL), nullptr);
+  EXPECT_NE(house::Inventory()->GetItem(0x200000005LL), nullptr);
+  EXPECT_EQ(FurnitureRecordCount(), 5u);  // the item without a row is skipped
+  auto farm = furniture.GetFurnitureProperty(7, FURNITURE_TYPE_FARM);
+  ASSERT_NE(farm, nullptr);
+  EXPECT_EQ(farm->derivedProperty->slots.size(), 2u);  // slot_cnt 5, two sent
+
+  DeliverThreeRooms();
+  EXPECT_EQ(ended.n, 1);
+  TMBTree* tree = house::CurrentTree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->roomCount(), 4);
+  EXPECT_EQ(tree->unlockedRoomCount(), 3);
+  EXPECT_EQ(tree->GetRoom(1)->property->rguid, 10);
+  EXPECT_EQ(tree->GetRoom(3)->property->rguid, 30);
+  TMBTreeRoom* locked = tree->GetRoom(4);
+  ASSERT_NE(locked, nullptr);
+  EXPECT_TRUE(locked->property->isLock);
+  EXPECT_NE(locked->object().FindChild("Lock"), nullptr);
+  EXPECT_FALSE(treeLoad_->lockedFurnitures.empty());
+  EXPECT_NE(tree->top.get(), nullptr);
+  EXPECT_NE(tree->top->FindChild("MailBox"), nullptr);
+  EXPECT_NE(tree->top->FindChild("VisitorBook"), nullptr);
+  // Room 3 stands on a middle segment placed at room 2's anchor; odd rooms lean to +x.
+  engine::SceneObject* root = treeLoad_->treeRoot.get();
+  EXPECT_NE(root->FindChild("Middle"), nullptr);
+  EXPECT_GT(tree->GetRoom(3)->floor->transform().position().x, 0.4f);
+  EXPECT_LT(tree->GetRoom(2)->floor->transform().position().x, -0.4f);
+  EXPECT_EQ(tree->FindClosestRoom({100, 8.1f, 0}, ROOM_PARTTYPE_FLOOR, nullptr), tree->GetRoom(3));
+
+  // The invalid places were repaired and reported in one update.
+  EXPECT_EQ(std::count(sent_.begin(), sent_.end(), UpdateFurnitureId()), 1);
+  EXPECT_EQ(farm->map.Value(), 104);
+  EXPECT_TRUE(furniture.GetFurnitureProperty(11, FURNITURE_TYPE_DECORATION)->map.IsInInven());
+  TMBFurnitureBase* appliance = furniture.GetFurniture(5, FURNITURE_TYPE_APPLIANCE);
+  ASSERT_NE(appliance, nullptr);
+  EXPECT_EQ(appliance->deployment.attachedRoom.get(), tree->GetRoom(1));
+  EXPECT_EQ(appliance->deployment.sIndex, 1);
+  EXPECT_FALSE(tree->GetRoom(1)->floor->staticTiles[1]->empty());
+  EXPECT_EQ(tree->MaxDynamicTileSize(ROOM_PARTTYPE_FLOOR), 14);  // room 2 and 3 floors still free
+
+  // A push of furniture already held replaces it.
+  DeliverDecorationPush();
+  EXPECT_EQ(FurnitureRecordCount(), 5u);
+  EXPECT_EQ(furniture.GetFurnitureProperty(9, FURNITURE_TYPE_DECORATION)->map.Value(), 106);
+  router_->evt_TreeLoadingEnded.UnRegister({&ended, &BuildCounter::On});
+}
+
+TEST_F(HouseBuildTest, AnEmptyHouseOnAnUnknownSkinStillEnds) {
+  BuildCounter ended;
+  router_->evt_TreeLoadingEnded.Register({&ended, &BuildCounter::On});
+  DeliverTreeList(6999999);
+  DeliverOneOddRoom();
+  EXPECT_EQ(ended.n, 1);
+  TMBTree* tree = house::CurrentTree();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->roomCount(), 2);
+  EXPECT_EQ(tree->GetRoom(1)->roof, nullptr);  // no roof part, the rest stands
+  EXPECT_NE(tree->GetRoom(1)->floor, nullptr);
+  EXPECT_TRUE(sent_.empty() || std::count(sent_.begin(), sent_.end(), UpdateFurnitureId()) == 0);
+  router_->evt_TreeLoadingEnded.UnRegister({&ended, &BuildCounter::On});
+}
+
+}  // namespace
+}  // namespace tmb
+
+namespace tmb {
+namespace {
+
+// Rooms wear the inventory's theme items (the guids its theme checks compare), not the server's
+// piles, whose guids may pass 32 bits; each part of each room wears an item of its own.
+TEST_F(HouseBuildTest, RoomsWearTheInventorysThemeItems) {
+  testing::DeliverTreeList(6000001);
+  testing::DeliverFurnitureAndItems();  // floor theme 7020001 is owned as stack 0x100000005
+  testing::DeliverThreeRooms();
+  auto& rooms = house::Trees()->RoomProperties();
+  ASSERT_EQ(rooms.size(), 3u);
+  const TMBThemeItem* floor = house::Inventory()->GetTheme(rooms[0]->floorId);
+  ASSERT_NE(floor, nullptr) << "room 1 wears no theme item of the inventory";
+  EXPECT_EQ(floor->realGuid, 0x100000005LL);  // room 1 wears floor 7020001
+  EXPECT_EQ(house::OwnedTheme(rooms[0]->floorId), house::Inventory()->GetItem(0x100000005LL));
+  EXPECT_TRUE(house::IsAlreadyEquipped(floor->guid, ROOMTheme_PARTTYPE_TILE));
+  std::set<int64_t> worn;
+  for (const auto& r : rooms)
+    for (int64_t g : {r->roofId, r->wallId, r->floorId})
+      if (g != -1) {
+        EXPECT_TRUE(worn.insert(g).second) << "two parts wear item " << g;
+      }
+  TMBTree* tree = house::CurrentTree();
+  EXPECT_EQ(tree->GetRoom(1)->GetThemeGuid(ROOMTheme_PARTTYPE_TILE), floor->guid);
+  EXPECT_EQ(tree->GetRoom(1)->GetThemeGuid(static_cast<RoomThemePartType>(3)), -1);
+  EXPECT_EQ(tree->GetRoom(1)->GetThemePartGameObject(static_cast<RoomThemePartType>(3)), nullptr);
+}
+
+}  // namespace
+}  // namespace tmb
