@@ -41,21 +41,6 @@ std::vector<TMBBistroOrderRecord> KnownOrders(const TMBNetworkState& state, cons
   return out;
 }
 
-// A reply's item stacks the item tables know; the others are logged and left out.
-template <class List>
-std::vector<TMBItemRecord> KnownItems(const TMBNetworkState& state, const List& items, int32_t replyId) {
-  std::vector<TMBItemRecord> out;
-  for (const auto& i : items) {
-    if (!state.KnowsItem(i->Itemid())) {
-      engine::Log::Warning("Reply " + std::to_string(replyId) + ": item id " + std::to_string(i->Itemid()) +
-                           " is not in the item tables; skipped");
-      continue;
-    }
-    out.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
-  }
-  return out;
-}
-
 TMBBistroOrderTaker* OrderTaker(TMBNetworkControllers& controllers) {
   return dynamic_cast<TMBBistroOrderTaker*>(controllers.controllerBistro.get());
 }
@@ -205,7 +190,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyAcceptOrder>& msg) {
     LackingOrder(id);
     return;
   }
-  state->UpdateItems(KnownItems(*state, msg->ItemList(), id),
+  state->UpdateItems(KnownItemRecords(*state, msg->ItemList(), id),
                      static_cast<int32_t>(ItemEvent::FinishBistroOrder));
   if (TMBBistroOrderTaker* taker = OrderTaker(controllers))
     taker->AcceptBistroOrder(OrderRecord(msg->Order()));
@@ -213,7 +198,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyAcceptOrder>& msg) {
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_NtfOrderItem>& msg) {
   constexpr int32_t id = M_NtfOrderItem::MsgFieldNumber;
-  state->UpdateItems(KnownItems(*state, msg->ItemList(), id),
+  state->UpdateItems(KnownItemRecords(*state, msg->ItemList(), id),
                      static_cast<int32_t>(ItemEvent::ReceiveBistroOrder));
   // A notice without its mail files nothing: an empty record is no letter.
   if (msg->HasMail()) {

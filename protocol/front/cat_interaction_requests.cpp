@@ -14,26 +14,7 @@
 
 namespace tmb {
 
-namespace {
-
-// A reply's item stacks the item tables know; the others are logged and left out, so that one
-// unknown id does not cost the rest of the reward.
-template <class List>
-std::vector<TMBItemRecord> KnownCatRewardItems(const TMBNetworkState& state, const List& items,
-                                               int32_t replyId) {
-  std::vector<TMBItemRecord> out;
-  for (const auto& i : items) {
-    if (!state.KnowsItem(i->Itemid())) {
-      engine::Log::Warning("Reply " + std::to_string(replyId) + ": item id " + std::to_string(i->Itemid()) +
-                           " is not in the item tables; skipped");
-      continue;
-    }
-    out.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
-  }
-  return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void TMBNetwork::ReqInteractCat(int64_t cguid, int32_t interactType, int32_t itemId) {
   Send(msgid::M_ReqInteractCat, *M_ReqInteractCat::CreateBuilder()
@@ -115,7 +96,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyRewardCat>& msg) {
   info->catLevel = msg->HasCatlev() ? msg->Catlev() : (record ? record->Level() : 0);
   info->catExp = msg->HasCatexp() ? msg->Catexp() : (record ? record->Exp() : 0);
   info->deltaCatExp = msg->DeltaCatexp();
-  info->items = KnownCatRewardItems(*state, msg->ItemList(), msgid::M_RpyRewardCat);
+  info->items = KnownItemRecords(*state, msg->ItemList(), msgid::M_RpyRewardCat);
   if (msg->DecorationCount() > 0) {
     const auto& d = msg->GetDecoration(0);
     info->deco = TMBCatRewardInfo::Decoration{d.Dguid(), d.Furnitureid(), d.Map()};

@@ -23,21 +23,6 @@ std::optional<T> IfPresent(bool present, T value) {
   return present ? std::optional<T>(value) : std::nullopt;
 }
 
-// The reply's item stacks the item tables know; an unknown id is logged and skipped so that the rest
-// of the reply still applies.
-template <class List>
-std::vector<TMBItemRecord> KnownItems(const TMBNetworkState& state, const List& list) {
-  std::vector<TMBItemRecord> out;
-  for (const auto& i : list) {
-    if (!state.KnowsItem(i->Itemid())) {
-      engine::Log::Warning("Item id " + std::to_string(i->Itemid()) + " is not in the item tables; skipped");
-      continue;
-    }
-    out.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
-  }
-  return out;
-}
-
 }  // namespace
 
 void TMBNetwork::ReqEquipCatDecoItem(int64_t cguid, int32_t head_shopid, int32_t head, int32_t face_shopid,
@@ -89,7 +74,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyEquipCatDecoItem>& msg) {
   balances.money = IfPresent(msg->HasMoney(), msg->Money());
   balances.cash = IfPresent(msg->HasCash(), msg->Cash());
   state->ApplyBalances(balances);
-  const std::vector<TMBItemRecord> items = KnownItems(*state, msg->ItemList());
+  const std::vector<TMBItemRecord> items =
+      KnownItemRecords(*state, msg->ItemList(), msgid::M_RpyEquipCatDecoItem);
   if (!items.empty()) state->UpdateItems(items, static_cast<int32_t>(ItemEvent::BuyItem));
   const std::array<std::optional<int32_t>, 4> parts{
       IfPresent(msg->HasHead(), msg->Head()), IfPresent(msg->HasFace(), msg->Face()),
@@ -127,7 +113,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateCat>& msg) {
       // The totals the reward writes when its icons land.
       gift.cash = msg->HasCash() ? msg->Cash() : state->Cash() + gift.deltaCash;
       gift.bell = msg->HasBell() ? msg->Bell() : state->Bell() + gift.deltaBell;
-      gift.items = KnownItems(*state, msg->ItemList());
+      gift.items = KnownItemRecords(*state, msg->ItemList(), msgid::M_RpyUpdateCat);
       if (!state->GiveCatDailyGift(cguid, IfPresent(msg->HasGiftExpireTime(), msg->GiftExpireTime()), gift))
         return;
       const std::optional<int32_t> heart = IfPresent(msg->HasHeart(), msg->Heart());

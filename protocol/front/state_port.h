@@ -15,6 +15,7 @@
 #include "core/forward.h"
 #include "data/state/house_records.h"
 #include "data/state/records.h"
+#include "engine/log.h"
 
 namespace tmb {
 
@@ -259,5 +260,22 @@ class TMBNetworkState {
   virtual bool KnowsPigCatDish(int32_t) const { return true; }
   virtual void SetPigCatComponents(const std::vector<TMBPigCatComponentRecord>&) {}
 };
+
+// The reply's item stacks the item tables know: an unknown id is logged and skipped, so that the rest
+// of the reply still applies.
+template <class List>
+std::vector<TMBItemRecord> KnownItemRecords(const TMBNetworkState& state, const List& items,
+                                            int32_t replyId) {
+  std::vector<TMBItemRecord> out;
+  for (const auto& i : items) {
+    if (!state.KnowsItem(i->Itemid())) {
+      engine::Log::Warning("Reply " + std::to_string(replyId) + ": item id " + std::to_string(i->Itemid()) +
+                           " is not in the item tables; skipped");
+      continue;
+    }
+    out.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), i->Cnt()});
+  }
+  return out;
+}
 
 }  // namespace tmb
