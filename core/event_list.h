@@ -345,6 +345,9 @@ TMB_EVENT(evt_NetworkNtfUpdateData, const M_NtfUpdateData*)
 TMB_EVENT(evt_NetworkNtfDataBegin, const M_NtfUpdateDataBegin*)
 TMB_EVENT(evt_NetworkNtfDataEnd, const M_NtfUpdateDataEnd*)
 TMB_EVENT(evt_NetworkBuyGemTransactionCompleted, const M_RpyBuyGem*)
+// The server answered a store purchase's report: accepted (or held already), so the store may consume
+// it; or refused for good, so it is not reported again in this run. Product id, accepted.
+TMB_EVENT(evt_StorePurchaseSettled, std::string, bool)
 TMB_EVENT(evt_StoreBuyingTransactionEnded, const M_RpyBuyItem*)
 TMB_EVENT(evt_NetworkRpyCheckData, const M_RpyCheckData*)
 TMB_EVENT(evt_NetworkCheckHeartReceived, const M_RpyCheckHeart*)

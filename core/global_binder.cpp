@@ -9,7 +9,6 @@
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
-#include "platform/billing_service.h"
 
 namespace tmb {
 
@@ -74,11 +73,7 @@ void TMBGlobalBinder::_init() {
   if (TMBServerPush* server = TMBServerPush::instance()) server->Register();
   Step("Push");
 
-  if (!RunSeam(billing, "billing", *this)) {
-    // Without the shop layer the store bridge is still set up.
-    if (auto* billing = platform::BillingService::Instance()) billing->Setup();
-  }
-  Step("Billing");
+  if (RunSeam(billing, "billing", *this)) Step("Billing");
 
   if (RunSeam(metaDataBinder, "metadata binder", *this)) Step("MetaDataBinder");
   if (RunSeam(soundController, "sound controller", *this)) Step("SoundController");

@@ -48,9 +48,7 @@ class TMBGlobalBinder : public TMBSingleton<TMBGlobalBinder> {
   static inline TMBSeam<void(TMBQuestVariables&)> destroyQuestVariables{
       "TMBGlobalBinder.destroyQuestVariables"};
   // obtain TMBBilling and run its Setup
-  static inline TMBSeam<void(TMBGlobalBinder&)> billing{
-      "TMBGlobalBinder.billing",
-      TMBOpen{"the shop layer's billing is not built yet; the store bridge is set up without it"}};
+  static inline TMBSeam<void(TMBGlobalBinder&)> billing{"TMBGlobalBinder.billing"};
   // obtain TMBMetaDataBinder
   static inline TMBSeam<void(TMBGlobalBinder&)> metaDataBinder{"TMBGlobalBinder.metaDataBinder"};
   // obtain TMBControllerSound

@@ -143,7 +143,7 @@ BillingPlugin& BillingPlugin::Class() {
 
 bool BillingPlugin::Initialize(const std::string& objectName, const std::string& purchaseMethod,
                                const std::string& restoreMethod) {
-  calls_.push_back({"Initialize", {objectName, purchaseMethod, restoreMethod}});
+  Record("Initialize", {objectName, purchaseMethod, restoreMethod});
   objectName_ = objectName;
   purchaseMethod_ = purchaseMethod;
   restoreMethod_ = restoreMethod;
@@ -151,7 +151,7 @@ bool BillingPlugin::Initialize(const std::string& objectName, const std::string&
 }
 
 void BillingPlugin::Purchase(const std::string& productId, const std::string& arg) {
-  calls_.push_back({"Purchase", {productId, arg}});
+  Record("Purchase", {productId, arg});
   const int n = ++orders_;
   std::string record = productId + "\n" + arg + "\n" + std::to_string(nextPurchaseResult);
   if (nextPurchaseResult == 0) {
@@ -166,37 +166,33 @@ void BillingPlugin::Purchase(const std::string& productId, const std::string& ar
 }
 
 void BillingPlugin::Confirm(const std::string& confirmId) {
-  calls_.push_back({"Confirm", {confirmId}});
+  Record("Confirm", {confirmId});
   std::erase(unconfirmed_, confirmId);
 }
 
 void BillingPlugin::Restore() {
-  calls_.push_back({"Restore", {}});
+  Record("Restore", {});
   SendRestoreRecord(std::to_string(nextRestoreResult));
 }
 
 void BillingPlugin::Finalize() {
-  calls_.push_back({"Finalize", {}});
+  Record("Finalize", {});
 }
 
-namespace {
-
 // The plugin answers later, on the main thread, through the engine's message delivery.
-void Deliver(const std::string& objectName, const std::string& method, const std::string& record) {
-  engine::MainThread::Post([objectName, method, record] {
+void DeliverPluginAnswer(const std::string& objectName, const std::string& method, const std::string& text) {
+  engine::MainThread::Post([objectName, method, text] {
     engine::Runtime* rt = engine::Runtime::Current();
-    if (engine::SceneObject* o = rt ? rt->Find(objectName) : nullptr) o->SendMessage(method, record);
+    if (engine::SceneObject* o = rt ? rt->Find(objectName) : nullptr) o->SendMessage(method, text);
   });
 }
 
-}  // namespace
-
 void BillingPlugin::SendPurchaseRecord(const std::string& record) {
-  Deliver(objectName_, purchaseMethod_, record);
+  DeliverPluginAnswer(objectName_, purchaseMethod_, record);
 }
 
 void BillingPlugin::SendRestoreRecord(const std::string& record) {
-  Deliver(objectName_, restoreMethod_, record);
+  DeliverPluginAnswer(objectName_, restoreMethod_, record);
 }
 
 void BillingPlugin::Reset() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/plugin_calls.h"
 #include "platform/plugin_singleton.h"
 
 namespace platform {
@@ -91,14 +92,8 @@ class BillingService : public PluginSingleton<BillingService> {
 // The stand-in of the store's Android plugin class: the static methods the bridge calls, recorded,
 // and the store's answers. A purchase is answered with `nextPurchaseResult` (success by default) and
 // a restore with `nextRestoreResult`, each as the plugin's text record sent to the bridge's object.
-class BillingPlugin {
+class BillingPlugin : public PluginCallRecord {
  public:
-  struct Call {
-    std::string method;
-    std::vector<std::string> args;
-    bool operator==(const Call&) const = default;
-  };
-
   static BillingPlugin& Class();
 
   bool Initialize(const std::string& objectName, const std::string& purchaseMethod,
@@ -112,7 +107,6 @@ class BillingPlugin {
   void SendPurchaseRecord(const std::string& record);
   void SendRestoreRecord(const std::string& record);
 
-  const std::vector<Call>& Calls() const { return calls_; }
   // Confirm ids the store handed out and not yet confirmed.
   const std::vector<std::string>& Unconfirmed() const { return unconfirmed_; }
   void Reset();
@@ -122,7 +116,6 @@ class BillingPlugin {
   int32_t nextRestoreResult = 0;
 
  private:
-  std::vector<Call> calls_;
   std::vector<std::string> unconfirmed_;
   std::string objectName_, purchaseMethod_, restoreMethod_;
   int orders_ = 0;

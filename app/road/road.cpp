@@ -37,6 +37,7 @@
 #include "features/notifications/notifications_install.h"
 #include "features/quests/quests_install.h"
 #include "features/rewards/rewards_install.h"
+#include "features/shops/shops_install.h"
 #include "net/login.tmb.h"
 #include "net/server.tmb.h"
 #include "platform/message_box.h"
@@ -170,6 +171,7 @@ void InstallClient(const RoadOptions& options) {
   InstallCatScreens();
   InstallFriends();
   InstallBistro();
+  InstallShops();
   InstallAccount();
   InstallContentPacks();
   InstallBundleRoad(options);

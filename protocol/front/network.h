@@ -18,6 +18,7 @@
 #include "core/external_data.h"
 #include "engine/handle.h"
 #include "net/front/network_service.h"
+#include "protocol/front/billing_result.h"
 #include "protocol/front/network_controllers.h"
 #include "protocol/front/network_hooks.h"
 #include "protocol/front/quest_port.h"
@@ -408,6 +409,24 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void OnDispatch(const MsgPtr<M_RpyUpdateTreetheme>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyUnlockRoom>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyBuyItem>& msg) override;
+
+  // ---- selling, store purchases, gem-priced purchases and paid gifts ----
+  // Products and room themes go as stacks (guid, item, count), decorations by guid; other kinds add
+  // nothing, and the request goes out all the same.
+  bool ReqSellItem(const std::vector<int64_t>& guids, int32_t itemid, int32_t cnt);
+  // One store purchase, completed or not, with its receipt.
+  bool ReqBuyGem(const TMBBillingResultParam& result);
+  bool ReqBuyWithGem(int32_t cashshopid);
+  bool ReqSendGift(const TMBBillingResultParam& result, const std::string& recipientKakaoId,
+                   const std::string& nickName, const std::string& message);
+  // `cashshopid` 0 only checks the recipient.
+  bool ReqCheckSendGift(int32_t cashshopid, const std::string& kakaoid);
+
+  void OnDispatch(const MsgPtr<M_RpySellItem>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyBuyGem>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyBuyWithGem>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpySendGift>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyCheckSendGift>& msg) override;
 
  protected:
   void OnConnect(NetworkService* service) override;

@@ -9,7 +9,7 @@ namespace tmb {
 bool TMBIsSecretFieldName(std::string_view name) {
   std::string lower(name);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const char* word : {"token", "receipt", "signature", "password", "secret"}) {
+  for (const char* word : {"token", "receipt", "signature", "orderid", "password", "secret"}) {
     if (lower.find(word) != std::string::npos) return true;
   }
   return false;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Message texts for logs. Credentials never reach a log: any field whose name speaks of a token, a
-// receipt or a signature (at any depth) shows as "<redacted>".
+// receipt, an order id or a signature (at any depth) shows as "<redacted>".
 
 #include <string>
 #include <string_view>

@@ -210,6 +210,16 @@ void TMBStateBinding::AddFurnitureToInventory(TMBFurnitureProperty& r) {
     if (TMBGlobalInventory* inv = c->inventory()) inv->AddFurniture(r);
 }
 
+bool TMBStateBinding::RemoveSoldDecoration(int64_t dguid) {
+  TMBGameContextBinder* c = Context();
+  TMBGlobalFurnitureContainer* fc = c ? c->furnitureContainer() : nullptr;
+  TMBFurniturePropertyPtr record = fc ? fc->GetFurnitureProperty(dguid, FURNITURE_TYPE_DECORATION) : nullptr;
+  if (!record) return false;
+  if (TMBGlobalInventory* inv = c->inventory()) inv->RemoveFurniture(*record);
+  fc->RemoveFurnitureProperty(record.get());
+  return true;
+}
+
 bool TMBStateBinding::KnowsItem(int32_t itemId) const {
   return state::Tables().itemMetaData().GetData(itemId) != nullptr;
 }

@@ -47,6 +47,7 @@ class TMBStateBinding : public TMBNetworkState {
   TMBFurniturePropertyPtr AddFurniture(const TMBFurniturePropertyPtr& r) override;
   TMBFurniturePropertyPtr GetFurnitureProperty(int64_t guid, int32_t type) const override;
   void AddFurnitureToInventory(TMBFurnitureProperty& r) override;
+  bool RemoveSoldDecoration(int64_t dguid) override;
 
   int32_t Money() const override;
   int32_t Cash() const override;

@@ -132,6 +132,9 @@ class TMBNetworkState {
   virtual void UpdateItems(const std::vector<TMBItemRecord>&, int32_t) {}
   virtual void RestoreItems(const std::vector<TMBItemRecord>&) {}
   virtual void AddFurnitureToInventory(TMBFurnitureProperty&) {}
+  // A sold decoration leaves the inventory and the furniture records; false when no decoration has
+  // that guid.
+  virtual bool RemoveSoldDecoration(int64_t) { return false; }
 
   // Cats.
   virtual void AddCat(const Cat&) {}

@@ -118,10 +118,8 @@ TEST_F(GlobalBinder, CreatesEverythingOnceInOrder) {
 TEST_F(GlobalBinder, WithoutLaterLayersItMakesWhatExists) {
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
   EXPECT_EQ(binder->SetupSteps(), (std::vector<std::string>{"router", "SceneInfo", "State", "PacketFilter",
-                                                            "ErrorHandler", "Options", "Push", "Billing"}));
+                                                            "ErrorHandler", "Options", "Push"}));
   EXPECT_EQ(binder->Network(), nullptr);
-  ASSERT_NE(platform::BillingService::Existing(), nullptr);
-  EXPECT_EQ(platform::BillingService::Existing()->SetupCount(), 1);
 }
 
 TEST_F(GlobalBinder, AdoptsAnObjectAlreadyInTheScene) {

@@ -342,6 +342,39 @@ MsgPtr<M_RpyBuyItem> HouseEditRules::Buy(const M_ReqBuyItem& req) {
   return reply.SetMoney(wallet_->Money()).SetCash(wallet_->Cash()).SetDecoPoint(DecoPointLocked()).Build();
 }
 
+std::optional<HouseEditRules::Pile> HouseEditRules::PileByGuid(int64_t iguid) const {
+  std::lock_guard lock(mutex_);
+  const Pile* p = FindPile(iguid);
+  return p ? std::optional<Pile>(*p) : std::nullopt;
+}
+
+bool HouseEditRules::IsWorn(int64_t iguid) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(rooms_.begin(), rooms_.end(),
+                     [&](const Room& r) { return r.roof == iguid || r.wall == iguid || r.floor == iguid; });
+}
+
+bool HouseEditRules::TakeFromPile(int64_t iguid, int32_t cnt) {
+  std::lock_guard lock(mutex_);
+  Pile* p = FindPile(iguid);
+  if (!p || cnt < 1 || p->cnt < cnt) return false;
+  p->cnt -= cnt;
+  if (p->cnt == 0) std::erase_if(piles_, [&](const Pile& x) { return x.iguid == iguid; });
+  return true;
+}
+
+std::optional<HouseEditRules::Piece> HouseEditRules::PieceByGuid(int64_t guid) const {
+  std::lock_guard lock(mutex_);
+  for (const Piece& p : pieces_)
+    if (p.guid == guid) return p;
+  return std::nullopt;
+}
+
+bool HouseEditRules::RemoveStoredPiece(int64_t guid) {
+  std::lock_guard lock(mutex_);
+  return std::erase_if(pieces_, [&](const Piece& p) { return p.guid == guid && p.map == 0; }) > 0;
+}
+
 int32_t HouseEditRules::DecoPoint() const {
   std::lock_guard lock(mutex_);
   return DecoPointLocked();

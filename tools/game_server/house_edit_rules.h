@@ -74,6 +74,14 @@ class HouseEditRules {
     std::vector<Pile> piles;
   };
   Holdings Current() const;
+
+  // What a sale asks and takes: a pile by guid and whether a room wears it, taking from a pile (it
+  // goes at 0), a piece by guid and the removal of a stored one (false for a placed or unknown one).
+  std::optional<Pile> PileByGuid(int64_t iguid) const;
+  bool IsWorn(int64_t iguid) const;
+  bool TakeFromPile(int64_t iguid, int32_t cnt);
+  std::optional<Piece> PieceByGuid(int64_t guid) const;
+  bool RemoveStoredPiece(int64_t guid);
   // The decoration points the house earns as it stands: placed decorations, worn room themes, the tree.
   int32_t DecoPoint() const;
   // The house as the server holds it, with the change requests received, as JSON.

@@ -414,6 +414,11 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqUpdateTreetheme,
           msgid::M_ReqUnlockRoom,
           msgid::M_ReqBuyItem,
+          msgid::M_ReqSellItem,
+          msgid::M_ReqBuyGem,
+          msgid::M_ReqBuyWithGem,
+          msgid::M_ReqSendGift,
+          msgid::M_ReqCheckSendGift,
           msgid::M_ReqEquipCatDecoItem,
           msgid::M_ReqUpdateCatName,
           msgid::M_ReqUpdateCat,
@@ -565,6 +570,7 @@ void SampleWorld::Install(GameServer& server) const {
   InstallQuestRules(server, Quests());
   server.On(msgid::M_ReqGetHelplist, [w](const GameRequest&) { return Reply(*HelpReply(*w)); });
   InstallFriendsRules(server, friends);
+  InstallShopsRules(server, Shops());
   server.On(msgid::M_ReqGetVisitorBooklist,
             [visits](const GameRequest& r) { return visits->OwnBookPage(*r.As<M_ReqGetVisitorBooklist>()); });
   server.On(msgid::M_ReqGetFriendVisitorBooklist, [visits](const GameRequest& r) {
@@ -876,6 +882,11 @@ std::shared_ptr<BistroRules> SampleWorld::Bistro() const {
                        {0, 1, "friend-dubu", "두부", "", "빨리 주세요", "O"});
   bistro_->PushAcceptanceAt(serverTime + acceptancePushInSeconds, "friend-chorong");
   return bistro_;
+}
+
+std::shared_ptr<ShopsRules> SampleWorld::Shops() const {
+  if (!shops_) shops_ = std::make_shared<ShopsRules>(dataFolder, Farms(), HouseEdits(), storeSigningKey);
+  return shops_;
 }
 
 std::shared_ptr<PushFlagRules> SampleWorld::PushFlags() const {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/store_billing.h"
 #include "tools/game_server/bistro_rules.h"
 #include "tools/game_server/cat_keeping_rules.h"
 #include "tools/game_server/cat_play_rules.h"
@@ -26,6 +27,7 @@
 #include "tools/game_server/push_flag_rules.h"
 #include "tools/game_server/quest_rules.h"
 #include "tools/game_server/screen_rules.h"
+#include "tools/game_server/shops_rules.h"
 #include "tools/game_server/visit_rules.h"
 
 namespace tmb::loopback {
@@ -33,6 +35,8 @@ namespace tmb::loopback {
 struct SampleWorld {
   // ---- set-up ----
   std::filesystem::path dataFolder;  // the sample files and their "CheckData.json"
+  // The key the store stand-in signs receipts with, as the shop's rules check them.
+  std::string storeSigningKey = platform::StoreBillingPlugin::DefaultSigningKey;
   std::string kakaoid = "sample-player";
   int64_t aguid = 1001;
   size_t chunkBytes = 4096;   // each file goes out in chunks of this size
@@ -444,6 +448,9 @@ struct SampleWorld {
   // The player's bistro and the friends' (seeded from the rows above and the friends' houses), on the
   // farms' clock and purse, made on first use like the farms.
   std::shared_ptr<BistroRules> Bistro() const;
+  // Selling, store and gem-priced purchases and paid gifts, on the farms' purse and the house's
+  // goods, made on first use like the farms; receipts are checked with `storeSigningKey`.
+  std::shared_ptr<ShopsRules> Shops() const;
   // The message ids Install answers.
   static std::vector<int32_t> AnsweredIds();
 
@@ -460,6 +467,7 @@ struct SampleWorld {
   mutable std::shared_ptr<CatPlayRules> play_;
   mutable std::shared_ptr<PushFlagRules> pushFlags_;
   mutable std::shared_ptr<BistroRules> bistro_;
+  mutable std::shared_ptr<ShopsRules> shops_;
 };
 
 }  // namespace tmb::loopback

@@ -273,15 +273,17 @@ def cash(cid, name, money, amount, buy, price, product=None, **extra):
     for k, v in extra.items():
         r.append((k, v))
     rows.append(r)
-for n, (gems, krw) in enumerate([(10, 1100), (55, 5500), (120, 11000), (330, 33000)]):
-    cash(10001 + n, "보석 %d개" % gems, 2, gems, 3, krw, "com.keld.tambletkr.product%d" % (n + 1),
+# The gem packs and the gift packs under the store's product ids, which the bridge hands the store.
+for n, (gems, krw) in enumerate([(10, 1100), (55, 5500), (120, 11000), (330, 33000), (600, 55000), (1300, 110000)]):
+    cash(10001 + n, "보석 %d개" % gems, 2, gems, 3, krw, "com.keld.tambletkr.product%02d" % (n + 1),
          event_value=10 if n == 3 else 0, event_start="2026-12-20 00:00:00", event_end="2027-01-05 00:00:00")
-    cash(11001 + n, "보석 %d개" % gems, 2, gems, 4, round(krw / 1100 - 0.01, 2), "com.keld.tambletkr.product%d" % (n + 1),
+    cash(11001 + n, "보석 %d개" % gems, 2, gems, 4, round(krw / 1100 - 0.01, 2), "com.keld.tambletkr.product%02d" % (n + 1),
          event_start="2026-12-20 00:00:00", event_end="2027-01-05 00:00:00")
 cash(12001, "방울 1000개", 1, 1000, 2, 10, event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
 cash(12002, "하트 5개", 5, 5, 2, 3, event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
-cash(21001, "선물 보석 10개", 2, 10, 3, 1100, "com.keld.tambletkr.gift1", event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
-cash(21002, "선물 보석 55개", 2, 55, 3, 5500, "com.keld.tambletkr.gift2", event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
+for n, (gems, krw) in enumerate([(10, 1100), (55, 5500), (120, 11000), (330, 33000), (600, 55000), (1300, 110000)]):
+    cash(21001 + n, "선물 보석 %d개" % gems, 2, gems, 3, krw, "com.keld.tambletkr.product2%d" % (n + 1),
+         event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
 cash(30001, "스타터 팩", 2, 100, 3, 3300, "com.keld.tambletkr.product11", cat_id=6, menu_id=6, period=0,
      event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
 cash(30002, "월정액", 2, 300, 3, 9900, "com.keld.tambletkr.product12", period=30, monthly_event_start=1,

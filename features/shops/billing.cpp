@@ -1,0 +1,388 @@
+#include "features/shops/billing.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/packet_filter.h"
+#include "core/state_machine.h"
+#include "core/text.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/mail_container.h"
+#include "data/state/state_common.h"
+#include "data/state/user_info.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/shop_tables.h"
+#include "engine/application.h"
+#include "engine/log.h"
+#include "platform/store_billing.h"
+#include "protocol/front/network.h"
+#include "protocol/messages_fwd.tmb.h"
+
+#ifndef TMB_BILLING_KEY
+#define TMB_BILLING_KEY ""
+#endif
+
+namespace tmb {
+
+namespace {
+
+using Plugin = platform::StoreBillingPlugin;
+constexpr const char* kObjectName = "TMBBilling";
+// Gift purchases waiting for the server, with the recipient they were bought for.
+constexpr const char* kPendingGiftsFile = "billing_gifts.json";
+
+struct PendingGift {
+  std::string productId, kakaoId, nickname, message;
+};
+
+std::filesystem::path PendingGiftsPath() {
+  return engine::Application::PersistentDataPath() / kPendingGiftsFile;
+}
+
+std::vector<PendingGift> LoadPendingGifts() {
+  std::vector<PendingGift> gifts;
+  std::ifstream in(PendingGiftsPath());
+  if (!in) return gifts;
+  const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  if (!doc.is_array()) return gifts;
+  for (const auto& e : doc) {
+    if (!e.is_object()) continue;
+    PendingGift g{e.value("productId", ""), e.value("kakaoId", ""), e.value("nickname", ""),
+                  e.value("message", "")};
+    if (!g.productId.empty() && !g.kakaoId.empty()) gifts.push_back(std::move(g));
+  }
+  return gifts;
+}
+
+void SavePendingGifts(const std::vector<PendingGift>& gifts) {
+  nlohmann::json doc = nlohmann::json::array();
+  for (const PendingGift& g : gifts)
+    doc.push_back({{"productId", g.productId},
+                   {"kakaoId", g.kakaoId},
+                   {"nickname", g.nickname},
+                   {"message", g.message}});
+  std::error_code ec;
+  std::filesystem::create_directories(PendingGiftsPath().parent_path(), ec);
+  const std::filesystem::path tmp = PendingGiftsPath().string() + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << doc.dump();
+    if (!out) {
+      engine::Log::Warning("The pending gift purchases could not be written");
+      return;
+    }
+  }
+  std::filesystem::rename(tmp, PendingGiftsPath(), ec);
+}
+
+TMBGlobalCashShopMetaData& CashShop() {
+  return state::Tables().cashShopMetaData();
+}
+
+std::vector<std::string> Split(const std::string& text, const std::string& by) {
+  std::vector<std::string> parts;
+  if (by.empty()) return {text};
+  size_t from = 0;
+  while (true) {
+    const size_t at = text.find(by, from);
+    parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) return parts;
+    from = at + by.size();
+  }
+}
+
+TMBNetwork* Network() {
+  TMBGlobalBinder* binder = TMBGlobalBinder::Existing();
+  return binder ? binder->Network() : nullptr;
+}
+
+}  // namespace
+
+const std::vector<std::string>& TMBBillingProductIds() {
+  static const std::vector<std::string> ids = {
+      "com.keld.tambletkr.product01", "com.keld.tambletkr.product02", "com.keld.tambletkr.product03",
+      "com.keld.tambletkr.product04", "com.keld.tambletkr.product05", "com.keld.tambletkr.product06",
+      "com.keld.tambletkr.product11", "com.keld.tambletkr.product21", "com.keld.tambletkr.product22",
+      "com.keld.tambletkr.product23", "com.keld.tambletkr.product24", "com.keld.tambletkr.product25",
+      "com.keld.tambletkr.product26", "com.keld.tambletkr.product101"};
+  return ids;
+}
+
+// ---- Android ----
+
+TMBBillingAndroid::TMBBillingAndroid() {
+  Plugin& plugin = Plugin::Class();
+  plugin.RegisterSetupCallback(kObjectName, "SetupCallback");
+  plugin.RegisterPurchaseCallback(kObjectName, "PurchaseCallback");
+  plugin.RegisterConsumeCallback(kObjectName, "ConsumeCallback");
+  plugin.RegisterQueryInventoryCallback(kObjectName, "QueryInventoryCallback");
+  RESULT_SUCCESS = plugin.StaticField("RESULT_SUCCESS");
+  RESULT_FAILURE = plugin.StaticField("RESULT_FAILURE");
+  PARA_DELIMITER = plugin.StaticField("PARA_DELIMITER");
+  ELEM_DELIMITER = plugin.StaticField("ELEM_DELIMITER");
+}
+
+const std::string& TMBBillingAndroid::BillingKey() {
+  static const std::string key = TMB_BILLING_KEY;
+  return key;
+}
+
+bool TMBBillingAndroid::Succeeded(const std::string& header) const {
+  // An empty constant is in every text: it would make every answer a success.
+  return !RESULT_SUCCESS.empty() && header.find(RESULT_SUCCESS) != std::string::npos;
+}
+
+std::vector<std::string> TMBBillingAndroid::Parts(const std::string& text) const {
+  return Split(text, PARA_DELIMITER);
+}
+
+void TMBBillingAndroid::Setup() {
+  if (ELEM_DELIMITER.empty()) {
+    engine::Log::Warning("The store plugin gave no delimiters; the store stays unavailable");
+    return;
+  }
+  std::string products;
+  for (const std::string& id : TMBBillingProductIds()) {
+    if (!products.empty()) products += ELEM_DELIMITER;
+    products += id;
+  }
+  Plugin::Class().Setup(BillingKey(), products);
+}
+
+void TMBBillingAndroid::SetupCallback(const std::string& param) {
+  isAvailable = Succeeded(Parts(param).front());
+}
+
+void TMBBillingAndroid::Purchase(const std::string& productId) {
+  if (!isAvailable) {
+    if (TMBGlobalEventRouter* router = ExistingRouter())
+      router->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"),
+                                       TMBLocalization::Get("@Billing_FailedToInitialize"), nullptr, false);
+    return;
+  }
+  if (CashShop().IsU2UCashShopData(productId)) {
+    // The recipient is bound to the purchase before the store sees it: a receipt that comes back
+    // after a restart still goes to the friend it was bought for.
+    TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
+    TMBGlobalU2UGiftContainer* gift = ctx ? ctx->u2uContainer() : nullptr;
+    if (!gift || gift->RecipientKakaoId.empty()) {
+      engine::Log::Warning("A gift purchase without a recipient is not started");
+      return;
+    }
+    std::vector<PendingGift> pending = LoadPendingGifts();
+    pending.push_back({productId, gift->RecipientKakaoId, gift->RecipientNickname(), gift->Message});
+    SavePendingGifts(pending);
+  }
+  if (TMBGlobalBinder* binder = TMBGlobalBinder::Existing())
+    if (TMBGlobalStateMachine* flags = binder->State()) flags->IsPausedByGame = true;
+  currentProductId = productId;
+  Plugin::Class().Purchase(productId);
+}
+
+std::optional<TMBBillingResultParam> TMBBillingAndroid::ParseRecord(const std::string& part) const {
+  if (ELEM_DELIMITER.empty()) return std::nullopt;
+  const std::vector<std::string> e = Split(part, ELEM_DELIMITER);
+  if (e.size() != static_cast<size_t>(ParseIdx::max)) return std::nullopt;
+  auto at = [&](ParseIdx i) -> const std::string& { return e[static_cast<size_t>(i)]; };
+  const std::string& time = at(ParseIdx::purchaseTime);
+  int64_t purchaseTime = 0;
+  auto [ptr, ec] = std::from_chars(time.data(), time.data() + time.size(), purchaseTime);
+  if (time.empty() || ec != std::errc() || ptr != time.data() + time.size()) {
+    engine::Log::Warning("A store record with an unreadable purchase time is skipped");
+    return std::nullopt;
+  }
+  TMBBillingResultParam r;
+  r.orderid = at(ParseIdx::orderid);
+  r.packageName = at(ParseIdx::packageName);
+  r.productId = at(ParseIdx::productId);
+  r.purchaseTime = purchaseTime;
+  r.purchaseState = at(ParseIdx::purchaseState);
+  r.token = at(ParseIdx::token);
+  r.signature = at(ParseIdx::signature);
+  r.success = true;
+  return r;
+}
+
+void TMBBillingAndroid::PurchaseCallback(const std::string& param) {
+  const std::vector<std::string> parts = Parts(param);
+  if (Succeeded(parts.front())) {
+    if (parts.size() < 2) return;
+    if (std::optional<TMBBillingResultParam> r = ParseRecord(parts[1])) Report(*r);
+    return;
+  }
+  TMBBillingResultParam failed;
+  failed.packageName = PackageName;
+  failed.productId = currentProductId;
+  Report(failed);
+}
+
+void TMBBillingAndroid::QueryInventoryCallback(const std::string& param) {
+  const std::vector<std::string> parts = Parts(param);
+  for (size_t i = 1; i < parts.size(); ++i) {
+    std::optional<TMBBillingResultParam> r = ParseRecord(parts[i]);
+    if (!r) continue;
+    // One report per purchase and run while the server has not answered it, and none once the
+    // server refused it for good.
+    if (refused_.count(r->orderid)) continue;
+    const bool inFlight = std::any_of(inFlight_.begin(), inFlight_.end(),
+                                      [&](const auto& f) { return f.second == r->orderid; });
+    if (!inFlight) Report(*r);
+  }
+}
+
+bool TMBBillingAndroid::Report(TMBBillingResultParam result) {
+  const TMBCashShopData* row = CashShop().GetUsingProductId(result.productId);
+  if (!row) {
+    engine::Log::Warning("A store product without a cash shop row is not reported: " + result.productId);
+    return false;
+  }
+  result.cashShopId = row->cash_shop_id;
+  TMBNetwork* network = Network();
+  if (!network) return true;
+  bool sent = false;
+  if (CashShop().IsU2UCashShopData(result.productId)) {
+    std::vector<PendingGift> pending = LoadPendingGifts();
+    auto it = std::find_if(pending.begin(), pending.end(),
+                           [&](const PendingGift& g) { return g.productId == result.productId; });
+    if (it == pending.end()) {
+      // Sent without its recipient it would go to nobody, or to whoever the gift window shows now.
+      engine::Log::Warning("A gift receipt without its recipient stays at the store");
+      return true;
+    }
+    sent = network->ReqSendGift(result, it->kakaoId, it->nickname, it->message);
+  } else {
+    sent = network->ReqBuyGem(result);
+  }
+  if (sent && result.success) inFlight_.emplace_back(result.productId, result.orderid);
+  return true;
+}
+
+void TMBBillingAndroid::Refused(const std::string& productId) {
+  auto it =
+      std::find_if(inFlight_.begin(), inFlight_.end(), [&](const auto& f) { return f.first == productId; });
+  if (it == inFlight_.end()) return;
+  refused_.insert(it->second);
+  inFlight_.erase(it);
+}
+
+void TMBBillingAndroid::Consume(const std::string& productId) {
+  if (!isAvailable) return;
+  auto it =
+      std::find_if(inFlight_.begin(), inFlight_.end(), [&](const auto& f) { return f.first == productId; });
+  if (it != inFlight_.end()) inFlight_.erase(it);
+  if (CashShop().IsU2UCashShopData(productId)) {
+    std::vector<PendingGift> pending = LoadPendingGifts();
+    auto g = std::find_if(pending.begin(), pending.end(),
+                          [&](const PendingGift& p) { return p.productId == productId; });
+    if (g != pending.end()) {
+      pending.erase(g);
+      SavePendingGifts(pending);
+    }
+  }
+  Plugin::Class().Consume(productId);
+}
+
+void TMBBillingAndroid::ConsumeCallback(const std::string&) {}
+
+void TMBBillingAndroid::QueryInventory() {
+  if (isAvailable) Plugin::Class().QueryInventory();
+}
+
+// ---- factory ----
+
+std::unique_ptr<ITMBBillingImpl> TMBBillingImplFactory::Create() {
+  switch (engine::Application::platform()) {
+    case engine::Platform::kIPhone:
+      return std::make_unique<TMBBillingiOS>();
+    case engine::Platform::kAndroid:
+      return std::make_unique<TMBBillingAndroid>();
+    default:
+      return std::make_unique<TMBBillingNull>();
+  }
+}
+
+// ---- facade ----
+
+TMBBilling::TMBBilling() {
+  AnswerMessage("SetupCallback", &TMBBilling::SetupCallback);
+  AnswerMessage("PurchaseCallback", &TMBBilling::PurchaseCallback);
+  AnswerMessage("ConsumeCallback", &TMBBilling::ConsumeCallback);
+  AnswerMessage("QueryInventoryCallback", &TMBBilling::QueryInventoryCallback);
+}
+
+void TMBBilling::_init() {
+  TMBGlobalBinder* binder = TMBGlobalBinder::instance();
+  if (TMBGlobalEventRouter* router = binder ? binder->router() : nullptr) {
+    subscriptions_.On(router->evt_SceneLoadingAnimationFinished, this, &TMBBilling::RestorePurchase)
+        .On(router->evt_SessionRestored, this, &TMBBilling::RestorePurchase)
+        .On(router->evt_StorePurchaseSettled, this, &TMBBilling::OnSettled);
+  }
+  // Several reports may await their replies at once: a restore can hand over many purchases.
+  if (TMBGlobalPacketFilter* filter = binder ? binder->PacketFilter() : nullptr) {
+    filter->AddExceptList(msgid::M_ReqBuyGem);
+    filter->AddExceptList(msgid::M_ReqSendGift);
+  }
+  object().DontDestroyOnLoad();
+}
+
+void TMBBilling::_deinit() {
+  subscriptions_.Clear();
+}
+
+ITMBBillingImpl& TMBBilling::Impl() {
+  if (!impl) impl = TMBBillingImplFactory::Create();
+  return *impl;
+}
+
+void TMBBilling::Setup() {
+  Impl().Setup();
+}
+void TMBBilling::Purchase(const std::string& productId) {
+  Impl().Purchase(productId);
+}
+void TMBBilling::Consume(const std::string& productId) {
+  Impl().Consume(productId);
+}
+void TMBBilling::QueryInventory() {
+  Impl().QueryInventory();
+}
+bool TMBBilling::IsAvailable() {
+  return Impl().IsAvailable();
+}
+
+void TMBBilling::RestorePurchase() {
+  TMBGlobalUserInfo* info = GlobalUserInfo();
+  if (info && info->IsMyScene()) QueryInventory();
+}
+
+void TMBBilling::SetupCallback(std::string param) {
+  Impl().SetupCallback(param);
+}
+void TMBBilling::PurchaseCallback(std::string param) {
+  Impl().PurchaseCallback(param);
+}
+void TMBBilling::ConsumeCallback(std::string param) {
+  Impl().ConsumeCallback(param);
+}
+void TMBBilling::QueryInventoryCallback(std::string param) {
+  Impl().QueryInventoryCallback(param);
+}
+
+void TMBBilling::OnSettled(const std::string& productId, bool accepted) {
+  if (accepted)
+    Consume(productId);
+  else
+    Impl().Refused(productId);
+}
+
+void TMBBilling::SetUpFromBinder(TMBGlobalBinder&) {
+  if (TMBBilling* billing = instance()) billing->Setup();
+}
+
+}  // namespace tmb

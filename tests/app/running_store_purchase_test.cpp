@@ -1,0 +1,218 @@
+// Gems bought at the store through the running client against the loopback server and the store's
+// stand-in: the purchase is reported with the store's signed receipt, the server credits it once and
+// the store consumes it only after that; a cancelled purchase is reported as failed; a store that is
+// not ready says so; a purchase the store still holds from an earlier run is restored at the next start
+// and credited once.
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/text.h"
+#include "data/state/user_info.h"
+#include "features/shops/billing.h"
+#include "platform/store_billing.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "protocol/shop.tmb.h"
+#include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
+
+namespace tmb::app::testing {
+namespace {
+
+using Store = platform::StoreBillingPlugin;
+constexpr const char* kPack55 = "com.keld.tambletkr.product02";  // 55 gems, cash shop row 10002
+constexpr const char* kPack10 = "com.keld.tambletkr.product01";  // 10 gems, row 10001
+
+int32_t Cash() {
+  return TMBGlobalBinder::instance()->UserInfo()->MyInfo.Cash();
+}
+
+std::vector<MsgPtr<M_ReqBuyGem>> Reports(LocalPeers& peers) {
+  std::vector<MsgPtr<M_ReqBuyGem>> out;
+  for (const auto& body : peers.GameRequests(msgid::M_ReqBuyGem))
+    out.push_back(M_ReqBuyGem::ParseFrom(std::span<const uint8_t>(body)));
+  return out;
+}
+
+int ServerCash(LocalPeers& peers) {
+  return nlohmann::json::parse(peers.GameHouse()).value("cash", -1);
+}
+
+class RunningStore : public RunningClient {
+ protected:
+  // The popups stay on screen for the test to read, as they do for a player.
+  RoadReport RunReadingPopups(RunningDriver& run) {
+    RoadOptions o = Options();
+    o.playerReadsPopups = true;
+    o.afterHouse = [&run](int frame) { return run.Frame(frame); };
+    return RunRoad(o, peers_.get());
+  }
+};
+
+bool Shown(const RoadReport& r, const std::string& text) {
+  return std::any_of(r.popups.begin(), r.popups.end(),
+                     [&](const std::string& p) { return p.find(text) != std::string::npos; });
+}
+
+TEST_F(RunningStore, GemsBoughtAtTheStoreAreCreditedOnceAndOnlyThenConsumed) {
+  RunningDriver run;
+  int cashBefore = 0, serverBefore = 0, cashAfter = 0, serverAfter = 0;
+  size_t heldWhileReported = 0;
+  run.Add("the store is ready and the player buys 55 gems", [&](int) {
+    TMBBilling* billing = TMBBilling::instance();
+    if (!billing || !billing->IsAvailable()) return false;
+    cashBefore = Cash();
+    serverBefore = ServerCash(*peers_);
+    billing->Purchase(kPack55);
+    return true;
+  });
+  run.Add("the server credits the receipt and the store lets it go", [&](int) {
+    if (Reports(*peers_).size() != 1) return false;
+    heldWhileReported = std::max(heldWhileReported, Store::Class().Held().size());
+    if (!Store::Class().Held().empty() || Cash() == cashBefore) return false;
+    cashAfter = Cash();
+    serverAfter = ServerCash(*peers_);
+    return true;
+  });
+  run.Add("a second restore sends nothing more", [&](int frame) {
+    if (run.Since(frame) == 1) TMBGlobalBinder::instance()->router()->evt_SessionRestored.Fire();
+    return run.Since(frame) > 30;
+  });
+
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  const auto reports = Reports(*peers_);
+  ASSERT_EQ(reports.size(), 1u) << "one purchase, one report, whatever the restores";
+  const M_ReqBuyGem& r = *reports[0];
+  EXPECT_EQ(r.Cashshopid(), 10002);
+  EXPECT_EQ(r.Success(), 1);
+  EXPECT_EQ(r.Pinfo().ProductId(), kPack55);
+  EXPECT_EQ(r.Pinfo().PackageName(), "com.keld.tambletkr");
+  EXPECT_FALSE(r.Pinfo().OrderId().empty());
+  EXPECT_EQ(r.Pinfo().Signature(), Store::Sign(Store::DefaultSigningKey, r.Pinfo().OrderId(), kPack55,
+                                               r.Pinfo().PurchaseTime(), r.Pinfo().PurchaseToken()));
+  EXPECT_EQ(heldWhileReported, 1u) << "the store holds the purchase until the server has it";
+  EXPECT_EQ(serverAfter, serverBefore + 55);
+  EXPECT_EQ(cashAfter, serverAfter) << "the client holds the server's total";
+  EXPECT_EQ(cashAfter, cashBefore + 55);
+  EXPECT_TRUE(Shown(report, TMBLocalization::Get("@BuyingSucceeded")));
+  const auto consumes = std::count_if(Store::Class().Calls().begin(), Store::Class().Calls().end(),
+                                      [](const Store::Call& c) { return c.method == "Consume"; });
+  EXPECT_EQ(consumes, 1);
+}
+
+TEST_F(RunningStore, ACancelledPurchaseIsReportedAsFailedAndCreditsNothing) {
+  RunningDriver run;
+  int cashBefore = 0;
+  run.Add("the player starts a purchase and cancels it at the store", [&](int) {
+    TMBBilling* billing = TMBBilling::instance();
+    if (!billing || !billing->IsAvailable()) return false;
+    cashBefore = Cash();
+    Store::Class().cancelNext = true;
+    billing->Purchase(kPack10);
+    return true;
+  });
+  int reportedAt = -1;
+  int cashAfter = -1;
+  run.Add("the failure is reported and answered", [&](int frame) {
+    if (Reports(*peers_).empty()) return false;
+    if (reportedAt < 0) reportedAt = frame;
+    cashAfter = Cash();
+    return frame - reportedAt > 20;
+  });
+
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  const auto reports = Reports(*peers_);
+  ASSERT_EQ(reports.size(), 1u);
+  const M_ReqBuyGem& r = *reports[0];
+  EXPECT_EQ(r.Success(), 0);
+  EXPECT_EQ(r.Cashshopid(), 10001);
+  EXPECT_EQ(r.Pinfo().ProductId(), kPack10) << "the product of the last purchase";
+  EXPECT_EQ(r.Pinfo().PackageName(), "com.keld.tambletkr");
+  EXPECT_EQ(r.Pinfo().OrderId(), "");
+  EXPECT_EQ(r.Pinfo().PurchaseToken(), "");
+  EXPECT_EQ(r.Pinfo().Signature(), "");
+  EXPECT_EQ(r.Pinfo().PurchaseTime(), 0);
+  EXPECT_TRUE(r.Pinfo().HasOrderId() && r.Pinfo().HasSignature()) << "all seven receipt fields go out";
+  EXPECT_EQ(cashAfter, cashBefore);
+  EXPECT_TRUE(Shown(report, TMBFormat(TMBLocalization::Get("@FailToBilling"), 609, 6)));
+  EXPECT_TRUE(Store::Class().Held().empty());
+}
+
+TEST_F(RunningStore, AStoreThatIsNotReadySaysSoAndNothingIsSent) {
+  Store::Class().failSetup = true;
+  RunningDriver run;
+  run.Add("the player tries to buy gems", [&](int frame) {
+    if (run.Since(frame) < 10) return false;
+    TMBBilling::instance()->Purchase(kPack55);
+    return true;
+  });
+  run.Add("the popup shows", [&](int frame) { return run.Since(frame) > 10; });
+
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_TRUE(Shown(report, TMBLocalization::Get("@Billing_FailedToInitialize")));
+  const auto& calls = Store::Class().Calls();
+  EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const Store::Call& c) {
+    return c.method == "Purchase" || c.method == "QueryInventory";
+  }));
+  EXPECT_TRUE(Reports(*peers_).empty());
+}
+
+TEST_F(RunningStore, APurchaseTheStoreStillHoldsIsRestoredAtStartAndCreditedOnce) {
+  // The run before ended between the store's purchase and the server's reply: the device keeps it.
+  Store::HeldPurchase held;
+  held.orderId = "GPA.1767225600000-7";
+  held.packageName = Store::PackageName;
+  held.productId = kPack55;
+  held.purchaseTime = 1767225600000;
+  held.token = "token.restored";
+  held.signature =
+      Store::Sign(Store::DefaultSigningKey, held.orderId, held.productId, held.purchaseTime, held.token);
+  std::filesystem::create_directories(dir_ / "files");
+  std::ofstream(dir_ / "files" / "store_billing.json")
+      << nlohmann::json::array({{{"orderId", held.orderId},
+                                 {"packageName", held.packageName},
+                                 {"productId", held.productId},
+                                 {"purchaseTime", held.purchaseTime},
+                                 {"token", held.token},
+                                 {"signature", held.signature}}})
+             .dump();
+  RunningDriver run;
+  // The success popup of the restored purchase stands over the house from its first frames.
+  run.waitForInput = false;
+  run.Add("the restore reports it and the store lets it go",
+          [&](int) { return Reports(*peers_).size() == 1 && Store::Class().Held().empty(); });
+  int cash = 0, serverCash = -1;
+  run.Add("a later restore sends nothing more", [&](int frame) {
+    if (run.Since(frame) == 1)
+      TMBGlobalBinder::instance()->router()->evt_SceneLoadingAnimationFinished.Fire();
+    cash = Cash();
+    serverCash = ServerCash(*peers_);
+    return run.Since(frame) > 30;
+  });
+
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  const auto reports = Reports(*peers_);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0]->Pinfo().OrderId(), held.orderId);
+  EXPECT_EQ(serverCash, cash) << "credited once, and the client holds the server's total";
+  EXPECT_TRUE(Shown(report, TMBLocalization::Get("@BuyingSucceeded")));
+  std::ifstream left(dir_ / "files" / "store_billing.json");
+  EXPECT_EQ(nlohmann::json::parse(left, nullptr, false), nlohmann::json::array()) << "the device forgets it";
+}
+
+}  // namespace
+}  // namespace tmb::app::testing

@@ -1,0 +1,258 @@
+#include "tools/game_server/shops_rules.h"
+
+#include <algorithm>
+#include <optional>
+
+#include <pugixml.hpp>
+
+#include "platform/store_billing.h"
+#include "protocol/house.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "protocol/shop.tmb.h"
+#include "tools/game_server/farm_rules.h"
+#include "tools/game_server/game_server.h"
+#include "tools/game_server/house_edit_rules.h"
+
+namespace tmb::loopback {
+
+namespace {
+
+using SellResult = M_RpySellItem::Types::Result;
+using GemResult = M_RpyBuyGem::Types::Result;
+using WithGemResult = M_RpyBuyWithGem::Types::Result;
+using GiftResult = M_RpySendGift::Types::Result;
+using CheckResult = M_RpyCheckSendGift::Types::Result;
+
+constexpr int32_t kSoldProduct = 2, kSoldRoomTheme = 7;
+constexpr int32_t kMoneyGame = 1, kMoneyCash = 2, kMoneyHeart = 5;
+constexpr int32_t kBuyCash = 2, kBuyAndroid = 3;
+// The level a player needs to send a paid gift.
+constexpr int32_t kGiftLevel = 10;
+
+template <class F>
+void EachRow(const std::filesystem::path& file, F&& f) {
+  pugi::xml_document doc;
+  if (!doc.load_file(file.c_str())) return;
+  for (const pugi::xml_node& e : doc.document_element().children("Element")) f(e);
+}
+
+template <class M>
+GameAnswer Answer(const M& message) {
+  GameAnswer a;
+  a.frames.push_back(GameFrame::Of(message));
+  return a;
+}
+
+}  // namespace
+
+ShopsRules::ShopsRules(const std::filesystem::path& dataFolder, std::shared_ptr<FarmRules> wallet,
+                       std::shared_ptr<HouseEditRules> house, std::string signingKey)
+    : wallet_(std::move(wallet)), house_(std::move(house)), signingKey_(std::move(signingKey)) {
+  EachRow(dataFolder / "CashShopTable.xml", [this](const pugi::xml_node& e) {
+    cashRows_[e.attribute("cash_shop_id").as_int()] = CashRow{
+        e.attribute("money_type").as_int(), e.attribute("amount").as_int(), e.attribute("buy_type").as_int(),
+        e.attribute("buy_price").as_double(), e.attribute("product_id").as_string()};
+  });
+  for (const char* file : {"Product.xml", "Decoration.xml", "RoomTheme.xml"})
+    EachRow(dataFolder / file, [this](const pugi::xml_node& e) {
+      sellPrices_[e.attribute("ID").as_int()] = e.attribute("sell_price").as_int();
+    });
+}
+
+MsgPtr<M_RpySellItem> ShopsRules::Sell(const M_ReqSellItem& req) {
+  std::lock_guard lock(mutex_);
+  auto refuse = [](SellResult r) { return M_RpySellItem::CreateBuilder().SetResult(r).Build(); };
+  auto price = [&](int32_t itemId) {
+    auto it = sellPrices_.find(itemId);
+    return it == sellPrices_.end() ? 0 : it->second;
+  };
+  // Everything is checked before anything is taken: a sale goes whole or not at all.
+  int64_t gain = 0;
+  std::map<int64_t, int32_t> taken;  // guid to count, a stack named twice sums
+  for (const auto& i : req.ItemList()) {
+    const int32_t type = i->Itemid() / 1000000;
+    if (type != kSoldProduct && type != kSoldRoomTheme)
+      return refuse(SellResult::RESULT_FAIL_INVALID_ITEMTYPE);
+    if (i->Cnt() < 1) return refuse(SellResult::RESULT_FAIL_INVALID_ITEM);
+    if (price(i->Itemid()) < 1) return refuse(SellResult::RESULT_FAIL_CANT_SELL);
+    int32_t held = 0;
+    if (type == kSoldProduct) {
+      const auto pile = wallet_->PileOf(i->Itemid());
+      if (!pile || pile->iguid != i->Iguid()) return refuse(SellResult::RESULT_FAIL_INVALID_ITEM);
+      held = pile->cnt;
+    } else {
+      const auto pile = house_->PileByGuid(i->Iguid());
+      if (!pile || pile->itemId != i->Itemid()) return refuse(SellResult::RESULT_FAIL_INVALID_ITEM);
+      if (house_->IsWorn(i->Iguid())) return refuse(SellResult::RESULT_FAIL_CANT_SELL);
+      held = pile->cnt;
+    }
+    int32_t& sum = taken[i->Iguid()];
+    if (static_cast<int64_t>(sum) + i->Cnt() > held) return refuse(SellResult::RESULT_FAIL_NOT_ENOUGH_CNT);
+    sum += i->Cnt();
+    gain += static_cast<int64_t>(price(i->Itemid())) * i->Cnt();
+  }
+  std::set<int64_t> decorations;
+  for (const auto& d : req.DecorationList()) {
+    const auto piece = house_->PieceByGuid(d->Dguid());
+    if (!piece || piece->kind != HouseEditRules::Kind::Decoration || !decorations.insert(d->Dguid()).second)
+      return refuse(SellResult::RESULT_FAIL_INVALID_ITEM);
+    if (piece->map != 0 || price(piece->itemId) < 1) return refuse(SellResult::RESULT_FAIL_CANT_SELL);
+    gain += price(piece->itemId);
+  }
+  gain = std::min<int64_t>(gain, 1'000'000'000);
+  auto reply = M_RpySellItem::CreateBuilder();
+  for (const auto& i : req.ItemList()) {
+    int32_t left = 0;
+    if (i->Itemid() / 1000000 == kSoldProduct) {
+      left = wallet_->AddToPile(i->Itemid(), -i->Cnt()).cnt;
+    } else {
+      house_->TakeFromPile(i->Iguid(), i->Cnt());
+      const auto pile = house_->PileByGuid(i->Iguid());
+      left = pile ? pile->cnt : 0;
+    }
+    reply.AddItem(Item::CreateBuilder().SetIguid(i->Iguid()).SetItemid(i->Itemid()).SetCnt(left));
+  }
+  for (const auto& d : req.DecorationList()) {
+    house_->RemoveStoredPiece(d->Dguid());
+    reply.AddDecoration(Decoration::CreateBuilder().SetDguid(d->Dguid()).SetFurnitureid(d->Furnitureid()));
+  }
+  wallet_->Grant(static_cast<int32_t>(gain), 0, 0, 0);
+  return reply.SetResult(SellResult::RESULT_SUCCESS)
+      .SetMoney(wallet_->Money())
+      .SetCash(wallet_->Cash())
+      .SetBell(wallet_->Bell())
+      .SetLev(wallet_->Level())
+      .SetHeart(wallet_->Heart())
+      .SetMaxHeart(wallet_->MaxHeart())
+      .SetDeltaMoney(static_cast<int32_t>(gain))
+      .Build();
+}
+
+bool ShopsRules::Genuine(const CashRow& row, const std::string& packageName, const std::string& productId,
+                         const std::string& orderId, int64_t purchaseTime, const std::string& token,
+                         const std::string& signature) const {
+  if (row.productId.empty() || productId != row.productId || row.buyType != kBuyAndroid) return false;
+  if (packageName != platform::StoreBillingPlugin::PackageName || orderId.empty() || signature.empty())
+    return false;
+  return signature ==
+         platform::StoreBillingPlugin::Sign(signingKey_, orderId, productId, purchaseTime, token);
+}
+
+MsgPtr<M_RpyBuyGem> ShopsRules::BuyGem(const M_ReqBuyGem& req) {
+  std::lock_guard lock(mutex_);
+  const PurchaseInfo& p = req.Pinfo();
+  auto answer = [&](GemResult r, std::optional<int32_t> cash = std::nullopt, int32_t gained = 0) {
+    auto b = M_RpyBuyGem::CreateBuilder();
+    b.SetResult(r).SetCashshopid(req.Cashshopid()).SetProductid(p.ProductId()).SetSuccess(req.Success());
+    if (cash) b.SetCash(*cash).SetDeltaCash(gained);
+    return b.Build();
+  };
+  const auto row = cashRows_.find(req.Cashshopid());
+  if (row == cashRows_.end() || IsGiftRow(req.Cashshopid()) || row->second.productId != p.ProductId())
+    return answer(GemResult::RESULT_FAIL_INVALID_SHOPID);
+  // The store reported no purchase: nothing to credit.
+  if (req.Success() != 1) return answer(GemResult::RESULT_FAIL_BILLING);
+  if (!Genuine(row->second, p.PackageName(), p.ProductId(), p.OrderId(), p.PurchaseTime(), p.PurchaseToken(),
+               p.Signature()))
+    return answer(GemResult::RESULT_FAIL_INVALID_ARGUMENT);
+  if (!orders_.insert(p.OrderId()).second) return answer(GemResult::RESULT_FAIL_DUPLICATE);
+  credited_.push_back(p.OrderId());
+  const int32_t gems = row->second.moneyType == kMoneyCash ? row->second.amount : 0;
+  const int32_t cash = wallet_->AddCash(gems);
+  return answer(GemResult::RESULT_SUCCESS, cash, gems);
+}
+
+MsgPtr<M_RpyBuyWithGem> ShopsRules::BuyWithGem(const M_ReqBuyWithGem& req) {
+  std::lock_guard lock(mutex_);
+  auto refuse = [&](WithGemResult r) {
+    return M_RpyBuyWithGem::CreateBuilder().SetResult(r).SetCashshopid(req.Cashshopid()).Build();
+  };
+  const auto row = cashRows_.find(req.Cashshopid());
+  if (row == cashRows_.end() || row->second.buyType != kBuyCash ||
+      (row->second.moneyType != kMoneyGame && row->second.moneyType != kMoneyHeart))
+    return refuse(WithGemResult::RESULT_FAIL_INVALID_SHOPID);
+  const int32_t price = static_cast<int32_t>(row->second.price);
+  if (price < 1 || !wallet_->Charge(0, price)) return refuse(WithGemResult::RESULT_FAIL_NOT_ENOUGH_CASH);
+  const bool money = row->second.moneyType == kMoneyGame;
+  wallet_->Grant(money ? row->second.amount : 0, 0, 0, money ? 0 : row->second.amount);
+  return M_RpyBuyWithGem::CreateBuilder()
+      .SetResult(WithGemResult::RESULT_SUCCESS)
+      .SetCashshopid(req.Cashshopid())
+      .SetMoney(wallet_->Money())
+      .SetCash(wallet_->Cash())
+      .SetHeart(wallet_->Heart())
+      .SetDeltaMoney(money ? row->second.amount : 0)
+      .SetDeltaHeart(money ? 0 : row->second.amount)
+      .Build();
+}
+
+MsgPtr<M_RpySendGift> ShopsRules::SendGift(const M_ReqSendGift& req) {
+  std::lock_guard lock(mutex_);
+  const PurchaseInfo& p = req.Pinfo();
+  auto answer = [&](GiftResult r) {
+    return M_RpySendGift::CreateBuilder()
+        .SetResult(r)
+        .SetCashshopid(req.Cashshopid())
+        .SetKakaoid(req.Kakaoid())
+        .SetProductid(p.ProductId())
+        .SetSuccess(req.Success())
+        .Build();
+  };
+  if (req.Kakaoid().empty()) return answer(GiftResult::RESULT_FAIL_INVALID_KAKAOID);
+  const auto row = cashRows_.find(req.Cashshopid());
+  if (row == cashRows_.end() || !IsGiftRow(req.Cashshopid()) || row->second.productId != p.ProductId())
+    return answer(GiftResult::RESULT_FAIL_INVALID_SHOPID);
+  if (req.Success() != 1) return answer(GiftResult::RESULT_FAIL_BILLING);
+  if (!Genuine(row->second, p.PackageName(), p.ProductId(), p.OrderId(), p.PurchaseTime(), p.PurchaseToken(),
+               p.Signature()))
+    return answer(GiftResult::RESULT_FAIL_INVALID_ARGUMENT);
+  if (!orders_.insert(p.OrderId()).second) return answer(GiftResult::RESULT_FAIL_DUPLICATE);
+  credited_.push_back(p.OrderId());
+  gifts_.push_back({req.Cashshopid(), req.Kakaoid(), req.Nickname(), req.Message(), p.OrderId()});
+  return answer(GiftResult::RESULT_SUCCESS);
+}
+
+MsgPtr<M_RpyCheckSendGift> ShopsRules::CheckSendGift(const M_ReqCheckSendGift& req) {
+  std::lock_guard lock(mutex_);
+  auto answer = [&](CheckResult r) {
+    return M_RpyCheckSendGift::CreateBuilder()
+        .SetResult(r)
+        .SetCashshopid(req.Cashshopid())
+        .SetKakaoid(req.Kakaoid())
+        .Build();
+  };
+  if (req.Kakaoid().empty()) return answer(CheckResult::RESULT_FAIL_INVALID_KAKAOID);
+  if (req.Cashshopid() != 0 && (!IsGiftRow(req.Cashshopid()) || !cashRows_.count(req.Cashshopid())))
+    return answer(CheckResult::RESULT_FAIL_INVALID_SHOPID);
+  if (wallet_->Level() < kGiftLevel) return answer(CheckResult::RESULT_FAIL_NOT_ENOUGH_LEVEL);
+  const bool sentToday =
+      std::any_of(gifts_.begin(), gifts_.end(), [&](const Gift& g) { return g.kakaoId == req.Kakaoid(); });
+  if (sentToday) return answer(CheckResult::RESULT_FAIL_ALREADY_SENT_KAKAOID);
+  return answer(CheckResult::RESULT_SUCCESS);
+}
+
+std::vector<std::string> ShopsRules::CreditedOrders() const {
+  std::lock_guard lock(mutex_);
+  return credited_;
+}
+
+std::vector<ShopsRules::Gift> ShopsRules::GiftsSent() const {
+  std::lock_guard lock(mutex_);
+  return gifts_;
+}
+
+void InstallShopsRules(GameServer& server, const std::shared_ptr<ShopsRules>& rules) {
+  server.On(msgid::M_ReqSellItem,
+            [rules](const GameRequest& r) { return Answer(*rules->Sell(*r.As<M_ReqSellItem>())); });
+  server.On(msgid::M_ReqBuyGem,
+            [rules](const GameRequest& r) { return Answer(*rules->BuyGem(*r.As<M_ReqBuyGem>())); });
+  server.On(msgid::M_ReqBuyWithGem,
+            [rules](const GameRequest& r) { return Answer(*rules->BuyWithGem(*r.As<M_ReqBuyWithGem>())); });
+  server.On(msgid::M_ReqSendGift,
+            [rules](const GameRequest& r) { return Answer(*rules->SendGift(*r.As<M_ReqSendGift>())); });
+  server.On(msgid::M_ReqCheckSendGift, [rules](const GameRequest& r) {
+    return Answer(*rules->CheckSendGift(*r.As<M_ReqCheckSendGift>()));
+  });
+}
+
+}  // namespace tmb::loopback

@@ -1,0 +1,85 @@
+#pragma once
+// The loopback game server's shop, with a real server's rules: goods sold back only from what the
+// player holds and does not use, at the tables' sell prices; store purchases credited only for a
+// receipt the store signed, for a product of the cash shop table, and once per order id; gem-priced
+// money and hearts only for gems the player has; paid gifts only to a named recipient. Every order
+// credited and every gift sent is kept for the tests.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "net/message.h"
+
+namespace tmb {
+class M_ReqSellItem;
+class M_RpySellItem;
+class M_ReqBuyGem;
+class M_RpyBuyGem;
+class M_ReqBuyWithGem;
+class M_RpyBuyWithGem;
+class M_ReqSendGift;
+class M_RpySendGift;
+class M_ReqCheckSendGift;
+class M_RpyCheckSendGift;
+}  // namespace tmb
+
+namespace tmb::loopback {
+
+class FarmRules;
+class GameServer;
+class HouseEditRules;
+
+class ShopsRules {
+ public:
+  struct Gift {
+    int32_t cashShopId = 0;
+    std::string kakaoId, nickname, message, orderId;
+  };
+
+  // `signingKey`: the key the store stand-in signs receipts with.
+  ShopsRules(const std::filesystem::path& dataFolder, std::shared_ptr<FarmRules> wallet,
+             std::shared_ptr<HouseEditRules> house, std::string signingKey);
+
+  MsgPtr<M_RpySellItem> Sell(const M_ReqSellItem& req);
+  MsgPtr<M_RpyBuyGem> BuyGem(const M_ReqBuyGem& req);
+  MsgPtr<M_RpyBuyWithGem> BuyWithGem(const M_ReqBuyWithGem& req);
+  MsgPtr<M_RpySendGift> SendGift(const M_ReqSendGift& req);
+  MsgPtr<M_RpyCheckSendGift> CheckSendGift(const M_ReqCheckSendGift& req);
+
+  // For the tests: the order ids credited, in order, and the gifts sent.
+  std::vector<std::string> CreditedOrders() const;
+  std::vector<Gift> GiftsSent() const;
+
+ private:
+  struct CashRow {
+    int32_t moneyType = 0, amount = 0, buyType = 0;
+    double price = 0;
+    std::string productId;
+  };
+  // Whether a receipt is the store's own for this row: the package, product and signature.
+  bool Genuine(const CashRow& row, const std::string& packageName, const std::string& productId,
+               const std::string& orderId, int64_t purchaseTime, const std::string& token,
+               const std::string& signature) const;
+  static bool IsGiftRow(int32_t cashShopId) { return cashShopId > 21000 && cashShopId < 22000; }
+
+  mutable std::mutex mutex_;
+  std::shared_ptr<FarmRules> wallet_;
+  std::shared_ptr<HouseEditRules> house_;
+  std::string signingKey_;
+  std::map<int32_t, CashRow> cashRows_;
+  std::map<int32_t, int32_t> sellPrices_;  // by item id; a missing or 0 price cannot be sold
+  std::set<std::string> orders_;
+  std::vector<std::string> credited_;
+  std::vector<Gift> gifts_;
+};
+
+// Answers 604, 608, 610, 612 and 614 with the rules.
+void InstallShopsRules(GameServer& server, const std::shared_ptr<ShopsRules>& rules);
+
+}  // namespace tmb::loopback
