@@ -1,0 +1,152 @@
+// The loopback server's shop refuses what a real server would: it buys back only what the player holds
+// and does not use, credits a store receipt only when the store signed it and only once, and sells
+// money and hearts only for gems the player has.
+
+#include "tools/game_server/shops_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/store_billing.h"
+#include "protocol/house.tmb.h"
+#include "protocol/shop.tmb.h"
+#include "tests/paths.h"
+#include "tools/game_server/farm_rules.h"
+#include "tools/game_server/house_edit_rules.h"
+
+namespace tmb::loopback {
+namespace {
+
+using Kind = HouseEditRules::Kind;
+using SellResult = M_RpySellItem::Types::Result;
+using GemResult = M_RpyBuyGem::Types::Result;
+using Store = platform::StoreBillingPlugin;
+constexpr const char* kData = TMB_SOURCE_DIR "/tools/sample_data";
+constexpr int32_t kApple = 2000001;  // sells at 15
+constexpr int32_t kDeco = 5000001;   // sells at 21
+
+class ShopsRulesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wallet_->SetPlayer(10, 1000, 20);
+    wallet_->AddPile(kApple, {901, 12});
+    house_->AddPiece({621, kDeco, Kind::Decoration, 0});
+    house_->AddPiece({622, kDeco, Kind::Decoration, 0});
+    house_->AddPiece({623, kDeco, Kind::Decoration, 100});  // placed
+    house_->AddRoom({801, 1, 711, 712, 713});
+    house_->AddPile({711, 7000001, 1});  // worn
+    house_->AddPile({717, 7000002, 1});  // idle
+  }
+  MsgPtr<M_RpySellItem> SellStack(int64_t iguid, int32_t itemId, int32_t cnt) {
+    return rules_.Sell(*M_ReqSellItem::CreateBuilder()
+                            .AddItem(Item::CreateBuilder().SetIguid(iguid).SetItemid(itemId).SetCnt(cnt))
+                            .Build());
+  }
+  MsgPtr<M_RpySellItem> SellDecorations(std::vector<int64_t> guids) {
+    auto b = M_ReqSellItem::CreateBuilder();
+    for (int64_t g : guids) b.AddDecoration(Decoration::CreateBuilder().SetDguid(g).SetFurnitureid(kDeco));
+    return rules_.Sell(*b.Build());
+  }
+  static MsgPtr<M_ReqBuyGem> Receipt(const std::string& orderId,
+                                     const std::string& key = Store::DefaultSigningKey,
+                                     int32_t cashShopId = 10002,
+                                     const char* product = "com.keld.tambletkr.product02") {
+    const int64_t time = 1767225600000;
+    return M_ReqBuyGem::CreateBuilder()
+        .SetCashshopid(cashShopId)
+        .SetSuccess(1)
+        .SetPinfo(PurchaseInfo::CreateBuilder()
+                      .SetOrderId(orderId)
+                      .SetPackageName(Store::PackageName)
+                      .SetProductId(product)
+                      .SetPurchaseTime(time)
+                      .SetPurchaseState("0")
+                      .SetPurchaseToken("t")
+                      .SetSignature(Store::Sign(key, orderId, product, time, "t")))
+        .Build();
+  }
+
+  std::shared_ptr<FarmRules> wallet_ = std::make_shared<FarmRules>(kData, 1.7e9);
+  std::shared_ptr<HouseEditRules> house_ = std::make_shared<HouseEditRules>(kData, wallet_);
+  ShopsRules rules_{kData, wallet_, house_, Store::DefaultSigningKey};
+};
+
+TEST_F(ShopsRulesTest, AStackSellsOnlyWhatIsHeldAtTheTablesPrice) {
+  auto r = SellStack(901, kApple, 2);
+  ASSERT_EQ(r->Result(), SellResult::RESULT_SUCCESS);
+  ASSERT_EQ(r->ItemCount(), 1);
+  EXPECT_EQ(r->GetItem(0).Cnt(), 10) << "the stack's count after the sale";
+  EXPECT_EQ(r->DeltaMoney(), 30);
+  EXPECT_EQ(r->Money(), 1030);
+  EXPECT_EQ(wallet_->PileOf(kApple)->cnt, 10);
+  EXPECT_EQ(SellStack(901, kApple, 11)->Result(), SellResult::RESULT_FAIL_NOT_ENOUGH_CNT);
+  EXPECT_EQ(SellStack(999, kApple, 1)->Result(), SellResult::RESULT_FAIL_INVALID_ITEM)
+      << "not the player's stack";
+  EXPECT_EQ(SellStack(901, kApple, 0)->Result(), SellResult::RESULT_FAIL_INVALID_ITEM);
+  EXPECT_EQ(SellStack(711, 7000001, 1)->Result(), SellResult::RESULT_FAIL_CANT_SELL) << "a room wears it";
+  EXPECT_EQ(SellStack(717, 7000002, 1)->Result(), SellResult::RESULT_SUCCESS);
+  EXPECT_EQ(SellStack(717, 7000002, 1)->Result(), SellResult::RESULT_FAIL_INVALID_ITEM)
+      << "gone with the sale";
+  EXPECT_EQ(SellStack(5, 3000004, 1)->Result(), SellResult::RESULT_FAIL_INVALID_ITEMTYPE);
+  EXPECT_EQ(wallet_->Money(), 1060);
+}
+
+TEST_F(ShopsRulesTest, DecorationsSellOnlyFromStorageAndAllOrNothing) {
+  EXPECT_EQ(SellDecorations({621, 623})->Result(), SellResult::RESULT_FAIL_CANT_SELL)
+      << "623 stands in a room";
+  EXPECT_TRUE(house_->PieceByGuid(621)) << "a refused sale takes nothing";
+  EXPECT_EQ(SellDecorations({621, 621})->Result(), SellResult::RESULT_FAIL_INVALID_ITEM);
+  auto r = SellDecorations({621, 622});
+  ASSERT_EQ(r->Result(), SellResult::RESULT_SUCCESS);
+  EXPECT_EQ(r->DecorationCount(), 2);
+  EXPECT_EQ(r->DeltaMoney(), 42);
+  EXPECT_FALSE(house_->PieceByGuid(621));
+  EXPECT_FALSE(house_->PieceByGuid(622));
+}
+
+TEST_F(ShopsRulesTest, AReceiptIsCreditedOnlyWhenTheStoreSignedItAndOnlyOnce) {
+  auto first = rules_.BuyGem(*Receipt("GPA.1"));
+  ASSERT_EQ(first->Result(), GemResult::RESULT_SUCCESS);
+  EXPECT_EQ(first->DeltaCash(), 55);
+  EXPECT_EQ(first->Cash(), 75);
+  EXPECT_EQ(first->Productid(), "com.keld.tambletkr.product02");
+  EXPECT_EQ(rules_.BuyGem(*Receipt("GPA.1"))->Result(), GemResult::RESULT_FAIL_DUPLICATE);
+  EXPECT_EQ(rules_.BuyGem(*Receipt("GPA.2", "another key"))->Result(),
+            GemResult::RESULT_FAIL_INVALID_ARGUMENT);
+  EXPECT_EQ(rules_.BuyGem(*Receipt("GPA.3", Store::DefaultSigningKey, 10001))->Result(),
+            GemResult::RESULT_FAIL_INVALID_SHOPID)
+      << "the row must be the product's";
+  EXPECT_EQ(rules_.BuyGem(*Receipt("GPA.4", Store::DefaultSigningKey, 21002, "com.keld.tambletkr.product22"))
+                ->Result(),
+            GemResult::RESULT_FAIL_INVALID_SHOPID)
+      << "a gift row goes through the gift report";
+  auto cancelled = M_ReqBuyGem::CreateBuilder()
+                       .SetCashshopid(10002)
+                       .SetSuccess(0)
+                       .SetPinfo(PurchaseInfo::CreateBuilder().SetProductId("com.keld.tambletkr.product02"))
+                       .Build();
+  EXPECT_EQ(rules_.BuyGem(*cancelled)->Result(), GemResult::RESULT_FAIL_BILLING);
+  EXPECT_EQ(wallet_->Cash(), 75) << "credited once";
+  EXPECT_EQ(rules_.CreditedOrders(), std::vector<std::string>{"GPA.1"});
+}
+
+TEST_F(ShopsRulesTest, MoneyAndHeartsAreSoldOnlyForGemsHeld) {
+  using Result = M_RpyBuyWithGem::Types::Result;
+  auto money = rules_.BuyWithGem(*M_ReqBuyWithGem::CreateBuilder().SetCashshopid(12001).Build());
+  ASSERT_EQ(money->Result(), Result::RESULT_SUCCESS);
+  EXPECT_EQ(money->DeltaMoney(), 1000);
+  EXPECT_EQ(money->Cash(), 10);
+  EXPECT_EQ(rules_.BuyWithGem(*M_ReqBuyWithGem::CreateBuilder().SetCashshopid(12002).Build())->DeltaHeart(),
+            5);
+  wallet_->Charge(0, wallet_->Cash());
+  EXPECT_EQ(rules_.BuyWithGem(*M_ReqBuyWithGem::CreateBuilder().SetCashshopid(12001).Build())->Result(),
+            Result::RESULT_FAIL_NOT_ENOUGH_CASH);
+  EXPECT_EQ(rules_.BuyWithGem(*M_ReqBuyWithGem::CreateBuilder().SetCashshopid(10002).Build())->Result(),
+            Result::RESULT_FAIL_INVALID_SHOPID)
+      << "a store row is not bought with gems";
+}
+
+}  // namespace
+}  // namespace tmb::loopback
