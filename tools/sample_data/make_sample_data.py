@@ -430,6 +430,14 @@ TEXTS = {
     # the edit mode and buying into place
     "BuyingFailed": "구매하지 못했어요. (메시지 {0}, 결과 {1})",
     "BuyingSucceeded": "구매했어요!",
+    # the store and gem-priced purchases
+    "Billing_FailedToInitialize": "스토어에 연결하지 못했어요. 잠시 후 다시 시도해 주세요.",
+    "FailToBilling": "결제를 처리하지 못했어요. (메시지 {0}, 결과 {1})",
+    "GainGem": "보석 {0}개를 받았어요.",
+    "BuyingSucceeded_StarterPack": "스타터 팩을 구매했어요! 선물함에서 받아 주세요.",
+    "BuyingSucceeded_GemFruit": "보석 열매를 구매했어요!",
+    "BuyingGameMoney": "골드 {0}을 받았어요.",
+    "BuyingHeart": "하트 {0}개를 받았어요.",
     "DeployFailToSaveRoomTheme": "방 테마를 저장하지 못했어요. (메시지 {0}, 결과 {1})",
     "DeployFailToRepurchase": "추가로 구매하지 못했어요. (메시지 {0}, 결과 {1})",
     "NotEnoughAcceptCnt": "업그레이드 조건이 부족해요.",

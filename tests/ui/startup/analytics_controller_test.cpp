@@ -94,7 +94,7 @@ TEST_F(AnalyticsMapping, EachEventSendsItsNamesOnlyUnderItsCondition) {
   using GiftResult = M_RpySendGift::Types::Result;
   auto gift = M_RpySendGift::CreateBuilder()
                   .SetResult(GiftResult::RESULT_SUCCESS)
-                  .SetProductid("com.keld.tambletkr.product4")
+                  .SetProductid("com.keld.tambletkr.product04")
                   .Build();
   auto giftFailed =
       M_RpySendGift::CreateBuilder().SetResult(GiftResult::RESULT_INVALID).SetProductid("p").Build();
@@ -133,7 +133,7 @@ TEST_F(AnalyticsMapping, EachEventSendsItsNamesOnlyUnderItsCondition) {
        [&] { router_->evt_UnlockTransactionEnded.Fire(1, 3, 803, 1, 0, 0, 0, -500, 0); },
        {}},
       {"gift in its sale", [&] { router_->evt_NetworkRpySendGift.Fire(gift.get()); },
-       Purchase("gift_com.keld.tambletkr.product4_event")},
+       Purchase("gift_com.keld.tambletkr.product04_event")},
       {"gift by its cash-shop id", [&] { router_->evt_NetworkRpySendGift.Fire(plainGift.get()); },
        Purchase("gift_x")},
       {"gift refused", [&] { router_->evt_NetworkRpySendGift.Fire(giftFailed.get()); }, {}},
@@ -168,17 +168,17 @@ TEST_F(AnalyticsMapping, GemPurchasesAreLabelledByFirstPurchaseAndSale) {
   };
   const int64_t inSale = UnixTicks(2026, 12, 25), after = UnixTicks(2027, 2, 1);
   const std::vector<Case> cases{
-      {"starter pack", 10004, "com.keld.tambletkr.product4", 30001, true, inSale, "starterPack"},
+      {"starter pack", 10004, "com.keld.tambletkr.product04", 30001, true, inSale, "starterPack"},
       {"first product", 0, "com.keld.tambletkr.product101", 0, true, inSale,
        "gem_com.keld.tambletkr.product101"},
-      {"first, in sale", 10004, "com.keld.tambletkr.product4", 0, true, inSale,
-       "gem_com.keld.tambletkr.product4_first_event"},
-      {"first only", 10004, "com.keld.tambletkr.product4", 0, true, after,
-       "gem_com.keld.tambletkr.product4_first"},
-      {"sale only, by product id", 0, "com.keld.tambletkr.product4", 0, false, inSale,
-       "gem_com.keld.tambletkr.product4_event"},
-      {"no sale value", 10002, "com.keld.tambletkr.product2", 0, false, inSale,
-       "gem_com.keld.tambletkr.product2"},
+      {"first, in sale", 10004, "com.keld.tambletkr.product04", 0, true, inSale,
+       "gem_com.keld.tambletkr.product04_first_event"},
+      {"first only", 10004, "com.keld.tambletkr.product04", 0, true, after,
+       "gem_com.keld.tambletkr.product04_first"},
+      {"sale only, by product id", 0, "com.keld.tambletkr.product04", 0, false, inSale,
+       "gem_com.keld.tambletkr.product04_event"},
+      {"no sale value", 10002, "com.keld.tambletkr.product02", 0, false, inSale,
+       "gem_com.keld.tambletkr.product02"},
   };
   TMBGlobalUserInfo::MyInfoProperty& me = TMBGlobalBinder::instance()->UserInfo()->MyInfo;
   for (const Case& c : cases) {
