@@ -34,6 +34,7 @@
 #include "features/cat_screens/cat_screens_install.h"
 #include "features/cats/cats_install.h"
 #include "features/friends/friends_install.h"
+#include "features/mail/mail_install.h"
 #include "features/notifications/notifications_install.h"
 #include "features/quests/quests_install.h"
 #include "features/rewards/rewards_install.h"
@@ -172,6 +173,7 @@ void InstallClient(const RoadOptions& options) {
   InstallFriends();
   InstallBistro();
   InstallShops();
+  InstallMail();
   InstallAccount();
   InstallContentPacks();
   InstallBundleRoad(options);

@@ -1,6 +1,8 @@
 #include "data/state/mail_container.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -16,6 +18,19 @@ namespace tmb {
 
 bool TMBGiftProperty::IsExpired() const {
   return expire_time != 0 && state::CoolTime(expire_time) <= 0;
+}
+
+bool IsPlayerSender(const std::string& kakaoId) {
+  static const char* const kGameSenders[] = {
+      "ADMIN",    "COUPON",    "EVENT", "MAINTENANCE", "INVITE_FRIEND", "NOTICE", "LUCKYBOX_OVER_INVEN",
+      "U2U_GIFT", "CAT_REWARD"};
+  if (kakaoId.empty()) return false;
+  return std::none_of(std::begin(kGameSenders), std::end(kGameSenders),
+                      [&](const char* s) { return kakaoId == s; });
+}
+
+bool TMBMailProperty::FromPlayer() const {
+  return IsPlayerSender(fromKakaoId);
 }
 
 void TMBGlobalMailContainer::Awake() {
@@ -34,6 +49,7 @@ bool TMBGlobalMailContainer::Store(std::vector<TMBMailProperty>& list, const TMB
   m.regTime = r.reg_time;
   m.itemId = r.itemid;
   m.cashShopId = r.cashshopid;
+  m.text = r.message;
   m.message = CreateMessageBody(&r);
   m.isNotice = notice;
   list.push_back(std::move(m));
@@ -51,25 +67,27 @@ void TMBGlobalMailContainer::Recount() {
 void TMBGlobalMailContainer::AddMails(const std::vector<TMBMailRecord>& page) {
   if (page.size() <= 9) NoMoreMail = true;
   for (const auto& r : page) Store(_mails, r, false);
-  if (router) router->evt_MailListChanged.Fire();
   Recount();
+  if (router) router->evt_MailListChanged.Fire();
 }
 
 void TMBGlobalMailContainer::AddNotices(const std::vector<TMBMailRecord>& page, bool isNtf) {
   if (page.size() <= 9 && !isNtf) NoMoreNotice = true;
   for (const auto& r : page) Store(_notices, r, true);
-  if (router) router->evt_MailListChanged.Fire();
   Recount();
+  if (router) router->evt_MailListChanged.Fire();
 }
 
 void TMBGlobalMailContainer::AddMail(const TMBMailRecord& r) {
-  if (Store(_mails, r, false) && router) router->evt_MailListChanged.Fire();
+  const bool added = Store(_mails, r, false);
   Recount();
+  if (added && router) router->evt_MailListChanged.Fire();
 }
 
 void TMBGlobalMailContainer::AddNotice(const TMBMailRecord& r) {
-  if (Store(_notices, r, true) && router) router->evt_MailListChanged.Fire();
+  const bool added = Store(_notices, r, true);
   Recount();
+  if (added && router) router->evt_MailListChanged.Fire();
 }
 
 void TMBGlobalMailContainer::Apply(std::vector<TMBMailProperty>& list,
@@ -82,8 +100,8 @@ void TMBGlobalMailContainer::Apply(std::vector<TMBMailProperty>& list,
     if (!r.from_nickname.empty()) it->fromNickName = r.from_nickname;
     if (!r.from_url.empty()) it->fromURL = r.from_url;
   }
-  if (router) router->evt_MailListChanged.Fire();
   Recount();
+  if (router) router->evt_MailListChanged.Fire();
 }
 
 void TMBGlobalMailContainer::UpdateMail(const std::vector<TMBMailRecord>& m) {
@@ -138,12 +156,11 @@ std::string TMBGlobalMailContainer::CreateMessageBody(const TMBMailRecord* mail)
   };
   if (mail->from_kakaoid == "CAT_REWARD") {
     std::string catName;
+    // Only a whole number names a cat kind; anything else goes without a name.
     int32_t catId = 0;
-    try {
-      catId = std::stoi(mail->from_nickname);
-    } catch (const std::exception&) {
-      catId = 0;  // not a cat kind: the body goes without a name
-    }
+    const std::string& id = mail->from_nickname;
+    const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), catId);
+    if (ec != std::errc() || end != id.data() + id.size()) catId = 0;
     TMBGameContextBinder* context = TMBGameContextBinder::instance();
     if (context && context->catContainer()) {
       if (auto cat = context->catContainer()->GetCatProperty(
@@ -151,14 +168,18 @@ std::string TMBGlobalMailContainer::CreateMessageBody(const TMBMailRecord* mail)
         catName = cat->Name();
     }
     const std::string product = productName(mail->itemid);
-    return TMBFormat(TMBLocalization::Get("@CatRewardMailFormat"), TMBGlobalUtil::AddKoreanIKA(catName),
+    // The particle follows the name as written; the name itself shows as written.
+    const std::string particle = TMBGlobalUtil::AddKoreanIKA(catName).substr(catName.size());
+    return TMBFormat(TMBLocalization::Get("@CatRewardMailFormat"), TMBMarkup::Escape(catName) + particle,
                      product, EulReul(product));
   }
   if (mail->itemid != 0) {
     const std::string product = productName(mail->itemid);
     return TMBFormat(TMBLocalization::Get("@BistroOrderMailFormat"), product, EulReul(product));
   }
-  if (mail->cashshopid == 0) return mail->message;
+  // A player's own text shows as written; the game's senders may colour theirs.
+  if (mail->cashshopid == 0)
+    return IsPlayerSender(mail->from_kakaoid) ? TMBMarkup::Escape(mail->message) : mail->message;
   if (tables.cashShopMetaData().IsPeriodCashShopId(mail->cashshopid)) {
     const size_t semi = mail->message.find(';');
     if (semi == std::string::npos || mail->message.find(';', semi + 1) != std::string::npos) return {};
@@ -169,15 +190,15 @@ std::string TMBGlobalMailContainer::CreateMessageBody(const TMBMailRecord* mail)
   }
   const TMBCashShopData* entry = tables.cashShopMetaData().GetUsingCashShopId(mail->cashshopid);
   if (!entry) return {};
-  return TMBFormat(TMBLocalization::Get("@U2UGift_SenderMailFormat"), mail->from_nickname,
+  return TMBFormat(TMBLocalization::Get("@U2UGift_SenderMailFormat"), TMBMarkup::Escape(mail->from_nickname),
                    entry->name.value_or(""), EulReul(entry->name.value_or("")));
 }
 
 void TMBGlobalMailContainer::UpdateContents() {
   for (auto* list : {&_mails, &_notices}) {
     for (auto& m : *list) {
-      TMBMailRecord r{m.mguid,   m.state,   m.message, m.fromKakaoId, m.fromNickName,
-                      m.fromURL, m.regTime, m.itemId,  m.cashShopId};
+      TMBMailRecord r{m.mguid,   m.state,   m.text,   m.fromKakaoId, m.fromNickName,
+                      m.fromURL, m.regTime, m.itemId, m.cashShopId};
       m.message = CreateMessageBody(&r);
     }
   }

@@ -18,7 +18,9 @@ class TMBMailProperty {
  public:
   static inline const std::string StateNew = "N", StateRead = "R", StateDelete = "D";
   int64_t mguid = 0;
-  std::string state, message, fromKakaoId, fromNickName, fromURL;
+  // `message` is the body as shown (formed from the tables, player text escaped); `text` the
+  // record's own, kept to form the body again.
+  std::string state, message, text, fromKakaoId, fromNickName, fromURL;
   double regTime = 0;
   int32_t itemId = 0;
   int32_t cashShopId = 0;
@@ -27,7 +29,13 @@ class TMBMailProperty {
   bool IsNew() const { return state == StateNew; }
   bool IsRead() const { return state == StateRead; }
   bool IsDeleted() const { return state == StateDelete; }
+  // Written by a player, not by one of the game's own senders.
+  bool FromPlayer() const;
 };
+
+// Whether a sender id names a player rather than one of the game's own senders ("ADMIN", "U2U_GIFT"
+// and the like, or none).
+bool IsPlayerSender(const std::string& kakaoId);
 
 class TMBGiftProperty : public TMBGiftRecord {
  public:

@@ -211,6 +211,28 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void ReqWriteVisitorBook(const std::string& kakaoid, const std::string& message);
   void ReqGetGiftList(int64_t gguid);
   void ReqGetFruitlist();
+
+  // ---- letters and notices ----
+  // A letter's or notice's new state ("R" read, "D" deleted).
+  struct MailUpdateInfo {
+    int64_t mguid = 0;
+    std::string state;
+  };
+  // `mguid`: 0 for the newest page, else the lowest id held.
+  void ReqMailList(int64_t mguid);
+  // One request for every change, in the order given; nothing for none.
+  void ReqUpdateMail(const std::vector<MailUpdateInfo>& changes);
+  void ReqSendMail(const std::string& kakaoid, const std::string& message, const std::string& mailtype);
+  void ReqNoticeList(int64_t mguid);
+  void ReqUpdateNotice(const std::vector<MailUpdateInfo>& changes);
+  void OnDispatch(const MsgPtr<M_RpyGetMaillist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyUpdateMail>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpySendMail>& msg) override;
+  void OnDispatch(const MsgPtr<M_NtfRecvMail>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetNoticelist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyUpdateNotice>& msg) override;
+  void OnDispatch(const MsgPtr<M_NtfRecvNotice>& msg) override;
+
   void ReqPickFruit(int64_t frtguid);
   void ReqGetPigCatComponentlist();
 

@@ -452,6 +452,30 @@ void TMBStateBinding::AddGiftPage(const std::vector<TMBGiftRecord>& gifts) {
     if (TMBGlobalMailContainer* m = c->mailContainer()) m->AddGifts(gifts);
 }
 
+namespace {
+template <class F>
+void WithMail(F f) {
+  if (TMBGameContextBinder* c = TMBGameContextBinder::instance())
+    if (TMBGlobalMailContainer* m = c->mailContainer()) f(*m);
+}
+}  // namespace
+
+void TMBStateBinding::AddMailPage(const std::vector<TMBMailRecord>& page) {
+  WithMail([&](TMBGlobalMailContainer& m) { m.AddMails(page); });
+}
+void TMBStateBinding::AddMail(const TMBMailRecord& mail) {
+  WithMail([&](TMBGlobalMailContainer& m) { m.AddMail(mail); });
+}
+void TMBStateBinding::UpdateMails(const std::vector<TMBMailRecord>& mails) {
+  WithMail([&](TMBGlobalMailContainer& m) { m.UpdateMail(mails); });
+}
+void TMBStateBinding::AddNoticePage(const std::vector<TMBMailRecord>& page, bool pushed) {
+  WithMail([&](TMBGlobalMailContainer& m) { m.AddNotices(page, pushed); });
+}
+void TMBStateBinding::UpdateNotices(const std::vector<TMBMailRecord>& notices) {
+  WithMail([&](TMBGlobalMailContainer& m) { m.UpdateNotice(notices); });
+}
+
 void TMBStateBinding::AddFruits(const std::vector<TMBFruitRecord>& fruits) {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   TMBGlobalGemFruitContainer* g = b ? b->GemFruit() : nullptr;

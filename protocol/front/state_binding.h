@@ -84,6 +84,11 @@ class TMBStateBinding : public TMBNetworkState {
   void AddMyVisitorBookPage(const std::vector<TMBVisitorBookRecord>& page, bool startsBook,
                             const std::string& announcement, double announcementTime) override;
   void AddGiftPage(const std::vector<TMBGiftRecord>& gifts) override;
+  void AddMailPage(const std::vector<TMBMailRecord>& page) override;
+  void AddMail(const TMBMailRecord& mail) override;
+  void UpdateMails(const std::vector<TMBMailRecord>& mails) override;
+  void AddNoticePage(const std::vector<TMBMailRecord>& page, bool pushed) override;
+  void UpdateNotices(const std::vector<TMBMailRecord>& notices) override;
   void AddFruits(const std::vector<TMBFruitRecord>& fruits) override;
   void ReleaseCatsFromQuests() override;
   void AddFlags(const std::string& flags) override;

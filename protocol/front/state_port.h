@@ -222,6 +222,14 @@ class TMBNetworkState {
   virtual void AddMyVisitorBookPage(const std::vector<TMBVisitorBookRecord>&, bool /*startsBook*/,
                                     const std::string& /*announcement*/, double /*announcementTime*/) {}
 
+  // Letters and notices. A page of 9 or fewer ends its paging (a push never does); a record whose
+  // id is held is not filed again. An update changes the held ones' states and non-empty senders.
+  virtual void AddMailPage(const std::vector<TMBMailRecord>&) {}
+  virtual void AddMail(const TMBMailRecord&) {}
+  virtual void UpdateMails(const std::vector<TMBMailRecord>&) {}
+  virtual void AddNoticePage(const std::vector<TMBMailRecord>&, bool /*pushed*/) {}
+  virtual void UpdateNotices(const std::vector<TMBMailRecord>&) {}
+
   // One page of the gift box.
   virtual void AddGiftPage(const std::vector<TMBGiftRecord>&) {}
 

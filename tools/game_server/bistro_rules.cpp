@@ -13,6 +13,7 @@
 #include "protocol/bistro.tmb.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "tools/game_server/farm_rules.h"
 
 namespace tmb::loopback {

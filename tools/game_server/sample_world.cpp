@@ -384,6 +384,9 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqRewardWeeklyAchievement,
           msgid::M_ReqGetNoticelist,
           msgid::M_ReqGetMaillist,
+          msgid::M_ReqUpdateMail,
+          msgid::M_ReqSendMail,
+          msgid::M_ReqUpdateNotice,
           msgid::M_ReqGetVisitorBooklist,
           msgid::M_ReqGetGiftlist,
           msgid::M_ReqGetFriendlist,
@@ -452,11 +455,13 @@ void SampleWorld::Install(GameServer& server) const {
   CatKeeping();
   const std::shared_ptr<ScreenRules> screens = Screens();
   CatPlay();
+  const std::shared_ptr<MailRules> mail = MailBox();
   const World w = std::make_shared<const SampleWorld>(*this);
   InstallCatRules(server, cats);
   InstallCatPlayRules(server, CatPlay());
   InstallPushFlagRules(server, PushFlags());
   InstallBistroRules(server, bistro);
+  InstallMailRules(server, mail, [farms] { return farms->Now(); });
   server.On(msgid::M_ReqCheckData, [w](const GameRequest&) {
     auto b = M_RpyCheckData::CreateBuilder();
     b.SetResult(GlobalResult::RESULT_SUCCESS);
@@ -496,13 +501,15 @@ void SampleWorld::Install(GameServer& server) const {
         GameFrame::Of(*M_RpyGetData::CreateBuilder().SetResult(GlobalResult::RESULT_SUCCESS).Build()));
     return a;
   });
-  server.On(msgid::M_ReqLogin, [w, farms, visits, friends, screens, bistro](const GameRequest& r) {
-    // Over HTTPS the player is the signed-in identity (the reply names it so); comments and orders the
-    // player writes are signed with it, and the player's place in the friend graph goes with it.
+  server.On(msgid::M_ReqLogin, [w, farms, visits, friends, screens, bistro, mail](const GameRequest& r) {
+    // Over HTTPS the player is the signed-in identity (the reply names it so); comments, orders and
+    // letters the player writes are signed with it, and the player's place in the friend graph goes
+    // with it.
     if (!r.identity.empty()) {
       visits->SetPlayerId(r.identity);
       friends->SetPlayerId(r.identity);
       bistro->SetPlayerId(r.identity);
+      mail->SetPlayer(r.identity);
     }
     return Reply(*LoginReply(*w, r.As<M_ReqLogin>()->Loctime(), farms->Now(), screens->ServerEventBits()));
   });
@@ -593,20 +600,11 @@ void SampleWorld::Install(GameServer& server) const {
     return Reply(
         *M_RpyDeleteMe::CreateBuilder().SetResult(M_RpyDeleteMe::Types::Result::RESULT_SUCCESS).Build());
   });
-  server.On(msgid::M_ReqGetMaillist, [w](const GameRequest&) {
-    auto b = M_RpyGetMaillist::CreateBuilder();
-    b.SetResult(GlobalResult::RESULT_GET_START);
-    for (const auto& m : w->mails) b.AddMail(MailOf(*w, m));
-    return Reply(*b.Build());
-  });
   server.On(msgid::M_ReqGetGiftBox, [w](const GameRequest&) {
     auto b = M_RpyGetGiftBox::CreateBuilder();
     b.SetResult(GlobalResult::RESULT_GET_START);
     for (const auto& m : w->mails) b.AddMail(MailOf(*w, m));
     return Reply(*b.Build());
-  });
-  server.On(msgid::M_ReqGetNoticelist, [](const GameRequest&) {
-    return Reply(*M_RpyGetNoticelist::CreateBuilder().SetResult(GlobalResult::RESULT_GET_START).Build());
   });
   server.On(msgid::M_ReqEchoMsg, [](const GameRequest& r) {
     return Reply(*M_RpyEchoMsg::CreateBuilder().SetMsgstr(r.As<M_ReqEchoMsg>()->Msgstr()).Build());
@@ -887,6 +885,25 @@ std::shared_ptr<BistroRules> SampleWorld::Bistro() const {
 std::shared_ptr<ShopsRules> SampleWorld::Shops() const {
   if (!shops_) shops_ = std::make_shared<ShopsRules>(dataFolder, Farms(), HouseEdits(), storeSigningKey);
   return shops_;
+}
+
+std::shared_ptr<MailRules> SampleWorld::MailBox() const {
+  if (mail_) return mail_;
+  std::set<std::string> mutual;
+  for (const auto& f : friends)
+    if (f.both) mutual.insert(f.kakaoid);
+  mail_ = std::make_shared<MailRules>(player.nickname, std::move(mutual));
+  mail_->SetPlayer(kakaoid);
+  auto rows = [this](const std::vector<MailRow>& list) {
+    std::vector<MailRules::Letter> out;
+    for (const auto& m : list)
+      out.push_back({m.mguid, m.state, m.message, m.fromKakaoid, m.fromNickname, "", m.itemId, 0,
+                     serverTime - m.ageSeconds});
+    return out;
+  };
+  mail_->SetLetters(rows(mails));
+  mail_->SetNotices(rows(notices));
+  return mail_;
 }
 
 std::shared_ptr<PushFlagRules> SampleWorld::PushFlags() const {

@@ -24,6 +24,7 @@
 #include "tools/game_server/game_server.h"
 #include "tools/game_server/garden_rules.h"
 #include "tools/game_server/house_edit_rules.h"
+#include "tools/game_server/mail_rules.h"
 #include "tools/game_server/push_flag_rules.h"
 #include "tools/game_server/quest_rules.h"
 #include "tools/game_server/screen_rules.h"
@@ -274,9 +275,38 @@ struct SampleWorld {
     int32_t itemId = 0;
     double ageSeconds = 0;
   };
+  // The player's letters: 23, so that the box takes three pages; some senders write colour markup
+  // into their names and texts, which the client shows as typed.
   std::vector<MailRow> mails{
-      {1501, "N", "하트를 보냈어요!", "friend-chorong", "초롱", 0, 3600},
-      {1502, "N", "출석 보상이에요", "", "운영자", 2000001, 7200},
+      {1501, "R", "출석 보상이에요", "", "운영자", 2000001, 30 * 86400},
+      {1502, "R", "안녕! 오늘도 놀러 갈게", "friend-chorong", "초롱", 0, 29 * 86400},
+      {1503, "R", "[FF0000]빨간 글씨[-] 보여?", "friend-dubu", "[FF0000]두부", 0, 28 * 86400},
+      {1504, "R", "고양이 밥 줬어?", "friend-chorong", "초롱", 0, 27 * 86400},
+      {1505, "R", "주말에 같이 해요", "friend-borimom", "보리맘", 0, 26 * 86400},
+      {1506, "R", "당근 고마워", "friend-dubu", "두부", 0, 25 * 86400},
+      {1507, "R", "방 꾸민 거 예쁘다", "friend-chorong", "초롱", 0, 24 * 86400},
+      {1508, "R", "<b>굵게</b> 써 봤어", "friend-dubu", "두부", 0, 23 * 86400},
+      {1509, "R", "하트 보냈어요", "friend-borimom", "보리맘", 0, 22 * 86400},
+      {1510, "R", "비스트로 언제 열어?", "friend-chorong", "초롱", 0, 21 * 86400},
+      {1511, "R", "잘 자", "friend-dubu", "두부", 0, 20 * 86400},
+      {1512, "R", "생일 축하해", "friend-chorong", "초롱", 0, 19 * 86400},
+      {1513, "R", "고양이 이름 뭐야?", "friend-borimom", "보리맘", 0, 18 * 86400},
+      {1514, "R", "[00FF00]초록[-] 편지", "friend-chorong", "[00FF00]초롱", 0, 17 * 86400},
+      {1515, "R", "오늘 날씨 좋다", "friend-dubu", "두부", 0, 16 * 86400},
+      {1516, "R", "농장 도와줘서 고마워", "friend-chorong", "초롱", 0, 15 * 86400},
+      {1517, "R", "새 가구 샀어", "friend-dubu", "두부", 0, 14 * 86400},
+      {1518, "N", "놀러 와!", "friend-borimom", "보리맘", 0, 4 * 86400},
+      {1519, "N", "[FF0000]급해[-] 답장 줘", "friend-dubu", "[FF0000]두부", 0, 3 * 86400},
+      {1520, "N", "같이 콘서트 보자", "friend-chorong", "초롱", 0, 2 * 86400},
+      {1521, "N", "하트를 보냈어요!", "friend-chorong", "초롱", 0, 86400},
+      {1522, "N", "오늘 출석 보상이에요", "", "운영자", 2000001, 7200},
+      {1523, "N", "잘 지내?", "friend-dubu", "두부", 0, 3600},
+  };
+  // The operators' notices of the notice tab.
+  std::vector<MailRow> notices{
+      {1801, "R", "점검이 끝났습니다. 불편을 드려 죄송합니다.", "NOTICE", "운영자", 0, 5 * 86400},
+      {1802, "N", "새 가구가 상점에 들어왔어요!", "NOTICE", "운영자", 0, 2 * 86400},
+      {1803, "N", "주말 이벤트: 하트가 두 배!", "EVENT", "운영자", 0, 3600},
   };
 
   struct GiftRow {
@@ -451,6 +481,8 @@ struct SampleWorld {
   // Selling, store and gem-priced purchases and paid gifts, on the farms' purse and the house's
   // goods, made on first use like the farms; receipts are checked with `storeSigningKey`.
   std::shared_ptr<ShopsRules> Shops() const;
+  // The player's letters and notices, and the letters the player sends to friends, kept like the farms.
+  std::shared_ptr<MailRules> MailBox() const;
   // The message ids Install answers.
   static std::vector<int32_t> AnsweredIds();
 
@@ -468,6 +500,7 @@ struct SampleWorld {
   mutable std::shared_ptr<PushFlagRules> pushFlags_;
   mutable std::shared_ptr<BistroRules> bistro_;
   mutable std::shared_ptr<ShopsRules> shops_;
+  mutable std::shared_ptr<MailRules> mail_;
 };
 
 }  // namespace tmb::loopback

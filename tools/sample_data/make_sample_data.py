@@ -552,6 +552,8 @@ TEXTS = {
     "PushNotificationMessage_MaxHeart": "하트가 가득 찼어요!",
     "DeleteAccountUser": "탈퇴한 사용자예요. (메시지 {0}, 결과 {1})",
     "U2UGift_SenderMailFormat": "{0}님이 {1}{2} 선물했어요.",
+    "MailWritingIsAvailableOnlyBothFriend": "서로 친구인 친구에게만 편지를 쓸 수 있어요.",
+    "MailDeliverComment": "편지를 배달할게요!",
     # special items
     "SpecialItem_Desc_FarmCoolTimePer": "농장 생산 시간 {0}% 단축",
     "SpecialItem_Desc_CatExpPer": "고양이 경험치 {0}% 증가",

@@ -1,0 +1,233 @@
+// The mail controller in a running world: the box opens with its first pages, read marks and
+// deletions go to the server as one request each and none is lost behind the packet filter, the
+// container changes only on the server's confirmation, and letters written by players show as typed.
+
+#include "features/mail/mail_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/state_machine.h"
+#include "data/state/mail_container.h"
+#include "features/mail/mail_install.h"
+#include "protocol/mail.tmb.h"
+#include "tests/features/friends/friends_fixture.h"
+
+namespace tmb::testing {
+namespace {
+
+class MailWorld : public FriendsWorld {
+ protected:
+  void SetUp() override {
+    FriendsWorld::SetUp();
+    InstallMail();
+    controllers->SetActive(false);
+    mail = controllers->AddComponent<TMBControllerMail>();
+    controllers->SetActive(true);
+    runtime_->Step();
+    box = context->mailContainer();
+    ASSERT_NE(box, nullptr);
+  }
+
+  static MsgPtr<Mail> Letter(int64_t mguid, const std::string& state, const std::string& from = "friend-a",
+                             const std::string& nickname = "A", const std::string& text = "hi") {
+    return Mail::CreateBuilder()
+        .SetMguid(mguid)
+        .SetState(state)
+        .SetFromKakaoid(from)
+        .SetFromNickname(nickname)
+        .SetMessage(text)
+        .Build();
+  }
+  void LetterPage(int64_t first, int count, const std::string& state = "N") {
+    auto b = M_RpyGetMaillist::CreateBuilder();
+    for (int i = 0; i < count; ++i) b.AddMail(Letter(first - i, state));
+    front->OnDispatch(b.Build());
+    front->Settle(msgid::M_RpyGetMaillist);
+  }
+  // The (mguid, state) pairs of every state change sent with `id`, in order.
+  template <class Req>
+  std::vector<std::pair<int64_t, std::string>> Changes(int32_t id) const {
+    std::vector<std::pair<int64_t, std::string>> out;
+    for (const auto& [sentId, body] : front->sent) {
+      if (sentId != id) continue;
+      auto req = Req::ParseFrom(std::span<const uint8_t>(body));
+      if constexpr (std::is_same_v<Req, M_ReqUpdateMail>) {
+        for (const auto& m : req->MailList()) out.emplace_back(m->Mguid(), m->State());
+      } else {
+        for (const auto& m : req->NoticeList()) out.emplace_back(m->Mguid(), m->State());
+      }
+    }
+    return out;
+  }
+  TMBMailProperty* Held(int64_t mguid) {
+    for (const auto& m : box->Mails())
+      if (m.mguid == mguid) return const_cast<TMBMailProperty*>(&m);
+    return nullptr;
+  }
+
+  TMBControllerMail* mail = nullptr;
+  TMBGlobalMailContainer* box = nullptr;
+};
+
+TEST_F(MailWorld, OpeningTheBoxAsksForTheFirstPagesOnlyWhileMoreMayCome) {
+  router->evt_GlobalMenuButtonClick.Fire(TMBUIGlobalMenuButton_Types::Mail);
+  EXPECT_EQ(front->SentIds(), (std::vector<int32_t>{msgid::M_ReqGetMaillist, msgid::M_ReqGetNoticelist}));
+  auto first = M_ReqGetMaillist::ParseFrom(std::span<const uint8_t>(front->sent[0].second));
+  EXPECT_TRUE(first->HasMguid());
+  EXPECT_EQ(first->Mguid(), 0);
+
+  // A full page leaves paging open and the next page asks below its lowest id.
+  LetterPage(100, 10);
+  EXPECT_FALSE(box->NoMoreMail);
+  EXPECT_EQ(box->UnreadMailCount(), 10);
+  router->evt_MailListRequest.Fire();
+  EXPECT_EQ(front->sent.back().first, msgid::M_ReqGetMaillist);
+  EXPECT_EQ(M_ReqGetMaillist::ParseFrom(std::span<const uint8_t>(front->sent.back().second))->Mguid(), 91);
+  // A short page ends it; a push never does, and a push without its letter files nothing.
+  LetterPage(90, 3);
+  EXPECT_TRUE(box->NoMoreMail);
+  front->OnDispatch(M_NtfRecvMail::CreateBuilder().Build());
+  EXPECT_EQ(box->Mails().size(), 13u);
+  EXPECT_EQ(Held(0), nullptr);
+  front->OnDispatch(M_NtfRecvMail::CreateBuilder().SetMail(Letter(200, "N")).Build());
+  EXPECT_EQ(box->UnreadMailCount(), 14);
+
+  // Both lists known to the end: the box opens with no request.
+  front->OnDispatch(M_RpyGetNoticelist::CreateBuilder().Build());
+  front->Settle(msgid::M_RpyGetNoticelist);
+  const size_t before = front->sent.size();
+  router->evt_MailShowList.Fire();
+  EXPECT_EQ(front->sent.size(), before);
+
+  // In edit mode the box stays shut.
+  box->NoMoreMail = false;
+  binder->State()->IsDeploymentMode = true;
+  router->evt_MailShowList.Fire();
+  binder->State()->IsDeploymentMode = false;
+  EXPECT_EQ(front->sent.size(), before);
+}
+
+TEST_F(MailWorld, ReadMarksHeldBehindTheFilterGoOutWhenTheReplySettles) {
+  LetterPage(10, 3);
+  router->evt_MailAsRead.Fire(Held(10));
+  router->evt_MailAsRead.Fire(Held(9));
+  EXPECT_EQ(Changes<M_ReqUpdateMail>(msgid::M_ReqUpdateMail),
+            (std::vector<std::pair<int64_t, std::string>>{{10, "R"}}));
+  EXPECT_EQ(mail->HeldChanges().size(), 1u);
+  // The container changes only on the server's word.
+  EXPECT_TRUE(Held(10)->IsNew());
+  front->OnDispatch(M_RpyUpdateMail::CreateBuilder()
+                        .SetResult(M_RpyUpdateMail::Types::Result::RESULT_SUCCESS)
+                        .AddMail(Mail::CreateBuilder().SetMguid(10).SetState("R").Build())
+                        .Build());
+  front->Settle(msgid::M_RpyUpdateMail);
+  EXPECT_TRUE(Held(10)->IsRead());
+  EXPECT_EQ(Held(10)->fromNickName, "A");  // an empty sender keeps the held one
+  EXPECT_EQ(box->UnreadMailCount(), 2);
+  EXPECT_EQ(Changes<M_ReqUpdateMail>(msgid::M_ReqUpdateMail),
+            (std::vector<std::pair<int64_t, std::string>>{{10, "R"}, {9, "R"}}));
+  EXPECT_TRUE(mail->HeldChanges().empty());
+
+  // A refused change leaves the letter as it was; a read letter is not marked again.
+  front->OnDispatch(M_RpyUpdateMail::CreateBuilder()
+                        .SetResult(M_RpyUpdateMail::Types::Result::RESULT_FAIL_INVALID_MAIL)
+                        .AddMail(Mail::CreateBuilder().SetMguid(9).SetState("R").Build())
+                        .Build());
+  front->Settle(msgid::M_RpyUpdateMail);
+  EXPECT_TRUE(Held(9)->IsNew());
+  router->evt_MailAsRead.Fire(Held(10));
+  EXPECT_EQ(Changes<M_ReqUpdateMail>(msgid::M_ReqUpdateMail).size(), 2u);
+
+  // Without a connection the mark waits for the restored session.
+  front->connected = false;
+  router->evt_MailAsRead.Fire(Held(8));
+  front->connected = true;
+  router->evt_SessionRestored.Fire();
+  EXPECT_EQ(Changes<M_ReqUpdateMail>(msgid::M_ReqUpdateMail).back(),
+            (std::pair<int64_t, std::string>{8, "R"}));
+  EXPECT_TRUE(mail->HeldChanges().empty());
+}
+
+TEST_F(MailWorld, DeletingSelectedRowsIsOneRequestOfTheFirstRowsKind) {
+  LetterPage(10, 3, "R");
+  router->evt_MailGroupDelete.Fire(std::vector<TMBMailProperty*>{Held(10), Held(9), Held(8)});
+  EXPECT_EQ(Changes<M_ReqUpdateMail>(msgid::M_ReqUpdateMail),
+            (std::vector<std::pair<int64_t, std::string>>{{10, "D"}, {9, "D"}, {8, "D"}}));
+  EXPECT_EQ(front->SentIds().size(), 1u);
+  auto req = M_ReqUpdateMail::ParseFrom(std::span<const uint8_t>(front->sent[0].second));
+  EXPECT_FALSE(req->HasMguid());
+  EXPECT_FALSE(req->GetMail(0).HasMessage());
+
+  TMBMailProperty notice;
+  notice.mguid = 5;
+  notice.state = "N";
+  notice.isNotice = true;
+  router->evt_MailGroupDelete.Fire(std::vector<TMBMailProperty*>{&notice, Held(10)});
+  EXPECT_EQ(Changes<M_ReqUpdateNotice>(msgid::M_ReqUpdateNotice),
+            (std::vector<std::pair<int64_t, std::string>>{{5, "D"}, {10, "D"}}));
+  router->evt_MailGroupDelete.Fire(std::vector<TMBMailProperty*>{});
+  EXPECT_EQ(front->SentIds().size(), 2u);
+}
+
+TEST_F(MailWorld, PlayersTextShowsAsTypedWhileTheGamesOwnMarkupStays) {
+  auto record = [](int64_t id, const char* text, const char* from, const char* nickname) {
+    TMBMailRecord r;
+    r.mguid = id;
+    r.state = "N";
+    r.message = text;
+    r.from_kakaoid = from;
+    r.from_nickname = nickname;
+    return r;
+  };
+  struct Case {
+    const char* name;
+    TMBMailRecord record;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"a player's letter", record(1, "[FF0000]red<b>", "friend-a", "[FF0000]A"),
+       TMBMarkup::Escape("[FF0000]red<b>")},
+      {"the game's own notice", record(2, "[FF0000]sale[-]", "NOTICE", "GM"), "[FF0000]sale[-]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(box->CreateMessageBody(&c.record), c.shown) << c.name;
+
+  // A cat reward names a cat only for a whole-number cat id.
+  TMBMailRecord reward = record(3, "", "CAT_REWARD", "12abc");
+  const std::string partial = box->CreateMessageBody(&reward);
+  reward.from_nickname = "x";
+  EXPECT_EQ(partial, box->CreateMessageBody(&reward));
+
+  // Forming the bodies again starts from the letter's own text, not from the shown one.
+  front->OnDispatch(
+      M_RpyGetMaillist::CreateBuilder().AddMail(Letter(7, "N", "friend-a", "A", "[b]x")).Build());
+  box->UpdateContents();
+  EXPECT_EQ(Held(7)->message, TMBMarkup::Escape("[b]x"));
+}
+
+TEST_F(MailWorld, WritingInAFriendsHouseNeedsAMutualFriend) {
+  info->MyInfo.AddFriend(Record("friend-b", 5, 1));
+  info->MyInfo.AddFriend(Record("friend-c", 5, 0));
+  info->SceneInfo.SetKakaoId("friend-c");
+  info->SceneInfo.SetKakaoName("C");
+  router->evt_GlobalMenuButtonClick.Fire(TMBUIGlobalMenuButton_Types::Mail);
+  EXPECT_TRUE(Queued(TMBControllerModalWindow::Types::MailWrite).empty());
+  ASSERT_EQ(popups.lines.size(), 1u);
+  EXPECT_NE(popups.lines[0].find("MailWritingIsAvailableOnlyBothFriend"), std::string::npos)
+      << popups.lines[0];
+  EXPECT_TRUE(front->sent.empty());
+
+  info->SceneInfo.SetKakaoId("friend-b");
+  info->SceneInfo.SetKakaoName("B");
+  router->evt_GlobalMenuButtonClick.Fire(TMBUIGlobalMenuButton_Types::Mail);
+  EXPECT_EQ(popups.lines.size(), 1u) << "a mutual friend takes letters";
+  EXPECT_TRUE(front->sent.empty()) << "the player's own box stays shut in a friend's house";
+}
+
+}  // namespace
+}  // namespace tmb::testing
