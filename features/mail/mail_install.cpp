@@ -1,12 +1,31 @@
 #include "features/mail/mail_install.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/scene_parts.h"
+#include "engine/component_registry.h"
 #include "engine/scene_object.h"
+#include "features/mail/mail_box_window.h"
 #include "features/mail/mail_controller.h"
+#include "ui/windows/window_components.h"
 
 namespace tmb {
 
+namespace {
+
+void RegisterComponents() {
+  auto& registry = engine::ComponentRegistry::Default();
+  if (registry.Has("TMBUIFSWindowMailBox")) return;
+  registry.Register<TMBUIFSWindowMailBox>(
+      "TMBUIFSWindowMailBox", [](TMBUIFSWindowMailBox& w, std::string_view f, const nlohmann::json& v) {
+        return SetKilnFullScreenWindowField(w, f, v);
+      });
+}
+
+}  // namespace
+
 void InstallMail() {
+  RegisterComponents();
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Controllers, "mail",
                      [](TMBSceneBuild& b) { b.controllers->AddComponent<TMBControllerMail>(); });
 }

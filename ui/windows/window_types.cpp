@@ -52,9 +52,10 @@ const std::map<Modal, const char*> kOpenModal = {
 };
 
 const std::map<Full, const char*> kOpenFullScreen = {
-    {Full::Inventory, kShopScreens},   {Full::InteriorShop, kShopScreens},   {Full::BeautyShop, kShopScreens},
-    {Full::ProductList, kShopScreens}, {Full::ExchangeCenter, kShopScreens}, {Full::MailBox, kMailScreens},
-    {Full::VisitorBook, kMailScreens}, {Full::CatHobby, kCatScreens},        {Full::U2UGift, kFriendsScreens},
+    {Full::Inventory, kShopScreens},      {Full::InteriorShop, kShopScreens},
+    {Full::BeautyShop, kShopScreens},     {Full::ProductList, kShopScreens},
+    {Full::ExchangeCenter, kShopScreens}, {Full::VisitorBook, kMailScreens},
+    {Full::CatHobby, kCatScreens},        {Full::U2UGift, kFriendsScreens},
 };
 
 constexpr const char* kModalNames[] = {

@@ -80,12 +80,12 @@ TEST_F(WindowTypes, ARequestForATypeWithoutAWindowIsRefusedAndLogged) {
 }
 
 // The check names a type asked for without a window and not marked open (the level-up here), and a
-// type marked open whose window is registered after all (the letter's window, the mail box);
+// type marked open whose window is registered after all (the letter's window, the visitor book);
 // a type marked open without a window passes.
 TEST_F(WindowTypes, TheCheckNamesTypesWithoutAWindowAndOutOfDateMarks) {
   MakeModalController({{Types::Notify, Inst::Static, "W/Notify", false},
                        {Types::MailWrite, Inst::Dynamic, "W/Notify", false}});
-  MakeFullScreen({{FS::Types::MailBox, FS::InstantiateTypes::Dynamic, "FS/Plain"}});
+  MakeFullScreen({{FS::Types::VisitorBook, FS::InstantiateTypes::Dynamic, "FS/Plain"}});
   const std::vector<std::string> unregistered = TMBWindowTypeCheck::Unregistered();
   const std::vector<std::string> stale = TMBWindowTypeCheck::RegisteredButMarkedOpen();
   EXPECT_TRUE(Has(unregistered, "TMBControllerModalWindow.LevelUp"));
@@ -94,7 +94,7 @@ TEST_F(WindowTypes, TheCheckNamesTypesWithoutAWindowAndOutOfDateMarks) {
   EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.MailRead")) << "marked open";
   EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.PigCatWelcome")) << "nothing asks for it";
   EXPECT_EQ(stale, (std::vector<std::string>{"TMBControllerModalWindow.MailWrite",
-                                             "TMBControllerFullScreenWindow.MailBox"}));
+                                             "TMBControllerFullScreenWindow.VisitorBook"}));
   for (const TMBWindowTypeRecord& r : TMBWindowTypeCheck::All())
     if (r.name == "TMBControllerModalWindow.MailRead")
       EXPECT_NE(r.openReason.find("friends"), std::string::npos);
