@@ -9,10 +9,16 @@
 #include "core/packet_filter.h"
 #include "core/state_machine.h"
 #include "core/text.h"
+#include "core/ui_binder.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/mail_container.h"
 #include "data/state/user_info.h"
 #include "data/state/user_names.h"
+#include "engine/camera.h"
+#include "engine/object_template.h"
+#include "engine/scene_object.h"
+#include "engine/transform.h"
+#include "features/mail/mail_delivery.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "ui/startup/sound_controller.h"
 #include "ui/windows/full_screen_window.h"
@@ -63,6 +69,7 @@ void TMBControllerMail::Subscribe() {
       .On(r.evt_MailDelete, this, &C::OnMailDelete)
       .On(r.evt_MailGroupDelete, this, &C::OnMailGroupDelete)
       .On(r.evt_MailWrite, this, &C::OnMailWrite)
+      .On(r.evt_MailSentSuccess, this, &C::OnMailSentSuccess)
       .On(r.evt_GiftMailShow, this, &C::OnGiftMailShow)
       .On(r.evt_CatNameChanged, this, &C::OnCatNameChanged)
       .On(r.evt_NetworkPacketReceived, this, &C::OnPacketReceived)
@@ -167,6 +174,31 @@ void TMBControllerMail::OnMailWriteInFriendHome() {
     _router->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@GlobalPopupTitle"),
                                       TMBLocalization::Get("@MailWritingIsAvailableOnlyBothFriend"), nullptr,
                                       false);
+}
+
+void TMBControllerMail::OnMailSentSuccess(const std::string& mailType) {
+  if (mailType != "N") return;
+  engine::SceneObject* scene = engine::ObjectTemplate::Instantiate(DeliveryIntroTemplate);
+  auto* loader = scene ? scene->GetComponent<TMBUIMailDeliveryIntroLoader>() : nullptr;
+  if (!loader) {
+    if (scene) scene->Destroy();
+    return;
+  }
+  loader->SetPresentation("UI/Atlas/TMB_Mail", "Mail_NPC", "@MailDeliverComment");
+  loader->EnableMailEffect();
+  engine::ObjectRef<engine::SceneObject> ref(scene);
+  TMBGlobalEventRouter* router = _router;
+  loader->closeAction = [ref, router] {
+    if (engine::SceneObject* s = ref.get()) s->Destroy();
+    if (router) router->evt_RequireUnloadUnusedAssets.Fire();
+  };
+  if (TMBUIBinder* ui = TMBUIBinder::Existing())
+    if (engine::Camera* camera = ui->camera()) {
+      scene->transform().SetParent(&camera->object().transform(), false);
+      scene->transform().set_local_position({0, 0, 0});
+      scene->transform().set_local_scale({1, 1, 1});
+    }
+  PlaySound(TMBControllerSound::ClipTypes::MailSend);
 }
 
 void TMBControllerMail::OnGiftMailShow(TMBGiftProperty* gift) {

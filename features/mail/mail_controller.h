@@ -59,6 +59,8 @@ class TMBControllerMail : public engine::ComponentOf<TMBControllerMail> {
   // Writing to the owner of the friend's house on screen: the writing window when the owner is a
   // mutual friend, else the notice that only mutual friends take letters. Nothing in the own house.
   void OnMailWriteInFriendHome();
+  // A letter ("N") on its way: the delivery scene over the interface and the mail-sent sound.
+  void OnMailSentSuccess(const std::string& mailType);
   void OnGiftMailShow(TMBGiftProperty* gift);
   void OnCatNameChanged(TMBCatProperty* cat);
 

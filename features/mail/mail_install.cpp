@@ -7,6 +7,8 @@
 #include "engine/scene_object.h"
 #include "features/mail/mail_box_window.h"
 #include "features/mail/mail_controller.h"
+#include "features/mail/mail_delivery.h"
+#include "features/mail/mail_windows.h"
 #include "ui/windows/window_components.h"
 
 namespace tmb {
@@ -19,6 +21,16 @@ void RegisterComponents() {
   registry.Register<TMBUIFSWindowMailBox>(
       "TMBUIFSWindowMailBox", [](TMBUIFSWindowMailBox& w, std::string_view f, const nlohmann::json& v) {
         return SetKilnFullScreenWindowField(w, f, v);
+      });
+  registry.Register<TMBUIMailDeliveryIntroLoader>("TMBUIMailDeliveryIntroLoader");
+  registry.Register<TMBUIWindowMailRead>(
+      "TMBUIWindowMailRead", [](TMBUIWindowMailRead& w, std::string_view f, const nlohmann::json& v) {
+        return SetMessageWindowField(w, f, v);
+      });
+  registry.Register<TMBUIWindowMailWrite>(
+      "TMBUIWindowMailWrite", [](TMBUIWindowMailWrite& w, std::string_view f, const nlohmann::json& v) {
+        if (f == "recipientPrompt" && v.is_string()) return (w.recipientPrompt = v.get<std::string>(), true);
+        return SetMessageWindowField(w, f, v);
       });
 }
 

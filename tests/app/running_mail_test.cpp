@@ -24,6 +24,7 @@
 #include "engine/ui/text.h"
 #include "features/mail/mail_box_window.h"
 #include "protocol/mail.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "ui/hud/global_menu.h"

@@ -27,8 +27,6 @@ const std::map<Modal, const char*> kOpenModal = {
     {Modal::NeedIngredient, kShopScreens},
     {Modal::UserProfileEdit, kProfileScreens},
     {Modal::ExchangePurchaseConfirm, kShopScreens},
-    {Modal::MailRead, kFriendsScreens},
-    {Modal::MailWrite, kFriendsScreens},
     {Modal::NewCat, kCatScreens},
     {Modal::CatDetailInfo, kCatScreens},
     {Modal::CatLevelUp, kCatScreens},

@@ -69,7 +69,7 @@ TEST_F(WindowTypes, ARequestForATypeWithoutAWindowIsRefusedAndLogged) {
   EXPECT_TRUE(controller->OpenDirect(Types::Notify, nullptr)) << "waits for the notice that shows";
   EXPECT_TRUE(controller->IsRegistered(Types::Notify));
   EXPECT_FALSE(controller->IsRegistered(Types::LevelUp)) << "its template does not exist";
-  EXPECT_FALSE(controller->IsRegistered(Types::MailRead));
+  EXPECT_FALSE(controller->IsRegistered(Types::GiftMailRead));
 
   FS* full = MakeFullScreen({{FS::Types::Achievement, FS::InstantiateTypes::Dynamic, "FS/Plain"}});
   EXPECT_FALSE(full->Open(FS::Types::MailBox));
@@ -80,23 +80,23 @@ TEST_F(WindowTypes, ARequestForATypeWithoutAWindowIsRefusedAndLogged) {
 }
 
 // The check names a type asked for without a window and not marked open (the level-up here), and a
-// type marked open whose window is registered after all (the letter's window, the visitor book);
+// type marked open whose window is registered after all (the visitor book's writing window and window);
 // a type marked open without a window passes.
 TEST_F(WindowTypes, TheCheckNamesTypesWithoutAWindowAndOutOfDateMarks) {
   MakeModalController({{Types::Notify, Inst::Static, "W/Notify", false},
-                       {Types::MailWrite, Inst::Dynamic, "W/Notify", false}});
+                       {Types::VisitorBookWrite, Inst::Dynamic, "W/Notify", false}});
   MakeFullScreen({{FS::Types::VisitorBook, FS::InstantiateTypes::Dynamic, "FS/Plain"}});
   const std::vector<std::string> unregistered = TMBWindowTypeCheck::Unregistered();
   const std::vector<std::string> stale = TMBWindowTypeCheck::RegisteredButMarkedOpen();
   EXPECT_TRUE(Has(unregistered, "TMBControllerModalWindow.LevelUp"));
   EXPECT_TRUE(Has(unregistered, "TMBControllerFullScreenWindow.Achievement"));
   EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.Notify"));
-  EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.MailRead")) << "marked open";
+  EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.GiftMailRead")) << "marked open";
   EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.PigCatWelcome")) << "nothing asks for it";
-  EXPECT_EQ(stale, (std::vector<std::string>{"TMBControllerModalWindow.MailWrite",
+  EXPECT_EQ(stale, (std::vector<std::string>{"TMBControllerModalWindow.VisitorBookWrite",
                                              "TMBControllerFullScreenWindow.VisitorBook"}));
   for (const TMBWindowTypeRecord& r : TMBWindowTypeCheck::All())
-    if (r.name == "TMBControllerModalWindow.MailRead")
+    if (r.name == "TMBControllerModalWindow.GiftMailRead")
       EXPECT_NE(r.openReason.find("friends"), std::string::npos);
 }
 

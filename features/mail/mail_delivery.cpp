@@ -1,0 +1,82 @@
+#include "features/mail/mail_delivery.h"
+
+#include <utility>
+
+#include "core/text.h"
+#include "engine/scene_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "ui/windows/kiln_ui.h"
+#include "ui/windows/native_atlas.h"
+
+namespace tmb {
+
+namespace ui = engine::ui;
+
+void TMBUIMailDeliveryIntroLoader::Awake() {
+  engine::SceneObject* o = &object();
+  if (engine::SceneObject* p = o->FindChild("Portrait")) {
+    portrait = p->GetComponent<ui::Image>();
+    if (!portrait) portrait = p->AddComponent<ui::Image>();
+  }
+  if (engine::SceneObject* c = o->FindChild("Comment")) {
+    comment = c->GetComponent<ui::Text>();
+    if (!comment)
+      comment = TMBKilnUI::Text(ui::RectTransform::Of(*c), nullptr, "", 24, {1, 1, 1, 1},
+                                ui::TextAnchor::kMiddleCenter);
+  }
+  if (engine::SceneObject* d = o->FindChild("Dismiss")) {
+    dismiss = d->GetComponent<ui::Button>();
+    if (!dismiss) {
+      ui::Image* area = d->GetComponent<ui::Image>();
+      if (!area) area = TMBKilnUI::Image(ui::RectTransform::Of(*d), nullptr, {0, 0, 0, 0}, true);
+      dismiss = TMBKilnUI::Button(area, nullptr, nullptr, nullptr);
+    }
+    engine::ObjectRef<TMBUIMailDeliveryIntroLoader> self(this);
+    dismiss->on_click().AddListener([self] {
+      if (self) self->Close();
+    });
+  }
+  mailPut = o->FindChild("MailPut");
+  mailLight = o->FindChild("MailLight");
+  mail = o->FindChild("Mail");
+  for (engine::SceneObject* e : {mailPut.get(), mailLight.get(), mail.get()})
+    if (e) e->SetActive(false);
+}
+
+void TMBUIMailDeliveryIntroLoader::Start() {
+  TMBKilnUI::BeginModal(&object(), object().GetComponent<ui::Canvas>());
+}
+
+void TMBUIMailDeliveryIntroLoader::OnDisable() {
+  TMBKilnUI::EndModal(&object());
+}
+
+void TMBUIMailDeliveryIntroLoader::OnDestroy() {
+  activePortrait_.reset();
+}
+
+void TMBUIMailDeliveryIntroLoader::SetPresentation(const std::string& atlas, const std::string& region,
+                                                   const std::string& textKey) {
+  activePortrait_.reset();
+  activePortrait_ = TMBNativeAtlas::CreateSprite(atlas, region, false);
+  if (ui::Image* image = portrait.get()) {
+    image->set_sprite(activePortrait_);
+    image->set_enabled(activePortrait_ != nullptr);
+  }
+  if (ui::Text* t = comment.get()) t->set_text(TMBKilnUI::ConvertColorMarkup(TMBLocalization::Get(textKey)));
+}
+
+void TMBUIMailDeliveryIntroLoader::EnableMailEffect() {
+  for (engine::SceneObject* e : {mailPut.get(), mailLight.get(), mail.get()})
+    if (e) e->SetActive(true);
+}
+
+void TMBUIMailDeliveryIntroLoader::Close() {
+  object().SetActive(false);
+  if (closeAction) std::exchange(closeAction, nullptr)();
+}
+
+}  // namespace tmb

@@ -1,0 +1,50 @@
+#pragma once
+
+// The scene shown once a letter is on its way: the mail man and a line of text over the interface,
+// held as a modal canvas until its dismiss button is pressed; the caller decides what closing does.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/component.h"
+#include "engine/handle.h"
+
+namespace engine {
+class Sprite;
+namespace ui {
+class Button;
+class Image;
+class Text;
+}  // namespace ui
+}  // namespace engine
+
+namespace tmb {
+
+class TMBUIMailDeliveryIntroLoader : public engine::ComponentOf<TMBUIMailDeliveryIntroLoader> {
+ public:
+  std::string TypeName() const override { return "TMBUIMailDeliveryIntroLoader"; }
+  void Awake() override;
+  void Start() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+  // The messenger's picture (an atlas region) and the line of text (a text key).
+  void SetPresentation(const std::string& atlas, const std::string& region, const std::string& textKey);
+  // The letter's own effects: the letter put down, its light and the letter itself.
+  void EnableMailEffect();
+  // Hides the scene, then runs the close action once; destroying the scene is the action's business.
+  void Close();
+
+  std::function<void()> closeAction;
+  engine::ObjectRef<engine::ui::Image> portrait;
+  engine::ObjectRef<engine::ui::Text> comment;
+  engine::ObjectRef<engine::ui::Button> dismiss;
+  engine::ObjectRef<engine::SceneObject> mailPut, mailLight, mail;
+  const std::shared_ptr<engine::Sprite>& activePortrait() const { return activePortrait_; }
+
+ private:
+  std::shared_ptr<engine::Sprite> activePortrait_;
+};
+
+}  // namespace tmb
