@@ -174,7 +174,10 @@ bool TMBLocalization::LoadTable(const std::filesystem::path& file) {
   // through the stream, several times the cost.
   std::ostringstream whole;
   whole << in.rdbuf();
-  const std::string text = std::move(whole).str();
+  return LoadTableText(std::move(whole).str(), file.string());
+}
+
+bool TMBLocalization::LoadTableText(std::string_view text, std::string_view origin) {
   std::map<std::string, std::string, std::less<>> plain;
   if (ReadPlainTextTable(text, plain)) {
     SetTable(std::move(plain));
@@ -182,7 +185,7 @@ bool TMBLocalization::LoadTable(const std::filesystem::path& file) {
   }
   nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
   if (json.is_discarded() || !json.is_object()) {
-    engine::Log::Error("Text table is not a JSON object: " + file.string());
+    engine::Log::Error("Text table is not a JSON object: " + std::string(origin));
     return false;
   }
   std::map<std::string, std::string, std::less<>> table;

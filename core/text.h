@@ -29,6 +29,8 @@ class TMBLocalization {
   static void SetTable(std::map<std::string, std::string, std::less<>> table);
   // A JSON object of key to text. False (and the table unchanged) when the file is missing or invalid.
   static bool LoadTable(const std::filesystem::path& file);
+  // The same from a table's text; `origin` names it in the log.
+  static bool LoadTableText(std::string_view text, std::string_view origin);
   static void Clear();
 };
 

@@ -148,8 +148,9 @@ void SetUpProcess(const RoadOptions& options) {
   engine::RegisterMediaComponents();
   if (!options.resources.empty()) engine::Resources::SetRoot(options.resources);
   ConfigureBuild(options);
-  // The intro's texts come from the table a previous run synced; this run's sync loads it afresh.
-  TMBGlobalTextTable::LoadSynced();
+  // The intro's texts come from the table a previous run synced (this run's sync loads it afresh),
+  // on a first start from the ones packed with the application.
+  if (!TMBGlobalTextTable::LoadSynced()) TMBGlobalTextTable::LoadPackaged();
 }
 
 // Every layer's and feature's install, before anything asks the global binder for its services.

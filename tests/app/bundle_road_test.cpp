@@ -176,16 +176,16 @@ TEST_F(BundleRoad, AFirstStartOffWifiAsksThenFetchesEveryBundleAndTheHouseIsBuil
   EXPECT_EQ(Notes(report, "ask-patch shown").size(), 1u) << Steps(report);
   EXPECT_LT(Index(report, "ask-patch shown"), Index(report, "content patch checked"));
 
-  // The bar counts every bundle of the catalogue, one after another. A first start has no texts yet
-  // (they come with the data files), so only the bar's figures are read.
+  // The bar counts every bundle of the catalogue, one after another, in the words packed with the
+  // application: a first start has no synced text table yet.
   const std::vector<std::string> names = BundleNames();
   const int total = static_cast<int>(names.size());
-  std::vector<std::string> percents;
-  for (const std::string& note : Notes(report, "patch panel: "))
-    percents.push_back(note.substr(0, note.find('%', 13) + 1));
-  std::vector<std::string> expected = {"patch panel: 0%"};
-  for (int k = 1; k <= total; ++k) expected.push_back(TMBFormat("patch panel: {0}%", k * 100 / total));
-  EXPECT_EQ(percents, expected) << Steps(report);
+  std::vector<std::string> expected = {"patch panel: 0% 추가 파일을 확인하는 중..."};
+  for (int k = 1; k < total; ++k)
+    expected.push_back(
+        TMBFormat("patch panel: {0}% 추가 파일을 받는 중... ({1}/{2})", k * 100 / total, k, total));
+  expected.push_back("patch panel: 100% 준비가 끝났어요!");
+  EXPECT_EQ(Notes(report, "patch panel: "), expected) << Steps(report);
 
   // Each bundle fetched once, whole.
   for (const std::string& name : names) {

@@ -282,12 +282,16 @@ TEST(MainJobOptions, BadOptionsAreRefusedWithTheUsage) {
   }
 }
 
-// A game server that is not there: the failure's message box ends the run at once, without a house.
+// A game server that is not there: the failure's message box ends the run at once, without a house,
+// in the words packed with the application (a first start has no synced text table).
 TEST(MainJobOptions, AnUnreachableGameServerEndsWithoutAHouse) {
   const RunOutput run = Tamblet("--transport tcp --game 127.0.0.1:1");
   EXPECT_EQ(run.status, 1) << run.All();
-  ASSERT_FALSE(run.lines.empty());
-  EXPECT_EQ(run.lines.back().rfind("house not built: message box:", 0), 0u) << run.All();
+  ASSERT_GE(run.lines.size(), 2u);
+  // The message's second line ends the output.
+  EXPECT_EQ(run.lines[run.lines.size() - 2], "house not built: message box: 오류 / 서버에 접속하지 못했어요.")
+      << run.All();
+  EXPECT_EQ(run.lines.back(), "잠시 후 다시 실행해 주세요.") << run.All();
   EXPECT_TRUE(run.Has("connection failed")) << run.All();
 }
 
