@@ -20,14 +20,13 @@
 #include "engine/camera.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
-#include "world/base/cat_asset_caches.h"
 #include "world/cats/cat_controller.h"
 #include "world/house/camera_controller.h"
 #include "world/house/cats.h"
 #include "world/house/factory.h"
 #include "world/house/house_state.h"
+#include "world/house_install.h"
 #include "world/scene/tree_load.h"
-#include "world/state_house.h"
 
 namespace {
 
@@ -43,8 +42,9 @@ struct House {
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
     engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
-    // As the start-up does: the cats take their common clips from the context's cache.
-    InstallCatAssetCaches();
+    // The house's own install, as the start-up runs it: the components the cat template names, the
+    // cats' clips and asset caches, the world's links to the player state.
+    InstallHouse();
     static bool loaded = false;
     if (!loaded) {
       TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
@@ -65,7 +65,6 @@ struct House {
     cam->AddComponent<engine::Camera>()->set_orthographic(true);
     cam->AddComponent<TMBControllerCamera>();
     loader = rt->CreateObject("Controller")->AddComponent<TMBControllerTreeLoad>();
-    InstallStateWorldLinks();
     auto tree = std::make_shared<TMBTreeProperty>();
     tree->guid = 1;
     tree->themeId = 6000001;

@@ -229,24 +229,48 @@ void Deliver(ReceiverLists& lists, TriggerKind kind, const ObjectRef<Collider>& 
 }
 
 void PhysicsScene::Step() {
-  // Boxes of this step; only box colliders exist so far.
+  // Boxes of this step; only box colliders exist so far. What the pair test reads first is kept in the
+  // entry itself, so that pairs ruled out by their bounds touch no collider.
   struct Entry {
+    float lo[3], hi[3];  // the bounds' corners, as Bounds::Intersects works them out
     Collider* collider;
-    OrientedBox box;
-    Bounds aabb;
+    const SceneObject* object;
+    size_t source;
+    bool trigger;
   };
   std::vector<Entry> entries;
   entries.reserve(colliders_.size());
   // The boxes come with the ray casts' bounds: worked out again only for what moved since.
   slabs();
+  double sum[3] = {0, 0, 0}, squares[3] = {0, 0, 0};
   for (size_t i = 0; i < colliders_.size(); ++i) {
     const Source& from = sources_[i];
     if (from.box == nullptr) continue;
-    entries.push_back({colliders_[i], from.world_box, from.bounds});
+    const Vector3 lo = from.bounds.min(), hi = from.bounds.max();
+    Collider* c = colliders_[i];
+    entries.push_back({{lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}, c, &c->object(), i, c->is_trigger()});
+    const float centre[3] = {from.bounds.center.x, from.bounds.center.y, from.bounds.center.z};
+    for (int k = 0; k < 3; ++k) {
+      if (!std::isfinite(centre[k])) continue;
+      sum[k] += centre[k];
+      squares[k] += static_cast<double>(centre[k]) * centre[k];
+    }
   }
-  // Sweep along x: only pairs whose x ranges meet are tested.
+  // Sweep along the axis the boxes spread most on: only pairs whose ranges meet there are tested. A
+  // house's rooms stand on floors above each other, where a sweep along x alone would pair every cat
+  // with the cats of every floor above and below.
+  int axis = 0;
+  double widest = -1;
+  for (int k = 0; k < 3; ++k) {
+    const double n = static_cast<double>(std::max<size_t>(1, entries.size()));
+    const double spread = squares[k] / n - (sum[k] / n) * (sum[k] / n);
+    if (spread > widest) {
+      widest = spread;
+      axis = k;
+    }
+  }
   std::sort(entries.begin(), entries.end(),
-            [](const Entry& x, const Entry& y) { return x.aabb.min().x < y.aabb.min().x; });
+            [axis](const Entry& x, const Entry& y) { return x.lo[axis] < y.lo[axis]; });
   for (auto& [key, contact] : contacts_) contact.seen = false;
   struct Event {
     TriggerKind kind;
@@ -254,14 +278,18 @@ void PhysicsScene::Step() {
   };
   std::vector<Event> events;
   for (size_t i = 0; i < entries.size(); ++i) {
-    const float max_x = entries[i].aabb.max().x;
-    for (size_t j = i + 1; j < entries.size() && entries[j].aabb.min().x <= max_x; ++j) {
-      Collider* a = entries[i].collider;
-      Collider* b = entries[j].collider;
-      if (!a->is_trigger() && !b->is_trigger()) continue;
-      if (&a->object() == &b->object()) continue;
-      if (!entries[i].aabb.Intersects(entries[j].aabb)) continue;
-      if (!OrientedBoxesOverlap(entries[i].box, entries[j].box)) continue;
+    const Entry& x = entries[i];
+    const float max_on_axis = x.hi[axis];
+    for (size_t j = i + 1; j < entries.size() && entries[j].lo[axis] <= max_on_axis; ++j) {
+      const Entry& y = entries[j];
+      if (!x.trigger && !y.trigger) continue;
+      if (!(x.lo[0] <= y.hi[0] && x.hi[0] >= y.lo[0] && x.lo[1] <= y.hi[1] && x.hi[1] >= y.lo[1] &&
+            x.lo[2] <= y.hi[2] && x.hi[2] >= y.lo[2]))
+        continue;
+      if (x.object == y.object) continue;
+      if (!OrientedBoxesOverlap(sources_[x.source].world_box, sources_[y.source].world_box)) continue;
+      Collider* a = x.collider;
+      Collider* b = y.collider;
       if (a->instance_id() > b->instance_id()) std::swap(a, b);
       auto key = std::make_pair(a->instance_id(), b->instance_id());
       auto [it, added] = contacts_.try_emplace(key, Contact{a, b, true});
