@@ -2,8 +2,11 @@
 // holding plain rows (<Element a="1" b="x" />): those are scanned without building a document tree. The
 // scan takes only a strict subset of XML whose reading it knows to be the XML reader's own; at anything
 // else (an entity, a character reference, CDATA, a document type, text, a child element, a line break
-// or tab inside a value, a value that is not UTF-8, an unusual name) it gives up and leaves the file to
-// the document reader, untouched, so that both roads give the same rows and refuse the same files.
+// or tab inside a value, an unusual name) it gives up and leaves the file to the document reader,
+// untouched, so that both roads give the same rows and refuse the same files. A text that is not UTF-8
+// throughout goes to the document reader at once; in one that is, bytes beyond ASCII are plain text.
+
+#include <simdjson.h>
 
 #include <algorithm>
 #include <array>
@@ -24,7 +27,6 @@
 #endif
 
 #include "data/tables/table_common.h"
-#include "engine/base/text.h"
 
 namespace tmb {
 
@@ -129,8 +131,8 @@ struct SeenName {
   }
 };
 
-// Where the bytes lie that end or change a double-quoted value (the quotes, '<', '&', a control character
-// or a byte beyond ASCII), one bit per byte of each 64-byte block of the text, worked out a chunk of
+// Where the bytes lie that end or change a double-quoted value (the quotes, '<', '&', a control
+// character), one bit per byte of each 64-byte block of the text, worked out a chunk of
 // blocks ahead of the cursor. A value's end is then a shift and a count of trailing zeros on a word at
 // hand, rather than a walk over its bytes in which each step waits for the position the one before gave.
 // The bits are those of the text as it was when a chunk was worked out: the scan only ever writes behind
@@ -158,12 +160,13 @@ class StopMap {
 #if defined(__SSE2__)
     uint64_t stop = 0, quote = 0;
     const __m128i dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\''), lt = _mm_set1_epi8('<'),
-                  amp = _mm_set1_epi8('&'), space = _mm_set1_epi8(0x20);
+                  amp = _mm_set1_epi8('&'), control = _mm_set1_epi8(0x1F);
     for (int i = 0; i < 4; ++i) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
       const __m128i quotes = _mm_cmpeq_epi8(v, dq);
-      // Signed, bytes beyond ASCII are below the space as the control characters are.
-      const __m128i other = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, sq), _mm_cmplt_epi8(v, space)),
+      // Unsigned: at most 0x1F, so that bytes beyond ASCII are not taken for control characters.
+      const __m128i controls = _mm_cmpeq_epi8(_mm_max_epu8(v, control), control);
+      const __m128i other = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, sq), controls),
                                          _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)));
       const auto shift = static_cast<unsigned>(16 * i);
       quote |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(quotes))) << shift;
@@ -176,7 +179,7 @@ class StopMap {
     for (size_t i = 0; i < kBlockBytes; ++i) {
       const auto c = static_cast<unsigned char>(s[i]);
       const bool isQuote = c == '"';
-      const bool isStop = isQuote || c == '\'' || c == '<' || c == '&' || c < 0x20 || c >= 0x80;
+      const bool isStop = isQuote || c == '\'' || c == '<' || c == '&' || c < 0x20;
       quote |= static_cast<uint64_t>(isQuote) << i;
       stop |= static_cast<uint64_t>(isStop) << i;
     }
@@ -221,15 +224,16 @@ class StopMap {
   // The bits of the chunk of whole blocks at `s`, as Of gives them block by block.
   [[gnu::target("avx2")]] static void FillWholeAvx2(const char* s, Block* blocks) {
     const __m256i dq = _mm256_set1_epi8('"'), sq = _mm256_set1_epi8('\''), lt = _mm256_set1_epi8('<'),
-                  amp = _mm256_set1_epi8('&'), space = _mm256_set1_epi8(0x20);
+                  amp = _mm256_set1_epi8('&'), control = _mm256_set1_epi8(0x1F);
     for (size_t k = 0; k < kChunkBlocks; ++k, s += kBlockBytes) {
       uint64_t stop = 0, quote = 0;
       for (int i = 0; i < 2; ++i) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * i));
         const __m256i quotes = _mm256_cmpeq_epi8(v, dq);
-        // Signed, bytes beyond ASCII are below the space as the control characters are.
+        // Unsigned: at most 0x1F, so that bytes beyond ASCII are not taken for control characters.
+        const __m256i controls = _mm256_cmpeq_epi8(_mm256_max_epu8(v, control), control);
         const __m256i other =
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, sq), _mm256_cmpgt_epi8(space, v)),
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, sq), controls),
                             _mm256_or_si256(_mm256_cmpeq_epi8(v, lt), _mm256_cmpeq_epi8(v, amp)));
         const auto shift = static_cast<unsigned>(32 * i);
         quote |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(quotes))) << shift;
@@ -456,15 +460,8 @@ class Scanner {
           const int bit = std::countr_zero(ahead);
           q = base + index * StopMap::kBlockBytes + static_cast<size_t>(bit);
           if ((bits.quote >> bit) & 1) break;
-          if (*q == '\'') {
-            at = static_cast<size_t>(q + 1 - base);
-          } else if (static_cast<unsigned char>(*q) >= 0x80) {
-            const char* past = base::PastUtf8Sequence(q, q + 4);  // the text ends in a NUL
-            if (past == nullptr) return finish(false);
-            at = static_cast<size_t>(past - base);
-          } else {
-            return finish(false);
-          }
+          if (*q != '\'') return finish(false);
+          at = static_cast<size_t>(q + 1 - base);
         }
       }
       while (quote != '"') {
@@ -474,10 +471,7 @@ class Scanner {
         if (*q == '"' || *q == '\'') {
           ++q;  // the other quote is plain text here
         } else if (static_cast<unsigned char>(*q) >= 0x80) {
-          // Values are checked here, so that a file needs no pass of its own over its text.
-          const char* past = base::PastUtf8Sequence(q, q + 4);  // the text ends in a NUL
-          if (past == nullptr) return finish(false);
-          q += past - q;
+          ++q;  // the text was found to be UTF-8
         } else {
           return finish(false);
         }
@@ -615,7 +609,10 @@ void TMBWalkAttributeRows(char* text, size_t size, const char* rowName, void* co
     table_row_scan::Lists own;
     table_row_scan::Lists& lists = kept.busy ? own : kept;
     const table_row_scan::Lists::Use use(lists);
-    if (table_row_scan::Scanner(text, size, rowName, lists.attributes, lists.rowEnds, lists.rowShapes,
+    // One check of the whole text at the speed of the SIMD validator spares the scan a stop at every
+    // byte beyond ASCII, of which names in Korean are made.
+    if (simdjson::validate_utf8(text, size) &&
+        table_row_scan::Scanner(text, size, rowName, lists.attributes, lists.rowEnds, lists.rowShapes,
                                 lists.seen)
             .Run()) {
       const TMBRowAttribute* attributes = lists.attributes.data();
