@@ -94,15 +94,6 @@ int64_t TMBGlobalUtil::ConvertToTimestamp(const TMBDateTime& time) {
   return time.CivilSeconds();
 }
 
-int32_t TMBGlobalUtil::GetAgeFromBirth(int32_t b) {
-  const int year = (b / 10000) % 10000;
-  const int month = (b % 10000) / 100;
-  const int day = b % 100;
-  const TMBDateTime birth = TMBDateTime::FromCivil(year, month, day);
-  const int64_t hours = (TMBClock::LocalNow().CivilSeconds() - birth.CivilSeconds()) / hourInSecond;
-  return static_cast<int32_t>(hours / 8760);
-}
-
 namespace {
 
 int DaysInMonth(int year, int month) {
@@ -114,9 +105,8 @@ int DaysInMonth(int year, int month) {
   return kDays[month - 1];
 }
 
-}  // namespace
-
-std::string TMBGlobalUtil::GetProfileAgeText(int32_t b) {
+// A date number YYYYMMDD that names a real day, not after today.
+bool IsBirthDate(int32_t b) {
   bool valid = b >= 10000 && b <= 99999999;
   const int day = b % 100;
   const int mmdd = b % 10000;
@@ -132,7 +122,25 @@ std::string TMBGlobalUtil::GetProfileAgeText(int32_t b) {
         static_cast<int64_t>(today.Year()) * 10000 + today.Month() * 100 + today.Day();
     valid = todayNumber >= b;
   }
-  if (!valid) return TMBLocalizedFormat("@AgeFormat", "**");
+  return valid;
+}
+
+}  // namespace
+
+int32_t TMBGlobalUtil::GetAgeFromBirth(int32_t b) {
+  // The hidden-age marker is not part of the date; a value that names no day has no age.
+  if (b >= 100000000 && b <= 199999999) b -= 100000000;
+  if (!IsBirthDate(b)) return 0;
+  const int year = (b / 10000) % 10000;
+  const int month = (b % 10000) / 100;
+  const int day = b % 100;
+  const TMBDateTime birth = TMBDateTime::FromCivil(year, month, day);
+  const int64_t hours = (TMBClock::LocalNow().CivilSeconds() - birth.CivilSeconds()) / hourInSecond;
+  return static_cast<int32_t>(hours / 8760);
+}
+
+std::string TMBGlobalUtil::GetProfileAgeText(int32_t b) {
+  if (!IsBirthDate(b)) return TMBLocalizedFormat("@AgeFormat", "**");
   return TMBLocalizedFormat("@AgeFormat", GetAgeFromBirth(b));
 }
 
@@ -310,6 +318,11 @@ ValidNickResult CheckName(std::string_view name, size_t minLen, size_t maxLen, s
 
 ValidNickResult TMBGlobalUtil::IsValidNick(std::string_view name, std::string* forbiddenWord) {
   return CheckName(name, 2, 10, forbiddenWord);
+}
+
+ValidNickResult TMBGlobalUtil::IsValidNick(std::string_view name, const std::vector<std::string>& nicks,
+                                           std::string* forbiddenWord) {
+  return CheckNameAgainst(name, 2, 10, nicks, forbiddenWord);
 }
 
 ValidNickResult TMBGlobalUtil::IsValidCatName(std::string_view name, std::string* forbiddenWord) {

@@ -25,6 +25,7 @@
 
 namespace engine {
 class Camera;
+class CertificateHandler;
 class Collider;
 class Renderer;
 class SceneObject;
@@ -175,6 +176,21 @@ class TMBGlobalUtil {
   static void RemoveCachedProfileImage(const std::string& url);
   static void ClearCachedProfileImage();
   static size_t CachedProfileImageCount();
+  // What the decoded pictures held take, as the cache counts it (4 bytes a pixel).
+  static size_t CachedProfileImageBytes();
+  // The cache keeps at most this many pictures and bytes, dropping the least recently shown first.
+  static constexpr size_t MaxCachedProfileImages = 200;
+  static constexpr size_t MaxCachedProfileImageBytes = 48u << 20;
+  // Who may be asked for a picture. Addresses come from other players, so by default only https
+  // with the platform's certificate check, and never a loopback, link-local or private-network host.
+  // A loopback test run trusts its own server's certificate and lets its local hosts through.
+  struct ProfileImageFetchPolicy {
+    std::shared_ptr<engine::CertificateHandler> trust;  // none: the platform's chain check
+    bool allowLocalHosts = false;
+  };
+  static ProfileImageFetchPolicy& profileImageFetchPolicy();
+  // Whether a picture address may be fetched under the policy now in force.
+  static bool IsFetchableProfileImageUrl(std::string_view url);
   static std::string GetKakaoDisplayNickName(std::string_view name);
   // A name cut to maxLength 16-bit units followed by "..".
   static std::string ShortenName(std::string_view name, int maxLength);
@@ -247,6 +263,9 @@ class TMBGlobalUtil {
 
   // ---- input filters ----
   static ValidNickResult IsValidNick(std::string_view name, std::string* forbiddenWord = nullptr);
+  // The same rule against a list of forbidden words of the caller's (a server keeps its own).
+  static ValidNickResult IsValidNick(std::string_view name, const std::vector<std::string>& nicks,
+                                     std::string* forbiddenWord = nullptr);
   static ValidNickResult IsValidCatName(std::string_view name, std::string* forbiddenWord = nullptr);
   // The same rule against a list of forbidden words of the caller's (a server keeps its own).
   static ValidNickResult IsValidCatName(std::string_view name, const std::vector<std::string>& nicks,

@@ -9,7 +9,10 @@
 #include "account/game/cbt_account.h"
 #include "app/road/boot_join.h"
 #include "app/road/startup_driver.h"
+#include "core/global_util.h"
+#include "engine/base/host.h"
 #include "net/front/network_service.h"
+#include "net/https/senders.h"
 #include "net/https/session_seams.h"
 #include "net/https/wss_connection.h"
 #include "protocol/front/network.h"
@@ -87,6 +90,12 @@ void ConfigureBuild(const RoadOptions& o) {
   NetworkService::CertificatePin() = o.game_pin;
   NetworkService::SchemaSource() = [] { return std::optional<std::string>(std::string(ZuroveWireSchema())); };
   TMBNetwork::ConfiguredServerAddress() = o.game_host;
+  // Other players' pictures: the platform's trust everywhere, except that a run against the loopback
+  // game server trusts that server's certificate for the pictures it serves from its own address.
+  TMBGlobalUtil::ProfileImageFetchPolicy& pictures = TMBGlobalUtil::profileImageFetchPolicy();
+  const bool loopback = base::IsLoopbackHost(o.game_host) && !o.game_pin.empty();
+  pictures.trust = loopback ? std::make_shared<tmb::LoopbackCertificate>(o.game_pin) : nullptr;
+  pictures.allowLocalHosts = loopback;
 }
 
 }  // namespace tmb::app

@@ -283,6 +283,24 @@ std::string LocalPeers::GameFriends() {
   return ReadAnswer(game_, "the local game server", kAnswerSeconds);
 }
 
+std::string LocalPeers::GameProfile(const std::string& kakaoid) {
+  if (gameDown_ || game_.pid < 0) return "{}";
+  Command(game_, "profile " + kakaoid);
+  return ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
+std::string LocalPeers::GamePicture(const std::string& file) {
+  if (gameDown_ || game_.pid < 0) return "{}";
+  Command(game_, "picture " + file);
+  return ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
+void LocalPeers::MakeGamePlayerNew() {
+  if (gameDown_ || game_.pid < 0) return;
+  Command(game_, "new-player");
+  ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
 bool LocalPeers::PushFollower(const std::string& kakaoid, bool follows) {
   if (gameDown_ || game_.pid < 0) return false;
   Command(game_, "follower " + kakaoid + (follows ? " on" : " off"));

@@ -80,6 +80,13 @@ class LocalPeers {
   // The player's place in the game server's friend graph, as JSON text {"follows": [kakaoid],
   // "followers": [kakaoid], "invited": [kakaoid], "invite_cnt", "daily_invite_cnt"}; "{}" when it is down.
   std::string GameFriends();
+  // A player's profile as the game server holds it, as JSON text {"nickname", "gender", "birth",
+  // "message", "url", "pictures"}; "{}" for an id it does not know or when it is down.
+  std::string GameProfile(const std::string& kakaoid);
+  // A picture file the game server stores, as JSON text {"size", "crc32"}; "{}" when none.
+  std::string GamePicture(const std::string& file);
+  // The sample world's player belongs to another device: this run's device signs in as a new player.
+  void MakeGamePlayerNew();
   // That player starts (or stops) following the player on the game server, which pushes its follower
   // notice to the client; false when nothing changed.
   bool PushFollower(const std::string& kakaoid, bool follows);

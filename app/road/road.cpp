@@ -36,6 +36,7 @@
 #include "features/friends/friends_install.h"
 #include "features/mail/mail_install.h"
 #include "features/notifications/notifications_install.h"
+#include "features/profile/profile_install.h"
 #include "features/quests/quests_install.h"
 #include "features/rewards/rewards_install.h"
 #include "features/shops/shops_install.h"
@@ -175,6 +176,7 @@ void InstallClient(const RoadOptions& options) {
   InstallBistro();
   InstallShops();
   InstallMail();
+  InstallProfile();
   InstallAccount();
   InstallContentPacks();
   InstallBundleRoad(options);

@@ -270,6 +270,7 @@ void TMBUIFSWindowFriendList::Build() {
   BindFooter(root ? root->FindChild("FooterModes") : nullptr);
   // The recommendation tab's search bar has its place here; the friend search fills it.
   searchBar_ = root ? root->FindChild("FriendSearch") : nullptr;
+  if (SceneObject* search = searchBar_.get()) mountSearch(search);
   router_ = GlobalRouter();
   Subscribe();
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "core/subscriptions.h"
 #include "data/state/user_info.h"
 #include "engine/component.h"
@@ -82,6 +83,9 @@ class TMBUIFSWindowFriendList
   static std::vector<TMBFriendPtr> FriendRowsOf(TMBFriendType kind);
   // The recommended players shown: the own id left out, at most RecommendationLimit.
   static std::vector<TMBFriendPtr> RecommendationRows();
+
+  // What fills the recommendation tab's search bar ("FriendSearch"): the nickname search.
+  static inline TMBSeam<void(engine::SceneObject*)> mountSearch{"TMBUIFSWindowFriendList.mountSearch"};
 
   TMBUIFSWindowFriendList();
   TMBUIFSWindowFriendList(const TMBUIFSWindowFriendList& o);

@@ -451,7 +451,8 @@ void TMBQuestVariables::Evt_WriteVisitorBook(const M_RpyWriteVisitorBook* reply)
 }
 
 void TMBQuestVariables::Evt_UploadProfileEnd(const M_RpyUploadProfileEnd* reply) {
-  if (reply && static_cast<int32_t>(reply->Result()) == 1)
+  // Once per completed picture: the end of its thumbnail pass, the second and last of the two.
+  if (reply && static_cast<int32_t>(reply->Result()) == 1 && reply->Thumbnail() == 1)
     _increaseLocal(QuestLocal("MyProfilePictureUploaded"), 1);
 }
 

@@ -306,6 +306,9 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void OnDispatch(const MsgPtr<M_RpyCheckNickname>& msg) override;
   void OnDispatch(const MsgPtr<M_RpySearchNickname>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyUpdateProfile>& msg) override;
+  // Another player's profile by Kakao id, for the profile window.
+  void ReqGetProfile(const std::string& kakaoid);
+  void OnDispatch(const MsgPtr<M_RpyGetProfile>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyPresentMe>& msg) override;
 
   // ---- account ----

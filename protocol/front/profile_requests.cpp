@@ -13,12 +13,31 @@ namespace tmb {
 
 namespace {
 
-// TMBGenderType of a one-letter gender; none for any other text.
-std::optional<int32_t> GenderOf(const std::string& g) {
-  if (g == "M") return 2;
-  if (g == "W") return 1;
-  if (g == "N") return 3;
-  return std::nullopt;
+// A gender letter from the server as the state keeps it: an unknown letter is logged and read as not
+// given, before anything is written.
+std::string LenientGender(const std::string& g, const char* what) {
+  if (g == "M" || g == "W" || g == "N") return g;
+  engine::Log::Warning(std::string(what) + " with an unknown gender letter; read as not given");
+  return "N";
+}
+
+int32_t GenderTypeOf(const std::string& g) {
+  return g == "M" ? 2 : g == "W" ? 1 : 3;
+}
+
+template <class M>
+TMBNetworkState::Profile ProfileOf(const M& m) {
+  TMBNetworkState::Profile p;
+  p.aguid = m.Aguid();
+  p.kakaoId = m.Kakaoid();
+  p.level = m.Lev();
+  p.nickname = m.Nickname();
+  p.url = m.Url();
+  p.gender = LenientGender(m.Gender(), "Profile lookup");
+  p.birth = m.Birth();
+  p.message = m.Message();
+  for (const std::string& u : m.ProfileUrlList()) p.pictures.push_back(u);
+  return p;
 }
 
 }  // namespace
@@ -96,20 +115,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpySearchNickname>& msg) {
   if (state->MyKakaoId().empty()) return;
   const M_RpySearchNickname& m = *msg;
   if (m.Result() == M_RpySearchNickname::Types::Result::RESULT_SUCCESS && !m.Kakaoid().empty()) {
-    if (!GenderOf(m.Gender())) {
-      engine::Log::Error("Search reply with an unknown gender: " + m.Gender());
-      return;
-    }
-    TMBNetworkState::Profile p;
-    p.aguid = m.Aguid();
-    p.kakaoId = m.Kakaoid();
-    p.level = m.Lev();
-    p.nickname = m.Nickname();
-    p.url = m.Url();
-    p.gender = m.Gender();
-    p.birth = m.Birth();
-    p.message = m.Message();
-    for (const std::string& u : m.ProfileUrlList()) p.pictures.push_back(u);
+    const TMBNetworkState::Profile p = ProfileOf(m);
     state->StoreSearchedProfile(p);
     if (router) router->evt_ShowUserProfileSearch.Fire(m.Kakaoid());
     return;
@@ -129,16 +135,12 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateProfile>& msg) {
     showErrorMessage(TMBLocalization::Get(key), msgid::M_RpyUpdateProfile, static_cast<int32_t>(m.Result()));
     return;
   }
-  std::optional<int32_t> gender = GenderOf(m.Gender());
-  if (!gender) {
-    engine::Log::Error("Profile reply with an unknown gender: " + m.Gender());
-    return;
-  }
+  const std::string letter = LenientGender(m.Gender(), "Profile reply");
   const bool birthChanged = state->Birth() != m.Birth();
   const bool memoChanged = state->Memo() != m.Message();
-  const bool genderChanged = state->Gender() != *gender;
+  const bool genderChanged = state->Gender() != GenderTypeOf(letter);
   TMBProfileUpdateRecord u;
-  u.gender = m.Gender();
+  u.gender = letter;
   u.birth = m.Birth();
   u.message = m.Message();
   u.nickname = m.Nickname();
@@ -153,9 +155,25 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyUpdateProfile>& msg) {
   }
   if (memoChanged) router->evt_MyProfileMemoUpdated.Fire();
   if (genderChanged) {
-    if (hooks.reportGender && (m.Gender() == "M" || m.Gender() == "W")) hooks.reportGender(m.Gender() == "M");
+    if (hooks.reportGender && letter != "N") hooks.reportGender(letter == "M");
     router->evt_MyProfileGenderUpdated.Fire();
   }
+}
+
+void TMBNetwork::ReqGetProfile(const std::string& kakaoid) {
+  Send(msgid::M_ReqGetProfile, *M_ReqGetProfile::CreateBuilder().SetKakaoid(kakaoid).Build());
+}
+
+void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetProfile>& msg) {
+  const M_RpyGetProfile& m = *msg;
+  if (m.Result() != M_RpyGetProfile::Types::Result::RESULT_SUCCESS || m.Kakaoid().empty()) {
+    if (router) router->evt_ReceiveUserProfile.Fire(nullptr);
+    showErrorMessage(TMBLocalization::Get("@UserProfile_Fail"), msgid::M_RpyGetProfile,
+                     static_cast<int32_t>(m.Result()));
+    return;
+  }
+  TMBUserProfile* held = state->StoreLookedUpProfile(ProfileOf(m));
+  if (router) router->evt_ReceiveUserProfile.Fire(held);
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyPresentMe>& msg) {

@@ -115,7 +115,12 @@ void TMBStateBinding::ApplyProfileUpdate(const TMBProfileUpdateRecord& u, const 
 }
 
 void TMBStateBinding::StoreSearchedProfile(const Profile& p) {
-  WithInfo("the searched profile", [&](TMBGlobalUserInfo& i) {
+  StoreLookedUpProfile(p);
+}
+
+TMBUserProfile* TMBStateBinding::StoreLookedUpProfile(const Profile& p) {
+  TMBUserProfile* held = nullptr;
+  WithInfo("the looked-up profile", [&](TMBGlobalUserInfo& i) {
     TMBUserProfile profile;
     profile.AGuid = p.aguid;
     profile.kakaoId = p.kakaoId;
@@ -125,10 +130,11 @@ void TMBStateBinding::StoreSearchedProfile(const Profile& p) {
     profile.gender = TranslateGender(p.gender);
     profile.birth = p.birth;
     profile.message = p.message;
-    for (const std::string& pic : p.pictures) profile.pictures.emplace_back(pic, pic == p.url);
-    // A later search of the same user replaces the earlier answer.
-    i.MyInfo.userProfiles.insert_or_assign(p.kakaoId, std::move(profile));
+    for (const std::string& pic : p.pictures) profile.pictures.emplace_back(pic, false);
+    // A later answer for the same user replaces the earlier one.
+    held = &i.MyInfo.userProfiles.insert_or_assign(p.kakaoId, std::move(profile)).first->second;
   });
+  return held;
 }
 
 void TMBStateBinding::SetPigCatState(const std::string& state, double expireTime, int32_t bell) {

@@ -32,6 +32,7 @@ class TMBStateBinding : public TMBNetworkState {
   void ApplyProfileUpdate(const TMBProfileUpdateRecord& u, const std::string& url,
                           const std::vector<std::string>& pictures) override;
   void StoreSearchedProfile(const Profile& p) override;
+  TMBUserProfile* StoreLookedUpProfile(const Profile& p) override;
 
   void SetPigCatState(const std::string& state, double expireTime, int32_t bell) override;
   void SetUnreadMailCount(int32_t count) override;

@@ -44,7 +44,7 @@ class TMBNetworkState {
     double coolTime = 0, giftExpireTime = 0, concertExpireTime = 0;
     std::vector<Buff> buffs;
   };
-  // A user found by nickname.
+  // A user found by nickname or looked up by id.
   struct Profile {
     int64_t aguid = 0;
     std::string kakaoId, nickname, url, gender, message;
@@ -73,7 +73,10 @@ class TMBNetworkState {
   // Birth, memo, nickname, gender, then the main picture and the picture list.
   virtual void ApplyProfileUpdate(const TMBProfileUpdateRecord&, const std::string& /*url*/,
                                   const std::vector<std::string>& /*pictures*/) {}
+  // Both replace the profile held for the id; a lookup gives back the profile held (none without a
+  // state). Neither marks a picture as the main one: the main picture travels apart.
   virtual void StoreSearchedProfile(const Profile&) {}
+  virtual TMBUserProfile* StoreLookedUpProfile(const Profile&) { return nullptr; }
 
   // Pig cat, mail, visitor book.
   virtual void SetPigCatState(const std::string&, double, int32_t) {}

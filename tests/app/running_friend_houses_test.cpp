@@ -15,6 +15,7 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "features/buildings/building_views.h"
+#include "features/profile/profile_windows.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "ui/hud/global_panel.h"
@@ -133,6 +134,15 @@ TEST_F(RunningClient, AFriendsBuildingsSignsAndLabelAreTheVisitedFriends) {
     return true;
   });
   run.Add("a touch on 초롱's picture", [&](int) { return PressButton(FriendPicture()); });
+  run.Add("초롱's profile card shows and is closed", [&](int) {
+    // The card opens over the house straight away, beside the modal queue.
+    auto* card = engine::Runtime::Current()->FindObjectOfType<TMBUIWindowUserProfileView>();
+    if (!card || !card->object().active_in_hierarchy() || card->userId() != "friend-chorong" ||
+        !card->ConfirmControl())
+      return false;
+    card->ConfirmControl()->Press();
+    return true;
+  });
   run.Add("the visit panel's home button", [&](int frame) {
     TMBUIBinder* ui = TMBUIBinder::Existing();
     return run.Since(frame) > 2 && ui && PressButton(ui->friendBottomGoHomeButton.get());

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/global_util.h"
+#include "core/picture_cache.h"
 #include "engine/media/image.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/web_request.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/wait.h"
 
@@ -41,13 +45,31 @@ HttpTestServer::Response Answer(const HttpTestServer::Request& req) {
   return HttpTestServer::Text(404, "");
 }
 
+// Trusts exactly the test server's certificate, as a loopback run trusts its game server's.
+class TrustTheServer : public engine::CertificateHandler {
+ public:
+  explicit TrustTheServer(std::vector<uint8_t> der) : der_(std::move(der)) {}
+  bool ValidateCertificate(std::span<const uint8_t> der) override {
+    return std::equal(der.begin(), der.end(), der_.begin(), der_.end());
+  }
+
+ private:
+  std::vector<uint8_t> der_;
+};
+
 class ProfileImageTest : public ::testing::Test {
  protected:
-  ProfileImageTest() : server_(Answer) {
+  ProfileImageTest() : server_(Answer, true) {
     TMBGlobalUtil::ClearCachedProfileImage();
     host_ = rt_.CreateObject("Window")->AddComponent<Host>();
+    auto& policy = TMBGlobalUtil::profileImageFetchPolicy();
+    policy.trust = std::make_shared<TrustTheServer>(server_.Certificate().der);
+    policy.allowLocalHosts = true;
   }
-  ~ProfileImageTest() override { TMBGlobalUtil::ClearCachedProfileImage(); }
+  ~ProfileImageTest() override {
+    TMBGlobalUtil::ClearCachedProfileImage();
+    TMBGlobalUtil::profileImageFetchPolicy() = {};
+  }
 
   struct Outcome {
     std::vector<std::shared_ptr<engine::Texture>> shown;
@@ -107,7 +129,9 @@ TEST_F(ProfileImageTest, FailuresReportFailureKeepTheGenericPortraitAndCacheNoth
       {Url("/big"), true},               // larger than a picture may be
       {Url("/missing"), true},           // 404
       {"file:///etc/passwd", false},     // not the web
-      {"FTP://127.0.0.1/x.png", false},  // not http(s)
+      {"FTP://127.0.0.1/x.png", false},  // not https
+      {"http://127.0.0.1:" + std::to_string(server_.Port()) + "/good", false},        // not TLS
+      {"https://user@127.0.0.1:" + std::to_string(server_.Port()) + "/good", false},  // a user in it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -119,6 +143,46 @@ TEST_F(ProfileImageTest, FailuresReportFailureKeepTheGenericPortraitAndCacheNoth
     EXPECT_EQ(TMBGlobalUtil::CachedProfileImageCount(), 0u);
     EXPECT_EQ(server_.Requests().size() > before, c.reachesServer);
   }
+}
+
+TEST_F(ProfileImageTest, OutsideALoopbackRunOnlyPublicHostsAreAsked) {
+  TMBGlobalUtil::profileImageFetchPolicy() = {};
+  for (const char* url :
+       {"https://127.0.0.1/a.png", "https://localhost/a.png", "https://10.1.2.3/a.png",
+        "https://172.20.0.1/a.png", "https://192.168.0.9/a.png", "https://169.254.169.254/a",
+        "https://[::1]/a.png", "https://[fe80::1]/a.png", "https://[::ffff:127.0.0.1]/a",
+        "https://2130706433/a.png", "https://0x7f.1/a.png", "https://printer.local/a.png"}) {
+    SCOPED_TRACE(url);
+    EXPECT_FALSE(TMBGlobalUtil::IsFetchableProfileImageUrl(url));
+    EXPECT_FALSE(Load(url).ok);
+  }
+  for (const char* url :
+       {"https://cdn.example.com/p/a.png", "https://8.8.8.8/a.png", "HTTPS://Example.com:8443/x"})
+    EXPECT_TRUE(TMBGlobalUtil::IsFetchableProfileImageUrl(url)) << url;
+  EXPECT_TRUE(server_.Requests().empty());
+}
+
+TEST(ProfilePictureCache, KeepsItsBoundsDroppingTheLeastRecentlyShown) {
+  TMBProfilePictureCache cache(3, 4 * 4 * 4 * 3);  // three 4 x 4 pictures
+  auto picture = [](int side) { return std::make_shared<engine::Texture>(side, side); };
+  for (const char* url : {"a", "b", "c"}) cache.Put(url, picture(4));
+  ASSERT_NE(cache.Find("a"), nullptr);  // "a" shown again: "b" is now the oldest
+  cache.Put("d", picture(4));
+  EXPECT_EQ(cache.Count(), 3u);
+  EXPECT_EQ(cache.Find("b"), nullptr);
+  EXPECT_NE(cache.Find("a"), nullptr);
+  // An 8 x 8 picture is larger than the whole bound: not held, and nothing is lost for it.
+  cache.Put("big", picture(8));
+  EXPECT_EQ(cache.Count(), 3u);
+  EXPECT_EQ(cache.Find("big"), nullptr);
+  cache.Put("e", picture(4));
+  cache.Put("f", picture(6));  // 144 bytes: with any small one beside it over the 192 bound
+  EXPECT_EQ(cache.Find("e"), nullptr);
+  EXPECT_NE(cache.Find("f"), nullptr);
+  EXPECT_EQ(cache.Bytes(), 144u);
+  cache.Put("f", picture(2));  // replaced, not held twice
+  EXPECT_EQ(cache.Count(), 1u);
+  EXPECT_EQ(cache.Bytes(), 16u);
 }
 
 TEST_F(ProfileImageTest, SystemSendersAndThePandaUseBuiltInPortraits) {

@@ -173,6 +173,7 @@ struct GameServer::Impl {
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
   std::map<int32_t, GameHandler> handlers;
+  FileHandler files;
   std::vector<GameRequest> received;
   std::vector<std::thread> connections;
   std::vector<int> fds;
@@ -361,6 +362,15 @@ struct GameServer::Impl {
     return res;
   }
 
+  std::optional<std::string> File(const std::string& path) {
+    FileHandler handler;
+    {
+      std::lock_guard lock(mutex);
+      handler = files;
+    }
+    return handler ? handler(path) : std::nullopt;
+  }
+
   std::optional<RelayTarget> Relay() {
     std::lock_guard lock(mutex);
     return options.relay;
@@ -503,6 +513,10 @@ struct GameServer::Impl {
         res = GameRequestReply(req);
       } else if (path.rfind("/cbt/account/", 0) == 0 && Relay()) {
         res = RelayReply(req, *Relay());
+      } else if (std::optional<std::string> file =
+                     req.method() == http::verb::get ? File(path) : std::nullopt) {
+        res = Text(200, std::move(*file), req.version(), req.keep_alive());
+        res.set(http::field::content_type, "image/png");
       } else {
         res = Text(404, "{}", req.version(), req.keep_alive());
       }
@@ -665,6 +679,11 @@ std::string GameServer::RequestEndpoint() const {
 void GameServer::On(int32_t id, GameHandler handler) {
   std::lock_guard lock(impl_->mutex);
   impl_->handlers[id] = std::move(handler);
+}
+
+void GameServer::ServeFiles(FileHandler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->files = std::move(handler);
 }
 
 void GameServer::Push(const GameFrame& frame) {

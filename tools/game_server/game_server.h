@@ -53,6 +53,8 @@ struct GameAnswer {
 };
 
 using GameHandler = std::function<GameAnswer(const GameRequest&)>;
+// The bytes a GET of `path` over HTTPS is answered with (as a PNG picture); none answers 404.
+using FileHandler = std::function<std::optional<std::string>(const std::string& path)>;
 
 // The run's HTTPS certificate and its private key, PEM.
 struct ServerCertificate {
@@ -106,6 +108,8 @@ class GameServer {
 
   // The answer to request `id`; replaces an earlier one. Unscripted requests get no answer.
   void On(int32_t id, GameHandler handler);
+  // Files served over HTTPS to any GET (the stored profile pictures); replaces an earlier handler.
+  void ServeFiles(FileHandler handler);
   // A server notice to every TCP client and into the realtime event log.
   void Push(const GameFrame& frame);
   std::vector<GameRequest> Received() const;

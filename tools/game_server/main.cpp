@@ -22,7 +22,11 @@
 // {"forgotten": true or false}); "garden" tells the gem balance, hearts, gem fruits and seeds (answered
 // {"cash", "heart", "max_heart", "heart_cool_time", "fruits", "seeds", "opened"}); "visits" tells the
 // friends' houses visited, in order (answered {"visits": [kakaoid]}); "book KAKAOID" tells that player's
-// visitor book, newest first (answered {"book": [{"vguid", "message", "from_kakaoid"}]}); "friends" tells the
+// visitor book, newest first (answered {"book": [{"vguid", "message", "from_kakaoid"}]}); "profile KAKAOID"
+// tells that player's profile (answered
+// {"nickname", "gender", "birth", "message", "url", "pictures"}, or {}); "picture FILE" tells a stored
+// picture's {"size", "crc32"} (or {}); "new-player" makes every identity not known yet a new player
+// (answered {"new_player": true}); "friends" tells the
 // player's place in the friend graph (answered {"follows", "followers", "invited", "invite_cnt",
 // "daily_invite_cnt"}); "follower KAKAOID on|off" has that player start or stop following the player and
 // pushes the follower notice to every client (answered {"pushed": true or false}); "follow-delay SECONDS"
@@ -229,6 +233,13 @@ int main(int argc, char** argv) {
       std::cout << world.Bistro()->StateJson() << std::endl;
     } else if (line == "visits") {
       std::cout << nlohmann::json{{"visits", world.Visits()->Visits()}}.dump() << std::endl;
+    } else if (line.rfind("profile ", 0) == 0) {
+      std::cout << world.Profiles()->ProfileJson(line.substr(8)) << std::endl;
+    } else if (line.rfind("picture ", 0) == 0) {
+      std::cout << world.Profiles()->FileJson(line.substr(8)) << std::endl;
+    } else if (line == "new-player") {
+      world.Profiles()->RetireSamplePlayer();
+      std::cout << nlohmann::json{{"new_player", true}}.dump() << std::endl;
     } else if (line == "friends") {
       std::cout << world.Friends()->StateJson() << std::endl;
     } else if (line.rfind("follower ", 0) == 0) {

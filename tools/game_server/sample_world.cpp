@@ -12,6 +12,7 @@
 #include "net/dataupdate.tmb.h"
 #include "net/echo.tmb.h"
 #include "net/login.tmb.h"
+#include "platform/picture_plugin.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/friends_help.tmb.h"
@@ -38,20 +39,23 @@ GameAnswer Reply(const M& message) {
   return GameAnswer{{GameFrame::Of(message)}};
 }
 
-MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, double loctime, double now, int64_t serverEvent) {
+MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, const ProfileRules::Profile& profile, double loctime,
+                              double now, int64_t serverEvent) {
   const SampleWorld::Player& p = w.player;
   const SampleWorld::Expected e = w.Expect();
   const FriendsRules& friends = *w.Friends();
   const FriendsRules::Invitations invitations = friends.InvitationCounts();
   const GardenRules::Hearts hearts = w.Garden()->HeartsNow();
-  return M_RpyLogin::CreateBuilder()
-      .SetResult(M_RpyLogin::Types::Result::RESULT_SUCCESS)
-      .SetKakaoid(w.kakaoid)
-      .SetAguid(w.aguid)
-      .SetNickname(p.nickname)
-      .SetGender(p.gender)
-      .SetBirth(p.birth)
-      .SetMessage(p.message)
+  auto login = M_RpyLogin::CreateBuilder();
+  for (const std::string& u : profile.pictures) login.AddProfileUrl(u);
+  return login.SetResult(M_RpyLogin::Types::Result::RESULT_SUCCESS)
+      .SetKakaoid(profile.kakaoid.empty() ? w.kakaoid : profile.kakaoid)
+      .SetAguid(profile.aguid ? profile.aguid : w.aguid)
+      .SetNickname(profile.nickname)
+      .SetGender(profile.gender)
+      .SetBirth(profile.birth)
+      .SetMessage(profile.message)
+      .SetUrl(profile.url)
       .SetFlags(p.flags)
       .SetLev(p.lev)
       .SetExp(p.exp)
@@ -501,18 +505,23 @@ void SampleWorld::Install(GameServer& server) const {
         GameFrame::Of(*M_RpyGetData::CreateBuilder().SetResult(GlobalResult::RESULT_SUCCESS).Build()));
     return a;
   });
-  server.On(msgid::M_ReqLogin, [w, farms, visits, friends, screens, bistro, mail](const GameRequest& r) {
-    // Over HTTPS the player is the signed-in identity (the reply names it so); comments, orders and
-    // letters the player writes are signed with it, and the player's place in the friend graph goes
-    // with it.
-    if (!r.identity.empty()) {
-      visits->SetPlayerId(r.identity);
-      friends->SetPlayerId(r.identity);
-      bistro->SetPlayerId(r.identity);
-      mail->SetPlayer(r.identity);
-    }
-    return Reply(*LoginReply(*w, r.As<M_ReqLogin>()->Loctime(), farms->Now(), screens->ServerEventBits()));
-  });
+  const std::shared_ptr<ProfileRules> profiles = Profiles();
+  InstallProfileRules(server, profiles);
+  server.On(msgid::M_ReqLogin,
+            [w, farms, visits, friends, screens, bistro, mail, profiles](const GameRequest& r) {
+              // Over HTTPS the player is the signed-in identity (the reply names it so); comments, orders and
+              // letters the player writes are signed with it, and the player's place in the friend graph goes
+              // with it. The profile the identity has, or gets now, is the one the reply carries.
+              if (!r.identity.empty()) {
+                visits->SetPlayerId(r.identity);
+                friends->SetPlayerId(r.identity);
+                bistro->SetPlayerId(r.identity);
+                mail->SetPlayer(r.identity);
+              }
+              const ProfileRules::Profile profile = profiles->SignIn(r.identity);
+              return Reply(*LoginReply(*w, profile, r.As<M_ReqLogin>()->Loctime(), farms->Now(),
+                                       screens->ServerEventBits()));
+            });
   server.On(msgid::M_ReqPresentMe,
             [screens](const GameRequest& r) { return Reply(*screens->PresentMe(*r.As<M_ReqPresentMe>())); });
   server.On(msgid::M_ReqWorkFarm,
@@ -595,11 +604,6 @@ void SampleWorld::Install(GameServer& server) const {
   server.On(msgid::M_ReqPickFruit,
             [garden](const GameRequest& r) { return Reply(*garden->Pick(*r.As<M_ReqPickFruit>())); });
   server.On(msgid::M_ReqGetPigCatComponentlist, [w](const GameRequest&) { return Reply(*PigCatReply(*w)); });
-  // The account is deleted on request; the sample world itself stays for the next run.
-  server.On(msgid::M_ReqDeleteMe, [](const GameRequest&) {
-    return Reply(
-        *M_RpyDeleteMe::CreateBuilder().SetResult(M_RpyDeleteMe::Types::Result::RESULT_SUCCESS).Build());
-  });
   server.On(msgid::M_ReqGetGiftBox, [w](const GameRequest&) {
     auto b = M_RpyGetGiftBox::CreateBuilder();
     b.SetResult(GlobalResult::RESULT_GET_START);
@@ -909,6 +913,61 @@ std::shared_ptr<MailRules> SampleWorld::MailBox() const {
 std::shared_ptr<PushFlagRules> SampleWorld::PushFlags() const {
   if (!pushFlags_) pushFlags_ = std::make_shared<PushFlagRules>();
   return pushFlags_;
+}
+
+std::shared_ptr<ProfileRules> SampleWorld::Profiles() const {
+  if (profiles_) return profiles_;
+  profiles_ = std::make_shared<ProfileRules>(dataFolder);
+  std::map<std::string, ProfileRules::Profile> all;
+  auto add = [&all](const std::string& id, const std::string& nickname, const std::string& gender,
+                    int64_t aguid, int32_t lev) {
+    ProfileRules::Profile& p = all[id];
+    p.kakaoid = id;
+    p.nickname = nickname;
+    p.gender = gender;
+    p.aguid = aguid;
+    p.lev = lev;
+  };
+  add(kakaoid, player.nickname, player.gender, aguid, player.lev);
+  all[kakaoid].birth = player.birth;
+  all[kakaoid].message = player.message;
+  for (const FriendRow& f : friends) add(f.kakaoid, f.nickname, f.gender, f.aguid, f.lev);
+  for (const PlayerRow& o : others) add(o.kakaoid, o.nickname, o.gender, o.aguid, o.lev);
+  for (const PlayerRow& o : profilePlayers) add(o.kakaoid, o.nickname, o.gender, o.aguid, o.lev);
+  for (int32_t i = 1; i <= recommendations; ++i) {
+    const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    add("rec-" + n, "추천친구" + n, i % 2 ? "W" : "M", 3000 + i, 3 + i % 20);
+  }
+  for (const auto& [id, text] : greetings)
+    if (auto it = all.find(id); it != all.end()) it->second.message = text;
+  uint8_t shade = 20;
+  for (const PictureRow& row : pictureRows) {
+    const std::string id = row.kakaoid.empty() ? kakaoid : row.kakaoid;
+    auto it = all.find(id);
+    if (it == all.end()) continue;
+    ProfileRules::Profile& p = it->second;
+    auto served = [&](const std::string& file, size_t bytes) {
+      profiles_->StorePicture(file, platform::PicturePlugin::MakePicture(64, bytes, shade += 30));
+      return std::string(ProfileRules::OriginMark) + ProfileRules::PicturePath + file;
+    };
+    using Main = PictureRow::Main;
+    if (row.main == Main::Served) p.url = served(id + "_main_large.png", 6000);
+    if (row.main == Main::PlainHttp) {
+      served(id + "_main_large.png", 6000);
+      p.url = "http://127.0.0.1/pictures/" + id + "_main_large.png";
+    }
+    if (row.main == Main::Oversized)
+      p.url = served(id + "_main_large.png", ProfileRules::MaxPictureBytes + 4096);
+    for (int i = 1; i <= row.pictures; ++i)
+      p.pictures.push_back(served(id + "_" + std::to_string(i) + "_large.png", 5000));
+  }
+  for (auto& [id, p] : all) {
+    if (id == kakaoid)
+      profiles_->SetSamplePlayer(p);
+    else
+      profiles_->AddPlayer(p);
+  }
+  return profiles_;
 }
 
 std::shared_ptr<ScreenRules> SampleWorld::Screens() const {

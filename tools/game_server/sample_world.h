@@ -25,6 +25,7 @@
 #include "tools/game_server/garden_rules.h"
 #include "tools/game_server/house_edit_rules.h"
 #include "tools/game_server/mail_rules.h"
+#include "tools/game_server/profile_rules.h"
 #include "tools/game_server/push_flag_rules.h"
 #include "tools/game_server/quest_rules.h"
 #include "tools/game_server/screen_rules.h"
@@ -268,6 +269,24 @@ struct SampleWorld {
   std::string orderedToday = "friend-borimom";
   double orderPushInSeconds = 120, acceptancePushInSeconds = 300;
 
+  // The profiles' pictures, each served by the server under its file name ("<id>_main_large.png"):
+  // the player has a main picture and one more, 초롱 a main picture and two more; 두부's main picture
+  // names a plain http address, and 보리맘's is larger than a picture may be. 마루 is known to the
+  // server alone, found only by searching for the nickname.
+  struct PictureRow {
+    std::string kakaoid;
+    int pictures = 0;  // besides the main one
+    enum class Main { Served, PlainHttp, Oversized, None } main = Main::Served;
+  };
+  std::vector<PictureRow> pictureRows{{"", 1},
+                                      {"friend-chorong", 2},
+                                      {"friend-dubu", 0, PictureRow::Main::PlainHttp},
+                                      {"friend-borimom", 0, PictureRow::Main::Oversized},
+                                      {"player-maru", 1}};
+  std::vector<PlayerRow> profilePlayers{{"player-maru", "마루", "M", 2101, 14, 3, false, {}}};
+  std::vector<std::pair<std::string, std::string>> greetings{{"friend-chorong", "안녕! <b>초롱</b>이야"},
+                                                             {"player-maru", "마루네 놀러 와요"}};
+
   struct MailRow {
     int64_t mguid = 0;
     std::string state;  // "N" new, "R" read
@@ -483,6 +502,9 @@ struct SampleWorld {
   std::shared_ptr<ShopsRules> Shops() const;
   // The player's letters and notices, and the letters the player sends to friends, kept like the farms.
   std::shared_ptr<MailRules> MailBox() const;
+  // The players' profiles and pictures, made on first use like the farms: the player, the friends,
+  // the other players and the recommended ones, and `profilePlayers` besides.
+  std::shared_ptr<ProfileRules> Profiles() const;
   // The message ids Install answers.
   static std::vector<int32_t> AnsweredIds();
 
@@ -501,6 +523,7 @@ struct SampleWorld {
   mutable std::shared_ptr<BistroRules> bistro_;
   mutable std::shared_ptr<ShopsRules> shops_;
   mutable std::shared_ptr<MailRules> mail_;
+  mutable std::shared_ptr<ProfileRules> profiles_;
 };
 
 }  // namespace tmb::loopback

@@ -146,6 +146,10 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::QuestReward, I::Dynamic, "UI/Windows/QuestReward", false},
       {Types::FriendAddConfirm, I::Dynamic, "UI/Windows/FriendAddConfirm", false},
       {Types::FriendRemoveConfirm, I::Dynamic, "UI/Windows/FriendRemoveConfirm", false},
+      {Types::UserProfileView, I::Dynamic, "UI/Windows/UserProfileView", false},
+      {Types::UserProfileEdit, I::Dynamic, "UI/Windows/UserProfileEdit", false},
+      {Types::GetUserPicture, I::Dynamic, "UI/Windows/GetUserPicture", false},
+      {Types::UserProfileSearch, I::Dynamic, "UI/Windows/UserProfileSearch", false},
   };
 }
 

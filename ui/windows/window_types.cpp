@@ -12,7 +12,6 @@ using Full = TMBControllerFullScreenWindow::Types;
 
 constexpr const char* kCatScreens = "comes with the cat screens";
 constexpr const char* kShopScreens = "comes with the shop screens";
-constexpr const char* kProfileScreens = "comes with the profile screens";
 constexpr const char* kFriendsScreens = "comes with the friends screens";
 constexpr const char* kMailScreens = "comes with the mail and visitor book screens";
 
@@ -21,17 +20,14 @@ constexpr const char* kMailScreens = "comes with the mail and visitor book scree
 const std::map<Modal, const char*> kOpenModal = {
     {Modal::DeployConstraint, kShopScreens},
     {Modal::CatHobbyReward, kCatScreens},
-    {Modal::UserProfileView, kProfileScreens},
     {Modal::RePurchase, kShopScreens},
     {Modal::LuckyBox, kShopScreens},
     {Modal::NeedIngredient, kShopScreens},
-    {Modal::UserProfileEdit, kProfileScreens},
     {Modal::ExchangePurchaseConfirm, kShopScreens},
     {Modal::NewCat, kCatScreens},
     {Modal::CatDetailInfo, kCatScreens},
     {Modal::CatLevelUp, kCatScreens},
     {Modal::VisitorBookWrite, kFriendsScreens},
-    {Modal::GetUserPicture, kFriendsScreens},
     {Modal::SellItem, kShopScreens},
     {Modal::MiniGameHelp, kCatScreens},
     {Modal::ConcertRewardDisplay, kCatScreens},
@@ -39,7 +35,6 @@ const std::map<Modal, const char*> kOpenModal = {
     {Modal::CatMaxLevel, kCatScreens},
     {Modal::StarterPack, kShopScreens},
     {Modal::StarterPackAskPurchase, kShopScreens},
-    {Modal::UserProfileSearch, kProfileScreens},
     {Modal::ConcertGroup, kCatScreens},
     {Modal::GroupConcertRewardDisplay, kCatScreens},
     {Modal::U2UGiftAlert, kFriendsScreens},

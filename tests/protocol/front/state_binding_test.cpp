@@ -197,7 +197,8 @@ TEST_F(StateBindingTest, SearchedProfileReplacesTheEarlierOne) {
   EXPECT_EQ(held.nickname, "Second");
   EXPECT_EQ(held.gender, TMBGenderType::Male);
   ASSERT_EQ(held.pictures.size(), 2u);
-  EXPECT_TRUE(held.pictures[0].isMain);
+  // The main picture travels apart in `url`: none of the further pictures is the main one.
+  EXPECT_FALSE(held.pictures[0].isMain);
   EXPECT_FALSE(held.pictures[1].isMain);
 }
 
