@@ -85,7 +85,8 @@ class LocalPeers {
   std::string GameProfile(const std::string& kakaoid);
   // A picture file the game server stores, as JSON text {"size", "crc32"}; "{}" when none.
   std::string GamePicture(const std::string& file);
-  // The sample world's player belongs to another device: this run's device signs in as a new player.
+  // From now on a device the game server does not know signs in as a new player, with an empty
+  // nickname, instead of as the sample world's player.
   void MakeGamePlayerNew();
   // That player starts (or stops) following the player on the game server, which pushes its follower
   // notice to the client; false when nothing changed.

@@ -25,7 +25,7 @@
 #include "tests/app/running_driver.h"
 #include "ui/hud/navigation.h"
 #include "ui/windows/modal_window_controller.h"
-#include "world/house_state.h"
+#include "world/house/house_state.h"
 
 namespace tmb::app::testing {
 namespace profile_run {

@@ -1,7 +1,7 @@
-// The loopback game server's profiles: the first identity is the sample player and a later new one
-// starts without a nickname; pictures come in two passes up to a cap, a seventh is refused, and only
-// the player's own addresses are deleted or replaced; the nickname rules, the taken names, the gender
-// letters and the once-chosen nickname; lookups answer known players only; an account is deleted
+// The loopback game server's profiles: an unknown identity is the sample player until the run asks for
+// new players, who start without a nickname; pictures come in two passes up to a cap, a seventh is
+// refused, and only the player's own addresses are deleted or replaced; the nickname rules, the taken names,
+// the gender letters and the once-chosen nickname; lookups answer known players only; an account is deleted
 // only for the signed-in player's own id.
 
 #include "tools/game_server/profile_rules.h"
@@ -102,12 +102,21 @@ class ProfileRulesTest : public ::testing::Test {
   ProfileRules rules;
 };
 
-TEST_F(ProfileRulesTest, TheFirstIdentityIsTheSamplePlayerAndALaterOneIsNew) {
+TEST_F(ProfileRulesTest, AnUnknownIdentityIsTheSamplePlayerUntilTheRunAsksForNewPlayers) {
   EXPECT_EQ(rules.SignIn("guest-1").nickname, "샘플");
   EXPECT_EQ(rules.SignIn("guest-1").nickname, "샘플") << "known the second time";
-  const ProfileRules::Profile fresh = rules.SignIn("guest-2");
+  // Another device takes the one sample player with it: its nickname is never held twice.
+  EXPECT_EQ(rules.SignIn("guest-2").nickname, "샘플");
+  EXPECT_FALSE(rules.ProfileOf("guest-1"));
+  rules.RetireSamplePlayer();
+  const ProfileRules::Profile fresh = rules.SignIn("guest-3");
   EXPECT_EQ(fresh.nickname, "");
   EXPECT_NE(fresh.aguid, 0);
+  EXPECT_TRUE(fresh.url.empty() && fresh.pictures.empty());
+  auto owner = Ask<M_RpyCheckNickname>("guest-3", msgid::M_ReqCheckNickname,
+                                       *M_ReqCheckNickname::CreateBuilder().SetNickname("샘플").Build());
+  EXPECT_EQ(owner->Kakaoid(), "guest-2");
+  EXPECT_EQ(rules.SignIn("guest-2").nickname, "샘플") << "the sample player stays with its identity";
 }
 
 TEST_F(ProfileRulesTest, PicturesAreStoredByteForByteUpToSixAndOnlyOwnOnesChange) {
@@ -161,6 +170,7 @@ TEST_F(ProfileRulesTest, AnOversizedPassIsRefusedAtItsEnd) {
 
 TEST_F(ProfileRulesTest, NicknamesFollowTheRulesAreChosenOnceAndGendersAreLetters) {
   rules.SignIn("guest-1");
+  rules.RetireSamplePlayer();
   rules.SignIn("guest-2");  // a new player
   using C = M_RpyCheckNickname;
   auto taken = Ask<C>("guest-2", msgid::M_ReqCheckNickname,

@@ -11,6 +11,7 @@
 #include "core/global_util.h"
 #include "core/text.h"
 #include "protocol/friends.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "protocol/profile.tmb.h"
 
 namespace tmb::loopback {
@@ -94,7 +95,7 @@ void ProfileRules::SetSamplePlayer(Profile p) {
 
 void ProfileRules::RetireSamplePlayer() {
   std::lock_guard lock(mutex_);
-  sampleClaimed_ = true;
+  newPlayers_ = true;
 }
 
 void ProfileRules::StorePicture(const std::string& file, std::string bytes) {
@@ -113,12 +114,12 @@ ProfileRules::Profile ProfileRules::SignIn(const std::string& identity) {
   if (identity.empty()) return sample_ ? *sample_ : Profile{};
   if (const Profile* known = Find(identity)) return *known;
   Profile p;
-  if (sample_ && !sampleClaimed_ && players_.contains(sample_->kakaoid)) {
-    // The first to sign in is the sample world's player, under the identity it signed in with.
+  if (sample_ && !newPlayers_ && players_.contains(sample_->kakaoid)) {
+    // The sample world's one player goes with the identity that signs in, as its house, friends and
+    // bistro do; the identity it had before is no longer known, so two players never share it.
     p = players_.extract(sample_->kakaoid).mapped();
     p.kakaoid = identity;
     sample_->kakaoid = identity;
-    sampleClaimed_ = true;
   } else {
     p.kakaoid = identity;
     p.aguid = nextAguid_++;

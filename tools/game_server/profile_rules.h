@@ -1,7 +1,8 @@
 #pragma once
 // The loopback game server's profiles: each player's nickname, gender, birth, greeting and pictures,
-// the players known by their signed-in identity. The first identity to sign in is the sample world's
-// own player; every later new identity is a new player with an empty nickname, who must choose one.
+// the players known by their signed-in identity. An identity the server does not know signs in as the
+// sample world's own player, whose house and friends are the world's; once the run asks for new players,
+// or that player's account is deleted, it is a new player with an empty nickname, who must choose one.
 //
 // Pictures come in two passes of pieces (the large picture, then its thumbnail under the name the
 // large one's address gives), up to a size cap; a seventh picture is refused. The server keeps both
@@ -63,10 +64,10 @@ class ProfileRules {
   // The address of a stored picture's file name.
   std::string PictureUrl(const std::string& file) const;
   void AddPlayer(Profile p);
-  // The sample world's own player, whom the first identity to sign in becomes.
+  // The sample world's own player, whom an identity the server does not know becomes.
   void SetSamplePlayer(Profile p);
-  // The sample player belongs to a device that signed in before: every identity from now on that the
-  // server does not know is a new player.
+  // From now on every identity the server does not know is a new player, as on a real server; the
+  // sample player stays with the identity that has it.
   void RetireSamplePlayer();
   // A picture the server serves (for the sample players' pictures).
   void StorePicture(const std::string& file, std::string bytes);
@@ -119,7 +120,7 @@ class ProfileRules {
   std::map<std::string, std::string> files_;  // file name -> bytes
   std::map<std::string, Upload> uploads_;     // by player
   std::optional<Profile> sample_;
-  bool sampleClaimed_ = false;  // by the first identity, or by a device before this run
+  bool newPlayers_ = false;  // unknown identities are new players, not the sample player
   std::vector<std::string> deleted_;
   int64_t nextAguid_ = 5001;
   int32_t stored_ = 0;
