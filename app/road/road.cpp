@@ -338,6 +338,9 @@ void RoadLoop::AfterFrame() {
     termsShown_ = terms;
     log_.Note(terms ? "terms window shown" : "terms window closed");
   }
+  // A new player's first profile waits for a nickname: a run with nobody to choose one ends there.
+  if (log_.firstProfileAsked && !options_.eachFrame && log_.failure.empty())
+    log_.failure = "a new player's first profile waits for a nickname";
   if (options_.eachFrame && !options_.eachFrame() && log_.failure.empty())
     log_.failure = "the test ended the run";
 }
@@ -357,7 +360,7 @@ bool RoadLoop::Ended(RoadReport& report) {
     report.seconds = log_.Seconds();
     report.cpuSeconds = ProcessCpuSeconds();
     framesAfter_ = 0;
-    log_.playerReadsPopups = options_.playerReadsPopups;
+    log_.playerReadsPopups = options_.playerReadsPopups || options_.playerReadsEarlyPopups;
     log_.Note("house built");
   }
   if (framesAfter_ >= 0 && options_.afterHouse) {
@@ -425,6 +428,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
   RoadReport report;
   RoadLog log(Clock::now(), onStep);
   log.verbose = options.verbose;
+  log.playerReadsPopups = options.playerReadsEarlyPopups;
   SetUpProcess(options);
   InstallClient(options);
   RunGame(options, peers, log, report);

@@ -86,6 +86,9 @@ struct RoadOptions {
   // Tests: popups raised once the house is built stay on screen for the test to read and close as the
   // player does; the road neither presses their OK nor ends the run on them.
   bool playerReadsPopups = false;
+  // Tests that play the road before the house (a new player's first profile): its popups stay on
+  // screen for the test as well, from the start.
+  bool playerReadsEarlyPopups = false;
 };
 
 struct RoadStep {

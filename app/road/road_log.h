@@ -60,7 +60,8 @@ class RoadLog : public TMBSubscriber {
   std::string patchPanel;  // what the intro's patch panel last showed
   bool loadingEnded = false;
   bool transitionClosed = false;
-  bool playerReadsPopups = false;  // from the house on, when the run's options say so
+  bool playerReadsPopups = false;  // from the house on, or from the start, when the run's options say so
+  bool firstProfileAsked = false;  // the server knows the player as new: a nickname is asked for
   std::string failure;
   std::vector<std::string> popups;
   std::vector<std::shared_ptr<TMBUIOKProcedure>> pendingOK;
@@ -72,6 +73,10 @@ class RoadLog : public TMBSubscriber {
     Note("intro title played");
   }
   void PatchCompleted() { Note("content patch checked"); }
+  void FirstProfileAsked() {
+    firstProfileAsked = true;
+    Note("first-time profile shown");
+  }
   void AskPatch() { Note("ask-patch shown"); }
   void DataFileArrived(const M_NtfUpdateDataEnd* msg) {
     ++filesFetched;
@@ -134,6 +139,7 @@ inline void RoadLog::Follow(TMBGlobalEventRouter& r) {
   using L = RoadLog;
   subscriptions_.On(r.evt_IntroAnimCompleted, this, &L::IntroAnimCompleted)
       .On(r.evt_PatchCompleted, this, &L::PatchCompleted)
+      .On(r.evt_EditInitialUserProfile, this, &L::FirstProfileAsked)
       .On(r.evt_RequestAskPatch, this, &L::AskPatch)
       .On(r.evt_NetworkNtfDataEnd, this, &L::DataFileArrived)
       .On(r.evt_MetaDataLoadingEnded, this, &L::MetaDataLoaded)

@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/options.h"
@@ -250,6 +252,74 @@ TEST_F(RunningClient, LoggingOutFromTheOptionsAsksThenEndsTheGameAndTheNextStart
   ASSERT_EQ(next.status, 0) << next.All();
   EXPECT_TRUE(next.Has("signed in as a guest")) << next.All();
   EXPECT_EQ(next.LoggedInAs(), guest) << next.All();
+}
+
+// The player deletes the account from the options window: after its question the server confirms,
+// and the device keeps no credential of the account (no user id, no guest record, no token). The next
+// start on the device signs in as a new guest, whom the server knows as a new player: the game asks for
+// a first profile before any house, and a run with nobody to choose a nickname ends there.
+TEST_F(RunningClient, DeletingTheAccountLeavesNoCredentialAndTheNextStartAsksForAFirstProfile) {
+  enum Step { openOptions, del, question, notice };
+  Step step = openOptions;
+  OptionsOpener opener;
+  Finger finger;
+  std::string me, token;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  const RoadReport report = Run([&](int frame) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    switch (step) {
+      case openOptions:
+        if (opener.Open(frame)) step = del;
+        return true;
+      case del: {
+        auto* w = Active<TMBUIWindowOption>();
+        if (!w) return false;
+        me = GlobalUserInfo()->MyInfo.KakaoId();
+        if (finger.Tap(&w->deleteAccountButton->object())) step = question;
+        return true;
+      }
+      case question: {
+        auto* w = Active<TMBUIWindowOKCancel>();
+        if (!w || !w->ConfirmControl() || !w->ConfirmControl()->interactable()) return true;
+        if (finger.Tap(&w->ConfirmControl()->object())) step = notice;
+        return true;
+      }
+      case notice:
+        return true;  // the server's confirmation comes next; the road presses its OK, which quits
+    }
+    return false;
+  });
+  ASSERT_TRUE(HouseBuilt(report));
+  ASSERT_EQ(step, notice) << "stopped at step " << step << "; " << report.error;
+  ASSERT_FALSE(report.popups.empty());
+  EXPECT_EQ(report.popups.back(), TMBLocalization::Get("@GlobalPopupTitle") + " / " +
+                                      TMBLocalization::Get("@DeleteAccountDoneMessage"));
+  EXPECT_TRUE(report.quit);
+  const auto asked = peers_->GameRequests(msgid::M_ReqDeleteMe);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(M_ReqDeleteMe::ParseFrom(std::span<const uint8_t>(asked[0]))->Kakaoid(), me);
+  EXPECT_EQ(peers_->GameProfile(me), "{}") << "the server forgot the player";
+  // Nothing of the account is left on the device.
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir_)) {
+    if (!e.is_regular_file()) continue;
+    EXPECT_NE(e.path().filename(), "guest.json") << e.path();
+    std::ifstream in(e.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find(me), std::string::npos) << "the account's id outlived it in " << e.path();
+    EXPECT_EQ(bytes.find("\"USERID\""), std::string::npos) << e.path();
+    EXPECT_EQ(bytes.find("accessTokenKey"), std::string::npos) << e.path();
+  }
+  const RunOutput next = Tamblet(ServersArgs(peers_->Addresses(), dir_ / "certificates") +
+                                 " --frames 3 --data " + dir_.string());
+  EXPECT_EQ(next.status, 1) << next.All();
+  EXPECT_TRUE(next.Has("signed in as a guest")) << next.All();
+  const std::string newcomer = next.LoggedInAs();
+  EXPECT_FALSE(newcomer.empty()) << next.All();
+  EXPECT_NE(newcomer, me) << next.All();
+  EXPECT_TRUE(next.Has("first-time profile shown")) << next.All();
+  EXPECT_TRUE(next.Has("house not built: a new player's first profile waits for a nickname")) << next.All();
+  const nlohmann::json held = nlohmann::json::parse(peers_->GameProfile(newcomer));
+  EXPECT_EQ(held.value("nickname", "?"), "") << held.dump();
 }
 
 // The requests 953 the client let out and the replies 954 it took, as the front announces them.
