@@ -6,11 +6,13 @@
 #include "core/scene_parts.h"
 #include "core/subscriptions.h"
 #include "engine/component_registry.h"
+#include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "features/cat_screens/cat_collection_card.h"
 #include "features/cat_screens/cat_collection_window.h"
 #include "features/cat_screens/cat_screens_support.h"
+#include "features/quests/shortcut.h"
 #include "ui/hud/global_menu.h"
 #include "ui/startup/scene_transition.h"
 #include "ui/windows/full_screen_window.h"
@@ -72,6 +74,17 @@ void AddCollectionBadge(TMBSceneBuild& b) {
 
 void InstallCatScreens() {
   RegisterCatScreenComponents();
+  // A shortcut to the collection opens the book on the cat's page.
+  TMBUIShortCut::SetAction(
+      TMBShortCut::Types::CatCollection, [](TMBUIShortCut&, const TMBUIShortCut::Request& r) {
+        const auto id = r.Arg(0);
+        if (!r.args.empty() && !id) return engine::Log::Warning("shortcut 14: the cat id is not a number");
+        engine::SceneObject* window =
+            TMBUIShortCut::OpenFullScreen(TMBControllerFullScreenWindow::Types::CatCollection);
+        auto* book = window ? window->GetComponent<TMBUIFSWindowCatCollection>() : nullptr;
+        if (!book) return engine::Log::Warning("shortcut 14: the cat collection did not open");
+        if (id) book->ShowCat(*id);
+      });
   TMBControllerLoadingScene::startCatCollectionPrep.Fill(
       [] { TMBUIFSWindowCatCollection::PrepareFirstPage(TMBControllerFullScreenWindow::instance()); });
   TMBControllerLoadingScene::stopCatCollectionPrep.Fill([] { TMBUIFSWindowCatCollection::StopFirstPage(); });

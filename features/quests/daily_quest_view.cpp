@@ -26,6 +26,7 @@
 #include "engine/ui/text.h"
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_view_windows.h"
+#include "features/quests/shortcut.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
 #include "ui/windows/kiln_ui.h"
@@ -298,6 +299,12 @@ void TMBUIDailyQuestView::OpenShortcut(const TMBProductMetaData* product) {
   // The way to where the product is made leads away from the card; the card goes first.
   if (!product) return;
   OnClickClose();
+  TMBUIShortCut* shortcut = TMBUIShortCut::instance();
+  if (!shortcut) return;
+  if (product->farm == BistroFarmId)
+    shortcut->Execute(TMBShortCut::Types::Friend);
+  else
+    shortcut->Execute(TMBShortCut::Types::Obj, std::to_string(product->farm));
 }
 
 void TMBUIDailyQuestView::Confirm() {

@@ -28,6 +28,7 @@
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_controller.h"
 #include "features/quests/quest_variables.h"
+#include "features/quests/shortcut.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
 #include "ui/windows/full_screen_window.h"
@@ -290,7 +291,13 @@ void TMBUIQuestViewDescElementLoader::Refresh(const QuestComponent* record) {
 
 void TMBUIQuestViewDescElementLoader::OnClickShortCut() {
   // The shortcut leads away from the card; the card goes first.
+  const TMBQuestComponent* step =
+      quest_ && componentIndex_ >= 0 && componentIndex_ < static_cast<int>(quest_->Components().size())
+          ? quest_->Components()[static_cast<size_t>(componentIndex_)].get()
+          : nullptr;
+  const TMBShortCut* shortcut = step ? step->ShortCut() : nullptr;
   if (TMBUIQuestViewDescLoader* w = owner_.get()) w->OnClickClose();
+  if (TMBUIShortCut* s = TMBUIShortCut::instance(); s && shortcut) s->Execute(*shortcut);
 }
 
 void TMBUIQuestViewDescElementLoader::OnClickFinishNow() {

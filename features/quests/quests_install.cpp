@@ -10,6 +10,7 @@
 #include "features/quests/quest_controller.h"
 #include "features/quests/quest_screens.h"
 #include "features/quests/quest_variables.h"
+#include "features/quests/shortcut.h"
 #include "features/quests/startup_event.h"
 #include "features/quests/still_cut.h"
 #include "features/quests/tutorial_controller.h"
@@ -208,6 +209,7 @@ void InstallQuests() {
   InstallQuestCatTalk();
   InstallQuestServices();
   InstallQuestAnswers();
+  InstallQuestShortcuts();
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Controllers, "quests", AddQuestControllers);
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Panels, "quest screens", AddQuestPanels);
 }
