@@ -79,7 +79,7 @@ struct House {
   }
   ~House() {
     rt.reset();
-    StateWorldLinks() = {};
+    TMBSeamRegistry::Clear("TMBStateWorldLinks.");
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
   }

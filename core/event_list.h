@@ -502,3 +502,6 @@ TMB_EVENT(evt_VisitorBookWindowRequested)
 TMB_EVENT(evt_NoticeHiddenToday, int32_t)
 // The cat details' window could not open: whoever reserved it lets the player ask again.
 TMB_EVENT(evt_CatDetailReservationReleased)
+// The player's own account state was emptied for a log-in to fill again: the lists asked of the server
+// for it are asked anew.
+TMB_EVENT(evt_MyInfoReset)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/date_time.h"
+#include "core/seam.h"
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/random.h"
@@ -118,15 +119,16 @@ class TMBGlobalUtil {
   static int32_t CalculateMoneyAmount(int32_t amount, int32_t level);
 
   // ---- the world camera ----
-  // The camera controller of the main camera lives in the world; the world fills these when it starts.
-  // Each answers "nothing done" when the main camera carries no controller.
-  struct CameraSeams {
-    std::function<void(bool enable)> setCameraControl;
-    std::function<void(engine::SceneObject* target, int focusType, bool zoom)> manualFocus;
-    // Clamps a camera position to the scene's range at the current zoom.
-    std::function<engine::Vector3(engine::Vector3)> adjustCameraRange;
-  };
-  static CameraSeams& cameraSeams();
+  // The camera controller of the main camera lives in the world, whose install fills these. Each does
+  // nothing when the main camera carries no controller.
+  static inline TMBSeam<void(bool enable)> setCameraControl{"TMBGlobalUtil.setCameraControl"};
+  static inline TMBSeam<void(engine::SceneObject* target, int focusType, bool zoom)> manualFocus{
+      "TMBGlobalUtil.manualFocus"};
+  // Where the camera stands to look at a position, clamped to the scene's range at the current zoom;
+  // empty, where it stands now.
+  static engine::Vector3 MainCameraPosition();
+  static inline TMBSeam<engine::Vector3(engine::Vector3)> adjustCameraRange{
+      "TMBGlobalUtil.adjustCameraRange", [](engine::Vector3) { return MainCameraPosition(); }};
   static void SetCameraControl(bool enable);
   static void EnableCameraControl() { SetCameraControl(true); }
   static void DisableCameraControl() { SetCameraControl(false); }

@@ -1,7 +1,6 @@
 #include "core/object_creator.h"
 
 #include "core/asset_sources.h"
-#include "core/seam_registry.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 
@@ -77,17 +76,6 @@ TMBObjectCreator::TMBObjectCreator(const TMBObjectCreator& o)
   instance = this;
 }
 
-std::function<void(SceneObject*, std::function<void()>)>& TMBObjectCreator::loadCatAnimations() {
-  static std::function<void(SceneObject*, std::function<void()>)> f;
-  return f;
-}
-
-namespace {
-const TMBSeamRegistration kCatAnimations{"TMBObjectCreator.loadCatAnimations", [] {
-                                           return static_cast<bool>(TMBObjectCreator::loadCatAnimations());
-                                         }};
-}  // namespace
-
 void TMBObjectCreator::Create(Types kind, std::function<void()> callback) {
   _completeCallback = std::move(callback);
   type = kind;
@@ -98,10 +86,9 @@ void TMBObjectCreator::Create(Types kind, std::function<void()> callback) {
   switch (kind) {
     case Types::CatPrefab: {
       SceneObject* cat = TMBAssetSources::CreatePrefab(bundlePath);
-      auto& load = loadCatAnimations();
-      if (cat && load) {
+      if (cat) {
         engine::ObjectRef<SceneObject> catRef = cat;
-        load(cat, [done, catRef] { done(catRef.get()); });
+        loadCatAnimations(cat, [done, catRef] { done(catRef.get()); });
       } else {
         done(cat);
       }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/seam.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 
@@ -56,8 +57,11 @@ class TMBObjectCreator : public engine::ComponentOf<TMBObjectCreator> {
   Types type = Types::EtcPrefab;
   std::string bundlePath;
 
-  // The cats load the cat template's clips before it is handed over; they fill this when they start.
-  static std::function<void(engine::SceneObject* cat, std::function<void()> loaded)>& loadCatAnimations();
+  // The cats load the cat template's clips before it is handed over; the world's install fills this.
+  // Empty, the cat is handed over as it is.
+  static inline TMBSeam<void(engine::SceneObject* cat, std::function<void()> loaded)> loadCatAnimations{
+      "TMBObjectCreator.loadCatAnimations",
+      [](engine::SceneObject*, const std::function<void()>& loaded) { loaded(); }};
 
   // Makes the object of bundlePath, puts it below this creator, then runs the callback and tells the
   // object's components; also when the template is missing, so that no caller waits for ever.

@@ -8,7 +8,6 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
-#include "core/seam_registry.h"
 #include "engine/application.h"
 #include "engine/camera.h"
 #include "engine/media/animation.h"
@@ -162,32 +161,23 @@ int32_t TMBGlobalUtil::CalculateMoneyAmount(int32_t amount, int32_t level) {
   return static_cast<int32_t>(std::nearbyint(v));
 }
 
-TMBGlobalUtil::CameraSeams& TMBGlobalUtil::cameraSeams() {
-  static CameraSeams seams;
-  return seams;
-}
-
-namespace {
-using U = TMBGlobalUtil;
-const TMBSeamRegistration kCameraSeams[] = {
-    {"TMBGlobalUtil.setCameraControl", TMBSeamIsSet(&U::cameraSeams, &U::CameraSeams::setCameraControl)},
-    {"TMBGlobalUtil.manualFocus", TMBSeamIsSet(&U::cameraSeams, &U::CameraSeams::manualFocus)},
-    {"TMBGlobalUtil.adjustCameraRange", TMBSeamIsSet(&U::cameraSeams, &U::CameraSeams::adjustCameraRange)},
-};
-}  // namespace
-
 void TMBGlobalUtil::SetCameraControl(bool enable) {
-  if (auto& f = cameraSeams().setCameraControl) f(enable);
+  setCameraControl(enable);
 }
 
 void TMBGlobalUtil::ManualFocus(SceneObject* target, int type, bool zoom) {
   if (IsNull(target)) return;
-  if (auto& f = cameraSeams().manualFocus) f(target, type, zoom);
+  manualFocus(target, type, zoom);
 }
 
 void TMBGlobalUtil::ZoomOut() {
   if (TMBGlobalBinder* b = TMBGlobalBinder::instance())
     if (TMBGlobalEventRouter* r = b->router()) r->evt_SkyTouched.Fire();
+}
+
+engine::Vector3 TMBGlobalUtil::MainCameraPosition() {
+  engine::Camera* camera = engine::Camera::Main();
+  return IsNull(camera) ? engine::Vector3{} : camera->transform().position();
 }
 
 engine::Vector3 TMBGlobalUtil::GetObjectViewPortPoint(const SceneObject* go) {
@@ -199,11 +189,9 @@ engine::Vector3 TMBGlobalUtil::GetObjectViewPortPoint(const SceneObject* go) {
 engine::Vector3 TMBGlobalUtil::GetFocusedObjectViewPortPoint(const SceneObject* go) {
   engine::Camera* camera = engine::Camera::Main();
   if (IsNull(camera) || IsNull(go)) return {};
-  auto& adjust = cameraSeams().adjustCameraRange;
-  if (!adjust) return camera->WorldToViewportPoint(go->transform().position());
   engine::Transform& t = camera->transform();
   const engine::Vector3 kept = t.position();
-  t.set_position(adjust(go->transform().position()));
+  t.set_position(adjustCameraRange(go->transform().position()));
   const engine::Vector3 point = camera->WorldToViewportPoint(go->transform().position());
   t.set_position(kept);
   return point;

@@ -11,10 +11,13 @@
 #include "core/scene_parts.h"
 #include "core/state_machine.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/house_containers.h"
+#include "data/state/world_links.h"
 #include "engine/camera.h"
 #include "engine/component_cast.h"
 #include "engine/media/animation.h"
 #include "engine/runtime.h"
+#include "protocol/front/network.h"
 #include "world/base/cat_anim_loader.h"
 #include "world/base/cat_asset_caches.h"
 #include "world/base/cat_combine_meshes.h"
@@ -26,7 +29,13 @@
 #include "world/furniture/seeds.h"
 #include "world/house/camera_controller.h"
 #include "world/house/cat_actions.h"
+#include "world/house/cat_fur.h"
 #include "world/house/cats.h"
+#include "world/house/factory.h"
+#include "world/house/furniture_base.h"
+#include "world/house/furniture_kinds.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
 #include "world/scene/furniture_controller.h"
 #include "world/scene/gem_fruit.h"
 #include "world/scene/hearts.h"
@@ -90,23 +99,22 @@ TMBControllerCamera* MainCameraController() {
 
 // The camera helpers of the core and the state flags' questions about the camera and the cats.
 void InstallCameraSeams() {
-  auto& c = TMBGlobalUtil::cameraSeams();
-  c.setCameraControl = [](bool enable) {
+  TMBGlobalUtil::setCameraControl.Fill([](bool enable) {
     TMBControllerCamera* camera = MainCameraController();
     if (!camera) return;
     camera->SetIsProcessInput(enable);
     if (enable) camera->ManualEnable();
-  };
-  c.manualFocus = [](engine::SceneObject* target, int type, bool zoom) {
+  });
+  TMBGlobalUtil::manualFocus.Fill([](engine::SceneObject* target, int type, bool zoom) {
     TMBControllerCamera* camera = MainCameraController();
     if (camera && type >= 0 && type < static_cast<int>(TMBControllerCamera::FocusTypes::Max))
       camera->Focus(&target->transform(), static_cast<TMBControllerCamera::FocusTypes>(type), zoom);
-  };
-  c.adjustCameraRange = [](engine::Vector3 p) {
+  });
+  TMBGlobalUtil::adjustCameraRange.Fill([](engine::Vector3 p) {
     if (TMBControllerCamera* camera = MainCameraController())
       camera->AdjustCameraRange(p, camera->CurrentZoomValue());
     return p;
-  };
+  });
   TMBGlobalStateMachine::enableCameraControl.Fill([] { TMBGlobalUtil::EnableCameraControl(); });
   TMBGlobalStateMachine::findCameraController.Fill(
       []() -> engine::Component* { return MainCameraController(); });
@@ -134,7 +142,7 @@ void InstallCatServices() {
   InstallCatAssetCaches();
   // The object creator's cat copies walk and idle as soon as they stand: their clips come through the
   // cats' clip loader, which the core layer cannot see.
-  TMBObjectCreator::loadCatAnimations() = [](engine::SceneObject* cat, std::function<void()> loaded) {
+  TMBObjectCreator::loadCatAnimations.Fill([](engine::SceneObject* cat, std::function<void()> loaded) {
     TMBCatAI* ai = cat->GetComponent<TMBCatAI>();
     if (!ai || ai->isAnimationLoaded) {
       loaded();
@@ -149,10 +157,72 @@ void InstallCatServices() {
                               if (TMBCatAI* a = held.get()) a->isAnimationLoaded = true;
                               loaded();
                             });
-  };
+  });
 }
 
 }  // namespace
+
+// The player state's links to the house's objects: the furniture, the cats and their furs, the tree.
+void InstallStateWorldLinks() {
+  using L = TMBStateWorldLinks;
+  L::furnitureRecord.Fill([](TMBFurnitureBase* f) -> TMBFurnitureProperty* {
+    return TMBFurnitureBase::InMemory(f) ? f->property.get() : nullptr;
+  });
+  L::furnitureAlive.Fill([](TMBFurnitureBase* f) { return TMBFurnitureBase::IsLive(f); });
+  L::asUtility.Fill([](TMBFurnitureBase* f) -> TMBFurnitureUtility* {
+    return TMBFurnitureBase::IsLive(f) ? dynamic_cast<TMBFurnitureUtility*>(f) : nullptr;
+  });
+  L::destroyFurniture.Fill([](TMBFurnitureBase* f) {
+    if (TMBFurnitureBase::IsLive(f)) f->object().Destroy();
+  });
+  L::attachedFloor.Fill([](TMBFurnitureBase* f) -> int32_t {
+    const TMBTreeRoom* room = TMBFurnitureBase::IsLive(f) ? f->deployment.attachedRoom.get() : nullptr;
+    return room && room->property ? room->property->floorNum : -1;
+  });
+  L::catBehaviour.Fill([](engine::SceneObject* o) -> TMBCatAI* {
+    TMBCatAI* c = o ? o->GetComponent<TMBCatAI>() : nullptr;
+    return TMBCatAI::IsLive(c) ? c : nullptr;
+  });
+  L::catRecord.Fill(
+      [](TMBCatAI* c) -> TMBCatProperty* { return TMBCatAI::IsLive(c) ? c->property.get() : nullptr; });
+  L::destroyCat.Fill([](TMBCatAI* c) {
+    if (TMBCatAI::IsLive(c) && !c->object().destroy_pending()) c->object().Destroy();
+  });
+  L::furUid.Fill([](TMBCatFur* f) -> int64_t { return TMBCatFur::IsLive(f) ? f->uid : -1; });
+  L::destroyFur.Fill([](TMBCatFur* f) {
+    if (TMBCatFur::IsLive(f) && !f->object().destroy_pending()) f->object().Destroy();
+  });
+  L::destroyObject.Fill([](engine::SceneObject* o) {
+    if (o) o->Destroy();
+  });
+  L::destroyTree.Fill([](TMBTree* t) {
+    if (t) t->object().Destroy();
+  });
+  L::loadTreePart.Fill([](const std::string& path, std::function<void(engine::SceneObject*)> done) {
+    TMBGlobalFactory::CreateTreePrefab2(path, done);
+  });
+  L::unlockedRoomCount.Fill([] {
+    TMBGlobalTreeContainer* trees = house::Trees();
+    if (!trees || !trees->tree()) return -1;
+    return static_cast<int32_t>(
+        std::count_if(trees->RoomProperties().begin(), trees->RoomProperties().end(),
+                      [](const TMBTreeRoomPropertyPtr& r) { return r && !r->isLock; }));
+  });
+  L::isThemeEquipped.Fill([](int64_t themeGuid, int32_t part) {
+    TMBGlobalTreeContainer* trees = house::Trees();
+    if (!trees) return false;
+    for (const TMBTreeRoomPropertyPtr& r : trees->RoomProperties())
+      if (r && !r->isLock && r->GetId(static_cast<RoomThemePartType>(part)) == themeGuid) return true;
+    return false;
+  });
+}
+
+void InstallWorldStateBinding() {
+  InstallStateWorldLinks();
+  TMBNetwork::DefaultState() = MakeHouseState();
+  TMBNetwork::DefaultHooks().creatingTree = BuildHouseFromRoomList;
+  TMBNetwork::DefaultHooks().createCats = CreateCatsOfScene;
+}
 
 void InstallHouse() {
   InstallWorldStateBinding();

@@ -13,6 +13,11 @@ namespace tmb {
 
 void InstallHouse();
 
+// Of the house's install, the player state's links to the house's objects alone (tests).
+void InstallStateWorldLinks();
+// Those links with the network front's house state and its hooks for the house's tree and cats (tests).
+void InstallWorldStateBinding();
+
 // The main camera with its controller; the intro's is kept into the game scene.
 engine::SceneObject* AddMainCamera(engine::Runtime& rt);
 

@@ -82,47 +82,6 @@ std::shared_ptr<TMBNetworkState> MakeHouseState() {
   return std::make_shared<TMBHouseState>();
 }
 
-void InstallStateWorldLinks() {
-  TMBStateWorldLinks& l = StateWorldLinks();
-  l.furnitureRecord = [](TMBFurnitureBase* f) -> TMBFurnitureProperty* {
-    return TMBFurnitureBase::InMemory(f) ? f->property.get() : nullptr;
-  };
-  l.furnitureAlive = [](TMBFurnitureBase* f) { return TMBFurnitureBase::IsLive(f); };
-  l.asUtility = [](TMBFurnitureBase* f) -> TMBFurnitureUtility* {
-    return TMBFurnitureBase::IsLive(f) ? dynamic_cast<TMBFurnitureUtility*>(f) : nullptr;
-  };
-  l.destroyFurniture = [](TMBFurnitureBase* f) {
-    if (TMBFurnitureBase::IsLive(f)) f->object().Destroy();
-  };
-  l.attachedFloor = [](TMBFurnitureBase* f) -> int32_t {
-    const TMBTreeRoom* room = TMBFurnitureBase::IsLive(f) ? f->deployment.attachedRoom.get() : nullptr;
-    return room && room->property ? room->property->floorNum : -1;
-  };
-  l.destroyObject = [](engine::SceneObject* o) {
-    if (o) o->Destroy();
-  };
-  l.destroyTree = [](TMBTree* t) {
-    if (t) t->object().Destroy();
-  };
-  l.loadTreePart = [](const std::string& path, std::function<void(engine::SceneObject*)> done) {
-    TMBGlobalFactory::CreateTreePrefab2(path, done);
-  };
-  l.unlockedRoomCount = [] {
-    TMBGlobalTreeContainer* trees = house::Trees();
-    if (!trees || !trees->tree()) return -1;
-    return static_cast<int32_t>(
-        std::count_if(trees->RoomProperties().begin(), trees->RoomProperties().end(),
-                      [](const TMBTreeRoomPropertyPtr& r) { return r && !r->isLock; }));
-  };
-  l.isThemeEquipped = [](int64_t themeGuid, int32_t part) {
-    TMBGlobalTreeContainer* trees = house::Trees();
-    if (!trees) return false;
-    for (const TMBTreeRoomPropertyPtr& r : trees->RoomProperties())
-      if (r && !r->isLock && r->GetId(static_cast<RoomThemePartType>(part)) == themeGuid) return true;
-    return false;
-  };
-}
-
 void BuildHouseFromRoomList(int32_t roomCountExceptLock) {
   TMBControllerTreeLoad* loader = nullptr;
   if (TMBGlobalBinder* b = TMBGlobalBinder::instance()) {
@@ -138,14 +97,6 @@ void BuildHouseFromRoomList(int32_t roomCountExceptLock) {
     return;
   }
   loader->CreatingTree(roomCountExceptLock, trees->RoomProperties(), true);
-}
-
-void InstallWorldStateBinding() {
-  InstallStateWorldLinks();
-  InstallCatWorldLinks();
-  TMBNetwork::DefaultState() = MakeHouseState();
-  TMBNetwork::DefaultHooks().creatingTree = BuildHouseFromRoomList;
-  TMBNetwork::DefaultHooks().createCats = CreateCatsOfScene;
 }
 
 }  // namespace tmb

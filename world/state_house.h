@@ -45,13 +45,7 @@ class TMBHouseState : public TMBStateBinding {
 
 std::shared_ptr<TMBNetworkState> MakeHouseState();
 
-// Fills StateWorldLinks() with the world's answers about its objects.
-void InstallStateWorldLinks();
-
 // Builds the house from the rooms received so far (the front's creatingTree hook).
 void BuildHouseFromRoomList(int32_t roomCountExceptLock);
-
-// Everything above at once: links, the front's default state and its creatingTree hook.
-void InstallWorldStateBinding();
 
 }  // namespace tmb

@@ -129,24 +129,22 @@ std::vector<TMBCatPropertyPtr> TMBGlobalCatContainer::GetCatProperties(const Mat
 }
 
 void TMBGlobalCatContainer::AddMyCat(engine::SceneObject* sceneObject) {
-  const auto& links = StateWorldLinks();
-  TMBCatAI* cat = sceneObject && links.catBehaviour ? links.catBehaviour(sceneObject) : nullptr;
+  TMBCatAI* cat = sceneObject ? TMBStateWorldLinks::catBehaviour(sceneObject) : nullptr;
   if (!cat) return;
   _cats.push_back(cat);
   if (router) router->evt_CatListChanged.Fire();
 }
 
 void TMBGlobalCatContainer::RemoveCat(TMBCatAI* cat) {
-  if (StateWorldLinks().destroyCat) StateWorldLinks().destroyCat(cat);
+  TMBStateWorldLinks::destroyCat(cat);
   auto it = std::find(_cats.begin(), _cats.end(), cat);
   if (it != _cats.end()) _cats.erase(it);
   if (router) router->evt_CatListChanged.Fire();
 }
 
 TMBCatAI* TMBGlobalCatContainer::GetCat(int64_t cuid) const {
-  const auto& record = StateWorldLinks().catRecord;
   return GetCat([&](TMBCatAI* c) {
-    TMBCatProperty* p = record ? record(c) : nullptr;
+    TMBCatProperty* p = TMBStateWorldLinks::catRecord(c);
     return p && p->cuid == cuid;
   });
 }
@@ -167,31 +165,28 @@ std::vector<TMBCatAI*> TMBGlobalCatContainer::GetCats(const CatMatch& match) con
 void TMBGlobalCatContainer::ClearAllCats() {
   std::vector<TMBCatAI*> cats;
   cats.swap(_cats);
-  if (StateWorldLinks().destroyCat)
-    for (TMBCatAI* c : cats) StateWorldLinks().destroyCat(c);
+  for (TMBCatAI* c : cats) TMBStateWorldLinks::destroyCat(c);
   if (router) router->evt_CatListChanged.Fire();
 }
 
 TMBCatFur* TMBGlobalCatContainer::GetCatFur(int64_t uid) const {
-  const auto& furUid = StateWorldLinks().furUid;
-  if (!furUid) return nullptr;
+  if (uid < 0) return nullptr;  // the answer for a fur that does not live
   for (TMBCatFur* f : _furs)
-    if (furUid(f) == uid) return f;
+    if (TMBStateWorldLinks::furUid(f) == uid) return f;
   return nullptr;
 }
 
 void TMBGlobalCatContainer::RemoveCatFur(int64_t uid) {
   TMBCatFur* fur = GetCatFur(uid);
   if (!fur) return;
-  if (StateWorldLinks().destroyFur) StateWorldLinks().destroyFur(fur);
+  TMBStateWorldLinks::destroyFur(fur);
   _furs.erase(std::find(_furs.begin(), _furs.end(), fur));
 }
 
 void TMBGlobalCatContainer::ClearCatFurs() {
   std::vector<TMBCatFur*> furs;
   furs.swap(_furs);
-  if (StateWorldLinks().destroyFur)
-    for (TMBCatFur* f : furs) StateWorldLinks().destroyFur(f);
+  for (TMBCatFur* f : furs) TMBStateWorldLinks::destroyFur(f);
 }
 
 TMBCatCollection* TMBGlobalCatContainer::GetCollectionCat(int32_t index) const {

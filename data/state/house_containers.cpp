@@ -4,43 +4,12 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
-#include "core/seam_registry.h"
 #include "data/state/state_common.h"
 #include "data/state/world_links.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/settings.h"
 
 namespace tmb {
-
-TMBStateWorldLinks& StateWorldLinks() {
-  static TMBStateWorldLinks links;
-  return links;
-}
-
-namespace {
-const TMBSeamRegistration kWorldLinks[] = {
-    {"TMBStateWorldLinks.furnitureRecord",
-     TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::furnitureRecord)},
-    {"TMBStateWorldLinks.furnitureAlive",
-     TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::furnitureAlive)},
-    {"TMBStateWorldLinks.destroyFurniture",
-     TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::destroyFurniture)},
-    {"TMBStateWorldLinks.attachedFloor", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::attachedFloor)},
-    {"TMBStateWorldLinks.asUtility", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::asUtility)},
-    {"TMBStateWorldLinks.catBehaviour", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::catBehaviour)},
-    {"TMBStateWorldLinks.catRecord", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::catRecord)},
-    {"TMBStateWorldLinks.destroyCat", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::destroyCat)},
-    {"TMBStateWorldLinks.furUid", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::furUid)},
-    {"TMBStateWorldLinks.destroyFur", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::destroyFur)},
-    {"TMBStateWorldLinks.destroyTree", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::destroyTree)},
-    {"TMBStateWorldLinks.destroyObject", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::destroyObject)},
-    {"TMBStateWorldLinks.loadTreePart", TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::loadTreePart)},
-    {"TMBStateWorldLinks.isThemeEquipped",
-     TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::isThemeEquipped)},
-    {"TMBStateWorldLinks.unlockedRoomCount",
-     TMBSeamIsSet(&StateWorldLinks, &TMBStateWorldLinks::unlockedRoomCount)},
-};
-}  // namespace
 
 namespace {
 
@@ -53,8 +22,7 @@ int32_t RecordId(const TMBFurnitureProperty& p) {
 }
 
 int64_t ObjectGuid(TMBFurnitureBase* object) {
-  const auto& l = StateWorldLinks();
-  TMBFurnitureProperty* p = l.furnitureRecord ? l.furnitureRecord(object) : nullptr;
+  TMBFurnitureProperty* p = TMBStateWorldLinks::furnitureRecord(object);
   return p ? p->fguid : 0;
 }
 
@@ -77,8 +45,7 @@ void TMBGlobalFurnitureContainer::OnDestroy() {
 }
 
 std::optional<FurnitureType> TMBGlobalFurnitureContainer::KindOf(TMBFurnitureBase* object) const {
-  const auto& l = StateWorldLinks();
-  TMBFurnitureProperty* p = object && l.furnitureRecord ? l.furnitureRecord(object) : nullptr;
+  TMBFurnitureProperty* p = object ? TMBStateWorldLinks::furnitureRecord(object) : nullptr;
   if (!p) return std::nullopt;
   return p->type;
 }
@@ -97,12 +64,11 @@ void TMBGlobalFurnitureContainer::RemoveFurnitureComponent(TMBFurnitureBase* obj
 
 void TMBGlobalFurnitureContainer::RemoveFurniture(TMBFurnitureBase* object) {
   RemoveFurnitureComponent(object);
-  if (object && StateWorldLinks().destroyFurniture) StateWorldLinks().destroyFurniture(object);
+  if (object) TMBStateWorldLinks::destroyFurniture(object);
 }
 
 void TMBGlobalFurnitureContainer::OnFurnitureDestroyed(TMBFurnitureBase* object) {
-  const auto& alive = StateWorldLinks().furnitureAlive;
-  if (object && alive && alive(object)) RemoveFurnitureComponent(object);
+  if (object && TMBStateWorldLinks::furnitureAlive(object)) RemoveFurnitureComponent(object);
 }
 
 TMBFurnitureBase* TMBGlobalFurnitureContainer::Get(int64_t guid, FurnitureType kind) const {
@@ -113,10 +79,9 @@ TMBFurnitureBase* TMBGlobalFurnitureContainer::Get(int64_t guid, FurnitureType k
 
 TMBFurnitureBase* TMBGlobalFurnitureContainer::GetFurniture(int64_t guid,
                                                             const std::vector<FurnitureType>& kinds) const {
-  const auto& alive = StateWorldLinks().furnitureAlive;
   for (FurnitureType kind : kinds) {
     TMBFurnitureBase* f = Get(guid, kind);
-    if (f && alive && alive(f)) return f;
+    if (f && TMBStateWorldLinks::furnitureAlive(f)) return f;
   }
   return nullptr;
 }
@@ -124,18 +89,16 @@ TMBFurnitureBase* TMBGlobalFurnitureContainer::GetFurniture(int64_t guid,
 std::vector<TMBFurnitureBase*> TMBGlobalFurnitureContainer::GetFurnitureByFurnitureId(
     int32_t id, FurnitureType kind) const {
   std::vector<TMBFurnitureBase*> out;
-  const auto& l = StateWorldLinks();
   for (TMBFurnitureBase* f : GetFurnitures(kind)) {
-    TMBFurnitureProperty* p = l.furnitureRecord ? l.furnitureRecord(f) : nullptr;
+    TMBFurnitureProperty* p = TMBStateWorldLinks::furnitureRecord(f);
     if (p && RecordId(*p) == id) out.push_back(f);
   }
   return out;
 }
 
 TMBFurnitureBase* TMBGlobalFurnitureContainer::GetDesireAppliance(DesireType desireType) const {
-  const auto& l = StateWorldLinks();
   for (TMBFurnitureBase* f : GetFurnitures(FURNITURE_TYPE_DESIRE)) {
-    TMBFurnitureProperty* p = l.furnitureRecord ? l.furnitureRecord(f) : nullptr;
+    TMBFurnitureProperty* p = TMBStateWorldLinks::furnitureRecord(f);
     const TMBDesireMetaData* row = p ? state::Tables().itemMetaData().GetDesireData(RecordId(*p)) : nullptr;
     if (row && row->desireType == desireType) return f;
   }
@@ -144,17 +107,15 @@ TMBFurnitureBase* TMBGlobalFurnitureContainer::GetDesireAppliance(DesireType des
 
 TMBFurnitureUtility* TMBGlobalFurnitureContainer::GetBistro() const {
   const auto& utilities = GetFurnitures(FURNITURE_TYPE_UTILITY);
-  if (utilities.empty() || !StateWorldLinks().asUtility) return nullptr;
-  return StateWorldLinks().asUtility(utilities.front());
+  if (utilities.empty()) return nullptr;
+  return TMBStateWorldLinks::asUtility(utilities.front());
 }
 
 std::vector<TMBFurnitureBase*> TMBGlobalFurnitureContainer::GetFurnituresInFloor(int32_t floor,
                                                                                  FurnitureType kind) const {
   std::vector<TMBFurnitureBase*> out;
-  const auto& attached = StateWorldLinks().attachedFloor;
-  if (!attached) return out;
   for (TMBFurnitureBase* f : GetFurnitures(kind))
-    if (attached(f) == floor) out.push_back(f);
+    if (TMBStateWorldLinks::attachedFloor(f) == floor) out.push_back(f);
   return out;
 }
 
@@ -171,8 +132,7 @@ void TMBGlobalFurnitureContainer::RemoveAllFurniture() {
   for (auto& list : _furnituresByType) {
     std::vector<TMBFurnitureBase*> objects;
     objects.swap(list);
-    if (StateWorldLinks().destroyFurniture)
-      for (TMBFurnitureBase* f : objects) StateWorldLinks().destroyFurniture(f);
+    for (TMBFurnitureBase* f : objects) TMBStateWorldLinks::destroyFurniture(f);
   }
 }
 
@@ -241,16 +201,14 @@ void TMBGlobalTreeContainer::GetTreeReference(const std::string& name, const Par
     if (callback) callback(it->second.get());
     return;
   }
-  const auto& load = StateWorldLinks().loadTreePart;
-  if (!load) return;
   engine::ObjectRef<TMBGlobalTreeContainer> self(this);
-  load(name, [self, name, callback](engine::SceneObject* part) {
+  TMBStateWorldLinks::loadTreePart(name, [self, name, callback](engine::SceneObject* part) {
     if (!self) return;
     auto& cache = self->treeMeshReferences;
     auto held = cache.find(name);
     if (held != cache.end() && held->second && held->second.get() != part) {
       // A second load of a cached part: keep the first, release the newcomer.
-      if (part && StateWorldLinks().destroyObject) StateWorldLinks().destroyObject(part);
+      if (part) TMBStateWorldLinks::destroyObject(part);
       part = held->second.get();
     } else {
       cache[name] = part;
@@ -262,19 +220,17 @@ void TMBGlobalTreeContainer::GetTreeReference(const std::string& name, const Par
 void TMBGlobalTreeContainer::DestroyReferences() {
   auto refs = std::move(treeMeshReferences);
   treeMeshReferences.clear();
-  if (StateWorldLinks().destroyObject)
-    for (auto& [name, ref] : refs)
-      if (ref) StateWorldLinks().destroyObject(ref.get());
+  for (auto& [name, ref] : refs)
+    if (ref) TMBStateWorldLinks::destroyObject(ref.get());
 }
 
 void TMBGlobalTreeContainer::OnSceneLoadingStarted() {
-  if (TMBTree* t = tree(); t && StateWorldLinks().destroyTree) StateWorldLinks().destroyTree(t);
+  if (TMBTree* t = tree()) TMBStateWorldLinks::destroyTree(t);
   set_tree(nullptr);
   auto gone = std::move(clouds);
   clouds.clear();
-  if (StateWorldLinks().destroyObject)
-    for (auto& c : gone)
-      if (c) StateWorldLinks().destroyObject(c.get());
+  for (auto& c : gone)
+    if (c) TMBStateWorldLinks::destroyObject(c.get());
   DestroyReferences();
 }
 

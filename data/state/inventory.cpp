@@ -109,12 +109,11 @@ void TMBGlobalInventory::SyncThemes(int64_t guid, int32_t itemId, int32_t count)
     return;
   }
   if (diff == 0) return;
-  const auto& worn = StateWorldLinks().isThemeEquipped;
   std::vector<const TMBThemeItem*> free;
   for (const auto& t : _themes) {
     if (t->realGuid != guid) continue;
     const int32_t part = TMBThemeItem::PartOf(t->id);
-    if (part == 3 || !worn || !worn(t->guid, part)) free.push_back(t.get());
+    if (part == 3 || !TMBStateWorldLinks::isThemeEquipped(t->guid, part)) free.push_back(t.get());
   }
   const size_t toRemove = static_cast<size_t>(-diff);
   if (free.size() < toRemove) return;  // items in use are never taken away

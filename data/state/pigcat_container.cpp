@@ -97,8 +97,8 @@ void TMBGlobalPigCatContainer::SetPigCatState(const std::string& s, double expir
 
 bool TMBGlobalPigCatContainer::PigCatStartCondition() {
   TMBGameContextBinder* context = TMBGameContextBinder::instance();
-  if (!context || !context->treeContainer() || !StateWorldLinks().unlockedRoomCount) return false;
-  return StateWorldLinks().unlockedRoomCount() > ENTRANCE_ROOM_COUNT - 1;
+  if (!context || !context->treeContainer()) return false;
+  return TMBStateWorldLinks::unlockedRoomCount() > ENTRANCE_ROOM_COUNT - 1;
 }
 
 void TMBGlobalPigCatContainer::Clear() {

@@ -4,7 +4,6 @@
 
 #include "core/date_time.h"
 #include "core/event_router.h"
-#include "core/seam_registry.h"
 #include "engine/log.h"
 
 namespace tmb {
@@ -33,20 +32,6 @@ double ToLocal(double serverTime) {
   return serverTime == 0 ? 0 : TMBClock::GetLocalTime(serverTime);
 }
 
-}  // namespace
-
-TMBGlobalUserInfo::Hooks& TMBGlobalUserInfo::hooks() {
-  static Hooks h;
-  return h;
-}
-
-namespace {
-using U = TMBGlobalUserInfo;
-const TMBSeamRegistration kUserInfoHooks[] = {
-    {"TMBGlobalUserInfo.sdkAppFriends", TMBSeamIsSet(&U::hooks, &U::Hooks::sdkAppFriends)},
-    {"TMBGlobalUserInfo.sdkOtherFriends", TMBSeamIsSet(&U::hooks, &U::Hooks::sdkOtherFriends)},
-    {"TMBGlobalUserInfo.resetFriendRequests", TMBSeamIsSet(&U::hooks, &U::Hooks::resetFriendRequests)},
-};
 }  // namespace
 
 TMBGlobalUserInfo::TMBGlobalUserInfo(TMBGlobalEventRouter* router)
@@ -188,7 +173,7 @@ void TMBGlobalUserInfo::MyInfoProperty::Reset() {
   _recommendFriends.clear();
   _followers.clear();
   _invites.clear();
-  if (hooks().resetFriendRequests) hooks().resetFriendRequests();
+  if (router) router->evt_MyInfoReset.Fire();
   _flags.clear();
   flagOrder_.clear();
   userProfiles.clear();
@@ -491,11 +476,9 @@ void TMBGlobalUserInfo::MyInfoProperty::RemoveKakaoFriend(std::string_view id) {
   if (it != _kakaoFriends.end()) _kakaoFriends.erase(it);
 }
 std::optional<TMBKakaoFriend> TMBGlobalUserInfo::MyInfoProperty::FindKakaoFriend(std::string_view id) const {
-  for (const auto& source : {hooks().sdkAppFriends, hooks().sdkOtherFriends}) {
-    if (!source) continue;
-    for (const TMBKakaoFriend& f : source())
+  for (const auto* source : {&sdkAppFriends, &sdkOtherFriends})
+    for (const TMBKakaoFriend& f : (*source)())
       if (f.userId == id) return f;
-  }
   return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "data/state/friend_property.h"
 #include "data/state/records.h"
 
@@ -24,13 +25,10 @@ using TMBFriendList = std::vector<TMBFriendPtr>;
 
 class TMBGlobalUserInfo {
  public:
-  // What the player state asks of the platform and of later controllers; unset parts are skipped.
-  struct Hooks {
-    std::function<std::vector<TMBKakaoFriend>()> sdkAppFriends;    // friends who use the game
-    std::function<std::vector<TMBKakaoFriend>()> sdkOtherFriends;  // the other friends
-    std::function<void()> resetFriendRequests;                     // the friends controller's Reset
-  };
-  static Hooks& hooks();
+  // The platform's friends, which the friends' install answers from the social SDK: those who use the
+  // game, and the others.
+  static inline TMBSeam<std::vector<TMBKakaoFriend>()> sdkAppFriends{"TMBGlobalUserInfo.sdkAppFriends"};
+  static inline TMBSeam<std::vector<TMBKakaoFriend>()> sdkOtherFriends{"TMBGlobalUserInfo.sdkOtherFriends"};
 
   class SceneInfoProperty;
 

@@ -7,10 +7,8 @@ namespace tmb {
 
 namespace {
 
-std::optional<TMBKakaoFriend> FirstOf(const std::function<std::vector<TMBKakaoFriend>()>& list,
-                                      std::string_view id) {
-  if (!list) return std::nullopt;
-  for (const TMBKakaoFriend& f : list())
+std::optional<TMBKakaoFriend> FirstOf(const std::vector<TMBKakaoFriend>& list, std::string_view id) {
+  for (const TMBKakaoFriend& f : list)
     if (f.userId == id) return f;
   return std::nullopt;
 }
@@ -51,9 +49,8 @@ bool IsBothFriend(std::string_view kakaoId) {
 }
 
 std::optional<TMBKakaoFriend> GetKakaoFriend(std::string_view kakaoId) {
-  const auto& hooks = TMBGlobalUserInfo::hooks();
-  if (auto f = FirstOf(hooks.sdkOtherFriends, kakaoId)) return f;
-  return FirstOf(hooks.sdkAppFriends, kakaoId);
+  if (auto f = FirstOf(TMBGlobalUserInfo::sdkOtherFriends(), kakaoId)) return f;
+  return FirstOf(TMBGlobalUserInfo::sdkAppFriends(), kakaoId);
 }
 
 }  // namespace tmb

@@ -275,7 +275,7 @@ void TMBViewBaseBuilding::OnPopupEventStarted(TMBPopupEvent_Type t, const std::v
     dark->SetTransparent(true);
     darkened_ = true;
   }
-  if (auto& control = TMBGlobalUtil::cameraSeams().setCameraControl) control(false);
+  TMBGlobalUtil::DisableCameraControl();
   ShowBuildingPart(locked, true);
   ShowBuildingPart(normal, false);
   if (engine::SceneObject* fx = openEffect.get()) {
@@ -304,7 +304,7 @@ void TMBViewBaseBuilding::OnPopupEventEnded(TMBPopupEvent_Type t, const std::vec
   if (t != PopupType(type)) return;
   if (TMBDarkPlane* dark = TMBDarkPlane::Instance(); dark && darkened_ && dark->IsEnabled()) dark->Disable();
   darkened_ = false;
-  if (auto& control = TMBGlobalUtil::cameraSeams().setCameraControl) control(true);
+  TMBGlobalUtil::EnableCameraControl();
 }
 
 void TMBViewBaseBuilding::OnSceneLoadingStarted() {

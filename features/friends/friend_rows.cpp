@@ -93,9 +93,7 @@ int32_t BistroOrdersLeft() {
 }
 
 bool IsAppFriend(const std::string& userId) {
-  const auto& app = TMBGlobalUserInfo::hooks().sdkAppFriends;
-  if (!app) return false;
-  for (const TMBKakaoFriend& f : app())
+  for (const TMBKakaoFriend& f : TMBGlobalUserInfo::sdkAppFriends())
     if (f.userId == userId) return true;
   return false;
 }

@@ -75,7 +75,8 @@ void TMBControllerFriend::Subscribe() {
       .On(r.evt_GlobalMenuButtonClick, this, &C::OnGlobalMenuButtonClick)
       .On(r.evt_FriendUpdated, this, &C::OnFriendUpdated)
       .On(r.evt_NetworkPacketReceived, this, &C::OnPacketReceived)
-      .On(r.evt_SessionRestored, this, &C::OnSessionRestored);
+      .On(r.evt_SessionRestored, this, &C::OnSessionRestored)
+      .On(r.evt_MyInfoReset, this, &C::Reset);
 }
 
 TMBNetwork* TMBControllerFriend::Network() const {
@@ -107,12 +108,9 @@ void TMBControllerFriend::OnRequestFriendList(TMBFriendType type) {
         network->ReqGetInviteFriend();
         _InviteFriendsRequested = network->LastSendWentOut();
       }
-      const auto& hooks = TMBGlobalUserInfo::hooks();
-      for (const auto& source : {hooks.sdkAppFriends, hooks.sdkOtherFriends}) {
-        if (!source) continue;
-        for (const TMBKakaoFriend& f : source())
+      for (const auto* source : {&TMBGlobalUserInfo::sdkAppFriends, &TMBGlobalUserInfo::sdkOtherFriends})
+        for (const TMBKakaoFriend& f : (*source)())
           if (!info->MyInfo.FindFriend(f.userId)) info->MyInfo.AddKakaoFriend(f);
-      }
       if (_router) _router->evt_KakaoFriendListUpdated.Fire();
       return;
     }

@@ -105,18 +105,14 @@ class TMBUIVisitAddFriend : public engine::ComponentOf<TMBUIVisitAddFriend> {
 };
 
 void InstallFriends() {
-  auto& hooks = TMBGlobalUserInfo::hooks();
-  hooks.sdkAppFriends = [] {
+  TMBGlobalUserInfo::sdkAppFriends.Fill([] {
     platform::SocialSdk* sdk = platform::SocialSdk::Instance();
     return sdk ? fid::Friends(sdk->AppFriends()) : std::vector<TMBKakaoFriend>{};
-  };
-  hooks.sdkOtherFriends = [] {
+  });
+  TMBGlobalUserInfo::sdkOtherFriends.Fill([] {
     platform::SocialSdk* sdk = platform::SocialSdk::Instance();
     return sdk ? fid::Friends(sdk->OtherFriends()) : std::vector<TMBKakaoFriend>{};
-  };
-  hooks.resetFriendRequests = [] {
-    if (TMBControllerFriend* friends = TMBControllerFriend::instance()) friends->Reset();
-  };
+  });
   fid::RegisterComponents();
   auto& registry = engine::ComponentRegistry::Default();
   if (!registry.Has("TMBUIVisitAddFriend")) registry.Register<TMBUIVisitAddFriend>("TMBUIVisitAddFriend");

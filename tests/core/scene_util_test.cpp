@@ -237,15 +237,14 @@ TEST(GlobalUtil, StatBandsAndMoneyAmounts) {
 }
 
 TEST(GlobalUtil, CameraHelpersGoThroughTheWorldCameraAndDoNothingWithout) {
-  auto saved = TMBGlobalUtil::cameraSeams();
-  TMBGlobalUtil::cameraSeams() = {};
+  TMBSeamSnapshot kept("TMBGlobalUtil.");
+  TMBSeamRegistry::Clear("TMBGlobalUtil.");
   TMBGlobalUtil::EnableCameraControl();  // nothing installed: nothing happens
   std::vector<bool> calls;
-  TMBGlobalUtil::cameraSeams().setCameraControl = [&](bool on) { calls.push_back(on); };
+  TMBGlobalUtil::setCameraControl.Fill([&](bool on) { calls.push_back(on); });
   TMBGlobalUtil::DisableCameraControl();
   TMBGlobalUtil::EnableCameraControl();
   EXPECT_EQ(calls, (std::vector<bool>{false, true}));
-  TMBGlobalUtil::cameraSeams() = saved;
 }
 
 TEST(GlobalUtil, ProfileNamesAreCutByTextUnits) {

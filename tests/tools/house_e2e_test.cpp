@@ -11,6 +11,7 @@
 #include "front_fixture.h"
 #include "house_world.h"
 #include "protocol/front/state_binding.h"
+#include "world/house_install.h"
 #include "world/state_house.h"
 
 namespace tmb {

@@ -4,6 +4,7 @@
 #include "protocol/furniture.tmb.h"
 #include "protocol/house.tmb.h"
 #include "tests/support/dispatch.h"
+#include "world/house_install.h"
 #include "world/state_house.h"
 
 namespace tmb::testing {

@@ -15,6 +15,7 @@
 #include "world/house/furniture_base.h"
 #include "world/house/house_state.h"
 #include "world/house/tree.h"
+#include "world/house_install.h"
 #include "world_fixture.h"
 
 namespace tmb {
@@ -37,7 +38,7 @@ class StateHouseTest : public WorldTest {
     ASSERT_NE(context_, nullptr);
   }
   void TearDown() override {
-    StateWorldLinks() = {};
+    TMBSeamRegistry::Clear("TMBStateWorldLinks.");
     WorldTest::TearDown();
     TMBGameContextBinder::ResetSingletonForTesting();
   }
@@ -119,10 +120,10 @@ TEST_F(StateHouseTest, LinksAnswerForTheWorldsObjects) {
   ASSERT_NE(made, nullptr);
   TMBGlobalFurnitureContainer* fc = context_->furnitureContainer();
   EXPECT_EQ(fc->GetFurniture(601, FURNITURE_TYPE_APPLIANCE), made);  // registered by the factory
-  const TMBStateWorldLinks& l = StateWorldLinks();
-  EXPECT_EQ(l.furnitureRecord(made), held.get());
-  EXPECT_EQ(l.attachedFloor(made), -1);  // not in a room yet
-  EXPECT_EQ(l.unlockedRoomCount(), -1);  // no tree yet
+  using L = TMBStateWorldLinks;
+  EXPECT_EQ(L::furnitureRecord(made), held.get());
+  EXPECT_EQ(L::attachedFloor(made), -1);  // not in a room yet
+  EXPECT_EQ(L::unlockedRoomCount(), -1);  // no tree yet
   engine::ObjectRef<TMBFurnitureBase> ref(made);
   router_->evt_SceneLoadingStarted.Fire();  // the scene's objects go, the records stay
   rt_->StepFor(0.016);
@@ -170,7 +171,7 @@ TEST_F(StateHouseTest, RoomListBuildsTheHouseOnce) {
   TMBTree* tree = house::CurrentTree();
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(tree->unlockedRoomCount(), 2);
-  EXPECT_EQ(StateWorldLinks().unlockedRoomCount(), 2);
+  EXPECT_EQ(TMBStateWorldLinks::unlockedRoomCount(), 2);
   EXPECT_EQ(tree->GetRoom(1)->property, context_->treeContainer()->RoomProperties()[0]);
 }
 

@@ -25,6 +25,7 @@
 #include "world/house/factory.h"
 #include "world/house/furniture_base.h"
 #include "world/house/house_state.h"
+#include "world/house_install.h"
 #include "world/scene/tree_load.h"
 #include "world/state_house.h"
 
@@ -74,7 +75,7 @@ class WorldTest : public ::testing::Test {
   }
   void TearDown() override {
     rt_.reset();
-    StateWorldLinks() = {};
+    TMBSeamRegistry::Clear("TMBStateWorldLinks.");
     TMBGlobalBinder::ResetSingletonForTesting();
     networkSeam_.reset();
     TMBGameContextBinder::ResetSingletonForTesting();

@@ -83,8 +83,6 @@ TMBControllerCat::TMBControllerCat() {
 void TMBControllerCat::Awake() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   _router = b ? b->router() : nullptr;
-  // The container finds the cats it is handed through these links; the controller makes the cats.
-  InstallCatWorldLinks();
   if (!_router) return;
   subscriptions_.On(_router->evt_CatSelected, this, &TMBControllerCat::Evt_CatSelected);
   subscriptions_.On(_router->evt_DeploymentDone, this, &TMBControllerCat::Evt_DeploymentDone);

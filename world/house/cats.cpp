@@ -659,26 +659,6 @@ void TMBCatTutorial::OnDestroy() {
   }
 }
 
-// ---- links ----
-
-void InstallCatWorldLinks() {
-  TMBStateWorldLinks& l = StateWorldLinks();
-  l.catBehaviour = [](SceneObject* o) -> TMBCatAI* {
-    TMBCatAI* c = o ? o->GetComponent<TMBCatAI>() : nullptr;
-    return TMBCatAI::IsLive(c) ? c : nullptr;
-  };
-  l.catRecord = [](TMBCatAI* c) -> TMBCatProperty* {
-    return TMBCatAI::IsLive(c) ? c->property.get() : nullptr;
-  };
-  l.destroyCat = [](TMBCatAI* c) {
-    if (TMBCatAI::IsLive(c) && !c->object().destroy_pending()) c->object().Destroy();
-  };
-  l.furUid = [](TMBCatFur* f) -> int64_t { return TMBCatFur::IsLive(f) ? f->uid : -1; };
-  l.destroyFur = [](TMBCatFur* f) {
-    if (TMBCatFur::IsLive(f) && !f->object().destroy_pending()) f->object().Destroy();
-  };
-}
-
 }  // namespace tmb
 
 // A cat's purposeful work: orders at appliances, interactions assigned by the interaction controller,

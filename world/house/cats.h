@@ -245,7 +245,4 @@ class TMBVisitorYard : public engine::ComponentOf<TMBVisitorYard> {
 // The loading controller's warming of the screen cats' templates, on the scene's cat controller.
 void PrepareCatTemplatesOfScene();
 
-// Fills the player state's links about cats (behaviour of an object, record of a cat, destroying one).
-void InstallCatWorldLinks();
-
 }  // namespace tmb

@@ -64,9 +64,8 @@ TEST_F(Containers, ItemPilesTakeAbsoluteCountsAndSkipUnknownItems) {
 
 TEST_F(Containers, ThemePiecesFollowTheirPileButNeverLoseWornOnes) {
   std::set<int64_t> worn;
-  StateWorldLinks().isThemeEquipped = [&](int64_t guid, int32_t part) {
-    return part == 1 && worn.count(guid);
-  };
+  auto wornSeam = TMBStateWorldLinks::isThemeEquipped.Replace(
+      [&](int64_t guid, int32_t part) { return part == 1 && worn.count(guid); });
   inv().UpdateItem(50, 7010001, 3, ItemEvent::BuyItem);
   ASSERT_EQ(inv().Themes().size(), 3u);
   const int64_t first = inv().Themes()[0]->guid;
@@ -393,7 +392,7 @@ TEST_F(Containers, PigCatServerStateMapsByLetterAndRoomCount) {
   PigLog log;
   router->evt_PigCatStateChanged.Register({&log, &PigLog::On});
   int32_t rooms = 4;
-  StateWorldLinks().unlockedRoomCount = [&] { return rooms; };
+  auto roomSeam = TMBStateWorldLinks::unlockedRoomCount.Replace([&] { return rooms; });
   struct Case {
     const char* letter;
     double expire;

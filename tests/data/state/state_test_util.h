@@ -35,7 +35,7 @@ class PlayerState : public TableFolder {
     engine::Settings::InstallGame(std::make_unique<engine::Settings>(folder() / "settings.json"));
     TMBClock::SetSystemTimeSource([] { return 1'000'000.0; });
     TMBClock::SetDeltaToServerTime(0);
-    StateWorldLinks() = {};
+    TMBSeamRegistry::Clear("TMBStateWorldLinks.");
     InstallPlayerStateSeams();
     runtime_ = std::make_unique<engine::Runtime>();
     auto& tables = TMBMetaDataBinder::instance();
@@ -53,8 +53,8 @@ class PlayerState : public TableFolder {
     runtime_.reset();
     ResetSingletons();
     TMBSeamRegistry::Clear("TMBGlobalBinder.");
-    StateWorldLinks() = {};
-    TMBGlobalUserInfo::hooks() = {};
+    TMBSeamRegistry::Clear("TMBStateWorldLinks.");
+    TMBSeamRegistry::Clear("TMBGlobalUserInfo.");
     engine::Settings::InstallGame(nullptr);
     TMBClock::Reset();
     engine::Application::Reset();

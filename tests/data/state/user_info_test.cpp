@@ -217,9 +217,9 @@ TEST_F(UserInfo, FriendListsRecountAndLookUpFirstMatch) {
   EXPECT_EQ(me.UpdateFriend(stranger), nullptr);
   EXPECT_EQ(me.Friends().size(), 4u);
 
-  TMBGlobalUserInfo::hooks().sdkOtherFriends = [] {
+  auto others = TMBGlobalUserInfo::sdkOtherFriends.Replace([] {
     return std::vector<TMBKakaoFriend>{{"K", "k1", "", false, true}};
-  };
+  });
   ASSERT_TRUE(me.FindKakaoFriend("k1"));
   EXPECT_EQ(me.FindKakaoFriend("k1")->nickname, "K");
 }

@@ -76,10 +76,10 @@ class BuildingViewsTest : public ::testing::Test {
     dark_ = dark->AddComponent<TMBDarkPlane>();
     dark_->target = rt_->CreateObject("Plane", dark);
     dark_->Disable();
-    TMBGlobalUtil::cameraSeams().setCameraControl = [this](bool on) { cameraControl_.push_back(on); };
+    TMBGlobalUtil::setCameraControl.Fill([this](bool on) { cameraControl_.push_back(on); });
   }
   void TearDown() override {
-    TMBGlobalUtil::cameraSeams().setCameraControl = {};
+    TMBGlobalUtil::setCameraControl.Clear();
     rt_.reset();
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();

@@ -39,6 +39,7 @@
 #include "world/house/cats.h"
 #include "world/house/furniture_kinds.h"
 #include "world/house/tree.h"
+#include "world/house_install.h"
 #include "world/state_house.h"
 
 namespace tmb {
@@ -74,7 +75,7 @@ class CatInteractionTest : public ::testing::Test {
     TMBMetaDataBinder& t = TMBMetaDataBinder::instance();
     testing::LoadSampleTables({&t.itemMetaData(), &t.constTableMetaData()});
     InstallPlayerStateSeams();
-    InstallCatWorldLinks();
+    InstallStateWorldLinks();
     clock_ = std::make_shared<engine::ManualClock>();
     rt_ = std::make_unique<engine::Runtime>(engine::RuntimeOptions{clock_});
     binder_ = TMBGlobalBinder::instance();

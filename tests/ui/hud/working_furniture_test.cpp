@@ -20,6 +20,7 @@
 #include "ui/hud/navigation.h"
 #include "world/house/cats.h"
 #include "world/house/furniture_base.h"
+#include "world/house_install.h"
 #include "world/state_house.h"
 
 namespace tmb {
@@ -52,7 +53,6 @@ class WorkingFurniture : public HudTest {
     InstallPlayerStateSeams();
     HudTest::SetUp();
     InstallStateWorldLinks();
-    InstallCatWorldLinks();
     controllers_ = rt_->CreateObject("Controller");
     controllers_->SetActive(false);
     hub_ = controllers_->AddComponent<TMBControllerUIGlobalUI>();
@@ -75,7 +75,7 @@ class WorkingFurniture : public HudTest {
   void TearDown() override {
     router_->evt_CatTouched.UnRegister({&touches_, &CatTouches::On});
     HudTest::TearDown();
-    StateWorldLinks() = {};
+    TMBSeamRegistry::Clear("TMBStateWorldLinks.");
   }
   TMBFurnitureBase* Appliance(int64_t fguid) {
     auto* f = rt_->CreateObject("Easel" + std::to_string(fguid))->AddComponent<TMBFurnitureBase>();

@@ -51,7 +51,7 @@ class CatMergeTest : public testing::WorldTest {
   void TearDown() override {
     router_->evt_RequireUnloadUnusedAssets.UnRegister({&unloads_, &UnloadCount::On});
     TMBClock::Reset();
-    StateWorldLinks() = {};
+    TMBSeamRegistry::Clear("TMBStateWorldLinks.");
     WorldTest::TearDown();
     TMBCatDataArchive::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();

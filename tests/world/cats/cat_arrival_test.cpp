@@ -26,6 +26,7 @@
 #include "world/cats/cat_input.h"
 #include "world/house/cats.h"
 #include "world/house/tree.h"
+#include "world/house_install.h"
 #include "world/state_house.h"
 
 namespace tmb {

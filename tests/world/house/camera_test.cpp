@@ -171,7 +171,7 @@ class CameraCatTest : public CameraTest {
     cameraController_->_recalculateSceneRange(6);
   }
   void TearDown() override {
-    StateWorldLinks() = {};
+    TMBSeamRegistry::Clear("TMBStateWorldLinks.");
     CameraTest::TearDown();
     TMBGameContextBinder::ResetSingletonForTesting();
   }

@@ -11,6 +11,7 @@
 #include "tests/world/world_fixture.h"
 #include "world/component_types.h"
 #include "world/house/cats.h"
+#include "world/house_install.h"
 
 namespace tmb::testing {
 namespace {
@@ -25,7 +26,7 @@ class CatFurTest : public WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     RegisterWorldSceneComponents();
-    InstallCatWorldLinks();
+    InstallStateWorldLinks();
   }
   TMBGlobalCatContainer* Cats() { return TMBGameContextBinder::instance()->catContainer(); }
 };

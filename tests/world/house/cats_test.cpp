@@ -58,7 +58,7 @@ class CatsTest : public testing::WorldTest {
   void TearDown() override {
     router_->evt_CatListLoadingEnded.UnRegister({&ended_, &CatsCounter::On});
     TMBClock::Reset();
-    StateWorldLinks() = {};
+    TMBSeamRegistry::Clear("TMBStateWorldLinks.");
     WorldTest::TearDown();
     TMBGameContextBinder::ResetSingletonForTesting();
     savedContextSeams_.reset();

@@ -20,6 +20,7 @@
 #include "world/house/furniture_creator.h"
 #include "world/house/furniture_input.h"
 #include "world/house/furniture_kinds.h"
+#include "world/house_install.h"
 #include "world/scene/furniture_controller.h"
 
 namespace tmb {
