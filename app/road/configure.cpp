@@ -88,7 +88,6 @@ void ConfigureBuild(const RoadOptions& o) {
   // The game connection.
   NetworkService::RequestEndpoint() = o.https ? o.game_endpoint : std::string();
   NetworkService::CertificatePin() = o.game_pin;
-  NetworkService::SchemaSource() = [] { return std::optional<std::string>(std::string(ZuroveWireSchema())); };
   TMBNetwork::ConfiguredServerAddress() = o.game_host;
   // Other players' pictures: the platform's trust everywhere, except that a run against the loopback
   // game server trusts that server's certificate for the pictures it serves from its own address.

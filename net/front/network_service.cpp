@@ -19,13 +19,10 @@ std::string& NetworkService::RequestEndpoint() {
   return endpoint;
 }
 
-std::function<std::optional<std::string>()>& NetworkService::SchemaSource() {
-  static std::function<std::optional<std::string>()> source = []() -> std::optional<std::string> {
-    auto asset = engine::Resources::Load<engine::TextAsset>("Porting/ZuroveWire");
-    if (!asset) return std::nullopt;
-    return std::string(asset->text());
-  };
-  return source;
+std::optional<std::string> NetworkService::SchemaFromResources() {
+  auto asset = engine::Resources::Load<engine::TextAsset>("Porting/ZuroveWire");
+  if (!asset) return std::nullopt;
+  return std::string(asset->text());
 }
 
 std::string& NetworkService::CertificatePin() {
@@ -71,7 +68,7 @@ void NetworkService::Init() {
   });
   const std::string endpoint = RequestEndpoint();
   if (Blank(endpoint)) return;
-  auto text = SchemaSource() ? SchemaSource()() : std::nullopt;
+  auto text = schemaSource();
   if (!text) throw std::logic_error("Go RPC schema is missing");
   auto schema = engine::RunTask([t = std::move(*text)]() -> std::shared_ptr<const ZuroveRpcCodec> {
     Json doc = Json::parse(t);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/packet_filter.h"
+#include "core/seam.h"
 #include "engine/handle.h"
 #include "net/dispatcher.h"
 #include "net/handler_list.h"
@@ -35,8 +36,11 @@ class NetworkService : public platform::PluginSingleton<NetworkService> {
  public:
   // The game server's request endpoint, a setting of the build; blank selects TCP.
   static std::string& RequestEndpoint();
-  // Where the message schema text comes from; the default reads the text asset "Porting/ZuroveWire".
-  static std::function<std::optional<std::string>()>& SchemaSource();
+  // The message schema's text, which the protocol's build carries; empty, the text asset
+  // "Porting/ZuroveWire".
+  static std::optional<std::string> SchemaFromResources();
+  static inline TMBSeam<std::optional<std::string>()> schemaSource{"NetworkService.schemaSource",
+                                                                   &SchemaFromResources};
   // A certificate pin for a loopback server with a certificate of its own ("" for none).
   static std::string& CertificatePin();
   // Replaces the session's sender (tests); empty keeps the engine's web request.

@@ -12,6 +12,9 @@ void InstallNetworkFrontSeams() {
   TMBGlobalBinder::network.Fill(
       [](TMBGlobalBinder&) { return std::make_shared<TMBNetwork>(NetworkService::Instance()); });
   TMBGlobalBinder::netReachability.Fill([](TMBGlobalBinder&) { TMBControllerNetReachability::instance(); });
+  // The connection reads the schema the protocol's build carries rather than a resource file.
+  NetworkService::schemaSource.Fill(
+      [] { return std::optional<std::string>(std::string(ZuroveWireSchema())); });
 }
 
 void InstallNetworkStateBinding() {

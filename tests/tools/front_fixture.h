@@ -54,7 +54,8 @@ inline void UseTransport(const Transport& transport, const loopback::GameServer&
   } else {
     NetworkService::RequestEndpoint() = "";
   }
-  NetworkService::SchemaSource() = [] { return std::optional<std::string>(std::string(ZuroveWireSchema())); };
+  NetworkService::schemaSource.Fill(
+      [] { return std::optional<std::string>(std::string(ZuroveWireSchema())); });
 }
 inline void ForgetTransport() {
   NetworkService::RequestEndpoint() = "";
