@@ -24,6 +24,7 @@
 #include "world/base/utility_objects.h"
 #include "world/house/house_state.h"
 #include "world/house/tree_builder.h"
+#include "world/scene/friends_statics.h"
 
 namespace tmb {
 
@@ -55,7 +56,11 @@ bool BuildingSceneLoading() {
   return b && b->State() && b->State()->IsSceneLoading;
 }
 
-// Some open menu of the list takes more orders than it has accepted.
+// In a friend's house the scene's statics alone show the shops' looks and the bistro's signs.
+TMBControllerFriendsStatics* FriendsHouseStatics() {
+  return house::IsMyScene() ? nullptr : TMBControllerFriendsStatics::instance.get();
+}
+
 }  // namespace
 
 // ---- TMBViewBaseBuilding ----
@@ -241,9 +246,13 @@ void TMBViewBaseBuilding::Refresh() {
     _available = true;
     object().SendMessage("OnLoad");
   }
-  ShowBuildingPart(normal, type == Types::Inventory);
-  ShowBuildingPart(locked, true);
-  for (char c : HouseFlags()) ApplyFlag(c);
+  if (type != Types::Inventory && !house::IsMyScene()) {
+    if (TMBControllerFriendsStatics* statics = FriendsHouseStatics()) statics->ShowHouse();
+  } else {
+    ShowBuildingPart(normal, type == Types::Inventory);
+    ShowBuildingPart(locked, true);
+    for (char c : HouseFlags()) ApplyFlag(c);
+  }
   ShowSign(BuildingPartShown(normal));
   for (engine::BoxCollider* c : object().GetComponentsInChildren<engine::BoxCollider>(true))
     c->set_enabled(enableColliders);
@@ -257,7 +266,10 @@ void TMBViewBaseBuilding::ApplyFlag(char flag) {
   if (!_normalLoaded || !_lockedLoaded) return;
   const char opens = UnlockFlag(type);
   if (opens == 0 || flag != opens) return;
-  if (!house::IsMyScene() || BuildingPartShown(normal) || !_sceneLoaded) {
+  // The player's own flag, set while a friend's house shows, is not the friend's: the building opens
+  // with the own house.
+  if (!house::IsMyScene()) return;
+  if (BuildingPartShown(normal) || !_sceneLoaded) {
     ShowBuildingPart(normal, true);
     ShowBuildingPart(locked, false);
     return;
@@ -322,9 +334,30 @@ void TMBViewBaseBuilding::OnSceneLoadingAnimationFinished() {
 }
 
 void TMBViewBaseBuilding::OnLoad() {
-  if (type != Types::Inventory || !normal) return;
-  engine::Transform* target = normal->transform().Find("RewardProductTarget");
-  if (target && router_) router_->evt_RewardProductTargetCreated.Fire(&target->object());
+  if (type == Types::Inventory) {
+    engine::Transform* target = normal ? normal->transform().Find("RewardProductTarget") : nullptr;
+    if (target && router_) router_->evt_RewardProductTargetCreated.Fire(&target->object());
+    return;
+  }
+  // The statics show the shops in a friend's house: they take the models this view made.
+  TMBControllerFriendsStatics* statics = TMBControllerFriendsStatics::instance.get();
+  if (!statics) return;
+  switch (type) {
+    case Types::InteriorShop:
+      statics->interiorShop = normal;
+      statics->interiorShopLocked = locked;
+      break;
+    case Types::BeautyShop:
+      statics->beautyShop = normal;
+      statics->beautyShopLocked = locked;
+      break;
+    case Types::Bistro:
+      statics->bistro = normal;
+      statics->bistroLocked = locked;
+      break;
+    case Types::Inventory:
+      break;
+  }
 }
 
 void TMBViewBaseBuilding::ShowSign(bool on) {
@@ -371,9 +404,11 @@ void TMBViewBistro::OnSceneLoadingAnimationFinished() {
 void TMBViewBistro::OnLoad() {
   auto* building = GetComponent<TMBViewBaseBuilding>();
   normalObject = building ? building->Normal() : nullptr;
+  TMBControllerFriendsStatics* statics = TMBControllerFriendsStatics::instance.get();
   for (size_t i = 0; i < bistroSymbols.size(); ++i) {
     engine::Transform* found = normalObject ? normalObject->transform().Find(SymbolPaths[i]) : nullptr;
     bistroSymbols[i] = found ? &found->object() : nullptr;
+    if (statics) statics->bistroSymbols[i] = bistroSymbols[i];
   }
   if (_sceneLoaded) ReEvaluate();
 }
@@ -387,7 +422,14 @@ bool TMBViewBistro::SymbolShown(size_t i) const {
   return i < bistroSymbols.size() && BuildingPartShown(bistroSymbols[i]);
 }
 
+// The bistro's menus or orders changed, or the house did. A friend's bistro is the statics' to show:
+// they hear of the change from here, since their own events are the house's.
 void TMBViewBistro::ReEvaluate() {
+  if (!house::IsMyScene()) {
+    _isDirty = false;
+    if (TMBControllerFriendsStatics* statics = FriendsHouseStatics()) statics->UpdateBistroState();
+    return;
+  }
   for (auto& s : bistroSymbols) {
     if (!s) return;
     s->SetActive(false);
@@ -395,27 +437,17 @@ void TMBViewBistro::ReEvaluate() {
   TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
   TMBGlobalBistroContainer* bistro = ctx ? ctx->bistroContainer() : nullptr;
   if (!bistro) return;
-  if (house::IsMyScene()) {
-    _isExistStock = bistro->HasMenuStock();
-    if (_isExistStock && bistro->HasWaitingOrder()) bistroSymbols[3]->SetActive(true);
-    _isDirty = true;
-    return;
-  }
-  TMBGlobalUserInfo* u = BuildingUserInfo();
-  const std::string owner = u ? u->SceneInfo.KakaoId() : std::string();
-  TMBFriendPtr f = u ? u->MyInfo.FindFriend(owner) : nullptr;
-  if (!f) return;
-  if (f->isBistroOpen) {
-    auto info = bistro->GetFriendMenuInfo(owner);
-    if (!info) return;
-    _isExistStock = info->HasMenuStock();
-    if (_isExistStock && info->HasWaitingOrder()) bistroSymbols[3]->SetActive(true);
-  }
+  _isExistStock = bistro->HasMenuStock();
+  if (_isExistStock && bistro->HasWaitingOrder()) bistroSymbols[3]->SetActive(true);
   _isDirty = true;
 }
 
 void TMBViewBistro::Update() {
   if (!_isDirty) return;
+  if (!house::IsMyScene()) {
+    _isDirty = false;
+    return;
+  }
   engine::SceneObject* model = normalObject.get();
   if (!model || !model->active_self()) return;
   auto* anim = model->GetComponentInChildren<engine::Animation>(true);

@@ -9,6 +9,7 @@
 #include "ui/hud/world_panels.h"
 #include "world/base/tables.h"
 #include "world/house/tree_builder.h"
+#include "world/scene/friends_statics.h"
 
 namespace tmb {
 
@@ -16,7 +17,10 @@ namespace {
 
 // The four buildings at the tree's foot, clear of its rooms: the shops to the left, the bistro and
 // the inventory to the right. Each builds its models once the tree has loaded and floats its sign.
+// The statics, which show the shops of a friend's house, stand first: the views hand them their
+// models as they load.
 void AddBaseBuildings(TMBSceneBuild& b) {
+  b.controllers->AddComponent<TMBControllerFriendsStatics>();
   engine::Runtime& rt = b.rt;
   if (!world::Items().GetTreeData(TMBTreeBuilder::TreeId))
     TMBTreeBuilder::TreeId = TMBTreeMetaData::GetDefaultThemeId();

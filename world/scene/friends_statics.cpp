@@ -36,6 +36,7 @@ TMBGlobalUserInfo* StaticsUserInfo() {
 }  // namespace
 
 void TMBControllerFriendsStatics::Awake() {
+  instance = this;
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   router_ = b ? b->router() : nullptr;
   if (!router_) return;
@@ -48,6 +49,7 @@ void TMBControllerFriendsStatics::Awake() {
 }
 
 void TMBControllerFriendsStatics::OnDestroy() {
+  if (instance.get() == this) instance = nullptr;
   if (!router_ || !TMBGlobalBinder::Existing() || TMBGlobalBinder::IsShuttingDown()) return;
   subscriptions_.Clear();
 }
@@ -67,17 +69,33 @@ void TMBControllerFriendsStatics::OnReconnectDone(bool succeeded) {
   if (succeeded) UpdateBistroState();
 }
 
+void TMBControllerFriendsStatics::ShowHouse() {
+  Refresh();
+  UpdateBistroLocked();
+  UpdateBistroState();
+}
+
+// The owner's flags decide both shops, the interior shop too ("S"): a house whose flags lack it shows
+// the shop locked, as the player's own does.
 void TMBControllerFriendsStatics::Refresh() {
-  ShowLook(interiorShop, true);
-  ShowLook(interiorShopLocked, false);
+  if (house::IsMyScene()) return;
+  ShowLook(interiorShop, false);
+  ShowLook(interiorShopLocked, true);
   ShowLook(beautyShop, false);
   ShowLook(beautyShopLocked, true);
   TMBGlobalUserInfo* u = StaticsUserInfo();
   if (!u) return;
   for (char c : u->SceneInfo.Flags()) OnFlagSet(c);
+  // The flags' pass leaves the bistro as it was: a refresh on its own keeps its look right too.
+  ShowBistroLook();
 }
 
 void TMBControllerFriendsStatics::OnFlagSet(char flag) {
+  if (flag == 'S') {
+    ShowLook(interiorShop, true);
+    ShowLook(interiorShopLocked, false);
+    return;
+  }
   if (flag != 'B') return;
   ShowLook(beautyShop, true);
   if (engine::Animation* a = LookAnimation(beautyShop); a && a->HasClip(kBeautyLoop)) a->Play(kBeautyLoop);
@@ -86,11 +104,18 @@ void TMBControllerFriendsStatics::OnFlagSet(char flag) {
 
 void TMBControllerFriendsStatics::UpdateBistroLocked() {
   if (house::IsMyScene()) return;
+  ShowBistroLook();
+}
+
+// Open exactly when the friend opens the bistro to visitors; a house of someone not among the
+// player's friends, by its owner's bistro flag ("R").
+void TMBControllerFriendsStatics::ShowBistroLook() {
   TMBGlobalUserInfo* u = StaticsUserInfo();
-  TMBFriendPtr f = u ? u->MyInfo.FindFriend(u->SceneInfo.KakaoId()) : nullptr;
-  if (!f) return;
-  ShowLook(bistro, f->isBistroOpen);
-  ShowLook(bistroLocked, !f->isBistroOpen);
+  if (!u) return;
+  TMBFriendPtr f = u->MyInfo.FindFriend(u->SceneInfo.KakaoId());
+  const bool open = f ? f->isBistroOpen : u->SceneInfo.Flags().find('R') != std::string::npos;
+  ShowLook(bistro, open);
+  ShowLook(bistroLocked, !open);
 }
 
 void TMBControllerFriendsStatics::Symbol(BistroSymbolType t, bool on) {
@@ -102,9 +127,10 @@ bool TMBControllerFriendsStatics::symbolShown(BistroSymbolType t) const {
   return s && s->active_self();
 }
 
+// At home the bistro's view keeps the signs by the player's own bistro.
 void TMBControllerFriendsStatics::UpdateBistroState() {
-  for (int i = 0; i < 4; ++i) Symbol(static_cast<BistroSymbolType>(i), false);
   if (house::IsMyScene()) return;
+  for (int i = 0; i < 4; ++i) Symbol(static_cast<BistroSymbolType>(i), false);
   TMBGlobalUserInfo* u = StaticsUserInfo();
   const std::string owner = u ? u->SceneInfo.KakaoId() : std::string();
   TMBFriendPtr f = u ? u->MyInfo.FindFriend(owner) : nullptr;

@@ -1,8 +1,9 @@
 #pragma once
 
-// The three buildings around the tree (interior shop, beauty shop, bistro) in their open or locked
-// looks for the house on screen, and on a friend's bistro the signs telling a visitor whether it
-// takes orders and whether orders wait.
+// The three shop buildings around the tree (interior shop, beauty shop, bistro) in their open or locked
+// looks in a friend's house, and on a friend's bistro the signs telling a visitor whether it takes
+// orders and whether orders wait. The building views load the models and hand them over once loaded;
+// at home the views show them (with the unlock of a flag set during play) and this changes nothing.
 
 #include <string>
 
@@ -23,6 +24,8 @@ class TMBControllerFriendsStatics : public engine::ComponentOf<TMBControllerFrie
       bistro, bistroLocked;
   engine::ObjectRef<engine::SceneObject> bistroSymbols[4];
 
+  static inline engine::ObjectRef<TMBControllerFriendsStatics> instance;
+
   std::string TypeName() const override { return "TMBControllerFriendsStatics"; }
   void Awake() override;
   void Start() override;
@@ -33,12 +36,16 @@ class TMBControllerFriendsStatics : public engine::ComponentOf<TMBControllerFrie
   void UpdateBistroLocked();
   void UpdateBistroState();
   void DisableBistroOrderEffect();
+  // The looks and signs of the house on screen at once: a view that has just loaded its models, or
+  // whose house changed, asks for it.
+  void ShowHouse();
   bool symbolShown(BistroSymbolType t) const;
 
  private:
   void OnSceneLoadingAnimationFinished();
   void OnReconnectDone(bool succeeded);
   void Symbol(BistroSymbolType t, bool on);
+  void ShowBistroLook();
   TMBGlobalEventRouter* router_ = nullptr;
   TMBSubscriptions subscriptions_;
 };

@@ -1,7 +1,8 @@
 // The buildings at the foot of the tree: the look each shows for the flags of the house on screen, the
 // unlock of a flag set during play at home (queued as a popup event, the locked model for its length
-// under the dark plane, then the open one with its sign), the inventory's reward target, and the
-// bistro's signs by its menu stock.
+// under the dark plane, then the open one with its sign), the inventory's reward target, the bistro's
+// signs by its menu stock, and in a friend's house the scene's statics showing the shops' looks and
+// the bistro's signs with the models the views handed over.
 
 #include "features/buildings/building_views.h"
 
@@ -33,6 +34,7 @@
 #include "world/base/tables.h"
 #include "world/base/utility_objects.h"
 #include "world/house/tree_builder.h"
+#include "world/scene/friends_statics.h"
 
 namespace tmb::testing {
 namespace {
@@ -71,7 +73,9 @@ class BuildingViewsTest : public ::testing::Test {
     user_ = TMBGlobalBinder::instance()->UserInfo();
     user_->MyInfo.SetKakaoId("me");
     user_->SceneInfo.SetKakaoId("me");
-    popups_ = rt_->CreateObject("Controller")->AddComponent<TMBControllerPopupEvent>();
+    engine::SceneObject* controllers = rt_->CreateObject("Controller");
+    popups_ = controllers->AddComponent<TMBControllerPopupEvent>();
+    statics_ = controllers->AddComponent<TMBControllerFriendsStatics>();
     engine::SceneObject* dark = rt_->CreateObject("DarkPlane");
     dark_ = dark->AddComponent<TMBDarkPlane>();
     dark_->target = rt_->CreateObject("Plane", dark);
@@ -122,6 +126,7 @@ class BuildingViewsTest : public ::testing::Test {
   TMBGlobalEventRouter* router_ = nullptr;
   TMBGlobalUserInfo* user_ = nullptr;
   TMBControllerPopupEvent* popups_ = nullptr;
+  TMBControllerFriendsStatics* statics_ = nullptr;
   TMBDarkPlane* dark_ = nullptr;
   std::vector<bool> cameraControl_;
   UnlockLog log_;
@@ -208,18 +213,26 @@ TEST_F(BuildingViewsTest, AFlagSetDuringPlayAtHomeUnlocksInTurnUnderTheDarkPlane
   EXPECT_EQ(log_.seen.size(), 2u);
 }
 
-TEST_F(BuildingViewsTest, AFlagSetWhileAFriendsHouseShowsOpensAtOnce) {
+// The player's own flag set while a friend's house shows is not the friend's: the friend's shop stays
+// as the friend's flags have it, and the player's opens with the own house, without an unlock.
+TEST_F(BuildingViewsTest, TheOwnFlagSetInAFriendsHouseOpensTheOwnShopAtHome) {
   user_->SceneInfo.SetKakaoId("friend");
   user_->SceneInfo.SetFlags("T");
   TMBViewBaseBuilding* beauty = Building(Types::BeautyShop);
   HouseShown();
   ASSERT_TRUE(Shown(beauty->Locked()));
-  router_->evt_FlagSet.Fire('B');
-  EXPECT_TRUE(Shown(beauty->Normal()));
-  EXPECT_FALSE(Shown(beauty->Locked()));
+  user_->MyInfo.SetFlags("B");
   Frame();
+  EXPECT_TRUE(Shown(beauty->Locked()));
+  EXPECT_FALSE(Shown(beauty->Normal()));
   EXPECT_FALSE(popups_->Contains(TMBPopupEvent_Type::BeautyShop));
   EXPECT_EQ(popups_->GetCurrentEventType(), TMBPopupEvent_Type::None);
+  user_->SceneInfo.SetKakaoId("me");
+  HouseShown();
+  EXPECT_TRUE(Shown(beauty->Normal()));
+  EXPECT_FALSE(Shown(beauty->Locked()));
+  EXPECT_TRUE(SignShown(beauty));
+  EXPECT_FALSE(popups_->Contains(TMBPopupEvent_Type::BeautyShop));
   EXPECT_TRUE(log_.seen.empty());
 }
 
@@ -271,6 +284,108 @@ TEST_F(BuildingViewsTest, TheBistroShowsItsSignsAndPlaysByItsMenuStock) {
     EXPECT_EQ(view->IsExistStock(), c.playing);
     EXPECT_EQ(anim->is_playing(), c.playing);
   }
+}
+
+// A friend's shops by the friend's flags, and the bistro by the friend's record and menus: menu 1, the
+// only one a level-1 friend has on, takes two orders. The statics show them with the views' models;
+// at home the bistro's view keeps its own signs.
+TEST_F(BuildingViewsTest, AFriendsShopsAndBistroSignsAreTheStaticsToShow) {
+  TMBFriendRecord record;
+  record.kakaoid = "friend";
+  record.lev = 1;
+  user_->MyInfo.AddFriend(record);
+  TMBFriendPtr f = user_->MyInfo.FindFriend("friend");
+  ASSERT_NE(f, nullptr);
+  TMBGlobalBistroContainer* bistro = TMBGameContextBinder::instance()->bistroContainer();
+  auto menus = [&](std::vector<const char*> states) {
+    TMBFriendDataRecord d;
+    d.kakaoid = "friend";
+    d.lev = 1;
+    int64_t guid = 100;
+    for (const char* s : states) d.bistro_order.push_back({guid++, 1, "x", "", "", "", s});
+    if (auto held = bistro->GetFriendMenuInfo("friend")) return held->SetInfo(d);
+    auto info = std::make_shared<TMBBistroFriendMenuInfo>();
+    info->SetInfo(d);
+    bistro->AddFriendMenuInfo(info);
+  };
+  user_->SceneInfo.SetKakaoId("friend");
+  user_->SceneInfo.SetFlags("TRB");
+  TMBViewBaseBuilding* interior = Building(Types::InteriorShop);
+  TMBViewBaseBuilding* beauty = Building(Types::BeautyShop);
+  TMBViewBaseBuilding* building = Building(Types::Bistro);
+  auto* view = building->GetComponent<TMBViewBistro>();
+  auto signs = [&] {
+    std::vector<int> shown;
+    for (int i = 0; i < 4; ++i)
+      if (view->SymbolShown(i)) shown.push_back(i);
+    return shown;
+  };
+  HouseShown();
+  EXPECT_EQ(statics_->interiorShop.get(), interior->Normal()) << "the views hand their models over";
+  EXPECT_EQ(statics_->bistroSymbols[3].get(), view->bistroSymbols[3].get());
+  EXPECT_TRUE(Shown(interior->Locked())) << "flags without S: the interior shop is locked";
+  EXPECT_FALSE(Shown(interior->Normal()));
+  EXPECT_FALSE(SignShown(interior));
+  EXPECT_TRUE(Shown(beauty->Normal()));
+  EXPECT_TRUE(Shown(building->Normal()));
+  EXPECT_TRUE(signs().empty()) << "no menus of the friend yet";
+
+  auto* anim = building->Normal()->GetComponentInChildren<engine::Animation>(true);
+  ASSERT_NE(anim, nullptr);
+  struct Case {
+    const char* name;
+    bool open;
+    std::vector<const char*> orders;
+    std::vector<int> signs;
+    bool playing;
+  } cases[] = {
+      {"a free order slot and one waiting", true, {"A", "O"}, {0, 1, 3}, true},
+      {"as many accepted as it takes", true, {"A", "A"}, {2}, false},
+      {"a free slot, none waiting", true, {"A"}, {0, 1}, true},
+      {"closed to visitors", false, {"O"}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f->isBistroOpen = c.open;
+    menus(c.orders);
+    HouseShown();
+    EXPECT_EQ(signs(), c.signs);
+    if (c.open) {
+      EXPECT_EQ(anim->is_playing(), c.playing);
+    }
+    EXPECT_EQ(Shown(building->Normal()), c.open);
+    EXPECT_EQ(Shown(building->Locked()), !c.open);
+    EXPECT_EQ(SignShown(building), c.open);
+  }
+
+  // An order placed there changes the signs at once; a failed reconnect changes nothing.
+  f->isBistroOpen = true;
+  menus({"A"});
+  HouseShown();
+  ASSERT_EQ(signs(), (std::vector<int>{0, 1}));
+  menus({"A", "A"});
+  router_->evt_BistroOrderChanged.Fire();
+  EXPECT_EQ(signs(), (std::vector<int>{2}));
+  menus({"A"});
+  router_->evt_ReconnectDone.Fire(false);
+  EXPECT_EQ(signs(), (std::vector<int>{2}));
+  router_->evt_ReconnectDone.Fire(true);
+  EXPECT_EQ(signs(), (std::vector<int>{0, 1}));
+
+  // Home: the player's bistro with menu 1 on and one order waiting; the statics leave the view's signs.
+  // The own flags set while away open the own shops with the own house.
+  user_->MyInfo.SetFlags("SR");
+  user_->SceneInfo.SetKakaoId("me");
+  bistro->MenuEntries();
+  bistro->GetMenuEntry(1)->SetOpened(true);
+  bistro->ClearOrderEntry();
+  bistro->AddOrderEntry({1, 1, "friend", "", "", "", "O"});
+  HouseShown();
+  EXPECT_TRUE(Shown(interior->Normal()));
+  EXPECT_FALSE(Shown(beauty->Normal())) << "the own flags hold no B";
+  EXPECT_EQ(signs(), (std::vector<int>{0, 1, 3}));
+  router_->evt_ReconnectDone.Fire(true);
+  EXPECT_EQ(signs(), (std::vector<int>{0, 1, 3}));
 }
 
 }  // namespace
