@@ -1,7 +1,9 @@
 // The bistro in the running client against the loopback game server, as the player uses it: the own
 // house asks for its bistro once, the bistro's menu button opens the menu window, a gem menu is bought
 // for the server's price, a menu's orders open its order window, a friend's pushed order joins it, an
-// order is accepted and another refused, and the bistro day ends on the server's clock.
+// order is accepted and another refused, and the bistro day ends on the server's clock. Then at a
+// friend's house, reached by the friend list's Visit button: a touch on the friend's bistro opens its
+// menus, a menu's orders, and an order with a typed message goes to the server and joins the list.
 
 #include <algorithm>
 #include <string>
@@ -16,18 +18,23 @@
 #include "data/state/user_info.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/bistro/bistro_order_windows.h"
 #include "features/bistro/bistro_windows.h"
+#include "protocol/bistro.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_friend_list.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/object_menus.h"
+#include "ui/startup/loading_controller.h"
 #include "ui/windows/full_screen_window.h"
+#include "ui/windows/kiln_ui.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/house/furniture_base.h"
@@ -281,6 +288,107 @@ TEST_F(RunningClient, TheBistroTakesItsMenusAndOrdersFromTheServerAndItsDayEndsO
   EXPECT_TRUE(npcRefuseDisabled);
   EXPECT_EQ(ordersAfterDay, 0u);
   EXPECT_EQ(listsAfterDay, listsAtLoad + 1);
+}
+
+// 초롱's bistro: her level opens the free menus 1 to 3, with menu 1 holding one waiting order.
+constexpr int64_t kChorongsBistro = 3306;
+
+bool HouseSwitching() {
+  TMBControllerLoading* l = TMBControllerLoading::instance();
+  return !l || l->houseCover() || TMBKilnUI::BlocksZuroveInput();
+}
+
+TEST_F(RunningClient, AtAFriendsHouseReachedFromTheFriendListTheBistroTakesAnOrderWithItsMessage) {
+  RunningDriver run;
+  TMBFurnitureBase* bistro = nullptr;
+  std::vector<int64_t> rowsBefore, rowsAfter;
+  std::string typed = "맛있게 부탁해요", shownMessage, countShown;
+  bool buttonWaits = false, orderedMarked = false;
+  nlohmann::json server;
+
+  run.Add("the own house stands", [](int) { return !HouseSwitching() && house::CurrentTree() != nullptr; });
+  AddOpenFriendList(run);
+  run.Add("visit 초롱 from her row", [](int) { return PressRow(FriendList(), "초롱", "VisitFriend"); });
+  run.Add("초롱's house shows with her bistro", [&](int) {
+    if (HouseSwitching() || house::IsMyScene() || !house::CurrentTree()) return false;
+    bistro = house::Furnitures() ? house::Furnitures()->GetFurniture(kChorongsBistro, FURNITURE_TYPE_UTILITY)
+                                 : nullptr;
+    if (!bistro) return false;
+    LookAt(bistro->object(), 1);
+    return true;
+  });
+  run.Add("a touch on her bistro", [&](int frame) { return run.Since(frame) > 2 && TouchPiece(bistro); });
+  run.Add("release", [](int) {
+    TouchUp(2);
+    return true;
+  });
+  run.Add("her menus, menu 1's row", [&](int) {
+    auto* w = ActiveFull<TMBUIFSWindowBistroMenu>();
+    return w && Press(w->Row(1));
+  });
+  run.Add("her orders of menu 1", [&](int) {
+    auto* w = ActiveFull<TMBUIFSWindowVisitBistroOrder>();
+    if (!w || w->MenuId() != 1 || w->ShownRows().empty() || !w->MessageInput() || !w->OrderButton())
+      return false;
+    for (const auto* r : w->ShownRows()) rowsBefore.push_back(r->Order->boguid);
+    w->MessageInput()->set_text(typed);
+    countShown = w->MessageCount() ? w->MessageCount()->text() : "";
+    return true;
+  });
+  run.Add("the order button", [&](int) {
+    auto* w = ActiveFull<TMBUIFSWindowVisitBistroOrder>();
+    if (!w || !Press(&w->OrderButton()->object())) return false;
+    buttonWaits = !w->OrderButton()->interactable();
+    return true;
+  });
+  run.Add("the order joins her list", [&](int) {
+    auto* w = ActiveFull<TMBUIFSWindowVisitBistroOrder>();
+    if (!w || w->ShownRows().size() <= rowsBefore.size()) return false;
+    for (const auto* r : w->ShownRows()) {
+      rowsAfter.push_back(r->Order->boguid);
+      if (std::find(rowsBefore.begin(), rowsBefore.end(), r->Order->boguid) == rowsBefore.end()) {
+        auto* t = r->Root->FindChild("Message")->GetComponent<engine::ui::Text>();
+        shownMessage = t ? t->text() : "";
+      }
+    }
+    orderedMarked = w->OrderStateIcon() != nullptr;
+    server = nlohmann::json::parse(peers_->GameBistro(), nullptr, false);
+    return true;
+  });
+
+  RoadOptions o = Options();
+  o.playerReadsPopups = true;
+  o.afterHouse = [&](int frame) { return run.Frame(frame); };
+  const RoadReport report = RunRoad(o, peers_.get());
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_TRUE(run.Done()) << report.error;
+  EXPECT_EQ(nlohmann::json::parse(peers_->GameVisits())["visits"], nlohmann::json::array({"friend-chorong"}));
+  EXPECT_EQ(rowsBefore, (std::vector<int64_t>{3401}));
+  EXPECT_EQ(countShown, "(8/32)");
+  EXPECT_TRUE(buttonWaits) << "the button waits once the order went out";
+
+  // What the server received: one order at her bistro's menu 1, with the typed message.
+  const auto sent = peers_->GameRequests(msgid::M_ReqOrderMenu);
+  ASSERT_EQ(sent.size(), 1u);
+  const auto order = M_ReqOrderMenu::ParseFrom(std::span<const uint8_t>(sent.front()));
+  ASSERT_TRUE(order);
+  EXPECT_EQ(order->Kakaoid(), "friend-chorong");
+  EXPECT_EQ(order->Menuid(), 1);
+  EXPECT_EQ(order->Message(), typed);
+  ASSERT_TRUE(server.is_object() && server.contains("mine"));
+  EXPECT_NE(std::find(server["mine"].begin(), server["mine"].end(),
+                      nlohmann::json{{"kakaoid", "friend-chorong"}, {"menuid", 1}}),
+            server["mine"].end());
+
+  // What the player sees: the order in her list with the message, the menu marked ordered, and the
+  // notice naming her.
+  EXPECT_EQ(rowsAfter.size(), 2u);
+  EXPECT_EQ(shownMessage, typed);
+  EXPECT_TRUE(orderedMarked);
+  const std::string notice = TMBLocalization::Get("@BistrOrderSuccessShort") + " / " +
+                             TMBLocalizedFormat("@BistrOrderSuccess", std::string("초롱"));
+  EXPECT_NE(std::find(report.popups.begin(), report.popups.end(), notice), report.popups.end());
 }
 
 }  // namespace running_bistro

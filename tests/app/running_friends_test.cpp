@@ -32,6 +32,7 @@
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_friend_list.h"
 #include "ui/hud/global_menu.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/full_screen_window.h"
@@ -46,23 +47,11 @@ namespace friends_run {
 
 using Names = std::vector<std::string>;
 
-TMBUIFSWindowFriendList* FriendList() {
-  TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance();
-  engine::SceneObject* active = w ? w->ActiveWindow() : nullptr;
-  return active ? active->GetComponent<TMBUIFSWindowFriendList>() : nullptr;
-}
-
 template <class W>
 W* ModalWindow() {
   TMBControllerModalWindow* m = TMBControllerModalWindow::instance();
   engine::SceneObject* active = m ? m->ActiveWindow() : nullptr;
   return active && active->active_self() ? active->GetComponent<W>() : nullptr;
-}
-
-std::string Caption(engine::SceneObject* root, const std::string& path) {
-  engine::SceneObject* o = root ? root->FindChild(path) : nullptr;
-  auto* t = o ? o->GetComponent<engine::ui::Text>() : nullptr;
-  return t ? t->text() : "";
 }
 
 // The friends' rows on show: their names, as the player reads them.
@@ -72,28 +61,6 @@ Names ShownNames(TMBUIFSWindowFriendList* w) {
   for (int i = 0; i < w->ShownFriendRows(); ++i)
     names.push_back(Caption(&w->FriendRows()[static_cast<size_t>(i)].Root->object(), "Name"));
   return names;
-}
-
-// The row showing `name`, none when no row shows it.
-engine::SceneObject* RowOf(TMBUIFSWindowFriendList* w, const std::string& name) {
-  if (!w) return nullptr;
-  for (int i = 0; i < w->ShownFriendRows(); ++i) {
-    engine::SceneObject* row = &w->FriendRows()[static_cast<size_t>(i)].Root->object();
-    if (Caption(row, "Name") == name) return row;
-  }
-  for (engine::SceneObject* row : w->RecommendationObjects())
-    if (Caption(row, "Name") == name) return row;
-  return nullptr;
-}
-
-// A press of the row's button named `button`, when it shows and takes presses.
-bool PressRow(TMBUIFSWindowFriendList* w, const std::string& name, const std::string& button) {
-  engine::SceneObject* row = RowOf(w, name);
-  engine::SceneObject* o = row ? row->FindChild(button) : nullptr;
-  auto* b = o && o->active_in_hierarchy() ? o->GetComponent<engine::ui::Button>() : nullptr;
-  if (!b || !b->interactable()) return false;
-  b->Press();
-  return true;
 }
 
 bool PressTab(TMBUIFSWindowFriendList* w, int tab) {
@@ -106,22 +73,6 @@ bool PressTab(TMBUIFSWindowFriendList* w, int tab) {
 bool HouseSwitching() {
   TMBControllerLoading* l = TMBControllerLoading::instance();
   return !l || l->houseCover() || TMBKilnUI::BlocksZuroveInput();
-}
-
-// The own house's bottom menu unfolded, then its Friend button: two steps of the run.
-void AddOpenFriendList(RunningDriver& run) {
-  run.Add("the bottom menu unfolds", [](int) {
-    TMBUIBinder* ui = TMBUIBinder::Existing();
-    return ui && PressButton(ui->myBottomExpandButton.get());
-  });
-  run.Add("the menu's Friend button opens the friend list", [](int) {
-    if (FriendList()) return true;
-    auto* menu = engine::Runtime::Current()->FindObjectOfType<TMBUIGlobalMenu>();
-    if (!menu || !menu->expanded() || menu->animating()) return false;
-    TMBUIGlobalMenuButton* friendButton = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Friend);
-    PressButton(friendButton ? friendButton->object_ptr() : nullptr);
-    return FriendList() != nullptr;
-  });
 }
 
 // The follow confirmation on show, confirmed.
