@@ -160,10 +160,14 @@ void TMBKilnUIBistroOrderFullScreenWindow::Refresh() {
   ResetRows(details.get());
   Avatars.clear();
   ProductImage = nullptr;
-  ui::RectTransform* content = rows.get();
-  if (content) content->set_size_delta({content->size_delta().x, 0});
+  // The list is sized once, and only when its height changes: sizing it lays out every row it holds.
+  auto sizeList = [content = rows.get()](float height) {
+    if (content && content->size_delta().y != height)
+      content->set_size_delta({content->size_delta().x, height});
+  };
   if (!Product || !details || !detailTemplate) {
     FinishRows();
+    sizeList(0);
     return;
   }
   SceneObject* detail = object().runtime().Instantiate(detailTemplate->object(), &details->object());
@@ -187,6 +191,7 @@ void TMBKilnUIBistroOrderFullScreenWindow::Refresh() {
   // A menu that cannot be ordered now shows what it is, and neither its stock nor its orders.
   if (!entry->isValid()) {
     FinishRows();
+    sizeList(0);
     return;
   }
   FillDetails(detail, *entry);
@@ -195,8 +200,7 @@ void TMBKilnUIBistroOrderFullScreenWindow::Refresh() {
                         [](const TMBBistroOrderPtr& o) { return o->state != "A"; });
   for (size_t i = 0; i < orders.size(); ++i) AddOrder(orders[i], static_cast<int>(i));
   FinishRows();
-  if (content)
-    content->set_size_delta({content->size_delta().x, OrderSpacing() * static_cast<float>(orders.size())});
+  sizeList(OrderSpacing() * static_cast<float>(orders.size()));
 }
 
 void TMBKilnUIBistroOrderFullScreenWindow::AddOrder(const TMBBistroOrderPtr& order, int index) {
@@ -248,8 +252,10 @@ void TMBKilnUIBistroOrderFullScreenWindow::BindRow(OrderRow& row, int index) {
   const bool accepted = order.state == "A";
   o->SetSiblingIndex(index);
   ui::RectTransform* r = ui::RectTransform::Of(*o);
-  r->set_anchored_position(ui::RectTransform::Of(orderTemplate->object())->anchored_position() +
-                           Vector2{0, -OrderSpacing() * static_cast<float>(index)});
+  // A kept row in its place is not laid out again: placing a row lays out all it holds.
+  const Vector2 at = ui::RectTransform::Of(orderTemplate->object())->anchored_position() +
+                     Vector2{0, -OrderSpacing() * static_cast<float>(index)};
+  if (r->anchored_position() != at) r->set_anchored_position(at);
   bod::SetSprite(o, "Background",
                  BistroSprite(IsVisiting() && accepted ? "Bistro_OrderList_done" : "Bistro_OrderList", true));
   if (o->FindChild("Profile/Frame")) {
@@ -327,6 +333,7 @@ void TMBKilnUIBistroOrderFullScreenWindow::FinishRows() {
   for (auto& [key, row] : displayed) DiscardRow(row);
   displayed.clear();
   std::swap(displayed, pending);
+  OnRowsBuilt();
 }
 
 const TMBKilnUIBistroOrderFullScreenWindow::OrderRow* TMBKilnUIBistroOrderFullScreenWindow::RowOf(
@@ -440,7 +447,6 @@ void TMBUIFSWindowBistroOrder::BindRow(OrderRow& row, int index) {
   if (IsBothFriend(order.order_kakaoid))
     bod::SetSprite(o, "Profile/FriendIcon", BistroSprite("Bistro_FriendIcon"));
   bod::Show(o, "Control", order.state != "A");
-  RefreshAnswerButtons();
 }
 
 void TMBUIFSWindowBistroOrder::RefreshAnswerButtons() {

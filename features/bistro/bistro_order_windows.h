@@ -71,6 +71,8 @@ class TMBKilnUIBistroOrderFullScreenWindow : public TMBKilnUIBistroFullScreenWin
   // Whether a reused row must be made anew (the own window's played accept effect).
   virtual bool Discards(const OrderRow&) const { return false; }
   virtual void BindRow(OrderRow& row, int index);
+  // Every row of the build is bound: the own window sets its answer buttons once for all of them.
+  virtual void OnRowsBuilt() {}
   void Build(const char* listName, const char* controlsName, const char* rowName);
   void DiscardRow(OrderRow& row);
   // The row, of this build or the last, that `root` is the object of.
@@ -122,6 +124,7 @@ class TMBUIFSWindowBistroOrder
   void OnRowCreated(OrderRow& row) override;
   bool Discards(const OrderRow& row) const override;
   void BindRow(OrderRow& row, int index) override;
+  void OnRowsBuilt() override { RefreshAnswerButtons(); }
 
  private:
   void Accept(const engine::ObjectRef<engine::SceneObject>& rowRoot);
