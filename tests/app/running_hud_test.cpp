@@ -23,6 +23,7 @@
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
@@ -42,6 +43,7 @@
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/small_behaviours.h"
 #include "ui/windows/window_services.h"
+#include "world/base/utility_objects.h"
 #include "world/furniture/farm.h"
 #include "world/house/camera_controller.h"
 #include "world/house/factory.h"
@@ -220,11 +222,29 @@ struct Touched : TMBSubscriber {
   }
 };
 
+// A point of the screen where a tap lands on the sky: no interface element there and the sky the
+// first thing the main camera's ray meets.
+bool OpenSkyPoint(engine::Runtime& rt, engine::Vector2* at) {
+  engine::Camera* main = engine::Camera::Main(rt);
+  engine::ui::EventSystem* es = engine::ui::EventSystem::Current(rt);
+  if (!main || !es) return false;
+  const float w = static_cast<float>(main->pixel_width()), h = static_cast<float>(main->pixel_height());
+  for (float y = h * 0.05f; y < h; y += h * 0.05f)
+    for (float x = w * 0.05f; x < w; x += w * 0.05f) {
+      engine::RaycastHit hit;
+      if (!engine::Physics::Raycast(rt, main->ScreenPointToRay({x, y, 0}), &hit) || !hit.collider) continue;
+      if (!hit.collider->object().GetComponent<TMBSky>() || !es->RaycastAll({x, y}).empty()) continue;
+      *at = {x, y};
+      return true;
+    }
+  return false;
+}
+
 // The global panel shows the player's figures from the player state and follows a reply that
 // changes them; a touched furniture (as the furniture's input reports it) opens its menu over it,
 // which follows it on screen; a touch on one of its buttons reaches the game through
-// the input controller and the overlay; the sky closes the menu; the wait overlay covers a listed
-// request until its reply.
+// the input controller and the overlay; a tap on the open sky closes the menu; the wait overlay covers a
+// listed request until its reply.
 TEST_F(RunningClient, TheHudShowsTheFiguresAndAMenuOverATouchedObject) {
   TMBControllerUIGlobalUI* hub = nullptr;
   TMBUINewGlobalPanel* panel = nullptr;
@@ -233,7 +253,7 @@ TEST_F(RunningClient, TheHudShowsTheFiguresAndAMenuOverATouchedObject) {
   std::string moneyShown, levelShown, moneyLocal, moneyFromReply;
   int32_t money = 0;
   bool menuOpened = false, followed = false, buttonTouched = false, closed = false;
-  bool waitShown = false, waitGone = false;
+  bool waitShown = false, waitGone = false, skyTapBegun = false, skyTapped = false;
   Touched touched;
   engine::SceneObject* button = nullptr;
   int step = 0, stepFrame = 0, unblockedAt = -1;
@@ -304,10 +324,18 @@ TEST_F(RunningClient, TheHudShowsTheFiguresAndAMenuOverATouchedObject) {
         return true;
       }
       case 2:  // the touch reached the game as a touch of the button
-        engine::Input::TouchEnd(7);
-        buttonTouched =
-            std::find(touched.objects.begin(), touched.objects.end(), button) != touched.objects.end();
-        router->evt_SkyTouched.Fire();
+        if (!skyTapBegun) {
+          engine::Input::TouchEnd(7);
+          buttonTouched =
+              std::find(touched.objects.begin(), touched.objects.end(), button) != touched.objects.end();
+          // The player taps the open sky beside the tree.
+          engine::Vector2 at;
+          if (!OpenSkyPoint(*rt, &at)) return false;
+          skyTapped = skyTapBegun = true;
+          engine::Input::TouchBegin(8, at);
+          return true;
+        }
+        engine::Input::TouchEnd(8);
         next();
         return true;
       case 3:  // closed; then the figures follow the state and a reply
@@ -341,6 +369,7 @@ TEST_F(RunningClient, TheHudShowsTheFiguresAndAMenuOverATouchedObject) {
   EXPECT_TRUE(menuOpened);
   EXPECT_TRUE(followed);
   EXPECT_TRUE(buttonTouched);
+  EXPECT_TRUE(skyTapped) << "no open sky on screen";
   EXPECT_TRUE(closed);
   EXPECT_EQ(moneyLocal, "7");
   EXPECT_EQ(moneyFromReply, "3,100");

@@ -374,7 +374,7 @@ namespace {
 
 TEST_F(UtilityTest, TheSkyTemplateTapsAndDrifts) {
   RegisterWorldSceneComponents();
-  engine::SceneObject* sky = engine::ObjectTemplate::Instantiate("Prefabs/World/TMB_BG_Sky");
+  engine::SceneObject* sky = engine::ObjectTemplate::Instantiate("Prefabs/Tree/Tree/Cherry_Sky");
   ASSERT_NE(sky, nullptr);
   ASSERT_NE(sky->GetComponent<TMBSky>(), nullptr);
   engine::SceneObject* cloud = sky->FindDescendant("Cloud_4");
