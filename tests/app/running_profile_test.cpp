@@ -19,6 +19,7 @@
 #include "core/text.h"
 #include "core/ui_binder.h"
 #include "data/state/user_info.h"
+#include "engine/base/pattern.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/ui/input_field.h"
@@ -46,16 +47,21 @@
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
+#include "ui/windows/standard_dialogs.h"
 #include "world/house/house_state.h"
 
 namespace tmb::app::testing {
 namespace profile_run {
 
+// A modal window on show: the queued ones are the controller's active window, the profile cards and
+// notices open directly beside it.
 template <class W>
 W* ProfileModal() {
   TMBControllerModalWindow* m = TMBControllerModalWindow::instance();
   engine::SceneObject* active = m ? m->ActiveWindow() : nullptr;
-  return active && active->active_self() ? active->GetComponent<W>() : nullptr;
+  if (W* w = active && active->active_self() ? active->GetComponent<W>() : nullptr) return w;
+  engine::Runtime* rt = engine::Runtime::Current();
+  return rt ? rt->FindObjectOfType<W>() : nullptr;
 }
 
 uint32_t Crc(const std::string& bytes) {
@@ -72,19 +78,20 @@ bool PressUi(engine::ui::Button* b) {
   return true;
 }
 
-// The modal window on top while it shows and is not closing.
-TMBKilnUIMessageWindow* TopWindow() {
-  TMBControllerModalWindow* m = TMBControllerModalWindow::instance();
-  engine::SceneObject* active = m ? m->ActiveWindow() : nullptr;
-  auto* w = active && active->active_self() ? active->GetComponent<TMBKilnUIMessageWindow>() : nullptr;
+// The notification on show, none while it closes.
+TMBUIWindowNotify* Notice() {
+  auto* w = ProfileModal<TMBUIWindowNotify>();
   return w && !w->Closing() ? w : nullptr;
 }
 
-// The text of the notification on top, its line breaks left out; "" while none shows.
+// The text of the notification on show, its line breaks left out; "" while none shows.
 std::string NoticeShown() {
-  TMBKilnUIMessageWindow* w = TopWindow();
-  if (!w || w->WindowType() != TMBControllerModalWindow::Types::Notify || !w->Body()) return "";
+  TMBUIWindowNotify* w = Notice();
+  if (!w || !w->Body()) return "";
+  // The notice's own markup sets its line height around the text.
   std::string text = w->Body()->text();
+  static const base::Pattern markup("</?line-height[^>]*>");
+  text = markup.Replace(text, "");
   std::erase(text, '\n');
   return text;
 }
@@ -98,7 +105,7 @@ std::string Localized(const char* key) {
 // The notification's OK, as the player reads and closes it; its text is noted in `seen`.
 bool CloseNotice(std::vector<std::string>* seen) {
   const std::string shown = NoticeShown();
-  if (shown.empty() || !PressUi(TopWindow()->ConfirmControl())) return false;
+  if (shown.empty() || !PressUi(Notice()->ConfirmControl())) return false;
   seen->push_back(shown);
   return true;
 }
@@ -279,6 +286,98 @@ TEST_F(RunningClient, AnUploadFromAFreeSlotReachesTheServerInPiecesAndTheSlotSho
   EXPECT_TRUE(std::filesystem::is_empty(platform::PicturePlugin::PictureFolder(), ec) || ec);
 }
 
+// A new device's guest is a new player: the intro meets the edit window in its first-time mode, and the
+// house loads only once the player has a nickname. Names the rules refuse are refused before anything
+// is sent, a taken one is named by the server's check and emptied, and a free one is stored.
+TEST_F(RunningClient, ANewPlayerChoosesANicknameOnTheIntroAndThenTheHouseLoads) {
+  peers_->MakeGamePlayerNew();
+  RunningDriver intro(std::chrono::seconds(60));
+  intro.waitForInput = false;
+  FingerTap tap;
+  Keyboard typist;
+  std::vector<std::string> notices;
+  bool houseAskedBeforeName = true;
+  std::string nicknameAtStart = "?";
+  intro.Add("the intro shows the first-time edit window", [&](int) {
+    TMBUIWindowUserProfileEdit* w = EditWindow(true);
+    if (!w || !w->NicknameInput()->object().active_in_hierarchy()) return false;
+    houseAskedBeforeName = !peers_->GameRequests(msgid::M_ReqGetTreelist).empty();
+    const TMBGlobalUserInfo* info = GlobalUserInfo();
+    nicknameAtStart = info ? info->MyInfo.NickName() : "?";
+    return !w->ReadOnlyName()->object().active_in_hierarchy() && !w->CanConfirm();
+  });
+  intro.Add("a tap chooses a gender", [&](int) {
+    TMBUIWindowUserProfileEdit* w = EditWindow(true);
+    return w && tap.On(&w->GenderToggle(2)->object()) && w->GenderToggle(2)->is_on();
+  });
+  // One letter, eleven, a blank and a forbidden word: each refused here.
+  for (const char* name : {"가", "가나다라마바사아자차카", "새 이름", "관리자1"}) {
+    intro.Add("a name the rules refuse is typed", [&, name](int) {
+      TMBUIWindowUserProfileEdit* w = EditWindow(true);
+      return w && typist.Into(w->NicknameInput(), name);
+    });
+    intro.Add("its start is pressed", [&](int) {
+      TMBUIWindowUserProfileEdit* w = EditWindow(true);
+      return w && PressUi(w->ConfirmControl());
+    });
+    intro.Add("the refusal is read and closed", [&](int) { return CloseNotice(&notices); });
+  }
+  intro.Add("a taken name is typed and submitted", [&](int) {
+    TMBUIWindowUserProfileEdit* w = EditWindow(true);
+    if (!w || !typist.Into(w->NicknameInput(), "초롱")) return false;
+    w->NicknameInput()->Return();
+    return true;
+  });
+  intro.Add("the server's check names its owner", [&](int) {
+    return peers_->GameRequests(msgid::M_ReqCheckNickname).size() == 1 && CloseNotice(&notices);
+  });
+  intro.Add("the field is emptied", [&](int) {
+    TMBUIWindowUserProfileEdit* w = EditWindow(true);
+    return w && w->NicknameInput()->text().empty() && !w->CanConfirm();
+  });
+  intro.Add("a free name is typed", [&](int) {
+    TMBUIWindowUserProfileEdit* w = EditWindow(true);
+    return w && typist.Into(w->NicknameInput(), "새고양이");
+  });
+  intro.Add("its start is pressed", [&](int) {
+    TMBUIWindowUserProfileEdit* w = EditWindow(true);
+    return w && PressUi(w->ConfirmControl());
+  });
+  intro.Add("the server stores the profile", [&](int) { return Updates(*peers_).size() == 1; });
+  int frame = 0;
+  std::string me;
+  RoadOptions o = Options();
+  o.playerReadsEarlyPopups = true;
+  o.eachFrame = [&] { return intro.Done() || intro.Frame(frame++); };
+  o.afterHouse = [&](int) {
+    me = GlobalUserInfo()->MyInfo.KakaoId();
+    return false;
+  };
+  const RoadReport report = RunRoad(o, peers_.get());
+  ASSERT_TRUE(report.houseBuilt) << report.error << ", waiting at: " << intro.failed << "\n" << Steps(report);
+  EXPECT_EQ(intro.failed, "") << "stopped waiting at this step\n" << Steps(report);
+  EXPECT_EQ(nicknameAtStart, "") << "a genuinely new player";
+  EXPECT_FALSE(houseAskedBeforeName) << "the house waits for the nickname";
+  EXPECT_EQ(notices, (std::vector<std::string>{
+                         Localized("@InvalidNickNameMinSize"), Localized("@InvalidNickNameMaxSize"),
+                         Localized("@InvalidNickNameDefault"), Localized("@InvalidNickNameDefault"),
+                         Localized("@ProfileNickNameDuplicated")}));
+  const auto checks = peers_->GameRequests(msgid::M_ReqCheckNickname);
+  ASSERT_EQ(checks.size(), 1u) << "the refused names sent nothing";
+  EXPECT_EQ(M_ReqCheckNickname::ParseFrom(std::span<const uint8_t>(checks[0]))->Nickname(), "초롱");
+  const auto updates = Updates(*peers_);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0]->Nickname(), "새고양이");
+  EXPECT_EQ(updates[0]->Gender(), "W");
+  EXPECT_EQ(updates[0]->Birth(), 19900101);
+  EXPECT_EQ(updates[0]->Message(), TMBLocalization::Get("@ProfileDefaultMemo"));
+  EXPECT_EQ(updates[0]->Url(), "");
+  EXPECT_EQ(report.house.nickname, "새고양이");
+  const nlohmann::json held = nlohmann::json::parse(peers_->GameProfile(me));
+  EXPECT_EQ(held.value("nickname", ""), "새고양이") << held.dump();
+  EXPECT_EQ(held.value("gender", ""), "W") << held.dump();
+}
+
 // A later edit, from the own house's profile button: the stored values show, unchanged values send
 // nothing, and a changed gender goes to the server with the stored nickname.
 TEST_F(RunningClient, TheProfileButtonEditsTheProfileAndUnchangedValuesSendNothing) {
@@ -341,6 +440,372 @@ TEST_F(RunningClient, TheProfileButtonEditsTheProfileAndUnchangedValuesSendNothi
   const nlohmann::json held = nlohmann::json::parse(peers_->GameProfile(me));
   EXPECT_EQ(held.value("gender", ""), "M") << held.dump();
   EXPECT_EQ(held.value("nickname", ""), "샘플") << held.dump();
+}
+
+// The nickname search on the friend list's recommendation tab: a name the client holds opens the search
+// window at once, a name only the server knows is asked for and then shown, and a name nobody has is
+// reported; blank input asks nothing.
+TEST_F(RunningClient, TheNicknameSearchFindsHeldPlayersAsksTheServerForOthersAndReportsNobody) {
+  RunningDriver run(std::chrono::seconds(60));
+  Keyboard typist;
+  std::vector<std::string> notices;
+  struct Card {
+    std::string nickname, greeting;
+    int slots = 0;
+    size_t searchesBefore = 0, searchesAfter = 0, lookups = 0;
+  };
+  std::vector<Card> cards;
+  AddFriendListFromMenu(run);
+  run.Add("the recommendations' tab shows the search bar", [&](int) {
+    TMBUIFSWindowFriendList* w = FriendListShown();
+    if (w && w->Selected() != 2 && w->TabButton(2)) PressUi(w->TabButton(2));
+    return SearchBarShown() != nullptr;
+  });
+  auto search = [&](const char* name) {
+    run.Add("a nickname is typed", [&, name](int) {
+      TMBUIFriendSearchBar* bar = SearchBarShown();
+      return bar && typist.Into(bar->Input(), name);
+    });
+    run.Add("the search button is pressed", [&](int) {
+      TMBUIFriendSearchBar* bar = SearchBarShown();
+      if (!bar) return false;
+      cards.push_back({.searchesBefore = SentCount(*peers_, msgid::M_ReqSearchNickname)});
+      return PressUi(bar->SearchButton());
+    });
+  };
+  auto readCard = [&] {
+    run.Add("the search window shows the profile", [&](int) {
+      TMBUIWindowUserProfileSearch* w = SearchCard();
+      if (!w) return false;
+      Card& c = cards.back();
+      c.nickname = w->NicknameLabel()->text();
+      c.greeting = w->GreetingLabel()->text();
+      for (int i = 0; i < TMBKilnUIUserProfileWindow::Slots; ++i)
+        c.slots += w->PhotoButton(i)->object().active_self() ? 1 : 0;
+      c.searchesAfter = SentCount(*peers_, msgid::M_ReqSearchNickname);
+      c.lookups = SentCount(*peers_, msgid::M_ReqGetProfile);
+      return true;
+    });
+    run.Add("the search window is closed", [&](int) {
+      if (TMBUIWindowUserProfileSearch* w = SearchCard()) PressUi(w->ConfirmControl());
+      return ProfileModal<TMBUIWindowUserProfileSearch>() == nullptr;
+    });
+  };
+  search("초롱");  // a friend's
+  readCard();
+  search("마루");  // known to the server alone
+  readCard();
+  search("아무도없음");
+  run.Add("nobody has it", [&](int) {
+    return SentCount(*peers_, msgid::M_ReqSearchNickname) == cards.back().searchesBefore + 1 &&
+           CloseNotice(&notices);
+  });
+  search("   ");
+  run.Add("blank input is refused here", [&](int) { return CloseNotice(&notices); });
+  std::vector<bool> maruPictures;
+  run.Add("the client holds the profile the server found", [&](int) {
+    const TMBGlobalUserInfo* info = GlobalUserInfo();
+    auto maru = info->MyInfo.userProfiles.find("player-maru");
+    if (maru == info->MyInfo.userProfiles.end()) return false;
+    for (const auto& p : maru->second.pictures) maruPictures.push_back(p.isMain);
+    return true;
+  });
+  RoadOptions o = Options();
+  o.playerReadsPopups = true;
+  o.afterHouse = [&](int frame) { return run.Frame(frame); };
+  const RoadReport report = RunRoad(o, peers_.get());
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step\n" << Steps(report);
+  ASSERT_EQ(cards.size(), 4u);
+  // The friend's row stands in for her profile: nothing is asked, the card shows the thin copy.
+  EXPECT_EQ(cards[0].nickname, "초롱");
+  EXPECT_EQ(cards[0].greeting, TMBLocalization::Get("@ProfileMemoEmpty"));
+  EXPECT_EQ(cards[0].slots, 1);
+  EXPECT_EQ(cards[0].searchesAfter, cards[0].searchesBefore);
+  EXPECT_EQ(cards[0].lookups, 0u);
+  // The server's answer is the profile: its greeting and both pictures, with no lookup after it.
+  EXPECT_EQ(cards[1].nickname, "마루");
+  EXPECT_EQ(cards[1].greeting, "마루네 놀러 와요");
+  EXPECT_EQ(cards[1].slots, 2);
+  EXPECT_EQ(cards[1].searchesAfter, cards[1].searchesBefore + 1);
+  EXPECT_EQ(cards[1].lookups, 0u);
+  EXPECT_EQ(notices, (std::vector<std::string>{Localized("@UserProfileNotFound"),
+                                               Localized("@FriendAddEmptyNickName")}));
+  EXPECT_EQ(SentCount(*peers_, msgid::M_ReqSearchNickname), 2u) << "the blank search sent nothing";
+  std::vector<std::string> asked;
+  for (const auto& body : peers_->GameRequests(msgid::M_ReqSearchNickname))
+    asked.push_back(M_ReqSearchNickname::ParseFrom(std::span<const uint8_t>(body))->Nickname());
+  EXPECT_EQ(asked, (std::vector<std::string>{"마루", "아무도없음"}));
+  EXPECT_EQ(maruPictures, (std::vector<bool>{false})) << "the search reply's pictures are none of them main";
+}
+
+// The own pictures in the viewer: a tap on the strip's second picture opens it there, a swipe turns
+// its pages, and marking as main, deleting after its question and replacing each reach the server
+// and refresh the strip.
+TEST_F(RunningClient, TheViewerMarksDeletesAndReplacesTheOwnPicturesAndTheStripFollows) {
+  RunningDriver run(std::chrono::seconds(60));
+  TMBUIProfilePictures* strip = nullptr;
+  TMBUIProfilePictureViewer* viewer = nullptr;
+  std::string me, mainUrl, secondUrl, deleted;
+  std::vector<int32_t> pagesSeen;
+  bool ownerButtonsOnPageTwo = false, ownerButtonsOffPageOne = false;
+  Drag swipe;
+  bool swiping = false;
+  const std::string large = platform::PicturePlugin::MakePicture(256, 12000, 40);
+  const std::string thumb = platform::PicturePlugin::MakePicture(64, 2000, 40);
+  auto shownViewer = [&] { return viewer && viewer->object().active_in_hierarchy() ? viewer : nullptr; };
+  run.Add("the strip shows the two pictures", [&](int) {
+    TMBControllerPicture* c = TMBControllerPicture::instance();
+    strip = c ? c->uiTop.get() : nullptr;
+    viewer = c ? c->uiViewer.get() : nullptr;
+    if (!strip || strip->Pictures().size() != 2) return false;
+    me = GlobalUserInfo()->MyInfo.KakaoId();
+    mainUrl = strip->Pictures()[0].imageUrl;
+    secondUrl = strip->Pictures()[1].imageUrl;
+    return true;
+  });
+  run.Add("a tap on the second picture opens the viewer on its page", [&](int) {
+    if (shownViewer() && viewer->currentPage() == 2) {
+      ownerButtonsOnPageTwo = viewer->DeleteButton()->object().active_self() &&
+                              viewer->MarkAsMainButton()->object().active_self() &&
+                              viewer->ChangeButton()->object().active_self();
+      pagesSeen.push_back(viewer->currentPage());
+      return true;
+    }
+    if (!shownViewer()) PressButton(strip->Slots()[1].DisplayPicture.get());
+    return false;
+  });
+  run.Add("a swipe to the right turns back to the first page", [&](int frame) {
+    if (!swiping && viewer->currentPage() != 1 && run.Since(frame) % 90 == 1) {
+      // A finger drawn to the right across half the screen, which is past a quarter of a page.
+      const engine::Vector2 at = ScreenCentre(viewer->Strip()->object());
+      swipe.Begin(1, {at.x - 270, at.y});
+      swipe.To({at.x + 270, at.y}, 15);
+      swiping = true;
+      return false;
+    }
+    if (swiping && swipe.Step()) {
+      swipe.Release();
+      swiping = false;
+    }
+    if (swiping || viewer->currentPage() != 1) return false;
+    ownerButtonsOffPageOne = !viewer->DeleteButton()->object().active_self() &&
+                             !viewer->MarkAsMainButton()->object().active_self() &&
+                             viewer->ChangeButton()->object().active_self();
+    pagesSeen.push_back(viewer->currentPage());
+    return true;
+  });
+  run.Add("next turns to the second page", [&](int) {
+    if (viewer->currentPage() == 2) return true;
+    PressUi(viewer->NextButton());
+    return false;
+  });
+  run.Add("mark as main makes it the main picture", [&](int) {
+    if (Updates(*peers_).empty()) {
+      PressUi(viewer->MarkAsMainButton());
+      return false;
+    }
+    return strip->Pictures().size() == 2 && strip->Pictures()[0].imageUrl == secondUrl;
+  });
+  run.Add("the viewer starts again from the new main picture", [&](int) {
+    if (viewer->currentPage() != 1 || viewer->Pictures().empty() ||
+        viewer->Pictures()[0].imageUrl != secondUrl)
+      return false;
+    return PressUi(viewer->NextButton());
+  });
+  run.Add("delete asks first", [&](int) {
+    auto* question = ProfileModal<TMBUIWindowOKCancel>();
+    if (question && !question->Closing()) {
+      deleted = viewer->CurrentUrl();
+      return PressUi(question->ConfirmControl());
+    }
+    if (viewer->currentPage() == 2) PressUi(viewer->DeleteButton());
+    return false;
+  });
+  run.Add("the deletion's answer leaves one picture", [&](int) {
+    return SentCount(*peers_, msgid::M_ReqDeleteProfile) == 1 && strip->Pictures().size() == 1;
+  });
+  run.Add("change closes the viewer for the take-or-pick window", [&](int) {
+    if (ProfileModal<TMBUIWindowGetUserPicture>()) return !shownViewer();
+    if (shownViewer()) {
+      platform::PicturePlugin::Instance()->SetPictures(large, thumb);
+      PressUi(viewer->ChangeButton());
+    }
+    return false;
+  });
+  run.Add("take a picture", [&](int) {
+    auto* w = ProfileModal<TMBUIWindowGetUserPicture>();
+    return w && PressUi(w->TakePictureButton());
+  });
+  run.Add("the replacement takes the main picture's place", [&](int) {
+    TMBControllerPicture* c = TMBControllerPicture::instance();
+    return SentCount(*peers_, msgid::M_ReqUploadProfileEnd) == 2 && c && !c->Uploading() &&
+           strip->Pictures().size() == 1 && strip->Pictures()[0].imageUrl != secondUrl;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step\n" << Steps(report);
+  EXPECT_EQ(pagesSeen, (std::vector<int32_t>{2, 1}));
+  EXPECT_TRUE(ownerButtonsOnPageTwo);
+  EXPECT_TRUE(ownerButtonsOffPageOne);
+  const auto updates = Updates(*peers_);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0]->Url(), secondUrl);
+  EXPECT_EQ(updates[0]->Nickname(), "샘플");
+  EXPECT_EQ(deleted, mainUrl) << "the old main picture, now second, is the one deleted";
+  const auto deletion = peers_->GameRequests(msgid::M_ReqDeleteProfile);
+  ASSERT_EQ(deletion.size(), 1u);
+  EXPECT_EQ(M_ReqDeleteProfile::ParseFrom(std::span<const uint8_t>(deletion[0]))->DeleteUrl(), mainUrl);
+  const auto begins = peers_->GameRequests(msgid::M_ReqUploadProfileBegin);
+  ASSERT_EQ(begins.size(), 2u);
+  EXPECT_EQ(M_ReqUploadProfileBegin::ParseFrom(std::span<const uint8_t>(begins[0]))->DeleteUrl(), secondUrl)
+      << "the replacement names the picture it replaces";
+  const nlohmann::json held = nlohmann::json::parse(peers_->GameProfile(me));
+  EXPECT_NE(held.value("url", ""), secondUrl) << held.dump();
+  EXPECT_TRUE(held.value("url", "").ends_with("_large.png")) << held.dump();
+  EXPECT_TRUE(held["pictures"].empty()) << held.dump();
+}
+
+// The profile card of a friend not looked up yet: her row's picture opens the view window, which asks
+// the server and shows what it answers (the greeting as written, markup and all); a picture opens the
+// viewer over the card, whose pages swipe; Visit goes to her house, where the visit panel's picture
+// shows the card again from what the visit brought, without a visit button.
+TEST_F(RunningClient, TheProfileCardAsksForAFriendsProfileShowsItAndVisitsHer) {
+  RunningDriver run(std::chrono::seconds(60));
+  Drag swipe;
+  bool swiping = false;
+  struct Shown {
+    std::string nickname, age, greeting;
+    bool genderShown = false, visitable = false, richText = true;
+    std::vector<float> slotsAt;
+  } card, again;
+  int32_t viewerPageAtOpen = 0, viewerPageAfterSwipe = 0;
+  bool suspendedUnderViewer = false, ownerButtonsHidden = false, restored = false, pressedPhoto = false;
+  size_t lookupsAtVisit = 0;
+  std::string expectedAge;
+  auto read = [](TMBUIWindowUserProfileView* w, Shown* s) {
+    s->nickname = w->NicknameLabel()->text();
+    s->age = w->AgeLabel()->text();
+    s->greeting = w->GreetingLabel()->text();
+    s->richText = w->GreetingLabel()->rich_text() || w->NicknameLabel()->rich_text();
+    s->genderShown = w->GenderImage()->object().active_self();
+    s->visitable = w->VisitButton()->interactable();
+    for (int i = 0; i < TMBKilnUIUserProfileWindow::Slots; ++i)
+      if (w->PhotoButton(i)->object().active_self())
+        s->slotsAt.push_back(
+            engine::ui::RectTransform::Of(w->PhotoButton(i)->object())->anchored_position().x);
+  };
+  auto viewCard = [] {
+    auto* w = ProfileModal<TMBUIWindowUserProfileView>();
+    return w && !w->Closing() && w->HasProfile() ? w : nullptr;
+  };
+  TMBUIProfilePictureViewer* viewer = nullptr;
+  AddFriendListFromMenu(run);
+  run.Add("a tap on 초롱's picture in her row", [&](int) {
+    TMBUIFSWindowFriendList* w = FriendListShown();
+    if (!w) return false;
+    for (int i = 0; i < w->ShownFriendRows(); ++i) {
+      const auto& row = w->FriendRows()[static_cast<size_t>(i)];
+      if (row.entry && row.entry->kakaoid == "friend-chorong") return PressUi(row.Profile.get());
+    }
+    return false;
+  });
+  run.Add("the card shows what the server answered", [&](int) {
+    TMBUIWindowUserProfileView* w = viewCard();
+    if (!w) return false;
+    read(w, &card);
+    const TMBGlobalUserInfo* info = GlobalUserInfo();
+    auto held = info->MyInfo.userProfiles.find("friend-chorong");
+    if (held != info->MyInfo.userProfiles.end())
+      expectedAge = TMBGlobalUtil::GetProfileAgeText(held->second.birth);
+    return true;
+  });
+  run.Add("a tap on her third picture opens the viewer over the card", [&](int) {
+    TMBControllerPicture* c = TMBControllerPicture::instance();
+    viewer = c ? c->uiViewer.get() : nullptr;
+    auto* w = ProfileModal<TMBUIWindowUserProfileView>();
+    if (viewer && viewer->object().active_in_hierarchy()) {
+      viewerPageAtOpen = viewer->currentPage();
+      suspendedUnderViewer = w && w->Suspended();
+      ownerButtonsHidden = !viewer->DeleteButton()->object().active_self() &&
+                           !viewer->MarkAsMainButton()->object().active_self() &&
+                           !viewer->ChangeButton()->object().active_self();
+      return true;
+    }
+    if (w && !pressedPhoto) pressedPhoto = PressUi(w->PhotoButton(2));
+    return false;
+  });
+  run.Add("a swipe turns back a page", [&](int frame) {
+    if (!swiping && viewer->currentPage() != 2 && run.Since(frame) % 90 == 1) {
+      // A finger drawn to the right across half the screen, which is past a quarter of a page.
+      const engine::Vector2 at = ScreenCentre(viewer->Strip()->object());
+      swipe.Begin(1, {at.x - 270, at.y});
+      swipe.To({at.x + 270, at.y}, 15);
+      swiping = true;
+      return false;
+    }
+    if (swiping && swipe.Step()) {
+      swipe.Release();
+      swiping = false;
+    }
+    if (swiping || viewer->currentPage() != 2) return false;
+    viewerPageAfterSwipe = viewer->currentPage();
+    return true;
+  });
+  run.Add("the viewer's back button brings the card back", [&](int) {
+    auto* w = ProfileModal<TMBUIWindowUserProfileView>();
+    if (viewer->object().active_in_hierarchy()) {
+      PressUi(viewer->CloseButton()->object().GetComponent<engine::ui::Button>());
+      return false;
+    }
+    restored = w && !w->Suspended();
+    return restored;
+  });
+  run.Add("Visit goes to her house", [&](int) {
+    if (auto* w = viewCard()) {
+      lookupsAtVisit = SentCount(*peers_, msgid::M_ReqGetProfile);
+      PressUi(w->VisitButton());
+      return false;
+    }
+    const TMBGlobalUserInfo* info = GlobalUserInfo();
+    return !ProfileModal<TMBUIWindowUserProfileView>() && !HouseSwitchingNow() &&
+           info->SceneInfo.KakaoId() == "friend-chorong" && house::CurrentTree();
+  });
+  run.Add("the visit panel's picture shows her card again", [&](int frame) {
+    if (TMBUIWindowUserProfileView* w = viewCard()) {
+      read(w, &again);
+      return true;
+    }
+    auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
+    TMBUINewGlobalPanel* panel = hub ? hub->FriendPanel.get() : nullptr;
+    TMBKilnUINavigation* status = panel ? panel->normalPanel.get() : nullptr;
+    if (status && run.Since(frame) % 30 == 2) PressButton(status->object().FindChild("ProfilePicture"));
+    return false;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step\n" << Steps(report);
+  const auto lookups = peers_->GameRequests(msgid::M_ReqGetProfile);
+  ASSERT_EQ(lookups.size(), 1u) << "the visit's own profile shows the second card";
+  EXPECT_EQ(M_ReqGetProfile::ParseFrom(std::span<const uint8_t>(lookups[0]))->Kakaoid(), "friend-chorong");
+  EXPECT_EQ(lookupsAtVisit, 1u);
+  EXPECT_EQ(card.nickname, "초롱");
+  EXPECT_EQ(card.greeting, "안녕! <b>초롱</b>이야") << "a player's text shows as written";
+  EXPECT_FALSE(card.richText);
+  EXPECT_FALSE(card.age.empty());
+  EXPECT_EQ(card.age, expectedAge);
+  EXPECT_TRUE(card.genderShown);
+  EXPECT_TRUE(card.visitable);
+  EXPECT_EQ(card.slotsAt, (std::vector<float>{-90, 0, 90})) << "the main picture and her two more";
+  EXPECT_EQ(viewerPageAtOpen, 3);
+  EXPECT_TRUE(suspendedUnderViewer);
+  EXPECT_TRUE(ownerButtonsHidden) << "another player's pictures have no owner's buttons";
+  EXPECT_EQ(viewerPageAfterSwipe, 2);
+  EXPECT_TRUE(restored);
+  const auto visits = peers_->GameRequests(msgid::M_ReqVisitFriend);
+  EXPECT_EQ(visits.size(), 1u);
+  EXPECT_EQ(again.nickname, "초롱");
+  EXPECT_FALSE(again.visitable) << "no visit to the house one is in";
 }
 
 }  // namespace
