@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -54,6 +56,7 @@
 #include "ui/windows/terms_window.h"
 #include "ui/windows/windows_install.h"
 #include "update/boot/forest_content.h"
+#include "update/boot/forest_dialog.h"
 #include "world/house_install.h"
 
 namespace tmb {
@@ -193,8 +196,59 @@ void AgreeToShownTerms() {
     if (consent) consent->set_is_on(true);
 }
 
+// The content packs' native dialog has nobody to read it in a headless run: the road keeps the
+// dialogs the packs open (a pack opens its own on a worker thread) and takes a pack's download offer
+// as the player would, so that the pack downloads from the content server as on a phone.
+class RoadContentDialogs {
+ public:
+  static void Install() {
+    upd::ForestDialog::SetFactory([] {
+      auto dialog = std::make_shared<upd::HeadlessForestDialog>();
+      std::lock_guard lock(mutex());
+      auto& all = dialogs();
+      std::erase_if(all, [](const auto& d) { return d.expired(); });
+      all.push_back(dialog);
+      return dialog;
+    });
+  }
+  // The title of each offer taken now.
+  static std::vector<std::string> AcceptOffers() {
+    std::vector<std::shared_ptr<upd::HeadlessForestDialog>> live;
+    {
+      std::lock_guard lock(mutex());
+      for (const auto& d : dialogs())
+        if (auto held = d.lock()) live.push_back(std::move(held));
+    }
+    std::vector<std::string> taken;
+    for (const auto& d : live) {
+      const upd::ForestDialogContent shown = d->Content();
+      if (!d->Visible() || shown.id != kOfferScreen || shown.primary.empty()) continue;
+      d->Press(1);
+      taken.push_back(shown.title);
+    }
+    return taken;
+  }
+  static void Clear() {
+    upd::ForestDialog::SetFactory({});
+    std::lock_guard lock(mutex());
+    dialogs().clear();
+  }
+
+ private:
+  static constexpr const char* kOfferScreen = "P03";
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<std::weak_ptr<upd::HeadlessForestDialog>>& dialogs() {
+    static std::vector<std::weak_ptr<upd::HeadlessForestDialog>> all;
+    return all;
+  }
+};
+
 // The process-wide state a run leaves behind that the next one must not find.
 void TearDownProcess() {
+  RoadContentDialogs::Clear();
   CbtAccount::SetClientFactory({});
   CbtAccount::SetIntroReveal({});
   upd::ForestContent::Shutdown();
@@ -334,6 +388,9 @@ void RoadLoop::AfterFrame() {
   for (const auto& ok : pressed)
     if (ok) ok->Call();
   if (options_.agreeToTerms) AgreeToShownTerms();
+  if (options_.acceptContentOffers)
+    for (const std::string& offer : RoadContentDialogs::AcceptOffers())
+      log_.Note("content offer taken: " + offer);
   if (const bool terms = CbtTerms::Window() != nullptr; terms != termsShown_) {
     termsShown_ = terms;
     log_.Note(terms ? "terms window shown" : "terms window closed");
@@ -431,6 +488,7 @@ RoadReport RunRoad(const RoadOptions& options, LocalPeers* peers,
   log.playerReadsPopups = options.playerReadsEarlyPopups;
   SetUpProcess(options);
   InstallClient(options);
+  RoadContentDialogs::Install();
   RunGame(options, peers, log, report);
   report.steps = log.Steps();
   report.wallSeconds = log.Seconds();

@@ -75,6 +75,9 @@ struct RoadOptions {
   // The headless player agrees to the terms window when it shows; tests that answer it themselves
   // turn this off.
   bool agreeToTerms = true;
+  // The headless player takes a content pack offered for download (the cat details' portraits) when
+  // the pack's dialog asks; tests that answer it themselves turn this off.
+  bool acceptContentOffers = true;
   // Tests: told once a frame from the start, while the client runs; answering false ends the run.
   std::function<bool()> eachFrame;
   // A step name at which the local game server is killed and started again (tests and drills): one

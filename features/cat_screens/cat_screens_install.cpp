@@ -11,6 +11,7 @@
 #include "engine/scene_object.h"
 #include "features/cat_screens/cat_collection_card.h"
 #include "features/cat_screens/cat_collection_window.h"
+#include "features/cat_screens/cat_detail_window.h"
 #include "features/cat_screens/cat_screens_support.h"
 #include "features/quests/shortcut.h"
 #include "ui/hud/global_menu.h"
@@ -53,6 +54,9 @@ void RegisterCatScreenComponents() {
       [](TMBUIFSWindowCatCollection& w, std::string_view f, const nlohmann::json& v) {
         return SetKilnFullScreenWindowField(w, f, v);
       });
+  registry.Register<TMBUIWindowCatDetailInfo>(
+      "TMBUIWindowCatDetailInfo", [](TMBUIWindowCatDetailInfo& w, std::string_view f,
+                                     const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
   registry.Register<TMBUICatCollectionItem>("TMBUICatCollectionItem");
   registry.Register<TMBUICatCollectionMenu>("TMBUICatCollectionMenu");
   registry.Register<TMBControllerCatScreens>("TMBControllerCatScreens");

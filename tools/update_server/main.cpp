@@ -1,6 +1,6 @@
 // The loopback update and content server as a process of its own, for the run command: HTTPS on
 // 127.0.0.1 with a certificate of its own, serving an up-to-date release of the package, the signed
-// music pack, and (with --content, the build's packed content) the asset bundles with their
+// music and portrait packs, and (with --content, the build's packed content) the asset bundles with their
 // catalogue and the version files.
 //
 //   tamblet-update-server --package ID --version-code N [--content DIR]
@@ -61,6 +61,10 @@ int main(int argc, char** argv) {
   TestSigner signer;
   auto music = MakeRelease("music", true, tmb::upd::ForestIndex::Music(), "audio", 1, "local", 2048);
   Publish(updates, signer, "/content/tamblet-zurove/", music);
+  // The cat details' portraits, offered for download when a detail window first needs them.
+  auto portraits =
+      MakeRelease("portraits", false, tmb::upd::ForestIndex::Portraits(), "texture", 1, "local", 1024);
+  Publish(updates, signer, "/content/tamblet-zurove/", portraits);
   BundleContent bundles;
   if (!content.empty() && !bundles.Load(content)) {
     std::cerr << "tamblet-update-server: no packed content in " << content << "\n";

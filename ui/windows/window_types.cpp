@@ -25,7 +25,6 @@ const std::map<Modal, const char*> kOpenModal = {
     {Modal::NeedIngredient, kShopScreens},
     {Modal::ExchangePurchaseConfirm, kShopScreens},
     {Modal::NewCat, kCatScreens},
-    {Modal::CatDetailInfo, kCatScreens},
     {Modal::CatLevelUp, kCatScreens},
     {Modal::VisitorBookWrite, kFriendsScreens},
     {Modal::SellItem, kShopScreens},
