@@ -13,6 +13,7 @@
 #include "data/tables/cat_tables.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/log.h"
+#include "engine/runtime.h"
 #include "protocol/front/network.h"
 #include "protocol/front/network_controllers.h"
 #include "world/base/tables.h"
@@ -201,6 +202,22 @@ void TMBHouseState::FlyCatHearts(int64_t cguid, int32_t delta, std::optional<int
   // Without an interface to fly through, the hearts arrive at once.
   if (!TMBGlobalFactory::CreateRewardEffect(RewardEffectType::Heart, cat->transform().position(), false, to,
                                             true, delta, &options))
+    TMBGlobalFactory::ApplyRewardState(options);
+}
+
+void TMBHouseState::FlyPigCatBells(int32_t delta, int32_t bell) {
+  if (delta < 1) return;
+  TMBGlobalFactory::RewardOptions options;
+  options["bell"] = bell;
+  TMBUIBinder* ui = TMBUIBinder::Existing();
+  engine::SceneObject* target = ui ? ui->rewardBellTarget.get() : nullptr;
+  const engine::Vector3 to = target ? target->transform().position() : engine::Vector3{};
+  engine::Runtime* runtime = engine::Runtime::Current();
+  engine::SceneObject* pigCat = runtime ? runtime->FindWithTag("PigCat") : nullptr;
+  const bool fromUI = pigCat == nullptr;
+  const engine::Vector3 from = pigCat ? pigCat->transform().position() : to;
+  // Without an interface to fly through, the bells arrive at once.
+  if (!TMBGlobalFactory::CreateRewardEffect(RewardEffectType::Bell, from, fromUI, to, true, delta, &options))
     TMBGlobalFactory::ApplyRewardState(options);
 }
 

@@ -271,6 +271,20 @@ std::string LocalPeers::GameBistro() {
   return ReadAnswer(game_, "the local game server", kAnswerSeconds);
 }
 
+std::string LocalPeers::GamePigCat() {
+  if (gameDown_ || game_.pid < 0) return "{}";
+  Command(game_, "pigcat");
+  return ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
+bool LocalPeers::SetGamePigCatScene(const std::string& scene) {
+  if (gameDown_ || game_.pid < 0) return false;
+  Command(game_, "pigcat-scene " + scene);
+  auto answer =
+      nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds), nullptr, false);
+  return answer.is_object() && answer.value("scene", false);
+}
+
 std::string LocalPeers::GameVisits() {
   if (gameDown_ || game_.pid < 0) return "{}";
   Command(game_, "visits");

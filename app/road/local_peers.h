@@ -75,6 +75,13 @@ class LocalPeers {
   // The bistros as the game server holds them, as JSON text: {"own": [{"boguid", "menuid", "state",
   // "from"}], "mine": [{"kakaoid", "menuid"}], "open": [menu ids], "cash", "day_end"}; "{}" when it is down.
   std::string GameBistro();
+  // The pig cats as the game server keeps them, as JSON text: {"state", "expire_time", "bell",
+  // "components": [{"pcguid", "itemid", "cnt", "complete", "help", "from"}], "friends": {kakaoid:
+  // {"state", "components"}}, "cash", "bell_total", "now"}; "{}" when it is down.
+  std::string GamePigCat();
+  // Sets the player's own pig cat on the game server to one of the sample world's scenes (its
+  // SetPigCatScene names them) for the next log-in; false for an unknown name or a server down.
+  bool SetGamePigCatScene(const std::string& scene);
   // The friends' houses the game server opened, in order, as JSON text {"visits": [kakaoid]}.
   std::string GameVisits();
   // The player's place in the game server's friend graph, as JSON text {"follows": [kakaoid],

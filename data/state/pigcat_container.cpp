@@ -1,7 +1,7 @@
 #include "data/state/pigcat_container.h"
 
 #include <cmath>
-#include <stdexcept>
+#include <limits>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -10,20 +10,24 @@
 #include "data/state/user_info.h"
 #include "data/state/world_links.h"
 #include "data/tables/meta_data_binder.h"
+#include "engine/log.h"
 
 namespace tmb {
 
-int32_t TMBPigCatComponentEntry::gemRequired() const {
+std::optional<int32_t> TMBPigCatComponentEntry::gemRequired() const {
   for (const auto& row : state::Tables().pigCatMetaData().Data())
-    if (row.item_id == itemid) return static_cast<int32_t>(std::ceil(row.cash * static_cast<double>(count)));
-  throw std::invalid_argument("pigcat itemid not found.");
+    if (row.item_id == itemid) {
+      const double price = std::ceil(row.cash * static_cast<double>(count));
+      if (!(price >= 0) || price > std::numeric_limits<int32_t>::max()) return std::nullopt;
+      return static_cast<int32_t>(price);
+    }
+  engine::Log::Warning("pigcat itemid not found.: " + std::to_string(itemid));
+  return std::nullopt;
 }
 
 void TMBGlobalPigCatContainer::Awake() {
   router = GlobalRouter();
 }
-
-namespace {}  // namespace
 
 bool TMBGlobalPigCatContainer::isVisiting() const {
   TMBGlobalUserInfo* info = GlobalUserInfo();
@@ -49,6 +53,10 @@ void TMBGlobalPigCatContainer::SetState(TMBPigCatState s) {
     if (TMBFriendPigCatInfo* v = CurrentVisitInfo()) v->State = s;
     return;
   }
+  SetLocalState(s);
+}
+
+void TMBGlobalPigCatContainer::SetLocalState(TMBPigCatState s) {
   _state = s;
   if (s != LastState) {
     LastState = s;
@@ -86,19 +94,26 @@ void TMBGlobalPigCatContainer::SetPigCatState(const std::string& s, double expir
   _expireTime = expireTime;
   RewardBellMax = bell;
   if (s == "W") {
-    SetState(expireTime == 0 && !PigCatStartCondition() ? TMBPigCatState::Unavailable
-                                                        : TMBPigCatState::Waiting);
+    SetLocalState(expireTime == 0 && !PigCatStartCondition() ? TMBPigCatState::Unavailable
+                                                             : TMBPigCatState::Waiting);
   } else if (s == "S") {
-    SetState(TMBPigCatState::Started);
+    SetLocalState(TMBPigCatState::Started);
   } else if (s == "C") {
-    SetState(TMBPigCatState::Finished);
+    SetLocalState(TMBPigCatState::Finished);
   }
 }
+
+namespace {
+// The own tree's unlocked rooms as last counted on it: a friend's house on screen has the friend's tree.
+int32_t ownUnlockedRooms = -1;
+}  // namespace
 
 bool TMBGlobalPigCatContainer::PigCatStartCondition() {
   TMBGameContextBinder* context = TMBGameContextBinder::instance();
   if (!context || !context->treeContainer()) return false;
-  return TMBStateWorldLinks::unlockedRoomCount() > ENTRANCE_ROOM_COUNT - 1;
+  const TMBGlobalUserInfo* info = GlobalUserInfo();
+  if (!info || info->IsMyScene()) ownUnlockedRooms = TMBStateWorldLinks::unlockedRoomCount();
+  return ownUnlockedRooms > ENTRANCE_ROOM_COUNT - 1;
 }
 
 void TMBGlobalPigCatContainer::Clear() {

@@ -28,8 +28,10 @@ struct TMBPigCatComponentEntry {
   int32_t itemid = 0;
   int32_t count = 0;
   std::string complete, help, fromKakaoId, fromNickName, fromUrl;
-  // Gems to finish the component at once; throws std::invalid_argument for an item the table lacks.
-  int32_t gemRequired() const;
+  // Gems to finish the component at once; none for an item the pig-cat table lacks, which then has no
+  // price and cannot be paid for with gems.
+  std::optional<int32_t> gemRequired() const;
+  bool IsComplete() const { return complete == "Y"; }
 };
 
 struct TMBPigCatComponentEntryReq {
@@ -73,7 +75,13 @@ class TMBGlobalPigCatContainer : public engine::ComponentOf<TMBGlobalPigCatConta
   double RemainingTime() const;
   // Share of fed components; 0 for an empty list.
   float CompletePercentage() const;
+  // The server's word on the player's own pig cat: it always lands on the own state, also while a
+  // friend's house is shown (a friend's pig cat changes only from that friend's visit data).
   void SetPigCatState(const std::string& state, double expireTime, int32_t bell);
+  // Sets the own state, announcing a change; SetState during a visit goes to the friend's info.
+  void SetLocalState(TMBPigCatState state);
+  // Whether the player's own tree has the rooms the pig cat asks for (counted on the own tree, also
+  // while a friend's house is shown).
   static bool PigCatStartCondition();
   void Clear();
 

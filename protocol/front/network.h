@@ -29,6 +29,7 @@ namespace tmb {
 
 class TMBNetwork;
 class TMBGlobalBinder;
+struct TMBPigCatComponentEntryReq;
 
 enum class ContentState : int32_t {
   STATE_NOT_CONNECTED = 0,
@@ -281,7 +282,6 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   // The tree's seeds, asked for or pushed: the seed controller places and grows them.
   void OnDispatch(const MsgPtr<M_RpyGetSeedlist>& msg) override;
   void OnDispatch(const MsgPtr<M_NtfSeed>& msg) override;
-  void OnDispatch(const MsgPtr<M_RpyGetPigCatComponentlist>& msg) override;
 
   // ---- special items ----
   // `cguid` or `fguid` is 0 for the kind of target not chosen.
@@ -338,6 +338,37 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void OnDispatch(const MsgPtr<M_RpyUpdateCat>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyInvenCat>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyDeployCat>& msg) override;
+
+  // ---- the pig cat: the own visit's plan, start, feeding, help and completion; the visited friend's ----
+  // The plan of the next visit: its start as seconds from now, its length, its bells and its products
+  // (item and count). Nothing goes out for the game's own non-player account.
+  void ReqSettingPigCat(double startTime, double expireTime, int32_t bell,
+                        const std::vector<TMBPigCatComponentEntryReq>& reqComponents);
+  // `cash`: the gems paid to let the pig cat arrive now; 0 once its time has come.
+  void ReqStartPigCat(int32_t cash);
+  // From the inventory stack `iguid` (cash 0) or with gems (iguid 0).
+  void ReqFeedPigCat(int64_t pcguid, int64_t iguid, int32_t cash);
+  // "Y" asks friends for help with the component, "N" withdraws it.
+  void ReqHelpPigCat(int64_t pcguid, const std::string& help);
+  // Closes the finished visit; `bell` is its reward, the rest the plan of the next visit.
+  void ReqCompletePigCat(double startTime, double expireTime, int32_t bell,
+                         const std::vector<TMBPigCatComponentEntryReq>& reqComponents);
+  void ReqGetFriendPigCat(const std::string& kakaoid);
+  void ReqFeedFriendPigCat(const std::string& kakaoid, int64_t pcguid, int32_t itemid, int32_t cnt,
+                           int64_t iguid, int32_t cash);
+  // The own visit's components from a reply, sorted by pcguid in a new list, then announced.
+  void _SetPigCatComponentList(const std::vector<TMBPigCatComponentRecord>& components);
+
+  void OnDispatch(const MsgPtr<M_RpyGetPigCatComponentlist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpySettingPigCat>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyStartPigCat>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyFeedPigCat>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyHelpPigCat>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyCompletePigCat>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetFriendPigCat>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyFeedFriendPigCat>& msg) override;
+  // A friend fed one of the own visit's components.
+  void OnDispatch(const MsgPtr<M_NtfFeedPigCat>& msg) override;
 
   // ---- the bistro: lists, menu opening, orders and their notices ----
   void ReqGetBistrolist();

@@ -221,6 +221,8 @@ void TMBNetwork::RestoreAfterReconnect(const MsgPtr<M_RpyLogin>& msg) {
   if (hooks.closeFullScreenWindow) hooks.closeFullScreenWindow(kMailBoxWindow);
   state->ClearMail();
   state->RestoreLogin(ToLoginRecord(m));
+  // The pig cat may have arrived, left or been completed while the connection was down.
+  state->SetPigCatState(m.PigcatState(), m.PigcatExpireTime(), m.PigcatBell());
   if (hooks.sessionRestore) {
     hooks.sessionRestore(msg);
   } else {

@@ -577,26 +577,76 @@ bool TMBStateBinding::KnowsPigCatDish(int32_t itemId) const {
   return state::Tables().pigCatMetaData().Find(itemId) != nullptr;
 }
 
-void TMBStateBinding::SetPigCatComponents(const std::vector<TMBPigCatComponentRecord>& components) {
+namespace {
+
+TMBGlobalPigCatContainer* PigCats() {
   TMBGameContextBinder* c = Context();
-  TMBGlobalPigCatContainer* p = c ? c->pigcatContainer() : nullptr;
-  if (!p) return;
-  // A new list object: holders of the old one keep what they had.
+  return c ? c->pigcatContainer() : nullptr;
+}
+
+// Everything but the pcguid, which names the entry.
+void FillPigCatEntry(TMBPigCatComponentEntry& e, const TMBPigCatComponentRecord& r) {
+  e.itemid = r.itemid;
+  e.count = r.cnt;
+  e.complete = r.complete;
+  e.help = r.help;
+  e.fromKakaoId = r.from_kakaoid;
+  e.fromNickName = r.from_nickname;
+  e.fromUrl = r.from_url;
+}
+
+std::vector<TMBPigCatComponentEntry> PigCatEntries(const std::vector<TMBPigCatComponentRecord>& components) {
   std::vector<TMBPigCatComponentEntry> entries;
   entries.reserve(components.size());
   for (const TMBPigCatComponentRecord& r : components) {
     TMBPigCatComponentEntry e;
     e.pcguid = r.pcguid;
-    e.itemid = r.itemid;
-    e.count = r.cnt;
-    e.complete = r.complete;
-    e.help = r.help;
-    e.fromKakaoId = r.from_kakaoid;
-    e.fromNickName = r.from_nickname;
-    e.fromUrl = r.from_url;
+    FillPigCatEntry(e, r);
     entries.push_back(std::move(e));
   }
-  p->CurrentQuest.ComponentEntries = std::move(entries);
+  return entries;
+}
+
+bool RefreshPigCatEntry(std::vector<TMBPigCatComponentEntry>& entries, const TMBPigCatComponentRecord& r) {
+  for (TMBPigCatComponentEntry& e : entries)
+    if (e.pcguid == r.pcguid) {
+      FillPigCatEntry(e, r);
+      return true;
+    }
+  return false;
+}
+
+TMBFriendPigCatInfo* FriendPigCat(const std::string& kakaoId) {
+  TMBGlobalPigCatContainer* p = PigCats();
+  if (!p) return nullptr;
+  auto it = p->FriendPigCatInfos.find(kakaoId);
+  return it == p->FriendPigCatInfos.end() ? nullptr : it->second.get();
+}
+
+}  // namespace
+
+void TMBStateBinding::SetPigCatComponents(const std::vector<TMBPigCatComponentRecord>& components) {
+  // A new list object: holders of the old one keep what they had.
+  if (TMBGlobalPigCatContainer* p = PigCats()) p->CurrentQuest.ComponentEntries = PigCatEntries(components);
+}
+
+bool TMBStateBinding::RefreshPigCatComponent(const TMBPigCatComponentRecord& r) {
+  TMBGlobalPigCatContainer* p = PigCats();
+  return p && RefreshPigCatEntry(p->CurrentQuest.ComponentEntries, r);
+}
+
+bool TMBStateBinding::SetFriendPigCatComponents(const std::string& kakaoId,
+                                                const std::vector<TMBPigCatComponentRecord>& components) {
+  TMBFriendPigCatInfo* info = FriendPigCat(kakaoId);
+  if (!info) return false;
+  info->ComponentEntries = PigCatEntries(components);
+  return true;
+}
+
+bool TMBStateBinding::RefreshFriendPigCatComponent(const std::string& kakaoId,
+                                                   const TMBPigCatComponentRecord& r) {
+  TMBFriendPigCatInfo* info = FriendPigCat(kakaoId);
+  return info && info->ComponentEntries && RefreshPigCatEntry(*info->ComponentEntries, r);
 }
 
 std::shared_ptr<TMBNetworkState> MakeStateBinding() {

@@ -105,6 +105,10 @@ class TMBStateBinding : public TMBNetworkState {
   void AddMailNotice(const TMBMailRecord& mail) override;
   bool KnowsPigCatDish(int32_t itemId) const override;
   void SetPigCatComponents(const std::vector<TMBPigCatComponentRecord>& components) override;
+  bool RefreshPigCatComponent(const TMBPigCatComponentRecord& r) override;
+  bool SetFriendPigCatComponents(const std::string& kakaoId,
+                                 const std::vector<TMBPigCatComponentRecord>& components) override;
+  bool RefreshFriendPigCatComponent(const std::string& kakaoId, const TMBPigCatComponentRecord& r) override;
 };
 
 std::shared_ptr<TMBNetworkState> MakeStateBinding();

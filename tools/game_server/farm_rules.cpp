@@ -375,6 +375,18 @@ FarmRules::Pile FarmRules::AddToPile(int32_t itemId, int32_t count) {
   return it->second;
 }
 
+FarmRules::Take FarmRules::TakeFromPile(int64_t iguid, int32_t itemId, int32_t count, Pile* left) {
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(piles_.begin(), piles_.end(),
+                         [iguid](const auto& p) { return p.second.iguid == iguid && p.second.cnt > 0; });
+  if (iguid == 0 || it == piles_.end()) return Take::NotHeld;
+  if (it->first != itemId) return Take::OtherItem;
+  if (count < 0 || it->second.cnt < count) return Take::TooFew;
+  it->second.cnt -= count;
+  if (left) *left = it->second;
+  return Take::Taken;
+}
+
 bool FarmRules::IsProduct(int32_t itemId) const {
   std::lock_guard lock(mutex_);
   return products_.count(itemId) != 0;

@@ -101,6 +101,10 @@ class FarmRules {
   std::optional<Pile> PileOf(int32_t itemId) const;
   // Adds to the pile of an item id (a new pile when there is none) and answers the pile.
   Pile AddToPile(int32_t itemId, int32_t count);
+  // Takes `count` from the pile `iguid`, which must be the player's pile of `itemId` holding that
+  // many; `left` is the pile as it then stands.
+  enum class Take { Taken, NotHeld, OtherItem, TooFew };
+  Take TakeFromPile(int64_t iguid, int32_t itemId, int32_t count, Pile* left);
   // Whether an item is a product of the tables (the quests' rules ask it of what a cat may want).
   bool IsProduct(int32_t itemId) const;
   // A product's row; none for an item that is no product.

@@ -92,6 +92,11 @@ void HouseEditRules::AddRoom(Room room) {
   rooms_.push_back(room);
 }
 
+int32_t HouseEditRules::RoomCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int32_t>(rooms_.size());
+}
+
 void HouseEditRules::AddPile(Pile pile) {
   std::lock_guard lock(mutex_);
   piles_.push_back(pile);

@@ -58,6 +58,8 @@ class HouseEditRules {
 
   void AddPiece(Piece piece);
   void AddRoom(Room room);
+  // The tree's unlocked rooms now.
+  int32_t RoomCount() const;
   void AddPile(Pile pile);
   void SetTree(int64_t tguid, int32_t treeNo, int32_t theme);
 

@@ -166,6 +166,9 @@ int main(int argc, char** argv) {
       // So are the bistro's orders and acceptances whose time came.
       if (game)
         for (const auto& f : world.Bistro()->DuePushes()) game->Push(f);
+      // And the friends' feeds of the player's pig cat.
+      if (game)
+        for (const auto& f : world.PigCats()->DuePushes()) game->Push(f);
       std::cout << nlohmann::json{{"clock", world.Farms()->Now()}}.dump() << std::endl;
     } else if (line.rfind("farm ", 0) == 0) {
       nlohmann::json answer = nlohmann::json::object();
@@ -231,6 +234,13 @@ int main(int argc, char** argv) {
       std::cout << world.Quests()->StateJson() << std::endl;
     } else if (line == "bistro") {
       std::cout << world.Bistro()->StateJson() << std::endl;
+    } else if (line == "pigcat") {
+      std::cout << world.PigCats()->StateJson() << std::endl;
+    } else if (line.rfind("pigcat-scene ", 0) == 0 && game) {
+      // The scripts are put again over the same rules, so that the rooms the scene adds are listed.
+      const bool set = world.SetPigCatScene(line.substr(13));
+      if (set) world.Install(*game);
+      std::cout << nlohmann::json{{"scene", set}}.dump() << std::endl;
     } else if (line == "visits") {
       std::cout << nlohmann::json{{"visits", world.Visits()->Visits()}}.dump() << std::endl;
     } else if (line.rfind("profile ", 0) == 0) {

@@ -46,6 +46,7 @@ MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, const ProfileRules::Profile&
   const FriendsRules& friends = *w.Friends();
   const FriendsRules::Invitations invitations = friends.InvitationCounts();
   const GardenRules::Hearts hearts = w.Garden()->HeartsNow();
+  const PigCatRules::Visit pig = w.PigCats()->Own();
   auto login = M_RpyLogin::CreateBuilder();
   for (const std::string& u : profile.pictures) login.AddProfileUrl(u);
   return login.SetResult(M_RpyLogin::Types::Result::RESULT_SUCCESS)
@@ -72,9 +73,9 @@ MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, const ProfileRules::Profile&
       .SetLastLogouttime(w.serverTime - 80000)
       .SetDailyLoginCount(p.dailyLoginCount)
       .SetConsDailyLoginCount(p.consDailyLoginCount)
-      .SetPigcatState(w.pigCatState)
-      .SetPigcatExpireTime(w.serverTime + w.pigCatExpiresInSeconds)
-      .SetPigcatBell(w.pigCatBell)
+      .SetPigcatState(pig.state)
+      .SetPigcatExpireTime(pig.expireTime)
+      .SetPigcatBell(pig.bell)
       .SetNewMailCnt(static_cast<int32_t>(e.unreadMails))
       .SetNewVisitorbookCnt(static_cast<int32_t>(e.unreadVisitorBook))
       .SetFriendCnt(static_cast<int32_t>(friends.FollowedCount()))
@@ -293,18 +294,16 @@ MsgPtr<M_RpyGetGiftlist> GiftReply(const SampleWorld& w) {
   return b.Build();
 }
 
-MsgPtr<M_RpyGetPigCatComponentlist> PigCatReply(const SampleWorld& w) {
-  auto b = M_RpyGetPigCatComponentlist::CreateBuilder();
-  b.SetResult(GlobalResult::RESULT_GET_START);
-  for (const auto& c : w.pigCat) {
-    b.AddComponent(PigCatComponent::CreateBuilder()
-                       .SetPcguid(c.pcguid)
-                       .SetItemid(c.itemId)
-                       .SetCnt(c.cnt)
-                       .SetComplete(c.complete)
-                       .SetHelp(c.help));
-  }
-  return b.Build();
+PigCatRules::Visit PigCatVisit(const std::string& state, double expireTime, int32_t bell,
+                               const std::vector<SampleWorld::PigCatRow>& rows) {
+  PigCatRules::Visit v;
+  v.state = state;
+  v.expireTime = expireTime;
+  v.bell = bell;
+  for (const auto& c : rows)
+    v.components.push_back(
+        {c.pcguid, c.itemId, c.cnt, c.complete, c.help, c.fromKakaoid, c.fromNickname, c.fromUrl});
+  return v;
 }
 
 }  // namespace
@@ -444,7 +443,14 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqOpenMenu,
           msgid::M_ReqOrderMenu,
           msgid::M_ReqAcceptOrder,
-          msgid::M_ReqRefuseOrder};
+          msgid::M_ReqRefuseOrder,
+          msgid::M_ReqSettingPigCat,
+          msgid::M_ReqStartPigCat,
+          msgid::M_ReqFeedPigCat,
+          msgid::M_ReqHelpPigCat,
+          msgid::M_ReqCompletePigCat,
+          msgid::M_ReqGetFriendPigCat,
+          msgid::M_ReqFeedFriendPigCat};
 }
 
 void SampleWorld::Install(GameServer& server) const {
@@ -456,6 +462,8 @@ void SampleWorld::Install(GameServer& server) const {
   const std::shared_ptr<FriendsRules> friends = Friends();
   const std::shared_ptr<BistroRules> bistro = Bistro();
   visits->SetBistros(bistro);
+  const std::shared_ptr<PigCatRules> pigCats = PigCats();
+  visits->SetPigCats(pigCats);
   CatKeeping();
   const std::shared_ptr<ScreenRules> screens = Screens();
   CatPlay();
@@ -466,6 +474,7 @@ void SampleWorld::Install(GameServer& server) const {
   InstallPushFlagRules(server, PushFlags());
   InstallBistroRules(server, bistro);
   InstallMailRules(server, mail, [farms] { return farms->Now(); });
+  InstallPigCatRules(server, pigCats);
   server.On(msgid::M_ReqCheckData, [w](const GameRequest&) {
     auto b = M_RpyCheckData::CreateBuilder();
     b.SetResult(GlobalResult::RESULT_SUCCESS);
@@ -508,7 +517,7 @@ void SampleWorld::Install(GameServer& server) const {
   const std::shared_ptr<ProfileRules> profiles = Profiles();
   InstallProfileRules(server, profiles);
   server.On(msgid::M_ReqLogin,
-            [w, farms, visits, friends, screens, bistro, mail, profiles](const GameRequest& r) {
+            [w, farms, visits, friends, screens, bistro, mail, profiles, pigCats](const GameRequest& r) {
               // Over HTTPS the player is the signed-in identity (the reply names it so); comments, orders and
               // letters the player writes are signed with it, and the player's place in the friend graph goes
               // with it. The profile the identity has, or gets now, is the one the reply carries.
@@ -517,6 +526,7 @@ void SampleWorld::Install(GameServer& server) const {
                 friends->SetPlayerId(r.identity);
                 bistro->SetPlayerId(r.identity);
                 mail->SetPlayer(r.identity);
+                pigCats->SetPlayerId(r.identity);
               }
               const ProfileRules::Profile profile = profiles->SignIn(r.identity);
               return Reply(*LoginReply(*w, profile, r.As<M_ReqLogin>()->Loctime(), farms->Now(),
@@ -603,7 +613,6 @@ void SampleWorld::Install(GameServer& server) const {
             [visits](const GameRequest& r) { return visits->Visit(*r.As<M_ReqVisitFriend>()); });
   server.On(msgid::M_ReqPickFruit,
             [garden](const GameRequest& r) { return Reply(*garden->Pick(*r.As<M_ReqPickFruit>())); });
-  server.On(msgid::M_ReqGetPigCatComponentlist, [w](const GameRequest&) { return Reply(*PigCatReply(*w)); });
   server.On(msgid::M_ReqGetGiftBox, [w](const GameRequest&) {
     auto b = M_RpyGetGiftBox::CreateBuilder();
     b.SetResult(GlobalResult::RESULT_GET_START);
@@ -846,6 +855,75 @@ std::shared_ptr<GardenRules> SampleWorld::Garden() const {
   garden_->SetNextSeedCats(nextSeedCats);
   garden_->SetHearts({0, player.maxHeart, player.heartTime, 0});
   return garden_;
+}
+
+std::shared_ptr<PigCatRules> SampleWorld::PigCats() const {
+  if (pigCats_) return pigCats_;
+  std::shared_ptr<HouseEditRules> edits = HouseEdits();
+  pigCats_ = std::make_shared<PigCatRules>(dataFolder, Farms(), [edits] { return edits->RoomCount(); });
+  pigCats_->SetPlayer({kakaoid, player.nickname, ""});
+  // "W" without an arrival is a pig cat not planned yet.
+  const double at = pigCatExpiresInSeconds == 0 ? 0 : serverTime + pigCatExpiresInSeconds;
+  pigCats_->SetOwn(PigCatVisit(pigCatState, at, pigCatBell, pigCat));
+  for (const FriendPigCatRow& f : friendPigCats)
+    pigCats_->SetFriend(f.kakaoid,
+                        PigCatVisit(f.state, serverTime + f.expiresInSeconds, f.bell, f.components));
+  for (const FriendRow& f : friends)
+    if (f.kakaoid == "friend-chorong")
+      pigCats_->PushFeedAt(serverTime + pigCatFeedPushInSeconds,
+                           {f.kakaoid, f.nickname, "https://profile.example/chorong.png"});
+  return pigCats_;
+}
+
+bool SampleWorld::SetPigCatScene(const std::string& name) {
+  const double visit = PigCats()->VisitLength();
+  const std::vector<PigCatRow> planned{{1911, 2000001, 1, "N", "N"},
+                                       {1912, 2000002, 2, "N", "N"},
+                                       {1913, 2000004, 2, "N", "N"},
+                                       {1914, 2000003, 3, "N", "N"},
+                                       {1915, 2000005, 4, "N", "N"}};
+  // Fed by the player, fed by a friend, asking help (none held), covered by the stock (5 held), not
+  // covered (3 held).
+  const std::vector<PigCatRow> visiting{
+      {1911, 2000001, 1, "Y", "N"},
+      {1912, 2000002, 2, "Y", "N", "friend-dubu", "두부", "https://profile.example/dubu.png"},
+      {1913, 2000004, 2, "N", "Y"},
+      {1914, 2000003, 3, "N", "N"},
+      {1915, 2000005, 4, "N", "N"}};
+  std::vector<PigCatRow> fed = visiting;
+  for (PigCatRow& r : fed) r.complete = "Y";
+  struct Scene {
+    const char* name;
+    std::string state;
+    double in;
+    const std::vector<PigCatRow>* rows;
+  };
+  const std::vector<PigCatRow> none;
+  const Scene scenes[] = {{"waiting-ahead", "W", 600, &planned},
+                          {"waiting-due", "W", -10, &planned},
+                          {"started-fresh", "S", visit - 5, &visiting},
+                          {"started-late", "S", 90, &visiting},
+                          {"finished", "C", 1800, &fed},
+                          {"unavailable", "W", 0, &none}};
+  const Scene* scene = nullptr;
+  for (const Scene& s : scenes)
+    if (name == s.name) scene = &s;
+  if (!scene) return false;
+  const double now = Farms()->Now();
+  pigCatState = scene->state;
+  pigCatBell = scene->rows->empty() ? 0 : 30;
+  pigCat = *scene->rows;
+  PigCats()->SetOwn(PigCatVisit(pigCatState, scene->in == 0 ? 0 : now + scene->in, pigCatBell, pigCat));
+  // The pig cat comes to a tree of five rooms: the fifth, as unlocked in an earlier session.
+  if (name != "unavailable" && rooms.size() < 5) {
+    const RoomRow fifth{805, 5, 7000003, 7010017, 7020003};
+    const int64_t firstPiece = kFirstThemePiece + static_cast<int64_t>(rooms.size()) * 3;
+    rooms.push_back(fifth);
+    HouseEdits()->AddRoom({fifth.rguid, fifth.roomNo, firstPiece, firstPiece + 1, firstPiece + 2});
+    int64_t pile = firstPiece;
+    for (int32_t id : {fifth.roof, fifth.wall, fifth.floor}) HouseEdits()->AddPile({pile++, id, 1});
+  }
+  return true;
 }
 
 std::shared_ptr<BistroRules> SampleWorld::Bistro() const {

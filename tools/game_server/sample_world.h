@@ -25,6 +25,7 @@
 #include "tools/game_server/garden_rules.h"
 #include "tools/game_server/house_edit_rules.h"
 #include "tools/game_server/mail_rules.h"
+#include "tools/game_server/pigcat_rules.h"
 #include "tools/game_server/profile_rules.h"
 #include "tools/game_server/push_flag_rules.h"
 #include "tools/game_server/quest_rules.h"
@@ -420,16 +421,45 @@ struct SampleWorld {
   std::vector<SeedRow> seeds{{2101, 4, 4, 0, -60}, {2102, 5, 5, 7, 900}};
   std::vector<int32_t> nextSeedCats{6, 7};
 
-  // A visit under way ("S"), asking for products of PigCatTable.xml within its counts.
+  // A visit under way ("S"), asking for products of PigCatTable.xml within its counts; it stays three
+  // days, so that a test moving the clocks on by a day does not see it leave.
   std::string pigCatState = "S";
-  double pigCatExpiresInSeconds = 3600;
+  double pigCatExpiresInSeconds = 3 * 86400;
   int32_t pigCatBell = 10;
   struct PigCatRow {
     int64_t pcguid = 0;
     int32_t itemId = 0, cnt = 0;
     std::string complete, help;
+    std::string fromKakaoid, fromNickname, fromUrl;  // the friend who fed it
   };
   std::vector<PigCatRow> pigCat{{1901, 2000001, 2, "Y", "N"}, {1902, 2000003, 3, "N", "Y"}};
+  // The friends' pig cats: 두부's visits for half an hour with help asked for one product, 보리맘's is
+  // fed whole, 초롱's is away. 초롱 feeds the first product the player asks help for, that long in.
+  struct FriendPigCatRow {
+    std::string kakaoid, state;
+    double expiresInSeconds = 0;
+    int32_t bell = 0;
+    std::vector<PigCatRow> components;
+  };
+  std::vector<FriendPigCatRow> friendPigCats{
+      {"friend-dubu",
+       "S",
+       1800,
+       20,
+       {{1951, 2000001, 2, "N", "Y"},
+        {1952, 2000003, 2, "Y", "N", "friend-chorong", "초롱", "https://profile.example/chorong.png"},
+        {1953, 2000005, 1, "N", "N"}}},
+      {"friend-borimom", "C", 1200, 12, {{1961, 2000002, 2, "Y", "N"}, {1962, 2000004, 1, "Y", "N"}}},
+      {"friend-chorong", "W", 7200, 0, {}},
+  };
+  double pigCatFeedPushInSeconds = 240;
+  // Sets the own pig cat as a test asks for it, by name: "waiting-ahead" (arrives in ten minutes),
+  // "waiting-due" (arrived a moment ago), "started-fresh" (arrived a moment ago), "started-late" (leaves
+  // in a minute and a half), "finished" (fed whole), each on a tree of five rooms; "unavailable"
+  // ("W" without a plan) on the four rooms. The visits' components: one fed by the player, one by a
+  // friend, one asking help, one the player's stock covers and one it does not. False for another
+  // name.
+  bool SetPigCatScene(const std::string& name);
 
   // ---- the summary ----
   // With the rows as they stand: 4 rooms; 18 pieces placed, 2 stored; cats 나비, 치즈, 모모, 루루 in the
@@ -505,6 +535,9 @@ struct SampleWorld {
   // The players' profiles and pictures, made on first use like the farms: the player, the friends,
   // the other players and the recommended ones, and `profilePlayers` besides.
   std::shared_ptr<ProfileRules> Profiles() const;
+  // The player's pig cat and the friends', on the farms' clock and purse, made on first use like the
+  // farms, counting the rooms the house's layout has unlocked.
+  std::shared_ptr<PigCatRules> PigCats() const;
   // The message ids Install answers.
   static std::vector<int32_t> AnsweredIds();
 
@@ -524,6 +557,7 @@ struct SampleWorld {
   mutable std::shared_ptr<ShopsRules> shops_;
   mutable std::shared_ptr<MailRules> mail_;
   mutable std::shared_ptr<ProfileRules> profiles_;
+  mutable std::shared_ptr<PigCatRules> pigCats_;
 };
 
 }  // namespace tmb::loopback

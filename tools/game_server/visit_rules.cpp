@@ -114,6 +114,11 @@ void VisitRules::SetBistros(std::shared_ptr<BistroRules> bistros) {
   bistros_ = std::move(bistros);
 }
 
+void VisitRules::SetPigCats(std::shared_ptr<PigCatRules> pigCats) {
+  std::lock_guard lock(mutex_);
+  pigCats_ = std::move(pigCats);
+}
+
 GameAnswer VisitRules::Visit(const M_ReqVisitFriend& req) const {
   std::lock_guard lock(mutex_);
   GameAnswer a;
@@ -138,9 +143,14 @@ GameAnswer VisitRules::Visit(const M_ReqVisitFriend& req) const {
       .SetLev(h.lev)
       .SetDecoPoint(h.decoPoint)
       .SetFlags(h.flags)
-      .SetPigcatState(h.pigCatState)
-      .SetPigcatExpireTime(h.pigCatExpiresInSeconds > 0 ? serverTime_ + h.pigCatExpiresInSeconds : 0)
       .SetBistroExpireTime(bistros_ ? bistros_->DayEnd() : serverTime_ + 86400);
+  // The friend's pig cat as it stands now, when the server keeps one for the friend.
+  if (auto pig = pigCats_ ? pigCats_->Friend(id) : std::nullopt) {
+    data.SetPigcatState(pig->state).SetPigcatExpireTime(pig->expireTime);
+  } else {
+    data.SetPigcatState(h.pigCatState)
+        .SetPigcatExpireTime(h.pigCatExpiresInSeconds > 0 ? serverTime_ + h.pigCatExpiresInSeconds : 0);
+  }
   if (auto bistro = bistros_ ? bistros_->FriendBistro(id) : std::nullopt) {
     for (const auto& [menu, end] : bistro->menus)
       data.AddBistroMenu(Menu::CreateBuilder().SetMenuid(menu).SetExpireTime(end));

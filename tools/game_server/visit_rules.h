@@ -17,6 +17,7 @@
 
 #include "tools/game_server/bistro_rules.h"
 #include "tools/game_server/game_server.h"
+#include "tools/game_server/pigcat_rules.h"
 
 namespace tmb {
 class M_ReqVisitFriend;
@@ -104,6 +105,8 @@ class VisitRules {
   std::vector<BookEntry> Book(const std::string& owner) const;
   // The bistros a visit shows; without them a house shows the bistro it was added with.
   void SetBistros(std::shared_ptr<BistroRules> bistros);
+  // The friends' pig cats as the server keeps them, which the visit data then tells.
+  void SetPigCats(std::shared_ptr<PigCatRules> pigCats);
   // The Kakao ids visited so far, in order.
   std::vector<std::string> Visits() const;
 
@@ -124,6 +127,7 @@ class VisitRules {
   int64_t nextVguid_ = 5001;
   double serverTime_ = 0;
   std::shared_ptr<BistroRules> bistros_;
+  std::shared_ptr<PigCatRules> pigCats_;
 };
 
 }  // namespace tmb::loopback

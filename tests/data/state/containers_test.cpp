@@ -416,21 +416,45 @@ TEST_F(Containers, PigCatServerStateMapsByLetterAndRoomCount) {
   EXPECT_EQ(log.states, (std::vector<TMBPigCatState>{TMBPigCatState::Waiting, TMBPigCatState::Started,
                                                      TMBPigCatState::Finished}));
 
-  // During a visit the friend's info takes the change; nothing is announced.
+  // During a visit the server's word is still about the own pig cat: the friend's info keeps its
+  // state, the start condition counts the own tree's rooms, and the change is announced.
   info->SceneInfo.Initialize(0, std::string("f"));
   auto friendInfo = std::make_shared<TMBFriendPigCatInfo>();
+  friendInfo->State = TMBPigCatState::Finished;
   pig.FriendPigCatInfos["f"] = friendInfo;
-  pig.SetPigCatState("S", 5, 1);
-  EXPECT_EQ(friendInfo->State, TMBPigCatState::Started);
-  EXPECT_EQ(pig.LocalState(), TMBPigCatState::Finished);
-  EXPECT_EQ(log.states.size(), 3u);
+  rooms = 2;  // the friend's tree
+  pig.SetPigCatState("W", 0, 1);
+  EXPECT_EQ(friendInfo->State, TMBPigCatState::Finished);
+  EXPECT_EQ(pig.State(), TMBPigCatState::Finished);
+  EXPECT_EQ(pig.LocalState(), TMBPigCatState::Waiting) << "the own tree had five rooms when last counted";
+  EXPECT_EQ(log.states.size(), 4u);
 
   TMBPigCatComponentEntry e;
   e.itemid = 2000003;
   e.count = 3;
   EXPECT_EQ(e.gemRequired(), 1);  // ceil(0.9)
   e.itemid = 1;
-  EXPECT_THROW(e.gemRequired(), std::invalid_argument);
+  EXPECT_EQ(e.gemRequired(), std::nullopt) << "an item the table lacks has no price";
+}
+
+TEST_F(Containers, PigCatProgressIsTheShareOfFedComponentsOfTheScenesPigCat) {
+  auto& pig = *context->pigcatContainer();
+  EXPECT_EQ(pig.CompletePercentage(), 0.0f) << "an empty list is no progress";
+  pig.CurrentQuest.ComponentEntries.resize(4);
+  pig.CurrentQuest.ComponentEntries[2].complete = "Y";
+  EXPECT_FLOAT_EQ(pig.CompletePercentage(), 0.25f);
+  pig.CurrentQuest.ComponentEntries[0].complete = "y";  // only "Y" is fed
+  EXPECT_FLOAT_EQ(pig.CompletePercentage(), 0.25f);
+
+  info->SceneInfo.Initialize(0, std::string("f"));
+  EXPECT_EQ(pig.CompletePercentage(), 0.0f) << "no visit info yet";
+  auto friendInfo = std::make_shared<TMBFriendPigCatInfo>();
+  pig.FriendPigCatInfos["f"] = friendInfo;
+  EXPECT_EQ(pig.CompletePercentage(), 0.0f) << "its list not fetched yet";
+  friendInfo->ComponentEntries.emplace(3);
+  (*friendInfo->ComponentEntries)[0].complete = "Y";
+  (*friendInfo->ComponentEntries)[1].complete = "Y";
+  EXPECT_FLOAT_EQ(pig.CompletePercentage(), 2.0f / 3.0f);
 }
 
 TEST_F(Containers, VisitorBookKeepsNewestFirstAndSwitchesWithTheScene) {
