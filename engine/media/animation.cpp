@@ -408,12 +408,21 @@ void Animation::StepState(AnimationState& s, float dt) {
 }
 
 void Animation::Advance(float dt) {
-  ObjectRef<Component> self(this);
-  // Events may add, stop or remove states: step a snapshot.
-  std::vector<std::shared_ptr<AnimationState>> snapshot = states_;
-  for (auto& s : snapshot) {
-    StepState(*s, dt);
-    if (!self) return;
+  // Only a clip's events run others' code in a step, which may add, stop or remove states; when no
+  // playing clip has any, the list cannot change and is stepped as it stands, without a snapshot.
+  const bool events = std::any_of(states_.begin(), states_.end(), [](const auto& s) {
+    return s->enabled_ && s->clip_ && !s->clip_->events().empty();
+  });
+  if (!events) {
+    for (auto& s : states_) StepState(*s, dt);
+  } else {
+    ObjectRef<Component> self(this);
+    // Events may add, stop or remove states: step a snapshot.
+    std::vector<std::shared_ptr<AnimationState>> snapshot = states_;
+    for (auto& s : snapshot) {
+      StepState(*s, dt);
+      if (!self) return;
+    }
   }
   RunQueue();
   DropFinishedClones();
