@@ -68,7 +68,8 @@ void TMBGlobalFurnitureContainer::RemoveFurniture(TMBFurnitureBase* object) {
 }
 
 void TMBGlobalFurnitureContainer::OnFurnitureDestroyed(TMBFurnitureBase* object) {
-  if (object && TMBStateWorldLinks::furnitureAlive(object)) RemoveFurnitureComponent(object);
+  // By the pointer alone: a piece on its way out may no longer answer for its record.
+  for (auto& list : _furnituresByType) std::erase(list, object);
 }
 
 TMBFurnitureBase* TMBGlobalFurnitureContainer::Get(int64_t guid, FurnitureType kind) const {

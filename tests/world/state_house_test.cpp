@@ -132,6 +132,23 @@ TEST_F(StateHouseTest, LinksAnswerForTheWorldsObjects) {
   EXPECT_EQ(fc->GetFurnitureProperty(601, FURNITURE_TYPE_APPLIANCE), held);
 }
 
+// A piece that goes without the game's own scene loading (a scene changed by name, a piece destroyed
+// by its object) leaves the container's lists at once, so that nothing reads it afterwards.
+TEST_F(StateHouseTest, APieceDestroyedByItsObjectLeavesTheContainer) {
+  TMBFurniturePropertyPtr held = Add(602, 3000001, 101, FURNITURE_TYPE_APPLIANCE);
+  ASSERT_NE(held, nullptr);
+  TMBFurnitureBase* made = nullptr;
+  TMBGlobalFactory::CreateFurniture2(held, [&](TMBFurnitureBase* f) { made = f; });
+  ASSERT_NE(made, nullptr);
+  TMBGlobalFurnitureContainer* fc = context_->furnitureContainer();
+  ASSERT_EQ(fc->GetFurnitures(FURNITURE_TYPE_APPLIANCE).size(), 1u);
+  made->object().Destroy();
+  rt_->StepFor(0.016);
+  EXPECT_TRUE(fc->GetFurnitures(FURNITURE_TYPE_APPLIANCE).empty());
+  EXPECT_EQ(fc->GetFurniture(602, FURNITURE_TYPE_APPLIANCE), nullptr);
+  EXPECT_EQ(fc->GetFurnitureProperty(602, FURNITURE_TYPE_APPLIANCE), held);  // the record stays
+}
+
 TEST_F(StateHouseTest, TreePartsComeFromTheTemplatesAndGoWithTheScene) {
   TMBGlobalTreeContainer* trees = context_->treeContainer();
   engine::SceneObject* first = nullptr;

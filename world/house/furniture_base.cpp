@@ -139,6 +139,8 @@ bool TMBFurnitureBase::InMemory(const TMBFurnitureBase* f) {
 
 void TMBFurnitureBase::OnDestroy() {
   deployment.DestroyShadow();
+  // Lists that hold the piece let it go with it, whatever took it away (a scene change included).
+  if (TMBGlobalEventRouter* router = ExistingRouter()) router->evt_FurnitureDestroyed.Fire(this);
 }
 
 SceneObject* TMBFurnitureBase::meshObject() {
