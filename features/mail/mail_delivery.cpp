@@ -17,6 +17,8 @@ namespace ui = engine::ui;
 
 void TMBUIMailDeliveryIntroLoader::Awake() {
   engine::SceneObject* o = &object();
+  // The scene is a canvas of its own, held as the modal one while it shows.
+  if (!o->GetComponent<ui::Canvas>()) o->AddComponent<ui::Canvas>();
   if (engine::SceneObject* p = o->FindChild("Portrait")) {
     portrait = p->GetComponent<ui::Image>();
     if (!portrait) portrait = p->AddComponent<ui::Image>();

@@ -19,16 +19,23 @@
 #include "core/ui_binder.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/mail_container.h"
+#include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "features/friends/friend_selection_window.h"
 #include "features/mail/mail_box_window.h"
+#include "features/mail/mail_delivery.h"
+#include "features/mail/mail_windows.h"
 #include "protocol/mail.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "ui/hud/global_menu.h"
 #include "ui/windows/full_screen_window.h"
+#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/standard_dialogs.h"
 
 namespace tmb::app::testing {
 namespace mail_run {
@@ -70,6 +77,57 @@ TMBUIFSWindowMailBox::MessageRow* Row(int64_t mguid) {
   auto it = w->displayed().find({TMBUIFSWindowMailBox::Letters, mguid});
   return it == w->displayed().end() ? nullptr : it->second.get();
 }
+
+template <class W>
+W* Modal() {
+  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+  engine::SceneObject* w = windows ? windows->ActiveWindow() : nullptr;
+  return w ? w->GetComponent<W>() : nullptr;
+}
+
+// A tap on the field, a frame down and a frame up, as a finger gives it focus; then the keyboard's text.
+struct FieldTypist {
+  bool down = false;
+  bool Into(engine::ui::InputField* field, const std::string& text) {
+    if (!field || !field->object().active_in_hierarchy()) return false;
+    if (down) {
+      TouchUp(0);
+      down = false;
+      return false;
+    }
+    if (!field->is_focused()) {
+      TouchDown(0, ScreenCentre(field->object()));
+      down = true;
+      return false;
+    }
+    field->TypeText(text);
+    return true;
+  }
+};
+
+// The notice on screen, which opens over whatever else shows.
+TMBUIWindowNotify* ShownNotice() {
+  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+  engine::SceneObject* notify =
+      windows ? windows->StaticInstance(TMBControllerModalWindow::Types::Notify) : nullptr;
+  auto* w = notify && notify->active_in_hierarchy() ? notify->GetComponent<TMBUIWindowNotify>() : nullptr;
+  return w && !w->Closing() && w->ConfirmControl() ? w : nullptr;
+}
+
+// A tap on a window's button through the interface kit, once it takes one.
+bool Tap(engine::ui::Button* button) {
+  if (!button || !button->interactable() || !button->object().active_in_hierarchy()) return false;
+  button->Press();
+  return true;
+}
+
+// The popups' texts as the player sees them.
+struct Popups : TMBSubscriber {
+  std::vector<std::string> texts;
+  void On(const std::string&, const std::string& text, const std::shared_ptr<TMBUIOKProcedure>&, bool) {
+    texts.push_back(text);
+  }
+};
 
 }  // namespace mail_run
 
@@ -151,6 +209,165 @@ TEST_F(RunningClient, TheMailButtonOpensTheBoxAndItsChangesReachTheServer) {
   using Change = std::vector<std::pair<int64_t, std::string>>;
   EXPECT_EQ(reads, (std::vector<Change>{{{1523, "R"}}, {{1522, "R"}}}));
   EXPECT_EQ(deletes, (std::vector<Change>{{{1510, "D"}, {1509, "D"}, {1508, "D"}}}));
+}
+
+// A reply written through the interface: the letter's Reply opens the writing window to its sender,
+// the friend picker changes the recipient, a filtered word is refused with the text kept, and the
+// letter the player then sends reaches the server addressed to the friend chosen, with the delivery
+// scene on screen until dismissed. A letter of a one-way friend offers no way to write back.
+TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery) {
+  RunningDriver run;
+  run.onTimeout = [] {
+    TMBUIWindowMailWrite* write = Modal<TMBUIWindowMailWrite>();
+    return std::string("writing window ") +
+           (write ? "to " + write->kakaoId : std::string("not the active one"));
+  };
+
+  Popups popups;
+  FieldTypist typist;
+  std::string recipientBefore, recipientAfter, draftAfterRefusal, shownRecipient;
+  std::vector<std::pair<std::string, std::string>> sent;
+  bool replied = false, picked = false, refused = false, confirmed = false;
+  bool writingAfterOneWay = false, deliveryShown = false, deliveryGone = false;
+  size_t popupsAfterRefusal = 0;
+  TMBGlobalEventRouter* router = nullptr;
+
+  run.Add("the global menu opens", [&](int) {
+    router = TMBGlobalBinder::instance()->router();
+    router->evt_NotifyPopupShow.Register({&popups, &Popups::On});
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("its Mail button is pressed", [&](int) {
+    TMBUIGlobalMenuButton* mail = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Mail);
+    return mail && PressButton(&mail->object());
+  });
+  run.Add("the letter of a one-way friend is opened", [&](int) {
+    // Below the rows on screen: pressed through the kit as the list's own tap would.
+    TMBUIFSWindowMailBox::MessageRow* row = Row(1518);
+    if (!row || !row->open) return false;
+    row->open->Press();
+    return true;
+  });
+  run.Add("its Reply is refused: only mutual friends take letters", [&](int) {
+    TMBUIWindowMailRead* read = Modal<TMBUIWindowMailRead>();
+    if (!read || read->mail().mguid != 1518) return false;
+    return Tap(read->ConfirmControl());
+  });
+  run.Add("the notice shows instead of the writing window", [&](int) {
+    TMBUIWindowNotify* notice = ShownNotice();
+    if (!notice) return false;
+    writingAfterOneWay = Modal<TMBUIWindowMailWrite>() != nullptr;
+    return Tap(notice->ConfirmControl());
+  });
+  run.Add("the letter of a mutual friend is opened", [&](int) {
+    if (ShownNotice() || Modal<TMBUIWindowMailRead>()) return false;
+    TMBUIFSWindowMailBox::MessageRow* row = Row(1519);
+    return row && Tap(row->open.get());
+  });
+  run.Add("its Reply opens the writing window", [&](int) {
+    if (!std::exchange(replied, true)) {
+      TMBUIWindowMailRead* read = Modal<TMBUIWindowMailRead>();
+      if (!read || read->mail().mguid != 1519 || !read->canReply()) {
+        replied = false;
+        return false;
+      }
+      return Tap(read->ConfirmControl()) && false;
+    }
+    TMBUIWindowMailWrite* write = Modal<TMBUIWindowMailWrite>();
+    if (!write) return false;
+    recipientBefore = write->kakaoId;
+    return true;
+  });
+  run.Add("the friend picker opens", [&](int) {
+    TMBUIWindowMailWrite* write = Modal<TMBUIWindowMailWrite>();
+    return write && write->ChooseButton() && Tap(write->ChooseButton());
+  });
+  run.Add("a friend is picked", [&](int) {
+    TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
+    engine::SceneObject* w = windows ? windows->ActiveWindow() : nullptr;
+    auto* picker = w ? w->GetComponent<TMBUIFSWindowFriendSelection>() : nullptr;
+    if (!picker) return false;
+    for (const auto& [f, row] : picker->rows())
+      if (f && f->kakaoid == "friend-chorong" && row && row->select) return picked = Tap(row->select.get());
+    return false;
+  });
+  run.Add("the writing window shows again with the friend", [&](int) {
+    TMBUIWindowMailWrite* write = Modal<TMBUIWindowMailWrite>();
+    if (!write || write->FriendPicker() || !write->CanvasRect() ||
+        !write->CanvasRect()->object().active_self())
+      return false;
+    recipientAfter = write->kakaoId;
+    shownRecipient = write->RecipientLabel() ? write->RecipientLabel()->text() : "";
+    return true;
+  });
+  run.Add("a filtered word is typed and refused", [&](int) {
+    TMBUIWindowMailWrite* write = Modal<TMBUIWindowMailWrite>();
+    if (!write) return false;
+    if (!refused) {
+      if (!typist.Into(write->input.get(), "바-보야")) return false;
+      refused = true;
+      popupsAfterRefusal = popups.texts.size();
+      return Tap(write->ConfirmControl()) && false;
+    }
+    if (popups.texts.size() <= popupsAfterRefusal) return false;
+    draftAfterRefusal = write->Draft();
+    return true;
+  });
+  run.Add("the notice is closed and the text written anew", [&](int) {
+    if (TMBUIWindowNotify* notice = ShownNotice()) {
+      Tap(notice->ConfirmControl());
+      return false;
+    }
+    TMBUIWindowMailWrite* write = Modal<TMBUIWindowMailWrite>();
+    write->input->set_text("");
+    return typist.Into(write->input.get(), "잘 지내?");
+  });
+  run.Add("Confirm sends the letter", [&](int) {
+    TMBUIWindowMailWrite* write = Modal<TMBUIWindowMailWrite>();
+    if (!confirmed) {
+      if (!write || !write->CanConfirm()) return false;
+      confirmed = Tap(write->ConfirmControl());
+      return false;
+    }
+    for (const auto& body : peers_->GameRequests(msgid::M_ReqSendMail)) {
+      auto req = M_ReqSendMail::ParseFrom(std::span<const uint8_t>(body));
+      sent.emplace_back(req->Kakaoid(), req->Message());
+    }
+    return !sent.empty();
+  });
+  run.Add("the delivery scene shows and is dismissed", [&](int) {
+    auto* loader = engine::Runtime::Current()->FindObjectOfType<TMBUIMailDeliveryIntroLoader>();
+    if (!loader || !loader->dismiss) return false;
+    deliveryShown = true;
+    return Tap(loader->dismiss.get());
+  });
+  run.Add("the delivery scene goes", [&](int) {
+    deliveryGone =
+        engine::Runtime::Current()->FindObjectOfType<TMBUIMailDeliveryIntroLoader>(true) == nullptr;
+    return deliveryGone;
+  });
+  RoadOptions options = Options();
+  options.afterHouse = [&](int frame) { return run.Frame(frame); };
+  options.playerReadsPopups = true;
+  const RoadReport report = RunRoad(options, peers_.get());
+  router->evt_NotifyPopupShow.UnRegister({&popups, &Popups::On});
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_EQ(run.at, run.steps.size()) << (run.at < run.steps.size() ? run.steps[run.at].name : "") << " "
+                                      << report.error << " quit " << report.quit;
+
+  EXPECT_FALSE(writingAfterOneWay) << "a one-way friend's letter opens no writing window";
+  ASSERT_FALSE(popups.texts.empty());
+  EXPECT_EQ(popups.texts.front(), TMBLocalization::Get("@MailWritingIsAvailableOnlyBothFriend"));
+  EXPECT_EQ(recipientBefore, "friend-dubu");
+  EXPECT_TRUE(picked);
+  EXPECT_EQ(recipientAfter, "friend-chorong");
+  EXPECT_EQ(shownRecipient, "초롱");
+  EXPECT_EQ(draftAfterRefusal, "바-보야") << "the refused text stays for editing";
+  EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::string>>{{"friend-chorong", "잘 지내?"}}));
+  EXPECT_TRUE(deliveryShown);
+  EXPECT_TRUE(deliveryGone);
 }
 
 }  // namespace tmb::app::testing

@@ -12,6 +12,7 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/time.h"
+#include "ui/windows/full_screen_window.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/window_services.h"
 #include "ui/windows/window_types.h"
@@ -356,8 +357,12 @@ void TMBControllerModalWindow::Update() {
 void TMBControllerModalWindow::OnWindowClose(SceneObject* window) {
   // A window opened directly reports its close too; it is not the head's, and neither is any window's
   // while the head waits for its own to be free.
+  // The full-screen windows report their close to the same object, which is no modal window's close:
+  // a full-screen window opened from a modal one (the friend picker of the writing window) would
+  // otherwise take the modal window's place in the queue with it.
   if (window && window != _activeWindow.get() &&
-      (_headAwaitsWindow || window->GetComponent<TMBKilnUIMessageWindow>()))
+      (_headAwaitsWindow || window->GetComponent<TMBKilnUIMessageWindow>() ||
+       window->GetComponent<TMBUIFullScreenWindowBase>()))
     return;
   TMBGlobalEventRouter* r = GlobalRouter();
   if (!_windowsQueue.empty() && r) r->evt_ModalWindowClosing.Fire(_windowsQueue.front().type);
