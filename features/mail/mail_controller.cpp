@@ -18,6 +18,7 @@
 #include "engine/object_template.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
+#include "features/mail/mail_box_object.h"
 #include "features/mail/mail_delivery.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "ui/startup/sound_controller.h"
@@ -73,7 +74,8 @@ void TMBControllerMail::Subscribe() {
       .On(r.evt_GiftMailShow, this, &C::OnGiftMailShow)
       .On(r.evt_CatNameChanged, this, &C::OnCatNameChanged)
       .On(r.evt_NetworkPacketReceived, this, &C::OnPacketReceived)
-      .On(r.evt_SessionRestored, this, &C::OnSessionRestored);
+      .On(r.evt_SessionRestored, this, &C::OnSessionRestored)
+      .On(r.evt_SceneLoadingEnded, this, &C::OnSceneLoadingEnded);
 }
 
 TMBNetwork* TMBControllerMail::Network() const {
@@ -246,6 +248,11 @@ void TMBControllerMail::OnPacketReceived(int32_t id) {
   // Told after the filter has settled the reply's pair: the next of that kind may go now.
   if (id == msgid::M_RpyUpdateMail) SendNextHeld(false);
   if (id == msgid::M_RpyUpdateNotice) SendNextHeld(true);
+}
+
+void TMBControllerMail::OnSceneLoadingEnded() {
+  // Each house built has a mailbox of its own on its tree top.
+  AttachMailBox();
 }
 
 void TMBControllerMail::OnSessionRestored() {

@@ -76,6 +76,7 @@ class TMBControllerMail : public engine::ComponentOf<TMBControllerMail> {
   void SendNextHeld(bool notice);
   void OnPacketReceived(int32_t id);
   void OnSessionRestored();
+  void OnSceneLoadingEnded();
 
   TMBGlobalEventRouter* _router = nullptr;
   std::deque<HeldChange> held_;

@@ -25,6 +25,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/friends/friend_selection_window.h"
+#include "features/mail/mail_box_object.h"
 #include "features/mail/mail_box_window.h"
 #include "features/mail/mail_delivery.h"
 #include "features/mail/mail_windows.h"
@@ -36,6 +37,8 @@
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
 
 namespace tmb::app::testing {
 namespace mail_run {
@@ -368,6 +371,32 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
   EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::string>>{{"friend-chorong", "잘 지내?"}}));
   EXPECT_TRUE(deliveryShown);
   EXPECT_TRUE(deliveryGone);
+}
+
+// The mailbox on the tree top lights while letters are unread, and a tap on it opens the box.
+TEST_F(RunningClient, TheLitMailboxInTheTreeOpensTheBox) {
+  RunningDriver run;
+  int tapDownAt = -1;
+  bool lit = false;
+  size_t asked = 0;
+  engine::SceneObject* box = nullptr;
+  run.Add("the mailbox lights", [&](int) {
+    TMBTree* tree = house::CurrentTree();
+    box = tree && tree->top ? tree->top->FindChild("MailBox") : nullptr;
+    TMBMailBox* mailbox = box ? box->GetComponent<TMBMailBox>() : nullptr;
+    lit = mailbox && mailbox->light && mailbox->light->active_self();
+    return lit;
+  });
+  run.Add("a tap on it opens the box", [&](int frame) {
+    if (Window()) return (asked = peers_->GameRequests(msgid::M_ReqGetMaillist).size()) >= 1;
+    TapFollowing(0, *box, run.Since(frame), tapDownAt);
+    return false;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_TRUE(lit);
+  EXPECT_GE(asked, 1u) << "the box asked for its letters";
 }
 
 }  // namespace tmb::app::testing

@@ -289,7 +289,8 @@ void TMBControllerTreeLoad::EndCreatingTree() {
       if (!o || !topRef) return;
       o->set_name(mailBoxName);
       o->SetParent(topRef.get(), false);
-      o->transform().set_local_position(Vector3(0, 0, -4));
+      // Beside the visitor book, so that a tap finds either.
+      o->transform().set_local_position(Vector3(-3, 0, -4));
       o->transform().set_local_scale(Vector3::one());
     });
     TMBTreeBuilder::CreateVisitorBook([topRef](SceneObject* o) {
