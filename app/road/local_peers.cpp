@@ -340,6 +340,23 @@ std::string LocalPeers::GameBook(const std::string& kakaoid) {
   return ReadAnswer(game_, "the local game server", kAnswerSeconds);
 }
 
+int64_t LocalPeers::PushGameComment(const std::string& fromKakaoid, const std::string& text) {
+  if (gameDown_ || game_.pid < 0) return 0;
+  std::string line = text;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  Command(game_, "comment " + fromKakaoid + " " + line);
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+      .value("vguid", 0LL);
+}
+
+bool LocalPeers::PushGameCommentDeleted(int64_t vguid) {
+  if (gameDown_ || game_.pid < 0) return false;
+  Command(game_, "uncomment " + std::to_string(vguid));
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+      .value("pushed", false);
+}
+
 int LocalPeers::SetGameHearts(int hearts) {
   if (gameDown_ || game_.pid < 0) return -1;
   Command(game_, "hearts " + std::to_string(hearts));

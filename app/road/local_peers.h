@@ -105,6 +105,10 @@ class LocalPeers {
   // A visitor book as the game server holds it, newest first, as JSON text {"book": [{"vguid",
   // "message", "from_kakaoid"}]}.
   std::string GameBook(const std::string& kakaoid);
+  // A friend writes into the player's visitor book, which the server pushes; the comment's id.
+  int64_t PushGameComment(const std::string& fromKakaoid, const std::string& text);
+  // The comment's writer takes it out of the player's book, pushed; false when there is none.
+  bool PushGameCommentDeleted(int64_t vguid);
   // Puts the quest under way on the game server, as if taken up in an earlier session (the client
   // learns of it with its next quest list); answers the server's result (1 for started).
   int StartGameQuest(int32_t questId);

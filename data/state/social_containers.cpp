@@ -137,6 +137,15 @@ void TMBGlobalVisitorBookContainer::Remove(int64_t guid) {
   Sort();
 }
 
+bool TMBGlobalVisitorBookContainer::MarkMineRead(int64_t guid) {
+  for (auto& c : myComments)
+    if (c.guid == guid && c.state == CommentState::New) {
+      c.state = CommentState::Read;
+      return true;
+    }
+  return false;
+}
+
 void TMBGlobalVisitorBookContainer::RemoveMine(int64_t guid) {
   auto it =
       std::find_if(myComments.begin(), myComments.end(), [guid](const auto& c) { return c.guid == guid; });

@@ -93,6 +93,8 @@ class TMBGlobalVisitorBookContainer : public engine::ComponentOf<TMBGlobalVisito
   const TMBVisitorBookComment* Get(int64_t guid) const;
   void Remove(int64_t guid);
   void RemoveMine(int64_t guid);
+  // A comment of the own book the server holds as read now; false when not held or read already.
+  bool MarkMineRead(int64_t guid);
   int64_t GetHighestGuid() const;
   int64_t GetLowestGuid() const;
   void RegisterAnnounce(const std::string& message, double regTime);

@@ -9,6 +9,7 @@
 #include "features/mail/mail_controller.h"
 #include "features/mail/mail_delivery.h"
 #include "features/mail/mail_windows.h"
+#include "features/mail/visitor_book_window.h"
 #include "ui/windows/window_components.h"
 
 namespace tmb {
@@ -23,6 +24,14 @@ void RegisterComponents() {
         return SetKilnFullScreenWindowField(w, f, v);
       });
   registry.Register<TMBUIMailDeliveryIntroLoader>("TMBUIMailDeliveryIntroLoader");
+  registry.Register<TMBUIFSWindowVisitorBook>(
+      "TMBUIFSWindowVisitorBook",
+      [](TMBUIFSWindowVisitorBook& w, std::string_view f, const nlohmann::json& v) {
+        return SetKilnFullScreenWindowField(w, f, v);
+      });
+  registry.Register<TMBUIWindowVisitorBookWrite>(
+      "TMBUIWindowVisitorBookWrite", [](TMBUIWindowVisitorBookWrite& w, std::string_view f,
+                                        const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
   registry.Register<TMBUIWindowMailRead>(
       "TMBUIWindowMailRead", [](TMBUIWindowMailRead& w, std::string_view f, const nlohmann::json& v) {
         return SetMessageWindowField(w, f, v);

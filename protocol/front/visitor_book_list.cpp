@@ -14,8 +14,8 @@ void TMBNetwork::ReqGetVisitorBookList(int64_t vguid) {
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyGetVisitorBooklist>& msg) {
   if (Restoring() && router) router->evt_VisitorBookListRestored.Fire();
   const GlobalResult result = msg->Result();
-  if (result == GlobalResult::RESULT_SUCCESS || result == GlobalResult::RESULT_GET_START ||
-      result == GlobalResult::RESULT_FAIL_NO_DATA) {
+  // Only a delivered page carries comments: a refusal or an empty answer changes nothing.
+  if (result == GlobalResult::RESULT_GET_START) {
     std::vector<TMBVisitorBookRecord> page;
     page.reserve(static_cast<size_t>(msg->VisitorbookCount()));
     for (const auto& v : msg->VisitorbookList())

@@ -22,8 +22,10 @@
 // {"forgotten": true or false}); "garden" tells the gem balance, hearts, gem fruits and seeds (answered
 // {"cash", "heart", "max_heart", "heart_cool_time", "fruits", "seeds", "opened"}); "visits" tells the
 // friends' houses visited, in order (answered {"visits": [kakaoid]}); "book KAKAOID" tells that player's
-// visitor book, newest first (answered {"book": [{"vguid", "message", "from_kakaoid"}]}); "profile KAKAOID"
-// tells that player's profile (answered
+// visitor book, newest first (answered {"book": [{"vguid", "message", "from_kakaoid"}]}); "comment KAKAOID
+// TEXT" has that player write TEXT into the player's visitor book and pushes it (answered {"vguid"});
+// "uncomment VGUID" has its writer take that comment out again and pushes that (answered {"pushed"});
+// "profile KAKAOID" tells that player's profile (answered
 // {"nickname", "gender", "birth", "message", "url", "pictures"}, or {}); "picture FILE" tells a stored
 // picture's {"size", "crc32"} (or {}); "new-player" makes every identity not known yet a new player
 // (answered {"new_player": true}); "friends" tells the
@@ -46,6 +48,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -279,6 +282,25 @@ int main(int argc, char** argv) {
       }
       world.Friends()->SetFollowReplyDelay(std::max(seconds, 0.0));
       std::cout << nlohmann::json{{"follow_delay", world.Friends()->FollowReplyDelay()}}.dump() << std::endl;
+    } else if (line.rfind("comment ", 0) == 0) {
+      const std::string rest = line.substr(8);
+      const size_t space = rest.find(' ');
+      const std::string from = rest.substr(0, space);
+      const std::string text = space == std::string::npos ? std::string() : rest.substr(space + 1);
+      const tmb::loopback::GameFrame frame = world.Visits()->Receive(from, text, world.Farms()->Now());
+      auto pushed = tmb::M_NtfRecvVisitorBook::ParseFrom(std::span<const uint8_t>(frame.body));
+      if (game) game->Push(frame);
+      std::cout << nlohmann::json{{"vguid", pushed ? pushed->Visitorbook().Vguid() : 0}}.dump() << std::endl;
+    } else if (line.rfind("uncomment ", 0) == 0) {
+      int64_t vguid = 0;
+      try {
+        vguid = std::stoll(line.substr(10));
+      } catch (const std::exception&) {
+        vguid = 0;
+      }
+      const auto frame = world.Visits()->Unwrite(vguid);
+      if (frame && game) game->Push(*frame);
+      std::cout << nlohmann::json{{"pushed", frame.has_value()}}.dump() << std::endl;
     } else if (line.rfind("book ", 0) == 0) {
       nlohmann::json entries = nlohmann::json::array();
       for (const auto& e : world.Visits()->Book(line.substr(5)))

@@ -349,6 +349,8 @@ struct SampleWorld {
   std::vector<VisitorRow> visitorBook{
       {1701, "N", "집이 너무 예뻐요!", "friend-chorong", "초롱"},
       {1702, "R", "또 놀러 올게요", "friend-borimom", "보리맘"},
+      {1703, "N", "[FF0000]빨간[-] 방명록이에요", "friend-dubu", "[FF0000]두부"},
+      {1704, "N", "고양이 보러 왔어요", "friend-borimom", "보리맘"},
   };
 
   struct HelpRow {

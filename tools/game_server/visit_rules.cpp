@@ -362,6 +362,27 @@ GameAnswer VisitRules::Write(const M_ReqWriteVisitorBook& req, double now) {
   return a;
 }
 
+GameFrame VisitRules::Receive(const std::string& fromKakaoid, const std::string& message, double now) {
+  std::lock_guard lock(mutex_);
+  auto house = houses_.find(fromKakaoid);
+  const BookEntry e{
+      nextVguid_++, "N", message, fromKakaoid, house == houses_.end() ? fromKakaoid : house->second.nickname,
+      now};
+  books_[player_].push_back(e);
+  return GameFrame::Of(*M_NtfRecvVisitorBook::CreateBuilder().SetVisitorbook(VisitBookRecord(e)).Build());
+}
+
+std::optional<GameFrame> VisitRules::Unwrite(int64_t vguid) {
+  std::lock_guard lock(mutex_);
+  auto& entries = books_[player_];
+  auto it = VisitEntryOf(entries, vguid);
+  if (it == entries.end()) return std::nullopt;
+  const std::string from = it->fromKakaoid;
+  entries.erase(it);
+  return GameFrame::Of(
+      *M_NtfDeleteVisitorBook::CreateBuilder().SetFromKakaoid(from).SetDeleteVguid(vguid).Build());
+}
+
 GameAnswer VisitRules::Update(const M_ReqUpdateVisitorBook& req) {
   using R = M_RpyUpdateVisitorBook::Types::Result;
   std::lock_guard lock(mutex_);
@@ -399,6 +420,14 @@ GameAnswer VisitRules::Update(const M_ReqUpdateVisitorBook& req) {
     if (it == entries.end()) return answer(R::RESULT_FAIL_INVALID_VGUID);
     notices_[owner] = {it->message, it->regTime};
     b.SetAnnouncementVguid(req.AnnouncementVguid());
+    return answer(R::RESULT_SUCCESS);
+  }
+  if (req.ReadVguid() != 0) {
+    auto& entries = book->second;
+    auto it = VisitEntryOf(entries, req.ReadVguid());
+    if (it == entries.end()) return answer(R::RESULT_FAIL_INVALID_VGUID);
+    it->state = "R";
+    b.SetReadVguid(req.ReadVguid());
     return answer(R::RESULT_SUCCESS);
   }
   if (req.CancelAnnouncement() != 0) {

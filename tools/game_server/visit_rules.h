@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,6 +102,12 @@ class VisitRules {
   GameAnswer FriendBookPage(const M_ReqGetFriendVisitorBooklist& req) const;
   GameAnswer Write(const M_ReqWriteVisitorBook& req, double now);
   GameAnswer Update(const M_ReqUpdateVisitorBook& req);
+  // Another player's comment into the player's own book, and its push (919); the friend's nickname
+  // comes with the friend's house when there is one.
+  GameFrame Receive(const std::string& fromKakaoid, const std::string& message, double now);
+  // The writer of a comment of the player's book takes it out, and the push (920); none when the
+  // book holds no such comment.
+  std::optional<GameFrame> Unwrite(int64_t vguid);
   // A book as the server holds it, newest first (deleted comments left out).
   std::vector<BookEntry> Book(const std::string& owner) const;
   // The bistros a visit shows; without them a house shows the bistro it was added with.

@@ -13,7 +13,6 @@ using Full = TMBControllerFullScreenWindow::Types;
 constexpr const char* kCatScreens = "comes with the cat screens";
 constexpr const char* kShopScreens = "comes with the shop screens";
 constexpr const char* kFriendsScreens = "comes with the friends screens";
-constexpr const char* kMailScreens = "comes with the mail and visitor book screens";
 
 // The windows asked for that are not built yet, each with the screens that bring it. A feature that
 // registers one of these windows drops its line here.
@@ -26,7 +25,6 @@ const std::map<Modal, const char*> kOpenModal = {
     {Modal::ExchangePurchaseConfirm, kShopScreens},
     {Modal::NewCat, kCatScreens},
     {Modal::CatLevelUp, kCatScreens},
-    {Modal::VisitorBookWrite, kFriendsScreens},
     {Modal::SellItem, kShopScreens},
     {Modal::MiniGameHelp, kCatScreens},
     {Modal::ConcertRewardDisplay, kCatScreens},
@@ -44,10 +42,9 @@ const std::map<Modal, const char*> kOpenModal = {
 };
 
 const std::map<Full, const char*> kOpenFullScreen = {
-    {Full::Inventory, kShopScreens},      {Full::InteriorShop, kShopScreens},
-    {Full::BeautyShop, kShopScreens},     {Full::ProductList, kShopScreens},
-    {Full::ExchangeCenter, kShopScreens}, {Full::VisitorBook, kMailScreens},
-    {Full::CatHobby, kCatScreens},        {Full::U2UGift, kFriendsScreens},
+    {Full::Inventory, kShopScreens},   {Full::InteriorShop, kShopScreens},   {Full::BeautyShop, kShopScreens},
+    {Full::ProductList, kShopScreens}, {Full::ExchangeCenter, kShopScreens}, {Full::CatHobby, kCatScreens},
+    {Full::U2UGift, kFriendsScreens},
 };
 
 constexpr const char* kModalNames[] = {

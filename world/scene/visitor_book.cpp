@@ -1,7 +1,10 @@
 #include "world/scene/visitor_book.h"
 
+#include <algorithm>
+
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/packet_filter.h"
 #include "core/state_machine.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/social_containers.h"
@@ -9,6 +12,7 @@
 #include "enums/common.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/mail.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "world/base/world_services.h"
 #include "world/house/house_state.h"
 
@@ -56,6 +60,9 @@ void TMBControllerVisitorBook::Awake() {
   network = b->Network();
   router = b->router();
   if (TMBGameContextBinder* ctx = TMBGameContextBinder::instance()) container = ctx->visitorBookContainer();
+  // The window marks every new comment read at once, one request each: none may be held back
+  // behind another's reply, and each reply names its comment.
+  if (TMBGlobalPacketFilter* filter = b->PacketFilter()) filter->AddExceptList(msgid::M_ReqUpdateVisitorBook);
   if (!router) return;
 #define TMB_VB_REGISTER(evt, method) subscriptions_.On(router->evt, this, &TMBControllerVisitorBook::method);
   TMB_VISITOR_BOOK_EVENTS(TMB_VB_REGISTER)
@@ -127,7 +134,7 @@ void TMBControllerVisitorBook::OnMyPage(const M_RpyGetVisitorBooklist* msg) {
 void TMBControllerVisitorBook::OnFriendPage(const M_RpyGetFriendVisitorBooklist* msg) {
   if (!msg || !container || msg->Result() != GlobalResult::RESULT_GET_START) return;
   // A late page of a friend left behind has no book to go into.
-  if (house::IsMyScene() || msg->Kakaoid() != house::SceneKakaoId()) return;
+  if (house::IsMyScene() || (!msg->Kakaoid().empty() && msg->Kakaoid() != house::SceneKakaoId())) return;
   for (const auto& v : msg->VisitorbookList())
     if (v->State() != "D") container->Add(BookRecordOf(*v));
   if (msg->Vguid() == 0) container->RegisterAnnounce(msg->Announcement(), msg->AnnouncementTime());
@@ -149,10 +156,14 @@ void TMBControllerVisitorBook::OnWritten(const M_RpyWriteVisitorBook* msg) {
 void TMBControllerVisitorBook::OnUpdated(const M_RpyUpdateVisitorBook* msg) {
   if (!msg || !container || msg->Result() != M_RpyUpdateVisitorBook::Types::Result::RESULT_SUCCESS) return;
   if (msg->AnnouncementVguid() != 0) {
-    // A pinned comment the book does not hold leaves the notice as it is.
+    // A pinned comment the book does not hold has no text here: the first page brings the notice.
     if (const TMBVisitorBookComment* c = container->Get(msg->AnnouncementVguid()))
       container->RegisterAnnounce(c->message, TMBNetwork::GetSystemTime());
+    else
+      RequestPage(0);
   }
+  if (msg->ReadVguid() != 0 && container->MarkMineRead(msg->ReadVguid()))
+    container->SetUnReadNewCommentCount(std::max(0, container->UnReadNewCommentCount() - 1));
   if (msg->CancelAnnouncement() != 0) container->UnRegisterAnnounce();
   if (msg->DeleteVguid() != 0) {
     container->Remove(msg->DeleteVguid());

@@ -80,12 +80,12 @@ TEST_F(WindowTypes, ARequestForATypeWithoutAWindowIsRefusedAndLogged) {
 }
 
 // The check names a type asked for without a window and not marked open (the level-up here), and a
-// type marked open whose window is registered after all (the visitor book's writing window and window);
+// type marked open whose window is registered after all (the friend gift's window and its question);
 // a type marked open without a window passes.
 TEST_F(WindowTypes, TheCheckNamesTypesWithoutAWindowAndOutOfDateMarks) {
   MakeModalController({{Types::Notify, Inst::Static, "W/Notify", false},
-                       {Types::VisitorBookWrite, Inst::Dynamic, "W/Notify", false}});
-  MakeFullScreen({{FS::Types::VisitorBook, FS::InstantiateTypes::Dynamic, "FS/Plain"}});
+                       {Types::U2UGiftAlert, Inst::Dynamic, "W/Notify", false}});
+  MakeFullScreen({{FS::Types::U2UGift, FS::InstantiateTypes::Dynamic, "FS/Plain"}});
   const std::vector<std::string> unregistered = TMBWindowTypeCheck::Unregistered();
   const std::vector<std::string> stale = TMBWindowTypeCheck::RegisteredButMarkedOpen();
   EXPECT_TRUE(Has(unregistered, "TMBControllerModalWindow.LevelUp"));
@@ -93,8 +93,8 @@ TEST_F(WindowTypes, TheCheckNamesTypesWithoutAWindowAndOutOfDateMarks) {
   EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.Notify"));
   EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.GiftMailRead")) << "marked open";
   EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.PigCatWelcome")) << "nothing asks for it";
-  EXPECT_EQ(stale, (std::vector<std::string>{"TMBControllerModalWindow.VisitorBookWrite",
-                                             "TMBControllerFullScreenWindow.VisitorBook"}));
+  EXPECT_EQ(stale, (std::vector<std::string>{"TMBControllerModalWindow.U2UGiftAlert",
+                                             "TMBControllerFullScreenWindow.U2UGift"}));
   for (const TMBWindowTypeRecord& r : TMBWindowTypeCheck::All())
     if (r.name == "TMBControllerModalWindow.GiftMailRead")
       EXPECT_NE(r.openReason.find("friends"), std::string::npos);
