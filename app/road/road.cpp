@@ -38,6 +38,7 @@
 #include "features/friends/friends_install.h"
 #include "features/mail/mail_install.h"
 #include "features/notifications/notifications_install.h"
+#include "features/pigcat/pigcat_install.h"
 #include "features/profile/profile_install.h"
 #include "features/quests/quests_install.h"
 #include "features/rewards/rewards_install.h"
@@ -177,6 +178,7 @@ void InstallClient(const RoadOptions& options) {
   InstallCatScreens();
   InstallFriends();
   InstallBistro();
+  InstallPigCat();
   InstallShops();
   InstallMail();
   InstallProfile();

@@ -235,3 +235,34 @@ for kind in ("Completed", "Progress"):
             {"type": "TMBTouch"},
             {"type": "TMBBillboard"}],
         "children": [{"name": "Icon", "layer": "InGameUI"}]}})
+
+# The pig cat beside the tree: its clips (entrance, idling, standing, eating, failing by the feeding's
+# stage, success), whose look events open and close its mouth, its two faces, and its figure, which a
+# tap reaches through its collider.
+PIG_CLIPS = [("In", 1.5, False), ("Success", 1.0, False), ("Success_Loop", 1.0, True)]
+for stage in (1, 2, 3):
+    PIG_CLIPS += [("Idle0%d" % stage, 1.2, False), ("Stand0%d" % stage, 1.0, False),
+                  ("Eat0%d" % stage, 0.8, False), ("Fail0%d" % stage, 1.0, False),
+                  ("Fail0%d_Loop" % stage, 1.0, True)]
+MOUTH = [{"time": 0.1, "function": "OnLookHandler", "int": 0}, {"time": 0.5, "function": "OnLookHandler", "int": 1}]
+for name, length, loop in PIG_CLIPS:
+    clip("Cat/PigCat/Anim", name, length, loop, MOUTH if name.startswith("Eat") or name == "In" else None)
+for face in ("PigCat_Face_OpenMouth", "PigCat_Face_CloseMouth"):
+    write("Cat/PigCat/Texture/%s.asset.json" % face, {"type": "texture", "width": 128, "height": 128})
+write("Prefabs/Cat/Cat/PigCat.template.json", {"format": 1, "root": {
+    "name": "PigCat", "tag": "PigCat", "position": [0, 0, -1], "components": [
+        {"type": "BoxCollider", "fields": {"center": [0, 0.8, 0], "size": [1.6, 1.6, 1.0], "isTrigger": True}},
+        {"type": "Animation", "fields": {"playAutomatically": False}},
+        {"type": "TMBAssetBundleAnimationAttacher", "fields": {
+            "bundleName": "Cat_PigCat", "animations": ["Cat/PigCat/Anim/" + n for n, _, _ in PIG_CLIPS]}},
+        {"type": "TMBTouch", "fields": {"listenerObjectName": "PigCatControl", "touchMeHandler": "TouchMeHandler"}},
+        {"type": "TMBPigCatAnimationEventHandler", "fields": {
+            "bundleName": "Cat_PigCat", "faceTexture_OpenMouth": "Cat/PigCat/Texture/PigCat_Face_OpenMouth",
+            "faceTexture_CloseMouth": "Cat/PigCat/Texture/PigCat_Face_CloseMouth"}}],
+    "children": [{"name": "PigCat", "components": [
+        {"type": "MeshFilter", "fields": {"mesh": "PigCat"}},
+        {"type": "SkinnedMeshRenderer", "fields": {"mesh": {"name": "PigCat", "vertices": [
+            [-0.8, 0, 0], [0.8, 0, 0], [-0.8, 1.6, 0], [0.8, 1.6, 0]], "triangles": [0, 2, 1, 1, 2, 3]}}}]}]}})
+# The small puff of a sign that comes back or a pig cat that leaves.
+write("Prefabs/FX/Pf_FX_Furniture_Put_center.template.json", {"format": 1, "root": {
+    "name": "Pf_FX_Furniture_Put_center", "components": [{"type": "ParticleSystem"}]}})
