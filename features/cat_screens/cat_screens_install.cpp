@@ -12,6 +12,7 @@
 #include "features/cat_screens/cat_collection_card.h"
 #include "features/cat_screens/cat_collection_window.h"
 #include "features/cat_screens/cat_detail_window.h"
+#include "features/cat_screens/cat_level_windows.h"
 #include "features/cat_screens/cat_screens_support.h"
 #include "features/quests/shortcut.h"
 #include "ui/hud/global_menu.h"
@@ -57,6 +58,9 @@ void RegisterCatScreenComponents() {
   registry.Register<TMBUIWindowCatDetailInfo>(
       "TMBUIWindowCatDetailInfo", [](TMBUIWindowCatDetailInfo& w, std::string_view f,
                                      const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
+  registry.Register<TMBUIWindowCatMaxLevelAlert>(
+      "TMBUIWindowCatMaxLevelAlert", [](TMBUIWindowCatMaxLevelAlert& w, std::string_view f,
+                                        const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
   registry.Register<TMBUICatCollectionItem>("TMBUICatCollectionItem");
   registry.Register<TMBUICatCollectionMenu>("TMBUICatCollectionMenu");
   registry.Register<TMBControllerCatScreens>("TMBControllerCatScreens");

@@ -24,6 +24,7 @@
 #include "engine/application.h"
 #include "engine/bundles/asset_bundle.h"
 #include "engine/runtime.h"
+#include "engine/ui/selectable.h"
 #include "platform/analytics.h"
 #include "protocol/front/network.h"
 #include "tests/app/running_client.h"

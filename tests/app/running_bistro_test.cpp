@@ -16,6 +16,7 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/state_common.h"
 #include "data/state/user_info.h"
+#include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/ui/input_field.h"

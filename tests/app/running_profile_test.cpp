@@ -24,6 +24,7 @@
 #include "engine/scene_object.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/friends/friend_list_window.h"

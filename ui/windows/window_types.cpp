@@ -29,7 +29,6 @@ const std::map<Modal, const char*> kOpenModal = {
     {Modal::MiniGameHelp, kCatScreens},
     {Modal::ConcertRewardDisplay, kCatScreens},
     {Modal::GiftMailRead, kFriendsScreens},
-    {Modal::CatMaxLevel, kCatScreens},
     {Modal::StarterPack, kShopScreens},
     {Modal::StarterPackAskPurchase, kShopScreens},
     {Modal::ConcertGroup, kCatScreens},
