@@ -2,7 +2,7 @@
 
 namespace tmb {
 
-// The shops: the store purchase bridge in the global binder's set-up.
+// The shops: the store purchase bridge in the global binder's set-up and the interior shop's window.
 void InstallShops();
 
 }  // namespace tmb

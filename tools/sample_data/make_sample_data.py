@@ -115,7 +115,7 @@ for n in range(1, 19):
     DECORATIONS.append((5000000 + n, set_id))
 table("Decoration.xml", [[("ID", d), ("name", "가구%d" % (d % 100)), ("icon", "deco_%d" % (d % 100)), ("size", 1 + d % 2),
                           ("prefab", "Furniture/Deco/%d" % d), ("room_part", d % 3), ("deco_point", 5 + d % 7),
-                          ("sell_price", 20 + d % 50), ("set_id", s), ("atlas", "FurnitureAtlas")]
+                          ("sell_price", 20 + d % 50), ("set_id", s), ("atlas", "FurnitureAtlas"), ("pile_cnt_max", 99)]
                          for d, s in DECORATIONS])
 
 table("Tree.xml", [[("ID", 6000001), ("name", "기본 나무"), ("deco_point", 0), ("sell_price", 0), ("prefab", "Tree/Default"), ("atlas", "TreeAtlas")],
@@ -430,6 +430,10 @@ TEXTS = {
     # the edit mode and buying into place
     "BuyingFailed": "구매하지 못했어요. (메시지 {0}, 결과 {1})",
     "BuyingSucceeded": "구매했어요!",
+    # the interior shop's cards
+    "InteriorShop_MaxCountAlert": "더 가질 수 없어요. 최대 {0}개까지 가질 수 있어요.",
+    "FurnitureSizeFormat": "크기 {0}",
+    "EcoPointFormat": "에코 {0}",
     # the store and gem-priced purchases
     "Billing_FailedToInitialize": "스토어에 연결하지 못했어요. 잠시 후 다시 시도해 주세요.",
     "FailToBilling": "결제를 처리하지 못했어요. (메시지 {0}, 결과 {1})",

@@ -16,6 +16,7 @@
 #include "protocol/front/network.h"
 #include "protocol/shop.tmb.h"
 #include "ui/hud/navigation.h"
+#include "ui/startup/sound_controller.h"
 #include "ui/windows/full_screen_window.h"
 #include "world/base/tables.h"
 #include "world/base/world_services.h"
@@ -554,13 +555,24 @@ void TMBControllerUIShop::OpenInteriorShopUIOnClick() {
   if (_isPurchaseDeployMode) return;
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
   if (b && b->State() && b->State()->IsOverview()) return;
-  if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance())
-    w->Open(TMBControllerFullScreenWindow::Types::InteriorShop);
+  if (!house::IsMyScene()) return;
+  TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance();
+  if (!w || !w->Open(TMBControllerFullScreenWindow::Types::InteriorShop)) return;
+  if (TMBControllerSound* s = TMBControllerSound::instance())
+    s->Play(TMBControllerSound::ClipTypes::ShopEnter);
 }
 
 void TMBControllerUIShop::CloseInteriorShopUIOnClick() {
   if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance())
     w->Close(TMBControllerFullScreenWindow::Types::InteriorShop);
+}
+
+void TMBControllerUIShop::CloseForPurchase() {
+  // The shop closes for the placement even while a guide holds it open.
+  TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance();
+  const TMBControllerFullScreenWindow::RuntimeInfo* info = w ? w->ActiveWindowInfo() : nullptr;
+  if (info && info->type == TMBControllerFullScreenWindow::Types::InteriorShop && info->windowObject)
+    info->windowObject->SendMessage("CloseForPurchase");
 }
 
 void TMBControllerUIShop::Evt_UIStoreTryingToBuy(TMBShopData* row, bool isRePurchase) {
@@ -574,7 +586,7 @@ void TMBControllerUIShop::Evt_UIStoreTryingToBuy(TMBShopData* row, bool isRePurc
   switch (type) {
     case ITEM_TYPE_APPLIANCE:
     case ITEM_TYPE_DECORATION: {
-      CloseInteriorShopUIOnClick();
+      CloseForPurchase();
       // Placed on trial under the client-only guid; the request goes out when the player confirms.
       const TMBMap inventory(0);
       TMBFurniturePropertyPtr record = TMBGlobalFactory::CreateFurnitureProperty(

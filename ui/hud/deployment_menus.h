@@ -214,6 +214,7 @@ class TMBControllerUIShop : public engine::ComponentOf<TMBControllerUIShop>, pub
 
   void OpenInteriorShopUIOnClick();
   void CloseInteriorShopUIOnClick();
+  void CloseForPurchase();
   bool IsPurchaseDeployMode() const { return _isPurchaseDeployMode; }
 
  private:

@@ -84,6 +84,7 @@ TMBControllerFullScreenWindow::StandardWindowProps() {
   for (int i = 0; i <= static_cast<int>(Types::U2UGift); ++i)
     props.push_back({static_cast<Types>(i), InstantiateTypes::Dynamic, ""});
   props[static_cast<size_t>(Types::FriendList)].templatePath = "UI/FullScreen/FriendList";
+  props[static_cast<size_t>(Types::InteriorShop)].templatePath = "UI/FullScreen/InteriorShop";
   props[static_cast<size_t>(Types::CatCollection)].templatePath = "UI/FullScreen/CatCollection";
   props[static_cast<size_t>(Types::FriendSelection)].templatePath = "UI/FullScreen/FriendSelection";
   props[static_cast<size_t>(Types::LuckyBox)].templatePath = "UI/FullScreen/LuckyBox";

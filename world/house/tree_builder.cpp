@@ -154,7 +154,16 @@ void TMBTreeBuilder::CreateCloud(Callback cb) {
   MakeAtOrigin(CombineCloudPrefab(TreeId), cb);
 }
 void TMBTreeBuilder::CreateInteriorShop(Callback cb) {
-  MakeRemembered(CombineInteriorShopPrefab(TreeId, false), interiorShopRef, cb);
+  // The open shop answers a tap by opening its window, as the inventory's building does.
+  MakeRemembered(CombineInteriorShopPrefab(TreeId, false), interiorShopRef, [cb](SceneObject* o) {
+    if (o && !o->GetComponent<TMBTouch>()) {
+      auto* t = o->AddComponent<TMBTouch>();
+      t->listenerObjectName = "Controller";
+      t->touchMeHandler = "OpenInteriorShopUIOnClick";
+      if (!o->GetComponentInChildren<engine::BoxCollider>()) o->AddComponent<engine::BoxCollider>();
+    }
+    if (cb) cb(o);
+  });
 }
 void TMBTreeBuilder::CreateInteriorShopLock(Callback cb) {
   MakeRemembered(CombineInteriorShopPrefab(TreeId, true), interiorShopLockRef, cb);

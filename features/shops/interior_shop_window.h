@@ -1,0 +1,92 @@
+#pragma once
+
+// The interior shop: four tabs (sets, decorations, themes and trees, special items), a bar of
+// categories under each and the card catalogue below. It reopens on the tab and category the player
+// left, lights new badges on tabs and categories and hands a card's click to the purchase road.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "enums/common.tmb.h"
+#include "features/shops/shop_tabs.h"
+#include "ui/windows/kiln_full_screen_window.h"
+
+namespace engine {
+class Sprite;
+namespace ui {
+class Button;
+class Image;
+class RectTransform;
+class ScrollRect;
+}  // namespace ui
+}  // namespace engine
+
+namespace tmb {
+
+class TMBKilnUIShopFloor;
+
+class TMBUIFSWindowInteriorShop
+    : public engine::ComponentOf<TMBUIFSWindowInteriorShop, TMBKilnUIFullScreenWindow> {
+ public:
+  using TabType = TMBUIAdvancedShopTab::TabType;
+  static constexpr int kTabCount = 4;
+  static constexpr const char* Identifier = "TMBUIFSWindowInteriorShop";
+  static constexpr const char* CategoryTemplate = "Prefabs/UI/KilnUI/ShopSubTab";
+  static constexpr const char* PageControls = "ShopPageControls";
+  static const std::array<TabType, kTabCount>& TabOrder();
+  static const std::vector<PassiveType>& HeaderSkills();
+
+  TMBUIFSWindowInteriorShop();
+  TMBUIFSWindowInteriorShop(const TMBUIFSWindowInteriorShop& o);
+  std::string TypeName() const override { return Identifier; }
+  std::string TitleAtlas() const override { return "TMB_Shop"; }
+  std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDestroy() override;
+
+  void SelectTab(int tab, int category);
+  void SelectCategory(int index);
+  void OpenSet(int32_t setId);
+  engine::ui::RectTransform* LocateItem(int32_t itemId);
+  void OnClickClose() override;
+  // Closes whatever the guide says: a bought piece is about to be placed.
+  void CloseForPurchase();
+
+  // What the player sees.
+  TMBKilnUIShopFloor* Catalog() const { return catalog.get(); }
+  engine::ui::Button* TabButton(int tab) const;
+  const std::vector<engine::ObjectRef<engine::ui::Button>>& Categories() const { return categories; }
+  int ActiveTab() const { return activeTab; }
+  bool TabBadge(int tab) const;
+
+ private:
+  void Build();
+  void BuildCategories(TabType kind);
+  void SetCategoryIcon(engine::ui::Image* image, const std::string& atlas, const std::string& name);
+  bool GuideRuns() const { return tutorialInput; }
+
+  std::array<engine::ObjectRef<engine::ui::Button>, kTabCount> tabs;
+  std::array<engine::ObjectRef<engine::SceneObject>, kTabCount> badges, normalTabs, selectedBadges;
+  std::array<bool, kTabCount> newTabs{};
+  std::vector<engine::ObjectRef<engine::ui::Button>> categories;
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<engine::Sprite>> sprites;
+  engine::ObjectRef<engine::ui::RectTransform> subbar, subitems;
+  engine::ObjectRef<engine::SceneObject> setCategoryHost, fixedCategoryHost;
+  std::array<engine::ObjectRef<engine::ui::RectTransform>, 3> catalogHosts;
+  engine::ObjectRef<TMBKilnUIShopFloor> catalog;
+  engine::ObjectRef<engine::ui::ScrollRect> subscroll;
+  int activeTab = -1;
+  bool tutorialInput = false;
+  bool built_ = false;
+};
+
+}  // namespace tmb

@@ -1,0 +1,131 @@
+#pragma once
+
+// The scrolling card catalogue of the shops: a small pool of card views recycled while the player
+// scrolls, each visible card bound to one row, icons loaded lazily from the icon atlases and every
+// sprite made once and kept for the floor's lifetime. A window adds one floor to its object and
+// keeps it; the floor shows one catalogue at a time.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/math.h"
+
+namespace engine {
+class SceneObject;
+class Sprite;
+namespace ui {
+class Button;
+class Font;
+class Image;
+class RectTransform;
+class ScrollRect;
+class Text;
+}  // namespace ui
+}  // namespace engine
+
+namespace tmb {
+
+class TMBShopData;
+class TMBShopSetItemData;
+
+class TMBKilnUIShopFloor : public engine::ComponentOf<TMBKilnUIShopFloor> {
+ public:
+  static constexpr const char* ListTemplate = "Prefabs/UI/KilnUI/CatalogList";
+  static constexpr const char* ShopCardTemplate = "Prefabs/UI/KilnUI/InteriorShopCard";
+  static constexpr const char* SetCardTemplate = "Prefabs/UI/KilnUI/InteriorShopSetCard";
+  static constexpr const char* NoSetsText = "판매 중인 세트가 없습니다.";
+  static constexpr int32_t ShopTutorialItem = 5020002;
+
+  struct Card {
+    engine::ObjectRef<engine::ui::RectTransform> rect;
+    engine::ObjectRef<engine::ui::Button> button;
+    engine::ObjectRef<engine::ui::Image> icon;
+    engine::ObjectRef<engine::ui::Text> title, details;
+    engine::ObjectRef<engine::ui::Text> time;   // the price label on single-item cards
+    engine::ObjectRef<engine::ui::Text> owned;  // the eco label on single-item cards
+    engine::ObjectRef<engine::ui::Image> costIcon, sizeIcon, ecoIcon;
+    engine::ObjectRef<engine::SceneObject> shopOwned, shopNew, shopDeadlinePlate;
+    engine::ObjectRef<engine::ui::Text> shopDeadline;
+    engine::Vector2 authoredIconPosition;
+    std::string atlas, sprite;
+    float shopIconScale = 1;
+    int index = -1;
+  };
+
+  std::string TypeName() const override { return "TMBKilnUIShopFloor"; }
+  void Update() override;
+  void OnDisable() override { Hide(); }
+  void OnDestroy() override;
+
+  bool ShowShop(engine::ui::RectTransform* page, std::shared_ptr<engine::ui::Font> pageFont,
+                std::vector<TMBShopData> data);
+  bool ShowShopSets(engine::ui::RectTransform* page, std::shared_ptr<engine::ui::Font> pageFont,
+                    std::vector<TMBShopSetItemData> data, std::function<void(int32_t)> select);
+  void Hide();
+  // Scrolls to the card of the item and gives it; none when the shown catalogue lacks the item.
+  engine::ui::RectTransform* LocateItem(int32_t itemId, bool indicate);
+  void SetInteriorShopTutorial(bool restrict);
+  engine::ui::RectTransform* InteriorShopTutorialTarget() const;
+  int ItemCount() const;
+  void Layout();
+
+  // What the player sees.
+  bool Showing() const { return showing; }
+  engine::ui::ScrollRect* List() const { return scroll.get(); }
+  const std::vector<Card>& Cards() const { return cards; }
+  // The active card bound to the row of the item; none when it is not in view.
+  const Card* CardOf(int32_t itemId) const;
+  const Card* CardOfSet(int32_t setId) const;
+  engine::ui::Text* EmptyLabel() const { return emptyLabel.get(); }
+  float RowHeight() const { return rowHeight; }
+  // How many times a card was bound to a row, for the benchmark and the recycling checks.
+  int64_t Binds() const { return binds_; }
+
+ private:
+  enum class Kind { None, Items, Sets };
+  bool SwitchTemplate(Kind kind, const char* path);
+  bool Show(engine::ui::RectTransform* page, const std::shared_ptr<engine::ui::Font>& pageFont,
+            const std::string& name, bool toTop, const std::string& empty);
+  bool BuildList();
+  Card MakeCard();
+  void BindCard(Card& card, int idx);
+  void BindItem(Card& card, const TMBShopData& row);
+  void BindSet(Card& card, const TMBShopSetItemData& row);
+  void OnClick(const Card* card);
+  void SetIcon(Card& card, const std::string& atlas, const std::string& sprite);
+  void ShowSprite(Card& card, const std::shared_ptr<engine::Sprite>& sprite);
+  std::shared_ptr<engine::Sprite> CatalogArt(const std::string& atlas, const std::string& name);
+  void DiscardPool();
+  void UnbindAll();
+  int Columns() const { return kind_ == Kind::Items ? 2 : 1; }
+
+  std::vector<Card> cards;
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<engine::Sprite>> icons;
+  std::map<std::string, std::function<std::shared_ptr<engine::Sprite>(const std::string&)>> atlases;
+  std::set<std::string> loadingAtlases;
+  std::vector<TMBShopData> items;
+  std::vector<TMBShopSetItemData> sets;
+  std::function<void(int32_t)> openSet;
+  bool restrictShopSelection = false;
+  int32_t indicatedItem = 0;
+  engine::ObjectRef<engine::SceneObject> cardPrefab;
+  std::string cardPath_;
+  engine::ObjectRef<engine::ui::ScrollRect> scroll;
+  engine::ObjectRef<engine::ui::Text> emptyLabel;
+  engine::ObjectRef<engine::ui::RectTransform> viewport, content, parentPage;
+  std::shared_ptr<engine::ui::Font> font;
+  float rowHeight = 0;
+  bool showing = false;
+  Kind kind_ = Kind::None;
+  int64_t binds_ = 0;
+};
+
+}  // namespace tmb
