@@ -34,19 +34,19 @@ std::vector<TMBShopData> Contents(Wanted wanted) {
   return out;
 }
 
-ItemType Kind(const TMBShopData& row) {
+ItemType RowItemType(const TMBShopData& row) {
   return TMBGlobalItemMetaData::GetItemType(row.itemid);
 }
 
 bool DecorationOf(const TMBShopData& row, RoomPartType part, bool anyPart) {
-  if (Kind(row) != ITEM_TYPE_DECORATION) return false;
+  if (RowItemType(row) != ITEM_TYPE_DECORATION) return false;
   if (anyPart) return true;
   const TMBDecorationMetaData* d = world::Items().GetDecorationData(row.itemid);
   return d && d->roomPart == part;
 }
 
 bool ThemeOf(const TMBShopData& row, RoomThemePartType part, bool anyPart) {
-  if (Kind(row) != ITEM_TYPE_ROOM) return false;
+  if (RowItemType(row) != ITEM_TYPE_ROOM) return false;
   return anyPart || TMBRoomThemeMetaData::GetRoomThemePartType(row.itemid) == part;
 }
 
@@ -127,7 +127,7 @@ bool TMBNewShopItemFinder::FindNewInThemeTypeContents(RoomThemePartType part) {
 }
 
 bool TMBNewShopItemFinder::FindNewInTreeThemeTypeContents() {
-  return AnyNew([](const TMBShopData& r) { return Kind(r) == ITEM_TYPE_TREE; });
+  return AnyNew([](const TMBShopData& r) { return RowItemType(r) == ITEM_TYPE_TREE; });
 }
 
 bool TMBNewShopItemFinder::FindNewInSetTypeContents(int32_t setId) {
@@ -137,7 +137,7 @@ bool TMBNewShopItemFinder::FindNewInSetTypeContents(int32_t setId) {
 }
 
 bool TMBNewShopItemFinder::FindNewInSpecialItemContents() {
-  return AnyNew([](const TMBShopData& r) { return Kind(r) == ITEM_TYPE_SPECIAL; });
+  return AnyNew([](const TMBShopData& r) { return RowItemType(r) == ITEM_TYPE_SPECIAL; });
 }
 
 // ---- TMBSubTabContentGenerator ----
@@ -153,8 +153,9 @@ std::vector<TMBShopData> TMBSubTabContentGenerator::CreateThemeTypeContents(Room
 }
 
 std::vector<TMBShopData> TMBSubTabContentGenerator::CreateTreeTypeContents() {
-  return Contents(
-      [](const TMBShopData& r) { return Kind(r) == ITEM_TYPE_TREE && world::Items().GetTreeData(r.itemid); });
+  return Contents([](const TMBShopData& r) {
+    return RowItemType(r) == ITEM_TYPE_TREE && world::Items().GetTreeData(r.itemid);
+  });
 }
 
 std::vector<TMBShopData> TMBSubTabContentGenerator::CreateSetTypeContents(int32_t setId) {
@@ -166,7 +167,7 @@ std::vector<TMBShopData> TMBSubTabContentGenerator::CreateSetTypeContents(int32_
 
 std::vector<TMBShopData> TMBSubTabContentGenerator::CreateSpecialItemContent() {
   return Contents([](const TMBShopData& r) {
-    return Kind(r) == ITEM_TYPE_SPECIAL && world::Items().GetSpecialItemData(r.itemid);
+    return RowItemType(r) == ITEM_TYPE_SPECIAL && world::Items().GetSpecialItemData(r.itemid);
   });
 }
 
