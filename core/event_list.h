@@ -438,6 +438,8 @@ TMB_EVENT(evt_LuckyBoxOpenRequested, TMBLuckyBoxTableData*, TMBControllerLuckyBo
 TMB_EVENT(evt_MailWrite, std::string, std::string)
 TMB_EVENT(evt_MiniGameCompleted, int64_t, int32_t)
 TMB_EVENT(evt_MiniGameStarted, int64_t, int32_t)
+// The server refused to start that game (the front has shown why).
+TMB_EVENT(evt_MiniGameStartRefused, int64_t, int32_t)
 TMB_EVENT(evt_MiniGameSucceed, int64_t, int32_t)
 TMB_EVENT(evt_NotifyPopupShow, std::string, std::string, std::shared_ptr<TMBUIOKProcedure>, bool)
 TMB_EVENT(evt_OKCancelPopupShow, std::string, std::string, std::shared_ptr<TMBUIOKProcedure>,

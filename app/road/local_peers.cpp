@@ -377,6 +377,14 @@ int LocalPeers::OrderGameCat(int64_t cguid, int32_t orderId) {
       .value("result", -1);
 }
 
+bool LocalPeers::RaiseGameCat(int64_t cguid, int level, double concertInSeconds) {
+  if (gameDown_ || game_.pid < 0) return false;
+  Command(game_, "raise " + std::to_string(cguid) + " " + std::to_string(level) + " " +
+                     std::to_string(concertInSeconds));
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+      .value("raised", false);
+}
+
 std::string LocalPeers::SetGameFlags(const std::string& flags) {
   if (gameDown_ || game_.pid < 0) return {};
   Command(game_, "flags " + flags);

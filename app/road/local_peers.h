@@ -118,6 +118,10 @@ class LocalPeers {
   // Sends the cat to work on the game server by its order rules, as if ordered in an earlier session
   // (the client learns of it with its next cat list); answers the server's result (1 for ordered).
   int OrderGameCat(int64_t cguid, int32_t orderId);
+  // Puts the cat at that level on the game server, its next concert due `concertInSeconds` from the
+  // server's now (0: due now), as if grown in earlier sessions (the client learns of it with its next cat
+  // list); false when the server has no such cat.
+  bool RaiseGameCat(int64_t cguid, int level, double concertInSeconds);
   // Leaves the player that many hearts on the game server, as if spent; answers the count.
   int SetGameHearts(int hearts);
   // The player's flags on the game server from its next log-in on (one character a flag: "B" opens the

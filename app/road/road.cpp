@@ -33,6 +33,7 @@
 #include "engine/ui/selectable.h"
 #include "features/bistro/bistro_install.h"
 #include "features/buildings/buildings_install.h"
+#include "features/cat_activities/cat_activities_install.h"
 #include "features/cat_screens/cat_screens_install.h"
 #include "features/cats/cats_install.h"
 #include "features/friends/friends_install.h"
@@ -182,6 +183,7 @@ void InstallClient(const RoadOptions& options) {
   InstallShops();
   InstallMail();
   InstallProfile();
+  InstallCatActivities();
   InstallAccount();
   InstallContentPacks();
   InstallBundleRoad(options);

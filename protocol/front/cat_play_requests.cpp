@@ -1,6 +1,8 @@
 // A cat's mini games (start, a won game's reward, the end of the visit) and concerts, alone or in a
 // group, with their replies.
 //
+// A concert's totals are written as its reply comes; its show only presents them.
+//
 // A won game's totals wait in the mini-game context's result reward until the player leaves the
 // mini game; only the hearts are written at once. A success reply that leaves out a heart field
 // keeps the client's value: an absent field reads as 0, and writing it would wipe the hearts.
@@ -15,6 +17,7 @@
 #include "engine/log.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
+#include "protocol/front/state_port.h"
 
 namespace tmb {
 
@@ -56,6 +59,7 @@ void TMBNetwork::ReqConcertCatAll(const std::vector<std::shared_ptr<TMBCatProper
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyStartGameCat>& msg) {
   if (msg->Result() != M_RpyStartGameCat::Types::Result::RESULT_SUCCESS) {
     showErrorMessage(msgid::M_RpyStartGameCat, static_cast<int32_t>(msg->Result()));
+    if (router) router->evt_MiniGameStartRefused.Fire(msg->Cguid(), msg->Gameid());
     return;
   }
   if (router) router->evt_MiniGameStarted.Fire(msg->Cguid(), msg->Gameid());
@@ -105,12 +109,36 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyEndGameCat>& msg) {
   if (router) router->evt_MiniGameExit.Fire(msg->Cguid());
 }
 
+namespace {
+
+// A concert's totals, written when the reply comes: a show plays seconds later, and writing them then
+// would put them over newer ones. A field the reply leaves out keeps the client's value.
+template <class Reply>
+void ApplyConcertTotals(TMBNetworkState& state, const Reply& msg) {
+  TMBBalanceRecord totals;
+  if (msg.HasLev()) totals.level = msg.Lev();
+  if (msg.HasExp()) totals.exp = msg.Exp();
+  if (msg.HasMoney()) totals.money = msg.Money();
+  if (msg.HasCash()) totals.cash = msg.Cash();
+  if (msg.HasBell()) totals.bell = msg.Bell();
+  if (msg.HasHeart()) totals.heart = msg.Heart();
+  if (msg.HasMaxHeart()) totals.maxHeart = msg.MaxHeart();
+  if (msg.HasHeartCoolTime()) totals.heartCoolTime = msg.HeartCoolTime();
+  state.ApplyBalances(totals);
+  state.UpdateItems(KnownItemRecords(state, msg.ItemList(), Reply::MsgFieldNumber),
+                    static_cast<int32_t>(ItemEvent::Concert));
+}
+
+}  // namespace
+
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyConcertCat>& msg) {
-  // The concert shows judge every result and apply the reply when their show ends.
+  // The concert shows judge every result; the totals of a success are the player's at once.
+  if (msg->Result() == M_RpyConcertCat::Types::Result::RESULT_SUCCESS) ApplyConcertTotals(*state, *msg);
   if (router) router->evt_NetworkRpyConcertCat.Fire(msg.get());
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyConcertCatAll>& msg) {
+  if (msg->Result() == M_RpyConcertCatAll::Types::Result::RESULT_SUCCESS) ApplyConcertTotals(*state, *msg);
   if (router) router->evt_NetworkRpyConcertCatAll.Fire(msg.get());
 }
 

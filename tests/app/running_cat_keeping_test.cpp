@@ -13,6 +13,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/tables/cat_enums.h"
@@ -213,7 +214,7 @@ TEST_F(RunningClient, ACatIsStoredAndBroughtBackAndRenamedAsTheServerAllows) {
   ASSERT_EQ(at, steps.size() - 1) << "stopped waiting at: " << steps[at].name << "\n" << report.error;
   EXPECT_EQ(menuCat, kMomo);
   EXPECT_EQ(panelName, "모모");
-  EXPECT_EQ(panelLevel, "Lv.1");
+  EXPECT_EQ(panelLevel, TMBLocalization::Get("@LevelPrefix") + "1");
   EXPECT_EQ(buttonsShown, 2) << "a mini game and the hobby at the easel; dress-up waits for the beauty shop";
   EXPECT_TRUE(hobbyButton);
   EXPECT_TRUE(selected) << "the menu's cat is the selected one";

@@ -1,8 +1,8 @@
 // A cat's mini game and concert in the running client against the loopback game server, sent as the
 // mini-game screen and the hobby window send them: the started game brings the camera to the cat,
 // the won game's gains wait in the mini-game summary while the server pays them once, the end of the
-// visit is announced, a concert of a cat below the top level comes back refused to the shows, and a
-// reward asked again for the paid game is refused with the common notice.
+// visit is announced, a concert of a cat below the top level comes back refused with the common notice,
+// and so does a reward asked again for the paid game.
 
 #include <chrono>
 #include <functional>
@@ -113,8 +113,7 @@ TEST_F(RunningClient, AMiniGameIsPaidOnceAndAConcertBelowTheTopLevelIsRefused) {
                      front()->ReqRewardGameCat(kPlayMomo, 1);
                      return true;
                    }});
-  // The refusal's notice is the last thing the player sees: a popup ends the headless run.
-  steps.push_back({"a second reward is refused", [&] { return !seen.popups.empty(); }});
+  steps.push_back({"a second reward is refused", [&] { return seen.popups.size() == 2; }});
   steps.push_back({"done", [] { return false; }});
 
   // Heard until the run's last frame: the router goes with the road.
@@ -128,7 +127,10 @@ TEST_F(RunningClient, AMiniGameIsPaidOnceAndAConcertBelowTheTopLevelIsRefused) {
     router = nullptr;
   };
   std::chrono::steady_clock::time_point deadline;
-  const RoadReport report = Run([&](int frame) {
+  RoadOptions options = Options();
+  // The player reads both refusals' notices: the concert's and the reward's.
+  options.playerReadsPopups = true;
+  options.afterHouse = [&](int frame) {
     if (frame == 0) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     if (steps[at].run()) {
       ++at;
@@ -137,13 +139,16 @@ TEST_F(RunningClient, AMiniGameIsPaidOnceAndAConcertBelowTheTopLevelIsRefused) {
     const bool more = at + 1 < steps.size() && std::chrono::steady_clock::now() <= deadline;
     if (!more) stopListening();
     return more;
-  });
+  };
+  const RoadReport report = RunRoad(options, peers_.get());
   ASSERT_TRUE(HouseBuilt(report));
   ASSERT_GE(at, steps.size() - 2) << "stopped waiting at: " << steps[at].name << "\n" << report.error;
   const std::string refusal =
       TMBFormat(TMBLocalization::Get("@CommonFail2"), 704,
                 static_cast<int32_t>(M_RpyRewardGameCat::Types::Result::RESULT_FAIL_DONT_START_GAME));
-  EXPECT_EQ(report.error, "popup: " + TMBLocalization::Get("@GlobalPopupTitle") + " / " + refusal);
+  const std::string concertRefusal =
+      TMBFormat(TMBLocalization::Get("@CommonFail2"), 732,
+                static_cast<int32_t>(M_RpyConcertCat::Types::Result::RESULT_FAIL_NOT_ENOUGH_CAT_LEVEL));
 
   EXPECT_EQ(seen.started, (std::vector<std::pair<int64_t, int32_t>>{{kPlayMomo, 1}}));
   EXPECT_EQ(focusAfterStart, TMBControllerCamera::FocusTypes::MiniGameDirectionTiming);
@@ -156,7 +161,7 @@ TEST_F(RunningClient, AMiniGameIsPaidOnceAndAConcertBelowTheTopLevelIsRefused) {
   EXPECT_EQ(summary.catExp, catAfter["exp"].get<int>());
   EXPECT_EQ(summary.deltaCatExp, catAfter["exp"].get<int>() - catBefore["exp"].get<int>());
   EXPECT_EQ(summary.catGameCount, 1);
-  EXPECT_EQ(seen.popups, (std::vector<std::string>{refusal}));
+  EXPECT_EQ(seen.popups, (std::vector<std::string>{concertRefusal, refusal}));
   EXPECT_EQ(seen.exited, (std::vector<int64_t>{kPlayMomo}));
   EXPECT_EQ(seen.concertResults, (std::vector<int32_t>{static_cast<int32_t>(
                                      M_RpyConcertCat::Types::Result::RESULT_FAIL_NOT_ENOUGH_CAT_LEVEL)}));

@@ -17,8 +17,9 @@
 // {"exp", "money", "cash", "heart"}}, or {}); "requests ID" tells the requests of that message id received so
 // far (answered {"count", "bodies": [[byte, ...], ...]}); "quests" tells the player's quests as the server
 // keeps them (QuestRules::StateJson); "order CGUID ORDER" sends that cat to work on that order by the
-// server's own order rules (answered {"result"}); "forget-quest ID" drops the player's record of that quest
-// (answered
+// server's own order rules (answered {"result"}); "raise CGUID LEV CONCERT_IN" puts that cat at that level
+// with its next concert due that many seconds on (answered {"raised"}); "forget-quest ID" drops the player's
+// record of that quest (answered
 // {"forgotten": true or false}); "garden" tells the gem balance, hearts, gem fruits and seeds (answered
 // {"cash", "heart", "max_heart", "heart_cool_time", "fruits", "seeds", "opened"}); "visits" tells the
 // friends' houses visited, in order (answered {"visits": [kakaoid]}); "book KAKAOID" tells that player's
@@ -49,6 +50,7 @@
 #include <optional>
 #include <random>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -340,6 +342,21 @@ int main(int argc, char** argv) {
       const auto reply =
           world.Cats()->Order(*tmb::M_ReqOrderCat::CreateBuilder().SetCguid(cguid).SetOrderid(order).Build());
       std::cout << nlohmann::json{{"result", static_cast<int32_t>(reply->Result())}}.dump() << std::endl;
+    } else if (line.rfind("raise ", 0) == 0) {
+      int64_t cguid = 0;
+      int32_t lev = 0;
+      double concertIn = 0;
+      std::istringstream args(line.substr(6));
+      args >> cguid >> lev >> concertIn;
+      if (!args) cguid = 0;
+      // As if the cat had grown to that level in earlier sessions, its next concert due that many seconds
+      // from now (0 or less: due now).
+      const double now = world.Cats()->Farms().Now();
+      const bool raised = cguid != 0 && lev >= 1 && lev <= 10 && world.Cats()->Edit(cguid, [&](auto& c) {
+        c.lev = lev;
+        c.concertExpireTime = concertIn > 0 ? now + concertIn : 0;
+      });
+      std::cout << nlohmann::json{{"raised", raised}}.dump() << std::endl;
     } else if (line.rfind("forget-quest ", 0) == 0) {
       int32_t id = 0;
       try {

@@ -808,6 +808,26 @@ TEXTS.update({
     "CatHobbyNewOrder": "새 주문이 열렸어요",
     "Concert_MaxLevelAlert": "{0} 최고 레벨이 되었어요! 이제 공연을 할 수 있어요.",
 })
+# The cats' activities: the hobby window, the concerts, the mini games and the information panel.
+TEXTS.update({
+    "AskGoToExchangeBoothHeartVersion": "하트가 부족해요. 환전소로 갈까요?",
+    "BtnText_Start": "시작",
+    "CatHobbyConfirm_Cancel": "취미 활동을 그만둘까요? 쓴 하트는 돌려받지 못해요.",
+    "CatHobbyRemainTime": "남은 시간",
+    "CatHobbyRequireAppliance": "{0} 필요해요.",
+    "CatHobbyRequireCatLevel": "레벨 {0}에 열려요",
+    "CatHobbyRewardDescription": "{0}가 {1} 가져왔어요!",
+    "CatHobbyTitle": "취미 활동",
+    "CatMiniGameExit": "그만 놀기",
+    "CatMiniGameHelpNotice11": "셋을 세면 왼쪽이나 오른쪽을 눌러 주세요. 고양이가 다른 쪽을 보면 이겨요!",
+    "CatMiniGameHelpNotice21": "고양이가 막대를 보고 뛰어오르는 순간을 잘 보세요.",
+    "CatMiniGameHelpNotice22": "뛰어오를 때 맞춰 누르면 이겨요. 너무 빠르거나 늦으면 져요.",
+    "CatMiniGameHelpTitle": "놀이 방법",
+    "ConcertGroupTitle": "단체 공연",
+    "ConcertRewardTitle": "공연 보상",
+    "Concert_GroupDescription": "공연할 수 있는 고양이들이 모두 함께 무대에 올라요. 보상도 고양이 수만큼 늘어나요!",
+    "Concert_RemainCoolTime": "{0} 뒤에 공연",
+})
 # The bistro's windows and notices.
 TEXTS.update({
     "BistrOrderSuccess": "{0}님의 비스트로에 주문했어요.",

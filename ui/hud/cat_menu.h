@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -22,17 +23,55 @@ class TMBCatProperty;
 class TMBGlobalEventRouter;
 class TMBKilnUIHudGraphic;
 class TMBKilnUINavigation;
+class TMBUICatPassiveSkillIndicator;
 
+struct TMBCatOrderMetaData;
+
+// What an order brings and takes, after the player's passive skills in their order: money, the player's
+// and the cat's experience, and the seconds of work. The cat's own buffs come on top at each screen.
+struct TMBCatOrderValues {
+  float money = 0, exp = 0, catExp = 0, coolTime = 0;
+  static TMBCatOrderValues Of(const TMBCatOrderMetaData& order, const TMBCatProperty& cat);
+};
+
+// The card beside a touched cat: its name, hobby, level and the experience it still needs, its passive
+// skills, the running order with what it brings, its item buffs, and while the order runs the time
+// left with the gem price to finish it at once and the cancel; when the house lacks the cat's hobby
+// appliance, which one, with a shortcut to place one from the inventory.
 class TMBUICatInfoPanel : public engine::ComponentOf<TMBUICatInfoPanel> {
  public:
   static constexpr float smallBgHeight = 231;
   static constexpr float bigBgHeight = 418;
+  static constexpr float defaultCashFactor = 0.00167f;
+  static constexpr int32_t MaxCatLevel = 10;
+
+  // What the panel asks of other layers: the tutorial's finish-hobby step, and the shortcut that opens
+  // the inventory at an appliance.
+  struct Seams {
+    static inline TMBSeam<bool()> isFinishCatHobbyStep{"TMBUICatInfoPanel.seams.isFinishCatHobbyStep",
+                                                       kTMBTutorialOpen};
+    static inline TMBSeam<void(engine::SceneObject* control, const std::string& key)> onTutorialClick{
+        "TMBUICatInfoPanel.seams.onTutorialClick", kTMBTutorialOpen};
+    static inline TMBSeam<void(int32_t applianceId)> openInventoryAt{
+        "TMBUICatInfoPanel.seams.openInventoryAt",
+        TMBOpen{"the quest shortcut executor comes with the cat screens"}};
+  };
 
   engine::ObjectRef<TMBKilnUINavigation> navigation;
-  engine::ObjectRef<TMBKilnUIHudGraphic> nameLabel, levelLabel, hobbyLabel;
-  engine::ObjectRef<engine::SceneObject> immediateComplete;
+  engine::ObjectRef<TMBKilnUIHudGraphic> titleLabel, hobbyLabel, skillLabel, skillMaxLevelLabel, levelLabel,
+      expLabel, coolTimeLabel, cashLabel, descLabel, progressHobbyNameLabel, rewardMoneyLabel, rewardExpLabel,
+      rewardCatExpLabel, expProgressBar, applianceIcon, bg;
+  engine::ObjectRef<engine::SceneObject> coolTimeObj, requireApplianceObj;
+  engine::ObjectRef<engine::SceneObject> immediateComplete, cancelOrder, shortCut;
+  float _refreshInterval = 1;
+  float _refreshTimer = 0;
+  bool _isDirty = false;
+  int32_t _needCashCount = 1;
+  float _cashFactor = defaultCashFactor;
+  int32_t displayedApplianceId = 0;
 
   std::string TypeName() const override { return "TMBUICatInfoPanel"; }
+  void Start() override;
   void Update() override;
 
   // The panel's parts in code, as its template lays them out.
@@ -43,14 +82,29 @@ class TMBUICatInfoPanel : public engine::ComponentOf<TMBUICatInfoPanel> {
   // During the tutorial only the immediate completion may stay usable.
   void RestrictTutorialInput(bool restricted, bool allowImmediateCompletion);
   engine::SceneObject* ImmediateCompleteControl() const { return immediateComplete.get(); }
+
+  void OnImmediatelyComplete();
+  void OnCancelOrder();
+  void OnShortCut();
+  void OnClickClose();
+
   // What the labels show now.
   std::string ShownName() const;
   std::string ShownLevel() const;
+  static std::string Shown(const engine::ObjectRef<TMBKilnUIHudGraphic>& label);
+  bool CoolTimeShown() const;
+  bool ApplianceShown() const;
+  TMBUICatPassiveSkillIndicator* SkillIndicator() const { return _skillIndicator.get(); }
 
  private:
-  void Refresh();
+  void Redraw();
+  TMBCatProperty* Record() const;
   engine::ObjectRef<TMBCatAI> cat_;
+  engine::ObjectRef<TMBUICatPassiveSkillIndicator> _skillIndicator;
+  std::string shownName_;
+  int32_t shownLevel_ = -1;
   double shownCoolTime_ = -1;
+  int32_t shownOrder_ = -1;
 };
 
 class TMBUICatMenu : public engine::ComponentOf<TMBUICatMenu, TMBUIBaseMenu> {

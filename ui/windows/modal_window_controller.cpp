@@ -154,6 +154,11 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::UserProfileEdit, I::Dynamic, "UI/Windows/UserProfileEdit", false},
       {Types::GetUserPicture, I::Dynamic, "UI/Windows/GetUserPicture", false},
       {Types::UserProfileSearch, I::Dynamic, "UI/Windows/UserProfileSearch", false},
+      {Types::ConcertRewardDisplay, I::Dynamic, "UI/Windows/ConcertReward", false},
+      {Types::GroupConcertRewardDisplay, I::Dynamic, "UI/Windows/GroupConcertReward", false},
+      {Types::ConcertGroup, I::Dynamic, "UI/Windows/ConcertGroup", true},
+      {Types::CatHobbyReward, I::Dynamic, "UI/Windows/CatHobbyReward", false},
+      {Types::MiniGameHelp, I::Dynamic, "UI/Windows/MiniGameHelp", true},
   };
 }
 

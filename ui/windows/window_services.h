@@ -36,8 +36,7 @@ struct TMBWindowServices {
   static inline TMBSeam<std::any(int32_t questId)> questItem{"TMBWindowServices.questItem"};
   static inline TMBSeam<std::any(int32_t questId)> timeQuest{"TMBWindowServices.timeQuest"};
   // The hobby reward a living cat brought (0: none); taking it resets it.
-  static inline TMBSeam<int32_t(int64_t cuid)> takeCatRewardItem{
-      "TMBWindowServices.takeCatRewardItem", TMBOpen{"living cats carry no hobby reward yet (cat hobbies)"}};
+  static inline TMBSeam<int32_t(int64_t cuid)> takeCatRewardItem{"TMBWindowServices.takeCatRewardItem"};
 
   // The account service of the options window: reachable at all, the player a member of it, its
   // management screen (with what to do when the player logs out there) and its log-out (with what to

@@ -18,7 +18,6 @@ constexpr const char* kFriendsScreens = "comes with the friends screens";
 // registers one of these windows drops its line here.
 const std::map<Modal, const char*> kOpenModal = {
     {Modal::DeployConstraint, kShopScreens},
-    {Modal::CatHobbyReward, kCatScreens},
     {Modal::RePurchase, kShopScreens},
     {Modal::LuckyBox, kShopScreens},
     {Modal::NeedIngredient, kShopScreens},
@@ -26,13 +25,9 @@ const std::map<Modal, const char*> kOpenModal = {
     {Modal::NewCat, kCatScreens},
     {Modal::CatLevelUp, kCatScreens},
     {Modal::SellItem, kShopScreens},
-    {Modal::MiniGameHelp, kCatScreens},
-    {Modal::ConcertRewardDisplay, kCatScreens},
     {Modal::GiftMailRead, kFriendsScreens},
     {Modal::StarterPack, kShopScreens},
     {Modal::StarterPackAskPurchase, kShopScreens},
-    {Modal::ConcertGroup, kCatScreens},
-    {Modal::GroupConcertRewardDisplay, kCatScreens},
     {Modal::U2UGiftAlert, kFriendsScreens},
     {Modal::GemFruitAlert, kShopScreens},
     {Modal::SpecialItemTargetSelect, kShopScreens},
@@ -42,8 +37,7 @@ const std::map<Modal, const char*> kOpenModal = {
 
 const std::map<Full, const char*> kOpenFullScreen = {
     {Full::Inventory, kShopScreens},   {Full::InteriorShop, kShopScreens},   {Full::BeautyShop, kShopScreens},
-    {Full::ProductList, kShopScreens}, {Full::ExchangeCenter, kShopScreens}, {Full::CatHobby, kCatScreens},
-    {Full::U2UGift, kFriendsScreens},
+    {Full::ProductList, kShopScreens}, {Full::ExchangeCenter, kShopScreens}, {Full::U2UGift, kFriendsScreens},
 };
 
 constexpr const char* kModalNames[] = {
