@@ -45,6 +45,7 @@ void TMBControllerMail::Awake() {
   instance_ = this;
   _router = GlobalRouter();
   Subscribe();
+  SubscribeGifts();
   // Several gift deletions may be outstanding at once.
   if (TMBGlobalBinder* b = TMBGlobalBinder::Existing())
     if (TMBGlobalPacketFilter* filter = b->PacketFilter()) filter->AddExceptList(msgid::M_ReqDeleteGift);
@@ -52,6 +53,7 @@ void TMBControllerMail::Awake() {
 
 void TMBControllerMail::OnDestroy() {
   subscriptions_.Clear();
+  giftSubscriptions_.Clear();
   _router = nullptr;
   if (instance_.get() == this) instance_.reset();
 }

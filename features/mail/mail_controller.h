@@ -63,11 +63,20 @@ class TMBControllerMail : public engine::ComponentOf<TMBControllerMail> {
   void OnMailSentSuccess(const std::string& mailType);
   void OnGiftMailShow(TMBGiftProperty* gift);
   void OnCatNameChanged(TMBCatProperty* cat);
+  // Gifts: none opens every gift. Both refusals of an opening are told in the notice popup.
+  void OnGiftMailOpen(TMBGiftProperty* gift);
+  void OnGiftMailDelete(const std::vector<TMBGiftProperty*>& gifts);
+  // Whether opening the gift keeps the owned count within its pile limit.
+  bool CheckOpenGiftAvailable(const TMBGiftProperty* gift) const;
+  void OnNetworkRpyOpenGift(const M_RpyOpenGift* reply);
+  void OnNetworkRpyDeleteGift(const M_RpyDeleteGifts* reply);
+  void CheckStarterPackRestore();
 
   const std::deque<HeldChange>& HeldChanges() const { return held_; }
 
  private:
   void Subscribe();
+  void SubscribeGifts();
   TMBNetwork* Network() const;
   TMBGlobalMailContainer* Container() const;
   // Sends the change; one that does not go out waits behind the held ones of its kind.
@@ -81,6 +90,7 @@ class TMBControllerMail : public engine::ComponentOf<TMBControllerMail> {
   TMBGlobalEventRouter* _router = nullptr;
   std::deque<HeldChange> held_;
   TMBSubscriptions subscriptions_;
+  TMBSubscriptions giftSubscriptions_;
   static inline engine::ObjectRef<TMBControllerMail> instance_;
 };
 

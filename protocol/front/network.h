@@ -211,6 +211,9 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void ReqUpdateVisitorBook(const M_ReqUpdateVisitorBook& m);
   void ReqWriteVisitorBook(const std::string& kakaoid, const std::string& message);
   void ReqGetGiftList(int64_t gguid);
+  // 0 opens every gift that can be opened.
+  void ReqOpenGift(int64_t gguid);
+  void ReqDeleteGifts(const std::vector<TMBGiftProperty*>& gifts);
   void ReqGetFruitlist();
 
   // ---- letters and notices ----
@@ -277,6 +280,9 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void OnDispatch(const MsgPtr<M_NtfRecvVisitorBook>& msg) override;
   void OnDispatch(const MsgPtr<M_NtfDeleteVisitorBook>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyGetGiftlist>& msg) override;
+  void OnDispatch(const MsgPtr<M_NtfRecvGift>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyOpenGift>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyDeleteGifts>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyGetFruitlist>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyPickFruit>& msg) override;
   // The tree's seeds, asked for or pushed: the seed controller places and grows them.

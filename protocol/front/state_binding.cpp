@@ -539,6 +539,14 @@ bool TMBStateBinding::OpenBistroMenu(int32_t menuId, double expireTime, bool add
   return true;
 }
 
+bool TMBStateBinding::MarkBistroMenuOpened(int32_t menuId) {
+  TMBGlobalBistroContainer* b = Bistro();
+  TMBBistroMenuPtr entry = b ? b->GetMenuEntry(menuId) : nullptr;
+  if (!entry) return false;
+  entry->SetOpened(true);
+  return true;
+}
+
 void TMBStateBinding::InitBistroOrders(const std::vector<TMBBistroOrderRecord>& orders) {
   if (TMBGlobalBistroContainer* b = Bistro()) b->InitOrderEntries(orders);
 }

@@ -97,6 +97,7 @@ class TMBStateBinding : public TMBNetworkState {
   bool KnowsBistroMenu(int32_t menuId) const override;
   void SetBistroExpireTime(double t) override;
   bool OpenBistroMenu(int32_t menuId, double expireTime, bool add) override;
+  bool MarkBistroMenuOpened(int32_t menuId) override;
   void InitBistroOrders(const std::vector<TMBBistroOrderRecord>& orders) override;
   void SetMyBistroOrders(const std::vector<TMBBistroMyOrderRecord>& orders) override;
   bool ReplaceBistroMenuOrders(const std::string& friendId, int32_t menuId,

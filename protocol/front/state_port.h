@@ -253,6 +253,8 @@ class TMBNetworkState {
   // Marks an own menu open until `expireTime` (server time); a menu not held is added when `add`,
   // else nothing changes. True when a menu was marked.
   virtual bool OpenBistroMenu(int32_t /*menuId*/, double /*expireTime*/, bool /*add*/) { return false; }
+  // Marks an own menu open, keeping its expiry; false when the menu is not held.
+  virtual bool MarkBistroMenuOpened(int32_t /*menuId*/) { return false; }
   // Rebuilds the own bistro's orders, sorted by boguid.
   virtual void InitBistroOrders(const std::vector<TMBBistroOrderRecord>&) {}
   // Rebuilds the orders the player placed in friends' bistros today.

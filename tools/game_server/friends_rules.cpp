@@ -8,6 +8,7 @@
 #include "enums/common.tmb.h"
 #include "protocol/friends.tmb.h"
 #include "protocol/mail.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "tools/game_server/farm_rules.h"
 
 namespace tmb::loopback {

@@ -272,28 +272,6 @@ MsgPtr<Mail> MailOf(const SampleWorld& w, const SampleWorld::MailRow& m) {
       .Build();
 }
 
-MsgPtr<M_RpyGetGiftlist> GiftReply(const SampleWorld& w) {
-  auto b = M_RpyGetGiftlist::CreateBuilder();
-  b.SetResult(GlobalResult::RESULT_GET_START);
-  b.SetGguid(0);
-  for (const auto& g : w.gifts) {
-    b.AddGift(Gift::CreateBuilder()
-                  .SetGguid(g.gguid)
-                  .SetState(g.state)
-                  .SetMoney(g.money)
-                  .SetItemid(g.itemId)
-                  .SetCnt(g.cnt)
-                  .SetMessage(g.message)
-                  .SetFromKakaoid(g.fromKakaoid)
-                  .SetFromNickname(g.fromNickname)
-                  .SetExpireTime(g.expiresInSeconds > 0 ? w.serverTime + g.expiresInSeconds : 0)
-                  .SetRegTime(w.serverTime - 600));
-  }
-  // What the invitations have earned waits in the box too.
-  for (const auto& g : w.Friends()->GrantedGifts()) b.AddGift(g);
-  return b.Build();
-}
-
 PigCatRules::Visit PigCatVisit(const std::string& state, double expireTime, int32_t bell,
                                const std::vector<SampleWorld::PigCatRow>& rows) {
   PigCatRules::Visit v;
@@ -392,6 +370,8 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqUpdateNotice,
           msgid::M_ReqGetVisitorBooklist,
           msgid::M_ReqGetGiftlist,
+          msgid::M_ReqOpenGift,
+          msgid::M_ReqDeleteGifts,
           msgid::M_ReqGetFriendlist,
           msgid::M_ReqRefreshFriendlist,
           msgid::M_ReqGetRecommendFriendlist,
@@ -475,6 +455,8 @@ void SampleWorld::Install(GameServer& server) const {
   InstallBistroRules(server, bistro);
   InstallMailRules(server, mail, [farms] { return farms->Now(); });
   InstallPigCatRules(server, pigCats);
+  // What the invitations have earned waits in the box too.
+  InstallGiftRules(server, GiftBox(), [friends] { return friends->GrantedGifts(); });
   server.On(msgid::M_ReqCheckData, [w](const GameRequest&) {
     auto b = M_RpyCheckData::CreateBuilder();
     b.SetResult(GlobalResult::RESULT_SUCCESS);
@@ -607,7 +589,6 @@ void SampleWorld::Install(GameServer& server) const {
   });
   server.On(msgid::M_ReqUpdateVisitorBook,
             [visits](const GameRequest& r) { return visits->Update(*r.As<M_ReqUpdateVisitorBook>()); });
-  server.On(msgid::M_ReqGetGiftlist, [w](const GameRequest&) { return Reply(*GiftReply(*w)); });
   server.On(msgid::M_ReqGetFruitlist, [garden](const GameRequest&) { return Reply(*garden->FruitList()); });
   server.On(msgid::M_ReqVisitFriend,
             [visits](const GameRequest& r) { return visits->Visit(*r.As<M_ReqVisitFriend>()); });
@@ -967,6 +948,32 @@ std::shared_ptr<BistroRules> SampleWorld::Bistro() const {
 std::shared_ptr<ShopsRules> SampleWorld::Shops() const {
   if (!shops_) shops_ = std::make_shared<ShopsRules>(dataFolder, Farms(), HouseEdits(), storeSigningKey);
   return shops_;
+}
+
+std::shared_ptr<GiftRules> SampleWorld::GiftBox() const {
+  if (giftBox_) return giftBox_;
+  giftBox_ = std::make_shared<GiftRules>(dataFolder, Farms(), Cats());
+  std::vector<GiftRules::Held> held;
+  for (const auto& g : gifts) {
+    GiftRules::Held h;
+    h.gguid = g.gguid;
+    h.state = g.state;
+    h.money = g.money;
+    h.cash = g.cash;
+    h.bell = g.bell;
+    h.heart = g.heart;
+    h.itemId = g.itemId;
+    h.cnt = g.cnt;
+    h.cashShopId = g.cashShopId;
+    h.message = g.message;
+    h.fromKakaoid = g.fromKakaoid;
+    h.fromNickname = g.fromNickname;
+    h.expireTime = g.expiresInSeconds != 0 ? serverTime + g.expiresInSeconds : 0;
+    h.regTime = serverTime - 600;
+    held.push_back(std::move(h));
+  }
+  giftBox_->SetGifts(std::move(held));
+  return giftBox_;
 }
 
 std::shared_ptr<MailRules> SampleWorld::MailBox() const {

@@ -23,6 +23,7 @@
 #include "tools/game_server/friends_rules.h"
 #include "tools/game_server/game_server.h"
 #include "tools/game_server/garden_rules.h"
+#include "tools/game_server/gifts_rules.h"
 #include "tools/game_server/house_edit_rules.h"
 #include "tools/game_server/mail_rules.h"
 #include "tools/game_server/pigcat_rules.h"
@@ -326,19 +327,28 @@ struct SampleWorld {
   std::vector<MailRow> notices{
       {1801, "R", "점검이 끝났습니다. 불편을 드려 죄송합니다.", "NOTICE", "운영자", 0, 5 * 86400},
       {1802, "N", "새 가구가 상점에 들어왔어요!", "NOTICE", "운영자", 0, 2 * 86400},
-      {1803, "N", "주말 이벤트: 하트가 두 배!", "EVENT", "운영자", 0, 3600},
+      {1803, "N", "주말 이벤트: 하트가 두 배!", "", "운영자", 0, 3600},
   };
 
   struct GiftRow {
     int64_t gguid = 0;
-    std::string state;  // "N" new
+    std::string state;  // "N" new, "O" opened
     int32_t money = 0, itemId = 0, cnt = 0;
     std::string message, fromKakaoid, fromNickname;
-    double expiresInSeconds = 0;  // 0 never expires
+    double expiresInSeconds = 0;  // 0 never expires; below 0 expired that long ago
+    int32_t cash = 0, bell = 0, heart = 0, cashShopId = 0;
   };
+  // One of every kind: money, a product, a cat, gems, bells, hearts, one expired and an opened
+  // starter pack.
   std::vector<GiftRow> gifts{
       {1601, "N", 500, 0, 0, "생일 축하해!", "friend-dubu", "두부", 7 * 86400},
       {1602, "N", 0, 2000003, 2, "당근 나눠요", "friend-chorong", "초롱", 0},
+      {1603, "N", 0, 3, 1, "새 친구를 보내요", "", "운영자", 0},
+      {1604, "N", 0, 0, 0, "보석 선물", "", "운영자", 0, 5},
+      {1605, "N", 0, 0, 0, "방울 선물", "", "운영자", 0, 0, 20},
+      {1606, "N", 0, 0, 0, "하트 충전", "friend-dubu", "두부", 0, 0, 0, 3},
+      {1607, "N", 300, 0, 0, "지난 달 보상", "", "운영자", -3600},
+      {1608, "O", 0, 0, 0, "", "", "운영자", 0, 30, 0, 0, 30001},
   };
 
   struct VisitorRow {
@@ -534,6 +544,7 @@ struct SampleWorld {
   std::shared_ptr<ShopsRules> Shops() const;
   // The player's letters and notices, and the letters the player sends to friends, kept like the farms.
   std::shared_ptr<MailRules> MailBox() const;
+  std::shared_ptr<GiftRules> GiftBox() const;
   // The players' profiles and pictures, made on first use like the farms: the player, the friends,
   // the other players and the recommended ones, and `profilePlayers` besides.
   std::shared_ptr<ProfileRules> Profiles() const;
@@ -558,6 +569,7 @@ struct SampleWorld {
   mutable std::shared_ptr<BistroRules> bistro_;
   mutable std::shared_ptr<ShopsRules> shops_;
   mutable std::shared_ptr<MailRules> mail_;
+  mutable std::shared_ptr<GiftRules> giftBox_;
   mutable std::shared_ptr<ProfileRules> profiles_;
   mutable std::shared_ptr<PigCatRules> pigCats_;
 };

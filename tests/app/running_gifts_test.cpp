@@ -1,0 +1,172 @@
+// The gift box in the running client against the loopback game server: from the mail box's gift tab
+// the expired and the already opened gift are ticked and deleted as one request; a gift of money and
+// one of carrots are opened, the player's totals and piles becoming what the server answered; opening
+// all opens the rest, a cat among them, on one request with id 0.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/ui_binder.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/inventory.h"
+#include "data/state/mail_container.h"
+#include "data/state/user_info.h"
+#include "engine/scene_object.h"
+#include "engine/ui/selectable.h"
+#include "features/mail/mail_box_window.h"
+#include "protocol/gift.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
+#include "ui/hud/global_menu.h"
+#include "ui/windows/full_screen_window.h"
+
+namespace tmb::app::testing {
+namespace gifts_run {
+
+TMBGlobalMailContainer* Box() {
+  TMBGameContextBinder* c = TMBGameContextBinder::instance();
+  return c ? c->mailContainer() : nullptr;
+}
+
+TMBGiftProperty* Held(int64_t gguid) {
+  TMBGlobalMailContainer* box = Box();
+  if (!box) return nullptr;
+  for (const auto& g : box->Gifts())
+    if (g.gguid == gguid) return const_cast<TMBGiftProperty*>(&g);
+  return nullptr;
+}
+
+TMBUIFSWindowMailBox* Window() {
+  TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
+  engine::SceneObject* w = windows ? windows->ActiveWindow() : nullptr;
+  return w ? w->GetComponent<TMBUIFSWindowMailBox>() : nullptr;
+}
+
+TMBUIFSWindowMailBox::MessageRow* Row(int64_t gguid) {
+  TMBUIFSWindowMailBox* w = Window();
+  if (!w) return nullptr;
+  auto it = w->displayed().find({TMBUIFSWindowMailBox::Gifts, gguid});
+  return it == w->displayed().end() ? nullptr : it->second.get();
+}
+
+std::vector<int64_t> Opened(LocalPeers& peers) {
+  std::vector<int64_t> out;
+  for (const auto& body : peers.GameRequests(msgid::M_ReqOpenGift))
+    out.push_back(M_ReqOpenGift::ParseFrom(std::span<const uint8_t>(body))->Gguid());
+  return out;
+}
+
+std::vector<std::vector<int64_t>> Deleted(LocalPeers& peers) {
+  std::vector<std::vector<int64_t>> out;
+  for (const auto& body : peers.GameRequests(msgid::M_ReqDeleteGifts)) {
+    auto req = M_ReqDeleteGifts::ParseFrom(std::span<const uint8_t>(body));
+    out.emplace_back(req->GguidList().begin(), req->GguidList().end());
+  }
+  return out;
+}
+
+int32_t Money() {
+  return GlobalUserInfo()->MyInfo.Money();
+}
+int32_t Cash() {
+  return GlobalUserInfo()->MyInfo.Cash();
+}
+int32_t Bell() {
+  return GlobalUserInfo()->MyInfo.Bell();
+}
+int32_t Carrots() {
+  const TMBInventoryItem* i = TMBGameContextBinder::instance()->inventory()->GetItemUsingItemId(2000003);
+  return i ? i->cnt : 0;
+}
+size_t CatsHeld() {
+  return TMBGameContextBinder::instance()->catContainer()->CatProperties().size();
+}
+
+TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
+  RunningDriver run;
+  TMBGlobalEventRouter* router = nullptr;
+  int32_t moneyBefore = 0, moneyAfter = 0, carrotsBefore = 0, carrotsAfter = 0;
+  int32_t cashBefore = 0, cashAfter = 0, bellBefore = 0, bellAfter = 0;
+  size_t catsBefore = 0, catsAfter = 0;
+  bool tab = false, first = false, second = false, removed = false, all = false;
+
+  run.Add("the global menu opens", [&](int) {
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("its Mail button is pressed", [&](int) {
+    TMBUIGlobalMenuButton* mail = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Mail);
+    return mail && PressButton(&mail->object());
+  });
+  run.Add("the gift tab lists the box", [&](int) {
+    TMBUIFSWindowMailBox* w = Window();
+    if (!w || !w->TabButton(TMBUIFSWindowMailBox::Gifts)) return false;
+    if (!std::exchange(tab, true)) w->TabButton(TMBUIFSWindowMailBox::Gifts)->Press();
+    if (!Row(1601) || !Row(1602) || !Row(1607) || !Row(1608)) return false;
+    router = TMBGlobalBinder::instance()->router();
+    moneyBefore = Money();
+    carrotsBefore = Carrots();
+    return true;
+  });
+  run.Add("the expired and the opened gift are deleted together", [&](int) {
+    if (!removed) {
+      if (!Row(1608) || !Row(1607)) return false;
+      removed = true;
+      for (int64_t id : {1608, 1607}) Row(id)->select->set_is_on(true);
+      engine::SceneObject* remove = Window()->Frame()->footer->object().FindChild("DeleteSelectedMessages");
+      remove->GetComponent<engine::ui::Button>()->Press();
+    }
+    return !Held(1607) && !Held(1608) && !Row(1607);
+  });
+  // What the gift reading window fires on its confirm button.
+  run.Add("the money gift opens", [&](int) {
+    if (!std::exchange(first, true)) router->evt_GiftMailOpen.Fire(Held(1601));
+    if (!Held(1601)->IsOpened()) return false;
+    moneyAfter = Money();
+    return true;
+  });
+  run.Add("the carrots gift opens", [&](int) {
+    if (!std::exchange(second, true)) router->evt_GiftMailOpen.Fire(Held(1602));
+    if (!Held(1602)->IsOpened()) return false;
+    carrotsAfter = Carrots();
+    return true;
+  });
+  run.Add("opening all opens the rest", [&](int) {
+    if (!std::exchange(all, true)) {
+      cashBefore = Cash();
+      bellBefore = Bell();
+      catsBefore = CatsHeld();
+      router->evt_GiftMailOpen.Fire(nullptr);
+    }
+    for (int64_t id : {1603, 1604, 1605, 1606})
+      if (!Held(id)->IsOpened()) return false;
+    cashAfter = Cash();
+    bellAfter = Bell();
+    catsAfter = CatsHeld();
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+
+  EXPECT_EQ(Opened(*peers_), (std::vector<int64_t>{1601, 1602, 0}));
+  EXPECT_EQ(moneyAfter, moneyBefore + 500);
+  EXPECT_EQ(carrotsAfter, carrotsBefore + 2);
+  EXPECT_EQ(Deleted(*peers_), (std::vector<std::vector<int64_t>>{{1608, 1607}}))
+      << "in the order of the list, which puts the expired one last";
+  EXPECT_EQ(cashAfter, cashBefore + 5);
+  EXPECT_EQ(bellAfter, bellBefore + 20);
+  EXPECT_EQ(catsAfter, catsBefore + 1) << "the cat of the gift joined the player's cats";
+}
+
+}  // namespace gifts_run
+}  // namespace tmb::app::testing
