@@ -1,0 +1,183 @@
+// The profile windows on their own, against the front's packet filter: the card of an id the server
+// does not know shows the failure text, and a reply for someone else changes nothing; the card places
+// its picture slots by how many there are; the edit window reads the stored birth onto its wheels,
+// keeps the day within the month, snaps a wheel to the nearest row, sends nothing for an unchanged
+// profile and repeats the stored nickname, never its shortened display form.
+
+#include "features/profile/profile_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "features/profile/profile_install.h"
+#include "protocol/friends.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "protocol/profile.tmb.h"
+#include "tests/features/friends/friends_fixture.h"
+
+namespace tmb::testing {
+namespace {
+
+class ProfileWindowsTest : public FriendsWorld {
+ protected:
+  void SetUp() override {
+    FriendsWorld::SetUp();
+    InstallProfile();
+  }
+  template <class W>
+  W* Shown() {
+    return runtime_->FindObjectOfType<W>();
+  }
+  TMBUIWindowUserProfileEdit* OpenEdit() {
+    router->evt_EditUserProfile.Fire();
+    Frames(3);
+    return Shown<TMBUIWindowUserProfileEdit>();
+  }
+  std::vector<MsgPtr<M_ReqUpdateProfile>> Updates() const {
+    std::vector<MsgPtr<M_ReqUpdateProfile>> out;
+    for (const auto& [id, body] : front->sent)
+      if (id == msgid::M_ReqUpdateProfile)
+        out.push_back(M_ReqUpdateProfile::ParseFrom(std::span<const uint8_t>(body)));
+    return out;
+  }
+};
+
+TEST_F(ProfileWindowsTest, AnUnknownIdShowsTheFailureTextAndAnotherPlayersReplyChangesNothing) {
+  router->evt_ShowUserProfile.Fire(std::string("nobody"));
+  Frames(3);
+  TMBUIWindowUserProfileView* card = Shown<TMBUIWindowUserProfileView>();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->GreetingLabel()->text(), TMBKilnUIUserProfileWindow::LoadingText);
+  EXPECT_EQ(front->SentIdsOf(msgid::M_ReqGetProfile), (std::vector<std::string>{"nobody"}));
+  // Someone else's profile arrives first: the card keeps waiting for its own.
+  TMBUserProfile other;
+  other.kakaoId = "someone-else";
+  other.nickname = "남";
+  router->evt_ReceiveUserProfile.Fire(&other);
+  EXPECT_FALSE(card->HasProfile());
+  EXPECT_EQ(card->GreetingLabel()->text(), TMBKilnUIUserProfileWindow::LoadingText);
+  front->Settle(msgid::M_RpyGetProfile);
+  const std::vector<uint8_t> refusal =
+      M_RpyGetProfile::CreateBuilder()
+          .SetResult(M_RpyGetProfile::Types::Result::RESULT_FAIL_CANT_FIND_KAKAOID)
+          .Build()
+          ->ToByteArray();
+  front->OnDispatch(M_RpyGetProfile::ParseFrom(std::span<const uint8_t>(refusal)));
+  EXPECT_EQ(card->GreetingLabel()->text(), TMBKilnUIUserProfileWindow::FailureText);
+  EXPECT_EQ(card->NicknameLabel()->text(), "");
+  for (engine::ui::Button* b : {card->FriendActionButton(), card->MailButton(), card->VisitButton()})
+    EXPECT_FALSE(b->interactable());
+  ASSERT_EQ(popups.lines.size(), 1u) << "the front tells of the failure too";
+}
+
+TEST_F(ProfileWindowsTest, TheCardCentresItsSlotsNinetyApartAndShowsAtMostSix) {
+  struct Case {
+    int pictures;
+    std::string url;
+    std::vector<float> at;
+    bool firstTakesTaps;
+  } cases[] = {
+      {0, "", {0}, false},
+      {1, "https://pictures.example/m.png", {-45, 45}, true},
+      {2, "https://pictures.example/m.png", {-90, 0, 90}, true},
+      {7, "https://pictures.example/m.png", {-225, -135, -45, 45, 135, 225}, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pictures);
+    const std::string id = "player-" + std::to_string(++n);
+    TMBUserProfile p;
+    p.kakaoId = id;
+    p.nickname = "사진" + std::to_string(n);
+    p.url = c.url;
+    for (int i = 0; i < c.pictures; ++i)
+      p.pictures.push_back({"https://pictures.example/" + id + "_" + std::to_string(i) + ".png", false});
+    info->MyInfo.userProfiles[id] = p;
+    router->evt_ShowUserProfile.Fire(id);
+    Frames(3);
+    TMBUIWindowUserProfileView* card = Shown<TMBUIWindowUserProfileView>();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->HasProfile());
+    std::vector<float> at;
+    for (int i = 0; i < TMBKilnUIUserProfileWindow::Slots; ++i)
+      if (card->PhotoButton(i)->object().active_self())
+        at.push_back(engine::ui::RectTransform::Of(card->PhotoButton(i)->object())->anchored_position().x);
+    EXPECT_EQ(at, c.at);
+    EXPECT_EQ(card->PhotoButton(0)->interactable(), c.firstTakesTaps);
+    EXPECT_TRUE(front->SentIdsOf(msgid::M_ReqGetProfile).empty()) << "a held profile asks nothing";
+    card->OnClickClose();
+    Frames(2);
+  }
+}
+
+TEST_F(ProfileWindowsTest, TheWheelsShowTheStoredBirthAndKeepTheDayWithinItsMonth) {
+  info->MyInfo.SetNickName("가나다");
+  info->MyInfo.SetGender(TMBGenderType::Female);
+  info->MyInfo.SetBirth(0);
+  TMBUIWindowUserProfileEdit* w = OpenEdit();
+  ASSERT_NE(w, nullptr);
+  using W = TMBUIWindowUserProfileEdit;
+  EXPECT_EQ((std::vector<int32_t>{w->WheelValue(W::Year), w->WheelValue(W::Month), w->WheelValue(W::Day)}),
+            (std::vector<int32_t>{2000, 1, 1}))
+      << "no stored birth shows the first of January 2000";
+  // January 31st 1992, then the month wheel moved a row down to February: 29 days, the day on the 29th.
+  w->SetWheel(W::Year, 1992);
+  w->SetWheel(W::Month, 1);
+  w->SetDayRange(W::DaysIn(1992, 1), 31);
+  w->Wheel(W::Month)->content()->set_anchored_position({0, W::DateStep});
+  w->SnapWheel(W::Month);
+  EXPECT_EQ(w->WheelValue(W::Month), 2);
+  EXPECT_EQ(w->DayCount(), 29);
+  EXPECT_EQ(w->WheelValue(W::Day), 29);
+  w->SetWheel(W::Year, 1993);
+  w->SetDayRange(W::DaysIn(1993, 2), 29);
+  EXPECT_EQ(w->DayCount(), 28);
+  EXPECT_EQ(w->WheelValue(W::Day), 28);
+  // Halves go to the even row: 1.5 rows and 2.5 rows both snap to row 2.
+  for (float rows : {1.5f, 2.5f}) {
+    w->Wheel(W::Day)->content()->set_anchored_position({0, rows * W::DateStep});
+    w->SnapWheel(W::Day);
+    EXPECT_EQ(w->WheelValue(W::Day), 3) << rows;
+  }
+}
+
+TEST_F(ProfileWindowsTest, AHiddenAgeLocksTheWheelsAndALaterEditSendsTheStoredNickname) {
+  const std::string stored = "가나다라마바사아자차카타";  // longer than a name may now be chosen
+  info->MyInfo.SetNickName(stored);
+  info->MyInfo.SetGender(TMBGenderType::Female);
+  info->MyInfo.SetBirth(100000000 + 19850315);
+  info->MyInfo.SetMemo("안녕");
+  TMBUIWindowUserProfileEdit* w = OpenEdit();
+  ASSERT_NE(w, nullptr);
+  using W = TMBUIWindowUserProfileEdit;
+  EXPECT_EQ((std::vector<int32_t>{w->WheelValue(W::Year), w->WheelValue(W::Month), w->WheelValue(W::Day)}),
+            (std::vector<int32_t>{1985, 3, 15}));
+  EXPECT_TRUE(w->HideAgeToggle()->is_on());
+  EXPECT_FALSE(w->Wheel(W::Year)->enabled()) << "the wheels are locked while the age is hidden";
+  EXPECT_EQ(w->ReadOnlyName()->text(), "가나다라마바사아자차..");
+  w->Confirm();
+  Frames(2);
+  EXPECT_TRUE(Updates().empty()) << "an unchanged profile sends nothing";
+  EXPECT_EQ(Shown<TMBUIWindowUserProfileEdit>(), nullptr);
+  w = OpenEdit();
+  ASSERT_NE(w, nullptr);
+  w->GenderToggle(1)->set_is_on(true);
+  w->Confirm();
+  const auto updates = Updates();
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0]->Nickname(), stored) << "the stored nickname, not its display form";
+  EXPECT_EQ(updates[0]->Gender(), "M");
+  EXPECT_EQ(updates[0]->Birth(), 100000000 + 19850315);
+  EXPECT_EQ(updates[0]->Message(), "안녕");
+  EXPECT_NE(Shown<TMBUIWindowUserProfileEdit>(), nullptr) << "the window waits for the server's answer";
+}
+
+}  // namespace
+}  // namespace tmb::testing
