@@ -570,6 +570,7 @@ TEXTS = {
     # Korean particles: after a final consonant, then after none
     "GetCatOkCancelMessage": "{0}와 함께 살까요?",
     "Collection_Message_Notice2": "고양이는 {0}마리까지 함께 살 수 있어요.",
+    "Gift_MaxCountAlert": "이 물건은 {0}개까지만 가질 수 있어요.\n가진 것을 정리한 뒤 선물을 열어 주세요.",
     "KrSubjectParticle_I": "이",
     "KrSubjectParticle_KA": "가",
     "KrSubjectParticle_EUN": "은",
@@ -590,6 +591,10 @@ TEXTS = {
     "GemFruit_WaitCoolTimeMessage": "아직 익지 않았어요. 남은 수확 {0}번",
     "GemFruit_WaitCoolTimeMessage2": "이번 열매는 모두 수확했어요.",
     "PushNotificationMessage_MaxHeart": "하트가 가득 찼어요!",
+    "PushNotificationMessage_PigCatVisit": "돼지 고양이가 나무에 놀러 왔어요!",
+    "PushNotificationMessage_PigCatLeave": "돼지 고양이가 한 시간 뒤에 떠나요. 먹이를 챙겨 주세요!",
+    "PigCatServiceUnavailable": "지금은 돼지 고양이가 찾아올 수 없어요.\n잠시 후 다시 확인해 주세요.",
+    "PigCatFailure": "배가 고파서 그냥 돌아갈게요...",
     "DeleteAccountUser": "탈퇴한 사용자예요. (메시지 {0}, 결과 {1})",
     "U2UGift_SenderMailFormat": "{0}님이 {1}{2} 선물했어요.",
     "MailWritingIsAvailableOnlyBothFriend": "서로 친구인 친구에게만 편지를 쓸 수 있어요.",

@@ -36,8 +36,8 @@ const std::map<Modal, const char*> kOpenModal = {
 };
 
 const std::map<Full, const char*> kOpenFullScreen = {
-    {Full::Inventory, kShopScreens},   {Full::InteriorShop, kShopScreens},   {Full::BeautyShop, kShopScreens},
-    {Full::ProductList, kShopScreens}, {Full::ExchangeCenter, kShopScreens}, {Full::U2UGift, kFriendsScreens},
+    {Full::Inventory, kShopScreens},      {Full::BeautyShop, kShopScreens}, {Full::ProductList, kShopScreens},
+    {Full::ExchangeCenter, kShopScreens}, {Full::U2UGift, kFriendsScreens},
 };
 
 constexpr const char* kModalNames[] = {
