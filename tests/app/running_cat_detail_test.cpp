@@ -241,8 +241,8 @@ TEST_F(RunningClient, ACatsDetailWindowOpensOnceAndRenamesTheCatAsTheRulesAllow)
   RoadOptions o = Options();
   o.playerReadsPopups = true;
   o.afterHouse = [&](int frame) { return run.Frame(frame); };
+  // The road's router is gone by now; it held the subscriber weakly.
   const RoadReport report = RunRoad(o, peers_.get());
-  if (router) router->evt_ModalWindowOpened.UnRegister({&opened, &Opened::Window});
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
   ASSERT_TRUE(run.Done()) << report.error;

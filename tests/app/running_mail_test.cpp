@@ -353,8 +353,8 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
   RoadOptions options = Options();
   options.afterHouse = [&](int frame) { return run.Frame(frame); };
   options.playerReadsPopups = true;
+  // The road's router is gone by now; it held the subscriber weakly.
   const RoadReport report = RunRoad(options, peers_.get());
-  router->evt_NotifyPopupShow.UnRegister({&popups, &Popups::On});
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   ASSERT_EQ(run.at, run.steps.size()) << (run.at < run.steps.size() ? run.steps[run.at].name : "") << " "
