@@ -1,5 +1,7 @@
 // The gift box: one page per request, a gift pushed as it arrives, opening and deleting.
 
+#include "protocol/front/gift_list.h"
+
 #include <algorithm>
 
 #include "core/event_router.h"
@@ -10,8 +12,6 @@
 #include "protocol/mail.tmb.h"
 
 namespace tmb {
-
-namespace {
 
 TMBGiftRecord GiftRecordOf(const Gift& g) {
   TMBGiftRecord r;
@@ -32,8 +32,6 @@ TMBGiftRecord GiftRecordOf(const Gift& g) {
   r.reg_time = g.RegTime();
   return r;
 }
-
-}  // namespace
 
 void TMBNetwork::ReqGetGiftList(int64_t gguid) {
   Send(msgid::M_ReqGetGiftlist, *M_ReqGetGiftlist::CreateBuilder().SetGguid(gguid).Build());

@@ -4,34 +4,11 @@
 #include "core/text.h"
 #include "enums/common.tmb.h"
 #include "protocol/friends.tmb.h"
+#include "protocol/front/gift_list.h"
 #include "protocol/front/network.h"
 #include "protocol/mail.tmb.h"
 
 namespace tmb {
-
-namespace {
-
-TMBGiftRecord ToInviteGift(const Gift& g) {
-  TMBGiftRecord r;
-  r.gguid = g.Gguid();
-  r.state = g.State();
-  r.money = g.Money();
-  r.cash = g.Cash();
-  r.bell = g.Bell();
-  r.heart = g.Heart();
-  r.itemid = g.Itemid();
-  r.cnt = g.Cnt();
-  r.cashshopid = g.Cashshopid();
-  r.message = g.Message();
-  r.from_kakaoid = g.FromKakaoid();
-  r.from_nickname = g.FromNickname();
-  r.from_url = g.FromUrl();
-  r.expire_time = g.ExpireTime();
-  r.reg_time = g.RegTime();
-  return r;
-}
-
-}  // namespace
 
 void TMBNetwork::ReqGetInviteFriend() {
   Send(msgid::M_ReqGetInviteFriendlist, *M_ReqGetInviteFriendlist::CreateBuilder().Build());
@@ -91,7 +68,7 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyInviteFriend>& msg) {
     if (router)
       router->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@InviteFriendRewardTitle"),
                                        TMBLocalization::Get("@InviteFriendRewardDesc"), nullptr, true);
-    state->AddGift(ToInviteGift(msg->Gift()));
+    state->AddGift(GiftRecordOf(msg->Gift()));
     if (router) router->evt_GiftListChanged.Fire();
   }
   TMBBalanceRecord purse;
