@@ -29,6 +29,7 @@
 #include "engine/random.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/selectable.h"
 #include "features/cat_activities/hobby_window.h"
 #include "features/cat_activities/mini_games.h"
@@ -113,7 +114,13 @@ std::optional<engine::Vector3> TapPoint(TMBCatAI* c) {
     return std::nullopt;
   const engine::Vector3 p =
       cam->WorldToScreenPoint(c->transform().position() + engine::Vector3(0, 0.6f * 1.35f, 0));
-  if (p.x < 160 || p.x > 920 || p.y < 300 || p.y > 2000) {
+  // A cat near the screen's edge is tapped where it shows, unless the interface stands over it (the
+  // camera may stop short of centring a cat at a room's end); off the screen, the player scrolls.
+  const bool onScreen =
+      p.x >= 20 && p.x <= cam->pixel_width() - 20 && p.y >= 20 && p.y <= cam->pixel_height() - 20;
+  const bool central = p.x >= 160 && p.x <= 920 && p.y >= 300 && p.y <= 2000;
+  engine::ui::EventSystem* es = engine::ui::EventSystem::Current(*engine::Runtime::Current());
+  if (!central && (!onScreen || !es || !es->RaycastAll({p.x, p.y}).empty())) {
     if (auto* controller = cam->GetComponent<TMBControllerCamera>())
       controller->Focus(&c->transform(), TMBControllerCamera::FocusTypes::Default, false);
     return std::nullopt;
