@@ -40,7 +40,13 @@ class TMBGlobalSocialActivityContainer : public engine::ComponentOf<TMBGlobalSoc
  public:
   const std::vector<std::shared_ptr<TMBHelpFrom>>& HelpFromList() const { return helpFromList; }
   const std::vector<std::shared_ptr<TMBMyHelp>>& MyHelpList() const { return myHelpList; }
-  void AddHelpFrom(const TMBHelpRecord& r) { helpFromList.push_back(std::make_shared<TMBHelpFrom>(r)); }
+  // A help already held (by its id) is not added again: a repeated notice would leave a second
+  // portrait whose reward the server refuses. False when skipped.
+  bool AddHelpFrom(const TMBHelpRecord& r) {
+    if (FindHelpFromGuid(r.hguid)) return false;
+    helpFromList.push_back(std::make_shared<TMBHelpFrom>(r));
+    return true;
+  }
   void AddMyHelp(const TMBMyHelpRecord& r) { myHelpList.push_back(std::make_shared<TMBMyHelp>(r)); }
   void AddMyHelp(const std::string& kakaoid, int32_t itemId) {
     myHelpList.push_back(std::make_shared<TMBMyHelp>(kakaoid, itemId));

@@ -203,6 +203,11 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   // the house's owner on screen.
   void ReqFriendList(const std::string& kakaoid);
   void ReqGetHelplist();
+  // The helps the friend `kakaoid` (the house's owner on screen) has received.
+  void ReqGetFriendHelplist(const std::string& kakaoid);
+  void ReqHelpFriend(const std::string& kakaoid, int32_t itemid);
+  // False only without a connection (nothing was sent).
+  bool ReqRewardHelp(int64_t hguid);
   // `vguid` / `gguid`: 0 for the first page, else the lowest id held.
   void ReqGetVisitorBookList(int64_t vguid);
   // The visitor book of the friend `kakaoid` (the house's owner on screen), from `vguid` on.
@@ -273,6 +278,10 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   // The one marked last ends the transfer and switches the house shown.
   void OnDispatch(const MsgPtr<M_NtfFriendFurniture>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyGetHelplist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyGetFriendHelplist>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyHelpFriend>& msg) override;
+  void OnDispatch(const MsgPtr<M_NtfHelp>& msg) override;
+  void OnDispatch(const MsgPtr<M_RpyRewardHelp>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyGetVisitorBooklist>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyGetFriendVisitorBooklist>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyUpdateVisitorBook>& msg) override;

@@ -228,11 +228,17 @@ TEST_F(ToolsSampleWorld, ItemsQuestsAndSocialRecordsNameRealRows) {
   std::set<std::string> friends;
   for (const auto& f : world_.friends) EXPECT_TRUE(friends.insert(f.kakaoid).second) << f.kakaoid;
   auto known = [&](const std::string& k) { return k.empty() || friends.count(k) > 0; };
+  // A help in the player's house names one of the player's cats in the house or a farm standing there.
   for (const auto& h : world_.helps) {
     EXPECT_TRUE(known(h.fromKakaoid)) << h.hguid;
-    EXPECT_NE(Items().GetProductData(h.itemId), nullptr) << h.hguid;
+    const bool cat = std::any_of(world_.cats.begin(), world_.cats.end(),
+                                 [&](const auto& c) { return c.catId == h.itemId && !c.stored; });
+    const bool farm = std::any_of(world_.furniture.begin(), world_.furniture.end(), [&](const auto& f) {
+      return f.record == SampleWorld::Record::Farm && f.furnitureId == h.itemId && f.map != 0;
+    });
+    EXPECT_TRUE(cat || farm) << h.hguid;
   }
-  EXPECT_TRUE(known(world_.myHelpAt));
+  EXPECT_TRUE(known(world_.myHelps.front().kakaoid));
   for (const auto& g : world_.gifts) {
     EXPECT_TRUE(known(g.fromKakaoid)) << g.gguid;
     if (g.itemId) {

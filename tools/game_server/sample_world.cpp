@@ -1,6 +1,7 @@
 #include "tools/game_server/sample_world.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -240,26 +241,6 @@ void InstallQuestRules(GameServer& server, const std::shared_ptr<QuestRules>& qu
   });
 }
 
-MsgPtr<M_RpyGetHelplist> HelpReply(const SampleWorld& w) {
-  auto b = M_RpyGetHelplist::CreateBuilder();
-  b.SetResult(GlobalResult::RESULT_GET_START);
-  b.SetExpireTime(0);
-  for (const auto& h : w.helps) {
-    b.AddHelp(Help::CreateBuilder()
-                  .SetHguid(h.hguid)
-                  .SetItemid(h.itemId)
-                  .SetFromKakaoid(h.fromKakaoid)
-                  .SetFromNickname(h.fromNickname));
-  }
-  if (!w.myHelpAt.empty()) {
-    auto mine = MyHelp::CreateBuilder();
-    mine.SetKakaoid(w.myHelpAt);
-    for (int32_t id : w.myHelpItems) mine.AddItemid(id);
-    b.AddMyHelp(mine.Build());
-  }
-  return b.Build();
-}
-
 MsgPtr<Mail> MailOf(const SampleWorld& w, const SampleWorld::MailRow& m) {
   return Mail::CreateBuilder()
       .SetMguid(m.mguid)
@@ -381,6 +362,9 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqGetInviteFriendlist,
           msgid::M_ReqInviteFriend,
           msgid::M_ReqGetHelplist,
+          msgid::M_ReqGetFriendHelplist,
+          msgid::M_ReqHelpFriend,
+          msgid::M_ReqRewardHelp,
           msgid::M_ReqGetPigCatComponentlist,
           msgid::M_ReqGetFruitlist,
           msgid::M_ReqPickFruit,
@@ -497,23 +481,25 @@ void SampleWorld::Install(GameServer& server) const {
     return a;
   });
   const std::shared_ptr<ProfileRules> profiles = Profiles();
+  const std::shared_ptr<HelpRules> helps = Helps();
   InstallProfileRules(server, profiles);
-  server.On(msgid::M_ReqLogin,
-            [w, farms, visits, friends, screens, bistro, mail, profiles, pigCats](const GameRequest& r) {
-              // Over HTTPS the player is the signed-in identity (the reply names it so); comments, orders and
-              // letters the player writes are signed with it, and the player's place in the friend graph goes
-              // with it. The profile the identity has, or gets now, is the one the reply carries.
-              if (!r.identity.empty()) {
-                visits->SetPlayerId(r.identity);
-                friends->SetPlayerId(r.identity);
-                bistro->SetPlayerId(r.identity);
-                mail->SetPlayer(r.identity);
-                pigCats->SetPlayerId(r.identity);
-              }
-              const ProfileRules::Profile profile = profiles->SignIn(r.identity);
-              return Reply(*LoginReply(*w, profile, r.As<M_ReqLogin>()->Loctime(), farms->Now(),
-                                       screens->ServerEventBits()));
-            });
+  server.On(msgid::M_ReqLogin, [w, farms, visits, friends, screens, bistro, mail, profiles, pigCats,
+                                helps](const GameRequest& r) {
+    // Over HTTPS the player is the signed-in identity (the reply names it so); comments, orders and
+    // letters the player writes are signed with it, and the player's place in the friend graph goes
+    // with it. The profile the identity has, or gets now, is the one the reply carries.
+    if (!r.identity.empty()) {
+      visits->SetPlayerId(r.identity);
+      friends->SetPlayerId(r.identity);
+      bistro->SetPlayerId(r.identity);
+      mail->SetPlayer(r.identity);
+      pigCats->SetPlayerId(r.identity);
+      helps->SetPlayerId(r.identity);
+    }
+    const ProfileRules::Profile profile = profiles->SignIn(r.identity);
+    return Reply(
+        *LoginReply(*w, profile, r.As<M_ReqLogin>()->Loctime(), farms->Now(), screens->ServerEventBits()));
+  });
   server.On(msgid::M_ReqPresentMe,
             [screens](const GameRequest& r) { return Reply(*screens->PresentMe(*r.As<M_ReqPresentMe>())); });
   server.On(msgid::M_ReqWorkFarm,
@@ -576,7 +562,7 @@ void SampleWorld::Install(GameServer& server) const {
     return Reply(*M_RpyGetVisitCatlist::CreateBuilder().SetResult(GlobalResult::RESULT_GET_START).Build());
   });
   InstallQuestRules(server, Quests());
-  server.On(msgid::M_ReqGetHelplist, [w](const GameRequest&) { return Reply(*HelpReply(*w)); });
+  InstallHelpRules(server, Helps());
   InstallFriendsRules(server, friends);
   InstallShopsRules(server, Shops());
   server.On(msgid::M_ReqGetVisitorBooklist,
@@ -854,6 +840,35 @@ std::shared_ptr<PigCatRules> SampleWorld::PigCats() const {
       pigCats_->PushFeedAt(serverTime + pigCatFeedPushInSeconds,
                            {f.kakaoid, f.nickname, "https://profile.example/chorong.png"});
   return pigCats_;
+}
+
+std::vector<SampleWorld::GivenHelpRow> SampleWorld::GivenHelps() {
+  std::vector<GivenHelpRow> given{{"friend-borimom", {6, 1, 2, 7, 8, 9, 10}}};
+  for (int i = 1; i <= 18; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "rec-%02d", i);
+    given.push_back({id, {1}});
+  }
+  return given;
+}
+
+std::shared_ptr<HelpRules> SampleWorld::Helps() const {
+  if (helps_) return helps_;
+  const std::shared_ptr<GardenRules> garden = Garden();
+  helps_ = std::make_shared<HelpRules>(dataFolder, Farms(), Cats(), Visits(),
+                                       [garden] { return garden->HeartsNow().coolTime; });
+  helps_->SetPlayer(kakaoid, player.nickname, "");
+  const std::shared_ptr<FriendsRules> graph = Friends();
+  helps_->SetFriendCheck([graph](const std::string& id) { return graph->PlayerFollows(id); });
+  helps_->SetExpireTime(serverTime + helpsExpireInSeconds);
+  for (const HelpRow& h : helps)
+    helps_->AddReceived(kakaoid, {h.hguid, h.itemId, h.fromKakaoid, h.fromNickname, h.fromUrl});
+  for (const FriendHelpRow& f : friendHelps)
+    helps_->AddReceived(
+        f.owner, {f.help.hguid, f.help.itemId, f.help.fromKakaoid, f.help.fromNickname, f.help.fromUrl});
+  for (const GivenHelpRow& g : myHelps)
+    for (int32_t id : g.itemIds) helps_->AddGiven(g.kakaoid, id);
+  return helps_;
 }
 
 bool SampleWorld::SetPigCatScene(const std::string& name) {

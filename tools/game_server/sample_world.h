@@ -24,6 +24,7 @@
 #include "tools/game_server/game_server.h"
 #include "tools/game_server/garden_rules.h"
 #include "tools/game_server/gifts_rules.h"
+#include "tools/game_server/help_rules.h"
 #include "tools/game_server/house_edit_rules.h"
 #include "tools/game_server/mail_rules.h"
 #include "tools/game_server/pigcat_rules.h"
@@ -365,16 +366,36 @@ struct SampleWorld {
 
   struct HelpRow {
     int64_t hguid = 0;
-    int32_t itemId = 0;
-    std::string fromKakaoid, fromNickname;
+    int32_t itemId = 0;  // a cat's kind or a farm's furniture id
+    std::string fromKakaoid, fromNickname, fromUrl;
   };
+  // Helps friends gave in the player's house, waiting to be collected: two on 치즈 (the second shows
+  // once the first is collected) and one on the dairy farm.
   std::vector<HelpRow> helps{
-      {1801, 2000001, "friend-dubu", "두부"},
-      {1802, 2000003, "friend-chorong", "초롱"},
+      {1801, 2, "friend-dubu", "두부", ""},
+      {1802, 4000003, "friend-chorong", "초롱", "https://profile.example/chorong.png"},
+      {1803, 2, "friend-chorong", "초롱", "https://profile.example/chorong.png"},
   };
-  // The player's own help at a friend's house.
-  std::string myHelpAt = "friend-borimom";
-  std::vector<int32_t> myHelpItems{2000001};
+  // The helps the player gave this period, by house: at 보리맘's seven, three short of the limit (her
+  // cat 두리 and cats since moved out), and one each in eighteen other houses, so that one new house
+  // is left before the visit limit.
+  struct GivenHelpRow {
+    std::string kakaoid;
+    std::vector<int32_t> itemIds;
+  };
+  std::vector<GivenHelpRow> myHelps = GivenHelps();
+  static std::vector<GivenHelpRow> GivenHelps();
+  // Helps other players gave in a friend's house, which the friend has not collected yet.
+  struct FriendHelpRow {
+    std::string owner;
+    HelpRow help;
+  };
+  std::vector<FriendHelpRow> friendHelps{
+      {"friend-borimom", {1851, 6, "friend-chorong", "초롱", "https://profile.example/chorong.png"}},
+      {"friend-borimom", {1852, 4000001, "friend-dubu", "두부", ""}},
+  };
+  // When the period's helps end, from the server's clock.
+  double helpsExpireInSeconds = 3600;
 
   // ---- quests, gem fruit, pig cat ----
   struct QuestRow {
@@ -551,6 +572,9 @@ struct SampleWorld {
   // The player's pig cat and the friends', on the farms' clock and purse, made on first use like the
   // farms, counting the rooms the house's layout has unlocked.
   std::shared_ptr<PigCatRules> PigCats() const;
+  // The helps given and received, on the farms' clock and purse, for the friends' houses of the visits,
+  // made on first use like the farms.
+  std::shared_ptr<HelpRules> Helps() const;
   // The message ids Install answers.
   static std::vector<int32_t> AnsweredIds();
 
@@ -572,6 +596,7 @@ struct SampleWorld {
   mutable std::shared_ptr<GiftRules> giftBox_;
   mutable std::shared_ptr<ProfileRules> profiles_;
   mutable std::shared_ptr<PigCatRules> pigCats_;
+  mutable std::shared_ptr<HelpRules> helps_;
 };
 
 }  // namespace tmb::loopback

@@ -30,6 +30,13 @@ bool VisitRules::HasHouse(const std::string& kakaoid) const {
   return houses_.count(kakaoid) > 0;
 }
 
+std::optional<VisitRules::House> VisitRules::HouseOf(const std::string& kakaoid) const {
+  std::lock_guard lock(mutex_);
+  auto it = houses_.find(kakaoid);
+  if (it == houses_.end()) return std::nullopt;
+  return it->second;
+}
+
 void VisitRules::AddHouse(House house) {
   std::lock_guard lock(mutex_);
   const std::string id = house.kakaoid;
@@ -92,8 +99,12 @@ std::vector<VisitRules::House> VisitRules::SampleHouses() {
   borimom.rooms = {{3241, 7000001, 7010017, 7020001},
                    {3242, 7000001, 7010001, 7020001},
                    {3243, 7000002, 7010002, 7020002}};
-  borimom.furniture = {{3341, 3000002, P::Appliance, 300, 1}, {3342, 5000007, P::Decoration, 203, 1}};
-  borimom.cats = {{3141, 6, "두리", 3}};
+  // Two farms to help and, beside 두리, a cat whose name is written in colour markup as its owner typed it.
+  borimom.furniture = {{3341, 3000002, P::Appliance, 300, 1},
+                       {3342, 5000007, P::Decoration, 203, 1},
+                       {3343, 4000001, P::Farm, 100, 1},
+                       {3344, 4000002, P::Farm, 104, 1}};
+  borimom.cats = {{3141, 6, "두리", 3}, {3142, 3, "[FF0000]x[-]", 4}};
   borimom.pigCatState = "C";
   return {chorong, dubu, borimom};
 }

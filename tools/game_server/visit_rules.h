@@ -77,6 +77,8 @@ class VisitRules {
   void SetFriendCheck(std::function<bool(const std::string&)> isFriend);
   void AddHouse(House house);
   bool HasHouse(const std::string& kakaoid) const;
+  // The house as the server keeps it; none for an id without one.
+  std::optional<House> HouseOf(const std::string& kakaoid) const;
   // A small house of two rooms for a player of the friend graph without a sample house of their own;
   // its records' ids start at `guid`.
   static House SmallHouse(const std::string& kakaoid, const std::string& nickname, const std::string& gender,

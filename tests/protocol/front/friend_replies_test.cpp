@@ -13,9 +13,11 @@
 #include "core/text.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/mail_container.h"
+#include "data/state/social_containers.h"
 #include "data/state/user_info.h"
 #include "enums/common.tmb.h"
 #include "protocol/friends.tmb.h"
+#include "protocol/friends_help.tmb.h"
 #include "protocol/front/network.h"
 #include "protocol/front/state_binding.h"
 #include "protocol/mail.tmb.h"
@@ -273,6 +275,55 @@ TEST_F(FriendReplies, TheSendersWriteWhatTheServerExpects) {
       {1033, {0x0A, 3, 'a', 'b', 'c'}},
   };
   EXPECT_EQ(front_->sent, want);
+}
+
+// ---- helps ----
+
+TEST_F(FriendReplies, HelpRequestsGoWholeAndTheirRepliesReachTheirEvents) {
+  front_->ReqGetFriendHelplist("a");
+  front_->ReqHelpFriend("a", 0);
+  EXPECT_TRUE(front_->ReqRewardHelp(2147483648LL));
+  front_->connected = false;
+  EXPECT_FALSE(front_->ReqRewardHelp(7));
+  using Bytes = std::vector<uint8_t>;
+  const std::vector<std::pair<int32_t, Bytes>> want = {
+      {1053, {0x0A, 1, 'a'}},
+      {1055, {0x0A, 1, 'a', 0x10, 0}},
+      {1058, {0x08, 0x80, 0x80, 0x80, 0x80, 0x08}},
+      {1058, {0x08, 7}},
+  };
+  EXPECT_EQ(front_->sent, want);
+
+  // The friend-help controller judges each reply: the front only passes the message on, whatever
+  // its result, and changes nothing held.
+  struct Seen : TMBSubscriber {
+    Lines lines;
+    void Friend(const M_RpyGetFriendHelplist* m) { lines.push_back("friend list " + m->Kakaoid()); }
+    void Helped(const M_RpyHelpFriend* m) { lines.push_back("helped " + std::to_string(m->Itemid())); }
+    void Notified(const M_NtfHelp* m) { lines.push_back("notified " + std::to_string(m->Help().Hguid())); }
+    void Rewarded(const M_RpyRewardHelp* m) { lines.push_back("rewarded " + std::to_string(m->Hguid())); }
+  } seen;
+  TMBGlobalEventRouter& r = *TMBGlobalBinder::instance()->router();
+  r.evt_NetworkRpyGetFriendHelpList.Register({&seen, &Seen::Friend});
+  r.evt_NetworkRpyHelpFriend.Register({&seen, &Seen::Helped});
+  r.evt_NetworkNtfHelp.Register({&seen, &Seen::Notified});
+  r.evt_NetworkRpyRewardHelp.Register({&seen, &Seen::Rewarded});
+  const int32_t money = Me().Money();
+  DispatchTo(
+      *front_,
+      M_RpyGetFriendHelplist::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL).SetKakaoid("b").Build());
+  DispatchTo(*front_, M_RpyHelpFriend::CreateBuilder().SetItemid(4000001).SetMoney(9999).Build());
+  DispatchTo(
+      *front_,
+      M_NtfHelp::CreateBuilder().SetHelp(Help::CreateBuilder().SetHguid(5).SetItemid(3).Build()).Build());
+  DispatchTo(*front_, M_RpyRewardHelp::CreateBuilder()
+                          .SetResult(M_RpyRewardHelp::Types::Result::RESULT_SUCCESS)
+                          .SetHguid(7)
+                          .SetMoney(9999)
+                          .Build());
+  EXPECT_EQ(seen.lines, (Lines{"friend list b", "helped 4000001", "notified 5", "rewarded 7"}));
+  EXPECT_EQ(Me().Money(), money);
+  EXPECT_TRUE(TMBGameContextBinder::instance()->socialActivityContainer()->HelpFromList().empty());
 }
 
 // ---- invitations ----

@@ -251,8 +251,20 @@ TEST_F(ListReplies, HelpListRebuildsTheSocialDayWhole) {
   EXPECT_DOUBLE_EQ(social.ExpireTime, 5000.5);
   EXPECT_EQ(log_.lines, (Lines{"helps received", "helps ended", "helps restored"}));
 
-  DispatchTo(*front_, M_RpyGetHelplist::CreateBuilder().SetResult(GlobalResult::RESULT_FAIL_NO_DATA).Build());
-  EXPECT_TRUE(social.HelpFromList().empty());
+  // Only RESULT_GET_START delivers a list: success and "no data" leave the day as held too.
+  for (GlobalResult other : {GlobalResult::RESULT_SUCCESS, GlobalResult::RESULT_FAIL_NO_DATA}) {
+    DispatchTo(*front_, M_RpyGetHelplist::CreateBuilder().SetResult(other).Build());
+    EXPECT_EQ(social.HelpFromList().size(), 2u);
+    EXPECT_DOUBLE_EQ(social.ExpireTime, 5000.5);
+  }
+
+  // A list naming one help twice holds it once.
+  DispatchTo(*front_, M_RpyGetHelplist::CreateBuilder()
+                          .SetResult(GlobalResult::RESULT_GET_START)
+                          .AddHelp(Help::CreateBuilder().SetHguid(21).SetItemid(1).Build())
+                          .AddHelp(Help::CreateBuilder().SetHguid(21).SetItemid(1).Build())
+                          .Build());
+  ASSERT_EQ(social.HelpFromList().size(), 1u);
   EXPECT_TRUE(social.MyHelpList().empty());
   EXPECT_DOUBLE_EQ(social.ExpireTime, 0);
 }
