@@ -26,6 +26,7 @@
 #include "engine/scene_object.h"
 #include "enums/common.tmb.h"
 #include "features/pigcat/pigcat_tree.h"
+#include "features/pigcat/pigcat_windows.h"
 #include "features/rewards/popup_event.h"
 #include "protocol/front/network.h"
 #include "protocol/messages_fwd.tmb.h"
@@ -478,7 +479,8 @@ engine::SceneObject* TMBControllerPigcat::OpenWindow(const char* path, bool hand
   if (parent) w->transform().SetParent(&parent->transform(), false);
   w->transform().set_local_position(engine::Vector3::zero());
   w->transform().set_local_scale(engine::Vector3::one());
-  (void)handControl;
+  if (handControl)
+    if (auto* window = w->GetComponent<TMBUIPigCatUI>()) window->pigcatCtrl = pigcatCtrl;
   TMBUIOpenCloseAnimation::Open(w);
   return w;
 }

@@ -8,6 +8,9 @@
 #include "engine/scene_object.h"
 #include "features/pigcat/pigcat_controller.h"
 #include "features/pigcat/pigcat_tree.h"
+#include "features/pigcat/pigcat_windows.h"
+#include "ui/hud/notify_icons.h"
+#include "ui/windows/window_base.h"
 
 namespace tmb {
 
@@ -21,6 +24,23 @@ void RegisterPigCatComponents() {
   if (registry.Has("TMBPigCatControl")) return;
   registry.Register<TMBPigCatControl>("TMBPigCatControl");
   registry.Register<TMBControllerPigcat>("TMBControllerPigcat");
+  registry.Register<TMBUIPigCatUI>("TMBUIPigCatUI");
+  registry.Register<TMBUIPigCatSuccessUI>("TMBUIPigCatSuccessUI");
+  registry.Register<TMBUIPigCatFailureUI>("TMBUIPigCatFailureUI");
+  registry.Register<TMBUIPigCatList>("TMBUIPigCatList");
+  registry.Register<TMBUIPigCatComponentItem>("TMBUIPigCatComponentItem");
+  registry.Register<TMBUIProductIconPanel>("TMBUIProductIconPanel");
+  registry.Register<TMBUIProductIcon>("TMBUIProductIcon");
+}
+
+// Whether one of the pig cat's windows is open: the notification strip steps aside for them.
+bool PigCatWindowOpen() {
+  for (const TMBUIWindowBase* w : TMBUIWindowBase::list())
+    if (w && w->Active() &&
+        (dynamic_cast<const TMBUIPigCatUI*>(w) || dynamic_cast<const TMBUIPigCatSuccessUI*>(w) ||
+         dynamic_cast<const TMBUIPigCatFailureUI*>(w)))
+      return true;
+  return false;
 }
 
 void AddPigCat(TMBSceneBuild& b) {
@@ -38,6 +58,7 @@ void AddPigCat(TMBSceneBuild& b) {
 
 void InstallPigCat() {
   RegisterPigCatComponents();
+  TMBUINotifyIconsListLoader::pigCatWindowOpen.Fill(PigCatWindowOpen);
   // Among the world's controllers, with the pig cat beside the tree, which wakes before the tree is
   // built so that it hears the tree's loading end.
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::World, "pig cat", AddPigCat);

@@ -864,6 +864,18 @@ TEXTS.update({
     "Bistro_SaleEndTimeFormat": "{0}까지 판매",
     "Bistro_UseTime": "사용 기간",
 })
+
+# the pig cat's windows: the speech bubble, the reward and the collect action
+TEXTS.update({
+    "PigCatUIDefault": "배고파요! 맛있는 걸 주세요.",
+    "PigCatUIFeedComplete": "배불러요! 고마워요.",
+    "PigCatUIFriendDefault": "친구가 도와 달래요. 같이 먹이를 주세요!",
+    "PigCatUIFeed1": "냠냠, 더 주세요!",
+    "PigCatUIFeed2": "조금만 더 먹으면 배불러요!",
+    "PigCatBellCountFormat": "방울 {0}개",
+    "RewardBellCountFormat": "{0}",
+    "PigCatUIComplete": "보상 받기",
+})
 for status in ("8", "10", "M9798", "M1000", "M451", "M400", "M200", "M100", "M32", "M31", "M17", "M16",
                "M15", "M14", "M13", "M12", "M11", "M10"):
     TEXTS["KakaoInviteFailed_" + status] = "초대 메시지를 보내지 못했어요. (%s)" % status.replace("M", "-")

@@ -124,8 +124,7 @@ class TMBUINotifyIconsListLoader : public engine::ComponentOf<TMBUINotifyIconsLi
   static constexpr engine::Vector2 kViewportOffset{300, -80};
 
   // Whether a pig-cat window is among the open windows: the strip steps aside for it.
-  static inline TMBSeam<bool()> pigCatWindowOpen{"TMBUINotifyIconsListLoader.pigCatWindowOpen", false,
-                                                 TMBOpen{"the pig cat's windows are not built yet"}};
+  static inline TMBSeam<bool()> pigCatWindowOpen{"TMBUINotifyIconsListLoader.pigCatWindowOpen", false};
 
   // The object template of one row; it carries a TMBUINotifyIconItemLoader.
   engine::ObjectRef<engine::SceneObject> rowTemplate;
