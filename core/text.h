@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "core/date_time.h"
@@ -50,6 +51,11 @@ class TMBFormatArg {
   TMBFormatArg(const char* v) : value_(std::string(v ? v : "")) {}
   TMBFormatArg(std::string_view v) : value_(std::string(v)) {}
   TMBFormatArg(const std::string& v) : value_(v) {}
+  // Any other type that reads as a text (a table row's text).
+  template <class Text>
+  requires(std::is_convertible_v<const Text&, std::string_view> && !std::is_same_v<Text, std::string> &&
+           !std::is_convertible_v<const Text&, const char*>) TMBFormatArg(const Text& v)
+      : value_(std::string(std::string_view(v))) {}  // NOLINT: as the texts above
   TMBFormatArg(const TMBDateTime& v) : value_(v) {}
 
   const Value& value() const { return value_; }

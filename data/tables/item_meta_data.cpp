@@ -130,7 +130,7 @@ void TMBGlobalItemMetaData::LoadData(int kind) {
       if (seen++ == 0) dictionary.Reserve(dictionary.size() + element.walkRows());
       TMBRowPtr<TMBItemMetaDataBase> row = NewItemRow(static_cast<ItemType>(kind), &dictionary.arena());
       if (!row) return;
-      row->FillData(element);
+      row->FillData(element.KeepingTextsIn(dictionary.arena()));
       const int32_t id = row->itemId;
       RefuseUnkeyed(id);
       dictionary.Add(id, std::move(row));

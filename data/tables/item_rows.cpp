@@ -154,16 +154,16 @@ bool FillBase(TMBItemMetaDataBase& row, ItemColumn column, const TMBTableAttribu
       row.itemId = ItemInt(a);
       return true;
     case ItemColumn::kName:
-      row.name = a.valueView();
+      row.name = a;
       return true;
     case ItemColumn::kIcon:
-      row.icon = a.valueView();
+      row.icon = a;
       return true;
     case ItemColumn::kPileCntMax:
       row.pileCntMax = ItemInt(a);
       return true;
     case ItemColumn::kDescription:
-      row.description = a.valueView();
+      row.description = a;
       return true;
     default:
       return false;
@@ -177,7 +177,7 @@ bool FillFurniture(TMBFurnitureMetaDataBase& row, ItemColumn column, const TMBTa
       row.size = ItemInt(a);
       return true;
     case ItemColumn::kPrefab:
-      row.prefab = a.valueView();
+      row.prefab = a;
       return true;
     case ItemColumn::kAudioclip:
       row.audioclip = a.valueView();

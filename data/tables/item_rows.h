@@ -35,10 +35,10 @@ class TMBItemMetaDataBase {
 
  public:
   int32_t itemId = 0;
-  std::string name;
-  std::string icon;
+  TMBRowText name;
+  TMBRowText icon;
   int32_t pileCntMax = 0;
-  std::string description;
+  TMBRowText description;
 };
 
 struct TMBCollectionCameraInfo {

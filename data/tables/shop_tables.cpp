@@ -112,7 +112,7 @@ ShopColumn ShopColumnOf(TMBColumnName n) {
         itemid = Int(a);
         break;
       case ShopColumn::kName:
-        name = a.valueView();
+        name = a;
         break;
       case ShopColumn::kNew:
         isNew = Flag(a);
@@ -177,7 +177,7 @@ void TMBGlobalShopItemContainer::LoadShopTable() {
     if (datas.size() == datas.capacity())
       datas.reserve(datas.size() + std::max<size_t>({element.walkRows(), datas.size(), 1}));
     TMBRowPtr<TMBShopData> row = TMBNewRow<TMBShopData>(shopRowArena_);
-    row->FillData(element);
+    row->FillData(element.KeepingTextsIn(shopRowArena_));
     datas.push_back(std::move(row));
   });
 }

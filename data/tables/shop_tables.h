@@ -27,7 +27,7 @@ class TMBShopData {
 
   int32_t shop_id = 0;
   int32_t itemid = 0;
-  std::string name;
+  TMBRowText name;
   int32_t buy_type = 0;
   int32_t buy_level = 0;
   int32_t buy_price = 0;

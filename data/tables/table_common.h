@@ -3,6 +3,7 @@
 // What every master table shares: reading its file from the data folder, the XML document,
 // strict value readers, sale-window date-times and the clock, zone and random source the tables use.
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -84,6 +86,62 @@ int32_t TMBParseEnum(std::string_view text, std::initializer_list<TMBEnumName> m
                      std::string_view enumName, bool allowNumbers = true);
 bool TMBTryParseEnumName(std::string_view text, std::initializer_list<TMBEnumName> members, int32_t& value);
 
+// Room for the rows of one table, taken from a few large blocks and given back all at once: one heap
+// allocation and free per row was a large part of loading a big table.
+class TMBRowArena {
+ public:
+  TMBRowArena() = default;
+  TMBRowArena(TMBRowArena&& other) noexcept
+      : blocks_(std::move(other.blocks_)),
+        at_(std::exchange(other.at_, nullptr)),
+        end_(std::exchange(other.end_, nullptr)),
+        nextSize_(std::exchange(other.nextSize_, kFirstBlock)),
+        used_(std::exchange(other.used_, 0)) {}
+  TMBRowArena& operator=(TMBRowArena&& other) noexcept {
+    blocks_ = std::move(other.blocks_);
+    at_ = std::exchange(other.at_, nullptr);
+    end_ = std::exchange(other.end_, nullptr);
+    nextSize_ = std::exchange(other.nextSize_, kFirstBlock);
+    used_ = std::exchange(other.used_, 0);
+    return *this;
+  }
+  TMBRowArena(const TMBRowArena&) = delete;
+  TMBRowArena& operator=(const TMBRowArena&) = delete;
+
+  void* Allocate(size_t size, size_t align) {
+    auto at = reinterpret_cast<uintptr_t>(at_);
+    uintptr_t aligned = (at + align - 1) & ~(uintptr_t{align} - 1);
+    if (at_ == nullptr || aligned + size > reinterpret_cast<uintptr_t>(end_)) {
+      Grow(size + align);
+      at = reinterpret_cast<uintptr_t>(at_);
+      aligned = (at + align - 1) & ~(uintptr_t{align} - 1);
+    }
+    at_ = reinterpret_cast<std::byte*>(aligned + size);
+    used_ += size;
+    return reinterpret_cast<void*>(aligned);
+  }
+  // The bytes handed out so far.
+  size_t used() const { return used_; }
+
+ private:
+  static constexpr size_t kFirstBlock = 4096;
+  static constexpr size_t kLargestBlock = size_t{1} << 20;
+  void Grow(size_t atLeast) {
+    size_t size = nextSize_;
+    while (size < atLeast) size *= 2;
+    if (nextSize_ < kLargestBlock) nextSize_ *= 2;
+    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+    at_ = blocks_.back().get();
+    end_ = at_ + size;
+  }
+
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* at_ = nullptr;
+  std::byte* end_ = nullptr;
+  size_t nextSize_ = kFirstBlock;
+  size_t used_ = 0;
+};
+
 // One attribute of a table row; both texts are terminated in place, in the file's text.
 struct TMBRowAttribute {
   const char* name;
@@ -95,22 +153,26 @@ struct TMBRowAttribute {
 class TMBTableAttribute {
  public:
   TMBTableAttribute() = default;
-  TMBTableAttribute(const TMBRowAttribute* at, const TMBRowAttribute* end) : at_(at), end_(end) {}
+  TMBTableAttribute(const TMBRowAttribute* at, const TMBRowAttribute* end, TMBRowArena* textArena = nullptr)
+      : at_(at), end_(end), textArena_(textArena) {}
   const char* name() const { return at_ ? at_->name : ""; }
   const char* value() const { return at_ ? at_->value : ""; }
   // The value with its length, which the scan already knows: copies of it need not measure it again.
   std::string_view valueView() const {
     return at_ ? std::string_view(at_->value, at_->valueSize) : std::string_view();
   }
+  // Where a row text filled from this value keeps it when it does not fit in the row (see TMBTableRow).
+  TMBRowArena* textArena() const { return textArena_; }
   bool empty() const { return at_ == nullptr; }
   explicit operator bool() const { return at_ != nullptr; }
   TMBTableAttribute next_attribute() const {
-    return at_ + 1 < end_ ? TMBTableAttribute(at_ + 1, end_) : TMBTableAttribute();
+    return at_ + 1 < end_ ? TMBTableAttribute(at_ + 1, end_, textArena_) : TMBTableAttribute();
   }
 
  private:
   const TMBRowAttribute* at_ = nullptr;
   const TMBRowAttribute* end_ = nullptr;
+  TMBRowArena* textArena_ = nullptr;
 };
 
 // A row whose columns are the attributes of its element, in file order.
@@ -120,7 +182,7 @@ class TMBTableRow {
               size_t walkRows = 0)
       : begin_(begin), end_(end), shape_(shape), walkRows_(walkRows) {}
   TMBTableAttribute first_attribute() const {
-    return begin_ != end_ ? TMBTableAttribute(begin_, end_) : TMBTableAttribute();
+    return begin_ != end_ ? TMBTableAttribute(begin_, end_, textArena_) : TMBTableAttribute();
   }
   size_t size() const { return static_cast<size_t>(end_ - begin_); }
   // Rows with the same shape, other than 0, have the same column names in the same order (in one run
@@ -128,65 +190,163 @@ class TMBTableRow {
   uint64_t shape() const { return shape_; }
   // How many rows the walk that handed this one over holds, when it knows that beforehand; 0 otherwise.
   size_t walkRows() const { return walkRows_; }
+  // The same row, whose longer texts the row it fills keeps in `arena`: only for a row that lives in
+  // that arena (TMBNewRow), which it must not outlive.
+  TMBTableRow KeepingTextsIn(TMBRowArena& arena) const {
+    TMBTableRow row = *this;
+    row.textArena_ = &arena;
+    return row;
+  }
 
  private:
   const TMBRowAttribute* begin_;
   const TMBRowAttribute* end_;
   uint64_t shape_;
   size_t walkRows_;
+  TMBRowArena* textArena_ = nullptr;
 };
 
-// A text of a table row that keeps up to 39 bytes in the row itself and only a longer one on the heap:
-// the template paths of the furniture rows, longer than std::string keeps inline, each took a heap block
-// of its own (and gave it back when the table ended), a large part of loading a big table.
+// A text of a table row. Up to 23 bytes stay in the row itself; a longer one filled from a row handed
+// over with an arena (TMBTableRow::KeepingTextsIn) goes to that arena, and goes with it, any other to
+// a block of its own. The names and paths of a large table, each in a heap block of its own (and given
+// back when the table ended), were a large part of loading it. A copy or a move owns its text, so that
+// a row copied out of a table may outlive it.
 class TMBRowText {
  public:
-  static constexpr size_t kInline = 39;
+  static constexpr size_t kInline = 23;
 
-  TMBRowText() = default;
-  TMBRowText(std::string_view text) { assign(text); }  // NOLINT: rows are filled from texts
+  TMBRowText() { inline_[0] = '\0'; }
+  TMBRowText(std::string_view text) : TMBRowText() { assign(text); }    // NOLINT: rows are filled from texts
+  TMBRowText(const char* text) : TMBRowText(std::string_view(text)) {}  // NOLINT: `row ? row->name : ""`
+  // Explicit, so that a choice between a row text and a std::string reads as the std::string.
+  explicit TMBRowText(const std::string& text) : TMBRowText(std::string_view(text)) {}
+  TMBRowText(const TMBRowText& other) : TMBRowText() { assign(other.view()); }
+  TMBRowText(TMBRowText&& other) noexcept : TMBRowText() {
+    if (other.kind_ == kOnHeap) {
+      far_ = std::exchange(other.far_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+      kind_ = kOnHeap;
+      other.kind_ = kInlined;
+      other.inline_[0] = '\0';
+    } else {
+      assign(other.view());
+    }
+  }
+  TMBRowText& operator=(const TMBRowText& other) {
+    if (this != &other) assign(other.view());
+    return *this;
+  }
+  TMBRowText& operator=(TMBRowText&& other) noexcept {
+    if (this == &other) return *this;
+    if (other.kind_ == kOnHeap) {
+      Release();
+      far_ = std::exchange(other.far_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+      kind_ = kOnHeap;
+      other.kind_ = kInlined;
+      other.inline_[0] = '\0';
+    } else {
+      assign(other.view());
+    }
+    return *this;
+  }
+  ~TMBRowText() { Release(); }
+
   TMBRowText& operator=(std::string_view text) {
     assign(text);
     return *this;
   }
   TMBRowText& operator=(const char* text) { return *this = std::string_view(text); }
   TMBRowText& operator=(const std::string& text) { return *this = std::string_view(text); }
-
-  void assign(std::string_view text) {
-    if (text.size() <= kInline) {
-      std::memmove(inline_, text.data(), text.size());
-      inline_[text.size()] = '\0';
-      size_ = static_cast<uint8_t>(text.size());
-      heap_.clear();
-    } else {
-      heap_.assign(text.data(), text.size());
-      size_ = kOnHeap;
-    }
+  // The attribute's value, kept where its row keeps its texts.
+  TMBRowText& operator=(const TMBTableAttribute& attribute) {
+    assign(attribute.valueView(), attribute.textArena());
+    return *this;
   }
-  const char* c_str() const { return size_ == kOnHeap ? heap_.c_str() : inline_; }
+
+  // `text` may lie in this text's own bytes.
+  void assign(std::string_view text, TMBRowArena* arena = nullptr) {
+    const size_t size = text.size();
+    if (size <= kInline) {
+      if (kind_ == kInlined) {
+        std::memmove(inline_, text.data(), size);
+      } else {
+        char* old = kind_ == kOnHeap ? far_ : nullptr;
+        std::memcpy(inline_, text.data(), size);  // `far_` is overwritten here, kept in `old`
+        delete[] old;
+      }
+      inline_[size] = '\0';
+      kind_ = kInlined;
+    } else {
+      char* room = arena ? static_cast<char*>(arena->Allocate(size + 1, 1)) : new char[size + 1];
+      std::memcpy(room, text.data(), size);
+      room[size] = '\0';
+      Release();
+      far_ = room;
+      kind_ = arena ? kInArena : kOnHeap;
+    }
+    size_ = static_cast<uint32_t>(size);
+  }
+  const char* c_str() const { return kind_ == kInlined ? inline_ : far_; }
   const char* data() const { return c_str(); }
-  size_t size() const { return size_ == kOnHeap ? heap_.size() : size_; }
-  bool empty() const { return size() == 0; }
-  std::string_view view() const { return {data(), size()}; }
+  size_t size() const { return size_; }
+  size_t length() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return {data(), size_}; }
   operator std::string_view() const { return view(); }  // NOLINT: read as a text
+  operator std::string() const { return str(); }        // NOLINT: callers that keep a copy
   std::string str() const { return std::string(view()); }
+  const char* begin() const { return data(); }
+  const char* end() const { return data() + size_; }
+  char operator[](size_t at) const { return data()[at]; }
+  char front() const { return data()[0]; }
+  char back() const { return data()[size_ - 1]; }
+  size_t find(std::string_view part, size_t from = 0) const { return view().find(part, from); }
+  size_t find(char c, size_t from = 0) const { return view().find(c, from); }
+  size_t rfind(char c, size_t from = std::string_view::npos) const { return view().rfind(c, from); }
   size_t find_last_of(char c) const { return view().find_last_of(c); }
+  bool starts_with(std::string_view prefix) const { return view().starts_with(prefix); }
+  bool ends_with(std::string_view suffix) const { return view().ends_with(suffix); }
+  int compare(std::string_view other) const { return view().compare(other); }
   std::string substr(size_t at, size_t count = std::string::npos) const {
     return std::string(view().substr(at, count));
   }
 
+  friend bool operator==(const TMBRowText& a, const TMBRowText& b) { return a.view() == b.view(); }
   friend bool operator==(const TMBRowText& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const TMBRowText& a, const std::string& b) { return a.view() == b; }
+  friend bool operator==(const TMBRowText& a, const char* b) { return a.view() == b; }
+  friend auto operator<=>(const TMBRowText& a, const TMBRowText& b) { return a.view() <=> b.view(); }
   friend std::string operator+(std::string a, const TMBRowText& b) {
     a.append(b.view());
     return a;
   }
   friend std::string operator+(const char* a, const TMBRowText& b) { return std::string(a) + b; }
+  friend std::string operator+(const TMBRowText& a, std::string_view b) {
+    std::string joined(a.view());
+    joined.append(b);
+    return joined;
+  }
+  friend std::string operator+(const TMBRowText& a, const char* b) { return a + std::string_view(b); }
+  friend std::string operator+(const TMBRowText& a, const std::string& b) { return a + std::string_view(b); }
+  friend std::string operator+(const TMBRowText& a, char b) { return a + std::string_view(&b, 1); }
+  friend std::ostream& operator<<(std::ostream& out, const TMBRowText& text) { return out << text.view(); }
 
  private:
-  static constexpr uint8_t kOnHeap = 0xFF;
-  char inline_[kInline + 1] = {};
-  uint8_t size_ = 0;
-  std::string heap_;
+  enum Kind : uint8_t { kInlined, kInArena, kOnHeap };
+  void Release() {
+    if (kind_ == kOnHeap) delete[] far_;
+    kind_ = kInlined;
+    inline_[0] = '\0';
+    size_ = 0;
+  }
+
+  union {
+    char inline_[kInline + 1];
+    char* far_;  // in an arena or on the heap, terminated
+  };
+  uint32_t size_ = 0;
+  Kind kind_ = kInlined;
 };
 
 // Reader of one attribute that may be absent (an empty pugi::xml_attribute or TMBTableAttribute).
@@ -451,55 +611,6 @@ TMBTableLoadResult TMBLoadTableRows(std::string_view fileName, const char* rowNa
 }
 
 // ---------------------------------------------------------------------------------------------
-// Room for the rows of one table, taken from a few large blocks and given back all at once: one heap
-// allocation and free per row was a large part of loading a big table.
-class TMBRowArena {
- public:
-  TMBRowArena() = default;
-  TMBRowArena(TMBRowArena&& other) noexcept
-      : blocks_(std::move(other.blocks_)),
-        at_(std::exchange(other.at_, nullptr)),
-        end_(std::exchange(other.end_, nullptr)),
-        nextSize_(std::exchange(other.nextSize_, kFirstBlock)) {}
-  TMBRowArena& operator=(TMBRowArena&& other) noexcept {
-    blocks_ = std::move(other.blocks_);
-    at_ = std::exchange(other.at_, nullptr);
-    end_ = std::exchange(other.end_, nullptr);
-    nextSize_ = std::exchange(other.nextSize_, kFirstBlock);
-    return *this;
-  }
-  TMBRowArena(const TMBRowArena&) = delete;
-  TMBRowArena& operator=(const TMBRowArena&) = delete;
-
-  void* Allocate(size_t size, size_t align) {
-    auto at = reinterpret_cast<uintptr_t>(at_);
-    uintptr_t aligned = (at + align - 1) & ~(uintptr_t{align} - 1);
-    if (at_ == nullptr || aligned + size > reinterpret_cast<uintptr_t>(end_)) {
-      Grow(size + align);
-      at = reinterpret_cast<uintptr_t>(at_);
-      aligned = (at + align - 1) & ~(uintptr_t{align} - 1);
-    }
-    at_ = reinterpret_cast<std::byte*>(aligned + size);
-    return reinterpret_cast<void*>(aligned);
-  }
-
- private:
-  static constexpr size_t kFirstBlock = 4096;
-  static constexpr size_t kLargestBlock = size_t{1} << 20;
-  void Grow(size_t atLeast) {
-    size_t size = nextSize_;
-    while (size < atLeast) size *= 2;
-    if (nextSize_ < kLargestBlock) nextSize_ *= 2;
-    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-    at_ = blocks_.back().get();
-    end_ = at_ + size;
-  }
-
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
-  std::byte* at_ = nullptr;
-  std::byte* end_ = nullptr;
-  size_t nextSize_ = kFirstBlock;
-};
 
 // Ends a row: one from an arena is only destroyed (its room goes with the arena), any other is deleted.
 struct TMBRowDelete {

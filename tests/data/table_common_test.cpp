@@ -226,7 +226,7 @@ TEST(TableDictionary, FindsEveryKeyRefusesASecondAndEndsEachRowOnce) {
 
 // A row text keeps a short text inside itself and a longer one on the heap; either reads the same.
 TEST(TableRowText, EveryLengthReadsBackAsItWasGiven) {
-  for (const size_t length : {0, 1, 15, 16, 38, 39, 40, 41, 200}) {
+  for (const size_t length : {0, 1, 15, 16, 22, 23, 24, 25, 39, 40, 200}) {
     SCOPED_TRACE(length);
     std::string given(length, 'a');
     for (size_t i = 0; i < length; ++i) given[i] = static_cast<char>('a' + i % 26);
@@ -258,6 +258,57 @@ TEST(TableRowText, EveryLengthReadsBackAsItWasGiven) {
   const TMBRowText unset;
   EXPECT_TRUE(unset.empty());
   EXPECT_STREQ(unset.c_str(), "");
+}
+
+// Texts filled from a row handed over with an arena take their room there (none of the heap), read as
+// they were given over one another, and a copy or a move out of the row owns its text, so that it
+// outlives the arena (the sanitizer builds see a read of the arena's freed room).
+TEST(TableRowText, ArenaTextsStayWithTheArenaAndCopiesOwnTheirs) {
+  const std::string longName = "포근한 구름빛 고양이 소파 12";  // beyond what a row keeps inside
+  const std::string path = "Furniture/Appliance/3000001";
+  std::string file = "<Table><Element name=\"" + longName + "\" prefab=\"" + path +
+                     "\" icon=\"a\" /><Element name=\"" + path + "\" prefab=\"b\" icon=\"" + longName +
+                     "\" /></Table>";
+  struct Row {
+    TMBRowText name, prefab, icon;
+  };
+  std::vector<Row> copies, moved;
+  {
+    auto arena = std::make_unique<TMBRowArena>();
+    std::vector<Row> rows;
+    auto onRow = [&](const TMBTableRow& element) {
+      Row& row = rows.emplace_back();
+      const TMBTableRow inArena = element.KeepingTextsIn(*arena);
+      for (TMBTableAttribute a = inArena.first_attribute(); a; a = a.next_attribute()) {
+        const std::string_view n = a.name();
+        TMBRowText& text = n == "name" ? row.name : n == "prefab" ? row.prefab : row.icon;
+        text = a;
+        EXPECT_EQ(text.view(), a.valueView());
+        text = a;  // over itself, as a reload fills a row again
+        EXPECT_EQ(text.view(), a.valueView());
+      }
+    };
+    size_t started = 0;
+    TMBWalkAttributeRows(file, "Element", onRow, started);
+    ASSERT_EQ(rows.size(), 2u);
+    // Two rows, each with one long name and one long path, each filled twice.
+    const size_t filled = 2 * 2 * (longName.size() + 1 + path.size() + 1);
+    EXPECT_EQ(arena->used(), filled);
+    for (const Row& row : rows) copies.push_back(row);
+    for (Row& row : rows) moved.push_back(std::move(row));
+    EXPECT_EQ(arena->used(), filled);
+    EXPECT_NE(copies[0].name.data(), moved[0].name.data());
+    rows.clear();
+    arena.reset();
+  }
+  for (const std::vector<Row>* kept : {&copies, &moved}) {
+    EXPECT_EQ((*kept)[0].name, longName);
+    EXPECT_EQ((*kept)[0].prefab, path);
+    EXPECT_EQ((*kept)[0].icon, "a");
+    EXPECT_EQ((*kept)[1].name, path);
+    EXPECT_EQ((*kept)[1].prefab, "b");
+    EXPECT_EQ((*kept)[1].icon, longName);
+  }
 }
 
 TEST(TableDictionary, TextAndEnumerationKeys) {
