@@ -1,5 +1,8 @@
 #include "engine/main_thread.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -25,6 +28,8 @@ struct QueueState {
   // Ordered by (due, id) so timers due together fire in the order they were set.
   std::map<std::pair<double, uint64_t>, std::function<void()>> timers;
   std::map<uint64_t, double> timer_due;
+  std::condition_variable wake;
+  bool woken = false;  // work came, or Wake was called, since the last wait or RunPending
 };
 
 QueueState& TheQueueState() {
@@ -61,8 +66,35 @@ bool MainThread::IsCurrent() {
 
 void MainThread::Post(std::function<void()> work) {
   auto& s = TheQueueState();
-  std::lock_guard lock(s.mutex);
-  s.posted.push_back(std::move(work));
+  {
+    std::lock_guard lock(s.mutex);
+    s.posted.push_back(std::move(work));
+    s.woken = true;
+  }
+  s.wake.notify_one();
+}
+
+void MainThread::Wake() {
+  auto& s = TheQueueState();
+  {
+    std::lock_guard lock(s.mutex);
+    s.woken = true;
+  }
+  s.wake.notify_one();
+}
+
+void MainThread::WaitForWork(double maxSeconds) {
+  // The clock is read before the lock: a test's clock may itself take it.
+  const double now = Now();
+  auto& s = TheQueueState();
+  std::unique_lock lock(s.mutex);
+  double seconds = maxSeconds;
+  if (!s.timers.empty()) seconds = std::min(seconds, s.timers.begin()->first.first - now);
+  if (seconds > 0 && !s.woken && s.posted.empty()) {
+    s.wake.wait_for(lock, std::chrono::duration<double>(seconds),
+                    [&] { return s.woken || !s.posted.empty(); });
+  }
+  s.woken = false;
 }
 
 void MainThread::SetClock(std::function<double()> now) {

@@ -15,6 +15,13 @@ class MainThread {
   static bool IsCurrent();
 
   static void Post(std::function<void()> work);
+  // Ends a WaitForWork now or spares the next one: for a thread that leaves work the frames look for
+  // (a reply in a connection's buffer, a task finished) rather than posting it. Any thread may call it.
+  static void Wake();
+  // Blocks until work is posted or Wake is called (at once when either happened since the last wait), the
+  // first timer is due, or `maxSeconds` of real time passed, whichever comes first. The frame driver's pace
+  // between frames with no frame rate: it need not nap at a fixed short step to see replies soon.
+  static void WaitForWork(double maxSeconds);
 
   // The clock timers are measured on: seconds of real time. The runtime points it at the engine's
   // real-time clock; tests may set their own. nullptr restores the default, which returns 0 until the

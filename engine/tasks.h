@@ -147,6 +147,8 @@ struct TaskState {
     }
     done_cv.notify_all();
     for (auto& c : conts) MainThread::Post(std::move(c));
+    // A frame may be polling for this result rather than continuing from it.
+    if (conts.empty()) MainThread::Wake();
     return true;
   }
   void Wait() {

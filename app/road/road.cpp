@@ -73,6 +73,8 @@ namespace {
 
 // How long the drill keeps the game server down: long enough for a reconnect attempt to fail.
 constexpr double kServerDownSeconds = 1.5;
+// The longest wait between loading frames with no frame rate when nothing wakes the loop sooner.
+constexpr double kLoadingFrameSeconds = 0.002;
 
 // The drill steps that are requests of the start-up rather than loading steps, with their messages.
 struct RequestDrill {
@@ -443,10 +445,11 @@ void RoadLoop::Run(RoadReport& report) {
     rt_.Step();
     AfterFrame();
     if (Ended(report)) break;
-    // A frame's pace without a frame rate: let the servers' threads answer. While only the screen is
-    // waited on, frames at some 240 a second show it as well as thousands would, at a tenth of the CPU.
+    // A frame's pace without a frame rate: the next frame comes when a reply, a task or posted work
+    // arrives, or a timer is due, and at the latest after a short step for what frames poll on their
+    // own. While only the screen is waited on, frames at some 240 a second show it as well as more would.
     if (options_.fps <= 0)
-      std::this_thread::sleep_for(std::chrono::microseconds(log_.OnlyTheScreenWaits() ? 4000 : 500));
+      engine::MainThread::WaitForWork(log_.OnlyTheScreenWaits() ? 0.004 : kLoadingFrameSeconds);
   }
   if (!options_.restart_game_at.empty() && !killed_ && report.error.empty())
     report.error = "the restart drill found no step " + options_.restart_game_at;

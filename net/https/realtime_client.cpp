@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "engine/main_thread.h"
 #include "net/https/wss_connection.h"
 
 namespace tmb {
@@ -245,6 +246,7 @@ void ZuroveRealtimeClient::ReadEvents(ZuroveWssConnection& connection,
       after_ = frame.Sequence;
       pending_.push_back(std::move(frame));
     }
+    engine::MainThread::Wake();  // the session's Update hands it on
     delay = 250;
   }
 }

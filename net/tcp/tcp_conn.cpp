@@ -11,6 +11,8 @@
 
 #include <boost/asio.hpp>
 
+#include "engine/main_thread.h"
+
 namespace tmb {
 
 namespace asio = boost::asio;
@@ -98,6 +100,7 @@ bool TCPConn::Connect(const std::string& hostName, int port) {
                             impl_->socketConnected = false;
                           }
                           connecting_ = false;
+                          engine::MainThread::Wake();  // the next frame's Update reports it
                         });
     return true;
   };
@@ -126,6 +129,7 @@ bool TCPConn::Connect(const std::string& hostName, int port) {
                             if (err || results.empty()) {
                               connecting_ = false;
                               triggerConnectFail_ = true;
+                              engine::MainThread::Wake();
                               return;
                             }
                             std::vector<asio::ip::address> addrs;
@@ -162,6 +166,7 @@ void TCPConn::StartReadLocked() {
                             disconnect = true;
                           }
                           if (disconnect) CloseClientLocked();
+                          engine::MainThread::Wake();  // the next frame's Update reads it
                         });
 }
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "engine/main_thread.h"
 #include "engine/runtime.h"
@@ -171,6 +175,53 @@ TEST_F(TasksTest, DelayAndWhenAnyOnTheSetClock) {
   MainThread::RunPending();
   EXPECT_TRUE(both.IsSucceeded());
   EXPECT_EQ(MainThread::TimerCount(), 0u);
+}
+
+// The frame driver's wait between frames ends when work comes from another thread, whether posted,
+// a finished task a frame polls for, or a bare wake, and at once when it came before the wait or a
+// timer is due on the set clock. The bound on the wait is far beyond what a loaded machine takes, so
+// a wait that misses its wake fails the test rather than passing slowly.
+TEST_F(TasksTest, WaitForWorkEndsOnPostsWakesFinishedTasksAndDueTimers) {
+  using Clock = std::chrono::steady_clock;
+  constexpr double kBound = 60;
+  struct Case {
+    const char* what;
+    std::function<void()> fromAnotherThread;  // run while the main thread waits
+    std::function<void()> before;             // run on the main thread before the wait
+  };
+  std::optional<TaskCompletionSource<int>> polled;
+  const Case cases[] = {
+      {"posted work", [] { MainThread::Post([] {}); }, nullptr},
+      {"a wake", [] { MainThread::Wake(); }, nullptr},
+      {"a polled task finished", [&] { polled->SetResult(1); }, [&] { polled.emplace(); }},
+      {"a wake before the wait", nullptr, [] { MainThread::Wake(); }},
+      {"a timer due", nullptr, [] { MainThread::After(0, [] {}); }},
+      {"a timer due later on the set clock", nullptr,
+       [&] {
+         MainThread::After(0.5, [] {});
+         now_ = 0.5;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MainThread::WaitForWork(0);  // forget what came before
+    if (c.before) c.before();
+    std::atomic<bool> waiting{false};
+    std::thread other;
+    if (c.fromAnotherThread) {
+      other = std::thread([&] {
+        while (!waiting.load()) std::this_thread::yield();
+        c.fromAnotherThread();
+      });
+    }
+    const auto start = Clock::now();
+    waiting = true;  // work coming just before the wait begins must end it as well
+    MainThread::WaitForWork(kBound);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), kBound / 2);
+    if (other.joinable()) other.join();
+    MainThread::Clear();
+    now_ = 0;
+  }
 }
 
 TEST(TasksRuntimeTest, ContinuationsAndCancelAfterRunInTheFrameStepOnRealTime) {
