@@ -11,16 +11,20 @@
 #include "data/state/friend_property.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/user_info.h"
+#include "data/tables/item_meta_data.h"
+#include "data/tables/shop_tables.h"
 #include "data/tables/small_tables.h"
 #include "engine/media/animation.h"
 #include "engine/media/particles.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/scene_manager.h"
+#include "engine/settings.h"
 #include "engine/time.h"
 #include "features/rewards/popup_event.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/world_panels.h"
+#include "world/base/tables.h"
 #include "world/base/utility_objects.h"
 #include "world/house/house_state.h"
 #include "world/house/tree_builder.h"
@@ -463,6 +467,114 @@ void TMBViewBistro::Update() {
     }
   }
   _isDirty = false;
+}
+
+}  // namespace tmb
+
+// ---- TMBUIBaseBuildingNewMark ----
+
+namespace tmb {
+
+namespace {
+
+bool MarkLightingRow(const TMBShopData& row, std::initializer_list<ItemType> kinds) {
+  if (!row.isNew) return false;
+  const ItemType kind = TMBGlobalItemMetaData::GetItemType(row.itemid);
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+}  // namespace
+
+void TMBUIBaseBuildingNewMark::Awake() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  router = b ? b->router() : nullptr;
+  if (!router) return;
+  markHooks_.On(router->evt_SceneLoadingEnded, this, &TMBUIBaseBuildingNewMark::_refresh);
+  markHooks_.On(router->evt_FlagSet, this, &TMBUIBaseBuildingNewMark::OnFlagSet);
+  markHooks_.On(router->evt_GlobalDialogActivated, this, &TMBUIBaseBuildingNewMark::OnDialogActivated);
+}
+
+void TMBUIBaseBuildingNewMark::OnDestroy() {
+  if (!TMBGlobalBinder::IsShuttingDown()) markHooks_.Clear();
+  router = nullptr;
+}
+
+std::string TMBUIBaseBuildingNewMark::PreferenceCreator(const std::string& format, int32_t id) {
+  return TMBFormat(format, id);
+}
+
+std::vector<std::string> TMBUIBaseBuildingNewMark::NewGoodsKeys(TMBViewBaseBuilding::Types type) {
+  std::vector<std::string> keys;
+  const TMBGlobalShopItemContainer& shops = world::Shops();
+  if (type == TMBViewBaseBuilding::Types::InteriorShop) {
+    for (const TMBShopSetItemData* set : shops.SetDatas())
+      if (set && set->isNew) keys.push_back(PreferenceCreator(interiorNewPrefFormat, set->set_id));
+    for (const auto& row : shops.Datas())
+      if (row && MarkLightingRow(*row, {ITEM_TYPE_DECORATION, ITEM_TYPE_ROOM}))
+        keys.push_back(PreferenceCreator(interiorNewPrefFormat, row->shop_id));
+  } else if (type == TMBViewBaseBuilding::Types::BeautyShop) {
+    for (const auto& row : shops.Datas())
+      if (row && MarkLightingRow(*row, {ITEM_TYPE_CAT_DECO}))
+        keys.push_back(PreferenceCreator(interiorNewPrefFormat, row->shop_id));
+  }
+  return keys;
+}
+
+bool TMBUIBaseBuildingNewMark::Open() const {
+  const char flag = TMBViewBaseBuilding::UnlockFlag(buildingType);
+  if (flag == 0) return true;
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  TMBGlobalUserInfo* info = b ? b->UserInfo() : nullptr;
+  return info && info->MyInfo.FlagsAsSet().count(flag) != 0;
+}
+
+void TMBUIBaseBuildingNewMark::_refresh() {
+  if (!house::IsMyScene()) return;
+  engine::SceneObject* mark = NewMark.get();
+  if (!mark) return;
+  mark->SetActive(false);
+  if (!Open() || !engine::Settings::HasGame()) return;
+  const engine::Settings& settings = engine::Settings::Game();
+  for (const std::string& key : NewGoodsKeys(buildingType))
+    if (settings.GetInt(key, 0) != 1) {
+      mark->SetActive(true);
+      return;
+    }
+}
+
+bool TMBUIBaseBuildingNewMark::Shown() const {
+  const engine::SceneObject* mark = NewMark.get();
+  return mark && mark->active_self();
+}
+
+void TMBUIBaseBuildingNewMark::UpdatePreferences() {
+  if (!engine::Settings::HasGame()) return;
+  engine::Settings& settings = engine::Settings::Game();
+  const std::vector<std::string> keys = NewGoodsKeys(buildingType);
+  for (const std::string& key : keys) settings.SetInt(key, 1);
+  // Seen stays seen after the game ends.
+  if (!keys.empty()) settings.Save();
+}
+
+void TMBUIBaseBuildingNewMark::DeleteAllPreference() {
+  if (!engine::Settings::HasGame()) return;
+  engine::Settings& settings = engine::Settings::Game();
+  for (auto type : {TMBViewBaseBuilding::Types::InteriorShop, TMBViewBaseBuilding::Types::BeautyShop})
+    for (const std::string& key : NewGoodsKeys(type)) settings.DeleteKey(key);
+  settings.Save();
+}
+
+void TMBUIBaseBuildingNewMark::OnDialogActivated(engine::SceneObject* dialog) {
+  if (!dialog || !house::IsMyScene()) return;
+  const char* window = buildingType == TMBViewBaseBuilding::Types::InteriorShop ? "TMBUIFSWindowInteriorShop"
+                       : buildingType == TMBViewBaseBuilding::Types::BeautyShop ? "TMBUIFSWindowBeautyShop"
+                                                                                : nullptr;
+  if (!window) return;
+  const bool carries = std::any_of(dialog->components().begin(), dialog->components().end(),
+                                   [window](const auto& c) { return c && c->TypeName() == window; });
+  if (!carries) return;
+  UpdatePreferences();
+  _refresh();
 }
 
 }  // namespace tmb

@@ -87,6 +87,39 @@ class TMBViewBaseBuilding : public engine::ComponentOf<TMBViewBaseBuilding> {
   TMBSubscriptions hooks_;
 };
 
+// The mark beside a shop building that says the shop has new goods the player has not looked at: a
+// new buyable set or decoration or room theme for the interior shop, a new cat decoration for the
+// beauty shop. Opening the shop records them as seen on the device, so the mark stays out after a
+// restart; the bistro's and the inventory's marks never show.
+class TMBUIBaseBuildingNewMark : public engine::ComponentOf<TMBUIBaseBuildingNewMark> {
+ public:
+  static constexpr const char* interiorNewPrefFormat = "INTERIOR_NEW_{0}";
+
+  TMBViewBaseBuilding::Types buildingType = TMBViewBaseBuilding::Types::InteriorShop;
+  engine::ObjectRef<engine::SceneObject> NewMark;
+
+  std::string TypeName() const override { return "TMBUIBaseBuildingNewMark"; }
+  void Awake() override;
+  void OnDestroy() override;
+
+  void _refresh();
+  void UpdatePreferences();
+  static std::string PreferenceCreator(const std::string& format, int32_t id);
+  // Every new good of both shops counts as unseen again.
+  static void DeleteAllPreference();
+  bool Shown() const;
+
+ private:
+  // The keys of this building's new goods; none for a building without goods.
+  static std::vector<std::string> NewGoodsKeys(TMBViewBaseBuilding::Types type);
+  bool Open() const;
+  void OnDialogActivated(engine::SceneObject* dialog);
+  void OnFlagSet(int32_t) { _refresh(); }
+
+  TMBGlobalEventRouter* router = nullptr;
+  TMBSubscriptions markHooks_;
+};
+
 class TMBViewBistro : public engine::ComponentOf<TMBViewBistro> {
  public:
   static constexpr std::array<const char*, 4> SymbolPaths{

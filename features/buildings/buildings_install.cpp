@@ -42,12 +42,19 @@ void AddBaseBuildings(TMBSceneBuild& b) {
     auto* panel = sign->AddComponent<TMBKilnUIWorldPanel>();
     TMBKilnUIHudGraphic* text = TMBKilnUIHudGraphic::AddText(sign, "SignText", 0, 0, 180, 40, 24, "", 10);
     panel->AddGraphic(text);
+    // The new-goods mark rides on the sign, at its right end.
+    TMBKilnUIHudGraphic* mark = TMBKilnUIHudGraphic::AddText(sign, "NewMark", 100, 12, 56, 28, 20, "NEW", 11);
+    panel->AddGraphic(mark);
+    mark->object().SetActive(false);
     auto* view = building->AddComponent<TMBViewBaseBuilding>();
     view->type = at.type;
     view->owner = TMBViewBaseBuilding::OwnTypes::Mine;
     view->signPanel = panel;
     view->signText = text;
     if (at.type == Types::Bistro) building->AddComponent<TMBViewBistro>();
+    auto* newMark = building->AddComponent<TMBUIBaseBuildingNewMark>();
+    newMark->buildingType = at.type;
+    newMark->NewMark = &mark->object();
     building->SetActive(true);
   }
 }

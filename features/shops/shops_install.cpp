@@ -3,15 +3,25 @@
 #include <nlohmann/json.hpp>
 
 #include "core/global_binder.h"
+#include "core/scene_parts.h"
 #include "engine/component_registry.h"
+#include "engine/scene_object.h"
 #include "features/shops/billing.h"
 #include "features/shops/interior_shop_window.h"
 #include "features/shops/shop_floor.h"
+#include "features/shops/special_item_controllers.h"
+#include "features/shops/special_item_windows.h"
 #include "ui/windows/window_components.h"
 
 namespace tmb {
 
 namespace {
+
+template <class T>
+void RegisterShopWindow(const char* name) {
+  engine::ComponentRegistry::Default().Register<T>(
+      name, [](T& w, std::string_view f, const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
+}
 
 void RegisterShopComponents() {
   auto& registry = engine::ComponentRegistry::Default();
@@ -22,6 +32,11 @@ void RegisterShopComponents() {
         return SetKilnFullScreenWindowField(w, f, v);
       });
   registry.Register<TMBKilnUIShopFloor>("TMBKilnUIShopFloor");
+  RegisterShopWindow<TMBUIWindowSpecialItemPurchaseConfirm>("TMBUIWindowSpecialItemPurchaseConfirm");
+  RegisterShopWindow<TMBUIWindowSpecialItemTargetSelect>("TMBUIWindowSpecialItemTargetSelect");
+  registry.Register<TMBControllerSpecialItem>("TMBControllerSpecialItem");
+  registry.Register<TMBControllerReview>("TMBControllerReview");
+  registry.Register<TMBControllerTnk>("TMBControllerTnk");
 }
 
 }  // namespace
@@ -29,6 +44,15 @@ void RegisterShopComponents() {
 void InstallShops() {
   TMBGlobalBinder::billing.Fill([](TMBGlobalBinder& binder) { TMBBilling::SetUpFromBinder(binder); });
   RegisterShopComponents();
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Controllers, "special items", [](TMBSceneBuild& b) {
+    // Beside the buff indicators, which show the boosts this one puts on cats and farms.
+    b.controllers->AddComponent<TMBControllerSpecialItem>();
+    b.controllers->AddComponent<TMBControllerReview>();
+    // The advertising SDK answers to an object of this name.
+    engine::SceneObject* handler =
+        engine::SceneObject::Create(TMBControllerTnk::HandlerObjectName, b.controllers);
+    handler->AddComponent<TMBControllerTnk>();
+  });
 }
 
 }  // namespace tmb

@@ -1,7 +1,10 @@
 // The house editor's requests beside the placement saves: the tree's theme, unlocking the next room
 // and buying a row of the shop tables, with their replies.
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/event_router.h"
 #include "core/text.h"
@@ -90,20 +93,63 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyBuyItem>& msg) {
   }
   const int32_t itemId = msg->Itemid();
   const int32_t type = itemId / 1000000;
+  const bool cat = type == kItemTypeCat;
+  const bool recorded = cat                           ? msg->HasCat() && msg->Cat().Cguid() != 0
+                        : type == kItemTypeDecoration ? msg->HasDecoration()
+                        : type == kItemTypeAppliance  ? msg->HasAppliance()
+                                                      : msg->ItemCount() > 0;
+  if (!recorded) {
+    // A success without the goods bought: the player is told it failed, and nothing is taken in.
+    engine::Log::Warning("A purchase reply for item " + std::to_string(itemId) + " carries no record of it");
+    const auto failed = M_RpyBuyItem::CreateBuilder()
+                            .SetResult(M_RpyBuyItem::Types::Result::RESULT_FAIL)
+                            .SetItemid(itemId)
+                            .Build();
+    if (router) router->evt_StoreBuyingTransactionEnded.Fire(failed.get());
+    return;
+  }
   std::vector<TMBItemRecord> items;
-  if (type == kItemTypeDecoration && msg->HasDecoration()) {
+  if (type == kItemTypeDecoration) {
     items.push_back(TMBItemRecord{msg->Decoration().Dguid(), itemId, 1});
-  } else if (type == kItemTypeAppliance && msg->HasAppliance()) {
+  } else if (type == kItemTypeAppliance) {
     items.push_back(TMBItemRecord{msg->Appliance().Apguid(), itemId, 1});
-  } else if (type != kItemTypeCat && msg->ItemCount() > 0) {
-    items.push_back(TMBItemRecord{msg->GetItem(0).Iguid(), itemId, msg->GetItem(0).Cnt()});
-  } else if (type == kItemTypeCat) {
-    // A cat comes with its house through the cat shop, which this client does not sell yet.
-    engine::Log::Warning("A bought cat is not taken in yet; item " + std::to_string(itemId));
+  } else if (!cat) {
+    items.push_back(TMBItemRecord{msg->GetItem(0).Iguid(), itemId, std::max(0, msg->GetItem(0).Cnt())});
   }
   if (!items.empty() && state->KnowsItem(itemId))
     state->UpdateItems(items, static_cast<int32_t>(ItemEvent::BuyItem));
+  if (cat) TakeInBoughtCat(*msg);
   if (router) router->evt_StoreBuyingTransactionEnded.Fire(msg.get());
+}
+
+void TMBNetwork::TakeInBoughtCat(const M_RpyBuyItem& msg) {
+  const int64_t cguid = msg.Cat().Cguid();
+  const bool known = state->CatRecord(cguid) != nullptr;
+  state->AddCat(TMBNetworkCatRecord(msg.Cat()));
+  // What the cat wears comes as piles; an item the tables lack is logged and skipped.
+  std::vector<TMBItemRecord> items;
+  for (const auto& i : msg.ItemList()) {
+    if (!state->KnowsItem(i->Itemid())) {
+      engine::Log::Warning("bought cat: item " + std::to_string(i->Itemid()) +
+                           " is not in the tables; skipped");
+      continue;
+    }
+    items.push_back(TMBItemRecord{i->Iguid(), i->Itemid(), std::max(0, i->Cnt())});
+  }
+  if (!items.empty()) state->UpdateItems(items, static_cast<int32_t>(ItemEvent::BuyItem));
+  if (msg.HasAppliance() && msg.Appliance().Apguid() != 0) {
+    OnNTF_APPLIANCE(msg.Appliance());
+    if (router) router->evt_FurnitureListChanged.Fire();
+  }
+  TMBBalanceRecord balances;
+  if (msg.HasHeart()) balances.heart = std::max(0, msg.Heart());
+  if (msg.HasMaxHeart()) balances.maxHeart = std::max(0, msg.MaxHeart());
+  if (msg.HasHeartTime()) balances.heartTime = std::max(0, msg.HeartTime());
+  if (msg.HasHeartCoolTime()) balances.heartCoolTime = msg.HeartCoolTime();
+  if (msg.HasDecoPoint()) balances.ecoPoint = std::max(0, msg.DecoPoint());
+  state->ApplyBalances(balances);
+  if (std::shared_ptr<TMBCatProperty> won = known ? nullptr : state->CatRecord(cguid); won && router)
+    router->evt_GetCatSucceeded.Fire(won.get());
 }
 
 }  // namespace tmb

@@ -480,6 +480,9 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void OnDispatch(const MsgPtr<M_RpyUpdateTreetheme>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyUnlockRoom>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyBuyItem>& msg) override;
+  // A bought cat with what comes with it: its record, what it wears, its appliance, the hearts and
+  // eco points, then the cat's arrival.
+  void TakeInBoughtCat(const M_RpyBuyItem& msg);
 
   // ---- selling, store purchases, gem-priced purchases and paid gifts ----
   // Products and room themes go as stacks (guid, item, count), decorations by guid; other kinds add

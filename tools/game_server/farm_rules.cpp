@@ -109,6 +109,13 @@ void FarmRules::AddBuff(int64_t fguid, Buff buff) {
   buffs_[fguid].push_back(buff);
 }
 
+void FarmRules::ReplaceBuffs(int64_t fguid, Buff buff) {
+  std::lock_guard lock(mutex_);
+  std::vector<Buff>& held = buffs_[fguid];
+  std::erase_if(held, [&](const Buff& b) { return b.type == buff.type; });
+  held.push_back(buff);
+}
+
 std::vector<FarmRules::Buff> FarmRules::BuffsOf(int64_t fguid) const {
   std::lock_guard lock(mutex_);
   auto it = buffs_.find(fguid);

@@ -75,6 +75,8 @@ class FarmRules {
   void AddFarm(FarmState farm);
   // A special item working on a farm until its expiry.
   void AddBuff(int64_t fguid, Buff buff);
+  // A special item put on a farm: it takes the place of the effects of its kind.
+  void ReplaceBuffs(int64_t fguid, Buff buff);
   void AddPile(int32_t itemId, Pile pile);
 
   MsgPtr<M_RpyWorkFarm> Work(const M_ReqWorkFarm& req);

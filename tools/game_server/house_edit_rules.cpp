@@ -1,7 +1,11 @@
 #include "tools/game_server/house_edit_rules.h"
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <iomanip>
 #include <set>
+#include <sstream>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +18,7 @@
 #include "protocol/mail.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/shop.tmb.h"
+#include "tools/game_server/cat_rules.h"
 #include "tools/game_server/farm_rules.h"
 
 namespace tmb::loopback {
@@ -39,6 +44,17 @@ void EachHouseRow(const std::filesystem::path& file, F&& f) {
   pugi::xml_document doc;
   if (!doc.load_file(file.c_str())) return;
   for (const pugi::xml_node& e : doc.document_element().children("Element")) f(e);
+}
+
+// A table's "YYYY-MM-DD HH:MM:SS" as the device reads it, in its local time; 0 for none or a bad one.
+double SaleMoment(const char* text) {
+  std::tm tm{};
+  std::istringstream in(text ? text : "");
+  in >> std::get_time(&tm, "%Y-%m-%d %H:%M:%S");
+  if (in.fail()) return 0;
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  return t == static_cast<std::time_t>(-1) ? 0 : static_cast<double>(t);
 }
 
 int32_t ThemePartOf(const std::string& part) {
@@ -69,9 +85,23 @@ HouseEditRules::HouseEditRules(const std::filesystem::path& dataFolder, std::sha
                 HouseRulesAttr(e, "floor")};
   });
   EachHouseRow(dataFolder / "ShopTable.xml", [this](const pugi::xml_node& e) {
-    shopRows_[HouseRulesAttr(e, "shop_id")] =
-        ShopRow{HouseRulesAttr(e, "itemid"), HouseRulesAttr(e, "buy_type"), HouseRulesAttr(e, "buy_level"),
-                HouseRulesAttr(e, "buy_price")};
+    shopRows_[HouseRulesAttr(e, "shop_id")] = ShopRow{HouseRulesAttr(e, "itemid"),
+                                                      HouseRulesAttr(e, "buy_type"),
+                                                      HouseRulesAttr(e, "buy_level"),
+                                                      HouseRulesAttr(e, "buy_price"),
+                                                      SaleMoment(e.attribute("start_time").as_string()),
+                                                      SaleMoment(e.attribute("end_time").as_string())};
+  });
+  for (const char* file : {"Appliance.xml", "Decoration.xml", "RoomTheme.xml", "Tree.xml", "CatDeco.xml",
+                           "Special.xml", "Product.xml"})
+    EachHouseRow(dataFolder / file, [this](const pugi::xml_node& e) {
+      pileMax_[HouseRulesAttr(e, "ID")] = HouseRulesAttr(e, "pile_cnt_max");
+    });
+  EachHouseRow(dataFolder / "Cat.xml", [this](const pugi::xml_node& e) {
+    catKinds_[HouseRulesAttr(e, "ID")] =
+        CatKind{HouseRulesAttr(e, "hobby_appliance"), e.attribute("passive_type").as_string(),
+                e.attribute("passive_type_maxlevel").as_string(), e.attribute("passive_value").as_float(),
+                e.attribute("passive_value_maxlevel").as_float()};
   });
   EachHouseRow(dataFolder / "RoomTheme.xml", [this](const pugi::xml_node& e) {
     themeParts_[HouseRulesAttr(e, "ID")] = ThemePartOf(e.attribute("part").as_string());
@@ -107,6 +137,11 @@ void HouseEditRules::SetTree(int64_t tguid, int32_t treeNo, int32_t theme) {
   tguid_ = tguid;
   treeNo_ = treeNo;
   treeTheme_ = theme;
+}
+
+void HouseEditRules::SetCats(std::shared_ptr<CatRules> cats) {
+  std::lock_guard lock(mutex_);
+  cats_ = std::move(cats);
 }
 
 const HouseEditRules::Pile* HouseEditRules::FindPile(int64_t iguid) const {
@@ -301,6 +336,47 @@ MsgPtr<M_RpyUnlockRoom> HouseEditRules::Unlock(const M_ReqUnlockRoom& req) {
       .Build();
 }
 
+int32_t HouseEditRules::PriceLocked(const ShopRow& row, int32_t type) const {
+  const char* skill = type == kItemTypeCatDeco ? "PASSIVE_BUY_CATDECO_MONEY_PER"
+                      : type == kItemTypeDecoration || type == kItemTypeRoom
+                          ? "PASSIVE_BUY_DECORATION_MONEY_PER"
+                          : nullptr;
+  if (!skill || !cats_) return row.price;
+  // As the client counts it: each held cat's share is its value per cent times its level (the top
+  // level's own skill once), doubled for a ranger while a cat lifts the rangers.
+  const std::vector<CatRules::CatState> held = cats_->CatsNow();
+  auto kind = [&](int32_t catId) {
+    auto k = catKinds_.find(catId);
+    return k == catKinds_.end() ? nullptr : &k->second;
+  };
+  bool rangersLifted = false;
+  for (const CatRules::CatState& c : held)
+    if (const CatKind* k = kind(c.catId))
+      rangersLifted = rangersLifted || k->skill == "PASSIVE_BUFF_RANGER_CAT" ||
+                      (c.lev >= 10 && k->maxLevelSkill == "PASSIVE_BUFF_RANGER_CAT");
+  float share = 0;
+  for (const CatRules::CatState& c : held) {
+    const CatKind* k = kind(c.catId);
+    if (!k) continue;
+    const bool ranger = c.catId == 10003 || c.catId == 10013 || c.catId == 10014;
+    const float weight = rangersLifted && ranger ? 2.0f : 1.0f;
+    if (k->skill == skill) share += k->value / 100.0f * static_cast<float>(c.lev) * weight;
+    if (c.lev >= 10 && k->maxLevelSkill == skill) share += k->maxLevelValue / 100.0f * weight;
+  }
+  const float price = static_cast<float>(row.price);
+  return std::max(0, static_cast<int32_t>(std::trunc(price - std::floor(share * price))));
+}
+
+int32_t HouseEditRules::HeldLocked(int32_t itemId) const {
+  const int32_t pieces = static_cast<int32_t>(
+      std::count_if(pieces_.begin(), pieces_.end(), [&](const Piece& p) { return p.itemId == itemId; }));
+  if (pieces > 0) return pieces;
+  int32_t sum = 0;
+  for (const Pile& p : piles_)
+    if (p.itemId == itemId) sum += p.cnt;
+  return sum;
+}
+
 MsgPtr<M_RpyBuyItem> HouseEditRules::Buy(const M_ReqBuyItem& req) {
   std::lock_guard lock(mutex_);
   received_.push_back(Received{msgid::M_ReqBuyItem, {{req.Shopid(), 0}}});
@@ -310,15 +386,32 @@ MsgPtr<M_RpyBuyItem> HouseEditRules::Buy(const M_ReqBuyItem& req) {
     return refuse(BuyResult::RESULT_FAIL_INVALID_SHOPID);
   const ShopRow& shop = row->second;
   const int32_t type = shop.itemId / 1000000;
+  const bool cat = type == 0;
   const bool piece = type == kItemTypeAppliance || type == kItemTypeDecoration;
   const bool pile =
       type == kItemTypeRoom || type == kItemTypeTree || type == kItemTypeCatDeco || type == kItemTypeSpecial;
-  if (!piece && !pile) return refuse(BuyResult::RESULT_FAIL_INVALID_ITEMTYPE);
+  if (!piece && !pile && !cat) return refuse(BuyResult::RESULT_FAIL_INVALID_ITEMTYPE);
   if (piece && !pieceRows_.count(shop.itemId)) return refuse(BuyResult::RESULT_FAIL_INVALID_ITEMID);
+  if (cat && (!cats_ || !catKinds_.count(shop.itemId))) return refuse(BuyResult::RESULT_FAIL_INVALID_ITEMID);
+  if (shop.buyType != 1 && shop.buyType != 2) return refuse(BuyResult::RESULT_FAIL_INVALID_BUYTYPE);
+  const double now = wallet_ ? wallet_->Now() : 0;
+  if ((shop.start != 0 && now < shop.start) || (shop.end != 0 && shop.end < now))
+    return refuse(BuyResult::RESULT_FAIL_NOT_SALE_TIME);
   if (!wallet_ || wallet_->Level() < shop.level) return refuse(BuyResult::RESULT_FAIL_NOT_ENOUGH_LEVEL);
+  if (cat) {
+    const std::vector<CatRules::CatState> held = cats_->CatsNow();
+    if (std::any_of(held.begin(), held.end(),
+                    [&](const CatRules::CatState& c) { return c.catId == shop.itemId; }))
+      return refuse(BuyResult::RESULT_FAIL_ALREADY_CAT);
+  } else if (auto max = pileMax_.find(shop.itemId);
+             max != pileMax_.end() && max->second > 0 && HeldLocked(shop.itemId) >= max->second) {
+    return refuse(BuyResult::RESULT_FAIL_MAX_PILE_COUNT);
+  }
+  const int32_t price = PriceLocked(shop, type);
   const bool gems = shop.buyType == 2;
-  if (!wallet_->Charge(gems ? 0 : shop.price, gems ? shop.price : 0))
+  if (!wallet_->Charge(gems ? 0 : price, gems ? price : 0))
     return refuse(gems ? BuyResult::RESULT_FAIL_NOT_ENOUGH_CASH : BuyResult::RESULT_FAIL_NOT_ENOUGH_MONEY);
+  if (cat) return SellCatLocked(shop, price);
   auto reply = M_RpyBuyItem::CreateBuilder();
   reply.SetResult(BuyResult::RESULT_SUCCESS).SetItemid(shop.itemId);
   if (piece) {
@@ -345,6 +438,37 @@ MsgPtr<M_RpyBuyItem> HouseEditRules::Buy(const M_ReqBuyItem& req) {
     reply.AddItem(Item::CreateBuilder().SetIguid(held->iguid).SetItemid(held->itemId).SetCnt(held->cnt));
   }
   return reply.SetMoney(wallet_->Money()).SetCash(wallet_->Cash()).SetDecoPoint(DecoPointLocked()).Build();
+}
+
+MsgPtr<M_RpyBuyItem> HouseEditRules::SellCatLocked(const ShopRow& shop, int32_t) {
+  // The cat comes with the appliance of its hobby, into the inventory.
+  const CatRules::CatState cat = cats_->Adopt(shop.itemId);
+  auto reply = M_RpyBuyItem::CreateBuilder();
+  reply.SetResult(BuyResult::RESULT_SUCCESS)
+      .SetItemid(shop.itemId)
+      .SetCat(Cat::CreateBuilder()
+                  .SetCguid(cat.cguid)
+                  .SetCatid(cat.catId)
+                  .SetLev(cat.lev)
+                  .SetExp(cat.exp)
+                  .SetInven("N"));
+  const int32_t appliance = catKinds_[shop.itemId].appliance;
+  if (appliance != 0 && pieceRows_.count(appliance)) {
+    const Piece p{NextGuid(), appliance, Kind::Appliance, 0};
+    pieces_.push_back(p);
+    cats_->AddAppliance({p.guid, p.itemId, 0});
+    reply.SetAppliance(
+        Appliance::CreateBuilder().SetApguid(p.guid).SetFurnitureid(p.itemId).SetLev(1).SetMap(0));
+  }
+  const CatRules::HeartTimes hearts = cats_->HeartsNow();
+  return reply.SetMoney(wallet_->Money())
+      .SetCash(wallet_->Cash())
+      .SetHeart(wallet_->Heart())
+      .SetMaxHeart(wallet_->MaxHeart())
+      .SetHeartTime(hearts.heartTime)
+      .SetHeartCoolTime(hearts.heartCoolTime)
+      .SetDecoPoint(DecoPointLocked())
+      .Build();
 }
 
 std::optional<HouseEditRules::Pile> HouseEditRules::PileByGuid(int64_t iguid) const {

@@ -32,6 +32,7 @@ class M_RpyBuyItem;
 
 namespace tmb::loopback {
 
+class CatRules;
 class FarmRules;
 
 class HouseEditRules {
@@ -62,6 +63,8 @@ class HouseEditRules {
   int32_t RoomCount() const;
   void AddPile(Pile pile);
   void SetTree(int64_t tguid, int32_t treeNo, int32_t theme);
+  // The cats the shop's cat rows sell into and whose price skills it counts.
+  void SetCats(std::shared_ptr<CatRules> cats);
 
   MsgPtr<M_RpyUpdateFurniture> Place(const M_ReqUpdateFurniture& req);
   MsgPtr<M_RpyUpdateRoomtheme> DressRooms(const M_ReqUpdateRoomtheme& req);
@@ -101,6 +104,13 @@ class HouseEditRules {
   };
   struct ShopRow {
     int32_t itemId = 0, buyType = 0, level = 0, price = 0;
+    double start = 0, end = 0;  // the sale window in server time; 0 leaves that end open
+  };
+  // What a cat kind brings and what its skills take off a price.
+  struct CatKind {
+    int32_t appliance = 0;
+    std::string skill, maxLevelSkill;
+    float value = 0, maxLevelValue = 0;
   };
   struct Received {
     int32_t id = 0;
@@ -113,12 +123,20 @@ class HouseEditRules {
   // Whether every placed piece stands on free tiles of an unlocked room.
   bool FitsLocked(const std::vector<Piece>& pieces) const;
   int64_t NextGuid();
+  // The price the player pays: the row's, after the skills of the cats held, truncated.
+  int32_t PriceLocked(const ShopRow& row, int32_t type) const;
+  // How many of an item the player holds: its pieces (placed or not), else its piles.
+  int32_t HeldLocked(int32_t itemId) const;
+  MsgPtr<M_RpyBuyItem> SellCatLocked(const ShopRow& shop, int32_t price);
 
   mutable std::mutex mutex_;
   std::shared_ptr<FarmRules> wallet_;
   std::map<int32_t, PieceRow> pieceRows_;
   std::map<int32_t, RoomRow> roomRows_;  // by room number
   std::map<int32_t, ShopRow> shopRows_;  // by shop id
+  std::map<int32_t, int32_t> pileMax_;   // the most an item is held, by item id; 0 for no limit
+  std::map<int32_t, CatKind> catKinds_;  // by cat id
+  std::shared_ptr<CatRules> cats_;
   std::map<int32_t, int32_t> themeParts_, themePoints_, treePoints_;
   std::vector<Piece> pieces_;
   std::vector<Room> rooms_;

@@ -187,6 +187,9 @@ MsgPtr<M_RpyGetCatlist> CatReply(const SampleWorld& w) {
       cat.SetName(held->name).SetInven(held->stored ? "Y" : "N");
       cat.SetHead(held->deco[0]).SetFace(held->deco[1]).SetFront(held->deco[2]).SetBack(held->deco[3]);
     }
+    for (const SpecialItemRules::Buff& buff : w.SpecialItems()->CatBuffs(c.cguid))
+      cat.AddBuff(
+          Buff::CreateBuilder().SetItemid(buff.itemId).SetBufftype(buff.type).SetExpireTime(buff.expireTime));
     b.AddCat(cat.Build());
   }
   // A cat the player gained since (a quest's reward) is the player's as much as the first ones.
@@ -385,6 +388,7 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqUnlockRoom,
           msgid::M_ReqBuyItem,
           msgid::M_ReqSellItem,
+          msgid::M_ReqUseItem,
           msgid::M_ReqBuyGem,
           msgid::M_ReqBuyWithGem,
           msgid::M_ReqSendGift,
@@ -565,6 +569,7 @@ void SampleWorld::Install(GameServer& server) const {
   InstallHelpRules(server, Helps());
   InstallFriendsRules(server, friends);
   InstallShopsRules(server, Shops());
+  InstallSpecialItemRules(server, SpecialItems());
   server.On(msgid::M_ReqGetVisitorBooklist,
             [visits](const GameRequest& r) { return visits->OwnBookPage(*r.As<M_ReqGetVisitorBooklist>()); });
   server.On(msgid::M_ReqGetFriendVisitorBooklist, [visits](const GameRequest& r) {
@@ -675,6 +680,7 @@ std::shared_ptr<HouseEditRules> SampleWorld::HouseEdits() const {
   for (const ItemRow& p : ThemePieces()) houseEdits_->AddPile({p.iguid, p.itemId, p.cnt});
   for (const ItemRow& g : goods) houseEdits_->AddPile({g.iguid, g.itemId, g.cnt});
   houseEdits_->SetTree(tree.tguid, tree.treeNo, tree.theme);
+  houseEdits_->SetCats(Cats());
   return houseEdits_;
 }
 
@@ -963,6 +969,12 @@ std::shared_ptr<BistroRules> SampleWorld::Bistro() const {
 std::shared_ptr<ShopsRules> SampleWorld::Shops() const {
   if (!shops_) shops_ = std::make_shared<ShopsRules>(dataFolder, Farms(), HouseEdits(), storeSigningKey);
   return shops_;
+}
+
+std::shared_ptr<SpecialItemRules> SampleWorld::SpecialItems() const {
+  if (!specialItems_)
+    specialItems_ = std::make_shared<SpecialItemRules>(dataFolder, HouseEdits(), Cats(), Farms());
+  return specialItems_;
 }
 
 std::shared_ptr<GiftRules> SampleWorld::GiftBox() const {

@@ -33,6 +33,7 @@
 #include "tools/game_server/quest_rules.h"
 #include "tools/game_server/screen_rules.h"
 #include "tools/game_server/shops_rules.h"
+#include "tools/game_server/special_item_rules.h"
 #include "tools/game_server/visit_rules.h"
 
 namespace tmb::loopback {
@@ -563,6 +564,8 @@ struct SampleWorld {
   // Selling, store and gem-priced purchases and paid gifts, on the farms' purse and the house's
   // goods, made on first use like the farms; receipts are checked with `storeSigningKey`.
   std::shared_ptr<ShopsRules> Shops() const;
+  // The special items used on cats and farms, from the house's piles.
+  std::shared_ptr<SpecialItemRules> SpecialItems() const;
   // The player's letters and notices, and the letters the player sends to friends, kept like the farms.
   std::shared_ptr<MailRules> MailBox() const;
   std::shared_ptr<GiftRules> GiftBox() const;
@@ -592,6 +595,7 @@ struct SampleWorld {
   mutable std::shared_ptr<PushFlagRules> pushFlags_;
   mutable std::shared_ptr<BistroRules> bistro_;
   mutable std::shared_ptr<ShopsRules> shops_;
+  mutable std::shared_ptr<SpecialItemRules> specialItems_;
   mutable std::shared_ptr<MailRules> mail_;
   mutable std::shared_ptr<GiftRules> giftBox_;
   mutable std::shared_ptr<ProfileRules> profiles_;

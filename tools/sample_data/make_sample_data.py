@@ -141,8 +141,11 @@ def utility(uid, name, ut):
     return r + [("upgrade_cnt_%dlv" % lv, lv) for lv in range(2, 10)]
 table("Utility.xml", [utility(10000001, "비스트로", 1), utility(10000002, "행운 고양이", 2)])
 
-table("Special.xml", [[("ID", 11000001), ("name", "경험치 부스터"), ("type", 1), ("value", 10), ("period", 3600)],
-                      [("ID", 11000002), ("name", "농장 촉진제"), ("type", 11), ("value", 25.5), ("period", 7200)],
+# The two boosts stack to 99 in the inventory and show their own icons.
+table("Special.xml", [[("ID", 11000001), ("name", "경험치 부스터"), ("type", 1), ("value", 10), ("period", 3600),
+                       ("icon", "special_exp"), ("pile_cnt_max", 99)],
+                      [("ID", 11000002), ("name", "농장 촉진제"), ("type", 11), ("value", 25.5), ("period", 7200),
+                       ("icon", "special_farm"), ("pile_cnt_max", 99)],
                       [("ID", 11000003), ("name", "주문 추가권"), ("type", 21), ("value", 1), ("period", 0)],
                       [("ID", 11000004), ("name", "방문권"), ("type", 31), ("value", 1), ("period", 0)],
                       [("ID", 11000005), ("name", "크리스마스 가위"), ("type", 41), ("value", 1), ("period", 0)]])
@@ -248,14 +251,17 @@ for n in range(1, 7):
     shop(1000000 + n, "꾸미기%d" % n, 1, 1, 100 * n)
 shop(3000004, "요리대", 1, 5, 1500)
 shop(4000002, "텃밭", 1, 3, 800)
-# The snow tree is on sale now, for gems the sample player has (40).
-shop(6000002, "눈 나무", 2, 10, 30, new=1, start="2026-12-01 00:00:00", end="2027-02-28 23:59:59")
+# The snow tree is on sale at the sample server's clock (late 2023), for gems the sample player has (40);
+# the cherry tree is not on sale yet.
+shop(6000002, "눈 나무", 2, 10, 30, new=1, start="2023-11-01 00:00:00", end="2030-12-31 23:59:59")
 shop(6000004, "벚꽃 나무", 2, 10, 60, new=1, start="2027-03-20 00:00:00", end="2027-04-30 23:59:59")
 shop(11000001, "경험치 부스터", 2, 1, 5, start="", end="")
 # Cats the shop sells, for gems: 모모, whom the sample player has, and three above the player's level
 # 10, so that no purchasable candidate comes to the sample house until level 11.
 for cat_id, level, price in [(3, 1, 20), (6, 11, 50), (7, 13, 60), (8, 15, 80)]:
     shop(cat_id, next(name for cid, name, *_ in CATS if cid == cat_id), 2, level, price)
+# The farm boost, for coins.
+shop(11000002, "농장 촉진제", 1, 1, 300)
 table("ShopTable.xml", rows)
 
 table("SetItemTable.xml", [
@@ -875,6 +881,32 @@ TEXTS.update({
     "PigCatBellCountFormat": "방울 {0}개",
     "RewardBellCountFormat": "{0}",
     "PigCatUIComplete": "보상 받기",
+})
+# The special items' windows, the need-ingredient window and the product list.
+TEXTS.update({
+    "SpecialItem_PurchaseTitle": "특수 아이템 구매",
+    "SpecialItem_TargetTitle": "특수 아이템 사용",
+    "SpecialItem_Period": "사용 기간 {0}일",
+    "SpecialItem_NoticeSelectCat": "{0}을(를) 사용할 고양이를 골라 주세요.",
+    "SpecialItem_NoticeSelectFarm": "{0}을(를) 사용할 농장을 골라 주세요.",
+    "SpecialItem_Use": "사용",
+    "SpecialItem_TimeExtension": "연장",
+    "SpecialItem_Replace": "교체",
+    "SpecialItem_Desc_CatExpPer_Short": "경험치 +{0}%",
+    "SpecialItem_Desc_FarmCoolTimePer_Short": "생산 시간 -{0}%",
+    "SpecialItem_NoticeTimeExtensionConfirm": "사용 시간을 {0} 늘릴까요?",
+    "SpecialItem_NoticeReplaceConfirm": "{0}의 효과를 {1} 바꿀까요?",
+    "SpecialItem_NoticeUseConfirmCat": "{0} 이 고양이에게 사용할까요? ({1})",
+    "SpecialItem_NoticeUseConfirmFarm": "{0} 이 농장에 사용할까요? ({1})",
+    "SpecialItem_NoticeUseCompleteCat": "{0}에게 {1} 사용했어요.",
+    "SpecialItem_NoticeUseCompleteFarm": "{0}에 {1} 사용했어요.",
+    "NeedIngredient_Title": "재료가 부족해요",
+    "NeedIngredient_Description": "부족한 재료를 먼저 모아 주세요.",
+    "NeedIngredient_ShortCut": "바로 가기",
+    "FarmNotOpened": "{1}이(가) 아직 없어요. {0}층에서 만날 수 있어요.",
+    "FarmNotOpenedNoFloor": "{1}이(가) 아직 없어요.",
+    "ProductList_Title": "생산품",
+    "ProductList_Owned": "보유 {0}",
 })
 for status in ("8", "10", "M9798", "M1000", "M451", "M400", "M200", "M100", "M32", "M31", "M17", "M16",
                "M15", "M14", "M13", "M12", "M11", "M10"):

@@ -531,6 +531,8 @@ void TMBUIThemeDeploymentMenu::ShowConfirmPanel() {
 TMBControllerUIShop::TMBControllerUIShop() {
   AnswerMessage("OpenInteriorShopUIOnClick", &TMBControllerUIShop::OpenInteriorShopUIOnClick);
   AnswerMessage("CloseInteriorShopUIOnClick", &TMBControllerUIShop::CloseInteriorShopUIOnClick);
+  AnswerMessage("OpenBeautyShopUIOnClick", &TMBControllerUIShop::OpenBeautyShopUIOnClick);
+  AnswerMessage("CloseBeautyShopUIOnClick", &TMBControllerUIShop::CloseBeautyShopUIOnClick);
 }
 
 void TMBControllerUIShop::Awake() {
@@ -552,7 +554,7 @@ void TMBControllerUIShop::OnDestroy() {
 }
 
 void TMBControllerUIShop::OpenInteriorShopUIOnClick() {
-  if (_isPurchaseDeployMode) return;
+  if (isDeploymentPanelGuided() || _isPurchaseDeployMode) return;
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
   if (b && b->State() && b->State()->IsOverview()) return;
   if (!house::IsMyScene()) return;
@@ -567,12 +569,38 @@ void TMBControllerUIShop::CloseInteriorShopUIOnClick() {
     w->Close(TMBControllerFullScreenWindow::Types::InteriorShop);
 }
 
+void TMBControllerUIShop::OpenBeautyShopUIOnClick() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  if (b && b->State() && (b->State()->IsDeploymentMode || b->State()->IsOverview())) return;
+  if (!house::IsMyScene()) return;
+  TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance();
+  if (!w || !w->Open(TMBControllerFullScreenWindow::Types::BeautyShop)) return;
+  if (TMBControllerSound* s = TMBControllerSound::instance())
+    s->Play(TMBControllerSound::ClipTypes::ShopEnter);
+}
+
+void TMBControllerUIShop::CloseBeautyShopUIOnClick() {
+  TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance();
+  const TMBControllerFullScreenWindow::RuntimeInfo* info = w ? w->ActiveWindowInfo() : nullptr;
+  // The beauty shop closes itself, as its own close button does.
+  if (info && info->type == TMBControllerFullScreenWindow::Types::BeautyShop && info->windowObject)
+    info->windowObject->SendMessage("OnClickClose");
+}
+
 void TMBControllerUIShop::CloseForPurchase() {
   // The shop closes for the placement even while a guide holds it open.
   TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance();
   const TMBControllerFullScreenWindow::RuntimeInfo* info = w ? w->ActiveWindowInfo() : nullptr;
   if (info && info->type == TMBControllerFullScreenWindow::Types::InteriorShop && info->windowObject)
     info->windowObject->SendMessage("CloseForPurchase");
+  else
+    CloseInteriorShopUIOnClick();
+}
+
+void TMBControllerUIShop::Evt_PurchaseDeploymentStarted(TMBFurnitureBase* furniture) {
+  _isPurchaseDeployMode = true;
+  if (furniture && furniture->property && furniture->property->id == kTutorialShopItem && isShopItemStep())
+    onTutorialButtonClick(furniture->object_ptr(), std::to_string(kTutorialShopItem));
 }
 
 void TMBControllerUIShop::Evt_UIStoreTryingToBuy(TMBShopData* row, bool isRePurchase) {
@@ -631,6 +659,7 @@ void TMBControllerUIShop::Evt_RepurchaseConfirm(TMBShopData* row) {
   const ItemType type = TMBGlobalItemMetaData::GetItemType(row->itemid);
   if (type == ITEM_TYPE_CAT_DECO) {
     if (n) n->ReqBuyItem(row->shop_id);
+    CloseBeautyShopUIOnClick();
     return;
   }
   if (type == ITEM_TYPE_APPLIANCE || type == ITEM_TYPE_DECORATION) {

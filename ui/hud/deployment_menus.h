@@ -212,8 +212,21 @@ class TMBControllerUIShop : public engine::ComponentOf<TMBControllerUIShop>, pub
   void Awake() override;
   void OnDestroy() override;
 
+  // What the shop asks of the tutorial, which fills these when it exists: whether it guides the
+  // deployment panel (the shop button then waits), whether its shop item step is current, and the
+  // press it is told of when the step's piece starts to be placed.
+  static inline TMBSeam<bool()> isDeploymentPanelGuided{"TMBControllerUIShop.isDeploymentPanelGuided",
+                                                        kTMBTutorialOpen};
+  static inline TMBSeam<bool()> isShopItemStep{"TMBControllerUIShop.isShopItemStep", kTMBTutorialOpen};
+  static inline TMBSeam<void(engine::SceneObject* pressed, const std::string& name)> onTutorialButtonClick{
+      "TMBControllerUIShop.onTutorialButtonClick", kTMBTutorialOpen};
+  // The piece the tutorial's shop step buys.
+  static constexpr int32_t kTutorialShopItem = 5020002;
+
   void OpenInteriorShopUIOnClick();
   void CloseInteriorShopUIOnClick();
+  void OpenBeautyShopUIOnClick();
+  void CloseBeautyShopUIOnClick();
   void CloseForPurchase();
   bool IsPurchaseDeployMode() const { return _isPurchaseDeployMode; }
 
@@ -222,7 +235,7 @@ class TMBControllerUIShop : public engine::ComponentOf<TMBControllerUIShop>, pub
   void Evt_RepurchaseConfirm(TMBShopData* row);
   void Evt_StoreBuyingTransactionEnded(const M_RpyBuyItem* reply);
   void Evt_DeploymentDone() { _isPurchaseDeployMode = false; }
-  void Evt_PurchaseDeploymentStarted(TMBFurnitureBase*) { _isPurchaseDeployMode = true; }
+  void Evt_PurchaseDeploymentStarted(TMBFurnitureBase* furniture);
   void Evt_PurchaseDeploymentEnded() { _isPurchaseDeployMode = false; }
   void Evt_TreeThemePurchaseCancel() { _isPurchaseDeployMode = false; }
 

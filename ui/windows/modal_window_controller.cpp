@@ -159,6 +159,8 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::ConcertGroup, I::Dynamic, "UI/Windows/ConcertGroup", true},
       {Types::CatHobbyReward, I::Dynamic, "UI/Windows/CatHobbyReward", false},
       {Types::MiniGameHelp, I::Dynamic, "UI/Windows/MiniGameHelp", true},
+      {Types::SpecialItemPurchaseConfirm, I::Dynamic, "UI/Windows/SpecialItemPurchaseConfirm", false},
+      {Types::SpecialItemTargetSelect, I::Dynamic, "UI/Windows/SpecialItemTargetSelect", true},
   };
 }
 

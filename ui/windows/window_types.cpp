@@ -30,8 +30,6 @@ const std::map<Modal, const char*> kOpenModal = {
     {Modal::StarterPackAskPurchase, kShopScreens},
     {Modal::U2UGiftAlert, kFriendsScreens},
     {Modal::GemFruitAlert, kShopScreens},
-    {Modal::SpecialItemTargetSelect, kShopScreens},
-    {Modal::SpecialItemPurchaseConfirm, kShopScreens},
     {Modal::ItemBuySucceeded, kShopScreens},
 };
 

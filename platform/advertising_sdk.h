@@ -1,0 +1,38 @@
+#pragma once
+
+// The stand-in of the advertising SDK the game shows interstitial adverts with: the calls the game
+// makes, recorded, and the SDK's callbacks, sent as the SDK sends them to the handler object the game
+// names when it prepares an advert. A prepared advert loads at once unless the stand-in is told to
+// fail it; a shown advert stays on screen until it is closed, by the player or by the back key.
+
+#include <string>
+
+#include "platform/plugin_calls.h"
+
+namespace platform {
+
+class AdvertisingSdk : public PluginCallRecord {
+ public:
+  static AdvertisingSdk& Class();
+
+  void PrepareInterstitialAd(const std::string& placement, const std::string& handlerObject);
+  void ShowInterstitialAd();
+  bool IsInterstitialAdVisible() const { return visible_; }
+  // The back key while an advert is up closes it.
+  void OnBackPressed();
+  // The player closes the advert on screen.
+  void CloseInterstitialAd();
+
+  // Forgets the calls and the switches.
+  void Reset();
+
+  // The SDK's switch: the next prepared advert fails to load ("onFailure" with this code).
+  bool failNextLoad = false;
+  static constexpr const char* NoFillCode = "-1";
+
+ private:
+  std::string handler_;
+  bool loaded_ = false, visible_ = false;
+};
+
+}  // namespace platform
