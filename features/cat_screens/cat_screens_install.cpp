@@ -6,6 +6,7 @@
 #include "core/scene_parts.h"
 #include "core/subscriptions.h"
 #include "engine/component_registry.h"
+#include "engine/json_values.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
@@ -13,6 +14,7 @@
 #include "features/cat_screens/cat_collection_window.h"
 #include "features/cat_screens/cat_detail_window.h"
 #include "features/cat_screens/cat_level_windows.h"
+#include "features/cat_screens/cat_rotators.h"
 #include "features/cat_screens/cat_screens_support.h"
 #include "features/quests/shortcut.h"
 #include "ui/hud/global_menu.h"
@@ -63,6 +65,16 @@ void RegisterCatScreenComponents() {
                                         const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
   registry.Register<TMBUICatCollectionItem>("TMBUICatCollectionItem");
   registry.Register<TMBUICatCollectionMenu>("TMBUICatCollectionMenu");
+  registry.Register<TMBUICatDragRotator>("TMBUICatDragRotator");
+  registry.Register<TMBUICatRotator>("TMBUICatRotator",
+                                     [](TMBUICatRotator& w, std::string_view f, const nlohmann::json& v) {
+                                       int type = 0;
+                                       if (f == "rotateType" && engine::ReadInt(v, &type, 0, 1)) {
+                                         w.rotateType = static_cast<UICatRotateType>(type);
+                                         return true;
+                                       }
+                                       return f == "velocity" && engine::ReadFloat(v, &w.velocity);
+                                     });
   registry.Register<TMBControllerCatScreens>("TMBControllerCatScreens");
 }
 
