@@ -60,6 +60,10 @@ void RegisterCatScreenComponents() {
   registry.Register<TMBUIWindowCatDetailInfo>(
       "TMBUIWindowCatDetailInfo", [](TMBUIWindowCatDetailInfo& w, std::string_view f,
                                      const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
+  registry.Register<TMBUIWindowCatLevelUp>(
+      "TMBUIWindowCatLevelUp", [](TMBUIWindowCatLevelUp& w, std::string_view f, const nlohmann::json& v) {
+        return SetMessageWindowField(w, f, v);
+      });
   registry.Register<TMBUIWindowCatMaxLevelAlert>(
       "TMBUIWindowCatMaxLevelAlert", [](TMBUIWindowCatMaxLevelAlert& w, std::string_view f,
                                         const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });

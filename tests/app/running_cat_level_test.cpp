@@ -1,6 +1,7 @@
 // A cat reaching its top level in the running client against the loopback game server: 치즈's order at
-// the easel ends, a tap collects its reward, the experience brings it to level 10 on the server, and
-// the top-level alert shows, naming it, until its OK closes it.
+// the easel ends, a tap collects its reward, the experience brings it to level 10 on the server, the
+// level-up window shows what the level brought and holds until its rows have shown, and then the
+// top-level alert shows, naming it, until its OK closes it.
 
 #include <optional>
 #include <string>
@@ -46,6 +47,18 @@ std::optional<engine::Vector2> TapPoint(engine::SceneObject* object, engine::Vec
   return std::nullopt;
 }
 
+TMBUIWindowCatLevelUp* LevelUpWindow() {
+  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
+  return o && o->active_in_hierarchy() ? o->GetComponent<TMBUIWindowCatLevelUp>() : nullptr;
+}
+
+std::string RowShown(const TMBUIWindowCatLevelUp::RewardRow& row) {
+  engine::ui::RectTransform* r = row.Root.get();
+  if (!r || !r->object().active_self() || !row.Highlight.get()) return "";
+  return engine::ui::StripRichText(row.Highlight->text());
+}
+
 TMBUIWindowCatMaxLevelAlert* Alert() {
   TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
   engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
@@ -59,7 +72,10 @@ TEST_F(RunningClient, ACatsOrderThatBringsItToTheTopLevelShowsTheAlert) {
   std::string shown;
   int32_t levelShown = 0;
   nlohmann::json onServer;
-  bool closed = false;
+  bool closed = false, heldAtFirst = false, heldAfterPress = false;
+  int32_t levelUpShown = 0;
+  std::string skillShown, maxSkillShown;
+  TMBUIWindowCatLevelUp* levelUp = nullptr;
 
   run.Add("치즈 works at the easel", [&](int) {
     TMBGlobalCatContainer* cats = CatsHeld();
@@ -79,6 +95,29 @@ TEST_F(RunningClient, ACatsOrderThatBringsItToTheTopLevelShowsTheAlert) {
   });
   run.Add("release", [](int) {
     TouchUp(0);
+    return true;
+  });
+  run.Add("the level-up window shows, held while its rows reveal", [&](int) {
+    levelUp = LevelUpWindow();
+    if (!levelUp || !levelUp->ConfirmControl()) return false;
+    heldAtFirst = !levelUp->Ready();
+    // A press before the rows have shown closes nothing.
+    levelUp->ConfirmControl()->Press();
+    levelUp->CloseFromHeader();
+    return true;
+  });
+  run.Add("it is still there", [&](int frame) {
+    if (run.Since(frame) < 2) return false;
+    heldAfterPress = LevelUpWindow() == levelUp || (levelUp && levelUp->Ready());
+    return true;
+  });
+  run.Add("its rows have shown and its OK closes it", [&](int) {
+    TMBUIWindowCatLevelUp* w = LevelUpWindow();
+    if (!w || !w->Ready() || !w->ConfirmControl()->interactable()) return false;
+    levelUpShown = w->ShownLevel();
+    skillShown = RowShown(w->SkillRow());
+    maxSkillShown = RowShown(w->MaxSkillRow());
+    w->ConfirmControl()->Press();
     return true;
   });
   run.Add("the top-level alert shows", [&](int) {
@@ -112,6 +151,11 @@ TEST_F(RunningClient, ACatsOrderThatBringsItToTheTopLevelShowsTheAlert) {
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
   ASSERT_TRUE(run.Done()) << report.error;
 
+  EXPECT_TRUE(heldAtFirst);
+  EXPECT_TRUE(heldAfterPress);
+  EXPECT_EQ(levelUpShown, 10);
+  EXPECT_EQ(skillShown, "+20↑");
+  EXPECT_EQ(maxSkillShown, "+4↑");
   EXPECT_EQ(levelShown, 10);
   EXPECT_EQ(onServer.value("lev", 0), 10) << onServer.dump();
   EXPECT_EQ(shown.rfind("치즈를 ", 0), 0u) << shown;

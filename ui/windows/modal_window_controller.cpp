@@ -141,6 +141,7 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::UnlockRoom, I::Dynamic, "UI/Windows/UnlockRoom", true},
       {Types::GetCatOkCancel, I::Dynamic, "UI/Windows/GetCatOkCancel", true},
       {Types::CatDetailInfo, I::Dynamic, "UI/Windows/CatDetailInfo", true},
+      {Types::CatLevelUp, I::Dynamic, "UI/Windows/CatLevelUp", false},
       {Types::CatMaxLevel, I::Dynamic, "UI/Windows/CatMaxLevel", false},
       {Types::LevelUp, I::Dynamic, "UI/Windows/LevelUp", false},
       {Types::Attendance, I::Dynamic, "UI/Windows/Attendance", true},

@@ -23,7 +23,6 @@ const std::map<Modal, const char*> kOpenModal = {
     {Modal::NeedIngredient, kShopScreens},
     {Modal::ExchangePurchaseConfirm, kShopScreens},
     {Modal::NewCat, kCatScreens},
-    {Modal::CatLevelUp, kCatScreens},
     {Modal::SellItem, kShopScreens},
     {Modal::GiftMailRead, kFriendsScreens},
     {Modal::StarterPack, kShopScreens},

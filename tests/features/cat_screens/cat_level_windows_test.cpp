@@ -1,5 +1,6 @@
-// The top-level alert as its popup event opens it: the line naming the cat as the player wrote the
-// name, markup in it shown as written, and its OK closing it.
+// A cat's level-up window as its popup event opens it: the rows the new level brings, revealed one after
+// another, the window closable only once they have shown; and the top-level alert, naming the cat as
+// the player wrote the name, markup in it shown as written, its OK closing it.
 
 #include "features/cat_screens/cat_level_windows.h"
 
@@ -28,8 +29,15 @@ class CatLevelWindows : public windows_test::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    testing::LoadSampleTables({&TMBMetaDataBinder::instance().itemMetaData()});
+    TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
+    testing::LoadSampleTables({&tables.itemMetaData(), &tables.passiveSkillMetaData(),
+                               &tables.catHobbyMetaData(), &tables.bistroMenuMetaData()});
     auto& registry = engine::ComponentRegistry::Default();
+    if (!registry.Has("TMBUIWindowCatLevelUp"))
+      registry.Register<TMBUIWindowCatLevelUp>(
+          "TMBUIWindowCatLevelUp", [](TMBUIWindowCatLevelUp& w, std::string_view f, const nlohmann::json& v) {
+            return SetMessageWindowField(w, f, v);
+          });
     if (!registry.Has("TMBUIWindowCatMaxLevelAlert"))
       registry.Register<TMBUIWindowCatMaxLevelAlert>(
           "TMBUIWindowCatMaxLevelAlert",
@@ -39,10 +47,26 @@ class CatLevelWindows : public windows_test::WindowTest {
     TMBLocalization::SetTable({{"Concert_MaxLevelAlert", "{0} 최고 레벨이 되었어요!"},
                                {"KrSubjectParticle_EUL", "을"},
                                {"KrSubjectParticle_REUL", "를"},
-                               {"BtnText_OK", "확인"}});
+                               {"BtnText_OK", "확인"},
+                               {"CatHobbyLevelUp", "[ff7f00]{0}[-] 실력이 {1}레벨이 되었어요!"},
+                               {"PassiveSkill_EffectChangeFormat", "{0}{1}{2}"},
+                               {"CatHobbyNewOrder", "새 주문이 열렸어요"},
+                               {"KrSubjectParticle_I", "이"},
+                               {"KrSubjectParticle_KA", "가"}});
     windows_ = MakeModalController(
         {{TMBControllerModalWindow::Types::CatMaxLevel, TMBControllerModalWindow::InstantiateTypes::Dynamic,
-          "UI/Windows/CatMaxLevel", false}});
+          "UI/Windows/CatMaxLevel", false},
+         {TMBControllerModalWindow::Types::CatLevelUp, TMBControllerModalWindow::InstantiateTypes::Dynamic,
+          "UI/Windows/CatLevelUp", false}});
+  }
+  TMBUIWindowCatLevelUp* LevelUp() const {
+    engine::SceneObject* w = windows_->ActiveWindow();
+    return w && w->active_in_hierarchy() ? w->GetComponent<TMBUIWindowCatLevelUp>() : nullptr;
+  }
+  static std::string Shown(const TMBUIWindowCatLevelUp::RewardRow& row) {
+    engine::ui::RectTransform* r = row.Root.get();
+    if (!r || !r->object().active_self() || !row.Highlight.get()) return "";
+    return engine::ui::StripRichText(row.Highlight->text());
   }
   TMBUIWindowCatMaxLevelAlert* Alert() const {
     engine::SceneObject* w = windows_->ActiveWindow();
@@ -76,6 +100,66 @@ TEST_F(CatLevelWindows, TheTopLevelAlertNamesTheCatAsWritten) {
     Step(10);
     EXPECT_EQ(Alert(), nullptr) << "its OK closes it";
   }
+}
+
+TEST_F(CatLevelWindows, ALevelUpRevealsWhatTheLevelBroughtAndClosesOnlyOnceShown) {
+  struct Case {
+    const char* name;
+    int32_t kind, level;
+    std::string skill, maxSkill, newOrder;
+    bool single;
+    float readyAfter;  // seconds: 0.6 after the skill row, 0.8 more for the rows revealed together
+  };
+  const std::vector<Case> cases{
+      {"a skill change alone", 2, 3, "+6↑", "", "", true, 0.8f + 0.6f},
+      {"a new order beside it", 2, 2, "+4↑", "", "주문107", false, 0.8f + 0.6f + 0.8f},
+      {"the top level's bistro menu names its product", 7, 10, "+10↑", "+딸기↑", "", false,
+       0.8f + 0.6f + 0.8f},
+      {"the top level's ranger skill shows no value", 8, 10, "+10↑", "+↑", "", false, 0.8f + 0.6f + 0.8f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMBCatProperty cat;
+    cat.cuid = 902;
+    cat.catId = c.kind;
+    cat.SetName("<i>별</i>");
+    cat.SetLevel(c.level);
+    router().evt_PopupEventStarted.Fire(TMBPopupEvent_Type::CatLevelUpWindow, std::vector<std::any>{&cat});
+    Step(1);
+    TMBUIWindowCatLevelUp* window = LevelUp();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(engine::ui::StripRichText(window->NameLabel()->text()), "<i>별</i>이");
+    EXPECT_NE(window->DescriptionLabel()->text().find(std::to_string(c.level) + "레벨"), std::string::npos);
+    // Held until the reveal ends: its OK and its header close do nothing.
+    Step(static_cast<int>((c.readyAfter - 0.2f) * 30));
+    EXPECT_FALSE(window->Ready());
+    ASSERT_NE(window->ConfirmControl(), nullptr);
+    EXPECT_FALSE(window->ConfirmControl()->interactable());
+    window->CloseFromHeader();
+    Step(2);
+    ASSERT_EQ(LevelUp(), window);
+    Step(12);
+    EXPECT_TRUE(window->Ready());
+    EXPECT_TRUE(window->ConfirmControl()->interactable());
+    EXPECT_EQ(Shown(window->SkillRow()), c.skill);
+    EXPECT_EQ(Shown(window->MaxSkillRow()), c.maxSkill);
+    EXPECT_EQ(Shown(window->NewOrderRow()), c.newOrder);
+    const engine::Vector2 at = window->SkillRow().Root->anchored_position();
+    EXPECT_EQ(at == window->SingleSkillPosition(), c.single);
+    // The effects were drawn into the window by its own camera, gone with the window.
+    EXPECT_TRUE(window->HasEffectLayer());
+    window->ConfirmControl()->Press();
+    Step(10);
+    EXPECT_EQ(LevelUp(), nullptr) << "its OK closes it once ready";
+  }
+}
+
+TEST_F(CatLevelWindows, TheDescriptionsTagColoursTakeTheLabelsTint) {
+  const std::string tinted =
+      TMBUIWindowCatLevelUp::ApplyDescriptionTint("[ff0000]빨강[-] 나머지", {0.5f, 0.5f, 0.5f, 1});
+  EXPECT_NE(tinted.find("<color=#800000>빨강"), std::string::npos) << tinted;
+  EXPECT_NE(tinted.find(" 나머지"), std::string::npos) << tinted;
+  EXPECT_EQ(TMBUIWindowCatLevelUp::ApplyDescriptionTint("평범한 글", {0.5f, 0.5f, 0.5f, 1}), "평범한 글");
 }
 
 }  // namespace
