@@ -357,6 +357,29 @@ bool LocalPeers::PushGameCommentDeleted(int64_t vguid) {
       .value("pushed", false);
 }
 
+namespace {
+std::string PeerCommandLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+}  // namespace
+
+int64_t LocalPeers::PushGameLetter(const std::string& fromKakaoid, const std::string& nickname,
+                                   const std::string& text) {
+  if (gameDown_ || game_.pid < 0) return 0;
+  Command(game_, "letter " + fromKakaoid + " " + nickname + " " + PeerCommandLine(text));
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+      .value("mguid", 0LL);
+}
+
+int64_t LocalPeers::PushGameMailNotice(const std::string& text) {
+  if (gameDown_ || game_.pid < 0) return 0;
+  Command(game_, "mail-notice " + PeerCommandLine(text));
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+      .value("mguid", 0LL);
+}
+
 int LocalPeers::SetGameHearts(int hearts) {
   if (gameDown_ || game_.pid < 0) return -1;
   Command(game_, "hearts " + std::to_string(hearts));

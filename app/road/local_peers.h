@@ -109,6 +109,11 @@ class LocalPeers {
   int64_t PushGameComment(const std::string& fromKakaoid, const std::string& text);
   // The comment's writer takes it out of the player's book, pushed; false when there is none.
   bool PushGameCommentDeleted(int64_t vguid);
+  // A friend's letter (or an operators' notice) arrives in the player's box, which the server pushes;
+  // its id (0 when the server is down).
+  int64_t PushGameLetter(const std::string& fromKakaoid, const std::string& nickname,
+                         const std::string& text);
+  int64_t PushGameMailNotice(const std::string& text);
   // Puts the quest under way on the game server, as if taken up in an earlier session (the client
   // learns of it with its next quest list); answers the server's result (1 for started).
   int StartGameQuest(int32_t questId);

@@ -42,17 +42,6 @@ std::string PopokiName() {
   return "GM" + TMBLocalization::Get("@NpcName_Popoki");
 }
 
-// The message a gift's reading window shows for it; the gift's own text when no rule words it.
-std::string GiftMessage(const TMBGiftProperty& g) {
-  if (g.from_kakaoid == "COUPON") return TMBLocalization::Get("@Coupon_RewardMessage");
-  if (g.from_kakaoid == "EVENT" && g.message.empty()) return TMBLocalization::Get("@Event_RewardMessage");
-  if (g.from_kakaoid == "INVITE_FRIEND") return TMBLocalization::Get("@Invite_RewardMessage");
-  if (g.from_kakaoid == "MAINTENANCE") return TMBLocalization::Get("@Maintenance_RewardMessage");
-  if (g.from_kakaoid == "LUCKYBOX_OVER_INVEN") return TMBLocalization::Get("@LuckyBox_RewardMessage");
-  if (g.cashshopid != 0 && g.message.empty()) return TMBLocalization::Get("@U2UGift_DefaultMessage");
-  return g.message;
-}
-
 }  // namespace mail_box_detail
 
 namespace mbd = mail_box_detail;
@@ -213,6 +202,16 @@ std::string TMBUIFSWindowMailBox::MailSender(const TMBMailProperty& mail) {
   return GetDisplayNickName(mail.fromKakaoId, mail.fromNickName);
 }
 
+std::string TMBUIFSWindowMailBox::GiftMessage(const TMBGiftProperty& g) {
+  if (g.from_kakaoid == "COUPON") return TMBLocalization::Get("@Coupon_RewardMessage");
+  if (g.from_kakaoid == "EVENT" && g.message.empty()) return TMBLocalization::Get("@Event_RewardMessage");
+  if (g.from_kakaoid == "INVITE_FRIEND") return TMBLocalization::Get("@Invite_RewardMessage");
+  if (g.from_kakaoid == "MAINTENANCE") return TMBLocalization::Get("@Maintenance_RewardMessage");
+  if (g.from_kakaoid == "LUCKYBOX_OVER_INVEN") return TMBLocalization::Get("@LuckyBox_RewardMessage");
+  if (g.cashshopid != 0 && g.message.empty()) return TMBLocalization::Get("@U2UGift_DefaultMessage");
+  return g.message;
+}
+
 std::string TMBUIFSWindowMailBox::MailTime(double serverTime) {
   if (TMBGlobalUtil::DayCompareWithNow(serverTime)) return TMBGlobalUtil::GetTime(serverTime, "HH:mm");
   if (TMBGlobalUtil::WeekCompareWithNow(serverTime)) return TMBGlobalUtil::GetLastDay(serverTime);
@@ -246,7 +245,7 @@ void TMBUIFSWindowMailBox::Refresh(bool resetPosition) {
       if (g.IsOpenGiftAvailable())
         time = g.expire_time == 0 ? TMBLocalization::Get("@Gift_ExpireTimePermanent")
                                   : TMBGlobalUtil::GetExpiredTimeString(g.expire_time);
-      std::string text = mbd::GiftMessage(g);
+      std::string text = GiftMessage(g);
       if (text == g.message && g.from_kakaoid != "EVENT") text = Preview(text);
       if (!system && IsPlayerSender(g.from_kakaoid)) text = TMBMarkup::Escape(text);
       AddRow(listed, index++, mbd::kGiftRow, g.gguid, sender, text, time, system ? "ADMIN" : g.from_url,

@@ -78,6 +78,8 @@ class TMBUIFSWindowMailBox : public engine::ComponentOf<TMBUIFSWindowMailBox, TM
   static std::string Preview(const std::string& text);
   static std::string MailSender(const TMBMailProperty& mail);
   static std::string MailTime(double serverTime);
+  // The message a gift shows: the game's own words for its senders, else the gift's text as written.
+  static std::string GiftMessage(const TMBGiftProperty& gift);
 
   int selected() const { return selected_; }
   const std::set<int64_t>& checkedIds() const { return checkedIds_; }

@@ -149,16 +149,14 @@ void TMBControllerMail::OnMailDelete(TMBMailProperty* mail) {
 }
 
 void TMBControllerMail::OnMailGroupDelete(const std::vector<TMBMailProperty*>& mails) {
-  std::vector<TMBNetwork::MailUpdateInfo> changes;
-  const TMBMailProperty* first = nullptr;
-  for (const TMBMailProperty* m : mails) {
-    if (!m) continue;
-    if (!first) first = m;
-    changes.push_back({m->mguid, TMBMailProperty::StateDelete});
-  }
-  if (!first) return;
-  // One request carries the whole selection; the first row tells letters from notices.
-  SendChange(first->isNotice, std::move(changes));
+  // One request per kind, each with its rows in the order given: a letter's id means nothing to the
+  // notices and the other way round.
+  std::vector<TMBNetwork::MailUpdateInfo> letters, notices;
+  for (const TMBMailProperty* m : mails)
+    if (m) (m->isNotice ? notices : letters).push_back({m->mguid, TMBMailProperty::StateDelete});
+  if (letters.empty() && notices.empty()) return;
+  if (!letters.empty()) SendChange(false, std::move(letters));
+  if (!notices.empty()) SendChange(true, std::move(notices));
   PlaySound(TMBControllerSound::ClipTypes::MailDelete);
 }
 

@@ -36,6 +36,10 @@ void RegisterComponents() {
       "TMBUIWindowMailRead", [](TMBUIWindowMailRead& w, std::string_view f, const nlohmann::json& v) {
         return SetMessageWindowField(w, f, v);
       });
+  registry.Register<TMBUIWindowGiftMailRead>(
+      "TMBUIWindowGiftMailRead", [](TMBUIWindowGiftMailRead& w, std::string_view f, const nlohmann::json& v) {
+        return SetMessageWindowField(w, f, v);
+      });
   registry.Register<TMBUIWindowMailWrite>(
       "TMBUIWindowMailWrite", [](TMBUIWindowMailWrite& w, std::string_view f, const nlohmann::json& v) {
         if (f == "recipientPrompt" && v.is_string()) return (w.recipientPrompt = v.get<std::string>(), true);

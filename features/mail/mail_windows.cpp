@@ -2,23 +2,35 @@
 
 #include <any>
 #include <utility>
+#include <vector>
 
+#include "core/atlas_container.h"
+#include "core/date_time.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
+#include "core/ok_procedure.h"
 #include "core/text.h"
 #include "data/state/friend_property.h"
+#include "data/state/game_context_binder.h"
 #include "data/state/user_info.h"
 #include "data/state/user_names.h"
+#include "data/tables/item_meta_data.h"
+#include "data/tables/item_rows.h"
+#include "data/tables/meta_data_binder.h"
 #include "engine/scene_object.h"
+#include "engine/transform.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/mail/mail_box_window.h"
 #include "protocol/front/network.h"
+#include "ui/startup/sound_controller.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/kiln_ui.h"
+#include "ui/windows/standard_dialogs.h"
 
 namespace tmb {
 
@@ -114,6 +126,226 @@ void TMBUIWindowMailRead::Dismiss() {
 
 void TMBUIWindowMailRead::OpenProfile() {
   const std::string id = mail_.fromKakaoId;
+  OnClickClose();
+  if (TMBGlobalEventRouter* router = GlobalRouter()) router->evt_ShowUserProfile.Fire(id);
+}
+
+// ---- a gift ----
+
+namespace mail_windows_detail {
+
+std::string GiftMasterName() {
+  return "GM" + TMBLocalization::Get("@NpcName_Popoki");
+}
+
+ui::Text* GiftLabel(engine::SceneObject* card, const std::string& name, engine::Vector2 at,
+                    engine::Vector2 size, const std::shared_ptr<ui::Font>& font, int fontSize,
+                    ui::TextAnchor anchor) {
+  ui::Text* t = TMBKilnUI::Text(TMBKilnUI::Rect(card, name, at, size), font, "", fontSize, kInk, anchor);
+  return t;
+}
+
+}  // namespace mail_windows_detail
+
+float TMBUIWindowGiftMailRead::IconScale(int32_t itemId) {
+  switch (TMBGlobalItemMetaData::GetItemType(itemId)) {
+    case ITEM_TYPE_CAT:
+    case ITEM_TYPE_APPLIANCE:
+    case ITEM_TYPE_DECORATION:
+      return 0.5f;
+    case ITEM_TYPE_CAT_DECO:
+      return 0.75f;
+    case ITEM_TYPE_PRODUCT:
+      return 0.8f;
+    case ITEM_TYPE_TREE:
+    case ITEM_TYPE_ROOM:
+    case ITEM_TYPE_SPECIAL:
+      return 0.7f;
+    default:
+      return 1.0f;
+  }
+}
+
+void TMBUIWindowGiftMailRead::Awake() {
+  TMBKilnUIMessageWindow::Awake();
+  if (TMBGlobalEventRouter* r = GlobalRouter())
+    subscriptions_.On(r->evt_GiftListChanged, this, &TMBUIWindowGiftMailRead::RefreshReward);
+  ui::RectTransform* cardRect = Card();
+  if (!cardRect) return;
+  engine::SceneObject* card = &cardRect->object();
+  portrait_ = mwd::Portrait(card, "ProfileImage", {-170, 110});
+  engine::ObjectRef<TMBUIWindowGiftMailRead> self(this);
+  profile_ = TMBKilnUI::Button(
+      portrait_.get(),
+      [self] {
+        if (self) self->OpenProfile();
+      },
+      nullptr, nullptr);
+  const auto body = MessageBodyFont(), plain = MessageFont();
+  sender_ = mwd::GiftLabel(card, "NameLabel", {20, 125}, {260, 34}, body, 24, ui::TextAnchor::kMiddleLeft);
+  time_ = mwd::GiftLabel(card, "TimeLabel", {20, 90}, {260, 28}, plain, 18, ui::TextAnchor::kMiddleLeft);
+  message_ = mwd::GiftLabel(card, "MessageLabel", {0, 25}, {420, 70}, body, 22, ui::TextAnchor::kUpperLeft);
+  ui::RectTransform* iconRect = TMBKilnUI::Rect(card, "GiftSprite", {-150, -60}, {90, 90});
+  rewardIcon_ = TMBKilnUI::Image(iconRect, nullptr, {1, 1, 1, 1}, false);
+  reward_ =
+      mwd::GiftLabel(card, "GiftNameLabel", {40, -45}, {280, 32}, plain, 22, ui::TextAnchor::kMiddleLeft);
+  rewardCount_ =
+      mwd::GiftLabel(card, "GiftCountLabel", {40, -80}, {280, 28}, plain, 20, ui::TextAnchor::kMiddleLeft);
+  status_ =
+      mwd::GiftLabel(card, "GiftExpireLabel", {0, -125}, {420, 28}, plain, 20, ui::TextAnchor::kMiddleCenter);
+  for (ui::Text* t : {rewardCount_.get(), status_.get()}) TMBKilnUI::ApplyTextOutline(t, {1, 1, 1, 1}, 1.5f);
+}
+
+void TMBUIWindowGiftMailRead::OnDestroy() {
+  subscriptions_.Clear();
+  TMBKilnUIMessageWindow::OnDestroy();
+}
+
+void TMBUIWindowGiftMailRead::Set(const TMBWindowData& datas, engine::SceneObject* caller) {
+  TMBKilnUIMessageWindow::Set(datas, caller);
+  if (const TMBGiftProperty* g = mwd::ValueAt<TMBGiftProperty>(datas, 0)) gift_ = *g;
+  if (!gift_) return;
+  const std::string& id = gift_->from_kakaoid;
+  const bool master = TMBGlobalUtil::IsPopokiKakaoId(id);
+  // Players' names and words show as written; the game's own texts keep their colours.
+  if (ui::Text* t = sender_.get())
+    t->set_text(master ? mwd::GiftMasterName()
+                       : TMBMarkup::Escape(GetDisplayNickName(id, gift_->from_nickname)));
+  if (ui::Button* b = profile_.get()) b->set_interactable(!master && !TMBFriendProperty::IsNPC(id));
+  std::string text = TMBUIFSWindowMailBox::GiftMessage(*gift_);
+  if (!master && IsPlayerSender(id) && text == gift_->message) text = TMBMarkup::Escape(text);
+  if (ui::Text* t = message_.get()) t->set_text(text);
+  engine::ObjectRef<ui::RawImage> target = portrait_;
+  StopRoutine("LoadProfileImage");
+  StartRoutine("LoadProfileImage", TMBGlobalUtil::LoadProfileImage(
+                                       master ? std::string("ADMIN") : gift_->from_url,
+                                       [target](std::shared_ptr<engine::Texture> texture) {
+                                         if (ui::RawImage* image = target.get())
+                                           image->set_texture(std::move(texture));
+                                       },
+                                       {}, {}, true));
+  RefreshReward();
+}
+
+void TMBUIWindowGiftMailRead::RefreshReward() {
+  if (!gift_) return;
+  // The window holds a copy; the box's own row tells whether it was opened since.
+  if (TMBGameContextBinder* c = TMBGameContextBinder::instance())
+    if (TMBGlobalMailContainer* box = c->mailContainer())
+      for (const TMBGiftProperty& g : box->Gifts())
+        if (g.gguid == gift_->gguid) {
+          gift_ = g;
+          break;
+        }
+  const TMBGiftProperty& g = *gift_;
+  wasAvailable_ = g.IsOpenGiftAvailable();
+  SetButtonLabels(TMBLocalization::Get("@BtnText_Delete"),
+                  TMBLocalization::Get(wasAvailable_ ? "@BtnText_OpenGift" : "@BtnText_Confirm"));
+  if (ui::Text* t = status_.get())
+    t->set_text(g.IsOpened()    ? TMBLocalization::Get("@Gift_OpenedMessage")
+                : g.IsExpired() ? TMBLocalization::Get("@Gift_ExpiredMessage")
+                                : std::string());
+  const float alpha = wasAvailable_ ? 1.0f : 0.5f;
+  for (ui::Graphic* part :
+       {static_cast<ui::Graphic*>(reward_.get()), static_cast<ui::Graphic*>(rewardCount_.get()),
+        static_cast<ui::Graphic*>(rewardIcon_.get())})
+    if (part) {
+      engine::Color c = part->color();
+      c.a = alpha;
+      part->set_color(c);
+    }
+  RefreshTime();
+  ui::Text* name = reward_.get();
+  ui::Text* count = rewardCount_.get();
+  ui::Image* icon = rewardIcon_.get();
+  if (!name || !count || !icon) return;
+  auto currency = [&](const char* key, int32_t amount, const char* sprite) {
+    name->set_text(TMBFormat(TMBLocalization::Get(key), amount));
+    count->set_text("");
+    SetAtlasIcon(icon, "TMB_Emoticon", sprite, true);
+    icon->object().transform().set_local_scale({1, 1, 1});
+  };
+  if (g.bell > 0) return currency("@Gift_RewardMessage_Bell", g.bell, "Emo_Bell");
+  if (g.cash > 0 || g.cashshopid != 0) return currency("@Gift_RewardMessage_Cash", g.cash, "Emo_Gem");
+  if (g.heart > 0) return currency("@Gift_RewardMessage_Heart", g.heart, "Emo_Heart");
+  if (g.money > 0) return currency("@Gift_RewardMessage_Money", g.money, "Money_small");
+  const TMBItemMetaDataBase* item =
+      g.itemid != 0 ? TMBMetaDataBinder::instance().itemMetaData().GetData(g.itemid) : nullptr;
+  if (!item) {
+    name->set_text("");
+    count->set_text("");
+    SetAtlasIcon(icon, "", "", true);
+    return;
+  }
+  name->set_text(item->name);
+  count->set_text(TMBFormat("x{0:#,##0}", g.cnt));
+  SetAtlasIcon(icon, TMBGlobalAtlasContainer::GetItemAtlasName(g.itemid), item->icon, true);
+  const float k = IconScale(g.itemid);
+  icon->object().transform().set_local_scale({k, k, k});
+}
+
+void TMBUIWindowGiftMailRead::RefreshTime() {
+  ui::Text* t = time_.get();
+  if (!t || !gift_) return;
+  const bool shown = gift_->IsOpenGiftAvailable();
+  t->object().SetActive(shown);
+  if (!shown) return;
+  t->set_text(gift_->expire_time == 0 ? TMBLocalization::Get("@Gift_ExpireTimePermanent")
+                                      : TMBGlobalUtil::GetExpiredTimeString(gift_->expire_time));
+}
+
+void TMBUIWindowGiftMailRead::Update() {
+  TMBKilnUIMessageWindow::Update();
+  if (!gift_) return;
+  const double now = TMBClock::GetSystemTime();
+  if (now < nextUpdate_) return;
+  nextUpdate_ = now + 1;
+  if (gift_->IsOpenGiftAvailable() != wasAvailable_)
+    RefreshReward();
+  else
+    RefreshTime();
+}
+
+void TMBUIWindowGiftMailRead::Confirm() {
+  if (!gift_ || !gift_->IsOpenGiftAvailable()) {
+    OnClickClose();
+    return;
+  }
+  // The controller checks the owning limits and asks the server; its reply refreshes this window.
+  if (TMBGlobalEventRouter* router = GlobalRouter()) router->evt_GiftMailOpen.Fire(&*gift_);
+}
+
+void TMBUIWindowGiftMailRead::Dismiss() {
+  if (!gift_) {
+    OnClickClose();
+    return;
+  }
+  TMBGlobalEventRouter* router = GlobalRouter();
+  if (gift_->IsOpenGiftAvailable() && router) {
+    engine::ObjectRef<TMBUIWindowGiftMailRead> self(this);
+    router->evt_OKCancelPopupShow.Fire(TMBLocalization::Get("@GlobalOKCancelTitle"),
+                                       TMBLocalization::Get("@Gift_DeleteWarning"),
+                                       std::make_shared<TMBUIOKProcedure>([self] {
+                                         if (TMBUIWindowGiftMailRead* w = self.get()) w->Delete();
+                                       }),
+                                       TMBUIWindowOKCancel_AutoCloseTag::None, std::any(), true);
+    return;
+  }
+  Delete();
+}
+
+void TMBUIWindowGiftMailRead::Delete() {
+  if (!gift_) return;
+  if (TMBControllerSound* s = TMBControllerSound::instance())
+    s->Play(TMBControllerSound::ClipTypes::MailDelete);
+  TMBGiftProperty gone = *gift_;
+  if (TMBGlobalEventRouter* router = GlobalRouter())
+    router->evt_GiftMailDelete.Fire(std::vector<TMBGiftProperty*>{&gone});
+  OnClickClose();
+}
+
+void TMBUIWindowGiftMailRead::OpenProfile() {
+  const std::string id = gift_ ? gift_->from_kakaoid : std::string();
   OnClickClose();
   if (TMBGlobalEventRouter* router = GlobalRouter()) router->evt_ShowUserProfile.Fire(id);
 }

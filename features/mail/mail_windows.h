@@ -7,6 +7,7 @@
 // closes only once the letter has gone out to the server.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/subscriptions.h"
@@ -17,6 +18,7 @@
 
 namespace engine::ui {
 class Button;
+class Image;
 class RawImage;
 class Text;
 }  // namespace engine::ui
@@ -54,6 +56,60 @@ class TMBUIWindowMailRead : public engine::ComponentOf<TMBUIWindowMailRead, TMBK
   engine::ObjectRef<engine::ui::RawImage> portrait_;
   engine::ObjectRef<engine::ui::Button> profile_;
   engine::ObjectRef<engine::ui::Text> sender_, timestamp_, letter_;
+};
+
+// A gift of the box: its sender, message, what it brings and until when. It keeps itself current
+// while shown: an opening answered, or an expiry passing, changes its buttons and status within a
+// second. Opening stays in the window (the reply refreshes it); deleting an unopened gift asks first.
+class TMBUIWindowGiftMailRead : public engine::ComponentOf<TMBUIWindowGiftMailRead, TMBKilnUIMessageWindow> {
+ public:
+  std::string TypeName() const override { return "TMBUIWindowGiftMailRead"; }
+  TMBControllerModalWindow::Types WindowType() const override {
+    return TMBControllerModalWindow::Types::GiftMailRead;
+  }
+  bool ShowMessageBody() const override { return false; }
+  bool ReuseAfterClose() const override { return false; }
+
+  void Awake() override;
+  void OnDestroy() override;
+  void Update() override;
+  // The gift (a TMBGiftProperty).
+  void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
+  // Opens an available gift and stays; closes otherwise.
+  void Confirm() override;
+  // Deletes the gift, asking first while it can still be opened.
+  void Dismiss() override;
+  void CloseFromHeader() override { OnClickClose(); }
+  void OpenProfile();
+  // Availability, buttons, status, time and the reward, from the gift as the box holds it now.
+  void RefreshReward();
+
+  // How large an item's icon shows, by its kind.
+  static float IconScale(int32_t itemId);
+
+  const std::optional<TMBGiftProperty>& gift() const { return gift_; }
+  bool wasAvailable() const { return wasAvailable_; }
+  engine::ui::Text* SenderLabel() const { return sender_.get(); }
+  engine::ui::Text* MessageLabel() const { return message_.get(); }
+  engine::ui::Text* TimeLabel() const { return time_.get(); }
+  engine::ui::Text* RewardLabel() const { return reward_.get(); }
+  engine::ui::Text* CountLabel() const { return rewardCount_.get(); }
+  engine::ui::Text* StatusLabel() const { return status_.get(); }
+  engine::ui::Image* RewardIcon() const { return rewardIcon_.get(); }
+  engine::ui::Button* ProfileButton() const { return profile_.get(); }
+
+ private:
+  void RefreshTime();
+  void Delete();
+
+  std::optional<TMBGiftProperty> gift_;
+  bool wasAvailable_ = false;
+  double nextUpdate_ = 0;
+  engine::ObjectRef<engine::ui::RawImage> portrait_;
+  engine::ObjectRef<engine::ui::Button> profile_;
+  engine::ObjectRef<engine::ui::Image> rewardIcon_;
+  engine::ObjectRef<engine::ui::Text> sender_, time_, message_, reward_, rewardCount_, status_;
+  TMBSubscriptions subscriptions_;
 };
 
 class TMBUIWindowMailWrite : public engine::ComponentOf<TMBUIWindowMailWrite, TMBKilnUIComposeWindow> {

@@ -1,7 +1,8 @@
 // The gift box in the running client against the loopback game server: from the mail box's gift tab
 // the expired and the already opened gift are ticked and deleted as one request; a gift of money and
-// one of carrots are opened, the player's totals and piles becoming what the server answered; opening
-// all opens the rest, a cat among them, on one request with id 0.
+// one of carrots are opened through the gift's reading window, which waits for the server's answer
+// and then shows the gift opened, the player's totals and piles becoming what the server answered;
+// opening all opens the rest, a cat among them, on one request with id 0.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/text.h"
 #include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
@@ -21,13 +23,16 @@
 #include "data/state/user_info.h"
 #include "engine/scene_object.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 #include "features/mail/mail_box_window.h"
+#include "features/mail/mail_windows.h"
 #include "protocol/gift.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "ui/hud/global_menu.h"
 #include "ui/windows/full_screen_window.h"
+#include "ui/windows/modal_window_controller.h"
 
 namespace tmb::app::testing {
 namespace gifts_run {
@@ -57,6 +62,53 @@ TMBUIFSWindowMailBox::MessageRow* Row(int64_t gguid) {
   auto it = w->displayed().find({TMBUIFSWindowMailBox::Gifts, gguid});
   return it == w->displayed().end() ? nullptr : it->second.get();
 }
+
+// The gift's reading window on screen, once it takes touches.
+TMBUIWindowGiftMailRead* GiftWindow() {
+  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+  engine::SceneObject* w = windows ? windows->ActiveWindow() : nullptr;
+  auto* read = w ? w->GetComponent<TMBUIWindowGiftMailRead>() : nullptr;
+  return read && !read->Closing() && read->gift() ? read : nullptr;
+}
+
+bool TapWhenShown(engine::ui::Button* button) {
+  if (!button || !button->interactable() || !button->object().active_in_hierarchy()) return false;
+  button->Press();
+  return true;
+}
+
+// One gift opened as the player does it: its row's Open, the window's Open, the window showing it
+// opened on the server's answer, then its Confirm closing it.
+struct OpenThroughTheWindow {
+  int64_t gguid;
+  int stage = 0;
+  std::string statusAfter;
+  bool waitedOpen = false;
+  bool Step() {
+    TMBUIWindowGiftMailRead* w = GiftWindow();
+    switch (stage) {
+      case 0:
+        if (w || !Row(gguid) || !TapWhenShown(Row(gguid)->open.get())) return false;
+        stage = 1;
+        return false;
+      case 1:
+        if (!w || w->gift()->gguid != gguid || !w->wasAvailable() || !TapWhenShown(w->ConfirmControl()))
+          return false;
+        stage = 2;
+        return false;
+      case 2:
+        if (!w) return false;
+        waitedOpen = true;
+        if (w->wasAvailable()) return false;
+        statusAfter = w->StatusLabel()->text();
+        if (!TapWhenShown(w->ConfirmControl())) return false;
+        stage = 3;
+        return false;
+      default:
+        return GiftWindow() == nullptr;
+    }
+  }
+};
 
 std::vector<int64_t> Opened(LocalPeers& peers) {
   std::vector<int64_t> out;
@@ -97,7 +149,11 @@ TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
   int32_t moneyBefore = 0, moneyAfter = 0, carrotsBefore = 0, carrotsAfter = 0;
   int32_t cashBefore = 0, cashAfter = 0, bellBefore = 0, bellAfter = 0;
   size_t catsBefore = 0, catsAfter = 0;
-  bool tab = false, first = false, second = false, removed = false, all = false;
+  bool removed = false, all = false;
+  OpenThroughTheWindow money{1601}, carrots{1602};
+  run.onTimeout = [&] {
+    return "stages " + std::to_string(money.stage) + "/" + std::to_string(carrots.stage);
+  };
 
   run.Add("the global menu opens", [&](int) {
     TMBUIBinder* ui = TMBUIBinder::Existing();
@@ -109,8 +165,14 @@ TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
   });
   run.Add("the gift tab lists the box", [&](int) {
     TMBUIFSWindowMailBox* w = Window();
-    if (!w || !w->TabButton(TMBUIFSWindowMailBox::Gifts)) return false;
-    if (!std::exchange(tab, true)) w->TabButton(TMBUIFSWindowMailBox::Gifts)->Press();
+    // The box turns once to the tab with unread news when its lists first arrive: the tab is chosen
+    // after that, as a player would choose it again.
+    TMBGlobalMailContainer* box = Box();
+    if (!w || !w->TabButton(TMBUIFSWindowMailBox::Gifts) || !box || box->Mails().size() < 10 ||
+        !box->NoMoreNotice)
+      return false;
+    if (w->selected() != TMBUIFSWindowMailBox::Gifts)
+      return TapWhenShown(w->TabButton(TMBUIFSWindowMailBox::Gifts)) && false;
     if (!Row(1601) || !Row(1602) || !Row(1607) || !Row(1608)) return false;
     router = TMBGlobalBinder::instance()->router();
     moneyBefore = Money();
@@ -127,19 +189,17 @@ TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
     }
     return !Held(1607) && !Held(1608) && !Row(1607);
   });
-  // What the gift reading window fires on its confirm button.
-  run.Add("the money gift opens", [&](int) {
-    if (!std::exchange(first, true)) router->evt_GiftMailOpen.Fire(Held(1601));
-    if (!Held(1601)->IsOpened()) return false;
+  run.Add("the money gift opens in its window", [&](int) {
+    if (!money.Step()) return false;
     moneyAfter = Money();
-    return true;
+    return Held(1601)->IsOpened();
   });
-  run.Add("the carrots gift opens", [&](int) {
-    if (!std::exchange(second, true)) router->evt_GiftMailOpen.Fire(Held(1602));
-    if (!Held(1602)->IsOpened()) return false;
+  run.Add("the carrots gift opens in its window", [&](int) {
+    if (!carrots.Step()) return false;
     carrotsAfter = Carrots();
-    return true;
+    return Held(1602)->IsOpened();
   });
+  // No screen asks for every gift at once: the request stays the server's to answer.
   run.Add("opening all opens the rest", [&](int) {
     if (!std::exchange(all, true)) {
       cashBefore = Cash();
@@ -160,6 +220,10 @@ TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
 
   EXPECT_EQ(Opened(*peers_), (std::vector<int64_t>{1601, 1602, 0}));
   EXPECT_EQ(moneyAfter, moneyBefore + 500);
+  for (const OpenThroughTheWindow* w : {&money, &carrots}) {
+    EXPECT_TRUE(w->waitedOpen) << w->gguid << ": the window stayed until the answer";
+    EXPECT_EQ(w->statusAfter, TMBLocalization::Get("@Gift_OpenedMessage")) << w->gguid;
+  }
   EXPECT_EQ(carrotsAfter, carrotsBefore + 2);
   EXPECT_EQ(Deleted(*peers_), (std::vector<std::vector<int64_t>>{{1608, 1607}}))
       << "in the order of the list, which puts the expired one last";

@@ -3,7 +3,7 @@
 // and opens the box on the server's newest ten, the names written in markup shown as typed; the list
 // pulled past its end asks for the next page below the lowest id held; two new letters opened at once
 // both reach the server as read and the unread count drops on the replies; three rows ticked and
-// deleted go as one request.
+// deleted go as one request. A letter and a notice the server pushes join the open box at once.
 
 #include <gtest/gtest.h>
 
@@ -371,6 +371,61 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
   EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::string>>{{"friend-chorong", "잘 지내?"}}));
   EXPECT_TRUE(deliveryShown);
   EXPECT_TRUE(deliveryGone);
+}
+
+// A friend's letter pushed while the box is open shows on top of the letters, its name as typed, and
+// counts as unread; a pushed notice shows on the notice tab.
+TEST_F(RunningClient, PushedLettersAndNoticesJoinTheOpenBox) {
+  RunningDriver run;
+  int64_t letter = 0, notice = 0;
+  int32_t unreadBefore = 0, unreadAfter = 0;
+  std::string shownName;
+  int letterIndex = -1;
+  bool noticeTab = false, noticeShown = false;
+  auto rowOf = [](int tab, int64_t id) -> TMBUIFSWindowMailBox::MessageRow* {
+    TMBUIFSWindowMailBox* w = Window();
+    if (!w) return nullptr;
+    auto it = w->displayed().find({tab, id});
+    return it == w->displayed().end() ? nullptr : it->second.get();
+  };
+  run.Add("the global menu opens", [&](int) {
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("its Mail button is pressed", [&](int) {
+    TMBUIGlobalMenuButton* mail = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Mail);
+    return mail && PressButton(&mail->object());
+  });
+  run.Add("a friend's letter is pushed while the box shows", [&](int) {
+    if (!Window() || !Row(1523) || Window()->selected() != TMBUIFSWindowMailBox::Letters) return false;
+    unreadBefore = Box()->UnreadMailCount();
+    letter = peers_->PushGameLetter("friend-dubu", "[FF0000]두부", "[FF0000]방금[-] 보냈어");
+    return letter != 0;
+  });
+  run.Add("it shows on top", [&](int) {
+    TMBUIFSWindowMailBox::MessageRow* row = rowOf(TMBUIFSWindowMailBox::Letters, letter);
+    if (!row) return false;
+    shownName = TMBMarkup::ToPlain(row->sender->text());
+    letterIndex = row->index;
+    unreadAfter = Box()->UnreadMailCount();
+    return true;
+  });
+  run.Add("the notice tab is chosen and a notice pushed", [&](int) {
+    if (!std::exchange(noticeTab, true)) Window()->TabButton(TMBUIFSWindowMailBox::Notices)->Press();
+    if (Window()->selected() != TMBUIFSWindowMailBox::Notices || !rowOf(TMBUIFSWindowMailBox::Notices, 1803))
+      return false;
+    notice = peers_->PushGameMailNotice("오늘 밤 점검이 있어요");
+    return notice != 0;
+  });
+  run.Add("the notice shows",
+          [&](int) { return noticeShown = rowOf(TMBUIFSWindowMailBox::Notices, notice) != nullptr; });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_EQ(shownName, "[FF0000]두부") << "shown as typed";
+  EXPECT_EQ(letterIndex, 0) << "the newest letter comes first";
+  EXPECT_EQ(unreadAfter, unreadBefore + 1);
+  EXPECT_TRUE(noticeShown);
 }
 
 // The mailbox on the tree top lights while letters are unread, and a tap on it opens the box.

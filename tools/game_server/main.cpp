@@ -26,6 +26,8 @@
 // visitor book, newest first (answered {"book": [{"vguid", "message", "from_kakaoid"}]}); "comment KAKAOID
 // TEXT" has that player write TEXT into the player's visitor book and pushes it (answered {"vguid"});
 // "uncomment VGUID" has its writer take that comment out again and pushes that (answered {"pushed"});
+// "letter KAKAOID NICKNAME TEXT" has that player's letter arrive in the player's box and pushes it, and
+// "mail-notice TEXT" does the same for an operators' notice of the notice tab (both answered {"mguid"});
 // "profile KAKAOID" tells that player's profile (answered
 // {"nickname", "gender", "birth", "message", "url", "pictures"}, or {}); "picture FILE" tells a stored
 // picture's {"size", "crc32"} (or {}); "new-player" makes every identity not known yet a new player
@@ -64,6 +66,7 @@
 #include "protocol/mail.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "tools/game_server/game_server.h"
+#include "tools/game_server/mail_rules.h"
 #include "tools/game_server/sample_world.h"
 
 namespace {
@@ -303,6 +306,32 @@ int main(int argc, char** argv) {
       const auto frame = world.Visits()->Unwrite(vguid);
       if (frame && game) game->Push(*frame);
       std::cout << nlohmann::json{{"pushed", frame.has_value()}}.dump() << std::endl;
+    } else if (line.rfind("letter ", 0) == 0 || line.rfind("mail-notice ", 0) == 0) {
+      const bool letter = line[0] == 'l';
+      tmb::loopback::MailRules::Letter mail;
+      mail.state = "N";
+      mail.regTime = world.Farms()->Now();
+      if (letter) {
+        std::istringstream args(line.substr(7));
+        args >> mail.fromKakaoid >> mail.fromNickname;
+        std::getline(args >> std::ws, mail.message);
+      } else {
+        mail.fromKakaoid = "NOTICE";
+        mail.fromNickname = "운영자";
+        mail.message = line.substr(12);
+      }
+      const tmb::loopback::GameFrame frame =
+          letter ? world.MailBox()->Deliver(mail) : world.MailBox()->DeliverNotice(mail);
+      if (game) game->Push(frame);
+      int64_t mguid = 0;
+      if (letter) {
+        auto pushed = tmb::M_NtfRecvMail::ParseFrom(std::span<const uint8_t>(frame.body));
+        mguid = pushed ? pushed->Mail().Mguid() : 0;
+      } else {
+        auto pushed = tmb::M_NtfRecvNotice::ParseFrom(std::span<const uint8_t>(frame.body));
+        mguid = pushed && pushed->NoticeCount() > 0 ? pushed->GetNotice(0).Mguid() : 0;
+      }
+      std::cout << nlohmann::json{{"mguid", mguid}}.dump() << std::endl;
     } else if (line.rfind("book ", 0) == 0) {
       nlohmann::json entries = nlohmann::json::array();
       for (const auto& e : world.Visits()->Book(line.substr(5)))

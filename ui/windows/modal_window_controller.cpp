@@ -130,6 +130,7 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::Notify, I::Static, "UI/Windows/Notify", false},
       {Types::MailRead, I::Dynamic, "UI/Windows/MailRead", false},
       {Types::MailWrite, I::Dynamic, "UI/Windows/MailWrite", false},
+      {Types::GiftMailRead, I::Dynamic, "UI/Windows/GiftMailRead", false},
       {Types::VisitorBookWrite, I::Dynamic, "UI/Windows/VisitorBookWrite", false},
       {Types::Reconnect, I::Static, "UI/Windows/Reconnect", true},
       {Types::NotEnoughCash, I::Dynamic, "UI/Windows/NotEnoughCash", true},

@@ -24,7 +24,6 @@ const std::map<Modal, const char*> kOpenModal = {
     {Modal::ExchangePurchaseConfirm, kShopScreens},
     {Modal::NewCat, kCatScreens},
     {Modal::SellItem, kShopScreens},
-    {Modal::GiftMailRead, kFriendsScreens},
     {Modal::StarterPack, kShopScreens},
     {Modal::StarterPackAskPurchase, kShopScreens},
     {Modal::U2UGiftAlert, kFriendsScreens},

@@ -100,7 +100,7 @@ TEST_F(MailWorld, ReadMarksHeldBehindTheFilterGoOutWhenTheReplySettles) {
   EXPECT_TRUE(mail->HeldChanges().empty());
 }
 
-TEST_F(MailWorld, DeletingSelectedRowsIsOneRequestOfTheFirstRowsKind) {
+TEST_F(MailWorld, DeletingSelectedRowsIsOneRequestPerKind) {
   LetterPage(10, 3, "R");
   router->evt_MailGroupDelete.Fire(std::vector<TMBMailProperty*>{Held(10), Held(9), Held(8)});
   EXPECT_EQ(Changes<M_ReqUpdateMail>(msgid::M_ReqUpdateMail),
@@ -114,11 +114,15 @@ TEST_F(MailWorld, DeletingSelectedRowsIsOneRequestOfTheFirstRowsKind) {
   notice.mguid = 5;
   notice.state = "N";
   notice.isNotice = true;
+  front->pending.clear();
   router->evt_MailGroupDelete.Fire(std::vector<TMBMailProperty*>{&notice, Held(10)});
   EXPECT_EQ(Changes<M_ReqUpdateNotice>(msgid::M_ReqUpdateNotice),
-            (std::vector<std::pair<int64_t, std::string>>{{5, "D"}, {10, "D"}}));
+            (std::vector<std::pair<int64_t, std::string>>{{5, "D"}}))
+      << "a mixed selection goes as one request of each kind";
+  EXPECT_EQ(Changes<M_ReqUpdateMail>(msgid::M_ReqUpdateMail),
+            (std::vector<std::pair<int64_t, std::string>>{{10, "D"}, {9, "D"}, {8, "D"}, {10, "D"}}));
   router->evt_MailGroupDelete.Fire(std::vector<TMBMailProperty*>{});
-  EXPECT_EQ(front->SentIds().size(), 2u);
+  EXPECT_EQ(front->SentIds().size(), 3u);
 }
 
 TEST_F(MailWorld, PlayersTextShowsAsTypedWhileTheGamesOwnMarkupStays) {

@@ -2,7 +2,9 @@
 // mutual friend offers a reply that opens the writing window addressed to the sender and a delete
 // that goes to the server; the writing window sends a letter only to a mutual friend and only a text
 // the chat filter passes, takes a recipient chosen in the friend picker, and closes only once the
-// letter went out, keeping the text otherwise.
+// letter went out, keeping the text otherwise. The gift's reading window shows what a gift brings,
+// opens it in place and follows the server's answer and the gift's expiry, and asks before deleting a
+// gift that can still be opened.
 
 #include "features/mail/mail_windows.h"
 
@@ -11,12 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "core/date_time.h"
 #include "core/global_util.h"
+#include "data/tables/item_meta_data.h"
+#include "data/tables/item_rows.h"
+#include "data/tables/meta_data_binder.h"
 #include "engine/runtime.h"
+#include "engine/transform.h"
+#include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/mail/mail_delivery.h"
+#include "protocol/gift.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "tests/features/mail/mail_fixture.h"
 
 namespace tmb::testing {
@@ -167,6 +177,179 @@ TEST_F(MailWindows, ALetterSentShowsTheDeliverySceneUntilDismissed) {
   EXPECT_TRUE(scenes().empty());
   EXPECT_EQ(unloads.count, 1);
   router->evt_RequireUnloadUnusedAssets.UnRegister({&unloads, &Unloads::On});
+}
+
+class GiftWindows : public MailWindows {
+ protected:
+  void SetUp() override {
+    MailWindows::SetUp();
+    TMBClock::SetSystemTimeSource([this] { return now; });
+  }
+  void TearDown() override {
+    TMBClock::Reset();
+    MailWindows::TearDown();
+  }
+  static TMBGiftRecord Gift(int64_t gguid) {
+    TMBGiftRecord g;
+    g.gguid = gguid;
+    g.state = "N";
+    g.from_kakaoid = "friend-b";
+    g.from_nickname = "[FF0000]B";
+    return g;
+  }
+  // The gift as the box holds it, shown in its window.
+  TMBUIWindowGiftMailRead* Show(const TMBGiftRecord& g) {
+    auto page = M_RpyGetGiftlist::CreateBuilder();
+    page.AddGift(::tmb::Gift::CreateBuilder()
+                     .SetGguid(g.gguid)
+                     .SetState(g.state)
+                     .SetMoney(g.money)
+                     .SetCash(g.cash)
+                     .SetBell(g.bell)
+                     .SetHeart(g.heart)
+                     .SetItemid(g.itemid)
+                     .SetCnt(g.cnt)
+                     .SetCashshopid(g.cashshopid)
+                     .SetMessage(g.message)
+                     .SetFromKakaoid(g.from_kakaoid)
+                     .SetFromNickname(g.from_nickname)
+                     .SetExpireTime(g.expire_time)
+                     .Build());
+    front->OnDispatch(page.Build());
+    for (const TMBGiftProperty& held : box->Gifts())
+      if (held.gguid == g.gguid) router->evt_GiftMailShow.Fire(const_cast<TMBGiftProperty*>(&held));
+    return Shown<TMBUIWindowGiftMailRead>();
+  }
+  std::vector<int64_t> Opened() const {
+    std::vector<int64_t> out;
+    for (const auto& [id, body] : front->sent)
+      if (id == msgid::M_ReqOpenGift)
+        out.push_back(M_ReqOpenGift::ParseFrom(std::span<const uint8_t>(body))->Gguid());
+    return out;
+  }
+  std::vector<std::vector<int64_t>> Deleted() const {
+    std::vector<std::vector<int64_t>> out;
+    for (const auto& [id, body] : front->sent)
+      if (id == msgid::M_ReqDeleteGifts) {
+        auto req = M_ReqDeleteGifts::ParseFrom(std::span<const uint8_t>(body));
+        out.emplace_back(req->GguidList().begin(), req->GguidList().end());
+      }
+    return out;
+  }
+  double now = 1.8e9;
+};
+
+// What a gift brings, by the first of its contents that is there; an item shows its count and its
+// icon at its kind's scale, an item the tables do not know shows nothing.
+TEST_F(GiftWindows, TheRewardShownIsTheFirstOfTheGiftsContents) {
+  struct Case {
+    const char* what;
+    int32_t bell, cash, heart, money, itemId, cnt, cashShopId;
+    std::string name, count;
+    bool icon;
+    float scale;
+  };
+  const std::vector<Case> cases = {
+      {"bells before gems", 20, 5, 0, 0, 0, 0, 0,
+       TMBFormat(TMBLocalization::Get("@Gift_RewardMessage_Bell"), 20), "", true, 1},
+      {"a paid gift counts as gems", 0, 0, 0, 300, 0, 0, 30001,
+       TMBFormat(TMBLocalization::Get("@Gift_RewardMessage_Cash"), 0), "", true, 1},
+      {"hearts", 0, 0, 3, 0, 0, 0, 0, TMBFormat(TMBLocalization::Get("@Gift_RewardMessage_Heart"), 3), "",
+       true, 1},
+      {"money", 0, 0, 0, 1500, 0, 0, 0, TMBFormat(TMBLocalization::Get("@Gift_RewardMessage_Money"), 1500),
+       "", true, 1},
+      {"a decoration", 0, 0, 0, 0, 5000001, 1200, 0,
+       TMBMetaDataBinder::instance().itemMetaData().GetData(5000001)->name, "x1,200", true, 0.5f},
+      {"an unknown item", 0, 0, 0, 0, 2999999, 1, 0, "", "", false, 1},
+  };
+  int64_t id = 100;
+  for (const Case& c : cases) {
+    TMBGiftRecord g = Gift(++id);
+    g.bell = c.bell;
+    g.cash = c.cash;
+    g.heart = c.heart;
+    g.money = c.money;
+    g.itemid = c.itemId;
+    g.cnt = c.cnt;
+    g.cashshopid = c.cashShopId;
+    TMBUIWindowGiftMailRead* w = Show(g);
+    ASSERT_NE(w, nullptr) << c.what;
+    EXPECT_EQ(w->RewardLabel()->text(), c.name) << c.what;
+    EXPECT_EQ(w->CountLabel()->text(), c.count) << c.what;
+    EXPECT_EQ(w->RewardIcon()->sprite() != nullptr, c.icon) << c.what;
+    EXPECT_FLOAT_EQ(w->RewardIcon()->object().transform().local_scale().x, c.scale) << c.what;
+    w->CloseControl()->Press();
+    Frames(2);
+  }
+}
+
+// A friend's gift: the name shows as typed; Open sends the request and the window stays, turning to
+// the opened state on the server's answer, after which its button only closes.
+TEST_F(GiftWindows, OpeningStaysInTheWindowUntilTheServerAnswers) {
+  TMBGiftRecord g = Gift(7);
+  g.money = 500;
+  g.message = "[b]생일[/b] 축하해";
+  TMBUIWindowGiftMailRead* w = Show(g);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(TMBMarkup::ToPlain(w->SenderLabel()->text()), "[FF0000]B");
+  EXPECT_EQ(TMBMarkup::ToPlain(w->MessageLabel()->text()), "[b]생일[/b] 축하해");
+  EXPECT_TRUE(w->ProfileButton()->interactable());
+  EXPECT_TRUE(w->wasAvailable());
+  EXPECT_EQ(w->TimeLabel()->text(), TMBLocalization::Get("@Gift_ExpireTimePermanent"));
+  w->ConfirmControl()->Press();
+  EXPECT_EQ(Opened(), (std::vector<int64_t>{7}));
+  Frames(2);
+  EXPECT_FALSE(w->Closing()) << "the window waits for the answer";
+
+  front->OnDispatch(M_RpyOpenGift::CreateBuilder()
+                        .SetResult(M_RpyOpenGift::Types::Result::RESULT_SUCCESS)
+                        .SetGguid(7)
+                        .SetMoney(info->MyInfo.Money() + 500)
+                        .Build());
+  front->Settle(msgid::M_RpyOpenGift);
+  EXPECT_FALSE(w->wasAvailable());
+  EXPECT_EQ(w->StatusLabel()->text(), TMBLocalization::Get("@Gift_OpenedMessage"));
+  EXPECT_FLOAT_EQ(w->RewardLabel()->color().a, 0.5f);
+  EXPECT_FALSE(w->TimeLabel()->object().active_self());
+  w->ConfirmControl()->Press();
+  EXPECT_EQ(Opened().size(), 1u) << "an opened gift is not asked for again";
+  EXPECT_TRUE(w->Closing());
+}
+
+// A gift that expires while its window is shown turns within a second; deleting it then asks nothing,
+// while deleting one that can still be opened asks first. The game master's gift opens no profile.
+TEST_F(GiftWindows, AGiftExpiringOnScreenTurnsAndDeletingAsksOnlyWhileItCanBeOpened) {
+  TMBGiftRecord g = Gift(8);
+  g.heart = 2;
+  g.from_kakaoid = "ADMIN";
+  g.expire_time = now + 30;
+  TMBUIWindowGiftMailRead* w = Show(g);
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->ProfileButton()->interactable());
+  EXPECT_EQ(w->SenderLabel()->text(), "GM" + TMBLocalization::Get("@NpcName_Popoki"));
+  EXPECT_TRUE(w->wasAvailable());
+  now += 31;
+  Frames(1);
+  EXPECT_FALSE(w->wasAvailable());
+  EXPECT_EQ(w->StatusLabel()->text(), TMBLocalization::Get("@Gift_ExpiredMessage"));
+  EXPECT_FALSE(w->TimeLabel()->object().active_self());
+  const size_t asked = popups.lines.size();
+  w->CancelControl()->Press();
+  EXPECT_EQ(popups.lines.size(), asked) << "an expired gift goes without a question";
+  EXPECT_EQ(Deleted(), (std::vector<std::vector<int64_t>>{{8}}));
+  EXPECT_TRUE(w->Closing());
+  Frames(3);
+
+  front->pending.clear();
+  w = Show(Gift(9));
+  ASSERT_NE(w, nullptr);
+  w->CancelControl()->Press();
+  ASSERT_EQ(popups.ok.size(), 1u) << "an unopened gift asks first";
+  EXPECT_EQ(Deleted().size(), 1u);
+  EXPECT_FALSE(w->Closing());
+  popups.ok.back()->Call();
+  EXPECT_EQ(Deleted(), (std::vector<std::vector<int64_t>>{{8}, {9}}));
+  EXPECT_TRUE(w->Closing());
 }
 
 }  // namespace

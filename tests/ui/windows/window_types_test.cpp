@@ -69,7 +69,7 @@ TEST_F(WindowTypes, ARequestForATypeWithoutAWindowIsRefusedAndLogged) {
   EXPECT_TRUE(controller->OpenDirect(Types::Notify, nullptr)) << "waits for the notice that shows";
   EXPECT_TRUE(controller->IsRegistered(Types::Notify));
   EXPECT_FALSE(controller->IsRegistered(Types::LevelUp)) << "its template does not exist";
-  EXPECT_FALSE(controller->IsRegistered(Types::GiftMailRead));
+  EXPECT_FALSE(controller->IsRegistered(Types::StarterPack));
 
   FS* full = MakeFullScreen({{FS::Types::Achievement, FS::InstantiateTypes::Dynamic, "FS/Plain"}});
   EXPECT_FALSE(full->Open(FS::Types::MailBox));
@@ -91,13 +91,13 @@ TEST_F(WindowTypes, TheCheckNamesTypesWithoutAWindowAndOutOfDateMarks) {
   EXPECT_TRUE(Has(unregistered, "TMBControllerModalWindow.LevelUp"));
   EXPECT_TRUE(Has(unregistered, "TMBControllerFullScreenWindow.Achievement"));
   EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.Notify"));
-  EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.GiftMailRead")) << "marked open";
+  EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.StarterPack")) << "marked open";
   EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.PigCatWelcome")) << "nothing asks for it";
   EXPECT_EQ(stale, (std::vector<std::string>{"TMBControllerModalWindow.U2UGiftAlert",
                                              "TMBControllerFullScreenWindow.U2UGift"}));
   for (const TMBWindowTypeRecord& r : TMBWindowTypeCheck::All())
-    if (r.name == "TMBControllerModalWindow.GiftMailRead")
-      EXPECT_NE(r.openReason.find("friends"), std::string::npos);
+    if (r.name == "TMBControllerModalWindow.StarterPack")
+      EXPECT_NE(r.openReason.find("shop"), std::string::npos);
 }
 
 }  // namespace
