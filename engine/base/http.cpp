@@ -304,6 +304,11 @@ void* HttpTransfer::Attach() {
     // Also under a pin: the small store spares loading the system's for each handshake.
     curl_blob blob{const_cast<char*>(trust.ca_pem.data()), trust.ca_pem.size(), CURL_BLOB_COPY};
     curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+  } else if (trust.Pinned()) {
+    // The leaf's own check stands in for the chain, so no root is ever read: the system's bundle,
+    // which curl would otherwise load for every handshake, was a tenth of a start's CPU.
+    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
   }
   return easy_;
 }
