@@ -14,11 +14,31 @@ Camera* Camera::Main() {
   return rt ? Main(*rt) : nullptr;
 }
 
+namespace {
+
+// Every camera of the runtime's active objects, in the order of the walk over them. Cameras come and go
+// only with the runtime's structure, so the list is kept while its epoch stays (epochs are unique across
+// runtimes); the main camera and the frame's camera list were each a walk over every object, several
+// times a frame.
+const std::vector<Camera*>& KeptCameras(Runtime& runtime) {
+  struct Kept {
+    uint64_t epoch = 0;
+    std::vector<Camera*> cameras;
+  };
+  thread_local Kept kept;
+  if (kept.epoch != runtime.structure_epoch()) {
+    kept.cameras = runtime.FindObjectsOfType<Camera>();
+    kept.epoch = runtime.structure_epoch();
+  }
+  return kept.cameras;
+}
+
+}  // namespace
+
 Camera* Camera::Main(Runtime& runtime) {
-  for (SceneObject* o : runtime.FindAllWithTag("MainCamera")) {
-    for (Camera* c : o->GetComponents<Camera>()) {
-      if (c->is_active_and_enabled()) return c;
-    }
+  // The first enabled camera of the first object tagged as the main one, as a walk would find it.
+  for (Camera* c : KeptCameras(runtime)) {
+    if (c->object().tag() == "MainCamera" && c->is_active_and_enabled()) return c;
   }
   return nullptr;
 }
@@ -29,7 +49,7 @@ std::vector<Camera*> Camera::AllCameras() {
 }
 
 std::vector<Camera*> Camera::AllCameras(Runtime& runtime) {
-  std::vector<Camera*> all = runtime.FindObjectsOfType<Camera>();
+  std::vector<Camera*> all = KeptCameras(runtime);
   std::erase_if(all, [](Camera* c) { return !c->is_active_and_enabled(); });
   std::stable_sort(all.begin(), all.end(), [](Camera* a, Camera* b) { return a->depth() < b->depth(); });
   return all;

@@ -1,6 +1,7 @@
 #include "engine/runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 #include "engine/application.h"
@@ -35,6 +36,11 @@ void CollectSubtree(SceneObject* root, std::vector<SceneObject*>* out) {
 // ---------------------------------------------------------------- construction
 
 Runtime::Runtime() : Runtime(RuntimeOptions{}) {}
+
+uint64_t Runtime::NextStructureEpoch() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 Runtime::Runtime(RuntimeOptions options)
     : clock_(options.clock ? options.clock : std::make_shared<ManualClock>()), time_(clock_) {
@@ -262,7 +268,7 @@ SceneObject* Runtime::NewObject(std::string name, SceneObject* parent, int scene
   SceneObject* o = obj.get();
   o->world_index_ = objects_.size();
   objects_.push_back(std::move(obj));
-  ++structure_epoch_;
+  structure_epoch_ = NextStructureEpoch();
   if (parent) {
     o->parent_ = parent;
     Transform::NotePlacementChanged();
@@ -297,7 +303,7 @@ Component* Runtime::Attach(SceneObject* object, std::unique_ptr<Component> compo
   Component* c = component.get();
   c->object_ = object;
   object->components_.push_back(std::move(component));
-  ++structure_epoch_;
+  structure_epoch_ = NextStructureEpoch();
   if (!object->active_in_hierarchy_) return c;
   if (defer_activation_ > 0) {
     deferred_.push_back(object);
@@ -414,7 +420,7 @@ void Runtime::RefreshActive(SceneObject* object) {
     if (now == o->active_in_hierarchy_) continue;  // this subtree is unchanged
     o->active_in_hierarchy_ = now;
     changed.push_back(o);
-    ++structure_epoch_;
+    structure_epoch_ = NextStructureEpoch();
     for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back({*it, now});
   }
   for (SceneObject* o : changed) {
@@ -461,7 +467,7 @@ void Runtime::Reparent(SceneObject* object, SceneObject* parent, bool world_posi
   }
   object->parent_ = parent;
   Transform::NotePlacementChanged();
-  ++structure_epoch_;
+  structure_epoch_ = NextStructureEpoch();
   if (parent) {
     parent->children_.push_back(object);
   } else {
@@ -651,7 +657,7 @@ void Runtime::DestroyObjectNow(SceneObject* object, bool detach) {
   }
   object->parent_ = nullptr;
   Transform::NotePlacementChanged();
-  ++structure_epoch_;
+  structure_epoch_ = NextStructureEpoch();
   // Anything a callback moved out of the doomed tree must not stay listed where it went.
   for (SceneObject* o : all) {
     if (o == object) continue;
@@ -702,7 +708,7 @@ void Runtime::DestroyComponentNow(Component* c, bool detach) {
   RemoveFromUpdate(c);
   RemoveFromStart(c);
   c->MarkDead();
-  ++structure_epoch_;
+  structure_epoch_ = NextStructureEpoch();
   if (detach && c->object_) {
     auto& list = c->object_->components_;
     for (auto it = list.begin(); it != list.end(); ++it)

@@ -175,6 +175,8 @@ class Runtime {
   // Changes whenever an object or a component comes or goes, an object changes parent, or an object's
   // activity in the hierarchy changes: what a list of a tree's components depends on, so such a list
   // may be kept while it stays the same.
+  // Epochs are unique across the runtimes of the process, so a list kept by its epoch alone belongs to
+  // one runtime.
   uint64_t structure_epoch() const { return structure_epoch_; }
   // Runs the Awake/OnEnable a tree still owes (after a build or an instantiate).
   void ActivateTree(SceneObject* root);
@@ -269,7 +271,8 @@ class Runtime {
   std::vector<ObjectRef<Object>> destroy_queue_;
   std::vector<TimedDestroy> timed_destroys_;
   uint64_t phase_tick_ = 1;
-  uint64_t structure_epoch_ = 1;
+  static uint64_t NextStructureEpoch();
+  uint64_t structure_epoch_ = NextStructureEpoch();
   int defer_activation_ = 0;
   int callback_depth_ = 0;
   bool in_step_ = false;

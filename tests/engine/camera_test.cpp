@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "engine/application.h"
 #include "engine/runtime.h"
@@ -106,6 +108,50 @@ TEST_F(CameraTest, MainCameraIsTheFirstEnabledTaggedOne) {
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0], main);  // by depth
   EXPECT_EQ(all[1], ui);
+}
+
+// The cameras are kept between calls while nothing comes, goes or changes activity: every such change,
+// a tag set since and another runtime's cameras in the same place are all seen, as a walk would see them.
+TEST_F(CameraTest, KeptCamerasFollowEveryChangeOfTheScene) {
+  Camera* main = MakeCamera("Main", {0, 0, 0}, "MainCamera");
+  Camera* ui = MakeCamera("UICamera", {0, 0, 0});
+  ui->set_depth(5);
+  EXPECT_EQ(Camera::AllCameras().size(), 2u);
+  EXPECT_EQ(Camera::Main(), main);
+
+  SceneObject* holder = rt_.CreateObject("Holder");
+  ui->object().SetParent(holder, false);
+  holder->SetActive(false);  // the camera's object stays active itself
+  EXPECT_EQ(Camera::AllCameras(), std::vector<Camera*>{main});
+  holder->SetActive(true);
+  EXPECT_EQ(Camera::AllCameras().size(), 2u);
+
+  ui->object().set_tag("MainCamera");  // no change of structure: read at each call
+  main->object().set_tag("Untagged");
+  EXPECT_EQ(Camera::Main(), ui);
+
+  Camera* extra = holder->AddComponent<Camera>();
+  extra->set_depth(9);
+  EXPECT_EQ(Camera::AllCameras().back(), extra);
+  rt_.DestroyImmediate(extra);
+  EXPECT_EQ(Camera::AllCameras().back(), ui);
+  rt_.DestroyImmediate(&ui->object());
+  EXPECT_EQ(Camera::AllCameras(), std::vector<Camera*>{main});
+  EXPECT_EQ(Camera::Main(), nullptr);
+
+  // Runtimes made one after another in the same room, each brought to the same point before it is
+  // asked: none may be handed the one before's cameras.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::optional<Runtime> other;
+    other.emplace();
+    Runtime::Scope scope(&*other);
+    SceneObject* o = other->CreateObject("Main");
+    o->set_tag("MainCamera");
+    Camera* c = o->AddComponent<Camera>();
+    EXPECT_EQ(Camera::Main(), c);
+    EXPECT_EQ(Camera::AllCameras(), std::vector<Camera*>{c});
+  }
 }
 
 }  // namespace
