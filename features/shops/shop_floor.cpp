@@ -177,6 +177,7 @@ bool TMBKilnUIShopFloor::Show(ui::RectTransform* page, const std::shared_ptr<ui:
 }
 
 int TMBKilnUIShopFloor::ItemCount() const {
+  if (kind_ == Kind::Production) return static_cast<int>(products.size());
   return kind_ == Kind::Sets    ? static_cast<int>(sets.size())
          : kind_ == Kind::Items ? static_cast<int>(items.size())
                                 : 0;
@@ -266,6 +267,10 @@ TMBKilnUIShopFloor::Card TMBKilnUIShopFloor::MakeCard() {
 void TMBKilnUIShopFloor::BindCard(Card& card, int idx) {
   card.index = idx;
   ++binds_;
+  if (kind_ == Kind::Production) {
+    BindProduct(card, *products[static_cast<size_t>(idx)]);
+    return;
+  }
   if (kind_ == Kind::Sets)
     BindSet(card, sets[static_cast<size_t>(idx)]);
   else
@@ -367,6 +372,10 @@ void TMBKilnUIShopFloor::BindSet(Card& card, const TMBShopSetItemData& row) {
 
 void TMBKilnUIShopFloor::OnClick(const Card* card) {
   if (!card || card->index < 0 || card->index >= ItemCount()) return;
+  if (kind_ == Kind::Production) {
+    ChooseProduct(*card);
+    return;
+  }
   if (kind_ == Kind::Sets) {
     if (restrictShopSelection) return;
     if (openSet) openSet(sets[static_cast<size_t>(card->index)].set_id);

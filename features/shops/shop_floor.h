@@ -33,6 +33,8 @@ class Text;
 
 namespace tmb {
 
+class TMBFurnitureFarm;
+class TMBProductMetaData;
 class TMBShopData;
 class TMBShopSetItemData;
 
@@ -69,6 +71,15 @@ class TMBKilnUIShopFloor : public engine::ComponentOf<TMBKilnUIShopFloor> {
                 std::vector<TMBShopData> data);
   bool ShowShopSets(engine::ui::RectTransform* page, std::shared_ptr<engine::ui::Font> pageFont,
                     std::vector<TMBShopSetItemData> data, std::function<void(int32_t)> select);
+  // The farm's products as production cards, locked above `unlockingLevel`; a click on an open card
+  // hands its product to `select`.
+  bool ShowProduction(engine::ui::RectTransform* page, std::shared_ptr<engine::ui::Font> pageFont,
+                      TMBFurnitureFarm* farm, int32_t unlockingLevel,
+                      std::function<void(const TMBProductMetaData*)> select);
+  // While the tutorial chooses the production, only the first card answers and the list stands still.
+  void SetProductionTutorial(bool restrict);
+  engine::ui::RectTransform* ProductionTutorialTarget() const;
+  const Card* CardOfProduct(int32_t itemId) const;
   void Hide();
   // Scrolls to the card of the item and gives it; none when the shown catalogue lacks the item.
   engine::ui::RectTransform* LocateItem(int32_t itemId, bool indicate);
@@ -90,7 +101,7 @@ class TMBKilnUIShopFloor : public engine::ComponentOf<TMBKilnUIShopFloor> {
   int64_t Binds() const { return binds_; }
 
  private:
-  enum class Kind { None, Items, Sets };
+  enum class Kind { None, Items, Sets, Production };
   bool SwitchTemplate(Kind kind, const char* path);
   bool Show(engine::ui::RectTransform* page, const std::shared_ptr<engine::ui::Font>& pageFont,
             const std::string& name, bool toTop, const std::string& empty);
@@ -99,6 +110,8 @@ class TMBKilnUIShopFloor : public engine::ComponentOf<TMBKilnUIShopFloor> {
   void BindCard(Card& card, int idx);
   void BindItem(Card& card, const TMBShopData& row);
   void BindSet(Card& card, const TMBShopSetItemData& row);
+  void BindProduct(Card& card, const TMBProductMetaData& product);
+  void ChooseProduct(const Card& card);
   void OnClick(const Card* card);
   void SetIcon(Card& card, const std::string& atlas, const std::string& sprite);
   void ShowSprite(Card& card, const std::shared_ptr<engine::Sprite>& sprite);
@@ -114,6 +127,10 @@ class TMBKilnUIShopFloor : public engine::ComponentOf<TMBKilnUIShopFloor> {
   std::vector<TMBShopData> items;
   std::vector<TMBShopSetItemData> sets;
   std::function<void(int32_t)> openSet;
+  std::vector<const TMBProductMetaData*> products;
+  std::function<void(const TMBProductMetaData*)> selectProduct;
+  int32_t productionLevel = 0;
+  bool restrictProduction = false;
   bool restrictShopSelection = false;
   int32_t indicatedItem = 0;
   engine::ObjectRef<engine::SceneObject> cardPrefab;

@@ -8,6 +8,8 @@
 #include "engine/scene_object.h"
 #include "features/shops/billing.h"
 #include "features/shops/interior_shop_window.h"
+#include "features/shops/need_ingredient_window.h"
+#include "features/shops/product_list_window.h"
 #include "features/shops/shop_floor.h"
 #include "features/shops/special_item_controllers.h"
 #include "features/shops/special_item_windows.h"
@@ -32,8 +34,14 @@ void RegisterShopComponents() {
         return SetKilnFullScreenWindowField(w, f, v);
       });
   registry.Register<TMBKilnUIShopFloor>("TMBKilnUIShopFloor");
+  registry.Register<TMBUIFSWindowProductList>(
+      "TMBUIFSWindowProductList",
+      [](TMBUIFSWindowProductList& w, std::string_view f, const nlohmann::json& v) {
+        return SetKilnFullScreenWindowField(w, f, v);
+      });
   RegisterShopWindow<TMBUIWindowSpecialItemPurchaseConfirm>("TMBUIWindowSpecialItemPurchaseConfirm");
   RegisterShopWindow<TMBUIWindowSpecialItemTargetSelect>("TMBUIWindowSpecialItemTargetSelect");
+  RegisterShopWindow<TMBUIWindowNeedIngredient>("TMBUIWindowNeedIngredient");
   registry.Register<TMBControllerSpecialItem>("TMBControllerSpecialItem");
   registry.Register<TMBControllerReview>("TMBControllerReview");
   registry.Register<TMBControllerTnk>("TMBControllerTnk");

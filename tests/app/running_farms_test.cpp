@@ -20,6 +20,8 @@
 #include "engine/transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "features/shops/product_list_window.h"
+#include "features/shops/shop_floor.h"
 #include "protocol/front/network.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
@@ -244,10 +246,12 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
     startWasOff = start && start->disabled;
     return PressButton(SlotButton(menu, 0)->SlotButton.get());
   });
-  run.Add("the product list's choice fills the slot and start is pressed", [&](int) {
-    // The product list window stands in: it reports the player's pick as it does.
-    auto* apple = const_cast<TMBProductMetaData*>(farm->products.front());
-    TMBGlobalBinder::instance()->router()->evt_FarmRewardProductSelected.Fire(apple, false);
+  run.Add("the product list's apple fills the slot", [&](int) {
+    auto* list = engine::Runtime::Current()->FindObjectOfType<TMBUIFSWindowProductList>();
+    const TMBKilnUIShopFloor::Card* card = list && list->object().active_in_hierarchy() && list->Catalog()
+                                               ? list->Catalog()->CardOfProduct(kApple)
+                                               : nullptr;
+    if (card && card->button && card->button->interactable()) card->button->Press();
     return farm->GetSlot(1)->IsWaitingWork();
   });
   run.Add("start", [&](int frame) {

@@ -73,10 +73,10 @@ TEST_F(ItemTable, SampleSetAnswersByIdBlock) {
 
   std::vector<const TMBProductMetaData*> products;
   table.GetDataUsingFarmId(products, 4000001);
-  ASSERT_EQ(products.size(), 2u);
+  ASSERT_EQ(products.size(), 3u);
   EXPECT_EQ(products[0]->itemId, 2000001);
   table.GetDataUsingFarmId(products, 4000002);  // appends, does not clear
-  EXPECT_EQ(products.size(), 4u);
+  EXPECT_EQ(products.size(), 5u);
 
   const TMBTreeMetaData* tree = table.GetTreeData(6000001);
   ASSERT_NE(tree, nullptr);

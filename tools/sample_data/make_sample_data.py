@@ -90,6 +90,11 @@ for pid, name, farm, lv in PRODUCTS:
     if farm == 0:
         r += [("ingredient_1", 2000001), ("ingredient_2", 2000003)]
     rows.append(r)
+# A fruit tart from the orchard: more money than the sample player holds, and strawberries, which the
+# player has none of.
+rows.append([("ID", 2000009), ("name", "과일 타르트"), ("icon", "product_9"), ("pile_cnt_max", 999),
+             ("farm", 4000001), ("limit_level", 9), ("cooltime", 900), ("cost_type", 0), ("cost", 5000),
+             ("sell_price", 6000), ("sell_bonus_type", 0), ("sell_bonus", 9), ("ingredient_1", 2000002)])
 table("Product.xml", rows)
 
 APPLIANCES = [(3000001, "캣타워", "hobby_tower"), (3000002, "피아노", "hobby_piano"),

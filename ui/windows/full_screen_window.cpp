@@ -94,6 +94,9 @@ TMBControllerFullScreenWindow::StandardWindowProps() {
   props[static_cast<size_t>(Types::BistroMenu)].templatePath = "UI/FullScreen/BistroMenu";
   props[static_cast<size_t>(Types::BistroOrder)].templatePath = "UI/FullScreen/BistroOrder";
   props[static_cast<size_t>(Types::VisitBistroOrder)].templatePath = "UI/FullScreen/VisitBistroOrder";
+  // The product list is made once and kept: each farm slot's touch shows another farm in it.
+  props[static_cast<size_t>(Types::ProductList)] = {Types::ProductList, InstantiateTypes::Static,
+                                                    "UI/FullScreen/ProductList"};
   // The hobby window is made once and kept: each opening shows another cat in it.
   props[static_cast<size_t>(Types::CatHobby)] = {Types::CatHobby, InstantiateTypes::Static,
                                                  "UI/FullScreen/CatHobby"};

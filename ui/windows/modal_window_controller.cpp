@@ -163,6 +163,7 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::MiniGameHelp, I::Dynamic, "UI/Windows/MiniGameHelp", true},
       {Types::SpecialItemPurchaseConfirm, I::Dynamic, "UI/Windows/SpecialItemPurchaseConfirm", false},
       {Types::SpecialItemTargetSelect, I::Dynamic, "UI/Windows/SpecialItemTargetSelect", true},
+      {Types::NeedIngredient, I::Dynamic, "UI/Windows/NeedIngredient", true},
   };
 }
 

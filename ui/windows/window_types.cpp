@@ -20,7 +20,6 @@ const std::map<Modal, const char*> kOpenModal = {
     {Modal::DeployConstraint, kShopScreens},
     {Modal::RePurchase, kShopScreens},
     {Modal::LuckyBox, kShopScreens},
-    {Modal::NeedIngredient, kShopScreens},
     {Modal::ExchangePurchaseConfirm, kShopScreens},
     {Modal::NewCat, kCatScreens},
     {Modal::SellItem, kShopScreens},
@@ -32,8 +31,10 @@ const std::map<Modal, const char*> kOpenModal = {
 };
 
 const std::map<Full, const char*> kOpenFullScreen = {
-    {Full::Inventory, kShopScreens},      {Full::BeautyShop, kShopScreens}, {Full::ProductList, kShopScreens},
-    {Full::ExchangeCenter, kShopScreens}, {Full::U2UGift, kFriendsScreens},
+    {Full::Inventory, kShopScreens},
+    {Full::BeautyShop, kShopScreens},
+    {Full::ExchangeCenter, kShopScreens},
+    {Full::U2UGift, kFriendsScreens},
 };
 
 constexpr const char* kModalNames[] = {
