@@ -5,7 +5,7 @@
 // brings the next one. Between visits a tap on the sign opens the waiting window, whose early start
 // costs the price it shows. At a friend's house the friend's list is asked for and a help-asked row is
 // fed, the player's own visit left as it was. A reconnect during a visit takes the state the new
-// log-in brings.
+// log-in brings. On a tree of four rooms the fifth, unlocked, brings the first plan.
 
 #include <chrono>
 #include <span>
@@ -34,6 +34,10 @@
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
+#include "ui/windows/unlock_room_window.h"
+#include "world/house/house_state.h"
+#include "world/house/tree.h"
+#include "world/scene/room_unlock.h"
 
 namespace tmb::app::testing {
 namespace running_pigcat_windows {
@@ -108,6 +112,14 @@ template <class M>
 MsgPtr<M> LastRequest(LocalPeers& peers, int32_t id) {
   const auto bodies = peers.GameRequests(id);
   return bodies.empty() ? nullptr : M::ParseFrom(std::span<const uint8_t>(bodies.back()));
+}
+
+// The lock over the fifth room while the tree has four.
+engine::SceneObject* FifthRoomLock() {
+  TMBTree* tree = house::CurrentTree();
+  TMBTreeRoom* room = tree ? tree->GetRoom(5) : nullptr;
+  engine::SceneObject* lock = room ? room->object().FindChild("Lock") : nullptr;
+  return lock && lock->GetComponent<TMBControllerUnLock>() ? lock : nullptr;
 }
 
 const TMBPigCatComponentEntry* OwnEntry(int64_t pcguid) {
@@ -409,6 +421,52 @@ TEST_F(RunningClient, AReconnectDuringAVisitTakesThePigCatStateTheNewLogInBrings
   EXPECT_GE(report.reconnects, 1);
   EXPECT_EQ(serverState, "C");
   EXPECT_NEAR(clientExpiry, serverExpiry, 1);
+}
+
+TEST_F(RunningClient, TheFifthRoomUnlockedBringsThePigCatsFirstPlan) {
+  ASSERT_TRUE(peers_->SetGamePigCatScene("unavailable"));
+  RunningDriver run(std::chrono::seconds(60));
+  size_t plansBefore = 99;
+  std::string planned;
+
+  run.Add("four rooms and no pig cat planned", [&](int) {
+    engine::SceneObject* lock = FifthRoomLock();
+    if (!lock || Own() == TMBPigCatState::Started || !PopupsDone()) return false;
+    plansBefore = peers_->GameRequests(msgid::M_ReqSettingPigCat).size();
+    LookAt(*lock);
+    return true;
+  });
+  run.Add("a tap on the fifth room's lock", [&](int frame) {
+    engine::SceneObject* lock = FifthRoomLock();
+    if (!lock || run.Since(frame) < 2) return false;
+    return TouchDownOn(7, {lock}, lock->transform().position(),
+                       {{0, 0, 0}, {-0.6f, 0, 0}, {0.6f, 0, 0}, {0, 0.5f, 0}, {0, 0.8f, 0}, {0, -0.5f, 0}});
+  });
+  run.Add("release", [&](int) {
+    TouchUp(7);
+    return true;
+  });
+  run.Add("the room paid with coins", [&](int frame) {
+    TMBControllerModalWindow* m = TMBControllerModalWindow::instance();
+    engine::SceneObject* o = m ? m->ActiveWindow() : nullptr;
+    auto* w = o ? o->GetComponent<TMBUIWindowUnlockRoom>() : nullptr;
+    if (!w || !w->moneyButton || run.Since(frame) < 3) return false;
+    return Press(w->moneyButton.get());
+  });
+  run.Add("the first plan goes out once the room is open", [&](int) {
+    if (peers_->GameRequests(msgid::M_ReqSettingPigCat).empty()) return false;
+    const nlohmann::json s = nlohmann::json::parse(peers_->GamePigCat(), nullptr, false);
+    if (!s.is_object() || s["components"].empty()) return false;
+    planned = s["state"].get<std::string>();
+    return true;
+  });
+
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_TRUE(run.Done()) << report.error;
+  EXPECT_EQ(plansBefore, 0u) << "no plan on four rooms";
+  EXPECT_EQ(planned, "W");
 }
 
 }  // namespace running_pigcat_windows
