@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -23,6 +24,32 @@ constexpr const char* kGrades[] = {"easy", "normal", "hard"};
 constexpr size_t kPerGrade = 2;
 // A client's price reckoned a moment before the server's may have been for a few seconds more.
 constexpr double kPriceSlackSeconds = 5;
+
+// How a component is paid for, the player's own or a friend's alike: from the stack `iguid`, which
+// must hold the component's item and count, or without a stack with exactly the gems the table asks
+// (`price`, none for an item the table lacks). A refusal takes nothing; `paid` is the gems taken.
+template <class Result>
+Result PayForComponent(FarmRules& farms, const PigCatRules::Component& c, int64_t iguid, int32_t cash,
+                       std::optional<int32_t> price, FarmRules::Pile* left, int32_t* paid) {
+  *paid = 0;
+  if (iguid != 0 && cash != 0) return Result::RESULT_FAIL_INVALID_CASH;
+  if (iguid != 0) {
+    switch (farms.TakeFromPile(iguid, c.itemId, c.cnt, left)) {
+      case FarmRules::Take::NotHeld:
+        return Result::RESULT_FAIL_INVALID_IGUID;
+      case FarmRules::Take::OtherItem:
+        return Result::RESULT_FAIL_INVALID_ITEMID;
+      case FarmRules::Take::TooFew:
+        return Result::RESULT_FAIL_NOT_ENOUGH_COUNT;
+      case FarmRules::Take::Taken:
+        return Result::RESULT_SUCCESS;
+    }
+  }
+  if (!price || cash != *price) return Result::RESULT_FAIL_INVALID_CASH;
+  if (!farms.Charge(0, *price)) return Result::RESULT_FAIL_NOT_ENOUGH_CASH;
+  *paid = *price;
+  return Result::RESULT_SUCCESS;
+}
 
 MsgPtr<PigCatComponent> Record(const PigCatRules::Component& c) {
   return PigCatComponent::CreateBuilder()
@@ -296,27 +323,13 @@ MsgPtr<M_RpyFeedPigCat> PigCatRules::Feed(const M_ReqFeedPigCat& req) {
   if (own_.state != "S") return b.SetResult(R::RESULT_FAIL_NOT_START_STATE).Build();
   if (now >= own_.expireTime) return b.SetResult(R::RESULT_FAIL_EXPIRED).Build();
   if (c->complete == "Y") return b.SetResult(R::RESULT_FAIL_ALREADY_COMPLETED).Build();
-  if (req.Iguid() != 0 && req.Cash() != 0) return b.SetResult(R::RESULT_FAIL_INVALID_CASH).Build();
+  FarmRules::Pile left;
   int32_t paid = 0;
-  if (req.Iguid() != 0) {
-    FarmRules::Pile left;
-    switch (farms_->TakeFromPile(req.Iguid(), c->itemId, c->cnt, &left)) {
-      case FarmRules::Take::NotHeld:
-        return b.SetResult(R::RESULT_FAIL_INVALID_IGUID).Build();
-      case FarmRules::Take::OtherItem:
-        return b.SetResult(R::RESULT_FAIL_INVALID_ITEMID).Build();
-      case FarmRules::Take::TooFew:
-        return b.SetResult(R::RESULT_FAIL_NOT_ENOUGH_COUNT).Build();
-      case FarmRules::Take::Taken:
-        break;
-    }
+  const R paying =
+      PayForComponent<R>(*farms_, *c, req.Iguid(), req.Cash(), GemPrice(c->itemId, c->cnt), &left, &paid);
+  if (paying != R::RESULT_SUCCESS) return b.SetResult(paying).Build();
+  if (req.Iguid() != 0)
     b.SetItem(Item::CreateBuilder().SetIguid(left.iguid).SetItemid(c->itemId).SetCnt(left.cnt));
-  } else {
-    const std::optional<int32_t> price = GemPrice(c->itemId, c->cnt);
-    if (!price || req.Cash() != *price) return b.SetResult(R::RESULT_FAIL_INVALID_CASH).Build();
-    if (!farms_->Charge(0, *price)) return b.SetResult(R::RESULT_FAIL_NOT_ENOUGH_CASH).Build();
-    paid = *price;
-  }
   const int32_t money = MoneyReward(c->itemId, c->cnt);
   farms_->Grant(money, 0, 0, 0);
   c->complete = "Y";
@@ -422,27 +435,13 @@ MsgPtr<M_RpyFeedFriendPigCat> PigCatRules::FeedFriend(const M_ReqFeedFriendPigCa
   // Only what the friend asked help for, and once a visit by each helper.
   if (c->help != "Y" || std::find(v.helpers.begin(), v.helpers.end(), player_.kakaoid) != v.helpers.end())
     return b.SetResult(R::RESULT_FAIL_NOT_HELP).Build();
-  if (req.Iguid() != 0 && req.Cash() != 0) return b.SetResult(R::RESULT_FAIL_INVALID_CASH).Build();
+  FarmRules::Pile left;
   int32_t paid = 0;
-  if (req.Iguid() != 0) {
-    FarmRules::Pile left;
-    switch (farms_->TakeFromPile(req.Iguid(), c->itemId, c->cnt, &left)) {
-      case FarmRules::Take::NotHeld:
-        return b.SetResult(R::RESULT_FAIL_INVALID_IGUID).Build();
-      case FarmRules::Take::OtherItem:
-        return b.SetResult(R::RESULT_FAIL_INVALID_ITEMID).Build();
-      case FarmRules::Take::TooFew:
-        return b.SetResult(R::RESULT_FAIL_NOT_ENOUGH_COUNT).Build();
-      case FarmRules::Take::Taken:
-        break;
-    }
+  const R paying =
+      PayForComponent<R>(*farms_, *c, req.Iguid(), req.Cash(), GemPrice(c->itemId, c->cnt), &left, &paid);
+  if (paying != R::RESULT_SUCCESS) return b.SetResult(paying).Build();
+  if (req.Iguid() != 0)
     b.AddItem(Item::CreateBuilder().SetIguid(left.iguid).SetItemid(c->itemId).SetCnt(left.cnt));
-  } else {
-    const std::optional<int32_t> price = GemPrice(c->itemId, c->cnt);
-    if (!price || req.Cash() != *price) return b.SetResult(R::RESULT_FAIL_INVALID_CASH).Build();
-    if (!farms_->Charge(0, *price)) return b.SetResult(R::RESULT_FAIL_NOT_ENOUGH_CASH).Build();
-    paid = *price;
-  }
   const int32_t money = MoneyReward(c->itemId, c->cnt), bell = BellReward(c->itemId, c->cnt);
   farms_->Grant(money, 0, bell, 0);
   c->complete = "Y";
