@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/application.h"
+#include "engine/base/files.h"
 #include "engine/json_values.h"
 #include "engine/log.h"
 
@@ -24,27 +25,6 @@ std::filesystem::path TempPathFor(const fs::path& file) {
   fs::path temp = file;
   temp += ".tmp";
   return temp;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  size_t written = 0;
-  while (written < data.size()) {
-    ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    written += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-void SyncDirectory(const fs::path& dir) {
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
 }
 
 std::mutex& GameMutex() {
@@ -205,25 +185,13 @@ bool Settings::Save() {
   std::error_code ec;
   if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
   fs::path temp = TempPathFor(file_);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    Log::Error("settings: cannot write " + temp.string() + ": " + std::strerror(errno));
+  const base::AtomicWriteResult written = base::WriteFileAtomically(file_, temp, text);
+  if (!written) {
+    const bool replacing = written.failed == base::AtomicWriteResult::Step::Replace;
+    Log::Error("settings: cannot " + (replacing ? "replace " + file_.string() : "write " + temp.string()) +
+               ": " + std::strerror(written.error));
     return false;
   }
-  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-  int saved_errno = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok) {
-    Log::Error("settings: cannot write " + temp.string() + ": " + std::strerror(saved_errno));
-    fs::remove(temp, ec);
-    return false;
-  }
-  if (::rename(temp.c_str(), file_.c_str()) != 0) {
-    Log::Error("settings: cannot replace " + file_.string() + ": " + std::strerror(errno));
-    fs::remove(temp, ec);
-    return false;
-  }
-  SyncDirectory(file_.parent_path());
   dirty_ = false;
   return true;
 }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/application.h"
+#include "engine/base/files.h"
 #include "engine/base/hash.h"
 #include "engine/log.h"
 
@@ -200,15 +201,8 @@ void StoreBillingPlugin::Save() const {
   std::filesystem::create_directories(File().parent_path(), ec);
   // Written beside and moved over, so that an end mid-write leaves the old record whole.
   const std::filesystem::path tmp = File().string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << doc.dump();
-    if (!out) {
-      engine::Log::Warning("The store's purchase record could not be written");
-      return;
-    }
-  }
-  std::filesystem::rename(tmp, File(), ec);
+  if (!base::WriteFileAtomically(File(), tmp, doc.dump()))
+    engine::Log::Warning("The store's purchase record could not be written");
 }
 
 void StoreBillingPlugin::Answer(const std::string& which, const std::string& text) const {

@@ -47,37 +47,12 @@ void AndroidContext::SetCurrent(std::optional<AndroidContext> context) {
 }
 
 void WritePrivateFileAtomic(const std::filesystem::path& path, const std::string& bytes, unsigned mode) {
-  std::string tmp = path.string() + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (fd < 0) vyx::ThrowSystemError(errno, "Cannot write " + tmp);
-  // An older file of the same name may carry wider rights.
-  if (::fchmod(fd, mode) != 0) {
-    int err = errno;
-    ::close(fd);
-    vyx::ThrowSystemError(err, "Cannot write " + tmp);
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      vyx::ThrowSystemError(err, "Cannot write " + tmp);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    vyx::ThrowSystemError(err, "Cannot write " + tmp);
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    vyx::ThrowSystemError(err, "Cannot replace " + path.string());
-  }
+  const std::string tmp = path.string() + ".tmp";
+  const base::AtomicWriteResult r =
+      base::WriteFileAtomically(path, tmp, bytes, {.mode = mode, .exclusive = false, .syncDirectory = false});
+  if (r.failed == base::AtomicWriteResult::Step::Replace)
+    vyx::ThrowSystemError(r.error, "Cannot replace " + path.string());
+  if (!r) vyx::ThrowSystemError(r.error, "Cannot write " + tmp);
 }
 
 AccountStorage::AccountStorage(const AndroidContext& context, std::string scope) : scope_(std::move(scope)) {

@@ -19,6 +19,7 @@
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/shop_tables.h"
 #include "engine/application.h"
+#include "engine/base/files.h"
 #include "engine/log.h"
 #include "platform/store_billing.h"
 #include "protocol/front/network.h"
@@ -70,15 +71,8 @@ void SavePendingGifts(const std::vector<PendingGift>& gifts) {
   std::error_code ec;
   std::filesystem::create_directories(PendingGiftsPath().parent_path(), ec);
   const std::filesystem::path tmp = PendingGiftsPath().string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << doc.dump();
-    if (!out) {
-      engine::Log::Warning("The pending gift purchases could not be written");
-      return;
-    }
-  }
-  std::filesystem::rename(tmp, PendingGiftsPath(), ec);
+  if (!base::WriteFileAtomically(PendingGiftsPath(), tmp, doc.dump()))
+    engine::Log::Warning("The pending gift purchases could not be written");
 }
 
 TMBGlobalCashShopMetaData& CashShop() {

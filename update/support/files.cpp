@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/base/files.h"
 #include "update/support/crypto.h"
 #include "update/support/errors.h"
 
@@ -91,22 +92,25 @@ static void WriteFd(int fd, std::span<const uint8_t> bytes, const fs::path& path
 }
 
 void AtomicWrite(const fs::path& path, std::span<const uint8_t> bytes) {
-  fs::path tmp = path.string() + "." + RandomHex128() + ".tmp";
-  try {
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) ThrowSystemError(errno, "Cannot create " + tmp.string());
-    try {
-      WriteFd(fd, bytes, tmp);
-      if (::fsync(fd) != 0) ThrowSystemError(errno, "Cannot flush " + tmp.string());
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-    if (::close(fd) != 0) ThrowSystemError(errno, "Cannot close " + tmp.string());
-    Rename(tmp, path);
-  } catch (...) {
-    ::unlink(tmp.c_str());
-    throw;
+  // A name of this write's own: two writers of one file never share a temporary file.
+  const fs::path tmp = path.string() + "." + RandomHex128() + ".tmp";
+  const base::AtomicWriteResult r = base::WriteFileAtomically(
+      path, tmp, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+      {.mode = 0600, .exclusive = true, .syncDirectory = false});
+  using Step = base::AtomicWriteResult::Step;
+  switch (r.failed) {
+    case Step::None:
+      return;
+    case Step::Create:
+      ThrowSystemError(r.error, "Cannot create " + tmp.string());
+    case Step::Write:
+      ThrowSystemError(r.error, "Cannot write " + tmp.string());
+    case Step::Flush:
+      ThrowSystemError(r.error, "Cannot flush " + tmp.string());
+    case Step::Close:
+      ThrowSystemError(r.error, "Cannot close " + tmp.string());
+    case Step::Replace:
+      ThrowSystemError(r.error, "Cannot move " + tmp.string());
   }
 }
 
