@@ -109,6 +109,11 @@ TMBGlobalEventRouter* ExistingRouter() {
   return b ? b->router() : nullptr;
 }
 
+TMBNetwork* ExistingNetwork() {
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  return b ? b->Network() : nullptr;
+}
+
 TMBGlobalUserInfo* GlobalUserInfo() {
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   return b ? b->UserInfo() : nullptr;

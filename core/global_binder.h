@@ -108,5 +108,8 @@ TMBGlobalUserInfo* GlobalUserInfo();
 // The router of a binder already made; none before the binder's first use and during its shut-down.
 // For notifications, which must not make the binder: nobody made it, so nobody hears them.
 TMBGlobalEventRouter* ExistingRouter();
+// The network front of a binder already made; none before the binder's first use and during its
+// shut-down, so that a scene's step never makes the binder to send.
+TMBNetwork* ExistingNetwork();
 
 }  // namespace tmb

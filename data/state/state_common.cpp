@@ -1,6 +1,7 @@
 #include "data/state/state_common.h"
 
 #include "core/global_binder.h"
+#include "data/state/user_info.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/runtime.h"
 
@@ -13,6 +14,11 @@ TMBMetaDataBinder& Tables() {
 float GameClock() {
   engine::Runtime* runtime = engine::Runtime::Current();
   return runtime ? runtime->time().time() : 0.0f;
+}
+
+bool OwnSceneShown() {
+  const TMBGlobalUserInfo* u = GlobalUserInfo();
+  return !u || u->IsMyScene();
 }
 
 }  // namespace tmb::state

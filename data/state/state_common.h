@@ -26,5 +26,8 @@ TMBMetaDataBinder& Tables();
 // The game clock in seconds since start; 0 without a running world.
 float GameClock();
 
+// Whether the house shown is the player's own; also before the log-in names one.
+bool OwnSceneShown();
+
 }  // namespace state
 }  // namespace tmb

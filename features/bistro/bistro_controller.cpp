@@ -35,16 +35,6 @@ TMBGlobalBistroContainer* Bistro() {
   return c ? c->bistroContainer() : nullptr;
 }
 
-TMBNetwork* Network() {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b ? b->Network() : nullptr;
-}
-
-bool IsMyScene() {
-  const TMBGlobalUserInfo* u = GlobalUserInfo();
-  return !u || u->IsMyScene();
-}
-
 std::string SceneKakaoId() {
   const TMBGlobalUserInfo* u = GlobalUserInfo();
   return u ? u->SceneInfo.KakaoId() : std::string();
@@ -94,11 +84,11 @@ void TMBControllerBistro::OnApplicationPause(bool paused) {
 }
 
 void TMBControllerBistro::RequestBistroList() {
-  if (TMBNetwork* n = Network()) n->ReqGetBistrolist();
+  if (TMBNetwork* n = ExistingNetwork()) n->ReqGetBistrolist();
 }
 
 void TMBControllerBistro::OnSceneLoadingEnded() {
-  if (!IsMyScene()) return;
+  if (!state::OwnSceneShown()) return;
   if (const TMBGlobalUserInfo* u = GlobalUserInfo()) OpenDefaultMenus(u->MyInfo.Level());
   RequestBistroList();
 }
@@ -164,7 +154,7 @@ void TMBControllerBistro::EndBistroDay(double endTime) {
   }
   if (closed && _router) _router->evt_BistroMenuChanged.Fire();
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  TMBNetwork* network = b ? b->Network() : nullptr;
+  TMBNetwork* network = ExistingNetwork();
   if (hadOrders && b && b->State() && b->State()->IsLoggedIn && network && network->Connected())
     network->ReqGetBistrolist();
 }
@@ -173,7 +163,7 @@ void TMBControllerBistro::EndBistroDay(double endTime) {
 
 void TMBControllerBistro::ShowBistroMenu() {
   const TMBGlobalUserInfo* u = GlobalUserInfo();
-  if (!IsMyScene() && !(u && u->MyInfo.FlagsAsSet().count(FLAG_CODE_OPEN_BISTRO))) {
+  if (!state::OwnSceneShown() && !(u && u->MyInfo.FlagsAsSet().count(FLAG_CODE_OPEN_BISTRO))) {
     if (_router)
       _router->evt_NotifyPopupShow.Fire(TMBLocalization::Get("@BistroCannotOrderTitle"),
                                         TMBLocalization::Get("@BistroCannotOrder"), nullptr, false);
@@ -187,11 +177,11 @@ void TMBControllerBistro::ShowBistroMenu() {
 
 void TMBControllerBistro::ShowBistroOrder(int32_t menuId) {
   TMBGlobalBistroContainer* bistro = Bistro();
-  TMBNetwork* network = Network();
+  TMBNetwork* network = ExistingNetwork();
   if (!bistro) return;
   TMBBistroMenuPtr entry;
   std::string friendId;
-  if (IsMyScene()) {
+  if (state::OwnSceneShown()) {
     entry = bistro->GetMenuEntry(menuId);
   } else {
     friendId = SceneKakaoId();
@@ -215,7 +205,7 @@ void TMBControllerBistro::ShowBistroOrder(int32_t menuId) {
 void TMBControllerBistro::OnBistroOrderDetailInfoReceived(const std::string& kakaoId, int32_t menuId) {
   // An answer for a house no longer on screen opens nothing.
   const bool own = kakaoId.empty();
-  if (own != IsMyScene() || (!own && kakaoId != SceneKakaoId())) return;
+  if (own != state::OwnSceneShown() || (!own && kakaoId != SceneKakaoId())) return;
   Windows* windows = Windows::instance();
   if (!windows) return;
   const Windows::Types type = own ? Windows::Types::BistroOrder : Windows::Types::VisitBistroOrder;
@@ -289,7 +279,7 @@ void TMBControllerBistro::OnNetworkRpyOrderMenu(const M_RpyOrderMenu* reply) {
     }
     if (key) {
       notice(TMBLocalization::Get("@GlobalPopupTitle"), TMBLocalization::Get(key), false);
-    } else if (TMBNetwork* n = Network()) {
+    } else if (TMBNetwork* n = ExistingNetwork()) {
       n->showErrorMessage(M_RpyOrderMenu::MsgFieldNumber, static_cast<int32_t>(result));
     }
     return;

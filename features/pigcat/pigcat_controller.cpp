@@ -45,16 +45,6 @@ TMBGlobalPigCatContainer* PigCats() {
   return c ? c->pigcatContainer() : nullptr;
 }
 
-TMBNetwork* Network() {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b ? b->Network() : nullptr;
-}
-
-bool IsMyScene() {
-  const TMBGlobalUserInfo* u = GlobalUserInfo();
-  return !u || u->IsMyScene();
-}
-
 float Constant(const char* key) {
   return TMBMetaDataBinder::instance().constTableMetaData().GetConstantFloat(key);
 }
@@ -96,7 +86,7 @@ void TMBControllerPigcat::Awake() {
 }
 
 void TMBControllerPigcat::Start() {
-  _isMyScene = pigcat_ctl::IsMyScene();
+  _isMyScene = state::OwnSceneShown();
 }
 
 void TMBControllerPigcat::Subscribe() {
@@ -126,7 +116,7 @@ void TMBControllerPigcat::OnApplicationPause(bool paused) {
     return;
   }
   // Friends may have fed the pig cat meanwhile.
-  if (TMBNetwork* n = pigcat_ctl::Network()) n->ReqGetPigCatComponentlist();
+  if (TMBNetwork* n = ExistingNetwork()) n->ReqGetPigCatComponentlist();
 }
 
 void TMBControllerPigcat::OnApplicationQuit() {
@@ -225,7 +215,7 @@ bool TMBControllerPigcat::GenerateNextPigCatList(bool calculateStartTime) {
 
 bool TMBControllerPigcat::ReqSettingPigCat() {
   TMBGlobalPigCatContainer* pig = pigcat_ctl::PigCats();
-  TMBNetwork* network = pigcat_ctl::Network();
+  TMBNetwork* network = ExistingNetwork();
   if (!pig || !pig->NextQuest || !network) return false;
   // No reward known from the server yet, as before the very first visit: the visit comes at once.
   const double start = pig->RewardBellMax == 0 ? 1 : pig->NextQuest->StartTime;
@@ -236,7 +226,7 @@ bool TMBControllerPigcat::ReqSettingPigCat() {
 
 void TMBControllerPigcat::ReqComplete() {
   TMBGlobalPigCatContainer* pig = pigcat_ctl::PigCats();
-  TMBNetwork* network = pigcat_ctl::Network();
+  TMBNetwork* network = ExistingNetwork();
   if (!pig || !network || pig->State() != TMBPigCatState::Finished) return;
   if (!GenerateNextPigCatList(true)) return;
   // The bells named are the finished visit's, not the next one's.
@@ -250,7 +240,7 @@ void TMBControllerPigcat::firstStartPigCat() {
 
 bool TMBControllerPigcat::PigCatStart() {
   TMBGlobalPigCatContainer* pig = pigcat_ctl::PigCats();
-  TMBNetwork* network = pigcat_ctl::Network();
+  TMBNetwork* network = ExistingNetwork();
   if (!pig || !network || pig->State() != TMBPigCatState::Waiting) return false;
   double r = pig->RemainingTime();
   if (r > 0) return false;
@@ -373,12 +363,12 @@ void TMBControllerPigcat::Update() {
 
 void TMBControllerPigcat::OnSceneLoadStarted() {
   _isNowSceneLoading = true;
-  _isMyScene = pigcat_ctl::IsMyScene();
+  _isMyScene = state::OwnSceneShown();
 }
 
 void TMBControllerPigcat::OnSceneLoadingEnded() {
   _isNowSceneLoading = false;
-  _isMyScene = pigcat_ctl::IsMyScene();
+  _isMyScene = state::OwnSceneShown();
   retries_ = 0;
   nextTryAt_ = 0;
   TMBGlobalPigCatContainer* pig = pigcat_ctl::PigCats();
@@ -386,7 +376,7 @@ void TMBControllerPigcat::OnSceneLoadingEnded() {
   const TMBPigCatState state = pig->State();
   if ((state == TMBPigCatState::Started && state::CoolTime(pig->LocalExpireTime()) > 0) ||
       state == TMBPigCatState::Finished) {
-    if (TMBNetwork* n = pigcat_ctl::Network()) {
+    if (TMBNetwork* n = ExistingNetwork()) {
       n->ReqGetPigCatComponentlist();
       _isWaitingComponentList = n->LastSendWentOut();
     }
@@ -438,7 +428,7 @@ TMBFriendPigCatInfo* TMBControllerPigcat::GetCurrentFriendPigCatInfo() const {
 void TMBControllerPigcat::OpenPigCat() {
   TMBGlobalPigCatContainer* pig = pigcat_ctl::PigCats();
   if (!pig) return;
-  if (pigcat_ctl::IsMyScene()) {
+  if (state::OwnSceneShown()) {
     switch (pig->LocalState()) {
       case TMBPigCatState::Unavailable:
         if (_router)

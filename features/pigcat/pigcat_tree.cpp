@@ -37,11 +37,6 @@ TMBGlobalPigCatContainer* PigCats() {
   return c ? c->pigcatContainer() : nullptr;
 }
 
-bool IsMyScene() {
-  const TMBGlobalUserInfo* u = GlobalUserInfo();
-  return !u || u->IsMyScene();
-}
-
 float Now() {
   return engine::Time::Current().time();
 }
@@ -187,7 +182,7 @@ void TMBPigCatControl::SignEffect() {
 void TMBPigCatControl::SetSignVisibile(bool bVisible) {
   _signVisible = bVisible;
   // A friend's tree never shows the own sign.
-  if (engine::SceneObject* s = _sign.get()) s->SetActive(bVisible && pigcat_tree::IsMyScene());
+  if (engine::SceneObject* s = _sign.get()) s->SetActive(bVisible && state::OwnSceneShown());
 }
 
 void TMBPigCatControl::OnTreeLoadingEnded() {

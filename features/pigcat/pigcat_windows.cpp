@@ -70,18 +70,8 @@ TMBGlobalPigCatContainer* PigCats() {
   return c ? c->pigcatContainer() : nullptr;
 }
 
-TMBNetwork* Network() {
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  return b ? b->Network() : nullptr;
-}
-
 SceneObject* Obj(engine::Component* c) {
   return c ? &c->object() : nullptr;
-}
-
-bool OwnTree() {
-  const TMBGlobalUserInfo* u = GlobalUserInfo();
-  return !u || u->IsMyScene();
 }
 
 int32_t Gems() {
@@ -431,7 +421,7 @@ void TMBUIPigCatComponentItem::Update() {
 }
 
 bool TMBUIPigCatComponentItem::FeedWaiting() const {
-  return !pw::SendAvailable(pw::OwnTree() ? msgid::M_ReqFeedPigCat : msgid::M_ReqFeedFriendPigCat);
+  return !pw::SendAvailable(state::OwnSceneShown() ? msgid::M_ReqFeedPigCat : msgid::M_ReqFeedFriendPigCat);
 }
 
 engine::ui::Button* TMBUIPigCatComponentItem::Button(const char* name) const {
@@ -461,7 +451,7 @@ void TMBUIPigCatComponentItem::Refresh() {
   // The entry as the container holds it now: a help toggle or a friend's feed came since.
   if (TMBGlobalPigCatContainer* pig = pw::PigCats()) {
     const std::vector<TMBPigCatComponentEntry>* list = nullptr;
-    if (pw::OwnTree()) {
+    if (state::OwnSceneShown()) {
       list = &pig->CurrentQuest.ComponentEntries;
     } else if (TMBFriendPigCatInfo* info = pig->CurrentVisitInfo(); info && info->ComponentEntries) {
       list = &*info->ComponentEntries;
@@ -476,7 +466,7 @@ void TMBUIPigCatComponentItem::Refresh() {
   const TMBProductMetaData* product = pw::Product(_entry.itemid);
   if (ui::Text* name = pw::Label(&object(), "NameLabel", {}, {}))
     name->set_text(TMBFormat("{0}", product ? TMBLocalization::Get(product->name) : std::string()));
-  if (pw::OwnTree())
+  if (state::OwnSceneShown())
     SetLocal();
   else
     SetVisit();
@@ -617,9 +607,9 @@ int32_t TMBUIPigCatComponentItem::finishNowRequiredCash() const {
 
 void TMBUIPigCatComponentItem::finishNow() {
   const std::optional<int32_t> price = _entry.gemRequired();
-  TMBNetwork* net = pw::Network();
+  TMBNetwork* net = ExistingNetwork();
   if (!price || !net || _entry.IsComplete() || pw::Gems() < *price) return;
-  if (pw::OwnTree())
+  if (state::OwnSceneShown())
     net->ReqFeedPigCat(_entry.pcguid, 0, *price);
   else
     net->ReqFeedFriendPigCat(pw::VisitedFriend(), _entry.pcguid, _entry.itemid, _entry.count, 0, *price);
@@ -630,7 +620,7 @@ void TMBUIPigCatComponentItem::OnClickFeed() {
   TMBGlobalPigCatContainer* pig = pw::PigCats();
   TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
   TMBGlobalInventory* inv = ctx ? ctx->inventory() : nullptr;
-  TMBNetwork* net = pw::Network();
+  TMBNetwork* net = ExistingNetwork();
   if (!pig || !inv || !net || pig->LocalState() != TMBPigCatState::Started || _entry.IsComplete()) return;
   const TMBInventoryItem* stack = inv->GetItemUsingItemId(_entry.itemid);
   if (!stack || stack->cnt < _entry.count) return;
@@ -643,7 +633,7 @@ void TMBUIPigCatComponentItem::OnClickFriendFeed() {
   TMBFriendPigCatInfo* info = pig ? pig->CurrentVisitInfo() : nullptr;
   TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
   TMBGlobalInventory* inv = ctx ? ctx->inventory() : nullptr;
-  TMBNetwork* net = pw::Network();
+  TMBNetwork* net = ExistingNetwork();
   if (!info || !inv || !net || info->State != TMBPigCatState::Started || _entry.IsComplete()) return;
   const TMBInventoryItem* stack = inv->GetItemUsingItemId(_entry.itemid);
   if (!stack || stack->cnt < _entry.count) return;
@@ -686,7 +676,7 @@ void TMBUIPigCatComponentItem::OnClickShortCut() {
 }
 
 void TMBUIPigCatComponentItem::OnClickFriendRequest() {
-  TMBNetwork* net = pw::Network();
+  TMBNetwork* net = ExistingNetwork();
   if (!net || _entry.IsComplete()) return;
   net->ReqHelpPigCat(_entry.pcguid, _entry.help == "Y" ? "N" : "Y");
 }
@@ -825,7 +815,7 @@ void TMBUIPigCatUI::Build() {
     if (TMBUIPigCatUI* me = self.get()) me->OnClickClose();
   });
   // The friend's view has no reward to collect.
-  if (!pw::OwnTree()) pw::Show(&completeButton->object(), false);
+  if (!state::OwnSceneShown()) pw::Show(&completeButton->object(), false);
 }
 
 void TMBUIPigCatUI::Awake() {
@@ -857,7 +847,7 @@ void TMBUIPigCatUI::OnEnable() {
   pw::FocusOnTagged("PigCat", TMBControllerCamera::FocusTypes::PigCat);
   Refresh();
   TMBGlobalPigCatContainer* pig = pw::PigCats();
-  if (pw::OwnTree())
+  if (state::OwnSceneShown())
     SetSpeechText(TMBLocalization::Get(pig && pig->CompletePercentage() >= 1 ? "@PigCatUIFeedComplete"
                                                                              : "@PigCatUIDefault"));
   else
@@ -876,7 +866,7 @@ void TMBUIPigCatUI::OnEnable() {
     if (ui::Image* icon = rewardBellGaugeIcon.get()) icon->transform().set_local_position({width - 8, 12, 0});
   }
   if (ui::Button* c = completeButton.get())
-    c->set_interactable(pw::OwnTree() && pig && pig->LocalState() == TMBPigCatState::Finished);
+    c->set_interactable(state::OwnSceneShown() && pig && pig->LocalState() == TMBPigCatState::Finished);
   if (_router) {
     _router->evt_GlobalDialogActivated.Fire(&object());
     _router->evt_PigCatUIOpened.Fire(true);
@@ -912,7 +902,7 @@ void TMBUIPigCatUI::Refresh() {
   TMBUIPigCatList* list = componentList.get();
   if (!pig || !list) return;
   TMBPigCatState state = pig->LocalState();
-  if (pw::OwnTree()) {
+  if (state::OwnSceneShown()) {
     list->UpdateList(pig->CurrentQuest.ComponentEntries.empty() ? nullptr
                                                                 : &pig->CurrentQuest.ComponentEntries);
   } else {
@@ -922,7 +912,7 @@ void TMBUIPigCatUI::Refresh() {
       list->UpdateList(&*info->ComponentEntries);
     } else {
       list->UpdateList(nullptr);
-      if (TMBNetwork* net = pw::Network()) net->ReqGetFriendPigCat(pw::VisitedFriend());
+      if (TMBNetwork* net = ExistingNetwork()) net->ReqGetFriendPigCat(pw::VisitedFriend());
     }
   }
   pw::Show(remainTimeObj.get(), state == TMBPigCatState::Started);
@@ -959,7 +949,7 @@ void TMBUIPigCatUI::UpdateTime() {
   TMBGlobalPigCatContainer* pig = pw::PigCats();
   ui::Text* label = TimeLabel.get();
   if (!pig || !label) return;
-  if (pw::OwnTree()) {
+  if (state::OwnSceneShown()) {
     if (pig->CurrentQuest.ComponentEntries.empty()) return;
     const int32_t left = static_cast<int32_t>(std::clamp(state::CoolTime(pig->LocalExpireTime()), 0.0, 1e9));
     label->set_text(TMBLocalizedFormat("@PigCat_RemainCoolTime", TMBGlobalUtil::MakeTimeString(left)));
@@ -987,7 +977,7 @@ void TMBUIPigCatUI::OnPigCatStateChanged(TMBPigCatState state) {
     return;
   }
   if (state == TMBPigCatState::Finished)
-    if (ui::Button* c = completeButton.get(); c && pw::OwnTree()) c->set_interactable(true);
+    if (ui::Button* c = completeButton.get(); c && state::OwnSceneShown()) c->set_interactable(true);
   pw::Show(remainTimeObj.get(), state == TMBPigCatState::Started);
 }
 
@@ -1017,7 +1007,7 @@ void TMBUIPigCatUI::OnPigCatFriendComponentListChanged(const std::string& friend
 void TMBUIPigCatUI::OnPigCatFeedSucceeded(int64_t pcguid, int32_t money, int32_t deltaMoney, int32_t bell,
                                           int32_t deltaBell, int32_t, int32_t) {
   TMBGlobalPigCatContainer* pig = pw::PigCats();
-  if (!pig || !pw::OwnTree()) return;
+  if (!pig || !state::OwnSceneShown()) return;
   TMBUIPigCatList* list = componentList.get();
   TMBUIPigCatComponentItem* row = list ? list->Row(pcguid) : nullptr;
   for (const TMBPigCatComponentEntry& e : pig->CurrentQuest.ComponentEntries)
@@ -1085,7 +1075,7 @@ engine::Routine TMBUIPigCatUI::Show(engine::ObjectRef<TMBUIPigCatComponentItem> 
   control = pigcatCtrl.get();
   if (control) control->EatAnimation();
   if (TMBGlobalPigCatContainer* pc = pw::PigCats()) {
-    const float done = pw::OwnTree() ? pc->CompletePercentage() : 0;
+    const float done = state::OwnSceneShown() ? pc->CompletePercentage() : 0;
     SetSpeechText(TMBLocalization::Get(done >= 1 ? "@PigCatUIFeedComplete"
                                                  : (done < 0.7f ? "@PigCatUIFeed1" : "@PigCatUIFeed2")));
   }
@@ -1329,7 +1319,7 @@ int32_t TMBUIPigCatFailureUI::finishNowRequiredCash() const {
 
 void TMBUIPigCatFailureUI::finishNow() {
   const int32_t price = finishNowRequiredCash();
-  TMBNetwork* net = pw::Network();
+  TMBNetwork* net = ExistingNetwork();
   if (!net || pw::Gems() < price) return;
   net->ReqStartPigCat(price);
   OnClickClose();
@@ -1365,7 +1355,7 @@ void TMBUIPigCatFailureUI::UpdateLabels() {
   TMBGlobalPigCatContainer* pig = pw::PigCats();
   if (!pig) return;
   // The container always holds a current visit, planned or not: the wait and its price always show.
-  if (pw::OwnTree() && TimeLabel) {
+  if (state::OwnSceneShown() && TimeLabel) {
     const int32_t left = static_cast<int32_t>(std::clamp(state::CoolTime(pig->LocalExpireTime()), 0.0, 1e9));
     TimeLabel->set_text(TMBGlobalUtil::MakeTimeString(left));
   }
