@@ -117,6 +117,7 @@ void TMBConcertShow::Awake() {
 }
 
 void TMBConcertShow::OnDestroy() {
+  replies_.Clear();
   subscriptions_.Clear();
   if (stage_) stage_->Destroy();
 }
@@ -368,11 +369,6 @@ void TMBControllerConcert::Awake() {
     replies_.On(router->evt_NetworkRpyConcertCat, this, &TMBControllerConcert::OnNetworkRpyConcertCat);
 }
 
-void TMBControllerConcert::OnDestroy() {
-  replies_.Clear();
-  TMBConcertShow::OnDestroy();
-}
-
 void TMBControllerConcert::OnNetworkRpyConcertCat(const M_RpyConcertCat* reply) {
   if (!reply) return;
   if (reply->Result() != M_RpyConcertCat::Types::Result::RESULT_SUCCESS) {
@@ -420,11 +416,6 @@ void TMBControllerConcertGroup::Awake() {
   if (router)
     replies_.On(router->evt_NetworkRpyConcertCatAll, this,
                 &TMBControllerConcertGroup::OnNetworkRpyConcertCatAll);
-}
-
-void TMBControllerConcertGroup::OnDestroy() {
-  replies_.Clear();
-  TMBConcertShow::OnDestroy();
 }
 
 void TMBControllerConcertGroup::OnNetworkRpyConcertCatAll(const M_RpyConcertCatAll* reply) {

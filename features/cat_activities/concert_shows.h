@@ -66,7 +66,6 @@ class TMBConcertShow : public engine::Component {
  protected:
   virtual TMBPopupEvent_Type PopupType() const = 0;
   virtual std::string StageTemplatePath() const = 0;
-  virtual void OnReply(const TMBConcertPlay& play) = 0;
   // Puts the performers on the stage floor (out of sight) and returns them.
   virtual std::vector<engine::SceneObject*> AttachPerformers(engine::SceneObject* floor,
                                                              const TMBConcertPlay& play) = 0;
@@ -84,6 +83,8 @@ class TMBConcertShow : public engine::Component {
   engine::SceneObject* MakePerformer(engine::SceneObject* floor, const std::string& name, int64_t cguid);
 
   TMBGlobalEventRouter* router = nullptr;
+  // The show's own reply, which each kind subscribes to as it wakes; released with the show.
+  TMBSubscriptions replies_;
 
  private:
   void OnPopupEventStarted(TMBPopupEvent_Type type, const std::vector<std::any>& data);
@@ -107,12 +108,10 @@ class TMBControllerConcert : public engine::ComponentOf<TMBControllerConcert, TM
 
   std::string TypeName() const override { return "TMBControllerConcert"; }
   void Awake() override;
-  void OnDestroy() override;
 
  protected:
   TMBPopupEvent_Type PopupType() const override { return TMBPopupEvent_Type::Concert; }
   std::string StageTemplatePath() const override { return stageTemplatePath; }
-  void OnReply(const TMBConcertPlay&) override {}
   std::vector<engine::SceneObject*> AttachPerformers(engine::SceneObject* floor,
                                                      const TMBConcertPlay& play) override;
   void PlacePerformers(const std::vector<engine::ObjectRef<engine::SceneObject>>& performers) override;
@@ -123,7 +122,6 @@ class TMBControllerConcert : public engine::ComponentOf<TMBControllerConcert, TM
 
  private:
   void OnNetworkRpyConcertCat(const M_RpyConcertCat* reply);
-  TMBSubscriptions replies_;
 };
 
 class TMBControllerConcertGroup : public engine::ComponentOf<TMBControllerConcertGroup, TMBConcertShow> {
@@ -139,12 +137,10 @@ class TMBControllerConcertGroup : public engine::ComponentOf<TMBControllerConcer
 
   std::string TypeName() const override { return "TMBControllerConcertGroup"; }
   void Awake() override;
-  void OnDestroy() override;
 
  protected:
   TMBPopupEvent_Type PopupType() const override { return TMBPopupEvent_Type::ConcertGroup; }
   std::string StageTemplatePath() const override { return stageTemplatePath; }
-  void OnReply(const TMBConcertPlay&) override {}
   std::vector<engine::SceneObject*> AttachPerformers(engine::SceneObject* floor,
                                                      const TMBConcertPlay& play) override;
   void PlacePerformers(const std::vector<engine::ObjectRef<engine::SceneObject>>& performers) override;
@@ -155,7 +151,6 @@ class TMBControllerConcertGroup : public engine::ComponentOf<TMBControllerConcer
 
  private:
   void OnNetworkRpyConcertCatAll(const M_RpyConcertCatAll* reply);
-  TMBSubscriptions replies_;
 };
 
 }  // namespace tmb
