@@ -16,6 +16,7 @@
 
 #include "bench/in_turns.h"
 #include "bench/paths.h"
+#include "bench/window_world.h"
 #include "core/global_binder.h"
 #include "data/state/bistro_container.h"
 #include "data/state/game_context_binder.h"
@@ -36,41 +37,22 @@
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/window_components.h"
 
-namespace tmb {
-void InstallPlayerStateSeams();
-}
-
 namespace {
 
 using namespace tmb;
 
 constexpr int kOrders = 20;
 
-struct OrderWindowWorld {
-  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
-  std::unique_ptr<engine::Runtime> rt;
+struct OrderWindowWorld : bench_windows::WindowWorld {
   TMBUIFSWindowBistroOrder* window = nullptr;
 
-  OrderWindowWorld() {
-    engine::Application::Reset();
-    engine::Application::SetScreenSize(1080, 2340);
-    engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
-    TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
-    TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
-    tables.itemMetaData().Load();
-    tables.constTableMetaData().Load();
-    tables.levelTableMetaData().Load();
-    tables.bistroMenuMetaData().Load();
-    TMBGlobalBinder::ResetSingletonForTesting();
-    TMBGameContextBinder::ResetSingletonForTesting();
-    InstallPlayerStateSeams();
-    RegisterWindowComponents();
-    InstallBistro();
-    rt = std::make_unique<engine::Runtime>(engine::RuntimeOptions{clock});
-    TMBGlobalUserInfo* info = TMBGlobalBinder::instance()->UserInfo();
-    info->MyInfo.SetKakaoId("me");
-    info->MyInfo.SetLevel(10);
-    info->FillMyDataToSceneInfo();
+  OrderWindowWorld()
+      : WindowWorld(
+            [] {
+              TMBMetaDataBinder::instance().bistroMenuMetaData().Load();
+              InstallBistro();
+            },
+            10) {
     TMBGlobalBistroContainer* bistro = TMBGameContextBinder::instance()->bistroContainer();
     bistro->MenuEntries();
     bistro->GetMenuEntry(1)->SetOpened(true);
@@ -79,17 +61,8 @@ struct OrderWindowWorld {
       orders.push_back({3000 + i, 1, "friend-" + std::to_string(i), "손님" + std::to_string(i), "",
                         i % 3 ? "맛있게 해 주세요" : "", i < 5 ? "A" : "O"});
     bistro->InitOrderEntries(orders);
-    engine::SceneObject* controllers = rt->CreateObject("Controller");
-    controllers->SetActive(false);
-    controllers->AddComponent<TMBControllerModalWindow>()->windowProps =
-        TMBControllerModalWindow::StandardWindowProps();
-    auto* windows = controllers->AddComponent<TMBControllerFullScreenWindow>();
-    windows->windowProps = TMBControllerFullScreenWindow::StandardWindowProps();
-    controllers->SetActive(true);
-    Step();
-    windows->Open(TMBControllerFullScreenWindow::Types::BistroOrder);
-    window =
-        windows->ActiveWindow() ? windows->ActiveWindow()->GetComponent<TMBUIFSWindowBistroOrder>() : nullptr;
+    MakeControllers();
+    window = Open<TMBUIFSWindowBistroOrder>(TMBControllerFullScreenWindow::Types::BistroOrder);
     if (window) window->SetMenuId(1);
     Step();
     // A rebuild's details, made anew each time, go two frames after it: a few rebuilds first, so that
@@ -98,15 +71,6 @@ struct OrderWindowWorld {
       window->Refresh();
       Step();
     }
-  }
-  ~OrderWindowWorld() {
-    rt.reset();
-    TMBGlobalBinder::ResetSingletonForTesting();
-    TMBGameContextBinder::ResetSingletonForTesting();
-  }
-  void Step() {
-    clock->Advance(1.0 / 30);
-    rt->Step();
   }
 };
 

@@ -15,6 +15,7 @@
 
 #include "bench/in_turns.h"
 #include "bench/paths.h"
+#include "bench/window_world.h"
 #include "core/global_binder.h"
 #include "data/state/user_info.h"
 #include "data/tables/meta_data_binder.h"
@@ -36,10 +37,6 @@
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/window_components.h"
 
-namespace tmb {
-void InstallPlayerStateSeams();
-}
-
 namespace {
 
 using namespace tmb;
@@ -47,28 +44,11 @@ namespace ui = engine::ui;
 
 constexpr int kFriends = 100;
 
-struct FriendListWorld {
-  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
-  std::unique_ptr<engine::Runtime> rt;
+struct FriendListWorld : bench_windows::WindowWorld {
   TMBUIFSWindowFriendList* window = nullptr;
 
-  FriendListWorld() {
-    engine::Application::Reset();
-    engine::Application::SetScreenSize(1080, 2340);
-    engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
-    TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
-    TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
-    tables.itemMetaData().Load();
-    tables.constTableMetaData().Load();
-    tables.levelTableMetaData().Load();
-    TMBGlobalBinder::ResetSingletonForTesting();
-    InstallPlayerStateSeams();
-    RegisterWindowComponents();
-    InstallFriends();
-    rt = std::make_unique<engine::Runtime>(engine::RuntimeOptions{clock});
-    TMBGlobalUserInfo* info = TMBGlobalBinder::instance()->UserInfo();
-    info->MyInfo.SetKakaoId("me");
-    info->FillMyDataToSceneInfo();
+  FriendListWorld() : WindowWorld([] { InstallFriends(); }) {
+    TMBGlobalUserInfo* info = User();
     for (int i = 0; i < kFriends; ++i) {
       TMBFriendRecord r;
       r.kakaoid = "friend-" + std::to_string(i);
@@ -81,28 +61,11 @@ struct FriendListWorld {
       r.last_login_time = 1.7e9;
       info->MyInfo.AddFriend(r);
     }
-    engine::SceneObject* controllers = rt->CreateObject("Controller");
-    controllers->SetActive(false);
-    controllers->AddComponent<TMBControllerModalWindow>()->windowProps =
-        TMBControllerModalWindow::StandardWindowProps();
-    auto* windows = controllers->AddComponent<TMBControllerFullScreenWindow>();
-    windows->windowProps = TMBControllerFullScreenWindow::StandardWindowProps();
-    controllers->AddComponent<TMBControllerFriend>();
-    controllers->SetActive(true);
-    Step();
+    MakeControllers(
+        [](engine::SceneObject* controllers) { controllers->AddComponent<TMBControllerFriend>(); });
     TMBUIFSWindowFriendList::lastHomeTab() = 0;
-    windows->Open(TMBControllerFullScreenWindow::Types::FriendList);
-    window =
-        windows->ActiveWindow() ? windows->ActiveWindow()->GetComponent<TMBUIFSWindowFriendList>() : nullptr;
+    window = Open<TMBUIFSWindowFriendList>(TMBControllerFullScreenWindow::Types::FriendList);
     Step();
-  }
-  ~FriendListWorld() {
-    rt.reset();
-    TMBGlobalBinder::ResetSingletonForTesting();
-  }
-  void Step() {
-    clock->Advance(1.0 / 30);
-    rt->Step();
   }
 };
 
