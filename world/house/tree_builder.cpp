@@ -123,6 +123,21 @@ static void MakeRemembered(const std::string& path, ObjectRef<SceneObject>& ref,
   });
 }
 
+// A building whose tap opens a window: the controllers object hears `handler`, and a box takes the tap
+// where the template brings none.
+static void MakeRememberedOpening(const std::string& path, ObjectRef<SceneObject>& ref, const char* handler,
+                                  const TMBTreeBuilder::Callback& cb) {
+  MakeRemembered(path, ref, [handler, cb](SceneObject* o) {
+    if (o && !o->GetComponent<TMBTouch>()) {
+      auto* t = o->AddComponent<TMBTouch>();
+      t->listenerObjectName = "Controller";
+      t->touchMeHandler = handler;
+      if (!o->GetComponentInChildren<engine::BoxCollider>()) o->AddComponent<engine::BoxCollider>();
+    }
+    if (cb) cb(o);
+  });
+}
+
 void TMBTreeBuilder::CreateTop(Callback cb) {
   MakeAtOrigin(CombineTopPrefab(TreeId), cb);
 }
@@ -154,16 +169,8 @@ void TMBTreeBuilder::CreateCloud(Callback cb) {
   MakeAtOrigin(CombineCloudPrefab(TreeId), cb);
 }
 void TMBTreeBuilder::CreateInteriorShop(Callback cb) {
-  // The open shop answers a tap by opening its window, as the inventory's building does.
-  MakeRemembered(CombineInteriorShopPrefab(TreeId, false), interiorShopRef, [cb](SceneObject* o) {
-    if (o && !o->GetComponent<TMBTouch>()) {
-      auto* t = o->AddComponent<TMBTouch>();
-      t->listenerObjectName = "Controller";
-      t->touchMeHandler = "OpenInteriorShopUIOnClick";
-      if (!o->GetComponentInChildren<engine::BoxCollider>()) o->AddComponent<engine::BoxCollider>();
-    }
-    if (cb) cb(o);
-  });
+  MakeRememberedOpening(CombineInteriorShopPrefab(TreeId, false), interiorShopRef,
+                        "OpenInteriorShopUIOnClick", cb);
 }
 void TMBTreeBuilder::CreateInteriorShopLock(Callback cb) {
   MakeRemembered(CombineInteriorShopPrefab(TreeId, true), interiorShopLockRef, cb);
@@ -187,16 +194,7 @@ void TMBTreeBuilder::CreateGemFruit(Callback cb) {
   MakeRemembered(CombineGemFruitPrefab(TreeId), gemFruitRef, cb);
 }
 void TMBTreeBuilder::CreateInventory(Callback cb) {
-  TMBGlobalFactory::CreateTreePrefab2(CombineInventoryPrefab(TreeId), [cb](SceneObject* o) {
-    if (o && !o->GetComponent<TMBTouch>()) {
-      auto* t = o->AddComponent<TMBTouch>();
-      t->listenerObjectName = "Controller";
-      t->touchMeHandler = "OpenInventoryUIOnClick";
-      o->AddComponent<engine::BoxCollider>();
-    }
-    if (o && !inventoryRef) inventoryRef = o;
-    if (cb) cb(o);
-  });
+  MakeRememberedOpening(CombineInventoryPrefab(TreeId), inventoryRef, "OpenInventoryUIOnClick", cb);
 }
 
 // Makes a fresh source with `create`, parks it, copies its look onto `target` and drops it.
