@@ -120,6 +120,8 @@ void TMBControllerReward::Evt_DeploymentStart() {
 void TMBControllerReward::Evt_DeploymentDone() {
   if (router_ && farmTouch_.empty())
     farmTouch_.On(router_->evt_FurnitureTouched, this, &TMBControllerReward::Evt_FurnitureTouched);
+  // A gift's next cat comes in once the edit mode is over.
+  StartRoutine(_delayCheckGiftRewardCat());
 }
 
 void TMBControllerReward::RequestReward(TMBFurnitureBase* f) {

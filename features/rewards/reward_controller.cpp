@@ -100,6 +100,7 @@ void TMBControllerReward::Awake() {
     subscriptions_.On(router_->evt_CatTouched, this, &TMBControllerReward::Evt_CatTouched);
     subscriptions_.On(router_->evt_SoldRewarded, this, &TMBControllerReward::Evt_SoldRewarded);
     SubscribeFarmFlows(true);
+    SubscribeGiftFlows();
   }
   if (b && b->PacketFilter()) b->PacketFilter()->AddExceptList(kFarmWorkRequest);
 }
@@ -125,9 +126,11 @@ void TMBControllerReward::OnDestroy() {
   if (router_ && TMBGlobalBinder::Existing()) {
     subscriptions_.Clear();
     SubscribeFarmFlows(false);
+    giftFlows_.Clear();
   }
   router_ = nullptr;
   pending_.clear();
+  giftRewardCats.clear();
 }
 
 // ---- effect makers ----

@@ -8,6 +8,7 @@
 #include <any>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
+#include "engine/routine.h"
 #include "world/house/factory.h"
 
 namespace engine {
@@ -37,6 +39,8 @@ class ITMBIconProvider;
 class M_RpyWorkFarm;
 class M_RpyRewardFarm;
 class M_RpyUpdateFarm;
+class M_RpyOpenGift;
+class M_RpySendGift;
 
 using TMBRewardEffectType = RewardEffectType;
 
@@ -102,6 +106,10 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   using OptionPtr = std::shared_ptr<Option>;
 
   std::array<engine::ObjectRef<engine::SceneObject>, static_cast<size_t>(EffectType::Max)> myRewardTarget;
+  // Cats an opened gift brought that still wait to be handed to the player, first in first out.
+  std::deque<std::shared_ptr<TMBCatProperty>> giftRewardCats;
+  // The Christmas event's item, the player's scissors.
+  static constexpr int32_t xmasEventItemId = 11000100;
 
   std::string TypeName() const override { return "TMBControllerReward"; }
   void Awake() override;
@@ -161,6 +169,13 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   void Evt_NetworkRewardFarmReplyReceived(const M_RpyRewardFarm* msg);
   void Evt_NetworkTransactionUpdateFarm(const M_RpyUpdateFarm* msg);
   void Evt_RoomThemeChanged(engine::SceneObject* part, int64_t currentGuid, int64_t prevGuid);
+  // An opened gift: its announcement, then its cats handed out one at a time.
+  void Evt_NetworkRpyOpenGift(const M_RpyOpenGift* msg);
+  // A gift sent to a friend: the scissors it earned fly to the inventory.
+  void Evt_NetworkRpySendGift(const M_RpySendGift* msg);
+  // Queues the gift's cats and hands out the first: to the house, or to storage when it is full.
+  void GiftRewardCatProcedure(const std::vector<int64_t>& cguids);
+  void HandOutGiftRewardCat();
 
   // The bonus icons the last check made (kind, amount, whether it flies back to the cat).
   struct Bonus {
@@ -172,6 +187,9 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
 
  private:
   engine::Routine DelayedCreate(OptionPtr option);
+  // The next waiting gift cat, a second after the edit mode ended.
+  engine::Routine _delayCheckGiftRewardCat();
+  void SubscribeGiftFlows();
   void ShowCatReward(TMBCatAI* cat, TMBCatRewardInfo& info);
   void MakeBonus(engine::SceneObject* cat, TMBPassiveSkillBonusRewardType kind, int32_t amount,
                  int64_t owner);
@@ -184,6 +202,7 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
   static inline engine::ObjectRef<TMBControllerReward> _instance;
   TMBSubscriptions subscriptions_;
   TMBSubscriptions farmFlows_;
+  TMBSubscriptions giftFlows_;
   // a farm's touch, set aside while editing
   TMBSubscriptions farmTouch_;
 };

@@ -2,7 +2,8 @@
 // the expired and the already opened gift are ticked and deleted as one request; a gift of money and
 // one of carrots are opened through the gift's reading window, which waits for the server's answer
 // and then shows the gift opened, the player's totals and piles becoming what the server answered;
-// opening all opens the rest, a cat among them, on one request with id 0.
+// a cat's gift brings the cat into the house, which it fills; opening all opens the rest on one request
+// with id 0, says so, and the second cat it brings waits in storage with its notice.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/global_util.h"
 #include "core/text.h"
 #include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
@@ -26,6 +28,7 @@
 #include "engine/ui/text.h"
 #include "features/mail/mail_box_window.h"
 #include "features/mail/mail_windows.h"
+#include "protocol/cat.tmb.h"
 #include "protocol/gift.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/running_client.h"
@@ -33,6 +36,7 @@
 #include "ui/hud/global_menu.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
+#include "ui/windows/standard_dialogs.h"
 
 namespace tmb::app::testing {
 namespace gifts_run {
@@ -110,6 +114,34 @@ struct OpenThroughTheWindow {
   }
 };
 
+// The notice on screen, which opens over whatever else shows, once it takes touches.
+TMBUIWindowNotify* ShownNotice() {
+  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+  engine::SceneObject* notify =
+      windows ? windows->StaticInstance(TMBControllerModalWindow::Types::Notify) : nullptr;
+  auto* w = notify && notify->active_in_hierarchy() ? notify->GetComponent<TMBUIWindowNotify>() : nullptr;
+  return w && !w->Closing() && w->ConfirmControl() && w->ConfirmControl()->interactable() ? w : nullptr;
+}
+
+// A message as the player reads it, whatever lines and line spacing the notice gave it.
+std::string Read(const std::string& text) {
+  std::string out;
+  bool tag = false;
+  for (char c : TMBMarkup::ToPlain(text)) {
+    if (c == '<') tag = true;
+    if (!tag && c != '\n' && c != ' ') out += c;
+    if (c == '>') tag = false;
+  }
+  return out;
+}
+
+std::vector<int64_t> Stored(LocalPeers& peers) {
+  std::vector<int64_t> out;
+  for (const auto& body : peers.GameRequests(msgid::M_ReqInvenCat))
+    out.push_back(M_ReqInvenCat::ParseFrom(std::span<const uint8_t>(body))->Cguid());
+  return out;
+}
+
 std::vector<int64_t> Opened(LocalPeers& peers) {
   std::vector<int64_t> out;
   for (const auto& body : peers.GameRequests(msgid::M_ReqOpenGift))
@@ -142,6 +174,9 @@ int32_t Carrots() {
 size_t CatsHeld() {
   return TMBGameContextBinder::instance()->catContainer()->CatProperties().size();
 }
+TMBGlobalCatContainer* CatRecords() {
+  return TMBGameContextBinder::instance()->catContainer();
+}
 
 TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
   RunningDriver run;
@@ -149,10 +184,14 @@ TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
   int32_t moneyBefore = 0, moneyAfter = 0, carrotsBefore = 0, carrotsAfter = 0;
   int32_t cashBefore = 0, cashAfter = 0, bellBefore = 0, bellAfter = 0;
   size_t catsBefore = 0, catsAfter = 0;
+  int32_t houseAfterCatGift = 0, houseMost = 0;
+  int64_t secondCat = 0;
+  std::string allNotice, storedNotice;
   bool removed = false, all = false;
-  OpenThroughTheWindow money{1601}, carrots{1602};
+  OpenThroughTheWindow money{1601}, carrots{1602}, cat{1603};
   run.onTimeout = [&] {
-    return "stages " + std::to_string(money.stage) + "/" + std::to_string(carrots.stage);
+    return "stages " + std::to_string(money.stage) + "/" + std::to_string(carrots.stage) + "/" +
+           std::to_string(cat.stage) + ", cats in the house " + std::to_string(CatRecords()->CatCount());
   };
 
   run.Add("the global menu opens", [&](int) {
@@ -199,26 +238,51 @@ TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
     carrotsAfter = Carrots();
     return Held(1602)->IsOpened();
   });
+  // The new cat's arrival takes the screen: the gift's window goes with the rest.
+  run.Add("the cat's gift opens and its cat comes into the house", [&](int) {
+    if (cat.stage < 2) return cat.Step() && false;
+    if (!Held(1603)->IsOpened()) return false;
+    houseAfterCatGift = CatRecords()->CatCount();
+    houseMost = CatRecords()->MaxCatCount();
+    return houseAfterCatGift >= houseMost;
+  });
   // No screen asks for every gift at once: the request stays the server's to answer.
-  run.Add("opening all opens the rest", [&](int) {
+  run.Add("opening all opens the rest and says so", [&](int) {
     if (!std::exchange(all, true)) {
       cashBefore = Cash();
       bellBefore = Bell();
       catsBefore = CatsHeld();
       router->evt_GiftMailOpen.Fire(nullptr);
     }
-    for (int64_t id : {1603, 1604, 1605, 1606})
+    for (int64_t id : {1604, 1605, 1606, 1609})
       if (!Held(id)->IsOpened()) return false;
+    TMBUIWindowNotify* notice = ShownNotice();
+    if (!notice) return false;
+    allNotice = notice->Body() ? notice->Body()->text() : "";
     cashAfter = Cash();
     bellAfter = Bell();
     catsAfter = CatsHeld();
-    return true;
+    return TapWhenShown(notice->ConfirmControl());
   });
-  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  run.Add("the second cat waits in storage, as its notice tells", [&](int) {
+    TMBUIWindowNotify* notice = ShownNotice();
+    if (!notice || Stored(*peers_).empty()) return false;
+    storedNotice = notice->Body() ? notice->Body()->text() : "";
+    if (TMBCatPropertyPtr c =
+            CatRecords()->GetCatProperty([](const TMBCatProperty& p) { return p.catId == 9; }))
+      secondCat = c->cuid;
+    return TapWhenShown(notice->ConfirmControl());
+  });
+  RoadOptions options = Options();
+  options.afterHouse = [&](int frame) { return run.Frame(frame); };
+  options.playerReadsPopups = true;
+  const RoadReport report = RunRoad(options, peers_.get());
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_EQ(run.at, run.steps.size()) << (run.at < run.steps.size() ? run.steps[run.at].name : "") << " "
+                                      << report.error << " quit " << report.quit;
 
-  EXPECT_EQ(Opened(*peers_), (std::vector<int64_t>{1601, 1602, 0}));
+  EXPECT_EQ(Opened(*peers_), (std::vector<int64_t>{1601, 1602, 1603, 0}));
   EXPECT_EQ(moneyAfter, moneyBefore + 500);
   for (const OpenThroughTheWindow* w : {&money, &carrots}) {
     EXPECT_TRUE(w->waitedOpen) << w->gguid << ": the window stayed until the answer";
@@ -229,7 +293,13 @@ TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
       << "in the order of the list, which puts the expired one last";
   EXPECT_EQ(cashAfter, cashBefore + 5);
   EXPECT_EQ(bellAfter, bellBefore + 20);
-  EXPECT_EQ(catsAfter, catsBefore + 1) << "the cat of the gift joined the player's cats";
+  EXPECT_EQ(houseAfterCatGift, houseMost) << "the first cat came into the house and filled it";
+  EXPECT_EQ(catsAfter, catsBefore + 1) << "the second cat joined the player's cats";
+  EXPECT_EQ(Read(allNotice), Read(TMBLocalization::Get("@Gift_OpenMessage")));
+  ASSERT_NE(secondCat, 0);
+  EXPECT_EQ(Stored(*peers_), (std::vector<int64_t>{secondCat})) << "the full house sent it to storage";
+  EXPECT_EQ(Read(storedNotice), Read(TMBFormat(TMBLocalization::Get("@Collection_Message_Notice4"), houseMost,
+                                               TMBGlobalUtil::AddKoreanEUNNEUN("콩이"))));
 }
 
 }  // namespace gifts_run

@@ -340,8 +340,8 @@ struct SampleWorld {
     double expiresInSeconds = 0;  // 0 never expires; below 0 expired that long ago
     int32_t cash = 0, bell = 0, heart = 0, cashShopId = 0;
   };
-  // One of every kind: money, a product, a cat, gems, bells, hearts, one expired and an opened
-  // starter pack.
+  // One of every kind: money, a product, a cat, gems, bells, hearts, one expired, an opened starter
+  // pack, and a second cat for a house that the first one filled.
   std::vector<GiftRow> gifts{
       {1601, "N", 500, 0, 0, "생일 축하해!", "friend-dubu", "두부", 7 * 86400},
       {1602, "N", 0, 2000003, 2, "당근 나눠요", "friend-chorong", "초롱", 0},
@@ -351,6 +351,7 @@ struct SampleWorld {
       {1606, "N", 0, 0, 0, "하트 충전", "friend-dubu", "두부", 0, 0, 0, 3},
       {1607, "N", 300, 0, 0, "지난 달 보상", "", "운영자", -3600},
       {1608, "O", 0, 0, 0, "", "", "운영자", 0, 30, 0, 0, 30001},
+      {1609, "N", 0, 9, 1, "고양이가 한 마리 더 왔어요", "", "운영자", 0},
   };
 
   struct VisitorRow {

@@ -153,7 +153,8 @@ table("Special.xml", [[("ID", 11000001), ("name", "경험치 부스터"), ("type
                        ("icon", "special_farm"), ("pile_cnt_max", 99)],
                       [("ID", 11000003), ("name", "주문 추가권"), ("type", 21), ("value", 1), ("period", 0)],
                       [("ID", 11000004), ("name", "방문권"), ("type", 31), ("value", 1), ("period", 0)],
-                      [("ID", 11000005), ("name", "크리스마스 가위"), ("type", 41), ("value", 1), ("period", 0)]])
+                      [("ID", 11000005), ("name", "크리스마스 가위"), ("type", 41), ("value", 1), ("period", 0)],
+                      [("ID", 11000100), ("name", "가위"), ("type", 41), ("value", 1), ("period", 0)]])
 
 # --- cats ---------------------------------------------------------------------------------------
 MOTIONS = ["idle_sit", "idle_lick", "play_ball", "roam_walk", "floor_jump", "use_appliance", "lethargy_lie",
@@ -808,7 +809,7 @@ TEXTS.update({
     "Collection_Reward": "{0}",
     "Collection_Message_Notice1": "집에 고양이가 한 마리는 있어야 해요.",
     "Collection_Message_Notice3": "레벨 {0}부터 데려올 수 있어요.",
-    "Collection_Message_Notice4": "집이 가득 차서 새 고양이는 보관함에서 기다려요.",
+    "Collection_Message_Notice4": "집에는 고양이가 {0}마리까지 살 수 있어요.\n{1} 보관함에서 기다려요.",
     "Collection_Message_Confirm2": "{0} 보관함에 넣을까요?",
     "Collection_Message_Confirm3": "{0} 집으로 데려올까요?",
     "Collection_Message_Confirm4": "취미 활동 중인 고양이예요. 그래도 보관함에 넣을까요?",

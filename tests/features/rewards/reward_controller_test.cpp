@@ -1,5 +1,7 @@
 // The reward controller: totals written when the icon that carries them lands, what a cat's reward
-// shows, and the passive-skill bonus shares, as the arithmetic examples give them.
+// shows, and the passive-skill bonus shares, as the arithmetic examples give them; the cats of an
+// opened gift handed out one at a time (to storage when the house is full), and the scissors a sent
+// gift earned.
 
 #include "features/rewards/reward_controller.h"
 
@@ -10,6 +12,9 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/global_util.h"
+#include "core/ok_procedure.h"
+#include "core/text.h"
 #include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
@@ -25,6 +30,11 @@
 #include "engine/time.h"
 #include "engine/transform.h"
 #include "engine/ui/text.h"
+#include "protocol/cat.tmb.h"
+#include "protocol/front/network.h"
+#include "protocol/gift.tmb.h"
+#include "protocol/house.tmb.h"
+#include "protocol/shop.tmb.h"
 #include "tests/paths.h"
 #include "tests/support/tables.h"
 #include "ui/hud/eco_effect.h"
@@ -35,7 +45,8 @@
 
 namespace tmb {
 void InstallPlayerStateSeams();
-}
+void InstallStateWorldLinks();
+}  // namespace tmb
 
 namespace tmb::testing {
 namespace {
@@ -437,6 +448,182 @@ TEST_F(RewardTest, PassiveSkillBonusShares) {
       EXPECT_TRUE(reward_->LastBonuses().empty());
     }
   }
+}
+
+// The front of a world without a connection: what the controller asks is kept.
+class RecordingFront : public TMBNetwork {
+ public:
+  RecordingFront() : TMBNetwork(nullptr) {}
+  bool Send(int32_t id, const Message& msg) override {
+    sent.emplace_back(id, msg.ToByteArray());
+    return true;
+  }
+  std::vector<int64_t> Stored() const {
+    std::vector<int64_t> out;
+    for (const auto& [id, body] : sent)
+      if (id == msgid::M_ReqInvenCat)
+        out.push_back(M_ReqInvenCat::ParseFrom(std::span<const uint8_t>(body))->Cguid());
+    return out;
+  }
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent;
+};
+
+class GiftRewardTest : public RewardTest {
+ protected:
+  void SetUp() override {
+    TMBGlobalBinder::network.Fill([this](TMBGlobalBinder&) {
+      auto f = std::make_shared<RecordingFront>();
+      front_ = f.get();
+      return f;
+    });
+    RewardTest::SetUp();
+    InstallStateWorldLinks();
+    router_ = binder_->router();
+    router_->evt_NotifyPopupShow.Register({&popups_, &Popups::On});
+    router_->evt_GetCatSucceeded.Register({&arrived_, &Arrivals::On});
+  }
+  void TearDown() override {
+    router_->evt_NotifyPopupShow.UnRegister({&popups_, &Popups::On});
+    router_->evt_GetCatSucceeded.UnRegister({&arrived_, &Arrivals::On});
+    RewardTest::TearDown();
+  }
+  struct Popups : TMBSubscriber {
+    std::vector<std::string> texts;
+    std::vector<std::shared_ptr<TMBUIOKProcedure>> ok;
+    void On(const std::string&, const std::string& text, const std::shared_ptr<TMBUIOKProcedure>& p, bool) {
+      texts.push_back(text);
+      ok.push_back(p);
+    }
+  };
+  struct Arrivals : TMBSubscriber {
+    std::vector<int64_t> cats;
+    void On(TMBCatProperty* c) { cats.push_back(c ? c->cuid : 0); }
+  };
+  // An opened gift's reply that brought these cats, already filed as the player's.
+  void Opened(int64_t gguid, const std::vector<int64_t>& cats, int32_t catId = 3) {
+    auto b = M_RpyOpenGift::CreateBuilder();
+    b.SetResult(M_RpyOpenGift::Types::Result::RESULT_SUCCESS).SetGguid(gguid);
+    for (int64_t c : cats) {
+      AddCat(c, catId);
+      b.AddCat(Cat::CreateBuilder().SetCguid(c).SetCatid(catId).Build());
+    }
+    router_->evt_NetworkRpyOpenGift.Fire(b.Build().get());
+  }
+  // Cats walking in the house until it holds its most.
+  void FillTheHouse() {
+    const int32_t most = context_->catContainer()->MaxCatCount();
+    for (int32_t i = context_->catContainer()->CatCount(); i < most; ++i) {
+      engine::SceneObject* o = rt_->CreateObject("HouseCat");
+      o->AddComponent<TMBCatAI>();
+      context_->catContainer()->AddMyCat(o);
+    }
+    ASSERT_TRUE(context_->catContainer()->IsMaxCatCount());
+  }
+  RecordingFront* front_ = nullptr;
+  TMBGlobalEventRouter* router_ = nullptr;
+  Popups popups_;
+  Arrivals arrived_;
+};
+
+// By the reply's id: -1 tells that what could be opened was, and hands out nothing; a gift's own
+// reply hands out its first cat at once; opening all says so first and hands out on the notice's OK.
+TEST_F(GiftRewardTest, AnOpenedGiftsCatsAreHandedOutByTheRepliesId) {
+  struct Case {
+    int64_t gguid;
+    std::vector<std::string> notices;
+    bool handsOutAtOnce;
+  };
+  const std::vector<Case> cases = {
+      {-1, {TMBLocalization::Get("@Gift_OpenMessageWithoutCat")}, false},
+      {42, {}, true},
+      {0, {TMBLocalization::Get("@Gift_OpenMessage")}, false},
+  };
+  int64_t cguid = 500;
+  for (const Case& c : cases) {
+    popups_ = {};
+    arrived_.cats.clear();
+    reward_->giftRewardCats.clear();
+    const int64_t first = ++cguid, second = ++cguid;
+    Opened(c.gguid, c.gguid == -1 ? std::vector<int64_t>{} : std::vector<int64_t>{first, second});
+    EXPECT_EQ(popups_.texts, c.notices) << c.gguid;
+    EXPECT_EQ(arrived_.cats, c.handsOutAtOnce ? std::vector<int64_t>{first} : std::vector<int64_t>{})
+        << c.gguid;
+    if (c.gguid == 0) {
+      ASSERT_EQ(popups_.ok.size(), 1u);
+      ASSERT_NE(popups_.ok[0], nullptr);
+      popups_.ok[0]->Call();
+      EXPECT_EQ(arrived_.cats, std::vector<int64_t>{first}) << "the notice's OK hands out the first";
+    }
+    if (c.gguid != -1) EXPECT_EQ(reward_->giftRewardCats.size(), 1u) << c.gguid << ": the second waits";
+  }
+  // A failed opening shows nothing.
+  popups_ = {};
+  router_->evt_NetworkRpyOpenGift.Fire(M_RpyOpenGift::CreateBuilder()
+                                           .SetResult(M_RpyOpenGift::Types::Result::RESULT_FAIL)
+                                           .SetGguid(0)
+                                           .Build()
+                                           .get());
+  EXPECT_TRUE(popups_.texts.empty());
+}
+
+// The waiting cats come one each time the edit mode ends, a second after; in a full house a cat goes to
+// storage with the notice naming the house's limit and the cat.
+TEST_F(GiftRewardTest, WaitingCatsComeAfterTheEditModeAndAFullHouseStoresThem) {
+  Opened(7, {601, 602, 603});
+  EXPECT_EQ(arrived_.cats, (std::vector<int64_t>{601}));
+  router_->evt_DeploymentDone.Fire();
+  clock_->Advance(0.5);
+  rt_->Step();
+  EXPECT_EQ(arrived_.cats, (std::vector<int64_t>{601})) << "not before a second";
+  for (int i = 0; i < 6; ++i) {
+    clock_->Advance(0.2);
+    rt_->Step();
+  }
+  EXPECT_EQ(arrived_.cats, (std::vector<int64_t>{601, 602}));
+
+  FillTheHouse();
+  router_->evt_DeploymentDone.Fire();
+  for (int i = 0; i < 8; ++i) {
+    clock_->Advance(0.2);
+    rt_->Step();
+  }
+  EXPECT_EQ(arrived_.cats, (std::vector<int64_t>{601, 602})) << "no room: the cat does not come in";
+  EXPECT_EQ(front_->Stored(), (std::vector<int64_t>{603}));
+  const TMBCatMetaData* row = TMBMetaDataBinder::instance().itemMetaData().GetCatData(3);
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(popups_.texts.size(), 1u);
+  EXPECT_EQ(popups_.texts[0],
+            TMBFormat(TMBLocalization::Get("@Collection_Message_Notice4"),
+                      context_->catContainer()->MaxCatCount(), TMBGlobalUtil::AddKoreanEUNNEUN(row->name)));
+  EXPECT_TRUE(reward_->giftRewardCats.empty());
+}
+
+// A gift sent to a friend: only the scissors of the reply change the inventory, and their icon shows
+// what was gained; a refused send changes nothing.
+TEST_F(GiftRewardTest, ASentGiftShowsTheScissorsItEarned) {
+  TMBGlobalInventory* inventory = context_->inventory();
+  inventory->UpdateItem(77, TMBControllerReward::xmasEventItemId, 2, ItemEvent::LuckyBox);
+  inventory->UpdateItem(78, 2000003, 4, ItemEvent::LuckyBox);
+  auto reply = [](M_RpySendGift::Types::Result r) {
+    return M_RpySendGift::CreateBuilder()
+        .SetResult(r)
+        .AddItem(Item::CreateBuilder()
+                     .SetIguid(77)
+                     .SetItemid(TMBControllerReward::xmasEventItemId)
+                     .SetCnt(5)
+                     .Build())
+        .AddItem(Item::CreateBuilder().SetIguid(78).SetItemid(2000003).SetCnt(9).Build())
+        .Build();
+  };
+  router_->evt_NetworkRpySendGift.Fire(reply(M_RpySendGift::Types::Result::RESULT_FAIL_BILLING).get());
+  EXPECT_EQ(inventory->GetItem(77)->cnt, 2);
+  router_->evt_NetworkRpySendGift.Fire(reply(M_RpySendGift::Types::Result::RESULT_SUCCESS).get());
+  EXPECT_EQ(inventory->GetItem(77)->cnt, 5);
+  EXPECT_EQ(inventory->GetItem(78)->cnt, 4) << "other items of the reply are not applied";
+  rt_->Step();
+  auto effects = rt_->FindObjectsOfType<TMBUIRewardEffect>();
+  ASSERT_EQ(effects.size(), 1u);
+  EXPECT_EQ(effects[0]->ScoreLabel()->text(), "+3");
 }
 
 }  // namespace
