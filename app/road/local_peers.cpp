@@ -380,6 +380,13 @@ int64_t LocalPeers::PushGameMailNotice(const std::string& text) {
       .value("mguid", 0LL);
 }
 
+int LocalPeers::SetGamePaidGamesToday(int games) {
+  if (gameDown_ || game_.pid < 0) return -1;
+  Command(game_, "paid-games " + std::to_string(games));
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+      .value("paid_games", -1);
+}
+
 int LocalPeers::SetGameHearts(int hearts) {
   if (gameDown_ || game_.pid < 0) return -1;
   Command(game_, "hearts " + std::to_string(hearts));

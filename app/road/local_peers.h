@@ -127,6 +127,9 @@ class LocalPeers {
   // server's now (0: due now), as if grown in earlier sessions (the client learns of it with its next cat
   // list); false when the server has no such cat.
   bool RaiseGameCat(int64_t cguid, int level, double concertInSeconds);
+  // As if the player had won that many paid mini games earlier today on the game server (the day's
+  // most at the most); answers the server's count.
+  int SetGamePaidGamesToday(int games);
   // Leaves the player that many hearts on the game server, as if spent; answers the count.
   int SetGameHearts(int hearts);
   // The player's flags on the game server from its next log-in on (one character a flag: "B" opens the

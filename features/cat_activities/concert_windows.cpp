@@ -16,6 +16,7 @@
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
 #include "engine/input.h"
+#include "engine/object_template.h"
 #include "engine/random.h"
 #include "engine/scene_object.h"
 #include "engine/ui/image.h"
@@ -95,10 +96,11 @@ void TMBKilnUIConcertRewardWindow::Awake() {
                             {RewardCardSize.x * RewardsPerRow, 2 * RewardCardSize.y});
   if (IsGroup())
     participants = TMBKilnUI::Rect(b, "Participants", {0, dimension.y * 0.5f - 210}, {dimension.x - 60, 90});
-  SceneObject* slot =
-      TMBKilnUI::Rect(card, "ConcertRewardSkillIndicator", {dimension.x * 0.5f - 60, 40}, {60, 40})
-          ->object_ptr();
-  skillIndicator = TMBUICatPassiveSkillIndicator::Build(slot);
+  // On the window's canvas: the indicator takes its image slots.
+  if (SceneObject* slot = engine::ObjectTemplate::Instantiate(SkillIndicatorTemplate, card, false)) {
+    if (auto* r = ui::RectTransform::Of(*slot)) r->set_anchored_position({dimension.x * 0.5f - 60, 40});
+    skillIndicator = slot->GetComponent<TMBUICatPassiveSkillIndicator>();
+  }
 }
 
 void TMBKilnUIConcertRewardWindow::ShowConcert(const std::vector<int64_t>& catIds,

@@ -34,6 +34,7 @@ class TMBKilnUIConcertRewardWindow : public TMBKilnUIMessageWindow {
   engine::ObjectRef<engine::ui::Image> mainPortrait;
   engine::ObjectRef<engine::ui::Text> quote;
   engine::ObjectRef<TMBUICatPassiveSkillIndicator> skillIndicator;
+  static constexpr const char* SkillIndicatorTemplate = "Prefabs/UI/KilnUI/ConcertRewardSkillIndicator";
   engine::ObjectRef<engine::ui::RectTransform> participants;
   engine::ObjectRef<engine::ui::RectTransform> rewards;
   bool skipRevealDelay = false;

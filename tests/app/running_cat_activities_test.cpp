@@ -2,7 +2,8 @@
 // from the cat menu: the hobby window lists the cat's orders with what they bring and the level a
 // locked one opens at, and an order sets the cat to work; the information panel of a working cat asks
 // the gem price of finishing now and sends it, or cancels; short of hearts the order asks about the
-// exchange booth and sends nothing; and the two mini games are played, the gains shown once at the end.
+// exchange booth and sends nothing; and the two mini games are played, the gains shown once at the end;
+// on a day whose paid games are used up a won game is refused with the full-count notice.
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,7 @@
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tools/game_server/cat_play_rules.h"
 #include "ui/hud/cat_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
@@ -49,6 +51,8 @@
 
 namespace tmb::app::testing {
 namespace running_cat_activities {
+
+constexpr int CatPlayRulesPaidGamesPerDay = loopback::CatPlayRules::kPaidGamesPerDay;
 
 constexpr int64_t kCheese = 902, kMomo = 903, kLulu = 904;
 
@@ -477,6 +481,68 @@ TEST_F(RunningCatActivities, TheCatPlaysBothGamesAndItsGainsAreShownOnceWhenTheP
   EXPECT_EQ(seen.rewards[0].deltaMoney,
             after["player"]["money"].get<int32_t>() - before["player"]["money"].get<int32_t>());
   EXPECT_EQ(seen.rewards[0].deltaCatExp, after["exp"].get<int32_t>() - before["exp"].get<int32_t>());
+}
+
+// The day's paid games are used up: the won game's reward is refused by the server as a full count,
+// which the player reads in the notice, and no gain is shown.
+TEST_F(RunningCatActivities, AWonGameOnADayOfNoMorePaidGamesShowsTheFullCountNotice) {
+  RunningDriver run(std::chrono::seconds(90));
+  RewardsSeen seen;
+  TMBGlobalEventRouter* router = nullptr;
+  TMBUIMiniGameDirectionTiming::Result direction{};
+  std::string notice;
+  int paid = -1;
+  AddTapOnCat(run, kMomo);
+  run.Add("the mini-game button", [&](int) {
+    TMBUICatMenu* menu = OpenedCatMenu();
+    if (!menu || menu->buttons.empty()) return false;
+    if (paid < 0) paid = peers_->SetGamePaidGamesToday(CatPlayRulesPaidGamesPerDay);
+    router = TMBGlobalBinder::instance()->router();
+    router->evt_CatRewarded.Register({&seen, &RewardsSeen::Rewarded});
+    return PressButton(menu->buttons.front().get());
+  });
+  auto screen = [] { return engine::Runtime::Current()->FindObjectOfType<TMBUIMiniGame>(); };
+  run.Add("the direction game's start", [&](int) {
+    TMBUIMiniGame* s = screen();
+    if (!s || !s->DirectionGame() || !s->introUI || !s->introUI->active_in_hierarchy()) return false;
+    const float chance = TMBMetaDataBinder::instance().constTableMetaData().GetConstantFloat(
+        "WIN_RATIO_DIRECTION_GAME_SUCCESS");
+    uint64_t seed = 1;
+    while (engine::Random(seed).NextValue() >= chance && seed < 100) ++seed;
+    s->DirectionGame()->SeedDraws(seed);
+    engine::ui::Button* b = s->IntroButton("StartDirectionTiming");
+    if (!b || !b->interactable()) return false;
+    b->Press();
+    return true;
+  });
+  run.Add("a press on the third count wins", [&](int) {
+    TMBUIMiniGameDirectionTiming* g = screen() ? screen()->DirectionGame() : nullptr;
+    if (!g || g->CountDownStep() < 3 || !g->ButtonsLive()) return false;
+    g->leftBtn->Press();
+    direction = g->LastResult();
+    return true;
+  });
+  run.Add("the full-count notice shows", [&](int) {
+    TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+    engine::SceneObject* o =
+        windows ? windows->StaticInstance(TMBControllerModalWindow::Types::Notify) : nullptr;
+    auto* w = o && o->active_in_hierarchy() ? o->GetComponent<TMBUIWindowNotify>() : nullptr;
+    if (!w || !w->Body() || w->Body()->text().empty()) return false;
+    notice = Read(w->Body()->text());
+    router->evt_CatRewarded.UnRegister({&seen, &RewardsSeen::Rewarded});
+    router = nullptr;
+    return true;
+  });
+  const RoadReport report = Play(run);
+  if (router) router->evt_CatRewarded.UnRegister({&seen, &RewardsSeen::Rewarded});
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;
+  EXPECT_EQ(paid, CatPlayRulesPaidGamesPerDay);
+  EXPECT_EQ(direction, TMBUIMiniGameDirectionTiming::Result::Win);
+  EXPECT_EQ(Parsed<M_ReqRewardGameCat>(peers_->GameRequests(msgid::M_ReqRewardGameCat)).size(), 1u)
+      << "the client asked; the server's cap refused";
+  EXPECT_EQ(notice, Read(TMBLocalization::Get("@CatMiniGameNoticeFullCount")));
+  EXPECT_TRUE(seen.rewards.empty()) << "a refused reward shows no gain";
 }
 
 }  // namespace running_cat_activities

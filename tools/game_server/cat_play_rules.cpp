@@ -85,6 +85,12 @@ int32_t CatPlayRules::PaidGamesToday() const {
   return paidDay_ == Day() ? paidGames_ : 0;
 }
 
+void CatPlayRules::SetPaidGamesToday(int32_t games) {
+  std::lock_guard lock(mutex_);
+  paidDay_ = Day();
+  paidGames_ = std::clamp(games, 0, kPaidGamesPerDay);
+}
+
 MsgPtr<M_RpyStartGameCat> CatPlayRules::Start(const M_ReqStartGameCat& req) {
   auto reply = M_RpyStartGameCat::CreateBuilder();
   reply.SetCguid(req.Cguid()).SetGameid(req.Gameid());

@@ -57,6 +57,8 @@ class CatPlayRules {
 
   // Won games paid on the server's current day.
   int32_t PaidGamesToday() const;
+  // As if that many won games had been paid earlier today (bounded by the day's most).
+  void SetPaidGamesToday(int32_t games);
 
  private:
   struct RewardRow {

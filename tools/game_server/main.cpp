@@ -28,6 +28,7 @@
 // "uncomment VGUID" has its writer take that comment out again and pushes that (answered {"pushed"});
 // "letter KAKAOID NICKNAME TEXT" has that player's letter arrive in the player's box and pushes it, and
 // "mail-notice TEXT" does the same for an operators' notice of the notice tab (both answered {"mguid"});
+// "paid-games N" makes N won mini games paid already today (answered {"paid_games"});
 // "profile KAKAOID" tells that player's profile (answered
 // {"nickname", "gender", "birth", "message", "url", "pictures"}, or {}); "picture FILE" tells a stored
 // picture's {"size", "crc32"} (or {}); "new-player" makes every identity not known yet a new player
@@ -332,6 +333,15 @@ int main(int argc, char** argv) {
         mguid = pushed && pushed->NoticeCount() > 0 ? pushed->GetNotice(0).Mguid() : 0;
       }
       std::cout << nlohmann::json{{"mguid", mguid}}.dump() << std::endl;
+    } else if (line.rfind("paid-games ", 0) == 0) {
+      int32_t n = 0;
+      try {
+        n = std::stoi(line.substr(11));
+      } catch (const std::exception&) {
+        n = 0;
+      }
+      world.CatPlay()->SetPaidGamesToday(n);
+      std::cout << nlohmann::json{{"paid_games", world.CatPlay()->PaidGamesToday()}}.dump() << std::endl;
     } else if (line.rfind("book ", 0) == 0) {
       nlohmann::json entries = nlohmann::json::array();
       for (const auto& e : world.Visits()->Book(line.substr(5)))

@@ -17,11 +17,16 @@
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
 #include "engine/camera.h"
+#include "engine/component_registry.h"
+#include "engine/object_template.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
+#include "engine/ui/image.h"
+#include "engine/ui/selectable.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/special_item_indicator.h"
+#include "ui/windows/full_screen_frame.h"
 #include "ui/windows/kiln_ui.h"
 #include "world/cats/cat_skill.h"
 #include "world/house/factory.h"
@@ -123,6 +128,52 @@ TMBUICatPassiveSkillIndicator* TMBUICatPassiveSkillIndicator::Build(engine::Scen
   return indicator;
 }
 
+TMBUICatPassiveSkillIndicator::TMBUICatPassiveSkillIndicator() {
+  AnswerMessage("ShowPassiveSkills", &TMBUICatPassiveSkillIndicator::ShowPassiveSkills);
+}
+
+TMBUICatPassiveSkillIndicator::TMBUICatPassiveSkillIndicator(const TMBUICatPassiveSkillIndicator& o)
+    : engine::ComponentOf<TMBUICatPassiveSkillIndicator>(o) {
+  AnswerMessage("ShowPassiveSkills", &TMBUICatPassiveSkillIndicator::ShowPassiveSkills);
+}
+
+void TMBUICatPassiveSkillIndicator::Awake() {
+  if (navigation || object().GetComponent<TMBKilnUINavigation>()) return;
+  TakeCanvasSlots();
+}
+
+void TMBUICatPassiveSkillIndicator::OnDestroy() {
+  ClearCanvasSlots();
+  canvasIcons.clear();
+}
+
+void TMBUICatPassiveSkillIndicator::TakeCanvasSlots() {
+  engine::SceneObject* slots = engine::ObjectTemplate::Instantiate(slotsTemplate, object_ptr(), false);
+  if (!slots) return;
+  // The template's slots, last first: the first icon takes the slot nearest the reward.
+  const std::vector<engine::SceneObject*> found = slots->children();
+  engine::ObjectRef<TMBUICatPassiveSkillIndicator> self(this);
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    engine::ui::Button* button = frame_parts::ButtonOf(slots, (*it)->name());
+    engine::ui::Image* slot = frame_parts::ImageOf(slots, (*it)->name());
+    if (!button || !slot) continue;
+    button->on_click().AddListener([self] {
+      if (TMBUICatPassiveSkillIndicator* me = self.get()) me->OnClick();
+    });
+    slot->object().SetActive(false);
+    canvasIcons.emplace_back(slot);
+  }
+}
+
+void TMBUICatPassiveSkillIndicator::ClearCanvasSlots() {
+  for (auto& slot : canvasIcons)
+    if (engine::ui::Image* image = slot.get()) {
+      image->set_sprite(nullptr);
+      image->object().SetActive(false);
+    }
+  slotSprites_.clear();
+}
+
 void TMBUICatPassiveSkillIndicator::Set(const std::vector<TMBSpecialItemBuffInfo>* buffList,
                                         const std::vector<PassiveType>* types,
                                         const std::vector<std::string>* infos) {
@@ -130,15 +181,30 @@ void TMBUICatPassiveSkillIndicator::Set(const std::vector<TMBSpecialItemBuffInfo
   passiveTypes = types ? std::optional(*types) : std::nullopt;
   additionalInfos = infos ? std::optional(*infos) : std::nullopt;
   const int32_t mine = ++generation;
-  for (auto& icon : icons)
-    if (TMBKilnUIHudGraphic* g = icon.get()) g->object().SetActive(false);
-  if (TMBKilnUINavigation* nav = navigation.get()) nav->SetWindowOwner(SkillWidgetOwnerWindow(), nullptr);
+  if (!canvasIcons.empty()) {
+    ClearCanvasSlots();
+  } else {
+    for (auto& icon : icons)
+      if (TMBKilnUIHudGraphic* g = icon.get()) g->object().SetActive(false);
+    if (TMBKilnUINavigation* nav = navigation.get()) nav->SetWindowOwner(SkillWidgetOwnerWindow(), nullptr);
+  }
   std::vector<std::string> names = CollectIcons();
   if (names.empty()) return;
   engine::ObjectRef<TMBUICatPassiveSkillIndicator> self(this);
   WhenSpecialtyIcons(object_ptr(), [self, mine, names](const TMBGlobalAtlasContainer::IconSource& source) {
     TMBUICatPassiveSkillIndicator* me = self.get();
     if (!me || me->generation != mine) return;
+    if (!me->canvasIcons.empty()) {
+      for (size_t i = 0; i < names.size() && i < me->canvasIcons.size(); ++i) {
+        engine::ui::Image* slot = me->canvasIcons[i].get();
+        if (!slot) continue;
+        std::shared_ptr<engine::Sprite> sprite = source(names[i]);
+        slot->set_sprite(sprite);
+        slot->object().SetActive(sprite != nullptr);
+        if (sprite) me->slotSprites_.push_back(std::move(sprite));
+      }
+      return;
+    }
     for (size_t i = 0; i < names.size() && i < me->icons.size(); ++i) {
       TMBKilnUIHudGraphic* g = me->icons[i].get();
       if (!g) continue;
@@ -178,8 +244,17 @@ void TMBUICatPassiveSkillIndicator::OnClick() {
   TMBGlobalEventRouter* router = GlobalRouter();
   if (!router) return;
   TMBUIBinder* binder = TMBUIBinder::Existing();
-  const float k = binder ? binder->transform().local_scale().x : 1.0f;
-  const engine::Vector3 at = transform().position() + engine::Vector3(-10, -20, 0) * k;
+  engine::Vector3 at;
+  engine::Camera* camera = binder ? binder->camera() : nullptr;
+  if (!canvasIcons.empty() && camera) {
+    // From the canvas to the interface camera's near plane, where the tooltip is drawn.
+    engine::Vector3 screen = camera->WorldToScreenPoint(transform().TransformPoint({-10, -20, 0}));
+    screen.z = camera->near_clip_plane();
+    at = camera->ScreenToWorldPoint(screen);
+  } else {
+    const float k = binder ? binder->transform().local_scale().x : 1.0f;
+    at = transform().position() + engine::Vector3(-10, -20, 0) * k;
+  }
   std::vector<TMBSpecialItemBuffInfo*> buffList;
   if (buffs)
     for (TMBSpecialItemBuffInfo& b : *buffs) buffList.push_back(&b);
@@ -441,6 +516,10 @@ void TMBUICatPassiveSkillTooltip::Close() {
 // ---- start-up -----------------------------------------------------------------------------------
 
 void InstallPassiveSkillWidgets() {
+  // Windows' templates place the indicator on their canvas.
+  auto& registry = engine::ComponentRegistry::Default();
+  if (!registry.Has("TMBUICatPassiveSkillIndicator"))
+    registry.Register<TMBUICatPassiveSkillIndicator>("TMBUICatPassiveSkillIndicator");
   TMBGlobalFactory::passiveSkillIndicatorOf.Fill(
       [](engine::SceneObject* o) { return TMBUICatPassiveSkillIndicator::Build(o); });
   TMBControllerCatSkill::TooltipSeams::build.Fill(

@@ -5,6 +5,7 @@
 // opens, one row per bonus with its summed value.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +17,13 @@
 #include "engine/math.h"
 #include "enums/common.tmb.h"
 
+namespace engine {
+class Sprite;
+}
+namespace engine::ui {
+class Image;
+}
+
 namespace tmb {
 
 class TMBKilnUIHudGraphic;
@@ -26,16 +34,24 @@ class TMBUICatPassiveSkillIndicator : public engine::ComponentOf<TMBUICatPassive
   static constexpr int32_t MaximumIcons = 10;
   static constexpr const char* iconAtlas = "TMB_Specialty";
   static constexpr float iconSpacing = 36;
+  // The image slots an indicator on a window's canvas shows its icons in.
+  static constexpr const char* slotsTemplate = "Prefabs/UI/KilnUI/PassiveSkillIconSlots";
 
   engine::ObjectRef<TMBKilnUINavigation> navigation;
   std::vector<engine::ObjectRef<TMBKilnUIHudGraphic>> icons;
+  std::vector<engine::ObjectRef<engine::ui::Image>> canvasIcons;
   std::set<int32_t> catIds;
   std::optional<std::vector<TMBSpecialItemBuffInfo>> buffs;
   std::optional<std::vector<PassiveType>> passiveTypes;
   std::optional<std::vector<std::string>> additionalInfos;
   int32_t generation = 0;
 
+  TMBUICatPassiveSkillIndicator();
+  TMBUICatPassiveSkillIndicator(const TMBUICatPassiveSkillIndicator& o);
   std::string TypeName() const override { return "TMBUICatPassiveSkillIndicator"; }
+  // Without a navigation of its own the indicator sits on a window's canvas: it takes its slots.
+  void Awake() override;
+  void OnDestroy() override;
 
   // The overlay form on a made object: its own navigation, `MaximumIcons` icons in a row and a touch
   // on each asking for the tooltip. An object that has the indicator already keeps it.
@@ -50,6 +66,14 @@ class TMBUICatPassiveSkillIndicator : public engine::ComponentOf<TMBUICatPassive
   // of the player's skills of the listed types.
   std::vector<std::string> CollectIcons();
   void OnClick();
+  // The answer to "ShowPassiveSkills", by which a window's frame names the skills of its header.
+  void ShowPassiveSkills(std::vector<PassiveType> types) { Set(&types, nullptr); }
+
+ private:
+  void TakeCanvasSlots();
+  void ClearCanvasSlots();
+  // The sprites made for the slots, released with them.
+  std::vector<std::shared_ptr<engine::Sprite>> slotSprites_;
 };
 
 class TMBUICatPassveSkillTooltipItem : public engine::ComponentOf<TMBUICatPassveSkillTooltipItem> {

@@ -1,6 +1,7 @@
 #include "ui/windows/kiln_full_screen_window.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/global_util.h"
 #include "core/text.h"
@@ -262,6 +263,8 @@ void TMBKilnUIFullScreenWindow::ShowHeaderSkills(const std::vector<PassiveType>&
   TMBGlobalCatSkillContainer* container = context ? context->catSkillContainer() : nullptr;
   if (!indicator || !container || !container->IsContainPassiveSkill(skills)) return;
   indicator->SetActive(true);
+  // The header's indicator takes the skills by name: it lives above the window framework.
+  indicator->SendMessage("ShowPassiveSkills", std::vector<PassiveType>(skills));
 }
 
 }  // namespace tmb

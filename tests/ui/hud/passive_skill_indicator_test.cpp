@@ -1,5 +1,6 @@
-// The bonus indicator and its tooltip: the icons one per buff and per cat kind, the rows with their
-// summed values and heights, and the cat-skill controller opening and closing the one tooltip.
+// The bonus indicator and its tooltip: the icons one per buff and per cat kind (on the overlay, and in
+// the image slots of a window's canvas), the rows with their summed values and heights, and the
+// cat-skill controller opening and closing the one tooltip.
 
 #include "ui/hud/passive_skill_indicator.h"
 
@@ -12,7 +13,10 @@
 #include "data/state/cat_containers.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/table_common.h"
+#include "engine/object_template.h"
 #include "engine/resources.h"
+#include "engine/ui/image.h"
+#include "engine/ui/selectable.h"
 #include "hud_fixture.h"
 #include "tests/paths.h"
 #include "tests/support/tables.h"
@@ -209,6 +213,50 @@ TEST_F(PassiveSkillWidgetsTest, TheControllerTogglesTheTooltipPerWindowAndCloses
   second->SetActive(false);
   Frame();
   EXPECT_FALSE(controller->TooltipShown()) << "its window went away";
+}
+
+// On a window's canvas, as the concert reward window's template places it, the indicator takes the
+// slot template's ten image slots and shows a sprite in one slot per icon; the frame's header names its
+// skills by message; a touch on a slot asks for the tooltip.
+TEST_F(PassiveSkillWidgetsTest, OnACanvasTheIconsFillImageSlotsAndASlotAsksForTheTooltip) {
+  Own(61, 1, PASSIVE_FARM_COMPLETE_PROB_PER, 1, 5);
+  Own(62, 2, PASSIVE_FARM_COMPLETE_PROB_PER, 1, 5);
+  engine::SceneObject* made =
+      engine::ObjectTemplate::Instantiate("Prefabs/UI/KilnUI/ConcertRewardSkillIndicator", root_, false);
+  ASSERT_NE(made, nullptr);
+  auto* indicator = made->GetComponent<TMBUICatPassiveSkillIndicator>();
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_EQ(indicator->navigation.get(), nullptr);
+  ASSERT_EQ(indicator->canvasIcons.size(), static_cast<size_t>(TMBUICatPassiveSkillIndicator::MaximumIcons));
+  auto shown = [&] {
+    std::vector<std::string> names;
+    for (auto& slot : indicator->canvasIcons)
+      if (slot->object().active_self()) names.push_back(slot->sprite() ? "sprite" : "(none)");
+    return names;
+  };
+  made->SendMessage("ShowPassiveSkills", std::vector<PassiveType>{PASSIVE_FARM_COMPLETE_PROB_PER});
+  Frame();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"sprite", "sprite"})) << "one slot per cat kind";
+  EXPECT_EQ(indicator->CollectIcons(), (std::vector<std::string>{"cat_icon_01", "cat_icon_02"}));
+  indicator->Set(nullptr, nullptr);
+  Frame();
+  EXPECT_TRUE(shown().empty()) << "a later Set clears the slots";
+
+  indicator->ShowPassiveSkills({PASSIVE_FARM_COMPLETE_PROB_PER});
+  Frame();
+  struct Asked : TMBSubscriber {
+    int count = 0;
+    void On(const engine::Vector3&, const std::vector<TMBSpecialItemBuffInfo*>&,
+            const std::vector<int32_t>& types, const std::vector<std::string>&) {
+      count += types.size() == 1 ? 1 : 100;
+    }
+  } asked;
+  router_->evt_CatPassiveSkillTooltipShow.Register({&asked, &Asked::On});
+  engine::ui::Button* slot = indicator->canvasIcons.front()->object().GetComponent<engine::ui::Button>();
+  ASSERT_NE(slot, nullptr);
+  slot->Press();
+  EXPECT_EQ(asked.count, 1);
+  router_->evt_CatPassiveSkillTooltipShow.UnRegister({&asked, &Asked::On});
 }
 
 }  // namespace
