@@ -322,6 +322,26 @@ bool LocalPeers::PushFollower(const std::string& kakaoid, bool follows) {
       .value("pushed", false);
 }
 
+std::string LocalPeers::GameHelps() {
+  if (gameDown_ || game_.pid < 0) return "{}";
+  Command(game_, "helps");
+  return ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
+void LocalPeers::SetGameHelpedHome() {
+  if (gameDown_ || game_.pid < 0) return;
+  Command(game_, "helped-home");
+  ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
+bool LocalPeers::PushHelp(const std::string& kakaoid, int32_t itemId, int64_t hguid) {
+  if (gameDown_ || game_.pid < 0) return false;
+  Command(game_, "help " + kakaoid + " " + std::to_string(itemId) + " " + std::to_string(hguid));
+  const auto answer =
+      nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds), nullptr, false);
+  return answer.is_object() && answer.value("pushed", false);
+}
+
 void LocalPeers::SetGameInvitationsToday(int count) {
   if (gameDown_ || game_.pid < 0) return;
   Command(game_, "invitations " + std::to_string(count));

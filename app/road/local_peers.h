@@ -98,6 +98,14 @@ class LocalPeers {
   // That player starts (or stops) following the player on the game server, which pushes its follower
   // notice to the client; false when nothing changed.
   bool PushFollower(const std::string& kakaoid, bool follows);
+  // The player's purse and helps as the game server holds them, as JSON text {"money", "bell", "exp",
+  // "given": {kakaoid: [itemid]}, "received": [{"hguid", "itemid", "from"}]}; "{}" when it is down.
+  std::string GameHelps();
+  // The sample world's helps wait in the player's own house from the next help list on.
+  void SetGameHelpedHome();
+  // That player helps the player's cat or farm `itemId` on the game server, which pushes the notice
+  // with the help id `hguid`; false when nothing was pushed.
+  bool PushHelp(const std::string& kakaoid, int32_t itemId, int64_t hguid);
   // The day's count of invitations on the game server, as the next log-in reports it.
   void SetGameInvitationsToday(int count);
   // The game server holds each follow's reply this long.

@@ -36,6 +36,7 @@
 #include "features/cat_activities/cat_activities_install.h"
 #include "features/cat_screens/cat_screens_install.h"
 #include "features/cats/cats_install.h"
+#include "features/friend_help/friend_help_install.h"
 #include "features/friends/friends_install.h"
 #include "features/mail/mail_install.h"
 #include "features/notifications/notifications_install.h"
@@ -180,6 +181,7 @@ void InstallClient(const RoadOptions& options) {
   InstallCats();
   InstallCatScreens();
   InstallFriends();
+  InstallFriendHelp();
   InstallBistro();
   InstallPigCat();
   InstallShops();

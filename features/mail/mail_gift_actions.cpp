@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/event_router.h"
+#include "core/global_binder.h"
 #include "core/text.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"

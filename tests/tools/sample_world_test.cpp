@@ -229,7 +229,7 @@ TEST_F(ToolsSampleWorld, ItemsQuestsAndSocialRecordsNameRealRows) {
   for (const auto& f : world_.friends) EXPECT_TRUE(friends.insert(f.kakaoid).second) << f.kakaoid;
   auto known = [&](const std::string& k) { return k.empty() || friends.count(k) > 0; };
   // A help in the player's house names one of the player's cats in the house or a farm standing there.
-  for (const auto& h : world_.helps) {
+  for (const auto& h : world_.homeHelps) {
     EXPECT_TRUE(known(h.fromKakaoid)) << h.hguid;
     const bool cat = std::any_of(world_.cats.begin(), world_.cats.end(),
                                  [&](const auto& c) { return c.catId == h.itemId && !c.stored; });

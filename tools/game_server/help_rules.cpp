@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
 #include "enums/common.tmb.h"
@@ -216,6 +217,22 @@ std::vector<HelpRules::Help> HelpRules::ReceivedIn(const std::string& owner) con
 std::map<std::string, std::vector<int32_t>> HelpRules::Given() const {
   std::lock_guard lock(mutex_);
   return {given_.begin(), given_.end()};
+}
+
+std::string HelpRules::StateJson() const {
+  std::lock_guard lock(mutex_);
+  nlohmann::json given = nlohmann::json::object();
+  for (const auto& [owner, items] : given_) given[owner] = items;
+  nlohmann::json received = nlohmann::json::array();
+  if (auto it = received_.find(""); it != received_.end())
+    for (const Help& h : it->second)
+      received.push_back({{"hguid", h.hguid}, {"itemid", h.itemId}, {"from", h.fromKakaoid}});
+  return nlohmann::json{{"money", farms_->Money()},
+                        {"bell", farms_->Bell()},
+                        {"exp", cats_ ? cats_->PlayerNow().exp : 0},
+                        {"given", given},
+                        {"received", received}}
+      .dump();
 }
 
 namespace {

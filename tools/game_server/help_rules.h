@@ -78,6 +78,9 @@ class HelpRules {
   // For the tests: the helps waiting in a house and the player's given helps, by house.
   std::vector<Help> ReceivedIn(const std::string& owner) const;
   std::map<std::string, std::vector<int32_t>> Given() const;
+  // {"money", "bell", "exp", "given": {owner: [itemid]}, "received": [{"hguid", "itemid", "from"}]}: the
+  // player's purse and helps as the server holds them.
+  std::string StateJson() const;
 
  private:
   std::string OwnerKey(const std::string& owner) const;

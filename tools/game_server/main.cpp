@@ -32,7 +32,12 @@
 // "profile KAKAOID" tells that player's profile (answered
 // {"nickname", "gender", "birth", "message", "url", "pictures"}, or {}); "picture FILE" tells a stored
 // picture's {"size", "crc32"} (or {}); "new-player" makes every identity not known yet a new player
-// (answered {"new_player": true}); "friends" tells the
+// (answered {"new_player": true}); "helps" tells the player's purse and helps (answered {"money", "bell",
+// "exp", "given": {kakaoid: [itemid]}, "received": [{"hguid", "itemid", "from"}]}); "helped-home" has the
+// sample world's helps wait in the player's house from the next help list on (answered {"helped"});
+// "help KAKAOID ITEMID
+// HGUID" has that player help the player's cat or farm and pushes the notice (answered {"pushed"});
+// "friends" tells the
 // player's place in the friend graph (answered {"follows", "followers", "invited", "invite_cnt",
 // "daily_invite_cnt"}); "follower KAKAOID on|off" has that player start or stop following the player and
 // pushes the follower notice to every client (answered {"pushed": true or false}); "follow-delay SECONDS"
@@ -259,6 +264,20 @@ int main(int argc, char** argv) {
     } else if (line == "new-player") {
       world.Profiles()->RetireSamplePlayer();
       std::cout << nlohmann::json{{"new_player", true}}.dump() << std::endl;
+    } else if (line == "helped-home") {
+      world.HelpedHome();
+      std::cout << nlohmann::json{{"helped", true}}.dump() << std::endl;
+    } else if (line == "helps") {
+      std::cout << world.Helps()->StateJson() << std::endl;
+    } else if (line.rfind("help ", 0) == 0) {
+      // "help KAKAOID ITEMID HGUID": that friend helps the player's cat or farm, pushed as it happens.
+      std::istringstream in(line.substr(5));
+      std::string from;
+      int32_t item = 0;
+      int64_t hguid = 0;
+      const bool read = static_cast<bool>(in >> from >> item >> hguid) && hguid > 0;
+      if (read && game) game->Push(world.Helps()->Notify({hguid, item, from, from, ""}));
+      std::cout << nlohmann::json{{"pushed", read && game}}.dump() << std::endl;
     } else if (line == "friends") {
       std::cout << world.Friends()->StateJson() << std::endl;
     } else if (line.rfind("follower ", 0) == 0) {

@@ -877,6 +877,11 @@ std::shared_ptr<HelpRules> SampleWorld::Helps() const {
   return helps_;
 }
 
+void SampleWorld::HelpedHome() const {
+  for (const HelpRow& h : homeHelps)
+    Helps()->AddReceived(kakaoid, {h.hguid, h.itemId, h.fromKakaoid, h.fromNickname, h.fromUrl});
+}
+
 bool SampleWorld::SetPigCatScene(const std::string& name) {
   const double visit = PigCats()->VisitLength();
   const std::vector<PigCatRow> planned{{1911, 2000001, 1, "N", "N"},

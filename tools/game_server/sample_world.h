@@ -371,13 +371,18 @@ struct SampleWorld {
     int32_t itemId = 0;  // a cat's kind or a farm's furniture id
     std::string fromKakaoid, fromNickname, fromUrl;
   };
-  // Helps friends gave in the player's house, waiting to be collected: two on 치즈 (the second shows
-  // once the first is collected) and one on the dairy farm.
-  std::vector<HelpRow> helps{
+  // Helps friends gave in the player's house, waiting to be collected. None at first: a help stands
+  // over its cat or farm and keeps its moods and icon away, which the house's other scenes do not
+  // expect; HelpedHome() brings these.
+  std::vector<HelpRow> helps;
+  // Two on 치즈 (the second shows once the first is collected) and one on the dairy farm.
+  std::vector<HelpRow> homeHelps{
       {1801, 2, "friend-dubu", "두부", ""},
       {1802, 4000003, "friend-chorong", "초롱", "https://profile.example/chorong.png"},
       {1803, 2, "friend-chorong", "초롱", "https://profile.example/chorong.png"},
   };
+  // The helps of `homeHelps` wait in the player's house from the next help list on.
+  void HelpedHome() const;
   // The helps the player gave this period, by house: at 보리맘's seven, three short of the limit (her
   // cat 두리 and cats since moved out), and one each in eighteen other houses, so that one new house
   // is left before the visit limit.
@@ -499,8 +504,8 @@ struct SampleWorld {
   // ---- the summary ----
   // With the rows as they stand: 4 rooms; 18 pieces placed, 2 stored; cats 나비, 치즈, 모모, 루루 in the
   // house and 두리 in storage; 24 item piles (12 goods, one of them a spare roof theme, and 12 theme
-  // pieces worn by the rooms); 3 friends; 2 mails, both new; 2 gifts; 2 visitor-book entries, 1 new; 2
-  // helps; 8 quests; 1 gem
+  // pieces worn by the rooms); 3 friends; 2 mails, both new; 2 gifts; 2 visitor-book entries, 1 new; no
+  // helps waiting; 8 quests; 1 gem
   // fruit; 2 pig-cat dishes; level 10; money 3000 at log-in and 3100 after the closing check; cash 40;
   // bell 7.
   struct Expected {

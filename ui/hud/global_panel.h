@@ -46,8 +46,7 @@ class TMBUINewGlobalPanel : public engine::ComponentOf<TMBUINewGlobalPanel> {
 
   // What the panel asks of the features above it; unfilled, each answers "no".
   // The social activity controller allows help in this house.
-  static inline TMBSeam<bool()> canHelpHere{"TMBUINewGlobalPanel.canHelpHere",
-                                            TMBOpen{"the social activity controller is not built yet"}};
+  static inline TMBSeam<bool()> canHelpHere{"TMBUINewGlobalPanel.canHelpHere"};
   // The main camera's controller shows the whole house.
   static inline TMBSeam<bool()> isOverviewMode{"TMBUINewGlobalPanel.isOverviewMode"};
   // The quest detail or daily quest view is open.
