@@ -4,6 +4,7 @@
 #include "engine/component_registry.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "features/friend_help/friend_cat_name_tags.h"
 #include "features/friend_help/social_activity_controller.h"
 #include "ui/hud/global_panel.h"
 
@@ -15,6 +16,7 @@ void RegisterFriendHelpComponents() {
   auto& registry = engine::ComponentRegistry::Default();
   if (registry.Has("TMBControllerSocialActivity")) return;
   registry.Register<TMBControllerSocialActivity>("TMBControllerSocialActivity");
+  registry.Register<TMBControllerUIFriendCat>("TMBControllerUIFriendCat");
 }
 
 TMBControllerSocialActivity* SocialActivity() {
@@ -27,8 +29,10 @@ TMBControllerSocialActivity* SocialActivity() {
 void InstallFriendHelp() {
   RegisterFriendHelpComponents();
   // Among the features' controllers: it hears the house's loading end, which the world's parts bring.
-  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Controllers, "friend help",
-                     [](TMBSceneBuild& b) { b.controllers->AddComponent<TMBControllerSocialActivity>(); });
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Controllers, "friend help", [](TMBSceneBuild& b) {
+    b.controllers->AddComponent<TMBControllerSocialActivity>();
+    b.controllers->AddComponent<TMBControllerUIFriendCat>();
+  });
   TMBUINewGlobalPanel::canHelpHere.Fill([] {
     const TMBControllerSocialActivity* c = SocialActivity();
     return c && c->CanHelpHere();

@@ -448,13 +448,17 @@ void TMBControllerSocialActivity::Evt_NetworkRpyHelpFriend(const M_RpyHelpFriend
     if (inventory) inventory->UpdateItem(item->Iguid(), item->Itemid(), count, ItemEvent::HelpFriend);
   }
   r.scissorDelta = std::max(r.scissorDelta, 0);
-  r.bell = reply->HasBell() ? reply->Bell() : -1;
+  // An absent total keeps the one held.
+  TMBGlobalUserInfo* info = HelpUserInfo();
+  if (!info) return;
+  const TMBGlobalUserInfo::MyInfoProperty& me = info->MyInfo;
+  r.bell = reply->HasBell() ? std::max(reply->Bell(), 0) : me.Bell();
   r.bellDelta = std::max(reply->DeltaBell(), 0);
-  r.money = reply->HasMoney() ? reply->Money() : -1;
+  r.money = reply->HasMoney() ? std::max(reply->Money(), 0) : me.Money();
   r.moneyDelta = std::max(reply->DeltaMoney(), 0);
-  r.heart = reply->HasHeart() ? reply->Heart() : -1;
+  r.heart = reply->HasHeart() ? std::max(reply->Heart(), 0) : me.Heart();
   r.heartDelta = std::max(reply->DeltaHeart(), 0);
-  if (TMBGlobalUserInfo* info = HelpUserInfo()) r.exp = info->MyInfo.Exp();
+  r.exp = me.Exp();
   FinishProgress(reply->Itemid(), r, true);
 }
 
@@ -548,15 +552,16 @@ void TMBControllerSocialActivity::Evt_NetworkRpyRewardHelp(const M_RpyRewardHelp
     return;
   }
   TMBGlobalUserInfo* info = HelpUserInfo();
+  if (!info) return;
+  // An absent total keeps the one held.
   Rewards r;
-  if (info) r.bell = info->MyInfo.Bell();
-  r.money = reply->HasMoney() ? reply->Money() : -1;
+  r.bell = info->MyInfo.Bell();
+  r.money = reply->HasMoney() ? std::max(reply->Money(), 0) : info->MyInfo.Money();
   r.moneyDelta = std::max(reply->DeltaMoney(), 0);
-  r.exp = reply->HasExp() ? reply->Exp() : -1;
+  r.exp = reply->HasExp() ? std::max(reply->Exp(), 0) : info->MyInfo.Exp();
   r.expDelta = std::max(reply->DeltaExp(), 0);
   FinishProgress(itemId, r, true);
-  // Absent totals keep what is held.
-  if (info) {
+  {
     TMBGlobalUserInfo::MyInfoProperty& me = info->MyInfo;
     if (reply->HasLev() && reply->Lev() > 0) me.SetLevel(reply->Lev());
     if (reply->HasCash()) me.SetCash(std::max(reply->Cash(), 0));

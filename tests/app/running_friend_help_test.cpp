@@ -22,6 +22,7 @@
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/ui/text.h"
 #include "features/friend_help/social_activity_controller.h"
 #include "features/profile/profile_windows.h"
 #include "protocol/friends_help.tmb.h"
@@ -32,11 +33,14 @@
 #include "ui/hud/global_panel.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/kiln_ui.h"
+#include "world/base/cat_view.h"
 #include "world/base/profile_tooltip.h"
+#include "world/house/cats.h"
 #include "world/house/house_state.h"
 
 namespace tmb::app::testing {
-namespace {
+// Named, not anonymous: a unity batch holds the other running tests' helpers too.
+namespace friend_help_test {
 
 using Names = std::vector<std::string>;
 
@@ -138,7 +142,29 @@ std::function<bool(int)> TapAway(RunningDriver& run, std::string name, int* down
   };
 }
 
-}  // namespace
+// A label's text as a reader sees it: its colour tags taken away, what it shows as written kept.
+std::string Plain(std::string text) {
+  for (size_t at; (at = text.find("<color=")) != std::string::npos;)
+    text.erase(at, text.find('>', at) - at + 1);
+  for (const std::string tag : {"</color>", "<noparse>", "</noparse>"})
+    for (size_t at; (at = text.find(tag)) != std::string::npos;) text.erase(at, tag.size());
+  return text;
+}
+
+// The name tags shown, as a reader sees them (markup taken away), in cat order; "" for a cat without
+// one or with its tag hidden.
+Names Tags() {
+  Names out;
+  for (TMBCatAI* cat : engine::Runtime::Current()->FindObjectsOfType<TMBCatAI>()) {
+    TMBCatView* view = TMBCatAI::IsLive(cat) ? cat->catView.get() : nullptr;
+    engine::SceneObject* tag = view ? view->uiNameTag.get() : nullptr;
+    auto* label =
+        tag && tag->active_in_hierarchy() ? tag->GetComponentInChildren<engine::ui::Text>(true) : nullptr;
+    out.push_back(label ? Plain(label->text()) : "");
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
 
 TEST_F(RunningClient, FriendsAreHelpedInTheirHouseAndTheLastHelpShowsWhoElseHelped) {
   RunningDriver run(std::chrono::seconds(60));
@@ -147,15 +173,28 @@ TEST_F(RunningClient, FriendsAreHelpedInTheirHouseAndTheLastHelpShowsWhoElseHelp
   size_t friendListsAtLast = 0;
   int lastTapFrame = -1, friendListFrame = -1;
   std::string profileShown;
+  Names tagsAtHome, tags, tagsMoving;
 
-  run.Add("the own house stands", [&](int) { return HouseSettled() && house::IsMyScene(); });
+  run.Add("the own house stands", [&](int) {
+    tagsAtHome = Tags();
+    return HouseSettled() && house::IsMyScene();
+  });
   AddOpenFriendList(run);
   run.Add("visit 보리맘 from her row", [&](int) { return PressRow(FriendList(), "보리맘", "VisitFriend"); });
   run.Add("her house shows its help icons", [&](int frame) {
     if (!HouseSettled() || house::IsMyScene() || run.Since(frame) < 3) return false;
     first = Shown();
     labelFirst = HelpLabel();
+    tags = Tags();
     return first.size() == 3;
+  });
+  run.Add("a cat on its way between floors", [&](int) {
+    TMBGlobalEventRouter* r = TMBGlobalBinder::instance()->router();
+    TMBCatAI* cat = engine::Runtime::Current()->FindObjectsOfType<TMBCatAI>().front();
+    r->evt_CatFloorChangeStart.Fire(cat);
+    tagsMoving = Tags();
+    r->evt_CatFloorChangeEnd.Fire(cat);
+    return true;
   });
   int downAt = -1;
   run.Add("the orchard's icon tapped", TapAway(run, "4000001", &downAt));
@@ -206,6 +245,11 @@ TEST_F(RunningClient, FriendsAreHelpedInTheirHouseAndTheLastHelpShowsWhoElseHelp
   // 두리 (6) was helped already; the other cat and both farms wait, and seven of ten helps are used.
   EXPECT_EQ(first, (Names{"3", "4000001", "4000002"}));
   EXPECT_EQ(labelFirst, "3");
+  // The markup in a cat's name shows as its owner typed it.
+  EXPECT_EQ(tags, (Names{"3 두리", "4 [FF0000]x[-]"}));
+  EXPECT_EQ(std::count(tagsMoving.begin(), tagsMoving.end(), ""), 1) << "the moving cat's tag is hidden";
+  EXPECT_EQ(std::count(tagsAtHome.begin(), tagsAtHome.end(), ""), static_cast<long>(tagsAtHome.size()))
+      << "the own cats carry no tags";
   EXPECT_EQ(afterTwo, (Names{"4000002"}));
   EXPECT_EQ(labelAfterTwo, "1");
   const auto server = nlohmann::json::parse(peers_->GameHelps());
@@ -313,4 +357,5 @@ TEST_F(RunningClient, HelpsAtHomeAreCollectedOneAfterAnotherAndAPeriodThatNeverM
   EXPECT_EQ(peers_->GameRequests(msgid::M_ReqGetHelplist).size(), 7u);
 }
 
+}  // namespace friend_help_test
 }  // namespace tmb::app::testing
