@@ -231,6 +231,12 @@ std::string LocalPeers::GameFarm(int64_t fguid) {
   return ReadAnswer(game_, "the local game server", kAnswerSeconds);
 }
 
+std::string LocalPeers::GamePile(int32_t itemId) {
+  if (gameDown_ || game_.pid < 0) return "{}";
+  Command(game_, "pile " + std::to_string(itemId));
+  return ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
 std::string LocalPeers::GameCat(int64_t cguid) {
   if (gameDown_ || game_.pid < 0) return "{}";
   Command(game_, "cat " + std::to_string(cguid));

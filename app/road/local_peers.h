@@ -58,6 +58,9 @@ class LocalPeers {
   // "money", "cash", "buffs": [{"itemid", "bufftype", "expire_time"}], "now": the server's time}; "{}"
   // when it has no such farm or is down.
   std::string GameFarm(int64_t fguid);
+  // The player's pile of an item as the game server holds it, as JSON text {"iguid", "cnt"}; "{}" when
+  // it holds none or is down.
+  std::string GamePile(int32_t itemId);
   // A cat as the game server holds it, as JSON text: {"lev", "exp", "order", "cool_time",
   // "gift_expire_time", "player": {"exp", "money", "cash", "heart"}}; "{}" when it has no such cat.
   std::string GameCat(int64_t cguid);

@@ -50,6 +50,17 @@ class TMBInventoryFurniture {
   std::vector<int64_t> guids;
 };
 
+// One inventory row as the catalogue shows it: every owned instance of one item, gathered in order.
+class TMBInventoryViewData {
+ public:
+  explicit TMBInventoryViewData(int32_t id = 0) : itemId(id) {}
+  int64_t Guid() const { return guids.empty() ? 0 : guids.front(); }
+
+  int32_t itemId;
+  std::vector<int64_t> guids;
+  int32_t cnt = 0;
+};
+
 struct TMBInvenFurnitureComparer {
   bool operator()(const std::shared_ptr<TMBInventoryFurniture>& a,
                   const std::shared_ptr<TMBInventoryFurniture>& b) const {

@@ -279,6 +279,18 @@ ui::RectTransform* TMBUIFSWindowInteriorShop::LocateItem(int32_t itemId) {
   return floor ? floor->LocateItem(itemId, false) : nullptr;
 }
 
+bool TMBUIFSWindowInteriorShop::SelectShortcutTab(int tab, int subTab) {
+  if (tab < 0 || tab >= kTabCount) return false;
+  SelectTab(tab, std::max(0, subTab));
+  return true;
+}
+
+SceneObject* TMBUIFSWindowInteriorShop::LocateShortcutItem(int32_t id, bool highlight) {
+  TMBKilnUIShopFloor* floor = catalog.get();
+  ui::RectTransform* card = floor ? floor->LocateItem(id, highlight) : nullptr;
+  return card ? &card->object() : nullptr;
+}
+
 void TMBUIFSWindowInteriorShop::OnClickClose() {
   if (GuideRuns()) return;
   TMBKilnUIFullScreenWindow::OnClickClose();

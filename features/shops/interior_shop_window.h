@@ -15,6 +15,7 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "enums/common.tmb.h"
+#include "features/quests/shortcut.h"
 #include "features/shops/shop_tabs.h"
 #include "ui/windows/kiln_full_screen_window.h"
 
@@ -33,7 +34,8 @@ namespace tmb {
 class TMBKilnUIShopFloor;
 
 class TMBUIFSWindowInteriorShop
-    : public engine::ComponentOf<TMBUIFSWindowInteriorShop, TMBKilnUIFullScreenWindow> {
+    : public engine::ComponentOf<TMBUIFSWindowInteriorShop, TMBKilnUIFullScreenWindow>,
+      public TMBShortCutWindow {
  public:
   using TabType = TMBUIAdvancedShopTab::TabType;
   static constexpr int kTabCount = 4;
@@ -60,6 +62,10 @@ class TMBUIFSWindowInteriorShop
   void OnClickClose() override;
   // Closes whatever the guide says: a bought piece is about to be placed.
   void CloseForPurchase();
+
+  // What the shortcuts use.
+  bool SelectShortcutTab(int tab, int subTab) override;
+  engine::SceneObject* LocateShortcutItem(int32_t id, bool highlight) override;
 
   // What the player sees.
   TMBKilnUIShopFloor* Catalog() const { return catalog.get(); }

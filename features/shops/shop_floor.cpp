@@ -5,6 +5,7 @@
 
 #include "core/atlas_container.h"
 #include "core/date_time.h"
+#include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "core/text.h"
@@ -25,6 +26,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "features/shops/inventory_window.h"
 #include "features/shops/shop_tabs.h"
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/kiln_ui.h"
@@ -137,6 +139,23 @@ bool TMBKilnUIShopFloor::ShowShopSets(ui::RectTransform* page, std::shared_ptr<u
   return Show(page, pageFont, "ShopSets", true, none ? NoSetsText : "");
 }
 
+bool TMBKilnUIShopFloor::ShowInventory(ui::RectTransform* page, std::shared_ptr<ui::Font> pageFont,
+                                       std::vector<TMBInventoryViewData> data, int tab, bool reset) {
+  const Kind kind = tab == 0   ? Kind::InventoryProduct
+                    : tab == 3 ? Kind::InventorySpecial
+                               : Kind::InventoryFurniture;
+  const char* path = kind == Kind::InventoryProduct   ? InventoryProductTemplate
+                     : kind == Kind::InventorySpecial ? InventorySpecialTemplate
+                                                      : InventoryFurnitureTemplate;
+  if (!SwitchTemplate(kind, path)) return false;
+  inventoryRows = std::move(data);
+  inventoryTab = tab;
+  items.clear();
+  sets.clear();
+  if (reset) indicatedItem = 0;
+  return Show(page, pageFont, "InventoryCatalog", reset, "");
+}
+
 bool TMBKilnUIShopFloor::BuildList() {
   if (scroll) return true;
   ui::RectTransform* page = parentPage.get();
@@ -180,6 +199,7 @@ int TMBKilnUIShopFloor::ItemCount() const {
   if (kind_ == Kind::Production) return static_cast<int>(products.size());
   return kind_ == Kind::Sets    ? static_cast<int>(sets.size())
          : kind_ == Kind::Items ? static_cast<int>(items.size())
+         : IsInventory()        ? static_cast<int>(inventoryRows.size())
                                 : 0;
 }
 
@@ -199,14 +219,17 @@ void TMBKilnUIShopFloor::Layout() {
   if (templateSize.y < 1) return;
   const int columns = Columns();
   const int rows = ItemCount();
-  rowHeight = templateSize.y;
+  // Inventory cards shrink to a narrow page, never grow.
+  const bool inventory = IsInventory();
+  const float scale = inventory && templateSize.x >= 1 ? std::min(1.0f, W / templateSize.x) : 1.0f;
+  rowHeight = templateSize.y * scale;
   const int lines = (rows + columns - 1) / columns;
   c->set_size_delta({c->size_delta().x, std::max(H, rowHeight * static_cast<float>(lines))});
   const int poolSize = std::min(rows, (static_cast<int>(std::ceil(H / rowHeight)) + 2) * columns);
   while (static_cast<int>(cards.size()) < poolSize) cards.push_back(MakeCard());
   const int first =
       std::max(0, static_cast<int>(std::floor(c->anchored_position().y / rowHeight)) - 1) * columns;
-  const float columnWidth = templateSize.x;
+  const float columnWidth = inventory ? W / static_cast<float>(columns) : templateSize.x;
   const float margin = (W - columnWidth * static_cast<float>(columns)) / 2;
   for (int k = 0; k < static_cast<int>(cards.size()); ++k) {
     Card& card = cards[static_cast<size_t>(k)];
@@ -218,7 +241,12 @@ void TMBKilnUIShopFloor::Layout() {
     if (!active) continue;
     const float x = margin + columnWidth * (static_cast<float>(idx % columns) + 0.5f) - W / 2;
     const float y = -rowHeight * static_cast<float>(idx / columns) - rowHeight / 2;
-    r->set_anchored_position(Vector2{x, y} + t->anchored_position());
+    if (inventory) {
+      r->set_anchored_position({x, y});
+      r->transform().set_local_scale({scale, scale, 1});
+    } else {
+      r->set_anchored_position(Vector2{x, y} + t->anchored_position());
+    }
     if (card.index != idx) BindCard(card, idx);
   }
 }
@@ -232,6 +260,21 @@ TMBKilnUIShopFloor::Card TMBKilnUIShopFloor::MakeCard() {
   r->set_pivot({0.5f, 0.5f});
   card.rect = r;
   const bool setCard = kind_ == Kind::Sets;
+  const size_t at = cards.size();
+  engine::ObjectRef<TMBKilnUIShopFloor> self(this);
+  if (IsInventory()) {
+    MakeInventoryParts(card, o);
+    auto bind = [self, at](ui::Button* b, int which) {
+      if (b)
+        b->on_click().AddListener([self, at, which] {
+          TMBKilnUIShopFloor* f = self.get();
+          if (f && at < f->cards.size()) f->OnInventoryButton(&f->cards[at], which);
+        });
+    };
+    bind(card.sell.get(), 0);
+    bind(card.action.get(), 1);
+    return card;
+  }
   card.button = frame_parts::ButtonOf(o, setCard ? "ViewDetail" : "Background");
   card.icon = Picture(o, "Icon");
   if (ui::Image* i = card.icon.get()) {
@@ -254,8 +297,6 @@ TMBKilnUIShopFloor::Card TMBKilnUIShopFloor::MakeCard() {
     card.shopOwned = o->FindChild("OwnMark");
   }
   // The card asks at the click which row it stands for: cards are rebound while scrolling.
-  const size_t at = cards.size();
-  engine::ObjectRef<TMBKilnUIShopFloor> self(this);
   if (ui::Button* b = card.button.get())
     b->on_click().AddListener([self, at] {
       TMBKilnUIShopFloor* f = self.get();
@@ -267,14 +308,26 @@ TMBKilnUIShopFloor::Card TMBKilnUIShopFloor::MakeCard() {
 void TMBKilnUIShopFloor::BindCard(Card& card, int idx) {
   card.index = idx;
   ++binds_;
-  if (kind_ == Kind::Production) {
-    BindProduct(card, *products[static_cast<size_t>(idx)]);
-    return;
+  switch (kind_) {
+    case Kind::Production:
+      BindProduct(card, *products[static_cast<size_t>(idx)]);
+      break;
+    case Kind::Sets:
+      BindSet(card, sets[static_cast<size_t>(idx)]);
+      break;
+    case Kind::InventoryProduct:
+      BindInventoryProduct(card, inventoryRows[static_cast<size_t>(idx)]);
+      break;
+    case Kind::InventoryFurniture:
+      BindInventoryFurniture(card, inventoryRows[static_cast<size_t>(idx)]);
+      break;
+    case Kind::InventorySpecial:
+      BindInventorySpecial(card, inventoryRows[static_cast<size_t>(idx)]);
+      break;
+    default:
+      BindItem(card, items[static_cast<size_t>(idx)]);
+      break;
   }
-  if (kind_ == Kind::Sets)
-    BindSet(card, sets[static_cast<size_t>(idx)]);
-  else
-    BindItem(card, items[static_cast<size_t>(idx)]);
 }
 
 void TMBKilnUIShopFloor::BindItem(Card& card, const TMBShopData& row) {
@@ -454,12 +507,18 @@ void TMBKilnUIShopFloor::SetIcon(Card& card, const std::string& atlas, const std
 }
 
 const TMBKilnUIShopFloor::Card* TMBKilnUIShopFloor::CardOf(int32_t itemId) const {
-  if (kind_ != Kind::Items) return nullptr;
-  for (const Card& c : cards)
-    if (c.index >= 0 && c.index < ItemCount() && items[static_cast<size_t>(c.index)].itemid == itemId &&
-        c.rect && c.rect->object().active_self())
-      return &c;
+  if (kind_ != Kind::Items && !IsInventory()) return nullptr;
+  for (const Card& c : cards) {
+    if (c.index < 0 || c.index >= ItemCount() || !c.rect || !c.rect->object().active_self()) continue;
+    const size_t i = static_cast<size_t>(c.index);
+    if ((IsInventory() ? inventoryRows[i].itemId : items[i].itemid) == itemId) return &c;
+  }
   return nullptr;
+}
+
+const TMBInventoryViewData* TMBKilnUIShopFloor::RowOf(const Card& card) const {
+  if (!IsInventory() || card.index < 0 || card.index >= ItemCount()) return nullptr;
+  return &inventoryRows[static_cast<size_t>(card.index)];
 }
 
 const TMBKilnUIShopFloor::Card* TMBKilnUIShopFloor::CardOfSet(int32_t setId) const {
@@ -472,10 +531,11 @@ const TMBKilnUIShopFloor::Card* TMBKilnUIShopFloor::CardOfSet(int32_t setId) con
 }
 
 ui::RectTransform* TMBKilnUIShopFloor::LocateItem(int32_t itemId, bool indicate) {
-  if (kind_ != Kind::Items || !showing || !content || !viewport) return nullptr;
+  if ((kind_ != Kind::Items && !IsInventory()) || !showing || !content || !viewport) return nullptr;
   int found = -1;
-  for (size_t i = 0; i < items.size(); ++i)
-    if (items[i].itemid == itemId) {
+  const size_t rows = static_cast<size_t>(ItemCount());
+  for (size_t i = 0; i < rows; ++i)
+    if ((IsInventory() ? inventoryRows[i].itemId : items[i].itemid) == itemId) {
       found = static_cast<int>(i);
       break;
     }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/state/inventory.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -43,6 +44,9 @@ class TMBKilnUIShopFloor : public engine::ComponentOf<TMBKilnUIShopFloor> {
   static constexpr const char* ListTemplate = "Prefabs/UI/KilnUI/CatalogList";
   static constexpr const char* ShopCardTemplate = "Prefabs/UI/KilnUI/InteriorShopCard";
   static constexpr const char* SetCardTemplate = "Prefabs/UI/KilnUI/InteriorShopSetCard";
+  static constexpr const char* InventoryProductTemplate = "Prefabs/UI/Inventory/TMBUIInventoryProduct";
+  static constexpr const char* InventoryFurnitureTemplate = "Prefabs/UI/Inventory/TMBUIInventoryFurniture";
+  static constexpr const char* InventorySpecialTemplate = "Prefabs/UI/Inventory/TMBUIInventorySpecial";
   static constexpr const char* NoSetsText = "판매 중인 세트가 없습니다.";
   static constexpr int32_t ShopTutorialItem = 5020002;
 
@@ -56,6 +60,13 @@ class TMBKilnUIShopFloor : public engine::ComponentOf<TMBKilnUIShopFloor> {
     engine::ObjectRef<engine::ui::Image> costIcon, sizeIcon, ecoIcon;
     engine::ObjectRef<engine::SceneObject> shopOwned, shopNew, shopDeadlinePlate;
     engine::ObjectRef<engine::ui::Text> shopDeadline;
+    // Inventory cards.
+    engine::ObjectRef<engine::ui::Button> sell, action;
+    engine::ObjectRef<engine::ui::Text> inventoryCount;
+    std::vector<engine::ObjectRef<engine::ui::RectTransform>> inventoryDescriptions;
+    engine::ObjectRef<engine::ui::Image> tutorialPointer;
+    engine::ObjectRef<engine::ui::Image> productBackground, productBonusIcon;
+    engine::ObjectRef<engine::ui::Text> productBonus;
     engine::Vector2 authoredIconPosition;
     std::string atlas, sprite;
     float shopIconScale = 1;
@@ -80,6 +91,10 @@ class TMBKilnUIShopFloor : public engine::ComponentOf<TMBKilnUIShopFloor> {
   void SetProductionTutorial(bool restrict);
   engine::ui::RectTransform* ProductionTutorialTarget() const;
   const Card* CardOfProduct(int32_t itemId) const;
+  // The inventory's rows on one of its tabs (0 products, 1 furniture, 2 themes and trees, 3 special
+  // items); `reset` scrolls to the top and drops the tutorial hand.
+  bool ShowInventory(engine::ui::RectTransform* page, std::shared_ptr<engine::ui::Font> pageFont,
+                     std::vector<TMBInventoryViewData> data, int tab, bool reset);
   void Hide();
   // Scrolls to the card of the item and gives it; none when the shown catalogue lacks the item.
   engine::ui::RectTransform* LocateItem(int32_t itemId, bool indicate);
@@ -95,13 +110,20 @@ class TMBKilnUIShopFloor : public engine::ComponentOf<TMBKilnUIShopFloor> {
   // The active card bound to the row of the item; none when it is not in view.
   const Card* CardOf(int32_t itemId) const;
   const Card* CardOfSet(int32_t setId) const;
+  // The inventory row a card is bound to; none for other cards.
+  const TMBInventoryViewData* RowOf(const Card& card) const;
+  bool ProductRows() const { return kind_ == Kind::InventoryProduct; }
   engine::ui::Text* EmptyLabel() const { return emptyLabel.get(); }
   float RowHeight() const { return rowHeight; }
   // How many times a card was bound to a row, for the benchmark and the recycling checks.
   int64_t Binds() const { return binds_; }
 
  private:
-  enum class Kind { None, Items, Sets, Production };
+  enum class Kind { None, Items, Sets, Production, InventoryProduct, InventoryFurniture, InventorySpecial };
+  bool IsInventory() const {
+    return kind_ == Kind::InventoryProduct || kind_ == Kind::InventoryFurniture ||
+           kind_ == Kind::InventorySpecial;
+  }
   bool SwitchTemplate(Kind kind, const char* path);
   bool Show(engine::ui::RectTransform* page, const std::shared_ptr<engine::ui::Font>& pageFont,
             const std::string& name, bool toTop, const std::string& empty);
@@ -112,7 +134,14 @@ class TMBKilnUIShopFloor : public engine::ComponentOf<TMBKilnUIShopFloor> {
   void BindSet(Card& card, const TMBShopSetItemData& row);
   void BindProduct(Card& card, const TMBProductMetaData& product);
   void ChooseProduct(const Card& card);
+  void MakeInventoryParts(Card& card, engine::SceneObject* o);
+  void BindInventoryFurniture(Card& card, const TMBInventoryViewData& row);
+  void BindInventorySpecial(Card& card, const TMBInventoryViewData& row);
+  void BindInventoryProduct(Card& card, const TMBInventoryViewData& row);
+  void ShowTutorialHand(Card& card, bool shown);
+  void SetDescription(Card& card, size_t entry, const std::string& art, const std::string& text);
   void OnClick(const Card* card);
+  void OnInventoryButton(const Card* card, int button);
   void SetIcon(Card& card, const std::string& atlas, const std::string& sprite);
   void ShowSprite(Card& card, const std::shared_ptr<engine::Sprite>& sprite);
   std::shared_ptr<engine::Sprite> CatalogArt(const std::string& atlas, const std::string& name);
@@ -126,6 +155,8 @@ class TMBKilnUIShopFloor : public engine::ComponentOf<TMBKilnUIShopFloor> {
   std::set<std::string> loadingAtlases;
   std::vector<TMBShopData> items;
   std::vector<TMBShopSetItemData> sets;
+  std::vector<TMBInventoryViewData> inventoryRows;
+  int inventoryTab = 0;
   std::function<void(int32_t)> openSet;
   std::vector<const TMBProductMetaData*> products;
   std::function<void(const TMBProductMetaData*)> selectProduct;

@@ -6,13 +6,17 @@
 #include "core/scene_parts.h"
 #include "engine/component_registry.h"
 #include "engine/scene_object.h"
+#include "features/quests/shortcut.h"
 #include "features/shops/billing.h"
 #include "features/shops/interior_shop_window.h"
+#include "features/shops/inventory_window.h"
 #include "features/shops/need_ingredient_window.h"
 #include "features/shops/product_list_window.h"
+#include "features/shops/sell_item_window.h"
 #include "features/shops/shop_floor.h"
 #include "features/shops/special_item_controllers.h"
 #include "features/shops/special_item_windows.h"
+#include "ui/hud/cat_menu.h"
 #include "ui/windows/window_components.h"
 
 namespace tmb {
@@ -45,6 +49,14 @@ void RegisterShopComponents() {
   registry.Register<TMBControllerSpecialItem>("TMBControllerSpecialItem");
   registry.Register<TMBControllerReview>("TMBControllerReview");
   registry.Register<TMBControllerTnk>("TMBControllerTnk");
+  registry.Register<TMBUIFSWindowInventory>(
+      "TMBUIFSWindowInventory", [](TMBUIFSWindowInventory& w, std::string_view f, const nlohmann::json& v) {
+        return SetKilnFullScreenWindowField(w, f, v);
+      });
+  registry.Register<TMBUIWindowSellItem>(
+      "TMBUIWindowSellItem", [](TMBUIWindowSellItem& w, std::string_view f, const nlohmann::json& v) {
+        return SetMessageWindowField(w, f, v);
+      });
 }
 
 }  // namespace
@@ -61,6 +73,14 @@ void InstallShops() {
         engine::SceneObject::Create(TMBControllerTnk::HandlerObjectName, b.controllers);
     handler->AddComponent<TMBControllerTnk>();
   });
+  // The cat info panel's shortcut to a cat's appliance in storage: the inventory's own shortcut, which
+  // opens it on the appliance's tab and marks its card.
+  TMBUICatInfoPanel::Seams::openInventoryAt.Fill([](int32_t applianceId) {
+    if (TMBUIShortCut* shortcut = TMBUIShortCut::instance())
+      shortcut->Execute(TMBUIShortCut::Types::Inventory, std::to_string(applianceId));
+  });
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::World, "inventory",
+                     [](TMBSceneBuild& b) { b.controllers->AddComponent<TMBControllerInventory>(); });
 }
 
 }  // namespace tmb

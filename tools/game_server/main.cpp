@@ -11,7 +11,8 @@
 // account logged in elsewhere (answered {"pushed":true}); "clock SECONDS" moves the server's clock on
 // (answered {"clock": the server time}); "farm GUID" tells a farm as the server holds it (answered
 // {"lev", "slots": [{"item", "cool_time"}], "money", "cash", "buffs": [{"itemid", "bufftype",
-// "expire_time"}], "now"}, or {} for no such farm); "cat GUID" tells
+// "expire_time"}], "now"}, or {} for no such farm); "pile ITEM" tells the player's pile of that item as
+// the server holds it (answered {"iguid", "cnt"}, or {} when none is held); "cat GUID" tells
 // a cat and the player's purse as the server holds them (answered {"lev", "exp", "order", "cool_time",
 // "gift_expire_time", "concert_expire_time", "name", "inven", "deco": [head, face, front, back], "player":
 // {"exp", "money", "cash", "heart"}}, or {}); "requests ID" tells the requests of that message id received so
@@ -202,6 +203,16 @@ int main(int argc, char** argv) {
         answer = {{"lev", farm->lev},     {"slots", slots}, {"money", rules.Money()},
                   {"cash", rules.Cash()}, {"buffs", buffs}, {"now", rules.Now()}};
       }
+      std::cout << answer.dump() << std::endl;
+    } else if (line.rfind("pile ", 0) == 0) {
+      nlohmann::json answer = nlohmann::json::object();
+      int32_t item = 0;
+      try {
+        item = std::stoi(line.substr(5));
+      } catch (const std::exception&) {
+        item = 0;
+      }
+      if (auto pile = world.Farms()->PileOf(item)) answer = {{"iguid", pile->iguid}, {"cnt", pile->cnt}};
       std::cout << answer.dump() << std::endl;
     } else if (line.rfind("requests ", 0) == 0) {
       int32_t id = 0;

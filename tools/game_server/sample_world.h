@@ -144,6 +144,8 @@ struct SampleWorld {
       {626, 5000016, Record::Decoration, 409, 1, {}},
       {627, 5000008, Record::Decoration, 406, 1, {}},
       {628, 5000004, Record::Decoration, 0, 1, {}},
+      {629, 5000004, Record::Decoration, 0, 1, {}},
+      {630, 5000004, Record::Decoration, 0, 1, {}},
       {607, 3000004, Record::Appliance, 0, 1, {}},
       // Its milk and cheesecake make the daily quest's set at the player's level.
       {641, 4000003, Record::Farm, 411, 1, {{0, 0}, {0, 0}}},
@@ -165,11 +167,11 @@ struct SampleWorld {
   // Products, a boost, a visit ticket and a roof theme piece no room wears. The milk is as much as a
   // daily quest asks of one product; no cheesecake is held. Cat decorations of every part, bought in
   // the beauty shop: two of the hat 나비 wears (a pile counts the copies the cats wear too), a second
-  // hat, a face, a front and a back piece.
+  // hat, a face, a front and a back piece. A stack of twelve strawberries to sell from.
   std::vector<ItemRow> goods{
       {701, 2000001, 3},  {702, 2000003, 5}, {703, 2000007, 1}, {704, 11000001, 1},
       {705, 11000004, 2}, {706, 7000003, 1}, {707, 2000005, 3}, {751, 1000001, 2},
-      {752, 1000005, 1},  {753, 1000002, 1}, {754, 1000003, 1}, {755, 1000004, 1},
+      {752, 1000005, 1},  {753, 1000002, 1}, {754, 1000003, 1}, {755, 1000004, 1}, {708, 2000002, 12},
   };
   // The theme pieces the rooms wear: one pile per room and part, as the house builder gives each
   // room's part its own pile. Made from `rooms` (ids 711 on: room 1 roof, wall, floor, room 2 ...).
@@ -502,10 +504,10 @@ struct SampleWorld {
   bool SetPigCatScene(const std::string& name);
 
   // ---- the summary ----
-  // With the rows as they stand: 4 rooms; 18 pieces placed, 2 stored; cats 나비, 치즈, 모모, 루루 in the
-  // house and 두리 in storage; 24 item piles (12 goods, one of them a spare roof theme, and 12 theme
-  // pieces worn by the rooms); 3 friends; 2 mails, both new; 2 gifts; 2 visitor-book entries, 1 new; no
-  // helps waiting; 8 quests; 1 gem
+  // With the rows as they stand: 4 rooms; 18 pieces placed, 4 stored (three of one decoration); cats
+  // 나비, 치즈, 모모, 루루 in the house and 두리 in storage; 25 item piles (13 goods, one of them a spare
+  // roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2 mails, both new; 2 gifts; 2
+  // visitor-book entries, 1 new; no helps waiting; 8 quests; 1 gem
   // fruit; 2 pig-cat dishes; level 10; money 3000 at log-in and 3100 after the closing check; cash 40;
   // bell 7.
   struct Expected {

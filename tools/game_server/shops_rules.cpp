@@ -24,6 +24,7 @@ using GiftResult = M_RpySendGift::Types::Result;
 using CheckResult = M_RpyCheckSendGift::Types::Result;
 
 constexpr int32_t kSoldProduct = 2, kSoldRoomTheme = 7;
+constexpr int32_t kBonusBell = 1, kBonusCash = 2;
 constexpr int32_t kMoneyGame = 1, kMoneyCash = 2, kMoneyHeart = 5;
 constexpr int32_t kBuyCash = 2, kBuyAndroid = 3;
 // The level a player needs to send a paid gift.
@@ -53,6 +54,10 @@ ShopsRules::ShopsRules(const std::filesystem::path& dataFolder, std::shared_ptr<
         e.attribute("money_type").as_int(), e.attribute("amount").as_int(), e.attribute("buy_type").as_int(),
         e.attribute("buy_price").as_double(), e.attribute("product_id").as_string()};
   });
+  EachRow(dataFolder / "Product.xml", [this](const pugi::xml_node& e) {
+    sellBonuses_[e.attribute("ID").as_int()] = {e.attribute("sell_bonus_type").as_int(),
+                                                 e.attribute("sell_bonus").as_int()};
+  });
   for (const char* file : {"Product.xml", "Decoration.xml", "RoomTheme.xml"})
     EachRow(dataFolder / file, [this](const pugi::xml_node& e) {
       sellPrices_[e.attribute("ID").as_int()] = e.attribute("sell_price").as_int();
@@ -67,7 +72,7 @@ MsgPtr<M_RpySellItem> ShopsRules::Sell(const M_ReqSellItem& req) {
     return it == sellPrices_.end() ? 0 : it->second;
   };
   // Everything is checked before anything is taken: a sale goes whole or not at all.
-  int64_t gain = 0;
+  int64_t gain = 0, bells = 0, gems = 0;
   std::map<int64_t, int32_t> taken;  // guid to count, a stack named twice sums
   for (const auto& i : req.ItemList()) {
     const int32_t type = i->Itemid() / 1000000;
@@ -90,6 +95,11 @@ MsgPtr<M_RpySellItem> ShopsRules::Sell(const M_ReqSellItem& req) {
     if (static_cast<int64_t>(sum) + i->Cnt() > held) return refuse(SellResult::RESULT_FAIL_NOT_ENOUGH_CNT);
     sum += i->Cnt();
     gain += static_cast<int64_t>(price(i->Itemid())) * i->Cnt();
+    // A product's bonus comes with each piece: bells or gems (experience is the cats' rules').
+    if (auto b = sellBonuses_.find(i->Itemid()); b != sellBonuses_.end() && b->second.second > 0) {
+      if (b->second.first == kBonusBell) bells += static_cast<int64_t>(b->second.second) * i->Cnt();
+      if (b->second.first == kBonusCash) gems += static_cast<int64_t>(b->second.second) * i->Cnt();
+    }
   }
   std::set<int64_t> decorations;
   for (const auto& d : req.DecorationList()) {
@@ -100,6 +110,8 @@ MsgPtr<M_RpySellItem> ShopsRules::Sell(const M_ReqSellItem& req) {
     gain += price(piece->itemId);
   }
   gain = std::min<int64_t>(gain, 1'000'000'000);
+  bells = std::min<int64_t>(bells, 1'000'000);
+  gems = std::min<int64_t>(gems, 1'000'000);
   auto reply = M_RpySellItem::CreateBuilder();
   for (const auto& i : req.ItemList()) {
     int32_t left = 0;
@@ -116,7 +128,7 @@ MsgPtr<M_RpySellItem> ShopsRules::Sell(const M_ReqSellItem& req) {
     house_->RemoveStoredPiece(d->Dguid());
     reply.AddDecoration(Decoration::CreateBuilder().SetDguid(d->Dguid()).SetFurnitureid(d->Furnitureid()));
   }
-  wallet_->Grant(static_cast<int32_t>(gain), 0, 0, 0);
+  wallet_->Grant(static_cast<int32_t>(gain), static_cast<int32_t>(gems), static_cast<int32_t>(bells), 0);
   return reply.SetResult(SellResult::RESULT_SUCCESS)
       .SetMoney(wallet_->Money())
       .SetCash(wallet_->Cash())
@@ -125,6 +137,8 @@ MsgPtr<M_RpySellItem> ShopsRules::Sell(const M_ReqSellItem& req) {
       .SetHeart(wallet_->Heart())
       .SetMaxHeart(wallet_->MaxHeart())
       .SetDeltaMoney(static_cast<int32_t>(gain))
+      .SetDeltaBell(static_cast<int32_t>(bells))
+      .SetDeltaCash(static_cast<int32_t>(gems))
       .Build();
 }
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/message.h"
@@ -74,6 +75,7 @@ class ShopsRules {
   std::string signingKey_;
   std::map<int32_t, CashRow> cashRows_;
   std::map<int32_t, int32_t> sellPrices_;  // by item id; a missing or 0 price cannot be sold
+  std::map<int32_t, std::pair<int32_t, int32_t>> sellBonuses_;  // product id -> (bonus type, per piece)
   std::set<std::string> orders_;
   std::vector<std::string> credited_;
   std::vector<Gift> gifts_;

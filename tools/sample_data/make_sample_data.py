@@ -924,6 +924,30 @@ TEXTS.update({
     "ProductList_Title": "생산품",
     "ProductList_Owned": "보유 {0}",
 })
+# The inventory and selling from it.
+TEXTS.update({
+    "SellItem": "몇 개를 팔까요?",
+    "SellItemTitle": "판매",
+    "BtnText_Sell": "판매",
+    "BtnText_Deploy": "배치",
+    "BtnText_Use": "사용",
+    "FurnitureSize": "칸",
+    "Inventory_PrivateAppliance": "{0} 전용",
+    "Inventory_SellPricePrefix": "판매가",
+    "Inventory_TabProduct": "생산품",
+    "Inventory_TabFurniture": "가구",
+    "Inventory_TabTheme": "테마",
+    "Inventory_TabSpecial": "특수",
+    "Inventory_SubTabAll": "전체",
+    "Inventory_SubTabRoof": "지붕",
+    "Inventory_SubTabCeiling": "천장",
+    "Inventory_SubTabFloor": "바닥",
+    "Inventory_SubTabAppliance": "기구",
+    "Inventory_SubTabWall": "벽",
+    "Inventory_SubTabTree": "나무",
+    "SpecialItem_Desc_XMasGift": "행운 상자를 여는 가위",
+    "SpecialItem_InventoryPeriodFormat": "사용 기간 {0}",
+})
 for status in ("8", "10", "M9798", "M1000", "M451", "M400", "M200", "M100", "M32", "M31", "M17", "M16",
                "M15", "M14", "M13", "M12", "M11", "M10"):
     TEXTS["KakaoInviteFailed_" + status] = "초대 메시지를 보내지 못했어요. (%s)" % status.replace("M", "-")

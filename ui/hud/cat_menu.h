@@ -52,9 +52,7 @@ class TMBUICatInfoPanel : public engine::ComponentOf<TMBUICatInfoPanel> {
                                                        kTMBTutorialOpen};
     static inline TMBSeam<void(engine::SceneObject* control, const std::string& key)> onTutorialClick{
         "TMBUICatInfoPanel.seams.onTutorialClick", kTMBTutorialOpen};
-    static inline TMBSeam<void(int32_t applianceId)> openInventoryAt{
-        "TMBUICatInfoPanel.seams.openInventoryAt",
-        TMBOpen{"the quest shortcut executor comes with the cat screens"}};
+    static inline TMBSeam<void(int32_t applianceId)> openInventoryAt{"TMBUICatInfoPanel.seams.openInventoryAt"};
   };
 
   engine::ObjectRef<TMBKilnUINavigation> navigation;

@@ -209,6 +209,9 @@ void TMBCatalogPageControls::Awake() {
   if (furnitureTabs.empty()) furnitureTabs = ButtonsUnder(root, "FurnitureTabs");
   if (themeTabs.empty()) themeTabs = ButtonsUnder(root, "ThemeTabs");
   if (!catalogHost) catalogHost = RectOf(root, "CatalogHost");
+  if (inventoryCatalogHosts.empty())
+    if (SceneObject* hosts = root->FindChild("InventoryHosts"))
+      for (SceneObject* c : hosts->children()) inventoryCatalogHosts.push_back(c);
 }
 
 TMBCatalogPageControls* TMBCatalogPageControls::Load(ui::RectTransform* page, const std::string& name,

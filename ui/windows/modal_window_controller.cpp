@@ -164,6 +164,7 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::SpecialItemPurchaseConfirm, I::Dynamic, "UI/Windows/SpecialItemPurchaseConfirm", false},
       {Types::SpecialItemTargetSelect, I::Dynamic, "UI/Windows/SpecialItemTargetSelect", true},
       {Types::NeedIngredient, I::Dynamic, "UI/Windows/NeedIngredient", true},
+      {Types::SellItem, I::Dynamic, "UI/Windows/SellItem", true},
   };
 }
 

@@ -22,7 +22,6 @@ const std::map<Modal, const char*> kOpenModal = {
     {Modal::LuckyBox, kShopScreens},
     {Modal::ExchangePurchaseConfirm, kShopScreens},
     {Modal::NewCat, kCatScreens},
-    {Modal::SellItem, kShopScreens},
     {Modal::StarterPack, kShopScreens},
     {Modal::StarterPackAskPurchase, kShopScreens},
     {Modal::U2UGiftAlert, kFriendsScreens},
@@ -31,7 +30,6 @@ const std::map<Modal, const char*> kOpenModal = {
 };
 
 const std::map<Full, const char*> kOpenFullScreen = {
-    {Full::Inventory, kShopScreens},
     {Full::BeautyShop, kShopScreens},
     {Full::ExchangeCenter, kShopScreens},
     {Full::U2UGift, kFriendsScreens},

@@ -1,0 +1,265 @@
+// The inventory through the running client against the loopback game server, as the player uses it:
+// opened from the bottom menu, it sells two strawberries of a stack of twelve with the slider and two
+// of three stored decorations, shows the server's refusal of a sale, and puts a stored appliance back
+// into the house. The shortcuts open it (and the interior shop) on a tab and at an item.
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/global_binder.h"
+#include "core/state_machine.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/house_containers.h"
+#include "data/state/inventory.h"
+#include "data/state/user_info.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "features/quests/shortcut.h"
+#include "features/shops/interior_shop_window.h"
+#include "features/shops/inventory_window.h"
+#include "features/shops/sell_item_window.h"
+#include "features/shops/shop_floor.h"
+#include "protocol/house.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "protocol/shop.tmb.h"
+#include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
+#include "ui/hud/cat_menu.h"
+#include "ui/hud/global_menu.h"
+#include "ui/hud/ui_binder.h"
+#include "ui/windows/full_screen_window.h"
+#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/standard_dialogs.h"
+#include "world/house/house_state.h"
+
+namespace tmb::app::testing {
+namespace {
+
+constexpr int32_t kStrawberry = 2000002, kStoredDecoration = 5000004, kStoredAppliance = 3000004;
+constexpr int64_t kStrawberryPile = 708;
+
+TMBUIFSWindowInventory* InventoryShown() {
+  auto* w = engine::Runtime::Current()->FindObjectOfType<TMBUIFSWindowInventory>();
+  return w && w->object().active_in_hierarchy() && w->Catalog() && w->Catalog()->Showing() ? w : nullptr;
+}
+
+template <class W>
+W* ModalShown() {
+  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
+  return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
+}
+
+// A button of the UI kit that the player can press now.
+bool PressNow(engine::ui::Button* b) {
+  if (!b || !b->object().active_in_hierarchy() || !b->interactable()) return false;
+  b->Press();
+  return true;
+}
+
+// The bottom menu's inventory button, the menu opened first.
+bool OpenFromMenu() {
+  if (InventoryShown()) return true;
+  TMBUIGlobalMenu* menu = engine::Runtime::Current()->FindObjectOfType<TMBUIGlobalMenu>();
+  if (!menu) return false;
+  if (!menu->expanded()) {
+    PressButton(TMBUIBinder::instance()->myBottomExpandButton.get());
+    return false;
+  }
+  if (menu->animating()) return false;
+  if (TMBUIGlobalMenuButton* b = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Inventory))
+    PressButton(b->object_ptr());
+  return false;
+}
+
+int32_t HeldCount(int32_t itemId) {
+  const TMBInventoryItem* pile = house::Inventory()->GetItemUsingItemId(itemId);
+  return pile ? pile->cnt : 0;
+}
+
+int32_t StoredCount(int32_t furnitureId) {
+  const TMBInventoryFurniture* f = house::Inventory()->GetFurnitrue(furnitureId);
+  return f ? f->Cnt() : 0;
+}
+
+std::vector<MsgPtr<M_ReqSellItem>> Sales(LocalPeers& peers) {
+  std::vector<MsgPtr<M_ReqSellItem>> out;
+  for (const auto& body : peers.GameRequests(msgid::M_ReqSellItem))
+    out.push_back(M_ReqSellItem::ParseFrom(std::span<const uint8_t>(body)));
+  return out;
+}
+
+TEST_F(RunningClient, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFurnitureToTheHouse) {
+  RunningDriver run;
+  auto user = [] { return &TMBGlobalBinder::instance()->UserInfo()->MyInfo; };
+  bool openedOnProducts = false, openedAtAll = false, sentBeforeConfirm = true;
+  int32_t productCardCount = 0, stackRows = 0;
+  int decorationMost = 0, minusPresses = 0;
+  std::string refusal;
+  int32_t clientMoney = -1, serverMoney = -2, clientBell = -1, serverBell = -2;
+  nlohmann::json pile;
+  bool closedForPlacement = false, placing = false;
+  TMBUIWindowSellItem* window = nullptr;
+
+  run.Add("the own house stands", [&](int) { return house::CurrentTree() && house::IsMyScene(); });
+  run.Add("the player opens the inventory from the bottom menu", [&](int) { return OpenFromMenu(); });
+  run.Add("it opens on the products, and the strawberries' card sells", [&](int) {
+    TMBUIFSWindowInventory* w = InventoryShown();
+    if (!w) return false;
+    openedOnProducts = w->SelectedTabIndex() == 0;
+    productCardCount = w->Catalog()->ItemCount();
+    const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kStrawberry);
+    if (!card) return false;
+    const TMBInventoryViewData* row = w->Catalog()->RowOf(*card);
+    stackRows = row ? row->cnt : 0;
+    return PressNow(card->sell.get());
+  });
+  run.Add("the sell window offers all twelve", [&](int) {
+    window = ModalShown<TMBUIWindowSellItem>();
+    if (!window || !window->Slider()) return false;
+    openedAtAll = window->SellCnt() == 12 && window->Quantity()->text() == "12";
+    return true;
+  });
+  run.Add("the player slides down to two and sells", [&](int) {
+    window = ModalShown<TMBUIWindowSellItem>();
+    if (!window) return false;
+    if (window->SellCnt() > 2) {
+      minusPresses += PressNow(window->Minus()) ? 1 : 0;
+      return false;
+    }
+    sentBeforeConfirm = !Sales(*peers_).empty();
+    return PressNow(window->ConfirmControl());
+  });
+  run.Add("the server holds ten and the client shows its totals", [&](int) {
+    if (HeldCount(kStrawberry) != 10) return false;
+    pile = nlohmann::json::parse(peers_->GamePile(kStrawberry));
+    const auto farm = nlohmann::json::parse(peers_->GameFarm(611));
+    clientMoney = user()->Money();
+    serverMoney = farm.value("money", -2);
+    clientBell = user()->Bell();
+    serverBell = nlohmann::json::parse(peers_->GameQuests()).value("bell", -2);
+    return true;
+  });
+  run.Add("the furniture tab's decorations: two of three sold", [&](int) {
+    TMBUIFSWindowInventory* w = InventoryShown();
+    if (!w || ModalShown<TMBKilnUIMessageWindow>()) return false;
+    if (w->SelectedTabIndex() != 1) return PressNow(w->TabButton(1)) && false;
+    window = ModalShown<TMBUIWindowSellItem>();
+    if (!window) {
+      const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kStoredDecoration);
+      return card && PressNow(card->sell.get()) && false;
+    }
+    decorationMost = window->SellCnt();
+    if (window->SellCnt() > 2) return PressNow(window->Minus()) && false;
+    return PressNow(window->ConfirmControl());
+  });
+  run.Add("one decoration stays stored", [&](int) { return StoredCount(kStoredDecoration) == 1; });
+  run.Add("a sale of a piece the server no longer holds is refused and told", [&](int frame) {
+    if (auto* notice = ModalShown<TMBUIWindowNotify>()) {
+      refusal = notice->Body() ? notice->Body()->text() : "";
+      return PressNow(notice->ConfirmControl());
+    }
+    if (run.Since(frame) != 1) {
+      if (auto* w = ModalShown<TMBUIWindowSellItem>(); w && w->SellCnt() == 1) PressNow(w->ConfirmControl());
+      return false;
+    }
+    // The card the player pressed stood for a piece that is gone on the server.
+    auto row = std::make_shared<TMBInventoryViewData>(kStoredDecoration);
+    row->guids = {987654321};
+    row->cnt = 1;
+    TMBGlobalBinder::instance()->router()->evt_UIOpenItemSell.Fire(row);
+    return false;
+  });
+  run.Add("the stored appliance goes back into the house", [&](int frame) {
+    TMBUIFSWindowInventory* w = InventoryShown();
+    if (!w) {
+      closedForPlacement = true;
+      placing = TMBGlobalBinder::instance()->State()->IsDeploymentMode;
+      return placing || run.Since(frame) > 600;
+    }
+    if (ModalShown<TMBKilnUIMessageWindow>()) return false;
+    if (w->SubTabIndex() != 4) return PressNow(w->SubTabButton(1, 4)) && false;
+    const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kStoredAppliance);
+    return card && PressNow(card->action.get()) && false;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(report.error, "");
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_TRUE(openedOnProducts);
+  EXPECT_EQ(productCardCount, 5) << "one row per product held";
+  EXPECT_EQ(stackRows, 12);
+  EXPECT_TRUE(openedAtAll) << "the window opens offering every piece";
+  EXPECT_EQ(minusPresses, 10);
+  EXPECT_FALSE(sentBeforeConfirm) << "nothing goes out before the player confirms";
+  const auto sales = Sales(*peers_);
+  ASSERT_EQ(sales.size(), 3u);
+  ASSERT_EQ(sales[0]->ItemCount(), 1);
+  EXPECT_EQ(sales[0]->DecorationCount(), 0);
+  EXPECT_EQ(sales[0]->ItemList()[0]->Iguid(), kStrawberryPile);
+  EXPECT_EQ(sales[0]->ItemList()[0]->Cnt(), 2) << "one guid with the count";
+  EXPECT_EQ(pile.value("cnt", -1), 10) << "the server holds ten";
+  EXPECT_EQ(clientMoney, serverMoney);
+  EXPECT_EQ(clientBell, serverBell) << "the strawberries' bonus is no bells; the totals still match";
+  EXPECT_EQ(decorationMost, 3);
+  EXPECT_EQ(sales[1]->ItemCount(), 0);
+  ASSERT_EQ(sales[1]->DecorationCount(), 2) << "the first two guids, each with count 1";
+  EXPECT_EQ(sales[1]->DecorationList()[0]->Dguid(), 628);
+  EXPECT_EQ(sales[1]->DecorationList()[1]->Dguid(), 629);
+  EXPECT_NE(refusal.find("605"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find('3'), std::string::npos) << "the server's code: " << refusal;
+  EXPECT_TRUE(closedForPlacement) << "the inventory closes for the placement";
+  EXPECT_TRUE(placing) << "the appliance is placed";
+}
+
+TEST_F(RunningClient, ShortcutsOpenTheInventoryAndTheShopOnATabAndAtAnItem) {
+  RunningDriver run;
+  bool themesIdleOnly = false, handOnAppliance = false, shopAtCeiling = false;
+  int shopTab = -1;
+  auto shortcut = [] { return TMBUIShortCut::instance(); };
+  run.Add("the own house stands", [&](int) { return house::CurrentTree() && house::IsMyScene() && shortcut(); });
+  run.Add("a shortcut opens the inventory on the roofs of the themes", [&](int frame) {
+    if (run.Since(frame) == 1) shortcut()->Execute(TMBShortCut::Types::InventoryTab, std::vector<std::string>{"2", "1"});
+    TMBUIFSWindowInventory* w = InventoryShown();
+    if (!w) return false;
+    // The spare roof is listed; the roofs the rooms wear are not.
+    themesIdleOnly = w->SelectedTabIndex() == 2 && w->SubTabIndex() == 1 && w->Catalog()->ItemCount() == 1 &&
+                     w->Catalog()->CardOf(7000003) != nullptr;
+    w->OnClickClose();
+    return true;
+  });
+  run.Add("the cat panel's shortcut opens it at the cook's stored appliance", [&](int frame) {
+    if (run.Since(frame) == 1) TMBUICatInfoPanel::Seams::openInventoryAt(kStoredAppliance);
+    TMBUIFSWindowInventory* w = InventoryShown();
+    const TMBKilnUIShopFloor::Card* card = w ? w->Catalog()->CardOf(kStoredAppliance) : nullptr;
+    if (!card) return false;
+    handOnAppliance = w->SelectedTabIndex() == 1 && w->SubTabIndex() == 4 && card->tutorialPointer &&
+                      card->tutorialPointer->object().active_self();
+    w->OnClickClose();
+    return true;
+  });
+  run.Add("a shortcut opens the shop at a ceiling piece", [&](int frame) {
+    if (run.Since(frame) == 1) shortcut()->Execute(TMBShortCut::Types::InteriorShop, "5000002");
+    auto* shop = engine::Runtime::Current()->FindObjectOfType<TMBUIFSWindowInteriorShop>();
+    if (!shop || !shop->object().active_in_hierarchy() || !shop->Catalog()) return false;
+    shopTab = shop->ActiveTab();
+    shopAtCeiling = shop->Catalog()->CardOf(5000002) != nullptr && !shortcut()->Indicators().empty();
+    return shopAtCeiling;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_TRUE(themesIdleOnly);
+  EXPECT_TRUE(handOnAppliance) << "the window marks the appliance's card itself";
+  EXPECT_EQ(shopTab, 1);
+  EXPECT_TRUE(shopAtCeiling) << "the card is located and pointed at";
+}
+
+}  // namespace
+}  // namespace tmb::app::testing
