@@ -164,8 +164,9 @@ void TMBUIFSWindowInventory::Build() {
       const size_t at = static_cast<size_t>(i);
       tabs[at] = controls->tabs[at];
       if (ui::Button* b = tabs[at].get()) {
-        static constexpr const char* kCaptions[kTabCount] = {"@Inventory_TabProduct", "@Inventory_TabFurniture",
-                                                             "@Inventory_TabTheme", "@Inventory_TabSpecial"};
+        static constexpr const char* kCaptions[kTabCount] = {"@Inventory_TabProduct",
+                                                             "@Inventory_TabFurniture", "@Inventory_TabTheme",
+                                                             "@Inventory_TabSpecial"};
         for (const char* state : {"Normal/Label", "Selected/Label"})
           if (b->object().FindChild(state))
             BindListCaption(frame_parts::LabelOf(&b->object(), state), LocalizeCaption(kCaptions[i]));
@@ -179,23 +180,27 @@ void TMBUIFSWindowInventory::Build() {
     subtabs[1] = controls->furnitureTabs;
     subtabs[2] = controls->themeTabs;
     static constexpr const char* kSubCaptions[2][kSubTabCount] = {
-        {"@Inventory_SubTabAll", "@Inventory_SubTabRoof", "@Inventory_SubTabCeiling", "@Inventory_SubTabFloor",
-         "@Inventory_SubTabAppliance"},
+        {"@Inventory_SubTabAll", "@Inventory_SubTabRoof", "@Inventory_SubTabCeiling",
+         "@Inventory_SubTabFloor", "@Inventory_SubTabAppliance"},
         {"@Inventory_SubTabAll", "@Inventory_SubTabRoof", "@Inventory_SubTabWall", "@Inventory_SubTabFloor",
          "@Inventory_SubTabTree"}};
     for (int t : {1, 2}) {
       const auto& buttons = subtabs[static_cast<size_t>(t)];
       for (size_t j = 0; j < buttons.size() && j < kSubTabCount; ++j)
         if (ui::Button* b = buttons[j].get(); b && b->object().FindChild("Label"))
-          BindListCaption(frame_parts::LabelOf(&b->object(), "Label"), LocalizeCaption(kSubCaptions[t - 1][j]));
+          BindListCaption(frame_parts::LabelOf(&b->object(), "Label"),
+                          LocalizeCaption(kSubCaptions[t - 1][j]));
       if (!buttons.empty() && buttons.front())
-        if (SceneObject* bar = buttons.front()->object().parent()) subbars[static_cast<size_t>(t)] = ui::RectTransform::Of(*bar);
-      TMBCatalogPageControls::Bind(buttons, [self = engine::ObjectRef<TMBUIFSWindowInventory>(this), t](int j) {
-        if (self) self->SelectTab(t, j);
-      });
+        if (SceneObject* bar = buttons.front()->object().parent())
+          subbars[static_cast<size_t>(t)] = ui::RectTransform::Of(*bar);
+      TMBCatalogPageControls::Bind(buttons,
+                                   [self = engine::ObjectRef<TMBUIFSWindowInventory>(this), t](int j) {
+                                     if (self) self->SelectTab(t, j);
+                                   });
     }
     for (size_t i = 0; i < catalogHosts.size() && i < controls->inventoryCatalogHosts.size(); ++i)
-      if (SceneObject* host = controls->inventoryCatalogHosts[i].get()) catalogHosts[i] = ui::RectTransform::Of(*host);
+      if (SceneObject* host = controls->inventoryCatalogHosts[i].get())
+        catalogHosts[i] = ui::RectTransform::Of(*host);
   }
   catalog = object().AddComponent<TMBKilnUIShopFloor>();
 }
@@ -228,15 +233,15 @@ ui::Button* TMBUIFSWindowInventory::SubTabButton(int tab, int subTab) const {
   if (tab < 0 || tab >= kTabCount) return nullptr;
   const auto& buttons = subtabs[static_cast<size_t>(tab)];
   return subTab >= 0 && subTab < static_cast<int>(buttons.size()) ? buttons[static_cast<size_t>(subTab)].get()
-                                                                   : nullptr;
+                                                                  : nullptr;
 }
 
 void TMBUIFSWindowInventory::SelectTab(int t, int j) {
   if (t < 0 || t >= kTabCount) return;
   selectedTab = t;
   subTabIndex = std::clamp(j, 0, SubTabCount(t) - 1);
-  TMBCatalogPageControls::ShowSelectedTab(std::vector<engine::ObjectRef<ui::Button>>(tabs.begin(), tabs.end()),
-                                          t, false);
+  TMBCatalogPageControls::ShowSelectedTab(
+      std::vector<engine::ObjectRef<ui::Button>>(tabs.begin(), tabs.end()), t, false);
   for (int i = 0; i < kTabCount; ++i) {
     const size_t at = static_cast<size_t>(i);
     const bool selected = i == t;

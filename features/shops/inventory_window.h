@@ -35,9 +35,8 @@ class TMBGlobalEventRouter;
 class TMBKilnUIShopFloor;
 class TMBSpecialItemMetaData;
 
-class TMBUIFSWindowInventory
-    : public engine::ComponentOf<TMBUIFSWindowInventory, TMBKilnUIFullScreenWindow>,
-      public TMBShortCutWindow {
+class TMBUIFSWindowInventory : public engine::ComponentOf<TMBUIFSWindowInventory, TMBKilnUIFullScreenWindow>,
+                               public TMBShortCutWindow {
  public:
   static constexpr int kTabCount = 4;
   static constexpr int kSubTabCount = 5;  // on the furniture and theme tabs

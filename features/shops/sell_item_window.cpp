@@ -35,13 +35,14 @@ ui::Text* SellLabel(SceneObject* parent, const std::string& name, engine::Vector
                          ui::TextAnchor::kMiddleCenter);
 }
 
-ui::Button* SellStepButton(SceneObject* parent, const std::string& name, engine::Vector2 at, const char* caption,
-                           const std::shared_ptr<ui::Font>& font, std::function<void()> click) {
+ui::Button* SellStepButton(SceneObject* parent, const std::string& name, engine::Vector2 at,
+                           const char* caption, const std::shared_ptr<ui::Font>& font,
+                           std::function<void()> click) {
   ui::RectTransform* r = TMBKilnUI::Rect(parent, name, at, {56, 56});
   ui::Image* face = TMBKilnUI::Image(r, nullptr, engine::Color{0.95f, 0.85f, 0.6f, 1}, true);
   ui::Button* b = TMBKilnUI::Button(face, std::move(click), nullptr, nullptr);
-  TMBKilnUI::Text(TMBKilnUI::Rect(&r->object(), "Label", {0, 0}, {56, 56}), font, caption, 30, kSellLabelColor,
-                  ui::TextAnchor::kMiddleCenter);
+  TMBKilnUI::Text(TMBKilnUI::Rect(&r->object(), "Label", {0, 0}, {56, 56}), font, caption, 30,
+                  kSellLabelColor, ui::TextAnchor::kMiddleCenter);
   return b;
 }
 
@@ -100,8 +101,8 @@ void TMBUIWindowSellItem::Build() {
   ui::RectTransform* bonusBg = TMBKilnUI::Rect(c, "BonusBackground", {110, -110}, {150, 44});
   TMBKilnUI::Image(bonusBg, nullptr, engine::Color{1, 0.95f, 0.8f, 1}, false);
   bonusBackground = &bonusBg->object();
-  bonusImage = TMBKilnUI::Image(TMBKilnUI::Rect(&bonusBg->object(), "BonusImage", {-45, 0}, {36, 36}), nullptr,
-                                engine::Color::white(), false);
+  bonusImage = TMBKilnUI::Image(TMBKilnUI::Rect(&bonusBg->object(), "BonusImage", {-45, 0}, {36, 36}),
+                                nullptr, engine::Color::white(), false);
   bonus = SellLabel(&bonusBg->object(), "Bonus", {20, 0}, {90, 40}, 24, font);
   SceneObject* slot = TMBKilnUI::Rect(c, "SellSkillIndicator", {190, 110}, {60, 40})->object_ptr();
   skillIndicator = TMBUICatPassiveSkillIndicator::Build(slot);
@@ -137,9 +138,11 @@ void TMBUIWindowSellItem::Set(const TMBWindowData& datas, SceneObject* caller) {
       bonusSprite = NamedSprite("UI/Atlas/TMB_Inventory", sprite, false);
       unitBonus = product->sellBonus;
     }
-  } else if (const TMBDecorationMetaData* d = kind == ITEM_TYPE_DECORATION ? table.GetDecorationData(itemId) : nullptr) {
+  } else if (const TMBDecorationMetaData* d =
+                 kind == ITEM_TYPE_DECORATION ? table.GetDecorationData(itemId) : nullptr) {
     unitPrice = d->sellPrice;
-  } else if (const TMBRoomThemeMetaData* t = kind == ITEM_TYPE_ROOM ? table.GetRoomThemeData(itemId) : nullptr) {
+  } else if (const TMBRoomThemeMetaData* t =
+                 kind == ITEM_TYPE_ROOM ? table.GetRoomThemeData(itemId) : nullptr) {
     unitPrice = t->sell_price;
   } else if (const TMBTreeMetaData* tr = kind == ITEM_TYPE_TREE ? table.GetTreeData(itemId) : nullptr) {
     unitPrice = tr->sell_price;
@@ -175,7 +178,8 @@ void TMBUIWindowSellItem::Set(const TMBWindowData& datas, SceneObject* caller) {
     s->SetValueWithoutNotify(static_cast<float>(most));
   }
   SetQuantity(most);
-  if (item) SetAtlasIcon(itemImage.get(), TMBGlobalAtlasContainer::GetItemAtlasName(itemId), item->icon, true);
+  if (item)
+    SetAtlasIcon(itemImage.get(), TMBGlobalAtlasContainer::GetItemAtlasName(itemId), item->icon, true);
 }
 
 bool TMBUIWindowSellItem::UsesSingleGuid() const {
@@ -204,8 +208,9 @@ void TMBUIWindowSellItem::Confirm() {
       if (!sale->guids.empty()) network->ReqSellItem({sale->guids.front()}, sale->itemId, sellCnt);
     } else {
       const size_t n = std::min(sale->guids.size(), static_cast<size_t>(sellCnt));
-      network->ReqSellItem(std::vector<int64_t>(sale->guids.begin(), sale->guids.begin() + static_cast<std::ptrdiff_t>(n)),
-                           sale->itemId, 1);
+      network->ReqSellItem(
+          std::vector<int64_t>(sale->guids.begin(), sale->guids.begin() + static_cast<std::ptrdiff_t>(n)),
+          sale->itemId, 1);
     }
   }
   OnClickClose();

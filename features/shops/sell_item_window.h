@@ -41,7 +41,9 @@ class TMBUIWindowSellItem : public engine::ComponentOf<TMBUIWindowSellItem, TMBK
   static constexpr float kPriceShiftWithBonus = 74;
 
   std::string TypeName() const override { return "TMBUIWindowSellItem"; }
-  TMBControllerModalWindow::Types WindowType() const override { return TMBControllerModalWindow::Types::SellItem; }
+  TMBControllerModalWindow::Types WindowType() const override {
+    return TMBControllerModalWindow::Types::SellItem;
+  }
   bool ReuseAfterClose() const override { return false; }
   bool ShowMessageBody() const override { return false; }
   bool CanConfirm() const override { return sellCnt > 0; }

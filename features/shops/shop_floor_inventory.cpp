@@ -105,12 +105,14 @@ void TMBKilnUIShopFloor::MakeInventoryParts(Card& card, SceneObject* o) {
     card.productBackground = InventoryPicture(o, "Background");
     card.productBonusIcon = InventoryPicture(o, "Desc/BonusIcon");
     card.productBonus = InventoryLabel(o, "Desc/Bonus", font);
-    SetInventoryText(InventoryLabel(o, "Desc/PricePrefix", font), TMBLocalization::Get("@Inventory_SellPricePrefix"));
+    SetInventoryText(InventoryLabel(o, "Desc/PricePrefix", font),
+                     TMBLocalization::Get("@Inventory_SellPricePrefix"));
     SetInventoryText(InventoryLabel(o, "SellBtn/Label", font), TMBLocalization::Get("@BtnText_Sell"));
     card.sell = InventoryButton(o, "SellBtn");
     card.button = card.sell;
   } else {
-    if (ui::Image* i = card.icon.get()) card.authoredIconPosition = ui::RectTransform::Of(i->object())->anchored_position();
+    if (ui::Image* i = card.icon.get())
+      card.authoredIconPosition = ui::RectTransform::Of(i->object())->anchored_position();
     if (SceneObject* desc = o->FindChild("Desc"))
       for (SceneObject* entry : desc->children()) {
         card.inventoryDescriptions.push_back(ui::RectTransform::Of(*entry));
@@ -122,8 +124,10 @@ void TMBKilnUIShopFloor::MakeInventoryParts(Card& card, SceneObject* o) {
     } else {
       card.sell = InventoryButton(o, "Control/SellBtn");
       card.action = InventoryButton(o, "Control/DeployBtn");
-      SetInventoryText(InventoryLabel(o, "Control/SellBtn/Label", font), TMBLocalization::Get("@BtnText_Sell"));
-      SetInventoryText(InventoryLabel(o, "Control/DeployBtn/Label", font), TMBLocalization::Get("@BtnText_Deploy"));
+      SetInventoryText(InventoryLabel(o, "Control/SellBtn/Label", font),
+                       TMBLocalization::Get("@BtnText_Sell"));
+      SetInventoryText(InventoryLabel(o, "Control/DeployBtn/Label", font),
+                       TMBLocalization::Get("@BtnText_Deploy"));
     }
   }
   if (ui::Image* i = card.icon.get()) card.shopIconScale = i->transform().local_scale().x;
@@ -133,18 +137,20 @@ void TMBKilnUIShopFloor::ShowTutorialHand(Card& card, bool shown) {
   if (!shown && !card.tutorialPointer) return;
   if (!card.tutorialPointer && card.rect) {
     ui::RectTransform* hand = TMBKilnUI::Rect(&card.rect->object(), "TutorialPointer", {0, 0}, {80, 80});
-    card.tutorialPointer = TMBKilnUI::Image(hand, CatalogArt(kInventoryArt, "Tutorial_Hand"),
-                                            engine::Color::white(), false);
+    card.tutorialPointer =
+        TMBKilnUI::Image(hand, CatalogArt(kInventoryArt, "Tutorial_Hand"), engine::Color::white(), false);
   }
   if (ui::Image* hand = card.tutorialPointer.get()) ShowInventoryObject(&hand->object(), shown);
 }
 
-void TMBKilnUIShopFloor::SetDescription(Card& card, size_t entry, const std::string& art, const std::string& text) {
+void TMBKilnUIShopFloor::SetDescription(Card& card, size_t entry, const std::string& art,
+                                        const std::string& text) {
   if (entry >= card.inventoryDescriptions.size()) return;
   ui::RectTransform* r = card.inventoryDescriptions[entry].get();
   if (!r) return;
   ShowInventoryObject(&r->object(), true);
-  if (r->object().FindChild("Icon")) ShowInventoryArt(frame_parts::ImageOf(&r->object(), "Icon"), CatalogArt(kInventoryArt, art));
+  if (r->object().FindChild("Icon"))
+    ShowInventoryArt(frame_parts::ImageOf(&r->object(), "Icon"), CatalogArt(kInventoryArt, art));
   if (r->object().FindChild("Label")) SetInventoryText(frame_parts::LabelOf(&r->object(), "Label"), text);
 }
 
@@ -167,12 +173,14 @@ void TMBKilnUIShopFloor::BindInventoryFurniture(Card& card, const TMBInventoryVi
   int32_t sellPrice = 0;
   bool money = false;
   const ItemType kind = TMBGlobalItemMetaData::GetItemType(row.itemId);
-  if (const TMBApplianceMetaData* a = kind == ITEM_TYPE_APPLIANCE ? table.GetApplianceData(row.itemId) : nullptr) {
+  if (const TMBApplianceMetaData* a =
+          kind == ITEM_TYPE_APPLIANCE ? table.GetApplianceData(row.itemId) : nullptr) {
     size(a->size);
     for (const TMBItemMetaDataBase* c : table.GetCollection(ITEM_TYPE_CAT)) {
       const auto* cat = dynamic_cast<const TMBCatMetaData*>(c);
       if (!cat || cat->hobbyAppliance != row.itemId) continue;
-      SetDescription(card, used++, "Inven_Eco", TMBLocalizedFormat("@Inventory_PrivateAppliance", OwnerName(*cat)));
+      SetDescription(card, used++, "Inven_Eco",
+                     TMBLocalizedFormat("@Inventory_PrivateAppliance", OwnerName(*cat)));
       break;
     }
   } else if (const TMBDecorationMetaData* d =
@@ -181,7 +189,8 @@ void TMBKilnUIShopFloor::BindInventoryFurniture(Card& card, const TMBInventoryVi
     eco(d->decoPoint);
     sellPrice = d->sellPrice;
     money = true;
-  } else if (const TMBRoomThemeMetaData* t = kind == ITEM_TYPE_ROOM ? table.GetRoomThemeData(row.itemId) : nullptr) {
+  } else if (const TMBRoomThemeMetaData* t =
+                 kind == ITEM_TYPE_ROOM ? table.GetRoomThemeData(row.itemId) : nullptr) {
     eco(t->deco_point);
     sellPrice = t->sell_price;
     money = true;
@@ -189,7 +198,8 @@ void TMBKilnUIShopFloor::BindInventoryFurniture(Card& card, const TMBInventoryVi
     eco(tr->deco_point);
     sellPrice = tr->sell_price;
     money = true;
-  } else if (const TMBDesireMetaData* ds = kind == ITEM_TYPE_DESIRE ? table.GetDesireData(row.itemId) : nullptr) {
+  } else if (const TMBDesireMetaData* ds =
+                 kind == ITEM_TYPE_DESIRE ? table.GetDesireData(row.itemId) : nullptr) {
     size(ds->size);
   }
   if (money)
@@ -213,7 +223,8 @@ void TMBKilnUIShopFloor::BindInventorySpecial(Card& card, const TMBInventoryView
   ShowTutorialHand(card, row.itemId == indicatedItem && indicatedItem != 0);
   for (auto& d : card.inventoryDescriptions)
     if (ui::RectTransform* r = d.get()) ShowInventoryObject(&r->object(), false);
-  if (ui::Button* b = card.action.get()) ShowInventoryObject(&b->object(), TMBUIInventorySpecial::CanUse(item));
+  if (ui::Button* b = card.action.get())
+    ShowInventoryObject(&b->object(), TMBUIInventorySpecial::CanUse(item));
   if (!item) return;
   const std::string value = TMBFormat("{0}", static_cast<double>(item->value));
   switch (item->type) {
@@ -249,15 +260,17 @@ void TMBKilnUIShopFloor::BindInventoryProduct(Card& card, const TMBInventoryView
   ShowInventoryArt(card.productBackground.get(), CatalogArt(kInventoryArt, look.background));
   if (ui::Image* bg = card.productBackground.get()) bg->set_enabled(true);
   TMBKilnUI::ApplyTextOutline(card.inventoryCount.get(), look.outline, 0.18f);
-  const bool bonus = product && product->sellBonus > 0 &&
-                     (product->sellBonusType == SELL_BONUS_TYPE_BELL || product->sellBonusType == SELL_BONUS_TYPE_CASH ||
-                      product->sellBonusType == SELL_BONUS_TYPE_EXP);
+  const bool bonus =
+      product && product->sellBonus > 0 &&
+      (product->sellBonusType == SELL_BONUS_TYPE_BELL || product->sellBonusType == SELL_BONUS_TYPE_CASH ||
+       product->sellBonusType == SELL_BONUS_TYPE_EXP);
   if (ui::Image* i = card.productBonusIcon.get()) {
     ShowInventoryObject(&i->object(), bonus);
     if (bonus)
-      ShowInventoryArt(i, CatalogArt(kInventoryArt, product->sellBonusType == SELL_BONUS_TYPE_BELL   ? "Bell_small"
-                                                    : product->sellBonusType == SELL_BONUS_TYPE_CASH ? "Gem_small"
-                                                                                                     : "Exp_small"));
+      ShowInventoryArt(
+          i, CatalogArt(kInventoryArt, product->sellBonusType == SELL_BONUS_TYPE_BELL   ? "Bell_small"
+                                       : product->sellBonusType == SELL_BONUS_TYPE_CASH ? "Gem_small"
+                                                                                        : "Exp_small"));
   }
   if (ui::Text* t = card.productBonus.get()) {
     ShowInventoryObject(&t->object(), bonus);

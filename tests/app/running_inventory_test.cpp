@@ -10,6 +10,7 @@
 
 #include "core/global_binder.h"
 #include "core/state_machine.h"
+#include "core/ui_binder.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
 #include "data/state/inventory.h"
@@ -32,14 +33,13 @@
 #include "tests/app/running_driver.h"
 #include "ui/hud/cat_menu.h"
 #include "ui/hud/global_menu.h"
-#include "ui/hud/ui_binder.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/house/house_state.h"
 
 namespace tmb::app::testing {
-namespace {
+namespace inventory_run {
 
 constexpr int32_t kStrawberry = 2000002, kStoredDecoration = 5000004, kStoredAppliance = 3000004;
 constexpr int64_t kStrawberryPile = 708;
@@ -54,6 +54,15 @@ W* ModalShown() {
   TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
   engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
   return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
+}
+
+// The notice that shows, opened over whatever else shows.
+TMBUIWindowNotify* NoticeShown() {
+  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+  engine::SceneObject* o =
+      windows ? windows->StaticInstance(TMBControllerModalWindow::Types::Notify) : nullptr;
+  auto* w = o && o->active_in_hierarchy() ? o->GetComponent<TMBUIWindowNotify>() : nullptr;
+  return w && !w->Closing() && w->ConfirmControl() ? w : nullptr;
 }
 
 // A button of the UI kit that the player can press now.
@@ -100,13 +109,23 @@ TEST_F(RunningClient, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFu
   auto user = [] { return &TMBGlobalBinder::instance()->UserInfo()->MyInfo; };
   bool openedOnProducts = false, openedAtAll = false, sentBeforeConfirm = true;
   int32_t productCardCount = 0, stackRows = 0;
-  int decorationMost = 0, minusPresses = 0;
+  int decorationMost = 0, minusPresses = 0;  // the decorations' window opens at its most
   std::string refusal;
   int32_t clientMoney = -1, serverMoney = -2, clientBell = -1, serverBell = -2;
   nlohmann::json pile;
   bool closedForPlacement = false, placing = false;
   TMBUIWindowSellItem* window = nullptr;
 
+  run.onTimeout = [&] {
+    TMBUIFSWindowInventory* w = InventoryShown();
+    TMBControllerModalWindow* m = TMBControllerModalWindow::instance();
+    return std::string("inventory ") +
+           (w ? std::to_string(w->SelectedTabIndex()) + "/" + std::to_string(w->SubTabIndex()) + " rows " +
+                    std::to_string(w->Catalog()->ItemCount())
+              : "no") +
+           ", modal " + (m ? m->ActiveWindowId() : "-") + ", stored " +
+           std::to_string(StoredCount(kStoredDecoration));
+  };
   run.Add("the own house stands", [&](int) { return house::CurrentTree() && house::IsMyScene(); });
   run.Add("the player opens the inventory from the bottom menu", [&](int) { return OpenFromMenu(); });
   run.Add("it opens on the products, and the strawberries' card sells", [&](int) {
@@ -148,21 +167,22 @@ TEST_F(RunningClient, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFu
   });
   run.Add("the furniture tab's decorations: two of three sold", [&](int) {
     TMBUIFSWindowInventory* w = InventoryShown();
-    if (!w || ModalShown<TMBKilnUIMessageWindow>()) return false;
-    if (w->SelectedTabIndex() != 1) return PressNow(w->TabButton(1)) && false;
     window = ModalShown<TMBUIWindowSellItem>();
     if (!window) {
+      if (!w || ModalShown<TMBKilnUIMessageWindow>()) return false;
+      if (w->SelectedTabIndex() != 1) return PressNow(w->TabButton(1)) && false;
       const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kStoredDecoration);
       return card && PressNow(card->sell.get()) && false;
     }
-    decorationMost = window->SellCnt();
+    if (window->SellCnt() == 3) decorationMost = 3;
     if (window->SellCnt() > 2) return PressNow(window->Minus()) && false;
     return PressNow(window->ConfirmControl());
   });
   run.Add("one decoration stays stored", [&](int) { return StoredCount(kStoredDecoration) == 1; });
   run.Add("a sale of a piece the server no longer holds is refused and told", [&](int frame) {
-    if (auto* notice = ModalShown<TMBUIWindowNotify>()) {
-      refusal = notice->Body() ? notice->Body()->text() : "";
+    if (auto* notice = NoticeShown()) {
+      refusal = std::string(notice->Heading() ? notice->Heading()->text() : "") + " / " +
+                (notice->Body() ? notice->Body()->text() : "");
       return PressNow(notice->ConfirmControl());
     }
     if (run.Since(frame) != 1) {
@@ -183,15 +203,20 @@ TEST_F(RunningClient, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFu
       placing = TMBGlobalBinder::instance()->State()->IsDeploymentMode;
       return placing || run.Since(frame) > 600;
     }
-    if (ModalShown<TMBKilnUIMessageWindow>()) return false;
+    if (ModalShown<TMBKilnUIMessageWindow>() || NoticeShown()) return false;
     if (w->SubTabIndex() != 4) return PressNow(w->SubTabButton(1, 4)) && false;
     const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kStoredAppliance);
     return card && PressNow(card->action.get()) && false;
   });
-  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  RoadOptions o = Options();
+  o.playerReadsPopups = true;
+  o.afterHouse = [&](int frame) { return run.Frame(frame); };
+  const RoadReport report = RunRoad(o, peers_.get());
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(report.error, "");
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_EQ(report.popups.size(), 1u) << "the refusal alone is told";
+  EXPECT_NE(report.popups[0].find("605"), std::string::npos) << report.popups[0];
   EXPECT_TRUE(openedOnProducts);
   EXPECT_EQ(productCardCount, 5) << "one row per product held";
   EXPECT_EQ(stackRows, 12);
@@ -213,7 +238,7 @@ TEST_F(RunningClient, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFu
   EXPECT_EQ(sales[1]->DecorationList()[0]->Dguid(), 628);
   EXPECT_EQ(sales[1]->DecorationList()[1]->Dguid(), 629);
   EXPECT_NE(refusal.find("605"), std::string::npos) << refusal;
-  EXPECT_NE(refusal.find('3'), std::string::npos) << "the server's code: " << refusal;
+  EXPECT_NE(refusal.find(" 3)"), std::string::npos) << "the server's code: " << refusal;
   EXPECT_TRUE(closedForPlacement) << "the inventory closes for the placement";
   EXPECT_TRUE(placing) << "the appliance is placed";
 }
@@ -223,9 +248,11 @@ TEST_F(RunningClient, ShortcutsOpenTheInventoryAndTheShopOnATabAndAtAnItem) {
   bool themesIdleOnly = false, handOnAppliance = false, shopAtCeiling = false;
   int shopTab = -1;
   auto shortcut = [] { return TMBUIShortCut::instance(); };
-  run.Add("the own house stands", [&](int) { return house::CurrentTree() && house::IsMyScene() && shortcut(); });
+  run.Add("the own house stands",
+          [&](int) { return house::CurrentTree() && house::IsMyScene() && shortcut(); });
   run.Add("a shortcut opens the inventory on the roofs of the themes", [&](int frame) {
-    if (run.Since(frame) == 1) shortcut()->Execute(TMBShortCut::Types::InventoryTab, std::vector<std::string>{"2", "1"});
+    if (run.Since(frame) == 1)
+      shortcut()->Execute(TMBShortCut::Types::InventoryTab, std::vector<std::string>{"2", "1"});
     TMBUIFSWindowInventory* w = InventoryShown();
     if (!w) return false;
     // The spare roof is listed; the roofs the rooms wear are not.
@@ -261,5 +288,5 @@ TEST_F(RunningClient, ShortcutsOpenTheInventoryAndTheShopOnATabAndAtAnItem) {
   EXPECT_TRUE(shopAtCeiling) << "the card is located and pointed at";
 }
 
-}  // namespace
+}  // namespace inventory_run
 }  // namespace tmb::app::testing

@@ -56,7 +56,7 @@ ShopsRules::ShopsRules(const std::filesystem::path& dataFolder, std::shared_ptr<
   });
   EachRow(dataFolder / "Product.xml", [this](const pugi::xml_node& e) {
     sellBonuses_[e.attribute("ID").as_int()] = {e.attribute("sell_bonus_type").as_int(),
-                                                 e.attribute("sell_bonus").as_int()};
+                                                e.attribute("sell_bonus").as_int()};
   });
   for (const char* file : {"Product.xml", "Decoration.xml", "RoomTheme.xml"})
     EachRow(dataFolder / file, [this](const pugi::xml_node& e) {

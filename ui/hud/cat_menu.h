@@ -52,7 +52,8 @@ class TMBUICatInfoPanel : public engine::ComponentOf<TMBUICatInfoPanel> {
                                                        kTMBTutorialOpen};
     static inline TMBSeam<void(engine::SceneObject* control, const std::string& key)> onTutorialClick{
         "TMBUICatInfoPanel.seams.onTutorialClick", kTMBTutorialOpen};
-    static inline TMBSeam<void(int32_t applianceId)> openInventoryAt{"TMBUICatInfoPanel.seams.openInventoryAt"};
+    static inline TMBSeam<void(int32_t applianceId)> openInventoryAt{
+        "TMBUICatInfoPanel.seams.openInventoryAt"};
   };
 
   engine::ObjectRef<TMBKilnUINavigation> navigation;

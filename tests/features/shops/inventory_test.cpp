@@ -1,0 +1,152 @@
+// The inventory's rows as its tabs gather them, and the sell window's offer for a row: how many it
+// lets go, what they bring, and its buttons at the ends of the slider.
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/inventory.h"
+#include "data/tables/meta_data_binder.h"
+#include "engine/component_registry.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "features/shops/inventory_window.h"
+#include "features/shops/sell_item_window.h"
+#include "tests/support/tables.h"
+#include "tests/ui/windows/window_fixture.h"
+#include "ui/windows/window_components.h"
+
+namespace tmb {
+namespace {
+
+class InventoryRows : public windows_test::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    TMBGameContextBinder::ResetSingletonForTesting();
+    testing::LoadSampleTables({&TMBMetaDataBinder::instance().itemMetaData()});
+    inventory_ = TMBGameContextBinder::instance()->inventory();
+    ASSERT_NE(inventory_, nullptr);
+  }
+  void TearDown() override {
+    TMBGameContextBinder::ResetSingletonForTesting();
+    WindowTest::TearDown();
+  }
+  TMBGlobalInventory* inventory_ = nullptr;
+};
+
+TEST_F(InventoryRows, EachItemIsOneRowWithItsGuidsInGatheringOrder) {
+  // Two stacks of strawberries, apples, a boost; three stored chairs of one kind and an appliance.
+  inventory_->UpdateItem(0x100000001LL, 2000002, 4, ItemEvent::BuyItem);
+  inventory_->UpdateItem(0x100000002LL, 2000001, 3, ItemEvent::BuyItem);
+  inventory_->UpdateItem(0x100000003LL, 2000002, 8, ItemEvent::BuyItem);
+  inventory_->UpdateItem(0x100000004LL, 11000001, 1, ItemEvent::BuyItem);
+  for (int64_t g : {0x200000003LL, 0x200000001LL, 0x200000002LL}) inventory_->AddFurniture(5000004, g);
+  inventory_->AddFurniture(3000004, 0x300000001LL);
+
+  const auto products = TMBUIFSWindowInventory::Gather(0, 0);
+  ASSERT_EQ(products.size(), 2u);
+  EXPECT_EQ(products[0].itemId, 2000001) << "sorted by item id";
+  EXPECT_EQ(products[1].itemId, 2000002);
+  EXPECT_EQ(products[1].cnt, 12) << "the stacks' counts add up";
+  EXPECT_EQ(products[1].guids, (std::vector<int64_t>{0x100000001LL, 0x100000003LL}));
+
+  struct Case {
+    int subTab;
+    std::vector<int32_t> items;
+  };
+  // 5000004 is a floor decoration; 3000004 an appliance.
+  for (const Case& c : std::vector<Case>{{0, {3000004, 5000004}}, {1, {}}, {3, {5000004}}, {4, {3000004}}}) {
+    SCOPED_TRACE(c.subTab);
+    std::vector<int32_t> got;
+    for (const auto& r : TMBUIFSWindowInventory::Gather(1, c.subTab)) got.push_back(r.itemId);
+    EXPECT_EQ(got, c.items);
+  }
+  const auto chairs = TMBUIFSWindowInventory::Gather(1, 3);
+  ASSERT_EQ(chairs.size(), 1u);
+  EXPECT_EQ(chairs[0].cnt, 3);
+  EXPECT_EQ(chairs[0].guids, (std::vector<int64_t>{0x200000003LL, 0x200000001LL, 0x200000002LL}))
+      << "64-bit guids kept as they are";
+  const auto specials = TMBUIFSWindowInventory::Gather(3, 0);
+  ASSERT_EQ(specials.size(), 1u);
+  EXPECT_EQ(specials[0].itemId, 11000001);
+}
+
+class SellWindow : public InventoryRows {
+ protected:
+  void SetUp() override {
+    InventoryRows::SetUp();
+    auto& registry = engine::ComponentRegistry::Default();
+    if (!registry.Has("TMBUIWindowSellItem"))
+      registry.Register<TMBUIWindowSellItem>(
+          "TMBUIWindowSellItem",
+          [](TMBUIWindowSellItem& w, std::string_view f, const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
+    TMBLocalization::SetTable({{"ExchangeMoneyCountFormat", "{0} 골드"}, {"SellItem", "몇 개를 팔까요?"}});
+    windows_ = MakeModalController({{TMBControllerModalWindow::Types::SellItem,
+                                     TMBControllerModalWindow::InstantiateTypes::Dynamic, "UI/Windows/SellItem", true}});
+  }
+  TMBUIWindowSellItem* Open(int32_t itemId, std::vector<int64_t> guids, int32_t cnt) {
+    auto row = std::make_shared<TMBInventoryViewData>(itemId);
+    row->guids = std::move(guids);
+    row->cnt = cnt;
+    windows_->EnqueueWindow(TMBControllerModalWindow::Types::SellItem,
+                            std::make_shared<TMBWindowData>(std::vector<std::any>{std::any(row)}));
+    Step(2);
+    engine::SceneObject* w = windows_->ActiveWindow();
+    return w && w->active_in_hierarchy() ? w->GetComponent<TMBUIWindowSellItem>() : nullptr;
+  }
+  TMBControllerModalWindow* windows_ = nullptr;
+};
+
+TEST_F(SellWindow, ItOpensOfferingWhatCanGoAndPricesTheQuantity) {
+  struct Case {
+    const char* what;
+    int32_t itemId;
+    std::vector<int64_t> guids;
+    int32_t cnt;
+    int most, unitPrice, unitBonus;
+  };
+  // Sample prices: products 15 a level (strawberries level 2, apples level 1 with a bell a piece),
+  // decorations 20 + id % 50.
+  const std::vector<Case> cases{
+      {"a stack under one guid", 2000002, {708}, 12, 12, 30, 0},
+      {"a product with its bonus", 2000001, {701}, 3, 3, 15, 1},
+      {"three decorations counted five", 5000004, {628, 629, 630}, 5, 3, 24, 0},
+      {"a stack without its guid", 2000002, {}, 12, 0, 30, 0},
+      {"an item the tables lack", 2999999, {1}, 4, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMBUIWindowSellItem* w = Open(c.itemId, c.guids, c.cnt);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->SellCnt(), c.most);
+    EXPECT_EQ(static_cast<int>(w->Slider()->max_value()), c.most);
+    EXPECT_EQ(w->UnitPrice(), c.unitPrice);
+    EXPECT_EQ(w->UnitBonus(), c.unitBonus);
+    EXPECT_EQ(w->Price()->text(), std::to_string(c.unitPrice * c.most) + " 골드");
+    EXPECT_EQ(w->Slider()->interactable(), c.most > 0);
+    EXPECT_FALSE(w->Plus()->interactable()) << "at the most, plus is off";
+    EXPECT_EQ(w->Minus()->interactable(), c.most > 0);
+    EXPECT_EQ(w->ConfirmControl()->interactable(), c.most > 0) << "nothing to sell, nothing to confirm";
+    if (c.most > 0) {
+      for (int i = 0; i < c.most; ++i) w->Minus()->Press();
+      EXPECT_EQ(w->SellCnt(), 0);
+      EXPECT_EQ(w->Quantity()->text(), "0");
+      EXPECT_FALSE(w->Minus()->interactable());
+      EXPECT_TRUE(w->Plus()->interactable());
+      EXPECT_FALSE(w->ConfirmControl()->interactable());
+      w->Plus()->Press();
+      EXPECT_EQ(w->Bonus()->text(), std::to_string(c.unitBonus));
+    }
+    w->OnClickClose();
+    Step(20);
+  }
+}
+
+}  // namespace
+}  // namespace tmb
