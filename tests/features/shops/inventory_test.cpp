@@ -1,6 +1,8 @@
 // The inventory's rows as its tabs gather them, and the sell window's offer for a row: how many it
 // lets go, what they bring, and its buttons at the ends of the slider.
 
+#include "data/state/inventory.h"
+
 #include <gtest/gtest.h>
 
 #include <any>
@@ -10,7 +12,6 @@
 
 #include "core/text.h"
 #include "data/state/game_context_binder.h"
-#include "data/state/inventory.h"
 #include "data/tables/meta_data_binder.h"
 #include "engine/component_registry.h"
 #include "engine/ui/selectable.h"
@@ -84,11 +85,13 @@ class SellWindow : public InventoryRows {
     auto& registry = engine::ComponentRegistry::Default();
     if (!registry.Has("TMBUIWindowSellItem"))
       registry.Register<TMBUIWindowSellItem>(
-          "TMBUIWindowSellItem",
-          [](TMBUIWindowSellItem& w, std::string_view f, const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
+          "TMBUIWindowSellItem", [](TMBUIWindowSellItem& w, std::string_view f, const nlohmann::json& v) {
+            return SetMessageWindowField(w, f, v);
+          });
     TMBLocalization::SetTable({{"ExchangeMoneyCountFormat", "{0} 골드"}, {"SellItem", "몇 개를 팔까요?"}});
-    windows_ = MakeModalController({{TMBControllerModalWindow::Types::SellItem,
-                                     TMBControllerModalWindow::InstantiateTypes::Dynamic, "UI/Windows/SellItem", true}});
+    windows_ = MakeModalController(
+        {{TMBControllerModalWindow::Types::SellItem, TMBControllerModalWindow::InstantiateTypes::Dynamic,
+          "UI/Windows/SellItem", true}});
   }
   TMBUIWindowSellItem* Open(int32_t itemId, std::vector<int64_t> guids, int32_t cnt) {
     auto row = std::make_shared<TMBInventoryViewData>(itemId);
