@@ -41,7 +41,7 @@
 namespace tmb::app::testing {
 namespace inventory_run {
 
-constexpr int32_t kStrawberry = 2000002, kStoredDecoration = 5000004, kStoredAppliance = 3000004;
+constexpr int32_t kStrawberry = 2000002, kStoredDecoration = 5000010, kStoredAppliance = 3000004;
 constexpr int64_t kStrawberryPile = 708;
 
 TMBUIFSWindowInventory* InventoryShown() {
@@ -235,8 +235,8 @@ TEST_F(RunningClient, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFu
   EXPECT_EQ(decorationMost, 3);
   EXPECT_EQ(sales[1]->ItemCount(), 0);
   ASSERT_EQ(sales[1]->DecorationCount(), 2) << "the first two guids, each with count 1";
-  EXPECT_EQ(sales[1]->DecorationList()[0]->Dguid(), 628);
-  EXPECT_EQ(sales[1]->DecorationList()[1]->Dguid(), 629);
+  EXPECT_EQ(sales[1]->DecorationList()[0]->Dguid(), 629);
+  EXPECT_EQ(sales[1]->DecorationList()[1]->Dguid(), 630);
   EXPECT_NE(refusal.find("605"), std::string::npos) << refusal;
   EXPECT_NE(refusal.find(" 3)"), std::string::npos) << "the server's code: " << refusal;
   EXPECT_TRUE(closedForPlacement) << "the inventory closes for the placement";

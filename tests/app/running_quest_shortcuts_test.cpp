@@ -1,8 +1,8 @@
 // The quest shortcuts of the running client, as the player meets them: the first harvest's card (its
-// step leads to the carrots, which the player holds, so to the inventory, which this client does not
-// have yet) closes on its shortcut and leaves the house as it was, with the reason logged; the daily
-// quest's way to a product's farm focuses the camera on the vegetable patch with an indicator over it
-// that follows it and that the player's next touch closes.
+// step leads to the carrots, which the player holds, so to the inventory) closes on its shortcut and
+// the inventory opens on the products with an indicator over the carrots' card, which the player
+// closes again; the daily quest's way to a product's farm focuses the camera on the vegetable patch
+// with an indicator over it that follows it and that the player's next touch closes.
 
 #include <cmath>
 #include <memory>
@@ -19,6 +19,8 @@
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_view_windows.h"
 #include "features/quests/shortcut.h"
+#include "features/shops/inventory_window.h"
+#include "features/shops/shop_floor.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "ui/windows/full_screen_window.h"
@@ -34,6 +36,7 @@ namespace shortcuts_run {
 constexpr int32_t kFirstHarvest = 2000101;
 constexpr int64_t kCarrotPatch = 612;
 constexpr int32_t kCarrotPatchKind = 4000002;
+constexpr int32_t kCarrot = 2000003;
 
 // A log that keeps the warnings as well, for what a shortcut that does nothing says.
 class KeptLog : public engine::LogSink {
@@ -49,14 +52,14 @@ class KeptLog : public engine::LogSink {
   std::shared_ptr<engine::LogSink> next_;
 };
 
-TEST_F(RunningClient, QuestShortcutsLeadToTheFarmOrDoNothingWhereTheirWindowIsMissing) {
+TEST_F(RunningClient, QuestShortcutsLeadToTheInventoryOrToTheFarm) {
   RunningDriver run(std::chrono::seconds(60));
   const std::shared_ptr<engine::LogSink> previous = engine::Log::Sink();
   auto log = std::make_shared<KeptLog>(previous);
   engine::Log::SetSink(log);
   engine::Log::SetLevel(engine::LogLevel::kWarning);
   auto card = [] { return TMBUIQuestViewDescLoader::instance(); };
-  bool down = false, cardClosed = false, windowOpened = true, logged = false, focused = false,
+  bool down = false, cardClosed = false, atCarrots = false, onCarrotsCard = false, focused = false,
        indicatorOnFarm = false, followed = false, closedByTouch = false;
   size_t indicatorsAfterCard = 99;
   engine::ObjectRef<TMBUIShortCutIndicator> indicator;
@@ -85,17 +88,32 @@ TEST_F(RunningClient, QuestShortcutsLeadToTheFarmOrDoNothingWhereTheirWindowIsMi
     pressedAt = frame;
     return true;
   });
-  run.Add("the card closes and nothing else opens", [&](int frame) {
+  run.Add("the card closes and the inventory opens at the carrots", [&](int frame) {
     TMBUIQuestViewDescLoader* d = card();
     if (d && d->Opened()) return false;
     if (frame - pressedAt < 10) return false;
     cardClosed = true;
     TMBControllerFullScreenWindow* fs = TMBControllerFullScreenWindow::instance();
-    windowOpened = fs && fs->ActiveWindow();
-    logged = log->kept.Contains("shortcut 12: the inventory did not open");
+    engine::SceneObject* w = fs ? fs->ActiveWindow() : nullptr;
+    auto* inventory = w && w->active_in_hierarchy() ? w->GetComponent<TMBUIFSWindowInventory>() : nullptr;
+    const TMBKilnUIShopFloor::Card* carrots =
+        inventory && inventory->Catalog() ? inventory->Catalog()->CardOf(kCarrot) : nullptr;
+    if (!carrots) return false;
+    atCarrots = inventory->SelectedTabIndex() == 0;
     indicatorsAfterCard = 0;
-    for (const auto& i : TMBUIShortCut::instance()->Indicators()) indicatorsAfterCard += i ? 1 : 0;
-    return PopupsDone();
+    for (const auto& i : TMBUIShortCut::instance()->Indicators()) {
+      indicatorsAfterCard += i ? 1 : 0;
+      if (i && carrots->rect && i->target() == &carrots->rect->object()) onCarrotsCard = true;
+    }
+    return true;
+  });
+  run.Add("the player closes the inventory", [&](int) {
+    TMBControllerFullScreenWindow* fs = TMBControllerFullScreenWindow::instance();
+    engine::SceneObject* w = fs ? fs->ActiveWindow() : nullptr;
+    auto* inventory = w && w->active_in_hierarchy() ? w->GetComponent<TMBUIFSWindowInventory>() : nullptr;
+    if (!inventory) return PopupsDone();
+    inventory->OnClickClose();
+    return false;
   });
   run.Add("the player looks at the top of the house", [&](int) {
     TMBTree* tree = house::CurrentTree();
@@ -166,9 +184,9 @@ TEST_F(RunningClient, QuestShortcutsLeadToTheFarmOrDoNothingWhereTheirWindowIsMi
   ASSERT_TRUE(run.Done()) << report.error;
 
   EXPECT_TRUE(cardClosed);
-  EXPECT_FALSE(windowOpened) << "the inventory is not built: no window opens";
-  EXPECT_TRUE(logged) << "the shortcut says why it did nothing";
-  EXPECT_EQ(indicatorsAfterCard, 0u);
+  EXPECT_TRUE(atCarrots) << "a product is found on the products' tab";
+  EXPECT_EQ(indicatorsAfterCard, 1u);
+  EXPECT_TRUE(onCarrotsCard) << "the indicator stands over the carrots' card";
   EXPECT_TRUE(indicatorOnFarm);
   EXPECT_TRUE(focused);
   EXPECT_TRUE(followed) << "the indicator stands over the patch";

@@ -144,8 +144,10 @@ struct SampleWorld {
       {626, 5000016, Record::Decoration, 409, 1, {}},
       {627, 5000008, Record::Decoration, 406, 1, {}},
       {628, 5000004, Record::Decoration, 0, 1, {}},
-      {629, 5000004, Record::Decoration, 0, 1, {}},
-      {630, 5000004, Record::Decoration, 0, 1, {}},
+      // Three of one floor decoration in storage, to sell some of.
+      {629, 5000010, Record::Decoration, 0, 1, {}},
+      {630, 5000010, Record::Decoration, 0, 1, {}},
+      {632, 5000010, Record::Decoration, 0, 1, {}},
       {607, 3000004, Record::Appliance, 0, 1, {}},
       // Its milk and cheesecake make the daily quest's set at the player's level.
       {641, 4000003, Record::Farm, 411, 1, {{0, 0}, {0, 0}}},
@@ -504,7 +506,7 @@ struct SampleWorld {
   bool SetPigCatScene(const std::string& name);
 
   // ---- the summary ----
-  // With the rows as they stand: 4 rooms; 18 pieces placed, 4 stored (three of one decoration); cats
+  // With the rows as they stand: 4 rooms; 18 pieces placed, 5 stored (three of one decoration); cats
   // 나비, 치즈, 모모, 루루 in the house and 두리 in storage; 25 item piles (13 goods, one of them a spare
   // roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2 mails, both new; 2 gifts; 2
   // visitor-book entries, 1 new; no helps waiting; 8 quests; 1 gem
