@@ -1,9 +1,9 @@
 // The shops' card catalogue scrolled through 1,000 inventory rows: each step moves the list by a
 // third of a row and lays it out, its small pool of cards placed again and, when the first row in view
-// changes, bound to the rows then in view. Beside it, in turns, the same scroll over a list that holds a card for every row, made once
-// from the same template and placed again at each step, which is what a list without recycling pays.
-// Counters: `peer_over_ours` (the full list's step over ours), `cards` (cards the catalogue made:
-// a screenful and two rows), `binds_per_step`, `step_us` (one of our steps).
+// changes, bound to the rows then in view. Beside it, in turns, the same scroll over a list that holds a card
+// for every row, made once from the same template and placed again at each step, which is what a list without
+// recycling pays. Counters: `peer_over_ours` (the full list's step over ours), `cards` (cards the catalogue
+// made: a screenful and two rows), `binds_per_step`, `step_us` (one of our steps).
 #include "features/shops/shop_floor.h"
 
 #include <benchmark/benchmark.h>
