@@ -16,6 +16,7 @@
 #include "features/cat_screens/cat_level_windows.h"
 #include "features/cat_screens/cat_rotators.h"
 #include "features/cat_screens/cat_screens_support.h"
+#include "features/cat_screens/makeup_screen.h"
 #include "features/quests/shortcut.h"
 #include "ui/hud/global_menu.h"
 #include "ui/startup/scene_transition.h"
@@ -35,12 +36,20 @@ class TMBControllerCatScreens : public engine::ComponentOf<TMBControllerCatScree
     TMBGlobalEventRouter* r = cat_screens::Router();
     if (!r) return;
     subscriptions_.On(r->evt_CatDetailReservationReleased, this, &TMBControllerCatScreens::Release)
-        .On(r->evt_ModalWindowClosed, this, &TMBControllerCatScreens::OnModalWindowClosed);
+        .On(r->evt_ModalWindowClosed, this, &TMBControllerCatScreens::OnModalWindowClosed)
+        .On(r->evt_CatMakeupWindowRequested, this, &TMBControllerCatScreens::OpenMakeup);
   }
   void OnDestroy() override { subscriptions_.Clear(); }
 
  private:
   void Release() { cat_screens::DetailOpenReserved() = false; }
+  // The cat menu's dress-up button: the screen opens on the selected cat, once.
+  void OpenMakeup(int64_t) {
+    TMBUIMakeup* screen = TMBUIMakeup::Create();
+    if (!screen) return;
+    screen->Open();
+    if (!screen->object().active_self()) screen->object().Destroy();
+  }
   void OnModalWindowClosed(TMBControllerModalWindow_Types type) {
     if (type == TMBControllerModalWindow_Types::CatDetailInfo) Release();
   }
@@ -70,6 +79,9 @@ void RegisterCatScreenComponents() {
   registry.Register<TMBUICatCollectionItem>("TMBUICatCollectionItem");
   registry.Register<TMBUICatCollectionMenu>("TMBUICatCollectionMenu");
   registry.Register<TMBUICatDragRotator>("TMBUICatDragRotator");
+  registry.Register<TMBUIMakeup>("TMBUIMakeup");
+  registry.Register<TMBUIMakeupItemList>("TMBUIMakeupItemList");
+  registry.Register<TMBUIMakeupItem>("TMBUIMakeupItem");
   registry.Register<TMBUICatRotator>("TMBUICatRotator",
                                      [](TMBUICatRotator& w, std::string_view f, const nlohmann::json& v) {
                                        int type = 0;

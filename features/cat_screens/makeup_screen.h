@@ -1,0 +1,162 @@
+#pragma once
+
+// The dress-up screen: a turnable preview of one of the player's cats, its name, four scrolling lists
+// of the decorations the player owns (head, face, front, back) and a balloon with one of the cat's
+// lines. Items are tried on the preview; the apply button dresses the real cat with one request and
+// the reset button takes the preview back to what the cat wears.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/subscriptions.h"
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/routine.h"
+
+namespace engine {
+class SceneObject;
+class Sprite;
+namespace ui {
+class Button;
+class Image;
+class RawImage;
+class RectTransform;
+class ScrollRect;
+class Text;
+}  // namespace ui
+}  // namespace engine
+
+namespace tmb {
+
+class TMBCatProperty;
+class TMBGlobalEventRouter;
+class TMBUICatDragRotator;
+
+// One decoration the lists offer: how many can be worn here and the owned piles they come from.
+struct TMBMakeupEntry {
+  int32_t itemId = 0;
+  int32_t cnt = 0;
+  std::vector<int64_t> guids;
+};
+
+class TMBUIMakeupItem : public engine::ComponentOf<TMBUIMakeupItem> {
+ public:
+  static constexpr int DigitCount = 2;
+  std::string TypeName() const override { return "TMBUIMakeupItem"; }
+
+  void Build(float height);
+  void Set(const TMBMakeupEntry& entry, bool marked);
+  void Clear();
+  void SetMarked(bool marked);
+  int32_t ItemId() const { return hasData ? data.itemId : 0; }
+  bool Marked() const;
+  // The number shown, empty when the count group is hidden.
+  std::string CountShown() const;
+  engine::ui::Button* Control() const { return button.get(); }
+
+ private:
+  void ShowCount(int32_t n);
+  engine::ObjectRef<engine::ui::Image> icon;
+  engine::ObjectRef<engine::SceneObject> selection, count;
+  engine::ObjectRef<engine::ui::Button> button;
+  engine::ObjectRef<engine::ui::Text> countDigits;
+  std::shared_ptr<engine::Sprite> itemSprite;
+  int32_t binding = 0;
+  TMBMakeupEntry data;
+  bool hasData = false;
+};
+
+class TMBUIMakeupItemList : public engine::ComponentOf<TMBUIMakeupItemList> {
+ public:
+  std::string TypeName() const override { return "TMBUIMakeupItemList"; }
+
+  int32_t decoPartType = 0;
+  float itemSpacing = 120;
+  int32_t visiblePoolSize = 6;
+
+  void Build(engine::ui::ScrollRect* scroll);
+  void UpdateList(const std::vector<TMBMakeupEntry>& entries, int32_t wornItem);
+  void Select(int32_t itemId, bool equip);
+  void BindVisibleRows();
+
+  const std::vector<TMBMakeupEntry>& Entries() const { return data; }
+  int32_t EquippedItem() const { return equippedItem; }
+  // The bound row of an item, or none.
+  TMBUIMakeupItem* RowOf(int32_t itemId) const;
+  engine::ui::ScrollRect* Scroll() const { return scroll.get(); }
+
+ private:
+  engine::ObjectRef<engine::ui::ScrollRect> scroll;
+  std::vector<TMBMakeupEntry> data;
+  std::vector<engine::ObjectRef<TMBUIMakeupItem>> rows;
+  int32_t equippedItem = 0;
+  int32_t firstVisible = -1;
+};
+
+class TMBUIMakeup : public engine::ComponentOf<TMBUIMakeup> {
+ public:
+  std::string TypeName() const override { return "TMBUIMakeup"; }
+
+  // The screen made in code on its own modal canvas; Open shows it on the house's cats.
+  static TMBUIMakeup* Create();
+  static TMBUIMakeup* Current() { return current_.get(); }
+
+  void Awake() override;
+  void OnDestroy() override;
+  void OnDisable() override;
+
+  void Open();
+  void SelectLeftCat();
+  void SelectRightCat();
+  void OnApply();
+  void OnReset();
+  void OnClickClose();
+  void OnClose();
+
+  const std::shared_ptr<TMBCatProperty>& SelectedCat() const { return selectedCatProperty; }
+  // The preview's record: what the player tries on.
+  const TMBCatProperty* PreviewRecord() const;
+  bool PreviewDiffers() const;
+  TMBUIMakeupItemList* List(int32_t part) const;
+  engine::ui::Button* ApplyControl() const { return applyBtn.get(); }
+  engine::ui::Button* ResetControl() const { return rollbackBtn.get(); }
+  engine::ui::Button* LeftControl() const { return leftBtn.get(); }
+  engine::ui::Button* RightControl() const { return rightBtn.get(); }
+  engine::ui::Button* CloseControl() const { return closeBtn.get(); }
+  engine::ui::Text* NameLabel() const { return nameLabel.get(); }
+  engine::ui::Text* Balloon() const { return balloonText.get(); }
+  engine::ui::RawImage* CatTexture() const { return catTexture.get(); }
+  TMBUICatDragRotator* Rotator() const { return rotator.get(); }
+
+ private:
+  void ChangeCat();
+  void Refresh();
+  void UpdateButtons();
+  void ShowLine();
+  void HideBalloons();
+  engine::SceneObject* PreviewObject() const;
+  engine::Routine HideBalloonsLater();
+  void Evt_InventoryUpdated();
+  void Evt_EquipPreviewItem(int32_t itemId);
+  void Evt_UnequipPreviewItem(int32_t itemId);
+  void Evt_CatDecoChanged(int64_t cuid);
+
+  engine::ObjectRef<engine::ui::Text> nameLabel, balloonText;
+  engine::ObjectRef<engine::ui::RawImage> catTexture;
+  std::array<engine::ObjectRef<TMBUIMakeupItemList>, 4> lists;
+  engine::ObjectRef<TMBUICatDragRotator> rotator;
+  engine::ObjectRef<engine::SceneObject> balloon;
+  engine::ObjectRef<engine::ui::Button> applyBtn, rollbackBtn, leftBtn, rightBtn, closeBtn;
+  TMBGlobalEventRouter* router = nullptr;
+  std::shared_ptr<TMBCatProperty> selectedCatProperty;
+  int32_t selectedCatIndex = 0;
+  std::vector<TMBMakeupEntry> inventoryViewDatas;
+  bool opened = false;
+  TMBSubscriptions subscriptions_;
+  static inline engine::ObjectRef<TMBUIMakeup> current_;
+};
+
+}  // namespace tmb

@@ -1,0 +1,72 @@
+// The dress-up screen's lists: a list keeps the decorations of its part, shows a pile's count only past
+// one and never more than its digits hold, keeps its content as high as its viewport when the rows are
+// few, and marks the worn row as items are tried on and off.
+
+#include "features/cat_screens/makeup_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "data/tables/meta_data_binder.h"
+#include "engine/scene_object.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
+#include "tests/support/tables.h"
+#include "tests/ui/windows/window_fixture.h"
+#include "ui/windows/kiln_ui.h"
+
+namespace tmb {
+namespace {
+
+class MakeupLists : public windows_test::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    testing::LoadSampleTables({&TMBMetaDataBinder::instance().itemMetaData()});
+    engine::ui::RectTransform* surface = TMBKilnUI::CreateModal("Makeup");
+    engine::ui::RectTransform* viewport = TMBKilnUI::Rect(&surface->object(), "HeadList", {0, 0}, {130, 400});
+    list_ = viewport->object().AddComponent<TMBUIMakeupItemList>();
+    list_->decoPartType = 0;
+    list_->Build(TMBKilnUI::VerticalList(viewport));
+  }
+  TMBUIMakeupItemList* list_ = nullptr;
+};
+
+TEST_F(MakeupLists, AListShowsItsPartsPilesAndMarksTheWornOne) {
+  // Heads are 1000001, 1000005 and 1000009; 1000002 is a face.
+  list_->UpdateList({{1000001, 150, {1, 2}}, {1000002, 3, {3}}, {1000005, 1, {4}}}, 1000005);
+  ASSERT_EQ(list_->Entries().size(), 2u);
+  TMBUIMakeupItem* star = list_->RowOf(1000001);
+  TMBUIMakeupItem* ribbon = list_->RowOf(1000005);
+  ASSERT_NE(star, nullptr);
+  ASSERT_NE(ribbon, nullptr);
+  EXPECT_EQ(list_->RowOf(1000002), nullptr);
+  EXPECT_EQ(star->CountShown(), "99") << "two digits hold no more";
+  EXPECT_EQ(ribbon->CountShown(), "") << "a single piece shows no number";
+  EXPECT_TRUE(ribbon->Marked());
+  EXPECT_FALSE(star->Marked());
+  // Few rows: the content is the viewport's height, not the rows'.
+  EXPECT_FLOAT_EQ(list_->Scroll()->content()->size_delta().y, 400);
+
+  struct Case {
+    int32_t item;
+    bool equip;
+    int32_t marked;  // the item then worn, 0 for none
+  } cases[] = {{1000001, true, 1000001}, {1000005, false, 1000001}, {1000001, false, 0}, {1000002, true, 0}};
+  for (const Case& c : cases) {
+    list_->Select(c.item, c.equip);
+    EXPECT_EQ(list_->EquippedItem(), c.marked) << c.item;
+    EXPECT_EQ(star->Marked(), c.marked == 1000001) << c.item;
+    EXPECT_EQ(ribbon->Marked(), c.marked == 1000005) << c.item;
+  }
+
+  // Many rows: the content takes them all at the row pitch.
+  std::vector<TMBMakeupEntry> many;
+  for (int i = 0; i < 8; ++i) many.push_back({1000001, 2, {100 + i}});
+  list_->UpdateList(many, 0);
+  EXPECT_FLOAT_EQ(list_->Scroll()->content()->size_delta().y, 8 * 120);
+}
+
+}  // namespace
+}  // namespace tmb
