@@ -41,6 +41,7 @@ bool ProductionGuided() {
 // A copy answers what its original answers; its parts are its own, made when it wakes.
 TMBUIFSWindowProductList::TMBUIFSWindowProductList(const TMBUIFSWindowProductList& o) : ComponentOf(o) {}
 
+TMBUIFSWindowProductList::TMBUIFSWindowProductList() = default;
 TMBUIFSWindowProductList::~TMBUIFSWindowProductList() = default;
 
 void TMBUIFSWindowProductList::Awake() {

@@ -43,7 +43,7 @@ class TMBUIFSWindowProductList
   static inline TMBSeam<void(engine::ui::RectTransform* target)> presentProductionTutorial{
       "TMBUIFSWindowProductList.presentProductionTutorial", kTMBTutorialOpen};
 
-  TMBUIFSWindowProductList() = default;
+  TMBUIFSWindowProductList();
   TMBUIFSWindowProductList(const TMBUIFSWindowProductList& o);
   ~TMBUIFSWindowProductList() override;
   std::string TypeName() const override { return Identifier; }
