@@ -8,6 +8,7 @@
 #include "data/state/user_info.h"
 #include "data/tables/item_rows.h"
 #include "engine/scene_object.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "features/quests/shortcut.h"
