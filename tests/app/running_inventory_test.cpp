@@ -1,5 +1,5 @@
 // The inventory through the running client against the loopback game server, as the player uses it:
-// opened from the bottom menu, it sells two strawberries of a stack of twelve with the slider and two
+// opened from the bottom menu, it sells two potatoes of a stack of twelve with the slider and two
 // of three stored decorations, shows the server's refusal of a sale, and puts a stored appliance back
 // into the house. The shortcuts open it (and the interior shop) on a tab and at an item.
 
@@ -41,8 +41,8 @@
 namespace tmb::app::testing {
 namespace inventory_run {
 
-constexpr int32_t kStrawberry = 2000002, kStoredDecoration = 5000010, kStoredAppliance = 3000004;
-constexpr int64_t kStrawberryPile = 708;
+constexpr int32_t kPotato = 2000004, kStoredDecoration = 5000010, kStoredAppliance = 3000004;
+constexpr int64_t kPotatoPile = 708;
 
 TMBUIFSWindowInventory* InventoryShown() {
   auto* w = engine::Runtime::Current()->FindObjectOfType<TMBUIFSWindowInventory>();
@@ -128,12 +128,12 @@ TEST_F(RunningClient, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFu
   };
   run.Add("the own house stands", [&](int) { return house::CurrentTree() && house::IsMyScene(); });
   run.Add("the player opens the inventory from the bottom menu", [&](int) { return OpenFromMenu(); });
-  run.Add("it opens on the products, and the strawberries' card sells", [&](int) {
+  run.Add("it opens on the products, and the potatoes' card sells", [&](int) {
     TMBUIFSWindowInventory* w = InventoryShown();
     if (!w) return false;
     openedOnProducts = w->SelectedTabIndex() == 0;
     productCardCount = w->Catalog()->ItemCount();
-    const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kStrawberry);
+    const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kPotato);
     if (!card) return false;
     const TMBInventoryViewData* row = w->Catalog()->RowOf(*card);
     stackRows = row ? row->cnt : 0;
@@ -156,8 +156,8 @@ TEST_F(RunningClient, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFu
     return PressNow(window->ConfirmControl());
   });
   run.Add("the server holds ten and the client shows its totals", [&](int) {
-    if (HeldCount(kStrawberry) != 10) return false;
-    pile = nlohmann::json::parse(peers_->GamePile(kStrawberry));
+    if (HeldCount(kPotato) != 10) return false;
+    pile = nlohmann::json::parse(peers_->GamePile(kPotato));
     const auto farm = nlohmann::json::parse(peers_->GameFarm(611));
     clientMoney = user()->Money();
     serverMoney = farm.value("money", -2);
@@ -227,11 +227,11 @@ TEST_F(RunningClient, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFu
   ASSERT_EQ(sales.size(), 3u);
   ASSERT_EQ(sales[0]->ItemCount(), 1);
   EXPECT_EQ(sales[0]->DecorationCount(), 0);
-  EXPECT_EQ(sales[0]->ItemList()[0]->Iguid(), kStrawberryPile);
+  EXPECT_EQ(sales[0]->ItemList()[0]->Iguid(), kPotatoPile);
   EXPECT_EQ(sales[0]->ItemList()[0]->Cnt(), 2) << "one guid with the count";
   EXPECT_EQ(pile.value("cnt", -1), 10) << "the server holds ten";
   EXPECT_EQ(clientMoney, serverMoney);
-  EXPECT_EQ(clientBell, serverBell) << "the strawberries' bonus is no bells; the totals still match";
+  EXPECT_EQ(clientBell, serverBell) << "the potatoes' bonus is no bells; the totals still match";
   EXPECT_EQ(decorationMost, 3);
   EXPECT_EQ(sales[1]->ItemCount(), 0);
   ASSERT_EQ(sales[1]->DecorationCount(), 2) << "the first two guids, each with count 1";

@@ -169,11 +169,11 @@ struct SampleWorld {
   // Products, a boost, a visit ticket and a roof theme piece no room wears. The milk is as much as a
   // daily quest asks of one product; no cheesecake is held. Cat decorations of every part, bought in
   // the beauty shop: two of the hat 나비 wears (a pile counts the copies the cats wear too), a second
-  // hat, a face, a front and a back piece. A stack of twelve strawberries to sell from.
+  // hat, a face, a front and a back piece. A stack of twelve potatoes to sell from.
   std::vector<ItemRow> goods{
       {701, 2000001, 3}, {702, 2000003, 5}, {703, 2000007, 1},  {704, 11000001, 1}, {705, 11000004, 2},
       {706, 7000003, 1}, {707, 2000005, 3}, {751, 1000001, 2},  {752, 1000005, 1},  {753, 1000002, 1},
-      {754, 1000003, 1}, {755, 1000004, 1}, {708, 2000002, 12},
+      {754, 1000003, 1}, {755, 1000004, 1}, {708, 2000004, 12},
   };
   // The theme pieces the rooms wear: one pile per room and part, as the house builder gives each
   // room's part its own pile. Made from `rooms` (ids 711 on: room 1 roof, wall, floor, room 2 ...).
