@@ -184,6 +184,8 @@ TMB_EVENT(evt_HelpVisitCountChanged, int32_t)
 TMB_EVENT(evt_HelpCountChanged, int32_t)
 TMB_EVENT(evt_NetworkPacketSent, int32_t)
 TMB_EVENT(evt_NetworkPacketReceived, int32_t)
+// A frame from the server, before it is read (the drills end the game there).
+TMB_EVENT(evt_NetworkPacketArriving, int32_t)
 TMB_EVENT(evt_AttendancePresentReady, int32_t)
 TMB_EVENT(evt_AttendancePresentRewarded, int32_t)
 TMB_EVENT(evt_UIFriendVisit, std::string)
@@ -348,6 +350,8 @@ TMB_EVENT(evt_NetworkBuyGemTransactionCompleted, const M_RpyBuyGem*)
 // The server answered a store purchase's report: accepted (or held already), so the store may consume
 // it; or refused for good, so it is not reported again in this run. Product id, accepted.
 TMB_EVENT(evt_StorePurchaseSettled, std::string, bool)
+// A store purchase's step as it is taken, by its name in TMBBillingSteps().
+TMB_EVENT(evt_StorePurchaseStep, std::string)
 TMB_EVENT(evt_StoreBuyingTransactionEnded, const M_RpyBuyItem*)
 TMB_EVENT(evt_NetworkRpyCheckData, const M_RpyCheckData*)
 TMB_EVENT(evt_NetworkCheckHeartReceived, const M_RpyCheckHeart*)

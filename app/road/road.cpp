@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -44,12 +45,14 @@
 #include "features/profile/profile_install.h"
 #include "features/quests/quests_install.h"
 #include "features/rewards/rewards_install.h"
+#include "features/shops/billing.h"
 #include "features/shops/shops_install.h"
 #include "net/login.tmb.h"
 #include "net/server.tmb.h"
 #include "platform/message_box.h"
 #include "protocol/front/install.h"
 #include "protocol/front/network.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "ui/debug/debug_install.h"
 #include "ui/hud/hud_install.h"
 #include "ui/startup/loading_controller.h"
@@ -286,6 +289,7 @@ class RoadLoop {
 
  private:
   void Kill();
+  [[noreturn]] void EndGame(const std::string& at);
   void WatchLoading();
   void WatchPatchPanel();
   void AfterFrame();
@@ -300,6 +304,7 @@ class RoadLoop {
   int loginHandler_ = -1;
   // The drill: the game server killed once, and when it comes back.
   bool killed_ = false;
+  bool endAtReply_ = false;
   bool termsShown_ = false;
   double backAt_ = -1;
   int framesAfter_ = -1;  // frames of the built house; -1 until it is built
@@ -321,6 +326,21 @@ void RoadLoop::Arm() {
       Kill();
     };
   }
+  if (!options_.end_game_at.empty()) {
+    log_.onPurchaseStep = [this](const std::string& step) {
+      if (step != options_.end_game_at) return;
+      // A receipt's cut that means anything comes once the server has it and before the game reads
+      // its answer.
+      if (step == "Receipt")
+        endAtReply_ = true;
+      else
+        EndGame(step);
+    };
+    log_.onArriving = [this](int32_t id) {
+      if (endAtReply_ && (id == msgid::M_RpyBuyGem || id == msgid::M_RpySendGift))
+        EndGame("the receipt's reply");
+    };
+  }
   // The game scene's controller runs its first step in the frame the scene arrives, so it is watched
   // from the scene-loaded notice on.
   rt_.scenes().AddSceneLoadedListener([this](const engine::Scene& scene, engine::LoadSceneMode) {
@@ -332,6 +352,8 @@ void RoadLoop::Arm() {
 
 void RoadLoop::Disarm() {
   log_.onSent = nullptr;
+  log_.onPurchaseStep = nullptr;
+  log_.onArriving = nullptr;
   if (TMBControllerLoading* loading = TMBControllerLoading::instance()) loading->onAction = nullptr;
   if (loginHandler_ >= 0) front_.LoginCallback.Remove(loginHandler_);
   loginHandler_ = -1;
@@ -345,6 +367,13 @@ void RoadLoop::Kill() {
   peers_->KillGame();
   log_.Note("game server killed");
   backAt_ = log_.Seconds() + kServerDownSeconds;
+}
+
+// The end drill: the game goes as a killed one goes, in the middle of what it was doing.
+void RoadLoop::EndGame(const std::string& at) {
+  log_.Note("game ended after " + at);
+  std::fflush(nullptr);
+  std::_Exit(kEndDrillExitStatus);
 }
 
 // Names each loading step as it starts; the drill restarts the server at the one asked for.
@@ -455,6 +484,8 @@ void RoadLoop::Run(RoadReport& report) {
   }
   if (!options_.restart_game_at.empty() && !killed_ && report.error.empty())
     report.error = "the restart drill found no step " + options_.restart_game_at;
+  if (!options_.end_game_at.empty() && report.error.empty())
+    report.error = "the end drill found no step " + options_.end_game_at;
 }
 
 // Boots the game in a runtime of its own and runs it to the end; the report takes what the run saw.
@@ -518,6 +549,10 @@ RoadOptions LocalRoadOptions(const LocalPeers& peers) {
   r.version_code = LocalPeers::kVersionCode;
   if (!peers.Content().empty()) r.packaged = peers.Content() / "packaged";
   return r;
+}
+
+const std::vector<std::string>& EndDrillSteps() {
+  return TMBBillingSteps();
 }
 
 const std::vector<std::string>& DrillSteps() {

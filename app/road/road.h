@@ -83,6 +83,10 @@ struct RoadOptions {
   // A step name at which the local game server is killed and started again (tests and drills): one
   // of DrillSteps().
   std::string restart_game_at;
+  // A store purchase's step (one of EndDrillSteps()) right after which the game ends at once, as a
+  // killed game ends: nothing more runs, nothing is saved, and the process exits with
+  // kEndDrillExitStatus. After "Receipt" it ends as the server's reply arrives, before it is read.
+  std::string end_game_at;
   // Tests: told once a frame after the house is built (from 0), while the client runs; answering false
   // ends the run. When set, it decides the run's end in place of `frames`.
   std::function<bool(int frame)> afterHouse;
@@ -139,6 +143,11 @@ RoadOptions LocalRoadOptions(const LocalPeers& peers);
 // The steps the restart drill can be set at: the log-in, the data-file sync's two requests, and
 // every loading step of the player's house. The server goes down as the step's request leaves.
 const std::vector<std::string>& DrillSteps();
+
+// The steps the end drill can be set at: those of a store purchase.
+const std::vector<std::string>& EndDrillSteps();
+// The exit status of a game the end drill ended.
+constexpr int kEndDrillExitStatus = 75;
 
 // The last line of the account: "house built: 4 rooms, 12 furniture, 3 cats (...), money ...; level 10;
 // 3.90 s to the house, 3.30 s of it the title and the transitions".

@@ -46,6 +46,9 @@ class RoadLog : public TMBSubscriber {
   void Unfollow() { subscriptions_.Clear(); }
 
   std::function<void(int32_t)> onSent;
+  // The end drill's watches: a store purchase's steps, and each frame from the server before it is read.
+  std::function<void(const std::string&)> onPurchaseStep;
+  std::function<void(int32_t)> onArriving;
   // Only the screen is waited on: the intro's title playing, the loading screen closing.
   bool OnlyTheScreenWaits() const {
     return (introShown && !titlePlayed) || (loadingEnded && !transitionClosed);
@@ -107,6 +110,13 @@ class RoadLog : public TMBSubscriber {
   void PacketSent(int32_t id) {
     if (onSent) onSent(id);
   }
+  void PacketArriving(int32_t id) {
+    if (onArriving) onArriving(id);
+  }
+  void PurchaseStep(const std::string& step) {
+    if (verbose) Note("store purchase step " + step);
+    if (onPurchaseStep) onPurchaseStep(step);
+  }
   void Error(TMBErrorCode code, const std::string& message, bool fatal) {
     Note(std::string(fatal ? "fatal error " : "error ") + std::to_string(static_cast<int>(code)) + ": " +
          message);
@@ -151,6 +161,8 @@ inline void RoadLog::Follow(TMBGlobalEventRouter& r) {
       .On(r.evt_ReconnectDone, this, &L::ReconnectDone)
       .On(r.evt_SessionRestored, this, &L::SessionRestored)
       .On(r.evt_NetworkPacketSent, this, &L::PacketSent)
+      .On(r.evt_NetworkPacketArriving, this, &L::PacketArriving)
+      .On(r.evt_StorePurchaseStep, this, &L::PurchaseStep)
       .On(r.evt_Error, this, &L::Error)
       .On(r.evt_NotifyPopupShow, this, &L::NotifyPopup)
       .On(r.evt_LoadingStatusChanged, this, &L::LoadingStatus);

@@ -108,6 +108,11 @@ const std::vector<std::string>& TMBBillingProductIds() {
   return ids;
 }
 
+const std::vector<std::string>& TMBBillingSteps() {
+  static const std::vector<std::string> steps = {"Purchase", "StoreAnswer", "Receipt", "Reply", "Consume"};
+  return steps;
+}
+
 // ---- Android ----
 
 TMBBillingAndroid::TMBBillingAndroid() {
@@ -177,6 +182,7 @@ void TMBBillingAndroid::Purchase(const std::string& productId) {
     if (TMBGlobalStateMachine* flags = binder->State()) flags->IsPausedByGame = true;
   currentProductId = productId;
   Plugin::Class().Purchase(productId);
+  TMBBilling::Announce("Purchase");
 }
 
 std::optional<TMBBillingResultParam> TMBBillingAndroid::ParseRecord(const std::string& part) const {
@@ -207,7 +213,10 @@ void TMBBillingAndroid::PurchaseCallback(const std::string& param) {
   const std::vector<std::string> parts = Parts(param);
   if (Succeeded(parts.front())) {
     if (parts.size() < 2) return;
-    if (std::optional<TMBBillingResultParam> r = ParseRecord(parts[1])) Report(*r);
+    if (std::optional<TMBBillingResultParam> r = ParseRecord(parts[1])) {
+      TMBBilling::Announce("StoreAnswer");
+      Report(*r);
+    }
     return;
   }
   TMBBillingResultParam failed;
@@ -254,6 +263,7 @@ bool TMBBillingAndroid::Report(TMBBillingResultParam result) {
     sent = network->ReqBuyGem(result);
   }
   if (sent && result.success) inFlight_.emplace_back(result.productId, result.orderid);
+  if (sent) TMBBilling::Announce("Receipt");
   return true;
 }
 
@@ -280,6 +290,7 @@ void TMBBillingAndroid::Consume(const std::string& productId) {
     }
   }
   Plugin::Class().Consume(productId);
+  TMBBilling::Announce("Consume");
 }
 
 void TMBBillingAndroid::ConsumeCallback(const std::string&) {}
@@ -368,7 +379,12 @@ void TMBBilling::QueryInventoryCallback(std::string param) {
   Impl().QueryInventoryCallback(param);
 }
 
+void TMBBilling::Announce(const std::string& step) {
+  if (TMBGlobalEventRouter* router = ExistingRouter()) router->evt_StorePurchaseStep.Fire(step);
+}
+
 void TMBBilling::OnSettled(const std::string& productId, bool accepted) {
+  Announce("Reply");
   if (accepted)
     Consume(productId);
   else

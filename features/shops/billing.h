@@ -43,6 +43,10 @@ class ITMBBillingImpl {
 // The store's product ids, in the order the set-up hands them to the plugin.
 const std::vector<std::string>& TMBBillingProductIds();
 
+// A purchase's steps, in their order: the order handed to the store, the store's answer read, the
+// receipt sent to the server, the server's reply applied, the purchase handed back to the store.
+const std::vector<std::string>& TMBBillingSteps();
+
 class TMBBillingAndroid : public ITMBBillingImpl {
  public:
   enum class ParseIdx : int32_t {
@@ -144,6 +148,10 @@ class TMBBilling : public TMBSingleton<TMBBilling> {
 
   // The global binder's set-up step.
   static void SetUpFromBinder(TMBGlobalBinder& binder);
+
+  // Tells the router each step of a purchase as it is taken: the drill that ends the game between two
+  // of them watches there.
+  static void Announce(const std::string& step);
 
  protected:
   void _init() override;

@@ -233,8 +233,10 @@ bool NetworkServiceContentBase::sendCommand(const std::string&, const std::vecto
 
 void NetworkServiceContentBase::DispatchFrame(int32_t tag, std::span<const uint8_t> buff, int32_t offset,
                                               int32_t size) {
-  const bool parsed = DispatchMessage(tag, buff, offset, size);
   TMBGlobalBinder* binder = TMBGlobalBinder::instance();
+  if (TMBGlobalEventRouter* router = binder ? binder->router() : nullptr)
+    router->evt_NetworkPacketArriving.Fire(tag);
+  const bool parsed = DispatchMessage(tag, buff, offset, size);
   if (!binder) return;
   // A body that did not parse still settles its request (the filter has no time-out, so the request
   // would stay blocked for the run), but it is not announced as received.

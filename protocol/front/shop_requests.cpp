@@ -148,7 +148,6 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyBuyGem>& msg) {
       return;
   }
   if (!router) return;
-  router->evt_StorePurchaseSettled.Fire(msg->Productid(), true);
   if (msg->HasFlags()) state->AddFlags(msg->Flags());
   router->evt_NetworkBuyGemTransactionCompleted.Fire(msg.get());
   TMBBalanceRecord gems;
@@ -169,6 +168,8 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyBuyGem>& msg) {
         nullptr, true);
     state->ApplyBalances(gems);
   }
+  // The store lets go of the purchase only once the reply is the player's.
+  router->evt_StorePurchaseSettled.Fire(msg->Productid(), true);
 }
 
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyBuyWithGem>& msg) {
