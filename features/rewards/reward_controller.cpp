@@ -18,6 +18,7 @@
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
 #include "engine/camera.h"
+#include "engine/media/particles.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
@@ -209,6 +210,41 @@ TMBControllerReward::Option& TMBControllerReward::CreateHeart(engine::SceneObjec
 }
 TMBControllerReward::Option& TMBControllerReward::CreateScissor(engine::SceneObject* from, int32_t delta) {
   return Create(RewardEffect::Scissor, from, delta);
+}
+
+void TMBControllerReward::CreateRewardCoin(engine::SceneObject* target) {
+  if (!target) return;
+  const engine::Vector3 at = target->transform().position() + engine::Vector3(0, 1, 2);
+  TMBGlobalFactory::CreateFXPrefab2("Prefabs/FX/Pf_FX_Coin02", [at](engine::SceneObject* fx) {
+    if (!fx) return;
+    fx->set_name("CoinEffect");
+    fx->transform().set_position(at);
+    // One shower, not a fountain: the template loops.
+    if (auto* ps = fx->GetComponent<engine::ParticleSystem>()) {
+      ps->set_loop(false);
+      ps->Play();
+    }
+    fx->runtime().Destroy(fx, 2.0f);
+  });
+}
+
+void TMBControllerReward::PlayRewardCoinEffect(float depth) {
+  TMBUIBinder* ui = TMBUIBinder::Existing();
+  engine::ObjectRef<engine::Camera> camera(ui ? ui->camera() : nullptr);
+  TMBGlobalFactory::CreateFXPrefab2("Prefabs/FX/Pf_FX_Coin01_re", [camera, depth](engine::SceneObject* fx) {
+    if (!fx) return;
+    if (engine::Camera* c = camera.get()) fx->transform().SetParent(&c->transform(), false);
+    fx->transform().set_local_position({0, 0, depth});
+    fx->runtime().Destroy(fx, 3.0f);
+  });
+}
+
+engine::Routine TMBControllerReward::CreateMinusHeart(engine::Vector3 source, bool sourceIsUI, int32_t heart,
+                                                      int32_t delta, int32_t maxHeart, double heartCoolTime,
+                                                      float delayTime) {
+  if (delta == 0) co_return;
+  if (delayTime > 0) co_await engine::WaitSeconds{delayTime};
+  TMBGlobalFactory::CreateMinusHeart(source, sourceIsUI, heart, delta, maxHeart, heartCoolTime);
 }
 
 bool TMBControllerReward::CreateRewardEffect(const Option& option) {

@@ -131,6 +131,15 @@ class TMBControllerReward : public engine::ComponentOf<TMBControllerReward> {
                       double heartCoolTime);
   Option& CreateScissor(engine::SceneObject* from, int32_t delta);
 
+  // ---- effects kept for callers to come: no screen shows them yet ----
+  // A coin shower over a furniture or cat, gone after 2 s.
+  void CreateRewardCoin(engine::SceneObject* target);
+  // A coin shower on the interface, at `depth` in front of its camera, gone after 3 s.
+  void PlayRewardCoinEffect(float depth);
+  // The heart-loss effect after `delayTime` seconds, for the caller to run; nothing for a delta of 0.
+  engine::Routine CreateMinusHeart(engine::Vector3 source, bool sourceIsUI, int32_t heart, int32_t delta,
+                                   int32_t maxHeart, double heartCoolTime, float delayTime);
+
   // Makes the flying icon of an option; nothing for a count of 0 or less, except an item and a lost
   // amount of experience. Returns whether an effect was made.
   static bool CreateRewardEffect(const Option& option);

@@ -25,6 +25,8 @@
 #include "data/tables/table_common.h"
 #include "engine/application.h"
 #include "engine/camera.h"
+#include "engine/media/particles.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
@@ -315,6 +317,59 @@ TEST_F(RewardTest, WhileVisitingEveryIconFliesToTheHelpTarget) {
     EXPECT_EQ(o->ToPosition(), help_->transform().position());
   // A missing source starts at the heart counter.
   EXPECT_EQ(reward_->CreateExp(nullptr, 1, 1).FromPosition(), ui_->rewardHeartTarget->transform().position());
+}
+
+// The coin showers and the delayed heart loss no screen uses yet: where each appears, how long it stays,
+// and that a heart loss lands only after its delay.
+TEST_F(RewardTest, CoinShowersStandWhereTheyBelongAndGoAndAHeartLossWaitsItsDelay) {
+  engine::Resources::SetRoot(TMB_SOURCE_DIR "/app/resources");
+  struct ResetRoot {
+    ~ResetRoot() { engine::Resources::SetRoot({}); }
+  } resetRoot;
+  auto named = [&](std::string_view name) -> engine::SceneObject* {
+    for (auto* p : rt_->FindObjectsOfType<engine::ParticleSystem>())
+      if (p->object().name().starts_with(name)) return &p->object();
+    return nullptr;
+  };
+  auto runFor = [&](double seconds) {
+    for (double t = 0; t < seconds; t += 0.05) {
+      clock_->Advance(0.05);
+      rt_->Step();
+    }
+  };
+
+  catObject_->transform().set_position({4, 5, 6});
+  reward_->CreateRewardCoin(catObject_);
+  engine::SceneObject* coin = named("CoinEffect");
+  ASSERT_NE(coin, nullptr);
+  EXPECT_EQ(coin->transform().position(), engine::Vector3(4, 6, 8));
+  auto* ps = coin->GetComponent<engine::ParticleSystem>();
+  ASSERT_NE(ps, nullptr);
+  EXPECT_FALSE(ps->loop());
+  EXPECT_TRUE(ps->is_playing());
+
+  reward_->PlayRewardCoinEffect(-50);
+  engine::SceneObject* shower = named("Pf_FX_Coin01_re");
+  ASSERT_NE(shower, nullptr);
+  EXPECT_EQ(shower->transform().parent(), &ui_->camera()->transform());
+  EXPECT_EQ(shower->transform().local_position(), engine::Vector3(0, 0, -50));
+  runFor(2.2);
+  EXPECT_EQ(named("CoinEffect"), nullptr) << "gone after 2 s";
+  EXPECT_NE(named("Pf_FX_Coin01_re"), nullptr) << "stays 3 s";
+  runFor(1.0);
+  EXPECT_EQ(named("Pf_FX_Coin01_re"), nullptr);
+
+  My().SetHeart(10);
+  reward_->StartRoutine(reward_->CreateMinusHeart({0, 0, 0}, true, 7, -3, 12, 30, 1.0f));
+  runFor(0.5);
+  EXPECT_EQ(My().Heart(), 10) << "not before its delay";
+  runFor(0.7);
+  EXPECT_EQ(My().Heart(), 7);
+  EXPECT_EQ(My().MaxHeart(), 12);
+  // A loss of nothing changes nothing, however long one waits.
+  reward_->StartRoutine(reward_->CreateMinusHeart({0, 0, 0}, true, 1, 0, 1, 0, 0));
+  runFor(0.2);
+  EXPECT_EQ(My().Heart(), 7);
 }
 
 struct BonusCase {
