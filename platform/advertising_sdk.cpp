@@ -20,6 +20,11 @@ void AdvertisingSdk::PrepareInterstitialAd(const std::string& placement, const s
   DeliverPluginAnswer(handler_, "onLoad", placement);
 }
 
+void AdvertisingSdk::ShowCouponDialog(bool closeable) {
+  Record("showCouponDialog", {closeable ? "true" : "false"});
+  couponDialog_ = true;
+}
+
 void AdvertisingSdk::ShowInterstitialAd() {
   Record("showInterstitialAd");
   // Only a loaded advert shows, and only once.

@@ -16,6 +16,9 @@ class AdvertisingSdk : public PluginCallRecord {
   static AdvertisingSdk& Class();
 
   void PrepareInterstitialAd(const std::string& placement, const std::string& handlerObject);
+  // The SDK's coupon-entry dialog over the game; the player types the coupon into the SDK, not the game.
+  void ShowCouponDialog(bool closeable);
+  bool IsCouponDialogVisible() const { return couponDialog_; }
   void ShowInterstitialAd();
   bool IsInterstitialAdVisible() const { return visible_; }
   // The back key while an advert is up closes it.
@@ -32,7 +35,7 @@ class AdvertisingSdk : public PluginCallRecord {
 
  private:
   std::string handler_;
-  bool loaded_ = false, visible_ = false;
+  bool loaded_ = false, visible_ = false, couponDialog_ = false;
 };
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include "engine/scene_object.h"
 #include "features/quests/shortcut.h"
 #include "features/shops/billing.h"
+#include "features/shops/exchange_center.h"
+#include "features/shops/exchange_confirm.h"
 #include "features/shops/interior_shop_window.h"
 #include "features/shops/inventory_window.h"
 #include "features/shops/need_ingredient_window.h"
@@ -53,6 +55,14 @@ void RegisterShopComponents() {
       "TMBUIFSWindowInventory", [](TMBUIFSWindowInventory& w, std::string_view f, const nlohmann::json& v) {
         return SetKilnFullScreenWindowField(w, f, v);
       });
+  RegisterShopWindow<TMBUIWindowConfirmPurchase>("TMBUIWindowConfirmPurchase");
+  registry.Register<TMBControllerExchangeBooth>("TMBControllerExchangeBooth");
+  registry.Register<TMBUIExchangeCenterCoupon>("TMBUIExchangeCenterCoupon");
+  registry.Register<TMBUIFSWindowExchangeCenter>(
+      "TMBUIFSWindowExchangeCenter",
+      [](TMBUIFSWindowExchangeCenter& w, std::string_view f, const nlohmann::json& v) {
+        return SetKilnFullScreenWindowField(w, f, v);
+      });
   registry.Register<TMBUIWindowSellItem>(
       "TMBUIWindowSellItem", [](TMBUIWindowSellItem& w, std::string_view f, const nlohmann::json& v) {
         return SetMessageWindowField(w, f, v);
@@ -68,6 +78,8 @@ void InstallShops() {
     // Beside the buff indicators, which show the boosts this one puts on cats and farms.
     b.controllers->AddComponent<TMBControllerSpecialItem>();
     b.controllers->AddComponent<TMBControllerReview>();
+    // Beside the shop's controller: every screen's way to the exchange center.
+    b.controllers->AddComponent<TMBControllerExchangeBooth>();
     // The advertising SDK answers to an object of this name.
     engine::SceneObject* handler =
         engine::SceneObject::Create(TMBControllerTnk::HandlerObjectName, b.controllers);

@@ -301,6 +301,14 @@ cash(30001, "스타터 팩", 2, 100, 3, 3300, "com.keld.tambletkr.product11", ca
 cash(30002, "월정액", 2, 300, 3, 9900, "com.keld.tambletkr.product12", period=30, monthly_event_start=1,
      monthly_event_end=7, foreach_value=10, event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
 cash(40001, "보석 열매", 2, 1, 3, 1100, "com.keld.tambletkr.product101", event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
+# The exchange center's own: a pack whose event runs around the sample world's clock, a pack with a monthly
+# event in the first week of each month, and money and heart offers cheap enough to buy to the last gem.
+cash(6401, "보석 20개", 2, 20, 3, 2200, "com.keld.tambletkr.product6401", event_value=5,
+     event_start="2023-11-01 00:00:00", event_end="2023-12-31 00:00:00")
+cash(6402, "보석 40개", 2, 40, 3, 4400, "com.keld.tambletkr.product6402", event_value=10, monthly_event_start=1,
+     monthly_event_end=7, event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
+cash(6403, "골드 300개", 1, 300, 2, 3, event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
+cash(6404, "하트 1개", 5, 1, 2, 1, event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
 table("CashShopTable.xml", rows)
 
 table("LuckyBoxTable.xml", [
@@ -947,6 +955,29 @@ TEXTS.update({
     "Inventory_SubTabTree": "나무",
     "SpecialItem_Desc_XMasGift": "행운 상자를 여는 가위",
     "SpecialItem_InventoryPeriodFormat": "사용 기간 {0}",
+})
+# The exchange center and its purchase confirmation.
+TEXTS.update({
+    "SignText_ExchangeCenter": "환전소",
+    "ExchangePurchaseConfirmTitle_Gem": "보석",
+    "ExchangePurchaseConfirmTitle_GameMoney": "골드",
+    "ExchangePurchaseConfirmTitle_Heart": "하트",
+    "ExchangeCouponTab": "쿠폰",
+    "ExchangeCouponInput": "쿠폰 입력",
+    "ExchangeCouponInstructions": "받은 쿠폰 번호를 입력하면 선물함으로 보상이 들어와요.",
+    "ExchangeCouponOfferwall": "무료 보석",
+    "ExchangeCouponPromotion": "이벤트",
+    "ExchangeFirstBuyBonus": "첫 구매 보너스 {0}%!",
+    "FirstBuyGemDesc": "첫 구매 +{0}%",
+    "EventBuyDesc": "이벤트 +{0}%",
+    "ExchangeHeartCountFormat": "{0} 하트",
+    "AskToChangeGemToGameMoney": "보석으로 골드를 살까요?",
+    "AskToPurchaseHeart": "보석으로 하트를 살까요?",
+    "AskToPurchase": "보석을 살까요?",
+    "ExchangeBtnTextGameMoney": "골드 사기",
+    "ExchangeBtnTextHeart": "하트 사기",
+    "ExchangeBtnTextGem": "보석 사기",
+    "AskGoToCashExchangeBooth": "보석이 부족해요. 보석을 사러 갈까요?",
 })
 for status in ("8", "10", "M9798", "M1000", "M451", "M400", "M200", "M100", "M32", "M31", "M17", "M16",
                "M15", "M14", "M13", "M12", "M11", "M10"):

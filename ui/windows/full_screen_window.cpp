@@ -86,6 +86,7 @@ TMBControllerFullScreenWindow::StandardWindowProps() {
   props[static_cast<size_t>(Types::FriendList)].templatePath = "UI/FullScreen/FriendList";
   props[static_cast<size_t>(Types::InteriorShop)].templatePath = "UI/FullScreen/InteriorShop";
   props[static_cast<size_t>(Types::Inventory)].templatePath = "UI/FullScreen/Inventory";
+  props[static_cast<size_t>(Types::ExchangeCenter)].templatePath = "UI/FullScreen/ExchangeCenter";
   props[static_cast<size_t>(Types::CatCollection)].templatePath = "UI/FullScreen/CatCollection";
   props[static_cast<size_t>(Types::FriendSelection)].templatePath = "UI/FullScreen/FriendSelection";
   props[static_cast<size_t>(Types::LuckyBox)].templatePath = "UI/FullScreen/LuckyBox";

@@ -165,6 +165,7 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::SpecialItemTargetSelect, I::Dynamic, "UI/Windows/SpecialItemTargetSelect", true},
       {Types::NeedIngredient, I::Dynamic, "UI/Windows/NeedIngredient", true},
       {Types::SellItem, I::Dynamic, "UI/Windows/SellItem", true},
+      {Types::ExchangePurchaseConfirm, I::Dynamic, "UI/Windows/ExchangePurchaseConfirm", false},
   };
 }
 
