@@ -14,6 +14,7 @@
 #include "features/shops/inventory_window.h"
 #include "features/shops/need_ingredient_window.h"
 #include "features/shops/product_list_window.h"
+#include "features/shops/purchase_confirm_windows.h"
 #include "features/shops/sell_item_window.h"
 #include "features/shops/shop_floor.h"
 #include "features/shops/special_item_controllers.h"
@@ -48,6 +49,10 @@ void RegisterShopComponents() {
   RegisterShopWindow<TMBUIWindowSpecialItemPurchaseConfirm>("TMBUIWindowSpecialItemPurchaseConfirm");
   RegisterShopWindow<TMBUIWindowSpecialItemTargetSelect>("TMBUIWindowSpecialItemTargetSelect");
   RegisterShopWindow<TMBUIWindowNeedIngredient>("TMBUIWindowNeedIngredient");
+  RegisterShopWindow<TMBUIWindowBuySucceeded>("TMBUIWindowBuySucceeded");
+  RegisterShopWindow<TMBUIWindowDeployConstraint>("TMBUIWindowDeployConstraint");
+  RegisterShopWindow<TMBUIWindowGemFruitAlert>("TMBUIWindowGemFruitAlert");
+  RegisterShopWindow<TMBUIWindowRePurchase>("TMBUIWindowRePurchase");
   registry.Register<TMBControllerSpecialItem>("TMBControllerSpecialItem");
   registry.Register<TMBControllerReview>("TMBControllerReview");
   registry.Register<TMBControllerTnk>("TMBControllerTnk");

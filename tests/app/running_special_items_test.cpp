@@ -1,6 +1,7 @@
 // The special items through the running client against the loopback game server: a boost bought from
-// the shop's special tab through its purchase window, then used on a chosen cat through the target
-// window, which asks first; the server takes one from the pile and the cat carries the boost.
+// the shop's special tab through its purchase window, whose notice leads to the inventory's special
+// page, then used on a chosen cat through the target window, which asks first; the server takes one
+// from the pile and the cat carries the boost.
 
 #include <algorithm>
 #include <span>
@@ -19,6 +20,8 @@
 #include "engine/ui/text.h"
 #include "features/buildings/building_views.h"
 #include "features/shops/interior_shop_window.h"
+#include "features/shops/inventory_window.h"
+#include "features/shops/purchase_confirm_windows.h"
 #include "features/shops/shop_floor.h"
 #include "features/shops/special_item_windows.h"
 #include "protocol/house.tmb.h"
@@ -79,7 +82,8 @@ TEST_F(RunningClient, ABoostBoughtInTheShopIsUsedOnTheChosenCat) {
   RunningDriver run;
   int downAt = -1;
   int32_t cashBefore = 0, cashAfterBuying = 0, heldBefore = 0, heldAfterBuying = 0, heldAfterUse = 0;
-  std::string costShown, abilityShown;
+  std::string costShown, abilityShown, noticeShown;
+  int inventoryTab = -1;
   bool storedListed = true, askedFirst = false, nothingUsedBeforeOk = false;
   size_t catRows = 0;
   std::vector<MsgPtr<M_ReqUseItem>> uses;
@@ -119,6 +123,18 @@ TEST_F(RunningClient, ABoostBoughtInTheShopIsUsedOnTheChosenCat) {
     if (HeldBoosts() != heldBefore + 1) return false;
     heldAfterBuying = HeldBoosts();
     cashAfterBuying = cash();
+    return true;
+  });
+  run.Add("the purchase notice names the boost; its OK opens the inventory's special page", [&](int) {
+    auto* w = SpecialShown<TMBUIWindowBuySucceeded>();
+    if (!w || !w->Body()) return false;
+    noticeShown = w->Body()->text();
+    return SpecialPress(w->ConfirmControl());
+  });
+  run.Add("the inventory shows its special page", [&](int) {
+    auto* inv = engine::Runtime::Current()->FindObjectOfType<TMBUIFSWindowInventory>();
+    if (!inv || !inv->object().active_in_hierarchy()) return false;
+    inventoryTab = inv->SelectedTabIndex();
     return true;
   });
   run.Add("the boost is chosen for use", [&](int) {
@@ -168,6 +184,8 @@ TEST_F(RunningClient, ABoostBoughtInTheShopIsUsedOnTheChosenCat) {
   EXPECT_EQ(costShown, "5 보석") << "the row's gem price";
   EXPECT_EQ(abilityShown, "고양이 경험치 10% 증가");
   EXPECT_EQ(heldAfterBuying, heldBefore + 1);
+  EXPECT_NE(noticeShown.find("경험치 부스터"), std::string::npos) << noticeShown;
+  EXPECT_EQ(inventoryTab, TMBUIWindowBuySucceeded::kSpecialTab);
   EXPECT_EQ(cashAfterBuying, cashBefore - kCatBoostGems) << "the server's balance";
   EXPECT_FALSE(storedListed) << "a stored cat takes no boost";
   EXPECT_EQ(catRows, 4u) << "the four cats in the house";

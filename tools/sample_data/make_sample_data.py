@@ -121,7 +121,11 @@ for n in range(1, 19):
 table("Decoration.xml", [[("ID", d), ("name", "가구%d" % (d % 100)), ("icon", "deco_%d" % (d % 100)), ("size", 1 + d % 2),
                           ("prefab", "Furniture/Deco/%d" % d), ("room_part", d % 3), ("deco_point", 5 + d % 7),
                           ("sell_price", 20 + d % 50), ("set_id", s), ("atlas", "FurnitureAtlas"), ("pile_cnt_max", 99)]
-                         for d, s in DECORATIONS])
+                         for d, s in DECORATIONS] + [
+    # A sofa larger than any room's free space: the shop sells it, no room takes it.
+    [("ID", 5006501), ("name", "대형 소파"), ("icon", "deco_01"), ("size", 99), ("prefab", "Furniture/Deco/5000001"),
+     ("room_part", 0), ("deco_point", 30), ("sell_price", 100), ("set_id", 0), ("atlas", "FurnitureAtlas"),
+     ("pile_cnt_max", 99)]])
 
 table("Tree.xml", [[("ID", 6000001), ("name", "기본 나무"), ("deco_point", 0), ("sell_price", 0), ("prefab", "Tree/Default"), ("atlas", "TreeAtlas")],
                    [("ID", 6000002), ("name", "눈 나무"), ("deco_point", 10), ("sell_price", 100), ("prefab", "Tree/Snow"), ("atlas", "TreeAtlas")],
@@ -268,6 +272,8 @@ for cat_id, level, price in [(3, 1, 20), (6, 11, 50), (7, 13, 60), (8, 15, 80)]:
     shop(cat_id, next(name for cid, name, *_ in CATS if cid == cat_id), 2, level, price)
 # The farm boost, for coins.
 shop(11000002, "농장 촉진제", 1, 1, 300)
+# The sofa no room has space for, for coins the sample player has.
+shop(5006501, "대형 소파", 1, 1, 500)
 table("ShopTable.xml", rows)
 
 table("SetItemTable.xml", [
@@ -296,11 +302,13 @@ cash(12002, "하트 5개", 5, 5, 2, 3, event_start="2026-01-01 00:00:00", event_
 for n, (gems, krw) in enumerate([(10, 1100), (55, 5500), (120, 11000), (330, 33000), (600, 55000), (1300, 110000)]):
     cash(21001 + n, "선물 보석 %d개" % gems, 2, gems, 3, krw, "com.keld.tambletkr.product2%d" % (n + 1),
          event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
+# The gem fruit, the store's period product: bought, it grows a fruit for thirty days instead of gems.
+cash(40001, "보석 열매", 2, 1, 3, 1100, "com.keld.tambletkr.product101", period=30, event_start="2026-01-01 00:00:00",
+     event_end="2026-01-01 00:00:00")
 cash(30001, "스타터 팩", 2, 100, 3, 3300, "com.keld.tambletkr.product11", cat_id=6, menu_id=6, period=0,
      event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
 cash(30002, "월정액", 2, 300, 3, 9900, "com.keld.tambletkr.product12", period=30, monthly_event_start=1,
      monthly_event_end=7, foreach_value=10, event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
-cash(40001, "보석 열매", 2, 1, 3, 1100, "com.keld.tambletkr.product101", event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
 # The exchange center's own: a pack whose event runs around the sample world's clock, a pack with a monthly
 # event in the first week of each month, and money and heart offers cheap enough to buy to the last gem.
 cash(6401, "보석 20개", 2, 20, 3, 2200, "com.keld.tambletkr.product6401", event_value=5,
@@ -978,6 +986,22 @@ TEXTS.update({
     "ExchangeBtnTextHeart": "하트 사기",
     "ExchangeBtnTextGem": "보석 사기",
     "AskGoToCashExchangeBooth": "보석이 부족해요. 보석을 사러 갈까요?",
+})
+# The purchase windows: a bought special item, a piece too large for the room, the gem fruit offer,
+# buying a piece again, and the starter pack.
+TEXTS.update({
+    "BuyingSucceededItem": "{0}을(를) 샀어요. 가방에서 확인하세요.",
+    "DeployConstraintTitle": "공간 부족",
+    "DeployConstraint_Requirement": "필요한 공간",
+    "DeployConstraint_RemainSpace": "남은 공간",
+    "GemFruitAlertTitle": "보석 열매",
+    "GemFruit_AlertMessage": "보석 열매를 심으면 매일 보석을 딸 수 있어요.",
+    "GemFruit_AlertHideIcon": "열매 아이콘 숨기기",
+    "RePurchaseTitle": "다시 구매",
+    "AskToRePurchase": "하나 더 살까요?",
+    "StarterPackTitle": "스타터 팩",
+    "StarterPackAskTitle": "스타터 팩 구매",
+    "BtnText_Buy": "구매",
 })
 for status in ("8", "10", "M9798", "M1000", "M451", "M400", "M200", "M100", "M32", "M31", "M17", "M16",
                "M15", "M14", "M13", "M12", "M11", "M10"):

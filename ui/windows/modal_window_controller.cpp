@@ -166,6 +166,10 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::NeedIngredient, I::Dynamic, "UI/Windows/NeedIngredient", true},
       {Types::SellItem, I::Dynamic, "UI/Windows/SellItem", true},
       {Types::ExchangePurchaseConfirm, I::Dynamic, "UI/Windows/ExchangePurchaseConfirm", false},
+      {Types::ItemBuySucceeded, I::Dynamic, "UI/Windows/ItemBuySucceeded", false},
+      {Types::DeployConstraint, I::Dynamic, "UI/Windows/DeployConstraint", true},
+      {Types::GemFruitAlert, I::Dynamic, "UI/Windows/GemFruitAlert", false},
+      {Types::RePurchase, I::Dynamic, "UI/Windows/RePurchase", true},
   };
 }
 

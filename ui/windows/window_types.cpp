@@ -17,11 +17,9 @@ constexpr const char* kFriendsScreens = "comes with the friends screens";
 // The windows asked for that are not built yet, each with the screens that bring it. A feature that
 // registers one of these windows drops its line here.
 const std::map<Modal, const char*> kOpenModal = {
-    {Modal::DeployConstraint, kShopScreens}, {Modal::RePurchase, kShopScreens},
-    {Modal::LuckyBox, kShopScreens},         {Modal::NewCat, kCatScreens},
-    {Modal::StarterPack, kShopScreens},      {Modal::StarterPackAskPurchase, kShopScreens},
-    {Modal::U2UGiftAlert, kFriendsScreens},  {Modal::GemFruitAlert, kShopScreens},
-    {Modal::ItemBuySucceeded, kShopScreens},
+    {Modal::LuckyBox, kShopScreens},        {Modal::NewCat, kCatScreens},
+    {Modal::StarterPack, kShopScreens},     {Modal::StarterPackAskPurchase, kShopScreens},
+    {Modal::U2UGiftAlert, kFriendsScreens},
 };
 
 const std::map<Full, const char*> kOpenFullScreen = {

@@ -562,7 +562,15 @@ void TMBControllerDeployFurniture::HandleDeployMore(TMBFurnitureBase* f) {
   if (!world::Items().GetDecorationData(itemId)) return;
   const TMBShopData* row = world::Shops().GetUsingItemId(itemId);
   if (!row || house::GotoExchangeBoothWhenCantBuyIt(*row)) return;
+  // Repurchase begins only once its question is on screen (EnterRepurchase): a question that never
+  // opens must not leave the placement waiting for a purchase.
+  _repurchaseAskedItem = itemId;
   if (router) router->evt_UIStoreTryingToBuy.Fire(const_cast<TMBShopData*>(row), true);
+}
+
+void TMBControllerDeployFurniture::EnterRepurchase(int32_t itemId) {
+  if (itemId == 0 || itemId != _repurchaseAskedItem) return;
+  _repurchaseAskedItem = 0;
   _state = State::Repurchase;
 }
 

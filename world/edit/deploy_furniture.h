@@ -91,7 +91,12 @@ class TMBControllerDeployFurniture {
   void HandlePurchaseResult(const M_RpyBuyItem* reply);
   void HandlePurchaseCancel(TMBFurnitureBase* f);
   void HandleDeployMore(TMBFurnitureBase* f);
-  void HandleRepurchaseCancel() { _state = TMBDeployment_State::Edit; }
+  void HandleRepurchaseCancel() {
+    _repurchaseAskedItem = 0;
+    _state = TMBDeployment_State::Edit;
+  }
+  // The repurchase question for the item deploy-more asked about has opened.
+  void EnterRepurchase(int32_t itemId);
   void HandleStoreFurniture(TMBFurnitureBase* f);
   void LooseFocus();
   bool IsDeploymentAvailable(RoomPartType type, int32_t requiredSize);
@@ -118,6 +123,7 @@ class TMBControllerDeployFurniture {
   TMBDeployment_State _state = TMBDeployment_State::None;
   bool _furnitureTouchSkipHooker = false;
   bool _disableTouchHooker = false;
+  int32_t _repurchaseAskedItem = 0;
 };
 
 }  // namespace tmb
