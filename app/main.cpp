@@ -6,7 +6,7 @@
 //           [--account URL --account-ca FILE --account-pin HEX]
 //           [--game HOST:PORT] [--game-endpoint URL] [--game-pin HEX]
 //           [--data DIR] [--resources DIR] [--sample-data DIR] [--timeout SECONDS]
-//           [--restart-game-at STEP] [--account-screen themed|plain]
+//           [--restart-game-at STEP] [--end-game-at STEP] [--account-screen themed|plain]
 //
 // The last line begins "house built:" when the house was built, "house not built:" otherwise; the
 // exit status is 0 only in the first case.
@@ -71,7 +71,7 @@ constexpr const char* kUsage =
     "               [--account URL --account-ca FILE --account-pin HEX]\n"
     "               [--game HOST:PORT] [--game-endpoint URL] [--game-pin HEX]\n"
     "               [--data DIR] [--resources DIR] [--sample-data DIR] [--timeout SECONDS]\n"
-    "               [--restart-game-at STEP] [--account-screen themed|plain]\n";
+    "               [--restart-game-at STEP] [--end-game-at STEP] [--account-screen themed|plain]\n";
 
 int Usage(const std::string& why) {
   std::cerr << "tamblet: " << why << "\n" << kUsage;
@@ -123,14 +123,15 @@ int Parse(int argc, char** argv, Options* o) {
       if (!value(&v) || (v != "themed" && v != "plain"))
         return Usage("--account-screen takes themed or plain");
       o->road.accountScreen = v;
-    } else if (arg == "--restart-game-at") {
-      const auto& steps = tmb::app::DrillSteps();
+    } else if (arg == "--restart-game-at" || arg == "--end-game-at") {
+      const bool end = arg == "--end-game-at";
+      const auto& steps = end ? tmb::app::EndDrillSteps() : tmb::app::DrillSteps();
       if (!value(&v) || std::find(steps.begin(), steps.end(), v) == steps.end()) {
         std::string names;
         for (const auto& s : steps) names += (names.empty() ? "" : ", ") + s;
-        return Usage("--restart-game-at takes one of " + names);
+        return Usage(arg + " takes one of " + names);
       }
-      o->road.restart_game_at = v;
+      (end ? o->road.end_game_at : o->road.restart_game_at) = v;
     } else if (arg == "--updates" || arg == "--updates-ca" || arg == "--updates-pin" ||
                arg == "--content-key" || arg == "--account" || arg == "--account-ca" ||
                arg == "--account-pin" || arg == "--game" || arg == "--game-endpoint" || arg == "--game-pin") {

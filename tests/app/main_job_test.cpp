@@ -270,6 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Transports, MainJob,
 TEST(MainJobOptions, BadOptionsAreRefusedWithTheUsage) {
   for (const char* args : {"--transport udp", "--frames many", "--game nohost", "--restart-game-at",
                            "--restart-game-at ReqGetPigCatComponentlist", "--restart-game-at ReqGetCatlist",
+                           "--end-game-at", "--end-game-at ReqGetCatList", "--end-game-at purchase",
                            "--game-endpoint https://[::1]:x/api/v1/game/request",
                            "--game-endpoint https://[::1]:99999999999/api/v1/game/request",
                            "--game-endpoint https://[::1]:-5/api/v1/game/request",
