@@ -6,6 +6,7 @@
 
 #include "app/road/local_peers.h"
 #include "core/date_time.h"
+#include "core/ui_binder.h"
 #include "engine/camera.h"
 #include "engine/input.h"
 #include "engine/physics.h"
@@ -17,6 +18,7 @@
 #include "features/notifications/notify_icons_controller.h"
 #include "features/rewards/popup_event.h"
 #include "tests/paths.h"
+#include "ui/hud/global_menu.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/notify_icons.h"
 #include "ui/hud/paged_label.h"
@@ -68,6 +70,19 @@ bool PressButton(engine::SceneObject* source) {
     return false;
   control->button->Press();
   return true;
+}
+
+bool PressBottomMenuButton(TMBUIGlobalMenuButton_Types type) {
+  TMBUIGlobalMenu* menu = engine::Runtime::Current()->FindObjectOfType<TMBUIGlobalMenu>();
+  if (!menu) return false;
+  if (!menu->expanded()) {
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    if (ui) PressButton(ui->myBottomExpandButton.get());
+    return false;
+  }
+  if (menu->animating()) return false;
+  TMBUIGlobalMenuButton* b = TMBUIGlobalMenuButton::Get(type);
+  return b && PressButton(b->object_ptr());
 }
 
 namespace {

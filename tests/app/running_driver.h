@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/forward.h"
 #include "engine/math.h"
 
 namespace engine {
@@ -74,6 +75,10 @@ class RunningDriver {
 
 // A tap on a button of an overlay navigation through the interface kit, once its hit area shows.
 bool PressButton(engine::SceneObject* source);
+// One frame of the player reaching a button of the own house's bottom menu: the menu is unfolded by
+// its expand button first, and the button pressed once the menu stands still; true on the frame the
+// button is pressed.
+bool PressBottomMenuButton(TMBUIGlobalMenuButton_Types type);
 // The row of the notification strip's icon `identifier`, none while the strip holds none for it.
 TMBUINotifyIconItemLoader* StripIcon(const std::string& identifier);
 // The identifiers of the strip's icons, left to right ("" for one without).

@@ -14,15 +14,13 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
-#include "features/buildings/building_views.h"
 #include "features/shops/interior_shop_window.h"
 #include "features/shops/shop_floor.h"
 #include "features/shops/shop_tabs.h"
 #include "protocol/messages_fwd.tmb.h"
-#include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_shops.h"
 #include "ui/hud/deployment_menus.h"
 #include "ui/windows/full_screen_window.h"
 #include "world/base/touch.h"
@@ -33,44 +31,10 @@ namespace {
 
 using TabType = TMBUIAdvancedShopTab::TabType;
 
-TMBUIFSWindowInteriorShop* ShopShown() {
-  auto* w = engine::Runtime::Current()->FindObjectOfType<TMBUIFSWindowInteriorShop>();
-  return w && w->object().active_in_hierarchy() ? w : nullptr;
-}
-
-// A button of the UI kit that the player can press now.
-bool Press(engine::ui::Button* b) {
-  if (!b || !b->object().active_in_hierarchy() || !b->interactable()) return false;
-  b->Press();
-  return true;
-}
-
-engine::SceneObject* ShopBuilding() {
-  for (TMBViewBaseBuilding* v : engine::Runtime::Current()->FindObjectsOfType<TMBViewBaseBuilding>())
-    if (v->type == TMBViewBaseBuilding::Types::InteriorShop && v->Normal() &&
-        v->Normal()->active_in_hierarchy())
-      return v->Normal();
-  return nullptr;
-}
-
-// A tap on the shop building: down on its colliders, up the next frame; a tap that did not take
-// (a cat or a panel in the way) is tried again from a fresh look at the building.
-bool TapShop(RunningDriver& run, int frame, int& downAt) {
-  engine::SceneObject* shop = ShopBuilding();
-  if (!shop) return false;
-  if (ShopShown()) return true;
-  const int now = run.Since(frame);
-  if (downAt >= 0 && now > downAt + 30) downAt = -1;
-  if (downAt < 0 && now % 10 == 1) LookAt(*shop);
-  if (downAt < 0 && now % 10 > 1 && TouchDownOnColliders(2, *shop)) downAt = now;
-  if (downAt >= 0 && now == downAt + 1) TouchUp(2);
-  return false;
-}
-
-TEST_F(RunningClient, TheInteriorShopOpensFromItsBuildingReopensWhereItWasLeftAndSellsIntoPlace) {
+TEST_F(RunningShops, TheInteriorShopOpensFromItsBuildingReopensWhereItWasLeftAndSellsIntoPlace) {
   constexpr int32_t kBoughtId = 5000002, kPrice = 120;  // a ceiling piece, shop row 2, for coins
   RunningDriver run;
-  int downAt = -1, downAgainAt = -1;
+  int downAgainAt = -1;
   bool openedOnSets = false, setsListed = false, reopenedOnTrees = false;
   bool shopClosedForPlacement = false;
   int32_t moneyBefore = 0, moneyAfter = 0;
@@ -81,10 +45,7 @@ TEST_F(RunningClient, TheInteriorShopOpensFromItsBuildingReopensWhereItWasLeftAn
     auto* m = engine::Runtime::Current()->FindObjectOfType<TMBUIDeploymentPurchaseMenu>();
     return m && m->object().active_in_hierarchy() ? m : nullptr;
   };
-  run.Add("the own house stands",
-          [&](int) { return house::CurrentTree() && house::IsMyScene() && ShopBuilding(); });
-  run.Add("a tap on the shop building opens the shop",
-          [&](int frame) { return TapShop(run, frame, downAt); });
+  AddShopOpened(run);
   run.Add("it opens on the sets", [&](int) {
     TMBUIFSWindowInteriorShop* w = ShopShown();
     if (!w || !w->Catalog() || !w->Catalog()->Showing()) return false;

@@ -10,7 +10,6 @@
 
 #include "core/global_binder.h"
 #include "core/state_machine.h"
-#include "core/ui_binder.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
 #include "data/state/inventory.h"
@@ -29,10 +28,9 @@
 #include "protocol/house.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/shop.tmb.h"
-#include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_shops.h"
 #include "ui/hud/cat_menu.h"
-#include "ui/hud/global_menu.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
@@ -44,18 +42,6 @@ namespace inventory_run {
 constexpr int32_t kPotato = 2000004, kStoredDecoration = 5000010, kStoredAppliance = 3000004;
 constexpr int64_t kPotatoPile = 708;
 
-TMBUIFSWindowInventory* InventoryShown() {
-  auto* w = engine::Runtime::Current()->FindObjectOfType<TMBUIFSWindowInventory>();
-  return w && w->object().active_in_hierarchy() && w->Catalog() && w->Catalog()->Showing() ? w : nullptr;
-}
-
-template <class W>
-W* ModalShown() {
-  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
-  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
-  return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
-}
-
 // The notice that shows, opened over whatever else shows.
 TMBUIWindowNotify* NoticeShown() {
   TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
@@ -63,28 +49,6 @@ TMBUIWindowNotify* NoticeShown() {
       windows ? windows->StaticInstance(TMBControllerModalWindow::Types::Notify) : nullptr;
   auto* w = o && o->active_in_hierarchy() ? o->GetComponent<TMBUIWindowNotify>() : nullptr;
   return w && !w->Closing() && w->ConfirmControl() ? w : nullptr;
-}
-
-// A button of the UI kit that the player can press now.
-bool PressNow(engine::ui::Button* b) {
-  if (!b || !b->object().active_in_hierarchy() || !b->interactable()) return false;
-  b->Press();
-  return true;
-}
-
-// The bottom menu's inventory button, the menu opened first.
-bool OpenFromMenu() {
-  if (InventoryShown()) return true;
-  TMBUIGlobalMenu* menu = engine::Runtime::Current()->FindObjectOfType<TMBUIGlobalMenu>();
-  if (!menu) return false;
-  if (!menu->expanded()) {
-    PressButton(TMBUIBinder::instance()->myBottomExpandButton.get());
-    return false;
-  }
-  if (menu->animating()) return false;
-  if (TMBUIGlobalMenuButton* b = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Inventory))
-    PressButton(b->object_ptr());
-  return false;
 }
 
 int32_t HeldCount(int32_t itemId) {
@@ -104,7 +68,7 @@ std::vector<MsgPtr<M_ReqSellItem>> Sales(LocalPeers& peers) {
   return out;
 }
 
-TEST_F(RunningClient, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFurnitureToTheHouse) {
+TEST_F(RunningShops, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFurnitureToTheHouse) {
   RunningDriver run;
   auto user = [] { return &TMBGlobalBinder::instance()->UserInfo()->MyInfo; };
   bool openedOnProducts = false, openedAtAll = false, sentBeforeConfirm = true;
@@ -127,7 +91,8 @@ TEST_F(RunningClient, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFu
            std::to_string(StoredCount(kStoredDecoration));
   };
   run.Add("the own house stands", [&](int) { return house::CurrentTree() && house::IsMyScene(); });
-  run.Add("the player opens the inventory from the bottom menu", [&](int) { return OpenFromMenu(); });
+  run.Add("the player opens the inventory from the bottom menu",
+          [&](int) { return OpenInventoryFromMenu(); });
   run.Add("it opens on the products, and the potatoes' card sells", [&](int) {
     TMBUIFSWindowInventory* w = InventoryShown();
     if (!w) return false;
@@ -137,7 +102,7 @@ TEST_F(RunningClient, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFu
     if (!card) return false;
     const TMBInventoryViewData* row = w->Catalog()->RowOf(*card);
     stackRows = row ? row->cnt : 0;
-    return PressNow(card->sell.get());
+    return Press(card->sell.get());
   });
   run.Add("the sell window offers all twelve", [&](int) {
     window = ModalShown<TMBUIWindowSellItem>();
@@ -149,11 +114,11 @@ TEST_F(RunningClient, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFu
     window = ModalShown<TMBUIWindowSellItem>();
     if (!window) return false;
     if (window->SellCnt() > 2) {
-      minusPresses += PressNow(window->Minus()) ? 1 : 0;
+      minusPresses += Press(window->Minus()) ? 1 : 0;
       return false;
     }
     sentBeforeConfirm = !Sales(*peers_).empty();
-    return PressNow(window->ConfirmControl());
+    return Press(window->ConfirmControl());
   });
   run.Add("the server holds ten and the client shows its totals", [&](int) {
     if (HeldCount(kPotato) != 10) return false;
@@ -170,23 +135,23 @@ TEST_F(RunningClient, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFu
     window = ModalShown<TMBUIWindowSellItem>();
     if (!window) {
       if (!w || ModalShown<TMBKilnUIMessageWindow>()) return false;
-      if (w->SelectedTabIndex() != 1) return PressNow(w->TabButton(1)) && false;
+      if (w->SelectedTabIndex() != 1) return Press(w->TabButton(1)) && false;
       const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kStoredDecoration);
-      return card && PressNow(card->sell.get()) && false;
+      return card && Press(card->sell.get()) && false;
     }
     if (window->SellCnt() == 3) decorationMost = 3;
-    if (window->SellCnt() > 2) return PressNow(window->Minus()) && false;
-    return PressNow(window->ConfirmControl());
+    if (window->SellCnt() > 2) return Press(window->Minus()) && false;
+    return Press(window->ConfirmControl());
   });
   run.Add("one decoration stays stored", [&](int) { return StoredCount(kStoredDecoration) == 1; });
   run.Add("a sale of a piece the server no longer holds is refused and told", [&](int frame) {
     if (auto* notice = NoticeShown()) {
       refusal = std::string(notice->Heading() ? notice->Heading()->text() : "") + " / " +
                 (notice->Body() ? notice->Body()->text() : "");
-      return PressNow(notice->ConfirmControl());
+      return Press(notice->ConfirmControl());
     }
     if (run.Since(frame) != 1) {
-      if (auto* w = ModalShown<TMBUIWindowSellItem>(); w && w->SellCnt() == 1) PressNow(w->ConfirmControl());
+      if (auto* w = ModalShown<TMBUIWindowSellItem>(); w && w->SellCnt() == 1) Press(w->ConfirmControl());
       return false;
     }
     // The card the player pressed stood for a piece that is gone on the server.
@@ -204,14 +169,11 @@ TEST_F(RunningClient, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFu
       return placing || run.Since(frame) > 600;
     }
     if (ModalShown<TMBKilnUIMessageWindow>() || NoticeShown()) return false;
-    if (w->SubTabIndex() != 4) return PressNow(w->SubTabButton(1, 4)) && false;
+    if (w->SubTabIndex() != 4) return Press(w->SubTabButton(1, 4)) && false;
     const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kStoredAppliance);
-    return card && PressNow(card->action.get()) && false;
+    return card && Press(card->action.get()) && false;
   });
-  RoadOptions o = Options();
-  o.playerReadsPopups = true;
-  o.afterHouse = [&](int frame) { return run.Frame(frame); };
-  const RoadReport report = RunRoad(o, peers_.get());
+  const RoadReport report = RunReadingPopups(run);
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(report.error, "");
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
@@ -243,7 +205,7 @@ TEST_F(RunningClient, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFu
   EXPECT_TRUE(placing) << "the appliance is placed";
 }
 
-TEST_F(RunningClient, ShortcutsOpenTheInventoryAndTheShopOnATabAndAtAnItem) {
+TEST_F(RunningShops, ShortcutsOpenTheInventoryAndTheShopOnATabAndAtAnItem) {
   RunningDriver run;
   bool themesIdleOnly = false, handOnAppliance = false, shopAtCeiling = false;
   int shopTab = -1;

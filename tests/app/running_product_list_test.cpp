@@ -16,8 +16,8 @@
 #include "features/shops/product_list_window.h"
 #include "features/shops/shop_floor.h"
 #include "protocol/messages_fwd.tmb.h"
-#include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_shops.h"
 #include "ui/hud/farm_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
@@ -58,20 +58,14 @@ TMBUIWindowNeedIngredient* ShownNeeds() {
   return nullptr;
 }
 
-bool ListPress(engine::ui::Button* b) {
-  if (!b || !b->object().active_in_hierarchy() || !b->interactable()) return false;
-  b->Press();
-  return true;
-}
-
 bool PressProduct(int32_t itemId) {
   TMBUIFSWindowProductList* list = ShownProductList();
   const TMBKilnUIShopFloor::Card* card =
       list && list->Catalog() ? list->Catalog()->CardOfProduct(itemId) : nullptr;
-  return card && ListPress(card->button.get());
+  return card && RunningShops::Press(card->button.get());
 }
 
-TEST_F(RunningClient, AProductLackingMoneyAndAnIngredientListsBothAndItsShortcutLeadsToTheFarm) {
+TEST_F(RunningShops, AProductLackingMoneyAndAnIngredientListsBothAndItsShortcutLeadsToTheFarm) {
   RunningDriver run;
   TMBFurnitureFarm* farm = nullptr;
   bool appleWaits = false, listClosedAfterApple = false, tartLeftTheSlot = false,
@@ -134,7 +128,7 @@ TEST_F(RunningClient, AProductLackingMoneyAndAnIngredientListsBothAndItsShortcut
     moneyEntry = w->Name(0) ? w->Name(0)->text() : "";
     ingredientEntry = w->Name(1) ? w->Name(1)->text() : "";
     tartLeftTheSlot = !(farm->GetSlot(2) && farm->GetSlot(2)->IsWaitingWork());
-    return ListPress(w->Shortcut(1));
+    return Press(w->Shortcut(1));
   });
   run.Add("the shortcut leads to the orchard", [&](int frame) {
     if (ShownNeeds() || ShownProductList() || run.Since(frame) < 2) return false;

@@ -1,7 +1,7 @@
 // The special items through the running client against the loopback game server: a boost bought from
 // the shop's special tab through its purchase window, whose notice leads to the inventory's special
-// page, then used on a chosen cat through the target window, which asks first; the server takes one
-// from the pile and the cat carries the boost.
+// page, then used from there on a chosen cat through the target window, which asks first; the server
+// takes one from the pile and the cat carries the boost.
 
 #include <algorithm>
 #include <span>
@@ -18,7 +18,6 @@
 #include "engine/scene_object.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
-#include "features/buildings/building_views.h"
 #include "features/shops/interior_shop_window.h"
 #include "features/shops/inventory_window.h"
 #include "features/shops/purchase_confirm_windows.h"
@@ -26,8 +25,8 @@
 #include "features/shops/special_item_windows.h"
 #include "protocol/house.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
-#include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_shops.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/base/touch.h"
@@ -39,32 +38,6 @@ namespace {
 constexpr int32_t kShopCatBoost = 11000001;  // shop row 39, 5 gems; the sample player holds one (pile 704)
 constexpr int32_t kCatBoostShopId = 39, kCatBoostGems = 5;
 constexpr int64_t kHeldBoostPile = 704, kBoostedMomo = 903, kStoredDoori = 905;
-
-template <class W>
-W* SpecialShown() {
-  for (W* w : engine::Runtime::Current()->FindObjectsOfType<W>(false))
-    if (w->object().active_in_hierarchy() && !w->Closing()) return w;
-  return nullptr;
-}
-
-TMBUIFSWindowInteriorShop* SpecialShopShown() {
-  auto* w = engine::Runtime::Current()->FindObjectOfType<TMBUIFSWindowInteriorShop>();
-  return w && w->object().active_in_hierarchy() ? w : nullptr;
-}
-
-bool SpecialPress(engine::ui::Button* b) {
-  if (!b || !b->object().active_in_hierarchy() || !b->interactable()) return false;
-  b->Press();
-  return true;
-}
-
-engine::SceneObject* SpecialShopBuilding() {
-  for (TMBViewBaseBuilding* v : engine::Runtime::Current()->FindObjectsOfType<TMBViewBaseBuilding>())
-    if (v->type == TMBViewBaseBuilding::Types::InteriorShop && v->Normal() &&
-        v->Normal()->active_in_hierarchy())
-      return v->Normal();
-  return nullptr;
-}
 
 int32_t HeldBoosts() {
   TMBGlobalInventory* inv = TMBGameContextBinder::instance()->inventory();
@@ -78,46 +51,33 @@ int32_t ServerPile(const nlohmann::json& house, int64_t iguid) {
   return 0;
 }
 
-TEST_F(RunningClient, ABoostBoughtInTheShopIsUsedOnTheChosenCat) {
+TEST_F(RunningShops, ABoostBoughtInTheShopIsUsedFromTheInventoryOnTheChosenCat) {
   RunningDriver run;
-  int downAt = -1;
   int32_t cashBefore = 0, cashAfterBuying = 0, heldBefore = 0, heldAfterBuying = 0, heldAfterUse = 0;
-  std::string costShown, abilityShown, noticeShown;
+  std::string costShown, abilityShown, noticeShown, countOnCard;
   int inventoryTab = -1;
   bool storedListed = true, askedFirst = false, nothingUsedBeforeOk = false;
   size_t catRows = 0;
   std::vector<MsgPtr<M_ReqUseItem>> uses;
   nlohmann::json house;
   auto cash = [] { return TMBGlobalBinder::instance()->UserInfo()->MyInfo.Cash(); };
-  run.Add("the own house stands",
-          [&](int) { return house::CurrentTree() && house::IsMyScene() && SpecialShopBuilding(); });
-  run.Add("a tap on the shop building opens the shop", [&](int frame) {
-    engine::SceneObject* shop = SpecialShopBuilding();
-    if (!shop) return false;
-    if (SpecialShopShown()) return true;
-    const int now = run.Since(frame);
-    if (downAt >= 0 && now > downAt + 30) downAt = -1;
-    if (downAt < 0 && now % 10 == 1) LookAt(*shop);
-    if (downAt < 0 && now % 10 > 1 && TouchDownOnColliders(2, *shop)) downAt = now;
-    if (downAt >= 0 && now == downAt + 1) TouchUp(2);
-    return false;
-  });
+  AddShopOpened(run);
   run.Add("the special tab, the boost's card", [&](int) {
-    TMBUIFSWindowInteriorShop* w = SpecialShopShown();
+    TMBUIFSWindowInteriorShop* w = ShopShown();
     if (!w || !w->Catalog()) return false;
-    if (w->ActiveTab() != 3) return SpecialPress(w->TabButton(3)) && false;
+    if (w->ActiveTab() != 3) return Press(w->TabButton(3)) && false;
     const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kShopCatBoost);
     if (!card) return false;
     cashBefore = cash();
     heldBefore = HeldBoosts();
-    return SpecialPress(card->button.get());
+    return Press(card->button.get());
   });
   run.Add("the purchase window shows the boost and buys it", [&](int) {
-    auto* w = SpecialShown<TMBUIWindowSpecialItemPurchaseConfirm>();
+    auto* w = WindowShown<TMBUIWindowSpecialItemPurchaseConfirm>();
     if (!w || !w->CanBuy()) return false;
     costShown = w->CostLabel() ? w->CostLabel()->text() : "";
     abilityShown = w->AbilityLabel() ? w->AbilityLabel()->text() : "";
-    return SpecialPress(w->ConfirmControl());
+    return Press(w->ConfirmControl());
   });
   run.Add("the server sells it", [&](int) {
     if (HeldBoosts() != heldBefore + 1) return false;
@@ -126,26 +86,22 @@ TEST_F(RunningClient, ABoostBoughtInTheShopIsUsedOnTheChosenCat) {
     return true;
   });
   run.Add("the purchase notice names the boost; its OK opens the inventory's special page", [&](int) {
-    auto* w = SpecialShown<TMBUIWindowBuySucceeded>();
+    auto* w = WindowShown<TMBUIWindowBuySucceeded>();
     if (!w || !w->Body()) return false;
     noticeShown = w->Body()->text();
-    return SpecialPress(w->ConfirmControl());
+    return Press(w->ConfirmControl());
   });
-  run.Add("the inventory shows its special page", [&](int) {
-    auto* inv = engine::Runtime::Current()->FindObjectOfType<TMBUIFSWindowInventory>();
-    if (!inv || !inv->object().active_in_hierarchy()) return false;
-    inventoryTab = inv->SelectedTabIndex();
-    return true;
-  });
-  run.Add("the boost is chosen for use", [&](int) {
-    // The inventory's special page asks for the target window with the boost's item id.
-    TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
-    if (SpecialShown<TMBUIWindowSpecialItemPurchaseConfirm>() || !windows) return false;
-    return windows->EnqueueWindow(TMBControllerModalWindow::Types::SpecialItemTargetSelect,
-                                  std::make_shared<TMBWindowData>(TMBWindowData{kShopCatBoost}));
+  run.Add("the boost's use button on the special page", [&](int) {
+    TMBUIFSWindowInventory* w = InventoryShown();
+    if (!w) return false;
+    inventoryTab = w->SelectedTabIndex();
+    const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kShopCatBoost);
+    if (!card) return false;
+    countOnCard = card->inventoryCount ? card->inventoryCount->text() : "";
+    return Press(card->action.get());
   });
   run.Add("모모's row", [&](int) {
-    auto* w = SpecialShown<TMBUIWindowSpecialItemTargetSelect>();
+    auto* w = WindowShown<TMBUIWindowSpecialItemTargetSelect>();
     if (!w || !w->CatListShown() || w->Rows().empty()) return false;
     catRows = w->Rows().size();
     const TMBUIWindowSpecialItemTargetSelect::Row* momo = nullptr;
@@ -154,14 +110,14 @@ TEST_F(RunningClient, ABoostBoughtInTheShopIsUsedOnTheChosenCat) {
       storedListed = storedListed || r.guid == kStoredDoori;
       if (r.guid == kBoostedMomo) momo = &r;
     }
-    return momo && SpecialPress(momo->select.get());
+    return momo && Press(momo->select.get());
   });
   run.Add("the question, then OK", [&](int frame) {
-    TMBUIWindowOKCancel* q = SpecialShown<TMBUIWindowOKCancel>();
+    TMBUIWindowOKCancel* q = WindowShown<TMBUIWindowOKCancel>();
     if (!q || run.Since(frame) < 2 || !q->ConfirmControl()) return false;
     askedFirst = true;
     nothingUsedBeforeOk = peers_->GameRequests(msgid::M_ReqUseItem).empty();
-    return SpecialPress(q->ConfirmControl());
+    return Press(q->ConfirmControl());
   });
   run.Add("the server puts the boost on the cat", [&](int) {
     uses.clear();
@@ -173,11 +129,7 @@ TEST_F(RunningClient, ABoostBoughtInTheShopIsUsedOnTheChosenCat) {
     house = nlohmann::json::parse(peers_->GameHouse());
     return true;
   });
-  // The notices stay on screen for the test to read, as they do for a player.
-  RoadOptions options = Options();
-  options.playerReadsPopups = true;
-  options.afterHouse = [&run](int frame) { return run.Frame(frame); };
-  const RoadReport report = RunRoad(options, peers_.get());
+  const RoadReport report = RunReadingPopups(run);
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(report.error, "");
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
@@ -186,6 +138,8 @@ TEST_F(RunningClient, ABoostBoughtInTheShopIsUsedOnTheChosenCat) {
   EXPECT_EQ(heldAfterBuying, heldBefore + 1);
   EXPECT_NE(noticeShown.find("경험치 부스터"), std::string::npos) << noticeShown;
   EXPECT_EQ(inventoryTab, TMBUIWindowBuySucceeded::kSpecialTab);
+  EXPECT_EQ(countOnCard, "x" + std::to_string(heldAfterBuying))
+      << "the inventory's card holds the bought one";
   EXPECT_EQ(cashAfterBuying, cashBefore - kCatBoostGems) << "the server's balance";
   EXPECT_FALSE(storedListed) << "a stored cat takes no boost";
   EXPECT_EQ(catRows, 4u) << "the four cats in the house";

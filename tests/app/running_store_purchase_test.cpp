@@ -28,9 +28,9 @@
 #include "platform/store_billing.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/shop.tmb.h"
-#include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "tests/app/running_friend_list.h"
+#include "tests/app/running_shops.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/startup/loading_controller.h"
@@ -59,16 +59,7 @@ int ServerCash(LocalPeers& peers) {
   return nlohmann::json::parse(peers.GameHouse()).value("cash", -1);
 }
 
-class RunningStore : public RunningClient {
- protected:
-  // The popups stay on screen for the test to read, as they do for a player.
-  RoadReport RunReadingPopups(RunningDriver& run) {
-    RoadOptions o = Options();
-    o.playerReadsPopups = true;
-    o.afterHouse = [&run](int frame) { return run.Frame(frame); };
-    return RunRoad(o, peers_.get());
-  }
-};
+class RunningStore : public RunningShops {};
 
 bool Shown(const RoadReport& r, const std::string& text) {
   return std::any_of(r.popups.begin(), r.popups.end(),

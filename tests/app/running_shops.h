@@ -1,0 +1,62 @@
+#pragma once
+// The shops in the running client as the player reaches them: the interior shop from its building,
+// the inventory from the bottom menu, their cards' buttons through the interface kit, and the windows
+// they open. The popups stay on screen for the test to read, as they do for a player.
+
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
+#include "ui/windows/modal_window_controller.h"
+
+namespace engine::ui {
+class Button;
+}  // namespace engine::ui
+
+namespace tmb {
+class TMBUIFSWindowInteriorShop;
+class TMBUIFSWindowInventory;
+}  // namespace tmb
+
+namespace tmb::app::testing {
+
+class RunningShops : public RunningClient {
+ public:
+  // The interior shop while it is on screen.
+  static TMBUIFSWindowInteriorShop* ShopShown();
+  // The inventory while it is on screen with its catalogue showing.
+  static TMBUIFSWindowInventory* InventoryShown();
+  // The modal window of type W on screen, as the window controller's active one.
+  template <class W>
+  static W* ModalShown() {
+    TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+    engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
+    return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
+  }
+  // A window of type W on screen and not closing, wherever it stands.
+  template <class W>
+  static W* WindowShown() {
+    for (W* w : engine::Runtime::Current()->FindObjectsOfType<W>(false))
+      if (w->object().active_in_hierarchy() && !w->Closing()) return w;
+    return nullptr;
+  }
+  // A press of a button of the interface kit, when the player can press it now.
+  static bool Press(engine::ui::Button* b);
+  // The interior shop's building in the house, while it shows.
+  static engine::SceneObject* ShopBuilding();
+  // One frame of tapping the shop's building: down on its colliders, up the next frame; a tap that did
+  // not take (a cat or a panel in the way) is tried again from a fresh look at the building. True once
+  // the shop shows. `downAt` keeps the touch-down's frame between calls (-1 before the first).
+  static bool TapShop(RunningDriver& run, int frame, int& downAt);
+  // One frame of opening the inventory from the bottom menu, unfolded first; true once it shows.
+  static bool OpenInventoryFromMenu();
+  // The two steps to the shop open from its building in the own house.
+  void AddShopOpened(RunningDriver& run);
+  // Runs the road with `run` once a frame of the house, the popups left for the test to read.
+  RoadReport RunReadingPopups(RunningDriver& run);
+
+ private:
+  int shopDownAt_ = -1;
+};
+
+}  // namespace tmb::app::testing
