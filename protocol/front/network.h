@@ -270,6 +270,10 @@ class TMBNetwork : public NetworkServiceContent<_MsgDispatch> {
   void OnDispatch(const MsgPtr<M_RpyGetInviteFriendlist>& msg) override;
   void OnDispatch(const MsgPtr<M_RpyInviteFriend>& msg) override;
 
+  // ---- lucky boxes: the purchase; its reply goes to the lucky box controller as it is ----
+  void ReqGiveLuckyBox(int32_t boxId, int32_t cash);
+  void OnDispatch(const MsgPtr<M_RpyGiveLuckyBox>& msg) override;
+
   // ---- the visit of a friend's house: the reply, then the rooms, cats and furniture pushed ----
   void ReqVisitFriend(const std::string& visit_kakaoid);
   void OnDispatch(const MsgPtr<M_RpyVisitFriend>& msg) override;

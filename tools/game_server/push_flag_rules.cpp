@@ -1,6 +1,7 @@
 #include "tools/game_server/push_flag_rules.h"
 
 #include "enums/common.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
 #include "protocol/profile.tmb.h"
 
 namespace tmb::loopback {

@@ -334,6 +334,7 @@ std::vector<int32_t> SampleWorld::AnsweredIds() {
           msgid::M_ReqGetFurniturelist,
           msgid::M_ReqGetItemlist,
           msgid::M_ReqGetGiftBox,
+          msgid::M_ReqGiveLuckyBox,
           msgid::M_ReqEchoMsg,
           msgid::M_ReqCheckUserInfo,
           msgid::M_ReqCheckHeart,
@@ -445,6 +446,7 @@ void SampleWorld::Install(GameServer& server) const {
   InstallPigCatRules(server, pigCats);
   // What the invitations have earned waits in the box too.
   InstallGiftRules(server, GiftBox(), [friends] { return friends->GrantedGifts(); });
+  InstallLuckyBoxRules(server, LuckyBoxes());
   server.On(msgid::M_ReqCheckData, [w](const GameRequest&) {
     auto b = M_RpyCheckData::CreateBuilder();
     b.SetResult(GlobalResult::RESULT_SUCCESS);
@@ -980,6 +982,12 @@ std::shared_ptr<SpecialItemRules> SampleWorld::SpecialItems() const {
   if (!specialItems_)
     specialItems_ = std::make_shared<SpecialItemRules>(dataFolder, HouseEdits(), Cats(), Farms());
   return specialItems_;
+}
+
+std::shared_ptr<LuckyBoxRules> SampleWorld::LuckyBoxes() const {
+  if (!luckyBoxes_)
+    luckyBoxes_ = std::make_shared<LuckyBoxRules>(dataFolder, Farms(), Cats(), HouseEdits(), GiftBox());
+  return luckyBoxes_;
 }
 
 std::shared_ptr<GiftRules> SampleWorld::GiftBox() const {

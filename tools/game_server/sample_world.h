@@ -26,6 +26,7 @@
 #include "tools/game_server/gifts_rules.h"
 #include "tools/game_server/help_rules.h"
 #include "tools/game_server/house_edit_rules.h"
+#include "tools/game_server/luckybox_rules.h"
 #include "tools/game_server/mail_rules.h"
 #include "tools/game_server/pigcat_rules.h"
 #include "tools/game_server/profile_rules.h"
@@ -149,6 +150,8 @@ struct SampleWorld {
       {630, 5000010, Record::Decoration, 0, 1, {}},
       {632, 5000010, Record::Decoration, 0, 1, {}},
       {607, 3000004, Record::Appliance, 0, 1, {}},
+      // The lucky cat, in storage: its boxes are sold wherever it is kept.
+      {633, 10000002, Record::Utility, 0, 1, {}},
       // Its milk and cheesecake make the daily quest's set at the player's level.
       {641, 4000003, Record::Farm, 411, 1, {{0, 0}, {0, 0}}},
   };
@@ -169,11 +172,11 @@ struct SampleWorld {
   // Products, a boost, a visit ticket and a roof theme piece no room wears. The milk is as much as a
   // daily quest asks of one product; no cheesecake is held. Cat decorations of every part, bought in
   // the beauty shop: two of the hat 나비 wears (a pile counts the copies the cats wear too), a second
-  // hat, a face, a front and a back piece. A stack of twelve potatoes to sell from.
+  // hat, a face, a front and a back piece. A stack of twelve potatoes to sell from, and four scissors.
   std::vector<ItemRow> goods{
       {701, 2000001, 3}, {702, 2000003, 5}, {703, 2000007, 1},  {704, 11000001, 1}, {705, 11000004, 2},
       {706, 7000003, 1}, {707, 2000005, 3}, {751, 1000001, 2},  {752, 1000005, 1},  {753, 1000002, 1},
-      {754, 1000003, 1}, {755, 1000004, 1}, {708, 2000004, 12},
+      {754, 1000003, 1}, {755, 1000004, 1}, {708, 2000004, 12}, {709, 11000100, 4},
   };
   // The theme pieces the rooms wear: one pile per room and part, as the house builder gives each
   // room's part its own pile. Made from `rooms` (ids 711 on: room 1 roof, wall, floor, room 2 ...).
@@ -506,10 +509,10 @@ struct SampleWorld {
   bool SetPigCatScene(const std::string& name);
 
   // ---- the summary ----
-  // With the rows as they stand: 4 rooms; 18 pieces placed, 5 stored (three of one decoration); cats
-  // 나비, 치즈, 모모, 루루 in the house and 두리 in storage; 25 item piles (13 goods, one of them a spare
-  // roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2 mails, both new; 2 gifts; 2
-  // visitor-book entries, 1 new; no helps waiting; 8 quests; 1 gem
+  // With the rows as they stand: 4 rooms; 18 pieces placed, 6 stored (three of one decoration, and the
+  // lucky cat); cats 나비, 치즈, 모모, 루루 in the house and 두리 in storage; 26 item piles (14 goods, one
+  // of them a spare roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2 mails, both new; 2
+  // gifts; 2 visitor-book entries, 1 new; no helps waiting; 8 quests; 1 gem
   // fruit; 2 pig-cat dishes; level 10; money 3000 at log-in and 3100 after the closing check; cash 40;
   // bell 7.
   struct Expected {
@@ -579,6 +582,9 @@ struct SampleWorld {
   // The player's letters and notices, and the letters the player sends to friends, kept like the farms.
   std::shared_ptr<MailRules> MailBox() const;
   std::shared_ptr<GiftRules> GiftBox() const;
+  // The lucky cat's boxes, on the farms' clock, purse and piles, filing what does not fit in the gift
+  // box; made on first use like the farms.
+  std::shared_ptr<LuckyBoxRules> LuckyBoxes() const;
   // The players' profiles and pictures, made on first use like the farms: the player, the friends,
   // the other players and the recommended ones, and `profilePlayers` besides.
   std::shared_ptr<ProfileRules> Profiles() const;
@@ -608,6 +614,7 @@ struct SampleWorld {
   mutable std::shared_ptr<SpecialItemRules> specialItems_;
   mutable std::shared_ptr<MailRules> mail_;
   mutable std::shared_ptr<GiftRules> giftBox_;
+  mutable std::shared_ptr<LuckyBoxRules> luckyBoxes_;
   mutable std::shared_ptr<ProfileRules> profiles_;
   mutable std::shared_ptr<PigCatRules> pigCats_;
   mutable std::shared_ptr<HelpRules> helps_;

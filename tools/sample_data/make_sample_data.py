@@ -319,15 +319,18 @@ cash(6403, "골드 300개", 1, 300, 2, 3, event_start="2026-01-01 00:00:00", eve
 cash(6404, "하트 1개", 5, 1, 2, 1, event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
 table("CashShopTable.xml", rows)
 
+# The boxes at the sample world's clock (2023-11-14 22:13 UTC): bells, gems and scissors, one that
+# closes within the hour, one whose sale has ended and one the shop does not list.
 table("LuckyBoxTable.xml", [
-    [("box_id", 1), ("box_name", "방울 상자"), ("bell_cost", 500), ("cash_cost", 0), ("special_cost", 0), ("shop_order", 1), ("new", 0), ("box_icon", "box1"), ("set_img", "set1"), ("atlas", "LuckyAtlas"), ("box_atlas", "LuckyAtlas")],
-    [("box_id", 2), ("box_name", "보석 상자"), ("bell_cost", 0), ("cash_cost", 10), ("special_cost", 0), ("shop_order", 2), ("new", 1), ("box_icon", "box2"), ("set_img", "set2"), ("atlas", "LuckyAtlas"), ("box_atlas", "LuckyAtlas"), ("start_time", "2026-01-01 00:00:00"), ("end_time", "2027-12-31 23:59:59")],
-    [("box_id", 3), ("box_name", "겨울 상자"), ("bell_cost", 0), ("cash_cost", 15), ("special_cost", 0), ("shop_order", 3), ("new", 1), ("box_icon", "box3"), ("set_img", "set3"), ("atlas", "LuckyAtlas"), ("box_atlas", "LuckyAtlas"), ("start_time", "2026-12-01 00:00:00"), ("end_time", "2027-02-28 23:59:59")],
-    [("box_id", 12), ("box_name", "복주머니"), ("bell_cost", 0), ("cash_cost", 0), ("special_cost", 3), ("shop_order", 4), ("new", 0), ("box_icon", "box12"), ("set_img", "set12"), ("atlas", "LuckyAtlas"), ("box_atlas", "LuckyAtlas"), ("start_time", "2027-01-01 00:00:00"), ("end_time", "2027-01-31 12:00:00")],
+    [("box_id", 1), ("box_name", "방울 상자"), ("bell_cost", 5), ("cash_cost", 0), ("special_cost", 0), ("shop_order", 1), ("new", 0), ("box_icon", "box1"), ("set_img", "set1"), ("atlas", "LuckyAtlas"), ("box_atlas", "LuckyAtlas")],
+    [("box_id", 2), ("box_name", "보석 상자"), ("bell_cost", 0), ("cash_cost", 10), ("special_cost", 0), ("shop_order", 2), ("new", 1), ("box_icon", "box2"), ("set_img", "set2"), ("atlas", "LuckyAtlas"), ("box_atlas", "LuckyAtlas"), ("start_time", "2023-01-01 00:00:00"), ("end_time", "2024-12-31 23:59:59")],
+    [("box_id", 3), ("box_name", "겨울 상자"), ("bell_cost", 3), ("cash_cost", 15), ("special_cost", 0), ("shop_order", 3), ("new", 1), ("box_icon", "box3"), ("set_img", "set3"), ("atlas", "LuckyAtlas"), ("box_atlas", "LuckyAtlas"), ("start_time", "2023-11-01 00:00:00"), ("end_time", "2023-11-14 23:00:00")],
+    [("box_id", 12), ("box_name", "복주머니"), ("bell_cost", 0), ("cash_cost", 0), ("special_cost", 3), ("shop_order", 4), ("new", 0), ("box_icon", "box12"), ("set_img", "set12"), ("atlas", "LuckyAtlas"), ("box_atlas", "LuckyAtlas"), ("start_time", "2023-11-01 00:00:00"), ("end_time", "2023-11-30 12:00:00")],
+    [("box_id", 4), ("box_name", "지난 상자"), ("bell_cost", 100), ("cash_cost", 0), ("special_cost", 0), ("shop_order", 5), ("new", 1), ("box_icon", "box4"), ("set_img", "set4"), ("atlas", "LuckyAtlas"), ("box_atlas", "LuckyAtlas"), ("start_time", "2023-01-01 00:00:00"), ("end_time", "2023-06-30 23:59:59")],
     [("box_id", 20), ("box_name", "숨은 상자"), ("bell_cost", 100), ("shop_order", 0)],
 ])
 rows = []
-for box, items in [(1, [5000013, 5000014, 2000001]), (2, [5000001, 5000005, 1000007]), (3, [6000002, 5000009]), (12, [1000008, 5000015])]:
+for box, items in [(1, [5000013, 5000014, 2000001]), (2, [5000001, 5000005, 1000007]), (3, [6000002, 5000009]), (4, [2000001]), (12, [1000008, 5000015])]:
     for n, it in enumerate(items):
         rows.append([("box_id", box), ("reward_type", "item"), ("itemid", it), ("name", "상품%d" % it), ("prob", 30 + 10 * n), ("cnt", 1), ("overlap", 1 if n == 0 else 0)])
     rows.append([("box_id", box), ("reward_type", "bell"), ("itemid", 0), ("name", "방울"), ("prob", 20), ("cnt", 100 * box), ("overlap", 1)])
@@ -435,6 +438,43 @@ TEXTS = {
     "IngredientReturnPrompt": "재료를 수확했어요. 하던 생산으로 돌아갈까요?",
     # the full-screen windows' titles
     "LuckyBoxTitle": "행운상자",
+    "LuckyBoxBottomBtnClose": "닫기",
+    "LuckyBoxBottomBtnGoBack": "뒤로",
+    "LuckyBoxBottomBtnConfirm": "확인",
+    "LuckyBoxBottomBtnRetry": "한 번 더",
+    "LuckyBoxDescription": "행운상자를 여는 중...",
+    "LuckyBoxRemainBell": "보유 방울 [FFD700]{0}[-]",
+    "LuckyBoxOpenConfirmBell": "방울 {0}개로 행운상자를 열까요?",
+    "LuckyBoxOpenConfirmGem": "보석 {0}개로 행운상자를 열까요?",
+    "LuckyBoxOpenConfirmScissor": "가위 {0}개로 행운상자를 열까요?",
+    "LuckyBoxRewardDescCat": "{0}이(가) 나왔어요!",
+    "LuckyBoxRewardDescDeco": "{0}이(가) 나왔어요!",
+    "LuckyBoxRewardDescItem": "{0} {1}개가 나왔어요!",
+    "LuckyBoxRewardDescMoney": "골드 {0}개가 나왔어요!",
+    "LuckyBoxRewardDescCash": "보석 {0}개가 나왔어요!",
+    "LuckyBoxRewardDescBell": "방울 {0}개가 나왔어요!",
+    "LuckyBoxGoToCatDeco": "고양이 꾸미기에서 확인하세요.",
+    "LuckyBoxGoToInven": "가방에서 확인하세요.",
+    "LuckyBoxCatDecoHead": "머리",
+    "LuckyBoxCatDecoFace": "얼굴",
+    "LuckyBoxCatDecoFront": "앞",
+    "LuckyBoxCatDecoBack": "뒤",
+    "LuckyStore_BellTitle": "행운 방울",
+    "LuckyStore_BellGuide": "친구를 도우면 방울을 받아요",
+    "LuckyStore_Details": "자세히",
+    "LuckyStore_OnlyBell": "방울 전용",
+    "LuckyStore_OnlyGem": "보석 전용",
+    "LuckyStore_OpenBell": "방울로 열기",
+    "LuckyStore_OpenGem": "보석으로 열기",
+    "LuckyStore_OpenScissor": "가위로 열기",
+    "ManekiRequiredBell": "방울이 {0}개 부족해요.",
+    "ManekiRequiredScissor": "가위가 {0}개 부족해요.",
+    "FurniturePartFloor": "바닥",
+    "FurniturePartCeiling": "천장",
+    "FurniturePartRoof": "지붕",
+    "RoomThemePartRoof": "지붕",
+    "RoomThemePartWall": "벽지",
+    "RoomThemePartTile": "바닥재",
     # common titles and buttons
     "GlobalPopupTitle": "알림",
     "GlobalOKCancelTitle": "확인",

@@ -170,6 +170,7 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::DeployConstraint, I::Dynamic, "UI/Windows/DeployConstraint", true},
       {Types::GemFruitAlert, I::Dynamic, "UI/Windows/GemFruitAlert", false},
       {Types::RePurchase, I::Dynamic, "UI/Windows/RePurchase", true},
+      {Types::LuckyBox, I::Dynamic, "UI/Windows/LuckyBox", false},
   };
 }
 

@@ -1,0 +1,49 @@
+#include "features/mail/lucky_box_install.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/scene_parts.h"
+#include "engine/component_registry.h"
+#include "engine/scene_object.h"
+#include "features/mail/lucky_box.h"
+#include "features/mail/lucky_box_windows.h"
+#include "ui/hud/global_menu.h"
+#include "ui/windows/window_components.h"
+
+namespace tmb {
+
+namespace {
+
+void RegisterLuckyBoxComponents() {
+  auto& registry = engine::ComponentRegistry::Default();
+  if (registry.Has("TMBUIFSWindowLuckyBox")) return;
+  registry.Register<TMBUIFSWindowLuckyBox>(
+      "TMBUIFSWindowLuckyBox", [](TMBUIFSWindowLuckyBox& w, std::string_view f, const nlohmann::json& v) {
+        if (f == "priceOutlineWidth" && v.is_number()) return (w.priceOutlineWidth = v.get<float>(), true);
+        return SetKilnFullScreenWindowField(w, f, v);
+      });
+  registry.Register<TMBUIWindowLuckyBox>(
+      "TMBUIWindowLuckyBox", [](TMBUIWindowLuckyBox& w, std::string_view f, const nlohmann::json& v) {
+        if (f == "rewardDigitSpacing" && v.is_number()) return (w.rewardDigitSpacing = v.get<float>(), true);
+        if (f == "shakeSeconds" && v.is_number()) return (w.shakeSeconds = v.get<float>(), true);
+        return SetMessageWindowField(w, f, v);
+      });
+  registry.Register<TMBUILuckyBoxMenu>("TMBUILuckyBoxMenu");
+}
+
+}  // namespace
+
+void InstallLuckyBox() {
+  RegisterLuckyBoxComponents();
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Controllers, "luckybox",
+                     [](TMBSceneBuild& b) { b.controllers->AddComponent<TMBControllerLuckyBox>(); });
+  // The global menu's lucky-cat button carries the menu and its badge.
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Panels, "luckybox menu", [](TMBSceneBuild&) {
+    TMBUIGlobalMenuButton* button = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
+    if (!button || button->object().GetComponent<TMBUILuckyBoxMenu>()) return;
+    auto* menu = button->object().AddComponent<TMBUILuckyBoxMenu>();
+    menu->newBadge = button->object().FindChild(TMBControllerUINewBadge::NewBadge);
+  });
+}
+
+}  // namespace tmb
