@@ -413,6 +413,18 @@ int LocalPeers::SetGamePaidGamesToday(int games) {
       .value("paid_games", -1);
 }
 
+bool LocalPeers::SetGameLuckyDraws(const std::vector<size_t>& rows, uint32_t seed) {
+  if (gameDown_ || game_.pid < 0) return false;
+  Command(game_, "lucky-seed " + std::to_string(seed));
+  if (!nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds)).contains("seed"))
+    return false;
+  std::string line = "lucky-draw";
+  for (size_t r : rows) line += " " + std::to_string(r);
+  Command(game_, line);
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+             .value("draws", -1) == static_cast<int>(rows.size());
+}
+
 int LocalPeers::SetGameHearts(int hearts) {
   if (gameDown_ || game_.pid < 0) return -1;
   Command(game_, "hearts " + std::to_string(hearts));

@@ -141,6 +141,9 @@ class LocalPeers {
   // As if the player had won that many paid mini games earlier today on the game server (the day's
   // most at the most); answers the server's count.
   int SetGamePaidGamesToday(int games);
+  // The game server's next lucky box draws give these rows of the box's prize list, in order, then
+  // the draws go on from `seed`; false when it is down.
+  bool SetGameLuckyDraws(const std::vector<size_t>& rows, uint32_t seed = 1191);
   // Leaves the player that many hearts on the game server, as if spent; answers the count.
   int SetGameHearts(int hearts);
   // The player's flags on the game server from its next log-in on (one character a flag: "B" opens the

@@ -4,6 +4,7 @@
 
 #include "core/scene_parts.h"
 #include "engine/component_registry.h"
+#include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "features/mail/lucky_box.h"
 #include "features/mail/lucky_box_windows.h"
@@ -38,11 +39,15 @@ void InstallLuckyBox() {
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Controllers, "luckybox",
                      [](TMBSceneBuild& b) { b.controllers->AddComponent<TMBControllerLuckyBox>(); });
   // The global menu's lucky-cat button carries the menu and its badge.
-  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Panels, "luckybox menu", [](TMBSceneBuild&) {
-    TMBUIGlobalMenuButton* button = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
-    if (!button || button->object().GetComponent<TMBUILuckyBoxMenu>()) return;
-    auto* menu = button->object().AddComponent<TMBUILuckyBoxMenu>();
-    menu->newBadge = button->object().FindChild(TMBControllerUINewBadge::NewBadge);
+  TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Panels, "luckybox menu", [](TMBSceneBuild& b) {
+    // The interface is not awake yet: the button is found among the sleeping objects too.
+    for (TMBUIGlobalMenuButton* button : b.rt.FindObjectsOfType<TMBUIGlobalMenuButton>(true)) {
+      if (button->type != TMBUIGlobalMenuButton_Types::LuckyCat ||
+          button->object().GetComponent<TMBUILuckyBoxMenu>())
+        continue;
+      auto* menu = button->object().AddComponent<TMBUILuckyBoxMenu>();
+      menu->newBadge = button->object().FindChild(TMBControllerUINewBadge::NewBadge);
+    }
   });
 }
 

@@ -65,7 +65,7 @@ class TMBUIFSWindowLuckyBox : public engine::ComponentOf<TMBUIFSWindowLuckyBox, 
   std::string TitleAtlas() const override { return "TMB_LuckyCat"; }
   std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }
   bool TopCloseHighlightsOnHover() const override { return true; }
-  bool UsesAuthoredFooter() const override { return true; }
+  // The footer's close and go-back buttons are the frame's own, go-back shown on the detail page only.
 
   void Awake() override;
   void OnDestroy() override;

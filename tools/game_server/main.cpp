@@ -43,14 +43,15 @@
 // "daily_invite_cnt"}); "follower KAKAOID on|off" has that player start or stop following the player and
 // pushes the follower notice to every client (answered {"pushed": true or false}); "follow-delay SECONDS"
 // holds each follow's reply that long (answered {"follow_delay"}); "invitations N" makes the day's count
-// of invitations N, for the next log-in to report (answered {"daily_invite_cnt"}); "hearts N" leaves
-// the player N hearts, as if spent, the next one due a heart time later (answered {"heart"}); "exp POINTS"
-// gives the player experience (answered {"lev", "exp"}); "attendance DAY" makes the next log-in report that
-// unpaid attendance day (answered {"attendance": DAY}); "flags TEXT" gives the player those flags from the
-// next log-in on (answered {"flags": TEXT}); "notice TEXT" pushes an operators' notice to every
-// client (answered {"pushed":true}); "relay {"origin", "pin", "key"}" puts the account relay on the game
-// server's origin, passing on to that account service (answered {"relay":true}); "quit", or the end of
-// input, ends it.
+// of invitations N, for the next log-in to report (answered {"daily_invite_cnt"}); "lucky-draw I J ..." makes
+// the next lucky box draws the prizes of those rows of the box's prize list (answered {"draws"}); "lucky-seed
+// N" seeds the draws after them (answered {"seed"}); "hearts N" leaves the player N hearts, as if spent, the
+// next one due a heart time later (answered {"heart"}); "exp POINTS" gives the player experience (answered
+// {"lev", "exp"}); "attendance DAY" makes the next log-in report that unpaid attendance day (answered
+// {"attendance": DAY}); "flags TEXT" gives the player those flags from the next log-in on (answered {"flags":
+// TEXT}); "notice TEXT" pushes an operators' notice to every client (answered {"pushed":true}); "relay
+// {"origin", "pin", "key"}" puts the account relay on the game server's origin, passing on to that account
+// service (answered {"relay":true}); "quit", or the end of input, ends it.
 
 #include <algorithm>
 #include <filesystem>
@@ -377,6 +378,23 @@ int main(int argc, char** argv) {
       for (const auto& e : world.Visits()->Book(line.substr(5)))
         entries.push_back({{"vguid", e.vguid}, {"message", e.message}, {"from_kakaoid", e.fromKakaoid}});
       std::cout << nlohmann::json{{"book", entries}}.dump() << std::endl;
+    } else if (line.rfind("lucky-draw", 0) == 0) {
+      std::vector<size_t> draws;
+      std::istringstream in(line.substr(10));
+      for (long long i = 0; in >> i;)
+        if (i >= 0) draws.push_back(static_cast<size_t>(i));
+      const size_t n = draws.size();
+      world.LuckyBoxes()->DrawNext(std::move(draws));
+      std::cout << nlohmann::json{{"draws", n}}.dump() << std::endl;
+    } else if (line.rfind("lucky-seed ", 0) == 0) {
+      uint32_t seed = 0;
+      try {
+        seed = static_cast<uint32_t>(std::stoul(line.substr(11)));
+      } catch (const std::exception&) {
+        seed = 0;
+      }
+      world.LuckyBoxes()->Seed(seed);
+      std::cout << nlohmann::json{{"seed", seed}}.dump() << std::endl;
     } else if (line.rfind("hearts ", 0) == 0) {
       int32_t hearts = 0;
       try {

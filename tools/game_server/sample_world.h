@@ -124,8 +124,9 @@ struct SampleWorld {
   // Floors and ceilings have 14 tiles, roofs 8. Room 1: the two farms on floor tiles 0-2 and 4-6,
   // food and water bowls on 8 and 9, a decoration on 11-12, one on ceiling tile 3. Room 2: cat
   // tower 1-2, a decoration 3-4, bistro 6-7, a second easel 8-9, a roof decoration on 2-3. Room 3: piano 0-1,
-  // a decoration 4-5, toilet 10-11. Room 4: easel 4-5, a decoration on 9, the ranch on 11-13, one on ceiling
-  // tile 6. The decorations include the rewards of unlocking rooms 1 to 4 (5000013 to 5000016).
+  // a decoration 4-5, toilet 10-11, the lucky cat 12-13. Room 4: easel 4-5, a decoration on 9, the ranch on
+  // 11-13, one on ceiling tile 6. The decorations include the rewards of unlocking rooms 1 to 4 (5000013 to
+  // 5000016).
   std::vector<FurnitureRow> furniture{
       {611, 4000001, Record::Farm, 100, 1, {{2000001, -30}, {0, 0}}},
       {612, 4000002, Record::Farm, 104, 1, {{2000003, 120}, {2000004, 600}}},
@@ -139,6 +140,7 @@ struct SampleWorld {
       {631, 10000001, Record::Utility, 206, 1, {}},
       {624, 5000015, Record::Decoration, 202, 1, {}},
       {604, 3000002, Record::Appliance, 300, 1, {}},
+      {633, 10000002, Record::Utility, 312, 1, {}},
       {625, 5000013, Record::Decoration, 304, 1, {}},
       {605, 8000003, Record::Appliance, 310, 1, {}},
       {606, 3000003, Record::Appliance, 404, 1, {}},
@@ -150,8 +152,6 @@ struct SampleWorld {
       {630, 5000010, Record::Decoration, 0, 1, {}},
       {632, 5000010, Record::Decoration, 0, 1, {}},
       {607, 3000004, Record::Appliance, 0, 1, {}},
-      // The lucky cat, in storage: its boxes are sold wherever it is kept.
-      {633, 10000002, Record::Utility, 0, 1, {}},
       // Its milk and cheesecake make the daily quest's set at the player's level.
       {641, 4000003, Record::Farm, 411, 1, {{0, 0}, {0, 0}}},
   };
@@ -509,10 +509,10 @@ struct SampleWorld {
   bool SetPigCatScene(const std::string& name);
 
   // ---- the summary ----
-  // With the rows as they stand: 4 rooms; 18 pieces placed, 6 stored (three of one decoration, and the
-  // lucky cat); cats 나비, 치즈, 모모, 루루 in the house and 두리 in storage; 26 item piles (14 goods, one
-  // of them a spare roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2 mails, both new; 2
-  // gifts; 2 visitor-book entries, 1 new; no helps waiting; 8 quests; 1 gem
+  // With the rows as they stand: 4 rooms; 19 pieces placed, 5 stored (three of one decoration); cats
+  // 나비, 치즈, 모모, 루루 in the house and 두리 in storage; 26 item piles (14 goods, one of them a spare
+  // roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2 mails, both new; 2 gifts; 2
+  // visitor-book entries, 1 new; no helps waiting; 8 quests; 1 gem
   // fruit; 2 pig-cat dishes; level 10; money 3000 at log-in and 3100 after the closing check; cash 40;
   // bell 7.
   struct Expected {

@@ -1,0 +1,195 @@
+// The lucky cat's shop in the running client against the loopback game server: the global menu's
+// lucky-cat button carries the new-box badge until the shop has been seen; a box bought with bells
+// after the question goes to the server, the reveal shows the prize the server drew and the purse
+// ends at the server's total; a retry buys the same box again; a box whose sale closes while the shop
+// is open is refused by the server with the reply's code.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/global_binder.h"
+#include "core/ui_binder.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/inventory.h"
+#include "data/state/user_info.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "features/mail/lucky_box_windows.h"
+#include "protocol/friends_help.tmb.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
+#include "ui/hud/global_menu.h"
+#include "ui/windows/full_screen_window.h"
+#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/standard_dialogs.h"
+
+namespace tmb::app::testing {
+namespace lucky_box_run {
+
+template <class W>
+W* ActiveFullWindow() {
+  TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
+  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
+  return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
+}
+
+template <class W>
+W* ActiveModalWindow() {
+  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
+  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
+  return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
+}
+
+bool PressNow(engine::SceneObject* o, const std::string& path = "") {
+  engine::SceneObject* at = o && !path.empty() ? o->FindChild(path) : o;
+  auto* b = at && at->active_in_hierarchy() ? at->GetComponent<engine::ui::Button>() : nullptr;
+  if (!b || !b->interactable()) return false;
+  b->Press();
+  return true;
+}
+
+engine::SceneObject* BoxRow(int32_t boxId) {
+  auto* w = ActiveFullWindow<TMBUIFSWindowLuckyBox>();
+  return w && w->BoxRows() ? w->BoxRows()->object().FindChild("Box" + std::to_string(boxId)) : nullptr;
+}
+
+TMBUILuckyBoxMenu* Menu() {
+  TMBUIGlobalMenuButton* b = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
+  return b ? b->object().GetComponent<TMBUILuckyBoxMenu>() : nullptr;
+}
+
+int32_t Bells() {
+  return GlobalUserInfo()->MyInfo.Bell();
+}
+
+int32_t Carrots() {
+  const TMBInventoryItem* i = TMBGameContextBinder::instance()->inventory()->GetItemUsingItemId(2000001);
+  return i ? i->cnt : 0;
+}
+
+std::vector<std::pair<int32_t, int32_t>> Purchases(LocalPeers& peers) {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  for (const auto& body : peers.GameRequests(msgid::M_ReqGiveLuckyBox)) {
+    auto req = M_ReqGiveLuckyBox::ParseFrom(std::span<const uint8_t>(body));
+    out.emplace_back(req->Boxid(), req->Cash());
+  }
+  return out;
+}
+
+TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed) {
+  RunningDriver run;
+  TestClock clock;
+  bool badgeBefore = false, badgeAfter = true, askedFirst = false, nothingSentBeforeOk = false;
+  bool drawsSet = false, retried = false;
+  std::string firstText, secondText, refusal;
+  int32_t bellsBefore = -1, bellsAfterFirst = -1, bellsAfterSecond = -1, carrotsBefore = -1,
+          carrotsAfter = -1;
+  std::vector<std::string> digits;
+  int32_t serverBells = -2;
+
+  run.Add("the global menu opens", [&](int) {
+    if (!std::exchange(drawsSet, true))
+      // The first box gives its bells, the next its carrots.
+      if (!peers_->SetGameLuckyDraws({3, 2})) run.Stop("the server took no draws");
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("its lucky-cat button opens the shop", [&](int) {
+    badgeBefore = Menu()->BadgeShown();
+    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
+    return lucky && PressButton(&lucky->object());
+  });
+  run.Add("the bell box's offer asks first", [&](int) {
+    if (!ActiveFullWindow<TMBUIFSWindowLuckyBox>() || !BoxRow(1)) return false;
+    badgeAfter = Menu()->BadgeShown();
+    bellsBefore = Bells();
+    carrotsBefore = Carrots();
+    return PressNow(BoxRow(1), "OpenBell");
+  });
+  run.Add("OK on the question", [&](int) {
+    auto* q = ActiveModalWindow<TMBUIWindowOKCancel>();
+    if (!q || !q->ConfirmControl() || !q->ConfirmControl()->interactable()) return false;
+    askedFirst = true;
+    nothingSentBeforeOk = Purchases(*peers_).empty();
+    q->ConfirmControl()->Press();
+    return true;
+  });
+  run.Add("the reveal shows the server's prize", [&](int) {
+    auto* w = ActiveModalWindow<TMBUIWindowLuckyBox>();
+    if (!w || !w->Revealed()) return false;
+    firstText = w->DescriptionText()->text();
+    digits = w->ShownDigits();
+    bellsAfterFirst = Bells();
+    return true;
+  });
+  run.Add("retry buys the same box again", [&](int) {
+    auto* w = ActiveModalWindow<TMBUIWindowLuckyBox>();
+    if (!w) return false;
+    if (!retried) {
+      if (!PressNow(&w->RetryButton()->object())) return false;
+      retried = true;
+      if (w->RetryButton()->interactable()) run.Stop("retry stayed open while its purchase was out");
+    }
+    if (!w->Revealed() || !w->Current() || w->Current()->reward != TMBLuckyBoxReward::Item) return false;
+    secondText = w->DescriptionText()->text();
+    bellsAfterSecond = Bells();
+    carrotsAfter = Carrots();
+    return PressNow(&w->ConfirmControl()->object());
+  });
+  run.Add("the server closes the winter box's sale", [&](int) {
+    if (ActiveModalWindow<TMBUIWindowLuckyBox>()) return false;
+    auto quests = nlohmann::json::parse(peers_->GameQuests(), nullptr, false);
+    serverBells = quests.is_object() ? quests.value("bell", -1) : -1;
+    // An hour on, with the shop still open on both clocks.
+    clock.Advance(*peers_, 3600);
+    return PressNow(BoxRow(3), "OpenBell");
+  });
+  run.Add("OK on its question", [&](int) {
+    auto* q = ActiveModalWindow<TMBUIWindowOKCancel>();
+    if (!q || !q->ConfirmControl() || !q->ConfirmControl()->interactable()) return false;
+    q->ConfirmControl()->Press();
+    return true;
+  });
+  run.Add("the refusal shows the reply's code", [&](int) {
+    // The player reads the notice wherever it shows.
+    for (auto* t : engine::Runtime::Current()->FindObjectsOfType<engine::ui::Text>(false))
+      if (t->is_active_and_enabled() && t->text().find("1192") != std::string::npos) refusal = t->text();
+    return !refusal.empty();
+  });
+  RoadOptions o = Options();
+  o.playerReadsPopups = true;
+  o.afterHouse = [&](int frame) { return run.Frame(frame); };
+  const RoadReport report = RunRoad(o, peers_.get());
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_TRUE(run.Done()) << report.error;
+
+  EXPECT_TRUE(badgeBefore) << "two new boxes were not seen yet";
+  EXPECT_FALSE(badgeAfter) << "the shop has shown them";
+  EXPECT_TRUE(askedFirst);
+  EXPECT_TRUE(nothingSentBeforeOk);
+  EXPECT_EQ(Purchases(*peers_), (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {1, 0}, {3, 0}}));
+  EXPECT_NE(firstText.find("방울 100개"), std::string::npos) << firstText;
+  EXPECT_EQ(digits, (std::vector<std::string>{"LuckyCat_Num1", "LuckyCat_Num0", "LuckyCat_Num0"}));
+  EXPECT_EQ(bellsAfterFirst, bellsBefore - 5 + 100) << "the server's total once the reveal ended";
+  EXPECT_NE(secondText.find("1개"), std::string::npos) << secondText;
+  EXPECT_EQ(bellsAfterSecond, bellsAfterFirst - 5);
+  EXPECT_EQ(carrotsAfter, carrotsBefore + 1);
+  EXPECT_EQ(serverBells, bellsAfterSecond);
+  EXPECT_NE(refusal.find("1192"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find('8'), std::string::npos) << refusal;
+}
+
+}  // namespace lucky_box_run
+}  // namespace tmb::app::testing
