@@ -26,6 +26,7 @@
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "world/furniture/farm.h"
+#include "world/scene/input_controller.h"
 
 namespace tmb::app::testing {
 
@@ -149,6 +150,11 @@ std::optional<engine::Vector2> ScreenPointOn(const engine::Vector3& world, Targe
   if (s.z <= 0 || s.x < kEdge || s.y < kEdge || s.x > main->pixel_width() - kEdge ||
       s.y > main->pixel_height() - kEdge)
     return std::nullopt;
+  // The strips the interface lays over the world take a touch first: a finger on one of them never
+  // reaches what stands behind.
+  for (const auto* strip : {&TMBControllerInput::deploymentInventoryTarget,
+                            &TMBControllerInput::navigationTarget, &TMBControllerInput::notifyIconsTarget})
+    if ((*strip)(engine::Vector3(s.x, s.y, 0))) return std::nullopt;
   engine::RaycastHit hit;
   if (!engine::Physics::Raycast(*rt, main->ScreenPointToRay(s), &hit, 2000, main->culling_mask()))
     return std::nullopt;

@@ -96,7 +96,8 @@ engine::Vector2 ScreenCentre(engine::SceneObject& o);
 
 using Targets = std::initializer_list<const engine::SceneObject*>;
 // The screen point of `world` when the main camera's ray through it first meets one of `targets` or an
-// object below one (nothing else standing in front); null targets are passed over.
+// object below one (nothing else standing in front, and no strip of the interface over it); null
+// targets are passed over.
 std::optional<engine::Vector2> ScreenPointOn(const engine::Vector3& world, Targets targets);
 // A touch-down at the first of `around`'s points (offsets from `world`) whose ray meets one of `targets`.
 bool TouchDownOn(int finger, Targets targets, const engine::Vector3& world,

@@ -25,6 +25,7 @@
 #include "protocol/front/network.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tools/game_server/sample_world.h"
 #include "ui/hud/farm_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
@@ -47,6 +48,14 @@ namespace {
 TMBFurnitureFarm* Farm(int64_t fguid) {
   TMBGlobalFurnitureContainer* fc = house::Furnitures();
   return fc ? dynamic_cast<TMBFurnitureFarm*>(fc->GetFurniture(fguid, FURNITURE_TYPE_FARM)) : nullptr;
+}
+
+// The pieces of one kind (an item id's millions) the sample world places in the house.
+int SamplePlaced(int32_t kind) {
+  int n = 0;
+  for (const loopback::SampleWorld::FurnitureRow& f : loopback::SampleWorld{}.furniture)
+    n += f.map != 0 && f.furnitureId / 1000000 == kind;
+  return n;
 }
 
 // The orchard waits for a harvest beside an idle slot; the vegetable patch produces in both slots.
@@ -82,11 +91,16 @@ TEST_F(RunningClient, TheSampleFarmsStandInEveryStateAndEachPieceIsItsKind) {
             (std::vector<FarmRewardStatus>{FarmRewardStatus::InCoolTime, FarmRewardStatus::InCoolTime}));
   EXPECT_TRUE(orchardBusy) << "a farm with a harvest waiting opens no menu";
   EXPECT_FALSE(patchBusy);
-  // The sample house places 4 appliances, 3 desire pieces, 7 decorations and the bistro.
-  EXPECT_EQ(appliances, 4);
-  EXPECT_EQ(desires, 3);
-  EXPECT_EQ(decorations, 7);
-  EXPECT_EQ(utilities, 1);
+  // As many of each kind as the sample house places (appliances, desire pieces, decorations, and the
+  // bistro and the lucky cat among the utilities), and some of each.
+  const int placedAppliances = SamplePlaced(3), placedDesires = SamplePlaced(8),
+            placedDecorations = SamplePlaced(5), placedUtilities = SamplePlaced(10);
+  for (int placed : {placedAppliances, placedDesires, placedDecorations, placedUtilities})
+    EXPECT_GT(placed, 0);
+  EXPECT_EQ(appliances, placedAppliances);
+  EXPECT_EQ(desires, placedDesires);
+  EXPECT_EQ(decorations, placedDecorations);
+  EXPECT_EQ(utilities, placedUtilities);
   EXPECT_TRUE(controllers);
 }
 
