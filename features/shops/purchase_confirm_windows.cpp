@@ -53,12 +53,12 @@ ui::Text* ConfirmLabel(SceneObject* parent, const std::string& name, engine::Vec
   return label;
 }
 
-ui::Image* ConfirmImage(SceneObject* parent, const std::string& name, engine::Vector2 at,
-                        engine::Vector2 size) {
+ui::Image* PurchaseConfirmImage(SceneObject* parent, const std::string& name, engine::Vector2 at,
+                                engine::Vector2 size) {
   return TMBKilnUI::Image(TMBKilnUI::Rect(parent, name, at, size), nullptr, engine::Color::white(), false);
 }
 
-void ShowConfirmPart(SceneObject* o, bool shown) {
+void ShowPurchaseConfirmPart(SceneObject* o, bool shown) {
   if (o && o->active_self() != shown) o->SetActive(shown);
 }
 
@@ -101,7 +101,7 @@ void TMBUIWindowDeployConstraint::Awake() {
   SceneObject* c = ConfirmContent(*this, "DeployConstraintContent");
   if (!c) return;
   SceneObject* item = &TMBKilnUI::Rect(c, "Item", {-120, 10}, {200, 200})->object();
-  icon = ConfirmImage(item, "Icon", {0, 20}, {110, 110});
+  icon = PurchaseConfirmImage(item, "Icon", {0, 20}, {110, 110});
   itemName = ConfirmLabel(item, "NameLabel", {0, -70}, {200, 40}, MessageFont());
   SceneObject* space = &TMBKilnUI::Rect(c, "Space", {110, 10}, {240, 200})->object();
   TMBUIPriceRows::Label(space, "RequirementLabel", {0, 50}, {240, 36}, MessageFont())
@@ -201,15 +201,15 @@ void TMBUIWindowRePurchase::Awake() {
   TMBKilnUIMessageWindow::Awake();
   SceneObject* c = ConfirmContent(*this, "RePurchaseContent");
   if (!c) return;
-  decorationIcon = ConfirmImage(c, "DecorationIcon", {-130, 20}, {120, 120});
-  themeIcon = ConfirmImage(c, "ThemeIcon", {-130, 20}, {150, 110});
+  decorationIcon = PurchaseConfirmImage(c, "DecorationIcon", {-130, 20}, {120, 120});
+  themeIcon = PurchaseConfirmImage(c, "ThemeIcon", {-130, 20}, {150, 110});
   for (ui::Image* i : {decorationIcon.get(), themeIcon.get()}) {
     i->set_sprite(nullptr);
-    ShowConfirmPart(&i->object(), false);
+    ShowPurchaseConfirmPart(&i->object(), false);
   }
   itemName = ConfirmLabel(c, "ItemName", {60, 70}, {260, 40}, MessageFont());
   eco = ConfirmLabel(c, "Eco", {60, 25}, {260, 36}, MessageFont());
-  costIcon = ConfirmImage(c, "CostIcon", {-20, -20}, {36, 36});
+  costIcon = PurchaseConfirmImage(c, "CostIcon", {-20, -20}, {36, 36});
   cost = ConfirmLabel(c, "Cost", {80, -20}, {200, 36}, MessageFont());
   prompt = ConfirmLabel(c, "Prompt", {0, -80}, {dimension.x - 80, 40}, MessageFont());
   if (prompt) prompt->set_text(TMBLocalization::Get("@AskToRePurchase"));
@@ -233,8 +233,8 @@ void TMBUIWindowRePurchase::Set(const TMBWindowData& datas, SceneObject* caller)
   const auto* theme = dynamic_cast<const TMBRoomThemeMetaData*>(data);
   canBuy = (deco || theme) && price && (price->buy_type == 1 || price->buy_type == 2);
   RefreshInput();
-  ShowConfirmPart(decorationIcon ? &decorationIcon->object() : nullptr, canBuy && deco);
-  ShowConfirmPart(themeIcon ? &themeIcon->object() : nullptr, canBuy && theme);
+  ShowPurchaseConfirmPart(decorationIcon ? &decorationIcon->object() : nullptr, canBuy && deco);
+  ShowPurchaseConfirmPart(themeIcon ? &themeIcon->object() : nullptr, canBuy && theme);
   if (!canBuy) return;
   if (itemName) itemName->set_text(std::string(data->name.view()));
   SetAtlasIcon(deco ? decorationIcon.get() : themeIcon.get(),
