@@ -12,12 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/global_binder.h"
-#include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/tables/item_rows.h"
 #include "engine/input.h"
-#include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
@@ -132,15 +130,7 @@ TEST_F(RunningClient, TheCollectionBookPagesItsTabsClaimsTheRewardAndStoresAndBr
 
   auto openBook = [&](int) {
     if (Book()) return true;
-    TMBUIGlobalMenu* menu = engine::Runtime::Current()->FindObjectOfType<TMBUIGlobalMenu>();
-    if (!menu) return false;
-    if (!menu->expanded()) {
-      PressButton(TMBUIBinder::instance()->myBottomExpandButton.get());
-      return false;
-    }
-    if (menu->animating()) return false;
-    TMBUIGlobalMenuButton* b = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Collection);
-    if (b) PressButton(b->object_ptr());
+    PressBottomMenuButton(TMBUIGlobalMenuButton_Types::Collection);
     return false;
   };
   auto tapTab = [&](int tab) {

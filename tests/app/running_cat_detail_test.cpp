@@ -11,12 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/event_router.h"
+#include "core/forward.h"
 #include "core/global_binder.h"
-#include "core/ui_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "engine/input.h"
-#include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
@@ -27,7 +26,6 @@
 #include "features/quests/shortcut.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
-#include "ui/hud/global_menu.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
@@ -126,15 +124,7 @@ TEST_F(RunningClient, ACatsDetailWindowOpensOnceAndRenamesTheCatAsTheRulesAllow)
   };
   run.Add("the player opens the book", [&](int) {
     if (Book()) return true;
-    TMBUIGlobalMenu* menu = engine::Runtime::Current()->FindObjectOfType<TMBUIGlobalMenu>();
-    if (!menu) return false;
-    if (!menu->expanded()) {
-      PressButton(TMBUIBinder::instance()->myBottomExpandButton.get());
-      return false;
-    }
-    if (menu->animating()) return false;
-    if (TMBUIGlobalMenuButton* b = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Collection))
-      PressButton(b->object_ptr());
+    PressBottomMenuButton(TMBUIGlobalMenuButton_Types::Collection);
     return false;
   });
   run.Add("turns to the Lv.1 tab", [&](int) {
