@@ -17,7 +17,6 @@
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "core/text.h"
-#include "core/ui_binder.h"
 #include "data/state/user_info.h"
 #include "engine/base/pattern.h"
 #include "engine/runtime.h"
@@ -39,7 +38,7 @@
 #include "protocol/profile.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
-#include "ui/hud/global_menu.h"
+#include "tests/app/running_friend_list.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
@@ -168,30 +167,8 @@ engine::SceneObject* ProfileHudButton() {
   return status ? status->object().FindChild("ProfileButton") : nullptr;
 }
 
-// The friend list, unfolded from the own house's bottom menu.
-TMBUIFSWindowFriendList* FriendListShown() {
-  TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance();
-  engine::SceneObject* active = w ? w->ActiveWindow() : nullptr;
-  return active ? active->GetComponent<TMBUIFSWindowFriendList>() : nullptr;
-}
-
-void AddFriendListFromMenu(RunningDriver& run) {
-  run.Add("the bottom menu unfolds", [](int) {
-    TMBUIBinder* ui = TMBUIBinder::Existing();
-    return ui && PressButton(ui->myBottomExpandButton.get());
-  });
-  run.Add("the menu's Friend button opens the friend list", [](int) {
-    if (FriendListShown()) return true;
-    auto* menu = engine::Runtime::Current()->FindObjectOfType<TMBUIGlobalMenu>();
-    if (!menu || !menu->expanded() || menu->animating()) return false;
-    TMBUIGlobalMenuButton* friendButton = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Friend);
-    PressButton(friendButton ? friendButton->object_ptr() : nullptr);
-    return FriendListShown() != nullptr;
-  });
-}
-
 TMBUIFriendSearchBar* SearchBarShown() {
-  TMBUIFSWindowFriendList* list = FriendListShown();
+  TMBUIFSWindowFriendList* list = FriendList();
   engine::SceneObject* bar = list ? list->SearchBar() : nullptr;
   return bar && bar->active_in_hierarchy() ? bar->GetComponent<TMBUIFriendSearchBar>() : nullptr;
 }
@@ -456,9 +433,9 @@ TEST_F(RunningClient, TheNicknameSearchFindsHeldPlayersAsksTheServerForOthersAnd
     size_t searchesBefore = 0, searchesAfter = 0, lookups = 0;
   };
   std::vector<Card> cards;
-  AddFriendListFromMenu(run);
+  AddOpenFriendList(run);
   run.Add("the recommendations' tab shows the search bar", [&](int) {
-    TMBUIFSWindowFriendList* w = FriendListShown();
+    TMBUIFSWindowFriendList* w = FriendList();
     if (w && w->Selected() != 2 && w->TabButton(2)) PressUi(w->TabButton(2));
     return SearchBarShown() != nullptr;
   });
@@ -701,9 +678,9 @@ TEST_F(RunningClient, TheProfileCardAsksForAFriendsProfileShowsItAndVisitsHer) {
     return w && !w->Closing() && w->HasProfile() ? w : nullptr;
   };
   TMBUIProfilePictureViewer* viewer = nullptr;
-  AddFriendListFromMenu(run);
+  AddOpenFriendList(run);
   run.Add("a tap on 초롱's picture in her row", [&](int) {
-    TMBUIFSWindowFriendList* w = FriendListShown();
+    TMBUIFSWindowFriendList* w = FriendList();
     if (!w) return false;
     for (int i = 0; i < w->ShownFriendRows(); ++i) {
       const auto& row = w->FriendRows()[static_cast<size_t>(i)];
