@@ -84,6 +84,9 @@ void TMBControllerQuest::Subscribe() {
   subscriptions_.On(r.evt_CatRewarded, this, &C::OnCatRewarded);
   subscriptions_.On(r.evt_GameInfoLevelChanged, this, &C::OnValue);
   subscriptions_.On(r.evt_GameInfoBellChanged, this, &C::OnValue);
+  // Money lands after its reward's reply (when the flying coins arrive), so a quest waiting for money
+  // is looked at again then, not only at the next unrelated change.
+  subscriptions_.On(r.evt_GameInfoMoneyChanged, this, &C::OnValue);
   subscriptions_.On(r.evt_EcoPointChanged, this, &C::OnValue);
   subscriptions_.On(r.evt_CatBornFinished, this, &C::OnCat);
   subscriptions_.On(r.evt_CatLevelChanged, this, &C::OnCatLevelChanged);
