@@ -17,6 +17,7 @@
 #include "features/cat_screens/cat_rotators.h"
 #include "features/cat_screens/cat_screens_support.h"
 #include "features/cat_screens/makeup_screen.h"
+#include "features/cat_screens/recruit_windows.h"
 #include "features/quests/shortcut.h"
 #include "ui/hud/global_menu.h"
 #include "ui/startup/scene_transition.h"
@@ -69,6 +70,13 @@ void RegisterCatScreenComponents() {
   registry.Register<TMBUIWindowCatDetailInfo>(
       "TMBUIWindowCatDetailInfo", [](TMBUIWindowCatDetailInfo& w, std::string_view f,
                                      const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
+  registry.Register<TMBUIWindowGetCatOkCancel>(
+      "TMBUIWindowGetCatOkCancel", [](TMBUIWindowGetCatOkCancel& w, std::string_view f,
+                                      const nlohmann::json& v) { return SetMessageWindowField(w, f, v); });
+  registry.Register<TMBUIWindowNewCat>("TMBUIWindowNewCat",
+                                       [](TMBUIWindowNewCat& w, std::string_view f, const nlohmann::json& v) {
+                                         return SetMessageWindowField(w, f, v);
+                                       });
   registry.Register<TMBUIWindowCatLevelUp>(
       "TMBUIWindowCatLevelUp", [](TMBUIWindowCatLevelUp& w, std::string_view f, const nlohmann::json& v) {
         return SetMessageWindowField(w, f, v);

@@ -1,6 +1,7 @@
 // A candidate recruited and arriving in the running client against the loopback game server, as a
 // player does it: 코코 comes into the visitor yard while its quest runs, and a touch ends its first
-// entrance; the tap on 나비 collects its ended order's reward, which brings the money the quest asks
+// entrance; the new cat's notice names it with its conditions, and its OK leads to 코코's details, which
+// the player closes; the tap on 나비 collects its ended order's reward, which brings the money the quest asks
 // for; 코코 then offers itself, and the OK button of the offer asks the server for the quest's
 // completion. The server grants the cat, which arrives: the screen darkens, it drops in at the tree
 // top and introduces itself, and the tap on the arrival dialogue lets it join the top room, closing
@@ -24,6 +25,8 @@
 #include "engine/runtime.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "features/cat_screens/cat_detail_window.h"
+#include "features/cat_screens/recruit_windows.h"
 #include "features/rewards/popup_event.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/quest.tmb.h"
@@ -31,7 +34,6 @@
 #include "tests/app/running_driver.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/paged_label.h"
-#include "ui/windows/get_cat_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "world/base/cat_view.h"
 #include "world/base/utility_objects.h"
@@ -111,7 +113,8 @@ TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARes
   engine::ObjectRef<TMBCatAI> nabi;
   bool touched = false, darkDuringArrival = false, touchableDuringArrival = true;
   bool inTopRoom = false, touchableAfter = false, darkAfter = true;
-  std::string offeredFor, introduction;
+  std::string offeredFor, introduction, noticeName, noticeTitle, noticeCondition;
+  int32_t detailFor = 0;
   TMBPopupEvent_Type eventDuringArrival = TMBPopupEvent_Type::None, eventAfter = TMBPopupEvent_Type::GetCat;
   size_t catsHeld = 0;
   // 코코's quest was taken up in an earlier session.
@@ -125,6 +128,29 @@ TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARes
   });
   run.Add("a touch ends it", [&](int) {
     TouchUp(0);
+    return true;
+  });
+  run.Add("the new cat's notice names 코코 and its OK is pressed", [&](int) {
+    TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
+    engine::SceneObject* w = modal ? modal->ActiveWindow() : nullptr;
+    auto* notice = w && w->active_in_hierarchy() ? w->GetComponent<TMBUIWindowNewCat>() : nullptr;
+    if (!notice || !notice->ConfirmControl() || !notice->ConfirmControl()->interactable()) return false;
+    noticeName = notice->NameLabel()->text();
+    noticeTitle = notice->TitleLabel()->text();
+    for (int row = 0; row < TMBUIWindowNewCat::RowCount && noticeCondition.empty(); ++row)
+      if (notice->ConditionShown(row))
+        noticeCondition = engine::ui::StripRichText(notice->ConditionText(row));
+    notice->ConfirmControl()->Press();
+    return true;
+  });
+  run.Add("코코's details open and the player closes them", [&](int) {
+    TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
+    engine::SceneObject* w = modal ? modal->ActiveWindow() : nullptr;
+    auto* detail = w && w->active_in_hierarchy() ? w->GetComponent<TMBUIWindowCatDetailInfo>() : nullptr;
+    if (!detail || !detail->Cat() || !detail->CloseControl() || !detail->CloseControl()->interactable())
+      return false;
+    detailFor = detail->Cat()->catId;
+    detail->CloseControl()->Press();
     return true;
   });
   run.Add("나비 waits with its ended order", [&](int) {
@@ -175,6 +201,8 @@ TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARes
       TouchUp(0);
       tapHeld = false;
     }
+    // The confirm takes a press once the window has found its quest done.
+    if (!offer->ConfirmControl()->interactable()) return false;
     offeredFor = std::to_string(offer->catId);
     offer->ConfirmControl()->Press();
     return true;
@@ -234,7 +262,12 @@ TEST_F(RunningClient, ARecruitedCandidateArrivesInTheHouseAndStaysThereAfterARes
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(HouseBuilt(report));
   ASSERT_TRUE(run.failed.empty()) << run.failed;
+  ASSERT_TRUE(run.Done()) << report.error;
   EXPECT_TRUE(touched);
+  EXPECT_EQ(noticeName, "코코");
+  EXPECT_EQ(noticeTitle, "새 손님이 놀러 왔어요");
+  EXPECT_EQ(noticeCondition, "돈 모으기");
+  EXPECT_EQ(detailFor, kArrivingKind);
   EXPECT_EQ(offeredFor, std::to_string(kArrivingKind));
   EXPECT_TRUE(darkDuringArrival) << "the screen is dark while the cat arrives";
   EXPECT_FALSE(touchableDuringArrival) << "the cat takes no touch while it arrives";

@@ -141,6 +141,7 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::Upgrade, I::Dynamic, "UI/Windows/Upgrade", true},
       {Types::UnlockRoom, I::Dynamic, "UI/Windows/UnlockRoom", true},
       {Types::GetCatOkCancel, I::Dynamic, "UI/Windows/GetCatOkCancel", true},
+      {Types::NewCat, I::Dynamic, "UI/Windows/NewCat", false},
       {Types::CatDetailInfo, I::Dynamic, "UI/Windows/CatDetailInfo", true},
       {Types::CatLevelUp, I::Dynamic, "UI/Windows/CatLevelUp", false},
       {Types::CatMaxLevel, I::Dynamic, "UI/Windows/CatMaxLevel", false},

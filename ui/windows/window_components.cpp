@@ -7,7 +7,6 @@
 #include "ui/windows/attendance_window.h"
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/full_screen_window.h"
-#include "ui/windows/get_cat_window.h"
 #include "ui/windows/kiln_full_screen_window.h"
 #include "ui/windows/level_up_window.h"
 #include "ui/windows/notice_windows.h"
@@ -129,7 +128,6 @@ void RegisterWindowComponents() {
   RegisterMessageWindow<TMBUIWindowAskReview>("TMBUIWindowAskReview");
   RegisterMessageWindow<TMBUIWindowUpgrade>("TMBUIWindowUpgrade");
   RegisterMessageWindow<TMBUIWindowUnlockRoom>("TMBUIWindowUnlockRoom");
-  RegisterMessageWindow<TMBUIWindowGetCatOkCancel>("TMBUIWindowGetCatOkCancel");
   RegisterMessageWindow<TMBUIWindowLevelUp>("TMBUIWindowLevelUp");
   RegisterMessageWindow<TMBUIWindowAttendance>("TMBUIWindowAttendance");
   RegisterMessageWindow<TMBUIWindowNotice>("TMBUIWindowNotice");
