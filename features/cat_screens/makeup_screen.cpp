@@ -109,7 +109,7 @@ void TMBUIMakeupItem::Build(float height) {
   count->SetActive(false);
 }
 
-void TMBUIMakeupItem::Set(const TMBMakeupEntry& entry, bool marked) {
+void TMBUIMakeupItem::Set(const TMBInventoryViewData& entry, bool marked) {
   data = entry;
   hasData = true;
   ++binding;
@@ -175,10 +175,10 @@ void TMBUIMakeupItemList::Build(ui::ScrollRect* s) {
   });
 }
 
-void TMBUIMakeupItemList::UpdateList(const std::vector<TMBMakeupEntry>& entries, int32_t wornItem) {
+void TMBUIMakeupItemList::UpdateList(const std::vector<TMBInventoryViewData>& entries, int32_t wornItem) {
   data.clear();
   const TMBGlobalItemMetaData& items = TMBMetaDataBinder::instance().itemMetaData();
-  for (const TMBMakeupEntry& e : entries)
+  for (const TMBInventoryViewData& e : entries)
     if (const TMBCatDecoMetaData* deco = items.GetCatDecoData(e.itemId);
         deco && static_cast<int32_t>(deco->decoPart) == decoPartType)
       data.push_back(e);
@@ -398,17 +398,17 @@ void TMBUIMakeup::Refresh() {
   // The name is the player's, shown as written.
   if (ui::Text* t = nameLabel.get()) t->set_text(TMBGlobalUtil::EscapeMarkup(selectedCatProperty->Name()));
   inventoryViewDatas.clear();
-  auto entryOf = [this](int32_t itemId) -> TMBMakeupEntry& {
-    for (TMBMakeupEntry& e : inventoryViewDatas)
+  auto entryOf = [this](int32_t itemId) -> TMBInventoryViewData& {
+    for (TMBInventoryViewData& e : inventoryViewDatas)
       if (e.itemId == itemId) return e;
-    inventoryViewDatas.push_back({itemId, 0, {}});
+    inventoryViewDatas.emplace_back(itemId);
     return inventoryViewDatas.back();
   };
   TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
   if (TMBGlobalInventory* inventory = ctx ? ctx->inventory() : nullptr)
     for (const auto& item : inventory->Items())
       if (item && IsMakeupDeco(item->id) && item->cnt > 0) {
-        TMBMakeupEntry& e = entryOf(item->id);
+        TMBInventoryViewData& e = entryOf(item->id);
         e.guids.push_back(item->guid);
         e.cnt += item->cnt;
       }
@@ -417,11 +417,11 @@ void TMBUIMakeup::Refresh() {
     if (!other || !other->property || other->property == selectedCatProperty) continue;
     for (int32_t part = 0; part < TMBCatProperty::DECO_PART_COUNT; ++part)
       if (const int32_t worn = other->property->GetDecoItemId(part); worn != 0)
-        for (TMBMakeupEntry& e : inventoryViewDatas)
+        for (TMBInventoryViewData& e : inventoryViewDatas)
           if (e.itemId == worn) --e.cnt;
   }
   // Other cats may wear more copies than the piles hold: such rows are not offered either.
-  std::erase_if(inventoryViewDatas, [](const TMBMakeupEntry& e) { return e.cnt <= 0; });
+  std::erase_if(inventoryViewDatas, [](const TMBInventoryViewData& e) { return e.cnt <= 0; });
   for (int32_t part = 0; part < 4; ++part)
     if (TMBUIMakeupItemList* list = List(part))
       list->UpdateList(inventoryViewDatas, selectedCatProperty->GetDecoItemId(part));

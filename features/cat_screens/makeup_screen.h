@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/subscriptions.h"
+#include "data/state/inventory.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/routine.h"
@@ -35,20 +36,13 @@ class TMBCatProperty;
 class TMBGlobalEventRouter;
 class TMBUICatDragRotator;
 
-// One decoration the lists offer: how many can be worn here and the owned piles they come from.
-struct TMBMakeupEntry {
-  int32_t itemId = 0;
-  int32_t cnt = 0;
-  std::vector<int64_t> guids;
-};
-
 class TMBUIMakeupItem : public engine::ComponentOf<TMBUIMakeupItem> {
  public:
   static constexpr int DigitCount = 2;
   std::string TypeName() const override { return "TMBUIMakeupItem"; }
 
   void Build(float height);
-  void Set(const TMBMakeupEntry& entry, bool marked);
+  void Set(const TMBInventoryViewData& entry, bool marked);
   void Clear();
   void SetMarked(bool marked);
   int32_t ItemId() const { return hasData ? data.itemId : 0; }
@@ -65,7 +59,7 @@ class TMBUIMakeupItem : public engine::ComponentOf<TMBUIMakeupItem> {
   engine::ObjectRef<engine::ui::Text> countDigits;
   std::shared_ptr<engine::Sprite> itemSprite;
   int32_t binding = 0;
-  TMBMakeupEntry data;
+  TMBInventoryViewData data;
   bool hasData = false;
 };
 
@@ -78,11 +72,11 @@ class TMBUIMakeupItemList : public engine::ComponentOf<TMBUIMakeupItemList> {
   int32_t visiblePoolSize = 6;
 
   void Build(engine::ui::ScrollRect* scroll);
-  void UpdateList(const std::vector<TMBMakeupEntry>& entries, int32_t wornItem);
+  void UpdateList(const std::vector<TMBInventoryViewData>& entries, int32_t wornItem);
   void Select(int32_t itemId, bool equip);
   void BindVisibleRows();
 
-  const std::vector<TMBMakeupEntry>& Entries() const { return data; }
+  const std::vector<TMBInventoryViewData>& Entries() const { return data; }
   int32_t EquippedItem() const { return equippedItem; }
   // The bound row of an item, or none.
   TMBUIMakeupItem* RowOf(int32_t itemId) const;
@@ -90,7 +84,7 @@ class TMBUIMakeupItemList : public engine::ComponentOf<TMBUIMakeupItemList> {
 
  private:
   engine::ObjectRef<engine::ui::ScrollRect> scroll;
-  std::vector<TMBMakeupEntry> data;
+  std::vector<TMBInventoryViewData> data;
   std::vector<engine::ObjectRef<TMBUIMakeupItem>> rows;
   int32_t equippedItem = 0;
   int32_t firstVisible = -1;
@@ -153,7 +147,7 @@ class TMBUIMakeup : public engine::ComponentOf<TMBUIMakeup> {
   TMBGlobalEventRouter* router = nullptr;
   std::shared_ptr<TMBCatProperty> selectedCatProperty;
   int32_t selectedCatIndex = 0;
-  std::vector<TMBMakeupEntry> inventoryViewDatas;
+  std::vector<TMBInventoryViewData> inventoryViewDatas;
   bool opened = false;
   TMBSubscriptions subscriptions_;
   static inline engine::ObjectRef<TMBUIMakeup> current_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "data/tables/meta_data_binder.h"
@@ -18,6 +19,14 @@
 
 namespace tmb {
 namespace {
+
+// An inventory row of `cnt` pieces of `itemId` from the piles `guids`.
+TMBInventoryViewData Row(int32_t itemId, int32_t cnt, std::vector<int64_t> guids) {
+  TMBInventoryViewData row(itemId);
+  row.cnt = cnt;
+  row.guids = std::move(guids);
+  return row;
+}
 
 class MakeupLists : public windows_test::WindowTest {
  protected:
@@ -35,7 +44,7 @@ class MakeupLists : public windows_test::WindowTest {
 
 TEST_F(MakeupLists, AListShowsItsPartsPilesAndMarksTheWornOne) {
   // Heads are 1000001, 1000005 and 1000009; 1000002 is a face.
-  list_->UpdateList({{1000001, 150, {1, 2}}, {1000002, 3, {3}}, {1000005, 1, {4}}}, 1000005);
+  list_->UpdateList({Row(1000001, 150, {1, 2}), Row(1000002, 3, {3}), Row(1000005, 1, {4})}, 1000005);
   ASSERT_EQ(list_->Entries().size(), 2u);
   TMBUIMakeupItem* star = list_->RowOf(1000001);
   TMBUIMakeupItem* ribbon = list_->RowOf(1000005);
@@ -62,8 +71,8 @@ TEST_F(MakeupLists, AListShowsItsPartsPilesAndMarksTheWornOne) {
   }
 
   // Many rows: the content takes them all at the row pitch.
-  std::vector<TMBMakeupEntry> many;
-  for (int i = 0; i < 8; ++i) many.push_back({1000001, 2, {100 + i}});
+  std::vector<TMBInventoryViewData> many;
+  for (int i = 0; i < 8; ++i) many.push_back(Row(1000001, 2, {100 + i}));
   list_->UpdateList(many, 0);
   EXPECT_FLOAT_EQ(list_->Scroll()->content()->size_delta().y, 8 * 120);
 }
