@@ -36,6 +36,11 @@ ValidNickResult TMBCatKeepingRequests::Rename(int64_t cuid, const std::string& n
 }
 
 bool TMBCatKeepingRequests::Dress(int64_t cuid, const std::array<int32_t, 4>& parts) {
+  return Dress(cuid, parts, {});
+}
+
+bool TMBCatKeepingRequests::Dress(int64_t cuid, const std::array<int32_t, 4>& parts,
+                                  const std::array<int32_t, 4>& shopIds) {
   TMBCatPropertyPtr record = KeptRecord(cuid);
   TMBNetwork* network = KeepingNetwork();
   if (!record || !network) return false;
@@ -43,7 +48,8 @@ bool TMBCatKeepingRequests::Dress(int64_t cuid, const std::array<int32_t, 4>& pa
   for (int32_t part = 0; part < TMBCatProperty::DECO_PART_COUNT; ++part)
     same = same && record->GetDecoItemId(part) == parts[static_cast<size_t>(part)];
   if (same) return false;
-  network->ReqEquipCatDecoItem(cuid, 0, parts[0], 0, parts[1], 0, parts[2], 0, parts[3]);
+  network->ReqEquipCatDecoItem(cuid, shopIds[0], parts[0], shopIds[1], parts[1], shopIds[2], parts[2],
+                               shopIds[3], parts[3]);
   return network->LastSendWentOut();
 }
 

@@ -19,6 +19,8 @@ struct TMBCatKeepingRequests {
   // The dressed preview's four parts (head, face, front, back), none bought; nothing is sent when
   // the cat wears them already.
   static bool Dress(int64_t cuid, const std::array<int32_t, 4>& parts);
+  // The same, each part bought through its shop entry (0: a part that is not bought).
+  static bool Dress(int64_t cuid, const std::array<int32_t, 4>& parts, const std::array<int32_t, 4>& shopIds);
   static bool Store(int64_t cuid);
   static bool Deploy(int64_t cuid);
 };

@@ -548,7 +548,9 @@ void TMBUIShortCut::InstallActions() {
   };
   actions_[Code::BeautyShopTab] = [beautyShopOpen, openBeautyShop](S&, const R& r) {
     if (!beautyShopOpen()) return Log(r.type, "the beauty shop is not open to the player yet");
-    openBeautyShop();
+    TMBShortCutWindow* shop = openBeautyShop();
+    // The tab asked for, when there is one.
+    if (const auto tab = r.Arg(0); shop && tab) shop->SelectShortcutTab(*tab, 0);
   };
 
   actions_[Code::Inventory] = [](S& s, const R& r) {

@@ -7,6 +7,7 @@
 #include "engine/component_registry.h"
 #include "engine/scene_object.h"
 #include "features/quests/shortcut.h"
+#include "features/shops/beauty_shop.h"
 #include "features/shops/billing.h"
 #include "features/shops/exchange_center.h"
 #include "features/shops/exchange_confirm.h"
@@ -41,6 +42,10 @@ void RegisterShopComponents() {
         return SetKilnFullScreenWindowField(w, f, v);
       });
   registry.Register<TMBKilnUIShopFloor>("TMBKilnUIShopFloor");
+  registry.Register<TMBUIFSWindowBeautyShop>(
+      "TMBUIFSWindowBeautyShop", [](TMBUIFSWindowBeautyShop& w, std::string_view f, const nlohmann::json& v) {
+        return SetKilnFullScreenWindowField(w, f, v);
+      });
   registry.Register<TMBUIFSWindowProductList>(
       "TMBUIFSWindowProductList",
       [](TMBUIFSWindowProductList& w, std::string_view f, const nlohmann::json& v) {

@@ -155,6 +155,107 @@ TEST_F(CatKeepingRulesTest, APartTakesOnlyAnItemTheCatWearsThePlayerHoldsOrBuysN
             KeptEquipResult::RESULT_SUCCESS);
 }
 
+// The beauty shop's goods: a straw hat on sale until an hour after the clock starts, an autumn scarf
+// whose sale ended, a pair of wings for gems.
+TEST_F(CatKeepingRulesTest, ABoughtPartIsOnSaleAndItsMoneyPriceIsLessTheCatsSkill) {
+  constexpr int32_t kStraw = 1006606, kScarf = 1006607, kWings = 1006604;
+  struct Case {
+    const char* what;
+    double later;  // seconds the clock moves on first
+    bool skilledCat;
+    std::array<int32_t, 4> shops, items;
+    KeptEquipResult result;
+    int32_t money, cash;  // the purse after it
+  };
+  const Case cases[] = {
+      {"the hat at its full 200",
+       0,
+       false,
+       {6606, 0, 0, 0},
+       {kStraw, 0, 0, 0},
+       KeptEquipResult::RESULT_SUCCESS,
+       100,
+       10},
+      {"the hat less 두리's 20 per cent",
+       0,
+       true,
+       {6606, 0, 0, 0},
+       {kStraw, 0, 0, 0},
+       KeptEquipResult::RESULT_SUCCESS,
+       140,
+       10},
+      {"the hat and the wings; gems take no skill",
+       0,
+       true,
+       {6606, 0, 0, 6604},
+       {kStraw, 0, 0, kWings},
+       KeptEquipResult::RESULT_SUCCESS,
+       140,
+       2},
+      {"the hat once its sale ended",
+       7200,
+       true,
+       {6606, 0, 0, 0},
+       {kStraw, 0, 0, 0},
+       KeptEquipResult::RESULT_FAIL_NOT_AVAILABLE_TIME,
+       300,
+       10},
+      {"the scarf, ended long ago",
+       0,
+       true,
+       {0, 0, 6607, 0},
+       {0, 0, kScarf, 0},
+       KeptEquipResult::RESULT_FAIL_NOT_AVAILABLE_TIME,
+       300,
+       10},
+      {"the unsold crown",
+       0,
+       true,
+       {6608, 0, 0, 0},
+       {1006608, 0, 0, 0},
+       KeptEquipResult::RESULT_FAIL_INVALID_BUYTYPE,
+       300,
+       10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto purse = std::make_shared<FarmRules>(TMB_SOURCE_DIR "/tools/sample_data", 1.7e9);
+    purse->SetPlayer(10, 300, 10);
+    purse->Advance(c.later);
+    auto cats = std::make_shared<CatRules>(TMB_SOURCE_DIR "/tools/sample_data", purse);
+    CatRules::CatState cheese;
+    cheese.cguid = 902;
+    cheese.catId = 2;
+    cats->AddCat(cheese);
+    if (c.skilledCat) {
+      CatRules::CatState duri;
+      duri.cguid = 905;
+      duri.catId = 10;
+      duri.lev = 1;
+      duri.stored = true;
+      cats->AddCat(duri);
+    }
+    CatKeepingRules rules{TMB_SOURCE_DIR "/tools/sample_data", purse, cats};
+    const auto reply = rules.Equip(*M_ReqEquipCatDecoItem::CreateBuilder()
+                                        .SetCguid(902)
+                                        .SetHeadShopid(c.shops[0])
+                                        .SetHead(c.items[0])
+                                        .SetFaceShopid(c.shops[1])
+                                        .SetFace(c.items[1])
+                                        .SetFrontShopid(c.shops[2])
+                                        .SetFront(c.items[2])
+                                        .SetBackShopid(c.shops[3])
+                                        .SetBack(c.items[3])
+                                        .Build());
+    EXPECT_EQ(reply->Result(), c.result);
+    EXPECT_EQ(purse->Money(), c.money);
+    EXPECT_EQ(purse->Cash(), c.cash);
+    const std::array<int32_t, 4> worn =
+        c.result == KeptEquipResult::RESULT_SUCCESS ? c.items : std::array<int32_t, 4>{};
+    EXPECT_EQ(cats->CatNow(902)->deco, worn);
+  }
+}
+
 TEST_F(CatKeepingRulesTest, FinishNowAsksForARunningOrderAndTheServersPrice) {
   const double now = purse_->Now();
   Add(903, 3, 1, "모모", {}, 105, now + 3000);  // 3000 s: 5.01 -> 6 gems

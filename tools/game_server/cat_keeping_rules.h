@@ -2,7 +2,8 @@
 // The loopback game server's cats as records of their own, changed as a real server would: a new
 // name must pass the cat-name rule and the name filter; a decoration part takes only an item the
 // cat wears, the player holds in more copies than the other cats wear, or buys in the same request
-// through a shop entry that sells it for a purse that pays; finish-now asks for an order still running
+// through a shop entry on sale that sells it for a purse that pays (a money price less the cats' skill for
+// cheaper decorations, as the client shows it); finish-now asks for an order still running
 // and the server's own price; a daily gift comes only from a kind whose passive skill gives one and only
 // once its time has run out; a cat moves to the storage and back only from where it is, the last cat of
 // the house stays, and one comes back only while the house has room.
@@ -70,7 +71,10 @@ class CatKeepingRules {
   };
   struct ShopEntry {
     int32_t itemId = 0, buyType = 0, buyLevel = 0, buyPrice = 0, pileMax = 0;
+    double start = 0, end = 0;  // the sale's bounds in server time; 0 is none
   };
+  // A money price after the cats' skill for cheaper decorations, as the client counts it.
+  int32_t MoneyPrice(int32_t price, const std::vector<CatState>& all) const;
   size_t PlacedCount() const;
   // `all`: every cat as it stood before the request, for the copies the other cats wear.
   MsgPtr<M_RpyEquipCatDecoItem> EquipCat(const M_ReqEquipCatDecoItem& req, CatState& cat,

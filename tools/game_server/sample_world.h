@@ -197,7 +197,8 @@ struct SampleWorld {
   // level 3) and is one order short of the top level 10 (the order's 12 experience make 1622 of the
   // 1620 it needs), 모모 is free for wishes. 루루 (limit level 9) is free too, and its daily gift of gems
   // is due: it has never been collected. The second easel waits for a cat whose order it is, 루루's
-  // second order. 두리 waits in the cat storage, one order (11 experience) short of level 2.
+  // second order. 두리 waits in the cat storage, one order (11 experience) short of level 2; its skill
+  // takes 20 per cent off the beauty shop's money prices.
   std::vector<CatRow> cats{
       {901, 1, "나비", 3, 100, 12, 1000001, 101, -60},
       {902, 2, "치즈", 9, 1610, 6, 0, 103, 400},

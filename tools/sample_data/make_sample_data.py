@@ -38,7 +38,8 @@ CATS = [
     (7, "까미", 2, 3000005, [110], "PASSIVE_BISTRO_MENU", "1"),
     (8, "레인저", 3, 3000003, [111], "PASSIVE_BUFF_RANGER_CAT", "1"),
     (9, "콩이", 0, 3000001, [101], "PASSIVE_DECO_POINT", "2"),
-    (10, "두리", 0, 3000002, [102], "PASSIVE_SELL_PRODUCT_MONEY_PER", "3"),
+    # Decorations for less money in the beauty shop: 20 per cent a level.
+    (10, "두리", 0, 3000002, [102], "PASSIVE_BUY_CATDECO_MONEY_PER", "20"),
 ]
 # The kinds that came later fill the first level tab of the collection to seven cats: their limit
 # levels, collection places (after the first five of that tab) and "new" marks.
@@ -77,6 +78,25 @@ for n in range(1, 11):
                  ("deco_part", (n - 1) % 4), ("cat_type", 0), ("res_name", "CatDeco%02d" % n),
                  ("buy_type", 1 if n <= 6 else 2), ("buy_price", 100 * n if n <= 6 else n),
                  ("sell_price", 10 * n), ("atlas", "CatDecoAtlas")])
+# The beauty shop's own goods, one line each: item, name, part, buy type, level, price, new, sale start and
+# end. New ones of every part; ones above the sample player's level 10; one whose sale ends an hour after
+# the sample server's clock starts (2023-11-14 22:13:20), one whose sale has ended, one not for sale, and
+# one dearer in gems than the player holds.
+BEAUTY_GOODS = [
+    (1006601, "리본 머리띠", 0, 1, 1, 500, 1, None, None),
+    (1006602, "하트 안경", 1, 2, 1, 5, 1, None, None),
+    (1006603, "나비 넥타이", 2, 1, 12, 300, 1, None, None),
+    (1006604, "천사 날개", 3, 2, 1, 8, 1, None, None),
+    (1006605, "악마 날개", 3, 1, 15, 2000, 0, None, None),
+    (1006606, "밀짚모자", 0, 1, 1, 200, 0, "2023-11-01 00:00:00", "2023-11-14 23:13:20"),
+    (1006607, "가을 목도리", 2, 1, 1, 100, 0, "2023-09-01 00:00:00", "2023-10-31 23:59:59"),
+    (1006608, "비매품 왕관", 0, 0, 1, 0, 1, None, None),
+    (1006609, "황금 왕관", 0, 2, 1, 60, 0, None, None),
+]
+for item, name, part, buy, level, price, new, start, end in BEAUTY_GOODS:
+    rows.append([("ID", item), ("name", name), ("icon", "deco_icon_%d" % (item % 100)), ("deco_part", part),
+                 ("cat_type", 0), ("res_name", "CatDeco%d" % item), ("buy_type", buy), ("buy_price", price),
+                 ("sell_price", price // 10), ("atlas", "CatDecoAtlas")])
 table("CatDeco.xml", rows)
 
 PRODUCTS = [(2000001, "사과", 4000001, 1), (2000002, "딸기", 4000001, 2), (2000003, "당근", 4000002, 1),
@@ -274,6 +294,13 @@ for cat_id, level, price in [(3, 1, 20), (6, 11, 50), (7, 13, 60), (8, 15, 80)]:
 shop(11000002, "농장 촉진제", 1, 1, 300)
 # The sofa no room has space for, for coins the sample player has.
 shop(5006501, "대형 소파", 1, 1, 500)
+# The beauty shop's goods under shop ids of their own (the item's last two digits).
+for item, name, part, buy, level, price, new, start, end in BEAUTY_GOODS:
+    r = [("shop_id", 6600 + item % 100), ("itemid", item), ("name", name), ("buy_type", buy), ("buy_level", level),
+         ("buy_price", price), ("pile_cnt_max", 99), ("new", new)]
+    r += [("start_time", start)] if start else []
+    r += [("end_time", end)] if end else []
+    rows.append(r)
 table("ShopTable.xml", rows)
 
 table("SetItemTable.xml", [
@@ -779,6 +806,7 @@ PASSIVE_TEXTS = {
     "PASSIVE_PIGCAT_BELL": "돼지 고양이 방울 증가",
     "PASSIVE_BISTRO_MENU": "비스트로 메뉴 추가",
     "PASSIVE_BUFF_RANGER_CAT": "레인저 고양이 능력 강화",
+    "PASSIVE_BUY_CATDECO_MONEY_PER": "고양이 꾸미기 골드 할인",
 }
 for p in PASSIVES:
     TEXTS["Passive_" + p] = PASSIVE_TEXTS[p]
@@ -1042,6 +1070,19 @@ TEXTS.update({
     "StarterPackTitle": "스타터 팩",
     "StarterPackAskTitle": "스타터 팩 구매",
     "BtnText_Buy": "구매",
+})
+# The beauty shop.
+TEXTS.update({
+    "BeautyStore_Cat": "고양이",
+    "BeautyStore_Head": "머리",
+    "BeautyStore_Face": "얼굴",
+    "BeautyStore_Chest": "가슴",
+    "BeautyStore_Back": "등",
+    "BeautyStore_Reset": "되돌리기",
+    "LuckyBoxBottomBtnClose": "닫기",
+    "BeautyShop_NotSaleAlert": "{0} 판매가 끝났어요.",
+    "BeautyShop_MaxCountAlert": "{0} 최대 {1}개까지 가질 수 있어요.",
+    "BeautyShop_SaleEndTimeFormat": "{0:MM.dd HH:mm}까지",
 })
 for status in ("8", "10", "M9798", "M1000", "M451", "M400", "M200", "M100", "M32", "M31", "M17", "M16",
                "M15", "M14", "M13", "M12", "M11", "M10"):

@@ -85,6 +85,7 @@ TMBControllerFullScreenWindow::StandardWindowProps() {
     props.push_back({static_cast<Types>(i), InstantiateTypes::Dynamic, ""});
   props[static_cast<size_t>(Types::FriendList)].templatePath = "UI/FullScreen/FriendList";
   props[static_cast<size_t>(Types::InteriorShop)].templatePath = "UI/FullScreen/InteriorShop";
+  props[static_cast<size_t>(Types::BeautyShop)].templatePath = "UI/FullScreen/BeautyShop";
   props[static_cast<size_t>(Types::Inventory)].templatePath = "UI/FullScreen/Inventory";
   props[static_cast<size_t>(Types::ExchangeCenter)].templatePath = "UI/FullScreen/ExchangeCenter";
   props[static_cast<size_t>(Types::CatCollection)].templatePath = "UI/FullScreen/CatCollection";

@@ -23,7 +23,6 @@ const std::map<Modal, const char*> kOpenModal = {
 };
 
 const std::map<Full, const char*> kOpenFullScreen = {
-    {Full::BeautyShop, kShopScreens},
     {Full::U2UGift, kFriendsScreens},
 };
 

@@ -176,7 +176,7 @@ void TMBTreeBuilder::CreateInteriorShopLock(Callback cb) {
   MakeRemembered(CombineInteriorShopPrefab(TreeId, true), interiorShopLockRef, cb);
 }
 void TMBTreeBuilder::CreateBeautyShop(Callback cb) {
-  MakeRemembered(CombineBeautyShopPrefab(TreeId, false), beautyShopRef, cb);
+  MakeRememberedOpening(CombineBeautyShopPrefab(TreeId, false), beautyShopRef, "OpenBeautyShopUIOnClick", cb);
 }
 void TMBTreeBuilder::CreateBeautyShopLock(Callback cb) {
   MakeRemembered(CombineBeautyShopPrefab(TreeId, true), beautyShopLockRef, cb);

@@ -115,7 +115,7 @@ TEST_F(BuildingNewMarkTest, OnlyTheGoodsOfItsShopLightAMarkAndNeverAwayFromHome)
   router_->evt_SceneLoadingEnded.Fire();
   EXPECT_FALSE(interior->Shown()) << "new trees do not light it";
   EXPECT_FALSE(bistro->Shown()) << "the bistro's never shows";
-  EXPECT_FALSE(beauty->Shown()) << "no new cat decoration";
+  EXPECT_TRUE(beauty->Shown()) << "the new cat decorations light it";
 
   engine::Settings::Game().DeleteKey("INTERIOR_NEW_1");
   user_->SceneInfo.SetKakaoId("friend");
