@@ -35,6 +35,7 @@
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "ui/windows/full_screen_window.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/house/house_state.h"
@@ -134,7 +135,7 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
   std::array<int32_t, 4> ownBefore{}, wornAfter{};
   size_t sentBeforeAlert = 0;
   int shortcutTab = -1, tabAfterCode11 = -1, shortcutCat = 0;
-  bool shortcutRow = false;
+  bool shortcutRow = false, exchangeOpened = false;
   nlohmann::json onServer;
 
   run.Add("the own house stands", [&](int) {
@@ -235,9 +236,20 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
     q->ConfirmControl()->Press();
     return true;
   });
+  run.Add("the exchange center opens; the player closes it", [&](int) {
+    TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
+    const auto* active = windows ? windows->ActiveWindowInfo() : nullptr;
+    if (!active || active->type != TMBControllerFullScreenWindow::Types::ExchangeCenter) return false;
+    exchangeOpened = true;
+    return windows->Close(TMBControllerFullScreenWindow::Types::ExchangeCenter);
+  });
   run.Add("the straw hat, whose sale then ends; buy", [&](int frame) {
     TMBUIFSWindowBeautyShop* w = BeautyShown();
-    if (!w || Shown<TMBUIWindowOKCancel>()) return false;
+    TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
+    const auto* active = windows ? windows->ActiveWindowInfo() : nullptr;
+    if (!w || Shown<TMBUIWindowOKCancel>() || !active ||
+        active->type != TMBControllerFullScreenWindow::Types::BeautyShop)
+      return false;
     if (w->PreviewRecord()->GetDecoItemId(0) != kStraw) return PressRow(w, kStraw) && false;
     if (run.Since(frame) < 3) return false;
     clock.Advance(*peers_, 2 * 3600);
@@ -320,6 +332,7 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
 
   EXPECT_EQ(question, TMBLocalization::Get("@AskGoToExchangeBoothGemVersion"));
   EXPECT_EQ(booth.pages, (std::vector<int32_t>{2})) << "the gem page";
+  EXPECT_TRUE(exchangeOpened);
   EXPECT_EQ(alert, TMBLocalizedFormat("@BeautyShop_NotSaleAlert", "밀짚모자는"));
   EXPECT_TRUE(resetRestored);
   EXPECT_TRUE(resetOffAfter);
