@@ -2,10 +2,12 @@
 // lucky-cat button carries the new-box badge until the shop has been seen; a box bought with bells
 // after the question goes to the server, the reveal shows the prize the server drew and the purse
 // ends at the server's total; a retry buys the same box again; a box whose sale closes while the shop
-// is open is refused by the server with the reply's code.
+// is open is refused by the server with the reply's code. A cat won while the house is full goes to
+// storage as its reveal closes.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,7 +17,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/global_binder.h"
+#include "core/global_util.h"
+#include "core/text.h"
 #include "core/ui_binder.h"
+#include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/inventory.h"
 #include "data/state/user_info.h"
@@ -29,6 +34,7 @@
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_mail_box.h"
 #include "ui/hud/global_menu.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
@@ -76,6 +82,26 @@ int32_t Bells() {
 int32_t Carrots() {
   const TMBInventoryItem* i = TMBGameContextBinder::instance()->inventory()->GetItemUsingItemId(2000001);
   return i ? i->cnt : 0;
+}
+
+TMBGlobalCatContainer* LuckyCats() {
+  return TMBGameContextBinder::instance()->catContainer();
+}
+
+// The newest of the player's cats of that kind: the one a box has just given.
+int64_t NewestCat(int32_t catId) {
+  const auto& all = LuckyCats()->CatProperties();
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if (*it && (*it)->catId == catId) return (*it)->cuid;
+  return 0;
+}
+
+// OK on the purchase's question, once it takes touches.
+bool ConfirmQuestion() {
+  auto* q = ActiveModalWindow<TMBUIWindowOKCancel>();
+  if (!q || !q->ConfirmControl() || !q->ConfirmControl()->interactable()) return false;
+  q->ConfirmControl()->Press();
+  return true;
 }
 
 std::vector<std::pair<int32_t, int32_t>> Purchases(LocalPeers& peers) {
@@ -155,12 +181,7 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
     clock.Advance(*peers_, 3600);
     return PressNow(BoxRow(3), "OpenBell");
   });
-  run.Add("OK on its question", [&](int) {
-    auto* q = ActiveModalWindow<TMBUIWindowOKCancel>();
-    if (!q || !q->ConfirmControl() || !q->ConfirmControl()->interactable()) return false;
-    q->ConfirmControl()->Press();
-    return true;
-  });
+  run.Add("OK on its question", [&](int) { return ConfirmQuestion(); });
   run.Add("the refusal shows the reply's code", [&](int) {
     // The player reads the notice wherever it shows.
     for (auto* t : engine::Runtime::Current()->FindObjectsOfType<engine::ui::Text>(false))
@@ -189,6 +210,100 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
   EXPECT_EQ(serverBells, bellsAfterSecond);
   EXPECT_NE(refusal.find("1192"), std::string::npos) << refusal;
   EXPECT_NE(refusal.find('8'), std::string::npos) << refusal;
+}
+
+// The cat a box gives while the house has room comes into the house and fills it; the next, with the
+// house full, is sent to storage as its reveal closes, with the notice that says so, and the server
+// keeps it there. A cat's reveal offers no retry.
+TEST_F(RunningClient, ALuckyBoxCatWonWithTheHouseFullWaitsInStorage) {
+  RunningDriver run(std::chrono::seconds(60));
+  bool drawsSet = false, retryForACat = false;
+  int32_t houseMost = 0, houseAfterFirst = 0, houseAtEnd = 0;
+  size_t storedBeforeSecond = 99;
+  int64_t secondCat = 0;
+  std::string notice;
+  bool storedOnClient = false;
+  run.onTimeout = [] {
+    return "cats in the house " + std::to_string(LuckyCats()->CatCount()) + " of " +
+           std::to_string(LuckyCats()->MaxCatCount());
+  };
+  // A cat's reveal, once it shows its prize: confirmed, as the player closes it.
+  auto confirmCat = [&](bool second) {
+    auto* w = ActiveModalWindow<TMBUIWindowLuckyBox>();
+    if (!w || !w->Revealed() || !w->Current() || w->Current()->reward != TMBLuckyBoxReward::Cat) return false;
+    retryForACat = retryForACat || w->RetryButton()->object().active_in_hierarchy();
+    if (second) {
+      storedBeforeSecond = CatsSentToStorage(*peers_).size();
+      secondCat = NewestCat(w->Current()->itemId);
+    }
+    return PressNow(&w->ConfirmControl()->object());
+  };
+
+  run.Add("the global menu opens", [&](int) {
+    if (!std::exchange(drawsSet, true))
+      // Bells first, to pay for the two cats after them.
+      if (!peers_->SetGameLuckyDraws({3, 4, 5})) run.Stop("the server took no draws");
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    return Menu() && ui && PressButton(ui->myBottomExpandButton.get());
+  });
+  run.Add("its lucky-cat button opens the shop", [&](int) {
+    TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
+    return lucky && PressButton(&lucky->object());
+  });
+  run.Add("the bell box is bought", [&](int) { return PressNow(BoxRow(1), "OpenBell"); });
+  run.Add("OK on the question", [&](int) { return ConfirmQuestion(); });
+  run.Add("its bells are revealed and the box bought again", [&](int) {
+    auto* w = ActiveModalWindow<TMBUIWindowLuckyBox>();
+    return w && w->Revealed() && w->Current() && w->Current()->reward == TMBLuckyBoxReward::Bell &&
+           PressNow(&w->RetryButton()->object());
+  });
+  run.Add("the first cat is revealed and confirmed", [&](int) { return confirmCat(false); });
+  run.Add("it comes into the house and fills it", [&](int) {
+    houseMost = LuckyCats()->MaxCatCount();
+    houseAfterFirst = LuckyCats()->CatCount();
+    return houseAfterFirst >= houseMost;
+  });
+  run.Add("the bell box is bought once more", [&](int) {
+    // The cat's arrival took the screen: the player comes back to the shop through the menu.
+    if (BoxRow(1)) return PressNow(BoxRow(1), "OpenBell");
+    PressBottomMenuButton(TMBUIGlobalMenuButton_Types::LuckyCat);
+    return false;
+  });
+  run.Add("OK on its question", [&](int) { return ConfirmQuestion(); });
+  run.Add("the second cat is revealed and confirmed", [&](int) { return confirmCat(true); });
+  run.Add("the notice says it waits in storage", [&](int) {
+    TMBUIWindowNotify* n = NoticeOnScreen();
+    if (!n || CatsSentToStorage(*peers_).empty()) return false;
+    notice = n->Body() ? n->Body()->text() : "";
+    return TapShown(n->ConfirmControl());
+  });
+  run.Add("the server's answer stores it", [&](int) {
+    TMBCatPropertyPtr c = LuckyCats()->GetCatProperty(secondCat);
+    storedOnClient = c && c->isStored;
+    houseAtEnd = LuckyCats()->CatCount();
+    return storedOnClient;
+  });
+  RoadOptions o = Options();
+  o.playerReadsPopups = true;
+  o.afterHouse = [&](int frame) { return run.Frame(frame); };
+  const RoadReport report = RunRoad(o, peers_.get());
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  ASSERT_TRUE(run.Done()) << report.error;
+
+  EXPECT_EQ(Purchases(*peers_), (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {1, 0}, {1, 0}}));
+  EXPECT_FALSE(retryForACat) << "a cat's reveal offers no retry";
+  EXPECT_EQ(houseAfterFirst, houseMost) << "the first cat came into the house and filled it";
+  EXPECT_EQ(storedBeforeSecond, 0u) << "nothing was stored while the house had room";
+  ASSERT_NE(secondCat, 0);
+  EXPECT_EQ(CatsSentToStorage(*peers_), (std::vector<int64_t>{secondCat}));
+  const nlohmann::json server = nlohmann::json::parse(peers_->GameCat(secondCat));
+  EXPECT_EQ(server.value("inven", ""), "Y") << "the server keeps it in storage";
+  EXPECT_TRUE(storedOnClient);
+  EXPECT_EQ(houseAtEnd, houseMost) << "the stored cat is not in the house";
+  EXPECT_EQ(ReadAsPlayer(notice),
+            ReadAsPlayer(TMBFormat(TMBLocalization::Get("@Collection_Message_Notice4"), houseMost,
+                                   TMBGlobalUtil::AddKoreanEUNNEUN("콩이"))));
 }
 
 }  // namespace lucky_box_run

@@ -1,6 +1,6 @@
 // The loopback server's lucky boxes: what it refuses (an unknown box, one out of its sale period, a
 // gem price other than the table's, a short purse), what a purchase takes and gives, and a prize the
-// pile cannot take going to the gift box.
+// pile cannot take going to the gift box; a cat won with the house full, stored when the client asks.
 
 #include "tools/game_server/luckybox_rules.h"
 
@@ -9,10 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "protocol/cat.tmb.h"
 #include "protocol/friends_help.tmb.h"
 #include "protocol/gift.tmb.h"
 #include "protocol/house.tmb.h"
 #include "tests/paths.h"
+#include "tools/game_server/cat_keeping_rules.h"
 #include "tools/game_server/cat_rules.h"
 #include "tools/game_server/farm_rules.h"
 #include "tools/game_server/gifts_rules.h"
@@ -134,6 +136,37 @@ TEST_F(LuckyBoxRulesTest, APrizeThePileCannotTakeWaitsInTheGiftBox) {
   const auto box = gifts_->Gifts();
   ASSERT_FALSE(box.empty());
   EXPECT_EQ(box.front().gguid, reply->Gift().Gguid());
+}
+
+// A cat prize joins the house on the server, its appliance in storage, even past the house's limit
+// (a house of five gets a sixth): the client sends it to storage then, which the server keeps, and it
+// comes back only once the house has room.
+TEST_F(LuckyBoxRulesTest, ACatWonWithTheHouseFullIsStoredOnTheClientsRequest) {
+  for (int64_t cguid = 901; cguid <= 905; ++cguid) cats_->AddCat({.cguid = cguid, .catId = 1});
+  CatKeepingRules keeping(kLuckyData, farms_, cats_);
+  rules_->DrawNext({PrizeIndex(1, "item", 9)});
+  const auto reply = Give(1, 0);
+  ASSERT_EQ(reply->Result(), BoxResult::RESULT_SUCCESS);
+  ASSERT_TRUE(reply->HasCat());
+  EXPECT_EQ(reply->Cat().Catid(), 9);
+  EXPECT_EQ(reply->Cat().Inven(), "N");
+  ASSERT_TRUE(reply->HasAppliance());
+  EXPECT_EQ(reply->Appliance().Furnitureid(), 3000001) << "the cat's hobby appliance";
+  EXPECT_EQ(reply->Appliance().Map(), 0) << "into storage";
+  const int64_t won = reply->Cat().Cguid();
+  EXPECT_EQ(won, 906);
+
+  EXPECT_EQ(keeping.Deploy(*M_ReqDeployCat::CreateBuilder().SetCguid(won).Build())->Result(),
+            M_RpyDeployCat::Types::Result::RESULT_FAIL_ALREADY_DEPLOYED);
+  const auto stored = keeping.Store(*M_ReqInvenCat::CreateBuilder().SetCguid(won).Build());
+  EXPECT_EQ(stored->Result(), M_RpyInvenCat::Types::Result::RESULT_SUCCESS);
+  EXPECT_EQ(stored->Inven(), "Y");
+  bool kept = false;
+  cats_->Edit(won, [&](const CatRules::CatState& c) { kept = c.stored; });
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(keeping.Deploy(*M_ReqDeployCat::CreateBuilder().SetCguid(won).Build())->Result(),
+            M_RpyDeployCat::Types::Result::RESULT_FAIL_ALREADY_FULL_CAT)
+      << "five cats fill the house";
 }
 
 TEST_F(LuckyBoxRulesTest, TheSeedDecidesTheDraw) {

@@ -362,6 +362,10 @@ for box, items in [(1, [5000013, 5000014, 2000001]), (2, [5000001, 5000005, 1000
         rows.append([("box_id", box), ("reward_type", "item"), ("itemid", it), ("name", "상품%d" % it), ("prob", 30 + 10 * n), ("cnt", 1), ("overlap", 1 if n == 0 else 0)])
     rows.append([("box_id", box), ("reward_type", "bell"), ("itemid", 0), ("name", "방울"), ("prob", 20), ("cnt", 100 * box), ("overlap", 1)])
 rows.append([("box_id", 2), ("reward_type", "cash"), ("itemid", 0), ("name", "보석"), ("prob", 5), ("cnt", 5), ("overlap", 1)])
+# Two cats the player does not keep yet, rare prizes of the bell box: one fills the house, the next
+# finds it full.
+for cat in (4, 9):
+    rows.append([("box_id", 1), ("reward_type", "item"), ("itemid", cat), ("name", dict((c[0], c[1]) for c in CATS)[cat]), ("prob", 2), ("cnt", 1), ("overlap", 0)])
 table("LuckyBoxItemTable.xml", rows)
 
 # --- small tables -------------------------------------------------------------------------------
