@@ -33,6 +33,7 @@
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_mail_box.h"
 #include "ui/hud/global_menu.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
@@ -41,30 +42,16 @@
 namespace tmb::app::testing {
 namespace gifts_run {
 
-TMBGlobalMailContainer* Box() {
-  TMBGameContextBinder* c = TMBGameContextBinder::instance();
-  return c ? c->mailContainer() : nullptr;
-}
-
 TMBGiftProperty* Held(int64_t gguid) {
-  TMBGlobalMailContainer* box = Box();
+  TMBGlobalMailContainer* box = MailBoxLists();
   if (!box) return nullptr;
   for (const auto& g : box->Gifts())
     if (g.gguid == gguid) return const_cast<TMBGiftProperty*>(&g);
   return nullptr;
 }
 
-TMBUIFSWindowMailBox* Window() {
-  TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
-  engine::SceneObject* w = windows ? windows->ActiveWindow() : nullptr;
-  return w ? w->GetComponent<TMBUIFSWindowMailBox>() : nullptr;
-}
-
 TMBUIFSWindowMailBox::MessageRow* Row(int64_t gguid) {
-  TMBUIFSWindowMailBox* w = Window();
-  if (!w) return nullptr;
-  auto it = w->displayed().find({TMBUIFSWindowMailBox::Gifts, gguid});
-  return it == w->displayed().end() ? nullptr : it->second.get();
+  return MailBoxRowOf(TMBUIFSWindowMailBox::Gifts, gguid);
 }
 
 // The gift's reading window on screen, once it takes touches.
@@ -73,12 +60,6 @@ TMBUIWindowGiftMailRead* GiftWindow() {
   engine::SceneObject* w = windows ? windows->ActiveWindow() : nullptr;
   auto* read = w ? w->GetComponent<TMBUIWindowGiftMailRead>() : nullptr;
   return read && !read->Closing() && read->gift() ? read : nullptr;
-}
-
-bool TapWhenShown(engine::ui::Button* button) {
-  if (!button || !button->interactable() || !button->object().active_in_hierarchy()) return false;
-  button->Press();
-  return true;
 }
 
 // One gift opened as the player does it: its row's Open, the window's Open, the window showing it
@@ -92,11 +73,11 @@ struct OpenThroughTheWindow {
     TMBUIWindowGiftMailRead* w = GiftWindow();
     switch (stage) {
       case 0:
-        if (w || !Row(gguid) || !TapWhenShown(Row(gguid)->open.get())) return false;
+        if (w || !Row(gguid) || !TapShown(Row(gguid)->open.get())) return false;
         stage = 1;
         return false;
       case 1:
-        if (!w || w->gift()->gguid != gguid || !w->wasAvailable() || !TapWhenShown(w->ConfirmControl()))
+        if (!w || w->gift()->gguid != gguid || !w->wasAvailable() || !TapShown(w->ConfirmControl()))
           return false;
         stage = 2;
         return false;
@@ -105,7 +86,7 @@ struct OpenThroughTheWindow {
         waitedOpen = true;
         if (w->wasAvailable()) return false;
         statusAfter = w->StatusLabel()->text();
-        if (!TapWhenShown(w->ConfirmControl())) return false;
+        if (!TapShown(w->ConfirmControl())) return false;
         stage = 3;
         return false;
       default:
@@ -113,34 +94,6 @@ struct OpenThroughTheWindow {
     }
   }
 };
-
-// The notice on screen, which opens over whatever else shows, once it takes touches.
-TMBUIWindowNotify* ShownNotice() {
-  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
-  engine::SceneObject* notify =
-      windows ? windows->StaticInstance(TMBControllerModalWindow::Types::Notify) : nullptr;
-  auto* w = notify && notify->active_in_hierarchy() ? notify->GetComponent<TMBUIWindowNotify>() : nullptr;
-  return w && !w->Closing() && w->ConfirmControl() && w->ConfirmControl()->interactable() ? w : nullptr;
-}
-
-// A message as the player reads it, whatever lines and line spacing the notice gave it.
-std::string Read(const std::string& text) {
-  std::string out;
-  bool tag = false;
-  for (char c : TMBMarkup::ToPlain(text)) {
-    if (c == '<') tag = true;
-    if (!tag && c != '\n' && c != ' ') out += c;
-    if (c == '>') tag = false;
-  }
-  return out;
-}
-
-std::vector<int64_t> Stored(LocalPeers& peers) {
-  std::vector<int64_t> out;
-  for (const auto& body : peers.GameRequests(msgid::M_ReqInvenCat))
-    out.push_back(M_ReqInvenCat::ParseFrom(std::span<const uint8_t>(body))->Cguid());
-  return out;
-}
 
 std::vector<int64_t> Opened(LocalPeers& peers) {
   std::vector<int64_t> out;
@@ -194,24 +147,17 @@ TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
            std::to_string(cat.stage) + ", cats in the house " + std::to_string(CatRecords()->CatCount());
   };
 
-  run.Add("the global menu opens", [&](int) {
-    TMBUIBinder* ui = TMBUIBinder::Existing();
-    return ui && PressButton(ui->myBottomExpandButton.get());
-  });
-  run.Add("its Mail button is pressed", [&](int) {
-    TMBUIGlobalMenuButton* mail = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Mail);
-    return mail && PressButton(&mail->object());
-  });
+  AddMailButtonSteps(run);
   run.Add("the gift tab lists the box", [&](int) {
-    TMBUIFSWindowMailBox* w = Window();
+    TMBUIFSWindowMailBox* w = OpenMailBoxWindow();
     // The box turns once to the tab with unread news when its lists first arrive: the tab is chosen
     // after that, as a player would choose it again.
-    TMBGlobalMailContainer* box = Box();
+    TMBGlobalMailContainer* box = MailBoxLists();
     if (!w || !w->TabButton(TMBUIFSWindowMailBox::Gifts) || !box || box->Mails().size() < 10 ||
         !box->NoMoreNotice)
       return false;
     if (w->selected() != TMBUIFSWindowMailBox::Gifts)
-      return TapWhenShown(w->TabButton(TMBUIFSWindowMailBox::Gifts)) && false;
+      return TapShown(w->TabButton(TMBUIFSWindowMailBox::Gifts)) && false;
     if (!Row(1601) || !Row(1602) || !Row(1607) || !Row(1608)) return false;
     router = TMBGlobalBinder::instance()->router();
     moneyBefore = Money();
@@ -223,7 +169,8 @@ TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
       if (!Row(1608) || !Row(1607)) return false;
       removed = true;
       for (int64_t id : {1608, 1607}) Row(id)->select->set_is_on(true);
-      engine::SceneObject* remove = Window()->Frame()->footer->object().FindChild("DeleteSelectedMessages");
+      engine::SceneObject* remove =
+          OpenMailBoxWindow()->Frame()->footer->object().FindChild("DeleteSelectedMessages");
       remove->GetComponent<engine::ui::Button>()->Press();
     }
     return !Held(1607) && !Held(1608) && !Row(1607);
@@ -256,22 +203,22 @@ TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
     }
     for (int64_t id : {1604, 1605, 1606, 1609})
       if (!Held(id)->IsOpened()) return false;
-    TMBUIWindowNotify* notice = ShownNotice();
+    TMBUIWindowNotify* notice = NoticeOnScreen();
     if (!notice) return false;
     allNotice = notice->Body() ? notice->Body()->text() : "";
     cashAfter = Cash();
     bellAfter = Bell();
     catsAfter = CatsHeld();
-    return TapWhenShown(notice->ConfirmControl());
+    return TapShown(notice->ConfirmControl());
   });
   run.Add("the second cat waits in storage, as its notice tells", [&](int) {
-    TMBUIWindowNotify* notice = ShownNotice();
-    if (!notice || Stored(*peers_).empty()) return false;
+    TMBUIWindowNotify* notice = NoticeOnScreen();
+    if (!notice || CatsSentToStorage(*peers_).empty()) return false;
     storedNotice = notice->Body() ? notice->Body()->text() : "";
     if (TMBCatPropertyPtr c =
             CatRecords()->GetCatProperty([](const TMBCatProperty& p) { return p.catId == 9; }))
       secondCat = c->cuid;
-    return TapWhenShown(notice->ConfirmControl());
+    return TapShown(notice->ConfirmControl());
   });
   RoadOptions options = Options();
   options.afterHouse = [&](int frame) { return run.Frame(frame); };
@@ -295,11 +242,13 @@ TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
   EXPECT_EQ(bellAfter, bellBefore + 20);
   EXPECT_EQ(houseAfterCatGift, houseMost) << "the first cat came into the house and filled it";
   EXPECT_EQ(catsAfter, catsBefore + 1) << "the second cat joined the player's cats";
-  EXPECT_EQ(Read(allNotice), Read(TMBLocalization::Get("@Gift_OpenMessage")));
+  EXPECT_EQ(ReadAsPlayer(allNotice), ReadAsPlayer(TMBLocalization::Get("@Gift_OpenMessage")));
   ASSERT_NE(secondCat, 0);
-  EXPECT_EQ(Stored(*peers_), (std::vector<int64_t>{secondCat})) << "the full house sent it to storage";
-  EXPECT_EQ(Read(storedNotice), Read(TMBFormat(TMBLocalization::Get("@Collection_Message_Notice4"), houseMost,
-                                               TMBGlobalUtil::AddKoreanEUNNEUN("콩이"))));
+  EXPECT_EQ(CatsSentToStorage(*peers_), (std::vector<int64_t>{secondCat}))
+      << "the full house sent it to storage";
+  EXPECT_EQ(ReadAsPlayer(storedNotice),
+            ReadAsPlayer(TMBFormat(TMBLocalization::Get("@Collection_Message_Notice4"), houseMost,
+                                   TMBGlobalUtil::AddKoreanEUNNEUN("콩이"))));
 }
 
 }  // namespace gifts_run

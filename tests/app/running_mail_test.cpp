@@ -33,6 +33,7 @@
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_mail_box.h"
 #include "ui/hud/global_menu.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
@@ -43,13 +44,8 @@
 namespace tmb::app::testing {
 namespace mail_run {
 
-TMBGlobalMailContainer* Box() {
-  TMBGameContextBinder* c = TMBGameContextBinder::instance();
-  return c ? c->mailContainer() : nullptr;
-}
-
 TMBMailProperty* Held(int64_t mguid) {
-  TMBGlobalMailContainer* box = Box();
+  TMBGlobalMailContainer* box = MailBoxLists();
   if (!box) return nullptr;
   for (const auto& m : box->Mails())
     if (m.mguid == mguid) return const_cast<TMBMailProperty*>(&m);
@@ -68,17 +64,8 @@ std::vector<std::vector<std::pair<int64_t, std::string>>> Changes(LocalPeers& pe
   return out;
 }
 
-TMBUIFSWindowMailBox* Window() {
-  TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
-  engine::SceneObject* w = windows ? windows->ActiveWindow() : nullptr;
-  return w ? w->GetComponent<TMBUIFSWindowMailBox>() : nullptr;
-}
-
 TMBUIFSWindowMailBox::MessageRow* Row(int64_t mguid) {
-  TMBUIFSWindowMailBox* w = Window();
-  if (!w) return nullptr;
-  auto it = w->displayed().find({TMBUIFSWindowMailBox::Letters, mguid});
-  return it == w->displayed().end() ? nullptr : it->second.get();
+  return MailBoxRowOf(TMBUIFSWindowMailBox::Letters, mguid);
 }
 
 template <class W>
@@ -108,22 +95,6 @@ struct FieldTypist {
   }
 };
 
-// The notice on screen, which opens over whatever else shows.
-TMBUIWindowNotify* ShownNotice() {
-  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
-  engine::SceneObject* notify =
-      windows ? windows->StaticInstance(TMBControllerModalWindow::Types::Notify) : nullptr;
-  auto* w = notify && notify->active_in_hierarchy() ? notify->GetComponent<TMBUIWindowNotify>() : nullptr;
-  return w && !w->Closing() && w->ConfirmControl() ? w : nullptr;
-}
-
-// A tap on a window's button through the interface kit, once it takes one.
-bool Tap(engine::ui::Button* button) {
-  if (!button || !button->interactable() || !button->object().active_in_hierarchy()) return false;
-  button->Press();
-  return true;
-}
-
 // The popups' texts as the player sees them.
 struct Popups : TMBSubscriber {
   std::vector<std::string> texts;
@@ -146,17 +117,11 @@ TEST_F(RunningClient, TheMailButtonOpensTheBoxAndItsChangesReachTheServer) {
   std::vector<std::vector<std::pair<int64_t, std::string>>> reads, deletes;
   bool pulled = false, opened = false, deleted = false;
 
-  run.Add("the global menu opens", [&](int) {
-    TMBUIBinder* ui = TMBUIBinder::Existing();
-    return ui && PressButton(ui->myBottomExpandButton.get());
-  });
-  run.Add("its Mail button is pressed", [&](int) {
-    TMBUIGlobalMenuButton* mail = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Mail);
-    return mail && PressButton(&mail->object());
-  });
+  AddMailButtonSteps(run);
   run.Add("the box shows the newest ten letters", [&](int) {
-    TMBGlobalMailContainer* box = Box();
-    if (!box || box->Mails().size() < 10 || !box->NoMoreNotice || !Window() || !Row(1519)) return false;
+    TMBGlobalMailContainer* box = MailBoxLists();
+    if (!box || box->Mails().size() < 10 || !box->NoMoreNotice || !OpenMailBoxWindow() || !Row(1519))
+      return false;
     shownName = TMBMarkup::ToPlain(Row(1519)->sender->text());
     router = TMBGlobalBinder::instance()->router();
     for (const auto& m : box->Mails()) firstPage.push_back(m.mguid);
@@ -172,7 +137,7 @@ TEST_F(RunningClient, TheMailButtonOpensTheBoxAndItsChangesReachTheServer) {
   run.Add("the list pulled past its end brings the next page", [&](int) {
     // What the frame fires when the list is pulled past its end.
     if (!std::exchange(pulled, true)) router->evt_MailListRequest.Fire();
-    return Box()->Mails().size() == 20 && Row(1504);
+    return MailBoxLists()->Mails().size() == 20 && Row(1504);
   });
   run.Add("two new letters opened at once are both read on the server", [&](int) {
     if (!std::exchange(opened, true)) {
@@ -183,9 +148,10 @@ TEST_F(RunningClient, TheMailButtonOpensTheBoxAndItsChangesReachTheServer) {
   });
   run.Add("three rows deleted together", [&](int) {
     if (!std::exchange(deleted, true)) {
-      unreadAfter = Box()->UnreadMailCount();
+      unreadAfter = MailBoxLists()->UnreadMailCount();
       for (int64_t id : {1510, 1509, 1508}) Row(id)->select->set_is_on(true);
-      engine::SceneObject* remove = Window()->Frame()->footer->object().FindChild("DeleteSelectedMessages");
+      engine::SceneObject* remove =
+          OpenMailBoxWindow()->Frame()->footer->object().FindChild("DeleteSelectedMessages");
       remove->GetComponent<engine::ui::Button>()->Press();
     }
     return Held(1510)->IsDeleted() && Held(1509)->IsDeleted() && Held(1508)->IsDeleted();
@@ -255,18 +221,18 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
   run.Add("its Reply is refused: only mutual friends take letters", [&](int) {
     TMBUIWindowMailRead* read = Modal<TMBUIWindowMailRead>();
     if (!read || read->mail().mguid != 1518) return false;
-    return Tap(read->ConfirmControl());
+    return TapShown(read->ConfirmControl());
   });
   run.Add("the notice shows instead of the writing window", [&](int) {
-    TMBUIWindowNotify* notice = ShownNotice();
+    TMBUIWindowNotify* notice = NoticeOnScreen();
     if (!notice) return false;
     writingAfterOneWay = Modal<TMBUIWindowMailWrite>() != nullptr;
-    return Tap(notice->ConfirmControl());
+    return TapShown(notice->ConfirmControl());
   });
   run.Add("the letter of a mutual friend is opened", [&](int) {
-    if (ShownNotice() || Modal<TMBUIWindowMailRead>()) return false;
+    if (NoticeOnScreen() || Modal<TMBUIWindowMailRead>()) return false;
     TMBUIFSWindowMailBox::MessageRow* row = Row(1519);
-    return row && Tap(row->open.get());
+    return row && TapShown(row->open.get());
   });
   run.Add("its Reply opens the writing window", [&](int) {
     if (!std::exchange(replied, true)) {
@@ -275,7 +241,7 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
         replied = false;
         return false;
       }
-      return Tap(read->ConfirmControl()) && false;
+      return TapShown(read->ConfirmControl()) && false;
     }
     TMBUIWindowMailWrite* write = Modal<TMBUIWindowMailWrite>();
     if (!write) return false;
@@ -284,7 +250,7 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
   });
   run.Add("the friend picker opens", [&](int) {
     TMBUIWindowMailWrite* write = Modal<TMBUIWindowMailWrite>();
-    return write && write->ChooseButton() && Tap(write->ChooseButton());
+    return write && write->ChooseButton() && TapShown(write->ChooseButton());
   });
   run.Add("a friend is picked", [&](int) {
     TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
@@ -292,7 +258,8 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
     auto* picker = w ? w->GetComponent<TMBUIFSWindowFriendSelection>() : nullptr;
     if (!picker) return false;
     for (const auto& [f, row] : picker->rows())
-      if (f && f->kakaoid == "friend-chorong" && row && row->select) return picked = Tap(row->select.get());
+      if (f && f->kakaoid == "friend-chorong" && row && row->select)
+        return picked = TapShown(row->select.get());
     return false;
   });
   run.Add("the writing window shows again with the friend", [&](int) {
@@ -311,15 +278,15 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
       if (!typist.Into(write->input.get(), "바-보야")) return false;
       refused = true;
       popupsAfterRefusal = popups.texts.size();
-      return Tap(write->ConfirmControl()) && false;
+      return TapShown(write->ConfirmControl()) && false;
     }
     if (popups.texts.size() <= popupsAfterRefusal) return false;
     draftAfterRefusal = write->Draft();
     return true;
   });
   run.Add("the notice is closed and the text written anew", [&](int) {
-    if (TMBUIWindowNotify* notice = ShownNotice()) {
-      Tap(notice->ConfirmControl());
+    if (TMBUIWindowNotify* notice = NoticeOnScreen()) {
+      TapShown(notice->ConfirmControl());
       return false;
     }
     TMBUIWindowMailWrite* write = Modal<TMBUIWindowMailWrite>();
@@ -330,7 +297,7 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
     TMBUIWindowMailWrite* write = Modal<TMBUIWindowMailWrite>();
     if (!confirmed) {
       if (!write || !write->CanConfirm()) return false;
-      confirmed = Tap(write->ConfirmControl());
+      confirmed = TapShown(write->ConfirmControl());
       return false;
     }
     for (const auto& body : peers_->GameRequests(msgid::M_ReqSendMail)) {
@@ -343,7 +310,7 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
     auto* loader = engine::Runtime::Current()->FindObjectOfType<TMBUIMailDeliveryIntroLoader>();
     if (!loader || !loader->dismiss) return false;
     deliveryShown = true;
-    return Tap(loader->dismiss.get());
+    return TapShown(loader->dismiss.get());
   });
   run.Add("the delivery scene goes", [&](int) {
     deliveryGone =
@@ -382,43 +349,34 @@ TEST_F(RunningClient, PushedLettersAndNoticesJoinTheOpenBox) {
   std::string shownName;
   int letterIndex = -1;
   bool noticeTab = false, noticeShown = false;
-  auto rowOf = [](int tab, int64_t id) -> TMBUIFSWindowMailBox::MessageRow* {
-    TMBUIFSWindowMailBox* w = Window();
-    if (!w) return nullptr;
-    auto it = w->displayed().find({tab, id});
-    return it == w->displayed().end() ? nullptr : it->second.get();
-  };
-  run.Add("the global menu opens", [&](int) {
-    TMBUIBinder* ui = TMBUIBinder::Existing();
-    return ui && PressButton(ui->myBottomExpandButton.get());
-  });
-  run.Add("its Mail button is pressed", [&](int) {
-    TMBUIGlobalMenuButton* mail = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::Mail);
-    return mail && PressButton(&mail->object());
-  });
+  AddMailButtonSteps(run);
   run.Add("a friend's letter is pushed while the box shows", [&](int) {
-    if (!Window() || !Row(1523) || Window()->selected() != TMBUIFSWindowMailBox::Letters) return false;
-    unreadBefore = Box()->UnreadMailCount();
+    if (!OpenMailBoxWindow() || !Row(1523) ||
+        OpenMailBoxWindow()->selected() != TMBUIFSWindowMailBox::Letters)
+      return false;
+    unreadBefore = MailBoxLists()->UnreadMailCount();
     letter = peers_->PushGameLetter("friend-dubu", "[FF0000]두부", "[FF0000]방금[-] 보냈어");
     return letter != 0;
   });
   run.Add("it shows on top", [&](int) {
-    TMBUIFSWindowMailBox::MessageRow* row = rowOf(TMBUIFSWindowMailBox::Letters, letter);
+    TMBUIFSWindowMailBox::MessageRow* row = MailBoxRowOf(TMBUIFSWindowMailBox::Letters, letter);
     if (!row) return false;
     shownName = TMBMarkup::ToPlain(row->sender->text());
     letterIndex = row->index;
-    unreadAfter = Box()->UnreadMailCount();
+    unreadAfter = MailBoxLists()->UnreadMailCount();
     return true;
   });
   run.Add("the notice tab is chosen and a notice pushed", [&](int) {
-    if (!std::exchange(noticeTab, true)) Window()->TabButton(TMBUIFSWindowMailBox::Notices)->Press();
-    if (Window()->selected() != TMBUIFSWindowMailBox::Notices || !rowOf(TMBUIFSWindowMailBox::Notices, 1803))
+    if (!std::exchange(noticeTab, true))
+      OpenMailBoxWindow()->TabButton(TMBUIFSWindowMailBox::Notices)->Press();
+    if (OpenMailBoxWindow()->selected() != TMBUIFSWindowMailBox::Notices ||
+        !MailBoxRowOf(TMBUIFSWindowMailBox::Notices, 1803))
       return false;
     notice = peers_->PushGameMailNotice("오늘 밤 점검이 있어요");
     return notice != 0;
   });
   run.Add("the notice shows",
-          [&](int) { return noticeShown = rowOf(TMBUIFSWindowMailBox::Notices, notice) != nullptr; });
+          [&](int) { return noticeShown = MailBoxRowOf(TMBUIFSWindowMailBox::Notices, notice) != nullptr; });
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
@@ -443,7 +401,7 @@ TEST_F(RunningClient, TheLitMailboxInTheTreeOpensTheBox) {
     return lit;
   });
   run.Add("a tap on it opens the box", [&](int frame) {
-    if (Window()) return (asked = peers_->GameRequests(msgid::M_ReqGetMaillist).size()) >= 1;
+    if (OpenMailBoxWindow()) return (asked = peers_->GameRequests(msgid::M_ReqGetMaillist).size()) >= 1;
     TapFollowing(0, *box, run.Since(frame), tapDownAt);
     return false;
   });
