@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,6 +37,7 @@
 #include "features/cat_activities/mini_games.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
+#include "tests/app/running_cats.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "tools/game_server/cat_play_rules.h"
@@ -64,12 +66,6 @@ TMBGlobalCatContainer* Cats() {
 TMBCatAI* Placed(int64_t cguid) {
   TMBGlobalCatContainer* c = Cats();
   return c ? c->GetCat(cguid) : nullptr;
-}
-
-TMBUICatMenu* OpenedCatMenu() {
-  auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
-  TMBKilnUINavigation* active = hub && hub->GlobalPanel() ? hub->GlobalPanel()->ActivePanel() : nullptr;
-  return active ? active->GetComponent<TMBUICatMenu>() : nullptr;
 }
 
 TMBUICatInfoPanel* OpenedPanel(int64_t cguid) {
@@ -189,6 +185,29 @@ std::string Read(const std::string& shown) {
   return plain;
 }
 
+// The step of answering the question on screen once its answer takes presses: what it asks is read
+// into `asked`, and `beforeAnswer` sees the state the question stands over.
+void AddAnswer(RunningDriver& run, const char* name, bool confirm, std::string& asked,
+               std::function<void()> beforeAnswer = {}) {
+  run.Add(name, [&run, confirm, &asked, beforeAnswer](int frame) {
+    TMBUIWindowOKCancel* q = Question();
+    engine::ui::Button* answer = !q ? nullptr : confirm ? q->ConfirmControl() : q->CancelControl();
+    if (!answer || run.Since(frame) < 2 || !answer->interactable()) return false;
+    asked = q->Body() ? Read(q->Body()->text()) : "";
+    if (beforeAnswer) beforeAnswer();
+    answer->Press();
+    return true;
+  });
+}
+
+// The step of pressing the hobby button of the cat menu that shows, while no hobby window does.
+void AddHobbyButton(RunningDriver& run, const char* name) {
+  run.Add(name, [](int) {
+    TMBUICatMenu* menu = OpenedCatMenu();
+    return !HobbyWindow() && menu && menu->HobbyControl && PressButton(menu->HobbyControl.get());
+  });
+}
+
 class RunningCatActivities : public RunningClient {
  protected:
   RoadReport Play(RunningDriver& run) {
@@ -227,10 +246,7 @@ TEST_F(RunningCatActivities,
   nlohmann::json server;
   std::string question;
   AddTapOnCat(run, kLulu);
-  run.Add("its hobby button", [&](int) {
-    TMBUICatMenu* menu = OpenedCatMenu();
-    return menu && menu->HobbyControl && PressButton(menu->HobbyControl.get());
-  });
+  AddHobbyButton(run, "its hobby button");
   run.Add("the hobby window lists its orders and its locked concert", [&](int) {
     TMBUIFSWindowCatHobby* w = HobbyWindow();
     if (!w || w->CatCuid() != kLulu || !w->Row("Hobby107")) return false;
@@ -265,14 +281,7 @@ TEST_F(RunningCatActivities,
     shownPrice = panel->_needCashCount;
     return PressButton(panel->immediateComplete.get());
   });
-  run.Add("the question, confirmed", [&](int frame) {
-    TMBUIWindowOKCancel* q = Question();
-    if (!q || run.Since(frame) < 2 || !q->ConfirmControl() || !q->ConfirmControl()->interactable())
-      return false;
-    question = q->Body() ? Read(q->Body()->text()) : "";
-    q->ConfirmControl()->Press();
-    return true;
-  });
+  AddAnswer(run, "the question, confirmed", true, question);
   run.Add("the order is finished and the gems are the server's", [&](int) {
     TMBCatAI* cheese = Placed(kCheese);
     if (!cheese || cheese->property->IsWorking()) return false;
@@ -321,38 +330,22 @@ TEST_F(RunningCatActivities,
     TMBUICatInfoPanel* panel = OpenedPanel(kCheese);
     return panel && panel->CoolTimeShown() && PressButton(panel->cancelOrder.get());
   });
-  run.Add("the question, confirmed", [&](int frame) {
-    TMBUIWindowOKCancel* q = Question();
-    if (!q || run.Since(frame) < 2 || !q->ConfirmControl() || !q->ConfirmControl()->interactable())
-      return false;
-    cancelQuestion = q->Body() ? Read(q->Body()->text()) : "";
-    q->ConfirmControl()->Press();
-    return true;
-  });
+  AddAnswer(run, "the question, confirmed", true, cancelQuestion);
   run.Add("치즈 is free", [&](int) {
     TMBCatAI* cheese = Placed(kCheese);
     cheeseFree = cheese && cheese->property && cheese->property->orderId == 0;
     return cheeseFree && !Question() && !OpenedCatMenu();
   });
   AddTapOnCat(run, kCheese);
-  run.Add("its hobby button", [&](int) {
-    TMBUICatMenu* menu = OpenedCatMenu();
-    return menu && menu->HobbyControl && PressButton(menu->HobbyControl.get());
-  });
+  AddHobbyButton(run, "its hobby button");
   run.Add("an order, without a heart", [&](int) {
     TMBUIFSWindowCatHobby* w = HobbyWindow();
     if (!w || w->CatCuid() != kCheese || w->orderButtons.empty() || !w->orderButtons.front()) return false;
     w->orderButtons.front()->Press();
     return true;
   });
-  run.Add("the exchange booth's question, declined", [&](int frame) {
-    TMBUIWindowOKCancel* q = Question();
-    if (!q || run.Since(frame) < 2 || !q->CancelControl() || !q->CancelControl()->interactable())
-      return false;
-    heartQuestion = q->Body() ? Read(q->Body()->text()) : "";
+  AddAnswer(run, "the exchange booth's question, declined", false, heartQuestion, [&] {
     nothingSent = Parsed<M_ReqOrderCat>(peers_->GameRequests(msgid::M_ReqOrderCat)).size() == 1;
-    q->CancelControl()->Press();
-    return true;
   });
   run.Add("the hobby window closed", [&](int) {
     TMBUIFSWindowCatHobby* w = HobbyWindow();
@@ -361,10 +354,7 @@ TEST_F(RunningCatActivities,
     return true;
   });
   AddTapOnCat(run, kMomo);
-  run.Add("모모's hobby button", [&](int) {
-    TMBUICatMenu* menu = OpenedCatMenu();
-    return !HobbyWindow() && menu && menu->HobbyControl && PressButton(menu->HobbyControl.get());
-  });
+  AddHobbyButton(run, "모모's hobby button");
   run.Add("its order is locked at its level", [&](int) {
     TMBUIFSWindowCatHobby* w = HobbyWindow();
     if (!w || w->CatCuid() != kMomo || !w->Row("Hobby105")) return false;

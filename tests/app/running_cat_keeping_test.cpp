@@ -17,20 +17,15 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/tables/cat_enums.h"
-#include "engine/camera.h"
 #include "engine/input.h"
-#include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
 #include "features/cats/cat_keeping.h"
 #include "protocol/front/network.h"
+#include "tests/app/running_cats.h"
 #include "tests/app/running_client.h"
 #include "ui/hud/cat_menu.h"
-#include "ui/hud/global_panel.h"
-#include "ui/hud/global_ui_controller.h"
-#include "ui/hud/navigation.h"
 #include "world/base/cat_view.h"
-#include "world/house/camera_controller.h"
 #include "world/house/cats.h"
 #include "world/house/house_state.h"
 #include "world/house/tree.h"
@@ -48,32 +43,6 @@ TMBGlobalCatContainer* KeepingCats() {
 
 nlohmann::json KeptServerCat(LocalPeers& peers, int64_t cguid) {
   return nlohmann::json::parse(peers.GameCat(cguid));
-}
-
-TMBUICatMenu* OpenedCatMenu() {
-  auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
-  TMBKilnUINavigation* active = hub && hub->GlobalPanel() ? hub->GlobalPanel()->ActivePanel() : nullptr;
-  return active ? active->GetComponent<TMBUICatMenu>() : nullptr;
-}
-
-// Where a press lands on a cat standing still: the middle of its touch box, when nothing stands in
-// front of it. A cat off the screen has the camera brought to it, as the player scrolls to it.
-std::optional<engine::Vector3> CatMenuTapPoint(TMBCatAI* c) {
-  engine::Camera* cam = engine::Camera::Main();
-  if (!cam || c->moveDirection != engine::Vector3() || !c->CurrentAction() ||
-      c->CurrentAction()->isIgnoreTouch || c->targetRoom.get())
-    return std::nullopt;
-  const engine::Vector3 p =
-      cam->WorldToScreenPoint(c->transform().position() + engine::Vector3(0, 0.6f * 1.35f, 0));
-  if (p.x < 40 || p.x > 1040 || p.y < 40 || p.y > 2300) {
-    if (auto* controller = cam->GetComponent<TMBControllerCamera>())
-      controller->Focus(&c->transform(), TMBControllerCamera::FocusTypes::Default, false);
-    return std::nullopt;
-  }
-  engine::RaycastHit hit;
-  if (!engine::Physics::Raycast(cam->ScreenPointToRay(p), &hit) || hit.object() != c->object_ptr())
-    return std::nullopt;
-  return p;
 }
 
 struct KeepingSeen : TMBSubscriber {

@@ -13,9 +13,7 @@
 #include "core/global_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
-#include "engine/camera.h"
 #include "engine/input.h"
-#include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
@@ -27,14 +25,11 @@
 #include "features/cat_screens/makeup_screen.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
+#include "tests/app/running_cats.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "ui/hud/cat_menu.h"
-#include "ui/hud/global_panel.h"
-#include "ui/hud/global_ui_controller.h"
-#include "ui/hud/navigation.h"
 #include "world/base/render_texture_cat.h"
-#include "world/house/camera_controller.h"
 #include "world/house/cat_actions.h"
 #include "world/house/cats.h"
 
@@ -47,31 +42,6 @@ constexpr int32_t kRibbonHat = 1000005, kStarHat = 1000001, kGlasses = 1000002;
 TMBGlobalCatContainer* MakeupCatsHeld() {
   TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
   return ctx ? ctx->catContainer() : nullptr;
-}
-
-TMBUICatMenu* MakeupCatMenu() {
-  auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
-  TMBKilnUINavigation* active = hub && hub->GlobalPanel() ? hub->GlobalPanel()->ActivePanel() : nullptr;
-  return active ? active->GetComponent<TMBUICatMenu>() : nullptr;
-}
-
-// Where a press lands on a cat standing still, when nothing stands in front of it.
-std::optional<engine::Vector3> MakeupTapPoint(TMBCatAI* c) {
-  engine::Camera* cam = engine::Camera::Main();
-  if (!cam || !c || c->moveDirection != engine::Vector3() || !c->CurrentAction() ||
-      c->CurrentAction()->isIgnoreTouch || c->targetRoom.get())
-    return std::nullopt;
-  const engine::Vector3 p =
-      cam->WorldToScreenPoint(c->transform().position() + engine::Vector3(0, 0.6f * 1.35f, 0));
-  if (p.x < 40 || p.x > 1040 || p.y < 40 || p.y > 2300) {
-    if (auto* controller = cam->GetComponent<TMBControllerCamera>())
-      controller->Focus(&c->transform(), TMBControllerCamera::FocusTypes::Default, false);
-    return std::nullopt;
-  }
-  engine::RaycastHit hit;
-  if (!engine::Physics::Raycast(cam->ScreenPointToRay(p), &hit) || hit.object() != c->object_ptr())
-    return std::nullopt;
-  return p;
 }
 
 // The menu's dress-up button: the one labelled as the dress-up.
@@ -102,7 +72,7 @@ TEST_F(RunningClient, ACatIsDressedOnTheDressUpScreenAndTheServerKeepsWhatItWear
     momo = cats ? cats->GetCat(kMomo) : nullptr;
     if (!momo || !momo->ViewObject() || momo->interactionPhase != TMBCatAI::InteractionPhase::None)
       return false;
-    const std::optional<engine::Vector3> p = MakeupTapPoint(momo.get());
+    const std::optional<engine::Vector3> p = CatMenuTapPoint(momo.get());
     if (!p) return false;
     engine::Input::TouchBegin(5, {p->x, p->y});
     return true;
@@ -112,7 +82,7 @@ TEST_F(RunningClient, ACatIsDressedOnTheDressUpScreenAndTheServerKeepsWhatItWear
     return true;
   });
   run.Add("its menu offers dressing up", [&](int) {
-    engine::SceneObject* button = MakeupButtonOf(MakeupCatMenu());
+    engine::SceneObject* button = MakeupButtonOf(OpenedCatMenu());
     return button && PressButton(button);
   });
   run.Add("the dress-up screen shows 모모 and what it may wear", [&](int) {
