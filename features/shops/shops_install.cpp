@@ -20,6 +20,7 @@
 #include "features/shops/shop_floor.h"
 #include "features/shops/special_item_controllers.h"
 #include "features/shops/special_item_windows.h"
+#include "features/shops/starter_pack_windows.h"
 #include "ui/hud/cat_menu.h"
 #include "ui/windows/window_components.h"
 
@@ -58,6 +59,8 @@ void RegisterShopComponents() {
   RegisterShopWindow<TMBUIWindowDeployConstraint>("TMBUIWindowDeployConstraint");
   RegisterShopWindow<TMBUIWindowGemFruitAlert>("TMBUIWindowGemFruitAlert");
   RegisterShopWindow<TMBUIWindowRePurchase>("TMBUIWindowRePurchase");
+  RegisterShopWindow<TMBUIWindowStarterPack>("TMBUIWindowStarterPack");
+  RegisterShopWindow<TMBUIWindowStarterPackAskPurchase>("TMBUIWindowStarterPackAskPurchase");
   registry.Register<TMBControllerSpecialItem>("TMBControllerSpecialItem");
   registry.Register<TMBControllerReview>("TMBControllerReview");
   registry.Register<TMBControllerTnk>("TMBControllerTnk");

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/event_router.h"
+#include "core/global_binder.h"
+#include "core/ok_procedure.h"
 #include "core/text.h"
 #include "data/state/mini_game_context.h"
 #include "data/state/state_common.h"
@@ -154,9 +156,13 @@ void TMBNetwork::OnDispatch(const MsgPtr<M_RpyBuyGem>& msg) {
   if (msg->HasCash()) gems.cash = msg->Cash();
   const std::string title = TMBLocalization::Get("@GlobalPopupTitle");
   if (msg->Cashshopid() == TMBGlobalCashShopMetaData::StarterPackCashShopId) {
-    // The pack's contents wait in the gift box; opening them there is the gift box's road.
-    router->evt_NotifyPopupShow.Fire(title, TMBLocalization::Get("@BuyingSucceeded_StarterPack"), nullptr,
-                                     true);
+    // The pack's contents wait in the gift box: the notice's OK opens the gift the reply names.
+    std::shared_ptr<TMBUIOKProcedure> open;
+    if (msg->HasGguid() && msg->Gguid() > 0)
+      open = std::make_shared<TMBUIOKProcedure>([gguid = msg->Gguid()] {
+        if (TMBNetwork* network = ExistingNetwork()) network->ReqOpenGift(gguid);
+      });
+    router->evt_NotifyPopupShow.Fire(title, TMBLocalization::Get("@BuyingSucceeded_StarterPack"), open, true);
     state->ApplyBalances(gems);
   } else if (state::Tables().cashShopMetaData().IsPeriodProduct(msg->Productid())) {
     // The gem fruit brings no gems now: the reply's total is not the player's.

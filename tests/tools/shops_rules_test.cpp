@@ -148,5 +148,49 @@ TEST_F(ShopsRulesTest, MoneyAndHeartsAreSoldOnlyForGemsHeld) {
       << "a store row is not bought with gems";
 }
 
+TEST_F(ShopsRulesTest, TheStarterPackIsSoldOnceIntoTheGiftBoxAndThePeriodProductGrowsAFruit) {
+  std::vector<std::tuple<int32_t, int32_t, int32_t>> packed;
+  std::vector<std::pair<int32_t, int32_t>> planted;
+  ShopsRules::Deliveries d;
+  d.packGift = [&](int32_t cashShopId, int32_t catId, int32_t gems) {
+    packed.emplace_back(cashShopId, catId, gems);
+    return int64_t{6510};
+  };
+  d.plantFruit = [&](int32_t cashShopId, int32_t days) {
+    planted.emplace_back(cashShopId, days);
+    return std::pair<int64_t, double>{6520, 1.7e9 + 86400.0 * days};
+  };
+  rules_.SetDeliveries(d);
+  constexpr const char* kPack = "com.keld.tambletkr.product11";
+  constexpr const char* kFruit = "com.keld.tambletkr.product101";
+
+  auto first = rules_.BuyGem(*Receipt("pack-1", Store::DefaultSigningKey, 30001, kPack));
+  ASSERT_EQ(first->Result(), GemResult::RESULT_SUCCESS);
+  EXPECT_EQ(first->Flags(), std::string(1, static_cast<char>(80))) << "the pack's flag";
+  EXPECT_EQ(first->Gguid(), 6510);
+  EXPECT_EQ(first->Cash(), 20) << "the pack's gems wait in the gift";
+  ASSERT_EQ(packed.size(), 1u);
+  EXPECT_EQ(packed[0], std::make_tuple(30001, 6, 100)) << "the row's cat and gems";
+  EXPECT_EQ(rules_.BuyGem(*Receipt("pack-2", Store::DefaultSigningKey, 30001, kPack))->Result(),
+            GemResult::RESULT_FAIL_INVALID_SHOPID)
+      << "a second pack is refused";
+  EXPECT_EQ(packed.size(), 1u);
+
+  auto fruit = rules_.BuyGem(*Receipt("fruit-1", Store::DefaultSigningKey, 40001, kFruit));
+  ASSERT_EQ(fruit->Result(), GemResult::RESULT_SUCCESS);
+  EXPECT_EQ(fruit->Frtguid(), 6520);
+  EXPECT_EQ(fruit->Cash(), 20) << "no gems at once";
+  EXPECT_EQ(fruit->DeltaCash(), 0);
+  EXPECT_EQ(planted, (std::vector<std::pair<int32_t, int32_t>>{{40001, 30}}));
+  EXPECT_EQ(rules_.CreditedOrders(), (std::vector<std::string>{"pack-1", "fruit-1"}));
+
+  ShopsRules bought{kData, wallet_, house_, Store::DefaultSigningKey};
+  bought.SetDeliveries(d);
+  bought.SetStarterPackBought(true);
+  EXPECT_EQ(bought.BuyGem(*Receipt("pack-3", Store::DefaultSigningKey, 30001, kPack))->Result(),
+            GemResult::RESULT_FAIL_INVALID_SHOPID)
+      << "a player holding the flag already";
+}
+
 }  // namespace
 }  // namespace tmb::loopback

@@ -60,6 +60,15 @@ void GiftRules::SetGifts(std::vector<Held> gifts) {
   for (auto& g : gifts) gifts_[g.gguid] = std::move(g);
 }
 
+int64_t GiftRules::Add(Held gift) {
+  std::lock_guard lock(mutex_);
+  gift.gguid = gifts_.empty() ? 1 : gifts_.rbegin()->first + 1;
+  gift.regTime = farms_->Now();
+  const int64_t gguid = gift.gguid;
+  gifts_[gguid] = std::move(gift);
+  return gguid;
+}
+
 void GiftRules::File(const std::vector<MsgPtr<Gift>>& gifts) {
   std::lock_guard lock(mutex_);
   for (const auto& g : gifts) {

@@ -49,6 +49,8 @@ class GiftRules {
   void SetGifts(std::vector<Held> gifts);
   // Gifts another rule has filed (invitation rewards): added unless their id is held.
   void File(const std::vector<MsgPtr<Gift>>& gifts);
+  // Puts `gift` into the box under the next free id, which it answers.
+  int64_t Add(Held gift);
 
   MsgPtr<M_RpyGetGiftlist> GiftPage(const M_ReqGetGiftlist& req) const;
   MsgPtr<M_RpyOpenGift> Open(const M_ReqOpenGift& req);

@@ -974,7 +974,30 @@ std::shared_ptr<BistroRules> SampleWorld::Bistro() const {
 }
 
 std::shared_ptr<ShopsRules> SampleWorld::Shops() const {
-  if (!shops_) shops_ = std::make_shared<ShopsRules>(dataFolder, Farms(), HouseEdits(), storeSigningKey);
+  if (shops_) return shops_;
+  shops_ = std::make_shared<ShopsRules>(dataFolder, Farms(), HouseEdits(), storeSigningKey);
+  shops_->SetStarterPackBought(player.flags.find(static_cast<char>(80)) != std::string::npos);
+  ShopsRules::Deliveries d;
+  std::shared_ptr<GiftRules> box = GiftBox();
+  d.packGift = [box](int32_t cashShopId, int32_t catId, int32_t gems) {
+    GiftRules::Held g;
+    g.cashShopId = cashShopId;
+    g.cash = gems;
+    g.itemId = catId;
+    g.cnt = catId ? 1 : 0;
+    return box->Add(std::move(g));
+  };
+  std::shared_ptr<GardenRules> garden = Garden();
+  std::shared_ptr<FarmRules> farms = Farms();
+  auto nextFruit = std::make_shared<int64_t>(6501);
+  d.plantFruit = [garden, farms, nextFruit](int32_t cashShopId, int32_t days) {
+    const double now = farms->Now();
+    const double expires = now + 86400.0 * days;
+    // Ripe at once, three picks a day.
+    garden->AddFruit({(*nextFruit)++, cashShopId, now, expires, 0, 3});
+    return std::pair<int64_t, double>{*nextFruit - 1, expires};
+  };
+  shops_->SetDeliveries(std::move(d));
   return shops_;
 }
 

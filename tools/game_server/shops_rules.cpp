@@ -50,9 +50,11 @@ ShopsRules::ShopsRules(const std::filesystem::path& dataFolder, std::shared_ptr<
                        std::shared_ptr<HouseEditRules> house, std::string signingKey)
     : wallet_(std::move(wallet)), house_(std::move(house)), signingKey_(std::move(signingKey)) {
   EachRow(dataFolder / "CashShopTable.xml", [this](const pugi::xml_node& e) {
-    cashRows_[e.attribute("cash_shop_id").as_int()] = CashRow{
-        e.attribute("money_type").as_int(), e.attribute("amount").as_int(), e.attribute("buy_type").as_int(),
-        e.attribute("buy_price").as_double(), e.attribute("product_id").as_string()};
+    cashRows_[e.attribute("cash_shop_id").as_int()] =
+        CashRow{e.attribute("money_type").as_int(),    e.attribute("amount").as_int(),
+                e.attribute("buy_type").as_int(),      e.attribute("buy_price").as_double(),
+                e.attribute("product_id").as_string(), e.attribute("period").as_int(),
+                e.attribute("cat_id").as_int()};
   });
   EachRow(dataFolder / "Product.xml", [this](const pugi::xml_node& e) {
     sellBonuses_[e.attribute("ID").as_int()] = {e.attribute("sell_bonus_type").as_int(),
@@ -169,11 +171,56 @@ MsgPtr<M_RpyBuyGem> ShopsRules::BuyGem(const M_ReqBuyGem& req) {
   if (!Genuine(row->second, p.PackageName(), p.ProductId(), p.OrderId(), p.PurchaseTime(), p.PurchaseToken(),
                p.Signature()))
     return answer(GemResult::RESULT_FAIL_INVALID_ARGUMENT);
+  const bool pack = req.Cashshopid() == kStarterPackRow;
+  // The pack is sold once a player; what a second one would bring is not handed over.
+  if (pack && (starterPackBought_ || !deliveries_.packGift))
+    return answer(GemResult::RESULT_FAIL_INVALID_SHOPID);
+  if (row->second.period != 0 && !deliveries_.plantFruit)
+    return answer(GemResult::RESULT_FAIL_INVALID_SHOPID);
   if (!orders_.insert(p.OrderId()).second) return answer(GemResult::RESULT_FAIL_DUPLICATE);
   credited_.push_back(p.OrderId());
+  if (pack) {
+    starterPackBought_ = true;
+    // The pack's gems and cat wait in the gift box; the player opens them there.
+    const int64_t gguid = deliveries_.packGift(req.Cashshopid(), row->second.catId, row->second.amount);
+    auto b = M_RpyBuyGem::CreateBuilder();
+    b.SetResult(GemResult::RESULT_SUCCESS)
+        .SetCashshopid(req.Cashshopid())
+        .SetProductid(p.ProductId())
+        .SetSuccess(req.Success())
+        .SetCash(wallet_->Cash())
+        .SetDeltaCash(0)
+        .SetFlags(std::string(1, kStarterPackFlag))
+        .SetGguid(gguid);
+    return b.Build();
+  }
+  if (row->second.period != 0) {
+    // A period product brings a fruit that gives gems day by day, none at once.
+    const auto [frtguid, expires] = deliveries_.plantFruit(req.Cashshopid(), row->second.period);
+    auto b = M_RpyBuyGem::CreateBuilder();
+    b.SetResult(GemResult::RESULT_SUCCESS)
+        .SetCashshopid(req.Cashshopid())
+        .SetProductid(p.ProductId())
+        .SetSuccess(req.Success())
+        .SetCash(wallet_->Cash())
+        .SetDeltaCash(0)
+        .SetFrtguid(frtguid)
+        .SetExpireTime(expires);
+    return b.Build();
+  }
   const int32_t gems = row->second.moneyType == kMoneyCash ? row->second.amount : 0;
   const int32_t cash = wallet_->AddCash(gems);
   return answer(GemResult::RESULT_SUCCESS, cash, gems);
+}
+
+void ShopsRules::SetDeliveries(Deliveries deliveries) {
+  std::lock_guard lock(mutex_);
+  deliveries_ = std::move(deliveries);
+}
+
+void ShopsRules::SetStarterPackBought(bool bought) {
+  std::lock_guard lock(mutex_);
+  starterPackBought_ = bought;
 }
 
 MsgPtr<M_RpyBuyWithGem> ShopsRules::BuyWithGem(const M_ReqBuyWithGem& req) {

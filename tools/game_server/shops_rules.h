@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,16 @@ class ShopsRules {
   MsgPtr<M_RpySendGift> SendGift(const M_ReqSendGift& req);
   MsgPtr<M_RpyCheckSendGift> CheckSendGift(const M_ReqCheckSendGift& req);
 
+  // What a store purchase brings other than gems, the world's to hand over: the starter pack goes
+  // into the gift box (its gift's id back), the period product grows a fruit (its id and expiry).
+  struct Deliveries {
+    std::function<int64_t(int32_t cashShopId, int32_t catId, int32_t gems)> packGift;
+    std::function<std::pair<int64_t, double>(int32_t cashShopId, int32_t days)> plantFruit;
+  };
+  void SetDeliveries(Deliveries deliveries);
+  // Whether the player has bought the starter pack already (its flag): a second one is refused.
+  void SetStarterPackBought(bool bought);
+
   // For the tests: the order ids credited, in order, and the gifts sent.
   std::vector<std::string> CreditedOrders() const;
   std::vector<Gift> GiftsSent() const;
@@ -62,7 +73,10 @@ class ShopsRules {
     int32_t moneyType = 0, amount = 0, buyType = 0;
     double price = 0;
     std::string productId;
+    int32_t period = 0, catId = 0;  // days a period product lasts; the cat a pack brings
   };
+  static constexpr int32_t kStarterPackRow = 30001;
+  static constexpr char kStarterPackFlag = 80;
   // Whether a receipt is the store's own for this row: the package, product and signature.
   bool Genuine(const CashRow& row, const std::string& packageName, const std::string& productId,
                const std::string& orderId, int64_t purchaseTime, const std::string& token,
@@ -79,6 +93,8 @@ class ShopsRules {
   std::set<std::string> orders_;
   std::vector<std::string> credited_;
   std::vector<Gift> gifts_;
+  Deliveries deliveries_;
+  bool starterPackBought_ = false;
 };
 
 // Answers 604, 608, 610, 612 and 614 with the rules.

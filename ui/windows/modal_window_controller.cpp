@@ -172,6 +172,8 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::GemFruitAlert, I::Dynamic, "UI/Windows/GemFruitAlert", false},
       {Types::RePurchase, I::Dynamic, "UI/Windows/RePurchase", true},
       {Types::LuckyBox, I::Dynamic, "UI/Windows/LuckyBox", false},
+      {Types::StarterPack, I::Dynamic, "UI/Windows/StarterPack", true},
+      {Types::StarterPackAskPurchase, I::Dynamic, "UI/Windows/StarterPackAskPurchase", true},
   };
 }
 

@@ -17,8 +17,6 @@ constexpr const char* kFriendsScreens = "comes with the friends screens";
 // The windows asked for that are not built yet, each with the screens that bring it. A feature that
 // registers one of these windows drops its line here.
 const std::map<Modal, const char*> kOpenModal = {
-    {Modal::StarterPack, kShopScreens},
-    {Modal::StarterPackAskPurchase, kShopScreens},
     {Modal::U2UGiftAlert, kFriendsScreens},
 };
 

@@ -91,13 +91,16 @@ TEST_F(WindowTypes, TheCheckNamesTypesWithoutAWindowAndOutOfDateMarks) {
   EXPECT_TRUE(Has(unregistered, "TMBControllerModalWindow.LevelUp"));
   EXPECT_TRUE(Has(unregistered, "TMBControllerFullScreenWindow.Achievement"));
   EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.Notify"));
-  EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.StarterPack")) << "marked open";
   EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.PigCatWelcome")) << "nothing asks for it";
   EXPECT_EQ(stale, (std::vector<std::string>{"TMBControllerModalWindow.U2UGiftAlert",
                                              "TMBControllerFullScreenWindow.U2UGift"}));
+  // Whichever types are still marked open without a window, none of them is named, and each says
+  // what brings it.
   for (const TMBWindowTypeRecord& r : TMBWindowTypeCheck::All())
-    if (r.name == "TMBControllerModalWindow.StarterPack")
-      EXPECT_NE(r.openReason.find("shop"), std::string::npos);
+    if (r.open() && !r.registered) {
+      EXPECT_FALSE(Has(unregistered, r.name)) << r.name << " is marked open";
+      EXPECT_NE(r.openReason.find("comes with"), std::string::npos) << r.name;
+    }
 }
 
 }  // namespace
