@@ -146,5 +146,43 @@ TEST_F(FarmRulesTest, AnUpgradeAsksLevelAndPaymentAndAddsTheRowsSlots) {
   EXPECT_EQ(rules_.FarmNow(611)->slots.size(), 3u);
 }
 
+// The money price of an upgrade is the one after the cats' skill: a player between the lowered and the
+// full price upgrades and pays the lowered one; below it the upgrade is refused; gems are not lowered.
+TEST_F(FarmRulesTest, AnUpgradesMoneyIsThePriceAfterTheCatsSkill) {
+  auto upgrade = [&](int64_t guid, int32_t cash) {
+    return rules_.Upgrade(
+        *M_ReqUpgradeFurniture::CreateBuilder().SetFurnitureType(1).SetGuid(guid).SetCash(cash).Build());
+  };
+  std::vector<int32_t> asked;
+  rules_.SetUpgradeMoney([&](int32_t full) {
+    asked.push_back(full);
+    return full * 85 / 100;  // level 2 costs 1000: 850 after the skill
+  });
+  rules_.AddFarm({614, 4000001, 1, 104, {{0, 0}, {0, 0}}});
+  struct Case {
+    int32_t money;
+    int64_t guid;
+    UpgradeResult result;
+    int32_t moneyAfter;
+  };
+  const Case cases[] = {
+      {849, 611, UpgradeResult::RESULT_FAIL_NOT_ENOUGH_MONEY, 849},  // one short of the lowered price
+      {850, 611, UpgradeResult::RESULT_SUCCESS, 0},                  // exactly the lowered price
+      {999, 614, UpgradeResult::RESULT_SUCCESS, 149},                // between lowered and full
+  };
+  for (const Case& c : cases) {
+    rules_.SetPlayer(10, c.money, 0);
+    auto r = upgrade(c.guid, 0);
+    EXPECT_EQ(r->Result(), c.result) << c.money;
+    EXPECT_EQ(rules_.Money(), c.moneyAfter) << c.money;
+  }
+  EXPECT_EQ(asked, (std::vector<int32_t>{1000, 1000, 1000})) << "the full price of level 2 each time";
+  rules_.SetPlayer(10, 0, 3);
+  auto gems = upgrade(611, 1);
+  ASSERT_EQ(gems->Result(), UpgradeResult::RESULT_SUCCESS) << "level 3 costs 3 gems, not lowered";
+  EXPECT_EQ(gems->Cash(), 0);
+  EXPECT_EQ(asked.size(), 3u) << "a gem upgrade asks no discount";
+}
+
 }  // namespace
 }  // namespace tmb::loopback

@@ -245,7 +245,24 @@ MsgPtr<M_RpyUpdateFarm> FarmRules::FinishNow(const M_ReqUpdateFarm& req) {
   return reply.SetResult(UpdateResult::RESULT_SUCCESS).SetCash(cash_).Build();
 }
 
+void FarmRules::SetUpgradeMoney(std::function<int32_t(int32_t)> afterSkills) {
+  std::lock_guard lock(mutex_);
+  upgradeMoney_ = std::move(afterSkills);
+}
+
 MsgPtr<M_RpyUpgradeFurniture> FarmRules::Upgrade(const M_ReqUpgradeFurniture& req) {
+  // The cats' discount is read before the farms' lock is taken: the cats' rules reach the purse.
+  int32_t fullPrice = -1, lowered = -1;
+  std::function<int32_t(int32_t)> afterSkills;
+  {
+    std::lock_guard lock(mutex_);
+    afterSkills = upgradeMoney_;
+    if (const FarmState* farm = Find(req.Guid()); farm && farm->lev >= 1 && farm->lev < 10)
+      if (auto row = farmRows_.find(farm->furnitureId); row != farmRows_.end())
+        fullPrice = row->second.prices[static_cast<size_t>(farm->lev - 1)];
+  }
+  if (req.Cash() != 1 && fullPrice >= 0 && afterSkills)
+    lowered = std::clamp(afterSkills(fullPrice), 0, fullPrice);
   std::lock_guard lock(mutex_);
   auto reply = M_RpyUpgradeFurniture::CreateBuilder();
   reply.SetFurnitureType(req.FurnitureType()).SetGuid(req.Guid());
@@ -264,8 +281,10 @@ MsgPtr<M_RpyUpgradeFurniture> FarmRules::Upgrade(const M_ReqUpgradeFurniture& re
     if (row->second.cashes[step] > cash_) return fail(UpgradeResult::RESULT_FAIL_NOT_ENOUGH_CASH);
     cash_ -= row->second.cashes[step];
   } else {
-    if (row->second.prices[step] > money_) return fail(UpgradeResult::RESULT_FAIL_NOT_ENOUGH_MONEY);
-    money_ -= row->second.prices[step];
+    const int32_t full = row->second.prices[step];
+    const int32_t price = lowered >= 0 && full == fullPrice ? lowered : full;
+    if (price > money_) return fail(UpgradeResult::RESULT_FAIL_NOT_ENOUGH_MONEY);
+    money_ -= price;
   }
   ++farm->lev;
   for (int32_t i = 0; i < row->second.upgradeIncrease; ++i) farm->slots.push_back(Slot{});

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -83,6 +84,8 @@ class FarmRules {
   MsgPtr<M_RpyRewardFarm> Reward(const M_ReqRewardFarm& req);
   MsgPtr<M_RpyUpdateFarm> FinishNow(const M_ReqUpdateFarm& req);
   MsgPtr<M_RpyUpgradeFurniture> Upgrade(const M_ReqUpgradeFurniture& req);
+  // What an upgrade's money price comes to after the cats' skills; the full price without it.
+  void SetUpgradeMoney(std::function<int32_t(int32_t fullPrice)> afterSkills);
   MsgPtr<M_RpyUpdateFurniture> Place(const M_ReqUpdateFurniture& req);
 
   // The farms as the furniture list carries them, in the order they were added.
@@ -125,6 +128,7 @@ class FarmRules {
   FarmState* Find(int64_t fguid);
 
   mutable std::mutex mutex_;
+  std::function<int32_t(int32_t)> upgradeMoney_;
   std::map<int32_t, Product> products_;
   std::map<int32_t, FarmRow> farmRows_;
   std::map<int32_t, float> specialValues_;  // a special item's percentage, by item id

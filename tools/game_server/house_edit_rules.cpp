@@ -341,7 +341,16 @@ int32_t HouseEditRules::PriceLocked(const ShopRow& row, int32_t type) const {
                       : type == kItemTypeDecoration || type == kItemTypeRoom
                           ? "PASSIVE_BUY_DECORATION_MONEY_PER"
                           : nullptr;
-  if (!skill || !cats_) return row.price;
+  return skill ? AfterSkillLocked(row.price, skill) : row.price;
+}
+
+int32_t HouseEditRules::PriceAfterSkill(int32_t price, const char* skill) const {
+  std::lock_guard lock(mutex_);
+  return AfterSkillLocked(price, skill);
+}
+
+int32_t HouseEditRules::AfterSkillLocked(int32_t fullPrice, const char* skill) const {
+  if (!skill || !cats_) return fullPrice;
   // As the client counts it: each held cat's share is its value per cent times its level (the top
   // level's own skill once), doubled for a ranger while a cat lifts the rangers.
   const std::vector<CatRules::CatState> held = cats_->CatsNow();
@@ -363,7 +372,7 @@ int32_t HouseEditRules::PriceLocked(const ShopRow& row, int32_t type) const {
     if (k->skill == skill) share += k->value / 100.0f * static_cast<float>(c.lev) * weight;
     if (c.lev >= 10 && k->maxLevelSkill == skill) share += k->maxLevelValue / 100.0f * weight;
   }
-  const float price = static_cast<float>(row.price);
+  const float price = static_cast<float>(fullPrice);
   return std::max(0, static_cast<int32_t>(std::trunc(price - std::floor(share * price))));
 }
 

@@ -112,6 +112,11 @@ class HouseEditRules {
     std::string skill, maxLevelSkill;
     float value = 0, maxLevelValue = 0;
   };
+  // A money price after the discount skill `skill` (a passive type's name) of the cats held.
+ public:
+  int32_t PriceAfterSkill(int32_t price, const char* skill) const;
+
+ private:
   struct Received {
     int32_t id = 0;
     std::vector<std::pair<int64_t, int32_t>> entries;  // 757: guid and map; others: their fields
@@ -125,6 +130,7 @@ class HouseEditRules {
   int64_t NextGuid();
   // The price the player pays: the row's, after the skills of the cats held, truncated.
   int32_t PriceLocked(const ShopRow& row, int32_t type) const;
+  int32_t AfterSkillLocked(int32_t price, const char* skill) const;
   // How many of an item the player holds: its pieces (placed or not), else its piles.
   int32_t HeldLocked(int32_t itemId) const;
   MsgPtr<M_RpyBuyItem> SellCatLocked(const ShopRow& shop, int32_t price);

@@ -665,6 +665,12 @@ std::shared_ptr<FarmRules> SampleWorld::Farms() const {
 std::shared_ptr<HouseEditRules> SampleWorld::HouseEdits() const {
   if (houseEdits_) return houseEdits_;
   houseEdits_ = std::make_shared<HouseEditRules>(dataFolder, Farms());
+  // Farm upgrades are paid after the same cats' skills as the shop's prices.
+  std::weak_ptr<HouseEditRules> prices = houseEdits_;
+  Farms()->SetUpgradeMoney([prices](int32_t full) {
+    const std::shared_ptr<HouseEditRules> p = prices.lock();
+    return p ? p->PriceAfterSkill(full, "PASSIVE_UPGRADE_FARM_MONEY_PER") : full;
+  });
   using Kind = HouseEditRules::Kind;
   for (const auto& f : furniture) {
     const Kind kind = f.record == Record::Farm         ? Kind::Farm

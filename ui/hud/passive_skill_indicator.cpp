@@ -28,6 +28,7 @@
 #include "ui/hud/special_item_indicator.h"
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/kiln_ui.h"
+#include "ui/windows/upgrade_window.h"
 #include "world/cats/cat_skill.h"
 #include "world/house/factory.h"
 
@@ -522,6 +523,16 @@ void InstallPassiveSkillWidgets() {
     registry.Register<TMBUICatPassiveSkillIndicator>("TMBUICatPassiveSkillIndicator");
   TMBGlobalFactory::passiveSkillIndicatorOf.Fill(
       [](engine::SceneObject* o) { return TMBUICatPassiveSkillIndicator::Build(o); });
+  TMBUIWindowUpgrade::Seams::showSkillIndicator.Fill([](engine::SceneObject* slot,
+                                                        const std::vector<PassiveType>& skills,
+                                                        const std::vector<std::string>& lines) {
+    if (!slot) return;
+    slot->SetActive(!skills.empty());
+    if (skills.empty()) return;
+    TMBUICatPassiveSkillIndicator* indicator = slot->GetComponent<TMBUICatPassiveSkillIndicator>();
+    if (!indicator) indicator = TMBUICatPassiveSkillIndicator::Build(slot);
+    if (indicator) indicator->Set(&skills, &lines);
+  });
   TMBControllerCatSkill::TooltipSeams::build.Fill(
       [](engine::SceneObject* o) { return TMBUICatPassiveSkillTooltip::Build(o) != nullptr; });
   TMBControllerCatSkill::TooltipSeams::ownerWindow.Fill([] { return SkillWidgetOwnerWindow(); });

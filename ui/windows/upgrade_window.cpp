@@ -1,16 +1,24 @@
 #include "ui/windows/upgrade_window.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
+#include "core/atlas_container.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "core/ok_procedure.h"
 #include "core/text.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/item_rows.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/small_tables.h"
 #include "engine/scene_object.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -36,6 +44,12 @@ const TMBFarmMetaData* UpgradeRow(const TMBFurnitureBase* f) {
   return f && f->property ? world::Items().GetFarmData(f->property->id) : nullptr;
 }
 
+const TMBGlobalCatSkillContainer* UpgradeSkills() {
+  TMBGameContextBinder* ctx =
+      TMBGameContextBinder::IsShuttingDown() ? nullptr : TMBGameContextBinder::Existing();
+  return ctx ? ctx->catSkillContainer() : nullptr;
+}
+
 }  // namespace
 
 void TMBUIWindowUpgrade::Awake() {
@@ -44,6 +58,10 @@ void TMBUIWindowUpgrade::Awake() {
     auto* content = engine::ui::RectTransform::Create("UpgradeContent", &card->object());
     TMBKilnUI::Stretch(content);
     engine::SceneObject* c = &content->object();
+    icon = TMBKilnUI::Image(TMBKilnUI::Rect(c, "icon", {-dimension.x * 0.5f + 70, 90}, {80, 80}), nullptr,
+                            engine::Color::white(), false);
+    skillIndicator =
+        TMBKilnUI::Rect(c, "SkillIndicator", {dimension.x * 0.5f - 70, 90}, {60, 40})->object_ptr();
     nameLabel = UpgradeLabel(c, "name", {0, 90}, MessageFont());
     currentLevel = UpgradeLabel(c, "currentLevelLabel", {-110, 40}, MessageFont());
     nextLevel = UpgradeLabel(c, "nextLevelLabel", {110, 40}, MessageFont());
@@ -88,7 +106,12 @@ void TMBUIWindowUpgrade::Set(const TMBWindowData& datas, engine::SceneObject* ca
   }
   const int32_t level = house::GetLevel(fur);
   const TMBFarmMetaData* row = UpgradeRow(fur);
-  if (!row || level < 1 || static_cast<size_t>(level) > row->upgradeLevels.size()) return;
+  if (!row || level < 1 || static_cast<size_t>(level) > row->upgradeLevels.size() ||
+      static_cast<size_t>(level) > row->upgradePrices.size() ||
+      static_cast<size_t>(level) > row->upgradeCashes.size())
+    return;
+  SetAtlasIcon(icon.get(), TMBGlobalAtlasContainer::GetItemAtlasName(row->itemId),
+               std::string(row->icon.view()), true);
   if (nameLabel && fur->property)
     nameLabel->set_text(TMBFormat("{0} Lv.{1}", fur->property->furnitureName, level));
   const int32_t slotsNow = row->defaultSlotCount + row->upgradeIncrease * (level - 1);
@@ -97,7 +120,12 @@ void TMBUIWindowUpgrade::Set(const TMBWindowData& datas, engine::SceneObject* ca
   const size_t i = static_cast<size_t>(level - 1);
   const int32_t requiredLevel = row->upgradeLevels[i];
   requiredCash = row->upgradeCashes[i];
-  requiredMoney = row->upgradePrices[i];
+  // The money price the server charges: lowered by the cats' upgrade skill, truncated.
+  float money = static_cast<float>(row->upgradePrices[i]);
+  if (const TMBGlobalCatSkillContainer* skills = UpgradeSkills())
+    skills->ApplySkillValue(kUpgradeSkill, money);
+  requiredMoney = static_cast<int32_t>(std::trunc(money));
+  ShowSkill(row->upgradePrices[i]);
   TMBGlobalUserInfo::MyInfoProperty* me = TMBUIPriceRows::Player();
   const bool levelOk = me && me->Level() >= requiredLevel;
   SetClickable(moneyButton.get(), levelOk);
@@ -109,6 +137,24 @@ void TMBUIWindowUpgrade::Set(const TMBWindowData& datas, engine::SceneObject* ca
   if (requiredLevelLabel) requiredLevelLabel->set_text(std::to_string(requiredLevel));
   TMBUIPriceRows::SetPrices(moneyCost.get(), gemCost.get(), requiredMoney, requiredCash);
   UpdateInfo(0);
+}
+
+void TMBUIWindowUpgrade::ShowSkill(int32_t fullPrice) {
+  const TMBGlobalCatSkillContainer* skills = UpgradeSkills();
+  skillShown_ = skills && skills->IsContainPassiveSkill(kUpgradeSkill);
+  skillLine_.clear();
+  if (skillShown_) {
+    const TMBPassiveSkillMetaData* meta =
+        TMBMetaDataBinder::instance().passiveSkillMetaData().GetData(kUpgradeSkill);
+    const float bonus = skills->GetSkillValue(kUpgradeSkill, static_cast<float>(fullPrice));
+    if (meta && !meta->additionalDescription.empty())
+      skillLine_ =
+          TMBFormat(TMBLocalization::Get(meta->additionalDescription), std::abs(static_cast<int32_t>(bonus)));
+  }
+  if (engine::SceneObject* slot = skillIndicator.get())
+    Seams::showSkillIndicator(
+        slot, skillShown_ ? std::vector<PassiveType>{kUpgradeSkill} : std::vector<PassiveType>{},
+        std::vector<std::string>{skillLine_});
 }
 
 void TMBUIWindowUpgrade::UpdateInfo(int32_t) {

@@ -6,12 +6,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "core/seam.h"
 #include "core/subscriptions.h"
+#include "enums/common.tmb.h"
 #include "ui/windows/message_window.h"
 
 namespace engine::ui {
 class Button;
+class Image;
 class Text;
 }  // namespace engine::ui
 
@@ -23,7 +27,19 @@ class TMBGlobalEventRouter;
 class TMBUIWindowUpgrade : public engine::ComponentOf<TMBUIWindowUpgrade, TMBKilnUIMessageWindow> {
  public:
   static constexpr const char* TemplatePath = "UI/Windows/Upgrade";
+  // The skill that lowers an upgrade's money price.
+  static constexpr PassiveType kUpgradeSkill = PASSIVE_UPGRADE_FARM_MONEY_PER;
 
+  struct Seams {
+    // Shows the cats' passive skill indicator on `slot` with one line for each skill, or hides it when
+    // there are none; the indicator lives with the head-up display's widgets.
+    static inline TMBSeam<void(engine::SceneObject* slot, const std::vector<PassiveType>& skills,
+                               const std::vector<std::string>& lines)>
+        showSkillIndicator{"TMBUIWindowUpgrade.showSkillIndicator"};
+  };
+
+  engine::ObjectRef<engine::ui::Image> icon;
+  engine::ObjectRef<engine::SceneObject> skillIndicator;
   engine::ObjectRef<engine::ui::Text> nameLabel, currentLevel, nextLevel, levelCaption, requiredLevelLabel,
       gemCost, moneyCost;
   engine::ObjectRef<engine::ui::Button> gemButton, moneyButton;
@@ -46,9 +62,17 @@ class TMBUIWindowUpgrade : public engine::ComponentOf<TMBUIWindowUpgrade, TMBKil
   void OnClickGemOpen();
   void OnUpgradeHandler(int32_t useCash);
 
+  // What the skill indicator shows: whether it is on, and its line.
+  bool SkillShown() const { return skillShown_; }
+  const std::string& SkillLine() const { return skillLine_; }
+
  private:
+  void ShowSkill(int32_t fullPrice);
+
   TMBGlobalEventRouter* router = nullptr;
   TMBSubscriptions subscriptions_;
+  bool skillShown_ = false;
+  std::string skillLine_;
 };
 
 }  // namespace tmb
