@@ -458,6 +458,8 @@ TMB_EVENT(evt_PopupEventStarted, TMBPopupEvent_Type, std::vector<std::any>)
 TMB_EVENT(evt_ProductShortCutTouched, TMBFurnitureBase*, TMBProductMetaData*, TMBFurnitureFarm*, bool)
 TMB_EVENT(evt_QuestIntroContinue, int32_t, int32_t)
 TMB_EVENT(evt_QuestStarted, const Quest*, std::vector<const QuestComponent*>)
+// The server refused a quest start (its result code); the front has shown the failure.
+TMB_EVENT(evt_QuestStartRefused, int32_t)
 TMB_EVENT(evt_RareSeedCreateStarted, TMBSeed*, TMBFurnitureBase*)
 TMB_EVENT(evt_RoomThemeChanged, engine::SceneObject*, int64_t, int64_t)
 TMB_EVENT(evt_SeedOpened, int64_t, TMBCatProperty*, TMBSeedProperty*)

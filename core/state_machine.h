@@ -79,7 +79,7 @@ class TMBGlobalStateMachine : public TMBSubscriber {
   // What the machine asks of layers above the core. The layers install them when they start; until
   // then the machine answers as if there were no tutorial and no camera.
   // the quest context's IsTutorial
-  static inline TMBSeam<bool()> isTutorial{"TMBGlobalStateMachine.isTutorial", kTMBTutorialOpen};
+  static inline TMBSeam<bool()> isTutorial{"TMBGlobalStateMachine.isTutorial"};
   // On the main camera; unfilled, found there by its type name.
   static engine::Component* CameraControllerByTypeName();
   static inline TMBSeam<engine::Component*()> findCameraController{

@@ -26,6 +26,9 @@ class AdvertisingSdk : public PluginCallRecord {
   // The player closes the advert on screen.
   void CloseInterstitialAd();
 
+  // An action the marketing side counts as done ("tutorialFinished").
+  void ActionCompleted(const std::string& action) { Record("actionCompleted", {action}); }
+
   // Forgets the calls and the switches.
   void Reset();
 

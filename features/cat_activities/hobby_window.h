@@ -47,10 +47,9 @@ class TMBUIFSWindowCatHobby : public engine::ComponentOf<TMBUIFSWindowCatHobby, 
 
   // What the window asks of the tutorial; unfilled, no tutorial step runs.
   struct TutorialSeams {
-    static inline TMBSeam<bool()> isHobbySelectionStep{"TMBUIFSWindowCatHobby.tutorial.isHobbySelectionStep",
-                                                       kTMBTutorialOpen};
+    static inline TMBSeam<bool()> isHobbySelectionStep{"TMBUIFSWindowCatHobby.tutorial.isHobbySelectionStep"};
     static inline TMBSeam<void(engine::SceneObject* control, const std::string& key)> onUIButtonClick{
-        "TMBUIFSWindowCatHobby.tutorial.onUIButtonClick", kTMBTutorialOpen};
+        "TMBUIFSWindowCatHobby.tutorial.onUIButtonClick"};
   };
 
   std::vector<engine::ObjectRef<engine::ui::Button>> orderButtons;

@@ -14,6 +14,7 @@
 #include "features/quests/startup_event.h"
 #include "features/quests/still_cut.h"
 #include "features/quests/tutorial_controller.h"
+#include "features/quests/tutorial_install.h"
 #include "features/rewards/popup_event.h"
 #include "protocol/front/network.h"
 #include "protocol/quest.tmb.h"
@@ -210,6 +211,7 @@ void InstallQuests() {
   InstallQuestServices();
   InstallQuestAnswers();
   InstallQuestShortcuts();
+  InstallTutorial();
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Controllers, "quests", AddQuestControllers);
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Panels, "quest screens", AddQuestPanels);
 }

@@ -1,9 +1,18 @@
 #include "features/quests/tutorial_controller.h"
 
+#include <algorithm>
+
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
+#include "core/state_machine.h"
+#include "data/state/cat_containers.h"
+#include "data/state/friend_property.h"
+#include "data/state/game_context_binder.h"
+#include "data/state/house_containers.h"
 #include "data/state/user_info.h"
+#include "engine/camera.h"
+#include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "features/quests/quest_collection.h"
@@ -11,7 +20,20 @@
 #include "features/quests/quest_variables.h"
 #include "features/quests/still_cut.h"
 #include "features/rewards/popup_event.h"
+#include "platform/advertising_sdk.h"
+#include "platform/analytics.h"
 #include "protocol/front/network.h"
+#include "protocol/furniture.tmb.h"
+#include "protocol/quest.tmb.h"
+#include "ui/windows/get_cat_window.h"
+#include "ui/windows/message_window.h"
+#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/standard_dialogs.h"
+#include "world/base/utility_objects.h"
+#include "world/furniture/farm.h"
+#include "world/house/camera_controller.h"
+#include "world/house/cats.h"
+#include "world/house/furniture_base.h"
 
 namespace tmb {
 
@@ -19,28 +41,283 @@ namespace {
 
 constexpr const char* kTutorialCandidateNewTag = "CandidateNewTag";
 constexpr float kTutorialPopupSeconds = 0.1f;
+constexpr const char* kTutoTouch = "@TutoTouch";
+constexpr const char* kTutoClick = "@TutoClick#";
 
 TMBQuestContext* TutorialQuests() {
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
   return b ? b->QuestContext() : nullptr;
 }
 
+TMBGlobalCatContainer* TutorialCats() {
+  if (TMBGameContextBinder::IsShuttingDown()) return nullptr;
+  TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
+  return ctx ? ctx->catContainer() : nullptr;
+}
+
+TMBGlobalFurnitureContainer* TutorialFurniture() {
+  if (TMBGameContextBinder::IsShuttingDown()) return nullptr;
+  TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
+  return ctx ? ctx->furnitureContainer() : nullptr;
+}
+
+bool TutorialHasCat() {
+  TMBGlobalCatContainer* cats = TutorialCats();
+  return cats && !cats->CatProperties().empty();
+}
+
+bool TutorialQuestType(int32_t id) {
+  return TMBQuestCollection::Type(id) == TMBQuestCollection::Types::Tutorial;
+}
+
+std::string TutorialClickKey(const std::string& name) {
+  return kTutoClick + name;
+}
+
+TMBControllerCamera* TutorialCamera() {
+  engine::Runtime* rt = engine::Runtime::Current();
+  engine::Camera* main = rt ? engine::Camera::Main(*rt) : nullptr;
+  return main ? main->object().GetComponent<TMBControllerCamera>() : nullptr;
+}
+
+TMBFurnitureBase* TutorialFindFurniture(int32_t id) {
+  TMBGlobalFurnitureContainer* furniture = TutorialFurniture();
+  if (!furniture) return nullptr;
+  for (FurnitureType kind : {FURNITURE_TYPE_APPLIANCE, FURNITURE_TYPE_FARM, FURNITURE_TYPE_DECORATION,
+                             FURNITURE_TYPE_DESIRE, FURNITURE_TYPE_UTILITY})
+    for (TMBFurnitureBase* f : furniture->GetFurnitures(kind))
+      if (f && f->property && f->property->id == id) return f;
+  return nullptr;
+}
+
 }  // namespace
+
+// ---- the current step ----
+
+size_t TMBControllerTutorial::Info::StepCount() const {
+  return QuestItem ? QuestItem->Components().size() : 0;
+}
+
+void TMBControllerTutorial::Info::Init(int32_t questId) {
+  QuestId = questId;
+  _completed = false;
+  TMBQuestContext* quests = TutorialQuests();
+  Qguid = quests ? quests->FindQGuid(questId) : -1;
+  const TMBQuestCollection* collection = TMBQuestCollection::instance();
+  QuestItem = collection ? collection->Get(questId) : nullptr;
+  ComponentNo = 0;
+  _fillNamedValue();
+}
+
+void TMBControllerTutorial::Info::_fillNamedValue() {
+  Achievements.clear();
+  if (ComponentNo < 0 || static_cast<size_t>(ComponentNo) >= StepCount()) return;
+  for (const auto& local : QuestItem->Components()[static_cast<size_t>(ComponentNo)]->LocalVariables())
+    Achievements.insert(local.Key);
+}
+
+bool TMBControllerTutorial::Info::Lists(const std::string& key) const {
+  if (ComponentNo < 0 || static_cast<size_t>(ComponentNo) >= StepCount()) return false;
+  for (const auto& local : QuestItem->Components()[static_cast<size_t>(ComponentNo)]->LocalVariables())
+    if (local.Key == key) return true;
+  return false;
+}
+
+bool TMBControllerTutorial::Info::_next() {
+  if (static_cast<size_t>(ComponentNo) + 1 >= StepCount()) return false;
+  ++ComponentNo;
+  _fillNamedValue();
+  return true;
+}
+
+bool TMBControllerTutorial::Info::AchiveAndNext(const std::string& key) {
+  Achievements.erase(key);
+  if (!Achievements.empty()) return false;
+  return _next();
+}
+
+bool TMBControllerTutorial::Info::AllDone() {
+  if (!Achievements.empty() || static_cast<size_t>(ComponentNo) + 1 < StepCount()) return false;
+  _completed = true;
+  return true;
+}
+
+void TMBControllerTutorial::Info::Reset() {
+  QuestItem = nullptr;
+  QuestId = 0;
+  Achievements.clear();
+  _completed = false;
+}
+
+// ---- life ----
 
 TMBControllerTutorial::TMBControllerTutorial() {
   AnswerMessage("OnStillCutFinished", &TMBControllerTutorial::OnStillCutFinished);
+  AnswerMessage("StartNowDoingTutorial", &TMBControllerTutorial::StartNowDoingTutorial);
+  AnswerMessage("_startCurrentTutorial", &TMBControllerTutorial::_startCurrentTutorial);
+  AnswerMessage("_achiveDelay", &TMBControllerTutorial::_achiveDelay);
+  AnswerMessage("_achiveDelay4", &TMBControllerTutorial::_achiveDelay4);
+  AnswerMessage("_achiveDragAndDelay", &TMBControllerTutorial::_achiveDragAndDelay);
 }
 
 void TMBControllerTutorial::Awake() {
-  _instance = this;
+  _layerTutorial = engine::LayerMask::NameToLayer("Tutorial");
+  _layerUITutorial = engine::LayerMask::NameToLayer("UITutorial");
+  _layerUITutorialDisplayOnly = engine::LayerMask::NameToLayer("UITutorialDisplayOnly");
+  _layerUIEffect = engine::LayerMask::NameToLayer("UIEffect");
+  _layerUIEvent = engine::LayerMask::NameToLayer("UIEvent");
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   router_ = b ? b->router() : nullptr;
   if (!router_) return;
-  subscriptions_.On(router_->evt_SceneLoadingAnimationFinished, this,
-                    &TMBControllerTutorial::OnSceneLoadingAnimationFinished);
-  subscriptions_.On(router_->evt_QuestRewardPopUpClose, this,
-                    &TMBControllerTutorial::OnQuestRewardPopUpClose);
-  subscriptions_.On(router_->evt_PopupEventStarted, this, &TMBControllerTutorial::OnPopupEventStarted);
+  TMBGlobalEventRouter& r = *router_;
+  using T = TMBControllerTutorial;
+  subscriptions_.On(r.evt_SceneLoadingAnimationFinished, this, &T::OnSceneLoadingAnimationFinished);
+  subscriptions_.On(r.evt_QuestRewardPopUpClose, this, &T::OnQuestRewardPopUpClose);
+  subscriptions_.On(r.evt_PopupEventStarted, this, &T::OnPopupEventStarted);
+  subscriptions_.On(r.evt_PopupEventEnded, this, &T::OnPopupEventEnded);
+  subscriptions_.On(r.evt_QuestStarted, this, &T::OnQuestStarted);
+  subscriptions_.On(r.evt_QuestComplete, this, &T::OnQuestComplete);
+  subscriptions_.On(r.evt_QuestStartRefused, this, &T::OnQuestStartRefused);
+  subscriptions_.On(r.evt_GameObjectTouched, this, &T::OnGameObjectTouched);
+  subscriptions_.On(r.evt_TutorialUIButtonClicked, this, &T::OnUIButtonClick);
+  subscriptions_.On(r.evt_RewardWorkDone, this, &T::OnRewardWorkDone);
+  subscriptions_.On(r.evt_CatWorkingCompleted, this, &T::OnCatWorkingCompleted);
+  subscriptions_.On(r.evt_ModalWindowOpened, this, &T::OnModalWindowOpened);
+  subscriptions_.On(r.evt_DeploymentStart, this, &T::OnDeploymentStarted);
+  subscriptions_.On(r.evt_TutorialMessageConfirmed, this, &T::Evt_MessageConfirmed);
+  subscriptions_.On(r.evt_TutorialMessageTouched, this, &T::Evt_MessageTouched);
+  subscriptions_.On(r.evt_QuestUpdateComponent, this, &T::Evt_QuestUpdateComponent);
+  subscriptions_.On(r.evt_BistroMenuChanged, this, &T::Evt_ResumeSoon);
+  subscriptions_.On(r.evt_FriendListOpened, this, &T::Evt_ResumeLater);
+  subscriptions_.On(r.evt_FriendListUpdated, this, &T::Evt_FriendListUpdated);
+  subscriptions_.On(r.evt_GlobalUIMenuEntranceAnimFinished, this, &T::Evt_MenuEntranceFinished);
+  subscriptions_.On(r.evt_CatTouched, this, &T::OnCatTouched);
+  subscriptions_.On(r.evt_CatDragEnded, this, &T::OnCatDragEnded);
+  subscriptions_.On(r.evt_CatInteractionSucceeded, this, &T::OnCatInteractionSucceeded);
+  subscriptions_.On(r.evt_CatSelected, this, &T::Evt_CatSelected);
+  subscriptions_.On(r.evt_CatRewarded, this, &T::OnCatRewarded);
+  subscriptions_.On(r.evt_CatOrderStarted, this, &T::Evt_CatOrderStarted);
+  subscriptions_.On(r.evt_CandidateCatFirstEntranceFinished, this, &T::Evt_CandidateEntranceFinished);
+  subscriptions_.On(r.evt_CatBornFinished, this, &T::Evt_CatBornFinished);
+  subscriptions_.On(r.evt_CatDetailInfoOpened, this, &T::Evt_CatDetailInfoOpened);
+  subscriptions_.On(r.evt_FurnitureSelected, this, &T::Evt_FurnitureSelected);
+  subscriptions_.On(r.evt_ItemFarmRewarded, this, &T::Evt_ItemFarmRewarded);
+  subscriptions_.On(r.evt_NetworkRewardApplianceReplyReceived, this, &T::Evt_ApplianceRewarded);
+  subscriptions_.On(r.evt_InteriorShopOpened, this, &T::Evt_InteriorShopOpened);
+  subscriptions_.On(r.evt_BistroMenuListUIOpened, this, &T::Evt_BistroMenuListOpened);
+  subscriptions_.On(r.evt_BistroOrderSucceed, this, &T::Evt_BistroOrderSucceed);
+  subscriptions_.On(r.evt_CameraDragStarted, this, &T::Evt_CameraDragStarted);
+  subscriptions_.On(r.evt_CameraDragFinished, this, &T::Evt_CameraDragFinished);
+}
+
+void TMBControllerTutorial::Evt_MessageConfirmed(TMBKilnUIMessageWindow* w) {
+  if (w) OnMessageDialogConfirmed(*w);
+}
+void TMBControllerTutorial::Evt_MessageTouched(TMBKilnUIMessageWindow* w) {
+  if (w) OnMessageDialogTouch(*w);
+}
+void TMBControllerTutorial::Evt_QuestUpdateComponent(const QuestComponent*) {
+  Evt_ResumeSoon();
+}
+void TMBControllerTutorial::Evt_ResumeSoon() {
+  Invoke("_startCurrentTutorial", 0.01f);
+}
+void TMBControllerTutorial::Evt_ResumeLater() {
+  Invoke("_startCurrentTutorial", 0.1f);
+}
+void TMBControllerTutorial::Evt_FriendListUpdated(const std::string&) {
+  Evt_ResumeLater();
+}
+void TMBControllerTutorial::Evt_MenuEntranceFinished(TMBUIBaseMenu*) {
+  _startCurrentTutorial();
+}
+
+void TMBControllerTutorial::OnCatTouched(TMBCatAI* cat) {
+  if (TMBCatAI::IsLive(cat) && cat->interactionPhase == TMBCatAI::InteractionPhase::Ready) {
+    cat->DoInteraction();
+    if (auto* t = cat->object().GetComponent<TMBCatTutorial>()) t->ReleaseStandBy();
+  }
+  _achive("@TutoCatTouch", false);
+}
+
+void TMBControllerTutorial::OnCatDragEnded(TMBCatAI* cat) {
+  if (!TMBCatAI::IsLive(cat)) return;
+  auto* t = cat->object().GetComponent<TMBCatTutorial>();
+  if (cat->interactionPhase == TMBCatAI::InteractionPhase::Ready && cat->DoInteraction()) {
+    if (t) t->ReleaseStandBy();
+  } else if (t) {
+    t->StandBy();
+  }
+}
+
+// The interaction request itself goes from the cat interaction controller, which owns that message.
+void TMBControllerTutorial::OnCatInteractionSucceeded(TMBCatAI* cat) {
+  if (!TMBCatAI::IsLive(cat)) return;
+  if (auto* t = cat->object().GetComponent<TMBCatTutorial>()) t->StandBy();
+  static constexpr const char* kKeys[] = {"@TutoCatHunting", "@TutoCatHide", "@TutoCatHungry",
+                                          "@TutoCatThirsty", "@TutoCatDefecation"};
+  const int type = static_cast<int>(cat->interactionType);
+  if (type >= 2 && type <= 6) _achive(kKeys[type - 2], false);
+}
+
+void TMBControllerTutorial::Evt_CatSelected(TMBCatAI* cat) {
+  if (cat) _achive("@CatSelected", false);
+}
+
+void TMBControllerTutorial::OnCatRewarded(TMBCatAI* cat, const std::shared_ptr<TMBCatRewardInfo>&) {
+  _achive("@CatRewarded", false);
+  if (TMBCatAI::IsLive(cat))
+    if (auto* t = cat->object().GetComponent<TMBCatTutorial>()) t->StandBy();
+}
+
+void TMBControllerTutorial::Evt_CatOrderStarted(TMBCatAI*) {
+  if (TMBControllerCamera* camera = TutorialCamera()) camera->SetMode(TMBControllerCamera::Modes::Play);
+}
+void TMBControllerTutorial::Evt_CandidateEntranceFinished(TMBCatAI*) {
+  _achive("@CandidateCatFirstEntranceFinished", false);
+}
+void TMBControllerTutorial::Evt_CatBornFinished(TMBCatAI*) {
+  _achive("@CatBornFinished", false);
+}
+void TMBControllerTutorial::Evt_CatDetailInfoOpened(TMBCatProperty*) {
+  _achive("@CatDetailInfoOpened", false);
+}
+void TMBControllerTutorial::Evt_FurnitureSelected(TMBFurnitureBase* f) {
+  if (f && f->property) _achive("@TutoFurniture#" + std::to_string(f->property->id), false);
+}
+void TMBControllerTutorial::Evt_ItemFarmRewarded(int64_t, int32_t itemId, int32_t, int32_t) {
+  _achive("@FarmRewarded#" + std::to_string(itemId), false);
+  _achive("@FarmRewarded", false);
+}
+void TMBControllerTutorial::Evt_ApplianceRewarded(const M_RpyRewardAppliance* m) {
+  if (m && static_cast<int32_t>(m->Result()) == 1) _achive("@ApplianceRewarded", false);
+}
+void TMBControllerTutorial::Evt_InteriorShopOpened() {
+  _achive("@InteriorShopOpen", false);
+}
+void TMBControllerTutorial::Evt_BistroMenuListOpened() {
+  _achive("@BistroMenuUIOpened", false);
+}
+void TMBControllerTutorial::Evt_BistroOrderSucceed(const std::string&, int32_t) {
+  _achive("@BistroOrderSucceed", false);
+}
+void TMBControllerTutorial::Evt_CameraDragStarted() {
+  CancelInvoke("_achiveDragAndDelay");
+}
+void TMBControllerTutorial::Evt_CameraDragFinished() {
+  Invoke("_achiveDragAndDelay", 2.0f);
+}
+
+void TMBControllerTutorial::Start() {
+  // An NPC's house has no tutorial to play.
+  const TMBGlobalUserInfo* info = GlobalUserInfo();
+  if (info && TMBFriendProperty::IsNPC(info->MyInfo.KakaoId())) {
+    _onTutorialFinished(false);
+    // The controller shares its object with the scene's other controllers: only it goes.
+  engine::Destroy(this);
+    return;
+  }
+  _instance = this;
 }
 
 void TMBControllerTutorial::OnDestroy() {
@@ -49,6 +326,8 @@ void TMBControllerTutorial::OnDestroy() {
   }
   if (_instance.get() == this) _instance = nullptr;
 }
+
+// ---- scene start ----
 
 void TMBControllerTutorial::OnSceneLoadingAnimationFinished() {
   TMBQuestContext* quests = TutorialQuests();
@@ -74,7 +353,13 @@ void TMBControllerTutorial::OnSceneLoadingAnimationFinished() {
 }
 
 void TMBControllerTutorial::OnStillCutFinished() {
+  TMBQuestContext* quests = TutorialQuests();
+  if (!quests) return;
   _checkTriggers();
+  StartNowDoingTutorial();
+  _achive("@TutoSceneLoaded", false);
+  if (!_checkAllComplete(false))
+    if (TMBDarkPlane* dark = TMBDarkPlane::Instance()) dark->Enable();
 }
 
 void TMBControllerTutorial::OnQuestRewardPopUpClose() {
@@ -85,10 +370,20 @@ void TMBControllerTutorial::_afterSceneStart() {
   TMBQuestContext* quests = TutorialQuests();
   if (quests && quests->IsCompleted(REQUIRE_CAT_FIRST_ENTRANCE_TUTORIAL_ID))
     TMBGlobalUtil::SharedStringSet::Add(kTutorialCandidateNewTag, std::to_string(REQUIRE_CAT_ID));
-  _checkTriggers();
+  OnStillCutFinished();
+}
+
+void TMBControllerTutorial::_reqStartQuest(int32_t questId, int32_t components) {
+  if (_requestedStarts.count(questId)) return;
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  TMBNetwork* network = b ? b->Network() : nullptr;
+  if (!network) return;
+  network->ReqStartQuest(questId, components);
+  _requestedStarts.insert(questId);
 }
 
 bool TMBControllerTutorial::_checkTriggers() {
+  if (_finished) return false;
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
   TMBQuestContext* quests = b ? b->QuestContext() : nullptr;
   const TMBQuestCollection* collection = TMBQuestCollection::instance();
@@ -96,14 +391,15 @@ bool TMBControllerTutorial::_checkTriggers() {
   if (TMBQuestVariables* v = b->QuestVariables()) v->UpdateGlobalVars();
   bool asked = false;
   for (const auto& [id, quest] : collection->Quests()) {
-    if (TMBQuestCollection::Type(id) != TMBQuestCollection::Types::Tutorial || quest->AutoTrigger()) continue;
+    if (!TutorialQuestType(id) || quest->AutoTrigger()) continue;
     if (quests->IsCompleted(id) || quests->IsNowDoing(id) || !quest->triggerResult()) continue;
+    if (_requestedStarts.count(id)) continue;
     if (id == REQUIRE_WAIT_POPUP_TUTORIAL_ID) {
       if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
         queue->AddEvent(
             TMBPopupEvent(TMBPopupEvent_Type::TutorialTrigger, {std::any(id)}, kTutorialPopupSeconds));
-    } else if (TMBNetwork* network = b->Network()) {
-      network->ReqStartQuest(id, 1);
+    } else {
+      _reqStartQuest(id, 1);
     }
     asked = true;
   }
@@ -112,9 +408,617 @@ bool TMBControllerTutorial::_checkTriggers() {
 
 void TMBControllerTutorial::OnPopupEventStarted(TMBPopupEvent_Type type, const std::vector<std::any>& data) {
   if (type != TMBPopupEvent_Type::TutorialTrigger || data.empty()) return;
+  if (const int32_t* id = std::any_cast<int32_t>(&data.front())) _reqStartQuest(*id, 1);
+}
+
+void TMBControllerTutorial::OnPopupEventEnded(TMBPopupEvent_Type type, const std::vector<std::any>& data) {
+  if (!IsRecruitmentStep() || type != TMBPopupEvent_Type::GetCatWindow || data.empty()) return;
   const int32_t* id = std::any_cast<int32_t>(&data.front());
-  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
-  if (TMBNetwork* network = b ? b->Network() : nullptr; id && network) network->ReqStartQuest(*id, 1);
+  if (!id || *id != REQUIRE_CAT_ID) return;
+  recruitmentGuidePressed = false;
+  Invoke("_startCurrentTutorial", 0.01f);
+}
+
+void TMBControllerTutorial::OnQuestStartRefused(int32_t) {
+  // The reply does not say which quest it refuses; the network front has shown its message. Every
+  // mark goes so that the next trigger check may ask again rather than leave the tutorial stuck.
+  _requestedStarts.clear();
+}
+
+// ---- choosing and playing a quest ----
+
+void TMBControllerTutorial::StartNowDoingTutorial() {
+  if (_finished) return;
+  if (_current.QuestId != 0) {
+    _startCurrentTutorial();
+    return;
+  }
+  TMBQuestContext* quests = TutorialQuests();
+  if (!quests) return;
+  int32_t id = 0;
+  for (int32_t q : quests->NowDoing())
+    if (TutorialQuestType(q)) {
+      id = q;
+      break;
+    }
+  if (id == 0) return;
+  if (!_checkStartAvailable(id)) {
+    _current.Init(id);
+    quests->ReqCompleteQuest(_current.Qguid);
+    return;
+  }
+  if (_current.QuestId == 0) _current.Init(id);
+  _startCurrentTutorial();
+  if (_current.AllDone()) {
+    quests->ReqCompleteQuest(_current.Qguid);
+    return;
+  }
+  _scheduleDelays();
+}
+
+void TMBControllerTutorial::_scheduleDelays() {
+  if (_current.Pending("@Delay"))
+    Invoke("_achiveDelay", 1.5f);
+  else if (!IsRecruitmentIntroStep() && _current.Pending("@Delay4"))
+    Invoke("_achiveDelay4", 3.0f);
+}
+
+bool TMBControllerTutorial::_checkStartAvailable(int32_t questId) {
+  TMBGlobalCatContainer* cats = TutorialCats();
+  if (!cats) return false;
+  const bool noCat = cats->CatProperties().empty();
+  switch (questId) {
+    case REQUIRE_CAT_FIRST_ENTRANCE_TUTORIAL_ID:
+      return noCat && !TMBGlobalUtil::SharedStringSet::Contains(kTutorialCandidateNewTag,
+                                                                std::to_string(REQUIRE_CAT_ID));
+    case REQUIRE_FARM_PRODUCE_TUTORIAL_ID: {
+      auto* farm = dynamic_cast<TMBFurnitureFarm*>(TutorialFindFurniture(FURNITURE_FISHING_ID));
+      if (!farm) return false;
+      const bool done = farm->DoesExistRewardWorkDoneSlot();
+      if (!done && !farm->DoesExistRewardWorkInCoolTimeSlot()) return noCat;
+      // The farm's state says how far the player had come before the restart.
+      _current.Init(questId);
+      const std::string start = TutorialClickKey(FarmProductionStartAction);
+      while (!(done ? _current.Pending("@FarmRewarded") : _current.Pending(start)))
+        if (!_current._next()) break;
+      if (!done && _current.Pending(start)) _current._next();
+      return true;
+    }
+    case REQUIRE_BUY_DECO_TUTORIAL_ID: {
+      if (!noCat) return false;
+      TMBGlobalFurnitureContainer* furniture = TutorialFurniture();
+      if (!furniture) return true;
+      for (const auto& p : furniture->GetFurnitureProperties(FURNITURE_TYPE_DECORATION))
+        if (p && p->id == REQUIRE_DECO_ID && !p->map.IsInInven()) return false;
+      return true;
+    }
+    case REQUIRE_CAT_TUTORIAL_ID:
+      return noCat;
+    case CAT_ORDER_FINISHNOW_TUTORIAL_ID: {
+      if (noCat) return false;
+      const TMBCatPropertyPtr& first = cats->CatProperties().front();
+      return (!first || !first->IsReadyToReward()) && TutorialFindFurniture(REQUIRE_FURNITURE_ID) != nullptr;
+    }
+    default:
+      return true;
+  }
+}
+
+void TMBControllerTutorial::_startCurrentTutorial() {
+  if (_current.QuestId != 0) _startTutorial(_current.QuestId, _current.ComponentNo);
+}
+
+void TMBControllerTutorial::_startTutorial(int32_t questId, int32_t no) {
+  if (no < 0 || static_cast<size_t>(no) >= _current.StepCount()) return;
+  TMBGlobalStateMachine* state = TMBGlobalBinder::Existing() ? TMBGlobalBinder::Existing()->State() : nullptr;
+  if (IsCatFurnitureDeploymentPending() && state && state->IsDeploymentMode) {
+    OnDeploymentStarted();
+    return;
+  }
+  if (IsRecruitmentIntroStep() && GetOpenRecruitmentWindow()) {
+    recruitmentGuidePressed = false;
+    _achive("@Delay4", true);
+    return;
+  }
+  if (router_) router_->evt_TutorialStarted.Fire(questId, no);
+  _arrowTarget = nullptr;
+  _worldInputTarget = nullptr;
+  TMBGlobalUtil::DisableCameraControl();
+  if (TMBDarkPlane* dark = TMBDarkPlane::Instance()) dark->Enable();
+  if (TMBGlobalCatContainer* cats = TutorialCats())
+    for (TMBCatAI* cat : cats->Cats())
+      if (TMBCatAI::IsLive(cat)) {
+        cat->Interactive(false);
+        cat->showLines = false;
+      }
+}
+
+void TMBControllerTutorial::_uninstall() {
+  _worldInputTarget = nullptr;
+  if (TMBDarkPlane* dark = TMBDarkPlane::Instance()) dark->BackgroundAll();
+  // Destroying a setter gives its object the layer back.
+  if (engine::Runtime* rt = engine::Runtime::Current())
+    for (TMBTemporaryLayerSetter* setter : rt->FindObjectsOfType<TMBTemporaryLayerSetter>())
+      engine::Destroy(setter);
+}
+
+void TMBControllerTutorial::_achive(const std::string& key, bool startNow) {
+  if (_current.QuestId == 0 || _current.Completed()) return;
+  // A step that lists no key moves on at any key: the set is empty, so the erase leaves none.
+  if (_current.AchiveAndNext(key)) {
+    _uninstall();
+    _scheduleDelays();
+    if (startNow)
+      _startCurrentTutorial();
+    else
+      Invoke("_startCurrentTutorial", 0.001f);
+  }
+  // The last step's presentation stays until the completion arrives.
+  if (_current.AllDone())
+    if (TMBQuestContext* quests = TutorialQuests()) quests->ReqCompleteQuest(_current.Qguid);
+}
+
+void TMBControllerTutorial::_achiveDelay() {
+  _achive("@Delay", false);
+}
+
+void TMBControllerTutorial::_achiveDelay4() {
+  if (!IsRecruitmentIntroStep()) _achive("@Delay4", false);
+}
+
+void TMBControllerTutorial::_achiveDragAndDelay() {
+  _achive("@DragAndDelay", false);
+}
+
+void TMBControllerTutorial::OnQuestStarted(const Quest* quest, const std::vector<const QuestComponent*>&) {
+  if (!quest || !TutorialQuestType(quest->Questid())) return;
+  _requestedStarts.erase(quest->Questid());
+  if (quest->Questid() == FIRST_TUTORIAL_ID)
+    if (platform::Analytics* analytics = platform::Analytics::Instance())
+      analytics->FirstTimeExperience("tutorialStarted");
+  if (_forceSkip) {
+    if (TMBQuestContext* quests = TutorialQuests()) quests->ReqCompleteQuest(quest->Qguid());
+    return;
+  }
+  StartNowDoingTutorial();
+}
+
+void TMBControllerTutorial::OnQuestComplete(const Quest* quest) {
+  if (!quest) return;
+  const int32_t id = quest->Questid();
+  if (id == _current.QuestId && id != 0) {
+    _endTutorial();
+    const TMBQuestCollection* collection = TMBQuestCollection::instance();
+    const TMBQuestItem* def = collection ? collection->Get(id) : nullptr;
+    const bool rewarded = def && def->Reward() && !def->Reward()->Elements().empty();
+    if (!_checkAllComplete(true)) {
+      if (!rewarded) _checkTriggers();
+      StartNowDoingTutorial();
+    }
+  }
+  if (id == LAST_TUTORIAL_ID)
+    for (const char* set : {"PlayOnce", "NotificationNewRemoved", "NotificationProgressRemoved",
+                            "DailyQuestNewTagRemoved", "CatQuestNewTagRemoved", "AchievementNewRemoved"})
+      TMBGlobalUtil::SharedStringSet::Clear(set);
+}
+
+void TMBControllerTutorial::_endTutorial() {
+  if (router_) router_->evt_TutorialEnded.Fire();
+  TMBGlobalUtil::EnableCameraControl();
+  _uninstall();
+  if (engine::Runtime* rt = engine::Runtime::Current())
+    for (TMBCatTutorial* t : rt->FindObjectsOfType<TMBCatTutorial>()) engine::Destroy(t);
+  if (TMBGlobalCatContainer* cats = TutorialCats(); cats && !cats->Cats().empty())
+    if (TMBCatAI* first = cats->Cats().front(); TMBCatAI::IsLive(first)) first->ReleaseInteraction();
+  _current.Reset();
+}
+
+bool TMBControllerTutorial::_checkAllComplete(bool endedHere) {
+  TMBQuestContext* quests = TutorialQuests();
+  const TMBGlobalUserInfo* info = GlobalUserInfo();
+  const bool npc = info && TMBFriendProperty::IsNPC(info->MyInfo.KakaoId());
+  if (!npc && !(quests && quests->IsCompleted(LAST_TUTORIAL_ID))) return false;
+  _onTutorialFinished(endedHere);
+  // The controller shares its object with the scene's other controllers: only it goes.
+  engine::Destroy(this);
+  return true;
+}
+
+void TMBControllerTutorial::_onTutorialFinished(bool endedHere) {
+  if (_finished) return;
+  _finished = true;
+  if (_instance.get() == this) _instance = nullptr;
+  if (TMBGlobalCatContainer* cats = TutorialCats())
+    for (TMBCatAI* cat : cats->Cats())
+      if (TMBCatAI::IsLive(cat)) {
+        cat->Interactive(true);
+        cat->showLines = true;
+      }
+  if (TMBDarkPlane* dark = TMBDarkPlane::Instance()) dark->Disable();
+  if (router_) router_->evt_AllTutorialFinished.Fire();
+  // A returning player's house starts in play as it always does, and the end is reported once: in
+  // the run in which the last tutorial quest completed, not at every later start.
+  if (!endedHere) return;
+  if (TMBControllerCamera* camera = TutorialCamera()) {
+    camera->RollBack();
+    camera->SetMode(TMBControllerCamera::Modes::Play);
+  }
+  if (platform::Analytics* analytics = platform::Analytics::Instance())
+    analytics->FirstTimeExperience("tutorialFinished");
+  platform::AdvertisingSdk::Class().ActionCompleted("tutorialFinished");
+}
+
+void TMBControllerTutorial::Skip() {
+  TMBQuestContext* quests = TutorialQuests();
+  const TMBQuestCollection* collection = TMBQuestCollection::instance();
+  if (!quests || !collection) return;
+  for (int32_t id : quests->NowDoing())
+    if (TutorialQuestType(id)) quests->ReqCompleteQuest(quests->FindQGuid(id));
+  for (const auto& [id, quest] : collection->Quests())
+    if (TutorialQuestType(id) && !quests->IsCompleted(id) && !quests->IsNowDoing(id)) _reqStartQuest(id, 0);
+  _forceSkip = true;
+}
+
+// ---- fast-forward ----
+
+void TMBControllerTutorial::_walkForwardTo(const std::string& key) {
+  for (size_t i = 0; i < _current.StepCount(); ++i) {
+    if (_current.Lists(key)) {
+      _startCurrentTutorial();
+      return;
+    }
+    if (!_current._next()) return;
+  }
+}
+
+void TMBControllerTutorial::OnRewardWorkDone(TMBFurnitureBase*) {
+  _achive("@RewardWorkDone", false);
+  if (!Current(FARM_FINISHNOW_TUTORIAL_ID) || _current.Pending("@FarmRewarded")) return;
+  if (router_) router_->evt_WantToHideCurrentUI.Fire();
+  if (TMBControllerModalWindow* modal = TMBControllerModalWindow::instance()) modal->CloseActiveWindow();
+  _walkForwardTo("@FarmRewarded");
+}
+
+void TMBControllerTutorial::OnCatWorkingCompleted(TMBCatAI*, TMBFurnitureBase*) {
+  _achive("@CatWorkingCompleted", false);
+  if (!Current(CAT_ORDER_FINISHNOW_TUTORIAL_ID) || _current.Pending("@CatRewarded")) return;
+  _walkForwardTo("@CatRewarded");
+}
+
+// ---- touches, clicks and dialogs ----
+
+void TMBControllerTutorial::OnUIButtonClick(engine::SceneObject*, const std::string& name) {
+  _achive(TutorialClickKey(name), false);
+}
+
+void TMBControllerTutorial::OnUIButtonDoubleClick(engine::SceneObject*, const std::string& name) {
+  _achive("@TutoDoubleClick#" + name, false);
+}
+
+void TMBControllerTutorial::OnGameObjectTouched(engine::SceneObject*, engine::TouchPhase phase) {
+  if (IsCatFurnitureDeploymentPending()) return;
+  if (IsRecruitmentStep() && _current.ComponentNo == 1) {
+    switch (phase) {
+      case engine::TouchPhase::kBegan:
+        recruitmentGuidePressed = GetOpenRecruitmentWindow() != nullptr;
+        break;
+      case engine::TouchPhase::kEnded:
+        if (recruitmentGuidePressed) {
+          recruitmentGuidePressed = false;
+          OnRecruitmentUITouch();
+        }
+        break;
+      case engine::TouchPhase::kCanceled:
+        recruitmentGuidePressed = false;
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  if (phase != engine::TouchPhase::kBegan) return;
+  _achive(kTutoTouch, false);
+}
+
+void TMBControllerTutorial::OnRecruitmentUITouch() {
+  if (IsRecruitmentStep() && _current.ComponentNo == 1 && GetOpenRecruitmentWindow())
+    _achive(kTutoTouch, false);
+}
+
+void TMBControllerTutorial::OnModalWindowOpened(engine::SceneObject* window) {
+  if (!window) return;
+  if (IsRecruitmentStep() &&
+      window == (GetOpenRecruitmentWindow() ? &GetOpenRecruitmentWindow()->object() : nullptr))
+    _startCurrentTutorial();
+}
+
+void TMBControllerTutorial::OnDeploymentStarted() {
+  if (!IsCatFurnitureDeploymentPending()) return;
+  CancelInvoke("_startCurrentTutorial");
+  _achive(kTutoTouch, false);
+}
+
+void TMBControllerTutorial::OnMessageDialogConfirmed(const TMBKilnUIMessageWindow& window) {
+  if (GetMessageDialogInput(window) != TutorialInput::Confirm) return;
+  if (std::optional<std::string> name = GetMessageConfirmationAchievement()) OnUIButtonClick(nullptr, *name);
+}
+
+void TMBControllerTutorial::OnMessageDialogTouch(const TMBKilnUIMessageWindow& window) {
+  if (GetMessageDialogInput(window) == TutorialInput::Continue)
+    OnGameObjectTouched(nullptr, engine::TouchPhase::kBegan);
+}
+
+// ---- step queries ----
+
+bool TMBControllerTutorial::IsRecruitmentStep() const {
+  return !_forceSkip && Current(REQUIRE_CAT_TUTORIAL_ID) && _current.ComponentNo >= 0 &&
+         _current.ComponentNo <= 2;
+}
+bool TMBControllerTutorial::IsRecruitmentIntroStep() const {
+  return IsRecruitmentStep() && _current.ComponentNo == 0;
+}
+bool TMBControllerTutorial::HideBottomMenusForRecruitment() const {
+  return Current(REQUIRE_CAT_TUTORIAL_ID) && _current.ComponentNo < 4;
+}
+bool TMBControllerTutorial::IsCatFurnitureDeploymentPending() const {
+  return Current(REQUIRE_CAT_TUTORIAL_ID) && _current.ComponentNo == 4;
+}
+bool TMBControllerTutorial::IsCatFurnitureDialogueStep() const {
+  return Current(REQUIRE_CAT_TUTORIAL_ID) && _current.ComponentNo == 5;
+}
+bool TMBControllerTutorial::IsCatFurnitureSaveStep() const {
+  return Current(REQUIRE_CAT_TUTORIAL_ID) && _current.Pending(TutorialClickKey(DeploymentSaveAction));
+}
+bool TMBControllerTutorial::IsCatFurnitureDeploymentGuide() const {
+  return IsCatFurnitureDialogueStep() || IsCatFurnitureSaveStep();
+}
+bool TMBControllerTutorial::IsRecruitmentPostSaveDialogue() const {
+  return Current(REQUIRE_CAT_TUTORIAL_ID) && _current.ComponentNo > 6;
+}
+bool TMBControllerTutorial::IsRecruitmentDetailCloseStep() const {
+  return Current(REQUIRE_CAT_FIRST_ENTRANCE_TUTORIAL_ID) &&
+         _current.Pending(TutorialClickKey("bottomButton1"));
+}
+bool TMBControllerTutorial::IsPlantDeploymentGuide() const {
+  return Current(REQUIRE_BUY_DECO_TUTORIAL_ID) && _current.ComponentNo > 3;
+}
+bool TMBControllerTutorial::IsPlantSaveStep() const {
+  return Current(REQUIRE_BUY_DECO_TUTORIAL_ID) && _current.ComponentNo >= 4 &&
+         _current.Pending(TutorialClickKey(DeploymentSaveAction));
+}
+bool TMBControllerTutorial::IsDeploymentSaveStep() const {
+  return IsPlantSaveStep() || IsCatFurnitureSaveStep();
+}
+bool TMBControllerTutorial::IsFurniturePlacementGuided() const {
+  return (Current(REQUIRE_BUY_DECO_TUTORIAL_ID) && _current.ComponentNo >= 4) ||
+         IsCatFurnitureDeploymentGuide();
+}
+bool TMBControllerTutorial::IsPurchaseConfirmStep() const {
+  return (Current(INTERIOR_SHOP_TUTORIAL_ID) || Current(REQUIRE_BUY_DECO_TUTORIAL_ID)) &&
+         _current.Pending(TutorialClickKey(PurchaseConfirmAction));
+}
+bool TMBControllerTutorial::IsDeploymentPanelGuided() const {
+  return IsPurchaseConfirmStep() || IsFurniturePlacementGuided();
+}
+bool TMBControllerTutorial::IsShopItemStep() const {
+  return (Current(INTERIOR_SHOP_TUTORIAL_ID) || Current(REQUIRE_BUY_DECO_TUTORIAL_ID)) &&
+         _current.Pending(TutorialClickKey(std::to_string(GuidedShopItem)));
+}
+bool TMBControllerTutorial::IsInteriorShopGuide() const {
+  return Current(INTERIOR_SHOP_TUTORIAL_ID) || Current(REQUIRE_BUY_DECO_TUTORIAL_ID);
+}
+bool TMBControllerTutorial::IsInteriorShopIntroDialogue() const {
+  return !_forceSkip && Current(INTERIOR_SHOP_TUTORIAL_ID) && _current.Pending(kTutoTouch);
+}
+bool TMBControllerTutorial::IsProductionSelectionStep() const {
+  return Playing() && _current.Pending(TutorialClickKey(ProductionSelectionTarget));
+}
+bool TMBControllerTutorial::HasFarmControlStep() const {
+  return Playing() && (_current.Pending(TutorialClickKey(FarmSlotSelectionTarget)) ||
+                       _current.Pending(TutorialClickKey(FarmProductionStartAction)) ||
+                       _current.Pending(TutorialClickKey(FarmImmediateDoneAction)));
+}
+bool TMBControllerTutorial::IsCatHobbyTutorial() const {
+  return Current(CAT_ORDER_FINISHNOW_TUTORIAL_ID);
+}
+bool TMBControllerTutorial::IsOpenCatHobbyStep() const {
+  return IsCatHobbyTutorial() && _current.Pending(TutorialClickKey(OpenCatHobbyAction));
+}
+bool TMBControllerTutorial::IsHobbySelectionStep() const {
+  return IsCatHobbyTutorial() && _current.Pending(TutorialClickKey(OrderCatHobbyAction));
+}
+bool TMBControllerTutorial::IsFinishCatHobbyStep() const {
+  return IsCatHobbyTutorial() && _current.Pending(TutorialClickKey(FinishCatHobbyAction));
+}
+bool TMBControllerTutorial::IsCatHobbyMenuActionStep() const {
+  return IsOpenCatHobbyStep() || IsFinishCatHobbyStep();
+}
+
+TMBControllerTutorial::TutorialInput TMBControllerTutorial::GetRecruitmentInput() const {
+  if (!Playing()) return TutorialInput::Normal;
+  if (_current.QuestId != REQUIRE_CAT_TUTORIAL_ID) return TutorialInput::Blocked;
+  if (_current.Pending(TutorialClickKey("*OnClickOK"))) return TutorialInput::Confirm;
+  if (_current.Pending(kTutoTouch)) return TutorialInput::Continue;
+  return TutorialInput::Blocked;
+}
+
+TMBUIWindowGetCatOkCancel* TMBControllerTutorial::GetOpenRecruitmentWindow() {
+  TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
+  engine::SceneObject* active = modal ? modal->ActiveWindow() : nullptr;
+  auto* window = active ? active->GetComponent<TMBUIWindowGetCatOkCancel>() : nullptr;
+  return window && window->catId == REQUIRE_CAT_ID ? window : nullptr;
+}
+
+TMBControllerTutorial::TutorialInput TMBControllerTutorial::GetMessageDialogInput(
+    const TMBKilnUIMessageWindow& window) const {
+  if (dynamic_cast<const TMBUIWindowNotify*>(&window)) return TutorialInput::Normal;
+  if (!Playing()) return TutorialInput::Normal;
+  if (auto* recruit = dynamic_cast<const TMBUIWindowGetCatOkCancel*>(&window);
+      recruit && recruit->catId == REQUIRE_CAT_ID)
+    return GetRecruitmentInput();
+  if (dynamic_cast<const TMBUIWindowOKCancel*>(&window) && (IsHobbySelectionStep() || IsFinishCatHobbyStep()))
+    return TutorialInput::Normal;
+  if (GetMessageConfirmationAchievement()) return TutorialInput::Confirm;
+  return _current.Pending(kTutoTouch) ? TutorialInput::Continue : TutorialInput::Blocked;
+}
+
+std::optional<std::string> TMBControllerTutorial::GetMessageConfirmationAchievement() const {
+  if (_current.QuestId == REQUIRE_CAT_TUTORIAL_ID) return std::nullopt;
+  if (_current.QuestId == REQUIRE_CAT_FIRST_ENTRANCE_TUTORIAL_ID &&
+      _current.Pending(TutorialClickKey("*OnClickInfo")))
+    return "*OnClickInfo";
+  if (_current.Pending(TutorialClickKey("bottomButton1"))) return "bottomButton1";
+  if (_current.Pending(TutorialClickKey("*OnClickOK"))) return "*OnClickOK";
+  return std::nullopt;
+}
+
+bool TMBControllerTutorial::ShouldHideBottomMenus() {
+  const TMBControllerTutorial* t = instance();
+  if (!t || t->_forceSkip) return false;
+  const Info& c = t->_current;
+  if ((t->Current(REQUIRE_CAT_TUTORIAL_ID) && c.ComponentNo > 6) || t->IsInteriorShopIntroDialogue())
+    return true;
+  if (t->Current(CAT_ORDER_FINISHNOW_TUTORIAL_ID)) return true;
+  TMBQuestContext* quests = TutorialQuests();
+  if (!quests) return t->Current(LAST_TUTORIAL_ID);
+  if (quests->IsNowDoing(CAT_ORDER_FINISHNOW_TUTORIAL_ID) || quests->IsNowDoing(LAST_TUTORIAL_ID) ||
+      t->Current(LAST_TUTORIAL_ID))
+    return true;
+  if (quests->IsTutorialCompleted() || quests->IsCompleted(REQUIRE_CAT_TUTORIAL_ID)) return false;
+  if (c.QuestId == REQUIRE_CAT_TUTORIAL_ID) return c.ComponentNo < 8;
+  return true;
+}
+
+bool TMBControllerTutorial::ShouldRestrictHud() {
+  const TMBControllerTutorial* t = instance();
+  TMBQuestContext* quests = TutorialQuests();
+  return t && !t->_forceSkip && quests && quests->IsTutorial();
+}
+
+bool TMBControllerTutorial::IsGuidedRecruitment(int32_t catId) const {
+  if (catId != REQUIRE_CAT_ID || _forceSkip) return false;
+  if (Current(REQUIRE_CAT_TUTORIAL_ID) && _current.ComponentNo < 4) return true;
+  TMBQuestContext* quests = TutorialQuests();
+  TMBGlobalCatContainer* cats = TutorialCats();
+  return quests && cats && quests->IsCompleted(REQUIRE_CAT_FIRST_ENTRANCE_TUTORIAL_ID) &&
+         cats->CatProperties().empty() && !quests->IsCompleted(REQUIRE_CAT_TUTORIAL_ID);
+}
+
+bool TMBControllerTutorial::CanMoveGuidedFurniture(const TMBFurnitureBase* furniture) const {
+  if (!furniture || !furniture->property) return false;
+  return (IsPlantSaveStep() && furniture->property->id == REQUIRE_DECO_ID) ||
+         (IsCatFurnitureSaveStep() && furniture->property->id == REQUIRE_FURNITURE_ID);
+}
+
+// ---- guidance of the HUD ----
+
+bool TMBControllerTutorial::DialogOwnsTutorialPointer() {
+  TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
+  engine::SceneObject* active = modal ? modal->ActiveWindow() : nullptr;
+  auto* window = active ? active->GetComponent<TMBKilnUIMessageWindow>() : nullptr;
+  return window && window->ShowsTutorialPointer();
+}
+
+bool TMBControllerTutorial::IsTutorialInputControl(const engine::SceneObject* control) const {
+  return control && _layerUITutorial >= 0 && control->layer() == _layerUITutorial;
+}
+
+bool TMBControllerTutorial::IsTutorialHudHighlight(const engine::SceneObject* control) const {
+  if (!control) return false;
+  const int layer = control->layer();
+  for (int lit : {_layerUITutorial, _layerUITutorialDisplayOnly, _layerUIEffect, _layerUIEvent})
+    if (lit >= 0 && layer == lit) return true;
+  return false;
+}
+
+namespace {
+
+bool TutorialInside(const engine::SceneObject* control, const engine::SceneObject* root) {
+  if (!control || !root) return false;
+  for (const engine::Transform* t = &control->transform(); t; t = t->parent())
+    if (&t->object() == root) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TMBControllerTutorial::IsExpectedFarmControl(const engine::SceneObject* control) const {
+  return TutorialInside(control, _arrowTarget.get());
+}
+
+bool TMBControllerTutorial::IsHighlightedFarmControl(const engine::SceneObject* control) const {
+  if (IsPurchaseConfirmStep()) return IsExpectedFarmControl(control);
+  if (!HasFarmControlStep()) return false;
+  if (IsExpectedFarmControl(control)) return true;
+  return !_current.Pending(TutorialClickKey(FarmSlotSelectionTarget)) && firstFarmSlot &&
+         TutorialInside(control, firstFarmSlot.get());
+}
+
+bool TMBControllerTutorial::AllowsFarmControl(const engine::SceneObject* control) const {
+  if (HasFarmControlStep() || IsPurchaseConfirmStep()) return IsExpectedFarmControl(control);
+  return true;
+}
+
+void TMBControllerTutorial::OnFarmPanelReady(engine::SceneObject* firstSlot) {
+  firstFarmSlot = firstSlot;
+  if (HasFarmControlStep() && _current.Pending(TutorialClickKey(FarmSlotSelectionTarget)))
+    FocusFarmControl(firstSlot);
+}
+
+void TMBControllerTutorial::OnFarmImmediateDoneReady(engine::SceneObject* button) {
+  if (button && button->active_in_hierarchy() && HasFarmControlStep() &&
+      _current.Pending(TutorialClickKey(FarmImmediateDoneAction)))
+    FocusFarmControl(button);
+}
+
+void TMBControllerTutorial::PresentDeploymentSave(engine::SceneObject* button) {
+  if (button && (IsPlantSaveStep() || IsCatFurnitureSaveStep())) FocusFarmControl(button);
+}
+
+void TMBControllerTutorial::PresentPurchaseConfirm(engine::SceneObject* button) {
+  if (IsPurchaseConfirmStep()) FocusFarmControl(button);
+}
+
+void TMBControllerTutorial::PresentProductionTutorial(engine::SceneObject* card) {
+  engine::Transform* target = card ? card->transform().Find("TutorialTarget") : nullptr;
+  if (target && IsProductionSelectionStep() && _arrowTarget.get() != card) _arrowTarget = card;
+}
+
+void TMBControllerTutorial::PresentCatHobbyOrder(engine::SceneObject* control) {
+  if (IsHobbySelectionStep()) FocusFarmControl(control);
+}
+
+void TMBControllerTutorial::FocusFarmControl(engine::SceneObject* target) {
+  if (!target || target == _arrowTarget.get()) return;
+  if (_layerUITutorial >= 0 && target->layer() != _layerUITutorial) {
+    auto* setter = target->AddComponent<TMBTemporaryLayerSetter>();
+    setter->layer = _layerUITutorial;
+    setter->Apply();
+  }
+  _arrowTarget = target;
+}
+
+bool TMBControllerTutorial::RaycastWorldInputTarget(const engine::Ray& ray, float distance,
+                                                    engine::RaycastHit* hit) const {
+  engine::RaycastHit best;
+  if (hit) *hit = best;
+  engine::SceneObject* target = _worldInputTarget.get();
+  TMBDarkPlane* dark = TMBDarkPlane::Instance();
+  if (!target || !dark || !dark->IsEnabled()) return false;
+  auto test = [&](engine::SceneObject* root) {
+    for (engine::Collider* c : root->GetComponentsInChildren<engine::Collider>())
+      if (c && c->enabled()) {
+        engine::RaycastHit h;
+        if (c->Raycast(ray, &h, distance)) {
+          best = h;
+          distance = h.distance;
+        }
+      }
+  };
+  test(target);
+  if (auto* farm = target->GetComponent<TMBFurnitureFarm>(); farm && farm->icon) test(farm->icon.get());
+  if (hit) *hit = best;
+  return best.collider != nullptr;
 }
 
 }  // namespace tmb

@@ -1,12 +1,19 @@
 #pragma once
 
-// The tutorial's start in the own house: at scene start a player who has not yet begun the first
-// tutorial quest sees the intro still cut, and once it ends (or at once for a player past it) the
-// tutorial quests whose triggers hold are asked for, the interior-shop one through the popup queue so
-// that it waits behind the popups before it.
+// The tutorial: a chain of tutorial quests that the own house plays one at a time. At scene start a
+// player who has not yet begun the first tutorial quest sees the intro still cut; then the tutorial
+// quests whose triggers hold are asked for (the interior-shop one through the popup queue so that it
+// waits behind the popups before it). Each quest's steps are its components: a step waits for the
+// "@" keys of its completion condition, which game events meet, and the next step begins when none is
+// left. The server knows only which tutorial quests run or are done, so a restart begins the running
+// quest again at its first step (the farm one at the step its farm's state says). Screens, the HUD and
+// the popup queue ask the step queries every frame; they have no side effect.
 
 #include <any>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,43 +22,244 @@
 #include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/scene_object.h"
 
 namespace tmb {
 
 class TMBGlobalEventRouter;
+class TMBQuestItem;
+class TMBCatAI;
+class TMBFurnitureBase;
+class TMBKilnUIMessageWindow;
+class TMBUIWindowGetCatOkCancel;
+class TMBUIBaseMenu;
+class TMBCatProperty;
+class TMBCatRewardInfo;
+class M_RpyRewardAppliance;
+class Quest;
+class QuestComponent;
 
 class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>, public TMBSubscriber {
  public:
   static constexpr int32_t FIRST_TUTORIAL_ID = 3000001;
   static constexpr int32_t REQUIRE_CAT_FIRST_ENTRANCE_TUTORIAL_ID = 3000002;
+  static constexpr int32_t FARM_FINISHNOW_TUTORIAL_ID = 3000003;
+  static constexpr int32_t REQUIRE_FARM_PRODUCE_TUTORIAL_ID = 3000003;
+  static constexpr int32_t INTERIOR_SHOP_TUTORIAL_ID = 3000004;
+  static constexpr int32_t REQUIRE_BUY_DECO_TUTORIAL_ID = 3000005;
   static constexpr int32_t REQUIRE_WAIT_POPUP_TUTORIAL_ID = 3000005;
+  static constexpr int32_t REQUIRE_CAT_TUTORIAL_ID = 3000006;
+  static constexpr int32_t CAT_ORDER_FINISHNOW_TUTORIAL_ID = 3000007;
+  static constexpr int32_t REQUIRE_CAT_ORDER = 3000007;
+  static constexpr int32_t LAST_TUTORIAL_ID = 3000008;
+  static constexpr int32_t FURNITURE_FISHING_ID = 4000002;
+  static constexpr int32_t REQUIRE_DECO_ID = 5020002;
+  static constexpr int32_t GuidedShopItem = 5020002;
   static constexpr int32_t REQUIRE_CAT_ID = 50002;
+  static constexpr int32_t REQUIRE_FURNITURE_ID = 3000006;
+  static constexpr const char* FarmSlotSelectionTarget = "SlotBtn0";
+  static constexpr const char* PurchaseConfirmAction = "*OnClickPurchaseConfirm";
+  static constexpr const char* DeploymentSaveAction = "*OnClickSave";
+  static constexpr const char* FarmProductionStartAction = "*OnClickProductionStart";
+  static constexpr const char* FarmImmediateDoneAction = "*OnClickImmediateDone";
+  static constexpr const char* ProductionSelectionTarget = "TMBUIProductListItem_New(Clone)0";
+  static constexpr const char* OpenCatHobbyAction = "*OpenHobbyUIOnClick";
+  static constexpr const char* OrderCatHobbyAction = "*OnOrderHobby";
+  static constexpr const char* FinishCatHobbyAction = "*OnImmediatelyComplete";
+
+  // The input mode a dialog gets during the tutorial.
+  enum class TutorialInput : int32_t { Normal = 0, Blocked = 1, Continue = 2, Confirm = 3 };
+
+  // The current step.
+  class Info {
+   public:
+    int32_t QuestId = 0;
+    int64_t Qguid = -1;
+    int32_t ComponentNo = 0;
+    const TMBQuestItem* QuestItem = nullptr;
+    std::set<std::string> Achievements;
+
+    void Init(int32_t questId);
+    bool _next();
+    bool AchiveAndNext(const std::string& key);
+    bool AllDone();
+    void Reset();
+    bool IsAvailable() const { return QuestId != 0; }
+    bool Completed() const { return _completed; }
+    bool Pending(const std::string& key) const { return Achievements.count(key) != 0; }
+    // The step lists the key among its own (pending or met).
+    bool Lists(const std::string& key) const;
+    size_t StepCount() const;
+
+   private:
+    void _fillNamedValue();
+    bool _completed = false;
+  };
 
   static TMBControllerTutorial* instance() { return _instance.get(); }
 
   TMBControllerTutorial();
   std::string TypeName() const override { return "TMBControllerTutorial"; }
   void Awake() override;
+  void Start() override;
   void OnDestroy() override;
 
   // Parent of the tutorial's windows.
   engine::ObjectRef<engine::SceneObject> tutorialTarget;
   std::string stillCutPrefabPath = "Prefabs/UI/Common/TMBUIStillCut";
+  // A touch began on the recruitment guide while the recruitment window was open.
+  bool recruitmentGuidePressed = false;
 
+  const Info& Current() const { return _current; }
+  bool ForceSkipped() const { return _forceSkip; }
+
+  // ---- the player's road through the steps ----
   void OnSceneLoadingAnimationFinished();
   // Sent by name by the still cut when it is over.
   void OnStillCutFinished();
   void OnQuestRewardPopUpClose();
   void OnPopupEventStarted(TMBPopupEvent_Type type, const std::vector<std::any>& data);
+  void OnPopupEventEnded(TMBPopupEvent_Type type, const std::vector<std::any>& data);
+  void OnQuestStarted(const Quest* quest, const std::vector<const QuestComponent*>& components);
+  void OnQuestComplete(const Quest* quest);
+  void OnQuestStartRefused(int32_t result);
   // Asks for every tutorial quest that is free and whose trigger holds; true when it asked for any.
   bool _checkTriggers();
+  // Plays the current quest, or the first tutorial quest in progress.
+  void StartNowDoingTutorial();
+  // The talk box's skip button: every tutorial quest is completed without being played.
+  void Skip();
+  // A wired control was clicked (or a dialog confirmed) under the click name.
+  void OnUIButtonClick(engine::SceneObject* control, const std::string& name);
+  void OnUIButtonDoubleClick(engine::SceneObject* control, const std::string& name);
+  void OnGameObjectTouched(engine::SceneObject* object, engine::TouchPhase phase);
+  void OnRecruitmentUITouch();
+  void OnMessageDialogConfirmed(const TMBKilnUIMessageWindow& window);
+  void OnMessageDialogTouch(const TMBKilnUIMessageWindow& window);
+  // A key of the current step was met; true when the step moved on.
+  void _achive(const std::string& key, bool startNow);
+
+  // ---- step queries (asked every frame by many screens; no side effect) ----
+  bool IsRecruitmentStep() const;
+  bool IsRecruitmentIntroStep() const;
+  bool HideBottomMenusForRecruitment() const;
+  bool IsCatFurnitureDeploymentPending() const;
+  bool IsCatFurnitureDialogueStep() const;
+  bool IsCatFurnitureSaveStep() const;
+  bool IsCatFurnitureDeploymentGuide() const;
+  bool IsRecruitmentPostSaveDialogue() const;
+  bool IsRecruitmentDetailCloseStep() const;
+  bool IsPlantDeploymentGuide() const;
+  bool IsPlantSaveStep() const;
+  bool IsDeploymentSaveStep() const;
+  bool IsFurniturePlacementGuided() const;
+  bool IsPurchaseConfirmStep() const;
+  bool IsDeploymentPanelGuided() const;
+  bool IsShopItemStep() const;
+  bool IsInteriorShopGuide() const;
+  bool IsInteriorShopIntroDialogue() const;
+  bool IsProductionSelectionStep() const;
+  bool HasFarmControlStep() const;
+  bool IsCatHobbyTutorial() const;
+  bool IsOpenCatHobbyStep() const;
+  bool IsHobbySelectionStep() const;
+  bool IsFinishCatHobbyStep() const;
+  bool IsCatHobbyMenuActionStep() const;
+  TutorialInput GetRecruitmentInput() const;
+  static TMBUIWindowGetCatOkCancel* GetOpenRecruitmentWindow();
+
+  // ---- guidance of the HUD and the dialogs ----
+  TutorialInput GetMessageDialogInput(const TMBKilnUIMessageWindow& window) const;
+  std::optional<std::string> GetMessageConfirmationAchievement() const;
+  static bool ShouldHideBottomMenus();
+  static bool ShouldRestrictHud();
+  bool IsGuidedRecruitment(int32_t catId) const;
+  bool CanMoveGuidedFurniture(const TMBFurnitureBase* furniture) const;
+
+  static bool DialogOwnsTutorialPointer();
+  bool IsTutorialInputControl(const engine::SceneObject* control) const;
+  bool IsTutorialHudHighlight(const engine::SceneObject* control) const;
+  bool IsExpectedFarmControl(const engine::SceneObject* control) const;
+  bool IsHighlightedFarmControl(const engine::SceneObject* control) const;
+  bool AllowsFarmControl(const engine::SceneObject* control) const;
+  void OnFarmPanelReady(engine::SceneObject* firstSlot);
+  void OnFarmImmediateDoneReady(engine::SceneObject* button);
+  void PresentDeploymentSave(engine::SceneObject* button);
+  void PresentPurchaseConfirm(engine::SceneObject* button);
+  void PresentProductionTutorial(engine::SceneObject* card);
+  void PresentCatHobbyOrder(engine::SceneObject* control);
+  // Lifts a HUD control to the tutorial's input layer and makes it the pointer's target.
+  void FocusFarmControl(engine::SceneObject* target);
+  bool RaycastWorldInputTarget(const engine::Ray& ray, float distance, engine::RaycastHit* hit) const;
+  engine::SceneObject* ArrowTarget() const { return _arrowTarget.get(); }
+  engine::SceneObject* WorldInputTarget() const { return _worldInputTarget.get(); }
+
+  // Whether a start request for the quest waits for its reply.
+  bool StartRequested(int32_t questId) const { return _requestedStarts.count(questId) != 0; }
 
  private:
   void _afterSceneStart();
+  void _startCurrentTutorial();
+  void _startTutorial(int32_t questId, int32_t no);
+  void _uninstall();
+  void _endTutorial();
+  bool _checkAllComplete(bool endedHere);
+  void _onTutorialFinished(bool endedHere);
+  bool _checkStartAvailable(int32_t questId);
+  void _scheduleDelays();
+  void _achiveDelay();
+  void _achiveDelay4();
+  void _achiveDragAndDelay();
+  void _reqStartQuest(int32_t questId, int32_t components);
+  void _walkForwardTo(const std::string& key);
+  void OnRewardWorkDone(TMBFurnitureBase* furniture);
+  void OnCatWorkingCompleted(TMBCatAI* cat, TMBFurnitureBase* furniture);
+  void OnModalWindowOpened(engine::SceneObject* window);
+  void OnDeploymentStarted();
+  void Evt_MessageConfirmed(TMBKilnUIMessageWindow* window);
+  void Evt_MessageTouched(TMBKilnUIMessageWindow* window);
+  void Evt_QuestUpdateComponent(const QuestComponent* component);
+  void Evt_ResumeSoon();
+  void Evt_ResumeLater();
+  void Evt_FriendListUpdated(const std::string& userId);
+  void Evt_MenuEntranceFinished(TMBUIBaseMenu* menu);
+  void OnCatTouched(TMBCatAI* cat);
+  void OnCatDragEnded(TMBCatAI* cat);
+  void OnCatInteractionSucceeded(TMBCatAI* cat);
+  void Evt_CatSelected(TMBCatAI* cat);
+  void OnCatRewarded(TMBCatAI* cat, const std::shared_ptr<TMBCatRewardInfo>& reward);
+  void Evt_CatOrderStarted(TMBCatAI* cat);
+  void Evt_CandidateEntranceFinished(TMBCatAI* cat);
+  void Evt_CatBornFinished(TMBCatAI* cat);
+  void Evt_CatDetailInfoOpened(TMBCatProperty* cat);
+  void Evt_FurnitureSelected(TMBFurnitureBase* furniture);
+  void Evt_ItemFarmRewarded(int64_t guid, int32_t itemId, int32_t count, int32_t delta);
+  void Evt_ApplianceRewarded(const M_RpyRewardAppliance* reply);
+  void Evt_InteriorShopOpened();
+  void Evt_BistroMenuListOpened();
+  void Evt_BistroOrderSucceed(const std::string& userId, int32_t menuId);
+  void Evt_CameraDragStarted();
+  void Evt_CameraDragFinished();
+  bool Current(int32_t questId) const { return _current.QuestId == questId && !_current.Completed(); }
+  bool Playing() const { return _current.QuestId != 0 && !_current.Completed(); }
 
   TMBGlobalEventRouter* router_ = nullptr;
   static inline engine::ObjectRef<TMBControllerTutorial> _instance;
   TMBSubscriptions subscriptions_;
+  Info _current;
+  bool _forceSkip = false;
+  bool _finished = false;
+  bool _closeViewReserved = false;
+  engine::ObjectRef<engine::SceneObject> _arrowTarget;
+  engine::ObjectRef<engine::SceneObject> _worldInputTarget;
+  engine::ObjectRef<engine::SceneObject> firstFarmSlot;
+  int _layerTutorial = -1, _layerUITutorial = -1, _layerUITutorialDisplayOnly = -1, _layerUIEffect = -1,
+      _layerUIEvent = -1;
+  // Start requests sent and not yet answered: the packet filter lets starts through, so this is what
+  // keeps a player's repeated taps from asking twice.
+  std::set<int32_t> _requestedStarts;
 };
 
 }  // namespace tmb

@@ -43,12 +43,12 @@ class TMBControllerPopupEvent : public engine::ComponentOf<TMBControllerPopupEve
  public:
   // What the queue asks of the tutorial; the tutorial controller fills these when it exists. Unfilled,
   // there is no tutorial to wait for.
-  static inline TMBSeam<bool()> tutorialExists{"TMBControllerPopupEvent.tutorialExists", kTMBTutorialOpen};
+  static inline TMBSeam<bool()> tutorialExists{"TMBControllerPopupEvent.tutorialExists"};
   static inline TMBSeam<bool()> isTutorialCompleted{"TMBControllerPopupEvent.isTutorialCompleted"};
   static inline TMBSeam<bool(int32_t catId)> isGuidedRecruitment{
-      "TMBControllerPopupEvent.isGuidedRecruitment", kTMBTutorialOpen};
+      "TMBControllerPopupEvent.isGuidedRecruitment"};
   static inline TMBSeam<bool()> hideBottomMenusForRecruitment{
-      "TMBControllerPopupEvent.hideBottomMenusForRecruitment", kTMBTutorialOpen};
+      "TMBControllerPopupEvent.hideBottomMenusForRecruitment"};
 
   static TMBControllerPopupEvent* instance;
 

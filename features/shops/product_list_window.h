@@ -35,13 +35,13 @@ class TMBUIFSWindowProductList
   static constexpr const char* TutorialChoiceName = "TMBUIProductListItem_New(Clone)0";
 
   // What the window asks of the tutorial, which fills these when it exists.
-  static inline TMBSeam<bool()> tutorialExists{"TMBUIFSWindowProductList.tutorialExists", kTMBTutorialOpen};
+  static inline TMBSeam<bool()> tutorialExists{"TMBUIFSWindowProductList.tutorialExists"};
   static inline TMBSeam<bool()> isProductionSelectionStep{
-      "TMBUIFSWindowProductList.isProductionSelectionStep", kTMBTutorialOpen};
+      "TMBUIFSWindowProductList.isProductionSelectionStep"};
   static inline TMBSeam<void(engine::SceneObject* window, const std::string& name)> onUIButtonClick{
-      "TMBUIFSWindowProductList.onUIButtonClick", kTMBTutorialOpen};
+      "TMBUIFSWindowProductList.onUIButtonClick"};
   static inline TMBSeam<void(engine::ui::RectTransform* target)> presentProductionTutorial{
-      "TMBUIFSWindowProductList.presentProductionTutorial", kTMBTutorialOpen};
+      "TMBUIFSWindowProductList.presentProductionTutorial"};
 
   TMBUIFSWindowProductList();
   TMBUIFSWindowProductList(const TMBUIFSWindowProductList& o);

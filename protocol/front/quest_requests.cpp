@@ -142,6 +142,8 @@ void TMBNetwork::ReqRewardWeeklyAchievement(const std::vector<int32_t>& questIds
 void TMBNetwork::OnDispatch(const MsgPtr<M_RpyStartQuest>& msg) {
   if (msg->Result() != M_RpyStartQuest::Types::Result::RESULT_SUCCESS) {
     showErrorMessage(msgid::M_RpyStartQuest, static_cast<int32_t>(msg->Result()));
+    if (TMBGlobalEventRouter* r = GlobalRouter())
+      r->evt_QuestStartRefused.Fire(static_cast<int32_t>(msg->Result()));
     return;
   }
   if (auto context = quests.lock())

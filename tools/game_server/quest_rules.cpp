@@ -33,6 +33,9 @@ bool RulesWeeklyId(int32_t id) {
 bool RulesDailyId(int32_t id) {
   return id >= 4000000 && id < 5000000;
 }
+bool RulesTutorialId(int32_t id) {
+  return id >= 3000000 && id < 4000000;
+}
 
 }  // namespace
 
@@ -347,8 +350,16 @@ MsgPtr<M_RpyCompleteQuest> QuestRules::Complete(const M_ReqCompleteQuest& req) {
   const TMBQuestItem* def = definitions_->Get(q->questId);
   if (!def) return refuse(R::RESULT_FAIL_INVALID_QUESTID);
   if (q->expireTime != 0 && q->expireTime <= farms_->Now()) return refuse(R::RESULT_FAIL_EXPIRED_QUEST);
-  for (const Component& c : q->components)
-    if (c.complete != "Y") return refuse(R::RESULT_FAIL_CHECH_CONDITION);
+  if (RulesTutorialId(q->questId)) {
+    // The client plays a tutorial quest's steps on its own and reports only the quest's end; the
+    // tutorial is one road, so a quest is not done while one before it is still open.
+    for (const auto& [id, other] : definitions_->Quests())
+      if (RulesTutorialId(id) && id < q->questId && !IsCompleted(id) && FindQuestById(id))
+        return refuse(R::RESULT_FAIL_CHECH_CONDITION);
+  } else {
+    for (const Component& c : q->components)
+      if (c.complete != "Y") return refuse(R::RESULT_FAIL_CHECH_CONDITION);
+  }
   // A quest that brings a cat the player has already is refused whole: nothing of it is paid.
   if (const TMBQuestReward* reward = def->Reward())
     for (const TMBQuestRewardElement& e : reward->Elements()) {

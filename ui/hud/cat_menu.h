@@ -48,10 +48,9 @@ class TMBUICatInfoPanel : public engine::ComponentOf<TMBUICatInfoPanel> {
   // What the panel asks of other layers: the tutorial's finish-hobby step, and the shortcut that opens
   // the inventory at an appliance.
   struct Seams {
-    static inline TMBSeam<bool()> isFinishCatHobbyStep{"TMBUICatInfoPanel.seams.isFinishCatHobbyStep",
-                                                       kTMBTutorialOpen};
+    static inline TMBSeam<bool()> isFinishCatHobbyStep{"TMBUICatInfoPanel.seams.isFinishCatHobbyStep"};
     static inline TMBSeam<void(engine::SceneObject* control, const std::string& key)> onTutorialClick{
-        "TMBUICatInfoPanel.seams.onTutorialClick", kTMBTutorialOpen};
+        "TMBUICatInfoPanel.seams.onTutorialClick"};
     static inline TMBSeam<void(int32_t applianceId)> openInventoryAt{
         "TMBUICatInfoPanel.seams.openInventoryAt"};
   };

@@ -119,20 +119,17 @@ class TMBControllerUIDeploymentMenu : public engine::ComponentOf<TMBControllerUI
 // evt_TutorialPurchaseConfirmShown, evt_TutorialDeploymentSaveShown and evt_TutorialUIButtonClicked.
 struct TMBDeploymentMenuTutorial {
   static inline TMBSeam<bool()> isFurniturePlacementGuided{
-      "TMBDeploymentMenuTutorial.isFurniturePlacementGuided", kTMBTutorialOpen};
+      "TMBDeploymentMenuTutorial.isFurniturePlacementGuided"};
   // A piece the guide does not hold moves.
   static inline TMBSeam<bool(TMBFurnitureBase*)> canMoveGuidedFurniture{
-      "TMBDeploymentMenuTutorial.canMoveGuidedFurniture", true, kTMBTutorialOpen};
-  static inline TMBSeam<bool()> isDeploymentSaveStep{"TMBDeploymentMenuTutorial.isDeploymentSaveStep",
-                                                     kTMBTutorialOpen};
-  static inline TMBSeam<bool()> isPurchaseConfirmStep{"TMBDeploymentMenuTutorial.isPurchaseConfirmStep",
-                                                      kTMBTutorialOpen};
+      "TMBDeploymentMenuTutorial.canMoveGuidedFurniture", true};
+  static inline TMBSeam<bool()> isDeploymentSaveStep{"TMBDeploymentMenuTutorial.isDeploymentSaveStep"};
+  static inline TMBSeam<bool()> isPurchaseConfirmStep{"TMBDeploymentMenuTutorial.isPurchaseConfirmStep"};
   // The bar's panel is guided.
-  static inline TMBSeam<bool()> isDeploymentPanelGuided{"TMBDeploymentMenuTutorial.isDeploymentPanelGuided",
-                                                        kTMBTutorialOpen};
+  static inline TMBSeam<bool()> isDeploymentPanelGuided{"TMBDeploymentMenuTutorial.isDeploymentPanelGuided"};
   // A newly arrived cat's furniture is being placed under the guide.
   static inline TMBSeam<bool()> isCatFurnitureDeploymentGuide{
-      "TMBDeploymentMenuTutorial.isCatFurnitureDeploymentGuide", kTMBTutorialOpen};
+      "TMBDeploymentMenuTutorial.isCatFurnitureDeploymentGuide"};
 };
 
 class TMBUIDeploymentPurchaseMenu : public engine::ComponentOf<TMBUIDeploymentPurchaseMenu, TMBUIBaseMenu> {
@@ -215,11 +212,10 @@ class TMBControllerUIShop : public engine::ComponentOf<TMBControllerUIShop>, pub
   // What the shop asks of the tutorial, which fills these when it exists: whether it guides the
   // deployment panel (the shop button then waits), whether its shop item step is current, and the
   // press it is told of when the step's piece starts to be placed.
-  static inline TMBSeam<bool()> isDeploymentPanelGuided{"TMBControllerUIShop.isDeploymentPanelGuided",
-                                                        kTMBTutorialOpen};
-  static inline TMBSeam<bool()> isShopItemStep{"TMBControllerUIShop.isShopItemStep", kTMBTutorialOpen};
+  static inline TMBSeam<bool()> isDeploymentPanelGuided{"TMBControllerUIShop.isDeploymentPanelGuided"};
+  static inline TMBSeam<bool()> isShopItemStep{"TMBControllerUIShop.isShopItemStep"};
   static inline TMBSeam<void(engine::SceneObject* pressed, const std::string& name)> onTutorialButtonClick{
-      "TMBControllerUIShop.onTutorialButtonClick", kTMBTutorialOpen};
+      "TMBControllerUIShop.onTutorialButtonClick"};
   // The piece the tutorial's shop step buys.
   static constexpr int32_t kTutorialShopItem = 5020002;
 

@@ -47,8 +47,7 @@ class TMBKilnUIFarmRewardIcons : public engine::ComponentOf<TMBKilnUIFarmRewardI
   };
 
   // The tutorial runs and guides the player through the interior shop: icons show, untouchable.
-  static inline TMBSeam<bool()> isInteriorShopGuide{"TMBKilnUIFarmRewardIcons.isInteriorShopGuide",
-                                                    kTMBTutorialOpen};
+  static inline TMBSeam<bool()> isInteriorShopGuide{"TMBKilnUIFarmRewardIcons.isInteriorShopGuide"};
 
   static TMBKilnUIFarmRewardIcons* instance() { return _instance.get(); }
   // Registers the icon of an anchor, or gives an anchor's icon its new billboard and sprite.

@@ -123,15 +123,14 @@ class TMBControllerUIGlobalUI : public engine::ComponentOf<TMBControllerUIGlobal
   void Evt_TutorialStarted(int32_t questId, int32_t step);
 
   // What the controller asks of the tutorial; unset parts answer "no".
-  static inline TMBSeam<bool()> tutorialExists{"TMBControllerUIGlobalUI.tutorialExists", kTMBTutorialOpen};
-  static inline TMBSeam<bool()> shouldRestrictHud{"TMBControllerUIGlobalUI.shouldRestrictHud",
-                                                  kTMBTutorialOpen};
+  static inline TMBSeam<bool()> tutorialExists{"TMBControllerUIGlobalUI.tutorialExists"};
+  static inline TMBSeam<bool()> shouldRestrictHud{"TMBControllerUIGlobalUI.shouldRestrictHud"};
   static inline TMBSeam<bool()> isInteriorShopIntroDialogue{
-      "TMBControllerUIGlobalUI.isInteriorShopIntroDialogue", kTMBTutorialOpen};
+      "TMBControllerUIGlobalUI.isInteriorShopIntroDialogue"};
   static inline TMBSeam<bool()> isCatFurnitureDialogueStep{
-      "TMBControllerUIGlobalUI.isCatFurnitureDialogueStep", kTMBTutorialOpen};
+      "TMBControllerUIGlobalUI.isCatFurnitureDialogueStep"};
   static inline TMBSeam<bool()> isRecruitmentPostSaveDialogue{
-      "TMBControllerUIGlobalUI.isRecruitmentPostSaveDialogue", kTMBTutorialOpen};
+      "TMBControllerUIGlobalUI.isRecruitmentPostSaveDialogue"};
   // The argument of "ResumeProductSelection", sent to the farm slot menu's controller.
   struct ProductResume {
     TMBFurnitureFarm* farm = nullptr;

@@ -238,20 +238,19 @@ class TMBKilnUINavigation : public engine::ComponentOf<TMBKilnUINavigation> {
   static inline TMBSeam<engine::SceneObject*()> activeModalWindow{"TMBKilnUINavigation.activeModalWindow"};
   static inline TMBSeam<bool()> isStillCutShowing{"TMBKilnUINavigation.isStillCutShowing"};
   static inline TMBSeam<bool()> currentPopupIsGetCat{"TMBKilnUINavigation.currentPopupIsGetCat"};
-  static inline TMBSeam<bool()> tutorialExists{"TMBKilnUINavigation.tutorialExists", kTMBTutorialOpen};
-  static inline TMBSeam<bool()> shouldRestrictHud{"TMBKilnUINavigation.shouldRestrictHud", kTMBTutorialOpen};
-  static inline TMBSeam<bool()> hideBottomMenus{"TMBKilnUINavigation.hideBottomMenus", kTMBTutorialOpen};
+  static inline TMBSeam<bool()> tutorialExists{"TMBKilnUINavigation.tutorialExists"};
+  static inline TMBSeam<bool()> shouldRestrictHud{"TMBKilnUINavigation.shouldRestrictHud"};
+  static inline TMBSeam<bool()> hideBottomMenus{"TMBKilnUINavigation.hideBottomMenus"};
   static inline TMBSeam<bool()> messageWindowOwnsTutorialPointer{
-      "TMBKilnUINavigation.messageWindowOwnsTutorialPointer", kTMBTutorialOpen};
+      "TMBKilnUINavigation.messageWindowOwnsTutorialPointer"};
   // Unfilled, an object on the "UITutorial" layer is the tutorial's control.
   static bool OnTutorialLayer(const engine::SceneObject* o);
   static inline TMBSeam<bool(const engine::SceneObject*)> isTutorialInputControl{
-      "TMBKilnUINavigation.isTutorialInputControl", &OnTutorialLayer,
-      TMBOpen{"the tutorial controller is not built yet; the \"UITutorial\" layer decides meanwhile"}};
+      "TMBKilnUINavigation.isTutorialInputControl", &OnTutorialLayer};
   static inline TMBSeam<bool(const engine::SceneObject*)> allowsFarmControl{
-      "TMBKilnUINavigation.allowsFarmControl", kTMBTutorialOpen};
+      "TMBKilnUINavigation.allowsFarmControl"};
   static inline TMBSeam<bool(const engine::SceneObject*)> isHighlightedFarmControl{
-      "TMBKilnUINavigation.isHighlightedFarmControl", kTMBTutorialOpen};
+      "TMBKilnUINavigation.isHighlightedFarmControl"};
   static constexpr engine::Color tutorialHudDim{0.6f, 0.6f, 0.6f, 1.0f};
   // Full-screen windows beside which a navigation that asks for it stays visible.
   static bool IsCatalogueWindow(const engine::SceneObject* window);

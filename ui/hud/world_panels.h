@@ -85,8 +85,8 @@ class TMBKilnUIWorldPanel : public engine::ComponentOf<TMBKilnUIWorldPanel> {
   // a full-screen or modal window is active
   static inline TMBSeam<bool()> windowInFront{"TMBKilnUIWorldPanel.windowInFront"};
   static inline TMBSeam<bool()> isStillCutShowing{"TMBKilnUIWorldPanel.isStillCutShowing"};
-  static inline TMBSeam<bool()> isOpeningTutorialDialogue{"TMBKilnUIWorldPanel.isOpeningTutorialDialogue",
-                                                          kTMBTutorialOpen};
+  static inline TMBSeam<bool()> isOpeningTutorialDialogue{
+      "TMBKilnUIWorldPanel.isOpeningTutorialDialogue", TMBOpen{"the tutorial intro window is not built yet"}};
   static inline TMBSeam<bool()> currentPopupIsUnlockRoom{"TMBKilnUIWorldPanel.currentPopupIsUnlockRoom"};
 
   int sortingOrder = 0;

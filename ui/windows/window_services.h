@@ -21,7 +21,7 @@ class TMBKilnUIMessageWindow;
 struct TMBWindowServices {
   // The tutorial's input rule for a message window: Normal 0, Blocked 1, Continue 2, Confirm 3.
   static inline TMBSeam<int(const TMBKilnUIMessageWindow&)> messageDialogInput{
-      "TMBWindowServices.messageDialogInput", kTMBTutorialOpen};
+      "TMBWindowServices.messageDialogInput"};
   // A loading cinematic or loading screen is on.
   static inline TMBSeam<bool()> isShowingSceneTransition{"TMBWindowServices.isShowingSceneTransition"};
   // The cat portraits content pack: active now, and its preparation (false on any failure).

@@ -76,8 +76,7 @@ class TMBCatCandidate : public engine::ComponentOf<TMBCatCandidate> {
                       if (onClose) onClose();
                     }};
   // The tutorial guides the recruitment of that cat.
-  static inline TMBSeam<bool(int32_t catId)> isGuidedRecruitment{"TMBCatCandidate.isGuidedRecruitment",
-                                                                 kTMBTutorialOpen};
+  static inline TMBSeam<bool(int32_t catId)> isGuidedRecruitment{"TMBCatCandidate.isGuidedRecruitment"};
   // The popup queue's current event is a new cat's first entrance.
   static inline TMBSeam<bool()> newCatEntranceShown{"TMBCatCandidate.newCatEntranceShown"};
 

@@ -30,17 +30,14 @@ class TMBControllerInput : public engine::ComponentOf<TMBControllerInput> {
   // What the router asks of the interface and the tutorial. Unfilled, each answers "no" (no
   // tutorial, nothing blocking, no target).
   static inline TMBSeam<bool()> blocksInput{"TMBControllerInput.blocksInput"};  // the interface blocks input
-  static inline TMBSeam<bool()> tutorialExists{"TMBControllerInput.tutorialExists", kTMBTutorialOpen};
-  static inline TMBSeam<bool()> isCatHobbyMenuActionStep{"TMBControllerInput.isCatHobbyMenuActionStep",
-                                                         kTMBTutorialOpen};
-  static inline TMBSeam<bool()> isInteriorShopIntroDialogue{"TMBControllerInput.isInteriorShopIntroDialogue",
-                                                            kTMBTutorialOpen};
+  static inline TMBSeam<bool()> tutorialExists{"TMBControllerInput.tutorialExists"};
+  static inline TMBSeam<bool()> isCatHobbyMenuActionStep{"TMBControllerInput.isCatHobbyMenuActionStep"};
+  static inline TMBSeam<bool()> isInteriorShopIntroDialogue{"TMBControllerInput.isInteriorShopIntroDialogue"};
   static inline TMBSeam<bool()> isCatFurnitureDeploymentGuide{
-      "TMBControllerInput.isCatFurnitureDeploymentGuide", kTMBTutorialOpen};
-  static inline TMBSeam<bool()> isCatFurnitureDialogueStep{"TMBControllerInput.isCatFurnitureDialogueStep",
-                                                           kTMBTutorialOpen};
+      "TMBControllerInput.isCatFurnitureDeploymentGuide"};
+  static inline TMBSeam<bool()> isCatFurnitureDialogueStep{"TMBControllerInput.isCatFurnitureDialogueStep"};
   static inline TMBSeam<bool(const engine::Ray&, float, engine::RaycastHit*)> tutorialRaycastWorldInputTarget{
-      "TMBControllerInput.tutorialRaycastWorldInputTarget", kTMBTutorialOpen};
+      "TMBControllerInput.tutorialRaycastWorldInputTarget"};
   // Targets under a screen point, asked in this order.
   static inline TMBSeam<engine::SceneObject*(engine::Vector3)> deploymentInventoryTarget{
       "TMBControllerInput.deploymentInventoryTarget"};
