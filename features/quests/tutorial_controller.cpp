@@ -1,6 +1,8 @@
 #include "features/quests/tutorial_controller.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -25,6 +27,7 @@
 #include "protocol/front/network.h"
 #include "protocol/furniture.tmb.h"
 #include "protocol/quest.tmb.h"
+#include "ui/windows/full_screen_window.h"
 #include "ui/windows/get_cat_window.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
@@ -41,7 +44,11 @@ namespace {
 
 constexpr const char* kTutorialCandidateNewTag = "CandidateNewTag";
 constexpr float kTutorialPopupSeconds = 0.1f;
-constexpr const char* kTutoTouch = "@TutoTouch";
+// A step's key: one of the "@" local variables of its completion condition (not a text).
+std::string TutoKey(std::string_view name) {
+  return "@" + std::string(name);
+}
+const std::string kTutoTouch = TutoKey("TutoTouch");
 constexpr const char* kTutoClick = "@TutoClick#";
 
 TMBQuestContext* TutorialQuests() {
@@ -237,7 +244,7 @@ void TMBControllerTutorial::OnCatTouched(TMBCatAI* cat) {
     cat->DoInteraction();
     if (auto* t = cat->object().GetComponent<TMBCatTutorial>()) t->ReleaseStandBy();
   }
-  _achive("@TutoCatTouch", false);
+  _achive(TutoKey("TutoCatTouch"), false);
 }
 
 void TMBControllerTutorial::OnCatDragEnded(TMBCatAI* cat) {
@@ -254,18 +261,18 @@ void TMBControllerTutorial::OnCatDragEnded(TMBCatAI* cat) {
 void TMBControllerTutorial::OnCatInteractionSucceeded(TMBCatAI* cat) {
   if (!TMBCatAI::IsLive(cat)) return;
   if (auto* t = cat->object().GetComponent<TMBCatTutorial>()) t->StandBy();
-  static constexpr const char* kKeys[] = {"@TutoCatHunting", "@TutoCatHide", "@TutoCatHungry",
-                                          "@TutoCatThirsty", "@TutoCatDefecation"};
+  static const char* const kKeys[] = {"TutoCatHunting", "TutoCatHide", "TutoCatHungry", "TutoCatThirsty",
+                                      "TutoCatDefecation"};
   const int type = static_cast<int>(cat->interactionType);
-  if (type >= 2 && type <= 6) _achive(kKeys[type - 2], false);
+  if (type >= 2 && type <= 6) _achive(TutoKey(kKeys[type - 2]), false);
 }
 
 void TMBControllerTutorial::Evt_CatSelected(TMBCatAI* cat) {
-  if (cat) _achive("@CatSelected", false);
+  if (cat) _achive(TutoKey("CatSelected"), false);
 }
 
 void TMBControllerTutorial::OnCatRewarded(TMBCatAI* cat, const std::shared_ptr<TMBCatRewardInfo>&) {
-  _achive("@CatRewarded", false);
+  _achive(TutoKey("CatRewarded"), false);
   if (TMBCatAI::IsLive(cat))
     if (auto* t = cat->object().GetComponent<TMBCatTutorial>()) t->StandBy();
 }
@@ -274,32 +281,32 @@ void TMBControllerTutorial::Evt_CatOrderStarted(TMBCatAI*) {
   if (TMBControllerCamera* camera = TutorialCamera()) camera->SetMode(TMBControllerCamera::Modes::Play);
 }
 void TMBControllerTutorial::Evt_CandidateEntranceFinished(TMBCatAI*) {
-  _achive("@CandidateCatFirstEntranceFinished", false);
+  _achive(TutoKey("CandidateCatFirstEntranceFinished"), false);
 }
 void TMBControllerTutorial::Evt_CatBornFinished(TMBCatAI*) {
-  _achive("@CatBornFinished", false);
+  _achive(TutoKey("CatBornFinished"), false);
 }
 void TMBControllerTutorial::Evt_CatDetailInfoOpened(TMBCatProperty*) {
-  _achive("@CatDetailInfoOpened", false);
+  _achive(TutoKey("CatDetailInfoOpened"), false);
 }
 void TMBControllerTutorial::Evt_FurnitureSelected(TMBFurnitureBase* f) {
   if (f && f->property) _achive("@TutoFurniture#" + std::to_string(f->property->id), false);
 }
 void TMBControllerTutorial::Evt_ItemFarmRewarded(int64_t, int32_t itemId, int32_t, int32_t) {
   _achive("@FarmRewarded#" + std::to_string(itemId), false);
-  _achive("@FarmRewarded", false);
+  _achive(TutoKey("FarmRewarded"), false);
 }
 void TMBControllerTutorial::Evt_ApplianceRewarded(const M_RpyRewardAppliance* m) {
-  if (m && static_cast<int32_t>(m->Result()) == 1) _achive("@ApplianceRewarded", false);
+  if (m && static_cast<int32_t>(m->Result()) == 1) _achive(TutoKey("ApplianceRewarded"), false);
 }
 void TMBControllerTutorial::Evt_InteriorShopOpened() {
-  _achive("@InteriorShopOpen", false);
+  _achive(TutoKey("InteriorShopOpen"), false);
 }
 void TMBControllerTutorial::Evt_BistroMenuListOpened() {
-  _achive("@BistroMenuUIOpened", false);
+  _achive(TutoKey("BistroMenuUIOpened"), false);
 }
 void TMBControllerTutorial::Evt_BistroOrderSucceed(const std::string&, int32_t) {
-  _achive("@BistroOrderSucceed", false);
+  _achive(TutoKey("BistroOrderSucceed"), false);
 }
 void TMBControllerTutorial::Evt_CameraDragStarted() {
   CancelInvoke("_achiveDragAndDelay");
@@ -314,7 +321,7 @@ void TMBControllerTutorial::Start() {
   if (info && TMBFriendProperty::IsNPC(info->MyInfo.KakaoId())) {
     _onTutorialFinished(false);
     // The controller shares its object with the scene's other controllers: only it goes.
-  engine::Destroy(this);
+    engine::Destroy(this);
     return;
   }
   _instance = this;
@@ -357,7 +364,7 @@ void TMBControllerTutorial::OnStillCutFinished() {
   if (!quests) return;
   _checkTriggers();
   StartNowDoingTutorial();
-  _achive("@TutoSceneLoaded", false);
+  _achive(TutoKey("TutoSceneLoaded"), false);
   if (!_checkAllComplete(false))
     if (TMBDarkPlane* dark = TMBDarkPlane::Instance()) dark->Enable();
 }
@@ -457,9 +464,9 @@ void TMBControllerTutorial::StartNowDoingTutorial() {
 }
 
 void TMBControllerTutorial::_scheduleDelays() {
-  if (_current.Pending("@Delay"))
+  if (_current.Pending(TutoKey("Delay")))
     Invoke("_achiveDelay", 1.5f);
-  else if (!IsRecruitmentIntroStep() && _current.Pending("@Delay4"))
+  else if (!IsRecruitmentIntroStep() && _current.Pending(TutoKey("Delay4")))
     Invoke("_achiveDelay4", 3.0f);
 }
 
@@ -479,7 +486,7 @@ bool TMBControllerTutorial::_checkStartAvailable(int32_t questId) {
       // The farm's state says how far the player had come before the restart.
       _current.Init(questId);
       const std::string start = TutorialClickKey(FarmProductionStartAction);
-      while (!(done ? _current.Pending("@FarmRewarded") : _current.Pending(start)))
+      while (!(done ? _current.Pending(TutoKey("FarmRewarded")) : _current.Pending(start)))
         if (!_current._next()) break;
       if (!done && _current.Pending(start)) _current._next();
       return true;
@@ -517,7 +524,7 @@ void TMBControllerTutorial::_startTutorial(int32_t questId, int32_t no) {
   }
   if (IsRecruitmentIntroStep() && GetOpenRecruitmentWindow()) {
     recruitmentGuidePressed = false;
-    _achive("@Delay4", true);
+    _achive(TutoKey("Delay4"), true);
     return;
   }
   if (router_) router_->evt_TutorialStarted.Fire(questId, no);
@@ -525,12 +532,75 @@ void TMBControllerTutorial::_startTutorial(int32_t questId, int32_t no) {
   _worldInputTarget = nullptr;
   TMBGlobalUtil::DisableCameraControl();
   if (TMBDarkPlane* dark = TMBDarkPlane::Instance()) dark->Enable();
+  const auto& step = _current.QuestItem->Components()[static_cast<size_t>(no)];
+  if (step->PreEvent()) _runPreEvents(*step->PreEvent());
   if (TMBGlobalCatContainer* cats = TutorialCats())
     for (TMBCatAI* cat : cats->Cats())
       if (TMBCatAI::IsLive(cat)) {
         cat->Interactive(false);
         cat->showLines = false;
       }
+}
+
+void TMBControllerTutorial::_runPreEvents(const std::string& text) {
+  TMBDarkPlane* dark = TMBDarkPlane::Instance();
+  TMBControllerCamera* camera = TutorialCamera();
+  engine::Runtime* rt = engine::Runtime::Current();
+  auto lift = [](engine::SceneObject* o, int layer) {
+    if (!o || layer < 0) return;
+    auto* setter = o->AddComponent<TMBTemporaryLayerSetter>();
+    setter->layer = layer;
+    setter->Apply();
+  };
+  size_t from = 0;
+  while (from <= text.size()) {
+    const size_t bar = std::min(text.find('|', from), text.size());
+    const std::string entry = text.substr(from, bar - from);
+    from = bar + 1;
+    const size_t hash = entry.find('#');
+    const std::string name = entry.substr(0, hash);
+    const std::optional<std::string> arg =
+        hash == std::string::npos ? std::nullopt : std::optional<std::string>(entry.substr(hash + 1));
+    // An entry whose object is missing does nothing; the rest still run.
+    if (name == "focus" || name == "focus-disabled") {
+      const int32_t id = arg ? std::atoi(arg->c_str()) : 0;
+      TMBFurnitureBase* f = id ? TutorialFindFurniture(id) : nullptr;
+      if (!f) continue;
+      if (camera) camera->Focus(&f->transform(), false);
+      if (dark) dark->Highlight(&f->object(), true);
+      _arrowTarget = &f->object();
+      if (name == "focus") {
+        _worldInputTarget = &f->object();
+      } else {
+        lift(&f->object(), _layerTutorial);
+        if (auto* farm = dynamic_cast<TMBFurnitureFarm*>(f); farm && farm->icon)
+          lift(farm->icon.get(), _layerTutorial);
+      }
+    } else if (name == "ui-disabled" && arg && rt) {
+      if (engine::SceneObject* o = rt->Find(*arg, true)) {
+        lift(o, _layerUITutorialDisplayOnly);
+        _arrowTarget = o;
+      }
+    } else if (name == "closeView") {
+      _closeViewReserved = true;
+    } else if (name == "enableCameraControl") {
+      TMBGlobalUtil::EnableCameraControl();
+    } else if (name == "removeDarkPlane") {
+      if (dark) dark->SetTransparent(true);
+    } else if (!name.empty() && name[0] == '$' && rt) {
+      engine::SceneObject* o = rt->Find(name.substr(1), true);
+      if (name.substr(1) == FarmSlotSelectionTarget) {
+        FocusFarmControl(o);
+      } else if (o) {
+        lift(o, _layerUITutorial);
+        _arrowTarget = o;
+      }
+    } else if (name == "closeWindows") {
+      if (TMBControllerModalWindow* modal = TMBControllerModalWindow::instance()) modal->CloseActiveWindow();
+      if (TMBControllerFullScreenWindow* screens = TMBControllerFullScreenWindow::instance())
+        screens->CloseAll();
+    }
+  }
 }
 
 void TMBControllerTutorial::_uninstall() {
@@ -547,6 +617,7 @@ void TMBControllerTutorial::_achive(const std::string& key, bool startNow) {
   // A step that lists no key moves on at any key: the set is empty, so the erase leaves none.
   if (_current.AchiveAndNext(key)) {
     _uninstall();
+    _closeViewReserved = false;
     _scheduleDelays();
     if (startNow)
       _startCurrentTutorial();
@@ -559,15 +630,15 @@ void TMBControllerTutorial::_achive(const std::string& key, bool startNow) {
 }
 
 void TMBControllerTutorial::_achiveDelay() {
-  _achive("@Delay", false);
+  _achive(TutoKey("Delay"), false);
 }
 
 void TMBControllerTutorial::_achiveDelay4() {
-  if (!IsRecruitmentIntroStep()) _achive("@Delay4", false);
+  if (!IsRecruitmentIntroStep()) _achive(TutoKey("Delay4"), false);
 }
 
 void TMBControllerTutorial::_achiveDragAndDelay() {
-  _achive("@DragAndDelay", false);
+  _achive(TutoKey("DragAndDelay"), false);
 }
 
 void TMBControllerTutorial::OnQuestStarted(const Quest* quest, const std::vector<const QuestComponent*>&) {
@@ -672,17 +743,17 @@ void TMBControllerTutorial::_walkForwardTo(const std::string& key) {
 }
 
 void TMBControllerTutorial::OnRewardWorkDone(TMBFurnitureBase*) {
-  _achive("@RewardWorkDone", false);
-  if (!Current(FARM_FINISHNOW_TUTORIAL_ID) || _current.Pending("@FarmRewarded")) return;
+  _achive(TutoKey("RewardWorkDone"), false);
+  if (!Current(FARM_FINISHNOW_TUTORIAL_ID) || _current.Pending(TutoKey("FarmRewarded"))) return;
   if (router_) router_->evt_WantToHideCurrentUI.Fire();
   if (TMBControllerModalWindow* modal = TMBControllerModalWindow::instance()) modal->CloseActiveWindow();
-  _walkForwardTo("@FarmRewarded");
+  _walkForwardTo(TutoKey("FarmRewarded"));
 }
 
 void TMBControllerTutorial::OnCatWorkingCompleted(TMBCatAI*, TMBFurnitureBase*) {
-  _achive("@CatWorkingCompleted", false);
-  if (!Current(CAT_ORDER_FINISHNOW_TUTORIAL_ID) || _current.Pending("@CatRewarded")) return;
-  _walkForwardTo("@CatRewarded");
+  _achive(TutoKey("CatWorkingCompleted"), false);
+  if (!Current(CAT_ORDER_FINISHNOW_TUTORIAL_ID) || _current.Pending(TutoKey("CatRewarded"))) return;
+  _walkForwardTo(TutoKey("CatRewarded"));
 }
 
 // ---- touches, clicks and dialogs ----

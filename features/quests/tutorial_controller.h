@@ -204,6 +204,8 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   void _startCurrentTutorial();
   void _startTutorial(int32_t questId, int32_t no);
   void _uninstall();
+  // The step's set-up actions: entries split at "|", each a name and an optional "#" argument.
+  void _runPreEvents(const std::string& text);
   void _endTutorial();
   bool _checkAllComplete(bool endedHere);
   void _onTutorialFinished(bool endedHere);

@@ -173,7 +173,9 @@ std::set<std::string> KeysShownByTheClient() {
       std::stringstream text;
       text << in.rdbuf();
       const std::string body = text.str();
-      for (const base::Pattern::Match& m : key.FindAll(body)) keys.insert(m.groups[1]);
+      // A quest condition's "@" argument is a step's counter or key, not a text.
+      for (const base::Pattern::Match& m : key.FindAll(body))
+        if (m.position < 5 || body.compare(m.position - 5, 5, "arg1=") != 0) keys.insert(m.groups[1]);
     }
   }
   return keys;

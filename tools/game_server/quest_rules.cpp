@@ -583,7 +583,8 @@ std::string QuestRules::StateJson() const {
     nlohmann::json components = nlohmann::json::array();
     for (const Component& c : q.components)
       components.push_back({{"no", c.no}, {"complete", c.complete}, {"arg1", c.arg1}, {"arg3", c.arg3}});
-    quests.push_back({{"questid", q.questId}, {"complete", q.complete}, {"components", components}});
+    quests.push_back(
+        {{"qguid", q.qguid}, {"questid", q.questId}, {"complete", q.complete}, {"components", components}});
   }
   for (const TimeQuestState& q : timeQuests_) {
     nlohmann::json items = nlohmann::json::array();

@@ -1150,20 +1150,23 @@ QUESTS = []
 # The tutorial the sample player has finished. The first quest is one the server keeps (the sample
 # player's record says done; a player without it sees the intro still cut and is offered it), the
 # rest the file marks done.
-# The first tutorial quest, played by a player who has just met the house: a greeting once the house
-# is ready, a touch to read on, a touch on the vegetable patch the pointer stands on (a touch anywhere
-# else does nothing), then a last word that waits for a moment and a touch.
+# The first tutorial quest, played by a player who has just met the house: a greeting that waits for
+# a touch, a touch on the vegetable patch the pointer stands on (a touch anywhere else does nothing),
+# then a last word that waits for a moment and a touch.
 QUESTS.append(quest(3000001, "튜토리얼 1", q_leaf("ge", "UserLevel", 1), auto=False,
-                    components=[(q_leaf("true", "@TutoSceneLoaded"), [("talk", "안녕하세요! 여기가 우리 나무 집이에요.")]),
-                                (q_leaf("true", "@TutoTouch"), [("talk", "화면을 눌러서 다음으로 넘어가요.")]),
+                    components=[(q_leaf("true", "@TutoTouch"), [("talk", "안녕하세요! 여기가 우리 나무 집이에요.")]),
                                 (q_leaf("true", "@TutoFurniture#4000002"),
                                  [("pre_event", "focus#4000002"), ("focus", "0,1,0"),
                                   ("talk", "반짝이는 텃밭을 눌러 보세요.")]),
                                 (q_node("and", q_leaf("true", "@Delay"), q_leaf("true", "@TutoTouch")),
                                  [("talk", "잘했어요! 이제 나무 집을 마음껏 꾸며 봐요.")])]))
-for n in range(2, 9):
+for n in range(2, 8):
     QUESTS.append(quest(3000000 + n, "튜토리얼 %d" % n, completed="true",
                         components=[(q_leaf("true", "@TutorialStep#%d" % n),)]))
+# The last tutorial quest: the sample player's record says done; a new player is offered it once the
+# first is done, and a touch on its farewell ends the tutorial.
+QUESTS.append(quest(3000008, "튜토리얼 8", q_leaf("cleared", 3000001), auto=False,
+                    components=[(q_leaf("true", "@TutoTouch"), [("talk", "이제 나무 집은 당신의 것이에요!")])]))
 # Each cat's own quest: open once the player's level reaches the cat's, done once the cat is held.
 for i, (cid, name, *_rest) in enumerate(CATS):
     level = cat_limit_level(i, cid)

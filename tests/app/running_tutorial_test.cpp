@@ -1,0 +1,258 @@
+// The tutorial in the running client: a new player taps through the intro story and plays the first
+// tutorial quest's steps (a touch where the step waits for one, the vegetable patch where it waits for
+// that, nothing else moving it on), the server is asked once to start the quest and once to complete
+// it, and the house ends in normal play; a player whose quest was left midway starts it again at its
+// first step; a player past the tutorial never meets it.
+
+#include <algorithm>
+#include <span>
+
+#include <nlohmann/json.hpp>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "engine/camera.h"
+#include "engine/runtime.h"
+#include "features/quests/quest_context.h"
+#include "features/quests/still_cut.h"
+#include "features/quests/tutorial_controller.h"
+#include "platform/analytics.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "protocol/quest.tmb.h"
+#include "tests/app/running_client.h"
+#include "tests/app/running_driver.h"
+#include "world/furniture/farm.h"
+#include "world/house/furniture_base.h"
+
+namespace tmb::app::testing {
+namespace {
+
+using TutoController = TMBControllerTutorial;
+constexpr int32_t kTutoIntro = TutoController::FIRST_TUTORIAL_ID;
+constexpr int32_t kTutoLast = TutoController::LAST_TUTORIAL_ID;
+constexpr int32_t kTutoPatchId = 4000002;
+
+TMBControllerStillCut* TutoStory() {
+  engine::Runtime* rt = engine::Runtime::Current();
+  return rt ? rt->FindObjectOfType<TMBControllerStillCut>() : nullptr;
+}
+
+void TutoTapAt(int finger, float x, float y) {
+  engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
+  TouchDown(finger, {main->pixel_width() * x, main->pixel_height() * y});
+}
+
+TMBFurnitureFarm* TutoPatch() {
+  for (auto* farm : engine::Runtime::Current()->FindObjectsOfType<TMBFurnitureFarm>())
+    if (farm->property && farm->property->id == kTutoPatchId) return farm;
+  return nullptr;
+}
+
+bool TutoAtStep(int32_t quest, int32_t step) {
+  const TutoController* t = TutoController::instance();
+  return t && t->Current().QuestId == quest && t->Current().ComponentNo == step;
+}
+
+// The requests of a message id that the server received for quest `questId` (a start) or, with a
+// guid, for that quest record (a completion).
+size_t TutoStarts(LocalPeers& peers, int32_t questId) {
+  size_t n = 0;
+  for (const auto& body : peers.GameRequests(msgid::M_ReqStartQuest)) {
+    auto request = M_ReqStartQuest::ParseFrom(std::span<const uint8_t>(body));
+    n += request && request->Questid() == questId ? 1 : 0;
+  }
+  return n;
+}
+
+size_t TutoCompletions(LocalPeers& peers, int64_t qguid) {
+  size_t n = 0;
+  for (const auto& body : peers.GameRequests(msgid::M_ReqCompleteQuest)) {
+    auto request = M_ReqCompleteQuest::ParseFrom(std::span<const uint8_t>(body));
+    n += request && request->Qguid() == qguid ? 1 : 0;
+  }
+  return n;
+}
+
+// The server's record of the quest: its guid and whether it is done ({-1, false} without one).
+std::pair<int64_t, bool> TutoServerQuest(LocalPeers& peers, int32_t questId) {
+  const auto state = nlohmann::json::parse(peers.GameQuests());
+  for (const auto& q : state["quests"])
+    if (q["questid"] == questId) return {q["qguid"].get<int64_t>(), q["complete"] == "Y"};
+  return {-1, false};
+}
+
+struct TutoStepLog : TMBSubscriber {
+  std::vector<std::pair<int32_t, int32_t>> begun;
+  int finished = 0;
+  void Begun(int32_t quest, int32_t step) { begun.emplace_back(quest, step); }
+  void Finished() { ++finished; }
+  bool listening = false;
+  void Listen() {
+    if (listening) return;
+    listening = true;
+    TMBGlobalEventRouter* router = TMBGlobalBinder::instance()->router();
+    router->evt_TutorialStarted.Register({this, &TutoStepLog::Begun});
+    router->evt_AllTutorialFinished.Register({this, &TutoStepLog::Finished});
+  }
+};
+
+// A tap every 20 frames until `moved` holds, each let go two frames on.
+bool TutoTapUntil(RunningDriver& run, int frame, bool moved, float x, float y) {
+  if (moved) {
+    TouchUp(6);
+    return true;
+  }
+  const int since = (run.Since(frame) - 1) % 20;
+  if (since == 0)
+    TutoTapAt(6, x, y);
+  else if (since == 2)
+    TouchUp(6);
+  return false;
+}
+
+std::string TutoState() {
+  const TutoController* t = TutoController::instance();
+  if (!t) return "no tutorial";
+  std::string keys;
+  for (const auto& k : t->Current().Achievements) keys += " " + k;
+  return "quest " + std::to_string(t->Current().QuestId) + " step " +
+         std::to_string(t->Current().ComponentNo) + " waits for" + keys;
+}
+
+// The sample player has done the first and the last tutorial quests; without them, a new player.
+void TutoNewPlayer(LocalPeers& peers) {
+  ASSERT_TRUE(peers.ForgetGameQuest(kTutoIntro));
+  ASSERT_TRUE(peers.ForgetGameQuest(kTutoLast));
+}
+
+TEST_F(RunningClient, ANewPlayerPlaysTheTutorialQuestsAndTheHouseEndsInNormalPlay) {
+  TutoNewPlayer(*peers_);
+  RunningDriver run;
+  run.waitForInput = false;
+  run.onTimeout = [] { return TutoState(); };
+  TutoStepLog log;
+  bool restrictedWhilePlaying = false, stayedOnMissedTap = false;
+  long started = -1, finished = -1;
+  auto reported = [](const char* name) -> long {
+    platform::Analytics* analytics = platform::Analytics::Instance();
+    if (!analytics) return -1;
+    const auto& events = analytics->Events();
+    return std::count(events.begin(), events.end(),
+                      platform::Analytics::Event{platform::Analytics::Kind::FirstTimeExperience, name});
+  };
+  run.Add("the story shows", [&](int) {
+    log.Listen();
+    TMBControllerStillCut* story = TutoStory();
+    return story && story->started();
+  });
+  run.Add("the player taps through the story", [&](int frame) {
+    if (!TutoStory()) {
+      TouchUp(6);
+      return true;
+    }
+    return TutoTapUntil(run, frame, false, 0.5f, 0.5f);
+  });
+  run.Add("the quest begins on its greeting", [&](int) { return TutoAtStep(kTutoIntro, 0); });
+  run.Add("a touch moves it on to the vegetable patch", [&](int frame) {
+    restrictedWhilePlaying = TutoController::ShouldRestrictHud();
+    return TutoTapUntil(run, frame, TutoAtStep(kTutoIntro, 1), 0.5f, 0.5f);
+  });
+  // A touch beside the patch is not the patch: the step stays.
+  int missedAt = -1;
+  run.Add("a touch away from the patch does nothing", [&](int frame) {
+    if (missedAt < 0) {
+      TutoTapAt(6, 0.05f, 0.5f);
+      missedAt = frame;
+      return false;
+    }
+    if (frame == missedAt + 2) TouchUp(6);
+    if (frame < missedAt + 30) return false;
+    stayedOnMissedTap = TutoAtStep(kTutoIntro, 1);
+    return true;
+  });
+  int tapDownAt = -1;
+  run.Add("a touch on the patch moves it on to the last word", [&](int frame) {
+    if (TutoAtStep(kTutoIntro, 2) || !TutoController::instance()) {
+      TouchUp(3);
+      return true;
+    }
+    if (TMBFurnitureFarm* patch = TutoPatch()) {
+      if (tapDownAt < 0 || run.Since(frame) - tapDownAt > 20) {
+        tapDownAt = run.Since(frame);
+        TouchFarm(patch);
+      } else if (run.Since(frame) - tapDownAt == 2) {
+        TouchUp(3);
+      }
+    }
+    return false;
+  });
+  run.Add("a touch and a moment end the first quest and the last one begins",
+          [&](int frame) { return TutoTapUntil(run, frame, TutoAtStep(kTutoLast, 0), 0.5f, 0.5f); });
+  run.Add("a touch on its farewell ends the tutorial", [&](int frame) {
+    if (!TutoTapUntil(run, frame, !TutoController::instance() && log.finished > 0, 0.5f, 0.5f)) return false;
+    started = reported("tutorialStarted");
+    finished = reported("tutorialFinished");
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
+
+  EXPECT_TRUE(restrictedWhilePlaying) << "the HUD follows the tutorial while its quest runs";
+  EXPECT_TRUE(stayedOnMissedTap);
+  // Every step began in order, the first at once after the story.
+  std::vector<int32_t> steps;
+  for (const auto& [quest, step] : log.begun)
+    if (quest == kTutoIntro && (steps.empty() || steps.back() != step)) steps.push_back(step);
+  EXPECT_EQ(steps, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(log.finished, 1);
+
+  EXPECT_TRUE(std::find(log.begun.begin(), log.begun.end(), std::make_pair(kTutoLast, 0)) != log.begun.end());
+  // The server was asked once to start each quest and once to complete it, and holds both done.
+  for (int32_t quest : {kTutoIntro, kTutoLast}) {
+    const auto [qguid, done] = TutoServerQuest(*peers_, quest);
+    EXPECT_TRUE(done) << quest;
+    EXPECT_EQ(TutoStarts(*peers_, quest), 1u) << quest;
+    EXPECT_EQ(TutoCompletions(*peers_, qguid), 1u) << quest;
+  }
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(finished, 1);
+}
+
+TEST_F(RunningClient, APlayerWhoseTutorialQuestWasLeftMidwayBeginsItAgainAtItsFirstStep) {
+  // An earlier session took the quest up and stopped on its steps: the server holds it under way.
+  TutoNewPlayer(*peers_);
+  ASSERT_EQ(peers_->StartGameQuest(kTutoIntro), 1);
+  RunningDriver run;
+  run.onTimeout = [] { return TutoState(); };
+  bool storyShown = false;
+  run.Add("the house opens on the quest's first step", [&](int) {
+    storyShown |= TutoStory() != nullptr;
+    return TutoAtStep(kTutoIntro, 0);
+  });
+  run.Add("a touch moves it on",
+          [&](int frame) { return TutoTapUntil(run, frame, TutoAtStep(kTutoIntro, 1), 0.5f, 0.5f); });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
+  EXPECT_FALSE(storyShown) << "the story is for a player who has not begun";
+  EXPECT_EQ(TutoStarts(*peers_, kTutoIntro), 0u) << "the quest under way is not asked for again";
+}
+
+TEST_F(RunningClient, APlayerPastTheTutorialNeverMeetsIt) {
+  RunningDriver run;
+  TutoStepLog log;
+  bool restricted = false;
+  run.Add("the house is in play", [&](int frame) {
+    log.Listen();
+    restricted |= TutoController::ShouldRestrictHud();
+    return run.Since(frame) > 30 && !TutoController::instance();
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
+  EXPECT_FALSE(restricted);
+  EXPECT_TRUE(log.begun.empty());
+  for (int32_t quest = kTutoIntro; quest <= TutoController::LAST_TUTORIAL_ID; ++quest)
+    EXPECT_EQ(TutoStarts(*peers_, quest), 0u) << quest;
+}
+
+}  // namespace
+}  // namespace tmb::app::testing
