@@ -7,6 +7,7 @@
 //           [--game HOST:PORT] [--game-endpoint URL] [--game-pin HEX]
 //           [--data DIR] [--resources DIR] [--sample-data DIR] [--timeout SECONDS]
 //           [--restart-game-at STEP] [--end-game-at STEP] [--account-screen themed|plain]
+//           [--new-player]
 //
 // The last line begins "house built:" when the house was built, "house not built:" otherwise; the
 // exit status is 0 only in the first case.
@@ -33,6 +34,7 @@
 #include "engine/base/host.h"
 #include "engine/log.h"
 #include "engine/web_request.h"
+#include "features/quests/tutorial_controller.h"
 #include "net/https/wss_connection.h"
 
 namespace {
@@ -41,6 +43,8 @@ struct Options {
   tmb::app::RoadOptions road;
   bool timing = false;
   bool keepData = false;
+  // The local game server forgets the sample player's tutorial: the run plays it as a new player.
+  bool newPlayer = false;
   std::filesystem::path sampleData;
   std::string updates, updatesCa, updatesPin, contentKey, account, accountCa, accountPin, game, gameEndpoint,
       gamePin;
@@ -71,7 +75,8 @@ constexpr const char* kUsage =
     "               [--account URL --account-ca FILE --account-pin HEX]\n"
     "               [--game HOST:PORT] [--game-endpoint URL] [--game-pin HEX]\n"
     "               [--data DIR] [--resources DIR] [--sample-data DIR] [--timeout SECONDS]\n"
-    "               [--restart-game-at STEP] [--end-game-at STEP] [--account-screen themed|plain]\n";
+    "               [--restart-game-at STEP] [--end-game-at STEP] [--account-screen themed|plain]\n"
+    "               [--new-player]\n";
 
 int Usage(const std::string& why) {
   std::cerr << "tamblet: " << why << "\n" << kUsage;
@@ -91,6 +96,8 @@ int Parse(int argc, char** argv, Options* o) {
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return -1;
+    } else if (arg == "--new-player") {
+      o->newPlayer = true;
     } else if (arg == "--verbose") {
       o->road.verbose = true;
     } else if (arg == "--timing") {
@@ -286,6 +293,12 @@ int main(int argc, char** argv) {
     ForgetGuestOfGoneLocalServers(o.road.data, o.road.game_endpoint);
   if (!o.road.restart_game_at.empty() && !peers)
     return Usage("--restart-game-at needs the local game server");
+  if (o.newPlayer) {
+    if (!peers) return Usage("--new-player needs the local game server");
+    for (int32_t quest :
+         {tmb::TMBControllerTutorial::FIRST_TUTORIAL_ID, tmb::TMBControllerTutorial::LAST_TUTORIAL_ID})
+      peers->ForgetGameQuest(quest);
+  }
 
   std::cout << "tamblet: " << (o.road.https ? "HTTPS" : "TCP") << " to "
             << (o.road.https ? o.road.game_endpoint

@@ -8,6 +8,9 @@
 #include "data/state/mail_container.h"
 #include "data/state/user_info.h"
 #include "engine/runtime.h"
+#include "features/quests/quest_context.h"
+#include "features/quests/still_cut.h"
+#include "features/quests/tutorial_controller.h"
 #include "world/house/cats.h"
 #include "world/scene/tree_load.h"
 
@@ -19,6 +22,21 @@ int PlacedFurnitureCount(engine::Runtime& rt) {
   // The builder's own list: the locked room's preview pieces stand in the house but are not the player's.
   auto* loader = rt.FindObjectOfType<TMBControllerTreeLoad>();
   return loader ? static_cast<int>(loader->furnituresOnMap.size()) : 0;
+}
+
+std::string TutorialStand() {
+  TMBGlobalBinder* b = TMBGlobalBinder::instance();
+  TMBQuestContext* quests = b ? b->QuestContext() : nullptr;
+  const TMBControllerTutorial* t = TMBControllerTutorial::instance();
+  if (!t) return quests && quests->IsTutorialCompleted() ? "finished" : "not running";
+  const TMBControllerTutorial::Info& c = t->Current();
+  if (c.QuestId == 0)
+    return TMBControllerStillCut::IsShowing() ? "the intro story shows" : "waiting for its next quest";
+  std::string where = "quest " + std::to_string(c.QuestId) + ", step " + std::to_string(c.ComponentNo + 1) +
+                      " of " + std::to_string(c.StepCount());
+  if (c.Completed()) where += ", completion asked for";
+  if (t->ForceSkipped()) where += ", skipped";
+  return where;
 }
 
 }  // namespace
@@ -40,6 +58,7 @@ HouseReport ReadHouse(engine::Runtime& rt) {
     if (auto* mail = ctx->mailContainer()) h.mails = mail->UnreadMailCount();
   }
   h.furniture = PlacedFurnitureCount(rt);
+  h.tutorial = TutorialStand();
   if (TMBGlobalBinder* b = TMBGlobalBinder::instance()) {
     if (const TMBGlobalUserInfo* info = b->UserInfo()) {
       h.money = info->MyInfo.Money();

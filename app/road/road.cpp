@@ -587,6 +587,7 @@ std::string HouseLine(const RoadReport& r) {
   std::snprintf(times, sizeof times, "; %.2f s to the house, %.2f s of it the title and the transitions",
                 r.seconds, r.fixedSeconds);
   out << times;
+  if (!h.tutorial.empty()) out << "; tutorial " << h.tutorial;
   return out.str();
 }
 

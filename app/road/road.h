@@ -115,6 +115,8 @@ struct HouseReport {
   int64_t money = 0, cash = 0, bells = 0;
   int level = 0;
   std::string nickname;
+  // Where the tutorial stands at the end of the run ("finished", "quest 3000001, step 2 of 3", ...).
+  std::string tutorial;
 };
 
 struct RoadReport {

@@ -1,17 +1,16 @@
 // The tutorial's answers to the layers below it: what the HUD, the windows, the world input, the
-// candidate cats, the popup queue, the shop and hobby screens and the state machine ask of the
-// current step. Every answer reads the live controller and is "no tutorial" once it has gone.
+// candidate cats, the popup queue, the hobby screen and the state machine ask of the current step.
+// (The production list sits above the quests and asks from its own install.) Every answer reads the
+// live controller and is "no tutorial" once it has gone.
 
 #include "features/quests/tutorial_install.h"
 
 #include "core/global_binder.h"
 #include "core/state_machine.h"
-#include "engine/ui/rect_transform.h"
 #include "features/cat_activities/hobby_window.h"
 #include "features/quests/quest_context.h"
 #include "features/quests/tutorial_controller.h"
 #include "features/rewards/popup_event.h"
-#include "features/shops/product_list_window.h"
 #include "ui/hud/cat_menu.h"
 #include "ui/hud/deployment_menus.h"
 #include "ui/hud/farm_reward_icons.h"
@@ -94,14 +93,6 @@ void InstallTutorialWindows() {
   TMBWindowServices::messageDialogInput.Fill([](const TMBKilnUIMessageWindow& window) {
     const Tutorial* t = Tutorial::instance();
     return static_cast<int>(t ? t->GetMessageDialogInput(window) : Tutorial::TutorialInput::Normal);
-  });
-
-  TMBUIFSWindowProductList::tutorialExists.Fill(&TutorialLive);
-  TMBUIFSWindowProductList::isProductionSelectionStep.Fill(
-      &TutorialAsk<&Tutorial::IsProductionSelectionStep>);
-  TMBUIFSWindowProductList::onUIButtonClick.Fill(&TutorialClick);
-  TMBUIFSWindowProductList::presentProductionTutorial.Fill([](engine::ui::RectTransform* card) {
-    if (Tutorial* t = Tutorial::instance()) t->PresentProductionTutorial(card ? &card->object() : nullptr);
   });
 
   TMBUIFSWindowCatHobby::TutorialSeams::isHobbySelectionStep.Fill(

@@ -6,7 +6,9 @@
 #include "core/scene_parts.h"
 #include "engine/component_registry.h"
 #include "engine/scene_object.h"
+#include "engine/ui/rect_transform.h"
 #include "features/quests/shortcut.h"
+#include "features/quests/tutorial_controller.h"
 #include "features/shops/beauty_shop.h"
 #include "features/shops/billing.h"
 #include "features/shops/exchange_center.h"
@@ -86,6 +88,17 @@ void RegisterShopComponents() {
 
 void InstallShops() {
   TMBGlobalBinder::billing.Fill([](TMBGlobalBinder& binder) { TMBBilling::SetUpFromBinder(binder); });
+  // The production list's tutorial step: its first card is the step's target.
+  using Tutorial = TMBControllerTutorial;
+  TMBUIFSWindowProductList::tutorialExists.Fill([] { return Tutorial::instance() != nullptr; });
+  TMBUIFSWindowProductList::isProductionSelectionStep.Fill(
+      [] { return Tutorial::instance() && Tutorial::instance()->IsProductionSelectionStep(); });
+  TMBUIFSWindowProductList::onUIButtonClick.Fill([](engine::SceneObject* window, const std::string& name) {
+    if (Tutorial* t = Tutorial::instance()) t->OnUIButtonClick(window, name);
+  });
+  TMBUIFSWindowProductList::presentProductionTutorial.Fill([](engine::ui::RectTransform* card) {
+    if (Tutorial* t = Tutorial::instance()) t->PresentProductionTutorial(card ? &card->object() : nullptr);
+  });
   RegisterShopComponents();
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Controllers, "special items", [](TMBSceneBuild& b) {
     // Beside the buff indicators, which show the boosts this one puts on cats and farms.

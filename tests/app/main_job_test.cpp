@@ -29,13 +29,14 @@ struct House {
   std::string catNames;
   long money = 0, cash = 0, bells = 0, level = 0;
   double toHouse = 0, fixed = 0;
+  std::string tutorial;
 };
 
 bool ParseHouse(const std::string& line, House* h) {
   static const base::Pattern form(
       R"(^house built: (\d+) rooms, (\d+) furniture \((\d+) stored\), (\d+) cats \((.*)\), (\d+) items, (\d+) friends, )"
       R"((\d+) unread mails; money (-?\d+), cash (-?\d+), bells (-?\d+); level (\d+); )"
-      R"(([0-9.]+) s to the house, ([0-9.]+) s of it the title and the transitions$)");
+      R"(([0-9.]+) s to the house, ([0-9.]+) s of it the title and the transitions; tutorial (.+)$)");
   std::vector<std::string> m;
   if (!form.Matches(line, &m)) return false;
   h->rooms = std::stoul(m[1]), h->furniture = std::stoul(m[2]), h->stored = std::stoul(m[3]);
@@ -44,6 +45,7 @@ bool ParseHouse(const std::string& line, House* h) {
   h->bells = std::stol(m[11]);
   h->level = std::stol(m[12]);
   h->toHouse = std::stod(m[13]), h->fixed = std::stod(m[14]);
+  h->tutorial = m[15];
   return true;
 }
 
@@ -71,6 +73,7 @@ void ExpectSampleHouse(const RunOutput& run) {
   EXPECT_EQ(h.cash, want.cash);
   EXPECT_EQ(h.bells, want.bell);
   EXPECT_EQ(h.level, want.level);
+  EXPECT_EQ(h.tutorial, "finished") << "the sample player is past the tutorial";
 }
 
 struct Transport {
@@ -266,6 +269,15 @@ INSTANTIATE_TEST_SUITE_P(Transports, MainJob,
                          ::testing::Values(Transport{"tcp", "--transport tcp"},
                                            Transport{"https", "--transport https"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// As a new player the run meets the tutorial's intro story, and the last line says so.
+TEST(MainJobNewPlayer, ARunAsANewPlayerEndsOnTheTutorialsStory) {
+  const RunOutput run = Tamblet("--new-player --frames 30");
+  ASSERT_EQ(run.status, 0) << run.All();
+  House h;
+  ASSERT_TRUE(ParseHouse(run.lines.back(), &h)) << run.lines.back();
+  EXPECT_EQ(h.tutorial, "the intro story shows");
+}
 
 TEST(MainJobOptions, BadOptionsAreRefusedWithTheUsage) {
   for (const char* args : {"--transport udp", "--frames many", "--game nohost", "--restart-game-at",

@@ -28,6 +28,8 @@ class QuestRulesTest : public ::testing::Test {
     p.catKinds = {1, 2, 3};
     cats_ = std::make_shared<CatRules>(TMB_SOURCE_DIR "/tools/sample_data", farms_);
     rules_ = std::make_unique<QuestRules>(TMB_SOURCE_DIR "/tools/sample_data", farms_, cats_, p);
+    // Past the tutorial, as the sample player is; a test of the tutorial forgets it.
+    rules_->AddQuest({9100, 3000008, "Y", 0, {}});
   }
   MsgPtr<M_RpyStartQuest> Start(int32_t id) {
     return rules_->Start(*M_ReqStartQuest::CreateBuilder().SetQuestid(id).SetComponentCnt(1).Build());
@@ -82,6 +84,23 @@ TEST_F(QuestRulesTest, AStartNeedsItsTriggerAndAFreeQuest) {
   EXPECT_EQ(Start(9999)->Result(), R::RESULT_FAIL_INVALID_QUESTID);
   EXPECT_EQ(Start(2000101)->Result(), R::RESULT_SUCCESS);
   EXPECT_EQ(Start(2000101)->Result(), R::RESULT_FAIL_ALREADY_STARTED);
+}
+
+// The client plays a tutorial quest's steps itself and reports only its end, in the tutorial's order.
+TEST_F(QuestRulesTest, TutorialQuestsStartOnceAndCompleteInTheirOrderWithoutStepReports) {
+  using S = M_RpyStartQuest::Types::Result;
+  using C = M_RpyCompleteQuest::Types::Result;
+  ASSERT_TRUE(rules_->Forget(3000008));
+  EXPECT_EQ(Start(3000008)->Result(), S::RESULT_FAIL_CHECH_CONDITION) << "the first is not done";
+  const auto first = Start(3000001);
+  ASSERT_EQ(first->Result(), S::RESULT_SUCCESS);
+  EXPECT_EQ(Start(3000001)->Result(), S::RESULT_FAIL_ALREADY_STARTED);
+  // A later tutorial quest under way (as a skip would ask for) is not done before the first.
+  rules_->AddQuest({9001, 3000008, "N", 0, {{9002, 1, "N", 0, 0, 0, 0}}});
+  EXPECT_EQ(Complete(9001)->Result(), C::RESULT_FAIL_CHECH_CONDITION);
+  ASSERT_EQ(Complete(first->Quest().Qguid())->Result(), C::RESULT_SUCCESS);
+  EXPECT_EQ(Complete(first->Quest().Qguid())->Result(), C::RESULT_FAIL_ALREADY_COMPLETED);
+  EXPECT_EQ(Complete(9001)->Result(), C::RESULT_SUCCESS);
 }
 
 TEST_F(QuestRulesTest, ADailyQuestIsForACatOfTheHouseAndProductsOnly) {
