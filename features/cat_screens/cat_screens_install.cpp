@@ -19,6 +19,7 @@
 #include "features/cat_screens/makeup_screen.h"
 #include "features/cat_screens/recruit_windows.h"
 #include "features/quests/shortcut.h"
+#include "features/quests/tutorial_controller.h"
 #include "ui/hud/global_menu.h"
 #include "ui/startup/scene_transition.h"
 #include "ui/windows/full_screen_window.h"
@@ -117,6 +118,10 @@ void AddCollectionBadge(TMBSceneBuild& b) {
 }  // namespace
 
 void InstallCatScreens() {
+  TMBControllerTutorial::recruitmentCatOf.Fill([](const TMBKilnUIMessageWindow& w) {
+    auto* recruit = dynamic_cast<const TMBUIWindowGetCatOkCancel*>(&w);
+    return recruit ? recruit->catId : 0;
+  });
   RegisterCatScreenComponents();
   // A shortcut to the collection opens the book on the cat's page.
   TMBUIShortCut::SetAction(

@@ -28,7 +28,6 @@
 #include "protocol/furniture.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "ui/windows/full_screen_window.h"
-#include "ui/windows/get_cat_window.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
@@ -913,20 +912,18 @@ TMBControllerTutorial::TutorialInput TMBControllerTutorial::GetRecruitmentInput(
   return TutorialInput::Blocked;
 }
 
-TMBUIWindowGetCatOkCancel* TMBControllerTutorial::GetOpenRecruitmentWindow() {
+TMBKilnUIMessageWindow* TMBControllerTutorial::GetOpenRecruitmentWindow() {
   TMBControllerModalWindow* modal = TMBControllerModalWindow::instance();
   engine::SceneObject* active = modal ? modal->ActiveWindow() : nullptr;
-  auto* window = active ? active->GetComponent<TMBUIWindowGetCatOkCancel>() : nullptr;
-  return window && window->catId == REQUIRE_CAT_ID ? window : nullptr;
+  auto* window = active ? active->GetComponent<TMBKilnUIMessageWindow>() : nullptr;
+  return window && recruitmentCatOf(*window) == REQUIRE_CAT_ID ? window : nullptr;
 }
 
 TMBControllerTutorial::TutorialInput TMBControllerTutorial::GetMessageDialogInput(
     const TMBKilnUIMessageWindow& window) const {
   if (dynamic_cast<const TMBUIWindowNotify*>(&window)) return TutorialInput::Normal;
   if (!Playing()) return TutorialInput::Normal;
-  if (auto* recruit = dynamic_cast<const TMBUIWindowGetCatOkCancel*>(&window);
-      recruit && recruit->catId == REQUIRE_CAT_ID)
-    return GetRecruitmentInput();
+  if (recruitmentCatOf(window) == REQUIRE_CAT_ID) return GetRecruitmentInput();
   if (dynamic_cast<const TMBUIWindowOKCancel*>(&window) && (IsHobbySelectionStep() || IsFinishCatHobbyStep()))
     return TutorialInput::Normal;
   if (GetMessageConfirmationAchievement()) return TutorialInput::Confirm;

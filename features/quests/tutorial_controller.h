@@ -19,6 +19,7 @@
 
 #include "core/event.h"
 #include "core/popup_event_type.h"
+#include "core/seam.h"
 #include "core/subscriptions.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -168,7 +169,12 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   bool IsFinishCatHobbyStep() const;
   bool IsCatHobbyMenuActionStep() const;
   TutorialInput GetRecruitmentInput() const;
-  static TMBUIWindowGetCatOkCancel* GetOpenRecruitmentWindow();
+  // The recruitment window of the active modal window when it offers the tutorial's cat; null otherwise.
+  static TMBKilnUIMessageWindow* GetOpenRecruitmentWindow();
+  // The cat a recruitment window offers (0 for any other window); the cat screens, which own that
+  // window and sit above the quests, answer it.
+  static inline TMBSeam<int32_t(const TMBKilnUIMessageWindow&)> recruitmentCatOf{
+      "TMBControllerTutorial.recruitmentCatOf"};
 
   // ---- guidance of the HUD and the dialogs ----
   TutorialInput GetMessageDialogInput(const TMBKilnUIMessageWindow& window) const;
