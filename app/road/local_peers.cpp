@@ -431,6 +431,12 @@ int LocalPeers::SetGameHearts(int hearts) {
   return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds)).value("heart", -1);
 }
 
+int LocalPeers::SetGamePurse(int money, int cash) {
+  if (gameDown_ || game_.pid < 0) return -1;
+  Command(game_, "purse " + std::to_string(money) + " " + std::to_string(cash));
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds)).value("cash", -1);
+}
+
 int LocalPeers::StartGameQuest(int32_t questId) {
   if (gameDown_ || game_.pid < 0) return -1;
   Command(game_, "start-quest " + std::to_string(questId));

@@ -144,6 +144,9 @@ class LocalPeers {
   // The game server's next lucky box draws give these rows of the box's prize list, in order, then
   // the draws go on from `seed`; false when it is down.
   bool SetGameLuckyDraws(const std::vector<size_t>& rows, uint32_t seed = 1191);
+  // Leaves the player that much money and that many gems on the game server from its next log-in on, as
+  // if spent; answers the gems (-1 when it is down).
+  int SetGamePurse(int money, int cash);
   // Leaves the player that many hearts on the game server, as if spent; answers the count.
   int SetGameHearts(int hearts);
   // The player's flags on the game server from its next log-in on (one character a flag: "B" opens the

@@ -43,6 +43,8 @@ namespace {
 using Store = platform::StoreBillingPlugin;
 constexpr const char* kPack55 = "com.keld.tambletkr.product02";  // 55 gems, cash shop row 10002
 constexpr const char* kPack10 = "com.keld.tambletkr.product01";  // 10 gems, row 10001
+// The sample player has not bought gems before: the first pack comes with the 100 % first-purchase bonus.
+constexpr int kPack55Credited = 110;
 
 int32_t Cash() {
   return TMBGlobalBinder::instance()->UserInfo()->MyInfo.Cash();
@@ -105,9 +107,9 @@ TEST_F(RunningStore, GemsBoughtAtTheStoreAreCreditedOnceAndOnlyThenConsumed) {
   EXPECT_EQ(r.Pinfo().Signature(), Store::Sign(Store::DefaultSigningKey, r.Pinfo().OrderId(), kPack55,
                                                r.Pinfo().PurchaseTime(), r.Pinfo().PurchaseToken()));
   EXPECT_EQ(heldWhileReported, 1u) << "the store holds the purchase until the server has it";
-  EXPECT_EQ(serverAfter, serverBefore + 55);
+  EXPECT_EQ(serverAfter, serverBefore + kPack55Credited);
   EXPECT_EQ(cashAfter, serverAfter) << "the client holds the server's total";
-  EXPECT_EQ(cashAfter, cashBefore + 55);
+  EXPECT_EQ(cashAfter, cashBefore + kPack55Credited);
   EXPECT_TRUE(Shown(report, TMBLocalization::Get("@BuyingSucceeded")));
   const auto consumes = std::count_if(Store::Class().Calls().begin(), Store::Class().Calls().end(),
                                       [](const Store::Call& c) { return c.method == "Consume"; });
@@ -374,7 +376,7 @@ TEST_P(ACutPurchase, IsFinishedAtTheNextStartAndCreditedOnce) {
     EXPECT_EQ(r->Pinfo().ProductId(), kPack55);
     EXPECT_EQ(r->Pinfo().OrderId(), reports[0]->Pinfo().OrderId()) << "one purchase";
   }
-  EXPECT_EQ(serverCash, serverBefore + 55) << "credited once";
+  EXPECT_EQ(serverCash, serverBefore + kPack55Credited) << "credited once";
   EXPECT_EQ(cash, serverCash) << "the client holds the server's total";
   EXPECT_EQ(gemsShown, TMBGlobalUtil::MakeDividedCount(serverCash)) << "and shows it";
   EXPECT_EQ(Shown(report, TMBLocalization::Get("@BuyingSucceeded")), cut.creditedOnRestart);

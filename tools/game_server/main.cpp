@@ -45,7 +45,8 @@
 // holds each follow's reply that long (answered {"follow_delay"}); "invitations N" makes the day's count
 // of invitations N, for the next log-in to report (answered {"daily_invite_cnt"}); "lucky-draw I J ..." makes
 // the next lucky box draws the prizes of those rows of the box's prize list (answered {"draws"}); "lucky-seed
-// N" seeds the draws after them (answered {"seed"}); "hearts N" leaves the player N hearts, as if spent, the
+// N" seeds the draws after them (answered {"seed"}); "purse MONEY CASH" leaves the player those balances from
+// the next log-in on (answered {"money", "cash"}); "hearts N" leaves the player N hearts, as if spent, the
 // next one due a heart time later (answered {"heart"}); "exp POINTS" gives the player experience (answered
 // {"lev", "exp"}); "attendance DAY" makes the next log-in report that unpaid attendance day (answered
 // {"attendance": DAY}); "flags TEXT" gives the player those flags from the next log-in on (answered {"flags":
@@ -404,6 +405,17 @@ int main(int argc, char** argv) {
       }
       world.Garden()->SetHeartCount(hearts);
       std::cout << nlohmann::json{{"heart", world.Garden()->HeartsNow().heart}}.dump() << std::endl;
+    } else if (line.rfind("purse ", 0) == 0 && game) {
+      // As if the player had spent down to these balances before this log-in.
+      int32_t money = 0, cash = 0;
+      std::istringstream in(line.substr(6));
+      in >> money >> cash;
+      world.player.money = world.checkedInfo.money = std::max(0, money);
+      world.player.cash = std::max(0, cash);
+      world.Farms()->SetPlayer(world.player.lev, world.player.money, world.player.cash);
+      world.Install(*game);
+      std::cout << nlohmann::json{{"money", world.player.money}, {"cash", world.player.cash}}.dump()
+                << std::endl;
     } else if (line.rfind("start-quest ", 0) == 0) {
       int32_t id = 0;
       try {

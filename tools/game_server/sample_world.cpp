@@ -58,7 +58,7 @@ MsgPtr<M_RpyLogin> LoginReply(const SampleWorld& w, const ProfileRules::Profile&
       .SetBirth(profile.birth)
       .SetMessage(profile.message)
       .SetUrl(profile.url)
-      .SetFlags(p.flags)
+      .SetFlags(w.Shops()->WithShopFlags(p.flags))
       .SetLev(p.lev)
       .SetExp(p.exp)
       .SetDecoPoint(p.decoPoint)
@@ -437,6 +437,8 @@ void SampleWorld::Install(GameServer& server) const {
   const std::shared_ptr<ScreenRules> screens = Screens();
   CatPlay();
   const std::shared_ptr<MailRules> mail = MailBox();
+  // The flags the shop adds to (the first gem purchase's) are the log-in's.
+  Shops()->SetPlayerFlags(player.flags);
   const World w = std::make_shared<const SampleWorld>(*this);
   InstallCatRules(server, cats);
   InstallCatPlayRules(server, CatPlay());

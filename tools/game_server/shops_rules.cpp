@@ -1,7 +1,10 @@
 #include "tools/game_server/shops_rules.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <optional>
+#include <string_view>
 
 #include <pugixml.hpp>
 
@@ -29,6 +32,37 @@ constexpr int32_t kMoneyGame = 1, kMoneyCash = 2, kMoneyHeart = 5;
 constexpr int32_t kBuyCash = 2, kBuyAndroid = 3;
 // The level a player needs to send a paid gift.
 constexpr int32_t kGiftLevel = 10;
+// The flag of a used first-purchase bonus, and the zone the tables' dates are written in.
+constexpr char kFirstBuyFlag = 71;
+constexpr int64_t kTableZoneSeconds = 9 * 3600;
+
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
+// "yyyy-MM-dd HH:mm:ss" (or with "T") as civil seconds of the tables' zone, a trailing "Z" marking a UTC
+// instant; 0 for anything else.
+int64_t CivilSeconds(std::string text) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  std::replace(text.begin(), text.end(), 'T', ' ');
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) < 3) return 0;
+  const int64_t civil = DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+  return !text.empty() && text.back() == 'Z' ? civil + kTableZoneSeconds : civil;
+}
+
+int DayOfMonthAt(int64_t civilSeconds) {
+  int64_t z = (civilSeconds >= 0 ? civilSeconds : civilSeconds - 86399) / 86400 + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  return static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+}
 
 template <class F>
 void EachRow(const std::filesystem::path& file, F&& f) {
@@ -51,10 +85,22 @@ ShopsRules::ShopsRules(const std::filesystem::path& dataFolder, std::shared_ptr<
     : wallet_(std::move(wallet)), house_(std::move(house)), signingKey_(std::move(signingKey)) {
   EachRow(dataFolder / "CashShopTable.xml", [this](const pugi::xml_node& e) {
     cashRows_[e.attribute("cash_shop_id").as_int()] =
-        CashRow{e.attribute("money_type").as_int(),    e.attribute("amount").as_int(),
-                e.attribute("buy_type").as_int(),      e.attribute("buy_price").as_double(),
-                e.attribute("product_id").as_string(), e.attribute("period").as_int(),
-                e.attribute("cat_id").as_int()};
+        CashRow{e.attribute("money_type").as_int(),
+                e.attribute("amount").as_int(),
+                e.attribute("buy_type").as_int(),
+                e.attribute("buy_price").as_double(),
+                e.attribute("product_id").as_string(),
+                e.attribute("cat_id").as_int(),
+                e.attribute("period").as_int(),
+                e.attribute("event_value").as_int(),
+                e.attribute("monthly_event_start").as_int(),
+                e.attribute("monthly_event_end").as_int(),
+                CivilSeconds(e.attribute("event_start").as_string()),
+                CivilSeconds(e.attribute("event_end").as_string())};
+  });
+  EachRow(dataFolder / "ConstTable.xml", [this](const pugi::xml_node& e) {
+    if (std::string_view(e.attribute("ID").as_string()) == "FIRST_BUY_GEM_PER")
+      firstBuyPercent_ = std::max(0, static_cast<int32_t>(std::lround(e.attribute("value").as_double())));
   });
   EachRow(dataFolder / "Product.xml", [this](const pugi::xml_node& e) {
     sellBonuses_[e.attribute("ID").as_int()] = {e.attribute("sell_bonus_type").as_int(),
@@ -208,9 +254,51 @@ MsgPtr<M_RpyBuyGem> ShopsRules::BuyGem(const M_ReqBuyGem& req) {
         .SetExpireTime(expires);
     return b.Build();
   }
-  const int32_t gems = row->second.moneyType == kMoneyCash ? row->second.amount : 0;
+  // The first pack of gems a player buys carries the first-purchase bonus, once; packs sold elsewhere
+  // (a cat's pack, a period product) carry no bonus.
+  const CashRow& r = row->second;
+  const bool plainPack = r.moneyType == kMoneyCash && r.catId == 0 && r.period == 0;
+  const bool first = plainPack && FlagsLocked().find(kFirstBuyFlag) == std::string::npos;
+  const int32_t gems = r.moneyType != kMoneyCash ? 0 : plainPack ? GemsOf(r, first) : r.amount;
+  if (first) shopFlags_ += kFirstBuyFlag;
   const int32_t cash = wallet_->AddCash(gems);
-  return answer(GemResult::RESULT_SUCCESS, cash, gems);
+  auto reply = answer(GemResult::RESULT_SUCCESS, cash, gems);
+  if (!first) return reply;
+  auto b = M_RpyBuyGem::CreateBuilder();
+  b.SetResult(GemResult::RESULT_SUCCESS)
+      .SetCashshopid(req.Cashshopid())
+      .SetProductid(p.ProductId())
+      .SetSuccess(req.Success())
+      .SetCash(cash)
+      .SetDeltaCash(gems)
+      .SetFlags(FlagsLocked());
+  return b.Build();
+}
+
+int32_t ShopsRules::GemsOf(const CashRow& row, bool firstPurchase) const {
+  const int64_t now = static_cast<int64_t>(wallet_->Now()) + kTableZoneSeconds;
+  const int day = DayOfMonthAt(now);
+  const bool event = row.eventValue != 0 && ((row.eventStart < now && now < row.eventEnd) ||
+                                             (row.monthlyStart <= day && day <= row.monthlyEnd));
+  const int64_t percent = (firstPurchase ? firstBuyPercent_ : 0) + (event ? row.eventValue : 0);
+  return static_cast<int32_t>(
+      std::min<int64_t>(static_cast<int64_t>(row.amount) * (100 + percent) / 100, 1'000'000'000));
+}
+
+void ShopsRules::SetPlayerFlags(std::string flags) {
+  std::lock_guard lock(mutex_);
+  playerFlags_ = std::move(flags);
+}
+
+std::string ShopsRules::FlagsLocked() const {
+  return playerFlags_ + shopFlags_;
+}
+
+std::string ShopsRules::WithShopFlags(std::string flags) const {
+  std::lock_guard lock(mutex_);
+  for (char f : shopFlags_)
+    if (flags.find(f) == std::string::npos) flags += f;
+  return flags;
 }
 
 void ShopsRules::SetDeliveries(Deliveries deliveries) {

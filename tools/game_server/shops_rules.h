@@ -63,6 +63,11 @@ class ShopsRules {
   void SetDeliveries(Deliveries deliveries);
   // Whether the player has bought the starter pack already (its flag): a second one is refused.
   void SetStarterPackBought(bool bought);
+  // The player's flags as the rest of the server keeps them, to which the first gem purchase adds the
+  // flag that its bonus is used (one character a flag).
+  void SetPlayerFlags(std::string flags);
+  // `flags` with those the shop has set since.
+  std::string WithShopFlags(std::string flags) const;
 
   // For the tests: the order ids credited, in order, and the gifts sent.
   std::vector<std::string> CreditedOrders() const;
@@ -73,10 +78,15 @@ class ShopsRules {
     int32_t moneyType = 0, amount = 0, buyType = 0;
     double price = 0;
     std::string productId;
-    int32_t period = 0, catId = 0;  // days a period product lasts; the cat a pack brings
+    int32_t catId = 0, period = 0, eventValue = 0, monthlyStart = 0, monthlyEnd = 0;  // period: days a
+    // period product lasts; catId: the cat a pack brings
+    int64_t eventStart = 0, eventEnd = 0;  // local civil seconds since 1970
   };
   static constexpr int32_t kStarterPackRow = 30001;
   static constexpr char kStarterPackFlag = 80;
+  // The gems a pack brings now: its amount with the first-purchase and event bonuses in whole per cent.
+  int32_t GemsOf(const CashRow& row, bool firstPurchase) const;
+  std::string FlagsLocked() const;
   // Whether a receipt is the store's own for this row: the package, product and signature.
   bool Genuine(const CashRow& row, const std::string& packageName, const std::string& productId,
                const std::string& orderId, int64_t purchaseTime, const std::string& token,
@@ -91,6 +101,9 @@ class ShopsRules {
   std::map<int32_t, int32_t> sellPrices_;  // by item id; a missing or 0 price cannot be sold
   std::map<int32_t, std::pair<int32_t, int32_t>> sellBonuses_;  // product id -> (bonus type, per piece)
   std::set<std::string> orders_;
+  std::string playerFlags_;
+  std::string shopFlags_;
+  int32_t firstBuyPercent_ = 0;
   std::vector<std::string> credited_;
   std::vector<Gift> gifts_;
   Deliveries deliveries_;

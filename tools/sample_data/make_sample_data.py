@@ -336,10 +336,11 @@ cash(30001, "스타터 팩", 2, 100, 3, 3300, "com.keld.tambletkr.product11", ca
      event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
 cash(30002, "월정액", 2, 300, 3, 9900, "com.keld.tambletkr.product12", period=30, monthly_event_start=1,
      monthly_event_end=7, foreach_value=10, event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
-# The exchange center's own: a pack whose event runs around the sample world's clock, a pack with a monthly
+# The exchange center's own: a pack whose event ends ten minutes after the sample world's clock starts
+# (an instant, whatever the device's zone), a pack with a monthly
 # event in the first week of each month, and money and heart offers cheap enough to buy to the last gem.
 cash(6401, "보석 20개", 2, 20, 3, 2200, "com.keld.tambletkr.product6401", event_value=5,
-     event_start="2023-11-01 00:00:00", event_end="2023-12-31 00:00:00")
+     event_start="2023-11-01 00:00:00", event_end="2023-11-14T22:23:20Z")
 cash(6402, "보석 40개", 2, 40, 3, 4400, "com.keld.tambletkr.product6402", event_value=10, monthly_event_start=1,
      monthly_event_end=7, event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
 cash(6403, "골드 300개", 1, 300, 2, 3, event_start="2026-01-01 00:00:00", event_end="2026-01-01 00:00:00")
