@@ -20,7 +20,10 @@
 #include "core/ok_procedure.h"
 #include "core/text.h"
 #include "data/state/user_info.h"
+#include "data/tables/meta_data_binder.h"
+#include "data/tables/shop_tables.h"
 #include "data/tables/table_common.h"
+#include "engine/application.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
@@ -57,7 +60,7 @@ constexpr int32_t kExchangeTart = 2000009;
 constexpr int32_t kGold1000 = 12001;  // 1000 money for 10 gems
 constexpr int32_t kHeart1 = 6404;     // 1 heart for 1 gem
 constexpr int32_t kGems10 = 10001;    // 10 gems at the store
-constexpr int32_t kEventPack = 6401;  // 20 gems, an event of 5 % until 2023-12-31 00:00
+constexpr int32_t kEventPack = 6401;  // 20 gems, an event of 5 % until ten minutes into the sample clock
 
 TMBFurnitureFarm* ExchangeFarm(int64_t fguid) {
   TMBGlobalFurnitureContainer* fc = house::Furnitures();
@@ -83,11 +86,17 @@ W* ExchangeShown() {
   return nullptr;
 }
 
-TMBKilnUIMessageWindow* ExchangeModal() {
-  TMBControllerModalWindow* m = TMBControllerModalWindow::instance();
-  engine::SceneObject* w = m ? m->ActiveWindow() : nullptr;
-  auto* window = w ? w->GetComponent<TMBKilnUIMessageWindow>() : nullptr;
-  return window && !window->Closing() ? window : nullptr;
+// A window opened at once (a confirmation, a notice, a question) that shows and is not closing.
+template <class W>
+W* ExchangeWindow() {
+  for (W* w : engine::Runtime::Current()->FindObjectsOfType<W>(false))
+    if (w->object().active_in_hierarchy() && !w->Closing()) return w;
+  return nullptr;
+}
+
+bool AnyExchangeWindow() {
+  return ExchangeWindow<TMBUIWindowConfirmPurchase>() || ExchangeWindow<TMBUIWindowNotify>() ||
+         ExchangeWindow<TMBUIWindowOKCancel>();
 }
 
 TMBGlobalUserInfo::MyInfoProperty* ExchangeMe() {
@@ -135,7 +144,7 @@ TEST_F(RunningClient, TheExchangeCenterSellsMoneyHeartsAndGemsAsThePlayerAsksAnd
   bool eventShownAfterAdvance = false;
   bool badgesGoneWithFlag = false, bannerGoneWithFlag = false;
   int32_t cashBeforeStore = -1, cashAfterStore = -1, serverCashAfterStore = -1;
-  std::string deviceShown;
+  std::string deviceShown, installId;
   bool couponDialog = false;
 
   auto window = [] { return ExchangeShown<TMBUIFSWindowExchangeCenter>(); };
@@ -203,14 +212,14 @@ TEST_F(RunningClient, TheExchangeCenterSellsMoneyHeartsAndGemsAsThePlayerAsksAnd
   });
   run.Add("the player chooses the money offer", [&](int) { return press(kGold1000); });
   run.Add("the confirmation shows it and the player confirms", [&](int frame) {
-    auto* w = dynamic_cast<TMBUIWindowConfirmPurchase*>(ExchangeModal());
+    auto* w = ExchangeWindow<TMBUIWindowConfirmPurchase>();
     if (!w || run.Since(frame) < 3) return false;
     confirmAmount = w->AmountLabel() ? w->AmountLabel()->text() : "";
     confirmPrice = w->GemPriceLabel() ? w->GemPriceLabel()->text() : "";
     return ExchangePress(w->ConfirmControl());
   });
   run.Add("the server sells it and the player reads the notice", [&](int frame) {
-    TMBKilnUIMessageWindow* notice = ExchangeModal();
+    TMBKilnUIMessageWindow* notice = ExchangeWindow<TMBUIWindowNotify>();
     if (peers_->GameRequests(msgid::M_ReqBuyWithGem).empty() || !notice || !notice->Heading() ||
         run.Since(frame) < 2)
       return false;
@@ -223,21 +232,21 @@ TEST_F(RunningClient, TheExchangeCenterSellsMoneyHeartsAndGemsAsThePlayerAsksAnd
   });
   run.Add("the heart page's one-heart offer", [&](int) {
     TMBUIFSWindowExchangeCenter* w = window();
-    if (!w || ExchangeModal()) return false;
+    if (!w || AnyExchangeWindow()) return false;
     if (w->ActivePage() != 2) return ExchangePress(w->TabButton(2)) && false;
     return press(kHeart1);
   });
   run.Add("confirmed, it asks to go to the gem page", [&](int frame) {
-    auto* confirm = dynamic_cast<TMBUIWindowConfirmPurchase*>(ExchangeModal());
+    auto* confirm = ExchangeWindow<TMBUIWindowConfirmPurchase>();
     if (confirm) return run.Since(frame) > 2 && ExchangePress(confirm->ConfirmControl()) && false;
-    auto* question = dynamic_cast<TMBUIWindowOKCancel*>(ExchangeModal());
+    auto* question = ExchangeWindow<TMBUIWindowOKCancel>();
     if (!question || run.Since(frame) < 3) return false;
     questionAsked = questions.keys == std::vector<std::string>{"@AskGoToCashExchangeBooth"};
     return ExchangePress(question->ConfirmControl());
   });
   run.Add("the gem page, with the first-purchase badges", [&](int frame) {
     TMBUIFSWindowExchangeCenter* w = window();
-    if (!w || w->ActivePage() != 0 || ExchangeModal() || run.Since(frame) < 3) return false;
+    if (!w || w->ActivePage() != 0 || AnyExchangeWindow() || run.Since(frame) < 3) return false;
     gemPageAfterQuestion = true;
     buysAfterQuestion = peers_->GameRequests(msgid::M_ReqBuyWithGem).size();
     gemOffers = Listed(*w);
@@ -253,7 +262,8 @@ TEST_F(RunningClient, TheExchangeCenterSellsMoneyHeartsAndGemsAsThePlayerAsksAnd
     return true;
   });
   run.Add("both clocks move to three seconds before the event's end", [&](int) {
-    const TMBTableDateTime end = TMBTableDateTime::FromCivil(2023, 12, 31);
+    const TMBTableDateTime end =
+        TMBMetaDataBinder::instance().cashShopMetaData().GetUsingCashShopId(kEventPack)->event_end;
     const double left = static_cast<double>(end.ticks - TMBTableEnv::ServerDateTime().ticks) /
                         TMBTableDateTime::kTicksPerSecond;
     clock.Advance(*peers_, left - 3);
@@ -274,7 +284,7 @@ TEST_F(RunningClient, TheExchangeCenterSellsMoneyHeartsAndGemsAsThePlayerAsksAnd
     return true;
   });
   run.Add("the player buys ten gems at the store", [&](int frame) {
-    if (auto* w = dynamic_cast<TMBUIWindowConfirmPurchase*>(ExchangeModal())) {
+    if (auto* w = ExchangeWindow<TMBUIWindowConfirmPurchase>()) {
       if (run.Since(frame) < 3) return false;
       gemConfirmAmount = w->AmountLabel() ? w->AmountLabel()->text() : "";
       cashBeforeStore = ExchangeMe()->Cash();
@@ -299,7 +309,7 @@ TEST_F(RunningClient, TheExchangeCenterSellsMoneyHeartsAndGemsAsThePlayerAsksAnd
   run.Add("the coupon page", [&](int) {
     TMBUIFSWindowExchangeCenter* w = window();
     if (!w) return false;
-    if (TMBKilnUIMessageWindow* notice = ExchangeModal())
+    if (TMBKilnUIMessageWindow* notice = ExchangeWindow<TMBUIWindowNotify>())
       return ExchangePress(notice->ConfirmControl()) && false;
     if (w->ActivePage() != TMBUIFSWindowExchangeCenter::kCouponPage)
       return ExchangePress(w->TabButton(TMBUIFSWindowExchangeCenter::kCouponPage)) && false;
@@ -307,6 +317,7 @@ TEST_F(RunningClient, TheExchangeCenterSellsMoneyHeartsAndGemsAsThePlayerAsksAnd
     auto* text = id ? id->GetComponent<engine::ui::Text>() : nullptr;
     if (!text || text->text().empty()) return false;
     deviceShown = text->text();
+    installId = TMBControllerIgaw::Instance() ? TMBControllerIgaw::Instance()->GetDeviceId() : "";
     engine::SceneObject* open = w->Coupons()->FindChild("OpenCoupon");
     return open && ExchangePress(open->GetComponent<engine::ui::Button>());
   });
@@ -315,6 +326,14 @@ TEST_F(RunningClient, TheExchangeCenterSellsMoneyHeartsAndGemsAsThePlayerAsksAnd
     return couponDialog;
   });
 
+  run.onTimeout = [&] {
+    TMBUIFSWindowExchangeCenter* w = window();
+    const auto* pack = w ? w->OfferOf(kEventPack) : nullptr;
+    return std::string(w ? "window on page " + std::to_string(w->ActivePage()) : "no window") +
+           ", server time " + TMBTableEnv::ServerDateTime().ToString() + ", event " +
+           (pack && Shows(pack->event) ? "shown" : "hidden") + ", unscaled " +
+           std::to_string(engine::Time::Current().unscaled_time_double() - advancedAt);
+  };
   RoadOptions o = Options();
   o.playerReadsPopups = true;
   o.afterHouse = [&run](int frame) { return run.Frame(frame); };
@@ -358,8 +377,9 @@ TEST_F(RunningClient, TheExchangeCenterSellsMoneyHeartsAndGemsAsThePlayerAsksAnd
                     platform::StoreBillingPlugin::Class().Calls().end(),
                     [](const platform::StoreBillingPlugin::Call& c) { return c.method == "Consume"; });
   EXPECT_EQ(consumes, 1);
-  ASSERT_NE(TMBControllerIgaw::Instance(), nullptr);
-  EXPECT_EQ(deviceShown, TMBControllerIgaw::Instance()->GetDeviceId()) << "the install's own identifier";
+  EXPECT_EQ(deviceShown, installId) << "the install's own identifier";
+  EXPECT_EQ(deviceShown.size(), 32u);
+  EXPECT_NE(deviceShown, engine::Application::Device().unique_id) << "not the phone's";
   EXPECT_TRUE(couponDialog);
 }
 
