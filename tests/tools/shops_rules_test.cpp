@@ -107,6 +107,7 @@ TEST_F(ShopsRulesTest, DecorationsSellOnlyFromStorageAndAllOrNothing) {
 }
 
 TEST_F(ShopsRulesTest, AReceiptIsCreditedOnlyWhenTheStoreSignedItAndOnlyOnce) {
+  rules_.SetPlayerFlags("TSRG");  // bought gems before: no first-purchase bonus
   auto first = rules_.BuyGem(*Receipt("GPA.1"));
   ASSERT_EQ(first->Result(), GemResult::RESULT_SUCCESS);
   EXPECT_EQ(first->DeltaCash(), 55);
@@ -130,6 +131,19 @@ TEST_F(ShopsRulesTest, AReceiptIsCreditedOnlyWhenTheStoreSignedItAndOnlyOnce) {
   EXPECT_EQ(rules_.BuyGem(*cancelled)->Result(), GemResult::RESULT_FAIL_BILLING);
   EXPECT_EQ(wallet_->Cash(), 75) << "credited once";
   EXPECT_EQ(rules_.CreditedOrders(), std::vector<std::string>{"GPA.1"});
+}
+
+TEST_F(ShopsRulesTest, TheFirstPackCarriesTheFirstPurchaseBonusOnceAndSetsItsFlag) {
+  rules_.SetPlayerFlags("TSR");
+  auto first = rules_.BuyGem(*Receipt("GPA.1"));
+  ASSERT_EQ(first->Result(), GemResult::RESULT_SUCCESS);
+  EXPECT_EQ(first->DeltaCash(), 110) << "55 gems and the 100 % of FIRST_BUY_GEM_PER";
+  EXPECT_EQ(first->Flags(), "TSRG");
+  EXPECT_EQ(rules_.WithShopFlags("TSR"), "TSRG") << "the next log-in carries the flag";
+  auto second = rules_.BuyGem(*Receipt("GPA.2"));
+  ASSERT_EQ(second->Result(), GemResult::RESULT_SUCCESS);
+  EXPECT_EQ(second->DeltaCash(), 55);
+  EXPECT_FALSE(second->HasFlags());
 }
 
 TEST_F(ShopsRulesTest, MoneyAndHeartsAreSoldOnlyForGemsHeld) {
