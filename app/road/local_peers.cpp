@@ -259,6 +259,12 @@ std::string LocalPeers::GameHouse() {
   return ReadAnswer(game_, "the local game server", kAnswerSeconds);
 }
 
+std::string LocalPeers::GamePaidGifts() {
+  if (gameDown_ || game_.pid < 0) return "{}";
+  Command(game_, "paid-gifts");
+  return ReadAnswer(game_, "the local game server", kAnswerSeconds);
+}
+
 std::string LocalPeers::GameQuests() {
   if (gameDown_ || game_.pid < 0) return "{}";
   Command(game_, "quests");

@@ -68,6 +68,10 @@ class LocalPeers {
   std::vector<std::vector<uint8_t>> GameRequests(int32_t id);
   // The house as the local game server holds it (layout, rooms, piles, wallet, change requests), JSON.
   std::string GameHouse();
+  // The paid gifts the player sent friends and the friends' gift boxes as the game server holds them,
+  // as JSON text {"sent": [{"cashshopid", "kakaoid", "nickname", "message", "order"}], "boxes":
+  // {kakaoid: count}, "today": the day's count}; "{}" when it is down.
+  std::string GamePaidGifts();
   // The player's quests as the game server keeps them, as JSON text ({"quests", "time_quests",
   // "weekly_reward_expire", "exp", "bell", "money"}); "{}" when it is down.
   std::string GameQuests();

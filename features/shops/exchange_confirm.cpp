@@ -28,14 +28,14 @@ namespace {
 using CfMoney = TMBCashShopData::MoneyType;
 using CfBuy = TMBCashShopData::BuyType;
 
-constexpr const char* kConfirmAtlas = "TMB_Shop";
+constexpr const char* kExchangeConfirmAtlas = "TMB_Shop";
 
-void ShowConfirmPart(SceneObject* o, bool shown) {
+void ShowExchangeConfirmPart(SceneObject* o, bool shown) {
   if (o && o->active_self() != shown) o->SetActive(shown);
 }
 
-ui::Image* ConfirmImage(SceneObject* parent, const std::string& name, engine::Vector2 at,
-                        engine::Vector2 size) {
+ui::Image* ExchangeConfirmImage(SceneObject* parent, const std::string& name, engine::Vector2 at,
+                                engine::Vector2 size) {
   return TMBKilnUI::Image(TMBKilnUI::Rect(parent, name, at, size), nullptr, engine::Color::white(), false);
 }
 
@@ -74,14 +74,14 @@ void TMBUIWindowConfirmPurchase::Awake() {
   auto* content = ui::RectTransform::Create("Content", &cardRect->object());
   TMBKilnUI::Stretch(content);
   SceneObject* c = &content->object();
-  ui::Image* product = ConfirmImage(c, "ProductBackground", {0, 40}, {dimension.x - 60, 150});
-  product->set_sprite(NamedSprite(kConfirmAtlas, "Shop_PopupBox01", true));
-  ui::Image* price = ConfirmImage(c, "PriceBackground", {0, -80}, {dimension.x - 60, 60});
-  price->set_sprite(NamedSprite(kConfirmAtlas, "Shop_PopupBox02", true));
-  bigIconSprite = ConfirmImage(c, "PackIcon", {-150, 50}, {110, 110});
-  smallIconSprite = ConfirmImage(c, "CurrencyIcon", {-20, 20}, {36, 36});
-  gemPriceSprite = ConfirmImage(c, "GemPriceIcon", {-40, -80}, {36, 36});
-  std::shared_ptr<engine::Sprite> gem = NamedSprite(kConfirmAtlas, "Beauty_Gem", false);
+  ui::Image* product = ExchangeConfirmImage(c, "ProductBackground", {0, 40}, {dimension.x - 60, 150});
+  product->set_sprite(NamedSprite(kExchangeConfirmAtlas, "Shop_PopupBox01", true));
+  ui::Image* price = ExchangeConfirmImage(c, "PriceBackground", {0, -80}, {dimension.x - 60, 60});
+  price->set_sprite(NamedSprite(kExchangeConfirmAtlas, "Shop_PopupBox02", true));
+  bigIconSprite = ExchangeConfirmImage(c, "PackIcon", {-150, 50}, {110, 110});
+  smallIconSprite = ExchangeConfirmImage(c, "CurrencyIcon", {-20, 20}, {36, 36});
+  gemPriceSprite = ExchangeConfirmImage(c, "GemPriceIcon", {-40, -80}, {36, 36});
+  std::shared_ptr<engine::Sprite> gem = NamedSprite(kExchangeConfirmAtlas, "Beauty_Gem", false);
   gemPriceSprite->set_sprite(gem);
   gemPriceSprite->set_enabled(gem != nullptr);
   nameLabel = TMBUIPriceRows::Label(c, "PackName", {60, 70}, {260, 40}, MessageFont());
@@ -99,13 +99,13 @@ void TMBUIWindowConfirmPurchase::Set(const TMBWindowData& datas, SceneObject* ca
   if (row && *row) data = **row;
   if (!data) return;
   if (nameLabel) nameLabel->set_text(data->name.value_or(""));
-  SetAtlasIcon(bigIconSprite.get(), kConfirmAtlas, data->icon.value_or(""), false);
+  SetAtlasIcon(bigIconSprite.get(), kExchangeConfirmAtlas, data->icon.value_or(""), false);
   if (ui::Image* big = bigIconSprite.get()) big->set_enabled(big->sprite() != nullptr);
   if (const OfferTexts* texts = TextsOf(data->money_type)) {
     title = texts->title;
     if (ui::Image* small = smallIconSprite.get()) {
       small->set_sprite(data->money_type == CfMoney::heart
-                            ? NamedSprite(kConfirmAtlas, "Heart_small", false)
+                            ? NamedSprite(kExchangeConfirmAtlas, "Heart_small", false)
                             : NamedShopCurrencySprite(data->money_type == CfMoney::cash));
       small->set_enabled(small->sprite() != nullptr);
     }
@@ -122,9 +122,9 @@ void TMBUIWindowConfirmPurchase::Set(const TMBWindowData& datas, SceneObject* ca
   const bool gemPrice = data->buy_type == CfBuy::cash;
   const bool storePrice = data->buy_type == CfBuy::android || data->buy_type == CfBuy::ios;
   if (gemPrice || storePrice) {
-    if (priceLabel) ShowConfirmPart(&priceLabel->object(), storePrice);
-    if (gemPriceLabel) ShowConfirmPart(&gemPriceLabel->object(), gemPrice);
-    if (gemPriceSprite) ShowConfirmPart(&gemPriceSprite->object(), gemPrice);
+    if (priceLabel) ShowExchangeConfirmPart(&priceLabel->object(), storePrice);
+    if (gemPriceLabel) ShowExchangeConfirmPart(&gemPriceLabel->object(), gemPrice);
+    if (gemPriceSprite) ShowExchangeConfirmPart(&gemPriceSprite->object(), gemPrice);
     ui::Text* shown = gemPrice ? gemPriceLabel.get() : priceLabel.get();
     if (shown) shown->set_text(TMBExchangeOffers::PriceText(*data));
   }

@@ -8,9 +8,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/store_billing.h"
 #include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
 #include "protocol/shop.tmb.h"
 #include "tests/paths.h"
 #include "tools/game_server/farm_rules.h"
@@ -204,6 +206,62 @@ TEST_F(ShopsRulesTest, TheStarterPackIsSoldOnceIntoTheGiftBoxAndThePeriodProduct
   EXPECT_EQ(bought.BuyGem(*Receipt("pack-3", Store::DefaultSigningKey, 30001, kPack))->Result(),
             GemResult::RESULT_FAIL_INVALID_SHOPID)
       << "a player holding the flag already";
+}
+
+TEST_F(ShopsRulesTest, APaidGiftGoesOnlyToAFriendWithinTheDaysCountOnceADayAndNotIntoAFullBox) {
+  using Check = M_RpyCheckSendGift::Types::Result;
+  ShopsRules::GiftRoad road;
+  road.friends = {{"f-a", "A"}, {"f-b", "B"}, {"f-full", "F"}};
+  road.boxes = {{"f-full", 30}};
+  road.dailyLimit = 2;
+  road.sentToday = {"f-b"};
+  rules_.SetGiftRoad(road);
+  auto check = [&](const char* id) {
+    return rules_
+        .CheckSendGift(*M_ReqCheckSendGift::CreateBuilder().SetCashshopid(21002).SetKakaoid(id).Build())
+        ->Result();
+  };
+  struct Case {
+    const char* kakaoId;
+    Check result;
+  };
+  const std::vector<Case> cases = {{"stranger", Check::RESULT_FAIL_CANT_FIND_KAKAOID},
+                                   {"f-b", Check::RESULT_FAIL_ALREADY_SENT_KAKAOID},
+                                   {"f-full", Check::RESULT_FAIL_ALREADY_FULL_GIFT},
+                                   {"f-a", Check::RESULT_SUCCESS}};
+  for (const Case& c : cases) EXPECT_EQ(check(c.kakaoId), c.result) << c.kakaoId;
+  wallet_->SetPlayer(9, 1000, 20);
+  EXPECT_EQ(check("f-a"), Check::RESULT_FAIL_NOT_ENOUGH_LEVEL);
+  wallet_->SetPlayer(10, 1000, 20);
+  // A receipt for a friend the check refuses is not taken; one for 'A' is, and fills the day.
+  auto send = [&](const char* id, const std::string& order) {
+    const int64_t time = 1767225600000;
+    const char* product = "com.keld.tambletkr.product22";
+    return rules_.SendGift(
+        *M_ReqSendGift::CreateBuilder()
+             .SetCashshopid(21002)
+             .SetSuccess(1)
+             .SetKakaoid(id)
+             .SetNickname("whoever")
+             .SetMessage("hi")
+             .SetPinfo(PurchaseInfo::CreateBuilder()
+                           .SetOrderId(order)
+                           .SetPackageName(Store::PackageName)
+                           .SetProductId(product)
+                           .SetPurchaseTime(time)
+                           .SetPurchaseState("0")
+                           .SetPurchaseToken("t")
+                           .SetSignature(Store::Sign(Store::DefaultSigningKey, order, product, time, "t")))
+             .Build());
+  };
+  EXPECT_EQ(send("stranger", "o-1")->Result(), M_RpySendGift::Types::Result::RESULT_FAIL_INVALID_KAKAOID);
+  auto sent = send("f-a", "o-2");
+  EXPECT_EQ(sent->Result(), M_RpySendGift::Types::Result::RESULT_SUCCESS);
+  EXPECT_EQ(sent->Mail().FromNickname(), "A") << "the server's own name for the friend";
+  EXPECT_EQ(sent->Mail().Message(), "hi");
+  EXPECT_EQ(check("f-a"), Check::RESULT_FAIL_NOT_ENOUGH_COUNT);
+  ASSERT_EQ(rules_.GiftsSent().size(), 1u);
+  EXPECT_EQ(rules_.GiftsSent()[0].kakaoId, "f-a");
 }
 
 }  // namespace

@@ -259,6 +259,9 @@ int main(int argc, char** argv) {
       std::cout << world.HouseEdits()->Describe() << std::endl;
     } else if (line == "quests") {
       std::cout << world.Quests()->StateJson() << std::endl;
+    } else if (line == "paid-gifts") {
+      // The paid gifts sent to friends and the friends' gift boxes: {"sent", "boxes", "today"}.
+      std::cout << world.Shops()->GiftsJson() << std::endl;
     } else if (line == "bistro") {
       std::cout << world.Bistro()->StateJson() << std::endl;
     } else if (line == "pigcat") {

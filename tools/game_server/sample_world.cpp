@@ -1006,6 +1006,14 @@ std::shared_ptr<ShopsRules> SampleWorld::Shops() const {
     return std::pair<int64_t, double>{*nextFruit - 1, expires};
   };
   shops_->SetDeliveries(std::move(d));
+  ShopsRules::GiftRoad road;
+  for (const FriendRow& f : friends) road.friends[f.kakaoid] = f.nickname;
+  road.boxes = friendGiftBoxes;
+  road.boxLimit = friendGiftBoxLimit;
+  road.dailyLimit = giftDailyLimit;
+  road.sentToday = giftsSentToday;
+  road.nextMailGuid = firstGiftMailGuid;
+  shops_->SetGiftRoad(std::move(road));
   return shops_;
 }
 

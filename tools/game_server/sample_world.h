@@ -340,6 +340,14 @@ struct SampleWorld {
       {1803, "N", "주말 이벤트: 하트가 두 배!", "", "운영자", 0, 3600},
   };
 
+  // Paid gifts to friends: two a day; one went to 두부 earlier today, and 보리맘's gift box is full,
+  // so of the friends only 초롱 may be given one, and after her the day's count is used up.
+  int32_t giftDailyLimit = 2;
+  std::vector<std::string> giftsSentToday{"friend-dubu"};
+  std::map<std::string, int32_t> friendGiftBoxes{{"friend-chorong", 2}, {"friend-borimom", 30}};
+  int32_t friendGiftBoxLimit = 30;
+  int64_t firstGiftMailGuid = 6100;
+
   struct GiftRow {
     int64_t gguid = 0;
     std::string state;  // "N" new, "O" opened

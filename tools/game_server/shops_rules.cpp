@@ -6,10 +6,12 @@
 #include <optional>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
 #include "platform/store_billing.h"
 #include "protocol/house.tmb.h"
+#include "protocol/mail.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/shop.tmb.h"
 #include "tools/game_server/farm_rules.h"
@@ -335,17 +337,31 @@ MsgPtr<M_RpyBuyWithGem> ShopsRules::BuyWithGem(const M_ReqBuyWithGem& req) {
       .Build();
 }
 
+int32_t ShopsRules::GiftRefusal(const std::string& kakaoId) const {
+  if (wallet_->Level() < kGiftLevel) return static_cast<int32_t>(CheckResult::RESULT_FAIL_NOT_ENOUGH_LEVEL);
+  if (!road_.friends.count(kakaoId)) return static_cast<int32_t>(CheckResult::RESULT_FAIL_CANT_FIND_KAKAOID);
+  if (static_cast<int32_t>(road_.sentToday.size()) >= road_.dailyLimit)
+    return static_cast<int32_t>(CheckResult::RESULT_FAIL_NOT_ENOUGH_COUNT);
+  if (std::find(road_.sentToday.begin(), road_.sentToday.end(), kakaoId) != road_.sentToday.end())
+    return static_cast<int32_t>(CheckResult::RESULT_FAIL_ALREADY_SENT_KAKAOID);
+  const auto box = road_.boxes.find(kakaoId);
+  if (box != road_.boxes.end() && box->second >= road_.boxLimit)
+    return static_cast<int32_t>(CheckResult::RESULT_FAIL_ALREADY_FULL_GIFT);
+  return static_cast<int32_t>(CheckResult::RESULT_SUCCESS);
+}
+
 MsgPtr<M_RpySendGift> ShopsRules::SendGift(const M_ReqSendGift& req) {
   std::lock_guard lock(mutex_);
   const PurchaseInfo& p = req.Pinfo();
-  auto answer = [&](GiftResult r) {
-    return M_RpySendGift::CreateBuilder()
-        .SetResult(r)
+  auto answer = [&](GiftResult r, MsgPtr<Mail> mail = nullptr) {
+    auto b = M_RpySendGift::CreateBuilder();
+    b.SetResult(r)
         .SetCashshopid(req.Cashshopid())
         .SetKakaoid(req.Kakaoid())
         .SetProductid(p.ProductId())
-        .SetSuccess(req.Success())
-        .Build();
+        .SetSuccess(req.Success());
+    if (mail) b.SetMail(std::move(mail));
+    return b.Build();
   };
   if (req.Kakaoid().empty()) return answer(GiftResult::RESULT_FAIL_INVALID_KAKAOID);
   const auto row = cashRows_.find(req.Cashshopid());
@@ -355,10 +371,27 @@ MsgPtr<M_RpySendGift> ShopsRules::SendGift(const M_ReqSendGift& req) {
   if (!Genuine(row->second, p.PackageName(), p.ProductId(), p.OrderId(), p.PurchaseTime(), p.PurchaseToken(),
                p.Signature()))
     return answer(GiftResult::RESULT_FAIL_INVALID_ARGUMENT);
-  if (!orders_.insert(p.OrderId()).second) return answer(GiftResult::RESULT_FAIL_DUPLICATE);
+  if (orders_.count(p.OrderId())) return answer(GiftResult::RESULT_FAIL_DUPLICATE);
+  // The checks of 614 hold at the send too: a friend dropped or a day's count used up since then
+  // takes no gift. The receipt stays unsettled for the store to hand over again.
+  if (GiftRefusal(req.Kakaoid()) != static_cast<int32_t>(CheckResult::RESULT_SUCCESS))
+    return answer(GiftResult::RESULT_FAIL_INVALID_KAKAOID);
+  orders_.insert(p.OrderId());
   credited_.push_back(p.OrderId());
   gifts_.push_back({req.Cashshopid(), req.Kakaoid(), req.Nickname(), req.Message(), p.OrderId()});
-  return answer(GiftResult::RESULT_SUCCESS);
+  road_.sentToday.push_back(req.Kakaoid());
+  ++road_.boxes[req.Kakaoid()];
+  // The sender's copy: a notice naming the friend the gift went to.
+  const std::string& nickname = road_.friends.at(req.Kakaoid());
+  return answer(GiftResult::RESULT_SUCCESS, Mail::CreateBuilder()
+                                                .SetMguid(road_.nextMailGuid++)
+                                                .SetState("N")
+                                                .SetMessage(req.Message())
+                                                .SetCashshopid(req.Cashshopid())
+                                                .SetFromKakaoid(req.Kakaoid())
+                                                .SetFromNickname(nickname)
+                                                .SetRegTime(wallet_->Now())
+                                                .Build());
 }
 
 MsgPtr<M_RpyCheckSendGift> ShopsRules::CheckSendGift(const M_ReqCheckSendGift& req) {
@@ -373,11 +406,24 @@ MsgPtr<M_RpyCheckSendGift> ShopsRules::CheckSendGift(const M_ReqCheckSendGift& r
   if (req.Kakaoid().empty()) return answer(CheckResult::RESULT_FAIL_INVALID_KAKAOID);
   if (req.Cashshopid() != 0 && (!IsGiftRow(req.Cashshopid()) || !cashRows_.count(req.Cashshopid())))
     return answer(CheckResult::RESULT_FAIL_INVALID_SHOPID);
-  if (wallet_->Level() < kGiftLevel) return answer(CheckResult::RESULT_FAIL_NOT_ENOUGH_LEVEL);
-  const bool sentToday =
-      std::any_of(gifts_.begin(), gifts_.end(), [&](const Gift& g) { return g.kakaoId == req.Kakaoid(); });
-  if (sentToday) return answer(CheckResult::RESULT_FAIL_ALREADY_SENT_KAKAOID);
-  return answer(CheckResult::RESULT_SUCCESS);
+  return answer(static_cast<CheckResult>(GiftRefusal(req.Kakaoid())));
+}
+
+void ShopsRules::SetGiftRoad(GiftRoad road) {
+  std::lock_guard lock(mutex_);
+  road_ = std::move(road);
+}
+
+std::string ShopsRules::GiftsJson() const {
+  std::lock_guard lock(mutex_);
+  nlohmann::json sent = nlohmann::json::array();
+  for (const Gift& g : gifts_)
+    sent.push_back({{"cashshopid", g.cashShopId},
+                    {"kakaoid", g.kakaoId},
+                    {"nickname", g.nickname},
+                    {"message", g.message},
+                    {"order", g.orderId}});
+  return nlohmann::json{{"sent", sent}, {"boxes", road_.boxes}, {"today", road_.sentToday.size()}}.dump();
 }
 
 std::vector<std::string> ShopsRules::CreditedOrders() const {

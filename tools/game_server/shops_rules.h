@@ -2,8 +2,9 @@
 // The loopback game server's shop, with a real server's rules: goods sold back only from what the
 // player holds and does not use, at the tables' sell prices; store purchases credited only for a
 // receipt the store signed, for a product of the cash shop table, and once per order id; gem-priced
-// money and hearts only for gems the player has; paid gifts only to a named recipient. Every order
-// credited and every gift sent is kept for the tests.
+// money and hearts only for gems the player has; paid gifts only to a friend, at the level that may
+// give them, within the day's count, once a day to one friend and not into a full gift box. Every
+// order credited and every gift sent is kept for the tests.
 
 #include <cstdint>
 #include <filesystem>
@@ -43,6 +44,16 @@ class ShopsRules {
     int32_t cashShopId = 0;
     std::string kakaoId, nickname, message, orderId;
   };
+  // Who may receive paid gifts and how many the day allows: the player's friends, the gifts each
+  // friend's box holds already and the most it takes, the recipients of the day's gifts so far.
+  struct GiftRoad {
+    std::map<std::string, std::string> friends;  // kakao id -> nickname
+    std::map<std::string, int32_t> boxes;        // gifts a friend's box holds
+    int32_t boxLimit = 30;
+    int32_t dailyLimit = 5;
+    std::vector<std::string> sentToday;
+    int64_t nextMailGuid = 1;
+  };
 
   // `signingKey`: the key the store stand-in signs receipts with.
   ShopsRules(const std::filesystem::path& dataFolder, std::shared_ptr<FarmRules> wallet,
@@ -53,6 +64,7 @@ class ShopsRules {
   MsgPtr<M_RpyBuyWithGem> BuyWithGem(const M_ReqBuyWithGem& req);
   MsgPtr<M_RpySendGift> SendGift(const M_ReqSendGift& req);
   MsgPtr<M_RpyCheckSendGift> CheckSendGift(const M_ReqCheckSendGift& req);
+  void SetGiftRoad(GiftRoad road);
 
   // What a store purchase brings other than gems, the world's to hand over: the starter pack goes
   // into the gift box (its gift's id back), the period product grows a fruit (its id and expiry).
@@ -72,6 +84,9 @@ class ShopsRules {
   // For the tests: the order ids credited, in order, and the gifts sent.
   std::vector<std::string> CreditedOrders() const;
   std::vector<Gift> GiftsSent() const;
+  // The gifts sent and the friends' boxes, as JSON text {"sent": [{"cashshopid", "kakaoid",
+  // "nickname", "message", "order"}], "boxes": {kakaoid: count}, "today": count}.
+  std::string GiftsJson() const;
 
  private:
   struct CashRow {
@@ -92,6 +107,8 @@ class ShopsRules {
                const std::string& orderId, int64_t purchaseTime, const std::string& token,
                const std::string& signature) const;
   static bool IsGiftRow(int32_t cashShopId) { return cashShopId > 21000 && cashShopId < 22000; }
+  // The check of 614, again at 612: RESULT_SUCCESS (1) or the refusal's code of 615.
+  int32_t GiftRefusal(const std::string& kakaoId) const;
 
   mutable std::mutex mutex_;
   std::shared_ptr<FarmRules> wallet_;
@@ -108,6 +125,7 @@ class ShopsRules {
   std::vector<Gift> gifts_;
   Deliveries deliveries_;
   bool starterPackBought_ = false;
+  GiftRoad road_;
 };
 
 // Answers 604, 608, 610, 612 and 614 with the rules.

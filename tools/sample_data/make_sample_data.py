@@ -1089,6 +1089,19 @@ TEXTS.update({
     "BeautyShop_MaxCountAlert": "{0} 최대 {1}개까지 가질 수 있어요.",
     "BeautyShop_SaleEndTimeFormat": "{0:MM.dd HH:mm}까지",
 })
+# Gifts between players: the gift list, the gift window, the server's refusals and the delivery.
+TEXTS.update({
+    "U2UGiftTitle": "친구에게 선물하기",
+    "U2UGiftAlertTitle": "선물 보내기",
+    "U2UGiftSend": "선물하기",
+    "U2UGiftRecipient": "받는 친구: {0}",
+    "U2UGiftGemCountFormat": "보석 {0}개",
+    "U2UGiftFailMessage_LowLevel": "레벨 10부터 친구에게 선물할 수 있어요.",
+    "U2UGiftFailMessage_DailyGiftCount": "오늘은 더 이상 선물할 수 없어요.",
+    "U2UGiftFailMessage_AlreadySent": "오늘은 이미 {0}님에게 선물했어요.",
+    "U2UGiftFailMessage_RecipientMaxRecv": "친구의 선물함이 가득 찼어요.",
+    "GiftDeliverComment": "선물을 배달할게요!",
+})
 for status in ("8", "10", "M9798", "M1000", "M451", "M400", "M200", "M100", "M32", "M31", "M17", "M16",
                "M15", "M14", "M13", "M12", "M11", "M10"):
     TEXTS["KakaoInviteFailed_" + status] = "초대 메시지를 보내지 못했어요. (%s)" % status.replace("M", "-")

@@ -141,7 +141,7 @@ SceneObject* VisitBottom(SceneObject* panel, TMBUIBinder* binder) {
     return o;
   };
   binder->friendBottomWriteMailButton = button("MailButton", fire(T::Mail));
-  // The gift window comes with the gifts; until then the button has nothing to open.
+  // The gift road binds its action: the gift controller is a feature's.
   binder->friendBottomGiftButton = button("GiftButton", nullptr);
   binder->friendBottomFriendButton = button("FriendButton", fire(T::Friend));
   binder->friendBottomVisitorBookButton = button("VisitorBookButton", fire(T::Guest));

@@ -93,6 +93,7 @@ TMBControllerFullScreenWindow::StandardWindowProps() {
   props[static_cast<size_t>(Types::LuckyBox)].templatePath = "UI/FullScreen/LuckyBox";
   props[static_cast<size_t>(Types::MailBox)].templatePath = "UI/FullScreen/MailBox";
   props[static_cast<size_t>(Types::VisitorBook)].templatePath = "UI/FullScreen/VisitorBook";
+  props[static_cast<size_t>(Types::U2UGift)].templatePath = "UI/FullScreen/U2UGift";
   props[static_cast<size_t>(Types::Achievement)].templatePath = "UI/FullScreen/Achievement";
   props[static_cast<size_t>(Types::BistroMenu)].templatePath = "UI/FullScreen/BistroMenu";
   props[static_cast<size_t>(Types::BistroOrder)].templatePath = "UI/FullScreen/BistroOrder";

@@ -132,6 +132,7 @@ std::vector<TMBControllerModalWindow::WindowProperty> TMBControllerModalWindow::
       {Types::MailWrite, I::Dynamic, "UI/Windows/MailWrite", false},
       {Types::GiftMailRead, I::Dynamic, "UI/Windows/GiftMailRead", false},
       {Types::VisitorBookWrite, I::Dynamic, "UI/Windows/VisitorBookWrite", false},
+      {Types::U2UGiftAlert, I::Dynamic, "UI/Windows/U2UGift", false},
       {Types::Reconnect, I::Static, "UI/Windows/Reconnect", true},
       {Types::NotEnoughCash, I::Dynamic, "UI/Windows/NotEnoughCash", true},
       {Types::FinishNow, I::Dynamic, "UI/Windows/FinishNow", true},

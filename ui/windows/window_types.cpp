@@ -12,17 +12,13 @@ using Full = TMBControllerFullScreenWindow::Types;
 
 constexpr const char* kCatScreens = "comes with the cat screens";
 constexpr const char* kShopScreens = "comes with the shop screens";
-constexpr const char* kFriendsScreens = "comes with the friends screens";
 
 // The windows asked for that are not built yet, each with the screens that bring it. A feature that
 // registers one of these windows drops its line here.
 const std::map<Modal, const char*> kOpenModal = {
-    {Modal::U2UGiftAlert, kFriendsScreens},
 };
 
-const std::map<Full, const char*> kOpenFullScreen = {
-    {Full::U2UGift, kFriendsScreens},
-};
+const std::map<Full, const char*> kOpenFullScreen = {};
 
 constexpr const char* kModalNames[] = {
     "LevelUp",

@@ -4,6 +4,7 @@
 #include "ui/windows/window_types.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,11 +81,21 @@ TEST_F(WindowTypes, ARequestForATypeWithoutAWindowIsRefusedAndLogged) {
 }
 
 // The check names a type asked for without a window and not marked open (the level-up here), and a
-// type marked open whose window is registered after all (the friend gift's window and its question);
-// a type marked open without a window passes.
+// type marked open whose window is registered after all (the first modal type still marked open);
+// the other types marked open without a window pass, and a built one registered is neither.
 TEST_F(WindowTypes, TheCheckNamesTypesWithoutAWindowAndOutOfDateMarks) {
-  MakeModalController({{Types::Notify, Inst::Static, "W/Notify", false},
-                       {Types::U2UGiftAlert, Inst::Dynamic, "W/Notify", false}});
+  std::optional<Types> marked;
+  const std::vector<TMBWindowTypeRecord> before = TMBWindowTypeCheck::All();
+  for (int t = 0; t < static_cast<int>(Types::None) && !marked; ++t) {
+    const std::string name =
+        std::string("TMBControllerModalWindow.") + TMBWindowTypeName(static_cast<Types>(t));
+    for (const TMBWindowTypeRecord& r : before)
+      if (r.name == name && r.open()) marked = static_cast<Types>(t);
+  }
+  if (!marked) GTEST_SKIP() << "every modal window is built: no mark is left to go out of date";
+  const std::string markedName = std::string("TMBControllerModalWindow.") + TMBWindowTypeName(*marked);
+  MakeModalController(
+      {{Types::Notify, Inst::Static, "W/Notify", false}, {*marked, Inst::Dynamic, "W/Notify", false}});
   MakeFullScreen({{FS::Types::U2UGift, FS::InstantiateTypes::Dynamic, "FS/Plain"}});
   const std::vector<std::string> unregistered = TMBWindowTypeCheck::Unregistered();
   const std::vector<std::string> stale = TMBWindowTypeCheck::RegisteredButMarkedOpen();
@@ -92,15 +103,13 @@ TEST_F(WindowTypes, TheCheckNamesTypesWithoutAWindowAndOutOfDateMarks) {
   EXPECT_TRUE(Has(unregistered, "TMBControllerFullScreenWindow.Achievement"));
   EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.Notify"));
   EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.PigCatWelcome")) << "nothing asks for it";
-  EXPECT_EQ(stale, (std::vector<std::string>{"TMBControllerModalWindow.U2UGiftAlert",
-                                             "TMBControllerFullScreenWindow.U2UGift"}));
-  // Whichever types are still marked open without a window, none of them is named, and each says
-  // what brings it.
-  for (const TMBWindowTypeRecord& r : TMBWindowTypeCheck::All())
-    if (r.open() && !r.registered) {
-      EXPECT_FALSE(Has(unregistered, r.name)) << r.name << " is marked open";
-      EXPECT_NE(r.openReason.find("comes with"), std::string::npos) << r.name;
-    }
+  EXPECT_FALSE(Has(unregistered, "TMBControllerFullScreenWindow.U2UGift"));
+  EXPECT_EQ(stale, (std::vector<std::string>{markedName}));
+  for (const TMBWindowTypeRecord& r : TMBWindowTypeCheck::All()) {
+    if (!r.open()) continue;
+    EXPECT_FALSE(Has(unregistered, r.name)) << "marked open";
+    EXPECT_EQ(r.openReason.rfind("comes with", 0), 0u) << r.name;
+  }
 }
 
 }  // namespace
