@@ -41,24 +41,11 @@ engine::SceneObject* Named(const char* name) {
   return rt ? rt->Find(name) : nullptr;
 }
 
-// A tap on the field, a frame down and a frame up, as a finger gives it focus; then the keyboard's text.
+// The developers' panels type into projected fields.
 struct Typist {
-  bool down = false;
+  FieldTypist field;
   bool Into(TMBKilnUIProjectedInput* input, const std::string& text) {
-    engine::ui::InputField* field = input ? input->Field() : nullptr;
-    if (!field || !field->object().active_in_hierarchy()) return false;
-    if (down) {
-      TouchUp(0);
-      down = false;
-      return false;
-    }
-    if (!field->is_focused()) {
-      TouchDown(0, ScreenCentre(field->object()));
-      down = true;
-      return false;
-    }
-    field->TypeText(text);
-    return true;
+    return field.Into(input ? input->Field() : nullptr, text);
   }
 };
 

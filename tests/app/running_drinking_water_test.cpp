@@ -55,7 +55,7 @@ TEST_F(RunningClient, TheWaterBowlFlowsAndADrinkingCatLapsFlowingWater) {
   engine::ObjectRef<TMB_fx_DrinkingWater> water;
   bool onHead = false, flowsWithTheMotion = false;
   float factor = 0;
-  bool typingDown = false;
+  FieldTypist typist;
 
   RunningDriver d;
   d.Add("the water bowl stands in the house with its surface", [&](int) {
@@ -84,19 +84,7 @@ TEST_F(RunningClient, TheWaterBowlFlowsAndADrinkingCatLapsFlowingWater) {
   });
   d.Add("the drinking motion is typed", [&](int) {
     engine::ui::InputField* field = panel->motionNameInput ? panel->motionNameInput->Field() : nullptr;
-    if (!field || !field->object().active_in_hierarchy()) return false;
-    if (typingDown) {
-      TouchUp(0);
-      typingDown = false;
-      return false;
-    }
-    if (!field->is_focused()) {
-      TouchDown(0, ScreenCentre(field->object()));
-      typingDown = true;
-      return false;
-    }
-    field->TypeText("desire_drink");
-    return true;
+    return typist.Into(field, "desire_drink");
   });
   d.Add("apply is pressed", [&](int) {
     engine::Runtime* rt = engine::Runtime::Current();

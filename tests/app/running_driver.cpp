@@ -12,6 +12,7 @@
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -246,6 +247,22 @@ bool PopupsDone() {
   }
   TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
   return !queue || queue->GetCurrentEventType() == TMBPopupEvent_Type::None;
+}
+
+bool FieldTypist::Into(engine::ui::InputField* field, const std::string& text) {
+  if (!field || !field->object().active_in_hierarchy()) return false;
+  if (down_) {
+    TouchUp(0);
+    down_ = false;
+    return false;
+  }
+  if (!field->is_focused()) {
+    TouchDown(0, ScreenCentre(field->object()));
+    down_ = true;
+    return false;
+  }
+  field->TypeText(text);
+  return true;
 }
 
 void Drag::Begin(int finger, engine::Vector2 from) {

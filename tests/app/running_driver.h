@@ -20,6 +20,9 @@
 
 namespace engine {
 class SceneObject;
+namespace ui {
+class InputField;
+}  // namespace ui
 }  // namespace engine
 
 namespace tmb {
@@ -120,6 +123,16 @@ bool TouchFarm(TMBFurnitureFarm* farm);
 // Nothing of the popup queue left on screen: a message window that shows (a reward window the last
 // step brought) is closed by its OK, as the player closes it, and the queue is asked again later.
 bool PopupsDone();
+
+// A field typed into as the player does it, asked once a frame: a tap on the field, a frame down and a
+// frame up, gives it focus, then the keyboard types `text`; true on the frame the text is typed.
+class FieldTypist {
+ public:
+  bool Into(engine::ui::InputField* field, const std::string& text);
+
+ private:
+  bool down_ = false;
+};
 
 // A finger drawn along straight legs, each taking its number of frames.
 class Drag {

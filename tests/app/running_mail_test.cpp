@@ -75,26 +75,6 @@ W* Modal() {
   return w ? w->GetComponent<W>() : nullptr;
 }
 
-// A tap on the field, a frame down and a frame up, as a finger gives it focus; then the keyboard's text.
-struct FieldTypist {
-  bool down = false;
-  bool Into(engine::ui::InputField* field, const std::string& text) {
-    if (!field || !field->object().active_in_hierarchy()) return false;
-    if (down) {
-      TouchUp(0);
-      down = false;
-      return false;
-    }
-    if (!field->is_focused()) {
-      TouchDown(0, ScreenCentre(field->object()));
-      down = true;
-      return false;
-    }
-    field->TypeText(text);
-    return true;
-  }
-};
-
 // The popups' texts as the player sees them.
 struct Popups : TMBSubscriber {
   std::vector<std::string> texts;

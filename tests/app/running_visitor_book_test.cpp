@@ -115,7 +115,8 @@ TEST_F(RunningClient, TheOwnVisitorBookIsReadWrittenPinnedAndEmptied) {
   int32_t unreadAfter = -1;
   int64_t mine = 0, pushed = 0;
   bool pushedGone = false;
-  bool typed = false, down = false;
+  bool typed = false;
+  FieldTypist typist;
   size_t writes = 0, serverLeft = 99;
 
   run.Add("the global menu opens", [&](int) {
@@ -142,20 +143,7 @@ TEST_F(RunningClient, TheOwnVisitorBookIsReadWrittenPinnedAndEmptied) {
     if (!typed) {
       TMBUIWindowVisitorBookWrite* w = BookModal<TMBUIWindowVisitorBookWrite>();
       if (!w) return TapFooter("OnClickWriteVisitorBook") && false;
-      engine::ui::InputField* field = w->input.get();
-      if (!field || !field->object().active_in_hierarchy()) return false;
-      if (down) {
-        TouchUp(0);
-        down = false;
-        return false;
-      }
-      if (!field->is_focused()) {
-        TouchDown(0, ScreenCentre(field->object()));
-        down = true;
-        return false;
-      }
-      field->TypeText("내 방명록 첫 글");
-      typed = true;
+      typed = typist.Into(w->input.get(), "내 방명록 첫 글");
       return false;
     }
     TMBUIWindowVisitorBookWrite* w = BookModal<TMBUIWindowVisitorBookWrite>();
