@@ -10,13 +10,9 @@ namespace {
 using Modal = TMBControllerModalWindow::Types;
 using Full = TMBControllerFullScreenWindow::Types;
 
-constexpr const char* kCatScreens = "comes with the cat screens";
-constexpr const char* kShopScreens = "comes with the shop screens";
-
 // The windows asked for that are not built yet, each with the screens that bring it. A feature that
 // registers one of these windows drops its line here.
-const std::map<Modal, const char*> kOpenModal = {
-};
+const std::map<Modal, const char*> kOpenModal = {};
 
 const std::map<Full, const char*> kOpenFullScreen = {};
 

@@ -81,8 +81,8 @@ TEST_F(WindowTypes, ARequestForATypeWithoutAWindowIsRefusedAndLogged) {
 }
 
 // The check names a type asked for without a window and not marked open (the level-up here), and a
-// type marked open whose window is registered after all (the first modal type still marked open);
-// the other types marked open without a window pass, and a built one registered is neither.
+// type marked open whose window is registered after all (the first modal type still marked open, while
+// one is); the other types marked open without a window pass, and a built one registered is neither.
 TEST_F(WindowTypes, TheCheckNamesTypesWithoutAWindowAndOutOfDateMarks) {
   std::optional<Types> marked;
   const std::vector<TMBWindowTypeRecord> before = TMBWindowTypeCheck::All();
@@ -92,10 +92,15 @@ TEST_F(WindowTypes, TheCheckNamesTypesWithoutAWindowAndOutOfDateMarks) {
     for (const TMBWindowTypeRecord& r : before)
       if (r.name == name && r.open()) marked = static_cast<Types>(t);
   }
-  if (!marked) GTEST_SKIP() << "every modal window is built: no mark is left to go out of date";
-  const std::string markedName = std::string("TMBControllerModalWindow.") + TMBWindowTypeName(*marked);
-  MakeModalController(
-      {{Types::Notify, Inst::Static, "W/Notify", false}, {*marked, Inst::Dynamic, "W/Notify", false}});
+  // With every modal window built no mark is left to go out of date, and none may be named stale.
+  std::vector<std::string> expectedStale;
+  std::vector<TMBControllerModalWindow::WindowProperty> props{
+      {Types::Notify, Inst::Static, "W/Notify", false}};
+  if (marked) {
+    expectedStale.push_back(std::string("TMBControllerModalWindow.") + TMBWindowTypeName(*marked));
+    props.push_back({*marked, Inst::Dynamic, "W/Notify", false});
+  }
+  MakeModalController(props);
   MakeFullScreen({{FS::Types::U2UGift, FS::InstantiateTypes::Dynamic, "FS/Plain"}});
   const std::vector<std::string> unregistered = TMBWindowTypeCheck::Unregistered();
   const std::vector<std::string> stale = TMBWindowTypeCheck::RegisteredButMarkedOpen();
@@ -104,7 +109,7 @@ TEST_F(WindowTypes, TheCheckNamesTypesWithoutAWindowAndOutOfDateMarks) {
   EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.Notify"));
   EXPECT_FALSE(Has(unregistered, "TMBControllerModalWindow.PigCatWelcome")) << "nothing asks for it";
   EXPECT_FALSE(Has(unregistered, "TMBControllerFullScreenWindow.U2UGift"));
-  EXPECT_EQ(stale, (std::vector<std::string>{markedName}));
+  EXPECT_EQ(stale, expectedStale);
   for (const TMBWindowTypeRecord& r : TMBWindowTypeCheck::All()) {
     if (!r.open()) continue;
     EXPECT_FALSE(Has(unregistered, r.name)) << "marked open";
