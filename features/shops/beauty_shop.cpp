@@ -305,7 +305,7 @@ void TMBUIFSWindowBeautyShop::OnDisable() {
 
 void TMBUIFSWindowBeautyShop::OnDestroy() {
   subscriptions_.Clear();
-  sprites.clear();
+  icons.Clear();
   TMBKilnUIFullScreenWindow::OnDestroy();
 }
 
@@ -459,41 +459,18 @@ void TMBUIFSWindowBeautyShop::AddOffer(const TMBShopData& row, int index, bool w
 void TMBUIFSWindowBeautyShop::ShowIcon(SceneObject* row, int32_t itemId) {
   const TMBItemMetaDataBase* item = world::Items().GetData(itemId);
   if (!BeautyDeco(itemId) || !item || !row || !row->FindChild("ItemIcon")) return;
-  ui::Image* image = frame_parts::ImageOf(row, "ItemIcon");
-  const std::string atlas = TMBGlobalAtlasContainer::GetItemAtlasName(itemId);
-  const auto key = std::make_pair(atlas, std::string(item->icon));
-  auto apply = [](ui::Image* i, const std::shared_ptr<engine::Sprite>& s) {
-    // The template places the icon; the sprite gives its size.
-    const engine::Vector2 at = ui::RectTransform::Of(i->object())->anchored_position();
-    i->set_sprite(s);
-    i->set_enabled(s != nullptr);
-    if (s) i->SetNativeSize();
-    ui::RectTransform::Of(i->object())->set_anchored_position(at);
-  };
-  std::shared_ptr<engine::Sprite> sprite;
-  if (auto it = sprites.find(key); it != sprites.end()) sprite = it->second;
-  if (!sprite) sprite = TMBNativeAtlas::CreateIcon(atlas, key.second);
-  if (sprite) {
-    sprites[key] = sprite;
-    apply(image, sprite);
-    return;
-  }
-  apply(image, nullptr);
-  TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
-  TMBGlobalAtlasContainer* container = ctx ? ctx->atlasContainer() : nullptr;
-  if (!container || atlas.empty()) return;
-  engine::ObjectRef<TMBUIFSWindowBeautyShop> self(this);
-  engine::ObjectRef<ui::Image> target(image);
-  container->GetNativeIconSource(
-      atlas, [self, target, key, apply](const TMBGlobalAtlasContainer::IconSource& source) {
-        TMBUIFSWindowBeautyShop* w = self.get();
-        ui::Image* i = target.get();
-        if (!w || !i || !source || !i->object().active_in_hierarchy()) return;
-        auto it = w->sprites.find(key);
-        std::shared_ptr<engine::Sprite> s = it != w->sprites.end() ? it->second : source(key.second);
-        if (s) w->sprites[key] = s;
-        apply(i, s);
-      });
+  icons.Show(
+      frame_parts::ImageOf(row, "ItemIcon"), TMBGlobalAtlasContainer::GetItemAtlasName(itemId),
+      std::string(item->icon),
+      [](ui::Image* i, const std::shared_ptr<engine::Sprite>& s) {
+        // The template places the icon; the sprite gives its size.
+        const engine::Vector2 at = ui::RectTransform::Of(i->object())->anchored_position();
+        i->set_sprite(s);
+        i->set_enabled(s != nullptr);
+        if (s) i->SetNativeSize();
+        ui::RectTransform::Of(i->object())->set_anchored_position(at);
+      },
+      false);
 }
 
 void TMBUIFSWindowBeautyShop::UpdateWishList(const TMBCatProperty& preview) {

@@ -20,6 +20,7 @@
 #include "engine/routine.h"
 #include "enums/common.tmb.h"
 #include "features/quests/shortcut.h"
+#include "features/shops/shop_icons.h"
 #include "ui/windows/kiln_full_screen_window.h"
 
 namespace engine {
@@ -127,7 +128,7 @@ class TMBUIFSWindowBeautyShop
 
   std::array<engine::ObjectRef<engine::ui::Button>, kTabCount> tabs;
   std::array<engine::ObjectRef<engine::SceneObject>, kTabCount> tabBadges, selectedTabBadges;
-  std::map<std::pair<std::string, std::string>, std::shared_ptr<engine::Sprite>> sprites;
+  TMBShopIconCache icons;
   std::vector<TMBShopData> _wishList;
   TMBGlobalEventRouter* _router = nullptr;
   std::shared_ptr<TMBCatProperty> _selectedCatProperty;

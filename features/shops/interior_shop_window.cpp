@@ -130,7 +130,7 @@ void TMBUIFSWindowInteriorShop::OnEnable() {
 }
 
 void TMBUIFSWindowInteriorShop::OnDestroy() {
-  sprites.clear();
+  icons.Clear();
   TMBKilnUIFullScreenWindow::OnDestroy();
 }
 
@@ -302,40 +302,14 @@ void TMBUIFSWindowInteriorShop::CloseForPurchase() {
 
 void TMBUIFSWindowInteriorShop::SetCategoryIcon(ui::Image* image, const std::string& atlas,
                                                 const std::string& name) {
-  if (!image) return;
-  auto apply = [](ui::Image* i, const std::shared_ptr<engine::Sprite>& s) {
-    i->set_sprite(s);
-    i->set_enabled(s != nullptr);
-    if (s) i->SetNativeSize();
-  };
-  const auto key = std::make_pair(atlas, name);
-  if (auto it = sprites.find(key); it != sprites.end()) {
-    apply(image, it->second);
-    return;
-  }
-  std::shared_ptr<engine::Sprite> sprite = TMBNativeAtlas::CreateSprite("UI/Atlas/" + atlas, name, false);
-  if (!sprite) sprite = TMBNativeAtlas::CreateIcon(atlas, name);
-  if (sprite) {
-    sprites[key] = sprite;
-    apply(image, sprite);
-    return;
-  }
-  apply(image, nullptr);
-  TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
-  TMBGlobalAtlasContainer* container = ctx ? ctx->atlasContainer() : nullptr;
-  if (!container || atlas.empty()) return;
-  engine::ObjectRef<TMBUIFSWindowInteriorShop> self(this);
-  engine::ObjectRef<ui::Image> target(image);
-  container->GetNativeIconSource(
-      atlas, [self, target, key, apply](const TMBGlobalAtlasContainer::IconSource& source) {
-        TMBUIFSWindowInteriorShop* w = self.get();
-        ui::Image* i = target.get();
-        if (!w || !i || !source || !i->object().active_in_hierarchy()) return;
-        auto it = w->sprites.find(key);
-        std::shared_ptr<engine::Sprite> s = it != w->sprites.end() ? it->second : source(key.second);
-        if (s) w->sprites[key] = s;
-        apply(i, s);
-      });
+  icons.Show(
+      image, atlas, name,
+      [](ui::Image* i, const std::shared_ptr<engine::Sprite>& s) {
+        i->set_sprite(s);
+        i->set_enabled(s != nullptr);
+        if (s) i->SetNativeSize();
+      },
+      true);
 }
 
 }  // namespace tmb

@@ -16,6 +16,7 @@
 #include "engine/handle.h"
 #include "enums/common.tmb.h"
 #include "features/quests/shortcut.h"
+#include "features/shops/shop_icons.h"
 #include "features/shops/shop_tabs.h"
 #include "ui/windows/kiln_full_screen_window.h"
 
@@ -84,7 +85,7 @@ class TMBUIFSWindowInteriorShop
   std::array<engine::ObjectRef<engine::SceneObject>, kTabCount> badges, normalTabs, selectedBadges;
   std::array<bool, kTabCount> newTabs{};
   std::vector<engine::ObjectRef<engine::ui::Button>> categories;
-  std::map<std::pair<std::string, std::string>, std::shared_ptr<engine::Sprite>> sprites;
+  TMBShopIconCache icons;
   engine::ObjectRef<engine::ui::RectTransform> subbar, subitems;
   engine::ObjectRef<engine::SceneObject> setCategoryHost, fixedCategoryHost;
   std::array<engine::ObjectRef<engine::ui::RectTransform>, 3> catalogHosts;
