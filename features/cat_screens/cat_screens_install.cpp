@@ -122,6 +122,10 @@ void InstallCatScreens() {
     auto* recruit = dynamic_cast<const TMBUIWindowGetCatOkCancel*>(&w);
     return recruit ? recruit->catId : 0;
   });
+  TMBUIWindowGetCatOkCancel::recruitmentInput.Fill([] {
+    const TMBControllerTutorial* tutorial = TMBControllerTutorial::instance();
+    return tutorial ? static_cast<int>(tutorial->GetRecruitmentInput()) : 0;
+  });
   RegisterCatScreenComponents();
   // A shortcut to the collection opens the book on the cat's page.
   TMBUIShortCut::SetAction(

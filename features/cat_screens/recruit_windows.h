@@ -41,8 +41,7 @@ class TMBUIWindowGetCatOkCancel
   static constexpr const char* CompletionEffectPath = "Prefabs/FX/Pf_FX_Recruitment";
   static constexpr const char* EffectShader = "Shaders/TMBUIRecruitmentEffect";
   // The tutorial's recruitment input: 0 free use, 3 the guided recruitment step, anything else blocks.
-  static inline TMBSeam<int()> recruitmentInput{"TMBUIWindowGetCatOkCancel.recruitmentInput", 0,
-                                                kTMBTutorialOpen};
+  static inline TMBSeam<int()> recruitmentInput{"TMBUIWindowGetCatOkCancel.recruitmentInput", 0};
 
   TMBUIWindowGetCatOkCancel() { _identifier = "TMBUIWindowGetCatOkCancel"; }
   std::string TypeName() const override { return "TMBUIWindowGetCatOkCancel"; }
