@@ -131,7 +131,7 @@ void TMBUIMakeupItem::Set(const TMBInventoryViewData& entry, bool marked) {
 void TMBUIMakeupItem::Clear() {
   if (!hasData) return;
   hasData = false;
-  data = {};
+  data = TMBInventoryViewData();
   ++binding;
   itemSprite.reset();
   if (ui::Image* i = icon.get()) i->set_sprite(nullptr);
