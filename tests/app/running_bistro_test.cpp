@@ -29,6 +29,7 @@
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "tests/app/running_friend_list.h"
+#include "tests/app/running_windows.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
@@ -49,20 +50,6 @@ constexpr int64_t kBistro = 631;
 TMBGlobalBistroContainer* Bistro() {
   TMBGameContextBinder* c = TMBGameContextBinder::instance();
   return c ? c->bistroContainer() : nullptr;
-}
-
-template <class W>
-W* ActiveFull() {
-  TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
-  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
-  return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
-}
-
-template <class W>
-W* ActiveModal() {
-  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
-  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
-  return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
 }
 
 // A button of the UI kit that the player can press now.

@@ -40,6 +40,7 @@
 #include "tests/app/running_cats.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_windows.h"
 #include "tools/game_server/cat_play_rules.h"
 #include "ui/hud/cat_menu.h"
 #include "ui/hud/global_panel.h"
@@ -75,13 +76,6 @@ TMBUICatInfoPanel* OpenedPanel(int64_t cguid) {
       menu->cat->property->cuid != cguid)
     return nullptr;
   return panel;
-}
-
-template <class W>
-W* ActiveModal() {
-  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
-  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
-  return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
 }
 
 TMBUIFSWindowCatHobby* HobbyWindow() {

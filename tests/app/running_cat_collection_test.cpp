@@ -26,6 +26,7 @@
 #include "protocol/front/network.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_windows.h"
 #include "ui/hud/global_menu.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
@@ -42,13 +43,6 @@ TMBUIFSWindowCatCollection* Book() {
   TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance();
   engine::SceneObject* o = w ? w->ActiveWindow() : nullptr;
   return o && o->active_in_hierarchy() ? o->GetComponent<TMBUIFSWindowCatCollection>() : nullptr;
-}
-
-template <class W>
-W* ActiveModal() {
-  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
-  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
-  return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
 }
 
 // A touch on the middle of an interface control through the engine's input: down in one frame, up in

@@ -26,6 +26,7 @@
 #include "features/quests/shortcut.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_windows.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
@@ -41,13 +42,6 @@ TMBUIFSWindowCatCollection* Book() {
   TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance();
   engine::SceneObject* o = w ? w->ActiveWindow() : nullptr;
   return o && o->active_in_hierarchy() ? o->GetComponent<TMBUIFSWindowCatCollection>() : nullptr;
-}
-
-template <class W>
-W* ActiveModal() {
-  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
-  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
-  return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
 }
 
 TMBUICatCollectionItem* CardOf(TMBUIFSWindowCatCollection* book, int64_t cuid) {

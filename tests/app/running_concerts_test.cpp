@@ -27,6 +27,7 @@
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_windows.h"
 #include "ui/windows/modal_window_controller.h"
 #include "world/house/camera_controller.h"
 
@@ -35,13 +36,6 @@ namespace running_concerts {
 
 constexpr int64_t kNabi = 901, kCheese = 902, kMomo = 903, kLulu = 904;
 constexpr const char* kIcon = "GroupConcert";
-
-template <class W>
-W* ActiveModal() {
-  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
-  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
-  return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
-}
 
 template <class M>
 std::vector<MsgPtr<M>> Parsed(const std::vector<std::vector<uint8_t>>& bodies) {

@@ -35,6 +35,7 @@
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "tests/app/running_mail_box.h"
+#include "tests/app/running_windows.h"
 #include "ui/hud/global_menu.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
@@ -42,20 +43,6 @@
 
 namespace tmb::app::testing {
 namespace lucky_box_run {
-
-template <class W>
-W* ActiveFullWindow() {
-  TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
-  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
-  return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
-}
-
-template <class W>
-W* ActiveModalWindow() {
-  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
-  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
-  return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
-}
 
 bool PressNow(engine::SceneObject* o, const std::string& path = "") {
   engine::SceneObject* at = o && !path.empty() ? o->FindChild(path) : o;
@@ -66,7 +53,7 @@ bool PressNow(engine::SceneObject* o, const std::string& path = "") {
 }
 
 engine::SceneObject* BoxRow(int32_t boxId) {
-  auto* w = ActiveFullWindow<TMBUIFSWindowLuckyBox>();
+  auto* w = ActiveFull<TMBUIFSWindowLuckyBox>();
   return w && w->BoxRows() ? w->BoxRows()->object().FindChild("Box" + std::to_string(boxId)) : nullptr;
 }
 
@@ -98,7 +85,7 @@ int64_t NewestCat(int32_t catId) {
 
 // OK on the purchase's question, once it takes touches.
 bool ConfirmQuestion() {
-  auto* q = ActiveModalWindow<TMBUIWindowOKCancel>();
+  auto* q = ActiveModal<TMBUIWindowOKCancel>();
   if (!q || !q->ConfirmControl() || !q->ConfirmControl()->interactable()) return false;
   q->ConfirmControl()->Press();
   return true;
@@ -137,14 +124,14 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
     return lucky && PressButton(&lucky->object());
   });
   run.Add("the bell box's offer asks first", [&](int) {
-    if (!ActiveFullWindow<TMBUIFSWindowLuckyBox>() || !BoxRow(1)) return false;
+    if (!ActiveFull<TMBUIFSWindowLuckyBox>() || !BoxRow(1)) return false;
     badgeAfter = Menu()->BadgeShown();
     bellsBefore = Bells();
     carrotsBefore = Carrots();
     return PressNow(BoxRow(1), "OpenBell");
   });
   run.Add("OK on the question", [&](int) {
-    auto* q = ActiveModalWindow<TMBUIWindowOKCancel>();
+    auto* q = ActiveModal<TMBUIWindowOKCancel>();
     if (!q || !q->ConfirmControl() || !q->ConfirmControl()->interactable()) return false;
     askedFirst = true;
     nothingSentBeforeOk = Purchases(*peers_).empty();
@@ -152,7 +139,7 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
     return true;
   });
   run.Add("the reveal shows the server's prize", [&](int) {
-    auto* w = ActiveModalWindow<TMBUIWindowLuckyBox>();
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
     if (!w || !w->Revealed()) return false;
     firstText = w->DescriptionText()->text();
     digits = w->ShownDigits();
@@ -160,7 +147,7 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
     return true;
   });
   run.Add("retry buys the same box again", [&](int) {
-    auto* w = ActiveModalWindow<TMBUIWindowLuckyBox>();
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
     if (!w) return false;
     if (!retried) {
       if (!PressNow(&w->RetryButton()->object())) return false;
@@ -174,7 +161,7 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
     return PressNow(&w->ConfirmControl()->object());
   });
   run.Add("the server closes the winter box's sale", [&](int) {
-    if (ActiveModalWindow<TMBUIWindowLuckyBox>()) return false;
+    if (ActiveModal<TMBUIWindowLuckyBox>()) return false;
     auto quests = nlohmann::json::parse(peers_->GameQuests(), nullptr, false);
     serverBells = quests.is_object() ? quests.value("bell", -1) : -1;
     // An hour on, with the shop still open on both clocks.
@@ -229,7 +216,7 @@ TEST_F(RunningClient, ALuckyBoxCatWonWithTheHouseFullWaitsInStorage) {
   };
   // A cat's reveal, once it shows its prize: confirmed, as the player closes it.
   auto confirmCat = [&](bool second) {
-    auto* w = ActiveModalWindow<TMBUIWindowLuckyBox>();
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
     if (!w || !w->Revealed() || !w->Current() || w->Current()->reward != TMBLuckyBoxReward::Cat) return false;
     retryForACat = retryForACat || w->RetryButton()->object().active_in_hierarchy();
     if (second) {
@@ -253,7 +240,7 @@ TEST_F(RunningClient, ALuckyBoxCatWonWithTheHouseFullWaitsInStorage) {
   run.Add("the bell box is bought", [&](int) { return PressNow(BoxRow(1), "OpenBell"); });
   run.Add("OK on the question", [&](int) { return ConfirmQuestion(); });
   run.Add("its bells are revealed and the box bought again", [&](int) {
-    auto* w = ActiveModalWindow<TMBUIWindowLuckyBox>();
+    auto* w = ActiveModal<TMBUIWindowLuckyBox>();
     return w && w->Revealed() && w->Current() && w->Current()->reward == TMBLuckyBoxReward::Bell &&
            PressNow(&w->RetryButton()->object());
   });

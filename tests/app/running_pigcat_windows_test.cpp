@@ -31,6 +31,7 @@
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "tests/app/running_friend_list.h"
+#include "tests/app/running_windows.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
@@ -66,13 +67,6 @@ W* Open() {
   engine::Runtime* rt = engine::Runtime::Current();
   W* w = rt ? rt->FindObjectOfType<W>() : nullptr;
   return w && w->object().active_in_hierarchy() && w->Active() ? w : nullptr;
-}
-
-template <class W>
-W* ActiveModal() {
-  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
-  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
-  return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
 }
 
 TMBUIPigCatComponentItem* Row(int64_t pcguid) {
