@@ -140,7 +140,9 @@ TEST_F(RunningClient, QuestCardsLeadFromTheirIconsAndIntrosToTheServer) {
     if (!t || !t->Showing() || t->QuestGid() != 5000040) return false;
     toastTitle = t->title ? t->title->Text() : "";
     toastProgress = std::to_string(t->CurrentProgress()) + "/" + std::to_string(t->ProgressMax());
-    return true;
+    // Five of six is already within a fifth of the goal, so an update before the harvest's may show
+    // the toast first; the sixth carrot fills it.
+    return t->CurrentProgress() >= t->ProgressMax();
   });
   run.Add("the toast goes after its two seconds", [&](int) { return !toast()->Showing(); });
   run.Add("the harvest's reward windows show what it paid; the player closes each by its OK", [&](int) {
