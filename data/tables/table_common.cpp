@@ -15,6 +15,14 @@
 #include <fstream>
 #include <system_error>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+
 #include "core/text.h"
 #include "engine/application.h"
 #include "engine/base/text.h"
@@ -127,6 +135,131 @@ int32_t TMBParseEnum(std::string_view text, std::initializer_list<TMBEnumName> m
     }
   }
   throw TMBTableError("\"" + std::string(text) + "\" is no member of " + std::string(enumName));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row arenas
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TMB_ARENA_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TMB_ARENA_POISON 1
+#endif
+#endif
+
+// A kept block is no one's: the address sanitizer is told, so that a read of a gone arena's room is
+// still seen.
+void HideKeptBlock([[maybe_unused]] const TMBRowArena::Block& block) {
+#if defined(TMB_ARENA_POISON)
+  __asan_poison_memory_region(block.bytes, block.size);
+#endif
+}
+void ShowKeptBlock([[maybe_unused]] const TMBRowArena::Block& block) {
+#if defined(TMB_ARENA_POISON)
+  __asan_unpoison_memory_region(block.bytes, block.size);
+#endif
+}
+
+// The blocks the thread's gone arenas gave back, for its next ones.
+class KeptBlocks {
+ public:
+  static constexpr size_t kSlots = 64;
+  KeptBlocks() { state_ = kLive; }
+  ~KeptBlocks() {
+    Drop();
+    state_ = kEnded;
+  }
+  void Drop() {
+    for (size_t i = 0; i < count_; ++i) {
+      ShowKeptBlock(blocks_[i]);
+      delete[] blocks_[i].bytes;
+    }
+    count_ = 0;
+    bytes_ = 0;
+  }
+  // Keeps the block when there is room, else gives it to the heap.
+  void Give(const TMBRowArena::Block& block) {
+    if (count_ == kSlots || bytes_ + block.size > TMBRowArena::kKeptBytes) {
+      delete[] block.bytes;
+      return;
+    }
+    HideKeptBlock(block);
+    blocks_[count_++] = block;
+    bytes_ += block.size;
+  }
+  // The smallest kept block of at least `size` bytes, taken out; {nullptr, 0} when none is.
+  TMBRowArena::Block Take(size_t size) {
+    size_t best = count_;
+    for (size_t i = 0; i < count_; ++i) {
+      if (blocks_[i].size >= size && (best == count_ || blocks_[i].size < blocks_[best].size)) best = i;
+    }
+    if (best == count_) return {nullptr, 0};
+    const TMBRowArena::Block block = blocks_[best];
+    blocks_[best] = blocks_[--count_];
+    bytes_ -= block.size;
+    ShowKeptBlock(block);
+    return block;
+  }
+  size_t bytes() const { return bytes_; }
+  // True while the thread keeps blocks: from its first arena's growth until the thread ends. An arena
+  // that goes on a thread that never grew one, or after its end (a static one, at exit), gives its
+  // blocks straight to the heap.
+  static bool Live() { return state_ == kLive; }
+  // True once the thread's kept blocks were given back, as it ends.
+  static bool Ended() { return state_ == kEnded; }
+
+ private:
+  TMBRowArena::Block blocks_[kSlots] = {};
+  size_t count_ = 0;
+  size_t bytes_ = 0;
+  enum State : uint8_t { kNone, kLive, kEnded };
+  static thread_local State state_;
+};
+
+thread_local KeptBlocks::State KeptBlocks::state_ = KeptBlocks::kNone;
+
+KeptBlocks& ThreadKeptBlocks() {
+  thread_local KeptBlocks kept;
+  return kept;
+}
+
+}  // namespace
+
+void TMBRowArena::Grow(size_t atLeast) {
+  size_t size = nextSize_;
+  while (size < atLeast) size *= 2;
+  if (nextSize_ < kLargestBlock) nextSize_ *= 2;
+  Block block{nullptr, 0};
+  if (!KeptBlocks::Ended()) block = ThreadKeptBlocks().Take(size);
+  if (block.bytes == nullptr) block = {new std::byte[size], size};
+  blocks_.push_back(block);
+  at_ = block.bytes;
+  end_ = at_ + block.size;
+}
+
+void TMBRowArena::ReleaseBlocks() noexcept {
+  for (const Block& block : blocks_) {
+    if (!KeptBlocks::Live()) {
+      delete[] block.bytes;
+    } else {
+      ThreadKeptBlocks().Give(block);
+    }
+  }
+  blocks_.clear();
+  at_ = end_ = nullptr;
+  used_ = 0;
+  nextSize_ = kFirstBlock;
+}
+
+void TMBRowArena::DropKeptForTesting() {
+  if (KeptBlocks::Live()) ThreadKeptBlocks().Drop();
+}
+
+size_t TMBRowArena::KeptBytesForTesting() {
+  return KeptBlocks::Live() ? ThreadKeptBlocks().bytes() : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
