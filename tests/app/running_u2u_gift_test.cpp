@@ -3,8 +3,10 @@
 // and lists the six gem packages at their store prices; a package picked opens the gift window, the
 // message typed and confirmed asks the server about that package, the store sells it and its receipt
 // goes to the server with her and the message, the delivery scene plays and the server's copy is filed
-// as a notice; her gift box on the server holds it. With the day's count then used up, the next Gift
-// is refused, as is one to 두부, given a gift earlier today, whose name the refusal shows.
+// as a notice; her gift box on the server holds it. The winter gift event runs, so the server's reply
+// brings two scissors: their icon flies to the visit's reward target and lands, and the inventory
+// holds the server's count. With the day's count then used up, the next Gift is refused, as is one to
+// 두부, given a gift earlier today, whose name the refusal shows.
 
 #include <gtest/gtest.h>
 
@@ -19,25 +21,32 @@
 #include "core/text.h"
 #include "core/ui_binder.h"
 #include "data/state/game_context_binder.h"
+#include "data/state/inventory.h"
 #include "data/state/mail_container.h"
 #include "data/state/user_info.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/transform.h"
+#include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/mail/friend_gift_window.h"
 #include "features/mail/mail_delivery.h"
+#include "features/rewards/reward_controller.h"
 #include "platform/store_billing.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/shop.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "tests/app/running_friend_list.h"
+#include "ui/hud/reward_effect.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/modal_window_controller.h"
+#include "ui/windows/native_atlas.h"
 #include "world/house/house_state.h"
 
 namespace tmb::app::testing {
@@ -131,9 +140,49 @@ void AddVisit(RunningDriver& run, const char* nickname) {
           [&run](int frame) { return Settled() && !house::IsMyScene() && run.Since(frame) > 3; });
 }
 
-RoadReport RunReadingPopups(RunningClient& client, RoadOptions o, LocalPeers* peers, RunningDriver& run) {
+// The scissors' icon of the product atlas.
+bool IsScissorsIcon(const engine::Sprite* sprite) {
+  static const auto scissors = TMBNativeAtlas::CreateIcon("TMB_ProductIcon", "Scissors_small");
+  if (!sprite || !scissors || sprite->texture() != scissors->texture()) return false;
+  const engine::Rect a = sprite->rect(), b = scissors->rect();
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// The scissors' reward icons as the player sees them: the number each showed, where it flew, and
+// whether every one that flew has landed.
+struct ScissorsSeen {
+  std::vector<std::string> scores;
+  bool toHelpTarget = true, flying = false, landed = false;
+  void Watch() {
+    bool now = false;
+    TMBUIBinder* ui = TMBUIBinder::Existing();
+    engine::SceneObject* help = ui ? ui->rewardHelpTarget.get() : nullptr;
+    for (TMBUIRewardEffect* e : engine::Runtime::Current()->FindObjectsOfType<TMBUIRewardEffect>()) {
+      engine::ui::Image* icon = e->IconImage();
+      if (!e->flying() || !icon || !icon->enabled() || !IsScissorsIcon(icon->sprite().get())) continue;
+      now = true;
+      if (!flying) scores.push_back(e->ScoreLabel() ? e->ScoreLabel()->text() : "");
+      const engine::Vector3 to = help ? help->transform().position() : engine::Vector3(-1e9f, -1e9f, 0);
+      toHelpTarget = toHelpTarget && e->TargetPosition() == engine::Vector2{to.x, to.y};
+    }
+    landed = landed || (flying && !now);
+    flying = now;
+  }
+};
+
+int32_t ScissorsHeld() {
+  const TMBInventoryItem* held =
+      TMBGameContextBinder::instance()->inventory()->GetItemUsingItemId(TMBControllerReward::xmasEventItemId);
+  return held ? held->cnt : 0;
+}
+
+RoadReport RunReadingPopups(RunningClient& client, RoadOptions o, LocalPeers* peers, RunningDriver& run,
+                            ScissorsSeen* scissors = nullptr) {
   o.playerReadsPopups = true;
-  o.afterHouse = [&run](int frame) { return run.Frame(frame); };
+  o.afterHouse = [&run, scissors](int frame) {
+    if (scissors) scissors->Watch();
+    return run.Frame(frame);
+  };
   (void)client;
   return RunRoad(o, peers);
 }
@@ -150,6 +199,11 @@ TEST_F(RunningClient, AFriendIsGivenAGemPackageBoughtAtTheStoreAndTheDayCountThe
            (GiftWindow() && GiftWindow()->input ? " input" : "") +
            (GiftWindow() && GiftWindow()->input && GiftWindow()->input->is_focused() ? " focused" : "");
   };
+  int32_t scissorsBefore = -1;
+  run.Add("the scissors the player holds", [&](int) {
+    scissorsBefore = ScissorsHeld();
+    return true;
+  });
   AddVisit(run, "초롱");
   std::string recipientLine, secondName, secondAmount, secondPrice, letters;
   size_t rowCount = 0;
@@ -202,6 +256,13 @@ TEST_F(RunningClient, AFriendIsGivenAGemPackageBoughtAtTheStoreAndTheDayCountThe
     cash = GlobalUserInfo()->MyInfo.Cash();
     return noticeFiled;
   });
+  ScissorsSeen scissors;
+  int32_t scissorsAfter = -1;
+  run.Add("the event's scissors land", [&](int) {
+    if (!scissors.landed) return false;
+    scissorsAfter = ScissorsHeld();
+    return true;
+  });
   run.Add("the gift list closed, Gift again", [&](int) {
     if (TMBControllerFullScreenWindow* w = TMBControllerFullScreenWindow::instance(); GiftList())
       w->CloseAll();
@@ -210,9 +271,15 @@ TEST_F(RunningClient, AFriendIsGivenAGemPackageBoughtAtTheStoreAndTheDayCountThe
   run.Add("the server's refusal is read",
           [&](int frame) { return Checks(*peers_).size() == 3 && run.Since(frame) > 30; });
 
-  const RoadReport report = RunReadingPopups(*this, Options(), peers_.get(), run);
+  const RoadReport report = RunReadingPopups(*this, Options(), peers_.get(), run, &scissors);
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_EQ(scissors.scores, std::vector<std::string>{"+2"}) << "one icon with what the gift earned";
+  EXPECT_TRUE(scissors.toHelpTarget) << "in a friend's house rewards fly to the visit's target";
+  EXPECT_EQ(scissorsBefore, 4);
+  EXPECT_EQ(scissorsAfter, 6);
+  EXPECT_EQ(nlohmann::json::parse(peers_->GamePile(TMBControllerReward::xmasEventItemId)).value("cnt", -1), 6)
+      << "the server's pile";
   EXPECT_EQ(recipientLine, "받는 친구: 초롱");
   EXPECT_EQ(rowCount, 6u);
   EXPECT_EQ(secondName, "선물 보석 55개");

@@ -70,6 +70,28 @@ class ShopsRulesTest : public ::testing::Test {
         .Build();
   }
 
+  // A paid gift of the 55-gem package to `kakaoId`, with a receipt the store signed.
+  MsgPtr<M_RpySendGift> SendGift(const std::string& kakaoId, const std::string& order) {
+    const int64_t time = 1767225600000;
+    const char* product = "com.keld.tambletkr.product22";
+    return rules_.SendGift(
+        *M_ReqSendGift::CreateBuilder()
+             .SetCashshopid(21002)
+             .SetSuccess(1)
+             .SetKakaoid(kakaoId)
+             .SetNickname("whoever")
+             .SetMessage("hi")
+             .SetPinfo(PurchaseInfo::CreateBuilder()
+                           .SetOrderId(order)
+                           .SetPackageName(Store::PackageName)
+                           .SetProductId(product)
+                           .SetPurchaseTime(time)
+                           .SetPurchaseState("0")
+                           .SetPurchaseToken("t")
+                           .SetSignature(Store::Sign(Store::DefaultSigningKey, order, product, time, "t")))
+             .Build());
+  }
+
   std::shared_ptr<FarmRules> wallet_ = std::make_shared<FarmRules>(kData, 1.7e9);
   std::shared_ptr<HouseEditRules> house_ = std::make_shared<HouseEditRules>(kData, wallet_);
   ShopsRules rules_{kData, wallet_, house_, Store::DefaultSigningKey};
@@ -234,26 +256,7 @@ TEST_F(ShopsRulesTest, APaidGiftGoesOnlyToAFriendWithinTheDaysCountOnceADayAndNo
   EXPECT_EQ(check("f-a"), Check::RESULT_FAIL_NOT_ENOUGH_LEVEL);
   wallet_->SetPlayer(10, 1000, 20);
   // A receipt for a friend the check refuses is not taken; one for 'A' is, and fills the day.
-  auto send = [&](const char* id, const std::string& order) {
-    const int64_t time = 1767225600000;
-    const char* product = "com.keld.tambletkr.product22";
-    return rules_.SendGift(
-        *M_ReqSendGift::CreateBuilder()
-             .SetCashshopid(21002)
-             .SetSuccess(1)
-             .SetKakaoid(id)
-             .SetNickname("whoever")
-             .SetMessage("hi")
-             .SetPinfo(PurchaseInfo::CreateBuilder()
-                           .SetOrderId(order)
-                           .SetPackageName(Store::PackageName)
-                           .SetProductId(product)
-                           .SetPurchaseTime(time)
-                           .SetPurchaseState("0")
-                           .SetPurchaseToken("t")
-                           .SetSignature(Store::Sign(Store::DefaultSigningKey, order, product, time, "t")))
-             .Build());
-  };
+  auto send = [&](const char* id, const std::string& order) { return SendGift(id, order); };
   EXPECT_EQ(send("stranger", "o-1")->Result(), M_RpySendGift::Types::Result::RESULT_FAIL_INVALID_KAKAOID);
   auto sent = send("f-a", "o-2");
   EXPECT_EQ(sent->Result(), M_RpySendGift::Types::Result::RESULT_SUCCESS);
@@ -262,6 +265,50 @@ TEST_F(ShopsRulesTest, APaidGiftGoesOnlyToAFriendWithinTheDaysCountOnceADayAndNo
   EXPECT_EQ(check("f-a"), Check::RESULT_FAIL_NOT_ENOUGH_COUNT);
   ASSERT_EQ(rules_.GiftsSent().size(), 1u);
   EXPECT_EQ(rules_.GiftsSent()[0].kakaoId, "f-a");
+}
+
+TEST_F(ShopsRulesTest, AGiftSentWhileAGiftEventRunsBringsTheSenderItsScissors) {
+  using Result = M_RpySendGift::Types::Result;
+  const double now = wallet_->Now();
+  ShopsRules::GiftRoad road;
+  for (const char* id : {"f-0", "f-1", "f-2", "f-3", "f-4"}) road.friends[id] = id;
+  road.dailyLimit = 10;
+  // Two events that overlap, each running from its start up to its end.
+  road.events = {{1, now + 100, now + 200, 2}, {2, now + 150, now + 1000, 3}};
+  rules_.SetGiftRoad(road);
+  struct Case {
+    const char* when;
+    double advance;
+    std::string to;
+    Result result;
+    int32_t pile;  // the scissors pile's count after; the reply carries it when it grew
+  };
+  const std::vector<Case> cases = {
+      {"before either starts", 99, "f-0", Result::RESULT_SUCCESS, 0},
+      {"at the first one's start", 1, "f-1", Result::RESULT_SUCCESS, 2},
+      {"while both run", 50, "f-2", Result::RESULT_SUCCESS, 2 + 2 + 3},
+      {"refused while both run", 0, "stranger", Result::RESULT_FAIL_INVALID_KAKAOID, 7},
+      {"at the first one's end", 50, "f-3", Result::RESULT_SUCCESS, 7 + 3},
+      {"after both", 800, "f-4", Result::RESULT_SUCCESS, 10}};
+  int32_t before = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    wallet_->Advance(c.advance);
+    const auto reply = SendGift(c.to, std::string("order ") + c.when);
+    ASSERT_EQ(reply->Result(), c.result);
+    const auto pile = wallet_->PileOf(ShopsRules::kScissorItem);
+    EXPECT_EQ(pile ? pile->cnt : 0, c.pile);
+    if (c.pile == before) {
+      EXPECT_TRUE(reply->ItemList().empty());
+      continue;
+    }
+    before = c.pile;
+    ASSERT_EQ(reply->ItemList().size(), 1u);
+    const Item& item = *reply->ItemList()[0];
+    EXPECT_EQ(item.Itemid(), ShopsRules::kScissorItem);
+    EXPECT_EQ(item.Cnt(), c.pile);
+    EXPECT_EQ(item.Iguid(), pile->iguid) << "the reply names the player's own pile";
+  }
 }
 
 }  // namespace

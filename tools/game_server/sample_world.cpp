@@ -1013,6 +1013,9 @@ std::shared_ptr<ShopsRules> SampleWorld::Shops() const {
   road.dailyLimit = giftDailyLimit;
   road.sentToday = giftsSentToday;
   road.nextMailGuid = firstGiftMailGuid;
+  for (const GiftEventRow& e : giftEvents)
+    road.events.push_back(
+        {e.eventId, serverTime + e.startsInSeconds, serverTime + e.endsInSeconds, e.scissors});
   shops_->SetGiftRoad(std::move(road));
   return shops_;
 }

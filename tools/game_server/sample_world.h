@@ -347,6 +347,14 @@ struct SampleWorld {
   std::map<std::string, int32_t> friendGiftBoxes{{"friend-chorong", 2}, {"friend-borimom", 30}};
   int32_t friendGiftBoxLimit = 30;
   int64_t firstGiftMailGuid = 6100;
+  // The winter gift event, running since yesterday for a month: each paid gift brings its sender two
+  // scissors.
+  struct GiftEventRow {
+    int32_t eventId = 0;
+    double startsInSeconds = 0, endsInSeconds = 0;  // from the server's clock
+    int32_t scissors = 0;
+  };
+  std::vector<GiftEventRow> giftEvents{{6800, -86400, 30 * 86400, 2}};
 
   struct GiftRow {
     int64_t gguid = 0;

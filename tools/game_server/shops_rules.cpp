@@ -353,7 +353,7 @@ int32_t ShopsRules::GiftRefusal(const std::string& kakaoId) const {
 MsgPtr<M_RpySendGift> ShopsRules::SendGift(const M_ReqSendGift& req) {
   std::lock_guard lock(mutex_);
   const PurchaseInfo& p = req.Pinfo();
-  auto answer = [&](GiftResult r, MsgPtr<Mail> mail = nullptr) {
+  auto answer = [&](GiftResult r, MsgPtr<Mail> mail = nullptr, MsgPtr<Item> scissors = nullptr) {
     auto b = M_RpySendGift::CreateBuilder();
     b.SetResult(r)
         .SetCashshopid(req.Cashshopid())
@@ -361,6 +361,7 @@ MsgPtr<M_RpySendGift> ShopsRules::SendGift(const M_ReqSendGift& req) {
         .SetProductid(p.ProductId())
         .SetSuccess(req.Success());
     if (mail) b.SetMail(std::move(mail));
+    if (scissors) b.AddItem(std::move(scissors));
     return b.Build();
   };
   if (req.Kakaoid().empty()) return answer(GiftResult::RESULT_FAIL_INVALID_KAKAOID);
@@ -381,17 +382,29 @@ MsgPtr<M_RpySendGift> ShopsRules::SendGift(const M_ReqSendGift& req) {
   gifts_.push_back({req.Cashshopid(), req.Kakaoid(), req.Nickname(), req.Message(), p.OrderId()});
   road_.sentToday.push_back(req.Kakaoid());
   ++road_.boxes[req.Kakaoid()];
+  // The running events' scissors go to the sender's pile, the pile's new count with the reply.
+  const double now = wallet_->Now();
+  int32_t scissors = 0;
+  for (const GiftRoad::Event& e : road_.events)
+    if (e.scissors > 0 && e.start <= now && now < e.end) scissors += e.scissors;
+  MsgPtr<Item> pile;
+  if (scissors > 0) {
+    const FarmRules::Pile added = wallet_->AddToPile(kScissorItem, scissors);
+    pile = Item::CreateBuilder().SetIguid(added.iguid).SetItemid(kScissorItem).SetCnt(added.cnt).Build();
+  }
   // The sender's copy: a notice naming the friend the gift went to.
   const std::string& nickname = road_.friends.at(req.Kakaoid());
-  return answer(GiftResult::RESULT_SUCCESS, Mail::CreateBuilder()
-                                                .SetMguid(road_.nextMailGuid++)
-                                                .SetState("N")
-                                                .SetMessage(req.Message())
-                                                .SetCashshopid(req.Cashshopid())
-                                                .SetFromKakaoid(req.Kakaoid())
-                                                .SetFromNickname(nickname)
-                                                .SetRegTime(wallet_->Now())
-                                                .Build());
+  return answer(GiftResult::RESULT_SUCCESS,
+                Mail::CreateBuilder()
+                    .SetMguid(road_.nextMailGuid++)
+                    .SetState("N")
+                    .SetMessage(req.Message())
+                    .SetCashshopid(req.Cashshopid())
+                    .SetFromKakaoid(req.Kakaoid())
+                    .SetFromNickname(nickname)
+                    .SetRegTime(now)
+                    .Build(),
+                std::move(pile));
 }
 
 MsgPtr<M_RpyCheckSendGift> ShopsRules::CheckSendGift(const M_ReqCheckSendGift& req) {

@@ -3,8 +3,9 @@
 // player holds and does not use, at the tables' sell prices; store purchases credited only for a
 // receipt the store signed, for a product of the cash shop table, and once per order id; gem-priced
 // money and hearts only for gems the player has; paid gifts only to a friend, at the level that may
-// give them, within the day's count, once a day to one friend and not into a full gift box. Every
-// order credited and every gift sent is kept for the tests.
+// give them, within the day's count, once a day to one friend and not into a full gift box; a gift sent
+// while a gift event runs brings its sender the event's scissors. Every order credited and every gift
+// sent is kept for the tests.
 
 #include <cstdint>
 #include <filesystem>
@@ -53,7 +54,16 @@ class ShopsRules {
     int32_t dailyLimit = 5;
     std::vector<std::string> sentToday;
     int64_t nextMailGuid = 1;
+    // An event that gives the sender of each paid gift scissors while it runs, from `start` up to
+    // (not including) `end`, in the server's seconds.
+    struct Event {
+      int32_t eventId = 0;
+      double start = 0, end = 0;
+      int32_t scissors = 0;
+    };
+    std::vector<Event> events;
   };
+  static constexpr int32_t kScissorItem = 11000100;
 
   // `signingKey`: the key the store stand-in signs receipts with.
   ShopsRules(const std::filesystem::path& dataFolder, std::shared_ptr<FarmRules> wallet,
