@@ -52,15 +52,9 @@ TMBUIFSWindowBeautyShop* BeautyShown() {
   return w && w->object().active_in_hierarchy() ? w : nullptr;
 }
 
-bool BeautyPress(engine::ui::Button* b) {
-  if (!b || !b->object().active_in_hierarchy() || !b->interactable()) return false;
-  b->Press();
-  return true;
-}
-
 bool PressRow(TMBUIFSWindowBeautyShop* w, int32_t itemId) {
   engine::SceneObject* row = w ? w->Row(itemId) : nullptr;
-  return row && BeautyPress(row->GetComponent<engine::ui::Button>());
+  return row && PressShown(row->GetComponent<engine::ui::Button>());
 }
 
 engine::SceneObject* BeautyBuilding() {
@@ -154,7 +148,7 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
     headBadgeSelected = w->TabBadge(0);
     faceBadge = w->TabBadge(1);
     buyOffAtOpen = !w->BuyControl()->interactable();
-    return BeautyPress(w->NextCatControl());
+    return PressShown(w->NextCatControl());
   });
   run.Add("the next cat; the player tries the ribbon on", [&](int) {
     TMBUIFSWindowBeautyShop* w = BeautyShown();
@@ -167,7 +161,7 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
   run.Add("the front tab; the tie above the level", [&](int) {
     TMBUIFSWindowBeautyShop* w = BeautyShown();
     if (!w || w->PreviewRecord()->GetDecoItemId(0) != kRibbon) return false;
-    if (w->SelectedTabIndex != 2) return BeautyPress(w->TabButton(2)) && false;
+    if (w->SelectedTabIndex != 2) return PressShown(w->TabButton(2)) && false;
     frontRows = RowIds(w->Rows(), "BeautyItem");
     frontTurned = PreviewYaw(w) == 0;
     return PressRow(w, kTie);
@@ -175,7 +169,7 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
   run.Add("the back tab; the wings turn the preview round", [&](int) {
     TMBUIFSWindowBeautyShop* w = BeautyShown();
     if (!w || w->PreviewRecord()->GetDecoItemId(2) != kTie) return false;
-    if (w->SelectedTabIndex != 3) return BeautyPress(w->TabButton(3)) && false;
+    if (w->SelectedTabIndex != 3) return PressShown(w->TabButton(3)) && false;
     return PressRow(w, kWings);
   });
   run.Add("the player drags across the preview", [&](int) {
@@ -210,7 +204,7 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
                 r->FindChild("Price") ? r->FindChild("Price")->GetComponent<engine::ui::Text>() : nullptr)
           wingsPrice = t->text();
     moneyBefore = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Money();
-    return BeautyPress(w->BuyControl());
+    return PressShown(w->BuyControl());
   });
   run.Add("the server's reply dresses the cat", [&](int) {
     TMBGlobalCatContainer* cats = TMBGameContextBinder::instance()->catContainer();
@@ -223,13 +217,13 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
     TMBUIFSWindowBeautyShop* w = BeautyShown();
     if (!w) return false;
     buyOffAfterReply = !w->BuyControl()->interactable();
-    if (w->SelectedTabIndex != 0) return BeautyPress(w->TabButton(0)) && false;
+    if (w->SelectedTabIndex != 0) return PressShown(w->TabButton(0)) && false;
     return PressRow(w, kCrown);
   });
   run.Add("too few gems for the crown: the question", [&](int frame) {
     TMBUIFSWindowBeautyShop* w = BeautyShown();
     if (!w || w->TotalCash() == 0) return false;
-    if (!Shown<TMBUIWindowOKCancel>()) return run.Since(frame) == 1 && BeautyPress(w->BuyControl()) && false;
+    if (!Shown<TMBUIWindowOKCancel>()) return run.Since(frame) == 1 && PressShown(w->BuyControl()) && false;
     TMBUIWindowOKCancel* q = Shown<TMBUIWindowOKCancel>();
     if (!q->ConfirmControl() || !q->ConfirmControl()->interactable()) return false;
     question = q->Body() ? Plain(q->Body()->text()) : "";
@@ -254,7 +248,7 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
     if (run.Since(frame) < 3) return false;
     clock.Advance(*peers_, 2 * 3600);
     sentBeforeAlert = peers_->GameRequests(msgid::M_ReqEquipCatDecoItem).size();
-    return BeautyPress(w->BuyControl());
+    return PressShown(w->BuyControl());
   });
   run.Add("the alert names the hat; reset", [&](int) {
     TMBUIWindowNotify* n = Shown<TMBUIWindowNotify>();
@@ -262,7 +256,7 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
     alert = n->Body() ? Plain(n->Body()->text()) : "";
     n->ConfirmControl()->Press();
     TMBUIFSWindowBeautyShop* w = BeautyShown();
-    return w && BeautyPress(w->ResetControl());
+    return w && PressShown(w->ResetControl());
   });
   run.Add("the cat's own look is back; the shortcuts", [&](int) {
     TMBUIFSWindowBeautyShop* w = BeautyShown();

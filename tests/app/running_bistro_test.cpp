@@ -52,15 +52,6 @@ TMBGlobalBistroContainer* Bistro() {
   return c ? c->bistroContainer() : nullptr;
 }
 
-// A button of the UI kit that the player can press now.
-bool Press(engine::SceneObject* o, const std::string& path = "") {
-  engine::SceneObject* at = o && !path.empty() ? o->FindChild(path) : o;
-  auto* b = at && at->active_in_hierarchy() ? at->GetComponent<engine::ui::Button>() : nullptr;
-  if (!b || !b->interactable()) return false;
-  b->Press();
-  return true;
-}
-
 TMBUINewGlobalPanel* MenuHost() {
   auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
   return hub ? hub->GlobalPanel() : nullptr;
@@ -154,7 +145,7 @@ TEST_F(RunningClient, TheBistroTakesItsMenusAndOrdersFromTheServerAndItsDayEndsO
   });
   run.Add("the gem menu's buy button", [&](int) {
     auto* w = ActiveFull<TMBUIFSWindowBistroMenu>();
-    return w && Press(w->Row(4), "BuyMenu");
+    return w && PressShown(w->Row(4), "BuyMenu");
   });
   run.Add("the question, then OK", [&](int) {
     auto* q = ActiveModal<TMBUIWindowOKCancel>();
@@ -173,7 +164,7 @@ TEST_F(RunningClient, TheBistroTakesItsMenusAndOrdersFromTheServerAndItsDayEndsO
   });
   run.Add("a menu row opens its orders", [&](int) {
     auto* w = ActiveFull<TMBUIFSWindowBistroMenu>();
-    return w && Press(w->Row(1));
+    return w && PressShown(w->Row(1));
   });
   run.Add("the order window", [&](int) {
     auto* w = ActiveFull<TMBUIFSWindowBistroOrder>();
@@ -231,7 +222,7 @@ TEST_F(RunningClient, TheBistroTakesItsMenusAndOrdersFromTheServerAndItsDayEndsO
   });
   run.Add("menu 2's row", [&](int) {
     auto* w = ActiveFull<TMBUIFSWindowBistroMenu>();
-    return w && Press(w->Row(2));
+    return w && PressShown(w->Row(2));
   });
   run.Add("menu 2's orders", [&](int) {
     auto* w = ActiveFull<TMBUIFSWindowBistroOrder>();
@@ -312,7 +303,7 @@ TEST_F(RunningClient, AtAFriendsHouseReachedFromTheFriendListTheBistroTakesAnOrd
   });
   run.Add("her menus, menu 1's row", [&](int) {
     auto* w = ActiveFull<TMBUIFSWindowBistroMenu>();
-    return w && Press(w->Row(1));
+    return w && PressShown(w->Row(1));
   });
   run.Add("her orders of menu 1", [&](int) {
     auto* w = ActiveFull<TMBUIFSWindowVisitBistroOrder>();
@@ -325,7 +316,7 @@ TEST_F(RunningClient, AtAFriendsHouseReachedFromTheFriendListTheBistroTakesAnOrd
   });
   run.Add("the order button", [&](int) {
     auto* w = ActiveFull<TMBUIFSWindowVisitBistroOrder>();
-    if (!w || !Press(&w->OrderButton()->object())) return false;
+    if (!w || !PressShown(w->OrderButton())) return false;
     buttonWaits = !w->OrderButton()->interactable();
     return true;
   });

@@ -74,6 +74,17 @@ bool PressButton(engine::SceneObject* source) {
   return true;
 }
 
+bool PressShown(engine::ui::Button* button) {
+  if (!button || !button->object().active_in_hierarchy() || !button->interactable()) return false;
+  button->Press();
+  return true;
+}
+
+bool PressShown(engine::SceneObject* o, const std::string& path) {
+  engine::SceneObject* at = o && !path.empty() ? o->FindChild(path) : o;
+  return PressShown(at ? at->GetComponent<engine::ui::Button>() : nullptr);
+}
+
 bool PressBottomMenuButton(TMBUIGlobalMenuButton_Types type) {
   TMBUIGlobalMenu* menu = engine::Runtime::Current()->FindObjectOfType<TMBUIGlobalMenu>();
   if (!menu) return false;

@@ -21,6 +21,7 @@
 namespace engine {
 class SceneObject;
 namespace ui {
+class Button;
 class InputField;
 }  // namespace ui
 }  // namespace engine
@@ -78,6 +79,10 @@ class RunningDriver {
 
 // A tap on a button of an overlay navigation through the interface kit, once its hit area shows.
 bool PressButton(engine::SceneObject* source);
+// A press of a button of the interface kit, when it shows and the player can press it now.
+bool PressShown(engine::ui::Button* button);
+// The same for the button on `o`, or on its child at `path`.
+bool PressShown(engine::SceneObject* o, const std::string& path = "");
 // One frame of the player reaching a button of the own house's bottom menu: the menu is unfolded by
 // its expand button first, and the button pressed once the menu stands still; true on the frame the
 // button is pressed.

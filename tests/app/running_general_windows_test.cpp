@@ -23,6 +23,7 @@
 #include "protocol/profile.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_windows.h"
 #include "ui/windows/attendance_window.h"
 #include "ui/windows/level_up_window.h"
 #include "ui/windows/modal_window_controller.h"
@@ -54,13 +55,6 @@ TMBUIWindowNotify* ActiveNotice() {
   return w && !w->Closing() && w->ConfirmControl() ? w : nullptr;
 }
 
-template <class W>
-W* ActiveWindow() {
-  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
-  engine::SceneObject* active = windows ? windows->ActiveWindow() : nullptr;
-  return active && active->active_in_hierarchy() ? active->GetComponent<W>() : nullptr;
-}
-
 // The player earned experience on the server before the closing check: its reply brings level 11,
 // and the level-up window opens through the popup queue with the level, the level's 1100 money on
 // the right of the heart, Its confirm button closes it; then the
@@ -78,7 +72,7 @@ TEST_F(RunningClient, ALevelUpReplyAndAServerNoticeOpenTheirWindows) {
   int framesLeft = 600;
   const RoadReport report = Run([&](int) {
     if (phase == levelUp) {
-      auto* w = ActiveWindow<TMBUIWindowLevelUp>();
+      auto* w = ActiveModal<TMBUIWindowLevelUp>();
       if (!w) return --framesLeft > 0;
       playerLevel = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Level();
       presenting = TMBControllerPopupEvent::instance->GetCurrentEventType();
@@ -87,17 +81,17 @@ TEST_F(RunningClient, ALevelUpReplyAndAServerNoticeOpenTheirWindows) {
       moneyX = w->rewards[1]->anchored_position().x;
       gemShown = w->rewards[2]->object().active_self();
       w->ConfirmControl()->Press();
-      levelClosed = ActiveWindow<TMBUIWindowLevelUp>() == nullptr;
+      levelClosed = ActiveModal<TMBUIWindowLevelUp>() == nullptr;
       peers_->PushNotice(notice);
       phase = notified;
       return true;
     }
     if (phase == notified) {
-      auto* w = ActiveWindow<TMBUIWindowInGameNotice>();
+      auto* w = ActiveModal<TMBUIWindowInGameNotice>();
       if (!w) return --framesLeft > 0;
       noticeTexts = ShownTexts(w);
       w->ConfirmControl()->Press();
-      noticeClosed = ActiveWindow<TMBUIWindowInGameNotice>() == nullptr;
+      noticeClosed = ActiveModal<TMBUIWindowInGameNotice>() == nullptr;
       phase = done;
     }
     return false;
@@ -140,7 +134,7 @@ TEST_F(RunningClient, TheDaysAttendanceOpensAtLogInAndItsButtonCollectsIt) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   const RoadReport report = Run([&](int) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    auto* w = ActiveWindow<TMBUIWindowAttendance>();
+    auto* w = ActiveModal<TMBUIWindowAttendance>();
     if (phase == waiting) {
       if (!w || !w->ConfirmControl()) return true;
       presenting = TMBControllerPopupEvent::instance->GetCurrentEventType();

@@ -73,11 +73,11 @@ struct OpenThroughTheWindow {
     TMBUIWindowGiftMailRead* w = GiftWindow();
     switch (stage) {
       case 0:
-        if (w || !Row(gguid) || !TapShown(Row(gguid)->open.get())) return false;
+        if (w || !Row(gguid) || !PressShown(Row(gguid)->open.get())) return false;
         stage = 1;
         return false;
       case 1:
-        if (!w || w->gift()->gguid != gguid || !w->wasAvailable() || !TapShown(w->ConfirmControl()))
+        if (!w || w->gift()->gguid != gguid || !w->wasAvailable() || !PressShown(w->ConfirmControl()))
           return false;
         stage = 2;
         return false;
@@ -86,7 +86,7 @@ struct OpenThroughTheWindow {
         waitedOpen = true;
         if (w->wasAvailable()) return false;
         statusAfter = w->StatusLabel()->text();
-        if (!TapShown(w->ConfirmControl())) return false;
+        if (!PressShown(w->ConfirmControl())) return false;
         stage = 3;
         return false;
       default:
@@ -157,7 +157,7 @@ TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
         !box->NoMoreNotice)
       return false;
     if (w->selected() != TMBUIFSWindowMailBox::Gifts)
-      return TapShown(w->TabButton(TMBUIFSWindowMailBox::Gifts)) && false;
+      return PressShown(w->TabButton(TMBUIFSWindowMailBox::Gifts)) && false;
     if (!Row(1601) || !Row(1602) || !Row(1607) || !Row(1608)) return false;
     router = TMBGlobalBinder::instance()->router();
     moneyBefore = Money();
@@ -209,7 +209,7 @@ TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
     cashAfter = Cash();
     bellAfter = Bell();
     catsAfter = CatsHeld();
-    return TapShown(notice->ConfirmControl());
+    return PressShown(notice->ConfirmControl());
   });
   run.Add("the second cat waits in storage, as its notice tells", [&](int) {
     TMBUIWindowNotify* notice = NoticeOnScreen();
@@ -218,7 +218,7 @@ TEST_F(RunningClient, GiftsOpenAndDeleteFromTheGiftTab) {
     if (TMBCatPropertyPtr c =
             CatRecords()->GetCatProperty([](const TMBCatProperty& p) { return p.catId == 9; }))
       secondCat = c->cuid;
-    return TapShown(notice->ConfirmControl());
+    return PressShown(notice->ConfirmControl());
   });
   RoadOptions options = Options();
   options.afterHouse = [&](int frame) { return run.Frame(frame); };

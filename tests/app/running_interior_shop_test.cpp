@@ -56,10 +56,10 @@ TEST_F(RunningShops, TheInteriorShopOpensFromItsBuildingReopensWhereItWasLeftAnd
   run.Add("the player goes to the trees and closes the shop", [&](int) {
     TMBUIFSWindowInteriorShop* w = ShopShown();
     if (!w) return true;
-    if (w->ActiveTab() != 2) return Press(w->TabButton(2)) && false;
+    if (w->ActiveTab() != 2) return PressShown(w->TabButton(2)) && false;
     if (w->Categories().size() < 4) return false;
     if (TMBShopCurrentTab::instance().GetSubTab(TabType::Theme) != 3)
-      return Press(w->Categories()[3].get()) && false;
+      return PressShown(w->Categories()[3].get()) && false;
     w->OnClickClose();
     return false;
   });
@@ -73,15 +73,15 @@ TEST_F(RunningShops, TheInteriorShopOpensFromItsBuildingReopensWhereItWasLeftAnd
   run.Add("decorations, the ceiling, the card", [&](int) {
     TMBUIFSWindowInteriorShop* w = ShopShown();
     if (!w) return false;
-    if (w->ActiveTab() != 1) return Press(w->TabButton(1)) && false;
+    if (w->ActiveTab() != 1) return PressShown(w->TabButton(1)) && false;
     if (TMBShopCurrentTab::instance().GetSubTab(TabType::Deco) != 1) {
-      if (w->Categories().size() > 1) Press(w->Categories()[1].get());
+      if (w->Categories().size() > 1) PressShown(w->Categories()[1].get());
       return false;
     }
     const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kBoughtId);
     if (!card) return false;
     moneyBefore = user()->Money();
-    return Press(card->button.get());
+    return PressShown(card->button.get());
   });
   run.Add("the shop closes and the piece stands on trial", [&](int frame) {
     shopClosedForPlacement = ShopShown() == nullptr;

@@ -102,23 +102,23 @@ TEST_F(RunningShops, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFur
     if (!card) return false;
     const TMBInventoryViewData* row = w->Catalog()->RowOf(*card);
     stackRows = row ? row->cnt : 0;
-    return Press(card->sell.get());
+    return PressShown(card->sell.get());
   });
   run.Add("the sell window offers all twelve", [&](int) {
-    window = ModalShown<TMBUIWindowSellItem>();
+    window = ActiveModal<TMBUIWindowSellItem>();
     if (!window || !window->Slider()) return false;
     openedAtAll = window->SellCnt() == 12 && window->Quantity()->text() == "12";
     return true;
   });
   run.Add("the player slides down to two and sells", [&](int) {
-    window = ModalShown<TMBUIWindowSellItem>();
+    window = ActiveModal<TMBUIWindowSellItem>();
     if (!window) return false;
     if (window->SellCnt() > 2) {
-      minusPresses += Press(window->Minus()) ? 1 : 0;
+      minusPresses += PressShown(window->Minus()) ? 1 : 0;
       return false;
     }
     sentBeforeConfirm = !Sales(*peers_).empty();
-    return Press(window->ConfirmControl());
+    return PressShown(window->ConfirmControl());
   });
   run.Add("the server holds ten and the client shows its totals", [&](int) {
     if (HeldCount(kPotato) != 10) return false;
@@ -132,26 +132,27 @@ TEST_F(RunningShops, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFur
   });
   run.Add("the furniture tab's decorations: two of three sold", [&](int) {
     TMBUIFSWindowInventory* w = InventoryShown();
-    window = ModalShown<TMBUIWindowSellItem>();
+    window = ActiveModal<TMBUIWindowSellItem>();
     if (!window) {
-      if (!w || ModalShown<TMBKilnUIMessageWindow>()) return false;
-      if (w->SelectedTabIndex() != 1) return Press(w->TabButton(1)) && false;
+      if (!w || ActiveModal<TMBKilnUIMessageWindow>()) return false;
+      if (w->SelectedTabIndex() != 1) return PressShown(w->TabButton(1)) && false;
       const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kStoredDecoration);
-      return card && Press(card->sell.get()) && false;
+      return card && PressShown(card->sell.get()) && false;
     }
     if (window->SellCnt() == 3) decorationMost = 3;
-    if (window->SellCnt() > 2) return Press(window->Minus()) && false;
-    return Press(window->ConfirmControl());
+    if (window->SellCnt() > 2) return PressShown(window->Minus()) && false;
+    return PressShown(window->ConfirmControl());
   });
   run.Add("one decoration stays stored", [&](int) { return StoredCount(kStoredDecoration) == 1; });
   run.Add("a sale of a piece the server no longer holds is refused and told", [&](int frame) {
     if (auto* notice = NoticeShown()) {
       refusal = std::string(notice->Heading() ? notice->Heading()->text() : "") + " / " +
                 (notice->Body() ? notice->Body()->text() : "");
-      return Press(notice->ConfirmControl());
+      return PressShown(notice->ConfirmControl());
     }
     if (run.Since(frame) != 1) {
-      if (auto* w = ModalShown<TMBUIWindowSellItem>(); w && w->SellCnt() == 1) Press(w->ConfirmControl());
+      if (auto* w = ActiveModal<TMBUIWindowSellItem>(); w && w->SellCnt() == 1)
+        PressShown(w->ConfirmControl());
       return false;
     }
     // The card the player pressed stood for a piece that is gone on the server.
@@ -168,10 +169,10 @@ TEST_F(RunningShops, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFur
       placing = TMBGlobalBinder::instance()->State()->IsDeploymentMode;
       return placing || run.Since(frame) > 600;
     }
-    if (ModalShown<TMBKilnUIMessageWindow>() || NoticeShown()) return false;
-    if (w->SubTabIndex() != 4) return Press(w->SubTabButton(1, 4)) && false;
+    if (ActiveModal<TMBKilnUIMessageWindow>() || NoticeShown()) return false;
+    if (w->SubTabIndex() != 4) return PressShown(w->SubTabButton(1, 4)) && false;
     const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kStoredAppliance);
-    return card && Press(card->action.get()) && false;
+    return card && PressShown(card->action.get()) && false;
   });
   const RoadReport report = RunReadingPopups(run);
   ASSERT_TRUE(HouseBuilt(report));

@@ -44,14 +44,6 @@
 namespace tmb::app::testing {
 namespace lucky_box_run {
 
-bool PressNow(engine::SceneObject* o, const std::string& path = "") {
-  engine::SceneObject* at = o && !path.empty() ? o->FindChild(path) : o;
-  auto* b = at && at->active_in_hierarchy() ? at->GetComponent<engine::ui::Button>() : nullptr;
-  if (!b || !b->interactable()) return false;
-  b->Press();
-  return true;
-}
-
 engine::SceneObject* BoxRow(int32_t boxId) {
   auto* w = ActiveFull<TMBUIFSWindowLuckyBox>();
   return w && w->BoxRows() ? w->BoxRows()->object().FindChild("Box" + std::to_string(boxId)) : nullptr;
@@ -128,7 +120,7 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
     badgeAfter = Menu()->BadgeShown();
     bellsBefore = Bells();
     carrotsBefore = Carrots();
-    return PressNow(BoxRow(1), "OpenBell");
+    return PressShown(BoxRow(1), "OpenBell");
   });
   run.Add("OK on the question", [&](int) {
     auto* q = ActiveModal<TMBUIWindowOKCancel>();
@@ -150,7 +142,7 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
     auto* w = ActiveModal<TMBUIWindowLuckyBox>();
     if (!w) return false;
     if (!retried) {
-      if (!PressNow(&w->RetryButton()->object())) return false;
+      if (!PressShown(w->RetryButton())) return false;
       retried = true;
       if (w->RetryButton()->interactable()) run.Stop("retry stayed open while its purchase was out");
     }
@@ -158,7 +150,7 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
     secondText = w->DescriptionText()->text();
     bellsAfterSecond = Bells();
     carrotsAfter = Carrots();
-    return PressNow(&w->ConfirmControl()->object());
+    return PressShown(w->ConfirmControl());
   });
   run.Add("the server closes the winter box's sale", [&](int) {
     if (ActiveModal<TMBUIWindowLuckyBox>()) return false;
@@ -166,7 +158,7 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
     serverBells = quests.is_object() ? quests.value("bell", -1) : -1;
     // An hour on, with the shop still open on both clocks.
     clock.Advance(*peers_, 3600);
-    return PressNow(BoxRow(3), "OpenBell");
+    return PressShown(BoxRow(3), "OpenBell");
   });
   run.Add("OK on its question", [&](int) { return ConfirmQuestion(); });
   run.Add("the refusal shows the reply's code", [&](int) {
@@ -223,7 +215,7 @@ TEST_F(RunningClient, ALuckyBoxCatWonWithTheHouseFullWaitsInStorage) {
       storedBeforeSecond = CatsSentToStorage(*peers_).size();
       secondCat = NewestCat(w->Current()->itemId);
     }
-    return PressNow(&w->ConfirmControl()->object());
+    return PressShown(w->ConfirmControl());
   };
 
   run.Add("the global menu opens", [&](int) {
@@ -237,12 +229,12 @@ TEST_F(RunningClient, ALuckyBoxCatWonWithTheHouseFullWaitsInStorage) {
     TMBUIGlobalMenuButton* lucky = TMBUIGlobalMenuButton::Get(TMBUIGlobalMenuButton_Types::LuckyCat);
     return lucky && PressButton(&lucky->object());
   });
-  run.Add("the bell box is bought", [&](int) { return PressNow(BoxRow(1), "OpenBell"); });
+  run.Add("the bell box is bought", [&](int) { return PressShown(BoxRow(1), "OpenBell"); });
   run.Add("OK on the question", [&](int) { return ConfirmQuestion(); });
   run.Add("its bells are revealed and the box bought again", [&](int) {
     auto* w = ActiveModal<TMBUIWindowLuckyBox>();
     return w && w->Revealed() && w->Current() && w->Current()->reward == TMBLuckyBoxReward::Bell &&
-           PressNow(&w->RetryButton()->object());
+           PressShown(w->RetryButton());
   });
   run.Add("the first cat is revealed and confirmed", [&](int) { return confirmCat(false); });
   run.Add("it comes into the house and fills it", [&](int) {
@@ -252,7 +244,7 @@ TEST_F(RunningClient, ALuckyBoxCatWonWithTheHouseFullWaitsInStorage) {
   });
   run.Add("the bell box is bought once more", [&](int) {
     // The cat's arrival took the screen: the player comes back to the shop through the menu.
-    if (BoxRow(1)) return PressNow(BoxRow(1), "OpenBell");
+    if (BoxRow(1)) return PressShown(BoxRow(1), "OpenBell");
     PressBottomMenuButton(TMBUIGlobalMenuButton_Types::LuckyCat);
     return false;
   });
@@ -262,7 +254,7 @@ TEST_F(RunningClient, ALuckyBoxCatWonWithTheHouseFullWaitsInStorage) {
     TMBUIWindowNotify* n = NoticeOnScreen();
     if (!n || CatsSentToStorage(*peers_).empty()) return false;
     notice = n->Body() ? n->Body()->text() : "";
-    return TapShown(n->ConfirmControl());
+    return PressShown(n->ConfirmControl());
   });
   run.Add("the server's answer stores it", [&](int) {
     TMBCatPropertyPtr c = LuckyCats()->GetCatProperty(secondCat);

@@ -56,12 +56,6 @@ TMBUIWindowNotify* NoticeOnScreen() {
   return w && !w->Closing() && w->ConfirmControl() ? w : nullptr;
 }
 
-bool TapShown(engine::ui::Button* button) {
-  if (!button || !button->interactable() || !button->object().active_in_hierarchy()) return false;
-  button->Press();
-  return true;
-}
-
 std::string ReadAsPlayer(const std::string& text) {
   std::string out;
   bool tag = false;

@@ -9,10 +9,6 @@
 
 #include "features/mail/mail_box_window.h"
 
-namespace engine::ui {
-class Button;
-}  // namespace engine::ui
-
 namespace tmb {
 class TMBGlobalMailContainer;
 class TMBUIWindowNotify;
@@ -36,8 +32,6 @@ TMBUIFSWindowMailBox::MessageRow* MailBoxRowOf(TMBUIFSWindowMailBox::Tab tab, in
 void AddMailButtonSteps(RunningDriver& run);
 // The notice on screen, which opens over whatever else shows, until it begins to close.
 TMBUIWindowNotify* NoticeOnScreen();
-// A tap on a window's button through the interface kit, once it shows and takes one.
-bool TapShown(engine::ui::Button* button);
 // A message as the player reads it, whatever lines and line spacing the notice gave it.
 std::string ReadAsPlayer(const std::string& text);
 // The cats the game server was asked to take into storage, in order.

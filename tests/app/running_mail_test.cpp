@@ -201,18 +201,18 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
   run.Add("its Reply is refused: only mutual friends take letters", [&](int) {
     TMBUIWindowMailRead* read = Modal<TMBUIWindowMailRead>();
     if (!read || read->mail().mguid != 1518) return false;
-    return TapShown(read->ConfirmControl());
+    return PressShown(read->ConfirmControl());
   });
   run.Add("the notice shows instead of the writing window", [&](int) {
     TMBUIWindowNotify* notice = NoticeOnScreen();
     if (!notice) return false;
     writingAfterOneWay = Modal<TMBUIWindowMailWrite>() != nullptr;
-    return TapShown(notice->ConfirmControl());
+    return PressShown(notice->ConfirmControl());
   });
   run.Add("the letter of a mutual friend is opened", [&](int) {
     if (NoticeOnScreen() || Modal<TMBUIWindowMailRead>()) return false;
     TMBUIFSWindowMailBox::MessageRow* row = Row(1519);
-    return row && TapShown(row->open.get());
+    return row && PressShown(row->open.get());
   });
   run.Add("its Reply opens the writing window", [&](int) {
     if (!std::exchange(replied, true)) {
@@ -221,7 +221,7 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
         replied = false;
         return false;
       }
-      return TapShown(read->ConfirmControl()) && false;
+      return PressShown(read->ConfirmControl()) && false;
     }
     TMBUIWindowMailWrite* write = Modal<TMBUIWindowMailWrite>();
     if (!write) return false;
@@ -230,7 +230,7 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
   });
   run.Add("the friend picker opens", [&](int) {
     TMBUIWindowMailWrite* write = Modal<TMBUIWindowMailWrite>();
-    return write && write->ChooseButton() && TapShown(write->ChooseButton());
+    return write && write->ChooseButton() && PressShown(write->ChooseButton());
   });
   run.Add("a friend is picked", [&](int) {
     TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
@@ -239,7 +239,7 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
     if (!picker) return false;
     for (const auto& [f, row] : picker->rows())
       if (f && f->kakaoid == "friend-chorong" && row && row->select)
-        return picked = TapShown(row->select.get());
+        return picked = PressShown(row->select.get());
     return false;
   });
   run.Add("the writing window shows again with the friend", [&](int) {
@@ -258,7 +258,7 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
       if (!typist.Into(write->input.get(), "바-보야")) return false;
       refused = true;
       popupsAfterRefusal = popups.texts.size();
-      return TapShown(write->ConfirmControl()) && false;
+      return PressShown(write->ConfirmControl()) && false;
     }
     if (popups.texts.size() <= popupsAfterRefusal) return false;
     draftAfterRefusal = write->Draft();
@@ -266,7 +266,7 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
   });
   run.Add("the notice is closed and the text written anew", [&](int) {
     if (TMBUIWindowNotify* notice = NoticeOnScreen()) {
-      TapShown(notice->ConfirmControl());
+      PressShown(notice->ConfirmControl());
       return false;
     }
     TMBUIWindowMailWrite* write = Modal<TMBUIWindowMailWrite>();
@@ -277,7 +277,7 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
     TMBUIWindowMailWrite* write = Modal<TMBUIWindowMailWrite>();
     if (!confirmed) {
       if (!write || !write->CanConfirm()) return false;
-      confirmed = TapShown(write->ConfirmControl());
+      confirmed = PressShown(write->ConfirmControl());
       return false;
     }
     for (const auto& body : peers_->GameRequests(msgid::M_ReqSendMail)) {
@@ -290,7 +290,7 @@ TEST_F(RunningClient, AReplyGoesToTheFriendChosenInThePickerAndShowsTheDelivery)
     auto* loader = engine::Runtime::Current()->FindObjectOfType<TMBUIMailDeliveryIntroLoader>();
     if (!loader || !loader->dismiss) return false;
     deliveryShown = true;
-    return TapShown(loader->dismiss.get());
+    return PressShown(loader->dismiss.get());
   });
   run.Add("the delivery scene goes", [&](int) {
     deliveryGone =

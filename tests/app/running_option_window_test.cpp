@@ -29,6 +29,7 @@
 #include "enums/common.tmb.h"
 #include "protocol/profile.tmb.h"
 #include "tests/app/running_client.h"
+#include "tests/app/running_windows.h"
 #include "tests/app/tamblet_run.h"
 #include "ui/hud/global_menu.h"
 #include "ui/hud/navigation.h"
@@ -70,13 +71,6 @@ struct Finger {
   }
 };
 
-template <class W>
-W* Active() {
-  TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
-  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
-  return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
-}
-
 // The options window opened from the bottom menu shows the player's id and offers the account
 // screen; its music switch, touched off, on and off, writes the option at once and the music follows;
 // the choice is on the device for the next start.
@@ -110,7 +104,7 @@ TEST_F(RunningClient, TheMusicSwitchActsAtOnceAndTheNextStartKeepsIt) {
         return true;
       }
       case options: {
-        auto* w = Active<TMBUIWindowOption>();
+        auto* w = ActiveModal<TMBUIWindowOption>();
         if (!w) return true;
         if (shownId.empty()) {
           shownId = w->userId->text();
@@ -169,7 +163,7 @@ struct OptionsOpener {
   bool unfolded = false;
   // True once the options window shows.
   bool Open(int frame) {
-    if (Active<TMBUIWindowOption>()) return true;
+    if (ActiveModal<TMBUIWindowOption>()) return true;
     if (!unfolded) {
       if (TMBKilnUI::BlocksZuroveInput() || frame < 3) return false;
       if (unblockedAt < 0) unblockedAt = frame;
@@ -210,7 +204,7 @@ TEST_F(RunningClient, LoggingOutFromTheOptionsAsksThenEndsTheGameAndTheNextStart
         if (opener.Open(frame)) step = account;
         return true;
       case account: {
-        auto* w = Active<TMBUIWindowOption>();
+        auto* w = ActiveModal<TMBUIWindowOption>();
         if (!w) return false;
         if (finger.Tap(&w->logoutButton->object())) step = accountScreen;
         return true;
@@ -222,7 +216,7 @@ TEST_F(RunningClient, LoggingOutFromTheOptionsAsksThenEndsTheGameAndTheNextStart
         }
         return true;
       case question: {
-        auto* w = Active<TMBUIWindowOKCancel>();
+        auto* w = ActiveModal<TMBUIWindowOKCancel>();
         if (!w || !w->ConfirmControl() || !w->ConfirmControl()->interactable()) return true;
         questionText = w->Body() ? w->Body()->text() : "";
         if (finger.Tap(&w->ConfirmControl()->object())) step = notice;
@@ -272,14 +266,14 @@ TEST_F(RunningClient, DeletingTheAccountLeavesNoCredentialAndTheNextStartAsksFor
         if (opener.Open(frame)) step = del;
         return true;
       case del: {
-        auto* w = Active<TMBUIWindowOption>();
+        auto* w = ActiveModal<TMBUIWindowOption>();
         if (!w) return false;
         me = GlobalUserInfo()->MyInfo.KakaoId();
         if (finger.Tap(&w->deleteAccountButton->object())) step = question;
         return true;
       }
       case question: {
-        auto* w = Active<TMBUIWindowOKCancel>();
+        auto* w = ActiveModal<TMBUIWindowOKCancel>();
         if (!w || !w->ConfirmControl() || !w->ConfirmControl()->interactable()) return true;
         if (finger.Tap(&w->ConfirmControl()->object())) step = notice;
         return true;
@@ -363,7 +357,7 @@ TEST_F(RunningClient, TheEventNoticeSwitchTellsTheServerAndShowsTheChoiceAgain) 
         if (opener.Open(frame)) step = touch;
         return true;
       case touch: {
-        auto* w = Active<TMBUIWindowOption>();
+        auto* w = ActiveModal<TMBUIWindowOption>();
         engine::ui::Toggle* notices = w ? OptionToggle(w, Type::UseNotiEvent) : nullptr;
         if (!notices) return false;
         if (!finger.down) {
@@ -385,7 +379,7 @@ TEST_F(RunningClient, TheEventNoticeSwitchTellsTheServerAndShowsTheChoiceAgain) 
         step = close;
         return true;
       case close: {
-        auto* w = Active<TMBUIWindowOption>();
+        auto* w = ActiveModal<TMBUIWindowOption>();
         if (!w) {
           step = reopen;
           return true;
@@ -396,7 +390,7 @@ TEST_F(RunningClient, TheEventNoticeSwitchTellsTheServerAndShowsTheChoiceAgain) 
         return true;
       }
       case reopen: {
-        auto* w = Active<TMBUIWindowOption>();
+        auto* w = ActiveModal<TMBUIWindowOption>();
         if (w && w != first.get()) {
           step = shownAgain;
           return true;
@@ -414,7 +408,7 @@ TEST_F(RunningClient, TheEventNoticeSwitchTellsTheServerAndShowsTheChoiceAgain) 
         return true;
       }
       case shownAgain: {
-        engine::ui::Toggle* notices = OptionToggle(Active<TMBUIWindowOption>(), Type::UseNotiEvent);
+        engine::ui::Toggle* notices = OptionToggle(ActiveModal<TMBUIWindowOption>(), Type::UseNotiEvent);
         shownOff = notices && !notices->is_on();
         return false;
       }

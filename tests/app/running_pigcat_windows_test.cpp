@@ -74,16 +74,9 @@ TMBUIPigCatComponentItem* Row(int64_t pcguid) {
   return w && w->List() ? w->List()->Row(pcguid) : nullptr;
 }
 
-// A button of the interface kit the player can press now.
-bool Press(engine::ui::Button* b) {
-  if (!b || !b->object().active_in_hierarchy() || !b->interactable()) return false;
-  b->Press();
-  return true;
-}
-
 bool PressPigCatRow(int64_t pcguid, const char* button) {
   TMBUIPigCatComponentItem* row = Row(pcguid);
-  return row && Press(row->Button(button));
+  return row && PressShown(row->Button(button));
 }
 
 // Taps `target` (the pig cat or its sign) as the player does: down on it, up a frame later, again
@@ -222,7 +215,7 @@ TEST_F(RunningClient, ThePigCatsListIsFedFromStockAndWithGemsAndItsRewardCollect
     return w->CompleteButton()->interactable();
   });
   run.Add("the reward collected", [&](int) {
-    return Press(Open<TMBUIPigCatUI>() ? Open<TMBUIPigCatUI>()->CompleteButton() : nullptr);
+    return PressShown(Open<TMBUIPigCatUI>() ? Open<TMBUIPigCatUI>()->CompleteButton() : nullptr);
   });
   run.Add("the next visit is planned and the window goes", [&](int) {
     completions = peers_->GameRequests(msgid::M_ReqCompletePigCat).size();
@@ -285,7 +278,7 @@ TEST_F(RunningClient, BetweenVisitsATapOnTheSignOpensTheWaitAndAnEarlyStartCosts
     }
     if (!w) return false;
     shown = std::stoi("0" + w->finishNowNumCash->text());
-    Press(w->finishNowButton.get());
+    PressShown(w->finishNowButton.get());
     return false;
   });
   run.Add("the visit starts and the window goes",
@@ -349,7 +342,7 @@ TEST_F(RunningClient, AtAFriendsHouseTheFriendsListIsAskedForAndAHelpAskedRowFed
   });
   run.Add("the asked row fed from stock", [&](int) {
     TMBUIPigCatUI* w = Open<TMBUIPigCatUI>();
-    return w && Press(w->List()->Row(1951)->Button("FriendCompleteBtn"));
+    return w && PressShown(w->List()->Row(1951)->Button("FriendCompleteBtn"));
   });
   run.Add("the server takes it and the row shows it fed", [&](int) {
     fed = LastRequest<M_ReqFeedFriendPigCat>(*peers_, msgid::M_ReqFeedFriendPigCat);
@@ -445,7 +438,7 @@ TEST_F(RunningClient, TheFifthRoomUnlockedBringsThePigCatsFirstPlan) {
     engine::SceneObject* o = m ? m->ActiveWindow() : nullptr;
     auto* w = o ? o->GetComponent<TMBUIWindowUnlockRoom>() : nullptr;
     if (!w || !w->moneyButton || run.Since(frame) < 3) return false;
-    return Press(w->moneyButton.get());
+    return PressShown(w->moneyButton.get());
   });
   run.Add("the first plan goes out once the room is open", [&](int) {
     if (peers_->GameRequests(msgid::M_ReqSettingPigCat).empty()) return false;

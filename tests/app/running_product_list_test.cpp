@@ -62,7 +62,7 @@ bool PressProduct(int32_t itemId) {
   TMBUIFSWindowProductList* list = ShownProductList();
   const TMBKilnUIShopFloor::Card* card =
       list && list->Catalog() ? list->Catalog()->CardOfProduct(itemId) : nullptr;
-  return card && RunningShops::Press(card->button.get());
+  return card && PressShown(card->button.get());
 }
 
 TEST_F(RunningShops, AProductLackingMoneyAndAnIngredientListsBothAndItsShortcutLeadsToTheFarm) {
@@ -128,7 +128,7 @@ TEST_F(RunningShops, AProductLackingMoneyAndAnIngredientListsBothAndItsShortcutL
     moneyEntry = w->Name(0) ? w->Name(0)->text() : "";
     ingredientEntry = w->Name(1) ? w->Name(1)->text() : "";
     tartLeftTheSlot = !(farm->GetSlot(2) && farm->GetSlot(2)->IsWaitingWork());
-    return Press(w->Shortcut(1));
+    return PressShown(w->Shortcut(1));
   });
   run.Add("the shortcut leads to the orchard", [&](int frame) {
     if (ShownNeeds() || ShownProductList() || run.Since(frame) < 2) return false;

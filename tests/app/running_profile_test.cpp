@@ -71,13 +71,6 @@ uint32_t Crc(const std::string& bytes) {
 
 // ---- the profile's edit window ----
 
-// The button's press through the interface kit, while it takes presses.
-bool PressUi(engine::ui::Button* b) {
-  if (!b || !b->object().active_in_hierarchy() || !b->interactable()) return false;
-  b->Press();
-  return true;
-}
-
 // The notification on show, none while it closes.
 TMBUIWindowNotify* Notice() {
   auto* w = ProfileModal<TMBUIWindowNotify>();
@@ -105,7 +98,7 @@ std::string Localized(const char* key) {
 // The notification's OK, as the player reads and closes it; its text is noted in `seen`.
 bool CloseNotice(std::vector<std::string>* seen) {
   const std::string shown = NoticeShown();
-  if (shown.empty() || !PressUi(Notice()->ConfirmControl())) return false;
+  if (shown.empty() || !PressShown(Notice()->ConfirmControl())) return false;
   seen->push_back(shown);
   return true;
 }
@@ -296,7 +289,7 @@ TEST_F(RunningClient, ANewPlayerChoosesANicknameOnTheIntroAndThenTheHouseLoads) 
     });
     intro.Add("its start is pressed", [&](int) {
       TMBUIWindowUserProfileEdit* w = EditWindow(true);
-      return w && PressUi(w->ConfirmControl());
+      return w && PressShown(w->ConfirmControl());
     });
     intro.Add("the refusal is read and closed", [&](int) { return CloseNotice(&notices); });
   }
@@ -319,7 +312,7 @@ TEST_F(RunningClient, ANewPlayerChoosesANicknameOnTheIntroAndThenTheHouseLoads) 
   });
   intro.Add("its start is pressed", [&](int) {
     TMBUIWindowUserProfileEdit* w = EditWindow(true);
-    return w && PressUi(w->ConfirmControl());
+    return w && PressShown(w->ConfirmControl());
   });
   intro.Add("the server stores the profile", [&](int) { return Updates(*peers_).size() == 1; });
   int frame = 0;
@@ -382,7 +375,7 @@ TEST_F(RunningClient, TheProfileButtonEditsTheProfileAndUnchangedValuesSendNothi
     return true;
   });
   run.Add("confirming it unchanged closes it", [&](int) {
-    if (TMBUIWindowUserProfileEdit* w = EditWindow(false)) PressUi(w->ConfirmControl());
+    if (TMBUIWindowUserProfileEdit* w = EditWindow(false)) PressShown(w->ConfirmControl());
     return ProfileModal<TMBUIWindowUserProfileEdit>() == nullptr;
   });
   run.Add("the profile button opens it again", open);
@@ -392,7 +385,7 @@ TEST_F(RunningClient, TheProfileButtonEditsTheProfileAndUnchangedValuesSendNothi
   });
   run.Add("confirming it sends the change", [&](int) {
     TMBUIWindowUserProfileEdit* w = EditWindow(false);
-    return w && PressUi(w->ConfirmControl());
+    return w && PressShown(w->ConfirmControl());
   });
   run.Add("the server's answer closes the window", [&](int) {
     return Updates(*peers_).size() == 1 && ProfileModal<TMBUIWindowUserProfileEdit>() == nullptr;
@@ -436,7 +429,7 @@ TEST_F(RunningClient, TheNicknameSearchFindsHeldPlayersAsksTheServerForOthersAnd
   AddOpenFriendList(run);
   run.Add("the recommendations' tab shows the search bar", [&](int) {
     TMBUIFSWindowFriendList* w = FriendList();
-    if (w && w->Selected() != 2 && w->TabButton(2)) PressUi(w->TabButton(2));
+    if (w && w->Selected() != 2 && w->TabButton(2)) PressShown(w->TabButton(2));
     return SearchBarShown() != nullptr;
   });
   auto search = [&](const char* name) {
@@ -448,7 +441,7 @@ TEST_F(RunningClient, TheNicknameSearchFindsHeldPlayersAsksTheServerForOthersAnd
       TMBUIFriendSearchBar* bar = SearchBarShown();
       if (!bar) return false;
       cards.push_back({.searchesBefore = SentCount(*peers_, msgid::M_ReqSearchNickname)});
-      return PressUi(bar->SearchButton());
+      return PressShown(bar->SearchButton());
     });
   };
   auto readCard = [&] {
@@ -465,7 +458,7 @@ TEST_F(RunningClient, TheNicknameSearchFindsHeldPlayersAsksTheServerForOthersAnd
       return true;
     });
     run.Add("the search window is closed", [&](int) {
-      if (TMBUIWindowUserProfileSearch* w = SearchCard()) PressUi(w->ConfirmControl());
+      if (TMBUIWindowUserProfileSearch* w = SearchCard()) PressShown(w->ConfirmControl());
       return ProfileModal<TMBUIWindowUserProfileSearch>() == nullptr;
     });
   };
@@ -575,12 +568,12 @@ TEST_F(RunningClient, TheViewerMarksDeletesAndReplacesTheOwnPicturesAndTheStripF
   });
   run.Add("next turns to the second page", [&](int) {
     if (viewer->currentPage() == 2) return true;
-    PressUi(viewer->NextButton());
+    PressShown(viewer->NextButton());
     return false;
   });
   run.Add("mark as main makes it the main picture", [&](int) {
     if (Updates(*peers_).empty()) {
-      PressUi(viewer->MarkAsMainButton());
+      PressShown(viewer->MarkAsMainButton());
       return false;
     }
     return strip->Pictures().size() == 2 && strip->Pictures()[0].imageUrl == secondUrl;
@@ -589,15 +582,15 @@ TEST_F(RunningClient, TheViewerMarksDeletesAndReplacesTheOwnPicturesAndTheStripF
     if (viewer->currentPage() != 1 || viewer->Pictures().empty() ||
         viewer->Pictures()[0].imageUrl != secondUrl)
       return false;
-    return PressUi(viewer->NextButton());
+    return PressShown(viewer->NextButton());
   });
   run.Add("delete asks first", [&](int) {
     auto* question = ProfileModal<TMBUIWindowOKCancel>();
     if (question && !question->Closing()) {
       deleted = viewer->CurrentUrl();
-      return PressUi(question->ConfirmControl());
+      return PressShown(question->ConfirmControl());
     }
-    if (viewer->currentPage() == 2) PressUi(viewer->DeleteButton());
+    if (viewer->currentPage() == 2) PressShown(viewer->DeleteButton());
     return false;
   });
   run.Add("the deletion's answer leaves one picture", [&](int) {
@@ -607,13 +600,13 @@ TEST_F(RunningClient, TheViewerMarksDeletesAndReplacesTheOwnPicturesAndTheStripF
     if (ProfileModal<TMBUIWindowGetUserPicture>()) return !shownViewer();
     if (shownViewer()) {
       platform::PicturePlugin::Instance()->SetPictures(large, thumb);
-      PressUi(viewer->ChangeButton());
+      PressShown(viewer->ChangeButton());
     }
     return false;
   });
   run.Add("take a picture", [&](int) {
     auto* w = ProfileModal<TMBUIWindowGetUserPicture>();
-    return w && PressUi(w->TakePictureButton());
+    return w && PressShown(w->TakePictureButton());
   });
   run.Add("the replacement takes the main picture's place", [&](int) {
     TMBControllerPicture* c = TMBControllerPicture::instance();
@@ -684,7 +677,7 @@ TEST_F(RunningClient, TheProfileCardAsksForAFriendsProfileShowsItAndVisitsHer) {
     if (!w) return false;
     for (int i = 0; i < w->ShownFriendRows(); ++i) {
       const auto& row = w->FriendRows()[static_cast<size_t>(i)];
-      if (row.entry && row.entry->kakaoid == "friend-chorong") return PressUi(row.Profile.get());
+      if (row.entry && row.entry->kakaoid == "friend-chorong") return PressShown(row.Profile.get());
     }
     return false;
   });
@@ -710,7 +703,7 @@ TEST_F(RunningClient, TheProfileCardAsksForAFriendsProfileShowsItAndVisitsHer) {
                            !viewer->ChangeButton()->object().active_self();
       return true;
     }
-    if (w && !pressedPhoto) pressedPhoto = PressUi(w->PhotoButton(2));
+    if (w && !pressedPhoto) pressedPhoto = PressShown(w->PhotoButton(2));
     return false;
   });
   run.Add("a swipe turns back a page", [&](int frame) {
@@ -733,7 +726,7 @@ TEST_F(RunningClient, TheProfileCardAsksForAFriendsProfileShowsItAndVisitsHer) {
   run.Add("the viewer's back button brings the card back", [&](int) {
     auto* w = ProfileModal<TMBUIWindowUserProfileView>();
     if (viewer->object().active_in_hierarchy()) {
-      PressUi(viewer->CloseButton()->object().GetComponent<engine::ui::Button>());
+      PressShown(viewer->CloseButton()->object().GetComponent<engine::ui::Button>());
       return false;
     }
     restored = w && !w->Suspended();
@@ -742,7 +735,7 @@ TEST_F(RunningClient, TheProfileCardAsksForAFriendsProfileShowsItAndVisitsHer) {
   run.Add("Visit goes to her house", [&](int) {
     if (auto* w = viewCard()) {
       lookupsAtVisit = SentCount(*peers_, msgid::M_ReqGetProfile);
-      PressUi(w->VisitButton());
+      PressShown(w->VisitButton());
       return false;
     }
     const TMBGlobalUserInfo* info = GlobalUserInfo();

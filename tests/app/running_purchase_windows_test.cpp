@@ -54,12 +54,6 @@ W* WindowShown() {
   return nullptr;
 }
 
-bool PressKit(engine::ui::Button* b) {
-  if (!b || !b->object().active_in_hierarchy() || !b->interactable()) return false;
-  b->Press();
-  return true;
-}
-
 std::string LabelText(engine::ui::Text* t) {
   return t ? t->text() : "";
 }
@@ -123,7 +117,7 @@ TEST_F(RunningClient, PlacingAnotherCopyAsksFirstAndOnlyAConfirmedQuestionBuysOn
     if (!w || !w->CanBuy()) return false;
     repurchasingWhileAsked =
         TMBControllerDeployFurniture::instance().state() == TMBDeployment_State::Repurchase;
-    return PressKit(w->CancelControl());
+    return PressShown(w->CancelControl());
   });
   run.Add("the placement is back to normal", [&](int frame) {
     if (WindowShown<TMBUIWindowRePurchase>() || run.Since(frame) < 5) return false;
@@ -142,7 +136,7 @@ TEST_F(RunningClient, PlacingAnotherCopyAsksFirstAndOnlyAConfirmedQuestionBuysOn
     moneySprite = !w->CostInGems() && w->CostIcon() && w->CostIcon()->sprite();
     inkCost = w->CostLabel() && w->CostLabel()->color() == TMBUIWindowRePurchase::Ink;
     moneyBefore = money();
-    return PressKit(w->ConfirmControl());
+    return PressShown(w->ConfirmControl());
   });
   run.Add("the server sells one and a new piece stands", [&](int) {
     if (PiecesOf(kRoofPieceId) < piecesBefore + 1 || money() == moneyBefore) return false;
@@ -207,12 +201,12 @@ TEST_F(RunningClient, APieceTooLargeForAnyRoomIsRefusedBeforeAnythingIsSent) {
   run.Add("the decorations, the sofa's card", [&](int frame) {
     TMBUIFSWindowInteriorShop* w = InteriorShopShown();
     if (!w || !w->Catalog()) return false;
-    if (w->ActiveTab() != 1) return PressKit(w->TabButton(1)) && false;
+    if (w->ActiveTab() != 1) return PressShown(w->TabButton(1)) && false;
     if (const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kHugeSofaId))
-      return PressKit(card->button.get());
+      return PressShown(card->button.get());
     // Each floor part in turn, as a player looks for it.
     if (run.Since(frame) % 10 == 9 && !w->Categories().empty())
-      PressKit(w->Categories()[category++ % w->Categories().size()].get());
+      PressShown(w->Categories()[category++ % w->Categories().size()].get());
     return false;
   });
   run.Add("the room space window tells what it needs and what is free", [&](int) {
@@ -223,7 +217,7 @@ TEST_F(RunningClient, APieceTooLargeForAnyRoomIsRefusedBeforeAnythingIsSent) {
     availableShown = LabelText(w->AvailableLabel());
     noTrialPiece = !house::Furnitures()->GetFurniture(TMBGlobalFurnitureContainer::prePurchasedFurnitureGuid,
                                                       FURNITURE_TYPE_DECORATION);
-    return PressKit(w->ConfirmControl());
+    return PressShown(w->ConfirmControl());
   });
   run.Add("it closes",
           [&](int frame) { return !WindowShown<TMBUIWindowDeployConstraint>() && run.Since(frame) > 10; });
@@ -287,7 +281,7 @@ TEST_F(RunningClient, TheGemFruitOfferHidesTheIconForGoodAndBuysThePeriodProduct
     return true;
   });
   run.Add("the offer's purchase",
-          [&](int) { return PressKit(WindowShown<TMBUIWindowGemFruitAlert>()->ConfirmControl()); });
+          [&](int) { return PressShown(WindowShown<TMBUIWindowGemFruitAlert>()->ConfirmControl()); });
   run.Add("the store's purchase is reported", [&](int) { return !reports().empty(); });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });

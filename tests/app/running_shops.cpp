@@ -19,12 +19,6 @@ TMBUIFSWindowInventory* RunningShops::InventoryShown() {
   return w && w->object().active_in_hierarchy() && w->Catalog() && w->Catalog()->Showing() ? w : nullptr;
 }
 
-bool RunningShops::Press(engine::ui::Button* b) {
-  if (!b || !b->object().active_in_hierarchy() || !b->interactable()) return false;
-  b->Press();
-  return true;
-}
-
 engine::SceneObject* RunningShops::ShopBuilding() {
   for (TMBViewBaseBuilding* v : engine::Runtime::Current()->FindObjectsOfType<TMBViewBaseBuilding>())
     if (v->type == TMBViewBaseBuilding::Types::InteriorShop && v->Normal() &&

@@ -7,11 +7,7 @@
 #include "engine/scene_object.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
-#include "ui/windows/modal_window_controller.h"
-
-namespace engine::ui {
-class Button;
-}  // namespace engine::ui
+#include "tests/app/running_windows.h"
 
 namespace tmb {
 class TMBUIFSWindowInteriorShop;
@@ -26,13 +22,6 @@ class RunningShops : public RunningClient {
   static TMBUIFSWindowInteriorShop* ShopShown();
   // The inventory while it is on screen with its catalogue showing.
   static TMBUIFSWindowInventory* InventoryShown();
-  // The modal window of type W on screen, as the window controller's active one.
-  template <class W>
-  static W* ModalShown() {
-    TMBControllerModalWindow* windows = TMBControllerModalWindow::instance();
-    engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
-    return o && o->active_in_hierarchy() ? o->GetComponent<W>() : nullptr;
-  }
   // A window of type W on screen and not closing, wherever it stands.
   template <class W>
   static W* WindowShown() {
@@ -40,8 +29,6 @@ class RunningShops : public RunningClient {
       if (w->object().active_in_hierarchy() && !w->Closing()) return w;
     return nullptr;
   }
-  // A press of a button of the interface kit, when the player can press it now.
-  static bool Press(engine::ui::Button* b);
   // The interior shop's building in the house, while it shows.
   static engine::SceneObject* ShopBuilding();
   // One frame of tapping the shop's building: down on its colliders, up the next frame; a tap that did

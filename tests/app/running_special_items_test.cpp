@@ -65,19 +65,19 @@ TEST_F(RunningShops, ABoostBoughtInTheShopIsUsedFromTheInventoryOnTheChosenCat) 
   run.Add("the special tab, the boost's card", [&](int) {
     TMBUIFSWindowInteriorShop* w = ShopShown();
     if (!w || !w->Catalog()) return false;
-    if (w->ActiveTab() != 3) return Press(w->TabButton(3)) && false;
+    if (w->ActiveTab() != 3) return PressShown(w->TabButton(3)) && false;
     const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kShopCatBoost);
     if (!card) return false;
     cashBefore = cash();
     heldBefore = HeldBoosts();
-    return Press(card->button.get());
+    return PressShown(card->button.get());
   });
   run.Add("the purchase window shows the boost and buys it", [&](int) {
     auto* w = WindowShown<TMBUIWindowSpecialItemPurchaseConfirm>();
     if (!w || !w->CanBuy()) return false;
     costShown = w->CostLabel() ? w->CostLabel()->text() : "";
     abilityShown = w->AbilityLabel() ? w->AbilityLabel()->text() : "";
-    return Press(w->ConfirmControl());
+    return PressShown(w->ConfirmControl());
   });
   run.Add("the server sells it", [&](int) {
     if (HeldBoosts() != heldBefore + 1) return false;
@@ -89,7 +89,7 @@ TEST_F(RunningShops, ABoostBoughtInTheShopIsUsedFromTheInventoryOnTheChosenCat) 
     auto* w = WindowShown<TMBUIWindowBuySucceeded>();
     if (!w || !w->Body()) return false;
     noticeShown = w->Body()->text();
-    return Press(w->ConfirmControl());
+    return PressShown(w->ConfirmControl());
   });
   run.Add("the boost's use button on the special page", [&](int) {
     TMBUIFSWindowInventory* w = InventoryShown();
@@ -98,7 +98,7 @@ TEST_F(RunningShops, ABoostBoughtInTheShopIsUsedFromTheInventoryOnTheChosenCat) 
     const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kShopCatBoost);
     if (!card) return false;
     countOnCard = card->inventoryCount ? card->inventoryCount->text() : "";
-    return Press(card->action.get());
+    return PressShown(card->action.get());
   });
   run.Add("모모's row", [&](int) {
     auto* w = WindowShown<TMBUIWindowSpecialItemTargetSelect>();
@@ -110,14 +110,14 @@ TEST_F(RunningShops, ABoostBoughtInTheShopIsUsedFromTheInventoryOnTheChosenCat) 
       storedListed = storedListed || r.guid == kStoredDoori;
       if (r.guid == kBoostedMomo) momo = &r;
     }
-    return momo && Press(momo->select.get());
+    return momo && PressShown(momo->select.get());
   });
   run.Add("the question, then OK", [&](int frame) {
     TMBUIWindowOKCancel* q = WindowShown<TMBUIWindowOKCancel>();
     if (!q || run.Since(frame) < 2 || !q->ConfirmControl()) return false;
     askedFirst = true;
     nothingUsedBeforeOk = peers_->GameRequests(msgid::M_ReqUseItem).empty();
-    return Press(q->ConfirmControl());
+    return PressShown(q->ConfirmControl());
   });
   run.Add("the server puts the boost on the cat", [&](int) {
     uses.clear();

@@ -78,12 +78,6 @@ std::string TextAt(engine::SceneObject* root, const std::string& path) {
   return t ? t->text() : "";
 }
 
-bool Tap(engine::ui::Button* button) {
-  if (!button || !button->interactable() || !button->object().active_in_hierarchy()) return false;
-  button->Press();
-  return true;
-}
-
 bool TapGift() {
   TMBUIBinder* ui = TMBUIBinder::Existing();
   return ui && PressButton(ui->friendBottomGiftButton.get());
@@ -223,8 +217,7 @@ TEST_F(RunningClient, AFriendIsGivenAGemPackageBoughtAtTheStoreAndTheDayCountThe
   run.Add("the 55-gem package picked", [&](int) {
     TMBUIFSWindowU2UGift* list = GiftList();
     engine::SceneObject* row = list ? list->Rows()[1].object.get() : nullptr;
-    engine::SceneObject* pick = row ? row->FindChild("PickGift") : nullptr;
-    return Tap(pick ? pick->GetComponent<engine::ui::Button>() : nullptr);
+    return PressShown(row, "PickGift");
   });
   Typist typist;
   run.Add("the gift window takes the message", [&](int) {
@@ -238,14 +231,14 @@ TEST_F(RunningClient, AFriendIsGivenAGemPackageBoughtAtTheStoreAndTheDayCountThe
   });
   run.Add("Confirm", [&](int) {
     TMBUIWindowU2UGift* w = GiftWindow();
-    return w && Tap(w->ConfirmControl());
+    return w && PressShown(w->ConfirmControl());
   });
   bool delivered = false;
   run.Add("the store sells it, the server takes it and the delivery scene plays", [&](int) {
     auto* loader = engine::Runtime::Current()->FindObjectOfType<TMBUIMailDeliveryIntroLoader>();
     if (!loader || !loader->dismiss || Sends(*peers_).empty()) return false;
     delivered = true;
-    return Tap(loader->dismiss.get());
+    return PressShown(loader->dismiss.get());
   });
   bool noticeFiled = false;
   int cash = -1;

@@ -57,12 +57,6 @@ W* BookModal() {
   return w && w->active_in_hierarchy() ? w->GetComponent<W>() : nullptr;
 }
 
-bool BookTap(engine::ui::Button* button) {
-  if (!button || !button->interactable() || !button->object().active_in_hierarchy()) return false;
-  button->Press();
-  return true;
-}
-
 // The row on screen of the comment, by its place in the book.
 engine::SceneObject* RowOf(int64_t guid) {
   TMBUIFSWindowVisitorBook* w = BookWindow();
@@ -79,20 +73,20 @@ engine::SceneObject* RowOf(int64_t guid) {
 bool TapRowButton(int64_t guid, const char* name) {
   engine::SceneObject* row = RowOf(guid);
   engine::SceneObject* b = row ? row->FindChild(name) : nullptr;
-  return b && BookTap(b->GetComponent<engine::ui::Button>());
+  return b && PressShown(b->GetComponent<engine::ui::Button>());
 }
 
 bool TapFooter(const char* name) {
   TMBUIFSWindowVisitorBook* w = BookWindow();
   TMBFullScreenFrame* frame = w ? w->Frame() : nullptr;
   engine::SceneObject* b = frame && frame->footer ? frame->footer->object().FindChild(name) : nullptr;
-  return b && BookTap(b->GetComponent<engine::ui::Button>());
+  return b && PressShown(b->GetComponent<engine::ui::Button>());
 }
 
 // OK on the question on screen.
 bool AnswerOk() {
   TMBUIWindowOKCancel* q = BookModal<TMBUIWindowOKCancel>();
-  return q && BookTap(q->ConfirmControl());
+  return q && PressShown(q->ConfirmControl());
 }
 
 std::vector<int64_t> ReadMarks(LocalPeers& peers) {
@@ -147,7 +141,7 @@ TEST_F(RunningClient, TheOwnVisitorBookIsReadWrittenPinnedAndEmptied) {
       return false;
     }
     TMBUIWindowVisitorBookWrite* w = BookModal<TMBUIWindowVisitorBookWrite>();
-    return w && BookTap(w->ConfirmControl());
+    return w && PressShown(w->ConfirmControl());
   });
   run.Add("it is in the book", [&](int) {
     const std::string me = TMBGlobalBinder::instance()->UserInfo()->MyInfo.KakaoId();
@@ -164,7 +158,7 @@ TEST_F(RunningClient, TheOwnVisitorBookIsReadWrittenPinnedAndEmptied) {
     return true;
   });
   run.Add("it is unpinned", [&](int) {
-    if (!Book()->GetAnnounce().message.empty()) return BookTap(BookWindow()->UnpinButton()) && false;
+    if (!Book()->GetAnnounce().message.empty()) return PressShown(BookWindow()->UnpinButton()) && false;
     noticeAfterUnpin = BookWindow()->NoticeMessage()->text();
     return true;
   });
