@@ -3,6 +3,8 @@
 // makes its entrance beside the tree where the sign stood, a visit left unfed runs out and the next
 // one is planned from its departure, and a friend's feed comes as a notice.
 
+#include "tests/app/running_pigcat.h"
+
 #include <cmath>
 #include <span>
 #include <string>
@@ -10,7 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/global_binder.h"
-#include "data/state/game_context_binder.h"
 #include "data/state/pigcat_container.h"
 #include "data/state/state_common.h"
 #include "engine/runtime.h"
@@ -23,21 +24,6 @@
 
 namespace tmb::app::testing {
 namespace running_pigcat {
-
-TMBGlobalPigCatContainer* PigCats() {
-  TMBGameContextBinder* c = TMBGameContextBinder::instance();
-  return c ? c->pigcatContainer() : nullptr;
-}
-
-TMBPigCatControl* Beside() {
-  engine::Runtime* rt = engine::Runtime::Current();
-  return rt ? rt->FindObjectOfType<TMBPigCatControl>() : nullptr;
-}
-
-TMBPigCatState Own() {
-  TMBGlobalPigCatContainer* p = PigCats();
-  return p ? p->LocalState() : TMBPigCatState::Unavailable;
-}
 
 TEST_F(RunningClient, AVisitArrivesOnTheServersClockAndAnUnfedOneIsPlannedAnewFromItsDeparture) {
   ASSERT_TRUE(peers_->SetGamePigCatScene("waiting-ahead"));
@@ -56,8 +42,8 @@ TEST_F(RunningClient, AVisitArrivesOnTheServersClockAndAnUnfedOneIsPlannedAnewFr
   std::string stateAfterPlan;
 
   run.Add("the sign stands beside the tree while the pig cat is on its way", [&](int) {
-    TMBPigCatControl* c = Beside();
-    if (!c || !c->Sign() || Own() != TMBPigCatState::Waiting) return false;
+    TMBPigCatControl* c = PigCatBeside();
+    if (!c || !c->Sign() || OwnPigCatState() != TMBPigCatState::Waiting) return false;
     signBeforeArrival = c->SignVisible() && !c->PigCat();
     startsBeforeArrival = peers_->GameRequests(msgid::M_ReqStartPigCat).size();
     return true;
@@ -68,12 +54,12 @@ TEST_F(RunningClient, AVisitArrivesOnTheServersClockAndAnUnfedOneIsPlannedAnewFr
   });
   run.Add("the client starts the visit and the server answers it", [&](int) {
     const auto bodies = peers_->GameRequests(msgid::M_ReqStartPigCat);
-    if (bodies.empty() || Own() != TMBPigCatState::Started) return false;
+    if (bodies.empty() || OwnPigCatState() != TMBPigCatState::Started) return false;
     startCash = M_ReqStartPigCat::ParseFrom(std::span<const uint8_t>(bodies.front()))->Cash();
     return true;
   });
   run.Add("the pig cat makes its entrance where the sign stood", [&](int) {
-    TMBPigCatControl* c = Beside();
+    TMBPigCatControl* c = PigCatBeside();
     engine::SceneObject* p = c ? c->PigCat() : nullptr;
     if (!p || !p->active_in_hierarchy() || !PopupsDone()) return false;
     entranceWithoutSign = !c->SignVisible() && engine::Runtime::Current()->FindWithTag("PigCat") == p;
@@ -87,7 +73,8 @@ TEST_F(RunningClient, AVisitArrivesOnTheServersClockAndAnUnfedOneIsPlannedAnewFr
     return true;
   });
   run.Add("it fails, leaves, and the next visit is planned", [&](int) {
-    if (peers_->GameRequests(msgid::M_ReqSettingPigCat).empty() || Own() != TMBPigCatState::Waiting)
+    if (peers_->GameRequests(msgid::M_ReqSettingPigCat).empty() ||
+        OwnPigCatState() != TMBPigCatState::Waiting)
       return false;
     if (!askServer()) return false;
     stateAfterPlan = server["state"].get<std::string>();
@@ -96,7 +83,7 @@ TEST_F(RunningClient, AVisitArrivesOnTheServersClockAndAnUnfedOneIsPlannedAnewFr
     return true;
   });
   run.Add("the sign comes back once the failure show is over", [&](int) {
-    TMBPigCatControl* c = Beside();
+    TMBPigCatControl* c = PigCatBeside();
     return c && !c->PigCat() && c->SignVisible() && !c->FailAnimReserved() && PopupsDone();
   });
 
@@ -127,11 +114,11 @@ TEST_F(RunningClient, AFriendsFeedOfTheVisitComesAsANoticeAndChangesNoTotalOfThe
 
   run.Add("the visit's components have come", [&](int) {
     TMBGlobalPigCatContainer* pig = PigCats();
-    if (!pig || Own() != TMBPigCatState::Started || pig->CurrentQuest.ComponentEntries.size() != 5)
+    if (!pig || OwnPigCatState() != TMBPigCatState::Started || pig->CurrentQuest.ComponentEntries.size() != 5)
       return false;
     listsAtLoad = peers_->GameRequests(msgid::M_ReqGetPigCatComponentlist).size();
     cashBefore = TMBGlobalBinder::instance()->UserInfo()->MyInfo.Cash();
-    TMBPigCatControl* c = Beside();
+    TMBPigCatControl* c = PigCatBeside();
     return c && c->PigCat() && !c->SignVisible();
   });
   run.Add("both clocks move on to a friend's help", [&](int) {

@@ -31,6 +31,7 @@
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "tests/app/running_friend_list.h"
+#include "tests/app/running_pigcat.h"
 #include "tests/app/running_windows.h"
 #include "ui/startup/loading_controller.h"
 #include "ui/windows/modal_window_controller.h"
@@ -42,21 +43,6 @@
 
 namespace tmb::app::testing {
 namespace running_pigcat_windows {
-
-TMBGlobalPigCatContainer* PigCats() {
-  TMBGameContextBinder* c = TMBGameContextBinder::instance();
-  return c ? c->pigcatContainer() : nullptr;
-}
-
-TMBPigCatControl* Beside() {
-  engine::Runtime* rt = engine::Runtime::Current();
-  return rt ? rt->FindObjectOfType<TMBPigCatControl>() : nullptr;
-}
-
-TMBPigCatState Own() {
-  TMBGlobalPigCatContainer* p = PigCats();
-  return p ? p->LocalState() : TMBPigCatState::Unavailable;
-}
 
 int32_t Gems() {
   return TMBGlobalBinder::instance()->UserInfo()->MyInfo.Cash();
@@ -133,16 +119,17 @@ TEST_F(RunningClient, ThePigCatsListIsFedFromStockAndWithGemsAndItsRewardCollect
 
   run.Add("the visit's products have come", [&](int) {
     TMBGlobalPigCatContainer* pig = PigCats();
-    TMBPigCatControl* c = Beside();
-    return pig && Own() == TMBPigCatState::Started && pig->CurrentQuest.ComponentEntries.size() == 5 && c &&
-           c->PigCat() && c->PigCat()->active_in_hierarchy() && PopupsDone();
+    TMBPigCatControl* c = PigCatBeside();
+    return pig && OwnPigCatState() == TMBPigCatState::Started &&
+           pig->CurrentQuest.ComponentEntries.size() == 5 && c && c->PigCat() &&
+           c->PigCat()->active_in_hierarchy() && PopupsDone();
   });
   run.Add("a tap on the pig cat opens its list", [&](int frame) {
     if (TMBUIPigCatUI* w = Open<TMBUIPigCatUI>(); w && w->List() && w->List()->Items().size() == 5) {
       TouchUp(6);
       return true;
     }
-    if (TMBPigCatControl* c = Beside(); c && c->PigCat()) tap(*c->PigCat(), run.Since(frame));
+    if (TMBPigCatControl* c = PigCatBeside(); c && c->PigCat()) tap(*c->PigCat(), run.Since(frame));
     return false;
   });
   run.Add("each row shows what its product asks", [&](int) {
@@ -208,7 +195,7 @@ TEST_F(RunningClient, ThePigCatsListIsFedFromStockAndWithGemsAndItsRewardCollect
   run.Add("the visit is fed whole and the collect action wakes", [&](int) {
     auto req = LastRequest<M_ReqFeedPigCat>(*peers_, msgid::M_ReqFeedPigCat);
     TMBUIPigCatUI* w = Open<TMBUIPigCatUI>();
-    if (!req || req->Iguid() != 0 || Own() != TMBPigCatState::Finished || !w) return false;
+    if (!req || req->Iguid() != 0 || OwnPigCatState() != TMBPigCatState::Finished || !w) return false;
     gemIguid = req->Iguid();
     gemCash = req->Cash();
     gemsAfter = Gems();
@@ -219,7 +206,7 @@ TEST_F(RunningClient, ThePigCatsListIsFedFromStockAndWithGemsAndItsRewardCollect
   });
   run.Add("the next visit is planned and the window goes", [&](int) {
     completions = peers_->GameRequests(msgid::M_ReqCompletePigCat).size();
-    nextVisitArrived = Own() == TMBPigCatState::Waiting;
+    nextVisitArrived = OwnPigCatState() == TMBPigCatState::Waiting;
     windowClosed = !Open<TMBUIPigCatUI>();
     return nextVisitArrived && windowClosed;
   });
@@ -257,15 +244,15 @@ TEST_F(RunningClient, BetweenVisitsATapOnTheSignOpensTheWaitAndAnEarlyStartCosts
   bool noStartBefore = false;
 
   run.Add("the sign stands beside the tree", [&](int) {
-    TMBPigCatControl* c = Beside();
-    return c && c->Sign() && c->SignVisible() && Own() == TMBPigCatState::Waiting && PopupsDone();
+    TMBPigCatControl* c = PigCatBeside();
+    return c && c->Sign() && c->SignVisible() && OwnPigCatState() == TMBPigCatState::Waiting && PopupsDone();
   });
   run.Add("a tap on the sign opens the waiting window", [&](int frame) {
     if (TMBUIPigCatFailureUI* w = Open<TMBUIPigCatFailureUI>(); w && w->finishNowNumCash) {
       TouchUp(6);
       return true;
     }
-    if (TMBPigCatControl* c = Beside(); c && c->Sign()) tap(c->Sign()->object(), run.Since(frame));
+    if (TMBPigCatControl* c = PigCatBeside(); c && c->Sign()) tap(c->Sign()->object(), run.Since(frame));
     return false;
   });
   run.Add("its early start, confirmed", [&](int) {
@@ -282,7 +269,7 @@ TEST_F(RunningClient, BetweenVisitsATapOnTheSignOpensTheWaitAndAnEarlyStartCosts
     return false;
   });
   run.Add("the visit starts and the window goes",
-          [&](int) { return Own() == TMBPigCatState::Started && !Open<TMBUIPigCatFailureUI>(); });
+          [&](int) { return OwnPigCatState() == TMBPigCatState::Started && !Open<TMBUIPigCatFailureUI>(); });
 
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(HouseBuilt(report));
@@ -307,7 +294,7 @@ TEST_F(RunningClient, AtAFriendsHouseTheFriendsListIsAskedForAndAHelpAskedRowFed
 
   run.Add("the own visit has come", [&](int) {
     TMBGlobalPigCatContainer* pig = PigCats();
-    if (!pig || Own() != TMBPigCatState::Started) return false;
+    if (!pig || OwnPigCatState() != TMBPigCatState::Started) return false;
     ownExpiry = pig->LocalExpireTime();
     return true;
   });
@@ -316,7 +303,7 @@ TEST_F(RunningClient, AtAFriendsHouseTheFriendsListIsAskedForAndAHelpAskedRowFed
           [](int) { return testing::PressRow(FriendList(), "두부", "VisitFriend"); });
   run.Add("두부's house with her pig cat", [&](int) {
     TMBGlobalUserInfo* u = GlobalUserInfo();
-    TMBPigCatControl* c = Beside();
+    TMBPigCatControl* c = PigCatBeside();
     return u && u->SceneInfo.KakaoId() == "friend-dubu" && c && c->PigCat() &&
            c->PigCat()->active_in_hierarchy() && PopupsDone();
   });
@@ -325,7 +312,7 @@ TEST_F(RunningClient, AtAFriendsHouseTheFriendsListIsAskedForAndAHelpAskedRowFed
       TouchUp(6);
       return true;
     }
-    if (TMBPigCatControl* c = Beside(); c && c->PigCat()) tap(*c->PigCat(), run.Since(frame));
+    if (TMBPigCatControl* c = PigCatBeside(); c && c->PigCat()) tap(*c->PigCat(), run.Since(frame));
     return false;
   });
   run.Add("the rows she asked help for take the visitor's feed", [&](int) {
@@ -350,7 +337,7 @@ TEST_F(RunningClient, AtAFriendsHouseTheFriendsListIsAskedForAndAHelpAskedRowFed
     TMBUIPigCatComponentItem* a = w ? w->List()->Row(1951) : nullptr;
     if (!fed || !a || !a->Entry().IsComplete()) return false;
     TMBGlobalPigCatContainer* pig = PigCats();
-    ownKept = Own() == TMBPigCatState::Started && pig->LocalExpireTime() == ownExpiry;
+    ownKept = OwnPigCatState() == TMBPigCatState::Started && pig->LocalExpireTime() == ownExpiry;
     return true;
   });
 
@@ -378,8 +365,8 @@ TEST_F(RunningClient, AReconnectDuringAVisitTakesThePigCatStateTheNewLogInBrings
   double serverExpiry = 0, clientExpiry = 0;
 
   run.Add("the visit runs", [&](int) {
-    return Own() == TMBPigCatState::Started && PigCats()->CurrentQuest.ComponentEntries.size() == 5 &&
-           PopupsDone();
+    return OwnPigCatState() == TMBPigCatState::Started &&
+           PigCats()->CurrentQuest.ComponentEntries.size() == 5 && PopupsDone();
   });
   run.Add("the server's pig cat is fed whole while the connection drops", [&](int) {
     TMBControllerLoading* loading = TMBControllerLoading::instance();
@@ -394,7 +381,7 @@ TEST_F(RunningClient, AReconnectDuringAVisitTakesThePigCatStateTheNewLogInBrings
       return false;
     }
     if (!loading || loading->Reconnecting() || loading->SessionRestoring() ||
-        Own() != TMBPigCatState::Finished)
+        OwnPigCatState() != TMBPigCatState::Finished)
       return false;
     clientExpiry = PigCats()->LocalExpireTime();
     return true;
@@ -418,7 +405,7 @@ TEST_F(RunningClient, TheFifthRoomUnlockedBringsThePigCatsFirstPlan) {
 
   run.Add("four rooms and no pig cat planned", [&](int) {
     engine::SceneObject* lock = FifthRoomLock();
-    if (!lock || Own() == TMBPigCatState::Started || !PopupsDone()) return false;
+    if (!lock || OwnPigCatState() == TMBPigCatState::Started || !PopupsDone()) return false;
     plansBefore = peers_->GameRequests(msgid::M_ReqSettingPigCat).size();
     LookAt(*lock);
     return true;

@@ -1,0 +1,19 @@
+#pragma once
+// The pig cat of the running client as its tests read it: the client's record of the visits, the
+// control that stands the pig cat or its sign beside the tree, and the own visit's state.
+
+#include "data/state/pigcat_container.h"
+
+namespace tmb {
+class TMBPigCatControl;
+}  // namespace tmb
+
+namespace tmb::app::testing {
+
+TMBGlobalPigCatContainer* PigCats();
+// The control beside the own tree, none before the house is built.
+TMBPigCatControl* PigCatBeside();
+// The own visit's state, unavailable while the client holds none.
+TMBPigCatState OwnPigCatState();
+
+}  // namespace tmb::app::testing
