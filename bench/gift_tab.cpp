@@ -10,39 +10,25 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/in_turns.h"
-#include "bench/paths.h"
+#include "bench/window_world.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/mail_container.h"
-#include "data/state/user_info.h"
 #include "data/state/user_names.h"
-#include "data/tables/meta_data_binder.h"
-#include "data/tables/table_common.h"
-#include "engine/application.h"
 #include "engine/object_template.h"
-#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
-#include "engine/time.h"
 #include "engine/ui/text.h"
 #include "features/mail/mail_box_window.h"
 #include "features/mail/mail_install.h"
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/full_screen_window.h"
-#include "ui/windows/modal_window_controller.h"
-#include "ui/windows/window_components.h"
-
-namespace tmb {
-void InstallPlayerStateSeams();
-}
 
 namespace {
 
@@ -51,47 +37,19 @@ using namespace tmb;
 constexpr int kPages = 30;
 constexpr int kPerPage = 10;
 
-struct GiftTabWorld {
-  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
-  std::unique_ptr<engine::Runtime> rt;
+struct GiftTabWorld : bench_windows::WindowWorld {
   TMBUIFSWindowMailBox* window = nullptr;
   TMBGlobalMailContainer* box = nullptr;
   TMBGlobalEventRouter* router = nullptr;
   engine::SceneObject* rebuilt = nullptr;
   std::vector<std::vector<TMBGiftRecord>> pages;
 
-  GiftTabWorld() {
-    engine::Application::Reset();
-    engine::Application::SetScreenSize(1080, 2340);
-    engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
-    TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
-    TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
-    tables.itemMetaData().Load();
-    tables.constTableMetaData().Load();
-    tables.levelTableMetaData().Load();
-    TMBGlobalBinder::ResetSingletonForTesting();
-    TMBGameContextBinder::ResetSingletonForTesting();
-    InstallPlayerStateSeams();
-    RegisterWindowComponents();
-    InstallMail();
-    rt = std::make_unique<engine::Runtime>(engine::RuntimeOptions{clock});
-    TMBGlobalUserInfo* info = TMBGlobalBinder::instance()->UserInfo();
-    info->MyInfo.SetKakaoId("me");
-    info->FillMyDataToSceneInfo();
+  GiftTabWorld() : WindowWorld([] { InstallMail(); }) {
     router = TMBGlobalBinder::instance()->router();
     box = TMBGameContextBinder::instance()->mailContainer();
-    engine::SceneObject* controllers = rt->CreateObject("Controller");
-    controllers->SetActive(false);
-    controllers->AddComponent<TMBControllerModalWindow>()->windowProps =
-        TMBControllerModalWindow::StandardWindowProps();
-    auto* windows = controllers->AddComponent<TMBControllerFullScreenWindow>();
-    windows->windowProps = TMBControllerFullScreenWindow::StandardWindowProps();
-    controllers->SetActive(true);
-    Step();
+    MakeControllers();
     TMBUIFSWindowMailBox::autoSelectedUnread = true;
-    windows->Open(TMBControllerFullScreenWindow::Types::MailBox);
-    window =
-        windows->ActiveWindow() ? windows->ActiveWindow()->GetComponent<TMBUIFSWindowMailBox>() : nullptr;
+    window = Open<TMBUIFSWindowMailBox>(TMBControllerFullScreenWindow::Types::MailBox);
     if (window) window->SelectTab(TMBUIFSWindowMailBox::Gifts);
     Step();
     rebuilt = rt->CreateObject("Rebuilt");
@@ -117,15 +75,6 @@ struct GiftTabWorld {
       }
       pages.push_back(std::move(page));
     }
-  }
-  ~GiftTabWorld() {
-    rt.reset();
-    TMBGameContextBinder::ResetSingletonForTesting();
-    TMBGlobalBinder::ResetSingletonForTesting();
-  }
-  void Step() {
-    clock->Advance(1.0 / 30);
-    rt->Step();
   }
   // The box emptied and the tab's rows gone, outside the timed part.
   void Empty() {
