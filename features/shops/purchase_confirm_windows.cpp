@@ -24,6 +24,7 @@
 #include "engine/ui/text.h"
 #include "features/shops/billing.h"
 #include "features/shops/inventory_window.h"
+#include "features/shops/purchase_window_parts.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/price_rows.h"
@@ -37,36 +38,12 @@ using engine::SceneObject;
 
 namespace {
 
-SceneObject* ConfirmContent(TMBKilnUIMessageWindow& w, const char* name) {
-  ui::RectTransform* card = w.Card();
-  if (!card) return nullptr;
-  auto* content = ui::RectTransform::Create(name, &card->object());
-  TMBKilnUI::Stretch(content);
-  return &content->object();
-}
-
 ui::Text* ConfirmLabel(SceneObject* parent, const std::string& name, engine::Vector2 at, engine::Vector2 size,
                        const std::shared_ptr<ui::Font>& font) {
   ui::Text* label = TMBUIPriceRows::Label(parent, name, at, size, font);
   // Item names come from the tables, never read as markup.
   if (label) label->set_rich_text(false);
   return label;
-}
-
-ui::Image* PurchaseConfirmImage(SceneObject* parent, const std::string& name, engine::Vector2 at,
-                                engine::Vector2 size) {
-  return TMBKilnUI::Image(TMBKilnUI::Rect(parent, name, at, size), nullptr, engine::Color::white(), false);
-}
-
-void ShowPurchaseConfirmPart(SceneObject* o, bool shown) {
-  if (o && o->active_self() != shown) o->SetActive(shown);
-}
-
-template <class T>
-T* ConfirmDatum(const TMBWindowData& datas) {
-  if (datas.empty()) return nullptr;
-  T* const* p = std::any_cast<T*>(&datas[0]);
-  return p ? *p : nullptr;
 }
 
 TMBGlobalUserInfo* ConfirmUser() {
@@ -80,7 +57,7 @@ TMBGlobalUserInfo* ConfirmUser() {
 
 void TMBUIWindowBuySucceeded::Set(const TMBWindowData& datas, SceneObject* caller) {
   TMBKilnUIMessageWindow::Set(datas, caller);
-  const TMBShopData* row = ConfirmDatum<TMBShopData>(datas);
+  const TMBShopData* row = purchase_parts::FirstDatum<TMBShopData>(datas);
   SetMessage(TMBLocalizedFormat("@BuyingSucceededItem", row ? std::string(row->name.view()) : std::string()));
 }
 
@@ -98,10 +75,10 @@ void TMBUIWindowBuySucceeded::Confirm() {
 
 void TMBUIWindowDeployConstraint::Awake() {
   TMBKilnUIMessageWindow::Awake();
-  SceneObject* c = ConfirmContent(*this, "DeployConstraintContent");
+  SceneObject* c = purchase_parts::CardContent(*this, "DeployConstraintContent");
   if (!c) return;
   SceneObject* item = &TMBKilnUI::Rect(c, "Item", {-120, 10}, {200, 200})->object();
-  icon = PurchaseConfirmImage(item, "Icon", {0, 20}, {110, 110});
+  icon = purchase_parts::Picture(item, "Icon", {0, 20}, {110, 110});
   itemName = ConfirmLabel(item, "NameLabel", {0, -70}, {200, 40}, MessageFont());
   SceneObject* space = &TMBKilnUI::Rect(c, "Space", {110, 10}, {240, 200})->object();
   TMBUIPriceRows::Label(space, "RequirementLabel", {0, 50}, {240, 36}, MessageFont())
@@ -145,7 +122,7 @@ void TMBUIWindowDeployConstraint::Set(const TMBWindowData& datas, SceneObject* c
 
 void TMBUIWindowGemFruitAlert::Awake() {
   TMBKilnUIMessageWindow::Awake();
-  SceneObject* c = ConfirmContent(*this, "GemFruitContent");
+  SceneObject* c = purchase_parts::CardContent(*this, "GemFruitContent");
   if (!c) return;
   ConfirmLabel(c, "Description", {0, 40}, {dimension.x - 80, 80}, MessageFont())
       ->set_text(TMBLocalization::Get("@GemFruit_AlertMessage"));
@@ -199,17 +176,17 @@ void TMBUIWindowGemFruitAlert::Confirm() {
 
 void TMBUIWindowRePurchase::Awake() {
   TMBKilnUIMessageWindow::Awake();
-  SceneObject* c = ConfirmContent(*this, "RePurchaseContent");
+  SceneObject* c = purchase_parts::CardContent(*this, "RePurchaseContent");
   if (!c) return;
-  decorationIcon = PurchaseConfirmImage(c, "DecorationIcon", {-130, 20}, {120, 120});
-  themeIcon = PurchaseConfirmImage(c, "ThemeIcon", {-130, 20}, {150, 110});
+  decorationIcon = purchase_parts::Picture(c, "DecorationIcon", {-130, 20}, {120, 120});
+  themeIcon = purchase_parts::Picture(c, "ThemeIcon", {-130, 20}, {150, 110});
   for (ui::Image* i : {decorationIcon.get(), themeIcon.get()}) {
     i->set_sprite(nullptr);
-    ShowPurchaseConfirmPart(&i->object(), false);
+    purchase_parts::Show(&i->object(), false);
   }
   itemName = ConfirmLabel(c, "ItemName", {60, 70}, {260, 40}, MessageFont());
   eco = ConfirmLabel(c, "Eco", {60, 25}, {260, 36}, MessageFont());
-  costIcon = PurchaseConfirmImage(c, "CostIcon", {-20, -20}, {36, 36});
+  costIcon = purchase_parts::Picture(c, "CostIcon", {-20, -20}, {36, 36});
   cost = ConfirmLabel(c, "Cost", {80, -20}, {200, 36}, MessageFont());
   prompt = ConfirmLabel(c, "Prompt", {0, -80}, {dimension.x - 80, 40}, MessageFont());
   if (prompt) prompt->set_text(TMBLocalization::Get("@AskToRePurchase"));
@@ -217,7 +194,7 @@ void TMBUIWindowRePurchase::Awake() {
 
 void TMBUIWindowRePurchase::Set(const TMBWindowData& datas, SceneObject* caller) {
   TMBKilnUIMessageWindow::Set(datas, caller);
-  TMBShopData* row = ConfirmDatum<TMBShopData>(datas);
+  TMBShopData* row = purchase_parts::FirstDatum<TMBShopData>(datas);
   buyingItem.reset();
   buyingRow = row;
   if (row) buyingItem = *row;
@@ -233,8 +210,8 @@ void TMBUIWindowRePurchase::Set(const TMBWindowData& datas, SceneObject* caller)
   const auto* theme = dynamic_cast<const TMBRoomThemeMetaData*>(data);
   canBuy = (deco || theme) && price && (price->buy_type == 1 || price->buy_type == 2);
   RefreshInput();
-  ShowPurchaseConfirmPart(decorationIcon ? &decorationIcon->object() : nullptr, canBuy && deco);
-  ShowPurchaseConfirmPart(themeIcon ? &themeIcon->object() : nullptr, canBuy && theme);
+  purchase_parts::Show(decorationIcon ? &decorationIcon->object() : nullptr, canBuy && deco);
+  purchase_parts::Show(themeIcon ? &themeIcon->object() : nullptr, canBuy && theme);
   if (!canBuy) return;
   if (itemName) itemName->set_text(std::string(data->name.view()));
   SetAtlasIcon(deco ? decorationIcon.get() : themeIcon.get(),

@@ -25,6 +25,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "features/shops/purchase_window_parts.h"
 #include "protocol/front/network.h"
 #include "ui/hud/special_item_indicator.h"
 #include "ui/windows/kiln_ui.h"
@@ -52,15 +53,6 @@ ui::Text* SpecialLabel(SceneObject* parent, const std::string& name, engine::Vec
   return TMBUIPriceRows::Label(parent, name, at, size, font);
 }
 
-ui::Image* SpecialImage(SceneObject* parent, const std::string& name, engine::Vector2 at,
-                        engine::Vector2 size) {
-  return TMBKilnUI::Image(TMBKilnUI::Rect(parent, name, at, size), nullptr, engine::Color::white(), false);
-}
-
-void ShowSpecialPart(SceneObject* o, bool shown) {
-  if (o && o->active_self() != shown) o->SetActive(shown);
-}
-
 TMBGameContextBinder* SpecialContext() {
   return TMBGameContextBinder::IsShuttingDown() ? nullptr : TMBGameContextBinder::Existing();
 }
@@ -71,28 +63,25 @@ TMBGameContextBinder* SpecialContext() {
 
 void TMBUIWindowSpecialItemPurchaseConfirm::Awake() {
   TMBKilnUIMessageWindow::Awake();
-  ui::RectTransform* cardRect = Card();
-  if (!cardRect) return;
-  auto* content = ui::RectTransform::Create("SpecialItemContent", &cardRect->object());
-  TMBKilnUI::Stretch(content);
-  SceneObject* c = &content->object();
+  SceneObject* c = purchase_parts::CardContent(*this, "SpecialItemContent");
+  if (!c) return;
   itemName = SpecialLabel(c, "ProductLabel", {0, 95}, {dimension.x - 80, 40}, MessageFont());
-  itemIcon = SpecialImage(c, "IconSprite", {-130, 10}, {110, 110});
+  itemIcon = purchase_parts::Picture(c, "IconSprite", {-130, 10}, {110, 110});
   auto* panel = TMBKilnUI::Rect(TMBKilnUI::Rect(c, "Info", {60, 10}, {260, 130})->object_ptr(), "LabelPanel",
                                 {0, 0}, {260, 130});
   SceneObject* p = &panel->object();
-  abilityIcon = SpecialImage(p, "AbilitySprite", {-110, 40}, {36, 36});
+  abilityIcon = purchase_parts::Picture(p, "AbilitySprite", {-110, 40}, {36, 36});
   ability = SpecialLabel(p, "AbilityLabel", {20, 40}, {220, 36}, MessageFont());
   period = SpecialLabel(p, "PeriodLabel", {20, 0}, {220, 36}, MessageFont());
-  costIcon = SpecialImage(p, "CoinSprite", {-110, -40}, {36, 36});
+  costIcon = purchase_parts::Picture(p, "CoinSprite", {-110, -40}, {36, 36});
   cost = SpecialLabel(p, "CoinLabel", {20, -40}, {220, 36}, MessageFont());
 }
 
 void TMBUIWindowSpecialItemPurchaseConfirm::Set(const TMBWindowData& datas, SceneObject* caller) {
   TMBKilnUIMessageWindow::Set(datas, caller);
-  TMBShopData* const* row = datas.empty() ? nullptr : std::any_cast<TMBShopData*>(&datas[0]);
+  const TMBShopData* row = purchase_parts::FirstDatum<TMBShopData>(datas);
   buyingItem.reset();
-  if (row && *row) buyingItem = **row;
+  if (row) buyingItem = *row;
   const TMBSpecialItemMetaData* special = buyingItem ? SpecialRow(buyingItem->itemid) : nullptr;
   canBuy = special && (buyingItem->buy_type == 1 || buyingItem->buy_type == 2);
   RefreshInput();
@@ -106,7 +95,7 @@ void TMBUIWindowSpecialItemPurchaseConfirm::Set(const TMBWindowData& datas, Scen
       abilitySprite.empty() ? nullptr : NamedSprite(kShopAtlas, abilitySprite, false);
   if (ui::Image* icon = abilityIcon.get()) {
     icon->set_sprite(abilityArt);
-    ShowSpecialPart(&icon->object(), abilityArt != nullptr);
+    purchase_parts::Show(&icon->object(), abilityArt != nullptr);
     if (abilityArt) icon->SetNativeSize();
   }
   if (ability) {
@@ -137,13 +126,10 @@ void TMBUIWindowSpecialItemPurchaseConfirm::Confirm() {
 
 void TMBUIWindowSpecialItemTargetSelect::Awake() {
   TMBKilnUIMessageWindow::Awake();
-  ui::RectTransform* cardRect = Card();
-  if (!cardRect) return;
-  auto* content = ui::RectTransform::Create("SpecialItemTargets", &cardRect->object());
-  TMBKilnUI::Stretch(content);
-  SceneObject* c = &content->object();
-  selectedIcon =
-      SpecialImage(c, "SelectedIcon", {-dimension.x * 0.5f + 70, dimension.y * 0.5f - 100}, {72, 72});
+  SceneObject* c = purchase_parts::CardContent(*this, "SpecialItemTargets");
+  if (!c) return;
+  selectedIcon = purchase_parts::Picture(c, "SelectedIcon",
+                                         {-dimension.x * 0.5f + 70, dimension.y * 0.5f - 100}, {72, 72});
   notice = SpecialLabel(c, "Notice", {40, dimension.y * 0.5f - 100}, {dimension.x - 180, 60}, MessageFont());
   if (ui::Text* n = notice.get()) n->set_rich_text(false);
   const engine::Vector2 listSize{dimension.x - 60, dimension.y - 260};
@@ -246,7 +232,7 @@ void TMBUIWindowSpecialItemTargetSelect::AddRow(const std::string& name, const T
   row.object = r;
   row.guid = guid;
   row.cat = cat;
-  ui::Image* icon = SpecialImage(r, "IconSprite", {-width * 0.5f + 50, 0}, {80, 80});
+  ui::Image* icon = purchase_parts::Picture(r, "IconSprite", {-width * 0.5f + 50, 0}, {80, 80});
   icon->set_sprite(nullptr);
   icon->object().transform().set_local_scale({0.6f, 0.6f, 1});
   if (tableRow)
@@ -266,8 +252,8 @@ void TMBUIWindowSpecialItemTargetSelect::AddRow(const std::string& name, const T
   SceneObject* remainGroup = TMBKilnUI::Rect(r, "RemainTime", {20, -18}, {200, 30})->object_ptr();
   row.effect = SpecialLabel(effectGroup, "Label", {0, 0}, {200, 30}, MessageFont());
   row.remainTime = SpecialLabel(remainGroup, "Label", {0, 0}, {200, 30}, MessageFont());
-  ShowSpecialPart(effectGroup, existing != nullptr);
-  ShowSpecialPart(remainGroup, existing != nullptr);
+  purchase_parts::Show(effectGroup, existing != nullptr);
+  purchase_parts::Show(remainGroup, existing != nullptr);
   if (existing) {
     ui::RectTransform::Of(row.name->object())->set_anchored_position({-101, -1});
     row.effect->set_text(TMBLocalizedFormat(
