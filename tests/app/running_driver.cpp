@@ -7,6 +7,7 @@
 #include "app/road/local_peers.h"
 #include "core/date_time.h"
 #include "core/ui_binder.h"
+#include "data/state/house_containers.h"
 #include "engine/camera.h"
 #include "engine/input.h"
 #include "engine/physics.h"
@@ -19,7 +20,10 @@
 #include "features/notifications/notify_icons_controller.h"
 #include "features/rewards/popup_event.h"
 #include "tests/paths.h"
+#include "ui/hud/farm_menu.h"
 #include "ui/hud/global_menu.h"
+#include "ui/hud/global_panel.h"
+#include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/notify_icons.h"
 #include "ui/hud/paged_label.h"
@@ -27,6 +31,7 @@
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "world/furniture/farm.h"
+#include "world/house/house_state.h"
 #include "world/scene/input_controller.h"
 
 namespace tmb::app::testing {
@@ -329,6 +334,47 @@ TestClock::~TestClock() {
 void TestClock::Advance(LocalPeers& peers, double seconds) {
   peers.AdvanceGameClock(seconds);
   *offset_ += seconds;
+}
+
+TMBFurnitureFarm* OwnFarm(int64_t fguid) {
+  TMBGlobalFurnitureContainer* fc = house::Furnitures();
+  return fc ? dynamic_cast<TMBFurnitureFarm*>(fc->GetFurniture(fguid, FURNITURE_TYPE_FARM)) : nullptr;
+}
+
+TMBUIFarmMenu* ShownFarmMenu() {
+  auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
+  TMBKilnUINavigation* active = hub && hub->GlobalPanel() ? hub->GlobalPanel()->ActivePanel() : nullptr;
+  return active ? active->GetComponent<TMBUIFarmMenu>() : nullptr;
+}
+
+void AddHarvestThenMenu(RunningDriver& run, TMBFurnitureFarm*& farm, int64_t fguid) {
+  // A little above the box's middle, where the farm's icon also answers.
+  auto touch = [&farm] {
+    engine::BoxCollider* c = farm->deployCollider();
+    const engine::Vector3 at =
+        (c ? c->transform().TransformPoint(c->center()) : farm->transform().position()) +
+        engine::Vector3(0, 0.3f, 0);
+    return TouchDownOn(
+        3, {&c->object(), farm->icon.get()}, at,
+        {{0, 0, 0}, {0, 0.15f, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0}, {-0.5f, 0.15f, 0}, {0.5f, 0.15f, 0}});
+  };
+  auto release = [](int) {
+    TouchUp(3);
+    return true;
+  };
+  run.Add("the farm stands", [&farm, fguid](int) {
+    farm = OwnFarm(fguid);
+    if (!farm || !farm->deployCollider() || !house::IsMyScene()) return false;
+    LookAt(farm->object(), 1);
+    return true;
+  });
+  run.Add("a touch harvests what waits", [touch](int) { return touch(); });
+  run.Add("release", release);
+  run.Add("the harvest lands", [&farm](int) {
+    return !farm->DoesExistRewardWorkDoneSlot() && !farm->isDonTouchMe && !farm->progress;
+  });
+  run.Add("a touch opens the farm's menu", [touch](int) { return touch(); });
+  run.Add("release", release);
 }
 
 void AddFarmHarvest(RunningDriver& run, TestClock& clock, LocalPeers& peers, TMBFurnitureFarm*& farm,

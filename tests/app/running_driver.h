@@ -28,6 +28,7 @@ class InputField;
 
 namespace tmb {
 class TMBFurnitureFarm;
+class TMBUIFarmMenu;
 class TMBUINotifyIconItemLoader;
 }  // namespace tmb
 
@@ -181,6 +182,15 @@ class TestClock {
  private:
   std::shared_ptr<double> offset_;
 };
+
+// The own house's farm `fguid`, none while it does not stand.
+TMBFurnitureFarm* OwnFarm(int64_t fguid);
+// The farm menu while it is the panel on show.
+TMBUIFarmMenu* ShownFarmMenu();
+// The steps that find the own house's farm `fguid` into `farm` and bring the camera over it, harvest
+// what waits there with a touch and a release, wait for the harvest to land, and open the farm's menu
+// with a second touch and release.
+void AddHarvestThenMenu(RunningDriver& run, TMBFurnitureFarm*& farm, int64_t fguid);
 
 // The steps that ripen `farm`'s crop, both clocks moved on by `seconds`, and harvest it with a tap and
 // a release; `farm` is found by an earlier step, which brings the camera over it.

@@ -62,17 +62,6 @@ constexpr int32_t kHeart1 = 6404;     // 1 heart for 1 gem
 constexpr int32_t kGems10 = 10001;    // 10 gems at the store
 constexpr int32_t kEventPack = 6401;  // 20 gems, an event of 5 % until ten minutes into the sample clock
 
-TMBFurnitureFarm* ExchangeFarm(int64_t fguid) {
-  TMBGlobalFurnitureContainer* fc = house::Furnitures();
-  return fc ? dynamic_cast<TMBFurnitureFarm*>(fc->GetFurniture(fguid, FURNITURE_TYPE_FARM)) : nullptr;
-}
-
-TMBUIFarmMenu* ExchangeFarmMenu() {
-  auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
-  TMBKilnUINavigation* active = hub && hub->GlobalPanel() ? hub->GlobalPanel()->ActivePanel() : nullptr;
-  return active ? active->GetComponent<TMBUIFarmMenu>() : nullptr;
-}
-
 bool ExchangePress(engine::ui::Button* b) {
   if (!b || !b->object().active_in_hierarchy() || !b->interactable()) return false;
   b->Press();
@@ -148,43 +137,20 @@ TEST_F(RunningClient, TheExchangeCenterSellsMoneyHeartsAndGemsAsThePlayerAsksAnd
   bool couponDialog = false;
 
   auto window = [] { return ExchangeShown<TMBUIFSWindowExchangeCenter>(); };
-  auto touchOrchard = [&] {
-    engine::BoxCollider* c = farm->deployCollider();
-    const engine::Vector3 at =
-        (c ? c->transform().TransformPoint(c->center()) : farm->transform().position()) +
-        engine::Vector3(0, 0.3f, 0);
-    return TouchDownOn(
-        3, {&c->object(), farm->icon.get()}, at,
-        {{0, 0, 0}, {0, 0.15f, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0}, {-0.5f, 0.15f, 0}, {0.5f, 0.15f, 0}});
-  };
-  auto release = [](int) {
-    TouchUp(3);
-    return true;
-  };
   auto press = [&](int32_t cashShopId) {
     TMBUIFSWindowExchangeCenter* w = window();
     const TMBUIFSWindowExchangeCenter::Offer* o = w ? w->OfferOf(cashShopId) : nullptr;
     return o && ExchangePress(o->choose.get());
   };
 
-  run.Add("the orchard stands", [&](int) {
-    if (questions.keys.empty() && !farm)
-      TMBGlobalBinder::instance()->router()->evt_OKCancelPopupShow.Register(
-          {&questions, &ExchangeQuestions::Asked});
-    farm = ExchangeFarm(kExchangeOrchard);
-    if (!farm || !farm->deployCollider() || !house::IsMyScene()) return false;
-    LookAt(farm->object(), 1);
+  run.Add("the questions are heard", [&](int) {
+    TMBGlobalBinder::instance()->router()->evt_OKCancelPopupShow.Register(
+        {&questions, &ExchangeQuestions::Asked});
     return true;
   });
-  run.Add("a touch harvests what waits", [&](int) { return touchOrchard(); });
-  run.Add("release", release);
-  run.Add("the harvest lands", [&](int) {
-    return !farm->DoesExistRewardWorkDoneSlot() && !farm->isDonTouchMe && !farm->progress;
-  });
-  run.Add("a touch opens the orchard's menu", [&](int) { return touchOrchard(); });
-  run.Add("release", release);
+  AddHarvestThenMenu(run, farm, kExchangeOrchard);
   run.Add("a slot opens the product list", [&](int frame) {
-    TMBUIFarmMenu* menu = ExchangeFarmMenu();
+    TMBUIFarmMenu* menu = ShownFarmMenu();
     if (ExchangeShown<TMBUIFSWindowProductList>()) return true;
     if (!menu || menu->slotButtons.empty() || !menu->slotButtons[0] || run.Since(frame) % 20 != 3)
       return false;

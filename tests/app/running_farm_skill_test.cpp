@@ -36,17 +36,6 @@ namespace {
 
 constexpr int64_t kSkillPatch = 612;
 
-TMBFurnitureFarm* SkillFarm(int64_t fguid) {
-  TMBGlobalFurnitureContainer* fc = house::Furnitures();
-  return fc ? dynamic_cast<TMBFurnitureFarm*>(fc->GetFurniture(fguid, FURNITURE_TYPE_FARM)) : nullptr;
-}
-
-TMBUIFarmMenu* SkillFarmMenu() {
-  auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
-  TMBKilnUINavigation* active = hub && hub->GlobalPanel() ? hub->GlobalPanel()->ActivePanel() : nullptr;
-  return active ? active->GetComponent<TMBUIFarmMenu>() : nullptr;
-}
-
 // A touch on the farm's box where nothing stands in front of it, with the camera over the farm.
 bool SkillTouchFarm(TMBFurnitureFarm* farm) {
   engine::Runtime* rt = engine::Runtime::Current();
@@ -74,7 +63,7 @@ bool SkillTouchFarm(TMBFurnitureFarm* farm) {
 // What stood in the way when a step gave up.
 std::string SkillState() {
   std::string s;
-  if (TMBFurnitureFarm* f = SkillFarm(kSkillPatch)) {
+  if (TMBFurnitureFarm* f = OwnFarm(kSkillPatch)) {
     s += "; the patch: harvest waiting " + std::to_string(f->DoesExistRewardWorkDoneSlot()) + ", busy " +
          std::to_string(f->isDonTouchMe);
   }
@@ -122,11 +111,11 @@ TEST_F(RunningClient, AFarmMenuShowsTheFarmSkillOfACatAndItsTooltip) {
                                         (!queue || queue->GetCurrentEventType() == TMBPopupEvent_Type::None);
                      quietFrames = quiet ? quietFrames + 1 : 0;
                      return skills && skills->IsContainPassiveSkill(PASSIVE_FARM_COMPLETE_PROB_PER) &&
-                            SkillFarm(kSkillPatch) && quietFrames > 60;
+                            OwnFarm(kSkillPatch) && quietFrames > 60;
                    }});
   steps.push_back({"a touch on the vegetable patch", [&](int) {
-                     patchRipe = SkillFarm(kSkillPatch)->DonTouchMe();
-                     return SkillTouchFarm(SkillFarm(kSkillPatch));
+                     patchRipe = OwnFarm(kSkillPatch)->DonTouchMe();
+                     return SkillTouchFarm(OwnFarm(kSkillPatch));
                    }});
   steps.push_back({"release", [&](int) {
                      engine::Input::TouchEnd(4);
@@ -142,12 +131,12 @@ TEST_F(RunningClient, AFarmMenuShowsTheFarmSkillOfACatAndItsTooltip) {
       tapHeld = false;
       lastTap = frame;
     } else if (frame - std::max(lastTap, stepFrame) > 60) {
-      tapHeld = SkillTouchFarm(SkillFarm(kSkillPatch));
+      tapHeld = SkillTouchFarm(OwnFarm(kSkillPatch));
     }
     return false;
   };
   steps.push_back({"its menu shows the skill's icon", [&](int frame) {
-                     menu = SkillFarmMenu();
+                     menu = ShownFarmMenu();
                      indicator = menu ? menu->skillIndicator.get() : nullptr;
                      if (!indicator || !indicator->object().active_in_hierarchy())
                        return tapAgainIfIgnored(frame);

@@ -45,11 +45,6 @@
 namespace tmb::app::testing {
 namespace {
 
-TMBFurnitureFarm* Farm(int64_t fguid) {
-  TMBGlobalFurnitureContainer* fc = house::Furnitures();
-  return fc ? dynamic_cast<TMBFurnitureFarm*>(fc->GetFurniture(fguid, FURNITURE_TYPE_FARM)) : nullptr;
-}
-
 // The pieces of one kind (an item id's millions) the sample world places in the house.
 int SamplePlaced(int32_t kind) {
   int n = 0;
@@ -67,10 +62,10 @@ TEST_F(RunningClient, TheSampleFarmsStandInEveryStateAndEachPieceIsItsKind) {
   const RoadReport report = Run([&](int frame) {
     if (frame < 2) return true;
     for (auto [fguid, out] : {std::pair{611, &orchard}, std::pair{612, &patch}})
-      if (TMBFurnitureFarm* f = Farm(fguid))
+      if (TMBFurnitureFarm* f = OwnFarm(fguid))
         for (const TMBFurnitureFarmSlot* s : f->slots) out->push_back(s->rewardStatus);
-    if (TMBFurnitureFarm* f = Farm(611)) orchardBusy = f->DonTouchMe();
-    if (TMBFurnitureFarm* f = Farm(612)) patchBusy = f->DonTouchMe();
+    if (TMBFurnitureFarm* f = OwnFarm(611)) orchardBusy = f->DonTouchMe();
+    if (TMBFurnitureFarm* f = OwnFarm(612)) patchBusy = f->DonTouchMe();
     TMBGlobalFurnitureContainer* fc = house::Furnitures();
     for (TMBFurnitureBase* f : fc->GetFurnitures(FURNITURE_TYPE_APPLIANCE))
       appliances += dynamic_cast<TMBFurnitureAppliance*>(f) != nullptr;
@@ -112,7 +107,7 @@ TEST_F(RunningClient, AnUpgradeTheServerGrantsGivesTheFarmItsNewSlot) {
   int32_t level = 0, money = -1;
   FarmRewardStatus added = FarmRewardStatus::Done;
   const RoadReport report = Run([&](int frame) {
-    TMBFurnitureFarm* f = Farm(611);
+    TMBFurnitureFarm* f = OwnFarm(611);
     if (!f) return frame < 10;
     if (!sent) {
       sent = TMBGlobalBinder::instance()->Network()->ReqUpgradeFurniture(FURNITURE_TYPE_FARM, 611, 0);
@@ -151,12 +146,6 @@ engine::Vector3 FarmCentre(TMBFurnitureFarm* f) {
 
 nlohmann::json ServerFarm(LocalPeers& peers, int64_t fguid) {
   return nlohmann::json::parse(peers.GameFarm(fguid));
-}
-
-TMBUIFarmMenu* OpenFarmMenu() {
-  auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
-  TMBKilnUINavigation* active = hub && hub->GlobalPanel() ? hub->GlobalPanel()->ActivePanel() : nullptr;
-  return active ? active->GetComponent<TMBUIFarmMenu>() : nullptr;
 }
 
 TMBUIFarmSlotButton* SlotButton(TMBUIFarmMenu* menu, size_t i) {
@@ -231,7 +220,7 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
   };
 
   run.Add("the orchard stands with its harvest icon", [&](int) {
-    farm = Farm(kOrchard);
+    farm = OwnFarm(kOrchard);
     if (!farm || !farm->icon) return false;
     harvestIconShown = iconMessage() == "OnReward";
     apples = house::GetItemCount(kApple);
@@ -253,7 +242,7 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
   run.Add("a touch on the orchard opens its menu", [&](int) { return touchFarm(); });
   run.Add("release", release);
   run.Add("the menu shows the orchard's slots", [&](int frame) {
-    menu = OpenFarmMenu();
+    menu = ShownFarmMenu();
     if (!menu || menu->slotButtons.size() != 10 || run.Since(frame) < 3) return false;
     menuHasTenButtons = true;
     auto* start = menu->navigation->FindControl(menu->ProductionStartButton());
@@ -281,7 +270,7 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
   run.Add("the menu again, for finishing now", [&](int) { return touchFarm(); });
   run.Add("release", release);
   run.Add("tick the working slot", [&](int frame) {
-    menu = OpenFarmMenu();
+    menu = ShownFarmMenu();
     TMBUIFarmSlotButton* b = SlotButton(menu, 0);
     if (!b || !b->UseCheckButton() || run.Since(frame) < 3) return false;
     return PressButton(b->CheckButton.get());
@@ -331,7 +320,7 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
   run.Add("the menu again, for a third slot", [&](int frame) { return run.Since(frame) > 2 && touchFarm(); });
   run.Add("release", release);
   run.Add("the open position asks for the upgrade", [&](int frame) {
-    menu = OpenFarmMenu();
+    menu = ShownFarmMenu();
     TMBUIFarmSlotButton* b = SlotButton(menu, 2);
     if (!b || run.Since(frame) < 3) return false;
     thirdWasUnlock = b->state() == TMBUIFarmSlotButton::State::Unlock;

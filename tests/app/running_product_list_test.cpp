@@ -31,17 +31,6 @@ namespace {
 constexpr int64_t kListOrchard = 611;
 constexpr int32_t kListApple = 2000001, kFruitTart = 2000009;
 
-TMBFurnitureFarm* ListFarm(int64_t fguid) {
-  TMBGlobalFurnitureContainer* fc = house::Furnitures();
-  return fc ? dynamic_cast<TMBFurnitureFarm*>(fc->GetFurniture(fguid, FURNITURE_TYPE_FARM)) : nullptr;
-}
-
-TMBUIFarmMenu* ListFarmMenu() {
-  auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
-  TMBKilnUINavigation* active = hub && hub->GlobalPanel() ? hub->GlobalPanel()->ActivePanel() : nullptr;
-  return active ? active->GetComponent<TMBUIFarmMenu>() : nullptr;
-}
-
 TMBUIFarmSlotButton* ListSlotButton(TMBUIFarmMenu* menu, size_t i) {
   if (!menu || i >= menu->slotButtons.size() || !menu->slotButtons[i]) return nullptr;
   return menu->slotButtons[i]->GetComponent<TMBUIFarmSlotButton>();
@@ -74,34 +63,9 @@ TEST_F(RunningShops, AProductLackingMoneyAndAnIngredientListsBothAndItsShortcutL
   size_t entries = 0;
   std::string moneyEntry, ingredientEntry;
   size_t workRequests = 99;
-  auto touchOrchard = [&] {
-    engine::BoxCollider* c = farm->deployCollider();
-    const engine::Vector3 at =
-        (c ? c->transform().TransformPoint(c->center()) : farm->transform().position()) +
-        engine::Vector3(0, 0.3f, 0);
-    return TouchDownOn(
-        3, {&c->object(), farm->icon.get()}, at,
-        {{0, 0, 0}, {0, 0.15f, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0}, {-0.5f, 0.15f, 0}, {0.5f, 0.15f, 0}});
-  };
-  auto release = [](int) {
-    TouchUp(3);
-    return true;
-  };
-  run.Add("the orchard stands", [&](int) {
-    farm = ListFarm(kListOrchard);
-    if (!farm || !farm->deployCollider() || !house::IsMyScene()) return false;
-    LookAt(farm->object(), 1);
-    return true;
-  });
-  run.Add("a touch harvests what waits", [&](int) { return touchOrchard(); });
-  run.Add("release", release);
-  run.Add("the harvest lands", [&](int) {
-    return !farm->DoesExistRewardWorkDoneSlot() && !farm->isDonTouchMe && !farm->progress;
-  });
-  run.Add("a touch opens the orchard's menu", [&](int) { return touchOrchard(); });
-  run.Add("release", release);
+  AddHarvestThenMenu(run, farm, kListOrchard);
   run.Add("the first slot opens the product list", [&](int frame) {
-    TMBUIFarmMenu* menu = ListFarmMenu();
+    TMBUIFarmMenu* menu = ShownFarmMenu();
     TMBUIFarmSlotButton* slot = ListSlotButton(menu, 0);
     if (!slot || run.Since(frame) < 3) return false;
     return PressButton(slot->SlotButton.get());
@@ -113,7 +77,7 @@ TEST_F(RunningShops, AProductLackingMoneyAndAnIngredientListsBothAndItsShortcutL
     return appleWaits;
   });
   run.Add("the next slot opens the list again", [&](int frame) {
-    TMBUIFarmMenu* menu = ListFarmMenu();
+    TMBUIFarmMenu* menu = ShownFarmMenu();
     TMBUIFarmSlotButton* slot = ListSlotButton(menu, 1);
     if (ShownProductList()) return true;
     if (!slot || run.Since(frame) < 3 || run.Since(frame) % 20 != 3) return false;
@@ -133,7 +97,7 @@ TEST_F(RunningShops, AProductLackingMoneyAndAnIngredientListsBothAndItsShortcutL
   run.Add("the shortcut leads to the orchard", [&](int frame) {
     if (ShownNeeds() || ShownProductList() || run.Since(frame) < 2) return false;
     listClosedByShortcut = true;
-    TMBUIFarmMenu* menu = ListFarmMenu();
+    TMBUIFarmMenu* menu = ShownFarmMenu();
     orchardMenuShown = menu != nullptr;
     workRequests = peers_->GameRequests(msgid::M_ReqWorkFarm).size();
     return orchardMenuShown;

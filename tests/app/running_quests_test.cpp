@@ -47,11 +47,6 @@ constexpr int64_t kQuestPatch = 612;
 constexpr int32_t kFirstHarvest = 2000101, kAppleStore = 2000102, kHousekeeping = 2000103, kDaily = 4000001,
                   kWeeklyHarvest = 6000001;
 
-TMBFurnitureFarm* QuestFarm(int64_t fguid) {
-  TMBGlobalFurnitureContainer* fc = house::Furnitures();
-  return fc ? dynamic_cast<TMBFurnitureFarm*>(fc->GetFurniture(fguid, FURNITURE_TYPE_FARM)) : nullptr;
-}
-
 struct QuestEvents : TMBSubscriber {
   std::vector<int32_t> rewardPopups, popupsStarted;
   void Reward(int32_t questId) { rewardPopups.push_back(questId); }
@@ -92,7 +87,7 @@ TEST_F(RunningClient, QuestsStartMoveWithAHarvestCompleteOnTheServerAndTheWeekIs
     TMBQuestContext* c = context();
     if (!c || !c->IsNowDoing(kFirstHarvest) || !c->IsNowDoing(kAppleStore)) return false;
     started = server();
-    farm = QuestFarm(kQuestPatch);
+    farm = OwnFarm(kQuestPatch);
     if (!farm) return false;
     moneyBefore = user()->Money();
     expBefore = user()->Exp();
