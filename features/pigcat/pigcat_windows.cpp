@@ -165,6 +165,19 @@ void Announce(TMBGlobalEventRouter* r, SceneObject* window, bool shown) {
   r->evt_PigCatUIOpened.Fire(shown);
 }
 
+// The window's close button in its header, named as the templates name it.
+template <class W>
+ui::Button* CloseButton(W& window, Vector2 at) {
+  ui::Button* b =
+      TMBKilnUI::CreateHeaderClose(&window.object(), at, TMBKilnUI::HeaderCloseSize, nullptr, false);
+  b->object().set_name("Close");
+  engine::ObjectRef<W> self(&window);
+  b->on_click().AddListener([self] {
+    if (W* me = self.get()) me->OnClickClose();
+  });
+  return b;
+}
+
 // A window of the pig cat: a canvas of its own, its back and its close button.
 ui::RectTransform* Frame(SceneObject* root, Vector2 size) {
   if (!root->GetComponent<ui::Canvas>()) root->AddComponent<ui::Canvas>();
@@ -805,14 +818,10 @@ void TMBUIPigCatUI::Build() {
   completeButton = pw::Press(root, "Complete", {0, -400}, {220, 70});
   pw::Label(&completeButton->object(), "Caption", {0, 0}, {200, 60}, 26)
       ->set_text(TMBLocalization::Get("@PigCatUIComplete"));
-  closeButton = TMBKilnUI::CreateHeaderClose(root, {290, 420}, TMBKilnUI::HeaderCloseSize, nullptr, false);
-  closeButton->object().set_name("Close");
+  closeButton = pw::CloseButton(*this, {290, 420});
   engine::ObjectRef<TMBUIPigCatUI> self(this);
   completeButton->on_click().AddListener([self] {
     if (TMBUIPigCatUI* me = self.get()) me->OnClickComplete();
-  });
-  closeButton->on_click().AddListener([self] {
-    if (TMBUIPigCatUI* me = self.get()) me->OnClickClose();
   });
   // The friend's view has no reward to collect.
   if (!state::OwnSceneShown()) pw::Show(&completeButton->object(), false);
@@ -1148,14 +1157,10 @@ void TMBUIPigCatSuccessUI::Awake() {
   collectButton = pw::Press(root, "Collect", {0, -180}, {220, 70});
   pw::Label(&collectButton->object(), "Caption", {0, 0}, {200, 60}, 26)
       ->set_text(TMBLocalization::Get("@PigCatUIComplete"));
-  closeButton = TMBKilnUI::CreateHeaderClose(root, {250, 230}, TMBKilnUI::HeaderCloseSize, nullptr, false);
-  closeButton->object().set_name("Close");
+  closeButton = pw::CloseButton(*this, {250, 230});
   engine::ObjectRef<TMBUIPigCatSuccessUI> self(this);
   collectButton->on_click().AddListener([self] {
     if (TMBUIPigCatSuccessUI* me = self.get()) me->OnPigCatComplete();
-  });
-  closeButton->on_click().AddListener([self] {
-    if (TMBUIPigCatSuccessUI* me = self.get()) me->OnClickClose();
   });
   if (_router)
     subscriptions_.On(_router->evt_AllWindowsClose, this, &TMBUIPigCatSuccessUI::OnClickClose)
@@ -1239,14 +1244,10 @@ void TMBUIPigCatFailureUI::Awake() {
   skillText = pw::Label(root, "SkillText", {0, -70}, {480, 40}, 20);
   finishNowButton = pw::Press(root, "FinishNow", {0, -190}, {240, 72});
   finishNowNumCash = pw::Label(&finishNowButton->object(), "Cash", {20, 0}, {160, 56}, 26);
-  closeButton = TMBKilnUI::CreateHeaderClose(root, {250, 250}, TMBKilnUI::HeaderCloseSize, nullptr, false);
-  closeButton->object().set_name("Close");
+  closeButton = pw::CloseButton(*this, {250, 250});
   engine::ObjectRef<TMBUIPigCatFailureUI> self(this);
   finishNowButton->on_click().AddListener([self] {
     if (TMBUIPigCatFailureUI* me = self.get()) me->OnClickFinishNow();
-  });
-  closeButton->on_click().AddListener([self] {
-    if (TMBUIPigCatFailureUI* me = self.get()) me->OnClickClose();
   });
   if (_router)
     subscriptions_.On(_router->evt_PigCatStateChanged, this, &TMBUIPigCatFailureUI::OnPigCatStateChanged);
