@@ -209,14 +209,40 @@ class WireReader {
     }
     return ReadVarint64Slow();
   }
+  // A 64-bit field's value: such fields mostly hold record ids of five to eight bytes, which the general
+  // read takes by a call. Up to eight bytes are read inline from one load that may read ahead up to the
+  // end of the whole input, never past it.
+  [[gnu::always_inline]] uint64_t ReadVarint64Wide() {
+    const uint8_t* p = pos_;
+    if (p != limit_ && *p < 0x80) {
+      pos_ = p + 1;
+      return *p;
+    }
+    if (end_ - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (const uint64_t stops = ~word & 0x8080808080808080ull) {
+        const int bits = __builtin_ctzll(stops) + 1;  // 8 per byte taken
+        if (bits <= 8 * (limit_ - p)) {
+          pos_ = p + bits / 8;
+          uint64_t x = (bits == 64 ? word : word & ((uint64_t{1} << bits) - 1)) & 0x7F7F7F7F7F7F7F7Full;
+          // The seven bits of each byte side by side: pairs, then fours, then the eight.
+          x = (x & 0x007F007F007F007Full) | ((x & 0x7F007F007F007F00ull) >> 1);
+          x = (x & 0x00003FFF00003FFFull) | ((x & 0x3FFF00003FFF0000ull) >> 2);
+          return (x & 0x000000000FFFFFFFull) | ((x & 0x0FFFFFFF00000000ull) >> 4);
+        }
+      }
+    }
+    return ReadVarint64();
+  }
   // The typed reads below are forced inline too: left to the compiler, a large generated parser keeps
   // them out of line, which costs every field two calls where a long varint needs one.
   [[gnu::always_inline]] uint32_t ReadVarint32() { return static_cast<uint32_t>(ReadVarint64()); }
 
   [[gnu::always_inline]] int32_t ReadInt32() { return static_cast<int32_t>(ReadVarint64()); }
-  [[gnu::always_inline]] int64_t ReadInt64() { return static_cast<int64_t>(ReadVarint64()); }
+  [[gnu::always_inline]] int64_t ReadInt64() { return static_cast<int64_t>(ReadVarint64Wide()); }
   [[gnu::always_inline]] uint32_t ReadUInt32() { return static_cast<uint32_t>(ReadVarint64()); }
-  [[gnu::always_inline]] uint64_t ReadUInt64() { return ReadVarint64(); }
+  [[gnu::always_inline]] uint64_t ReadUInt64() { return ReadVarint64Wide(); }
   [[gnu::always_inline]] int32_t ReadEnum() { return ReadInt32(); }
   [[gnu::always_inline]] bool ReadBool() { return ReadVarint64() != 0; }
   [[gnu::always_inline]] int32_t ReadSInt32() {

@@ -85,22 +85,35 @@ TEST(WireVarint, EdgeValuesRoundTripNearAndFarFromTheEnd) {
     // At the end: the heap copy is exactly the varint, so a sanitizer build catches an overread.
     std::unique_ptr<uint8_t[]> at_end(new uint8_t[expected.size()]);
     std::copy(expected.begin(), expected.end(), at_end.get());
-    WireReader near(at_end.get(), expected.size());
-    EXPECT_EQ(near.ReadVarint64(), v);
-    EXPECT_TRUE(near.AtEnd()) << v;
+    // Both reads: the general one and the 64-bit fields' own, which takes up to eight bytes at once.
+    for (auto read : {+[](WireReader& r) { return r.ReadVarint64(); },
+                      +[](WireReader& r) { return static_cast<uint64_t>(r.ReadInt64()); }}) {
+      WireReader near(at_end.get(), expected.size());
+      EXPECT_EQ(read(near), v);
+      EXPECT_TRUE(near.AtEnd()) << v;
 
-    Bytes padded = expected;
-    padded.insert(padded.end(), 12, 0x7F);
-    WireReader far(padded);
-    EXPECT_EQ(far.ReadVarint64(), v);
-    EXPECT_EQ(far.Remaining(), 12u) << v;
+      Bytes padded = expected;
+      padded.insert(padded.end(), 12, 0x7F);
+      WireReader far(padded);
+      EXPECT_EQ(read(far), v);
+      EXPECT_EQ(far.Remaining(), 12u) << v;
 
-    // One byte short fails at the end and reads nothing beyond.
-    if (expected.size() > 1) {
-      std::unique_ptr<uint8_t[]> cut(new uint8_t[expected.size() - 1]);
-      std::copy(expected.begin(), expected.end() - 1, cut.get());
-      WireReader truncated(cut.get(), expected.size() - 1);
-      EXPECT_THROW(truncated.ReadVarint64(), ProtocolError) << v;
+      // One byte short fails at the end and reads nothing beyond.
+      if (expected.size() > 1) {
+        std::unique_ptr<uint8_t[]> cut(new uint8_t[expected.size() - 1]);
+        std::copy(expected.begin(), expected.end() - 1, cut.get());
+        WireReader truncated(cut.get(), expected.size() - 1);
+        EXPECT_THROW(read(truncated), ProtocolError) << v;
+      }
+
+      // A record that ends inside the value fails, though the input goes on past the record.
+      if (expected.size() > 1) {
+        Bytes nested = {static_cast<uint8_t>(expected.size() - 1)};
+        nested.insert(nested.end(), expected.begin(), expected.end());
+        nested.insert(nested.end(), 12, 0x00);
+        WireReader outer(nested);
+        EXPECT_THROW(outer.ReadNested([&](WireReader& r) { read(r); }), ProtocolError) << v;
+      }
     }
   }
   // Ten bytes that all continue are malformed, at the end of the input and before more of it.
