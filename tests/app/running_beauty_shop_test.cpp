@@ -67,15 +67,7 @@ engine::SceneObject* BeautyBuilding() {
 
 // A tap on the building, tried again from a fresh look when something stood in the way.
 bool TapBeauty(RunningDriver& run, int frame, int& downAt) {
-  engine::SceneObject* shop = BeautyBuilding();
-  if (!shop) return false;
-  if (BeautyShown()) return true;
-  const int now = run.Since(frame);
-  if (downAt >= 0 && now > downAt + 30) downAt = -1;
-  if (downAt < 0 && now % 10 == 1) LookAt(*shop);
-  if (downAt < 0 && now % 10 > 1 && TouchDownOnColliders(2, *shop)) downAt = now;
-  if (downAt >= 0 && now == downAt + 1) TouchUp(2);
-  return false;
+  return TapBuildingUntil(run, frame, downAt, BeautyBuilding(), BeautyShown() != nullptr);
 }
 
 template <class W>
@@ -275,10 +267,7 @@ TEST_F(RunningClient, TheBeautyShopDressesACatWithOneRequestThatTheServerCharges
     return true;
   });
   run.Add("the shop closes", [&](int) { return !BeautyShown(); });
-  RoadOptions o = Options();
-  o.playerReadsPopups = true;
-  o.afterHouse = [&](int frame) { return run.Frame(frame); };
-  const RoadReport report = RunRoad(o, peers_.get());
+  const RoadReport report = RunReadingPopups(run);
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(report.error, "");
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step; " << report.error;

@@ -335,10 +335,7 @@ TEST_F(RunningClient, AtAFriendsHouseReachedFromTheFriendListTheBistroTakesAnOrd
     return true;
   });
 
-  RoadOptions o = Options();
-  o.playerReadsPopups = true;
-  o.afterHouse = [&](int frame) { return run.Frame(frame); };
-  const RoadReport report = RunRoad(o, peers_.get());
+  const RoadReport report = RunReadingPopups(run);
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_TRUE(run.Done()) << report.error;

@@ -15,6 +15,7 @@
 #include "app/road/local_peers.h"
 #include "app/road/road.h"
 #include "engine/log.h"
+#include "tests/app/running_driver.h"
 #include "tests/paths.h"
 
 namespace tmb::app::testing {
@@ -50,6 +51,17 @@ class RunningClient : public ::testing::Test {
   RoadReport Run(std::function<bool(int frame)> afterHouse, bool https = true) {
     RoadOptions o = Options(https);
     o.afterHouse = std::move(afterHouse);
+    return RunRoad(o, peers_.get());
+  }
+  // Runs the road with `run` once a frame of the house, `watch` first when given, the popups left on
+  // screen for the test to read as the player reads them.
+  RoadReport RunReadingPopups(RunningDriver& run, std::function<void()> watch = {}) {
+    RoadOptions o = Options();
+    o.playerReadsPopups = true;
+    o.afterHouse = [&run, watch = std::move(watch)](int frame) {
+      if (watch) watch();
+      return run.Frame(frame);
+    };
     return RunRoad(o, peers_.get());
   }
   static std::string Steps(const RoadReport& r) {

@@ -221,6 +221,18 @@ void TouchUp(int finger) {
   engine::Input::TouchEnd(finger);
 }
 
+bool TapBuildingUntil(RunningDriver& run, int frame, int& downAt, engine::SceneObject* building,
+                      bool opened) {
+  if (!building) return false;
+  if (opened) return true;
+  const int now = run.Since(frame);
+  if (downAt >= 0 && now > downAt + 30) downAt = -1;
+  if (downAt < 0 && now % 10 == 1) LookAt(*building);
+  if (downAt < 0 && now % 10 > 1 && TouchDownOnColliders(2, *building)) downAt = now;
+  if (downAt >= 0 && now == downAt + 1) TouchUp(2);
+  return false;
+}
+
 void LookAt(const engine::SceneObject& target, float above) {
   engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
   engine::Vector3 p = main->transform().position();

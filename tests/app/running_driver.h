@@ -119,6 +119,11 @@ void TouchUp(int finger);
 // tap did not take within 60 frames the player follows it and taps again. `now` counts the step's
 // frames; `tapDownAt` keeps the last touch-down's frame between calls (-1 before the first).
 void TapFollowing(int finger, engine::SceneObject& target, int now, int& tapDownAt);
+// One frame of tapping a building until what it opens shows (`opened`): down on its colliders, up the
+// next frame; a tap that did not take (a cat or a panel in the way) is tried again from a fresh look
+// at it. True once opened while the building shows. `downAt` keeps the touch-down's frame between
+// calls (-1 before the first).
+bool TapBuildingUntil(RunningDriver& run, int frame, int& downAt, engine::SceneObject* building, bool opened);
 // Moves the main camera across to `target`, as the player scrolls to it, `above` higher.
 void LookAt(const engine::SceneObject& target, float above = 0);
 // The text of a cat's big talk balloon while it shows, "" when none shows.

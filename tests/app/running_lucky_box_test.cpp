@@ -167,10 +167,7 @@ TEST_F(RunningClient, TheLuckyCatSellsABoxTheServerDrawsAndRefusesOneItHasClosed
       if (t->is_active_and_enabled() && t->text().find("1192") != std::string::npos) refusal = t->text();
     return !refusal.empty();
   });
-  RoadOptions o = Options();
-  o.playerReadsPopups = true;
-  o.afterHouse = [&](int frame) { return run.Frame(frame); };
-  const RoadReport report = RunRoad(o, peers_.get());
+  const RoadReport report = RunReadingPopups(run);
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   ASSERT_TRUE(run.Done()) << report.error;
@@ -262,10 +259,7 @@ TEST_F(RunningClient, ALuckyBoxCatWonWithTheHouseFullWaitsInStorage) {
     houseAtEnd = LuckyCats()->CatCount();
     return storedOnClient;
   });
-  RoadOptions o = Options();
-  o.playerReadsPopups = true;
-  o.afterHouse = [&](int frame) { return run.Frame(frame); };
-  const RoadReport report = RunRoad(o, peers_.get());
+  const RoadReport report = RunReadingPopups(run);
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   ASSERT_TRUE(run.Done()) << report.error;

@@ -481,10 +481,7 @@ TEST_F(RunningClient, TheNicknameSearchFindsHeldPlayersAsksTheServerForOthersAnd
     for (const auto& p : maru->second.pictures) maruPictures.push_back(p.isMain);
     return true;
   });
-  RoadOptions o = Options();
-  o.playerReadsPopups = true;
-  o.afterHouse = [&](int frame) { return run.Frame(frame); };
-  const RoadReport report = RunRoad(o, peers_.get());
+  const RoadReport report = RunReadingPopups(run);
   ASSERT_TRUE(report.houseBuilt) << report.error << "\n" << Steps(report);
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step\n" << Steps(report);
   ASSERT_EQ(cards.size(), 4u);

@@ -188,15 +188,7 @@ TEST_F(RunningClient, APieceTooLargeForAnyRoomIsRefusedBeforeAnythingIsSent) {
   run.Add("the own house stands",
           [&](int) { return house::CurrentTree() && house::IsMyScene() && InteriorShopBuilding(); });
   run.Add("a tap on the shop building opens the shop", [&](int frame) {
-    engine::SceneObject* shop = InteriorShopBuilding();
-    if (!shop) return false;
-    if (InteriorShopShown()) return true;
-    const int now = run.Since(frame);
-    if (downAt >= 0 && now > downAt + 30) downAt = -1;
-    if (downAt < 0 && now % 10 == 1) LookAt(*shop);
-    if (downAt < 0 && now % 10 > 1 && TouchDownOnColliders(2, *shop)) downAt = now;
-    if (downAt >= 0 && now == downAt + 1) TouchUp(2);
-    return false;
+    return TapBuildingUntil(run, frame, downAt, InteriorShopBuilding(), InteriorShopShown() != nullptr);
   });
   run.Add("the decorations, the sofa's card", [&](int frame) {
     TMBUIFSWindowInteriorShop* w = InteriorShopShown();

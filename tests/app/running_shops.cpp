@@ -28,15 +28,7 @@ engine::SceneObject* RunningShops::ShopBuilding() {
 }
 
 bool RunningShops::TapShop(RunningDriver& run, int frame, int& downAt) {
-  engine::SceneObject* shop = ShopBuilding();
-  if (!shop) return false;
-  if (ShopShown()) return true;
-  const int now = run.Since(frame);
-  if (downAt >= 0 && now > downAt + 30) downAt = -1;
-  if (downAt < 0 && now % 10 == 1) LookAt(*shop);
-  if (downAt < 0 && now % 10 > 1 && TouchDownOnColliders(2, *shop)) downAt = now;
-  if (downAt >= 0 && now == downAt + 1) TouchUp(2);
-  return false;
+  return TapBuildingUntil(run, frame, downAt, ShopBuilding(), ShopShown() != nullptr);
 }
 
 bool RunningShops::OpenInventoryFromMenu() {
@@ -50,13 +42,6 @@ void RunningShops::AddShopOpened(RunningDriver& run) {
           [](int) { return house::CurrentTree() && house::IsMyScene() && ShopBuilding(); });
   run.Add("a tap on the shop building opens the shop",
           [this, &run](int frame) { return TapShop(run, frame, shopDownAt_); });
-}
-
-RoadReport RunningShops::RunReadingPopups(RunningDriver& run) {
-  RoadOptions o = Options();
-  o.playerReadsPopups = true;
-  o.afterHouse = [&run](int frame) { return run.Frame(frame); };
-  return RunRoad(o, peers_.get());
 }
 
 }  // namespace tmb::app::testing

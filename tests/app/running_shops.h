@@ -39,8 +39,6 @@ class RunningShops : public RunningClient {
   static bool OpenInventoryFromMenu();
   // The two steps to the shop open from its building in the own house.
   void AddShopOpened(RunningDriver& run);
-  // Runs the road with `run` once a frame of the house, the popups left for the test to read.
-  RoadReport RunReadingPopups(RunningDriver& run);
 
  private:
   int shopDownAt_ = -1;

@@ -170,17 +170,6 @@ int32_t ScissorsHeld() {
   return held ? held->cnt : 0;
 }
 
-RoadReport RunReadingPopups(RunningClient& client, RoadOptions o, LocalPeers* peers, RunningDriver& run,
-                            ScissorsSeen* scissors = nullptr) {
-  o.playerReadsPopups = true;
-  o.afterHouse = [&run, scissors](int frame) {
-    if (scissors) scissors->Watch();
-    return run.Frame(frame);
-  };
-  (void)client;
-  return RunRoad(o, peers);
-}
-
 TEST_F(RunningClient, AFriendIsGivenAGemPackageBoughtAtTheStoreAndTheDayCountThenRefusesMore) {
   RunningDriver run(std::chrono::seconds(60));
   run.onTimeout = [] {
@@ -264,7 +253,7 @@ TEST_F(RunningClient, AFriendIsGivenAGemPackageBoughtAtTheStoreAndTheDayCountThe
   run.Add("the server's refusal is read",
           [&](int frame) { return Checks(*peers_).size() == 3 && run.Since(frame) > 30; });
 
-  const RoadReport report = RunReadingPopups(*this, Options(), peers_.get(), run, &scissors);
+  const RoadReport report = RunReadingPopups(run, [&scissors] { scissors.Watch(); });
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_EQ(scissors.scores, std::vector<std::string>{"+2"}) << "one icon with what the gift earned";
@@ -312,7 +301,7 @@ TEST_F(RunningClient, AGiftToAFriendGivenOneTodayIsRefusedWithHerName) {
   run.Add("the server's answer is read",
           [&](int frame) { return !Checks(*peers_).empty() && run.Since(frame) > 30; });
 
-  const RoadReport report = RunReadingPopups(*this, Options(), peers_.get(), run);
+  const RoadReport report = RunReadingPopups(run);
   ASSERT_TRUE(HouseBuilt(report));
   EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
   EXPECT_EQ(Checks(*peers_), (std::vector<std::pair<int32_t, std::string>>{{0, "friend-dubu"}}));
