@@ -457,6 +457,13 @@ int LocalPeers::OrderGameCat(int64_t cguid, int32_t orderId) {
       .value("result", -1);
 }
 
+int LocalPeers::RewardGameCat(int64_t cguid) {
+  if (gameDown_ || game_.pid < 0) return -1;
+  Command(game_, "reward-cat " + std::to_string(cguid));
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+      .value("result", -1);
+}
+
 bool LocalPeers::RaiseGameCat(int64_t cguid, int level, double concertInSeconds) {
   if (gameDown_ || game_.pid < 0) return false;
   Command(game_, "raise " + std::to_string(cguid) + " " + std::to_string(level) + " " +

@@ -138,6 +138,9 @@ class LocalPeers {
   // Sends the cat to work on the game server by its order rules, as if ordered in an earlier session
   // (the client learns of it with its next cat list); answers the server's result (1 for ordered).
   int OrderGameCat(int64_t cguid, int32_t orderId);
+  // Collects on the game server what the cat's ended order brought, as if collected in an earlier
+  // session (the client learns of it with its next cat list); answers the server's result (1 for paid).
+  int RewardGameCat(int64_t cguid);
   // Puts the cat at that level on the game server, its next concert due `concertInSeconds` from the
   // server's now (0: due now), as if grown in earlier sessions (the client learns of it with its next cat
   // list); false when the server has no such cat.

@@ -17,6 +17,7 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
+#include "features/cat_activities/hobby_window.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_variables.h"
@@ -27,11 +28,14 @@
 #include "protocol/front/network.h"
 #include "protocol/furniture.tmb.h"
 #include "protocol/quest.tmb.h"
+#include "ui/hud/cat_menu.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
 #include "world/base/utility_objects.h"
+#include "world/cats/cat_candidate.h"
+#include "world/cats/cat_input.h"
 #include "world/furniture/farm.h"
 #include "world/house/camera_controller.h"
 #include "world/house/cats.h"
@@ -93,6 +97,33 @@ TMBFurnitureBase* TutorialFindFurniture(int32_t id) {
                              FURNITURE_TYPE_DESIRE, FURNITURE_TYPE_UTILITY})
     for (TMBFurnitureBase* f : furniture->GetFurnitures(kind))
       if (f && f->property && f->property->id == id) return f;
+  return nullptr;
+}
+
+// The cat menu the player sees (the house's or the visit's, whichever is shown).
+TMBUICatMenu* TutorialShownCatMenu() {
+  engine::Runtime* rt = engine::Runtime::Current();
+  if (!rt) return nullptr;
+  for (TMBUICatMenu* menu : rt->FindObjectsOfType<TMBUICatMenu>())
+    if (menu && menu->object().active_in_hierarchy()) return menu;
+  return nullptr;
+}
+
+// The HUD control of the cat screens that a "*" entry names; null when it is not on screen.
+engine::SceneObject* TutorialCatHudControl(const std::string& name) {
+  if (name == TMBControllerTutorial::OpenCatHobbyAction ||
+      name == TMBControllerTutorial::FinishCatHobbyAction) {
+    TMBUICatMenu* menu = TutorialShownCatMenu();
+    if (!menu) return nullptr;
+    return name == TMBControllerTutorial::OpenCatHobbyAction ? menu->HobbyControl.get()
+                                                             : menu->ImmediateCompleteControl();
+  }
+  if (name == TMBControllerTutorial::OrderCatHobbyAction) {
+    TMBControllerFullScreenWindow* screens = TMBControllerFullScreenWindow::instance();
+    engine::SceneObject* active = screens ? screens->ActiveWindow() : nullptr;
+    auto* hobby = active ? active->GetComponent<TMBUIFSWindowCatHobby>() : nullptr;
+    return hobby ? hobby->HobbyOrderControl.get() : nullptr;
+  }
   return nullptr;
 }
 
@@ -450,6 +481,7 @@ void TMBControllerTutorial::StartNowDoingTutorial() {
   if (id == 0) return;
   if (!_checkStartAvailable(id)) {
     _current.Init(id);
+    _current.MarkCompleted();
     quests->ReqCompleteQuest(_current.Qguid);
     return;
   }
@@ -511,7 +543,9 @@ bool TMBControllerTutorial::_checkStartAvailable(int32_t questId) {
 }
 
 void TMBControllerTutorial::_startCurrentTutorial() {
-  if (_current.QuestId != 0) _startTutorial(_current.QuestId, _current.ComponentNo);
+  // A quest whose completion is asked for keeps what it shows until the reply; one completed unplayed
+  // shows nothing.
+  if (_current.QuestId != 0 && !_current.Completed()) _startTutorial(_current.QuestId, _current.ComponentNo);
 }
 
 void TMBControllerTutorial::_startTutorial(int32_t questId, int32_t no) {
@@ -594,12 +628,55 @@ void TMBControllerTutorial::_runPreEvents(const std::string& text) {
         lift(o, _layerUITutorial);
         _arrowTarget = o;
       }
+    } else if (name == "cat") {
+      _catPreEvent(arg);
+    } else if (!name.empty() && name[0] == '*') {
+      if (name == "*OnClickOK") {
+        // The recruitment window shows its own pointer on its confirm.
+      } else if (engine::SceneObject* control = TutorialCatHudControl(name)) {
+        FocusFarmControl(control);
+      }
     } else if (name == "closeWindows") {
       if (TMBControllerModalWindow* modal = TMBControllerModalWindow::instance()) modal->CloseActiveWindow();
       if (TMBControllerFullScreenWindow* screens = TMBControllerFullScreenWindow::instance())
         screens->CloseAll();
     }
   }
+}
+
+void TMBControllerTutorial::_catPreEvent(const std::optional<std::string>& arg) {
+  TMBDarkPlane* dark = TMBDarkPlane::Instance();
+  TMBGlobalCatContainer* cats = TutorialCats();
+  TMBCatAI* cat = cats && !cats->Cats().empty() ? cats->Cats().front() : nullptr;
+  if (TMBCatAI::IsLive(cat)) {
+    auto* input = cat->GetComponent<TMBCatInputHandler>();
+    if (input) input->SetTouchable(true);
+    cat->CheckState();
+    cat->AssignInteraction(CAT_INTERACT_MAX, nullptr, 0);
+    TMBCatTutorial* tutorial = cat->GetComponent<TMBCatTutorial>();
+    if (!tutorial) tutorial = cat->AddComponent<TMBCatTutorial>();
+    if (arg && (*arg == "hobby" || *arg == "finishnow")) {
+      if (input) input->SetDraggable(false);
+      _arrowTarget = &cat->object();
+    } else if (arg && *arg == "reward") {
+      if (input) input->SetDraggable(false);
+      tutorial->StandBy();
+      _arrowTarget = &cat->object();
+      _worldInputTarget = &cat->object();
+    } else if (!arg && input) {
+      input->SetDraggable(false);
+      input->SetTouchable(false);
+    }
+    if (TMBControllerCamera* camera = TutorialCamera()) {
+      TMBCatView* view = cat->catView.get();
+      camera->Focus(view ? &view->transform() : &cat->transform(), true);
+    }
+    if (dark) dark->Highlight(&cat->object(), true);
+  }
+  // The candidates at the door are lit whether or not a cat lives in the house yet.
+  if (dark)
+    for (TMBCatCandidate* candidate : TMBCatCandidate::Candidates())
+      if (candidate) dark->Highlight(&candidate->object(), true);
 }
 
 void TMBControllerTutorial::_uninstall() {

@@ -86,6 +86,8 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
     bool _next();
     bool AchiveAndNext(const std::string& key);
     bool AllDone();
+    // The quest is to be completed without its steps being played.
+    void MarkCompleted() { _completed = true; }
     void Reset();
     bool IsAvailable() const { return QuestId != 0; }
     bool Completed() const { return _completed; }
@@ -212,6 +214,8 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   void _uninstall();
   // The step's set-up actions: entries split at "|", each a name and an optional "#" argument.
   void _runPreEvents(const std::string& text);
+  // The "cat" entry: the first cat made ready for the step, lit and focused, with the candidates lit.
+  void _catPreEvent(const std::optional<std::string>& arg);
   void _endTutorial();
   bool _checkAllComplete(bool endedHere);
   void _onTutorialFinished(bool endedHere);

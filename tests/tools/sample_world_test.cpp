@@ -185,14 +185,15 @@ TEST_F(ToolsSampleWorld, ItemsQuestsAndSocialRecordsNameRealRows) {
   // Every room part has a pile of its own.
   EXPECT_EQ(world_.ThemePieces().size(), 3 * world_.rooms.size());
 
-  // The quests are the cats' own, those of the cats held won, the first and the last tutorial quests,
+  // The quests are the cats' own, those of the cats held won, the tutorial quests the server keeps,
   // done, and the garden quest and the collection's first reward under way.
   std::set<int64_t> qguids;
   for (const auto& q : world_.quests) {
     SCOPED_TRACE(q.questId);
     qguids.insert(q.qguid);
-    if (q.questId == 3000001 || q.questId == 3000008 || q.questId == 2000107 || q.questId == 2900000) {
-      EXPECT_EQ(q.complete, q.questId == 3000001 || q.questId == 3000008 ? "Y" : "N");
+    const bool tutorial = q.questId >= 3000000 && q.questId < 4000000;
+    if (tutorial || q.questId == 2000107 || q.questId == 2900000) {
+      EXPECT_EQ(q.complete, tutorial ? "Y" : "N");
       continue;
     }
     const TMBCatMetaData* owner = nullptr;

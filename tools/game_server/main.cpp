@@ -18,7 +18,8 @@
 // {"exp", "money", "cash", "heart"}}, or {}); "requests ID" tells the requests of that message id received so
 // far (answered {"count", "bodies": [[byte, ...], ...]}); "quests" tells the player's quests as the server
 // keeps them (QuestRules::StateJson); "order CGUID ORDER" sends that cat to work on that order by the
-// server's own order rules (answered {"result"}); "raise CGUID LEV CONCERT_IN" puts that cat at that level
+// server's own order rules (answered {"result"}); "reward-cat CGUID" collects what that cat's ended order
+// brought, by the same rules (answered {"result"}); "raise CGUID LEV CONCERT_IN" puts that cat at that level
 // with its next concert due that many seconds on (answered {"raised"}); "forget-quest ID" drops the player's
 // record of that quest (answered
 // {"forgotten": true or false}); "garden" tells the gem balance, hearts, gem fruits and seeds (answered
@@ -443,6 +444,16 @@ int main(int argc, char** argv) {
       // As if the player had sent the cat to work in an earlier session.
       const auto reply =
           world.Cats()->Order(*tmb::M_ReqOrderCat::CreateBuilder().SetCguid(cguid).SetOrderid(order).Build());
+      std::cout << nlohmann::json{{"result", static_cast<int32_t>(reply->Result())}}.dump() << std::endl;
+    } else if (line.rfind("reward-cat ", 0) == 0) {
+      int64_t cguid = 0;
+      try {
+        cguid = std::stoll(line.substr(11));
+      } catch (const std::exception&) {
+        cguid = 0;
+      }
+      // As if the player had collected what the cat's ended order brought in an earlier session.
+      const auto reply = world.Cats()->Reward(*tmb::M_ReqRewardCat::CreateBuilder().SetCguid(cguid).Build());
       std::cout << nlohmann::json{{"result", static_cast<int32_t>(reply->Result())}}.dump() << std::endl;
     } else if (line.rfind("raise ", 0) == 0) {
       int64_t cguid = 0;

@@ -124,9 +124,9 @@ struct SampleWorld {
   // Floors and ceilings have 14 tiles, roofs 8. Room 1: the two farms on floor tiles 0-2 and 4-6,
   // food and water bowls on 8 and 9, a decoration on 11-12, one on ceiling tile 3. Room 2: cat
   // tower 1-2, a decoration 3-4, bistro 6-7, a second easel 8-9, a roof decoration on 2-3. Room 3: piano 0-1,
-  // a decoration 4-5, toilet 10-11, the lucky cat 12-13. Room 4: easel 4-5, a decoration on 9, the ranch on
-  // 11-13, one on ceiling tile 6. The decorations include the rewards of unlocking rooms 1 to 4 (5000013 to
-  // 5000016).
+  // a decoration 4-5, the cat house 6-7, toilet 10-11, the lucky cat 12-13. Room 4: easel 4-5, a decoration
+  // on 9, the ranch on 11-13, one on ceiling tile 6. The decorations include the rewards of unlocking rooms 1
+  // to 4 (5000013 to 5000016).
   std::vector<FurnitureRow> furniture{
       {611, 4000001, Record::Farm, 100, 1, {{2000001, -30}, {0, 0}}},
       {612, 4000002, Record::Farm, 104, 1, {{2000003, 120}, {2000004, 600}}},
@@ -143,6 +143,8 @@ struct SampleWorld {
       {633, 10000002, Record::Utility, 312, 1, {}},
       {625, 5000013, Record::Decoration, 304, 1, {}},
       {605, 8000003, Record::Appliance, 310, 1, {}},
+      // The cat house the tutorial placed.
+      {6953, 3000006, Record::Appliance, 306, 1, {}},
       {606, 3000003, Record::Appliance, 404, 1, {}},
       {626, 5000016, Record::Decoration, 409, 1, {}},
       {627, 5000008, Record::Decoration, 406, 1, {}},
@@ -437,11 +439,13 @@ struct SampleWorld {
   // The cats' own quests (get_quest_id in Cat.xml): those of the five cats held are won; 코코's (level
   // 7), which brings 코코 for a little more money, is not taken up, nor is 콩이's, which is done as soon
   // as it is: a test takes them up for a candidate whose conditions wait and one whose are met. The
-  // first and the last tutorial quests are done. The garden quest is under way, two of its three steps done.
-  // The cat collection's first level tab has gathered its five cats: its reward waits to be claimed.
+  // first and the last tutorial quests are done, and so are the cat ones. The garden quest is under way, two
+  // of its three steps done. The cat collection's first level tab has gathered its five cats: its reward
+  // waits to be claimed.
   std::vector<QuestRow> quests{{1101, 101, "Y"},     {1102, 102, "Y"},     {1103, 103, "Y"},
                                {1105, 105, "Y"},     {1110, 110, "Y"},     {1100, 3000001, "Y"},
-                               {1107, 2000107, "N"}, {1120, 2900000, "N"}, {6700, 3000008, "Y"}};
+                               {1107, 2000107, "N"}, {1120, 2900000, "N"}, {6700, 3000008, "Y"},
+                               {6950, 3000002, "Y"}, {6951, 3000006, "Y"}, {6952, 3000007, "Y"}};
   struct QuestComponentRow {
     int64_t qcguid = 0, qguid = 0;
     int32_t questId = 0, no = 0;
@@ -526,7 +530,7 @@ struct SampleWorld {
   bool SetPigCatScene(const std::string& name);
 
   // ---- the summary ----
-  // With the rows as they stand: 4 rooms; 19 pieces placed, 5 stored (three of one decoration); cats
+  // With the rows as they stand: 4 rooms; 20 pieces placed, 5 stored (three of one decoration); cats
   // 나비, 치즈, 모모, 루루 in the house and 두리 in storage; 26 item piles (14 goods, one of them a spare
   // roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2 mails, both new; 2 gifts; 2
   // visitor-book entries, 1 new; no helps waiting; 8 quests; 1 gem

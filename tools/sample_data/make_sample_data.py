@@ -119,9 +119,11 @@ table("Product.xml", rows)
 
 APPLIANCES = [(3000001, "캣타워", "hobby_tower"), (3000002, "피아노", "hobby_piano"),
               (3000003, "이젤", "hobby_paint"), (3000004, "요리대", "hobby_cook"), (3000005, "책상", "hobby_study")]
+# The tutorial cat's furniture, placed in the tutorial; no order is worked at it.
+CAT_FURNITURE = [(3000006, "고양이 집", "hobby_tower")]
 table("Appliance.xml", [[("ID", a), ("alias", "ap%d" % (a % 10)), ("name", n), ("icon", "appliance_%d" % (a % 10)),
                          ("size", 2), ("prefab", "Furniture/Appliance/%d" % a), ("audioclip", "Sound/ap_%d" % (a % 10)),
-                         ("motion", m), ("atlas", "FurnitureAtlas")] for a, n, m in APPLIANCES])
+                         ("motion", m), ("atlas", "FurnitureAtlas")] for a, n, m in APPLIANCES + CAT_FURNITURE])
 
 rows = []
 for n, (fid, name) in enumerate([(4000001, "과수원"), (4000002, "텃밭"), (4000003, "목장")]):
@@ -1174,9 +1176,59 @@ QUESTS.append(quest(3000001, "튜토리얼 1", q_leaf("ge", "UserLevel", 1), aut
                                   ("talk", "반짝이는 텃밭을 눌러 보세요.")]),
                                 (q_node("and", q_leaf("true", "@Delay"), q_leaf("true", "@TutoTouch")),
                                  [("talk", "잘했어요! 이제 나무 집을 마음껏 꾸며 봐요.")])]))
-for n in range(2, 8):
+# The first cat's entrance: the tutorial cat comes to the door as a candidate, the player asks who it
+# is, reads its card and closes it.
+QUESTS.append(quest(3000002, "튜토리얼 2", q_leaf("cleared", 3000001), auto=False,
+                    components=[(q_leaf("true", "@CandidateCatFirstEntranceFinished"),
+                                 [("pre_event", "cat"), ("talk", "어? 누가 나무 집에 찾아왔나 봐요!")]),
+                                (q_leaf("true", "@TutoClick#*OnClickInfo"),
+                                 [("pre_event", "cat"), ("talk", "처음 보는 고양이예요. 어떤 고양이인지 알아볼까요?")]),
+                                (q_leaf("true", "@CatDetailInfoOpened"), [("pre_event", "cat")]),
+                                (q_leaf("true", "@TutoClick#bottomButton1"),
+                                 [("talk", "고양이에 대해 알았으면 창을 닫아 주세요.")]),
+                                (q_leaf("true", "@TutoTouch"),
+                                 [("talk", "고양이를 맞이하려면 준비가 조금 필요해요.")])]))
+for n in range(3, 6):
     QUESTS.append(quest(3000000 + n, "튜토리얼 %d" % n, completed="true",
                         components=[(q_leaf("true", "@TutorialStep#%d" % n),)]))
+# The tutorial cat is asked in and its furniture placed: the recruitment window's greeting, a touch on
+# it, its confirm, the newcomer's birth, then the edit mode, the cat furniture talk, its save and a
+# last word.
+QUESTS.append(quest(3000006, "튜토리얼 6", q_leaf("cleared", 3000005), auto=False,
+                    components=[(q_leaf("true", "@Delay4"), [("pre_event", "cat"),
+                                                             ("talk", "고양이가 나무 집에 살고 싶대요!")]),
+                                (q_leaf("true", "@TutoTouch"), [("talk", "고양이의 이야기를 들어 봐요.")]),
+                                (q_leaf("true", "@TutoClick#*OnClickOK"),
+                                 [("pre_event", "*OnClickOK"), ("talk", "확인을 눌러 고양이를 맞이해요.")]),
+                                (q_leaf("true", "@CatBornFinished"), [("pre_event", "cat")]),
+                                (q_leaf("true", "@TutoTouch"), [("talk", "고양이가 쉴 곳을 놓아 줄까요?")]),
+                                (q_leaf("true", "@TutoTouch"), [("talk", "고양이 집을 방에 놓아 보세요.")]),
+                                (q_leaf("true", "@TutoClick#*OnClickSave"), [("talk", "다 놓았으면 저장을 눌러요.")]),
+                                (q_leaf("true", "@TutoTouch"), [("talk", "고양이가 새 집을 마음에 들어 해요!")])]))
+# A hobby for the cat, finished at once: the cat is touched, its menu's hobby control opens the hobby
+# window, the first hobby is ordered, the cat is touched again at work and its finish-now pressed, and
+# a touch on the cat collects what it brings.
+QUESTS.append(quest(3000007, "튜토리얼 7", q_leaf("cleared", 3000006), auto=False,
+                    components=[(q_leaf("true", "@TutoTouch"),
+                                 [("pre_event", "cat"), ("talk", "고양이에게 취미 활동을 시켜 볼까요?")]),
+                                (q_leaf("true", "@CatSelected"), [("pre_event", "cat#hobby"), ("focus", "0,1,0"),
+                                                                  ("talk", "고양이를 눌러 보세요.")]),
+                                (q_leaf("true", "@TutoClick#*OpenHobbyUIOnClick"),
+                                 [("pre_event", "*OpenHobbyUIOnClick"), ("focus", "0,1,0"),
+                                  ("talk", "취미 버튼을 눌러 보세요.")]),
+                                (q_leaf("true", "@TutoClick#*OnOrderHobby"),
+                                 [("pre_event", "*OnOrderHobby"), ("focus", "0,1,0"),
+                                  ("talk", "첫 번째 취미를 골라 보세요.")]),
+                                (q_leaf("true", "@CatSelected"),
+                                 [("pre_event", "cat#finishnow"), ("focus", "0,1,0"),
+                                  ("talk", "기다리지 않고 바로 끝낼 수도 있어요. 일하는 고양이를 눌러 보세요.")]),
+                                (q_leaf("true", "@TutoClick#*OnImmediatelyComplete"),
+                                 [("pre_event", "*OnImmediatelyComplete"), ("focus", "0,1,0"),
+                                  ("talk", "바로 완료를 눌러 보세요.")]),
+                                (q_leaf("true", "@CatRewarded"),
+                                 [("pre_event", "cat#reward|closeView"), ("focus", "0,1,0"),
+                                  ("talk", "고양이를 눌러 선물을 받아요.")]),
+                                (q_leaf("true", "@TutoTouch"), [("talk", "잘했어요! 취미를 마친 고양이는 선물을 줘요.")])]))
 # The last tutorial quest: the sample player's record says done; a new player is offered it once the
 # first is done, and a touch on its farewell ends the tutorial.
 QUESTS.append(quest(3000008, "튜토리얼 8", q_leaf("cleared", 3000001), auto=False,

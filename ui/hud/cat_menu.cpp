@@ -418,12 +418,14 @@ void TMBUICatInfoPanel::OnImmediatelyComplete() {
                                   TMBUIWindowOKCancel_AutoCloseTag::None, std::any(), false);
     return;
   }
-  if (Seams::isFinishCatHobbyStep())
-    Seams::onTutorialClick(immediateComplete.get(), "*OnImmediatelyComplete");
   // The price asked is the one sent: the last redraw's.
   const int32_t price = _needCashCount;
   const int64_t cuid = record->cuid;
-  auto ok = std::make_shared<TMBUIOKProcedure>([price, cuid] {
+  engine::ObjectRef<engine::SceneObject> control(immediateComplete.get());
+  auto ok = std::make_shared<TMBUIOKProcedure>([price, cuid, control] {
+    // The tutorial's finish-now step is met by the confirmed finish: its question is answered while the
+    // step still waits, so the question takes the player's answer.
+    if (Seams::isFinishCatHobbyStep()) Seams::onTutorialClick(control.get(), "*OnImmediatelyComplete");
     if (TMBGlobalEventRouter* rr = PanelRouter()) rr->evt_SkyTouched.Fire();
     if (TMBNetwork* n = PanelNetwork()) n->ReqUpdateCat(cuid, kCatUpdateFinishNow, "", price, 0);
   });

@@ -279,7 +279,10 @@ void GlobalUiC::Evt_CatTouched(TMBCatAI* cat) {
   if (const TMBCatProperty* r = cat->property.get();
       r && (r->IsBusyWithQuest() || r->IsReadyToReward() || (hud::IsMyScene() && r->IsDailyGift())))
     return;
-  if (cat->interactionPhase != TMBCatAI::InteractionPhase::None) return;
+  // A cat the tutorial keeps out of interactions (assigned none) still opens its menu.
+  const bool keptAside =
+      cat->interactionPhase == TMBCatAI::InteractionPhase::Assign && cat->interactionType == CAT_INTERACT_MAX;
+  if (cat->interactionPhase != TMBCatAI::InteractionPhase::None && !keptAside) return;
   UnSelectFurniture();
   if (TMBKilnUINavigation* menu = p->catPanel.get()) {
     engine::ObjectRef<engine::Component> c(catController);
