@@ -22,7 +22,6 @@
 #include "engine/transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
-#include "features/buildings/building_views.h"
 #include "features/shops/interior_shop_window.h"
 #include "features/shops/purchase_confirm_windows.h"
 #include "features/shops/shop_floor.h"
@@ -32,6 +31,7 @@
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "tests/app/running_edit_bar.h"
+#include "tests/app/running_shops.h"
 #include "ui/hud/deployment_menus.h"
 #include "ui/hud/gem_fruit_dialog.h"
 #include "world/base/touch.h"
@@ -166,19 +166,6 @@ TEST_F(RunningClient, PlacingAnotherCopyAsksFirstAndOnlyAConfirmedQuestionBuysOn
   EXPECT_EQ(bought[0][0], kRoofPieceShopId);
 }
 
-TMBUIFSWindowInteriorShop* InteriorShopShown() {
-  auto* w = engine::Runtime::Current()->FindObjectOfType<TMBUIFSWindowInteriorShop>();
-  return w && w->object().active_in_hierarchy() ? w : nullptr;
-}
-
-engine::SceneObject* InteriorShopBuilding() {
-  for (TMBViewBaseBuilding* v : engine::Runtime::Current()->FindObjectsOfType<TMBViewBaseBuilding>())
-    if (v->type == TMBViewBaseBuilding::Types::InteriorShop && v->Normal() &&
-        v->Normal()->active_in_hierarchy())
-      return v->Normal();
-  return nullptr;
-}
-
 TEST_F(RunningClient, APieceTooLargeForAnyRoomIsRefusedBeforeAnythingIsSent) {
   RunningDriver run;
   int downAt = -1;
@@ -186,12 +173,11 @@ TEST_F(RunningClient, APieceTooLargeForAnyRoomIsRefusedBeforeAnythingIsSent) {
   std::string nameShown, requirementShown, availableShown;
   bool noTrialPiece = false;
   run.Add("the own house stands",
-          [&](int) { return house::CurrentTree() && house::IsMyScene() && InteriorShopBuilding(); });
-  run.Add("a tap on the shop building opens the shop", [&](int frame) {
-    return TapBuildingUntil(run, frame, downAt, InteriorShopBuilding(), InteriorShopShown() != nullptr);
-  });
+          [&](int) { return house::CurrentTree() && house::IsMyScene() && RunningShops::ShopBuilding(); });
+  run.Add("a tap on the shop building opens the shop",
+          [&](int frame) { return RunningShops::TapShop(run, frame, downAt); });
   run.Add("the decorations, the sofa's card", [&](int frame) {
-    TMBUIFSWindowInteriorShop* w = InteriorShopShown();
+    TMBUIFSWindowInteriorShop* w = RunningShops::ShopShown();
     if (!w || !w->Catalog()) return false;
     if (w->ActiveTab() != 1) return PressShown(w->TabButton(1)) && false;
     if (const TMBKilnUIShopFloor::Card* card = w->Catalog()->CardOf(kHugeSofaId))
