@@ -87,9 +87,7 @@ int32_t TMBParseEnum(std::string_view text, std::initializer_list<TMBEnumName> m
 bool TMBTryParseEnumName(std::string_view text, std::initializer_list<TMBEnumName> members, int32_t& value);
 
 // Room for the rows of one table, taken from a few large blocks and given back all at once: one heap
-// allocation and free per row was a large part of loading a big table. The blocks an arena gives back
-// are kept by the thread for the next arena, up to a bound: the largest were mapped fresh by the heap
-// for each load, and their page faults took what the arena saved.
+// allocation and free per row was a large part of loading a big table.
 class TMBRowArena {
  public:
   TMBRowArena() = default;
@@ -98,14 +96,9 @@ class TMBRowArena {
         at_(std::exchange(other.at_, nullptr)),
         end_(std::exchange(other.end_, nullptr)),
         nextSize_(std::exchange(other.nextSize_, kFirstBlock)),
-        used_(std::exchange(other.used_, 0)) {
-    other.blocks_.clear();
-  }
+        used_(std::exchange(other.used_, 0)) {}
   TMBRowArena& operator=(TMBRowArena&& other) noexcept {
-    if (this == &other) return *this;
-    ReleaseBlocks();
     blocks_ = std::move(other.blocks_);
-    other.blocks_.clear();
     at_ = std::exchange(other.at_, nullptr);
     end_ = std::exchange(other.end_, nullptr);
     nextSize_ = std::exchange(other.nextSize_, kFirstBlock);
@@ -114,7 +107,6 @@ class TMBRowArena {
   }
   TMBRowArena(const TMBRowArena&) = delete;
   TMBRowArena& operator=(const TMBRowArena&) = delete;
-  ~TMBRowArena() { ReleaseBlocks(); }
 
   void* Allocate(size_t size, size_t align) {
     auto at = reinterpret_cast<uintptr_t>(at_);
@@ -131,25 +123,19 @@ class TMBRowArena {
   // The bytes handed out so far.
   size_t used() const { return used_; }
 
-  // The most bytes of blocks a thread keeps for its next arenas.
-  static constexpr size_t kKeptBytes = size_t{16} << 20;
-  // The bytes of blocks the calling thread keeps now.
-  static size_t KeptBytesForTesting();
-  // Gives the calling thread's kept blocks back to the heap.
-  static void DropKeptForTesting();
-
-  struct Block {
-    std::byte* bytes;
-    size_t size;
-  };
-
  private:
   static constexpr size_t kFirstBlock = 4096;
   static constexpr size_t kLargestBlock = size_t{1} << 20;
-  void Grow(size_t atLeast);
-  void ReleaseBlocks() noexcept;
+  void Grow(size_t atLeast) {
+    size_t size = nextSize_;
+    while (size < atLeast) size *= 2;
+    if (nextSize_ < kLargestBlock) nextSize_ *= 2;
+    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+    at_ = blocks_.back().get();
+    end_ = at_ + size;
+  }
 
-  std::vector<Block> blocks_;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* at_ = nullptr;
   std::byte* end_ = nullptr;
   size_t nextSize_ = kFirstBlock;

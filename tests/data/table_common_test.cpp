@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -310,63 +309,6 @@ TEST(TableRowText, ArenaTextsStayWithTheArenaAndCopiesOwnTheirs) {
     EXPECT_EQ((*kept)[1].prefab, "b");
     EXPECT_EQ((*kept)[1].icon, longName);
   }
-}
-
-// A gone arena's blocks stay with the thread for the next arena, never beyond the bound, and a block is
-// handed to one arena at a time: rows filled in two live arenas keep their own bytes. A thread that never
-// grew an arena keeps nothing of one that goes there.
-TEST(TableRowArena, GoneArenasLeaveTheirBlocksToTheNextWithinTheBound) {
-  constexpr size_t kPiece = 64 * 1024;
-  auto fill = [&](TMBRowArena& arena, size_t bytes, unsigned char mark) {
-    std::vector<unsigned char*> pieces;
-    for (size_t done = 0; done < bytes; done += kPiece) {
-      auto* piece = static_cast<unsigned char*>(arena.Allocate(kPiece, 8));
-      std::memset(piece, mark, kPiece);
-      pieces.push_back(piece);
-    }
-    return pieces;
-  };
-  auto intact = [&](const std::vector<unsigned char*>& pieces, unsigned char mark) {
-    for (const unsigned char* piece : pieces)
-      for (size_t i = 0; i < kPiece; i += 4096)
-        if (piece[i] != mark || piece[kPiece - 1] != mark) return false;
-    return true;
-  };
-  TMBRowArena::DropKeptForTesting();  // other cases of the program may have left blocks
-  ASSERT_EQ(TMBRowArena::KeptBytesForTesting(), 0u);
-  {
-    TMBRowArena first;
-    fill(first, 4u << 20, 1);
-  }
-  const size_t keptAfterFirst = TMBRowArena::KeptBytesForTesting();
-  EXPECT_GE(keptAfterFirst, 4u << 20);
-  EXPECT_LE(keptAfterFirst, TMBRowArena::kKeptBytes);
-  {
-    // The second takes the first's blocks, the third, beside it, what is left and new ones.
-    TMBRowArena second, third;
-    const auto secondPieces = fill(second, 4u << 20, 2);
-    EXPECT_LT(TMBRowArena::KeptBytesForTesting(), keptAfterFirst);
-    const auto thirdPieces = fill(third, 4u << 20, 3);
-    EXPECT_TRUE(intact(secondPieces, 2));
-    EXPECT_TRUE(intact(thirdPieces, 3));
-  }
-  {
-    // Far more than the bound, in arenas that all go: what stays is within it.
-    std::vector<TMBRowArena> many(6);
-    for (TMBRowArena& arena : many) fill(arena, 4u << 20, 4);
-  }
-  EXPECT_LE(TMBRowArena::KeptBytesForTesting(), TMBRowArena::kKeptBytes);
-  EXPECT_GT(TMBRowArena::KeptBytesForTesting(), TMBRowArena::kKeptBytes / 2);
-
-  auto grown = std::make_unique<TMBRowArena>();
-  fill(*grown, 1u << 20, 5);
-  size_t keptOnOther = 1;
-  std::thread other([&] {
-    grown.reset();
-    keptOnOther = TMBRowArena::KeptBytesForTesting();
-  });
-  other.join();
-  EXPECT_EQ(keptOnOther, 0u);
 }
 
 TEST(TableDictionary, TextAndEnumerationKeys) {
