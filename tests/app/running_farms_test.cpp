@@ -389,12 +389,13 @@ TEST_F(RunningClient, AFarmIsWorkedThroughItsMenuAndTheServerKeepsItsRules) {
   EXPECT_EQ(applesAfterSecond, apples + 2);
   EXPECT_EQ(strawberriesAfter, 1);
   EXPECT_TRUE(thirdWasUnlock) << "the player's level allows the third slot";
-  EXPECT_EQ(upgradePrice, 1000);  // the money below: an apple 10, strawberries 20, the upgrade 1000
+  // The money below: an apple 10, strawberries 20, the upgrade 1000 less 호두's 10 per cent.
+  EXPECT_EQ(upgradePrice, 900);
   EXPECT_EQ(upgraded["lev"], 2) << upgraded.dump();
   EXPECT_EQ(upgraded["slots"].size(), 3u);
   EXPECT_EQ(levelShown, 2);
-  EXPECT_EQ(moneyAfterUpgrade, money - 10 - 20 - 1000);
-  EXPECT_EQ(upgraded["money"], money - 10 - 20 - 1000);
+  EXPECT_EQ(moneyAfterUpgrade, money - 10 - 20 - 900);
+  EXPECT_EQ(upgraded["money"], money - 10 - 20 - 900);
   EXPECT_EQ(after, before) << "refused requests change no slot";
   EXPECT_EQ(after, (std::vector<FarmRewardStatus>{FarmRewardStatus::InCoolTime, FarmRewardStatus::Idle,
                                                   FarmRewardStatus::Idle}));

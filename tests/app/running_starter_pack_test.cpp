@@ -1,16 +1,19 @@
 // The starter pack through the running client against the loopback server: the strip's icon opens the
 // pack's window with its price, cat and menu; its confirm asks again, and that question's confirm buys
 // the pack at the store. The server takes the receipt once, sets the pack's flag, which closes both
-// windows, and puts the pack into the gift box; the notice's OK opens that gift, whose gems and cat
-// the player then holds.
+// windows, and puts the pack into the gift box; the notice's OK opens that gift, whose gems, cat and
+// bistro menu the player then holds, the menu open on both sides.
 
 #include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/global_binder.h"
 #include "core/text.h"
+#include "data/state/bistro_container.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/user_info.h"
@@ -28,7 +31,8 @@
 namespace tmb::app::testing {
 namespace {
 
-constexpr int32_t kPackCat = 6;  // 보리, whom the sample player does not have
+constexpr int32_t kPackCat = 6;   // 보리, whom the sample player does not have
+constexpr int32_t kPackMenu = 6;  // the cheesecake, a menu only the pack opens
 
 template <class W>
 W* StarterShown() {
@@ -43,6 +47,19 @@ bool StarterPress(engine::ui::Button* b) {
   return true;
 }
 
+bool PackMenuOpen() {
+  TMBGlobalBistroContainer* b = TMBGameContextBinder::instance()->bistroContainer();
+  TMBBistroMenuPtr e = b ? b->GetMenuEntry(kPackMenu) : nullptr;
+  return e && e->IsOpened();
+}
+
+bool ServerOpensPackMenu(LocalPeers& peers) {
+  const auto bistro = nlohmann::json::parse(peers.GameBistro(), nullptr, false);
+  if (!bistro.is_object() || !bistro.contains("open")) return false;
+  const auto open = bistro["open"].get<std::vector<int32_t>>();
+  return std::find(open.begin(), open.end(), kPackMenu) != open.end();
+}
+
 bool HoldsCat(int32_t catId) {
   TMBGlobalCatContainer* cats = TMBGameContextBinder::instance()->catContainer();
   if (!cats) return false;
@@ -55,6 +72,7 @@ TEST_F(RunningClient, TheStarterPackIsBoughtOnceThroughItsTwoWindowsAndArrivesAs
   RunningDriver run;
   std::string priceShown, catShown, menuShown, askPriceShown, askShown, noticeShown;
   bool packStaysUnderQuestion = false, bothClosed = false, heldCatBefore = true;
+  bool menuOpenBefore = true, serverMenuBefore = true, menuOpenAfter = false, serverMenuAfter = false;
   int32_t cashBefore = 0, cashAfter = 0;
   auto cash = [] { return TMBGlobalBinder::instance()->UserInfo()->MyInfo.Cash(); };
   auto packFlag = [] { return TMBGlobalBinder::instance()->UserInfo()->MyInfo.FlagsAsSet().count(80) != 0; };
@@ -73,6 +91,8 @@ TEST_F(RunningClient, TheStarterPackIsBoughtOnceThroughItsTwoWindowsAndArrivesAs
 
   run.Add("the strip's starter pack icon", [&](int) {
     heldCatBefore = HoldsCat(kPackCat);
+    menuOpenBefore = PackMenuOpen();
+    serverMenuBefore = ServerOpensPackMenu(*peers_);
     return !packFlag() && PressStripIcon("StarterPack");
   });
   run.Add("the pack's window: its price, cat and menu; confirm", [&](int) {
@@ -101,9 +121,11 @@ TEST_F(RunningClient, TheStarterPackIsBoughtOnceThroughItsTwoWindowsAndArrivesAs
     noticeShown = notice->Body()->text();
     return StarterPress(notice->ConfirmControl());
   });
-  run.Add("the gift opens: its gems and its cat", [&](int) {
+  run.Add("the gift opens: its gems, its cat and its menu", [&](int) {
     if (opens().empty() || !HoldsCat(kPackCat) || cash() == cashBefore) return false;
     cashAfter = cash();
+    menuOpenAfter = PackMenuOpen();
+    serverMenuAfter = ServerOpensPackMenu(*peers_);
     return true;
   });
 
@@ -125,6 +147,10 @@ TEST_F(RunningClient, TheStarterPackIsBoughtOnceThroughItsTwoWindowsAndArrivesAs
   EXPECT_NE(noticeShown.find("스타터 팩을 구매했어요"), std::string::npos) << noticeShown;
   EXPECT_FALSE(heldCatBefore);
   EXPECT_EQ(cashAfter, cashBefore + 100) << "the pack's gems, from the gift";
+  EXPECT_FALSE(menuOpenBefore);
+  EXPECT_FALSE(serverMenuBefore);
+  EXPECT_TRUE(menuOpenAfter) << "the pack's menu, from the gift";
+  EXPECT_TRUE(serverMenuAfter) << "the server's bistro opens it too";
   const auto sent = reports();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]->Cashshopid(), 30001);

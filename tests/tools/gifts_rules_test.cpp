@@ -1,6 +1,6 @@
 // The loopback server's gift box: what it refuses to open (an unknown, opened or expired gift, one
-// past its pile limit), what an opening grants on the purse and the piles, opening all, and deleting
-// only the player's gifts.
+// past its pile limit), what an opening grants on the purse, the piles, the cats and the bistro's
+// menus, opening all, and deleting only the player's gifts.
 
 #include "tools/game_server/gifts_rules.h"
 
@@ -41,6 +41,7 @@ class GiftRulesTest : public ::testing::Test {
     rules_->SetGifts({gift(1, "N", 50, 0, 0, 0), gift(2, "O", 50, 0, 0, 0), gift(3, "N", 50, 0, 0, 900),
                       gift(4, "N", 0, 2000003, 1000, 0), gift(5, "N", 0, 2000003, 3, 2000),
                       gift(6, "N", 0, 3, 1, 0)});
+    rules_->SetMenuOpener([this](int32_t menuId) { menusOpened_.push_back(menuId); });
   }
   MsgPtr<M_RpyOpenGift> Open(int64_t id) {
     return rules_->Open(*M_ReqOpenGift::CreateBuilder().SetGguid(id).Build());
@@ -49,6 +50,7 @@ class GiftRulesTest : public ::testing::Test {
   std::shared_ptr<FarmRules> farms_;
   std::shared_ptr<CatRules> cats_;
   std::unique_ptr<GiftRules> rules_;
+  std::vector<int32_t> menusOpened_;
 };
 
 TEST_F(GiftRulesTest, RefusesWhatCannotBeOpenedAndGrantsNothingThen) {
@@ -82,6 +84,28 @@ TEST_F(GiftRulesTest, OpeningGrantsTotalsPilesAndCatsOnce) {
   ASSERT_EQ(cat->CatCount(), 1);
   EXPECT_EQ(cat->CatList()[0]->Catid(), 3);
   EXPECT_TRUE(cats_->CatNow(cat->CatList()[0]->Cguid()).has_value());
+  EXPECT_EQ(cat->Menuid(), 0) << "a gift without a menu names none";
+  EXPECT_TRUE(menusOpened_.empty());
+}
+
+TEST_F(GiftRulesTest, TheStarterPacksGiftOpensItsMenuInTheBistroOnce) {
+  // The pack's delivery: gems, its cat and its bistro menu.
+  GiftRules::Held pack;
+  pack.cash = 100;
+  pack.itemId = 6;
+  pack.cnt = 1;
+  pack.cashShopId = 30001;
+  pack.menuId = 6;
+  const int64_t gguid = rules_->Add(pack);
+  auto opened = Open(gguid);
+  ASSERT_EQ(opened->Result(), Result::RESULT_SUCCESS);
+  EXPECT_EQ(opened->Cash(), 107);
+  ASSERT_EQ(opened->CatCount(), 1);
+  EXPECT_EQ(opened->CatList()[0]->Catid(), 6);
+  EXPECT_EQ(opened->Menuid(), 6) << "the menu the client marks open";
+  EXPECT_EQ(menusOpened_, (std::vector<int32_t>{6})) << "and the bistro opens it";
+  EXPECT_EQ(Open(gguid)->Result(), Result::RESULT_FAIL_ALREADY_OPENED);
+  EXPECT_EQ(menusOpened_.size(), 1u) << "once";
 }
 
 TEST_F(GiftRulesTest, OpeningAllOpensOnlyWhatCanBeOpened) {

@@ -84,8 +84,10 @@ TEST_F(ToolsSampleWorld, PlayerLevelHoldsTheRoomsAndCats) {
       EXPECT_EQ(head->decoPart, CATDECO_PARTTYPE_HEAD);
     }
   }
-  EXPECT_LE(static_cast<int32_t>(world_.cats.size()),
-            tables.constTableMetaData().GetConstantInt("CAT_MAX_COUNT_TREE"));
+  // The house's limit holds the cats in the house; those in the storage wait outside it.
+  const auto inHouse =
+      std::count_if(world_.cats.begin(), world_.cats.end(), [](const auto& c) { return !c.stored; });
+  EXPECT_LE(static_cast<int32_t>(inHouse), tables.constTableMetaData().GetConstantInt("CAT_MAX_COUNT_TREE"));
 }
 
 // The log-in's decoration points are the house's own, counted as the client counts them, and they

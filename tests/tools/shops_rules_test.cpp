@@ -187,11 +187,11 @@ TEST_F(ShopsRulesTest, MoneyAndHeartsAreSoldOnlyForGemsHeld) {
 }
 
 TEST_F(ShopsRulesTest, TheStarterPackIsSoldOnceIntoTheGiftBoxAndThePeriodProductGrowsAFruit) {
-  std::vector<std::tuple<int32_t, int32_t, int32_t>> packed;
+  std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> packed;
   std::vector<std::pair<int32_t, int32_t>> planted;
   ShopsRules::Deliveries d;
-  d.packGift = [&](int32_t cashShopId, int32_t catId, int32_t gems) {
-    packed.emplace_back(cashShopId, catId, gems);
+  d.packGift = [&](int32_t cashShopId, int32_t catId, int32_t menuId, int32_t gems) {
+    packed.emplace_back(cashShopId, catId, menuId, gems);
     return int64_t{6510};
   };
   d.plantFruit = [&](int32_t cashShopId, int32_t days) {
@@ -208,7 +208,7 @@ TEST_F(ShopsRulesTest, TheStarterPackIsSoldOnceIntoTheGiftBoxAndThePeriodProduct
   EXPECT_EQ(first->Gguid(), 6510);
   EXPECT_EQ(first->Cash(), 20) << "the pack's gems wait in the gift";
   ASSERT_EQ(packed.size(), 1u);
-  EXPECT_EQ(packed[0], std::make_tuple(30001, 6, 100)) << "the row's cat and gems";
+  EXPECT_EQ(packed[0], std::make_tuple(30001, 6, 6, 100)) << "the row's cat, menu and gems";
   EXPECT_EQ(rules_.BuyGem(*Receipt("pack-2", Store::DefaultSigningKey, 30001, kPack))->Result(),
             GemResult::RESULT_FAIL_INVALID_SHOPID)
       << "a second pack is refused";

@@ -69,6 +69,11 @@ int64_t GiftRules::Add(Held gift) {
   return gguid;
 }
 
+void GiftRules::SetMenuOpener(std::function<void(int32_t)> open) {
+  std::lock_guard lock(mutex_);
+  openMenu_ = std::move(open);
+}
+
 void GiftRules::File(const std::vector<MsgPtr<Gift>>& gifts) {
   std::lock_guard lock(mutex_);
   for (const auto& g : gifts) {
@@ -157,7 +162,7 @@ MsgPtr<M_RpyOpenGift> GiftRules::Open(const M_ReqOpenGift& req) {
   }
   auto b = M_RpyOpenGift::CreateBuilder();
   b.SetResult(Result::RESULT_SUCCESS).SetGguid(req.Gguid());
-  int32_t money = 0, cash = 0, bell = 0, heart = 0;
+  int32_t money = 0, cash = 0, bell = 0, heart = 0, menuId = 0;
   std::map<int32_t, FarmRules::Pile> piles;
   for (Held* g : opening) {
     g->state = "O";
@@ -166,6 +171,10 @@ MsgPtr<M_RpyOpenGift> GiftRules::Open(const M_ReqOpenGift& req) {
     bell += g->bell;
     heart += g->heart;
     farms_->Grant(g->money, g->cash, g->bell, g->heart);
+    if (g->menuId != 0 && openMenu_) {
+      openMenu_(g->menuId);
+      menuId = g->menuId;
+    }
     if (g->itemId == 0) continue;
     if (KindOf(g->itemId) == 0) {
       for (int32_t i = 0; i < std::max(1, g->cnt); ++i) {
@@ -193,6 +202,7 @@ MsgPtr<M_RpyOpenGift> GiftRules::Open(const M_ReqOpenGift& req) {
       .SetDeltaCash(cash)
       .SetDeltaBell(bell)
       .SetDeltaHeart(heart);
+  if (menuId != 0) b.SetMenuid(menuId);
   return b.Build();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The loopback game server's gift box: read ten a page, newest first, below the lowest id the client
 // holds; a gift opens once, before it expires and within the pile limit of its item, its contents
-// going to the farms' purse, the piles and the cats; opening all opens every gift that can be
-// opened; deleting removes the player's gifts it names and answers those it removed.
+// going to the farms' purse, the piles, the cats and the bistro's menus; opening all opens every gift
+// that can be opened; deleting removes the player's gifts it names and answers those it removed.
 
 #include <cstdint>
 #include <filesystem>
@@ -37,6 +37,7 @@ class GiftRules {
     int64_t gguid = 0;
     std::string state = "N";  // "N" new, "O" opened
     int32_t money = 0, cash = 0, bell = 0, heart = 0, itemId = 0, cnt = 0, cashShopId = 0;
+    int32_t menuId = 0;  // a bistro menu the gift opens for good (the starter pack's); 0 none
     std::string message, fromKakaoid, fromNickname, fromUrl;
     double expireTime = 0;  // server time; 0 never expires
     double regTime = 0;
@@ -51,6 +52,8 @@ class GiftRules {
   void File(const std::vector<MsgPtr<Gift>>& gifts);
   // Puts `gift` into the box under the next free id, which it answers.
   int64_t Add(Held gift);
+  // Where an opened gift's bistro menu goes: the own bistro opens it with no end.
+  void SetMenuOpener(std::function<void(int32_t menuId)> open);
 
   MsgPtr<M_RpyGetGiftlist> GiftPage(const M_ReqGetGiftlist& req) const;
   MsgPtr<M_RpyOpenGift> Open(const M_ReqOpenGift& req);
@@ -63,6 +66,7 @@ class GiftRules {
   Refusal Check(const Held& g, double now) const;
 
   mutable std::mutex mutex_;
+  std::function<void(int32_t)> openMenu_;
   std::shared_ptr<FarmRules> farms_;
   std::shared_ptr<CatRules> cats_;
   std::map<int32_t, int32_t> pileMax_;  // item id to its pile limit

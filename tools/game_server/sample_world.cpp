@@ -987,12 +987,13 @@ std::shared_ptr<ShopsRules> SampleWorld::Shops() const {
   shops_->SetStarterPackBought(player.flags.find(static_cast<char>(80)) != std::string::npos);
   ShopsRules::Deliveries d;
   std::shared_ptr<GiftRules> box = GiftBox();
-  d.packGift = [box](int32_t cashShopId, int32_t catId, int32_t gems) {
+  d.packGift = [box](int32_t cashShopId, int32_t catId, int32_t menuId, int32_t gems) {
     GiftRules::Held g;
     g.cashShopId = cashShopId;
     g.cash = gems;
     g.itemId = catId;
     g.cnt = catId ? 1 : 0;
+    g.menuId = menuId;
     return box->Add(std::move(g));
   };
   std::shared_ptr<GardenRules> garden = Garden();
@@ -1055,6 +1056,9 @@ std::shared_ptr<GiftRules> SampleWorld::GiftBox() const {
     held.push_back(std::move(h));
   }
   giftBox_->SetGifts(std::move(held));
+  // A gift's menu (the starter pack's) opens in the own bistro for good.
+  std::shared_ptr<BistroRules> bistro = Bistro();
+  giftBox_->SetMenuOpener([bistro](int32_t menuId) { bistro->OpenOwnMenu(menuId, 0); });
   return giftBox_;
 }
 

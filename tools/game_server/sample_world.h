@@ -200,13 +200,15 @@ struct SampleWorld {
   // 1620 it needs), 모모 is free for wishes. 루루 (limit level 9) is free too, and its daily gift of gems
   // is due: it has never been collected. The second easel waits for a cat whose order it is, 루루's
   // second order. 두리 waits in the cat storage, one order (11 experience) short of level 2; its skill
-  // takes 20 per cent off the beauty shop's money prices.
+  // takes 20 per cent off the beauty shop's money prices. 호두 waits there too; its skill takes 10 per
+  // cent off the farms' upgrade prices in money.
   std::vector<CatRow> cats{
       {901, 1, "나비", 3, 100, 12, 1000001, 101, -60},
       {902, 2, "치즈", 9, 1610, 6, 0, 103, 400},
       {903, 3, "모모", 1, 5, 2, 0},
       {904, 5, "루루", 2, 30, 4, 0},
       {905, 10, "두리", 1, 15, 3, 0, 0, 0, true},
+      {6850, 6850, "호두", 1, 0, 9, 0, 0, 0, true},
   };
 
   // ---- friends and what they left ----
@@ -259,8 +261,9 @@ struct SampleWorld {
   std::vector<std::string> invited{"kakao-sora"};
 
   // ---- the bistro ----
-  // The own bistro at level 10 has the free menus 1 to 3 by level; the cat menu 6 and the gem menu 7,
-  // a week's opening that ends in ten minutes, are open too (menu 7's sale is over, menu 4 is for sale).
+  // The own bistro at level 10 has the free menus 1 to 3 by level; the gem menu 7, a week's opening
+  // that ends in ten minutes, is open too (menu 7's sale is over, menu 4 is for sale). The cat menu 6
+  // comes with the starter pack, which the player has not bought.
   // Orders: 초롱's waiting one with a message, the built-in orderer's and menu 3's two accepted (menu 3
   // takes two). 초롱's bistro is open with the gem menu 4 besides her free ones, 두부's closed ("E"
   // in the friend list), and the player has ordered at 보리맘's today. 두부's order reaches the own
@@ -269,7 +272,7 @@ struct SampleWorld {
     int32_t menuId = 0;
     double expiresInSeconds = 0;  // 0: no end
   };
-  std::vector<BistroMenuRow> bistroMenus{{6, 0}, {7, 600}};
+  std::vector<BistroMenuRow> bistroMenus{{7, 600}};
   struct BistroOrderRow {
     int64_t boguid = 0;
     int32_t menuId = 0;
@@ -531,8 +534,8 @@ struct SampleWorld {
 
   // ---- the summary ----
   // With the rows as they stand: 4 rooms; 20 pieces placed, 5 stored (three of one decoration); cats
-  // 나비, 치즈, 모모, 루루 in the house and 두리 in storage; 26 item piles (14 goods, one of them a spare
-  // roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2 mails, both new; 2 gifts; 2
+  // 나비, 치즈, 모모, 루루 in the house and 두리 and 호두 in storage; 26 item piles (14 goods, one of them a
+  // spare roof theme, and 12 theme pieces worn by the rooms); 3 friends; 2 mails, both new; 2 gifts; 2
   // visitor-book entries, 1 new; no helps waiting; 8 quests; 1 gem
   // fruit; 2 pig-cat dishes; level 10; money 3000 at log-in and 3100 after the closing check; cash 40;
   // bell 7.

@@ -98,7 +98,8 @@ ShopsRules::ShopsRules(const std::filesystem::path& dataFolder, std::shared_ptr<
                 e.attribute("monthly_event_start").as_int(),
                 e.attribute("monthly_event_end").as_int(),
                 CivilSeconds(e.attribute("event_start").as_string()),
-                CivilSeconds(e.attribute("event_end").as_string())};
+                CivilSeconds(e.attribute("event_end").as_string()),
+                e.attribute("menu_id").as_int()};
   });
   EachRow(dataFolder / "ConstTable.xml", [this](const pugi::xml_node& e) {
     if (std::string_view(e.attribute("ID").as_string()) == "FIRST_BUY_GEM_PER")
@@ -229,8 +230,9 @@ MsgPtr<M_RpyBuyGem> ShopsRules::BuyGem(const M_ReqBuyGem& req) {
   credited_.push_back(p.OrderId());
   if (pack) {
     starterPackBought_ = true;
-    // The pack's gems and cat wait in the gift box; the player opens them there.
-    const int64_t gguid = deliveries_.packGift(req.Cashshopid(), row->second.catId, row->second.amount);
+    // The pack's gems, cat and menu wait in the gift box; the player opens them there.
+    const int64_t gguid =
+        deliveries_.packGift(req.Cashshopid(), row->second.catId, row->second.menuId, row->second.amount);
     auto b = M_RpyBuyGem::CreateBuilder();
     b.SetResult(GemResult::RESULT_SUCCESS)
         .SetCashshopid(req.Cashshopid())

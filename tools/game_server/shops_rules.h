@@ -77,9 +77,10 @@ class ShopsRules {
   void SetGiftRoad(GiftRoad road);
 
   // What a store purchase brings other than gems, the world's to hand over: the starter pack goes
-  // into the gift box (its gift's id back), the period product grows a fruit (its id and expiry).
+  // into the gift box with its gems, cat and bistro menu (its gift's id back), the period product
+  // grows a fruit (its id and expiry).
   struct Deliveries {
-    std::function<int64_t(int32_t cashShopId, int32_t catId, int32_t gems)> packGift;
+    std::function<int64_t(int32_t cashShopId, int32_t catId, int32_t menuId, int32_t gems)> packGift;
     std::function<std::pair<int64_t, double>(int32_t cashShopId, int32_t days)> plantFruit;
   };
   void SetDeliveries(Deliveries deliveries);
@@ -106,6 +107,7 @@ class ShopsRules {
     int32_t catId = 0, period = 0, eventValue = 0, monthlyStart = 0, monthlyEnd = 0;  // period: days a
     // period product lasts; catId: the cat a pack brings
     int64_t eventStart = 0, eventEnd = 0;  // local civil seconds since 1970
+    int32_t menuId = 0;                    // the bistro menu a pack brings
   };
   static constexpr int32_t kStarterPackRow = 30001;
   static constexpr char kStarterPackFlag = 80;

@@ -40,10 +40,14 @@ CATS = [
     (9, "콩이", 0, 3000001, [101], "PASSIVE_DECO_POINT", "2"),
     # Decorations for less money in the beauty shop: 20 per cent a level.
     (10, "두리", 0, 3000002, [102], "PASSIVE_BUY_CATDECO_MONEY_PER", "20"),
+    # Farm upgrades for less money: 10 per cent a level.
+    (6850, "호두", 0, 3000003, [105], "PASSIVE_UPGRADE_FARM_MONEY_PER", "10"),
 ]
 # The kinds that came later fill the first level tab of the collection to seven cats: their limit
 # levels, collection places (after the first five of that tab) and "new" marks.
-CAT_LATER = {9: (2, 85, 1), 10: (4, 90, 0)}
+CAT_LATER = {9: (2, 85, 1), 10: (4, 90, 0), 6850: (10, 60, 0)}
+# Kinds the sample player has kept from the start, which no quest brings.
+CAT_KEPT = {6850}
 
 
 def cat_limit_level(i, cid):
@@ -58,7 +62,7 @@ for i, (cid, name, ctype, hobby, orders, passive, pvalue) in enumerate(CATS):
          ("limit_level", cat_limit_level(i, cid)), ("hobby_appliance", hobby), ("hobby_name", "취미%d" % cid)]
     for n, o in enumerate(orders):
         r.append(("order%d" % (n + 1), o))
-    r += [("present", 2000001 + cid % 6), ("get_quest_id", 100 + cid)]
+    r += [("present", 2000001 + cid % 6), ("get_quest_id", 0 if cid in CAT_KEPT else 100 + cid)]
     for lv in range(1, 10):
         r.append(("lv%d_exp" % lv, 20 * lv * lv))
     r += [("passive_type", passive), ("passive_value", pvalue),
@@ -420,8 +424,10 @@ table("PigCatTable.xml", [[("ID", p), ("cnt_min", 1 + n % 3), ("cnt_max", 3 + n 
                                                       (2000005, "hard"), (2000006, "hard"), (2000007, "Bistro"), (2000008, "Bistro")])])
 # The skills the cats carry, and the extra hearts no sample cat gives but the table still describes.
 PASSIVES = sorted({c[5] for c in CATS} | {"PASSIVE_MAX_HEART"})
+# The upgrade discount says how much money it takes off the price shown beside it.
+PASSIVE_ADDITIONAL = {"PASSIVE_UPGRADE_FARM_MONEY_PER": "@PassiveSkill_UpgradeDiscount"}
 table("PassiveSkillTable.xml", [[("id", p), ("description", "@Passive_%s" % p), ("value_prefix", "+"), ("value_postfix", "%" if p.endswith("PER") else ""),
-                                 ("value_postfix_levelup", "↑"), ("additional_description", "")] for p in PASSIVES])
+                                 ("value_postfix_levelup", "↑"), ("additional_description", PASSIVE_ADDITIONAL.get(p, ""))] for p in PASSIVES])
 table("UserTip.xml", [[("id", n), ("tip", t)] for n, t in enumerate(["고양이를 쓰다듬으면 경험치를 얻어요.", "농장은 업그레이드할수록 칸이 늘어나요.",
                                                                     "친구 집을 방문해 도와주면 방울을 받아요.", "비스트로 메뉴는 레벨이 오르면 열려요.",
                                                                     "돼지 고양이에게 먹이를 주면 보상이 있어요."], 1)])
@@ -814,9 +820,11 @@ PASSIVE_TEXTS = {
     "PASSIVE_BISTRO_MENU": "비스트로 메뉴 추가",
     "PASSIVE_BUFF_RANGER_CAT": "레인저 고양이 능력 강화",
     "PASSIVE_BUY_CATDECO_MONEY_PER": "고양이 꾸미기 골드 할인",
+    "PASSIVE_UPGRADE_FARM_MONEY_PER": "농장 업그레이드 골드 할인",
 }
 for p in PASSIVES:
     TEXTS["Passive_" + p] = PASSIVE_TEXTS[p]
+TEXTS["PassiveSkill_UpgradeDiscount"] = "{0} 골드 할인"
 # the quest and achievement screens
 TEXTS.update({
     "AchievementTitle": "업적",
@@ -1235,6 +1243,8 @@ QUESTS.append(quest(3000008, "튜토리얼 8", q_leaf("cleared", 3000001), auto=
                     components=[(q_leaf("true", "@TutoTouch"), [("talk", "이제 나무 집은 당신의 것이에요!")])]))
 # Each cat's own quest: open once the player's level reaches the cat's, done once the cat is held.
 for i, (cid, name, *_rest) in enumerate(CATS):
+    if cid in CAT_KEPT:
+        continue
     level = cat_limit_level(i, cid)
     components = [(q_leaf("ge", "UserLevel", level, "레벨 %d 달성" % level),), (q_leaf("ge", "CatCount", 3 + i),)]
     rewards, auto = (), True
