@@ -125,7 +125,7 @@ TEST_F(RunningClient, AnUpgradeTheServerGrantsGivesTheFarmItsNewSlot) {
   EXPECT_EQ(slots, 3u);
   EXPECT_EQ(level, 2);
   EXPECT_EQ(added, FarmRewardStatus::Idle);
-  EXPECT_EQ(money, 3100 - 1000) << "the orchard's second level costs 1000";
+  EXPECT_EQ(money, 3100 - 900) << "the orchard's second level costs 1000, less 호두's 10 per cent";
 }
 
 }  // namespace
