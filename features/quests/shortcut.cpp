@@ -97,34 +97,6 @@ int ThemePart(int32_t itemId) {
 
 }  // namespace
 
-// ---- the arrow's follow ----
-
-bool TMBKilnUITutorialArrow::OnOverlay(const SceneObject* target) {
-  if (!target) return false;
-  auto* canvas = target->GetComponentInParent<ui::Canvas>(true);
-  ui::Canvas* root = canvas ? canvas->root_canvas() : nullptr;
-  return root && root->render_mode() == ui::RenderMode::kScreenSpaceOverlay;
-}
-
-void TMBKilnUITutorialArrow::Follow(engine::Transform& pointer, SceneObject* target, engine::Camera* camera,
-                                    bool targetUsesUiCamera, Vector3 targetOffset) {
-  if (!target || !camera) return;
-  const engine::Transform& t = target->transform();
-  if (OnOverlay(target)) {
-    // An overlay's world space is the screen.
-    const Vector3 screen = t.TransformPoint(targetOffset);
-    const float depth = camera->WorldToScreenPoint(pointer.position()).z;
-    pointer.set_position(camera->ScreenToWorldPoint({screen.x, screen.y, depth}));
-  } else if (targetUsesUiCamera) {
-    pointer.set_position(t.TransformPoint(targetOffset));
-  } else if (engine::Camera* main = engine::Camera::Main()) {
-    const Vector3 viewport = main->WorldToViewportPoint(t.position());
-    Vector3 at = camera->ViewportToWorldPoint(viewport);
-    at.z = pointer.position().z;
-    pointer.set_position(at);
-  }
-}
-
 // ---- the indicator ----
 
 void TMBUIShortCutIndicator::Awake() {

@@ -27,6 +27,7 @@
 #include "engine/routine.h"
 #include "features/quests/quest_collection.h"
 #include "ui/windows/full_screen_window.h"
+#include "ui/windows/tutorial_arrow.h"
 
 namespace engine {
 class Camera;
@@ -72,17 +73,6 @@ class TMBShortCutWindow {
   }
   // Keeps an indicator on a located entry while the window's list changes.
   virtual void TrackShortcutIndicator(TMBUIShortCutIndicator* indicator) { (void)indicator; }
-};
-
-// Places a pointer over a target on the screen: in a screen overlay by the target's screen point, on
-// the interface camera's layers at the target, and for a world object at the interface camera's point
-// where the main camera sees it.
-class TMBKilnUITutorialArrow {
- public:
-  static void Follow(engine::Transform& pointer, engine::SceneObject* target, engine::Camera* camera,
-                     bool targetUsesUiCamera, engine::Vector3 targetOffset);
-  // Whether the target's root canvas draws as a screen overlay.
-  static bool OnOverlay(const engine::SceneObject* target);
 };
 
 class TMBUIShortCutIndicator : public engine::ComponentOf<TMBUIShortCutIndicator> {

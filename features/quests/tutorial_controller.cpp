@@ -22,6 +22,7 @@
 #include "features/quests/quest_context.h"
 #include "features/quests/quest_variables.h"
 #include "features/quests/still_cut.h"
+#include "features/quests/tutorial_view.h"
 #include "features/rewards/popup_event.h"
 #include "platform/advertising_sdk.h"
 #include "platform/analytics.h"
@@ -245,6 +246,7 @@ void TMBControllerTutorial::Awake() {
   subscriptions_.On(r.evt_BistroOrderSucceed, this, &T::Evt_BistroOrderSucceed);
   subscriptions_.On(r.evt_CameraDragStarted, this, &T::Evt_CameraDragStarted);
   subscriptions_.On(r.evt_CameraDragFinished, this, &T::Evt_CameraDragFinished);
+  subscriptions_.On(r.evt_FocusedCatTalkFinished, this, &T::OnFocusedCatTalkFinished);
 }
 
 void TMBControllerTutorial::Evt_MessageConfirmed(TMBKilnUIMessageWindow* w) {
@@ -560,13 +562,16 @@ void TMBControllerTutorial::_startTutorial(int32_t questId, int32_t no) {
     _achive(TutoKey("Delay4"), true);
     return;
   }
+  _presentStepText(no);
   if (router_) router_->evt_TutorialStarted.Fire(questId, no);
   _arrowTarget = nullptr;
   _worldInputTarget = nullptr;
+  _preparePointer(no);
   TMBGlobalUtil::DisableCameraControl();
   if (TMBDarkPlane* dark = TMBDarkPlane::Instance()) dark->Enable();
   const auto& step = _current.QuestItem->Components()[static_cast<size_t>(no)];
   if (step->PreEvent()) _runPreEvents(*step->PreEvent());
+  _presentStep(no);
   if (TMBGlobalCatContainer* cats = TutorialCats())
     for (TMBCatAI* cat : cats->Cats())
       if (TMBCatAI::IsLive(cat)) {
@@ -681,11 +686,15 @@ void TMBControllerTutorial::_catPreEvent(const std::optional<std::string>& arg) 
 
 void TMBControllerTutorial::_uninstall() {
   _worldInputTarget = nullptr;
+  _hidePointer();
   if (TMBDarkPlane* dark = TMBDarkPlane::Instance()) dark->BackgroundAll();
   // Destroying a setter gives its object the layer back.
   if (engine::Runtime* rt = engine::Runtime::Current())
     for (TMBTemporaryLayerSetter* setter : rt->FindObjectsOfType<TMBTemporaryLayerSetter>())
       engine::Destroy(setter);
+  if (engine::Runtime* rt = engine::Runtime::Current())
+    for (TMBUITutorialButtonEventSender* sender : rt->FindObjectsOfType<TMBUITutorialButtonEventSender>(true))
+      engine::Destroy(sender);
 }
 
 void TMBControllerTutorial::_achive(const std::string& key, bool startNow) {
@@ -693,6 +702,8 @@ void TMBControllerTutorial::_achive(const std::string& key, bool startNow) {
   // A step that lists no key moves on at any key: the set is empty, so the erase leaves none.
   if (_current.AchiveAndNext(key)) {
     _uninstall();
+    if (_closeViewReserved)
+      if (engine::SceneObject* view = _viewInstance.get()) view->Destroy();
     _closeViewReserved = false;
     _scheduleDelays();
     if (startNow)
@@ -727,7 +738,7 @@ void TMBControllerTutorial::OnQuestStarted(const Quest* quest, const std::vector
     if (TMBQuestContext* quests = TutorialQuests()) quests->ReqCompleteQuest(quest->Qguid());
     return;
   }
-  StartNowDoingTutorial();
+  if (!_presentQuestStart(*quest)) StartNowDoingTutorial();
 }
 
 void TMBControllerTutorial::OnQuestComplete(const Quest* quest) {
@@ -742,6 +753,9 @@ void TMBControllerTutorial::OnQuestComplete(const Quest* quest) {
       if (!rewarded) _checkTriggers();
       StartNowDoingTutorial();
     }
+  } else if (id == LAST_TUTORIAL_ID && _current.QuestId == 0) {
+    // After a skip the last quest is completed without being played: its completion ends the tutorial.
+    _checkAllComplete(true);
   }
   if (id == LAST_TUTORIAL_ID)
     for (const char* set : {"PlayOnce", "NotificationNewRemoved", "NotificationProgressRemoved",
@@ -753,6 +767,7 @@ void TMBControllerTutorial::_endTutorial() {
   if (router_) router_->evt_TutorialEnded.Fire();
   TMBGlobalUtil::EnableCameraControl();
   _uninstall();
+  _destroyPresentation();
   if (engine::Runtime* rt = engine::Runtime::Current())
     for (TMBCatTutorial* t : rt->FindObjectsOfType<TMBCatTutorial>()) engine::Destroy(t);
   if (TMBGlobalCatContainer* cats = TutorialCats(); cats && !cats->Cats().empty())
@@ -865,6 +880,7 @@ void TMBControllerTutorial::OnGameObjectTouched(engine::SceneObject*, engine::To
   }
   if (phase != engine::TouchPhase::kBegan) return;
   _achive(kTutoTouch, false);
+  _pageByTouch();
 }
 
 void TMBControllerTutorial::OnRecruitmentUITouch() {
@@ -877,6 +893,9 @@ void TMBControllerTutorial::OnModalWindowOpened(engine::SceneObject* window) {
   if (IsRecruitmentStep() &&
       window == (GetOpenRecruitmentWindow() ? &GetOpenRecruitmentWindow()->object() : nullptr))
     _startCurrentTutorial();
+  // A dialog that shows its own pointer has the player's eye.
+  if (auto* dialog = window->GetComponent<TMBKilnUIMessageWindow>(); dialog && dialog->ShowsTutorialPointer())
+    _hidePointer();
 }
 
 void TMBControllerTutorial::OnDeploymentStarted() {
@@ -1141,6 +1160,7 @@ void TMBControllerTutorial::FocusFarmControl(engine::SceneObject* target) {
     setter->Apply();
   }
   _arrowTarget = target;
+  _pointerFollows();
 }
 
 bool TMBControllerTutorial::RaycastWorldInputTarget(const engine::Ray& ray, float distance,

@@ -41,6 +41,8 @@ class TMBCatRewardInfo;
 class M_RpyRewardAppliance;
 class Quest;
 class QuestComponent;
+class TMBUITutorialViewLoader;
+class TMBUITutorialIndicator;
 
 class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>, public TMBSubscriber {
  public:
@@ -207,6 +209,15 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   // Whether a start request for the quest waits for its reply.
   bool StartRequested(int32_t questId) const { return _requestedStarts.count(questId) != 0; }
 
+  // ---- what the player sees: the talk box, the intro and the pointer ----
+  std::string tutorialIntroPrefabPath = "Prefabs/UI/Tutorial/TMBUITutorialViewIntro";
+  std::string tutorialViewPrefabPath = "Prefabs/UI/Tutorial/TMBUITutorialViewDesc";
+  std::string tutorialIndicatorPrefabPath = "Prefabs/UI/Tutorial/TMBUITutorialIndicator";
+  // None until first needed and after the quest's presentation ended.
+  TMBUITutorialViewLoader* View() const;
+  TMBUITutorialIndicator* Indicator() const;
+  void OnFocusedCatTalkFinished(TMBCatAI* cat);
+
  private:
   void _afterSceneStart();
   void _startCurrentTutorial();
@@ -217,6 +228,21 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   // The "cat" entry: the first cat made ready for the step, lit and focused, with the candidates lit.
   void _catPreEvent(const std::optional<std::string>& arg);
   void _endTutorial();
+  // The presentation's share of a quest start: its intro or its talk pages; false when it has neither.
+  bool _presentQuestStart(const Quest& quest);
+  TMBUITutorialViewLoader* _ensureView();
+  TMBUITutorialIndicator* _ensureIndicator();
+  // The step's talk text (the latest one so far wins), before the step begins.
+  void _presentStepText(int32_t no);
+  // The pointer for a step with a focus point, before the step's actions run.
+  void _preparePointer(int32_t no);
+  // After the step's actions: the pointer on its target, the talk box's overlay, the camera's focus.
+  void _presentStep(int32_t no);
+  void _pointerFollows();
+  void _hidePointer();
+  void _destroyPresentation();
+  // A talk page being shown takes the touch: true when it did.
+  bool _pageByTouch();
   bool _checkAllComplete(bool endedHere);
   void _onTutorialFinished(bool endedHere);
   bool _checkStartAvailable(int32_t questId);
@@ -267,6 +293,8 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   engine::ObjectRef<engine::SceneObject> _arrowTarget;
   engine::ObjectRef<engine::SceneObject> _worldInputTarget;
   engine::ObjectRef<engine::SceneObject> firstFarmSlot;
+  engine::ObjectRef<engine::SceneObject> _viewInstance;
+  engine::ObjectRef<engine::SceneObject> _indicatorInstance;
   int _layerTutorial = -1, _layerUITutorial = -1, _layerUITutorialDisplayOnly = -1, _layerUIEffect = -1,
       _layerUIEvent = -1;
   // Start requests sent and not yet answered: the packet filter lets starts through, so this is what

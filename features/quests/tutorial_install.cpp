@@ -10,12 +10,14 @@
 #include "features/cat_activities/hobby_window.h"
 #include "features/quests/quest_context.h"
 #include "features/quests/tutorial_controller.h"
+#include "features/quests/tutorial_view.h"
 #include "features/rewards/popup_event.h"
 #include "ui/hud/cat_menu.h"
 #include "ui/hud/deployment_menus.h"
 #include "ui/hud/farm_reward_icons.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
+#include "ui/hud/world_panels.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/window_services.h"
 #include "world/cats/cat_candidate.h"
@@ -135,6 +137,10 @@ void InstallTutorialWorld() {
 }  // namespace
 
 void InstallTutorial() {
+  RegisterTutorialViewComponents();
+  // The house's world panels stay hidden under the first tutorial quest's intro.
+  TMBKilnUIWorldPanel::isOpeningTutorialDialogue.Fill(
+      &TMBUITutorialViewIntroLoader::IsOpeningTutorialDialogue);
   InstallTutorialHud();
   InstallTutorialWindows();
   InstallTutorialWorld();

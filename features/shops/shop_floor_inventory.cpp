@@ -24,6 +24,7 @@
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
+#include "ui/windows/tutorial_arrow.h"
 #include "world/base/tables.h"
 
 namespace tmb {
@@ -137,8 +138,7 @@ void TMBKilnUIShopFloor::ShowTutorialHand(Card& card, bool shown) {
   if (!shown && !card.tutorialPointer) return;
   if (!card.tutorialPointer && card.rect) {
     ui::RectTransform* hand = TMBKilnUI::Rect(&card.rect->object(), "TutorialPointer", {0, 0}, {80, 80});
-    card.tutorialPointer =
-        TMBKilnUI::Image(hand, CatalogArt(kInventoryArt, "Tutorial_Hand"), engine::Color::white(), false);
+    card.tutorialPointer = TMBKilnUITutorialArrow::AttachHand(hand);
   }
   if (ui::Image* hand = card.tutorialPointer.get()) ShowInventoryObject(&hand->object(), shown);
 }

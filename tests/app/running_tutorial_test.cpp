@@ -1,10 +1,14 @@
-// The tutorial in the running client: a new player taps through the intro story and plays the first
-// tutorial quest's steps (a touch where the step waits for one, the vegetable patch where it waits for
-// that, nothing else moving it on), the server is asked once to start the quest and once to complete
-// it, and the house ends in normal play; a player whose quest was left midway starts it again at its
-// first step; a player past the tutorial never meets it.
+// The tutorial in the running client: a new player taps through the intro story, turns the first
+// quest's intro pages with their button and plays its steps (a touch where the step waits for one, the
+// vegetable patch the pointer stands on where it waits for that, nothing else moving it on) with each
+// step's text in the talk box; the server is asked once to start the quest and once to complete it,
+// and the house ends in normal play. The talk box's skip button ends the tutorial at once. A player
+// whose quest was left midway starts it again at its first step; a player past the tutorial never
+// meets it.
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <span>
 
 #include <nlohmann/json.hpp>
@@ -13,14 +17,18 @@
 #include "core/global_binder.h"
 #include "engine/camera.h"
 #include "engine/runtime.h"
+#include "engine/transform.h"
+#include "engine/ui/text.h"
 #include "features/quests/quest_context.h"
 #include "features/quests/still_cut.h"
 #include "features/quests/tutorial_controller.h"
+#include "features/quests/tutorial_view.h"
 #include "platform/analytics.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "ui/hud/world_panels.h"
 #include "world/furniture/farm.h"
 #include "world/house/furniture_base.h"
 
@@ -81,10 +89,77 @@ std::pair<int64_t, bool> TutoServerQuest(LocalPeers& peers, int32_t questId) {
   return {-1, false};
 }
 
+// The talk box's text, "" without a talk box or while it is hidden.
+std::string TutoTalk() {
+  const TutoController* t = TutoController::instance();
+  const TMBUITutorialViewLoader* view = t ? t->View() : nullptr;
+  return view && view->ShowingDescriptions() ? view->Text() : std::string();
+}
+
+// How far, in pixels on the screen, the pointer stands from where the player sees `target`; none while
+// no pointer shows.
+std::optional<float> TutoPointerOff(const engine::SceneObject& target) {
+  const TutoController* t = TutoController::instance();
+  const TMBUITutorialIndicator* pointer = t ? t->Indicator() : nullptr;
+  engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
+  if (!pointer || !pointer->object().active_in_hierarchy() || !pointer->uiCamera || !main)
+    return std::nullopt;
+  const engine::Vector3 shown = pointer->uiCamera->WorldToScreenPoint(pointer->transform().position());
+  const engine::Vector3 seen = main->WorldToScreenPoint(target.transform().position());
+  return std::hypot(shown.x - seen.x, shown.y - seen.y);
+}
+
+// The intro's text, "" while none is open.
+std::string TutoIntroText() {
+  TMBUITutorialViewIntroLoader* intro = TMBUITutorialViewIntroLoader::activeIntro();
+  const TMBTutorialPresentation* p = intro ? intro->presentation.get() : nullptr;
+  return p && p->description ? p->description->parsed_text() : std::string();
+}
+
+// A tap through the engine's input on an interface element: down one frame, up the next; true on the
+// frame the finger lifts.
+struct TutoButtonTap {
+  bool down = false;
+  bool On(engine::SceneObject* o) {
+    if (down) {
+      TouchUp(0);
+      down = false;
+      return true;
+    }
+    if (!o || !o->active_in_hierarchy()) return false;
+    TouchDown(0, ScreenCentre(*o));
+    down = true;
+    return false;
+  }
+};
+
+// The button of the talk box or the intro.
+engine::SceneObject* TutoAction(const TMBTutorialPresentation* p) {
+  return p && p->action ? &p->action->object() : nullptr;
+}
+
+// Taps through the intro's pages until it is gone, keeping each page's text as it first shows.
+bool TutoTurnIntro(TutoButtonTap& tap, std::vector<std::string>& pages) {
+  TMBUITutorialViewIntroLoader* intro = TMBUITutorialViewIntroLoader::activeIntro();
+  if (!intro) {
+    if (tap.down) tap.On(nullptr);
+    return true;
+  }
+  const std::string text = TutoIntroText();
+  if (!text.empty() && (pages.empty() || pages.back() != text)) pages.push_back(text);
+  tap.On(TutoAction(intro->presentation.get()));
+  return false;
+}
+
 struct TutoStepLog : TMBSubscriber {
   std::vector<std::pair<int32_t, int32_t>> begun;
+  // The talk box's text as each step began.
+  std::vector<std::string> talk;
   int finished = 0;
-  void Begun(int32_t quest, int32_t step) { begun.emplace_back(quest, step); }
+  void Begun(int32_t quest, int32_t step) {
+    begun.emplace_back(quest, step);
+    talk.push_back(TutoTalk());
+  }
   void Finished() { ++finished; }
   bool listening = false;
   void Listen() {
@@ -152,6 +227,20 @@ TEST_F(RunningClient, ANewPlayerPlaysTheTutorialQuestsAndTheHouseEndsInNormalPla
     }
     return TutoTapUntil(run, frame, false, 0.5f, 0.5f);
   });
+  bool introOpening = false, panelsHeld = false;
+  run.Add("the quest's intro shows", [&](int) {
+    introOpening = TMBUITutorialViewIntroLoader::IsOpeningTutorialDialogue();
+    panelsHeld = TMBKilnUIWorldPanel::isOpeningTutorialDialogue();
+    return TMBUITutorialViewIntroLoader::activeIntro() != nullptr && !TutoIntroText().empty();
+  });
+  TutoButtonTap introTap;
+  std::vector<std::string> introPages;
+  bool stepsWaitedForIntro = true;
+  run.Add("the player turns the intro's pages with its button", [&](int) {
+    stepsWaitedForIntro &=
+        !TMBUITutorialViewIntroLoader::activeIntro() || TutoController::instance()->Current().QuestId == 0;
+    return TutoTurnIntro(introTap, introPages);
+  });
   run.Add("the quest begins on its greeting", [&](int) { return TutoAtStep(kTutoIntro, 0); });
   run.Add("a touch moves it on to the vegetable patch", [&](int frame) {
     restrictedWhilePlaying = TutoController::ShouldRestrictHud();
@@ -159,7 +248,10 @@ TEST_F(RunningClient, ANewPlayerPlaysTheTutorialQuestsAndTheHouseEndsInNormalPla
   });
   // A touch beside the patch is not the patch: the step stays.
   int missedAt = -1;
+  std::optional<float> pointerOff;
   run.Add("a touch away from the patch does nothing", [&](int frame) {
+    if (TMBFurnitureFarm* patch = TutoPatch(); patch && frame >= missedAt + 28)
+      pointerOff = TutoPointerOff(patch->object());
     if (missedAt < 0) {
       TutoTapAt(6, 0.05f, 0.5f);
       missedAt = frame;
@@ -199,6 +291,21 @@ TEST_F(RunningClient, ANewPlayerPlaysTheTutorialQuestsAndTheHouseEndsInNormalPla
 
   EXPECT_TRUE(restrictedWhilePlaying) << "the HUD follows the tutorial while its quest runs";
   EXPECT_TRUE(stayedOnMissedTap);
+  EXPECT_TRUE(introOpening) << "the first quest's intro is the opening dialogue";
+  EXPECT_TRUE(panelsHeld) << "the house's world panels hear of it";
+  EXPECT_TRUE(stepsWaitedForIntro) << "the steps begin only once the intro is gone";
+  EXPECT_EQ(introPages, (std::vector<std::string>{"어서 와요! 나무 집에 온 걸 환영해요.",
+                                                  "제가 집 구경을 시켜 드릴게요."}));
+  ASSERT_TRUE(pointerOff.has_value()) << "the pointer shows on the patch's step";
+  EXPECT_LT(*pointerOff, 2.0f) << "the pointer stands where the player sees the patch";
+  // Each step's text was in the talk box as the step began.
+  std::vector<std::string> talk;
+  for (size_t i = 0; i < log.begun.size() && i < log.talk.size(); ++i)
+    if (log.begun[i].first == kTutoIntro && (talk.empty() || talk.back() != log.talk[i]))
+      talk.push_back(log.talk[i]);
+  EXPECT_EQ(talk, (std::vector<std::string>{"안녕하세요! 여기가 우리 나무 집이에요.",
+                                            "반짝이는 텃밭을 눌러 보세요.",
+                                            "잘했어요! 이제 나무 집을 마음껏 꾸며 봐요."}));
   // Every step began in order, the first at once after the story.
   std::vector<int32_t> steps;
   for (const auto& [quest, step] : log.begun)
@@ -216,6 +323,64 @@ TEST_F(RunningClient, ANewPlayerPlaysTheTutorialQuestsAndTheHouseEndsInNormalPla
   }
   EXPECT_EQ(started, 1);
   EXPECT_EQ(finished, 1);
+}
+
+TEST_F(RunningClient, TheTalkBoxSkipButtonEndsTheTutorialAndTheServerHoldsEveryQuestDone) {
+  TutoNewPlayer(*peers_);
+  RunningDriver run;
+  run.waitForInput = false;
+  run.onTimeout = [] { return TutoState(); };
+  run.onTimeout = [this] {
+    std::string d = TutoState() + " server:";
+    for (int32_t q : {kTutoIntro, kTutoLast}) {
+      auto [g, done] = TutoServerQuest(*peers_, q);
+      d += " " + std::to_string(q) + " g" + std::to_string(g) + (done ? " done" : " open") + " starts " +
+           std::to_string(TutoStarts(*peers_, q)) + " completions " +
+           std::to_string(TutoCompletions(*peers_, g));
+    }
+    return d;
+  };
+  TutoStepLog log;
+  run.Add("the story shows", [&](int) {
+    log.Listen();
+    TMBControllerStillCut* story = TutoStory();
+    return story && story->started();
+  });
+  run.Add("the player taps through the story", [&](int frame) {
+    if (!TutoStory()) {
+      TouchUp(6);
+      return true;
+    }
+    return TutoTapUntil(run, frame, false, 0.5f, 0.5f);
+  });
+  TutoButtonTap tap;
+  std::vector<std::string> pages;
+  run.Add("the intro shows", [&](int) { return TMBUITutorialViewIntroLoader::activeIntro() != nullptr; });
+  run.Add("the player turns the intro's pages", [&](int) { return TutoTurnIntro(tap, pages); });
+  run.Add("the greeting shows in the talk box",
+          [&](int) { return TutoAtStep(kTutoIntro, 0) && !TutoTalk().empty(); });
+  run.Add("the player presses skip and the tutorial ends", [&](int) {
+    const TutoController* t = TutoController::instance();
+    if (!t) {
+      if (tap.down) tap.On(nullptr);
+      return log.finished > 0;
+    }
+    const TMBUITutorialViewLoader* view = t->View();
+    tap.On(view ? TutoAction(view->presentation.get()) : nullptr);
+    return false;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
+  EXPECT_EQ(log.finished, 1);
+  // The quest under way was completed and the one not begun was started and completed, each once.
+  for (int32_t quest : {kTutoIntro, kTutoLast}) {
+    const auto [qguid, done] = TutoServerQuest(*peers_, quest);
+    EXPECT_TRUE(done) << quest;
+    EXPECT_EQ(TutoStarts(*peers_, quest), 1u) << quest;
+    EXPECT_EQ(TutoCompletions(*peers_, qguid), 1u) << quest;
+  }
+  // Nothing of the last quest was played.
+  EXPECT_TRUE(std::find(log.begun.begin(), log.begun.end(), std::make_pair(kTutoLast, 0)) == log.begun.end());
 }
 
 TEST_F(RunningClient, APlayerWhoseTutorialQuestWasLeftMidwayBeginsItAgainAtItsFirstStep) {

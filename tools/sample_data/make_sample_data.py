@@ -756,6 +756,7 @@ TEXTS = {
     "QuestFailAlreadyComplete": "이미 완료한 퀘스트예요.",
     "QuestTimeExpired": "퀘스트 시간이 지났어요.",
     "DailyQuestTimeExipred": "오늘의 부탁 시간이 끝났어요.",
+    "TutorialSkipLabel": "건너뛰기",
     # characters
     "NpcName_Popoki": "포포키",
     "NpcName_SPopoki": "꼬마 포포키",
@@ -1177,7 +1178,10 @@ QUESTS = []
 # The first tutorial quest, played by a player who has just met the house: a greeting that waits for
 # a touch, a touch on the vegetable patch the pointer stands on (a touch anywhere else does nothing),
 # then a last word that waits for a moment and a touch.
+# Two intro pages come first, turned by their button; the steps begin once the intro is gone.
 QUESTS.append(quest(3000001, "튜토리얼 1", q_leaf("ge", "UserLevel", 1), auto=False,
+                    views=[("popoki00", "intro", "어서 와요! 나무 집에 온 걸 환영해요."),
+                           ("popoki00", "intro", "제가 집 구경을 시켜 드릴게요.")],
                     components=[(q_leaf("true", "@TutoTouch"), [("talk", "안녕하세요! 여기가 우리 나무 집이에요.")]),
                                 (q_leaf("true", "@TutoFurniture#4000002"),
                                  [("pre_event", "focus#4000002"), ("focus", "0,1,0"),

@@ -58,6 +58,7 @@ class TMBKilnUIViewportAnchor : public engine::ComponentOf<TMBKilnUIViewportAnch
   void OnEnable() override { anchored_ = false; }
   void LateUpdate() override;
   void SetOverlayCanvas(engine::ui::Canvas* canvas);
+  engine::ui::Canvas* OverlayCanvas() const { return overlayCanvas_.get(); }
 
   // Puts `target` at the screen point of the side, through the camera, at its current distance.
   static void ApplyViewportPosition(engine::Transform& target, engine::Camera* camera, engine::Rect viewport,
@@ -85,8 +86,7 @@ class TMBKilnUIWorldPanel : public engine::ComponentOf<TMBKilnUIWorldPanel> {
   // a full-screen or modal window is active
   static inline TMBSeam<bool()> windowInFront{"TMBKilnUIWorldPanel.windowInFront"};
   static inline TMBSeam<bool()> isStillCutShowing{"TMBKilnUIWorldPanel.isStillCutShowing"};
-  static inline TMBSeam<bool()> isOpeningTutorialDialogue{
-      "TMBKilnUIWorldPanel.isOpeningTutorialDialogue", TMBOpen{"the tutorial intro window is not built yet"}};
+  static inline TMBSeam<bool()> isOpeningTutorialDialogue{"TMBKilnUIWorldPanel.isOpeningTutorialDialogue"};
   static inline TMBSeam<bool()> currentPopupIsUnlockRoom{"TMBKilnUIWorldPanel.currentPopupIsUnlockRoom"};
 
   int sortingOrder = 0;

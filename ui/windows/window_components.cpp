@@ -14,6 +14,7 @@
 #include "ui/windows/quest_reward_window.h"
 #include "ui/windows/small_behaviours.h"
 #include "ui/windows/standard_dialogs.h"
+#include "ui/windows/tutorial_arrow.h"
 #include "ui/windows/unlock_room_window.h"
 #include "ui/windows/upgrade_window.h"
 #include "ui/windows/window_frame.h"
@@ -176,6 +177,7 @@ void RegisterWindowComponents() {
         if (f == "threeActionSpacing") return (c.threeActionSpacing = v.get<float>(), true);
         return false;
       });
+  registry.Register<TMBKilnUITutorialArrow>("TMBKilnUITutorialArrow", &TMBKilnUITutorialArrow::SetField);
   registry.Register<TMBCatalogPageControls>("TMBCatalogPageControls");
   registry.Register<TMBCatalogWindowFrame>("TMBCatalogWindowFrame");
   registry.Register<TMBUIObjectPool>("TMBUIObjectPool");
