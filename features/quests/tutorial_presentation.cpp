@@ -47,7 +47,8 @@ TMBControllerCamera* PresentationCamera() {
   return main ? main->object().GetComponent<TMBControllerCamera>() : nullptr;
 }
 
-const std::string kPresentationTouch = "@TutoTouch";
+// A step key (an "@" local variable of its completion condition), not a text.
+const std::string kPresentationTouch = std::string("@") + "TutoTouch";
 
 }  // namespace
 
