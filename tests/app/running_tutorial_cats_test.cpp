@@ -196,7 +196,10 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
   bool nabiPointedAt = false, nabiHeld = false, hobbyPointedAt = false, orderPointedAt = false;
   bool stayedOnMissedTap = false, otherRowLocked = false, restricted = false;
   bool triedOther = false, otherChecked = false;
+  // A slow start may have begun the first step before the log listens.
+  bool firstBegunUnheard = false;
   run.Add("the hobby quest begins", [&](int) {
+    if (!log.listening) firstBegunUnheard = AtStep(kHobbyQuest, 0);
     log.Listen();
     return AtStep(kHobbyQuest, 0);
   });
@@ -274,7 +277,10 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
   EXPECT_TRUE(hobbyPointedAt) << "the pointer stands on the menu's hobby control";
   EXPECT_TRUE(orderPointedAt) << "the pointer stands on the first hobby";
   EXPECT_TRUE(otherRowLocked);
-  EXPECT_EQ(log.StepsOf(kHobbyQuest), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
+  const std::vector<int32_t> begun = log.StepsOf(kHobbyQuest);
+  EXPECT_TRUE(begun == std::vector<int32_t>({0, 1, 2, 3, 4, 5, 6}) ||
+              (firstBegunUnheard && begun == std::vector<int32_t>({1, 2, 3, 4, 5, 6})))
+      << ::testing::PrintToString(begun);
 
   for (int32_t quest : {kHobbyQuest, kLastQuest}) EXPECT_EQ(Starts(*peers_, quest), 1u) << quest;
   EXPECT_EQ(peers_->GameRequests(msgid::M_ReqOrderCat).size(), 1u);
