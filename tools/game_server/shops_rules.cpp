@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -206,11 +205,17 @@ bool ShopsRules::Genuine(const CashRow& row, const std::string& packageName, con
 MsgPtr<M_RpyBuyGem> ShopsRules::BuyGem(const M_ReqBuyGem& req) {
   std::lock_guard lock(mutex_);
   const PurchaseInfo& p = req.Pinfo();
-  auto answer = [&](GemResult r, std::optional<int32_t> cash = std::nullopt, int32_t gained = 0) {
+  auto reply = [&](GemResult r) {
     auto b = M_RpyBuyGem::CreateBuilder();
     b.SetResult(r).SetCashshopid(req.Cashshopid()).SetProductid(p.ProductId()).SetSuccess(req.Success());
-    if (cash) b.SetCash(*cash).SetDeltaCash(gained);
-    return b.Build();
+    return b;
+  };
+  auto answer = [&](GemResult r) { return reply(r).Build(); };
+  // A sale that went through also tells the wallet as it now stands and what this sale put in it.
+  auto credited = [&](int32_t cash, int32_t gained) {
+    auto b = reply(GemResult::RESULT_SUCCESS);
+    b.SetCash(cash).SetDeltaCash(gained);
+    return b;
   };
   const auto row = cashRows_.find(req.Cashshopid());
   if (row == cashRows_.end() || IsGiftRow(req.Cashshopid()) || row->second.productId != p.ProductId())
@@ -233,29 +238,15 @@ MsgPtr<M_RpyBuyGem> ShopsRules::BuyGem(const M_ReqBuyGem& req) {
     // The pack's gems, cat and menu wait in the gift box; the player opens them there.
     const int64_t gguid =
         deliveries_.packGift(req.Cashshopid(), row->second.catId, row->second.menuId, row->second.amount);
-    auto b = M_RpyBuyGem::CreateBuilder();
-    b.SetResult(GemResult::RESULT_SUCCESS)
-        .SetCashshopid(req.Cashshopid())
-        .SetProductid(p.ProductId())
-        .SetSuccess(req.Success())
-        .SetCash(wallet_->Cash())
-        .SetDeltaCash(0)
-        .SetFlags(std::string(1, kStarterPackFlag))
-        .SetGguid(gguid);
+    auto b = credited(wallet_->Cash(), 0);
+    b.SetFlags(std::string(1, kStarterPackFlag)).SetGguid(gguid);
     return b.Build();
   }
   if (row->second.period != 0) {
     // A period product brings a fruit that gives gems day by day, none at once.
     const auto [frtguid, expires] = deliveries_.plantFruit(req.Cashshopid(), row->second.period);
-    auto b = M_RpyBuyGem::CreateBuilder();
-    b.SetResult(GemResult::RESULT_SUCCESS)
-        .SetCashshopid(req.Cashshopid())
-        .SetProductid(p.ProductId())
-        .SetSuccess(req.Success())
-        .SetCash(wallet_->Cash())
-        .SetDeltaCash(0)
-        .SetFrtguid(frtguid)
-        .SetExpireTime(expires);
+    auto b = credited(wallet_->Cash(), 0);
+    b.SetFrtguid(frtguid).SetExpireTime(expires);
     return b.Build();
   }
   // The first pack of gems a player buys carries the first-purchase bonus, once; packs sold elsewhere
@@ -265,17 +256,8 @@ MsgPtr<M_RpyBuyGem> ShopsRules::BuyGem(const M_ReqBuyGem& req) {
   const bool first = plainPack && FlagsLocked().find(kFirstBuyFlag) == std::string::npos;
   const int32_t gems = r.moneyType != kMoneyCash ? 0 : plainPack ? GemsOf(r, first) : r.amount;
   if (first) shopFlags_ += kFirstBuyFlag;
-  const int32_t cash = wallet_->AddCash(gems);
-  auto reply = answer(GemResult::RESULT_SUCCESS, cash, gems);
-  if (!first) return reply;
-  auto b = M_RpyBuyGem::CreateBuilder();
-  b.SetResult(GemResult::RESULT_SUCCESS)
-      .SetCashshopid(req.Cashshopid())
-      .SetProductid(p.ProductId())
-      .SetSuccess(req.Success())
-      .SetCash(cash)
-      .SetDeltaCash(gems)
-      .SetFlags(FlagsLocked());
+  auto b = credited(wallet_->AddCash(gems), gems);
+  if (first) b.SetFlags(FlagsLocked());
   return b.Build();
 }
 
