@@ -1,8 +1,10 @@
 // The cat tutorial quests in the running client. A player past the cat furniture plays the hobby quest:
 // a touch on the first cat (a touch beside it does nothing) opens its menu, the menu's hobby control
 // the hobby window, where only the first hobby takes a press; the cat at work is touched again and its
-// finish-now pressed and confirmed, which brings the step of its gift; the server is asked once to
-// start the quest, and receives the cat's order and its finish once each. A player who already keeps
+// finish-now pressed and confirmed, which brings the step of its gift, where the pointer stands on the
+// cat and a tap on it collects the gift; a touch on the last word completes the quest, and the last
+// quest's farewell ends the tutorial. The server is asked once to start and once to complete each
+// quest, and receives the cat's order, its finish and its gift once each. A player who already keeps
 // cats when the recruitment quest comes has it completed without a step of it shown.
 
 #include <span>
@@ -267,9 +269,24 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
       PressButton(panel->immediateComplete.get());
     return false;
   });
+  bool giftPointedAt = false;
+  run.Add("a tap on the cat collects what it brings", [&](int frame) {
+    const Tuto* t = Tuto::instance();
+    TMBCatAI* nabi = Nabi();
+    if (AtStep(kHobbyQuest, 6) && t && nabi)
+      giftPointedAt =
+          giftPointedAt || (t->ArrowTarget() == &nabi->object() && t->WorldInputTarget() == &nabi->object());
+    return TapNabiUntil(run, frame, AtStep(kHobbyQuest, 7));
+  });
+  run.Add("a touch completes the quest", [&](int frame) {
+    return TapUntil(run, frame, ServerQuestOf(*peers_, kHobbyQuest).second, 0.5f, 0.5f);
+  });
+  run.Add("the last quest's farewell takes a touch and the tutorial ends",
+          [&](int frame) { return TapUntil(run, frame, log.finished > 0 && !Tuto::instance(), 0.5f, 0.5f); });
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
 
+  EXPECT_TRUE(giftPointedAt) << "the pointer stands on the cat with its gift, which takes the touch";
   EXPECT_TRUE(restricted);
   EXPECT_TRUE(nabiPointedAt) << "the pointer stands on the first cat";
   EXPECT_TRUE(nabiHeld) << "the first cat is held for the tutorial";
@@ -278,9 +295,16 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
   EXPECT_TRUE(orderPointedAt) << "the pointer stands on the first hobby";
   EXPECT_TRUE(otherRowLocked);
   const std::vector<int32_t> begun = log.StepsOf(kHobbyQuest);
-  EXPECT_TRUE(begun == std::vector<int32_t>({0, 1, 2, 3, 4, 5, 6}) ||
-              (firstBegunUnheard && begun == std::vector<int32_t>({1, 2, 3, 4, 5, 6})))
+  EXPECT_TRUE(begun == std::vector<int32_t>({0, 1, 2, 3, 4, 5, 6, 7}) ||
+              (firstBegunUnheard && begun == std::vector<int32_t>({1, 2, 3, 4, 5, 6, 7})))
       << ::testing::PrintToString(begun);
+  for (int32_t quest : {kHobbyQuest, kLastQuest}) {
+    const auto [qguid, done] = ServerQuestOf(*peers_, quest);
+    EXPECT_TRUE(done) << quest;
+    EXPECT_EQ(Completions(*peers_, qguid), 1u) << quest;
+  }
+  EXPECT_EQ(peers_->GameRequests(msgid::M_ReqRewardCat).size(), 1u) << "the gift is asked for once";
+  EXPECT_EQ(log.finished, 1);
 
   for (int32_t quest : {kHobbyQuest, kLastQuest}) EXPECT_EQ(Starts(*peers_, quest), 1u) << quest;
   EXPECT_EQ(peers_->GameRequests(msgid::M_ReqOrderCat).size(), 1u);
