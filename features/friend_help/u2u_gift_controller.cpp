@@ -6,7 +6,6 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/text.h"
-#include "core/ui_binder.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/mail_container.h"
 #include "data/state/records.h"
@@ -14,11 +13,8 @@
 #include "data/state/user_info.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/shop_tables.h"
-#include "engine/camera.h"
-#include "engine/object_template.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
-#include "engine/transform.h"
 #include "features/mail/friend_gift_window.h"
 #include "features/mail/mail_delivery.h"
 #include "features/rewards/popup_event.h"
@@ -27,7 +23,6 @@
 #include "protocol/mail.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/shop.tmb.h"
-#include "ui/startup/sound_controller.h"
 #include "ui/windows/full_screen_window.h"
 
 namespace tmb {
@@ -177,29 +172,13 @@ void TMBControllerU2UGift::OnSendReply(const M_RpySendGift* msg) {
 void TMBControllerU2UGift::OnPopupEventStarted(TMBPopupEvent_Type type, const std::vector<std::any>&) {
   if (type != PopupType::U2UGiftSucceeded) return;
   TMBGlobalEventRouter* router = router_;
-  engine::SceneObject* scene = engine::ObjectTemplate::Instantiate(deliveryIntroPrefabPath);
-  auto* loader = scene ? scene->GetComponent<TMBUIMailDeliveryIntroLoader>() : nullptr;
-  if (!loader) {
-    // The queue waits for this kind to close: a scene that cannot be shown must not stall it.
-    if (scene) scene->Destroy();
+  auto closed = [router] {
     if (router) router->evt_PopupEventClose.Fire(PopupType::U2UGiftSucceeded);
-    return;
-  }
-  loader->SetPresentation("UI/Atlas/TMB_Mail", "Gift_NPC", "@GiftDeliverComment");
-  engine::ObjectRef<engine::SceneObject> ref(scene);
-  loader->closeAction = [ref, router] {
-    if (router) router->evt_PopupEventClose.Fire(PopupType::U2UGiftSucceeded);
-    if (engine::SceneObject* s = ref.get()) s->Destroy();
-    if (router) router->evt_RequireUnloadUnusedAssets.Fire();
   };
-  if (TMBUIBinder* ui = TMBUIBinder::Existing())
-    if (engine::Camera* camera = ui->camera()) {
-      scene->transform().SetParent(&camera->object().transform(), false);
-      scene->transform().set_local_position({0, 0, 0});
-      scene->transform().set_local_scale({1, 1, 1});
-    }
-  if (TMBControllerSound* s = TMBControllerSound::instance())
-    s->Play(TMBControllerSound::ClipTypes::MailSend);
+  // The queue waits for this kind to close: a scene that cannot be shown must not stall it.
+  if (!ShowMailDeliveryIntro(deliveryIntroPrefabPath, "Gift_NPC", "@GiftDeliverComment", false, router,
+                             closed))
+    closed();
 }
 
 }  // namespace tmb

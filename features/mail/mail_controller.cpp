@@ -9,15 +9,11 @@
 #include "core/packet_filter.h"
 #include "core/state_machine.h"
 #include "core/text.h"
-#include "core/ui_binder.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/mail_container.h"
 #include "data/state/user_info.h"
 #include "data/state/user_names.h"
-#include "engine/camera.h"
-#include "engine/object_template.h"
 #include "engine/scene_object.h"
-#include "engine/transform.h"
 #include "features/mail/mail_box_object.h"
 #include "features/mail/mail_delivery.h"
 #include "protocol/messages_fwd.tmb.h"
@@ -180,27 +176,7 @@ void TMBControllerMail::OnMailWriteInFriendHome() {
 
 void TMBControllerMail::OnMailSentSuccess(const std::string& mailType) {
   if (mailType != "N") return;
-  engine::SceneObject* scene = engine::ObjectTemplate::Instantiate(DeliveryIntroTemplate);
-  auto* loader = scene ? scene->GetComponent<TMBUIMailDeliveryIntroLoader>() : nullptr;
-  if (!loader) {
-    if (scene) scene->Destroy();
-    return;
-  }
-  loader->SetPresentation("UI/Atlas/TMB_Mail", "Mail_NPC", "@MailDeliverComment");
-  loader->EnableMailEffect();
-  engine::ObjectRef<engine::SceneObject> ref(scene);
-  TMBGlobalEventRouter* router = _router;
-  loader->closeAction = [ref, router] {
-    if (engine::SceneObject* s = ref.get()) s->Destroy();
-    if (router) router->evt_RequireUnloadUnusedAssets.Fire();
-  };
-  if (TMBUIBinder* ui = TMBUIBinder::Existing())
-    if (engine::Camera* camera = ui->camera()) {
-      scene->transform().SetParent(&camera->object().transform(), false);
-      scene->transform().set_local_position({0, 0, 0});
-      scene->transform().set_local_scale({1, 1, 1});
-    }
-  PlaySound(TMBControllerSound::ClipTypes::MailSend);
+  ShowMailDeliveryIntro(DeliveryIntroTemplate, "Mail_NPC", "@MailDeliverComment", true, _router);
 }
 
 void TMBControllerMail::OnGiftMailShow(TMBGiftProperty* gift) {

@@ -2,12 +2,18 @@
 
 #include <utility>
 
+#include "core/event_router.h"
 #include "core/text.h"
+#include "core/ui_binder.h"
+#include "engine/camera.h"
+#include "engine/object_template.h"
 #include "engine/scene_object.h"
+#include "engine/transform.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "ui/startup/sound_controller.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
 
@@ -79,6 +85,35 @@ void TMBUIMailDeliveryIntroLoader::EnableMailEffect() {
 void TMBUIMailDeliveryIntroLoader::Close() {
   object().SetActive(false);
   if (closeAction) std::exchange(closeAction, nullptr)();
+}
+
+TMBUIMailDeliveryIntroLoader* ShowMailDeliveryIntro(const std::string& templatePath,
+                                                    const std::string& region, const std::string& textKey,
+                                                    bool mailEffect, TMBGlobalEventRouter* router,
+                                                    std::function<void()> closed) {
+  engine::SceneObject* scene = engine::ObjectTemplate::Instantiate(templatePath);
+  auto* loader = scene ? scene->GetComponent<TMBUIMailDeliveryIntroLoader>() : nullptr;
+  if (!loader) {
+    if (scene) scene->Destroy();
+    return nullptr;
+  }
+  loader->SetPresentation("UI/Atlas/TMB_Mail", region, textKey);
+  if (mailEffect) loader->EnableMailEffect();
+  engine::ObjectRef<engine::SceneObject> ref(scene);
+  loader->closeAction = [ref, router, closed = std::move(closed)] {
+    if (closed) closed();
+    if (engine::SceneObject* s = ref.get()) s->Destroy();
+    if (router) router->evt_RequireUnloadUnusedAssets.Fire();
+  };
+  if (TMBUIBinder* ui = TMBUIBinder::Existing())
+    if (engine::Camera* camera = ui->camera()) {
+      scene->transform().SetParent(&camera->object().transform(), false);
+      scene->transform().set_local_position({0, 0, 0});
+      scene->transform().set_local_scale({1, 1, 1});
+    }
+  if (TMBControllerSound* s = TMBControllerSound::instance())
+    s->Play(TMBControllerSound::ClipTypes::MailSend);
+  return loader;
 }
 
 }  // namespace tmb

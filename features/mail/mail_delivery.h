@@ -21,6 +21,8 @@ class Text;
 
 namespace tmb {
 
+class TMBGlobalEventRouter;
+
 class TMBUIMailDeliveryIntroLoader : public engine::ComponentOf<TMBUIMailDeliveryIntroLoader> {
  public:
   std::string TypeName() const override { return "TMBUIMailDeliveryIntroLoader"; }
@@ -46,5 +48,14 @@ class TMBUIMailDeliveryIntroLoader : public engine::ComponentOf<TMBUIMailDeliver
  private:
   std::shared_ptr<engine::Sprite> activePortrait_;
 };
+
+// The delivery scene made from `templatePath` over the interface camera, with the messenger `region` of
+// the mail atlas and the line `textKey` (the letter's effects too when `mailEffect`), and its sound.
+// Dismissed, it runs `closed` first, then goes and lets unused assets go. Null when the template gives
+// no loader: nothing is left of the scene then and `closed` does not run.
+TMBUIMailDeliveryIntroLoader* ShowMailDeliveryIntro(const std::string& templatePath,
+                                                    const std::string& region, const std::string& textKey,
+                                                    bool mailEffect, TMBGlobalEventRouter* router,
+                                                    std::function<void()> closed = nullptr);
 
 }  // namespace tmb
