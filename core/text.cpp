@@ -1,14 +1,19 @@
 #include "core/text.h"
 
+#include <simdjson.h>
+
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,9 +26,65 @@ namespace tmb {
 
 namespace {
 
+// Every key and text of the table side by side in one block, and the entries sorted by key, each key
+// once. A map of strings took a heap block or three for each entry (its node, its key, its text) and as
+// many frees when the next table came, which was most of the table's loading.
+struct TextEntries {
+  struct Entry {
+    size_t key, keySize, text, textSize;  // where they lie in `bytes`
+  };
+  std::string bytes;
+  std::vector<Entry> entries;
+
+  std::string_view KeyOf(const Entry& e) const { return {bytes.data() + e.key, e.keySize}; }
+  std::string_view TextOf(const Entry& e) const { return {bytes.data() + e.text, e.textSize}; }
+  const Entry* Find(std::string_view key) const {
+    auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                               [this](const Entry& e, std::string_view k) { return KeyOf(e) < k; });
+    return it != entries.end() && KeyOf(*it) == key ? &*it : nullptr;
+  }
+  void Add(std::string_view key, std::string_view text) {
+    Entry e{bytes.size(), key.size(), 0, text.size()};
+    bytes.append(key);
+    e.text = bytes.size();
+    bytes.append(text);
+    entries.push_back(e);
+  }
+  // Entries added in the order they were met: sorted by key, of a key met twice the later kept; then the
+  // keys lose a leading '@', and of a key met with and without it the one sorting later as written stays.
+  void Finish() {
+    SortKeepingLast();
+    bool marked = false;
+    for (Entry& e : entries) {
+      if (e.keySize > 0 && bytes[e.key] == '@') {
+        ++e.key;
+        --e.keySize;
+        marked = true;
+      }
+    }
+    if (marked) SortKeepingLast();
+  }
+
+ private:
+  void SortKeepingLast() {
+    auto less = [this](const Entry& a, const Entry& b) { return KeyOf(a) < KeyOf(b); };
+    // The tools write the keys in order, each once: then there is nothing to do.
+    bool ordered = true;
+    for (size_t i = 1; i < entries.size() && ordered; ++i) ordered = less(entries[i - 1], entries[i]);
+    if (ordered) return;
+    std::stable_sort(entries.begin(), entries.end(), less);
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (i + 1 < entries.size() && KeyOf(entries[i]) == KeyOf(entries[i + 1])) continue;
+      entries[kept++] = entries[i];
+    }
+    entries.resize(kept);
+  }
+};
+
 struct TextTable {
   std::mutex mutex;
-  std::map<std::string, std::string, std::less<>> entries;
+  TextEntries entries;
 };
 
 TextTable& Table() {
@@ -31,104 +92,126 @@ TextTable& Table() {
   return table;
 }
 
+// The old table goes after the lock is let go.
+void Install(TextEntries entries) {
+  std::lock_guard lock(Table().mutex);
+  std::swap(Table().entries, entries);
+}
+
 }  // namespace
 
 std::string TMBLocalization::Get(std::string_view keyOrText) {
   if (keyOrText.empty() || keyOrText.front() != '@') return std::string(keyOrText);
   const std::string_view key = keyOrText.substr(1);
+  const std::string phoneKey = std::string(key).append(kMobileSuffix);
   std::lock_guard lock(Table().mutex);
+  const TextEntries& table = Table().entries;
   // A text written for the phone's screen wins over the general one.
-  auto it = Table().entries.find(std::string(key).append(kMobileSuffix));
-  if (it == Table().entries.end()) it = Table().entries.find(key);
-  if (it == Table().entries.end()) return std::string(keyOrText);
-  return it->second;
+  const TextEntries::Entry* entry = table.Find(phoneKey);
+  if (entry == nullptr) entry = table.Find(key);
+  if (entry == nullptr) return std::string(keyOrText);
+  return std::string(table.TextOf(*entry));
 }
 
 bool TMBLocalization::Has(std::string_view key) {
   if (!key.empty() && key.front() == '@') key.remove_prefix(1);
   std::lock_guard lock(Table().mutex);
-  return Table().entries.find(key) != Table().entries.end();
+  return Table().entries.Find(key) != nullptr;
 }
 
 void TMBLocalization::SetTable(std::map<std::string, std::string, std::less<>> table) {
-  std::map<std::string, std::string, std::less<>> cleaned;
-  // The entries move over whole (no text is copied); a key met again, once without its '@', takes the
-  // later text.
-  while (!table.empty()) {
-    auto node = table.extract(table.begin());
-    if (!node.key().empty() && node.key().front() == '@') node.key().erase(0, 1);
-    // Keys come in order, so the end is mostly where each goes; a node not taken is left as it was.
-    auto placed = cleaned.insert(cleaned.end(), std::move(node));
-    if (!node.empty()) placed->second = std::move(node.mapped());
-  }
-  std::lock_guard lock(Table().mutex);
-  Table().entries = std::move(cleaned);
+  TextEntries entries;
+  size_t bytes = 0;
+  for (const auto& [key, text] : table) bytes += key.size() + text.size();
+  entries.bytes.reserve(bytes);
+  entries.entries.reserve(table.size());
+  for (const auto& [key, text] : table) entries.Add(key, text);
+  entries.Finish();
+  Install(std::move(entries));
 }
 
 namespace {
 
+// The first byte at or after `p` that ends or changes a plain run of a text: '"', '\\' or a control
+// character (bytes beyond ASCII are plain: the whole text was found to be UTF-8). Eight bytes a step.
+const char* PastPlainRun(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  auto zeroByte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    // Only the lowest bit set is exact (a borrow marks bytes above a true one): it is all that is used.
+    const uint64_t stops =
+        zeroByte(w ^ (kOnes * '"')) | zeroByte(w ^ (kOnes * '\\')) | ((w - kOnes * 0x20) & ~w & kHighs);
+    if (stops != 0) return p + (std::countr_zero(stops) >> 3);
+    p += 8;
+  }
+  while (p != end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
+  return p;
+}
+
 // The text table as the tools write it: one object of keys to texts, with no escape other than the
 // one-letter ones, only white space around. Read here without the general parser, which took most of the
-// table's loading time; false (the table as it was) for any other text, which the general parser then
-// reads. For a text of this form both give the same entries: a key met twice keeps its later text.
-bool ReadPlainTextTable(std::string_view text, std::map<std::string, std::string, std::less<>>& table) {
+// table's loading time; false for any other text, which the general parser then reads. For a text of
+// this form both give the same entries: a key met twice keeps its later text.
+bool ReadPlainTextTable(std::string_view text, TextEntries& table) {
+  // Strict UTF-8 throughout (what the general parser asks of its texts; outside them only ASCII is
+  // allowed), checked at once, so that the texts' runs pass over bytes beyond ASCII.
+  if (!simdjson::validate_utf8(text.data(), text.size())) return false;
   const char* p = text.data();
   const char* const end = p + text.size();
+  table.bytes.reserve(text.size());
   auto skipSpace = [&] {
     while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
   };
-  auto readString = [&](std::string& out) {
-    out.clear();
+  // Appends the text's bytes, its escapes read, to the table's; where it starts is `at`.
+  auto readString = [&](size_t& at, size_t& size) {
+    at = table.bytes.size();
     if (p == end || *p != '"') return false;
     const char* run = ++p;
     for (;;) {
+      p = PastPlainRun(p, end);
       if (p == end) return false;
       const auto c = static_cast<unsigned char>(*p);
       if (c == '"') break;
       if (c < 0x20) return false;
-      if (c == '\\') {
-        if (end - p < 2) return false;
-        char unescaped;
-        switch (p[1]) {
-          case '"':
-          case '\\':
-          case '/':
-            unescaped = p[1];
-            break;
-          case 'b':
-            unescaped = '\b';
-            break;
-          case 'f':
-            unescaped = '\f';
-            break;
-          case 'n':
-            unescaped = '\n';
-            break;
-          case 'r':
-            unescaped = '\r';
-            break;
-          case 't':
-            unescaped = '\t';
-            break;
-          default:
-            return false;  // "\u" and anything else: the general parser's
-        }
-        out.append(run, p);
-        out += unescaped;
-        p += 2;
-        run = p;
-      } else if (c < 0x80) {
-        ++p;
-      } else if ((p = base::PastUtf8Sequence(p, end)) == nullptr) {
-        return false;
+      // A backslash.
+      if (end - p < 2) return false;
+      char unescaped;
+      switch (p[1]) {
+        case '"':
+        case '\\':
+        case '/':
+          unescaped = p[1];
+          break;
+        case 'b':
+          unescaped = '\b';
+          break;
+        case 'f':
+          unescaped = '\f';
+          break;
+        case 'n':
+          unescaped = '\n';
+          break;
+        case 'r':
+          unescaped = '\r';
+          break;
+        case 't':
+          unescaped = '\t';
+          break;
+        default:
+          return false;  // "\u" and anything else: the general parser's
       }
+      table.bytes.append(run, p);
+      table.bytes += unescaped;
+      p += 2;
+      run = p;
     }
-    out.append(run, p);
+    table.bytes.append(run, p);
     ++p;
+    size = table.bytes.size() - at;
     return true;
   };
-  std::map<std::string, std::string, std::less<>> read;
-  std::string key, value;
   skipSpace();
   if (p == end || *p != '{') return false;
   ++p;
@@ -137,14 +220,14 @@ bool ReadPlainTextTable(std::string_view text, std::map<std::string, std::string
     ++p;
   } else {
     for (;;) {
-      if (!readString(key)) return false;
+      TextEntries::Entry entry{};
+      if (!readString(entry.key, entry.keySize)) return false;
       skipSpace();
       if (p == end || *p != ':') return false;
       ++p;
       skipSpace();
-      if (!readString(value)) return false;
-      // The tools write the keys in order: each goes at the end, without a search.
-      read.insert_or_assign(read.end(), key, value);
+      if (!readString(entry.text, entry.textSize)) return false;
+      table.entries.push_back(entry);
       skipSpace();
       if (p == end) return false;
       if (*p == '}') {
@@ -157,30 +240,39 @@ bool ReadPlainTextTable(std::string_view text, std::map<std::string, std::string
     }
   }
   skipSpace();
-  if (p != end) return false;
-  table = std::move(read);
-  return true;
+  return p == end;
 }
 
 }  // namespace
 
 bool TMBLocalization::LoadTable(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) {
     engine::Log::Warning("Text table not found: " + file.string());
     return false;
   }
-  // Read whole, then parsed from memory: the parser reading the stream itself takes each character
-  // through the stream, several times the cost.
-  std::ostringstream whole;
-  whole << in.rdbuf();
-  return LoadTableText(std::move(whole).str(), file.string());
+  // Read whole in one read, then parsed from memory: the parser reading the stream itself takes each
+  // character through the stream, several times the cost.
+  std::string text;
+  const std::streamoff size = in.tellg();
+  if (size > 0) {
+    text.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(text.data(), size);
+    text.resize(static_cast<size_t>(in.gcount()));
+  }
+  if (size < 0 || in.bad()) {
+    engine::Log::Error("Text table could not be read: " + file.string());
+    return false;
+  }
+  return LoadTableText(text, file.string());
 }
 
 bool TMBLocalization::LoadTableText(std::string_view text, std::string_view origin) {
-  std::map<std::string, std::string, std::less<>> plain;
+  TextEntries plain;
   if (ReadPlainTextTable(text, plain)) {
-    SetTable(std::move(plain));
+    plain.Finish();
+    Install(std::move(plain));
     return true;
   }
   nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
@@ -188,17 +280,17 @@ bool TMBLocalization::LoadTableText(std::string_view text, std::string_view orig
     engine::Log::Error("Text table is not a JSON object: " + std::string(origin));
     return false;
   }
-  std::map<std::string, std::string, std::less<>> table;
-  // The object's keys come in order, each once; its texts move over.
+  TextEntries table;
+  // The object's keys come in order, each once.
   for (auto it = json.begin(); it != json.end(); ++it)
-    if (it->is_string()) table.emplace_hint(table.end(), it.key(), std::move(it->get_ref<std::string&>()));
-  SetTable(std::move(table));
+    if (it->is_string()) table.Add(it.key(), it->get_ref<const std::string&>());
+  table.Finish();
+  Install(std::move(table));
   return true;
 }
 
 void TMBLocalization::Clear() {
-  std::lock_guard lock(Table().mutex);
-  Table().entries.clear();
+  Install(TextEntries{});
 }
 
 // ---- numbers ----
