@@ -318,13 +318,19 @@ Component* Runtime::Attach(SceneObject* object, std::unique_ptr<Component> compo
 
 void Runtime::PopDeferredActivation() {
   if (--defer_activation_ > 0) return;
+  // A build begun from a callback of another's activation (a template instantiated in an Awake)
+  // activates only its own objects: the other's still wait until the callback has returned, so that no
+  // component is enabled before its own Awake is over.
+  const size_t base = deferred_bases_.empty() ? 0 : deferred_bases_.back();
+  if (!deferred_bases_.empty()) deferred_bases_.pop_back();
   CallbackScope scope(*this);
   // Entries added while activating are handled in the same loop.
-  for (size_t i = 0; i < deferred_.size(); ++i) {
+  for (size_t i = base; i < deferred_.size(); ++i) {
     SceneObject* o = deferred_[i].get();
     if (o && o->active_in_hierarchy_) AwakeAndEnable(o);
   }
-  deferred_.clear();
+  deferred_.erase(deferred_.begin() + static_cast<std::ptrdiff_t>(std::min(base, deferred_.size())),
+                  deferred_.end());
 }
 
 void Runtime::ActivateTree(SceneObject* root) {

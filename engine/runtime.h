@@ -181,7 +181,9 @@ class Runtime {
   // Runs the Awake/OnEnable a tree still owes (after a build or an instantiate).
   void ActivateTree(SceneObject* root);
   // While > 0, new objects and components wait for ActivateTree (scene builds).
-  void PushDeferredActivation() { ++defer_activation_; }
+  void PushDeferredActivation() {
+    if (defer_activation_++ == 0) deferred_bases_.push_back(deferred_.size());
+  }
   void PopDeferredActivation();
   // Attaches a component to an object (SceneObject::AttachComponent).
   Component* Attach(SceneObject* object, std::unique_ptr<Component> component);
@@ -260,6 +262,9 @@ class Runtime {
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<std::unique_ptr<Object>> graveyard_;
   std::vector<ObjectRef<SceneObject>> deferred_;
+  // Where each build's own waiting objects begin in `deferred_`: one per build started while none was
+  // (a build begun from inside another's activation stacks on it).
+  std::vector<size_t> deferred_bases_;
   std::vector<Component*> update_list_;
   size_t update_holes_ = 0;
   std::vector<Component*> start_list_;

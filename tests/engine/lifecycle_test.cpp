@@ -72,6 +72,29 @@ TEST_F(LifecycleTest, AwakeWaitsForActivationAndStartForEnable) {
   EXPECT_TRUE(journal.Take().empty());
 }
 
+// A window whose Awake instantiates a template (its own build inside the build that made the window):
+// the inner build wakes only its own objects, and the window is enabled once its Awake is over.
+TEST_F(LifecycleTest, ABuildBegunInAnAwakeLeavesTheOuterBuildWaiting) {
+  rt.PushDeferredActivation();
+  Recorder* x = Make("x");
+  Make("z");
+  x->on_awake = [&](Recorder&) {
+    rt.PushDeferredActivation();
+    Make("y");
+    rt.PopDeferredActivation();
+    journal.Add("x.AwakeEnd");
+  };
+  EXPECT_TRUE(journal.Take().empty());
+  rt.PopDeferredActivation();
+  EXPECT_EQ(journal.Take(), (Events{"x.Awake", "y.Awake", "y.OnEnable", "x.AwakeEnd", "x.OnEnable", "z.Awake",
+                                    "z.OnEnable"}));
+  // Later builds start from an empty waiting list.
+  rt.PushDeferredActivation();
+  Make("w");
+  rt.PopDeferredActivation();
+  EXPECT_EQ(journal.Take(), (Events{"w.Awake", "w.OnEnable"}));
+}
+
 TEST_F(LifecycleTest, CreatedDuringUpdateStartsNextFrame) {
   Recorder* a = Make("a");
   Recorder* b = nullptr;

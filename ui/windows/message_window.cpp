@@ -15,6 +15,7 @@
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
 #include "ui/windows/small_behaviours.h"
+#include "ui/windows/tutorial_arrow.h"
 #include "ui/windows/window_frame.h"
 
 namespace tmb {
@@ -111,7 +112,7 @@ void TMBKilnUIMessageWindow::Build() {
                                    TMBKilnUI::HeaderCloseSize, nullptr, false);
   ui::RectTransform* pointerRect =
       TMBKilnUI::Rect(cardObject, "TutorialPointer", {0, -dimension.y * 0.5f + 45}, {80, 80});
-  AddImage(pointerRect, engine::Color::white(), false);
+  TMBKilnUITutorialArrow::AttachHand(pointerRect);
 
   Vector2 pointerOffset{0, 0};
   if (QuestActionKey()) {

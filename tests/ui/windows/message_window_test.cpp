@@ -8,6 +8,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "tests/ui/windows/window_fixture.h"
+#include "ui/windows/tutorial_arrow.h"
 
 namespace tmb::windows_test {
 namespace {
@@ -199,6 +200,10 @@ TEST_F(MessageWindow, TutorialInputDecidesWhatReacts) {
     EXPECT_EQ(w->CloseControl()->interactable(), c.close);
     EXPECT_EQ(w->BackdropControl()->interactable(), c.backdrop);
     EXPECT_EQ(w->TutorialPointer()->active_self(), c.pointer);
+    // The pointer is the tutorial's bobbing hand, shown while the pointer is.
+    auto* hand = w->TutorialPointer()->GetComponentInChildren<TMBKilnUITutorialArrow>(true);
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(hand->object().active_in_hierarchy(), c.pointer);
     if (c.guideDismissal) {
       EXPECT_FLOAT_EQ(engine::ui::RectTransform::Of(*w->TutorialPointer())->anchored_position().x,
                       Pos(w->CancelControl()).x);
