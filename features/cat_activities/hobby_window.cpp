@@ -326,6 +326,19 @@ void TMBUIFSWindowCatHobby::ApplyTutorialInput() {
     if (b) b->set_interactable(!step || &b->object() == HobbyOrderControl.get());
 }
 
+void TMBUIFSWindowCatHobby::OnDisable() {
+  if (TutorialSeams::tutorialExists()) TutorialSeams::presentCatHobbyOrder(nullptr);
+  TMBKilnUIFullScreenWindow::OnDisable();
+}
+
+// After the frame's layout: the step may have begun since the last refresh.
+void TMBUIFSWindowCatHobby::LateUpdate() {
+  ApplyTutorialInput();
+  if (!TutorialSeams::tutorialExists()) return;
+  TutorialSeams::presentCatHobbyOrder(TutorialSeams::isHobbySelectionStep() ? HobbyOrderControl.get()
+                                                                            : nullptr);
+}
+
 void TMBUIFSWindowCatHobby::Update() {
   const double now = engine::Time::Current().unscaled_time_double();
   if (concert && now >= nextTick) {

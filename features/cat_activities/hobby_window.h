@@ -50,6 +50,10 @@ class TMBUIFSWindowCatHobby : public engine::ComponentOf<TMBUIFSWindowCatHobby, 
     static inline TMBSeam<bool()> isHobbySelectionStep{"TMBUIFSWindowCatHobby.tutorial.isHobbySelectionStep"};
     static inline TMBSeam<void(engine::SceneObject* control, const std::string& key)> onUIButtonClick{
         "TMBUIFSWindowCatHobby.tutorial.onUIButtonClick"};
+    static inline TMBSeam<bool()> tutorialExists{"TMBUIFSWindowCatHobby.tutorial.tutorialExists"};
+    // The control the tutorial's pointer and talk box follow this frame; none outside the step.
+    static inline TMBSeam<void(engine::SceneObject* control)> presentCatHobbyOrder{
+        "TMBUIFSWindowCatHobby.tutorial.presentCatHobbyOrder"};
   };
 
   std::vector<engine::ObjectRef<engine::ui::Button>> orderButtons;
@@ -69,8 +73,10 @@ class TMBUIFSWindowCatHobby : public engine::ComponentOf<TMBUIFSWindowCatHobby, 
   bool DestroyOnClose() const override { return false; }
 
   void Awake() override;
+  void OnDisable() override;
   void OnDestroy() override;
   void Update() override;
+  void LateUpdate() override;
 
   void SetCatCuid(int64_t cuid);
   int64_t CatCuid() const { return _cuid; }

@@ -1149,7 +1149,10 @@ void TMBControllerTutorial::PresentProductionTutorial(engine::SceneObject* card)
 }
 
 void TMBControllerTutorial::PresentCatHobbyOrder(engine::SceneObject* control) {
-  if (IsHobbySelectionStep()) FocusFarmControl(control);
+  if (!IsHobbySelectionStep()) return;
+  // The talk box stands above the full-screen window while its control is there to press.
+  if (TMBUITutorialViewLoader* view = View()) view->SetCatalogOverlay(control != nullptr);
+  if (Indicator()) FocusFarmControl(control);
 }
 
 void TMBControllerTutorial::FocusFarmControl(engine::SceneObject* target) {

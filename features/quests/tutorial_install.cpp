@@ -100,6 +100,10 @@ void InstallTutorialWindows() {
   TMBUIFSWindowCatHobby::TutorialSeams::isHobbySelectionStep.Fill(
       &TutorialAsk<&Tutorial::IsHobbySelectionStep>);
   TMBUIFSWindowCatHobby::TutorialSeams::onUIButtonClick.Fill(&TutorialClick);
+  TMBUIFSWindowCatHobby::TutorialSeams::tutorialExists.Fill(&TutorialLive);
+  TMBUIFSWindowCatHobby::TutorialSeams::presentCatHobbyOrder.Fill([](engine::SceneObject* control) {
+    if (Tutorial* t = Tutorial::instance()) t->PresentCatHobbyOrder(control);
+  });
 }
 
 void InstallTutorialWorld() {

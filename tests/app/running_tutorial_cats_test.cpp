@@ -23,6 +23,7 @@
 #include "engine/ui/selectable.h"
 #include "features/cat_activities/hobby_window.h"
 #include "features/quests/tutorial_controller.h"
+#include "features/quests/tutorial_view.h"
 #include "protocol/cat.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/quest.tmb.h"
@@ -197,7 +198,7 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
   StepLog log;
   bool nabiPointedAt = false, nabiHeld = false, hobbyPointedAt = false, orderPointedAt = false;
   bool stayedOnMissedTap = false, otherRowLocked = false, restricted = false;
-  bool triedOther = false, otherChecked = false;
+  bool triedOther = false, otherChecked = false, talkAboveWindow = false, otherRowShut = false;
   // A slow start may have begun the first step before the log listens.
   bool firstBegunUnheard = false;
   run.Add("the hobby quest begins", [&](int) {
@@ -240,6 +241,10 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
     if (AtStep(kHobbyQuest, 4)) return true;
     if (!w || w->orderButtons.size() < 2 || !w->HobbyOrderControl) return false;
     orderPointedAt = Tuto::instance()->ArrowTarget() == w->HobbyOrderControl.get();
+    // The talk box stands on its overlay above the window, and the other hobbies take no press.
+    const TMBUITutorialViewLoader* view = Tuto::instance()->View();
+    talkAboveWindow = view && view->catalogOverlay.get() != nullptr;
+    otherRowShut = !w->orderButtons[1]->interactable() && w->orderButtons.front()->interactable();
     // A press on the second hobby first: it sends no order and the step stays.
     if (!triedOther) {
       triedOther = true;
@@ -294,6 +299,9 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
   EXPECT_TRUE(hobbyPointedAt) << "the pointer stands on the menu's hobby control";
   EXPECT_TRUE(orderPointedAt) << "the pointer stands on the first hobby";
   EXPECT_TRUE(otherRowLocked);
+  EXPECT_TRUE(talkAboveWindow)
+      << "the talk box moves above the hobby window while its first hobby is pointed at";
+  EXPECT_TRUE(otherRowShut);
   const std::vector<int32_t> begun = log.StepsOf(kHobbyQuest);
   EXPECT_TRUE(begun == std::vector<int32_t>({0, 1, 2, 3, 4, 5, 6, 7}) ||
               (firstBegunUnheard && begun == std::vector<int32_t>({1, 2, 3, 4, 5, 6, 7})))
