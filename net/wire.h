@@ -118,6 +118,38 @@ constexpr int LengthDelimitedSize(size_t length) {
   return PutRaw(p, value.data(), value.size());
 }
 
+// For generated parsers reading a record of scalars ahead (WireReader::AheadFor): the varint at `q`, whose
+// eight bytes may be read, when it takes at most eight bytes (four for a 32-bit field, whose values mostly
+// do); false for a longer one, which is left to the checked walk.
+template <bool kWide>
+[[gnu::always_inline]] inline bool AheadVarint(const uint8_t*& q, uint64_t& v) {
+  if (*q < 0x80) {
+    v = *q++;
+    return true;
+  }
+  if constexpr (kWide) {
+    uint64_t word;
+    std::memcpy(&word, q, 8);
+    const uint64_t stops = ~word & 0x8080808080808080ull;
+    if (stops == 0) return false;
+    q += (static_cast<unsigned>(__builtin_ctzll(stops)) + 1) / 8;
+    // Up to and with the lowest stop bit: the bytes taken.
+    uint64_t x = word & (stops ^ (stops - 1)) & 0x7F7F7F7F7F7F7F7Full;
+    x = (x & 0x007F007F007F007Full) | ((x & 0x7F007F007F007F00ull) >> 1);
+    x = (x & 0x00003FFF00003FFFull) | ((x & 0x3FFF00003FFF0000ull) >> 2);
+    v = (x & 0x000000000FFFFFFFull) | ((x & 0x0FFFFFFF00000000ull) >> 4);
+  } else {
+    uint32_t word;
+    std::memcpy(&word, q, 4);
+    const uint32_t stops = ~word & 0x80808080u;
+    if (stops == 0) return false;
+    q += (static_cast<unsigned>(__builtin_ctz(stops)) + 1) / 8;
+    const uint32_t x = word & (stops ^ (stops - 1));
+    v = (x & 0x7Fu) | ((x >> 1) & 0x3F80u) | ((x >> 2) & 0x1FC000u) | ((x >> 3) & 0xFE00000u);
+  }
+  return true;
+}
+
 }  // namespace wire
 
 class WireReader {
@@ -177,6 +209,18 @@ class WireReader {
   [[gnu::always_inline]] bool TakeEnd() {
     if (pos_ != limit_) return false;
     last_tag_ = 0;
+    return true;
+  }
+  // For generated parsers of records of scalars: the cursor, when `need` more bytes of the whole input may
+  // be read from it, so that the record's fields are read ahead without a check per byte; else null. What
+  // was read counts only once TakeAhead finds it within the current record.
+  [[gnu::always_inline]] const uint8_t* AheadFor(size_t need) const {
+    return static_cast<size_t>(end_ - pos_) >= need ? pos_ : nullptr;
+  }
+  // Takes the bytes read ahead up to `q` when they end within the current record; else takes nothing.
+  [[gnu::always_inline]] bool TakeAhead(const uint8_t* q) {
+    if (q > limit_) return false;
+    pos_ = q;
     return true;
   }
   // The tag that stopped the last merge: 0 when it ran to the end, else an end-group tag.

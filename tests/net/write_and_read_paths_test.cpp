@@ -3,6 +3,7 @@
 // general read. Each must give what the long way gives, whatever the values and their order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -298,6 +299,153 @@ TEST(FieldOrderRead, ARecordReadInAnyOrderHoldsTheSameValues) {
   EXPECT_TRUE(Wide::ParseFrom(backward)->Equals(*longest));
   EXPECT_TRUE(Wide::ParseFrom(forward + forward)->Equals(*longest));
   EXPECT_TRUE(Wide::ParseFrom(AsText({0x08, 0x05}) + forward)->Equals(*longest));
+}
+
+// A record of scalars is read ahead, its fields in order from bytes known to be readable, and what was read
+// kept only when it ends inside the record. Each case is a record of a list followed by the rest of the
+// list and a padding that leaves room for that read; it must hold what the general read gives (the same
+// record last in the input, where no room is left) whether it is fresh or refills a kept record, and be
+// refused where the general read refuses it.
+TEST(FieldOrderRead, ARecordOfScalarsReadAheadHoldsWhatTheGeneralReadGives) {
+  const auto every = [] {
+    return Scalars::CreateBuilder()
+        .SetSInt32(300)
+        .SetSInt64(1'000'000'000'000)
+        .SetSUint32(5)
+        .SetSUint64(uint64_t{1} << 40)
+        .SetSSint32(-3)
+        .SetSSint64(-70000)
+        .SetSBool(true)
+        .SetSColour(Colour::COLOUR_BLUE)
+        .SetSDouble(0.5)
+        .SetSFloat(1.5f)
+        .SetSFixed32(7)
+        .SetSFixed64(uint64_t{1} << 50)
+        .SetSSfixed32(-9)
+        .SetSSfixed64(-(int64_t{1} << 40))
+        .Build();
+  };
+  const auto longest = [] {
+    return Scalars::CreateBuilder()
+        .SetSInt32(-1)
+        .SetSInt64(std::numeric_limits<int64_t>::min())
+        .SetSUint32(std::numeric_limits<uint32_t>::max())
+        .SetSUint64(std::numeric_limits<uint64_t>::max())
+        .SetSSint32(std::numeric_limits<int32_t>::min())
+        .SetSSint64(std::numeric_limits<int64_t>::min())
+        .Build();
+  };
+  const auto written = [](const MsgPtr<Scalars>& m) {
+    const std::string bytes = m->ToByteString();
+    return Bytes(bytes.begin(), bytes.end());
+  };
+  struct Case {
+    const char* what;
+    Bytes record;
+    Bytes rest;                                           // of the list, after the record
+    std::function<void(ScalarsList::Builder&)> expected;  // empty when the bytes are refused
+  };
+  const std::vector<Case> cases = {
+      {"every kind in order", written(every()), {}, [&](auto& b) { b.AddS(every()); }},
+      {"values longer than eight bytes, a 32-bit one of five",
+       written(longest()),
+       {},
+       [&](auto& b) { b.AddS(longest()); }},
+      {"a 32-bit value of five bytes after two fields",
+       {0x08, 0x01, 0x10, 0x02, 0x18, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F},
+       {},
+       [](auto& b) {
+         b.AddS(Scalars::CreateBuilder().SetSInt32(1).SetSInt64(2).SetSUint32(
+             std::numeric_limits<uint32_t>::max()));
+       }},
+      {"the first fields only, then the next record",
+       {0x08, 0x01, 0x10, 0x02, 0x18, 0x03},
+       {0x0A, 0x02, 0x08, 0x04},
+       [](auto& b) {
+         b.AddS(Scalars::CreateBuilder().SetSInt32(1).SetSInt64(2).SetSUint32(3))
+             .AddS(Scalars::CreateBuilder().SetSInt32(4));
+       }},
+      {"a field missing between two",
+       {0x08, 0x01, 0x18, 0x03, 0x20, 0x04},
+       {},
+       [](auto& b) { b.AddS(Scalars::CreateBuilder().SetSInt32(1).SetSUint32(3).SetSUint64(4)); }},
+      {"a field again after those in order: the last wins",
+       {0x08, 0x01, 0x10, 0x02, 0x08, 0x09},
+       {},
+       [](auto& b) { b.AddS(Scalars::CreateBuilder().SetSInt32(9).SetSInt64(2)); }},
+      {"an enum number that is no member is dropped",
+       {0x08, 0x01, 0x10, 0x02, 0x18, 0x03, 0x20, 0x04, 0x28, 0x05, 0x30, 0x06, 0x38, 0x02, 0x40, 0x03},
+       {},
+       [](auto& b) {
+         b.AddS(Scalars::CreateBuilder()
+                    .SetSInt32(1)
+                    .SetSInt64(2)
+                    .SetSUint32(3)
+                    .SetSUint64(4)
+                    .SetSSint32(-3)
+                    .SetSSint64(3)
+                    .SetSBool(true));
+       }},
+      {"a bool of two bytes",
+       {0x38, 0x81, 0x00},
+       {},
+       [](auto& b) { b.AddS(Scalars::CreateBuilder().SetSBool(true)); }},
+      {"the list's next tag looks like the record's next field",
+       {0x08, 0x01, 0x10, 0x02, 0x18, 0x03},
+       {0x20, 0x05},
+       [](auto& b) { b.AddS(Scalars::CreateBuilder().SetSInt32(1).SetSInt64(2).SetSUint32(3)).SetAfter(5); }},
+      {"a value cut off by its record's end", {0x08, 0x96}, {0x01, 0x20, 0x05}, nullptr},
+      {"a fixed value cut off by its record's end",
+       {0x08, 0x01, 0x10, 0x02, 0x18, 0x03, 0x20, 0x04, 0x28, 0x05, 0x30, 0x06, 0x38, 0x01, 0x40, 0x07, 0x49,
+        0, 0},
+       {0, 0, 0, 0, 0, 0xE0, 0x3F},
+       nullptr},
+      {"a varint of eleven bytes",
+       {0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
+       {},
+       nullptr},
+  };
+  const Bytes pad_tag = {0x7A, 0x80, 0x01};  // pad: 128 bytes
+  const std::string before = ScalarsList::CreateBuilder().AddS(every()).AddS(every()).Build()->ToByteString();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes list = {0x0A, static_cast<uint8_t>(c.record.size())};
+    list.insert(list.end(), c.record.begin(), c.record.end());
+    list.insert(list.end(), c.rest.begin(), c.rest.end());
+    Bytes padded = list;
+    padded.insert(padded.end(), pad_tag.begin(), pad_tag.end());
+    padded.resize(padded.size() + 128, 0);
+    if (!c.expected) {
+      EXPECT_THROW(ScalarsList::ParseFrom(AsText(padded)), ProtocolError);
+      EXPECT_THROW(ScalarsList::ParseFrom(AsText(list)), ProtocolError);
+      ScalarsList::Builder reused;
+      reused.MergeFrom(before);
+      reused.Clear();
+      EXPECT_THROW(reused.MergeFrom(AsText(padded)), ProtocolError);
+      continue;
+    }
+    ScalarsList::Builder want;
+    c.expected(want);
+    const MsgPtr<ScalarsList> expected = want.Build();
+    const MsgPtr<ScalarsList> general = ScalarsList::ParseFrom(AsText(list));
+    EXPECT_TRUE(general->Equals(*expected)) << general->DebugString() << "--- against ---\n"
+                                            << expected->DebugString();
+    const MsgPtr<ScalarsList> ahead = ScalarsList::ParseFrom(AsText(padded));
+    EXPECT_EQ(ahead->SCount(), expected->SCount());
+    for (int i = 0; i < std::min(ahead->SCount(), expected->SCount()); ++i)
+      EXPECT_TRUE(ahead->GetS(i).Equals(expected->GetS(i)))
+          << ahead->GetS(i).DebugString() << "--- against ---\n"
+          << expected->GetS(i).DebugString();
+    EXPECT_EQ(ahead->After(), expected->After());
+    // Into a builder whose kept records held every field before.
+    ScalarsList::Builder reused;
+    reused.MergeFrom(before);
+    reused.Clear();
+    reused.MergeFrom(AsText(padded));
+    const MsgPtr<ScalarsList> refilled = reused.Build();
+    ASSERT_EQ(refilled->SCount(), expected->SCount());
+    for (int i = 0; i < expected->SCount(); ++i) EXPECT_TRUE(refilled->GetS(i).Equals(expected->GetS(i)));
+  }
 }
 
 }  // namespace write_read_paths

@@ -32,6 +32,108 @@ std::vector<ExpectedTag> ExpectedTags(const ClassModel& m) {
   return out;
 }
 
+// A record of two or more scalars, each with a one-byte tag: its fields in order are read ahead first
+// (EmitAheadRead).
+bool ReadsAhead(const ClassModel& m) {
+  if (m.fields.size() < 2) return false;
+  for (const Field& f : m.fields) {
+    const FieldDescriptor* fd = f.fd;
+    if (f.repeated || IsMessage(fd) || IsStringLike(fd) || WireTag(fd) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The value read ahead into `v` as the field's own type.
+std::string AheadValue(const FieldDescriptor* fd, const std::string& v) {
+  switch (fd->type()) {
+    case FieldDescriptor::TYPE_INT32:
+    case FieldDescriptor::TYPE_ENUM:
+    case FieldDescriptor::TYPE_SFIXED32:
+      return "static_cast<int32_t>(" + v + ")";
+    case FieldDescriptor::TYPE_INT64:
+    case FieldDescriptor::TYPE_SFIXED64:
+      return "static_cast<int64_t>(" + v + ")";
+    case FieldDescriptor::TYPE_UINT32:
+    case FieldDescriptor::TYPE_FIXED32:
+      return "static_cast<uint32_t>(" + v + ")";
+    case FieldDescriptor::TYPE_BOOL:
+      return "(" + v + " != 0)";
+    case FieldDescriptor::TYPE_SINT32:
+      return "static_cast<int32_t>((static_cast<uint32_t>(" + v + ") >> 1) ^ (0u - (static_cast<uint32_t>(" +
+             v + ") & 1)))";
+    case FieldDescriptor::TYPE_SINT64:
+      return "static_cast<int64_t>((" + v + " >> 1) ^ (0ull - (" + v + " & 1)))";
+    case FieldDescriptor::TYPE_FLOAT:
+      return "std::bit_cast<float>(static_cast<uint32_t>(" + v + "))";
+    case FieldDescriptor::TYPE_DOUBLE:
+      return "std::bit_cast<double>(" + v + ")";
+    default:
+      return v;
+  }
+}
+
+// Reads the fields in the order the writer puts them, each tag and value from bytes known to be readable,
+// and keeps what was read only when it ends inside the record: one check for the lot instead of two a
+// field. Anything else (a field missing, another order, a varint longer than eight bytes, a record shorter
+// than what was read) leaves the rest, or all, to the checked walk below, which reads as before.
+void EmitAheadRead(std::ostringstream& c, const ClassModel& m) {
+  int need = 0;
+  bool any_varint = false;
+  for (const Field& f : m.fields) {
+    const int fixed = KindOf(f.fd).fixed_size;
+    need += 1 + (fixed > 0 ? fixed : 8);
+    any_varint = any_varint || fixed <= 0;
+  }
+  c << "  if (const uint8_t* q = input.AheadFor(" << need << ")) {\n";
+  c << "    uint64_t";
+  for (size_t i = 0; i < m.fields.size(); ++i) c << (i ? ", v" : " v") << i + 1;
+  c << ";\n    int n = 0;\n";
+  std::string indent = "    ";
+  for (size_t i = 0; i < m.fields.size(); ++i) {
+    const FieldDescriptor* fd = m.fields[i].fd;
+    const int fixed = KindOf(fd).fixed_size;
+    const std::string v = "v" + std::to_string(i + 1);
+    c << indent << "if (*q == " << WireTag(fd) << "u) {\n";
+    indent += "  ";
+    c << indent << "++q;\n";
+    if (fixed == 4) {
+      c << indent << "uint32_t w;\n"
+        << indent << "std::memcpy(&w, q, 4);\n"
+        << indent << v << " = w;\n"
+        << indent << "q += 4;\n";
+    } else if (fixed == 8) {
+      c << indent << "std::memcpy(&" << v << ", q, 8);\n" << indent << "q += 8;\n";
+    } else {
+      const bool wide = fd->cpp_type() == FieldDescriptor::CPPTYPE_INT64 ||
+                        fd->cpp_type() == FieldDescriptor::CPPTYPE_UINT64;
+      c << indent << "if (!::tmb::wire::AheadVarint<" << (wide ? "true" : "false") << ">(q, " << v
+        << ")) goto _walk;\n";
+    }
+    c << indent << "n = " << i + 1 << ";\n";
+  }
+  for (size_t i = m.fields.size(); i > 0; --i) {
+    indent.resize(indent.size() - 2);
+    c << indent << "}\n";
+  }
+  c << "    if (n != 0 && input.TakeAhead(q)) {\n      switch (n) {\n";
+  for (size_t i = m.fields.size(); i > 0; --i) {
+    const Field& f = m.fields[i - 1];
+    const FieldDescriptor* fd = f.fd;
+    const std::string value = AheadValue(fd, "v" + std::to_string(i));
+    c << "        case " << i << ":\n";
+    if (IsEnum(fd)) {
+      c << "          if (" << QualifiedEnum(fd->enum_type()) << "_IsValid(" << value << ")) {\n"
+        << "            m." << f.member << " = " << value << ";\n            m." << f.has << " = true;\n"
+        << "          }\n";
+    } else {
+      c << "          m." << f.member << " = " << value << ";\n          m." << f.has << " = true;\n";
+    }
+    if (i > 1) c << "          [[fallthrough]];\n";
+  }
+  c << "      }\n      if (input.TakeEnd()) return;\n    }\n  }\n";
+  if (any_varint) c << "_walk:\n";
+}
+
 }  // namespace
 
 void EmitParser(std::ostringstream& c, const ClassModel& m) {
@@ -69,6 +171,7 @@ void EmitParser(std::ostringstream& c, const ClassModel& m) {
   };
   c << "void " << X << "::MergeFields([[maybe_unused]] " << X << "& m, ::tmb::WireReader& input) {\n";
   c << "  uint32_t tag;\n";
+  if (ReadsAhead(m)) EmitAheadRead(c, m);
   for (const ExpectedTag& e : expected)
     if (e.field == 0 && e.used)
       c << "  if (input.TakeTag<" << e.tag << "u>()) goto _" << (e.packed ? "p" : "f")
