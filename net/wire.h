@@ -120,7 +120,9 @@ constexpr int LengthDelimitedSize(size_t length) {
 
 // For generated parsers reading a record of scalars ahead (WireReader::AheadFor): the varint at `q`, whose
 // eight bytes may be read, when it takes at most eight bytes (four for a 32-bit field, whose values mostly
-// do); false for a longer one, which is left to the checked walk.
+// do); false for a longer one, which is left to the checked walk. Its length is found by a test of each
+// byte's stop bit in turn rather than by counting them: the values of one field mostly have one length,
+// which the branches then foretell, so the next field's read need not wait for this one's count.
 template <bool kWide>
 [[gnu::always_inline]] inline bool AheadVarint(const uint8_t*& q, uint64_t& v) {
   if (*q < 0x80) {
@@ -130,22 +132,52 @@ template <bool kWide>
   if constexpr (kWide) {
     uint64_t word;
     std::memcpy(&word, q, 8);
-    const uint64_t stops = ~word & 0x8080808080808080ull;
-    if (stops == 0) return false;
-    q += (static_cast<unsigned>(__builtin_ctzll(stops)) + 1) / 8;
-    // Up to and with the lowest stop bit: the bytes taken.
-    uint64_t x = word & (stops ^ (stops - 1)) & 0x7F7F7F7F7F7F7F7Full;
+    uint64_t taken;
+    if (!(word & 0x8000ull)) {
+      taken = word & 0xFFFFull;
+      q += 2;
+    } else if (!(word & 0x800000ull)) {
+      taken = word & 0xFFFFFFull;
+      q += 3;
+    } else if (!(word & 0x80000000ull)) {
+      taken = word & 0xFFFFFFFFull;
+      q += 4;
+    } else if (!(word & 0x8000000000ull)) {
+      taken = word & 0xFFFFFFFFFFull;
+      q += 5;
+    } else if (!(word & 0x800000000000ull)) {
+      taken = word & 0xFFFFFFFFFFFFull;
+      q += 6;
+    } else if (!(word & 0x80000000000000ull)) {
+      taken = word & 0xFFFFFFFFFFFFFFull;
+      q += 7;
+    } else if (!(word & 0x8000000000000000ull)) {
+      taken = word;
+      q += 8;
+    } else {
+      return false;
+    }
+    uint64_t x = taken & 0x7F7F7F7F7F7F7F7Full;
     x = (x & 0x007F007F007F007Full) | ((x & 0x7F007F007F007F00ull) >> 1);
     x = (x & 0x00003FFF00003FFFull) | ((x & 0x3FFF00003FFF0000ull) >> 2);
     v = (x & 0x000000000FFFFFFFull) | ((x & 0x0FFFFFFF00000000ull) >> 4);
   } else {
     uint32_t word;
     std::memcpy(&word, q, 4);
-    const uint32_t stops = ~word & 0x80808080u;
-    if (stops == 0) return false;
-    q += (static_cast<unsigned>(__builtin_ctz(stops)) + 1) / 8;
-    const uint32_t x = word & (stops ^ (stops - 1));
-    v = (x & 0x7Fu) | ((x >> 1) & 0x3F80u) | ((x >> 2) & 0x1FC000u) | ((x >> 3) & 0xFE00000u);
+    uint32_t taken;
+    if (!(word & 0x8000u)) {
+      taken = word & 0xFFFFu;
+      q += 2;
+    } else if (!(word & 0x800000u)) {
+      taken = word & 0xFFFFFFu;
+      q += 3;
+    } else if (!(word & 0x80000000u)) {
+      taken = word;
+      q += 4;
+    } else {
+      return false;
+    }
+    v = (taken & 0x7Fu) | ((taken >> 1) & 0x3F80u) | ((taken >> 2) & 0x1FC000u) | ((taken >> 3) & 0xFE00000u);
   }
   return true;
 }

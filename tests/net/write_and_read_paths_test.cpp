@@ -405,9 +405,31 @@ TEST(FieldOrderRead, ARecordOfScalarsReadAheadHoldsWhatTheGeneralReadGives) {
        {},
        nullptr},
   };
+  // Values of every length up to the loads' (and one past them), at the least and the most of each; the
+  // 32-bit ones up to four bytes, as the case of five above stops the read ahead.
+  std::vector<Case> by_length = cases;
+  for (int length = 1; length <= 9; ++length) {
+    const uint64_t least = length == 1 ? 0 : uint64_t{1} << (7 * (length - 1));
+    const uint64_t most = (uint64_t{1} << (7 * length)) - 1;
+    const auto record = [&](uint64_t wide, uint64_t narrow) {
+      return Scalars::CreateBuilder()
+          .SetSInt32(static_cast<int32_t>(narrow & 0x7FFFFFFF))
+          .SetSInt64(static_cast<int64_t>(wide))
+          .SetSUint32(static_cast<uint32_t>(narrow))
+          .SetSUint64(wide)
+          .SetSSint32(-static_cast<int32_t>((narrow & 0x3FFFFFFF) / 2) - 1)
+          .SetSSint64(-static_cast<int64_t>(wide / 2) - 1)
+          .SetSBool(true)
+          .Build();
+    };
+    for (const uint64_t v : {least, most}) {
+      const MsgPtr<Scalars> r = record(v, length <= 4 ? v : (uint64_t{1} << 28) - 1);
+      by_length.push_back({"a value of each length", written(r), {}, [r](auto& b) { b.AddS(r); }});
+    }
+  }
   const Bytes pad_tag = {0x7A, 0x80, 0x01};  // pad: 128 bytes
   const std::string before = ScalarsList::CreateBuilder().AddS(every()).AddS(every()).Build()->ToByteString();
-  for (const Case& c : cases) {
+  for (const Case& c : by_length) {
     SCOPED_TRACE(c.what);
     Bytes list = {0x0A, static_cast<uint8_t>(c.record.size())};
     list.insert(list.end(), c.record.begin(), c.record.end());
