@@ -176,6 +176,18 @@ void TMBKilnUIMessageWindow::Build() {
   if (auto* img = pointerRect->object().GetComponent<ui::Image>()) img->set_enabled(false);
   tutorialPointer = &pointerRect->object();
   tutorialPointer->SetActive(false);
+
+  // Where the tutorial waits for a touch, one anywhere on the window counts, on the card and its
+  // buttons too: a clear layer over the whole window takes it then.
+  ui::RectTransform* catchRect = ui::RectTransform::Create("ContinueCatch", canvasObject);
+  TMBKilnUI::Stretch(catchRect);
+  continueCatch = TMBKilnUI::Button(
+      AddImage(catchRect, {0, 0, 0, 0}, true),
+      [self] {
+        if (self) self->OnBackdropTouch();
+      },
+      nullptr, nullptr);
+  catchRect->object().SetActive(false);
   // Hidden until the window is enabled.
   canvasObject->SetActive(object().active_in_hierarchy() && enabled());
 }
@@ -477,6 +489,12 @@ void TMBKilnUIMessageWindow::RefreshInput() {
   SetClickable(alternate.get(), enabledInput);
   SetClickable(close.get(), enabledInput);
   if (backdrop) backdrop->set_interactable(mode == TMBTutorialInput::Continue);
+  if (ui::Button* layer = continueCatch.get()) {
+    const bool on = mode == TMBTutorialInput::Continue;
+    // Above whatever the window added since it was built.
+    if (on && !layer->object().active_self()) layer->transform().SetAsLastSibling();
+    layer->object().SetActive(on);
+  }
   if (tutorialPointer) {
     auto* r = ui::RectTransform::Of(*tutorialPointer);
     if (guideDismiss) {

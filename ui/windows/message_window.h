@@ -89,6 +89,8 @@ class TMBKilnUIMessageWindow : public TMBUIModalWindowBase {
   engine::ui::Button* AlternateControl() const { return alternate.get(); }
   engine::ui::Button* CloseControl() const { return close.get(); }
   engine::ui::Button* BackdropControl() const { return backdrop.get(); }
+  // The layer that takes a touch anywhere on the window while the tutorial waits for one.
+  engine::ui::Button* ContinueControl() const { return continueCatch.get(); }
   engine::SceneObject* TutorialPointer() const { return tutorialPointer.get(); }
   engine::ui::RectTransform* Card() const { return card.get(); }
   engine::ui::RectTransform* CanvasRect() const { return canvas.get(); }
@@ -125,7 +127,7 @@ class TMBKilnUIMessageWindow : public TMBUIModalWindowBase {
   engine::ObjectRef<engine::ui::RectTransform> canvas;
   engine::ObjectRef<engine::ui::Text> heading;
   engine::ObjectRef<engine::ui::Text> body;
-  engine::ObjectRef<engine::ui::Button> backdrop, confirm, cancel, alternate, close;
+  engine::ObjectRef<engine::ui::Button> backdrop, confirm, cancel, alternate, close, continueCatch;
   engine::ObjectRef<engine::SceneObject> tutorialPointer;
   engine::ObjectRef<engine::ui::RectTransform> card;
   engine::ObjectRef<TMBUIWindowFrame> pooledFrame;

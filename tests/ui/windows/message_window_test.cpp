@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/application.h"
+#include "engine/input.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
@@ -209,6 +211,51 @@ TEST_F(MessageWindow, TutorialInputDecidesWhatReacts) {
                       Pos(w->CancelControl()).x);
     }
   }
+}
+
+// While the tutorial waits for a touch, a tap anywhere on the window is one, on the card and on its
+// buttons as much as beside them; in the other modes a tap on the card reports none.
+TEST_F(MessageWindow, InContinueModeATapAnywhereOnTheWindowIsTheTutorialsTouch) {
+  struct Sink : TMBSubscriber {
+    int touches = 0;
+    void On(TMBKilnUIMessageWindow*) { ++touches; }
+  } sink;
+  router().evt_TutorialMessageTouched.Register({&sink, &Sink::On});
+  engine::Application::SetScreenSize(640, 960);
+  engine::Input::Reset();
+  struct Case {
+    int mode;
+    engine::Vector2 at;
+    int touches;
+  };
+  const Case cases[] = {
+      {2, {320, 480}, 1},  // Continue, the card's middle
+      {2, {420, 372}, 1},  // Continue, on the confirm button the mode has made unclickable
+      {2, {20, 20}, 1},    // Continue, beside the card
+      {0, {320, 480}, 0},  // Normal
+      {1, {320, 480}, 0},  // Blocked
+      {3, {320, 480}, 0},  // Confirm
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " at " << c.at.x << "," << c.at.y);
+    int mode = c.mode;
+    TMBWindowServices::messageDialogInput.Fill([mode](const TMBKilnUIMessageWindow&) { return mode; });
+    auto* w = Make(2);
+    w->RefreshInput();
+    EXPECT_EQ(w->ContinueControl()->object().active_self(), c.mode == 2);
+    rt.StepFor(1.0 / 60.0);
+    sink.touches = 0;
+    engine::Input::MouseMove(c.at);
+    engine::Input::MouseDown(0);
+    rt.StepFor(1.0 / 60.0);
+    engine::Input::MouseUp(0);
+    rt.StepFor(1.0 / 60.0);
+    EXPECT_EQ(sink.touches, c.touches);
+    EXPECT_EQ(w->confirms, 0) << "the tap confirms nothing";
+    w->object().Destroy();
+    rt.StepFor(1.0 / 60.0);
+  }
+  router().evt_TutorialMessageTouched.UnRegister({&sink, &Sink::On});
 }
 
 TEST_F(MessageWindow, CloseIsIgnoredWhileClosingAndDirectWindowsReportIt) {
