@@ -486,6 +486,10 @@ TMB_EVENT(evt_WeeklyAchievementRewardPopUpShow, int32_t, int32_t, int32_t)
 TMB_EVENT(evt_TutorialPurchaseConfirmShown, engine::SceneObject*)
 TMB_EVENT(evt_TutorialDeploymentSaveShown, engine::SceneObject*)
 TMB_EVENT(evt_TutorialUIButtonClicked, engine::SceneObject*, std::string)
+// The farm menu's tutorial controls: its first slot button once the slots are laid out, and its
+// finish-now button while ticked slots give it a price.
+TMB_EVENT(evt_TutorialFarmPanelReady, engine::SceneObject*)
+TMB_EVENT(evt_TutorialFarmImmediateDoneReady, engine::SceneObject*)
 // A message window's backdrop was touched, and an OK-or-cancel window confirmed, for the tutorial's
 // dialogue steps.
 TMB_EVENT(evt_TutorialMessageTouched, TMBKilnUIMessageWindow*)

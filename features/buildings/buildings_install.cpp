@@ -8,6 +8,7 @@
 #include "ui/hud/navigation.h"
 #include "ui/hud/world_panels.h"
 #include "world/base/tables.h"
+#include "world/base/utility_objects.h"
 #include "world/house/tree_builder.h"
 #include "world/scene/friends_statics.h"
 
@@ -37,7 +38,9 @@ void AddBaseBuildings(TMBSceneBuild& b) {
     // Made asleep so that the views wake with their settings.
     building->SetActive(false);
     building->transform().set_position({at.x, 0, 0});
-    engine::SceneObject* sign = rt.CreateObject("SignPanel", building);
+    // The interior shop's sign is the one the tutorial's shop step lights and makes touchable.
+    engine::SceneObject* sign =
+        rt.CreateObject(at.type == Types::InteriorShop ? "TMBUIShopSign" : "SignPanel", building);
     sign->transform().set_local_position({0, 3.4f, 0});
     auto* panel = sign->AddComponent<TMBKilnUIWorldPanel>();
     TMBKilnUIHudGraphic* text = TMBKilnUIHudGraphic::AddText(sign, "SignText", 0, 0, 180, 40, 24, "", 10);
@@ -52,6 +55,9 @@ void AddBaseBuildings(TMBSceneBuild& b) {
     view->signPanel = panel;
     view->signText = text;
     if (at.type == Types::Bistro) building->AddComponent<TMBViewBistro>();
+    // The tutorial finds the interior shop by the fixed-building registry.
+    if (at.type == Types::InteriorShop)
+      building->AddComponent<TMBStaticObject>()->type = TMBStaticObject::Types::InteriorShop;
     auto* newMark = building->AddComponent<TMBUIBaseBuildingNewMark>();
     newMark->buildingType = at.type;
     newMark->NewMark = &mark->object();

@@ -1,6 +1,7 @@
 #include "features/quests/tutorial_controller.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -30,10 +31,14 @@
 #include "protocol/furniture.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "ui/hud/cat_menu.h"
+#include "ui/hud/deployment_menus.h"
+#include "ui/hud/farm_menu.h"
+#include "ui/hud/navigation.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
+#include "world/base/touch.h"
 #include "world/base/utility_objects.h"
 #include "world/cats/cat_candidate.h"
 #include "world/cats/cat_input.h"
@@ -54,6 +59,7 @@ std::string TutoKey(std::string_view name) {
 }
 const std::string kTutoTouch = TutoKey("TutoTouch");
 constexpr const char* kTutoClick = "@TutoClick#";
+constexpr const char* kShopSignName = "TMBUIShopSign";
 
 TMBQuestContext* TutorialQuests() {
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
@@ -247,6 +253,10 @@ void TMBControllerTutorial::Awake() {
   subscriptions_.On(r.evt_CameraDragStarted, this, &T::Evt_CameraDragStarted);
   subscriptions_.On(r.evt_CameraDragFinished, this, &T::Evt_CameraDragFinished);
   subscriptions_.On(r.evt_FocusedCatTalkFinished, this, &T::OnFocusedCatTalkFinished);
+  subscriptions_.On(r.evt_GlobalDialogActivated, this, &T::OnGlobalDialogActivated);
+  subscriptions_.On(r.evt_TutorialPurchaseConfirmShown, this, &T::PresentPurchaseConfirm);
+  subscriptions_.On(r.evt_TutorialFarmPanelReady, this, &T::OnFarmPanelReady);
+  subscriptions_.On(r.evt_TutorialFarmImmediateDoneReady, this, &T::OnFarmImmediateDoneReady);
 }
 
 void TMBControllerTutorial::Evt_MessageConfirmed(TMBKilnUIMessageWindow* w) {
@@ -619,6 +629,8 @@ void TMBControllerTutorial::_runPreEvents(const std::string& text) {
         lift(o, _layerUITutorialDisplayOnly);
         _arrowTarget = o;
       }
+    } else if (name == "interiorshop") {
+      _focusInteriorShop();
     } else if (name == "closeView") {
       _closeViewReserved = true;
     } else if (name == "enableCameraControl") {
@@ -638,8 +650,10 @@ void TMBControllerTutorial::_runPreEvents(const std::string& text) {
     } else if (!name.empty() && name[0] == '*') {
       if (name == "*OnClickOK") {
         // The recruitment window shows its own pointer on its confirm.
-      } else if (engine::SceneObject* control = TutorialCatHudControl(name)) {
-        FocusFarmControl(control);
+      } else {
+        // A control that is not on screen yet is pointed at when its menu reports it ready.
+        engine::SceneObject* control = TutorialCatHudControl(name);
+        FocusFarmControl(control ? control : _hudControl(name));
       }
     } else if (name == "closeWindows") {
       if (TMBControllerModalWindow* modal = TMBControllerModalWindow::instance()) modal->CloseActiveWindow();
@@ -684,9 +698,77 @@ void TMBControllerTutorial::_catPreEvent(const std::optional<std::string>& arg) 
       if (candidate) dark->Highlight(&candidate->object(), true);
 }
 
+engine::SceneObject* TMBControllerTutorial::_hudControl(const std::string& name) const {
+  engine::Runtime* rt = engine::Runtime::Current();
+  if (!rt) return nullptr;
+  if (name == PurchaseConfirmAction) {
+    auto* menu = rt->FindObjectOfType<TMBUIDeploymentPurchaseMenu>();
+    return menu ? menu->ConfirmButton.get() : nullptr;
+  }
+  if (name == FarmProductionStartAction || name == FarmImmediateDoneAction) {
+    auto* menu = rt->FindObjectOfType<TMBUIFarmMenu>();
+    if (!menu) return nullptr;
+    return name == FarmProductionStartAction ? menu->ProductionStartButton() : menu->ImmediateDoneButton();
+  }
+  return nullptr;
+}
+
+void TMBControllerTutorial::_focusInteriorShop() {
+  TMBStaticObject* shop = TMBStaticObject::Get(TMBStaticObject::Types::InteriorShop);
+  if (!shop) return;
+  TMBDarkPlane* dark = TMBDarkPlane::Instance();
+  _arrowTarget = &shop->object();
+  _worldInputTarget = &shop->object();
+  if (engine::SceneObject* sign = shop->object().FindChild(kShopSignName)) {
+    if (dark) dark->Highlight(sign, true);
+    if (!_shopSignCollider) {
+      // The sign takes the tap as the building does: a box over its first graphic.
+      engine::Bounds bounds;
+      if (auto* graphic = sign->GetComponentInChildren<TMBKilnUIHudGraphic>(true))
+        bounds = graphic->GetLocalBounds(sign->transform());
+      // The sign's graphics are laid out in the overlay's pixels: the box takes their size in the
+      // world at the sign's distance from the camera.
+      engine::Runtime* rt = engine::Runtime::Current();
+      if (engine::Camera* main = rt ? engine::Camera::Main(*rt) : nullptr) {
+        const engine::Vector3 at = sign->transform().position();
+        const float perUnit = std::abs(main->WorldToScreenPoint(at + engine::Vector3(1, 0, 0)).x -
+                                       main->WorldToScreenPoint(at).x);
+        if (perUnit > 0) {
+          bounds.center = bounds.center * (1 / perUnit);
+          bounds.extents = bounds.extents * (1 / perUnit);
+        }
+      }
+      auto* box = sign->AddComponent<engine::BoxCollider>();
+      box->set_center(bounds.center);
+      box->set_size({2 * bounds.extents.x, 2 * bounds.extents.y, 2});
+      box->set_trigger(true);
+      auto* touch = sign->AddComponent<TMBTouch>();
+      touch->listenerObjectName = "Controller";
+      touch->touchMeHandler = "OpenInteriorShopUIOnClick";
+      _shopSignCollider = box;
+      _shopSignTouch = touch;
+    }
+  }
+  if (dark)
+    for (const char* part : {"TMB_BG_Tree_Shop_Interior(Clone)/Mesh/TMB_BG_Shop_Interior_Ani01",
+                             "TMB_BG_Tree_Shop_Interior(Clone)/Mesh/TMB_BG_Shop_Interior_Ani02"})
+      if (engine::SceneObject* o = shop->object().FindChild(part)) dark->Highlight(o, true);
+}
+
+void TMBControllerTutorial::OnGlobalDialogActivated(engine::SceneObject* window) {
+  if (window && IsInteriorShopGuide()) selectGuidedShopTab(*window);
+}
+
 void TMBControllerTutorial::_uninstall() {
   _worldInputTarget = nullptr;
   _hidePointer();
+  if (engine::BoxCollider* box = _shopSignCollider.get()) {
+    box->set_enabled(false);
+    engine::Destroy(box);
+  }
+  if (TMBTouch* touch = _shopSignTouch.get()) engine::Destroy(touch);
+  _shopSignCollider = nullptr;
+  _shopSignTouch = nullptr;
   if (TMBDarkPlane* dark = TMBDarkPlane::Instance()) dark->BackgroundAll();
   // Destroying a setter gives its object the layer back.
   if (engine::Runtime* rt = engine::Runtime::Current())
@@ -1146,6 +1228,11 @@ void TMBControllerTutorial::PresentPurchaseConfirm(engine::SceneObject* button) 
 void TMBControllerTutorial::PresentProductionTutorial(engine::SceneObject* card) {
   engine::Transform* target = card ? card->transform().Find("TutorialTarget") : nullptr;
   if (target && IsProductionSelectionStep() && _arrowTarget.get() != card) _arrowTarget = card;
+}
+
+void TMBControllerTutorial::PresentShopTutorial(engine::SceneObject* card) {
+  if (!card || !IsShopItemStep() || card == _arrowTarget.get()) return;
+  _arrowTarget = card;
 }
 
 void TMBControllerTutorial::PresentCatHobbyOrder(engine::SceneObject* control) {

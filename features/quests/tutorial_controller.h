@@ -38,6 +38,7 @@ class TMBUIWindowGetCatOkCancel;
 class TMBUIBaseMenu;
 class TMBCatProperty;
 class TMBCatRewardInfo;
+class TMBTouch;
 class M_RpyRewardAppliance;
 class Quest;
 class QuestComponent;
@@ -179,6 +180,10 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   // window and sit above the quests, answer it.
   static inline TMBSeam<int32_t(const TMBKilnUIMessageWindow&)> recruitmentCatOf{
       "TMBControllerTutorial.recruitmentCatOf"};
+  // Shows the guided shelf (decorations, their third category) when the interior shop opens during
+  // the shop's guide; the shops, which own that window and sit above the quests, answer it.
+  static inline TMBSeam<void(engine::SceneObject& window)> selectGuidedShopTab{
+      "TMBControllerTutorial.selectGuidedShopTab"};
 
   // ---- guidance of the HUD and the dialogs ----
   TutorialInput GetMessageDialogInput(const TMBKilnUIMessageWindow& window) const;
@@ -199,12 +204,14 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   void PresentDeploymentSave(engine::SceneObject* button);
   void PresentPurchaseConfirm(engine::SceneObject* button);
   void PresentProductionTutorial(engine::SceneObject* card);
+  void PresentShopTutorial(engine::SceneObject* card);
   void PresentCatHobbyOrder(engine::SceneObject* control);
   // Lifts a HUD control to the tutorial's input layer and makes it the pointer's target.
   void FocusFarmControl(engine::SceneObject* target);
   bool RaycastWorldInputTarget(const engine::Ray& ray, float distance, engine::RaycastHit* hit) const;
   engine::SceneObject* ArrowTarget() const { return _arrowTarget.get(); }
   engine::SceneObject* WorldInputTarget() const { return _worldInputTarget.get(); }
+  engine::BoxCollider* ShopSignCollider() const { return _shopSignCollider.get(); }
 
   // Whether a start request for the quest waits for its reply.
   bool StartRequested(int32_t questId) const { return _requestedStarts.count(questId) != 0; }
@@ -256,6 +263,11 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   void OnCatWorkingCompleted(TMBCatAI* cat, TMBFurnitureBase* furniture);
   void OnModalWindowOpened(engine::SceneObject* window);
   void OnDeploymentStarted();
+  void OnGlobalDialogActivated(engine::SceneObject* window);
+  // The step's HUD control named by a "*" entry (the farm menu's and the purchase menu's).
+  engine::SceneObject* _hudControl(const std::string& name) const;
+  // The "interiorshop" entry: the shop and its sign lit and touchable, the sign's relay added once.
+  void _focusInteriorShop();
   void Evt_MessageConfirmed(TMBKilnUIMessageWindow* window);
   void Evt_MessageTouched(TMBKilnUIMessageWindow* window);
   void Evt_QuestUpdateComponent(const QuestComponent* component);
@@ -295,6 +307,9 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   engine::ObjectRef<engine::SceneObject> firstFarmSlot;
   engine::ObjectRef<engine::SceneObject> _viewInstance;
   engine::ObjectRef<engine::SceneObject> _indicatorInstance;
+  // The collider and touch relay the "interiorshop" entry puts on the shop's sign until the step ends.
+  engine::ObjectRef<engine::BoxCollider> _shopSignCollider;
+  engine::ObjectRef<TMBTouch> _shopSignTouch;
   int _layerTutorial = -1, _layerUITutorial = -1, _layerUITutorialDisplayOnly = -1, _layerUIEffect = -1,
       _layerUIEvent = -1;
   // Start requests sent and not yet answered: the packet filter lets starts through, so this is what

@@ -129,6 +129,35 @@ void TMBUIFSWindowInteriorShop::OnEnable() {
   if (TMBGlobalEventRouter* r = GlobalRouter()) r->evt_InteriorShopOpened.Fire();
 }
 
+// The shop's guide restricts the window to the guided card: no other tab, category or close.
+void TMBUIFSWindowInteriorShop::LateUpdate() {
+  if (!built_) return;
+  const bool restrict = isInteriorShopGuide();
+  if (restrict != tutorialInput) ApplyGuide(restrict);
+  TMBKilnUIShopFloor* floor = catalog.get();
+  presentShopTutorial(restrict && floor ? floor->InteriorShopTutorialTarget() : nullptr);
+}
+
+void TMBUIFSWindowInteriorShop::ApplyGuide(bool restrict) {
+  tutorialInput = restrict;
+  for (int i = 0; i < kTabCount; ++i)
+    if (ui::Button* b = tabs[static_cast<size_t>(i)].get()) b->set_interactable(!restrict && i != activeTab);
+  const int sub = activeTab >= 0
+                      ? TMBShopCurrentTab::instance().GetSubTab(TabOrder()[static_cast<size_t>(activeTab)])
+                      : -1;
+  for (size_t k = 0; k < categories.size(); ++k)
+    if (ui::Button* b = categories[k].get()) b->set_interactable(!restrict && static_cast<int>(k) != sub);
+  // The close actions themselves are ignored while the guide runs; the footer's button says so.
+  if (ui::Button* close = FooterClose()) close->set_interactable(!restrict);
+  if (ui::ScrollRect* list = subscroll.get())
+    list->set_horizontal(!restrict && activeTab >= 0 &&
+                         TabOrder()[static_cast<size_t>(activeTab)] == TabType::Set);
+  if (TMBKilnUIShopFloor* floor = catalog.get()) floor->SetInteriorShopTutorial(restrict);
+  // A guide that begins while the shop is open shows its shelf at once: the player cannot leave the
+  // shop to find it.
+  if (restrict) SelectTab(1, 2);
+}
+
 void TMBUIFSWindowInteriorShop::OnDestroy() {
   icons.Clear();
   TMBKilnUIFullScreenWindow::OnDestroy();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/seam.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "enums/common.tmb.h"
@@ -55,6 +56,13 @@ class TMBUIFSWindowInteriorShop
   void Awake() override;
   void OnEnable() override;
   void OnDestroy() override;
+  void LateUpdate() override;
+
+  // What the window asks of the tutorial, which the shops' install answers: whether the shop's guide
+  // runs, and the guided card to point at once a frame (null when there is none).
+  static inline TMBSeam<bool()> isInteriorShopGuide{"TMBUIFSWindowInteriorShop.isInteriorShopGuide"};
+  static inline TMBSeam<void(engine::ui::RectTransform* card)> presentShopTutorial{
+      "TMBUIFSWindowInteriorShop.presentShopTutorial"};
 
   void SelectTab(int tab, int category);
   void SelectCategory(int index);
@@ -80,6 +88,7 @@ class TMBUIFSWindowInteriorShop
   void BuildCategories(TabType kind);
   void SetCategoryIcon(engine::ui::Image* image, const std::string& atlas, const std::string& name);
   bool GuideRuns() const { return tutorialInput; }
+  void ApplyGuide(bool restrict);
 
   std::array<engine::ObjectRef<engine::ui::Button>, kTabCount> tabs;
   std::array<engine::ObjectRef<engine::SceneObject>, kTabCount> badges, normalTabs, selectedBadges;

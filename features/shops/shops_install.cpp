@@ -99,6 +99,14 @@ void InstallShops() {
   TMBUIFSWindowProductList::presentProductionTutorial.Fill([](engine::ui::RectTransform* card) {
     if (Tutorial* t = Tutorial::instance()) t->PresentProductionTutorial(card ? &card->object() : nullptr);
   });
+  TMBUIFSWindowInteriorShop::isInteriorShopGuide.Fill(
+      [] { return Tutorial::instance() && Tutorial::instance()->IsInteriorShopGuide(); });
+  TMBUIFSWindowInteriorShop::presentShopTutorial.Fill([](engine::ui::RectTransform* card) {
+    if (Tutorial* t = Tutorial::instance()) t->PresentShopTutorial(card ? &card->object() : nullptr);
+  });
+  Tutorial::selectGuidedShopTab.Fill([](engine::SceneObject& window) {
+    if (auto* shop = window.GetComponent<TMBUIFSWindowInteriorShop>()) shop->SelectTab(1, 2);
+  });
   RegisterShopComponents();
   TMBSceneParts::Add(TMBSceneParts::kMain, TMBSceneStage::Controllers, "special items", [](TMBSceneBuild& b) {
     // Beside the buff indicators, which show the boosts this one puts on cats and farms.

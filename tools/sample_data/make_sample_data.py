@@ -151,6 +151,10 @@ table("Decoration.xml", [[("ID", d), ("name", "가구%d" % (d % 100)), ("icon", 
     # A sofa larger than any room's free space: the shop sells it, no room takes it.
     [("ID", 5006501), ("name", "대형 소파"), ("icon", "deco_01"), ("size", 99), ("prefab", "Furniture/Deco/5000001"),
      ("room_part", 0), ("deco_point", 30), ("sell_price", 100), ("set_id", 0), ("atlas", "FurnitureAtlas"),
+     ("pile_cnt_max", 99)],
+    # The flower pot the tutorial's shop quest guides the player to buy and place on a floor.
+    [("ID", 5020002), ("name", "작은 화분"), ("icon", "deco_02"), ("size", 1), ("prefab", "Furniture/Deco/5000001"),
+     ("room_part", 2), ("deco_point", 5), ("sell_price", 20), ("set_id", 0), ("atlas", "FurnitureAtlas"),
      ("pile_cnt_max", 99)]])
 
 table("Tree.xml", [[("ID", 6000001), ("name", "기본 나무"), ("deco_point", 0), ("sell_price", 0), ("prefab", "Tree/Default"), ("atlas", "TreeAtlas")],
@@ -307,6 +311,9 @@ for item, name, part, buy, level, price, new, start, end in BEAUTY_GOODS:
     r += [("start_time", start)] if start else []
     r += [("end_time", end)] if end else []
     rows.append(r)
+# The tutorial's flower pot, for coins a new player has.
+rows.append([("shop_id", 7050), ("itemid", 5020002), ("name", "작은 화분"), ("buy_type", 1), ("buy_level", 1),
+             ("buy_price", 200), ("pile_cnt_max", 99), ("new", 0)])
 table("ShopTable.xml", rows)
 
 table("SetItemTable.xml", [
@@ -1200,9 +1207,35 @@ QUESTS.append(quest(3000002, "튜토리얼 2", q_leaf("cleared", 3000001), auto=
                                  [("talk", "고양이에 대해 알았으면 창을 닫아 주세요.")]),
                                 (q_leaf("true", "@TutoTouch"),
                                  [("talk", "고양이를 맞이하려면 준비가 조금 필요해요.")])]))
-for n in range(3, 6):
-    QUESTS.append(quest(3000000 + n, "튜토리얼 %d" % n, completed="true",
-                        components=[(q_leaf("true", "@TutorialStep#%d" % n),)]))
+# The farm tutorial: the vegetable patch, its first slot, the first product, the start, the patch again,
+# the slot ticked, finish-now and its question, the harvest and a last word. A player who restarts
+# with the work under way resumes at the patch again; with the work done, at the harvest.
+def tuto_step(keys, talk=None, pre=None, focus=None):
+    cond = q_leaf("true", keys[0]) if len(keys) == 1 else q_node("and", *[q_leaf("true", k) for k in keys])
+    extra = ([("pre_event", pre)] if pre else []) + ([("focus", focus)] if focus else [])
+    return (cond, extra + ([("talk", talk)] if talk else []))
+QUESTS.append(quest(3000003, "튜토리얼 3", q_leaf("cleared", 3000002), auto=False, components=[
+    tuto_step(["@TutoFurniture#4000002"], "텃밭에서 채소를 길러 봐요. 반짝이는 텃밭을 눌러 보세요.", "focus#4000002", "0,1,0"),
+    tuto_step(["@TutoClick#SlotBtn0"], "빈 칸을 눌러 기를 채소를 골라요.", "$SlotBtn0", "0,1,0"),
+    tuto_step(["@TutoClick#TMBUIProductListItem_New(Clone)0"], "첫 번째 채소를 골라 보세요."),
+    tuto_step(["@TutoClick#*OnClickProductionStart"], "시작을 누르면 채소가 자라요.", "*OnClickProductionStart", "0,1,0"),
+    tuto_step(["@TutoFurniture#4000002"], "기다리지 않고 바로 키울 수도 있어요. 텃밭을 다시 눌러요.", "focus#4000002", "0,1,0"),
+    tuto_step(["@TutoClick#SlotBtn0"], "자라는 채소를 골라요.", "$SlotBtn0", "0,1,0"),
+    tuto_step(["@TutoClick#*OnClickImmediateDone"], "보석으로 바로 완성해요.", "*OnClickImmediateDone", "0,1,0"),
+    tuto_step(["@TutoClick#*OnClickOK"], "확인을 눌러요."),
+    tuto_step(["@FarmRewarded"], "다 자랐어요! 텃밭을 눌러 거둬요.", "focus#4000002", "0,1,0"),
+    tuto_step(["@TutoTouch"], "잘했어요! 거둔 채소는 창고에 있어요.")]))
+# The interior shop's introduction: a word about the shop, then a tap on it (on the building or its sign).
+QUESTS.append(quest(3000004, "튜토리얼 4", q_leaf("cleared", 3000003), auto=False, components=[
+    tuto_step(["@TutoTouch"], "나무 아래에 가구 상점이 있어요.", "interiorshop", "0,1,0"),
+    tuto_step(["@InteriorShopOpen"], "상점을 눌러 들어가 봐요.", "interiorshop", "0,1,0")]))
+# Buying the flower pot: taken up through the popup queue, behind the popups before it; in the shop, the
+# pot's card, the piece placed on trial and its purchase confirmed, then a last word.
+QUESTS.append(quest(3000005, "튜토리얼 5", q_leaf("cleared", 3000004), auto=False, components=[
+    tuto_step(["@TutoClick#5020002"], "작은 화분을 하나 사 볼까요? 화분을 눌러요.", "interiorshop"),
+    tuto_step(["@TutoClick#*OnClickPurchaseConfirm"], "마음에 들면 확인을 눌러 사요.", "*OnClickPurchaseConfirm",
+              "0,1,0"),
+    tuto_step(["@TutoTouch"], "방이 한결 예뻐졌어요!")]))
 # The tutorial cat is asked in and its furniture placed: the recruitment window's greeting, a touch on
 # it, its confirm, the newcomer's birth, then the edit mode, the cat furniture talk, its save and a
 # last word.
@@ -1242,7 +1275,8 @@ QUESTS.append(quest(3000007, "튜토리얼 7", q_leaf("cleared", 3000006), auto=
                                   ("talk", "고양이를 눌러 선물을 받아요.")]),
                                 (q_leaf("true", "@TutoTouch"), [("talk", "잘했어요! 취미를 마친 고양이는 선물을 줘요.")])]))
 # The last tutorial quest: the sample player's record says done; a new player is offered it once the
-# first is done, and a touch on its farewell ends the tutorial.
+# first is done, and a touch on its farewell ends the tutorial. It waits in progress behind the quests
+# before it, since the tutorial plays the lowest quest in progress first.
 QUESTS.append(quest(3000008, "튜토리얼 8", q_leaf("cleared", 3000001), auto=False,
                     components=[(q_leaf("true", "@TutoTouch"), [("talk", "이제 나무 집은 당신의 것이에요!")])]))
 # Each cat's own quest: open once the player's level reaches the cat's, done once the cat is held.

@@ -438,6 +438,7 @@ void TMBControllerUIDeploymentPurchaseMenu::OnClickPurchaseCancel() {
 void TMBControllerUIDeploymentPurchaseMenu::OnClickPurchaseConfirm() {
   TMBFurnitureBase* f = furniture.get();
   if (!f || !f->property) return;
+  if (router) router->evt_TutorialUIButtonClicked.Fire(nullptr, "*OnClickPurchaseConfirm");
   f->isDonTouchMe = true;
   if (router) router->evt_PurchaseDeploymentEnded.Fire();
   TMBGlobalUtil::ZoomOut();

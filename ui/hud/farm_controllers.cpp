@@ -286,6 +286,7 @@ void TMBControllerUIFarmSlotMenu::OnClickFarmSlot(SceneObject* control) {
     InsertProduct(selectedProduct);
   } else {
     OpenProductList(false);
+    if (router) router->evt_TutorialUIButtonClicked.Fire(button, button->name());
   }
 }
 
@@ -301,6 +302,11 @@ void TMBControllerUIFarmSlotMenu::OnClickProductionStart() {
   if (!ReqWorkFarm(*fm)) {
     ClearPendingProduction();
     return;
+  }
+  if (router) {
+    TMBUIFarmMenu* menu = uiPlaceHolder.get();
+    router->evt_TutorialUIButtonClicked.Fire(menu ? menu->ProductionStartButton() : nullptr,
+                                             "*OnClickProductionStart");
   }
   TMBGlobalUtil::ZoomOut();
   fm->PlayProductionStartSound();
@@ -371,6 +377,9 @@ void TMBControllerUIFarmSlotMenu::OnClickImmediateDone() {
                                        TMBUIWindowOKCancel_AutoCloseTag::None, std::any(), false);
     return;
   }
+  TMBUIFarmMenu* menu = uiPlaceHolder.get();
+  router->evt_TutorialUIButtonClicked.Fire(menu ? menu->ImmediateDoneButton() : nullptr,
+                                           "*OnClickImmediateDone");
   const int64_t fguid = fm->property->fguid;
   TMBGlobalEventRouter* r = router;
   auto finish = std::make_shared<TMBUIOKProcedure>([r, fguid, indices, total] {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/asset_sources.h"
+#include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "core/text.h"
@@ -77,6 +78,8 @@ SceneObject* TMBUIFarmSlotButton::Build(SceneObject* parent, const std::string& 
   SceneObject* o = FarmMenuChild(parent, name, {0, 0, 0});
   auto* nav = o->AddComponent<TMBKilnUINavigation>();
   nav->sortingOrder = 14;
+  // In the farm tutorial only the slot the pointer stands on answers, and the rest sit in the shade.
+  nav->shadeDuringTutorial = true;
   auto* b = o->AddComponent<TMBUIFarmSlotButton>();
   b->navigation = nav;
   SceneObject* slotButton = FarmMenuChild(o, "SlotButton", {0, 0, 0});
@@ -136,6 +139,11 @@ void TMBUIFarmSlotButton::BindActions(SceneObject* receiver) {
 void TMBUIFarmSlotButton::ToggleCheck() {
   checkSelected = !checkSelected;
   onCheckToggleChanged(checkSelected);
+  // A ticked slot is what the finish-now step of the tutorial waits for, under the button's name.
+  TMBFurnitureFarmSlot* s = slot.get();
+  if (s && s->isSelected)
+    if (TMBGlobalEventRouter* r = GlobalRouter())
+      r->evt_TutorialUIButtonClicked.Fire(&object(), object().name());
 }
 
 void TMBUIFarmSlotButton::onCheckToggleChanged(bool selected) {
@@ -354,6 +362,7 @@ TMBKilnUINavigation* TMBUIFarmMenu::Build(SceneObject* parent, SceneObject* cont
   SceneObject* o = FarmMenuChild(parent, "FarmMenu", {0, 0, 0});
   o->SetActive(false);
   auto* nav = o->AddComponent<TMBKilnUINavigation>();
+  nav->shadeDuringTutorial = true;
   o->AddComponent<TargetFollowingUI>();
   SceneObject* panel = FarmMenuChild(o, "ProductionMenu", {0, 0, 0});
   FarmMenuGraphic(nav, panel, "Background", 0, -120, productPanelSize.x, productPanelSize.y, "Bot_Farm_Panel",
@@ -557,6 +566,9 @@ void TMBUIFarmMenu::LayoutProductMenu() {
     b->SetSlot(slot);
     o->SetActive(true);
   }
+  if (!slotButtons.empty() && slotButtons.front())
+    if (TMBGlobalEventRouter* r = GlobalRouter())
+      r->evt_TutorialFarmPanelReady.Fire(slotButtons.front().get());
 }
 
 int32_t TMBUIFarmMenu::TickedGemTotal() const {
@@ -588,6 +600,9 @@ void TMBUIFarmMenu::Update() {
   if (UseGemPanel) UseGemPanel->SetActive(total >= 1);
   if (NoGemPanel) NoGemPanel->SetActive(total < 1);
   if (total >= 1 && GemLabel) GemLabel->SetText(std::to_string(total));
+  if (total >= 1 && immediateDoneButton)
+    if (TMBGlobalEventRouter* r = GlobalRouter())
+      r->evt_TutorialFarmImmediateDoneReady.Fire(immediateDoneButton.get());
   if (nav && ChoiceAllBtn) nav->SetInteractable(ChoiceAllBtn.get(), empty);
 }
 

@@ -1,0 +1,318 @@
+// The farm and shop tutorial quests in the running client, played as a player plays them. A player
+// whose vegetable patch was left working takes the farm quest up again at the patch, ticks the working
+// slot (the other slot's tick does nothing), finishes it now for a gem and harvests it, and the last
+// quest ends the tutorial in normal play. The interior shop's quest points at the shop and its lit
+// sign, and a tap beside the shop does nothing. The server is asked once to start and once to complete
+// each quest played.
+
+#include <algorithm>
+#include <span>
+
+#include <nlohmann/json.hpp>
+
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "engine/camera.h"
+#include "engine/physics.h"
+#include "engine/runtime.h"
+#include "features/quests/tutorial_controller.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "protocol/quest.tmb.h"
+#include "tests/app/running_driver.h"
+#include "tests/app/running_shops.h"
+#include "ui/hud/farm_menu.h"
+#include "ui/hud/global_panel.h"
+#include "ui/hud/global_ui_controller.h"
+#include "ui/hud/navigation.h"
+#include "ui/windows/message_window.h"
+#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/quest_reward_window.h"
+#include "world/base/utility_objects.h"
+#include "world/furniture/farm.h"
+#include "world/house/furniture_base.h"
+
+namespace tmb::app::testing {
+namespace {
+
+using TsTuto = TMBControllerTutorial;
+constexpr int32_t kTsFarmQuest = TsTuto::FARM_FINISHNOW_TUTORIAL_ID,
+                  kTsShopQuest = TsTuto::INTERIOR_SHOP_TUTORIAL_ID,
+                  kTsPotQuest = TsTuto::REQUIRE_BUY_DECO_TUTORIAL_ID, kTsLastQuest = TsTuto::LAST_TUTORIAL_ID;
+
+bool TsAtStep(int32_t quest, int32_t step) {
+  const TsTuto* t = TsTuto::instance();
+  return t && t->Current().QuestId == quest && t->Current().ComponentNo == step;
+}
+
+std::string TsStepState() {
+  const TsTuto* t = TsTuto::instance();
+  if (!t) return "no tutorial";
+  std::string keys;
+  for (const auto& k : t->Current().Achievements) keys += " " + k;
+  return "quest " + std::to_string(t->Current().QuestId) + " step " +
+         std::to_string(t->Current().ComponentNo) + " waits for" + keys;
+}
+
+void TsTapScreen(int finger, float x, float y) {
+  engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
+  TouchDown(finger, {main->pixel_width() * x, main->pixel_height() * y});
+}
+
+// A tap every 20 frames at (x, y) of the screen until `moved` holds, each let go two frames on.
+bool TsTapUntil(RunningDriver& run, int frame, bool moved, float x = 0.5f, float y = 0.5f) {
+  if (moved) {
+    TouchUp(6);
+    return true;
+  }
+  const int since = (run.Since(frame) - 1) % 20;
+  if (since == 0)
+    TsTapScreen(6, x, y);
+  else if (since == 2)
+    TouchUp(6);
+  return false;
+}
+
+// One tap at (x, y) and 30 frames to see that it changed nothing; `still` is asked at the end.
+struct TsMissedTap {
+  int at = -1;
+  bool held = false;
+  bool Frame(RunningDriver& run, int frame, float x, float y, const std::function<bool()>& still) {
+    const int now = run.Since(frame);
+    if (at < 0) {
+      at = now;
+      TsTapScreen(6, x, y);
+      return false;
+    }
+    if (now == at + 2) TouchUp(6);
+    if (now < at + 30) return false;
+    held = still();
+    return true;
+  }
+};
+
+size_t TsStarts(LocalPeers& peers, int32_t questId) {
+  size_t n = 0;
+  for (const auto& body : peers.GameRequests(msgid::M_ReqStartQuest)) {
+    auto request = M_ReqStartQuest::ParseFrom(std::span<const uint8_t>(body));
+    n += request && request->Questid() == questId ? 1 : 0;
+  }
+  return n;
+}
+
+size_t TsCompletions(LocalPeers& peers, int64_t qguid) {
+  size_t n = 0;
+  for (const auto& body : peers.GameRequests(msgid::M_ReqCompleteQuest)) {
+    auto request = M_ReqCompleteQuest::ParseFrom(std::span<const uint8_t>(body));
+    n += request && request->Qguid() == qguid ? 1 : 0;
+  }
+  return n;
+}
+
+// Each quest done on the server, asked for once and completed once.
+void TsExpectPlayedOnce(LocalPeers& peers, std::initializer_list<int32_t> quests) {
+  const auto state = nlohmann::json::parse(peers.GameQuests());
+  for (int32_t quest : quests) {
+    const nlohmann::json* q = ServerQuest(state, quest);
+    ASSERT_NE(q, nullptr) << quest;
+    EXPECT_EQ((*q)["complete"], "Y") << quest;
+    EXPECT_EQ(TsStarts(peers, quest), 1u) << quest;
+    EXPECT_EQ(TsCompletions(peers, (*q)["qguid"].get<int64_t>()), 1u) << quest;
+  }
+}
+
+struct TsStepLog : TMBSubscriber {
+  std::vector<std::pair<int32_t, int32_t>> begun;
+  bool listening = false;
+  void Begun(int32_t quest, int32_t step) {
+    if (begun.empty() || begun.back() != std::make_pair(quest, step)) begun.emplace_back(quest, step);
+  }
+  void Listen() {
+    if (listening) return;
+    listening = true;
+    TMBGlobalBinder::instance()->router()->evt_TutorialStarted.Register({this, &TsStepLog::Begun});
+  }
+  std::vector<int32_t> Steps(int32_t quest) const {
+    std::vector<int32_t> out;
+    for (const auto& [q, s] : begun)
+      if (q == quest && std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+    return out;
+  }
+};
+
+TMBFurnitureFarm* TsPatch() {
+  for (auto* farm : engine::Runtime::Current()->FindObjectsOfType<TMBFurnitureFarm>())
+    if (farm->property && farm->property->id == TsTuto::FURNITURE_FISHING_ID) return farm;
+  return nullptr;
+}
+
+TMBUIFarmMenu* TsFarmMenu() {
+  auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
+  TMBKilnUINavigation* active = hub && hub->GlobalPanel() ? hub->GlobalPanel()->ActivePanel() : nullptr;
+  return active ? active->GetComponent<TMBUIFarmMenu>() : nullptr;
+}
+
+TMBUIFarmSlotButton* TsSlotButton(TMBUIFarmMenu* menu, size_t i) {
+  if (!menu || i >= menu->slotButtons.size() || !menu->slotButtons[i]) return nullptr;
+  return menu->slotButtons[i]->GetComponent<TMBUIFarmSlotButton>();
+}
+
+TMBKilnUIMessageWindow* TsMessageWindow() {
+  TMBControllerModalWindow* m = TMBControllerModalWindow::instance();
+  engine::SceneObject* w = m ? m->ActiveWindow() : nullptr;
+  return w ? w->GetComponent<TMBKilnUIMessageWindow>() : nullptr;
+}
+
+// Presses `press` every 20 frames from the third on, until `moved` holds.
+bool TsPressUntil(RunningDriver& run, int frame, bool moved, const std::function<void()>& press) {
+  if (moved) return true;
+  if (run.Since(frame) % 20 == 3) press();
+  return false;
+}
+
+// The sample player left the vegetable patch working in both its slots; the farm quest was left
+// under way. It resumes where the patch's state says (the patch again, for finishing now), and plays
+// to the harvest; then the last quest ends the tutorial.
+TEST_F(RunningClient, TheFarmTutorialResumesAtThePatchsWorkAndFinishesItNowThroughItsMenu) {
+  ASSERT_TRUE(peers_->ForgetGameQuest(kTsFarmQuest));
+  ASSERT_TRUE(peers_->ForgetGameQuest(kTsLastQuest));
+  RunningDriver run;
+  run.onTimeout = [] { return TsStepState(); };
+  TsStepLog log;
+  bool darkAtEnd = true;
+  TMBFurnitureFarm* patch = nullptr;
+  TsMissedTap missed;
+  bool menuStayedShut = false, otherSlotIgnored = false, allowedFirstSlot = false;
+  auto release = [](int) {
+    TouchUp(3);
+    return true;
+  };
+  run.Add("the farm quest takes up the patch's work", [&](int) {
+    log.Listen();
+    patch = TsPatch();
+    return patch && TsAtStep(kTsFarmQuest, 4);
+  });
+  run.Add("a touch away from the patch does nothing", [&](int frame) {
+    return missed.Frame(run, frame, 0.05f, 0.5f, [] { return TsAtStep(kTsFarmQuest, 4) && !TsFarmMenu(); });
+  });
+  run.Add("a touch on the patch opens its menu", [&](int frame) {
+    if (TsAtStep(kTsFarmQuest, 5)) return release(frame);
+    if (run.Since(frame) % 20 == 1) TouchFarm(patch);
+    if (run.Since(frame) % 20 == 3) TouchUp(3);
+    return false;
+  });
+  run.Add("the second slot's tick does nothing, the first one's moves on", [&](int frame) {
+    TMBUIFarmMenu* menu = TsFarmMenu();
+    TMBUIFarmSlotButton* first = TsSlotButton(menu, 0);
+    TMBUIFarmSlotButton* second = TsSlotButton(menu, 1);
+    if (!first || !second || !first->UseCheckButton() || run.Since(frame) < 3) return false;
+    if (!otherSlotIgnored) {
+      PressButton(second->CheckButton.get());
+      otherSlotIgnored = !second->checkSelected && TsAtStep(kTsFarmQuest, 5);
+      const TsTuto* t = TsTuto::instance();
+      allowedFirstSlot = t && t->AllowsFarmControl(first->CheckButton.get()) &&
+                         !t->AllowsFarmControl(second->CheckButton.get());
+      if (!otherSlotIgnored) return true;
+    }
+    return TsPressUntil(run, frame, TsAtStep(kTsFarmQuest, 6),
+                        [&] { PressButton(first->CheckButton.get()); });
+  });
+  run.Add("finish now", [&](int frame) {
+    TMBUIFarmMenu* menu = TsFarmMenu();
+    return TsPressUntil(run, frame, TsAtStep(kTsFarmQuest, 7), [&] {
+      if (menu) PressButton(menu->ImmediateDoneButton());
+    });
+  });
+  run.Add("the question is confirmed", [&](int frame) {
+    return TsPressUntil(run, frame, TsAtStep(kTsFarmQuest, 8), [&] {
+      if (TMBKilnUIMessageWindow* w = TsMessageWindow(); w && w->ConfirmControl())
+        w->ConfirmControl()->Press();
+    });
+  });
+  run.Add("the patch is done",
+          [&](int) { return patch->DoesExistRewardWorkDoneSlot() && !patch->isDonTouchMe; });
+  run.Add("a touch on the patch harvests it", [&](int frame) {
+    if (TsAtStep(kTsFarmQuest, 9)) return release(frame);
+    // One harvest only: a touch as it lands would meet the last word's key before its text is up.
+    const bool asked = !peers_->GameRequests(msgid::M_ReqRewardFarm).empty();
+    if (!asked && patch->DoesExistRewardWorkDoneSlot() && run.Since(frame) % 30 == 3) TouchFarm(patch);
+    if (run.Since(frame) % 30 == 5) TouchUp(3);
+    return false;
+  });
+  // The harvest completes this week's carrot achievement: its reward window comes over the last word,
+  // and a tap on the window's middle is the step's touch.
+  run.Add("the achievement's reward shows over the last word", [&](int) {
+    const std::vector<int32_t> begun = log.Steps(kTsFarmQuest);
+    if (std::find(begun.begin(), begun.end(), 9) == begun.end()) return false;
+    return TsMessageWindow() && TsMessageWindow()->GetComponent<TMBUIWindowQuestReward>();
+  });
+  run.Add("a touch on it ends the quest and the last one begins",
+          [&](int frame) { return TsTapUntil(run, frame, TsAtStep(kTsLastQuest, 0)); });
+  run.Add("a touch on its farewell ends the tutorial", [&](int frame) {
+    if (!TsTapUntil(run, frame, !TsTuto::instance())) return false;
+    darkAtEnd = TMBDarkPlane::Instance() && TMBDarkPlane::Instance()->IsEnabled();
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
+
+  menuStayedShut = missed.held;
+  EXPECT_TRUE(menuStayedShut) << "the step stays and no menu opens";
+  EXPECT_TRUE(otherSlotIgnored) << "only the slot the step points at takes the tick";
+  EXPECT_TRUE(allowedFirstSlot);
+  // The quest came back at the patch, not at its first step, and went on in order.
+  EXPECT_EQ(log.Steps(kTsFarmQuest), (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
+  TsExpectPlayedOnce(*peers_, {kTsFarmQuest, kTsLastQuest});
+  // The finish-now went out once, and no production start was asked for.
+  EXPECT_EQ(peers_->GameRequests(msgid::M_ReqUpdateFarm).size(), 1u);
+  EXPECT_EQ(peers_->GameRequests(msgid::M_ReqWorkFarm).size(), 0u);
+  EXPECT_FALSE(TsTuto::ShouldRestrictHud());
+  EXPECT_FALSE(darkAtEnd) << "the house is in normal play";
+}
+
+// The interior shop's quest: a word that a touch moves on, then the shop as the step's target, its
+// sign lit above the dark with one box and touch relay of its own, and a tap beside the shop that does
+// nothing; the server was asked once for the quest.
+TEST_F(RunningShops, TheShopTutorialTakesTheShopAndItsSignAsItsTargetAndATapBesideItDoesNothing) {
+  for (int32_t quest : {kTsShopQuest, kTsPotQuest, kTsLastQuest}) ASSERT_TRUE(peers_->ForgetGameQuest(quest));
+  RunningDriver run;
+  run.onTimeout = [] { return TsStepState(); };
+  TsStepLog log;
+  bool shopIsTheTarget = false, signLit = false, restricted = false;
+  TsMissedTap missed;
+  size_t signBoxes = 0;
+  run.Add("the shop quest begins on its word", [&](int) {
+    log.Listen();
+    return TsAtStep(kTsShopQuest, 0) && ShopBuilding();
+  });
+  run.Add("a touch moves it on to the shop",
+          [&](int frame) { return TsTapUntil(run, frame, TsAtStep(kTsShopQuest, 1)); });
+  run.Add("the shop is the step's target", [&](int) {
+    TMBStaticObject* shop = TMBStaticObject::Get(TMBStaticObject::Types::InteriorShop);
+    const TsTuto* t = TsTuto::instance();
+    if (!shop || !t || t->WorldInputTarget() != &shop->object()) return false;
+    engine::SceneObject* sign = shop->object().FindChild("TMBUIShopSign");
+    shopIsTheTarget = t->ArrowTarget() == &shop->object() && t->ShopSignCollider() != nullptr;
+    signLit = sign && sign->GetComponent<TMBDarkPlaneHighlight>() != nullptr;
+    signBoxes = sign ? sign->GetComponents<engine::BoxCollider>().size() : 0;
+    restricted = TsTuto::ShouldRestrictHud();
+    LookAt(*ShopBuilding());
+    return true;
+  });
+  run.Add("a touch beside the shop does nothing", [&](int frame) {
+    return missed.Frame(run, frame, 0.05f, 0.5f,
+                        [this] { return TsAtStep(kTsShopQuest, 1) && !ShopShown(); });
+  });
+  const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
+  ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
+
+  EXPECT_TRUE(shopIsTheTarget) << "the shop takes the touch through the dark";
+  EXPECT_TRUE(signLit);
+  EXPECT_EQ(signBoxes, 1u) << "the step begun again adds no second box to the sign";
+  EXPECT_TRUE(missed.held) << "the step stays and the shop stays shut";
+  EXPECT_EQ(log.Steps(kTsShopQuest), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(TsStarts(*peers_, kTsShopQuest), 1u);
+  EXPECT_TRUE(restricted) << "the HUD follows the tutorial while its quest runs";
+}
+
+}  // namespace
+}  // namespace tmb::app::testing
