@@ -1,8 +1,9 @@
 // A farm upgrade paid with money through the running client against the loopback game server, by a
 // player whose stored cat 호두 takes 10 per cent off the farms' upgrade prices: the player holds less
 // than the full price and more than the lowered one, opens the upgrade window from the vegetable
-// patch's third slot, sees the lowered price and the skill's icon, which carries the size of the
-// discount for its tooltip, and pays with money; the server upgrades the patch and charges the lowered price.
+// patch's third slot, sees the lowered price and the skill's icon, taps the icon and sees the tooltip
+// tell the size of the discount over the window, and pays with money; the server upgrades the patch and
+// charges the lowered price.
 
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/atlas_container.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "core/text.h"
@@ -17,6 +19,8 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/user_info.h"
 #include "engine/runtime.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "protocol/furniture.tmb.h"
@@ -30,6 +34,7 @@
 #include "ui/hud/passive_skill_indicator.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/upgrade_window.h"
+#include "world/cats/cat_skill.h"
 #include "world/furniture/farm.h"
 #include "world/house/house_checks.h"
 #include "world/house/house_state.h"
@@ -47,6 +52,33 @@ TMBUIWindowUpgrade* UpgradeShown() {
   return upgrade && !upgrade->Closing() ? upgrade : nullptr;
 }
 
+// Whether a slot of the window shows the specialty atlas's icon `name`; the atlas is loaded once the
+// slot shows a sprite.
+bool SlotShows(const engine::ui::Image& slot, const std::string& name) {
+  TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
+  TMBGlobalAtlasContainer* atlases = ctx ? ctx->atlasContainer() : nullptr;
+  const std::shared_ptr<engine::Sprite> shown = slot.sprite();
+  auto same = std::make_shared<bool>(false);
+  if (!atlases || !shown) return false;
+  atlases->GetNativeIconSource(TMBUICatPassiveSkillIndicator::iconAtlas,
+                               [same, shown, name](const TMBGlobalAtlasContainer::IconSource& source) {
+                                 std::shared_ptr<engine::Sprite> s = source ? source(name) : nullptr;
+                                 *same = s && s->texture() == shown->texture() && s->rect() == shown->rect();
+                               });
+  return *same;
+}
+
+engine::ui::Image* FirstIconShown(const TMBUICatPassiveSkillIndicator& indicator) {
+  for (const auto& icon : indicator.canvasIcons)
+    if (icon && icon->object().active_in_hierarchy() && icon->sprite()) return icon.get();
+  return nullptr;
+}
+
+int CanvasOrder(engine::ui::RectTransform* canvas) {
+  auto* c = canvas ? canvas->object().GetComponent<engine::ui::Canvas>() : nullptr;
+  return c ? c->sorting_order() : -1;
+}
+
 TEST_F(RunningClient, AStoredCatsSkillLowersAFarmUpgradeThatThePlayerThenPaysWithMoney) {
   ASSERT_EQ(peers_->SetGamePurse(kPurse, 40), 40);
   RunningDriver run;
@@ -60,6 +92,9 @@ TEST_F(RunningClient, AStoredCatsSkillLowersAFarmUpgradeThatThePlayerThenPaysWit
   nlohmann::json upgraded;
   int lastTap = -1;
   bool tapHeld = false;
+  std::string tooltipLine;
+  int tooltipRows = 0, tooltipOrder = -1, windowOrder = -1;
+  int iconTapAt = -1;
 
   // A tap the house did not take (a cat walked by): the player taps the patch again a while later.
   auto tapAgain = [&](int frame) {
@@ -101,16 +136,47 @@ TEST_F(RunningClient, AStoredCatsSkillLowersAFarmUpgradeThatThePlayerThenPaysWit
     if (!w || !w->skillIndicator || run.Since(frame) < 3) return false;
     indicator = w->skillIndicator->GetComponent<TMBUICatPassiveSkillIndicator>();
     if (!indicator || !w->skillIndicator->active_in_hierarchy()) return false;
+    std::vector<engine::ui::Image*> shown;
+    for (auto& icon : indicator->canvasIcons)
+      if (icon && icon->object().active_self() && icon->sprite()) shown.push_back(icon.get());
+    if (shown.empty()) return false;  // the icons' atlas is still on its way
+    // The slots in order, each named by the icon it is meant to show when it shows that picture.
+    const std::vector<std::string> meant = indicator->CollectIcons();
     icons.clear();
-    for (auto& icon : indicator->icons)
-      if (icon && icon->object().active_self()) icons.push_back(icon->spriteName);
-    if (icons.empty()) return false;  // the icons' atlas is still on its way
+    for (size_t i = 0; i < shown.size(); ++i)
+      icons.push_back(i < meant.size() && SlotShows(*shown[i], meant[i]) ? meant[i] : "(another picture)");
     requiredMoney = w->requiredMoney;
     moneyCostShown = w->moneyCost ? w->moneyCost->text() : "";
     moneyCostColour = w->moneyCost ? w->moneyCost->color() : engine::Color();
     skillsShown = indicator->passiveTypes.value_or(std::vector<PassiveType>{});
     lines = indicator->additionalInfos.value_or(std::vector<std::string>{});
     return true;
+  });
+  // A tap on the icon through the screen: down, and up the next frame; a tap the window did not take
+  // yet is tried again a while later.
+  run.Add("a tap on the skill's icon opens its tooltip", [&](int frame) {
+    TMBControllerCatSkill* skill = engine::Runtime::Current()->FindObjectOfType<TMBControllerCatSkill>();
+    engine::ui::Image* icon = FirstIconShown(*indicator);
+    if (iconTapAt >= 0 && frame == iconTapAt + 1) TouchUp(3);
+    if (skill && skill->TooltipShown() && frame > iconTapAt + 1) {
+      auto* tip = skill->Tooltip()->GetComponent<TMBUICatPassiveSkillTooltip>();
+      if (!tip || !tip->navigation || !tip->navigation->Visible()) return false;
+      tooltipRows = 0;
+      for (auto& row : tip->tooltipItems)
+        if (row && row->isSetInfo) {
+          ++tooltipRows;
+          tooltipLine = row->additionalDescLabel ? row->additionalDescLabel->Text() : "";
+        }
+      tooltipOrder = CanvasOrder(tip->navigation->CanvasRect());
+      TMBUIWindowUpgrade* w = UpgradeShown();
+      windowOrder = w ? CanvasOrder(w->CanvasRect()) : -1;
+      return true;
+    }
+    if (icon && run.Since(frame) > 2 && (iconTapAt < 0 || frame - iconTapAt > 60)) {
+      TouchDown(3, ScreenCentre(icon->object()));
+      iconTapAt = frame;
+    }
+    return false;
   });
   run.Add("the player pays with money", [&](int frame) {
     TMBUIWindowUpgrade* w = UpgradeShown();
@@ -151,6 +217,9 @@ TEST_F(RunningClient, AStoredCatsSkillLowersAFarmUpgradeThatThePlayerThenPaysWit
   EXPECT_EQ(skillsShown, (std::vector<PassiveType>{PASSIVE_UPGRADE_FARM_MONEY_PER}));
   EXPECT_EQ(icons, (std::vector<std::string>{"cat_icon_6850"})) << "호두's icon only";
   EXPECT_EQ(lines, (std::vector<std::string>{"100 골드 할인"})) << "the discount's size, for the tooltip";
+  EXPECT_EQ(tooltipRows, 1) << "호두's skill";
+  EXPECT_EQ(tooltipLine, "100 골드 할인") << "the tooltip tells the discount's size";
+  EXPECT_GT(tooltipOrder, windowOrder) << "the tooltip is drawn over the window, not under its card";
 
   const auto sent = peers_->GameRequests(msgid::M_ReqUpgradeFurniture);
   ASSERT_EQ(sent.size(), 1u);

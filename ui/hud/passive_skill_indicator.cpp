@@ -22,12 +22,14 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
 #include "ui/hud/navigation.h"
 #include "ui/hud/special_item_indicator.h"
 #include "ui/windows/full_screen_frame.h"
 #include "ui/windows/kiln_ui.h"
+#include "ui/windows/message_window.h"
 #include "ui/windows/upgrade_window.h"
 #include "world/cats/cat_skill.h"
 #include "world/house/factory.h"
@@ -84,6 +86,20 @@ void WhenSpecialtyIcons(engine::SceneObject* holder,
       [alive, then = std::move(then)](const TMBGlobalAtlasContainer::IconSource& source) {
         if (alive.get() && source) then(source);
       });
+}
+
+// A message window's canvas sorts above the interface's own: over one the tooltip is drawn above it,
+// not under its card.
+void DrawTooltipOver(TMBKilnUINavigation& nav, engine::SceneObject* owner) {
+  int order = TMBUICatPassiveSkillTooltip::sortingOrder;
+  auto* window = owner ? owner->GetComponent<TMBKilnUIMessageWindow>() : nullptr;
+  engine::ui::RectTransform* windowCanvas = window ? window->CanvasRect() : nullptr;
+  if (auto* below = windowCanvas ? windowCanvas->object().GetComponent<engine::ui::Canvas>() : nullptr)
+    order = std::max(order, below->sorting_order() + 1);
+  nav.sortingOrder = order;
+  engine::ui::RectTransform* own = nav.CanvasRect();
+  if (auto* drawn = own ? own->object().GetComponent<engine::ui::Canvas>() : nullptr)
+    drawn->set_sorting_order(order);
 }
 
 TMBKilnUIHudGraphic* SkillWidgetSprite(TMBKilnUINavigation* nav, engine::SceneObject* parent,
@@ -419,7 +435,7 @@ TMBUICatPassiveSkillTooltip* TMBUICatPassiveSkillTooltip::Build(engine::SceneObj
   if (auto* made = o->GetComponent<TMBUICatPassiveSkillTooltip>()) return made;
   auto* nav = o->GetComponent<TMBKilnUINavigation>();
   if (!nav) nav = o->AddComponent<TMBKilnUINavigation>();
-  nav->sortingOrder = 30;
+  nav->sortingOrder = sortingOrder;
   auto* tip = o->AddComponent<TMBUICatPassiveSkillTooltip>();
   tip->navigation = nav;
   tip->bg =
@@ -530,7 +546,9 @@ void InstallPassiveSkillWidgets() {
     slot->SetActive(!skills.empty());
     if (skills.empty()) return;
     TMBUICatPassiveSkillIndicator* indicator = slot->GetComponent<TMBUICatPassiveSkillIndicator>();
-    if (!indicator) indicator = TMBUICatPassiveSkillIndicator::Build(slot);
+    // On the window's own canvas: an overlay's icons would sort under the window and take no touch
+    // while it is open.
+    if (!indicator) indicator = slot->AddComponent<TMBUICatPassiveSkillIndicator>();
     if (indicator) indicator->Set(&skills, &lines);
   });
   TMBControllerCatSkill::TooltipSeams::build.Fill(
@@ -542,7 +560,10 @@ void InstallPassiveSkillWidgets() {
          const std::vector<std::string>& infos) {
         auto* tip = tooltip ? tooltip->GetComponent<TMBUICatPassiveSkillTooltip>() : nullptr;
         if (!tip) return;
-        if (TMBKilnUINavigation* nav = tip->navigation.get()) nav->SetWindowOwner(owner, nullptr);
+        if (TMBKilnUINavigation* nav = tip->navigation.get()) {
+          nav->SetWindowOwner(owner, nullptr);
+          DrawTooltipOver(*nav, owner);
+        }
         tooltip->transform().set_position(at);
         std::vector<PassiveType> kinds;
         for (int32_t k : types) kinds.push_back(static_cast<PassiveType>(k));

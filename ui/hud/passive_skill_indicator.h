@@ -110,6 +110,8 @@ class TMBUICatPassveSkillTooltipItem : public engine::ComponentOf<TMBUICatPassve
 class TMBUICatPassiveSkillTooltip : public engine::ComponentOf<TMBUICatPassiveSkillTooltip> {
  public:
   static constexpr float rowOffset = 55, separatorOffset = 10, backgroundMargin = 20;
+  // Its canvas's place among the interface's; over a message window it is drawn above the window.
+  static constexpr int sortingOrder = 30;
 
   std::vector<engine::ObjectRef<TMBUICatPassveSkillTooltipItem>> tooltipItems;
   std::vector<engine::ObjectRef<TMBKilnUIHudGraphic>> seperators;
