@@ -269,18 +269,30 @@ class WireReader {
       return *p;
     }
     // Up to four bytes inline too (values below 2^28: counts, prices, item and table numbers), from one
-    // load that may read ahead up to the end of the whole input, never past it.
+    // load that may read ahead up to the end of the whole input, never past it. The length is found by a
+    // test of each byte's stop bit in turn, which the branches foretell (a field's values mostly have one
+    // length), so the next read need not wait for a count of the bytes.
     if (end_ - p >= 4) {
       uint32_t word;
       std::memcpy(&word, p, 4);
-      if (const uint32_t stops = ~word & 0x80808080u) {
-        const int bits = __builtin_ctz(stops) + 1;  // 8 per byte taken
-        if (bits <= 8 * (limit_ - p)) {
-          pos_ = p + bits / 8;
-          const uint32_t taken = bits == 32 ? word : word & ((1u << bits) - 1);
-          return (taken & 0x7Fu) | ((taken >> 1) & 0x3F80u) | ((taken >> 2) & 0x1FC000u) |
-                 ((taken >> 3) & 0xFE00000u);
-        }
+      uint32_t taken;
+      size_t length;
+      if (!(word & 0x8000u)) {
+        taken = word & 0xFFFFu;
+        length = 2;
+      } else if (!(word & 0x800000u)) {
+        taken = word & 0xFFFFFFu;
+        length = 3;
+      } else if (!(word & 0x80000000u)) {
+        taken = word;
+        length = 4;
+      } else {
+        return ReadVarint64Slow();
+      }
+      if (length <= static_cast<size_t>(limit_ - p)) {
+        pos_ = p + length;
+        return (taken & 0x7Fu) | ((taken >> 1) & 0x3F80u) | ((taken >> 2) & 0x1FC000u) |
+               ((taken >> 3) & 0xFE00000u);
       }
     }
     return ReadVarint64Slow();
@@ -295,18 +307,42 @@ class WireReader {
       return *p;
     }
     if (end_ - p >= 8) {
+      // Each byte's stop bit tested in turn, as above.
       uint64_t word;
       std::memcpy(&word, p, 8);
-      if (const uint64_t stops = ~word & 0x8080808080808080ull) {
-        const int bits = __builtin_ctzll(stops) + 1;  // 8 per byte taken
-        if (bits <= 8 * (limit_ - p)) {
-          pos_ = p + bits / 8;
-          uint64_t x = (bits == 64 ? word : word & ((uint64_t{1} << bits) - 1)) & 0x7F7F7F7F7F7F7F7Full;
-          // The seven bits of each byte side by side: pairs, then fours, then the eight.
-          x = (x & 0x007F007F007F007Full) | ((x & 0x7F007F007F007F00ull) >> 1);
-          x = (x & 0x00003FFF00003FFFull) | ((x & 0x3FFF00003FFF0000ull) >> 2);
-          return (x & 0x000000000FFFFFFFull) | ((x & 0x0FFFFFFF00000000ull) >> 4);
-        }
+      uint64_t taken;
+      size_t length;
+      if (!(word & 0x8000ull)) {
+        taken = word & 0xFFFFull;
+        length = 2;
+      } else if (!(word & 0x800000ull)) {
+        taken = word & 0xFFFFFFull;
+        length = 3;
+      } else if (!(word & 0x80000000ull)) {
+        taken = word & 0xFFFFFFFFull;
+        length = 4;
+      } else if (!(word & 0x8000000000ull)) {
+        taken = word & 0xFFFFFFFFFFull;
+        length = 5;
+      } else if (!(word & 0x800000000000ull)) {
+        taken = word & 0xFFFFFFFFFFFFull;
+        length = 6;
+      } else if (!(word & 0x80000000000000ull)) {
+        taken = word & 0xFFFFFFFFFFFFFFull;
+        length = 7;
+      } else if (!(word & 0x8000000000000000ull)) {
+        taken = word;
+        length = 8;
+      } else {
+        return ReadVarint64Slow();
+      }
+      if (length <= static_cast<size_t>(limit_ - p)) {
+        pos_ = p + length;
+        uint64_t x = taken & 0x7F7F7F7F7F7F7F7Full;
+        // The seven bits of each byte side by side: pairs, then fours, then the eight.
+        x = (x & 0x007F007F007F007Full) | ((x & 0x7F007F007F007F00ull) >> 1);
+        x = (x & 0x00003FFF00003FFFull) | ((x & 0x3FFF00003FFF0000ull) >> 2);
+        return (x & 0x000000000FFFFFFFull) | ((x & 0x0FFFFFFF00000000ull) >> 4);
       }
     }
     return ReadVarint64();
