@@ -383,6 +383,56 @@ class Scanner {
       sameNames_ = sameNames;
       return ok;
     };
+    // A row that repeats the names of the row before in their common form, as most rows do. Up to a
+    // value's opening quote its bytes are ` name="`, none a stop before that quote, so that the stops
+    // after the cursor come in pairs, each value's two quotes: they are taken off the block's word at
+    // hand one by one, so that a value's end does not wait for the one before to be worked out into a
+    // place in the map, and the other columns' work overlaps.
+    if (keep && columns == 0 && seenCount > 0 && seen[0].quick) {
+      if (static_cast<size_t>(outEnd - out) < seenCount) {
+        const size_t count = static_cast<size_t>(out - attributes_.data());
+        attributes_.resize(std::max<size_t>({256, attributes_.size() * 2, count + seenCount}));
+        out = attributes_.data() + count;
+        outEnd = attributes_.data() + attributes_.size();
+      }
+      const auto cursor = static_cast<size_t>(p - base);
+      if (cursor / StopMap::kBlockBytes != block) {
+        block = cursor / StopMap::kBlockBytes;
+        bits = stops_.At(block);
+      }
+      // The stops of `block` after the cursor; past the text every byte is one, so the walk ends there.
+      uint64_t rest = bits.stop & (~uint64_t{0} << (cursor % StopMap::kBlockBytes));
+      auto nextStop = [&](bool& isQuote) {
+        while (rest == 0) {
+          ++block;
+          bits = stops_.At(block);
+          rest = bits.stop;
+        }
+        const int bit = std::countr_zero(rest);
+        isQuote = ((bits.quote >> bit) & 1) != 0;
+        rest &= rest - 1;
+        return base + block * StopMap::kBlockBytes + static_cast<size_t>(bit);
+      };
+      const SeenName* s = seen;
+      const SeenName* const last = seen + seenCount;
+      for (; s != last && s->quick && end - p >= 16 && s->StartsAttribute(p); ++s) {
+        char* const name = p + 1;
+        char* const equals = name + s->length;
+        char* const value = equals + 2;
+        bool isQuote = false;
+        if (nextStop(isQuote) != value - 1) return finish(false);  // never, with the map right
+        char* q = nextStop(isQuote);
+        while (!isQuote) {
+          if (*q != '\'') return finish(false);
+          q = nextStop(isQuote);
+        }
+        *out++ = {name, value, static_cast<size_t>(q - value)};
+        *equals = '\0';
+        *q = '\0';
+        p = q + 1;
+      }
+      columns = static_cast<size_t>(s - seen);
+    }
     for (;;) {
       char* name;
       char quote;
