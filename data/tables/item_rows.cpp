@@ -36,14 +36,14 @@ bool FillLevelColumn(const TMBTableAttribute& a, std::string_view prefix, std::a
 
 int32_t ItemInt(const TMBTableAttribute& a) {
   int32_t value;
-  if (table_parse::ShortInt32(a.value(), value)) return value;
+  if (table_parse::ShortInt32(a.value(), a.valueView().size(), value)) return value;
   return TMBItemMetaDataBase::ConvertToInt(a.value());
 }
 
 // An optional column: 0 when absent, otherwise a number (the empty text refused).
 int32_t OptionalInt(const TMBTableAttribute& a) {
   int32_t value;
-  if (a && table_parse::ShortInt32(a.value(), value)) return value;
+  if (a && table_parse::ShortInt32(a.value(), a.valueView().size(), value)) return value;
   return TMBXmlValueGetter::GetInt32(a);
 }
 

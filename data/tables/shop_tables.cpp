@@ -20,12 +20,12 @@ bool Flag(const pugi::xml_attribute& a) {
 }
 int32_t Int(const TMBTableAttribute& a) {
   int32_t value;
-  if (table_parse::ShortInt32(a.value(), value)) return value;
+  if (table_parse::ShortInt32(a.value(), a.valueView().size(), value)) return value;
   return table_parse::Int32(a.value());
 }
 bool Flag(const TMBTableAttribute& a) {
   int32_t value;
-  if (a && table_parse::ShortInt32(a.value(), value)) return value == 1;
+  if (a && table_parse::ShortInt32(a.value(), a.valueView().size(), value)) return value == 1;
   return TMBXmlValueGetter::GetBoolean(a);
 }
 

@@ -142,7 +142,9 @@ class TMBRowArena {
   size_t used_ = 0;
 };
 
-// One attribute of a table row; both texts are terminated in place, in the file's text.
+// One attribute of a table row; both texts are terminated in place, in the file's text. Its NUL and at
+// least the end of its element and of the root follow a value, so that eight bytes from its start are
+// always readable (the number readers take up to eight digits at once).
 struct TMBRowAttribute {
   const char* name;
   const char* value;

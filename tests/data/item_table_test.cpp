@@ -222,9 +222,11 @@ TEST_F(ItemTable, ReaderRulesDifferPerColumn) {
 // or refusal, through the int reader (the empty text is 0) and through the getter (it is refused).
 TEST_F(ItemTable, NumberColumnsGiveTheStrictReadersValueOrRefusal) {
   const char* const texts[] = {
-      "7",          "-7",         "0",           "-0",          "000000042",   "123456789", "1234567890",
-      "2147483647", "2147483648", "-2147483648", "-2147483649", "99999999999", " 7",        "7 ",
-      "+7",         "-",          "+-7",         "--7",         "7a",          "",          "1.5"};
+      "7", "-7", "0", "-0", "000000042", "123456789", "1234567890", "2147483647", "2147483648", "-2147483648",
+      "-2147483649", "99999999999", " 7", "7 ", "+7", "-", "+-7", "--7", "7a", "", "1.5",
+      // Eight digits and fewer, read at once, with the bytes just beside the digits' range at each end.
+      "12345678", "99999999", "00000000", "1/", ":1", "1234567:", "1234/678", "12 45678", "9", "10",
+      "0000009"};
   for (const char* text : texts) {
     std::optional<int32_t> strict;
     try {
