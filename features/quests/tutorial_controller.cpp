@@ -134,6 +134,13 @@ engine::SceneObject* TutorialCatHudControl(const std::string& name) {
   return nullptr;
 }
 
+bool TutorialInside(const engine::SceneObject* control, const engine::SceneObject* root) {
+  if (!control || !root) return false;
+  for (const engine::Transform* t = &control->transform(); t; t = t->parent())
+    if (&t->object() == root) return true;
+  return false;
+}
+
 }  // namespace
 
 // ---- the current step ----
@@ -644,6 +651,7 @@ void TMBControllerTutorial::_runPreEvents(const std::string& text) {
       } else if (o) {
         lift(o, _layerUITutorial);
         _arrowTarget = o;
+        _wireClickRelays(o, name.substr(1));
       }
     } else if (name == "cat") {
       _catPreEvent(arg);
@@ -661,6 +669,28 @@ void TMBControllerTutorial::_runPreEvents(const std::string& text) {
         screens->CloseAll();
     }
   }
+}
+
+void TMBControllerTutorial::_wireClickRelays(engine::SceneObject* root, const std::string& name) {
+  auto wire = [&](engine::SceneObject* o) {
+    if (!o || o->GetComponent<TMBUITutorialButtonEventSender>()) return;
+    auto* relay = o->AddComponent<TMBUITutorialButtonEventSender>();
+    relay->controller = this;
+    relay->message = name;
+  };
+  for (engine::BoxCollider* box : root->GetComponentsInChildren<engine::BoxCollider>(true)) {
+    wire(&box->object());
+    box->set_enabled(true);
+  }
+  // The HUD takes a control's clicks on the hit area it lays over the control's object.
+  engine::Runtime* rt = engine::Runtime::Current();
+  if (!rt) return;
+  for (TMBKilnUINavigation* nav : rt->FindObjectsOfType<TMBKilnUINavigation>(true))
+    for (const TMBKilnUINavigation::Control& c : nav->controls)
+      if (engine::SceneObject* source = c.source.get(); source && TutorialInside(source, root)) {
+        wire(source);
+        nav->SetInteractable(source, true);
+      }
 }
 
 void TMBControllerTutorial::_catPreEvent(const std::optional<std::string>& arg) {
@@ -1176,17 +1206,6 @@ bool TMBControllerTutorial::IsTutorialHudHighlight(const engine::SceneObject* co
     if (lit >= 0 && layer == lit) return true;
   return false;
 }
-
-namespace {
-
-bool TutorialInside(const engine::SceneObject* control, const engine::SceneObject* root) {
-  if (!control || !root) return false;
-  for (const engine::Transform* t = &control->transform(); t; t = t->parent())
-    if (&t->object() == root) return true;
-  return false;
-}
-
-}  // namespace
 
 bool TMBControllerTutorial::IsExpectedFarmControl(const engine::SceneObject* control) const {
   return TutorialInside(control, _arrowTarget.get());

@@ -234,6 +234,8 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   void _runPreEvents(const std::string& text);
   // The "cat" entry: the first cat made ready for the step, lit and focused, with the candidates lit.
   void _catPreEvent(const std::optional<std::string>& arg);
+  // A "$" entry's controls report their clicks to the step under its name.
+  void _wireClickRelays(engine::SceneObject* root, const std::string& name);
   void _endTutorial();
   // The presentation's share of a quest start: its intro or its talk pages; false when it has neither.
   bool _presentQuestStart(const Quest& quest);

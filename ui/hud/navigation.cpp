@@ -748,19 +748,24 @@ void TMBKilnUINavigation::Activate(Control& c) {
   if (c.sound >= 0)
     if (TMBControllerSound* s = TMBControllerSound::instance())
       s->Play(static_cast<TMBControllerSound::ClipTypes>(c.sound));
-  if (engine::SceneObject* source = c.source.get()) {
-    if (auto* tab = source->GetComponent<TMBKilnUIHudTab>()) tab->Toggle();
-    if (auto* button = source->GetComponent<TMBUIGlobalMenuButton>()) button->Click();
+  // Copied: the control's object answering its click, and the action, may rebind or destroy it.
+  const std::function<void()> click = c.click;
+  const std::string message = c.message;
+  const bool sceneController = c.sceneController;
+  const engine::ObjectRef<engine::SceneObject> source(c.source.get()), receiver(c.receiver.get());
+  // The control's own object hears its click by name first: the tutorial's relay listens there.
+  if (engine::SceneObject* s = source.get()) s->SendMessage("OnClick");
+  if (engine::SceneObject* s = source.get()) {
+    if (auto* tab = s->GetComponent<TMBKilnUIHudTab>()) tab->Toggle();
+    if (auto* button = s->GetComponent<TMBUIGlobalMenuButton>()) button->Click();
   }
-  if (c.click) {
-    // Copied: the action may rebind or destroy this control.
-    auto click = c.click;
+  if (click) {
     click();
     return;
   }
-  if (c.message.empty()) return;
-  engine::SceneObject* to = c.sceneController ? runtime().Find("Controller") : c.receiver.get();
-  if (to) to->SendMessage(c.message, c.source.get());
+  if (message.empty()) return;
+  engine::SceneObject* to = sceneController ? runtime().Find("Controller") : receiver.get();
+  if (to) to->SendMessage(message, source.get());
 }
 
 int TMBKilnUINavigation::ProjectionRevision(engine::Camera* camera) {

@@ -103,6 +103,33 @@ TEST_F(Overlay, AGuideAllowsOnlyItsControlAndItsGraphicsStayLit) {
   EXPECT_EQ(clicks, 11);
 }
 
+// What a relay on a control's object does: hears the control's click by name.
+class ClickEar : public engine::ComponentOf<ClickEar> {
+ public:
+  ClickEar() { AnswerMessage("OnClick", &ClickEar::OnClick); }
+  std::string TypeName() const override { return "ClickEar"; }
+  void OnClick() { heard->push_back(object().name()); }
+  std::vector<std::string>* heard = nullptr;
+};
+
+TEST_F(Overlay, AClickReachesTheControlsObjectByNameBeforeItsActionWhenTheControlTakesIt) {
+  TMBKilnUINavigation* nav = Nav("Menu");
+  SceneObject* a = Under(&nav->object(), "A", {0, 0, 0});
+  SceneObject* b = Under(&nav->object(), "B", {100, 0, 0});
+  std::vector<std::string> heard;
+  for (SceneObject* o : {a, b}) o->AddComponent<ClickEar>()->heard = &heard;
+  nav->AddHitControl(a, 40, 40, [&] { heard.push_back("action"); });
+  nav->AddHitControl(b, 40, 40, nullptr);
+  Frame();
+  nav->RestrictTutorialInput(true, b);
+  nav->FindControl(a)->button->Press();
+  EXPECT_TRUE(heard.empty()) << "a control the guide shuts hears nothing";
+  nav->RestrictTutorialInput(false, nullptr);
+  nav->FindControl(a)->button->Press();
+  nav->FindControl(b)->button->Press();
+  EXPECT_EQ(heard, (std::vector<std::string>{"A", "action", "B"}));
+}
+
 TEST_F(Overlay, APressRunsOnThePointerGoingDownWhenTheControlTakesInput) {
   TMBKilnUINavigation* nav = Nav("Menu");
   SceneObject* a = Under(&nav->object(), "A", {0, 0, 0});
