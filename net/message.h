@@ -108,7 +108,7 @@ class FrozenList {
   }
 
   // For generated code refilling a message in place: writable and empty again, its texts and records
-  // kept aside to be handed out by AddReused and TakeSpare (a record is refilled only while nothing else
+  // kept aside to be handed out by AddReused and KeepSpare (a record is refilled only while nothing else
   // holds it).
   // The spares are handed out from the front, in the order the elements had, so a list parsed again
   // walks its records through memory as before; when all were taken the two vectors just swap.
@@ -129,14 +129,23 @@ class FrozenList {
       items_.clear();
     }
   }
-  // A spare something else still holds is let go on the way: it is never refilled.
-  T TakeSpare() requires IsSharedPtr<T>::value {
+  // The next spare nothing else holds, added back at the list's end to be refilled there, or null when
+  // none is left. A spare something else still holds is let go on the way: it is never refilled. The one
+  // after is fetched into the cache meanwhile, as its share count is read next.
+  const T* KeepSpare() requires IsSharedPtr<T>::value {
     while (spares_.next != spares_.items.size()) {
-      T spare = std::move(spares_.items[spares_.next++]);
-      if (spare.use_count() == 1) return spare;
+      T& spare = spares_.items[spares_.next++];
+      if (spares_.next != spares_.items.size()) __builtin_prefetch(spares_.items[spares_.next].get());
+      if (spare.use_count() == 1) {
+        items_.push_back(std::move(spare));
+        return &items_.back();
+      }
+      spare.reset();
     }
     return nullptr;
   }
+  // Takes back the last element added (a record whose parse failed).
+  void DropLast() { items_.pop_back(); }
   T& AddReused() requires std::is_same_v<T, std::string> {
     if (spares_.next == spares_.items.size()) return items_.emplace_back();
     items_.push_back(std::move(spares_.items[spares_.next++]));

@@ -444,6 +444,8 @@ TEST(FieldOrderRead, ARecordOfScalarsReadAheadHoldsWhatTheGeneralReadGives) {
       reused.MergeFrom(before);
       reused.Clear();
       EXPECT_THROW(reused.MergeFrom(AsText(padded)), ProtocolError);
+      // The kept record the parse gave up on is not left in the list.
+      EXPECT_EQ(reused.Build()->SCount(), 0);
       continue;
     }
     ScalarsList::Builder want;

@@ -151,12 +151,17 @@ void EmitClassDefs(std::ostringstream& c, const ClassModel& m) {
 
   c << "::tmb::MsgPtr<" << X << "> " << X << "::ParseFrom(::tmb::WireReader& input) {\n";
   c << "  auto m = _make();\n  MergeFields(*m, input);\n  m->MakeReadOnly();\n  return m;\n}\n\n";
-  c << "::tmb::MsgPtr<" << X << "> " << X << "::_ParseReusing(::tmb::MsgPtr<" << X
-    << "> spare, ::tmb::WireReader& input) {\n";
-  c << "  if (!spare || spare.use_count() != 1) return ParseFrom(input);\n";
+  c << "void " << X << "::_ParseOnto(::tmb::FrozenList<::tmb::MsgPtr<" << X
+    << ">>& list, ::tmb::WireReader& input) {\n";
+  c << "  const ::tmb::MsgPtr<" << X << ">* kept = list.KeepSpare();\n";
+  c << "  if (kept == nullptr) {\n    list.AddUnchecked(ParseFrom(input));\n    return;\n  }\n";
   c << "  // Nothing else can see it: it was made writable and only frozen since.\n";
-  c << "  " << X << "& m = const_cast<" << X << "&>(*spare);\n";
-  c << "  m._Reset();\n  MergeFields(m, input);\n  m.MakeReadOnly();\n  return spare;\n}\n\n";
+  c << "  " << X << "& m = const_cast<" << X << "&>(**kept);\n";
+  c << "  m._Reset();\n";
+  c << "  try {\n    MergeFields(m, input);\n  } catch (...) {\n";
+  c << "    // A record the parse gave up on is not the list's: as if it had never been added.\n";
+  c << "    list.DropLast();\n    throw;\n  }\n";
+  c << "  m.MakeReadOnly();\n}\n\n";
   c << "void " << X << "::_Reset() {\n";
   // Flags first, then the values in member order: neighbouring constant stores merge into wide ones.
   for (const Field& f : m.fields) {

@@ -143,9 +143,10 @@ void EmitClassDecl(std::ostringstream& h, const ClassModel& m) {
     << "FieldNames; }\n";
   h << "  std::span<const uint32_t> FieldTags() const override { return _" << m.arrays << "FieldTags; }\n";
   h << "  " << X << "& MakeReadOnly() override;\n";
-  h << "  // For generated code: parses into `spare` when nothing else holds it, else into a new message.\n";
-  h << "  static ::tmb::MsgPtr<" << X << "> _ParseReusing(::tmb::MsgPtr<" << X
-    << "> spare, ::tmb::WireReader& input);\n";
+  h << "  // For generated code: parses one more record of `list`, into a kept one nothing else holds where\n"
+       "  // there is one, else into a new one.\n";
+  h << "  static void _ParseOnto(::tmb::FrozenList<::tmb::MsgPtr<" << X
+    << ">>& list, ::tmb::WireReader& input);\n";
   h << "  // For generated code: the size SerializedSize worked out, once known.\n";
   h << "  int32_t _KnownSize() const {\n    const int32_t s = "
        "memoizedSerializedSize.load(std::memory_order_relaxed);\n"

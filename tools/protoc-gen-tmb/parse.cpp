@@ -187,8 +187,8 @@ void EmitParser(std::ostringstream& c, const ClassModel& m) {
       std::string R = QualifiedClass(fd->message_type());
       c << "        if (tag == " << tag << "u) {\n" << label(fi, false);
       if (f.repeated) {
-        c << "          input.ReadNested([&](::tmb::WireReader& r) { m." << f.member << ".AddUnchecked(" << R
-          << "::_ParseReusing(m." << f.member << ".TakeSpare(), r)); });\n";
+        c << "          input.ReadNested([&](::tmb::WireReader& r) { " << R << "::_ParseOnto(m." << f.member
+          << ", r); });\n";
       } else {
         c << "          " << R << "::Builder b = m." << f.has << " ? " << R << "::CreateBuilder(m."
           << f.member << ") : " << R << "::CreateBuilder();\n";
