@@ -24,6 +24,7 @@
 
 #include "bench/in_turns.h"
 #include "bench/paths.h"
+#include "bench/window_world.h"
 #include "core/global_binder.h"
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
@@ -65,36 +66,24 @@ constexpr int kMaxFrames = 900;  // a page that shows no cats within these frame
 constexpr int kDrawFrames = 30;  // a second of the page on screen
 constexpr int kLevelTab = 1;     // the first level tab: seven cats over two pages
 
-struct Book {
-  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
-  std::unique_ptr<engine::Runtime> rt;
-  TMBControllerFullScreenWindow* windows = nullptr;
+struct Book : bench_windows::WindowWorld {
   std::string error;
+  std::shared_ptr<engine::Mesh> houseBody;
 
-  Book() {
-    engine::Application::Reset();
-    engine::Application::SetScreenSize(1080, 2340);
-    engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
-    TMBTableEnv::SetDataFolder(TMB_SOURCE_DIR "/tools/sample_data");
-    TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
-    for (TMBMetaTable* t : std::initializer_list<TMBMetaTable*>{
-             &tables.itemMetaData(), &tables.constTableMetaData(), &tables.levelTableMetaData(),
-             &tables.catHobbyMetaData(), &tables.catMotionMetaData(), &tables.catFreeActMetaData(),
-             &tables.catLinesMetaData(), &tables.luckyBoxMetaData(), &tables.shopItemContainer()})
-      t->Load();
-    TMBGlobalBinder::ResetSingletonForTesting();
-    TMBGameContextBinder::ResetSingletonForTesting();
-    InstallPlayerStateSeams();
-    InstallHouse();
-    RegisterWindowComponents();
-    InstallCatScreens();
-    InstallCatActivities();
-    InstallShops();
-    rt = std::make_unique<engine::Runtime>(engine::RuntimeOptions{clock});
-    TMBGlobalUserInfo* info = TMBGlobalBinder::instance()->UserInfo();
-    info->MyInfo.SetKakaoId("me");
-    info->MyInfo.SetLevel(10);
-    info->FillMyDataToSceneInfo();
+  Book()
+      : WindowWorld(
+            [] {
+              TMBMetaDataBinder& tables = TMBMetaDataBinder::instance();
+              for (TMBMetaTable* t : std::initializer_list<TMBMetaTable*>{
+                       &tables.catHobbyMetaData(), &tables.catMotionMetaData(), &tables.catFreeActMetaData(),
+                       &tables.catLinesMetaData(), &tables.luckyBoxMetaData(), &tables.shopItemContainer()})
+                t->Load();
+              InstallHouse();
+              InstallCatScreens();
+              InstallCatActivities();
+              InstallShops();
+            },
+            10) {
     engine::SceneObject* main = rt->CreateObject("Main Camera");
     main->set_tag("MainCamera");
     main->AddComponent<engine::Camera>()->set_orthographic(true);
@@ -108,14 +97,9 @@ struct Book {
       cat->SetName(std::string("고양이") + std::to_string(kind));
       cats->AddCatProperty(cat);
     }
-    engine::SceneObject* controllers = rt->CreateObject("Controller");
-    controllers->SetActive(false);
-    controllers->AddComponent<TMBControllerModalWindow>()->windowProps =
-        TMBControllerModalWindow::StandardWindowProps();
-    windows = controllers->AddComponent<TMBControllerFullScreenWindow>();
-    windows->windowProps = TMBControllerFullScreenWindow::StandardWindowProps();
-    controllers->AddComponent<TMBControllerCat>()->CreateCollectionCats();
-    controllers->SetActive(true);
+    MakeControllers([](engine::SceneObject* controllers) {
+      controllers->AddComponent<TMBControllerCat>()->CreateCollectionCats();
+    });
     // The collection row's copies come once its clips are loaded.
     for (int f = 0; f < kMaxFrames && !cats->GetCollectionCat(TMBControllerCat::collectionCatCount - 1); ++f)
       Step();
@@ -127,16 +111,6 @@ struct Book {
       house->DestroyImmediate();
     }
     if (!houseBody) error = "the house cat's template gives no body mesh";
-  }
-  std::shared_ptr<engine::Mesh> houseBody;
-  ~Book() {
-    rt.reset();
-    TMBGameContextBinder::ResetSingletonForTesting();
-    TMBGlobalBinder::ResetSingletonForTesting();
-  }
-  void Step() {
-    clock->Advance(1.0 / 30);
-    rt->Step();
   }
   TMBUIFSWindowCatCollection* Window() const {
     engine::SceneObject* o = windows->ActiveWindow();
