@@ -78,19 +78,6 @@ TMBUICatInfoPanel* OpenedPanel(int64_t cguid) {
   return panel;
 }
 
-TMBUIFSWindowCatHobby* HobbyWindow() {
-  TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
-  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
-  return o && o->active_in_hierarchy() ? o->GetComponent<TMBUIFSWindowCatHobby>() : nullptr;
-}
-
-// The question on screen (opened over the queue or through it).
-TMBUIWindowOKCancel* Question() {
-  for (auto* q : engine::Runtime::Current()->FindObjectsOfType<TMBUIWindowOKCancel>(false))
-    if (q->object().active_in_hierarchy()) return q;
-  return nullptr;
-}
-
 template <class M>
 std::vector<MsgPtr<M>> Parsed(const std::vector<std::vector<uint8_t>>& bodies) {
   std::vector<MsgPtr<M>> out;
@@ -184,7 +171,7 @@ std::string Read(const std::string& shown) {
 void AddAnswer(RunningDriver& run, const char* name, bool confirm, std::string& asked,
                std::function<void()> beforeAnswer = {}) {
   run.Add(name, [&run, confirm, &asked, beforeAnswer](int frame) {
-    TMBUIWindowOKCancel* q = Question();
+    TMBUIWindowOKCancel* q = ShownQuestion();
     engine::ui::Button* answer = !q ? nullptr : confirm ? q->ConfirmControl() : q->CancelControl();
     if (!answer || run.Since(frame) < 2 || !answer->interactable()) return false;
     asked = q->Body() ? Read(q->Body()->text()) : "";
@@ -198,7 +185,7 @@ void AddAnswer(RunningDriver& run, const char* name, bool confirm, std::string& 
 void AddHobbyButton(RunningDriver& run, const char* name) {
   run.Add(name, [](int) {
     TMBUICatMenu* menu = OpenedCatMenu();
-    return !HobbyWindow() && menu && menu->HobbyControl && PressButton(menu->HobbyControl.get());
+    return !ShownHobbyWindow() && menu && menu->HobbyControl && PressButton(menu->HobbyControl.get());
   });
 }
 
@@ -242,7 +229,7 @@ TEST_F(RunningCatActivities,
   AddTapOnCat(run, kLulu);
   AddHobbyButton(run, "its hobby button");
   run.Add("the hobby window lists its orders and its locked concert", [&](int) {
-    TMBUIFSWindowCatHobby* w = HobbyWindow();
+    TMBUIFSWindowCatHobby* w = ShownHobbyWindow();
     if (!w || w->CatCuid() != kLulu || !w->Row("Hobby107")) return false;
     rows = w->RowNames();
     time = w->RowText("Hobby107", "Time");
@@ -254,14 +241,14 @@ TEST_F(RunningCatActivities,
     return true;
   });
   run.Add("a tap on the first order", [&](int) {
-    TMBUIFSWindowCatHobby* w = HobbyWindow();
+    TMBUIFSWindowCatHobby* w = ShownHobbyWindow();
     if (!w || w->orderButtons.empty() || !w->orderButtons.front()) return false;
     w->orderButtons.front()->Press();
     return true;
   });
   run.Add("the window closes and the cat works", [&](int) {
     TMBCatAI* lulu = Placed(kLulu);
-    if (HobbyWindow() || !lulu || !lulu->property || !lulu->property->IsWorking()) return false;
+    if (ShownHobbyWindow() || !lulu || !lulu->property || !lulu->property->IsWorking()) return false;
     closedOnOrder = true;
     return true;
   });
@@ -328,12 +315,12 @@ TEST_F(RunningCatActivities,
   run.Add("치즈 is free", [&](int) {
     TMBCatAI* cheese = Placed(kCheese);
     cheeseFree = cheese && cheese->property && cheese->property->orderId == 0;
-    return cheeseFree && !Question() && !OpenedCatMenu();
+    return cheeseFree && !ShownQuestion() && !OpenedCatMenu();
   });
   AddTapOnCat(run, kCheese);
   AddHobbyButton(run, "its hobby button");
   run.Add("an order, without a heart", [&](int) {
-    TMBUIFSWindowCatHobby* w = HobbyWindow();
+    TMBUIFSWindowCatHobby* w = ShownHobbyWindow();
     if (!w || w->CatCuid() != kCheese || w->orderButtons.empty() || !w->orderButtons.front()) return false;
     w->orderButtons.front()->Press();
     return true;
@@ -342,15 +329,15 @@ TEST_F(RunningCatActivities,
     nothingSent = Parsed<M_ReqOrderCat>(peers_->GameRequests(msgid::M_ReqOrderCat)).size() == 1;
   });
   run.Add("the hobby window closed", [&](int) {
-    TMBUIFSWindowCatHobby* w = HobbyWindow();
-    if (Question() || !w) return false;
+    TMBUIFSWindowCatHobby* w = ShownHobbyWindow();
+    if (ShownQuestion() || !w) return false;
     w->OnClickClose();
     return true;
   });
   AddTapOnCat(run, kMomo);
   AddHobbyButton(run, "모모's hobby button");
   run.Add("its order is locked at its level", [&](int) {
-    TMBUIFSWindowCatHobby* w = HobbyWindow();
+    TMBUIFSWindowCatHobby* w = ShownHobbyWindow();
     if (!w || w->CatCuid() != kMomo || !w->Row("Hobby105")) return false;
     locked = w->RowText("Hobby105", "RequiredLevel");
     lockedHasNoOrder = w->orderButtons.empty() && w->RowText("Hobby105", "Money").empty();

@@ -17,6 +17,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "features/cat_activities/hobby_window.h"
 #include "features/notifications/notify_icons_controller.h"
 #include "features/rewards/popup_event.h"
 #include "tests/paths.h"
@@ -27,9 +28,11 @@
 #include "ui/hud/navigation.h"
 #include "ui/hud/notify_icons.h"
 #include "ui/hud/paged_label.h"
+#include "ui/windows/full_screen_window.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
+#include "ui/windows/standard_dialogs.h"
 #include "world/furniture/farm.h"
 #include "world/house/house_state.h"
 #include "world/scene/input_controller.h"
@@ -155,6 +158,30 @@ engine::Vector2 ScreenCentre(engine::SceneObject& o) {
   engine::Vector3 corners[4];
   engine::ui::RectTransform::Of(o)->GetWorldCorners(corners);
   return {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+}
+
+bool InterfaceTap::On(engine::SceneObject* o) {
+  if (down) {
+    TouchUp(finger);
+    down = false;
+    return true;
+  }
+  if (!o || !o->active_in_hierarchy()) return false;
+  TouchDown(finger, ScreenCentre(*o));
+  down = true;
+  return false;
+}
+
+TMBUIFSWindowCatHobby* ShownHobbyWindow() {
+  TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
+  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
+  return o && o->active_in_hierarchy() ? o->GetComponent<TMBUIFSWindowCatHobby>() : nullptr;
+}
+
+TMBUIWindowOKCancel* ShownQuestion() {
+  for (auto* q : engine::Runtime::Current()->FindObjectsOfType<TMBUIWindowOKCancel>(false))
+    if (q->object().active_in_hierarchy()) return q;
+  return nullptr;
 }
 
 std::optional<engine::Vector2> ScreenPointOn(const engine::Vector3& world, Targets targets) {

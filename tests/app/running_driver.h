@@ -29,7 +29,9 @@ class InputField;
 namespace tmb {
 class TMBFurnitureFarm;
 class TMBUIFarmMenu;
+class TMBUIFSWindowCatHobby;
 class TMBUINotifyIconItemLoader;
+class TMBUIWindowOKCancel;
 }  // namespace tmb
 
 namespace tmb::app {
@@ -102,6 +104,17 @@ bool PressStripIcon(const std::string& identifier);
 bool TouchDownOnStripIcon(int finger, const std::string& identifier);
 // The middle of an interface element on screen.
 engine::Vector2 ScreenCentre(engine::SceneObject& o);
+// A tap through the engine's input on an interface element: down one frame, up the next.
+struct InterfaceTap {
+  int finger = 0;
+  bool down = false;
+  // True on the frame the finger lifts.
+  bool On(engine::SceneObject* o);
+};
+// The cat hobby window while it shows.
+TMBUIFSWindowCatHobby* ShownHobbyWindow();
+// The question (an OK/cancel window) on screen, opened over the queue or through it.
+TMBUIWindowOKCancel* ShownQuestion();
 
 using Targets = std::initializer_list<const engine::SceneObject*>;
 // The screen point of `world` when the main camera's ray through it first meets one of `targets` or an

@@ -103,27 +103,10 @@ bool CloseNotice(std::vector<std::string>* seen) {
   return true;
 }
 
-// A tap through the engine's input on an interface element: down one frame, up the next.
-struct FingerTap {
-  bool down = false;
-  // True on the frame the finger lifts.
-  bool On(engine::SceneObject* o) {
-    if (down) {
-      TouchUp(0);
-      down = false;
-      return true;
-    }
-    if (!o || !o->active_in_hierarchy()) return false;
-    TouchDown(0, ScreenCentre(*o));
-    down = true;
-    return false;
-  }
-};
-
 // Typing into a field as the player does: a tap gives it focus, the old text is erased key by key,
 // then the new text comes from the keyboard.
 struct Keyboard {
-  FingerTap tap;
+  InterfaceTap tap;
   bool Into(engine::ui::InputField* field, const std::string& text) {
     if (tap.down) {
       tap.On(nullptr);
@@ -264,7 +247,7 @@ TEST_F(RunningClient, ANewPlayerChoosesANicknameOnTheIntroAndThenTheHouseLoads) 
   peers_->MakeGamePlayerNew();
   RunningDriver intro(std::chrono::seconds(60));
   intro.waitForInput = false;
-  FingerTap tap;
+  InterfaceTap tap;
   Keyboard typist;
   std::vector<std::string> notices;
   bool houseAskedBeforeName = true;
@@ -353,7 +336,7 @@ TEST_F(RunningClient, ANewPlayerChoosesANicknameOnTheIntroAndThenTheHouseLoads) 
 // nothing, and a changed gender goes to the server with the stored nickname.
 TEST_F(RunningClient, TheProfileButtonEditsTheProfileAndUnchangedValuesSendNothing) {
   RunningDriver run(std::chrono::seconds(60));
-  FingerTap tap;
+  InterfaceTap tap;
   bool pressed = false, shownAsStored = false;
   auto open = [&](int) {
     if (EditWindow(false)) {
