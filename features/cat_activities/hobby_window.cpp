@@ -27,6 +27,7 @@
 #include "protocol/cat.tmb.h"
 #include "protocol/front/network.h"
 #include "ui/hud/cat_menu.h"
+#include "ui/windows/catalog_spotlight.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
 #include "ui/windows/standard_dialogs.h"
@@ -93,6 +94,8 @@ TMBUIFSWindowCatHobby::TMBUIFSWindowCatHobby(const TMBUIFSWindowCatHobby& o)
     : engine::ComponentOf<TMBUIFSWindowCatHobby, TMBKilnUIFullScreenWindow>(o) {
   _identifier = "CatHobby";
 }
+
+TMBUIFSWindowCatHobby::~TMBUIFSWindowCatHobby() = default;
 
 void TMBUIFSWindowCatHobby::Awake() {
   TMBKilnUIFullScreenWindow::Awake();
@@ -334,9 +337,15 @@ void TMBUIFSWindowCatHobby::OnDisable() {
 // After the frame's layout: the step may have begun since the last refresh.
 void TMBUIFSWindowCatHobby::LateUpdate() {
   ApplyTutorialInput();
-  if (!TutorialSeams::tutorialExists()) return;
-  TutorialSeams::presentCatHobbyOrder(TutorialSeams::isHobbySelectionStep() ? HobbyOrderControl.get()
-                                                                            : nullptr);
+  if (!shade && Overlay())
+    shade = std::make_unique<TMBCatalogSpotlight>(ui::RectTransform::Of(Overlay()->object()), 0);
+  if (!TutorialSeams::tutorialExists()) {
+    if (shade) shade->Show(nullptr);
+    return;
+  }
+  SceneObject* target = TutorialSeams::isHobbySelectionStep() ? HobbyOrderControl.get() : nullptr;
+  TutorialSeams::presentCatHobbyOrder(target);
+  if (shade) shade->Show(target ? ui::RectTransform::Of(*target) : nullptr);
 }
 
 void TMBUIFSWindowCatHobby::Update() {

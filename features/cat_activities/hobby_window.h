@@ -34,6 +34,7 @@ class Text;
 namespace tmb {
 
 class M_RpyConcertCat;
+class TMBCatalogSpotlight;
 class TMBCatAI;
 class TMBCatProperty;
 class TMBGlobalEventRouter;
@@ -63,10 +64,13 @@ class TMBUIFSWindowCatHobby : public engine::ComponentOf<TMBUIFSWindowCatHobby, 
   engine::ObjectRef<engine::ui::Text> lines;
   engine::ObjectRef<engine::ui::ScrollRect> list;
   engine::ObjectRef<engine::SceneObject> HobbyOrderControl;
+  // The tutorial's shade around the order control on the hobby step; made with the frame's overlay.
+  std::unique_ptr<TMBCatalogSpotlight> shade;
   double nextTick = 0;
 
   TMBUIFSWindowCatHobby() { _identifier = "CatHobby"; }
   TMBUIFSWindowCatHobby(const TMBUIFSWindowCatHobby& o);
+  ~TMBUIFSWindowCatHobby() override;
   std::string TypeName() const override { return "TMBUIFSWindowCatHobby"; }
   std::string TitleAtlas() const override { return "TMB_PopUp2"; }
   std::string FullScreenFrameResource() const override { return "Prefabs/UI/KilnUI/ClassicListFrame"; }

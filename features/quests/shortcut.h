@@ -26,6 +26,7 @@
 #include "engine/math.h"
 #include "engine/routine.h"
 #include "features/quests/quest_collection.h"
+#include "ui/windows/catalog_spotlight.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/tutorial_arrow.h"
 
@@ -180,29 +181,6 @@ class TMBUIShortCut : public engine::ComponentOf<TMBUIShortCut> {
   std::vector<engine::ObjectRef<TMBUIShortCutIndicator>> indicators_;
   static inline engine::ObjectRef<TMBUIShortCut> _instance;
   static std::map<Types, Action>& overrides();
-};
-
-// Darkens the screen around one control while the tutorial guides the player through a catalogue:
-// four bands leave the control's rectangle, shrunk by the inset on every side, uncovered.
-class TMBCatalogSpotlight {
- public:
-  static constexpr const char* ShadeName = "TutorialShade";
-  static constexpr const char* BandName = "Dim";
-
-  TMBCatalogSpotlight(engine::ui::RectTransform* canvas, float edgeInset);
-  // Shown exactly when a target is given.
-  void Show(engine::ui::RectTransform* target);
-  void SetBand(int index, float x, float y, float width, float height);
-
-  engine::ui::RectTransform* Root() const { return root.get(); }
-  engine::ui::RectTransform* Band(int index) const;
-  float EdgeInset() const { return edgeInset; }
-
- private:
-  engine::ObjectRef<engine::ui::RectTransform> root;
-  std::array<engine::ObjectRef<engine::ui::RectTransform>, 4> bands;
-  std::array<engine::Vector3, 4> corners{};
-  float edgeInset = 0;
 };
 
 // The house scene's shortcut, under the interface root, and the quest screens' buttons that use it.

@@ -31,6 +31,7 @@
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
 #include "ui/hud/cat_menu.h"
+#include "ui/windows/catalog_spotlight.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/standard_dialogs.h"
@@ -198,7 +199,8 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
   StepLog log;
   bool nabiPointedAt = false, nabiHeld = false, hobbyPointedAt = false, orderPointedAt = false;
   bool stayedOnMissedTap = false, otherRowLocked = false, restricted = false;
-  bool triedOther = false, otherChecked = false, talkAboveWindow = false, otherRowShut = false;
+  bool triedOther = false, otherChecked = false, talkAboveWindow = false, otherRowShut = false,
+       shadeAroundOrder = false;
   // A slow start may have begun the first step before the log listens.
   bool firstBegunUnheard = false;
   run.Add("the hobby quest begins", [&](int) {
@@ -245,6 +247,8 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
     const TMBUITutorialViewLoader* view = Tuto::instance()->View();
     talkAboveWindow = view && view->catalogOverlay.get() != nullptr;
     otherRowShut = !w->orderButtons[1]->interactable() && w->orderButtons.front()->interactable();
+    shadeAroundOrder = w->shade && w->shade->Root() && w->shade->Root()->object().active_self() &&
+                       w->shade->Band(2)->size_delta().x > 0 && w->shade->Band(3)->size_delta().x > 0;
     // A press on the second hobby first: it sends no order and the step stays.
     if (!triedOther) {
       triedOther = true;
@@ -302,6 +306,7 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
   EXPECT_TRUE(talkAboveWindow)
       << "the talk box moves above the hobby window while its first hobby is pointed at";
   EXPECT_TRUE(otherRowShut);
+  EXPECT_TRUE(shadeAroundOrder) << "the shade darkens the window around the first hobby";
   const std::vector<int32_t> begun = log.StepsOf(kHobbyQuest);
   EXPECT_TRUE(begun == std::vector<int32_t>({0, 1, 2, 3, 4, 5, 6, 7}) ||
               (firstBegunUnheard && begun == std::vector<int32_t>({1, 2, 3, 4, 5, 6, 7})))
