@@ -636,11 +636,13 @@ struct TMBRowDelete {
 template <class Row>
 using TMBRowPtr = std::unique_ptr<Row, TMBRowDelete>;
 
-// A new row in the arena. The arena must outlive the row.
+// A new row in the arena. The arena must outlive the row. Default-initialised: every member of a row class
+// has an initializer of its own, and the zero-fill of the whole row that `Row()` gives first was most of
+// making a large table's row.
 template <class Row>
 TMBRowPtr<Row> TMBNewRow(TMBRowArena& arena) {
   void* room = arena.Allocate(sizeof(Row), alignof(Row));
-  return TMBRowPtr<Row>(new (room) Row(), TMBRowDelete(true));
+  return TMBRowPtr<Row>(new (room) Row, TMBRowDelete(true));
 }
 
 // The index of an ordered dictionary with a number key: open addressing in one flat array, which
