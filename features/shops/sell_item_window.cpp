@@ -105,7 +105,7 @@ void TMBUIWindowSellItem::Build() {
                                 nullptr, engine::Color::white(), false);
   bonus = SellLabel(&bonusBg->object(), "Bonus", {20, 0}, {90, 40}, 24, font);
   SceneObject* slot = TMBKilnUI::Rect(c, "SellSkillIndicator", {190, 110}, {60, 40})->object_ptr();
-  skillIndicator = TMBUICatPassiveSkillIndicator::Build(slot);
+  skillIndicator = TMBUICatPassiveSkillIndicator::OnCanvas(slot);
 }
 
 void TMBUIWindowSellItem::Set(const TMBWindowData& datas, SceneObject* caller) {

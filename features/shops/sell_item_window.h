@@ -66,6 +66,7 @@ class TMBUIWindowSellItem : public engine::ComponentOf<TMBUIWindowSellItem, TMBK
   engine::ui::Text* Price() const { return price.get(); }
   engine::ui::Text* Bonus() const { return bonus.get(); }
   int UnitPrice() const { return unitPrice; }
+  TMBUICatPassiveSkillIndicator* SkillIndicator() const { return skillIndicator.get(); }
   int UnitBonus() const { return unitBonus; }
 
  private:

@@ -11,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/atlas_container.h"
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "core/text.h"
@@ -19,7 +18,6 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/user_info.h"
 #include "engine/runtime.h"
-#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -27,6 +25,7 @@
 #include "protocol/messages_fwd.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_skill_icons.h"
 #include "ui/hud/farm_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
@@ -50,33 +49,6 @@ TMBUIWindowUpgrade* UpgradeShown() {
   engine::SceneObject* w = m ? m->ActiveWindow() : nullptr;
   auto* upgrade = w && w->active_in_hierarchy() ? w->GetComponent<TMBUIWindowUpgrade>() : nullptr;
   return upgrade && !upgrade->Closing() ? upgrade : nullptr;
-}
-
-// Whether a slot of the window shows the specialty atlas's icon `name`; the atlas is loaded once the
-// slot shows a sprite.
-bool SlotShows(const engine::ui::Image& slot, const std::string& name) {
-  TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
-  TMBGlobalAtlasContainer* atlases = ctx ? ctx->atlasContainer() : nullptr;
-  const std::shared_ptr<engine::Sprite> shown = slot.sprite();
-  auto same = std::make_shared<bool>(false);
-  if (!atlases || !shown) return false;
-  atlases->GetNativeIconSource(TMBUICatPassiveSkillIndicator::iconAtlas,
-                               [same, shown, name](const TMBGlobalAtlasContainer::IconSource& source) {
-                                 std::shared_ptr<engine::Sprite> s = source ? source(name) : nullptr;
-                                 *same = s && s->texture() == shown->texture() && s->rect() == shown->rect();
-                               });
-  return *same;
-}
-
-engine::ui::Image* FirstIconShown(const TMBUICatPassiveSkillIndicator& indicator) {
-  for (const auto& icon : indicator.canvasIcons)
-    if (icon && icon->object().active_in_hierarchy() && icon->sprite()) return icon.get();
-  return nullptr;
-}
-
-int CanvasOrder(engine::ui::RectTransform* canvas) {
-  auto* c = canvas ? canvas->object().GetComponent<engine::ui::Canvas>() : nullptr;
-  return c ? c->sorting_order() : -1;
 }
 
 TEST_F(RunningClient, AStoredCatsSkillLowersAFarmUpgradeThatThePlayerThenPaysWithMoney) {

@@ -1,7 +1,8 @@
 // The inventory through the running client against the loopback game server, as the player uses it:
 // opened from the bottom menu, it sells two potatoes of a stack of twelve with the slider and two
 // of three stored decorations, shows the server's refusal of a sale, and puts a stored appliance back
-// into the house. The shortcuts open it (and the interior shop) on a tab and at an item.
+// into the house. The shortcuts open it (and the interior shop) on a tab and at an item. In the sell
+// window of a product 나비's skill shows: a tap on its icon opens the tooltip over the window.
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "core/global_binder.h"
 #include "core/state_machine.h"
+#include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
 #include "data/state/inventory.h"
@@ -30,10 +32,14 @@
 #include "protocol/shop.tmb.h"
 #include "tests/app/running_driver.h"
 #include "tests/app/running_shops.h"
+#include "tests/app/running_skill_icons.h"
 #include "ui/hud/cat_menu.h"
+#include "ui/hud/navigation.h"
+#include "ui/hud/passive_skill_indicator.h"
 #include "ui/windows/full_screen_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
+#include "world/cats/cat_skill.h"
 #include "world/house/house_state.h"
 
 namespace tmb::app::testing {
@@ -204,6 +210,95 @@ TEST_F(RunningShops, TheInventorySellsFromAStackAndFromStoredPiecesAndReturnsFur
   EXPECT_NE(refusal.find(" 3)"), std::string::npos) << "the server's code: " << refusal;
   EXPECT_TRUE(closedForPlacement) << "the inventory closes for the placement";
   EXPECT_TRUE(placing) << "the appliance is placed";
+}
+
+// 나비 (in the house, level 3) sells products for 5 per cent a level more: the potatoes' sell window
+// shows its icon, and a tap on the icon through the screen opens the skill's tooltip, drawn over the
+// window.
+TEST_F(RunningShops, TheSkillIconOfTheSellWindowOpensItsTooltipOverTheWindow) {
+  RunningDriver run;
+  TMBUIWindowSellItem* window = nullptr;
+  TMBUICatPassiveSkillIndicator* indicator = nullptr;
+  std::vector<std::string> icons;
+  std::vector<PassiveType> skillsShown;
+  std::string tooltipLine;
+  int tooltipRows = 0, tooltipOrder = -1, windowOrder = -1;
+  InterfaceTap tap{3};
+  int tapAt = -1;
+
+  run.onTimeout = [&] {
+    auto* w = ActiveModal<TMBUIWindowSellItem>();
+    TMBUICatPassiveSkillIndicator* i = w ? w->SkillIndicator() : nullptr;
+    if (!i) return std::string(w ? "sell window, no indicator" : "no sell window");
+    return std::string("sell window, indicator ") + (i->object().active_in_hierarchy() ? "shown" : "hidden") +
+           ", " + std::to_string(i->icons.size()) + " overlay icons, " +
+           std::to_string(i->canvasIcons.size()) + " slots";
+  };
+  run.Add("the own house stands and 나비's skill is held", [&](int) {
+    TMBGameContextBinder* ctx = TMBGameContextBinder::Existing();
+    TMBGlobalCatSkillContainer* skills = ctx ? ctx->catSkillContainer() : nullptr;
+    return house::CurrentTree() && house::IsMyScene() && skills &&
+           skills->IsContainPassiveSkill(PASSIVE_SELL_PRODUCT_MONEY_PER);
+  });
+  run.Add("the player opens the inventory from the bottom menu",
+          [&](int) { return OpenInventoryFromMenu(); });
+  run.Add("the potatoes' card sells", [&](int) {
+    TMBUIFSWindowInventory* w = InventoryShown();
+    const TMBKilnUIShopFloor::Card* card = w ? w->Catalog()->CardOf(kPotato) : nullptr;
+    return card && PressShown(card->sell.get());
+  });
+  run.Add("the sell window shows 나비's icon", [&](int frame) {
+    window = ActiveModal<TMBUIWindowSellItem>();
+    indicator = window && !window->Closing() ? window->SkillIndicator() : nullptr;
+    if (!indicator || !indicator->object().active_in_hierarchy() || run.Since(frame) < 3) return false;
+    std::vector<engine::ui::Image*> shown;
+    for (auto& icon : indicator->canvasIcons)
+      if (icon && icon->object().active_self() && icon->sprite()) shown.push_back(icon.get());
+    if (shown.empty()) return false;  // the icons' atlas is still on its way
+    const std::vector<std::string> meant = indicator->CollectIcons();
+    icons.clear();
+    for (size_t i = 0; i < shown.size(); ++i)
+      icons.push_back(i < meant.size() && SlotShows(*shown[i], meant[i]) ? meant[i] : "(another picture)");
+    skillsShown = indicator->passiveTypes.value_or(std::vector<PassiveType>{});
+    return true;
+  });
+  // A tap the window did not take yet is tried again a while later.
+  run.Add("a tap on the icon opens the skill's tooltip", [&](int frame) {
+    auto* skill = engine::Runtime::Current()->FindObjectOfType<TMBControllerCatSkill>();
+    if (tap.down) {
+      tap.On(nullptr);
+      return false;
+    }
+    if (skill && skill->TooltipShown() && tapAt >= 0) {
+      auto* tip = skill->Tooltip()->GetComponent<TMBUICatPassiveSkillTooltip>();
+      if (!tip || !tip->navigation || !tip->navigation->Visible()) return false;
+      tooltipRows = 0;
+      for (auto& row : tip->tooltipItems)
+        if (row && row->isSetInfo) {
+          ++tooltipRows;
+          tooltipLine = row->descLabel ? row->descLabel->Text() : "";
+        }
+      tooltipOrder = CanvasOrder(tip->navigation->CanvasRect());
+      auto* w = ActiveModal<TMBUIWindowSellItem>();
+      windowOrder = w ? CanvasOrder(w->CanvasRect()) : -1;
+      return true;
+    }
+    engine::ui::Image* icon = indicator ? FirstIconShown(*indicator) : nullptr;
+    if (icon && run.Since(frame) > 2 && (tapAt < 0 || frame - tapAt > 60)) {
+      tap.On(&icon->object());
+      tapAt = frame;
+    }
+    return false;
+  });
+  const RoadReport report = RunReadingPopups(run);
+  ASSERT_TRUE(HouseBuilt(report));
+  EXPECT_EQ(report.error, "");
+  EXPECT_EQ(run.failed, "") << "stopped waiting at this step";
+  EXPECT_EQ(skillsShown, TMBUIWindowSellItem::PriceSkills());
+  EXPECT_EQ(icons, (std::vector<std::string>{"cat_icon_01"})) << "나비's icon only";
+  EXPECT_EQ(tooltipRows, 1) << "나비's skill";
+  EXPECT_NE(tooltipLine.find("15"), std::string::npos) << "5 per cent at each of 3 levels: " << tooltipLine;
+  EXPECT_GT(tooltipOrder, windowOrder) << "the tooltip is drawn over the window, not under its card";
 }
 
 TEST_F(RunningShops, ShortcutsOpenTheInventoryAndTheShopOnATabAndAtAnItem) {

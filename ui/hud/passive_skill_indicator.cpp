@@ -145,6 +145,12 @@ TMBUICatPassiveSkillIndicator* TMBUICatPassiveSkillIndicator::Build(engine::Scen
   return indicator;
 }
 
+TMBUICatPassiveSkillIndicator* TMBUICatPassiveSkillIndicator::OnCanvas(engine::SceneObject* slot) {
+  if (!slot) return nullptr;
+  if (auto* made = slot->GetComponent<TMBUICatPassiveSkillIndicator>()) return made;
+  return slot->AddComponent<TMBUICatPassiveSkillIndicator>();
+}
+
 TMBUICatPassiveSkillIndicator::TMBUICatPassiveSkillIndicator() {
   AnswerMessage("ShowPassiveSkills", &TMBUICatPassiveSkillIndicator::ShowPassiveSkills);
 }
@@ -545,11 +551,8 @@ void InstallPassiveSkillWidgets() {
     if (!slot) return;
     slot->SetActive(!skills.empty());
     if (skills.empty()) return;
-    TMBUICatPassiveSkillIndicator* indicator = slot->GetComponent<TMBUICatPassiveSkillIndicator>();
-    // On the window's own canvas: an overlay's icons would sort under the window and take no touch
-    // while it is open.
-    if (!indicator) indicator = slot->AddComponent<TMBUICatPassiveSkillIndicator>();
-    if (indicator) indicator->Set(&skills, &lines);
+    if (TMBUICatPassiveSkillIndicator* indicator = TMBUICatPassiveSkillIndicator::OnCanvas(slot))
+      indicator->Set(&skills, &lines);
   });
   TMBControllerCatSkill::TooltipSeams::build.Fill(
       [](engine::SceneObject* o) { return TMBUICatPassiveSkillTooltip::Build(o) != nullptr; });

@@ -56,6 +56,9 @@ class TMBUICatPassiveSkillIndicator : public engine::ComponentOf<TMBUICatPassive
   // The overlay form on a made object: its own navigation, `MaximumIcons` icons in a row and a touch
   // on each asking for the tooltip. An object that has the indicator already keeps it.
   static TMBUICatPassiveSkillIndicator* Build(engine::SceneObject* o);
+  // The form for a slot on a window's canvas: the window's own image slots, which sort with the window
+  // and take touches while it is open (an overlay's would do neither). A slot that has one keeps it.
+  static TMBUICatPassiveSkillIndicator* OnCanvas(engine::SceneObject* slot);
 
   void Set(const std::vector<TMBSpecialItemBuffInfo>* buffList, const std::vector<PassiveType>* types,
            const std::vector<std::string>* infos);

@@ -1,0 +1,26 @@
+#pragma once
+// A cat skill's indicator on a window's canvas as the player sees it: which picture a slot shows, the
+// first icon shown, and the order a canvas is drawn in.
+
+#include <string>
+
+namespace engine::ui {
+class Image;
+class RectTransform;
+}  // namespace engine::ui
+
+namespace tmb {
+class TMBUICatPassiveSkillIndicator;
+}  // namespace tmb
+
+namespace tmb::app::testing {
+
+// Whether a slot of the indicator shows the specialty atlas's icon `name`; the atlas is loaded once
+// the slot shows a sprite.
+bool SlotShows(const engine::ui::Image& slot, const std::string& name);
+// The first of the indicator's slots that shows an icon on screen, none while none does.
+engine::ui::Image* FirstIconShown(const TMBUICatPassiveSkillIndicator& indicator);
+// The sorting order of the canvas on `canvas`, -1 when it has none.
+int CanvasOrder(engine::ui::RectTransform* canvas);
+
+}  // namespace tmb::app::testing
