@@ -24,6 +24,7 @@
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
 #include "ui/hud/navigation.h"
+#include "ui/windows/kiln_ui.h"
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/quest_reward_window.h"
@@ -186,7 +187,10 @@ TEST_F(RunningClient, TheFarmTutorialResumesAtThePatchsWorkAndFinishesItNowThrou
     TouchUp(3);
     return true;
   };
+  // A slow start may have begun the first step before the log listens.
+  bool firstBegunUnheard = false;
   run.Add("the farm quest takes up the patch's work", [&](int) {
+    if (!log.listening) firstBegunUnheard = TsAtStep(kTsFarmQuest, 4);
     log.Listen();
     patch = TsPatch();
     return patch && TsAtStep(kTsFarmQuest, 4);
@@ -260,7 +264,10 @@ TEST_F(RunningClient, TheFarmTutorialResumesAtThePatchsWorkAndFinishesItNowThrou
   EXPECT_TRUE(otherSlotIgnored) << "only the slot the step points at takes the tick";
   EXPECT_TRUE(allowedFirstSlot);
   // The quest came back at the patch, not at its first step, and went on in order.
-  EXPECT_EQ(log.Steps(kTsFarmQuest), (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
+  const std::vector<int32_t> begun = log.Steps(kTsFarmQuest);
+  EXPECT_TRUE(begun == std::vector<int32_t>({4, 5, 6, 7, 8, 9}) ||
+              (firstBegunUnheard && begun == std::vector<int32_t>({5, 6, 7, 8, 9})))
+      << ::testing::PrintToString(begun);
   TsExpectPlayedOnce(*peers_, {kTsFarmQuest, kTsLastQuest});
   // The finish-now went out once, and no production start was asked for.
   EXPECT_EQ(peers_->GameRequests(msgid::M_ReqUpdateFarm).size(), 1u);
@@ -270,9 +277,10 @@ TEST_F(RunningClient, TheFarmTutorialResumesAtThePatchsWorkAndFinishesItNowThrou
 }
 
 // The interior shop's quest: a word that a touch moves on, then the shop as the step's target, its
-// sign lit above the dark with one box and touch relay of its own, and a tap beside the shop that does
-// nothing; the server was asked once for the quest.
-TEST_F(RunningShops, TheShopTutorialTakesTheShopAndItsSignAsItsTargetAndATapBesideItDoesNothing) {
+// sign lit above the dark with one box and touch relay of its own. A tap beside the shop meets the dark
+// plane and opens nothing (the pig cat's sign stands there, unlit); a tap on the lit sign opens the
+// shop and completes the quest. The server was asked once to start it and once to complete it.
+TEST_F(RunningShops, TheShopTutorialOpensTheShopFromItsLitSignAndATapBesideItDoesNothing) {
   for (int32_t quest : {kTsShopQuest, kTsPotQuest, kTsLastQuest}) ASSERT_TRUE(peers_->ForgetGameQuest(quest));
   RunningDriver run;
   run.onTimeout = [] { return TsStepState(); };
@@ -280,7 +288,11 @@ TEST_F(RunningShops, TheShopTutorialTakesTheShopAndItsSignAsItsTargetAndATapBesi
   bool shopIsTheTarget = false, signLit = false, restricted = false;
   TsMissedTap missed;
   size_t signBoxes = 0;
+  engine::SceneObject* sign = nullptr;
+  // A slow start may have begun the first step before the log listens.
+  bool firstBegunUnheard = false;
   run.Add("the shop quest begins on its word", [&](int) {
+    if (!log.listening) firstBegunUnheard = TsAtStep(kTsShopQuest, 0);
     log.Listen();
     return TsAtStep(kTsShopQuest, 0) && ShopBuilding();
   });
@@ -290,17 +302,26 @@ TEST_F(RunningShops, TheShopTutorialTakesTheShopAndItsSignAsItsTargetAndATapBesi
     TMBStaticObject* shop = TMBStaticObject::Get(TMBStaticObject::Types::InteriorShop);
     const TsTuto* t = TsTuto::instance();
     if (!shop || !t || t->WorldInputTarget() != &shop->object()) return false;
-    engine::SceneObject* sign = shop->object().FindChild("TMBUIShopSign");
+    sign = shop->object().FindChild("TMBUIShopSign");
     shopIsTheTarget = t->ArrowTarget() == &shop->object() && t->ShopSignCollider() != nullptr;
     signLit = sign && sign->GetComponent<TMBDarkPlaneHighlight>() != nullptr;
     signBoxes = sign ? sign->GetComponents<engine::BoxCollider>().size() : 0;
     restricted = TsTuto::ShouldRestrictHud();
     LookAt(*ShopBuilding());
-    return true;
+    return sign != nullptr;
   });
   run.Add("a touch beside the shop does nothing", [&](int frame) {
-    return missed.Frame(run, frame, 0.05f, 0.5f,
-                        [this] { return TsAtStep(kTsShopQuest, 1) && !ShopShown(); });
+    return missed.Frame(run, frame, 0.05f, 0.5f, [this] {
+      return TsAtStep(kTsShopQuest, 1) && !ShopShown() && TMBKilnUI::OpenModalCount() == 0;
+    });
+  });
+  int downAt = -1;
+  run.Add("a tap on the lit sign opens the shop",
+          [&](int frame) { return TapBuildingUntil(run, frame, downAt, sign, ShopShown() != nullptr); });
+  run.Add("the shop quest is done", [&](int) {
+    const auto state = nlohmann::json::parse(peers_->GameQuests());
+    const nlohmann::json* shop = ServerQuest(state, kTsShopQuest);
+    return shop && (*shop)["complete"] == "Y";
   });
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
@@ -308,9 +329,12 @@ TEST_F(RunningShops, TheShopTutorialTakesTheShopAndItsSignAsItsTargetAndATapBesi
   EXPECT_TRUE(shopIsTheTarget) << "the shop takes the touch through the dark";
   EXPECT_TRUE(signLit);
   EXPECT_EQ(signBoxes, 1u) << "the step begun again adds no second box to the sign";
-  EXPECT_TRUE(missed.held) << "the step stays and the shop stays shut";
-  EXPECT_EQ(log.Steps(kTsShopQuest), (std::vector<int32_t>{0, 1}));
-  EXPECT_EQ(TsStarts(*peers_, kTsShopQuest), 1u);
+  EXPECT_TRUE(missed.held) << "the step stays, and neither the shop nor another window opens";
+  const std::vector<int32_t> begun = log.Steps(kTsShopQuest);
+  EXPECT_TRUE(begun == std::vector<int32_t>({0, 1}) ||
+              (firstBegunUnheard && begun == std::vector<int32_t>({1})))
+      << ::testing::PrintToString(begun);
+  TsExpectPlayedOnce(*peers_, {kTsShopQuest});
   EXPECT_TRUE(restricted) << "the HUD follows the tutorial while its quest runs";
 }
 

@@ -66,6 +66,14 @@ size_t TMBDarkPlane::HighlightCount() const {
                                            [](const auto& r) { return r && !r->Destroyed(); }));
 }
 
+bool TMBDarkPlane::Occludes(const engine::SceneObject* object) const {
+  if (!IsEnabled()) return false;
+  for (const engine::SceneObject* o = object; o; o = o->parent())
+    for (auto* h : o->GetComponents<TMBDarkPlaneHighlight>())
+      if (!h->Destroyed()) return false;
+  return true;
+}
+
 engine::Color TMBDarkPlane::LightingFor(const engine::SceneObject* subject) const {
   const engine::Color white = engine::Color::white();
   const engine::SceneObject* t = target.get();

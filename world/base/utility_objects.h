@@ -38,6 +38,9 @@ class TMBDarkPlane : public engine::ComponentOf<TMBDarkPlane> {
   void BackgroundAll();
   engine::Color LightingFor(const engine::SceneObject* subject) const;
   size_t HighlightCount() const;
+  // Whether the plane stands in front of the object, so that a touch on it meets the plane: the plane
+  // is up and neither the object nor one it lies in is lit.
+  bool Occludes(const engine::SceneObject* object) const;
 
  private:
   static inline engine::ObjectRef<TMBDarkPlane> _instance;

@@ -6,6 +6,7 @@
 #include "core/state_machine.h"
 #include "engine/application.h"
 #include "engine/runtime.h"
+#include "world/base/utility_objects.h"
 #include "world/house/camera_controller.h"
 
 namespace tmb {
@@ -141,6 +142,10 @@ bool TMBControllerInput::RaycastWorld(engine::Vector3 position, engine::RaycastH
   if (!found) {
     const uint32_t mask = controller ? controller->RaycastLayerMask() : cam->culling_mask();
     found = engine::Physics::Raycast(runtime(), ray, &hit, length, mask);
+    // Up for a tutorial step, the dark plane stands in front of all that is not lit on it: a touch
+    // there meets only the plane.
+    const TMBDarkPlane* dark = TutorialExists() ? TMBDarkPlane::Instance() : nullptr;
+    if (found && dark && dark->Occludes(hit.object())) found = false;
   }
   if (found) _lastHit = hit;
   return found;

@@ -88,6 +88,40 @@ TEST_F(UtilityTest, BackgroundAllDropsEveryHighlight) {
   EXPECT_TRUE(b->GetComponents<TMBDarkPlaneHighlight>().empty());
 }
 
+// The plane up stands in front of all that is not lit: a touch on the lit object or a part of it
+// reaches it, a touch on anything else meets the plane; down, it stands in front of nothing.
+TEST_F(UtilityTest, TheRaisedPlaneOccludesAllButTheLit) {
+  auto* plane = rt_->CreateObject("DarkPlane")->AddComponent<TMBDarkPlane>();
+  engine::SceneObject* overlay = rt_->CreateObject("Overlay");
+  overlay->SetActive(false);
+  plane->target = overlay;
+  engine::SceneObject* shop = rt_->CreateObject("Shop");
+  engine::SceneObject* sign = rt_->CreateObject("Sign", shop);
+  engine::SceneObject* other = rt_->CreateObject("PigCatSign");
+  plane->Highlight(shop, true);
+  struct Case {
+    bool up;
+    engine::SceneObject* touched;
+    bool occluded;
+  };
+  const Case cases[] = {{false, other, false},
+                        {true, other, true},
+                        {true, shop, false},
+                        {true, sign, false},
+                        {true, nullptr, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << (c.up ? "up, " : "down, ") << (c.touched ? c.touched->name() : "none"));
+    if (c.up)
+      plane->Enable();
+    else
+      plane->Disable();
+    EXPECT_EQ(plane->Occludes(c.touched), c.occluded);
+  }
+  plane->BackgroundAll();
+  EXPECT_TRUE(plane->Occludes(shop)) << "a highlight on its way out no longer lifts the shop";
+}
+
 TEST_F(UtilityTest, PlaneVisibilityAndLighting) {
   auto* plane = rt_->CreateObject("DarkPlane")->AddComponent<TMBDarkPlane>();
   engine::SceneObject* target = rt_->CreateObject("Plane");
