@@ -287,7 +287,10 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
           giftPointedAt || (t->ArrowTarget() == &nabi->object() && t->WorldInputTarget() == &nabi->object());
     return TapNabiUntil(run, frame, AtStep(kHobbyQuest, 7));
   });
-  run.Add("a touch completes the quest", [&](int frame) {
+  run.Add("a touch completes the quest once its last step shows", [&](int frame) {
+    // The step begins a moment after the gift is collected; a player touches once its text shows.
+    const std::vector<int32_t> begun = log.StepsOf(kHobbyQuest);
+    if (begun.empty() || begun.back() != 7) return false;
     return TapUntil(run, frame, ServerQuestOf(*peers_, kHobbyQuest).second, 0.5f, 0.5f);
   });
   run.Add("the last quest's farewell takes a touch and the tutorial ends",
