@@ -13,12 +13,12 @@ namespace tmb {
 
 struct TMBSeamRecord {
   std::string name;
-  std::function<bool()> filled;  // asked when the check runs, not when the seam registers
-  std::string openReason;        // not empty: left open on purpose, for this reason
-  const void* owner = nullptr;   // the seam object that registered, if one did
-  std::function<void()> clear;   // empties the seam (tests), where the seam can be emptied
+  std::function<bool()> filled;   // asked when the check runs, not when the seam registers
+  std::string openReason;         // not empty: left open on purpose, for this reason
+  const void* owner = nullptr;    // the seam object that registered, if one did
+  std::function<void()> clear{};  // empties the seam (tests), where the seam can be emptied
   // Tests: takes the seam's fill as it is now and answers what puts it back.
-  std::function<std::function<void()>()> keep;
+  std::function<std::function<void()>()> keep{};
   bool open() const { return !openReason.empty(); }
 };
 

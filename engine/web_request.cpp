@@ -175,7 +175,7 @@ struct WebRequestDriver {
     }
     std::vector<uint8_t> body(out.body.begin(), out.body.end());
     // The outcome becomes visible on the main thread only, all at once.
-    MainThread::Post([this, r, result, error = std::move(error), status, aborted, body = std::move(body),
+    MainThread::Post([r, result, error = std::move(error), status, aborted, body = std::move(body),
                       headers = std::move(out.head.headers)]() mutable {
       r->result_ = result;
       r->error_ = error;

@@ -78,11 +78,6 @@ TMBGlobalFurnitureContainer* TutorialFurniture() {
   return ctx ? ctx->furnitureContainer() : nullptr;
 }
 
-bool TutorialHasCat() {
-  TMBGlobalCatContainer* cats = TutorialCats();
-  return cats && !cats->CatProperties().empty();
-}
-
 bool TutorialQuestType(int32_t id) {
   return TMBQuestCollection::Type(id) == TMBQuestCollection::Types::Tutorial;
 }

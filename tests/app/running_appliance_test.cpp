@@ -201,10 +201,6 @@ TEST_F(RunningClient, ATouchOnAnEaselACatWorksAtOpensThatCatsMenu) {
     TMBCatAI* c = menu ? menu->cat.get() : nullptr;
     return c && c->property ? c->property->cuid : 0;
   };
-  auto release = [](int) {
-    TouchUp(4);
-    return true;
-  };
   run.Add("both cats at their easels, their looks on", [&](int) {
     reached.Follow();
     TMBCatAI* cheese = cats()->GetCat(kCheese);

@@ -119,7 +119,6 @@ TEST_F(RunningClient, TheExchangeCenterSellsMoneyHeartsAndGemsAsThePlayerAsksAnd
   TestClock clock;
   ExchangeQuestions questions;
   TMBFurnitureFarm* farm = nullptr;
-  int downAt = -1;
   int moneyPage = -1;
   std::set<int32_t> moneyOffers, gemOffers;
   std::string confirmAmount, confirmPrice, gemConfirmAmount;

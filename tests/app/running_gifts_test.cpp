@@ -67,7 +67,7 @@ TMBUIWindowGiftMailRead* GiftWindow() {
 struct OpenThroughTheWindow {
   int64_t gguid;
   int stage = 0;
-  std::string statusAfter;
+  std::string statusAfter{};
   bool waitedOpen = false;
   bool Step() {
     TMBUIWindowGiftMailRead* w = GiftWindow();

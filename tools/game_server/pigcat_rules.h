@@ -55,7 +55,7 @@ class PigCatRules {
     int64_t pcguid = 0;
     int32_t itemId = 0, cnt = 0;
     std::string complete = "N", help = "N";
-    std::string fromKakaoid, fromNickname, fromUrl;
+    std::string fromKakaoid{}, fromNickname{}, fromUrl{};
   };
   // "W" waiting for its arrival at `expireTime`, "S" visiting until `expireTime`, "C" fed whole.
   struct Visit {

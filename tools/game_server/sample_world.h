@@ -502,7 +502,7 @@ struct SampleWorld {
     int64_t pcguid = 0;
     int32_t itemId = 0, cnt = 0;
     std::string complete, help;
-    std::string fromKakaoid, fromNickname, fromUrl;  // the friend who fed it
+    std::string fromKakaoid{}, fromNickname{}, fromUrl{};  // the friend who fed it
   };
   std::vector<PigCatRow> pigCat{{1901, 2000001, 2, "Y", "N"}, {1902, 2000003, 3, "N", "Y"}};
   // The friends' pig cats: 두부's visits for half an hour with help asked for one product, 보리맘's is
