@@ -34,16 +34,18 @@
 #include "engine/base/host.h"
 #include "engine/log.h"
 #include "engine/web_request.h"
-#include "features/quests/tutorial_controller.h"
 #include "net/https/wss_connection.h"
 
 namespace {
+
+constexpr const char* kNewPlayerNickname = "새집사";
 
 struct Options {
   tmb::app::RoadOptions road;
   bool timing = false;
   bool keepData = false;
-  // The local game server forgets the sample player's tutorial: the run plays it as a new player.
+  // The local game server makes the world a brand-new account's: the run plays it as a new player,
+  // who chooses kNewPlayerNickname on the first-time profile.
   bool newPlayer = false;
   std::filesystem::path sampleData;
   std::string updates, updatesCa, updatesPin, contentKey, account, accountCa, accountPin, game, gameEndpoint,
@@ -295,9 +297,8 @@ int main(int argc, char** argv) {
     return Usage("--restart-game-at needs the local game server");
   if (o.newPlayer) {
     if (!peers) return Usage("--new-player needs the local game server");
-    for (int32_t quest :
-         {tmb::TMBControllerTutorial::FIRST_TUTORIAL_ID, tmb::TMBControllerTutorial::LAST_TUTORIAL_ID})
-      peers->ForgetGameQuest(quest);
+    peers->MakeGamePlayerNew();
+    o.road.newPlayerNickname = kNewPlayerNickname;
   }
 
   std::cout << "tamblet: " << (o.road.https ? "HTTPS" : "TCP") << " to "

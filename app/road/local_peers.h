@@ -99,8 +99,9 @@ class LocalPeers {
   std::string GameProfile(const std::string& kakaoid);
   // A picture file the game server stores, as JSON text {"size", "crc32"}; "{}" when none.
   std::string GamePicture(const std::string& file);
-  // From now on a device the game server does not know signs in as a new player, with an empty
-  // nickname, instead of as the sample world's player.
+  // The game server's world becomes a brand-new account's (no cat, no tutorial quest taken up, the
+  // tutorial's cat house in the inventory), and a device it does not know signs in to it as a new
+  // player, with an empty nickname, instead of as the sample world's player. Before the client signs in.
   void MakeGamePlayerNew();
   // That player starts (or stops) following the player on the game server, which pushes its follower
   // notice to the client; false when nothing changed.

@@ -31,6 +31,7 @@
 #include "engine/scene_manager.h"
 #include "engine/settings.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
 #include "features/bistro/bistro_install.h"
 #include "features/buildings/buildings_install.h"
@@ -44,6 +45,7 @@
 #include "features/notifications/notifications_install.h"
 #include "features/pigcat/pigcat_install.h"
 #include "features/profile/profile_install.h"
+#include "features/profile/profile_windows.h"
 #include "features/quests/quests_install.h"
 #include "features/rewards/rewards_install.h"
 #include "features/shops/billing.h"
@@ -209,6 +211,23 @@ void AgreeToShownTerms() {
     if (consent) consent->set_is_on(true);
 }
 
+// The first-time profile, answered with `nickname`: a gender and the name, then, once the window takes
+// them, the start. True when the start was pressed.
+bool ChooseFirstProfile(const std::string& nickname) {
+  engine::Runtime* rt = engine::Runtime::Current();
+  auto* w = rt ? rt->FindObjectOfType<TMBUIWindowUserProfileEdit>() : nullptr;
+  if (!w || !w->isInitialProfileEdit || w->Closing() || !w->object().active_in_hierarchy()) return false;
+  engine::ui::InputField* name = w->NicknameInput();
+  engine::ui::Toggle* gender = w->GenderToggle(2);
+  engine::ui::Button* start = w->ConfirmControl();
+  if (!name || !gender || !start) return false;
+  if (!gender->is_on()) gender->set_is_on(true);
+  if (name->text() != nickname) name->set_text(nickname);
+  if (!start->interactable()) return false;
+  start->Press();
+  return true;
+}
+
 // The content packs' native dialog has nobody to read it in a headless run: the road keeps the
 // dialogs the packs open (a pack opens its own on a worker thread) and takes a pack's download offer
 // as the player would, so that the pack downloads from the content server as on a phone.
@@ -308,6 +327,7 @@ class RoadLoop {
   bool killed_ = false;
   bool endAtReply_ = false;
   bool termsShown_ = false;
+  bool firstProfileAnswered_ = false;
   double backAt_ = -1;
   int framesAfter_ = -1;  // frames of the built house; -1 until it is built
 };
@@ -435,7 +455,13 @@ void RoadLoop::AfterFrame() {
     log_.Note(terms ? "terms window shown" : "terms window closed");
   }
   // A new player's first profile waits for a nickname: a run with nobody to choose one ends there.
-  if (log_.firstProfileAsked && !options_.eachFrame && log_.failure.empty())
+  if (log_.firstProfileAsked && !options_.newPlayerNickname.empty() && !firstProfileAnswered_ &&
+      ChooseFirstProfile(options_.newPlayerNickname)) {
+    firstProfileAnswered_ = true;
+    log_.Note("first-time profile answered: " + options_.newPlayerNickname);
+  }
+  if (log_.firstProfileAsked && options_.newPlayerNickname.empty() && !options_.eachFrame &&
+      log_.failure.empty())
     log_.failure = "a new player's first profile waits for a nickname";
   if (options_.eachFrame && !options_.eachFrame() && log_.failure.empty())
     log_.failure = "the test ended the run";

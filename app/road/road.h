@@ -75,6 +75,10 @@ struct RoadOptions {
   // The headless player agrees to the terms window when it shows; tests that answer it themselves
   // turn this off.
   bool agreeToTerms = true;
+  // The nickname the headless player chooses when a new player's first profile asks for one: it is
+  // typed, a gender chosen and the start pressed, as the player would; empty, nobody answers and a run
+  // without a test ends there.
+  std::string newPlayerNickname;
   // The headless player takes a content pack offered for download (the cat details' portraits) when
   // the pack's dialog asks; tests that answer it themselves turn this off.
   bool acceptContentOffers = true;

@@ -34,7 +34,7 @@ struct House {
 
 bool ParseHouse(const std::string& line, House* h) {
   static const base::Pattern form(
-      R"(^house built: (\d+) rooms, (\d+) furniture \((\d+) stored\), (\d+) cats \((.*)\), (\d+) items, (\d+) friends, )"
+      R"(^house built: (\d+) rooms, (\d+) furniture \((\d+) stored\), (\d+) cats(?: \((.*)\))?, (\d+) items, (\d+) friends, )"
       R"((\d+) unread mails; money (-?\d+), cash (-?\d+), bells (-?\d+); level (\d+); )"
       R"(([0-9.]+) s to the house, ([0-9.]+) s of it the title and the transitions; tutorial (.+)$)");
   std::vector<std::string> m;
@@ -270,13 +270,25 @@ INSTANTIATE_TEST_SUITE_P(Transports, MainJob,
                                            Transport{"https", "--transport https"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// As a new player the run meets the tutorial's intro story, and the last line says so.
+// As a new player the run chooses a nickname on the first-time profile, comes to a house of a brand-new
+// account (no cat, the cat house in storage) and meets the tutorial's intro story; the last line says so.
 TEST(MainJobNewPlayer, ARunAsANewPlayerEndsOnTheTutorialsStory) {
   const RunOutput run = Tamblet("--new-player --frames 30");
   ASSERT_EQ(run.status, 0) << run.All();
+  EXPECT_TRUE(run.Has("first-time profile shown")) << run.All();
+  EXPECT_TRUE(run.Has("first-time profile answered: 새집사")) << run.All();
   House h;
   ASSERT_TRUE(ParseHouse(run.lines.back(), &h)) << run.lines.back();
   EXPECT_EQ(h.tutorial, "the intro story shows");
+  loopback::SampleWorld world;
+  world.MakeNewPlayer();
+  const loopback::SampleWorld::Expected want = world.Expect();
+  EXPECT_EQ(h.cats, 0u);
+  EXPECT_EQ(h.catNames, "");
+  EXPECT_EQ(h.rooms, want.rooms);
+  EXPECT_EQ(h.furniture, want.placedFurniture);
+  EXPECT_EQ(h.stored, want.storedFurniture);
+  EXPECT_EQ(h.stored, loopback::SampleWorld{}.Expect().storedFurniture + 1) << "the cat house waits there";
 }
 
 TEST(MainJobOptions, BadOptionsAreRefusedWithTheUsage) {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "core/event_router.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/table_common.h"
@@ -17,6 +19,7 @@
 #include "protocol/friends.tmb.h"
 #include "protocol/house.tmb.h"
 #include "protocol/mail.tmb.h"
+#include "protocol/quest.tmb.h"
 #include "sample_tables.h"
 #include "tests/paths.h"
 
@@ -272,6 +275,77 @@ TEST_F(ToolsSampleWorld, SummaryFollowsTheRows) {
   EXPECT_EQ(b.placedFurniture, a.placedFurniture);
   EXPECT_EQ(b.catNames, std::vector<std::string>(a.catNames.begin() + 1, a.catNames.end()));
   EXPECT_EQ(b.unreadVisitorBook, a.unreadVisitorBook + 1);
+}
+
+// A brand-new account: made after the rules were, it makes them again from its rows. No cat is held or
+// grows, no tutorial quest is on record, the cat house waits in the inventory, and an unknown device
+// signs in with an empty nickname; the vegetable patch is idle. The tutorial's road then holds on the server:
+// the first quest, the tutorial cat's own quest once that is done, and the cat it brings, the first of the
+// house.
+TEST_F(ToolsSampleWorld, ANewPlayersWorldHoldsNoCatNoTutorialAndItsCatComesThroughItsQuest) {
+  using S = M_RpyStartQuest::Types::Result;
+  using C = M_RpyCompleteQuest::Types::Result;
+  const size_t rooms = world_.rooms.size(), friends = world_.friends.size();
+  ASSERT_FALSE(world_.Cats()->CatsNow().empty());
+  world_.MakeNewPlayer();
+  EXPECT_TRUE(world_.Cats()->CatsNow().empty());
+  EXPECT_TRUE(world_.Garden()->Seeds().empty());
+  EXPECT_EQ(world_.player.flags.find('T'), std::string::npos);
+  const auto quests = nlohmann::json::parse(world_.Quests()->StateJson());
+  for (const auto& q : quests["quests"]) {
+    const int32_t id = q["questid"].get<int32_t>();
+    EXPECT_FALSE(id >= 3000000 && id <= 3999999) << id;
+  }
+  const auto house = nlohmann::json::parse(world_.HouseEdits()->Describe());
+  bool catHouseStored = false;
+  for (const auto& p : house["pieces"])
+    if (p["guid"] == SampleWorld::kCatHouseGuid) catHouseStored = p["item"] == 3000006 && p["map"] == 0;
+  EXPECT_TRUE(catHouseStored) << house["pieces"].dump();
+  for (const auto& f : world_.furniture) {
+    if (f.furnitureId != SampleWorld::kTutorialPatchId) continue;
+    const auto patch = world_.Farms()->FarmNow(f.guid);
+    ASSERT_TRUE(patch.has_value());
+    for (const auto& slot : patch->slots) EXPECT_EQ(slot.item, 0) << "sown";
+  }
+  EXPECT_EQ(world_.rooms.size(), rooms);
+  EXPECT_EQ(world_.friends.size(), friends);
+  EXPECT_EQ(world_.Profiles()->SignIn("guest-new").nickname, "");
+
+  auto start = [&](int32_t id) {
+    return world_.Quests()->Start(
+        *M_ReqStartQuest::CreateBuilder().SetQuestid(id).SetComponentCnt(1).Build());
+  };
+  auto complete = [&](int64_t qguid) {
+    return world_.Quests()->Complete(*M_ReqCompleteQuest::CreateBuilder().SetQguid(qguid).Build());
+  };
+  const int32_t catQuest = 7300;
+  EXPECT_EQ(start(3000002)->Result(), S::RESULT_FAIL_CHECH_CONDITION) << "the first quest comes first";
+  EXPECT_EQ(start(catQuest)->Result(), S::RESULT_FAIL_CHECH_CONDITION);
+  const auto first = start(3000001);
+  ASSERT_EQ(first->Result(), S::RESULT_SUCCESS);
+  ASSERT_EQ(complete(first->Quest().Qguid())->Result(), C::RESULT_SUCCESS);
+  EXPECT_EQ(start(3000008)->Result(), S::RESULT_FAIL_CHECH_CONDITION) << "the last waits for the cat";
+  const auto cat = start(catQuest);
+  ASSERT_EQ(cat->Result(), S::RESULT_SUCCESS);
+  ASSERT_EQ(cat->ComponentCount(), 1);
+  const QuestComponent& step = cat->GetComponent(0);
+  const auto met = world_.Quests()->UpdateComponent(*M_ReqUpdateQuestComponent::CreateBuilder()
+                                                         .SetComponent(QuestComponent::CreateBuilder()
+                                                                           .SetQcguid(step.Qcguid())
+                                                                           .SetQguid(step.Qguid())
+                                                                           .SetQuestid(catQuest)
+                                                                           .SetNo(step.No())
+                                                                           .SetComplete("Y")
+                                                                           .SetCnt(step.Cnt() + 1)
+                                                                           .Build())
+                                                         .Build());
+  ASSERT_EQ(met->Result(), M_RpyUpdateQuestComponent::Types::Result::RESULT_SUCCESS) << "level 1 is met";
+  const auto brought = complete(cat->Quest().Qguid());
+  ASSERT_EQ(brought->Result(), C::RESULT_SUCCESS);
+  ASSERT_EQ(brought->CatCount(), 1);
+  EXPECT_EQ(brought->GetCat(0).Catid(), 50002);
+  ASSERT_EQ(world_.Cats()->CatsNow().size(), 1u);
+  EXPECT_EQ(world_.Cats()->CatsNow().front().catId, 50002);
 }
 
 // The cats' replies tell the hearts' clock the garden keeps: hearts spent below the maximum start

@@ -33,8 +33,9 @@
 // "paid-games N" makes N won mini games paid already today (answered {"paid_games"});
 // "profile KAKAOID" tells that player's profile (answered
 // {"nickname", "gender", "birth", "message", "url", "pictures"}, or {}); "picture FILE" tells a stored
-// picture's {"size", "crc32"} (or {}); "new-player" makes every identity not known yet a new player
-// (answered {"new_player": true}); "helps" tells the player's purse and helps (answered {"money", "bell",
+// picture's {"size", "crc32"} (or {}); "new-player" makes the world a brand-new account's, which every
+// identity not known yet signs in to as a new player (SampleWorld::MakeNewPlayer; answered
+// {"new_player": true}); "helps" tells the player's purse and helps (answered {"money", "bell",
 // "exp", "given": {kakaoid: [itemid]}, "received": [{"hguid", "itemid", "from"}]}); "helped-home" has the
 // sample world's helps wait in the player's house from the next help list on (answered {"helped"});
 // "help KAKAOID ITEMID
@@ -279,7 +280,8 @@ int main(int argc, char** argv) {
     } else if (line.rfind("picture ", 0) == 0) {
       std::cout << world.Profiles()->FileJson(line.substr(8)) << std::endl;
     } else if (line == "new-player") {
-      world.Profiles()->RetireSamplePlayer();
+      world.MakeNewPlayer();
+      if (game) world.Install(*game);
       std::cout << nlohmann::json{{"new_player", true}}.dump() << std::endl;
     } else if (line == "helped-home") {
       world.HelpedHome();

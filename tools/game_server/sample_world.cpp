@@ -892,6 +892,45 @@ void SampleWorld::HelpedHome() const {
     Helps()->AddReceived(kakaoid, {h.hguid, h.itemId, h.fromKakaoid, h.fromNickname, h.fromUrl});
 }
 
+void SampleWorld::MakeNewPlayer() {
+  cats.clear();
+  seeds.clear();
+  nextSeedCats.clear();
+  auto tutorial = [](int32_t questId) { return questId >= 3000000 && questId <= 3999999; };
+  std::erase_if(quests, [&](const QuestRow& q) { return tutorial(q.questId); });
+  std::erase_if(questComponents, [&](const QuestComponentRow& c) { return tutorial(c.questId); });
+  for (FurnitureRow& f : furniture) {
+    if (f.guid == kCatHouseGuid) f.map = 0;
+    // The vegetable patch the tutorial has the player sow waits idle.
+    if (f.furnitureId == kTutorialPatchId)
+      for (FarmSlotRow& slot : f.slots) slot = {};
+  }
+  std::erase(player.flags, 'T');
+  // Every rule the rows seeded starts again from them; the profiles with them, where a newcomer is no
+  // longer the sample player.
+  farms_.reset();
+  cats_.reset();
+  houseEdits_.reset();
+  quests_.reset();
+  garden_.reset();
+  visits_.reset();
+  friends_.reset();
+  keeping_.reset();
+  screens_.reset();
+  play_.reset();
+  pushFlags_.reset();
+  bistro_.reset();
+  shops_.reset();
+  specialItems_.reset();
+  mail_.reset();
+  giftBox_.reset();
+  luckyBoxes_.reset();
+  profiles_.reset();
+  pigCats_.reset();
+  helps_.reset();
+  newPlayer_ = true;
+}
+
 bool SampleWorld::SetPigCatScene(const std::string& name) {
   const double visit = PigCats()->VisitLength();
   const std::vector<PigCatRow> planned{{1911, 2000001, 1, "N", "N"},
@@ -1138,6 +1177,7 @@ std::shared_ptr<ProfileRules> SampleWorld::Profiles() const {
     else
       profiles_->AddPlayer(p);
   }
+  if (newPlayer_) profiles_->RetireSamplePlayer();
   return profiles_;
 }
 

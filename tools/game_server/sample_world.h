@@ -533,6 +533,18 @@ struct SampleWorld {
   // name.
   bool SetPigCatScene(const std::string& name);
 
+  // ---- a new player ----
+  // The world becomes a brand-new account's, as the run asks for before anyone signs in: every
+  // identity the server does not know yet signs in with an empty nickname, the house keeps no cat
+  // (none in storage either, and no seed grows one), no tutorial quest has been taken up, and the cat
+  // house the tutorial has the player place waits in the inventory. The rooms, the other furniture, the
+  // items, the friends and the other quests stay the sample world's; the vegetable patch, which the
+  // tutorial has the player sow, is idle. The rules are made again from the rows, so Install must follow.
+  void MakeNewPlayer();
+  // The guid of the cat house a new player places (in the inventory at first).
+  static constexpr int64_t kCatHouseGuid = 6953;
+  static constexpr int32_t kTutorialPatchId = 4000002;
+
   // ---- the summary ----
   // With the rows as they stand: 4 rooms; 20 pieces placed, 5 stored (three of one decoration); cats
   // 나비, 치즈, 모모, 루루 in the house and 두리 and 호두 in storage; 26 item piles (14 goods, one of them a
@@ -643,6 +655,7 @@ struct SampleWorld {
   mutable std::shared_ptr<ProfileRules> profiles_;
   mutable std::shared_ptr<PigCatRules> pigCats_;
   mutable std::shared_ptr<HelpRules> helps_;
+  bool newPlayer_ = false;  // MakeNewPlayer ran
 };
 
 }  // namespace tmb::loopback

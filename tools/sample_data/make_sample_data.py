@@ -48,28 +48,36 @@ CATS = [
 CAT_LATER = {9: (2, 85, 1), 10: (4, 90, 0), 6850: (10, 60, 0)}
 # Kinds the sample player has kept from the start, which no quest brings.
 CAT_KEPT = {6850}
+# The tutorial's cat: a new player's first, asked in by the tutorial through its own quest, which the
+# first tutorial quest's end takes up and which is done at once. It is no kind of the collection.
+TUTORIAL_CAT = (50002, "토리", 0, 3000001, [101], "PASSIVE_SELL_PRODUCT_MONEY_PER", "5")
+TUTORIAL_CAT_QUEST = 7300
 
 
 def cat_limit_level(i, cid):
     return CAT_LATER[cid][0] if cid in CAT_LATER else 1 + 2 * i
 # A kind's default decorations are of the part their column names (see deco_part in CatDeco.xml).
 rows = []
-for i, (cid, name, ctype, hobby, orders, passive, pvalue) in enumerate(CATS):
+for i, (cid, name, ctype, hobby, orders, passive, pvalue) in enumerate(CATS + [TUTORIAL_CAT]):
+    tutorial = cid == TUTORIAL_CAT[0]
     r = [("ID", cid), ("name", name), ("icon", "cat_icon_%02d" % cid), ("cat_type", ctype),
          ("cat_category", 1 + cid % 3), ("res_name", "Cat%02d" % cid), ("face_tag", "face%02d" % cid),
-         ("collection_order", CAT_LATER[cid][1] if cid in CAT_LATER else 10 * (8 - i)), ("outline_color", "FFAA00"),
+         ("collection_order", 0 if tutorial else CAT_LATER[cid][1] if cid in CAT_LATER else 10 * (8 - i)),
+         ("outline_color", "FFAA00"),
          ("head", (1000001, 1000005, 1000009)[cid % 3]), ("face", 1000002), ("front", 0), ("back", 0),
-         ("limit_level", cat_limit_level(i, cid)), ("hobby_appliance", hobby), ("hobby_name", "취미%d" % cid)]
+         ("limit_level", 1 if tutorial else cat_limit_level(i, cid)), ("hobby_appliance", hobby),
+         ("hobby_name", "취미%d" % cid)]
     for n, o in enumerate(orders):
         r.append(("order%d" % (n + 1), o))
-    r += [("present", 2000001 + cid % 6), ("get_quest_id", 0 if cid in CAT_KEPT else 100 + cid)]
+    quest_id = TUTORIAL_CAT_QUEST if tutorial else 0 if cid in CAT_KEPT else 100 + cid
+    r += [("present", 2000001 + cid % 6), ("get_quest_id", quest_id)]
     for lv in range(1, 10):
         r.append(("lv%d_exp" % lv, 20 * lv * lv))
     r += [("passive_type", passive), ("passive_value", pvalue),
           ("passive_type_maxlevel", passive), ("passive_value_maxlevel", str(int(pvalue) * 2)),
           ("collection_camera_info", "1|0|1.2|-3.5"), ("atlas", "CatAtlas"), ("concert_name", "concert_%02d" % cid),
           ("private_motion", "cat_private_%02d" % cid if cid <= 2 else ""),
-          ("new", CAT_LATER[cid][2] if cid in CAT_LATER else 1 if cid >= 7 else 0),
+          ("new", CAT_LATER[cid][2] if cid in CAT_LATER else 1 if 7 <= cid < TUTORIAL_CAT[0] else 0),
           ("description", "@CatDesc_%02d" % cid)]
     if cid == 5:
         r.append(("main_order", 108))
@@ -267,7 +275,7 @@ VISIT_LINE = ("visit", "{0}{1} 마당에 놀러 왔어요!")
 # How a new cat introduces itself when it arrives in the house, with the same two fillings.
 INTRO_LINE = ("intro", "{0}{1} 오늘부터 이 집 식구예요!")
 table("CatLines.xml", [[("ID", cid)] + [(ln, "%s의 %s" % (name, ln)) for ln in [n for n, _, _ in LINE_NAMES] + CANDIDATE_LINES + CUED_LINES]
-                       + [VISIT_LINE, INTRO_LINE] for cid, name, *_ in CATS])
+                       + [VISIT_LINE, INTRO_LINE] for cid, name, *_ in CATS + [TUTORIAL_CAT]])
 table("CatLinesProb.xml", [[("name", ln), ("type", t), ("prob", p)] for ln, t, p in LINE_NAMES])
 
 # --- shops --------------------------------------------------------------------------------------
@@ -813,7 +821,7 @@ TEXTS.update({
     "ExpPoint": "경험치",
     "Bell": "방울",
 })
-for cid, name, *_ in CATS:
+for cid, name, *_ in CATS + [TUTORIAL_CAT]:
     TEXTS["CatDesc_%02d" % cid] = "%s는 햇살 드는 창가를 제일 좋아해요." % name if cid % 2 else \
         "%s는 친구들과 노는 걸 좋아해요." % name
 PASSIVE_TEXTS = {
@@ -1239,7 +1247,8 @@ QUESTS.append(quest(3000005, "튜토리얼 5", q_leaf("cleared", 3000004), auto=
 # The tutorial cat is asked in and its furniture placed: the recruitment window's greeting, a touch on
 # it, its confirm, the newcomer's birth, then the edit mode, the cat furniture talk, its save and a
 # last word.
-QUESTS.append(quest(3000006, "튜토리얼 6", q_leaf("cleared", 3000005), auto=False,
+QUESTS.append(quest(3000006, "튜토리얼 6", q_node("and", q_leaf("cleared", 3000002), q_leaf("cleared", 3000005)),
+                    auto=False,
                     components=[(q_leaf("true", "@Delay4"), [("pre_event", "cat"),
                                                              ("talk", "고양이가 나무 집에 살고 싶대요!")]),
                                 (q_leaf("true", "@TutoTouch"), [("talk", "고양이의 이야기를 들어 봐요.")]),
@@ -1275,10 +1284,17 @@ QUESTS.append(quest(3000007, "튜토리얼 7", q_leaf("cleared", 3000006), auto=
                                   ("talk", "고양이를 눌러 선물을 받아요.")]),
                                 (q_leaf("true", "@TutoTouch"), [("talk", "잘했어요! 취미를 마친 고양이는 선물을 줘요.")])]))
 # The last tutorial quest: the sample player's record says done; a new player is offered it once the
-# first is done, and a touch on its farewell ends the tutorial. It waits in progress behind the quests
-# before it, since the tutorial plays the lowest quest in progress first.
-QUESTS.append(quest(3000008, "튜토리얼 8", q_leaf("cleared", 3000001), auto=False,
+# first is done and the cat is in, and a touch on its farewell ends the tutorial. It waits in progress
+# behind the quests before it, since the tutorial plays the lowest quest in progress first.
+QUESTS.append(quest(3000008, "튜토리얼 8", q_node("and", q_leaf("cleared", 3000001), q_leaf("cleared", 3000006)),
+                    auto=False,
                     components=[(q_leaf("true", "@TutoTouch"), [("talk", "이제 나무 집은 당신의 것이에요!")])]))
+# The tutorial cat's own quest: taken up once the first tutorial quest is done and before the cat's
+# entrance is, and done at once, so that its cat waits to be asked in; it brings the cat.
+QUESTS.append(quest(TUTORIAL_CAT_QUEST, "{CatNameEULREUL#%d} 데려오기" % TUTORIAL_CAT[0],
+                    q_node("and", q_leaf("cleared", 3000001), q_leaf("false", "QuestCompleted#3000002")),
+                    components=[(q_leaf("ge", "UserLevel", 1, "레벨 1 달성"),)],
+                    rewards=[("reward_item", TUTORIAL_CAT[0])]))
 # Each cat's own quest: open once the player's level reaches the cat's, done once the cat is held.
 for i, (cid, name, *_rest) in enumerate(CATS):
     if cid in CAT_KEPT:

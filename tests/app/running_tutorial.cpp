@@ -1,0 +1,211 @@
+#include "tests/app/running_tutorial.h"
+
+#include <cmath>
+#include <memory>
+#include <span>
+
+#include <nlohmann/json.hpp>
+
+#include "app/road/local_peers.h"
+#include "core/event_router.h"
+#include "core/global_binder.h"
+#include "engine/camera.h"
+#include "engine/runtime.h"
+#include "engine/transform.h"
+#include "engine/ui/text.h"
+#include "features/quests/still_cut.h"
+#include "features/quests/tutorial_controller.h"
+#include "features/quests/tutorial_view.h"
+#include "protocol/messages_fwd.tmb.h"
+#include "protocol/quest.tmb.h"
+#include "world/furniture/farm.h"
+#include "world/house/furniture_base.h"
+
+namespace tmb::app::testing {
+
+using TutoController = TMBControllerTutorial;
+
+TMBControllerStillCut* TutoStory() {
+  engine::Runtime* rt = engine::Runtime::Current();
+  return rt ? rt->FindObjectOfType<TMBControllerStillCut>() : nullptr;
+}
+
+void TutoTapAt(int finger, float x, float y) {
+  engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
+  TouchDown(finger, {main->pixel_width() * x, main->pixel_height() * y});
+}
+
+TMBFurnitureFarm* TutoPatch() {
+  for (auto* farm : engine::Runtime::Current()->FindObjectsOfType<TMBFurnitureFarm>())
+    if (farm->property && farm->property->id == TutoController::FURNITURE_FISHING_ID) return farm;
+  return nullptr;
+}
+
+bool TutoAtStep(int32_t quest, int32_t step) {
+  const TutoController* t = TutoController::instance();
+  return t && t->Current().QuestId == quest && t->Current().ComponentNo == step;
+}
+
+size_t TutoStarts(LocalPeers& peers, int32_t questId) {
+  size_t n = 0;
+  for (const auto& body : peers.GameRequests(msgid::M_ReqStartQuest)) {
+    auto request = M_ReqStartQuest::ParseFrom(std::span<const uint8_t>(body));
+    n += request && request->Questid() == questId ? 1 : 0;
+  }
+  return n;
+}
+
+size_t TutoCompletions(LocalPeers& peers, int64_t qguid) {
+  size_t n = 0;
+  for (const auto& body : peers.GameRequests(msgid::M_ReqCompleteQuest)) {
+    auto request = M_ReqCompleteQuest::ParseFrom(std::span<const uint8_t>(body));
+    n += request && request->Qguid() == qguid ? 1 : 0;
+  }
+  return n;
+}
+
+std::pair<int64_t, bool> TutoServerQuest(LocalPeers& peers, int32_t questId) {
+  const auto state = nlohmann::json::parse(peers.GameQuests());
+  for (const auto& q : state["quests"])
+    if (q["questid"] == questId) return {q["qguid"].get<int64_t>(), q["complete"] == "Y"};
+  return {-1, false};
+}
+
+std::string TutoTalk() {
+  const TutoController* t = TutoController::instance();
+  const TMBUITutorialViewLoader* view = t ? t->View() : nullptr;
+  return view && view->ShowingDescriptions() ? view->Text() : std::string();
+}
+
+std::optional<float> TutoPointerOff(const engine::SceneObject& target) {
+  const TutoController* t = TutoController::instance();
+  const TMBUITutorialIndicator* pointer = t ? t->Indicator() : nullptr;
+  engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
+  if (!pointer || !pointer->object().active_in_hierarchy() || !pointer->uiCamera || !main)
+    return std::nullopt;
+  const engine::Vector3 shown = pointer->uiCamera->WorldToScreenPoint(pointer->transform().position());
+  const engine::Vector3 seen = main->WorldToScreenPoint(target.transform().position());
+  return std::hypot(shown.x - seen.x, shown.y - seen.y);
+}
+
+std::string TutoIntroText() {
+  TMBUITutorialViewIntroLoader* intro = TMBUITutorialViewIntroLoader::activeIntro();
+  const TMBTutorialPresentation* p = intro ? intro->presentation.get() : nullptr;
+  return p && p->description ? p->description->parsed_text() : std::string();
+}
+
+std::string TutoState() {
+  const TutoController* t = TutoController::instance();
+  if (!t) return "no tutorial";
+  std::string keys;
+  for (const auto& k : t->Current().Achievements) keys += " " + k;
+  return "quest " + std::to_string(t->Current().QuestId) + " step " +
+         std::to_string(t->Current().ComponentNo) + " waits for" + keys;
+}
+
+bool TutoButtonTap::On(engine::SceneObject* o) {
+  if (down) {
+    TouchUp(0);
+    down = false;
+    return true;
+  }
+  if (!o || !o->active_in_hierarchy()) return false;
+  TouchDown(0, ScreenCentre(*o));
+  down = true;
+  return false;
+}
+
+engine::SceneObject* TutoAction(const TMBTutorialPresentation* p) {
+  return p && p->action ? &p->action->object() : nullptr;
+}
+
+bool TutoTurnIntro(TutoButtonTap& tap, std::vector<std::string>& pages) {
+  TMBUITutorialViewIntroLoader* intro = TMBUITutorialViewIntroLoader::activeIntro();
+  if (!intro) {
+    if (tap.down) tap.On(nullptr);
+    return true;
+  }
+  const std::string text = TutoIntroText();
+  if (!text.empty() && (pages.empty() || pages.back() != text)) pages.push_back(text);
+  tap.On(TutoAction(intro->presentation.get()));
+  return false;
+}
+
+bool TutoTapUntil(RunningDriver& run, int frame, bool moved, float x, float y) {
+  if (moved) {
+    TouchUp(6);
+    return true;
+  }
+  const int since = (run.Since(frame) - 1) % 20;
+  if (since == 0)
+    TutoTapAt(6, x, y);
+  else if (since == 2)
+    TouchUp(6);
+  return false;
+}
+
+void TutoStepLog::Begun(int32_t quest, int32_t step) {
+  begun.emplace_back(quest, step);
+  talk.push_back(TutoTalk());
+}
+
+void TutoStepLog::Listen() {
+  if (listening) return;
+  listening = true;
+  TMBGlobalEventRouter* router = TMBGlobalBinder::instance()->router();
+  router->evt_TutorialStarted.Register({this, &TutoStepLog::Begun});
+  router->evt_AllTutorialFinished.Register({this, &TutoStepLog::Finished});
+}
+
+std::vector<int32_t> TutoStepLog::StepsOf(int32_t quest) const {
+  std::vector<int32_t> steps;
+  for (const auto& [q, s] : begun)
+    if (q == quest && (steps.empty() || steps.back() != s)) steps.push_back(s);
+  return steps;
+}
+
+void AddFirstTutorialQuest(RunningDriver& run, TutoStepLog& log) {
+  constexpr int32_t first = TutoController::FIRST_TUTORIAL_ID;
+  run.Add("the story shows", [&log](int) {
+    log.Listen();
+    TMBControllerStillCut* story = TutoStory();
+    return story && story->started();
+  });
+  run.Add("the player taps through the story", [&run](int frame) {
+    if (!TutoStory()) {
+      TouchUp(6);
+      return true;
+    }
+    return TutoTapUntil(run, frame, false, 0.5f, 0.5f);
+  });
+  auto tap = std::make_shared<TutoButtonTap>();
+  auto pages = std::make_shared<std::vector<std::string>>();
+  run.Add("the first quest's intro shows",
+          [](int) { return TMBUITutorialViewIntroLoader::activeIntro() != nullptr; });
+  run.Add("the player turns its pages with their button",
+          [tap, pages](int) { return TutoTurnIntro(*tap, *pages); });
+  run.Add("a touch on the greeting",
+          [&run](int frame) { return TutoTapUntil(run, frame, TutoAtStep(first, 1), 0.5f, 0.5f); });
+  auto downAt = std::make_shared<int>(-1);
+  run.Add("a touch on the vegetable patch", [&run, downAt](int frame) {
+    if (TutoAtStep(first, 2)) {
+      TouchUp(3);
+      return true;
+    }
+    if (TMBFurnitureFarm* patch = TutoPatch()) {
+      if (*downAt < 0 || run.Since(frame) - *downAt > 20) {
+        *downAt = run.Since(frame);
+        TouchFarm(patch);
+      } else if (run.Since(frame) - *downAt == 2) {
+        TouchUp(3);
+      }
+    }
+    return false;
+  });
+  run.Add("a touch on the last word ends the first quest", [&run](int frame) {
+    const TutoController* t = TutoController::instance();
+    return TutoTapUntil(run, frame, t && t->Current().QuestId != first, 0.5f, 0.5f);
+  });
+}
+
+}  // namespace tmb::app::testing
