@@ -500,6 +500,13 @@ void LocalPeers::PushNotice(const std::string& text) {
   ReadAnswer(game_, "the local game server", kAnswerSeconds);
 }
 
+bool LocalPeers::HoldGameQuestDone(int32_t questId) {
+  if (gameDown_ || game_.pid < 0) return false;
+  Command(game_, "done-quest " + std::to_string(questId));
+  return nlohmann::json::parse(ReadAnswer(game_, "the local game server", kAnswerSeconds))
+      .value("done", false);
+}
+
 bool LocalPeers::ForgetGameQuest(int32_t questId) {
   if (gameDown_ || game_.pid < 0) return false;
   Command(game_, "forget-quest " + std::to_string(questId));

@@ -136,6 +136,9 @@ class LocalPeers {
   // Drops the player's record of the quest on the game server, as for a player who never took it up
   // (the client learns of it with its next quest list); true when there was one.
   bool ForgetGameQuest(int32_t questId);
+  // Records the quest done on the game server, as if played to its end in an earlier session (the
+  // client learns of it with its next quest list); false when it was done already.
+  bool HoldGameQuestDone(int32_t questId);
   // Sends the cat to work on the game server by its order rules, as if ordered in an earlier session
   // (the client learns of it with its next cat list); answers the server's result (1 for ordered).
   int OrderGameCat(int64_t cguid, int32_t orderId);

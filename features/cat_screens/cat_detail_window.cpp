@@ -399,6 +399,13 @@ void TMBUIWindowCatDetailInfo::Confirm() {
       TMBPopupEvent(TMBPopupEvent::Type::GetCatWindow, {std::any(cat->catId), std::any(recruit)}));
 }
 
+void TMBUIWindowCatDetailInfo::Dismiss() {
+  if (!object().active_in_hierarchy() || Closing()) return;
+  if (GuideDismissal() && InputMode() == TMBTutorialInput::Confirm)
+    if (TMBGlobalEventRouter* r = cs::Router()) r->evt_TutorialMessageConfirmed.Fire(this);
+  OnClickClose();
+}
+
 void TMBUIWindowCatDetailInfo::OnClickClose() {
   if (!object().active_in_hierarchy()) return;
   cs::DetailOpenReserved() = false;

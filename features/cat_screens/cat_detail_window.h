@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/forward.h"
+#include "core/seam.h"
 #include "core/subscriptions.h"
 #include "ui/windows/message_window.h"
 
@@ -56,6 +57,12 @@ class TMBUIWindowCatDetailInfo
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   void Confirm() override;
   void OnClickClose() override;
+  // The tutorial guides the player to close the window (its step waits for the closing button):
+  // that button alone takes input, and its press is the step's confirmation.
+  bool GuideDismissal() const override { return guidedClose(); }
+  void Dismiss() override;
+  // Whether the tutorial is at that step; the quests, which stand beside the cat screens, answer it.
+  static inline TMBSeam<bool()> guidedClose{"TMBUIWindowCatDetailInfo.guidedClose", false};
 
   void SelectTab(int index, bool playSound);
   void RefreshConditions();

@@ -122,6 +122,13 @@ void InstallCatScreens() {
     auto* recruit = dynamic_cast<const TMBUIWindowGetCatOkCancel*>(&w);
     return recruit ? recruit->catId : 0;
   });
+  TMBUIWindowCatDetailInfo::guidedClose.Fill([] {
+    const TMBControllerTutorial* tutorial = TMBControllerTutorial::instance();
+    return tutorial && tutorial->IsRecruitmentDetailCloseStep();
+  });
+  TMBUIWindowGetCatOkCancel::recruitmentTouched.Fill([] {
+    if (TMBControllerTutorial* tutorial = TMBControllerTutorial::instance()) tutorial->OnRecruitmentUITouch();
+  });
   TMBUIWindowGetCatOkCancel::recruitmentInput.Fill([] {
     const TMBControllerTutorial* tutorial = TMBControllerTutorial::instance();
     return tutorial ? static_cast<int>(tutorial->GetRecruitmentInput()) : 0;

@@ -517,6 +517,11 @@ void TMBUIWindowNewCat::OnDisable() {
   TMBKilnUIMessageWindow::OnDisable();
 }
 
+void TMBUIWindowGetCatOkCancel::OnBackdropTouch() {
+  TMBKilnUIMessageWindow::OnBackdropTouch();
+  if (!closing) recruitmentTouched();
+}
+
 void TMBUIWindowNewCat::Confirm() {
   if (closing) return;
   if (TMBGlobalEventRouter* r = cs::Router()) r->evt_TutorialMessageConfirmed.Fire(this);

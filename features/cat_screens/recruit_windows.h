@@ -42,6 +42,8 @@ class TMBUIWindowGetCatOkCancel
   static constexpr const char* EffectShader = "Shaders/TMBUIRecruitmentEffect";
   // The tutorial's recruitment input: 0 free use, 3 the guided recruitment step, anything else blocks.
   static inline TMBSeam<int()> recruitmentInput{"TMBUIWindowGetCatOkCancel.recruitmentInput", 0};
+  // A touch on the window's backdrop, which the tutorial's recruitment guide waits for.
+  static inline TMBSeam<void()> recruitmentTouched{"TMBUIWindowGetCatOkCancel.recruitmentTouched"};
 
   TMBUIWindowGetCatOkCancel() { _identifier = "TMBUIWindowGetCatOkCancel"; }
   std::string TypeName() const override { return "TMBUIWindowGetCatOkCancel"; }
@@ -62,6 +64,7 @@ class TMBUIWindowGetCatOkCancel
   void Set(const TMBWindowData& datas, engine::SceneObject* caller) override;
   void Confirm() override;
   void Dismiss() override;
+  void OnBackdropTouch() override;
 
   // A step is held, the quest exists and every component of its running instance is done.
   bool CanRecruit() const;

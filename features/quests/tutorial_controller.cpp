@@ -230,6 +230,7 @@ void TMBControllerTutorial::Awake() {
   subscriptions_.On(r.evt_CatWorkingCompleted, this, &T::OnCatWorkingCompleted);
   subscriptions_.On(r.evt_ModalWindowOpened, this, &T::OnModalWindowOpened);
   subscriptions_.On(r.evt_DeploymentStart, this, &T::OnDeploymentStarted);
+  subscriptions_.On(r.evt_TutorialDeploymentSaveShown, this, &T::PresentDeploymentSave);
   subscriptions_.On(r.evt_TutorialMessageConfirmed, this, &T::Evt_MessageConfirmed);
   subscriptions_.On(r.evt_TutorialMessageTouched, this, &T::Evt_MessageTouched);
   subscriptions_.On(r.evt_QuestUpdateComponent, this, &T::Evt_QuestUpdateComponent);
@@ -1232,7 +1233,11 @@ void TMBControllerTutorial::OnFarmImmediateDoneReady(engine::SceneObject* button
 }
 
 void TMBControllerTutorial::PresentDeploymentSave(engine::SceneObject* button) {
-  if (button && (IsPlantSaveStep() || IsCatFurnitureSaveStep())) FocusFarmControl(button);
+  engine::SceneObject* pointer = _indicatorInstance.get();
+  if (!button || !pointer || !(IsPlantSaveStep() || IsCatFurnitureSaveStep())) return;
+  FocusFarmControl(button);
+  // The step began with the pointer hidden: it shows once the bar's save button is there to point at.
+  if (IsCatFurnitureSaveStep() && !pointer->active_self()) pointer->SetActive(true);
 }
 
 void TMBControllerTutorial::PresentPurchaseConfirm(engine::SceneObject* button) {

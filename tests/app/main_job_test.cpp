@@ -284,6 +284,7 @@ TEST(MainJobNewPlayer, ARunAsANewPlayerEndsOnTheTutorialsStory) {
   world.MakeNewPlayer();
   const loopback::SampleWorld::Expected want = world.Expect();
   EXPECT_EQ(h.cats, 0u);
+  EXPECT_EQ(h.level, 1);
   EXPECT_EQ(h.catNames, "");
   EXPECT_EQ(h.rooms, want.rooms);
   EXPECT_EQ(h.furniture, want.placedFurniture);

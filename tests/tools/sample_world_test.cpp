@@ -291,6 +291,7 @@ TEST_F(ToolsSampleWorld, ANewPlayersWorldHoldsNoCatNoTutorialAndItsCatComesThrou
   EXPECT_TRUE(world_.Cats()->CatsNow().empty());
   EXPECT_TRUE(world_.Garden()->Seeds().empty());
   EXPECT_EQ(world_.player.flags.find('T'), std::string::npos);
+  EXPECT_EQ(world_.Screens()->Level(), 1);
   const auto quests = nlohmann::json::parse(world_.Quests()->StateJson());
   for (const auto& q : quests["quests"]) {
     const int32_t id = q["questid"].get<int32_t>();
@@ -327,6 +328,10 @@ TEST_F(ToolsSampleWorld, ANewPlayersWorldHoldsNoCatNoTutorialAndItsCatComesThrou
   EXPECT_EQ(start(3000008)->Result(), S::RESULT_FAIL_CHECH_CONDITION) << "the last waits for the cat";
   const auto cat = start(catQuest);
   ASSERT_EQ(cat->Result(), S::RESULT_SUCCESS);
+  // Its step is met once the cat's entrance is done.
+  const auto entrance = start(3000002);
+  ASSERT_EQ(entrance->Result(), S::RESULT_SUCCESS);
+  ASSERT_EQ(complete(entrance->Quest().Qguid())->Result(), C::RESULT_SUCCESS);
   ASSERT_EQ(cat->ComponentCount(), 1);
   const QuestComponent& step = cat->GetComponent(0);
   const auto met = world_.Quests()->UpdateComponent(*M_ReqUpdateQuestComponent::CreateBuilder()
@@ -339,7 +344,8 @@ TEST_F(ToolsSampleWorld, ANewPlayersWorldHoldsNoCatNoTutorialAndItsCatComesThrou
                                                                            .SetCnt(step.Cnt() + 1)
                                                                            .Build())
                                                          .Build());
-  ASSERT_EQ(met->Result(), M_RpyUpdateQuestComponent::Types::Result::RESULT_SUCCESS) << "level 1 is met";
+  ASSERT_EQ(met->Result(), M_RpyUpdateQuestComponent::Types::Result::RESULT_SUCCESS)
+      << "the entrance is done";
   const auto brought = complete(cat->Quest().Qguid());
   ASSERT_EQ(brought->Result(), C::RESULT_SUCCESS);
   ASSERT_EQ(brought->CatCount(), 1);

@@ -22,7 +22,8 @@
 // brought, by the same rules (answered {"result"}); "raise CGUID LEV CONCERT_IN" puts that cat at that level
 // with its next concert due that many seconds on (answered {"raised"}); "forget-quest ID" drops the player's
 // record of that quest (answered
-// {"forgotten": true or false}); "garden" tells the gem balance, hearts, gem fruits and seeds (answered
+// {"forgotten": true or false}); "done-quest ID" records that quest done as if played earlier (answered
+// {"done": true or false}); "garden" tells the gem balance, hearts, gem fruits and seeds (answered
 // {"cash", "heart", "max_heart", "heart_cool_time", "fruits", "seeds", "opened"}); "visits" tells the
 // friends' houses visited, in order (answered {"visits": [kakaoid]}); "book KAKAOID" tells that player's
 // visitor book, newest first (answered {"book": [{"vguid", "message", "from_kakaoid"}]}); "comment KAKAOID
@@ -472,6 +473,14 @@ int main(int argc, char** argv) {
         c.concertExpireTime = concertIn > 0 ? now + concertIn : 0;
       });
       std::cout << nlohmann::json{{"raised", raised}}.dump() << std::endl;
+    } else if (line.rfind("done-quest ", 0) == 0) {
+      int32_t id = 0;
+      try {
+        id = std::stoi(line.substr(11));
+      } catch (const std::exception&) {
+        id = 0;
+      }
+      std::cout << nlohmann::json{{"done", id != 0 && world.Quests()->HoldDone(id)}}.dump() << std::endl;
     } else if (line.rfind("forget-quest ", 0) == 0) {
       int32_t id = 0;
       try {

@@ -141,6 +141,18 @@ bool QuestRules::Forget(int32_t questId) {
   return gone > 0;
 }
 
+bool QuestRules::HoldDone(int32_t questId) {
+  std::lock_guard lock(mutex_);
+  if (QuestState* q = FindQuestById(questId)) {
+    if (q->complete == "Y") return false;
+    q->complete = "Y";
+    for (Component& c : q->components) c.complete = "Y";
+    return true;
+  }
+  quests_.push_back({nextQguid_++, questId, "Y", 0, {}});
+  return true;
+}
+
 void QuestRules::SetHouseValues(HouseValues values) {
   std::lock_guard lock(mutex_);
   houseValues_ = std::move(values);

@@ -79,6 +79,9 @@ class QuestRules {
   void AddQuest(QuestState quest);
   // Drops the player's record of a quest, as for a player who never took it up; false without one.
   bool Forget(int32_t questId);
+  // Records the quest done, as if played to its end in an earlier session (its rewards not given
+  // again); false when it was done already.
+  bool HoldDone(int32_t questId);
   void SetWeeklyRewardExpireTime(double t);
   // Where the conditions read what the house holds (room themes, set items); none: nothing of it.
   using HouseValues = std::function<std::optional<int32_t>(const std::string&)>;

@@ -906,6 +906,9 @@ void SampleWorld::MakeNewPlayer() {
       for (FarmSlotRow& slot : f.slots) slot = {};
   }
   std::erase(player.flags, 'T');
+  // A first day's level: no paid cat visits the yard before level 5.
+  player.lev = checkedInfo.lev = 1;
+  player.exp = checkedInfo.exp = 0;
   // Every rule the rows seeded starts again from them; the profiles with them, where a newcomer is no
   // longer the sample player.
   farms_.reset();

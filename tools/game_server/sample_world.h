@@ -535,7 +535,7 @@ struct SampleWorld {
 
   // ---- a new player ----
   // The world becomes a brand-new account's, as the run asks for before anyone signs in: every
-  // identity the server does not know yet signs in with an empty nickname, the house keeps no cat
+  // identity the server does not know yet signs in with an empty nickname at level 1, the house keeps no cat
   // (none in storage either, and no seed grows one), no tutorial quest has been taken up, and the cat
   // house the tutorial has the player place waits in the inventory. The rooms, the other furniture, the
   // items, the friends and the other quests stay the sample world's; the vegetable patch, which the

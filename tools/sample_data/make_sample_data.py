@@ -49,8 +49,10 @@ CAT_LATER = {9: (2, 85, 1), 10: (4, 90, 0), 6850: (10, 60, 0)}
 # Kinds the sample player has kept from the start, which no quest brings.
 CAT_KEPT = {6850}
 # The tutorial's cat: a new player's first, asked in by the tutorial through its own quest, which the
-# first tutorial quest's end takes up and which is done at once. It is no kind of the collection.
-TUTORIAL_CAT = (50002, "토리", 0, 3000001, [101], "PASSIVE_SELL_PRODUCT_MONEY_PER", "5")
+# first tutorial quest's end takes up and which is done once its entrance is. Its furniture is the cat
+# house, which comes out of the inventory into the edit mode when it arrives. It is no kind of the
+# collection.
+TUTORIAL_CAT = (50002, "토리", 0, 3000006, [101], "PASSIVE_SELL_PRODUCT_MONEY_PER", "5")
 TUTORIAL_CAT_QUEST = 7300
 
 
@@ -1257,7 +1259,8 @@ QUESTS.append(quest(3000006, "튜토리얼 6", q_node("and", q_leaf("cleared", 3
                                 (q_leaf("true", "@CatBornFinished"), [("pre_event", "cat")]),
                                 (q_leaf("true", "@TutoTouch"), [("talk", "고양이가 쉴 곳을 놓아 줄까요?")]),
                                 (q_leaf("true", "@TutoTouch"), [("talk", "고양이 집을 방에 놓아 보세요.")]),
-                                (q_leaf("true", "@TutoClick#*OnClickSave"), [("talk", "다 놓았으면 저장을 눌러요.")]),
+                                (q_leaf("true", "@TutoClick#*OnClickSave"),
+                                 [("focus", "0,1,0"), ("talk", "다 놓았으면 저장을 눌러요.")]),
                                 (q_leaf("true", "@TutoTouch"), [("talk", "고양이가 새 집을 마음에 들어 해요!")])]))
 # A hobby for the cat, finished at once: the cat is touched, its menu's hobby control opens the hobby
 # window, the first hobby is ordered, the cat is touched again at work and its finish-now pressed, and
@@ -1290,10 +1293,11 @@ QUESTS.append(quest(3000008, "튜토리얼 8", q_node("and", q_leaf("cleared", 3
                     auto=False,
                     components=[(q_leaf("true", "@TutoTouch"), [("talk", "이제 나무 집은 당신의 것이에요!")])]))
 # The tutorial cat's own quest: taken up once the first tutorial quest is done and before the cat's
-# entrance is, and done at once, so that its cat waits to be asked in; it brings the cat.
+# entrance is, and done once the entrance is, so that its cat waits to be asked in by the recruitment
+# quest; it brings the cat.
 QUESTS.append(quest(TUTORIAL_CAT_QUEST, "{CatNameEULREUL#%d} 데려오기" % TUTORIAL_CAT[0],
                     q_node("and", q_leaf("cleared", 3000001), q_leaf("false", "QuestCompleted#3000002")),
-                    components=[(q_leaf("ge", "UserLevel", 1, "레벨 1 달성"),)],
+                    components=[(q_leaf("cleared", 3000002, desc="고양이와 첫 만남"),)],
                     rewards=[("reward_item", TUTORIAL_CAT[0])]))
 # Each cat's own quest: open once the player's level reaches the cat's, done once the cat is held.
 for i, (cid, name, *_rest) in enumerate(CATS):

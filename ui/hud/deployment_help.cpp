@@ -110,8 +110,9 @@ void TMBUIDeploymentInventoryHelp::OnDisable() {
 }
 
 void TMBUIDeploymentInventoryHelp::Update() {
-  // The bar's own guide sets the same navigation each frame first; lifting it here would undo that.
-  if (!HelpCatFurnitureGuided()) return;
+  // The bar's own guide sets the same navigation each frame first; lifting it here would undo that,
+  // and on the save step it lets the save button through, which a restriction here would shut.
+  if (!HelpCatFurnitureGuided() || TMBDeploymentMenuTutorial::isDeploymentSaveStep()) return;
   if (TMBKilnUINavigation* n = header.get()) n->RestrictTutorialInput(true, nullptr);
 }
 

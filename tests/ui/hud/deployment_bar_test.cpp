@@ -136,11 +136,13 @@ TEST_F(DeploymentBarTest, TheTutorialHoldsTheButtonsEveryFrameAndLetsOnlyTheSave
     if (c.reported) {
       EXPECT_EQ(told.name, "*OnClickSave");
     }
-    // The new cat's guide holds every button, the save too.
+    // The new cat's guide holds every button, the save too, but for the save at its save step: held
+    // there, the cat house could never be saved and the tutorial would stand still.
     bool catGuide = true;
     T::isCatFurnitureDeploymentGuide.Fill([&] { return catGuide; });
     Frame();
-    EXPECT_FALSE(nav->GuideAllows(bar_->saveButton.get()));
+    EXPECT_EQ(nav->GuideAllows(bar_->saveButton.get()), c.saveStep);
+    EXPECT_FALSE(nav->GuideAllows(bar_->cancelBtn.get()));
     catGuide = false;
     // The guide lets go: the next frame frees every button.
     guided = saveStep = false;
