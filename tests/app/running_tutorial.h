@@ -63,7 +63,7 @@ engine::SceneObject* TutoAction(const TMBTutorialPresentation* p);
 bool TutoTurnIntro(TutoButtonTap& tap, std::vector<std::string>& pages);
 // A tap of finger 6 every 20 frames at that share of the screen until `moved` holds, each let go two
 // frames on.
-bool TutoTapUntil(RunningDriver& run, int frame, bool moved, float x, float y);
+bool TutoTapUntil(RunningDriver& run, int frame, bool moved, float x = 0.5f, float y = 0.5f);
 
 // Each step as it began (with the talk box's text then) and the tutorial's end.
 struct TutoStepLog : TMBSubscriber {

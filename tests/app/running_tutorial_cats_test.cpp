@@ -30,6 +30,7 @@
 #include "tests/app/running_cats.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_tutorial.h"
 #include "ui/hud/cat_menu.h"
 #include "ui/windows/catalog_spotlight.h"
 #include "ui/windows/full_screen_window.h"
@@ -88,25 +89,6 @@ TMBUIWindowOKCancel* Question() {
   return nullptr;
 }
 
-void TapAt(int finger, float x, float y) {
-  engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
-  TouchDown(finger, {main->pixel_width() * x, main->pixel_height() * y});
-}
-
-// A tap every 20 frames until `moved` holds, each let go two frames on.
-bool TapUntil(RunningDriver& run, int frame, bool moved, float x, float y) {
-  if (moved) {
-    TouchUp(6);
-    return true;
-  }
-  const int since = (run.Since(frame) - 1) % 20;
-  if (since == 0)
-    TapAt(6, x, y);
-  else if (since == 2)
-    TouchUp(6);
-  return false;
-}
-
 // A tap on 나비 every 30 frames, where it stands (or on the piece it works at) until `moved` holds.
 bool TapNabiUntil(RunningDriver& run, int frame, bool moved) {
   if (moved) {
@@ -141,54 +123,6 @@ bool TapNabiUntil(RunningDriver& run, int frame, bool moved) {
   return false;
 }
 
-size_t Starts(LocalPeers& peers, int32_t questId) {
-  size_t n = 0;
-  for (const auto& body : peers.GameRequests(msgid::M_ReqStartQuest)) {
-    auto request = M_ReqStartQuest::ParseFrom(std::span<const uint8_t>(body));
-    n += request && request->Questid() == questId ? 1 : 0;
-  }
-  return n;
-}
-
-size_t Completions(LocalPeers& peers, int64_t qguid) {
-  size_t n = 0;
-  for (const auto& body : peers.GameRequests(msgid::M_ReqCompleteQuest)) {
-    auto request = M_ReqCompleteQuest::ParseFrom(std::span<const uint8_t>(body));
-    n += request && request->Qguid() == qguid ? 1 : 0;
-  }
-  return n;
-}
-
-std::pair<int64_t, bool> ServerQuestOf(LocalPeers& peers, int32_t questId) {
-  const auto state = nlohmann::json::parse(peers.GameQuests());
-  for (const auto& q : state["quests"])
-    if (q["questid"] == questId) return {q["qguid"].get<int64_t>(), q["complete"] == "Y"};
-  return {-1, false};
-}
-
-struct StepLog : TMBSubscriber {
-  std::vector<std::pair<int32_t, int32_t>> begun;
-  int finished = 0;
-  bool listening = false;
-  void Begun(int32_t quest, int32_t step) {
-    if (begun.empty() || begun.back() != std::make_pair(quest, step)) begun.emplace_back(quest, step);
-  }
-  void Finished() { ++finished; }
-  void Listen() {
-    if (listening) return;
-    listening = true;
-    TMBGlobalEventRouter* router = TMBGlobalBinder::instance()->router();
-    router->evt_TutorialStarted.Register({this, &StepLog::Begun});
-    router->evt_AllTutorialFinished.Register({this, &StepLog::Finished});
-  }
-  std::vector<int32_t> StepsOf(int32_t quest) const {
-    std::vector<int32_t> steps;
-    for (const auto& [q, s] : begun)
-      if (q == quest) steps.push_back(s);
-    return steps;
-  }
-};
-
 TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
   // The earlier tutorial quests are done and the cat house placed; 나비's last order was collected.
   ASSERT_EQ(peers_->RewardGameCat(kNabi), 1);
@@ -196,7 +130,7 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
   ASSERT_TRUE(peers_->ForgetGameQuest(kLastQuest));
   RunningDriver run(std::chrono::seconds(60));
   run.onTimeout = [] { return State(); };
-  StepLog log;
+  TutoStepLog log;
   bool nabiPointedAt = false, nabiHeld = false, hobbyPointedAt = false, orderPointedAt = false;
   bool stayedOnMissedTap = false, otherRowLocked = false, restricted = false;
   bool triedOther = false, otherChecked = false, talkAboveWindow = false, otherRowShut = false,
@@ -210,7 +144,7 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
   });
   run.Add("a touch moves it on to the cat", [&](int frame) {
     restricted = Tuto::ShouldRestrictHud();
-    return TapUntil(run, frame, AtStep(kHobbyQuest, 1), 0.5f, 0.5f);
+    return TutoTapUntil(run, frame, AtStep(kHobbyQuest, 1), 0.5f, 0.5f);
   });
   int missedAt = -1;
   run.Add("a touch beside the cat does nothing", [&](int frame) {
@@ -219,7 +153,7 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
     nabiPointedAt = t && nabi && t->ArrowTarget() == &nabi->object();
     nabiHeld = nabi && nabi->GetComponent<TMBCatTutorial>() != nullptr;
     if (missedAt < 0) {
-      TapAt(6, 0.05f, 0.3f);
+      TutoTapAt(6, 0.05f, 0.3f);
       missedAt = frame;
       return false;
     }
@@ -291,10 +225,11 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
     // The step begins a moment after the gift is collected; a player touches once its text shows.
     const std::vector<int32_t> begun = log.StepsOf(kHobbyQuest);
     if (begun.empty() || begun.back() != 7) return false;
-    return TapUntil(run, frame, ServerQuestOf(*peers_, kHobbyQuest).second, 0.5f, 0.5f);
+    return TutoTapUntil(run, frame, TutoServerQuest(*peers_, kHobbyQuest).second, 0.5f, 0.5f);
   });
-  run.Add("the last quest's farewell takes a touch and the tutorial ends",
-          [&](int frame) { return TapUntil(run, frame, log.finished > 0 && !Tuto::instance(), 0.5f, 0.5f); });
+  run.Add("the last quest's farewell takes a touch and the tutorial ends", [&](int frame) {
+    return TutoTapUntil(run, frame, log.finished > 0 && !Tuto::instance(), 0.5f, 0.5f);
+  });
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
 
@@ -315,14 +250,14 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
               (firstBegunUnheard && begun == std::vector<int32_t>({1, 2, 3, 4, 5, 6, 7})))
       << ::testing::PrintToString(begun);
   for (int32_t quest : {kHobbyQuest, kLastQuest}) {
-    const auto [qguid, done] = ServerQuestOf(*peers_, quest);
+    const auto [qguid, done] = TutoServerQuest(*peers_, quest);
     EXPECT_TRUE(done) << quest;
-    EXPECT_EQ(Completions(*peers_, qguid), 1u) << quest;
+    EXPECT_EQ(TutoCompletions(*peers_, qguid), 1u) << quest;
   }
   EXPECT_EQ(peers_->GameRequests(msgid::M_ReqRewardCat).size(), 1u) << "the gift is asked for once";
   EXPECT_EQ(log.finished, 1);
 
-  for (int32_t quest : {kHobbyQuest, kLastQuest}) EXPECT_EQ(Starts(*peers_, quest), 1u) << quest;
+  for (int32_t quest : {kHobbyQuest, kLastQuest}) EXPECT_EQ(TutoStarts(*peers_, quest), 1u) << quest;
   EXPECT_EQ(peers_->GameRequests(msgid::M_ReqOrderCat).size(), 1u);
   EXPECT_EQ(peers_->GameRequests(msgid::M_ReqUpdateCat).size(), 1u) << "one finish-now";
   const auto nabi = nlohmann::json::parse(peers_->GameCat(kNabi));
@@ -336,18 +271,18 @@ TEST_F(RunningClient, ARecruitmentQuestComingToAPlayerWhoKeepsCatsIsCompletedWit
   ASSERT_TRUE(peers_->ForgetGameQuest(kLastQuest));
   RunningDriver run;
   run.onTimeout = [] { return State(); };
-  StepLog log;
+  TutoStepLog log;
   run.Add("the last quest begins once the recruitment quest is done", [&](int) {
     log.Listen();
-    return AtStep(kLastQuest, 0) && ServerQuestOf(*peers_, kRecruitQuest).second;
+    return AtStep(kLastQuest, 0) && TutoServerQuest(*peers_, kRecruitQuest).second;
   });
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
   EXPECT_TRUE(log.StepsOf(kRecruitQuest).empty());
-  const auto [qguid, done] = ServerQuestOf(*peers_, kRecruitQuest);
+  const auto [qguid, done] = TutoServerQuest(*peers_, kRecruitQuest);
   EXPECT_TRUE(done);
-  EXPECT_EQ(Starts(*peers_, kRecruitQuest), 1u);
-  EXPECT_EQ(Completions(*peers_, qguid), 1u);
+  EXPECT_EQ(TutoStarts(*peers_, kRecruitQuest), 1u);
+  EXPECT_EQ(TutoCompletions(*peers_, qguid), 1u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "protocol/quest.tmb.h"
 #include "tests/app/running_driver.h"
 #include "tests/app/running_shops.h"
+#include "tests/app/running_tutorial.h"
 #include "ui/hud/farm_menu.h"
 #include "ui/hud/global_panel.h"
 #include "ui/hud/global_ui_controller.h"
@@ -40,39 +41,6 @@ constexpr int32_t kTsFarmQuest = TsTuto::FARM_FINISHNOW_TUTORIAL_ID,
                   kTsShopQuest = TsTuto::INTERIOR_SHOP_TUTORIAL_ID,
                   kTsPotQuest = TsTuto::REQUIRE_BUY_DECO_TUTORIAL_ID, kTsLastQuest = TsTuto::LAST_TUTORIAL_ID;
 
-bool TsAtStep(int32_t quest, int32_t step) {
-  const TsTuto* t = TsTuto::instance();
-  return t && t->Current().QuestId == quest && t->Current().ComponentNo == step;
-}
-
-std::string TsStepState() {
-  const TsTuto* t = TsTuto::instance();
-  if (!t) return "no tutorial";
-  std::string keys;
-  for (const auto& k : t->Current().Achievements) keys += " " + k;
-  return "quest " + std::to_string(t->Current().QuestId) + " step " +
-         std::to_string(t->Current().ComponentNo) + " waits for" + keys;
-}
-
-void TsTapScreen(int finger, float x, float y) {
-  engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
-  TouchDown(finger, {main->pixel_width() * x, main->pixel_height() * y});
-}
-
-// A tap every 20 frames at (x, y) of the screen until `moved` holds, each let go two frames on.
-bool TsTapUntil(RunningDriver& run, int frame, bool moved, float x = 0.5f, float y = 0.5f) {
-  if (moved) {
-    TouchUp(6);
-    return true;
-  }
-  const int since = (run.Since(frame) - 1) % 20;
-  if (since == 0)
-    TsTapScreen(6, x, y);
-  else if (since == 2)
-    TouchUp(6);
-  return false;
-}
-
 // One tap at (x, y) and 30 frames to see that it changed nothing; `still` is asked at the end.
 struct TsMissedTap {
   int at = -1;
@@ -81,7 +49,7 @@ struct TsMissedTap {
     const int now = run.Since(frame);
     if (at < 0) {
       at = now;
-      TsTapScreen(6, x, y);
+      TutoTapAt(6, x, y);
       return false;
     }
     if (now == at + 2) TouchUp(6);
@@ -91,24 +59,6 @@ struct TsMissedTap {
   }
 };
 
-size_t TsStarts(LocalPeers& peers, int32_t questId) {
-  size_t n = 0;
-  for (const auto& body : peers.GameRequests(msgid::M_ReqStartQuest)) {
-    auto request = M_ReqStartQuest::ParseFrom(std::span<const uint8_t>(body));
-    n += request && request->Questid() == questId ? 1 : 0;
-  }
-  return n;
-}
-
-size_t TsCompletions(LocalPeers& peers, int64_t qguid) {
-  size_t n = 0;
-  for (const auto& body : peers.GameRequests(msgid::M_ReqCompleteQuest)) {
-    auto request = M_ReqCompleteQuest::ParseFrom(std::span<const uint8_t>(body));
-    n += request && request->Qguid() == qguid ? 1 : 0;
-  }
-  return n;
-}
-
 // Each quest done on the server, asked for once and completed once.
 void TsExpectPlayedOnce(LocalPeers& peers, std::initializer_list<int32_t> quests) {
   const auto state = nlohmann::json::parse(peers.GameQuests());
@@ -116,8 +66,8 @@ void TsExpectPlayedOnce(LocalPeers& peers, std::initializer_list<int32_t> quests
     const nlohmann::json* q = ServerQuest(state, quest);
     ASSERT_NE(q, nullptr) << quest;
     EXPECT_EQ((*q)["complete"], "Y") << quest;
-    EXPECT_EQ(TsStarts(peers, quest), 1u) << quest;
-    EXPECT_EQ(TsCompletions(peers, (*q)["qguid"].get<int64_t>()), 1u) << quest;
+    EXPECT_EQ(TutoStarts(peers, quest), 1u) << quest;
+    EXPECT_EQ(TutoCompletions(peers, (*q)["qguid"].get<int64_t>()), 1u) << quest;
   }
 }
 
@@ -139,12 +89,6 @@ struct TsStepLog : TMBSubscriber {
     return out;
   }
 };
-
-TMBFurnitureFarm* TsPatch() {
-  for (auto* farm : engine::Runtime::Current()->FindObjectsOfType<TMBFurnitureFarm>())
-    if (farm->property && farm->property->id == TsTuto::FURNITURE_FISHING_ID) return farm;
-  return nullptr;
-}
 
 TMBUIFarmMenu* TsFarmMenu() {
   auto* hub = engine::Runtime::Current()->FindObjectOfType<TMBControllerUIGlobalUI>();
@@ -177,7 +121,7 @@ TEST_F(RunningClient, TheFarmTutorialResumesAtThePatchsWorkAndFinishesItNowThrou
   ASSERT_TRUE(peers_->ForgetGameQuest(kTsFarmQuest));
   ASSERT_TRUE(peers_->ForgetGameQuest(kTsLastQuest));
   RunningDriver run;
-  run.onTimeout = [] { return TsStepState(); };
+  run.onTimeout = [] { return TutoState(); };
   TsStepLog log;
   bool darkAtEnd = true;
   TMBFurnitureFarm* patch = nullptr;
@@ -190,16 +134,16 @@ TEST_F(RunningClient, TheFarmTutorialResumesAtThePatchsWorkAndFinishesItNowThrou
   // A slow start may have begun the first step before the log listens.
   bool firstBegunUnheard = false;
   run.Add("the farm quest takes up the patch's work", [&](int) {
-    if (!log.listening) firstBegunUnheard = TsAtStep(kTsFarmQuest, 4);
+    if (!log.listening) firstBegunUnheard = TutoAtStep(kTsFarmQuest, 4);
     log.Listen();
-    patch = TsPatch();
-    return patch && TsAtStep(kTsFarmQuest, 4);
+    patch = TutoPatch();
+    return patch && TutoAtStep(kTsFarmQuest, 4);
   });
   run.Add("a touch away from the patch does nothing", [&](int frame) {
-    return missed.Frame(run, frame, 0.05f, 0.5f, [] { return TsAtStep(kTsFarmQuest, 4) && !TsFarmMenu(); });
+    return missed.Frame(run, frame, 0.05f, 0.5f, [] { return TutoAtStep(kTsFarmQuest, 4) && !TsFarmMenu(); });
   });
   run.Add("a touch on the patch opens its menu", [&](int frame) {
-    if (TsAtStep(kTsFarmQuest, 5)) return release(frame);
+    if (TutoAtStep(kTsFarmQuest, 5)) return release(frame);
     if (run.Since(frame) % 20 == 1) TouchFarm(patch);
     if (run.Since(frame) % 20 == 3) TouchUp(3);
     return false;
@@ -211,23 +155,23 @@ TEST_F(RunningClient, TheFarmTutorialResumesAtThePatchsWorkAndFinishesItNowThrou
     if (!first || !second || !first->UseCheckButton() || run.Since(frame) < 3) return false;
     if (!otherSlotIgnored) {
       PressButton(second->CheckButton.get());
-      otherSlotIgnored = !second->checkSelected && TsAtStep(kTsFarmQuest, 5);
+      otherSlotIgnored = !second->checkSelected && TutoAtStep(kTsFarmQuest, 5);
       const TsTuto* t = TsTuto::instance();
       allowedFirstSlot = t && t->AllowsFarmControl(first->CheckButton.get()) &&
                          !t->AllowsFarmControl(second->CheckButton.get());
       if (!otherSlotIgnored) return true;
     }
-    return TsPressUntil(run, frame, TsAtStep(kTsFarmQuest, 6),
+    return TsPressUntil(run, frame, TutoAtStep(kTsFarmQuest, 6),
                         [&] { PressButton(first->CheckButton.get()); });
   });
   run.Add("finish now", [&](int frame) {
     TMBUIFarmMenu* menu = TsFarmMenu();
-    return TsPressUntil(run, frame, TsAtStep(kTsFarmQuest, 7), [&] {
+    return TsPressUntil(run, frame, TutoAtStep(kTsFarmQuest, 7), [&] {
       if (menu) PressButton(menu->ImmediateDoneButton());
     });
   });
   run.Add("the question is confirmed", [&](int frame) {
-    return TsPressUntil(run, frame, TsAtStep(kTsFarmQuest, 8), [&] {
+    return TsPressUntil(run, frame, TutoAtStep(kTsFarmQuest, 8), [&] {
       if (TMBKilnUIMessageWindow* w = TsMessageWindow(); w && w->ConfirmControl())
         w->ConfirmControl()->Press();
     });
@@ -235,7 +179,7 @@ TEST_F(RunningClient, TheFarmTutorialResumesAtThePatchsWorkAndFinishesItNowThrou
   run.Add("the patch is done",
           [&](int) { return patch->DoesExistRewardWorkDoneSlot() && !patch->isDonTouchMe; });
   run.Add("a touch on the patch harvests it", [&](int frame) {
-    if (TsAtStep(kTsFarmQuest, 9)) return release(frame);
+    if (TutoAtStep(kTsFarmQuest, 9)) return release(frame);
     // One harvest only: a touch as it lands would meet the last word's key before its text is up.
     const bool asked = !peers_->GameRequests(msgid::M_ReqRewardFarm).empty();
     if (!asked && patch->DoesExistRewardWorkDoneSlot() && run.Since(frame) % 30 == 3) TouchFarm(patch);
@@ -250,9 +194,9 @@ TEST_F(RunningClient, TheFarmTutorialResumesAtThePatchsWorkAndFinishesItNowThrou
     return TsMessageWindow() && TsMessageWindow()->GetComponent<TMBUIWindowQuestReward>();
   });
   run.Add("a touch on it ends the quest and the last one begins",
-          [&](int frame) { return TsTapUntil(run, frame, TsAtStep(kTsLastQuest, 0)); });
+          [&](int frame) { return TutoTapUntil(run, frame, TutoAtStep(kTsLastQuest, 0)); });
   run.Add("a touch on its farewell ends the tutorial", [&](int frame) {
-    if (!TsTapUntil(run, frame, !TsTuto::instance())) return false;
+    if (!TutoTapUntil(run, frame, !TsTuto::instance())) return false;
     darkAtEnd = TMBDarkPlane::Instance() && TMBDarkPlane::Instance()->IsEnabled();
     return true;
   });
@@ -283,7 +227,7 @@ TEST_F(RunningClient, TheFarmTutorialResumesAtThePatchsWorkAndFinishesItNowThrou
 TEST_F(RunningShops, TheShopTutorialOpensTheShopFromItsLitSignAndATapBesideItDoesNothing) {
   for (int32_t quest : {kTsShopQuest, kTsPotQuest, kTsLastQuest}) ASSERT_TRUE(peers_->ForgetGameQuest(quest));
   RunningDriver run;
-  run.onTimeout = [] { return TsStepState(); };
+  run.onTimeout = [] { return TutoState(); };
   TsStepLog log;
   bool shopIsTheTarget = false, signLit = false, restricted = false;
   TsMissedTap missed;
@@ -292,12 +236,12 @@ TEST_F(RunningShops, TheShopTutorialOpensTheShopFromItsLitSignAndATapBesideItDoe
   // A slow start may have begun the first step before the log listens.
   bool firstBegunUnheard = false;
   run.Add("the shop quest begins on its word", [&](int) {
-    if (!log.listening) firstBegunUnheard = TsAtStep(kTsShopQuest, 0);
+    if (!log.listening) firstBegunUnheard = TutoAtStep(kTsShopQuest, 0);
     log.Listen();
-    return TsAtStep(kTsShopQuest, 0) && ShopBuilding();
+    return TutoAtStep(kTsShopQuest, 0) && ShopBuilding();
   });
   run.Add("a touch moves it on to the shop",
-          [&](int frame) { return TsTapUntil(run, frame, TsAtStep(kTsShopQuest, 1)); });
+          [&](int frame) { return TutoTapUntil(run, frame, TutoAtStep(kTsShopQuest, 1)); });
   run.Add("the shop is the step's target", [&](int) {
     TMBStaticObject* shop = TMBStaticObject::Get(TMBStaticObject::Types::InteriorShop);
     const TsTuto* t = TsTuto::instance();
@@ -311,8 +255,8 @@ TEST_F(RunningShops, TheShopTutorialOpensTheShopFromItsLitSignAndATapBesideItDoe
     return sign != nullptr;
   });
   run.Add("a touch beside the shop does nothing", [&](int frame) {
-    return missed.Frame(run, frame, 0.05f, 0.5f, [this] {
-      return TsAtStep(kTsShopQuest, 1) && !ShopShown() && TMBKilnUI::OpenModalCount() == 0;
+    return missed.Frame(run, frame, 0.05f, 0.5f, [] {
+      return TutoAtStep(kTsShopQuest, 1) && !ShopShown() && TMBKilnUI::OpenModalCount() == 0;
     });
   });
   int downAt = -1;
