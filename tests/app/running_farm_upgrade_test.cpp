@@ -108,15 +108,8 @@ TEST_F(RunningClient, AStoredCatsSkillLowersAFarmUpgradeThatThePlayerThenPaysWit
     if (!w || !w->skillIndicator || run.Since(frame) < 3) return false;
     indicator = w->skillIndicator->GetComponent<TMBUICatPassiveSkillIndicator>();
     if (!indicator || !w->skillIndicator->active_in_hierarchy()) return false;
-    std::vector<engine::ui::Image*> shown;
-    for (auto& icon : indicator->canvasIcons)
-      if (icon && icon->object().active_self() && icon->sprite()) shown.push_back(icon.get());
-    if (shown.empty()) return false;  // the icons' atlas is still on its way
-    // The slots in order, each named by the icon it is meant to show when it shows that picture.
-    const std::vector<std::string> meant = indicator->CollectIcons();
-    icons.clear();
-    for (size_t i = 0; i < shown.size(); ++i)
-      icons.push_back(i < meant.size() && SlotShows(*shown[i], meant[i]) ? meant[i] : "(another picture)");
+    icons = ShownSkillIcons(*indicator);
+    if (icons.empty()) return false;  // the icons' atlas is still on its way
     requiredMoney = w->requiredMoney;
     moneyCostShown = w->moneyCost ? w->moneyCost->text() : "";
     moneyCostColour = w->moneyCost ? w->moneyCost->color() : engine::Color();

@@ -251,14 +251,8 @@ TEST_F(RunningShops, TheSkillIconOfTheSellWindowOpensItsTooltipOverTheWindow) {
     window = ActiveModal<TMBUIWindowSellItem>();
     indicator = window && !window->Closing() ? window->SkillIndicator() : nullptr;
     if (!indicator || !indicator->object().active_in_hierarchy() || run.Since(frame) < 3) return false;
-    std::vector<engine::ui::Image*> shown;
-    for (auto& icon : indicator->canvasIcons)
-      if (icon && icon->object().active_self() && icon->sprite()) shown.push_back(icon.get());
-    if (shown.empty()) return false;  // the icons' atlas is still on its way
-    const std::vector<std::string> meant = indicator->CollectIcons();
-    icons.clear();
-    for (size_t i = 0; i < shown.size(); ++i)
-      icons.push_back(i < meant.size() && SlotShows(*shown[i], meant[i]) ? meant[i] : "(another picture)");
+    icons = ShownSkillIcons(*indicator);
+    if (icons.empty()) return false;  // the icons' atlas is still on its way
     skillsShown = indicator->passiveTypes.value_or(std::vector<PassiveType>{});
     return true;
   });

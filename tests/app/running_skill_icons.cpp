@@ -32,6 +32,17 @@ engine::ui::Image* FirstIconShown(const TMBUICatPassiveSkillIndicator& indicator
   return nullptr;
 }
 
+std::vector<std::string> ShownSkillIcons(TMBUICatPassiveSkillIndicator& indicator) {
+  std::vector<engine::ui::Image*> shown;
+  for (const auto& icon : indicator.canvasIcons)
+    if (icon && icon->object().active_self() && icon->sprite()) shown.push_back(icon.get());
+  const std::vector<std::string> meant = indicator.CollectIcons();
+  std::vector<std::string> icons;
+  for (size_t i = 0; i < shown.size(); ++i)
+    icons.push_back(i < meant.size() && SlotShows(*shown[i], meant[i]) ? meant[i] : "(another picture)");
+  return icons;
+}
+
 int CanvasOrder(engine::ui::RectTransform* canvas) {
   auto* c = canvas ? canvas->object().GetComponent<engine::ui::Canvas>() : nullptr;
   return c ? c->sorting_order() : -1;

@@ -164,8 +164,7 @@ std::vector<int32_t> TutoStepLog::StepsOf(int32_t quest) const {
   return steps;
 }
 
-void AddFirstTutorialQuest(RunningDriver& run, TutoStepLog& log) {
-  constexpr int32_t first = TutoController::FIRST_TUTORIAL_ID;
+void AddIntroStory(RunningDriver& run, TutoStepLog& log) {
   run.Add("the story shows", [&log](int) {
     log.Listen();
     TMBControllerStillCut* story = TutoStory();
@@ -178,6 +177,11 @@ void AddFirstTutorialQuest(RunningDriver& run, TutoStepLog& log) {
     }
     return TutoTapUntil(run, frame, false, 0.5f, 0.5f);
   });
+}
+
+void AddFirstTutorialQuest(RunningDriver& run, TutoStepLog& log) {
+  constexpr int32_t first = TutoController::FIRST_TUTORIAL_ID;
+  AddIntroStory(run, log);
   auto tap = std::make_shared<TutoButtonTap>();
   auto pages = std::make_shared<std::vector<std::string>>();
   run.Add("the first quest's intro shows",

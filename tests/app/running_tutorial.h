@@ -78,6 +78,8 @@ struct TutoStepLog : TMBSubscriber {
   std::vector<int32_t> StepsOf(int32_t quest) const;
 };
 
+// The intro story shown and tapped through; `log` listens from its first frame.
+void AddIntroStory(RunningDriver& run, TutoStepLog& log);
 // The steps a new player plays from the house's opening to the first quest's end: the intro story
 // tapped through, the quest's intro pages turned with their button, a touch on the greeting, a touch on
 // the vegetable patch the pointer stands on, and a touch on the last word. `log` listens from the first.

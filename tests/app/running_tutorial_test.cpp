@@ -62,18 +62,7 @@ TEST_F(RunningClient, ANewPlayerPlaysTheTutorialQuestsAndTheHouseEndsInNormalPla
     return std::count(events.begin(), events.end(),
                       platform::Analytics::Event{platform::Analytics::Kind::FirstTimeExperience, name});
   };
-  run.Add("the story shows", [&](int) {
-    log.Listen();
-    TMBControllerStillCut* story = TutoStory();
-    return story && story->started();
-  });
-  run.Add("the player taps through the story", [&](int frame) {
-    if (!TutoStory()) {
-      TouchUp(6);
-      return true;
-    }
-    return TutoTapUntil(run, frame, false, 0.5f, 0.5f);
-  });
+  AddIntroStory(run, log);
   bool introOpening = false, panelsHeld = false;
   run.Add("the quest's intro shows", [&](int) {
     introOpening = TMBUITutorialViewIntroLoader::IsOpeningTutorialDialogue();
@@ -188,18 +177,7 @@ TEST_F(RunningClient, TheTalkBoxSkipButtonEndsTheTutorialAndTheServerHoldsEveryQ
     return d;
   };
   TutoStepLog log;
-  run.Add("the story shows", [&](int) {
-    log.Listen();
-    TMBControllerStillCut* story = TutoStory();
-    return story && story->started();
-  });
-  run.Add("the player taps through the story", [&](int frame) {
-    if (!TutoStory()) {
-      TouchUp(6);
-      return true;
-    }
-    return TutoTapUntil(run, frame, false, 0.5f, 0.5f);
-  });
+  AddIntroStory(run, log);
   TutoButtonTap tap;
   std::vector<std::string> pages;
   run.Add("the intro shows", [&](int) { return TMBUITutorialViewIntroLoader::activeIntro() != nullptr; });
