@@ -307,6 +307,12 @@ void TMBGlobalItemMetaData::GetEmotionDataUsingEmotionType(std::vector<const TMB
   }
 }
 
+const std::vector<TMBRowPtr<TMBItemMetaDataBase>>& TMBGlobalItemMetaData::Rows(ItemType kind) const {
+  static const std::vector<TMBRowPtr<TMBItemMetaDataBase>> none;
+  if (kind < 0 || kind >= ITEM_TYPE_MAX) return none;
+  return _itemDataDictionaries[static_cast<size_t>(kind)].rows();
+}
+
 std::vector<const TMBItemMetaDataBase*> TMBGlobalItemMetaData::GetCollection(ItemType kind) const {
   std::vector<const TMBItemMetaDataBase*> list;
   if (kind < 0 || kind >= ITEM_TYPE_MAX) return list;

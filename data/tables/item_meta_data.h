@@ -72,6 +72,8 @@ class TMBGlobalItemMetaData : public TMBMetaTable {
   void GetEmotionDataUsingEmotionType(std::vector<const TMBEmotionMetaData*>& list,
                                       TMBCat::EmotionType type) const;
   std::vector<const TMBItemMetaDataBase*> GetCollection(ItemType kind) const;
+  // The same rows in place, without a copy of the list (none for a kind out of range).
+  const std::vector<TMBRowPtr<TMBItemMetaDataBase>>& Rows(ItemType kind) const;
 
   static std::unique_ptr<TMBItemMetaDataBase> CreateItemData(ItemType kind, const TMBTableRow& element);
   // Parses `text` (consumed: parsed in place) and hands each row to `callback`. Throws on failure.

@@ -201,16 +201,15 @@ void TMBGlobalShopItemContainer::_makeItemDatasBySetId() {
   _itemsDataBySetId.clear();
   if (!items_) return;
   // The rows of a kind's table are all of its one class (none derives from them), told by their type
-  // at once rather than by a cast that walks the classes for each of the many rows.
-  for (const TMBItemMetaDataBase* row : items_->GetCollection(ITEM_TYPE_DECORATION)) {
-    if (typeid(*row) == typeid(TMBDecorationMetaData)) {
-      _itemsDataBySetId[static_cast<const TMBDecorationMetaData*>(row)->set_id].push_back(row);
-    }
+  // at once rather than by a cast that walks the classes for each of the many rows; read in place, not
+  // from a copy of the list.
+  for (const auto& row : items_->Rows(ITEM_TYPE_DECORATION)) {
+    if (typeid(*row) == typeid(TMBDecorationMetaData))
+      _itemsDataBySetId[static_cast<const TMBDecorationMetaData*>(row.get())->set_id].push_back(row.get());
   }
-  for (const TMBItemMetaDataBase* row : items_->GetCollection(ITEM_TYPE_ROOM)) {
-    if (typeid(*row) == typeid(TMBRoomThemeMetaData)) {
-      _itemsDataBySetId[static_cast<const TMBRoomThemeMetaData*>(row)->set_id].push_back(row);
-    }
+  for (const auto& row : items_->Rows(ITEM_TYPE_ROOM)) {
+    if (typeid(*row) == typeid(TMBRoomThemeMetaData))
+      _itemsDataBySetId[static_cast<const TMBRoomThemeMetaData*>(row.get())->set_id].push_back(row.get());
   }
 }
 

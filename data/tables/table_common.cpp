@@ -560,10 +560,6 @@ bool Utf8Valid(std::string_view text) {
 
 }  // namespace
 
-bool TMBTableTextIsUtf8(std::string_view text) {
-  return Utf8Valid(text) && text.find("&#") == std::string_view::npos;
-}
-
 void TMBCheckRowText(const pugi::xml_node& row) {
   for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
     if (!Utf8Valid(a.value()))

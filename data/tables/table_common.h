@@ -252,7 +252,11 @@ class TMBRowText {
     }
     return *this;
   }
-  ~TMBRowText() { Release(); }
+  // Writes nothing: the rows of a large table end long after they were filled, out of the cache, and
+  // stores into each would bring it back only to be given up.
+  ~TMBRowText() {
+    if (kind_ == kOnHeap) delete[] far_;
+  }
 
   TMBRowText& operator=(std::string_view text) {
     assign(text);

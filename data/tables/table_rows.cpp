@@ -649,6 +649,12 @@ struct Lists {
 
 }  // namespace table_row_scan
 
+bool TMBTableTextIsUtf8(std::string_view text) {
+  // The SIMD validator takes a NUL for the character it is; in a table it would end a value early.
+  return simdjson::validate_utf8(text.data(), text.size()) &&
+         std::memchr(text.data(), '\0', text.size()) == nullptr && text.find("&#") == std::string_view::npos;
+}
+
 void TMBWalkAttributeRows(char* text, size_t size, const char* rowName, void* context, TMBRowCallback onRow,
                           size_t& rowsStarted) {
   rowsStarted = 0;
