@@ -100,34 +100,36 @@ inline uint64_t WordOf(const char* text, size_t length) {
 }
 
 // A column name as the row before had it at one position. A name of up to 13 bytes also keeps the bytes
-// that the common form of its attribute starts with (' ', the name, '=', '"') with a mask of them, so
-// that a row repeating it is told in two compares of words, rather than byte by byte.
+// that the common form of its attribute starts with (' ', the name, '=', '"') with a bit for each of
+// them, so that a row repeating it is told in one compare of sixteen bytes, rather than byte by byte.
 struct SeenName {
   const char* name;
   size_t length;
   bool quick = false;
-  uint64_t head = 0, headMask = 0, tail = 0, tailMask = 0;
+  uint32_t need = 0;  // one bit for each byte of `head` to compare
+  alignas(16) unsigned char head[16] = {};
 
   SeenName(const char* at, size_t size) : name(at), length(size) {
     if (length + 3 > 16) return;
-    unsigned char bytes[16] = {}, mask[16] = {};
-    bytes[0] = ' ';
-    std::memcpy(bytes + 1, name, length);
-    bytes[length + 1] = '=';
-    bytes[length + 2] = '"';
-    std::memset(mask, 0xFF, length + 3);
-    std::memcpy(&head, bytes, 8);
-    std::memcpy(&tail, bytes + 8, 8);
-    std::memcpy(&headMask, mask, 8);
-    std::memcpy(&tailMask, mask + 8, 8);
+    head[0] = ' ';
+    std::memcpy(head + 1, name, length);
+    head[length + 1] = '=';
+    head[length + 2] = '"';
+    need = (uint32_t{1} << (length + 3)) - 1;
     quick = true;
   }
   // True when the sixteen bytes at `p` start with ` name="`.
   bool StartsAttribute(const char* p) const {
-    uint64_t a, b;
-    std::memcpy(&a, p, 8);
-    std::memcpy(&b, p + 8, 8);
-    return (((a ^ head) & headMask) | ((b ^ tail) & tailMask)) == 0;
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto same = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(head)))));
+    return (need & ~same) == 0;
+#else
+    for (size_t i = 0; i < 16; ++i)
+      if (((need >> i) & 1) != 0 && static_cast<unsigned char>(p[i]) != head[i]) return false;
+    return true;
+#endif
   }
 };
 
@@ -402,6 +404,16 @@ class Scanner {
       }
       // The stops of `block` after the cursor; past the text every byte is one, so the walk ends there.
       uint64_t rest = bits.stop & (~uint64_t{0} << (cursor % StopMap::kBlockBytes));
+      // A value's opening quote: the first stop after the cursor once ` name="` was matched there (no
+      // byte of it before the quote is one), so it is passed over without its place being worked out.
+      auto passStop = [&] {
+        while (rest == 0) {
+          ++block;
+          bits = stops_.At(block);
+          rest = bits.stop;
+        }
+        rest &= rest - 1;
+      };
       auto nextStop = [&](bool& isQuote) {
         while (rest == 0) {
           ++block;
@@ -420,7 +432,7 @@ class Scanner {
         char* const equals = name + s->length;
         char* const value = equals + 2;
         bool isQuote = false;
-        if (nextStop(isQuote) != value - 1) return finish(false);  // never, with the map right
+        passStop();
         char* q = nextStop(isQuote);
         while (!isQuote) {
           if (*q != '\'') return finish(false);
