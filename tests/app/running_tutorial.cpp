@@ -12,12 +12,22 @@
 #include "engine/camera.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "features/quests/still_cut.h"
 #include "features/quests/tutorial_controller.h"
 #include "features/quests/tutorial_view.h"
+#include "features/shops/interior_shop_window.h"
+#include "features/shops/shop_floor.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/quest.tmb.h"
+#include "protocol/shop.tmb.h"
+#include "tests/app/running_shops.h"
+#include "ui/hud/deployment_inventory.h"
+#include "ui/hud/deployment_menus.h"
+#include "world/base/tables.h"
+#include "world/base/utility_objects.h"
 #include "world/furniture/farm.h"
 #include "world/house/furniture_base.h"
 
@@ -210,6 +220,133 @@ void AddFirstTutorialQuest(RunningDriver& run, TutoStepLog& log) {
     const TutoController* t = TutoController::instance();
     return TutoTapUntil(run, frame, t && t->Current().QuestId != first, 0.5f, 0.5f);
   });
+}
+
+namespace {
+
+TMBUIDeploymentPurchaseMenu* PotPurchaseMenu() {
+  auto* m = engine::Runtime::Current()->FindObjectOfType<TMBUIDeploymentPurchaseMenu>();
+  return m && m->object().active_in_hierarchy() ? m : nullptr;
+}
+
+TMBUIDeploymentInventory* PotEditBar() {
+  auto* bar = engine::Runtime::Current()->FindObjectOfType<TMBUIDeploymentInventory>();
+  return bar && bar->object().active_in_hierarchy() ? bar : nullptr;
+}
+
+// A tap through the engine's input on `o` and 30 frames to see that `still` holds; true at the end.
+struct PotMissedTap {
+  int at = -1;
+  bool Frame(RunningDriver& run, int frame, engine::SceneObject* o, bool& held,
+             const std::function<bool()>& still) {
+    const int now = run.Since(frame);
+    if (at < 0) {
+      if (!o || !o->active_in_hierarchy() || now < 3) return false;
+      at = now;
+      TouchDown(5, ScreenCentre(*o));
+      return false;
+    }
+    if (now == at + 2) TouchUp(5);
+    if (now < at + 30) return false;
+    held = still();
+    return true;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<FlowerPotPlay> PlayFlowerPotTutorial(RunningDriver& run, LocalPeers& peers) {
+  constexpr int32_t pot = TutoController::REQUIRE_BUY_DECO_TUTORIAL_ID;
+  constexpr int32_t potItem = TutoController::REQUIRE_DECO_ID;
+  auto play = std::make_shared<FlowerPotPlay>();
+  auto shop = [] { return RunningShops::ShopShown(); };
+  auto potCard = [shop]() -> const TMBKilnUIShopFloor::Card* {
+    TMBUIFSWindowInteriorShop* w = shop();
+    return w && w->Catalog() && w->Catalog()->Showing() ? w->Catalog()->CardOf(potItem) : nullptr;
+  };
+  run.Add("the flower pot's quest begins", [](int) { return TutoAtStep(pot, 0); });
+  auto downAt = std::make_shared<int>(-1);
+  run.Add("the shop shows its pot, opened again from its lit sign when it was closed",
+          [&run, play, downAt, potCard](int frame) {
+            if (potCard() && potCard()->button) return true;
+            if (RunningShops::ShopShown()) return false;
+            TMBStaticObject* building = TMBStaticObject::Get(TMBStaticObject::Types::InteriorShop);
+            engine::SceneObject* sign = building ? building->object().FindChild("TMBUIShopSign") : nullptr;
+            play->reopenedFromSign = true;
+            TapBuildingUntil(run, frame, *downAt, sign, false);
+            return false;
+          });
+  auto missed = std::make_shared<PotMissedTap>();
+  run.Add("a tap on another card does nothing", [&run, play, missed, potCard, shop](int frame) {
+    const TMBKilnUIShopFloor::Card* card = potCard();
+    engine::SceneObject* other = nullptr;
+    if (card && shop())
+      for (const auto& c : shop()->Catalog()->Cards())
+        if (&c != card && c.button && c.button->object().active_in_hierarchy()) {
+          other = &c.button->object();
+          break;
+        }
+    return missed->Frame(run, frame, other, play->otherCardIgnored,
+                         [shop] { return TutoAtStep(pot, 0) && shop() && !PotPurchaseMenu(); });
+  });
+  auto tap = std::make_shared<InterfaceTap>();
+  run.Add("a tap on the pot's card puts it on trial", [play, tap, potCard](int) {
+    if (TutoAtStep(pot, 1) && PotPurchaseMenu()) return !tap->down || tap->On(nullptr);
+    if (const TMBKilnUIShopFloor::Card* card = potCard(); card && card->button) {
+      const TutoController* t = TutoController::instance();
+      play->cardPointed |= t && t->Indicator() && t->Indicator()->object().active_in_hierarchy() &&
+                           t->ArrowTarget() == &card->rect->object();
+      tap->On(&card->button->object());
+    }
+    return false;
+  });
+  auto missedCancel = std::make_shared<PotMissedTap>();
+  run.Add("a tap on the purchase's cancel does nothing", [&run, play, missedCancel](int frame) {
+    TMBUIDeploymentPurchaseMenu* menu = PotPurchaseMenu();
+    return missedCancel->Frame(run, frame, menu ? menu->cancelButton.get() : nullptr, play->cancelIgnored,
+                               [] { return TutoAtStep(pot, 1) && PotPurchaseMenu(); });
+  });
+  run.Add("the purchase's confirm", [&run, play](int frame) {
+    if (TutoAtStep(pot, 2)) return true;
+    TMBUIDeploymentPurchaseMenu* menu = PotPurchaseMenu();
+    if (!menu || !menu->ConfirmButton || run.Since(frame) < 3) return false;
+    const TutoController* t = TutoController::instance();
+    play->confirmPointed |= t && t->ArrowTarget() == menu->ConfirmButton.get() && t->Indicator() &&
+                            t->Indicator()->object().active_in_hierarchy();
+    if (run.Since(frame) % 20 == 3) PressButton(menu->ConfirmButton.get());
+    return false;
+  });
+  run.Add("a touch on the first word",
+          [&run](int frame) { return TutoTapUntil(run, frame, TutoAtStep(pot, 3)); });
+  run.Add("a touch on the second word",
+          [&run](int frame) { return TutoTapUntil(run, frame, TutoAtStep(pot, 4)); });
+  auto missedSave = std::make_shared<PotMissedTap>();
+  run.Add("a tap beside the save does nothing", [&run, play, missedSave](int frame) {
+    TMBUIDeploymentInventory* bar = PotEditBar();
+    engine::SceneObject* beside = bar ? bar->cancelBtn.get() : nullptr;
+    return missedSave->Frame(run, frame, beside, play->besideSaveIgnored,
+                             [] { return TutoAtStep(pot, 4) && PotEditBar(); });
+  });
+  run.Add("the edit bar's save", [&run, play](int frame) {
+    if (TutoAtStep(pot, 5)) return true;
+    TMBUIDeploymentInventory* bar = PotEditBar();
+    if (!bar || !bar->saveButton || run.Since(frame) < 3) return false;
+    const TutoController* t = TutoController::instance();
+    play->savePointed |= t && t->ArrowTarget() == bar->saveButton.get() && t->Indicator() &&
+                         t->Indicator()->object().active_in_hierarchy();
+    if (run.Since(frame) % 20 == 3) PressButton(bar->saveButton.get());
+    return false;
+  });
+  run.Add("a touch on the last word ends the pot's quest", [&run, &peers, play](int frame) {
+    if (!TutoTapUntil(run, frame, TutoServerQuest(peers, pot).second)) return false;
+    const TMBShopData* row = world::Shops().GetUsingItemId(potItem);
+    for (const auto& body : peers.GameRequests(msgid::M_ReqBuyItem)) {
+      auto request = M_ReqBuyItem::ParseFrom(std::span<const uint8_t>(body));
+      play->boughtThePot |= row && request && request->Shopid() == row->shop_id;
+    }
+    return true;
+  });
+  return play;
 }
 
 }  // namespace tmb::app::testing

@@ -1,9 +1,11 @@
 #pragma once
 // The tutorial as the running-client tests play it: where its controller stands, what the server
 // received of its quests, the talk box, the intro and the pointer, taps through the engine's input,
-// and the steps a new player plays before the cat comes (the intro story and the first quest).
+// the steps a new player plays before the cat comes (the intro story and the first quest), and the
+// flower pot's quest from the interior shop on.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -84,5 +86,25 @@ void AddIntroStory(RunningDriver& run, TutoStepLog& log);
 // tapped through, the quest's intro pages turned with their button, a touch on the greeting, a touch on
 // the vegetable patch the pointer stands on, and a touch on the last word. `log` listens from the first.
 void AddFirstTutorialQuest(RunningDriver& run, TutoStepLog& log);
+
+// What the flower pot's quest showed as it was played.
+struct FlowerPotPlay {
+  // The pointer stood on the pot's card, on the purchase menu's confirm and on the edit bar's save.
+  bool cardPointed = false, confirmPointed = false, savePointed = false;
+  // A tap on another card, on the purchase menu's cancel and beside the save left the step where it
+  // was and the screen as it was.
+  bool otherCardIgnored = false, cancelIgnored = false, besideSaveIgnored = false;
+  // The shop was shut when the quest began (the popup queue closes the windows as it takes the quest
+  // up) and the player opened it again from its lit sign.
+  bool reopenedFromSign = false;
+  // The purchase asked the server for the pot's shop row.
+  bool boughtThePot = false;
+};
+// The steps that play the flower pot's quest from the interior shop's quest done (its shop standing
+// open, or closed by the queue) to the server's record of the pot's quest done: the shop opened again
+// from its lit sign when it was closed, the pot's card (after a tap on another card), the purchase's
+// confirm (after a tap on its cancel), two words, the edit bar's save (after a tap beside it) and a
+// last word.
+std::shared_ptr<FlowerPotPlay> PlayFlowerPotTutorial(RunningDriver& run, LocalPeers& peers);
 
 }  // namespace tmb::app::testing

@@ -2,8 +2,9 @@
 // whose vegetable patch was left working takes the farm quest up again at the patch, ticks the working
 // slot (the other slot's tick does nothing), finishes it now for a gem and harvests it, and the last
 // quest ends the tutorial in normal play. The interior shop's quest points at the shop and its lit
-// sign, and a tap beside the shop does nothing. The server is asked once to start and once to complete
-// each quest played.
+// sign, and a tap beside the shop does nothing. A new player goes on from there to the flower pot's
+// quest: the pot's card, its purchase, the edit mode's save. The server is asked once to start and once
+// to complete each quest played.
 
 #include <algorithm>
 #include <span>
@@ -280,6 +281,62 @@ TEST_F(RunningShops, TheShopTutorialOpensTheShopFromItsLitSignAndATapBesideItDoe
       << ::testing::PrintToString(begun);
   TsExpectPlayedOnce(*peers_, {kTsShopQuest});
   EXPECT_TRUE(restricted) << "the HUD follows the tutorial while its quest runs";
+}
+
+// A new player, past the farm, opens the shop from its lit sign and goes on to the flower pot's quest,
+// which the popup queue takes up: the pointer on the pot's card (another card's tap does nothing), on
+// the purchase's confirm (its cancel does nothing) and on the edit bar's save (a tap beside it does
+// nothing). The server receives the quest's start, the pot's purchase, the pot's placement and the
+// quest's completion once each, and holds the pot placed.
+TEST_F(RunningShops, ANewPlayerBuysTheFlowerPotInTheShopAndSavesItsPlacement) {
+  peers_->MakeGamePlayerNew();
+  for (int32_t quest :
+       {TsTuto::FIRST_TUTORIAL_ID, TsTuto::REQUIRE_CAT_FIRST_ENTRANCE_TUTORIAL_ID, kTsFarmQuest})
+    ASSERT_TRUE(peers_->HoldGameQuestDone(quest));
+  RunningDriver run(std::chrono::seconds(60));
+  run.waitForInput = false;
+  run.onTimeout = [] { return TutoState(); };
+  TsStepLog log;
+  engine::SceneObject* sign = nullptr;
+  run.Add("the shop quest begins on its word", [&](int) {
+    log.Listen();
+    return TutoAtStep(kTsShopQuest, 0) && ShopBuilding();
+  });
+  run.Add("a touch moves it on to the shop",
+          [&](int frame) { return TutoTapUntil(run, frame, TutoAtStep(kTsShopQuest, 1)); });
+  run.Add("the shop's sign is lit", [&](int) {
+    TMBStaticObject* shop = TMBStaticObject::Get(TMBStaticObject::Types::InteriorShop);
+    sign = shop ? shop->object().FindChild("TMBUIShopSign") : nullptr;
+    return sign && TsTuto::instance() && TsTuto::instance()->ShopSignCollider();
+  });
+  int downAt = -1;
+  run.Add("a tap on the lit sign opens the shop",
+          [&](int frame) { return TapBuildingUntil(run, frame, downAt, sign, ShopShown() != nullptr); });
+  const std::shared_ptr<FlowerPotPlay> pot = PlayFlowerPotTutorial(run, *peers_);
+  RoadOptions o = Options();
+  o.newPlayerNickname = "새집사";
+  o.afterHouse = [&](int frame) { return run.Frame(frame); };
+  const RoadReport report = RunRoad(o, peers_.get());
+  ASSERT_TRUE(HouseBuilt(report));
+  ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
+
+  EXPECT_TRUE(pot->cardPointed) << "the pointer stands on the pot's card";
+  EXPECT_TRUE(pot->otherCardIgnored);
+  EXPECT_TRUE(pot->confirmPointed) << "the pointer stands on the purchase's confirm";
+  EXPECT_TRUE(pot->cancelIgnored);
+  EXPECT_TRUE(pot->savePointed) << "the pointer stands on the edit bar's save";
+  EXPECT_TRUE(pot->besideSaveIgnored);
+  EXPECT_TRUE(pot->boughtThePot);
+  EXPECT_TRUE(pot->reopenedFromSign) << "the queue closes the shop as it takes the quest up";
+  EXPECT_EQ(log.Steps(kTsPotQuest), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+  TsExpectPlayedOnce(*peers_, {kTsShopQuest, kTsPotQuest});
+  EXPECT_EQ(peers_->GameRequests(msgid::M_ReqBuyItem).size(), 1u) << "one purchase";
+  EXPECT_EQ(peers_->GameRequests(msgid::M_ReqUpdateFurniture).size(), 1u) << "one placement sent";
+  const auto house = nlohmann::json::parse(peers_->GameHouse());
+  int placedPots = 0;
+  for (const auto& p : house["pieces"])
+    placedPots += p["item"] == TsTuto::REQUIRE_DECO_ID && p["map"].get<int32_t>() != 0 ? 1 : 0;
+  EXPECT_EQ(placedPots, 1) << "the server holds the pot in a room";
 }
 
 }  // namespace
