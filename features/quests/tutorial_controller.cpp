@@ -18,6 +18,7 @@
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
+#include "engine/ui/rect_transform.h"
 #include "features/cat_activities/hobby_window.h"
 #include "features/quests/quest_collection.h"
 #include "features/quests/quest_context.h"
@@ -1250,8 +1251,16 @@ void TMBControllerTutorial::PresentProductionTutorial(engine::SceneObject* card)
 }
 
 void TMBControllerTutorial::PresentShopTutorial(engine::SceneObject* card) {
-  if (!card || !IsShopItemStep() || card == _arrowTarget.get()) return;
+  TMBUITutorialIndicator* pointer = Indicator();
+  if (!card || !IsShopItemStep() || !pointer || card == _arrowTarget.get()) return;
   _arrowTarget = card;
+  // The pointer leaves the shop's building, which the window now covers, for the guided card.
+  pointer->set_target(card);
+  if (const engine::ui::RectTransform* r = engine::ui::RectTransform::Of(*card)) {
+    const engine::Rect rect = r->rect();
+    pointer->SetLocalPosition(rect.xMin() + rect.width * 0.5f + 8, rect.yMin() + 50, 0);
+  }
+  pointer->object().SetActive(true);
 }
 
 void TMBControllerTutorial::PresentCatHobbyOrder(engine::SceneObject* control) {

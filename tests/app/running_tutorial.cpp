@@ -9,6 +9,8 @@
 #include "app/road/local_peers.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/state_machine.h"
+#include "data/state/house_containers.h"
 #include "engine/camera.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
@@ -30,6 +32,7 @@
 #include "world/base/utility_objects.h"
 #include "world/furniture/farm.h"
 #include "world/house/furniture_base.h"
+#include "world/house/house_state.h"
 
 namespace tmb::app::testing {
 
@@ -234,6 +237,14 @@ TMBUIDeploymentInventory* PotEditBar() {
   return bar && bar->object().active_in_hierarchy() ? bar : nullptr;
 }
 
+// The tutorial's pointer shows, and stands on `control`: the step's target and the one the pointer follows.
+bool PotPointerOn(const engine::SceneObject* control) {
+  const TutoController* t = TutoController::instance();
+  const TMBUITutorialIndicator* pointer = t ? t->Indicator() : nullptr;
+  return control && pointer && pointer->object().active_in_hierarchy() && t->ArrowTarget() == control &&
+         pointer->target() == control;
+}
+
 // A tap through the engine's input on `o` and 30 frames to see that `still` holds; true at the end.
 struct PotMissedTap {
   int at = -1;
@@ -293,9 +304,7 @@ std::shared_ptr<FlowerPotPlay> PlayFlowerPotTutorial(RunningDriver& run, LocalPe
   run.Add("a tap on the pot's card puts it on trial", [play, tap, potCard](int) {
     if (TutoAtStep(pot, 1) && PotPurchaseMenu()) return !tap->down || tap->On(nullptr);
     if (const TMBKilnUIShopFloor::Card* card = potCard(); card && card->button) {
-      const TutoController* t = TutoController::instance();
-      play->cardPointed |= t && t->Indicator() && t->Indicator()->object().active_in_hierarchy() &&
-                           t->ArrowTarget() == &card->rect->object();
+      play->cardPointed |= PotPointerOn(&card->rect->object());
       tap->On(&card->button->object());
     }
     return false;
@@ -310,9 +319,7 @@ std::shared_ptr<FlowerPotPlay> PlayFlowerPotTutorial(RunningDriver& run, LocalPe
     if (TutoAtStep(pot, 2)) return true;
     TMBUIDeploymentPurchaseMenu* menu = PotPurchaseMenu();
     if (!menu || !menu->ConfirmButton || run.Since(frame) < 3) return false;
-    const TutoController* t = TutoController::instance();
-    play->confirmPointed |= t && t->ArrowTarget() == menu->ConfirmButton.get() && t->Indicator() &&
-                            t->Indicator()->object().active_in_hierarchy();
+    play->confirmPointed |= PotPointerOn(menu->ConfirmButton.get());
     if (run.Since(frame) % 20 == 3) PressButton(menu->ConfirmButton.get());
     return false;
   });
@@ -331,14 +338,17 @@ std::shared_ptr<FlowerPotPlay> PlayFlowerPotTutorial(RunningDriver& run, LocalPe
     if (TutoAtStep(pot, 5)) return true;
     TMBUIDeploymentInventory* bar = PotEditBar();
     if (!bar || !bar->saveButton || run.Since(frame) < 3) return false;
-    const TutoController* t = TutoController::instance();
-    play->savePointed |= t && t->ArrowTarget() == bar->saveButton.get() && t->Indicator() &&
-                         t->Indicator()->object().active_in_hierarchy();
+    play->savePointed |= PotPointerOn(bar->saveButton.get());
     if (run.Since(frame) % 20 == 3) PressButton(bar->saveButton.get());
     return false;
   });
   run.Add("a touch on the last word ends the pot's quest", [&run, &peers, play](int frame) {
     if (!TutoTapUntil(run, frame, TutoServerQuest(peers, pot).second)) return false;
+    const TMBGlobalStateMachine* flags = TMBGlobalBinder::instance()->State();
+    play->editModeClosed = flags && !flags->IsDeploymentMode && !flags->IsUpdatingMap;
+    if (TMBGlobalFurnitureContainer* fc = house::Furnitures())
+      for (const auto& p : fc->GetFurniturePropertiesByFurnitureId(potItem, FURNITURE_TYPE_DECORATION))
+        if (p && !p->map.IsInInven()) play->potMaps.push_back(p->map.Value());
     const TMBShopData* row = world::Shops().GetUsingItemId(potItem);
     for (const auto& body : peers.GameRequests(msgid::M_ReqBuyItem)) {
       auto request = M_ReqBuyItem::ParseFrom(std::span<const uint8_t>(body));

@@ -99,6 +99,9 @@ struct FlowerPotPlay {
   bool reopenedFromSign = false;
   // The purchase asked the server for the pot's shop row.
   bool boughtThePot = false;
+  // At the quest's end the save had closed the edit mode; where the client holds the pots placed.
+  bool editModeClosed = false;
+  std::vector<int32_t> potMaps;
 };
 // The steps that play the flower pot's quest from the interior shop's quest done (its shop standing
 // open, or closed by the queue) to the server's record of the pot's quest done: the shop opened again

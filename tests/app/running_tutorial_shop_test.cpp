@@ -332,11 +332,14 @@ TEST_F(RunningShops, ANewPlayerBuysTheFlowerPotInTheShopAndSavesItsPlacement) {
   TsExpectPlayedOnce(*peers_, {kTsShopQuest, kTsPotQuest});
   EXPECT_EQ(peers_->GameRequests(msgid::M_ReqBuyItem).size(), 1u) << "one purchase";
   EXPECT_EQ(peers_->GameRequests(msgid::M_ReqUpdateFurniture).size(), 1u) << "one placement sent";
+  EXPECT_TRUE(pot->editModeClosed) << "the save closes the edit mode";
   const auto house = nlohmann::json::parse(peers_->GameHouse());
-  int placedPots = 0;
+  std::vector<int32_t> placedPots;
   for (const auto& p : house["pieces"])
-    placedPots += p["item"] == TsTuto::REQUIRE_DECO_ID && p["map"].get<int32_t>() != 0 ? 1 : 0;
-  EXPECT_EQ(placedPots, 1) << "the server holds the pot in a room";
+    if (p["item"] == TsTuto::REQUIRE_DECO_ID && p["map"].get<int32_t>() != 0)
+      placedPots.push_back(p["map"].get<int32_t>());
+  EXPECT_EQ(placedPots.size(), 1u) << "the server holds one pot in a room";
+  EXPECT_EQ(placedPots, pot->potMaps) << "where the client placed it";
 }
 
 }  // namespace
