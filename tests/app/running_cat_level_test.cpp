@@ -89,7 +89,7 @@ TEST_F(RunningClient, ACatsOrderThatBringsItToTheTopLevelShowsTheAlert) {
         cheese->CurrentAction()->isIgnoreTouch || cheese->isDragging)
       return false;
     // 치즈 stands at its easel: the tap goes where the ray meets the cat before the easel.
-    LookAt(cheese->object(), 1);
+    if (!LookAt(cheese->object(), 1)) return false;
     return TouchDownOn(0, {cheese->object_ptr(), cheese->ViewObject()}, cheese->transform().position(),
                        {{0, 0.81f, 0}, {0, 0.5f, 0}, {0.25f, 0.6f, 0}, {-0.25f, 0.6f, 0}, {0, 1.1f, 0}});
   });

@@ -425,7 +425,7 @@ TEST_F(RunningClient, ACatReadyForItsWishLightsTheWishsFurnitureWhileCarried) {
   });
   run.Add("the player presses the hunter", [&](int) {
     // In the middle of the screen, clear of the notification strip's icons.
-    LookAt(hunter->object());
+    if (!LookAt(hunter->object())) return false;
     const auto p = TapPoint(hunter->object_ptr(), CatTapAt(hunter));
     if (!p) return false;
     TMBGlobalBinder::instance()->router()->evt_CatDragEnded.Register({&cat, &Cat::Landed});

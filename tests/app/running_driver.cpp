@@ -220,8 +220,7 @@ bool TouchDownOn(int finger, Targets targets, const engine::Vector3& world,
 void TapFollowing(int finger, engine::SceneObject& target, int now, int& tapDownAt) {
   if (tapDownAt >= 0 && now == tapDownAt + 1) TouchUp(finger);
   if (tapDownAt >= 0 && now < tapDownAt + 60) return;
-  LookAt(target);
-  tapDownAt = TouchDownOnColliders(finger, target) ? now : -1;
+  tapDownAt = LookAt(target) && TouchDownOnColliders(finger, target) ? now : -1;
 }
 
 bool TouchDownOnColliders(int finger, engine::SceneObject& target) {
@@ -260,12 +259,22 @@ bool TapBuildingUntil(RunningDriver& run, int frame, int& downAt, engine::SceneO
   return false;
 }
 
-void LookAt(const engine::SceneObject& target, float above) {
+namespace {
+// Where the last look left the main camera.
+std::optional<engine::Vector3> lookedFrom;
+}  // namespace
+
+bool LookAt(const engine::SceneObject& target, float above) {
   engine::Camera* main = engine::Camera::Main(*engine::Runtime::Current());
   engine::Vector3 p = main->transform().position();
+  // The house's camera brings a view beyond its scroll range back in while it glides after a release:
+  // a touch placed on a view it moves before the touch-up lifts elsewhere.
+  const bool stood = lookedFrom && (p - *lookedFrom).SqrMagnitude() < 1e-8f;
   p.x = target.transform().position().x;
   p.y = target.transform().position().y + above;
   main->transform().set_position(p);
+  lookedFrom = p;
+  return stood;
 }
 
 std::string TalkShown() {

@@ -55,7 +55,7 @@ class RunningDriver {
   void Add(const char* name, std::function<bool(int frame)> run) { steps.push_back({name, std::move(run)}); }
   // The road's once-a-frame call: false ends the run.
   bool Frame(int frame);
-  // Frames since the last step ended.
+  // Frames since the last step ended: 1 on a step's first frame.
   int Since(int frame) const { return frame - stepFrame; }
   bool Done() const { return at == steps.size(); }
   // Ends the run at the next frame, `why` in `failed`: for a state no waiting mends.
@@ -137,8 +137,10 @@ void TapFollowing(int finger, engine::SceneObject& target, int now, int& tapDown
 // at it. True once opened while the building shows. `downAt` keeps the touch-down's frame between
 // calls (-1 before the first).
 bool TapBuildingUntil(RunningDriver& run, int frame, int& downAt, engine::SceneObject* building, bool opened);
-// Moves the main camera across to `target`, as the player scrolls to it, `above` higher.
-void LookAt(const engine::SceneObject& target, float above = 0);
+// Moves the main camera across to `target`, as the player scrolls to it, `above` higher. True when the
+// view stood still since the last look (nothing else moved the camera meanwhile), so that a touch
+// placed on it now meets what the player sees until it lifts; false asks for a look again next frame.
+bool LookAt(const engine::SceneObject& target, float above = 0);
 // The text of a cat's big talk balloon while it shows, "" when none shows.
 std::string TalkShown();
 // A tap of finger 3 on the farm where nothing stands in front of it: the touch-down goes to the first

@@ -168,8 +168,7 @@ const Shortage kShortages[] = {
          if (lastTap >= 0 && since < lastTap + 60) return false;
          TMBPigCatControl* c = ShortPigCat();
          if (!c || !c->Sign()) return false;
-         LookAt(c->Sign()->object());
-         lastTap = TouchDownOnColliders(6, c->Sign()->object()) ? since : -1;
+         lastTap = LookAt(c->Sign()->object()) && TouchDownOnColliders(6, c->Sign()->object()) ? since : -1;
          return false;
        });
        run.Add("its early start", [&run](int frame) {

@@ -118,8 +118,7 @@ engine::SceneObject* TargetOfIcon(const std::string& name) {
 // whichever the finger meets first there.
 bool TouchDownOnIcon(int finger, const std::string& name) {
   engine::SceneObject* icon = IconNamed(name);
-  if (!icon) return false;
-  LookAt(*icon);
+  if (!icon || !LookAt(*icon)) return false;
   engine::SceneObject* target = TargetOfIcon(name);
   for (engine::Collider* c : icon->GetComponentsInChildren<engine::Collider>(false))
     if (TouchDownOn(finger, {icon, target}, c->bounds().center,
@@ -133,7 +132,7 @@ bool TouchDownOnIcon(int finger, const std::string& name) {
 std::function<bool(int)> TapAway(RunningDriver& run, std::string name, int* downAt) {
   return [&run, name, downAt](int frame) {
     const int now = run.Since(frame);
-    if (now == 0) *downAt = -1;
+    if (now == 1) *downAt = -1;
     if (*downAt >= 0 && now == *downAt + 1) TouchUp(1);
     if (!IconNamed(name)) return *downAt >= 0 && now > *downAt;
     if (*downAt >= 0 && now < *downAt + 60) return false;
@@ -221,7 +220,7 @@ TEST_F(RunningClient, FriendsAreHelpedInTheirHouseAndTheLastHelpShowsWhoElseHelp
   });
   run.Add("a portrait opens its player's profile", [&](int frame) {
     engine::SceneObject* tip = IconNamed("@friend-chorong");
-    if (run.Since(frame) == 0) downAt = -1;
+    if (run.Since(frame) == 1) downAt = -1;
     auto* card = engine::Runtime::Current()->FindObjectOfType<TMBUIWindowUserProfileView>();
     if (card && card->object().active_in_hierarchy()) {
       TouchUp(1);
@@ -322,20 +321,20 @@ TEST_F(RunningClient, HelpsAtHomeAreCollectedOneAfterAnotherAndAPeriodThatNeverM
   });
   for (double wait : {1.0, 2.0, 4.0, 8.0, 8.0}) {
     run.Add("not before its time", [&, wait](int frame) {
-      if (run.Since(frame) == 0) clock.Advance(*peers_, wait - 0.9);
+      if (run.Since(frame) == 1) clock.Advance(*peers_, wait - 0.9);
       if (run.Since(frame) < 2) return false;
       asked.push_back(count());
       return true;
     });
     run.Add("then once", [&](int frame) {
-      if (run.Since(frame) == 0) clock.Advance(*peers_, 1.8);
+      if (run.Since(frame) == 1) clock.Advance(*peers_, 1.8);
       if (count() == asked.back() || Helps()->helpExpiryRequestPending()) return false;
       asked.push_back(count());
       return true;
     });
   }
   run.Add("and no more", [&](int frame) {
-    if (run.Since(frame) == 0) clock.Advance(*peers_, 10);
+    if (run.Since(frame) == 1) clock.Advance(*peers_, 10);
     if (run.Since(frame) < 10) return false;
     asked.push_back(count());
     return true;

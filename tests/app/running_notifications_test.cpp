@@ -399,8 +399,7 @@ TEST_F(RunningClient, TheGemFruitsIconFollowsTheFruitFromRipeToPickedToLapsed) {
       return true;
     }
     if (!PopupsDone() || TMBKilnUI::BlocksZuroveInput()) return false;
-    LookAt(*fruit->gemFruit());
-    pickDownAt = TouchDownOnColliders(6, *fruit->gemFruit()) ? frame : -1;
+    pickDownAt = LookAt(*fruit->gemFruit()) && TouchDownOnColliders(6, *fruit->gemFruit()) ? frame : -1;
     return false;
   });
   run.Add("both clocks move on a day", [&](int) {

@@ -72,8 +72,7 @@ struct Tap {
   void operator()(engine::SceneObject& target, int since) {
     if (downAt >= 0 && since == downAt + 1) TouchUp(6);
     if (downAt >= 0 && since < downAt + 60) return;
-    LookAt(target);
-    downAt = TouchDownOnColliders(6, target) ? since : -1;
+    downAt = LookAt(target) && TouchDownOnColliders(6, target) ? since : -1;
   }
 };
 
