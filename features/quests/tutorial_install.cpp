@@ -113,6 +113,9 @@ void InstallTutorialWorld() {
   I::isInteriorShopIntroDialogue.Fill(&TutorialAsk<&Tutorial::IsInteriorShopIntroDialogue>);
   I::isCatFurnitureDeploymentGuide.Fill(&TutorialAsk<&Tutorial::IsCatFurnitureDeploymentGuide>);
   I::isCatFurnitureDialogueStep.Fill(&TutorialAsk<&Tutorial::IsCatFurnitureDialogueStep>);
+  // A step's "$" control takes its taps through the click relay the step wired to its colliders.
+  I::hearsClicks.Fill(
+      [](const engine::SceneObject* o) { return o && o->GetComponent<TMBUITutorialButtonEventSender>(); });
   I::tutorialRaycastWorldInputTarget.Fill(
       [](const engine::Ray& ray, float distance, engine::RaycastHit* hit) {
         const Tutorial* t = Tutorial::instance();

@@ -457,9 +457,17 @@ void TMBUITutorialIndicator::set_target(SceneObject* value) {
   if (value) {
     const int layer = value->layer();
     engine::Camera* camera = uiCamera.get();
-    targetUsesUiCamera = layer == engine::LayerMask::NameToLayer("UITutorial") ||
-                         layer == engine::LayerMask::NameToLayer("UITutorialDisplayOnly") ||
-                         (camera && layer == camera->object().layer());
+    // A step lifts world objects to the tutorial's layers too: those stay where the main camera sees
+    // them, and only what stands in the interface beside the interface's camera is placed through it.
+    auto root = [](SceneObject* o) {
+      while (o && o->parent()) o = o->parent();
+      return o;
+    };
+    const bool inInterface = !camera || root(value) == root(&camera->object());
+    targetUsesUiCamera =
+        (inInterface && (layer == engine::LayerMask::NameToLayer("UITutorial") ||
+                         layer == engine::LayerMask::NameToLayer("UITutorialDisplayOnly"))) ||
+        (camera && layer == camera->object().layer());
   }
   SetWindowOwner();
   LateUpdate();

@@ -1291,10 +1291,19 @@ QUESTS.append(quest(3000007, "튜토리얼 7", q_leaf("cleared", 3000006), auto=
                                  [("pre_event", "cat#reward|closeView"), ("focus", "0,1,0"),
                                   ("talk", "고양이를 눌러 선물을 받아요.")]),
                                 (q_leaf("true", "@TutoTouch"), [("talk", "잘했어요! 취미를 마친 고양이는 선물을 줘요.")])]))
+# The mailbox: once the cat's hobby is done, the mailbox on the tree's top is lifted above the shade and
+# pointed at, and only a tap on it moves the step on (it opens the mail box as ever); a touch then
+# leaves it. The bottom menus stay held meanwhile.
+TUTORIAL_MAILBOX_QUEST = 3007700
+QUESTS.append(quest(TUTORIAL_MAILBOX_QUEST, "튜토리얼 우편함", q_leaf("cleared", 3000007), auto=False, components=[
+    tuto_step(["@TutoClick#MailBox"], "친구들이 보낸 편지는 우편함에 와요. 우편함을 눌러 보세요.", "$MailBox|enableCameraControl", "0,1,0"),
+    tuto_step(["@TutoTouch"], "편지와 선물은 여기서 받아요.")]))
 # The last tutorial quest: the sample player's record says done; a new player is offered it once the
-# first is done and the cat is in, and a touch on its farewell ends the tutorial. It waits in progress
-# behind the quests before it, since the tutorial plays the lowest quest in progress first.
-QUESTS.append(quest(3000008, "튜토리얼 8", q_node("and", q_leaf("cleared", 3000001), q_leaf("cleared", 3000006)),
+# first is done, the cat is in and the mailbox shown, and a touch on its farewell ends the tutorial. It
+# waits in progress behind the quests before it, since the tutorial plays the lowest quest in progress
+# first.
+QUESTS.append(quest(3000008, "튜토리얼 8", q_node("and", q_leaf("cleared", 3000001), q_leaf("cleared", 3000006),
+                                                q_leaf("cleared", TUTORIAL_MAILBOX_QUEST)),
                     auto=False,
                     components=[(q_leaf("true", "@TutoTouch"), [("talk", "이제 나무 집은 당신의 것이에요!")])]))
 # The tutorial cat's own quest: taken up once the first tutorial quest is done and before the cat's

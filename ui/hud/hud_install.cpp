@@ -91,6 +91,8 @@ SceneObject* BottomMenu(SceneObject* panel, TMBUIBinder* binder) {
   disappear->sourcePosition = {0, -420, 0};
   disappear->targetPosition = {0, -600, 0};
   auto* nav = bottom->AddComponent<TMBKilnUINavigation>();
+  // The tutorial hides it, or holds it to the controls a step lifts, until the player has learnt enough.
+  nav->isBottomMenu = true;
   SceneObject* holder = Child(bottom, "GlobalMenu", {260, 0, 0});
   holder->SetActive(false);
   auto* menu = holder->AddComponent<TMBUIGlobalMenu>();

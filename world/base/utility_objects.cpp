@@ -68,6 +68,10 @@ size_t TMBDarkPlane::HighlightCount() const {
 
 bool TMBDarkPlane::Occludes(const engine::SceneObject* object) const {
   if (!IsEnabled()) return false;
+  // A step lifts the controls it lets the player use to the tutorial's input layer, drawn above the
+  // plane.
+  static const int lifted = engine::LayerMask::NameToLayer("UITutorial");
+  if (object && object->layer() == lifted) return false;
   for (const engine::SceneObject* o = object; o; o = o->parent())
     for (auto* h : o->GetComponents<TMBDarkPlaneHighlight>())
       if (!h->Destroyed()) return false;

@@ -74,6 +74,7 @@ bool TMBControllerInput::UnderApplianceInfoPanel(engine::SceneObject* object) {
 
 TouchResult TMBControllerInput::CheckPointer(engine::Vector3 position, engine::TouchPhase phase, int id) {
   if (phase == engine::TouchPhase::kBegan) {
+    _pressed.erase(id);
     uiOwnedPointers.erase(id);
     if (TutorialExists() && isInteriorShopIntroDialogue()) {
       uiOwnedPointers.insert(id);
@@ -91,7 +92,14 @@ TouchResult TMBControllerInput::CheckPointer(engine::Vector3 position, engine::T
         uiOwnedPointers.insert(id);
     }
   }
-  if (!uiOwnedPointers.contains(id)) return CheckTouch(position, phase);
+  if (!uiOwnedPointers.contains(id)) {
+    _rayTouched = nullptr;
+    engine::ObjectRef<TMBControllerInput> self(this);
+    const TouchResult r = CheckTouch(position, phase);
+    if (self) Click(id, phase);
+    return r;
+  }
+  _pressed.erase(id);
   if (phase == engine::TouchPhase::kEnded || phase == engine::TouchPhase::kCanceled)
     uiOwnedPointers.erase(id);
   return TouchResult::UI;
@@ -110,15 +118,33 @@ TouchResult TMBControllerInput::CheckTouch(engine::Vector3 position, engine::Tou
   }
   engine::RaycastHit hit;
   if (RaycastUI(position, hit)) {
+    _rayTouched = hit.object();
     Fire(hit.object(), phase);
     return TouchResult::UI;
   }
   if (RaycastWorld(position, hit)) {
+    _rayTouched = hit.object();
     Fire(hit.object(), phase);
     return TouchResult::World;
   }
   Fire(nullptr, phase);
   return TouchResult::None;
+}
+
+void TMBControllerInput::Click(int id, engine::TouchPhase phase) {
+  if (phase == engine::TouchPhase::kBegan) {
+    if (engine::SceneObject* o = _rayTouched.get(); o && hearsClicks(o)) _pressed[id] = o;
+    return;
+  }
+  if (phase != engine::TouchPhase::kEnded && phase != engine::TouchPhase::kCanceled) return;
+  const auto it = _pressed.find(id);
+  if (it == _pressed.end()) return;
+  engine::ObjectRef<engine::SceneObject> pressed = it->second;
+  _pressed.erase(it);
+  // A pointer let go off the collider, or taken back by the device, clicks nothing.
+  engine::SceneObject* o = pressed.get();
+  if (phase != engine::TouchPhase::kEnded || !o || o != _rayTouched.get() || !hearsClicks(o)) return;
+  o->SendMessage("OnClick");
 }
 
 bool TMBControllerInput::RaycastUI(engine::Vector3 position, engine::RaycastHit& hit) {

@@ -4,6 +4,7 @@
 // the back key, and the idle detector that hides the on-screen interface.
 
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -38,6 +39,9 @@ class TMBControllerInput : public engine::ComponentOf<TMBControllerInput> {
   static inline TMBSeam<bool()> isCatFurnitureDialogueStep{"TMBControllerInput.isCatFurnitureDialogueStep"};
   static inline TMBSeam<bool(const engine::Ray&, float, engine::RaycastHit*)> tutorialRaycastWorldInputTarget{
       "TMBControllerInput.tutorialRaycastWorldInputTarget"};
+  // Whether a collider's object hears a tap on it (down and up on it) by name, as "OnClick".
+  // Unfilled, none does.
+  static inline TMBSeam<bool(const engine::SceneObject*)> hearsClicks{"TMBControllerInput.hearsClicks"};
   // Targets under a screen point, asked in this order.
   static inline TMBSeam<engine::SceneObject*(engine::Vector3)> deploymentInventoryTarget{
       "TMBControllerInput.deploymentInventoryTarget"};
@@ -69,12 +73,17 @@ class TMBControllerInput : public engine::ComponentOf<TMBControllerInput> {
  private:
   bool TutorialExists() const;
   void Fire(engine::SceneObject* object, engine::TouchPhase phase);
+  // A pointer that went down and came up on the same collider clicks it.
+  void Click(int pointerId, engine::TouchPhase phase);
   static bool UnderApplianceInfoPanel(engine::SceneObject* object);
 
   engine::ObjectRef<TMBControllerCamera> _controllerCamera;
   TMBGlobalEventRouter* _router = nullptr;
   bool _isUseMouse = true;
   engine::RaycastHit _lastHit;
+  // The collider's object each pointer went down on, and the one the last touch met by a ray.
+  std::map<int, engine::ObjectRef<engine::SceneObject>> _pressed;
+  engine::ObjectRef<engine::SceneObject> _rayTouched;
 };
 
 // Keeps the screen awake and turns the back key into an undo step or an exit request.

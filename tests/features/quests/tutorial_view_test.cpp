@@ -117,6 +117,39 @@ TEST_F(TutorialView, ThePointerLandsOnItsTargetWhereverTheTargetIsDrawn) {
   ExpectNear(pointer->transform().position(), before, "nothing to follow");
 }
 
+// A target on the tutorial's layers is placed through the interface camera when it stands in the
+// interface with that camera; a world object a step lifted to those layers stays where the main camera
+// sees it.
+TEST_F(TutorialView, ThePointerTakesTheInterfaceCameraOnlyForTargetsInTheInterface) {
+  SceneObject* interface = rt.CreateObject("UIRoot");
+  engine::Camera* uiCamera = MakeCamera("UICamera", {0, 0, -10}, true);
+  uiCamera->object().SetParent(interface, true);
+  uiCamera->object().set_layer(engine::LayerMask::kUI);
+  SceneObject* world = rt.CreateObject("Tree");
+  auto* pointer = rt.CreateObject("Pointer")->AddComponent<TMBUITutorialIndicator>();
+  pointer->uiCamera = uiCamera;
+  struct Case {
+    const char* name;
+    SceneObject* parent;
+    const char* layer;
+    bool usesUiCamera;
+  };
+  const Case cases[] = {
+      {"a lifted control of the interface", interface, "UITutorial", true},
+      {"a shown-only control of the interface", interface, "UITutorialDisplayOnly", true},
+      {"a lifted world object", world, "UITutorial", false},
+      {"a shown-only world object", world, "UITutorialDisplayOnly", false},
+      {"a world object", world, "Default", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneObject* target = rt.CreateObject("Target", c.parent);
+    target->set_layer(engine::LayerMask::NameToLayer(c.layer));
+    pointer->set_target(target);
+    EXPECT_EQ(pointer->targetUsesUiCamera, c.usesUiCamera);
+  }
+}
+
 TEST_F(TutorialView, TheTalkBoxMovesOntoTheOverlayOnceAndBackToExactlyWhereItWas) {
   SceneObject* holder = rt.CreateObject("TutorialRoot");
   SceneObject* view = rt.CreateObject("TalkBox", holder);

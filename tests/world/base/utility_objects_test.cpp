@@ -89,7 +89,8 @@ TEST_F(UtilityTest, BackgroundAllDropsEveryHighlight) {
 }
 
 // The plane up stands in front of all that is not lit: a touch on the lit object or a part of it
-// reaches it, a touch on anything else meets the plane; down, it stands in front of nothing.
+// reaches it, and one on a control a step lifted to the tutorial's input layer (not one only shown
+// above the plane), a touch on anything else meets the plane; down, it stands in front of nothing.
 TEST_F(UtilityTest, TheRaisedPlaneOccludesAllButTheLit) {
   auto* plane = rt_->CreateObject("DarkPlane")->AddComponent<TMBDarkPlane>();
   engine::SceneObject* overlay = rt_->CreateObject("Overlay");
@@ -98,17 +99,18 @@ TEST_F(UtilityTest, TheRaisedPlaneOccludesAllButTheLit) {
   engine::SceneObject* shop = rt_->CreateObject("Shop");
   engine::SceneObject* sign = rt_->CreateObject("Sign", shop);
   engine::SceneObject* other = rt_->CreateObject("PigCatSign");
+  engine::SceneObject* lifted = rt_->CreateObject("MailBox");
+  lifted->set_layer(engine::LayerMask::NameToLayer("UITutorial"));
+  engine::SceneObject* shown = rt_->CreateObject("GuestBook");
+  shown->set_layer(engine::LayerMask::NameToLayer("UITutorialDisplayOnly"));
   plane->Highlight(shop, true);
   struct Case {
     bool up;
     engine::SceneObject* touched;
     bool occluded;
   };
-  const Case cases[] = {{false, other, false},
-                        {true, other, true},
-                        {true, shop, false},
-                        {true, sign, false},
-                        {true, nullptr, true}};
+  const Case cases[] = {{false, other, false}, {true, other, true}, {true, shop, false},  {true, sign, false},
+                        {true, lifted, false}, {true, shown, true}, {true, nullptr, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << (c.up ? "up, " : "down, ") << (c.touched ? c.touched->name() : "none"));

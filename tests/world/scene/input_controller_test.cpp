@@ -40,6 +40,15 @@ class FakeApplianceInfoPanel : public engine::ComponentOf<FakeApplianceInfoPanel
   std::string TypeName() const override { return TMBControllerInput::kApplianceInfoPanel; }
 };
 
+// Counts the clicks its object hears by name.
+class ClickCount : public engine::ComponentOf<ClickCount> {
+ public:
+  ClickCount() { AnswerMessage("OnClick", &ClickCount::OnClick); }
+  std::string TypeName() const override { return "ClickCount"; }
+  void OnClick() { ++n; }
+  int n = 0;
+};
+
 class InputTest : public testing::WorldTest {
  protected:
   void SetUp() override {
@@ -209,6 +218,51 @@ TEST_F(InputTest, RoutingTable) {
       EXPECT_EQ(log_.got[0].second, TouchPhase::kBegan);
     }
     EXPECT_EQ(input_->uiOwnedPointers.contains(3), c.owned);
+  }
+}
+
+// A finger that goes down and comes up on the same collider clicks it, when its object hears clicks:
+// in the world or on the world-space interface; a finger let go elsewhere, one that came onto it from
+// elsewhere, or one the device took back clicks nothing.
+TEST_F(InputTest, AFingerDownAndUpOnAColliderThatHearsClicksClicksIt) {
+  struct Case {
+    const char* name;
+    engine::SceneObject* target;
+    bool hears;
+    Vector2 down, up;
+    bool cancelled;
+    int clicks;
+  };
+  const Case cases[] = {
+      {"a tap on the world object", cat_, true, CatPoint(), CatPoint(), false, 1},
+      {"a tap on the world-space button", button_, true, ButtonPoint(), ButtonPoint(), false, 1},
+      {"a collider that does not hear clicks", cat_, false, CatPoint(), CatPoint(), false, 0},
+      {"let go in the sky", cat_, true, CatPoint(), kSkyPoint, false, 0},
+      {"down in the sky, up on it", cat_, true, kSkyPoint, CatPoint(), false, 0},
+      {"taken back by the device", button_, true, ButtonPoint(), ButtonPoint(), true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMBSeamRegistry::Clear("TMBControllerInput.");
+    engine::Input::Reset();
+    cameraController_->SetPosition({0, 10, 50});
+    Frame();
+    auto* count = c.target->AddComponent<ClickCount>();
+    engine::SceneObject* target = c.target;
+    const bool hears = c.hears;
+    TMBControllerInput::hearsClicks.Fill([=](const engine::SceneObject* o) { return hears && o == target; });
+    engine::Input::TouchBegin(4, c.down);
+    Frame();
+    engine::Input::TouchMove(4, c.up);
+    Frame();
+    if (c.cancelled)
+      engine::Input::TouchCancel(4);
+    else
+      engine::Input::TouchEnd(4);
+    Frame();
+    EXPECT_EQ(count->n, c.clicks);
+    engine::Destroy(count);
+    Frame();
   }
 }
 
