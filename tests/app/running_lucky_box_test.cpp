@@ -240,8 +240,12 @@ TEST_F(RunningClient, ALuckyBoxCatWonWithTheHouseFullWaitsInStorage) {
     return houseAfterFirst >= houseMost;
   });
   run.Add("the bell box is bought once more", [&](int) {
-    // The cat's arrival took the screen: the player comes back to the shop through the menu.
+    // The cat's arrival took the screen: the player taps its word away (the bottom menu waits for
+    // it) and comes back to the shop through the menu.
     if (BoxRow(1)) return PressShown(BoxRow(1), "OpenBell");
+    if (engine::SceneObject* arrival = engine::Runtime::Current()->Find("CatArrivalDialogue");
+        arrival && arrival->active_in_hierarchy())
+      return PressShown(arrival, "Continue") && false;
     PressBottomMenuButton(TMBUIGlobalMenuButton_Types::LuckyCat);
     return false;
   });
