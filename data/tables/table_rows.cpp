@@ -106,7 +106,9 @@ struct SeenName {
   const char* name;
   size_t length;
   bool quick = false;
-  uint32_t need = 0;  // one bit for each byte of `head` to compare
+  // One bit for each byte of `head` to compare; for a longer name one that no compare sets, so that
+  // StartsAttribute is false without a test of its own.
+  uint32_t need = uint32_t{1} << 16;
   alignas(16) unsigned char head[16] = {};
 
   SeenName(const char* at, size_t size) : name(at), length(size) {
@@ -126,6 +128,7 @@ struct SeenName {
         _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(head)))));
     return (need & ~same) == 0;
 #else
+    if (!quick) return false;
     for (size_t i = 0; i < 16; ++i)
       if (((need >> i) & 1) != 0 && static_cast<unsigned char>(p[i]) != head[i]) return false;
     return true;
@@ -404,30 +407,31 @@ class Scanner {
       }
       // The stops of `block` after the cursor; past the text every byte is one, so the walk ends there.
       uint64_t rest = bits.stop & (~uint64_t{0} << (cursor % StopMap::kBlockBytes));
+      char* blockText = base + block * StopMap::kBlockBytes;
       // A value's opening quote: the first stop after the cursor once ` name="` was matched there (no
       // byte of it before the quote is one), so it is passed over without its place being worked out.
-      auto passStop = [&] {
+      auto nextBlock = [&] {
         while (rest == 0) {
           ++block;
+          blockText += StopMap::kBlockBytes;
           bits = stops_.At(block);
           rest = bits.stop;
         }
+      };
+      auto passStop = [&] {
+        nextBlock();
         rest &= rest - 1;
       };
       auto nextStop = [&](bool& isQuote) {
-        while (rest == 0) {
-          ++block;
-          bits = stops_.At(block);
-          rest = bits.stop;
-        }
+        nextBlock();
         const int bit = std::countr_zero(rest);
         isQuote = ((bits.quote >> bit) & 1) != 0;
         rest &= rest - 1;
-        return base + block * StopMap::kBlockBytes + static_cast<size_t>(bit);
+        return blockText + bit;
       };
       const SeenName* s = seen;
       const SeenName* const last = seen + seenCount;
-      for (; s != last && s->quick && end - p >= 16 && s->StartsAttribute(p); ++s) {
+      for (; s != last && end - p >= 16 && s->StartsAttribute(p); ++s) {
         char* const name = p + 1;
         char* const equals = name + s->length;
         char* const value = equals + 2;
@@ -448,8 +452,7 @@ class Scanner {
     for (;;) {
       char* name;
       char quote;
-      if (keep && columns < seenCount && seen[columns].quick && end - p >= 16 &&
-          seen[columns].StartsAttribute(p)) {
+      if (keep && columns < seenCount && end - p >= 16 && seen[columns].StartsAttribute(p)) {
         // The column the row before had here, in its common form: what the walk below would find. The
         // compare took the '="' too, so the quote is known without reading it again.
         name = p + 1;
