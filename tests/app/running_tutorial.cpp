@@ -25,9 +25,11 @@
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "protocol/shop.tmb.h"
+#include "tests/app/running_mail_box.h"
 #include "tests/app/running_shops.h"
 #include "ui/hud/deployment_inventory.h"
 #include "ui/hud/deployment_menus.h"
+#include "ui/windows/full_screen_frame.h"
 #include "world/base/tables.h"
 #include "world/base/utility_objects.h"
 #include "world/furniture/farm.h"
@@ -357,6 +359,31 @@ std::shared_ptr<FlowerPotPlay> PlayFlowerPotTutorial(RunningDriver& run, LocalPe
     return true;
   });
   return play;
+}
+
+engine::SceneObject* TutoMailBox() {
+  engine::Runtime* rt = engine::Runtime::Current();
+  return rt ? rt->Find("MailBox") : nullptr;
+}
+
+void AddMailboxTutorialQuest(RunningDriver& run) {
+  run.Add("the mailbox step begins", [](int) { return TutoAtStep(kTutoMailboxQuest, 0) && TutoMailBox(); });
+  auto downAt = std::make_shared<int>(-1);
+  run.Add("a tap on the mailbox moves the step on", [&run, downAt](int frame) {
+    return TapBuildingUntil(run, frame, *downAt, TutoMailBox(), TutoAtStep(kTutoMailboxQuest, 1));
+  });
+  auto opened = std::make_shared<bool>(false);
+  run.Add("the mail box opens and the player closes it with its close button", [opened](int) {
+    TMBUIFSWindowMailBox* w = OpenMailBoxWindow();
+    *opened |= w != nullptr;
+    if (!w) return *opened;
+    if (w->Frame() && !PressShown(w->FooterClose())) PressShown(w->Frame()->headerClose.get());
+    return false;
+  });
+  run.Add("a touch on the last word ends the quest", [&run](int frame) {
+    const TutoController* t = TutoController::instance();
+    return TutoTapUntil(run, frame, !t || t->Current().QuestId != kTutoMailboxQuest);
+  });
 }
 
 }  // namespace tmb::app::testing

@@ -110,4 +110,12 @@ struct FlowerPotPlay {
 // last word.
 std::shared_ptr<FlowerPotPlay> PlayFlowerPotTutorial(RunningDriver& run, LocalPeers& peers);
 
+// The mailbox quest, which comes between the hobby quest and the last one.
+inline constexpr int32_t kTutoMailboxQuest = 3007700;
+// The mailbox on the tree's top, none before the tree is built.
+engine::SceneObject* TutoMailBox();
+// The mailbox quest played from its first step: a tap on the mailbox the pointer stands on (which
+// opens the mail box), the mail box closed with its close button, and a touch on the last word.
+void AddMailboxTutorialQuest(RunningDriver& run);
+
 }  // namespace tmb::app::testing

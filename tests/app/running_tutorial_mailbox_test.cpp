@@ -23,14 +23,13 @@
 #include "tests/app/running_tutorial.h"
 #include "ui/hud/global_menu.h"
 #include "ui/hud/navigation.h"
-#include "ui/windows/full_screen_frame.h"
 #include "world/base/utility_objects.h"
 
 namespace tmb::app::testing {
 namespace {
 
 using Tuto = TMBControllerTutorial;
-constexpr int32_t kMailQuest = 3007700;
+constexpr int32_t kMailQuest = kTutoMailboxQuest;
 constexpr int32_t kLastQuest = Tuto::LAST_TUTORIAL_ID;
 
 TMBUIGlobalMenu* BottomMenu() {
@@ -66,10 +65,9 @@ TEST_F(RunningClient, TheMailboxStepTakesOnlyATapOnTheMailboxAndTheBottomMenuWai
   run.waitForInput = false;
   run.onTimeout = [] {
     TMBUIGlobalMenu* menu = BottomMenu();
-    TMBUIFSWindowMailBox* w = OpenMailBoxWindow();
     return TutoState() + "; menu shown " + std::to_string(BottomMenuShown()) + " unfolded " +
-           std::to_string(menu && menu->expanded()) + "; mail box " + std::to_string(w != nullptr) +
-           " frame " + std::to_string(w && w->Frame()) + " footer " + std::to_string(w && w->FooterClose());
+           std::to_string(menu && menu->expanded()) + "; mail box open " +
+           std::to_string(OpenMailBoxWindow() != nullptr);
   };
   TutoStepLog log;
   engine::SceneObject* mailbox = nullptr;
@@ -78,7 +76,7 @@ TEST_F(RunningClient, TheMailboxStepTakesOnlyATapOnTheMailboxAndTheBottomMenuWai
   run.Add("the mailbox step begins", [&](int) {
     log.Listen();
     if (!TutoAtStep(kMailQuest, 0)) return false;
-    mailbox = engine::Runtime::Current()->Find("MailBox");
+    mailbox = TutoMailBox();
     if (!mailbox) return false;
     lifted = mailbox->layer() == engine::LayerMask::NameToLayer("UITutorial");
     for (engine::BoxCollider* box : mailbox->GetComponentsInChildren<engine::BoxCollider>())
@@ -116,26 +114,11 @@ TEST_F(RunningClient, TheMailboxStepTakesOnlyATapOnTheMailboxAndTheBottomMenuWai
     if (now == missedAt + 2) TouchUp(6);
     if (now < missedAt + 30) return false;
     movedByMiss = !TutoAtStep(kMailQuest, 0);
+    pointerOff = TutoPointerOff(*mailbox);
     return true;
   });
-  int downAt = -1;
-  run.Add("a tap on the mailbox moves the step on", [&](int frame) {
-    if (!pointerOff) pointerOff = TutoPointerOff(*mailbox);
-    return TapBuildingUntil(run, frame, downAt, mailbox, TutoAtStep(kMailQuest, 1));
-  });
-  bool mailBoxOpened = false;
-  run.Add("the mail box opens", [&](int) {
-    mailBoxOpened = OpenMailBoxWindow() != nullptr;
-    return mailBoxOpened;
-  });
-  run.Add("the player closes it with its close button", [&](int) {
-    TMBUIFSWindowMailBox* w = OpenMailBoxWindow();
-    if (!w) return true;
-    if (w->Frame() && !PressShown(w->FooterClose())) PressShown(w->Frame()->headerClose.get());
-    return false;
-  });
-  run.Add("a touch ends the quest and the last one begins",
-          [&](int frame) { return TutoTapUntil(run, frame, TutoAtStep(kLastQuest, 0)); });
+  AddMailboxTutorialQuest(run);
+  run.Add("the last quest begins", [&](int) { return TutoAtStep(kLastQuest, 0); });
   bool hiddenOnFarewell = false;
   run.Add("the bottom menu is hidden on the farewell", [&](int) {
     hiddenOnFarewell = !BottomMenuShown() && Tuto::ShouldHideBottomMenus();
@@ -159,7 +142,6 @@ TEST_F(RunningClient, TheMailboxStepTakesOnlyATapOnTheMailboxAndTheBottomMenuWai
   EXPECT_FALSE(unfoldedWhileHeld);
   EXPECT_FALSE(movedByMenuTap);
   EXPECT_FALSE(movedByMiss);
-  EXPECT_TRUE(mailBoxOpened);
   EXPECT_TRUE(hiddenOnFarewell);
   ASSERT_TRUE(pointerOff.has_value()) << "the pointer shows on the mailbox's step";
   EXPECT_LT(*pointerOff, 40.0f) << "the pointer stands where the player sees the mailbox";
