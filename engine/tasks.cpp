@@ -6,21 +6,30 @@ namespace engine {
 namespace detail {
 
 void CancelState::Cancel() {
-  std::map<uint64_t, std::function<void()>> to_run;
   uint64_t pending_timer = 0;
   {
     std::lock_guard lock(mutex);
     if (canceled.exchange(true, std::memory_order_acq_rel)) return;
-    to_run.swap(callbacks);
     pending_timer = std::exchange(timer, 0);
   }
   if (pending_timer != 0) MainThread::CancelTimer(pending_timer);
-  for (auto& [id, callback] : to_run) {
+  // One at a time, each marked as running: a registration dropped on another thread meanwhile waits
+  // for its own call to end instead of returning while the callback still uses what its owner frees.
+  std::unique_lock lock(mutex);
+  while (!callbacks.empty()) {
+    auto next = callbacks.extract(callbacks.begin());
+    running = next.key();
+    runner = std::this_thread::get_id();
+    lock.unlock();
     try {
-      callback();
+      next.mapped()();
     } catch (const std::exception& e) {
       Log::Error(std::string("cancellation callback failed: ") + e.what());
     }
+    next = {};
+    lock.lock();
+    running = 0;
+    ran.notify_all();
   }
 }
 
@@ -38,8 +47,9 @@ uint64_t CancelState::Add(std::function<void()> callback) {
 }
 
 void CancelState::Remove(uint64_t id) {
-  std::lock_guard lock(mutex);
+  std::unique_lock lock(mutex);
   callbacks.erase(id);
+  ran.wait(lock, [&] { return running != id || runner == std::this_thread::get_id(); });
 }
 
 CancelState::~CancelState() {

@@ -35,12 +35,17 @@ struct CancelState : std::enable_shared_from_this<CancelState> {
   std::atomic<bool> canceled{false};
   uint64_t next_id = 1;
   std::map<uint64_t, std::function<void()>> callbacks;
+  // The callback the cancelling thread runs now (0 for none), so that its removal can wait for it.
+  uint64_t running = 0;
+  std::thread::id runner;
+  std::condition_variable ran;
   // Kept by linked sources: their registrations on the parents, and a pending cancel-after timer.
   std::vector<std::pair<std::weak_ptr<CancelState>, uint64_t>> parents;
   uint64_t timer = 0;
 
   void Cancel();
   uint64_t Add(std::function<void()> callback);  // 0 when it ran at once
+  // Returns once the callback can no longer run: a call under way on another thread has ended.
   void Remove(uint64_t id);
   ~CancelState();
 };
@@ -63,7 +68,8 @@ class CancellationRegistration {
     return *this;
   }
   ~CancellationRegistration() { Unregister(); }
-  // The callback will not be called after this returns (unless it is running on another thread).
+  // The callback is not called after this returns: a call under way on another thread is waited for,
+  // so that what the callback uses may go at once. From within the callback itself it returns at once.
   void Unregister() {
     if (id_ == 0) return;
     if (auto s = state_.lock()) s->Remove(id_);

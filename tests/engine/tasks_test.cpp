@@ -131,6 +131,51 @@ TEST_F(TasksTest, LinkedSourcesFollowAnyParent) {
   EXPECT_EQ(immediate, 1);
 }
 
+// The ordering an owner meets when it frees what a callback uses as soon as its registration is
+// dropped, while another thread's cancel is running that very callback: the drop must wait for the
+// call to end. The callback holds on a while once the drop has begun; a drop that returned meanwhile
+// is seen then.
+TEST_F(TasksTest, ADroppedRegistrationWaitsForItsCallbackUnderWayOnAnotherThread) {
+  CancellationTokenSource source;
+  std::atomic<bool> inside{false}, dropping{false}, dropped{false}, ended{false};
+  std::atomic<bool> droppedWhileInside{false}, endedWhenDropped{false};
+  auto within = [](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    return done();
+  };
+  std::optional<CancellationRegistration> registration = source.Token().Register([&] {
+    inside = true;
+    if (!within([&] { return dropping.load(); }, std::chrono::seconds(60))) return;
+    droppedWhileInside = within([&] { return dropped.load(); }, std::chrono::milliseconds(100));
+    ended = true;
+  });
+  std::thread canceller([&] { source.Cancel(); });
+  ASSERT_TRUE(within([&] { return inside.load(); }, std::chrono::seconds(60)));
+  std::thread owner([&] {
+    dropping = true;
+    registration.reset();
+    endedWhenDropped = ended.load();
+    dropped = true;
+  });
+  owner.join();
+  canceller.join();
+  EXPECT_FALSE(droppedWhileInside) << "the drop returned while its callback was still running";
+  EXPECT_TRUE(endedWhenDropped);
+
+  // Dropped from within its own callback, the registration does not wait for itself.
+  CancellationTokenSource own;
+  std::optional<CancellationRegistration> self;
+  int calls = 0;
+  self = own.Token().Register([&] {
+    ++calls;
+    self.reset();
+  });
+  own.Cancel();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(self.has_value());
+}
+
 TEST_F(TasksTest, CancelAfterFollowsTheSetClockAndFiresInTheFrameStep) {
   CancellationTokenSource cts;
   auto child = CancellationTokenSource::CreateLinked({cts.Token()});
