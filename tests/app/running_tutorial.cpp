@@ -277,16 +277,20 @@ std::shared_ptr<FlowerPotPlay> PlayFlowerPotTutorial(RunningDriver& run, LocalPe
     TMBUIFSWindowInteriorShop* w = shop();
     return w && w->Catalog() && w->Catalog()->Showing() ? w->Catalog()->CardOf(potItem) : nullptr;
   };
-  run.Add("the flower pot's quest begins", [](int) { return TutoAtStep(pot, 0); });
+  run.Add("the flower pot's quest begins", [play, shop](int) {
+    if (!TutoAtStep(pot, 0)) return false;
+    play->shopClosedByQueue = shop() == nullptr;
+    return true;
+  });
+  run.Add("a touch on its word", [&run](int frame) { return TutoTapUntil(run, frame, TutoAtStep(pot, 1)); });
   auto downAt = std::make_shared<int>(-1);
-  run.Add("the shop shows its pot, opened again from its lit sign when it was closed",
+  run.Add("a tap on the shop's lit sign opens it on the pot's shelf",
           [&run, play, downAt, potCard](int frame) {
-            if (potCard() && potCard()->button) return true;
-            if (RunningShops::ShopShown()) return false;
+            if (TutoAtStep(pot, 2) && potCard() && potCard()->button) return true;
             TMBStaticObject* building = TMBStaticObject::Get(TMBStaticObject::Types::InteriorShop);
             engine::SceneObject* sign = building ? building->object().FindChild("TMBUIShopSign") : nullptr;
-            play->reopenedFromSign = true;
-            TapBuildingUntil(run, frame, *downAt, sign, false);
+            play->signPointed |= sign && PotPointerOn(&building->object());
+            TapBuildingUntil(run, frame, *downAt, sign, RunningShops::ShopShown() != nullptr);
             return false;
           });
   auto missed = std::make_shared<PotMissedTap>();
@@ -300,11 +304,11 @@ std::shared_ptr<FlowerPotPlay> PlayFlowerPotTutorial(RunningDriver& run, LocalPe
           break;
         }
     return missed->Frame(run, frame, other, play->otherCardIgnored,
-                         [shop] { return TutoAtStep(pot, 0) && shop() && !PotPurchaseMenu(); });
+                         [shop] { return TutoAtStep(pot, 2) && shop() && !PotPurchaseMenu(); });
   });
   auto tap = std::make_shared<InterfaceTap>();
   run.Add("a tap on the pot's card puts it on trial", [play, tap, potCard](int) {
-    if (TutoAtStep(pot, 1) && PotPurchaseMenu()) return !tap->down || tap->On(nullptr);
+    if (TutoAtStep(pot, 3) && PotPurchaseMenu()) return !tap->down || tap->On(nullptr);
     if (const TMBKilnUIShopFloor::Card* card = potCard(); card && card->button) {
       play->cardPointed |= PotPointerOn(&card->rect->object());
       tap->On(&card->button->object());
@@ -315,20 +319,16 @@ std::shared_ptr<FlowerPotPlay> PlayFlowerPotTutorial(RunningDriver& run, LocalPe
   run.Add("a tap on the purchase's cancel does nothing", [&run, play, missedCancel](int frame) {
     TMBUIDeploymentPurchaseMenu* menu = PotPurchaseMenu();
     return missedCancel->Frame(run, frame, menu ? menu->cancelButton.get() : nullptr, play->cancelIgnored,
-                               [] { return TutoAtStep(pot, 1) && PotPurchaseMenu(); });
+                               [] { return TutoAtStep(pot, 3) && PotPurchaseMenu(); });
   });
   run.Add("the purchase's confirm", [&run, play](int frame) {
-    if (TutoAtStep(pot, 2)) return true;
+    if (TutoAtStep(pot, 4)) return true;
     TMBUIDeploymentPurchaseMenu* menu = PotPurchaseMenu();
     if (!menu || !menu->ConfirmButton || run.Since(frame) < 3) return false;
     play->confirmPointed |= PotPointerOn(menu->ConfirmButton.get());
     if (run.Since(frame) % 20 == 3) PressButton(menu->ConfirmButton.get());
     return false;
   });
-  run.Add("a touch on the first word",
-          [&run](int frame) { return TutoTapUntil(run, frame, TutoAtStep(pot, 3)); });
-  run.Add("a touch on the second word",
-          [&run](int frame) { return TutoTapUntil(run, frame, TutoAtStep(pot, 4)); });
   auto missedSave = std::make_shared<PotMissedTap>();
   run.Add("a tap beside the save does nothing", [&run, play, missedSave](int frame) {
     TMBUIDeploymentInventory* bar = PotEditBar();

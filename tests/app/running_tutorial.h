@@ -89,25 +89,24 @@ void AddFirstTutorialQuest(RunningDriver& run, TutoStepLog& log);
 
 // What the flower pot's quest showed as it was played.
 struct FlowerPotPlay {
-  // The pointer stood on the pot's card, on the purchase menu's confirm and on the edit bar's save.
-  bool cardPointed = false, confirmPointed = false, savePointed = false;
+  // The popup queue had closed the shop as it took the quest up.
+  bool shopClosedByQueue = false;
+  // The pointer stood on the shop's building, on the pot's card, on the purchase menu's confirm and on
+  // the edit bar's save.
+  bool signPointed = false, cardPointed = false, confirmPointed = false, savePointed = false;
   // A tap on another card, on the purchase menu's cancel and beside the save left the step where it
   // was and the screen as it was.
   bool otherCardIgnored = false, cancelIgnored = false, besideSaveIgnored = false;
-  // The shop was shut when the quest began (the popup queue closes the windows as it takes the quest
-  // up) and the player opened it again from its lit sign.
-  bool reopenedFromSign = false;
   // The purchase asked the server for the pot's shop row.
   bool boughtThePot = false;
   // At the quest's end the save had closed the edit mode; where the client holds the pots placed.
   bool editModeClosed = false;
   std::vector<int32_t> potMaps;
 };
-// The steps that play the flower pot's quest from the interior shop's quest done (its shop standing
-// open, or closed by the queue) to the server's record of the pot's quest done: the shop opened again
-// from its lit sign when it was closed, the pot's card (after a tap on another card), the purchase's
-// confirm (after a tap on its cancel), two words, the edit bar's save (after a tap beside it) and a
-// last word.
+// The steps that play the flower pot's quest from the interior shop's quest done to the server's
+// record of the pot's quest done: a touch on its word, a tap on the shop's lit sign, the pot's card
+// (after a tap on another card), the purchase's confirm (after a tap on its cancel), the edit bar's
+// save (after a tap beside it) and a touch on the last word.
 std::shared_ptr<FlowerPotPlay> PlayFlowerPotTutorial(RunningDriver& run, LocalPeers& peers);
 
 // The mailbox quest, which comes between the hobby quest and the last one.

@@ -284,10 +284,11 @@ TEST_F(RunningShops, TheShopTutorialOpensTheShopFromItsLitSignAndATapBesideItDoe
 }
 
 // A new player, past the farm, opens the shop from its lit sign and goes on to the flower pot's quest,
-// which the popup queue takes up: the pointer on the pot's card (another card's tap does nothing), on
-// the purchase's confirm (its cancel does nothing) and on the edit bar's save (a tap beside it does
-// nothing). The server receives the quest's start, the pot's purchase, the pot's placement and the
-// quest's completion once each, and holds the pot placed.
+// which the popup queue takes up, closing the shop: a word, the pointer on the shop again and its lit
+// sign tapped, then on the pot's card (another card's tap does nothing), on the purchase's confirm (its
+// cancel does nothing) and on the edit bar's save (a tap beside it does nothing), and a last word. The server
+// receives the quest's start, the pot's purchase, the pot's placement and the quest's completion once each,
+// and holds the pot placed.
 TEST_F(RunningShops, ANewPlayerBuysTheFlowerPotInTheShopAndSavesItsPlacement) {
   peers_->MakeGamePlayerNew();
   for (int32_t quest :
@@ -327,7 +328,8 @@ TEST_F(RunningShops, ANewPlayerBuysTheFlowerPotInTheShopAndSavesItsPlacement) {
   EXPECT_TRUE(pot->savePointed) << "the pointer stands on the edit bar's save";
   EXPECT_TRUE(pot->besideSaveIgnored);
   EXPECT_TRUE(pot->boughtThePot);
-  EXPECT_TRUE(pot->reopenedFromSign) << "the queue closes the shop as it takes the quest up";
+  EXPECT_TRUE(pot->shopClosedByQueue) << "the queue closes the windows as it takes the quest up";
+  EXPECT_TRUE(pot->signPointed) << "the pointer stands on the shop again";
   EXPECT_EQ(log.Steps(kTsPotQuest), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
   TsExpectPlayedOnce(*peers_, {kTsShopQuest, kTsPotQuest});
   EXPECT_EQ(peers_->GameRequests(msgid::M_ReqBuyItem).size(), 1u) << "one purchase";

@@ -1239,17 +1239,17 @@ QUESTS.append(quest(3000003, "튜토리얼 3", q_leaf("cleared", 3000002), auto=
 QUESTS.append(quest(3000004, "튜토리얼 4", q_leaf("cleared", 3000003), auto=False, components=[
     tuto_step(["@TutoTouch"], "나무 아래에 가구 상점이 있어요.", "interiorshop", "0,1,0"),
     tuto_step(["@InteriorShopOpen"], "상점을 눌러 들어가 봐요.", "interiorshop", "0,1,0")]))
-# Buying the flower pot: taken up through the popup queue, behind the popups before it; in the shop
-# (opened again from its lit sign when the queue closed it), the pot's card, the piece placed on trial
-# and its purchase confirmed; two words in the edit mode the purchase leaves open, the save, and a last
-# word.
+# Buying the flower pot: taken up through the popup queue, behind the popups before it (the queue
+# closes the windows as it takes it up); a word, the shop opened from its lit sign, the pot's card, its
+# purchase confirmed, then the save of the edit mode the purchase leaves open with the pot placed, and
+# a last word.
 QUESTS.append(quest(3000005, "튜토리얼 5", q_leaf("cleared", 3000004), auto=False, components=[
-    tuto_step(["@TutoClick#5020002"], "작은 화분을 하나 사 볼까요? 화분을 눌러요.", "interiorshop", "0,1,0"),
+    tuto_step(["@TutoTouch"], "방을 꾸며 볼까요? 상점에서 작은 화분을 사 봐요."),
+    tuto_step(["@InteriorShopOpen"], "상점을 눌러 들어가요.", "interiorshop", "0,1,0"),
+    tuto_step(["@TutoClick#5020002"], "작은 화분을 눌러요.", None, "0,1,0"),
     tuto_step(["@TutoClick#*OnClickPurchaseConfirm"], "마음에 들면 확인을 눌러 사요.", "*OnClickPurchaseConfirm",
               "0,1,0"),
-    tuto_step(["@TutoTouch"], "화분을 샀어요!"),
-    tuto_step(["@TutoTouch"], "산 가구는 이렇게 방에 놓여요."),
-    tuto_step(["@TutoClick#*OnClickSave"], "다 놓았으면 저장을 눌러요.", None, "0,1,0"),
+    tuto_step(["@TutoClick#*OnClickSave"], "화분이 방에 놓였어요. 저장을 눌러요.", None, "0,1,0"),
     tuto_step(["@TutoTouch"], "방이 한결 예뻐졌어요!")]))
 # The tutorial cat is asked in and its furniture placed: the recruitment window's greeting, a touch on
 # it, its confirm, the newcomer's birth, then the edit mode, the cat furniture talk, its save and a
