@@ -27,6 +27,19 @@ inline bool ShortInt32(const char* text, int32_t& value) {
 // the rest of its document follow it): up to eight plain digits are read at once, without a loop whose
 // end the processor cannot foresee.
 inline bool ShortInt32(const char* text, size_t size, int32_t& value) {
+  // One or two digits, the commonest values of all (sizes, kinds, flags, levels), without the word's steps.
+  if (size - 1 < 2) {
+    const auto first = static_cast<unsigned>(static_cast<unsigned char>(text[0])) - unsigned{'0'};
+    if (size == 1 && first < 10) {
+      value = static_cast<int32_t>(first);
+      return true;
+    }
+    const auto second = static_cast<unsigned>(static_cast<unsigned char>(text[1])) - unsigned{'0'};
+    if (size == 2 && first < 10 && second < 10) {
+      value = static_cast<int32_t>(first * 10 + second);
+      return true;
+    }
+  }
   if (size - 1 < 8) {
     uint64_t word;
     std::memcpy(&word, text, 8);

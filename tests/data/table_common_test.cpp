@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/tables/short_number.h"
 #include "data/tables/small_tables.h"
 #include "table_test_util.h"
 
@@ -60,6 +61,40 @@ TEST(TableValues, StrictNumbersAcceptOnlyDecimalText) {
   EXPECT_THROW(table_parse::Double("1,5"), TMBTableError);
   EXPECT_THROW(table_parse::Double("inf"), TMBTableError);
   EXPECT_THROW(table_parse::Double("nan"), TMBTableError);
+}
+
+// The rows' inline number reader takes the common short forms itself and leaves every other text to the
+// strict reader: whatever it takes, it reads as the strict reader does, and it takes nothing the strict
+// reader refuses. Each text lies at the head of room with eight readable bytes, as a row's value does.
+TEST(TableValues, TheRowsQuickNumbersReadAsTheStrictReader) {
+  const char* const texts[] = {"0",        "7",        "9",     "/",  ":",   "a",   "-",   "+",   " ",
+                               "",         "00",       "07",    "42", "99",  "-5",  "+5",  " 5",  "5 ",
+                               "5a",       "a5",       "9/",    "/9", "--",  "100", "-12", "999", "007",
+                               "12345678", "99999999", "1234 ", "-0", "0x1", "1.5", "\t7"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+    char room[16] = {};
+    const size_t size = std::strlen(text);
+    std::memcpy(room, text, size);
+    bool strictTakes = true;
+    int32_t strict = 0;
+    try {
+      strict = table_parse::Int32(std::string_view(text, size));
+    } catch (const TMBTableError&) {
+      strictTakes = false;
+    }
+    int32_t quick = -1;
+    const bool took = table_parse::ShortInt32(room, size, quick);
+    if (took) {
+      EXPECT_TRUE(strictTakes);
+      EXPECT_EQ(quick, strict);
+    }
+    // Plain digits, up to eight, are what it is for.
+    const bool plain = size >= 1 && size <= 8 && std::strspn(text, "0123456789") == size;
+    if (plain) {
+      EXPECT_TRUE(took);
+    }
+  }
 }
 
 TEST(TableValues, GetterAnswersDefaultsForMissingAttributesAndFailsOnEmptyNumbers) {
