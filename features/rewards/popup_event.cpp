@@ -14,6 +14,8 @@ namespace tmb {
 namespace {
 
 using PopupType = TMBPopupEvent::Type;
+// The quest ids of the tutorial's quests.
+constexpr int32_t kFirstTutorialQuest = 3000000, kLastTutorialQuest = 3999999;
 
 bool SceneLoading() {
   TMBGlobalBinder* b = TMBGlobalBinder::Existing();
@@ -119,6 +121,13 @@ bool TMBControllerPopupEvent::CanPresent(PopupType type, const std::vector<std::
     case PopupType::GetCatWindow:
       if (const int32_t* id = FirstInt(data); id && isGuidedRecruitment(*id))
         return hideBottomMenusForRecruitment();
+      return true;
+    case PopupType::QuestRewardWindow:
+      // Over a tutorial step the window takes no input and hides what the step points at, so the
+      // reward of a quest outside the tutorial waits for its end; a tutorial quest's own reward shows,
+      // since its close lets the tutorial go on.
+      if (const int32_t* id = FirstInt(data); id && (*id < kFirstTutorialQuest || *id > kLastTutorialQuest))
+        return !tutorialExists() || isTutorialCompleted();
       return true;
     default:
       return true;

@@ -1,7 +1,9 @@
 #include "tests/app/running_tutorial.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include <nlohmann/json.hpp>
@@ -10,31 +12,52 @@
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/state_machine.h"
+#include "data/state/cat_containers.h"
+#include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
 #include "engine/camera.h"
+#include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "features/cat_activities/hobby_window.h"
+#include "features/cat_screens/cat_detail_window.h"
+#include "features/cat_screens/recruit_windows.h"
 #include "features/quests/still_cut.h"
 #include "features/quests/tutorial_controller.h"
 #include "features/quests/tutorial_view.h"
 #include "features/shops/interior_shop_window.h"
+#include "features/shops/product_list_window.h"
 #include "features/shops/shop_floor.h"
+#include "protocol/cat.tmb.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "protocol/shop.tmb.h"
+#include "tests/app/running_cats.h"
+#include "tests/app/running_edit_bar.h"
 #include "tests/app/running_mail_box.h"
 #include "tests/app/running_shops.h"
+#include "ui/hud/cat_menu.h"
 #include "ui/hud/deployment_inventory.h"
 #include "ui/hud/deployment_menus.h"
+#include "ui/hud/farm_menu.h"
+#include "ui/windows/catalog_spotlight.h"
 #include "ui/windows/full_screen_frame.h"
+#include "ui/windows/full_screen_window.h"
+#include "ui/windows/kiln_ui.h"
+#include "ui/windows/message_window.h"
+#include "ui/windows/modal_window_controller.h"
+#include "ui/windows/standard_dialogs.h"
 #include "world/base/tables.h"
 #include "world/base/utility_objects.h"
+#include "world/cats/cat_candidate.h"
 #include "world/furniture/farm.h"
+#include "world/house/cats.h"
 #include "world/house/furniture_base.h"
 #include "world/house/house_state.h"
+#include "world/house/tree.h"
 
 namespace tmb::app::testing {
 
@@ -383,6 +406,431 @@ void AddMailboxTutorialQuest(RunningDriver& run) {
   run.Add("a touch on the last word ends the quest", [&run](int frame) {
     const TutoController* t = TutoController::instance();
     return TutoTapUntil(run, frame, !t || t->Current().QuestId != kTutoMailboxQuest);
+  });
+}
+
+engine::SceneObject* TutoShownModalObject() {
+  TMBControllerModalWindow* m = TMBControllerModalWindow::instance();
+  engine::SceneObject* active = m ? m->ActiveWindow() : nullptr;
+  return active && active->active_in_hierarchy() ? active : nullptr;
+}
+
+TMBCatCandidate* TutoCandidate() {
+  for (TMBCatCandidate* c : TMBCatCandidate::Candidates())
+    if (c->Property() && c->Property()->catId == TutoController::REQUIRE_CAT_ID) return c;
+  return nullptr;
+}
+
+TMBCatAI* TutoCat() {
+  TMBGameContextBinder* ctx = TMBGameContextBinder::instance();
+  TMBGlobalCatContainer* cats = ctx ? ctx->catContainer() : nullptr;
+  if (!cats) return nullptr;
+  for (TMBCatAI* c : cats->Cats())
+    if (TMBCatAI::IsLive(c) && c->property && c->property->catId == TutoController::REQUIRE_CAT_ID) return c;
+  return nullptr;
+}
+
+std::string TutoWhere() {
+  engine::SceneObject* active = TutoShownModalObject();
+  return TutoState() + "; window " + (active ? active->name() : std::string("none")) + "; candidate " +
+         std::to_string(TutoCandidate() != nullptr) + "; cat " + std::to_string(TutoCat() != nullptr);
+}
+
+void AddCatEntranceQuest(RunningDriver& run, LocalPeers& peers, TutoEntranceSeen& seen) {
+  constexpr int32_t entrance = TutoController::REQUIRE_CAT_FIRST_ENTRANCE_TUTORIAL_ID;
+  run.Add("the tutorial cat enters the yard", [](int) {
+    TMBCatCandidate* c = TutoCandidate();
+    return TutoAtStep(entrance, 0) && c && c->_uiCatDialogBalloon.get();
+  });
+  run.Add("a touch ends its entrance",
+          [&run](int frame) { return TutoTapUntil(run, frame, TutoAtStep(entrance, 1), 0.5f, 0.5f); });
+  run.Add("its card's other buttons do nothing", [&run, &seen](int frame) {
+    TMBUIWindowNewCat* card = TutoShownModal<TMBUIWindowNewCat>();
+    if (!card) return false;
+    seen.cardGuided = card->ShowsTutorialPointer();
+    if (seen.pressedAt < 0) {
+      for (engine::ui::Button* b : {card->CancelControl(), card->CloseControl(), card->BackdropControl()})
+        if (b && b->object().active_in_hierarchy() && b->interactable()) b->Press();
+      seen.pressedAt = run.Since(frame);
+      return false;
+    }
+    if (run.Since(frame) < seen.pressedAt + 10) return false;
+    seen.otherButtonsStay = TutoAtStep(entrance, 1) && TutoShownModal<TMBUIWindowNewCat>() == card;
+    return true;
+  });
+  run.Add("its card is confirmed and the cat's detail window opens", [](int) {
+    if (TutoAtStep(entrance, 3) && TutoShownModal<TMBUIWindowCatDetailInfo>()) return true;
+    if (TMBUIWindowNewCat* card = TutoShownModal<TMBUIWindowNewCat>()) PressShown(card->ConfirmControl());
+    return false;
+  });
+  run.Add("the guided button closes the detail window", [](int) {
+    if (TutoAtStep(entrance, 4) && !TutoShownModal<TMBUIWindowCatDetailInfo>()) return true;
+    if (TMBUIWindowCatDetailInfo* w = TutoShownModal<TMBUIWindowCatDetailInfo>())
+      PressShown(w->CancelControl());
+    return false;
+  });
+  // The candidate wanders in the shade now: a tap on it is the step's touch and opens nothing of its own.
+  run.Add("a tap on the shaded candidate ends the entrance quest", [&run, &peers, &seen](int frame) {
+    if (TutoServerQuest(peers, entrance).second) {
+      TouchUp(6);
+      return true;
+    }
+    TMBCatCandidate* c = TutoCandidate();
+    engine::Camera* cam = engine::Camera::Main();
+    if (seen.tapAt >= 0 && run.Since(frame) == seen.tapAt + 2) TouchUp(6);
+    if (!c || !cam || (seen.tapAt >= 0 && run.Since(frame) < seen.tapAt + 30)) return false;
+    const engine::Vector3 p =
+        cam->WorldToScreenPoint(c->transform().position() + engine::Vector3(0, 0.5f, 0));
+    TouchDown(6, {p.x, p.y});
+    seen.tapAt = run.Since(frame);
+    return false;
+  });
+}
+
+void AddRecruitmentQuest(RunningDriver& run, LocalPeers& peers, TutoRecruitSeen& seen) {
+  constexpr int32_t recruit = TutoController::REQUIRE_CAT_TUTORIAL_ID;
+  run.Add("the recruitment window opens on the recruitment quest's guide", [](int) {
+    TMBUIWindowGetCatOkCancel* w = TutoShownModal<TMBUIWindowGetCatOkCancel>();
+    return w && w->catId == TutoController::REQUIRE_CAT_ID && TutoAtStep(recruit, 1);
+  });
+  run.Add("a touch on it moves on to its confirm", [](int) {
+    TMBUIWindowGetCatOkCancel* w = TutoShownModal<TMBUIWindowGetCatOkCancel>();
+    if (TutoAtStep(recruit, 2)) return true;
+    if (w) PressShown(w->BackdropControl());
+    return false;
+  });
+  run.Add("its confirm asks the cat in", [&seen](int) {
+    if (TMBUIWindowGetCatOkCancel* w = TutoShownModal<TMBUIWindowGetCatOkCancel>()) {
+      seen.recruitGuided |= w->ShowsTutorialPointer();
+      PressShown(w->ConfirmControl());
+    }
+    return TutoAtStep(recruit, 3) && TutoCat();
+  });
+  // The newcomer's balloon takes a tap; its house then comes out of the inventory into the edit mode.
+  run.Add("a tap on the newcomer's balloon lets it in",
+          [&run](int frame) { return TutoTapUntil(run, frame, !TutoAtStep(recruit, 3), 0.5f, 0.5f); });
+  run.Add("the cat house comes out in the edit mode", [](int) {
+    TMBFurnitureBase* piece = house::Furnitures()->GetFurniture(kTutoCatHouse, FURNITURE_TYPE_APPLIANCE);
+    return TutoAtStep(recruit, 5) && TMBGlobalBinder::instance()->State()->IsDeploymentMode && piece;
+  });
+  run.Add("a touch moves on from its talk to its placement",
+          [&run](int frame) { return TutoTapUntil(run, frame, TutoAtStep(recruit, 6), 0.5f, 0.5f); });
+  run.Add("a touch beside the save button does nothing", [&run, &seen](int frame) {
+    if (seen.missedAt < 0) {
+      TutoTapAt(6, 0.5f, 0.5f);
+      seen.missedAt = run.Since(frame);
+      return false;
+    }
+    if (run.Since(frame) == seen.missedAt + 2) TouchUp(6);
+    if (run.Since(frame) < seen.missedAt + 30) return false;
+    seen.saveWaited = TutoAtStep(recruit, 6) && TMBGlobalBinder::instance()->State()->IsDeploymentMode;
+    return true;
+  });
+  run.Add("save", [&run, &seen](int frame) {
+    TMBUIDeploymentInventory* bar = EditBar();
+    if (run.Since(frame) < 3 || !bar || !bar->saveButton) return false;
+    const TutoController* t = TutoController::instance();
+    seen.savePointedAt = t && t->ArrowTarget() == bar->saveButton.get();
+    return PressButton(bar->saveButton.get());
+  });
+  run.Add("the save moves on to the last word", [](int) {
+    const auto* flags = TMBGlobalBinder::instance()->State();
+    return TutoAtStep(recruit, 7) && !flags->IsDeploymentMode && !flags->IsUpdatingMap;
+  });
+  run.Add("a touch ends the recruitment quest", [&run, &peers](int frame) {
+    return TutoTapUntil(run, frame, TutoServerQuest(peers, recruit).second, 0.5f, 0.5f);
+  });
+}
+
+namespace {
+
+TMBUIFarmSlotButton* TutoSlot(TMBUIFarmMenu* menu, size_t i) {
+  if (!menu || i >= menu->slotButtons.size() || !menu->slotButtons[i]) return nullptr;
+  return menu->slotButtons[i]->GetComponent<TMBUIFarmSlotButton>();
+}
+
+// One frame of touching the vegetable patch every 20 frames until `moved` holds.
+bool TutoTouchPatchUntil(RunningDriver& run, int frame, bool moved) {
+  if (moved) {
+    TouchUp(3);
+    return true;
+  }
+  if (run.Since(frame) % 20 == 1) TouchFarm(TutoPatch());
+  if (run.Since(frame) % 20 == 3) TouchUp(3);
+  return false;
+}
+
+// Presses `press` every 20 frames from the third on, until `moved` holds.
+bool TutoPressUntil(RunningDriver& run, int frame, bool moved, const std::function<void()>& press) {
+  if (moved) return true;
+  if (run.Since(frame) % 20 == 3) press();
+  return false;
+}
+
+}  // namespace
+
+void AddFarmTutorialQuest(RunningDriver& run, LocalPeers& peers, TutoFarmSeen& seen) {
+  constexpr int32_t farm = TutoController::FARM_FINISHNOW_TUTORIAL_ID;
+  run.Add("the farm quest begins at the idle patch", [](int) {
+    TMBFurnitureFarm* patch = TutoPatch();
+    return patch && TutoAtStep(farm, 0) && !patch->DoesExistRewardWorkDoneSlot();
+  });
+  run.Add("a touch beside the patch does nothing", [&run, &seen](int frame) {
+    const int now = run.Since(frame);
+    if (seen.at < 0) {
+      seen.at = now;
+      TutoTapAt(6, 0.05f, 0.5f);
+      return false;
+    }
+    if (now == seen.at + 2) TouchUp(6);
+    if (now < seen.at + 30) return false;
+    seen.missedTapWaited = TutoAtStep(farm, 0) && !ShownFarmMenu();
+    return true;
+  });
+  run.Add("a touch on the patch opens its menu", [&run](int frame) {
+    return TutoTouchPatchUntil(run, frame, TutoAtStep(farm, 1) && ShownFarmMenu());
+  });
+  run.Add("its first slot opens the product list", [&run](int frame) {
+    TMBUIFarmSlotButton* first = TutoSlot(ShownFarmMenu(), 0);
+    return TutoPressUntil(run, frame, TutoAtStep(farm, 2), [first] {
+      if (first) PressButton(first->SlotButton.get());
+    });
+  });
+  run.Add("the list's first card fills the slot", [&run](int frame) {
+    return TutoPressUntil(run, frame, TutoAtStep(farm, 3), [] {
+      auto* list = engine::Runtime::Current()->FindObjectOfType<TMBUIFSWindowProductList>();
+      TMBKilnUIShopFloor* catalog = list && list->object().active_in_hierarchy() ? list->Catalog() : nullptr;
+      if (catalog && !catalog->Cards().empty() && catalog->Cards().front().button &&
+          catalog->Cards().front().button->interactable())
+        catalog->Cards().front().button->Press();
+    });
+  });
+  run.Add("the start sows it", [&run](int frame) {
+    return TutoPressUntil(run, frame, TutoAtStep(farm, 4), [] {
+      if (TMBUIFarmMenu* menu = ShownFarmMenu()) PressButton(menu->ProductionStartButton());
+    });
+  });
+  run.Add("a touch on the patch at work opens its menu again", [&run](int frame) {
+    return TutoTouchPatchUntil(run, frame, TutoAtStep(farm, 5) && ShownFarmMenu());
+  });
+  run.Add("the second slot's tick does nothing, the working one's moves on", [&run, &seen](int frame) {
+    TMBUIFarmMenu* menu = ShownFarmMenu();
+    TMBUIFarmSlotButton* first = TutoSlot(menu, 0);
+    TMBUIFarmSlotButton* second = TutoSlot(menu, 1);
+    if (!first || !first->UseCheckButton() || run.Since(frame) < 3) return false;
+    if (second && !seen.otherSlotIgnored) {
+      PressButton(second->CheckButton.get());
+      seen.otherSlotIgnored = !second->checkSelected && TutoAtStep(farm, 5);
+      if (!seen.otherSlotIgnored) return true;
+    }
+    return TutoPressUntil(run, frame, TutoAtStep(farm, 6),
+                          [first] { PressButton(first->CheckButton.get()); });
+  });
+  run.Add("finish now", [&run](int frame) {
+    return TutoPressUntil(run, frame, TutoAtStep(farm, 7), [] {
+      if (TMBUIFarmMenu* menu = ShownFarmMenu()) PressButton(menu->ImmediateDoneButton());
+    });
+  });
+  run.Add("its question is confirmed", [&run](int frame) {
+    return TutoPressUntil(run, frame, TutoAtStep(farm, 8), [] {
+      TMBKilnUIMessageWindow* w = TutoShownModal<TMBKilnUIMessageWindow>();
+      if (w && w->ConfirmControl()) w->ConfirmControl()->Press();
+    });
+  });
+  run.Add("the patch is done", [](int) {
+    TMBFurnitureFarm* patch = TutoPatch();
+    return patch && patch->DoesExistRewardWorkDoneSlot() && !patch->isDonTouchMe;
+  });
+  run.Add("a touch on the patch harvests it", [&run, &peers](int frame) {
+    if (TutoAtStep(farm, 9)) {
+      TouchUp(3);
+      return true;
+    }
+    // One harvest only: a touch as it lands would meet the last word's key before its text is up.
+    TMBFurnitureFarm* patch = TutoPatch();
+    const bool asked = !peers.GameRequests(msgid::M_ReqRewardFarm).empty();
+    if (!asked && patch && patch->DoesExistRewardWorkDoneSlot() && run.Since(frame) % 30 == 3)
+      TouchFarm(patch);
+    if (run.Since(frame) % 30 == 5) TouchUp(3);
+    return false;
+  });
+  run.Add("a touch on the last word ends the farm quest", [&run, &peers](int frame) {
+    return TutoTapUntil(run, frame, TutoServerQuest(peers, farm).second, 0.5f, 0.5f);
+  });
+}
+
+namespace {
+
+bool TutoPlaying(int32_t quest, int32_t step) {
+  const TutoController* t = TutoController::instance();
+  return t && t->Current().QuestId == quest && t->Current().ComponentNo == step && !t->Current().Completed();
+}
+
+TMBUIFSWindowCatHobby* TutoHobbyWindow() {
+  TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
+  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
+  return o && o->active_in_hierarchy() ? o->GetComponent<TMBUIFSWindowCatHobby>() : nullptr;
+}
+
+}  // namespace
+
+bool TutoTapCatUntil(RunningDriver& run, int frame, TMBCatAI* cat, bool moved) {
+  if (moved) {
+    TouchUp(6);
+    return true;
+  }
+  const int since = (run.Since(frame) - 1) % 30;
+  if (since == 2) TouchUp(6);
+  if (since != 0) return false;
+  if (!cat) return false;
+  if (TMBFurnitureBase* piece = cat->workingFurniture.get();
+      piece && cat->property && cat->property->IsWorking() && cat->moveDirection == engine::Vector3()) {
+    // The cat stands in front of the piece it works at, where the pointer shows it: the tap lands
+    // on the cat there, or on the piece beside it.
+    engine::BoxCollider* box = piece->deployCollider();
+    engine::Camera* cam = engine::Camera::Main();
+    if (!box || !cam) return false;
+    const engine::Vector3 at = cam->WorldToScreenPoint(box->transform().TransformPoint(box->center()));
+    if (at.x < 40 || at.x > cam->pixel_width() - 40 || at.y < 40 || at.y > cam->pixel_height() - 40)
+      LookAt(piece->object(), 1);
+    else
+      TouchDown(6, {at.x, at.y});
+  } else if (const std::optional<engine::Vector3> p = CatMenuTapPoint(cat)) {
+    TouchDown(6, {p->x, p->y});
+  } else if (engine::Camera* cam = engine::Camera::Main(); cam && cat->moveDirection == engine::Vector3()) {
+    // A cat held still for the step (no action of its own) is tapped where it stands.
+    const engine::Vector3 p =
+        cam->WorldToScreenPoint(cat->transform().position() + engine::Vector3(0, 0.8f, 0));
+    TouchDown(6, {p.x, p.y});
+  }
+  return false;
+}
+
+void AddHobbyTutorialQuest(RunningDriver& run, LocalPeers& peers, TutoStepLog& log,
+                           std::function<TMBCatAI*()> cat, TutoHobbySeen& seen) {
+  constexpr int32_t hobby = TutoController::CAT_ORDER_FINISHNOW_TUTORIAL_ID;
+  run.Add("a touch moves it on to the cat", [&run, &seen](int frame) {
+    seen.restricted = TutoController::ShouldRestrictHud();
+    return TutoTapUntil(run, frame, TutoPlaying(hobby, 1), 0.5f, 0.5f);
+  });
+  run.Add("a touch beside the cat does nothing", [&run, &seen, cat](int frame) {
+    const TutoController* t = TutoController::instance();
+    TMBCatAI* c = cat();
+    seen.catPointedAt = t && c && t->ArrowTarget() == &c->object();
+    seen.catHeld = c && c->GetComponent<TMBCatTutorial>() != nullptr;
+    if (seen.missedAt < 0) {
+      TutoTapAt(6, 0.05f, 0.3f);
+      seen.missedAt = frame;
+      return false;
+    }
+    if (frame == seen.missedAt + 2) TouchUp(6);
+    if (frame < seen.missedAt + 30) return false;
+    seen.stayedOnMissedTap = TutoPlaying(hobby, 1) && !OpenedCatMenu();
+    return true;
+  });
+  run.Add("a touch on the cat opens its menu", [&run, cat](int frame) {
+    return TutoTapCatUntil(run, frame, cat(), TutoPlaying(hobby, 2) && OpenedCatMenu());
+  });
+  run.Add("the menu's hobby control opens the hobby window", [&seen](int) {
+    TMBUICatMenu* menu = OpenedCatMenu();
+    if (TutoPlaying(hobby, 3) && TutoHobbyWindow()) return true;
+    if (!menu || !menu->HobbyControl || TutoHobbyWindow()) return false;
+    seen.hobbyPointedAt = TutoController::instance()->ArrowTarget() == menu->HobbyControl.get();
+    PressButton(menu->HobbyControl.get());
+    return false;
+  });
+  run.Add("only the first hobby takes a press, and it sets the cat to work", [&peers, &seen](int) {
+    TMBUIFSWindowCatHobby* w = TutoHobbyWindow();
+    if (TutoPlaying(hobby, 4)) return true;
+    if (!w || w->orderButtons.empty() || !w->HobbyOrderControl) return false;
+    const bool otherRow = w->orderButtons.size() > 1;
+    seen.orderPointedAt = TutoController::instance()->ArrowTarget() == w->HobbyOrderControl.get();
+    // The talk box stands on its overlay above the window, and the other hobbies take no press.
+    const TMBUITutorialViewLoader* view = TutoController::instance()->View();
+    seen.talkAboveWindow = view && view->catalogOverlay.get() != nullptr;
+    if (otherRow)
+      seen.otherRowShut = !w->orderButtons[1]->interactable() && w->orderButtons.front()->interactable();
+    seen.shadeAroundOrder = w->shade && w->shade->Root() && w->shade->Root()->object().active_self() &&
+                            w->shade->Band(2)->size_delta().x > 0 && w->shade->Band(3)->size_delta().x > 0;
+    // A press on the second hobby first: it sends no order and the step stays.
+    if (otherRow && !seen.triedOther) {
+      seen.triedOther = true;
+      w->orderButtons[1]->Press();
+      return false;
+    }
+    if (otherRow && !seen.otherChecked) {
+      seen.otherChecked = true;
+      seen.otherRowLocked = TutoPlaying(hobby, 3) && peers.GameRequests(msgid::M_ReqOrderCat).empty();
+    }
+    w->orderButtons.front()->Press();
+    return false;
+  });
+  run.Add("a touch on the cat at work opens its panel", [&run, cat](int frame) {
+    return TutoTapCatUntil(run, frame, cat(), TutoPlaying(hobby, 5) && OpenedCatMenu());
+  });
+  run.Add("its finish-now is pressed and its question confirmed", [&run, cat](int frame) {
+    if (TMBUIWindowOKCancel* q = ShownQuestion()) {
+      engine::ui::Button* ok = q->ConfirmControl();
+      if (ok && ok->interactable() && run.Since(frame) > 2) ok->Press();
+      return false;
+    }
+    TMBCatAI* c = cat();
+    if (TutoPlaying(hobby, 6) && c && c->property && c->property->IsReadyToReward()) return true;
+    TMBUICatMenu* menu = OpenedCatMenu();
+    TMBUICatInfoPanel* panel = menu ? menu->catInfoPanel.get() : nullptr;
+    if (TutoPlaying(hobby, 5) && panel && panel->object().active_in_hierarchy())
+      PressButton(panel->immediateComplete.get());
+    return false;
+  });
+  run.Add("a tap on the cat collects what it brings", [&run, &seen, cat](int frame) {
+    const TutoController* t = TutoController::instance();
+    TMBCatAI* c = cat();
+    if (TutoPlaying(hobby, 6) && t && c)
+      seen.giftPointedAt =
+          seen.giftPointedAt || (t->ArrowTarget() == &c->object() && t->WorldInputTarget() == &c->object());
+    return TutoTapCatUntil(run, frame, c, TutoPlaying(hobby, 7));
+  });
+  run.Add("a touch completes the quest once its last step shows", [&run, &peers, &log](int frame) {
+    // The step begins a moment after the gift is collected; a player touches once its text shows.
+    const std::vector<int32_t> begun = log.StepsOf(hobby);
+    if (begun.empty() || begun.back() != 7) return false;
+    return TutoTapUntil(run, frame, TutoServerQuest(peers, hobby).second, 0.5f, 0.5f);
+  });
+}
+
+void AddShopTutorialQuest(RunningDriver& run, TutoShopSeen& seen) {
+  constexpr int32_t shop = TutoController::INTERIOR_SHOP_TUTORIAL_ID;
+  run.Add("the shop quest begins on its word",
+          [](int) { return TutoAtStep(shop, 0) && RunningShops::ShopBuilding(); });
+  run.Add("a touch moves it on to the shop",
+          [&run](int frame) { return TutoTapUntil(run, frame, TutoAtStep(shop, 1)); });
+  run.Add("the shop is the step's target", [&seen](int) {
+    TMBStaticObject* building = TMBStaticObject::Get(TMBStaticObject::Types::InteriorShop);
+    const TutoController* t = TutoController::instance();
+    if (!building || !t || t->WorldInputTarget() != &building->object()) return false;
+    seen.sign = building->object().FindChild("TMBUIShopSign");
+    seen.shopIsTheTarget = t->ArrowTarget() == &building->object() && t->ShopSignCollider() != nullptr;
+    seen.signLit = seen.sign && seen.sign->GetComponent<TMBDarkPlaneHighlight>() != nullptr;
+    seen.signBoxes = seen.sign ? seen.sign->GetComponents<engine::BoxCollider>().size() : 0;
+    seen.restricted = TutoController::ShouldRestrictHud();
+    LookAt(*RunningShops::ShopBuilding());
+    return seen.sign != nullptr;
+  });
+  run.Add("a touch beside the shop does nothing", [&run, &seen](int frame) {
+    const int now = run.Since(frame);
+    if (seen.missedAt < 0) {
+      seen.missedAt = now;
+      TutoTapAt(6, 0.05f, 0.5f);
+      return false;
+    }
+    if (now == seen.missedAt + 2) TouchUp(6);
+    if (now < seen.missedAt + 30) return false;
+    seen.missedTapWaited =
+        TutoAtStep(shop, 1) && !RunningShops::ShopShown() && TMBKilnUI::OpenModalCount() == 0;
+    return true;
+  });
+  run.Add("a tap on the lit sign opens the shop", [&run, &seen](int frame) {
+    return TapBuildingUntil(run, frame, seen.downAt, seen.sign, RunningShops::ShopShown() != nullptr);
   });
 }
 

@@ -5,6 +5,7 @@
 // flower pot's quest from the interior shop on.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/subscriptions.h"
+#include "engine/scene_object.h"
 #include "tests/app/running_driver.h"
 
 namespace engine {
@@ -19,6 +21,8 @@ class SceneObject;
 }
 
 namespace tmb {
+class TMBCatAI;
+class TMBCatCandidate;
 class TMBControllerStillCut;
 class TMBFurnitureFarm;
 class TMBTutorialPresentation;
@@ -116,5 +120,91 @@ engine::SceneObject* TutoMailBox();
 // The mailbox quest played from its first step: a tap on the mailbox the pointer stands on (which
 // opens the mail box), the mail box closed with its close button, and a touch on the last word.
 void AddMailboxTutorialQuest(RunningDriver& run);
+
+// The cat house a new player keeps in the inventory until the recruitment quest places it.
+constexpr int64_t kTutoCatHouse = 6953;
+
+// The modal window on screen, none while it closes.
+engine::SceneObject* TutoShownModalObject();
+template <class W>
+W* TutoShownModal() {
+  engine::SceneObject* o = TutoShownModalObject();
+  W* w = o ? o->GetComponent<W>() : nullptr;
+  return w && !w->Closing() ? w : nullptr;
+}
+// The tutorial's cat while it waits in the yard as a candidate, and once it lives in the house.
+TMBCatCandidate* TutoCandidate();
+TMBCatAI* TutoCat();
+// Where the tutorial stands, with the window on screen and where its cat is, for a step that timed out.
+std::string TutoWhere();
+
+// What the tutorial cat's entrance showed the player: its card's confirm guided and the card's other
+// buttons doing nothing.
+struct TutoEntranceSeen {
+  bool cardGuided = false, otherButtonsStay = false;
+  int pressedAt = -1, tapAt = -1;
+};
+// The steps of the tutorial cat's entrance quest, from the cat entering the yard as a candidate: a
+// touch ends its entrance, its card's other buttons are pressed (nothing happens) and its confirm
+// opens the cat's detail window, whose guided button closes it, and a tap on the shaded candidate ends
+// the quest on the server.
+void AddCatEntranceQuest(RunningDriver& run, LocalPeers& peers, TutoEntranceSeen& seen);
+
+// What the recruitment quest showed: its confirm guided, a touch beside the save button waited, the
+// pointer on the save button.
+struct TutoRecruitSeen {
+  bool recruitGuided = false, saveWaited = false, savePointedAt = false;
+  int missedAt = -1;
+};
+// The steps of the recruitment quest, from its window opening on the quest's guide: a touch on it, its
+// confirm asking the cat in, a tap on the newcomer's balloon, the cat house out in the edit mode, a
+// touch beside the save button (nothing happens), the save, and a touch ending the quest on the server.
+void AddRecruitmentQuest(RunningDriver& run, LocalPeers& peers, TutoRecruitSeen& seen);
+
+// What the farm quest showed: a touch beside the patch waiting, and only the working slot's tick
+// taking a press.
+struct TutoFarmSeen {
+  bool missedTapWaited = false, otherSlotIgnored = false;
+  int at = -1;
+};
+// The steps of the farm quest from its first step on an idle vegetable patch: a touch beside the patch
+// (nothing happens), a touch on it opens its menu, its first slot opens the product list, whose first
+// card fills the slot, and the start sows it; the patch again, the working slot ticked (the other
+// slot's tick does nothing), finish now and its question confirmed, the harvest, and a touch on the
+// last word ends the quest on the server.
+void AddFarmTutorialQuest(RunningDriver& run, LocalPeers& peers, TutoFarmSeen& seen);
+
+// A tap on `cat` every 30 frames, where it stands (or on the piece it works at) until `moved` holds.
+bool TutoTapCatUntil(RunningDriver& run, int frame, TMBCatAI* cat, bool moved);
+
+// What the hobby quest showed as it was played with its cat.
+struct TutoHobbySeen {
+  bool restricted = false, catPointedAt = false, catHeld = false, stayedOnMissedTap = false;
+  bool hobbyPointedAt = false, orderPointedAt = false, otherRowLocked = false, talkAboveWindow = false;
+  bool otherRowShut = false, shadeAroundOrder = false, giftPointedAt = false;
+  bool triedOther = false, otherChecked = false;
+  int missedAt = -1;
+};
+// The steps of the hobby quest with `cat` from its first step: a touch moves it on to the cat, a touch
+// beside the cat does nothing, a touch on it opens its menu, the menu's hobby control the hobby window,
+// where the second hobby's press (when the cat has two) does nothing and the first one's sets the cat
+// to work; the cat at work
+// is touched again, its finish-now pressed and its question confirmed, a tap on the cat collects its
+// gift, and a touch on the last word completes the quest on the server. `log` tells the last step.
+void AddHobbyTutorialQuest(RunningDriver& run, LocalPeers& peers, TutoStepLog& log,
+                           std::function<TMBCatAI*()> cat, TutoHobbySeen& seen);
+
+// What the interior shop's quest showed: the shop the step's target, its sign lit with one box of its
+// own, the HUD restricted, and a tap beside the shop doing nothing.
+struct TutoShopSeen {
+  bool shopIsTheTarget = false, signLit = false, restricted = false, missedTapWaited = false;
+  size_t signBoxes = 0;
+  engine::SceneObject* sign = nullptr;
+  int missedAt = -1, downAt = -1;
+};
+// The steps of the interior shop's quest from its first word: a touch moves it on to the shop, which
+// is the step's target with its sign lit, a tap beside the shop does nothing, and a tap on the lit sign
+// opens the shop.
+void AddShopTutorialQuest(RunningDriver& run, TutoShopSeen& seen);
 
 }  // namespace tmb::app::testing

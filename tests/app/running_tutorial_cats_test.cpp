@@ -77,52 +77,6 @@ std::string State() {
          std::to_string(OpenedCatMenu() != nullptr) + cat;
 }
 
-TMBUIFSWindowCatHobby* HobbyWindow() {
-  TMBControllerFullScreenWindow* windows = TMBControllerFullScreenWindow::instance();
-  engine::SceneObject* o = windows ? windows->ActiveWindow() : nullptr;
-  return o && o->active_in_hierarchy() ? o->GetComponent<TMBUIFSWindowCatHobby>() : nullptr;
-}
-
-TMBUIWindowOKCancel* Question() {
-  for (auto* q : engine::Runtime::Current()->FindObjectsOfType<TMBUIWindowOKCancel>(false))
-    if (q->object().active_in_hierarchy()) return q;
-  return nullptr;
-}
-
-// A tap on 나비 every 30 frames, where it stands (or on the piece it works at) until `moved` holds.
-bool TapNabiUntil(RunningDriver& run, int frame, bool moved) {
-  if (moved) {
-    TouchUp(6);
-    return true;
-  }
-  const int since = (run.Since(frame) - 1) % 30;
-  if (since == 2) TouchUp(6);
-  if (since != 0) return false;
-  TMBCatAI* cat = Nabi();
-  if (!cat) return false;
-  if (TMBFurnitureBase* piece = cat->workingFurniture.get();
-      piece && cat->property && cat->property->IsWorking() && cat->moveDirection == engine::Vector3()) {
-    // The cat stands in front of the piece it works at, where the pointer shows it: the tap lands
-    // on the cat there, or on the piece beside it.
-    engine::BoxCollider* box = piece->deployCollider();
-    engine::Camera* cam = engine::Camera::Main();
-    if (!box || !cam) return false;
-    const engine::Vector3 at = cam->WorldToScreenPoint(box->transform().TransformPoint(box->center()));
-    if (at.x < 40 || at.x > cam->pixel_width() - 40 || at.y < 40 || at.y > cam->pixel_height() - 40)
-      LookAt(piece->object(), 1);
-    else
-      TouchDown(6, {at.x, at.y});
-  } else if (const std::optional<engine::Vector3> p = CatMenuTapPoint(cat)) {
-    TouchDown(6, {p->x, p->y});
-  } else if (engine::Camera* cam = engine::Camera::Main(); cam && cat->moveDirection == engine::Vector3()) {
-    // A cat held still for the step (no action of its own) is tapped where it stands.
-    const engine::Vector3 p =
-        cam->WorldToScreenPoint(cat->transform().position() + engine::Vector3(0, 0.8f, 0));
-    TouchDown(6, {p.x, p.y});
-  }
-  return false;
-}
-
 TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
   // The earlier tutorial quests are done and the cat house placed; 나비's last order was collected.
   ASSERT_EQ(peers_->RewardGameCat(kNabi), 1);
@@ -131,10 +85,7 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
   RunningDriver run(std::chrono::seconds(60));
   run.onTimeout = [] { return State(); };
   TutoStepLog log;
-  bool nabiPointedAt = false, nabiHeld = false, hobbyPointedAt = false, orderPointedAt = false;
-  bool stayedOnMissedTap = false, otherRowLocked = false, restricted = false;
-  bool triedOther = false, otherChecked = false, talkAboveWindow = false, otherRowShut = false,
-       shadeAroundOrder = false;
+  TutoHobbySeen seen;
   // A slow start may have begun the first step before the log listens.
   bool firstBegunUnheard = false;
   run.Add("the hobby quest begins", [&](int) {
@@ -142,109 +93,25 @@ TEST_F(RunningClient, APlayerGivesTheFirstCatAHobbyAndFinishesItAtOnce) {
     log.Listen();
     return AtStep(kHobbyQuest, 0);
   });
-  run.Add("a touch moves it on to the cat", [&](int frame) {
-    restricted = Tuto::ShouldRestrictHud();
-    return TutoTapUntil(run, frame, AtStep(kHobbyQuest, 1), 0.5f, 0.5f);
-  });
-  int missedAt = -1;
-  run.Add("a touch beside the cat does nothing", [&](int frame) {
-    const Tuto* t = Tuto::instance();
-    TMBCatAI* nabi = Nabi();
-    nabiPointedAt = t && nabi && t->ArrowTarget() == &nabi->object();
-    nabiHeld = nabi && nabi->GetComponent<TMBCatTutorial>() != nullptr;
-    if (missedAt < 0) {
-      TutoTapAt(6, 0.05f, 0.3f);
-      missedAt = frame;
-      return false;
-    }
-    if (frame == missedAt + 2) TouchUp(6);
-    if (frame < missedAt + 30) return false;
-    stayedOnMissedTap = AtStep(kHobbyQuest, 1) && !OpenedCatMenu();
-    return true;
-  });
-  run.Add("a touch on the cat opens its menu",
-          [&](int frame) { return TapNabiUntil(run, frame, AtStep(kHobbyQuest, 2) && OpenedCatMenu()); });
-  run.Add("the menu's hobby control opens the hobby window", [&](int) {
-    TMBUICatMenu* menu = OpenedCatMenu();
-    if (AtStep(kHobbyQuest, 3) && HobbyWindow()) return true;
-    if (!menu || !menu->HobbyControl || HobbyWindow()) return false;
-    hobbyPointedAt = Tuto::instance()->ArrowTarget() == menu->HobbyControl.get();
-    PressButton(menu->HobbyControl.get());
-    return false;
-  });
-  run.Add("only the first hobby takes a press, and it sets the cat to work", [&](int) {
-    TMBUIFSWindowCatHobby* w = HobbyWindow();
-    if (AtStep(kHobbyQuest, 4)) return true;
-    if (!w || w->orderButtons.size() < 2 || !w->HobbyOrderControl) return false;
-    orderPointedAt = Tuto::instance()->ArrowTarget() == w->HobbyOrderControl.get();
-    // The talk box stands on its overlay above the window, and the other hobbies take no press.
-    const TMBUITutorialViewLoader* view = Tuto::instance()->View();
-    talkAboveWindow = view && view->catalogOverlay.get() != nullptr;
-    otherRowShut = !w->orderButtons[1]->interactable() && w->orderButtons.front()->interactable();
-    shadeAroundOrder = w->shade && w->shade->Root() && w->shade->Root()->object().active_self() &&
-                       w->shade->Band(2)->size_delta().x > 0 && w->shade->Band(3)->size_delta().x > 0;
-    // A press on the second hobby first: it sends no order and the step stays.
-    if (!triedOther) {
-      triedOther = true;
-      w->orderButtons[1]->Press();
-      return false;
-    }
-    if (!otherChecked) {
-      otherChecked = true;
-      otherRowLocked = AtStep(kHobbyQuest, 3) && peers_->GameRequests(msgid::M_ReqOrderCat).empty();
-    }
-    w->orderButtons.front()->Press();
-    return false;
-  });
-  run.Add("a touch on the cat at work opens its panel",
-          [&](int frame) { return TapNabiUntil(run, frame, AtStep(kHobbyQuest, 5) && OpenedCatMenu()); });
-  run.Add("its finish-now is pressed and its question confirmed", [&](int frame) {
-    if (TMBUIWindowOKCancel* q = Question()) {
-      engine::ui::Button* ok = q->ConfirmControl();
-      if (ok && ok->interactable() && run.Since(frame) > 2) ok->Press();
-      return false;
-    }
-    TMBCatAI* nabi = Nabi();
-    if (AtStep(kHobbyQuest, 6) && nabi && nabi->property && nabi->property->IsReadyToReward()) return true;
-    TMBUICatMenu* menu = OpenedCatMenu();
-    TMBUICatInfoPanel* panel = menu ? menu->catInfoPanel.get() : nullptr;
-    if (AtStep(kHobbyQuest, 5) && panel && panel->object().active_in_hierarchy())
-      PressButton(panel->immediateComplete.get());
-    return false;
-  });
-  bool giftPointedAt = false;
-  run.Add("a tap on the cat collects what it brings", [&](int frame) {
-    const Tuto* t = Tuto::instance();
-    TMBCatAI* nabi = Nabi();
-    if (AtStep(kHobbyQuest, 6) && t && nabi)
-      giftPointedAt =
-          giftPointedAt || (t->ArrowTarget() == &nabi->object() && t->WorldInputTarget() == &nabi->object());
-    return TapNabiUntil(run, frame, AtStep(kHobbyQuest, 7));
-  });
-  run.Add("a touch completes the quest once its last step shows", [&](int frame) {
-    // The step begins a moment after the gift is collected; a player touches once its text shows.
-    const std::vector<int32_t> begun = log.StepsOf(kHobbyQuest);
-    if (begun.empty() || begun.back() != 7) return false;
-    return TutoTapUntil(run, frame, TutoServerQuest(*peers_, kHobbyQuest).second, 0.5f, 0.5f);
-  });
+  AddHobbyTutorialQuest(run, *peers_, log, Nabi, seen);
   run.Add("the last quest's farewell takes a touch and the tutorial ends", [&](int frame) {
     return TutoTapUntil(run, frame, log.finished > 0 && !Tuto::instance(), 0.5f, 0.5f);
   });
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
 
-  EXPECT_TRUE(giftPointedAt) << "the pointer stands on the cat with its gift, which takes the touch";
-  EXPECT_TRUE(restricted);
-  EXPECT_TRUE(nabiPointedAt) << "the pointer stands on the first cat";
-  EXPECT_TRUE(nabiHeld) << "the first cat is held for the tutorial";
-  EXPECT_TRUE(stayedOnMissedTap);
-  EXPECT_TRUE(hobbyPointedAt) << "the pointer stands on the menu's hobby control";
-  EXPECT_TRUE(orderPointedAt) << "the pointer stands on the first hobby";
-  EXPECT_TRUE(otherRowLocked);
-  EXPECT_TRUE(talkAboveWindow)
+  EXPECT_TRUE(seen.giftPointedAt) << "the pointer stands on the cat with its gift, which takes the touch";
+  EXPECT_TRUE(seen.restricted);
+  EXPECT_TRUE(seen.catPointedAt) << "the pointer stands on the first cat";
+  EXPECT_TRUE(seen.catHeld) << "the first cat is held for the tutorial";
+  EXPECT_TRUE(seen.stayedOnMissedTap);
+  EXPECT_TRUE(seen.hobbyPointedAt) << "the pointer stands on the menu's hobby control";
+  EXPECT_TRUE(seen.orderPointedAt) << "the pointer stands on the first hobby";
+  EXPECT_TRUE(seen.otherRowLocked);
+  EXPECT_TRUE(seen.talkAboveWindow)
       << "the talk box moves above the hobby window while its first hobby is pointed at";
-  EXPECT_TRUE(otherRowShut);
-  EXPECT_TRUE(shadeAroundOrder) << "the shade darkens the window around the first hobby";
+  EXPECT_TRUE(seen.otherRowShut);
+  EXPECT_TRUE(seen.shadeAroundOrder) << "the shade darkens the window around the first hobby";
   const std::vector<int32_t> begun = log.StepsOf(kHobbyQuest);
   EXPECT_TRUE(begun == std::vector<int32_t>({0, 1, 2, 3, 4, 5, 6, 7}) ||
               (firstBegunUnheard && begun == std::vector<int32_t>({1, 2, 3, 4, 5, 6, 7})))

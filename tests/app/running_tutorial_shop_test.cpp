@@ -187,19 +187,30 @@ TEST_F(RunningClient, TheFarmTutorialResumesAtThePatchsWorkAndFinishesItNowThrou
     if (run.Since(frame) % 30 == 5) TouchUp(3);
     return false;
   });
-  // The harvest completes this week's carrot achievement: its reward window comes over the last word,
-  // and a tap on the window's middle is the step's touch.
-  run.Add("the achievement's reward shows over the last word", [&](int) {
+  // The harvest completes this week's carrot achievement: its reward waits for the tutorial's end, since
+  // over a step its window would take no input and cover what the step points at.
+  bool rewardOverTheTutorial = false;
+  auto rewardOverAStep = [] {
+    const TsTuto* t = TsTuto::instance();
+    return t && t->Current().QuestId != 0 && TsMessageWindow() &&
+           TsMessageWindow()->GetComponent<TMBUIWindowQuestReward>();
+  };
+  run.Add("the last word shows", [&](int) {
     const std::vector<int32_t> begun = log.Steps(kTsFarmQuest);
-    if (std::find(begun.begin(), begun.end(), 9) == begun.end()) return false;
-    return TsMessageWindow() && TsMessageWindow()->GetComponent<TMBUIWindowQuestReward>();
+    return std::find(begun.begin(), begun.end(), 9) != begun.end();
   });
-  run.Add("a touch on it ends the quest and the last one begins",
-          [&](int frame) { return TutoTapUntil(run, frame, TutoAtStep(kTsLastQuest, 0)); });
+  run.Add("a touch ends the quest and the last one begins", [&](int frame) {
+    rewardOverTheTutorial |= rewardOverAStep();
+    return TutoTapUntil(run, frame, TutoAtStep(kTsLastQuest, 0));
+  });
   run.Add("a touch on its farewell ends the tutorial", [&](int frame) {
+    rewardOverTheTutorial |= rewardOverAStep();
     if (!TutoTapUntil(run, frame, !TsTuto::instance())) return false;
     darkAtEnd = TMBDarkPlane::Instance() && TMBDarkPlane::Instance()->IsEnabled();
     return true;
+  });
+  run.Add("the achievement's reward shows once the tutorial is over", [&](int) {
+    return TsMessageWindow() && TsMessageWindow()->GetComponent<TMBUIWindowQuestReward>();
   });
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
@@ -219,6 +230,7 @@ TEST_F(RunningClient, TheFarmTutorialResumesAtThePatchsWorkAndFinishesItNowThrou
   EXPECT_EQ(peers_->GameRequests(msgid::M_ReqWorkFarm).size(), 0u);
   EXPECT_FALSE(TsTuto::ShouldRestrictHud());
   EXPECT_FALSE(darkAtEnd) << "the house is in normal play";
+  EXPECT_FALSE(rewardOverTheTutorial);
 }
 
 // The interior shop's quest: a word that a touch moves on, then the shop as the step's target, its
