@@ -4,7 +4,7 @@
 // step's text in the talk box; the server is asked once to start the quest and once to complete it,
 // and the house ends in normal play. The talk box's skip button ends the tutorial at once. A player
 // whose quest was left midway starts it again at its first step; a player past the tutorial never
-// meets it.
+// meets it. The day's attendance is not offered over the tutorial and is kept for the next start.
 
 #include "tests/app/running_tutorial.h"
 
@@ -17,6 +17,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "data/state/user_info.h"
 #include "engine/camera.h"
 #include "engine/runtime.h"
 #include "engine/transform.h"
@@ -25,12 +26,15 @@
 #include "features/quests/still_cut.h"
 #include "features/quests/tutorial_controller.h"
 #include "features/quests/tutorial_view.h"
+#include "features/rewards/popup_event.h"
 #include "platform/analytics.h"
 #include "protocol/messages_fwd.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "tests/app/running_client.h"
 #include "tests/app/running_driver.h"
+#include "tests/app/running_windows.h"
 #include "ui/hud/world_panels.h"
+#include "ui/windows/attendance_window.h"
 #include "world/furniture/farm.h"
 #include "world/house/furniture_base.h"
 
@@ -206,6 +210,57 @@ TEST_F(RunningClient, TheTalkBoxSkipButtonEndsTheTutorialAndTheServerHoldsEveryQ
   }
   // Nothing of the last quest was played.
   EXPECT_TRUE(std::find(log.begun.begin(), log.begun.end(), std::make_pair(kTutoLast, 0)) == log.begun.end());
+}
+
+TEST_F(RunningClient, TheDaysAttendanceIsNotOfferedWhileTheTutorialPlaysAndIsKeptForTheNextStart) {
+  TutoNewPlayer(*peers_);
+  peers_->SetAttendanceDay(3);
+  RunningDriver run;
+  run.waitForInput = false;
+  run.onTimeout = [] { return TutoState(); };
+  TutoStepLog log;
+  bool offeredDuringTutorial = false;
+  auto watch = [&] {
+    if (!TutoController::instance()) return;
+    TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+    offeredDuringTutorial |= ActiveModal<TMBUIWindowAttendance>() != nullptr ||
+                             (queue && queue->Contains(TMBPopupEvent_Type::AttendanceWindow));
+  };
+  AddIntroStory(run, log);
+  TutoButtonTap tap;
+  std::vector<std::string> pages;
+  run.Add("the intro shows", [&](int) { return TMBUITutorialViewIntroLoader::activeIntro() != nullptr; });
+  run.Add("the player turns the intro's pages", [&](int) { return TutoTurnIntro(tap, pages); });
+  run.Add("the greeting shows in the talk box",
+          [&](int) { return TutoAtStep(kTutoIntro, 0) && !TutoTalk().empty(); });
+  run.Add("the player presses skip and the tutorial ends", [&](int) {
+    const TutoController* t = TutoController::instance();
+    if (!t) {
+      if (tap.down) tap.On(nullptr);
+      return log.finished > 0;
+    }
+    const TMBUITutorialViewLoader* view = t->View();
+    tap.On(view ? TutoAction(view->presentation.get()) : nullptr);
+    return false;
+  });
+  bool shownAfter = false;
+  int32_t dayKept = 0;
+  run.Add("the house plays a moment", [&](int frame) {
+    shownAfter |= ActiveModal<TMBUIWindowAttendance>() != nullptr;
+    if (run.Since(frame) <= 60) return false;
+    dayKept = TMBGlobalBinder::instance()->UserInfo()->MyInfo.AttendanceEventId;
+    return true;
+  });
+  const RoadReport report = Run([&](int frame) {
+    watch();
+    return run.Frame(frame);
+  });
+  ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
+  EXPECT_FALSE(offeredDuringTutorial) << "nothing comes over the tutorial's steps";
+  // The house's start that offers the day came while the tutorial played: the day waits for the next
+  // one instead of being spent unseen.
+  EXPECT_FALSE(shownAfter);
+  EXPECT_EQ(dayKept, 3);
 }
 
 TEST_F(RunningClient, APlayerWhoseTutorialQuestWasLeftMidwayBeginsItAgainAtItsFirstStep) {
