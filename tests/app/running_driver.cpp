@@ -253,8 +253,9 @@ bool TapBuildingUntil(RunningDriver& run, int frame, int& downAt, engine::SceneO
   if (opened) return true;
   const int now = run.Since(frame);
   if (downAt >= 0 && now > downAt + 30) downAt = -1;
-  if (downAt < 0 && now % 10 == 1) LookAt(*building);
-  if (downAt < 0 && now % 10 > 1 && TouchDownOnColliders(2, *building)) downAt = now;
+  // Touch only once the view has stood a frame where it was looked at: a glide after an earlier
+  // release would carry the touch-up off the building.
+  if (downAt < 0 && now > 1 && LookAt(*building) && TouchDownOnColliders(2, *building)) downAt = now;
   if (downAt >= 0 && now == downAt + 1) TouchUp(2);
   return false;
 }

@@ -100,6 +100,10 @@ engine::Color TMBDarkPlane::LightingFor(const engine::SceneObject* subject) cons
 void TMBDarkPlaneHighlight::Awake() {
   engine::Transform& tr = object().transform();
   originPosition = tr.local_position();
+  // A highlight dropped and lit again in one frame finds the object still lifted by the one on its way
+  // out: it settles back to that one's origin, or the lifts would add up.
+  for (const TMBDarkPlaneHighlight* h : object().GetComponents<TMBDarkPlaneHighlight>())
+    if (h != this && h->Destroyed()) originPosition = h->originPosition;
   engine::Vector3 v = relativePosition;
   const engine::SceneObject* parent = object().parent();
   if (parent &&
@@ -126,6 +130,9 @@ void TMBDarkPlaneHighlight::LateUpdate() {
 }
 
 void TMBDarkPlaneHighlight::OnDestroy() {
+  // A highlight lit again after this one keeps the lift, and settles the object back in its turn.
+  for (const TMBDarkPlaneHighlight* h : object().GetComponents<TMBDarkPlaneHighlight>())
+    if (h != this && !h->Destroyed()) return;
   ApplyMasked(originPosition);
 }
 

@@ -61,6 +61,25 @@ TEST_F(UtilityTest, HighlightLiftsOnceAndSettlesBack) {
   EXPECT_TRUE(other->GetComponents<TMBDarkPlaneHighlight>().empty());
 }
 
+// A step begun again drops every highlight and lights its objects anew in the same frame, before the
+// dropped highlights have settled their objects back: the lift stays one lift, and goes when dropped.
+TEST_F(UtilityTest, AHighlightDroppedAndLitAgainInOneFrameLiftsOnce) {
+  auto* plane = rt_->CreateObject("DarkPlane")->AddComponent<TMBDarkPlane>();
+  engine::SceneObject* sign = rt_->CreateObject("Sign");
+  sign->transform().set_local_position({0, 3, 0});
+  plane->Highlight(sign, true);
+  Frame();
+  for (int again = 0; again < 2; ++again) {
+    plane->BackgroundAll();
+    plane->Highlight(sign, true);
+    Frame();
+    ExpectNear(sign->transform().local_position(), {0, 3, 34});
+  }
+  plane->Highlight(sign, false);
+  Frame();
+  ExpectNear(sign->transform().local_position(), {0, 3, 0});
+}
+
 TEST_F(UtilityTest, HighlightUnderATurnedParentLiftsAlongWorldZ) {
   engine::SceneObject* parent = rt_->CreateObject("Room");
   parent->transform().set_rotation(engine::Quaternion::Euler(0, 90, 0));
