@@ -40,13 +40,15 @@ TMBUIWindowUserProfileEdit* FirstProfile() {
   return w && w->isInitialProfileEdit && !w->Closing() && w->object().active_in_hierarchy() ? w : nullptr;
 }
 
-// What the pointer stood on as each step played: the name of its target, first seen.
+// What the pointer stood on as each step played, from the step's beginning (until then the step
+// before's set-up stands): the name of its target, first seen.
 struct PointerLog {
   std::map<std::pair<int32_t, int32_t>, std::string> target;
-  void Watch() {
+  void Watch(const TutoStepLog& log) {
     const Tuto* t = Tuto::instance();
-    if (!t || t->Current().QuestId == 0 || !t->ArrowTarget()) return;
-    target.try_emplace({t->Current().QuestId, t->Current().ComponentNo}, t->ArrowTarget()->name());
+    if (!t || t->Current().QuestId == 0 || !t->ArrowTarget() || log.begun.empty()) return;
+    const std::pair<int32_t, int32_t> step{t->Current().QuestId, t->Current().ComponentNo};
+    if (log.begun.back() == step) target.try_emplace(step, t->ArrowTarget()->name());
   }
 };
 
@@ -126,7 +128,7 @@ TEST_F(RunningShops, ANewPlayerPlaysTheWholeTutorialInOneRunToNormalPlay) {
   // The popups of the queue that wait for the tutorial's end, shown over one of its steps.
   std::vector<std::string> heldPopupsShown;
   o.afterHouse = [&](int frame) {
-    pointer.Watch();
+    pointer.Watch(log);
     const Tuto* t = Tuto::instance();
     const TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
     const auto type = queue ? queue->GetCurrentEventType() : TMBPopupEvent_Type::None;
