@@ -225,6 +225,7 @@ void TMBControllerTutorial::Awake() {
   subscriptions_.On(r.evt_QuestStarted, this, &T::OnQuestStarted);
   subscriptions_.On(r.evt_QuestComplete, this, &T::OnQuestComplete);
   subscriptions_.On(r.evt_QuestStartRefused, this, &T::OnQuestStartRefused);
+  subscriptions_.On(r.evt_QuestListLoadingEnded, this, &T::OnQuestListLoadingEnded);
   subscriptions_.On(r.evt_GameObjectTouched, this, &T::OnGameObjectTouched);
   subscriptions_.On(r.evt_TutorialUIButtonClicked, this, &T::OnUIButtonClick);
   subscriptions_.On(r.evt_RewardWorkDone, this, &T::OnRewardWorkDone);
@@ -448,7 +449,11 @@ bool TMBControllerTutorial::_checkTriggers() {
     if (quests->IsCompleted(id) || quests->IsNowDoing(id) || !quest->triggerResult()) continue;
     if (_requestedStarts.count(id)) continue;
     if (id == REQUIRE_WAIT_POPUP_TUTORIAL_ID) {
-      if (TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance)
+      // One trigger waits at a time: a second, shown after the first's start, would close the
+      // windows the quest has just opened.
+      TMBControllerPopupEvent* queue = TMBControllerPopupEvent::instance;
+      if (queue && !queue->Contains(TMBPopupEvent_Type::TutorialTrigger) &&
+          queue->GetCurrentEventType() != TMBPopupEvent_Type::TutorialTrigger)
         queue->AddEvent(
             TMBPopupEvent(TMBPopupEvent_Type::TutorialTrigger, {std::any(id)}, kTutorialPopupSeconds));
     } else {
@@ -461,7 +466,10 @@ bool TMBControllerTutorial::_checkTriggers() {
 
 void TMBControllerTutorial::OnPopupEventStarted(TMBPopupEvent_Type type, const std::vector<std::any>& data) {
   if (type != TMBPopupEvent_Type::TutorialTrigger || data.empty()) return;
-  if (const int32_t* id = std::any_cast<int32_t>(&data.front())) _reqStartQuest(*id, 1);
+  const int32_t* id = std::any_cast<int32_t>(&data.front());
+  TMBQuestContext* quests = TutorialQuests();
+  if (!id || !quests || quests->IsCompleted(*id) || quests->IsNowDoing(*id)) return;
+  _reqStartQuest(*id, 1);
 }
 
 void TMBControllerTutorial::OnPopupEventEnded(TMBPopupEvent_Type type, const std::vector<std::any>& data) {
@@ -476,6 +484,24 @@ void TMBControllerTutorial::OnQuestStartRefused(int32_t) {
   // The reply does not say which quest it refuses; the network front has shown its message. Every
   // mark goes so that the next trigger check may ask again rather than leave the tutorial stuck.
   _requestedStarts.clear();
+  // The refusal may come of a quest the client holds out of date (started or done elsewhere): the
+  // server's list is asked for once, and the tutorial goes on from it. A second refusal in a row waits
+  // for the next trigger check, so that a start the server keeps refusing is not asked in a loop.
+  if (_finished || _relistedAfterRefusal) return;
+  TMBGlobalBinder* b = TMBGlobalBinder::Existing();
+  if (TMBNetwork* network = b ? b->Network() : nullptr) {
+    _relistedAfterRefusal = true;
+    _awaitingRelist = true;
+    network->ReqGetQuestList();
+  }
+}
+
+void TMBControllerTutorial::OnQuestListLoadingEnded() {
+  if (!_awaitingRelist || _finished) return;
+  _awaitingRelist = false;
+  if (_checkAllComplete(false)) return;
+  _checkTriggers();
+  StartNowDoingTutorial();
 }
 
 // ---- choosing and playing a quest ----
@@ -840,6 +866,7 @@ void TMBControllerTutorial::_achiveDragAndDelay() {
 void TMBControllerTutorial::OnQuestStarted(const Quest* quest, const std::vector<const QuestComponent*>&) {
   if (!quest || !TutorialQuestType(quest->Questid())) return;
   _requestedStarts.erase(quest->Questid());
+  _relistedAfterRefusal = false;
   if (quest->Questid() == FIRST_TUTORIAL_ID)
     if (platform::Analytics* analytics = platform::Analytics::Instance())
       analytics->FirstTimeExperience("tutorialStarted");

@@ -131,6 +131,7 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   void OnQuestStarted(const Quest* quest, const std::vector<const QuestComponent*>& components);
   void OnQuestComplete(const Quest* quest);
   void OnQuestStartRefused(int32_t result);
+  void OnQuestListLoadingEnded();
   // Asks for every tutorial quest that is free and whose trigger holds; true when it asked for any.
   bool _checkTriggers();
   // Plays the current quest, or the first tutorial quest in progress.
@@ -317,6 +318,8 @@ class TMBControllerTutorial : public engine::ComponentOf<TMBControllerTutorial>,
   // Start requests sent and not yet answered: the packet filter lets starts through, so this is what
   // keeps a player's repeated taps from asking twice.
   std::set<int32_t> _requestedStarts;
+  // A refused start asks the server's quest list once until a start goes through.
+  bool _relistedAfterRefusal = false, _awaitingRelist = false;
 };
 
 }  // namespace tmb

@@ -17,6 +17,7 @@
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
+#include "core/text.h"
 #include "data/state/user_info.h"
 #include "engine/camera.h"
 #include "engine/runtime.h"
@@ -280,6 +281,43 @@ TEST_F(RunningClient, APlayerWhoseTutorialQuestWasLeftMidwayBeginsItAgainAtItsFi
   ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
   EXPECT_FALSE(storyShown) << "the story is for a player who has not begun";
   EXPECT_EQ(TutoStarts(*peers_, kTutoIntro), 0u) << "the quest under way is not asked for again";
+}
+
+// The server holds the first quest done while the client still has it to begin (played on another
+// device): the start the story ends on is refused. The refusal's notice is raised, and the tutorial goes
+// on from the server's list, asked for again: the last quest begins, and the first is not asked again.
+TEST_F(RunningClient, ARefusedTutorialStartShowsItsNoticeAndTheTutorialGoesOnFromTheServersList) {
+  TutoNewPlayer(*peers_);
+  RunningDriver run;
+  run.waitForInput = false;
+  run.onTimeout = [] { return TutoState(); };
+  TutoStepLog log;
+  bool heldDone = false;
+  run.Add("the first quest is done elsewhere", [&](int) {
+    heldDone = peers_->HoldGameQuestDone(kTutoIntro);
+    return true;
+  });
+  AddIntroStory(run, log);
+  run.Add("the last quest begins", [](int) { return TutoAtStep(kTutoLast, 0); });
+  RoadOptions o = Options();
+  o.playerReadsPopups = true;
+  o.afterHouse = [&](int frame) { return run.Frame(frame); };
+  const RoadReport report = RunRoad(o, peers_.get());
+  ASSERT_TRUE(HouseBuilt(report));
+  ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
+
+  EXPECT_TRUE(heldDone);
+  const std::string notice =
+      TMBFormat(TMBLocalization::Get("@CommonFail2"), msgid::M_RpyStartQuest,
+                static_cast<int32_t>(M_RpyStartQuest::Types::Result::RESULT_FAIL_ALREADY_STARTED));
+  EXPECT_EQ(std::count_if(report.popups.begin(), report.popups.end(),
+                          [&](const std::string& p) { return p.ends_with(" / " + notice); }),
+            1)
+      << ::testing::PrintToString(report.popups);
+  EXPECT_EQ(TutoStarts(*peers_, kTutoIntro), 1u) << "the refused start is not asked again";
+  EXPECT_EQ(TutoStarts(*peers_, kTutoLast), 1u);
+  EXPECT_EQ(peers_->GameRequests(msgid::M_ReqGetQuestlist).size(), 2u)
+      << "the house's list and the one asked after the refusal";
 }
 
 TEST_F(RunningClient, APlayerPastTheTutorialNeverMeetsIt) {
