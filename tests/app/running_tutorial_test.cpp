@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -50,6 +51,28 @@ constexpr int32_t kTutoLast = TutoController::LAST_TUTORIAL_ID;
 void TutoNewPlayer(LocalPeers& peers) {
   ASSERT_TRUE(peers.ForgetGameQuest(kTutoIntro));
   ASSERT_TRUE(peers.ForgetGameQuest(kTutoLast));
+}
+
+// The story and the first quest's intro played, and the talk box's skip pressed on its greeting until the
+// tutorial ends.
+void AddSkipAtTheGreeting(RunningDriver& run, TutoStepLog& log) {
+  AddIntroStory(run, log);
+  auto tap = std::make_shared<TutoButtonTap>();
+  auto pages = std::make_shared<std::vector<std::string>>();
+  run.Add("the intro shows", [](int) { return TMBUITutorialViewIntroLoader::activeIntro() != nullptr; });
+  run.Add("the player turns the intro's pages", [tap, pages](int) { return TutoTurnIntro(*tap, *pages); });
+  run.Add("the greeting shows in the talk box",
+          [](int) { return TutoAtStep(kTutoIntro, 0) && !TutoTalk().empty(); });
+  run.Add("the player presses skip and the tutorial ends", [tap, &log](int) {
+    const TutoController* t = TutoController::instance();
+    if (!t) {
+      if (tap->down) tap->On(nullptr);
+      return log.finished > 0;
+    }
+    const TMBUITutorialViewLoader* view = t->View();
+    tap->On(view ? TutoAction(view->presentation.get()) : nullptr);
+    return false;
+  });
 }
 
 TEST_F(RunningClient, ANewPlayerPlaysTheTutorialQuestsAndTheHouseEndsInNormalPlay) {
@@ -182,23 +205,7 @@ TEST_F(RunningClient, TheTalkBoxSkipButtonEndsTheTutorialAndTheServerHoldsEveryQ
     return d;
   };
   TutoStepLog log;
-  AddIntroStory(run, log);
-  TutoButtonTap tap;
-  std::vector<std::string> pages;
-  run.Add("the intro shows", [&](int) { return TMBUITutorialViewIntroLoader::activeIntro() != nullptr; });
-  run.Add("the player turns the intro's pages", [&](int) { return TutoTurnIntro(tap, pages); });
-  run.Add("the greeting shows in the talk box",
-          [&](int) { return TutoAtStep(kTutoIntro, 0) && !TutoTalk().empty(); });
-  run.Add("the player presses skip and the tutorial ends", [&](int) {
-    const TutoController* t = TutoController::instance();
-    if (!t) {
-      if (tap.down) tap.On(nullptr);
-      return log.finished > 0;
-    }
-    const TMBUITutorialViewLoader* view = t->View();
-    tap.On(view ? TutoAction(view->presentation.get()) : nullptr);
-    return false;
-  });
+  AddSkipAtTheGreeting(run, log);
   const RoadReport report = Run([&](int frame) { return run.Frame(frame); });
   ASSERT_TRUE(run.Done()) << "stuck at: " << run.failed << "\n" << Steps(report);
   EXPECT_EQ(log.finished, 1);
@@ -227,23 +234,7 @@ TEST_F(RunningClient, TheDaysAttendanceIsNotOfferedWhileTheTutorialPlaysAndIsKep
     offeredDuringTutorial |= ActiveModal<TMBUIWindowAttendance>() != nullptr ||
                              (queue && queue->Contains(TMBPopupEvent_Type::AttendanceWindow));
   };
-  AddIntroStory(run, log);
-  TutoButtonTap tap;
-  std::vector<std::string> pages;
-  run.Add("the intro shows", [&](int) { return TMBUITutorialViewIntroLoader::activeIntro() != nullptr; });
-  run.Add("the player turns the intro's pages", [&](int) { return TutoTurnIntro(tap, pages); });
-  run.Add("the greeting shows in the talk box",
-          [&](int) { return TutoAtStep(kTutoIntro, 0) && !TutoTalk().empty(); });
-  run.Add("the player presses skip and the tutorial ends", [&](int) {
-    const TutoController* t = TutoController::instance();
-    if (!t) {
-      if (tap.down) tap.On(nullptr);
-      return log.finished > 0;
-    }
-    const TMBUITutorialViewLoader* view = t->View();
-    tap.On(view ? TutoAction(view->presentation.get()) : nullptr);
-    return false;
-  });
+  AddSkipAtTheGreeting(run, log);
   bool shownAfter = false;
   int32_t dayKept = 0;
   run.Add("the house plays a moment", [&](int frame) {
