@@ -42,10 +42,15 @@ namespace {
 constexpr int32_t kCoco = 4;
 const std::vector<std::string> kCocoHints = {"돈을 조금만 더 모아 줄래요?", "돈이 조금 더 있으면 좋겠어요."};
 
+TMBCatCandidate* Coco();
+
+// What 코코 says: a house cat that the entrance's touch happens to meet answers it with a line of its own.
 struct CandidateSaid : TMBSubscriber {
   std::vector<std::string> lines;
   std::vector<float> times;
-  void On(TMBCatAI*, const std::string& line, float time) {
+  void On(TMBCatAI* cat, const std::string& line, float time) {
+    const TMBCatCandidate* coco = Coco();
+    if (!cat || !coco || coco->catAI.get() != cat) return;
     lines.push_back(line);
     times.push_back(time);
   }
