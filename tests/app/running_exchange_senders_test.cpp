@@ -187,7 +187,9 @@ class AShortage : public RunningShops, public ::testing::WithParamInterface<Shor
 TEST_P(AShortage, LeadsThroughItsQuestionToTheExchangeCenterOnThePageOfTheMissingCurrency) {
   const Shortage& shortage = GetParam();
   ASSERT_EQ(peers_->SetGamePurse(0, 0), 0);
-  if (shortage.pigCatScene) ASSERT_TRUE(peers_->SetGamePigCatScene(shortage.pigCatScene));
+  if (shortage.pigCatScene) {
+    ASSERT_TRUE(peers_->SetGamePigCatScene(shortage.pigCatScene));
+  }
   RunningDriver run;
   TMBFurnitureFarm* farm = nullptr;
   int lastTap = -1;

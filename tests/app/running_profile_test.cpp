@@ -423,7 +423,7 @@ TEST_F(RunningClient, TheNicknameSearchFindsHeldPlayersAsksTheServerForOthersAnd
     run.Add("the search button is pressed", [&](int) {
       TMBUIFriendSearchBar* bar = SearchBarShown();
       if (!bar) return false;
-      cards.push_back({.searchesBefore = SentCount(*peers_, msgid::M_ReqSearchNickname)});
+      cards.emplace_back().searchesBefore = SentCount(*peers_, msgid::M_ReqSearchNickname);
       return PressShown(bar->SearchButton());
     });
   };

@@ -554,8 +554,11 @@ TEST_F(RunningClient, AFedDailyQuestsBellsFlyToTheirCounter) {
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_NE(windows[0].find(std::to_string(done.value("money", 0) - moneyBefore)), std::string::npos)
       << windows[0];
-  for (const auto& t : done["time_quests"])
-    if (t["questid"] == kDaily) EXPECT_EQ(t["complete"], "Y");
+  for (const auto& t : done["time_quests"]) {
+    if (t["questid"] == kDaily) {
+      EXPECT_EQ(t["complete"], "Y");
+    }
+  }
   EXPECT_EQ(dailyBadgeHeld, "Quest_Complete") << "the cat can be fed";
   EXPECT_TRUE(dailyIconGone);
 }
