@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/click_pairing.h"
 #include "core/ui_binder.h"
 #include "engine/camera.h"
 #include "engine/media/animation.h"
@@ -753,8 +754,9 @@ void TMBKilnUINavigation::Activate(Control& c) {
   const std::string message = c.message;
   const bool sceneController = c.sceneController;
   const engine::ObjectRef<engine::SceneObject> source(c.source.get()), receiver(c.receiver.get());
-  // The control's own object hears its click by name first: the tutorial's relay listens there.
-  if (engine::SceneObject* s = source.get()) s->SendMessage("OnClick");
+  // The control's own object hears its click (and a double click) by name first: the tutorial's relay
+  // listens there.
+  TMBClickPairing::SendClick(source.get());
   if (engine::SceneObject* s = source.get()) {
     if (auto* tab = s->GetComponent<TMBKilnUIHudTab>()) tab->Toggle();
     if (auto* button = s->GetComponent<TMBUIGlobalMenuButton>()) button->Click();

@@ -1,5 +1,6 @@
 #include "world/scene/input_controller.h"
 
+#include "core/click_pairing.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/options.h"
@@ -144,7 +145,7 @@ void TMBControllerInput::Click(int id, engine::TouchPhase phase) {
   // A pointer let go off the collider, or taken back by the device, clicks nothing.
   engine::SceneObject* o = pressed.get();
   if (phase != engine::TouchPhase::kEnded || !o || o != _rayTouched.get() || !hearsClicks(o)) return;
-  o->SendMessage("OnClick");
+  TMBClickPairing::SendClick(o);
 }
 
 bool TMBControllerInput::RaycastUI(engine::Vector3 position, engine::RaycastHit& hit) {

@@ -39,7 +39,8 @@ class TMBControllerInput : public engine::ComponentOf<TMBControllerInput> {
   static inline TMBSeam<bool()> isCatFurnitureDialogueStep{"TMBControllerInput.isCatFurnitureDialogueStep"};
   static inline TMBSeam<bool(const engine::Ray&, float, engine::RaycastHit*)> tutorialRaycastWorldInputTarget{
       "TMBControllerInput.tutorialRaycastWorldInputTarget"};
-  // Whether a collider's object hears a tap on it (down and up on it) by name, as "OnClick".
+  // Whether a collider's object hears a tap on it (down and up on it) by name, as "OnClick" (and, for
+  // the second of two quick taps, "OnDoubleClick").
   // Unfilled, none does.
   static inline TMBSeam<bool(const engine::SceneObject*)> hearsClicks{"TMBControllerInput.hearsClicks"};
   // Targets under a screen point, asked in this order.

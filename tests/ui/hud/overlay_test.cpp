@@ -130,6 +130,45 @@ TEST_F(Overlay, AClickReachesTheControlsObjectByNameBeforeItsActionWhenTheContro
   EXPECT_EQ(heard, (std::vector<std::string>{"A", "action", "B"}));
 }
 
+// The same relay hears a control's double click: the second of two quick clicks on it, not one after a
+// click on another control, nor one long after.
+class DoubleClickEar : public engine::ComponentOf<DoubleClickEar> {
+ public:
+  DoubleClickEar() { AnswerMessage("OnDoubleClick", &DoubleClickEar::OnDoubleClick); }
+  std::string TypeName() const override { return "DoubleClickEar"; }
+  void OnDoubleClick() { heard->push_back(object().name() + " twice"); }
+  std::vector<std::string>* heard = nullptr;
+};
+
+TEST_F(Overlay, ASecondQuickClickOnAControlAlsoReachesItsObjectAsADoubleClick) {
+  TMBKilnUINavigation* nav = Nav("Menu");
+  SceneObject* a = Under(&nav->object(), "A", {0, 0, 0});
+  SceneObject* b = Under(&nav->object(), "B", {100, 0, 0});
+  std::vector<std::string> heard;
+  for (SceneObject* o : {a, b}) {
+    o->AddComponent<ClickEar>()->heard = &heard;
+    o->AddComponent<DoubleClickEar>()->heard = &heard;
+  }
+  nav->AddHitControl(a, 40, 40, nullptr);
+  nav->AddHitControl(b, 40, 40, nullptr);
+  Frame(1);
+  auto press = [&](SceneObject* o) {
+    nav->FindControl(o)->button->Press();
+    Frame();
+  };
+  press(a);
+  press(a);
+  EXPECT_EQ(heard, (std::vector<std::string>{"A", "A", "A twice"}));
+  heard.clear();
+  Frame(1);
+  press(a);
+  press(b);
+  press(a);
+  Frame(1);
+  press(a);
+  EXPECT_EQ(heard, (std::vector<std::string>{"A", "B", "A", "A"}));
+}
+
 TEST_F(Overlay, APressRunsOnThePointerGoingDownWhenTheControlTakesInput) {
   TMBKilnUINavigation* nav = Nav("Menu");
   SceneObject* a = Under(&nav->object(), "A", {0, 0, 0});

@@ -43,10 +43,14 @@ class FakeApplianceInfoPanel : public engine::ComponentOf<FakeApplianceInfoPanel
 // Counts the clicks its object hears by name.
 class ClickCount : public engine::ComponentOf<ClickCount> {
  public:
-  ClickCount() { AnswerMessage("OnClick", &ClickCount::OnClick); }
+  ClickCount() {
+    AnswerMessage("OnClick", &ClickCount::OnClick);
+    AnswerMessage("OnDoubleClick", &ClickCount::OnDoubleClick);
+  }
   std::string TypeName() const override { return "ClickCount"; }
   void OnClick() { ++n; }
-  int n = 0;
+  void OnDoubleClick() { ++doubles; }
+  int n = 0, doubles = 0;
 };
 
 class InputTest : public testing::WorldTest {
@@ -264,6 +268,39 @@ TEST_F(InputTest, AFingerDownAndUpOnAColliderThatHearsClicksClicksIt) {
     engine::Destroy(count);
     Frame();
   }
+}
+
+// Two quick taps on a collider that hears clicks click it twice and double-click it once; a tap long
+// after, or a tap on another collider between, makes no double click.
+TEST_F(InputTest, ASecondQuickTapOnAColliderThatHearsClicksAlsoDoubleClicksIt) {
+  auto* cat = cat_->AddComponent<ClickCount>();
+  auto* button = button_->AddComponent<ClickCount>();
+  TMBControllerInput::hearsClicks.Fill(
+      [&](const engine::SceneObject* o) { return o == cat_ || o == button_; });
+  auto tap = [&](Vector2 at) {
+    engine::Input::TouchBegin(4, at);
+    Frame();
+    engine::Input::TouchEnd(4);
+    Frame();
+  };
+  rt_->StepFor(1);
+  tap(CatPoint());
+  tap(CatPoint());
+  EXPECT_EQ(cat->n, 2);
+  EXPECT_EQ(cat->doubles, 1);
+  rt_->StepFor(1);
+  tap(CatPoint());
+  rt_->StepFor(1);
+  tap(CatPoint());
+  EXPECT_EQ(cat->n, 4);
+  EXPECT_EQ(cat->doubles, 1) << "taps a second apart";
+  rt_->StepFor(1);
+  tap(CatPoint());
+  tap(ButtonPoint());
+  tap(CatPoint());
+  EXPECT_EQ(cat->n, 6);
+  EXPECT_EQ(button->n, 1);
+  EXPECT_EQ(cat->doubles + button->doubles, 1) << "a tap on the button between breaks the cat's pair";
 }
 
 TEST_F(InputTest, APanelTouchNeverReachesTheWorldOrTheCamera) {
