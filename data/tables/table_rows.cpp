@@ -99,6 +99,22 @@ inline uint64_t WordOf(const char* text, size_t length) {
   return word;
 }
 
+// The bits of `need` whose bytes among the sixteen at `p` differ from those of `head` (16-byte aligned);
+// a bit of `need` above the sixteen is always among them.
+inline uint32_t DifferingBytes(const char* p, const unsigned char* head, uint32_t need) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto same = static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(head)))));
+  return need & ~same;
+#else
+  uint32_t differing = need & ~uint32_t{0xFFFF};
+  for (size_t i = 0; i < 16; ++i)
+    if (static_cast<unsigned char>(p[i]) != head[i]) differing |= need & (uint32_t{1} << i);
+  return differing;
+#endif
+}
+
 // A column name as the row before had it at one position. A name of up to 13 bytes also keeps the bytes
 // that the common form of its attribute starts with (' ', the name, '=', '"') with a bit for each of
 // them, so that a row repeating it is told in one compare of sixteen bytes, rather than byte by byte.
@@ -121,18 +137,34 @@ struct SeenName {
     quick = true;
   }
   // True when the sixteen bytes at `p` start with ` name="`.
-  bool StartsAttribute(const char* p) const {
-#if defined(__SSE2__)
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto same = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(head)))));
-    return (need & ~same) == 0;
-#else
-    if (!quick) return false;
-    for (size_t i = 0; i < 16; ++i)
-      if (((need >> i) & 1) != 0 && static_cast<unsigned char>(p[i]) != head[i]) return false;
-    return true;
-#endif
+  bool StartsAttribute(const char* p) const { return DifferingBytes(p, head, need) == 0; }
+};
+
+// What lies between a row's last value and the next row's first column as the rows before had it: the
+// closing quote's following bytes up to and including the next row's name, and the space after it
+// (" />\n  <Element "). Bytes the walk took once are taken again alike, so that a row ending the same way
+// needs none of its steps.
+struct RowTail {
+  static constexpr size_t kLongest = 15;
+  bool known = false;
+  size_t length = 0;  // up to the row name's end, the space not counted
+  size_t stops = 0;   // of the bytes a StopMap stops at
+  uint32_t need = 0;
+  alignas(16) unsigned char head[16] = {};
+
+  void Learn(const char* from, const char* nameEnd) {
+    known = false;
+    length = static_cast<size_t>(nameEnd - from);
+    if (length > kLongest || *nameEnd != ' ') return;
+    std::memset(head, 0, sizeof head);
+    std::memcpy(head, from, length + 1);
+    need = (uint32_t{1} << (length + 1)) - 1;
+    stops = 0;
+    for (size_t i = 0; i < length; ++i) {
+      const unsigned char c = head[i];
+      stops += c == '"' || c == '\'' || c == '<' || c == '&' || c < 0x20;
+    }
+    known = true;
   }
 };
 
@@ -257,6 +289,144 @@ class StopMap {
   Block blocks_[kChunkBlocks];
 };
 
+// The places of the stops (as StopMap tells them) of a window of the text, in order, as offsets from its
+// start, worked out ahead: a row of a repeated shape takes its values' quotes from here one after the
+// other, without a branch at each block's edge. Past the window's last stop the list reads as the
+// largest offset, which lies beyond every text, for as many entries as a row may ask for.
+class StopList {
+ public:
+  static constexpr size_t kBlocks = 32;
+  static constexpr size_t kMostAsked = 128;
+  // Offsets are kept in 32 bits: a text must be shorter than this for the list to be used.
+  static constexpr size_t kLongestText = size_t{1} << 31;
+  static constexpr uint32_t kPast = ~uint32_t{0};
+
+  // `text` holds `size` bytes and the NUL after them; nothing past that NUL is read. `room` is kept
+  // between walks (it is resized here once).
+  StopList(const char* text, size_t size, std::vector<uint32_t>& room) : text_(text), size_(size) {
+    // A whole window of stops, the 64 entries a block may write past its own, and the entries read past it.
+    room.resize(kBlocks * StopMap::kBlockBytes + 64 + kMostAsked);
+    list_ = room.data();
+  }
+
+  // The stops from the first at or after `at`, with at least `count` (no more than kMostAsked) of them
+  // in the list unless the text ends before: then kPast follows its last. `at` never goes back.
+  const uint32_t* From(size_t at, size_t count) {
+    if (at >= windowEnd_) {
+      Fill(at);
+    } else {
+      while (list_[next_] < at) ++next_;
+      if (next_ + count > count_ && !reachesEnd_) Fill(at);
+    }
+    return list_ + next_;
+  }
+  // The first `count` stops from the last From are taken.
+  void Take(size_t count) { next_ += count; }
+
+ private:
+  void Fill(size_t at) {
+    const size_t first = at / StopMap::kBlockBytes;
+    // The bytes behind `at` may have been written by the scan; their stops are dropped.
+    uint64_t keep = ~uint64_t{0} << (at % StopMap::kBlockBytes);
+    size_t count = 0;
+    size_t block = first;
+    const size_t whole = size_ / StopMap::kBlockBytes;  // blocks lying wholly before the NUL
+#if defined(TMB_STOP_MAP_AVX2)
+    if (HasCompress()) {
+      const size_t blocks = std::min(first + kBlocks, whole) - std::min(first, whole);
+      count = FillCompressed(text_ + block * StopMap::kBlockBytes, blocks, block, keep, list_);
+      if (blocks > 0) keep = ~uint64_t{0};
+      block += blocks;
+    }
+#endif
+    for (; block < first + kBlocks && block <= whole; ++block) {
+      StopMap::Block bits;
+      if (block < whole) {
+        bits = StopMap::Of(text_ + block * StopMap::kBlockBytes);
+      } else {
+        // The last block: the text's NUL and the bytes past it read as NULs, which stop every value.
+        char last[StopMap::kBlockBytes] = {};
+        std::memcpy(last, text_ + block * StopMap::kBlockBytes, size_ - block * StopMap::kBlockBytes);
+        bits = StopMap::Of(last);
+      }
+      for (uint64_t stops = bits.stop & keep; stops != 0; stops &= stops - 1)
+        list_[count++] = static_cast<uint32_t>(block * StopMap::kBlockBytes + std::countr_zero(stops));
+      keep = ~uint64_t{0};
+    }
+    reachesEnd_ = block > whole;
+    windowEnd_ = reachesEnd_ ? ~size_t{0} : block * StopMap::kBlockBytes;
+    std::fill(list_ + count, list_ + count + kMostAsked, kPast);
+    count_ = count;
+    next_ = 0;
+  }
+
+#if defined(TMB_STOP_MAP_AVX2)
+  static bool HasCompress() {
+    static const bool has = [] {
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+             __builtin_cpu_supports("avx512vbmi2") != 0;
+    }();
+    return has;
+  }
+
+  // The sixteen places of `packed` from the `kLane`th on, as offsets past `base`. The zero-masked forms:
+  // the plain ones start from an undefined register, which GCC warns of.
+  template <int kLane>
+  [[gnu::target("avx512f"), gnu::always_inline]] static inline __m512i Widened(__m512i packed, __m512i base) {
+    return _mm512_add_epi32(
+        _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, packed, kLane)), base);
+  }
+
+  // The stops of `blocks` whole blocks at `s` (the first of them block `index`), those of the first only
+  // where `keep` has a bit, into `out`; returns how many. The bytes' places within a block are packed
+  // by one instruction and widened sixteen at a time, most blocks holding no more.
+  [[gnu::target("avx512f,avx512bw,avx512vbmi2")]] static size_t FillCompressed(const char* s, size_t blocks,
+                                                                               size_t index, uint64_t keep,
+                                                                               uint32_t* out) {
+    const __m512i dq = _mm512_set1_epi8('"'), sq = _mm512_set1_epi8('\''), lt = _mm512_set1_epi8('<'),
+                  amp = _mm512_set1_epi8('&'), control = _mm512_set1_epi8(0x1F);
+    alignas(64) static constexpr std::array<uint8_t, 64> kPlaces = [] {
+      std::array<uint8_t, 64> places{};
+      for (size_t i = 0; i < 64; ++i) places[i] = static_cast<uint8_t>(i);
+      return places;
+    }();
+    const __m512i places = _mm512_load_si512(kPlaces.data());
+    size_t count = 0;
+    auto start = static_cast<uint32_t>(index * StopMap::kBlockBytes);
+    for (size_t k = 0; k < blocks; ++k, s += StopMap::kBlockBytes, start += StopMap::kBlockBytes) {
+      const __m512i v = _mm512_loadu_si512(s);
+      const __mmask64 stops =
+          (_mm512_cmpeq_epi8_mask(v, dq) | _mm512_cmpeq_epi8_mask(v, sq) | _mm512_cmpeq_epi8_mask(v, lt) |
+           _mm512_cmpeq_epi8_mask(v, amp) | _mm512_cmple_epu8_mask(v, control)) &
+          keep;
+      keep = ~uint64_t{0};
+      const __m512i packed = _mm512_maskz_compress_epi8(stops, places);
+      const __m512i base = _mm512_set1_epi32(static_cast<int>(start));
+      const auto n = static_cast<size_t>(std::popcount(static_cast<uint64_t>(stops)));
+      _mm512_storeu_si512(out + count, Widened<0>(packed, base));
+      if (n > 16) {
+        _mm512_storeu_si512(out + count + 16, Widened<1>(packed, base));
+        if (n > 32) {
+          _mm512_storeu_si512(out + count + 32, Widened<2>(packed, base));
+          _mm512_storeu_si512(out + count + 48, Widened<3>(packed, base));
+        }
+      }
+      count += n;
+    }
+    return count;
+  }
+#endif
+
+  const char* text_;
+  size_t size_;
+  uint32_t* list_ = nullptr;
+  size_t count_ = 0;
+  size_t next_ = 0;
+  size_t windowEnd_ = 0;  // the offset the window's blocks end at
+  bool reachesEnd_ = false;
+};
+
 // Shape numbers are unique in the run, across files and threads.
 uint64_t NewRowShape() {
   static std::atomic<uint64_t> last{0};
@@ -268,11 +438,13 @@ uint64_t NewRowShape() {
 class Scanner {
  public:
   Scanner(char* text, size_t size, const char* rowName, std::vector<TMBRowAttribute>& attributes,
-          std::vector<uint32_t>& rowEnds, std::vector<uint64_t>& rowShapes, std::vector<SeenName>& seen)
+          std::vector<uint32_t>& rowEnds, std::vector<uint64_t>& rowShapes, std::vector<SeenName>& seen,
+          std::vector<uint32_t>& stopRoom)
       : p_(text),
         begin_(text),
         end_(text + size),
         stops_(text, size),
+        list_(text, size, stopRoom),
         rowName_(rowName),
         rowNameLength_(std::strlen(rowName)),
         rowNameWord_(WordOf(rowName, rowNameLength_)),
@@ -325,10 +497,18 @@ class Scanner {
         return false;
       }
       p_ += 1 + rowNameLength_;
+      if (tailFrom_ != nullptr) tail_.Learn(tailFrom_, p_);
+      tailFrom_ = nullptr;
       bool open = false;
       columns_ = 0;
       sameNames_ = true;
+      WholeRows();
+      const size_t rowFirst = rowEnds_.empty() ? 0 : rowEnds_.back();
       if (!ReadAttributes(true, open)) return false;
+      if (!open && attributeCount_ > rowFirst) {
+        const TMBRowAttribute& last = attributes_[attributeCount_ - 1];
+        tailFrom_ = last.value + last.valueSize + 1;
+      }
       if (open) {
         SkipSpace();
         if (p_[0] != '<' || p_[1] != '/') return false;
@@ -339,6 +519,65 @@ class Scanner {
       if (!sameNames_ || columns_ != lastColumns_ || shape_ == 0) shape_ = NewRowShape();
       lastColumns_ = columns_;
       rowShapes_.push_back(shape_);
+    }
+  }
+
+  // Rows that repeat the row before whole, as most rows of a large table do: its column names in their
+  // common form (see SeenName) and the bytes it ended with up to the next row's first name (see RowTail).
+  // Each row is told at once from the places of its stops, which come from a list worked out ahead: its
+  // values' quotes are the stops two by two, each opening quote where its name's length puts it after
+  // the closing quote before, and one pass over its columns compares them all, without a branch that
+  // waits for a value's end. Nothing of a row is kept or written until all its columns are told.
+  // Returns with p_ after the name of a row none of whose columns were read, or after the columns of a
+  // row whose end is not the one before's (columns_ then counts them); ReadAttributes goes on from there.
+  void WholeRows() {
+    const size_t n = lastColumns_;
+    const size_t asked = 2 * n + tail_.stops;
+    const auto size = static_cast<size_t>(end_ - begin_);
+    if (!tail_.known || n == 0 || asked > StopList::kMostAsked || shape_ == 0 || n > seen_.size() ||
+        size >= StopList::kLongestText)
+      return;
+    const SeenName* const seen = seen_.data();
+    for (size_t k = 0; k < n; ++k)
+      if (!seen[k].quick) return;
+    char* const base = begin_;
+    for (;;) {
+      const auto at = static_cast<size_t>(p_ - base);
+      const uint32_t* stops = list_.From(at, asked);
+      // Every byte read below lies before the text's end when the last value's closing quote does.
+      if (uint64_t{stops[2 * n - 1]} + 17 > size) return;
+      uint32_t differing = 0;
+      size_t from = at;
+      for (size_t k = 0; k < n; ++k) {
+        const uint32_t open = stops[2 * k], close = stops[2 * k + 1];
+        differing |= DifferingBytes(base + from, seen[k].head, seen[k].need);
+        differing |= static_cast<uint32_t>(open - from) ^ static_cast<uint32_t>(seen[k].length + 2);
+        differing |= static_cast<uint8_t>(base[close]) ^ uint32_t { '"' };
+        from = close + 1;
+      }
+      if (differing != 0) return;
+      if (attributes_.size() - attributeCount_ < n)
+        attributes_.resize(std::max<size_t>({256, attributes_.size() * 2, attributeCount_ + n}));
+      TMBRowAttribute* out = attributes_.data() + attributeCount_;
+      from = at;
+      for (size_t k = 0; k < n; ++k) {
+        const uint32_t open = stops[2 * k], close = stops[2 * k + 1];
+        out[k] = {base + from + 1, base + open + 1, static_cast<size_t>(close - open - 1)};
+        base[open - 1] = '\0';
+        base[close] = '\0';
+        from = close + 1;
+      }
+      attributeCount_ += n;
+      if (DifferingBytes(base + from, tail_.head, tail_.need) != 0) {
+        list_.Take(2 * n);
+        p_ = base + from;
+        columns_ = n;
+        return;
+      }
+      list_.Take(asked);
+      rowEnds_.push_back(static_cast<uint32_t>(attributeCount_));
+      rowShapes_.push_back(shape_);
+      p_ = base + from + tail_.length;
     }
   }
 
@@ -621,7 +860,10 @@ class Scanner {
   char* const begin_;
   char* const end_;
   StopMap stops_;
-  size_t block_ = ~size_t{0};  // the block of stops_ at hand, and its bits
+  StopList list_;
+  RowTail tail_;
+  const char* tailFrom_ = nullptr;  // after the last value of the row before, when it ended with "/>"
+  size_t block_ = ~size_t{0};       // the block of stops_ at hand, and its bits
   StopMap::Block blockBits_{};
   const char* rowName_;
   size_t rowNameLength_;
@@ -642,6 +884,7 @@ struct Lists {
   std::vector<uint32_t> rowEnds;
   std::vector<uint64_t> rowShapes;
   std::vector<SeenName> seen;
+  std::vector<uint32_t> stops;
   bool busy = false;
   // Marks the lists taken for one walk; emptied (their room kept) when it ends, also by a throw. The
   // attributes are not: they are only room, the row ends tell which of them a walk filled.
@@ -684,7 +927,7 @@ void TMBWalkAttributeRows(char* text, size_t size, const char* rowName, void* co
     // byte beyond ASCII, of which names in Korean are made.
     if (simdjson::validate_utf8(text, size) &&
         table_row_scan::Scanner(text, size, rowName, lists.attributes, lists.rowEnds, lists.rowShapes,
-                                lists.seen)
+                                lists.seen, lists.stops)
             .Run()) {
       const TMBRowAttribute* attributes = lists.attributes.data();
       const size_t rows = lists.rowEnds.size();

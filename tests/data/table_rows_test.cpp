@@ -156,6 +156,85 @@ TEST(AttributeRows, ValuesReadAlikeWhereverTheyFallInTheText) {
   }
 }
 
+// Rows that repeat the row before whole (its names, and the bytes from its last value to the next row's
+// first name) are told at once from the places of their quotes: a row that breaks the repetition at any
+// column or at its end, anywhere among them and wherever the text's blocks fall, reads as the document
+// reads it, and so do the rows of the repeated shape after it.
+TEST(AttributeRows, RowsRepeatingTheRowBeforeReadAsTheDocumentReadsThem) {
+  auto row = [](int i) {
+    return "  <Element ID=\"" + std::to_string(5100000 + i) + "\" name=\"가구 " + std::to_string(i) +
+           "\" size=\"" + std::to_string(1 + i % 2) + "\" prefab=\"Furniture/Deco/" + std::to_string(i) +
+           "\" a_name_of_13=\"" + std::string(static_cast<size_t>(i % 9), 'x') + "\" />\n";
+  };
+  const std::vector<std::pair<const char*, std::string>> breaks = {
+      {"none", ""},
+      {"a name changed midway",
+       "  <Element ID=\"1\" name=\"n\" sizf=\"1\" prefab=\"p\" a_name_of_13=\"\" />\n"},
+      {"a name one byte longer",
+       "  <Element ID=\"1\" name=\"n\" size=\"1\" prefabs=\"p\" a_name_of_13=\"\" />\n"},
+      {"a column fewer", "  <Element ID=\"1\" name=\"n\" size=\"1\" prefab=\"p\" />\n"},
+      {"a column more",
+       "  <Element ID=\"1\" name=\"n\" size=\"1\" prefab=\"p\" a_name_of_13=\"\" b=\"2\" />\n"},
+      {"the columns in another order",
+       "  <Element name=\"n\" ID=\"1\" size=\"1\" prefab=\"p\" a_name_of_13=\"\" />\n"},
+      {"the other quote in a value",
+       "  <Element ID=\"1\" name=\"it's\" size=\"1\" prefab=\"p\" a_name_of_13=\"\" />\n"},
+      {"a value in the other quotes",
+       "  <Element ID=\"1\" name='n' size=\"1\" prefab=\"p\" a_name_of_13=\"\" />\n"},
+      {"a character beyond ASCII and a '>' in values",
+       "  <Element ID=\"1\" name=\"\xF0\x9F\x90\xB1>\" size=\"1\" prefab=\"p\" a_name_of_13=\"\" />\n"},
+      {"two spaces before a name",
+       "  <Element ID=\"1\" name=\"n\"  size=\"1\" prefab=\"p\" a_name_of_13=\"\" />\n"},
+      {"another end", "  <Element ID=\"1\" name=\"n\" size=\"1\" prefab=\"p\" a_name_of_13=\"\"/>\n"},
+      {"an open row",
+       "  <Element ID=\"1\" name=\"n\" size=\"1\" prefab=\"p\" a_name_of_13=\"\"></Element>\n"},
+      {"a comment and a line end of two bytes after a row",
+       "  <Element ID=\"1\" name=\"n\" size=\"1\" prefab=\"p\" a_name_of_13=\"\" /><!-- x -->\r\n"},
+      {"a row of no columns", "  <Element />\n"},
+      {"a value left open", "  <Element ID=\"1\" name=\"n\" size=\"1\" prefab=\"p\" a_name_of_13=\" />\n"},
+      {"a '<' in a value", "  <Element ID=\"1\" name=\"n<\" size=\"1\" prefab=\"p\" a_name_of_13=\"\" />\n"},
+      {"no space after the row's name",
+       "  <Element\tID=\"1\" name=\"n\" size=\"1\" prefab=\"p\" a_name_of_13=\"\" />\n"},
+  };
+  engine::ScopedLogCapture log;
+  // Enough rows that they run over more than one window of the list of stops (2 KB), the break early,
+  // midway and last.
+  constexpr int kRows = 80;
+  for (const auto& [what, broken] : breaks) {
+    for (const int at : {2, kRows / 2, kRows}) {
+      for (size_t pad = 0; pad < 64; pad += 3) {
+        SCOPED_TRACE(std::string(what) + ", at row " + std::to_string(at) + ", moved by " +
+                     std::to_string(pad));
+        std::string text = "<Table>" + std::string(pad, ' ') + "\n";
+        for (int i = 0; i < kRows; ++i) {
+          if (i == at) text += broken;
+          text += row(i);
+        }
+        if (at == kRows) text += broken;
+        text += "</Table>";
+        const Walk expected = ThroughTheDocument(text);
+        const Walk got = AsAttributeRows(text);
+        ASSERT_EQ(got.complete, expected.complete);
+        ASSERT_EQ(got.taken, expected.taken);
+        ASSERT_EQ(got.rows, expected.rows);
+      }
+    }
+  }
+  // The repeated rows up to the text's very end, each of the last ones a byte shorter.
+  for (size_t cut = 0; cut < 40; ++cut) {
+    std::string text = "<Table>\n";
+    for (int i = 0; i < 40; ++i) text += row(i);
+    text += "</Table>";
+    text.erase(text.size() - 8 - cut, cut);
+    SCOPED_TRACE(::testing::PrintToString(text.substr(text.size() - 60)));
+    const Walk expected = ThroughTheDocument(text);
+    const Walk got = AsAttributeRows(text);
+    ASSERT_EQ(got.complete, expected.complete);
+    ASSERT_EQ(got.taken, expected.taken);
+    ASSERT_EQ(got.rows, expected.rows);
+  }
+}
+
 // Rows read straight from the text say which of them share their column names, in order, and how many
 // rows the file holds; rows from the document say neither.
 TEST(AttributeRows, RowsOfTheSameColumnsShareAShape) {
