@@ -713,7 +713,7 @@ void AddHobbyTutorialQuest(RunningDriver& run, LocalPeers& peers, TutoStepLog& l
     seen.restricted = TutoController::ShouldRestrictHud();
     return TutoTapUntil(run, frame, TutoPlaying(hobby, 1), 0.5f, 0.5f);
   });
-  run.Add("a touch beside the cat does nothing", [&run, &seen, cat](int frame) {
+  run.Add("a touch beside the cat does nothing", [&seen, cat](int frame) {
     const TutoController* t = TutoController::instance();
     TMBCatAI* c = cat();
     seen.catPointedAt = t && c && t->ArrowTarget() == &c->object();
