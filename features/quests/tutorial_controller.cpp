@@ -1,6 +1,7 @@
 #include "features/quests/tutorial_controller.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -641,7 +642,10 @@ void TMBControllerTutorial::_runPreEvents(const std::string& text) {
         hash == std::string::npos ? std::nullopt : std::optional<std::string>(entry.substr(hash + 1));
     // An entry whose object is missing does nothing; the rest still run.
     if (name == "focus" || name == "focus-disabled") {
-      const int32_t id = arg ? std::atoi(arg->c_str()) : 0;
+      // An id that does not read whole (or does not fit) names no furniture.
+      int32_t id = 0;
+      if (arg && std::from_chars(arg->data(), arg->data() + arg->size(), id).ptr != arg->data() + arg->size())
+        id = 0;
       TMBFurnitureBase* f = id ? TutorialFindFurniture(id) : nullptr;
       if (!f) continue;
       if (camera) camera->Focus(&f->transform(), false);
