@@ -1,6 +1,5 @@
 #include "data/state/friend_property.h"
 
-#include <charconv>
 #include <stdexcept>
 
 #include "core/global_util.h"
@@ -8,6 +7,7 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/state_common.h"
 #include "data/tables/meta_data_binder.h"
+#include "engine/base/text.h"
 #include "engine/log.h"
 
 namespace tmb {
@@ -45,10 +45,8 @@ void ForEachId(std::string_view list, F f) {
     std::string_view token = list.substr(start, comma - start);
     while (!token.empty() && token.front() == ' ') token.remove_prefix(1);
     while (!token.empty() && token.back() == ' ') token.remove_suffix(1);
-    int32_t value = 0;
-    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (!token.empty() && ec == std::errc() && end == token.data() + token.size()) {
-      f(value);
+    if (const std::optional<int32_t> value = base::ParseWhole<int32_t>(token)) {
+      f(*value);
     } else if (!token.empty()) {
       engine::Log::Warning("Bistro menu id \"" + std::string(token) + "\" skipped");
     }

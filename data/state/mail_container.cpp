@@ -1,7 +1,6 @@
 #include "data/state/mail_container.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 
 #include "core/event_router.h"
@@ -13,6 +12,7 @@
 #include "data/state/state_common.h"
 #include "data/state/user_info.h"
 #include "data/tables/meta_data_binder.h"
+#include "engine/base/text.h"
 
 namespace tmb {
 
@@ -157,10 +157,7 @@ std::string TMBGlobalMailContainer::CreateMessageBody(const TMBMailRecord* mail)
   if (mail->from_kakaoid == "CAT_REWARD") {
     std::string catName;
     // Only a whole number names a cat kind; anything else goes without a name.
-    int32_t catId = 0;
-    const std::string& id = mail->from_nickname;
-    const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), catId);
-    if (ec != std::errc() || end != id.data() + id.size()) catId = 0;
+    const int32_t catId = base::ParseWhole<int32_t>(mail->from_nickname).value_or(0);
     TMBGameContextBinder* context = TMBGameContextBinder::instance();
     if (context && context->catContainer()) {
       if (auto cat = context->catContainer()->GetCatProperty(

@@ -1,10 +1,13 @@
 #pragma once
 // Text helpers shared by every layer (protocol words, header names, file names, UTF-8 checks).
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace base {
 
@@ -17,6 +20,17 @@ bool StartsWith(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
 // Equal when A-Z and a-z are taken as the same.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+// The number the whole text spells, or nothing: an empty text, a "+", white space or letters around
+// the digits, and a value the type cannot hold all read as nothing.
+template <class Number>
+std::optional<Number> ParseWhole(std::string_view text) {
+  Number value{};
+  const char* end = text.data() + text.size();
+  const auto [past, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || past != end) return std::nullopt;
+  return value;
+}
 
 // Past one strict UTF-8 sequence of two to four bytes at `s` (no overlong form, no surrogate, nothing
 // above U+10FFFF) that ends by `end`, or nullptr. Inline: the table scan calls it per non-ASCII byte.

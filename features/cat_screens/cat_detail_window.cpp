@@ -1,7 +1,6 @@
 #include "features/cat_screens/cat_detail_window.h"
 
 #include <algorithm>
-#include <charconv>
 #include <regex>
 
 #include "core/asset_sources.h"
@@ -16,6 +15,7 @@
 #include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
+#include "engine/base/text.h"
 #include "engine/camera.h"
 #include "engine/media/rendering.h"
 #include "engine/scene_object.h"
@@ -330,9 +330,9 @@ void TMBUIWindowCatDetailInfo::DrawCondition(int row, const TMBQuestConditionEle
   std::string progress;
   const std::string arg1 = element.Arg1().value_or("");
   const std::string arg2 = element.Arg2().value_or("");
-  int32_t target = 0;
-  const auto parsed = std::from_chars(arg2.data(), arg2.data() + arg2.size(), target);
-  if (component && !arg1.empty() && parsed.ec == std::errc() && parsed.ptr == arg2.data() + arg2.size()) {
+  const std::optional<int32_t> parsed = base::ParseWhole<int32_t>(arg2);
+  const int32_t target = parsed.value_or(0);
+  if (component && !arg1.empty() && parsed) {
     const TMBQuestConditionEnv& env = TMBQuestConditionEnv::Game();
     int32_t value = target;
     if (!complete)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <any>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <regex>
@@ -17,6 +16,7 @@
 #include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
+#include "engine/base/text.h"
 #include "engine/camera.h"
 #include "engine/media/animation.h"
 #include "engine/media/particles.h"
@@ -48,13 +48,7 @@ void PlayLevelUpSound(const char* path) {
 }
 
 std::optional<double> LevelUpNumber(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  double v = 0;
-  const char* b = text->data();
-  const char* e = b + text->size();
-  const auto parsed = std::from_chars(b, e, v);
-  if (parsed.ec != std::errc() || parsed.ptr != e) return std::nullopt;
-  return v;
+  return text ? base::ParseWhole<double>(*text) : std::nullopt;
 }
 
 std::string LevelUpValue(double v) {
@@ -222,11 +216,10 @@ void TMBUIWindowCatLevelUp::Set(const TMBWindowData& datas, engine::SceneObject*
       std::string value;
       const int32_t type = static_cast<int32_t>(kind->passiveTypeMaxLevel);
       if (type == kPassiveBistroMenu) {
-        int32_t menuId = 0;
-        const std::string text = kind->passiveValueMaxLevel.value_or("");
-        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), menuId);
-        if (parsed.ec == std::errc() && parsed.ptr == text.data() + text.size())
-          if (const TMBBistroMenuMetaData* menu = tables.bistroMenuMetaData().GetBistroMenuData(menuId))
+        const std::optional<int32_t> menuId =
+            base::ParseWhole<int32_t>(kind->passiveValueMaxLevel.value_or(""));
+        if (menuId)
+          if (const TMBBistroMenuMetaData* menu = tables.bistroMenuMetaData().GetBistroMenuData(*menuId))
             if (const TMBItemMetaDataBase* product = tables.itemMetaData().GetData(menu->productId))
               value = product->name;
       } else if (type != kPassiveBuffRangerCat && type != kPassiveHelpDoubleHeart) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <any>
-#include <charconv>
 #include <cmath>
 
 #include "core/event_router.h"
@@ -13,6 +12,7 @@
 #include "data/tables/cat_tables.h"
 #include "data/tables/item_rows.h"
 #include "data/tables/meta_data_binder.h"
+#include "engine/base/text.h"
 #include "engine/camera.h"
 #include "engine/media/animation.h"
 #include "engine/media/particles.h"
@@ -80,13 +80,7 @@ std::string RecruitElementText(const TMBQuestConditionElement& e) {
 }
 
 std::optional<int32_t> RecruitTarget(const std::optional<std::string>& arg) {
-  if (!arg) return std::nullopt;
-  int32_t n = 0;
-  const char* b = arg->data();
-  const char* e = b + arg->size();
-  const auto parsed = std::from_chars(b, e, n);
-  if (parsed.ec != std::errc() || parsed.ptr != e) return std::nullopt;
-  return n;
+  return arg ? base::ParseWhole<int32_t>(*arg) : std::nullopt;
 }
 
 ui::Text* RecruitLabel(engine::SceneObject* parent, const std::string& name, engine::Vector2 at,

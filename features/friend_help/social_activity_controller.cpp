@@ -1,7 +1,6 @@
 #include "features/friend_help/social_activity_controller.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <set>
 
@@ -14,6 +13,7 @@
 #include "data/state/inventory.h"
 #include "data/state/social_containers.h"
 #include "data/state/user_info.h"
+#include "engine/base/text.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/ui/canvas.h"
@@ -380,9 +380,9 @@ void TMBControllerSocialActivity::CreateHelpedIcons() {
 void TMBControllerSocialActivity::OnHelpIconTouched(engine::SceneObject* touched) {
   if (!touched) return;
   const std::string& name = touched->name();
-  int32_t itemId = 0;
-  const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), itemId);
-  if (ec != std::errc() || end != name.data() + name.size()) return;
+  const std::optional<int32_t> parsedId = base::ParseWhole<int32_t>(name);
+  if (!parsedId) return;
+  const int32_t itemId = *parsedId;
   TMBGlobalBinder* b = TMBGlobalBinder::instance();
   TMBGlobalSocialActivityContainer* social = SocialHelps();
   if (!b || !b->Network() || !social) return;

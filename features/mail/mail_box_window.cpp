@@ -1,7 +1,6 @@
 #include "features/mail/mail_box_window.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/user_names.h"
+#include "engine/base/text.h"
 #include "engine/scene_object.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -185,14 +185,11 @@ std::string TMBUIFSWindowMailBox::Preview(const std::string& text) {
 
 std::string TMBUIFSWindowMailBox::MailSender(const TMBMailProperty& mail) {
   if (TMBGlobalUtil::IsCatRewardKakaoId(mail.fromKakaoId)) {
-    int32_t catId = 0;
-    const std::string& id = mail.fromNickName;
-    const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), catId);
-    if (ec == std::errc() && end == id.data() + id.size()) {
+    if (const std::optional<int32_t> catId = base::ParseWhole<int32_t>(mail.fromNickName)) {
       TMBGameContextBinder* c = TMBGameContextBinder::instance();
       if (c && c->catContainer())
         if (auto cat = c->catContainer()->GetCatProperty(
-                [catId](const TMBCatProperty& p) { return p.catId == catId; }))
+                [id = *catId](const TMBCatProperty& p) { return p.catId == id; }))
           return cat->Name();
       return {};
     }

@@ -1,7 +1,6 @@
 #include "features/quests/achievement_badges.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "core/global_binder.h"
 #include "core/global_util.h"
 #include "data/state/user_info.h"
+#include "engine/base/text.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
 #include "engine/transform.h"
@@ -179,8 +179,9 @@ void TMBUIAchievementNotification::OnQuestUpdateComponent(const QuestComponent* 
   if (!e) return;
   int32_t target = 0;
   if (const std::optional<std::string>& a2 = e->Arg2()) {
-    auto r = std::from_chars(a2->data(), a2->data() + a2->size(), target);
-    if (r.ec != std::errc() || r.ptr != a2->data() + a2->size()) return;
+    const std::optional<int32_t> parsed = base::ParseWhole<int32_t>(*a2);
+    if (!parsed) return;
+    target = *parsed;
   }
   const bool done = component->Complete() == "Y";
   int32_t value = 0;

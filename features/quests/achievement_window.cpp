@@ -1,7 +1,6 @@
 #include "features/quests/achievement_window.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "core/event_router.h"
@@ -16,6 +15,7 @@
 #include "data/tables/item_meta_data.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/small_tables.h"
+#include "engine/base/text.h"
 #include "engine/log.h"
 #include "engine/object_template.h"
 #include "engine/runtime.h"
@@ -70,21 +70,7 @@ float UnscaledNow() {
 }
 
 std::optional<int32_t> ParseInt(const std::optional<std::string>& s) {
-  if (!s) return std::nullopt;
-  int32_t v = 0;
-  const char* b = s->data();
-  const char* e = b + s->size();
-  auto r = std::from_chars(b, e, v);
-  if (r.ec != std::errc() || r.ptr != e) return std::nullopt;
-  return v;
-}
-std::optional<float> ParseFloat(const std::string& s) {
-  float v = 0;
-  const char* b = s.data();
-  const char* e = b + s.size();
-  auto r = std::from_chars(b, e, v);
-  if (r.ec != std::errc() || r.ptr != e) return std::nullopt;
-  return v;
+  return s ? base::ParseWhole<int32_t>(*s) : std::nullopt;
 }
 
 const TMBQuestConditionElement* FirstCompletionElement(const TMBQuestItem* quest) {
@@ -219,7 +205,7 @@ float TMBUIFSWindowQuestAchievement::GeneralSortProgress(const TMBQuestItem* tie
   if (!tier) return -1;
   const TMBQuestConditionElement* e = awd::FirstCompletionElement(tier);
   if (!e || !e->Arg2()) return 0;
-  const std::optional<float> target = awd::ParseFloat(*e->Arg2());
+  const std::optional<float> target = base::ParseWhole<float>(*e->Arg2());
   if (!target || *target <= 0) return 0;
   if (!awd::DeclaresLocals(tier)) return static_cast<float>(std::max(awd::GlobalVar(e->Arg1()), 0)) / *target;
   TMBQuestContext* c = awd::Context();
@@ -841,7 +827,7 @@ void TMBUIFSWindowQuestAchievement::BindRewards(PooledRow&, RowView& view, const
   const TMBGlobalCatSkillContainer* skills = g ? g->catSkillContainer() : nullptr;
   using T = TMBQuestRewardElement::Types;
   for (const TMBQuestRewardElement& el : reward->Elements()) {
-    std::optional<float> value = awd::ParseFloat(el.Value());
+    std::optional<float> value = base::ParseWhole<float>(el.Value());
     if (!value) continue;
     float v = *value;
     if (skills) {

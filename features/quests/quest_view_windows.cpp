@@ -1,7 +1,6 @@
 #include "features/quests/quest_view_windows.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "core/atlas_container.h"
@@ -15,6 +14,7 @@
 #include "data/state/user_info.h"
 #include "data/tables/item_meta_data.h"
 #include "data/tables/small_tables.h"
+#include "engine/base/text.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
@@ -62,18 +62,6 @@ double CoolTime(double t) {
 const TMBQuestItem* Definition(int32_t questId) {
   const TMBQuestCollection* c = TMBQuestCollection::instance();
   return c ? c->Get(questId) : nullptr;
-}
-std::optional<int32_t> ParseInt(const std::string& s) {
-  int32_t v = 0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-std::optional<float> ParseFloat(const std::string& s) {
-  float v = 0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
-  return v;
 }
 std::string Markup(const std::string& text) {
   return TMBKilnUIMessageWindow::ConvertMarkup(
@@ -188,7 +176,7 @@ std::string TMBUIQuestViewDescElementLoader::ProgressText(const TMBQuestItem* qu
   using Op = TMBQuestConditionElement::Operator;
   if (!tested || (tested->Op() != Op::GreaterThan && tested->Op() != Op::GreaterThanOrEqualTo)) return "";
   const std::string targetText = e->Arg2().value_or("");
-  const int32_t target = qvd::ParseInt(targetText).value_or(0);
+  const int32_t target = base::ParseWhole<int32_t>(targetText).value_or(0);
   const bool done = record && record->Complete() == "Y";
   int32_t value = 0;
   if (!locals) {
@@ -256,7 +244,7 @@ void TMBUIQuestViewDescElementLoader::Set(int64_t guid, const TMBQuestItem* ques
                          : kind == "comfort" ? "Quest_Reward_Comf"
                          : kind == "health"  ? "Quest_Reward_Health"
                                              : nullptr;
-    const std::optional<int32_t> item = region ? std::nullopt : qvd::ParseInt(kind);
+    const std::optional<int32_t> item = region ? std::nullopt : base::ParseWhole<int32_t>(kind);
     if (item && world::Items().GetData(*item))
       w->SetQuestItemIcon(icon_.get(), *item);
     else
@@ -518,7 +506,7 @@ void TMBUIQuestViewDescLoader::SetRewards(const TMBQuestItem* item) {
     const TMBQuestRewardElement& e = elements[static_cast<size_t>(i)];
     std::string shown = e.Value();
     if (e.Type() == T::GameMoney || e.Type() == T::Exp) {
-      float v = qvd::ParseFloat(e.Value()).value_or(0);
+      float v = base::ParseWhole<float>(e.Value()).value_or(0);
       if (skills) {
         skills->ApplySkillValue(PASSIVE_QUEST_ALL, v);
         skills->ApplySkillValue(PASSIVE_QUEST_ALL_PER, v);
@@ -535,7 +523,7 @@ void TMBUIQuestViewDescLoader::SetRewards(const TMBQuestItem* item) {
         label->set_text(TMBLocalization::Get("@ExpPoint") + " " + shown);
         break;
       case T::Item: {
-        const std::optional<int32_t> id = qvd::ParseInt(shown);
+        const std::optional<int32_t> id = base::ParseWhole<int32_t>(shown);
         const TMBItemMetaDataBase* data = id ? world::Items().GetData(*id) : nullptr;
         if (data) SetQuestItemIcon(icon, *id);
         label->set_text(data ? data->name : "");

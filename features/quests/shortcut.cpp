@@ -1,7 +1,6 @@
 #include "features/quests/shortcut.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "core/event_router.h"
@@ -15,6 +14,7 @@
 #include "data/state/user_info.h"
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/shop_tables.h"
+#include "engine/base/text.h"
 #include "engine/camera.h"
 #include "engine/component_registry.h"
 #include "engine/log.h"
@@ -203,12 +203,7 @@ std::optional<int32_t> TMBUIShortCut::Request::Arg(size_t index) const {
   while (from < to && std::isspace(static_cast<unsigned char>(text[from]))) ++from;
   while (to > from && std::isspace(static_cast<unsigned char>(text[to - 1]))) --to;
   if (from < to && text[from] == '+') ++from;
-  int32_t value = 0;
-  const char* first = text.data() + from;
-  const char* last = text.data() + to;
-  auto [end, ec] = std::from_chars(first, last, value);
-  if (first == last || ec != std::errc() || end != last) return std::nullopt;
-  return value;
+  return base::ParseWhole<int32_t>(std::string_view(text).substr(from, to - from));
 }
 
 std::map<Code, TMBUIShortCut::Action>& TMBUIShortCut::overrides() {

@@ -1,7 +1,6 @@
 #include "features/quests/tutorial_controller.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -15,6 +14,7 @@
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
 #include "data/state/user_info.h"
+#include "engine/base/text.h"
 #include "engine/camera.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
@@ -643,9 +643,7 @@ void TMBControllerTutorial::_runPreEvents(const std::string& text) {
     // An entry whose object is missing does nothing; the rest still run.
     if (name == "focus" || name == "focus-disabled") {
       // An id that does not read whole (or does not fit) names no furniture.
-      int32_t id = 0;
-      if (arg && std::from_chars(arg->data(), arg->data() + arg->size(), id).ptr != arg->data() + arg->size())
-        id = 0;
+      const int32_t id = arg ? base::ParseWhole<int32_t>(*arg).value_or(0) : 0;
       TMBFurnitureBase* f = id ? TutorialFindFurniture(id) : nullptr;
       if (!f) continue;
       if (camera) camera->Focus(&f->transform(), false);

@@ -30,6 +30,17 @@ TEST(BaseText, LowerTrimAndAffixes) {
   EXPECT_FALSE(EqualsIgnoreCase("abc", "abcd"));
 }
 
+TEST(BaseText, ParseWholeReadsOnlyANumberSpelledWhole) {
+  EXPECT_EQ(ParseWhole<int32_t>("4000002"), 4000002);
+  EXPECT_EQ(ParseWhole<int32_t>("-12"), -12);
+  EXPECT_EQ(ParseWhole<int32_t>("2147483647"), INT32_MAX);
+  EXPECT_EQ(ParseWhole<float>("1.5"), 1.5f);
+  for (const char* bad : {"", "+1", " 1", "1 ", "12abc", "abc", "2147483648", "99999999999999999999", "1.5"})
+    EXPECT_EQ(ParseWhole<int32_t>(bad), std::nullopt) << '"' << bad << '"';
+  EXPECT_EQ(ParseWhole<uint32_t>("-1"), std::nullopt);
+  EXPECT_EQ(ParseWhole<float>("1.5x"), std::nullopt);
+}
+
 TEST(BaseFiles, ReadsWholeFilesAndNothingElse) {
   auto dir = std::filesystem::temp_directory_path() / ("base_files_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

@@ -1,29 +1,21 @@
 #include "ui/startup/native_bridges.h"
 
-#include <charconv>
-
 #include "engine/application.h"
+#include "engine/base/text.h"
 #include "engine/settings.h"
 #include "platform/message_box.h"
 
 namespace tmb {
 
-namespace {
-std::optional<int> ParseInt(std::string_view s) {
-  int v = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || p != s.data() + s.size() || s.empty()) return std::nullopt;
-  return v;
-}
-}  // namespace
+namespace {}  // namespace
 
 std::optional<std::pair<int, int>> ParseMessageBoxAnswer(std::string_view text) {
   const size_t nl = text.find('\n');
   const std::string_view first = text.substr(0, nl);
   const std::string_view rest = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
   const std::string_view second = rest.substr(0, rest.find('\n'));
-  auto type = ParseInt(first);
-  auto result = ParseInt(second);
+  auto type = base::ParseWhole<int>(first);
+  auto result = base::ParseWhole<int>(second);
   if (!type || !result) return std::nullopt;
   if (*type < platform::MessageBox::TYPE_OKIGNORECANCEL || *type > platform::MessageBox::TYPE_OK)
     return std::nullopt;

@@ -1,7 +1,5 @@
 #include "world/cats/cat_skill.h"
 
-#include <charconv>
-
 #include "core/asset_sources.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -11,6 +9,7 @@
 #include "data/state/game_context_binder.h"
 #include "data/tables/cat_enums.h"
 #include "data/tables/item_rows.h"
+#include "engine/base/text.h"
 #include "engine/camera.h"
 #include "engine/log.h"
 #include "engine/scene_object.h"
@@ -29,14 +28,12 @@ namespace {
 // A table's passive value; text that is not a number counts as 0, logged once per text.
 float SkillValue(const std::optional<std::string>& text) {
   if (!text || text->empty()) return 0;
-  float v = 0;
-  const char* b = text->data();
-  const auto r = std::from_chars(b, b + text->size(), v);
-  if (r.ec != std::errc() || r.ptr != b + text->size()) {
+  const std::optional<float> v = base::ParseWhole<float>(*text);
+  if (!v) {
     engine::Log::Warning("A passive value \"" + *text + "\" is not a number; counted as 0");
     return 0;
   }
-  return v;
+  return *v;
 }
 
 }  // namespace
