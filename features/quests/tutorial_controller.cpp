@@ -1276,7 +1276,14 @@ void TMBControllerTutorial::PresentPurchaseConfirm(engine::SceneObject* button) 
 
 void TMBControllerTutorial::PresentProductionTutorial(engine::SceneObject* card) {
   engine::Transform* target = card ? card->transform().Find("TutorialTarget") : nullptr;
-  if (target && IsProductionSelectionStep() && _arrowTarget.get() != card) _arrowTarget = card;
+  const bool selection = target && IsProductionSelectionStep();
+  // The talk box stands above the list while its card is there to choose, and goes back with it.
+  if (TMBUITutorialViewLoader* view = View()) view->SetCatalogOverlay(selection);
+  TMBUITutorialIndicator* pointer = Indicator();
+  if (!selection || !pointer || card == _arrowTarget.get()) return;
+  _arrowTarget = card;
+  pointer->set_target(&target->object());
+  pointer->object().SetActive(true);
 }
 
 void TMBControllerTutorial::PresentShopTutorial(engine::SceneObject* card) {

@@ -281,6 +281,10 @@ TMBKilnUIShopFloor::Card TMBKilnUIShopFloor::MakeCard() {
     card.authoredIconPosition = ui::RectTransform::Of(i->object())->anchored_position();
     card.shopIconScale = i->transform().local_scale().x;
   }
+  // The tutorial's pointer stands on a product's picture, the thing the player is asked to choose.
+  if (kind_ == Kind::Production && !o->FindChild(ProductionTutorialTargetName))
+    ui::RectTransform::Create(ProductionTutorialTargetName, o)
+        ->set_anchored_position(card.authoredIconPosition);
   if (setCard)
     if (ui::Text* l = Label(o, "ViewDetail/Label", font)) l->set_text("자세히 보기");
   card.title = Label(o, "Title", font);

@@ -49,6 +49,8 @@ class TMBKilnUIShopFloor : public engine::ComponentOf<TMBKilnUIShopFloor> {
   static constexpr const char* InventorySpecialTemplate = "Prefabs/UI/Inventory/TMBUIInventorySpecial";
   static constexpr const char* NoSetsText = "판매 중인 세트가 없습니다.";
   static constexpr int32_t ShopTutorialItem = 5020002;
+  // The child of a production card where the tutorial's pointer stands.
+  static constexpr const char* ProductionTutorialTargetName = "TutorialTarget";
 
   struct Card {
     engine::ObjectRef<engine::ui::RectTransform> rect;

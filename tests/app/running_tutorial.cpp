@@ -15,6 +15,7 @@
 #include "data/state/cat_containers.h"
 #include "data/state/game_context_binder.h"
 #include "data/state/house_containers.h"
+#include "data/state/user_info.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
@@ -50,6 +51,7 @@
 #include "ui/windows/message_window.h"
 #include "ui/windows/modal_window_controller.h"
 #include "ui/windows/standard_dialogs.h"
+#include "ui/windows/tutorial_arrow.h"
 #include "world/base/tables.h"
 #include "world/base/utility_objects.h"
 #include "world/cats/cat_candidate.h"
@@ -123,6 +125,18 @@ std::optional<float> TutoPointerOff(const engine::SceneObject& target) {
     return std::nullopt;
   const engine::Vector3 shown = pointer->uiCamera->WorldToScreenPoint(pointer->transform().position());
   const engine::Vector3 seen = main->WorldToScreenPoint(target.transform().position());
+  return std::hypot(shown.x - seen.x, shown.y - seen.y);
+}
+
+std::optional<float> TutoPointerOffInterface(const engine::SceneObject& target) {
+  const TutoController* t = TutoController::instance();
+  const TMBUITutorialIndicator* pointer = t ? t->Indicator() : nullptr;
+  if (!pointer || !pointer->object().active_in_hierarchy() || !pointer->uiCamera) return std::nullopt;
+  const engine::Vector3 shown = pointer->uiCamera->WorldToScreenPoint(pointer->transform().position());
+  // An overlay's world space is the screen; the rest of the interface is seen through its camera.
+  const engine::Vector3 at = target.transform().position();
+  const engine::Vector3 seen =
+      TMBKilnUITutorialArrow::OnOverlay(&target) ? at : pointer->uiCamera->WorldToScreenPoint(at);
   return std::hypot(shown.x - seen.x, shown.y - seen.y);
 }
 
@@ -560,6 +574,27 @@ bool TutoTouchPatchUntil(RunningDriver& run, int frame, bool moved) {
   return false;
 }
 
+// The product list's card bound to the farm's product at `row`, while the list shows.
+const TMBKilnUIShopFloor::Card* TutoProductCard(int row) {
+  auto* list = engine::Runtime::Current()->FindObjectOfType<TMBUIFSWindowProductList>();
+  TMBKilnUIShopFloor* catalog = list && list->object().active_in_hierarchy() ? list->Catalog() : nullptr;
+  if (!catalog || !catalog->Showing()) return nullptr;
+  for (const TMBKilnUIShopFloor::Card& c : catalog->Cards())
+    if (c.index == row && c.rect && c.button && c.rect->object().active_in_hierarchy()) return &c;
+  return nullptr;
+}
+
+// The row of the patch's first product after its first one that the player's level opens; -1 without.
+int TutoOtherOpenProduct() {
+  TMBFurnitureFarm* patch = TutoPatch();
+  TMBGlobalUserInfo* user = TMBGlobalBinder::instance()->UserInfo();
+  if (!patch || !user) return -1;
+  for (size_t i = 1; i < patch->products.size(); ++i)
+    if (patch->products[i] && patch->products[i]->limitLevel <= user->MyInfo.Level())
+      return static_cast<int>(i);
+  return -1;
+}
+
 // Presses `press` every 20 frames from the third on, until `moved` holds.
 bool TutoPressUntil(RunningDriver& run, int frame, bool moved, const std::function<void()>& press) {
   if (moved) return true;
@@ -596,14 +631,36 @@ void AddFarmTutorialQuest(RunningDriver& run, LocalPeers& peers, TutoFarmSeen& s
       if (first) PressButton(first->SlotButton.get());
     });
   });
-  run.Add("the list's first card fills the slot", [&run](int frame) {
-    return TutoPressUntil(run, frame, TutoAtStep(farm, 3), [] {
-      auto* list = engine::Runtime::Current()->FindObjectOfType<TMBUIFSWindowProductList>();
-      TMBKilnUIShopFloor* catalog = list && list->object().active_in_hierarchy() ? list->Catalog() : nullptr;
-      if (catalog && !catalog->Cards().empty() && catalog->Cards().front().button &&
-          catalog->Cards().front().button->interactable())
-        catalog->Cards().front().button->Press();
-    });
+  run.Add(
+      "the pointer stands on the list's first card, the talk box above the list", [&run, &seen](int frame) {
+        const TMBKilnUIShopFloor::Card* first = TutoProductCard(0);
+        const TutoController* t = TutoController::instance();
+        if (!first || !t || !TutoAtStep(farm, 2)) return false;
+        const TMBUITutorialIndicator* pointer = t->Indicator();
+        engine::SceneObject* target = first->rect->object().FindChild("TutorialTarget");
+        const std::optional<float> off = target ? TutoPointerOffInterface(*target) : std::nullopt;
+        seen.firstCardPointed =
+            off && *off < 2.0f && pointer->target() == target && t->ArrowTarget() == &first->rect->object();
+        seen.talkAboveList = t->View() && t->View()->catalogOverlay;
+        // The list lays its cards out as it opens: a few frames for the pointer to find the first one.
+        return (seen.firstCardPointed && seen.talkAboveList) || run.Since(frame) > 30;
+      });
+  auto missedCard = std::make_shared<PotMissedTap>();
+  run.Add("a tap on another product does nothing", [&run, &seen, missedCard](int frame) {
+    const TMBKilnUIShopFloor::Card* other = TutoProductCard(TutoOtherOpenProduct());
+    return missedCard->Frame(run, frame, other ? &other->button->object() : nullptr, seen.otherProductIgnored,
+                             [] { return TutoAtStep(farm, 2) && TutoProductCard(0) && ShownFarmMenu(); });
+  });
+  auto cardTap = std::make_shared<InterfaceTap>();
+  run.Add("a tap on the first product fills the slot", [&seen, cardTap](int) {
+    if (TutoAtStep(farm, 3) && !TutoProductCard(0)) {
+      const TutoController* t = TutoController::instance();
+      seen.talkBackBelowList = t && t->View() && !t->View()->catalogOverlay;
+      return !cardTap->down || cardTap->On(nullptr);
+    }
+    const TMBKilnUIShopFloor::Card* first = TutoProductCard(0);
+    cardTap->On(first ? &first->button->object() : nullptr);
+    return false;
   });
   run.Add("the start sows it", [&run](int frame) {
     return TutoPressUntil(run, frame, TutoAtStep(farm, 4), [] {

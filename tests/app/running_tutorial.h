@@ -52,6 +52,8 @@ std::string TutoTalk();
 // How far, in pixels on the screen, the pointer stands from where the player sees `target`; none while
 // no pointer shows.
 std::optional<float> TutoPointerOff(const engine::SceneObject& target);
+// The same for an interface element, where the player sees it on the screen.
+std::optional<float> TutoPointerOffInterface(const engine::SceneObject& target);
 // The intro's text, "" while none is open.
 std::string TutoIntroText();
 // Where the tutorial stands, for a step that timed out.
@@ -165,11 +167,16 @@ void AddRecruitmentQuest(RunningDriver& run, LocalPeers& peers, TutoRecruitSeen&
 // taking a press.
 struct TutoFarmSeen {
   bool missedTapWaited = false, otherSlotIgnored = false;
+  // On the product list: the pointer on the first card's target and the talk box above the list, a tap
+  // on another product doing nothing, and the talk box back in its place at the next step.
+  bool firstCardPointed = false, talkAboveList = false, otherProductIgnored = false,
+       talkBackBelowList = false;
   int at = -1;
 };
 // The steps of the farm quest from its first step on an idle vegetable patch: a touch beside the patch
-// (nothing happens), a touch on it opens its menu, its first slot opens the product list, whose first
-// card fills the slot, and the start sows it; the patch again, the working slot ticked (the other
+// (nothing happens), a touch on it opens its menu, its first slot opens the product list, where the
+// pointer stands on the first card, a tap on another product does nothing and one on the first card
+// fills the slot, and the start sows it; the patch again, the working slot ticked (the other
 // slot's tick does nothing), finish now and its question confirmed, the harvest, and a touch on the
 // last word ends the quest on the server.
 void AddFarmTutorialQuest(RunningDriver& run, LocalPeers& peers, TutoFarmSeen& seen);

@@ -186,6 +186,10 @@ TEST_F(RunningShops, ANewPlayerPlaysTheWholeTutorialInOneRunToNormalPlay) {
   EXPECT_TRUE(entrance.otherButtonsStay);
   EXPECT_TRUE(farm.missedTapWaited);
   EXPECT_TRUE(farm.otherSlotIgnored);
+  EXPECT_TRUE(farm.firstCardPointed) << "the pointer stands on the product list's first card";
+  EXPECT_TRUE(farm.talkAboveList) << "the talk box stands above the product list";
+  EXPECT_TRUE(farm.otherProductIgnored);
+  EXPECT_TRUE(farm.talkBackBelowList) << "the talk box leaves the overlay with the list";
   EXPECT_TRUE(shop.shopIsTheTarget && shop.signLit);
   EXPECT_TRUE(shop.missedTapWaited);
   EXPECT_TRUE(pot->cardPointed && pot->confirmPointed && pot->savePointed);

@@ -76,7 +76,7 @@ TEST_F(ItemTable, SampleSetAnswersByIdBlock) {
   ASSERT_EQ(products.size(), 3u);
   EXPECT_EQ(products[0]->itemId, 2000001);
   table.GetDataUsingFarmId(products, 4000002);  // appends, does not clear
-  EXPECT_EQ(products.size(), 5u);
+  EXPECT_EQ(products.size(), 6u);
 
   const TMBTreeMetaData* tree = table.GetTreeData(6000001);
   ASSERT_NE(tree, nullptr);

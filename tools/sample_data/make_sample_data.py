@@ -129,6 +129,11 @@ for pid, name, farm, lv in PRODUCTS:
 rows.append([("ID", 2000009), ("name", "과일 타르트"), ("icon", "product_9"), ("pile_cnt_max", 999),
              ("farm", 4000001), ("limit_level", 9), ("cooltime", 900), ("cost_type", 0), ("cost", 5000),
              ("sell_price", 6000), ("sell_bonus_type", 0), ("sell_bonus", 9), ("ingredient_1", 2000002)])
+# Lettuce: a second first-day vegetable of the patch, so a new player's product list has another open
+# card beside the carrot that the farm tutorial asks for.
+rows.append([("ID", 2008000), ("name", "상추"), ("icon", "product_80"), ("pile_cnt_max", 999),
+             ("farm", 4000002), ("limit_level", 1), ("cooltime", 90), ("cost_type", 0), ("cost", 10),
+             ("sell_price", 15), ("sell_bonus_type", 1), ("sell_bonus", 1)])
 table("Product.xml", rows)
 
 APPLIANCES = [(3000001, "캣타워", "hobby_tower"), (3000002, "피아노", "hobby_piano"),
