@@ -22,16 +22,39 @@ class TMBColumnPlan {
     if (row.shape() == 0 || row.size() > N) return nullptr;
     if (row.shape() != shape_) {
       size_t k = 0;
-      for (TMBTableAttribute a = row.first_attribute(); a; a = a.next_attribute())
-        columns_[k++] = columnOf(TMBColumnName(a.name()));
+      places_.fill(0);
+      unique_ = true;
+      for (TMBTableAttribute a = row.first_attribute(); a; a = a.next_attribute(), ++k) {
+        const Column column = columnOf(TMBColumnName(a.name()));
+        columns_[k] = column;
+        if (column == Column{}) continue;
+        uint8_t& place = places_[static_cast<uint8_t>(column)];
+        if (place != 0) unique_ = false;
+        place = static_cast<uint8_t>(k + 1);
+      }
       shape_ = row.shape();
     }
     return columns_.data();
   }
 
+  // True when the shape For was last given names each column (but the first, unknown, kind) at most
+  // once: each is then found at its place, without the walk over the row's attributes.
+  bool Unique() const { return unique_; }
+  // The attribute of `column` in `row`, a row of the shape For was last given (that call returned the
+  // columns), or an empty one when the shape has no such column.
+  TMBTableAttribute Of(const TMBTableRow& row, Column column) const {
+    const uint8_t place = places_[static_cast<uint8_t>(column)];
+    return place != 0 ? row.attribute(place - 1u) : TMBTableAttribute();
+  }
+  // The place of `column` in the shape, from 1, or 0 when it has none.
+  size_t PlaceOf(Column column) const { return places_[static_cast<uint8_t>(column)]; }
+
  private:
+  static_assert(N < 256 && sizeof(Column) == 1, "places are kept in bytes");
   uint64_t shape_ = 0;
   std::array<Column, N> columns_{};
+  std::array<uint8_t, 256> places_{};
+  bool unique_ = false;
 };
 
 }  // namespace tmb

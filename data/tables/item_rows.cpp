@@ -467,6 +467,45 @@ void TMBFarmMetaData::FillData(const TMBTableRow& element) {
   }
 }
 
+namespace {
+
+// A number column's value in its short form, or true with `value` as it was when the row has no such
+// column; false for any other text, which the strict readers then take.
+bool ShortOrAbsent(const TMBTableAttribute& a, int32_t& value) {
+  return !a || table_parse::ShortInt32(a.value(), a.valueView().size(), value);
+}
+
+// The decoration row read from its columns' places in a shape that names each once, as the walk below
+// reads it, without its steps; false, nothing filled, when a number is not in its short form.
+bool FillPlaced(TMBDecorationMetaData& row, const TMBTableRow& element,
+                const TMBColumnPlan<ItemColumn>& plan) {
+  int32_t id = row.itemId, pile = row.pileCntMax, size = row.size, part = 0, point = 0, price = 0, set = 0;
+  const bool shortNumbers = ShortOrAbsent(plan.Of(element, ItemColumn::kId), id) &
+                            ShortOrAbsent(plan.Of(element, ItemColumn::kPileCntMax), pile) &
+                            ShortOrAbsent(plan.Of(element, ItemColumn::kSize), size) &
+                            ShortOrAbsent(plan.Of(element, ItemColumn::kRoomPart), part) &
+                            ShortOrAbsent(plan.Of(element, ItemColumn::kDecoPoint), point) &
+                            ShortOrAbsent(plan.Of(element, ItemColumn::kSellPrice), price) &
+                            ShortOrAbsent(plan.Of(element, ItemColumn::kSetId), set);
+  if (!shortNumbers) return false;
+  row.itemId = id;
+  row.pileCntMax = pile;
+  row.size = size;
+  if (const TMBTableAttribute a = plan.Of(element, ItemColumn::kName)) row.name = a;
+  if (const TMBTableAttribute a = plan.Of(element, ItemColumn::kIcon)) row.icon = a;
+  if (const TMBTableAttribute a = plan.Of(element, ItemColumn::kDescription)) row.description = a;
+  if (const TMBTableAttribute a = plan.Of(element, ItemColumn::kPrefab)) row.prefab = a;
+  if (const TMBTableAttribute a = plan.Of(element, ItemColumn::kAudioclip)) row.audioclip = a.valueView();
+  row.roomPart = static_cast<RoomPartType>(part);
+  row.decoPoint = point;
+  row.sellPrice = price;
+  row.set_id = set;
+  row.atlas = plan.Of(element, ItemColumn::kAtlas).valueView();
+  return true;
+}
+
+}  // namespace
+
 // Flattened: the furniture's and the base's column dispatch run inline for each of the many rows.
 [[gnu::flatten]] void TMBDecorationMetaData::FillData(const TMBTableRow& element) {
   // One walk: the furniture's columns as they come; of this row's, the first of each name, read after
@@ -474,6 +513,7 @@ void TMBFarmMetaData::FillData(const TMBTableRow& element) {
   // read off the main thread).
   static thread_local TMBColumnPlan<ItemColumn> plan;
   const ItemColumn* planned = plan.For(element, DecorationColumnOf);
+  if (planned && plan.Unique() && FillPlaced(*this, element, plan)) return;
   TMBTableAttribute part, point, price, set, atlasText;
   size_t at = 0;
   for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute(), ++at) {

@@ -94,11 +94,60 @@ ShopColumn ShopColumnOf(TMBColumnName n) {
 
 }  // namespace
 
+namespace {
+
+// A number column's value in its short form, or true with `value` as it was when the row has no such
+// column; false for any other text, which the strict readers then take.
+bool ShortOrAbsent(const TMBTableAttribute& a, int32_t& value) {
+  return !a || table_parse::ShortInt32(a.value(), a.valueView().size(), value);
+}
+
+// The shop row read from its columns' places in a shape that names each once, as the walk below reads
+// it, without its steps; false, nothing filled, when a number is not in its short form. The sale times,
+// whose readers may refuse them, are read in their columns' order, so that the first refused is the
+// walk's.
+bool FillPlaced(TMBShopData& row, const TMBTableRow& element, const TMBColumnPlan<ShopColumn>& plan) {
+  int32_t shopId = row.shop_id, item = row.itemid, type = row.buy_type, level = row.buy_level,
+          price = row.buy_price, pile = row.pile_cnt_max, fresh = row.isNew ? 1 : 0;
+  const TMBTableAttribute isNew = plan.Of(element, ShopColumn::kNew);
+  const bool shortNumbers = ShortOrAbsent(plan.Of(element, ShopColumn::kShopId), shopId) &
+                            ShortOrAbsent(plan.Of(element, ShopColumn::kItemId), item) &
+                            ShortOrAbsent(plan.Of(element, ShopColumn::kBuyType), type) &
+                            ShortOrAbsent(plan.Of(element, ShopColumn::kBuyLevel), level) &
+                            ShortOrAbsent(plan.Of(element, ShopColumn::kBuyPrice), price) &
+                            ShortOrAbsent(plan.Of(element, ShopColumn::kPileCntMax), pile) &
+                            ShortOrAbsent(isNew, fresh);
+  if (!shortNumbers) return false;
+  TMBTableDateTime startTime = row.startTime, endTime = row.endTime;
+  const TMBTableAttribute start = plan.Of(element, ShopColumn::kStartTime);
+  const TMBTableAttribute end = plan.Of(element, ShopColumn::kEndTime);
+  if (start || end) {
+    const bool endFirst = plan.PlaceOf(ShopColumn::kEndTime) < plan.PlaceOf(ShopColumn::kStartTime);
+    if (end && endFirst) endTime = TMBReadOptionalDateTime(end);
+    if (start) startTime = TMBReadOptionalDateTime(start);
+    if (end && !endFirst) endTime = TMBReadOptionalDateTime(end);
+  }
+  row.shop_id = shopId;
+  row.itemid = item;
+  row.buy_type = type;
+  row.buy_level = level;
+  row.buy_price = price;
+  row.pile_cnt_max = pile;
+  if (isNew) row.isNew = fresh == 1;
+  if (const TMBTableAttribute a = plan.Of(element, ShopColumn::kName)) row.name = a;
+  row.startTime = startTime;
+  row.endTime = endTime;
+  return true;
+}
+
+}  // namespace
+
 // Flattened: the column readers run inline for each of the many rows.
 [[gnu::flatten]] void TMBShopData::FillData(const TMBTableRow& element) {
   // The rows of a shape name their columns once (per thread: rows are also read off the main thread).
   static thread_local TMBColumnPlan<ShopColumn> plan;
   const ShopColumn* planned = plan.For(element, ShopColumnOf);
+  if (planned && plan.Unique() && FillPlaced(*this, element, plan)) return;
   size_t at = 0;
   for (TMBTableAttribute a = element.first_attribute(); a; a = a.next_attribute(), ++at) {
     switch (planned ? planned[at] : ShopColumnOf(TMBColumnName(a.name()))) {

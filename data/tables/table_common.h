@@ -187,6 +187,8 @@ class TMBTableRow {
     return begin_ != end_ ? TMBTableAttribute(begin_, end_, textArena_) : TMBTableAttribute();
   }
   size_t size() const { return static_cast<size_t>(end_ - begin_); }
+  // The attribute at `at`, before size().
+  TMBTableAttribute attribute(size_t at) const { return TMBTableAttribute(begin_ + at, end_, textArena_); }
   // Rows with the same shape, other than 0, have the same column names in the same order (in one run
   // of the program), so that a row reader can work out once what each column position holds.
   uint64_t shape() const { return shape_; }

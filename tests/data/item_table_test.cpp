@@ -3,8 +3,11 @@
 #include <chrono>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "data/tables/item_meta_data.h"
 #include "engine/settings.h"
@@ -216,6 +219,67 @@ TEST_F(ItemTable, ReaderRulesDifferPerColumn) {
   });
   EXPECT_EQ(table.GetSpecialItemData(11000001)->GetDescText(), "재배 시간 12.5% 단축");
   EXPECT_EQ(table.GetSpecialItemData(11000002)->GetDescText(), "");
+}
+
+// Decoration rows of one shape are read from their columns' places, without the walk over them, when the
+// shape names each column once and the numbers are plain: every row reads as the walk reads the same row
+// through the document (a root attribute with an entity sends the file there), a repeated column, a
+// number of another form, an absent or unknown column and a refused row included.
+TEST_F(ItemTable, DecorationRowsReadFromTheirPlacesAsTheWalkReadsThem) {
+  auto dump = [](const TMBGlobalItemMetaData& table) {
+    std::ostringstream out;
+    for (const TMBItemMetaDataBase* base : table.GetCollection(ITEM_TYPE_DECORATION)) {
+      const auto& row = static_cast<const TMBDecorationMetaData&>(*base);
+      out << row.itemId << '|' << row.name << '|' << row.icon << '|' << row.pileCntMax << '|'
+          << row.description << '|' << row.size << '|' << row.prefab << '|' << row.audioclip << '|'
+          << row.roomPart << '|' << row.decoPoint << '|' << row.sellPrice << '|' << row.set_id << '|'
+          << row.atlas << '\n';
+    }
+    return out.str();
+  };
+  const std::string plain =
+      R"(<Element ID="5000001" name="포근한 구름빛 고양이 소파 1" icon="deco_1" size="2" prefab="Furniture/Deco/5000001" room_part="1" deco_point="5" sell_price="20" set_id="3" atlas="FurnitureAtlas" />
+         <Element ID="5000002" name="n" icon="i" size="1" prefab="p" room_part="0" deco_point="12345678" sell_price="-7" set_id="0" atlas="" />
+)";
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"rows of one shape", plain},
+      {"every column, an alias and an unknown one",
+       plain +
+           R"(<Element ID="5000003" pile_cnt_max="9" description="설명" audioclip="a" alias="x" other="y" name="m" />
+                  <Element ID="5000004" pile_cnt_max="8" description="d" audioclip="b" alias="z" other="w" name="o" />)"},
+      {"only the key", plain + R"(<Element ID="5000003" /><Element ID="5000004" />)"},
+      {"repeated columns",
+       plain + R"(<Element ID="5000003" atlas="A" deco_point="4" atlas="B" deco_point="9" name="a" name="b" />
+                                      <Element ID="5000004" atlas="C" deco_point="6" atlas="D" deco_point="y" name="c" name="d" />
+                                      <Element ID="5000005" atlas="E" deco_point="7" atlas="F" deco_point="8" name="e" name="f" />)"},
+      {"numbers of other forms",
+       plain +
+           R"(<Element ID="5000003" size=" 2" deco_point="+7" sell_price="123456789" set_id="0000000042" />
+                                            <Element ID="5000004" size="" deco_point="7 " sell_price="1234567890" set_id="-0" />)"},
+      {"a refused number",
+       plain + R"(<Element ID="5000003" deco_point="1" /><Element ID="5000004" deco_point="x" />
+                                      <Element ID="5000005" deco_point="2" />)"},
+      {"an empty number the getter refuses",
+       plain + R"(<Element ID="5000003" set_id="1" /><Element ID="5000004" set_id="" />)"},
+      {"a number too large", plain + R"(<Element ID="5000003" ID="5000004" /><Element ID="2147483648" />)"},
+  };
+  for (const auto& [what, rows] : cases) {
+    SCOPED_TRACE(what);
+    WriteRows("Decoration.xml", rows);
+    TMBGlobalItemMetaData placed;
+    placed.Load();
+    Write("Decoration.xml", "<Table v=\"&amp;\">\n" + rows + "</Table>\n");
+    TMBGlobalItemMetaData walked;
+    walked.Load();
+    EXPECT_EQ(dump(placed), dump(walked));
+    EXPECT_FALSE(dump(placed).empty());
+    const std::vector<engine::LogRecord> failures = log_.sink().Records();
+    if (!failures.empty()) {
+      ASSERT_EQ(failures.size(), 2u);
+      EXPECT_EQ(failures[0].text, failures[1].text);
+    }
+    log_.sink().Clear();
+  }
 }
 
 // Plain numbers are read on a path of their own; every text must still give the strict reader's value

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/application.h"
 #include "table_test_util.h"
@@ -53,6 +56,67 @@ TEST_F(ShopTables, ShopRowsOnASetClock) {
   TMBShopData copy(future);
   EXPECT_EQ(copy.startTime, future.startTime);
   EXPECT_EQ(copy.itemid, 5000001);
+}
+
+// Shop rows of one shape are read from their columns' places, without the walk over them, when the shape
+// names each column once and the numbers are plain: every row reads as the walk reads the same row through
+// the document (a root attribute with an entity sends the file there), sale times in either order, a
+// repeated column, a number of another form, an absent or unknown column and a refused row included.
+TEST_F(ShopTables, RowsReadFromTheirPlacesAsTheWalkReadsThem) {
+  auto dump = [](const TMBGlobalShopItemContainer& shop) {
+    std::ostringstream out;
+    for (const auto& row : shop.Datas()) {
+      out << row->shop_id << '|' << row->itemid << '|' << row->name << '|' << row->buy_type << '|'
+          << row->buy_level << '|' << row->buy_price << '|' << row->pile_cnt_max << '|' << row->isNew << '|'
+          << row->startTime.ticks << '|' << row->endTime.ticks << '\n';
+    }
+    return out.str();
+  };
+  const std::string plain =
+      R"(<Element shop_id="100000" itemid="5100000" name="포근한 구름빛 고양이 소파 0" buy_type="1" buy_level="1" buy_price="100" pile_cnt_max="99" new="0" />
+         <Element shop_id="100001" itemid="5100001" name="n" buy_type="2" buy_level="40" buy_price="-3" pile_cnt_max="1" new="1" />
+)";
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"rows of one shape", plain},
+      {"sale times and an unknown column",
+       plain +
+           R"(<Element shop_id="1" start_time="2027-01-15 12:00:01" end_time="2027-02-01 00:00:00" other="x" new="2" />
+                  <Element shop_id="2" start_time="" end_time="2027-01-15 12:00:00" other="y" new="1" />)"},
+      {"the end before the start, both refused",
+       plain + R"(<Element shop_id="1" end_time="2027-02-01 00:00:00" start_time="2027-01-15 12:00:01" />
+                  <Element shop_id="2" end_time="later" start_time="soon" />)"},
+      {"the start before the end, both refused",
+       plain + R"(<Element shop_id="1" start_time="2027-01-15 12:00:01" end_time="2027-02-01 00:00:00" />
+                  <Element shop_id="2" start_time="soon" end_time="later" />)"},
+      {"only the key", plain + R"(<Element shop_id="1" /><Element shop_id="2" />)"},
+      {"repeated columns",
+       plain + R"(<Element shop_id="1" name="a" buy_price="5" name="b" buy_price="6" new="1" new="0" />
+                                      <Element shop_id="2" name="c" buy_price="7" name="d" buy_price="8" new="0" new="1" />
+                                      <Element shop_id="3" name="e" buy_price="x" name="f" buy_price="9" new="1" new="1" />)"},
+      {"numbers of other forms",
+       plain + R"(<Element shop_id="1" buy_price=" 5" new="01" buy_level="1234567890" />
+                                            <Element shop_id="2" buy_price="+5" new="" buy_level="123456789" />)"},
+      {"a refused number",
+       plain + R"(<Element shop_id="1" buy_price="1" /><Element shop_id="2" buy_price="5x" />
+                                      <Element shop_id="3" buy_price="2" />)"},
+  };
+  for (const auto& [what, rows] : cases) {
+    SCOPED_TRACE(what);
+    WriteRows("ShopTable.xml", rows);
+    TMBGlobalShopItemContainer placed;
+    placed.Load();
+    Write("ShopTable.xml", "<Table v=\"&amp;\">\n" + rows + "</Table>\n");
+    TMBGlobalShopItemContainer walked;
+    walked.Load();
+    EXPECT_EQ(dump(placed), dump(walked));
+    EXPECT_FALSE(dump(placed).empty());
+    const std::vector<engine::LogRecord> failures = log_.sink().Records();
+    if (!failures.empty()) {
+      ASSERT_EQ(failures.size(), 2u);
+      EXPECT_EQ(failures[0].text, failures[1].text);
+    }
+    log_.sink().Clear();
+  }
 }
 
 // The shop's number columns take what the strict reader takes, plain numbers read on a path of their own
