@@ -184,7 +184,8 @@ bool TMBKilnUIShopFloor::Show(ui::RectTransform* page, const std::shared_ptr<ui:
   showing = true;
   v->object().set_name(name);
   SetShown(&v->object(), true);
-  scroll->set_vertical(!restrictShopSelection);
+  // A tutorial's restriction outlives the list's showing: the list shown again still stands still.
+  scroll->set_vertical(!restrictShopSelection && !restrictProduction);
   if (toTop) content->set_anchored_position({0, 0});
   if (ui::Text* e = emptyLabel.get()) {
     e->set_text(empty);

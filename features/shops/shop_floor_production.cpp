@@ -111,6 +111,8 @@ void TMBKilnUIShopFloor::SetProductionTutorial(bool restrict) {
     if (restrict) s->StopMovement();
   }
   UnbindAll();
+  // Bound again at once: the tutorial asks for the first card, and the others take no tap, this frame.
+  if (showing) Layout();
 }
 
 ui::RectTransform* TMBKilnUIShopFloor::ProductionTutorialTarget() const {

@@ -149,6 +149,11 @@ TEST_P(TutorialProduction, ThePointerAndTheTalkBoxFollowTheListsFirstCard) {
     EXPECT_EQ(tutorial_->ArrowTarget(), c.pointed ? card : nullptr) << c.what;
   }
   if (!c.pointed) return;
+  // A dialog that shows its own pointer hid the tutorial's: the same card handed again does not bring
+  // it back over the dialog.
+  pointer->object().SetActive(false);
+  tutorial_->PresentProductionTutorial(card);
+  EXPECT_FALSE(pointer->object().active_self());
   // The list closes: the talk box goes back, and the pointer waits where it was for the next step's set-up.
   tutorial_->PresentProductionTutorial(nullptr);
   EXPECT_EQ(view->catalogOverlay, nullptr);

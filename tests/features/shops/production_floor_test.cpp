@@ -1,0 +1,84 @@
+// The catalogue's production cards while the tutorial chooses the product: the list stands still and
+// only the first card answers from the moment the restriction turns on, the first card carries the
+// tutorial's target, and a list shown again under the same restriction still stands still.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "data/tables/item_rows.h"
+#include "engine/scene_object.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/selectable.h"
+#include "features/shops/shop_floor.h"
+#include "tests/ui/windows/window_fixture.h"
+#include "world/furniture/farm.h"
+
+namespace tmb::windows_test {
+namespace {
+
+class ProductionFloorTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    for (int32_t i = 0; i < 3; ++i) {
+      products_[i].itemId = 2000001 + i;
+      products_[i].name = "product " + std::to_string(i);
+      products_[i].limitLevel = 1;
+    }
+    farm_ = rt.CreateObject("Patch")->AddComponent<TMBFurnitureFarm>();
+    farm_->products = {&products_[0], &products_[1], &products_[2]};
+    page_ = engine::ui::RectTransform::Create("Page", nullptr);
+    page_->set_size_delta({640, 960});
+    floor_ = rt.CreateObject("Floor")->AddComponent<TMBKilnUIShopFloor>();
+    ASSERT_TRUE(floor_->ShowProduction(page_, nullptr, farm_, 1,
+                                       [this](const TMBProductMetaData* p) { chosen_.push_back(p); }));
+  }
+  // The card bound to the row, none while none is.
+  const TMBKilnUIShopFloor::Card* CardOfRow(int row) const {
+    for (const TMBKilnUIShopFloor::Card& c : floor_->Cards())
+      if (c.index == row && c.rect && c.rect->object().active_self()) return &c;
+    return nullptr;
+  }
+
+  TMBProductMetaData products_[3];
+  TMBFurnitureFarm* farm_ = nullptr;
+  engine::ui::RectTransform* page_ = nullptr;
+  TMBKilnUIShopFloor* floor_ = nullptr;
+  std::vector<const TMBProductMetaData*> chosen_;
+};
+
+TEST_F(ProductionFloorTest, TheTutorialsRestrictionHoldsFromTheMomentItTurnsOn) {
+  ASSERT_NE(CardOfRow(1), nullptr);
+  ASSERT_TRUE(CardOfRow(1)->button->interactable());
+  floor_->SetProductionTutorial(true);
+  // No frame passes: the cards are bound again at once.
+  const TMBKilnUIShopFloor::Card* first = CardOfRow(0);
+  const TMBKilnUIShopFloor::Card* second = CardOfRow(1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(floor_->ProductionTutorialTarget(), first->rect.get());
+  EXPECT_NE(first->rect->object().FindChild(TMBKilnUIShopFloor::ProductionTutorialTargetName), nullptr);
+  EXPECT_TRUE(first->button->interactable());
+  EXPECT_FALSE(second->button->interactable());
+  EXPECT_FALSE(floor_->List()->vertical());
+  second->button->Press();
+  EXPECT_TRUE(chosen_.empty()) << "another product does not answer";
+  first->button->Press();
+  EXPECT_EQ(chosen_, (std::vector<const TMBProductMetaData*>{&products_[0]}));
+
+  // The list shown again while the tutorial still restricts it.
+  floor_->Hide();
+  ASSERT_TRUE(floor_->ShowProduction(page_, nullptr, farm_, 1, nullptr));
+  floor_->SetProductionTutorial(true);
+  EXPECT_FALSE(floor_->List()->vertical()) << "the list stands still";
+
+  floor_->SetProductionTutorial(false);
+  ASSERT_NE(CardOfRow(1), nullptr);
+  EXPECT_TRUE(CardOfRow(1)->button->interactable());
+  EXPECT_TRUE(floor_->List()->vertical());
+}
+
+}  // namespace
+}  // namespace tmb::windows_test
