@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/road/local_peers.h"
+#include "core/click_pairing.h"
 #include "core/event_router.h"
 #include "core/global_binder.h"
 #include "core/state_machine.h"
@@ -60,6 +61,7 @@
 #include "world/house/furniture_base.h"
 #include "world/house/house_state.h"
 #include "world/house/tree.h"
+#include "world/scene/input_controller.h"
 
 namespace tmb::app::testing {
 
@@ -420,6 +422,135 @@ void AddMailboxTutorialQuest(RunningDriver& run) {
   run.Add("a touch on the last word ends the quest", [&run](int frame) {
     const TutoController* t = TutoController::instance();
     return TutoTapUntil(run, frame, !t || t->Current().QuestId != kTutoMailboxQuest);
+  });
+}
+
+namespace {
+
+// Notes, on the engine's clock, each click and double click the sky hears by name.
+class SkyEar : public engine::ComponentOf<SkyEar> {
+ public:
+  SkyEar() {
+    AnswerMessage("OnClick", &SkyEar::OnClick);
+    AnswerMessage("OnDoubleClick", &SkyEar::OnDoubleClick);
+  }
+  std::string TypeName() const override { return "SkyEar"; }
+  void OnClick() { clicks.push_back(runtime().time().unscaled_time_double()); }
+  void OnDoubleClick() { ++doubles; }
+  std::vector<double> clicks;
+  int doubles = 0;
+};
+
+double EngineNow() {
+  return engine::Runtime::Current()->time().unscaled_time_double();
+}
+
+// A point of the screen where a touch meets the sky as the house's input takes it: no strip of the
+// interface over it, and the sky the first collider its ray meets.
+std::optional<engine::Vector2> SkyPoint(engine::SceneObject* sky) {
+  engine::Runtime* rt = engine::Runtime::Current();
+  TMBControllerInput* input = rt ? rt->FindObjectOfType<TMBControllerInput>() : nullptr;
+  engine::Camera* main = rt ? engine::Camera::Main(*rt) : nullptr;
+  if (!sky || !input || !main) return std::nullopt;
+  for (float y : {0.85f, 0.75f, 0.65f, 0.55f, 0.45f, 0.35f})
+    for (float x : {0.5f, 0.3f, 0.7f}) {
+      const engine::Vector3 p(main->pixel_width() * x, main->pixel_height() * y, 0);
+      if (TMBControllerInput::deploymentInventoryTarget(p) || TMBControllerInput::navigationTarget(p) ||
+          TMBControllerInput::notifyIconsTarget(p))
+        continue;
+      engine::RaycastHit hit;
+      if ((input->RaycastUI(p, hit) || input->RaycastWorld(p, hit)) && hit.object() == sky)
+        return engine::Vector2{p.x, p.y};
+    }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void AddDoubleTapTutorialQuest(RunningDriver& run, std::shared_ptr<TutoDoubleTapSeen> seen) {
+  struct Play {
+    engine::ObjectRef<engine::SceneObject> sky;
+    engine::ObjectRef<SkyEar> ear;
+    int downAt = -1;
+    size_t clicksBefore = 0;
+  };
+  auto play = std::make_shared<Play>();
+  run.Add("the double tap step begins", [seen, play](int) {
+    const TutoController* t = TutoController::instance();
+    if (!TutoAtStep(kTutoDoubleTapQuest, 0) || !t->ArrowTarget() || !t->ArrowTarget()->GetComponent<TMBSky>())
+      return false;
+    engine::SceneObject* sky = t->ArrowTarget();
+    play->sky = sky;
+    seen->skyPointed = true;
+    seen->skyLifted = sky->layer() == engine::LayerMask::NameToLayer("UITutorial");
+    seen->skyRelayed = sky->GetComponent<TMBUITutorialButtonEventSender>() != nullptr;
+    play->ear = sky->AddComponent<SkyEar>();
+    return true;
+  });
+  run.Add("a single tap on the sky leaves the step where it is", [&run, seen, play](int frame) {
+    SkyEar* ear = play->ear.get();
+    if (!ear) return false;
+    const int now = run.Since(frame);
+    if (play->downAt < 0) {
+      const auto p = now > 1 ? SkyPoint(play->sky.get()) : std::nullopt;
+      if (!p) return false;
+      TouchDown(6, *p);
+      play->downAt = now;
+      return false;
+    }
+    if (now == play->downAt + 1) TouchUp(6);
+    if (ear->clicks.empty()) {
+      // A tap that met something else (the camera still gliding) is tried again.
+      if (now > play->downAt + 30) play->downAt = -1;
+      return false;
+    }
+    // The step is read once a second tap could no longer pair with this one.
+    if (EngineNow() < ear->clicks.back() + TMBClickPairing::kDoubleClickSeconds + 0.1 ||
+        now < play->downAt + 10)
+      return false;
+    seen->singleTapClicks = static_cast<int>(ear->clicks.size());
+    seen->singleTapDoubles = ear->doubles;
+    seen->singleTapStayed = TutoAtStep(kTutoDoubleTapQuest, 0);
+    play->downAt = -1;
+    return true;
+  });
+  run.Add("two quick taps on the sky move the step on", [&run, seen, play](int frame) {
+    SkyEar* ear = play->ear.get();
+    if (!ear) return false;
+    seen->doubles = ear->doubles;
+    if (TutoAtStep(kTutoDoubleTapQuest, 1)) return true;
+    const int now = run.Since(frame);
+    if (play->downAt < 0) {
+      // Each try begins once an earlier click can no longer pair with it.
+      if (!ear->clicks.empty() &&
+          EngineNow() < ear->clicks.back() + TMBClickPairing::kDoubleClickSeconds + 0.1)
+        return false;
+      const auto p = SkyPoint(play->sky.get());
+      if (!p) return false;
+      play->clicksBefore = ear->clicks.size();
+      TouchDown(6, *p);
+      play->downAt = now;
+      return false;
+    }
+    // The second finger comes down as the first lifts, so the two clicks come a frame apart.
+    if (now == play->downAt + 1) {
+      TouchUp(6);
+      if (const auto p = SkyPoint(play->sky.get())) TouchDown(7, *p);
+    }
+    if (now == play->downAt + 2) TouchUp(7);
+    // A pair the machine took longer than the interval over, or a tap that met something else, is
+    // tried again; a pair within the interval has to move the step on.
+    const size_t got = ear->clicks.size() - play->clicksBefore;
+    const bool slowPair = got >= 2 && ear->clicks.back() - ear->clicks[ear->clicks.size() - 2] >=
+                                          TMBClickPairing::kDoubleClickSeconds;
+    if (now > play->downAt + 30 && (got < 2 || slowPair)) play->downAt = -1;
+    return false;
+  });
+  run.Add("a touch on the double tap's last word ends the quest", [&run, play](int frame) {
+    const TutoController* t = TutoController::instance();
+    if (!TutoTapUntil(run, frame, !t || t->Current().QuestId != kTutoDoubleTapQuest)) return false;
+    if (SkyEar* ear = play->ear.get()) engine::Destroy(ear);
+    return true;
   });
 }
 

@@ -123,6 +123,24 @@ engine::SceneObject* TutoMailBox();
 // opens the mail box), the mail box closed with its close button, and a touch on the last word.
 void AddMailboxTutorialQuest(RunningDriver& run);
 
+// The double tap's quest, which comes between the mailbox's and the last one.
+inline constexpr int32_t kTutoDoubleTapQuest = 3008100;
+// What the double tap's quest showed as it was played.
+struct TutoDoubleTapSeen {
+  // At the step's beginning the sky stood above the shade on the tutorial's input layer, its collider
+  // reporting its clicks, and the pointer's target.
+  bool skyLifted = false, skyRelayed = false, skyPointed = false;
+  // A single tap on the sky: the clicks and double clicks the sky heard, and whether the step stayed
+  // once the double-click interval had gone by.
+  int singleTapClicks = 0, singleTapDoubles = 0;
+  bool singleTapStayed = false;
+  // The double clicks the sky heard over the whole step.
+  int doubles = 0;
+};
+// The double tap's quest played from its first step: a single tap on the sky, which leaves the step
+// where it is, two quick taps on it, which move the step on, and a touch on the last word.
+void AddDoubleTapTutorialQuest(RunningDriver& run, std::shared_ptr<TutoDoubleTapSeen> seen);
+
 // The cat house a new player keeps in the inventory until the recruitment quest places it.
 constexpr int64_t kTutoCatHouse = 6953;
 

@@ -3,10 +3,10 @@
 // then every tutorial quest in the order the tutorial gives them, each to its last step: the first
 // greeting and the vegetable patch, the tutorial cat's entrance, the farm sown and finished at once,
 // the interior shop opened from its lit sign, the flower pot bought, the tutorial cat asked in and its
-// house placed, a hobby for that cat finished at once and its gift collected, the mailbox, and the
-// farewell. Each step's pointer stands on what the step names; the server receives each quest's start
-// and completion once; and at the end the house is in normal play, its HUD unrestricted and its popups
-// shown.
+// house placed, a hobby for that cat finished at once and its gift collected, the mailbox, the double
+// tap on the sky, and the farewell. Each step's pointer stands on what the step names; the server receives
+// each quest's start and completion once; and at the end the house is in normal play, its HUD unrestricted
+// and its popups shown.
 
 #include <map>
 #include <memory>
@@ -97,6 +97,8 @@ TEST_F(RunningShops, ANewPlayerPlaysTheWholeTutorialInOneRunToNormalPlay) {
   run.Add("the hobby quest begins", [](int) { return TutoAtStep(Tuto::CAT_ORDER_FINISHNOW_TUTORIAL_ID, 0); });
   AddHobbyTutorialQuest(run, *peers_, log, TutoCat, hobby);
   AddMailboxTutorialQuest(run);
+  auto doubleTap = std::make_shared<TutoDoubleTapSeen>();
+  AddDoubleTapTutorialQuest(run, doubleTap);
   bool restrictedAtTheEnd = true, darkAtTheEnd = true;
   run.Add("a touch on the last quest's farewell ends the tutorial", [&](int frame) {
     if (!TutoTapUntil(run, frame, log.finished > 0 && !Tuto::instance(), 0.5f, 0.5f)) return false;
@@ -150,8 +152,9 @@ TEST_F(RunningShops, ANewPlayerPlaysTheWholeTutorialInOneRunToNormalPlay) {
   std::vector<int32_t> quests;
   for (const auto& [quest, step] : log.begun)
     if (quests.empty() || quests.back() != quest) quests.push_back(quest);
-  const std::vector<int32_t> tutorial = {3000001, 3000002, 3000003,           3000004, 3000005,
-                                         3000006, 3000007, kTutoMailboxQuest, 3000008};
+  const std::vector<int32_t> tutorial = {
+      3000001, 3000002, 3000003, 3000004, 3000005, 3000006, 3000007, kTutoMailboxQuest, kTutoDoubleTapQuest,
+      3000008};
   EXPECT_EQ(quests, tutorial);
   for (int32_t quest : tutorial) {
     const auto [qguid, done] = TutoServerQuest(*peers_, quest);
@@ -175,7 +178,7 @@ TEST_F(RunningShops, ANewPlayerPlaysTheWholeTutorialInOneRunToNormalPlay) {
       {{3000004, 1}, "InteriorShop"},  {{3000006, 6}, "OnClickSave"},
       {{3000007, 1}, "Cat : 토리"},    {{3000007, 3}, "Order"},
       {{3000007, 4}, "Cat : 토리"},    {{3000007, 5}, "OnImmediatelyComplete"},
-      {{3000007, 6}, "Cat : 토리"}};
+      {{3000007, 6}, "Cat : 토리"},    {{kTutoDoubleTapQuest, 0}, "Sky"}};
   for (const auto& [step, name] : named) {
     const auto seen = pointer.target.find(step);
     EXPECT_TRUE(seen != pointer.target.end() && seen->second == name)
@@ -201,6 +204,9 @@ TEST_F(RunningShops, ANewPlayerPlaysTheWholeTutorialInOneRunToNormalPlay) {
   EXPECT_TRUE(hobby.stayedOnMissedTap);
   EXPECT_TRUE(hobby.catPointedAt && hobby.hobbyPointedAt && hobby.orderPointedAt && hobby.giftPointedAt);
   EXPECT_EQ(peers_->GameRequests(msgid::M_ReqRewardCat).size(), 1u) << "the gift is asked for once";
+  EXPECT_TRUE(doubleTap->skyPointed && doubleTap->skyLifted && doubleTap->skyRelayed);
+  EXPECT_TRUE(doubleTap->singleTapStayed) << "a single tap on the sky leaves the double tap's step";
+  EXPECT_EQ(doubleTap->doubles, 1);
 
   // The house ends in normal play, and what the queue held for the tutorial's end showed then.
   EXPECT_FALSE(restrictedAtTheEnd);

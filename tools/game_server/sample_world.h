@@ -443,13 +443,15 @@ struct SampleWorld {
   // 7), which brings 코코 for a little more money, is not taken up, nor is 콩이's, which is done as soon
   // as it is: a test takes them up for a candidate whose conditions wait and one whose are met. The
   // first and the last tutorial quests are done, and so are the cat ones, the farm's, the interior
-  // shop's and the mailbox's. The garden quest is under way, two of its three steps done. The cat
-  // collection's first level tab has gathered its five cats: its reward waits to be claimed.
-  std::vector<QuestRow> quests{
-      {1101, 101, "Y"},     {1102, 102, "Y"},     {1103, 103, "Y"},     {1105, 105, "Y"},
-      {1110, 110, "Y"},     {1100, 3000001, "Y"}, {1107, 2000107, "N"}, {1120, 2900000, "N"},
-      {6700, 3000008, "Y"}, {6950, 3000002, "Y"}, {6951, 3000006, "Y"}, {6952, 3000007, "Y"},
-      {7050, 3000003, "Y"}, {7051, 3000004, "Y"}, {7052, 3000005, "Y"}, {7700, 3007700, "Y"}};
+  // shop's, the mailbox's and the double tap's. The garden quest is under way, two of its three steps
+  // done. The cat collection's first level tab has gathered its five cats: its reward waits to be
+  // claimed.
+  std::vector<QuestRow> quests{{1101, 101, "Y"},     {1102, 102, "Y"},     {1103, 103, "Y"},
+                               {1105, 105, "Y"},     {1110, 110, "Y"},     {1100, 3000001, "Y"},
+                               {1107, 2000107, "N"}, {1120, 2900000, "N"}, {6700, 3000008, "Y"},
+                               {6950, 3000002, "Y"}, {6951, 3000006, "Y"}, {6952, 3000007, "Y"},
+                               {7050, 3000003, "Y"}, {7051, 3000004, "Y"}, {7052, 3000005, "Y"},
+                               {7700, 3007700, "Y"}, {8100, 3008100, "Y"}};
   struct QuestComponentRow {
     int64_t qcguid = 0, qguid = 0;
     int32_t questId = 0, no = 0;

@@ -1303,12 +1303,22 @@ TUTORIAL_MAILBOX_QUEST = 3007700
 QUESTS.append(quest(TUTORIAL_MAILBOX_QUEST, "튜토리얼 우편함", q_leaf("cleared", 3000007), auto=False, components=[
     tuto_step(["@TutoClick#MailBox"], "친구들이 보낸 편지는 우편함에 와요. 우편함을 눌러 보세요.", "$MailBox|enableCameraControl", "0,1,0"),
     tuto_step(["@TutoTouch"], "편지와 선물은 여기서 받아요.")]))
+# The double tap: once the mailbox is shown, the sky is lifted above the shade and pointed at, and only
+# two quick taps on it move the step on (a single tap only brings the camera back, as ever); a touch
+# then leaves it.
+TUTORIAL_DOUBLE_TAP_QUEST = 3008100
+QUESTS.append(quest(TUTORIAL_DOUBLE_TAP_QUEST, "튜토리얼 두 번 누르기", q_leaf("cleared", TUTORIAL_MAILBOX_QUEST),
+                    auto=False, components=[
+    tuto_step(["@TutoDoubleClick#Sky"], "하늘을 두 번 톡톡 눌러 보세요.", "$Sky", "0,1,0"),
+    tuto_step(["@TutoTouch"], "잘했어요! 두 번 누르기도 할 수 있어요.")]))
 # The last tutorial quest: the sample player's record says done; a new player is offered it once the
-# first is done, the cat is in and the mailbox shown, and a touch on its farewell ends the tutorial. It
+# first is done, the cat is in, the mailbox shown and the double tap tried, and a touch on its farewell
+# ends the tutorial. It
 # waits in progress behind the quests before it, since the tutorial plays the lowest quest in progress
 # first.
 QUESTS.append(quest(3000008, "튜토리얼 8", q_node("and", q_leaf("cleared", 3000001), q_leaf("cleared", 3000006),
-                                                q_leaf("cleared", TUTORIAL_MAILBOX_QUEST)),
+                                                q_leaf("cleared", TUTORIAL_MAILBOX_QUEST),
+                                                q_leaf("cleared", TUTORIAL_DOUBLE_TAP_QUEST)),
                     auto=False,
                     components=[(q_leaf("true", "@TutoTouch"), [("talk", "이제 나무 집은 당신의 것이에요!")])]))
 # The tutorial cat's own quest: taken up once the first tutorial quest is done and before the cat's
