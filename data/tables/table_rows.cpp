@@ -365,7 +365,7 @@ class StopList {
     static const bool has = [] {
       __builtin_cpu_init();
       return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
-             __builtin_cpu_supports("avx512vbmi2") != 0;
+             __builtin_cpu_supports("avx512vbmi") != 0 && __builtin_cpu_supports("avx512vbmi2") != 0;
     }();
     return has;
   }
@@ -381,11 +381,16 @@ class StopList {
   // The stops of `blocks` whole blocks at `s` (the first of them block `index`), those of the first only
   // where `keep` has a bit, into `out`; returns how many. The bytes' places within a block are packed
   // by one instruction and widened sixteen at a time, most blocks holding no more.
-  [[gnu::target("avx512f,avx512bw,avx512vbmi2")]] static size_t FillCompressed(const char* s, size_t blocks,
-                                                                               size_t index, uint64_t keep,
-                                                                               uint32_t* out) {
-    const __m512i dq = _mm512_set1_epi8('"'), sq = _mm512_set1_epi8('\''), lt = _mm512_set1_epi8('<'),
-                  amp = _mm512_set1_epi8('&'), control = _mm512_set1_epi8(0x1F);
+  [[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2")]] static size_t FillCompressed(
+      const char* s, size_t blocks, size_t index, uint64_t keep, uint32_t* out) {
+    // The stops all lie below 0x40: a byte there is told by one look-up of its low six bits.
+    alignas(64) static constexpr std::array<uint8_t, 64> kStops = [] {
+      std::array<uint8_t, 64> stops{};
+      for (size_t i = 0; i < 0x20; ++i) stops[i] = 1;
+      for (const char c : {'"', '\'', '<', '&'}) stops[static_cast<uint8_t>(c)] = 1;
+      return stops;
+    }();
+    const __m512i stopTable = _mm512_load_si512(kStops.data()), below = _mm512_set1_epi8(0x40);
     alignas(64) static constexpr std::array<uint8_t, 64> kPlaces = [] {
       std::array<uint8_t, 64> places{};
       for (size_t i = 0; i < 64; ++i) places[i] = static_cast<uint8_t>(i);
@@ -396,10 +401,9 @@ class StopList {
     auto start = static_cast<uint32_t>(index * StopMap::kBlockBytes);
     for (size_t k = 0; k < blocks; ++k, s += StopMap::kBlockBytes, start += StopMap::kBlockBytes) {
       const __m512i v = _mm512_loadu_si512(s);
+      const __m512i looked = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, v, stopTable);
       const __mmask64 stops =
-          (_mm512_cmpeq_epi8_mask(v, dq) | _mm512_cmpeq_epi8_mask(v, sq) | _mm512_cmpeq_epi8_mask(v, lt) |
-           _mm512_cmpeq_epi8_mask(v, amp) | _mm512_cmple_epu8_mask(v, control)) &
-          keep;
+          _mm512_mask_test_epi8_mask(_mm512_cmplt_epu8_mask(v, below), looked, looked) & keep;
       keep = ~uint64_t{0};
       const __m512i packed = _mm512_maskz_compress_epi8(stops, places);
       const __m512i base = _mm512_set1_epi32(static_cast<int>(start));
@@ -546,6 +550,10 @@ class Scanner {
       const uint32_t* stops = list_.From(at, asked);
       // Every byte read below lies before the text's end when the last value's closing quote does.
       if (uint64_t{stops[2 * n - 1]} + 17 > size) return;
+      if (attributes_.size() - attributeCount_ < n)
+        attributes_.resize(std::max<size_t>({256, attributes_.size() * 2, attributeCount_ + n}));
+      // The row's attributes are set down as they are told (room past those kept, until the row is).
+      TMBRowAttribute* const out = attributes_.data() + attributeCount_;
       uint32_t differing = 0;
       size_t from = at;
       for (size_t k = 0; k < n; ++k) {
@@ -553,19 +561,13 @@ class Scanner {
         differing |= DifferingBytes(base + from, seen[k].head, seen[k].need);
         differing |= static_cast<uint32_t>(open - from) ^ static_cast<uint32_t>(seen[k].length + 2);
         differing |= static_cast<uint8_t>(base[close]) ^ uint32_t { '"' };
+        out[k] = {base + from + 1, base + open + 1, static_cast<size_t>(close - open - 1)};
         from = close + 1;
       }
       if (differing != 0) return;
-      if (attributes_.size() - attributeCount_ < n)
-        attributes_.resize(std::max<size_t>({256, attributes_.size() * 2, attributeCount_ + n}));
-      TMBRowAttribute* out = attributes_.data() + attributeCount_;
-      from = at;
       for (size_t k = 0; k < n; ++k) {
-        const uint32_t open = stops[2 * k], close = stops[2 * k + 1];
-        out[k] = {base + from + 1, base + open + 1, static_cast<size_t>(close - open - 1)};
-        base[open - 1] = '\0';
-        base[close] = '\0';
-        from = close + 1;
+        base[stops[2 * k] - 1] = '\0';
+        base[stops[2 * k + 1]] = '\0';
       }
       attributeCount_ += n;
       if (DifferingBytes(base + from, tail_.head, tail_.need) != 0) {
