@@ -103,6 +103,39 @@ TEST_F(QuestRulesTest, TutorialQuestsStartOnceAndCompleteInTheirOrderWithoutStep
   EXPECT_EQ(Complete(9001)->Result(), C::RESULT_SUCCESS);
 }
 
+// A quest that opens a building answers the player's flags with its flag in its completion, once; a
+// refused completion and a quest that opens nothing carry no flags.
+TEST_F(QuestRulesTest, AQuestThatOpensABuildingAnswersThePlayersFlagsWithItsFlag) {
+  using R = M_RpyCompleteQuest::Types::Result;
+  std::string flags = "TSR";
+  int sets = 0;
+  rules_->SetFlagGrants({{2008200, 'B'}}, [&](char f) {
+    ++sets;
+    if (flags.find(f) == std::string::npos) flags += f;
+    return flags;
+  });
+  for (int32_t id : {2008200, 5000031}) {
+    SCOPED_TRACE(id);
+    const auto started = Start(id);
+    ASSERT_EQ(started->Result(), M_RpyStartQuest::Types::Result::RESULT_SUCCESS);
+    const int64_t qguid = started->Quest().Qguid();
+    const auto early = Complete(qguid);
+    EXPECT_EQ(early->Result(), R::RESULT_FAIL_CHECH_CONDITION);
+    EXPECT_FALSE(early->HasFlags()) << "a refused completion opens nothing";
+    ASSERT_EQ(Report(started->GetComponent(0), "Y", 1, 0)->Result(),
+              M_RpyUpdateQuestComponent::Types::Result::RESULT_SUCCESS);
+    const auto done = Complete(qguid);
+    ASSERT_EQ(done->Result(), R::RESULT_SUCCESS);
+    EXPECT_EQ(done->HasFlags(), id == 2008200);
+    EXPECT_EQ(done->Flags(), id == 2008200 ? "TSRB" : "");
+    const auto again = Complete(qguid);
+    EXPECT_EQ(again->Result(), R::RESULT_FAIL_ALREADY_COMPLETED);
+    EXPECT_FALSE(again->HasFlags());
+  }
+  EXPECT_EQ(sets, 1);
+  EXPECT_EQ(flags, "TSRB");
+}
+
 TEST_F(QuestRulesTest, ADailyQuestIsForACatOfTheHouseAndProductsOnly) {
   using R = M_RpyStartTimeQuest::Types::Result;
   auto start = [&](int32_t cat, int32_t item, int32_t count) {

@@ -170,6 +170,17 @@ TEST_F(ShopsRulesTest, TheFirstPackCarriesTheFirstPurchaseBonusOnceAndSetsItsFla
   EXPECT_FALSE(second->HasFlags());
 }
 
+// A building a quest opens stays open: the flag is set once and every later log-in carries it, beside
+// the first purchase's.
+TEST_F(ShopsRulesTest, AFlagSetDuringPlayIsKeptOnceForTheNextLogIn) {
+  rules_.SetPlayerFlags("TSR");
+  EXPECT_EQ(rules_.AddFlag('B'), "TSRB");
+  EXPECT_EQ(rules_.AddFlag('B'), "TSRB") << "set once";
+  EXPECT_EQ(rules_.AddFlag('S'), "TSRB") << "a flag the player holds is not added again";
+  ASSERT_EQ(rules_.BuyGem(*Receipt("GPA.1"))->Flags(), "TSRBG");
+  EXPECT_EQ(rules_.WithShopFlags("TSR"), "TSRBG");
+}
+
 TEST_F(ShopsRulesTest, MoneyAndHeartsAreSoldOnlyForGemsHeld) {
   using Result = M_RpyBuyWithGem::Types::Result;
   auto money = rules_.BuyWithGem(*M_ReqBuyWithGem::CreateBuilder().SetCashshopid(12001).Build());

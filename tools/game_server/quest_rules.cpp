@@ -158,6 +158,12 @@ void QuestRules::SetHouseValues(HouseValues values) {
   houseValues_ = std::move(values);
 }
 
+void QuestRules::SetFlagGrants(std::map<int32_t, char> flagOf, std::function<std::string(char)> set) {
+  std::lock_guard lock(mutex_);
+  flagOf_ = std::move(flagOf);
+  setFlag_ = std::move(set);
+}
+
 void QuestRules::SetWeeklyRewardExpireTime(double t) {
   std::lock_guard lock(mutex_);
   weeklyRewardExpire_ = t;
@@ -436,6 +442,9 @@ MsgPtr<M_RpyCompleteQuest> QuestRules::Complete(const M_ReqCompleteQuest& req) {
       .SetHeart(farms_->Heart())
       .SetMaxHeart(farms_->MaxHeart())
       .SetHeartTime(held.heartTime);
+  // The reply carries the player's flags only when the quest set one; the client adds what is new.
+  if (const auto flag = flagOf_.find(q->questId); flag != flagOf_.end() && setFlag_)
+    b.SetFlags(setFlag_(flag->second));
   return b.Build();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -86,6 +87,9 @@ class QuestRules {
   // Where the conditions read what the house holds (room themes, set items); none: nothing of it.
   using HouseValues = std::function<std::optional<int32_t>(const std::string&)>;
   void SetHouseValues(HouseValues values);
+  // Quests whose completion opens something for good (a building): the flag each sets, and where the
+  // player's flags are kept; `set` adds a flag and answers the player's whole flag text.
+  void SetFlagGrants(std::map<int32_t, char> flagOf, std::function<std::string(char)> set);
 
   MsgPtr<M_RpyGetQuestlist> List() const;
   MsgPtr<M_RpyGetQuestComponentlist> ComponentList(int64_t qguid) const;
@@ -123,6 +127,8 @@ class QuestRules {
   double weeklyRewardExpire_ = 0;
   int64_t nextQguid_ = 30001, nextQcguid_ = 40001, nextTqguid_ = 50001;
   HouseValues houseValues_;
+  std::map<int32_t, char> flagOf_;
+  std::function<std::string(char)> setFlag_;
 };
 
 }  // namespace tmb::loopback

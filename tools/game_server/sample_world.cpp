@@ -715,6 +715,7 @@ std::shared_ptr<QuestRules> SampleWorld::Quests() const {
   p.decoPoint = player.decoPoint;
   quests_ = std::make_shared<QuestRules>(dataFolder, Farms(), Cats(), std::move(p));
   quests_->SetHouseValues(HouseQuestValues(dataFolder, HouseEdits()));
+  quests_->SetFlagGrants(questFlags, [shops = Shops()](char flag) { return shops->AddFlag(flag); });
   for (const auto& q : quests) {
     QuestRules::QuestState s{q.qguid, q.questId, q.complete, 0, {}};
     for (const auto& c : questComponents)

@@ -452,6 +452,9 @@ struct SampleWorld {
                                {6950, 3000002, "Y"}, {6951, 3000006, "Y"}, {6952, 3000007, "Y"},
                                {7050, 3000003, "Y"}, {7051, 3000004, "Y"}, {7052, 3000005, "Y"},
                                {7700, 3007700, "Y"}, {8100, 3008100, "Y"}};
+  // Quests whose completion opens a building for good, with the flag it sets: the beauty shop's
+  // opening (offered, not taken up) opens the beauty shop, which the player's flags keep shut.
+  std::map<int32_t, char> questFlags{{2008200, 'B'}};
   struct QuestComponentRow {
     int64_t qcguid = 0, qguid = 0;
     int32_t questId = 0, no = 0;

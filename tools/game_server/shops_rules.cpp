@@ -287,6 +287,12 @@ std::string ShopsRules::WithShopFlags(std::string flags) const {
   return flags;
 }
 
+std::string ShopsRules::AddFlag(char flag) {
+  std::lock_guard lock(mutex_);
+  if (FlagsLocked().find(flag) == std::string::npos) shopFlags_ += flag;
+  return FlagsLocked();
+}
+
 void ShopsRules::SetDeliveries(Deliveries deliveries) {
   std::lock_guard lock(mutex_);
   deliveries_ = std::move(deliveries);

@@ -91,6 +91,8 @@ class ShopsRules {
   void SetPlayerFlags(std::string flags);
   // `flags` with those the shop has set since.
   std::string WithShopFlags(std::string flags) const;
+  // Sets `flag` for good (a quest that opens a building), once: the player's whole flag text after it.
+  std::string AddFlag(char flag);
 
   // For the tests: the order ids credited, in order, and the gifts sent.
   std::vector<std::string> CreditedOrders() const;
@@ -131,7 +133,7 @@ class ShopsRules {
   std::map<int32_t, std::pair<int32_t, int32_t>> sellBonuses_;  // product id -> (bonus type, per piece)
   std::set<std::string> orders_;
   std::string playerFlags_;
-  std::string shopFlags_;
+  std::string shopFlags_;  // set during play: the first purchase's, a building's a quest opened
   int32_t firstBuyPercent_ = 0;
   std::vector<std::string> credited_;
   std::vector<Gift> gifts_;

@@ -1402,6 +1402,12 @@ QUESTS.append(quest(2000107, "정원 가꾸기", q_leaf("ge", "UserLevel", 1), a
                                 (q_leaf("ge", "CatCount", 1, "고양이와 인사하기"),),
                                 (q_leaf("ge", "@Produce#2000001", 1, "사과 수확하기"),)],
                     rewards=[("reward_gamemoney", 30)], notification_icon="otter"))
+# Taken up only when offered: its one step is done at once, and the server opens the beauty shop (the
+# player's flag B) with its completion.
+QUESTS.append(quest(2008200, "미용실 열기", q_leaf("ge", "UserLevel", 1), auto=False,
+                    components=[(q_leaf("ge", "UserLevel", 1, "미용실 문 열기"),)],
+                    rewards=[("reward_gamemoney", 20)], speech="미용실이 문을 열었어요!",
+                    notification_icon="popoki"))
 # A daily time quest, once the carrot store is full: a cat of the house asks for what the farms grow.
 QUESTS.append(quest(4000001, "오늘의 부탁", q_node("and", q_leaf("cleared", 3000008), q_leaf("ge", "UserLevel", 3),
                                                q_leaf("ge", "InventoryItem#2000003", 6)),
