@@ -180,9 +180,10 @@ TEST_F(U2UGiftTest, ASendReplyFilesTheServersCopyOnlyOnSuccessAndShowsOnlyRealFa
     front->Settle(msgid::M_RpySendGift);
     const auto& notices = context->mailContainer()->Notices();
     EXPECT_EQ(notices.size(), before + (c.filed ? 1 : 0));
-    if (c.filed)
+    if (c.filed) {
       EXPECT_TRUE(
           std::any_of(notices.begin(), notices.end(), [&](const auto& n) { return n.mguid == mguid; }));
+    }
     if (c.popup) {
       ASSERT_EQ(popups.lines.size(), 1u);
       EXPECT_NE(popups.lines[0].find(*c.popup), std::string::npos) << popups.lines[0];

@@ -407,7 +407,9 @@ TEST_F(NotifyIconsTest, ThePigCatShowsWhileItVisitsAndItsBadgeWhenItIsDone) {
     pig->SetState(c.state);
     strip_->OnPigCatStateChanged(c.state);
     ASSERT_EQ(list_->ContainsType("PigCat"), c.shown) << static_cast<int>(c.state);
-    if (c.shown) EXPECT_EQ(Row("")->BadgeShown(), c.badge) << static_cast<int>(c.state);
+    if (c.shown) {
+      EXPECT_EQ(Row("")->BadgeShown(), c.badge) << static_cast<int>(c.state);
+    }
   }
 }
 

@@ -609,7 +609,9 @@ TEST_F(GiftRewardTest, AnOpenedGiftsCatsAreHandedOutByTheRepliesId) {
       popups_.ok[0]->Call();
       EXPECT_EQ(arrived_.cats, std::vector<int64_t>{first}) << "the notice's OK hands out the first";
     }
-    if (c.gguid != -1) EXPECT_EQ(reward_->giftRewardCats.size(), 1u) << c.gguid << ": the second waits";
+    if (c.gguid != -1) {
+      EXPECT_EQ(reward_->giftRewardCats.size(), 1u) << c.gguid << ": the second waits";
+    }
   }
   // A failed opening shows nothing.
   popups_ = {};
