@@ -263,23 +263,7 @@ TEST_F(ItemTable, DecorationRowsReadFromTheirPlacesAsTheWalkReadsThem) {
        plain + R"(<Element ID="5000003" set_id="1" /><Element ID="5000004" set_id="" />)"},
       {"a number too large", plain + R"(<Element ID="5000003" ID="5000004" /><Element ID="2147483648" />)"},
   };
-  for (const auto& [what, rows] : cases) {
-    SCOPED_TRACE(what);
-    WriteRows("Decoration.xml", rows);
-    TMBGlobalItemMetaData placed;
-    placed.Load();
-    Write("Decoration.xml", "<Table v=\"&amp;\">\n" + rows + "</Table>\n");
-    TMBGlobalItemMetaData walked;
-    walked.Load();
-    EXPECT_EQ(dump(placed), dump(walked));
-    EXPECT_FALSE(dump(placed).empty());
-    const std::vector<engine::LogRecord> failures = log_.sink().Records();
-    if (!failures.empty()) {
-      ASSERT_EQ(failures.size(), 2u);
-      EXPECT_EQ(failures[0].text, failures[1].text);
-    }
-    log_.sink().Clear();
-  }
+  ExpectRowsReadAsTheDocumentReadsThem<TMBGlobalItemMetaData>("Decoration.xml", cases, dump);
 }
 
 // Plain numbers are read on a path of their own; every text must still give the strict reader's value

@@ -100,23 +100,7 @@ TEST_F(ShopTables, RowsReadFromTheirPlacesAsTheWalkReadsThem) {
        plain + R"(<Element shop_id="1" buy_price="1" /><Element shop_id="2" buy_price="5x" />
                                       <Element shop_id="3" buy_price="2" />)"},
   };
-  for (const auto& [what, rows] : cases) {
-    SCOPED_TRACE(what);
-    WriteRows("ShopTable.xml", rows);
-    TMBGlobalShopItemContainer placed;
-    placed.Load();
-    Write("ShopTable.xml", "<Table v=\"&amp;\">\n" + rows + "</Table>\n");
-    TMBGlobalShopItemContainer walked;
-    walked.Load();
-    EXPECT_EQ(dump(placed), dump(walked));
-    EXPECT_FALSE(dump(placed).empty());
-    const std::vector<engine::LogRecord> failures = log_.sink().Records();
-    if (!failures.empty()) {
-      ASSERT_EQ(failures.size(), 2u);
-      EXPECT_EQ(failures[0].text, failures[1].text);
-    }
-    log_.sink().Clear();
-  }
+  ExpectRowsReadAsTheDocumentReadsThem<TMBGlobalShopItemContainer>("ShopTable.xml", cases, dump);
 }
 
 // The shop's number columns take what the strict reader takes, plain numbers read on a path of their own

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "data/tables/table_common.h"
 #include "engine/log.h"
@@ -67,6 +69,31 @@ class TableFolder : public ::testing::Test {
   }
 
   const std::filesystem::path& folder() const { return folder_; }
+
+  // Each case's rows in `file` give the same dump read straight from their text as read through the
+  // document (a root attribute with an entity sends the file there), and a refusal is logged alike.
+  template <class Table, class Dump>
+  void ExpectRowsReadAsTheDocumentReadsThem(std::string_view file,
+                                            const std::vector<std::pair<const char*, std::string>>& cases,
+                                            Dump dump) {
+    for (const auto& [what, rows] : cases) {
+      SCOPED_TRACE(what);
+      WriteRows(file, rows);
+      Table placed;
+      placed.Load();
+      Write(file, "<Table v=\"&amp;\">\n" + rows + "</Table>\n");
+      Table walked;
+      walked.Load();
+      EXPECT_EQ(dump(placed), dump(walked));
+      EXPECT_FALSE(dump(placed).empty());
+      const std::vector<engine::LogRecord> failures = log_.sink().Records();
+      if (!failures.empty()) {
+        ASSERT_EQ(failures.size(), 2u);
+        EXPECT_EQ(failures[0].text, failures[1].text);
+      }
+      log_.sink().Clear();
+    }
+  }
 
   engine::ScopedLogCapture log_;
 

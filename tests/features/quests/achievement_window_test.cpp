@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 
 #include "core/asset_sources.h"
 #include "core/date_time.h"
@@ -37,6 +35,7 @@
 #include "protocol/quest.tmb.h"
 #include "tests/paths.h"
 #include "tests/support/recording_front.h"
+#include "tests/support/tables.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/native_atlas.h"
 
@@ -71,12 +70,7 @@ class AchievementWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Application::Reset();
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("tmb-achievements-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "Quest.xml") << kAchievements;
-    engine::Application::SetPersistentDataPath(dir_);
-    TMBTableEnv::SetDataFolder(dir_.string());
+    dir_ = testing::UseQuestTableFolder("achievements", kAchievements);
     TMBGlobalBinder::ResetSingletonForTesting();
     InstallPlayerStateSeams();
     TMBGlobalBinder::network.Fill([this](TMBGlobalBinder&) {

@@ -9,9 +9,7 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <random>
 
 #include "core/event_router.h"
 #include "core/global_binder.h"
@@ -30,6 +28,7 @@
 #include "protocol/mail.tmb.h"
 #include "protocol/quest.tmb.h"
 #include "tests/support/recording_front.h"
+#include "tests/support/tables.h"
 #include "world/cats/cat_controller.h"
 #include "world/house/cats.h"
 
@@ -77,12 +76,7 @@ class QuestContextTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Application::Reset();
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("tmb-quests-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "Quest.xml") << kQuests;
-    engine::Application::SetPersistentDataPath(dir_);
-    TMBTableEnv::SetDataFolder(dir_.string());
+    dir_ = testing::UseQuestTableFolder("quests", kQuests);
     TMBGlobalBinder::ResetSingletonForTesting();
     InstallPlayerStateSeams();
     // The context and its variables in their places of the binder, where the conditions read them,

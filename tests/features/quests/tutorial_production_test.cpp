@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <random>
 #include <string>
 
 #include "core/global_binder.h"
@@ -28,6 +26,7 @@
 #include "protocol/quest.tmb.h"
 #include "tests/paths.h"
 #include "tests/support/recording_front.h"
+#include "tests/support/tables.h"
 #include "ui/windows/kiln_ui.h"
 #include "ui/windows/window_components.h"
 
@@ -62,12 +61,7 @@ class TutorialProduction : public ::testing::TestWithParam<ProductionCase> {
  protected:
   void SetUp() override {
     engine::Application::Reset();
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("tmb-tutorial-production-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "Quest.xml") << kProductionQuests;
-    engine::Application::SetPersistentDataPath(dir_);
-    TMBTableEnv::SetDataFolder(dir_.string());
+    dir_ = testing::UseQuestTableFolder("tutorial-production", kProductionQuests);
     engine::Resources::SetRoot(std::filesystem::path(TMB_SOURCE_DIR) / "app" / "resources");
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +25,7 @@
 #include "features/quests/tutorial_view.h"
 #include "protocol/quest.tmb.h"
 #include "tests/support/recording_front.h"
+#include "tests/support/tables.h"
 
 namespace tmb {
 // Declared beside the containers.
@@ -70,12 +69,7 @@ class TutorialStepSetup : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Application::Reset();
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("tmb-tutorial-steps-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "Quest.xml") << kQuests;
-    engine::Application::SetPersistentDataPath(dir_);
-    TMBTableEnv::SetDataFolder(dir_.string());
+    dir_ = testing::UseQuestTableFolder("tutorial-steps", kQuests);
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGameContextBinder::ResetSingletonForTesting();
     InstallPlayerStateSeams();
