@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "data/tables/meta_data_binder.h"
 #include "data/tables/table_common.h"
@@ -38,6 +39,14 @@ inline std::filesystem::path UseQuestTableFolder(std::string_view tag, std::stri
   engine::Application::SetPersistentDataPath(dir);
   TMBTableEnv::SetDataFolder(dir.string());
   return dir;
+}
+
+// Undoes UseQuestTableFolder: the tables and the game's stored data point nowhere and the folder goes.
+inline void RemoveQuestTableFolder(const std::filesystem::path& dir) {
+  TMBTableEnv::Reset();
+  engine::Application::Reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace tmb::testing

@@ -99,10 +99,7 @@ class AchievementWindowTest : public ::testing::Test {
     TMBGlobalBinder::network.Clear();
     TMBGlobalBinder::questContext.Clear();
     TMBGlobalBinder::questVariables.Clear();
-    TMBTableEnv::Reset();
-    engine::Application::Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    testing::RemoveQuestTableFolder(dir_);
   }
 
   // A quest with its one step; arg1 counts, arg3 is a weekly step's target.

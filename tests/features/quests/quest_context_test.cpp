@@ -108,10 +108,7 @@ class QuestContextTest : public ::testing::Test {
     TMBGlobalBinder::ResetSingletonForTesting();
     TMBGlobalBinder::questContext.Clear();
     TMBGlobalBinder::questVariables.Clear();
-    TMBTableEnv::Reset();
-    engine::Application::Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    testing::RemoveQuestTableFolder(dir_);
   }
   static MsgPtr<Quest> QuestOf(int64_t qguid, int32_t id) {
     return Quest::CreateBuilder().SetQguid(qguid).SetQuestid(id).SetComplete("N").Build();

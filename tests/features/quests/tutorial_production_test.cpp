@@ -103,10 +103,7 @@ class TutorialProduction : public ::testing::TestWithParam<ProductionCase> {
     TMBGameContextBinder::ResetSingletonForTesting();
     TMBGlobalBinder::questContext.Clear();
     engine::Resources::SetRoot({});
-    TMBTableEnv::Reset();
-    engine::Application::Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    testing::RemoveQuestTableFolder(dir_);
   }
 
   engine::SceneObject* Card(bool withTarget) {

@@ -105,10 +105,7 @@ class TutorialStepSetup : public ::testing::Test {
     TMBGameContextBinder::ResetSingletonForTesting();
     TMBGlobalBinder::questContext.Clear();
     TMBGlobalBinder::questVariables.Clear();
-    TMBTableEnv::Reset();
-    engine::Application::Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    testing::RemoveQuestTableFolder(dir_);
   }
 
   // A control as the house's input takes it: a switched-off box collider on a child of the object.
