@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/tables/short_number.h"
 #include "data/tables/table_common.h"
 
 namespace tmb {
@@ -56,5 +57,11 @@ class TMBColumnPlan {
   std::array<uint8_t, 256> places_{};
   bool unique_ = false;
 };
+
+// A number column's value in its short form, or true with `value` as it was when the row has no such
+// column; false for any other text, which the strict readers then take.
+inline bool ShortOrAbsent(const TMBTableAttribute& a, int32_t& value) {
+  return !a || table_parse::ShortInt32(a.value(), a.valueView().size(), value);
+}
 
 }  // namespace tmb

@@ -469,12 +469,6 @@ void TMBFarmMetaData::FillData(const TMBTableRow& element) {
 
 namespace {
 
-// A number column's value in its short form, or true with `value` as it was when the row has no such
-// column; false for any other text, which the strict readers then take.
-bool ShortOrAbsent(const TMBTableAttribute& a, int32_t& value) {
-  return !a || table_parse::ShortInt32(a.value(), a.valueView().size(), value);
-}
-
 // The decoration row read from its columns' places in a shape that names each once, as the walk below
 // reads it, without its steps; false, nothing filled, when a number is not in its short form.
 bool FillPlaced(TMBDecorationMetaData& row, const TMBTableRow& element,

@@ -96,12 +96,6 @@ ShopColumn ShopColumnOf(TMBColumnName n) {
 
 namespace {
 
-// A number column's value in its short form, or true with `value` as it was when the row has no such
-// column; false for any other text, which the strict readers then take.
-bool ShortOrAbsent(const TMBTableAttribute& a, int32_t& value) {
-  return !a || table_parse::ShortInt32(a.value(), a.valueView().size(), value);
-}
-
 // The shop row read from its columns' places in a shape that names each once, as the walk below reads
 // it, without its steps; false, nothing filled, when a number is not in its short form. The sale times,
 // whose readers may refuse them, are read in their columns' order, so that the first refused is the
