@@ -198,6 +198,20 @@ bool TutoTapUntil(RunningDriver& run, int frame, bool moved, float x, float y) {
   return false;
 }
 
+bool TutoMissedTap(RunningDriver& run, int frame, int& at, float x, float y, bool& stayed,
+                   const std::function<bool()>& held) {
+  const int now = run.Since(frame);
+  if (at < 0) {
+    at = now;
+    TutoTapAt(6, x, y);
+    return false;
+  }
+  if (now == at + 2) TouchUp(6);
+  if (now < at + 30) return false;
+  stayed = held();
+  return true;
+}
+
 void TutoStepLog::Begun(int32_t quest, int32_t step) {
   begun.emplace_back(quest, step);
   talk.push_back(TutoTalk());
@@ -661,15 +675,9 @@ void AddRecruitmentQuest(RunningDriver& run, LocalPeers& peers, TutoRecruitSeen&
   run.Add("a touch moves on from its talk to its placement",
           [&run](int frame) { return TutoTapUntil(run, frame, TutoAtStep(recruit, 6), 0.5f, 0.5f); });
   run.Add("a touch beside the save button does nothing", [&run, &seen](int frame) {
-    if (seen.missedAt < 0) {
-      TutoTapAt(6, 0.5f, 0.5f);
-      seen.missedAt = run.Since(frame);
-      return false;
-    }
-    if (run.Since(frame) == seen.missedAt + 2) TouchUp(6);
-    if (run.Since(frame) < seen.missedAt + 30) return false;
-    seen.saveWaited = TutoAtStep(recruit, 6) && TMBGlobalBinder::instance()->State()->IsDeploymentMode;
-    return true;
+    return TutoMissedTap(run, frame, seen.missedAt, 0.5f, 0.5f, seen.saveWaited, [] {
+      return TutoAtStep(recruit, 6) && TMBGlobalBinder::instance()->State()->IsDeploymentMode;
+    });
   });
   run.Add("save", [&run, &seen](int frame) {
     TMBUIDeploymentInventory* bar = EditBar();
@@ -742,16 +750,8 @@ void AddFarmTutorialQuest(RunningDriver& run, LocalPeers& peers, TutoFarmSeen& s
     return patch && TutoAtStep(farm, 0) && !patch->DoesExistRewardWorkDoneSlot();
   });
   run.Add("a touch beside the patch does nothing", [&run, &seen](int frame) {
-    const int now = run.Since(frame);
-    if (seen.at < 0) {
-      seen.at = now;
-      TutoTapAt(6, 0.05f, 0.5f);
-      return false;
-    }
-    if (now == seen.at + 2) TouchUp(6);
-    if (now < seen.at + 30) return false;
-    seen.missedTapWaited = TutoAtStep(farm, 0) && !ShownFarmMenu();
-    return true;
+    return TutoMissedTap(run, frame, seen.at, 0.05f, 0.5f, seen.missedTapWaited,
+                         [] { return TutoAtStep(farm, 0) && !ShownFarmMenu(); });
   });
   run.Add("a touch on the patch opens its menu", [&run](int frame) {
     return TutoTouchPatchUntil(run, frame, TutoAtStep(farm, 1) && ShownFarmMenu());
@@ -901,20 +901,13 @@ void AddHobbyTutorialQuest(RunningDriver& run, LocalPeers& peers, TutoStepLog& l
     seen.restricted = TutoController::ShouldRestrictHud();
     return TutoTapUntil(run, frame, TutoPlaying(hobby, 1), 0.5f, 0.5f);
   });
-  run.Add("a touch beside the cat does nothing", [&seen, cat](int frame) {
+  run.Add("a touch beside the cat does nothing", [&run, &seen, cat](int frame) {
     const TutoController* t = TutoController::instance();
     TMBCatAI* c = cat();
     seen.catPointedAt = t && c && t->ArrowTarget() == &c->object();
     seen.catHeld = c && c->GetComponent<TMBCatTutorial>() != nullptr;
-    if (seen.missedAt < 0) {
-      TutoTapAt(6, 0.05f, 0.3f);
-      seen.missedAt = frame;
-      return false;
-    }
-    if (frame == seen.missedAt + 2) TouchUp(6);
-    if (frame < seen.missedAt + 30) return false;
-    seen.stayedOnMissedTap = TutoPlaying(hobby, 1) && !OpenedCatMenu();
-    return true;
+    return TutoMissedTap(run, frame, seen.missedAt, 0.05f, 0.3f, seen.stayedOnMissedTap,
+                         [] { return TutoPlaying(hobby, 1) && !OpenedCatMenu(); });
   });
   run.Add("a touch on the cat opens its menu", [&run, cat](int frame) {
     return TutoTapCatUntil(run, frame, cat(), TutoPlaying(hobby, 2) && OpenedCatMenu());
@@ -1005,17 +998,9 @@ void AddShopTutorialQuest(RunningDriver& run, TutoShopSeen& seen) {
     return seen.sign != nullptr;
   });
   run.Add("a touch beside the shop does nothing", [&run, &seen](int frame) {
-    const int now = run.Since(frame);
-    if (seen.missedAt < 0) {
-      seen.missedAt = now;
-      TutoTapAt(6, 0.05f, 0.5f);
-      return false;
-    }
-    if (now == seen.missedAt + 2) TouchUp(6);
-    if (now < seen.missedAt + 30) return false;
-    seen.missedTapWaited =
-        TutoAtStep(shop, 1) && !RunningShops::ShopShown() && TMBKilnUI::OpenModalCount() == 0;
-    return true;
+    return TutoMissedTap(run, frame, seen.missedAt, 0.05f, 0.5f, seen.missedTapWaited, [] {
+      return TutoAtStep(shop, 1) && !RunningShops::ShopShown() && TMBKilnUI::OpenModalCount() == 0;
+    });
   });
   run.Add("a tap on the lit sign opens the shop", [&run, &seen](int frame) {
     return TapBuildingUntil(run, frame, seen.downAt, seen.sign, RunningShops::ShopShown() != nullptr);

@@ -72,6 +72,11 @@ bool TutoTurnIntro(TutoButtonTap& tap, std::vector<std::string>& pages);
 // A tap of finger 6 every 20 frames at that share of the screen until `moved` holds, each let go two
 // frames on.
 bool TutoTapUntil(RunningDriver& run, int frame, bool moved, float x = 0.5f, float y = 0.5f);
+// A tap of finger 6 at that share of the screen that should meet nothing, let go two frames on; `at`
+// keeps the frame it began on (-1 before). True 30 frames on, once `stayed` has told whether the step
+// stayed where it was.
+bool TutoMissedTap(RunningDriver& run, int frame, int& at, float x, float y, bool& stayed,
+                   const std::function<bool()>& held);
 
 // Each step as it began (with the talk box's text then) and the tutorial's end.
 struct TutoStepLog : TMBSubscriber {

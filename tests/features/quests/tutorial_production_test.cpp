@@ -24,6 +24,7 @@
 #include "features/quests/tutorial_controller.h"
 #include "features/quests/tutorial_view.h"
 #include "protocol/quest.tmb.h"
+#include "tests/features/quests/still_quest_context.h"
 #include "tests/paths.h"
 #include "tests/support/recording_front.h"
 #include "tests/support/tables.h"
@@ -69,13 +70,7 @@ class TutorialProduction : public ::testing::TestWithParam<ProductionCase> {
     InstallPlayerStateSeams();
     RegisterWindowComponents();
     RegisterTutorialViewComponents();
-    TMBGlobalBinder::questContext.Fill([this](TMBGlobalBinder& b) {
-      TMBQuestContext::Links links;
-      links.network = [this] { return &front_; };
-      links.clock = [] { return 100.0f; };
-      links.later = [](float, std::function<void()>) {};
-      return std::make_shared<TMBQuestContext>(b.router(), b.PacketFilter(), links);
-    });
+    testing::FillStillQuestContext(front_);
     rt_ = std::make_unique<engine::Runtime>();
     ASSERT_NE(TMBGameContextBinder::instance(), nullptr);
     rt_->CreateObject("Quests")->AddComponent<TMBQuestCollection>();
